@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayCypher.h"
+
+ZARRAY_CYPHER_KERNELS(ZKERNEL_DEFINE_DISPATCH)
