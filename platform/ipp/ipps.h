@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in for the Intel IPP signal functions the framework calls.
+using Ipp32f = float;
+using IppStatus = int;
+constexpr IppStatus ippStsNoErr = 0;
+constexpr IppStatus ippStsNullPtrErr = -8;
+constexpr IppStatus ippStsSizeErr = -6;
+
+// pDst[n] = pSrc[n]; the ranges may overlap.
+IppStatus ippsCopy_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len);
+// pSrcDst[n] = max(pSrcDst[n], level)
+IppStatus ippsThreshold_LT_32f_I(Ipp32f* pSrcDst, int len, Ipp32f level);
