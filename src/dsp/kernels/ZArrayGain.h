@@ -1,0 +1,67 @@
+#pragma once
+// Float kernels with at most one source array: scalar arithmetic, clamping,
+// gain ramps and the silence test.
+//
+// Call through the pointers (ZArray_Limit_FloatPtr, ...). Any thread; no
+// allocation, no lock, nothing thrown. A count of 0 or less reads and writes
+// nothing (the silence test then answers false).
+//
+// Overlap: the destination may be the source (in place gives the out-of-place
+// result); any other overlap gives the result of the plain ascending element
+// loop.
+//
+// Rounding: every step rounds to float in the order of the formulas below.
+// The AVX2 builds fuse x * factor + addend in MultiplyAdd, MultiplyAddIncreasing
+// and MultiplyThenAdd (one rounding), so those may differ from the portable
+// build in the last bit; all other kernels agree in every build for finite
+// input, apart from the rounding of the ramps' double running values.
+//
+// Ramps (CopyIncreasing, MultiplyIncreasing, MultiplyAddIncreasing): the
+// factor of element i is start + i * step, kept in double and rounded to
+// float just before use. Callers pass step = (target - start) / count, so the
+// target is reached at the first element of the next block.
+//
+//   IsAboveThresholdAbs  true when some |src[i]| >= threshold (NaN never does);
+//                        stops reading at the first hit
+//   NegI                 data[i] = -data[i] (sign bit flipped: 0 gives -0)
+//   CopyIncreasing       dst[i] = g[i]
+//   Mod1                 dst[i] = x - floor(x), in 0..1 inclusive
+//   SubtractFrom         dst[i] = a - x
+//   Limit                t = x < upper ? x : upper; dst[i] = t > lower ? t : lower
+//   MultiplyIncreasing   dst[i] = x * g[i]
+//   MultiplyAdd          dst[i] = dst[i] + x * factor
+//   MultiplyAddIncreasing dst[i] = dst[i] + x * g[i]
+//   AddThenMultiply      dst[i] = (x + addend) * factor
+//   AddThenMultiplyAndLimit  (x + addend) * factor, then clamped as Limit
+//   MultiplyThenAdd      dst[i] = x * factor + addend
+//   Sqr4                 dst[i] = (x * x) * (x * x)
+//   AddAndConvertFloat   dst[i] = dst[i] + x
+#include "dsp/kernels/ZKernel.h"
+
+#define ZARRAY_GAIN_KERNELS(X)                                                                                 \
+  X(bool, ZArray_IsAboveThresholdAbs_Float, (const float* src, int count, float threshold),                     \
+    (src, count, threshold))                                                                                   \
+  X(void, ZArray_NegI_Float, (float* data, int count), (data, count))                                          \
+  X(void, ZArray_CopyIncreasing_Float, (float* dst, int count, double start, double step),                     \
+    (dst, count, start, step))                                                                                 \
+  X(void, ZArray_Mod1_Float, (float* dst, const float* src, int count), (dst, src, count))                     \
+  X(void, ZArray_SubtractFrom_Float, (float* dst, const float* src, int count, float a), (dst, src, count, a)) \
+  X(void, ZArray_Limit_Float, (float* dst, const float* src, int count, float lower, float upper),             \
+    (dst, src, count, lower, upper))                                                                           \
+  X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
+    (dst, src, count, start, step))                                                                            \
+  X(void, ZArray_MultiplyAdd_Float, (float* dst, const float* src, int count, float factor),                   \
+    (dst, src, count, factor))                                                                                 \
+  X(void, ZArray_MultiplyAddIncreasing_Float,                                                                  \
+    (float* dst, const float* src, int count, double start, double step), (dst, src, count, start, step))      \
+  X(void, ZArray_AddThenMultiply_Float, (float* dst, const float* src, int count, float addend, float factor),  \
+    (dst, src, count, addend, factor))                                                                         \
+  X(void, ZArray_AddThenMultiplyAndLimit_Float,                                                                \
+    (float* dst, const float* src, int count, float addend, float factor, float lower, float upper),           \
+    (dst, src, count, addend, factor, lower, upper))                                                           \
+  X(void, ZArray_MultiplyThenAdd_Float, (float* dst, const float* src, int count, float factor, float addend),  \
+    (dst, src, count, factor, addend))                                                                         \
+  X(void, ZArray_Sqr4_Float, (float* dst, const float* src, int count), (dst, src, count))                     \
+  X(void, ZArray_AddAndConvertFloat_Float, (float* dst, const float* src, int count), (dst, src, count))
+
+ZARRAY_GAIN_KERNELS(ZKERNEL_DECLARE)
