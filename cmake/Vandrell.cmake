@@ -51,6 +51,17 @@ function(vandrell_test name)
   if(NOT srcs)
     return()
   endif()
+  # Test sources named *_AVX2.cpp exercise build-local code of the vector
+  # kernels (inline vector mathematics): they get the AVX2 build's options,
+  # and their tests must skip on processors below AVX2.
+  foreach(dir IN LISTS T_DIRS)
+    file(GLOB avx2_srcs CONFIGURE_DEPENDS ${dir}/*_AVX2.cpp)
+    if(avx2_srcs)
+      set_source_files_properties(${avx2_srcs} PROPERTIES
+        COMPILE_OPTIONS "${VANDRELL_ISA_AVX2}" COMPILE_DEFINITIONS ZKERNEL_BUILD_AVX2=1)
+      list(APPEND srcs ${avx2_srcs})
+    endif()
+  endforeach()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} vandrell_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Inspects the compiled kernel objects.
+
+- Portable objects use nothing beyond SSE3: no VEX/EVEX, no ymm/zmm, no
+  SSSE3, SSE4, POPCNT or BMI instructions.
+- AVX2 and AVX-512 objects use no zmm or mask registers; every member uses
+  ymm registers unless it is listed as scalar, and FMA where listed.
+- Each AVX-512 object is its AVX2 object again, instruction for instruction.
+- No build object defines a weak symbol: the linker could otherwise keep an
+  AVX2-compiled copy of an inline function for the portable build.
+
+Usage: kernel_isa_check.py <source root> <build root>
+"""
+import os
+import re
+import subprocess
+import sys
+
+# Members that are scalar in every build, or call the same functions in all
+# of them: no ymm requirement.
+SCALAR_KERNELS = {
+    "ZArray_ZCypher",
+}
+
+# Kernels whose formula has the form a*b + c: their AVX2 members must fuse.
+FMA_KERNELS = set()
+
+SSSE3_UP = re.compile(
+    r"^(pshufb|palignr|phadd|phsub|pabs|psign|pmulhrsw|pmaddubsw|"  # SSSE3
+    r"blendp|blendvp|pblend|roundp|rounds|dpp|pmulld|pmuldq|ptest|pextr[bdq]|pinsr[bdq]|extractps|insertps|"
+    r"pmins[bd]|pminu[wd]|pmaxs[bd]|pmaxu[wd]|pmovsx|pmovzx|packusdw|pcmpeqq|movntdqa|mpsadbw|phminposuw|"  # SSE4.1
+    r"pcmpgtq|crc32|pcmpestr|pcmpistr|popcnt|lzcnt|tzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|pdep|pext|rorx|sarx|shlx|shrx)"
+)
+FMA_RE = re.compile(r"^vf(n)?m(add|sub)")
+
+
+def disassemble(path):
+    out = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", path],
+                         check=True, capture_output=True, text=True).stdout
+    funcs = {}
+    current = None
+    for line in out.splitlines():
+        m = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
+        if m:
+            current = m.group(1)
+            funcs[current] = []
+            continue
+        m = re.match(r"^\s+[0-9a-f]+:\s+(.*)$", line)
+        if m and current is not None:
+            funcs[current].append(m.group(1).strip())
+    return funcs
+
+
+def base_name(symbol):
+    return symbol.split("(")[0]
+
+
+def reachable(funcs, start):
+    """The function and the local functions it calls, transitively."""
+    seen, todo, insns = set(), [start], []
+    while todo:
+        f = todo.pop()
+        if f in seen or f not in funcs:
+            continue
+        seen.add(f)
+        for ins in funcs[f]:
+            insns.append(ins)
+            m = re.match(r"^(call|jmp)\s+[0-9a-f]+ <([^+>]*)>", ins)
+            if m and m.group(2) in funcs:
+                todo.append(m.group(2))
+    return insns
+
+
+def weak_symbols(path):
+    out = subprocess.run(["nm", path], check=True, capture_output=True, text=True).stdout
+    return [l.split()[-1] for l in out.splitlines() if re.match(r"^[0-9a-f]+ [WVu] ", l)]
+
+
+def normalised(funcs):
+    text = []
+    for name in sorted(funcs):
+        text.append(name.replace("_AVX512", "_AVX2"))
+        for ins in funcs[name]:
+            text.append(re.sub(r"<[^>]*>", "", ins).replace("_AVX512", "_AVX2"))
+    return text
+
+
+def main():
+    build = sys.argv[2]
+    objdir = os.path.join(build, "src", "CMakeFiles")
+    errors = []
+
+    def objects(target):
+        d = os.path.join(objdir, target + ".dir", "dsp", "kernels")
+        if not os.path.isdir(d):
+            return []
+        return sorted(os.path.join(d, f) for f in os.listdir(d) if f.endswith(".o"))
+
+    default_objs = objects("zkernels_default")
+    avx2_objs = objects("zkernels_avx2")
+    avx512_objs = objects("zkernels_avx512")
+    if not default_objs or not avx2_objs or not avx512_objs:
+        print("kernel objects not found under", objdir)
+        return 1
+
+    for obj in default_objs:
+        for fn, insns in disassemble(obj).items():
+            for ins in insns:
+                mnemonic = ins.split()[0]
+                if "%ymm" in ins or "%zmm" in ins or mnemonic.startswith("v") or SSSE3_UP.match(mnemonic):
+                    errors.append(f"{os.path.basename(obj)}: {fn}: beyond SSE3: {ins}")
+                    break
+        for w in weak_symbols(obj):
+            errors.append(f"{os.path.basename(obj)}: weak symbol {w}")
+
+    members = {}
+    for obj in avx2_objs + avx512_objs:
+        funcs = disassemble(obj)
+        for fn, insns in funcs.items():
+            for ins in insns:
+                if "%zmm" in ins or re.search(r"%k[0-7]\b", ins) or "{%k" in ins:
+                    errors.append(f"{os.path.basename(obj)}: {fn}: 512-bit or mask register: {ins}")
+                    break
+        for w in weak_symbols(obj):
+            errors.append(f"{os.path.basename(obj)}: weak symbol {w}")
+        for fn in funcs:
+            name = base_name(fn)
+            m = re.match(r"^(.*)_(AVX2|AVX512)$", name)
+            if not m or "::" in name:
+                continue
+            kernel = m.group(1)
+            insns = reachable(funcs, fn)
+            uses_ymm = any("%ymm" in i for i in insns)
+            uses_fma = any(FMA_RE.match(i.split()[0]) for i in insns)
+            members[name] = (uses_ymm, uses_fma)
+            if kernel not in SCALAR_KERNELS and not uses_ymm:
+                errors.append(f"{name}: no ymm register in the vector build")
+            if kernel in FMA_KERNELS and not uses_fma:
+                errors.append(f"{name}: no fused multiply-add")
+
+    by_name = {os.path.basename(o): o for o in avx512_objs}
+    for obj in avx2_objs:
+        twin = by_name.get(os.path.basename(obj))
+        if twin is None:
+            errors.append(f"{os.path.basename(obj)}: no AVX-512 twin")
+            continue
+        if normalised(disassemble(obj)) != normalised(disassemble(twin)):
+            errors.append(f"{os.path.basename(obj)}: AVX-512 object differs from the AVX2 object")
+
+    for e in errors:
+        print("FAIL", e)
+    print(f"checked {len(default_objs)} portable and {len(avx2_objs)} vector objects, {len(members)} vector members")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
