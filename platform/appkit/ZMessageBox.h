@@ -1,0 +1,13 @@
+#pragma once
+// Stand-in for the modal AppKit alert (an NSAlert with the text as its
+// message, no title, icon or buttons). Writes the text and a line feed to
+// standard error instead and returns at once. Takes UTF-8 bytes because the
+// platform layer sits below the framework's string type.
+#include <cstddef>
+
+void ZPlatformShowMessageBox(const char* utf8, std::size_t size);
+
+// Test hook: replaces the writer (null restores standard error). The sink
+// runs on the calling thread.
+using ZMessageBoxSink = void (*)(const char* utf8, std::size_t size);
+void ZSetMessageBoxSinkForTesting(ZMessageBoxSink sink);
