@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayMovingAverage.h"
+
+ZARRAY_MOVING_AVERAGE_KERNELS(ZKERNEL_DEFINE_DISPATCH)
