@@ -36,9 +36,12 @@ void Map(double* dst, const double* src, int count, const Op& op) {
   int i = 0;
   if (BlocksSafe(dst, src)) {
     for (; i + kBlock <= count; i += kBlock) {
-      __m256d v[4];
-      for (int k = 0; k < 4; ++k) v[k] = _mm256_loadu_pd(src + i + 4 * k);
-      for (int k = 0; k < 4; ++k) _mm256_storeu_pd(dst + i + 4 * k, op(v[k]));
+      const __m256d v0 = _mm256_loadu_pd(src + i), v1 = _mm256_loadu_pd(src + i + 4);
+      const __m256d v2 = _mm256_loadu_pd(src + i + 8), v3 = _mm256_loadu_pd(src + i + 12);
+      _mm256_storeu_pd(dst + i, op(v0));
+      _mm256_storeu_pd(dst + i + 4, op(v1));
+      _mm256_storeu_pd(dst + i + 8, op(v2));
+      _mm256_storeu_pd(dst + i + 12, op(v3));
     }
   }
   for (; i < count; ++i) dst[i] = op(src[i]);

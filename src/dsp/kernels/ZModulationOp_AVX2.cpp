@@ -104,9 +104,12 @@ template <class Op>
 void FoldConstant(float* values, int count, const Op& op) {
   int i = 0;
   for (; i + kBlock <= count; i += kBlock) {
-    __m256 v[4];
-    for (int k = 0; k < 4; ++k) v[k] = _mm256_loadu_ps(values + i + 8 * k);
-    for (int k = 0; k < 4; ++k) _mm256_storeu_ps(values + i + 8 * k, op(v[k]));
+    const __m256 v0 = _mm256_loadu_ps(values + i), v1 = _mm256_loadu_ps(values + i + 8);
+    const __m256 v2 = _mm256_loadu_ps(values + i + 16), v3 = _mm256_loadu_ps(values + i + 24);
+    _mm256_storeu_ps(values + i, op(v0));
+    _mm256_storeu_ps(values + i + 8, op(v1));
+    _mm256_storeu_ps(values + i + 16, op(v2));
+    _mm256_storeu_ps(values + i + 24, op(v3));
   }
   for (; i < count; ++i) values[i] = op(values[i]);
 }
@@ -116,12 +119,14 @@ void FoldStream(float* values, const float* source, int count, const Op& op) {
   int i = 0;
   if (count > 0 && Disjoint(values, source, count)) {
     for (; i + kBlock <= count; i += kBlock) {
-      __m256 v[4], s[4];
-      for (int k = 0; k < 4; ++k) {
-        v[k] = _mm256_loadu_ps(values + i + 8 * k);
-        s[k] = _mm256_loadu_ps(source + i + 8 * k);
-      }
-      for (int k = 0; k < 4; ++k) _mm256_storeu_ps(values + i + 8 * k, op(v[k], s[k]));
+      const __m256 v0 = _mm256_loadu_ps(values + i), v1 = _mm256_loadu_ps(values + i + 8);
+      const __m256 v2 = _mm256_loadu_ps(values + i + 16), v3 = _mm256_loadu_ps(values + i + 24);
+      const __m256 s0 = _mm256_loadu_ps(source + i), s1 = _mm256_loadu_ps(source + i + 8);
+      const __m256 s2 = _mm256_loadu_ps(source + i + 16), s3 = _mm256_loadu_ps(source + i + 24);
+      _mm256_storeu_ps(values + i, op(v0, s0));
+      _mm256_storeu_ps(values + i + 8, op(v1, s1));
+      _mm256_storeu_ps(values + i + 16, op(v2, s2));
+      _mm256_storeu_ps(values + i + 24, op(v3, s3));
     }
   }
   for (; i < count; ++i) values[i] = op(values[i], source[i]);
