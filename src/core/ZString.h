@@ -550,34 +550,35 @@ ZStringT<N> ZStringT<N>::GetSubString(int start, int count) const {
   return result;
 }
 
-template <int N>
-template <class A, class B>
-int ZStringT<N>::CompareStringsTemplate(const A* a, const B* b, int count) {
+namespace ZPrivate {
+
+// The comparison loop of both key families; equal units skip the key.
+template <class A, class B, class Key>
+int ZCompareByKey(const A* a, const B* b, int count, Key key) {
   for (; count > 0; --count, ++a, ++b) {
     const ZChar ua = ZCharacter::Widen(*a), ub = ZCharacter::Widen(*b);
     if (ua == ub) {
       if (ua == 0) return 0;
       continue;
     }
-    const ZChar ka = ZCharacter::InsensitiveKey(ua), kb = ZCharacter::InsensitiveKey(ub);
+    const ZChar ka = key(ua), kb = key(ub);
     if (ka != kb) return int(ka) - int(kb);
   }
   return 0;
 }
 
+}  // namespace ZPrivate
+
+template <int N>
+template <class A, class B>
+int ZStringT<N>::CompareStringsTemplate(const A* a, const B* b, int count) {
+  return ZPrivate::ZCompareByKey(a, b, count, [](ZChar c) { return ZCharacter::InsensitiveKey(c); });
+}
+
 template <int N>
 template <class A, class B>
 int ZStringT<N>::CompareStringsCSTemplate(const A* a, const B* b, int count) {
-  for (; count > 0; --count, ++a, ++b) {
-    const ZChar ua = ZCharacter::Widen(*a), ub = ZCharacter::Widen(*b);
-    if (ua == ub) {
-      if (ua == 0) return 0;
-      continue;
-    }
-    const ZChar ka = ZCharacter::SensitiveKey(ua), kb = ZCharacter::SensitiveKey(ub);
-    if (ka != kb) return int(ka) - int(kb);
-  }
-  return 0;
+  return ZPrivate::ZCompareByKey(a, b, count, [](ZChar c) { return ZCharacter::SensitiveKey(c); });
 }
 
 template <int N>
