@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayGain.h"
+
+ZARRAY_GAIN_KERNELS(ZKERNEL_DEFINE_DISPATCH)

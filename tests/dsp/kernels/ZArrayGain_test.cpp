@@ -1,0 +1,302 @@
+#include "dsp/kernels/ZArrayGain.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "support/KernelTest.h"
+
+namespace {
+
+constexpr float kFactor = 0.75f, kAddend = 0.3f, kLower = -0.8f, kUpper = 0.9f, kA = 1.25f;
+constexpr double kStart = 0.2, kStep = 1.0 / 777.0;
+
+using Call = std::function<void(float* dst, const float* src, int n)>;
+
+// Every member of a kernel as a uniform call with the test's scalars bound.
+template <class Fn, class Adapt>
+std::vector<ZKernelMember<Call>> Bind(std::vector<ZKernelMember<Fn>> members, Adapt adapt) {
+  std::vector<ZKernelMember<Call>> out;
+  for (auto& m : members) out.push_back({m.name, adapt(m.fn)});
+  return out;
+}
+#define MEMBERS(K, ...) \
+  Bind(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call { return [fn](float* d, [[maybe_unused]] const float* s, int n) { fn(__VA_ARGS__); }; })
+
+bool Fuses(const std::string& member) { return member != "Default"; }
+
+// Ramp factor of element i, rounded to float (the builds may differ from
+// this in the last bit of the double running value).
+float G(ptrdiff_t i) { return static_cast<float>(static_cast<long double>(kStart) + i * static_cast<long double>(kStep)); }
+
+float Clamp(float x) {
+  const float t = x < kUpper ? x : kUpper;
+  return t > kLower ? t : kLower;
+}
+
+// One element of the ascending loop in float, in the formula's order: d is
+// dst[i] before the store, x is src[i]; `fused` for the AVX2 members.
+using Elem = std::function<float(float d, float x, ptrdiff_t i, bool fused)>;
+
+struct Case {
+  const char* name;
+  std::vector<ZKernelMember<Call>> members;
+  Elem elem;
+  bool ramp = false;    // compared within the rounding of the ramp factor
+  bool inPlace = false; // one array, read and written
+};
+
+std::vector<Case> Cases() {
+  return {
+      {"NegI", MEMBERS(ZArray_NegI_Float, d, n), [](float d, float, ptrdiff_t, bool) { return -d; }, false, true},
+      {"CopyIncreasing", MEMBERS(ZArray_CopyIncreasing_Float, d, n, kStart, kStep),
+       [](float, float, ptrdiff_t i, bool) { return G(i); }, true},
+      {"Mod1", MEMBERS(ZArray_Mod1_Float, d, s, n), [](float, float x, ptrdiff_t, bool) { return x - std::floor(x); }},
+      {"SubtractFrom", MEMBERS(ZArray_SubtractFrom_Float, d, s, n, kA),
+       [](float, float x, ptrdiff_t, bool) { return kA - x; }},
+      {"Limit", MEMBERS(ZArray_Limit_Float, d, s, n, kLower, kUpper),
+       [](float, float x, ptrdiff_t, bool) { return Clamp(x); }},
+      {"MultiplyIncreasing", MEMBERS(ZArray_MultiplyIncreasing_Float, d, s, n, kStart, kStep),
+       [](float, float x, ptrdiff_t i, bool) { return x * G(i); }, true},
+      {"MultiplyAdd", MEMBERS(ZArray_MultiplyAdd_Float, d, s, n, kFactor),
+       [](float d, float x, ptrdiff_t, bool f) { return f ? std::fma(x, kFactor, d) : d + x * kFactor; }},
+      {"MultiplyAddIncreasing", MEMBERS(ZArray_MultiplyAddIncreasing_Float, d, s, n, kStart, kStep),
+       [](float d, float x, ptrdiff_t i, bool f) { return f ? std::fma(x, G(i), d) : d + x * G(i); }, true},
+      {"AddThenMultiply", MEMBERS(ZArray_AddThenMultiply_Float, d, s, n, kAddend, kFactor),
+       [](float, float x, ptrdiff_t, bool) { return (x + kAddend) * kFactor; }},
+      {"AddThenMultiplyAndLimit",
+       MEMBERS(ZArray_AddThenMultiplyAndLimit_Float, d, s, n, kAddend, kFactor, kLower, kUpper),
+       [](float, float x, ptrdiff_t, bool) { return Clamp((x + kAddend) * kFactor); }},
+      {"MultiplyThenAdd", MEMBERS(ZArray_MultiplyThenAdd_Float, d, s, n, kFactor, kAddend),
+       [](float, float x, ptrdiff_t, bool f) { return f ? std::fma(x, kFactor, kAddend) : x * kFactor + kAddend; }},
+      {"Sqr4", MEMBERS(ZArray_Sqr4_Float, d, s, n),
+       [](float, float x, ptrdiff_t, bool) {
+         const float sq = x * x;
+         return sq * sq;
+       }},
+      {"AddAndConvertFloat", MEMBERS(ZArray_AddAndConvertFloat_Float, d, s, n),
+       [](float d, float x, ptrdiff_t, bool) { return d + x; }},
+  };
+}
+
+// Bit-exact, or for ramps within a few float roundings of the larger term.
+::testing::AssertionResult SameBuffer(const std::vector<float>& got, const std::vector<float>& want, bool ramp) {
+  for (size_t i = 0; i < got.size(); ++i) {
+    if (std::memcmp(&got[i], &want[i], sizeof(float)) == 0) continue;
+    if (ramp && std::fabs(got[i] - want[i]) <= 4e-7f * std::fmax(1.0f, std::fabs(want[i]))) continue;
+    return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want[i];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Arrays placed anywhere in one buffer: apart, identical, or overlapping by
+// any distance either way, aligned or not. Each member must give the
+// ascending loop's result of its build's formula and leave the rest of the
+// buffer untouched; the non-fused kernels thereby agree bit for bit across
+// builds.
+TEST(ZArrayGain, EveryMemberGivesTheAscendingLoopForAnyLayout) {
+  std::mt19937 rng(1234);
+  for (const Case& c : Cases()) {
+    for (const auto& m : c.members) {
+      for (int trial = 0; trial < 400; ++trial) {
+        const auto& sizes = ZKernelTestSizes();
+        const int n = trial < int(sizes.size()) ? sizes[trial]
+                      : trial < int(sizes.size()) + 4 ? -trial
+                                                      : std::uniform_int_distribution<int>(0, 300)(rng);
+        const ptrdiff_t len = std::max(n, 0);
+        const ptrdiff_t src = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng);
+        ptrdiff_t dst;
+        switch (trial % 4) {
+          case 0: dst = src; break;                                                              // in place
+          case 1: dst = src + std::uniform_int_distribution<ptrdiff_t>(-40, 40)(rng); break;    // near
+          default: dst = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng); break; // anywhere
+        }
+        if (dst < 0) dst = 0;
+        if (c.inPlace) dst = src;
+        std::vector<float> buf = ZRandomVector<float>(rng, 3 * len + 100, -2.0, 2.0), ref = buf;
+
+        m.fn(buf.data() + dst, buf.data() + src, n);
+        for (ptrdiff_t i = 0; i < n; ++i) ref[dst + i] = c.elem(ref[dst + i], ref[src + i], i, Fuses(m.name));
+
+        ASSERT_TRUE(SameBuffer(buf, ref, c.ramp))
+            << c.name << " " << m.name << " n=" << n << " src=" << src << " dst=" << dst;
+      }
+    }
+  }
+}
+
+// The portable member against the formula in double: a few float roundings.
+TEST(ZArrayGain, PortableMemberFollowsTheFormulaInDouble) {
+  using DoubleElem = std::function<double(double d, double x, double g)>;
+  const auto clamp = [](double x) { return std::fmax(std::fmin(x, double(kUpper)), double(kLower)); };
+  struct Ref {
+    const char* name;
+    Call fn;
+    DoubleElem f;
+  };
+  const std::vector<Ref> refs{
+      {"Mod1", &ZArray_Mod1_Float_Default, [](double, double x, double) { return x - std::floor(x); }},
+      {"SubtractFrom", [](float* d, const float* s, int n) { ZArray_SubtractFrom_Float_Default(d, s, n, kA); },
+       [](double, double x, double) { return kA - x; }},
+      {"Limit", [](float* d, const float* s, int n) { ZArray_Limit_Float_Default(d, s, n, kLower, kUpper); },
+       [&](double, double x, double) { return clamp(x); }},
+      {"MultiplyIncreasing",
+       [](float* d, const float* s, int n) { ZArray_MultiplyIncreasing_Float_Default(d, s, n, kStart, kStep); },
+       [](double, double x, double g) { return x * g; }},
+      {"MultiplyAdd", [](float* d, const float* s, int n) { ZArray_MultiplyAdd_Float_Default(d, s, n, kFactor); },
+       [](double d, double x, double) { return d + x * kFactor; }},
+      {"MultiplyAddIncreasing",
+       [](float* d, const float* s, int n) { ZArray_MultiplyAddIncreasing_Float_Default(d, s, n, kStart, kStep); },
+       [](double d, double x, double g) { return d + x * g; }},
+      {"AddThenMultiply",
+       [](float* d, const float* s, int n) { ZArray_AddThenMultiply_Float_Default(d, s, n, kAddend, kFactor); },
+       [](double, double x, double) { return (x + kAddend) * kFactor; }},
+      {"AddThenMultiplyAndLimit",
+       [](float* d, const float* s, int n) {
+         ZArray_AddThenMultiplyAndLimit_Float_Default(d, s, n, kAddend, kFactor, kLower, kUpper);
+       },
+       [&](double, double x, double) { return clamp((x + kAddend) * kFactor); }},
+      {"MultiplyThenAdd",
+       [](float* d, const float* s, int n) { ZArray_MultiplyThenAdd_Float_Default(d, s, n, kFactor, kAddend); },
+       [](double, double x, double) { return x * kFactor + kAddend; }},
+      {"Sqr4", &ZArray_Sqr4_Float_Default, [](double, double x, double) { return x * x * x * x; }},
+      {"AddAndConvertFloat", &ZArray_AddAndConvertFloat_Float_Default, [](double d, double x, double) { return d + x; }},
+  };
+  std::mt19937 rng(99);
+  for (const Ref& r : refs) {
+    for (int n : {1, 7, 8, 9, 33, 1000}) {
+      const auto src = ZRandomVector<float>(rng, n + 1, -2.0, 2.0);
+      auto dst = ZRandomVector<float>(rng, n + 1, -2.0, 2.0);
+      const auto before = dst;
+      r.fn(dst.data() + 1, src.data() + 1, n);
+      for (int i = 0; i < n; ++i) {
+        const double want = r.f(before[i + 1], src[i + 1], kStart + i * kStep);
+        // The terms reach about 16 (Sqr4); a sum may cancel, so the bound is
+        // relative to the terms, not to the result.
+        ASSERT_NEAR(dst[i + 1], want, 4e-6 * 16) << r.name << " n=" << n << " i=" << i;
+      }
+    }
+  }
+}
+
+// Ramps: the factor at element i is start + i * step in double, so a long
+// ramp does not drift, and a short call equals the start of a long one.
+TEST(ZArrayGain, RampsAreExactAndDoNotDrift) {
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyIncreasing_Float)) {
+    std::vector<float> v(101, -1.0f);
+    m.fn(v.data(), 100, 0.0, 1.0);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(v[i], float(i)) << m.name;
+    EXPECT_EQ(v[100], -1.0f) << m.name;
+
+    std::vector<float> longRamp(100000);
+    m.fn(longRamp.data(), 100000, 0.0, 1e-5);
+    EXPECT_NEAR(longRamp.back(), 0.99999f, std::nextafter(0.99999f, 1.0f) - 0.99999f) << m.name;
+
+    std::vector<float> shortRamp(5);
+    m.fn(shortRamp.data(), 5, 0.3, 0.01);
+    m.fn(longRamp.data(), 100, 0.3, 0.01);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(shortRamp[i], longRamp[i]) << m.name;
+  }
+  std::mt19937 rng(5);
+  const auto src = ZRandomVector<float>(rng, 77);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyIncreasing_Float)) {
+    std::vector<float> out(77);
+    m.fn(out.data(), src.data(), 77, 1.0, 0.0);
+    EXPECT_EQ(out, src) << m.name;
+    m.fn(out.data(), src.data(), 77, 0.1, 0.0);
+    for (int i = 0; i < 77; ++i) ASSERT_EQ(out[i], src[i] * 0.1f) << m.name;
+  }
+}
+
+TEST(ZArrayGain, SilenceTest) {
+  const float t = 1e-8f;
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_IsAboveThresholdAbs_Float)) {
+    std::vector<float> v(64, 0.0f);
+    EXPECT_FALSE(m.fn(v.data(), 64, t)) << m.name;
+    EXPECT_TRUE(m.fn(v.data(), 64, 0.0f)) << m.name;
+    for (float hit : {1e-8f, -1e-8f}) {
+      v[37] = hit;
+      EXPECT_TRUE(m.fn(v.data(), 64, t)) << m.name;
+      EXPECT_FALSE(m.fn(v.data(), 37, t)) << m.name;
+    }
+    std::vector<float> nan(64, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FALSE(m.fn(nan.data(), 64, t)) << m.name;
+    EXPECT_FALSE(m.fn(nan.data(), 0, 0.0f)) << m.name;
+    EXPECT_FALSE(m.fn(nan.data(), -3, 0.0f)) << m.name;
+
+    // Nothing after the first hit is read: the array ends there, and the
+    // sanitizer would report a read beyond it.
+    std::vector<float> shortArray{0.0f, 0.0f, 0.5f};
+    EXPECT_TRUE(m.fn(shortArray.data(), 1000, t)) << m.name;
+  }
+}
+
+TEST(ZArrayGain, SpecialValues) {
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_NegI_Float)) {
+    std::vector<float> v{0.0f, -0.0f, 1.5f, -2.0f};
+    m.fn(v.data(), 4);
+    EXPECT_TRUE(std::signbit(v[0]) && v[0] == 0.0f) << m.name;
+    EXPECT_FALSE(std::signbit(v[1])) << m.name;
+    EXPECT_EQ(v[2], -1.5f);
+    EXPECT_EQ(v[3], 2.0f);
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Mod1_Float)) {
+    // Twice over, so both the vector and the element path see each value.
+    const std::vector<float> in{2.5f, -0.25f, -1.0f, -1e-9f, -3.0f, 1e9f, -7.75f, 0.0f};
+    const std::vector<float> want{0.5f, 0.75f, 0.0f, 1.0f, 0.0f, 0.0f, 0.25f, 0.0f};
+    std::vector<float> src = in, out(16);
+    src.insert(src.end(), in.begin(), in.end());
+    m.fn(out.data(), src.data(), 16);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], want[i % 8]) << m.name << " x=" << src[i];
+  }
+  const float one = 1.0f;
+  float out = 0.0f;
+  const float quarter = 0.25f;
+  ZArray_SubtractFrom_FloatPtr(&out, &quarter, 1, 1.0f);
+  EXPECT_EQ(out, 0.75f);
+  ZArray_AddThenMultiply_FloatPtr(&out, &one, 1, 2.0f, 3.0f);
+  EXPECT_EQ(out, 9.0f);
+  ZArray_MultiplyThenAdd_FloatPtr(&out, &one, 1, 3.0f, 2.0f);
+  EXPECT_EQ(out, 5.0f);
+
+  const std::vector<float> sq{-2.0f, 0.5f};
+  std::vector<float> sqOut(2);
+  ZArray_Sqr4_FloatPtr(sqOut.data(), sq.data(), 2);
+  EXPECT_EQ(sqOut, (std::vector<float>{16.0f, 0.0625f}));
+
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Limit_Float)) {
+    std::vector<float> v(40);
+    for (int i = 0; i < 40; ++i) v[i] = (i % 3 == 0) ? 1.5f : (i % 3 == 1 ? -2.0f : 0.5f);
+    std::vector<float> out1(40), out2(40);
+    m.fn(out1.data(), v.data(), 40, -1.0f, 1.0f);
+    m.fn(out2.data(), v.data(), 40, 2.0f, 1.0f);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_EQ(out1[i], (i % 3 == 0) ? 1.0f : (i % 3 == 1 ? -1.0f : 0.5f)) << m.name;
+      EXPECT_EQ(out2[i], 2.0f) << m.name; // the lower bound is applied last
+    }
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_AddAndConvertFloat_Float)) {
+    std::vector<float> v{1.0f, -2.0f, 3.5f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f, 10.0f, 0.25f};
+    auto want = v;
+    for (float& x : want) x *= 2.0f;
+    m.fn(v.data(), v.data(), int(v.size()));
+    EXPECT_EQ(v, want) << m.name;
+  }
+}
+
+// A call through each pointer runs a member and gives its result.
+TEST(ZArrayGain, PointersReachAMember) {
+  std::vector<float> a(50, 1.0f), b(50, 0.0f), c(50, 0.0f);
+  ZArray_MultiplyAdd_FloatPtr(b.data(), a.data(), 50, 0.5f);
+  ZArray_MultiplyAdd_FloatPtr(c.data(), a.data(), 50, 0.5f);
+  EXPECT_EQ(b, std::vector<float>(50, 0.5f));
+  EXPECT_EQ(b, c);
+  EXPECT_NE(ZArray_MultiplyAdd_FloatPtr, &ZArray_MultiplyAdd_Float_Dispatch);
+}
+
+} // namespace
