@@ -1,0 +1,297 @@
+#include "core/ZLock.h"
+
+#include "core/ZException.h"
+#include "core/ZString.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Runs f on another thread and returns its result.
+template <class F>
+auto OnOtherThread(F f) {
+  decltype(f()) result{};
+  std::thread t([&] { result = f(); });
+  t.join();
+  return result;
+}
+
+// Spins (yielding) until condition holds; bounded so a fault fails instead
+// of hanging.
+template <class C>
+bool WaitFor(C condition) {
+  for (int i = 0; i < 2000000; ++i) {
+    if (condition()) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST(ZLock, ThreadIdentifiersAreNonZeroAndDistinct) {
+  const uint32 mine = ZCurrentThreadID();
+  EXPECT_NE(mine, 0u);
+  EXPECT_EQ(ZCurrentThreadID(), mine);
+  const uint32 other = OnOtherThread([] { return ZCurrentThreadID(); });
+  EXPECT_NE(other, 0u);
+  EXPECT_NE(other, mine);
+}
+
+TEST(ZLock, RecursiveEntriesMustAllExit) {
+  ZLock lock;
+  auto otherTries = [&] {
+    return OnOtherThread([&] {
+      const bool got = lock.Enter(false, 1, false);
+      if (got) lock.Exit(1);
+      return got;
+    });
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(lock.Enter(i == 0, 1, false));
+  EXPECT_FALSE(otherTries());
+  lock.Exit(1);
+  lock.Exit(1);
+  EXPECT_FALSE(otherTries());
+  lock.Exit(1);
+  EXPECT_TRUE(otherTries());
+}
+
+TEST(ZLock, ExcludesOtherThreads) {
+  ZLock lock;
+  int counter = 0;  // guarded by lock
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        ZLockerT<1> guard(lock, true, 1);
+        ZLockerT<1> again(&lock, true, 1);  // recursion inside the guard
+        ++counter;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 6000);
+}
+
+TEST(ZLockerT, NullGuardDoesNothing) {
+  EXPECT_NO_THROW((ZLockerT<1>(static_cast<ZSynchronizer*>(nullptr), false, 1)));
+}
+
+TEST(ZLockerT, FailedTryThrowsAndHoldsNothing) {
+  ZLock lock;
+  std::latch held(1), done(1);
+  std::thread holder([&] {
+    lock.Enter(true, 1, false);
+    held.count_down();
+    done.wait();
+    lock.Exit(1);
+  });
+  held.wait();
+  try {
+    ZLockerT<1> guard(lock, false, 1);
+    ADD_FAILURE() << "acquired a lock held by another thread";
+  } catch (const ZException& e) {
+    EXPECT_EQ(e.GetMessage().CompareCS(ZStringT<60>("Could not acquire lock.")), 0);
+    EXPECT_EQ(e.GetCode(), 0);
+    EXPECT_TRUE(e.GetTitle().IsEmpty());
+  }
+  done.count_down();
+  holder.join();
+  // The failed guard left nothing behind: another thread gets the lock.
+  EXPECT_TRUE(OnOtherThread([&] {
+    const bool got = lock.Enter(false, 1, false);
+    if (got) lock.Exit(1);
+    return got;
+  }));
+}
+
+TEST(ZRWLock, SoleReaderUpgradesButNotBesideAnotherReader) {
+  ZRWLock lock;
+  ASSERT_TRUE(lock.Enter(false, 0, false));
+  ASSERT_TRUE(lock.Enter(false, 1, false));  // sole reader upgrades
+  lock.Exit(1);
+  std::latch reading(1), done(1);
+  std::thread reader([&] {
+    ZLockerT<0> shared(lock, true, 0);
+    reading.count_down();
+    done.wait();
+  });
+  reading.wait();
+  EXPECT_FALSE(lock.Enter(false, 1, false));
+  EXPECT_EQ(lock.GetWaitingWriters(), 0);
+  done.count_down();
+  reader.join();
+  EXPECT_TRUE(lock.Enter(false, 1, false));
+  lock.Exit(1);
+  lock.Exit(0);
+}
+
+TEST(ZRWLock, WriterMayReadAndItsEntryGoesWithTheExit) {
+  ZRWLock lock;
+  ASSERT_TRUE(lock.Enter(false, 1, false));
+  ASSERT_TRUE(lock.Enter(false, 1, false));  // recursive writer
+  ASSERT_TRUE(lock.Enter(false, 0, false));  // writer reads
+  EXPECT_FALSE(OnOtherThread([&] { return lock.Enter(false, 0, false); }));
+  lock.Exit(0);
+  lock.Exit(1);
+  EXPECT_FALSE(OnOtherThread([&] { return lock.Enter(false, 1, false); }));
+  lock.Exit(1);
+  // No reader entry is left behind, so another thread can write.
+  EXPECT_TRUE(OnOtherThread([&] {
+    const bool got = lock.Enter(false, 1, false);
+    if (got) lock.Exit(1);
+    return got;
+  }));
+  lock.Exit(0);  // a shared exit without an entry changes nothing
+  EXPECT_TRUE(lock.Enter(false, 1, false));
+  lock.Exit(1);
+}
+
+TEST(ZRWLock, WaitingWriterHoldsBackNewReadersNotReentrantOnes) {
+  ZRWLock lock;
+  ASSERT_TRUE(lock.Enter(true, 0, false));
+  std::atomic<bool> wrote{false};
+  std::thread writer([&] {
+    ZLockerT<1> exclusive(lock, true, 1);
+    wrote = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return lock.GetWaitingWriters() == 1; }));
+  EXPECT_FALSE(OnOtherThread([&] { return lock.Enter(false, 0, false); }));
+  EXPECT_TRUE(lock.Enter(false, 0, false));  // re-entry is never held back
+  lock.Exit(0);
+  EXPECT_FALSE(wrote);
+  lock.Exit(0);
+  writer.join();
+  EXPECT_TRUE(wrote);
+  EXPECT_EQ(lock.GetWaitingWriters(), 0);
+}
+
+TEST(ZRWLock, ReadersSeeConsistentStateWhileWritersWrite) {
+  ZRWLock lock;
+  int a = 0, b = 0;  // guarded by lock; writers keep them equal
+  std::atomic<int> inconsistent{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 1500; ++i) {
+        ZLockerT<1> exclusive(lock, true, 1);
+        ++a;
+        if (i % 3 == 0) {
+          ZLockerT<0> alsoRead(lock, true, 0);
+          if (a != b + 1) ++inconsistent;
+        }
+        ++b;
+      }
+    });
+  }
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 1500; ++i) {
+        ZLockerT<0> shared(lock, true, 0);
+        if (a != b) ++inconsistent;
+        if (i % 5 == 0) {
+          ZLockerT<0> reentered(lock, true, 0);
+          if (a != b) ++inconsistent;
+        }
+        if (i % 50 == 0 && t == 0) {
+          // An upgrade attempt must not disturb anybody when it fails.
+          if (lock.Enter(false, 1, false)) {
+            ++a;
+            ++b;
+            lock.Exit(1);
+          }
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(inconsistent, 0);
+  EXPECT_EQ(a, b);
+  EXPECT_GE(a, 3000);
+  EXPECT_EQ(lock.GetWaitingWriters(), 0);
+}
+
+TEST(ZSemaphore, CountsEntriesAndWakesWaiters) {
+  ZSemaphore semaphore(2);
+  EXPECT_TRUE(semaphore.Enter(false, 0, false));
+  EXPECT_TRUE(semaphore.Enter(false, 0, false));
+  EXPECT_FALSE(semaphore.Enter(false, 0, false));
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    woke = semaphore.Enter(true, 0, false);
+  });
+  semaphore.Exit(0);
+  waiter.join();
+  EXPECT_TRUE(woke);
+  EXPECT_FALSE(semaphore.Enter(false, 0, false));
+}
+
+TEST(ZFastSemaphore, CountsWithoutTheSystemSemaphoreWhenNobodyWaits) {
+  ZFastSemaphore semaphore;
+  for (int i = 0; i < 3; ++i) semaphore.Exit(0);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(semaphore.Enter(true, 0, false));
+  // The system semaphore was never signalled.
+  EXPECT_FALSE(semaphore.ZSemaphore::Enter(false, 0, false));
+}
+
+TEST(ZFastSemaphore, HandsEveryCountToAWaitingConsumer) {
+  ZFastSemaphore semaphore;
+  constexpr int kItems = 2000;
+  std::atomic<int> consumed{0};
+  std::thread consumer([&] {
+    for (int i = 0; i < kItems; ++i) {
+      semaphore.Enter(true, 0, false);
+      ++consumed;
+    }
+  });
+  for (int i = 0; i < kItems; ++i) {
+    semaphore.Exit(0);
+    if (i % 64 == 0) std::this_thread::yield();
+  }
+  consumer.join();
+  EXPECT_EQ(consumed, kItems);
+  EXPECT_FALSE(semaphore.ZSemaphore::Enter(false, 0, false));
+}
+
+TEST(ZSpinLocker, GuardsAShortSection) {
+  volatile OSSpinLock word = OS_SPINLOCK_INIT;
+  int counter = 0;  // guarded by word
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        ZSpinLocker guard(&word);
+        ++counter;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 6000);
+  EXPECT_TRUE(OSSpinLockTry(&word));
+}
+
+TEST(ZBackOff, ChecksInRoundsThenYieldsOrSpins) {
+  struct Case {
+    bool spin;
+    int succeedAt;  // -1: never
+    bool want;
+    int wantChecks;
+  } cases[] = {
+      {false, 0, true, 1},
+      {false, 100, true, 101},
+      {false, -1, false, 64 + 256 + 256},
+      {true, -1, false, 64 + 256 + 256 + 256},
+      {true, 700, true, 701},
+  };
+  for (const auto& c : cases) {
+    int checks = 0;
+    const bool got = ZBackOff(c.spin, [&] { return checks++ == c.succeedAt; });
+    EXPECT_EQ(got, c.want) << c.succeedAt;
+    EXPECT_EQ(checks, c.wantChecks) << c.succeedAt;
+  }
+}
+
+}  // namespace
