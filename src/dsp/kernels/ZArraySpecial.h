@@ -1,0 +1,51 @@
+#pragma once
+// Kernels with single users: resampling by cubic interpolation, the
+// fixed-point positions it reads at, the spectral tilt and the complex
+// exponential. Any thread; no lock; nothing allocates except a stretch of
+// more than 1024 outputs. A count of 0 or less touches no array element.
+//
+// ZArray_CopyIncreasingMaxCntInt64_Int64(dst, count, start, step, maximum, outCount)
+//   dst[i] = start + i * step while i < count; stops after the first
+//   position whose successor exceeds maximum (that position is written but
+//   not counted). outCount = the number of leading positions whose successor
+//   does not exceed maximum, or count when none does (also for count <= 0).
+//   A sum beyond the 64-bit range is held at the range's end.
+//
+// ZArrayStretch_CubicFast(dst, dstCount, src, srcCount, start, step)
+//   dst[i] = Catmull-Rom cubic through src at position start + i * step
+//   (fixed point with 32 fractional bits), for the leading positions the
+//   positions kernel counts against srcCount; the rest of dst is set to 0.
+//   Reads src[-1] .. src[srcCount + 1]: the caller makes that range
+//   readable. dst must not overlap it. Positions below 0 or at or beyond
+//   srcCount also end the interpolated stretch (so a negative start or a
+//   step <= 0 cannot read outside that range). Up to 1024 outputs the
+//   positions live on the stack; above, on the heap (std::bad_alloc
+//   propagates before dst is touched).
+//
+// ZArray_SlopeFFT(dst, src, count, slope, scale)
+//   dst[i] = src[i] * max(x, 1)^k with x = i * scale / (40 * count) and
+//   k = slope * log2(10) / 20: the level rises by slope dB per doubling of
+//   x. With scale = sample rate and count = bins of a half spectrum, x is
+//   the bin frequency in units of 20 Hz. dst may be src.
+//
+// ZArrayExpC(dst, src, count)
+//   complex exponential of count interleaved (re, im) pairs:
+//   (exp(re) cos(im), exp(re) sin(im)). dst may be src.
+//
+// The AVX2 builds approximate log, exp, sin and cos inline (a few ulp from
+// the C library the portable build calls) and fuse the multiply-adds of the
+// cubic.
+#include "dsp/kernels/ZKernel.h"
+
+#define ZARRAY_SPECIAL_KERNELS(X)                                                                             \
+  X(void, ZArray_CopyIncreasingMaxCntInt64_Int64,                                                             \
+    (int64 * dst, int count, int64 start, int64 step, int64 maximum, int& outCount),                          \
+    (dst, count, start, step, maximum, outCount))                                                             \
+  X(void, ZArrayStretch_CubicFast,                                                                            \
+    (float* dst, int dstCount, const float* src, int srcCount, double start, double step),                    \
+    (dst, dstCount, src, srcCount, start, step))                                                              \
+  X(void, ZArray_SlopeFFT, (float* dst, const float* src, int count, double slope, double scale),             \
+    (dst, src, count, slope, scale))                                                                          \
+  X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))
+
+ZARRAY_SPECIAL_KERNELS(ZKERNEL_DECLARE)

@@ -1,0 +1,82 @@
+#pragma once
+// Pieces of the ZArraySpecial kernels that every build shares: the scalar
+// tail of the positions kernel and the frame of the stretch. For the build
+// sources only; everything is static, so each build keeps its own copy.
+#include <climits>
+#include <cstring>
+
+#include "dsp/kernels/ZArraySpecial.h"
+
+// Positions live on the stack up to this many outputs.
+constexpr int ZStretchStackPositions = 1024;
+
+// p + step, held at the end of the 64-bit range instead of wrapping.
+static inline int64 ZPositionAdd(int64 p, int64 step) {
+  int64 r;
+  if (__builtin_add_overflow(p, step, &r)) return step > 0 ? INT64_MAX : INT64_MIN;
+  return r;
+}
+
+// The positions loop from element i with current position p.
+static inline void ZPositionsFrom(int64* dst, int i, int count, int64 p, int64 step, int64 maximum,
+                                  int& outCount) {
+  for (; i < count; ++i) {
+    dst[i] = p;
+    p = ZPositionAdd(p, step);
+    if (p > maximum) {
+      outCount = i;
+      return;
+    }
+  }
+  outCount = count;
+}
+
+// x truncated towards zero, held at the ends of the 64-bit range; NaN gives
+// the lower end, a position the stretch never reads.
+static inline int64 ZStretchToFixed(double x) {
+  if (x >= 9223372036854775808.0) return INT64_MAX;
+  if (x >= -9223372036854775808.0) return static_cast<int64>(x);
+  return INT64_MIN;
+}
+
+// The fraction (low half) and the sample index (high half) of a position.
+static inline uint32 ZPositionFraction(const int* entry) {
+  uint32 f;
+  std::memcpy(&f, entry, sizeof f);
+  return f;
+}
+static inline int ZPositionIndex(const int* entry) {
+  int k;
+  std::memcpy(&k, entry + 1, sizeof k);
+  return k;
+}
+
+// The stretch: positions through the kernel pointer, cubic interpolation of
+// the counted ones by the build's interpolate(dst, entries, n), zeros after.
+template <class Interpolate>
+static void ZStretchRun(float* dst, int dstCount, int srcCount, double start, double step,
+                        const Interpolate& interpolate) {
+  if (dstCount <= 0) return;
+  alignas(32) int64 local[ZStretchStackPositions];
+  int64* heap = nullptr;
+  int64* positions = local;
+  // The only call that can throw; nothing has been written yet. No cleanup
+  // object is needed: nothing below throws.
+  if (dstCount > ZStretchStackPositions) positions = heap = new int64[size_t(dstCount)];
+
+  const int64 first = ZStretchToFixed(start * 4294967296.0), stride = ZStretchToFixed(step * 4294967296.0);
+  const int64 end = int64(srcCount) * 4294967296LL;
+  int n = 0;
+  ZArray_CopyIncreasingMaxCntInt64_Int64Ptr(positions, dstCount, first, stride, end, n);
+  // An ascending run from 0 or above stays in range by the count alone;
+  // anything else is cut at its first position outside 0 .. end.
+  if (first < 0 || stride <= 0) {
+    int inRange = 0;
+    while (inRange < n && positions[inRange] >= 0 && positions[inRange] < end) ++inRange;
+    n = inRange;
+  }
+
+  interpolate(dst, reinterpret_cast<const int*>(positions), n);
+  for (int i = n; i < dstCount; ++i) dst[i] = 0.0f;
+  delete[] heap;
+}

@@ -1,0 +1,253 @@
+#include "dsp/kernels/ZKernelBuild.h"
+#include "dsp/kernels/ZArraySpecialBuild.h"
+#include "dsp/kernels/ZVecMath.h"
+
+#include <cmath>
+#include <cstdint>
+
+// AVX2 build: 256-bit vectors, then at most one 128-bit vector, then single
+// elements. The cubic's multiply-adds are fused in every form (the single
+// elements run the 128-bit form in lane 0); the logarithm, exponential, sine
+// and cosine of whole vectors are the inline approximations, single elements
+// call the C library.
+namespace {
+
+// Lane operations of one vector width, so the cubic is written once.
+struct L8 {
+  using V = __m256;
+  static V Set(float x) { return _mm256_set1_ps(x); }
+  static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static V Fma(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }  // a*b + c
+  static V Fms(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }  // a*b - c
+};
+
+struct L4 {
+  using V = __m128;
+  static V Set(float x) { return _mm_set1_ps(x); }
+  static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
+  static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V Fma(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
+  static V Fms(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
+};
+
+// Catmull-Rom cubic through y0..y3 at t in [0, 1), in Horner form with each
+// a*b + c fused; t = 0 gives y1.
+template <class L, class V = typename L::V>
+V Cubic(V y0, V y1, V y2, V y3, V t) {
+  const V half = L::Set(0.5f);
+  const V u = L::Fma(L::Set(3.0f), L::Sub(y1, y2), L::Sub(y3, y0));
+  const V w = L::Fms(L::Set(-5.0f), y1, y3);
+  const V a = L::Fma(half, L::Fma(t, u, w), L::Fma(L::Set(2.0f), y2, y0));
+  const V b = L::Fma(a, t, L::Mul(half, L::Sub(y2, y0)));
+  return L::Fma(b, t, y1);
+}
+
+// Unsigned 32-bit fractions to t = fraction * 2^-32: the two 16-bit halves
+// convert exactly, so their sum is rounded once, as a direct conversion.
+inline __m256 FractionToT(__m256i f) {
+  const __m256 hi = _mm256_cvtepi32_ps(_mm256_srli_epi32(f, 16));
+  const __m256 lo = _mm256_cvtepi32_ps(_mm256_and_si256(f, _mm256_set1_epi32(0xFFFF)));
+  return _mm256_mul_ps(_mm256_fmadd_ps(hi, _mm256_set1_ps(65536.0f), lo), _mm256_set1_ps(0x1p-32f));
+}
+
+inline __m128 FractionToT(__m128i f) {
+  const __m128 hi = _mm_cvtepi32_ps(_mm_srli_epi32(f, 16));
+  const __m128 lo = _mm_cvtepi32_ps(_mm_and_si128(f, _mm_set1_epi32(0xFFFF)));
+  return _mm_mul_ps(_mm_fmadd_ps(hi, _mm_set1_ps(65536.0f), lo), _mm_set1_ps(0x1p-32f));
+}
+
+// Interpolation at positions read as (fraction, index) int pairs; base is
+// src - 1, so index k addresses base[k] .. base[k + 3] = src[k - 1] .. src[k + 2].
+// A block whose last index is its first plus its length minus one reads its
+// samples contiguously; other blocks gather them.
+struct ZK(ZArray_InterpolateByIndicesCubic_Processor) {
+  const float* base;
+  bool consecutive;
+
+  float Scalar(const int* entry) const {
+    const float* y = base + ZPositionIndex(entry);
+    const float t = float(ZPositionFraction(entry)) * 0x1p-32f;
+    return _mm_cvtss_f32(
+        Cubic<L4>(_mm_set1_ps(y[0]), _mm_set1_ps(y[1]), _mm_set1_ps(y[2]), _mm_set1_ps(y[3]), _mm_set1_ps(t)));
+  }
+
+  __m128 Vector4(const int* entries) const {
+    const __m128 e0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+    const __m128 e1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + 4)));
+    const __m128 t = FractionToT(_mm_castps_si128(_mm_shuffle_ps(e0, e1, _MM_SHUFFLE(2, 0, 2, 0))));
+    const int k0 = ZPositionIndex(entries);
+    if (consecutive && int64(ZPositionIndex(entries + 6)) == int64(k0) + 3) {
+      const float* y = base + k0;
+      return Cubic<L4>(_mm_loadu_ps(y), _mm_loadu_ps(y + 1), _mm_loadu_ps(y + 2), _mm_loadu_ps(y + 3), t);
+    }
+    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(e0, e1, _MM_SHUFFLE(3, 1, 3, 1)));
+    return Cubic<L4>(_mm_i32gather_ps(base, k, 4), _mm_i32gather_ps(base + 1, k, 4), _mm_i32gather_ps(base + 2, k, 4),
+                 _mm_i32gather_ps(base + 3, k, 4), t);
+  }
+
+  __m256 Vector8(const int* entries) const {
+    const __m256 e0 = _mm256_loadu_ps(reinterpret_cast<const float*>(entries));
+    const __m256 e1 = _mm256_loadu_ps(reinterpret_cast<const float*>(entries + 8));
+    // Within 128-bit lanes the shuffle gives entries 0 1 4 5 | 2 3 6 7;
+    // the 64-bit permute puts them in order.
+    const auto pick = [&](__m256 halves) {
+      return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), _MM_SHUFFLE(3, 1, 2, 0));
+    };
+    const __m256 t = FractionToT(pick(_mm256_shuffle_ps(e0, e1, _MM_SHUFFLE(2, 0, 2, 0))));
+    const int k0 = ZPositionIndex(entries);
+    if (consecutive && int64(ZPositionIndex(entries + 14)) == int64(k0) + 7) {
+      const float* y = base + k0;
+      return Cubic<L8>(_mm256_loadu_ps(y), _mm256_loadu_ps(y + 1), _mm256_loadu_ps(y + 2), _mm256_loadu_ps(y + 3), t);
+    }
+    const __m256i k = pick(_mm256_shuffle_ps(e0, e1, _MM_SHUFFLE(3, 1, 3, 1)));
+    return Cubic<L8>(_mm256_i32gather_ps(base, k, 4), _mm256_i32gather_ps(base + 1, k, 4),
+                 _mm256_i32gather_ps(base + 2, k, 4), _mm256_i32gather_ps(base + 3, k, 4), t);
+  }
+};
+
+// Blocks of 8 positions, at most one block of 4, then one at a time.
+// Entries are two ints each.
+template <class T, int Block, class P, class In, class Out>
+void ZVectorizeManualto1(P& p, Out* dst, const In* entries, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(dst + i, p.Vector8(entries + 2 * i));
+  if (i + 4 <= count) {
+    _mm_storeu_ps(dst + i, p.Vector4(entries + 2 * i));
+    i += 4;
+  }
+  for (; i < count; ++i) dst[i] = p.Scalar(entries + 2 * i);
+}
+
+// dst[i] = src[i] * max(x[i], 1)^k.
+struct ZK(ZArray_SlopeFFT_Processor) {
+  float k;
+
+  float Scalar(float s, float x) const { return expf(k * logf(x > 1.0f ? x : 1.0f)) * s; }
+  __m128 Vector4(__m128 s, __m128 x) const { return _mm_mul_ps(ZVecPow(_mm_max_ps(x, _mm_set1_ps(1.0f)), k), s); }
+  __m256 Vector8(__m256 s, __m256 x) const {
+    return _mm256_mul_ps(ZVecPow(_mm256_max_ps(x, _mm256_set1_ps(1.0f)), k), s);
+  }
+};
+
+// Each vector reads both inputs before writing, so the output may be an input.
+template <class T, int Block, class P, class In, class Out>
+void ZVectorize2to1(P& p, Out* dst, const In* a, const In* b, int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) _mm256_storeu_ps(dst + i, p.Vector8(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+  if (i + 4 <= count) {
+    _mm_storeu_ps(dst + i, p.Vector4(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+    i += 4;
+  }
+  for (; i < count; ++i) dst[i] = p.Scalar(a[i], b[i]);
+}
+
+constexpr int kSlopeChunk = 1024;
+constexpr double kDecibelsPerDoubling = 0.16609640474436813;  // log2(10) / 20
+
+// Complex exponential of four values whose real parts are re and imaginary
+// parts im (any lane order): exp(re) * cos(im), exp(re) * sin(im).
+template <class L, class V = typename L::V>
+void ExpC(V re, V im, V& real, V& imag) {
+  V s, c;
+  ZVecSinCos(im, s, c);
+  const V e = ZVecExp(re);
+  real = L::Mul(e, c);
+  imag = L::Mul(e, s);
+}
+
+} // namespace
+
+// Four positions per vector while their successors stay representable and
+// within the maximum; the block holding the stop, and the rest, run the
+// element loop.
+void ZK(ZArray_CopyIncreasingMaxCntInt64_Int64)(int64* dst, int count, int64 start, int64 step, int64 maximum,
+                                                int& outCount) {
+  int i = 0;
+  int64 p = start, step4, next;
+  if (count >= 4 && !__builtin_mul_overflow(step, int64(4), &step4)) {
+    const __m256i offsets = _mm256_setr_epi64x(0, step, 2 * step, 3 * step);
+    const __m256i stride = _mm256_set1_epi64x(step), limit = _mm256_set1_epi64x(maximum);
+    while (i + 4 <= count && !__builtin_add_overflow(p, step4, &next)) {
+      const __m256i v = _mm256_add_epi64(_mm256_set1_epi64x(p), offsets);
+      const __m256i beyond = _mm256_cmpgt_epi64(_mm256_add_epi64(v, stride), limit);
+      if (!_mm256_testz_si256(beyond, beyond)) break;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+      p = next;
+      i += 4;
+    }
+  }
+  ZPositionsFrom(dst, i, count, p, step, maximum, outCount);
+}
+
+void ZK(ZArrayStretch_CubicFast)(float* dst, int dstCount, const float* src, int srcCount, double start,
+                                 double step) {
+  ZK(ZArray_InterpolateByIndicesCubic_Processor) processor{src - 1, true};
+  ZStretchRun(dst, dstCount, srcCount, start, step, [&](float* out, const int* entries, int n) {
+    ZVectorizeManualto1<float, 8, ZK(ZArray_InterpolateByIndicesCubic_Processor), int, float>(processor, out,
+                                                                                             entries, n);
+  });
+}
+
+void ZK(ZArray_SlopeFFT)(float* dst, const float* src, int count, double slope, double scale) {
+  if (count <= 0) return;
+  ZK(ZArray_SlopeFFT_Processor) processor{float(slope * kDecibelsPerDoubling)};
+  const double g = 1.0 / double(40 * int64(count));
+  // A destination less than a vector after the source would see sources the
+  // ascending loop has already replaced: element by element then.
+  const uintptr_t ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
+  const bool blocks = ahead == 0 || ahead >= 8 * sizeof(float);
+  const __m256d scale4 = _mm256_set1_pd(scale), g4 = _mm256_set1_pd(g);
+  float x[kSlopeChunk];
+  for (int c = 0; c < count; c += kSlopeChunk) {
+    const int m = count - c < kSlopeChunk ? count - c : kSlopeChunk;
+    int j = 0;
+    for (; j + 4 <= m; j += 4) {
+      const __m256d i4 = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c + j), _mm_setr_epi32(0, 1, 2, 3)));
+      _mm_storeu_ps(x + j, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_mul_pd(i4, scale4), g4)));
+    }
+    for (; j < m; ++j) x[j] = float(double(c + j) * scale * g);
+    if (blocks) {
+      ZVectorize2to1<float, 16, ZK(ZArray_SlopeFFT_Processor), float, float>(processor, dst + c, src + c, x, m);
+    } else {
+      for (j = 0; j < m; ++j) dst[c + j] = processor.Scalar(src[c + j], x[j]);
+    }
+  }
+}
+
+// Eight values per step (two blocks of four), then at most one block of
+// four, when dst is src or the ranges are apart; the rest, and any other
+// overlap, run the ascending loop with the C library.
+void ZK(ZArrayExpC)(float* dst, float* src, int count) {
+  int i = 0;
+  if (count > 0) {
+    const uintptr_t d = reinterpret_cast<uintptr_t>(dst), s = reinterpret_cast<uintptr_t>(src);
+    const uintptr_t bytes = 2 * sizeof(float) * uintptr_t(count);
+    if (d == s || d + bytes <= s || s + bytes <= d) {
+      for (; i + 8 <= count; i += 8) {
+        // Real and imaginary parts in the lane order 0 1 4 5 | 2 3 6 7; the
+        // unpacks restore the pairs in memory order.
+        const __m256 a = _mm256_loadu_ps(src + 2 * i), b = _mm256_loadu_ps(src + 2 * i + 8);
+        __m256 real, imag;
+        ExpC<L8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), real,
+             imag);
+        _mm256_storeu_ps(dst + 2 * i, _mm256_unpacklo_ps(real, imag));
+        _mm256_storeu_ps(dst + 2 * i + 8, _mm256_unpackhi_ps(real, imag));
+      }
+      if (i + 4 <= count) {
+        const __m128 a = _mm_loadu_ps(src + 2 * i), b = _mm_loadu_ps(src + 2 * i + 4);
+        __m128 real, imag;
+        ExpC<L4>(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)), real, imag);
+        _mm_storeu_ps(dst + 2 * i, _mm_unpacklo_ps(real, imag));
+        _mm_storeu_ps(dst + 2 * i + 4, _mm_unpackhi_ps(real, imag));
+        i += 4;
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    const float re = src[2 * i], im = src[2 * i + 1];
+    const float e = expf(re);
+    dst[2 * i] = e * cosf(im);
+    dst[2 * i + 1] = e * sinf(im);
+  }
+}
