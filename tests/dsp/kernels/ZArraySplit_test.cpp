@@ -1,0 +1,253 @@
+#include "dsp/kernels/ZArraySplit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "support/KernelTest.h"
+
+namespace {
+
+constexpr float kGain = 0.625f, kWeight = 1.75f;
+
+// Offsets of a kernel's arrays inside one buffer.
+struct Layout {
+  ptrdiff_t dst1, dst2, a, b;
+};
+
+using Call = std::function<void(float* buf, const Layout& o, int n, int factor)>;
+using Loop = std::function<void(float* buf, const Layout& o, int n, int factor, bool fused)>;
+
+template <class Fn, class Adapt>
+std::vector<ZKernelMember<Call>> Bind(std::vector<ZKernelMember<Fn>> members, Adapt adapt) {
+  std::vector<ZKernelMember<Call>> out;
+  for (auto& m : members) out.push_back({m.name, adapt(m.fn)});
+  return out;
+}
+#define MEMBERS(K, ...)                                                                   \
+  Bind(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call {                                        \
+    return [fn](float* p, const Layout& o, int n, [[maybe_unused]] int f) { fn(__VA_ARGS__); }; \
+  })
+
+struct Case {
+  const char* name;
+  std::vector<ZKernelMember<Call>> members;
+  Loop loop; // the ascending element loop, in float
+  bool unpad = false;
+};
+
+// Array lengths: destinations n (Split: n / 2), sources n (Split: n, Unpad:
+// (n - 1) * factor + 1).
+std::vector<Case> Cases() {
+  return {
+      {"Split", MEMBERS(ZArray_Split_Float, p + o.dst1, p + o.dst2, p + o.a, n),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t k = 0; k < n / 2; ++k) {
+           p[o.dst1 + k] = p[o.a + 2 * k];
+           p[o.dst2 + k] = p[o.a + 2 * k + 1];
+         }
+       }},
+      {"Unpad", MEMBERS(ZArray_Unpad_Float, p + o.dst1, p + o.a, n, f),
+       [](float* p, const Layout& o, int n, int f, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) p[o.dst1 + i] = p[o.a + i * f];
+       },
+       true},
+      {"UnpadAdd", MEMBERS(ZArray_UnpadAdd_Float, p + o.dst1, p + o.a, n, f),
+       [](float* p, const Layout& o, int n, int f, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) p[o.dst1 + i] = p[o.dst1 + i] + p[o.a + i * f];
+       },
+       true},
+      {"Multiply2Dst", MEMBERS(ZArray_Multiply2Dst_Float, p + o.dst1, p + o.dst2, p + o.a, n, kGain),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) {
+           const float v = p[o.a + i] * kGain;
+           p[o.dst2 + i] = v;
+           p[o.dst1 + i] = v;
+         }
+       }},
+      {"Multiply2DstAdd", MEMBERS(ZArray_Multiply2DstAdd_Float, p + o.dst1, p + o.dst2, p + o.a, n, kGain),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) {
+           const float v = p[o.a + i] * kGain;
+           p[o.dst1 + i] = p[o.dst1 + i] + v;
+           p[o.dst2 + i] = p[o.dst2 + i] + v;
+         }
+       }},
+      {"MultiplyArrays2Dst", MEMBERS(ZArray_MultiplyArrays2Dst_Float, p + o.dst1, p + o.dst2, p + o.a, p + o.b, n),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) {
+           const float v = p[o.a + i] * p[o.b + i];
+           p[o.dst2 + i] = v;
+           p[o.dst1 + i] = v;
+         }
+       }},
+      {"MultiplyArrays2DstAdd",
+       MEMBERS(ZArray_MultiplyArrays2DstAdd_Float, p + o.dst1, p + o.dst2, p + o.a, p + o.b, n),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) {
+           const float v = p[o.a + i] * p[o.b + i];
+           p[o.dst1 + i] = p[o.dst1 + i] + v;
+           p[o.dst2 + i] = p[o.dst2 + i] + v;
+         }
+       }},
+      {"MultiplyArraysMul", MEMBERS(ZArray_MultiplyArraysMul_Float, p + o.dst1, p + o.a, p + o.b, n, kWeight),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t i = 0; i < n; ++i) p[o.dst1 + i] = (p[o.a + i] * kWeight) * p[o.b + i];
+       }},
+      {"MultiplyArraysMulAdd", MEMBERS(ZArray_MultiplyArraysMulAdd_Float, p + o.dst1, p + o.a, p + o.b, n, kWeight),
+       [](float* p, const Layout& o, int n, int, bool fused) {
+         for (ptrdiff_t i = 0; i < n; ++i) {
+           const float d = p[o.dst1 + i], wa = p[o.a + i] * kWeight, b = p[o.b + i];
+           p[o.dst1 + i] = fused ? std::fma(wa, b, d) : d + wa * b;
+         }
+       }},
+  };
+}
+
+::testing::AssertionResult SameBits(const std::vector<float>& got, const std::vector<float>& want) {
+  for (size_t i = 0; i < got.size(); ++i)
+    if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
+      return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want[i];
+  return ::testing::AssertionSuccess();
+}
+
+// The arrays anywhere in one buffer: apart, identical, overlapping by any
+// distance either way, aligned or not. Every member must give the ascending
+// loop's result and touch nothing else. The reference is the same for all
+// builds except the fused weighted add, so the builds agree bit for bit.
+TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
+  std::mt19937 rng(4321);
+  const int factors[] = {1, 2, 3, 4, 8, 16, 5, 256};
+  for (const Case& c : Cases()) {
+    for (const auto& m : c.members) {
+      for (int trial = 0; trial < 400; ++trial) {
+        const auto& sizes = ZKernelTestSizes();
+        const int n = trial < int(sizes.size()) ? sizes[trial]
+                      : trial < int(sizes.size()) + 3 ? -trial
+                                                      : std::uniform_int_distribution<int>(0, 200)(rng);
+        const int factor = c.unpad ? factors[trial % 8] : 1;
+        const ptrdiff_t len = std::max(n, 0), srcLen = c.unpad && n > 0 ? (n - 1) * ptrdiff_t(factor) + 1 : len;
+        const ptrdiff_t span = 2 * srcLen + 40;
+
+        // dst1, dst2, a, b (as far as the kernel uses them): each anywhere,
+        // or on top of or near an earlier one.
+        std::vector<ptrdiff_t> offsets;
+        for (int k = 0; k < 4; ++k) {
+          ptrdiff_t off = std::uniform_int_distribution<ptrdiff_t>(0, span)(rng);
+          const int mode = std::uniform_int_distribution<int>(0, 3)(rng);
+          if (k > 0 && mode == 0) off = offsets[std::uniform_int_distribution<int>(0, k - 1)(rng)];
+          if (k > 0 && mode == 1)
+            off = offsets[std::uniform_int_distribution<int>(0, k - 1)(rng)] +
+                  std::uniform_int_distribution<ptrdiff_t>(-40, 40)(rng);
+          offsets.push_back(std::max<ptrdiff_t>(off, 0));
+        }
+        const Layout o{offsets[0] + 64, offsets[1] + 64, offsets[2] + 64, offsets[3] + 64};
+
+        std::vector<float> buf = ZRandomVector<float>(rng, span + 2 * srcLen + 200, -2.0, 2.0), ref = buf;
+        m.fn(buf.data(), o, n, factor);
+        c.loop(ref.data(), o, n, factor, m.name != "Default");
+        ASSERT_TRUE(SameBits(buf, ref)) << c.name << " " << m.name << " n=" << n << " factor=" << factor
+                                        << " dst1=" << o.dst1 << " dst2=" << o.dst2 << " a=" << o.a
+                                        << " b=" << o.b;
+      }
+    }
+  }
+}
+
+// Every factor from 1 to 300 with a source of exactly (n - 1) * factor + 1
+// elements: the sanitizer reports any read beyond it.
+TEST(ZArraySplit, UnpadReadsOnlyTheSamplesItKeeps) {
+  using Fn = void (*)(float*, const float*, int, int);
+  const auto unpad = ZRUNNABLE_MEMBERS(ZArray_Unpad_Float), unpadAdd = ZRUNNABLE_MEMBERS(ZArray_UnpadAdd_Float);
+  for (size_t k = 0; k < unpad.size(); ++k) {
+    for (int factor = 1; factor <= 300; ++factor) {
+      for (int n : {1, 7, 9, 33, 65, 100}) {
+        const size_t srcLen = size_t(n - 1) * factor + 1;
+        std::vector<float> src(srcLen + 1); // offset by one element: unaligned, still ending at the limit
+        std::iota(src.begin(), src.end(), -1.0f);
+        for (Fn fn : {unpad[k].fn, unpadAdd[k].fn}) {
+          const bool adding = fn == unpadAdd[k].fn;
+          std::vector<float> dst(n, 0.5f);
+          fn(dst.data(), src.data() + 1, n, factor);
+          for (int i = 0; i < n; ++i)
+            ASSERT_EQ(dst[i], float(i) * factor + (adding ? 0.5f : 0.0f))
+                << unpad[k].name << (adding ? " add" : "") << " factor=" << factor << " n=" << n << " i=" << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(ZArraySplit, Examples) {
+  {
+    const std::vector<float> src{1, 2, 3, 4, 5};
+    std::vector<float> l(3, -1.0f), r(3, -1.0f);
+    ZArray_Split_FloatPtr(l.data(), r.data(), src.data(), 5);
+    EXPECT_EQ(l, (std::vector<float>{1, 3, -1}));
+    EXPECT_EQ(r, (std::vector<float>{2, 4, -1}));
+    ZArray_Split_FloatPtr(l.data(), r.data(), src.data(), 1);
+    EXPECT_EQ(l, (std::vector<float>{1, 3, -1}));
+  }
+  {
+    std::vector<float> src(10), out(4);
+    std::iota(src.begin(), src.end(), 0.0f);
+    ZArray_Unpad_FloatPtr(out.data(), src.data(), 4, 2);
+    EXPECT_EQ(out, (std::vector<float>{0, 2, 4, 6}));
+    ZArray_Unpad_FloatPtr(out.data(), src.data(), 4, 3);
+    EXPECT_EQ(out, (std::vector<float>{0, 3, 6, 9}));
+    ZArray_Unpad_FloatPtr(out.data(), src.data() + 1, 3, 1);
+    EXPECT_EQ(out, (std::vector<float>{1, 2, 3, 9}));
+    std::vector<float> acc{1, 1, 1};
+    ZArray_UnpadAdd_FloatPtr(acc.data(), src.data() + 1, 3, 1);
+    EXPECT_EQ(acc, (std::vector<float>{2, 3, 4}));
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Multiply2Dst_Float)) {
+    std::vector<float> src(50), d1(50), d2(50), half(50);
+    std::iota(src.begin(), src.end(), 1.0f);
+    for (int i = 0; i < 50; ++i) half[i] = src[i] * 0.5f;
+    m.fn(d1.data(), d2.data(), src.data(), 50, 0.5f);
+    EXPECT_EQ(d1, half) << m.name;
+    EXPECT_EQ(d2, half) << m.name;
+    m.fn(d1.data(), d1.data(), src.data(), 50, 0.5f);
+    EXPECT_EQ(d1, half) << m.name;
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Multiply2DstAdd_Float)) {
+    std::vector<float> src(50, 2.0f), d(50, 1.0f);
+    m.fn(d.data(), d.data(), src.data(), 50, 0.5f); // the product is added twice
+    EXPECT_EQ(d, std::vector<float>(50, 3.0f)) << m.name;
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyArraysMul_Float)) {
+    std::mt19937 rng(3);
+    const auto a = ZRandomVector<float>(rng, 70);
+    std::vector<float> out(70);
+    m.fn(out.data(), a.data(), a.data(), 70, 0.25f); // the detector's weighted square
+    for (int i = 0; i < 70; ++i) ASSERT_EQ(out[i], (a[i] * 0.25f) * a[i]) << m.name;
+  }
+}
+
+// The weighted add rounds once in the AVX2 builds: within one rounding of
+// the portable result, and both close to the formula in double.
+TEST(ZArraySplit, WeightedAddAgreesAcrossBuilds) {
+  std::mt19937 rng(8);
+  const int n = 1000;
+  const auto a = ZRandomVector<float>(rng, n), b = ZRandomVector<float>(rng, n), d0 = ZRandomVector<float>(rng, n);
+  std::vector<float> portable = d0;
+  ZArray_MultiplyArraysMulAdd_Float_Default(portable.data(), a.data(), b.data(), n, kWeight);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyArraysMulAdd_Float)) {
+    std::vector<float> got = d0;
+    m.fn(got.data(), a.data(), b.data(), n, kWeight);
+    for (int i = 0; i < n; ++i) {
+      const double exact = double(d0[i]) + double(a[i]) * kWeight * double(b[i]);
+      const double scale = std::fabs(d0[i]) + std::fabs(a[i] * kWeight * b[i]);
+      ASSERT_NEAR(got[i], exact, 3e-7 * scale + 1e-30) << m.name << " i=" << i;
+      ASSERT_NEAR(got[i], portable[i], 2.5e-7 * scale + 1e-30) << m.name << " i=" << i;
+    }
+  }
+}
+
+} // namespace
