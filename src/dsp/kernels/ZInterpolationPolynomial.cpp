@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZInterpolationPolynomial.h"
+
+ZINTERPOLATION_POLYNOMIAL_KERNELS(ZKERNEL_DEFINE_DISPATCH)
