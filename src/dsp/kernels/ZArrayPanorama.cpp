@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayPanorama.h"
+
+ZARRAY_PANORAMA_KERNELS(ZKERNEL_DEFINE_DISPATCH)
