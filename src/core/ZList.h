@@ -235,6 +235,17 @@ public:
     return *this;
   }
 
+  // Takes the other's elements (moved as bytes out of its inline slots, or
+  // its heap block as it is); the other is left empty without storage.
+  ZListT(ZListT&& other) noexcept : mData(nullptr), mCapacity(0), mCount(0) { TakeStorage(other); }
+  ZListT& operator=(ZListT&& other) noexcept {
+    if (this != &other) {
+      Clear(0, 1);
+      TakeStorage(other);
+    }
+    return *this;
+  }
+
   ~ZListT() { Clear(0, 1); }
 
   // Reading. Indexes must lie in [0, count).
@@ -580,6 +591,24 @@ private:
     const auto b = reinterpret_cast<std::uintptr_t>(mData);
     const auto q = reinterpret_cast<std::uintptr_t>(p);
     return mData && q >= b && q < b + std::size_t(mCount) * sizeof(Element);
+  }
+
+  void TakeStorage(ZListT& other) {
+    if constexpr (N > 0) {
+      if (other.mData == other.mInline.Get() && other.mData) {
+        MoveElements(mInline.Get(), other.mData, other.mCount);
+        mData = mInline.Get();
+      } else {
+        mData = other.mData;
+      }
+    } else {
+      mData = other.mData;
+    }
+    mCapacity = other.mCapacity;
+    mCount = other.mCount;
+    other.mData = nullptr;
+    other.mCapacity = 0;
+    other.mCount = 0;
   }
 
   void Reallocate(int capacity) {

@@ -119,6 +119,25 @@ TEST(ZList, CopyTakesFittedCapacity) {
   EXPECT_TRUE(IsInline(inlineCopy));
 }
 
+TEST(ZList, MoveConstructionTakesElementsOver) {
+  for (int count : {3, 6}) {  // inline, then on the heap
+    ZStaticListC<ZStringT<60>, 4> source;
+    for (int i = 0; i < count; ++i) source.Add(ZStringT<60>("x"));
+    const ZStringT<60>* storage = source.GetData();
+    ZStaticListC<ZStringT<60>, 4> moved(std::move(source));
+    EXPECT_EQ(moved.GetCount(), count);
+    EXPECT_EQ(IsInline(moved), count <= 4);
+    if (count > 4) {
+      EXPECT_EQ(moved.GetData(), storage);
+    }
+    EXPECT_EQ(source.GetCount(), 0);
+    EXPECT_EQ(source.GetData(), nullptr);
+    source = std::move(moved);
+    EXPECT_EQ(source.GetCount(), count);
+    EXPECT_EQ(IsInline(source), count <= 4);
+  }
+}
+
 TEST(ZList, DeleteOutOfRangeThrowsAndKeepsList) {
   ZStaticList<int, 0> list;
   for (int i = 0; i < 5; ++i) list.Add(i);
