@@ -43,6 +43,9 @@ struct ZCharacter {
   static constexpr ZChar Widen(char c) { return ZChar(int16(int8(c))); }
   static constexpr ZChar Widen(ZChar c) { return c; }
 
+  // Digit characters of number texts in bases 2..16 (upper-case letters).
+  static constexpr char HexaCharacters[17] = "0123456789ABCDEF";
+
   // The value 0..15 of a hexadecimal digit (0-9, A-F, a-f). Throws
   // ZException "Invalid character to be converted to a number." otherwise.
   static int ConvertHexaToNumber(ZChar c);

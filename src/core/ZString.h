@@ -36,6 +36,9 @@
 #include "core/ZChar.h"
 #include "core/ZTypes.h"
 
+class ZBuffer;
+class ZStringList;
+
 namespace ZPrivate {
 
 // Heap blocks of shared text: int32 capacity (whole block in bytes, header
@@ -59,6 +62,21 @@ struct ZStringHeap {
 
 template <class P>
 concept ZCharPointer = std::is_same_v<P, const char*> || std::is_same_v<P, char*>;
+
+// The framework's own UTF-8 rules, shared by the strings and the text codecs.
+//
+// Decoding: U+FEFF is dropped wherever it stands; a sequence broken by a
+// byte that is not a continuation byte becomes U+0001 and that byte goes with
+// it; stray continuation bytes and F8..FF are skipped; a zero byte ends the
+// text; a sequence cut off by the end vanishes; code points from U+10000 on
+// become surrogate pairs (overlong forms and encoded surrogates pass).
+// Writes at most count + 1 units to out and returns how many it wrote.
+int64 ZDecodeUTF8(const uint8* bytes, int64 count, ZChar* out);
+// Encoding: surrogate pairs are joined, lone surrogates dropped (a high one
+// together with the character after it), and U+10FE01..U+10FEFF written as
+// the one raw byte of their low 8 bits. Writes at most 3 * count bytes to
+// out and returns how many it wrote.
+int64 ZEncodeUTF8(const ZChar* units, int64 count, uint8* out);
 
 }  // namespace ZPrivate
 
@@ -281,7 +299,160 @@ public:
   // Every unit through ZCharacter::GetWithoutDiacritics.
   void RemoveDiacritics();
 
+  // --- Numbers ---------------------------------------------------------------
+  // Number texts are written with '.' and read by the rules below whatever
+  // the locale of the process. Nothing here reports an error.
+
+  // Sets the text to value written in base (2..16) with the digits of
+  // ZCharacter::HexaCharacters, padded on the left with fill to minDigits
+  // (at most 62) characters; a negative value gets '-' before the padding.
+  void InitializeInt(long long value, char base = 10, char minDigits = 0, ZChar fill = u' ');
+  // Sets the text to value with decimals digits: 0 gives the nearest 32-bit
+  // integer (halves to even); 1..9 fixed notation, magnitudes below 1e-6
+  // written as 0; 10..99 general notation with that many significant digits.
+  void InitializeFloat(double value, char decimals);
+  ZStringT& operator=(double value) {
+    InitializeFloat(value, 4);
+    return *this;
+  }
+  // The leading decimal number, ',' taken as '.': C whitespace skipped, an
+  // optional sign, digits with an optional point, an optional exponent.
+  // Characters are first reduced as by CreateASCII. 0 when there is no
+  // number; "inf", "nan" and hexadecimal forms are none. Out of range gives
+  // an infinity or zero of the number's sign.
+  double GetDouble() const;
+  // An optional '-' and the digits of base (10: 0-9 only; else 0-9, A-F and
+  // a-f below the base) from index 0, accumulated in 32 bits (wrapping). The
+  // index where reading stopped goes to end when it is not null.
+  int GetInt32(int base = 10, int* end = nullptr) const;
+
+  // --- Trimming, splitting and replacing ---------------------------------------
+  // The edits work in place on a private copy of the text.
+
+  // A classificator tells for one character, through IsMatch, whether it is
+  // cut off or, when splitting, whether it separates fields.
+  struct CutOffClassificators {
+    struct Whitespace {
+      bool IsMatch(ZChar c) const { return c <= 32; }
+    };
+    struct WhitespaceAndNumber {
+      bool IsMatch(ZChar c) const { return c <= 32 || (c >= u'0' && c <= u'9'); }
+    };
+    // Control characters other than tab and line feed (carriage return is
+    // bad).
+    struct BadCharacter {
+      bool IsMatch(ZChar c) const { return (c >= 1 && c <= 8) || (c >= 11 && c <= 31); }
+    };
+    // Anything but A-Z, a-z and 0-9.
+    struct AllExceptAlpha {
+      bool IsMatch(ZChar c) const { return !IsAlphanumeric(c); }
+    };
+    struct SpecificCharacter {
+      explicit SpecificCharacter(ZChar character) : Character(character) {}
+      bool IsMatch(ZChar c) const { return c == Character; }
+      ZChar Character;
+    };
+    // The characters a character filter rejects; defined with the filters.
+    struct Filter;
+  };
+
+  // Removes the leading, the trailing, or all characters that match.
+  template <class C>
+  void CutOffFromBeginningT(const C& classificator);
+  template <class C>
+  void CutOffFromEndT(const C& classificator);
+  template <class C>
+  void CutOffInsideT(const C& classificator);
+
+  // Appends the fields between separators to list: each separator that does
+  // not directly follow a field adds empty; a separator at the end adds
+  // nothing more; an empty text adds nothing. Lists of numbers get each field
+  // as GetInt32 reads it in base 10. May allocate.
+  template <class C, class L>
+  void SplitT(const C& classificator, L& list, const typename L::Element& empty) const;
+  // SplitT at one character, empty fields as empty strings.
+  void Split(ZChar separator, ZStringList& list) const;
+  // Appends the runs of A-Z, a-z and 0-9. With joinNumbers a run made only
+  // of digits joins the word before it after one space ("Band 2").
+  void ExtractWords(ZStringList& words, char joinNumbers) const;
+
+  // Every unit from becomes to; returns the count. The text is made private
+  // even when nothing matches (not when it is empty).
+  int ReplaceAll(ZChar from, ZChar to);
+  // Every occurrence of what (found as SearchCST, or SearchT when not case
+  // sensitive) becomes with, left to right; the inserted text is not
+  // searched again. Returns the count; an empty what replaces nothing.
+  template <int A = 60, int B = 60>
+  int ReplaceAllT(const std::type_identity_t<ZStringT<A>>& what, const std::type_identity_t<ZStringT<B>>& with,
+                  char caseSensitive) {
+    return ReplaceText(what, with, caseSensitive != 0);
+  }
+  // Every occurrence of the character, A-Z case ignored, becomes with.
+  template <int M = 60>
+  int ReplaceAllT(ZChar character, const std::type_identity_t<ZStringT<M>>& with) {
+    const ZChar pattern[2] = {character, 0};
+    return ReplaceText(ZStringT<60>(pattern, 1), with, false);
+  }
+  // ReplaceAllT of each character of characters by with; returns the sum.
+  template <class R>
+  int ReplaceAllCharacters(const ZStringT<60>& characters, const R& with) {
+    const ZStringT<60> replacement(with);
+    int count = 0;
+    for (int i = 0; i < characters.GetLength(); ++i) count += ReplaceAllT<60>(characters[i], replacement);
+    return count;
+  }
+  // Deletes count characters at index (0..length), then inserts text at
+  // min(index, length).
+  void Replace(int index, int count, const ZStringT<60>& text);
+
+  // --- Forms -------------------------------------------------------------------
+
+  // A trimmed copy with a capital first letter; an all-capitals text becomes
+  // sentence case, mixed case is kept.
+  ZStringT GetSentence() const;
+  // At most maximum characters made of the capitalised words of the text,
+  // each cut to the longest common length that fits ("distortion amount
+  // left", 12: "DistAmouLeft").
+  ZStringT GetSmartShortened(int maximum) const;
+
+  // --- Similarity ----------------------------------------------------------------
+
+  // Common-substring score of two texts: occurrences of each in the other
+  // (A-Z case ignored) weigh most; else the longest matches of this text's
+  // alphanumeric runs in other are summed.
+  template <int M = 60>
+    requires(N == 60)
+  int GetSimilarity_SubStringsT(const std::type_identity_t<ZStringT<M>>& other) const;
+  // The longest prefix, at most length characters, of text from index that
+  // occurs anywhere in other (A-Z case ignored); 0 when length < 1.
+  template <int A = 60, int B = 60>
+    requires(N == 60)
+  static int MaxSubString(const ZStringT<A>& text, int index, const ZStringT<B>& other, int length);
+
+  // --- Bytes -----------------------------------------------------------------------
+  // The terminate flag appends a 0 byte (a 0 unit for UTF-16).
+
+  // One byte per character: a literal is copied as it is; a unit is reduced
+  // by ZCharacter::GetWithoutDiacritics and keeps its low 8 bits. The buffer
+  // owns its bytes.
+  ZBuffer GetASCII(char terminate) const;
+  ZBuffer CreateASCII(char terminate) const;
+  // UTF-8 by ZEncodeUTF8 (a literal is copied as it is). Owns its bytes.
+  ZBuffer GetUTF8(char terminate) const;
+  // Replaces the text by the ZDecodeUTF8 decoding of the buffer's bytes.
+  void SetUTF8(const ZBuffer& bytes);
+  // The units. For 16-bit text the buffer is attached to the string's own
+  // storage: valid only while the string lives unmodified. A literal gives
+  // an owned buffer of widened units.
+  ZBuffer GetUTF16(char terminate) const;
+
 private:
+  static bool IsDigit(ZChar c) { return c >= u'0' && c <= u'9'; }
+  static bool IsLetter(ZChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+  static bool IsAlphanumeric(ZChar c) { return IsDigit(c) || IsLetter(c); }
+
+  int ReplaceText(const ZStringT<60>& what, const ZStringT<60>& with, bool caseSensitive);
+
   static constexpr char EmptyStaticString[1] = {0};
 
   void InitializeEmptyString() {
@@ -708,6 +879,62 @@ void ZStringT<N>::RemoveDiacritics() {
   PrepareToModify();
   ZChar* units = Units();
   for (int i = 0; i < Length; ++i) units[i] = ZCharacter::GetWithoutDiacritics(units[i]);
+}
+
+template <int N>
+template <class C>
+void ZStringT<N>::CutOffFromBeginningT(const C& classificator) {
+  PrepareToModify();
+  const ZChar* units = Units();
+  int n = 0;
+  while (n < Length && classificator.IsMatch(units[n])) ++n;
+  Delete(0, n);
+}
+
+template <int N>
+template <class C>
+void ZStringT<N>::CutOffFromEndT(const C& classificator) {
+  PrepareToModify();
+  const ZChar* units = Units();
+  int n = Length;
+  while (n > 0 && classificator.IsMatch(units[n - 1])) --n;
+  if (n != Length) SetModifiedLength(n);
+}
+
+template <int N>
+template <class C>
+void ZStringT<N>::CutOffInsideT(const C& classificator) {
+  PrepareToModify();
+  ZChar* units = Units();
+  int kept = 0;
+  for (int i = 0; i < Length; ++i)
+    if (!classificator.IsMatch(units[i])) units[kept++] = units[i];
+  SetModifiedLength(kept);
+}
+
+template <int N>
+template <class C, class L>
+void ZStringT<N>::SplitT(const C& classificator, L& list, const typename L::Element& empty) const {
+  using Element = typename L::Element;
+  auto addField = [&](int start, int count) {
+    const ZStringT field = GetSubString(start, count);
+    if constexpr (std::is_convertible_v<const ZStringT&, Element>)
+      list.Add(field);
+    else
+      list.Add(Element(field.GetInt32(10, nullptr)));
+  };
+  int p = 0;
+  while (p < Length) {
+    while (p < Length && classificator.IsMatch((*this)[p])) {
+      list.Add(empty);
+      ++p;
+    }
+    if (p >= Length) break;
+    int end = p;
+    while (end < Length && !classificator.IsMatch((*this)[end])) ++end;
+    addField(p, end - p);
+    p = end + 1;
+  }
 }
 
 extern template class ZStringT<4>;
