@@ -253,6 +253,10 @@ TEST(ZArrayGain, SpecialValues) {
     src.insert(src.end(), in.begin(), in.end());
     m.fn(out.data(), src.data(), 16);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], want[i % 8]) << m.name << " x=" << src[i];
+    // -0 - floor(-0) is +0 on both paths.
+    std::vector<float> zeros(9, -0.0f);
+    m.fn(zeros.data(), zeros.data(), 9);
+    for (float z : zeros) EXPECT_FALSE(std::signbit(z)) << m.name;
   }
   const float one = 1.0f;
   float out = 0.0f;
