@@ -81,28 +81,38 @@ struct ZK(ZArray_InterpolateByIndicesCubic_Processor) {
       const float* y = base + k0;
       return Cubic<L4>(_mm_loadu_ps(y), _mm_loadu_ps(y + 1), _mm_loadu_ps(y + 2), _mm_loadu_ps(y + 3), t);
     }
-    const __m128i k = _mm_castps_si128(_mm_shuffle_ps(e0, e1, _MM_SHUFFLE(3, 1, 3, 1)));
-    return Cubic<L4>(_mm_i32gather_ps(base, k, 4), _mm_i32gather_ps(base + 1, k, 4), _mm_i32gather_ps(base + 2, k, 4),
-                 _mm_i32gather_ps(base + 3, k, 4), t);
+    // Each lane's four samples as one row; the transpose makes the columns.
+    __m128 y0 = _mm_loadu_ps(base + k0), y1 = _mm_loadu_ps(base + ZPositionIndex(entries + 2));
+    __m128 y2 = _mm_loadu_ps(base + ZPositionIndex(entries + 4)), y3 = _mm_loadu_ps(base + ZPositionIndex(entries + 6));
+    _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+    return Cubic<L4>(y0, y1, y2, y3, t);
   }
 
   __m256 Vector8(const int* entries) const {
     const __m256 e0 = _mm256_loadu_ps(reinterpret_cast<const float*>(entries));
     const __m256 e1 = _mm256_loadu_ps(reinterpret_cast<const float*>(entries + 8));
-    // Within 128-bit lanes the shuffle gives entries 0 1 4 5 | 2 3 6 7;
-    // the 64-bit permute puts them in order.
-    const auto pick = [&](__m256 halves) {
-      return _mm256_permute4x64_epi64(_mm256_castps_si256(halves), _MM_SHUFFLE(3, 1, 2, 0));
-    };
-    const __m256 t = FractionToT(pick(_mm256_shuffle_ps(e0, e1, _MM_SHUFFLE(2, 0, 2, 0))));
+    // Within 128-bit lanes the shuffle gives the fractions of entries
+    // 0 1 4 5 | 2 3 6 7; the 64-bit permute puts them in order.
+    const __m256i fractions = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(e0, e1, _MM_SHUFFLE(2, 0, 2, 0))), _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 t = FractionToT(fractions);
     const int k0 = ZPositionIndex(entries);
     if (consecutive && int64(ZPositionIndex(entries + 14)) == int64(k0) + 7) {
       const float* y = base + k0;
       return Cubic<L8>(_mm256_loadu_ps(y), _mm256_loadu_ps(y + 1), _mm256_loadu_ps(y + 2), _mm256_loadu_ps(y + 3), t);
     }
-    const __m256i k = pick(_mm256_shuffle_ps(e0, e1, _MM_SHUFFLE(3, 1, 3, 1)));
-    return Cubic<L8>(_mm256_i32gather_ps(base, k, 4), _mm256_i32gather_ps(base + 1, k, 4),
-                 _mm256_i32gather_ps(base + 2, k, 4), _mm256_i32gather_ps(base + 3, k, 4), t);
+    // Rows of lanes j and j + 4 share a vector; a transpose within the
+    // 128-bit halves makes the columns. Cheaper than hardware gathers.
+    const auto rows = [&](int j) {
+      return _mm256_set_m128(_mm_loadu_ps(base + ZPositionIndex(entries + 2 * j + 8)),
+                             _mm_loadu_ps(base + ZPositionIndex(entries + 2 * j)));
+    };
+    const __m256 r0 = rows(0), r1 = rows(1), r2 = rows(2), r3 = rows(3);
+    const __m256 a = _mm256_unpacklo_ps(r0, r1), b = _mm256_unpacklo_ps(r2, r3);
+    const __m256 c = _mm256_unpackhi_ps(r0, r1), d = _mm256_unpackhi_ps(r2, r3);
+    return Cubic<L8>(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)),
+                     _mm256_shuffle_ps(c, d, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(c, d, _MM_SHUFFLE(3, 2, 3, 2)),
+                     t);
   }
 };
 
@@ -158,23 +168,26 @@ void ExpC(V re, V im, V& real, V& imag) {
 
 } // namespace
 
-// Four positions per vector while their successors stay representable and
-// within the maximum; the block holding the stop, and the rest, run the
-// element loop.
+// Ascending positions: the blocks of four whose last successor stays within
+// the maximum are counted up front and written without tests; the element
+// loop takes the rest, the stop and every other step.
 void ZK(ZArray_CopyIncreasingMaxCntInt64_Int64)(int64* dst, int count, int64 start, int64 step, int64 maximum,
                                                 int& outCount) {
   int i = 0;
-  int64 p = start, step4, next;
-  if (count >= 4 && !__builtin_mul_overflow(step, int64(4), &step4)) {
-    const __m256i offsets = _mm256_setr_epi64x(0, step, 2 * step, 3 * step);
-    const __m256i stride = _mm256_set1_epi64x(step), limit = _mm256_set1_epi64x(maximum);
-    while (i + 4 <= count && !__builtin_add_overflow(p, step4, &next)) {
-      const __m256i v = _mm256_add_epi64(_mm256_set1_epi64x(p), offsets);
-      const __m256i beyond = _mm256_cmpgt_epi64(_mm256_add_epi64(v, stride), limit);
-      if (!_mm256_testz_si256(beyond, beyond)) break;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
-      p = next;
-      i += 4;
+  int64 p = start;
+  if (count >= 4 && step > 0 && start <= maximum && uint64(step) <= UINT64_MAX / 4) {
+    const uint64 room = uint64(maximum) - uint64(start), stride4 = 4 * uint64(step);
+    const uint64 uncut = room / stride4;
+    const int blocks = uncut < uint64(count / 4) ? int(uncut) : count / 4;
+    if (blocks > 0) {
+      // start + 4 * step <= maximum: no lane overflows.
+      const __m256i inc = _mm256_set1_epi64x(int64(stride4));
+      __m256i v = _mm256_setr_epi64x(start, start + step, start + 2 * step, start + 3 * step);
+      for (int b = 0; b < blocks; ++b, i += 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), v);
+        v = _mm256_add_epi64(v, inc);
+      }
+      p = int64(uint64(start) + uint64(blocks) * stride4);
     }
   }
   ZPositionsFrom(dst, i, count, p, step, maximum, outCount);

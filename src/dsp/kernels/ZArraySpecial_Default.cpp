@@ -54,12 +54,11 @@ struct ZK(ZArray_InterpolateByIndicesCubic_Processor) {
       const float* y = base + k0;
       return Cubic(_mm_loadu_ps(y), _mm_loadu_ps(y + 1), _mm_loadu_ps(y + 2), _mm_loadu_ps(y + 3), t);
     }
-    const float* p0 = base + k0;
-    const float* p1 = base + ZPositionIndex(entries + 2);
-    const float* p2 = base + ZPositionIndex(entries + 4);
-    const float* p3 = base + k3;
-    return Cubic(_mm_setr_ps(p0[0], p1[0], p2[0], p3[0]), _mm_setr_ps(p0[1], p1[1], p2[1], p3[1]),
-                 _mm_setr_ps(p0[2], p1[2], p2[2], p3[2]), _mm_setr_ps(p0[3], p1[3], p2[3], p3[3]), t);
+    // Each lane's four samples as one row; the transpose makes the columns.
+    __m128 y0 = _mm_loadu_ps(base + k0), y1 = _mm_loadu_ps(base + ZPositionIndex(entries + 2));
+    __m128 y2 = _mm_loadu_ps(base + ZPositionIndex(entries + 4)), y3 = _mm_loadu_ps(base + k3);
+    _MM_TRANSPOSE4_PS(y0, y1, y2, y3);
+    return Cubic(y0, y1, y2, y3, t);
   }
 };
 
