@@ -11,6 +11,7 @@
 //   LaneStarts(start, step, first)      lane k = start + (first + k) * step
 // A curve's vector and scalar forms group their operations the same way, so
 // a value does not depend on whether it falls into a vector or the remainder.
+// The loops are always inlined, so each member holds its own vector code.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -155,13 +156,15 @@ inline bool StartsWithin(const void* out, const void* in, size_t bytes) {
 
 // Remainder of an even run: restart at start + i * step, then add step.
 template <class T, class Eval>
-void IncreasingRest(T* out, double start, double step, int i, int count, const Eval& eval) {
+__attribute__((always_inline)) inline void IncreasingRest(T* out, double start, double step, int i, int count,
+                                                          const Eval& eval) {
   double p = MulAdd(double(i), step, start);
   for (; i < count; ++i, p += step) out[i] = eval(p);
 }
 
 template <class Curve>
-void IncreasingD(const Curve& curve, double* out, double start, double step, int count) {
+__attribute__((always_inline)) inline void IncreasingD(const Curve& curve, double* out, double start, double step,
+                                                       int count) {
   int i = 0;
   if (count >= kDoubleLanes) {
     VD p = LaneStarts(start, step, 0);
@@ -173,7 +176,8 @@ void IncreasingD(const Curve& curve, double* out, double start, double step, int
 
 // Float values from positions in double: two double vectors per float vector.
 template <class Group>
-int IncreasingFloatGroups(float* out, double start, double step, int count, const Group& group) {
+__attribute__((always_inline)) inline int IncreasingFloatGroups(float* out, double start, double step, int count,
+                                                                const Group& group) {
   int i = 0;
   if (count >= kFloatLanes) {
     VD lo = LaneStarts(start, step, 0), hi = LaneStarts(start, step, kDoubleLanes);
@@ -186,7 +190,8 @@ int IncreasingFloatGroups(float* out, double start, double step, int count, cons
 
 // Computed in double, each value rounded once.
 template <class Curve>
-void IncreasingFViaD(const Curve& curve, float* out, double start, double step, int count) {
+__attribute__((always_inline)) inline void IncreasingFViaD(const Curve& curve, float* out, double start, double step,
+                                                           int count) {
   const int i =
       IncreasingFloatGroups(out, start, step, count, [&](VD lo, VD hi) { return Narrow(curve(lo), curve(hi)); });
   IncreasingRest(out, start, step, i, count, [&](double x) { return float(curve(x)); });
@@ -194,13 +199,14 @@ void IncreasingFViaD(const Curve& curve, float* out, double start, double step, 
 
 // Computed in float from the positions rounded to float.
 template <class Curve>
-void IncreasingFInF(const Curve& curve, float* out, double start, double step, int count) {
+__attribute__((always_inline)) inline void IncreasingFInF(const Curve& curve, float* out, double start, double step,
+                                                          int count) {
   const int i = IncreasingFloatGroups(out, start, step, count, [&](VD lo, VD hi) { return curve(Narrow(lo, hi)); });
   IncreasingRest(out, start, step, i, count, [&](double x) { return curve(float(x)); });
 }
 
 template <class Curve>
-void ByIndicesD(const Curve& curve, double* out, const double* in, int count) {
+__attribute__((always_inline)) inline void ByIndicesD(const Curve& curve, double* out, const double* in, int count) {
   int i = 0;
   if (!StartsWithin(out, in, kDoubleLanes * sizeof(double)))
     for (; i + kDoubleLanes <= count; i += kDoubleLanes) StoreD(out + i, curve(LoadD(in + i)));
@@ -208,7 +214,7 @@ void ByIndicesD(const Curve& curve, double* out, const double* in, int count) {
 }
 
 template <class Curve>
-void ByIndicesFViaD(const Curve& curve, float* out, const float* in, int count) {
+__attribute__((always_inline)) inline void ByIndicesFViaD(const Curve& curve, float* out, const float* in, int count) {
   int i = 0;
   if (!StartsWithin(out, in, kFloatLanes * sizeof(float))) {
     for (; i + kFloatLanes <= count; i += kFloatLanes) {
@@ -220,7 +226,7 @@ void ByIndicesFViaD(const Curve& curve, float* out, const float* in, int count) 
 }
 
 template <class Curve>
-void ByIndicesFInF(const Curve& curve, float* out, const float* in, int count) {
+__attribute__((always_inline)) inline void ByIndicesFInF(const Curve& curve, float* out, const float* in, int count) {
   int i = 0;
   if (!StartsWithin(out, in, kFloatLanes * sizeof(float)))
     for (; i + kFloatLanes <= count; i += kFloatLanes) StoreF(out + i, curve(LoadF(in + i)));
