@@ -1,0 +1,84 @@
+#pragma once
+// ZMemoryPoolT: a fixed-type object pool for small objects that are created
+// and destroyed in large numbers (buffer headers, XML items, attributes).
+//
+// Objects are carved from blocks of BlockSize bytes taken with new[]; a
+// released object goes on a free list and is handed out again, last freed
+// first. Blocks are never given back while the pool lives. The pool hands
+// out raw, unzeroed memory; the caller constructs and destroys the object.
+//
+// Any thread may allocate and release: each call holds the pool's lock for a
+// few pointer operations (it waits for the lock, so not for the audio
+// thread's processing calls). Allocation may throw std::bad_alloc.
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+#include "core/ZLock.h"
+
+template <class T, char Flag, int BlockSize>
+class ZMemoryPoolT {
+  // A block's first 8 bytes link it to the block before it; a freed
+  // object's first 8 bytes link it to the object freed before it.
+  static constexpr std::size_t ObjectSize = sizeof(T);
+  static_assert(ObjectSize >= sizeof(void*), "a pooled object must hold a link");
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "pooled objects use the default alignment");
+  static_assert(std::size_t(BlockSize) >= 9 * ObjectSize, "a block must hold at least one object");
+
+public:
+  ZMemoryPoolT() = default;
+  // Frees every block; objects still alive then point into freed memory, so
+  // the program's global pools are never destroyed.
+  ~ZMemoryPoolT() {
+    while (mBlocks) {
+      char* previous = GetLink(mBlocks);
+      delete[] mBlocks;
+      mBlocks = previous;
+    }
+  }
+  ZMemoryPoolT(const ZMemoryPoolT&) = delete;
+  ZMemoryPoolT& operator=(const ZMemoryPoolT&) = delete;
+
+  // Memory for one T.
+  void* Alloc() {
+    ZLockerT<1> locker(mLock, true, 1);
+    if (mFree) {
+      char* object = mFree;
+      mFree = GetLink(object);
+      return object;
+    }
+    if (mNext >= mEnd) {
+      char* block = new char[BlockSize];
+      SetLink(block, mBlocks);
+      mBlocks = block;
+      // The first object sits eight object sizes into the block.
+      mNext = block + 8 * ObjectSize;
+      mEnd = block + BlockSize - ObjectSize + 1;
+    }
+    char* object = mNext;
+    mNext += ObjectSize;
+    return object;
+  }
+
+  // Gives memory from Alloc back (null is ignored).
+  void Release(void* object) {
+    if (!object) return;
+    ZLockerT<1> locker(mLock, true, 1);
+    SetLink(static_cast<char*>(object), mFree);
+    mFree = static_cast<char*>(object);
+  }
+
+private:
+  static char* GetLink(const char* p) {
+    char* link;
+    std::memcpy(&link, p, sizeof(link));
+    return link;
+  }
+  static void SetLink(char* p, char* link) { std::memcpy(p, &link, sizeof(link)); }
+
+  char* mBlocks = nullptr;
+  char* mNext = nullptr;
+  char* mEnd = nullptr;
+  char* mFree = nullptr;
+  ZLock mLock;
+};
