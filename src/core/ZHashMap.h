@@ -74,30 +74,37 @@ struct ZHashKeyTraits<ZStringT<M>> {
 
 // How a map item holds its key or value, with the list kinds' meanings.
 // Items move (never copy) between buckets.
-template <class T>
-struct ZStaticListItem {
-  static constexpr ZItemType::Enum Kind = ZItemType::Value;
+namespace ZPrivate {
+// A value or object held in the item (Stored = T), or a borrowed pointer
+// (Stored = T*).
+template <class T, class Stored_, ZItemType::Enum kind>
+struct MapHeldItem {
+  static constexpr ZItemType::Enum Kind = kind;
+  static constexpr bool IsPointer = std::is_pointer_v<Stored_>;
   using Type = T;
-  using Stored = T;
-  using Argument = const T&;
-  T Value{};
-  ZStaticListItem() = default;
-  explicit ZStaticListItem(const T& value) : Value(value) {}
-  T* Get() const { return const_cast<T*>(&Value); }
+  using Stored = Stored_;
+  using Argument = std::conditional_t<IsPointer, Stored_, const Stored_&>;
+  Stored Value{};
+  MapHeldItem() = default;
+  explicit MapHeldItem(Argument value) : Value(value) {}
+  T* Get() const {
+    if constexpr (IsPointer)
+      return Value;
+    else
+      return const_cast<T*>(&Value);
+  }
   void Forget() {}
+};
+}  // namespace ZPrivate
+
+template <class T>
+struct ZStaticListItem : ZPrivate::MapHeldItem<T, T, ZItemType::Value> {
+  using ZPrivate::MapHeldItem<T, T, ZItemType::Value>::MapHeldItem;
 };
 
 template <class T>
-struct ZStaticListItemC {
-  static constexpr ZItemType::Enum Kind = ZItemType::Object;
-  using Type = T;
-  using Stored = T;
-  using Argument = const T&;
-  T Value{};
-  ZStaticListItemC() = default;
-  explicit ZStaticListItemC(const T& value) : Value(value) {}
-  T* Get() const { return const_cast<T*>(&Value); }
-  void Forget() {}
+struct ZStaticListItemC : ZPrivate::MapHeldItem<T, T, ZItemType::Object> {
+  using ZPrivate::MapHeldItem<T, T, ZItemType::Object>::MapHeldItem;
 };
 
 // Owns the object: deleted with the item unless forgotten first.
@@ -124,16 +131,8 @@ struct ZListItem {
 };
 
 template <class T>
-struct ZPointerListItem {
-  static constexpr ZItemType::Enum Kind = ZItemType::Borrowed;
-  using Type = T;
-  using Stored = T*;
-  using Argument = T*;
-  T* Value = nullptr;
-  ZPointerListItem() = default;
-  explicit ZPointerListItem(T* value) : Value(value) {}
-  T* Get() const { return Value; }
-  void Forget() {}
+struct ZPointerListItem : ZPrivate::MapHeldItem<T, T*, ZItemType::Borrowed> {
+  using ZPrivate::MapHeldItem<T, T*, ZItemType::Borrowed>::MapHeldItem;
 };
 
 namespace ZPrivate {
