@@ -73,6 +73,7 @@ struct F8 {
   static I Bits(V a) { return _mm256_castps_si256(a); }
   static V FromBits(I a) { return _mm256_castsi256_ps(a); }
   static I AddI(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I SubI(I a, I b) { return _mm256_sub_epi32(a, b); }
   static I AndI(I a, I b) { return _mm256_and_si256(a, b); }
   static I OrI(I a, I b) { return _mm256_or_si256(a, b); }
   static I NegativeI(I a) { return _mm256_cmpgt_epi32(_mm256_setzero_si256(), a); }
@@ -112,6 +113,7 @@ struct F4 {
   static I Bits(V a) { return _mm_castps_si128(a); }
   static V FromBits(I a) { return _mm_castsi128_ps(a); }
   static I AddI(I a, I b) { return _mm_add_epi32(a, b); }
+  static I SubI(I a, I b) { return _mm_sub_epi32(a, b); }
   static I AndI(I a, I b) { return _mm_and_si128(a, b); }
   static I OrI(I a, I b) { return _mm_or_si128(a, b); }
   static I NegativeI(I a) { return _mm_cmpgt_epi32(_mm_setzero_si128(), a); }
@@ -346,8 +348,9 @@ inline typename T::V LogF(typename T::V t) {
   const V m = T::FromBits(T::OrI(T::AndI(bits, T::SetI(0x007FFFFF)), T::SetI(0x3F000000)));
   const V big = T::Gt(m, T::Set(0.70710677f));
   const V u = T::Add(T::Add(m, T::Set(-1.0f)), T::AndNot(big, m));
-  const V k = T::Add(T::ToF(T::AddI(T::AndI(T::template Shr<23>(bits), T::SetI(255)), T::SetI(-127))),
-                     T::And(big, T::Set(1.0f)));
+  // k = E - 127 + (big ? 1 : 0), in integers (big is -1 where set). The sign
+  // bit is not masked off: negative lanes get the special values below.
+  const V k = T::ToF(T::SubI(T::AddI(T::template Shr<23>(bits), T::SetI(-127)), T::Bits(big)));
   const V u2 = T::Mul(u, u);
   const V u4 = T::Mul(u2, u2);
   const V u8 = T::Mul(u4, u4);
