@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/kernels/ZArrayTestSupport.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -18,15 +19,10 @@ constexpr double kStart = 0.2, kStep = 1.0 / 777.0;
 
 using Call = std::function<void(float* dst, const float* src, int n)>;
 
-// Every member of a kernel as a uniform call with the test's scalars bound.
-template <class Fn, class Adapt>
-std::vector<ZKernelMember<Call>> Bind(std::vector<ZKernelMember<Fn>> members, Adapt adapt) {
-  std::vector<ZKernelMember<Call>> out;
-  for (auto& m : members) out.push_back({m.name, adapt(m.fn)});
-  return out;
-}
-#define MEMBERS(K, ...) \
-  Bind(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call { return [fn](float* d, [[maybe_unused]] const float* s, int n) { fn(__VA_ARGS__); }; })
+#define MEMBERS(K, ...)                                                        \
+  ZBindMembers<Call>(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call {                \
+    return [fn](float* d, [[maybe_unused]] const float* s, int n) { fn(__VA_ARGS__); }; \
+  })
 
 bool Fuses(const std::string& member) { return member != "Default"; }
 
@@ -84,16 +80,6 @@ std::vector<Case> Cases() {
   };
 }
 
-// Bit-exact, or for ramps within a few float roundings of the larger term.
-::testing::AssertionResult SameBuffer(const std::vector<float>& got, const std::vector<float>& want, bool ramp) {
-  for (size_t i = 0; i < got.size(); ++i) {
-    if (std::memcmp(&got[i], &want[i], sizeof(float)) == 0) continue;
-    if (ramp && std::fabs(got[i] - want[i]) <= 4e-7f * std::fmax(1.0f, std::fabs(want[i]))) continue;
-    return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want[i];
-  }
-  return ::testing::AssertionSuccess();
-}
-
 // Arrays placed anywhere in one buffer: apart, identical, or overlapping by
 // any distance either way, aligned or not. Each member must give the
 // ascending loop's result of its build's formula and leave the rest of the
@@ -123,7 +109,8 @@ TEST(ZArrayGain, EveryMemberGivesTheAscendingLoopForAnyLayout) {
         m.fn(buf.data() + dst, buf.data() + src, n);
         for (ptrdiff_t i = 0; i < n; ++i) ref[dst + i] = c.elem(ref[dst + i], ref[src + i], i, Fuses(m.name));
 
-        ASSERT_TRUE(SameBuffer(buf, ref, c.ramp))
+        // Ramps: within a few roundings of the factor.
+        ASSERT_TRUE(ZSameBuffer(buf, ref, c.ramp ? 4e-7f : 0.0f))
             << c.name << " " << m.name << " n=" << n << " src=" << src << " dst=" << dst;
       }
     }

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/kernels/ZArrayTestSupport.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -23,14 +24,8 @@ struct Layout {
 using Call = std::function<void(float* buf, const Layout& o, int n, int factor)>;
 using Loop = std::function<void(float* buf, const Layout& o, int n, int factor, bool fused)>;
 
-template <class Fn, class Adapt>
-std::vector<ZKernelMember<Call>> Bind(std::vector<ZKernelMember<Fn>> members, Adapt adapt) {
-  std::vector<ZKernelMember<Call>> out;
-  for (auto& m : members) out.push_back({m.name, adapt(m.fn)});
-  return out;
-}
 #define MEMBERS(K, ...)                                                                   \
-  Bind(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call {                                        \
+  ZBindMembers<Call>(ZRUNNABLE_MEMBERS(K), [](auto fn) -> Call {                                        \
     return [fn](float* p, const Layout& o, int n, [[maybe_unused]] int f) { fn(__VA_ARGS__); }; \
   })
 
@@ -109,13 +104,6 @@ std::vector<Case> Cases() {
   };
 }
 
-::testing::AssertionResult SameBits(const std::vector<float>& got, const std::vector<float>& want) {
-  for (size_t i = 0; i < got.size(); ++i)
-    if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
-      return ::testing::AssertionFailure() << "element " << i << ": " << got[i] << " vs " << want[i];
-  return ::testing::AssertionSuccess();
-}
-
 // The arrays anywhere in one buffer: apart, identical, overlapping by any
 // distance either way, aligned or not. Every member must give the ascending
 // loop's result and touch nothing else. The reference is the same for all
@@ -151,7 +139,7 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
         std::vector<float> buf = ZRandomVector<float>(rng, span + 2 * srcLen + 200, -2.0, 2.0), ref = buf;
         m.fn(buf.data(), o, n, factor);
         c.loop(ref.data(), o, n, factor, m.name != "Default");
-        ASSERT_TRUE(SameBits(buf, ref)) << c.name << " " << m.name << " n=" << n << " factor=" << factor
+        ASSERT_TRUE(ZSameBuffer(buf, ref)) << c.name << " " << m.name << " n=" << n << " factor=" << factor
                                         << " dst1=" << o.dst1 << " dst2=" << o.dst2 << " a=" << o.a
                                         << " b=" << o.b;
       }
