@@ -28,7 +28,9 @@ bool Fuses(const std::string& member) { return member != "Default"; }
 
 // Ramp factor of element i, rounded to float (the builds may differ from
 // this in the last bit of the double running value).
-float G(ptrdiff_t i) { return static_cast<float>(static_cast<long double>(kStart) + i * static_cast<long double>(kStep)); }
+float G(ptrdiff_t i) {
+  return static_cast<float>(static_cast<long double>(kStart) + i * static_cast<long double>(kStep));
+}
 
 float Clamp(float x) {
   const float t = x < kUpper ? x : kUpper;
@@ -152,7 +154,8 @@ TEST(ZArrayGain, PortableMemberFollowsTheFormulaInDouble) {
        [](float* d, const float* s, int n) { ZArray_MultiplyThenAdd_Float_Default(d, s, n, kFactor, kAddend); },
        [](double, double x, double) { return x * kFactor + kAddend; }},
       {"Sqr4", &ZArray_Sqr4_Float_Default, [](double, double x, double) { return x * x * x * x; }},
-      {"AddAndConvertFloat", &ZArray_AddAndConvertFloat_Float_Default, [](double d, double x, double) { return d + x; }},
+      {"AddAndConvertFloat", &ZArray_AddAndConvertFloat_Float_Default,
+       [](double d, double x, double) { return d + x; }},
   };
   std::mt19937 rng(99);
   for (const Ref& r : refs) {
