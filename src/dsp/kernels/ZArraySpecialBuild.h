@@ -3,12 +3,32 @@
 // tail of the positions kernel and the frame of the stretch. For the build
 // sources only; everything is static, so each build keeps its own copy.
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "dsp/kernels/ZArraySpecial.h"
 
 // Positions live on the stack up to this many outputs.
 constexpr int ZStretchStackPositions = 1024;
+
+// The spectral slope works through chunks of this many frequencies.
+constexpr int ZSlopeChunk = 1024;
+constexpr double ZSlopeExponentPerDecibel = 0.16609640474436813;  // log2(10) / 20
+
+// One element of the spectral slope with the C library: s * max(x, 1)^k.
+// A NaN x counts as 1, as maxps with the bound second.
+static inline float ZSlopeScalar(float s, float x, float k) { return expf(k * logf(x > 1.0f ? x : 1.0f)) * s; }
+
+// The complex exponential from value i on with the C library, ascending;
+// each pair is read before it is written.
+static inline void ZExpCFrom(float* dst, const float* src, int i, int count) {
+  for (; i < count; ++i) {
+    const float re = src[2 * i], im = src[2 * i + 1];
+    const float e = expf(re);
+    dst[2 * i] = e * cosf(im);
+    dst[2 * i + 1] = e * sinf(im);
+  }
+}
 
 // p + step, held at the end of the 64-bit range instead of wrapping.
 static inline int64 ZPositionAdd(int64 p, int64 step) {

@@ -133,7 +133,7 @@ void ZVectorizeManualto1(P& p, Out* dst, const In* entries, int count) {
 struct ZK(ZArray_SlopeFFT_Processor) {
   float k;
 
-  float Scalar(float s, float x) const { return expf(k * logf(x > 1.0f ? x : 1.0f)) * s; }
+  float Scalar(float s, float x) const { return ZSlopeScalar(s, x, k); }
   __m128 Vector4(__m128 s, __m128 x) const { return _mm_mul_ps(ZVecPow(_mm_max_ps(x, _mm_set1_ps(1.0f)), k), s); }
   __m256 Vector8(__m256 s, __m256 x) const {
     return _mm256_mul_ps(ZVecPow(_mm256_max_ps(x, _mm256_set1_ps(1.0f)), k), s);
@@ -152,8 +152,6 @@ void ZVectorize2to1(P& p, Out* dst, const In* a, const In* b, int count) {
   for (; i < count; ++i) dst[i] = p.Scalar(a[i], b[i]);
 }
 
-constexpr int kSlopeChunk = 1024;
-constexpr double kDecibelsPerDoubling = 0.16609640474436813;  // log2(10) / 20
 
 // Complex exponential of four values whose real parts are re and imaginary
 // parts im (any lane order): exp(re) * cos(im), exp(re) * sin(im).
@@ -204,16 +202,16 @@ void ZK(ZArrayStretch_CubicFast)(float* dst, int dstCount, const float* src, int
 
 void ZK(ZArray_SlopeFFT)(float* dst, const float* src, int count, double slope, double scale) {
   if (count <= 0) return;
-  ZK(ZArray_SlopeFFT_Processor) processor{float(slope * kDecibelsPerDoubling)};
+  ZK(ZArray_SlopeFFT_Processor) processor{float(slope * ZSlopeExponentPerDecibel)};
   const double g = 1.0 / double(40 * int64(count));
   // A destination less than a vector after the source would see sources the
   // ascending loop has already replaced: element by element then.
   const uintptr_t ahead = reinterpret_cast<uintptr_t>(dst) - reinterpret_cast<uintptr_t>(src);
   const bool blocks = ahead == 0 || ahead >= 8 * sizeof(float);
   const __m256d scale4 = _mm256_set1_pd(scale), g4 = _mm256_set1_pd(g);
-  float x[kSlopeChunk];
-  for (int c = 0; c < count; c += kSlopeChunk) {
-    const int m = count - c < kSlopeChunk ? count - c : kSlopeChunk;
+  float x[ZSlopeChunk];
+  for (int c = 0; c < count; c += ZSlopeChunk) {
+    const int m = count - c < ZSlopeChunk ? count - c : ZSlopeChunk;
     int j = 0;
     for (; j + 4 <= m; j += 4) {
       const __m256d i4 = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(c + j), _mm_setr_epi32(0, 1, 2, 3)));
@@ -257,10 +255,5 @@ void ZK(ZArrayExpC)(float* dst, float* src, int count) {
       }
     }
   }
-  for (; i < count; ++i) {
-    const float re = src[2 * i], im = src[2 * i + 1];
-    const float e = expf(re);
-    dst[2 * i] = e * cosf(im);
-    dst[2 * i + 1] = e * sinf(im);
-  }
+  ZExpCFrom(dst, src, i, count);
 }

@@ -70,8 +70,6 @@ void ZVectorizeManualto1(P& p, Out* dst, const In* entries, int count) {
   for (; i < count; ++i) dst[i] = p.Scalar(entries + 2 * i);
 }
 
-constexpr int kSlopeChunk = 1024;
-constexpr double kDecibelsPerDoubling = 0.16609640474436813;  // log2(10) / 20
 
 } // namespace
 
@@ -91,16 +89,13 @@ void ZK(ZArrayStretch_CubicFast)(float* dst, int dstCount, const float* src, int
 
 void ZK(ZArray_SlopeFFT)(float* dst, const float* src, int count, double slope, double scale) {
   if (count <= 0) return;
-  const float k = float(slope * kDecibelsPerDoubling);
+  const float k = float(slope * ZSlopeExponentPerDecibel);
   const double g = 1.0 / double(40 * int64(count));
-  float x[kSlopeChunk];
-  for (int c = 0; c < count; c += kSlopeChunk) {
-    const int m = count - c < kSlopeChunk ? count - c : kSlopeChunk;
+  float x[ZSlopeChunk];
+  for (int c = 0; c < count; c += ZSlopeChunk) {
+    const int m = count - c < ZSlopeChunk ? count - c : ZSlopeChunk;
     for (int j = 0; j < m; ++j) x[j] = float(double(c + j) * scale * g);
-    for (int j = 0; j < m; ++j) {
-      const float xi = x[j] > 1.0f ? x[j] : 1.0f;
-      dst[c + j] = expf(k * logf(xi)) * src[c + j];
-    }
+    for (int j = 0; j < m; ++j) dst[c + j] = ZSlopeScalar(src[c + j], x[j], k);
   }
 }
 
@@ -121,10 +116,5 @@ void ZK(ZArrayExpC)(float* dst, float* src, int count) {
       }
     }
   }
-  for (; i < count; ++i) {
-    const float re = src[2 * i], im = src[2 * i + 1];
-    const float e = expf(re);
-    dst[2 * i] = e * cosf(im);
-    dst[2 * i + 1] = e * sinf(im);
-  }
+  ZExpCFrom(dst, src, i, count);
 }

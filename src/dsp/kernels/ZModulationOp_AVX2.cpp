@@ -8,14 +8,10 @@
 // and in the element loop alike, so a value does not depend on where it lies.
 namespace {
 
-// The stream kernels block only when the two ranges share no element.
-inline bool Disjoint(const float* a, const float* b, int count) {
-  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-  const uintptr_t bytes = sizeof(float) * uintptr_t(count);
-  return x + bytes <= y || y + bytes <= x;
-}
+constexpr int kLanes = 8, kBlock = 32;
 
-constexpr int kBlock = 32;
+inline __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
+inline void Store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
 
 inline __m128 S(float x) { return _mm_set_ss(x); }
 inline float Fmadd(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmadd_ss(S(a), S(b), S(c))); }
@@ -100,64 +96,6 @@ struct VarMinOp {
   __m256 operator()(__m256 v, __m256 s) const { return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_min_ps(s, v), v), A, v); }
 };
 
-template <class Op>
-void FoldConstant(float* values, int count, const Op& op) {
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    const __m256 v0 = _mm256_loadu_ps(values + i), v1 = _mm256_loadu_ps(values + i + 8);
-    const __m256 v2 = _mm256_loadu_ps(values + i + 16), v3 = _mm256_loadu_ps(values + i + 24);
-    _mm256_storeu_ps(values + i, op(v0));
-    _mm256_storeu_ps(values + i + 8, op(v1));
-    _mm256_storeu_ps(values + i + 16, op(v2));
-    _mm256_storeu_ps(values + i + 24, op(v3));
-  }
-  for (; i < count; ++i) values[i] = op(values[i]);
-}
-
-template <class Op>
-void FoldStream(float* values, const float* source, int count, const Op& op) {
-  int i = 0;
-  if (count > 0 && Disjoint(values, source, count)) {
-    for (; i + kBlock <= count; i += kBlock) {
-      const __m256 v0 = _mm256_loadu_ps(values + i), v1 = _mm256_loadu_ps(values + i + 8);
-      const __m256 v2 = _mm256_loadu_ps(values + i + 16), v3 = _mm256_loadu_ps(values + i + 24);
-      const __m256 s0 = _mm256_loadu_ps(source + i), s1 = _mm256_loadu_ps(source + i + 8);
-      const __m256 s2 = _mm256_loadu_ps(source + i + 16), s3 = _mm256_loadu_ps(source + i + 24);
-      _mm256_storeu_ps(values + i, op(v0, s0));
-      _mm256_storeu_ps(values + i + 8, op(v1, s1));
-      _mm256_storeu_ps(values + i + 16, op(v2, s2));
-      _mm256_storeu_ps(values + i + 24, op(v3, s3));
-    }
-  }
-  for (; i < count; ++i) values[i] = op(values[i], source[i]);
-}
-
 } // namespace
 
-void ZK(ZModulationOp_Add_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, AddOp(value, amount));
-}
-void ZK(ZModulationOp_Sub_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, SubOp(value, amount));
-}
-void ZK(ZModulationOp_Max_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, MaxOp(value, amount));
-}
-void ZK(ZModulationOp_Min_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, MinOp(value, amount));
-}
-void ZK(ZModulationOp_Var_Mul_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMulOp(amount));
-}
-void ZK(ZModulationOp_Var_Add_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarAddOp(amount));
-}
-void ZK(ZModulationOp_Var_Sub_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarSubOp(amount));
-}
-void ZK(ZModulationOp_Var_Max_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMaxOp(amount));
-}
-void ZK(ZModulationOp_Var_Min_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMinOp(amount));
-}
+#include "dsp/kernels/ZModulationOp.inc"

@@ -7,14 +7,10 @@
 // and sum rounded on its own.
 namespace {
 
-// The stream kernels block only when the two ranges share no element.
-inline bool Disjoint(const float* a, const float* b, int count) {
-  const uintptr_t x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
-  const uintptr_t bytes = sizeof(float) * uintptr_t(count);
-  return x + bytes <= y || y + bytes <= x;
-}
+constexpr int kLanes = 4, kBlock = 8;
 
-constexpr int kBlock = 8;
+inline __m128 Load(const float* p) { return _mm_loadu_ps(p); }
+inline void Store(float* p, __m128 v) { _mm_storeu_ps(p, v); }
 
 // Constant operand: p is value * amount, formed once.
 struct AddOp {
@@ -94,57 +90,6 @@ struct VarMinOp {
   __m128 operator()(__m128 v, __m128 s) const { return _mm_add_ps(v, _mm_mul_ps(_mm_sub_ps(_mm_min_ps(s, v), v), A)); }
 };
 
-template <class Op>
-void FoldConstant(float* values, int count, const Op& op) {
-  int i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
-    const __m128 v0 = _mm_loadu_ps(values + i), v1 = _mm_loadu_ps(values + i + 4);
-    _mm_storeu_ps(values + i, op(v0));
-    _mm_storeu_ps(values + i + 4, op(v1));
-  }
-  for (; i < count; ++i) values[i] = op(values[i]);
-}
-
-template <class Op>
-void FoldStream(float* values, const float* source, int count, const Op& op) {
-  int i = 0;
-  if (count > 0 && Disjoint(values, source, count)) {
-    for (; i + kBlock <= count; i += kBlock) {
-      const __m128 v0 = _mm_loadu_ps(values + i), v1 = _mm_loadu_ps(values + i + 4);
-      const __m128 s0 = _mm_loadu_ps(source + i), s1 = _mm_loadu_ps(source + i + 4);
-      _mm_storeu_ps(values + i, op(v0, s0));
-      _mm_storeu_ps(values + i + 4, op(v1, s1));
-    }
-  }
-  for (; i < count; ++i) values[i] = op(values[i], source[i]);
-}
-
 } // namespace
 
-void ZK(ZModulationOp_Add_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, AddOp(value, amount));
-}
-void ZK(ZModulationOp_Sub_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, SubOp(value, amount));
-}
-void ZK(ZModulationOp_Max_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, MaxOp(value, amount));
-}
-void ZK(ZModulationOp_Min_Float)(float* values, int count, float value, float amount) {
-  FoldConstant(values, count, MinOp(value, amount));
-}
-void ZK(ZModulationOp_Var_Mul_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMulOp(amount));
-}
-void ZK(ZModulationOp_Var_Add_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarAddOp(amount));
-}
-void ZK(ZModulationOp_Var_Sub_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarSubOp(amount));
-}
-void ZK(ZModulationOp_Var_Max_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMaxOp(amount));
-}
-void ZK(ZModulationOp_Var_Min_Float)(float* values, const float* source, int count, float amount) {
-  FoldStream(values, source, count, VarMinOp(amount));
-}
+#include "dsp/kernels/ZModulationOp.inc"
