@@ -19,23 +19,75 @@ import sys
 # Members that are scalar in every build, or call the same functions in all
 # of them: no ymm requirement.
 SCALAR_KERNELS = {
-    "ZArray_ZCypher",
+    "ZArray_ZCypher",  # a running key byte: sequential by nature
+    "ZArray_IsAboveThresholdAbs_Float",  # a plain loop that stops at the first hit
+    "ZArray_MovingAverage_Float",  # running sums, the same in every build
+    "ZEnvelope_ItemLinear_GetByIndices_Float",  # one call of the multiply-then-add kernel
+    "ZEnvelope_ItemLinear_GetByIndices_Double",
 }
 
 # Kernels whose formula has the form a*b + c: their AVX2 members must fuse.
-FMA_KERNELS = set()
+FMA_KERNELS = {
+    "ZArrayExpC", "ZArrayStretch_CubicFast", "ZArray_CombineByArraysI_Float",
+    "ZArray_CombineI_Float", "ZArray_CombineIncreasing_Float", "ZArray_Combine_Float",
+    "ZArray_CopyIncreasing_Double", "ZArray_CopyIncreasing_Float", "ZArray_DryWet_Float",
+    "ZArray_MultiplyAddIncreasing_Float", "ZArray_MultiplyAdd_Float",
+    "ZArray_MultiplyArraysComplexConjugate_Float", "ZArray_MultiplyArraysMulAdd_Float",
+    "ZArray_MultiplyIncreasing_Float", "ZArray_MultiplyThenAdd_Double",
+    "ZArray_MultiplyThenAdd_Float", "ZArray_Normalize_Double", "ZArray_PanoramaIncreasing_Float",
+    "ZArray_PanoramaLawIncreasing_Float", "ZArray_PanoramaLaw_Float",
+    "ZArray_PanoramaWidening_Float", "ZArray_Panorama_Float", "ZArray_SlopeFFT",
+    "ZArray_StereoControlInterpolated_Float", "ZArray_StereoControl_Float",
+    "ZArray_SumSquaresAndMultiply_Float", "ZArray_SumSquares_Float",
+    "ZEnvelope_ItemLinear_GetIncreasing_Double", "ZEnvelope_ItemLinear_GetIncreasing_Float",
+    "ZEnvelope_ItemPulses_GetIncreasing_Double", "ZEnvelope_ItemPulses_GetIncreasing_Float",
+    "ZEnvelope_ItemSaw_GetByIndices_Double", "ZEnvelope_ItemSaw_GetByIndices_Float",
+    "ZEnvelope_ItemSaw_GetIncreasing_Double", "ZEnvelope_ItemSaw_GetIncreasing_Float",
+    "ZEnvelope_ItemSines_GetByIndices_Double", "ZEnvelope_ItemSines_GetByIndices_Float",
+    "ZEnvelope_ItemSines_GetIncreasing_Double", "ZEnvelope_ItemSines_GetIncreasing_Float",
+    "ZEnvelope_ItemStairs_GetByIndices_Double", "ZEnvelope_ItemStairs_GetByIndices_Float",
+    "ZEnvelope_ItemStairs_GetIncreasing_Double", "ZEnvelope_ItemStairs_GetIncreasing_Float",
+    "ZEnvelope_ItemTriangles_GetByIndices_Double", "ZEnvelope_ItemTriangles_GetByIndices_Float",
+    "ZEnvelope_ItemTriangles_GetIncreasing_Double", "ZEnvelope_ItemTriangles_GetIncreasing_Float",
+    "ZInterpolation_BezierQuadratic_GetByIndices_Double",
+    "ZInterpolation_BezierQuadratic_GetByIndices_Float",
+    "ZInterpolation_BezierQuadratic_GetIncreasing_Double",
+    "ZInterpolation_BezierQuadratic_GetIncreasing_Float",
+    "ZInterpolation_Cubic_GetByIndices_Double", "ZInterpolation_Cubic_GetByIndices_Float",
+    "ZInterpolation_Cubic_GetIncreasing_Double", "ZInterpolation_Cubic_GetIncreasing_Float",
+    "ZInterpolation_DoubleExponential_GetByIndices_Double",
+    "ZInterpolation_DoubleExponential_GetByIndices_Float",
+    "ZInterpolation_DoubleFourthOrder_GetByIndices_Double",
+    "ZInterpolation_DoubleFourthOrder_GetByIndices_Float",
+    "ZInterpolation_Exponential_GetByIndices_Double",
+    "ZInterpolation_Exponential_GetByIndices_Float",
+    "ZInterpolation_Exponential_GetIncreasing_Double",
+    "ZInterpolation_Exponential_GetIncreasing_Float",
+    "ZInterpolation_FourthOrder_GetByIndices_Double",
+    "ZInterpolation_FourthOrder_GetByIndices_Float",
+    "ZInterpolation_FourthOrder_GetIncreasing_Double",
+    "ZInterpolation_FourthOrder_GetIncreasing_Float",
+    "ZInterpolation_Quadratic_GetByIndices_Double", "ZInterpolation_Quadratic_GetByIndices_Float",
+    "ZInterpolation_Quadratic_GetIncreasing_Double", "ZInterpolation_Quadratic_GetIncreasing_Float",
+    "ZModulationOp_Max_Float", "ZModulationOp_Min_Float", "ZModulationOp_Var_Add_Float",
+    "ZModulationOp_Var_Max_Float", "ZModulationOp_Var_Min_Float", "ZModulationOp_Var_Mul_Float",
+    "ZModulationOp_Var_Sub_Float",
+}
 
 SSSE3_UP = re.compile(
     r"^(pshufb|palignr|phadd|phsub|pabs|psign|pmulhrsw|pmaddubsw|"  # SSSE3
     r"blendp|blendvp|pblend|roundp|rounds|dpp|pmulld|pmuldq|ptest|pextr[bdq]|pinsr[bdq]|extractps|insertps|"
     r"pmins[bd]|pminu[wd]|pmaxs[bd]|pmaxu[wd]|pmovsx|pmovzx|packusdw|pcmpeqq|movntdqa|mpsadbw|phminposuw|"  # SSE4.1
-    r"pcmpgtq|crc32|pcmpestr|pcmpistr|popcnt|lzcnt|tzcnt|andn|bextr|blsi|blsmsk|blsr|bzhi|pdep|pext|rorx|sarx|shlx|shrx)"
+    r"pcmpgtq|crc32|pcmpestr|pcmpistr)"  # SSE4.2
 )
+# Whole mnemonics of POPCNT, LZCNT and BMI (prefix matching would catch andnps).
+BEYOND_SSE3_EXACT = {"popcnt", "lzcnt", "tzcnt", "andn", "bextr", "blsi", "blsmsk", "blsr", "bzhi",
+                     "pdep", "pext", "rorx", "sarx", "shlx", "shrx"}
 FMA_RE = re.compile(r"^vf(n)?m(add|sub)")
 
 
-def disassemble(path):
-    out = subprocess.run(["objdump", "-d", "-C", "--no-show-raw-insn", path],
+def disassemble(path, demangle=False):
+    out = subprocess.run(["objdump", "-d", "--no-show-raw-insn"] + (["-C"] if demangle else []) + [path],
                          check=True, capture_output=True, text=True).stdout
     funcs = {}
     current = None
@@ -52,7 +104,12 @@ def disassemble(path):
 
 
 def base_name(symbol):
-    return symbol.split("(")[0]
+    """The plain name of a free function from its mangled symbol."""
+    m = re.match(r"^_Z(\d+)", symbol)
+    if not m:
+        return symbol
+    start = m.end()
+    return symbol[start:start + int(m.group(1))]
 
 
 def reachable(funcs, start):
@@ -107,7 +164,8 @@ def main():
         for fn, insns in disassemble(obj).items():
             for ins in insns:
                 mnemonic = ins.split()[0]
-                if "%ymm" in ins or "%zmm" in ins or mnemonic.startswith("v") or SSSE3_UP.match(mnemonic):
+                if ("%ymm" in ins or "%zmm" in ins or mnemonic.startswith("v") or SSSE3_UP.match(mnemonic)
+                        or mnemonic in BEYOND_SSE3_EXACT):
                     errors.append(f"{os.path.basename(obj)}: {fn}: beyond SSE3: {ins}")
                     break
         for w in weak_symbols(obj):
@@ -126,7 +184,7 @@ def main():
         for fn in funcs:
             name = base_name(fn)
             m = re.match(r"^(.*)_(AVX2|AVX512)$", name)
-            if not m or "::" in name:
+            if not m:
                 continue
             kernel = m.group(1)
             insns = reachable(funcs, fn)
@@ -144,7 +202,7 @@ def main():
         if twin is None:
             errors.append(f"{os.path.basename(obj)}: no AVX-512 twin")
             continue
-        if normalised(disassemble(obj)) != normalised(disassemble(twin)):
+        if normalised(disassemble(obj, True)) != normalised(disassemble(twin, True)):
             errors.append(f"{os.path.basename(obj)}: AVX-512 object differs from the AVX2 object")
 
     for e in errors:
