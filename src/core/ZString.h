@@ -70,12 +70,12 @@ concept ZCharPointer = std::is_same_v<P, const char*> || std::is_same_v<P, char*
 // it; stray continuation bytes and F8..FF are skipped; a zero byte ends the
 // text; a sequence cut off by the end vanishes; code points from U+10000 on
 // become surrogate pairs (overlong forms and encoded surrogates pass).
-// Writes at most count + 1 units to out and returns how many it wrote.
+// Writes at most count units to out and returns how many it wrote.
 int64 ZDecodeUTF8(const uint8* bytes, int64 count, ZChar* out);
 // Encoding: surrogate pairs are joined, lone surrogates dropped (a high one
-// together with the character after it), and U+10FE01..U+10FEFF written as
-// the one raw byte of their low 8 bits. Writes at most 3 * count bytes to
-// out and returns how many it wrote.
+// followed by neither surrogate together with the character after it), and
+// U+10FE01..U+10FEFF written as the one raw byte of their low 8 bits.
+// Writes at most 3 * count bytes to out and returns how many it wrote.
 int64 ZEncodeUTF8(const ZChar* units, int64 count, uint8* out);
 
 }  // namespace ZPrivate

@@ -55,9 +55,9 @@ TEST(ZBuffer, EnsureAvailable) {
   for (auto [position, count] : passing) EXPECT_NO_THROW(buffer.EnsureAvailable(position, count));
   // Sizes read from a document may be negative or reach past any size.
   const long long failing[][2] = {{-1, 0}, {0, 9}, {9, 0}, {4, -1}, {1, LLONG_MAX}, {LLONG_MAX, 1}, {-5, 10}};
-  for (auto [position, count] : failing)
-    EXPECT_EQ(MessageOf([&] { buffer.EnsureAvailable(position, count); }), "Data range not available.")
-        << position << " " << count;
+  for (const auto& range : failing)
+    EXPECT_EQ(MessageOf([&] { buffer.EnsureAvailable(range[0], range[1]); }), "Data range not available.")
+        << range[0] << " " << range[1];
 }
 
 TEST(ZBuffer, CopiesOwnTheirBytes) {
