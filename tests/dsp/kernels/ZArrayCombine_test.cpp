@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZArrayAscendingLoop.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -35,17 +36,6 @@ void ExpectClose(const float* got, const float* portable, const Expected& e, con
 
 std::string Label(const std::string& member, int n, int offset) {
   return member + " n=" + std::to_string(n) + " offset=" + std::to_string(offset);
-}
-
-// Runs call over all n elements of a memory block, and on a copy of the block
-// once per element with a count of 1: the plain ascending loop. Both must
-// agree to the bit, whatever the overlap the call sets up.
-template <class Call>
-void ExpectAscendingLoop(std::vector<float> mem, int n, Call call, const std::string& what) {
-  std::vector<float> ref = mem;
-  call(mem.data(), 0, n);
-  for (int i = 0; i < n; ++i) call(ref.data(), i, 1);
-  ASSERT_EQ(0, std::memcmp(mem.data(), ref.data(), mem.size() * sizeof(float))) << what;
 }
 
 class ZArrayCombineTest : public ::testing::Test {

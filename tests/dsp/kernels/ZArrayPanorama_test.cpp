@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ZArrayAscendingLoop.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -173,16 +174,6 @@ TEST_F(ZArrayPanoramaTest, EveryKernelMatchesReference) {
       }
     }
   }
-}
-
-// Runs call over all n samples of a memory block and, on a copy, once per
-// sample with a count of 1 (the plain ascending loop); both must agree.
-template <class F>
-void ExpectAscendingLoop(std::vector<float> mem, int n, F call, const std::string& what) {
-  std::vector<float> ref = mem;
-  call(mem.data(), 0, n);
-  for (int i = 0; i < n; ++i) call(ref.data(), i, 1);
-  ASSERT_EQ(0, std::memcmp(mem.data(), ref.data(), mem.size() * sizeof(float))) << what;
 }
 
 // In place, swapped, and destinations within or beyond one vector of a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZArrayAscendingLoop.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -42,16 +43,6 @@ protected:
     return {ZRandomVector<float>(rng, size_t(n + extra)), ZRandomVector<float>(rng, size_t(n + extra))};
   }
 };
-
-// Runs call over all n samples of a memory block and, on a copy, once per
-// sample with a count of 1 (the plain ascending loop); both must agree.
-template <class Call>
-void ExpectAscendingLoop(std::vector<float> mem, int n, Call call, const std::string& what) {
-  std::vector<float> ref = mem;
-  call(mem.data(), 0, n);
-  for (int i = 0; i < n; ++i) call(ref.data(), i, 1);
-  ASSERT_EQ(0, std::memcmp(mem.data(), ref.data(), mem.size() * sizeof(float))) << what;
-}
 
 TEST_F(ZArrayStereoTest, MidSideConversionsAreExactInEveryBuild) {
   struct Case {
