@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/ZMessageBox.h"
+#include "core/ZStringFormatter.h"
 
 ZException::~ZException() = default;
 
@@ -26,11 +27,8 @@ void ZShowFatalError(ZStringT<60> const& text) { ZShowMessageBox(text); }
 
 void ZReportSystemException(char const* where) noexcept {
   try {
-    // The one place the report text is built; it becomes a formatter
-    // pattern "SYSTEM EXCEPTION! {0}" filled with where once the formatter exists.
-    ZStringT<60> report("SYSTEM EXCEPTION! ");
-    report << ZStringT<60>(where);
-    ZFATALEXCEPTION(report);
+    // The one place the report text is built.
+    ZFATALEXCEPTION(ZStringFormatter("SYSTEM EXCEPTION! {0}").arg(ZStringT<60>(where)));
   } catch (...) {
     // Out of memory while reporting: nothing more can be done.
   }
