@@ -71,11 +71,17 @@ static inline int ZPositionIndex(const int* entry) {
   return k;
 }
 
+namespace {
+// The blocking template of the stretch's interpolation; each build defines it
+// for its processor.
+template <class T, int Block, class P, class In, class Out>
+void ZVectorizeManualto1(P& p, Out* dst, const In* entries, int count);
+} // namespace
+
 // The stretch: positions through the kernel pointer, cubic interpolation of
-// the counted ones by the build's interpolate(dst, entries, n), zeros after.
-template <class Interpolate>
-static void ZStretchRun(float* dst, int dstCount, int srcCount, double start, double step,
-                        const Interpolate& interpolate) {
+// the counted ones by the build's processor, zeros after.
+template <class Processor>
+static void ZStretchRun(float* dst, int dstCount, const float* src, int srcCount, double start, double step) {
   if (dstCount <= 0) return;
   alignas(32) int64 local[ZStretchStackPositions];
   int64* heap = nullptr;
@@ -96,7 +102,10 @@ static void ZStretchRun(float* dst, int dstCount, int srcCount, double start, do
     n = inRange;
   }
 
-  interpolate(dst, reinterpret_cast<const int*>(positions), n);
+  // base = src - 1: index k addresses src[k - 1] .. src[k + 2]. Every block
+  // of a stretch has evenly spaced positions.
+  Processor processor{src - 1, true};
+  ZVectorizeManualto1<float, 8, Processor, int, float>(processor, dst, reinterpret_cast<const int*>(positions), n);
   for (int i = n; i < dstCount; ++i) dst[i] = 0.0f;
   delete[] heap;
 }

@@ -80,11 +80,7 @@ void ZK(ZArray_CopyIncreasingMaxCntInt64_Int64)(int64* dst, int count, int64 sta
 
 void ZK(ZArrayStretch_CubicFast)(float* dst, int dstCount, const float* src, int srcCount, double start,
                                  double step) {
-  ZK(ZArray_InterpolateByIndicesCubic_Processor) processor{src - 1, true};
-  ZStretchRun(dst, dstCount, srcCount, start, step, [&](float* out, const int* entries, int n) {
-    ZVectorizeManualto1<float, 8, ZK(ZArray_InterpolateByIndicesCubic_Processor), int, float>(processor, out,
-                                                                                             entries, n);
-  });
+  ZStretchRun<ZK(ZArray_InterpolateByIndicesCubic_Processor)>(dst, dstCount, src, srcCount, start, step);
 }
 
 void ZK(ZArray_SlopeFFT)(float* dst, const float* src, int count, double slope, double scale) {

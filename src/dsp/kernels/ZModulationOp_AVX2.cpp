@@ -8,93 +8,24 @@
 // and in the element loop alike, so a value does not depend on where it lies.
 namespace {
 
+using V = __m256;
 constexpr int kLanes = 8, kBlock = 32;
 
-inline __m256 Load(const float* p) { return _mm256_loadu_ps(p); }
-inline void Store(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+inline V Load(const float* p) { return _mm256_loadu_ps(p); }
+inline void Store(float* p, V v) { _mm256_storeu_ps(p, v); }
+inline V Set(float x) { return _mm256_set1_ps(x); }
+inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
+inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+inline V MaxOf(V a, V b) { return _mm256_max_ps(a, b); }
+inline V MinOf(V a, V b) { return _mm256_min_ps(a, b); }
+inline V MulAdd(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }
+inline V MulSub(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }
+inline V NegMulAdd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
 
 inline __m128 S(float x) { return _mm_set_ss(x); }
-inline float Fmadd(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmadd_ss(S(a), S(b), S(c))); }
-inline float Fmsub(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmsub_ss(S(a), S(b), S(c))); }
-inline float Fnmadd(float a, float b, float c) { return _mm_cvtss_f32(_mm_fnmadd_ss(S(a), S(b), S(c))); }
-
-// Add and Sub only add the product formed once, as in every build.
-struct AddOp {
-  float p;
-  __m256 P;
-  explicit AddOp(float value, float amount) : p(value * amount), P(_mm256_set1_ps(p)) {}
-  float operator()(float v) const { return v + p; }
-  __m256 operator()(__m256 v) const { return _mm256_add_ps(v, P); }
-};
-
-struct SubOp {
-  float p;
-  __m256 P;
-  explicit SubOp(float value, float amount) : p(value * amount), P(_mm256_set1_ps(p)) {}
-  float operator()(float v) const { return v - p; }
-  __m256 operator()(__m256 v) const { return _mm256_sub_ps(v, P); }
-};
-
-// The scalar comparisons pick v when either side is NaN or both are equal,
-// as vmaxps/vminps with v as second operand do.
-struct MaxOp {
-  float x, a;
-  __m256 X, A;
-  explicit MaxOp(float value, float amount)
-      : x(value), a(amount), X(_mm256_set1_ps(value)), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v) const { return Fmadd((x > v ? x : v) - v, a, v); }
-  __m256 operator()(__m256 v) const { return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_max_ps(X, v), v), A, v); }
-};
-
-struct MinOp {
-  float x, a;
-  __m256 X, A;
-  explicit MinOp(float value, float amount)
-      : x(value), a(amount), X(_mm256_set1_ps(value)), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v) const { return Fmadd((x < v ? x : v) - v, a, v); }
-  __m256 operator()(__m256 v) const { return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_min_ps(X, v), v), A, v); }
-};
-
-// v + (s * v - v) * amount as two fused steps.
-struct VarMulOp {
-  float a;
-  __m256 A;
-  explicit VarMulOp(float amount) : a(amount), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v, float s) const { return Fmadd(Fmsub(s, v, v), a, v); }
-  __m256 operator()(__m256 v, __m256 s) const { return _mm256_fmadd_ps(_mm256_fmsub_ps(s, v, v), A, v); }
-};
-
-struct VarAddOp {
-  float a;
-  __m256 A;
-  explicit VarAddOp(float amount) : a(amount), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v, float s) const { return Fmadd(s, a, v); }
-  __m256 operator()(__m256 v, __m256 s) const { return _mm256_fmadd_ps(s, A, v); }
-};
-
-struct VarSubOp {
-  float a;
-  __m256 A;
-  explicit VarSubOp(float amount) : a(amount), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v, float s) const { return Fnmadd(s, a, v); }
-  __m256 operator()(__m256 v, __m256 s) const { return _mm256_fnmadd_ps(s, A, v); }
-};
-
-struct VarMaxOp {
-  float a;
-  __m256 A;
-  explicit VarMaxOp(float amount) : a(amount), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v, float s) const { return Fmadd((s > v ? s : v) - v, a, v); }
-  __m256 operator()(__m256 v, __m256 s) const { return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_max_ps(s, v), v), A, v); }
-};
-
-struct VarMinOp {
-  float a;
-  __m256 A;
-  explicit VarMinOp(float amount) : a(amount), A(_mm256_set1_ps(amount)) {}
-  float operator()(float v, float s) const { return Fmadd((s < v ? s : v) - v, a, v); }
-  __m256 operator()(__m256 v, __m256 s) const { return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_min_ps(s, v), v), A, v); }
-};
+inline float MulAdd(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmadd_ss(S(a), S(b), S(c))); }
+inline float MulSub(float a, float b, float c) { return _mm_cvtss_f32(_mm_fmsub_ss(S(a), S(b), S(c))); }
+inline float NegMulAdd(float a, float b, float c) { return _mm_cvtss_f32(_mm_fnmadd_ss(S(a), S(b), S(c))); }
 
 } // namespace
 
