@@ -1,8 +1,6 @@
 #include "dsp/kernels/ZKernelBuild.h"
 #include "dsp/kernels/ZEnvelopeSegments.h"
 
-#include <math.h>
-
 #include "dsp/kernels/ZVecMath.h"
 
 // AVX2 members (compiled again as the AVX-512 members): 8 floats or 4
@@ -22,11 +20,6 @@ inline double FmaD(double a, double b, double c) {
   return _mm_cvtsd_f64(_mm_fmadd_sd(_mm_set_sd(a), _mm_set_sd(b), _mm_set_sd(c)));
 }
 
-// Truncation to a 32-bit integer as the vector conversion does it (out of
-// range gives INT32_MIN), so scalar and vector lanes agree.
-inline int TruncToInt(float x) { return _mm_cvttss_si32(_mm_set_ss(x)); }
-inline int TruncToInt(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
-
 inline __m256 OddMask(__m256i k) {
   const __m256i one = _mm256_set1_epi32(1);
   return _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(k, one), one));
@@ -36,116 +29,92 @@ inline __m256d OddMask(__m128i k) {
   return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(_mm_and_si128(k, one), one)));
 }
 
-// ---- shapes -----------------------------------------------------------------
+inline float MulAdd(float a, float b, float c) { return FmaF(a, b, c); }
+inline double MulAdd(double a, double b, double c) { return FmaD(a, b, c); }
 
-struct ItemStairs {
-  float p1f, p2f, p4f, p5f;
-  double p1, p2, p4, p5;
-  explicit ItemStairs(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p4f(float(s.Param4)), p5f(float(s.Param5)), p1(s.Param1),
-        p2(s.Param2), p4(s.Param4), p5(s.Param5) {}
-  __m256 operator()(__m256 x) const {
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(p1f)), _mm256_set1_ps(p4f));
-    return _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_cvttps_epi32(t)), _mm256_set1_ps(p5f), _mm256_set1_ps(p2f));
-  }
-  __m256d operator()(__m256d x) const {
-    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(p1)), _mm256_set1_pd(p4));
-    return _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm256_cvttpd_epi32(t)), _mm256_set1_pd(p5), _mm256_set1_pd(p2));
-  }
-  float operator()(float x) const { return FmaF(float(TruncToInt((x - p1f) * p4f)), p5f, p2f); }
-  double operator()(double x) const { return FmaD(double(TruncToInt((x - p1) * p4)), p5, p2); }
+} // namespace
+
+#include "dsp/kernels/ZEnvelopeSegmentsScalar.h"
+
+namespace {
+
+// ---- shapes: the scalar forms and the vector forms of 8 floats, 4 doubles ----
+
+// (x - s1) * s2, the phase of a lane.
+inline __m256 Phase(const ShapeFields& f, __m256 x) {
+  return _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(f.s1f)), _mm256_set1_ps(f.s2f));
+}
+inline __m256d Phase(const ShapeFields& f, __m256d x) {
+  return _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(f.s1)), _mm256_set1_pd(f.s2));
+}
+// v * s3 + s4, fused.
+inline __m256 Scale(const ShapeFields& f, __m256 v) {
+  return _mm256_fmadd_ps(v, _mm256_set1_ps(f.s3f), _mm256_set1_ps(f.s4f));
+}
+inline __m256d Scale(const ShapeFields& f, __m256d v) {
+  return _mm256_fmadd_pd(v, _mm256_set1_pd(f.s3), _mm256_set1_pd(f.s4));
+}
+
+struct ItemStairs : StairsScalar {
+  using StairsScalar::StairsScalar;
+  using StairsScalar::operator();
+  __m256 operator()(__m256 x) const { return Scale(*this, _mm256_cvtepi32_ps(_mm256_cvttps_epi32(Phase(*this, x)))); }
+  __m256d operator()(__m256d x) const { return Scale(*this, _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(Phase(*this, x)))); }
 };
 
-struct ItemPulses {
-  float p1f, p5f, af, bf;
-  double p1, p5, a, b;
-  explicit ItemPulses(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p5f(float(s.Param5)), af(float(s.Param2)), bf(float(s.Param3)), p1(s.Param1),
-        p5(s.Param5), a(s.Param2), b(s.Param3) {}
+struct ItemPulses : PulsesScalar {
+  using PulsesScalar::PulsesScalar;
+  using PulsesScalar::operator();
   __m256 operator()(__m256 x) const {
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(p1f)), _mm256_set1_ps(p5f));
-    return _mm256_blendv_ps(_mm256_set1_ps(af), _mm256_set1_ps(bf), OddMask(_mm256_cvttps_epi32(t)));
+    return _mm256_blendv_ps(_mm256_set1_ps(s3f), _mm256_set1_ps(s4f), OddMask(_mm256_cvttps_epi32(Phase(*this, x))));
   }
   __m256d operator()(__m256d x) const {
-    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(p1)), _mm256_set1_pd(p5));
-    return _mm256_blendv_pd(_mm256_set1_pd(a), _mm256_set1_pd(b), OddMask(_mm256_cvttpd_epi32(t)));
-  }
-  float operator()(float x) const { return (TruncToInt((x - p1f) * p5f) & 1) ? bf : af; }
-  double operator()(double x) const { return (TruncToInt((x - p1) * p5) & 1) ? b : a; }
-};
-
-struct ItemSaw {
-  float p1f, p2f, p3f, p4f;
-  double p1, p2, p3, p4;
-  explicit ItemSaw(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p3f(float(s.Param3)), p4f(float(s.Param4)), p1(s.Param1),
-        p2(s.Param2), p3(s.Param3), p4(s.Param4) {}
-  __m256 operator()(__m256 x) const {
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(p1f)), _mm256_set1_ps(p4f));
-    return _mm256_fmadd_ps(_mm256_sub_ps(t, _mm256_floor_ps(t)), _mm256_set1_ps(p3f), _mm256_set1_ps(p2f));
-  }
-  __m256d operator()(__m256d x) const {
-    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(p1)), _mm256_set1_pd(p4));
-    return _mm256_fmadd_pd(_mm256_sub_pd(t, _mm256_floor_pd(t)), _mm256_set1_pd(p3), _mm256_set1_pd(p2));
-  }
-  float operator()(float x) const {
-    const float t = (x - p1f) * p4f;
-    return FmaF(t - floorf(t), p3f, p2f);
-  }
-  double operator()(double x) const {
-    const double t = (x - p1) * p4;
-    return FmaD(t - floor(t), p3, p2);
+    return _mm256_blendv_pd(_mm256_set1_pd(s3), _mm256_set1_pd(s4), OddMask(_mm256_cvttpd_epi32(Phase(*this, x))));
   }
 };
 
-struct ItemTriangles {
-  float p1f, p2f, p3f, p5f;
-  double p1, p2, p3, p5;
-  explicit ItemTriangles(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p3f(float(s.Param3)), p5f(float(s.Param5)), p1(s.Param1),
-        p2(s.Param2), p3(s.Param3), p5(s.Param5) {}
+struct ItemSaw : SawScalar {
+  using SawScalar::SawScalar;
+  using SawScalar::operator();
   __m256 operator()(__m256 x) const {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 t = _mm256_mul_ps(_mm256_sub_ps(x, _mm256_set1_ps(p1f)), _mm256_set1_ps(p5f));
-    const __m256 f = _mm256_sub_ps(t, _mm256_floor_ps(t));
+    const __m256 t = Phase(*this, x);
+    return Scale(*this, _mm256_sub_ps(t, _mm256_floor_ps(t)));
+  }
+  __m256d operator()(__m256d x) const {
+    const __m256d t = Phase(*this, x);
+    return Scale(*this, _mm256_sub_pd(t, _mm256_floor_pd(t)));
+  }
+};
+
+struct ItemTriangles : TrianglesScalar {
+  using TrianglesScalar::TrianglesScalar;
+  using TrianglesScalar::operator();
+  __m256 operator()(__m256 x) const {
+    const __m256 one = _mm256_set1_ps(1.0f), t = Phase(*this, x), f = _mm256_sub_ps(t, _mm256_floor_ps(t));
     const __m256 a = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(_mm256_add_ps(f, f), one));
-    return _mm256_fmadd_ps(_mm256_sub_ps(one, a), _mm256_set1_ps(p3f), _mm256_set1_ps(p2f));
+    return Scale(*this, _mm256_sub_ps(one, a));
   }
   __m256d operator()(__m256d x) const {
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d t = _mm256_mul_pd(_mm256_sub_pd(x, _mm256_set1_pd(p1)), _mm256_set1_pd(p5));
-    const __m256d f = _mm256_sub_pd(t, _mm256_floor_pd(t));
+    const __m256d one = _mm256_set1_pd(1.0), t = Phase(*this, x), f = _mm256_sub_pd(t, _mm256_floor_pd(t));
     const __m256d a = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_add_pd(f, f), one));
-    return _mm256_fmadd_pd(_mm256_sub_pd(one, a), _mm256_set1_pd(p3), _mm256_set1_pd(p2));
-  }
-  float operator()(float x) const {
-    const float t = (x - p1f) * p5f;
-    const float f = t - floorf(t);
-    return FmaF(1.0f - fabsf(2.0f * f - 1.0f), p3f, p2f);
-  }
-  double operator()(double x) const {
-    const double t = (x - p1) * p5;
-    const double f = t - floor(t);
-    return FmaD(1.0 - fabs(2.0 * f - 1.0), p3, p2);
+    return Scale(*this, _mm256_sub_pd(one, a));
   }
 };
 
 // Float sines: the vector sine for blocks of 8 and of 4, the library sine
-// for the last 0 to 3 elements.
-struct ItemSines {
-  float p1, p2, p3, p5;
-  explicit ItemSines(const ZEnvelopeComputerItemData& s)
-      : p1(float(s.Param1)), p2(float(s.Param2)), p3(float(s.Param3)), p5(float(s.Param5)) {}
+// for the last 0 to 3 elements. Argument and result are fused.
+struct ItemSines : SinesScalar {
+  using SinesScalar::SinesScalar;
+  using SinesScalar::operator();
   __m256 operator()(__m256 x) const {
     const __m256 a =
-        _mm256_fmadd_ps(_mm256_sub_ps(x, _mm256_set1_ps(p1)), _mm256_set1_ps(p5), _mm256_set1_ps(-1.5707964f));
-    return _mm256_fmadd_ps(ZVecSin(a), _mm256_set1_ps(p3), _mm256_set1_ps(p2));
+        _mm256_fmadd_ps(_mm256_sub_ps(x, _mm256_set1_ps(s1f)), _mm256_set1_ps(s2f), _mm256_set1_ps(-1.5707964f));
+    return Scale(*this, ZVecSin(a));
   }
   __m128 operator()(__m128 x) const {
-    const __m128 a = _mm_fmadd_ps(_mm_sub_ps(x, _mm_set1_ps(p1)), _mm_set1_ps(p5), _mm_set1_ps(-1.5707964f));
-    return _mm_fmadd_ps(ZVecSin(a), _mm_set1_ps(p3), _mm_set1_ps(p2));
+    const __m128 a = _mm_fmadd_ps(_mm_sub_ps(x, _mm_set1_ps(s1f)), _mm_set1_ps(s2f), _mm_set1_ps(-1.5707964f));
+    return _mm_fmadd_ps(ZVecSin(a), _mm_set1_ps(s3f), _mm_set1_ps(s4f));
   }
-  float operator()(float x) const { return FmaF(sinf(FmaF(x - p1, p5, -1.5707964f)), p3, p2); }
 };
 
 // Double sines processor: the record's four fields, copied per call; vector
@@ -235,8 +204,6 @@ __attribute__((always_inline)) inline void ZVectorize1to1(const P& processor, Ou
   }
   for (; i < count; ++i) out[i] = processor(in[i]);
 }
-
-inline double MulAdd(double a, double b, double c) { return FmaD(a, b, c); }
 
 __attribute__((always_inline)) inline void ApplySines(const ZEnvelopeComputerItemData& segment, float* out,
                                                       const float* in, int count) {

@@ -1,8 +1,6 @@
 #include "dsp/kernels/ZKernelBuild.h"
 #include "dsp/kernels/ZEnvelopeSegments.h"
 
-#include <math.h>
-
 // Portable members: 4 floats or 2 doubles per vector, separate multiply and
 // add. Each shape has a vector form per element type and a scalar form for
 // the remainder; both round in the same order. The loops are always inlined,
@@ -38,11 +36,6 @@ inline __m128d FloorLanes(__m128d x) {
   return DoubleLevels(_mm_cmplt_pd(mag, big), r, x);
 }
 
-// Truncation to a 32-bit integer as the vector conversion does it (out of
-// range gives INT32_MIN), so scalar and vector lanes agree.
-inline int TruncToInt(float x) { return _mm_cvttss_si32(_mm_set_ss(x)); }
-inline int TruncToInt(double x) { return _mm_cvttsd_si32(_mm_set_sd(x)); }
-
 // Odd integer lanes as a full-width mask.
 inline __m128 OddMask(__m128i k) {
   const __m128i one = _mm_set1_epi32(1);
@@ -54,110 +47,78 @@ inline __m128d OddMask2(__m128i k) {
   return _mm_castsi128_pd(_mm_unpacklo_epi32(m, m));
 }
 
-// ---- shapes -----------------------------------------------------------------
+inline float MulAdd(float a, float b, float c) { return a * b + c; }
+inline double MulAdd(double a, double b, double c) { return a * b + c; }
 
-struct ItemStairs {
-  float p1f, p2f, p4f, p5f;
-  double p1, p2, p4, p5;
-  explicit ItemStairs(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p4f(float(s.Param4)), p5f(float(s.Param5)), p1(s.Param1),
-        p2(s.Param2), p4(s.Param4), p5(s.Param5) {}
-  __m128 operator()(__m128 x) const {
-    const __m128 k = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(p1f)), _mm_set1_ps(p4f))));
-    return _mm_add_ps(_mm_mul_ps(k, _mm_set1_ps(p5f)), _mm_set1_ps(p2f));
-  }
-  __m128d operator()(__m128d x) const {
-    const __m128d k = _mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(x, _mm_set1_pd(p1)), _mm_set1_pd(p4))));
-    return _mm_add_pd(_mm_mul_pd(k, _mm_set1_pd(p5)), _mm_set1_pd(p2));
-  }
-  float operator()(float x) const { return float(TruncToInt((x - p1f) * p4f)) * p5f + p2f; }
-  double operator()(double x) const { return double(TruncToInt((x - p1) * p4)) * p5 + p2; }
+} // namespace
+
+#include "dsp/kernels/ZEnvelopeSegmentsScalar.h"
+
+namespace {
+
+// ---- shapes: the scalar forms and the vector forms of 4 floats, 2 doubles ----
+
+// (x - s1) * s2, the phase of a lane.
+inline __m128 Phase(const ShapeFields& f, __m128 x) {
+  return _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(f.s1f)), _mm_set1_ps(f.s2f));
+}
+inline __m128d Phase(const ShapeFields& f, __m128d x) {
+  return _mm_mul_pd(_mm_sub_pd(x, _mm_set1_pd(f.s1)), _mm_set1_pd(f.s2));
+}
+// v * s3 + s4.
+inline __m128 Scale(const ShapeFields& f, __m128 v) {
+  return _mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(f.s3f)), _mm_set1_ps(f.s4f));
+}
+inline __m128d Scale(const ShapeFields& f, __m128d v) {
+  return _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(f.s3)), _mm_set1_pd(f.s4));
+}
+
+struct ItemStairs : StairsScalar {
+  using StairsScalar::StairsScalar;
+  using StairsScalar::operator();
+  __m128 operator()(__m128 x) const { return Scale(*this, _mm_cvtepi32_ps(_mm_cvttps_epi32(Phase(*this, x)))); }
+  __m128d operator()(__m128d x) const { return Scale(*this, _mm_cvtepi32_pd(_mm_cvttpd_epi32(Phase(*this, x)))); }
 };
 
-struct ItemPulses {
-  float p1f, p5f, af, bf;
-  double p1, p5, a, b;
-  explicit ItemPulses(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p5f(float(s.Param5)), af(float(s.Param2)), bf(float(s.Param3)), p1(s.Param1),
-        p5(s.Param5), a(s.Param2), b(s.Param3) {}
+struct ItemPulses : PulsesScalar {
+  using PulsesScalar::PulsesScalar;
+  using PulsesScalar::operator();
   __m128 operator()(__m128 x) const {
-    const __m128i k = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(p1f)), _mm_set1_ps(p5f)));
-    return FloatLevels(OddMask(k), _mm_set1_ps(bf), _mm_set1_ps(af));
+    return FloatLevels(OddMask(_mm_cvttps_epi32(Phase(*this, x))), _mm_set1_ps(s4f), _mm_set1_ps(s3f));
   }
   __m128d operator()(__m128d x) const {
-    const __m128i k = _mm_cvttpd_epi32(_mm_mul_pd(_mm_sub_pd(x, _mm_set1_pd(p1)), _mm_set1_pd(p5)));
-    return DoubleLevels(OddMask2(k), _mm_set1_pd(b), _mm_set1_pd(a));
-  }
-  float operator()(float x) const { return (TruncToInt((x - p1f) * p5f) & 1) ? bf : af; }
-  double operator()(double x) const { return (TruncToInt((x - p1) * p5) & 1) ? b : a; }
-};
-
-struct ItemSaw {
-  float p1f, p2f, p3f, p4f;
-  double p1, p2, p3, p4;
-  explicit ItemSaw(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p3f(float(s.Param3)), p4f(float(s.Param4)), p1(s.Param1),
-        p2(s.Param2), p3(s.Param3), p4(s.Param4) {}
-  __m128 operator()(__m128 x) const {
-    const __m128 t = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(p1f)), _mm_set1_ps(p4f));
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(t, FloorLanes(t)), _mm_set1_ps(p3f)), _mm_set1_ps(p2f));
-  }
-  __m128d operator()(__m128d x) const {
-    const __m128d t = _mm_mul_pd(_mm_sub_pd(x, _mm_set1_pd(p1)), _mm_set1_pd(p4));
-    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(t, FloorLanes(t)), _mm_set1_pd(p3)), _mm_set1_pd(p2));
-  }
-  float operator()(float x) const {
-    const float t = (x - p1f) * p4f;
-    return (t - floorf(t)) * p3f + p2f;
-  }
-  double operator()(double x) const {
-    const double t = (x - p1) * p4;
-    return (t - floor(t)) * p3 + p2;
+    return DoubleLevels(OddMask2(_mm_cvttpd_epi32(Phase(*this, x))), _mm_set1_pd(s4), _mm_set1_pd(s3));
   }
 };
 
-struct ItemTriangles {
-  float p1f, p2f, p3f, p5f;
-  double p1, p2, p3, p5;
-  explicit ItemTriangles(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p3f(float(s.Param3)), p5f(float(s.Param5)), p1(s.Param1),
-        p2(s.Param2), p3(s.Param3), p5(s.Param5) {}
+struct ItemSaw : SawScalar {
+  using SawScalar::SawScalar;
+  using SawScalar::operator();
   __m128 operator()(__m128 x) const {
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 t = _mm_mul_ps(_mm_sub_ps(x, _mm_set1_ps(p1f)), _mm_set1_ps(p5f));
-    const __m128 f = _mm_sub_ps(t, FloorLanes(t));
-    const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_add_ps(f, f), one));
-    return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, a), _mm_set1_ps(p3f)), _mm_set1_ps(p2f));
+    const __m128 t = Phase(*this, x);
+    return Scale(*this, _mm_sub_ps(t, FloorLanes(t)));
   }
   __m128d operator()(__m128d x) const {
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d t = _mm_mul_pd(_mm_sub_pd(x, _mm_set1_pd(p1)), _mm_set1_pd(p5));
-    const __m128d f = _mm_sub_pd(t, FloorLanes(t));
-    const __m128d a = _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_add_pd(f, f), one));
-    return _mm_add_pd(_mm_mul_pd(_mm_sub_pd(one, a), _mm_set1_pd(p3)), _mm_set1_pd(p2));
+    const __m128d t = Phase(*this, x);
+    return Scale(*this, _mm_sub_pd(t, FloorLanes(t)));
   }
-  float operator()(float x) const {
-    const float t = (x - p1f) * p5f;
-    const float f = t - floorf(t);
-    return (1.0f - fabsf(2.0f * f - 1.0f)) * p3f + p2f;
+};
+
+struct ItemTriangles : TrianglesScalar {
+  using TrianglesScalar::TrianglesScalar;
+  using TrianglesScalar::operator();
+  __m128 operator()(__m128 x) const {
+    const __m128 one = _mm_set1_ps(1.0f), t = Phase(*this, x), f = _mm_sub_ps(t, FloorLanes(t));
+    return Scale(*this, _mm_sub_ps(one, _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_add_ps(f, f), one))));
   }
-  double operator()(double x) const {
-    const double t = (x - p1) * p5;
-    const double f = t - floor(t);
-    return (1.0 - fabs(2.0 * f - 1.0)) * p3 + p2;
+  __m128d operator()(__m128d x) const {
+    const __m128d one = _mm_set1_pd(1.0), t = Phase(*this, x), f = _mm_sub_pd(t, FloorLanes(t));
+    return Scale(*this, _mm_sub_pd(one, _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(_mm_add_pd(f, f), one))));
   }
 };
 
 // The library sine for every element.
-struct ItemSines {
-  float p1f, p2f, p3f, p5f;
-  double p1, p2, p3, p5;
-  explicit ItemSines(const ZEnvelopeComputerItemData& s)
-      : p1f(float(s.Param1)), p2f(float(s.Param2)), p3f(float(s.Param3)), p5f(float(s.Param5)), p1(s.Param1),
-        p2(s.Param2), p3(s.Param3), p5(s.Param5) {}
-  float operator()(float x) const { return sinf((x - p1f) * p5f + -1.5707964f) * p3f + p2f; }
-  double operator()(double x) const { return sin((x - p1) * p5 - 1.5707963267948966) * p3 + p2; }
-};
+using ItemSines = SinesScalar;
 
 // The linear values themselves: the loops below form v + i * d.
 struct Identity {
@@ -211,8 +172,6 @@ __attribute__((always_inline)) inline void ByIndicesLanes(const Shape& shape, do
   for (; i + 2 <= count; i += 2) _mm_storeu_pd(out + i, shape(_mm_loadu_pd(in + i)));
   for (; i < count; ++i) out[i] = shape(in[i]);
 }
-
-inline double MulAdd(double a, double b, double c) { return a * b + c; }
 
 __attribute__((always_inline)) inline void ApplySines(const ZEnvelopeComputerItemData& segment, float* out,
                                                       const float* in, int count) {

@@ -175,39 +175,26 @@ struct Kernels {
   }
 
 template <class T>
+Kernels<T> Pick(const Kernels<float>& f, const Kernels<double>& d) {
+  if constexpr (std::is_same_v<T, float>)
+    return f;
+  else
+    return d;
+}
+
+#define ZSEGMENT_CASE(Name) \
+  case Shape::Name:         \
+    return Pick<T>(ZSEGMENT_KERNELS(Item##Name, float, Float), ZSEGMENT_KERNELS(Item##Name, double, Double));
+
+template <class T>
 Kernels<T> KernelsOf(Shape shape) {
-  constexpr bool f = std::is_same_v<T, float>;
   switch (shape) {
-    case Shape::Linear:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemLinear, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemLinear, double, Double);
-    case Shape::Stairs:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemStairs, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemStairs, double, Double);
-    case Shape::Pulses:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemPulses, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemPulses, double, Double);
-    case Shape::Saw:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemSaw, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemSaw, double, Double);
-    case Shape::Triangles:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemTriangles, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemTriangles, double, Double);
-    case Shape::Sines:
-      if constexpr (f)
-        return ZSEGMENT_KERNELS(ItemSines, float, Float);
-      else
-        return ZSEGMENT_KERNELS(ItemSines, double, Double);
+    ZSEGMENT_CASE(Linear)
+    ZSEGMENT_CASE(Stairs)
+    ZSEGMENT_CASE(Pulses)
+    ZSEGMENT_CASE(Saw)
+    ZSEGMENT_CASE(Triangles)
+    ZSEGMENT_CASE(Sines)
   }
   return {};
 }

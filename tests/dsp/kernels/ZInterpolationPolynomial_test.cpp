@@ -212,31 +212,24 @@ void CheckShifted(const std::vector<ZKernelMember<ByIndicesFn<R, T>>>& members, 
   }
 }
 
-#define ZCHECK_INCREASING(R, K, T, seed) CheckIncreasing<ZI::R, T>(ZRUNNABLE_MEMBERS(K), seed)
-#define ZCHECK_BY_INDICES(R, K, T, seed) CheckByIndices<ZI::R, T>(ZRUNNABLE_MEMBERS(K), seed)
+// Float and double kernels of one curve, with seeds seed and seed + 1.
+#define ZCHECK_CURVE(Check, R, Op, seed)                                           \
+  Check<ZI::R, float>(ZRUNNABLE_MEMBERS(ZInterpolation_##R##_##Op##_Float), seed); \
+  Check<ZI::R, double>(ZRUNNABLE_MEMBERS(ZInterpolation_##R##_##Op##_Double), seed + 1)
 
 TEST(ZInterpolationPolynomial, GetIncreasingMatchesExactValuesInEveryMember) {
-  ZCHECK_INCREASING(Quadratic, ZInterpolation_Quadratic_GetIncreasing_Float, float, 1);
-  ZCHECK_INCREASING(Quadratic, ZInterpolation_Quadratic_GetIncreasing_Double, double, 2);
-  ZCHECK_INCREASING(BezierQuadratic, ZInterpolation_BezierQuadratic_GetIncreasing_Float, float, 3);
-  ZCHECK_INCREASING(BezierQuadratic, ZInterpolation_BezierQuadratic_GetIncreasing_Double, double, 4);
-  ZCHECK_INCREASING(Cubic, ZInterpolation_Cubic_GetIncreasing_Float, float, 5);
-  ZCHECK_INCREASING(Cubic, ZInterpolation_Cubic_GetIncreasing_Double, double, 6);
-  ZCHECK_INCREASING(FourthOrder, ZInterpolation_FourthOrder_GetIncreasing_Float, float, 7);
-  ZCHECK_INCREASING(FourthOrder, ZInterpolation_FourthOrder_GetIncreasing_Double, double, 8);
+  ZCHECK_CURVE(CheckIncreasing, Quadratic, GetIncreasing, 1);
+  ZCHECK_CURVE(CheckIncreasing, BezierQuadratic, GetIncreasing, 3);
+  ZCHECK_CURVE(CheckIncreasing, Cubic, GetIncreasing, 5);
+  ZCHECK_CURVE(CheckIncreasing, FourthOrder, GetIncreasing, 7);
 }
 
-TEST(ZInterpolationPolynomial, GetByIndicesMatchesExactValuesInPlaceAndShifted) {
-  ZCHECK_BY_INDICES(Quadratic, ZInterpolation_Quadratic_GetByIndices_Float, float, 11);
-  ZCHECK_BY_INDICES(Quadratic, ZInterpolation_Quadratic_GetByIndices_Double, double, 12);
-  ZCHECK_BY_INDICES(BezierQuadratic, ZInterpolation_BezierQuadratic_GetByIndices_Float, float, 13);
-  ZCHECK_BY_INDICES(BezierQuadratic, ZInterpolation_BezierQuadratic_GetByIndices_Double, double, 14);
-  ZCHECK_BY_INDICES(Cubic, ZInterpolation_Cubic_GetByIndices_Float, float, 15);
-  ZCHECK_BY_INDICES(Cubic, ZInterpolation_Cubic_GetByIndices_Double, double, 16);
-  ZCHECK_BY_INDICES(FourthOrder, ZInterpolation_FourthOrder_GetByIndices_Float, float, 17);
-  ZCHECK_BY_INDICES(FourthOrder, ZInterpolation_FourthOrder_GetByIndices_Double, double, 18);
-  ZCHECK_BY_INDICES(DoubleFourthOrder, ZInterpolation_DoubleFourthOrder_GetByIndices_Float, float, 19);
-  ZCHECK_BY_INDICES(DoubleFourthOrder, ZInterpolation_DoubleFourthOrder_GetByIndices_Double, double, 20);
+TEST(ZInterpolationPolynomial, GetByIndicesMatchesExactValuesInPlace) {
+  ZCHECK_CURVE(CheckByIndices, Quadratic, GetByIndices, 11);
+  ZCHECK_CURVE(CheckByIndices, BezierQuadratic, GetByIndices, 13);
+  ZCHECK_CURVE(CheckByIndices, Cubic, GetByIndices, 15);
+  ZCHECK_CURVE(CheckByIndices, FourthOrder, GetByIndices, 17);
+  ZCHECK_CURVE(CheckByIndices, DoubleFourthOrder, GetByIndices, 19);
 }
 
 TEST(ZInterpolationPolynomial, GetByIndicesOneAfterPositionsGivesTheAscendingLoop) {
