@@ -29,15 +29,28 @@ inline void Store(double* p, __m256d v) { _mm256_storeu_pd(p, v); }
 inline void Store(double* p, __m128d v) { _mm_storeu_pd(p, v); }
 
 // One input array to the output: full 256-bit vectors while they fit, then at
-// most one 128-bit vector, then the scalar form. Each vector is read before
-// it is written, so out may be in. Always inlined into the members, so each
-// member's own code holds its vector loop.
+// most one 128-bit vector, then the scalar form. Every vector is read before
+// its output is written, so out may be in.
+//
+// The processor's 256-bit form is two stages, Second(First(x)), each a long
+// dependent chain; the loop runs the second stage of one vector beside the
+// first stage of the next (a block of 16 floats or 8 doubles in flight), so
+// two independent chains overlap. Lanes get the same values either way.
 template <class E, int Block, class P, class In, class Out>
 __attribute__((always_inline)) inline void ZVectorize1to1(const P& processor, Out* out, const In* in, int count) {
-  static_assert(Block > 0, "block constant");
   constexpr int wide = 32 / sizeof(E), narrow = 16 / sizeof(E);
+  static_assert(Block * sizeof(E) >= 2 * 32, "a block holds two vectors in flight");
   int i = 0;
-  for (; i + wide <= count; i += wide) Store(out + i, processor.Process(Load8(in + i)));
+  if (count >= wide) {
+    auto pending = processor.First(Load8(in));
+    for (; i + 2 * wide <= count; i += wide) {
+      const auto next = processor.First(Load8(in + i + wide));
+      Store(out + i, processor.Second(pending));
+      pending = next;
+    }
+    Store(out + i, processor.Second(pending));
+    i += wide;
+  }
   if (i + narrow <= count) {
     Store(out + i, processor.Process(Load4(in + i)));
     i += narrow;
@@ -56,13 +69,15 @@ struct ZEXPONENTIAL_PROCESSOR(float) {
         Height(static_cast<float>(c.Height)), Power(static_cast<float>(c.Power)),
         Power2(static_cast<float>(c.Power2)) {}
 
-  __m256 Process(__m256 x) const {
-    const __m256 one = _mm256_set1_ps(1.0f);
+  // The 256-bit form, Second(First(x)): First gives the clamped b.
+  __m256 First(__m256 x) const {
     const __m256 t = _mm256_mul_ps(_mm256_add_ps(x, _mm256_set1_ps(Offset)), _mm256_set1_ps(Scale));
     // max with the 0 second: a NaN difference gives 0.
-    const __m256 b = _mm256_max_ps(_mm256_sub_ps(one, ZVecPow(t, Power)), _mm256_setzero_ps());
+    return _mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), ZVecPow(t, Power)), _mm256_setzero_ps());
+  }
+  __m256 Second(__m256 b) const {
     const __m256 w = ZVecPow(b, Power2);
-    return _mm256_fmadd_ps(_mm256_sub_ps(one, w), _mm256_set1_ps(Height), _mm256_set1_ps(Base));
+    return _mm256_fmadd_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), w), _mm256_set1_ps(Height), _mm256_set1_ps(Base));
   }
   __m128 Process(__m128 x) const {
     const __m128 one = _mm_set1_ps(1.0f);
@@ -85,12 +100,13 @@ struct ZEXPONENTIAL_PROCESSOR(double) {
   explicit ZEXPONENTIAL_PROCESSOR(double)(const ZInterpolation::Exponential& c)
       : Offset(c.Offset), Scale(c.Scale), Base(c.Base), Height(c.Height), Power(c.Power), Power2(c.Power2) {}
 
-  __m256d Process(__m256d x) const {
-    const __m256d one = _mm256_set1_pd(1.0);
+  __m256d First(__m256d x) const {
     const __m256d t = _mm256_mul_pd(_mm256_add_pd(x, _mm256_set1_pd(Offset)), _mm256_set1_pd(Scale));
-    const __m256d b = _mm256_max_pd(_mm256_sub_pd(one, ZVecPow(t, Power)), _mm256_setzero_pd());
+    return _mm256_max_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), ZVecPow(t, Power)), _mm256_setzero_pd());
+  }
+  __m256d Second(__m256d b) const {
     const __m256d w = ZVecPow(b, Power2);
-    return _mm256_fmadd_pd(_mm256_sub_pd(one, w), _mm256_set1_pd(Height), _mm256_set1_pd(Base));
+    return _mm256_fmadd_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), w), _mm256_set1_pd(Height), _mm256_set1_pd(Base));
   }
   __m128d Process(__m128d x) const {
     const __m128d one = _mm_set1_pd(1.0);

@@ -263,20 +263,19 @@ inline void SinCosF(typename T::V a, typename T::V& sinOut, typename T::V& cosOu
   cosOut = CosOf<T>(s, c, q);
 }
 
+// One of the two: the other's selection is dropped by the optimiser.
 template <class T>
 inline typename T::V SinF(typename T::V a) {
   typename T::V s, c;
-  typename T::I q;
-  SinCosReduce<T>(T::AndNot(T::Set(-0.0f), a), s, c, q);
-  return SinOf<T>(a, s, c, q);
+  SinCosF<T>(a, s, c);
+  return s;
 }
 
 template <class T>
 inline typename T::V CosF(typename T::V a) {
   typename T::V s, c;
-  typename T::I q;
-  SinCosReduce<T>(T::AndNot(T::Set(-0.0f), a), s, c, q);
-  return CosOf<T>(s, c, q);
+  SinCosF<T>(a, s, c);
+  return c;
 }
 
 // ---- Sine, double precision -----------------------------------------------

@@ -191,14 +191,17 @@ TEST(ZInterpolationExponential, SegmentEndsAreExactInEveryBuild) {
 TEST(ZInterpolationExponential, VectorGroupsAndScalarTail) {
   if (ZSystemInformationBase::GetInstructionSet() < 8) GTEST_SKIP() << "processor below AVX2";
   const ZI::Exponential c = Segment(0.25, 0.1, 2.25, 0.9, 0.4);
-  const auto x = Positions<float>(c, 16, 5);
-  std::vector<float> o11(11), o12(12), o16(16);
+  const auto x = Positions<float>(c, 43, 5);
+  std::vector<float> o11(11), o12(12), o16(16), o43(43);
   ZInterpolation_Exponential_GetByIndices_Float_AVX2(c, o11.data(), x.data(), 11);
   ZInterpolation_Exponential_GetByIndices_Float_AVX2(c, o12.data(), x.data(), 12);
   ZInterpolation_Exponential_GetByIndices_Float_AVX2(c, o16.data(), x.data(), 16);
-  // A lane's value does not depend on the group width: 8, 4 or 8 again.
+  ZInterpolation_Exponential_GetByIndices_Float_AVX2(c, o43.data(), x.data(), 43);
+  // A lane's value does not depend on the group width (8, 4) or on how many
+  // vectors are in flight.
   EXPECT_EQ(0, std::memcmp(o11.data(), o16.data(), 8 * sizeof(float)));
   EXPECT_EQ(0, std::memcmp(o12.data(), o16.data(), 12 * sizeof(float)));
+  EXPECT_EQ(0, std::memcmp(o16.data(), o43.data(), 16 * sizeof(float)));
   // Elements 8 .. 10 of an 11-element call are the scalar form: library powf
   // and one fused last step.
   const ZI::Exponential f = Rounded(c);

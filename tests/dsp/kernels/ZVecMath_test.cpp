@@ -100,7 +100,7 @@ TEST(ZVecMath, FloatSineAndCosineAccuracy) {
     const Error s = Measure<float>(F::Sin, in, Sin), c = Measure<float>(F::Cos, in, Cos);
     const Error ss = Measure<float>(F::SinCosSin, in, Sin), cc = Measure<float>(F::SinCosCos, in, Cos);
     std::printf("float sin/cos |a| <= %.0f: max abs error %.3g / %.3g\n", range, s.maxAbs, c.maxAbs);
-    const double bound = range < 200 ? 1.2e-7 : 2.5e-7;
+    const double bound = 1.2e-7;
     EXPECT_LT(s.maxAbs, bound);
     EXPECT_LT(c.maxAbs, bound);
     EXPECT_LT(ss.maxAbs, bound);
@@ -337,8 +337,11 @@ TEST(ZVecMath, LanesAreIndependentAndWidthsAgree) {
     for (size_t i = 0; i < 64; ++i) ASSERT_EQ(One<float>(f, a[i]), w[i]) << int(f) << " " << a[i];
   }
   const auto ind = Uniform<double>(1024, -100, 100, 8);
-  for (F f : {F::Sin, F::Exp}) {
-    const auto w = Lanes<double>(f, ind, true), n = Lanes<double>(f, ind, false);
+  std::vector<double> posd(ind.size());
+  for (size_t i = 0; i < ind.size(); ++i) posd[i] = std::fabs(ind[i]);
+  for (F f : {F::Sin, F::Exp, F::Log}) {
+    const auto& a = f == F::Log ? posd : ind;
+    const auto w = Lanes<double>(f, a, true), n = Lanes<double>(f, a, false);
     ASSERT_EQ(0, std::memcmp(w.data(), n.data(), w.size() * sizeof(double))) << int(f);
   }
   // One NaN lane leaves the other seven as they are.
