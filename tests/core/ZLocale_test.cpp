@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
+#include "support/ZCommaLocale.h"
 #include "support/ZStringTest.h"
 
 namespace {
@@ -124,21 +124,11 @@ TEST(ZLocale, Percents) {
 // Displays read '.' whatever locale the host set (the axis labels keep their
 // comma).
 TEST(ZLocale, DecimalPointIgnoresTheLocale) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool changed = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-    if (std::setlocale(LC_NUMERIC, name)) {
-      changed = true;
-      break;
-    }
-  if (!changed) GTEST_SKIP() << "no comma locale installed";
-  const std::u16string gain = U16(ZVOLUMETOSTRING(0.5));
-  const std::u16string time = U16(Locale.TimeToStringMSInt(1500, 0));
-  const double hertz = ZSTRINGTOFREQUENCY("2.5 kHz");
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(gain, u"-6.02 dB");
-  EXPECT_EQ(time, u"1,5");
-  EXPECT_EQ(hertz, 2500);
+  const ZCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no comma locale installed";
+  EXPECT_EQ(U16(ZVOLUMETOSTRING(0.5)), u"-6.02 dB");
+  EXPECT_EQ(U16(Locale.TimeToStringMSInt(1500, 0)), u"1,5");
+  EXPECT_EQ(ZSTRINGTOFREQUENCY("2.5 kHz"), 2500);
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/ZException.h"
+#include "support/ZCommaLocale.h"
 #include "support/ZStringTest.h"
 
 namespace {
@@ -195,17 +196,9 @@ TEST(ZStringFormatter, PatternsOf16BitText) {
 
 // Documents and displays read '.' whatever locale the host set.
 TEST(ZStringFormatter, DecimalPointIgnoresTheLocale) {
-  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-  bool changed = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"})
-    if (std::setlocale(LC_NUMERIC, name)) {
-      changed = true;
-      break;
-    }
-  if (!changed) GTEST_SKIP() << "no comma locale installed";
-  const S text = F(S("{0.2}|{1}")).arg(1.5).arg(-0.25);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(U16(text), u"1.50|-0.2500");
+  const ZCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no comma locale installed";
+  EXPECT_EQ(U16(F(S("{0.2}|{1}")).arg(1.5).arg(-0.25).GetString()), u"1.50|-0.2500");
 }
 
 }  // namespace
