@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 # Debian packages every build needs.
-BASE_PACKAGES=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev)
+BASE_PACKAGES=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev locales)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).
@@ -37,4 +37,16 @@ configure() {
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   fi
   cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@"
+}
+
+# A comma-decimal locale for the tests that numbers keep "." whatever locale
+# a host sets; compiled into the build tree, so the machine's locales stay
+# as they are.
+comma_locale() {
+  local dir="$ROOT/build/locales"
+  if [ ! -d "$dir/de_DE.UTF-8" ]; then
+    mkdir -p "$dir"
+    localedef -i de_DE -f UTF-8 "$dir/de_DE.UTF-8" >/dev/null 2>&1 || true
+  fi
+  export LOCPATH="$dir"
 }
