@@ -38,6 +38,7 @@
 
 class ZBuffer;
 class ZStringList;
+class ZStringFormatter;
 
 namespace ZPrivate {
 
@@ -87,6 +88,10 @@ class ZStringT {
   friend class ZStringT;
 
 public:
+  // A formatter over a copy of the pattern, filled by chained arg calls
+  // (ZStringFormatter.h defines it).
+  static ZStringFormatter Format(const ZStringT<60>& pattern);
+
   enum Mode : int32 { Literal = 0, Inline = 1, Shared = 2 };
   static constexpr int Capacity = N;
   // Count that makes the comparison templates run to the terminators.
@@ -614,7 +619,8 @@ void ZStringT<N>::AttachFresh(const ZStringT<M>& other) {
     Length = other.Length;
     StorageMode = Shared;
     Storage.Heap = other.Storage.Heap;
-  } else {
+  } else if constexpr (M > N) {
+    // A longer inline text only exists in a string with a larger buffer.
     ZPrivate::ZCopyUnits(InitializeUnits(other.Length), other.Storage.Units, other.Length);
   }
 }
@@ -678,9 +684,12 @@ template <int N>
 template <int M>
 ZStringT<N>& ZStringT<N>::Append(const ZStringT<M>& other) {
   if (other.Length == 0) return *this;
-  if (static_cast<const void*>(&other) == static_cast<const void*>(this)) {
-    const ZStringT copy(*this);
-    return Append(copy);
+  // Only a string of the same capacity can be this one.
+  if constexpr (M == N) {
+    if (&other == this) {
+      const ZStringT copy(*this);
+      return Append(copy);
+    }
   }
   const int old = Length, add = other.Length;
   if (add > INT_MAX - old) throw std::bad_alloc();
@@ -936,6 +945,16 @@ void ZStringT<N>::SplitT(const C& classificator, L& list, const typename L::Elem
     p = end + 1;
   }
 }
+
+// The common classificators are compiled once, in the library.
+extern template void ZStringT<60>::CutOffFromBeginningT(const ZStringT<60>::CutOffClassificators::Whitespace&);
+extern template void ZStringT<60>::CutOffFromBeginningT(
+    const ZStringT<60>::CutOffClassificators::WhitespaceAndNumber&);
+extern template void ZStringT<60>::CutOffFromEndT(const ZStringT<60>::CutOffClassificators::Whitespace&);
+extern template void ZStringT<60>::CutOffFromEndT(const ZStringT<60>::CutOffClassificators::WhitespaceAndNumber&);
+extern template void ZStringT<60>::CutOffInsideT(const ZStringT<60>::CutOffClassificators::Whitespace&);
+extern template void ZStringT<60>::CutOffInsideT(const ZStringT<60>::CutOffClassificators::BadCharacter&);
+extern template void ZStringT<60>::CutOffInsideT(const ZStringT<60>::CutOffClassificators::AllExceptAlpha&);
 
 extern template class ZStringT<4>;
 extern template class ZStringT<24>;

@@ -177,6 +177,17 @@ ZStringT<N> ZStringT<N>::GetSmartShortened(int maximum) const {
   return words.GetString().GetSubString(0, maximum);
 }
 
+using ZCutOff = ZStringT<60>::CutOffClassificators;
+template void ZStringT<60>::CutOffFromBeginningT(const ZCutOff::Whitespace&);
+template void ZStringT<60>::CutOffFromBeginningT(const ZCutOff::WhitespaceAndNumber&);
+template void ZStringT<60>::CutOffFromEndT(const ZCutOff::Whitespace&);
+template void ZStringT<60>::CutOffFromEndT(const ZCutOff::WhitespaceAndNumber&);
+template void ZStringT<60>::CutOffInsideT(const ZCutOff::Whitespace&);
+template void ZStringT<60>::CutOffInsideT(const ZCutOff::BadCharacter&);
+template void ZStringT<60>::CutOffInsideT(const ZCutOff::AllExceptAlpha&);
+template void ZStringT<60>::SplitT(const ZCutOff::Whitespace&, ZStringList&, const ZStringT<60>&) const;
+template void ZStringT<60>::SplitT(const ZCutOff::SpecificCharacter&, ZStringList&, const ZStringT<60>&) const;
+
 #define Z_STRING_EDIT(N)                                                             \
   template void ZStringT<N>::Split(ZChar, ZStringList&) const;                       \
   template void ZStringT<N>::ExtractWords(ZStringList&, char) const;                 \

@@ -35,6 +35,12 @@ public:
   int GetSimilarity_Words(const ZStringList& other) const;
 };
 
+// Splitting into string lists is compiled once, in the library.
+extern template void ZStringT<60>::SplitT(const ZStringT<60>::CutOffClassificators::Whitespace&, ZStringList&,
+                                          const ZStringT<60>&) const;
+extern template void ZStringT<60>::SplitT(const ZStringT<60>::CutOffClassificators::SpecificCharacter&,
+                                          ZStringList&, const ZStringT<60>&) const;
+
 class ZStringSet {
 public:
   static constexpr int PageSize = 8192;
