@@ -124,3 +124,10 @@ private:
   int32 SlotCount = 0;
   int32 NextArgument = 0;
 };
+
+// Instantiated in ZStringFormatter.cpp: the string classes are explicit
+// instantiations, so their members are not generated where used.
+template <int N>
+ZStringFormatter ZStringT<N>::Format(const ZStringT<60>& pattern) {
+  return ZStringFormatter(pattern);
+}

@@ -202,3 +202,8 @@ TEST(ZStringFormatter, DecimalPointIgnoresTheLocale) {
 }
 
 }  // namespace
+
+TEST(ZStringFormatter, FormatIsTheUsualWayIn) {
+  const ZStringT<60> text = ZStringT<60>::Format("{0} of {1}").arg(3).arg(7);
+  EXPECT_EQ(0, text.CompareCS("3 of 7"));
+}
