@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "support/ZCommaLocale.h"
 #include "support/ZStringTest.h"
 
 namespace {
@@ -143,20 +143,12 @@ TEST(ZStringNumbers, GetDouble) {
 
 // The number texts must not follow a host's comma locale.
 TEST(ZStringNumbers, IgnoreTheProcessLocale) {
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-  std::string previous = std::setlocale(LC_ALL, nullptr);
-  const char* set = nullptr;
-  for (const char* name : names)
-    if ((set = std::setlocale(LC_ALL, name))) break;
-  if (!set || std::localeconv()->decimal_point[0] != ',') {
-    std::setlocale(LC_ALL, previous.c_str());
-    GTEST_SKIP() << "no comma locale installed";
-  }
+  const ZCommaLocale comma;
+  if (!comma.IsActive()) GTEST_SKIP() << "no comma locale installed";
   EXPECT_EQ(FloatText(1234.5678, 2), u"1234.57");
   EXPECT_EQ(FloatText(0.5, 12), u"0.5");
   EXPECT_EQ(Parse(Z16(u"2.75")), 2.75);
   EXPECT_EQ(Parse(Z16(u"2,75")), 2.75);
-  std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(ZStringNumbers, GetInt32) {
