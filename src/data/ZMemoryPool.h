@@ -7,9 +7,9 @@
 // first. Blocks are never given back while the pool lives. The pool hands
 // out raw, unzeroed memory; the caller constructs and destroys the object.
 //
-// Any thread may allocate and release: each call holds the pool's lock for a
-// few pointer operations (it waits for the lock, so not for the audio
-// thread's processing calls). Allocation may throw std::bad_alloc.
+// Any thread may allocate and release: each call holds the pool's spin lock
+// for a few pointer operations and waits for it when another thread holds
+// it; a new block comes from the heap. Allocation may throw std::bad_alloc.
 #include <cstddef>
 #include <cstring>
 #include <new>
