@@ -130,7 +130,9 @@ def reachable(funcs, start):
 
 def weak_symbols(path):
     out = subprocess.run(["nm", path], check=True, capture_output=True, text=True).stdout
-    return [l.split()[-1] for l in out.splitlines() if re.match(r"^[0-9a-f]+ [WVu] ", l)]
+    # DW.ref.* are unwinding data references, not code.
+    return [l.split()[-1] for l in out.splitlines()
+            if re.match(r"^[0-9a-f]+ [WVu] ", l) and not l.split()[-1].startswith("DW.ref.")]
 
 
 def normalised(funcs):
