@@ -1,0 +1,252 @@
+#pragma once
+// ZChainListT: an intrusive doubly linked chain. The element type T derives
+// (publicly) from ZChainElementT<T>, which holds its previous and next links,
+// so the chain itself never allocates. Elements are made by the caller with
+// new; the chain destroys them with delete, which element classes with a
+// pool (attributes, XML items) route to that pool. The flag F tells pooled
+// element types (0) from ordinary heap ones (1); the code is the same.
+//
+// ZTreeChainedT: a tree node whose children form such a chain, each child
+// linked to its parent. Destroying a node destroys its subtree without
+// recursion, so trees of any depth (damaged documents) cannot overflow the
+// stack.
+//
+// Nothing here locks: a chain or tree is used by one thread at a time.
+// Nothing throws except where an element's own code does.
+#include "core/ZTypes.h"
+
+template <class T, char F>
+class ZChainListT;
+template <class T, char F>
+class ZTreeChainedT;
+
+template <class T>
+class ZChainElementT {
+public:
+  T* GetPrevious() const { return mPrevious; }
+  T* GetNext() const { return mNext; }
+
+protected:
+  ZChainElementT() = default;
+  // A copy is a new, unlinked element; assignment leaves the links alone.
+  ZChainElementT(const ZChainElementT&) {}
+  ZChainElementT& operator=(const ZChainElementT&) { return *this; }
+  ~ZChainElementT() = default;
+
+private:
+  template <class, char>
+  friend class ZChainListT;
+
+  T* mPrevious = nullptr;
+  T* mNext = nullptr;
+};
+
+template <class T, char F>
+class ZChainListT {
+  using Links = ZChainElementT<T>;
+
+public:
+  // A position in a chain of T, itself chainable (the level stack of a
+  // recursive walk is a chain of these).
+  struct Iterator : ZChainElementT<Iterator> {
+    explicit Iterator(T* position = nullptr) : Position(position) {}
+    T* Position;
+  };
+
+  ZChainListT() = default;
+  // Appends a copy (new T(element)) of each element of other, in order.
+  ZChainListT(const ZChainListT& other) { AppendCopies(other); }
+  // Destroys this chain's elements first, then copies as above.
+  ZChainListT& operator=(const ZChainListT& other) {
+    if (this != &other) {
+      Clear(0);
+      AppendCopies(other);
+    }
+    return *this;
+  }
+  ~ZChainListT() { Clear(0); }
+
+  T* GetFirst() const { return mFirst; }
+  T* GetLast() const { return mLast; }
+  int GetCount() const { return mCount; }
+  bool IsEmpty() const { return mCount == 0; }
+
+  // Appends an unlinked element; the chain owns it from now on.
+  void AddLast(T* element) { LinkBefore(element, nullptr); }
+
+  // Unlinks the element (which must belong to this chain) and clears its
+  // links; destroys it unless keep is set.
+  void Delete(T& element, char keep) {
+    Unlink(&element);
+    if (!keep) delete &element;
+  }
+
+  // Empties the chain; with keep set the elements are only unlinked.
+  void Clear(char keep) {
+    T* element = mFirst;
+    mFirst = mLast = nullptr;
+    mCount = 0;
+    while (element) {
+      T* next = L(element).mNext;
+      L(element).mPrevious = L(element).mNext = nullptr;
+      if (!keep) delete element;
+      element = next;
+    }
+  }
+
+  // Moves the element at index from (clamped) to become the first element
+  // when to < 1, the element before the one then at index to when to is
+  // below the remaining count, else the last one.
+  void MoveItem(int from, int to) {
+    if (from == to || mCount < 2) return;
+    T* element = At(from < 0 ? 0 : (from >= mCount ? mCount - 1 : from));
+    Unlink(element);
+    if (to < 1)
+      LinkBefore(element, mFirst);
+    else if (to < mCount)
+      LinkBefore(element, At(to));
+    else
+      LinkBefore(element, nullptr);
+  }
+
+  // Stable in-place sort by swapping neighbours; comparator.Compare(a, b) > 0
+  // puts b before a. Forward and backward passes alternate while they swap.
+  template <class Comparator>
+  void BubbleSort(Comparator& comparator) {
+    if (mCount < 2) return;
+    for (;;) {
+      bool swapped = false;
+      for (T* e = L(mFirst).mNext; e; e = L(e).mNext) {
+        T* previous = L(e).mPrevious;
+        if (comparator.Compare(*previous, *e) > 0) {
+          SwapWithNext(previous);  // e now stands before previous
+          swapped = true;
+          e = previous;
+        }
+      }
+      if (!swapped) return;
+      swapped = false;
+      for (T* e = L(mLast).mPrevious; e; e = L(e).mPrevious) {
+        T* next = L(e).mNext;
+        if (comparator.Compare(*e, *next) > 0) {
+          SwapWithNext(e);  // next now stands before e
+          swapped = true;
+          e = next;
+        }
+      }
+      if (!swapped) return;
+    }
+  }
+
+private:
+  static Links& L(T* element) { return *static_cast<Links*>(element); }
+
+  T* At(int index) const {
+    T* element = mFirst;
+    while (index-- > 0) element = L(element).mNext;
+    return element;
+  }
+
+  // Links element before before (at the end for null).
+  void LinkBefore(T* element, T* before) {
+    T* previous = before ? L(before).mPrevious : mLast;
+    L(element).mPrevious = previous;
+    L(element).mNext = before;
+    if (previous)
+      L(previous).mNext = element;
+    else
+      mFirst = element;
+    if (before)
+      L(before).mPrevious = element;
+    else
+      mLast = element;
+    ++mCount;
+  }
+
+  void Unlink(T* element) {
+    T* previous = L(element).mPrevious;
+    T* next = L(element).mNext;
+    if (previous)
+      L(previous).mNext = next;
+    else
+      mFirst = next;
+    if (next)
+      L(next).mPrevious = previous;
+    else
+      mLast = previous;
+    L(element).mPrevious = L(element).mNext = nullptr;
+    --mCount;
+  }
+
+  // Exchanges a and the element after it.
+  void SwapWithNext(T* a) {
+    T* b = L(a).mNext;
+    Unlink(b);
+    LinkBefore(b, a);
+  }
+
+  void AppendCopies(const ZChainListT& other) {
+    for (T* e = other.mFirst; e; e = L(e).mNext) AddLast(new T(*e));
+  }
+
+  T* mFirst = nullptr;
+  T* mLast = nullptr;
+  int32 mCount = 0;
+};
+
+template <class T, char F>
+class ZTreeChainedT : public ZChainElementT<T> {
+public:
+  T* GetParent() const { return mParent; }
+  // The children, in order. Elements added through the chain itself get no
+  // parent link: add children with AddChild.
+  ZChainListT<T, F>& GetChildren() { return mChildren; }
+  const ZChainListT<T, F>& GetChildren() const { return mChildren; }
+
+  // Appends an unlinked node as the last child.
+  void AddChild(T* child) {
+    child->mParent = Self();
+    mChildren.AddLast(child);
+  }
+
+  // Unlinks this node from its parent and destroys it with its subtree. A
+  // node without parent must live on the heap: it deletes itself.
+  void Delete() {
+    if (mParent)
+      mParent->mChildren.Delete(*Self(), 0);
+    else
+      delete Self();
+  }
+
+  // Destroys every child with its subtree, deepest first, without recursion.
+  void DeleteChildren() {
+    T* node = Self();
+    for (;;) {
+      T* child = node->mChildren.GetFirst();
+      if (child) {
+        node = child;
+        continue;
+      }
+      if (node == Self()) return;
+      T* parent = node->mParent;
+      parent->mChildren.Delete(*node, 0);  // a leaf now: no recursion
+      node = parent;
+    }
+  }
+
+protected:
+  ZTreeChainedT() = default;
+  // A copy is a new root without children; assignment keeps links and
+  // children.
+  ZTreeChainedT(const ZTreeChainedT& other) : ZChainElementT<T>(other) {}
+  ZTreeChainedT& operator=(const ZTreeChainedT&) { return *this; }
+  ~ZTreeChainedT() { DeleteChildren(); }
+
+  void SetParent(T* parent) { mParent = parent; }
+
+private:
+  T* Self() { return static_cast<T*>(this); }
+
+  T* mParent = nullptr;
+  ZChainListT<T, F> mChildren;
+};

@@ -1,0 +1,183 @@
+#pragma once
+// ZVariant: the typed value of the XML item model (every attribute value and
+// item value). It holds one of eight kinds and converts on demand to the kind
+// the reader asks for: a value written as an 8-bit integer reads back as a
+// double, a text of digits reads as an integer.
+//
+// A new or cleared value is the empty text; there is no separate empty kind.
+// Flags are stored as int8 0 or 1, doubles as doubles, integers as int32 and
+// texts as texts. A buffer value may hold its bytes zlib-compressed.
+//
+// A variant is a plain value used by one thread at a time. Copies share their
+// text (atomic reference counts) but never a buffer: buffer copies are deep,
+// and the buffer headers come from the locked buffer pool. The converting
+// getters never fail and never allocate, except GetString of float, double
+// and buffer values. Buffer operations may throw ZException (see each) and
+// std::bad_alloc.
+#include <cstddef>
+#include <cstring>
+
+#include "core/ZString.h"
+#include "core/ZTypes.h"
+
+class ZBuffer;
+class ZStream;
+class ZStreamWriter;
+template <class T>
+struct ZVector2DT;
+
+class ZVariant {
+public:
+  enum Kind : uint32 {
+    KindInt64 = 0,
+    KindInt32 = 1,
+    KindInt16 = 2,
+    KindInt8 = 3,
+    KindFloat = 4,
+    KindDouble = 5,
+    KindString = 6,
+    KindBuffer = 7
+  };
+
+  // --- Construction ------------------------------------------------------
+
+  // The empty text.
+  ZVariant() noexcept {}
+  ZVariant(long long value) : mKind(KindInt64) { SetNumber(int64(value)); }
+  ZVariant(long value) : mKind(KindInt64) { SetNumber(int64(value)); }
+  ZVariant(int value) : mKind(KindInt32) { SetNumber(int32(value)); }
+  ZVariant(short value) : mKind(KindInt16) { SetNumber(int16(value)); }
+  // char is the framework's truth value: int8.
+  ZVariant(char value) : mKind(KindInt8) { SetNumber(int8(value)); }
+  ZVariant(signed char value) : mKind(KindInt8) { SetNumber(int8(value)); }
+  ZVariant(float value) : mKind(KindFloat) { SetNumber(value); }
+  ZVariant(double value) : mKind(KindDouble) { SetNumber(value); }
+  // Texts are shared (a literal stays borrowed, a writable array is copied).
+  ZVariant(const ZStringT<60>& text) : mText(text) {}
+  template <int M>
+    requires(M != 60)
+  ZVariant(const ZStringT<M>& text) : mText(text) {}
+  template <size_t K>
+  ZVariant(const char (&text)[K]) : mText(text) {}
+  template <size_t K>
+  ZVariant(char (&text)[K]) : mText(text) {}
+  // The text "x,y".
+  ZVariant(const ZVector2DT<int>& vector);
+
+  // Copies kind and number, shares the text; a buffer is copied into a new
+  // pool buffer that owns its bytes.
+  ZVariant(const ZVariant& other);
+  ZVariant& operator=(const ZVariant& other);
+  ~ZVariant() { FreeBuffer(); }
+
+  // The empty text; a buffer is freed. The number slot keeps its bytes.
+  void Clear();
+
+  // --- Queries ------------------------------------------------------------
+
+  Kind GetKind() const { return Kind(mKind); }
+  // The compressed flag of a buffer value (the first byte of the number).
+  bool IsCompressed() const { return uint8(mNumber) != 0; }
+  // A buffer of size 0 or a text of length 0; numbers are never empty.
+  bool IsEmpty() const;
+
+  // Text values append; any other kind becomes the given text.
+  void AppendString(const ZStringT<60>& text);
+
+  // --- Converting getters (never fail) --------------------------------------
+  // Integers from floating point are rounded to nearest, halves to even, in
+  // 64 bits, then cut to the getter's width (GetInt64: to 32 bits, widened).
+  // GetInt8 of a wider integer is a truth value (1 or 0), of a float or
+  // double 1 exactly when the magnitude is at least 1e-10. Texts are parsed
+  // as an optional '-' and decimal digits in the getter's width (wrapping);
+  // float and double read texts with ZStringT::GetDouble. Buffers give 0.
+
+  int8 GetInt8() const;
+  int16 GetInt16() const;
+  int32 GetInt32() const;
+  int64 GetInt64() const;
+  float GetFloat() const;
+  double GetDouble() const;
+  // Integers in decimal, floats with 6 decimals (fixed), doubles with 12
+  // significant digits, a text itself (shared), a buffer as "$" and the
+  // base-64 of its stored bytes.
+  ZStringT<60> GetString() const;
+  template <class T>
+  void Get(T& value) const;
+  // A string made from or assigned a variant holds its text form.
+  operator ZStringT<60>() const { return GetString(); }
+
+  // --- Buffers ----------------------------------------------------------------
+
+  // Clears the value; for size > 0 it becomes a buffer holding a copy of the
+  // bytes, deflated at level 9 into a complete zlib stream when compress is
+  // set. Compression failures throw the zlib stream's ZException and leave
+  // the value cleared.
+  void SetBuffer(const void* data, long long size, char compress);
+
+  // Writes at most maximum bytes of the value to output and returns their
+  // count. A compressed buffer is inflated (a damaged one throws the zlib
+  // stream's ZException); an uncompressed one is written as it is. A text is
+  // decoded first: with allowHex a text starting with "$" is base-64 after
+  // it and any other text hexadecimal pairs (an invalid digit throws);
+  // without allowHex the whole text is base-64; with decompress the decoded
+  // bytes are inflated when they form a zlib stream, otherwise written as
+  // decoded. Number kinds throw "Not a buffer variant.".
+  long long GetBuffer(ZStream& output, char decompress, char allowHex, long long maximum) const;
+
+  // --- Ordering -------------------------------------------------------------------
+
+  // Negative, 0 or positive. Same kinds: int64 by sign, narrower integers by
+  // their 32-bit difference, float and double by a difference beyond 1e-10,
+  // texts with the case-sensitive key (diacritics ignored), buffers by size
+  // then bytes. A text or buffer against another kind: both text forms.
+  // Numbers of different kinds: as doubles, equal within 1e-10.
+  int Compare(const ZVariant& other) const;
+
+  // --- Binary document form (defined with the ZBX documents) ---------------------
+
+  // Writes the tag and payload of the value.
+  void Save(ZStreamWriter& writer) const;
+  // Sets the value from the tag at position and returns the position after
+  // its payload.
+  long long Load(ZBuffer& document, long long position);
+
+private:
+  template <class N>
+  void SetNumber(N value);
+  template <class N>
+  N GetNumber() const;
+  template <class I>
+  I GetIntegerAs() const;
+  template <class I>
+  I ParseText() const;
+  void FreeBuffer();
+  void CopyFrom(const ZVariant& other);
+
+  uint32 mKind = KindString;
+  // The integer (little-endian, in the leading bytes), float or double; for
+  // a buffer its first byte is the compressed flag.
+  uint64 mNumber = 0;
+  ZStringT<24> mText;
+  // Owned; present exactly for buffer values.
+  ZBuffer* mBuffer = nullptr;
+};
+
+template <class N>
+inline void ZVariant::SetNumber(N value) {
+  static_assert(sizeof(N) <= sizeof(mNumber));
+  mNumber = 0;
+  std::memcpy(&mNumber, &value, sizeof(N));
+}
+
+template <class N>
+inline N ZVariant::GetNumber() const {
+  N value;
+  std::memcpy(&value, &mNumber, sizeof(N));
+  return value;
+}
+
+template <>
+inline void ZVariant::Get(ZStringT<60>& value) const {
+  value = GetString();
+}

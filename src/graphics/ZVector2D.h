@@ -1,0 +1,18 @@
+#pragma once
+// ZVector2DT: a point, offset or size (x = width, y = height) over a
+// coordinate type. A plain value: any thread; only GetString allocates.
+#include "core/ZString.h"
+#include "core/ZStringFormatter.h"
+
+template <class T>
+struct ZVector2DT {
+  T x{};
+  T y{};
+
+  constexpr ZVector2DT() = default;
+  constexpr ZVector2DT(T xValue, T yValue) : x(xValue), y(yValue) {}
+
+  // The text form "x,y" (the pattern "{0.6},{1.6}": integers are written
+  // plainly, other coordinates with six decimals).
+  ZStringT<60> GetString() const { return ZStringFormatter("{0.6},{1.6}").arg(x).arg(y).GetString(); }
+};
