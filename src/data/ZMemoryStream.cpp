@@ -90,22 +90,7 @@ int ZMemoryStream::ReadLineToBuffer(char* buffer, int64 capacity) {
 }
 
 void ZMemoryStream::Seek(int64 offset, SeekOrigin origin) {
-  int64 base;
-  switch (origin) {
-    case Begin:
-      base = 0;
-      break;
-    case Current:
-      base = Position;
-      break;
-    case End:
-      base = Size;
-      break;
-    default:
-      ThrowInvalidSeekOrigin();
-  }
-  // Clamp before adding: offsets from a document may be anywhere in range.
-  Position = std::clamp(offset, -base, Size - base) + base;
+  Position = ClampedSeekTarget(offset, origin, Position, Size);
 }
 
 void ZMemoryStream::Clear() {

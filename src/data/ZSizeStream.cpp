@@ -59,21 +59,7 @@ void ZSizeStream::Seek(int64 offset, SeekOrigin origin) {
     if (offset == Position) return;
     throw ZException("", "Seeking operation is forbidden for the size-stream.", ZException::CodeReadWrite);
   }
-  int64 base;
-  switch (origin) {
-    case Begin:
-      base = 0;
-      break;
-    case Current:
-      base = Position;
-      break;
-    case End:
-      base = Size;
-      break;
-    default:
-      ThrowInvalidSeekOrigin();
-  }
-  Position = std::clamp(offset, -base, Size - base) + base;
+  Position = ClampedSeekTarget(offset, origin, Position, Size);
   Parent->Seek(Start + Position, Begin);
 }
 

@@ -38,6 +38,25 @@ void ZStream::ThrowNotImplemented(const char* message) { Raise(ZStringT<60>(mess
 
 void ZStream::ThrowInvalidSeekOrigin() { Raise("Invalid seek origin.", ZException::CodeInvalidArgument); }
 
+int64 ZStream::ClampedSeekTarget(int64 offset, SeekOrigin origin, int64 position, int64 size) {
+  int64 base;
+  switch (origin) {
+    case Begin:
+      base = 0;
+      break;
+    case Current:
+      base = position;
+      break;
+    case End:
+      base = size;
+      break;
+    default:
+      ThrowInvalidSeekOrigin();
+  }
+  // Clamped before adding, so that no offset overflows.
+  return std::clamp(offset, -base, size - base) + base;
+}
+
 void ZStream::ThrowOperatorError() { Raise("Could not read the required data from stream.", ZException::CodeReadWrite); }
 
 ZStream* ZStream::GetStream() { ThrowNotImplemented("Service \"return substream\" is not implemented."); }

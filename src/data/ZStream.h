@@ -116,6 +116,11 @@ protected:
   [[noreturn]] static void ThrowNotImplemented(const char* message);
   // Raises "Invalid seek origin." (code 2).
   [[noreturn]] static void ThrowInvalidSeekOrigin();
+  // Where a seek lands in data of size bytes when the stream is at
+  // position: the target of the origin, clamped to 0 ... size (offsets from
+  // a document may be anywhere in range). Raises "Invalid seek origin."
+  // (code 2) for an unknown origin.
+  static int64 ClampedSeekTarget(int64 offset, SeekOrigin origin, int64 position, int64 size);
 };
 
 // The base-64 tables and encoder.
