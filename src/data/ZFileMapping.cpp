@@ -55,22 +55,5 @@ int64 ZFileMapping::Read(void* data, int64 count) {
 }
 
 void ZFileMapping::Seek(int64 offset, SeekOrigin origin) {
-  int64 base;
-  switch (origin) {
-    case Begin:
-      base = 0;
-      break;
-    case Current:
-      base = Position;
-      break;
-    case End:
-      base = Size;
-      break;
-    default:
-      ThrowInvalidSeekOrigin();
-  }
-  // Both lie in 0 ... size, so an overflow can only go past one of the ends.
-  int64 target;
-  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : Size;
-  Position = target < 0 ? 0 : (target > Size ? Size : target);
+  Position = ClampedSeekTarget(offset, origin, Position, Size);
 }
