@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "data/ZPathFormat.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZTempFolder.h"
 
 namespace {
 
@@ -17,23 +15,14 @@ using S = ZStringT<60>;
 
 class ZFileMappingTest : public testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zmappingXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    Folder = pattern;
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + Folder + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
   std::string Make(const std::string& name, const std::string& bytes) {
-    const std::string path = Folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
+    ZTempFolder::Put(Temp / name, bytes);
+    return Temp / name;
   }
   static S Z(const std::string& path) { return ZPrivate::ZDecodeSystemText(path.c_str()); }
 
-  std::string Folder;
+  ZTempFolder Temp;
+  const std::string& Folder = Temp.Path;
 };
 
 std::string ReadAll(ZStream& stream, int64 count) {

@@ -4,10 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
@@ -16,45 +13,28 @@
 #include "data/ZPathFormat.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZTempFolder.h"
 
 namespace {
 
 using S = ZStringT<60>;
 constexpr unsigned char R = ZFileStream::ModeRead, W = ZFileStream::ModeWrite, C = ZFileStream::ModeCreate;
 
-// A fresh temporary folder per test, removed with its files afterwards.
+// A fresh temporary folder per test.
 class ZFileTest : public testing::Test {
 protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zfilestreamXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    char* resolved = realpath(pattern, nullptr);
-    ASSERT_NE(resolved, nullptr);
-    Folder = resolved;
-    std::free(resolved);
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + Folder + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-
   // The path of a file in the folder, as bytes and as a string.
-  std::string File(const std::string& name) const { return Folder + "/" + name; }
+  std::string File(const std::string& name) const { return Temp / name; }
   static S Z(const std::string& path) { return ZPrivate::ZDecodeSystemText(path.c_str()); }
-
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static void Put(const std::string& path, const std::string& bytes) { ZTempFolder::Put(path, bytes); }
+  static std::string Get(const std::string& path) { return ZTempFolder::Get(path); }
   static bool Exists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0;
   }
 
-  std::string Folder;
+  ZTempFolder Temp;
+  const std::string& Folder = Temp.Path;
 };
 
 std::string ReadAll(ZStream& stream, int64 count) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/ZStringTest.h"
+#include "support/ZTempFolder.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ protected:
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     Folder = buffer;
-    char pattern[] = "/tmp/zpathXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    // The working folder is read back resolved.
-    char* resolved = realpath(pattern, nullptr);
-    ASSERT_NE(resolved, nullptr);
-    Temp = resolved;
-    std::free(resolved);
   }
   void TearDown() override {
     if (HadHome)
@@ -38,11 +32,12 @@ protected:
     else
       unsetenv("HOME");
     EXPECT_EQ(chdir(Folder.c_str()), 0);
-    rmdir(Temp.c_str());
   }
 
   bool HadHome = false;
-  std::string Home, Folder, Temp;
+  std::string Home, Folder;
+  ZTempFolder TempFolder;
+  const std::string& Temp = TempFolder.Path;
 };
 
 std::u16string Correct(const char16_t* path) { return U16(P::GetCorrectPath(Z16(path))); }
@@ -84,7 +79,6 @@ TEST_F(ZPathFormatTest, CorrectRelativePathsAgainstTheWorkingFolder) {
   ASSERT_EQ(chdir(accented.c_str()), 0);
   EXPECT_EQ(Correct(u"f"), temp + u"/\u00E9t\u00E9/f");
   ASSERT_EQ(chdir("/"), 0);
-  rmdir(accented.c_str());
 }
 
 TEST_F(ZPathFormatTest, AppendPath) {
