@@ -52,7 +52,8 @@ public:
   ZVariant(signed char value) : mKind(KindInt8) { SetNumber(int8(value)); }
   ZVariant(float value) : mKind(KindFloat) { SetNumber(value); }
   ZVariant(double value) : mKind(KindDouble) { SetNumber(value); }
-  // Texts are shared (a literal stays borrowed, a writable array is copied).
+  // Texts are shared (a literal stays borrowed; writable arrays and pointers
+  // are copied).
   ZVariant(const ZStringT<60>& text) : mText(text) {}
   template <int M>
     requires(M != 60)
@@ -61,6 +62,8 @@ public:
   ZVariant(const char (&text)[K]) : mText(text) {}
   template <size_t K>
   ZVariant(char (&text)[K]) : mText(text) {}
+  template <ZPrivate::ZCharPointer P>
+  ZVariant(P text) : mText(text) {}
   // The text "x,y".
   ZVariant(const ZVector2DT<int>& vector);
 

@@ -1,0 +1,360 @@
+#include "data/ZVariant.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "core/ZException.h"
+#include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZZLibStream.h"
+#include "graphics/ZVector2D.h"
+
+namespace {
+
+constexpr int64 Chunk = 65536;
+constexpr int CompressionQuality = 100;
+
+// Nearest integer, halves to even, in 64 bits; what the processor's
+// conversion gives for values it cannot represent (NaN, beyond 2^63).
+int64 RoundToInt64(double value) {
+  const double r = std::nearbyint(value);
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return INT64_MIN;
+  return int64(r);
+}
+
+// Differences within 1e-10 count as equal.
+int CompareDifference(double d) {
+  if (d > 1e-10) return 1;
+  if (d < -1e-10) return -1;
+  return 0;
+}
+
+std::unique_ptr<uint8[]> NewChunk() { return std::unique_ptr<uint8[]>(new uint8[Chunk]); }
+
+}  // namespace
+
+ZVariant::ZVariant(const ZVector2DT<int>& vector) : mText(vector.GetString()) {}
+
+ZVariant::ZVariant(const ZVariant& other) { CopyFrom(other); }
+
+ZVariant& ZVariant::operator=(const ZVariant& other) {
+  if (this == &other) return *this;
+  // The copy of a buffer is made before this value is cleared, so a failed
+  // allocation leaves the value as it was.
+  ZBuffer* copy = other.mKind == KindBuffer && other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
+  Clear();
+  mKind = other.mKind;
+  mNumber = other.mNumber;
+  if (copy)
+    mBuffer = copy;
+  else if (mKind == KindString)
+    mText.Attach(other.mText);
+  return *this;
+}
+
+void ZVariant::CopyFrom(const ZVariant& other) {
+  mKind = other.mKind;
+  mNumber = other.mNumber;
+  mText.Attach(other.mText);
+  if (other.mBuffer) mBuffer = new ZBuffer(*other.mBuffer);
+}
+
+void ZVariant::FreeBuffer() {
+  delete mBuffer;
+  mBuffer = nullptr;
+}
+
+void ZVariant::Clear() {
+  FreeBuffer();
+  mKind = KindString;
+  mText = ZStringT<24>();
+}
+
+bool ZVariant::IsEmpty() const {
+  switch (mKind) {
+    case KindBuffer:
+      return !mBuffer || mBuffer->GetSize() == 0;
+    case KindString:
+      return mText.IsEmpty();
+    default:
+      return false;
+  }
+}
+
+void ZVariant::AppendString(const ZStringT<60>& text) {
+  if (mKind == KindString) {
+    mText << text;
+    return;
+  }
+  // A buffer that became text is of no further use.
+  FreeBuffer();
+  mKind = KindString;
+  mText = text;
+}
+
+// --- Converting getters --------------------------------------------------------
+
+template <class I>
+I ZVariant::GetIntegerAs() const {
+  // Two's-complement truncation of the stored integer.
+  switch (mKind) {
+    case KindInt64:
+      return I(GetNumber<int64>());
+    case KindInt32:
+      return I(GetNumber<int32>());
+    case KindInt16:
+      return I(GetNumber<int16>());
+    case KindInt8:
+      return I(GetNumber<int8>());
+    default:
+      return 0;
+  }
+}
+
+template <class I>
+I ZVariant::ParseText() const {
+  using U = std::make_unsigned_t<I>;
+  auto parse = [](const auto* text, int length) {
+    int i = 0;
+    const bool negative = length > 0 && ZCharacter::Widen(text[0]) == u'-';
+    if (negative) i = 1;
+    U value = 0;
+    for (; i < length; ++i) {
+      const ZChar c = ZCharacter::Widen(text[i]);
+      if (c < u'0' || c > u'9') break;
+      value = U(value * 10u + U(c - u'0'));
+    }
+    if (negative) value = U(0u - value);
+    return I(value);
+  };
+  return mText.GetLiteral() ? parse(mText.GetLiteral(), mText.GetLength())
+                            : parse(mText.GetUnits(), mText.GetLength());
+}
+
+int8 ZVariant::GetInt8() const {
+  switch (mKind) {
+    case KindInt64:
+    case KindInt32:
+    case KindInt16:
+      return GetIntegerAs<int64>() != 0 ? 1 : 0;
+    case KindInt8:
+      return GetNumber<int8>();
+    case KindFloat:
+    case KindDouble:
+      return std::fabs(GetDouble()) >= 1e-10 ? 1 : 0;
+    case KindString:
+      return ParseText<int8>();
+    default:
+      return 0;
+  }
+}
+
+int16 ZVariant::GetInt16() const {
+  switch (mKind) {
+    case KindFloat:
+    case KindDouble:
+      return int16(uint16(uint64(RoundToInt64(GetDouble()))));
+    case KindString:
+      return ParseText<int16>();
+    default:
+      return int16(uint16(GetIntegerAs<uint64>()));
+  }
+}
+
+int32 ZVariant::GetInt32() const {
+  switch (mKind) {
+    case KindFloat:
+    case KindDouble:
+      return int32(uint32(uint64(RoundToInt64(GetDouble()))));
+    case KindString:
+      return ParseText<int32>();
+    default:
+      return int32(uint32(GetIntegerAs<uint64>()));
+  }
+}
+
+int64 ZVariant::GetInt64() const {
+  switch (mKind) {
+    case KindFloat:
+    case KindDouble:
+      // Limited to 32 bits, then widened.
+      return int64(int32(uint32(uint64(RoundToInt64(GetDouble())))));
+    case KindString:
+      return ParseText<int64>();
+    default:
+      return GetIntegerAs<int64>();
+  }
+}
+
+float ZVariant::GetFloat() const {
+  if (mKind == KindFloat) return GetNumber<float>();
+  return float(GetDouble());
+}
+
+double ZVariant::GetDouble() const {
+  switch (mKind) {
+    case KindInt64:
+    case KindInt32:
+    case KindInt16:
+    case KindInt8:
+      return double(GetIntegerAs<int64>());
+    case KindFloat:
+      return double(GetNumber<float>());
+    case KindDouble:
+      return GetNumber<double>();
+    case KindString:
+      return mText.GetDouble();
+    default:
+      return 0;
+  }
+}
+
+ZStringT<60> ZVariant::GetString() const {
+  ZStringT<60> text;
+  switch (mKind) {
+    case KindInt64:
+    case KindInt32:
+    case KindInt16:
+    case KindInt8:
+      text.InitializeInt(GetIntegerAs<int64>(), 10);
+      break;
+    case KindFloat:
+      text.InitializeFloat(double(GetNumber<float>()), 6);
+      break;
+    case KindDouble:
+      text.InitializeFloat(GetNumber<double>(), 12);
+      break;
+    case KindString:
+      text = mText;
+      break;
+    case KindBuffer:
+      if (mBuffer) {
+        ZMemoryStream bytes;
+        bytes.Attach(*mBuffer);
+        text = bytes.GetBASE64String(true, true);
+      }
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+// --- Buffers ----------------------------------------------------------------------
+
+void ZVariant::SetBuffer(const void* data, long long size, char compress) {
+  Clear();
+  if (size <= 0) return;
+  ZBuffer bytes;
+  if (compress) {
+    ZMemoryStream memory;
+    ZZLibStream zlib;
+    zlib.Reset(&memory, true, CompressionQuality);
+    zlib.Write(data, size);
+    zlib.Finalize();
+    zlib.Close();
+    bytes = memory.GetZBufferAndDetach();
+  } else {
+    bytes.Allocate(size);
+    std::memcpy(bytes.GetData(), data, size_t(size));
+  }
+  mBuffer = new ZBuffer(std::move(bytes));
+  mKind = KindBuffer;
+  mNumber = compress ? 1 : 0;
+}
+
+long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, long long maximum) const {
+  if (mKind == KindBuffer && mBuffer) {
+    if (!IsCompressed()) {
+      const int64 count = std::max<int64>(0, std::min<int64>(mBuffer->GetSize(), maximum));
+      if (count > 0) output.Write(mBuffer->GetData(), count);
+      return count;
+    }
+    ZMemoryStream source;
+    source.Attach(*mBuffer);
+    ZZLibStream zlib;
+    zlib.Reset(&source, false, CompressionQuality);
+    const auto chunk = NewChunk();
+    long long total = 0;
+    while (maximum > 0) {
+      const int64 got = zlib.Read(chunk.get(), std::min<int64>(maximum, Chunk));
+      total += got;
+      if (got <= 0) break;
+      output.Write(chunk.get(), got);
+      maximum -= got;
+      if (got < Chunk) break;
+    }
+    return total;
+  }
+  if (mKind != KindString) throw ZException("", "Not a buffer variant.");
+
+  // A buffer held as text (text XML stores buffers so).
+  ZMemoryStream decoded;
+  decoded.WriteBinarizedBASE64String(ZStringT<60>(mText), allowHex != 0);
+  decoded.Seek(0, ZStream::Begin);
+  if (decompress) {
+    ZMemoryStream inflated;
+    bool inflatedWhole = true;
+    try {
+      ZZLibStream zlib;
+      zlib.Reset(&decoded, false, CompressionQuality);
+      const auto chunk = NewChunk();
+      for (long long left = maximum; left > 0;) {
+        const int64 want = std::min<int64>(left, Chunk);
+        const int64 got = zlib.Read(chunk.get(), want);
+        if (got <= 0) break;
+        inflated.Write(chunk.get(), got);
+        left -= got;
+        if (got < want) break;
+      }
+    } catch (const ZException&) {
+      // Not a zlib stream: the decoded bytes are the data.
+      inflatedWhole = false;
+    }
+    if (inflatedWhole) {
+      inflated.Seek(0, ZStream::Begin);
+      return inflated.CopyTo(output, INT64_MAX);
+    }
+    decoded.Seek(0, ZStream::Begin);
+  }
+  return decoded.CopyTo(output, maximum);
+}
+
+// --- Ordering -------------------------------------------------------------------
+
+int ZVariant::Compare(const ZVariant& other) const {
+  if (mKind == other.mKind) {
+    switch (mKind) {
+      case KindInt64: {
+        const int64 a = GetNumber<int64>(), b = other.GetNumber<int64>();
+        return a < b ? -1 : (a > b ? 1 : 0);
+      }
+      case KindInt32:
+      case KindInt16:
+      case KindInt8:
+        return int32(uint32(GetIntegerAs<int64>()) - uint32(other.GetIntegerAs<int64>()));
+      case KindFloat: {
+        const float d = GetNumber<float>() - other.GetNumber<float>();
+        return CompareDifference(double(d));
+      }
+      case KindDouble:
+        return CompareDifference(GetNumber<double>() - other.GetNumber<double>());
+      case KindString:
+        return mText.CompareCS<24>(other.mText);
+      case KindBuffer: {
+        const int64 sa = mBuffer ? mBuffer->GetSize() : 0, sb = other.mBuffer ? other.mBuffer->GetSize() : 0;
+        if (sa != sb) return sa < sb ? -1 : 1;
+        return sa == 0 ? 0 : std::memcmp(mBuffer->GetData(), other.mBuffer->GetData(), size_t(sa));
+      }
+      default:
+        return 0;
+    }
+  }
+  if (mKind == KindString || mKind == KindBuffer || other.mKind == KindString || other.mKind == KindBuffer)
+    return GetString().CompareCS(other.GetString());
+  return CompareDifference(GetDouble() - other.GetDouble());
+}

@@ -1,0 +1,582 @@
+#include "data/ZXmlItem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/ZException.h"
+#include "core/ZKeywordFilter.h"
+#include "core/ZRand.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZStream.h"
+
+namespace {
+
+bool SameName(const ZStringT<60>& a, const ZStringT<60>& b) { return a.Compare(b) == 0; }
+
+// Whether node is root or lies below it.
+bool IsWithin(const ZXmlItem* node, const ZXmlItem* root) {
+  for (; node; node = node->GetParent())
+    if (node == root) return true;
+  return false;
+}
+
+// The item after node in a pre-order walk of root's subtree, or null.
+template <class Item>
+Item* NextBelow(Item* node, const ZXmlItem* root) {
+  if (Item* child = node->GetChildren().GetFirst()) return child;
+  for (; node != root; node = node->GetParent())
+    if (Item* next = node->GetNext()) return next;
+  return nullptr;
+}
+
+// A stream that writes into a fixed block of caller memory.
+class ZRegionStream : public ZStream {
+public:
+  ZRegionStream(void* data, int64 size) : Data(static_cast<uint8*>(data)), Size(size) {}
+  void Write(const void* data, int64 count) override {
+    // Callers never ask for more than the block; anything beyond is cut.
+    const int64 n = std::max<int64>(0, std::min(count, Size - Position));
+    if (n > 0) std::memcpy(Data + Position, data, size_t(n));
+    Position += n;
+  }
+  int64 GetPosition() const override { return Position; }
+
+private:
+  uint8* Data;
+  int64 Size;
+  int64 Position = 0;
+};
+
+using ZGlobalRand = ZRandT<ZRandBase, unsigned int>;
+constexpr uint64 Bit16 = uint64(1) << 16;
+
+uint64 StepRandom() { return ZGlobalRand::Step(ZGlobalRand::Global); }
+
+}  // namespace
+
+// --- Memory ----------------------------------------------------------------------
+
+ZAttribute::Pool& ZAttribute::GetPool() {
+  // Never destroyed: attributes may still be released during static teardown.
+  static Pool* const pool = new Pool;
+  return *pool;
+}
+
+void* ZAttribute::operator new(std::size_t size) {
+  if (size != sizeof(ZAttribute)) return ::operator new(size);
+  return GetPool().Alloc();
+}
+
+void ZAttribute::operator delete(void* object, std::size_t size) {
+  if (size != sizeof(ZAttribute))
+    ::operator delete(object);
+  else
+    GetPool().Release(object);
+}
+
+ZXmlItem::Pool& ZXmlItem::GetPool() {
+  static Pool* const pool = new Pool;
+  return *pool;
+}
+
+void* ZXmlItem::operator new(std::size_t size) {
+  if (size != sizeof(ZXmlItem)) return ::operator new(size);
+  return GetPool().Alloc();
+}
+
+void ZXmlItem::operator delete(void* object, std::size_t size) {
+  if (size != sizeof(ZXmlItem))
+    ::operator delete(object);
+  else
+    GetPool().Release(object);
+}
+
+// --- Whole items ---------------------------------------------------------------
+
+ZXmlItem::ZXmlItem(const ZXmlItem& other) : ZTreeChainedT(other) {
+  CopyNode(other);
+  DuplicateHierarchy(other, nullptr);
+}
+
+ZXmlItem::~ZXmlItem() {
+  // Children go while this item is whole.
+  DeleteChildren();
+}
+
+void ZXmlItem::CopyNode(const ZXmlItem& source) {
+  Name = source.Name;
+  Value = source.Value;
+  mAttributes = source.mAttributes;
+}
+
+void ZXmlItem::Clear() {
+  Value.Clear();
+  mAttributes.Clear(0);
+  DeleteChildren();
+  mAttributeCache = nullptr;
+  mSubItemCache = nullptr;
+  mFlags &= uint8(~3);
+}
+
+ZXmlItem& ZXmlItem::operator=(const ZXmlItem& other) {
+  if (&other == this) return *this;
+  if (IsWithin(&other, this) || IsWithin(this, &other)) {
+    // Copying would read what it writes: go through a separate copy.
+    const ZXmlItem copy(other);
+    return *this = copy;
+  }
+  Clear();
+  CopyNode(other);
+  DuplicateHierarchy(other, GetParent());
+  return *this;
+}
+
+ZXmlItem& ZXmlItem::operator+=(const ZXmlItem& other) {
+  if (IsWithin(&other, this) || IsWithin(this, &other)) {
+    const ZXmlItem copy(other);
+    return *this += copy;
+  }
+  for (const ZAttribute* a = other.mAttributes.GetFirst(); a; a = a->GetNext()) SetAttribute(a->Name, a->Value);
+  DuplicateHierarchy(other, GetParent());
+  return *this;
+}
+
+void ZXmlItem::DuplicateHierarchy(const ZXmlItem& source, ZXmlItem* parent) {
+  if (IsWithin(&source, this)) {
+    const ZXmlItem copy(source);
+    DuplicateHierarchy(copy, parent);
+    return;
+  }
+  SetParent(parent);
+  // Pre-order over source; target is always the copy of s's parent.
+  const ZXmlItem* s = source.GetChildren().GetFirst();
+  ZXmlItem* target = this;
+  while (s) {
+    ZXmlItem* copy = new ZXmlItem;
+    target->AddChild(copy);
+    copy->CopyNode(*s);
+    if (const ZXmlItem* child = s->GetChildren().GetFirst()) {
+      target = copy;
+      s = child;
+      continue;
+    }
+    for (;;) {
+      if (const ZXmlItem* next = s->GetNext()) {
+        s = next;
+        break;
+      }
+      s = s->GetParent();
+      if (s == &source) {
+        s = nullptr;
+        break;
+      }
+      target = target->GetParent();
+    }
+  }
+}
+
+void ZXmlItem::Delete() {
+  if (ZXmlItem* parent = GetParent())
+    parent->DeleteSubItem(*this);
+  else
+    delete this;
+}
+
+void ZXmlItem::DeleteSubItem(ZXmlItem& child) {
+  if (mSubItemCache && IsWithin(mSubItemCache, &child)) mSubItemCache = nullptr;
+  GetChildren().Delete(child, 0);
+}
+
+namespace {
+
+// One node against another, without their children.
+int CompareNode(const ZXmlItem& a, const ZXmlItem& b) {
+  if (a.GetAttributes().GetCount() != b.GetAttributes().GetCount() ||
+      a.GetChildren().GetCount() != b.GetChildren().GetCount())
+    return 1;
+  if (const int order = a.Name.Compare(b.Name)) return order;
+  if (const int order = a.Value.Compare(b.Value)) return order;
+  for (const ZAttribute* attribute = a.GetAttributes().GetFirst(); attribute; attribute = attribute->GetNext()) {
+    if (!b.HasAttribute(attribute->Name)) return 1;
+    if (const int order = attribute->Value.Compare(b.GetAttribute())) return order;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ZXmlItem::CompareTheEntireXML(const ZXmlItem& other) const {
+  // Both trees in step, pre-order: equal child counts keep them aligned.
+  const ZXmlItem* a = this;
+  const ZXmlItem* b = &other;
+  for (;;) {
+    if (const int order = CompareNode(*a, *b)) return order;
+    if (a->GetChildren().GetFirst()) {
+      a = a->GetChildren().GetFirst();
+      b = b->GetChildren().GetFirst();
+      continue;
+    }
+    for (;;) {
+      if (a == this) return 0;
+      if (a->GetNext()) {
+        a = a->GetNext();
+        b = b->GetNext();
+        break;
+      }
+      a = a->GetParent();
+      b = b->GetParent();
+    }
+  }
+}
+
+void ZXmlItem::RandomMerge(ZXmlItem& other, char recursive) {
+  if (&other == this || IsWithin(&other, this) || IsWithin(this, &other)) {
+    ZXmlItem copy(other);
+    RandomMerge(copy, recursive);
+    return;
+  }
+  // The nested merges run on an explicit stack. A frame with a match is
+  // waiting for the merge of its child with that match.
+  struct Frame {
+    ZXmlItem* Self;
+    ZXmlItem* Other;
+    ZXmlItem* Child;
+    ZXmlItem* Match;
+  };
+  std::vector<Frame> frames;
+  auto begin = [&frames](ZXmlItem* self, ZXmlItem* from) {
+    if (StepRandom() & Bit16) self->Value = from->Value;
+    frames.push_back({self, from, self->GetChildren().GetFirst(), nullptr});
+  };
+  auto finish = [](ZXmlItem* self, ZXmlItem* from) {
+    for (const ZXmlItem* left = from->GetChildren().GetFirst(); left; left = left->GetNext()) {
+      if (!(StepRandom() & Bit16)) continue;
+      std::unique_ptr<ZXmlItem> copy(new ZXmlItem);
+      copy->CopyNode(*left);
+      self->AddChild(copy.release());
+    }
+    for (const ZAttribute* a = from->mAttributes.GetFirst(); a; a = a->GetNext())
+      if (uint32(StepRandom() >> 16) % 3 == 0) self->SetAttribute(a->Name, a->Value);
+  };
+
+  begin(this, &other);
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.Match) {
+      f.Other->DeleteSubItem(*f.Match);
+      f.Match = nullptr;
+      f.Child = f.Child->GetNext();
+      continue;
+    }
+    if (!f.Child) {
+      finish(f.Self, f.Other);
+      frames.pop_back();
+      continue;
+    }
+    ZXmlItem* child = f.Child;
+    const bool twin = child->GetNext() && SameName(child->GetNext()->Name, child->Name);
+    ZXmlItem* match = f.Other->FindSubItem(child->Name);
+    if (!match) {
+      f.Child = child->GetNext();
+      continue;
+    }
+    const int choice = int((StepRandom() >> 16) & 7);
+    ZXmlItem* next = nullptr;
+    bool deleted = false;
+    if (choice == 1) {
+      *child = *match;
+    } else if (choice == 2 && twin) {
+      if (StepRandom() & Bit16) {
+        next = child->GetNext();
+        f.Self->DeleteSubItem(*child);
+        deleted = true;
+      } else {
+        f.Self->AddChild(new ZXmlItem(*match));  // visited later by this walk
+      }
+    } else if (choice != 0 && recursive) {
+      f.Match = match;
+      begin(child, match);  // f is not used after this
+      continue;
+    }
+    f.Other->DeleteSubItem(*match);
+    f.Child = deleted ? next : child->GetNext();
+  }
+}
+
+// --- Attributes --------------------------------------------------------------------
+
+ZAttribute* ZXmlItem::FindAttribute(const ZStringAndHashT<24>& name) const {
+  for (ZAttribute* a = mAttributes.GetFirst(); a; a = a->GetNext())
+    if (a->Name.Compare(name) == 0) return a;
+  return nullptr;
+}
+
+void ZXmlItem::SetAttribute(const ZStringAndHashT<24>& name, const ZVariant& value) {
+  if (ZAttribute* a = FindAttribute(name))
+    a->Value = value;
+  else
+    mAttributes.AddLast(new ZAttribute(name, value));
+}
+
+bool ZXmlItem::HasAttribute(const ZStringAndHashT<24>& name) const {
+  mAttributeCache = FindAttribute(name);
+  return mAttributeCache != nullptr;
+}
+
+const ZVariant& ZXmlItem::GetAttribute() const {
+  if (!mAttributeCache)
+    throw ZException("", "There is no attribute in the cache. Previous call to HasAttribute probably did not succeed.");
+  return mAttributeCache->Value;
+}
+
+ZStringT<60> ZXmlItem::GetAttribute(const ZStringAndHashT<24>& name, const ZStringT<60>& defaultText) const {
+  const ZAttribute* a = FindAttribute(name);
+  return a ? a->Value.GetString() : defaultText;
+}
+
+const ZVariant& ZXmlItem::GetExistingAttribute(const ZStringAndHashT<24>& name) const {
+  const ZAttribute* a = FindAttribute(name);
+  if (!a)
+    throw ZException("", ZStringFormatter("Could not find required attribute ({0}).").arg(name.GetString()));
+  return a->Value;
+}
+
+void ZXmlItem::DeleteAttribute(const ZStringAndHashT<24>& name) {
+  ZAttribute* a = FindAttribute(name);
+  if (!a) return;
+  if (mAttributeCache == a) mAttributeCache = nullptr;
+  mAttributes.Delete(*a, 0);
+}
+
+// --- Values ----------------------------------------------------------------------
+
+void ZXmlItem::SetValue(const void* data, long long size, char compress) { Value.SetBuffer(data, size, compress); }
+
+void ZXmlItem::GetValue(ZStream& output, char decompress) const {
+  if (Value.IsEmpty()) return;
+  Value.GetBuffer(output, decompress, 1, INT64_MAX);
+  try {
+    output.Seek(0, ZStream::Begin);
+  } catch (const ZException&) {
+    // Streams that cannot go back are left where they are.
+  }
+}
+
+int ZXmlItem::GetValue(void* destination, int size, char decompress, int mode) const {
+  if (size < 0) size = 0;
+  uint8* bytes = static_cast<uint8*>(destination);
+  if (Value.IsEmpty()) {
+    if (size > 0 && mode != 0) std::memset(bytes, 0, size_t(size));
+    return 0;
+  }
+  ZRegionStream region(destination, size);
+  const int count = int(Value.GetBuffer(region, decompress, 1, size));
+  if (count < size) {
+    if (mode == 0) throw ZException("", "Value doesn't have correct format.");
+    if (mode != 1) std::memset(bytes + count, 0, size_t(size - count));
+  }
+  return count;
+}
+
+// --- Sub-items -------------------------------------------------------------------
+
+ZXmlItem* ZXmlItem::FindSubItem(const ZStringT<60>& name) const {
+  for (ZXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
+    if (SameName(child->Name, name)) return child;
+  return nullptr;
+}
+
+bool ZXmlItem::HasSubItem(const ZStringT<60>& name) const {
+  mSubItemCache = FindSubItem(name);
+  return mSubItemCache != nullptr;
+}
+
+bool ZXmlItem::HasSubItemRecursive(const ZStringT<60>& name) const {
+  // Each child that does not match is searched below; a child whose search
+  // ends without a hit caches null, as its own recursive search would.
+  ZXmlItem* found = nullptr;
+  ZXmlItem* node = GetChildren().GetFirst();
+  while (node) {
+    if (SameName(node->Name, name)) {
+      found = node;
+      break;
+    }
+    if (ZXmlItem* child = node->GetChildren().GetFirst()) {
+      node = child;
+      continue;
+    }
+    node->mSubItemCache = nullptr;
+    for (;;) {
+      if (ZXmlItem* next = node->GetNext()) {
+        node = next;
+        break;
+      }
+      node = node->GetParent();
+      if (node == this) {
+        node = nullptr;
+        break;
+      }
+      node->mSubItemCache = nullptr;
+    }
+  }
+  if (found)
+    for (ZXmlItem* p = found->GetParent(); p != this; p = p->GetParent()) p->mSubItemCache = found;
+  mSubItemCache = found;
+  return found != nullptr;
+}
+
+ZXmlItem& ZXmlItem::GetSubItem() const {
+  if (!mSubItemCache)
+    throw ZException("", "There is no subitem in the cache. Previous call to HasSubItem probably did not succeed.");
+  return *mSubItemCache;
+}
+
+ZXmlItem& ZXmlItem::GetSubItem(const ZStringT<60>& name) {
+  if (ZXmlItem* child = FindSubItem(name)) return *child;
+  ZXmlItem* child = new ZXmlItem(name);
+  AddChild(child);
+  return *child;
+}
+
+ZXmlItem* ZXmlItem::GetExistingSubItem(const ZStringT<60>& name) const { return FindSubItem(name); }
+
+ZXmlItem& ZXmlItem::GetExistingSubItemOrException(const ZStringT<60>& name) const {
+  ZXmlItem* child = FindSubItem(name);
+  if (!child) throw ZException("", ZStringFormatter("Could not find required subitem ({0}).").arg(name));
+  return *child;
+}
+
+ZXmlItem* ZXmlItem::GetExistingSubItem(const ZStringT<60>& name, const ZStringT<60>& attributeName,
+                                       const ZVariant& value) const {
+  const ZStringAndHashT<24> key(attributeName);
+  for (ZXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
+    if (SameName(child->Name, name) && child->HasAttribute(key) && child->GetAttribute().Compare(value) == 0)
+      return child;
+  return nullptr;
+}
+
+ZXmlItem& ZXmlItem::GetSubItem(const ZStringT<60>& name, const ZStringT<60>& attributeName,
+                               const ZVariant& value) {
+  if (ZXmlItem* child = GetExistingSubItem(name, attributeName, value)) return *child;
+  std::unique_ptr<ZXmlItem> child(new ZXmlItem(name));
+  child->SetAttribute(attributeName, value);
+  AddChild(child.get());
+  return *child.release();
+}
+
+ZXmlItem* ZXmlItem::GetExistingSubItemWithValue(const ZStringT<60>& name, const ZStringT<60>& text) const {
+  const ZVariant value(text);
+  for (ZXmlItem* child = GetChildren().GetFirst(); child; child = child->GetNext())
+    if (SameName(child->Name, name) && child->Value.Compare(value) == 0) return child;
+  return nullptr;
+}
+
+void ZXmlItem::DeleteAllSubItems() {
+  mSubItemCache = nullptr;
+  DeleteChildren();
+}
+
+void ZXmlItem::DeleteSubItems(const ZStringT<60>& name) {
+  for (ZXmlItem* child = GetChildren().GetFirst(); child;) {
+    ZXmlItem* next = child->GetNext();
+    if (SameName(child->Name, name)) DeleteSubItem(*child);
+    child = next;
+  }
+}
+
+int ZXmlItem::GetSubItemCountRecursive(const ZStringT<60>& name) const {
+  int count = 0;
+  for (const ZXmlItem* node = NextBelow(this, this); node; node = NextBelow(node, this))
+    if (SameName(node->Name, name)) ++count;
+  return count;
+}
+
+int ZXmlItem::GetSubItemCountRecursiveSearch(const ZStringT<60>& name, const ZStringT<60>& firstAttribute,
+                                             const ZStringT<60>& secondAttribute, ZKeywordFilter& filter) const {
+  const ZStringAndHashT<24> first(firstAttribute), second(secondAttribute);
+  int count = 0;
+  for (const ZXmlItem* node = NextBelow(this, this); node; node = NextBelow(node, this)) {
+    if (!SameName(node->Name, name)) continue;
+    ZStringT<60> text = node->GetAttribute(first, "");
+    text << " " << node->GetAttribute(second, "");
+    if (filter.Is(text)) ++count;
+  }
+  return count;
+}
+
+void ZXmlItem::SortByAttribute(const ZStringT<60>& attributeName) {
+  ItemList& children = GetChildren();
+  if (children.GetCount() < 2) return;
+  // Each text is read once; a stable sort gives the order the neighbour
+  // swapping sort of the chain would.
+  const ZStringAndHashT<24> key(attributeName);
+  struct Entry {
+    ZStringT<60> Text;
+    ZXmlItem* Item;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(size_t(children.GetCount()));
+  for (ZXmlItem* child = children.GetFirst(); child; child = child->GetNext())
+    entries.push_back({child->GetAttribute(key, ""), child});
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.Text.Compare(b.Text) < 0; });
+  children.Clear(1);
+  for (const Entry& entry : entries) children.AddLast(entry.Item);
+}
+
+// --- Iterators -------------------------------------------------------------------
+
+void ZXmlItem::IteratorName::Reset(ZXmlItem& item, const ZStringT<60>& name) {
+  mParent = &item;
+  mCurrent = nullptr;
+  mName = name;
+}
+
+bool ZXmlItem::IteratorName::operator++() {
+  if (!mParent) return false;
+  ZXmlItem* child = mCurrent ? mCurrent->GetNext() : mParent->GetChildren().GetFirst();
+  while (child && !Matches(*child)) child = child->GetNext();
+  mCurrent = child;
+  if (!child) mParent = nullptr;  // stays at the end
+  return child != nullptr;
+}
+
+bool ZXmlItem::IteratorName::Matches(const ZXmlItem& child) const { return SameName(child.Name, mName); }
+
+bool ZXmlItem::IteratorPrefix::Matches(const ZXmlItem& child) const {
+  return ZStringT<60>::CompareStrings(child.Name, 0, mName, 0, mName.GetLength()) == 0;
+}
+
+void ZXmlItem::IteratorRecursive::Reset(ZXmlItem& item) {
+  mLevels.Clear(0);
+  mStart = &item;
+  mCurrent = nullptr;
+  mStarted = false;
+}
+
+bool ZXmlItem::IteratorRecursive::operator++() {
+  if (!mStarted) {
+    mStarted = true;
+    mCurrent = mStart;
+    return mCurrent != nullptr;
+  }
+  if (!mCurrent) return false;
+  if (ZXmlItem* child = mCurrent->GetChildren().GetFirst()) {
+    mLevels.AddLast(new ItemList::Iterator(child));
+    mCurrent = child;
+    return true;
+  }
+  while (ItemList::Iterator* level = mLevels.GetLast()) {
+    level->Position = level->Position->GetNext();
+    if (level->Position) {
+      mCurrent = level->Position;
+      return true;
+    }
+    mLevels.Delete(*level, 0);
+  }
+  mCurrent = nullptr;
+  return false;
+}

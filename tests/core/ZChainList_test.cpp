@@ -1,0 +1,113 @@
+#include "core/ZChainList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Node : ZChainElementT<Node> {
+  Node(int key, int tag = 0) : Key(key), Tag(tag) { ++Alive; }
+  Node(const Node& other) : ZChainElementT<Node>(other), Key(other.Key), Tag(other.Tag) { ++Alive; }
+  ~Node() { --Alive; }
+  int Key;
+  int Tag;
+  static inline int Alive = 0;
+};
+
+using Chain = ZChainListT<Node, (char)1>;
+
+Chain Of(std::initializer_list<int> keys) {
+  Chain chain;
+  int tag = 0;
+  for (int k : keys) chain.AddLast(new Node(k, tag++));
+  return chain;
+}
+
+// Keys front to back, checked against the walk back to front and the count.
+std::vector<int> Keys(const Chain& chain) {
+  std::vector<int> forward, backward;
+  for (Node* n = chain.GetFirst(); n; n = n->GetNext()) forward.push_back(n->Key);
+  for (Node* n = chain.GetLast(); n; n = n->GetPrevious()) backward.insert(backward.begin(), n->Key);
+  EXPECT_EQ(forward, backward);
+  EXPECT_EQ(int(forward.size()), chain.GetCount());
+  return forward;
+}
+
+struct ByKey {
+  int Compare(const Node& a, const Node& b) const { return a.Key - b.Key; }
+};
+
+}  // namespace
+
+TEST(ZChainList, AddDeleteAndClear) {
+  {
+    Chain chain = Of({1, 2, 3});
+    Node* middle = chain.GetFirst()->GetNext();
+    chain.Delete(*middle, 1);  // kept: the caller owns it again
+    EXPECT_EQ(Keys(chain), (std::vector<int>{1, 3}));
+    EXPECT_EQ(middle->GetNext(), nullptr);
+    EXPECT_EQ(middle->GetPrevious(), nullptr);
+    chain.AddLast(middle);
+    EXPECT_EQ(Keys(chain), (std::vector<int>{1, 3, 2}));
+    chain.Delete(*chain.GetFirst(), 0);
+    chain.Delete(*chain.GetLast(), 0);
+    EXPECT_EQ(Keys(chain), (std::vector<int>{3}));
+    EXPECT_EQ(Node::Alive, 1);
+    Node* last = chain.GetFirst();
+    chain.Clear(1);
+    EXPECT_TRUE(chain.IsEmpty());
+    EXPECT_EQ(chain.GetFirst(), nullptr);
+    EXPECT_EQ(Node::Alive, 1);
+    delete last;
+    Chain copy;
+    {
+      const Chain source = Of({4, 5});
+      copy = source;
+      const Chain& same = copy;
+      copy = same;  // no change
+    }
+    EXPECT_EQ(Keys(copy), (std::vector<int>{4, 5}));
+  }
+  EXPECT_EQ(Node::Alive, 0);
+}
+
+TEST(ZChainList, MoveItem) {
+  struct Case {
+    int from, to;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {0, 5, {2, 3, 1}},  {2, 0, {3, 1, 2}},  {0, 1, {2, 1, 3}},  {1, 0, {2, 1, 3}},
+      {2, 1, {1, 3, 2}},  {1, 1, {1, 2, 3}},  {0, -3, {1, 2, 3}}, {9, 0, {3, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    Chain chain = Of({1, 2, 3});
+    chain.MoveItem(c.from, c.to);
+    EXPECT_EQ(Keys(chain), c.expected) << c.from << " -> " << c.to;
+  }
+  Chain one = Of({7});
+  one.MoveItem(0, 4);
+  EXPECT_EQ(Keys(one), (std::vector<int>{7}));
+}
+
+TEST(ZChainList, BubbleSortIsStable) {
+  std::mt19937 random(5);
+  for (int size : {0, 1, 2, 3, 17, 200}) {
+    std::vector<int> keys(size);
+    for (int& k : keys) k = int(random() % 10);
+    Chain chain;
+    for (int i = 0; i < size; ++i) chain.AddLast(new Node(keys[i], i));
+    ByKey comparator;
+    chain.BubbleSort(comparator);
+    std::vector<std::pair<int, int>> sorted, expected;
+    for (Node* n = chain.GetFirst(); n; n = n->GetNext()) sorted.emplace_back(n->Key, n->Tag);
+    for (int i = 0; i < size; ++i) expected.emplace_back(keys[i], i);
+    std::stable_sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.first < b.first; });
+    EXPECT_EQ(sorted, expected) << size;
+    Keys(chain);
+  }
+}
