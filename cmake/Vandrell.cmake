@@ -18,6 +18,12 @@ if(VANDRELL_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VANDRELL_FUZZ)
+  # Coverage for the fuzzers everywhere; the fuzzer's main only in fuzz/.
+  target_compile_options(vandrell_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(vandrell_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=thread)
