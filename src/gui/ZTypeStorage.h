@@ -1,0 +1,63 @@
+#pragma once
+// ZTypeStorage: where a value lives. Either an own slot inside the storage
+// (standalone) or a pointer to a variable owned elsewhere (bound: a
+// parameter's number, a control's setting), plus a changed flag that marks
+// the storage as holding an assigned value. Nothing here ever clears the
+// flag; owners that track changes clear it themselves.
+//
+// S is the stored type, A the type S is handed over as (S itself for
+// numbers, a const reference for compound types such as colours).
+//
+// Copying keeps the binding: a copy of a bound storage points at the same
+// outside variable; a copy of a standalone storage gets its own slot holding
+// a copy of the value. The outside variable of a bound storage must outlive
+// every storage and value object that points at it; none of them frees it.
+//
+// No locks: the owner decides on which thread the storage is used. Nothing
+// here allocates or throws unless copying S does.
+
+template <class S, class A = S>
+class ZTypeStorage {
+public:
+  // Own slot with a value-initialised S, changed flag clear.
+  ZTypeStorage() : Value(), Target(&Value), Changed(0) {}
+  // Own slot holding value.
+  ZTypeStorage(A value, char changed) : Value(value), Target(&Value), Changed(changed) {}
+  // Bound to variable.
+  static ZTypeStorage Bind(S& variable, char changed) { return ZTypeStorage(variable, changed, BindTag()); }
+
+  ZTypeStorage(const ZTypeStorage& other)
+      : Value(*other.Target), Target(other.IsBound() ? other.Target : &Value), Changed(other.Changed) {}
+  ZTypeStorage& operator=(const ZTypeStorage& other) {
+    if (this != &other) {
+      const bool bound = other.IsBound();
+      Value = *other.Target;
+      Target = bound ? other.Target : &Value;
+      Changed = other.Changed;
+    }
+    return *this;
+  }
+
+  bool IsBound() const { return Target != &Value; }
+
+  A Get() const { return *Target; }
+  // Writes and sets the changed flag.
+  void Set(A value) {
+    *Target = value;
+    Changed = 1;
+  }
+  // Writes without touching the changed flag.
+  void Write(A value) { *Target = value; }
+
+  bool IsChanged() const { return Changed != 0; }
+  void SetChanged() { Changed = 1; }
+  void ClearChanged() { Changed = 0; }
+
+private:
+  struct BindTag {};
+  ZTypeStorage(S& variable, char changed, BindTag) : Value(variable), Target(&variable), Changed(changed) {}
+
+  S Value;
+  S* Target;
+  char Changed;
+};
