@@ -153,29 +153,23 @@ int8 ZVariant::GetInt8() const {
   }
 }
 
-int16 ZVariant::GetInt16() const {
+template <class I>
+I ZVariant::GetNarrowInteger() const {
+  using U = std::make_unsigned_t<I>;
   switch (mKind) {
     case KindFloat:
     case KindDouble:
-      return int16(uint16(uint64(RoundToInt64(GetDouble()))));
+      return I(U(uint64(RoundToInt64(GetDouble()))));
     case KindString:
-      return ParseText<int16>();
+      return ParseText<I>();
     default:
-      return int16(uint16(GetIntegerAs<uint64>()));
+      return I(U(GetIntegerAs<uint64>()));
   }
 }
 
-int32 ZVariant::GetInt32() const {
-  switch (mKind) {
-    case KindFloat:
-    case KindDouble:
-      return int32(uint32(uint64(RoundToInt64(GetDouble()))));
-    case KindString:
-      return ParseText<int32>();
-    default:
-      return int32(uint32(GetIntegerAs<uint64>()));
-  }
-}
+int16 ZVariant::GetInt16() const { return GetNarrowInteger<int16>(); }
+
+int32 ZVariant::GetInt32() const { return GetNarrowInteger<int32>(); }
 
 int64 ZVariant::GetInt64() const {
   switch (mKind) {

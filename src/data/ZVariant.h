@@ -154,6 +154,9 @@ private:
   I GetIntegerAs() const;
   template <class I>
   I ParseText() const;
+  // GetInt16 and GetInt32: rounded, parsed or truncated to the width of I.
+  template <class I>
+  I GetNarrowInteger() const;
   void FreeBuffer();
   void CopyFrom(const ZVariant& other);
 

@@ -59,40 +59,44 @@ uint64 StepRandom() { return ZGlobalRand::Step(ZGlobalRand::Global); }
 
 // --- Memory ----------------------------------------------------------------------
 
+namespace {
+
+// Objects of exactly the pooled class live in its pool; a derived class of
+// another size cannot use the pool's slots.
+template <class T>
+void* AllocateFromPool(std::size_t size) {
+  return size == sizeof(T) ? T::GetPool().Alloc() : ::operator new(size);
+}
+
+template <class T>
+void ReleaseToPool(void* object, std::size_t size) {
+  if (size == sizeof(T))
+    T::GetPool().Release(object);
+  else
+    ::operator delete(object);
+}
+
+}  // namespace
+
+// The pools are never destroyed: objects may still be released during
+// static teardown.
 ZAttribute::Pool& ZAttribute::GetPool() {
-  // Never destroyed: attributes may still be released during static teardown.
   static Pool* const pool = new Pool;
   return *pool;
 }
 
-void* ZAttribute::operator new(std::size_t size) {
-  if (size != sizeof(ZAttribute)) return ::operator new(size);
-  return GetPool().Alloc();
-}
+void* ZAttribute::operator new(std::size_t size) { return AllocateFromPool<ZAttribute>(size); }
 
-void ZAttribute::operator delete(void* object, std::size_t size) {
-  if (size != sizeof(ZAttribute))
-    ::operator delete(object);
-  else
-    GetPool().Release(object);
-}
+void ZAttribute::operator delete(void* object, std::size_t size) { ReleaseToPool<ZAttribute>(object, size); }
 
 ZXmlItem::Pool& ZXmlItem::GetPool() {
   static Pool* const pool = new Pool;
   return *pool;
 }
 
-void* ZXmlItem::operator new(std::size_t size) {
-  if (size != sizeof(ZXmlItem)) return ::operator new(size);
-  return GetPool().Alloc();
-}
+void* ZXmlItem::operator new(std::size_t size) { return AllocateFromPool<ZXmlItem>(size); }
 
-void ZXmlItem::operator delete(void* object, std::size_t size) {
-  if (size != sizeof(ZXmlItem))
-    ::operator delete(object);
-  else
-    GetPool().Release(object);
-}
+void ZXmlItem::operator delete(void* object, std::size_t size) { ReleaseToPool<ZXmlItem>(object, size); }
 
 // --- Whole items ---------------------------------------------------------------
 

@@ -83,6 +83,10 @@ public:
   }
 
 private:
+  // The list members: make() gives a new element for loading,
+  // storeElement(element, store) stores one.
+  template <class L, class Make, class StoreElement>
+  void StoreListOf(L& list, const ZStringT<60>& name, char clear, Make make, StoreElement storeElement);
   // name followed by the decimal number.
   static ZStringT<60> NumberedName(const ZStringT<60>& name, int number);
   // The element behind a list entry (owned pointer or object).
@@ -119,15 +123,14 @@ private:
 
 // --- Templates ---------------------------------------------------------------------
 
-template <class L>
-void ZXmlStore::StoreList(L& list, const ZStringT<60>& name, char clear) {
-  using T = std::remove_pointer_t<typename L::Element>;
+template <class L, class Make, class StoreElement>
+void ZXmlStore::StoreListOf(L& list, const ZStringT<60>& name, char clear, Make make, StoreElement storeElement) {
   if (IsSaving()) {
     for (auto& entry : list) {
       ZXmlItem* child = new ZXmlItem(name);
       mCurrent->AddChild(child);
       ZXmlStore store(*this, *child);
-      Element(entry).Store(store);
+      storeElement(Element(entry), store);
     }
     return;
   }
@@ -135,12 +138,19 @@ void ZXmlStore::StoreList(L& list, const ZStringT<60>& name, char clear) {
   ZXmlItem::IteratorName children;
   children.Reset(*mCurrent, name);
   while (++children) {
-    std::unique_ptr<T> element(new T());
+    std::unique_ptr<std::remove_pointer_t<typename L::Element>> element(make());
     ZXmlStore store(*this, *children);
-    element->Store(store);
+    storeElement(*element, store);
     list.Add(element.get());
     element.release();
   }
+}
+
+template <class L>
+void ZXmlStore::StoreList(L& list, const ZStringT<60>& name, char clear) {
+  using T = std::remove_pointer_t<typename L::Element>;
+  StoreListOf(
+      list, name, clear, [] { return new T(); }, [](T& element, ZXmlStore& store) { element.Store(store); });
 }
 
 template <class L>
@@ -164,25 +174,9 @@ template <class L, class C, class P>
 void ZXmlStore::StoreListWithParamForConstructor(L& list, const ZStringT<60>& name, char clear,
                                                  C& constructorArgument, P& storeArgument) {
   using T = std::remove_pointer_t<typename L::Element>;
-  if (IsSaving()) {
-    for (auto& entry : list) {
-      ZXmlItem* child = new ZXmlItem(name);
-      mCurrent->AddChild(child);
-      ZXmlStore store(*this, *child);
-      Element(entry).Store(store, storeArgument);
-    }
-    return;
-  }
-  if (clear) list.Clear(0, 1);
-  ZXmlItem::IteratorName children;
-  children.Reset(*mCurrent, name);
-  while (++children) {
-    std::unique_ptr<T> element(new T(constructorArgument));
-    ZXmlStore store(*this, *children);
-    element->Store(store, storeArgument);
-    list.Add(element.get());
-    element.release();
-  }
+  StoreListOf(
+      list, name, clear, [&constructorArgument] { return new T(constructorArgument); },
+      [&storeArgument](T& element, ZXmlStore& store) { element.Store(store, storeArgument); });
 }
 
 template <class L>
