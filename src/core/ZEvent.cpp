@@ -1,0 +1,160 @@
+#include "core/ZEvent.h"
+
+#include "core/ZGlobals.h"
+
+ZEventProcessor ZEventProcessor::Global;
+
+namespace {
+ZSynchronizer* ActiveEventLock() {
+  return ZGlobalsInitialized.load(std::memory_order_acquire) == 1 ? &ZGlobalsInstance.EventLock : nullptr;
+}
+}  // namespace
+
+ZEventSynchronizer::ZEventSynchronizer() : mLocker(ActiveEventLock(), true, 1) {}
+
+// --- ZEventTarget -----------------------------------------------------------
+
+ZEventTarget::~ZEventTarget() { Clear(); }
+
+void ZEventTarget::RegisterEvent(ZEventBase& event) {
+  ZEventSynchronizer sync;
+  for (ZEventBase* e : mEvents)
+    if (e == &event) return;
+  mEvents.Add(&event);
+}
+
+void ZEventTarget::UnRegisterEvent(ZEventBase& event) {
+  ZEventSynchronizer sync;
+  for (int i = 0; i < mEvents.GetCount(); ++i) {
+    if (mEvents[i] == &event) {
+      mEvents.Delete(i, 0, 1);
+      return;
+    }
+  }
+}
+
+void ZEventTarget::Clear() {
+  ZEventSynchronizer sync;
+  while (!mEvents.IsEmpty()) {
+    ZEventBase* event = mEvents[0];
+    event->Delete(this);
+    // An event that held no handler of ours any more would stay listed.
+    if (!mEvents.IsEmpty() && mEvents[0] == event) mEvents.Delete(0, 0, 1);
+  }
+}
+
+int ZEventTarget::GetRegisteredEventCount() const {
+  ZEventSynchronizer sync;
+  return mEvents.GetCount();
+}
+
+// --- ZEventBase -------------------------------------------------------------
+
+ZEventBase::~ZEventBase() = default;
+
+ZEventProcessor* ZEventBase::GetProcessor() const {
+  ZEventSynchronizer sync;
+  return mProcessor;
+}
+
+void ZEventBase::LinkRun(ZPrivate::ZEventRun& run, int handlerCount) {
+  run.Thread = ZCurrentThreadID();
+  run.Index = 0;
+  run.End = handlerCount;
+  run.Gone = false;
+  run.Next = mRuns;
+  mRuns = &run;
+}
+
+void ZEventBase::UnlinkRun(ZPrivate::ZEventRun& run) {
+  for (ZPrivate::ZEventRun** link = &mRuns; *link; link = &(*link)->Next) {
+    if (*link == &run) {
+      *link = run.Next;
+      return;
+    }
+  }
+}
+
+void ZEventBase::HandlerRemoved(int index) {
+  for (ZPrivate::ZEventRun* run = mRuns; run; run = run->Next) {
+    if (index < run->Index) --run->Index;
+    if (index < run->End) --run->End;
+  }
+}
+
+bool ZEventBase::ReadyToDestroy() {
+  mDestroying = true;
+  const uint32 self = ZCurrentThreadID();
+  bool busy = mDispatching > 0;
+  for (ZPrivate::ZEventRun** link = &mRuns; *link;) {
+    ZPrivate::ZEventRun* run = *link;
+    if (run->Thread == self) {
+      // A handler of this very run destroys the event: the run must not
+      // touch it after that handler returns.
+      run->Gone = true;
+      *link = run->Next;
+    } else {
+      busy = true;
+      link = &run->Next;
+    }
+  }
+  return !busy;
+}
+
+// --- ZEventProcessor --------------------------------------------------------
+
+ZEventProcessor::~ZEventProcessor() {
+  ZEventSynchronizer sync;
+  while (!mQueue.IsEmpty()) {
+    ZEventBase* event = mQueue[0];
+    UnRegisterEvent(*event);
+    event->ForgetProcessor(*this);
+  }
+}
+
+void ZEventProcessor::ExecuteEvent(ZEventBase& event) {
+  ZEventSynchronizer sync;
+  mQueue.Add(&event);
+}
+
+void ZEventProcessor::ExecuteEvents() {
+  int n;
+  {
+    ZEventSynchronizer sync;
+    n = mQueue.GetCount();
+  }
+  for (int i = 0; i < n; ++i) {
+    ZEventBase* event;
+    {
+      ZEventSynchronizer sync;
+      if (mQueue.IsEmpty()) return;
+      event = mQueue[0];
+      mQueue.Delete(0, 0, 0);
+      // Keeps the event alive until it has taken its execution, even when
+      // another thread destroys it as soon as the lock is left.
+      event->BeginDispatch();
+    }
+    event->ExecuteDispatched(*this);
+  }
+}
+
+void ZEventProcessor::UnRegisterEvent(ZEventBase& event) {
+  ZEventSynchronizer sync;
+  for (int i = mQueue.GetCount() - 1; i >= 0; --i)
+    if (mQueue[i] == &event) mQueue.Delete(i, 0, 0);
+}
+
+void ZEventProcessor::UnRegisterOnce(ZEventBase& event) {
+  ZEventSynchronizer sync;
+  for (int i = 0; i < mQueue.GetCount(); ++i) {
+    if (mQueue[i] == &event) {
+      mQueue.Delete(i, 0, 0);
+      return;
+    }
+  }
+}
+
+int ZEventProcessor::GetQueueCount() const {
+  ZEventSynchronizer sync;
+  return mQueue.GetCount();
+}
