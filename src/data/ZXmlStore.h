@@ -15,9 +15,9 @@
 // owner's locks. Loading throws what the item model throws for damaged
 // documents (a missing required attribute) and what element Store methods
 // throw; building may throw std::bad_alloc.
-#include <cmath>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "core/ZString.h"
 #include "core/ZStringAndHash.h"

@@ -640,6 +640,7 @@ TEST(ZXmlItem, ItemsAndAttributesComeFromTheirPools) {
   delete b;
   auto* attribute = new ZAttribute("n", 1);
   delete attribute;
-  EXPECT_EQ(new ZAttribute("m", 2), attribute);
-  delete attribute;
+  auto* again = new ZAttribute("m", 2);
+  EXPECT_EQ(again, attribute);
+  delete again;
 }
