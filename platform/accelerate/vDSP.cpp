@@ -4,6 +4,10 @@ void vDSP_vsq(const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Len
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * A[n * IA];
 }
 
+void vDSP_vsqD(const double* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) {
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * A[n * IA];
+}
+
 void vDSP_vma(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, const float* C, vDSP_Stride IC,
               float* D, vDSP_Stride ID, vDSP_Length N) {
   for (vDSP_Length n = 0; n < N; ++n) D[n * ID] = A[n * IA] * B[n * IB] + C[n * IC];
