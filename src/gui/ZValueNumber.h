@@ -109,6 +109,11 @@ protected:
   bool ChangeTo(S value);
   // Changed flag, write when different, EnsureRange; true when it wrote.
   bool WriteValue(S value);
+  // Writes without comparing, sets the changed flag, runs EnsureRange.
+  void ForceValue(S value) {
+    Storage.Set(value);
+    EnsureRange();
+  }
   // value converted into S, saturated to S's limits (NaN stays NaN for
   // floating types, gives 0 for integers).
   static S ToStored(double value);

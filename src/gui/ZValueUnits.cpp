@@ -74,8 +74,7 @@ ZValuePercentsCO::ZValuePercentsCO(const ZTypeStorage<double>& storage, double m
 ZValueTimeMS::ZValueTimeMS() : ZValueUnitT(ZTypeStorage<double>(1.0, 1), 0.0, 1.0) {}
 
 bool ZValueTimeMS::SetTime(double seconds) {
-  Storage.Set(seconds);
-  EnsureRange();
+  ForceValue(seconds);
   return true;
 }
 
@@ -89,8 +88,7 @@ ZValueTempo::ZValueTempo(const ZTypeStorage<double>& storage, double min, double
 }
 
 bool ZValueTempo::SetTime(double seconds) {
-  Storage.Set(60 / std::max(seconds, 1.0));
-  EnsureRange();
+  ForceValue(60 / std::max(seconds, 1.0));
   return true;
 }
 
@@ -103,8 +101,7 @@ ZValueFrequencyLinear::ZValueFrequencyLinear() : ZValueUnitT(ZTypeStorage<double
 
 bool ZValueFrequencyLinear::SetTime(double seconds) {
   if (!(seconds - 1e-10 > 0)) return false;
-  Storage.Set(1 / seconds);
-  EnsureRange();
+  ForceValue(1 / seconds);
   return true;
 }
 
@@ -115,8 +112,7 @@ ZValueFrequencyLog::ZValueFrequencyLog()
 
 bool ZValueFrequencyLog::SetTime(double seconds) {
   if (!(seconds - 1e-10 > 0)) return false;
-  Storage.Set(std::log10(1 / seconds));
-  EnsureRange();
+  ForceValue(std::log10(1 / seconds));
   return true;
 }
 
