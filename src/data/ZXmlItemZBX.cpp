@@ -1,0 +1,461 @@
+// The binary ZBX document form (plain, zlib-compressed and the "$" base-64
+// line), the binary form of variants, and the automatic document loader.
+//
+// Reading never trusts the document: every command byte, tag, size, count
+// and name is checked against the bytes actually present before anything is
+// read or allocated, and the tree is built without recursion.
+#include <climits>
+#include <cstring>
+#include <memory>
+
+#include "core/ZException.h"
+#include "data/ZBuffer.h"
+#include "data/ZFileStream.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZStream.h"
+#include "data/ZVariant.h"
+#include "data/ZXmlItem.h"
+#include "data/ZXmlItemWalk.h"
+#include "data/ZZLibStream.h"
+
+namespace {
+
+constexpr uint8 Magic[4] = {0, 'Z', 'B', 'X'};
+constexpr int64 ChunkSize = 65536;
+
+[[noreturn]] void Throw(const char* message) { throw ZException("", message); }
+
+// Calls f with the text's 8-bit literal bytes or its 16-bit units.
+template <int N, class F>
+void WithUnits(const ZStringT<N>& text, F&& f) {
+  if (const char* literal = text.GetLiteral())
+    f(literal);
+  else
+    f(text.GetUnits());
+}
+
+// Whether every character is below 128, the characters that 's' texts and
+// names store one byte each on every reader.
+template <int N>
+bool IsPlainASCII(const ZStringT<N>& text) {
+  bool plain = true;
+  WithUnits(text, [&](const auto* units) {
+    for (int i = 0; i < text.GetLength() && plain; ++i) plain = ZChar(units[i]) < 128;
+  });
+  return plain;
+}
+
+// Writes the characters of a plain ASCII text as bytes.
+template <int N>
+void PutASCII(ZStreamWriter& writer, const ZStringT<N>& text) {
+  WithUnits(text, [&](const auto* units) {
+    uint8 chunk[256];
+    int filled = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+      chunk[filled++] = uint8(units[i]);
+      if (filled == int(sizeof chunk)) {
+        writer.Put(chunk, filled);
+        filled = 0;
+      }
+    }
+    if (filled) writer.Put(chunk, filled);
+  });
+}
+
+// A name: its UTF-8 bytes and a 0 terminator (ASCII names byte for byte).
+template <int N>
+void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
+  if (IsPlainASCII(name)) {
+    PutASCII(writer, name);
+  } else {
+    const ZBuffer bytes = name.GetUTF8(0);
+    writer.WriteBlock(bytes.GetData(), bytes.GetSize());
+  }
+  writer.PutByte(0);
+}
+
+// The 0-terminated name at position, decoded as UTF-8; position moves past
+// the terminator.
+template <int N>
+ZStringT<N> ReadName(const ZBuffer& document, long long& position) {
+  const long long length = document.GetStringLength(position);
+  const uint8* bytes = document.GetData() + position;
+  position += length + 1;
+  if (length > INT_MAX - 1) throw std::bad_alloc();
+  ZStringT<N> name;
+  if (length == 0) return name;
+  name.PrepareToModifyAndResize(int(length));
+  ZChar* units = name.GetWritableUnits();
+  bool plain = true;
+  for (long long i = 0; i < length && plain; ++i) plain = bytes[i] < 128;
+  if (plain) {
+    for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+    name.SetModifiedLength(int(length));
+  } else {
+    name.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, length, units)));
+  }
+  return name;
+}
+
+template <class T>
+T ReadNumber(const ZBuffer& document, long long position) {
+  document.EnsureAvailable(position, sizeof(T));
+  T value;
+  std::memcpy(&value, document.GetData() + position, sizeof(T));
+  return value;
+}
+
+// Reads the rest of the stream into body (until a read delivers nothing)
+// and returns the count.
+int64 ReadRest(ZStream& stream, ZMemoryStream& body) {
+  int64 size = 0;
+  for (;;) {
+    body.SetSize(size + ChunkSize);
+    const int64 n = stream.Read(body.GetData() + size, ChunkSize);
+    if (n <= 0) break;
+    size += n;
+  }
+  body.SetSize(size);
+  return size;
+}
+
+// Reads up to count bytes, as many as the stream has.
+int64 ReadFully(ZStream& stream, void* data, int64 count) {
+  int64 done = 0;
+  while (done < count) {
+    const int64 n = stream.Read(static_cast<uint8*>(data) + done, count - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64 PositionOrZero(ZStream& stream) {
+  try {
+    return stream.GetPosition();
+  } catch (const ZException&) {
+    return 0;
+  }
+}
+
+}  // namespace
+
+// --- Values ------------------------------------------------------------------
+
+void ZVariant::Save(ZStreamWriter& writer) const {
+  switch (mKind) {
+    case KindInt64:
+    case KindInt32:
+    case KindInt16:
+    case KindInt8: {
+      // The narrowest width that holds the value, whatever the kind.
+      const int64 v = GetInt64();
+      if (v >= INT8_MIN && v <= INT8_MAX) {
+        writer.PutByte('1');
+        writer.PutValue(int8(v));
+      } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        writer.PutByte('2');
+        writer.PutValue(int16(v));
+      } else if (v >= INT32_MIN && v <= INT32_MAX) {
+        writer.PutByte('4');
+        writer.PutValue(int32(v));
+      } else {
+        writer.PutByte('8');
+        writer.PutValue(v);
+      }
+      return;
+    }
+    case KindFloat:
+      writer.PutByte('f');
+      writer.PutValue(GetNumber<float>());
+      return;
+    case KindDouble:
+      writer.PutByte('d');
+      writer.PutValue(GetNumber<double>());
+      return;
+    case KindString: {
+      // Non-ASCII text goes as UTF-8, so every character reads back as it was.
+      if (IsPlainASCII(mText)) {
+        writer.PutByte('s');
+        PutASCII(writer, mText);
+        writer.PutByte(0);
+        return;
+      }
+      const ZBuffer bytes = mText.GetUTF8(0);
+      if (bytes.GetSize() > INT32_MAX) Throw("Text is too long for a ZBX document.");
+      writer.PutByte('u');
+      writer.PutValue(int32(bytes.GetSize()));
+      writer.WriteBlock(bytes.GetData(), bytes.GetSize());
+      return;
+    }
+    case KindBuffer: {
+      const int64 size = mBuffer ? mBuffer->GetSize() : 0;
+      if (size > INT32_MAX) {
+        writer.PutByte(IsCompressed() ? 'Z' : 'B');
+        writer.PutValue(size);
+      } else {
+        writer.PutByte(IsCompressed() ? 'z' : 'b');
+        writer.PutValue(int32(size));
+      }
+      if (size > 0) writer.WriteBlock(mBuffer->GetData(), size);
+      return;
+    }
+    default:
+      writer.PutByte('!');
+      return;
+  }
+}
+
+long long ZVariant::Load(ZBuffer& document, long long position) {
+  document.EnsureAvailable(position, 1);
+  const uint8 tag = document.GetData()[position];
+  const long long payload = position + 1;
+  switch (tag) {
+    case '1':
+      Clear();
+      mKind = KindInt8;
+      SetNumber(ReadNumber<int8>(document, payload));
+      return payload + 1;
+    case '2':
+      Clear();
+      mKind = KindInt16;
+      SetNumber(ReadNumber<int16>(document, payload));
+      return payload + 2;
+    case '4':
+      Clear();
+      mKind = KindInt32;
+      SetNumber(ReadNumber<int32>(document, payload));
+      return payload + 4;
+    case '8':
+      Clear();
+      mKind = KindInt64;
+      SetNumber(ReadNumber<int64>(document, payload));
+      return payload + 8;
+    case 'f':
+      Clear();
+      mKind = KindFloat;
+      SetNumber(ReadNumber<float>(document, payload));
+      return payload + 4;
+    case 'd':
+      Clear();
+      mKind = KindDouble;
+      SetNumber(ReadNumber<double>(document, payload));
+      return payload + 8;
+    case 's': {
+      // One byte per character, 80 to FF hex as U+0080 to U+00FF.
+      const long long length = document.GetStringLength(payload);
+      if (length > INT_MAX - 1) throw std::bad_alloc();
+      const uint8* bytes = document.GetData() + payload;
+      ZStringT<24> text;
+      if (length > 0) {
+        text.PrepareToModifyAndResize(int(length));
+        ZChar* units = text.GetWritableUnits();
+        for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+        text.SetModifiedLength(int(length));
+      }
+      Clear();
+      mText = text;
+      return payload + length + 1;
+    }
+    case 'u': {
+      const int32 count = ReadNumber<int32>(document, payload);
+      document.EnsureAvailable(payload + 4, count);
+      ZStringT<24> text;
+      if (count > 0) {
+        ZBuffer bytes;
+        bytes.Attach(document.GetData() + payload + 4, count);
+        text.SetUTF8(bytes);
+      }
+      Clear();
+      mText = text;
+      return payload + 4 + count;
+    }
+    case 'b':
+    case 'z':
+    case 'B':
+    case 'Z': {
+      const bool wide = tag == 'B' || tag == 'Z';
+      const int64 size = wide ? ReadNumber<int64>(document, payload) : ReadNumber<int32>(document, payload);
+      const long long start = payload + (wide ? 8 : 4);
+      document.EnsureAvailable(start, size);
+      auto* buffer = new ZBuffer();
+      try {
+        buffer->Allocate(size);
+      } catch (...) {
+        delete buffer;
+        throw;
+      }
+      if (size > 0) std::memcpy(buffer->GetData(), document.GetData() + start, size_t(size));
+      Clear();
+      mKind = KindBuffer;
+      SetNumber(uint8(tag == 'z' || tag == 'Z' ? 1 : 0));
+      mBuffer = buffer;
+      return start + size;
+    }
+    default:
+      Throw("Unknown variant type.");
+  }
+}
+
+// --- Writing -----------------------------------------------------------------
+
+void ZXmlItem::SaveZBX_(ZStreamWriter& writer, int depth) const {
+  ZPrivate::ZWalkXmlTree(
+      *this,
+      [&](const ZXmlItem& item, int) {
+        writer.PutByte('X');
+        PutName(writer, item.Name);
+        for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) {
+          writer.PutByte('A');
+          PutName(writer, a->Name.GetString());
+          a->Value.Save(writer);
+        }
+        if (!item.Value.IsEmpty()) {
+          writer.PutByte('V');
+          item.Value.Save(writer);
+        }
+      },
+      [&](const ZXmlItem&, int level) { writer.PutByte(depth + level >= 1 ? '/' : '~'); });
+}
+
+void ZXmlItem::SaveZBX(ZStream& stream, char compress) const {
+  if (DisableZBX) {
+    SaveXML(stream, compress, 0);
+    return;
+  }
+  if (compress) {
+    ZZLibStream deflater;
+    deflater.Reset(&stream, true, 100);
+    SaveZBX(deflater, 0);
+    deflater.Finalize();
+    deflater.Close();
+    return;
+  }
+  ZStreamWriter writer(&stream, ZStreamWriter::DefaultCapacity);
+  writer.Put(Magic, sizeof Magic);
+  SaveZBX_(writer, 0);
+  writer.Flush();
+}
+
+void ZXmlItem::SaveZBX(const ZStringT<60>& path, char compress) const {
+  if (DisableZBX) {
+    SaveXML(path, compress);
+    return;
+  }
+  // The file is created only once the whole document exists, so a failure
+  // while building leaves an existing file untouched.
+  ZMemoryStream document;
+  SaveZBX(document, compress);
+  ZFileStream file(path, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
+  document.Seek(0, ZStream::Begin);
+  document.CopyTo(file, INT64_MAX);
+  file.Close();
+}
+
+ZStringT<60> ZXmlItem::SaveBASE64() const {
+  ZMemoryStream document;
+  SaveZBX(document, 1);
+  return document.GetBASE64String(true, true);
+}
+
+// --- Reading -----------------------------------------------------------------
+
+void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
+  ZXmlItem* current = nullptr;
+  for (;;) {
+    document.EnsureAvailable(position, 1);
+    const uint8 command = document.GetData()[position++];
+    switch (command) {
+      case 'X': {
+        ZStringT<60> name = ReadName<60>(document, position);
+        if (!current) {
+          Name = std::move(name);
+          current = this;
+        } else {
+          auto* item = new ZXmlItem(name);
+          current->AddChild(item);
+          current = item;
+        }
+        break;
+      }
+      case 'A': {
+        if (!current) Throw("Incorrect ZBX command identifier.");
+        std::unique_ptr<ZAttribute> attribute(new ZAttribute());
+        attribute->Name.SetString(ReadName<24>(document, position));
+        position = attribute->Value.Load(document, position);
+        current->GetAttributes().AddLast(attribute.release());
+        break;
+      }
+      case 'V':
+        if (!current) Throw("Incorrect ZBX command identifier.");
+        position = current->Value.Load(document, position);
+        break;
+      case '/':
+        // The item being loaded may sit inside a larger tree: never above it.
+        if (!current || current == this) Throw("Incorrect ZBX ending.");
+        current = current->GetParent();
+        break;
+      case '~':
+        if (current != this) Throw("Unexpected ZBX end.");
+        return;
+      default:
+        Throw("Incorrect ZBX command identifier.");
+    }
+  }
+}
+
+void ZXmlItem::LoadZBX(ZStream& stream) {
+  Clear();
+  uint8 magic[4];
+  if (ReadFully(stream, magic, 4) != 4 || std::memcmp(magic, Magic, 4) != 0) Throw("Not an ZBX file.");
+  ZMemoryStream body;
+  const int64 size = ReadRest(stream, body);
+  ZBuffer document;
+  document.Attach(body.GetData(), size);
+  LoadZBX_(document, 0);
+}
+
+void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
+  const int64 position = PositionOrZero(stream);
+  try {
+    ZZLibStream inflater;
+    inflater.Reset(&stream, false, 100);
+    LoadZBX(inflater);
+    inflater.Close();
+    return;
+  } catch (const ZException&) {
+  }
+  stream.Seek(position, ZStream::Begin);
+  LoadZBX(stream);
+}
+
+void ZXmlItem::Load(ZStream& stream) {
+  const int64 position = PositionOrZero(stream);
+  try {
+    LoadZBXCompressed(stream);
+    return;
+  } catch (const ZException&) {
+  }
+  stream.Seek(position, ZStream::Begin);
+  try {
+    LoadXMLCompressed(stream);
+    return;
+  } catch (const ZException&) {
+  }
+  stream.Seek(position, ZStream::Begin);
+  uint8 first = 0;
+  if (stream.Read(&first, 1) != 1) ZStream::ThrowOperatorError();
+  // Not one of the forms: the item stays as the last attempt left it.
+  if (first != '$') return;
+  const ZStringT<60> line = stream.ReadLine();
+  ZMemoryStream decoded;
+  decoded.WriteBinarizedBASE64String(line, false);
+  decoded.Seek(0, ZStream::Begin);
+  Load(decoded);
+}
+
+void ZXmlItem::Load(const ZStringT<60>& path) {
+  ZFileStream file(path, ZFileStream::ModeRead);
+  Load(file);
+  file.Close();
+}

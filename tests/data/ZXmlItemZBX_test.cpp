@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZStream.h"
+#include "data/ZXmlItem.h"
+#include "support/ZStreamTest.h"
+#include "support/ZStringTest.h"
+#include "support/ZXmlDocumentTest.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string Magic("\0ZBX", 4);
+
+// The ZBX bytes of one value, as the value of a root named r.
+std::string ValueBytes(const ZVariant& value) {
+  ZXmlItem root("r");
+  root.Value = value;
+  const std::string all = Save(root, ZDocForm::ZBX);
+  // magic, 'X', "r", 0, then the 'V' command (if any) up to the final '~'
+  return all.substr(7, all.size() - 8);
+}
+
+ZXmlItem LoadZBXBytes(const std::string& body) {
+  ZXmlItem item;
+  ZMemoryStream stream;
+  Fill(stream, Magic + body);
+  item.LoadZBX(stream);
+  return item;
+}
+
+TEST(ZXmlItemZBX, SmallestDocument) {
+  EXPECT_EQ(Save(ZXmlItem("a"), ZDocForm::ZBX), Magic + "Xa\0~"s);
+}
+
+TEST(ZXmlItemZBX, IntegersTakeTheNarrowestTag) {
+  const struct {
+    ZVariant value;
+    std::string bytes;
+    ZVariant::Kind kindRead;
+  } cases[] = {
+      {ZVariant(100), "1\x64", ZVariant::KindInt8},
+      {ZVariant(-129), "2\x7F\xFF", ZVariant::KindInt16},
+      {ZVariant(40000), "4\x40\x9C\0\0"s, ZVariant::KindInt32},
+      {ZVariant(2147483647), "4\xFF\xFF\xFF\x7F", ZVariant::KindInt32},
+      {ZVariant(int64(2147483648LL)), "8\0\0\0\x80\0\0\0\0"s, ZVariant::KindInt64},
+      {ZVariant(int64(5)), "1\x05", ZVariant::KindInt8},
+      {ZVariant(short(-1)), "1\xFF", ZVariant::KindInt8},
+      {ZVariant(1.5f), "f\0\0\xC0\x3F"s, ZVariant::KindFloat},
+      {ZVariant(-2.0), "d\0\0\0\0\0\0\0\xC0"s, ZVariant::KindDouble},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValueBytes(c.value), "V" + c.bytes);
+    const ZXmlItem back = LoadZBXBytes("Xr\0V"s + c.bytes + "~");
+    EXPECT_EQ(back.Value.GetKind(), c.kindRead);
+    EXPECT_EQ(back.Value.GetInt64(), c.value.GetInt64());
+    EXPECT_EQ(back.Value.GetDouble(), c.value.GetDouble());
+  }
+}
+
+TEST(ZXmlItemZBX, TextsAndEmptyValues) {
+  EXPECT_EQ(ValueBytes(ZStringT<60>()), "");  // no 'V'
+  EXPECT_EQ(ValueBytes(Z16(u"abc")), "Vsabc\0"s);
+  EXPECT_EQ(ValueBytes(ZStringT<60>("lit")), "Vslit\0"s);
+  EXPECT_EQ(ValueBytes(Z16(u"\u20AC")), "Vu\x03\0\0\0\xE2\x82\xAC"s);
+  // Characters beyond ASCII go as UTF-8, so they come back unchanged.
+  EXPECT_EQ(ValueBytes(Z16(u"\u00E9")), "Vu\x02\0\0\0\xC3\xA9"s);
+
+  ZXmlItem item("r");
+  item.SetAttribute("e", ZVariant(ZStringT<60>()));
+  EXPECT_EQ(Save(item, ZDocForm::ZBX), Magic + "Xr\0Ae\0s\0~"s);
+
+  // 's' bytes 80 to FF read as U+0080 to U+00FF.
+  EXPECT_EQ(U16(LoadZBXBytes("Xr\0Vs\xE9\x80\0~"s).Value.GetString()), u"\u00E9\u0080");
+  // Item names are UTF-8.
+  EXPECT_EQ(U16(LoadZBXBytes("X\xC3\xA9\0~"s).Name), u"\u00E9");
+}
+
+TEST(ZXmlItemZBX, BuffersKeepTheirCompressedFlagAndBytes) {
+  const std::string doc = "Xr\0Vz\x03\0\0\0\x01\x02\x03~"s;
+  const ZXmlItem item = LoadZBXBytes(doc);
+  EXPECT_EQ(item.Value.GetKind(), ZVariant::KindBuffer);
+  EXPECT_TRUE(item.Value.IsCompressed());
+  EXPECT_EQ(Save(item, ZDocForm::ZBX), Magic + doc);
+
+  const ZXmlItem wide = LoadZBXBytes("Xr\0VB\x02\0\0\0\0\0\0\0\xAA\xBB~"s);
+  EXPECT_FALSE(wide.Value.IsCompressed());
+  EXPECT_EQ(ValueBytes(wide.Value), "Vb\x02\0\0\0\xAA\xBB"s);  // narrows again
+  EXPECT_TRUE(LoadZBXBytes("Xr\0VZ\x01\0\0\0\0\0\0\0\x07~"s).Value.IsCompressed());
+}
+
+TEST(ZXmlItemZBX, ResourceLibraryDefinitionGoldenBytes) {
+  const std::string golden = Magic +
+                             "Xresources\0Xresources\0Xresource\0Aid\0szstyle\0Aoffset\0001\0Asize\0002\x01\x7B//~"s;
+  ASSERT_EQ(golden.size(), 70u);
+  ZXmlItem root("resources");
+  ZXmlItem& resource = root.GetSubItem("resources").GetSubItem("resource");
+  resource.SetAttribute("id", ZVariant("zstyle"));
+  resource.SetAttribute("offset", ZVariant(0));
+  resource.SetAttribute("size", ZVariant(0x7B01));
+  EXPECT_EQ(Save(root, ZDocForm::ZBX), golden);
+
+  ZXmlItem back;
+  LoadBytes(back, golden);
+  ExpectSameTree(root, back, false);
+  EXPECT_EQ(back.GetSubItem("resources").GetSubItem("resource").GetExistingAttribute("size").GetInt32(), 0x7B01);
+}
+
+TEST(ZXmlItemZBX, DuplicateAttributesLoadInOrder) {
+  const ZXmlItem item = LoadZBXBytes("Xr\0Aa\0001\x01" "Aa\0001\x02~"s);
+  ASSERT_EQ(item.GetAttributes().GetCount(), 2);
+  EXPECT_EQ(item.GetAttributes().GetLast()->Value.GetInt32(), 2);
+  ASSERT_TRUE(item.HasAttribute("a"));
+  EXPECT_EQ(item.GetAttribute().GetInt32(), 1);
+}
+
+TEST(ZXmlItemZBX, DamagedDocumentsRaiseTheirMessages) {
+  const struct {
+    std::string body;
+    std::string message;
+  } cases[] = {
+      {"Xr\0/~"s, "Incorrect ZBX ending."},
+      {"Xr\0Xc\0~"s, "Unexpected ZBX end."},
+      {"~"s, "Unexpected ZBX end."},
+      {"/"s, "Incorrect ZBX ending."},
+      {"Aa\0001\x01~"s, "Incorrect ZBX command identifier."},
+      {"V1\x01~"s, "Incorrect ZBX command identifier."},
+      {"Xr\0Q~"s, "Incorrect ZBX command identifier."},
+      {"Xr\0V!~"s, "Unknown variant type."},
+      {"Xr\0Vq~"s, "Unknown variant type."},
+      {"Xr\0Vu\x10\0\0\0abc~"s, "Data range not available."},
+      {"Xr\0Vu\xFF\xFF\xFF\xFF~"s, "Data range not available."},
+      {"Xr\0Vb\xFF\xFF\xFF\x7F~"s, "Data range not available."},
+      {"Xr\0Vb\x00\x00\x00\x80~"s, "Data range not available."},
+      {"Xr\0VB\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F~"s, "Data range not available."},
+      {"Xr\0Vz\x05\0\0\0ab"s, "Data range not available."},
+      {"Xr\0Vd\0\0"s, "Data range not available."},
+      {"Xr\0V4"s, "Data range not available."},
+      {"Xr\0V"s, "Data range not available."},
+      {"Xr\0"s, "Data range not available."},
+      {""s, "Data range not available."},
+      {"Xr\0Vsabc"s, "Not a terminated string for GetStringLength."},
+      {"Xabc"s, "Not a terminated string for GetStringLength."},
+      {"X"s, "Invalid buffer GetStringLength call."},
+  };
+  for (const auto& c : cases) {
+    ZXmlItem item;
+    ZMemoryStream stream;
+    Fill(stream, Magic + c.body);
+    EXPECT_EQ(CatchZ([&] { item.LoadZBX(stream); }).Message, c.message) << c.body;
+  }
+  for (const std::string& bytes : {""s, "\0ZB"s, "ZBX\0"s, "<?xml"s}) {
+    ZXmlItem item;
+    ZMemoryStream stream;
+    Fill(stream, bytes);
+    EXPECT_EQ(CatchZ([&] { item.LoadZBX(stream); }).Message, "Not an ZBX file.");
+  }
+}
+
+TEST(ZXmlItemZBX, LoadingIntoASubItemNeverClimbsAboveIt) {
+  ZXmlItem outer("outer");
+  ZXmlItem& inner = outer.GetSubItem("inner");
+  outer.GetSubItem("sibling");
+  ZMemoryStream stream;
+  Fill(stream, Magic + "Xr\0/Xx\0~"s);
+  EXPECT_EQ(CatchZ([&] { inner.LoadZBX(stream); }).Message, "Incorrect ZBX ending.");
+  EXPECT_EQ(outer.GetChildren().GetCount(), 2);
+  EXPECT_EQ(outer.GetChildren().GetLast()->GetChildren().GetCount(), 0);
+
+  ZMemoryStream good;
+  Fill(good, Magic + "Xr\0Xc\0/~"s);
+  inner.LoadZBX(good);
+  EXPECT_EQ(Narrow(inner.Name), "r");
+  EXPECT_EQ(inner.GetParent(), &outer);
+  EXPECT_EQ(inner.GetChildren().GetCount(), 1);
+}
+
+TEST(ZXmlItemZBX, EveryFormRoundTripsThroughTheLoader) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (ZDocForm form : AllForms) {
+    SCOPED_TRACE(FormName(form));
+    const std::string bytes = Save(original, form);
+    ZXmlItem back("stale");
+    back.SetAttribute("old", ZVariant(1));
+    LoadBytes(back, bytes);
+    ExpectSameTree(original, back, !IsTextForm(form));
+    if (!IsTextForm(form)) {
+      EXPECT_EQ(original.CompareTheEntireXML(back), 0);
+    }
+  }
+}
+
+TEST(ZXmlItemZBX, BuffersStoredAsTextDecodeBackToTheirBytes) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (ZDocForm form : {ZDocForm::XML, ZDocForm::XMLCompressed}) {
+    ZXmlItem back;
+    LoadBytes(back, Save(original, form));
+    for (const char* name : {"Data", "Packed"}) {
+      ZMemoryStream a, b;
+      original.GetSubItem(name).GetValue(a, 1);
+      back.GetSubItem(name).GetValue(b, 1);
+      EXPECT_EQ(Contents(a), Contents(b)) << name;
+    }
+  }
+}
+
+TEST(ZXmlItemZBX, FormsAndHeaders) {
+  ZXmlItem item("a");
+  const std::string compressed = Save(item, ZDocForm::ZBXCompressed);
+  EXPECT_EQ(compressed.substr(0, 2), "\x78\xDA");
+  const std::string line = Save(item, ZDocForm::Base64);
+  EXPECT_EQ(line[0], '$');
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+
+  // The "$" line is the base-64 of the compressed form.
+  ZMemoryStream decoded;
+  decoded.WriteBinarizedBASE64String(ZStringT<60>(line.c_str()), true);
+  EXPECT_EQ(Contents(decoded), compressed);
+}
+
+TEST(ZXmlItemZBX, LoaderFallsBackThroughEveryForm) {
+  ZXmlItem item("a");
+  item.SetAttribute("k", ZVariant(7));
+
+  // Plain ZBX through the fallback of the compressed reader.
+  ZMemoryStream plain;
+  Fill(plain, Save(item, ZDocForm::ZBX));
+  ZXmlItem z;
+  z.LoadZBXCompressed(plain);
+  EXPECT_EQ(z.GetExistingAttribute("k").GetInt32(), 7);
+
+  // Plain text XML, after other data in the stream.
+  ZMemoryStream text;
+  Fill(text, "skip" + Save(item, ZDocForm::XML));
+  text.Seek(4, ZStream::Begin);
+  ZXmlItem x;
+  x.Load(text);
+  EXPECT_EQ(Narrow(x.Name), "a");
+  EXPECT_EQ(Narrow(x.GetExistingAttribute("k").GetString()), "7");
+
+  // "$" and the base-64 of a compressed document, with a line end after it.
+  ZXmlItem b;
+  LoadBytes(b, Save(item, ZDocForm::Base64) + "\r\nrest");
+  EXPECT_EQ(b.GetExistingAttribute("k").GetKind(), ZVariant::KindInt8);
+
+  // "$" and the base-64 of plain text XML.
+  ZMemoryStream xml;
+  Fill(xml, Save(item, ZDocForm::XML));
+  ZXmlItem c;
+  LoadBytes(c, Narrow(xml.GetBASE64String(true, true)));
+  EXPECT_EQ(Narrow(c.Name), "a");
+}
+
+TEST(ZXmlItemZBX, LoaderOnNoFormAtAll) {
+  // Not a form and not "$": no error, the item left cleared.
+  ZXmlItem item("keep");
+  item.SetAttribute("x", ZVariant(1));
+  item.GetSubItem("child");
+  LoadBytes(item, "just words");
+  EXPECT_EQ(Narrow(item.Name), "keep");
+  EXPECT_EQ(item.GetAttributes().GetCount(), 0);
+  EXPECT_EQ(item.GetChildren().GetCount(), 0);
+
+  EXPECT_EQ(CatchZ([&] { LoadBytes(item, ""); }),
+            (ZCaught{"Could not read the required data from stream.", ZException::CodeReadWrite}));
+  EXPECT_EQ(CatchZ([&] { LoadBytes(item, "$"); }).Message, "Could not load a line from stream.");
+}
+
+TEST(ZXmlItemZBX, DisableZBXWritesTextXML) {
+  ZXmlItem item("a");
+  item.SetAttribute("k", ZVariant(7));
+  std::string compressed, plain, line;
+  {
+    ZDisableZBXScope scope(1);
+    compressed = Save(item, ZDocForm::ZBXCompressed);
+    plain = Save(item, ZDocForm::ZBX);
+    line = Save(item, ZDocForm::Base64);
+  }
+  EXPECT_EQ(plain, Save(item, ZDocForm::XML));
+  EXPECT_EQ(compressed, Save(item, ZDocForm::XMLCompressed));
+  for (const std::string& bytes : {compressed, plain, line}) {
+    ZXmlItem back;
+    LoadBytes(back, bytes);
+    EXPECT_EQ(Narrow(back.Name), "a");
+    EXPECT_EQ(back.GetExistingAttribute("k").GetKind(), ZVariant::KindString);
+    EXPECT_EQ(back.GetExistingAttribute("k").GetInt32(), 7);
+  }
+}
+
+TEST(ZXmlItemZBX, DeepTreesAreWrittenAndReadWithoutRecursion) {
+  constexpr int Depth = 100000;
+  std::string body;
+  for (int i = 0; i < Depth; ++i) body += "Xd\0"s;
+  body += std::string(Depth - 1, '/') + "~";
+  ZXmlItem item = LoadZBXBytes(body);
+  for (ZDocForm form : AllForms) {
+    ZXmlItem back;
+    LoadBytes(back, Save(item, form));
+    int depth = 1;
+    for (const ZXmlItem* p = &back; p->GetChildren().GetFirst(); p = p->GetChildren().GetFirst()) ++depth;
+    EXPECT_EQ(depth, Depth) << FormName(form);
+  }
+}
+
+TEST(ZXmlItemZBX, FileSaveAndLoad) {
+  const std::string path = ::testing::TempDir() + "zbx_file_test.zbx";
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (char compress : {0, 1}) {
+    original.SaveZBX(ZStringT<60>(path.c_str()), compress);
+    ZXmlItem back;
+    back.Load(ZStringT<60>(path.c_str()));
+    ExpectSameTree(original, back, true);
+  }
+  original.SaveXML(ZStringT<60>(path.c_str()), 0);
+  ZXmlItem back;
+  back.Load(ZStringT<60>(path.c_str()));
+  ExpectSameTree(original, back, false);
+  std::remove(path.c_str());
+}
+
+// Random truncations and bit flips of valid documents of each form: the
+// loader gives a tree or a ZException, in bounded time.
+TEST(ZXmlItemZBX, DamagedDocumentsOfEveryFormNeverCrash) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  std::mt19937 random(12345);
+  const auto start = std::chrono::steady_clock::now();
+  int loaded = 0, failed = 0;
+  for (ZDocForm form : AllForms) {
+    const std::string valid = Save(original, form);
+    for (int round = 0; round < 400; ++round) {
+      std::string bytes = valid;
+      switch (round % 4) {
+        case 0:
+          bytes.resize(random() % bytes.size());
+          break;
+        case 1:
+          for (int k = 0; k < 1 + int(random() % 4); ++k) bytes[random() % bytes.size()] ^= char(1 << (random() % 8));
+          break;
+        case 2:
+          bytes[random() % bytes.size()] = char(random());
+          bytes.resize(bytes.size() - random() % (bytes.size() / 2));
+          break;
+        default:
+          // Overwrite four bytes with a huge or negative number.
+          if (bytes.size() > 8) {
+            const uint32 value = (random() & 1) ? 0x7FFFFFF0u : 0xFFFFFFF0u;
+            std::memcpy(&bytes[random() % (bytes.size() - 4)], &value, 4);
+          }
+          break;
+      }
+      ZXmlItem item;
+      try {
+        LoadBytes(item, bytes);
+        ++loaded;
+      } catch (const ZException&) {
+        ++failed;
+      }
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(failed, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+}  // namespace
