@@ -8,6 +8,17 @@ namespace {
 ZSynchronizer* ActiveEventLock() {
   return ZGlobalsInitialized.load(std::memory_order_acquire) == 1 ? &ZGlobalsInstance.EventLock : nullptr;
 }
+
+// Removes the first occurrence of event from list, if any.
+template <int N>
+void RemoveFirst(ZPointerList<ZEventBase, N>& list, ZEventBase& event, char shrink) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    if (list[i] == &event) {
+      list.Delete(i, 0, shrink);
+      return;
+    }
+  }
+}
 }  // namespace
 
 ZEventSynchronizer::ZEventSynchronizer() : mLocker(ActiveEventLock(), true, 1) {}
@@ -25,12 +36,7 @@ void ZEventTarget::RegisterEvent(ZEventBase& event) {
 
 void ZEventTarget::UnRegisterEvent(ZEventBase& event) {
   ZEventSynchronizer sync;
-  for (int i = 0; i < mEvents.GetCount(); ++i) {
-    if (mEvents[i] == &event) {
-      mEvents.Delete(i, 0, 1);
-      return;
-    }
-  }
+  RemoveFirst(mEvents, event, 1);
 }
 
 void ZEventTarget::Clear() {
@@ -146,12 +152,7 @@ void ZEventProcessor::UnRegisterEvent(ZEventBase& event) {
 
 void ZEventProcessor::UnRegisterOnce(ZEventBase& event) {
   ZEventSynchronizer sync;
-  for (int i = 0; i < mQueue.GetCount(); ++i) {
-    if (mQueue[i] == &event) {
-      mQueue.Delete(i, 0, 0);
-      return;
-    }
-  }
+  RemoveFirst(mQueue, event, 0);
 }
 
 int ZEventProcessor::GetQueueCount() const {

@@ -432,6 +432,12 @@ TEST(ZEventSynchronizer, LocksOnlyWhileTheGlobalsAreInitialised) {
   EXPECT_TRUE(otherThreadGetsTheLock());
 }
 
+// Counts its calls from any thread.
+struct Counter : ZEventTarget {
+  std::atomic<int> calls{0};
+  void OnNotify(ZOnNotifyParams&) { ++calls; }
+};
+
 // A queued event destroyed on another thread while the processor runs it:
 // the destructor waits until the running handler has returned.
 TEST(ZEventThreads, DestructionWaitsForARunningHandler) {
@@ -471,10 +477,7 @@ TEST(ZEventThreads, DestructionWaitsForARunningHandler) {
 // destruction (the sanitizers watch).
 TEST(ZEventThreads, QueuedEventsDestroyedWhileTheProcessorRuns) {
   ZTestGlobalsScope globals;
-  struct Counter : ZEventTarget {
-    std::atomic<int> calls{0};
-    void OnNotify(ZOnNotifyParams&) { ++calls; }
-  } counter;
+  Counter counter;
   ZEventProcessor processor;
   std::atomic<bool> stop{false};
   std::thread drainer([&] {
@@ -498,10 +501,7 @@ TEST(ZEventThreads, QueuedEventsDestroyedWhileTheProcessorRuns) {
 // execution runs exactly once.
 TEST(ZEventThreads, ConcurrentQueueingRunsEveryExecutionOnce) {
   ZTestGlobalsScope globals;
-  struct Counter : ZEventTarget {
-    std::atomic<int> calls{0};
-    void OnNotify(ZOnNotifyParams&) { ++calls; }
-  } counter;
+  Counter counter;
   Event events[3];
   for (auto& e : events) e.Add(&counter, &Counter::OnNotify);
   ZEventProcessor processor;

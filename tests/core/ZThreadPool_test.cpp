@@ -50,8 +50,22 @@ protected:
     return trace;
   }
 
+  // Queues a task named name on target that holds its worker until
+  // release opens, and waits until it runs.
+  TraceTask& OccupyAWorker(ZThreadPool& target, const char* name = "x") {
+    occupier = std::make_unique<TraceTask>(name, trace, mutex, [this] {
+      busy.Open();
+      EXPECT_TRUE(release.Wait());
+    });
+    EXPECT_TRUE(target.AddTask(*occupier, 2, 0));
+    EXPECT_TRUE(busy.Wait());
+    return *occupier;
+  }
+
   std::string trace;
   std::mutex mutex;
+  ZTestGate busy, release;
+  std::unique_ptr<TraceTask> occupier;
   ZThreadPool pool;
 };
 
@@ -73,13 +87,7 @@ TEST_F(ZThreadPoolTest, InitializeCreatesTheDefaultWorkersOnce) {
 
 TEST_F(ZThreadPoolTest, HigherPrioritiesRunFirstAndEachPriorityInOrder) {
   pool.Initialize(1);
-  ZTestGate busy, release;
-  TraceTask blocker("x", trace, mutex, [&] {
-    busy.Open();
-    EXPECT_TRUE(release.Wait());
-  });
-  ASSERT_TRUE(pool.AddTask(blocker, 2, 0));
-  ASSERT_TRUE(busy.Wait());
+  OccupyAWorker(pool);
 
   TraceTask low1("a", trace, mutex), low2("b", trace, mutex), mid("c", trace, mutex), high1("d", trace, mutex),
       high2("e", trace, mutex);
@@ -99,14 +107,8 @@ TEST_F(ZThreadPoolTest, HigherPrioritiesRunFirstAndEachPriorityInOrder) {
 
 TEST_F(ZThreadPoolTest, AddTaskDependsOnTheTaskState) {
   pool.Initialize(1);
-  ZTestGate busy, release;
-  TraceTask running("r", trace, mutex, [&] {
-    busy.Open();
-    EXPECT_TRUE(release.Wait());
-  });
+  TraceTask& running = OccupyAWorker(pool, "r");
   TraceTask queued("q", trace, mutex);
-  ASSERT_TRUE(pool.AddTask(running, 1, 0));
-  ASSERT_TRUE(busy.Wait());
   EXPECT_EQ(running.GetState(), Task::Running);
   EXPECT_EQ(pool.GetWorker(0).GetCurrentTask(), &running);
 
@@ -181,15 +183,9 @@ TEST_F(ZThreadPoolTest, ExceptionsOfTasksAreCollected) {
 
 TEST_F(ZThreadPoolTest, CancelledTasksAreSkipped) {
   pool.Initialize(1);
-  ZTestGate busy, release;
-  TraceTask blocker("x", trace, mutex, [&] {
-    busy.Open();
-    EXPECT_TRUE(release.Wait());
-  });
   TraceTask cancelled("c", trace, mutex), chained("n", trace, mutex), kept("k", trace, mutex);
   cancelled.SetNextTask(&chained, 0);
-  ASSERT_TRUE(pool.AddTask(blocker, 2, 0));
-  ASSERT_TRUE(busy.Wait());
+  OccupyAWorker(pool);
   ASSERT_TRUE(pool.AddTask(cancelled, 2, 0));
   ASSERT_TRUE(pool.AddTask(kept, 1, 0));
   cancelled.Cancel();
@@ -212,15 +208,10 @@ TEST_F(ZThreadPoolTest, StoppingCancelsQueuedTasksAndRefusesNewOnes) {
   EXPECT_EQ(early.GetState(), Task::Idle);
 
   pool.Initialize(1);
-  ZTestGate busy, release;
-  TraceTask blocker("x", trace, mutex, [&] {
-    busy.Open();
-    EXPECT_TRUE(release.Wait());
-  });
   TraceTask waiting("w", trace, mutex), next("n", trace, mutex);
+  TraceTask& blocker = OccupyAWorker(pool);
+  // Chained while it runs: handed over when it finishes.
   blocker.SetNextTask(&next, 2);
-  ASSERT_TRUE(pool.AddTask(blocker, 2, 0));
-  ASSERT_TRUE(busy.Wait());
   ASSERT_TRUE(pool.AddTask(waiting, 0, 0));
 
   ZThread* worker = &pool.GetWorker(0);
@@ -255,14 +246,8 @@ TEST_F(ZThreadPoolTest, GlobalsTeardownCancelsTheirPoolsTasks) {
   EXPECT_EQ(ZGlobalsInstance.SecondThreadPool.GetSetting(), 5);
   ZThreadPool& globalPool = ZGlobalsInstance.ThreadPool;
   globalPool.Initialize(1);
-  ZTestGate busy, release;
-  TraceTask blocker("x", trace, mutex, [&] {
-    busy.Open();
-    EXPECT_TRUE(release.Wait());
-  });
   TraceTask queued("q", trace, mutex);
-  ASSERT_TRUE(globalPool.AddTask(blocker, 2, 0));
-  ASSERT_TRUE(busy.Wait());
+  OccupyAWorker(globalPool);
   ASSERT_TRUE(globalPool.AddTask(queued, 2, 0));
   release.Open();
   // Whether "q" ran before the teardown reached it or not, it ends idle.
