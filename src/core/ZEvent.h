@@ -43,7 +43,9 @@ class ZEventBase;
 class ZEventProcessor;
 
 // Scope guard on the event lock: enters (waiting) when the framework
-// globals are initialised, otherwise does nothing. Recursive.
+// globals are initialised, otherwise does nothing. Recursive. Do not destroy
+// an event while holding one: the destructor may have to wait for another
+// thread that needs the lock.
 class ZEventSynchronizer {
 public:
   ZEventSynchronizer();
