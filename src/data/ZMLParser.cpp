@@ -4,7 +4,6 @@
 
 #include "core/ZEncoding.h"
 #include "data/ZXmlItem.h"
-#include "data/ZZLibStream.h"
 
 namespace ZLibraryInternals {
 
@@ -73,23 +72,4 @@ void ZXmlItem::LoadXML(ZStream& stream) {
   ZLibraryInternals::ZXMLParser handler(this);
   if (!handler.Process(parser)) throw ZException("", "Error parsing a XML file.");
   if (Name.IsEmpty()) throw ZException("", "The XML does not contain any elements.");
-}
-
-void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
-  int64 position = 0;
-  try {
-    position = stream.GetPosition();
-  } catch (const ZException&) {
-    position = 0;
-  }
-  try {
-    ZZLibStream inflater;
-    inflater.Reset(&stream, false, 100);
-    LoadXML(inflater);
-    inflater.Close();
-    return;
-  } catch (const ZException&) {
-  }
-  stream.Seek(position, ZStream::Begin);
-  LoadXML(stream);
 }

@@ -111,18 +111,16 @@ ZChar ZWordParser::ReadSpecChar() {
   return c;
 }
 
-ZStringT<60> ZWordParser::ReadToCharacterNoException(ZChar stop) {
-  if (!EnsureLine()) return ZStringT<60>();
-  std::u16string out;
+bool ZWordParser::ScanCollapsed(ZChar stop, std::u16string& out, bool spaceAfterLineEnd) {
   bool pending = false;
   for (;;) {
     // A run that the end of input cuts off adds nothing.
-    if (!EnsureInside()) return ToString(out);
+    if (!EnsureInside()) return false;
     const ZChar c = Units[Position];
     if (c == stop && Position < Length) {
-      if (pending) out += u' ';
+      if (pending && (spaceAfterLineEnd || Position > 0)) out += u' ';
       ++Position;
-      return ToString(out);
+      return true;
     }
     if (c <= 32) {
       pending = true;
@@ -139,48 +137,35 @@ ZStringT<60> ZWordParser::ReadToCharacterNoException(ZChar stop) {
   }
 }
 
+ZStringT<60> ZWordParser::ReadToCharacterNoException(ZChar stop) {
+  if (!EnsureLine()) return ZStringT<60>();
+  std::u16string out;
+  ScanCollapsed(stop, out, true);
+  return ToString(out);
+}
+
 ZStringT<60> ZWordParser::ReadToCharacter(ZChar stop, char collapse) {
   if (!EnsureLine()) return ZStringT<60>();
   std::u16string out;
-  if (!collapse) {
-    for (;;) {
-      if (!EnsureInside()) ThrowNoDelimiter();
-      if (Position >= Length) {
-        // The line end is dropped: lines join without separator.
-        ++Position;
-        continue;
-      }
-      const int start = Position;
-      while (Position < Length && Units[Position] != stop) ++Position;
-      out.append(Units + start, size_t(Position - start));
-      if (Position < Length) {
-        ++Position;
-        return ToString(out);
-      }
-    }
+  if (collapse) {
+    // Stop at the start of a line takes no space for the line end.
+    if (!ScanCollapsed(stop, out, false)) ThrowNoDelimiter();
+    return ToString(out);
   }
-  bool pending = false;
   for (;;) {
     if (!EnsureInside()) ThrowNoDelimiter();
-    const ZChar c = Units[Position];
-    if (c == stop && Position < Length) {
-      // Stop at the start of a line takes no space for the line end.
-      if (pending && Position > 0) out += u' ';
-      ++Position;
-      return ToString(out);
-    }
-    if (c <= 32) {
-      pending = true;
+    if (Position >= Length) {
+      // The line end is dropped: lines join without separator.
       ++Position;
       continue;
     }
-    if (pending) {
-      out += u' ';
-      pending = false;
-    }
     const int start = Position;
-    while (Position < Length && Units[Position] > 32 && Units[Position] != stop) ++Position;
+    while (Position < Length && Units[Position] != stop) ++Position;
     out.append(Units + start, size_t(Position - start));
+    if (Position < Length) {
+      ++Position;
+      return ToString(out);
+    }
   }
 }
 

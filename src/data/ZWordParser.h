@@ -17,6 +17,8 @@
 //
 // One parser, its source and its results belong to one thread. The results
 // may allocate (std::bad_alloc).
+#include <string>
+
 #include "core/ZEncoding.h"
 #include "core/ZString.h"
 #include "core/ZTypes.h"
@@ -116,6 +118,10 @@ private:
   bool EnsureInside() { return Position <= Length || NextLine(); }
   // Points Units and Length at the line's 16-bit text.
   void BindLine();
+  // Collects the text up to stop into out, whitespace runs collapsed; a run
+  // ending in a line end directly before stop adds a space only with
+  // spaceAfterLineEnd. False when the input ends first.
+  bool ScanCollapsed(ZChar stop, std::u16string& out, bool spaceAfterLineEnd);
   [[noreturn]] void ThrowNoDelimiter();
 
   ZStreamTextReader* Source = nullptr;

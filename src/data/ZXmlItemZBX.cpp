@@ -105,6 +105,14 @@ T ReadNumber(const ZBuffer& document, long long position) {
   return value;
 }
 
+// Sets value to the number of type T at payload (the variant's constructor
+// from T gives the kind) and returns the position after it.
+template <class T>
+long long LoadNumber(ZVariant& value, const ZBuffer& document, long long payload) {
+  value = ZVariant(ReadNumber<T>(document, payload));
+  return payload + (long long)sizeof(T);
+}
+
 // Reads the rest of the stream into body (until a read delivers nothing)
 // and returns the count.
 int64 ReadRest(ZStream& stream, ZMemoryStream& body) {
@@ -136,6 +144,23 @@ int64 PositionOrZero(ZStream& stream) {
   } catch (const ZException&) {
     return 0;
   }
+}
+
+// load through a zlib stream over stream; after a ZException, load of the
+// stream itself from the position it had on entry.
+template <class Load>
+void LoadCompressedOrPlain(ZStream& stream, Load&& load) {
+  const int64 position = PositionOrZero(stream);
+  try {
+    ZZLibStream inflater;
+    inflater.Reset(&stream, false, 100);
+    load(inflater);
+    inflater.Close();
+    return;
+  } catch (const ZException&) {
+  }
+  stream.Seek(position, ZStream::Begin);
+  load(stream);
 }
 
 }  // namespace
@@ -212,35 +237,17 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
   const long long payload = position + 1;
   switch (tag) {
     case '1':
-      Clear();
-      mKind = KindInt8;
-      SetNumber(ReadNumber<int8>(document, payload));
-      return payload + 1;
+      return LoadNumber<int8>(*this, document, payload);
     case '2':
-      Clear();
-      mKind = KindInt16;
-      SetNumber(ReadNumber<int16>(document, payload));
-      return payload + 2;
+      return LoadNumber<int16>(*this, document, payload);
     case '4':
-      Clear();
-      mKind = KindInt32;
-      SetNumber(ReadNumber<int32>(document, payload));
-      return payload + 4;
+      return LoadNumber<int32>(*this, document, payload);
     case '8':
-      Clear();
-      mKind = KindInt64;
-      SetNumber(ReadNumber<int64>(document, payload));
-      return payload + 8;
+      return LoadNumber<int64>(*this, document, payload);
     case 'f':
-      Clear();
-      mKind = KindFloat;
-      SetNumber(ReadNumber<float>(document, payload));
-      return payload + 4;
+      return LoadNumber<float>(*this, document, payload);
     case 'd':
-      Clear();
-      mKind = KindDouble;
-      SetNumber(ReadNumber<double>(document, payload));
-      return payload + 8;
+      return LoadNumber<double>(*this, document, payload);
     case 's': {
       // One byte per character, 80 to FF hex as U+0080 to U+00FF.
       const long long length = document.GetStringLength(payload);
@@ -416,17 +423,11 @@ void ZXmlItem::LoadZBX(ZStream& stream) {
 }
 
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
-  const int64 position = PositionOrZero(stream);
-  try {
-    ZZLibStream inflater;
-    inflater.Reset(&stream, false, 100);
-    LoadZBX(inflater);
-    inflater.Close();
-    return;
-  } catch (const ZException&) {
-  }
-  stream.Seek(position, ZStream::Begin);
-  LoadZBX(stream);
+  LoadCompressedOrPlain(stream, [this](ZStream& source) { LoadZBX(source); });
+}
+
+void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
+  LoadCompressedOrPlain(stream, [this](ZStream& source) { LoadXML(source); });
 }
 
 void ZXmlItem::Load(ZStream& stream) {

@@ -91,21 +91,21 @@ TEST(ZWordParser, ReadToCharacterCollapsedAddsNoSpaceForALineEndBeforeTheStop) {
 }
 
 TEST(ZWordParser, ReadToSequenceJoinsWordsAndLeavesTheRest) {
-  StreamParser s("   one   two--> tail");
-  EXPECT_EQ(Narrow(s.Parser.ReadToSequence("-->")), "one two");
-  EXPECT_EQ(Narrow(s.Parser.Read()), "tail");
-
-  StreamParser t("-->x");
-  EXPECT_EQ(Narrow(t.Parser.ReadToSequence("-->")), "");
-  EXPECT_EQ(Narrow(t.Parser.Read()), "x");
-
-  // Letters match without case; a token before the sequence is kept.
-  StreamParser u("a\nb]]XcDATA]]>z");
-  EXPECT_EQ(Narrow(u.Parser.ReadToSequence("]]>")), "a b]]XcDATA");
-  EXPECT_EQ(Narrow(u.Parser.Read()), "z");
-  StreamParser v("xEnDy");
-  EXPECT_EQ(Narrow(v.Parser.ReadToSequence("end")), "x");
-  EXPECT_EQ(Narrow(v.Parser.Read()), "y");
+  // Letters of the sequence match without case; a token's part before the
+  // sequence is kept, its part after the sequence stays unread.
+  const struct {
+    std::string text, sequence, result, next;
+  } cases[] = {
+      {"   one   two--> tail", "-->", "one two", "tail"},
+      {"-->x", "-->", "", "x"},
+      {"a\nb]]XcDATA]]>z", "]]>", "a b]]XcDATA", "z"},
+      {"xEnDy", "end", "x", "y"},
+  };
+  for (const auto& c : cases) {
+    StreamParser s(c.text);
+    EXPECT_EQ(Narrow(s.Parser.ReadToSequence(ZStringT<60>(c.sequence.c_str()))), c.result) << c.text;
+    EXPECT_EQ(Narrow(s.Parser.Read()), c.next) << c.text;
+  }
 }
 
 TEST(ZWordParser, DelimitedReadsThrowWhenTheInputEndsDuringTheCall) {
