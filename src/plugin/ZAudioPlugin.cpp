@@ -1,0 +1,3 @@
+#include "plugin/ZAudioPlugin.h"
+
+ZAudioPlugin::~ZAudioPlugin() = default;

@@ -1,0 +1,119 @@
+#include "plugin/ZParameter.h"
+
+#include "plugin/ZModulationProcessor.h"
+
+// --- ZParameter -------------------------------------------------------------
+
+ZParameter::~ZParameter() = default;
+
+void ZParameter::SetParameterProcessing(double ratio) {
+  (void)ratio;
+  if (Plugin && GetSetting(NotifyPlugin)) Plugin->SetChangePending();
+  OnChangeProcessing.ExecuteImmediately(SenderParams());
+}
+
+bool ZParameter::SetParameterEdited(double ratio) {
+  (void)ratio;
+  QueueChangeGUI();
+  return true;
+}
+
+void ZParameter::QueueChangeGUI() { OnChangeGUI.ExecuteOnceNoCheck(ZEventProcessor::Global, SenderParams()); }
+
+void ZParameter::NotifyChanged(bool edited, bool processingDone, bool userInterface) {
+  if (!processingDone && GetSetting(Automated) && !GetSetting(Stepped))
+    OnStartAutomation.ExecuteImmediately(SenderParams());
+  else
+    SetParameterProcessing(GetParameterEdited());
+  if (edited) OnChangeEdited.ExecuteImmediately(SenderParams());
+  if (userInterface) QueueChangeGUI();
+}
+
+void ZParameter::OnParameterChangeHandler(ZOnNotifyParams&) { NotifyChanged(true, false, true); }
+
+void ZParameter::OnParameterTouchHandler(ZOnSystemEventParams& params) {
+  OnTouch.ExecuteImmediately(ZOnSystemEventParams(AsSender(), params.Event));
+}
+
+void ZParameter::RegisterEditor(ZControl& control) {
+  if (GetSetting(EditorChange)) control.OnChange.Add(this, &ZParameter::OnParameterChangeHandler);
+  if (GetSetting(EditorTouch)) control.OnSystemEvent.Add(this, &ZParameter::OnParameterTouchHandler);
+  OnChangeGUI.Add(&control, &ZControl::OnPerformActualise);
+  control.Tags.SetReference(ZControl::ParameterTag, this);
+}
+
+ZStringT<60> ZParameter::AppendSectionName(const ZStringT<60>& section, const ZStringT<60>& name) {
+  if (section.IsEmpty()) return name;
+  ZStringT<60> result(section);
+  const int n = section.GetLength();
+  if (!(n >= 2 && section[n - 2] == u'-' && section[n - 1] == u' ')) result << ZStringT<60>(" - ");
+  result << name;
+  return result;
+}
+
+// --- ZParameterWithGUI ----------------------------------------------------------
+
+ZParameterWithGUI::~ZParameterWithGUI() = default;
+
+ZStringT<60> ZParameterWithGUI::GetParameterName(bool shortForm) const {
+  if (shortForm && GetSetting(UseShortName)) return ZStringT<60>(ShortName);
+  return ZStringT<60>(Name);
+}
+
+bool ZParameterWithGUI::CreateParameterEditorNoLabel(ZControl& parent, ZControl*& created,
+                                                     ZParameterControlType* type) {
+  (void)parent;
+  (void)created;
+  (void)type;
+  return false;
+}
+
+void ZParameterWithGUI::UpdateEditorState() {
+  if (!EditorControl) return;
+  EditorControl->SetEnabled(GetSetting(Enabled));
+  EditorControl->SetVisible(GetInterfaceSetting(Visible));
+}
+
+void ZParameterWithGUI::Initialize(ZPlugin* plugin, const ZStringT<4>& name, const ZStringT<4>& identifier,
+                                   const ZStringT<60>& help) {
+  if (identifier.GetLength() == 1 && identifier[0] == u'~') {
+    Name = name;
+    SetSetting(Stored, false);
+  } else if (!name.IsEmpty()) {
+    Name = name;
+    Identifier = identifier.IsEmpty() ? name : identifier;
+  }
+  HelpText = help;
+  if (plugin) {
+    Plugin = plugin;
+    plugin->AddParameterToList(*this);
+  }
+}
+
+void ZParameterWithGUI::InsertSectionName(const ZStringT<60>& section) {
+  if (ShortName.IsEmpty()) ShortName = Name;
+  Name = AppendSectionName(section, ZStringT<60>(Name));
+}
+
+// --- ZParameterDoubleBase ----------------------------------------------------
+
+ZParameterDoubleBase::ZParameterDoubleBase() = default;
+ZParameterDoubleBase::~ZParameterDoubleBase() = default;
+
+bool ZParameterDoubleBase::ProcessGainParameter(int channel, double& first, double& second, double input) {
+  (void)channel;
+  (void)input;
+  first = 0;
+  second = 0;
+  return false;
+}
+
+void ZParameterDoubleBase::EnableModulation(ZModulationManager& manager) {
+  if (Modulation) return;
+  Modulation = std::make_unique<ZModulationProcessor>(manager, *this, dynamic_cast<ZAudioPlugin*>(Plugin));
+}
+
+void ZParameterDoubleBase::AddParametersToPlugin(ZAudioPluginBase& plugin, const ZStringT<60>& section) {
+  plugin.AddParameter(*this, section);
+  if (Modulation) Modulation->AddParametersToPlugin(plugin, section);
+}

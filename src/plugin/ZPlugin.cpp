@@ -1,0 +1,3 @@
+#include "plugin/ZPlugin.h"
+
+ZPlugin::~ZPlugin() = default;
