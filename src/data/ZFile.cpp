@@ -48,11 +48,6 @@ ZDateTime FromUnixSeconds(long long seconds) {
   return result;
 }
 
-// Permissions 0777 on something just made; a failure must not undo it.
-void OpenUpPermissions(const Path& path, const char* where) {
-  ZGuard(where, [&] { ZFile::SetFilePermissions(path, 0777); });
-}
-
 // Removes the entry name inside the open folder parent without following
 // symbolic links; a folder goes with everything in it. Goes on after
 // failures and answers whether everything went.
@@ -142,7 +137,6 @@ void ZFile::CreateDir(const ZStringT<60>& path) {
   if (plainName && IsDirectory(parent)) {
     const Path target = ZPathFormat<0>::AppendPath(parent, name);
     if (::mkdir(ZPrivate::ZSystemPathText(target).c_str(), 0777) == 0) {
-      OpenUpPermissions(target, "CreateDir");
       return;
     }
   }
@@ -175,7 +169,6 @@ void ZFile::CopyFile(const ZStringT<60>& source, const ZStringT<60>& target) {
       if (got < Chunk) break;
     }
   }
-  OpenUpPermissions(target, "CopyFile");
 }
 
 void ZFile::DeleteFile(const ZStringT<60>& path) {

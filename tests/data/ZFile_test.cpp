@@ -28,6 +28,14 @@ int Permissions(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
+// New folders and copied files get the usual modes narrowed by the
+// process's file-creation mask, never world-writable ones of their own.
+int Masked(int mode) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mode & ~int(mask);
+}
+
 // Runs the body with a umask that would keep group and others from writing,
 // so the tests see that the file functions open permissions up themselves.
 class ZFileOperationsTest : public testing::Test {
@@ -141,7 +149,7 @@ TEST_F(ZFileOperationsTest, SetFilePermissionsSetsTheModeAndPassesOverMissingPat
 TEST_F(ZFileOperationsTest, CreateDirMakesOneOpenFolderAndLeavesAnExistingOneAlone) {
   ZFile::CreateDir(Z(P("new")));
   EXPECT_TRUE(ZFile::IsDirectory(Z(P("new"))));
-  EXPECT_EQ(Permissions(P("new")), 0777);
+  EXPECT_EQ(Permissions(P("new")), Masked(0777));
 
   MakeFolder("old");
   ZFile::CreateDir(Z(P("old")));
@@ -157,7 +165,7 @@ TEST_F(ZFileOperationsTest, CreateDirMakesOneOpenFolderAndLeavesAnExistingOneAlo
 TEST_F(ZFileOperationsTest, CreatePathMakesEveryMissingFolder) {
   ZFile::CreatePath(Z(P("a/b/c")));
   EXPECT_TRUE(ZFile::IsDirectory(Z(P("a/b/c"))));
-  for (const char* name : {"a", "a/b", "a/b/c"}) EXPECT_EQ(Permissions(P(name)), 0777) << name;
+  for (const char* name : {"a", "a/b", "a/b/c"}) EXPECT_EQ(Permissions(P(name)), Masked(0777)) << name;
   // A trailing separator, an existing folder and the empty path are fine.
   ZFile::CreatePath(Z(P("a/b/d/")));
   EXPECT_TRUE(ZFile::IsDirectory(Z(P("a/b/d"))));
@@ -202,7 +210,7 @@ TEST_F(ZFileOperationsTest, CopyFileCopiesEverySizeAndOpensPermissionsUp) {
     ASSERT_EQ(::chmod(P(source).c_str(), 0600), 0);
     ZFile::CopyFile(Z(P(source)), Z(P(target)));
     EXPECT_EQ(Get(target), bytes) << bytes.size();
-    EXPECT_EQ(Permissions(P(target)), 0777);
+    EXPECT_EQ(Permissions(P(target)), Masked(0666));
     EXPECT_EQ(Permissions(P(source)), 0600);
   }
 }
