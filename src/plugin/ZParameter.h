@@ -295,6 +295,18 @@ public:
   // the modulation processor register its own parameters there.
   void AddParametersToPlugin(ZAudioPluginBase& plugin, const ZStringT<60>& section);
 
+  // Per-block modulation state, cleared at construction and written only by
+  // the continuous parameters' block preparation (audio thread).
+  uint8 Ramp = 0;              // the processing value moved since the last block
+  uint8 VoiceModulation = 0;   // the modulation processor modulates the voices
+  uint8 ConstantModulation = 0;  // ... with an output constant across the block
+  uint8 ConstantBlock = 0;     // no ramp and constant modulation
+  double BlockStart = 0.0;     // processing value at the start of the block
+  double BlockEnd = 0.0;       // ... and at its end
+  // The value the user interface shows as in use; NoVisualisedValue = none.
+  static constexpr double NoVisualisedValue = 1.7e308;
+  double Visualised = NoVisualisedValue;
+
 private:
   std::unique_ptr<ZModulationProcessor> Modulation;
 };

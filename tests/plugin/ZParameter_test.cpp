@@ -569,3 +569,12 @@ TEST_F(ParameterTest, AddParametersToPluginRegistersUnderTheSection) {
 }
 
 }  // namespace
+
+TEST(ZParameterDoubleBase, BlockStateStartsClearedWithNothingVisualised) {
+  ZParameterDoubleBase p;
+  EXPECT_EQ(p.Ramp + p.VoiceModulation + p.ConstantModulation + p.ConstantBlock, 0);
+  EXPECT_EQ(p.BlockStart, 0.0);
+  EXPECT_EQ(p.BlockEnd, 0.0);
+  EXPECT_EQ(p.Visualised, 1.7e308);
+  EXPECT_EQ(p.GetModulationProcessor(), nullptr);
+}
