@@ -26,15 +26,18 @@ public:
         return true;
       }
       Current = Current->GetParent();
+      --Depth;
       return false;
     }
     if (!Current) {
       Current = Root;
       Root->Name = name;
     } else {
+      if (Depth >= MaxDepth) throw ZException("", "Document is nested too deeply.", ZException::CodeReadWrite);
       auto* item = new ZXmlItem(name);
       Current->AddChild(item);
       Current = item;
+      ++Depth;
     }
     ZXmlItem::AttributeList& target = Current->GetAttributes();
     while (ZAttribute* attribute = attributes.GetFirst()) {
@@ -56,8 +59,12 @@ public:
   }
 
 private:
+  // Deeper documents are refused: nothing the program writes comes near.
+  static constexpr int MaxDepth = 256;
+
   ZXmlItem* Root;
   ZXmlItem* Current = nullptr;
+  int Depth = 0;
 };
 
 }  // namespace ZLibraryInternals

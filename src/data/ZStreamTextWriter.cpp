@@ -81,6 +81,7 @@ void ZXmlItem::SaveXML_(ZStreamTextWriter& writer, ZEscapeConvertor& convertor, 
   ZPrivate::ZWalkXmlTree(
       *this,
       [&](const ZXmlItem& item, int depth) {
+        ZPrivate::ZCheckXmlNames(item);
         const int n = indent(depth);
         writer.WriteText(Tabs(n));
         WriteOpening(writer, convertor, item);
@@ -109,7 +110,7 @@ void ZXmlItem::SaveXMLMinimalistic_(ZStreamTextWriter& writer, ZEscapeConvertor&
   ZPrivate::ZWalkXmlTree(
       *this,
       [&](const ZXmlItem& item, int) {
-        if (item.Name.IsEmpty()) throw ZException("", "XML entity cannot have empty name.");
+        ZPrivate::ZCheckXmlNames(item);
         WriteOpening(writer, convertor, item);
         if (!HasContent(item)) {
           writer.WriteText("/>");

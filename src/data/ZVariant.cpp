@@ -175,8 +175,14 @@ int64 ZVariant::GetInt64() const {
   switch (mKind) {
     case KindFloat:
     case KindDouble:
-      // Limited to 32 bits, then widened.
-      return int64(int32(uint32(uint64(RoundToInt64(GetDouble())))));
+    {
+      // The whole value, saturating at the ends of the range; NaN reads as 0.
+      const double d = GetDouble();
+      if (std::isnan(d)) return 0;
+      if (d >= 9223372036854775808.0) return INT64_MAX;
+      if (d <= -9223372036854775808.0) return INT64_MIN;
+      return RoundToInt64(d);
+    }
     case KindString:
       return ParseText<int64>();
     default:

@@ -89,7 +89,8 @@ public:
 
   // --- Converting getters (never fail) --------------------------------------
   // Integers from floating point are rounded to nearest, halves to even, in
-  // 64 bits, then cut to the getter's width (GetInt64: to 32 bits, widened).
+  // 64 bits, then cut to the getter's width (GetInt64: the whole value, saturating,
+  // NaN as 0).
   // GetInt8 of a wider integer is a truth value (1 or 0), of a float or
   // double 1 exactly when the magnitude is at least 1e-10. Texts are parsed
   // as an optional '-' and decimal digits in the getter's width (wrapping);

@@ -17,9 +17,11 @@
 //
 // One parser, its source and its results belong to one thread. The results
 // may allocate (std::bad_alloc).
+#include <memory>
 #include <string>
 
 #include "core/ZEncoding.h"
+#include "core/ZException.h"
 #include "core/ZString.h"
 #include "core/ZTypes.h"
 #include "data/ZStream.h"
@@ -30,14 +32,26 @@
 class ZStreamTextReader {
 public:
   static constexpr int64 BufferSize = 1024;
+  // A longer line (in bytes of the stream) fails the reading: it bounds what
+  // one line of a damaged or hostile document can allocate.
+  static constexpr int64 MaxLineBytes = int64(256) << 20;
 
   ZStreamTextReader(ZStream& stream, ZEncoding::Codec* codec)
-      : Stream(&stream), Reader(&stream, BufferSize), Codec(codec) {}
+      : Stream(&stream), Guard(stream), Reader(&Guard, BufferSize), Codec(codec) {}
   ZStreamTextReader(const ZStreamTextReader&) = delete;
   ZStreamTextReader& operator=(const ZStreamTextReader&) = delete;
 
-  // The next line without its line end; false at the end of the data.
-  bool ReadLine(ZStringT<60>& line) { return Codec->ReadLine(Reader, line); }
+  // The next line without its line end; false at the end of the data. A
+  // failing stream (a read error, damaged or truncated compressed data)
+  // throws its ZException instead of passing for the end of the text, and a
+  // line longer than MaxLineBytes throws "Invalid file contents. Line is too
+  // long." (code 256).
+  bool ReadLine(ZStringT<60>& line) {
+    Guard.StartLine();
+    const bool read = Codec->ReadLine(Reader, line);
+    Guard.ThrowFailure();
+    return read;
+  }
 
   ZStream& GetStream() const { return *Stream; }
   ZEncoding::Codec* GetCodec() const { return Codec; }
@@ -45,7 +59,40 @@ public:
   void SetCodec(ZEncoding::Codec* codec) { Codec = codec; }
 
 private:
+  // Passes reads through, keeping a failure of the stream for ReadLine: the
+  // codecs take any exception while reading as the end of the data.
+  class FailureKeeper : public ZStream {
+  public:
+    explicit FailureKeeper(ZStream& source) : Source(&source) {}
+    int64 Read(void* data, int64 count) override {
+      if (Failure) return 0;
+      int64 n;
+      try {
+        n = Source->Read(data, count);
+      } catch (const ZException& e) {
+        Failure = std::make_unique<ZException>(e);
+        return 0;
+      }
+      if (n > 0) LineBytes += n;
+      if (LineBytes > MaxLineBytes) {
+        Failure = std::make_unique<ZException>("", "Invalid file contents. Line is too long.", ZException::CodeReadWrite);
+        return 0;
+      }
+      return n;
+    }
+    void StartLine() { LineBytes = 0; }
+    void ThrowFailure() const {
+      if (Failure) throw ZException(*Failure);
+    }
+
+  private:
+    ZStream* Source;
+    std::unique_ptr<ZException> Failure;
+    int64 LineBytes = 0;
+  };
+
   ZStream* Stream;
+  FailureKeeper Guard;
   ZStreamReader Reader;
   ZEncoding::Codec* Codec;
 };

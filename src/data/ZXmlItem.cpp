@@ -14,6 +14,9 @@
 
 namespace {
 
+// The most bytes GetValue inflates into a stream.
+constexpr long long MaxInflatedValue = (long long)(256) << 20;
+
 bool SameName(const ZStringT<60>& a, const ZStringT<60>& b) { return a.Compare(b) == 0; }
 
 // Whether node is root or lies below it.
@@ -183,10 +186,9 @@ void ZXmlItem::DuplicateHierarchy(const ZXmlItem& source, ZXmlItem* parent) {
 }
 
 void ZXmlItem::Delete() {
-  if (ZXmlItem* parent = GetParent())
-    parent->DeleteSubItem(*this);
-  else
-    delete this;
+  // A root may live anywhere (on the stack, inside another object): it is
+  // never destroyed from here.
+  if (ZXmlItem* parent = GetParent()) parent->DeleteSubItem(*this);
 }
 
 void ZXmlItem::DeleteSubItem(ZXmlItem& child) {
@@ -361,7 +363,11 @@ void ZXmlItem::SetValue(const void* data, long long size, char compress) { Value
 
 void ZXmlItem::GetValue(ZStream& output, char decompress) const {
   if (Value.IsEmpty()) return;
-  Value.GetBuffer(output, decompress, 1, INT64_MAX);
+  // Inflated data is bounded: a small damaged or hostile value could
+  // otherwise expand without limit.
+  const bool inflates = Value.GetKind() == ZVariant::KindBuffer ? Value.IsCompressed() : decompress != 0;
+  const long long got = Value.GetBuffer(output, decompress, 1, inflates ? MaxInflatedValue + 1 : INT64_MAX);
+  if (inflates && got > MaxInflatedValue) throw ZException("", "The value is too large.");
   try {
     output.Seek(0, ZStream::Begin);
   } catch (const ZException&) {

@@ -109,8 +109,8 @@ public:
   // Sets this item's parent link, then appends deep copies of source's
   // children (name, value, attributes, subtree) after this item's children.
   void DuplicateHierarchy(const ZXmlItem& source, ZXmlItem* parent);
-  // Unlinks the item from its parent and destroys it with its subtree; an
-  // item without parent must live on the heap: it deletes itself.
+  // Unlinks the item from its parent and destroys it with its subtree. An
+  // item without parent (a root) is left alone.
   void Delete();
 
   // 0 when the trees are equal: same attribute and child counts, names
@@ -168,8 +168,9 @@ public:
   // a size of 0 or less makes it the empty text.
   void SetValue(const void* data, long long size, char compress);
   // Nothing for an empty value; otherwise writes its bytes (ZVariant::
-  // GetBuffer with hexadecimal text allowed, no maximum) and rewinds output
-  // (ignoring a failed seek). A number value throws "Not a buffer variant.".
+  // GetBuffer with hexadecimal text allowed) and rewinds output (ignoring a
+  // failed seek). A number value throws "Not a buffer variant."; inflating
+  // more than 256 MiB throws "The value is too large.".
   void GetValue(ZStream& output, char decompress) const;
   // Copies at most size bytes of the value to destination and returns their
   // count. An empty value copies nothing (zero-filling for mode != 0). When

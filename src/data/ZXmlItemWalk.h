@@ -2,9 +2,33 @@
 // A walk over an item's subtree in document order without recursion, for
 // the document writers: trees of any depth (from damaged or hostile
 // documents) cannot overflow the stack.
+#include "core/ZException.h"
+#include "core/ZStringFormatter.h"
 #include "data/ZXmlItem.h"
 
 namespace ZPrivate {
+
+// Throws for a name the text reader could not give back: empty, holding a
+// control character, a space or one of ! " / < = >, an item name starting
+// with '?' or the attribute name "?". Every writer checks names alike so
+// that a document is refused whatever its form.
+template <int N>
+void ZCheckXmlName(const ZStringT<N>& name, bool attribute) {
+  const int length = name.GetLength();
+  if (length == 0) throw ZException("", "XML entity cannot have empty name.");
+  bool valid = attribute ? !(length == 1 && name[0] == u'?') : name[0] != u'?';
+  for (int i = 0; i < length && valid; ++i) {
+    const ZChar c = name[i];
+    valid = c > 32 && c != u'!' && c != u'"' && c != u'/' && c != u'<' && c != u'=' && c != u'>';
+  }
+  if (!valid) throw ZException("", ZStringFormatter("XML name '{0}' cannot be written.").arg(name.GetSubString(0, 64)).GetString());
+}
+
+// Both checks for one item: its name and its attributes' names.
+inline void ZCheckXmlNames(const ZXmlItem& item) {
+  ZCheckXmlName(item.Name, false);
+  for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) ZCheckXmlName(a->Name.GetString(), true);
+}
 
 // Calls open(item, depth) before an item's children and close(item, depth)
 // after them, depth 0 being start. The tree must not change meanwhile.

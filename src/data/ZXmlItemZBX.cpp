@@ -22,6 +22,11 @@ namespace {
 
 constexpr uint8 Magic[4] = {0, 'Z', 'B', 'X'};
 constexpr int64 ChunkSize = 65536;
+// Bounds for damaged or hostile documents: what an inflated document may
+// grow to, and how deep items may nest.
+constexpr int64 MaxInflatedSize = int64(256) << 20;
+constexpr int MaxDepth = 256;
+constexpr const char* NotZBX = "Not an ZBX file.";
 
 [[noreturn]] void Throw(const char* message) { throw ZException("", message); }
 
@@ -45,7 +50,7 @@ bool IsPlainASCII(const ZStringT<N>& text) {
   return plain;
 }
 
-// Writes the characters of a plain ASCII text as bytes.
+// Writes the characters of a text within U+00FF as bytes.
 template <int N>
 void PutASCII(ZStreamWriter& writer, const ZStringT<N>& text) {
   WithUnits(text, [&](const auto* units) {
@@ -62,7 +67,20 @@ void PutASCII(ZStreamWriter& writer, const ZStringT<N>& text) {
   });
 }
 
-// A name: its UTF-8 bytes and a 0 terminator (ASCII names byte for byte).
+// An attribute name: one byte per character (Latin-1) and a 0 terminator.
+template <int N>
+void PutAttributeName(ZStreamWriter& writer, const ZStringT<N>& name) {
+  bool narrow = true;
+  WithUnits(name, [&](const auto* units) {
+    for (int i = 0; i < name.GetLength() && narrow; ++i) narrow = ZChar(units[i]) <= 0xFF;
+  });
+  if (!narrow) Throw("Attribute name has a character that a ZBX document cannot hold.");
+  PutASCII(writer, name);
+  writer.PutByte(0);
+}
+
+// An item name: its UTF-8 bytes and a 0 terminator (ASCII names byte for
+// byte).
 template <int N>
 void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
   if (IsPlainASCII(name)) {
@@ -74,20 +92,20 @@ void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
   writer.PutByte(0);
 }
 
-// The 0-terminated name at position, decoded as UTF-8; position moves past
-// the terminator.
+// The 0-terminated name at position, decoded as UTF-8 (item names) or
+// Latin-1 (attribute names); position moves past the terminator.
 template <int N>
-ZStringT<N> ReadName(const ZBuffer& document, long long& position) {
+ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
   const long long length = document.GetStringLength(position);
   const uint8* bytes = document.GetData() + position;
   position += length + 1;
-  if (length > INT_MAX - 1) throw std::bad_alloc();
+  if (length > INT_MAX - 1) Throw("Name is too long.");
   ZStringT<N> name;
   if (length == 0) return name;
   name.PrepareToModifyAndResize(int(length));
   ZChar* units = name.GetWritableUnits();
   bool plain = true;
-  for (long long i = 0; i < length && plain; ++i) plain = bytes[i] < 128;
+  for (long long i = 0; i < length && plain && utf8; ++i) plain = bytes[i] < 128;
   if (plain) {
     for (long long i = 0; i < length; ++i) units[i] = bytes[i];
     name.SetModifiedLength(int(length));
@@ -114,16 +132,18 @@ long long LoadNumber(ZVariant& value, const ZBuffer& document, long long payload
 }
 
 // Reads the rest of the stream into body (until a read delivers nothing)
-// and returns the count.
-int64 ReadRest(ZStream& stream, ZMemoryStream& body) {
+// and returns the count; more than limit bytes throw.
+int64 ReadRest(ZStream& stream, ZMemoryStream& body, int64 limit) {
+  // Appending lets the body grow by doubling.
+  const std::unique_ptr<uint8[]> chunk(new uint8[ChunkSize]);
   int64 size = 0;
   for (;;) {
-    body.SetSize(size + ChunkSize);
-    const int64 n = stream.Read(body.GetData() + size, ChunkSize);
+    if (size > limit) Throw("The document is too large.");
+    const int64 n = stream.Read(chunk.get(), ChunkSize);
     if (n <= 0) break;
+    body.Write(chunk.get(), n);
     size += n;
   }
-  body.SetSize(size);
   return size;
 }
 
@@ -146,21 +166,53 @@ int64 PositionOrZero(ZStream& stream) {
   }
 }
 
-// load through a zlib stream over stream; after a ZException, load of the
-// stream itself from the position it had on entry.
+// Whether two bytes open a zlib stream: deflate method, valid check value.
+bool IsZLibHeader(const uint8* bytes) {
+  return (bytes[0] & 0x0F) == 8 && (bytes[0] >> 4) <= 7 && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
+}
+
+// Up to count bytes from position, then back to position.
+int64 Peek(ZStream& stream, int64 position, uint8* bytes, int64 count) {
+  stream.Seek(position, ZStream::Begin);
+  const int64 n = ReadFully(stream, bytes, count);
+  stream.Seek(position, ZStream::Begin);
+  return n;
+}
+
+// load(source, inflated) through a zlib stream over stream; after a
+// ZException, of the stream itself from the position it had on entry. When
+// both fail, the error of the compressed attempt is thrown for data that
+// opens like a zlib stream (a damaged compressed document), else the
+// plain attempt's.
 template <class Load>
 void LoadCompressedOrPlain(ZStream& stream, Load&& load) {
   const int64 position = PositionOrZero(stream);
+  std::unique_ptr<ZException> compressedError;
   try {
     ZZLibStream inflater;
     inflater.Reset(&stream, false, 100);
-    load(inflater);
+    load(inflater, true);
     inflater.Close();
     return;
-  } catch (const ZException&) {
+  } catch (const ZException& e) {
+    compressedError = std::make_unique<ZException>(e);
   }
   stream.Seek(position, ZStream::Begin);
-  load(stream);
+  try {
+    load(stream, false);
+  } catch (const ZException&) {
+    uint8 head[2];
+    if (Peek(stream, position, head, 2) == 2 && IsZLibHeader(head)) throw ZException(*compressedError);
+    throw;
+  }
+}
+
+// Whether the bytes open like a text XML document: '<' after an optional
+// byte-order mark and whitespace (or nothing but those).
+bool LooksLikeXML(const uint8* bytes, int64 count) {
+  int64 i = count >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+  while (i < count && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+  return i == count || bytes[i] == '<';
 }
 
 }  // namespace
@@ -310,11 +362,12 @@ void ZXmlItem::SaveZBX_(ZStreamWriter& writer, int depth) const {
   ZPrivate::ZWalkXmlTree(
       *this,
       [&](const ZXmlItem& item, int) {
+        ZPrivate::ZCheckXmlNames(item);
         writer.PutByte('X');
         PutName(writer, item.Name);
         for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) {
           writer.PutByte('A');
-          PutName(writer, a->Name.GetString());
+          PutAttributeName(writer, a->Name.GetString());
           a->Value.Save(writer);
         }
         if (!item.Value.IsEmpty()) {
@@ -369,26 +422,29 @@ ZStringT<60> ZXmlItem::SaveBASE64() const {
 
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   ZXmlItem* current = nullptr;
+  int depth = 0;
   for (;;) {
     document.EnsureAvailable(position, 1);
     const uint8 command = document.GetData()[position++];
     switch (command) {
       case 'X': {
-        ZStringT<60> name = ReadName<60>(document, position);
+        ZStringT<60> name = ReadName<60>(document, position, true);
         if (!current) {
           Name = std::move(name);
           current = this;
         } else {
+          if (depth >= MaxDepth) Throw("Document is nested too deeply.");
           auto* item = new ZXmlItem(name);
           current->AddChild(item);
           current = item;
+          ++depth;
         }
         break;
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
         std::unique_ptr<ZAttribute> attribute(new ZAttribute());
-        attribute->Name.SetString(ReadName<24>(document, position));
+        attribute->Name.SetString(ReadName<24>(document, position, false));
         position = attribute->Value.Load(document, position);
         current->GetAttributes().AddLast(attribute.release());
         break;
@@ -401,6 +457,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         // The item being loaded may sit inside a larger tree: never above it.
         if (!current || current == this) Throw("Incorrect ZBX ending.");
         current = current->GetParent();
+        --depth;
         break;
       case '~':
         if (current != this) Throw("Unexpected ZBX end.");
@@ -411,48 +468,69 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   }
 }
 
-void ZXmlItem::LoadZBX(ZStream& stream) {
-  Clear();
+namespace {
+
+void LoadZBXFrom(ZXmlItem& item, ZStream& stream, int64 limit) {
+  item.Clear();
   uint8 magic[4];
-  if (ReadFully(stream, magic, 4) != 4 || std::memcmp(magic, Magic, 4) != 0) Throw("Not an ZBX file.");
+  if (ReadFully(stream, magic, 4) != 4 || std::memcmp(magic, Magic, 4) != 0) Throw(NotZBX);
   ZMemoryStream body;
-  const int64 size = ReadRest(stream, body);
+  const int64 size = ReadRest(stream, body, limit);
   ZBuffer document;
   document.Attach(body.GetData(), size);
-  LoadZBX_(document, 0);
+  item.LoadZBX_(document, 0);
 }
 
+}  // namespace
+
+void ZXmlItem::LoadZBX(ZStream& stream) { LoadZBXFrom(*this, stream, INT64_MAX); }
+
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
-  LoadCompressedOrPlain(stream, [this](ZStream& source) { LoadZBX(source); });
+  LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
+    LoadZBXFrom(*this, source, inflated ? MaxInflatedSize : INT64_MAX);
+  });
 }
 
 void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
-  LoadCompressedOrPlain(stream, [this](ZStream& source) { LoadXML(source); });
+  LoadCompressedOrPlain(stream, [this](ZStream& source, bool) { LoadXML(source); });
 }
 
 void ZXmlItem::Load(ZStream& stream) {
   const int64 position = PositionOrZero(stream);
+  std::unique_ptr<ZException> zbxError, xmlError;
   try {
     LoadZBXCompressed(stream);
     return;
-  } catch (const ZException&) {
+  } catch (const ZException& e) {
+    zbxError = std::make_unique<ZException>(e);
   }
   stream.Seek(position, ZStream::Begin);
   try {
     LoadXMLCompressed(stream);
     return;
-  } catch (const ZException&) {
+  } catch (const ZException& e) {
+    xmlError = std::make_unique<ZException>(e);
   }
-  stream.Seek(position, ZStream::Begin);
-  uint8 first = 0;
-  if (stream.Read(&first, 1) != 1) ZStream::ThrowOperatorError();
-  // Not one of the forms: the item stays as the last attempt left it.
-  if (first != '$') return;
-  const ZStringT<60> line = stream.ReadLine();
-  ZMemoryStream decoded;
-  decoded.WriteBinarizedBASE64String(line, false);
-  decoded.Seek(0, ZStream::Begin);
-  Load(decoded);
+  // Every form failed. The bytes are never taken as an empty document (that
+  // would be saved over the user's file): the error of the form they open
+  // like is thrown.
+  uint8 head[64];
+  const int64 count = Peek(stream, position, head, sizeof head);
+  if (count == 0) ZStream::ThrowOperatorError();
+  if (head[0] == '$') {
+    stream.Seek(position + 1, ZStream::Begin);
+    const ZStringT<60> line = stream.ReadLine();
+    ZMemoryStream decoded;
+    decoded.WriteBinarizedBASE64String(line, false);
+    decoded.Seek(0, ZStream::Begin);
+    Load(decoded);
+    return;
+  }
+  if (count >= 4 && std::memcmp(head, Magic, 4) == 0) throw ZException(*zbxError);
+  if (count >= 2 && IsZLibHeader(head))
+    throw ZException(zbxError->GetMessage().Compare(NotZBX) == 0 ? *xmlError : *zbxError);
+  if (LooksLikeXML(head, count)) throw ZException(*xmlError);
+  throw ZException("", "Invalid file contents.", ZException::CodeReadWrite);
 }
 
 void ZXmlItem::Load(const ZStringT<60>& path) {

@@ -222,14 +222,21 @@ TEST(ZMLParser, CompressedReaderFallsBackToPlainTextAtTheEntryPosition) {
   EXPECT_EQ(Attr(z, "b"), "2");
 }
 
-TEST(ZMLParser, DeepNestingLoads) {
-  std::string text;
-  constexpr int Depth = 50000;
-  for (int i = 0; i < Depth; ++i) text += "<a>";
-  const ZXmlItem item = LoadXMLText(text);
+TEST(ZMLParser, NestingIsBounded) {
+  auto chain = [](int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    return text;
+  };
+  // 256 levels below the root load; one more is refused, and so is a very
+  // deep document (without recursion).
+  const ZXmlItem item = LoadXMLText(chain(257));
   int depth = 1;
   for (const ZXmlItem* p = &item; p->GetChildren().GetFirst(); p = p->GetChildren().GetFirst()) ++depth;
-  EXPECT_EQ(depth, Depth);
+  EXPECT_EQ(depth, 257);
+  for (int tooDeep : {258, 50000})
+    EXPECT_EQ(CatchZ([&] { LoadXMLText(chain(tooDeep)); }),
+              (ZCaught{"Document is nested too deeply.", ZException::CodeReadWrite}));
 }
 
 }  // namespace

@@ -126,7 +126,49 @@ TEST(ZStreamTextWriter, EmptyNames) {
   root.GetSubItem("a").GetSubItem("b").Name = ZStringT<60>();
   ZMemoryStream stream;
   EXPECT_EQ(CatchZ([&] { root.SaveXML(stream, 0, 1); }), (ZCaught{"XML entity cannot have empty name.", 0}));
-  EXPECT_EQ(CatchZ([&] { root.SaveXML(stream, 0, 0); }).Code, -1);
+  EXPECT_EQ(CatchZ([&] { root.SaveXML(stream, 0, 0); }), (ZCaught{"XML entity cannot have empty name.", 0}));
+}
+
+// Every writer refuses just the names that would not read back.
+TEST(ZStreamTextWriter, NamesThatWouldNotReadBackAreRefused) {
+  const struct {
+    const char16_t* item;
+    const char16_t* attribute;
+    bool valid;
+  } cases[] = {
+      {u"#", u"1", true},
+      {u"1", u"#", true},
+      {u"a?", u"?x", true},
+      {u"\u00E9", u"\u00E9", true},
+      {u"", u"a", false},
+      {u"a", u"", false},
+      {u"a b", u"a", false},
+      {u"a", u"a\tb", false},
+      {u"?a", u"a", false},
+      {u"a", u"?", false},
+      {u"a!", u"a", false},
+      {u"a", u"x\"", false},
+      {u"a/", u"a", false},
+      {u"a", u"<", false},
+      {u"a=b", u"a", false},
+      {u"a", u">", false},
+  };
+  for (const auto& c : cases) {
+    ZXmlItem root("r");
+    ZXmlItem& child = root.GetSubItem("c");
+    child.Name = Z16(c.item);
+    child.SetAttribute(Z16(c.attribute), ZVariant(1));
+    for (ZDocForm form : AllForms) {
+      SCOPED_TRACE(std::string(FormName(form)) + " " + Narrow(Z16(c.item)) + " " + Narrow(Z16(c.attribute)));
+      if (c.valid) {
+        ZXmlItem back;
+        LoadBytes(back, Save(root, form));
+        EXPECT_EQ(back.GetChildren().GetFirst()->Name.Compare(Z16(c.item)), 0);
+      } else {
+        EXPECT_THROW(Save(root, form), ZException);
+      }
+    }
+  }
 }
 
 TEST(ZStreamTextWriter, WhatReadsBackAndWhatDoesNot) {

@@ -105,13 +105,19 @@ TEST(ZVariant, IntegerGettersRoundAndTruncate) {
       {ZVariant("-"), 0, 0, 0},
       {ZVariant(two32 + 1), 1, 1, two32 + 1},
       {ZVariant(70000), 70000 - 65536, 70000, 70000},
-      // Limited to 32 bits, then widened.
-      {ZVariant(5e9), int16(uint16(705032704u)), 5000000000 - two32, 5000000000 - two32},
+      // GetInt64 converts the whole value; the narrower getters cut it.
+      {ZVariant(5e9), int16(uint16(705032704u)), 5000000000 - two32, 5000000000},
+      {ZVariant(-5e9), int16(uint16(uint64(-5000000000))), int32(uint32(uint64(-5000000000))), -5000000000},
+      {ZVariant(4294967296.5), 0, 0, two32},
+      {ZVariant(4294967297.5), 2, 2, two32 + 2},
+      {ZVariant(-1e300), 0, 0, INT64_MIN},
+      {ZVariant(9223372036854775808.0), 0, 0, INT64_MAX},
       {ZVariant("99999999999"), int16(uint16(99999999999 % 65536)), int32(uint32(99999999999 % two32)),
        99999999999},
       {ZVariant(char(-3)), -3, -3, -3},
       // Values the processor cannot convert give the integer indefinite.
-      {ZVariant(1e300), 0, 0, 0},
+      // GetInt64 saturates instead; NaN reads as 0.
+      {ZVariant(1e300), 0, 0, INT64_MAX},
       {ZVariant(std::nan("")), 0, 0, 0},
       {BufferValue("12"), 0, 0, 0},
   };

@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include <zlib.h>
+
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZStream.h"
@@ -84,6 +86,22 @@ TEST(ZXmlItemZBX, TextsAndEmptyValues) {
   EXPECT_EQ(U16(LoadZBXBytes("X\xC3\xA9\0~"s).Name), u"\u00E9");
 }
 
+TEST(ZXmlItemZBX, AttributeNamesAreLatin1ItemNamesUTF8) {
+  ZXmlItem item(Z16(u"\u00E9"));
+  item.SetAttribute(Z16(u"n\u00E9"), ZVariant(1));
+  const std::string bytes = Save(item, ZDocForm::ZBX);
+  EXPECT_EQ(bytes, Magic + "X\xC3\xA9\0An\xE9\0" "1\x01~"s);
+  ZXmlItem back;
+  LoadBytes(back, bytes);
+  EXPECT_EQ(U16(back.Name), u"\u00E9");
+  EXPECT_EQ(U16(back.GetAttributes().GetFirst()->Name.GetString()), u"n\u00E9");
+
+  // A name beyond U+00FF cannot be held in one byte a character.
+  ZXmlItem wide("r");
+  wide.SetAttribute(Z16(u"\u20AC"), ZVariant(1));
+  EXPECT_THROW(Save(wide, ZDocForm::ZBX), ZException);
+}
+
 TEST(ZXmlItemZBX, BuffersKeepTheirCompressedFlagAndBytes) {
   const std::string doc = "Xr\0Vz\x03\0\0\0\x01\x02\x03~"s;
   const ZXmlItem item = LoadZBXBytes(doc);
@@ -95,6 +113,70 @@ TEST(ZXmlItemZBX, BuffersKeepTheirCompressedFlagAndBytes) {
   EXPECT_FALSE(wide.Value.IsCompressed());
   EXPECT_EQ(ValueBytes(wide.Value), "Vb\x02\0\0\0\xAA\xBB"s);  // narrows again
   EXPECT_TRUE(LoadZBXBytes("Xr\0VZ\x01\0\0\0\0\0\0\0\x07~"s).Value.IsCompressed());
+}
+
+// Counts what is written and keeps nothing.
+class CountingStream : public ZStream {
+public:
+  void Write(const void*, int64 count) override { Count += count; }
+  void Seek(int64, SeekOrigin) override {}
+  int64 Count = 0;
+};
+
+// zlib data of prefix and count zero bytes, made in pieces.
+std::string DeflatedZeros(int64 count, const std::string& prefix = "") {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string out, zeros(1 << 16, '\0');
+  char chunk[1 << 16];
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(prefix.data()));
+  z.avail_in = uInt(prefix.size());
+  while (z.avail_in > 0) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    deflate(&z, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - z.avail_out);
+  }
+  int flush = Z_NO_FLUSH;
+  do {
+    const int64 piece = std::min<int64>(count, int64(zeros.size()));
+    count -= piece;
+    flush = count == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = uInt(piece);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(chunk);
+      z.avail_out = sizeof chunk;
+      deflate(&z, flush);
+      out.append(chunk, sizeof chunk - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(ZXmlItemZBX, InflatedValuesAreBounded) {
+  constexpr int64 Limit = int64(256) << 20;
+  for (int64 size : {Limit, Limit + 1}) {
+    const std::string packed = DeflatedZeros(size);
+    const uint32 n = uint32(packed.size());
+    const ZXmlItem item = LoadZBXBytes("Xr\0Vz"s + std::string(reinterpret_cast<const char*>(&n), 4) + packed + "~");
+    CountingStream out;
+    if (size == Limit) {
+      item.GetValue(out, 1);
+      EXPECT_EQ(out.Count, Limit);
+    } else {
+      EXPECT_EQ(CatchZ([&] { item.GetValue(out, 1); }).Message, "The value is too large.");
+    }
+  }
+}
+
+TEST(ZXmlItemZBX, InflatedDocumentsAreBounded) {
+  // A compressed document that inflates past 256 MiB is refused.
+  ZXmlItem item;
+  ZMemoryStream stream;
+  Fill(stream, DeflatedZeros((int64(256) << 20) + 1, Magic + "Xr\0"s));
+  EXPECT_EQ(CatchZ([&] { item.LoadZBXCompressed(stream); }).Message, "The document is too large.");
 }
 
 TEST(ZXmlItemZBX, ResourceLibraryDefinitionGoldenBytes) {
@@ -261,19 +343,39 @@ TEST(ZXmlItemZBX, LoaderFallsBackThroughEveryForm) {
   EXPECT_EQ(Narrow(c.Name), "a");
 }
 
-TEST(ZXmlItemZBX, LoaderOnNoFormAtAll) {
-  // Not a form and not "$": no error, the item left cleared.
+TEST(ZXmlItemZBX, LoaderRefusesBytesOfNoForm) {
+  // Never an empty document in place of the user's data.
+  for (const std::string& bytes : {"just words"s, "\x01\x02\x03"s, "x"s}) {
+    ZXmlItem item("keep");
+    EXPECT_EQ(CatchZ([&] { LoadBytes(item, bytes); }),
+              (ZCaught{"Invalid file contents.", ZException::CodeReadWrite}))
+        << bytes;
+  }
   ZXmlItem item("keep");
-  item.SetAttribute("x", ZVariant(1));
-  item.GetSubItem("child");
-  LoadBytes(item, "just words");
-  EXPECT_EQ(Narrow(item.Name), "keep");
-  EXPECT_EQ(item.GetAttributes().GetCount(), 0);
-  EXPECT_EQ(item.GetChildren().GetCount(), 0);
-
   EXPECT_EQ(CatchZ([&] { LoadBytes(item, ""); }),
             (ZCaught{"Could not read the required data from stream.", ZException::CodeReadWrite}));
   EXPECT_EQ(CatchZ([&] { LoadBytes(item, "$"); }).Message, "Could not load a line from stream.");
+  // Each form's own error where the bytes open like it.
+  EXPECT_EQ(CatchZ([&] { LoadBytes(item, Magic + "Xr\0/~"s); }).Message, "Incorrect ZBX ending.");
+  EXPECT_EQ(CatchZ([&] { LoadBytes(item, "  <a></b>"); }).Message, "Invalid file contents. Invalid closing element name.");
+}
+
+TEST(ZXmlItemZBX, LoaderRefusesDamagedCompressedDocuments) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (ZDocForm form : {ZDocForm::ZBXCompressed, ZDocForm::XMLCompressed}) {
+    SCOPED_TRACE(FormName(form));
+    const std::string valid = Save(original, form);
+    // Cut short anywhere past the zlib header, or damaged in the middle.
+    for (size_t size : {size_t(2), size_t(10), valid.size() / 2, valid.size() - 5}) {
+      ZXmlItem item;
+      EXPECT_THROW(LoadBytes(item, valid.substr(0, size)), ZException) << size;
+    }
+    std::string damaged = valid;
+    for (size_t k = 8; k < 24; ++k) damaged[damaged.size() / 2 + k] ^= char(0x5A);
+    ZXmlItem item;
+    EXPECT_THROW(LoadBytes(item, damaged), ZException);
+  }
 }
 
 TEST(ZXmlItemZBX, DisableZBXWritesTextXML) {
@@ -297,18 +399,37 @@ TEST(ZXmlItemZBX, DisableZBXWritesTextXML) {
   }
 }
 
-TEST(ZXmlItemZBX, DeepTreesAreWrittenAndReadWithoutRecursion) {
-  constexpr int Depth = 100000;
+// A chain of items, depth items deep (the root counting as one).
+std::string ChainBody(int depth) {
   std::string body;
-  for (int i = 0; i < Depth; ++i) body += "Xd\0"s;
-  body += std::string(Depth - 1, '/') + "~";
-  ZXmlItem item = LoadZBXBytes(body);
+  for (int i = 0; i < depth; ++i) body += "Xd\0"s;
+  return body + std::string(depth - 1, '/') + "~";
+}
+
+int ChainDepth(const ZXmlItem& root) {
+  int depth = 1;
+  for (const ZXmlItem* p = &root; p->GetChildren().GetFirst(); p = p->GetChildren().GetFirst()) ++depth;
+  return depth;
+}
+
+TEST(ZXmlItemZBX, NestingIsBoundedInEveryForm) {
+  // 256 levels below the root read back in every form.
+  ZXmlItem deepest = LoadZBXBytes(ChainBody(257));
   for (ZDocForm form : AllForms) {
     ZXmlItem back;
-    LoadBytes(back, Save(item, form));
-    int depth = 1;
-    for (const ZXmlItem* p = &back; p->GetChildren().GetFirst(); p = p->GetChildren().GetFirst()) ++depth;
-    EXPECT_EQ(depth, Depth) << FormName(form);
+    LoadBytes(back, Save(deepest, form));
+    EXPECT_EQ(ChainDepth(back), 257) << FormName(form);
+  }
+  EXPECT_EQ(CatchZ([&] { LoadZBXBytes(ChainBody(258)); }).Message, "Document is nested too deeply.");
+
+  // Very deep trees are written without recursion, and refused by each reader.
+  ZXmlItem deep("d");
+  ZXmlItem* p = &deep;
+  for (int i = 1; i < 100000; ++i) p = &p->GetSubItem("d");
+  for (ZDocForm form : AllForms) {
+    ZXmlItem back;
+    EXPECT_EQ(CatchZ([&] { LoadBytes(back, Save(deep, form)); }).Message, "Document is nested too deeply.")
+        << FormName(form);
   }
 }
 

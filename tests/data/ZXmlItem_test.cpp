@@ -239,6 +239,15 @@ TEST(ZXmlItem, DeleteSubItems) {
   EXPECT_THROW(tree->GetSubItem(), ZException);
 }
 
+TEST(ZXmlItem, DeleteOfARootDoesNothing) {
+  // A root may live on the stack: Delete must not destroy it.
+  ZXmlItem root("r");
+  root.GetSubItem("a");
+  root.Delete();
+  EXPECT_EQ(Narrow(root.Name), "r");
+  EXPECT_EQ(root.GetChildren().GetCount(), 1);
+}
+
 TEST(ZXmlItem, HasSubItemRecursiveSearchesDepthFirst) {
   auto tree = Tree("A(B(C),C,D(E))");
   ASSERT_TRUE(tree->HasSubItemRecursive("c"));
