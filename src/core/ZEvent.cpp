@@ -2,8 +2,6 @@
 
 #include "core/ZGlobals.h"
 
-ZEventProcessor ZEventProcessor::Global;
-
 namespace {
 ZSynchronizer* ActiveEventLock() {
   return ZGlobalsInitialized.load(std::memory_order_acquire) == 1 ? &ZGlobalsInstance.EventLock : nullptr;

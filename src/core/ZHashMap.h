@@ -182,6 +182,13 @@ public:
   ZHashMapBaseT(const ZHashMapBaseT&) = delete;
   ZHashMapBaseT& operator=(const ZHashMapBaseT&) = delete;
 
+  // Destroys every item (owned values deleted) and frees the buckets.
+  void Clear() {
+    mMask = 0;
+    mCount = 0;
+    mBuckets.Clear(0, 1);
+  }
+
   // Bucket count becomes fit(buckets): a power of two above 2. Items already
   // in the map are redistributed over the new buckets.
   void Initialize(int buckets) {

@@ -4,9 +4,6 @@
 
 #include "core/ZException.h"
 
-ZArray<ZTemp::ZPipeline, ZTemp::ClassCount, 0> ZTemp::Pipelines;
-ZTemp::ZPipeline ZTemp::PipelineUnlimited;
-
 namespace {
 [[noreturn]] void ThrowOutOfMemory() { throw ZException("", "Out of memory.", ZException::CodeGeneral); }
 

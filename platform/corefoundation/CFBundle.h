@@ -1,0 +1,25 @@
+#pragma once
+// Stand-in for the Core Foundation bundle and URL calls that find the
+// process's main bundle. Here the main bundle is the running executable
+// (/proc/self/exe). Any thread; nothing throws.
+#include <cstdint>
+
+struct __CFBundle;
+struct __CFURL;
+using CFBundleRef = __CFBundle*;
+using CFURLRef = const __CFURL*;
+using CFIndex = long;
+using Boolean = unsigned char;
+
+// The process's main bundle; never released by callers.
+CFBundleRef CFBundleGetMainBundle();
+// A new URL of the bundle's location (release it with CFRelease); null when
+// the location cannot be found.
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
+// The URL's path as zero-terminated UTF-8 in buffer; false when it does not
+// fit in maxBufLen bytes or the URL is null. resolveAgainstBase is accepted
+// for compatibility: the URLs made here are always absolute.
+Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, uint8_t* buffer,
+                                         CFIndex maxBufLen);
+// Releases an object made by a Copy call; null is ignored.
+void CFRelease(const void* object);

@@ -1,0 +1,44 @@
+#pragma once
+// The module class of the user-interface layer: every module shares the one
+// user-interface object, made by the first module and deleted with the
+// last.
+#include "core/ZGlobals.h"
+#include "core/ZLock.h"
+#include "core/ZModule.h"
+
+// The user-interface object; so far only its sharing exists.
+class ZWindows {
+public:
+  // The shared object, made on the first call; Release ends one share.
+  // Both under the globals' module lock; any thread.
+  static ZWindows* Share() {
+    ZLockerT<1> guard(GetLock(), true, 1);
+    if (Users++ == 0) Instance = new ZWindows;
+    return Instance;
+  }
+  static void Release() {
+    ZLockerT<1> guard(GetLock(), true, 1);
+    if (Users > 0 && --Users == 0) {
+      delete Instance;
+      Instance = nullptr;
+    }
+  }
+  static ZWindows* Get() { return Instance; }
+  static int GetUsers() { return Users; }
+
+private:
+  // The module lock outlives every module, even those deleted at unload.
+  static ZLock& GetLock() { return ZGlobalsInstance.ModuleLock; }
+  static inline ZWindows* Instance = nullptr;
+  static inline int Users = 0;
+};
+
+class ZWindowsModule : public ZModule {
+public:
+  ZWindowsModule() : Windows(ZWindows::Share()) {}
+  ~ZWindowsModule() override { ZWindows::Release(); }
+  ZWindows* GetWindows() const { return Windows; }
+
+private:
+  ZWindows* Windows;
+};
