@@ -4,7 +4,7 @@
 
 #include "core/ZException.h"
 #include "data/ZEscapeConvertor.h"
-#include "data/ZFileStream.h"
+#include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
 #include "data/ZZLibStream.h"
@@ -149,7 +149,8 @@ void ZXmlItem::SaveXML(ZStream& stream, char compressed, char minimalistic) cons
 }
 
 void ZXmlItem::SaveXML(const ZStringT<60>& path, char compressed) const {
-  ZFileStream file(path, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
-  SaveXML(file, compressed, 0);
-  file.Close();
+  // The file is replaced only once the whole document exists.
+  ZMemoryStream document;
+  SaveXML(document, compressed, 0);
+  ZPrivate::ZReplaceFile(path, document);
 }

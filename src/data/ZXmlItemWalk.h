@@ -6,7 +6,16 @@
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlItem.h"
 
+class ZMemoryStream;
+
 namespace ZPrivate {
+
+// Replaces the file at path with the whole document: written to a
+// temporary file in the same folder, flushed to the disk, then renamed over
+// the target, so a failure never leaves a partial or empty file (the
+// temporary is removed). Throws the file stream's errors or "Could not
+// rename file \"{0}\" to \"{1}\".".
+void ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document);
 
 // Throws for a name the text reader could not give back: empty, holding a
 // control character, a space or one of ! " / < = >, an item name starting

@@ -4,14 +4,20 @@
 // Reading never trusts the document: every command byte, tag, size, count
 // and name is checked against the bytes actually present before anything is
 // read or allocated, and the tree is built without recursion.
+#include <unistd.h>
+
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "core/ZException.h"
+#include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
 #include "data/ZFileStream.h"
 #include "data/ZMemoryStream.h"
+#include "data/ZPathFormat.h"
 #include "data/ZStream.h"
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
@@ -402,14 +408,35 @@ void ZXmlItem::SaveZBX(const ZStringT<60>& path, char compress) const {
     SaveXML(path, compress);
     return;
   }
-  // The file is created only once the whole document exists, so a failure
-  // while building leaves an existing file untouched.
+  // The file is replaced only once the whole document exists.
   ZMemoryStream document;
   SaveZBX(document, compress);
-  ZFileStream file(path, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
-  document.Seek(0, ZStream::Begin);
-  document.CopyTo(file, INT64_MAX);
-  file.Close();
+  ZPrivate::ZReplaceFile(path, document);
+}
+
+void ZPrivate::ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document) {
+  static std::atomic<unsigned> counter{0};
+  const ZStringT<60> target = ZPathFormat<0>::GetCorrectPath(path);
+  const ZStringT<60> temporary = ZStringFormatter("{0}.{1}-{2}.tmp")
+                                     .arg(target)
+                                     .arg((long long)::getpid())
+                                     .arg((unsigned long long)counter.fetch_add(1))
+                                     .GetString();
+  const ZBuffer temporaryName = temporary.GetUTF8(1), targetName = target.GetUTF8(1);
+  const auto* temporaryBytes = reinterpret_cast<const char*>(temporaryName.GetData());
+  try {
+    ZFileStream file(temporary, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
+    document.Seek(0, ZStream::Begin);
+    document.CopyTo(file, INT64_MAX);
+    file.Flush();
+    file.Close();
+    if (::rename(temporaryBytes, reinterpret_cast<const char*>(targetName.GetData())) != 0)
+      throw ZException("", ZStringFormatter("Could not rename file \"{0}\" to \"{1}\".").arg(temporary).arg(target).GetString(),
+                       ZException::CodeReadWrite);
+  } catch (...) {
+    ::unlink(temporaryBytes);
+    throw;
+  }
 }
 
 ZStringT<60> ZXmlItem::SaveBASE64() const {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <vector>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -448,6 +451,47 @@ TEST(ZXmlItemZBX, FileSaveAndLoad) {
   back.Load(ZStringT<60>(path.c_str()));
   ExpectSameTree(original, back, false);
   std::remove(path.c_str());
+}
+
+// Saving to a path replaces the file whole or not at all, leaving no
+// temporary behind.
+TEST(ZXmlItemZBX, FileSavesNeverLeaveAPartialFile) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "zbx_replace_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = (folder / "doc.zbx").string();
+  const ZStringT<60> zpath(path.c_str());
+  ZXmlItem original;
+  FillSampleTree(original);
+  using Save = void (*)(const ZXmlItem&, const ZStringT<60>&, char);
+  const Save saves[] = {
+      [](const ZXmlItem& i, const ZStringT<60>& p, char c) { i.SaveZBX(p, c); },
+      [](const ZXmlItem& i, const ZStringT<60>& p, char c) { i.SaveXML(p, c); },
+  };
+  ZXmlItem bad("r");
+  bad.GetSubItem("a").Name = ZStringT<60>();
+  for (Save save : saves) {
+    for (char compress : {0, 1}) {
+      save(original, zpath, compress);
+      ZXmlItem back;
+      back.Load(zpath);
+      ExpectSameTree(original, back, false);
+      const auto size = fs::file_size(path);
+      EXPECT_THROW(save(bad, zpath, compress), ZException);
+      EXPECT_EQ(fs::file_size(path), size);
+    }
+  }
+  // A folder in the way: the save fails and the folder stays as it was.
+  const std::string blocked = (folder / "blocked").string();
+  fs::create_directories(fs::path(blocked) / "inside");
+  for (Save save : saves) EXPECT_THROW(save(original, ZStringT<60>(blocked.c_str()), 0), ZException);
+  EXPECT_TRUE(fs::is_directory(fs::path(blocked) / "inside"));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"blocked", "doc.zbx"}));
+  fs::remove_all(folder);
 }
 
 // Random truncations and bit flips of valid documents of each form: the
