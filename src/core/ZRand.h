@@ -1,11 +1,10 @@
 #pragma once
 // The framework's global pseudo-random generator: one 48-bit linear
 // congruential state (the drand48 recurrence) shared by every user of the
-// program, so their draws interleave. Not locked: users draw from the
-// threads their own Parts name.
-#include <chrono>
-
+// program, so their draws interleave. Not locked: each user draws from the
+// thread its own contract names.
 #include "core/ZTypes.h"
+#include "corefoundation/CFDate.h"
 
 struct ZRandBase {};
 
@@ -16,12 +15,7 @@ struct ZRandT : Base {
   static constexpr uint64 Mask = (uint64(1) << 48) - 1;
 
   // The low 32 bits of the time in milliseconds since 2001-01-01 00:00:00 UTC.
-  static uint64 InitialSeed() {
-    constexpr int64 Since1970 = 978307200000;  // 2001-01-01 in Unix milliseconds
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    return uint64(uint32(uint64(now.count() - Since1970)));
-  }
+  static uint64 InitialSeed() { return uint64(uint32(uint64(int64(CFAbsoluteTimeGetCurrent() * 1000.0)))); }
 
   // The state; only its low 48 bits matter. Seeded at load.
   static inline uint64 Global = InitialSeed();

@@ -3,17 +3,22 @@
 #include <pthread.h>
 #include <xmmintrin.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "core/ZEncoding.h"
+#include "core/ZEvent.h"
 #include "core/ZGlobals.h"
 #include "core/ZModule.h"
+#include "core/ZRand.h"
 #include "graphics/ZFont.h"
 #include "gui/style/ZWindowsModule.h"
 #include "mach/sync.h"
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
+#include "support/ZTestClock.h"
 
 namespace {
 
@@ -274,6 +279,45 @@ TEST_F(ZGlobalsTest, DocumentationReferencesExpand) {
   ZGlobalsInstance.Destroy();
   EXPECT_EQ(ZGlobalsInstance.Documentation.GetCount(), 0);
   EXPECT_TRUE(ZGlobalsInstance.LoadDocumentation("Top").IsEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The global generator's seed: milliseconds of the platform clock since
+// 2001, cut to their low 32 bits.
+using ZGlobalRand = ZRandT<ZRandBase, unsigned int>;
+
+TEST(ZStaticInitialization, RandomSeedFromThePlatformClock) {
+  ZTestClock clock(5000000.0001);  // 5000000000.1 ms: beyond 32 bits
+  EXPECT_EQ(ZGlobalRand::InitialSeed(), uint64(5000000000ull & 0xFFFFFFFFull));
+  clock.Set(1.5);
+  EXPECT_EQ(ZGlobalRand::InitialSeed(), 1500u);
+}
+
+// Modules still registered at unload go before the globals and the global
+// event processor.
+struct ZUnloadedModule : ZModule {
+  ~ZUnloadedModule() override {
+    ZEventProcessor::Global.ExecuteEvents();
+    std::fprintf(stderr, "module deleted, globals initialised %d\n", int(ZGlobalsInitialized.load()));
+  }
+};
+
+TEST(ZStaticInitializationDeathTest, UnloadDeletesRemainingModulesFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ZSetModuleFactory([](const ZStringT<60>& id) -> ZModule* {
+          ZModule* module = new ZUnloadedModule;
+          module->SetModuleID(id);
+          return module;
+        });
+        ZCreateModule("Unload");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "module deleted, globals initialised 1");
 }
 
 }  // namespace
