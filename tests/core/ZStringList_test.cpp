@@ -119,7 +119,8 @@ TEST(ZStringSet, PageLimits) {
   EXPECT_EQ(std::string(page).size(), 8191u);
   EXPECT_STREQ(small, "x");
   const char* next = set.Add(Z16(u"y"));  // the full page takes nothing more
-  EXPECT_NE(next, page + 8192);
+  // A fresh page may well be allocated right behind the full one.
+  EXPECT_TRUE(next < page || next >= page + 8192);
   try {
     set.Add(Z16(std::u16string(8192, u'n').c_str()));
     FAIL() << "no exception";
