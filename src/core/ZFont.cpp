@@ -1,25 +1,35 @@
-// The font subsystem's user count. It lives with the framework core until
-// the graphics library has a target of its own.
+// The font subsystem's user count and FreeType's lifetime. It lives with the
+// framework core until the graphics library has a target of its own.
 #include "graphics/ZFont.h"
 
-#include <atomic>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "core/ZGlobals.h"
 
 namespace {
-std::atomic<int> FontUsers{0};
+// Both guarded by the globals' font lock.
+int FontUsers = 0;
+FT_Library Library = nullptr;
 }  // namespace
 
-void ZFont::Init() { FontUsers.fetch_add(1, std::memory_order_acq_rel); }
-
-void ZFont::Close() {
-  int users = FontUsers.load(std::memory_order_acquire);
-  do {
-    if (users <= 0) return;  // an unpaired Close changes nothing
-  } while (!FontUsers.compare_exchange_weak(users, users - 1, std::memory_order_acq_rel));
-  if (users > 1) return;
+void ZFont::Init() {
   ZLockerT<1> guard(ZGlobalsInstance.FontLock, true, 1);
-  ZGlobalsInstance.FontProcessors.Clear(0, 1);
+  if (++FontUsers == 1 && FT_Init_FreeType(&Library) != 0) Library = nullptr;
 }
 
-int ZFont::GetUseCount() { return FontUsers.load(std::memory_order_acquire); }
+void ZFont::Close() {
+  ZLockerT<1> guard(ZGlobalsInstance.FontLock, true, 1);
+  if (FontUsers <= 0) return;  // an unpaired Close changes nothing
+  if (--FontUsers > 0) return;
+  ZGlobalsInstance.FontProcessors.Clear(0, 1);
+  if (Library) FT_Done_FreeType(Library);
+  Library = nullptr;
+}
+
+int ZFont::GetUseCount() {
+  ZLockerT<1> guard(ZGlobalsInstance.FontLock, true, 1);
+  return FontUsers;
+}
+
+void* ZFont::GetLibrary() { return Library; }

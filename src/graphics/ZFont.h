@@ -1,9 +1,7 @@
 #pragma once
 // The font subsystem's use count and the shared font renderers. The globals
-// keep the owned list of renderers and the font lock that guards it.
-//
-// For now the subsystem only counts its users: the FreeType library is not
-// linked yet, so Init and Close start and stop no library.
+// keep the owned list of renderers and the font lock that guards it. The
+// first user starts the FreeType library, the last one shuts it down.
 
 // A shared font renderer, deleted through its virtual destructor.
 class ZFontProcessor {
@@ -13,11 +11,16 @@ public:
 
 class ZFont {
 public:
-  // Counts one more user. Any thread; never throws.
+  // Counts one more user; the first starts FreeType. Any thread (takes the
+  // font lock); never throws: a library that fails to start stays null.
   static void Init();
   // Counts one user less; the last one deletes every font renderer of the
-  // globals under the font lock. Never throws.
+  // globals and shuts FreeType down, under the font lock. An unpaired Close
+  // changes nothing. Never throws.
   static void Close();
   // The users counted now.
   static int GetUseCount();
+  // The FreeType library handle (an FT_Library), null without users. Use it
+  // only under the font lock.
+  static void* GetLibrary();
 };
