@@ -157,8 +157,13 @@ void ZFile::CreatePath(const ZStringT<60>& path) {
 void ZFile::CopyFile(const ZStringT<60>& source, const ZStringT<60>& target) {
   constexpr int64 Chunk = 65536;
   {
-    // The source is open before the target is replaced, so copying a file
-    // onto itself reads the old data.
+    // Replacing the target first would destroy a source that is the target
+    // (under any name or link).
+    struct stat from, to;
+    if (::stat(ZPrivate::ZSystemPathText(source).c_str(), &from) == 0 &&
+        ::stat(ZPrivate::ZSystemPathText(target).c_str(), &to) == 0 && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino)
+      Throw("Could not copy \"{0}\" onto itself.", source);
     ZFileStream in(source, ZFileStream::ModeRead);
     ZFileStream out(target, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
     const std::unique_ptr<uint8[]> buffer(new uint8[Chunk]);

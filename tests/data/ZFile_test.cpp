@@ -215,13 +215,18 @@ TEST_F(ZFileOperationsTest, CopyFileCopiesEverySizeAndOpensPermissionsUp) {
   }
 }
 
-TEST_F(ZFileOperationsTest, CopyFileReplacesTheTargetAndSurvivesCopyingOntoItself) {
+TEST_F(ZFileOperationsTest, CopyFileReplacesTheTargetAndRefusesCopyingOntoItself) {
   Put("src", "new");
   Put("dst", "older and longer");
   ZFile::CopyFile(Z(P("src")), Z(P("dst")));
   EXPECT_EQ(Get("dst"), "new");
-  ZFile::CopyFile(Z(P("src")), Z(P("src")));
-  EXPECT_EQ(Get("src"), "new");
+  ASSERT_EQ(::symlink(P("src").c_str(), P("alias").c_str()), 0);
+  for (const char* target : {"src", "alias"}) {
+    EXPECT_EQ(CatchZ([&] { ZFile::CopyFile(Z(P("src")), Z(P(target))); }),
+              (ZCaught{"Could not copy \"" + P("src") + "\" onto itself.", 0}))
+        << target;
+    EXPECT_EQ(Get("src"), "new");
+  }
 }
 
 TEST_F(ZFileOperationsTest, CopyFilePassesOnTheStreamErrors) {
