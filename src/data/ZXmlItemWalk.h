@@ -18,8 +18,8 @@ namespace ZPrivate {
 void ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document);
 
 // Throws for a name the text reader could not give back: empty, holding a
-// control character, a space or one of ! " / < = >, an item name starting
-// with '?' or the attribute name "?". Every writer checks names alike so
+// control character, a space, one of ! " / < = > or an unpaired surrogate,
+// an item name starting with '?' or the attribute name "?". Every writer checks names alike so
 // that a document is refused whatever its form.
 template <int N>
 void ZCheckXmlName(const ZStringT<N>& name, bool attribute) {
@@ -29,6 +29,13 @@ void ZCheckXmlName(const ZStringT<N>& name, bool attribute) {
   for (int i = 0; i < length && valid; ++i) {
     const ZChar c = name[i];
     valid = c > 32 && c != u'!' && c != u'"' && c != u'/' && c != u'<' && c != u'=' && c != u'>';
+    // A surrogate without its partner has no UTF-8 form.
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      valid = i + 1 < length && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      valid = false;
+    }
   }
   if (!valid) throw ZException("", ZStringFormatter("XML name '{0}' cannot be written.").arg(name.GetSubString(0, 64)).GetString());
 }

@@ -152,6 +152,9 @@ TEST(ZStreamTextWriter, NamesThatWouldNotReadBackAreRefused) {
       {u"a", u"<", false},
       {u"a=b", u"a", false},
       {u"a", u">", false},
+      {u"a\U0001F600", u"b", true},
+      {u"a\xD800", u"a", false},
+      {u"a", u"\xDC00" u"c", false},
   };
   for (const auto& c : cases) {
     ZXmlItem root("r");
