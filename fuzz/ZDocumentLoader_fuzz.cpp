@@ -1,53 +1,33 @@
 // libFuzzer target of the automatic document loader: any bytes must give a
 // tree or a ZException (never a crash, hang or unbounded allocation). A
-// loaded tree is written again in every form and read back, so the writers
-// see whatever shapes damaged input can build.
-#include <cstddef>
-#include <cstdint>
-
-#include "core/ZException.h"
-#include "data/ZMemoryStream.h"
-#include "data/ZXmlItem.h"
-
-namespace {
-
-void SaveAndReload(const ZXmlItem& item) {
-  for (int form = 0; form < 4; ++form) {
-    ZMemoryStream stream;
-    switch (form) {
-      case 0: item.SaveZBX(stream, 0); break;
-      case 1: item.SaveZBX(stream, 1); break;
-      case 2: item.SaveXML(stream, 0, 0); break;
-      default:
-        // The minimal form refuses unnamed items.
-        try {
-          item.SaveXML(stream, 0, 1);
-        } catch (const ZException&) {
-          continue;
-        }
-        break;
-    }
-    stream.Seek(0, ZStream::Begin);
-    ZXmlItem again;
-    try {
-      again.Load(stream);
-    } catch (const ZException&) {
-    }
-  }
-}
-
-}  // namespace
+// loaded tree is written again in every form, and whatever a writer accepts
+// must load again (the writers refuse names that would not read back).
+#include "FuzzDocument.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto load = [](ZXmlItem& item, ZStream& stream) { item.Load(stream); };
   ZMemoryStream stream;
-  if (size > 0) stream.Write(data, int64(size));
-  stream.Seek(0, ZStream::Begin);
+  FillFuzzStream(stream, data, size);
   ZXmlItem item;
   try {
     item.Load(stream);
   } catch (const ZException&) {
     return 0;
   }
-  SaveAndReload(item);
+  for (int form = 0; form < 5; ++form) {
+    ZMemoryStream saved;
+    try {
+      switch (form) {
+        case 0: item.SaveZBX(saved, 0); break;
+        case 1: item.SaveZBX(saved, 1); break;
+        case 2: item.SaveXML(saved, 0, 0); break;
+        case 3: item.SaveXML(saved, 0, 1); break;
+        default: item.SaveXML(saved, 1, 0); break;
+      }
+    } catch (const ZException&) {
+      continue;
+    }
+    ExpectLoads(saved, load);
+  }
   return 0;
 }
