@@ -10,6 +10,10 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
 
+#if VANDRELL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
 namespace {
 
 enum Form { XML = 0, XMLCompressed = 1, ZBX = 2, ZBXCompressed = 3 };
@@ -91,5 +95,27 @@ void BM_ZDocuments_Load(benchmark::State& state) {
   state.SetLabel(std::to_string(items) + " items, " + std::to_string(size) + " bytes");
 }
 BENCHMARK(BM_ZDocuments_Load)->Apply(Forms)->Unit(benchmark::kMillisecond);
+
+#if VANDRELL_HAVE_PUGIXML
+// The same indented text parsed into pugixml's DOM, as a reference for the
+// text reader.
+void BM_ZDocuments_LoadPugixml(benchmark::State& state) {
+  ZXmlItem root;
+  BuildLibrary(root, int(state.range(0)));
+  const int items = CountItems(root);
+  ZMemoryStream stream;
+  Write(root, stream, XML);
+  const std::string text(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+  for (auto _ : state) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+    if (!result) state.SkipWithError("pugixml could not parse the document");
+    benchmark::DoNotOptimize(document.first_child());
+  }
+  state.SetItemsProcessed(int64(state.iterations()) * items);
+  state.SetBytesProcessed(int64(state.iterations()) * int64(text.size()));
+}
+BENCHMARK(BM_ZDocuments_LoadPugixml)->Arg(1000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
