@@ -1,4 +1,4 @@
-#include "dsp/kernels/ZArraySpecial.h"
+#include "dsp/kernels/ZArrayExtra.h"
 
 #include "ZKernelBenchPair.h"
 

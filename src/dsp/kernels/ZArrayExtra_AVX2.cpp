@@ -1,5 +1,5 @@
 #include "dsp/kernels/ZKernelBuild.h"
-#include "dsp/kernels/ZArraySpecialBuild.h"
+#include "dsp/kernels/ZArrayExtraBuild.h"
 #include "dsp/kernels/ZVecMath.h"
 
 #include <cmath>

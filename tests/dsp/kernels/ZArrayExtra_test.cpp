@@ -1,4 +1,4 @@
-#include "dsp/kernels/ZArraySpecial.h"
+#include "dsp/kernels/ZArrayExtra.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ void PositionsReference(std::vector<int64>& dst, int count, int64 start, int64 s
   outCount = count;
 }
 
-TEST(ZArraySpecial, PositionsExampleWritesStopperButDoesNotCountIt) {
+TEST(ZArrayExtra, PositionsExampleWritesStopperButDoesNotCountIt) {
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyIncreasingMaxCntInt64_Int64)) {
     std::vector<int64> dst(10, -7);
     int n = -1;
@@ -47,7 +47,7 @@ TEST(ZArraySpecial, PositionsExampleWritesStopperButDoesNotCountIt) {
   }
 }
 
-TEST(ZArraySpecial, PositionsMatchReference) {
+TEST(ZArrayExtra, PositionsMatchReference) {
   struct Case {
     int64 start, step, maximum;
   };
@@ -109,7 +109,7 @@ std::vector<float> Stretch(StretchFn fn, const Source& s, int dstCount, double s
   return dst;
 }
 
-TEST(ZArraySpecial, StretchMatchesCubicReference) {
+TEST(ZArrayExtra, StretchMatchesCubicReference) {
   std::mt19937 rng(41);
   struct Case {
     int srcCount, dstCount;
@@ -136,7 +136,7 @@ TEST(ZArraySpecial, StretchMatchesCubicReference) {
   }
 }
 
-TEST(ZArraySpecial, StretchUnitStepCopiesAndZeroFills) {
+TEST(ZArrayExtra, StretchUnitStepCopiesAndZeroFills) {
   std::mt19937 rng(42);
   for (int srcCount : {1, 5, 8, 33, 1500}) {
     const Source s = MakeSource(rng, srcCount);
@@ -148,7 +148,7 @@ TEST(ZArraySpecial, StretchUnitStepCopiesAndZeroFills) {
   }
 }
 
-TEST(ZArraySpecial, StretchOutOfRangeGivesZeros) {
+TEST(ZArrayExtra, StretchOutOfRangeGivesZeros) {
   std::mt19937 rng(43);
   const Source s = MakeSource(rng, 20);
   const std::vector<float> zeros(30, 0.0f);
@@ -191,7 +191,7 @@ std::vector<double> SlopeReference(const std::vector<float>& src, double slope, 
   return out;
 }
 
-TEST(ZArraySpecial, SlopeMatchesReferenceInAndOutOfPlace) {
+TEST(ZArrayExtra, SlopeMatchesReferenceInAndOutOfPlace) {
   std::mt19937 rng(44);
   for (double slope : {-4.5, 0.0, 3.0, 6.0}) {
     for (int n : {1, 3, 4, 7, 8, 12, 17, 64, 100, 1023, 1024, 1025, 2500}) {
@@ -214,7 +214,7 @@ TEST(ZArraySpecial, SlopeMatchesReferenceInAndOutOfPlace) {
   }
 }
 
-TEST(ZArraySpecial, SlopeKeepsLowBinsAndTiltsBySlope) {
+TEST(ZArrayExtra, SlopeKeepsLowBinsAndTiltsBySlope) {
   // count 100, scale 16000: x = 4 i, so bin 0 keeps its level and bin 1
   // (x = 4, two doublings) gains 12 dB at 6 dB per doubling.
   const std::vector<float> src(100, 1.0f);
@@ -231,7 +231,7 @@ TEST(ZArraySpecial, SlopeKeepsLowBinsAndTiltsBySlope) {
 
 // ---- complex exponential ----
 
-TEST(ZArraySpecial, ExpCMatchesReferenceInAndOutOfPlace) {
+TEST(ZArrayExtra, ExpCMatchesReferenceInAndOutOfPlace) {
   std::mt19937 rng(45);
   for (int n : ZKernelTestSizes()) {
     std::vector<float> src(2 * n);
@@ -271,7 +271,7 @@ TEST(ZArraySpecial, ExpCMatchesReferenceInAndOutOfPlace) {
 
 // Partly overlapping ranges give the ascending loop, which in every build
 // is the C library element loop of the portable build.
-TEST(ZArraySpecial, OverlapGivesAscendingLoop) {
+TEST(ZArrayExtra, OverlapGivesAscendingLoop) {
   std::mt19937 rng(46);
   for (int shift : {1, 2, 3, 5, -1, -3}) {
     const auto input = ZRandomVector<float>(rng, 90, -1.0, 1.0);
@@ -293,7 +293,7 @@ TEST(ZArraySpecial, OverlapGivesAscendingLoop) {
   }
 }
 
-TEST(ZArraySpecial, NonPositiveCountTouchesNothing) {
+TEST(ZArrayExtra, NonPositiveCountTouchesNothing) {
   std::vector<float> a(8, 3.0f), b(8, 4.0f);
   for (int n : {0, -1, -8}) {
     ZArray_SlopeFFTPtr(a.data(), b.data(), n, 6.0, 44100.0);

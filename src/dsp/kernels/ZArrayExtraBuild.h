@@ -1,12 +1,12 @@
 #pragma once
-// Pieces of the ZArraySpecial kernels that every build shares: the scalar
+// Pieces of the extra array kernels (stretch, positions, slope, complex exponential) that every build shares: the scalar
 // tail of the positions kernel and the frame of the stretch. For the build
 // sources only; everything is static, so each build keeps its own copy.
 #include <climits>
 #include <cmath>
 #include <cstring>
 
-#include "dsp/kernels/ZArraySpecial.h"
+#include "dsp/kernels/ZArrayExtra.h"
 
 // Positions live on the stack up to this many outputs.
 constexpr int ZStretchStackPositions = 1024;

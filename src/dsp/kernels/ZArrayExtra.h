@@ -37,7 +37,7 @@
 // cubic.
 #include "dsp/kernels/ZKernel.h"
 
-#define ZARRAY_SPECIAL_KERNELS(X)                                                                             \
+#define ZARRAY_EXTRA_KERNELS(X)                                                                             \
   X(void, ZArray_CopyIncreasingMaxCntInt64_Int64,                                                             \
     (int64 * dst, int count, int64 start, int64 step, int64 maximum, int& outCount),                          \
     (dst, count, start, step, maximum, outCount))                                                             \
@@ -48,4 +48,4 @@
     (dst, src, count, slope, scale))                                                                          \
   X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))
 
-ZARRAY_SPECIAL_KERNELS(ZKERNEL_DECLARE)
+ZARRAY_EXTRA_KERNELS(ZKERNEL_DECLARE)

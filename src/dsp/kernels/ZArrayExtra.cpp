@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayExtra.h"
+
+ZARRAY_EXTRA_KERNELS(ZKERNEL_DEFINE_DISPATCH)

@@ -1,3 +1,0 @@
-#include "dsp/kernels/ZArraySpecial.h"
-
-ZARRAY_SPECIAL_KERNELS(ZKERNEL_DEFINE_DISPATCH)
