@@ -10,6 +10,7 @@
 // paths as the caller gave them; their code is 0 unless stated. Nothing
 // here locks except the system folder table; any thread may call.
 #include <string>
+#include <vector>
 
 #include "core/ZDateTime.h"
 #include "core/ZList.h"
@@ -251,6 +252,46 @@ public:
 
   // The name joined to the logs folder (created when missing).
   static ZStringT<60> GetLogPath(ZStringT<60> name);
+
+  // --- Handing over to other programs --------------------------------------------
+  // Nothing goes through a shell: folders, addresses and paths reach
+  // "xdg-open" as its one argument, programs are started directly. Any
+  // thread may call; only a wait blocks.
+
+  // Starts argument vector[0] (searched along PATH when it holds no "/")
+  // with the vector as its arguments, in workingFolder when that is not
+  // empty (a failed change is ignored). Returns -1 when no child could be
+  // created; when waiting, the child's wait status (exit code
+  // ExecuteFailureCode: the program could not be started); otherwise 0,
+  // and the child is detached so that it never lingers as a zombie.
+  using Launcher = int (*)(const std::vector<std::string>& arguments, const std::string& workingFolder, bool wait);
+  static constexpr int ExecuteFailureCode = 127;
+  // Replaces the launcher behind every Execute function (tests record the
+  // vectors instead of starting anything); null restores the real one.
+  static void SetLauncherForTesting(Launcher launcher);
+
+  // A folder or application bundle (after correcting the path) is opened by
+  // the system and 0 returned at once; the arguments, working folder and
+  // wait flag play no part. Anything else is started as a program: the
+  // vector is the path as given (one byte per character, diacritics
+  // removed) and then the arguments (null: none) in UTF-8. Without wait,
+  // returns 0 at once; with it, waits and returns the wait status. Throws
+  // "Could not execute file \"{0}\"." (the path as given) when no child
+  // could be created, or when waiting and the program could not be started.
+  static int ExecuteFile(ZStringT<60> path, const ZStringList* arguments, const ZStringT<60>& workingFolder,
+                         char wait, char unused);
+  // Opens the address with the system's handler and returns at once; "/..."
+  // becomes "file:///...". The text is one byte per character, diacritics
+  // removed. Empty addresses and addresses beginning with "-" (they would
+  // be read as options) are ignored; failures are not reported.
+  static void ExecuteWWW(const ZStringT<60>& address);
+  // A new message: "mailto: <address>" and, when the subject is not empty,
+  // "?subject=" with the subject percent-encoded (UTF-8). Never throws.
+  static void ExecuteMail(const ZStringT<60>& mailAddress, const ZStringT<60>& subject);
+  // Shows the path (as given, UTF-8) in the file manager and returns once
+  // the opener has ended. A path beginning with "-" is ignored; failures are
+  // not reported.
+  static void ExecuteBrowser(const ZStringT<60>& path);
 };
 
 // The entry part of a node of the file browser's folder tree.
