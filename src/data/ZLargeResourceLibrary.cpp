@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int Quality = 100;
-constexpr int64 CopyPiece = 65536;
 
 [[noreturn]] void ThrowCorrupt() { throw ZException("", "Resource library file is corrupt."); }
 
@@ -38,6 +37,11 @@ int64 StoreBlock(ZStream& source, ZStream& target, bool compress, int flags) {
   compressor->Finalize();
   compressor->Close();
   return count;
+}
+
+[[noreturn]] void ThrowDefinitionSize(int64 size) {
+  throw ZException("",
+                   ZStringFormatter("Invalid large resource library format (incorrect definition size {0}).").arg(size));
 }
 
 void PutLittleEndian(uint8* out, uint64 value, int bytes) {
@@ -132,9 +136,7 @@ void ZLargeResourceLibrary::Load(ZStream& source) {
   if (source.Read(flags, sizeof flags) != int64(sizeof flags)) ZStream::ThrowOperatorError();
   Flags = int32(uint32(GetLittleEndian(flags, 4)));
   const int64 blockSize = int64(GetLittleEndian(length, 8));
-  if (uint64(blockSize) > uint64(MaxDefinitionSize))
-    throw ZException(
-        "", ZStringFormatter("Invalid large resource library format (incorrect definition size {0}).").arg(blockSize));
+  if (uint64(blockSize) > uint64(MaxDefinitionSize)) ThrowDefinitionSize(blockSize);
 
   // A block that reaches before the start of the stream cannot be whole.
   if (blockSize + TailSize > source.GetSize()) ThrowCorrupt();
@@ -282,6 +284,9 @@ void ZLargeResourceLibrary::WriteTail(ZXmlItem& definition, ZStream& output, int
   const int64 blockStart = output.GetPosition();
   StoreBlock(document, output, (flags & FlagCompressDefinition) != 0, flags);
   const int64 blockEnd = output.GetPosition();
+  // Readers refuse a longer block: write no tail rather than a library that
+  // cannot be loaded.
+  if (blockEnd - blockStart > MaxDefinitionSize) ThrowDefinitionSize(blockEnd - blockStart);
 
   ZMD5Stream md5;
   document.Seek(0, ZStream::Begin);

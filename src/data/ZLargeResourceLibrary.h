@@ -17,7 +17,9 @@
 // Failures are ZExceptions with an empty title:
 //   "Could not read the required data from stream." (256)    Load: tail short
 //   "Invalid large resource library format (incorrect definition size {0})."
-//                                                            Load: L out of range
+//                                                            Load: L out of range;
+//       WriteTail (and Compile) when the block grows longer than a reader
+//       accepts: the tail is not written then
 //   "Resource library file is corrupt."                      Load: digest mismatch,
 //       definition block short or inflating to more than the cap
 //   "Invalid large resource library format (file \"{0}\" lies outside the

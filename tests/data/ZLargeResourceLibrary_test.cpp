@@ -314,6 +314,26 @@ TEST(ZLargeResourceLibrary, DamagedTailsAndDefinitionsAreRefused) {
   }
 }
 
+TEST(ZLargeResourceLibrary, DefinitionTooLongToBeReadIsNotWritten) {
+  ZXmlItem definition(ZStringT<60>("library"));
+  // Random hexadecimal paths: about 6 MB that compress to half.
+  uint32 x = 1;
+  for (int i = 0; i < 3000; ++i) {
+    std::string hex;
+    for (int k = 0; k < 2000; ++k) {
+      x = x * 1103515245u + 12345u;
+      hex += "0123456789ABCDEF"[(x >> 24) & 15];
+    }
+    AddFileItem(definition, hex.c_str(), nullptr);
+  }
+  ZMemoryStream archive;
+  const ZCaught caught = CatchZ([&] { Library::WriteTail(definition, archive, 0); });
+  EXPECT_EQ(caught.Message.rfind("Invalid large resource library format (incorrect definition size ", 0), 0u) << caught;
+  archive.Seek(0, ZStream::Begin);
+  Library library;
+  EXPECT_NE(CatchZ([&] { library.Load(archive); }).Code, -1);
+}
+
 TEST_F(ZLargeResourceLibraryTest, FilesOutsideTheArchiveAreRefused) {
   for (int flags : {0, 1}) {
     SCOPED_TRACE(flags);
