@@ -288,6 +288,7 @@ TEST(ZLargeResourceLibrary, DamagedTailsAndDefinitionsAreRefused) {
       {2097153, {"Invalid large resource library format (incorrect definition size 2097153).", 0}},
       {-1, {"Invalid large resource library format (incorrect definition size -1).", 0}},
       {2097152, corrupt},  // accepted, but more than the archive holds
+      {0, corrupt},
       {int64(good.size()) - 27, corrupt},
   };
   for (const auto& c : lengths) {
