@@ -34,6 +34,8 @@ public:
   void Seek(int64 offset, SeekOrigin origin) override;
   int64 GetPosition() const override { return Position; }
   int64 GetSize() const override { return Size; }
+  // The mapped bytes (GetSize() of them), read-only; null when not open.
+  const uint8* GetData() const { return Address; }
   bool Eof() const override { return Position >= Size; }
   // A mapping exists.
   bool IsOpen() const override { return Address != nullptr; }

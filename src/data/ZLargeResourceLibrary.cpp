@@ -195,11 +195,17 @@ ZLargeResourceLibrary::ZLoader* ZLargeResourceLibrary::GetFile(ZXmlItem& item, c
                              .arg(item.GetAttribute(AttributePath, "")),
                      ZException::CodeReadWrite);
 
-  // Loaders read the mapping through the library's stream, not its address:
-  // they share its position, one at a time.
+  // Over a mapped file each loader reads the mapped bytes directly, so
+  // loaders are independent of each other; over another stream they share
+  // its position, one at a time.
+  uint8* base = nullptr;
+  int64 end = std::numeric_limits<int64>::max();
+  if (Source == &File && File.GetData()) {
+    base = const_cast<uint8*>(File.GetData());  // only ever read
+    end = File.GetSize();
+  }
   auto loader = std::make_unique<ZLoader>();
-  loader->Initialize(nullptr, *Source, start, size, std::numeric_limits<int64>::max(), type,
-                     (Flags & FlagScramble) != 0);
+  loader->Initialize(base, *Source, start, size, end, type, (Flags & FlagScramble) != 0);
   return loader.release();
 }
 

@@ -113,6 +113,39 @@ TEST_F(ZLargeResourceLibraryTest, LoadsFromAFileByPath) {
   ExpectAllFiles(library);
 }
 
+TEST_F(ZLargeResourceLibraryTest, LoadersOverAMappedFileReadIndependently) {
+  const ZStringT<60> path(std::string(Folder / "mapped.lrl").c_str());
+  for (int flags : {0, 1, 3}) {
+    {
+      ZFileStream out(path, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
+      Library::Compile(Base(), Definition, out, Resolver, flags);
+    }
+    Library library;
+    library.Load(path);
+    // Open every loader first, then read them in turns of a few bytes.
+    std::vector<std::pair<std::string, std::unique_ptr<Library::ZLoader>>> loaders;
+    ZXmlItem::IteratorRecursive walk;
+    walk.Reset(library.GetDefinition());
+    while (++walk)
+      if (walk->Name.Compare(ZStringT<60>(Library::FileItemName)) == 0)
+        loaders.emplace_back(PathOf(*walk), library.GetFile(*walk, 0));
+    ASSERT_EQ(loaders.size(), 4u);
+    std::map<std::string, std::string> read;
+    for (bool more = true; more;) {
+      more = false;
+      for (auto& [name, loader] : loaders) {
+        char chunk[7];
+        const int64 got = loader->GetWindow().Read(chunk, sizeof chunk);
+        if (got > 0) {
+          read[name].append(chunk, size_t(got));
+          more = true;
+        }
+      }
+    }
+    for (auto& [name, loader] : loaders) EXPECT_TRUE(read[name] == Expected(name)) << name << " flags " << flags;
+  }
+}
+
 TEST_F(ZLargeResourceLibraryTest, UncompressedFilesLieAtTheirStartInWalkOrder) {
   for (int flags : {0, 9}) {
     SCOPED_TRACE(flags);
