@@ -69,6 +69,12 @@ function(vandrell_test name)
     endif()
   endforeach()
   add_executable(${name} ${srcs})
+  # GCC 12 at -O2 and above warns falsely about std::string concatenation in
+  # libstdc++ (-Wrestrict) and about copies of strings built in lambdas of
+  # the tests (-Wmaybe-uninitialized); the library code stays under both.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} vandrell_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
