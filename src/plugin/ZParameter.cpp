@@ -1,5 +1,7 @@
 #include "plugin/ZParameter.h"
 
+#include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
 #include "plugin/ZModulationProcessor.h"
 
 // --- ZParameter -------------------------------------------------------------
@@ -93,6 +95,38 @@ void ZParameterWithGUI::Initialize(ZPlugin* plugin, const ZStringT<4>& name, con
 void ZParameterWithGUI::InsertSectionName(const ZStringT<60>& section) {
   if (ShortName.IsEmpty()) ShortName = Name;
   Name = AppendSectionName(section, ZStringT<60>(Name));
+}
+
+namespace {
+bool IsGenericStripped(ZChar c) { return c < 33 || (c >= u'0' && c <= u'9'); }
+}  // namespace
+
+ZStringT<60> ZParameterWithGUI::GetStorageIdentifier(bool newScheme, bool generic) const {
+  ZStringT<60> name(newScheme ? "#" : "parameter");
+  name << ZStringT<60>(Identifier);
+  if (generic && GetInterfaceSetting(GenericStrip)) {
+    int start = 0;
+    int end = name.GetLength();
+    while (start < end && IsGenericStripped(name[start])) ++start;
+    while (end > start && IsGenericStripped(name[end - 1])) --end;
+    if (start > 0 || end < name.GetLength()) name = name.GetSubString(start, end - start);
+  }
+  return name;
+}
+
+bool ZParameterWithGUI::IsPresetDocument(const ZXmlItem& item) {
+  const ZXmlItem* root = &item;
+  while (root->GetParent()) root = root->GetParent();
+  return (root->GetFlags() & 1) != 0;
+}
+
+bool ZParameterWithGUI::GetStoreAttribute(ZXmlStore& store, bool generic, ZStringT<60>& attribute) const {
+  if (!GetSetting(Stored)) return false;
+  if (!GetSetting(InPresets) && IsPresetDocument(store.GetItem())) return false;
+  const bool newScheme = store.IsSaving() || store.HasNewParameterIDs();
+  attribute = GetStorageIdentifier(newScheme, generic);
+  const int prefix = newScheme ? 1 : 9;
+  return attribute.GetLength() > prefix;
 }
 
 // --- ZParameterDoubleBase ----------------------------------------------------

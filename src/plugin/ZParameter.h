@@ -30,6 +30,7 @@
 #include "plugin/ZAudioPlugin.h"
 
 class ZValue;
+class ZXmlItem;
 class ZXmlStore;
 class ZModulationManager;
 class ZModulationProcessor;
@@ -260,6 +261,23 @@ public:
   // Keeps the first display name as short name (when there is none yet) and
   // puts the section before the display name.
   void InsertSectionName(const ZStringT<60>& section);
+
+  // --- Persistence ------------------------------------------------------------
+  // A parameter is one attribute of the store's current item: "#" followed
+  // by the identifier, or "parameter" followed by it in old documents. In
+  // generic mode (GenericStrip on) control characters, spaces and digits
+  // are cut from both ends of the name, so "Band 2" and "Band 3" share
+  // "#Band".
+  ZStringT<60> GetStorageIdentifier(bool newScheme, bool generic) const;
+  // Whether the parameter takes part in this pass, and the attribute name
+  // for the store's direction. False when Stored is off, when InPresets is
+  // off and the document's root carries the preset mark, and when the name
+  // would be the bare prefix (an empty identifier, or one the generic mode
+  // strips to nothing): that name would overwrite the scheme marker "#".
+  bool GetStoreAttribute(ZXmlStore& store, bool generic, ZStringT<60>& attribute) const;
+  // The preset mark of the document that holds item (bit 0 of its root's
+  // flags).
+  static bool IsPresetDocument(const ZXmlItem& item);
 
   bool GetInterfaceSetting(InterfaceSetting setting) const { return (InterfaceSettings & setting) != 0; }
   const ZStringT<4>& GetName() const { return Name; }

@@ -9,6 +9,7 @@
 #include "core/ZList.h"
 
 class ZParameterWithGUI;
+class ZXmlStore;
 
 class ZPlugin : public ZEventTarget {
 public:
@@ -35,6 +36,18 @@ public:
   const ZPointerList<ZParameterWithGUI, 0>& GetParameterList() const { return mParameters; }
   // Main thread (set-up and parameter initialisation); may allocate.
   void AddParameterToList(ZParameterWithGUI& parameter) { mParameters.Add(&parameter); }
+
+  // Saves or loads the parameters (Stored ones, list order) into the
+  // store's current item, after the scheme marker "#". The list count is
+  // read again after each parameter. Caller holds the state lock; throws
+  // what the document layer throws.
+  virtual void Store(ZXmlStore& store);
+  // Saves or loads one group block: the group, then the following
+  // parameters up to the next group that starts a section. In generic
+  // mode (the group's GenericGroupStore) each member uses its own
+  // GenericGroupStore setting as its generic flag. False (only the scheme
+  // marker stored) when the group is not in this plug-in's list.
+  virtual bool StoreGroup(ZParameterWithGUI& group, ZXmlStore& store);
 
   uint16 GetFlags() const { return mFlags.load(std::memory_order_relaxed); }
 
