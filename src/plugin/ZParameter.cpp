@@ -134,17 +134,17 @@ bool ZParameterWithGUI::GetStoreAttribute(ZXmlStore& store, bool generic, ZStrin
 ZParameterDoubleBase::ZParameterDoubleBase() = default;
 ZParameterDoubleBase::~ZParameterDoubleBase() = default;
 
-bool ZParameterDoubleBase::ProcessGainParameter(int channel, double& first, double& second, double input) {
-  (void)channel;
-  (void)input;
-  first = 0;
-  second = 0;
+bool ZParameterDoubleBase::ProcessGainParameter(int count, double& start, double& step, double factor) {
+  (void)count;
+  (void)factor;
+  start = 0;
+  step = 0;
   return false;
 }
 
 void ZParameterDoubleBase::EnableModulation(ZModulationManager& manager) {
   if (Modulation) return;
-  Modulation = std::make_unique<ZModulationProcessor>(manager, *this, dynamic_cast<ZAudioPlugin*>(Plugin));
+  Modulation = manager.CreateProcessor(*this, dynamic_cast<ZAudioPlugin*>(Plugin));
 }
 
 void ZParameterDoubleBase::AddParametersToPlugin(ZAudioPluginBase& plugin, const ZStringT<60>& section) {

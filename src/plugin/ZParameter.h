@@ -302,12 +302,14 @@ public:
 
   ZModulationProcessor* GetModulationProcessor() override { return Modulation.get(); }
 
-  // Gain kinds compute a gain; here both outputs become 0 and the result is
-  // false.
-  virtual bool ProcessGainParameter(int channel, double& first, double& second, double input);
+  // Gain kinds give the block's linear gain ramp over count samples (gain
+  // at the first sample, increment per sample, times factor) and whether
+  // it ramps; here both outputs become 0 and the result is false.
+  virtual bool ProcessGainParameter(int count, double& start, double& step, double factor);
 
   // Creates the modulation processor for (manager, this parameter, owning
-  // audio plug-in) unless one exists. Main thread; may allocate.
+  // audio plug-in) through the manager unless one exists. Main thread; may
+  // allocate.
   void EnableModulation(ZModulationManager& manager);
   // Registers the parameter with the plug-in under the section, then lets
   // the modulation processor register its own parameters there.

@@ -1,0 +1,131 @@
+#pragma once
+// Gain, volume and frequency variants of the continuous parameter:
+//  - ZParameterGainT<ZValueGainCO>: a gain in decibels (-24..+24 dB,
+//    default 0 dB, the middle of the range as the display's zero point);
+//  - ZParameterVolumeSqrT<ZValueVolumeSqr>: a volume whose value is the
+//    square root of the linear gain;
+//  - ZParameterVolumeT<ZValueVolume>: a volume whose value is the linear
+//    gain;
+//  - ZParameterFrequency_StoreLogT<P>: a log-scaled frequency (20..20000
+//    Hz, "Off" at one end) stored in documents as its decimal logarithm.
+// The three gain kinds answer SetGain (multiply the gain by a factor) and
+// ProcessGainParameter (the block's linear gain ramp from the previous to
+// the processing value). Everything else is the continuous parameter's.
+//
+// Threads: SetGain belongs to the owner's thread and takes no lock;
+// ProcessGainParameter runs on the audio thread once per block, allocates
+// nothing and throws nothing.
+#include "plugin/ZParameterDouble.h"
+
+namespace ZPrivate {
+
+// How a kind's value maps to a linear gain (Gain) and how multiplying the
+// gain by a factor moves the value (Scale).
+struct ZDecibelGainForm {
+  // 10^(x / 20).
+  static double Gain(double x) { return std::exp(x * 0.11512925464970228); }
+  // x + 20 log10(factor).
+  static double Scale(double x, double factor) { return x + std::log(factor) * 8.685889638065037; }
+  static constexpr bool Linear = false;
+};
+struct ZSquareRootGainForm {
+  static double Gain(double x) { return x * x; }
+  static double Scale(double x, double factor) { return std::fabs(x) * std::sqrt(factor); }
+  static constexpr bool Linear = false;
+};
+struct ZLinearGainForm {
+  static double Gain(double x) { return x; }
+  static double Scale(double x, double factor) { return x * factor; }
+  static constexpr bool Linear = true;
+};
+
+// The ramp over count samples from the previous to the current value,
+// times factor. When they are 1e-10 or more apart: start = G(previous) *
+// factor, step towards G(current) * factor, previous = current, true.
+// Otherwise (and for a block without samples, which keeps the ramp for the
+// next block): start at the current gain, step 0, false.
+template <class Form>
+bool ZGainRamp(double& previous, double current, int count, double& start, double& step, double factor) {
+  if (count > 0 && ZDiffers(current, previous)) {
+    start = Form::Gain(previous) * factor;
+    if constexpr (Form::Linear)
+      step = factor * (current - previous) / count;
+    else
+      step = (Form::Gain(current) * factor - start) / count;
+    previous = current;
+    return true;
+  }
+  start = Form::Gain(count > 0 ? current : previous) * factor;
+  step = 0;
+  return false;
+}
+
+}  // namespace ZPrivate
+
+// The common body of the gain kinds over their value type and gain form.
+template <class V, class Form>
+class ZParameterGainFormT : public ZParameterDoubleT<V, double> {
+public:
+  using ZParameterDoubleT<V, double>::ZParameterDoubleT;
+
+  // The value moved by the factor (the form's Scale), limited to max, then
+  // to min (a NaN from a factor that is not positive gives min), becomes
+  // the edited and processing value. No event runs. True.
+  bool SetGain(double factor) override {
+    const double value = Form::Scale(double(this->GetEditedValue()), factor);
+    this->SetEditedAndProcessing(ZPrivate::ZLimitToRange(value, this->GetMin(), this->GetMax()));
+    return true;
+  }
+  // The linear gain at the block's first sample (start) and its increment
+  // per sample (step), times factor; true when it ramps. Audio thread.
+  bool ProcessGainParameter(int count, double& start, double& step, double factor) override {
+    return ZPrivate::ZGainRamp<Form>(this->Previous, *this->Processing, count, start, step, factor);
+  }
+};
+
+template <class V>
+class ZParameterGainT : public ZParameterGainFormT<V, ZPrivate::ZDecibelGainForm> {
+public:
+  // -24..+24 dB, default 0 dB, origin in the middle.
+  ZParameterGainT() : ZParameterGainFormT<V, ZPrivate::ZDecibelGainForm>(-24.0, 24.0) { this->Value.Origin = 0.5; }
+};
+
+template <class V>
+class ZParameterVolumeSqrT : public ZParameterGainFormT<V, ZPrivate::ZSquareRootGainForm> {};
+
+template <class V>
+class ZParameterVolumeT : public ZParameterGainFormT<V, ZPrivate::ZLinearGainForm> {};
+
+// P is ZParameterDoubleT over ZPrivate::ZValueFrequencyMinOffLog or
+// ZPrivate::ZValueFrequencyMaxOffLog.
+template <class P>
+class ZParameterFrequency_StoreLogT : public P {
+public:
+  // 20..20000 Hz, "Off" at the value type's end.
+  ZParameterFrequency_StoreLogT() : P(20.0, 20000.0) { this->Value.OffText = "Off"; }
+
+  // log10(f): 1000 Hz is stored as 3.
+  double TransformToStore(double frequency) override { return std::log10(frequency); }
+  // 10^s, snapped to the range's ends within 0.0001 Hz, so the ends (where
+  // "Off" shows) survive the logarithm exactly.
+  double TransformFromStore(double stored) override {
+    const double frequency = std::exp(stored * 2.302585092994046);
+    if (frequency < this->GetMin() + 0.0001) return this->GetMin();
+    if (frequency > this->GetMax() - 0.0001) return this->GetMax();
+    return frequency;
+  }
+};
+
+using ZParameterFrequencyMinOff_StoreLog =
+    ZParameterFrequency_StoreLogT<ZParameterDoubleT<ZPrivate::ZValueFrequencyMinOffLog, double> >;
+using ZParameterFrequencyMaxOff_StoreLog =
+    ZParameterFrequency_StoreLogT<ZParameterDoubleT<ZPrivate::ZValueFrequencyMaxOffLog, double> >;
+
+extern template class ZParameterGainFormT<ZValueGainCO, ZPrivate::ZDecibelGainForm>;
+extern template class ZParameterGainFormT<ZValueVolumeSqr, ZPrivate::ZSquareRootGainForm>;
+extern template class ZParameterGainFormT<ZValueVolume, ZPrivate::ZLinearGainForm>;
+extern template class ZParameterGainT<ZValueGainCO>;
+extern template class ZParameterVolumeSqrT<ZValueVolumeSqr>;
+extern template class ZParameterVolumeT<ZValueVolume>;
+extern template class ZParameterFrequency_StoreLogT<ZParameterDoubleT<ZPrivate::ZValueFrequencyMinOffLog, double> >;
+extern template class ZParameterFrequency_StoreLogT<ZParameterDoubleT<ZPrivate::ZValueFrequencyMaxOffLog, double> >;
