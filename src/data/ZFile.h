@@ -17,6 +17,8 @@
 #include "core/ZString.h"
 #include "core/ZStringList.h"
 
+class ZBitmap;
+
 // The vendor's name, the last component of the data folders ("Pellwick").
 extern const char* const ZCompany;
 
@@ -252,6 +254,19 @@ public:
 
   // The name joined to the logs folder (created when missing).
   static ZStringT<60> GetLogPath(ZStringT<60> name);
+
+  // --- Icons --------------------------------------------------------------------------
+
+  // The small icon the file browser shows beside a folder or file: a
+  // folder's own ".directoryicon" PNG (in it or in a folder above it, the
+  // root's never looked at), else a built-in image by the kind of folder
+  // (home, documents, downloads, desktop, other) or of file (by the Audio,
+  // Images and Text filters). Icons are decoded once and kept until the
+  // module unloads; the pointer stays valid until then and is never to be
+  // deleted. Null when a folder icon file exists but cannot be read (nothing
+  // is kept, so the next call tries again). The bitmap argument is not used.
+  // User-interface thread only: the caches are not locked.
+  static ZBitmap* GetFileIcon(ZStringT<60> path, ZBitmap& unused);
 
   // --- Handing over to other programs --------------------------------------------
   // Nothing goes through a shell: folders, addresses and paths reach
