@@ -1,41 +1,532 @@
 #pragma once
-// ZAudioPluginBase: the plug-in object as an audio plug-in. So far it holds
-// the registry of host automation records that parameters register with;
-// numbering for the host and the records' event wiring come with the
-// plug-in core.
+// ZAudioPluginBase: the plug-in object as an audio plug-in. Adds to ZPlugin
+// the MIDI processor and output, the link to the host facade, the parameter
+// registry that numbers parameters for the host, the automation, MIDI and
+// undo state, the notification events, bus names and level meters.
+// ZAudioPlugin derives from it; it is never created on its own.
+//
+// The registry: one ZAutomaton record per exposed parameter. A record's
+// position is the parameter's host index; records of HostVisible parameters
+// stand first and only they are counted for the host (GetParameterCount).
+// Each record carries the parameter's section-qualified identifier
+// ("Section - Subsection - Name") as an interned 8-bit string. Outside
+// InitializeParameters the registry is either empty or fully numbered with
+// the records' handlers attached; records never move while numbered.
+//
+// Threads and locks: the registry is built and cleared on the main thread
+// under the parameter lock (callers that change parameter sets also hold
+// the processing and state locks, taken after it). Lookups read without a
+// lock from the user-interface thread or under the parameter lock. The
+// audio thread only tries locks. Lock guards throw ZException "Could not
+// acquire lock." when a lock cannot be taken.
+#include <atomic>
+
+#include "core/ZChainList.h"
+#include "core/ZEvent.h"
+#include "core/ZHashMap.h"
+#include "core/ZLock.h"
+#include "core/ZOnItemParams.h"
 #include "core/ZString.h"
+#include "core/ZStringList.h"
+#include "data/ZXmlItem.h"
+#include "graphics/ZColor.h"
+#include "plugin/ZAudioPluginBaseLegacy.h"
+#include "plugin/ZMIDIProcessor.h"
 #include "plugin/ZPlugin.h"
 
+class ZAudioPluginInterface;
+class ZControl;
 class ZParameter;
+class ZParameterExt;
+struct ZOnSystemEventParams;
+struct ZSystemEventParams;
 
-class ZAudioPluginBase : public ZPlugin {
+// The host transport of one block. Negative values: the host gave none.
+struct ZMIDIState {
+  enum : uint32 { Playing = 1u << 0, PositionJumped = 1u << 1, TransportChanged = 1u << 2 };
+
+  double Tempo = -1.0;          // beats per minute
+  double SongPosition = -1.0;   // quarter notes since the song start
+  double BarStart = -1.0;       // quarter notes
+  int64 SamplePosition = -1;
+  int32 Numerator = 4;
+  int32 Denominator = 4;
+  double CycleStart = -1.0;     // quarter notes
+  double CycleEnd = -1.0;
+  uint32 Flags = 0;
+};
+
+class ZAudioPluginBase : public ZPlugin, public ZMIDIProcessor, public ZMIDIOutBase {
 public:
-  // One registry record: the parameter and its place in the registry.
+  // --- Registry record ------------------------------------------------------
+
+  // One registry record. The registry registers the record as the target of
+  // handlers on its parameter's events; clearing the record as an event
+  // target removes them. Records are held by value and moved only before
+  // they are numbered.
   class ZAutomaton : public ZEventTarget {
   public:
-    ZAutomaton(ZParameter& parameter, ZAudioPluginBase& plugin, int32 index, const ZStringT<60>& section)
-        : Parameter(&parameter), Plugin(&plugin), Index(index), Section(section) {}
+    ZAutomaton() = default;
+    ZAutomaton(ZParameter* parameter, ZAudioPluginBase* plugin, const char* identifier, bool subPlugin)
+        : Parameter(parameter), Plugin(plugin), Identifier(identifier), SubPlugin(subPlugin) {}
 
-    ZParameter* Parameter;
-    ZAudioPluginBase* Plugin;
-    int32 Index;
-    ZStringT<60> Section;
+    // The edit came from the user: report it to the host (SendAutomation).
+    void OnChangeEditedHandler(ZOnNotifyParams& params);
+    // A mouse event on the parameter's control: TouchAutomation.
+    void OnTouchHandler(ZOnSystemEventParams& params);
+    // All automation values are being sent: report a changed edited value
+    // to the host and record the old one for undo.
+    void OnSendAutomationHandler(ZOnNotifyParams& params);
+    // An edit of an automated, non-stepped parameter: schedule the
+    // processing value (ramped while blocks are being processed, at once
+    // otherwise).
+    void OnStartAutomationHandler(ZOnNotifyParams& params);
+
+    // Not owned.
+    ZParameter* Parameter = nullptr;
+    // The plug-in whose registry holds the record; not owned.
+    ZAudioPluginBase* Plugin = nullptr;
+    // Interned in the plug-in's identifier pool; never null once added.
+    const char* Identifier = "";
+    // The edited value last reported to the host.
+    double LastSentValue = 0.0;
+    int32 HostIndex = -1;
+    // Made by AddSubPluginParameter for a hosted plug-in's parameter.
+    bool SubPlugin = false;
   };
+
+  // --- Automation, MIDI and undo state (operated on by the automation,
+  // MIDI scheduling and undo code) --------------------------------------------
+
+  // One pending ramp of one host parameter.
+  struct InterpolationState : ZChainElementT<InterpolationState> {
+    static constexpr int MaxPoints = 64;
+    struct Point {
+      // Samples at the processing rate from the start of the next
+      // sub-block; zero or negative once passed.
+      int32 Position;
+      double Value;
+    };
+    int32 Index = 0;
+    Point Points[MaxPoints];
+    int8 Count = 0;
+    // The parameter's FineAutomation setting at creation.
+    uint8 Fine = 0;
+  };
+
+  // One queued MIDI message.
+  struct MIDIEvent {
+    int32 Position;
+    uint8 Status;
+    uint8 Data1;
+    uint8 Data2;
+    uint8 Extra;
+  };
+
+  enum ZUndoType : int32 { UndoSettings = 0, UndoParameters = 1 };
+  // One undo step: a whole stored state, or old parameter values.
+  struct ZUndoItem {
+    struct Entry {
+      int32 Index;
+      double Value;
+    };
+    explicit ZUndoItem(ZUndoType type) : Type(type), Document(ZStringT<60>("Undo")) {}
+    ZUndoType Type;
+    ZXmlItem Document;
+    ZStaticList<Entry, 0> Entries;
+  };
+  // The bounded list of undo steps, oldest first.
+  template <class Item>
+  struct ZUndoListT {
+    ZList<Item, 0> Items;
+    // 0 to the item count; equals the count after a new step.
+    int32 Position = 0;
+    bool RedoSnapshot = false;
+    // The newest parameter step while changes may merge into it.
+    Item* CurrentParameterItem = nullptr;
+    int64 LastParameterChange = 0;
+    // The editor's buttons; null while the editor is closed.
+    ZControl* UndoControl = nullptr;
+    ZControl* RedoControl = nullptr;
+  };
+
+  // --- Status bits ----------------------------------------------------------------
+  enum : uint8 {
+    StatusParameterListEnabled = 1 << 0,
+    StatusBit1 = 1 << 1,
+    // Every ramp jumps to its last value before the next block.
+    StatusFinalValuesRequest = 1 << 2,
+    // Parameter-set changes do not rebuild the registry.
+    StatusAvoidInitializeParameters = 1 << 3,
+  };
+  // Bits of the processing flags.
+  enum : uint8 { ProcessingFirstBlock = 1 << 1 };
 
   ~ZAudioPluginBase() override;
 
-  // Appends a record for the parameter under the section and returns it.
-  // Main thread; may allocate.
-  ZAutomaton* AddParameter(ZParameter& parameter, const ZStringT<60>& section);
+  // --- Virtual operations -------------------------------------------------------
 
-  int GetAutomatonCount() const { return mAutomata.GetCount(); }
-  ZAutomaton* GetAutomaton(int index) const {
-    return index >= 0 && index < mAutomata.GetCount() ? mAutomata[index] : nullptr;
+  // Builds the registry (InitializeParameters(1)) and records the names
+  // digest without telling the host.
+  void InitializePlugin() override;
+  // Forgets the parameter list and empties the registry.
+  void DestroyPlugin() override;
+
+  virtual int GetCurrentOutputBusCount() { return mOutputBusCount; }
+  virtual void HostInfoChanged() {}
+  // "In"; with two input buses bus 1 is "Sidechain"; with more, "In 1",
+  // "In 2", ...
+  virtual ZStringT<60> GetInputBusName(int bus);
+  // "Out" below two output buses, else "Out 1", "Out 2", ...
+  virtual ZStringT<60> GetOutputBusName(int bus);
+  // The base part of the set-up, run with the processing and state locks
+  // held: resets the transport cache, computes the meter coefficients from
+  // the processing sample rate, brings every processing value to its edited
+  // value, drops all ramps, sets the pending-change mark and queues
+  // OnSetupGUI and OnSetup once for the user-interface tick.
+  virtual void Setup_Locked();
+  // User-interface thread: the parameters' SetupGUI, PrepareGUI, the undo
+  // buttons' states and UpdateParameterNames(0).
+  virtual void SetupGUI();
+  virtual void PrepareGUI() {}
+  // Any thread: asks the audio thread to apply every ramp's last value.
+  virtual void Panic() { mStatus.fetch_or(StatusFinalValuesRequest, std::memory_order_relaxed); }
+  virtual void ProgramChange(int low, int high) {
+    (void)low;
+    (void)high;
+  }
+  // The MIDI processor's program change; queues OnProgramChange (only
+  // while the program-change switch is on). Audio thread.
+  void ProcessProgramChange(int offset, double position, char channel, char program) override;
+  virtual void ProcessBasicPlugin() {}
+  virtual void ProcessUpdate() {}
+  virtual int GetLatency() { return 0; }
+  virtual int GetTailSamples() { return -1; }
+  virtual void ProcessSpace(int space) { (void)space; }
+  virtual bool GetKeyName(int channel, int key, ZStringT<60>& name) {
+    (void)channel;
+    (void)key;
+    (void)name;
+    return false;
+  }
+  virtual void DestroyVoices() {}
+  virtual bool UpdateParameterSet() { return false; }
+  // Registers the plug-in's own parameter list, then the additional and the
+  // registered parameter sets, all without a section.
+  virtual void AddParameters();
+  virtual void PostProcessParameters() {}
+  virtual void InitializeParametersAfterChange() { InitializeParameters(1); }
+  virtual void UpdatePluginParameterAssociations() {}
+  // The number of host-visible records.
+  virtual int GetParameterCount() { return mHostParameterCount; }
+  // Rewrites an identifier into its backward-compatible form; false (and
+  // unchanged) when there is none.
+  virtual bool GetBCParameterID(ZStringT<60>& identifier) {
+    (void)identifier;
+    return false;
+  }
+  virtual bool IsParameterUsed(int index) {
+    (void)index;
+    return true;
+  }
+  virtual bool IsParameterAttached(ZParameter& parameter) {
+    (void)parameter;
+    return false;
+  }
+  virtual bool IsRandomParameterAllowed(int index) {
+    (void)index;
+    return true;
+  }
+  // Reports a changed edited value to the host through the facade (unless
+  // sending is suppressed or the value is within 1e-8 of the last one
+  // sent), records the old value for undo and remembers the new one.
+  virtual void SendAutomation(int index, double value);
+  virtual void ProcessParameterTouch(int index, double value) {
+    (void)index;
+    (void)value;
+  }
+  // Ends the merging of parameter changes into the current undo step.
+  virtual void ProcessParameterUnTouch(int index, double value);
+  virtual bool ProcessParameterRClick(int index, ZControl& control) {
+    (void)index;
+    (void)control;
+    return false;
+  }
+  void GenerateMIDIEvent(int offset, char* bytes) override {
+    (void)offset;
+    (void)bytes;
   }
 
+  // --- Registry -------------------------------------------------------------------
+
+  // Appends a record for the parameter: identifier AppendSectionName(section,
+  // the parameter's short-form name); the plug-in becomes the parameter's
+  // owner when it has none. Main thread, under the parameter lock while
+  // the registry is built; may allocate; throws ZException "ZStringSet
+  // failure" for identifiers of 8192 characters or more.
+  ZAutomaton* AddParameter(ZParameter& parameter, const ZStringT<60>& section);
+  // The same after setting the version tag (the larger of tag and version
+  // with keepHigher) and, for hostVisible 0 or more, HostVisible.
+  ZAutomaton* AddParameter(ZParameter& parameter, const ZStringT<60>& section, int version, int hostVisible,
+                           char keepHigher);
+  // Appends a record for the parameter of a hosted plug-in's record under
+  // section; the parameter's owner stays.
+  ZAutomaton* AddSubPluginParameter(ZAutomaton& subRecord, const ZStringT<60>& section);
+  // Registers a parameter list: group parameters open sections (a
+  // SectionStart group a new one, others a subsection of the last one);
+  // parameters with HostListed on and HostExcluded off get records.
+  void AddParameters(ZPointerList<ZParameterWithGUI, 0>& list, const ZStringT<60>& section);
+  // Lets each set register its parameters, then puts section in front of
+  // the identifiers they got.
+  void AddParametersExt(ZPointerList<ZParameterExt, 0>& sets, const ZStringT<60>& section);
+
+  // Builds and numbers the registry when it is enabled and empty: records
+  // of HostVisible parameters first (not for a sub-plug-in), handlers
+  // attached, last sent values and processing values taken from the edited
+  // values. Takes the parameter lock.
+  void InitializeParameters(char updateAssociations);
+  // Empties the registry (records, maps, word-list cache, identifier pool)
+  // under the parameter lock. Swallows ZException; reports others.
+  void ClearParameters();
+
+  int GetAutomatonCount() const { return mAutomata.GetCount(); }
+  ZAutomaton* GetAutomaton(int index) {
+    return index >= 0 && index < mAutomata.GetCount() ? &mAutomata[index] : nullptr;
+  }
+  ZParameter* GetParameter(int index) {
+    return index >= 0 && index < mAutomata.GetCount() ? mAutomata[index].Parameter : nullptr;
+  }
+  // The record's identifier, each byte widened as a signed 8-bit value;
+  // empty outside the list.
+  ZStringT<60> GetParameterID(int index);
+  // The name shown to hosts ("Amount (Delay - Feedback)"), or with full the
+  // whole identifier; a parameter's own host name takes precedence.
+  ZStringT<60> GetParameterIDForHost(int index, bool full);
+  // The parameter's index in this registry, or -1.
+  int GetParameterIndex(ZParameter& parameter);
+  // The stored index of an exact (case-sensitive) identifier, or null.
+  int* SearchParameterIDHashMap(const ZStringT<60>& identifier);
+  // The index of an identifier, its backward-compatible form or "Band 1 "
+  // in front of it; -1 when none exists (and for an empty identifier).
+  // Misses are reported once, after the load, on the user-interface tick.
+  int GetParameterByIDIfExists(const ZStringT<60>& identifier);
+  // Upper-case hex MD5 of the host-visible records' full host names;
+  // empty for a sub-plug-in and without a facade.
+  ZStringT<60> GetParameterNamesHash();
+  // Tells the facade about changed (or, with force, any) parameter names.
+  void UpdateParameterNames(char force);
+
+  ZPointerList<ZParameterExt, 0>& GetAdditionalParameterSets() { return mAdditionalSets; }
+  ZPointerList<ZParameterExt, 0>& GetRegisteredParameterSets() { return mRegisteredSets; }
+
+  // --- Legacy identifiers
+
+  // The host index of a current or older identifier. Tries it as it is and
+  // in its backward-compatible form, then the rewrites of older forms
+  // (ZLegacyParameterID), a search for the first identifier that contains
+  // it (case and diacritics ignored) and last the most similar identifier
+  // by words, so it nearly always gives some index: 0 when nothing is
+  // similar or the registry is empty, -1 only for an empty identifier.
+  // Callers compare the result with the record count. A translation is
+  // appended to the shared replacement log, and resolved (when given)
+  // receives the identifier found; a direct hit touches neither. Misses of
+  // the direct look-ups go to the miss report. User-interface thread, or
+  // the loading of a state under the plug-in's locks; fills the word-list
+  // cache without a lock; may allocate.
+  int GetParameterByID(ZStringT<60> id, ZStringT<60>* resolved = nullptr);
+
+  // --- Configuration
+
+  // The process-wide compatibility mode (the shared configuration's "ACM",
+  // 0 or 1); -1 until the configuration has been read. Written once at
+  // start-up.
+  static inline int8 AutomationCompatibilityMode = -1;
+
+  // --- Sending to the host ------------------------------------------------------
+
+  // While above 0, edits are not reported to the host. Any thread.
+  void RaiseSendSuppression() { mSendSuppression.fetch_add(1, std::memory_order_acq_rel); }
+  // Lowers the counter, never below 0.
+  void LowerSendSuppression();
+  int GetSendSuppression() const { return mSendSuppression.load(std::memory_order_acquire); }
+
+  ZAudioPluginInterface* GetPluginInterface() const { return mInterface; }
+  // Set by the facade when it binds the plug-in; sub-plug-ins never get one.
+  void SetPluginInterface(ZAudioPluginInterface* facade) { mInterface = facade; }
+
+  // --- Automation (the ramps themselves belong to the automation code) -------
+
+  // Schedules the processing value of host parameter index at the host
+  // sample offset of the next block.
+  void ScheduleAutomationEvent(int offset, int index, double value);
+  // Drops the pending ramp of one parameter. Waits for the state lock.
+  void RemoveAutomationEventsForParameter(int index);
+  // Drops every ramp (processing values stay). Waits for the state lock.
+  void InterpolationClear();
+  // A mouse event on a parameter's control: forwarded to the facade, then
+  // the touch hooks.
+  void TouchAutomation(int index, ZSystemEventParams& event);
+  // Records a parameter change for undo (only while undo is enabled).
+  void UndoStore(int index, double oldValue);
+
+  // --- Meters -----------------------------------------------------------------------
+
+  // The meter values of Setup_Locked's coefficients (decay factor d, fall
+  // per sample f) for old, the meter's current value, after n samples;
+  // clamped to [minimum, maximum] (a range whose minimum exceeds its
+  // maximum yields the minimum).
+  // A linear peak meter that decays by the factor e per second.
+  static double MeterVolume(double old, double level, int n, double d, double minimum, double maximum);
+  // A decibel peak meter that falls 40 dB per second.
+  static double MeterGain(double old, double level, int n, double f, double minimum, double maximum);
+  // A decibel gain-reduction meter (reduction is the block's linear gain
+  // factor) that holds its deepest point and recovers by e per second.
+  static double MeterGainReduction(double old, double reduction, int n, double d, double minimum, double maximum);
+  double GetMeterDecay() const { return mMeterDecay; }
+  double GetMeterFall() const { return mMeterFall; }
+
+  // Creates the shared feedback state unless the shared data has one.
+  void InitFeedback();
+
+  // --- State ------------------------------------------------------------------------
+
+  uint8 GetStatus() const { return mStatus.load(std::memory_order_relaxed); }
+  void SetStatus(uint8 bits, bool on) {
+    if (on)
+      mStatus.fetch_or(bits, std::memory_order_relaxed);
+    else
+      mStatus.fetch_and(uint8(~bits), std::memory_order_relaxed);
+  }
+  bool IsParameterListEnabled() const { return (GetStatus() & StatusParameterListEnabled) != 0; }
+  bool IsAvoidingInitializeParameters() const { return (GetStatus() & StatusAvoidInitializeParameters) != 0; }
+
+  ZLock& GetParameterLock() { return mParameterLock; }
+  double GetProcessingSampleRate() const { return mProcessingSampleRate; }
+  void SetProcessingSampleRate(double rate) { mProcessingSampleRate = rate; }
+  int GetChannelCount() const { return mChannelCount; }
+  void SetChannelCount(int count) { mChannelCount = count; }
+  int GetInputBusCount() const { return mInputBusCount; }
+  int GetOutputBusCount() const { return mOutputBusCount; }
+  void SetBusCounts(int inputs, int outputs) {
+    mInputBusCount = inputs;
+    mOutputBusCount = outputs;
+  }
+  const ZMIDIState& GetTransportCache() const { return mTransport; }
+  int32 GetAutomationOffset() const { return mAutomationOffset; }
+  void SetAutomationOffset(int32 samples) { mAutomationOffset = samples; }
+  int64 GetLastProcessedBlockTime() const { return mLastProcessedBlock.load(std::memory_order_relaxed); }
+  void SetLastProcessedBlockTime(int64 ms) { mLastProcessedBlock.store(ms, std::memory_order_relaxed); }
+  const ZStringT<60>& GetLastNamesHash() const { return mLastNamesHash; }
+  bool IsUndoEnabled() const { return mUndoEnabled; }
+  void SetUndoEnabled(bool on) { mUndoEnabled = on; }
+  ZUndoListT<ZUndoItem>& GetUndoList() { return mUndo; }
+
+  // Host information, set by the facade.
+  ZStringT<60> TrackName;
+  ZColor TrackColor;
+  bool PostFader = false;
+
+  // The absolute clock in milliseconds, truncated.
+  static int64 GetTimeMilliseconds();
+
+  // --- Events -------------------------------------------------------------------------
+  // Executed (queued or at once) around a change of the parameter sets:
+  // the registry is cleared before and rebuilt after.
+  ZEvent<ZOnNotifyParams> OnParameterSetChange;
+  ZEvent<ZOnNotifyParams> OnParameterSetChangeAfter;
+  ZEvent<ZOnNotifyParams> OnMaxBlockSizeChange;
+  ZEvent<ZOnNotifyParams> OnLatencyChange;
+  // Queued by every set-up: runs SetupGUI on the user-interface tick.
+  ZEvent<ZOnNotifyParams> OnSetupGUI;
+  ZEvent<ZOnNotifyParams> OnPrepareGUI;
+  ZEvent<ZOnNotifyParams> OnPanic;
+  ZEvent<ZOnNotifyParams> OnNotifySpare;
+  // Item: channel * 256 + program.
+  ZEvent<ZOnItemParams<int>> OnProgramChange;
+  ZEvent<ZOnNotifyParams> OnNotifySpare2;
+
+  // The handlers this object attaches to its own events.
+  void OnSetupGUIHandler(ZOnNotifyParams&) { SetupGUI(); }
+  void OnPrepareGUIHandler(ZOnNotifyParams&) { PrepareGUI(); }
+  void OnPanicHandler(ZOnNotifyParams&) { Panic(); }
+  void OnProgramChangeHandler(ZOnItemParams<int>& params) { ProgramChange(params.Item & 0xFF, params.Item >> 8); }
+  // Takes the processing and state locks, clears the registry and destroys
+  // the voices.
+  void OnParameterSetChangeHandler(ZOnNotifyParams& params);
+  // Unless initialisation is suppressed: rebuilds the registry under the
+  // processing and state locks.
+  void OnParameterSetChangeAfterHandler(ZOnNotifyParams& params);
+  // Attached to a hosted plug-in's OnParameterSetChangeAfter: unless this
+  // plug-in suppresses initialisation, runs its own at once.
+  void OnParameterSetChangeAfterSubPluginHandler(ZOnNotifyParams& params);
+
 protected:
-  ZAudioPluginBase() = default;
+  explicit ZAudioPluginBase(const ZPluginCreateParams& params);
+  ZAudioPluginBase() : ZAudioPluginBase(ZPluginCreateParams()) {}
+
+  ZAudioPluginInterface* mInterface = nullptr;
+  ZMIDIState mTransport;
+  double mMeterDecay = 0.0;
+  double mMeterFall = 0.0;
+  uint8 mProcessingFlags = ProcessingFirstBlock;
+  int32 mInputBusCount = 1;
+  int32 mOutputBusCount = 1;
+  int32 mChannelCount = 1;
+  double mProcessingSampleRate = 0.0;
+
+  // Registry.
+  ZStaticListC<ZAutomaton, 0> mAutomata;
+  ZStringSet mIdentifierPool;
+  ZHashMapT<ZConstString, ZItemType::Value, int32, ZItemType::Value> mIdentifierMap;
+  ZHashMapT<ZParameter*, ZItemType::Value, int32, ZItemType::Value> mParameterMap;
+  int32 mHostParameterCount = 0;
+  ZPointerList<ZParameterExt, 0> mAdditionalSets;
+  ZPointerList<ZParameterExt, 0> mRegisteredSets;
+  std::atomic<int32> mSendSuppression{0};
+  int32 mAutomationOffset = 0;
+  ZStringT<60> mLastNamesHash;
+  ZLock mParameterLock;
+  // Each record's identifier split into words, filled on demand by the
+  // legacy identifier search; emptied with the registry.
+  ZStaticListC<ZStringList, 0> mParameterWordLists;
+
+  // Identifiers that look-ups did not find, shown once after a load (the
+  // root plug-in's report gathers those of its hosted plug-ins).
+  ZParameterMissReport mMissReport;
+
+  std::atomic<uint8> mStatus{StatusParameterListEnabled | StatusBit1};
+  bool mSleeping = false;
+  bool mSampleAccurateEvents = true;
+  int32 mEventTimingFactor = 1;
+  int32 mEventOffset = 0;
+  bool mMIDIThru = false;
+  bool mProgramChangeSwitch = false;
+  ZStaticList<MIDIEvent, 0> mMIDIEvents;
+  std::atomic<int64> mLastProcessedBlock{0};
+  ZChainListT<InterpolationState, 1> mActiveInterpolations;
+  ZChainListT<InterpolationState, 1> mFreeInterpolations;
+  bool mEndOfBlockEventPending = false;
+  ZUndoListT<ZUndoItem> mUndo;
+  bool mUndoEnabled = false;
 
 private:
-  ZList<ZAutomaton, 0> mAutomata;
+  // Swaps the contents of two unnumbered records.
+  void SwapRecords(int a, int b);
+  void FillIdentifierMap();
+  const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
+};
+
+// Suppresses the rebuilding of the registry by parameter-set changes for
+// its scope; the outermost guard rebuilds it (InitializeParameters(1)) when
+// it ends. Main thread.
+class ZAudioPluginAvoidInitializeParameters {
+public:
+  explicit ZAudioPluginAvoidInitializeParameters(ZAudioPluginBase* plugin);
+  ~ZAudioPluginAvoidInitializeParameters();
+  ZAudioPluginAvoidInitializeParameters(const ZAudioPluginAvoidInitializeParameters&) = delete;
+  ZAudioPluginAvoidInitializeParameters& operator=(const ZAudioPluginAvoidInitializeParameters&) = delete;
+
+private:
+  ZAudioPluginBase* mPlugin;
+  bool mSaved;
 };

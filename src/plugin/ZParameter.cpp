@@ -46,6 +46,7 @@ void ZParameter::RegisterEditor(ZControl& control) {
 
 ZStringT<60> ZParameter::AppendSectionName(const ZStringT<60>& section, const ZStringT<60>& name) {
   if (section.IsEmpty()) return name;
+  if (name.IsEmpty()) return section;
   ZStringT<60> result(section);
   const int n = section.GetLength();
   if (!(n >= 2 && section[n - 2] == u'-' && section[n - 1] == u' ')) result << ZStringT<60>(" - ");

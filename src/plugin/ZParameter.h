@@ -163,7 +163,8 @@ public:
   void RegisterEditor(ZControl& control);
 
   // The name with the section before it: section, " - " (left out when the
-  // section already ends in "- "), name; the name alone for an empty section.
+  // section already ends in "- "), name; the name alone for an empty section
+  // and the section alone for an empty name.
   static ZStringT<60> AppendSectionName(const ZStringT<60>& section, const ZStringT<60>& name);
 
   // The parameter as the sender of its events, and back.
@@ -179,6 +180,8 @@ public:
   int32 GetVersion() const { return Version; }
   void SetVersion(int32 version) { Version = version; }
   ZPlugin* GetPlugin() const { return Plugin; }
+  // The owner (borrowed); the registry sets it when the parameter has none.
+  void SetPlugin(ZPlugin* plugin) { Plugin = plugin; }
   int32 GetHostIndex() const { return HostIndex; }
   void SetHostIndex(int32 index) { HostIndex = index; }
   const ZStringT<4>& GetIdentifier() const { return Identifier; }

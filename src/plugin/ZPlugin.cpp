@@ -3,7 +3,23 @@
 #include "data/ZXmlStore.h"
 #include "plugin/ZParameter.h"
 
+ZPlugin::ZPlugin(const ZPluginCreateParams& params) : mCreateParams(params) {
+  InitializePluginID(params.Name, ZStringT<60>());
+  mPluginText = params.Text;
+}
+
 ZPlugin::~ZPlugin() = default;
+
+void ZPlugin::InitializePluginID(const ZStringT<60>& identifier, const ZStringT<60>& text) {
+  mPluginID = identifier;
+  mPluginName = identifier;
+  mVisualName = identifier;
+  mShortName = identifier;
+  mDataName = identifier;
+  mPluginText = text;
+}
+
+void ZPlugin::DestroyPlugin() { mParameters.Clear(0, 1); }
 
 void ZPlugin::Store(ZXmlStore& store) {
   store.StoreNewParameterIDs();

@@ -1,17 +1,62 @@
 #pragma once
 // ZPlugin: the root of every plug-in object (the product plug-in, each
-// module of its grid, each band of a multiband plug-in). So far it holds
-// what parameters need of it: the list of its own parameters and the
-// plug-in flags with the pending-change mark.
+// module of its grid, each band of a multiband plug-in): its identity, its
+// own parameters, its locks, the data it shares with its parent and the
+// hooks for storing, presets and the editor.
+//
+// Locks, always taken in this order when several are needed: the audio
+// plug-in's parameter lock, the processing lock, the state lock. The audio
+// thread only tries the processing lock. The window lock guards the editor
+// window on its own.
 #include <atomic>
+#include <optional>
 
 #include "core/ZEvent.h"
 #include "core/ZList.h"
+#include "core/ZLock.h"
+#include "core/ZString.h"
+#include "core/ZTagSet.h"
+#include "gui/ZPresetBase.h"
+#include "plugin/ZPluginShared.h"
 
+class ZModule;
 class ZParameterWithGUI;
 class ZXmlStore;
 
-class ZPlugin : public ZEventTarget {
+// What a host-interface dispatcher gives the plug-in it creates.
+struct ZPluginCreateParams {
+  ZModule* Module = nullptr;
+  // The plug-in's name, which becomes its identifier.
+  ZStringT<60> Name;
+  ZStringT<60> Text;
+};
+
+// An owned lock object: a ZLock, which a hosting plug-in may replace by a
+// ZRWLock before the plug-in is used.
+class ZPluginLockObject {
+public:
+  ZPluginLockObject() = default;
+  ZPluginLockObject(const ZPluginLockObject&) = delete;
+  ZPluginLockObject& operator=(const ZPluginLockObject&) = delete;
+
+  ZSynchronizer& Get() const {
+    if (mReaderWriter) return *mReaderWriter;
+    return *mLock;
+  }
+  bool IsReaderWriter() const { return mReaderWriter.has_value(); }
+  // Replaces the lock by a new ZRWLock. Nobody may hold or wait for the old
+  // one.
+  void UseReaderWriterLock() {
+    mReaderWriter.emplace();
+    mLock.reset();
+  }
+
+private:
+  mutable std::optional<ZLock> mLock{std::in_place};
+  mutable std::optional<ZRWLock> mReaderWriter;
+};
+
+class ZPlugin : public ZPresetBase {
 public:
   // Bits of the plug-in flags.
   enum : uint16 {
@@ -24,10 +69,53 @@ public:
   };
   static constexpr uint16 InitialFlags = 0x210;
 
-  ZPlugin() = default;
+  // Creates both locks, copies the creation parameters and takes the
+  // plug-in name as identifier. Main thread; may allocate.
+  explicit ZPlugin(const ZPluginCreateParams& params);
+  ZPlugin() : ZPlugin(ZPluginCreateParams()) {}
   ZPlugin(const ZPlugin&) = delete;
   ZPlugin& operator=(const ZPlugin&) = delete;
   ~ZPlugin() override;
+
+  // --- Virtual operations -----------------------------------------------------
+
+  virtual void InitializePlugin() {}
+  // Forgets the parameter list (the parameters themselves stay).
+  virtual void DestroyPlugin();
+  virtual void AnyChangeNotify() {}
+
+  // Saves or loads the parameters (Stored ones, list order) into the
+  // store's current item, after the scheme marker "#". The list count is
+  // read again after each parameter. Caller holds the state lock; throws
+  // what the document layer throws.
+  virtual void Store(ZXmlStore& store);
+  virtual void StoreCustomPluginBaseSettings(ZXmlStore& store) { Store(store); }
+  // Bring the plug-in, and its editor, up to date after a state was loaded.
+  virtual void LoadUpdate() = 0;
+  virtual void LoadUpdateGUI() = 0;
+  virtual void StorePluginSettings(ZXmlStore& store) { Store(store); }
+  // Saves or loads one group block: the group, then the following
+  // parameters up to the next group that starts a section. In generic
+  // mode (the group's GenericGroupStore) each member uses its own
+  // GenericGroupStore setting as its generic flag. False (only the scheme
+  // marker stored) when the group is not in this plug-in's list.
+  virtual bool StoreGroup(ZParameterWithGUI& group, ZXmlStore& store);
+  virtual ZStringT<60> GetCurrentPresetName() { return ZStringT<60>(); }
+  virtual ZStringT<60> GetPluginNameVisual() { return mVisualName; }
+  virtual void InvalidateEditor() {}
+  virtual void InitializeEditor() {}
+
+  // --- Identity ---------------------------------------------------------------
+
+  // Sets the identifier and the names derived from it to identifier, and
+  // the second text to text.
+  void InitializePluginID(const ZStringT<60>& identifier, const ZStringT<60>& text);
+  const ZStringT<60>& GetPluginID() const { return mPluginID; }
+  const ZStringT<60>& GetPluginName() const { return mPluginName; }
+  const ZStringT<60>& GetPluginText() const { return mPluginText; }
+  const ZPluginCreateParams& GetCreateParams() const { return mCreateParams; }
+
+  // --- Parameters ---------------------------------------------------------------
 
   // The plug-in's own parameters in declaration order (borrowed); the order
   // in which Store visits them. Parameters append themselves when they are
@@ -37,19 +125,17 @@ public:
   // Main thread (set-up and parameter initialisation); may allocate.
   void AddParameterToList(ZParameterWithGUI& parameter) { mParameters.Add(&parameter); }
 
-  // Saves or loads the parameters (Stored ones, list order) into the
-  // store's current item, after the scheme marker "#". The list count is
-  // read again after each parameter. Caller holds the state lock; throws
-  // what the document layer throws.
-  virtual void Store(ZXmlStore& store);
-  // Saves or loads one group block: the group, then the following
-  // parameters up to the next group that starts a section. In generic
-  // mode (the group's GenericGroupStore) each member uses its own
-  // GenericGroupStore setting as its generic flag. False (only the scheme
-  // marker stored) when the group is not in this plug-in's list.
-  virtual bool StoreGroup(ZParameterWithGUI& group, ZXmlStore& store);
+  // --- Flags ----------------------------------------------------------------------
 
   uint16 GetFlags() const { return mFlags.load(std::memory_order_relaxed); }
+  bool HasFlag(uint16 flag) const { return (GetFlags() & flag) != 0; }
+  // Main thread, before the plug-in processes.
+  void SetFlag(uint16 flag, bool on) {
+    if (on)
+      mFlags.fetch_or(flag, std::memory_order_relaxed);
+    else
+      mFlags.fetch_and(uint16(~flag), std::memory_order_relaxed);
+  }
 
   // The pending-change mark. Any thread sets it (the audio thread through
   // automation and modulation); the audio thread tests and clears it before
@@ -58,7 +144,49 @@ public:
   bool IsChangePending() const { return (GetFlags() & FlagChangePending) != 0; }
   void ClearChangePending() { mFlags.fetch_and(uint16(~FlagChangePending), std::memory_order_relaxed); }
 
+  // --- Shared data and locks -------------------------------------------------
+
+  // The shared record in use: the plug-in's own, or its parent's.
+  ZPluginShared& GetShared() const { return *mShared; }
+  ZPluginShared& GetOwnShared() { return mOwnShared; }
+  // Points the plug-in at another record (a hosting plug-in's), which must
+  // outlive it. Main thread, before the plug-in processes.
+  void SetShared(ZPluginShared& shared) { mShared = &shared; }
+
+  // Set-up, storing and loading, automation scheduling.
+  ZSynchronizer& GetStateLock() const { return mStateLock.Get(); }
+  // Held by every processed block; the audio thread only tries it.
+  ZSynchronizer& GetProcessingLock() const { return mProcessingLock.Get(); }
+  // The editor window's creation and destruction; the audio thread's meter
+  // reports only try it.
+  ZLock& GetWindowLock() { return mWindowLock; }
+  // Replaces the state and processing locks by reader/writer locks (a
+  // hosting plug-in does this before the plug-in is used).
+  void UseReaderWriterLocks() {
+    mStateLock.UseReaderWriterLock();
+    mProcessingLock.UseReaderWriterLock();
+  }
+
+  ZTagSet<8>& GetTags() { return mTags; }
+  // Queued by the set-up; nothing in the product handles it.
+  ZEvent<ZOnNotifyParams> OnSetup;
+
 private:
   ZPointerList<ZParameterWithGUI, 0> mParameters;
   std::atomic<uint16> mFlags{InitialFlags};
+  ZPluginShared mOwnShared;
+  ZPluginLockObject mStateLock;
+  ZLock mWindowLock;
+  ZPluginLockObject mProcessingLock;
+  ZPluginShared* mShared = &mOwnShared;
+  ZPluginCreateParams mCreateParams;
+  ZTagSet<8> mTags;
+  // Identity: the identifier, four names set with it, and the second text
+  // of the creation parameters.
+  ZStringT<60> mPluginID;
+  ZStringT<60> mPluginName;
+  ZStringT<60> mVisualName;
+  ZStringT<60> mShortName;
+  ZStringT<60> mDataName;
+  ZStringT<60> mPluginText;
 };

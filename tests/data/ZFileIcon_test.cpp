@@ -68,6 +68,21 @@ protected:
 
   ZBitmap* Icon(const std::string& path) { return ZFile::GetFileIcon(P(path), Unused); }
 
+  // Each path gets the named built-in image, at scale 2.
+  struct KindCase {
+    std::string Path;
+    const char* Kind;
+  };
+  void ExpectBuiltIns(const std::vector<KindCase>& cases) {
+    for (const KindCase& c : cases) {
+      SCOPED_TRACE(c.Path);
+      ZBitmap* icon = Icon(c.Path);
+      ASSERT_NE(icon, nullptr);
+      EXPECT_EQ(Kind(icon), c.Kind);
+      EXPECT_EQ(icon->Scale, 2);
+    }
+  }
+
   ZTempFolder Temp;
   const std::string Home = Temp / "home";
   ZScopedEnvironment Env;
@@ -88,22 +103,13 @@ TEST_F(ZFileIconTest, BuiltInImagesAreDistinct32PixelImages) {
 TEST_F(ZFileIconTest, FilesByTheirExtension) {
   for (const char* name : {"song.WAV", "b.flac", "photo.Png", "notes.txt", "README", "archive.zip", "x.tar.gz"})
     ZTempFolder::Put(Temp / name, "data");
-  const struct {
-    std::string Path;
-    const char* Kind;
-  } cases[] = {
+  const std::vector<KindCase> cases = {
       {Temp / "song.WAV", "fileaudio"},  {Temp / "b.flac", "fileaudio"},   {Temp / "photo.Png", "fileimage"},
       {Temp / "notes.txt", "filetext"},  {Temp / "README", "file"},        {Temp / "archive.zip", "file"},
       {Temp / "x.tar.gz", "file"},       {Temp / "missing.mp3", "fileaudio"},  // nothing there: a file
       {Temp / "missing/dir.zimg", "fileimage"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Path);
-    ZBitmap* icon = Icon(c.Path);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(Kind(icon), c.Kind);
-    EXPECT_EQ(icon->Scale, 2);
-  }
+  ExpectBuiltIns(cases);
   // One decoded image per kind.
   EXPECT_EQ(Icon(Temp / "song.WAV"), Icon(Temp / "b.flac"));
   EXPECT_EQ(Icon(Temp / "README"), Icon(Temp / "archive.zip"));
@@ -117,10 +123,7 @@ TEST_F(ZFileIconTest, SystemFoldersGetTheirImages) {
   ASSERT_EQ(::symlink(Home.c_str(), (Temp / "HOME").c_str()), 0);
   ASSERT_EQ(::symlink(Home.c_str(), (Temp / "h\xC3\xB4me").c_str()), 0);
 
-  const struct {
-    std::string Path;
-    const char* Kind;
-  } cases[] = {
+  const std::vector<KindCase> cases = {
       {Home, "home"},
       {Temp / "HOME", "home"},
       {Temp / "h\xC3\xB4me", "home"},
@@ -132,13 +135,7 @@ TEST_F(ZFileIconTest, SystemFoldersGetTheirImages) {
       {Temp / "plain", "folder"},
       {Home + "/", "folder"},  // not the same text as the home folder
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Path);
-    ZBitmap* icon = Icon(c.Path);
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(Kind(icon), c.Kind);
-    EXPECT_EQ(icon->Scale, 2);
-  }
+  ExpectBuiltIns(cases);
 }
 
 TEST_F(ZFileIconTest, FolderIconFilesAreInheritedAndKept) {

@@ -39,7 +39,10 @@ public:
   int Loads = 0;
 };
 
-class TestPlugin : public ZPlugin {};
+class TestPlugin : public ZPlugin {
+  void LoadUpdate() override {}
+  void LoadUpdateGUI() override {}
+};
 
 std::vector<std::string> AttributeNames(ZXmlItem& item) {
   std::vector<std::string> names;

@@ -563,7 +563,7 @@ TEST_F(ParameterTest, AddParametersToPluginRegistersUnderTheSection) {
   b.AddParametersToPlugin(plugin, "");
   ASSERT_EQ(plugin.GetAutomatonCount(), 2);
   EXPECT_EQ(plugin.GetAutomaton(0)->Parameter, &a);
-  EXPECT_EQ(U16(plugin.GetAutomaton(0)->Section), u"Delay");
+  EXPECT_EQ(U16(plugin.GetParameterID(0)), u"Delay");  // unnamed: the section alone
   EXPECT_EQ(plugin.GetAutomaton(1)->Parameter, &b);
   EXPECT_EQ(plugin.GetAutomaton(2), nullptr);
 }

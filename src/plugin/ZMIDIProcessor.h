@@ -1,0 +1,67 @@
+#pragma once
+// MIDI processing as the plug-in core sees it: ZMIDIProcessorBase is the
+// table of MIDI handlers that a plug-in answers (the plug-in's LFOs and
+// hosted plug-ins hang below it as child processors); ZMIDIOutBase is the
+// way out for generated MIDI. The MIDI subsystem fills in the decoding, the
+// children and the note and controller handling; so far the table holds the
+// handlers the plug-in core reaches, with empty default bodies.
+//
+// Handlers run on the audio thread while a block is processed: no
+// allocation, no waiting.
+#include "core/ZTypes.h"
+
+class ZMIDIProcessorBase {
+public:
+  // Forgets every note, pedal and controller state.
+  virtual void ClearMIDI() {}
+  virtual void ProcessPanic() { ClearMIDI(); }
+  virtual void ProcessStop(int offset, double position, char channel) {
+    (void)offset;
+    (void)position;
+    (void)channel;
+  }
+  virtual void ProcessProgramChange(int offset, double position, char channel, char program) {
+    (void)offset;
+    (void)position;
+    (void)channel;
+    (void)program;
+  }
+  virtual void ProcessVolume(int offset, double position, char channel, double volume) {
+    (void)offset;
+    (void)position;
+    (void)channel;
+    (void)volume;
+  }
+  virtual void ProcessPanorama(int offset, double position, char channel, double panorama) {
+    (void)offset;
+    (void)position;
+    (void)channel;
+    (void)panorama;
+  }
+
+protected:
+  // The table has no destructor entries: owners destroy the full object.
+  ZMIDIProcessorBase() = default;
+  ~ZMIDIProcessorBase() = default;
+};
+
+// The MIDI processor a plug-in has as a base.
+class ZMIDIProcessor : public ZMIDIProcessorBase {
+protected:
+  ZMIDIProcessor() = default;
+  ~ZMIDIProcessor() = default;
+};
+
+// Generated MIDI leaves through here; bytes holds one message of up to four
+// bytes, offset is its sample position in the current block.
+class ZMIDIOutBase {
+public:
+  virtual void GenerateMIDIEvent(int offset, char* bytes) {
+    (void)offset;
+    (void)bytes;
+  }
+
+protected:
+  ZMIDIOutBase() = default;
+  ~ZMIDIOutBase() = default;
+};

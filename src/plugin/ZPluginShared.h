@@ -1,0 +1,61 @@
+#pragma once
+// ZPluginShared: the data a plug-in shares with the plug-ins it hosts (the
+// modules of its grid, the bands of a multiband plug-in). Each plug-in
+// embeds one; a hosted plug-in may be pointed at its parent's instead.
+// Plain data: the owners decide who writes what (see the members).
+#include <memory>
+
+#include "core/ZList.h"
+#include "core/ZString.h"
+#include "core/ZTypes.h"
+
+class ZMIDIOutBase;
+
+// The feedback channels that plug-ins sharing one record exchange.
+struct ZPluginFeedbackState {
+  static constexpr int ChannelCount = 15;
+  ZStaticList<float, 0> Channels[ChannelCount];
+};
+
+// One phase-synchronisation group of LFOs (audio thread only).
+struct ZPluginPhaseGroup {
+  // A member set a new group rate the others have not all taken over yet.
+  bool Update = false;
+  // Members that synchronised since the start of the block.
+  int32 CallCounter = 0;
+  // The call counter at which the update flag was set.
+  int32 Marker = 0;
+  double StartPhase = 0.0;
+  double NextPhase = 0.0;
+  // Phase increment per sample.
+  double Rate = 0.0;
+};
+
+struct ZPluginShared {
+  static constexpr int PhaseGroupCount = 4;
+
+  ZPluginShared() = default;
+  ZPluginShared(const ZPluginShared&) = delete;
+  ZPluginShared& operator=(const ZPluginShared&) = delete;
+
+  // Lines "old   >>>> new" of legacy identifiers translated since the
+  // registry was last built.
+  ZStringT<60> ParameterReplacementLog;
+  // Created once by the first InitFeedback of any sharing plug-in.
+  std::unique_ptr<ZPluginFeedbackState> Feedback;
+  // The MIDI output of the plug-in that embeds this record.
+  ZMIDIOutBase* MIDIOut = nullptr;
+  // The top plug-in processes mid/side.
+  bool MidSide = false;
+  // The editor is open.
+  bool Editor = false;
+  // Feature flags of the product definition document, one byte each (the
+  // attribute's integer value cut to a byte, 0 when absent).
+  uint8 OscAutomateStepSequencer = 0;
+  uint8 OscAutomateCustomShape = 0;
+  uint8 OscAutomateTransform = 0;
+  uint8 OscAutomateShapeHarmonics = 0;
+  uint8 OscAutomateHarmonics = 0;
+  uint8 ModulatorAutomateShape = 0;
+  ZPluginPhaseGroup PhaseGroups[PhaseGroupCount];
+};
