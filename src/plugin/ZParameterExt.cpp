@@ -1,0 +1,4 @@
+#include "plugin/ZParameterExt.h"
+
+ZParameterExt::~ZParameterExt() = default;
+ZParameterMultiHost::~ZParameterMultiHost() = default;
