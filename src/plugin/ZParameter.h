@@ -285,6 +285,7 @@ public:
   bool GetInterfaceSetting(InterfaceSetting setting) const { return (InterfaceSettings & setting) != 0; }
   const ZStringT<4>& GetName() const { return Name; }
   const ZStringT<4>& GetShortName() const { return ShortName; }
+  void SetShortName(const ZStringT<4>& name) { ShortName = name; }
   ZControl* GetEditorControl() const { return EditorControl; }
   void SetEditorControl(ZControl* control) { EditorControl = control; }
 
