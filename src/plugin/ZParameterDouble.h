@@ -71,9 +71,11 @@ public:
   ZParameterDoubleT() : Value(MakeValue()) {}
   // The value over its own slot holding 0, with the range min..max; the
   // default is 0 (limited into the range when used), so owners set their own.
-  ZParameterDoubleT(T min, T max)
-    requires std::is_constructible_v<V, const ZTypeStorage<T>&, T, T>
-      : Value(ZTypeStorage<T>(), min, max) {}
+  // (A template, so that value types without such a constructor still
+  // instantiate the class.)
+  template <class U = T>
+    requires std::is_constructible_v<V, const ZTypeStorage<U>&, U, U>
+  ZParameterDoubleT(std::type_identity_t<U> min, std::type_identity_t<U> max) : Value(ZTypeStorage<U>(), min, max) {}
   ~ZParameterDoubleT() override = default;
 
   // --- Virtual operations -----------------------------------------------------------
