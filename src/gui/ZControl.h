@@ -67,6 +67,10 @@ public:
   bool IsVisible() const { return Visible; }
   // Marks the control for repainting.
   virtual void Invalidate() {}
+  // Lays the control out (its children first); the widget toolkit fills
+  // these in.
+  virtual void DetectMinimalSize() {}
+  virtual void Initialize() {}
 
 protected:
   ZControl() = default;

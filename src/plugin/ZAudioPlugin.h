@@ -1,21 +1,530 @@
 #pragma once
-// ZAudioPlugin: the plug-in object that modules, the product class and
-// sub-plug-ins derive from. The processing road, set-up and the nested
-// modulation objects come with the plug-in core; so far it adds the link to
-// a hosting parent plug-in.
+// ZAudioPlugin: the plug-in object that every processing unit of the
+// product is; the product class, each module of its grid and each band of a
+// multiband plug-in derive from it. It owns the built-in parameters
+// (oversampling and bypass), the product options, the built-in subsystems
+// (macro controls, LFOs, MIDI controllers, arpeggiator, parameter lock),
+// the oversampler, the latency delays and the output stages, and sets
+// itself up for a sample rate, a channel count and a channel mode.
+//
+// Life cycle, all on the host's main thread: construction; InitializePlugin
+// (from the facade's SetPlugin, or from PrepareSubPlugin for a plug-in
+// hosted by another); Setup whenever rate, channels, offline mode or
+// oversampling change; DestroyPlugin right before deletion.
+//
+// Locks, always in this order: the parameter lock (when taken), the
+// processing lock, the state lock. Setup and Panic take the processing and
+// state locks, waiting. The audio thread only tries locks; what it reads
+// without one (the options, the latency re-report countdown) is atomic.
+// Exceptions never leave Setup and Setup_Locked.
+#include <atomic>
+#include <memory>
+
+#include "core/ZList.h"
+#include "core/ZStringList.h"
+#include "dsp/ZAudioOversampling.h"
+#include "dsp/ZAutoGainControl.h"
+#include "dsp/ZDelay.h"
 #include "plugin/ZAudioPluginBase.h"
+#include "plugin/ZChannelMode.h"
+
+class ZControl;
+class ZHashMapStringToString;
+class ZParameterBool;
+class ZProgressWindowOrBar;
+struct ZVoiceData;
+struct ZVoiceInfo;
+template <class E>
+class ZParameterEnumT;
 
 class ZAudioPlugin : public ZAudioPluginBase {
 public:
+  // Nested objects, each defined in a header of its own.
   // A macro control (multiparameter) driving other parameters.
   class ZMultiParameter;
+  class ZLFO;
+  class ZController;
+  class ZNoteController;
+  class ZArp;
+  class ZParamLock;
+  class ZCustomPluginData;
+  class ZPluginWindow;
 
-  ZAudioPlugin() = default;
-  explicit ZAudioPlugin(const ZPluginCreateParams& params) : ZAudioPluginBase(params) {}
+  // The oversampling factors both oversampling parameters offer.
+  struct ZOversamplingFactor {
+    enum Enum : int32 { X1, X2, X3, X4, X5, X6, X7, X8, X16, X32, X64, X128, X256, X512, X1024 };
+    static constexpr int Count = 15;
+    static constexpr int32 Values[Count] = {1, 2, 3, 4, 5, 6, 7, 8, 16, 32, 64, 128, 256, 512, 1024};
+    static constexpr const char* Names[Count] = {"1x",  "2x",   "3x",   "4x",   "5x",  "6x",   "7x",  "8x",
+                                                 "16x", "32x", "64x", "128x", "256x", "512x", "1024x"};
+    // The index of the smallest factor not below factor; 0 ("1x") for
+    // factors below 2 and above 1024.
+    static constexpr int IndexOf(int factor) {
+      if (factor < 2 || factor > Values[Count - 1]) return 0;
+      int i = 0;
+      while (Values[i] < factor) ++i;
+      return i;
+    }
+  };
+
+  // Plug-in options: single bits, set by the constructors and by the
+  // feature hooks of each product or module class.
+  enum Option : uint64 {
+    // Simple module plug-ins: no macro controls, LFOs, controllers,
+    // arpeggiator or parameter lock, no base initialisation.
+    OptionNoBuiltInSubsystems = 1ull << 0,
+    // "Bypass" is registered; "Bypass" and "SmartBypass" are stored.
+    OptionBypassParameter = 1ull << 1,
+    OptionOversamplingParameters = 1ull << 2,
+    // "SynchronizePhase" is not stored even where it is available.
+    OptionSynchronizePhaseWithheld = 1ull << 3,
+    // Set by InitializePluginFeatures unless OptionNoBuiltInSubsystems.
+    OptionBuiltInSubsystemsMark = 1ull << 4,
+    // When off, InitializePluginFeatures drops AGC and the oversampling
+    // parameters.
+    OptionAudioOptionsKept = 1ull << 5,
+    OptionAGCAvailable = 1ull << 6,
+    OptionLimiterAvailable = 1ull << 7,
+    OptionAuditionDifferenceAvailable = 1ull << 8,
+    OptionSincAvailable = 1ull << 9,
+    OptionSynchronizePhaseAvailable = 1ull << 10,
+    OptionParallelizationOffered = 1ull << 11,
+    OptionArpeggiator = 1ull << 12,
+    OptionParamLockFeature = 1ull << 13,
+    OptionParamLockFeatureAllowed = 1ull << 14,
+    OptionSurroundOffered = 1ull << 15,
+    // When off, PrepareSubPlugin leaves a hosted plug-in one input bus.
+    OptionSubPluginsKeepInputBuses = 1ull << 16,
+    // Hosted plug-ins' MIDI processors become children of this one's.
+    OptionMIDIToSubPlugins = 1ull << 17,
+    OptionImportSubPluginParameters = 1ull << 18,
+    OptionImportMacroControlsAndBypassOnly = 1ull << 19,
+    OptionMacroControlsOnly = 1ull << 20,
+    OptionReplacementLog = 1ull << 21,
+    // A hosted plug-in with LFOs gets a side input for them.
+    OptionLFOSideInputInModules = 1ull << 22,
+    OptionMultiParametersInPluginSettings = 1ull << 23,
+    OptionSleepOnSilenceSupported = 1ull << 24,
+    OptionSleepOnSilenceAvailable = 1ull << 25,
+    OptionSleepOnSilenceInsidePlugin = 1ull << 26,
+    // GetCeiling returns the ceiling value.
+    OptionCeilingDeclared = 1ull << 27,
+    OptionToolbarCollapsed = 1ull << 28,
+    // Set by InitializePluginFeatures for a plug-in hosted by another.
+    OptionSubPluginMark = 1ull << 29,
+    // The host adapters give the plug-in a MIDI input, a MIDI output.
+    OptionMIDIInput = 1ull << 30,
+    OptionMIDIOutput = 1ull << 31,
+    // Set by CreateMultiParameters: always, at 16 or more, at 32 or more.
+    OptionMultiParametersCreated = 1ull << 32,
+    OptionMultiParameters16 = 1ull << 33,
+    OptionMultiParameters32 = 1ull << 34,
+    // Set at the end of InitializePlugin.
+    OptionInitialized = 1ull << 35,
+  };
+  static constexpr uint64 DefaultOptions =
+      OptionBypassParameter | OptionOversamplingParameters | OptionAudioOptionsKept | OptionAGCAvailable |
+      OptionLimiterAvailable | OptionParamLockFeature | OptionParamLockFeatureAllowed | OptionSurroundOffered |
+      OptionSubPluginsKeepInputBuses | OptionMIDIToSubPlugins | OptionImportSubPluginParameters |
+      OptionReplacementLog | OptionLFOSideInputInModules | OptionSleepOnSilenceSupported |
+      OptionSleepOnSilenceAvailable;
+
+  // Global settings, one byte each (ChannelMode: a ZChannelMode), stored
+  // by the global store under their names.
+  struct ZGlobalSettings {
+    uint8 AGC = 0;
+    uint8 Limiter = 0;
+    uint8 AuditionDifference = 0;
+    uint8 SmartBypass = 1;
+    uint8 RandomizerCompensation = 1;
+    uint8 EnableLatencyReporting = 1;
+    uint8 SleepOnSilence = 1;
+    uint8 HighResolutionAutomation = 0;
+    int32 ChannelMode = ZChannelMode::LeftRight;
+  };
+  // Advanced settings.
+  struct ZAdvancedSettings {
+    uint8 Parallelization = 1;
+  };
+
+  // The plug-in's own copy of the host transport, at its processing rate.
+  struct ZPluginMIDIState : ZMIDIState {
+    double SampleRate = 0.0;
+    // The plug-in's state lock (borrowed).
+    ZSynchronizer* Lock = nullptr;
+  };
+
+  // Per-voice settings of instrument plug-ins; every plug-in refers to the
+  // shared default until it has settings of its own.
+  struct ZInstrumentSettings {};
+  static ZInstrumentSettings DefaultInstrumentSettings;
+
+  // Which surround channels are processed, and their gains.
+  struct ZSurroundSettings {
+    ZStaticList<uint8, 0> Channels;
+    ZStaticList<double, 0> Gains;
+  };
+
+  // The "Limiter" output stage.
+  struct ZLimiterState {
+    struct Channel {
+      double A = 0.0;
+      double B = 0.0;
+    };
+    bool Active = false;
+    double Gain = 1.0;
+    double State1 = 0.0;
+    double State2 = 0.0;
+    double Release = 0.0;
+    ZStaticList<Channel, 0> Channels;
+  };
+
+  // Marks an OnLatencyChange notification as one of a continuous change
+  // (the report waits a quarter second), in the notification's Data.
+  static constexpr intptr_t LatencyChangeContinuous = 1;
+
+  // A bare plug-in object: no built-in parameters, no configuration read.
+  // Parameters and registry code use it as a plain owner.
+  ZAudioPlugin();
+  // The plug-in with its built-in parameters, options and event bindings;
+  // reads the global configuration once per process. Main thread; may
+  // allocate; throws what parameter set-up throws.
+  explicit ZAudioPlugin(const ZPluginCreateParams& params);
   ~ZAudioPlugin() override;
 
+  // --- Overrides of the base operations ----------------------------------------
+
+  // Feature set-up (InitializePluginFeatures, FinalizePluginFeatures),
+  // registry, block size, undo. Main thread; may allocate.
+  void InitializePlugin() override;
+  // Destroys the voices, empties the parameter list and the registry,
+  // destroys the editor window and leaves the parent's MIDI processor.
+  void DestroyPlugin() override;
   void LoadUpdate() override {}
   void LoadUpdateGUI() override {}
+  // When an editor (window or second control) exists and the shared editor
+  // flag is set: invalidates, initialises it. User-interface thread.
+  void InvalidateEditor() override;
+  void InitializeEditor() override;
+  // The set-up proper; the caller holds the processing and state locks.
+  void Setup_Locked() override;
+  // Under the processing and state locks: Setup, the full latency
+  // reported, the re-report disarmed, the final-values request set.
+  void Panic() override;
+
+  // --- Operations appended by the audio plug-in (overridable) ----------------
+
+  // Base feature set-up; products set their options, then call it.
+  virtual void InitializePluginFeatures();
+  // Creates the built-in subsystems from the options and counts.
+  virtual void FinalizePluginFeatures();
+  virtual void AfterInitializePlugin() {}
+  // Adds the plug-ins that process in this one; none here.
+  virtual void GetAudioPluginList(ZPointerList<ZAudioPlugin, 0>& list) { (void)list; }
+  // Disarms the latency re-report. Any thread.
+  virtual void DisableNeedReportLatency() { mLatencyCountdown.store(-1, std::memory_order_relaxed); }
+  virtual void PerformDetectSleepOnSilenceAvailable();
+  // Sets "Bypass" as its edited value (events once per change).
+  virtual void SetBypass(bool bypass);
+  // The factor from the oversampling parameters (offline mode: the larger
+  // index of both).
+  virtual void UpdateOversamplingFactor();
+  // Raises count to the minimum channel count.
+  virtual void PostProcessFullChannels(int& count);
+  // The effective maximum block size from the requested one and the
+  // channel count.
+  virtual void UpdateMaxBlockSize();
+  virtual void SetupBasicPlugin() { DestroyVoices(); }
+  // Nothing before a sample rate of 1.0 or more; otherwise Setup_Locked
+  // under the processing and state locks (waiting). Main thread; never
+  // throws.
+  virtual void Setup();
+  // Forwards to the parent; nothing without one.
+  virtual void UpdateModularStructures();
+  virtual bool UpdateLatencyCompensation() { return true; }
+  // The ceiling with OptionCeilingDeclared, else -1.0.
+  virtual double GetCeiling();
+  virtual void ProcessBypassed(float* channel, int samples, int index) {
+    (void)channel;
+    (void)samples;
+    (void)index;
+  }
+  virtual void PreProcessAudioInitial(int samples) { (void)samples; }
+  virtual void PreProcessAudio(float** inputs, float** outputs, int samples) {
+    (void)inputs;
+    (void)outputs;
+    (void)samples;
+  }
+  virtual float GetMeterInputGain() { return 1.0f; }
+  virtual float GetMeterOutputGain() { return 1.0f; }
+  virtual void StartStopAnalysis(bool start) { (void)start; }
+  virtual double GetAnalysisTime() { return -1.0; }
+  virtual bool IsFinishedReady() { return true; }
+  virtual void OnTimer() {}
+  // Voices: a plug-in that overrides none of these has none.
+  virtual ZVoiceData* AllocateVoice(ZVoiceData* voice) {
+    (void)voice;
+    return nullptr;
+  }
+  virtual bool CreateVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
+    (void)info;
+    (void)voice;
+    return true;
+  }
+  virtual void ReleaseVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
+    (void)info;
+    (void)voice;
+  }
+  virtual void StopVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
+    (void)info;
+    (void)voice;
+  }
+  virtual void RestartVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
+    (void)info;
+    (void)voice;
+  }
+  virtual void KillVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
+    (void)info;
+    (void)voice;
+  }
+  // Runs AnyChangeNotify when a change is pending (and clears the mark).
+  // Audio thread.
+  virtual void ProcessVoicesBefore(int samples);
+  virtual int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                           bool first) {
+    (void)info;
+    (void)voice;
+    (void)inputs;
+    (void)outputs;
+    (void)samples;
+    (void)first;
+    return 3;
+  }
+  virtual void GetRequiredFileList(ZStringList& files) { (void)files; }
+  virtual bool SelectSample(const ZStringT<60>& name, const ZStringT<60>& path) {
+    (void)name;
+    (void)path;
+    return false;
+  }
+  virtual void GetMissingFileList(ZStringList& files) { (void)files; }
+  virtual bool RelocateMissingFiles(ZHashMapStringToString& map, ZProgressWindowOrBar& progress) {
+    (void)map;
+    (void)progress;
+    return false;
+  }
+  virtual void UpdateSubsystemsAfterLoadingBeforeUpdateParameterSet() {}
+  virtual bool UpdateParameterSetRecursive() { return false; }
+  virtual bool DetectAssignable() { return false; }
+  virtual void InitializeZWindows() {}
+  // A new editor window in parent. User-interface thread; allocates.
+  virtual ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name);
+  // As InvalidateEditor: DetectMinimalSize, then Initialize.
+  virtual void InitializeEditorAndDetectMinimalSize();
+  virtual void DestroyEditorContents() {}
+  virtual void CloseEditorPopups() {}
+  virtual void FinishCreateEditorContents() {}
+  virtual ZStringT<60> GetAdditionalMetersHelpMessage() { return ZStringT<60>(); }
+  virtual void CreateAdditionalMeterItems() {}
+  virtual void FinishCreateMeters() {}
+  virtual void ProcessMeterGainReduction(int channel, int samples) {
+    (void)channel;
+    (void)samples;
+  }
+  virtual void ProcessGainReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+    (void)source;
+    (void)channels;
+    (void)count;
+    (void)samples;
+  }
+  virtual void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+    (void)source;
+    (void)channels;
+    (void)count;
+    (void)samples;
+  }
+  virtual void StoreGlobal(ZXmlStore& store) { (void)store; }
+
+  // --- Construction and hosting (main thread; may allocate) ------------------
+
+  // Appends count macro controls (indices 0 ... count - 1) and sets the
+  // macro-control marks.
+  void CreateMultiParameters(int count);
+  // Appends count LFOs as MIDI children; those at or above the LFO limit
+  // get the version tag 90000. Switches MIDI input on.
+  void CreateLFOs(int count);
+  // Append count controllers, note controllers; switch MIDI input on.
+  void CreateControllers(int count);
+  void CreateNoteControllers(int count);
+  // Makes sub a plug-in hosted by this one (locks, shared data, options,
+  // channel mode "Surround", initialisation, event chaining, MIDI), and
+  // with forwardLatency passes its latency changes on to this one.
+  void PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency);
+  // Sets sub up for this plug-in's channels and processing rate, with
+  // runSetup also runs its Setup.
+  void SetupSubPlugin(ZAudioPlugin& sub, bool runSetup);
+  // Under the window lock (waiting): forgets both editor references, runs
+  // DestroyEditorContents and deletes the window. Never throws.
+  void DestroyPluginWindow();
+
+  // --- Set-up, latency and oversampling -----------------------------------------
+
+  // Setup, then the full latency reported, the re-report disarmed and the
+  // facade asked to check the latency; a hosted plug-in also announces the
+  // change at once. Main thread.
+  void SetupAndUpdateLatency();
+  // Selects the smallest table factor not below factor (below 2 and above
+  // 1024: "1x") in "Oversampling (normal)", as an edit of it.
+  void SetOversamplingFactor(int factor);
+  // Creates the oversampler when needed; with initialize designs it for the
+  // current rate and factor and clears the channel states.
+  void CreateOversamplingProcessor(bool initialize);
+  // GetLatency() / factor, plus the oversampler's latency from factor 2 on.
+  // May create the oversampler (main thread, or after a set-up).
+  int GetFull_Latency();
+  // GetFull_Latency, or 0 with "EnableLatencyReporting" off.
+  int GetLatencyToReportToDAW();
+  // GetTailSamples scaled to the host rate plus the oversampler's tail; -1
+  // for an endless tail.
+  int GetFull_TailSamples();
+  // The full latency becomes the last reported one and goes to the facade
+  // (0 with reporting off). Main thread.
+  void ReportFullLatency();
+  // Sizes and clears the latency delays, sets up automatic gain.
+  void InitLatencyDependentSubSystems();
+  // Prepares the custom analysers (only active ones unless force).
+  void InitializeCustomAnalyzers(bool force);
+  // Decides whether the macro controls, the LFOs need per-block calls.
+  void UpdateAnyMultiParameterProcessing();
+  void UpdateAnyLFOProcessing();
+
+  // The arithmetic behind the operations above.
+  static int ComputeFullLatency(int latency, int factor, int oversamplerLatency);
+  static int ComputeFullTail(int tail, int factor, int oversamplerTail);
+  static int ComputeMaxBlockSize(int requested, int channels);
+
+  // Delayed latency report: armed by OnLatencyChange (continuous: a quarter
+  // second of samples, else at once), consumed by the processing road.
+  void OnLatencyChangeHandler(ZOnNotifyParams& params);
+  // Announces a continuous latency change at once.
+  void OnNotifyLatencyChangeContinuous();
+  void OnMaxBlockSizeChangeHandler(ZOnNotifyParams& params);
+  // Bound to the oversampling parameters' user-interface change: set-up
+  // with latency report, for the parameter that applies in the current
+  // (normal or offline) mode.
+  void OnChangeOversamplingFactor(ZOnNotifyParams& params);
+  void OnChangeOversamplingFactorOffline(ZOnNotifyParams& params);
+
+  // --- Options and state ------------------------------------------------------------
+
+  bool HasOption(Option option) const { return (mOptions.load(std::memory_order_relaxed) & option) != 0; }
+  // Main thread (during construction, feature set-up and set-up).
+  void SetOption(Option option, bool on) {
+    if (on)
+      mOptions.fetch_or(option, std::memory_order_relaxed);
+    else
+      mOptions.fetch_and(~uint64(option), std::memory_order_relaxed);
+  }
+  uint64 GetOptions() const { return mOptions.load(std::memory_order_relaxed); }
+
+  int GetMinimumChannels() const { return mMinimumChannels; }
+  int GetMaximumChannels() const { return mMaximumChannels; }
+  void SetMinimumChannels(int count) { mMinimumChannels = count; }
+  void SetMaximumChannels(int count) { mMaximumChannels = count; }
+  int GetMultiParameterCount() const { return mMultiParameterCount; }
+  void SetMultiParameterCount(int count) { mMultiParameterCount = count; }
+  void SetMultiParameterCountOverride(int count) { mMultiParameterCountOverride = count; }
+  int GetLFOCount() const { return mLFOCount; }
+  void SetLFOCount(int count) { mLFOCount = count; }
+  void SetLFOLimit(int limit) { mLFOLimit = limit; }
+  int GetControllerCount() const { return mControllerCount; }
+  void SetControllerCount(int count) { mControllerCount = count; }
+
+  ZGlobalSettings Settings;
+  ZAdvancedSettings AdvancedSettings;
+
+  // The host rate; set by the facade (main thread).
+  double GetSampleRate() const { return mSampleRate; }
+  void SetSampleRate(double rate) { mSampleRate = rate; }
+  bool IsOffline() const { return mOffline; }
+  void SetOffline(bool offline) { mOffline = offline; }
+  int GetOversamplingFactor() const { return mOversamplingFactor; }
+  int GetCurrentChannels() const { return mCurrentChannels; }
+  void SetCurrentChannels(int count) { mCurrentChannels = count; }
+  int GetProcessingChannels() const { return mProcessingChannels; }
+  int GetEffectiveChannelMode() const { return mEffectiveChannelMode; }
+  int GetModeChannelLimit() const { return mModeChannelLimit; }
+  int GetAmbisonicsOrder() const { return mAmbisonicsOrder; }
+  void SetAmbisonicsOrder(int order) { mAmbisonicsOrder = order; }
+  int GetSurroundEnabledCount() const { return mSurroundEnabledCount; }
+  const ZStaticList<uint8, 0>& GetSurroundChannels() const { return mSurroundChannels; }
+  ZSurroundSettings& GetSurroundSettings() { return mSurroundSettings; }
+  int GetBusStride() const { return mBusStride; }
+  void SetBusStride(int stride) { mBusStride = stride; }
+  void SetInputBusCount(int count) { mInputBusCount = count; }
+  bool HasSideInput() const { return mSideInput; }
+  int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
+  void SetRequestedMaxBlockSize(int size) { mRequestedMaxBlockSize = size; }
+  int GetMaxBlockSize() const { return mMaxBlockSize; }
+  int GetMaxSubBlockLength() const { return mMaxSubBlockLength; }
+  int GetFineAutomationBlockLength() const { return mFineAutomationBlockLength; }
+  void SetCeiling(double ceiling) { mCeiling = ceiling; }
+  int GetOwnLatency() const { return mOwnLatency; }
+  int GetLastReportedLatency() const { return mLastReportedLatency; }
+  void SetLastReportedLatency(int latency) { mLastReportedLatency = latency; }
+  // Samples until the delayed latency report; -1 none. Any thread.
+  int GetLatencyCountdown() const { return mLatencyCountdown.load(std::memory_order_relaxed); }
+  void SetLatencyCountdown(int samples) { mLatencyCountdown.store(samples, std::memory_order_relaxed); }
+  bool IsSleeping() const { return mSleeping; }
+  int GetSilenceCountdown() const { return mSilenceCountdown; }
+  bool IsSilenceSecondStage() const { return mSilenceSecondStage; }
+  int GetHeldNoteCount() const { return mHeldNotes; }
+  int GetLastNote() const { return mLastNote; }
+  int GetMainController(int index) const { return mMainControllers[index]; }
+  const ZPluginMIDIState& GetMIDIState() const { return mMIDIState; }
+  int GetEventTimingFactor() const { return mEventTimingFactor; }
+  int GetEventOffset() const { return mEventOffset; }
+  bool IsFirstBlockAfterSetup() const { return (mProcessingFlags & ProcessingFirstBlock) != 0; }
+  ZInstrumentSettings* GetInstrumentSettings() const { return mInstrumentSettings; }
+  void SetInstrumentSettings(ZInstrumentSettings* settings) { mInstrumentSettings = settings; }
+
+  // The built-in parameters; null in a bare plug-in object.
+  ZParameterEnumT<ZOversamplingFactor>* GetOversamplingParameter() const { return mOversampling.get(); }
+  ZParameterEnumT<ZOversamplingFactor>* GetOversamplingOfflineParameter() const {
+    return mOversamplingOffline.get();
+  }
+  ZParameterBool* GetHQOversamplingParameter() const { return mHQOversampling.get(); }
+  ZParameterBool* GetBypassParameter() const { return mBypass.get(); }
+
+  ZAudioOversampling* GetOversampler() const { return mOversampler.get(); }
+  const ZList<ZAudioOversampling::State, 0>& GetOversamplingStates() const { return mOversamplingStates; }
+  const ZList<ZDelay<float>, 0>& GetPassThroughDelays() const { return mPassThroughDelays; }
+  const ZList<ZDelay<float>, 0>& GetDryDelays() const { return mDryDelays; }
+  const ZList<ZDelay<float>, 0>& GetChannelModeDelays() const { return mChannelModeDelays; }
+  const ZList<ZDelay<float>, 0>& GetAuditionDelays() const { return mAuditionDelays; }
+  const ZLimiterState& GetLimiter() const { return mLimiter; }
+  const ZAutoGainControl& GetAutoGainControl() const { return mAGC; }
+  bool IsAutoGainActive() const { return mAGCActive; }
+  int GetAutoGainLatency() const { return mAGCLatency; }
+
+  ZList<ZMultiParameter, 0>& GetMultiParameters() { return mMultiParameters; }
+  ZList<ZLFO, 0>& GetLFOs() { return mLFOs; }
+  ZList<ZController, 0>& GetControllers() { return mControllers; }
+  ZList<ZNoteController, 0>& GetNoteControllers() { return mNoteControllers; }
+  ZArp* GetArp() const { return mArp.get(); }
+  ZParamLock* GetParamLock() const { return mParamLock.get(); }
+  bool IsLFOListReady() const { return mLFOListReady; }
+  bool IsAnyMultiParameterMeter() const { return mAnyMultiParameterMeter; }
+  bool IsAnyMultiParameterProcessing() const { return mAnyMultiParameterProcessing; }
+  bool IsAnyLFOProcessing() const { return mAnyLFOProcessing; }
+
+  ZCustomPluginData* GetCustomPluginData() const { return mCustomData.get(); }
+  // Takes the data over.
+  void SetCustomPluginData(std::unique_ptr<ZCustomPluginData> data);
+  ZPluginWindow* GetEditorWindow() const { return mEditorWindow.get(); }
+  // Takes the window over (user-interface thread, under the window lock).
+  void SetEditorWindow(std::unique_ptr<ZPluginWindow> window);
+  ZControl* GetSecondEditorControl() const { return mSecondEditor; }
+  void SetSecondEditorControl(ZControl* control) { mSecondEditor = control; }
 
   // The plug-in that hosts this one, or null.
   ZAudioPlugin* GetParentPlugin() const { return mParentPlugin; }
@@ -24,6 +533,124 @@ public:
   // with " - ".
   ZStringT<60> GetIDUpToRootPlugin() const;
 
+  // --- Configuration
+
+  // Process-wide switches from the shared configuration, set once at
+  // start-up (LoadGlobalConfigurationForAll) and read everywhere after.
+  static inline bool SurroundActivated = false;
+  static inline bool AmbisonicsActivated = false;
+  static inline bool ConfirmationEnabled = true;
+  static inline bool DefaultColorsByType = true;
+  static inline bool AllowStyleChangeToFit = true;
+
+  // Reads "ZPluginConfiguration.xml" into item; a missing or damaged file
+  // leaves it as it was, named "Configuration".
+  void LoadGlobalConfigurationForAll(ZXmlItem& item) const;
+  // The start-up routine: reads the shared configuration into a fresh item
+  // and sets AutomationCompatibilityMode and the switches above from it.
+  void LoadGlobalConfigurationForAll();
+  // "GlobalConfiguration.xml" in the module's own user data folder (a
+  // plug-in without a module uses the folder named after its identifier,
+  // as its module would be); with alternative, in the folder named after
+  // the plug-in's name inside the maker's user data folder, which is made
+  // when missing.
+  ZStringT<60> GetGlobalConfigurationPath(char alternative) const;
+  // Reads the plug-in configuration into item, as the shared one.
+  void LoadGlobalConfiguration(ZXmlItem& item, char alternative) const;
+  // Writes item as the plug-in configuration: named "Configuration",
+  // without "BandPluginDefaultSettings" sub-items, as compressed ZBX.
+  // Throws ZException when the file cannot be written.
+  void SaveGlobalConfiguration(ZXmlItem& item);
+
 private:
+  // The control that shows the editor: the window, else the second
+  // control; null while the editor is closed (shared editor flag off).
+  ZControl* GetOpenEditorControl() const;
+  // The oversampler, created when missing.
+  ZAudioOversampling& EnsureOversampler();
+  // Fills list with count delays of samples each, cleared; count 0 or
+  // less empties it.
+  static void SetDelays(ZList<ZDelay<float>, 0>& list, int count, int samples);
+
   ZAudioPlugin* mParentPlugin = nullptr;
+
+  std::unique_ptr<ZParameterEnumT<ZOversamplingFactor>> mOversampling;
+  std::unique_ptr<ZParameterEnumT<ZOversamplingFactor>> mOversamplingOffline;
+  std::unique_ptr<ZParameterBool> mHQOversampling;
+  std::unique_ptr<ZParameterBool> mBypass;
+
+  std::atomic<uint64> mOptions{DefaultOptions};
+  int32 mMinimumChannels = 1;
+  int32 mMaximumChannels = 8;
+  int32 mMultiParameterCount = 4;
+  int32 mMultiParameterCountOverride = 0;
+  int32 mLFOCount = 0;
+  int32 mLFOLimit = 2147483647;
+  int32 mControllerCount = 32;
+
+  // Processing state.
+  double mSampleRate = 0.0;
+  int32 mCurrentChannels = 2;
+  int32 mProcessingChannels = 2;
+  bool mOffline = false;
+  double mCeiling = -1.0;
+  int32 mRequestedMaxBlockSize = 1024;
+  int32 mMaxBlockSize = 1024;
+  int32 mMaxSubBlockLength = 1024;
+  int32 mFineAutomationBlockLength = 256;
+  int32 mLastReportedLatency = 0;
+  std::atomic<int32> mLatencyCountdown{-1};
+  int32 mOversamplingFactor = 1;
+  int32 mMainControllers[16] = {};
+  ZInstrumentSettings* mInstrumentSettings = &DefaultInstrumentSettings;
+  ZPluginMIDIState mMIDIState;
+  // Transport follow-up of the processing road.
+  int32 mPreviousBlockLength = 0;
+  double mPreviousSongPosition = -1.0;
+  // Sleep on silence.
+  int32 mSilenceCountdown = 0;
+  bool mSilenceSecondStage = false;
+  int32 mHeldNotes = 0;
+  int32 mLastNote = -1;
+
+  // Channel layout.
+  int32 mEffectiveChannelMode = ZChannelMode::LeftRight;
+  int32 mModeChannelLimit = 0;
+  int32 mAmbisonicsOrder = 0;
+  int32 mBusStride = 2;
+  bool mSideInput = false;
+  ZSurroundSettings mSurroundSettings;
+  // The processing copy of the surround channel flags.
+  ZStaticList<uint8, 0> mSurroundChannels;
+  int32 mSurroundEnabledCount = 0;
+
+  // Built-in subsystems.
+  ZList<ZMultiParameter, 0> mMultiParameters;
+  ZList<ZLFO, 0> mLFOs;
+  ZList<ZController, 0> mControllers;
+  ZList<ZNoteController, 0> mNoteControllers;
+  std::unique_ptr<ZArp> mArp;
+  std::unique_ptr<ZParamLock> mParamLock;
+  bool mLFOListReady = false;
+  bool mAnyMultiParameterMeter = false;
+  bool mAnyMultiParameterProcessing = false;
+  bool mAnyLFOProcessing = false;
+
+  // Oversampling, latency and output stages.
+  std::unique_ptr<ZAudioOversampling> mOversampler;
+  ZList<ZAudioOversampling::State, 0> mOversamplingStates;
+  int32 mOwnLatency = 0;
+  ZList<ZDelay<float>, 0> mPassThroughDelays;
+  ZList<ZDelay<float>, 0> mDryDelays;
+  ZList<ZDelay<float>, 0> mChannelModeDelays;
+  ZList<ZDelay<float>, 0> mAuditionDelays;
+  ZLimiterState mLimiter;
+  ZAutoGainControl mAGC;
+  bool mAGCActive = false;
+  int32 mAGCLatency = 0;
+
+  std::unique_ptr<ZCustomPluginData> mCustomData;
+  std::unique_ptr<ZPluginWindow> mEditorWindow;
+  // Borrowed.
+  ZControl* mSecondEditor = nullptr;
 };

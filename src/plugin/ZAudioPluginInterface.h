@@ -30,6 +30,9 @@ public:
   virtual void FinishAutomation(int parameter) = 0;
   // The adapter emits an outgoing MIDI message.
   virtual void GenerateMIDIEvent(int offset, char* bytes) = 0;
+  // Records the latency the host is told; adapters call this first, then
+  // tell their host. Main thread (or the audio thread's delayed report).
+  virtual void ReportLatency(int samples) { mRecordedLatency.store(samples, std::memory_order_relaxed); }
   // The plug-in's parameter names changed: the adapter makes its host read
   // them again.
   virtual void UpdateParameterNames() {}
@@ -46,7 +49,15 @@ public:
   // the host's echo is ignored; other indices are ignored.
   void SendAutomation(int index, double value);
 
+  int GetRecordedLatency() const { return mRecordedLatency.load(std::memory_order_relaxed); }
+  // The latency check of the next timer tick: 0 none, 1 report the latency
+  // if it changed, 2 report it in any case. Any thread.
+  void SetLatencyCheckRequest(uint8 request) { mLatencyCheckRequest.store(request, std::memory_order_relaxed); }
+  uint8 GetLatencyCheckRequest() const { return mLatencyCheckRequest.load(std::memory_order_relaxed); }
+
 private:
+  std::atomic<int32> mRecordedLatency{0};
+  std::atomic<uint8> mLatencyCheckRequest{0};
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
 };

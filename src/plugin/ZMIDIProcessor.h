@@ -8,6 +8,7 @@
 //
 // Handlers run on the audio thread while a block is processed: no
 // allocation, no waiting.
+#include "core/ZList.h"
 #include "core/ZTypes.h"
 
 class ZMIDIProcessorBase {
@@ -39,10 +40,28 @@ public:
     (void)panorama;
   }
 
+  // The child processors (borrowed) that receive what this one receives:
+  // a plug-in's LFOs and hosted plug-ins. Changed on the main thread while
+  // no block is processed; AddChildProcessor may allocate.
+  void AddChildProcessor(ZMIDIProcessorBase& child) { mChildren.Add(&child); }
+  // Nothing when child is not listed.
+  void RemoveChildProcessor(ZMIDIProcessorBase& child) {
+    for (int i = 0; i < mChildren.GetCount(); ++i)
+      if (mChildren[i] == &child) {
+        mChildren.Delete(i, 0, 0);
+        return;
+      }
+  }
+  int GetChildProcessorCount() const { return mChildren.GetCount(); }
+  ZMIDIProcessorBase* GetChildProcessor(int index) const { return mChildren[index]; }
+
 protected:
   // The table has no destructor entries: owners destroy the full object.
   ZMIDIProcessorBase() = default;
   ~ZMIDIProcessorBase() = default;
+
+private:
+  ZPointerList<ZMIDIProcessorBase, 0> mChildren;
 };
 
 // The MIDI processor a plug-in has as a base.

@@ -26,6 +26,15 @@ public:
   static ZWindows* Get() { return Instance; }
   static int GetUsers() { return Users; }
 
+  // Process-wide user-interface settings that plug-ins read (main thread
+  // writes them; the audio thread only reads the sleep and busy flags).
+  // The initial toolbar state of new plug-ins.
+  static inline bool DefaultCollapsePluginToolbar = false;
+  // Plug-ins may sleep on silence ("PluginSleepOnSilence").
+  static inline bool PluginSleepOnSilence = true;
+  // A block that finds its plug-in busy is silenced instead of passed dry.
+  static inline bool SilenceWhenBusy = false;
+
 private:
   // The module lock outlives every module, even those deleted at unload.
   static ZLock& GetLock() { return ZGlobalsInstance.ModuleLock; }

@@ -1,0 +1,20 @@
+#pragma once
+// ZAudioPlugin::ZPluginWindow: the editor window of a plug-in, a control
+// placed in the host's view. This is the least the plug-in core needs to
+// create and destroy it; its contents come with the plug-in editor.
+//
+// User-interface thread.
+#include "core/ZString.h"
+#include "gui/ZControl.h"
+#include "plugin/ZAudioPlugin.h"
+
+class ZAudioPlugin::ZPluginWindow : public ZControl {
+public:
+  ZPluginWindow(ZControl& parent, const ZStringT<60>& name, ZAudioPlugin& plugin)
+      : Parent(&parent), Name(name), Plugin(&plugin) {}
+  ~ZPluginWindow() override = default;
+
+  ZControl* Parent;
+  ZStringT<60> Name;
+  ZAudioPlugin* Plugin;
+};

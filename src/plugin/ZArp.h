@@ -1,0 +1,28 @@
+#pragma once
+// ZAudioPlugin::ZArp: the arpeggiator of a plug-in, which turns held notes
+// into note patterns. This is the least the plug-in core needs to create,
+// set up and run it; patterns, timing and its parameters come with the MIDI
+// subsystem.
+//
+// Initialize runs on the main thread; Process runs on the audio thread and
+// neither allocates nor waits.
+#include "plugin/ZAudioPlugin.h"
+
+class ZAudioPlugin::ZArp : public ZEventTarget {
+public:
+  explicit ZArp(ZAudioPlugin& plugin) : Owner(&plugin) {}
+  ~ZArp() override = default;
+
+  // Prepares the arpeggiator for the owner's current rate.
+  void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
+  double GetPreparedRate() const { return mPreparedRate; }
+  // Advances by n processing samples, emitting the notes that fall due.
+  void Process(int n) { mPosition += n; }
+  int64 GetPosition() const { return mPosition; }
+
+  ZAudioPlugin* Owner;
+
+private:
+  double mPreparedRate = 0.0;
+  int64 mPosition = 0;
+};

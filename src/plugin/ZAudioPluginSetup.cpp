@@ -1,0 +1,354 @@
+// ZAudioPlugin: set-up for a sample rate, a channel count and a channel
+// mode; oversampling; latency and tail arithmetic and their reports.
+#include <algorithm>
+#include <cmath>
+
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZArp.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZLFO.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterInt.h"
+
+namespace {
+// A set-up treats the plug-in as silent until a block says otherwise.
+constexpr int32 SilentCountdown = -100000000;
+// Seconds a continuous latency change waits before it is reported.
+constexpr double ContinuousLatencyDelay = 0.25;
+// Per-block set-up of the plug-in's own transport copy.
+constexpr double DefaultTempo = 120.0;
+// Automation is scheduled this many seconds ahead.
+constexpr double AutomationOffsetSeconds = 0.02;
+
+int RoundToInt(double value) { return int(std::lround(value)); }
+}  // namespace
+
+// --- Arithmetic ----------------------------------------------------------------------------
+
+int ZAudioPlugin::ComputeFullLatency(int latency, int factor, int oversamplerLatency) {
+  if (factor < 1) factor = 1;
+  return latency / factor + (factor >= 2 ? oversamplerLatency : 0);
+}
+
+int ZAudioPlugin::ComputeFullTail(int tail, int factor, int oversamplerTail) {
+  if (tail < 0) return -1;
+  if (factor < 2) return tail;
+  return tail / factor + oversamplerTail;
+}
+
+int ZAudioPlugin::ComputeMaxBlockSize(int requested, int channels) {
+  int size = requested < 1 ? 1 : requested;
+  const int cap = channels >= 32 ? 128 : channels >= 16 ? 256 : channels >= 8 ? 512 : size;
+  return size < cap ? size : cap;
+}
+
+// --- Set-up -----------------------------------------------------------------------------------
+
+void ZAudioPlugin::Setup() {
+  if (mSampleRate < 1.0) return;
+  ZGuard("ZAudioPlugin::Setup", [this] {
+    ZLockerT<1> processing(GetProcessingLock(), true, 1);
+    ZLockerT<1> state(GetStateLock(), true, 1);
+    Setup_Locked();
+  });
+}
+
+void ZAudioPlugin::Setup_Locked() {
+  ZGuard("ZAudioPlugin::Setup_Locked", [this] {
+    // Rate and transport.
+    UpdateOversamplingFactor();
+    const double rate = mOversamplingFactor * mSampleRate;
+    SetProcessingSampleRate(rate);
+    mMIDIState = ZPluginMIDIState();
+    mMIDIState.Tempo = DefaultTempo;
+    mMIDIState.SongPosition = 0.0;
+    mMIDIState.BarStart = 0.0;
+    mMIDIState.SamplePosition = 0;
+    mMIDIState.Numerator = 4;
+    mMIDIState.Denominator = 4;
+    mMIDIState.CycleStart = -1.0;
+    mMIDIState.CycleEnd = -1.0;
+    mMIDIState.Flags = 0;
+    mMIDIState.SampleRate = rate;
+    mMIDIState.Lock = &GetStateLock();
+    mProcessingFlags |= ProcessingFirstBlock;
+    SetAutomationOffset(int32(rate * AutomationOffsetSeconds));
+    mPreviousBlockLength = 0;
+    mPreviousSongPosition = -1.0;
+
+    // Channel layout of the channel mode. A mode outside the table (a
+    // damaged state) and multichannel modes on a product without the
+    // channels fall back to "Left + Right".
+    int mode = Settings.ChannelMode;
+    if (!ZChannelMode::IsValid(mode) || (ZChannelMode::IsMultichannel(mode) && mMaximumChannels < 3))
+      mode = ZChannelMode::LeftRight;
+    mEffectiveChannelMode = mode;
+    int limit = ZChannelMode::MaxChannels(mode);
+    int processing = std::min(ZChannelMode::MaxProcessingChannels(mode), mCurrentChannels);
+    if (!mParentPlugin) {
+      if (mode == ZChannelMode::Ambisonics || mode == ZChannelMode::Surround) {
+        limit = mode == ZChannelMode::Ambisonics ? ZChannelMode::AmbisonicsChannels(mAmbisonicsOrder) : 8;
+        processing = std::min(limit, mCurrentChannels);
+      }
+      mBusStride = mCurrentChannels < 3 ? 2 : mCurrentChannels;
+    } else if (ZChannelMode::IsMultichannel(mode)) {
+      processing = limit = mCurrentChannels;
+    }
+    if (ZChannelMode::IsMultichannel(mode)) {
+      mSurroundChannels = mSurroundSettings.Channels;
+      int enabled = 0;
+      const int considered = std::min(processing, mSurroundChannels.GetCount());
+      for (int i = 0; i < considered; ++i)
+        if (mSurroundChannels[i] != 0) ++enabled;
+      if (enabled == 0) {
+        if (mSurroundChannels.IsEmpty()) mSurroundChannels.Add(uint8(0));
+        mSurroundChannels[0] = 1;
+        enabled = 1;
+      }
+      mSurroundEnabledCount = enabled;
+      limit = std::min(limit, enabled);
+    }
+    mProcessingChannels = processing;
+    mModeChannelLimit = limit;
+    SetChannelCount(std::min(processing, limit));
+    if (!mParentPlugin) GetShared().MidSide = ZChannelMode::IsMS(mode);
+
+    CreateOversamplingProcessor(true);
+
+    // Built-in subsystems.
+    UpdateAnyMultiParameterProcessing();
+    UpdateAnyLFOProcessing();
+    for (ZMultiParameter* multi : mMultiParameters) multi->Initialize();
+    for (ZLFO* lfo : mLFOs) lfo->Initialize();
+    if (mArp) mArp->Initialize();
+    // Valid LFO outputs before the first block.
+    for (ZLFO* lfo : mLFOs)
+      if (lfo->IsEnabled() && !lfo->IsInactive()) lfo->Process(nullptr, 0, 0);
+
+    // The "Limiter" output stage.
+    mLimiter.Active = Settings.Limiter != 0;
+    if (mLimiter.Active) {
+      mLimiter.Gain = 1.0;
+      mLimiter.State1 = 0.0;
+      mLimiter.State2 = 0.0;
+      mLimiter.Release = 0.01 * mSampleRate < 1e-10 ? 0.0 : std::exp(-100.0 / mSampleRate);
+      mLimiter.Channels.Clear(0, 0);
+      mLimiter.Channels.AddMultiple(mProcessingChannels, ZLimiterState::Channel());
+    }
+
+    ClearMIDI();
+    mMIDIEvents.Clear(0, 0);
+
+    SetupBasicPlugin();
+    AnyChangeNotify();
+    ClearChangePending();
+
+    InitLatencyDependentSubSystems();
+    if (!mParentPlugin || HasOption(OptionSleepOnSilenceInsidePlugin)) PerformDetectSleepOnSilenceAvailable();
+    mSilenceCountdown = SilentCountdown;
+    mSilenceSecondStage = true;
+
+    InitializeCustomAnalyzers(false);
+    mHeldNotes = 0;
+    mLastNote = -1;
+
+    UpdateMaxBlockSize();
+    ZAudioPluginBase::Setup_Locked();
+    // Every set-up ends with a change notification after the base set-up.
+    ClearChangePending();
+    AnyChangeNotify();
+  });
+}
+
+void ZAudioPlugin::SetupSubPlugin(ZAudioPlugin& sub, bool runSetup) {
+  sub.mMaximumChannels = std::min(sub.mMaximumChannels, mMaximumChannels);
+  sub.mBusStride = mBusStride;
+  const int channels = std::max(sub.mMinimumChannels, GetChannelCount());
+  sub.mCurrentChannels = channels;
+  sub.mProcessingChannels = channels;
+  sub.SetChannelCount(channels);
+  sub.SetProcessingSampleRate(GetProcessingSampleRate());
+  sub.mSampleRate = GetProcessingSampleRate();
+  sub.mOffline = mOffline;
+  if (runSetup) sub.Setup();
+}
+
+void ZAudioPlugin::PostProcessFullChannels(int& count) {
+  if (count < mMinimumChannels) count = mMinimumChannels;
+}
+
+void ZAudioPlugin::UpdateMaxBlockSize() {
+  mMaxBlockSize = ComputeMaxBlockSize(mRequestedMaxBlockSize, GetChannelCount());
+}
+
+void ZAudioPlugin::PerformDetectSleepOnSilenceAvailable() {
+  const bool available = HasOption(OptionSleepOnSilenceSupported);
+  SetOption(OptionSleepOnSilenceAvailable, available);
+  if (available) return;
+  mSleeping = false;
+  mSilenceCountdown = RoundToInt(2.0 * mSampleRate);
+  mSilenceSecondStage = false;
+}
+
+void ZAudioPlugin::UpdateAnyMultiParameterProcessing() {
+  bool meter = false, processing = false;
+  for (ZMultiParameter* multi : mMultiParameters) {
+    meter = meter || multi->ShowsMeter();
+    processing = processing || multi->NeedsBlockProcessing();
+  }
+  mAnyMultiParameterMeter = meter;
+  mAnyMultiParameterProcessing = processing;
+}
+
+void ZAudioPlugin::UpdateAnyLFOProcessing() {
+  bool any = false;
+  for (ZLFO* lfo : mLFOs) any = any || lfo->NeedsBlockProcessing();
+  mAnyLFOProcessing = any;
+}
+
+void ZAudioPlugin::InitializeCustomAnalyzers(bool force) {
+  if (!mCustomData || (!force && !mCustomData->AnalyzersActive)) return;
+  ZLockerT<1> lock(mCustomData->Lock, true, 1);
+  const double rate = GetProcessingSampleRate();
+  for (int i = 0; i < ZCustomPluginData::AnalyzerSlotCount; ++i) {
+    if (auto& analyzer = mCustomData->Analyzers[i]) {
+      analyzer->SetStateLock(&GetStateLock());
+      analyzer->Initialize(rate, 0);
+    }
+    if (auto& tuner = mCustomData->Tuners[i]) tuner->Initialize(rate);
+  }
+}
+
+// --- Oversampling -------------------------------------------------------------------------
+
+void ZAudioPlugin::UpdateOversamplingFactor() {
+  int index = mOversampling ? mOversampling->GetIndex() : 0;
+  if (mOffline && mOversamplingOffline) index = std::max(index, mOversamplingOffline->GetIndex());
+  index = std::clamp(index, 0, ZOversamplingFactor::Count - 1);
+  mOversamplingFactor = ZOversamplingFactor::Values[index];
+}
+
+void ZAudioPlugin::SetOversamplingFactor(int factor) {
+  if (!mOversampling) return;
+  const int index = ZOversamplingFactor::IndexOf(factor);
+  if (index == mOversampling->GetIndex()) {
+    mOversampling->EnsureRange();
+    return;
+  }
+  mOversampling->SetParameterEdited(double(index) / (ZOversamplingFactor::Count - 1));
+}
+
+ZAudioOversampling& ZAudioPlugin::EnsureOversampler() {
+  if (!mOversampler) mOversampler = std::make_unique<ZAudioOversampling>();
+  return *mOversampler;
+}
+
+void ZAudioPlugin::CreateOversamplingProcessor(bool initialize) {
+  if (mOversamplingFactor <= 1) {
+    mEventTimingFactor = 1;
+    mEventOffset = 0;
+    return;
+  }
+  if (mOversampler && !initialize) return;
+  ZAudioOversampling& oversampler = EnsureOversampler();
+  if (!initialize) return;
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  oversampler.Initialize(mSampleRate, mOversamplingFactor, mHQOversampling && mHQOversampling->IsOn());
+  mEventTimingFactor = mOversamplingFactor;
+  mEventOffset = oversampler.GetLatency() * mOversamplingFactor / 2;
+  const int count = std::max(mInputBusCount, mOutputBusCount) * mProcessingChannels;
+  mOversamplingStates.SetCount(count, 1);
+  for (ZAudioOversampling::State* s : mOversamplingStates) oversampler.ClearState(*s);
+}
+
+// --- Latency and tail ---------------------------------------------------------------------
+
+int ZAudioPlugin::GetFull_Latency() {
+  const int oversamplerLatency = mOversamplingFactor >= 2 ? EnsureOversampler().GetLatency() : 0;
+  return ComputeFullLatency(GetLatency(), mOversamplingFactor, oversamplerLatency);
+}
+
+int ZAudioPlugin::GetLatencyToReportToDAW() { return Settings.EnableLatencyReporting ? GetFull_Latency() : 0; }
+
+int ZAudioPlugin::GetFull_TailSamples() {
+  const int oversamplerTail = mOversamplingFactor >= 2 ? EnsureOversampler().GetTailSize() : 0;
+  return ComputeFullTail(GetTailSamples(), mOversamplingFactor, oversamplerTail);
+}
+
+void ZAudioPlugin::ReportFullLatency() {
+  const int latency = GetFull_Latency();
+  mLastReportedLatency = latency;
+  if (ZAudioPluginInterface* facade = GetPluginInterface())
+    facade->ReportLatency(Settings.EnableLatencyReporting ? latency : 0);
+}
+
+void ZAudioPlugin::SetDelays(ZList<ZDelay<float>, 0>& list, int count, int samples) {
+  if (count <= 0) {
+    list.Clear(0, 1);
+    return;
+  }
+  list.SetCount(count, 1);
+  for (ZDelay<float>* delay : list) {
+    delay->SetCountNoInterpolation(samples);
+    delay->Clear();
+  }
+}
+
+void ZAudioPlugin::InitLatencyDependentSubSystems() {
+  const int full = GetFull_Latency();
+  mOwnLatency = GetLatency();
+  const int own = mOwnLatency;
+  const int minBuses = std::min(mInputBusCount, mOutputBusCount);
+  const int maxBuses = std::max(mInputBusCount, mOutputBusCount);
+
+  SetDelays(mPassThroughDelays, full != 0 ? (mCurrentChannels - mProcessingChannels) * minBuses : 0, full);
+
+  int modeDelays = 0;
+  if (mInputBusCount > 0 && own != 0) {
+    if (mModeChannelLimit <= 1)
+      modeDelays = 1;
+    else if (ZChannelMode::IsMultichannel(mEffectiveChannelMode) && mProcessingChannels != mSurroundEnabledCount)
+      modeDelays = maxBuses * mProcessingChannels;
+  }
+  SetDelays(mChannelModeDelays, modeDelays, own);
+
+  SetDelays(mAuditionDelays, Settings.AuditionDifference && own != 0 ? maxBuses * mProcessingChannels : 0, own);
+  SetDelays(mDryDelays, full >= 1 ? mProcessingChannels * minBuses : 0, full);
+
+  mAGCActive = Settings.AGC != 0;
+  if (mAGCActive) {
+    mAGCLatency = full;
+    mAGC.Initialize(mProcessingChannels, mSampleRate);
+  }
+}
+
+void ZAudioPlugin::SetupAndUpdateLatency() {
+  Setup();
+  ReportFullLatency();
+  DisableNeedReportLatency();
+  if (ZAudioPluginInterface* facade = GetPluginInterface()) facade->SetLatencyCheckRequest(1);
+  if (HasFlag(FlagSubPlugin)) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+}
+
+// --- Handlers --------------------------------------------------------------------------------
+
+void ZAudioPlugin::OnLatencyChangeHandler(ZOnNotifyParams& params) {
+  const bool continuous = params.Data == LatencyChangeContinuous;
+  SetLatencyCountdown(continuous ? RoundToInt(mSampleRate * ContinuousLatencyDelay) : 0);
+}
+
+void ZAudioPlugin::OnNotifyLatencyChangeContinuous() {
+  OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr, LatencyChangeContinuous));
+}
+
+void ZAudioPlugin::OnMaxBlockSizeChangeHandler(ZOnNotifyParams&) { UpdateMaxBlockSize(); }
+
+void ZAudioPlugin::OnChangeOversamplingFactor(ZOnNotifyParams&) {
+  if (!mOffline) SetupAndUpdateLatency();
+}
+
+void ZAudioPlugin::OnChangeOversamplingFactorOffline(ZOnNotifyParams&) {
+  if (mOffline) SetupAndUpdateLatency();
+}

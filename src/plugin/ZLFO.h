@@ -1,0 +1,55 @@
+#pragma once
+// ZAudioPlugin::ZLFO: one LFO modulator of a plug-in. It listens to MIDI
+// as a child processor of its plug-in's MIDI processor. This is the least
+// the plug-in core needs to create, set up and run LFOs; the oscillator,
+// envelope and tempo settings, their parameters and the modulation output
+// come with the LFO subsystem.
+//
+// Construction, InitializeSubSystem and Initialize run on the main thread;
+// Process runs on the audio thread (or once during set-up) and neither
+// allocates nor waits.
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZMIDIProcessor.h"
+
+class ZAudioPlugin::ZLFO : public ZEventTarget, public ZMIDIProcessor {
+public:
+  // The creator sets Index and Version before InitializeSubSystem.
+  explicit ZLFO(ZAudioPlugin& plugin) : Owner(&plugin) {}
+  ~ZLFO() override = default;
+
+  // Builds the LFO's settings and parameters with the number the creator
+  // gave it.
+  void InitializeSubSystem() {}
+  // Prepares the LFO for the owner's current rate.
+  void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
+  double GetPreparedRate() const { return mPreparedRate; }
+
+  // Runs the LFO for one block of samples; audio may be null (no audio to
+  // follow).
+  void Process(float** audio, int samples, int channels) {
+    (void)audio;
+    (void)samples;
+    (void)channels;
+    ++mProcessedBlocks;
+  }
+  int GetProcessedBlocks() const { return mProcessedBlocks; }
+
+  // The enabled switch, and whether the LFO's own state leaves it idle.
+  bool IsEnabled() const { return Enabled; }
+  bool IsInactive() const { return Inactive; }
+  // Whether the LFO needs per-block processing.
+  bool NeedsBlockProcessing() const { return Enabled && !Inactive; }
+
+  ZMIDIProcessorBase& GetMIDIProcessor() { return *this; }
+
+  ZAudioPlugin* Owner;
+  int32 Index = 0;
+  // The release in which the LFO's parameters appeared.
+  int32 Version = 0;
+  bool Enabled = false;
+  bool Inactive = false;
+
+private:
+  double mPreparedRate = 0.0;
+  int32 mProcessedBlocks = 0;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// ZAudioPlugin::ZMultiParameter: one macro control of a plug-in, which
+// drives other parameters through bindings. This is the least the plug-in
+// core needs to create, set up and run macro controls; the macro control's
+// own parameter, its bindings and their processing come with the
+// modulation subsystem.
+//
+// Construction and Initialize run on the main thread (creation, set-up);
+// the Process calls run on the audio thread and neither allocate nor wait.
+#include "plugin/ZAudioPlugin.h"
+
+class ZAudioPlugin::ZMultiParameter : public ZEventTarget {
+public:
+  // The creator sets Owner (already this plug-in) and Index.
+  explicit ZMultiParameter(ZAudioPlugin& plugin) : Owner(&plugin) {}
+  ~ZMultiParameter() override = default;
+
+  // Prepares the macro control for processing at the owner's current rate.
+  void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
+  double GetPreparedRate() const { return mPreparedRate; }
+
+  // Whether the macro control shows a meter, and whether it needs the
+  // per-block calls below; none of its bindings needs them yet.
+  bool ShowsMeter() const { return false; }
+  bool NeedsBlockProcessing() const { return false; }
+
+  // Per block of n processing samples (audio thread).
+  void ProcessMetersBeforeAudioProcessing(int n) { (void)n; }
+  void ProcessBeforeAudioProcessing(int n) { (void)n; }
+
+  ZAudioPlugin* Owner;
+  int32 Index = 0;
+
+private:
+  double mPreparedRate = 0.0;
+};
