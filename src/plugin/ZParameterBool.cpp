@@ -1,5 +1,6 @@
 #include "plugin/ZParameterBool.h"
 
+#include "core/ZLocale.h"
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
@@ -234,3 +235,61 @@ double ZParameterMulti::ParseParameterValueText(const ZStringT<60>& text) {
 // --- ZParameterStringList ------------------------------------------------------------
 
 ZParameterStringList::~ZParameterStringList() = default;
+
+// --- Text proxies ------------------------------------------------------------------------
+
+namespace {
+
+// Counts one call in, and out again on leaving; false when a call is in
+// already.
+class ReentryGuard {
+public:
+  explicit ReentryGuard(std::atomic<int32>& count) : Count(count) {}
+  ~ReentryGuard() {
+    if (Entered) Count.fetch_sub(1);
+  }
+  ReentryGuard(const ReentryGuard&) = delete;
+  ReentryGuard& operator=(const ReentryGuard&) = delete;
+  bool Enter() {
+    if (Count.load() >= 1) return false;
+    Count.fetch_add(1);
+    Entered = true;
+    return true;
+  }
+
+private:
+  std::atomic<int32>& Count;
+  bool Entered = false;
+};
+
+}  // namespace
+
+bool ZValueTextByParameter::SetText_(const ZStringT<60>& text) {
+  return ChangeTo(RatioToValue(ParseRatioText(text)));
+}
+
+ZStringT<60> ZValueTextByParameter::GetRatioText(double ratio) const {
+  ReentryGuard guard(Reentry);
+  if (!guard.Enter()) return ZStringT<60>();
+  ZLockerT<0> lock(GetCurrentProxyLock(), true, 0);
+  if (ZParameter* proxy = GetProxy()) return proxy->GetParameterValueTextFrom01(ratio);
+  return Locale.PercentsToString(RatioToValue(ratio));
+}
+
+double ZValueTextByParameter::ParseRatioText(const ZStringT<60>& text) const {
+  ReentryGuard guard(Reentry);
+  if (!guard.Enter()) return 0;
+  ZLockerT<0> lock(GetCurrentProxyLock(), true, 0);
+  if (ZParameter* proxy = GetProxy()) return proxy->ParseParameterValueText(text);
+  return ValueToRatio(text.GetDouble() * 0.01);
+}
+
+ZParameter* ZValueParameterTextProxy::GetProxy() const { return Provider ? Provider->GetProxy() : nullptr; }
+
+ZSynchronizer* ZValueParameterTextProxy::GetCurrentProxyLock() const {
+  return Provider ? Provider->GetCurrentProxyLock() : nullptr;
+}
+
+template class ZParameterDoubleT<ZValueParameterTextProxy, double>;
+
+ZParameterTextProxy::~ZParameterTextProxy() = default;

@@ -6,7 +6,10 @@
 //    preset manager for its section;
 //  - ZParameterMulti: a stand-in without storage that forwards every
 //    operation to an indexed value of a parameter set (ZParameterMultiHost);
-//  - ZParameterStringList: an enumeration over a list of texts.
+//  - ZParameterStringList: an enumeration over a list of texts;
+//  - ZValueTextByParameter, ZValueParameterTextProxy and
+//    ZParameterTextProxy: a continuous value, and the parameter over it,
+//    whose texts are those of another parameter.
 //
 // Switches hold one byte (their own, or one of the owning object that the
 // set-up code binds): the edited and the processing value at once, so a
@@ -21,7 +24,11 @@
 // thread; SetParameterEdited on the caller's thread (it runs
 // OnChangeProcessing there for switches). Nothing here takes a lock or
 // allocates outside texts, documents and set-up.
+#include <atomic>
+
+#include "core/ZLock.h"
 #include "plugin/ZParameter.h"
+#include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
 
 class ZParameterMultiHost;
@@ -230,4 +237,73 @@ class ZParameterStringList : public ZParameterEnumBaseT<ZValueStaticStringList> 
 public:
   ZParameterStringList() = default;
   ~ZParameterStringList() override;
+};
+
+// A number value (0..1 unless set otherwise) whose texts are those of
+// another parameter, the proxied one: GetRatioText and ParseRatioText ask
+// it, under the lock GetCurrentProxyLock gives (waiting for it). Without a
+// proxied parameter the value shows as a percentage ("50.0%") and typed
+// numbers are percents. A re-entry count stops a value that shows its own
+// text, directly or through others, from recursing: the inner call gives
+// an empty text (or ratio 0). The lock may throw ZException "Could not
+// acquire lock." only for synchronizers that refuse a waiting Enter.
+class ZValueTextByParameter : public ZValueNumber<double, double, 0, 0> {
+public:
+  ZValueTextByParameter() = default;
+
+  // The parameter whose texts are shown; null: none.
+  virtual ZParameter* GetProxy() const { return nullptr; }
+  // The lock held while the proxied parameter is read; null: none.
+  virtual ZSynchronizer* GetCurrentProxyLock() const { return nullptr; }
+
+  // GetRatioText of the current ratio.
+  ZStringT<60> GetText_() const override { return GetRatioText(GetRatio()); }
+  // ParseRatioText, then the value of that ratio (changed flag, write,
+  // range); true when the value changed.
+  bool SetText_(const ZStringT<60>& text) override;
+  ZStringT<60> GetRatioText(double ratio) const override;
+  double ParseRatioText(const ZStringT<60>& text) const override;
+
+private:
+  mutable std::atomic<int32> Reentry{0};
+};
+
+class ZParameterTextProxy;
+
+// The value of a ZParameterTextProxy: the proxied parameter and its lock are
+// the provider's.
+class ZValueParameterTextProxy : public ZValueTextByParameter {
+public:
+  ZValueParameterTextProxy() = default;
+
+  ZParameter* GetProxy() const override;
+  ZSynchronizer* GetCurrentProxyLock() const override;
+
+  void SetProvider(ZParameterTextProxy* provider) { Provider = provider; }
+  ZParameterTextProxy* GetProvider() const { return Provider; }
+
+private:
+  ZParameterTextProxy* Provider = nullptr;
+};
+
+extern template class ZParameterDoubleT<ZValueParameterTextProxy, double>;
+
+// A continuous parameter that shows the texts of another parameter (the one
+// a controller targets, say): its host and editor texts are the proxied
+// parameter's; storing and modulation are those of every continuous
+// parameter. The modulation subsystem derives the forms that find the
+// proxied parameter; here there is none.
+class ZParameterTextProxy : public ZParameterDoubleT<ZValueParameterTextProxy, double> {
+public:
+  ZParameterTextProxy() { Value.SetProvider(this); }
+  ~ZParameterTextProxy() override;
+
+  virtual ZParameter* GetProxy() { return nullptr; }
+  // The lock kept for reading the proxied parameter.
+  virtual ZSynchronizer* GetCurrentProxyLock() { return ProxyLock; }
+  // The owner's lock guarding the proxied parameter (it outlives this one).
+  void SetProxyLock(ZSynchronizer* lock) { ProxyLock = lock; }
+
+private:
+  ZSynchronizer* ProxyLock = nullptr;
 };

@@ -20,7 +20,10 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-class TestPlugin : public ZPlugin {};
+class TestPlugin : public ZPlugin {
+  void LoadUpdate() override {}
+  void LoadUpdateGUI() override {}
+};
 
 class TestControl : public ZControl {};
 
@@ -455,6 +458,112 @@ TEST_F(ParameterBoolTest, EveryDiscreteKindLoadsFromOldDocuments) {
   ZXmlStore load(old, 0);
   plugin.Store(load);
   set.Expect(true);
+}
+
+// --- Text proxies ----------------------------------------------------------------------------
+
+// A lock that counts how often it is entered and how deep it is held.
+class CountingLock : public ZSynchronizer {
+public:
+  bool Enter(bool wait, int mode, bool spin) override {
+    (void)wait;
+    (void)mode;
+    (void)spin;
+    ++Entered;
+    ++Depth;
+    return true;
+  }
+  void Exit(int mode) override {
+    (void)mode;
+    --Depth;
+  }
+  int Entered = 0;
+  int Depth = 0;
+};
+
+// A text proxy whose proxied parameter the test chooses.
+class ChosenTextProxy : public ZParameterTextProxy {
+public:
+  ZParameter* GetProxy() override { return Target; }
+  ZParameter* Target = nullptr;
+};
+
+// A switch that reports whether the proxy's lock is held while it is read.
+class WatchedSwitch : public ZParameterBool {
+public:
+  ZStringT<60> GetParameterValueTextFrom01(double ratio) override {
+    HeldDepth = Lock ? Lock->Depth : -1;
+    return ZParameterBool::GetParameterValueTextFrom01(ratio);
+  }
+  CountingLock* Lock = nullptr;
+  int HeldDepth = 0;
+};
+
+TEST_F(ParameterBoolTest, TextProxyWithoutTargetShowsPercents) {
+  ChosenTextProxy p;
+  p.Value.Max = 2;
+  p.SetD(nullptr, "Target", "", "");
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.25)), u"50.0%");
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.0025)), u"0.50%");
+  // A typed 50 is the value 0.5, a quarter of the range.
+  EXPECT_DOUBLE_EQ(p.ParseParameterValueText("50"), 0.25);
+  EXPECT_DOUBLE_EQ(p.ParseParameterValueText("150,0"), 0.75);
+  EXPECT_EQ(p.ParseParameterValueText("nothing"), 0);
+  EXPECT_TRUE(p.Value.SetText_("100"));
+  EXPECT_DOUBLE_EQ(p.GetEditedValue(), 1);
+  EXPECT_EQ(U16(p.GetParameterValueText()), u"100.0%");
+  EXPECT_FALSE(p.Value.SetText_("100"));
+}
+
+TEST_F(ParameterBoolTest, TextProxyShowsTheTargetsTextsUnderItsLock) {
+  CountingLock lock;
+  WatchedSwitch target;
+  target.SetB(nullptr, "Gate", "", "", false);
+  target.Lock = &lock;
+  ChosenTextProxy p;
+  p.SetD(nullptr, "Target", "", "");
+  p.Target = &target;
+  p.SetProxyLock(&lock);
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.7)), u"On");
+  EXPECT_EQ(target.HeldDepth, 1);
+  EXPECT_EQ(p.ParseParameterValueText("Off"), 0);
+  EXPECT_EQ(lock.Entered, 2);
+  EXPECT_EQ(lock.Depth, 0);
+  p.Value.Storage.Write(0.2);
+  EXPECT_EQ(U16(p.GetParameterValueText()), u"Off");
+}
+
+TEST_F(ParameterBoolTest, TextProxyShowingItselfDoesNotRecurse) {
+  ChosenTextProxy p;
+  p.SetD(nullptr, "Self", "", "");
+  p.Target = &p;
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"");
+  EXPECT_EQ(p.ParseParameterValueText("50"), 0);
+  // Two proxies showing each other end the same way.
+  ChosenTextProxy q;
+  q.SetD(nullptr, "Other", "", "");
+  p.Target = &q;
+  q.Target = &p;
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"");
+  // The count is back at rest: without a target the texts work again.
+  p.Target = nullptr;
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"50.0%");
+}
+
+TEST_F(ParameterBoolTest, TextProxyStoresAsAContinuousParameter) {
+  ChosenTextProxy p;
+  p.SetD(nullptr, "Target", "", "");
+  p.Value.Storage.Write(0.75);
+  ZXmlItem item("State");
+  ZXmlStore save = Saving(item);
+  p.Store(save, false);
+  ASSERT_TRUE(item.HasAttribute("#Target"));
+  EXPECT_EQ(item.GetAttribute().GetDouble(), 0.75);
+  p.Value.Storage.Write(0);
+  ZXmlStore load = LoadingNew(item);
+  p.Store(load, false);
+  EXPECT_EQ(p.GetEditedValue(), 0.75);
+  EXPECT_EQ(p.GetProcessingValue(), 0.75);
 }
 
 }  // namespace

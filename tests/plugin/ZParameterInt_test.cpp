@@ -19,7 +19,10 @@ namespace {
 
 using ZParameterInt = ZParameterIntT<ZValueNumber<int, int, 1, 0>>;
 
-class TestPlugin : public ZPlugin {};
+class TestPlugin : public ZPlugin {
+  void LoadUpdate() override {}
+  void LoadUpdateGUI() override {}
+};
 
 // An integer parameter over min..max with the given default.
 void SetUpInt(ZParameterInt& p, ZPlugin* plugin, const char* name, int min, int max, int defaultValue) {
