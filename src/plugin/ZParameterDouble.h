@@ -37,9 +37,9 @@
 namespace ZPrivate {
 
 // Two doubles differ when they are 1e-10 or more apart.
-inline bool ZDiffers(double a, double b) { return std::fabs(a - b) >= 1e-10; }
+inline bool ZDoubleDiffers(double a, double b) { return std::fabs(a - b) >= 1e-10; }
 // Limited to max first, then to min; NaN gives min.
-inline double ZLimitToRange(double value, double min, double max) {
+inline double ZLimitDoubleToRange(double value, double min, double max) {
   if (value > max) value = max;
   if (!(value >= min)) value = min;
   return value;
@@ -164,7 +164,7 @@ public:
     Previous = end;
     BlockStart = double(start);
     BlockEnd = double(end);
-    ZPrivate::ZPrepareModulationFlags(*this, ZPrivate::ZDiffers(double(start), double(end)));
+    ZPrivate::ZPrepareModulationFlags(*this, ZPrivate::ZDoubleDiffers(double(start), double(end)));
   }
   // One voice's value for the block: the processing value without voice
   // modulation, else the block start's position moved by the voice's
@@ -248,7 +248,7 @@ void ZParameterDoubleT<V, T>::StoreNumber(ZXmlStore& store, const ZStringT<60>& 
   ZXmlItem& item = store.GetItem();
   const double edited = double(GetEditedValue());
   if (store.IsSaving()) {
-    if (always || ZPrivate::ZDiffers(edited, defaultValue))
+    if (always || ZPrivate::ZDoubleDiffers(edited, defaultValue))
       item.SetAttribute(name, ZVariant(TransformToStore(edited)));
     return;
   }
@@ -258,7 +258,7 @@ void ZParameterDoubleT<V, T>::StoreNumber(ZXmlStore& store, const ZStringT<60>& 
     const double transformed = TransformFromStore(stored);
     if (!std::isnan(transformed)) value = transformed;
   }
-  SetEditedAndProcessing(T(ZPrivate::ZLimitToRange(value, GetMin(), GetMax())));
+  SetEditedAndProcessing(T(ZPrivate::ZLimitDoubleToRange(value, GetMin(), GetMax())));
 }
 
 template <class V, class T>

@@ -46,7 +46,7 @@ struct ZLinearGainForm {
 // next block): start at the current gain, step 0, false.
 template <class Form>
 bool ZGainRamp(double& previous, double current, int count, double& start, double& step, double factor) {
-  if (count > 0 && ZDiffers(current, previous)) {
+  if (count > 0 && ZDoubleDiffers(current, previous)) {
     start = Form::Gain(previous) * factor;
     if constexpr (Form::Linear)
       step = factor * (current - previous) / count;
@@ -73,7 +73,7 @@ public:
   // the edited and processing value. No event runs. True.
   bool SetGain(double factor) override {
     const double value = Form::Scale(double(this->GetEditedValue()), factor);
-    this->SetEditedAndProcessing(ZPrivate::ZLimitToRange(value, this->GetMin(), this->GetMax()));
+    this->SetEditedAndProcessing(ZPrivate::ZLimitDoubleToRange(value, this->GetMin(), this->GetMax()));
     return true;
   }
   // The linear gain at the block's first sample (start) and its increment

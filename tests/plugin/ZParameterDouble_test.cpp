@@ -56,6 +56,15 @@ FixedModulation& Modulate(ZParameterDoubleBase& p, FixedManager& manager) {
   return static_cast<FixedModulation&>(*p.GetModulationProcessor());
 }
 
+// Enabled, with one item whose modulation is constant.
+FixedModulation& ModulateBy(ZParameterDoubleBase& p, FixedManager& manager, double modulation) {
+  FixedModulation& m = Modulate(p, manager);
+  m.SetEnabled(true);
+  m.SetItemCount(1);
+  m.Modulation = modulation;
+  return m;
+}
+
 // A percentage over 0..1 with the default 0.25, set up with the plug-in.
 void Configure(Percent& p, ZPlugin* plugin, const char* id = "Mix") {
   p.Value.Default = 0.25;
@@ -516,10 +525,7 @@ TEST_F(DoubleParameterTest, VoiceModulationIsAddedToThePositions) {
   FixedManager manager;
   Percent p;
   Configure(p, nullptr);
-  FixedModulation& m = Modulate(p, manager);
-  m.SetEnabled(true);
-  m.SetItemCount(1);
-  m.Modulation = 0.5;
+  FixedModulation& m = ModulateBy(p, manager, 0.5);
   p.SetParameterProcessing(0.75);
   p.PrepareVoicedBlock();  // 0.25 -> 0.75, ramped
   float out[4];
@@ -547,10 +553,7 @@ TEST_F(DoubleParameterTest, ConstantVoiceValuesWrapOrClampTheModulatedPosition) 
   p.Value.Max = 4;
   p.Value.OnRangeChanged();
   p.SetD(nullptr, ZStringT<4>("Mix"), ZStringT<4>(), ZStringT<4>());
-  FixedModulation& m = Modulate(p, manager);
-  m.SetEnabled(true);
-  m.SetItemCount(1);
-  m.Modulation = 0.25;
+  FixedModulation& m = ModulateBy(p, manager, 0.25);
   p.SetParameterProcessing(0.25);  // 1.0
   p.PrepareVoicedBlock();
   p.PrepareVoicedBlock();
@@ -585,11 +588,8 @@ TEST_F(DoubleParameterTest, LinearFrequencyDomainMovesTheFrequency) {
   FixedManager manager;
   Percent p;
   Configure(p, nullptr);
-  FixedModulation& m = Modulate(p, manager);
-  m.SetEnabled(true);
-  m.SetItemCount(1);
+  FixedModulation& m = ModulateBy(p, manager, 0.5);
   m.SetDomain(ZModulationProcessorDomain::LinearFrequency);
-  m.Modulation = 0.5;
   p.SetParameterProcessing(0);
   p.PrepareVoicedBlock();
   p.PrepareVoicedBlock();
@@ -604,10 +604,7 @@ TEST_F(DoubleParameterTest, LongBlocksAreModulatedThroughout) {
   FixedManager manager;
   Percent p;
   Configure(p, nullptr);
-  FixedModulation& m = Modulate(p, manager);
-  m.SetEnabled(true);
-  m.SetItemCount(1);
-  m.Modulation = 0.5;
+  ModulateBy(p, manager, 0.5);
   p.PrepareVoicedBlock();
   std::vector<float> out(1000, -1.0f);
   p.GetDVoicedModulated<float>(AnyVoice(), int(out.size()), out.data());
