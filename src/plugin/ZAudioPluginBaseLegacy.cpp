@@ -247,8 +247,8 @@ int ZAudioPluginBase::GetParameterByID(ZStringT<60> id, ZStringT<60>* resolved) 
   inBand << id;
   if (const int* found = SearchParameterIDHashMap(inBand)) return translated(*found, false);
   if (StartsWith(id, band)) {
-    if (const int* found = SearchParameterIDHashMap(id.GetSubString(band.GetLength(), id.GetLength())))
-      return translated(*found, false);
+    const Text outside = id.GetSubString(band.GetLength(), id.GetLength() - band.GetLength());
+    if (const int* found = SearchParameterIDHashMap(outside)) return translated(*found, false);
   }
 
   ZStringSearch search;
@@ -261,7 +261,8 @@ int ZAudioPluginBase::GetParameterByID(ZStringT<60> id, ZStringT<60>* resolved) 
   ZLegacyParameterID::ExtractWords(id, words);
   if (mParameterWordLists.GetCount() != count) {
     mParameterWordLists.Clear(0, 1);
-    for (int i = 0; i < count; ++i) ZLegacyParameterID::ExtractWords(GetParameterID(i), mParameterWordLists.Add(ZStringList()));
+    for (int i = 0; i < count; ++i)
+      ZLegacyParameterID::ExtractWords(GetParameterID(i), mParameterWordLists.Add(ZStringList()));
   }
   return translated(ZLegacyParameterID::FindMostSimilar(words, mParameterWordLists), true);
 }
