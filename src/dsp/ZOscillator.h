@@ -139,8 +139,9 @@ public:
   ParameterSetNormal EditedNormal;
   ParameterSetHarmonics ProcessingHarmonics;
   ParameterSetHarmonics EditedHarmonics;
-  // Negates the rendered table; one copy for both sides.
-  bool Invert = false;
+  // Negates the rendered table; one byte for both sides (a switch
+  // parameter binds it).
+  char Invert = 0;
 
   // Taken exclusively while rendering and while the generator runs.
   ZRWLock RWLock;
