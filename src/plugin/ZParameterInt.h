@@ -62,7 +62,10 @@ public:
   bool SetParameterEdited(double ratio) override;
   double GetParameterEdited() override { return RatioOf(Value.Storage.Get()); }
   double GetParameterDefaultValue() override { return RatioOf(Value.Default); }
-  int GetParameterValueCount() override { return int(Value.Max - Value.Min + 1); }
+  int GetParameterValueCount() override {
+    const long long count = (long long)Value.Max - (long long)Value.Min + 1;
+    return count > 2147483647 ? 2147483647 : int(count);
+  }
   void EnsureRange() override { Value.EnsureRange(); }
   // With RandomAllowed: min + draw mod (max - min + 1) from the framework's
   // global generator.
