@@ -33,7 +33,7 @@ ZMIDIState Transport(double tempo, double position = -1, bool playing = false) {
   ZMIDIState state;
   state.Tempo = tempo;
   state.SongPosition = position;
-  state.Flags = playing ? ZMIDIState::Playing : 0;
+  state.Flags = playing ? uint32(ZMIDIState::Playing) : 0u;
   return state;
 }
 

@@ -84,8 +84,12 @@ TEST_F(ADSRSetTest, RegistrationCountsFollowTheOptions) {
     set.Create(plugin, generator, "", 0, nullptr);
     set.AddParametersToPlugin(plugin);
     EXPECT_EQ(plugin.GetAutomatonCount(), c.count) << int(c.options) << " " << c.exposed;
-    if (c.options == Reserved && c.exposed) EXPECT_EQ(plugin.Registered().back(), u"Reserved");
-    if (!c.exposed) EXPECT_EQ(set.Options & Reserved, 0);
+    if (c.options == Reserved && c.exposed) {
+      EXPECT_EQ(plugin.Registered().back(), u"Reserved");
+    }
+    if (!c.exposed) {
+      EXPECT_EQ(set.Options & Reserved, 0);
+    }
   }
 }
 
