@@ -30,6 +30,7 @@
 #include "core/ZStringList.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
+#include "plugin/ZAudioPluginBaseLegacy.h"
 #include "plugin/ZMIDIProcessor.h"
 #include "plugin/ZPlugin.h"
 
@@ -489,6 +490,9 @@ protected:
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;
 
+  // Identifiers that look-ups did not find, shown once after a load (the
+  // root plug-in's report gathers those of its hosted plug-ins).
+  ZParameterMissReport mMissReport;
 
   std::atomic<uint8> mStatus{StatusParameterListEnabled | StatusBit1};
   bool mSleeping = false;

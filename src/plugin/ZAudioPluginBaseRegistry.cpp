@@ -230,6 +230,16 @@ int ZAudioPluginBase::GetParameterByIDIfExists(const ZStringT<60>& identifier) {
   ZStringT<60> compatible(identifier);
   if (GetBCParameterID(compatible))
     if (const int* index = SearchParameterIDHashMap(compatible)) return *index;
+  // The misses of a whole load (also of hosted plug-ins) go into one
+  // message, shown on the next user-interface tick.
+  ZAudioPluginBase* root = this;
+  ZStringT<60> module = GetPluginID();
+  if (auto* plugin = dynamic_cast<ZAudioPlugin*>(this)) {
+    module = plugin->GetIDUpToRootPlugin();
+    while (plugin->GetParentPlugin()) plugin = plugin->GetParentPlugin();
+    root = plugin;
+  }
+  root->mMissReport.Add(module, identifier);
   ZStringT<60> band("Band 1 ");
   band << identifier;
   const int* index = SearchParameterIDHashMap(band);

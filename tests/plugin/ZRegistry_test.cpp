@@ -434,6 +434,20 @@ TEST_F(RegistryTest, LookUpsByIdentifier) {
 
 }
 
+TEST_F(RegistryTest, MissesOfALoadAreShownOnceOnTheTick) {
+  ZMessageBoxRecorder boxes;
+  RegPlugin plugin;
+  RegParam gain(&plugin, u"Gain"), mix(&plugin, u"Band 1 Mix");
+  plugin.InitializeParameters(1);
+  for (const char* id : {"gain", "Mix", "Nothing", "Gain", "Old Gain", "Nothing"}) plugin.GetParameterByIDIfExists(id);
+  EXPECT_TRUE(boxes.GetTexts().empty());  // nothing modal from the loading thread
+  ZTestDrainUi();
+  EXPECT_EQ(boxes.GetTexts(), (std::vector<std::string>{
+                                  "Parameter doesn't exist! Module 'Module', parameter 'gain'\n"
+                                  "Parameter doesn't exist! Module 'Module', parameter 'Mix'\n"
+                                  "Parameter doesn't exist! Module 'Module', parameter 'Nothing'"}));
+}
+
 TEST_F(RegistryTest, EmptyRegistryFindsNothing) {
   RegPlugin plugin;
   EXPECT_EQ(plugin.GetParameterByIDIfExists(ZStringT<60>()), -1);
