@@ -249,6 +249,8 @@ public:
     (void)samples;
     (void)index;
   }
+  // Per-block preparation before the sub-blocks (the processing road fills
+  // these in). Audio thread.
   virtual void PreProcessAudioInitial(int samples) { (void)samples; }
   virtual void PreProcessAudio(float** inputs, float** outputs, int samples) {
     (void)inputs;
@@ -260,6 +262,7 @@ public:
   virtual void StartStopAnalysis(bool start) { (void)start; }
   virtual double GetAnalysisTime() { return -1.0; }
   virtual bool IsFinishedReady() { return true; }
+  // The user-interface-rate update (the editor fills it in).
   virtual void OnTimer() {}
   // Voices: a plug-in that overrides none of these has none.
   virtual ZVoiceData* AllocateVoice(ZVoiceData* voice) {
@@ -312,6 +315,8 @@ public:
     (void)progress;
     return false;
   }
+  // Parameter-set maintenance and editor hooks; their work comes with the
+  // code that maintains parameter sets and builds the editor.
   virtual void UpdateSubsystemsAfterLoadingBeforeUpdateParameterSet() {}
   virtual bool UpdateParameterSetRecursive() { return false; }
   virtual bool DetectAssignable() { return false; }
@@ -342,6 +347,7 @@ public:
     (void)count;
     (void)samples;
   }
+  // Stores the global settings (the store chain fills it in).
   virtual void StoreGlobal(ZXmlStore& store) { (void)store; }
 
   // --- Construction and hosting (main thread; may allocate) ------------------
@@ -624,18 +630,6 @@ private:
   ZStaticList<uint8, 0> mSurroundChannels;
   int32 mSurroundEnabledCount = 0;
 
-  // Built-in subsystems.
-  ZList<ZMultiParameter, 0> mMultiParameters;
-  ZList<ZLFO, 0> mLFOs;
-  ZList<ZController, 0> mControllers;
-  ZList<ZNoteController, 0> mNoteControllers;
-  std::unique_ptr<ZArp> mArp;
-  std::unique_ptr<ZParamLock> mParamLock;
-  bool mLFOListReady = false;
-  bool mAnyMultiParameterMeter = false;
-  bool mAnyMultiParameterProcessing = false;
-  bool mAnyLFOProcessing = false;
-
   // Oversampling, latency and output stages.
   std::unique_ptr<ZAudioOversampling> mOversampler;
   ZList<ZAudioOversampling::State, 0> mOversamplingStates;
@@ -648,6 +642,18 @@ private:
   ZAutoGainControl mAGC;
   bool mAGCActive = false;
   int32 mAGCLatency = 0;
+
+  // Built-in subsystems (destroyed before the stages above).
+  ZList<ZMultiParameter, 0> mMultiParameters;
+  ZList<ZLFO, 0> mLFOs;
+  ZList<ZController, 0> mControllers;
+  ZList<ZNoteController, 0> mNoteControllers;
+  std::unique_ptr<ZArp> mArp;
+  std::unique_ptr<ZParamLock> mParamLock;
+  bool mLFOListReady = false;
+  bool mAnyMultiParameterMeter = false;
+  bool mAnyMultiParameterProcessing = false;
+  bool mAnyLFOProcessing = false;
 
   std::unique_ptr<ZCustomPluginData> mCustomData;
   std::unique_ptr<ZPluginWindow> mEditorWindow;

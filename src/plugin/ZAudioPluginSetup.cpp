@@ -22,7 +22,15 @@ constexpr double DefaultTempo = 120.0;
 // Automation is scheduled this many seconds ahead.
 constexpr double AutomationOffsetSeconds = 0.02;
 
-int RoundToInt(double value) { return int(std::lround(value)); }
+// Samples from a time at a rate: the nearest integer, or truncated; limited
+// to the int range (a non-finite value gives 0).
+int ToSamples(double value, bool nearest) {
+  if (!(value == value)) return 0;
+  if (nearest) value = std::round(value);
+  if (value >= 2147483647.0) return 2147483647;
+  if (value <= -2147483648.0) return -2147483647 - 1;
+  return int(value);
+}
 }  // namespace
 
 // --- Arithmetic ----------------------------------------------------------------------------
@@ -47,7 +55,9 @@ int ZAudioPlugin::ComputeMaxBlockSize(int requested, int channels) {
 // --- Set-up -----------------------------------------------------------------------------------
 
 void ZAudioPlugin::Setup() {
-  if (mSampleRate < 1.0) return;
+  // A rate that was never set (or a non-finite one) leaves the plug-in
+  // unprocessable.
+  if (!(mSampleRate >= 1.0) || !std::isfinite(mSampleRate)) return;
   ZGuard("ZAudioPlugin::Setup", [this] {
     ZLockerT<1> processing(GetProcessingLock(), true, 1);
     ZLockerT<1> state(GetStateLock(), true, 1);
@@ -74,7 +84,7 @@ void ZAudioPlugin::Setup_Locked() {
     mMIDIState.SampleRate = rate;
     mMIDIState.Lock = &GetStateLock();
     mProcessingFlags |= ProcessingFirstBlock;
-    SetAutomationOffset(int32(rate * AutomationOffsetSeconds));
+    SetAutomationOffset(ToSamples(rate * AutomationOffsetSeconds, false));
     mPreviousBlockLength = 0;
     mPreviousSongPosition = -1.0;
 
@@ -188,7 +198,7 @@ void ZAudioPlugin::PerformDetectSleepOnSilenceAvailable() {
   SetOption(OptionSleepOnSilenceAvailable, available);
   if (available) return;
   mSleeping = false;
-  mSilenceCountdown = RoundToInt(2.0 * mSampleRate);
+  mSilenceCountdown = ToSamples(2.0 * mSampleRate, true);
   mSilenceSecondStage = false;
 }
 
@@ -336,7 +346,7 @@ void ZAudioPlugin::SetupAndUpdateLatency() {
 
 void ZAudioPlugin::OnLatencyChangeHandler(ZOnNotifyParams& params) {
   const bool continuous = params.Data == LatencyChangeContinuous;
-  SetLatencyCountdown(continuous ? RoundToInt(mSampleRate * ContinuousLatencyDelay) : 0);
+  SetLatencyCountdown(continuous ? ToSamples(mSampleRate * ContinuousLatencyDelay, true) : 0);
 }
 
 void ZAudioPlugin::OnNotifyLatencyChangeContinuous() {

@@ -386,14 +386,19 @@ TEST_F(AudioPluginSetupTest, SixteenChannelsGiveBlocksOf256) {
 // --- The set-up sequence ------------------------------------------------------------------------------
 
 TEST_F(AudioPluginSetupTest, WithoutASampleRateSetupDoesNothing) {
-  TestAudioPlugin plugin;
-  plugin.InitializePlugin();
-  plugin.SetOversamplingFactor(4);
-  plugin.Setup();
-  EXPECT_EQ(plugin.GetOversamplingFactor(), 1);
-  EXPECT_EQ(plugin.GetProcessingSampleRate(), 0.0);
-  EXPECT_EQ(plugin.AnyChangeCalls, 0);
-  EXPECT_EQ(plugin.GetOversampler(), nullptr);
+  // Never set, below 1 Hz, or not a number at all.
+  for (double rate : {0.0, 0.5, -44100.0, std::nan(""), HUGE_VAL}) {
+    SCOPED_TRACE(rate);
+    TestAudioPlugin plugin;
+    plugin.InitializePlugin();
+    plugin.SetOversamplingFactor(4);
+    plugin.SetSampleRate(rate);
+    plugin.Setup();
+    EXPECT_EQ(plugin.GetOversamplingFactor(), 1);
+    EXPECT_EQ(plugin.GetProcessingSampleRate(), 0.0);
+    EXPECT_EQ(plugin.AnyChangeCalls, 0);
+    EXPECT_EQ(plugin.GetOversampler(), nullptr);
+  }
 }
 
 TEST_F(AudioPluginSetupTest, SetupResetsTransportAndState) {
