@@ -52,8 +52,12 @@ public:
   }
 
 private:
-  mutable std::optional<ZLock> mLock{std::in_place};
-  mutable std::optional<ZRWLock> mReaderWriter;
+  // Final, so destroying them by their own type is plainly right.
+  struct Lock final : ZLock {};
+  struct ReaderWriterLock final : ZRWLock {};
+
+  mutable std::optional<Lock> mLock{std::in_place};
+  mutable std::optional<ReaderWriterLock> mReaderWriter;
 };
 
 class ZPlugin : public ZPresetBase {
