@@ -45,6 +45,19 @@ ZStringT<60> WithSuffix(const ZStringT<60>& literal, const ZStringT<60>& suffix)
   return text;
 }
 
+// A continuous parameter over min .. max whose value and default start at
+// defaultValue, set up under the identifier literal followed by the suffix.
+template <class P>
+void SetUpFraction(P& parameter, double min, double max, double defaultValue, ZPlugin* plugin, const char* name,
+                   const char* identifier, const char* help, const ZStringT<60>& suffix) {
+  parameter.Value.Min = min;
+  parameter.Value.Max = max;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Default = defaultValue;
+  if (parameter.Value.Storage.Get() != defaultValue) parameter.Value.Storage.Set(defaultValue);
+  parameter.SetD(plugin, name, WithSuffix(identifier, suffix), help);
+}
+
 // The integer stored under name brought into min .. max after adding
 // offset, or fallback without the attribute (or for NaN).
 int LoadInt(const ZXmlItem& item, const ZStringT<60>& name, int offset, int fallback, int min, int max) {
@@ -120,21 +133,9 @@ void ZAudioPluginHostSync::InitParameters(ZPlugin* plugin) {
   Type.SetNames(NoteTypeNames, NoteTypeCount);
   Type.SetE(plugin, "Type", WithSuffix("synctype", Suffix), TypeHelp, 0);
 
-  if (Options & OptionPhase) {
-    Phase.Value.Min = 0;
-    Phase.Value.Max = 1;
-    Phase.Value.OnRangeChanged();
-    Phase.Value.Default = DefaultPhase;
-    if (Phase.Value.Storage.Get() != DefaultPhase) Phase.Value.Storage.Set(DefaultPhase);
-    Phase.SetD(plugin, "Phase", WithSuffix("syncphase", Suffix), PhaseHelp);
-  }
+  if (Options & OptionPhase) SetUpFraction(Phase, 0, 1, DefaultPhase, plugin, "Phase", "syncphase", PhaseHelp, Suffix);
   if (Options & OptionModify) {
-    Modify.Value.Min = 0.5;
-    Modify.Value.Max = 1.5;
-    Modify.Value.OnRangeChanged();
-    Modify.Value.Default = DefaultModify;
-    if (Modify.Value.Storage.Get() != DefaultModify) Modify.Value.Storage.Set(DefaultModify);
-    Modify.SetD(plugin, "Modify", WithSuffix("syncmodify", Suffix), ModifyHelp);
+    SetUpFraction(Modify, 0.5, 1.5, DefaultModify, plugin, "Modify", "syncmodify", ModifyHelp, Suffix);
     Modify.Value.Origin = 0.5;
     Modify.SetVersion(OptionsVersion);
   }

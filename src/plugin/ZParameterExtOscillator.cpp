@@ -86,24 +86,25 @@ void ZParameterExtOscillator::OnShapeHarmonicPhasesChange(ZOnItemParams<int>& pa
 }
 
 void ZParameterExtOscillator::OnHarmonicsChange(ZOnItemParams<int>& params) {
-  const int i = params.Item;
-  if (i < 0 || i >= ZOscillator::HarmonicCount || !Oscillator) return;
-  if (Advanced && i < ZAdvanced::HarmonicCount) {
-    PassOn(Advanced->HarmonicLevels[i]);
-    return;
-  }
-  // A harmonic without a parameter goes to the processing side directly.
-  Oscillator->ProcessingHarmonics.Magnitudes[i] = Oscillator->EditedHarmonics.Magnitudes[i];
-  Oscillator->RequestRender(false);
+  PassOnHarmonic(params.Item, Advanced ? Advanced->HarmonicLevels : nullptr,
+                 Oscillator ? Oscillator->EditedHarmonics.Magnitudes : nullptr,
+                 Oscillator ? Oscillator->ProcessingHarmonics.Magnitudes : nullptr);
 }
 
 void ZParameterExtOscillator::OnHarmonicPhasesChange(ZOnItemParams<int>& params) {
-  const int i = params.Item;
-  if (i < 0 || i >= ZOscillator::HarmonicCount || !Oscillator) return;
-  if (Advanced && i < ZAdvanced::HarmonicCount) {
-    PassOn(Advanced->HarmonicPhases[i]);
+  PassOnHarmonic(params.Item, Advanced ? Advanced->HarmonicPhases : nullptr,
+                 Oscillator ? Oscillator->EditedHarmonics.Phases : nullptr,
+                 Oscillator ? Oscillator->ProcessingHarmonics.Phases : nullptr);
+}
+
+void ZParameterExtOscillator::PassOnHarmonic(int index, ZFloatParameter* parameters, const float* edited,
+                                             float* processing) {
+  if (index < 0 || index >= ZOscillator::HarmonicCount || !Oscillator) return;
+  if (parameters && index < ZAdvanced::HarmonicCount) {
+    PassOn(parameters[index]);
     return;
   }
-  Oscillator->ProcessingHarmonics.Phases[i] = Oscillator->EditedHarmonics.Phases[i];
+  // A harmonic without a parameter goes to the processing side directly.
+  processing[index] = edited[index];
   Oscillator->RequestRender(false);
 }

@@ -309,6 +309,10 @@ private:
   bool IsAdvancedAttached(ZAudioPluginBase& plugin);
   // NotifyChanged(edited, not done, user interface) on the parameter.
   static void PassOn(ZParameter& parameter) { parameter.NotifyChanged(true, false, true); }
+  // A harmonic level or phase changed in the editor: its parameter passes
+  // it on (parameters null: none exist), or, above the 64th, the edited
+  // value is copied to the processing copy with a render request.
+  void PassOnHarmonic(int index, ZFloatParameter* parameters, const float* edited, float* processing);
 
   std::unique_ptr<ZAdvanced> Advanced;
 };

@@ -7,30 +7,15 @@
 
 #include "plugin/ZModulationProcessor.h"
 #include "support/ZStringTest.h"
+#include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
 namespace {
 
 using Names = std::vector<std::u16string>;
 
-class TestPlugin : public ZAudioPluginBase {
-public:
-  void LoadUpdate() override {}
-  void LoadUpdateGUI() override {}
-
-  Names Registered() {
-    Names names;
-    for (int i = 0; i < GetAutomatonCount(); ++i) names.push_back(U16(GetParameterID(i)));
-    return names;
-  }
-};
-
-// Counts the executions of an event.
-class Counter : public ZEventTarget {
-public:
-  void OnNotify(ZOnNotifyParams&) { ++Count; }
-  int Count = 0;
-};
+using TestPlugin = ZTestRegistryPlugin;
+using Counter = ZTestNotifyCounter;
 
 class ADSRSetTest : public ::testing::Test {
 protected:

@@ -9,26 +9,13 @@
 
 #include "core/ZLock.h"
 #include "support/ZStringTest.h"
+#include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
 namespace {
 
-using Names = std::vector<std::u16string>;
-
-class TestPlugin : public ZAudioPluginBase {
-public:
-  void LoadUpdate() override {}
-  void LoadUpdateGUI() override {}
-  bool IsParameterAttached(ZParameter& parameter) override { return &parameter == Attached; }
-
-  ZParameter* Attached = nullptr;
-};
-
-class Counter : public ZEventTarget {
-public:
-  void OnNotify(ZOnNotifyParams&) { ++Count; }
-  int Count = 0;
-};
+using TestPlugin = ZTestRegistryPlugin;
+using Counter = ZTestNotifyCounter;
 
 class EnvelopeSetTest : public ::testing::Test {
 protected:
@@ -337,7 +324,7 @@ TEST_F(EnvelopeSetTest, WithoutProxiesEnvelopeChangesOnlyRefresh) {
 TEST_F(EnvelopeSetTest, AttachmentAndHandlerLifetime) {
   Create();
   EXPECT_EQ(Set.IsAttached(Plugin), 0);
-  Plugin.Attached = Set.Proxies[77];
+  Plugin.Attached = {Set.Proxies[77]};
   EXPECT_EQ(Set.IsAttached(Plugin), 1);
   Envelope.Assignable = 0;
   EXPECT_EQ(Set.IsAttached(Plugin), 0);

@@ -2,44 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "plugin/ZParameterExtOscillatorAdvanced.h"
 #include "support/ZStringTest.h"
+#include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
 namespace {
 
 using Names = std::vector<std::u16string>;
 
-class TestPlugin : public ZAudioPluginBase {
+// With the oscillator feature flags of the product definition.
+class TestPlugin : public ZTestRegistryPlugin {
 public:
-  void LoadUpdate() override {}
-  void LoadUpdateGUI() override {}
-  bool IsParameterAttached(ZParameter& parameter) override { return Attached.count(&parameter) != 0; }
-
-  // The feature flags of the product definition.
   void SetFeatures(bool on) {
     ZPluginShared& shared = GetOwnShared();
     shared.OscAutomateStepSequencer = shared.OscAutomateCustomShape = shared.OscAutomateTransform =
         shared.OscAutomateShapeHarmonics = shared.OscAutomateHarmonics = on ? 1 : 0;
   }
-  Names Registered() {
-    Names names;
-    for (int i = 0; i < GetAutomatonCount(); ++i) names.push_back(U16(GetParameterID(i)));
-    return names;
-  }
-
-  std::set<ZParameter*> Attached;
 };
 
-class Counter : public ZEventTarget {
-public:
-  void OnNotify(ZOnNotifyParams&) { ++Count; }
-  int Count = 0;
-};
+using Counter = ZTestNotifyCounter;
 
 class OscillatorSetTest : public ::testing::Test {
 protected:
