@@ -10,15 +10,12 @@
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "plugin/ZPlugin.h"
 #include "support/ZStringTest.h"
+#include "support/ZTestRegistryPlugin.h"
 
 namespace {
 
-class TestPlugin : public ZPlugin {
-  void LoadUpdate() override {}
-  void LoadUpdateGUI() override {}
-};
+using TestPlugin = ZTestRegistryPlugin;
 
 std::vector<std::string> AttributeNames(ZXmlItem& item) {
   std::vector<std::string> names;
