@@ -331,3 +331,18 @@ TEST(HostSync, LoadedValuesAreBroughtIntoRange) {
   sync.Store(load);
   EXPECT_TRUE(sync.Enabled.IsOn());
 }
+
+TEST(HostSync, WithAPluginThePluginsStoreSavesTheParameters) {
+  TestPlugin plugin;
+  ZAudioPluginHostSync sync;
+  sync.Options = ZAudioPluginHostSync::OptionPhase | ZAudioPluginHostSync::OptionCount;
+  sync.InitParameters(&plugin);
+  sync.Enabled.SetOn(true);
+  sync.Length.Value.Storage.Set(10);
+  sync.Count.Value.Storage.Set(2);
+
+  ZXmlStoreSave saved("State");
+  plugin.Store(saved);
+  EXPECT_EQ(AttributeNames(saved.GetItem()), (std::vector<std::string>{"#", "#sync", "#synclength__", "#synccount"}));
+  EXPECT_EQ(U16(saved.GetItem().GetAttribute("#synclength__", "")), u"1 / 8");
+}
