@@ -56,8 +56,61 @@ struct ZMIDIState {
   uint32 Flags = 0;
 };
 
+// --- Block helpers: gain, pan and widening (the parameter types they take;
+// their members open the class below).
+class ZParameterDoubleBase;
+class ZValueGainCO;
+class ZValuePanorama;
+class ZValueWidening;
+template <class V, class T>
+class ZParameterDoubleT;
+template <class V>
+class ZParameterGainT;
+
 class ZAudioPluginBase : public ZPlugin, public ZMIDIProcessor, public ZMIDIOutBase {
 public:
+  // --- Block helpers: gain, pan and widening --------------------------------
+  // Block operations for the modules' processing, on planar float channels.
+  // Audio thread: no allocation, no lock, nothing thrown; n <= 0 does
+  // nothing and leaves the parameters as they are. A parameter whose value
+  // moved since the previous block ramps linearly over the block (sample i
+  // at start + i * step) and remembers its new value; work that would not
+  // change the signal (gain 1 or a gain of 0 to add, the centre position,
+  // no widening) is skipped by 1e-10 tests. add non-zero adds the result to
+  // the destination instead of writing it. The plural forms walk
+  // GetChannelCount() channels.
+
+  // Copies each channel whose source and destination differ.
+  void CopySourceToDestination(float** src, float** dst, int n);
+  // Clears each channel.
+  void ZeroDestination(float** dst, int n);
+  // The gain parameter's block gain (ProcessGainParameter with factor),
+  // applied in place.
+  void ProcessGain(ZParameterDoubleBase& gain, float** channels, int n, double factor);
+  // The same from src into dst.
+  void ProcessGain(ZParameterDoubleBase& gain, float** src, float** dst, int n, double factor, char add);
+  // One channel with the gain start + i * step (both rounded to float).
+  void ProcessGainSingleChannel(float* src, float* dst, int n, double start, double step, char add);
+  // One channel with the gain parameter's block gain.
+  void ProcessGainSingleChannel(ZParameterDoubleBase& gain, float* src, float* dst, int n, double factor, char add);
+  // Gain and position (the panorama value plus panOffset, limited to
+  // -1..1) through the linear pan law, which moves the far channel into the
+  // near one. Other channel counts than 2 get the gain only.
+  void ProcessGainPan(ZParameterDoubleBase& gain, ZParameterDoubleT<ZValuePanorama, double>& pan, float** src,
+                      float** dst, int n, double factor, double panOffset, char add);
+  // The position alone through the linear pan law; the centre passes the
+  // sources through (copied, or added with add).
+  void ProcessPan(ZParameterDoubleT<ZValuePanorama, double>& pan, float* srcLeft, float* srcRight, float* dstLeft,
+                  float* dstRight, int n, char add);
+  // The same with the pan law scaled by 1 + (law - 1) * |position|, law =
+  // 10^((x - 6) / 20) for the law parameter's x dB (6 dB: the linear law).
+  void ProcessPan(ZParameterDoubleT<ZValuePanorama, double>& pan, ZParameterGainT<ZValueGainCO>& law, float* srcLeft,
+                  float* srcRight, float* dstLeft, float* dstRight, int n, char add);
+  // Widens the first two channels in place with the width 1 + value (0
+  // mono, 1 unchanged, 2 double side), normalised to constant power with
+  // normalise. Fewer than 2 channels: nothing.
+  void ProcessWidening(ZParameterDoubleT<ZValueWidening, double>& widening, float** channels, int n, char normalise);
+
   // --- Registry record ------------------------------------------------------
 
   // One registry record. The registry registers the record as the target of
