@@ -5,6 +5,7 @@
 // visible states and the tag set. Controls live on the user-interface
 // thread.
 #include "core/ZEvent.h"
+#include "core/ZString.h"
 #include "core/ZTagSet.h"
 
 class ZControl;
@@ -37,6 +38,13 @@ class ZControl : public ZEventTarget {
 public:
   // Tag under which an editor control keeps the parameter it edits.
   static constexpr int32 ParameterTag = ZFourCC("PARA");
+
+  // --- Help windows
+  // The text every help window begins with: the tag-set definitions of the
+  // help mark-up (name, shortcut, control, value, reference, symbol,
+  // example, range, module). The styled-text subsystem fills it in; empty
+  // until then.
+  static inline ZStringT<60> HelpInfoTemplate;
 
   ~ZControl() override = default;
 

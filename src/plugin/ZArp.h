@@ -22,7 +22,14 @@ public:
 
   ZAudioPlugin* Owner;
 
+  // --- Registry (parameter-set maintenance)
+  // Registers the arpeggiator's parameters, numbered from base; it has none
+  // yet, so only the base is kept.
+  void AddAutomation(int base) { mAutomationBase = base; }
+  int GetAutomationBase() const { return mAutomationBase; }
+
 private:
   double mPreparedRate = 0.0;
   int64 mPosition = 0;
+  int32 mAutomationBase = -1;
 };

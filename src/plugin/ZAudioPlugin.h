@@ -26,10 +26,12 @@
 #include "dsp/ZAutoGainControl.h"
 #include "dsp/ZDelay.h"
 #include "plugin/ZAudioPluginBase.h"
+#include "gui/ZStdIcon.h"
 #include "plugin/ZChannelMode.h"
 
 class ZControl;
 class ZHashMapStringToString;
+class ZMenu;
 class ZParameterBool;
 class ZProgressWindowOrBar;
 struct ZVoiceData;
@@ -49,6 +51,14 @@ public:
   class ZParamLock;
   class ZCustomPluginData;
   class ZPluginWindow;
+  // Bindings of macro controls, LFOs and the parameter lock to their
+  // targets, and their sets (ZParameterAccess.h).
+  class ZParameterAccess;
+  class ZMultiParameterItem;
+  class ZLFOParameter;
+  class ZParamLockParameter;
+  template <class T>
+  class ZParameterAccessSetT;
 
   // The oversampling factors both oversampling parameters offer.
   struct ZOversamplingFactor {
@@ -318,7 +328,8 @@ public:
   // Parameter-set maintenance and editor hooks; their work comes with the
   // code that maintains parameter sets and builds the editor.
   virtual void UpdateSubsystemsAfterLoadingBeforeUpdateParameterSet() {}
-  virtual bool UpdateParameterSetRecursive() { return false; }
+  // RequestUpdateParameterSet(0) (ZAudioPluginMaintenance.cpp).
+  virtual void UpdateParameterSetRecursive();
   virtual bool DetectAssignable() { return false; }
   virtual void InitializeZWindows() {}
   // A new editor window in parent. User-interface thread; allocates.
@@ -371,6 +382,76 @@ public:
   // Under the window lock (waiting): forgets both editor references, runs
   // DestroyEditorContents and deletes the window. Never throws.
   void DestroyPluginWindow();
+
+  // --- Parameter-set maintenance (ZAudioPluginMaintenance.cpp) -----------------
+  // Main thread; the registry operations run under the parameter lock that
+  // the registry's builders hold. Nothing here catches what it throws.
+
+  using ZAudioPluginBase::AddParameters;
+  // The base registration (the built-in parameters left out of it: they
+  // sit in the plug-in's own list but are registered with the
+  // subsystems), then AddParameters_SubSystems.
+  void AddParameters() override;
+  // Each without a section: "Bypass", the oversampling parameters (not in
+  // a hosted plug-in) and the LFOs' parameters, none of them host-visible;
+  // then the macro controls', the MIDI controllers' and the arpeggiator's
+  // (numbered from 91100 in the plug-in "ZXXX").
+  void AddParameters_SubSystems();
+  // With OptionMacroControlsOnly the host sees the macro controls alone.
+  void PostProcessParameters() override;
+  // Clears the registry, then rebuilds the macro controls' and the LFOs'
+  // binding sets; true when any of them changed.
+  bool UpdateParameterSet() override;
+  // Re-binds the binding sets and the MIDI and note controllers to the
+  // numbered registry.
+  void UpdatePluginParameterAssociations() override;
+  // Whether a binding, a MIDI controller or a note controller targets the
+  // parameter.
+  bool IsParameterAttached(ZParameter& parameter) override;
+  // Rebuilds the registry under the root plug-in's parameter, processing
+  // and state locks (waiting) with the root's sending suppressed; with
+  // showLog the replacement log the rebuild produced is shown afterwards.
+  void RequestUpdateParameterSet(char showLog);
+  // Puts prefix (when given) in front of the shared replacement log, shows
+  // a non-empty log in the open editor (with show or
+  // ZWindows::EnableSecretFeatures, and OptionReplacementLog), and empties
+  // it. User-interface thread.
+  void DisplayMappingChanges(char show, ZStringT<60>* prefix);
+  // With OptionImportSubPluginParameters: builds sub's registry and takes
+  // its records over under section (only its macro controls and "Bypass"
+  // when sub has OptionImportMacroControlsAndBypassOnly); hideAll keeps
+  // them from the host.
+  void AddSubPluginParameters(ZAudioPlugin& sub, ZStringT<60> section, char hideAll);
+  // The MIDI controllers' and note controllers' parameters; they have none
+  // until the MIDI subsystem gives them some.
+  void AddMIDIAutomation();
+  // One LFO's per-block phase synchronisation in group (0 to 3) of shared:
+  // the first member whose rate differs from the group's by 1e-10 or more
+  // sets the group (false); the others take the group's rate and start
+  // phase (true when their rate differed). Audio thread; takes no lock.
+  static bool SynchronizePhase(ZPluginShared& shared, int group, double& phase, double& rate, int samples);
+
+  // --- Parameter context menu (ZAudioPluginMenu.cpp) ----------------------------
+  // User-interface thread (editor events, the VST 3 host's menu callback).
+
+  // One entry of a parameter's menu; a negative id makes a separator.
+  struct ZPluginMenuItem {
+    ZStringT<60> Text;
+    ZStringT<60> HelpText;
+    ZStdIcon::Enum Icon;
+    int32 Id;
+  };
+  enum : int32 { MenuDefaultValue = 1, MenuHelp = 4 };
+  // Appends the entries for host index index: "Default value", and "Help"
+  // when the parameter has a help message.
+  void GetParameterRClickMenu(int index, ZList<ZPluginMenuItem, 0>& items);
+  // Shows the menu at control and performs the choice; true (consumed).
+  bool ProcessParameterRClick(int index, ZControl& control) override;
+  // Performs entry id for host index index: resets the parameter and its
+  // linked parameters to their defaults (edited value, and processing value
+  // when that changed; no ramp, no report to the host), or shows its help.
+  // menu is not used (may be null).
+  void ProcessParameterRClickMenu(int index, int id, ZMenu* menu);
 
   // --- Set-up, latency and oversampling -----------------------------------------
 

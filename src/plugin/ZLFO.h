@@ -10,6 +10,7 @@
 // allocates nor waits.
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZMIDIProcessor.h"
+#include "plugin/ZParameterAccess.h"
 
 class ZAudioPlugin::ZLFO : public ZEventTarget, public ZMIDIProcessor {
 public:
@@ -48,6 +49,20 @@ public:
   int32 Version = 0;
   bool Enabled = false;
   bool Inactive = false;
+
+  // --- Registry (parameter-set maintenance)
+  // Registers the modulator's parameters with the owner's registry, in
+  // order.
+  void AddAutomation() {
+    for (ZParameter* parameter : AutomationParameters) Owner->AddParameter(*parameter, ZStringT<60>());
+  }
+  // Rebuilds the parameters of the binding set; true when they changed.
+  bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
+  // The modulator's parameters offered to the registry (borrowed; the LFO
+  // subsystem fills the list).
+  ZPointerList<ZParameter, 0> AutomationParameters;
+  // The targets it modulates.
+  ZParameterAccessSetT<ZLFOParameter> Bindings;
 
 private:
   double mPreparedRate = 0.0;

@@ -8,6 +8,7 @@
 // Construction and Initialize run on the main thread (creation, set-up);
 // the Process calls run on the audio thread and neither allocate nor wait.
 #include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterAccess.h"
 
 class ZAudioPlugin::ZMultiParameter : public ZEventTarget {
 public:
@@ -30,6 +31,20 @@ public:
 
   ZAudioPlugin* Owner;
   int32 Index = 0;
+
+  // --- Registry (parameter-set maintenance)
+  // Registers the macro control's own parameter, when it has one, with the
+  // owner's registry.
+  void AddAutomation() {
+    if (Parameter) Owner->AddParameter(*Parameter, ZStringT<60>());
+  }
+  // Rebuilds the parameters of the binding set; true when they changed.
+  bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
+  // The macro control's own parameter (borrowed; null until the modulation
+  // subsystem gives it one).
+  ZParameter* Parameter = nullptr;
+  // The targets it drives.
+  ZParameterAccessSetT<ZMultiParameterItem> Bindings;
 
 private:
   double mPreparedRate = 0.0;

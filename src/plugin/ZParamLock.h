@@ -4,6 +4,7 @@
 // the plug-in core needs to create it; the chosen parameters and their
 // bindings come with the modulation subsystem.
 #include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterAccess.h"
 
 class ZAudioPlugin::ZParamLock : public ZEventTarget {
 public:
@@ -11,4 +12,6 @@ public:
   ~ZParamLock() override = default;
 
   ZAudioPlugin* Owner;
+  // The parameters kept when presets load.
+  ZParameterAccessSetT<ZParamLockParameter> Parameters;
 };

@@ -187,6 +187,13 @@ public:
   const ZStringT<4>& GetIdentifier() const { return Identifier; }
   const ZStringT<4>& GetHelpText() const { return HelpText; }
 
+  // --- Linked parameters
+  // The next parameter of a ring of linked parameters (reset together to
+  // their defaults); null ends the chain. Borrowed: whoever links
+  // parameters unlinks them before one goes.
+  ZParameter* GetNextLinkedParameter() const { return NextLinked; }
+  void SetNextLinkedParameter(ZParameter* next) { NextLinked = next; }
+
   // The user interface: the edited value changed.
   ZEvent<ZOnNotifyParams> OnChangeGUI;
   // The processing value was set.
@@ -211,6 +218,8 @@ protected:
   int32 HostIndex = 0;
   ZStringT<4> Identifier;
   ZStringT<4> HelpText;
+  // Linked parameters.
+  ZParameter* NextLinked = nullptr;
 };
 
 // A parameter with a display name, a short name, interface settings and the

@@ -34,6 +34,10 @@ public:
   static inline bool PluginSleepOnSilence = true;
   // A block that finds its plug-in busy is silenced instead of passed dry.
   static inline bool SilenceWhenBusy = false;
+  // --- Parameter replacement log
+  // The log of translated parameter identifiers is shown after every load
+  // that produced one, not only when asked for.
+  static inline bool EnableSecretFeatures = false;
 
 private:
   // The module lock outlives every module, even those deleted at unload.

@@ -1,0 +1,24 @@
+#pragma once
+// Modal message windows: an information window showing content with a
+// Close button, and a read-only multi-line text window. Until the dialogs
+// exist, each call goes to a hook that the window system (or a test) sets;
+// without one nothing is shown. User-interface thread; each returns when
+// its window closes.
+#include "core/ZString.h"
+#include "gui/ZContent.h"
+#include "gui/ZControl.h"
+
+struct ZInfoDialogHooks {
+  static inline void (*ShowInfo)(ZControl& parent, const ZContent& content, const ZStringT<60>& title) = nullptr;
+  static inline void (*ShowEditTextMultiLineReadOnly)(ZControl& parent, const ZStringT<60>& title,
+                                                      const ZStringT<60>& text) = nullptr;
+};
+
+inline void ZShowInfo(ZControl& parent, const ZContent& content, const ZStringT<60>& title) {
+  if (ZInfoDialogHooks::ShowInfo) ZInfoDialogHooks::ShowInfo(parent, content, title);
+}
+
+inline void ZShowEditTextMultiLineReadOnly(ZControl& parent, const ZStringT<60>& title, ZStringT<60> text) {
+  if (ZInfoDialogHooks::ShowEditTextMultiLineReadOnly)
+    ZInfoDialogHooks::ShowEditTextMultiLineReadOnly(parent, title, text);
+}
