@@ -210,7 +210,10 @@ public:
   // Destroys the voices, empties the parameter list and the registry,
   // destroys the editor window and leaves the parent's MIDI processor.
   void DestroyPlugin() override;
-  void LoadUpdate() override {}
+  // After a state was loaded: Setup, the pending OnSetupGUI run at once,
+  // and the facade asked to report the latency on its next tick. Main
+  // thread.
+  void LoadUpdate() override;
   void LoadUpdateGUI() override {}
   // When an editor (window or second control) exists and the shared editor
   // flag is set: invalidates, initialises it. User-interface thread.
@@ -261,7 +264,9 @@ public:
   }
   // Per-block preparation before the sub-blocks (the processing road fills
   // these in). Audio thread.
-  virtual void PreProcessAudioInitial(int samples) { (void)samples; }
+  // samples at the processing rate; returns the modulation limit of the
+  // sub-blocks.
+  virtual int PreProcessAudioInitial(int samples);
   virtual void PreProcessAudio(float** inputs, float** outputs, int samples) {
     (void)inputs;
     (void)outputs;
@@ -271,6 +276,9 @@ public:
   virtual float GetMeterOutputGain() { return 1.0f; }
   virtual void StartStopAnalysis(bool start) { (void)start; }
   virtual double GetAnalysisTime() { return -1.0; }
+  // Silent samples after the first two seconds of silence before the
+  // plug-in may sleep.
+  virtual int GetSilenceDetectionSamples() { return 0; }
   virtual bool IsFinishedReady() { return true; }
   // The user-interface-rate update (the editor fills it in).
   virtual void OnTimer() {}
@@ -500,6 +508,52 @@ public:
   // (normal or offline) mode.
   void OnChangeOversamplingFactor(ZOnNotifyParams& params);
   void OnChangeOversamplingFactorOffline(ZOnNotifyParams& params);
+
+  // --- Processing entry (ZAudioPluginProcess.cpp) --------------------------------
+  // Audio thread (or the thread of the plug-in that hosts this one): no
+  // allocation, no waiting for a lock. What the road reads of the plug-in it
+  // reads while it holds the processing lock; a block that finds the lock
+  // busy runs on the channel layout of the last block that held it.
+
+  // One block: sleep on silence, the processing and state locks tried (when
+  // either is busy the block passes dry, or silent without inputs), the
+  // locked road, the output clamp to +-100000 and the silence detection;
+  // last the countdown of a delayed latency report. Throws what the road
+  // throws; the locks are released then.
+  void Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
+  // The locked road of one block; the caller holds both locks.
+  void Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
+  // Copies the host transport into the plug-in's own; what the host left
+  // out is carried on from the previous block.
+  void Full_Process_MIDIState(const ZMIDIState& transport);
+  // Writes the inputs to the outputs unprocessed; with useLatencyDelays
+  // through the dry-path latency delays. Needs no lock.
+  void Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays);
+  // The silence detection after a processed block: true when the plug-in
+  // sleeps.
+  bool IsFinished(float** inputs, float** outputs, int samples);
+  // Takes the mark the road sets when a delayed latency report falls due;
+  // the facade's timer runs the report. Any thread.
+  bool TakeLatencyReportDue() { return mLatencyReportDue.exchange(false, std::memory_order_acq_rel); }
+  // Reports the full latency when it changed (or with force); with
+  // withSubsystems first updates the latency compensation (false, and
+  // nothing reported, when it cannot be updated now) and afterwards rebuilds
+  // the latency-dependent subsystems under the processing and state locks
+  // (waiting). Disarms the delayed report. Main thread.
+  bool ReportLatencyNow(bool withSubsystems, bool force);
+  // Outgoing MIDI of the plug-in: to the facade at the offset within the
+  // host block; nothing without a facade. Audio thread.
+  void GenerateMIDIEvent(int offset, char* bytes) override;
+
+  // --- Store chain --------------------------------------------------------------
+
+  // Runs StorePluginSettings on store in its direction with sending to the
+  // host and parameter initialisation suppressed. Loading takes the
+  // parameter lock (modular grid only), the processing lock and the state
+  // lock, waiting, and ends with LoadUpdate and LoadUpdateGUI of an
+  // initialised plug-in. A ZException of the chain is swallowed, others are
+  // reported ("StoreLock"). Main thread.
+  void PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked);
 
   // --- Options and state ------------------------------------------------------------
 
@@ -740,4 +794,19 @@ private:
   std::unique_ptr<ZPluginWindow> mEditorWindow;
   // Borrowed.
   ZControl* mSecondEditor = nullptr;
+
+  // Processing entry. The channel layout of the last block that held the
+  // processing lock (audio thread only).
+  struct ZBlockLayout {
+    int32 InputBuses = 1;
+    int32 OutputBuses = 1;
+    int32 Stride = 2;
+    int32 Channels = 2;
+  };
+  ZBlockLayout mBlockLayout;
+  std::atomic<bool> mLatencyReportDue{false};
+  // Start of the current sub-block within the host block.
+  int32 mSubBlockOffset = 0;
+  // Sleeping flag cleared, silence countdown two seconds, first phase.
+  void WakeUp();
 };

@@ -251,7 +251,13 @@ public:
   // The MIDI processor's program change; queues OnProgramChange (only
   // while the program-change switch is on). Audio thread.
   void ProcessProgramChange(int offset, double position, char channel, char program) override;
-  virtual void ProcessBasicPlugin() {}
+  // The plug-in's own processing of one block (or sub-block) of samples at
+  // the processing rate. Audio thread: no allocation, no waiting.
+  virtual void ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
+    (void)inputs;
+    (void)outputs;
+    (void)samples;
+  }
   virtual void ProcessUpdate() {}
   virtual int GetLatency() { return 0; }
   virtual int GetTailSamples() { return -1; }

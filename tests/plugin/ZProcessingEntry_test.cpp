@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZArp.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZParameterDouble.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZThreadTest.h"
+
+// Allocations of this executable, counted per thread: the audio thread's
+// count must not move once the plug-in is set up.
+namespace {
+thread_local long long ThreadAllocations = 0;
+}  // namespace
+
+// Every plain form is replaced, so that each allocation is paired with its
+// release; kept out of line, so that the compiler does not pair the
+// new-expressions of this file with free.
+namespace {
+void* CountedAllocation(std::size_t size) noexcept {
+  ++ThreadAllocations;
+  return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (void* p = CountedAllocation(size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using Percent = ZParameterDoubleT<ZValuePercents, double>;
+
+// An effect that doubles its input (every processed channel of every bus),
+// counts its blocks and can send a note at an offset.
+class EntryPlugin : public TestAudioPlugin {
+public:
+  EntryPlugin() {
+    SetOption(OptionArpeggiator, true);
+    Mix.SetD(this, "Mix", "Mix", "");
+  }
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    ++Processed;
+    const int stride = GetBusStride();
+    for (int b = 0; b < GetOutputBusCount(); ++b)
+      for (int c = 0; c < GetProcessingChannels(); ++c) {
+        float* out = outputs[b * stride + c];
+        const float* in = inputs && b < GetInputBusCount() ? inputs[b * stride + c] : nullptr;
+        for (int i = 0; i < samples; ++i) out[i] = in ? in[i] * Gain : 0.0f;
+      }
+    if (EmitAt >= 0) {
+      char note[4] = {char(0x90), 60, 100, 0};
+      GenerateMIDIEvent(EmitAt, note);
+    }
+  }
+
+  Percent Mix{0.0, 100.0};
+  float Gain = 2.0f;
+  int Processed = 0;
+  int EmitAt = -1;
+};
+
+// Holds a lock on another thread until it is destroyed, so that the audio
+// side finds the lock busy.
+class BusyLock {
+public:
+  explicit BusyLock(ZSynchronizer& lock)
+      : mThread([this, &lock] {
+          lock.Enter(true, 1, false);
+          mHeld.Open();
+          mRelease.Wait();
+          lock.Exit(1);
+        }) {
+    mHeld.Wait();
+  }
+  ~BusyLock() {
+    mRelease.Open();
+    mThread.join();
+  }
+
+private:
+  ZTestGate mHeld;
+  ZTestGate mRelease;
+  std::thread mThread;
+};
+
+class ProcessingEntryTest : public AudioPluginFixture {
+protected:
+  ~ProcessingEntryTest() override {
+    ZWindows::PluginSleepOnSilence = true;
+    ZWindows::SilenceWhenBusy = false;
+  }
+  EntryPlugin& Open(int inputs = 2, int outputs = 2) {
+    return Host.Open(std::make_unique<EntryPlugin>(), 48000.0, inputs, outputs);
+  }
+  void Process(ZHostBuffers& in, ZHostBuffers& out) { Host.ProcessBlock(in.Get(), out.Get(), out.GetSamples()); }
+
+  ZRecordingHost Host;
+};
+
+// --- Buffer repair -----------------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, MissingChannelsReadTheChannelBeforeThemOrTheScratchBuffer) {
+  EntryPlugin& plugin = Open(4, 4);
+  ASSERT_EQ(plugin.GetCurrentChannels(), 4);
+  ZHostBuffers host(1, 4, 64);
+
+  // Three of four channels, the second missing.
+  host.SetNull(0, 1);
+  float** in = Host.FixAudioBuffers(host.Get(), 3, 1, true, 64);
+  EXPECT_NE(in, host.Get());  // repaired in the facade's own array
+  EXPECT_EQ(host.Pointer(0, 1), nullptr);
+  EXPECT_EQ(in[0], host.Channel(0, 0));
+  EXPECT_EQ(in[1], host.Channel(0, 0));
+  EXPECT_EQ(in[2], host.Channel(0, 2));
+  const float* silence = in[3];
+  EXPECT_NE(silence, host.Channel(0, 3));
+  for (int i = 0; i < 64; ++i) ASSERT_EQ(silence[i], 0.0f);
+
+  // Outputs the host lacks go to a discard buffer, never the silent one.
+  ZHostBuffers outputs(2, 4, 64);
+  outputs.SetNull(1, 0);
+  float** out = Host.FixAudioBuffers(outputs.Get(), 2, 2, false, 64);
+  EXPECT_EQ(out[0], outputs.Channel(0, 0));
+  EXPECT_EQ(out[1], outputs.Channel(0, 1));
+  EXPECT_NE(out[2], silence);
+  EXPECT_EQ(out[3], out[2]);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(out[4 + c], out[2]) << c;
+
+  // No channels, or no array: every slot reads silence.
+  in = Host.FixAudioBuffers(nullptr, 2, 1, true, 64);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(in[c], silence);
+  in = Host.FixAudioBuffers(host.Get(), 0, 1, true, 64);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(in[c], silence);
+
+  // A longer block than ever before grows the silent buffer.
+  in = Host.FixAudioBuffers(nullptr, 2, 1, true, 8192);
+  for (int i = 0; i < 8192; ++i) ASSERT_EQ(in[0][i], 0.0f);
+}
+
+TEST_F(ProcessingEntryTest, AMonoInputFeedsBothChannelsOfAStereoPlugIn) {
+  EntryPlugin& plugin = Open(1, 2);
+  ASSERT_EQ(plugin.GetCurrentChannels(), 2);
+  ZHostBuffers in(1, 2, 32), out(1, 2, 32);
+  in.SetNull(0, 1);
+  in.Fill(0, 0, 0.25f);
+  in.Fill(0, 1, 9.0f);  // not the host's channel: never read
+  Process(in, out);
+  for (int i = 0; i < 32; ++i) {
+    ASSERT_EQ(out.Channel(0, 0)[i], 0.5f);
+    ASSERT_EQ(out.Channel(0, 1)[i], 0.5f);
+  }
+}
+
+TEST_F(ProcessingEntryTest, ANullFirstOutputGetsNothing) {
+  EntryPlugin& plugin = Open();
+  plugin.SetLatencyCountdown(0);
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  out.SetNull(0, 0);
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, 0);
+  EXPECT_EQ(plugin.GetLatencyCountdown(), 0);
+  // Nor does a busy plug-in count down for it.
+  BusyLock busy(plugin.GetProcessingLock());
+  plugin.Full_Process(in.Get(), out.Get(), 64, ZMIDIState());
+  EXPECT_EQ(plugin.GetLatencyCountdown(), 0);
+}
+
+// --- Invalid input, clamp -------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, AnInputWhoseFirstSampleIsDamagedIsSilencedForTheBlock) {
+  struct Case {
+    float First;
+    bool Silenced;
+  };
+  const Case cases[] = {{100001.0f, true},
+                        {-100001.0f, true},
+                        {100000.0f, false},
+                        {-100000.0f, false},
+                        {std::numeric_limits<float>::quiet_NaN(), true},
+                        {std::numeric_limits<float>::infinity(), true}};
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1.0f;
+  for (const Case& c : cases) {
+    ZHostBuffers in(1, 2, 16), out(1, 2, 16);
+    in.FillAll(0.5f);
+    in.Channel(0, 0)[0] = c.First;
+    Process(in, out);
+    const float* left = out.Channel(0, 0);
+    EXPECT_EQ(left[1], c.Silenced ? 0.0f : 0.5f) << c.First;
+    if (!c.Silenced) {
+      EXPECT_EQ(left[0], c.First);
+    }
+    EXPECT_EQ(out.Channel(0, 1)[1], 0.5f) << c.First;  // the other channel is untouched
+    EXPECT_TRUE(std::isnan(in.Channel(0, 0)[0]) || in.Channel(0, 0)[0] == c.First);  // host memory kept
+  }
+}
+
+TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousand) {
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1e6f;
+  ZHostBuffers in(1, 2, 8), out(1, 2, 8);
+  in.FillAll(1.0f);
+  in.Fill(0, 1, -1.0f);
+  Process(in, out);
+  EXPECT_EQ(out.Channel(0, 0)[3], 100000.0f);
+  EXPECT_EQ(out.Channel(0, 1)[3], -100000.0f);
+}
+
+// --- Sleep on silence ----------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, ASleepingPlugInStaysSilentButKeepsItsModulatorsInStep) {
+  EntryPlugin& plugin = Open();
+  ASSERT_TRUE(plugin.IsSleeping());  // a set-up counts as silence
+  ASSERT_NE(plugin.GetArp(), nullptr);
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  in.FillAll(5e-9f);
+  out.FillAll(7.0f);
+  Host.Transport.SongPosition = 3.5;
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, 0);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 256; ++i) ASSERT_EQ(out.Channel(0, c)[i], 0.0f);
+  EXPECT_EQ(plugin.GetArp()->GetPosition(), 256);
+  EXPECT_EQ(plugin.GetMIDIState().SongPosition, 3.5);
+
+  // One sample of 2e-8 wakes it, and this block is processed.
+  in.Channel(0, 1)[100] = 2e-8f;
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, 1);
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_EQ(out.Channel(0, 1)[100], 4e-8f);
+  EXPECT_EQ(plugin.GetSilenceCountdown(), 96000);  // two seconds from this sound on
+}
+
+TEST_F(ProcessingEntryTest, TwoSecondsOfSilencePutThePlugInToSleep) {
+  EntryPlugin& plugin = Open();
+  ZHostBuffers in(1, 2, 480), out(1, 2, 480);
+  in.Channel(0, 0)[0] = 0.5f;
+  Process(in, out);  // wakes: two seconds from here
+  ASSERT_FALSE(plugin.IsSleeping());
+  in.FillAll(0.0f);
+  for (int block = 1; block < 200; ++block) Process(in, out);
+  EXPECT_FALSE(plugin.IsSleeping());  // one block short of 96000 silent samples
+  Process(in, out);
+  EXPECT_TRUE(plugin.IsSleeping());
+  const int processed = plugin.Processed;
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, processed);
+
+  // A queued MIDI event wakes it.
+  Host.QueueMIDI(10, 0x90, 64, 90);
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, processed + 1);
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_EQ(plugin.GetScheduledMIDIEventCount(), 0);
+}
+
+TEST_F(ProcessingEntryTest, WithoutSleepOnSilenceThePlugInNeverSleeps) {
+  ZWindows::PluginSleepOnSilence = false;
+  EntryPlugin& plugin = Open();
+  ASSERT_TRUE(plugin.IsSleeping());  // the flag from construction
+  ZHostBuffers in(1, 2, 48000), out(1, 2, 48000);
+  for (int i = 0; i < 4; ++i) Process(in, out);
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_EQ(plugin.Processed, 4);
+}
+
+// --- Busy plug-in ----------------------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, ABusyPlugInPassesItsInputDryOrSilence) {
+  EntryPlugin& plugin = Open();
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.Fill(0, 0, 0.25f);
+  in.Fill(0, 1, -0.5f);
+  Process(in, out);  // awake, and the layout of a locked block is known
+  ASSERT_EQ(plugin.Processed, 1);
+  for (ZSynchronizer* lock : {&plugin.GetProcessingLock(), &plugin.GetStateLock()}) {
+    BusyLock busy(*lock);
+    out.FillAll(3.0f);
+    Process(in, out);
+    EXPECT_EQ(plugin.Processed, 1);
+    EXPECT_EQ(out.Channel(0, 0)[10], 0.25f);
+    EXPECT_EQ(out.Channel(0, 1)[10], -0.5f);
+
+    ZWindows::SilenceWhenBusy = true;
+    Process(in, out);
+    EXPECT_EQ(out.Channel(0, 0)[10], 0.0f);
+    ZWindows::SilenceWhenBusy = false;
+  }
+  Process(in, out);
+  EXPECT_EQ(plugin.Processed, 2);
+}
+
+TEST_F(ProcessingEntryTest, ABusyPlugInWithoutInputsIsSilent) {
+  auto owned = std::make_unique<EntryPlugin>();
+  owned->SetBusCounts(0, 1);
+  owned->Settings.SleepOnSilence = 0;  // else silence without inputs sleeps
+  EntryPlugin& plugin = Host.Open(std::move(owned), 48000.0, 0, 2);
+  ZHostBuffers out(1, 2, 64);
+  Host.ProcessBlock(nullptr, out.Get(), 64);
+  EXPECT_EQ(plugin.Processed, 1);
+  BusyLock busy(plugin.GetProcessingLock());
+  out.FillAll(3.0f);
+  Host.ProcessBlock(nullptr, out.Get(), 64);
+  EXPECT_EQ(out.Channel(0, 0)[5], 0.0f);
+  EXPECT_EQ(out.Channel(0, 1)[5], 0.0f);
+}
+
+// --- Transport ------------------------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, TheSongPositionMovesBackByTheReportedLatency) {
+  auto owned = std::make_unique<EntryPlugin>();
+  owned->Latency = 480;
+  EntryPlugin& plugin = Host.Open(std::move(owned), 48000.0);
+  ASSERT_EQ(Host.GetRecordedLatency(), 480);
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.FillAll(0.1f);
+  Host.Transport.Tempo = 120.0;
+  Host.Transport.SongPosition = 8.0;
+  Host.Transport.Numerator = 0;
+  Process(in, out);
+  EXPECT_DOUBLE_EQ(plugin.GetMIDIState().SongPosition, 7.98);
+  EXPECT_EQ(plugin.GetMIDIState().BarStart, 4.0);
+  EXPECT_EQ(plugin.GetMIDIState().Numerator, 4);
+  EXPECT_EQ(Host.Transport.SongPosition, 8.0);  // the adapter's record stays
+
+  // No song position: nothing to move; the plug-in carries its own on.
+  Host.Transport.SongPosition = -1.0;
+  Host.Transport.BarStart = -1.0;
+  Process(in, out);
+  EXPECT_DOUBLE_EQ(plugin.GetMIDIState().SongPosition, 7.98 + 120.0 * 64 / (48000.0 * 60.0));
+}
+
+// --- Host traffic ------------------------------------------------------------------------------
+
+TEST_F(ProcessingEntryTest, TheHostReceivesOutgoingMIDIAndGivesAutomation) {
+  EntryPlugin& plugin = Open();
+  plugin.EmitAt = 10;
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.FillAll(0.1f);
+  const int index = plugin.GetParameterIndex(plugin.Mix);
+  ASSERT_GE(index, 0);
+  ASSERT_LT(index, plugin.GetParameterCount());
+  Host.QueueAutomation(0, index, 0.75);
+  Process(in, out);
+  const std::vector<ZHostCall> midi = Host.GetCalls(ZHostCall::MIDI);
+  ASSERT_EQ(midi.size(), 1u);
+  EXPECT_EQ(midi[0].Offset, 10);
+  EXPECT_EQ(midi[0].Bytes[0], 0x90);
+  EXPECT_EQ(midi[0].Bytes[1], 60);
+  EXPECT_EQ(midi[0].Bytes[2], 100);
+  EXPECT_DOUBLE_EQ(plugin.Mix.GetParameterEdited(), 0.75);
+  EXPECT_DOUBLE_EQ(plugin.Mix.GetParameterProcessing(), 0.75);
+}
+
+// --- The audio thread neither allocates nor waits ------------------------------------------
+
+TEST_F(ProcessingEntryTest, TheAudioThreadNeitherAllocatesNorWaitsWhileSetUpRaces) {
+  EntryPlugin& plugin = Open();
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  in.FillAll(0.25f);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  long long allocations = -1;
+  int processed = 0;
+  std::thread audio([&] {
+    const long long before = ThreadAllocations;
+    while (!stop.load()) {
+      Host.Transport = ZMIDIState();
+      Host.Transport.Tempo = 120.0;
+      Host.Transport.SongPosition = blocks.load() * 0.02;
+      Host.ProcessBlock(in.Get(), out.Get(), 512);
+      blocks.fetch_add(1);
+    }
+    allocations = ThreadAllocations - before;
+    processed = plugin.Processed;
+  });
+
+  // Set-up races the blocks.
+  for (int i = 0; i < 100; ++i) {
+    Host.SetSampleRate(i % 2 ? 44100.0 : 48000.0);
+    Host.SetChannels(1 + i % 2, 1 + i % 2);
+    Host.Setup(false);
+    Host.Setup(true);
+  }
+  // While another thread holds either lock, blocks keep coming: the audio
+  // thread never waits for them.
+  for (ZSynchronizer* lock : {&plugin.GetProcessingLock(), &plugin.GetStateLock()}) {
+    ZLockerT<1> held(*lock, true, 1);
+    const int seen = blocks.load();
+    EXPECT_TRUE(ZTestWaitUntil([&] { return blocks.load() >= seen + 20; }));
+  }
+  const int seen = blocks.load();
+  EXPECT_TRUE(ZTestWaitUntil([&] { return blocks.load() >= seen + 20; }));
+  stop = true;
+  audio.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(processed, 0);
+}
+
+}  // namespace
