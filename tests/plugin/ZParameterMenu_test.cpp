@@ -2,6 +2,7 @@
 // reset to defaults over linked parameters and the help window.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,12 @@ protected:
   MenuPlugin Plugin;
 };
 
+// Links each parameter to the next one of the list.
+void Chain(std::initializer_list<ZParameter*> parameters) {
+  ZParameter* const* p = parameters.begin();
+  for (size_t i = 0; i + 1 < parameters.size(); ++i) p[i]->SetNextLinkedParameter(p[i + 1]);
+}
+
 const Row DefaultRow{u"Default value", u"Resets the parameter to its default value.", 116, 1, false};
 const Row HelpRow{u"Help", u"Displays information about the parameter.", 30, 4, false};
 
@@ -135,10 +142,7 @@ TEST_F(MenuTest, RightClickShowsTheEntriesAtTheControlAndPerformsTheChoice) {
 
 TEST_F(MenuTest, DefaultValueResetsTheLinkedRingWithoutReports) {
   MenuPlugin& p = Plugin;
-  // Plain -> Linked -> Unregistered -> Plain.
-  p.Plain.SetNextLinkedParameter(&p.Linked);
-  p.Linked.SetNextLinkedParameter(&p.Unregistered);
-  p.Unregistered.SetNextLinkedParameter(&p.Plain);
+  Chain({&p.Plain, &p.Linked, &p.Unregistered, &p.Plain});
   for (Percent* q : {&p.Plain, &p.Linked, &p.Unregistered}) {
     q->SetParameterEdited(0.8);
     q->InitializeByEdited();
@@ -171,10 +175,7 @@ TEST_F(MenuTest, DefaultValueOnADefaultParameterChangesNothing) {
 
 TEST_F(MenuTest, ALoopThatNeverComesBackEnds) {
   MenuPlugin& p = Plugin;
-  // Plain -> Helped -> Linked -> Helped ...
-  p.Plain.SetNextLinkedParameter(&p.Helped);
-  p.Helped.SetNextLinkedParameter(&p.Linked);
-  p.Linked.SetNextLinkedParameter(&p.Helped);
+  Chain({&p.Plain, &p.Helped, &p.Linked, &p.Helped});
   p.Linked.SetParameterEdited(0.9);
   p.ProcessParameterRClickMenu(p.Index(p.Plain), ZAudioPlugin::MenuDefaultValue, nullptr);
   EXPECT_DOUBLE_EQ(p.Linked.GetParameterEdited(), 0.5);
