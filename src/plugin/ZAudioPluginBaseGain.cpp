@@ -19,19 +19,6 @@ namespace {
 using ZPanParameter = ZParameterDoubleT<ZValuePanorama, double>;
 using ZWideningParameter = ZParameterDoubleT<ZValueWidening, double>;
 
-// The value remembered from the previous block is protected in the
-// parameter; a member pointer formed in a derived class reaches it without
-// widening the parameter's interface.
-template <class P>
-struct ZRememberedValue : P {
-  static constexpr auto Member = &ZRememberedValue::Previous;
-};
-
-template <class P>
-void Remember(P& parameter, double value) {
-  parameter.*ZRememberedValue<P>::Member = value;
-}
-
 bool IsSmall(double x) { return std::fabs(x) < 1e-10; }
 
 double LimitPosition(double position) { return ZPrivate::ZLimitDoubleToRange(position, -1.0, 1.0); }
@@ -73,7 +60,7 @@ ZPanPosition NextPanPosition(ZPanParameter& pan, int n, double offset) {
   const double value = pan.GetProcessingValue();
   const double previous = pan.GetPreviousValue();
   if (!ZPrivate::ZDoubleDiffers(value, previous)) return {false, LimitPosition(value + offset), 0.0};
-  Remember(pan, value);
+  pan.SetPreviousValue(value);
   const double start = LimitPosition(previous + offset);
   const double delta =
       value > previous ? std::min(1.0 - start, value - previous) : std::max(-1.0 - start, value - previous);
@@ -188,7 +175,7 @@ void ZAudioPluginBase::ProcessWidening(ZWideningParameter& widening, float** cha
   const double value = widening.GetProcessingValue();
   const double previous = widening.GetPreviousValue();
   if (ZPrivate::ZDoubleDiffers(value, previous)) {
-    Remember(widening, value);
+    widening.SetPreviousValue(value);
     ZArray_StereoControlInterpolated_FloatPtr(left, right, left, right, n, 1.0 + previous, (value - previous) / n,
                                               normalise);
   } else if (!IsSmall(value)) {

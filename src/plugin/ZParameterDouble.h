@@ -201,10 +201,22 @@ public:
   T GetEditedValue() const { return Value.GetValue(); }
   T GetProcessingValue() const { return *Processing; }
   T GetPreviousValue() const { return Previous; }
+  // Block helpers that ramp from the previous value remember where their
+  // ramp ended. Audio thread; allocates nothing.
+  void SetPreviousValue(T value) { Previous = value; }
   // Set whenever the processing value is written; its users clear it.
   bool IsProcessingChanged() const { return ProcessingChanged != 0; }
   void ClearProcessingChanged() { ProcessingChanged = 0; }
 
+  // Loading's, SetGain's and the meters' write: processing value and
+  // edited value (when it differs) become value; the processing change and
+  // the value's modified flag are marked.
+  void SetEditedAndProcessing(T value) {
+    *Processing = value;
+    ProcessingChanged = 1;
+    Value.Storage.SetChanged();
+    if (Value.Storage.Get() != value) Value.Storage.Write(value);
+  }
   // The value object: its current value is the edited value.
   V Value;
 
@@ -218,15 +230,6 @@ protected:
       return V(ZTypeStorage<T>(), T(0), T(1));
   }
 
-  // Loading's and SetGain's write: processing value and edited value (when
-  // it differs) become value; the processing change and the value's
-  // modified flag are marked.
-  void SetEditedAndProcessing(T value) {
-    *Processing = value;
-    ProcessingChanged = 1;
-    Value.Storage.SetChanged();
-    if (Value.Storage.Get() != value) Value.Storage.Write(value);
-  }
   // The value's range as doubles.
   double GetMin() const { return double(Value.Min); }
   double GetMax() const { return double(Value.Max); }

@@ -30,11 +30,6 @@
 
 class ZModulationManager;
 
-// A continuous parameter that holds a frequency as its decimal logarithm;
-// no operation of P changes.
-template <class P>
-class ZParameterFrequency_GetSetLogT : public P {};
-
 class ZParameterExtADSR : public ZParameterExt {
 public:
   // Option bits; the constructor sets OptionExtended.

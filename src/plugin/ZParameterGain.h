@@ -96,6 +96,11 @@ class ZParameterVolumeSqrT : public ZParameterGainFormT<V, ZPrivate::ZSquareRoot
 template <class V>
 class ZParameterVolumeT : public ZParameterGainFormT<V, ZPrivate::ZLinearGainForm> {};
 
+// A continuous parameter that holds a frequency as its decimal logarithm;
+// no operation of P changes.
+template <class P>
+class ZParameterFrequency_GetSetLogT : public P {};
+
 // P is ZParameterDoubleT over ZPrivate::ZValueFrequencyMinOffLog or
 // ZPrivate::ZValueFrequencyMaxOffLog.
 template <class P>
