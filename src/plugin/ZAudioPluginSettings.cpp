@@ -3,7 +3,6 @@
 // store chain that writes and applies it.
 #include <optional>
 
-#include "core/ZCharFilter.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
@@ -13,8 +12,9 @@
 #include "plugin/ZAudioPluginInterface.h"
 
 namespace {
-// The root name keeps the ID's ASCII letters only (the documented
-// examples drop digits too: "My Plug-in 2" gives "MyPluginsettings").
+// The root name keeps only the ID's ASCII letters: no whitespace, nothing
+// else the strict alphabetic filter rejects, and no digits either ("My
+// Plug-in 2" gives "MyPluginsettings").
 struct ZNotALetter {
   bool IsMatch(ZChar c) const { return !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')); }
 };
@@ -29,8 +29,6 @@ ZStringT<60> SettingsError(const char* pattern, const ZAudioPlugin& plugin, cons
 
 ZStringT<60> ZAudioPluginInterface::GetSettingsXMLName() const {
   ZStringT<60> name = mPlugin ? mPlugin->GetPluginID() : ZStringT<60>();
-  name.CutOffInsideT(ZStringT<60>::CutOffClassificators::Whitespace());
-  name.CutOffInsideT(ZStringT<60>::CutOffClassificators::Filter(ZCharFilter::AlphaStrict));
   name.CutOffInsideT(ZNotALetter());
   name << ZStringT<60>("settings");
   return name;

@@ -85,30 +85,6 @@ public:
   int EmitAt = -1;
 };
 
-// Holds a lock on another thread until it is destroyed, so that the audio
-// side finds the lock busy.
-class BusyLock {
-public:
-  explicit BusyLock(ZSynchronizer& lock)
-      : mThread([this, &lock] {
-          lock.Enter(true, 1, false);
-          mHeld.Open();
-          mRelease.Wait();
-          lock.Exit(1);
-        }) {
-    mHeld.Wait();
-  }
-  ~BusyLock() {
-    mRelease.Open();
-    mThread.join();
-  }
-
-private:
-  ZTestGate mHeld;
-  ZTestGate mRelease;
-  std::thread mThread;
-};
-
 class ProcessingEntryTest : public AudioPluginFixture {
 protected:
   ~ProcessingEntryTest() override {
@@ -186,7 +162,7 @@ TEST_F(ProcessingEntryTest, ANullFirstOutputGetsNothing) {
   EXPECT_EQ(plugin.Processed, 0);
   EXPECT_EQ(plugin.GetLatencyCountdown(), 0);
   // Nor does a busy plug-in count down for it.
-  BusyLock busy(plugin.GetProcessingLock());
+  ZBusyLock busy(plugin.GetProcessingLock());
   plugin.Full_Process(in.Get(), out.Get(), 64, ZMIDIState());
   EXPECT_EQ(plugin.GetLatencyCountdown(), 0);
 }
@@ -301,7 +277,7 @@ TEST_F(ProcessingEntryTest, ABusyPlugInPassesItsInputDryOrSilence) {
   Process(in, out);  // awake, and the layout of a locked block is known
   ASSERT_EQ(plugin.Processed, 1);
   for (ZSynchronizer* lock : {&plugin.GetProcessingLock(), &plugin.GetStateLock()}) {
-    BusyLock busy(*lock);
+    ZBusyLock busy(*lock);
     out.FillAll(3.0f);
     Process(in, out);
     EXPECT_EQ(plugin.Processed, 1);
@@ -325,7 +301,7 @@ TEST_F(ProcessingEntryTest, ABusyPlugInWithoutInputsIsSilent) {
   ZHostBuffers out(1, 2, 64);
   Host.ProcessBlock(nullptr, out.Get(), 64);
   EXPECT_EQ(plugin.Processed, 1);
-  BusyLock busy(plugin.GetProcessingLock());
+  ZBusyLock busy(plugin.GetProcessingLock());
   out.FillAll(3.0f);
   Host.ProcessBlock(nullptr, out.Get(), 64);
   EXPECT_EQ(out.Channel(0, 0)[5], 0.0f);
@@ -422,6 +398,28 @@ TEST_F(ProcessingEntryTest, TheAudioThreadNeitherAllocatesNorWaitsWhileSetUpRace
   audio.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_GT(processed, 0);
+}
+
+TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
+  EntryPlugin& plugin = Open();
+  plugin.EmitAt = 3;
+  const int index = plugin.GetParameterIndex(plugin.Mix);
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  in.FillAll(0.25f);
+  long long allocations = -1;
+  std::thread audio([&] {
+    const long long before = ThreadAllocations;
+    for (int block = 0; block < 200; ++block) {
+      Host.QueueAutomation(block % 256, index, (block % 10) / 10.0);
+      Host.QueueMIDI(block % 256, 0x90, 60, 100);
+      Host.QueueMIDI(255, 0x80, 60, 0);
+      Host.ProcessBlock(in.Get(), out.Get(), 256);
+    }
+    allocations = ThreadAllocations - before;
+  });
+  audio.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Host.Count(ZHostCall::MIDI), 200);
 }
 
 }  // namespace

@@ -87,3 +87,18 @@ void ZHostBuffers::Fill(int bus, int channel, float value) {
 void ZHostBuffers::FillAll(float value) {
   for (std::vector<float>& data : mData) std::fill(data.begin(), data.end(), value);
 }
+
+ZBusyLock::ZBusyLock(ZSynchronizer& lock)
+    : mThread([this, &lock] {
+        lock.Enter(true, 1, false);
+        mHeld.Open();
+        mRelease.Wait();
+        lock.Exit(1);
+      }) {
+  mHeld.Wait();
+}
+
+ZBusyLock::~ZBusyLock() {
+  mRelease.Open();
+  mThread.join();
+}

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "support/ZThreadTest.h"
 
 struct ZHostCall {
   enum Kind { Start, Perform, Finish, MIDI, Latency, BypassAutomation, NamesChanged, PresetChanged };
@@ -120,4 +122,19 @@ private:
   int mSamples;
   std::vector<std::vector<float>> mData;
   std::vector<float*> mPointers;
+};
+
+// Holds a lock (exclusive) on another thread for its lifetime, so that
+// blocks find the plug-in busy, as while a set-up or a load runs.
+class ZBusyLock {
+public:
+  explicit ZBusyLock(ZSynchronizer& lock);
+  ~ZBusyLock();
+  ZBusyLock(const ZBusyLock&) = delete;
+  ZBusyLock& operator=(const ZBusyLock&) = delete;
+
+private:
+  ZTestGate mHeld;
+  ZTestGate mRelease;
+  std::thread mThread;
 };
