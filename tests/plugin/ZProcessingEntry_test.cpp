@@ -16,6 +16,7 @@
 #include "plugin/ZParameterDouble.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
+#include "support/ZUiTick.h"
 #include "support/ZThreadTest.h"
 
 // Allocations of this executable, counted per thread: the audio thread's
@@ -404,6 +405,12 @@ TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
   EntryPlugin& plugin = Open();
   plugin.EmitAt = 3;
   const int index = plugin.GetParameterIndex(plugin.Mix);
+  // An editor listens, so every automated value queues the interface event.
+  struct Editor : ZEventTarget {
+    void OnNotify(ZOnNotifyParams&) { ++Updates; }
+    int Updates = 0;
+  } editor;
+  plugin.Mix.OnChangeGUI.Add(&editor, &Editor::OnNotify);
   ZHostBuffers in(1, 2, 256), out(1, 2, 256);
   in.FillAll(0.25f);
   long long allocations = -1;
@@ -420,6 +427,9 @@ TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
   audio.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(Host.Count(ZHostCall::MIDI), 200);
+  EXPECT_EQ(plugin.Mix.OnChangeGUI.GetPendingCount(), 1);  // queued once, reused
+  ZTestDrainUi();
+  EXPECT_EQ(editor.Updates, 1);
 }
 
 }  // namespace
