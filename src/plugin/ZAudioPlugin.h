@@ -225,6 +225,25 @@ public:
   // reported, the re-report disarmed, the final-values request set.
   void Panic() override;
 
+  // --- Automation reports and the sub-block road (ZAudioPluginBaseAutomation.cpp)
+
+  // The base report, then ProcessParameterTouch (index, value) in any case.
+  void SendAutomation(int index, double value) override;
+  // Runs OnParameterTouch at once (item index, value value).
+  void ProcessParameterTouch(int index, double value) override;
+  // A parameter's value was reported or its control pressed: Item is the
+  // value, Data the host index. Runs on the caller's thread.
+  ZEvent<ZOnItemParams<double>, ZHandlerNoAdditionals> OnParameterTouch;
+  // The event-split part of the locked road: cuts the block at the queued
+  // MIDI events (sorted first; each is handed to ProcessMIDIEvent when its
+  // position is reached) and at the automation ramps' points, sets the
+  // ramping processing values before each sub-block and runs
+  // ProcessBasicPlugin on it; sub-blocks are at most maxSubBlock long (256
+  // while a fine ramp runs). Stores the time of the block and ends the
+  // first block after a set-up. The caller holds the processing and state
+  // locks. Audio thread: no allocation, no waiting.
+  void Full_Process_Blocks(float** inputs, float** outputs, int samples, int maxSubBlock);
+
   // --- Operations appended by the audio plug-in (overridable) ----------------
 
   // Base feature set-up; products set their options, then call it.

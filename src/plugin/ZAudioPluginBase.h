@@ -156,7 +156,7 @@ public:
     static constexpr int MaxPoints = 64;
     struct Point {
       // Samples at the processing rate from the start of the next
-      // sub-block; zero or negative once passed.
+      // sub-block (less Elapsed); zero or negative once passed.
       int32 Position;
       double Value;
     };
@@ -165,6 +165,12 @@ public:
     int8 Count = 0;
     // The parameter's FineAutomation setting at creation.
     uint8 Fine = 0;
+    // Samples processed in the current block and not yet taken off the
+    // positions (that happens once per block, not per sub-block); 0
+    // between blocks.
+    int32 Elapsed = 0;
+    // Point i's position from the start of the next sub-block.
+    int64 PositionOf(int i) const { return int64(Points[i].Position) - Elapsed; }
   };
 
   // One queued MIDI message.
@@ -413,20 +419,94 @@ public:
   // Set by the facade when it binds the plug-in; sub-plug-ins never get one.
   void SetPluginInterface(ZAudioPluginInterface* facade) { mInterface = facade; }
 
-  // --- Automation (the ramps themselves belong to the automation code) -------
+  // --- Automation ramps and MIDI scheduling (ZAudioPluginBaseAutomation.cpp,
+  // ZAudioPluginBaseMIDI.cpp) -----------------------------------------------------
+  // A ramp is a list of up to 64 sample-positioned points (point 0: the value
+  // it starts from) for one host parameter; positions are at the processing
+  // rate, relative to the start of the coming (sub-)block, in ascending
+  // order. Host offsets become positions as offset * event-timing factor +
+  // event offset, saturated to the int range. Ramp states come from a pool of
+  // one state per registry record, filled by InterpolationClear (set-up and
+  // every registry rebuild pass through it), so scheduling never allocates;
+  // with the pool used up (a registry built some other way) a value applies
+  // at once.
+
+  // The largest offset: the value is scheduled for the end of the block.
+  static constexpr int EndOfBlock = 2147483647;
 
   // Schedules the processing value of host parameter index at the host
-  // sample offset of the next block.
+  // sample offset of the next block: at once for an offset below 1, without
+  // sample-accurate events and while the plug-in sleeps (dropping a pending
+  // ramp of the parameter, which would otherwise overwrite the value);
+  // otherwise as a ramp point. Waits for the state lock (the audio thread
+  // holds it already when it gets here); allocates nothing; catches all.
   void ScheduleAutomationEvent(int offset, int index, double value);
+  // A MIDI mapping's value: ramped in over the automation offset while
+  // blocks are being processed (one within the last 1024 ms), else at once.
+  void ScheduleAutomationEventEdited(int index, double value);
+  // Host automation: the edited value of host parameter index, and its
+  // processing value at the host sample offset of the coming block (at once
+  // for stepped parameters and in the first block after a set-up). Only
+  // tries the parameter, processing and state locks and drops the value
+  // when one is busy. Either thread; allocates nothing; catches all.
+  void ProcessHostAutomationRequest(int offset, int index, double value);
   // Drops the pending ramp of one parameter. Waits for the state lock.
   void RemoveAutomationEventsForParameter(int index);
-  // Drops every ramp (processing values stay). Waits for the state lock.
+  // Drops every ramp (processing values stay) and tops the ramp pool up to
+  // one state per registry record and the MIDI queue to its working size.
+  // Waits for the state lock; allocates only when the registry grew. Main
+  // thread (set-up, registry builds).
   void InterpolationClear();
+  // The processing road's calls, with the state lock held. Prepare: the
+  // length of the first sub-block (at most blockLength and maxSubBlock);
+  // with a fine ramp active maxSubBlock is lowered to fineSubBlock. Process:
+  // after processed samples, the processing values of the next sub-block and
+  // its length (at most limit). Finish: after the last sub-block. Audio
+  // thread; no allocation, no lock; catch all (Prepare then returns
+  // EndOfBlock).
+  int InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock);
+  int InterpolationProcess(int processed, int limit);
+  void InterpolationFinish();
+  int GetActiveInterpolationCount() const { return mActiveInterpolations.GetCount(); }
+  int GetPooledInterpolationCount() const {
+    return mActiveInterpolations.GetCount() + mFreeInterpolations.GetCount();
+  }
+  // The pending ramp of host parameter index, or null. Under the state lock.
+  const InterpolationState* FindInterpolation(int index) const;
+
+  // Reports every changed host-visible edited value (SendWithAll ones) to
+  // the host and ends all gestures; a hosted plug-in runs its parameters'
+  // OnSendAutomation, so that the plug-in above reports them. Sending is
+  // suppressed meanwhile. Main thread; catches all.
+  void SendAllAutomation();
   // A mouse event on a parameter's control: forwarded to the facade, then
-  // the touch hooks.
+  // the touch hooks; a right click that the setting gives to the parameter
+  // menu goes to ProcessParameterRClick and is consumed when it opened.
   void TouchAutomation(int index, ZSystemEventParams& event);
   // Records a parameter change for undo (only while undo is enabled).
   void UndoStore(int index, double oldValue);
+
+  // Queues one MIDI message (four bytes read) at the host sample offset of
+  // the coming block, after echoing it with MIDI thru. A queue holding more
+  // than 1024 events is emptied first, keeping one note-off per channel and
+  // key of the discarded events so that no note hangs. Audio thread, before
+  // the block is processed; takes no lock; allocates only when the queue
+  // outgrows its working size; catches all.
+  void ScheduleMIDIEvent(int offset, char* bytes);
+  // More queued events than this empty the queue; room for twice as many
+  // is made at set-up.
+  static constexpr int MIDIQueueLimit = 1024;
+  static constexpr int MIDIQueueWorkingSize = 2 * MIDIQueueLimit;
+  int GetScheduledMIDIEventCount() const { return mMIDIEvents.GetCount(); }
+  const MIDIEvent& GetScheduledMIDIEvent(int index) const { return mMIDIEvents[index]; }
+  // Stable insertion sort of the queue by position. Audio thread.
+  void SortMIDIEvents();
+  bool IsMIDIThru() const { return mMIDIThru; }
+  void SetMIDIThru(bool on) { mMIDIThru = on; }
+  bool IsProgramChangeSwitchOn() const { return mProgramChangeSwitch; }
+  void SetProgramChangeSwitch(bool on) { mProgramChangeSwitch = on; }
+  bool IsSampleAccurateEvents() const { return mSampleAccurateEvents; }
+  void SetSampleAccurateEvents(bool on) { mSampleAccurateEvents = on; }
 
   // --- Meters -----------------------------------------------------------------------
 
@@ -573,6 +653,8 @@ private:
   void SwapRecords(int a, int b);
   void FillIdentifierMap();
   const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
+  // Automation ramps: ScheduleAutomationEvent with the state lock held.
+  void ScheduleAutomationEventLocked(int offset, int index, double value);
 };
 
 // Suppresses the rebuilding of the registry by parameter-set changes for

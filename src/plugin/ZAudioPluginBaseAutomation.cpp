@@ -1,28 +1,368 @@
-// Automation and undo as far as the registry and the base object use them:
-// reports to the host, touches, dropping ramps. The ramps themselves (sample
-// positioned scheduling and interpolation) and the undo steps are still to
-// come; until then ScheduleAutomationEvent applies a value at once and
-// UndoStore records nothing.
+// Automation between host and plug-in: sample-positioned ramps of processing
+// values with their interpolation per sub-block, host automation requests,
+// reports of edited values to the host with touch gestures, and the
+// event-split road that drives the ramps and the queued MIDI per block.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "gui/ZControl.h"
-#include "plugin/ZAudioPluginBase.h"
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameter.h"
+
+namespace {
+using State = ZAudioPluginBase::InterpolationState;
+using Chain = ZChainListT<State, 1>;
+
+// Values closer than this count as unchanged.
+constexpr double ChangeThreshold = 1e-8;
+// A scheduled value is due this long after the last processed block at most
+// for the audio thread to count as running.
+constexpr int64 RunningWindowMs = 1024;
+
+// The ramp position of a host offset; offsets below 1 never get here. The
+// end-of-block mark stays free for EndOfBlock events.
+int32 ToPosition(int offset, int factor, int eventOffset) {
+  const int64 position = int64(offset) * factor + eventOffset;
+  return int32(std::clamp<int64>(position, 1, ZAudioPluginBase::EndOfBlock - 1));
+}
+
+// The ramp's value at position 0 from its first two points: point 0's value
+// until point 0 is reached, then along the segment to point 1, limited to
+// 0..1. Two points at one position end on the earlier point's value.
+double ValueAtZero(const State& s) {
+  const int64 p0 = s.PositionOf(0);
+  const int64 p1 = s.PositionOf(1);
+  if (p0 > 0 || p1 <= p0) return s.Points[0].Value;
+  const double v0 = s.Points[0].Value;
+  const double v = v0 + double(std::min(-p0, p1 - p0)) * (s.Points[1].Value - v0) / double(p1 - p0);
+  return std::clamp(v, 0.0, 1.0);
+}
+
+int64 NextBreakpoint(const State& s) { return s.PositionOf(0) > 0 ? s.PositionOf(0) : s.PositionOf(1); }
+
+// Drops passed segments while another one follows.
+void DropPassedPoints(State& s) {
+  int passed = 0;
+  while (s.Count - passed >= 3 && s.PositionOf(passed + 1) <= 0) ++passed;
+  if (passed == 0) return;
+  std::copy(s.Points + passed, s.Points + s.Count, s.Points);
+  s.Count = int8(s.Count - passed);
+}
+
+// Takes the elapsed samples off the positions.
+void Normalise(State& s) {
+  if (s.Elapsed == 0) return;
+  for (int i = 0; i < s.Count; ++i)
+    s.Points[i].Position = int32(std::max<int64>(s.PositionOf(i), std::numeric_limits<int32>::min()));
+  s.Elapsed = 0;
+}
+
+// States move between the chains without allocating. The free chain is used
+// from its end: the state freed last is reused first.
+void Recycle(Chain& active, Chain& free, State& s) {
+  active.Delete(s, 1);
+  free.AddLast(&s);
+}
+
+void RecycleAll(Chain& active, Chain& free) {
+  while (State* s = active.GetFirst()) Recycle(active, free, *s);
+}
+
+// A lock entered without waiting, held while the guard lives.
+class ZTryLock {
+public:
+  ZTryLock(ZSynchronizer& lock, int mode) : mLock(lock), mMode(mode), mHeld(lock.Enter(false, mode, false)) {}
+  ~ZTryLock() {
+    if (mHeld) mLock.Exit(mMode);
+  }
+  ZTryLock(const ZTryLock&) = delete;
+  ZTryLock& operator=(const ZTryLock&) = delete;
+  bool IsHeld() const { return mHeld; }
+
+private:
+  ZSynchronizer& mLock;
+  int mMode;
+  bool mHeld;
+};
+}  // namespace
+
+// --- Scheduling ----------------------------------------------------------------------------
+
+void ZAudioPluginBase::ScheduleAutomationEvent(int offset, int index, double value) {
+  ZGuard("ScheduleAutomationEvent", [&] {
+    ZLockerT<1> state(GetStateLock(), true, 1);
+    ScheduleAutomationEventLocked(offset, index, value);
+  });
+}
+
+void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value) {
+  ZGuard("ScheduleAutomationEvent", [&] {
+    ZParameter* parameter = GetParameter(index);
+    if (!parameter) return;
+    const double current = parameter->GetParameterProcessing();
+    auto setAtOnce = [&] {
+      ZGuard("ZAudioPluginBase::SetParameterEdited", [&] {
+        if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
+      });
+    };
+    if (offset < 1 || !mSampleAccurateEvents || mSleeping) {
+      // A pending ramp would carry the value off again in the next block.
+      for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+        if (s->Index == index) {
+          Recycle(mActiveInterpolations, mFreeInterpolations, *s);
+          break;
+        }
+      setAtOnce();
+      return;
+    }
+    int32 position = EndOfBlock;
+    if (offset == EndOfBlock)
+      mEndOfBlockEventPending = true;
+    else
+      position = ToPosition(offset, mEventTimingFactor, mEventOffset);
+
+    State* found = mActiveInterpolations.GetFirst();
+    while (found && found->Index != index) found = found->GetNext();
+    if (found) {
+      State& s = *found;
+      // Scheduled from inside a block (a MIDI mapping): true positions first.
+      Normalise(s);
+      if (position == EndOfBlock) {
+        // The whole coming block ramps to it: later points go.
+        s.Points[1] = {EndOfBlock, value};
+        s.Count = 2;
+        return;
+      }
+      // Point 0 lies at or before 0, so the new point goes after it; it
+      // discards every later point, and with all slots used it takes the
+      // last one.
+      int e = 1;
+      while (e < s.Count && s.Points[e].Position < position) ++e;
+      if (e + 1 < s.Count && s.Points[e].Position == position) ++e;
+      e = std::min(e, State::MaxPoints - 1);
+      s.Points[e] = {position, value};
+      s.Count = int8(e + 1);
+      return;
+    }
+    if (std::fabs(current - value) < ChangeThreshold) return;
+    State* s = mFreeInterpolations.GetLast();
+    if (!s) {
+      // No pooled state (the registry was built without InterpolationClear):
+      // never allocate here, the value applies at once instead.
+      setAtOnce();
+      return;
+    }
+    mFreeInterpolations.Delete(*s, 1);
+    s->Index = index;
+    s->Fine = parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
+    s->Elapsed = 0;
+    s->Count = 2;
+    s->Points[0] = {0, current};
+    s->Points[1] = {position, value};
+    mActiveInterpolations.AddLast(s);
+    mActiveInterpolations.MoveItem(mActiveInterpolations.GetCount() - 1, 0);
+  });
+}
+
+void ZAudioPluginBase::ScheduleAutomationEventEdited(int index, double value) {
+  if (std::llabs(GetTimeMilliseconds() - GetLastProcessedBlockTime()) <= RunningWindowMs) {
+    ScheduleAutomationEvent(mAutomationOffset, index, value);
+    return;
+  }
+  RemoveAutomationEventsForParameter(index);
+  if (ZParameter* parameter = GetParameter(index))
+    ZGuard("ZAudioPluginBase::SetParameterEdited", [&] { parameter->SetParameterProcessing(value); });
+}
+
+void ZAudioPluginBase::RemoveAutomationEventsForParameter(int index) {
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+    if (s->Index == index) {
+      Recycle(mActiveInterpolations, mFreeInterpolations, *s);
+      return;
+    }
+}
+
+void ZAudioPluginBase::InterpolationClear() {
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  RecycleAll(mActiveInterpolations, mFreeInterpolations);
+  mEndOfBlockEventPending = false;
+  // One state per record: a ramp per parameter at most, so scheduling never
+  // runs out and never allocates.
+  while (GetPooledInterpolationCount() < GetAutomatonCount()) mFreeInterpolations.AddLast(new State);
+  mMIDIEvents.AllocateUp(MIDIQueueWorkingSize);
+}
+
+const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {
+  for (const State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+    if (s->Index == index) return s;
+  return nullptr;
+}
+
+// --- Interpolation (the processing road, state lock held) --------------------------------
+
+int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock) {
+  int result = std::min(blockLength, maxSubBlock);
+  const bool ok = ZGuard("ZAudioPluginBase::InterpolationPrepare", [&] {
+    if ((GetStatus() & StatusFinalValuesRequest) || mActiveInterpolations.IsEmpty()) {
+      SetStatus(StatusFinalValuesRequest, false);
+      for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+        if (ZParameter* parameter = GetParameter(s->Index))
+          parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
+      RecycleAll(mActiveInterpolations, mFreeInterpolations);
+      mEndOfBlockEventPending = false;
+      return;
+    }
+    // An empty block has no end to ramp to: such events wait for the next.
+    // (A block that ended by an exception may have left samples untaken.)
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) Normalise(*s);
+    if (mEndOfBlockEventPending && blockLength > 0) {
+      mEndOfBlockEventPending = false;
+      for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+        if (s->Points[1].Position == EndOfBlock) s->Points[1].Position = blockLength;
+    }
+    bool fine = false;
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) {
+      const int64 breakpoint = NextBreakpoint(*s);
+      if (breakpoint > 0) result = int(std::min<int64>(result, breakpoint));
+      fine = fine || s->Fine != 0;
+    }
+    if (fine) {
+      maxSubBlock = fineSubBlock;
+      result = std::min(result, fineSubBlock);
+    }
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+      if (ZParameter* parameter = GetParameter(s->Index)) parameter->SetParameterProcessing(ValueAtZero(*s));
+  });
+  return ok ? result : EndOfBlock;
+}
+
+int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
+  int result = limit;
+  ZGuard("ZAudioPluginBase::InterpolationProcess", [&] {
+    State* next = nullptr;
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = next) {
+      next = s->GetNext();
+      s->Elapsed = int32(std::min<int64>(int64(s->Elapsed) + processed, std::numeric_limits<int32>::max()));
+      ZParameter* parameter = GetParameter(s->Index);
+      const double value = ValueAtZero(*s);
+      if (parameter) parameter->SetParameterProcessing(value);
+      if (s->PositionOf(1) <= 0) DropPassedPoints(*s);
+      if (s->PositionOf(1) > 0) {
+        result = int(std::min<int64>(result, NextBreakpoint(*s)));
+        continue;
+      }
+      // The last segment has passed: the ramp ends on its value.
+      if (parameter) parameter->SetParameterProcessing(value);
+      Recycle(mActiveInterpolations, mFreeInterpolations, *s);
+    }
+  });
+  return result;
+}
+
+void ZAudioPluginBase::InterpolationFinish() {
+  ZGuard("ZAudioPluginBase::InterpolationFinish", [&] {
+    State* next = nullptr;
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = next) {
+      next = s->GetNext();
+      if (ZParameter* parameter = GetParameter(s->Index)) parameter->SetParameterProcessing(ValueAtZero(*s));
+      // The next block starts from a passed point at most.
+      Normalise(*s);
+      DropPassedPoints(*s);
+      if (s->Count <= 2 && s->Points[1].Position <= 0) Recycle(mActiveInterpolations, mFreeInterpolations, *s);
+    }
+  });
+}
+
+// --- Host automation --------------------------------------------------------------------
+
+void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
+  ZTryLock parameters(mParameterLock, 0);
+  if (!parameters.IsHeld()) return;
+  ZTryLock processing(GetProcessingLock(), 0);
+  if (!processing.IsHeld()) return;
+  // Scheduling needs the state lock as well: tried here, so that the audio
+  // thread never waits for it.
+  ZTryLock state(GetStateLock(), 1);
+  if (!state.IsHeld()) return;
+  ZGuard("ZAudioPluginBase::ProcessHostAutomationRequest", [&] {
+    // Through a facade only the host-visible records; a hosted plug-in
+    // takes any record.
+    const int limit = mInterface ? GetParameterCount() : GetAutomatonCount();
+    if (index < 0 || index >= limit) return;
+    ZParameter& parameter = *mAutomata[index].Parameter;
+    ZPlugin* plugin = parameter.GetPlugin();
+    auto* owner = plugin && plugin != static_cast<ZPlugin*>(this) ? dynamic_cast<ZAudioPluginBase*>(plugin) : nullptr;
+    if (owner) {
+      owner->ProcessHostAutomationRequest(offset, parameter.GetHostIndex(), value);
+      return;
+    }
+    if (!parameter.SetParameterEdited(value)) return;
+    if (parameter.GetSetting(ZParameter::Stepped) || (mProcessingFlags & ProcessingFirstBlock)) {
+      parameter.SetParameterProcessing(parameter.GetParameterEdited());
+      parameter.QueueChangeGUI();
+      return;
+    }
+    ScheduleAutomationEventLocked(offset, index, value);
+  });
+}
+
+// --- Reports to the host -------------------------------------------------------------------
 
 void ZAudioPluginBase::SendAutomation(int index, double value) {
   ZAutomaton* record = GetAutomaton(index);
   if (!record || !mInterface || GetSendSuppression() > 0) return;
-  if (std::fabs(value - record->LastSentValue) < 1e-8) return;
+  if (std::fabs(value - record->LastSentValue) < ChangeThreshold) return;
   if (index < GetParameterCount()) mInterface->SendAutomation(index, value);
   UndoStore(index, record->LastSentValue);
   record->LastSentValue = value;
 }
 
+void ZAudioPlugin::SendAutomation(int index, double value) {
+  ZAudioPluginBase::SendAutomation(index, value);
+  ProcessParameterTouch(index, value);
+}
+
+void ZAudioPlugin::ProcessParameterTouch(int index, double value) {
+  OnParameterTouch.ExecuteImmediately(ZOnItemParams<double>(value, nullptr, index));
+}
+
 void ZAudioPluginBase::ProcessParameterUnTouch(int index, double value) {
   (void)index;
   (void)value;
+  // The next change after a release starts a new undo step.
   mUndo.CurrentParameterItem = nullptr;
+}
+
+void ZAudioPluginBase::SendAllAutomation() {
+  RaiseSendSuppression();
+  ZGuard("ZAudioPluginInterface::SendAllAutomation", [&] {
+    if (!mInterface) {
+      for (ZAutomaton& record : mAutomata)
+        record.Parameter->OnSendAutomation.ExecuteImmediately(ZOnNotifyParams(record.Parameter->AsSender()));
+      return;
+    }
+    const int count = std::min(GetParameterCount(), mAutomata.GetCount());
+    for (int i = 0; i < count; ++i) {
+      ZAutomaton& record = mAutomata[i];
+      if (!record.Parameter->GetSetting(ZParameter::SendWithAll)) continue;
+      const double value = record.Parameter->GetParameterEdited();
+      if (std::fabs(value - record.LastSentValue) < ChangeThreshold) continue;
+      mInterface->ChangeParameterValue(i, value);
+      record.LastSentValue = value;
+    }
+    mInterface->FinishAllAutomation();
+  });
+  LowerSendSuppression();
+}
+
+void ZAudioPluginInterface::FinishAllAutomation() {
+  ZLockerT<1> lock(mLock, true, 1);
+  for (const ParameterAutomation& record : mAutomationList) FinishAutomation(record.Parameter);
+  mAutomationList.Clear(0, 0);
 }
 
 void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
@@ -30,44 +370,82 @@ void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
     if (mInterface) mInterface->TouchAutomation(index, event);
     ZParameter* parameter = GetParameter(index);
     const double value = parameter ? parameter->GetParameterEdited() : 0.0;
-    if (event.Type == ZSystemEventParams::LeftButtonDown)
-      ProcessParameterTouch(index, value);
-    else if (event.Type == ZSystemEventParams::LeftButtonUp)
-      ProcessParameterUnTouch(index, value);
+    switch (event.Type) {
+      case ZSystemEventParams::LeftButtonDown:
+        ProcessParameterTouch(index, value);
+        break;
+      case ZSystemEventParams::LeftButtonUp:
+        ProcessParameterUnTouch(index, value);
+        break;
+      case ZSystemEventParams::RightButtonUp: {
+        constexpr int32 Modifiers = ZSystemEventParams::ModifierCommand | ZSystemEventParams::ModifierOption |
+                                    ZSystemEventParams::ModifierShift;
+        const bool plain = (event.Modifiers & Modifiers) == 0;
+        // The setting gives one kind of click to the control itself.
+        if (ZWindows::RightClickDefault == plain || !event.Control) break;
+        if (ProcessParameterRClick(index, *event.Control)) event.Type = ZSystemEventParams::Consumed;
+        break;
+      }
+      default:
+        break;
+    }
   });
 }
 
-void ZAudioPluginBase::ScheduleAutomationEvent(int offset, int index, double value) {
-  (void)offset;
-  ZGuard("ZAudioPluginBase::SetParameterEdited", [&] {
-    ZLockerT<1> state(GetStateLock(), true, 1);
-    ZParameter* parameter = GetParameter(index);
-    if (parameter && std::fabs(parameter->GetParameterProcessing() - value) >= 1e-8)
-      parameter->SetParameterProcessing(value);
-  });
-}
+// --- The event-split road ------------------------------------------------------------------
 
-void ZAudioPluginBase::RemoveAutomationEventsForParameter(int index) {
-  ZLockerT<1> state(GetStateLock(), true, 1);
-  for (InterpolationState* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) {
-    if (s->Index != index) continue;
-    mActiveInterpolations.Delete(*s, 1);
-    mFreeInterpolations.AddLast(s);
-    mFreeInterpolations.MoveItem(mFreeInterpolations.GetCount() - 1, 0);
-    return;
+void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples, int maxSubBlock) {
+  SetLastProcessedBlockTime(GetTimeMilliseconds());
+  mProcessingFlags &= uint8(~ProcessingFirstBlock);
+  samples = std::max(samples, 0);
+  SortMIDIEvents();
+
+  // Sub-blocks see the channels from their start on; pointer arrays wider
+  // than this (no such layout exists) are processed uncut.
+  constexpr int MaxSlots = 256;
+  float* in[MaxSlots];
+  float* out[MaxSlots];
+  const int inSlots = std::max(mInputBusCount, 0) * mBusStride;
+  const int outSlots = std::max(mOutputBusCount, 0) * mBusStride;
+  const bool cut = inSlots <= MaxSlots && outSlots <= MaxSlots;
+
+  // Dispatched events leave the queue at the end, also when a handler throws.
+  struct Dispatched {
+    ZStaticList<MIDIEvent, 0>& Queue;
+    int Count = 0;
+    ~Dispatched() { Queue.DeleteRange(0, std::min(Count, Queue.GetCount()) - 1, 0, 0); }
+  } dispatched{mMIDIEvents};
+  auto dispatchDue = [&] {
+    while (dispatched.Count < mMIDIEvents.GetCount() && mMIDIEvents[dispatched.Count].Position <= 0) {
+      const MIDIEvent e = mMIDIEvents[dispatched.Count++];
+      char bytes[4] = {char(e.Status), char(e.Data1), char(e.Data2), char(e.Extra)};
+      ProcessMIDIEvent(0, bytes);
+    }
+  };
+
+  maxSubBlock = std::max(maxSubBlock, 1);
+  int next = InterpolationPrepare(samples, maxSubBlock, mFineAutomationBlockLength);
+  if (samples == 0) dispatchDue();
+  for (int done = 0; done < samples;) {
+    dispatchDue();
+    int length = cut ? std::clamp(next, 1, samples - done) : samples - done;
+    if (cut && dispatched.Count < mMIDIEvents.GetCount())
+      length = std::min(length, mMIDIEvents[dispatched.Count].Position);
+    float** subIn = inputs;
+    float** subOut = outputs;
+    if (done > 0) {
+      for (int i = 0; inputs && i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + done : nullptr;
+      for (int i = 0; outputs && i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
+      subIn = inputs ? in : nullptr;
+      subOut = outputs ? out : nullptr;
+    }
+    mSubBlockOffset = done;
+    ProcessBasicPlugin(subIn, subOut, length);
+    done += length;
+    for (int i = dispatched.Count; i < mMIDIEvents.GetCount(); ++i) mMIDIEvents[i].Position -= length;
+    next = InterpolationProcess(length, maxSubBlock);
   }
-}
-
-void ZAudioPluginBase::InterpolationClear() {
-  ZLockerT<1> state(GetStateLock(), true, 1);
-  while (InterpolationState* s = mActiveInterpolations.GetFirst()) {
-    mActiveInterpolations.Delete(*s, 1);
-    mFreeInterpolations.AddLast(s);
-  }
-  mEndOfBlockEventPending = false;
-}
-
-void ZAudioPluginBase::UndoStore(int index, double oldValue) {
-  (void)index;
-  (void)oldValue;
+  InterpolationFinish();
+  // MIDI generated between blocks (MIDI thru) lies at its own offset.
+  mSubBlockOffset = 0;
 }

@@ -34,6 +34,10 @@ public:
   static inline bool PluginSleepOnSilence = true;
   // A block that finds its plug-in busy is silenced instead of passed dry.
   static inline bool SilenceWhenBusy = false;
+  // --- Parameter touches
+  // On: a plain right click goes to the control itself and one with
+  // Command, Option or Shift opens the parameter menu; off: the reverse.
+  static inline bool RightClickDefault = false;
   // --- Parameter replacement log
   // The log of translated parameter identifiers is shown after every load
   // that produced one, not only when asked for.

@@ -1,0 +1,526 @@
+// Automation ramps: scheduling, interpolation per sub-block, the event-split
+// road, host automation requests, reports to the host and touches.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZParameter.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZTestClock.h"
+#include "support/ZThreadTest.h"
+
+namespace {
+
+using State = ZAudioPluginBase::InterpolationState;
+
+// A continuous parameter holding its two ratios as they are given; counts
+// the processing values it is set to.
+class RampParam : public ZParameterWithGUI {
+public:
+  RampParam(ZPlugin* plugin, const char16_t* name) {
+    Initialize(plugin, ZStringT<4>(name, -1), ZStringT<4>(), ZStringT<60>());
+  }
+  double GetParameterEdited() override { return Edited; }
+  double GetParameterProcessing() override { return Processing; }
+  bool SetParameterEdited(double ratio) override {
+    const bool changed = ratio != Edited;
+    Edited = ratio;
+    ZParameter::SetParameterEdited(ratio);
+    return changed;
+  }
+  void SetParameterProcessing(double ratio) override {
+    Processing = ratio;
+    ++ProcessingSets;
+    ZParameter::SetParameterProcessing(ratio);
+  }
+  void InitializeByEdited() override { Processing = Edited; }
+  // Both values at once, as after a set-up.
+  void Reset(double ratio) {
+    Edited = Processing = ratio;
+    ProcessingSets = 0;
+  }
+
+  double Edited = 0.0;
+  double Processing = 0.0;
+  int ProcessingSets = 0;
+};
+
+// The plug-in under test: two parameters, its protected timing and state at
+// hand, a record of the sub-blocks it processes.
+class AutoPlugin : public TestAudioPlugin {
+public:
+  AutoPlugin() : TestAudioPlugin("Automation") {}
+
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    (void)inputs;
+    (void)outputs;
+    SubBlocks.push_back({samples, A.Processing});
+  }
+  bool ProcessParameterRClick(int index, ZControl& control) override {
+    (void)control;
+    RClicks.push_back(index);
+    return RClickOpens;
+  }
+
+  void SetTiming(int factor, int offset) {
+    mEventTimingFactor = factor;
+    mEventOffset = offset;
+  }
+  void SetSleeping(bool sleeping) { mSleeping = sleeping; }
+  void SetFirstBlock(bool on) {
+    mProcessingFlags = on ? uint8(mProcessingFlags | ProcessingFirstBlock) : uint8(mProcessingFlags & ~ProcessingFirstBlock);
+  }
+  // One block of the event-split road, with both locks held as the entry
+  // holds them.
+  void Block(int samples, int maxSubBlock = 1024) {
+    ZLockerT<0> processing(GetProcessingLock(), true, 0);
+    ZLockerT<0> state(GetStateLock(), true, 0);
+    Full_Process_Blocks(nullptr, nullptr, samples, maxSubBlock);
+  }
+  std::vector<int> SubBlockLengths() const {
+    std::vector<int> lengths;
+    for (const auto& s : SubBlocks) lengths.push_back(s.Length);
+    return lengths;
+  }
+
+  struct SubBlock {
+    int Length;
+    double A;
+  };
+  std::vector<SubBlock> SubBlocks;
+  std::vector<int> RClicks;
+  bool RClickOpens = true;
+  RampParam A{this, u"A"};
+  RampParam B{this, u"B"};
+};
+
+// Counts the parameter-touch events of a plug-in.
+class TouchCounter : public ZEventTarget {
+public:
+  void OnTouch(ZOnItemParams<double>& params) { Touches.push_back({int(params.Data), params.Item}); }
+  std::vector<std::pair<int, double>> Touches;
+};
+
+class AutomationTest : public AudioPluginFixture {
+protected:
+  AutomationTest() : Plugin(Host.Open(std::make_unique<AutoPlugin>(), 48000.0)) {
+    Plugin.SetSleeping(false);
+    Plugin.SetFirstBlock(false);
+    IA = Plugin.GetParameterIndex(Plugin.A);
+    IB = Plugin.GetParameterIndex(Plugin.B);
+    Plugin.A.Reset(0.2);
+    Plugin.B.Reset(0.5);
+  }
+
+  const State& Ramp(int index) {
+    if (const State* s = Plugin.FindInterpolation(index)) return *s;
+    ADD_FAILURE() << "no ramp for " << index;
+    static State none;
+    return none;
+  }
+  static std::vector<int> Positions(const State& s) {
+    std::vector<int> p;
+    for (int i = 0; i < s.Count; ++i) p.push_back(s.Points[i].Position);
+    return p;
+  }
+
+  ZRecordingHost Host;
+  AutoPlugin& Plugin;
+  int IA = -1;
+  int IB = -1;
+};
+
+// --- Scheduling -----------------------------------------------------------------------------
+
+TEST_F(AutomationTest, SetUpFillsThePoolWithAStatePerRecord) {
+  EXPECT_GE(Plugin.GetPooledInterpolationCount(), Plugin.GetAutomatonCount());
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  // A ramp for every record takes no further state.
+  const int pooled = Plugin.GetPooledInterpolationCount();
+  for (int i = 0; i < Plugin.GetAutomatonCount(); ++i) {
+    ZParameter* p = Plugin.GetParameter(i);
+    Plugin.ScheduleAutomationEvent(10, i, p->GetParameterProcessing() < 0.5 ? 1.0 : 0.0);
+  }
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), Plugin.GetAutomatonCount());
+  EXPECT_EQ(Plugin.GetPooledInterpolationCount(), pooled);
+}
+
+TEST_F(AutomationTest, RampsInterpolateTowardsTheirPoints) {
+  ASSERT_GE(IA, 0);
+  Plugin.ScheduleAutomationEvent(100, IA, 0.6);
+  int max = 256;
+  EXPECT_EQ(Plugin.InterpolationPrepare(512, max, 256), 100);
+  EXPECT_EQ(max, 256);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 50);
+  EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
+  // The last segment ends: the final value, the state back in the pool.
+  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 256);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  Plugin.InterpolationFinish();
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+}
+
+TEST_F(AutomationTest, HostOffsetsFollowTheEventTiming) {
+  Plugin.SetTiming(4, 6);
+  Plugin.ScheduleAutomationEvent(10, IA, 0.9);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 46}));
+  // Offsets far beyond the int range saturate below the end-of-block mark.
+  Plugin.SetTiming(1024, 0);
+  Plugin.ScheduleAutomationEvent(2147483000, IB, 0.9);
+  EXPECT_EQ(Ramp(IB).Points[1].Position, ZAudioPluginBase::EndOfBlock - 1);
+}
+
+TEST_F(AutomationTest, ImmediateValuesAndTwoPointRamps) {
+  // Offset 0: at once, no ramp.
+  Plugin.ScheduleAutomationEvent(0, IA, 0.7);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.7);
+  EXPECT_EQ(Plugin.FindInterpolation(IA), nullptr);
+  // Offset 1: from the current value.
+  Plugin.ScheduleAutomationEvent(1, IA, 0.1);
+  const State& s = Ramp(IA);
+  EXPECT_EQ(Positions(s), (std::vector<int>{0, 1}));
+  EXPECT_DOUBLE_EQ(s.Points[0].Value, 0.7);
+  EXPECT_DOUBLE_EQ(s.Points[1].Value, 0.1);
+  // A value within 1e-8 of the current one schedules nothing.
+  Plugin.ScheduleAutomationEvent(30, IB, 0.5 + 5e-9);
+  EXPECT_EQ(Plugin.FindInterpolation(IB), nullptr);
+  // An immediate value drops the pending ramp, which would undo it.
+  Plugin.ScheduleAutomationEvent(0, IA, 0.3);
+  EXPECT_EQ(Plugin.FindInterpolation(IA), nullptr);
+  int max = 1024;
+  Plugin.InterpolationPrepare(512, max, 256);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
+}
+
+TEST_F(AutomationTest, SleepingOrWithoutSampleAccurateEventsValuesApplyAtOnce) {
+  Plugin.SetSleeping(true);
+  Plugin.ScheduleAutomationEvent(100, IA, 0.9);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.9);
+  Plugin.SetSleeping(false);
+  Plugin.SetSampleAccurateEvents(false);
+  Plugin.ScheduleAutomationEvent(100, IA, 0.4);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.4);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+TEST_F(AutomationTest, PointsStayInAscendingOrder) {
+  Plugin.ScheduleAutomationEvent(100, IA, 0.3);
+  Plugin.ScheduleAutomationEvent(200, IA, 0.4);
+  Plugin.ScheduleAutomationEvent(300, IA, 0.5);
+  // An earlier position discards every later point.
+  Plugin.ScheduleAutomationEvent(150, IA, 0.6);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 150}));
+  // The same position again: after the point there when one follows it,
+  // else in its place.
+  Plugin.ScheduleAutomationEvent(100, IA, 0.7);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
+  EXPECT_DOUBLE_EQ(Ramp(IA).Points[2].Value, 0.7);
+  Plugin.ScheduleAutomationEvent(100, IA, 0.8);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
+  EXPECT_DOUBLE_EQ(Ramp(IA).Points[2].Value, 0.8);
+}
+
+TEST_F(AutomationTest, AFullRampReplacesItsLastPointInOrder) {
+  for (int offset = 1; offset <= 63; ++offset) Plugin.ScheduleAutomationEvent(offset * 2, IA, offset / 100.0);
+  ASSERT_EQ(Ramp(IA).Count, 64);
+  Plugin.ScheduleAutomationEvent(500, IA, 0.9);
+  const State& s = Ramp(IA);
+  EXPECT_EQ(s.Count, 64);
+  EXPECT_EQ(s.Points[63].Position, 500);
+  EXPECT_DOUBLE_EQ(s.Points[63].Value, 0.9);
+  EXPECT_EQ(s.Points[62].Position, 124);
+  // A full ramp given an earlier point still cuts there, in order.
+  Plugin.ScheduleAutomationEvent(51, IA, 0.1);
+  EXPECT_EQ(Ramp(IA).Count, 27);
+  const std::vector<int> p = Positions(Ramp(IA));
+  EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
+  EXPECT_EQ(p.back(), 51);
+}
+
+TEST_F(AutomationTest, TwoPointsAtOnePositionEndOnTheEarlierValue) {
+  Plugin.ScheduleAutomationEvent(100, IA, 0.4);
+  Plugin.ScheduleAutomationEvent(200, IA, 0.9);
+  Plugin.ScheduleAutomationEvent(100, IA, 0.8);
+  ASSERT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
+  Plugin.Block(300);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 200}));
+  EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
+  EXPECT_FALSE(std::isnan(Plugin.A.Processing));
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+// --- End of block -----------------------------------------------------------------------------
+
+TEST_F(AutomationTest, AnEndOfBlockEventRampsOverTheWholeNextBlock) {
+  Plugin.ScheduleAutomationEvent(ZAudioPluginBase::EndOfBlock, IA, 0.8);
+  EXPECT_EQ(Ramp(IA).Points[1].Position, ZAudioPluginBase::EndOfBlock);
+  int max = 1024;
+  EXPECT_EQ(Plugin.InterpolationPrepare(512, max, 256), 512);
+  EXPECT_EQ(Ramp(IA).Points[1].Position, 512);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+  Plugin.InterpolationProcess(256, 1024);
+  EXPECT_NEAR(Plugin.A.Processing, 0.5, 1e-12);
+  Plugin.InterpolationProcess(256, 1024);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+TEST_F(AutomationTest, AnEndOfBlockEventCutsTheRampToTwoPoints) {
+  Plugin.ScheduleAutomationEvent(100, IA, 0.3);
+  Plugin.ScheduleAutomationEvent(200, IA, 0.4);
+  Plugin.ScheduleAutomationEvent(ZAudioPluginBase::EndOfBlock, IA, 0.9);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, ZAudioPluginBase::EndOfBlock}));
+  // A later positioned event takes its place.
+  Plugin.ScheduleAutomationEvent(50, IA, 0.1);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 50}));
+}
+
+TEST_F(AutomationTest, AnEmptyBlockKeepsTheEndOfBlockEventForTheNext) {
+  Plugin.ScheduleAutomationEvent(ZAudioPluginBase::EndOfBlock, IA, 0.8);
+  Plugin.Block(0);
+  EXPECT_EQ(Ramp(IA).Points[1].Position, ZAudioPluginBase::EndOfBlock);
+  Plugin.Block(64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+// --- The road ------------------------------------------------------------------------------------
+
+TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
+  Plugin.ScheduleAutomationEvent(100, IA, 0.6);
+  Plugin.ScheduleAutomationEvent(300, IA, 0.2);
+  Plugin.ScheduleAutomationEvent(250, IB, 0.0);
+  Plugin.Block(512);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
+  // Each sub-block sees the value at its start.
+  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
+  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+TEST_F(AutomationTest, RampsContinueIntoTheNextBlock) {
+  Plugin.ScheduleAutomationEvent(600, IA, 0.8);
+  Plugin.Block(400);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{400}));
+  EXPECT_NEAR(Plugin.A.Processing, 0.6, 1e-12);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{-400, 200}));
+  Plugin.SubBlocks.clear();
+  Plugin.Block(400);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{200, 200}));
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
+}
+
+TEST_F(AutomationTest, FineRampsKeepSubBlocksAtMost256) {
+  Plugin.A.SetSetting(ZParameter::FineAutomation, true);
+  Plugin.ScheduleAutomationEvent(1000, IA, 1.0);
+  int max = 1024;
+  EXPECT_EQ(Plugin.InterpolationPrepare(1024, max, 256), 256);
+  EXPECT_EQ(max, 256);
+  Plugin.InterpolationClear();
+  Plugin.A.Reset(0.2);
+  Plugin.ScheduleAutomationEvent(1000, IA, 1.0);
+  Plugin.Block(1024);
+  for (int length : Plugin.SubBlockLengths()) EXPECT_LE(length, 256);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{256, 256, 256, 232, 24}));
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 1.0);
+  // Without a fine ramp the road's own limit holds again.
+  Plugin.SubBlocks.clear();
+  Plugin.Block(1024);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{1024}));
+}
+
+TEST_F(AutomationTest, PanicAppliesTheLastValuesBeforeTheNextBlock) {
+  Plugin.ScheduleAutomationEvent(100, IA, 0.3);
+  Plugin.ScheduleAutomationEvent(400, IA, 0.9);
+  Plugin.ScheduleAutomationEvent(300, IB, 0.1);
+  Plugin.ZAudioPluginBase::Panic();
+  Plugin.Block(64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.9);
+  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.1);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  EXPECT_FALSE(Plugin.GetStatus() & ZAudioPluginBase::StatusFinalValuesRequest);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{64}));
+}
+
+TEST_F(AutomationTest, TheRoadMarksTheBlockTimeAndTheEndOfTheFirstBlock) {
+  ZTestClock clock;
+  Plugin.SetFirstBlock(true);
+  Plugin.Block(32);
+  EXPECT_FALSE(Plugin.IsFirstBlockAfterSetup());
+  EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
+}
+
+// --- Edited values ------------------------------------------------------------------------------
+
+TEST_F(AutomationTest, EditedValuesRampWhileBlocksRunAndApplyAtOnceOtherwise) {
+  ZTestClock clock;
+  Plugin.SetLastProcessedBlockTime(ZAudioPluginBase::GetTimeMilliseconds());
+  clock.AdvanceMilliseconds(1000);
+  Plugin.ScheduleAutomationEventEdited(IA, 0.7);
+  // Over the automation offset: 20 ms at 48 kHz.
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 960}));
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+
+  clock.AdvanceMilliseconds(100);
+  Plugin.ScheduleAutomationEventEdited(IA, 0.9);
+  EXPECT_EQ(Plugin.FindInterpolation(IA), nullptr);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.9);
+}
+
+// --- Host automation --------------------------------------------------------------------------
+
+// Holds a lock on another thread while it lives.
+class HeldElsewhere {
+public:
+  explicit HeldElsewhere(ZSynchronizer& lock)
+      : mThread([this, &lock] {
+          lock.Enter(true, 1, false);
+          mHeld.Open();
+          mRelease.Wait();
+          lock.Exit(1);
+        }) {
+    mHeld.Wait();
+  }
+  ~HeldElsewhere() {
+    mRelease.Open();
+    mThread.join();
+  }
+
+private:
+  ZTestGate mHeld;
+  ZTestGate mRelease;
+  std::thread mThread;
+};
+
+TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
+  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
+  // Unchanged edited value: nothing more happens.
+  Plugin.ProcessHostAutomationRequest(200, IA, 0.6);
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
+  // Indices outside the host's range are ignored.
+  Plugin.ProcessHostAutomationRequest(10, -1, 0.5);
+  Plugin.ProcessHostAutomationRequest(10, Plugin.GetParameterCount(), 0.5);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 1);
+}
+
+TEST_F(AutomationTest, SteppedParametersAndTheFirstBlockTakeHostValuesAtOnce) {
+  Plugin.A.SetSetting(ZParameter::Stepped, true);
+  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+  Plugin.SetFirstBlock(true);
+  Plugin.ProcessHostAutomationRequest(100, IB, 0.9);
+  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+}
+
+TEST_F(AutomationTest, HostAutomationIsDroppedWhileALockIsBusy) {
+  ZSynchronizer* locks[] = {&Plugin.GetParameterLock(), &Plugin.GetProcessingLock(), &Plugin.GetStateLock()};
+  for (ZSynchronizer* lock : locks) {
+    {
+      HeldElsewhere busy(*lock);
+      Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
+    }
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.2);
+    EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  }
+  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+}
+
+// --- Reports to the host -----------------------------------------------------------------------
+
+TEST_F(AutomationTest, OnlyRealChangesAreReported) {
+  TouchCounter touches;
+  Plugin.OnParameterTouch.Add(&touches, &TouchCounter::OnTouch);
+  Host.ClearCalls();
+  Plugin.GetAutomaton(IA)->LastSentValue = 0.2;
+  Plugin.SendAutomation(IA, 0.2 + 5e-9);
+  EXPECT_EQ(Host.Count(ZHostCall::Perform), 0);
+  Plugin.SendAutomation(IA, 0.5);
+  Plugin.SendAutomation(IA, 0.5);
+  const std::vector<ZHostCall> performed = Host.GetCalls(ZHostCall::Perform);
+  ASSERT_EQ(performed.size(), 1u);
+  EXPECT_EQ(performed[0].Parameter, IA);
+  EXPECT_DOUBLE_EQ(performed[0].Value, 0.5);
+  EXPECT_DOUBLE_EQ(Plugin.GetAutomaton(IA)->LastSentValue, 0.5);
+  // While sending is suppressed nothing goes out.
+  Plugin.RaiseSendSuppression();
+  Plugin.SendAutomation(IA, 0.7);
+  Plugin.LowerSendSuppression();
+  EXPECT_EQ(Host.Count(ZHostCall::Perform), 1);
+  // The touch hook runs for every report, sent or not.
+  ASSERT_EQ(touches.Touches.size(), 4u);
+  EXPECT_EQ(touches.Touches[1], std::make_pair(IA, 0.5));
+}
+
+TEST_F(AutomationTest, SendAllAutomationReportsChangesAndEndsGestures) {
+  ZSystemEventParams down;
+  down.Type = ZSystemEventParams::LeftButtonDown;
+  Plugin.TouchAutomation(IB, down);
+  Host.ClearCalls();
+  Plugin.GetAutomaton(IA)->LastSentValue = 0.2;
+  Plugin.GetAutomaton(IB)->LastSentValue = 0.5;
+  Plugin.A.Edited = 0.35;
+  Plugin.SendAllAutomation();
+  const std::vector<ZHostCall> calls = Host.GetCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Type, ZHostCall::Perform);
+  EXPECT_EQ(calls[0].Parameter, IA);
+  EXPECT_DOUBLE_EQ(calls[0].Value, 0.35);
+  EXPECT_EQ(calls[1].Type, ZHostCall::Finish);
+  EXPECT_EQ(calls[1].Parameter, IB);
+  EXPECT_EQ(Host.GetOpenGestureCount(), 0);
+  EXPECT_EQ(Plugin.GetSendSuppression(), 0);
+  // Nothing changed since: nothing to report.
+  Host.ClearCalls();
+  Plugin.SendAllAutomation();
+  EXPECT_EQ(Host.Count(ZHostCall::Perform), 0);
+}
+
+TEST_F(AutomationTest, RightClicksOpenTheParameterMenuAsTheSettingSays) {
+  struct Knob : ZControl {} control;
+  struct Case {
+    bool setting;
+    int32 modifiers;
+    bool opens;
+  };
+  const Case cases[] = {{false, 0, true},
+                        {false, ZSystemEventParams::ModifierShift, false},
+                        {true, 0, false},
+                        {true, ZSystemEventParams::ModifierCommand, true},
+                        {true, ZSystemEventParams::ModifierOption, true}};
+  for (const Case& c : cases) {
+    ZWindows::RightClickDefault = c.setting;
+    Plugin.RClicks.clear();
+    ZSystemEventParams click;
+    click.Type = ZSystemEventParams::RightButtonUp;
+    click.Modifiers = c.modifiers;
+    click.Control = &control;
+    Plugin.TouchAutomation(IA, click);
+    EXPECT_EQ(Plugin.RClicks.size(), c.opens ? 1u : 0u) << c.setting << " " << c.modifiers;
+    EXPECT_EQ(click.Type, c.opens ? ZSystemEventParams::Consumed : ZSystemEventParams::RightButtonUp);
+  }
+  ZWindows::RightClickDefault = false;
+  // A menu that did not open leaves the click to the control.
+  Plugin.RClickOpens = false;
+  ZSystemEventParams click;
+  click.Type = ZSystemEventParams::RightButtonUp;
+  click.Control = &control;
+  Plugin.TouchAutomation(IA, click);
+  EXPECT_EQ(click.Type, ZSystemEventParams::RightButtonUp);
+}
+
+}  // namespace
