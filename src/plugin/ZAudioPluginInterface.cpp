@@ -47,6 +47,9 @@ void ZAudioPluginInterface::SetPlugin(ZAudioPlugin& plugin, const ZStringT<60>& 
   // so that the audio thread does not allocate for them.
   const int buses = std::max({plugin.GetInputBusCount(), plugin.GetOutputBusCount(), 1});
   EnsureProcessingRoom(std::max(plugin.GetRequestedMaxBlockSize(), 1), buses * StrideFor(channels));
+  // Room for a gesture on every host parameter.
+  ZLockerT<1> lock(mLock, true, 1);
+  mAutomationList.AllocateUp(plugin.GetParameterCount());
 }
 
 bool ZAudioPluginInterface::SetSampleRate(double rate) {
@@ -135,8 +138,14 @@ int ZAudioPluginInterface::FindAutomationParameter(int parameter) const {
   return -1;
 }
 
-void ZAudioPluginInterface::AddAutomationParameter(int parameter) {
-  ZLockerT<1> lock(mLock, true, 1);
+void ZAudioPluginInterface::AddAutomationParameter(int parameter) { OpenGesture(parameter, true); }
+
+void ZAudioPluginInterface::OpenGesture(int parameter, bool wait) {
+  if (!mLock.Enter(wait, 1, false)) return;
+  struct Held {
+    ZLock& Lock;
+    ~Held() { Lock.Exit(1); }
+  } held{mLock};
   const int64 now = ZAudioPluginBase::GetTimeMilliseconds();
   const int i = FindAutomationParameter(parameter);
   if (i >= 0) {
@@ -163,7 +172,13 @@ int ZAudioPluginInterface::GetOpenGestureCount() {
 void ZAudioPluginInterface::SendAutomation(int index, double value) {
   if (!mPlugin || index < 0 || index >= mPlugin->GetParameterCount()) return;
   mPlugin->RaiseSendSuppression();
-  ZGuard("ZAudioPluginInterface::SendAutomation", [&] { PerformAutomation(index, value); });
+  ZGuard("ZAudioPluginInterface::SendAutomation", [&] {
+    // The gesture stays open while values flow. Only tried: reports may
+    // come from the audio thread, and a gesture missed while another
+    // thread walks the list is opened by the next value.
+    OpenGesture(index, false);
+    PerformAutomation(index, value);
+  });
   mPlugin->LowerSendSuppression();
 }
 

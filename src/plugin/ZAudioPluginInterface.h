@@ -13,8 +13,8 @@
 // on the host's main thread; ProcessAudio runs on the audio thread and
 // neither allocates (except when a block is longer, or the channel layout
 // wider, than any before) nor waits for a lock. Gestures may come from
-// either thread; they wait for the facade's own lock, which only guards the
-// list of open gestures.
+// either thread: touches wait for the facade's own lock, which only guards
+// the list of open gestures; value reports only try it.
 #include <atomic>
 
 #include "core/ZEvent.h"
@@ -137,9 +137,11 @@ public:
   // Closes the parameter's gesture (FinishAutomation) when it is open.
   void RemoveAutomationParameter(int parameter);
   int GetOpenGestureCount();
-  // Reports one value of a host-visible parameter to the host
-  // (PerformAutomation) with the plug-in's sending suppressed meanwhile, so
-  // the host's echo is ignored; other indices are ignored.
+  // Reports one value of a host-visible parameter to the host: its gesture
+  // opened or renewed (only when the facade's lock is free at once), then
+  // PerformAutomation, with the plug-in's sending suppressed meanwhile, so
+  // the host's echo is ignored; other indices are ignored. Either thread;
+  // waits for nothing.
   void SendAutomation(int index, double value);
   // --- Automation reports (ZAudioPluginBaseAutomation.cpp)
   // Closes every open gesture (FinishAutomation in list order) and empties
@@ -197,6 +199,9 @@ public:
 private:
   // Position of the parameter's gesture in the list, or -1. Under mLock.
   int FindAutomationParameter(int parameter) const;
+  // AddAutomationParameter; without wait nothing happens while another
+  // thread holds the lock.
+  void OpenGesture(int parameter, bool wait);
   // Closes gestures whose last touch lies more than the time-out away.
   void CloseStaleGestures();
   // The latency check of the timer.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/ZControl.h"
+#include "plugin/ZParameterDouble.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZMessageBoxRecorder.h"
 #include "support/ZRecordingHost.h"
@@ -14,10 +15,11 @@
 
 namespace {
 
-// Counts its set-ups; its latency compensation can be made unavailable and
-// its initialisation can fail.
+// One host parameter; counts its set-ups; its latency compensation can be
+// made unavailable and its initialisation can fail.
 class FacadePlugin : public TestAudioPlugin {
 public:
+  FacadePlugin() { Level.SetD(this, "Level", "Level", ""); }
   void InitializePlugin() override {
     if (FailInitialize) throw ZException("", "Broken features.", 0);
     TestAudioPlugin::InitializePlugin();
@@ -28,6 +30,7 @@ public:
   }
   bool UpdateLatencyCompensation() override { return CompensationReady; }
 
+  ZParameterDoubleT<ZValuePercents, double> Level{0.0, 100.0};
   int Setups = 0;
   bool CompensationReady = true;
   bool FailInitialize = false;
@@ -240,6 +243,30 @@ TEST_F(FacadeTest, AGestureClosesWhenUntouchedForMoreThanASecond) {
   Host.Tick();
   EXPECT_EQ(Host.Count(ZHostCall::Finish), 2);
   EXPECT_EQ(Host.GetOpenGestureCount(), 0);
+}
+
+TEST_F(FacadeTest, ReportedValuesKeepTheirGestureOpen) {
+  FacadePlugin& plugin = Open();
+  const int count = plugin.GetParameterCount();
+  ASSERT_GT(count, 0);
+  Host.ClearCalls();
+  Clock.Set(20.0005);
+  Host.SendAutomation(0, 0.25);
+  Clock.Set(20.9005);
+  Host.SendAutomation(0, 0.5);
+  Host.SendAutomation(count, 0.5);  // not a host parameter
+  EXPECT_EQ(plugin.GetSendSuppression(), 0);
+  std::vector<ZHostCall> calls = Host.GetCalls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].Type, ZHostCall::Start);
+  EXPECT_EQ(calls[1].Type, ZHostCall::Perform);
+  EXPECT_EQ(calls[2].Value, 0.5);
+  Clock.Set(21.8005);
+  Host.Tick();  // 900 ms after the last value
+  EXPECT_EQ(Host.Count(ZHostCall::Finish), 0);
+  Clock.Set(21.9015);
+  Host.Tick();
+  EXPECT_EQ(Host.Count(ZHostCall::Finish), 1);
 }
 
 // --- Latency on the timer ----------------------------------------------------------------------
