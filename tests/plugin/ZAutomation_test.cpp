@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "gui/style/ZWindowsModule.h"
@@ -14,7 +13,6 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZTestClock.h"
-#include "support/ZThreadTest.h"
 
 namespace {
 
@@ -379,29 +377,6 @@ TEST_F(AutomationTest, EditedValuesRampWhileBlocksRunAndApplyAtOnceOtherwise) {
 
 // --- Host automation --------------------------------------------------------------------------
 
-// Holds a lock on another thread while it lives.
-class HeldElsewhere {
-public:
-  explicit HeldElsewhere(ZSynchronizer& lock)
-      : mThread([this, &lock] {
-          lock.Enter(true, 1, false);
-          mHeld.Open();
-          mRelease.Wait();
-          lock.Exit(1);
-        }) {
-    mHeld.Wait();
-  }
-  ~HeldElsewhere() {
-    mRelease.Open();
-    mThread.join();
-  }
-
-private:
-  ZTestGate mHeld;
-  ZTestGate mRelease;
-  std::thread mThread;
-};
-
 TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
   Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
@@ -430,7 +405,7 @@ TEST_F(AutomationTest, HostAutomationIsDroppedWhileALockIsBusy) {
   ZSynchronizer* locks[] = {&Plugin.GetParameterLock(), &Plugin.GetProcessingLock(), &Plugin.GetStateLock()};
   for (ZSynchronizer* lock : locks) {
     {
-      HeldElsewhere busy(*lock);
+      ZBusyLock busy(*lock);
       Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
     }
     EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.2);
@@ -438,6 +413,45 @@ TEST_F(AutomationTest, HostAutomationIsDroppedWhileALockIsBusy) {
   }
   Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+}
+
+// A plug-in hosting an AutoPlugin whose records it imports under "Band 2".
+class HostingPlugin : public TestAudioPlugin {
+public:
+  HostingPlugin() : TestAudioPlugin("Host") {}
+  void FinalizePluginFeatures() override {
+    TestAudioPlugin::FinalizePluginFeatures();
+    PrepareSubPlugin(Sub, false);
+  }
+  void AddParameters() override {
+    TestAudioPlugin::AddParameters();
+    AddSubPluginParameters(Sub, ZStringT<60>("Band 2"), 0);
+  }
+  // Both registries go before either plug-in.
+  void Destroy() {
+    DestroyPlugin();
+    Sub.DestroyPlugin();
+  }
+  AutoPlugin Sub;
+};
+
+TEST_F(AutomationTest, HostAutomationOfAHostedParameterRampsInItsOwnPlugIn) {
+  HostingPlugin host;
+  host.InitializePlugin();
+  host.SetUpAt(48000.0);
+  host.Sub.SetSleeping(false);
+  host.Sub.SetFirstBlock(false);
+  host.Sub.A.Reset(0.2);
+  const int imported = host.GetParameterByIDIfExists(ZStringT<60>("Band 2 - A"));
+  ASSERT_GE(imported, 0);
+  ASSERT_TRUE(host.GetAutomaton(imported)->SubPlugin);
+  host.ProcessHostAutomationRequest(100, imported, 0.6);
+  EXPECT_DOUBLE_EQ(host.Sub.A.Edited, 0.6);
+  EXPECT_EQ(host.GetActiveInterpolationCount(), 0);
+  const ZAudioPluginBase::InterpolationState* ramp = host.Sub.FindInterpolation(host.Sub.A.GetHostIndex());
+  ASSERT_NE(ramp, nullptr);
+  EXPECT_EQ(ramp->Points[1].Position, 100);
+  host.Destroy();
 }
 
 // --- Reports to the host -----------------------------------------------------------------------

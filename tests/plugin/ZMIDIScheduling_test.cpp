@@ -12,7 +12,6 @@
 #include "plugin/ZAudioPlugin.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
-#include "support/ZThreadTest.h"
 #include "support/ZUiTick.h"
 
 namespace {
@@ -284,17 +283,8 @@ TEST_F(MIDISchedulingTest, ABusyMIDILockDropsTheMessage) {
   ZLock lock;
   Plugin.SetMIDILock(&lock);
   {
-    ZTestGate held, release;
-    std::thread other([&] {
-      lock.Enter(true, 1, false);
-      held.Open();
-      release.Wait();
-      lock.Exit(1);
-    });
-    held.Wait();
+    ZBusyLock busy(lock);
     Plugin.ZMIDIProcessorBase::ProcessVolume(0, 0.0, 0, 0.9);
-    release.Open();
-    other.join();
   }
   EXPECT_EQ(child.Log, "");
   // Held by the caller itself (the processing road holds it): it goes on.
