@@ -6,6 +6,7 @@
 // processing thread made once the plug-in was set up (must be 0).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -86,15 +87,21 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
   for (int p = 0; p < Parameters; ++p) indices.push_back(plugin->Index(p));
 
   long long block = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration handOver{}, road{};
   auto run = [&] {
     // The adapter's hand-over: points every 8 samples, each parameter a
     // little later than the one before, values alternating.
+    const Clock::time_point start = Clock::now();
     for (int p = 0; p < Parameters; ++p)
       for (int k = 0; k < PointsPerParameter; ++k) {
         const double value = ((k + p + block) & 1) ? 0.8 : 0.2;
         plugin->ProcessHostAutomationRequest(1 + k * 8 + p % 8, indices[size_t(p)], value);
       }
+    const Clock::time_point handedOver = Clock::now();
     plugin->Block();
+    road += Clock::now() - handedOver;
+    handOver += handedOver - start;
     ++block;
   };
   // The first blocks end the first-block state and let the user-interface
@@ -102,6 +109,7 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
   for (int i = 0; i < 4; ++i) run();
   ZEventProcessor::Global.ExecuteEvents();
 
+  handOver = road = Clock::duration{};
   const long long allocationsBefore = ThreadAllocations;
   const long long subBlocksBefore = plugin->SubBlocks;
   long long blocks = 0;
@@ -123,6 +131,10 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
   state.counters["ns_per_sample"] =
       benchmark::Counter(double(blocks * BlockLength), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocations"] = double(allocations);
+  // The two halves of a block: the requests, and the road with its ramps.
+  const double samples = double((blocks ? blocks : 1) * BlockLength);
+  state.counters["hand_over_ns_per_sample"] = double(std::chrono::nanoseconds(handOver).count()) / samples;
+  state.counters["road_ns_per_sample"] = double(std::chrono::nanoseconds(road).count()) / samples;
   state.counters["sub_blocks_per_block"] = double(plugin->SubBlocks - subBlocksBefore) / double(blocks ? blocks : 1);
   plugin->DestroyPlugin();
   plugin.reset();
