@@ -20,6 +20,7 @@
 // audio thread only tries locks. Lock guards throw ZException "Could not
 // acquire lock." when a lock cannot be taken.
 #include <atomic>
+#include <memory>
 
 #include "core/ZChainList.h"
 #include "core/ZEvent.h"
@@ -207,6 +208,28 @@ public:
     // The editor's buttons; null while the editor is closed.
     ZControl* UndoControl = nullptr;
     ZControl* RedoControl = nullptr;
+
+    // --- Undo and redo (ZAudioPluginBaseUndo.cpp): user-interface thread.
+    static constexpr int Limit = 32;
+    bool IsUndoAvailable() const { return Position > 1 || (Position == 1 && Items.GetCount() == 1); }
+    bool IsRedoAvailable() const { return Position < Items.GetCount(); }
+    // Drops the steps a new one replaces (the undone ones, or the snapshot
+    // a Redo reached), then appends item, dropping the oldest beyond limit.
+    // With merge, a whole-state item equal to the newest whole-state item
+    // is destroyed instead and false returned. May allocate.
+    bool AddUndo(std::unique_ptr<Item> item, char merge, int limit);
+    // One step back, one step forward: the item to load. Throw ZException
+    // "Undo is not available." / "Redo is not available.".
+    Item& Undo();
+    Item& Redo();
+    // Enables the editor's buttons as the steps allow.
+    void UpdateControls() const;
+
+  private:
+    // Deletes items [first, count), forgetting the current parameter item
+    // when it goes with them.
+    void DeleteFrom(int first);
+    void DeleteOldest();
   };
 
   // --- Status bits ----------------------------------------------------------------
@@ -526,6 +549,22 @@ public:
 
   // Creates the shared feedback state unless the shared data has one.
   void InitFeedback();
+
+  // --- Undo and redo (ZAudioPluginBaseUndo.cpp) ---------------------------------
+  // All on the user-interface thread; each catches what it throws (a
+  // ZException is swallowed, others are reported). UndoStore (above)
+  // records parameter changes; these record and apply whole steps.
+
+  // Records the whole stored state (only while undo is enabled); outside
+  // callers pass 0, which skips a state equal to the newest stored one.
+  void UndoStoreSettings(char forRedo);
+  // Applies a step with undo disabled meanwhile: parameter values (reported
+  // to the host through the facade), or a whole state loaded under the
+  // processing and state locks (waiting) and then reported to the host.
+  void UndoLoad(ZUndoItem& item);
+  // The editor's Undo and Redo buttons; nothing when no step is available.
+  void Undo();
+  void Redo();
 
   // --- State ------------------------------------------------------------------------
 

@@ -2,10 +2,9 @@
 // and the plug-in's Full_Process, which decides whether a block is
 // processed, passed dry, silenced or skipped because the plug-in sleeps.
 //
-// The road below the locks (Full_Process_NoLock and what it calls) passes
-// the block straight to ProcessBasicPlugin so far: dry path, bypass fade,
-// oversampling, gain control and event-split sub-blocks come with the
-// processing road.
+// The road below the locks (Full_Process_NoLock) goes straight to the
+// event-split sub-blocks so far: dry path, bypass fade, oversampling, gain
+// control and the channel modes come with the processing road.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -219,20 +218,8 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   Full_Process_MIDIState(transport);
   mPreviousBlockLength = samples;
-  SetLastProcessedBlockTime(GetTimeMilliseconds());
-  mProcessingFlags &= uint8(~ProcessingFirstBlock);
-  PreProcessAudioInitial(samples);
-  mSubBlockOffset = 0;
-  ProcessBasicPlugin(inputs, outputs, samples);
-  // The queued MIDI of this block is used up; later events move closer.
-  int kept = 0;
-  for (int i = 0; i < mMIDIEvents.GetCount(); ++i) {
-    MIDIEvent event = mMIDIEvents[i];
-    if (event.Position < samples) continue;
-    event.Position -= samples;
-    mMIDIEvents[kept++] = event;
-  }
-  mMIDIEvents.DeleteAllFrom(kept, 0);
+  const int limit = PreProcessAudioInitial(samples);
+  Full_Process_Blocks(inputs, outputs, samples, limit);
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {

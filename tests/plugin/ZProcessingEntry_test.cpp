@@ -58,7 +58,7 @@ namespace {
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
 
 // An effect that doubles its input (every processed channel of every bus),
-// counts its blocks and can send a note at an offset.
+// counts its sub-blocks and can send a note at an offset of each block.
 class EntryPlugin : public TestAudioPlugin {
 public:
   EntryPlugin() {
@@ -74,16 +74,22 @@ public:
         const float* in = inputs && b < GetInputBusCount() ? inputs[b * stride + c] : nullptr;
         for (int i = 0; i < samples; ++i) out[i] = in ? in[i] * Gain : 0.0f;
       }
-    if (EmitAt >= 0) {
+    if (EmitAt >= 0 && EmitPending) {
+      EmitPending = false;
       char note[4] = {char(0x90), 60, 100, 0};
       GenerateMIDIEvent(EmitAt, note);
     }
+  }
+  int PreProcessAudioInitial(int samples) override {
+    EmitPending = true;
+    return TestAudioPlugin::PreProcessAudioInitial(samples);
   }
 
   Percent Mix{0.0, 100.0};
   float Gain = 2.0f;
   int Processed = 0;
   int EmitAt = -1;
+  bool EmitPending = false;
 };
 
 class ProcessingEntryTest : public AudioPluginFixture {
@@ -229,7 +235,7 @@ TEST_F(ProcessingEntryTest, ASleepingPlugInStaysSilentButKeepsItsModulatorsInSte
   // One sample of 2e-8 wakes it, and this block is processed.
   in.Channel(0, 1)[100] = 2e-8f;
   Process(in, out);
-  EXPECT_EQ(plugin.Processed, 1);
+  EXPECT_GT(plugin.Processed, 0);
   EXPECT_FALSE(plugin.IsSleeping());
   EXPECT_EQ(out.Channel(0, 1)[100], 4e-8f);
   EXPECT_EQ(plugin.GetSilenceCountdown(), 96000);  // two seconds from this sound on
@@ -253,7 +259,7 @@ TEST_F(ProcessingEntryTest, TwoSecondsOfSilencePutThePlugInToSleep) {
   // A queued MIDI event wakes it.
   Host.QueueMIDI(10, 0x90, 64, 90);
   Process(in, out);
-  EXPECT_EQ(plugin.Processed, processed + 1);
+  EXPECT_GT(plugin.Processed, processed);
   EXPECT_FALSE(plugin.IsSleeping());
   EXPECT_EQ(plugin.GetScheduledMIDIEventCount(), 0);
 }
@@ -263,9 +269,12 @@ TEST_F(ProcessingEntryTest, WithoutSleepOnSilenceThePlugInNeverSleeps) {
   EntryPlugin& plugin = Open();
   ASSERT_TRUE(plugin.IsSleeping());  // the flag from construction
   ZHostBuffers in(1, 2, 48000), out(1, 2, 48000);
-  for (int i = 0; i < 4; ++i) Process(in, out);
+  for (int i = 0; i < 4; ++i) {
+    const int processed = plugin.Processed;
+    Process(in, out);
+    EXPECT_GT(plugin.Processed, processed);
+  }
   EXPECT_FALSE(plugin.IsSleeping());
-  EXPECT_EQ(plugin.Processed, 4);
 }
 
 // --- Busy plug-in ----------------------------------------------------------------------------------
@@ -276,12 +285,13 @@ TEST_F(ProcessingEntryTest, ABusyPlugInPassesItsInputDryOrSilence) {
   in.Fill(0, 0, 0.25f);
   in.Fill(0, 1, -0.5f);
   Process(in, out);  // awake, and the layout of a locked block is known
-  ASSERT_EQ(plugin.Processed, 1);
+  const int processed = plugin.Processed;
+  ASSERT_GT(processed, 0);
   for (ZSynchronizer* lock : {&plugin.GetProcessingLock(), &plugin.GetStateLock()}) {
     ZBusyLock busy(*lock);
     out.FillAll(3.0f);
     Process(in, out);
-    EXPECT_EQ(plugin.Processed, 1);
+    EXPECT_EQ(plugin.Processed, processed);
     EXPECT_EQ(out.Channel(0, 0)[10], 0.25f);
     EXPECT_EQ(out.Channel(0, 1)[10], -0.5f);
 
@@ -291,7 +301,7 @@ TEST_F(ProcessingEntryTest, ABusyPlugInPassesItsInputDryOrSilence) {
     ZWindows::SilenceWhenBusy = false;
   }
   Process(in, out);
-  EXPECT_EQ(plugin.Processed, 2);
+  EXPECT_GT(plugin.Processed, processed);
 }
 
 TEST_F(ProcessingEntryTest, ABusyPlugInWithoutInputsIsSilent) {
@@ -301,7 +311,7 @@ TEST_F(ProcessingEntryTest, ABusyPlugInWithoutInputsIsSilent) {
   EntryPlugin& plugin = Host.Open(std::move(owned), 48000.0, 0, 2);
   ZHostBuffers out(1, 2, 64);
   Host.ProcessBlock(nullptr, out.Get(), 64);
-  EXPECT_EQ(plugin.Processed, 1);
+  EXPECT_GT(plugin.Processed, 0);
   ZBusyLock busy(plugin.GetProcessingLock());
   out.FillAll(3.0f);
   Host.ProcessBlock(nullptr, out.Get(), 64);
