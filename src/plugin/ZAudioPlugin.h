@@ -211,8 +211,8 @@ public:
   // destroys the editor window and leaves the parent's MIDI processor.
   void DestroyPlugin() override;
   // After a state was loaded: Setup, the pending OnSetupGUI run at once,
-  // and the facade asked to report the latency on its next tick. Main
-  // thread.
+  // the facade asked to report the latency on its next tick, and the
+  // changed values reported to the host. Main thread.
   void LoadUpdate() override;
   void LoadUpdateGUI() override {}
   // When an editor (window or second control) exists and the shared editor

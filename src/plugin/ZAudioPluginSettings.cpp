@@ -102,4 +102,5 @@ void ZAudioPlugin::LoadUpdate() {
   Setup();
   OnSetupGUI.ExecutePendingEvent();
   if (ZAudioPluginInterface* facade = GetPluginInterface()) facade->SetLatencyCheckRequest(2);
+  SendAllAutomation();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +97,15 @@ TEST_F(SettingsDocumentTest, SavedSettingsLoadBackAsCompressedZBX) {
   EXPECT_EQ(target.GetLatencyCheckRequest(), 2);
   target.Tick();
   EXPECT_EQ(target.GetLatencyReports(), std::vector<int>{0});
+  // The loaded values went to the host.
+  std::vector<std::pair<int, double>> performed;
+  for (const ZHostCall& call : target.GetCalls(ZHostCall::Perform)) performed.push_back({call.Parameter, call.Value});
+  std::sort(performed.begin(), performed.end());
+  const int mix = plugin.GetParameterIndex(plugin.Mix);
+  const int mode = plugin.GetParameterIndex(plugin.Mode);
+  std::vector<std::pair<int, double>> expected = {{mix, plugin.Mix.GetParameterEdited()}, {mode, 1.0}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(performed, expected);
 }
 
 TEST_F(SettingsDocumentTest, PlainXMLUnderAnyRootIsAccepted) {
