@@ -377,6 +377,22 @@ TEST_F(AutomationTest, EditedValuesRampWhileBlocksRunAndApplyAtOnceOtherwise) {
 
 // --- Host automation --------------------------------------------------------------------------
 
+TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  Host.QueueAutomation(100, IA, 0.6);
+  Host.QueueAutomation(ZAudioPluginBase::EndOfBlock, IB, 1.0);
+  Host.QueueMIDI(50, 0x90, 60, 100);
+  Host.ProcessBlock(in.Get(), out.Get(), 256);
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
+  EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 0);
+}
+
 TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
   Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
