@@ -67,6 +67,9 @@ template <class V, class T>
 class ZParameterDoubleT;
 template <class V>
 class ZParameterGainT;
+class ZValueVolumeSqr;
+template <class V>
+class ZParameterVolumeSqrT;
 
 class ZAudioPluginBase : public ZPlugin, public ZMIDIProcessor, public ZMIDIOutBase {
 public:
@@ -544,6 +547,12 @@ public:
   // A decibel gain-reduction meter (reduction is the block's linear gain
   // factor) that holds its deepest point and recovers by e per second.
   static double MeterGainReduction(double old, double reduction, int n, double d, double minimum, double maximum);
+  // Write the meter value for n samples since the last call into the
+  // parameter (processing and edited value) and queue its OnChangeGUI.
+  // Audio thread: no allocation, no lock.
+  void UpdateMeterParameter(ZParameterVolumeSqrT<ZValueVolumeSqr>& meter, double level, int samples);
+  void UpdateMeterParameter(ZParameterGainT<ZValueGainCO>& meter, double level, int samples);
+  void UpdateMeterGRParameter(ZParameterGainT<ZValueGainCO>& meter, double reduction, int samples);
   double GetMeterDecay() const { return mMeterDecay; }
   double GetMeterFall() const { return mMeterFall; }
 
