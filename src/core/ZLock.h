@@ -170,6 +170,30 @@ private:
   int32 mMode;
 };
 
+// Enters a synchronizer without waiting and holds it while the guard
+// lives; IsHeld says whether the attempt succeeded. A null synchronizer
+// counts as held. For the audio thread, which drops its work rather than
+// wait: never throws, never allocates.
+class ZTryLocker {
+public:
+  ZTryLocker(ZSynchronizer* synchronizer, int mode)
+      : mSynchronizer(synchronizer && synchronizer->Enter(false, mode, false) ? synchronizer : nullptr),
+        mMode(mode),
+        mHeld(!synchronizer || mSynchronizer) {}
+  ZTryLocker(ZSynchronizer& synchronizer, int mode) : ZTryLocker(&synchronizer, mode) {}
+  ~ZTryLocker() {
+    if (mSynchronizer) mSynchronizer->Exit(mMode);
+  }
+  ZTryLocker(const ZTryLocker&) = delete;
+  ZTryLocker& operator=(const ZTryLocker&) = delete;
+  bool IsHeld() const { return mHeld; }
+
+private:
+  ZSynchronizer* mSynchronizer;
+  int32 mMode;
+  bool mHeld;
+};
+
 // Holds a bare spin word for a very short section.
 class ZSpinLocker {
 public:

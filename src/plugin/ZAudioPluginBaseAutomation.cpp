@@ -71,22 +71,6 @@ void RecycleAll(Chain& active, Chain& free) {
   while (State* s = active.GetFirst()) Recycle(active, free, *s);
 }
 
-// A lock entered without waiting, held while the guard lives.
-class ZTryLock {
-public:
-  ZTryLock(ZSynchronizer& lock, int mode) : mLock(lock), mMode(mode), mHeld(lock.Enter(false, mode, false)) {}
-  ~ZTryLock() {
-    if (mHeld) mLock.Exit(mMode);
-  }
-  ZTryLock(const ZTryLock&) = delete;
-  ZTryLock& operator=(const ZTryLock&) = delete;
-  bool IsHeld() const { return mHeld; }
-
-private:
-  ZSynchronizer& mLock;
-  int mMode;
-  bool mHeld;
-};
 }  // namespace
 
 // --- Scheduling ----------------------------------------------------------------------------
@@ -280,13 +264,13 @@ void ZAudioPluginBase::InterpolationFinish() {
 // --- Host automation --------------------------------------------------------------------
 
 void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
-  ZTryLock parameters(mParameterLock, 0);
+  ZTryLocker parameters(mParameterLock, 0);
   if (!parameters.IsHeld()) return;
-  ZTryLock processing(GetProcessingLock(), 0);
+  ZTryLocker processing(GetProcessingLock(), 0);
   if (!processing.IsHeld()) return;
   // Scheduling needs the state lock as well: tried here, so that the audio
   // thread never waits for it.
-  ZTryLock state(GetStateLock(), 1);
+  ZTryLocker state(GetStateLock(), 1);
   if (!state.IsHeld()) return;
   ZGuard("ZAudioPluginBase::ProcessHostAutomationRequest", [&] {
     // Through a facade only the host-visible records; a hosted plug-in

@@ -13,22 +13,6 @@ bool IsNoteOff(const ZAudioPluginBase::MIDIEvent& e) {
   return type == 0x80 || (type == 0x90 && e.Data2 == 0);
 }
 
-// The processor's MIDI lock, tried: a busy lock drops the message rather
-// than keep the audio thread waiting.
-class ZMIDILockTry {
-public:
-  explicit ZMIDILockTry(ZSynchronizer* lock) : mLock(lock), mHeld(!lock || lock->Enter(false, 1, false)) {}
-  ~ZMIDILockTry() {
-    if (mLock && mHeld) mLock->Exit(1);
-  }
-  ZMIDILockTry(const ZMIDILockTry&) = delete;
-  ZMIDILockTry& operator=(const ZMIDILockTry&) = delete;
-  bool IsHeld() const { return mHeld; }
-
-private:
-  ZSynchronizer* mLock;
-  bool mHeld;
-};
 }  // namespace
 
 // --- The queue -------------------------------------------------------------------------------
@@ -99,13 +83,13 @@ void ZMIDIProcessorBase::ForwardToChildren(char channel, Accept&& accept, Send&&
 
 void ZMIDIProcessorBase::ProcessNote(ZMIDINoteParams& note) {
   (void)note;
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
 }
 
 void ZMIDIProcessorBase::ProcessNoteOffExternal(ZMIDINoteParams& note) { ProcessNote(note); }
 
 void ZMIDIProcessorBase::ProcessSostenuto(int offset, double position, char channel, char down, double value) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   ProcessSostenutoForward(offset, position, channel, down, value);
   ProcessSostenutoCore(offset, position, channel, down, value);
@@ -113,7 +97,7 @@ void ZMIDIProcessorBase::ProcessSostenuto(int offset, double position, char chan
 
 void ZMIDIProcessorBase::ProcessSostenutoForward(int offset, double position, char channel, char down,
                                                  double value) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   ForwardToChildren(
       channel, [&](ZMIDIFilter& f) { return f.ProcessSostenuto(offset, position, channel, down, value); },
@@ -121,7 +105,7 @@ void ZMIDIProcessorBase::ProcessSostenutoForward(int offset, double position, ch
 }
 
 void ZMIDIProcessorBase::ProcessPanic() {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   for (ZMIDIProcessorBase* child : mChildren)
     if (child->IsMIDIEnabled()) child->ProcessPanic();
@@ -129,7 +113,7 @@ void ZMIDIProcessorBase::ProcessPanic() {
 }
 
 void ZMIDIProcessorBase::ProcessStop(int offset, double position, char channel) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   ForwardToChildren(
       channel, [&](ZMIDIFilter& f) { return f.ProcessStop(offset, position, channel); },
@@ -138,7 +122,7 @@ void ZMIDIProcessorBase::ProcessStop(int offset, double position, char channel) 
 }
 
 void ZMIDIProcessorBase::ProcessProgramChange(int offset, double position, char channel, char program) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   ForwardToChildren(
       channel, [&](ZMIDIFilter& f) { return f.ProcessProgramChange(offset, position, channel, program); },
@@ -146,7 +130,7 @@ void ZMIDIProcessorBase::ProcessProgramChange(int offset, double position, char 
 }
 
 void ZMIDIProcessorBase::ProcessVolume(int offset, double position, char channel, double volume) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   mVolume = volume;
   ForwardToChildren(
@@ -155,7 +139,7 @@ void ZMIDIProcessorBase::ProcessVolume(int offset, double position, char channel
 }
 
 void ZMIDIProcessorBase::ProcessPanorama(int offset, double position, char channel, double panorama) {
-  ZMIDILockTry lock(mMIDILock);
+  ZTryLocker lock(mMIDILock, 1);
   if (!lock.IsHeld()) return;
   mPanorama = panorama;
   ForwardToChildren(

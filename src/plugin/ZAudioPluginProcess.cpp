@@ -29,22 +29,6 @@ constexpr double DefaultTempo = 120.0;
 // A song position that moves further than this between blocks jumped.
 constexpr double PositionJump = 2.0;
 
-// Holds a lock entered without waiting, in shared mode, while it could be
-// entered.
-class ZTriedLock {
-public:
-  explicit ZTriedLock(ZSynchronizer& lock) : mLock(lock), mHeld(lock.Enter(false, 0, false)) {}
-  ~ZTriedLock() {
-    if (mHeld) mLock.Exit(0);
-  }
-  ZTriedLock(const ZTriedLock&) = delete;
-  ZTriedLock& operator=(const ZTriedLock&) = delete;
-  bool IsHeld() const { return mHeld; }
-
-private:
-  ZSynchronizer& mLock;
-  bool mHeld;
-};
 
 // Two seconds of samples at rate, as the nearest integer within int range.
 int32 TwoSeconds(double rate) {
@@ -153,7 +137,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   if (samples < 0) return;
   bool done = false;
   {
-    ZTriedLock processing(GetProcessingLock());
+    ZTryLocker processing(GetProcessingLock(), 0);
     if (processing.IsHeld()) {
       mBlockLayout = ZBlockLayout{mInputBusCount, mOutputBusCount, mBusStride, mProcessingChannels};
       const ZBlockLayout& l = mBlockLayout;
@@ -180,7 +164,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         done = true;
       } else {
         if (mSleeping) WakeUp();
-        ZTriedLock state(GetStateLock());
+        ZTryLocker state(GetStateLock(), 0);
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
           ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels, [&](float* channel) {

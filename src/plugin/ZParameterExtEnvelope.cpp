@@ -20,26 +20,6 @@ double ToRatio(double value, double min, double max) {
   return r < 0 ? 0 : (r > 1 ? 1 : r);
 }
 
-// Enters the synchronizer only when it is free; leaves it at the end of the
-// scope. Without a synchronizer it always succeeds.
-class ZTryLocker {
-public:
-  ZTryLocker(ZSynchronizer* synchronizer, int mode)
-      : mSynchronizer(synchronizer && synchronizer->Enter(false, mode, false) ? synchronizer : nullptr),
-        mMode(mode), mEntered(!synchronizer || mSynchronizer) {}
-  ~ZTryLocker() {
-    if (mSynchronizer) mSynchronizer->Exit(mMode);
-  }
-  ZTryLocker(const ZTryLocker&) = delete;
-  ZTryLocker& operator=(const ZTryLocker&) = delete;
-  bool IsEntered() const { return mEntered; }
-
-private:
-  ZSynchronizer* mSynchronizer;
-  int mMode;
-  bool mEntered;
-};
-
 }  // namespace
 
 ZParameterExtEnvelope::~ZParameterExtEnvelope() = default;
@@ -154,7 +134,7 @@ void ZParameterExtEnvelope::SetParameterProcessing(int index, double ratio) {
   // Automation on the audio thread: a busy lock drops the value rather
   // than waiting.
   ZTryLocker lock(Envelope->Synchronizer, 1);
-  if (!lock.IsEntered() || p >= Envelope->GetCount()) return;
+  if (!lock.IsHeld() || p >= Envelope->GetCount()) return;
   SetParameter(Envelope->FastCopy[p], p, index, ratio);
   Envelope->BumpChangeCounter();
 }
