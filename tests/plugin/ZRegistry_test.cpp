@@ -201,7 +201,15 @@ TEST_F(RegistryTest, TenThousandParametersRegisterQuickly) {
   const auto start = std::chrono::steady_clock::now();
   plugin.InitializeParameters(1);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5);
+  // Growing by one record at a time copies the registry 10,000 times; the
+  // bound holds with room to spare in ordinary builds. Sanitizer builds run
+  // many times slower and share the machine with other tests.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const double bound = 10.0;
+#else
+  const double bound = 0.5;
+#endif
+  EXPECT_LT(seconds, bound);
   ASSERT_EQ(plugin.GetAutomatonCount(), 10000);
   EXPECT_EQ(plugin.GetParameterCount(), 5000);
   EXPECT_EQ(plugin.GetParameterByIDIfExists(ZStringT<60>("P9998")), 4999);
