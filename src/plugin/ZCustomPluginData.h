@@ -10,7 +10,7 @@
 
 #include "core/ZLock.h"
 #include "dsp/ZPolyTuner.h"
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzer.h"
 #include "plugin/ZAudioPlugin.h"
 
 class ZAudioPlugin::ZCustomPluginData {

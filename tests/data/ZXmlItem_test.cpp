@@ -14,6 +14,7 @@
 #include "graphics/ZVector2D.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZXmlDocumentTest.h"
 
 namespace {
 
@@ -63,13 +64,6 @@ std::string Shape(const ZXmlItem& item) {
     out += ')';
   }
   return out;
-}
-
-std::vector<std::string> AttributeNames(const ZXmlItem& item) {
-  std::vector<std::string> names;
-  for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
-    names.push_back(Narrow(a->Name.GetString()));
-  return names;
 }
 
 std::string Text(const ZXmlItem& item, const char* attribute) { return Narrow(item.GetAttribute(ZStringT<60>(attribute), "-")); }

@@ -11,20 +11,12 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "support/ZStringTest.h"
+#include "support/ZXmlDocumentTest.h"
 #include "support/ZTestRegistryPlugin.h"
 
 namespace {
 
 using TestPlugin = ZTestRegistryPlugin;
-
-std::vector<std::string> AttributeNames(ZXmlItem& item) {
-  std::vector<std::string> names;
-  for (ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) {
-    const std::u16string text = U16(a->Name.GetString());
-    names.emplace_back(text.begin(), text.end());
-  }
-  return names;
-}
 
 ZMIDIState Transport(double tempo, double position = -1, bool playing = false) {
   ZMIDIState state;

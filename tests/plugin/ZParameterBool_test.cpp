@@ -31,13 +31,6 @@ ZXmlStore Saving(ZXmlItem& item) { return ZXmlStore(item, ZXmlStore::Saving); }
 ZXmlStore LoadingNew(ZXmlItem& item) { return ZXmlStore(item, ZXmlStore::NewParameterIDs); }
 ZXmlStore LoadingOld(ZXmlItem& item) { return ZXmlStore(item, 0); }
 
-Names AttributeNames(const ZXmlItem& item) {
-  Names names;
-  for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
-    names.push_back(Narrow(a->Name.GetString()));
-  return names;
-}
-
 class ParameterBoolTest : public ::testing::Test {
 protected:
   ZTestUiQueueScope Queue;

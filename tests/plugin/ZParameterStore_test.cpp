@@ -9,6 +9,7 @@
 #include "plugin/ZParameter.h"
 #include "plugin/ZPlugin.h"
 #include "support/ZStringTest.h"
+#include "support/ZXmlDocumentTest.h"
 
 namespace {
 
@@ -43,15 +44,6 @@ class TestPlugin : public ZPlugin {
   void LoadUpdate() override {}
   void LoadUpdateGUI() override {}
 };
-
-std::vector<std::string> AttributeNames(ZXmlItem& item) {
-  std::vector<std::string> names;
-  for (ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext()) {
-    const std::u16string text = U16(a->Name.GetString());
-    names.emplace_back(text.begin(), text.end());
-  }
-  return names;
-}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/ZStringFormatter.h"
 
@@ -11,6 +12,14 @@
 #include "data/ZXmlItem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+
+// The item's attribute names in order, narrowed.
+inline std::vector<std::string> AttributeNames(const ZXmlItem& item) {
+  std::vector<std::string> names;
+  for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
+    names.push_back(Narrow(a->Name.GetString()));
+  return names;
+}
 
 // Sets and restores the global switch that turns ZBX saves into text XML.
 class ZDisableZBXScope {
