@@ -58,4 +58,7 @@ struct ZPluginShared {
   uint8 OscAutomateHarmonics = 0;
   uint8 ModulatorAutomateShape = 0;
   ZPluginPhaseGroup PhaseGroups[PhaseGroupCount];
+  // Longest block an LFO runs in one piece, live and offline.
+  int32 MaxLFOBlockSize = 256;
+  int32 MaxLFOBlockSizeOffline = 2048;
 };
