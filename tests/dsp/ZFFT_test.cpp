@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ZException.h"
+#include "support/ZSignalTest.h"
 #include "support/ZStringTest.h"
 
 namespace {
@@ -44,14 +45,6 @@ Spectrum ReferenceDFT(const std::vector<float>& x) {
   return out;
 }
 
-std::vector<float> RandomSignal(int n, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
-  std::vector<float> x(static_cast<std::size_t>(n));
-  for (float& v : x) v = value(random);
-  return x;
-}
-
 // Every size the class supports, against the reference; then the inverse
 // gives N x without the reciprocal flag and x with it. Odd offsets into a
 // larger array take the engine's unaligned road.
@@ -60,7 +53,7 @@ TEST(ZFFT, MatchesTheReferenceForEverySize) {
   for (int n = 2; n <= ZFFT<float>::MaxSize; n *= 2) {
     for (int offset : {0, 1}) {
       SCOPED_TRACE(testing::Message() << "N " << n << " offset " << offset);
-      const std::vector<float> x = RandomSignal(n, unsigned(n + offset));
+      const std::vector<float> x = ZTestNoise(n, unsigned(n + offset));
       const Spectrum reference = ReferenceDFT(x);
       std::vector<float> storage(std::size_t(n + 1));
       float* data = storage.data() + offset;
@@ -116,7 +109,7 @@ TEST(ZFFT, UnitImpulseGivesBinsOfOne) {
 TEST(ZFFT, InverseScaleMultipliesTheResult) {
   ZFFT<float> fft;
   fft.SetSize(16);
-  std::vector<float> x = RandomSignal(16, 3), data = x;
+  std::vector<float> x = ZTestNoise(16, 3), data = x;
   fft.Forward(data.data());
   fft.SetInverseScale(0.25f);
   fft.Inverse(data.data());
