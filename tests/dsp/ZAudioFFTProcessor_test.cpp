@@ -1,4 +1,5 @@
 #include "dsp/ZAudioFFTProcessor.h"
+#include "dsp/ZArrayOfBusses.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,31 @@ TEST(ZAudioFFTReader, FirstFrameAfterNSamplesThenEveryHop) {
   once.Reset();
   once.Process(x.data(), int(x.size()));
   EXPECT_EQ(once.Frames.size(), r.Frames.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZArrayOfBusses, SlotsFollowBusChannelAndStride) {
+  ZArrayOfBussesT<float, 8> a;
+  a.SetBusCountIfLower(2, 2, 3, 100);
+  ASSERT_EQ(a.GetAllocatedLength(), 100);
+  float** p = a.GetPointers();
+  EXPECT_EQ(p[1] - p[0], 100);
+  EXPECT_EQ(p[2], nullptr);
+  EXPECT_EQ(p[3] - p[0], 200);  // bus 1, channel 0: the third block
+  EXPECT_EQ(p[5], nullptr);
+  const float* block = p[0];
+  a.SetBusCountIfLower(2, 2, 3, 40);  // shorter: the block stays
+  EXPECT_EQ(a.GetAllocatedLength(), 100);
+  EXPECT_EQ(a.GetPointers()[0], block);
+  EXPECT_EQ(a.GetPointers()[1] - block, 40);
+  a.SetBusCountIfLower(2, 2, 3, 150);  // longer: grows
+  EXPECT_EQ(a.GetAllocatedLength(), 150);
+  a.SetCount(3, 10);
+  EXPECT_EQ(a.GetTotalChannels(), 3);
+  EXPECT_EQ(a.GetPointers()[2] - a.GetPointers()[0], 20);
 }
 
 }  // namespace
