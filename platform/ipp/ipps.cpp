@@ -24,7 +24,7 @@ namespace {
 // Validates the arrays and the length, then runs body.
 template <class Body, class... Arrays>
 IppStatus Checked(int len, Body&& body, const Arrays*... arrays) {
-  if (((arrays == nullptr) || ...)) return ippStsNullPtrErr;
+  if ((!arrays || ...)) return ippStsNullPtrErr;
   if (len <= 0) return ippStsSizeErr;
   body();
   return ippStsNoErr;

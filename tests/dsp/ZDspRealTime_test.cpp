@@ -11,7 +11,7 @@
 #include "dsp/ZAudioFFTProcessor.h"
 #include "dsp/ZAutoTunePitchComputer.h"
 #include "dsp/ZCrossoverSpectral.h"
-#include "dsp/ZPitchDetector.h"
+#include "dsp/ZPitchDetectorFFT.h"
 #include "support/ZSignalTest.h"
 
 namespace {

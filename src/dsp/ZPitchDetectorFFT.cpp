@@ -1,4 +1,4 @@
-#include "dsp/ZPitchDetector.h"
+#include "dsp/ZPitchDetectorFFT.h"
 
 #include <cmath>
 #include <cstring>
