@@ -56,7 +56,7 @@ void ZAudioFFTProcessorMultiChannel::Actualise() {
   // Slots bus x stride + channel must not reach into the next bus.
   if (Stride < Channels) Stride = Channels;
   const int64_t busses = InputBusses > OutputBusses ? InputBusses : OutputBusses;
-  if (int64_t(Channels) * busses * 2 * int64_t(Size > 0 ? Size : 1) > (int64_t(1) << 30) ||
+  if (int64_t(Channels) * busses * 2 * int64_t(Size > 0 ? Size : 1) > (int64_t(1) << 26) ||
       int64_t(Stride) * busses > (int64_t(1) << 20))
     throw ZException("", "FFT processor configuration is too large.", ZException::CodeInvalidArgument);
 

@@ -58,7 +58,8 @@ class ZAudioFFTProcessorMultiChannel : public ZAudioFFTProcessorBase {
 public:
   // With at most one bus each way the stride becomes the channel count; a
   // stride below the channel count is raised to it. Sizes all frame,
-  // accumulator and spectrum storage.
+  // accumulator and spectrum storage; throws ZException "FFT processor
+  // configuration is too large." (code 2) beyond 2^26 floats of it.
   void Actualise() override;
   // Also zeroes the frames and accumulators.
   void Reset() override;

@@ -152,6 +152,10 @@ TEST(ZAudioFFTProcessor, OverlapLimitsAndBadSizes) {
   p.Process(in, out, 64);  // never set up: silence, no framing
   EXPECT_EQ(p.Frames, 0);
   EXPECT_EQ(y[0], 0.0f);
+  Identity huge;  // storage beyond 2^26 floats is refused before anything is allocated
+  huge.Size = 65536;
+  huge.Channels = 600;
+  EXPECT_THROW(huge.Actualise(), ZException);
   p.Size = 0;
   p.Actualise();  // not configured: nothing happens
   p.Process(in, out, 64);
