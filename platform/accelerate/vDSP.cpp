@@ -1,5 +1,8 @@
 #include "accelerate/vDSP.h"
 
+#include <cmath>
+#include <limits>
+
 void vDSP_vsq(const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * A[n * IA];
 }
@@ -46,4 +49,57 @@ void vDSP_vadd(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, f
 void vDSP_vsadd(const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) {
   const float b = *B;
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] + b;
+}
+
+void vDSP_vmul(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
+               vDSP_Length N) {
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * B[n * IB];
+}
+
+namespace {
+template <class Value>
+void MaximumWithIndex(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N, Value value) {
+  float best = -std::numeric_limits<float>::infinity();
+  vDSP_Length at = 0;
+  for (vDSP_Length n = 0; n < N; ++n) {
+    const float v = value(A[n * IA]);
+    if (v > best || n == 0) {
+      best = v;
+      at = n * vDSP_Length(IA);
+    }
+  }
+  *C = best;
+  *I = at;
+}
+}  // namespace
+
+void vDSP_maxv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
+  vDSP_Length unused = 0;
+  MaximumWithIndex(A, IA, C, &unused, N, [](float v) { return v; });
+}
+
+void vDSP_maxvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) {
+  MaximumWithIndex(A, IA, C, I, N, [](float v) { return v; });
+}
+
+void vDSP_maxmgvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) {
+  MaximumWithIndex(A, IA, C, I, N, [](float v) { return std::fabs(v); });
+}
+
+void vDSP_zvphas(const DSPSplitComplex* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = std::atan2(A->imagp[n * IA], A->realp[n * IA]);
+}
+
+void vDSP_svesq(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
+  float sum = 0.0f;
+  for (vDSP_Length n = 0; n < N; ++n) sum += A[n * IA] * A[n * IA];
+  *C = sum;
+}
+
+void vDSP_vspdp(const float* A, vDSP_Stride IA, double* C, vDSP_Stride IC, vDSP_Length N) {
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = double(A[n * IA]);
+}
+
+void vDSP_vdpsp(const double* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = float(A[n * IA]);
 }

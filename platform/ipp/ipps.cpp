@@ -1,5 +1,6 @@
 #include "ipp/ipps.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <xmmintrin.h>
@@ -17,6 +18,127 @@ IppStatus ippsThreshold_LT_32f_I(Ipp32f* pSrcDst, int len, Ipp32f level) {
   for (int n = 0; n < len; ++n)
     if (pSrcDst[n] < level) pSrcDst[n] = level;
   return ippStsNoErr;
+}
+
+namespace {
+// Validates the arrays and the length, then runs body.
+template <class Body, class... Arrays>
+IppStatus Checked(int len, Body&& body, const Arrays*... arrays) {
+  if ((!arrays || ...)) return ippStsNullPtrErr;
+  if (len <= 0) return ippStsSizeErr;
+  body();
+  return ippStsNoErr;
+}
+
+constexpr double Pi = 3.14159265358979323846;
+
+template <class Shape>
+IppStatus Window(Ipp32f* v, int len, Shape shape) {
+  return Checked(
+      len,
+      [&] {
+        if (len == 1) return;
+        const double m = double(len - 1);
+        for (int i = 0; i < len; ++i) v[i] = float(double(v[i]) * shape(double(i), m));
+      },
+      v);
+}
+}  // namespace
+
+IppStatus ippsMove_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) { return ippsCopy_32f(pSrc, pDst, len); }
+
+IppStatus ippsCopy_64f(const Ipp64f* pSrc, Ipp64f* pDst, int len) {
+  return Checked(len, [&] { std::memmove(pDst, pSrc, sizeof(Ipp64f) * size_t(len)); }, pSrc, pDst);
+}
+
+IppStatus ippsMul_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
+  return Checked(len, [&] { for (int n = 0; n < len; ++n) pSrcDst[n] *= pSrc[n]; }, pSrc, pSrcDst);
+}
+
+IppStatus ippsSub_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
+  return Checked(len, [&] { for (int n = 0; n < len; ++n) pSrcDst[n] -= pSrc[n]; }, pSrc, pSrcDst);
+}
+
+IppStatus ippsThreshold_LT_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len, Ipp32f level) {
+  return Checked(
+      len, [&] { for (int n = 0; n < len; ++n) pDst[n] = pSrc[n] < level ? level : pSrc[n]; }, pSrc, pDst);
+}
+
+IppStatus ippsMinMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, Ipp32f* pMax) {
+  return Checked(
+      len,
+      [&] {
+        Ipp32f lo = pSrc[0], hi = pSrc[0];
+        for (int n = 1; n < len; ++n) {
+          if (pSrc[n] < lo) lo = pSrc[n];
+          if (pSrc[n] > hi) hi = pSrc[n];
+        }
+        *pMin = lo;
+        *pMax = hi;
+      },
+      pSrc, pMin, pMax);
+}
+
+IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len) {
+  return Checked(
+      len, [&] { for (int n = 0; n < len; ++n) pDst[n] = std::hypot(pSrc[n].re, pSrc[n].im); }, pSrc, pDst);
+}
+
+IppStatus ippsCartToPolar_32fc(const Ipp32fc* pSrc, Ipp32f* pDstMagn, Ipp32f* pDstPhase, int len) {
+  return Checked(
+      len,
+      [&] {
+        for (int n = 0; n < len; ++n) {
+          const Ipp32fc v = pSrc[n];  // the outputs may overlay the input
+          pDstMagn[n] = std::hypot(v.re, v.im);
+          pDstPhase[n] = std::atan2(v.im, v.re);
+        }
+      },
+      pSrc, pDstMagn, pDstPhase);
+}
+
+IppStatus ippsPolarToCart_32fc(const Ipp32f* pSrcMagn, const Ipp32f* pSrcPhase, Ipp32fc* pDst, int len) {
+  return Checked(
+      len,
+      [&] {
+        for (int n = 0; n < len; ++n) {
+          const Ipp32f m = pSrcMagn[n], p = pSrcPhase[n];
+          pDst[n].re = m * std::cos(p);
+          pDst[n].im = m * std::sin(p);
+        }
+      },
+      pSrcMagn, pSrcPhase, pDst);
+}
+
+IppStatus ippsMul_32fc(const Ipp32fc* pSrc1, const Ipp32fc* pSrc2, Ipp32fc* pDst, int len) {
+  return Checked(
+      len,
+      [&] {
+        for (int n = 0; n < len; ++n) {
+          const Ipp32fc a = pSrc1[n], b = pSrc2[n];
+          pDst[n].re = a.re * b.re - a.im * b.im;
+          pDst[n].im = a.re * b.im + a.im * b.re;
+        }
+      },
+      pSrc1, pSrc2, pDst);
+}
+
+IppStatus ippsPowx_32f_A24(const Ipp32f* pSrc1, Ipp32f value, Ipp32f* pDst, Ipp32s len) {
+  return Checked(len, [&] { for (int n = 0; n < len; ++n) pDst[n] = std::pow(pSrc1[n], value); }, pSrc1, pDst);
+}
+
+IppStatus ippsWinHann_32f_I(Ipp32f* pSrcDst, int len) {
+  return Window(pSrcDst, len, [](double i, double m) { return 0.5 - 0.5 * std::cos(2.0 * Pi * i / m); });
+}
+
+IppStatus ippsWinBlackmanStd_32f_I(Ipp32f* pSrcDst, int len) {
+  return Window(pSrcDst, len, [](double i, double m) {
+    return 0.42 - 0.5 * std::cos(2.0 * Pi * i / m) + 0.08 * std::cos(4.0 * Pi * i / m);
+  });
+}
+
+IppStatus ippsWinBartlett_32f_I(Ipp32f* pSrcDst, int len) {
+  return Window(pSrcDst, len, [](double i, double m) { return i <= m / 2.0 ? 2.0 * i / m : 2.0 - 2.0 * i / m; });
 }
 
 namespace {
