@@ -183,6 +183,8 @@ void ZAudioPluginBase::UndoLoad(ZUndoItem& item) {
       if (!record) continue;
       record->LastSentValue = entry.Value;
       ZParameter& parameter = *record->Parameter;
+      ZPlugin* owner = parameter.GetPlugin();
+      ZLockerT<1> state(owner ? &owner->GetStateLock() : nullptr, true, 1);
       if (parameter.SetParameterEdited(entry.Value)) {
         // A ramp of an earlier edit would carry the processing value off
         // again; it is dropped in the plug-in that schedules it.

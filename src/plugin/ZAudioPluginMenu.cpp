@@ -12,6 +12,8 @@ namespace {
 // The edited value to its default, and the processing value along when
 // the edited one changed: at once, without a ramp or a report to the host.
 void ResetToDefault(ZParameter& parameter) {
+  ZPlugin* owner = parameter.GetPlugin();
+  ZLockerT<1> state(owner ? &owner->GetStateLock() : nullptr, true, 1);
   const double value = parameter.GetParameterDefaultValue();
   if (parameter.SetParameterEdited(value)) parameter.SetParameterProcessing(value);
 }

@@ -292,10 +292,11 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
     ZAudioPlugin* Plugin;
     bool Saved;
     ~StoreFlag() { Plugin->SetFlag(FlagStoreInProgress, Saved); }
-  } storeFlag{this, HasFlag(FlagStoreInProgress)};
-  SetFlag(FlagStoreInProgress, true);
+  };
   bool ok = true;
   {
+    StoreFlag storeFlag{this, HasFlag(FlagStoreInProgress)};
+    SetFlag(FlagStoreInProgress, true);
     // Saving takes the locks as well: automation from the audio thread
     // writes the values that a save reads.
     ZAudioPlugin* owner = HasFlag(FlagModularGrid) ? root : this;

@@ -91,6 +91,15 @@ public:
   // Queues OnChangeGUI and returns true. Kinds store the value (clamped or
   // rounded) first and return whether it changed; the processing value is
   // not touched.
+  //
+  // Who writes values under which lock: host automation on the audio thread
+  // writes edited and processing values while it holds the owner plug-in's
+  // processing and state locks (it only tries them and drops the value when
+  // either is busy); the processing road writes processing values under the
+  // same two locks. An edit from the user-interface side (the editor's
+  // controls and menus, undo, SetBypass) holds the owner's state lock,
+  // waiting, around both setters; a store or load holds the processing and
+  // state locks. So no two threads ever write or read a value at once.
   virtual bool SetParameterEdited(double ratio);
   virtual double GetParameterProcessing() { return GetParameterEdited(); }
   virtual double GetParameterEdited() { return 0; }
