@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -336,13 +337,18 @@ TEST(ZEnvelopeComputer, BlockFormsAgreeWithSingleValues) {
     e.Settings |= ZEnvelope::ParametersExposed;
     e.RepairFull();
     ZEnvelopeComputer computer(e);
+    // The sweep is evaluated in calls of run samples each (1 .. 11), so
+    // the kernels' short tails and every cut between segments are met.
     for (int run = 1; run <= 11; ++run) {
-      const int count = run * 37;
+      const int count = 400 + run;
       const double dx = 4.4 / count;
       std::vector<float> block(count), byIndex(count), positions(count);
-      computer.GetIncreasing(block.data(), -0.2, dx, count);
       for (int i = 0; i < count; ++i) positions[i] = float(-0.2 + i * dx);
-      computer.GetByIndices(byIndex.data(), positions.data(), count);
+      for (int i = 0; i < count; i += run) {
+        const int n = std::min(run, count - i);
+        computer.GetIncreasing(block.data() + i, -0.2 + i * dx, dx, n);
+        computer.GetByIndices(byIndex.data() + i, positions.data() + i, n);
+      }
       for (int i = 0; i < count; ++i) {
         const double x = -0.2 + i * dx;
         const double expected = computer.Get(x);
@@ -353,6 +359,7 @@ TEST(ZEnvelopeComputer, BlockFormsAgreeWithSingleValues) {
         const double expectedF = computer.Get(positions[i]);
         EXPECT_NEAR(byIndex[i], expectedF, spread) << round << " " << run << " " << i;
       }
+      computer.GetIncreasing(block.data(), -0.2, dx, count);
       EXPECT_DOUBLE_EQ(computer.CurrentX, -0.2 + count * dx);
     }
   }
