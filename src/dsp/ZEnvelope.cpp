@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
+#include <limits>
 #include <new>
 #include <type_traits>
 
@@ -1245,6 +1247,41 @@ void ZEnvelopeComputer::GetIncreasing(T* out, double x, double dx, int count) {
   CurrentX = x + count * dx;
 }
 
+namespace {
+
+// The smallest float not below v: for a float p, p < v exactly when
+// p < RoundUp(v), and p >= v exactly when p >= RoundUp(v).
+float RoundUp(double v) {
+  float f = float(v);
+  if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+  return f;
+}
+
+// The first index from j on whose position leaves [start, end).
+int RunEnd(const double* positions, int j, int count, double start, double end) {
+  while (j < count && positions[j] < end && positions[j] >= start) ++j;
+  return j;
+}
+int RunEnd(const float* positions, int j, int count, double start, double end) {
+  const float lo = RoundUp(start), hi = RoundUp(end);
+  // Sixteen at a time while all stay inside: the common case of a long run.
+  const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+  while (j + 16 <= count) {
+    __m128 inside = _mm_setzero_ps();
+    inside = _mm_cmpeq_ps(inside, inside);
+    for (int k = 0; k < 16; k += 4) {
+      const __m128 p = _mm_loadu_ps(positions + j + k);
+      inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmplt_ps(p, vhi), _mm_cmpge_ps(p, vlo)));
+    }
+    if (_mm_movemask_ps(inside) != 15) break;
+    j += 16;
+  }
+  while (j < count && positions[j] < hi && positions[j] >= lo) ++j;
+  return j;
+}
+
+}  // namespace
+
 template <class T>
 void ZEnvelopeComputer::GetByIndices(T* out, const T* positions, int count) const {
   const int last = Items.GetCount() - 1;
@@ -1255,10 +1292,7 @@ void ZEnvelopeComputer::GetByIndices(T* out, const T* positions, int count) cons
     const double v = positions[i];
     while (s > 0 && v < Items[s - 1].EndX()) --s;
     while (s < last && v >= Items[s].EndX()) ++s;
-    const double end = Items[s].EndX();
-    const double start = s > 0 ? Items[s - 1].EndX() : -Huge;
-    int j = i + 1;
-    while (j < count && double(positions[j]) < end && double(positions[j]) >= start) ++j;
+    const int j = RunEnd(positions, i + 1, count, s > 0 ? Items[s - 1].EndX() : -Huge, Items[s].EndX());
     Items[s].GetByIndices(out + i, positions + i, j - i);
     i = j;
   }

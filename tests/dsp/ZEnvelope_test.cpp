@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -362,6 +363,28 @@ TEST(ZEnvelopeComputer, BlockFormsAgreeWithSingleValues) {
       computer.GetIncreasing(block.data(), -0.2, dx, count);
       EXPECT_DOUBLE_EQ(computer.CurrentX, -0.2 + count * dx);
     }
+  }
+}
+
+// Positions in any order, at segment ends and outside the range.
+TEST(ZEnvelopeComputer, ByIndicesInAnyOrder) {
+  ZEnvelope e;
+  e.AddItem(Point(0, 0, 0.5, 0));
+  e.AddItem(Point(0.25, 1, 0.25, 8));
+  e.AddItem(Point(0.5, 0.2, 0.3, 12));
+  e.AddItem(Point(1, 0.6));
+  ZEnvelopeComputer computer(e);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> spread(-0.5f, 1.5f);
+  std::vector<float> positions(1000), out(1000);
+  for (size_t i = 0; i < positions.size(); ++i)
+    positions[i] = i % 7 == 0 ? float(computer.GetItem(int(i / 7) % computer.GetItemCount()).EndX())
+                 : i % 50 < 30 ? 0.3f + 0.0001f * float(i % 50) : spread(random);
+  positions[5] = std::numeric_limits<float>::quiet_NaN();
+  computer.GetByIndices(out.data(), positions.data(), int(positions.size()));
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i == 5) continue;
+    EXPECT_NEAR(out[i], computer.Get(positions[i]), 2e-6) << i << " " << positions[i];
   }
 }
 
