@@ -12,11 +12,16 @@
 // writes the processing copies on the audio thread without a lock and asks
 // for a render (RequestRender); the owner polls RenderPending at the start
 // of a block.
+#include <cmath>
+
 #include "core/ZEvent.h"
 #include "core/ZLock.h"
 #include "core/ZOnItemParams.h"
 #include "core/ZTypes.h"
 #include "dsp/ZEnvelope.h"
+#include "dsp/ZOscillatorInterpolator.h"
+
+class ZXmlStore;
 
 class ZParameterExtOscillator;
 
@@ -104,7 +109,16 @@ public:
     ZEnvelope AmplitudeTransform;
   };
 
-  ZOscillator() : Synchronizer(&RWLock) {}
+  // The table holds one sine cycle until rendering comes with the
+  // oscillator model.
+  ZOscillator() : Synchronizer(&RWLock) {
+    constexpr int n = ZOscillatorInterpolator::TableSize;
+    for (int i = 0; i < n; ++i) TableData[i + 1] = float(std::sin(6.283185307179586 * i / n));
+    TableData[0] = TableData[n];
+    TableData[n + 1] = TableData[1];
+    TableData[n + 2] = TableData[2];
+    Interpolator.Table = TableData + 1;
+  }
   ZOscillator(const ZOscillator&) = delete;
   ZOscillator& operator=(const ZOscillator&) = delete;
 
@@ -115,6 +129,10 @@ public:
     ProcessingNormal = EditedNormal;
     ProcessingHarmonics = EditedHarmonics;
   }
+
+  // The document form. Until the oscillator model comes it writes and reads
+  // nothing, so an owner's sub-item for it stays empty.
+  void Store(ZXmlStore& store) { (void)store; }
 
   // Recomputes the harmonic levels and phases of set from its generator
   // settings under the oscillator's lock (the one rendering takes). The
@@ -135,6 +153,10 @@ public:
   }
 
   SettingsNormal Normal;
+  // The rendered table with its guard samples, and the record readers see
+  // it through.
+  float TableData[ZOscillatorInterpolator::TableSize + 3];
+  ZOscillatorInterpolator Interpolator;
   ParameterSetNormal ProcessingNormal;
   ParameterSetNormal EditedNormal;
   ParameterSetHarmonics ProcessingHarmonics;

@@ -22,6 +22,7 @@ void ZParameterExtADSR::Create(ZAudioPluginBase& plugin, ZADSR& generator, const
                                char registerWithPlugin, ZModulationManager* manager) {
   Generator = &generator;
   generator.ParameterExt = this;
+  generator.VoiceValues = this;
   SectionName = sectionName;
   Manager = manager;
   if (registerWithPlugin) plugin.GetRegisteredParameterSets().Add(this);
@@ -136,4 +137,46 @@ ZParameterDoubleBase& ZParameterExtADSR::GetSettingParameter(ZADSR::Setting sett
       &Delay,   &Attack,    &Hold,    &Decay,       &Release,    &TremoloFadeIn, &Sustain,
       &Smoothing, &HoldLevel, &Tremolo, &AttackShape, &DecayShape, &ReleaseShape,  &TremoloRate};
   return *parameters[setting];
+}
+
+namespace {
+
+template <class B>
+double VoiceValue(B& binder, double value, const ZVoiceInfo& voice, bool& modulated) {
+  ZModulationProcessor* processor = binder.GetModulationProcessor();
+  modulated = processor && processor->IsEnabled() &&
+              (processor->GetItemCount() > 0 || processor->IsAnalogDriftEnabled());
+  if (!modulated) return value;
+  const double min = double(binder.Value.Min), max = double(binder.Value.Max);
+  const double range = max - min;
+  double fraction = range > 0 ? (value - min) / range : 0.0;
+  fraction = fraction < 0 ? 0.0 : (fraction > 1 ? 1.0 : fraction);
+  const double position =
+      ZModulationProcessor::ModulatePosition(binder.Value.ConvertRatio(fraction), processor->GetModulationValue(voice, 0),
+                                             processor->GetDomain(), processor->IsCircular());
+  return min + range * binder.Value.ConvertRatioBack(position);
+}
+
+}  // namespace
+
+double ZParameterExtADSR::GetVoiceValue(int setting, const ZVoiceInfo& voice, bool& modulated) {
+  modulated = false;
+  if (!Generator || setting < 0 || setting >= ZADSR::SettingCount) return 0;
+  const double value = Generator->Processing(ZADSR::Setting(setting));
+  switch (setting) {
+    case ZADSR::Delay: return VoiceValue(Delay, value, voice, modulated);
+    case ZADSR::Attack: return VoiceValue(Attack, value, voice, modulated);
+    case ZADSR::Hold: return VoiceValue(Hold, value, voice, modulated);
+    case ZADSR::Decay: return VoiceValue(Decay, value, voice, modulated);
+    case ZADSR::Release: return VoiceValue(Release, value, voice, modulated);
+    case ZADSR::TremoloFadeIn: return VoiceValue(TremoloFadeIn, value, voice, modulated);
+    case ZADSR::Sustain: return VoiceValue(Sustain, value, voice, modulated);
+    case ZADSR::Smoothing: return VoiceValue(Smoothing, value, voice, modulated);
+    case ZADSR::HoldLevel: return VoiceValue(HoldLevel, value, voice, modulated);
+    case ZADSR::Tremolo: return VoiceValue(Tremolo, value, voice, modulated);
+    case ZADSR::AttackShape: return VoiceValue(AttackShape, value, voice, modulated);
+    case ZADSR::DecayShape: return VoiceValue(DecayShape, value, voice, modulated);
+    case ZADSR::ReleaseShape: return VoiceValue(ReleaseShape, value, voice, modulated);
+    default: return VoiceValue(TremoloRate, value, voice, modulated);
+  }
 }

@@ -30,7 +30,7 @@
 
 class ZModulationManager;
 
-class ZParameterExtADSR : public ZParameterExt {
+class ZParameterExtADSR : public ZParameterExt, public ZADSRVoiceValues {
 public:
   // Option bits; the constructor sets OptionExtended.
   enum : uint8 {
@@ -153,6 +153,10 @@ public:
   // The binder of a setting (for the generator's voices, which read its
   // modulation and processing value).
   ZParameterDoubleBase& GetSettingParameter(ZADSR::Setting setting);
+  // A setting's processing value for one voice: modulated (processor on,
+  // with sources or analog drift) through the binder's range and control
+  // curve. Audio thread; no lock, no allocation.
+  double GetVoiceValue(int setting, const ZVoiceInfo& voice, bool& modulated) override;
 
   // The bound generator and the modulation manager (not owned); null until
   // Create, the manager null without modulation.

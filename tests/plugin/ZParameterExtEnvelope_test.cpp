@@ -19,7 +19,12 @@ using Counter = ZTestNotifyCounter;
 
 class EnvelopeSetTest : public ::testing::Test {
 protected:
-  EnvelopeSetTest() { ZAudioPluginBase::AutomationCompatibilityMode = 0; }
+  // The envelope's counter starts at a random draw; a fixed start keeps
+  // "one more change" a plain +1 here.
+  EnvelopeSetTest() {
+    ZAudioPluginBase::AutomationCompatibilityMode = 0;
+    Envelope.ChangeCounter = 1000;
+  }
   ~EnvelopeSetTest() override { ZAudioPluginBase::AutomationCompatibilityMode = -1; }
 
   // Points at the given x and y; the envelope's ranges stay 0 .. 1.

@@ -19,39 +19,8 @@
 #include "support/ZUiTick.h"
 #include "support/ZThreadTest.h"
 
-// Allocations of this executable, counted per thread: the audio thread's
-// count must not move once the plug-in is set up.
-namespace {
-thread_local long long ThreadAllocations = 0;
-}  // namespace
-
-// Every plain form is replaced, so that each allocation is paired with its
-// release; kept out of line, so that the compiler does not pair the
-// new-expressions of this file with free.
-namespace {
-void* CountedAllocation(std::size_t size) noexcept {
-  ++ThreadAllocations;
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (void* p = CountedAllocation(size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAllocation(size);
-}
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAllocation(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// Allocations of this executable, counted per thread.
+#include "support/ZAllocationCounter.h"
 
 namespace {
 

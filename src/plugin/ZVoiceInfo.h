@@ -1,0 +1,18 @@
+#pragma once
+// ZVoiceInfo: the descriptor of one voice handed to per-voice operations.
+// So far it carries what the envelope generator's voices draw from: the
+// voice's own random generator. Header only, so the DSP layer below the
+// plug-in layers can take it.
+#include "core/ZRand.h"
+#include "core/ZTypes.h"
+
+struct ZVoiceInfo {
+  // One draw of the voice's generator (a 48-bit state stepped like the
+  // global one): bits 16 to 47 of the new state. The voice's thread only.
+  unsigned int NextRandom() const {
+    return unsigned(ZRandT<ZRandBase, unsigned int>::Step(RandomState) >> 16);
+  }
+
+  // Drawing advances it even through a const descriptor.
+  mutable uint64 RandomState = 0;
+};
