@@ -14,6 +14,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameterDouble.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
@@ -34,6 +35,8 @@ void* CountedAllocation(std::size_t size) noexcept {
   return std::malloc(size ? size : 1);
 }
 }  // namespace
+
+long long ZTestThreadAllocations() { return ThreadAllocations; }
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (void* p = CountedAllocation(size)) return p;
