@@ -131,6 +131,9 @@ public:
     OptionMultiParameters32 = 1ull << 34,
     // Set at the end of InitializePlugin.
     OptionInitialized = 1ull << 35,
+    // Macro controls that allow it show the host a continuous parameter
+    // whatever their step count.
+    OptionSteppedContinuousAllowed = 1ull << 36,
   };
   static constexpr uint64 DefaultOptions =
       OptionBypassParameter | OptionOversamplingParameters | OptionAudioOptionsKept | OptionAGCAvailable |
