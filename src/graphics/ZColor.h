@@ -15,6 +15,28 @@ struct ZColor {
   constexpr ZColor() = default;
   constexpr ZColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) : R(r), G(g), B(b), A(a) {}
 
+  // Red, green and blue from hue, saturation and value, each 0..255 (six
+  // hue sectors, integer arithmetic); alpha stays.
+  void SetHSV(uint8 h, uint8 s, uint8 v) {
+    if (s == 0) {
+      R = G = B = v;
+      return;
+    }
+    const int sector = (6 * h) >> 8;
+    const int f = (6 * h) & 255;
+    const uint8 p = uint8(((v + 1) * (255 - s)) >> 8);
+    const uint8 q = uint8(((v + 1) * (255 - (((s + 1) * f) >> 8))) >> 8);
+    const uint8 t = uint8(((v + 1) * (255 - (((s + 1) * (255 - f)) >> 8))) >> 8);
+    switch (sector) {
+      case 0: R = v, G = t, B = p; break;
+      case 1: R = q, G = v, B = p; break;
+      case 2: R = p, G = v, B = t; break;
+      case 3: R = p, G = q, B = v; break;
+      case 4: R = t, G = p, B = v; break;
+      default: R = v, G = p, B = q; break;
+    }
+  }
+
   // Reads the leading hexadecimal digits of text (stopping at the first other
   // character) into a number: a text of exactly 8 characters gives red,
   // green, blue and alpha from the most significant byte down, any other

@@ -142,6 +142,24 @@ public:
   // subsystem gives it one).
   ZParameter* Parameter = nullptr;
 
+  // --- Settings document (main thread, under the plug-in's locks)
+  // Back to a macro control without targets.
+  void SetUndefined() {
+    Bindings.SetUndefined();
+    ClearDependents();
+  }
+  // The macro control's own settings (none of its own yet).
+  void StoreSettings(ZXmlStore& store) { (void)store; }
+  // The targets as "Parameter" children.
+  void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
+  // The macro controls whose bindings' expressions read this one.
+  void ClearDependents() { Dependents.Clear(0, 0); }
+  void AddDependent(int index) {
+    for (int dependent : Dependents)
+      if (dependent == index) return;
+    Dependents.Add(index);
+  }
+
 private:
   double mPreparedRate = 0.0;
 };

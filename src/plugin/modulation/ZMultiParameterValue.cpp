@@ -101,7 +101,7 @@ ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bo
 
 // --- ZMultiParameter ------------------------------------------------------------------
 
-ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : Owner(&plugin) {
+ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : Bindings(plugin), Owner(&plugin) {
   ValueParameter.Value.Multi = this;
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
@@ -159,6 +159,7 @@ bool ZMultiParameter::IsDefined() const {
   if (EditorMode == ZMultiParameterEditorMode::Spacer || Mode == ModeMeter || !Name.IsEmpty() ||
       !Dependents.IsEmpty())
     return true;
-  // Bindings count as enabled until they carry their own switch.
-  return !Bindings.Bindings.IsEmpty();
+  for (const ZMultiParameterItem* binding : Bindings.Bindings)
+    if (binding->Enabled) return true;
+  return false;
 }
