@@ -1,4 +1,5 @@
 #include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
 
 #include "core/ZException.h"
 
@@ -156,3 +157,11 @@ bool ZFastSemaphore::Enter(bool wait, int mode, bool spin) {
 void ZFastSemaphore::Exit(int mode) {
   if (mCounter.fetch_add(1) + 1 <= 0) ZSemaphore::Exit(mode);
 }
+
+namespace {
+thread_local int32 NoWaitDepth = 0;
+}  // namespace
+
+ZNoWaitScope::ZNoWaitScope() noexcept { ++NoWaitDepth; }
+ZNoWaitScope::~ZNoWaitScope() { --NoWaitDepth; }
+bool ZIsNoWaitThread() noexcept { return NoWaitDepth > 0; }

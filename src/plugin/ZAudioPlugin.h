@@ -135,6 +135,9 @@ public:
     // A module used as a building block of another plug-in: its settings
     // are its parameters and the global and advanced settings alone.
     OptionBasic = 1ull << 36,
+    // Macro controls that allow it show the host a continuous parameter
+    // whatever their step count.
+    OptionSteppedContinuousAllowed = 1ull << 37,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;

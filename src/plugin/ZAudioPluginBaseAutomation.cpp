@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ZNoWaitScope.h"
 #include "gui/ZControl.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPlugin.h"
@@ -264,6 +265,8 @@ void ZAudioPluginBase::InterpolationFinish() {
 // --- Host automation --------------------------------------------------------------------
 
 void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
+  // Everything on this path only tries its locks, parameter proxies too.
+  ZNoWaitScope noWait;
   ZTryLocker parameters(mParameterLock, 0);
   if (!parameters.IsHeld()) return;
   ZTryLocker processing(GetProcessingLock(), 0);

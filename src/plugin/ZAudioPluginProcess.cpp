@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "accelerate/vDSP.h"
+#include "core/ZNoWaitScope.h"
 #include "dsp/kernels/ZArrayGain.h"
 #include "gui/style/ZWindowsModule.h"
 #include "ipp/ipps.h"
@@ -135,6 +136,7 @@ void ZAudioPlugin::WakeUp() {
 
 void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (samples < 0) return;
+  ZNoWaitScope noWait;  // the audio thread waits for no lock
   bool done = false;
   {
     ZTryLocker processing(GetProcessingLock(), 0);

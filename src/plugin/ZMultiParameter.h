@@ -1,20 +1,118 @@
 #pragma once
 // ZAudioPlugin::ZMultiParameter: one macro control of a plug-in, which
-// drives other parameters through bindings. This is the least the plug-in
-// core needs to create, set up and run macro controls; the macro control's
-// own parameter, its bindings and their processing come with the
-// modulation subsystem.
+// drives other parameters through bindings. So far: what the plug-in core
+// needs to create, set up and run macro controls, and the macro control's
+// host parameter with its steps, names and value texts; the value modes,
+// banks, the processing of bindings and the settings document come with
+// the modulation subsystem.
 //
 // Construction and Initialize run on the main thread (creation, set-up);
 // the Process calls run on the audio thread and neither allocate nor wait.
+#include "core/ZList.h"
+#include "gui/ZValueNumber.h"
+#include "gui/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterAccess.h"
+#include "plugin/ZParameterDouble.h"
+#include "plugin/ZParameterInt.h"
+#include "plugin/modulation/ZMultiParameterEditorMode.h"
 
 class ZAudioPlugin::ZMultiParameter : public ZEventTarget {
 public:
+  // --- The host parameter (ZMultiParameterValue.cpp) ---------------------
+
+  // The value of the macro control's host parameter: a number 0..1 whose
+  // texts and text parsing are the macro control's (GetRatioText,
+  // ParseRatioText, CustomizeTextEditor).
+  class ZValueMultiParameter : public ZValueNumber<double, double, 0, 0> {
+  public:
+    ZValueMultiParameter() = default;
+
+    // The text of the current ratio (0 for a range of zero width).
+    ZStringT<60> GetText_() const override;
+    // ParseRatioText; within 1e-10 of the value: false, nothing changes;
+    // else the value, marked changed and limited to the range, and true.
+    bool SetText_(const ZStringT<60>& text) override;
+    void CustomizeTextEditor(ZEditTextDialog& dialog) override;
+    ZStringT<60> GetRatioText(double ratio) const override;
+    double ParseRatioText(const ZStringT<60>& text) const override;
+
+    // The owner (borrowed).
+    ZMultiParameter* Multi = nullptr;
+  };
+
+  // The host parameter of a macro control: what a host automates, names
+  // and shows of it. Edits within 1e-8 of the value are ignored; the host
+  // sees steps (GetParameterValueCount) by the macro control's mode.
+  class ZParameterMultiParameter : public ZParameterDoubleT<ZValueMultiParameter, double> {
+  public:
+    ZParameterMultiParameter() = default;
+    ~ZParameterMultiParameter() override;
+
+    ZStringT<60> GetHelpMessage() const override;
+    bool SetParameterEdited(double ratio) override;
+    // The ratio, snapped to the nearest of the host steps when there are 3
+    // or more.
+    double GetParameterEdited() override;
+    int GetParameterValueCount() override;
+    ZAudioPlugin::ZMultiParameter* GetMultiParameter() override { return Value.Multi; }
+    bool HasParameterIDForHost() override;
+    // full: "Group -> Name" (the name without a group); else "Name (Group)"
+    // ("Name" without a group), empty for a name beginning with "*". Empty
+    // without a name.
+    ZStringT<60> GetParameterIDForHost(bool full) override;
+  };
+
+  // Its modes.
+  enum ModeType : int32 { ModeNormal = 0, ModeSwitch, ModeTrigger, ModeBanks, ModeMeter };
+
   // The creator sets Owner (already this plug-in) and Index.
-  explicit ZMultiParameter(ZAudioPlugin& plugin) : Owner(&plugin), Bindings(plugin) {}
-  ~ZMultiParameter() override = default;
+  explicit ZMultiParameter(ZAudioPlugin& plugin);
+  ~ZMultiParameter() override;
+
+  // Back to a fresh macro control's parameters: the host parameter
+  // ("Value", no identifier of its own, 0..1, default and value 0.5, then
+  // named by SetValueParameterName), "Speed" 0..10, "Switch time" 0..60 and
+  // "Step count" 1..1000 ("Off" at 1, default 1). Main thread.
+  void SetUpParameters();
+  // Names the host parameter "Param " and the macro control's number from 1.
+  void SetValueParameterName();
+
+  // The value text of a ratio (the value-mode formats come with the
+  // modulation subsystem: a percentage here), and its inverse: a ratio
+  // limited to 0..1.
+  ZStringT<60> GetRatioText(double ratio) const;
+  double ParseRatioText(const ZStringT<60>& text) const;
+  // Attaches the time or frequency panel that the unit of the current value
+  // text calls for.
+  void CustomizeTextEditor(ZEditTextDialog& dialog);
+  // Whether the macro control is in use: a spacer or meter, a name, a
+  // dependent macro control or an enabled binding.
+  bool IsDefined() const;
+
+  // The targets it drives. Declared first, so destroyed last: after the
+  // parameters, whose texts may still read it.
+  ZParameterAccessSetT<ZMultiParameterItem> Bindings;
+  ZStringT<60> Name;
+  ZStringT<60> Group;
+  ZStringT<60> Info;
+  ModeType Mode = ModeNormal;
+  ZMultiParameterEditorMode::Enum EditorMode = ZMultiParameterEditorMode::Normal;
+  ZMultiParameterPanelType::Enum PanelType = ZMultiParameterPanelType::Panel1;
+  int32 BankCount = 0;
+  bool CyclicMode = false;
+  // Lets the host see a continuous parameter whatever the step count, when
+  // the plug-in allows it as well (GUIAllowSteppedContinuous).
+  bool AllowSteppedContinuous = false;
+  ZParameterMultiParameter ValueParameter;
+  ZParameterDoubleT<ZValueNumber<double, double, 0, 0>, double> Speed{0.0, 10.0};
+  ZParameterDoubleT<ZValueNumber<double, double, 0, 0>, double> SwitchTime{0.0, 60.0};
+  ZParameterIntT<ZValueMinOffT<ZValueNumber<int, int, 1, 0> > > StepCount;
+  // Where a switch-time transition heads (a ratio), set by host edits when
+  // the switch time is 0.
+  double TransitionTarget = 0.5;
+  // Numbers of the macro controls whose bindings read this one.
+  ZStaticList<int32, 0> Dependents;
 
   // Prepares the macro control for processing at the owner's current rate.
   void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
@@ -43,12 +141,8 @@ public:
   // The macro control's own parameter (borrowed; null until the modulation
   // subsystem gives it one).
   ZParameter* Parameter = nullptr;
-  // The targets it drives.
-  ZParameterAccessSetT<ZMultiParameterItem> Bindings;
 
   // --- Settings document (main thread, under the plug-in's locks)
-  // Defined: it drives at least one target.
-  bool IsDefined() const { return !Bindings.Bindings.IsEmpty(); }
   // Back to a macro control without targets.
   void SetUndefined() {
     Bindings.SetUndefined();
@@ -65,7 +159,6 @@ public:
       if (dependent == index) return;
     Dependents.Add(index);
   }
-  ZStaticList<int32, 0> Dependents;
 
 private:
   double mPreparedRate = 0.0;

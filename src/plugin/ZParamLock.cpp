@@ -20,6 +20,7 @@ void ZAudioPlugin::ZParamLock::Store(ZXmlStore& store) {
 void ZAudioPlugin::ZParamLock::SetUndefined() {
   ZParameterAccessSetT::SetUndefined();
   Enabled = false;
+  Running = false;
 }
 
 void ZAudioPlugin::ZParamLock::ProcessBefore() {

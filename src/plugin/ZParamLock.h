@@ -11,13 +11,22 @@
 
 class ZAudioPlugin::ZParamLock : public ZParameterAccessSetT<ZParamLockParameter> {
 public:
-  explicit ZParamLock(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {}
+  // The set's own construction runs first (with automation-compatibility
+  // mode on, the 24 range proxies exist at once); then the lock starts
+  // empty, off and not running.
+  explicit ZParamLock(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {
+    Bindings.Clear(0, 1);
+    Enabled = false;
+    Running = false;
+    Nesting = 0;
+  }
   ~ZParamLock() override = default;
 
   // Saves or loads "Enabled" (int8 1 when on; absent: off) and the bindings
   // as "Parameter" children; loading clears the running flag.
   void Store(ZXmlStore& store);
-  // Deletes every binding and switches the lock off.
+  // Deletes every binding, switches the lock off and clears the running
+  // (pending) flag.
   void SetUndefined() override;
 
   // Always in pairs (ProcessAfter also when the guarded work throws). Every

@@ -15,13 +15,30 @@
 #include "core/ZString.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZPresetBase.h"
+#include "gui/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
+#include "plugin/modulation/ZParameterAccessSetProxy.h"
+#include "plugin/modulation/ZParameterProxy.h"
 
 class ZAudioPlugin::ZParameterAccess {
 public:
   // The own "Value" starts at 0 on the range 0..1.
-  explicit ZParameterAccess(ZAudioPlugin& plugin) : Plugin(&plugin) { Value.Initialize(nullptr, "Value", "Value", ZStringT<60>()); }
+  // "MaxValue" and "Range" start at 1; all three read their texts from the
+  // target at the binding's target index.
+  explicit ZParameterAccess(ZAudioPlugin& plugin) : Plugin(&plugin) {
+    Value.Initialize(nullptr, "Value", "Value", ZStringT<60>());
+    MaxValue.Value.Default = 1;
+    MaxValue.Value.Storage.Set(1);
+    MaxValue.SetD(nullptr, "MaxValue", "MaxValue", "");
+    Range.Value.Default = 1;
+    Range.Value.Storage.Set(1);
+    Range.SetD(nullptr, "Range", "Range", "");
+    Value.Index = &TargetIndex;
+    MaxValue.Index = &TargetIndex;
+    AttachPlugin(plugin);
+  }
   ZParameterAccess(const ZParameterAccess&) = delete;
   ZParameterAccess& operator=(const ZParameterAccess&) = delete;
   virtual ~ZParameterAccess() = default;
@@ -32,7 +49,7 @@ public:
   // again; an empty name disables the binding and stops there. plugin
   // becomes the binding's plug-in. Throws what the store throws.
   virtual void Store(ZXmlStore& store, ZAudioPlugin& plugin) {
-    Plugin = &plugin;
+    AttachPlugin(plugin);
     ZXmlItem& item = store.GetItem();
     static const ZStringAndHashT<24> enabledKey("ParameterEnabled");
     static const ZStringAndHashT<24> nameKey("ParameterName");
@@ -74,6 +91,19 @@ public:
     (void)index;
     (void)add;
   }
+  // The binding's plug-in, also for its range values' texts.
+  void AttachPlugin(ZAudioPlugin& plugin) {
+    Plugin = &plugin;
+    Value.Plugin = &plugin;
+    MaxValue.Plugin = &plugin;
+  }
+  // "Value" (0), "MaxValue" (1) or "Range" (2); null for another kind.
+  ZParameter* GetRangeParameter(int kind) {
+    if (kind == 0) return &Value;
+    if (kind == 1) return &MaxValue;
+    if (kind == 2) return &Range;
+    return nullptr;
+  }
   // The bound parameter; null when the index lies outside the registry.
   ZParameter* GetTarget() const { return Plugin->GetParameter(TargetIndex); }
 
@@ -88,7 +118,10 @@ public:
   bool Enabled = true;
   // The binding's own value, a target ratio with its own range and changed
   // mark (the parameter lock keeps the captured value here).
-  ZParameterTextProxy Value;
+  ZParameterTextProxy_FromAudioPlugin Value;
+  // The top of the binding's range (a target ratio) and its depth.
+  ZParameterTextProxy_FromAudioPlugin MaxValue;
+  ZParameterDoubleT<ZValuePercents, double> Range;
   // The set's lock, given by PrepareParameters (borrowed).
   ZSynchronizer* SetLock = nullptr;
 };
@@ -110,9 +143,63 @@ public:
 template <class T>
 class ZAudioPlugin::ZParameterAccessSetT : public ZPresetBase {
 public:
-  ZParameterAccessSetT() = default;
-  explicit ZParameterAccessSetT(ZAudioPlugin& owner) : Owner(&owner) {}
+  using Proxies = ZParameterAccessSetProxiesT<ZParameterAccessSetT>;
+
+  // Runs this template's UpdateParameterSet: with automation-compatibility
+  // mode on, the set has its 24 range proxies at once.
+  ZParameterAccessSetT() { ZParameterAccessSetT::UpdateParameterSet(); }
+  explicit ZParameterAccessSetT(ZAudioPlugin& owner) : Owner(&owner) { ZParameterAccessSetT::UpdateParameterSet(); }
+  // The owned object goes first, then the proxies, the change event and
+  // the bindings (member order).
   ~ZParameterAccessSetT() override = default;
+
+  // --- Presets (user-interface thread)
+  // The default preset saving (name, "name" and "info"), then the bindings
+  // as "Parameter" children of item; false when that saving refuses.
+  bool SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) override {
+    if (!ZPresetBase::SavePreset(item, kind, control, flags, name)) return false;
+    ZXmlStore store(item, ZXmlStore::Saving | ZXmlStore::NewParameterIDs);
+    StoreParameterList(store);
+    return true;
+  }
+  // Replaces the bindings by those of item under the owner's state lock
+  // (waiting), with the owner's replacement log emptied first, then shows
+  // the identifiers the load translated. A ZException is swallowed, any
+  // other exception reported; the lock is released on every path. True.
+  bool LoadPreset(ZXmlItem& item, ZControl* control) override {
+    (void)control;
+    if (!Owner) return false;
+    ZGuard("LoadPreset", [&] {
+      ZLockerT<1> state(Owner->GetStateLock(), true, 1);
+      Owner->GetShared().ParameterReplacementLog = ZStringT<60>();
+      ZXmlStore store(item, ZXmlStore::NewParameterIDs);
+      StoreParameterList(store);
+    });
+    Owner->DisplayMappingChanges(true, nullptr);
+    return true;
+  }
+  // The learn menu of a set: no items of its own.
+  virtual void AddCustomMenuItems(ZMenu& menu, char flags) {
+    (void)menu;
+    (void)flags;
+  }
+  virtual void ProcessCustomMenuItems(int id) { (void)id; }
+
+  // --- Host proxies (main thread)
+  // Builds the 24 range proxies when the set keeps its ranges or
+  // automation-compatibility mode is on (above 0) and they are missing, and
+  // destroys them otherwise; true when the host parameters changed.
+  virtual bool UpdateParameterSet() {
+    const bool wanted = ParameterRangesEnabled || ZAudioPluginBase::AutomationCompatibilityMode > 0;
+    return ZUpdateParameterSetProxies(RangeProxies, wanted, *this, &Lock);
+  }
+  // With the ranges kept and the proxies built: keeps the ranges only while
+  // the top-level plug-in has one of the proxies bound.
+  virtual void DetectAssignable() {
+    ZAudioPlugin* top = Owner;
+    while (top && top->GetParentPlugin()) top = top->GetParentPlugin();
+    ZDetectAssignableProxies(RangeProxies.get(), ParameterRangesEnabled, top);
+  }
 
   // Deletes every binding.
   virtual void SetUndefined() {
@@ -123,9 +210,10 @@ public:
   // set's lock.
   virtual void PrepareParameters() {
     for (T* binding : Bindings) {
-      if (Owner) binding->Plugin = Owner;
+      if (Owner) binding->AttachPlugin(*Owner);
       binding->SetLock = &Lock;
       binding->Value.SetProxyLock(&Lock);
+      binding->MaxValue.SetProxyLock(&Lock);
     }
   }
   // Saves the bindings as "Parameter" children of the store's current item,
@@ -141,9 +229,6 @@ public:
     PrepareParameters();
   }
 
-  // Rebuilds the set's own parameters; true when they changed. A set
-  // without parameters of its own: false.
-  virtual bool UpdateParameterSet() { return false; }
   // Re-binds every binding, in order, to the current registry.
   void UpdateParameterAssociation() {
     ZLockerT<1> lock(Lock, true, 1);
@@ -164,4 +249,12 @@ public:
   ZList<T, 0> Bindings;
   // Set while the set's bindings run; a load clears it.
   bool Running = false;
+  // Runs when the bindings change.
+  ZEvent<ZOnNotifyParams> OnChange;
+  // The 24 range proxies, or null.
+  std::unique_ptr<Proxies> RangeProxies;
+  // The proxies are wanted ("ParameterRangesEnabled").
+  bool ParameterRangesEnabled = false;
+  // An object the set owns (editor state of its user).
+  std::unique_ptr<ZEventTarget> Owned;
 };

@@ -284,7 +284,11 @@ double ZValueTextByParameter::ParseRatioText(const ZStringT<60>& text) const {
   return ValueToRatio(text.GetDouble() * 0.01);
 }
 
-ZParameter* ZValueParameterTextProxy::GetProxy() const { return Provider ? Provider->GetProxy() : nullptr; }
+// A provider that proxies itself shows its own texts.
+ZParameter* ZValueParameterTextProxy::GetProxy() const {
+  ZParameter* proxy = Provider ? Provider->GetProxy() : nullptr;
+  return proxy == Provider ? nullptr : proxy;
+}
 
 ZSynchronizer* ZValueParameterTextProxy::GetCurrentProxyLock() const {
   return Provider ? Provider->GetCurrentProxyLock() : nullptr;
@@ -293,3 +297,4 @@ ZSynchronizer* ZValueParameterTextProxy::GetCurrentProxyLock() const {
 template class ZParameterDoubleT<ZValueParameterTextProxy, double>;
 
 ZParameterTextProxy::~ZParameterTextProxy() = default;
+

@@ -291,8 +291,10 @@ extern template class ZParameterDoubleT<ZValueParameterTextProxy, double>;
 // A continuous parameter that shows the texts of another parameter (the one
 // a controller targets, say): its host and editor texts are the proxied
 // parameter's; storing and modulation are those of every continuous
-// parameter. The modulation subsystem derives the forms that find the
-// proxied parameter; here there is none.
+// parameter. Subclasses find the proxied parameter (GetProxy); without one,
+// or when it is the proxy itself, the proxy shows its own value as a
+// percentage. The host texts (GetParameterValueText, ...From01, Parse...)
+// go through the value, which holds the proxy lock and stops re-entry.
 class ZParameterTextProxy : public ZParameterDoubleT<ZValueParameterTextProxy, double> {
 public:
   ZParameterTextProxy() { Value.SetProvider(this); }

@@ -98,6 +98,30 @@ TEST(ZStringList, SimilarityOfSubStrings) {
   EXPECT_EQ(S("abc").GetSimilarity_SubStringsT(S("xyz")), 0);
 }
 
+// Bank names (first) scored against typed text (second).
+TEST(ZStringList, SimilarityOfNamesToTypedText) {
+  struct Case {
+    const char* name;
+    const char* typed;
+    int score;
+  } cases[] = {
+      {"Lead", "lead", 7992},          // one occurrence each way
+      {"Lead Synth", "synth", 4985},   // containment weighs most
+      {"Warm Strings", "str", 2985},
+      {"Lead 2", "le", 1992},
+      {"Piano", "Pianos", 4989},
+      {"Bank 1", "bank 12", 5987},
+      {"aaa", "aa", 3995},             // overlapping occurrences count
+      {"Soft Pad", "pads", 4},         // word beginnings: S of Soft, Pad
+      {"Bass", "lead", 0},
+      {"", "lead", 0},                 // an empty text on either side
+      {"Lead", "", 0},
+      {"", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(S(c.name).GetSimilarity_SubStringsT(S(c.typed)), c.score) << c.name << " / " << c.typed;
+}
+
 TEST(ZStringSet, AddsStableCopies) {
   ZStringSet set;
   static const char literal[] = "Literal";

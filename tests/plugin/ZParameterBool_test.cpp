@@ -529,9 +529,9 @@ TEST_F(ParameterBoolTest, TextProxyShowsTheTargetsTextsUnderItsLock) {
 TEST_F(ParameterBoolTest, TextProxyShowingItselfDoesNotRecurse) {
   ChosenTextProxy p;
   p.SetD(nullptr, "Self", "", "");
-  p.Target = &p;
-  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"");
-  EXPECT_EQ(p.ParseParameterValueText("50"), 0);
+  p.Target = &p;  // shows its own texts
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"50.0%");
+  EXPECT_EQ(p.ParseParameterValueText("50"), 0.5);
   // Two proxies showing each other end the same way.
   ChosenTextProxy q;
   q.SetD(nullptr, "Other", "", "");

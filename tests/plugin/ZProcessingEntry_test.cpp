@@ -14,6 +14,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameterDouble.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"

@@ -16,6 +16,9 @@ void* CountedAllocation(std::size_t size) noexcept {
 }
 }  // namespace
 
+// Declared in support/ZAllocationCount.h for the other sources.
+long long ZTestThreadAllocations() { return ThreadAllocations; }
+
 [[gnu::noinline]] void* operator new(std::size_t size) {
   if (void* p = CountedAllocation(size)) return p;
   throw std::bad_alloc();

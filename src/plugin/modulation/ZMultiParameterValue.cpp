@@ -1,0 +1,165 @@
+// The macro control's host parameter, its value and the macro control's
+// parameter set-up.
+#include <cmath>
+
+#include "core/ZLocale.h"
+#include "core/ZStringFormatter.h"
+#include "gui/ZValue.h"
+#include "plugin/ZMultiParameter.h"
+
+using ZMultiParameter = ZAudioPlugin::ZMultiParameter;
+
+// --- ZValueMultiParameter ---------------------------------------------------------
+
+ZStringT<60> ZMultiParameter::ZValueMultiParameter::GetText_() const {
+  const double ratio = Max == Min ? 0.0 : ValueToRatio(GetValue());
+  return GetRatioText(ratio);
+}
+
+bool ZMultiParameter::ZValueMultiParameter::SetText_(const ZStringT<60>& text) {
+  const double v = ParseRatioText(text);
+  if (std::fabs(v - GetValue()) < 1e-10) return false;
+  double limited = v;
+  if (limited > Max) limited = Max;
+  if (!(limited >= Min)) limited = Min;
+  Storage.Set(limited);
+  return true;
+}
+
+void ZMultiParameter::ZValueMultiParameter::CustomizeTextEditor(ZEditTextDialog& dialog) {
+  if (Multi) Multi->CustomizeTextEditor(dialog);
+}
+
+ZStringT<60> ZMultiParameter::ZValueMultiParameter::GetRatioText(double ratio) const {
+  return Multi ? Multi->GetRatioText(ratio) : ZStringT<60>();
+}
+
+double ZMultiParameter::ZValueMultiParameter::ParseRatioText(const ZStringT<60>& text) const {
+  return Multi ? Multi->ParseRatioText(text) : 0.0;
+}
+
+// --- ZParameterMultiParameter -----------------------------------------------------
+
+ZMultiParameter::ZParameterMultiParameter::~ZParameterMultiParameter() = default;
+
+ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetHelpMessage() const {
+  return Value.Multi ? Value.Multi->Info : ZStringT<60>();
+}
+
+bool ZMultiParameter::ZParameterMultiParameter::SetParameterEdited(double ratio) {
+  if (!(std::fabs(GetEditedValue() - ratio) >= 1e-8)) return false;
+  if (Value.Multi && Value.Multi->SwitchTime.GetEditedValue() <= 1e-10) Value.Multi->TransitionTarget = ratio;
+  const double v = Value.RatioToValue(ratio);
+  const bool changed = GetEditedValue() != v;
+  if (changed) Value.Storage.Set(v);
+  Value.EnsureRange();
+  ZParameter::SetParameterEdited(ratio);
+  return changed;
+}
+
+double ZMultiParameter::ZParameterMultiParameter::GetParameterEdited() {
+  if (Value.Max == Value.Min) return 0;
+  const double ratio = Value.ValueToRatio(GetEditedValue());
+  const int n = GetParameterValueCount();
+  if (n < 3) return ratio;
+  return std::floor(ratio * (n - 1) + 0.5) / (n - 1);
+}
+
+int ZMultiParameter::ZParameterMultiParameter::GetParameterValueCount() {
+  const ZMultiParameter* multi = Value.Multi;
+  if (!multi) return 0;
+  if (multi->Mode == ModeSwitch || multi->Mode == ModeTrigger) return 2;
+  if (multi->Mode == ModeBanks && multi->EditorMode >= ZMultiParameterEditorMode::CheckBoxes &&
+      multi->EditorMode <= ZMultiParameterEditorMode::SelectorBig)
+    return multi->BankCount + (multi->CyclicMode ? 1 : 0);
+  if (multi->AllowSteppedContinuous && multi->Owner && multi->Owner->HasOption(OptionSteppedContinuousAllowed))
+    return 0;
+  const int steps = multi->StepCount.GetInt();
+  return steps >= 3 ? steps : 0;
+}
+
+bool ZMultiParameter::ZParameterMultiParameter::HasParameterIDForHost() {
+  return Value.Multi && !Value.Multi->Name.IsEmpty();
+}
+
+ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bool full) {
+  if (!HasParameterIDForHost()) return ZStringT<60>();
+  const ZStringT<60>& name = Value.Multi->Name;
+  const ZStringT<60>& group = Value.Multi->Group;
+  ZStringT<60> id;
+  if (full) {
+    if (group.IsEmpty()) return name;
+    id = group;
+    id << ZStringT<60>(" -> ") << name;
+    return id;
+  }
+  if (name[0] == u'*') return ZStringT<60>();
+  id = name;
+  if (!group.IsEmpty()) id << ZStringT<60>(" (") << group << ZStringT<60>(")");
+  return id;
+}
+
+// --- ZMultiParameter ------------------------------------------------------------------
+
+ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : Bindings(plugin), Owner(&plugin) {
+  ValueParameter.Value.Multi = this;
+  StepCount.Value.Min = 1;
+  StepCount.Value.Max = 1000;
+  SetUpParameters();
+}
+
+ZMultiParameter::~ZMultiParameter() = default;
+
+void ZMultiParameter::SetUpParameters() {
+  ValueParameter.Value.Min = 0;
+  ValueParameter.Value.Max = 1;
+  ValueParameter.Value.Default = 0.5;
+  ValueParameter.Value.Storage.Set(0.5);
+  ValueParameter.SetD(nullptr, "Value", "~", "");
+  SetValueParameterName();
+  Speed.Value.Default = 0;
+  Speed.Value.Storage.Set(0);
+  Speed.SetD(nullptr, "Speed", "~", "");
+  SwitchTime.Value.Default = 0;
+  SwitchTime.Value.Storage.Set(0);
+  SwitchTime.SetD(nullptr, "Switch time", "~", "");
+  StepCount.SetI(nullptr, "Step count", "~", "", 1);
+}
+
+void ZMultiParameter::SetValueParameterName() {
+  const ZStringT<60> name = ZStringFormatter("Param {0}").arg(Index + 1).GetString();
+  ValueParameter.Initialize(nullptr, name, name, ZStringT<60>());
+}
+
+ZStringT<60> ZMultiParameter::GetRatioText(double ratio) const { return Locale.PercentsToString(ratio); }
+
+double ZMultiParameter::ParseRatioText(const ZStringT<60>& text) const {
+  const double ratio = text.GetDouble() * 0.01;
+  if (ratio > 1) return 1;
+  if (!(ratio >= 0)) return 0;
+  return ratio;
+}
+
+void ZMultiParameter::CustomizeTextEditor(ZEditTextDialog& dialog) {
+  const ZStringT<60> text = ValueParameter.GetParameterValueText();
+  const int n = text.GetLength();
+  int blank = n - 1;
+  while (blank >= 0 && text[blank] != u' ') --blank;
+  const ZStringT<60> unit = text.GetSubString(blank + 1, n - blank - 1);
+  if (unit.CompareCS(ZStringT<60>("ms")) == 0) {
+    if (n > 3 && ZValueHooks::AddTempoSyncPanel) ZValueHooks::AddTempoSyncPanel(dialog);
+    return;
+  }
+  const bool kilo = unit.CompareCS(ZStringT<60>("kHz")) == 0;
+  if ((kilo || (unit.CompareCS(ZStringT<60>("Hz")) == 0 && text.GetDouble() > 19)) && ZValueHooks::AddPianoPanel)
+    ZValueHooks::AddPianoPanel(dialog, 20, 20000);
+}
+
+bool ZMultiParameter::IsDefined() const {
+  if (EditorMode == ZMultiParameterEditorMode::Spacer || Mode == ModeMeter || !Name.IsEmpty() ||
+      !Dependents.IsEmpty())
+    return true;
+  for (const ZMultiParameterItem* binding : Bindings.Bindings)
+    if (binding->Enabled) return true;
+  return false;
+}
