@@ -78,7 +78,7 @@ std::string Digest(const std::string& bytes, std::mt19937& random) {
 }
 
 TEST(ZStreamsInterop, ReadsStreamsOfAnotherImplementation) {
-  const fs::path fixtures = fs::path(__FILE__).parent_path() / "fixtures";
+  const fs::path fixtures = fs::path(VANDRELL_TESTS_DIR) / "data" / "fixtures";
   const std::string source = ReadFile(fixtures / "streams_source.bin");
   ASSERT_EQ(source.size(), 6000u);
   for (int level = 0; level <= 9; ++level)
