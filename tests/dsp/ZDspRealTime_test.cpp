@@ -3,8 +3,6 @@
 // for the planner lock, whatever the set-up thread changed in between.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <thread>
 #include <vector>
 
@@ -12,36 +10,8 @@
 #include "dsp/ZAutoTunePitchComputer.h"
 #include "dsp/ZCrossoverSpectral.h"
 #include "dsp/ZPitchDetectorFFT.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZSignalTest.h"
-
-namespace {
-thread_local long long ThreadAllocations = 0;
-void* CountedAllocation(std::size_t size) noexcept {
-  ++ThreadAllocations;
-  return std::malloc(size ? size : 1);
-}
-}  // namespace
-
-// Every plain form is replaced, so that each allocation is paired with its
-// release; kept out of line, so that the compiler does not pair the
-// new-expressions of this file with free.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  if (void* p = CountedAllocation(size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAllocation(size);
-}
-[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return CountedAllocation(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -114,7 +84,7 @@ TEST(DspRealTime, ProcessingAllocatesPlansAndWaitsForNothing) {
       // processing thread that wanted it would never finish.
       std::lock_guard<std::mutex> planner(ZFFTPlannerLock());
       std::thread audio([&] {
-        const long long allocationsBefore = ThreadAllocations;
+        const long long allocationsBefore = ZTestThreadAllocations();
         const long long plansBefore = ZFFTPlanCount();
         for (int block = 0; block < 60; ++block) {
           const int n = 1 + (block * 97) % MaxBlock;
@@ -127,7 +97,7 @@ TEST(DspRealTime, ProcessingAllocatesPlansAndWaitsForNothing) {
           detector.Process(left.data(), n);
           corrector.ProcessPitch(n, 60.0 + detector.GetPitch() * 0.0);
         }
-        allocations = ThreadAllocations - allocationsBefore;
+        allocations = ZTestThreadAllocations() - allocationsBefore;
         plans = ZFFTPlanCount() - plansBefore;
       });
       audio.join();
