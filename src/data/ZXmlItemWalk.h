@@ -16,8 +16,9 @@ namespace ZPrivate {
 // is too large." long before it exhausts the host's memory.
 class ZLoadBudget {
 public:
-  // Far above any real preset library, far below a host's memory.
-  static constexpr int64 DefaultBytes = int64(512) << 20;
+  // Far above any real preset library, far below a host's memory, and
+  // small enough that a load that crosses it ends within seconds.
+  static constexpr int64 DefaultBytes = int64(256) << 20;
   // The budget of loads that start from now on (tests lower it); returns
   // the previous one. Not to be changed while loads run.
   static int64 SetLimitForTesting(int64 bytes) {
@@ -35,8 +36,19 @@ public:
     Spend(int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + attribute.Value.GetHeldBytes());
   }
 
+  // What a compressed document of any form may inflate to.
+  static constexpr int64 DefaultInflatedBytes = int64(256) << 20;
+  static int64 GetInflatedLimit() { return InflatedLimit; }
+  // For tests, as SetLimitForTesting.
+  static int64 SetInflatedLimitForTesting(int64 bytes) {
+    const int64 previous = InflatedLimit;
+    InflatedLimit = bytes;
+    return previous;
+  }
+
 private:
   static inline int64 Limit = DefaultBytes;
+  static inline int64 InflatedLimit = DefaultInflatedBytes;
   int64 Left = Limit;
 };
 

@@ -35,9 +35,7 @@ namespace {
 
 constexpr uint8 Magic[4] = {0, 'Z', 'B', 'X'};
 constexpr int64 ChunkSize = 65536;
-// Bounds for damaged or hostile documents: what an inflated document may
-// grow to, and how deep items may nest.
-constexpr int64 MaxInflatedSize = int64(256) << 20;
+// How deep items of a damaged or hostile document may nest.
 constexpr int MaxDepth = 256;
 constexpr const char* NotZBX = "Not an ZBX file.";
 
@@ -689,7 +687,7 @@ void ZXmlItem::LoadZBX(ZStream& stream) { LoadZBXFrom(*this, stream, INT64_MAX);
 
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
   LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
-    LoadZBXFrom(*this, source, inflated ? MaxInflatedSize : INT64_MAX);
+    LoadZBXFrom(*this, source, inflated ? ZPrivate::ZLoadBudget::GetInflatedLimit() : INT64_MAX);
   });
 }
 
@@ -699,7 +697,7 @@ void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
       LoadXML(source);
       return;
     }
-    ZCappedStream capped(source, MaxInflatedSize);
+    ZCappedStream capped(source, ZPrivate::ZLoadBudget::GetInflatedLimit());
     LoadXML(capped);
   });
 }

@@ -191,28 +191,38 @@ TEST(ZXmlItemZBX, InflatedDocumentsAreBounded) {
   EXPECT_EQ(CatchZ([&] { item.LoadZBXCompressed(stream); }).Message, "The document is too large.");
 }
 
-TEST(ZXmlItemZBX, InflatedTextDocumentsAreBounded) {
-  // Lines of spaces after an open element: only the inflated size stops it.
-  std::string lines(1 << 16, ' ');
-  lines.back() = '\n';
-  const std::string prefix = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n";
-  ZXmlItem item;
-  ZMemoryStream stream;
-  Fill(stream, DeflatedZeros((int64(256) << 20) + 1 - int64(prefix.size()), prefix, lines));
-  EXPECT_EQ(CatchZ([&] { item.LoadXMLCompressed(stream); }).Message, "The document is too large.");
-  stream.Seek(0, ZStream::Begin);
-  EXPECT_EQ(CatchZ([&] { item.Load(stream); }).Message, "The document is too large.");
-}
-
-// Sets the tree budget of the loads within one scope.
-class ZLoadBudgetScope {
+// Sets one of the limits of the loads within one scope.
+template <int64 (*Set)(int64)>
+class ZLimitScope {
 public:
-  explicit ZLoadBudgetScope(int64 bytes) : Saved(ZPrivate::ZLoadBudget::SetLimitForTesting(bytes)) {}
-  ~ZLoadBudgetScope() { ZPrivate::ZLoadBudget::SetLimitForTesting(Saved); }
+  explicit ZLimitScope(int64 bytes) : Saved(Set(bytes)) {}
+  ~ZLimitScope() { Set(Saved); }
 
 private:
   int64 Saved;
 };
+using ZInflatedLimitScope = ZLimitScope<&ZPrivate::ZLoadBudget::SetInflatedLimitForTesting>;
+using ZLoadBudgetScope = ZLimitScope<&ZPrivate::ZLoadBudget::SetLimitForTesting>;
+
+TEST(ZXmlItemZBX, InflatedTextDocumentsAreBounded) {
+  // Lines of spaces after an open element: only the inflated size stops
+  // them. A document of exactly the limit loads.
+  ZInflatedLimitScope limit(4 << 20);
+  std::string lines(1 << 16, ' ');
+  lines.back() = '\n';
+  const std::string prefix = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n";
+  for (int64 extra : {0, 1}) {
+    ZMemoryStream stream;
+    Fill(stream, DeflatedZeros((int64(4) << 20) + extra - int64(prefix.size()), prefix, lines));
+    ZXmlItem item;
+    if (extra == 0) {
+      item.Load(stream);
+      EXPECT_EQ(Narrow(item.Name), "r");
+    } else {
+      EXPECT_EQ(CatchZ([&] { item.Load(stream); }).Message, "The document is too large.");
+    }
+  }
+}
 
 // Every form of a document counts what its load builds (items, attributes,
 // names and values) against one budget per load.
