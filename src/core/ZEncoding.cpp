@@ -154,15 +154,22 @@ template <class Step>
 bool ReadLineWith(ZStreamReader& reader, ZStringT<60>& line, Step&& step) {
   line = ZStringT<60>();
   LineGatherer gatherer(line);
+  // The end of the data is seen before a step, so a document ends
+  // without a thrown exception.
+  bool ended = false;
   try {
-    while (!step(reader, gatherer)) {
+    for (;;) {
+      if (!reader.HasByte()) {
+        ended = true;
+        break;
+      }
+      if (step(reader, gatherer)) break;
     }
   } catch (const ZException&) {
-    gatherer.Flush();
-    return !line.IsEmpty();
+    ended = true;
   }
   gatherer.Flush();
-  return true;
+  return !ended || !line.IsEmpty();
 }
 
 // One decoded character of a single-byte line: true when it ends the line.

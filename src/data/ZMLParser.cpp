@@ -4,6 +4,7 @@
 
 #include "core/ZEncoding.h"
 #include "data/ZXmlItem.h"
+#include "data/ZXmlItemWalk.h"
 
 namespace ZLibraryInternals {
 
@@ -39,6 +40,7 @@ public:
       Current = item;
       ++Depth;
     }
+    Budget.SpendItem(*Current);
     ZXmlItem::AttributeList& target = Current->GetAttributes();
     while (ZAttribute* attribute = attributes.GetFirst()) {
       attributes.Delete(*attribute, 1);
@@ -53,10 +55,14 @@ public:
     if (text.IsEmpty()) return false;
     if (!Current)
       throw ZException("", ZStringFormatter("Text outside of any element. '{0}'").arg(text.GetSubString(0, 32)).GetString());
+    Budget.Spend(2 * (int64(text.GetLength()) + 1));
     if (!Current->Value.IsEmpty()) Current->Value.AppendString(" ");
     Current->Value.AppendString(text);
     return false;
   }
+
+protected:
+  void AttributeMade(const ZAttribute& attribute) override { Budget.SpendAttribute(attribute); }
 
 private:
   // Deeper documents are refused: nothing the program writes comes near.
@@ -65,6 +71,7 @@ private:
   ZXmlItem* Root;
   ZXmlItem* Current = nullptr;
   int Depth = 0;
+  ZPrivate::ZLoadBudget Budget;
 };
 
 }  // namespace ZLibraryInternals

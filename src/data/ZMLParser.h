@@ -45,6 +45,11 @@ public:
   // before the end (or before ProcessText stopped it).
   bool Process(ZWordParser& parser);
 
+protected:
+  // Each attribute once it is made, before its tag is reported (a handler
+  // may refuse it by throwing).
+  virtual void AttributeMade(const A&) {}
+
 private:
   // One element tag after "<"; true when ProcessTag asked to stop.
   bool ProcessElement(ZWordParser& parser, const ZEscapeConvertor& convertor);
@@ -162,6 +167,7 @@ bool ZMLParser<A, L>::ProcessElement(ZWordParser& parser, const ZEscapeConvertor
     attributes.AddLast(attribute);
     attribute->Name.SetString(word);
     attribute->Value = convertor.ConvertEscapeSequencies(value);
+    AttributeMade(*attribute);
   }
   if (!question) {
     if (closer == u'/') {

@@ -7,14 +7,15 @@
 // first. Blocks are never given back while the pool lives. The pool hands
 // out raw, unzeroed memory; the caller constructs and destroys the object.
 //
-// Any thread may allocate and release: each call holds the pool's spin lock
-// for a few pointer operations and waits for it when another thread holds
-// it; a new block comes from the heap. Allocation may throw std::bad_alloc.
+// Any thread may allocate and release: each call holds the pool's spin word
+// for a few pointer operations (one atomic exchange when nobody else holds
+// it) and spins, then yields, while another thread holds it; a new block
+// comes from the heap. Allocation may throw std::bad_alloc.
 #include <cstddef>
 #include <cstring>
 #include <new>
 
-#include "core/ZLock.h"
+#include "mach/sync.h"
 
 template <class T, char Flag, int BlockSize>
 class ZMemoryPoolT {
@@ -41,34 +42,55 @@ public:
 
   // Memory for one T.
   void* Alloc() {
-    ZLockerT<1> locker(mLock, true, 1);
-    if (mFree) {
-      char* object = mFree;
-      mFree = GetLink(object);
-      return object;
+    {
+      Holder holder(mWord);
+      if (mFree) {
+        char* object = mFree;
+        mFree = GetLink(object);
+        return object;
+      }
+      if (mNext < mEnd) {
+        char* object = mNext;
+        mNext += ObjectSize;
+        return object;
+      }
     }
-    if (mNext >= mEnd) {
-      char* block = new char[BlockSize];
-      SetLink(block, mBlocks);
-      mBlocks = block;
-      // The first object sits eight object sizes into the block.
-      mNext = block + 8 * ObjectSize;
-      mEnd = block + BlockSize - ObjectSize + 1;
-    }
-    char* object = mNext;
-    mNext += ObjectSize;
+    // A new block is taken without holding the word; a thread that got
+    // one meanwhile makes this one's remainder unused, never lost.
+    char* block = new char[BlockSize];
+    Holder holder(mWord);
+    SetLink(block, mBlocks);
+    mBlocks = block;
+    // The first object sits eight object sizes into the block.
+    char* object = block + 8 * ObjectSize;
+    mNext = object + ObjectSize;
+    mEnd = block + BlockSize - ObjectSize + 1;
     return object;
   }
 
   // Gives memory from Alloc back (null is ignored).
   void Release(void* object) {
     if (!object) return;
-    ZLockerT<1> locker(mLock, true, 1);
+    Holder holder(mWord);
     SetLink(static_cast<char*>(object), mFree);
     mFree = static_cast<char*>(object);
   }
 
 private:
+  // Holds the spin word: the uncontended case is one inline exchange.
+  class Holder {
+  public:
+    explicit Holder(volatile OSSpinLock& word) : Word(&word) {
+      if (__atomic_exchange_n(Word, 1, __ATOMIC_ACQUIRE) != 0) OSSpinLockLock(Word);
+    }
+    ~Holder() { __atomic_store_n(Word, 0, __ATOMIC_RELEASE); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+
+  private:
+    volatile OSSpinLock* Word;
+  };
+
   static char* GetLink(const char* p) {
     char* link;
     std::memcpy(&link, p, sizeof(link));
@@ -80,5 +102,5 @@ private:
   char* mNext = nullptr;
   char* mEnd = nullptr;
   char* mFree = nullptr;
-  ZLock mLock;
+  volatile OSSpinLock mWord = OS_SPINLOCK_INIT;
 };

@@ -367,10 +367,15 @@ ZStreamReader::~ZStreamReader() {
 void ZStreamReader::ThrowNoMoreData() { Raise("No more data in source stream.", ZException::CodeReadWrite); }
 
 void ZStreamReader::Refill() {
+  if (!TryRefill()) ThrowNoMoreData();
+}
+
+bool ZStreamReader::TryRefill() {
   const int64 got = Stream ? Stream->Read(Buffer, Capacity) : 0;
-  if (got < 1) ThrowNoMoreData();
+  if (got < 1) return false;
   Filled = int32(std::min(got, Capacity));
   Offset = 0;
+  return true;
 }
 
 // --- ZStreamWriter --------------------------------------------------------------------

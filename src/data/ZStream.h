@@ -161,12 +161,17 @@ public:
     if (Offset >= Filled) Refill();
     return Buffer[Offset++];
   }
+  // Whether ReadByte has a byte to give, refilling the buffer when it is
+  // used up; false at the end of the stream without raising (errors of the
+  // stream itself pass through).
+  bool HasByte() { return Offset < Filled || TryRefill(); }
   [[noreturn]] static void ThrowNoMoreData();
 
   ZStream* GetStream() const { return Stream; }
 
 private:
   void Refill();
+  bool TryRefill();
 
   ZStream* Stream;
   uint8* Buffer;

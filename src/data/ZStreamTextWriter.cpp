@@ -34,6 +34,12 @@ const ZStringT<60>& Tabs(int n) {
 
 bool HasContent(const ZXmlItem& item) { return item.GetChildren().GetFirst() || !item.Value.IsEmpty(); }
 
+// Whether an item with content writes its value: an empty buffer still has
+// the text "$".
+bool WritesValue(const ZXmlItem& item) {
+  return !item.Value.IsEmpty() || item.Value.GetKind() == ZVariant::KindBuffer;
+}
+
 // "<name" and the attributes.
 void WriteOpening(ZStreamTextWriter& writer, const ZEscapeConvertor& convertor, const ZXmlItem& item) {
   writer.WriteText("<");
@@ -90,7 +96,7 @@ void ZXmlItem::SaveXML_(ZStreamTextWriter& writer, ZEscapeConvertor& convertor, 
           return;
         }
         writer.WriteLine(">");
-        if (!item.Value.IsEmpty())
+        if (WritesValue(item))
           WriteValueLines(writer, convertor.ConvertSpecialChars(item.Value.GetString()), Tabs(n + 1));
       },
       [&](const ZXmlItem& item, int depth) {
@@ -117,7 +123,7 @@ void ZXmlItem::SaveXMLMinimalistic_(ZStreamTextWriter& writer, ZEscapeConvertor&
           return;
         }
         writer.WriteText(">");
-        if (!item.Value.IsEmpty()) writer.WriteText(convertor.ConvertSpecialChars(item.Value.GetString()));
+        if (WritesValue(item)) writer.WriteText(convertor.ConvertSpecialChars(item.Value.GetString()));
       },
       [&](const ZXmlItem& item, int depth) {
         if (HasContent(item)) WriteClosing(writer, item);

@@ -85,6 +85,17 @@ bool ZVariant::IsEmpty() const {
   }
 }
 
+int64 ZVariant::GetHeldBytes() const {
+  switch (mKind) {
+    case KindBuffer:
+      return mBuffer ? int64(sizeof(ZBuffer)) + mBuffer->GetSize() : 0;
+    case KindString:
+      return 2 * int64(mText.GetLength());
+    default:
+      return 0;
+  }
+}
+
 void ZVariant::AppendString(const ZStringT<60>& text) {
   if (mKind == KindString) {
     mText << text;

@@ -83,6 +83,9 @@ public:
   bool IsCompressed() const { return uint8(mNumber) != 0; }
   // A buffer of size 0 or a text of length 0; numbers are never empty.
   bool IsEmpty() const;
+  // What the value holds beside itself, in bytes: a text's units, a
+  // buffer's bytes with its header; 0 for numbers.
+  int64 GetHeldBytes() const;
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);

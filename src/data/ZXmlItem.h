@@ -15,8 +15,8 @@
 // until its item or attribute is deleted or the item is cleared.
 //
 // Ownership: a parent owns its children, an item its attributes. Items and
-// attributes made with new come from two global pools (locked for each
-// allocation and release). Destroying, copying, comparing and walking work
+// attributes made with new come from two global pools (any thread; a spin
+// word held for each allocation and release). Destroying, copying, comparing and walking work
 // without recursion, so documents of any depth are safe. Child access from a
 // const item is shallow: children stay modifiable.
 //
@@ -47,7 +47,9 @@ class ZAttribute : public ZChainElementT<ZAttribute> {
 public:
   using Pool = ZMemoryPoolT<ZAttribute, (char)1, 1048576>;
 
-  ZAttribute() = default;
+  // User-provided, so that new ZAttribute() does not zero-fill the object
+  // before its members are initialised.
+  ZAttribute() {}
   // The name is taken with its hash recomputed from the text.
   ZAttribute(const ZStringAndHashT<24>& name, const ZVariant& value) : Value(value) {
     Name.SetString(name.GetString());

@@ -10,6 +10,48 @@ class ZMemoryStream;
 
 namespace ZPrivate {
 
+// What one load may build: items, attributes, names and values together,
+// counted in bytes as they are made. A small compressed document can hold
+// millions of tiny items; the budget stops such a load with "The document
+// is too large." long before it exhausts the host's memory.
+class ZLoadBudget {
+public:
+  // Far above any real preset library, far below a host's memory, and
+  // small enough that a load that crosses it ends within seconds.
+  static constexpr int64 DefaultBytes = int64(256) << 20;
+  // The budget of loads that start from now on (tests lower it); returns
+  // the previous one. Not to be changed while loads run.
+  static int64 SetLimitForTesting(int64 bytes) {
+    const int64 previous = Limit;
+    Limit = bytes;
+    return previous;
+  }
+
+  void Spend(int64 bytes) {
+    Left -= bytes;
+    if (Left < 0) throw ZException("", "The document is too large.");
+  }
+  void SpendItem(const ZXmlItem& item) { Spend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength())); }
+  void SpendAttribute(const ZAttribute& attribute) {
+    Spend(int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + attribute.Value.GetHeldBytes());
+  }
+
+  // What a compressed document of any form may inflate to.
+  static constexpr int64 DefaultInflatedBytes = int64(256) << 20;
+  static int64 GetInflatedLimit() { return InflatedLimit; }
+  // For tests, as SetLimitForTesting.
+  static int64 SetInflatedLimitForTesting(int64 bytes) {
+    const int64 previous = InflatedLimit;
+    InflatedLimit = bytes;
+    return previous;
+  }
+
+private:
+  static inline int64 Limit = DefaultBytes;
+  static inline int64 InflatedLimit = DefaultInflatedBytes;
+  int64 Left = Limit;
+};
+
 // Replaces the file at path with the whole document: written to a
 // temporary file in the same folder, flushed to the disk, then renamed over
 // the target, so a failure never leaves a partial or empty file (the

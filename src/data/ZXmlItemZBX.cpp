@@ -4,13 +4,20 @@
 // Reading never trusts the document: every command byte, tag, size, count
 // and name is checked against the bytes actually present before anything is
 // read or allocated, and the tree is built without recursion.
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
@@ -28,9 +35,7 @@ namespace {
 
 constexpr uint8 Magic[4] = {0, 'Z', 'B', 'X'};
 constexpr int64 ChunkSize = 65536;
-// Bounds for damaged or hostile documents: what an inflated document may
-// grow to, and how deep items may nest.
-constexpr int64 MaxInflatedSize = int64(256) << 20;
+// How deep items of a damaged or hostile document may nest.
 constexpr int MaxDepth = 256;
 constexpr const char* NotZBX = "Not an ZBX file.";
 
@@ -121,6 +126,44 @@ ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
   return name;
 }
 
+// Attribute names repeat throughout a document: the names met last are
+// kept with their hash by their bytes, and a repeated name shares its text.
+class ZAttributeNames {
+public:
+  // The attribute name at position (Latin-1, 0-terminated); position moves
+  // past the terminator.
+  const ZStringAndHashT<24>& Read(const ZBuffer& document, long long& position) {
+    const long long length = document.GetStringLength(position);
+    const uint8* bytes = document.GetData() + position;
+    if (length > MaxBytes) {
+      Long.SetString(ReadName<24>(document, position, false));
+      return Long;
+    }
+    uint32 key = uint32(length);
+    for (long long i = 0; i < length; ++i) key = key * 31 + bytes[i];
+    Slot& slot = Slots[key % SlotCount];
+    if (slot.Length != length || std::memcmp(slot.Bytes, bytes, size_t(length)) != 0) {
+      slot.Name.SetString(ReadName<24>(document, position, false));
+      slot.Length = int(length);
+      std::memcpy(slot.Bytes, bytes, size_t(length));
+    } else {
+      position += length + 1;
+    }
+    return slot.Name;
+  }
+
+private:
+  static constexpr int MaxBytes = 32;
+  static constexpr int SlotCount = 64;
+  struct Slot {
+    int Length = -1;
+    uint8 Bytes[MaxBytes];
+    ZStringAndHashT<24> Name;
+  };
+  Slot Slots[SlotCount];
+  ZStringAndHashT<24> Long;
+};
+
 template <class T>
 T ReadNumber(const ZBuffer& document, long long position) {
   document.EnsureAvailable(position, sizeof(T));
@@ -176,6 +219,29 @@ int64 PositionOrZero(ZStream& stream) {
 bool IsZLibHeader(const uint8* bytes) {
   return (bytes[0] & 0x0F) == 8 && (bytes[0] >> 4) <= 7 && ((bytes[0] << 8) | bytes[1]) % 31 == 0;
 }
+
+// Passes reads through until more than a limit of bytes has come: a small
+// compressed text could otherwise inflate without bound.
+class ZCappedStream : public ZStream {
+public:
+  ZCappedStream(ZStream& source, int64 limit) : Source(&source), Limit(limit) {}
+  int64 Read(void* data, int64 count) override {
+    const int64 n = Source->Read(data, count);
+    if (n > 0) {
+      Total += n;
+      if (Total > Limit) Throw("The document is too large.");
+    }
+    return n;
+  }
+  int64 GetPosition() const override { return Source->GetPosition(); }
+  void Seek(int64 offset, SeekOrigin origin) override { Source->Seek(offset, origin); }
+  bool Eof() const override { return Source->Eof(); }
+
+private:
+  ZStream* Source;
+  int64 Limit;
+  int64 Total = 0;
+};
 
 // Up to count bytes from position, then back to position.
 int64 Peek(ZStream& stream, int64 position, uint8* bytes, int64 count) {
@@ -414,6 +480,50 @@ void ZXmlItem::SaveZBX(const ZStringT<60>& path, char compress) const {
   ZPrivate::ZReplaceFile(path, document);
 }
 
+namespace {
+
+// Whether text from position is digits up to stop (at least one); moves
+// position past stop and gives the number, saturating.
+bool ReadDigits(const std::string& text, size_t& position, char stop, unsigned long long& number) {
+  const size_t start = position;
+  number = 0;
+  while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
+    number = number > ULLONG_MAX / 16 ? ULLONG_MAX / 16 : number * 10 + unsigned(text[position] - '0');
+    ++position;
+  }
+  if (position == start || position >= text.size() || text[position] != stop) return false;
+  ++position;
+  return true;
+}
+
+// Removes the temporaries "<name>.<pid>-<n>.tmp" that saves of the target
+// left behind when their process was killed. Only those of processes that
+// no longer run go: a save of another process may be under way. Failures
+// are ignored; the save itself does not depend on them.
+void RemoveLeftoverTemporaries(const char* target) {
+  const std::string path(target);
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  DIR* listing = ::opendir(folder.c_str());
+  if (!listing) return;
+  const pid_t self = ::getpid();
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name(entry->d_name);
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t position = prefix.size();
+    unsigned long long pid = 0, count = 0;
+    if (!ReadDigits(name, position, '-', pid) || !ReadDigits(name, position, '.', count)) continue;
+    if (name.compare(position, std::string::npos, "tmp") != 0) continue;
+    if (pid == 0 || pid > (unsigned long long)INT_MAX || pid_t(pid) == self) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlink((folder + "/" + name).c_str());
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 void ZPrivate::ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document) {
   static std::atomic<unsigned> counter{0};
   const ZStringT<60> target = ZPathFormat<0>::GetCorrectPath(path);
@@ -437,6 +547,7 @@ void ZPrivate::ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document) {
     ::unlink(temporaryBytes);
     throw;
   }
+  RemoveLeftoverTemporaries(reinterpret_cast<const char*>(targetName.GetData()));
 }
 
 ZStringT<60> ZXmlItem::SaveBASE64() const {
@@ -450,6 +561,8 @@ ZStringT<60> ZXmlItem::SaveBASE64() const {
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   ZXmlItem* current = nullptr;
   int depth = 0;
+  ZPrivate::ZLoadBudget budget;
+  const std::unique_ptr<ZAttributeNames> names(new ZAttributeNames);
   for (;;) {
     document.EnsureAvailable(position, 1);
     const uint8 command = document.GetData()[position++];
@@ -466,19 +579,22 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           current = item;
           ++depth;
         }
+        budget.SpendItem(*current);
         break;
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
         std::unique_ptr<ZAttribute> attribute(new ZAttribute());
-        attribute->Name.SetString(ReadName<24>(document, position, false));
+        attribute->Name = names->Read(document, position);
         position = attribute->Value.Load(document, position);
+        budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());
         break;
       }
       case 'V':
         if (!current) Throw("Incorrect ZBX command identifier.");
         position = current->Value.Load(document, position);
+        budget.Spend(current->Value.GetHeldBytes());
         break;
       case '/':
         // The item being loaded may sit inside a larger tree: never above it.
@@ -501,11 +617,68 @@ void LoadZBXFrom(ZXmlItem& item, ZStream& stream, int64 limit) {
   item.Clear();
   uint8 magic[4];
   if (ReadFully(stream, magic, 4) != 4 || std::memcmp(magic, Magic, 4) != 0) Throw(NotZBX);
+  ZBuffer document;
+  if (typeid(stream) == typeid(ZMemoryStream)) {
+    // Memory is read where it is, and left at its end as a copy would.
+    auto& memory = static_cast<ZMemoryStream&>(stream);
+    const int64 at = memory.GetPosition(), size = std::max<int64>(0, memory.GetSize() - at);
+    if (size > limit) Throw("The document is too large.");
+    memory.Seek(0, ZStream::End);
+    document.Attach(memory.GetData() + at, size);
+    item.LoadZBX_(document, 0);
+    return;
+  }
   ZMemoryStream body;
   const int64 size = ReadRest(stream, body, limit);
-  ZBuffer document;
   document.Attach(body.GetData(), size);
   item.LoadZBX_(document, 0);
+}
+
+// The "$" form: base-64 of a document on the line after the "$" at
+// position.
+void LoadBASE64Line(ZXmlItem& item, ZStream& stream, int64 position) {
+  stream.Seek(position + 1, ZStream::Begin);
+  const ZStringT<60> line = stream.ReadLine();
+  ZMemoryStream decoded;
+  decoded.WriteBinarizedBASE64String(line, false);
+  decoded.Seek(0, ZStream::Begin);
+  item.Load(decoded);
+}
+
+// Loads the form the first bytes show (a ZBX document, compressed data
+// holding a ZBX document or text, or text); false for any other bytes.
+// Valid documents of every form load here without a thrown exception.
+bool LoadByHead(ZXmlItem& item, ZStream& stream, int64 position) {
+  uint8 head[4];
+  const int64 count = Peek(stream, position, head, 4);
+  if (count == 4 && std::memcmp(head, Magic, 4) == 0) {
+    item.LoadZBX(stream);
+    return true;
+  }
+  if (count >= 2 && IsZLibHeader(head)) {
+    uint8 inner[4];
+    int64 got;
+    {
+      ZZLibStream inflater;
+      inflater.Reset(&stream, false, 100);
+      got = ReadFully(inflater, inner, 4);
+    }
+    stream.Seek(position, ZStream::Begin);
+    if (got == 4 && std::memcmp(inner, Magic, 4) == 0)
+      item.LoadZBXCompressed(stream);
+    else
+      item.LoadXMLCompressed(stream);
+    return true;
+  }
+  if (count > 0 && head[0] == '$') {
+    LoadBASE64Line(item, stream, position);
+    return true;
+  }
+  if (count > 0 && LooksLikeXML(head, count)) {
+    item.LoadXML(stream);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -514,16 +687,36 @@ void ZXmlItem::LoadZBX(ZStream& stream) { LoadZBXFrom(*this, stream, INT64_MAX);
 
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
   LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
-    LoadZBXFrom(*this, source, inflated ? MaxInflatedSize : INT64_MAX);
+    LoadZBXFrom(*this, source, inflated ? ZPrivate::ZLoadBudget::GetInflatedLimit() : INT64_MAX);
   });
 }
 
 void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
-  LoadCompressedOrPlain(stream, [this](ZStream& source, bool) { LoadXML(source); });
+  LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
+    if (!inflated) {
+      LoadXML(source);
+      return;
+    }
+    ZCappedStream capped(source, ZPrivate::ZLoadBudget::GetInflatedLimit());
+    LoadXML(capped);
+  });
 }
 
 void ZXmlItem::Load(ZStream& stream) {
   const int64 position = PositionOrZero(stream);
+  // The form of the first bytes alone first. When it fails, every form is
+  // tried in turn from the start, which decides the error; a document too
+  // large for its form is too large for all of them, and its partial tree
+  // is dropped at once.
+  try {
+    if (LoadByHead(*this, stream, position)) return;
+  } catch (const ZException& e) {
+    if (e.GetMessage().Compare(ZStringT<60>("The document is too large.")) == 0) {
+      Clear();
+      throw;
+    }
+  }
+  stream.Seek(position, ZStream::Begin);
   std::unique_ptr<ZException> zbxError, xmlError;
   try {
     LoadZBXCompressed(stream);
@@ -545,12 +738,7 @@ void ZXmlItem::Load(ZStream& stream) {
   const int64 count = Peek(stream, position, head, sizeof head);
   if (count == 0) ZStream::ThrowOperatorError();
   if (head[0] == '$') {
-    stream.Seek(position + 1, ZStream::Begin);
-    const ZStringT<60> line = stream.ReadLine();
-    ZMemoryStream decoded;
-    decoded.WriteBinarizedBASE64String(line, false);
-    decoded.Seek(0, ZStream::Begin);
-    Load(decoded);
+    LoadBASE64Line(*this, stream, position);
     return;
   }
   if (count >= 4 && std::memcmp(head, Magic, 4) == 0) throw ZException(*zbxError);

@@ -146,7 +146,12 @@ public:
   // The pending-change mark. Any thread sets it (the audio thread through
   // automation and modulation); the audio thread tests and clears it before
   // processing. Lock-free and allocation-free.
-  void SetChangePending() { mFlags.fetch_or(FlagChangePending, std::memory_order_relaxed); }
+  // Written only when not yet set: a read is far cheaper than a locked
+  // read-modify-write per parameter per sub-block.
+  void SetChangePending() {
+    if (!(mFlags.load(std::memory_order_relaxed) & FlagChangePending))
+      mFlags.fetch_or(FlagChangePending, std::memory_order_relaxed);
+  }
   bool IsChangePending() const { return (GetFlags() & FlagChangePending) != 0; }
   void ClearChangePending() { mFlags.fetch_and(uint16(~FlagChangePending), std::memory_order_relaxed); }
 

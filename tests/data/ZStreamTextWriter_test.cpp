@@ -69,6 +69,21 @@ TEST(ZStreamTextWriter, MinimalForm) {
   EXPECT_EQ(Save(valued, ZDocForm::XMLMinimal), Header + "<v>text<c/>\n</v>\n");
 }
 
+// An empty buffer value has the text "$": an item with children writes it
+// as its value in both layouts; without children it stays an empty element.
+TEST(ZStreamTextWriter, EmptyBufferValuesWriteTheirText) {
+  using namespace std::string_literals;
+  ZXmlItem root;
+  LoadBytes(root, "\0ZBXXr\0Vb\0\0\0\0Xc\0Vb\0\0\0\0/~"s);
+  ASSERT_EQ(root.Value.GetKind(), ZVariant::KindBuffer);
+  ASSERT_EQ(root.GetChildren().GetFirst()->Value.GetKind(), ZVariant::KindBuffer);
+  EXPECT_EQ(Save(root, ZDocForm::XML), Header + "<r>\n\t$\n\t<c/>\n</r>\n");
+  EXPECT_EQ(Save(root, ZDocForm::XMLMinimal), Header + "<r>$<c/>\n</r>\n");
+  ZXmlItem back;
+  LoadBytes(back, Save(root, ZDocForm::XML));
+  EXPECT_EQ(Narrow(back.Value.GetString()), "$");
+}
+
 TEST(ZStreamTextWriter, CompressedFormIsMinimalWithItsHeaderInside) {
   const ZXmlItem tree = SmallTree();
   const std::string compressed = Save(tree, ZDocForm::XMLCompressed);

@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZStream.h"
 #include "data/ZXmlItem.h"
+#include "data/ZXmlItemWalk.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZXmlDocumentTest.h"
@@ -126,11 +134,12 @@ public:
   int64 Count = 0;
 };
 
-// zlib data of prefix and count zero bytes, made in pieces.
-std::string DeflatedZeros(int64 count, const std::string& prefix = "") {
+// zlib data of prefix and count bytes repeating the 64 KiB piece (zeros by
+// default), made in pieces.
+std::string DeflatedZeros(int64 count, const std::string& prefix = "", std::string zeros = std::string(1 << 16, '\0')) {
   z_stream z{};
   deflateInit(&z, 9);
-  std::string out, zeros(1 << 16, '\0');
+  std::string out;
   char chunk[1 << 16];
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(prefix.data()));
   z.avail_in = uInt(prefix.size());
@@ -180,6 +189,104 @@ TEST(ZXmlItemZBX, InflatedDocumentsAreBounded) {
   ZMemoryStream stream;
   Fill(stream, DeflatedZeros((int64(256) << 20) + 1, Magic + "Xr\0"s));
   EXPECT_EQ(CatchZ([&] { item.LoadZBXCompressed(stream); }).Message, "The document is too large.");
+}
+
+// Sets one of the limits of the loads within one scope.
+template <int64 (*Set)(int64)>
+class ZLimitScope {
+public:
+  explicit ZLimitScope(int64 bytes) : Saved(Set(bytes)) {}
+  ~ZLimitScope() { Set(Saved); }
+
+private:
+  int64 Saved;
+};
+using ZInflatedLimitScope = ZLimitScope<&ZPrivate::ZLoadBudget::SetInflatedLimitForTesting>;
+using ZLoadBudgetScope = ZLimitScope<&ZPrivate::ZLoadBudget::SetLimitForTesting>;
+
+TEST(ZXmlItemZBX, InflatedTextDocumentsAreBounded) {
+  // Lines of spaces after an open element: only the inflated size stops
+  // them. A document of exactly the limit loads.
+  ZInflatedLimitScope limit(4 << 20);
+  std::string lines(1 << 16, ' ');
+  lines.back() = '\n';
+  const std::string prefix = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n";
+  for (int64 extra : {0, 1}) {
+    ZMemoryStream stream;
+    Fill(stream, DeflatedZeros((int64(4) << 20) + extra - int64(prefix.size()), prefix, lines));
+    ZXmlItem item;
+    if (extra == 0) {
+      item.Load(stream);
+      EXPECT_EQ(Narrow(item.Name), "r");
+    } else {
+      EXPECT_EQ(CatchZ([&] { item.Load(stream); }).Message, "The document is too large.");
+    }
+  }
+}
+
+// Every form of a document counts what its load builds (items, attributes,
+// names and values) against one budget per load.
+TEST(ZXmlItemZBX, EachLoadBuildsWithinItsBudget) {
+  ZXmlItem many("r");
+  for (int i = 0; i < 2000; ++i) {
+    auto* b = new ZXmlItem("b");
+    if (i % 10 == 0) b->SetAttribute("a", ZVariant(i));
+    many.AddChild(b);
+  }
+  ZXmlItem wide("r");
+  wide.SetAttribute("a", ZVariant(ZStringT<60>(std::string(50000, 'x').c_str())));
+  ZXmlItem valued("r");
+  valued.Value = ZVariant(ZStringT<60>(std::string(50000, 'x').c_str()));
+  ZXmlItem buffer("r");
+  const std::string bytes(100000, 'y');
+  buffer.SetValue(bytes.data(), int64(bytes.size()), 0);
+  const struct {
+    const char* Name;
+    const ZXmlItem* Tree;
+  } trees[] = {{"many items", &many}, {"long attribute", &wide}, {"long text", &valued}, {"buffer", &buffer}};
+  for (const auto& tree : trees) {
+    for (ZDocForm form : AllForms) {
+      SCOPED_TRACE(std::string(tree.Name) + " " + FormName(form));
+      const std::string saved = Save(*tree.Tree, form);
+      {
+        ZLoadBudgetScope budget(1 << 20);
+        ZXmlItem back;
+        LoadBytes(back, saved);
+        ExpectSameTree(*tree.Tree, back, !IsTextForm(form));
+      }
+      ZLoadBudgetScope budget(64 << 10);
+      ZXmlItem back;
+      EXPECT_EQ(CatchZ([&] { LoadBytes(back, saved); }).Message, "The document is too large.");
+    }
+  }
+}
+
+// Small compressed documents of many empty items (one line, or a line per
+// item): each load builds its tree or stops once the budget is crossed.
+TEST(ZXmlItemZBX, CompressedBombsStopAtTheBudget) {
+  ZLoadBudgetScope budget(4 << 20);
+  const std::string xmlHead = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>";
+  std::string item, itemLine;
+  for (int i = 0; i < 4096; ++i) item += "<b/>", itemLine += "<b/>\n";
+  const struct {
+    const char* Name;
+    std::string Prefix, Piece;
+  } bombs[] = {
+      {"text, one line", xmlHead, item},
+      {"text, a line per item", xmlHead + "\n", itemLine},
+      {"ZBX", Magic + "Xr\0"s, [] {
+         std::string piece;
+         for (int i = 0; i < 16384; ++i) piece += "Xb\0/"s;
+         return piece;
+       }()},
+  };
+  for (const auto& bomb : bombs) {
+    SCOPED_TRACE(bomb.Name);
+    ZMemoryStream stream;
+    Fill(stream, DeflatedZeros(int64(16) << 20, bomb.Prefix, bomb.Piece));
+    ZXmlItem item;
+    EXPECT_EQ(CatchZ([&] { item.Load(stream); }).Message, "The document is too large.");
+  }
 }
 
 TEST(ZXmlItemZBX, ResourceLibraryDefinitionGoldenBytes) {
@@ -494,6 +601,36 @@ TEST(ZXmlItemZBX, FileSavesNeverLeaveAPartialFile) {
   fs::remove_all(folder);
 }
 
+// A save removes the temporaries that killed saves of the same file left
+// behind, and only those: a live process may still be saving.
+TEST(ZXmlItemZBX, SavesRemoveLeftoverTemporaries) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "zbx_leftover_test";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string self = std::to_string(::getpid()), parent = std::to_string(::getppid());
+  const struct {
+    std::string Name;
+    bool Stays;
+  } files[] = {
+      {"doc.zbx.2147483646-0.tmp", false},
+      {"doc.zbx.2147483645-17.tmp", false},
+      {"doc.zbx." + self + "-90.tmp", true},
+      {"doc.zbx." + parent + "-3.tmp", true},
+      {"doc.zbx.2147483646-0.tmpx", true},
+      {"doc.zbx.2147483646.tmp", true},
+      {"doc.zbx.x2147483646-0.tmp", true},
+      {"doc.zbx.99999999999-0.tmp", true},
+      {"other.zbx.2147483646-0.tmp", true},
+      {"doc.zb.2147483646-0.tmp", true},
+  };
+  for (const auto& file : files) std::ofstream(folder / file.Name) << "left";
+  ZXmlItem("r").SaveZBX(ZStringT<60>((folder / "doc.zbx").string().c_str()), 0);
+  for (const auto& file : files) EXPECT_EQ(fs::exists(folder / file.Name), file.Stays) << file.Name;
+  EXPECT_TRUE(fs::exists(folder / "doc.zbx"));
+  fs::remove_all(folder);
+}
+
 // Random truncations and bit flips of valid documents of each form: the
 // loader gives a tree or a ZException, in bounded time.
 TEST(ZXmlItemZBX, DamagedDocumentsOfEveryFormNeverCrash) {
@@ -537,6 +674,100 @@ TEST(ZXmlItemZBX, DamagedDocumentsOfEveryFormNeverCrash) {
   EXPECT_GT(loaded, 0);
   EXPECT_GT(failed, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+}
+
+// Every throw allocates its exception object through the C++ runtime: this
+// definition counts them per thread and passes the call on.
+thread_local int ThrownOnThisThread = 0;
+
+}  // namespace
+
+extern "C" void* __cxa_allocate_exception(size_t size) noexcept {
+  using Allocate = void* (*)(size_t) noexcept;
+  static const auto next = reinterpret_cast<Allocate>(dlsym(RTLD_NEXT, "__cxa_allocate_exception"));
+  ++ThrownOnThisThread;
+  return next(size);
+}
+
+namespace {
+
+TEST(ZXmlItemZBX, ValidDocumentsLoadWithoutAnException) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (ZDocForm form : AllForms) {
+    ZXmlItem back;
+    const std::string bytes = Save(original, form);
+    const int before = ThrownOnThisThread;
+    LoadBytes(back, bytes);
+    EXPECT_EQ(ThrownOnThisThread - before, 0) << FormName(form);
+  }
+  // The count sees a failing load.
+  ZXmlItem back;
+  const int before = ThrownOnThisThread;
+  EXPECT_THROW(LoadBytes(back, "<r></x>"), ZException);
+  EXPECT_GT(ThrownOnThisThread - before, 0);
+}
+
+// Documents load and free on eight threads at once (the item and attribute
+// pools are shared); each thread gets the tree it loaded.
+TEST(ZXmlItemZBX, DocumentsLoadAndFreeOnEightThreads) {
+  ZXmlItem original;
+  FillSampleTree(original);
+  for (int i = 0; i < 50; ++i) original.GetSubItem("Many").AddChild(new ZXmlItem(ZStringT<60>::Format("i{0}").arg(i).GetString()));
+  std::vector<std::string> documents;
+  for (ZDocForm form : AllForms) documents.push_back(Save(original, form));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 12; ++round) {
+        const size_t form = size_t(t + round) % documents.size();
+        auto* item = new ZXmlItem;
+        LoadBytes(*item, documents[form]);
+        if (item->GetExistingSubItem("Many") == nullptr ||
+            item->GetExistingSubItem("Many")->GetChildren().GetCount() != 50)
+          ++failures;
+        delete item;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures.load(), 0);
+}
+
+// The committed corpus: each saved document reads back and saves again to
+// the same bytes in its form, and each ZBX document saves as the indented
+// text beside it.
+TEST(ZXmlItemZBX, SavedDocumentsResaveByteForByte) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(__FILE__).parent_path() / "fixtures" / "documents";
+  const struct {
+    const char* Extension;
+    ZDocForm Form;
+  } forms[] = {{".zbx", ZDocForm::ZBX},
+               {".zbx-z", ZDocForm::ZBXCompressed},
+               {".xml", ZDocForm::XML},
+               {".xml-min", ZDocForm::XMLMinimal},
+               {".xml-z", ZDocForm::XMLCompressed}};
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool companion = name.size() > 8 && name.compare(name.size() - 8, 8, ".zbx.xml") == 0;
+    for (const auto& form : forms) {
+      if (companion || entry.path().extension() != form.Extension) continue;
+      SCOPED_TRACE(name);
+      ++files;
+      ZXmlItem item;
+      LoadBytes(item, bytes);
+      EXPECT_TRUE(Save(item, form.Form) == bytes);
+      if (form.Form != ZDocForm::ZBX) continue;
+      std::ifstream text(entry.path().string() + ".xml", std::ios::binary);
+      const std::string xml((std::istreambuf_iterator<char>(text)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(Save(item, ZDocForm::XML) == xml);
+    }
+  }
+  EXPECT_EQ(files, 60);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 // target is reached at the first element of the next block.
 //
 //   IsAboveThresholdAbs  true when some |src[i]| >= threshold (NaN never does);
-//                        stops reading at the first hit
+//                        reads nothing beyond the aligned vector of the first hit
 //   NegI                 data[i] = -data[i] (sign bit flipped: 0 gives -0)
 //   CopyIncreasing       dst[i] = g[i]
 //   Mod1                 dst[i] = x - floor(x), in 0..1 inclusive

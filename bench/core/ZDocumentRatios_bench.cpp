@@ -1,0 +1,376 @@
+// Our document and stream paths against the reference libraries, both sides
+// timed in the same run on the same bytes in memory: each iteration times
+// ours, then theirs, and the counters give the medians (milliseconds or
+// microseconds as named) and their ratio (ours / theirs; below 1 is faster).
+//
+// Documents are plug-in-state-like trees (nested items with about five
+// attributes each: doubles, integers, flags, short texts) written by our own
+// indented writer at about 10 KB, 1 MB and 20 MB. References: pugixml
+// (load_buffer with parse_default), zlib's uncompress, OpenSSL's
+// EVP_DecodeBlock and EVP_EncodeBlock (libcrypto loaded at run time).
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/ZStringFormatter.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZXmlItem.h"
+#include "data/ZZLibStream.h"
+
+#if VANDRELL_HAVE_PUGIXML
+#include <pugixml.hpp>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A plug-in state of about `bytes` of indented text: modules of parameter
+// items, each parameter with five attributes.
+void BuildState(ZXmlItem& root, int64 bytes) {
+  root.Clear();
+  root.Name = "PluginState";
+  root.SetAttribute("Version", ZVariant(7));
+  root.SetAttribute("Product", ZVariant("Vandrell"));
+  // One written parameter line is about 110 bytes.
+  const int parameters = int(std::max<int64>(1, bytes / 110));
+  ZXmlItem* module = nullptr;
+  for (int i = 0; i < parameters; ++i) {
+    if (i % 32 == 0) {
+      module = new ZXmlItem("Module");
+      root.AddChild(module);
+      module->SetAttribute("Name", ZVariant(ZStringT<60>::Format("Filter {0}").arg(i / 32).GetString()));
+      module->SetAttribute("Enabled", ZVariant(char(1)));
+    }
+    auto* parameter = new ZXmlItem("Parameter");
+    module->AddChild(parameter);
+    parameter->SetAttribute("ID", ZVariant(ZStringT<60>::Format("Cutoff{0}").arg(i % 32).GetString()));
+    parameter->SetAttribute("Value", ZVariant(0.001 * (i % 997) + 0.123456789));
+    parameter->SetAttribute("Index", ZVariant(i));
+    parameter->SetAttribute("Automated", ZVariant(char(i % 3 == 0)));
+    parameter->SetAttribute("Unit", ZVariant(i % 2 ? "Hz" : "dB"));
+  }
+}
+
+std::string Bytes(const ZMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
+}
+
+std::string Written(const ZXmlItem& root, bool zbx) {
+  ZMemoryStream stream;
+  if (zbx)
+    root.SaveZBX(stream, 0);
+  else
+    root.SaveXML(stream, 0, 0);
+  return Bytes(stream);
+}
+
+// The documents of the three sizes, made once.
+const std::string& Document(int64 size, bool zbx) {
+  static std::string texts[3][2];
+  const int slot = size <= 10000 ? 0 : size <= 1000000 ? 1 : 2;
+  std::string& text = texts[slot][zbx ? 1 : 0];
+  if (text.empty()) {
+    ZXmlItem root;
+    BuildState(root, size);
+    text = Written(root, zbx);
+  }
+  return text;
+}
+
+// Many rounds at the small sizes, seven at the largest.
+void SmallSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+}
+void LargeSize(benchmark::internal::Benchmark* b) {
+  b->Arg(20000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+template <class F>
+double Seconds(F&& f) {
+  const auto start = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Sides run alternately once per iteration; each side's median and the
+// ratio of the first to every other are reported.
+struct ZSides {
+  std::vector<const char*> Names;
+  std::vector<std::vector<double>> Times;
+
+  template <class... F>
+  void Round(benchmark::State& state, F&&... sides) {
+    double total = 0;
+    size_t i = 0;
+    (
+        [&] {
+          const double t = Seconds(sides);
+          Times[i++].push_back(t);
+          total += t;
+        }(),
+        ...);
+    state.SetIterationTime(total);
+  }
+
+  void Report(benchmark::State& state, double scale, const char* unit) {
+    const double first = Median(Times[0]);
+    for (size_t i = 0; i < Names.size(); ++i) {
+      const double median = Median(Times[i]);
+      state.counters[std::string(Names[i]) + unit] = median * scale;
+      if (i > 0) state.counters[std::string(Names[0]) + "/" + Names[i]] = median > 0 ? first / median : 0;
+    }
+  }
+};
+
+ZSides MakeSides(std::initializer_list<const char*> names) {
+  ZSides sides;
+  sides.Names = names;
+  sides.Times.resize(names.size());
+  return sides;
+}
+
+void LoadFrom(ZXmlItem& item, const std::string& bytes) {
+  ZMemoryStream stream;
+  stream.Attach(const_cast<char*>(bytes.data()), int64(bytes.size()));
+  item.Load(stream);
+}
+
+#if VANDRELL_HAVE_PUGIXML
+
+void ParsePugi(pugi::xml_document& document, const std::string& text) {
+  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default)) std::abort();
+}
+
+// Text XML load against pugixml's parse of the same bytes.
+void BM_Ratio_XMLLoad(benchmark::State& state) {
+  const std::string& text = Document(state.range(0), false);
+  ZSides sides = MakeSides({"ours", "pugixml"});
+  for (auto _ : state) {
+    sides.Round(
+        state,
+        [&] {
+          ZXmlItem item;
+          LoadFrom(item, text);
+          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+        },
+        [&] {
+          pugi::xml_document document;
+          ParsePugi(document, text);
+          benchmark::DoNotOptimize(document.first_child());
+        });
+  }
+  sides.Report(state, 1e3, "_ms");
+  state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+BENCHMARK(BM_Ratio_XMLLoad)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
+
+// ZBX load of the same tree against pugixml's parse of the text and
+// against our own text load.
+void BM_Ratio_ZBXLoad(benchmark::State& state) {
+  const std::string& text = Document(state.range(0), false);
+  const std::string& zbx = Document(state.range(0), true);
+  ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
+  for (auto _ : state) {
+    sides.Round(
+        state,
+        [&] {
+          ZXmlItem item;
+          LoadFrom(item, zbx);
+          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+        },
+        [&] {
+          pugi::xml_document document;
+          ParsePugi(document, text);
+          benchmark::DoNotOptimize(document.first_child());
+        },
+        [&] {
+          ZXmlItem item;
+          LoadFrom(item, text);
+          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+        });
+  }
+  sides.Report(state, 1e3, "_ms");
+  state.SetLabel(std::to_string(zbx.size()) + " ZBX bytes");
+}
+BENCHMARK(BM_Ratio_ZBXLoad)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
+
+// Destroying a loaded tree against destroying pugixml's document.
+void BM_Ratio_Destroy(benchmark::State& state) {
+  const std::string& text = Document(state.range(0), false);
+  ZSides sides = MakeSides({"ours", "pugixml"});
+  for (auto _ : state) {
+    auto* item = new ZXmlItem;
+    LoadFrom(*item, text);
+    auto* document = new pugi::xml_document;
+    ParsePugi(*document, text);
+    sides.Round(state, [&] { delete item; }, [&] { delete document; });
+  }
+  sides.Report(state, 1e3, "_ms");
+}
+BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Heap bytes in use: small blocks, and blocks mapped on their own.
+int64 SmallHeapInUse() { return int64(mallinfo2().uordblks); }
+int64 HeapInUse() { return SmallHeapInUse() + int64(mallinfo2().hblkhd); }
+
+// Memory held by the loaded tree against pugixml's document (which keeps a
+// copy of the text it parsed). Pooled items and attributes are counted by
+// their size (the pools keep freed objects for reuse, so the heap does not
+// show them), plus what the tree took from the heap besides.
+void BM_Ratio_TreeMemory(benchmark::State& state) {
+  const std::string& text = Document(state.range(0), false);
+  int64 ours = 0, theirs = 0;
+  for (auto _ : state) {
+    {
+      const int64 before = SmallHeapInUse();
+      ZXmlItem item;
+      LoadFrom(item, text);
+      int64 objects = 0;
+      ZXmlItem::IteratorRecursive it;
+      it.Reset(item);
+      while (++it) objects += int64(sizeof(ZXmlItem)) + it->GetAttributes().GetCount() * int64(sizeof(ZAttribute));
+      ours = objects + SmallHeapInUse() - before;
+    }
+    {
+      const int64 before = HeapInUse();
+      pugi::xml_document document;
+      ParsePugi(document, text);
+      theirs = HeapInUse() - before;
+    }
+    state.SetIterationTime(1);
+  }
+  state.counters["ours_MB"] = double(ours) / 1e6;
+  state.counters["pugixml_MB"] = double(theirs) / 1e6;
+  state.counters["ours/pugixml"] = theirs > 0 ? double(ours) / double(theirs) : 0;
+}
+BENCHMARK(BM_Ratio_TreeMemory)->Arg(20000000)->Iterations(1)->UseManualTime();
+
+#endif
+
+// Inflating a 1 MB compressible document through the stream against one
+// uncompress call into a block of the right size.
+void BM_Ratio_Inflate(benchmark::State& state) {
+  const std::string& text = Document(state.range(0), false);
+  uLongf packedSize = compressBound(uLong(text.size()));
+  std::string packed(packedSize, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(text.data()),
+            uLong(text.size()), 9);
+  packed.resize(packedSize);
+  std::vector<char> out(text.size() + 1);
+  ZSides sides = MakeSides({"ours", "uncompress"});
+  for (auto _ : state) {
+    sides.Round(
+        state,
+        [&] {
+          ZMemoryStream source;
+          source.Attach(packed.data(), int64(packed.size()));
+          ZZLibStream stream;
+          stream.Reset(&source, false, 100);
+          int64 total = 0;
+          for (int64 n; (n = stream.Read(out.data() + total, int64(out.size()) - total)) > 0;) total += n;
+          if (total != int64(text.size())) std::abort();
+        },
+        [&] {
+          uLongf size = uLongf(out.size());
+          if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                         uLong(packed.size())) != Z_OK)
+            std::abort();
+        });
+  }
+  sides.Report(state, 1e6, "_us");
+  state.SetLabel(std::to_string(packed.size()) + " compressed bytes");
+}
+BENCHMARK(BM_Ratio_Inflate)->Arg(1000000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+using Base64Function = int (*)(unsigned char*, const unsigned char*, int);
+
+Base64Function OpenSSL(const char* name) {
+  static void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
+  return library ? reinterpret_cast<Base64Function>(dlsym(library, name)) : nullptr;
+}
+
+// A megabyte of mixed bytes (half random, half text).
+std::string MixedBytes() {
+  std::string out;
+  unsigned x = 12345;
+  static const char words[] = "<Item name=\"Gain\" value=\"0.7500\"/> the quick brown fox ";
+  while (out.size() < (1u << 20)) {
+    x = x * 1103515245u + 12345u;
+    out += (x >> 16) & 1 ? char(x >> 23) : words[out.size() % (sizeof words - 1)];
+  }
+  return out;
+}
+
+// Base-64 of a stream (with its "$") against EVP_EncodeBlock, and decoding
+// that text into a stream against EVP_DecodeBlock.
+void BM_Ratio_Base64(benchmark::State& state) {
+  const Base64Function encode = OpenSSL("EVP_EncodeBlock"), decode = OpenSSL("EVP_DecodeBlock");
+  if (!encode || !decode) {
+    state.SkipWithError("OpenSSL's libcrypto is not installed");
+    return;
+  }
+  const std::string data = MixedBytes();
+  ZMemoryStream source;
+  source.Attach(const_cast<char*>(data.data()), int64(data.size()));
+  const ZStringT<60> text = source.GetBASE64String(true, true);
+  // Our alphabet has '-' where the standard one has '/'.
+  std::string narrow(size_t(text.GetLength()) - 1, '\0');
+  for (int i = 1; i < text.GetLength(); ++i) narrow[size_t(i - 1)] = text[i] == u'-' ? '/' : char(text[i]);
+  std::vector<unsigned char> out(narrow.size() + 4);
+  // Both sides must agree before their speeds are compared.
+  const int encoded = encode(out.data(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  if (std::string(reinterpret_cast<const char*>(out.data()), size_t(encoded)) != narrow) {
+    state.SkipWithError("encodings differ");
+    return;
+  }
+  const bool decoding = state.range(0) == 1;
+  ZMemoryStream target;
+  ZSides sides = MakeSides({"ours", "openssl"});
+  for (auto _ : state) {
+    if (decoding) {
+      sides.Round(
+          state,
+          [&] {
+            target.Seek(0, ZStream::Begin);
+            benchmark::DoNotOptimize(target.WriteBinarizedBASE64String(text, true));
+          },
+          [&] {
+            benchmark::DoNotOptimize(decode(out.data(), reinterpret_cast<const unsigned char*>(narrow.data()),
+                                            int(narrow.size())));
+          });
+    } else {
+      sides.Round(
+          state,
+          [&] {
+            ZStringT<60> encodedText = source.GetBASE64String(true, true);
+            benchmark::DoNotOptimize(encodedText.GetLength());
+          },
+          [&] {
+            benchmark::DoNotOptimize(
+                encode(out.data(), reinterpret_cast<const unsigned char*>(data.data()), int(data.size())));
+          });
+    }
+  }
+  sides.Report(state, 1e6, "_us");
+  state.SetLabel(decoding ? "decode 1 MiB" : "encode 1 MiB");
+}
+BENCHMARK(BM_Ratio_Base64)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+}  // namespace
