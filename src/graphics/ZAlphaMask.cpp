@@ -54,8 +54,8 @@ void ZAlphaMask::Clear() {
 }
 
 void ZAlphaMask::Create(const ZVector2DT<int>& size) {
-  const int64 count = CheckedPixelCount(size);
   Clear();
+  const int64 count = CheckedPixelCount(size);
   if (count == 0) return;
   void* block = std::calloc(size_t(count), 1);
   if (!block) throw std::bad_alloc();

@@ -130,8 +130,8 @@ void ZBitmap::ReleaseStorage() {
 void ZBitmap::Clear() { ReleaseStorage(); }
 
 void ZBitmap::Allocate(const ZVector2DT<int>& size, bool palletized) {
-  const int64 count = CheckedPixelCount(size);
   ReleaseStorage();
+  const int64 count = CheckedPixelCount(size);
   if (count == 0) return;
   if (palletized) {
     uint8* block = AllocateBlock(PalettisedHeader + size_t(count));
@@ -220,7 +220,7 @@ void ZBitmap::SwapToGetRGBA() {
   ForEachColor([](ZColor& c) { std::swap(c.R, c.B); });
 }
 
-void ZBitmap::SetClipRect(const ZRectT<int>& r) {
+void ZBaseBitmap::SetClipRect(const ZRectT<int>& r) {
   ClipRect = ZRectT<int>(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, Size.x - 1),
                          std::min(r.bottom, Size.y - 1));
 }

@@ -51,6 +51,8 @@ public:
   // Deletes the cached texture, so the next draw uploads again.
   void ReleaseTexture();
 
+  // clip = r limited to the bitmap.
+  void SetClipRect(const ZRectT<int>& r);
   // Intersects r with the clip rectangle; true when nothing is left.
   bool ClipRectangle(ZRectT<int>& r) const;
   // Clips a one-to-one block transfer into dest from source at sourcePos
@@ -114,8 +116,6 @@ public:
   // Exchanges bytes 0 and 2 of every pixel (palette entry): blue, green,
   // red, alpha data becomes the R, G, B, A form. Not marked changed.
   void SwapToGetRGBA();
-  // clip = r limited to the bitmap.
-  void SetClipRect(const ZRectT<int>& r);
   // Every pixel (palette entry) becomes c; marked changed.
   void Fill(ZColor c);
 
