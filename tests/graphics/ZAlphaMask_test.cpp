@@ -127,12 +127,8 @@ TEST(ZAlphaMaskTest, StreamFormat) {
   EXPECT_EQ(Coverage(fromPlain), (std::vector<int>{7, 8}));
 
   const ZCaught invalid{"Alphamask stream content is invalid.", 0};
-  const ZCaught shortRead{"Could not read the required data from stream.", 256};
-  const struct {
-    const char* Name;
-    std::string Bytes;
-    ZCaught Error;
-  } cases[] = {
+  const ZCaught& shortRead = ZShortRead;
+  const ZDamageCase cases[] = {
       {"magic", MaskStream(1, 1, "x", "MASQ"), invalid},
       {"negative width", MaskStream(-1, 1, "x"), invalid},
       {"negative height", MaskStream(1, -5, "x"), invalid},

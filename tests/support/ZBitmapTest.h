@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "graphics/ZBitmap.h"
+#include "support/ZStreamTest.h"
 
 // The pixels (of either form) as 0xRRGGBBAA words, rows top to bottom.
 inline std::vector<uint32_t> Words(const ZBitmap& bitmap) {
@@ -53,3 +54,13 @@ inline std::string Packed(const std::string& bytes) {
   out.resize(size);
   return out;
 }
+
+// A damaged input and the exception it must give.
+struct ZDamageCase {
+  const char* Name;
+  std::string Bytes;
+  ZCaught Error;
+};
+
+// The stream's short-read error.
+inline const ZCaught ZShortRead{"Could not read the required data from stream.", 256};
