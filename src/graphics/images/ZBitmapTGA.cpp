@@ -91,6 +91,15 @@ void FlipRows(uint8* rows, int height, size_t rowBytes) {
   }
 }
 
+// Bytes left in the stream, or -1 when it cannot tell.
+int64 Remaining(ZStream& stream) {
+  try {
+    return stream.GetSize() - stream.GetPosition();
+  } catch (const ZException&) {
+    return -1;
+  }
+}
+
 }  // namespace
 
 void ZBitmap::LoadTGA(ZStream& stream) {
@@ -135,10 +144,22 @@ void ZBitmap::LoadTGA(ZStream& stream) {
   }
 
   if (width == 0 || height == 0) return;
-  Create(ZVector2DT<int>(width, height));
-  ZColor* pixels = GetPixels();
   const int bytes = depth / 8;
   const bool known = depth == 8 || depth == 16 || depth == 24 || depth == 32;
+  // A stream that knows its length lets a picture that cannot be complete
+  // fail with the error reading it would give, before its pixels are
+  // allocated: a few bytes never cost a full-size bitmap.
+  CheckedPixelCount(ZVector2DT<int>(width, height));
+  const int64 remaining = known ? Remaining(stream) : -1;
+  if (remaining >= 0) {
+    const int64 least = runLength ? (count + 127) / 128 * (1 + bytes) : count * bytes;
+    if (remaining < least) {
+      if (!runLength && depth == 32) throw ZException("", CorruptMessage);
+      ZStream::ThrowOperatorError();
+    }
+  }
+  Create(ZVector2DT<int>(width, height));
+  ZColor* pixels = GetPixels();
   if (known) {
     if (runLength) {
       ReadRuns(stream, count, bytes, [pixels, depth](int64 i, const uint8* e) { pixels[i] = Decode(e, depth); },
