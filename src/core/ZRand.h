@@ -1,8 +1,12 @@
 #pragma once
 // The framework's global pseudo-random generator: one 48-bit linear
 // congruential state (the drand48 recurrence) shared by every user of the
-// program, so their draws interleave. Not locked: each user draws from the
-// thread its own contract names.
+// program, so their draws interleave. Any thread may draw: the state
+// advances by compare-and-swap, so concurrent draws each get their own step
+// of the one sequence, never the same value twice or a torn state. No lock,
+// no allocation.
+#include <atomic>
+
 #include "core/ZTypes.h"
 #include "corefoundation/CFDate.h"
 
@@ -18,12 +22,21 @@ struct ZRandT : Base {
   static uint64 InitialSeed() { return uint64(uint32(uint64(int64(CFAbsoluteTimeGetCurrent() * 1000.0)))); }
 
   // The state; only its low 48 bits matter. Seeded at load.
-  static inline uint64 Global = InitialSeed();
+  static inline std::atomic<uint64> Global{InitialSeed()};
 
+  static constexpr uint64 Advance(uint64 state) { return (state * Multiplier + Addend) & Mask; }
   // Advances state one step and returns the new state.
   static uint64 Step(uint64& state) {
-    state = (state * Multiplier + Addend) & Mask;
+    state = Advance(state);
     return state;
+  }
+  // The same on a shared state: one atomic step, returning the state this
+  // caller advanced it to.
+  static uint64 Step(std::atomic<uint64>& state) {
+    uint64 old = state.load(std::memory_order_relaxed);
+    uint64 next = Advance(old);
+    while (!state.compare_exchange_weak(old, next, std::memory_order_relaxed)) next = Advance(old);
+    return next;
   }
   // One draw from the global state: bits 16 to 47 of the new state.
   static T Next() { return T(uint32(Step(Global) >> 16)); }

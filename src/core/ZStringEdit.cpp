@@ -18,27 +18,35 @@ void ZStringT<N>::ExtractWords(ZStringList& words, char joinNumbers) const {
     while (p < Length && IsAlphanumeric((*this)[p])) ++p;
     return p;
   };
+  // Each pass appends one word; a pass that finds only separators up to the
+  // end appends an empty one. With joinNumbers the look-ahead past the last
+  // word consumes trailing separators, so no empty word follows it.
   int p = 0;
-  for (;;) {
+  while (p < Length) {
     while (p < Length && !IsAlphanumeric((*this)[p])) ++p;
-    if (p >= Length) return;
     int end = runEnd(p);
     ZStringT<60> word = GetSubString(p, end - p);
+    int next = end;
     if (joinNumbers) {
       for (;;) {
-        int next = end;
-        while (next < Length && !IsAlphanumeric((*this)[next])) ++next;
-        if (next >= Length || !IsDigit((*this)[next])) break;
-        const int numberEnd = runEnd(next);
-        bool digitsOnly = true;
-        for (int i = next; i < numberEnd; ++i) digitsOnly = digitsOnly && IsDigit((*this)[i]);
-        if (!digitsOnly) break;
-        word << ZStringT<60>(" ") << GetSubString(next, numberEnd - next);
-        end = numberEnd;
+        int start = end;
+        while (start < Length && !IsAlphanumeric((*this)[start])) ++start;
+        if (start >= Length) {
+          next = Length;
+          break;
+        }
+        int digitsEnd = start;
+        while (digitsEnd < Length && IsDigit((*this)[digitsEnd])) ++digitsEnd;
+        if (digitsEnd == start || (digitsEnd < Length && IsAlphanumeric((*this)[digitsEnd]))) {
+          next = start;
+          break;
+        }
+        word << ZStringT<60>(" ") << GetSubString(start, digitsEnd - start);
+        end = digitsEnd;
       }
     }
     words.Add(word);
-    p = end;
+    p = next;
   }
 }
 

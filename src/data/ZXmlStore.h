@@ -63,8 +63,10 @@ public:
   void StoreListWithParamForConstructor(L& list, const ZStringT<60>& name, char clear, C& constructorArgument,
                                         P& storeArgument);
   // Element i in the child item named name followed by first + i in
-  // decimal. Saving creates missing children; loading stores only elements
-  // whose child exists and leaves the others.
+  // decimal. Saving creates missing children (only for defined elements,
+  // when the element type tells with IsDefined); loading stores only
+  // elements whose child exists and leaves the others, or undefines them
+  // when the element type has SetUndefined.
   template <class L>
   void StoreArrayIfDefined(L& list, const ZStringT<60>& name, int first);
 
@@ -186,11 +188,18 @@ void ZXmlStore::StoreArrayIfDefined(L& list, const ZStringT<60>& name, int first
     if constexpr (std::is_pointer_v<std::remove_reference_t<decltype(entry)>>) {
       if (!entry) continue;
     }
+    auto& element = Element(entry);
+    if constexpr (requires { element.IsDefined(); }) {
+      if (IsSaving() && !element.IsDefined()) continue;
+    }
     const ZStringT<60> childName = NumberedName(name, first + i);
     ZXmlItem* child = IsSaving() ? &mCurrent->GetSubItem(childName) : mCurrent->GetExistingSubItem(childName);
-    if (!child) continue;
+    if (!child) {
+      if constexpr (requires { element.SetUndefined(); }) element.SetUndefined();
+      continue;
+    }
     ZXmlStore store(*this, *child);
-    Element(entry).Store(store);
+    element.Store(store);
   }
 }
 

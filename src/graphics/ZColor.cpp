@@ -28,7 +28,7 @@ int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
 
-void ZColor::SetHSV(float h, float s, float v) {
+void ZColor::SetHSVFractions(float h, float s, float v) {
   if (s == 0) {
     const float grey = v * 255.0f;
     // Truncated, as the grey of the byte form.

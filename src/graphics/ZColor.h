@@ -5,6 +5,8 @@
 // Its HSV model is integer, each of hue, saturation and value on 0 ... 255
 // (red at hue 0, green at 85, blue at 170).
 // A plain value: any thread, nothing throws; only the text forms allocate.
+#include <type_traits>
+
 #include "core/ZString.h"
 #include "core/ZTypes.h"
 
@@ -99,8 +101,12 @@ struct ZColor {
   }
 
   // The same from fractions on 0 ... 1; a hue of 1 or more, below 0 or not a
-  // number leaves the colour unchanged.
-  void SetHSV(float h, float s, float v);
+  // number leaves the colour unchanged. Integer arguments take the byte form.
+  template <class F>
+    requires std::is_floating_point_v<F>
+  void SetHSV(F h, F s, F v) {
+    SetHSVFractions(float(h), float(s), float(v));
+  }
 
   // Recolours this colour toward colour: colour's hue, saturation taken or
   // scaled, value kept or adjusted by the algorithm, blended in by colour's
@@ -112,6 +118,7 @@ struct ZColor {
   static ZColor GetColorByPluginCategory(const ZStringT<60>& category);
 
 private:
+  void SetHSVFractions(float h, float s, float v);
   template <class V>
   void SetSector(int sector, V v, V p, V q, V t) {
     switch (sector) {

@@ -6,6 +6,7 @@
 //
 // Initialize runs on the main thread; Process runs on the audio thread and
 // neither allocates nor waits.
+#include "data/ZXmlStore.h"
 #include "plugin/ZAudioPlugin.h"
 
 class ZAudioPlugin::ZArp : public ZEventTarget {
@@ -21,6 +22,20 @@ public:
   int64 GetPosition() const { return mPosition; }
 
   ZAudioPlugin* Owner;
+  bool Enabled = false;
+
+  // Saves or loads the arpeggiator's settings on the store's current item;
+  // with includeEnabled also "Enabled" (int8, written when on).
+  void Store(ZXmlStore& store, bool includeEnabled) {
+    if (!includeEnabled) return;
+    static const ZStringAndHashT<24> key("Enabled");
+    ZXmlItem& item = store.GetItem();
+    if (store.IsSaving()) {
+      if (Enabled) item.SetAttribute(key, ZVariant(char(1)));
+    } else {
+      Enabled = item.HasAttribute(key) && item.GetAttribute().GetInt8() != 0;
+    }
+  }
 
   // --- Registry (parameter-set maintenance)
   // Registers the arpeggiator's parameters, numbered from base; it has none

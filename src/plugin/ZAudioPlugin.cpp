@@ -3,6 +3,8 @@
 // oversampling are in ZAudioPluginSetup.cpp.
 #include "plugin/ZAudioPlugin.h"
 
+#include <cmath>
+
 #include "core/ZModule.h"
 #include "editor/ZPluginWindow.h"
 #include "gui/style/ZWindowsModule.h"
@@ -21,6 +23,10 @@ constexpr uint16 FlagSubPluginMark = 1 << 0;
 // The parameter version tag of LFOs at or above the LFO limit.
 constexpr int32 LateLFOVersion = 90000;
 }  // namespace
+
+ZAudioPlugin::ZInstrumentSettings::ZInstrumentSettings() {
+  for (int n = 0; n < NoteCount; ++n) NoteFrequencies[n] = 440.0 * std::exp2(double(n - 69) / 12.0);
+}
 
 ZAudioPlugin::ZInstrumentSettings ZAudioPlugin::DefaultInstrumentSettings;
 
@@ -91,8 +97,8 @@ void ZAudioPlugin::FinalizePluginFeatures() {
   mSurroundSettings.Channels.Clear(0, 0);
   mSurroundSettings.Channels.AddMultiple(channels, uint8(1));
   mSurroundChannels = mSurroundSettings.Channels;
-  mSurroundSettings.Gains.Clear(0, 0);
-  mSurroundSettings.Gains.AddMultiple(channels, 1.0);
+  mSurroundSettings.Volumes.Clear(0, 0);
+  mSurroundSettings.Volumes.AddMultiple(channels, 1.0);
 
   if (HasOption(OptionNoBuiltInSubsystems)) {
     if (HasFlag(FlagSubPlugin) && mParentPlugin && !mParentPlugin->HasOption(OptionImportSubPluginParameters))
@@ -213,7 +219,9 @@ void ZAudioPlugin::Panic() {
 }
 
 void ZAudioPlugin::SetBypass(bool bypass) {
-  if (mBypass) mBypass->SetParameterEdited(bypass ? 1.0 : 0.0);
+  if (!mBypass) return;
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  mBypass->SetParameterEdited(bypass ? 1.0 : 0.0);
 }
 
 void ZAudioPlugin::ProcessVoicesBefore(int samples) {

@@ -32,6 +32,7 @@
 class ZControl;
 class ZHashMapStringToString;
 class ZMenu;
+class ZModulationManager;
 class ZParameterBool;
 class ZProgressWindowOrBar;
 struct ZVoiceData;
@@ -131,7 +132,12 @@ public:
     OptionMultiParameters32 = 1ull << 34,
     // Set at the end of InitializePlugin.
     OptionInitialized = 1ull << 35,
+    // A module used as a building block of another plug-in: its settings
+    // are its parameters and the global and advanced settings alone.
+    OptionBasic = 1ull << 36,
   };
+  // The version number saved as "Version".
+  static constexpr int32 ZVersionInt = 65536;
   static constexpr uint64 DefaultOptions =
       OptionBypassParameter | OptionOversamplingParameters | OptionAudioOptionsKept | OptionAGCAvailable |
       OptionLimiterAvailable | OptionParamLockFeature | OptionParamLockFeatureAllowed | OptionSurroundOffered |
@@ -152,9 +158,21 @@ public:
     uint8 HighResolutionAutomation = 0;
     int32 ChannelMode = ZChannelMode::LeftRight;
   };
-  // Advanced settings.
+  // Advanced settings ("Sinc" and the LFO block sizes are in the shared
+  // record).
   struct ZAdvancedSettings {
+    uint8 SampleAccurateEvents = 1;
+    uint8 MIDIThru = 0;
+    // Stored only with OptionParallelizationOffered.
     uint8 Parallelization = 1;
+  };
+  // Switches of the MIDI controller and note bindings.
+  struct ZControllerSettings {
+    bool ControllersEnabled = false;
+    bool NoteControllersEnabled = false;
+    // Loading a preset leaves the controller bindings alone.
+    bool DoNotLoadFromPresets = false;
+    bool SingleChannel = true;
   };
 
   // The plug-in's own copy of the host transport, at its processing rate.
@@ -165,14 +183,46 @@ public:
   };
 
   // Per-voice settings of instrument plug-ins; every plug-in refers to the
-  // shared default until it has settings of its own.
-  struct ZInstrumentSettings {};
+  // shared default until it has settings of its own. The default is built
+  // once when the module loads and never changed afterwards.
+  struct ZInstrumentSettings {
+    static constexpr int NoteCount = 128;
+    int32 Integer1 = 0;
+    int32 Integer2 = 1;
+    int32 Integer3 = 0;
+    int64 Word = 0;
+    // Read by the modulation processors (borrowed; none by default).
+    ZModulationManager* ModulationManager = nullptr;
+    bool AnalogDrift = false;
+    double Real1 = 0.5;
+    double Real2 = 0.0;
+    int32 Integer4 = 2;
+    bool Switch1 = true;
+    bool Switch2 = false;
+    int64 Integer5 = 1;
+    double Real3 = 1.0;
+    int64 Integer6 = 0;
+    // Equal temperament at A4 = 440 Hz: entry n is 440 * 2^((n - 69) / 12).
+    double NoteFrequencies[NoteCount] = {};
+    bool ClosingSwitch = false;
+
+    ZInstrumentSettings();
+  };
   static ZInstrumentSettings DefaultInstrumentSettings;
 
-  // Which surround channels are processed, and their gains.
+  // Which surround channels are processed, their volumes and the
+  // ambisonics order.
   struct ZSurroundSettings {
     ZStaticList<uint8, 0> Channels;
-    ZStaticList<double, 0> Gains;
+    ZStaticList<double, 8> Volumes;
+    int32 AmbisonicsOrder = 0;
+
+    // "SurroundChannelsEnable" (one "0" or "1" per channel, written when a
+    // channel is off; a shorter text leaves the channels beyond it alone),
+    // "AmbisonicsOrder" (when not 0) and the child "SurroundVolume" (an
+    // attribute "Channel<i>" per volume that is not 1.0; removed when
+    // empty). Throws what the store throws for a damaged document.
+    void Store(ZXmlStore& store);
   };
 
   // The "Limiter" output stage.
@@ -215,6 +265,14 @@ public:
   // changed values reported to the host. Main thread.
   void LoadUpdate() override;
   void LoadUpdateGUI() override {}
+  // The plug-in's whole state in the store's direction: "#", the
+  // parameters, "Version", the global settings (not in a preset), the
+  // macro controls, LFOs, controllers, arpeggiator and parameter lock (not
+  // for a basic plug-in) and the advanced settings; a load ends with Setup.
+  // Each subsystem section swallows what it throws (others are reported);
+  // the rest throws what the document throws. Main thread, under the locks
+  // PerformStoreAndUpdate takes.
+  void Store(ZXmlStore& store) override;
   // When an editor (window or second control) exists and the shared editor
   // flag is set: invalidates, initialises it. User-interface thread.
   void InvalidateEditor() override;
@@ -385,8 +443,11 @@ public:
     (void)count;
     (void)samples;
   }
-  // Stores the global settings (the store chain fills it in).
-  virtual void StoreGlobal(ZXmlStore& store) { (void)store; }
+  // The global settings: channel mode with its surround settings, bypass,
+  // switches, oversampling and the main controllers.
+  virtual void StoreGlobal(ZXmlStore& store);
+  // Hook of hosts that resize the editor; nothing here.
+  virtual void StoreGUISettings() {}
 
   // --- Construction and hosting (main thread; may allocate) ------------------
 
@@ -572,7 +633,35 @@ public:
   // lock, waiting, and ends with LoadUpdate and LoadUpdateGUI of an
   // initialised plug-in. A ZException of the chain is swallowed, others are
   // reported ("StoreLock"). Main thread.
-  void PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked);
+  //
+  // Both directions take the parameter lock (modular grid only), the
+  // processing lock and the state lock of the lock owner, waiting, so that
+  // neither a load nor a save overlaps processing or automation (the
+  // audio thread passes its blocks dry meanwhile). The parameter lock of
+  // this plug-in and of its root capture their targets before and restore
+  // them after; a load closes editor popups, clears MIDI, drops the undo
+  // history and, unless an ancestor is itself storing, runs the post-load
+  // update. Returns false when the store threw (its message in error, when
+  // given); the post-load update has run all the same. Throws ZException
+  // "Could not acquire lock." when a lock cannot be taken.
+  bool PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked, ZStringT<60>* error = nullptr);
+  // Before a load: empties the bindings of the macro controls and LFOs and
+  // undefines the MIDI controllers (kept for a preset with
+  // DoNotLoadFromPresets) and note controllers. Nothing when saving.
+  void StorePrepare(ZXmlStore& store);
+  // "MaxLFOBlockSize" (not loaded from a preset), "SampleAccurateEvents",
+  // "MIDIThru" (top plug-in without audio input, or taking MIDI),
+  // "Parallelization" (with OptionParallelizationOffered), "Sinc" (with
+  // OptionSincAvailable).
+  void StoreAdvancedSettings(ZXmlStore& store);
+  // "MC1" ... "MC16", each written when it differs from its default.
+  void StoreMainControllers(ZXmlStore& store);
+  // The switches and bindings of the MIDI and note controllers; swallows a
+  // ZException, reports others.
+  void StoreControllers(ZXmlStore& store);
+  // Stores a hosted plug-in inside this document with its full state, as
+  // if the document were no preset (the mark is put back afterwards).
+  void StoreAndUpdateSubPlugin(ZXmlStore& store);
 
   // --- Options and state ------------------------------------------------------------
 
@@ -601,6 +690,9 @@ public:
 
   ZGlobalSettings Settings;
   ZAdvancedSettings AdvancedSettings;
+  ZControllerSettings ControllerSettings;
+  // The LFO modulators run ("LFOs" "Enabled").
+  bool LFOsEnabled = true;
 
   // The host rate; set by the facade (main thread).
   double GetSampleRate() const { return mSampleRate; }
@@ -613,8 +705,8 @@ public:
   int GetProcessingChannels() const { return mProcessingChannels; }
   int GetEffectiveChannelMode() const { return mEffectiveChannelMode; }
   int GetModeChannelLimit() const { return mModeChannelLimit; }
-  int GetAmbisonicsOrder() const { return mAmbisonicsOrder; }
-  void SetAmbisonicsOrder(int order) { mAmbisonicsOrder = order; }
+  int GetAmbisonicsOrder() const { return mSurroundSettings.AmbisonicsOrder; }
+  void SetAmbisonicsOrder(int order) { mSurroundSettings.AmbisonicsOrder = order; }
   int GetSurroundEnabledCount() const { return mSurroundEnabledCount; }
   const ZStaticList<uint8, 0>& GetSurroundChannels() const { return mSurroundChannels; }
   ZSurroundSettings& GetSurroundSettings() { return mSurroundSettings; }
@@ -640,6 +732,7 @@ public:
   int GetHeldNoteCount() const { return mHeldNotes; }
   int GetLastNote() const { return mLastNote; }
   int GetMainController(int index) const { return mMainControllers[index]; }
+  void SetMainController(int index, int id) { mMainControllers[index] = id; }
   const ZPluginMIDIState& GetMIDIState() const { return mMIDIState; }
   int GetEventTimingFactor() const { return mEventTimingFactor; }
   int GetEventOffset() const { return mEventOffset; }
@@ -776,7 +869,6 @@ private:
   // Channel layout.
   int32 mEffectiveChannelMode = ZChannelMode::LeftRight;
   int32 mModeChannelLimit = 0;
-  int32 mAmbisonicsOrder = 0;
   int32 mBusStride = 2;
   bool mSideInput = false;
   ZSurroundSettings mSurroundSettings;

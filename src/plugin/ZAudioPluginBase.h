@@ -29,6 +29,7 @@
 #include "core/ZOnItemParams.h"
 #include "core/ZString.h"
 #include "core/ZStringList.h"
+#include "data/ZBuffer.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
 #include "plugin/ZAudioPluginBaseLegacy.h"
@@ -193,9 +194,12 @@ public:
       int32 Index;
       double Value;
     };
+    // The empty item "Undo" and an empty byte block.
     explicit ZUndoItem(ZUndoType type) : Type(type), Document(ZStringT<60>("Undo")) {}
     ZUndoType Type;
     ZXmlItem Document;
+    // A packed copy of the stored settings.
+    ZBuffer Packed;
     ZStaticList<Entry, 0> Entries;
   };
   // The bounded list of undo steps, oldest first.

@@ -129,7 +129,7 @@ void ZAudioPlugin::UpdateParameterSetRecursive() { RequestUpdateParameterSet(0);
 void ZAudioPlugin::UpdatePluginParameterAssociations() {
   for (ZMultiParameter* multi : mMultiParameters) multi->Bindings.UpdateParameterAssociation();
   for (ZLFO* lfo : mLFOs) lfo->Bindings.UpdateParameterAssociation();
-  if (mParamLock) mParamLock->Parameters.UpdateParameterAssociation();
+  if (mParamLock) mParamLock->UpdateParameterAssociation();
   auto rebind = [](auto& controller) {
     controller.TargetIndex =
         controller.TargetID.IsEmpty() ? -1 : controller.Owner->GetParameterByID(controller.TargetID);
@@ -143,7 +143,7 @@ bool ZAudioPlugin::IsParameterAttached(ZParameter& parameter) {
     if (multi->Bindings.IsBound(parameter)) return true;
   for (ZLFO* lfo : mLFOs)
     if (lfo->Bindings.IsBound(parameter)) return true;
-  if (mParamLock && mParamLock->Parameters.IsBound(parameter)) return true;
+  if (mParamLock && mParamLock->IsBound(parameter)) return true;
   for (ZController* controller : mControllers)
     if (controller->Owner->GetParameter(controller->TargetIndex) == &parameter) return true;
   for (ZNoteController* controller : mNoteControllers)

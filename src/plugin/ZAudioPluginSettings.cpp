@@ -10,6 +10,12 @@
 #include "data/ZXmlStore.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZArp.h"
+#include "plugin/ZController.h"
+#include "plugin/ZLFO.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParamLock.h"
+#include "plugin/ZParameter.h"
 
 namespace {
 // The root name keeps only the ID's ASCII letters: no whitespace, nothing
@@ -38,6 +44,8 @@ void ZAudioPluginInterface::SaveSettings(ZStream& out) {
   if (!mPlugin) return;
   try {
     ZXmlStoreSave store(GetSettingsXMLName());
+    // A section that failed leaves the rest of the document: better than
+    // no state at all.
     mPlugin->PerformStoreAndUpdate(store, true, true);
     store.GetItem().SaveZBX(out, 1);
   } catch (const ZException& e) {
@@ -54,7 +62,8 @@ bool ZAudioPluginInterface::LoadSettings(ZBuffer& data) {
     // Bytes in no known form throw here, before anything is applied.
     item.Load(stream);
     ZXmlStore store(item, 0);
-    mPlugin->PerformStoreAndUpdate(store, true, true);
+    ZStringT<60> error;
+    if (!mPlugin->PerformStoreAndUpdate(store, true, true, &error)) throw ZException(ZStringT<60>(), error);
   } catch (const ZException& e) {
     stream.Clear();
     ZShowFatalError(SettingsError("Error loading plugin settings for {0}.\n\n{1}", *mPlugin, e));
@@ -66,41 +75,301 @@ bool ZAudioPluginInterface::LoadSettings(ZBuffer& data) {
 
 // --- Plug-in ----------------------------------------------------------------------------------
 
-void ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked) {
+namespace {
+const ZStringAndHashT<24> VersionKey("Version");
+const ZStringAndHashT<24> EnabledKey("Enabled");
+
+// The preset mark of the document that holds item.
+bool IsPreset(const ZXmlItem& item) { return ZParameterWithGUI::IsPresetDocument(item); }
+
+// Removes a section item that ended up with nothing in it.
+void RemoveIfEmpty(ZXmlItem& item) {
+  if (item.GetAttributes().IsEmpty() && item.GetChildren().IsEmpty()) item.Delete();
+}
+
+// A numbered child's store: saving with the saving flag alone, loading with
+// the parent's flags.
+ZXmlStore ChildStore(const ZXmlStore& parent, ZXmlItem& child) {
+  return parent.IsSaving() ? ZXmlStore(child, ZXmlStore::Saving) : ZXmlStore(parent, child);
+}
+
+// One pass over the numbered children prefix + i of section for the
+// objects of list: saving stores the objects that define (defined(object))
+// into a found-or-created child, loading stores those whose child exists
+// and undefines the others.
+template <class L, class Defined, class StorePart>
+void StoreNumbered(ZXmlStore& store, ZXmlItem& section, L& list, const char* prefix, Defined defined,
+                   StorePart storePart) {
+  for (int i = 0; i < list.GetCount(); ++i) {
+    auto& object = *list[i];
+    ZStringT<60> digits;
+    digits.InitializeInt(i, 10);
+    ZStringT<60> name(prefix);
+    name << digits;
+    if (store.IsSaving()) {
+      if (!defined(object)) continue;
+      ZXmlItem& child = section.GetSubItem(name);
+      ZXmlStore sub = ChildStore(store, child);
+      storePart(object, sub);
+    } else if (ZXmlItem* child = section.GetExistingSubItem(name)) {
+      ZXmlStore sub = ChildStore(store, *child);
+      storePart(object, sub);
+    } else {
+      object.SetUndefined();
+    }
+  }
+}
+}  // namespace
+
+void ZAudioPlugin::Store(ZXmlStore& store) {
+  ZXmlItem& item = store.GetItem();
+  const bool saving = store.IsSaving();
+  const bool preset = IsPreset(item);
+  const bool basic = HasOption(OptionBasic);
+  ZPlugin::Store(store);
+  StorePrepare(store);
+  if (!basic) {
+    if (saving)
+      item.SetAttribute(VersionKey, ZVariant(int(ZVersionInt)));
+    else
+      GetShared().LoadedVersion = item.HasAttribute(VersionKey) ? item.GetAttribute().GetInt32() : 0;
+  }
+  if (!preset) StoreGlobal(store);
+  if (!basic) {
+    auto multiDefined = [](ZMultiParameter& multi) { return multi.IsDefined(); };
+    auto lfoDefined = [](ZLFO& lfo) { return lfo.IsDefined(); };
+    // The "LFOs" section and its switch, with one pass over the modulators.
+    auto storeLFOs = [&](auto storePart) {
+      if (mLFOs.IsEmpty()) return;
+      ZXmlItem& section = item.GetSubItem(ZStringT<60>("LFOs"));
+      StoreNumbered(store, section, mLFOs, "LFO", lfoDefined, storePart);
+      if (saving) {
+        if (!LFOsEnabled) section.SetAttribute(EnabledKey, ZVariant(char(0)));
+      } else {
+        LFOsEnabled = !section.HasAttribute(EnabledKey) || section.GetAttribute().GetInt8() != 0;
+      }
+      RemoveIfEmpty(section);
+    };
+    auto storeMultiParameters = [&](auto storePart) {
+      if (mMultiParameters.IsEmpty()) return;
+      ZXmlItem& section = item.GetSubItem(ZStringT<60>("MultiParameters"));
+      StoreNumbered(store, section, mMultiParameters, "MultiParameter", multiDefined, storePart);
+      RemoveIfEmpty(section);
+    };
+    ZGuard("ZAudioPlugin::StoreMultiParameters settings", [&] {
+      storeMultiParameters([](ZMultiParameter& multi, ZXmlStore& sub) { multi.StoreSettings(sub); });
+    });
+    ZGuard("ZAudioPlugin::StoreLFO settings",
+           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreSettings(sub); }); });
+    if (saving) {
+      InitializeParameters(0);
+    } else {
+      UpdateSubsystemsAfterLoadingBeforeUpdateParameterSet();
+      // The rebuilt registry would take the loaded values as already
+      // reported, and the post-load update would tell the host nothing:
+      // each parameter keeps the value the host last heard.
+      struct Reported {
+        ZParameter* Parameter;
+        double Value;
+      };
+      ZStaticList<Reported, 0> reported;
+      for (int i = 0; i < GetAutomatonCount(); ++i) {
+        const ZAutomaton& record = *GetAutomaton(i);
+        reported.Add(Reported{record.Parameter, record.LastSentValue});
+      }
+      const ZOnNotifyParams params(reinterpret_cast<ZControl*>(static_cast<ZPlugin*>(this)));
+      if (UpdateParameterSet()) OnParameterSetChange.ExecuteImmediately(params);
+      InitializeParameters(0);
+      OnParameterSetChangeAfter.ExecuteImmediately(params);
+      for (int i = 0, j = 0; i < GetAutomatonCount(); ++i) {
+        ZAutomaton& record = *GetAutomaton(i);
+        // Records keep their order, so the search goes on where it stopped.
+        for (int k = 0; k < reported.GetCount(); ++k, j = (j + 1) % reported.GetCount()) {
+          if (reported[j].Parameter != record.Parameter) continue;
+          record.LastSentValue = reported[j].Value;
+          break;
+        }
+      }
+    }
+    ZGuard("ZAudioPlugin::StoreMultiParameters parameters", [&] {
+      storeMultiParameters([](ZMultiParameter& multi, ZXmlStore& sub) { multi.StoreParameters(sub); });
+      for (ZMultiParameter* multi : mMultiParameters) multi->ClearDependents();
+      for (int i = 0; i < mMultiParameters.GetCount(); ++i)
+        for (ZMultiParameterItem* binding : mMultiParameters[i]->Bindings.Bindings)
+          if (binding->IsExpressionEnabled()) binding->ManageDependency(i, true);
+    });
+    ZGuard("ZAudioPlugin::StoreLFO parameters",
+           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreParameters(sub); }); });
+    StoreControllers(store);
+    if (mArp) {
+      ZGuard("ZAudioPlugin::StoreArp", [&] {
+        ZXmlItem& section = item.GetSubItem(ZStringT<60>("Arp"));
+        ZXmlStore sub(store, section);
+        mArp->Store(sub, true);
+        RemoveIfEmpty(section);
+      });
+    }
+    if (mParamLock) {
+      ZGuard("ZAudioPlugin::StoreParamLock", [&] {
+        if (saving || !preset) {
+          ZXmlItem& section = item.GetSubItem(ZStringT<60>("ParamLock"));
+          ZXmlStore sub(store, section);
+          mParamLock->Store(sub);
+          RemoveIfEmpty(section);
+        } else {
+          mParamLock->UpdateParameterAssociation();
+        }
+      });
+    }
+  }
+  StoreAdvancedSettings(store);
+  if (saving) return;
+  SetStatus(StatusFinalValuesRequest, true);
+  Setup();
+}
+
+void ZAudioPlugin::StorePrepare(ZXmlStore& store) {
+  if (store.IsSaving()) return;
+  for (ZMultiParameter* multi : mMultiParameters) multi->Bindings.SetUndefined();
+  for (ZLFO* lfo : mLFOs) lfo->Bindings.SetUndefined();
+  if (!(IsPreset(store.GetItem()) && ControllerSettings.DoNotLoadFromPresets))
+    for (ZController* controller : mControllers) controller->SetUndefined();
+  for (ZNoteController* controller : mNoteControllers) controller->SetUndefined();
+}
+
+void ZAudioPlugin::StoreControllers(ZXmlStore& store) {
+  ZGuard("ZAudioPlugin::StoreControllers", [&] {
+    static const ZStringAndHashT<24> notesKey("NoteControllersEnabled");
+    static const ZStringAndHashT<24> controllersKey("ControllersEnabled");
+    static const ZStringAndHashT<24> keepKey("DoNotLoadFromPresets");
+    static const ZStringAndHashT<24> channelKey("SingleChannel");
+    ZXmlItem& item = store.GetItem();
+    ZControllerSettings& c = ControllerSettings;
+    const bool saving = store.IsSaving();
+    auto flag = [&](ZXmlItem& on, const ZStringAndHashT<24>& key, bool& value, bool defaultValue, bool absent) {
+      if (saving) {
+        if (value != defaultValue) on.SetAttribute(key, ZVariant(char(value ? 1 : 0)));
+      } else {
+        value = on.HasAttribute(key) ? on.GetAttribute().GetInt8() != 0 : absent;
+      }
+    };
+    flag(item, notesKey, c.NoteControllersEnabled, false, false);
+    const bool keep = !saving && IsPreset(item) && c.DoNotLoadFromPresets;
+    if (keep) {
+      for (ZController* controller : mControllers)
+        controller->TargetIndex = controller->IsDefined() ? GetParameterByID(controller->TargetID) : -1;
+    } else {
+      // A document without the key is an old one whose bindings were on.
+      flag(item, controllersKey, c.ControllersEnabled, true, true);
+      if (!mControllers.IsEmpty()) {
+        ZXmlItem& section = item.GetSubItem(ZStringT<60>("Controllers"));
+        ZXmlStore sub(store, section);
+        sub.StoreArrayIfDefined(mControllers, ZStringT<60>("Controller"), 0);
+        flag(section, keepKey, c.DoNotLoadFromPresets, false, false);
+        flag(section, channelKey, c.SingleChannel, true, true);
+        RemoveIfEmpty(section);
+      }
+    }
+    if (!mNoteControllers.IsEmpty()) {
+      ZXmlItem& section = item.GetSubItem(ZStringT<60>("NoteControllers"));
+      ZXmlStore sub(store, section);
+      sub.StoreArrayIfDefined(mNoteControllers, ZStringT<60>("NoteController"), 0);
+      RemoveIfEmpty(section);
+    }
+  });
+}
+
+bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked, ZStringT<60>* error) {
   (void)update;
   (void)locked;
   const bool loading = store.IsLoading();
   ZAudioPlugin* root = this;
   while (root->mParentPlugin) root = root->mParentPlugin;
-  // A plug-in of a modular tree locks through its root. Saving takes no
-  // lock, so that the audio thread keeps processing meanwhile.
-  ZAudioPlugin* owner = HasFlag(FlagModularGrid) ? root : this;
-  ZLockerT<1> parameters(loading && HasFlag(FlagModularGrid) ? &root->GetParameterLock() : nullptr, true, 1);
-  ZLockerT<1> processing(loading ? &owner->GetProcessingLock() : nullptr, true, 1);
-  ZLockerT<1> state(loading ? &owner->GetStateLock() : nullptr, true, 1);
+  GetShared().ParameterReplacementLog = ZStringT<60>();
+  if (loading) CloseEditorPopups();
+  // Restored to what it was, whatever else the flag word went through.
+  struct StoreFlag {
+    ZAudioPlugin* Plugin;
+    bool Saved;
+    ~StoreFlag() { Plugin->SetFlag(FlagStoreInProgress, Saved); }
+  } storeFlag{this, HasFlag(FlagStoreInProgress)};
+  SetFlag(FlagStoreInProgress, true);
+  bool ok = true;
   {
-    // The guard rebuilds the registry at its end when the load changed the
-    // parameter sets.
-    std::optional<ZAudioPluginAvoidInitializeParameters> avoid;
-    if (loading) avoid.emplace(this);
-    RaiseSendSuppression();
-    ZGuard("StoreLock", [&] {
-      StorePluginSettings(store);
-      if (!loading) return;
-      ClearMIDI();
-      mMIDIEvents.Clear(0, 0);
-      if (root->HasOption(OptionInitialized)) {
+    // Saving takes the locks as well: automation from the audio thread
+    // writes the values that a save reads.
+    ZAudioPlugin* owner = HasFlag(FlagModularGrid) ? root : this;
+    ZLockerT<1> parameters(HasFlag(FlagModularGrid) ? &root->GetParameterLock() : nullptr, true, 1);
+    ZLockerT<1> processing(owner->GetProcessingLock(), true, 1);
+    ZLockerT<1> state(owner->GetStateLock(), true, 1);
+    {
+      // The guard rebuilds the registry at its end when the load changed
+      // the parameter sets.
+      std::optional<ZAudioPluginAvoidInitializeParameters> avoid;
+      if (loading) avoid.emplace(this);
+      RaiseSendSuppression();
+      struct Lower {
+        ZAudioPlugin* Plugin;
+        ~Lower() { Plugin->LowerSendSuppression(); }
+      } lower{this};
+      auto failed = [&](const ZException& e) {
+        ok = false;
+        if (error) *error = e.GetMessage();
+      };
+      ZGuard("StoreLock", [&] {
+        ZParamLockProcess lockProcess(*this, *root);
+        SetChangePending();
+        ZGuard(
+            "StoreLock",
+            [&] {
+              StorePluginSettings(store);
+              if (!loading) return;
+              ClearMIDI();
+              mMIDIEvents.Clear(0, 0);
+              ZUndoListT<ZUndoItem>& undo = GetUndoList();
+              undo.Items.Clear(0, 1);
+              undo.Position = 0;
+              undo.CurrentParameterItem = nullptr;
+              undo.RedoSnapshot = false;
+              undo.UpdateControls();
+            },
+            failed);
+        // A load that stopped part-way still brings the plug-in up to date.
+        if (!loading || !root->HasOption(OptionInitialized)) return;
+        for (ZAudioPlugin* ancestor = mParentPlugin; ancestor; ancestor = ancestor->mParentPlugin)
+          if (ancestor->HasFlag(FlagStoreInProgress)) return;
         LoadUpdate();
         LoadUpdateGUI();
-      }
-    });
-    LowerSendSuppression();
+      }, failed);
+    }
   }
+  DisplayMappingChanges(0, nullptr);
+  return ok;
+}
+
+void ZAudioPlugin::StoreAndUpdateSubPlugin(ZXmlStore& store) {
+  ZXmlItem* root = &store.GetItem();
+  while (root->GetParent()) root = root->GetParent();
+  const uint8 flags = root->GetFlags();
+  root->SetFlags(uint8(flags & ~1u));
+  struct Restore {
+    ZXmlItem* Root;
+    uint8 Flags;
+    ~Restore() { Root->SetFlags(uint8((Root->GetFlags() & ~1u) | (Flags & 1u))); }
+  } restore{root, flags};
+  PerformStoreAndUpdate(store, true, true);
 }
 
 void ZAudioPlugin::LoadUpdate() {
+  ZAudioPlugin* root = this;
+  while (root->mParentPlugin) root = root->mParentPlugin;
+  if (!root->HasOption(OptionInitialized)) return;
   Setup();
   OnSetupGUI.ExecutePendingEvent();
   if (ZAudioPluginInterface* facade = GetPluginInterface()) facade->SetLatencyCheckRequest(2);
   SendAllAutomation();
+  for (int i = 0; i < GetAutomatonCount(); ++i) {
+    ZAutomaton& record = *GetAutomaton(i);
+    record.LastSentValue = record.Parameter->GetParameterEdited();
+  }
 }

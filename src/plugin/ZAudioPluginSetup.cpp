@@ -99,7 +99,7 @@ void ZAudioPlugin::Setup_Locked() {
     int processing = std::min(ZChannelMode::MaxProcessingChannels(mode), mCurrentChannels);
     if (!mParentPlugin) {
       if (mode == ZChannelMode::Ambisonics || mode == ZChannelMode::Surround) {
-        limit = mode == ZChannelMode::Ambisonics ? ZChannelMode::AmbisonicsChannels(mAmbisonicsOrder) : 8;
+        limit = mode == ZChannelMode::Ambisonics ? ZChannelMode::AmbisonicsChannels(mSurroundSettings.AmbisonicsOrder) : 8;
         processing = std::min(limit, mCurrentChannels);
       }
       mBusStride = mCurrentChannels < 3 ? 2 : mCurrentChannels;

@@ -1,6 +1,8 @@
 #pragma once
 // ZChannelMode: which channels of a bus a plug-in processes and how (the
 // user's "ChannelMode" setting), with the channel limits of each mode.
+#include "core/ZKeywordResolver.h"
+#include "core/ZString.h"
 #include "core/ZTypes.h"
 
 struct ZChannelMode {
@@ -41,6 +43,11 @@ struct ZChannelMode {
   // Surround and Ambisonics need more than two channels.
   static constexpr bool IsMultichannel(int mode) { return mode == Surround || mode == Ambisonics; }
   static constexpr bool IsValid(int mode) { return mode >= 0 && mode < Count; }
+  // The mode named by text (ignoring case), or -1. Any thread.
+  static int ParseString(const ZStringT<60>& text) {
+    static ZKeywordResolver<Count> resolver(Names);
+    return resolver.Get(text);
+  }
 
   // Channels of an Ambisonics signal by order index 0 ... 6 (first to
   // seventh order); indices outside give the nearest end.

@@ -15,7 +15,7 @@
 class ZAudioPlugin::ZLFO : public ZEventTarget, public ZMIDIProcessor {
 public:
   // The creator sets Index and Version before InitializeSubSystem.
-  explicit ZLFO(ZAudioPlugin& plugin) : Owner(&plugin) {}
+  explicit ZLFO(ZAudioPlugin& plugin) : Owner(&plugin), Bindings(plugin) {}
   ~ZLFO() override = default;
 
   // Builds the LFO's settings and parameters with the number the creator
@@ -63,6 +63,19 @@ public:
   ZPointerList<ZParameter, 0> AutomationParameters;
   // The targets it modulates.
   ZParameterAccessSetT<ZLFOParameter> Bindings;
+
+  // --- Settings document (main thread, under the plug-in's locks)
+  // Defined: at least one enabled target.
+  bool IsDefined() const {
+    for (const ZLFOParameter* binding : Bindings.Bindings)
+      if (binding->Enabled) return true;
+    return false;
+  }
+  void SetUndefined() { Bindings.SetUndefined(); }
+  // The modulator's own settings (none of its own yet).
+  void StoreSettings(ZXmlStore& store) { (void)store; }
+  // The targets as "Parameter" children.
+  void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
 
 private:
   double mPreparedRate = 0.0;

@@ -13,7 +13,7 @@
 class ZAudioPlugin::ZMultiParameter : public ZEventTarget {
 public:
   // The creator sets Owner (already this plug-in) and Index.
-  explicit ZMultiParameter(ZAudioPlugin& plugin) : Owner(&plugin) {}
+  explicit ZMultiParameter(ZAudioPlugin& plugin) : Owner(&plugin), Bindings(plugin) {}
   ~ZMultiParameter() override = default;
 
   // Prepares the macro control for processing at the owner's current rate.
@@ -45,6 +45,27 @@ public:
   ZParameter* Parameter = nullptr;
   // The targets it drives.
   ZParameterAccessSetT<ZMultiParameterItem> Bindings;
+
+  // --- Settings document (main thread, under the plug-in's locks)
+  // Defined: it drives at least one target.
+  bool IsDefined() const { return !Bindings.Bindings.IsEmpty(); }
+  // Back to a macro control without targets.
+  void SetUndefined() {
+    Bindings.SetUndefined();
+    ClearDependents();
+  }
+  // The macro control's own settings (none of its own yet).
+  void StoreSettings(ZXmlStore& store) { (void)store; }
+  // The targets as "Parameter" children.
+  void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
+  // The macro controls whose bindings' expressions read this one.
+  void ClearDependents() { Dependents.Clear(0, 0); }
+  void AddDependent(int index) {
+    for (int dependent : Dependents)
+      if (dependent == index) return;
+    Dependents.Add(index);
+  }
+  ZStaticList<int32, 0> Dependents;
 
 private:
   double mPreparedRate = 0.0;

@@ -112,9 +112,10 @@ public:
   // log10(f): 1000 Hz is stored as 3.
   double TransformToStore(double frequency) override { return std::log10(frequency); }
   // 10^s, snapped to the range's ends within 0.0001 Hz, so the ends (where
-  // "Off" shows) survive the logarithm exactly.
+  // "Off" shows) survive the logarithm exactly. The power of ten itself
+  // (not e^(s ln 10)), so that a loaded value saves back to the same digits.
   double TransformFromStore(double stored) override {
-    const double frequency = std::exp(stored * 2.302585092994046);
+    const double frequency = std::pow(10.0, stored);
     if (frequency < this->GetMin() + 0.0001) return this->GetMin();
     if (frequency > this->GetMax() - 0.0001) return this->GetMax();
     return frequency;

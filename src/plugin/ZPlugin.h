@@ -70,6 +70,8 @@ public:
     FlagShareWithParent = 1 << 9,
     // The request for one more AnyChangeNotify.
     FlagChangePending = 1 << 10,
+    // Set while PerformStoreAndUpdate runs.
+    FlagStoreInProgress = 1 << 11,
   };
   static constexpr uint16 InitialFlags = 0x210;
 

@@ -32,13 +32,18 @@ ZStringT<60> ZPluginConfiguration::GetAlternativePath(const ZStringT<60>& folder
 }
 
 void ZPluginConfiguration::Load(ZXmlItem& item, const ZStringT<60>& path) {
+  // Read into a separate item: a reader that fails part-way may already
+  // have emptied the one it reads into.
+  ZXmlItem loaded;
   try {
     ZFileStream file(path, ZFileStream::ModeRead);
-    item.Load(file);
+    loaded.Load(file);
   } catch (const ZException&) {
-    // No file or no document: the defaults stay in force.
+    // No file or no document: what the item held stays in force.
     item.Name = RootName;
+    return;
   }
+  item = loaded;
 }
 
 void ZPluginConfiguration::Save(ZXmlItem& item, const ZStringT<60>& path) {

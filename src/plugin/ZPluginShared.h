@@ -61,4 +61,8 @@ struct ZPluginShared {
   // Longest block an LFO runs in one piece, live and offline.
   int32 MaxLFOBlockSize = 256;
   int32 MaxLFOBlockSizeOffline = 2048;
+  // Sinc interpolation in the delays.
+  uint8 Sinc = 0;
+  // "Version" of the settings document loaded last (0 without one).
+  int32 LoadedVersion = 0;
 };

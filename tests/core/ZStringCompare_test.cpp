@@ -190,6 +190,8 @@ TEST(ZStringSearch, Cases) {
       {Backward, "hello", "h", -1, -1},
       {BackwardCS, "Hello hello", "Hello", 100, 0},
       {BackwardCS, "Hello hello", "hello", 100, 6},
+      {BackwardCS, "a - b - c", " - ", 0x7FFFFFFF, 5},
+      {BackwardCS, "a - b - c", " - ", 4, 1},
   };
   for (const auto& c : cases) {
     for (const S& text : Forms(S(c.text))) {

@@ -117,7 +117,16 @@ TEST(ZStringEdit, ExtractWords) {
       {u"Band 2 3 Gain", 1, {u"Band 2 3", u"Gain"}},
       {u"  Low-Cut, 12 dB/oct ", 1, {u"Low", u"Cut 12", u"dB", u"oct"}},
       {u"7 Band", 1, {u"7", u"Band"}},
-      {u"--", 1, {}},
+      {u"--", 1, {u""}},
+      {u"--", 0, {u""}},
+      {u"", 0, {}},
+      {u"Band 1 - Gain", 1, {u"Band 1", u"Gain"}},
+      {u"Band 1 - Gain", 0, {u"Band", u"1", u"Gain"}},
+      {u"Band 1st", 1, {u"Band", u"1st"}},
+      {u"EQ2 3 4", 1, {u"EQ2 3 4"}},
+      {u"Band   7", 1, {u"Band 7"}},
+      {u"Gain - ", 0, {u"Gain", u""}},
+      {u"Gain - ", 1, {u"Gain"}},
       {u"x\u00E9y", 0, {u"x", u"y"}},
   };
   for (const Case& c : cases) {

@@ -263,7 +263,7 @@ TEST_F(AudioPluginTest, SimpleModulesGetNoSubsystemsAndNoRegistry) {
   EXPECT_TRUE(plugin.HasOption(AP::OptionInitialized));
   // The surround lists exist all the same.
   EXPECT_EQ(plugin.GetSurroundSettings().Channels.GetCount(), 8);
-  EXPECT_EQ(plugin.GetSurroundSettings().Gains[7], 1.0);
+  EXPECT_EQ(plugin.GetSurroundSettings().Volumes[7], 1.0);
 }
 
 TEST_F(AudioPluginTest, LFOsAreMIDIChildrenAndLateOnesGetTheVersionTag) {

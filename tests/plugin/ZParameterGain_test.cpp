@@ -257,6 +257,25 @@ TEST_F(GainParameterTest, FrequenciesAreStoredAsDecimalLogarithms) {
   }
 }
 
+// A state loaded and saved unchanged gives the same stored digits.
+TEST_F(GainParameterTest, StoredFrequenciesRoundTripExactly) {
+  ZParameterFrequencyMinOff_StoreLog f;
+  Configure(f, "Cut");
+  const double stored[] = {3.3710299956639798, 3.0, 2.0, 1.5, 1.7781512503836436, 2.1760912590556813,
+                           3.6989700043360187, 4.0, 4.2, 2.5440680443502757, 3.9542425094393248,
+                           1.3222192947339193, 4.2944662261615929, 2.8450980400142569};
+  for (double s : stored) {
+    ZXmlItem doc("State");
+    doc.SetAttribute("#Cut", ZVariant(s));
+    ZXmlStore load(doc, ZXmlStore::NewParameterIDs);
+    f.Store(load, false);
+    ZXmlItem again("State");
+    ZXmlStore save(again, ZXmlStore::Saving);
+    f.Store(save, false);
+    EXPECT_EQ(again.GetExistingAttribute("#Cut").GetDouble(), s) << testing::PrintToString(s);
+  }
+}
+
 TEST_F(GainParameterTest, FrequencyValuesByCallerNameUseTheLogarithmToo) {
   ZParameterFrequencyMaxOff_StoreLog f;
   Configure(f, "Low");

@@ -258,7 +258,7 @@ TEST_F(MaintenanceTest, TargetsFollowTheRebuiltRegistry) {
   plugin.GetMultiParameters()[0]->Bindings.Bindings.Add(binding);
   auto* locked = new ZAudioPlugin::ZParamLockParameter(plugin);
   locked->TargetID = ZStringT<60>("Unbound");
-  plugin.GetParamLock()->Parameters.Bindings.Add(locked);
+  plugin.GetParamLock()->Bindings.Add(locked);
   plugin.GetControllers()[3]->TargetID = ZStringT<60>("Gain");
   plugin.GetNoteControllers()[0]->TargetIndex = 0;  // no identifier: cleared
 

@@ -91,18 +91,25 @@ TEST_F(PluginConfiguration, SharedSettingsTakeTheLowByteOfTheirValue) {
 
 TEST_F(PluginConfiguration, ADamagedFileKeepsTheItemAndNamesIt) {
   const std::string path = Temp / "damaged.xml";
-  ZTempFolder::Put(path, "<Configuration GUI=\"2\"");
+  // Cut-off text, an empty file, bytes of no form: what the item held stays.
+  for (const char* bytes : {"<Configuration GUI=\"2\"", "", "\x01\x02garbage"}) {
+    ZTempFolder::Put(path, bytes);
+    ZXmlItem item("Anything");
+    item.SetAttribute("GUI", ZVariant(5));
+    C::Load(item, ZStringT<60>(path.c_str()));
+    EXPECT_EQ(Narrow(item.Name), "Configuration");
+    ASSERT_TRUE(item.HasAttribute("GUI")) << bytes;
+    EXPECT_EQ(item.GetAttribute().GetInt32(), 5);
+  }
+  // A readable file replaces the item's content.
+  ZTempFolder::Put(path, "<Configuration GUI=\"2\"/>");
   ZXmlItem item("Anything");
-  item.SetAttribute("GUI", ZVariant(5));
+  item.SetAttribute("Other", ZVariant(1));
   C::Load(item, ZStringT<60>(path.c_str()));
   EXPECT_EQ(Narrow(item.Name), "Configuration");
-  for (const char* bytes : {"", "\x01\x02garbage"}) {
-    ZTempFolder::Put(path, bytes);
-    ZXmlItem fresh;
-    C::Load(fresh, ZStringT<60>(path.c_str()));
-    EXPECT_EQ(Narrow(fresh.Name), "Configuration");
-    EXPECT_FALSE(fresh.HasAttribute("GUI"));
-  }
+  EXPECT_FALSE(item.HasAttribute("Other"));
+  ASSERT_TRUE(item.HasAttribute("GUI"));
+  EXPECT_EQ(item.GetAttribute().GetInt32(), 2);
 }
 
 TEST_F(PluginConfiguration, SavingWritesCompressedZbxWithoutBandDefaults) {
