@@ -5,7 +5,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 # Debian packages every build needs.
-BASE_PACKAGES=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libfftw3-dev libkissfft-dev pkg-config locales)
+BASE_PACKAGES=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).

@@ -23,7 +23,7 @@
 #include "core/ZTypes.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZResourceLibrary.h"
-#include "graphics/ZBitmapRepository.h"
+#include "graphics/images/ZBitmapRepository.h"
 #include "graphics/ZFont.h"
 #include "gui/ZControlXmlLoader.h"
 

@@ -70,7 +70,8 @@ ZBitmap* FindDirectoryIcon(Path folder, bool& found) {
       } catch (const ZException&) {
         return nullptr;
       }
-      if (bitmap->Width >= DoubleDensityMinWidth) bitmap->Scale = IconScale;
+      bitmap->MakeNonpalletized();
+      if (bitmap->GetWidth() >= DoubleDensityMinWidth) bitmap->PixelScale = IconScale;
       return Keep(DirectoryIcons(), iconPath, std::move(bitmap));
     }
     folder = ZPathFormat<0>::ExtractPath(folder);
@@ -109,7 +110,7 @@ ZBitmap* Decoded(const BuiltInImage& image) {
   if (ZBitmap* cached = FileImages().Get(image.Data)) return cached;
   std::unique_ptr<ZBitmap> bitmap(new ZBitmap);
   bitmap->LoadZIMG(image.Data, image.Size);
-  bitmap->Scale = IconScale;
+  bitmap->PixelScale = IconScale;
   return Keep(FileImages(), image.Data, std::move(bitmap));
 }
 

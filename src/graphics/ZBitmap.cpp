@@ -1,254 +1,334 @@
-// Bitmap storage and the PNG and ZIMG readers.
-//
-// libpng reports errors through a function that must not return. Ours long-
-// jumps back to RunPngStep, whose frame and the frames it jumps over (libpng's
-// C code and the steps below) hold no object with a destructor; nothing C++
-// ever unwinds through libpng. The ZException is thrown once the step has
-// returned.
+// Bitmap storage, clipping, sampling and the unblended fast copy and fill.
+// A palettised bitmap is one block: 256 palette colours, the address of its
+// index bytes, then the index bytes themselves.
 #include "graphics/ZBitmap.h"
 
-#include <csetjmp>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <png.h>
-#include <vector>
 
 #include "core/ZException.h"
-#include "data/ZFileStream.h"
-#include "data/ZMemoryStream.h"
 #include "data/ZStream.h"
-#include "data/ZZLibStream.h"
+#include "graphics/opengl/ZOpenGLTexture.h"
+#include "ipp/ippi.h"
+
+namespace {
+
+constexpr size_t PaletteBytes = 256 * sizeof(ZColor);
+constexpr size_t IndexPointerOffset = PaletteBytes;
+constexpr size_t PalettisedHeader = PaletteBytes + sizeof(uint8*);
+static_assert(PalettisedHeader == 1032, "palette, then the index pointer");
+
+uint8* AllocateBlock(size_t bytes) {
+  void* block = std::malloc(bytes);
+  if (!block) throw std::bad_alloc();
+  return static_cast<uint8*>(block);
+}
+
+}  // namespace
+
+// --- ZBaseBitmap ---------------------------------------------------------------------
+
+ZBaseBitmap::~ZBaseBitmap() { ReleaseTexture(); }
+
+void ZBaseBitmap::ReleaseTexture() {
+  delete Texture;
+  Texture = nullptr;
+}
+
+int64 ZBaseBitmap::CheckedPixelCount(const ZVector2DT<int>& size) {
+  if (size.x < 1 || size.y < 1) return 0;
+  const int64 count = int64(size.x) * size.y;
+  if (count > MaxPixelCount) throw ZException("", "Image is too large.");
+  return count;
+}
+
+void ZBaseBitmap::ReadExactly(ZStream& stream, void* data, int64 count) {
+  uint8* to = static_cast<uint8*>(data);
+  while (count > 0) {
+    const int64 got = stream.Read(to, count);
+    if (got <= 0) ZStream::ThrowOperatorError();
+    to += got;
+    count -= got;
+  }
+}
+
+bool ZBaseBitmap::ClipRectangle(ZRectT<int>& r) const {
+  r.left = std::max(r.left, ClipRect.left);
+  r.top = std::max(r.top, ClipRect.top);
+  r.right = std::min(r.right, ClipRect.right);
+  r.bottom = std::min(r.bottom, ClipRect.bottom);
+  return r.bottom < r.top || r.right < r.left;
+}
+
+bool ZBaseBitmap::ClipBlockTransfer(ZRectT<int>& dest, const ZBaseBitmap& source, ZVector2DT<int>& sourcePos) const {
+  if (dest.right < dest.left || dest.bottom < dest.top) return true;
+  // 64-bit intermediates: positions may come from anywhere in the int range.
+  int64 left = dest.left, top = dest.top, right = dest.right, bottom = dest.bottom;
+  int64 sx = sourcePos.x, sy = sourcePos.y;
+  if (left < ClipRect.left) {
+    sx += ClipRect.left - left;
+    left = ClipRect.left;
+  }
+  if (top < ClipRect.top) {
+    sy += ClipRect.top - top;
+    top = ClipRect.top;
+  }
+  if (sx < 0) {
+    left -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    top -= sy;
+    sy = 0;
+  }
+  right = std::min<int64>(right, ClipRect.right);
+  bottom = std::min<int64>(bottom, ClipRect.bottom);
+  if (right - left + sx >= source.Size.x) right = left + source.Size.x - sx - 1;
+  if (bottom - top + sy >= source.Size.y) bottom = top + source.Size.y - sy - 1;
+  if (right < left || bottom < top) return true;
+  dest = ZRectT<int>(int(left), int(top), int(right), int(bottom));
+  sourcePos = ZVector2DT<int>(int(sx), int(sy));
+  return false;
+}
+
+// --- ZBitmap: storage ----------------------------------------------------------------
+
+ZBitmap::ZBitmap(ZVector2DT<int> size) { Create(size); }
+
+ZBitmap::ZBitmap(const ZBitmap& other) : ZBaseBitmap() { Duplicate(other); }
+
+ZBitmap& ZBitmap::operator=(const ZBitmap& other) {
+  if (this != &other) {
+    ReleaseStorage();
+    Duplicate(other);
+  }
+  return *this;
+}
 
 ZBitmap::~ZBitmap() { Clear(); }
 
-void ZBitmap::Clear() {
-  std::free(Pixels);
-  Pixels = nullptr;
-  Width = 0;
-  Height = 0;
+void ZBitmap::Init() {
+  Size = ZVector2DT<int>();
+  ClipRect = ZRectT<int>::Empty();
+  Palletized = 0;
+  Storage = nullptr;
+  Texture = nullptr;
+}
+
+void ZBitmap::ReleaseStorage() {
+  ReleaseTexture();
+  std::free(Storage);
+  Storage = nullptr;
+  Palletized = 0;
+  Size = ZVector2DT<int>();
+  ClipRect = ZRectT<int>::Empty();
+}
+
+void ZBitmap::Clear() { ReleaseStorage(); }
+
+void ZBitmap::Allocate(const ZVector2DT<int>& size, bool palletized) {
+  ReleaseStorage();
+  const int64 count = CheckedPixelCount(size);
+  if (count == 0) return;
+  if (palletized) {
+    uint8* block = AllocateBlock(PalettisedHeader + size_t(count));
+    uint8* indexes = block + PalettisedHeader;
+    std::memcpy(block + IndexPointerOffset, &indexes, sizeof indexes);
+    std::memset(block, 0xFF, PaletteBytes);
+    std::memset(indexes, 0, size_t(count));
+    Storage = block;
+  } else {
+    const size_t bytes = size_t(count) * sizeof(ZColor);
+    Storage = AllocateBlock(bytes);
+    std::memset(Storage, 0xFF, bytes);
+  }
+  Palletized = palletized ? 1 : 0;
+  Size = size;
+  ClipRect = ZRectT<int>(0, 0, size.x - 1, size.y - 1);
+  SetChanged();
 }
 
 void ZBitmap::Create(const ZVector2DT<int>& size) {
-  if (Pixels && size.x == Width && size.y == Height) return;
-  Clear();
-  if (size.x < 1 || size.y < 1) return;
-  const int64 count = int64(size.x) * size.y;
-  if (count > MaxPixelCount) throw ZException("", "Image is too large.");
-  const size_t bytes = size_t(count) * sizeof(ZColor);
-  void* block = std::malloc(bytes);
-  if (!block) throw std::bad_alloc();
-  std::memset(block, 0xFF, bytes);
-  Pixels = static_cast<ZColor*>(block);
-  Width = size.x;
-  Height = size.y;
+  if (Storage && !Palletized && size == Size) {
+    SetChanged();
+    return;
+  }
+  Allocate(size, false);
+}
+
+void ZBitmap::CreatePalletized(const ZVector2DT<int>& size) {
+  if (Storage && Palletized && size == Size) {
+    SetChanged();
+    return;
+  }
+  Allocate(size, true);
+}
+
+void ZBitmap::CreatePalletized(const ZVector2DT<int>& size, const ZPalette& palette) {
+  CreatePalletized(size);
+  if (Storage) std::memcpy(Storage, palette.Colors, PaletteBytes);
+}
+
+uint8* ZBitmap::GetIndexes() const {
+  if (!Palletized || !Storage) return nullptr;
+  uint8* indexes;
+  std::memcpy(&indexes, Storage + IndexPointerOffset, sizeof indexes);
+  return indexes;
+}
+
+ZColor ZBitmap::GetColor(int x, int y) const {
+  const ptrdiff_t i = x + ptrdiff_t(y) * Size.x;
+  return Palletized ? GetPalette()[GetIndexes()[i]] : GetPixels()[i];
+}
+
+void ZBitmap::MakeNonpalletized() {
+  if (!Palletized || !Storage) return;
+  const int64 count = int64(Size.x) * Size.y;
+  ZColor* pixels = reinterpret_cast<ZColor*>(AllocateBlock(size_t(count) * sizeof(ZColor)));
+  const ZColor* palette = GetPalette();
+  const uint8* indexes = GetIndexes();
+  for (int64 i = 0; i < count; ++i) pixels[i] = palette[indexes[i]];
+  const ZVector2DT<int> size = Size;
+  ReleaseStorage();
+  Storage = reinterpret_cast<uint8*>(pixels);
+  Size = size;
+  ClipRect = ZRectT<int>(0, 0, size.x - 1, size.y - 1);
+  SetChanged();
+}
+
+void ZBitmap::Duplicate(const ZBitmap& other) {
+  if (!other.Storage) {
+    ReleaseStorage();
+    SetChanged();
+    return;
+  }
+  Allocate(other.Size, other.Palletized != 0);
+  const size_t count = size_t(other.Size.x) * size_t(other.Size.y);
+  if (Palletized) {
+    std::memcpy(Storage, other.Storage, PaletteBytes);
+    std::memcpy(GetIndexes(), other.GetIndexes(), count);
+  } else {
+    std::memcpy(Storage, other.Storage, count * sizeof(ZColor));
+  }
+  SetChanged();
 }
 
 void ZBitmap::SwapToGetRGBA() {
-  const int64 count = int64(Width) * Height;
-  for (int64 i = 0; i < count; ++i) {
-    const uint8 first = Pixels[i].R;
-    Pixels[i].R = Pixels[i].B;
-    Pixels[i].B = first;
-  }
+  ForEachColor([](ZColor& c) { std::swap(c.R, c.B); });
 }
 
-// --- PNG ----------------------------------------------------------------------------
+void ZBaseBitmap::SetClipRect(const ZRectT<int>& r) {
+  ClipRect = ZRectT<int>(std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, Size.x - 1),
+                         std::min(r.bottom, Size.y - 1));
+}
+
+void ZBitmap::Fill(ZColor c) {
+  ForEachColor([c](ZColor& p) { p = c; });
+  SetChanged();
+}
+
+// --- Sampling ------------------------------------------------------------------------
 
 namespace {
 
-const char* const PngLoadError = "Error loading a PNG file.";
-
-[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void PngWarning(png_structp, png_const_charp) {}
-
-// Reads exactly the requested bytes; anything less, or any exception of the
-// stream, becomes libpng's error. The exception is left behind before the
-// jump.
-void png_user_read_data(png_structp png, png_bytep data, png_size_t length) {
-  ZStream* stream = static_cast<ZStream*>(png_get_io_ptr(png));
-  bool complete = false;
-  try {
-    png_size_t done = 0;
-    while (done < length) {
-      const int64 got = stream->Read(data + done, int64(length - done));
-      if (got <= 0) break;
-      done += png_size_t(got);
-    }
-    complete = done == length;
-  } catch (...) {
-    complete = false;
-  }
-  if (!complete) png_error(png, "read error");
+// The cell index of a coordinate: truncated, within 0 ... last (with the
+// coordinate clamped first, so no conversion leaves the int range).
+int CellIndex(float v, int last) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= float(last)) return last;
+  return int(v);
 }
 
-// The shape of the image after the transformations.
-struct PngLayout {
-  png_uint_32 Width = 0;
-  png_uint_32 Height = 0;
-  int ColorType = 0;
-  int Passes = 1;
-  png_size_t RowBytes = 0;
-};
-
-// Reads the header and sets the transformations: one index or grey byte per
-// pixel for palette and grey images, R, G, B, A bytes for the others.
-void PngReadHeader(png_structp png, png_infop info, PngLayout* layout) {
-  png_read_info(png, info);
-  int depth = 0, colorType = 0;
-  png_get_IHDR(png, info, &layout->Width, &layout->Height, &depth, &colorType, nullptr, nullptr, nullptr);
-  if (depth == 16) png_set_scale_16(png);
-  switch (colorType) {
-    case PNG_COLOR_TYPE_PALETTE:
-      if (depth < 8) png_set_packing(png);
-      break;
-    case PNG_COLOR_TYPE_GRAY:
-      if (depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-      break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA:
-      png_set_gray_to_rgb(png);
-      break;
-    case PNG_COLOR_TYPE_RGB:
-      png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-      break;
-    default:
-      break;
-  }
-  layout->Passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  layout->ColorType = colorType;
-  layout->RowBytes = png_get_rowbytes(png, info);
+// 8-bit weight of the fraction v - index, kept on 0 ... 255 so that samples
+// past the last cell repeat the edge.
+int Weight(float v, int index) {
+  float f = v - float(index);
+  if (!(f > 0.0f)) return 0;
+  if (f > 1.0f) f = 1.0f;
+  return int(std::nearbyint(255.0f * f));
 }
 
-struct PngRows {
-  png_bytep First = nullptr;
-  png_size_t Stride = 0;
-  png_uint_32 Count = 0;
-  int Passes = 1;
-};
-
-// Every pass over every row; each row is combined into the one before.
-void PngReadRows(png_structp png, png_infop, PngRows* rows) {
-  for (int pass = 0; pass < rows->Passes; ++pass)
-    for (png_uint_32 y = 0; y < rows->Count; ++y) png_read_row(png, rows->First + y * rows->Stride, nullptr);
+ZColor Mix(ZColor first, ZColor second, int w) {
+  if (w == 255) return second;
+  if (w == 0) return first;
+  const int iw = 255 - w;
+  return ZColor(uint8((second.R * w + first.R * iw) >> 8), uint8((second.G * w + first.G * iw) >> 8),
+                uint8((second.B * w + first.B * iw) >> 8), uint8((second.A * w + first.A * iw) >> 8));
 }
 
-// Runs one libpng step with the error jump target set; false when libpng
-// reported an error.
-template <class Argument>
-bool RunPngStep(void (*step)(png_structp, png_infop, Argument*), png_structp png, png_infop info,
-                Argument* argument) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  step(png, info, argument);
-  return true;
+float CatmullRom(float p0, float p1, float p2, float p3, float t) {
+  return p1 + t * ((p2 - p0) / 2 + t * (p0 - 2.5f * p1 + 2 * p2 - 0.5f * p3 + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
 }
 
-// Owns the read and info structures.
-struct PngReader {
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
-  ~PngReader() { png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr); }
-};
-
-}  // namespace
-
-void ZBitmap::LoadPNG(const ZStringT<60>& path) {
-  ZFileStream stream(path, ZFileStream::ModeRead);
-  LoadPNG(stream);
-}
-
-void ZBitmap::LoadPNG(ZStream& stream) {
-  Clear();
-  PngReader reader;
-  reader.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!reader.Png) throw ZException("", "Could not initialize libpng.");
-  reader.Info = png_create_info_struct(reader.Png);
-  if (!reader.Info) throw ZException("", "Could not initialize libpng info structure.");
-  png_set_read_fn(reader.Png, &stream, png_user_read_data);
-
-  PngLayout layout;
-  if (!RunPngStep(PngReadHeader, reader.Png, reader.Info, &layout)) throw ZException("", PngLoadError);
-  const bool indexed = layout.ColorType == PNG_COLOR_TYPE_PALETTE || layout.ColorType == PNG_COLOR_TYPE_GRAY;
-  // libpng bounds the header's size, Create the pixel count.
-  const int width = int(layout.Width), height = int(layout.Height);
-  if (layout.RowBytes != png_size_t(width) * (indexed ? 1 : 4)) throw ZException("", PngLoadError);
-
-  // Palette and grey images: every entry starts opaque white, as the pixels
-  // of indexes past the palette's end show.
-  ZColor palette[256];
-  for (ZColor& entry : palette) entry = ZColor(255, 255, 255, 255);
-  if (layout.ColorType == PNG_COLOR_TYPE_PALETTE) {
-    png_colorp entries = nullptr;
-    int count = 0;
-    png_get_PLTE(reader.Png, reader.Info, &entries, &count);
-    if (count > 256) throw ZException("", "Error loading PNG palette.");
-    for (int i = 0; i < count; ++i) palette[i] = ZColor(entries[i].red, entries[i].green, entries[i].blue, 255);
-    png_bytep alphas = nullptr;
-    int alphaCount = 0;
-    if (png_get_tRNS(reader.Png, reader.Info, &alphas, &alphaCount, nullptr) & PNG_INFO_tRNS) {
-      for (int i = 0; i < alphaCount && i < 256; ++i) palette[i].A = alphas[i];
-    }
-  } else if (layout.ColorType == PNG_COLOR_TYPE_GRAY) {
-    for (int i = 0; i < 256; ++i) palette[i] = ZColor(uint8(i), uint8(i), uint8(i), 255);
-  }
-
-  Create(ZVector2DT<int>(width, height));
-  std::vector<uint8> indexes(indexed ? size_t(width) * size_t(height) : 0);
-  PngRows rows;
-  rows.First = indexed ? indexes.data() : reinterpret_cast<png_bytep>(Pixels);
-  rows.Stride = layout.RowBytes;
-  rows.Count = layout.Height;
-  rows.Passes = layout.Passes;
-  if (!RunPngStep(PngReadRows, reader.Png, reader.Info, &rows)) throw ZException("", PngLoadError);
-  if (indexed) {
-    for (size_t i = 0; i < indexes.size(); ++i) Pixels[i] = palette[indexes[i]];
-  }
-}
-
-// --- ZIMG ---------------------------------------------------------------------------
-
-namespace {
-
-constexpr int ZimgHeaderSize = 36;
-constexpr int32 ZimgMaxSide = 0x40000;
-
-int32 LittleEndian32(const uint8* p) {
-  return int32(uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24);
+int ClampByte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v > 255.0f) return 255;
+  return int(v);
 }
 
 }  // namespace
 
-void ZBitmap::LoadZIMG(ZStream& stream) {
-  uint8 header[ZimgHeaderSize];
-  if (stream.Read(header, ZimgHeaderSize) != ZimgHeaderSize) ZStream::ThrowOperatorError();
-  const int32 width = LittleEndian32(header + 4), height = LittleEndian32(header + 8);
-  if (std::memcmp(header, "ZIMG", 4) != 0 || width < 0 || width > ZimgMaxSide || height < 0 ||
-      height > ZimgMaxSide)
-    throw ZException("", "ZIMG file is corrupt.");
-  const int32 type = LittleEndian32(header + 16);
-  switch (type) {
-    case 0: {
-      Create(ZVector2DT<int>(width, height));
-      if (!Pixels) return;
-      ZZLibStream unpacked;
-      unpacked.Reset(&stream, false, 100);
-      const int64 bytes = int64(Width) * Height * int64(sizeof(ZColor));
-      if (unpacked.Read(Pixels, bytes) != bytes) ZStream::ThrowOperatorError();
-      SwapToGetRGBA();
-      return;
-    }
-    case 1:
-    case 2:
-      // JPEG pictures, with (2) or without (1) a packed alpha plane.
-      throw ZException("", "JPEG images in ZIMG files cannot be read yet.");
-    default:
-      throw ZException("", "Unknown ZIMG file type. Please update the software.");
-  }
+ZColor ZBitmap::GetItemf(float x, float y) const {
+  const int w = Size.x, h = Size.y;
+  const int ix = CellIndex(x, w >= 2 ? w - 2 : 0);
+  const int iy = CellIndex(y, h >= 2 ? h - 2 : 0);
+  const int wx = Weight(x, ix), wy = Weight(y, iy);
+  const ZColor* row = GetPixels() + ptrdiff_t(iy) * w;
+  const ZColor top = w >= 2 ? Mix(row[ix], row[ix + 1], wx) : row[ix];
+  if (h < 2) return Mix(top, row[ix], wy);
+  const ZColor* next = row + w;
+  const ZColor bottom = w >= 2 ? Mix(next[ix], next[ix + 1], wx) : next[ix];
+  return Mix(top, bottom, wy);
 }
 
-void ZBitmap::LoadZIMG(const void* data, int size) {
-  ZMemoryStream memory;
-  // The stream only reads; attached memory is never written.
-  memory.Attach(const_cast<void*>(data), size < 0 ? 0 : size);
-  LoadZIMG(memory);
+ZColor ZBitmap::GetItemfCubic(float x, float y) const {
+  const int w = Size.x, h = Size.y;
+  const int ix = CellIndex(x, w - 1), iy = CellIndex(y, h - 1);
+  const float fx = std::clamp(x - float(ix), 0.0f, 1.0f), fy = std::clamp(y - float(iy), 0.0f, 1.0f);
+  // NaN fractions come out of clamp unchanged; they sample the cell itself.
+  const float tx = fx == fx ? fx : 0.0f, ty = fy == fy ? fy : 0.0f;
+  int cols[4], rows[4];
+  for (int k = 0; k < 4; ++k) {
+    cols[k] = std::clamp(ix - 1 + k, 0, w - 1);
+    rows[k] = std::clamp(iy - 1 + k, 0, h - 1);
+  }
+  const ZColor* pixels = GetPixels();
+  int across[4][4];  // [row][channel]
+  for (int r = 0; r < 4; ++r) {
+    const ZColor* row = pixels + ptrdiff_t(rows[r]) * w;
+    const ZColor p0 = row[cols[0]], p1 = row[cols[1]], p2 = row[cols[2]], p3 = row[cols[3]];
+    across[r][0] = ClampByte(CatmullRom(p0.R, p1.R, p2.R, p3.R, tx));
+    across[r][1] = ClampByte(CatmullRom(p0.G, p1.G, p2.G, p3.G, tx));
+    across[r][2] = ClampByte(CatmullRom(p0.B, p1.B, p2.B, p3.B, tx));
+    across[r][3] = ClampByte(CatmullRom(p0.A, p1.A, p2.A, p3.A, tx));
+  }
+  uint8 out[4];
+  for (int c = 0; c < 4; ++c)
+    out[c] = uint8(ClampByte(CatmullRom(float(across[0][c]), float(across[1][c]), float(across[2][c]),
+                                        float(across[3][c]), ty)));
+  return ZColor(out[0], out[1], out[2], out[3]);
+}
+
+// --- Fast copy and fill --------------------------------------------------------------
+
+void ZBitmap::BitBltFast(ZRectT<int> dest, const ZBitmap& source, ZVector2DT<int> sourcePos) {
+  if (!GetPixels() || !source.GetPixels()) return;
+  if (ClipBlockTransfer(dest, source, sourcePos)) return;
+  const ZColor* from = source.GetPixels() + sourcePos.x + ptrdiff_t(sourcePos.y) * source.Size.x;
+  ZColor* to = GetPixels() + dest.left + ptrdiff_t(dest.top) * Size.x;
+  ippiCopy_8u_C4R(reinterpret_cast<const Ipp8u*>(from), source.Size.x * 4, reinterpret_cast<Ipp8u*>(to), Size.x * 4,
+                  IppiSize{dest.right - dest.left + 1, dest.bottom - dest.top + 1});
+  SetChanged();
+}
+
+void ZBitmap::FillRectangleFast(ZRectT<int> r, ZColor c) {
+  if (!GetPixels()) return;
+  if (ClipRectangle(r)) return;
+  const Ipp8u value[4] = {c.R, c.G, c.B, c.A};
+  ippiSet_8u_C4R(value, reinterpret_cast<Ipp8u*>(GetPixels() + r.left + ptrdiff_t(r.top) * Size.x), Size.x * 4,
+                 IppiSize{r.right - r.left + 1, r.bottom - r.top + 1});
+  SetChanged();
 }

@@ -1,85 +1,247 @@
 #pragma once
-// ZBitmap: a 32-bit image, R, G, B, A bytes with straight alpha (ZColor),
-// rows top to bottom, packed at four bytes per pixel: pixel (x, y) is
-// element x + y * Width. So far it holds its size, scale and pixels and reads
-// PNG files and type-0 ZIMG images; it has no palettised form, clip
-// rectangle, changed flag or texture yet.
+// ZBaseBitmap: what bitmaps and alpha masks share: size, inclusive clip
+// rectangle, flags (changed, no smoothing), pixel scale, eight tagged
+// objects and the cached texture.
+// ZBitmap: a 32-bit image of ZColor pixels (R, G, B, A bytes, straight
+// alpha), rows top to bottom, four bytes per pixel with no padding: pixel
+// (x, y) is element x + y * width. The palettised form keeps 256 palette
+// colours and one index byte per pixel instead; drawing and the texture
+// upload use the direct form (MakeNonpalletized converts).
 //
-// A bitmap is used by one thread at a time; nothing here locks. Creating and
-// loading allocate; the loaders throw ZException (see each) and leave the
-// bitmap empty or partly filled after a failure. A damaged image can never
-// make a bitmap larger than MaxPixelCount pixels.
+// A bitmap is used by one thread at a time; nothing here locks. Creating,
+// copying, resampling and loading allocate; allocation failure propagates.
+// A bitmap never holds more than MaxPixelCount pixels: Create refuses more
+// with "Image is too large.", so a damaged header cannot make a loader
+// allocate without bound. The loaders throw ZException (see each) and leave
+// the bitmap empty or partly filled after a failure.
 #include "core/ZString.h"
+#include "core/ZTagSet.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
+#include "graphics/ZColorOp.h"
+#include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 
 class ZStream;
+class ZOpenGLTexture;
+struct ZColorizationSettings;
 
-class ZBitmap {
+class ZBaseBitmap {
 public:
-  // The most pixels a bitmap holds (8192 x 8192, 256 MiB); Create refuses
-  // more with "Image is too large.", so a damaged header cannot make a
-  // loader allocate without bound.
+  enum Flag : uint8 {
+    FlagChanged = 1,      // pixels or storage changed since the last upload
+    FlagNoSmoothing = 2,  // the GPU enlarges with nearest sampling
+    FlagConstructed = 4,
+  };
+
+  // The most pixels a bitmap or mask holds (8192 x 8192).
   static constexpr int64 MaxPixelCount = int64(1) << 26;
 
-  // Empty: no size, no pixels, scale 1.
-  ZBitmap() = default;
-  virtual ~ZBitmap();
-  // Pixels have one owner; copies come with the rest of the bitmap type.
-  ZBitmap(const ZBitmap&) = delete;
-  ZBitmap& operator=(const ZBitmap&) = delete;
+  ZBaseBitmap() = default;
+  ZBaseBitmap(const ZBaseBitmap&) = delete;
+  ZBaseBitmap& operator=(const ZBaseBitmap&) = delete;
+  // Deletes the texture; the tag set deletes its owned objects.
+  virtual ~ZBaseBitmap();
 
-  // Frees the pixels; size 0 x 0. The scale is kept.
+  int GetWidth() const { return Size.x; }
+  int GetHeight() const { return Size.y; }
+  bool IsChanged() const { return (Flags & FlagChanged) != 0; }
+  void SetChanged() { Flags |= FlagChanged; }
+  void ClearChanged() { Flags &= uint8(~FlagChanged); }
+  // Deletes the cached texture, so the next draw uploads again.
+  void ReleaseTexture();
+
+  // clip = r limited to the bitmap.
+  void SetClipRect(const ZRectT<int>& r);
+  // Intersects r with the clip rectangle; true when nothing is left.
+  bool ClipRectangle(ZRectT<int>& r) const;
+  // Clips a one-to-one block transfer into dest from source at sourcePos
+  // (both adjusted); true when nothing is left.
+  bool ClipBlockTransfer(ZRectT<int>& dest, const ZBaseBitmap& source, ZVector2DT<int>& sourcePos) const;
+
+  ZVector2DT<int> Size;
+  ZRectT<int> ClipRect = ZRectT<int>::Empty();
+  uint64 Reserved = 0;
+  uint8 Flags = FlagConstructed;
+  // Image pixels per point of the picture (2 for double-density images).
+  uint8 PixelScale = 1;
+  ZTagSet<8> Tags;
+  ZOpenGLTexture* Texture = nullptr;
+
+  // Reads exactly count bytes; the stream's short-read error when it ends
+  // first. For the image and mask readers.
+  static void ReadExactly(ZStream& stream, void* data, int64 count);
+
+protected:
+  // Throws "Image is too large." above MaxPixelCount; the pixel count of a
+  // valid size otherwise (0 for an empty one).
+  static int64 CheckedPixelCount(const ZVector2DT<int>& size);
+};
+
+// The 256 colours of a palettised bitmap.
+struct ZPalette {
+  ZColor Colors[256];
+};
+
+class ZBitmap : public ZBaseBitmap {
+public:
+  // Empty: no size, no pixels, direct form.
+  ZBitmap() = default;
+  explicit ZBitmap(ZVector2DT<int> size);
+  // A deep copy, marked changed.
+  ZBitmap(const ZBitmap& other);
+  ZBitmap& operator=(const ZBitmap& other);
+  ~ZBitmap() override;
+  // Takes other's size, form and pixels into this bitmap, whose storage must
+  // be released already; clip whole, no texture, marked changed.
+  virtual void Duplicate(const ZBitmap& other);
+
+  // Resets the fields to empty without freeing anything.
+  void Init();
+  // Frees texture and storage; empty.
   void Clear();
-  // Keeps the pixels when the bitmap already has this size; otherwise frees
-  // them and, for a width and height of at least 1, allocates new ones, all
-  // opaque white (every byte 0xFF). A smaller size leaves it empty. Throws
+  // Direct form of size, every byte 0xFF (opaque white), clip whole, marked
+  // changed. A direct bitmap of that size keeps its pixels (only marked
+  // changed); a width or height below 1 leaves it empty and unmarked. Throws
   // "Image is too large." (code 0) above MaxPixelCount pixels, leaving it
   // empty.
   void Create(const ZVector2DT<int>& size);
-  // Exchanges bytes 0 and 2 of every pixel: blue, green, red, alpha data
-  // becomes the R, G, B, A form.
+  // The same for the palettised form; new index bytes are 0 and the
+  // palette of the first form opaque white.
+  void CreatePalletized(const ZVector2DT<int>& size);
+  void CreatePalletized(const ZVector2DT<int>& size, const ZPalette& palette);
+  // Turns a palettised bitmap into the direct form (clip whole, marked
+  // changed); nothing for a direct one.
+  void MakeNonpalletized();
+  // Exchanges bytes 0 and 2 of every pixel (palette entry): blue, green,
+  // red, alpha data becomes the R, G, B, A form. Not marked changed.
   void SwapToGetRGBA();
+  // Every pixel (palette entry) becomes c; marked changed.
+  void Fill(ZColor c);
 
-  // Null when empty.
-  ZColor* GetPixels() { return Pixels; }
-  const ZColor* GetPixels() const { return Pixels; }
+  bool IsPalletized() const { return Palletized != 0; }
+  // Direct form: the pixels, null when empty or palettised.
+  ZColor* GetPixels() { return Palletized ? nullptr : reinterpret_cast<ZColor*>(Storage); }
+  const ZColor* GetPixels() const { return Palletized ? nullptr : reinterpret_cast<const ZColor*>(Storage); }
+  // Palettised form: the 256 entries and the index bytes; null otherwise.
+  ZColor* GetPalette() { return Palletized ? reinterpret_cast<ZColor*>(Storage) : nullptr; }
+  const ZColor* GetPalette() const { return Palletized ? reinterpret_cast<const ZColor*>(Storage) : nullptr; }
+  uint8* GetIndexes() const;
+  // Pixel (x, y) of the direct form; no check.
+  ZColor& At(int x, int y) { return GetPixels()[x + ptrdiff_t(y) * Size.x]; }
+  const ZColor& At(int x, int y) const { return GetPixels()[x + ptrdiff_t(y) * Size.x]; }
+  // Pixel (x, y) of either form; no check.
+  ZColor GetColor(int x, int y) const;
 
-  // Reads a PNG image, replacing the content: RGB images get alpha 255,
-  // palette images take their alphas from a tRNS chunk (255 where it has
-  // none), grey images become grey opaque pixels, 16-bit samples are scaled
-  // to 8 bits, interlaced images are read whole. The path form opens a
-  // ZFileStream for reading and passes on its failure. Throws "Could not
-  // initialize libpng.", "Could not initialize libpng info structure.",
-  // "Error loading PNG palette." and, for any damage, short data or read
-  // error of the stream, "Error loading a PNG file." (all code 0).
+  // Bilinear sample with 8-bit weights; the 2 x 2 cell is kept inside the
+  // bitmap. Direct form, not empty.
+  ZColor GetItemf(float x, float y) const;
+  // Catmull-Rom bicubic sample over clamped indices. Direct form, not empty.
+  ZColor GetItemfCubic(float x, float y) const;
+
+  // Unblended copy of a block of source (from sourcePos) into dest, clipped
+  // as ClipBlockTransfer; marked changed when anything was copied. Both
+  // direct.
+  void BitBltFast(ZRectT<int> dest, const ZBitmap& source, ZVector2DT<int> sourcePos);
+  // r within the clip rectangle set to c; marked changed when anything was
+  // filled. Direct form.
+  void FillRectangleFast(ZRectT<int> r, ZColor c);
+
+  // --- Pixel adjustments: every pixel, or the 256 entries of a palettised
+  // bitmap; alpha kept unless said; marked changed. ---
+  void Invert();
+  void SetAlpha(uint8 a);
+  void InvertBrightness();
+  void AdjustContrastBrightness(double contrast, double brightness);
+  void AdjustHSV(double hue, double saturation, double value);
+  void ChangeSaturation(int add, float factor);
+  // Gives fully transparent pixels of a direct bitmap the colour of their
+  // most opaque neighbour (alpha stays 0); not marked changed.
+  void FixZeroAlpha();
+
+  // --- Geometry and resampling ---
+  // Turns the bitmap 90 degrees clockwise (a palettised one keeps its
+  // palette); clip whole, marked changed.
+  void RotateRight();
+  // Scaled and rotated copies of a source rectangle into dest (direct
+  // forms); the first and last destination pixels take the source points
+  // (sx1, sy1) and (sx2, sy2); no sample reads outside the source.
+  template <class Op, class Source>
+  void StretchBlt(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2, Op op,
+                  int filter);
+  template <class Op, class Source>
+  void RotatedBlt(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2, float angle,
+                  Op op);
+  template <class Op>
+  void VLine(int x, int y1, int y2, Op op);
+  // This becomes source at half size (2 x 2 blocks averaged by alpha).
+  void CreateHalfSized(const ZBitmap& source);
+  // This becomes source resampled to size (0 nearest, 1 bilinear, 2
+  // bicubic); marked changed.
+  void CreateSized(const ZBitmap& source, const ZVector2DT<int>& size, int filter);
+  void ChangeSize(const ZVector2DT<int>& size, int filter);
+  // Applies colourisation settings; nothing at all when they are inactive.
+  void Colorize(const ZColorizationSettings& settings);
+
+  // --- Image files ---
+  // By extension (png, zimg, jpg, jpeg; case ignored), falling back to TGA;
+  // throws "Could not load image \"<path>\"." when nothing reads it.
+  void Load(const ZStringT<60>& path);
+  // PNG: palette and grey images become palettised; grey with alpha, grey
+  // with tRNS and everything else direct; 16-bit samples scaled to 8 bits;
+  // interlaced images read whole. Throws "Could not initialize libpng.",
+  // "Could not initialize libpng info structure.", "Error loading PNG
+  // palette." and, for any damage or short data, "Error loading a PNG file.".
   void LoadPNG(const ZStringT<60>& path);
   void LoadPNG(ZStream& stream);
-
-  // Reads one ZIMG image from the stream's position: the 36-byte header
-  // (little-endian: "ZIMG", width, height, reference rows, type, colour
-  // size, alpha size, two reserved words), then the body of its type. Type
-  // 0 is width x height pixels of blue, green, red, alpha bytes, zlib-packed.
-  // Throws the stream's short-read error for a short header or pixel block,
-  // "ZIMG file is corrupt." for a wrong magic or a width or height outside
-  // 0 ... 262144, the zlib stream's errors for damaged packed data, "Unknown
-  // ZIMG file type. Please update the software." for an unknown type, and
-  // "JPEG images in ZIMG files cannot be read yet." for types 1 and 2.
+  // 8-bit PNG, palette (with tRNS when any alpha is not 255) or RGBA. Throws
+  // "Empty image cannot be saved to PNG." and "Error loading a PNG file." for
+  // any libpng failure; stream errors pass through.
+  void SavePNG(const ZStringT<60>& path);
+  void SavePNG(ZStream& stream);
+  // JPEG as RGB, alpha 255. Throws "Error loading JPEG file - <reason>".
+  void LoadJPG(ZStream& stream);
+  // TGA: colour-mapped (8-bit indexes, 24 or 32-bit entries) palettised,
+  // 8/16/24/32-bit direct, raw or run-length coded. Throws "Invalid file
+  // contents. No TGA header present." / "... Invalid TGA header." (code
+  // 256), "TGA image file is corrupt." and the stream's short-read error.
+  void LoadTGA(ZStream& stream);
+  // ZIMG types 0 (packed pixels), 1 (JPEG) and 2 (JPEG with packed alpha).
+  // Throws the stream's short-read error, "ZIMG file is corrupt.", "Unknown
+  // ZIMG file type. Please update the software." and the JPEG and zlib
+  // errors.
   void LoadZIMG(ZStream& stream);
   // The same from size bytes at data, read in place (not copied, not owned,
   // not written).
   void LoadZIMG(const void* data, int size);
+  // Reads the 36-byte header only and sets the size, without pixels.
+  void LoadZIMGSize(ZStream& stream);
 
-  int Width = 0;
-  int Height = 0;
-  // 2 marks an image made for double-density screens: its drawn size is its
-  // pixel size divided by the scale.
-  uint8 Scale = 1;
+  // Pen positions of the software drawer's polylines.
+  ZVector2DT<int> PenPosition;
+  ZVector2DT<double> PenPositionF;
 
 private:
-  ZColor* Pixels = nullptr;
+  // Frees texture and storage, empty fields (flags and scale kept).
+  void ReleaseStorage();
+  // Replaces the storage by a block of the form and size (clip whole,
+  // texture released, marked changed).
+  void Allocate(const ZVector2DT<int>& size, bool palletized);
+  template <class F>
+  void ForEachColor(F&& f);
+
+  uint8 Palletized = 0;
+  uint8* Storage = nullptr;
 };
+
+template <>
+void ZBitmap::StretchBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1,
+                                                    float sx2, float sy2, ZColorOp::CopyOp op, int filter);
+template <>
+void ZBitmap::RotatedBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1,
+                                                    float sx2, float sy2, float angle, ZColorOp::CopyOp op);
+template <>
+void ZBitmap::VLine<ZColorOp::OverlayOp>(int x, int y1, int y2, ZColorOp::OverlayOp op);
 
 // Images of the filter types; no part of this product fills or reads them.
 struct ZFilterType {
@@ -88,3 +250,11 @@ struct ZFilterType {
 struct ZFilterSVFType {
   static ZBitmap Images[5];
 };
+
+template <class F>
+void ZBitmap::ForEachColor(F&& f) {
+  ZColor* colors = Palletized ? GetPalette() : GetPixels();
+  if (!colors) return;
+  const int64 count = Palletized ? 256 : int64(Size.x) * Size.y;
+  for (int64 i = 0; i < count; ++i) f(colors[i]);
+}

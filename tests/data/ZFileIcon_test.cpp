@@ -35,7 +35,7 @@ const BuiltIn BuiltIns[] = {ZICON(home),      ZICON(documents), ZICON(downloads)
 
 std::vector<uint8> PixelBytes(const ZBitmap& bitmap) {
   const uint8* p = reinterpret_cast<const uint8*>(bitmap.GetPixels());
-  return std::vector<uint8>(p, p + size_t(bitmap.Width) * size_t(bitmap.Height) * 4);
+  return std::vector<uint8>(p, p + size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()) * 4);
 }
 
 // The name of the built-in image the bitmap shows, or "" for none.
@@ -44,7 +44,7 @@ std::string Kind(const ZBitmap* bitmap) {
   for (const BuiltIn& image : BuiltIns) {
     ZBitmap decoded;
     decoded.LoadZIMG(image.Data, image.Size);
-    if (decoded.Width == bitmap->Width && decoded.Height == bitmap->Height &&
+    if (decoded.GetWidth() == bitmap->GetWidth() && decoded.GetHeight() == bitmap->GetHeight() &&
         PixelBytes(decoded) == PixelBytes(*bitmap))
       return image.Name;
   }
@@ -79,7 +79,7 @@ protected:
       ZBitmap* icon = Icon(c.Path);
       ASSERT_NE(icon, nullptr);
       EXPECT_EQ(Kind(icon), c.Kind);
-      EXPECT_EQ(icon->Scale, 2);
+      EXPECT_EQ(icon->PixelScale, 2);
     }
   }
 
@@ -94,8 +94,8 @@ TEST_F(ZFileIconTest, BuiltInImagesAreDistinct32PixelImages) {
     SCOPED_TRACE(BuiltIns[i].Name);
     ZBitmap bitmap;
     bitmap.LoadZIMG(BuiltIns[i].Data, BuiltIns[i].Size);
-    EXPECT_EQ(bitmap.Width, 32);
-    EXPECT_EQ(bitmap.Height, 32);
+    EXPECT_EQ(bitmap.GetWidth(), 32);
+    EXPECT_EQ(bitmap.GetHeight(), 32);
     EXPECT_EQ(Kind(&bitmap), BuiltIns[i].Name);
   }
 }
@@ -151,8 +151,8 @@ TEST_F(ZFileIconTest, FolderIconFilesAreInheritedAndKept) {
   ZBitmap* topIcon = Icon(top);
   ASSERT_NE(topIcon, nullptr);
   EXPECT_EQ(Kind(topIcon), "");
-  EXPECT_EQ(topIcon->Width, 32);
-  EXPECT_EQ(topIcon->Scale, 2);
+  EXPECT_EQ(topIcon->GetWidth(), 32);
+  EXPECT_EQ(topIcon->PixelScale, 2);
   EXPECT_EQ(topIcon->GetPixels()[0].B, 0x99);
   EXPECT_EQ(Icon(top + "/a"), topIcon);
   EXPECT_EQ(Icon(inner), topIcon);
@@ -160,8 +160,8 @@ TEST_F(ZFileIconTest, FolderIconFilesAreInheritedAndKept) {
   ZBitmap* ownIcon = Icon(own);
   ASSERT_NE(ownIcon, nullptr);
   EXPECT_NE(ownIcon, topIcon);
-  EXPECT_EQ(ownIcon->Width, 16);
-  EXPECT_EQ(ownIcon->Scale, 1);
+  EXPECT_EQ(ownIcon->GetWidth(), 16);
+  EXPECT_EQ(ownIcon->PixelScale, 1);
 
   // Files inside go by their extension; a changed icon file keeps its first
   // image; a removed one lets the walk go on upwards.
@@ -189,8 +189,8 @@ TEST_F(ZFileIconTest, UnreadableFolderIconFileGivesNullAndIsTriedAgain) {
   ZTempFolder::Put(bad + "/.directoryicon", ZWriteRgbaPng(24, 24, std::vector<uint32_t>(24 * 24, 0x10203040)));
   ZBitmap* repaired = Icon(below);
   ASSERT_NE(repaired, nullptr);
-  EXPECT_EQ(repaired->Width, 24);
-  EXPECT_EQ(repaired->Scale, 2);
+  EXPECT_EQ(repaired->GetWidth(), 24);
+  EXPECT_EQ(repaired->PixelScale, 2);
   EXPECT_EQ(Icon(bad), repaired);
 }
 

@@ -9,32 +9,19 @@
 
 #include "data/ZPathFormat.h"
 #include "graphics/ZBitmap.h"
+#include "graphics/opengl/ZOpenGLTexture.h"
+#include "support/ZBitmapTest.h"
 #include "support/ZPngTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 
 namespace {
 
-// The pixels as 0xRRGGBBAA words.
-std::vector<uint32_t> Words(const ZBitmap& bitmap) {
-  std::vector<uint32_t> out;
-  for (int i = 0; i < bitmap.Width * bitmap.Height; ++i) {
-    const ZColor c = bitmap.GetPixels()[i];
-    out.push_back(uint32_t(c.R) << 24 | uint32_t(c.G) << 16 | uint32_t(c.B) << 8 | c.A);
-  }
-  return out;
-}
-
-void LoadPng(ZBitmap& bitmap, const std::string& bytes) {
-  ZTestSource source(bytes);
-  bitmap.LoadPNG(source);
-}
-
 TEST(ZBitmapTest, NewAndCreatedBitmaps) {
   ZBitmap bitmap;
-  EXPECT_EQ(bitmap.Width, 0);
-  EXPECT_EQ(bitmap.Height, 0);
-  EXPECT_EQ(bitmap.Scale, 1);
+  EXPECT_EQ(bitmap.GetWidth(), 0);
+  EXPECT_EQ(bitmap.GetHeight(), 0);
+  EXPECT_EQ(bitmap.PixelScale, 1);
   EXPECT_EQ(bitmap.GetPixels(), nullptr);
 
   bitmap.Create({2, 3});
@@ -44,253 +31,176 @@ TEST(ZBitmapTest, NewAndCreatedBitmaps) {
   bitmap.Create({2, 3});
   EXPECT_EQ(Words(bitmap)[0], 0x01020304u);
   bitmap.Create({0, 5});
-  EXPECT_EQ(bitmap.Width, 0);
+  EXPECT_EQ(bitmap.GetWidth(), 0);
   EXPECT_EQ(bitmap.GetPixels(), nullptr);
 
   EXPECT_EQ(CatchZ([&] { bitmap.Create({8193, 8192}); }), (ZCaught{"Image is too large.", 0}));
   EXPECT_EQ(bitmap.GetPixels(), nullptr);
+  EXPECT_EQ(CatchZ([&] { bitmap.CreatePalletized({1 << 14, 1 << 13}); }), (ZCaught{"Image is too large.", 0}));
 }
 
-// --- PNG ----------------------------------------------------------------------------
+TEST(ZBitmapTest, FlagsClipAndStorage) {
+  ZBitmap empty({0, 5});
+  EXPECT_EQ(empty.GetPixels(), nullptr);
+  EXPECT_FALSE(empty.IsChanged());
+  EXPECT_EQ(empty.ClipRect, ZRectT<int>::Empty());
+  EXPECT_EQ(empty.Flags, ZBaseBitmap::FlagConstructed);
 
-ZPngImage Image(int width, int height, int colorType, int depth, std::string rows) {
-  ZPngImage image;
-  image.Width = width;
-  image.Height = height;
-  image.ColorType = colorType;
-  image.BitDepth = depth;
-  image.Rows = std::move(rows);
-  return image;
-}
+  ZBitmap two({2, 2});
+  EXPECT_TRUE(two.IsChanged());
+  EXPECT_EQ(two.ClipRect, ZRectT<int>(0, 0, 1, 1));
+  EXPECT_EQ(Words(two), std::vector<uint32_t>(4, 0xFFFFFFFF));
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string out;
-  for (int v : values) out += char(v);
-  return out;
-}
+  ZBitmap ten({10, 10});
+  ten.SetClipRect({-5, -5, 1000, 1000});
+  EXPECT_EQ(ten.ClipRect, ZRectT<int>(0, 0, 9, 9));
+  ten.SetClipRect({2, 3, 4, 5});
+  ZRectT<int> r(0, 0, 3, 9);
+  EXPECT_FALSE(ten.ClipRectangle(r));
+  EXPECT_EQ(r, ZRectT<int>(2, 3, 3, 5));
+  r = ZRectT<int>(5, 0, 9, 9);
+  EXPECT_TRUE(ten.ClipRectangle(r));
 
-TEST(ZBitmapPngTest, EveryColourTypeBecomesRGBAPixels) {
-  ZPngImage palette = Image(5, 1, PNG_COLOR_TYPE_PALETTE, 4, Bytes({0x01, 0x23, 0x40}));
-  palette.Palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}};
-  palette.Alphas = {0, 128, 200};
-  // Samples that are multiples of 257 scale exactly.
-  const ZPngImage rgba16 = Image(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, Bytes({0, 0, 0xFF, 0xFF, 0x80, 0x80, 1, 1, 0x12,
-                                                                           0x12, 0x34, 0x34, 0, 0, 0xFF, 0xFF}));
-  const struct {
-    const char* Name;
-    ZPngImage Png;
-    std::vector<uint32_t> Pixels;
-  } cases[] = {
-      {"rgba", Image(2, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                     Bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})),
-       {0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10}},
-      {"rgb gets opaque alpha", Image(2, 1, PNG_COLOR_TYPE_RGB, 8, Bytes({1, 2, 3, 4, 5, 6})),
-       {0x010203FF, 0x040506FF}},
-      // Indexes 0 to 2 take the tRNS alphas, 3 is opaque, 4 lies past the
-      // palette and shows opaque white.
-      {"palette with tRNS", palette, {0x0A141E00, 0x28323C80, 0x46505AC8, 0x646E78FF, 0xFFFFFFFF}},
-      {"grey", Image(3, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes({0, 100, 255})), {0x000000FF, 0x646464FF, 0xFFFFFFFF}},
-      {"grey 1-bit", Image(3, 1, PNG_COLOR_TYPE_GRAY, 1, Bytes({0xA0})), {0xFFFFFFFF, 0x000000FF, 0xFFFFFFFF}},
-      {"grey with alpha", Image(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, Bytes({7, 200, 250, 3})),
-       {0x070707C8, 0xFAFAFA03}},
-      {"16 bits scaled", rgba16, {0x00FF8001, 0x123400FF}},
+  // Replacing the storage releases the texture; a destroyed bitmap deletes
+  // its owned tag objects.
+  struct Counted : ZOpenGLTexture {
+    explicit Counted(int* n) : N(n) {}
+    ~Counted() override { ++*N; }
+    int* N;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ZBitmap bitmap;
-    LoadPng(bitmap, ZWritePng(c.Png));
-    EXPECT_EQ(bitmap.Width, c.Png.Width);
-    EXPECT_EQ(bitmap.Height, c.Png.Height);
-    EXPECT_EQ(Words(bitmap), c.Pixels);
+  int deleted = 0;
+  {
+    ZBitmap b({3, 3});
+    b.Texture = new Counted(&deleted);
+    b.Create({3, 3});  // same size: pixels and texture kept
+    EXPECT_EQ(deleted, 0);
+    b.Create({4, 3});
+    EXPECT_EQ(deleted, 1);
+    b.Texture = new Counted(&deleted);
+    b.Tags.SetOwned(ZFourCC("test"), new Counted(&deleted));
   }
+  EXPECT_EQ(deleted, 3);
 }
 
-TEST(ZBitmapPngTest, InterlacedImagesReadWhole) {
-  std::vector<uint32_t> pixels;
-  for (uint32_t i = 0; i < 9 * 7; ++i) pixels.push_back(i * 0x01030507u | 0xFF);
-  ZPngImage image;
-  image.Width = 9;
-  image.Height = 7;
-  image.Interlaced = true;
-  for (uint32_t p : pixels)
-    for (int shift = 24; shift >= 0; shift -= 8) image.Rows += char(p >> shift);
+TEST(ZBitmapTest, PalettisedForm) {
+  ZPalette palette;
+  for (int i = 0; i < 256; ++i) palette.Colors[i] = ZColor(uint8(i), 0, uint8(255 - i), uint8(i / 2));
   ZBitmap bitmap;
-  LoadPng(bitmap, ZWritePng(image));
-  EXPECT_EQ(Words(bitmap), pixels);
-}
-
-TEST(ZBitmapPngTest, ReadsFromFilesAndShortReads) {
-  ZTempFolder temp;
-  const std::string png = ZWriteRgbaPng(2, 1, {0x11223344, 0x55667788});
-  ZTempFolder::Put(temp / "a.png", png);
-  ZBitmap bitmap;
-  bitmap.LoadPNG(ZPrivate::ZDecodeSystemText((temp / "a.png").c_str()));
-  EXPECT_EQ(Words(bitmap), (std::vector<uint32_t>{0x11223344, 0x55667788}));
-
-  // A stream that delivers a few bytes per read.
-  ZTestSource trickle(png, 3);
-  ZBitmap second;
-  second.LoadPNG(trickle);
-  EXPECT_EQ(Words(second), Words(bitmap));
-
-  const ZCaught missing = CatchZ([&] { bitmap.LoadPNG(ZPrivate::ZDecodeSystemText((temp / "none.png").c_str())); });
-  EXPECT_EQ(missing.Code, 257);
-}
-
-// A source that fails with a ZException after some bytes.
-class ZFailingSource : public ZTestSource {
-public:
-  ZFailingSource(std::string bytes, int64 failAt) : ZTestSource(std::move(bytes)), FailAt(failAt) {}
-  int64 Read(void* data, int64 count) override {
-    if (Position + count > FailAt) throw ZException("", "Disk gone.", ZException::CodeReadWrite);
-    return ZTestSource::Read(data, count);
-  }
-  int64 FailAt;
-};
-
-TEST(ZBitmapPngTest, DamagedFilesAndFailingStreamsThrow) {
-  std::vector<uint32_t> pixels(64 * 64);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i * 2654435761u);
-  const std::string png = ZWriteRgbaPng(64, 64, pixels);
-  std::string badCrc = png;
-  badCrc[20] ^= 1;  // height, under the header's CRC
-  std::string badData = png;
-  badData[png.size() / 2] ^= 0x55;
-
-  const std::string load = "Error loading a PNG file.";
-  const struct {
-    const char* Name;
-    std::string Bytes;
-    std::string Message;
-  } cases[] = {
-      {"empty", "", load},
-      {"not a PNG", "GIF89a and then some more bytes of no PNG at all", load},
-      {"cut in the header", png.substr(0, 20), load},
-      {"cut in the data", png.substr(0, png.size() / 2), load},
-      {"header CRC", badCrc, load},
-      {"damaged data", badData, load},
-      {"zero width", ZWithPngSize(png, 0, 64), load},
-      {"beyond libpng's limit", ZWithPngSize(png, 2000000, 1), load},
-      {"too many pixels", ZWithPngSize(png, 100000, 100000), "Image is too large."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    ZBitmap bitmap;
-    EXPECT_EQ(CatchZ([&] { LoadPng(bitmap, c.Bytes); }), (ZCaught{c.Message, 0}));
-  }
-
-  for (int64 failAt : {int64(4), int64(40), int64(png.size() / 2)}) {
-    SCOPED_TRACE(failAt);
-    ZFailingSource source(png, failAt);
-    ZBitmap bitmap;
-    EXPECT_EQ(CatchZ([&] { bitmap.LoadPNG(source); }), (ZCaught{load, 0}));
-  }
-}
-
-TEST(ZBitmapPngTest, LoadingReplacesTheContent) {
-  ZBitmap bitmap;
-  bitmap.Create({40, 40});
-  LoadPng(bitmap, ZWriteRgbaPng(1, 2, {0x01020304, 0x05060708}));
-  EXPECT_EQ(bitmap.Width, 1);
-  EXPECT_EQ(bitmap.Height, 2);
-  EXPECT_EQ(Words(bitmap), (std::vector<uint32_t>{0x01020304, 0x05060708}));
-  // A failed load leaves no old pixels behind.
-  EXPECT_EQ(CatchZ([&] { LoadPng(bitmap, "junk"); }).Code, 0);
+  bitmap.CreatePalletized({3, 2}, palette);
+  ASSERT_TRUE(bitmap.IsPalletized());
   EXPECT_EQ(bitmap.GetPixels(), nullptr);
+  // New index bytes are 0: entry 0 everywhere.
+  EXPECT_EQ(Words(bitmap), std::vector<uint32_t>(6, 0x0000FF00));
+  for (int i = 0; i < 6; ++i) bitmap.GetIndexes()[i] = uint8(10 * i);
+
+  ZBitmap copy;
+  {
+    ZBitmap source(bitmap);
+    copy = source;
+  }  // the copy keeps working after its source is gone
+  EXPECT_TRUE(copy.IsPalletized());
+  EXPECT_EQ(Words(copy), Words(bitmap));
+  EXPECT_NE(copy.GetIndexes(), bitmap.GetIndexes());
+
+  bitmap.SwapToGetRGBA();
+  EXPECT_EQ(bitmap.GetPalette()[10], ZColor(245, 0, 10, 5));
+  bitmap.Fill(ZColor(1, 2, 3, 4));
+  EXPECT_EQ(Words(bitmap), std::vector<uint32_t>(6, 0x01020304));
+
+  const std::vector<uint32_t> before = Words(copy);
+  copy.ClearChanged();
+  copy.MakeNonpalletized();
+  EXPECT_FALSE(copy.IsPalletized());
+  EXPECT_TRUE(copy.IsChanged());
+  EXPECT_EQ(Words(copy), before);
+  EXPECT_EQ(copy.ClipRect, ZRectT<int>(0, 0, 2, 1));
 }
 
-// --- ZIMG ---------------------------------------------------------------------------
-
-std::string Le32(int32_t v) {
-  std::string out;
-  for (int i = 0; i < 4; ++i) out += char(uint32_t(v) >> (8 * i));
-  return out;
-}
-
-std::string ZimgHeader(int32_t width, int32_t height, int32_t type, const char* magic = "ZIMG") {
-  return std::string(magic, 4) + Le32(width) + Le32(height) + Le32(0) + Le32(type) + Le32(0) + Le32(0) +
-         Le32(0) + Le32(0);
-}
-
-std::string Packed(const std::string& bytes) {
-  uLongf size = compressBound(uLong(bytes.size()));
-  std::string out(size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-                      uLong(bytes.size()), 9),
-            Z_OK);
-  out.resize(size);
-  return out;
-}
-
-ZCaught LoadZimg(ZBitmap& bitmap, const std::string& bytes) {
-  return CatchZ([&] { bitmap.LoadZIMG(bytes.data(), int(bytes.size())); });
-}
-
-const ZCaught NoException{"(no exception)", -1};
-
-TEST(ZBitmapZimgTest, Type0UnpacksBlueGreenRedAlphaPixels) {
-  const std::string zimg = ZimgHeader(2, 2, 0) + Packed(Bytes({3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 0, 0, 255, 0}));
-  const std::string copy = zimg;
-  ZBitmap bitmap;
-  EXPECT_EQ(LoadZimg(bitmap, zimg), NoException);
-  EXPECT_EQ(Words(bitmap), (std::vector<uint32_t>{0x01020304, 0x05060708, 0x090A0B0C, 0xFF000000}));
-  EXPECT_EQ(zimg, copy);  // read in place, never written
-
-  // From a stream: the reader stops after the image.
-  ZTestSource source(zimg + "tail");
-  ZBitmap second;
-  second.LoadZIMG(source);
-  EXPECT_EQ(Words(second), Words(bitmap));
-
-  // An empty image reads no pixel data.
-  for (auto size : {std::pair(0, 7), std::pair(7, 0)}) {
-    ZBitmap empty;
-    EXPECT_EQ(LoadZimg(empty, ZimgHeader(size.first, size.second, 0)), NoException);
-    EXPECT_EQ(empty.GetPixels(), nullptr);
-    EXPECT_EQ(empty.Width * empty.Height, 0);
-  }
-
-  // The widest image the header allows.
-  ZBitmap wide;
-  EXPECT_EQ(LoadZimg(wide, ZimgHeader(262144, 1, 0) + Packed(std::string(262144 * 4, '\x40'))), NoException);
-  EXPECT_EQ(wide.Width, 262144);
-}
-
-TEST(ZBitmapZimgTest, DamagedImagesThrow) {
-  const std::string pixels = Packed(std::string(4 * 4 * 4, '\x11'));
-  std::string damaged = ZimgHeader(4, 4, 0) + pixels;
-  damaged[36 + 4] ^= 0x5A;
-  const ZCaught corrupt{"ZIMG file is corrupt.", 0};
-  const ZCaught shortRead{"Could not read the required data from stream.", 256};
+TEST(ZBitmapTest, ClipBlockTransfer) {
+  ZBitmap target({10, 10}), source({4, 3});
   const struct {
     const char* Name;
-    std::string Bytes;
-    ZCaught Error;
+    ZRectT<int> Dest;
+    ZVector2DT<int> Pos;
+    bool Empty;
+    ZRectT<int> OutDest;
+    ZVector2DT<int> OutPos;
   } cases[] = {
-      {"short header", ZimgHeader(4, 4, 0).substr(0, 35), shortRead},
-      {"magic", ZimgHeader(4, 4, 0, "ZIMH") + pixels, corrupt},
-      {"width too large", ZimgHeader(262145, 1, 0), corrupt},
-      {"negative height", ZimgHeader(4, -1, 0), corrupt},
-      {"too many pixels", ZimgHeader(262144, 262144, 0) + pixels, {"Image is too large.", 0}},
-      {"type 3", ZimgHeader(4, 4, 3) + pixels, {"Unknown ZIMG file type. Please update the software.", 0}},
-      {"type -1", ZimgHeader(4, 4, -1) + pixels, {"Unknown ZIMG file type. Please update the software.", 0}},
-      {"JPEG", ZimgHeader(4, 4, 1) + pixels, {"JPEG images in ZIMG files cannot be read yet.", 0}},
-      {"JPEG with alpha", ZimgHeader(4, 4, 2) + pixels, {"JPEG images in ZIMG files cannot be read yet.", 0}},
-      {"too few pixels", ZimgHeader(4, 5, 0) + pixels, shortRead},
+      {"inside", {1, 1, 3, 2}, {1, 1}, false, {1, 1, 3, 2}, {1, 1}},
+      {"negative source moves the left edge", {0, 0, 3, 2}, {-3, 0}, false, {3, 0, 3, 2}, {0, 0}},
+      {"wider than the source", {2, 2, 9, 9}, {1, 0}, false, {2, 2, 4, 4}, {1, 0}},
+      {"left of the clip", {-2, -1, 1, 1}, {0, 0}, false, {0, 0, 1, 1}, {2, 1}},
+      {"empty", {3, 3, 2, 3}, {0, 0}, true, {}, {}},
+      {"past the source", {0, 0, 5, 5}, {4, 0}, true, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    ZBitmap bitmap;
-    EXPECT_EQ(LoadZimg(bitmap, c.Bytes), c.Error);
+    ZRectT<int> dest = c.Dest;
+    ZVector2DT<int> pos = c.Pos;
+    EXPECT_EQ(target.ClipBlockTransfer(dest, source, pos), c.Empty);
+    if (!c.Empty) {
+      EXPECT_EQ(dest, c.OutDest);
+      EXPECT_EQ(pos, c.OutPos);
+    }
   }
+}
 
-  // Damaged or cut packed data: the zlib stream's errors.
-  for (const std::string& bytes : {damaged, ZimgHeader(4, 4, 0) + pixels.substr(0, pixels.size() / 2)}) {
-    ZBitmap bitmap;
-    const ZCaught caught = LoadZimg(bitmap, bytes);
-    EXPECT_NE(caught, NoException);
-    EXPECT_FALSE(caught.Message.empty());
+TEST(ZBitmapTest, BilinearAndBicubicSamples) {
+  ZBitmap pair;
+  FillWords(pair, 2, 1, {0xFFFFFFFF, 0x000000FF});
+  EXPECT_EQ(pair.GetItemf(0, 0), ColorOf(0xFFFFFFFF));
+  EXPECT_EQ(pair.GetItemf(1, 0), ColorOf(0x000000FF));
+  // Weight 128 for the black pixel, 127 for the white: (255 * 127) >> 8.
+  EXPECT_EQ(pair.GetItemf(0.5f, 0), ZColor(126, 126, 126, 254));
+
+  ZBitmap column;
+  FillWords(column, 1, 3, {0x0A0A0AFF, 0x141414FF, 0x1E1E1EFF});
+  EXPECT_EQ(column.GetItemf(5.0f, 1.0f), ColorOf(0x141414FF));  // never outside the column
+  EXPECT_EQ(column.GetItemf(-3.0f, 1.5f).R, 0x19 - 1);         // (20 * 127 + 30 * 128) >> 8
+  EXPECT_EQ(column.GetItemf(0, 100.0f), ColorOf(0x1E1E1EFF));    // edges repeat
+  EXPECT_EQ(column.GetItemf(0, -7.0f), ColorOf(0x0A0A0AFF));
+
+  ZBitmap grid;
+  std::vector<uint32_t> words;
+  for (int i = 0; i < 16; ++i) words.push_back(uint32_t(i * 17) * 0x01010100u | 0xFF);
+  FillWords(grid, 4, 4, words);
+  EXPECT_EQ(grid.GetItemfCubic(0, 0), grid.At(0, 0));  // corner repeats clamped edges
+  EXPECT_EQ(grid.GetItemfCubic(2, 1), grid.At(2, 1));
+  EXPECT_EQ(grid.GetItemfCubic(3.0f, 3.0f), grid.At(3, 3));
+  // Overshoot stays within 0 ... 255.
+  ZBitmap steep;
+  FillWords(steep, 4, 1, {0x000000FF, 0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF});
+  for (float x : {0.2f, 0.9f, 1.5f, 2.1f, 2.9f}) {
+    const ZColor c = steep.GetItemfCubic(x, 0);
+    EXPECT_EQ(c.A, 255);
   }
+  EXPECT_EQ(steep.GetItemfCubic(1.5f, 0).R, 127);
+}
+
+TEST(ZBitmapTest, FastCopyAndFill) {
+  ZBitmap source;
+  FillWords(source, 3, 2, {1, 2, 3, 4, 5, 6});
+  ZBitmap target({4, 4});
+  target.ClearChanged();
+  target.BitBltFast({2, 1, 9, 9}, source, {1, 0});
+  EXPECT_TRUE(target.IsChanged());
+  EXPECT_EQ(Words(target), (std::vector<uint32_t>{~0u, ~0u, ~0u, ~0u,  //
+                                                  ~0u, ~0u, 2, 3,      //
+                                                  ~0u, ~0u, 5, 6,      //
+                                                  ~0u, ~0u, ~0u, ~0u}));
+  target.ClearChanged();
+  target.BitBltFast({0, 0, 3, 3}, source, {5, 5});
+  EXPECT_FALSE(target.IsChanged());
+
+  target.SetClipRect({1, 1, 2, 2});
+  target.FillRectangleFast({0, 0, 9, 1}, ColorOf(0x11223344));
+  EXPECT_EQ(Words(target)[5], 0x11223344u);
+  EXPECT_EQ(Words(target)[6], 0x11223344u);
+  EXPECT_EQ(Words(target)[4], ~0u);
+  EXPECT_EQ(Words(target)[9], ~0u);
+  target.ClearChanged();
+  target.FillRectangleFast({3, 3, 3, 3}, ColorOf(0));
+  EXPECT_FALSE(target.IsChanged());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct ZPngImage {
   bool Interlaced = false;
   std::vector<png_color> Palette;
   std::vector<png_byte> Alphas;  // tRNS of a palette image
+  int GreyKey = -1;              // tRNS of a grey image (the transparent level)
   // Rows top to bottom, each RowBytes() long.
   std::string Rows;
 
@@ -51,6 +52,11 @@ inline bool WriteSteps(png_structp png, png_infop info, const ZPngImage* image) 
     png_set_PLTE(png, info, image->Palette.data(), int(image->Palette.size()));
   if (!image->Alphas.empty())
     png_set_tRNS(png, info, image->Alphas.data(), int(image->Alphas.size()), nullptr);
+  if (image->GreyKey >= 0) {
+    png_color_16 key{};
+    key.gray = png_uint_16(image->GreyKey);
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
   png_write_info(png, info);
   const int passes = png_set_interlace_handling(png);
   const size_t stride = image->RowBytes();

@@ -1,0 +1,27 @@
+#pragma once
+// ZRectT: an axis-aligned rectangle, left, top, right, bottom, y downwards.
+// Integer rectangles are inclusive: right and bottom are the last column and
+// row inside, so a one-pixel rectangle has right == left; right < left or
+// bottom < top is empty, and "nothing" is stored as (0, 0, -1, -1). A plain
+// value: any thread, no allocation, nothing throws.
+#include "graphics/ZVector2D.h"
+
+template <class T>
+struct ZRectT {
+  T left{};
+  T top{};
+  T right{};
+  T bottom{};
+
+  constexpr ZRectT() = default;
+  constexpr ZRectT(T l, T t, T r, T b) : left(l), top(t), right(r), bottom(b) {}
+
+  constexpr bool operator==(const ZRectT&) const = default;
+
+  // The stored empty rectangle.
+  static constexpr ZRectT Empty() { return ZRectT(0, 0, -1, -1); }
+  constexpr bool IsEmpty() const { return right < left || bottom < top; }
+  // Inclusive sizes of an integer rectangle.
+  constexpr T GetWidth() const { return right - left + 1; }
+  constexpr T GetHeight() const { return bottom - top + 1; }
+};
