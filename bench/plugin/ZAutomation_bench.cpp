@@ -59,7 +59,8 @@ public:
   void Block() {
     ZLockerT<0> processing(GetProcessingLock(), true, 0);
     ZLockerT<0> state(GetStateLock(), true, 0);
-    Full_Process_Blocks(nullptr, nullptr, BlockLength, GetMaxSubBlockLength());
+    PreProcessAudioInitial(BlockLength);
+    Full_Process_Blocks(nullptr, nullptr, BlockLength);
   }
 
   double Sum = 0.0;

@@ -55,6 +55,10 @@ struct ZMIDIState {
   double CycleStart = -1.0;     // quarter notes
   double CycleEnd = -1.0;
   uint32 Flags = 0;
+
+  // The tempo of the plug-in that processed last, for code without a
+  // plug-in at hand. Any thread.
+  static inline std::atomic<double> GlobalTempo{120.0};
 };
 
 // --- Block helpers: gain, pan and widening (the parameter types they take;
@@ -692,6 +696,10 @@ protected:
   std::atomic<int64> mLastProcessedBlock{0};
   ZChainListT<InterpolationState, 1> mActiveInterpolations;
   ZChainListT<InterpolationState, 1> mFreeInterpolations;
+  // The nearest position (from the next sub-block on) at which a ramp needs
+  // a fresh value: each ramp's next point while it lies ahead, else its end;
+  // EndOfBlock without ramps. State lock held.
+  int64 GetNextAutomationPosition() const;
   bool mEndOfBlockEventPending = false;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
