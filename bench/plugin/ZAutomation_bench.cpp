@@ -117,14 +117,7 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
   for (auto _ : state) {
     run();
     ++blocks;
-    if (blocks % 64 == 0) {
-      // The user-interface tick drains what the automation queued for it.
-      state.PauseTiming();
-      const long long allocations = ZBenchThreadAllocations;
-      ZEventProcessor::Global.ExecuteEvents();
-      ZBenchThreadAllocations = allocations;
-      state.ResumeTiming();
-    }
+    if (blocks % 64 == 0) ZBenchDrainUserInterface(state);
   }
   const long long allocations = ZBenchThreadAllocations - allocationsBefore;
   benchmark::DoNotOptimize(plugin->Sum);

@@ -80,7 +80,8 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
   std::vector<int> indices;
   for (int p = 0; p < Parameters; ++p) indices.push_back(plugin.Index(p));
 
-  std::vector<float> left(size_t(n)), right(size_t(n)), copyL(size_t(n)), copyR(size_t(n));
+  const size_t length = static_cast<size_t>(n);
+  std::vector<float> left(length), right(length), copyL(length), copyR(length);
   for (int i = 0; i < n; ++i) {
     left[size_t(i)] = float(0.5 * std::sin(i * 0.0575));
     right[size_t(i)] = float(0.5 * std::cos(i * 0.0575));
@@ -100,7 +101,7 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
     facade.ProcessAudio(channels, channels, n);
     ++block;
   };
-  auto floor = [&] {
+  auto bareCopy = [&] {
     std::memcpy(copyL.data(), left.data(), size_t(n) * sizeof(float));
     std::memcpy(copyR.data(), right.data(), size_t(n) * sizeof(float));
     benchmark::DoNotOptimize(copyL.data());
@@ -122,21 +123,14 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
     const Clock::time_point a = Clock::now();
     road();
     const Clock::time_point b = Clock::now();
-    floor();
+    bareCopy();
     const Clock::time_point c = Clock::now();
     if (roadTimes.size() < roadTimes.capacity()) {
       roadTimes.push_back(double(std::chrono::nanoseconds(b - a).count()));
       floorTimes.push_back(double(std::chrono::nanoseconds(c - b).count()));
     }
     ++blocks;
-    if (blocks % 64 == 0) {
-      // The user-interface tick drains what the automation queued for it.
-      state.PauseTiming();
-      const long long allocations = ZBenchThreadAllocations;
-      ZEventProcessor::Global.ExecuteEvents();
-      ZBenchThreadAllocations = allocations;
-      state.ResumeTiming();
-    }
+    if (blocks % 64 == 0) ZBenchDrainUserInterface(state);
   }
   const long long allocations = ZBenchThreadAllocations - allocationsBefore;
   const double roadBlock = Median(roadTimes);
