@@ -9,6 +9,7 @@
 
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZCustomPluginData.h"
 #include "plugin/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "support/ZAudioPluginTest.h"
@@ -342,6 +343,51 @@ TEST_F(ProcessingRoadTest, EveryChannelModeOnAnIdentityPlugInWithLatency) {
       }
     }
   }
+}
+
+// --- Analysers and sleep ------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, AnalysersTakeTheirFeedbackChannelsUnlessTheirLockIsBusy) {
+  RoadPlugin& plugin = Open();
+  auto data = std::make_unique<ZAudioPlugin::ZCustomPluginData>();
+  data->AnalyzersActive = true;
+  data->Analyzers[2] = std::make_unique<ZAudioPlugin::ZCustomPluginData::SpectralAnalyzer>();
+  data->Tuners[2] = std::make_unique<ZPolyTuner>();
+  ZAudioPlugin::ZCustomPluginData& analysers = *data;
+  plugin.SetCustomPluginData(std::move(data));
+  plugin.InitFeedback();
+  ZPluginFeedbackState& feedback = *plugin.GetShared().Feedback;
+  for (int slot : {2, 3}) {
+    for (auto& buffer : feedback.Channels[slot].Buffers) buffer.SetCountZeroIfChanged(100);
+    feedback.Channels[slot].Count = 100;
+    feedback.Channels[slot].ChannelCount = 2;
+  }
+  {
+    ZBusyLock busy(analysers.Lock);
+    Run(64, 64, Wave);
+    EXPECT_EQ(feedback.Channels[2].Count, 100);  // kept for the next block
+  }
+  Run(64, 64, Wave);
+  EXPECT_EQ(analysers.Analyzers[2]->GetProcessedSamples(), 100);
+  EXPECT_EQ(analysers.Tuners[2]->GetProcessedSamples(), 100);
+  EXPECT_EQ(feedback.Channels[2].Count, 0);
+  EXPECT_EQ(feedback.Channels[2].ChannelCount, 0);
+  EXPECT_EQ(feedback.Channels[3].Count, 100);  // no viewer: the samples stay
+}
+
+TEST_F(ProcessingRoadTest, FallingAsleepAndWakingMarkTheSleepChange) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) { p.Settings.SleepOnSilence = 1; });
+  Run(480, 480, Wave);  // sound wakes the plug-in
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
+  plugin.SetFlag(ZPlugin::FlagSleepChange, false);
+  Run(96000 + 480, 480, [](int) { return 0.0f; });
+  EXPECT_TRUE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
+  plugin.SetFlag(ZPlugin::FlagSleepChange, false);
+  Run(480, 480, Wave);
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
 }
 
 }  // namespace
