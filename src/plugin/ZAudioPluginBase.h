@@ -688,8 +688,10 @@ protected:
   std::atomic<uint8> mStatus{StatusParameterListEnabled | StatusBit1};
   bool mSleeping = false;
   bool mSampleAccurateEvents = true;
-  int32 mEventTimingFactor = 1;
-  int32 mEventOffset = 0;
+  // Written by the set-up, read by the adapters' MIDI hand-over on the
+  // audio thread without a lock.
+  std::atomic<int32> mEventTimingFactor{1};
+  std::atomic<int32> mEventOffset{0};
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;
   ZStaticList<MIDIEvent, 0> mMIDIEvents;
