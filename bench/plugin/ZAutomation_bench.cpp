@@ -12,17 +12,17 @@
 #include <new>
 #include <vector>
 
+#include "ZBenchAllocations.h"
 #include "core/ZEvent.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
 
-// Allocations of this executable, counted per thread.
-namespace {
-thread_local long long ThreadAllocations = 0;
-}  // namespace
+// Allocations of this executable, counted per thread (the other benchmarks
+// of the executable read the count too).
+thread_local long long ZBenchThreadAllocations = 0;
 
 [[gnu::noinline]] void* operator new(std::size_t size) {
-  ++ThreadAllocations;
+  ++ZBenchThreadAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -59,7 +59,8 @@ public:
   void Block() {
     ZLockerT<0> processing(GetProcessingLock(), true, 0);
     ZLockerT<0> state(GetStateLock(), true, 0);
-    Full_Process_Blocks(nullptr, nullptr, BlockLength, GetMaxSubBlockLength());
+    PreProcessAudioInitial(BlockLength);
+    Full_Process_Blocks(nullptr, nullptr, BlockLength);
   }
 
   double Sum = 0.0;
@@ -110,22 +111,15 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
   ZEventProcessor::Global.ExecuteEvents();
 
   handOver = road = Clock::duration{};
-  const long long allocationsBefore = ThreadAllocations;
+  const long long allocationsBefore = ZBenchThreadAllocations;
   const long long subBlocksBefore = plugin->SubBlocks;
   long long blocks = 0;
   for (auto _ : state) {
     run();
     ++blocks;
-    if (blocks % 64 == 0) {
-      // The user-interface tick drains what the automation queued for it.
-      state.PauseTiming();
-      const long long allocations = ThreadAllocations;
-      ZEventProcessor::Global.ExecuteEvents();
-      ThreadAllocations = allocations;
-      state.ResumeTiming();
-    }
+    if (blocks % 64 == 0) ZBenchDrainUserInterface(state);
   }
-  const long long allocations = ThreadAllocations - allocationsBefore;
+  const long long allocations = ZBenchThreadAllocations - allocationsBefore;
   benchmark::DoNotOptimize(plugin->Sum);
   state.SetItemsProcessed(blocks * BlockLength);
   state.counters["ns_per_sample"] =

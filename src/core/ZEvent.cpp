@@ -21,6 +21,37 @@ void RemoveFirst(ZPointerList<ZEventBase, N>& list, ZEventBase& event, char shri
 
 ZEventSynchronizer::ZEventSynchronizer() : mLocker(ActiveEventLock(), true, 1) {}
 
+ZEventTrySynchronizer::ZEventTrySynchronizer() : mLocker(ActiveEventLock(), 1) {}
+
+// --- Immediate executions ---------------------------------------------------
+
+namespace {
+thread_local ZPrivate::ZImmediateRun* ImmediateRuns = nullptr;
+}  // namespace
+
+void ZPrivate::ZPushImmediateRun(ZImmediateRun& run) {
+  run.Next = ImmediateRuns;
+  ImmediateRuns = &run;
+}
+
+void ZPrivate::ZPopImmediateRun(ZImmediateRun& run) {
+  for (ZImmediateRun** link = &ImmediateRuns; *link; link = &(*link)->Next)
+    if (*link == &run) {
+      *link = run.Next;
+      return;
+    }
+}
+
+int ZPrivate::ZMarkImmediateRunsGone(const void* event) {
+  int count = 0;
+  for (ZImmediateRun* run = ImmediateRuns; run; run = run->Next)
+    if (run->Event == event) {
+      run->Gone = true;
+      ++count;
+    }
+  return count;
+}
+
 // --- ZEventTarget -----------------------------------------------------------
 
 ZEventTarget::~ZEventTarget() { Clear(); }
@@ -107,8 +138,44 @@ bool ZEventBase::ReadyToDestroy() {
 
 // --- ZEventProcessor --------------------------------------------------------
 
+void ZEventProcessor::PushDeferred(ZEventBase& event) {
+  ZEventBase* head = mDeferred.load(std::memory_order_relaxed);
+  do {
+    event.mDeferredNext = head;
+  } while (!mDeferred.compare_exchange_weak(head, &event, std::memory_order_release, std::memory_order_relaxed));
+}
+
+void ZEventProcessor::RemoveDeferred(ZEventBase& event) {
+  ZEventBase* list = mDeferred.exchange(nullptr, std::memory_order_acquire);
+  while (list) {
+    ZEventBase* next = list->mDeferredNext;
+    if (list != &event) PushDeferred(*list);
+    list = next;
+  }
+  event.mDeferredState.store(0, std::memory_order_release);
+}
+
+void ZEventProcessor::QueueDeferredEvents() {
+  ZEventBase* list = mDeferred.exchange(nullptr, std::memory_order_acquire);
+  // Pushed last first: queue in the order they were left.
+  ZEventBase* reversed = nullptr;
+  while (list) {
+    ZEventBase* next = list->mDeferredNext;
+    list->mDeferredNext = reversed;
+    reversed = list;
+    list = next;
+  }
+  while (reversed) {
+    ZEventBase* next = reversed->mDeferredNext;
+    reversed->QueueDeferred(*this);
+    reversed = next;
+  }
+}
+
 ZEventProcessor::~ZEventProcessor() {
   ZEventSynchronizer sync;
+  for (ZEventBase* e = mDeferred.exchange(nullptr); e; e = e->mDeferredNext)
+    e->mDeferredState.store(0, std::memory_order_release);
   while (!mQueue.IsEmpty()) {
     ZEventBase* event = mQueue[0];
     UnRegisterEvent(*event);
@@ -125,6 +192,7 @@ void ZEventProcessor::ExecuteEvents() {
   int n;
   {
     ZEventSynchronizer sync;
+    QueueDeferredEvents();
     n = mQueue.GetCount();
   }
   for (int i = 0; i < n; ++i) {

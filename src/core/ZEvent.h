@@ -25,9 +25,20 @@
 // thread while another thread may be calling one of its handlers: clear it
 // first from the thread that runs them.
 //
-// Nothing here throws except on allocation failure (std::bad_alloc) when a
-// list outgrows its inline storage: two handlers and one pending execution
-// per event, five events per target and 32 queued events per processor.
+// Audio threads raise events through ExecuteImmediately and
+// ExecuteOnceNoCheck, which never wait: ExecuteImmediately reads a copy of
+// the handler list that every change publishes atomically and that is freed
+// only while no execution reads it, so it takes no lock; ExecuteOnceNoCheck
+// answers a pending execution without the lock and otherwise only tries it:
+// when it is busy, one execution is left with the processor, which queues
+// it at its next ExecuteEvents. Execute and ExecuteOnce wait for the lock.
+// A handler removed from another thread during an immediate execution may
+// still run once, as with a locked execution that took it just before.
+//
+// Nothing here throws except on allocation failure (std::bad_alloc): adding
+// and removing a handler publishes a new copy of the list; lists that
+// outgrow their inline storage (one pending execution per event, five events
+// per target, 32 queued events per processor) allocate too.
 #include <atomic>
 #include <cstdint>
 #include <type_traits>
@@ -54,6 +65,19 @@ public:
 
 private:
   ZLockerT<1> mLocker;
+};
+
+// The same, only trying the lock: IsHeld tells whether it was taken (always
+// when the globals are not initialised). Never waits.
+class ZEventTrySynchronizer {
+public:
+  ZEventTrySynchronizer();
+  ZEventTrySynchronizer(const ZEventTrySynchronizer&) = delete;
+  ZEventTrySynchronizer& operator=(const ZEventTrySynchronizer&) = delete;
+  bool IsHeld() const { return mLocker.IsHeld(); }
+
+private:
+  ZTryLocker mLocker;
 };
 
 // The first field of every parameter record: the processor that delivered
@@ -119,6 +143,19 @@ struct ZEventRun {
   int32 End = 0;      // one past the last handler of this execution
   bool Gone = false;  // the event was destroyed by this run's own thread
 };
+
+// One immediate execution in progress, on its thread's stack and in that
+// thread's list (no lock needed), so that an event destroyed by one of its
+// own handlers can tell the execution to stop.
+struct ZImmediateRun {
+  const void* Event = nullptr;
+  ZImmediateRun* Next = nullptr;
+  bool Gone = false;
+};
+void ZPushImmediateRun(ZImmediateRun& run);
+void ZPopImmediateRun(ZImmediateRun& run);
+// Marks this thread's immediate executions of event as gone; their count.
+int ZMarkImmediateRunsGone(const void* event);
 }  // namespace ZPrivate
 
 // What every event offers to targets and processors.
@@ -145,6 +182,14 @@ protected:
   // A processor took this event off its queue: run the oldest execution
   // queued on that processor. Balances one BeginDispatch.
   virtual void ExecuteDispatched(ZEventProcessor& processor) = 0;
+  // Under the event lock: queue the execution left with the processor while
+  // the lock was busy.
+  virtual void QueueDeferred(ZEventProcessor& processor) = 0;
+
+  // The deferred execution: 0 none, 1 being handed over, 2 with the
+  // processor.
+  std::atomic<int32> mDeferredState{0};
+  ZEventBase* mDeferredNext = nullptr;
   // The processor is going away: forget the executions queued on it.
   virtual void ForgetProcessor(ZEventProcessor& processor) = 0;
 
@@ -242,7 +287,17 @@ public:
   int GetQueueCount() const;
 
 private:
+  template <class, class>
+  friend class ZEvent;
+  // Leaves an event's deferred execution here. Any thread; never waits.
+  void PushDeferred(ZEventBase& event);
+  // Under the event lock: forgets the event's deferred execution.
+  void RemoveDeferred(ZEventBase& event);
+  // Under the event lock: queues every deferred execution.
+  void QueueDeferredEvents();
+
   ZPointerList<ZEventBase, 32> mQueue;
+  std::atomic<ZEventBase*> mDeferred{nullptr};
 };
 
 namespace ZPrivate {
@@ -264,6 +319,15 @@ public:
   ZEvent() = default;
   ~ZEvent() override;
 
+private:
+  // A published copy of the handler list (immutable once published).
+  struct Snapshot {
+    Snapshot* Retired = nullptr;
+    ZStaticListC<Handler, 2> Items;
+  };
+
+public:
+
   // Appends a handler and registers this event with the target. The same
   // target and method may be added twice and then run twice.
   template <class Class>
@@ -284,19 +348,42 @@ public:
   void AddHandler(const Handler& handler) {
     ZEventSynchronizer sync;
     mHandlers.Add(handler);
+    Publish();
     handler.Target->RegisterEvent(*this);
   }
 
   // Runs every handler now on this thread. True when at least one handler
   // returned normally; false at once without handlers.
+  // Takes no lock and allocates nothing.
   bool ExecuteImmediately(Params params) {
-    ZPrivate::ZEventRun run;
-    {
-      ZEventSynchronizer sync;
-      if (mHandlers.IsEmpty()) return false;
-      LinkRun(run, mHandlers.GetCount());
+    if (!mSnapshot.load(std::memory_order_acquire)) return false;
+    mReaders.fetch_add(1, std::memory_order_seq_cst);
+    Snapshot* snapshot = mSnapshot.load(std::memory_order_seq_cst);
+    if (!snapshot || mClosing.load(std::memory_order_seq_cst)) {
+      mReaders.fetch_sub(1, std::memory_order_seq_cst);
+      return false;
     }
-    return Run(run, params, "ZEvent::ExecuteImmediately");
+    ZPrivate::ZImmediateRun run;
+    run.Event = this;
+    ZPrivate::ZPushImmediateRun(run);
+    bool any = false;
+    for (int i = 0; i < snapshot->Items.GetCount(); ++i) {
+      const Handler& handler = snapshot->Items[i];
+      // Removed since the execution began: not called any more.
+      Snapshot* now = mSnapshot.load(std::memory_order_seq_cst);
+      if (now != snapshot && !Contains(now, handler)) continue;
+      if (!handler.Extra.Accepts(params)) continue;
+      if (ZGuard("ZEvent::ExecuteImmediately", [&] { handler.Call(params); })) any = true;
+      // Destroyed by that handler: touch nothing of it.
+      if (run.Gone) {
+        ZPrivate::ZPopImmediateRun(run);
+        return any;
+      }
+      if (mClosing.load(std::memory_order_seq_cst)) break;
+    }
+    ZPrivate::ZPopImmediateRun(run);
+    mReaders.fetch_sub(1, std::memory_order_seq_cst);
+    return any;
   }
 
   // Queues one execution on the processor; false (nothing queued) without
@@ -319,7 +406,10 @@ public:
   }
   // As Execute, but true without queueing when any execution is pending.
   bool ExecuteOnceNoCheck(ZEventProcessor& processor, Params params) {
-    ZEventSynchronizer sync;
+    if (!mSnapshot.load(std::memory_order_acquire)) return false;
+    if (mPendingCount.load(std::memory_order_acquire) > 0) return true;
+    ZEventTrySynchronizer sync;
+    if (!sync.IsHeld()) return Defer(processor, params);
     if (mHandlers.IsEmpty()) return false;
     if (!mPending.IsEmpty()) return true;
     Queue(processor, params);
@@ -334,6 +424,7 @@ public:
       if (mPending.IsEmpty()) return;
       params = mPending[0];
       mPending.Delete(0, 0, 0);
+      SyncPendingCount();
       if (params.Processor) params.Processor->UnRegisterOnce(*this);
       if (mHandlers.IsEmpty()) return;
       LinkRun(run, mHandlers.GetCount());
@@ -346,6 +437,7 @@ public:
     if (mPending.IsEmpty()) return;
     UnRegisterFromProcessors();
     mPending.Clear(0, 0);
+    SyncPendingCount();
   }
 
   void Delete(ZEventTarget* target) override {
@@ -359,6 +451,7 @@ public:
     }
     if (!removed) return;
     mHandlers.AllocateUpOrDown();
+    Publish();
     target->UnRegisterEvent(*this);
   }
 
@@ -392,6 +485,7 @@ protected:
       if (i == mPending.GetCount()) return;
       params = mPending[i];
       mPending.Delete(i, 0, 0);
+      SyncPendingCount();
       if (mHandlers.IsEmpty()) return;
       LinkRun(run, mHandlers.GetCount());
     }
@@ -402,7 +496,17 @@ protected:
     ZEventSynchronizer sync;
     for (int i = mPending.GetCount() - 1; i >= 0; --i)
       if (mPending[i].Processor == &processor) mPending.Delete(i, 0, 0);
+    SyncPendingCount();
     if (mProcessor == &processor) mProcessor = nullptr;
+  }
+
+  void QueueDeferred(ZEventProcessor& processor) override {
+    const Params params = mDeferredParams;
+    mDeferredState.store(0, std::memory_order_release);
+    if (!mHandlers.IsEmpty() && !IsDestroying()) {
+      Params p = params;
+      Queue(processor, p);
+    }
   }
 
 private:
@@ -411,7 +515,49 @@ private:
     mProcessor = &processor;
     params.Processor = &processor;
     mPending.Add(params);
+    SyncPendingCount();
     processor.ExecuteEvent(*this);
+  }
+  void SyncPendingCount() { mPendingCount.store(mPending.GetCount(), std::memory_order_release); }
+
+  // The lock was busy: one execution waits with the processor (later ones
+  // fold into it until it is queued).
+  bool Defer(ZEventProcessor& processor, const Params& params) {
+    int32 idle = 0;
+    if (!mDeferredState.compare_exchange_strong(idle, 1, std::memory_order_acq_rel)) return true;
+    mDeferredParams = params;
+    mDeferredProcessor = &processor;
+    processor.PushDeferred(*this);
+    mDeferredState.store(2, std::memory_order_release);
+    return true;
+  }
+
+  // Under the event lock: a new copy of the handler list is published; old
+  // copies go when no immediate execution reads any.
+  void Publish() {
+    Snapshot* next = nullptr;
+    if (!mHandlers.IsEmpty()) {
+      next = new Snapshot;
+      for (const Handler& h : mHandlers) next->Items.Add(h);
+    }
+    Snapshot* old = mSnapshot.exchange(next, std::memory_order_seq_cst);
+    if (old) {
+      old->Retired = mRetired;
+      mRetired = old;
+    }
+    if (mReaders.load(std::memory_order_seq_cst) == 0) FreeRetired();
+  }
+  void FreeRetired() {
+    while (Snapshot* s = mRetired) {
+      mRetired = s->Retired;
+      delete s;
+    }
+  }
+  static bool Contains(const Snapshot* snapshot, const Handler& handler) {
+    if (!snapshot) return false;
+    for (const Handler& h : snapshot->Items)
+      if (h.IsSame(handler)) return true;
+    return false;
   }
 
   // Every processor holding an entry of this event: each entry belongs to
@@ -449,18 +595,34 @@ private:
   }
   ZStaticListC<Handler, 2> mHandlers;
   ZPrivate::ZPendingList<Params> mPending;
+  std::atomic<int32> mPendingCount{0};
+  std::atomic<Snapshot*> mSnapshot{nullptr};
+  Snapshot* mRetired = nullptr;
+  // Immediate executions reading a copy of the handler list.
+  std::atomic<int32> mReaders{0};
+  std::atomic<bool> mClosing{false};
+  Params mDeferredParams{};
+  ZEventProcessor* mDeferredProcessor = nullptr;
 };
 
 template <class Params, class Additionals>
 ZEvent<Params, Additionals>::~ZEvent() {
+  mClosing.store(true, std::memory_order_seq_cst);
   for (;;) {
     {
       ZEventSynchronizer sync;
-      if (ReadyToDestroy()) {
+      // Immediate executions of this thread stop after their handler; those
+      // of other threads are waited for.
+      const int own = ZPrivate::ZMarkImmediateRunsGone(this);
+      const int32 deferred = mDeferredState.load(std::memory_order_acquire);
+      if (ReadyToDestroy() && mReaders.load(std::memory_order_seq_cst) <= own && deferred != 1) {
+        if (deferred == 2 && mDeferredProcessor) mDeferredProcessor->RemoveDeferred(*this);
         UnRegisterFromProcessors();
         for (const Handler& h : mHandlers) h.Target->UnRegisterEvent(*this);
         mPending.Clear(0, 1);
         mHandlers.Clear(0, 1);
+        delete mSnapshot.exchange(nullptr, std::memory_order_seq_cst);
+        FreeRetired();
         return;
       }
     }

@@ -5,9 +5,16 @@
 
 #include <new>
 
+namespace {
+thread_local int64 LockWaits = 0;
+}  // namespace
+
 namespace ZPrivate {
 void ThrowCouldNotAcquireLock() { throw ZException("", "Could not acquire lock.", 0); }
+void CountLockWait() { ++LockWaits; }
 }  // namespace ZPrivate
+
+int64 ZLockWaitCount() { return LockWaits; }
 
 bool ZLock::Enter(bool wait, int, bool) {
   const uint32 self = ZCurrentThreadID();
@@ -15,9 +22,10 @@ bool ZLock::Enter(bool wait, int, bool) {
     mDepth.fetch_add(1);
     return true;
   }
-  if (wait)
+  if (wait) {
+    ZPrivate::CountLockWait();
     OSSpinLockLock(&mSpin);
-  else if (!OSSpinLockTry(&mSpin))
+  } else if (!OSSpinLockTry(&mSpin))
     return false;
   mOwner.store(self, std::memory_order_relaxed);
   mDepth.fetch_add(1);
@@ -60,6 +68,7 @@ bool ZRWLock::EnterExclusive(uint32 self, bool wait, bool spin) {
     mWriterDepth.fetch_add(1);
     return true;
   }
+  if (wait) ZPrivate::CountLockWait();
   mWaitingWriters.fetch_add(1);
   for (;;) {
     OSSpinLockLock(&mSpin);
@@ -94,6 +103,7 @@ bool ZRWLock::EnterShared(uint32 self, bool wait, bool spin) {
   }
   // Attempt number: every check of the back-off counts one. In 8 of every
   // 16 a reader ignores waiting writers, so readers are not starved.
+  if (wait) ZPrivate::CountLockWait();
   uint32 attempt = 0;
   auto readersTurn = [&] { return attempt % 16 >= 8 || mWaitingWriters.load() == 0; };
   for (;;) {
@@ -144,6 +154,7 @@ ZSemaphore::ZSemaphore(int initialCount) {
 ZSemaphore::~ZSemaphore() { MPDeleteSemaphore(mSemaphore); }
 
 bool ZSemaphore::Enter(bool wait, int, bool) {
+  if (wait) ZPrivate::CountLockWait();
   return MPWaitOnSemaphore(mSemaphore, wait ? kDurationForever : kDurationImmediate) == noErr;
 }
 

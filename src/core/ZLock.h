@@ -14,6 +14,14 @@
 
 #include <atomic>
 
+// Waiting entries the calling thread made so far: every Enter with wait of a
+// lock the thread did not hold yet, whether or not it had to wait. Tests
+// read it to show that a thread (the audio thread) never waits.
+int64 ZLockWaitCount();
+namespace ZPrivate {
+void CountLockWait();
+}
+
 // The calling thread's system identifier; never 0.
 inline uint32 ZCurrentThreadID() { return pthread_mach_thread_np(pthread_self()); }
 

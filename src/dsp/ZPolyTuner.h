@@ -42,10 +42,22 @@ public:
     mDetector.Initialize(rate, DetectorSamples);
   }
 
+  // Takes n samples of one channel. Audio thread; no allocation.
+  void Process(const float* channel, int n) {
+    if (channel && n > 0) mSamples += n;
+  }
+  int64 GetProcessedSamples() const { return mSamples; }
+  // Its view is repainted (user-interface thread); counted until the view
+  // exists.
+  void Invalidate() { ++mInvalidations; }
+  int GetInvalidations() const { return mInvalidations; }
+
   double GetNoteFrequency(int note) const { return note >= 0 && note < NoteCount ? mNoteFrequencies[note] : 0.0; }
   const ZPitchDetector& GetDetector() const { return mDetector; }
 
 private:
   double mNoteFrequencies[NoteCount] = {};
   ZPitchDetector mDetector;
+  int64 mSamples = 0;
+  int32 mInvalidations = 0;
 };

@@ -5,7 +5,7 @@
 // subsystem.
 //
 // Initialize runs on the main thread; Process runs on the audio thread and
-// neither allocates nor waits.
+// neither allocates nor waits: it only tries the arpeggiator's lock.
 #include "data/ZXmlStore.h"
 #include "plugin/ZAudioPlugin.h"
 
@@ -18,7 +18,13 @@ public:
   void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
   double GetPreparedRate() const { return mPreparedRate; }
   // Advances by n processing samples, emitting the notes that fall due.
-  void Process(int n) { mPosition += n; }
+  // Throws ZException "Could not acquire lock." when Lock is busy.
+  void Process(int n) {
+    ZLockerT<1> lock(Lock, false, 1);
+    mPosition += n;
+  }
+  // Held by whoever changes the pattern state (user-interface thread).
+  ZLock Lock;
   int64 GetPosition() const { return mPosition; }
 
   ZAudioPlugin* Owner;

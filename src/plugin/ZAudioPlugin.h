@@ -35,6 +35,7 @@ class ZMenu;
 class ZModulationManager;
 class ZParameterBool;
 class ZProgressWindowOrBar;
+class ZValuePercents;
 struct ZVoiceData;
 struct ZVoiceInfo;
 template <class E>
@@ -138,6 +139,8 @@ public:
     // Macro controls that allow it show the host a continuous parameter
     // whatever their step count.
     OptionSteppedContinuousAllowed = 1ull << 37,
+    // The phase groups advance a second time after each sub-block.
+    OptionSecondPhaseAdvance = 1ull << 38,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;
@@ -205,6 +208,9 @@ public:
     int64 Integer5 = 1;
     double Real3 = 1.0;
     int64 Integer6 = 0;
+    // Samples per step of per-sample modulation that a voice operation
+    // applies as one value (the widening's chunk length).
+    int32 StepCount = 16;
     // Equal temperament at A4 = 440 Hz: entry n is 440 * 2^((n - 69) / 12).
     double NoteFrequencies[NoteCount] = {};
     bool ClosingSwitch = false;
@@ -228,12 +234,20 @@ public:
     void Store(ZXmlStore& store);
   };
 
-  // The "Limiter" output stage.
+  // The "Limiter" output stage: per channel a power P (A) and a level E
+  // (B); power weight, previous-power weight, hold factor and attack and
+  // release coefficients are set at set-up.
   struct ZLimiterState {
     struct Channel {
       double A = 0.0;
       double B = 0.0;
     };
+    // The single-precision value of -0.05 dB.
+    static constexpr double Threshold = 0.9942600727081299;
+    double PowerWeight = 1.0;
+    double PreviousWeight = 0.0;
+    double Hold = 0.0;
+    double Attack = 0.0;
     bool Active = false;
     double Gain = 1.0;
     double State1 = 0.0;
@@ -295,15 +309,18 @@ public:
   // A parameter's value was reported or its control pressed: Item is the
   // value, Data the host index. Runs on the caller's thread.
   ZEvent<ZOnItemParams<double>, ZHandlerNoAdditionals> OnParameterTouch;
-  // The event-split part of the locked road: cuts the block at the queued
+  // The event-split part of the locked road, at the processing rate: the
+  // channel mode applied around the sub-blocks, the block cut at the queued
   // MIDI events (sorted first; each is handed to ProcessMIDIEvent when its
-  // position is reached) and at the automation ramps' points, sets the
-  // ramping processing values before each sub-block and runs
-  // ProcessBasicPlugin on it; sub-blocks are at most maxSubBlock long (256
-  // while a fine ramp runs). Stores the time of the block and ends the
-  // first block after a set-up. The caller holds the processing and state
-  // locks. Audio thread: no allocation, no waiting.
-  void Full_Process_Blocks(float** inputs, float** outputs, int samples, int maxSubBlock);
+  // position is reached) and at the automation ramps' points within the
+  // limits PreProcessAudioInitial set; per sub-block the events due, the
+  // ramps moved to the sub-block's end, then ProcessAudio. Transport
+  // positions advance per sub-block and hold the block's start again
+  // afterwards. With "AuditionDifference" the dry input is subtracted.
+  // Stores the time of the block and ends the first block after a set-up.
+  // The caller holds the processing and state locks. Audio thread: no
+  // allocation (unless the block is longer than any before), no waiting.
+  void Full_Process_Blocks(float** inputs, float** outputs, int samples);
 
   // --- Operations appended by the audio plug-in (overridable) ----------------
 
@@ -312,8 +329,8 @@ public:
   // Creates the built-in subsystems from the options and counts.
   virtual void FinalizePluginFeatures();
   virtual void AfterInitializePlugin() {}
-  // Adds the plug-ins that process in this one; none here.
-  virtual void GetAudioPluginList(ZPointerList<ZAudioPlugin, 0>& list) { (void)list; }
+  // Appends this plug-in; hosts of modules add their modules.
+  virtual void GetAudioPluginList(ZPointerList<ZAudioPlugin, 0>& list) { list.Add(this); }
   // Disarms the latency re-report. Any thread.
   virtual void DisableNeedReportLatency() { mLatencyCountdown.store(-1, std::memory_order_relaxed); }
   virtual void PerformDetectSleepOnSilenceAvailable();
@@ -360,8 +377,70 @@ public:
   // plug-in may sleep.
   virtual int GetSilenceDetectionSamples() { return 0; }
   virtual bool IsFinishedReady() { return true; }
-  // The user-interface-rate update (the editor fills it in).
-  virtual void OnTimer() {}
+  // The plug-in's user-interface timer: ProcessUpdate while an editor is
+  // open. User-interface thread.
+  virtual void OnTimer();
+  // With an open editor at a usable rate: the LFOs' displays and the
+  // analysers; then the editor's invalidation when the audio side asked
+  // for it. User-interface thread.
+  void ProcessUpdate() override;
+  // Re-initialises the arpeggiator (when there is one).
+  void DestroyVoices() override;
+
+  // --- The sub-block sequence (ZAudioPluginSubBlock.cpp) -------------------------
+  // Audio thread, under the plug-in's state lock: no allocation, no waiting;
+  // nothing thrown.
+
+  // One sub-block: modulators, the pending change notification,
+  // ProcessBasicPlugin, analysers. A ZException ends the sub-block; when it
+  // came before ProcessBasicPlugin completed, the processed outputs are
+  // cleared.
+  void ProcessAudio(float** inputs, float** outputs, int samples);
+  // The phase groups, the LFOs, the macro controls' meters and targets and
+  // the arpeggiator of a sub-block.
+  void ProcessAudio_Prepare(float** inputs, int samples);
+  // The second phase-group advance (with OptionSecondPhaseAdvance) and the
+  // analysers.
+  void ProcessAudio_Finish(float** outputs, int samples);
+  // Feeds each analyser and tuner the samples of its feedback channel and
+  // empties that channel; a block that finds the analysers' lock busy is
+  // skipped and the samples stay.
+  void ProcessCustomAnalyzers();
+  // Invalidates the graphs of running analysers. User-interface thread.
+  void UpdateCustomAnalyzers();
+  // What PreProcessAudioInitial decided for the block.
+  bool AreLFOsToRun() const { return mLFOsToRun; }
+  int GetLengthLimit() const { return mLengthLimit; }
+  int GetModulationLimit() const { return mModulationLimit; }
+
+  // --- Voices (ZAudioPluginVoice.cpp) -------------------------------------------------
+  // Audio thread: no allocation, no waiting, nothing thrown.
+
+  // ProcessVoice under the processing lock (tried: busy clears every
+  // processed output channel and gives 0) and the state lock (tried too:
+  // busy counts as a busy processing lock); with reader, counted as a
+  // reader of the state lock meanwhile. ProcessVoice's result, 0 after a
+  // ZException.
+  int Full_ProcessVoice(const ZVoiceInfo& voice, ZVoiceData* data, float** inputs, float** outputs, int samples,
+                        bool reader);
+  // Per-voice parameter operations over a voice's channels; per-sample
+  // values for a parameter that modulates per sample, else one block value.
+  // With add the result is added to the output.
+  void ProcessVoiceWidening(const ZVoiceInfo& voice, ZParameterDoubleT<ZValueWidening, double>& widening,
+                            float** channels, int samples);
+  void ProcessVoiceGain(const ZVoiceInfo& voice, ZParameterGainT<ZValueGainCO>& gain, float** inputs,
+                        float** outputs, int samples, float factor, int channels);
+  void ProcessVoiceVolume(const ZVoiceInfo& voice, ZParameterVolumeSqrT<ZValueVolumeSqr>& volume, float** inputs,
+                          float** outputs, int samples, bool add);
+  void ProcessVoicePanorama(const ZVoiceInfo& voice, ZParameterDoubleT<ZValuePanorama, double>& panorama,
+                            ZParameterGainT<ZValueGainCO>& law, float** inputs, float** outputs, int samples,
+                            bool add);
+  void ProcessVoiceVolumePanorama(const ZVoiceInfo& voice, ZParameterVolumeSqrT<ZValueVolumeSqr>& volume,
+                                  ZParameterDoubleT<ZValuePanorama, double>& panorama, float** inputs,
+                                  float** outputs, int samples, bool add);
+  // The mix is the wet share; wet is also the output.
+  void ProcessVoiceDryWet(const ZVoiceInfo& voice, ZParameterDoubleT<ZValuePercents, double>& mix, float** dry,
+                          float** wet, int samples, bool constantPower);
   // Voices: a plug-in that overrides none of these has none.
   virtual ZVoiceData* AllocateVoice(ZVoiceData* voice) {
     (void)voice;
@@ -921,6 +1000,26 @@ private:
   std::atomic<bool> mLatencyReportDue{false};
   // Start of the current sub-block within the host block.
   int32 mSubBlockOffset = 0;
+  // Bypass crossfade: the state faded towards and the fade's progress.
+  bool mBypassInForce = false;
+  float mFadePosition = 1.0f;
+  // What PreProcessAudioInitial decided for the block.
+  bool mLFOsToRun = false;
+  bool mMultiParametersToProcess = false;
+  bool mMetersToProcess = false;
+  int32 mLengthLimit = 1024;
+  int32 mModulationLimit = 256;
+  // Scratch of the road, sized at set-up for the largest block and grown
+  // only by a longer one: the safe input copy, the channel-mode input copy,
+  // the delayed input of the difference.
+  ZStaticList<float, 0> mSafeInput;
+  ZStaticList<float, 0> mModeInput;
+  ZStaticList<float, 0> mDifferenceScratch;
+  // Sizes the road's scratch for samples host samples.
+  void EnsureRoadScratch(int samples);
+  // The event-split sub-blocks of a block, with their dispatched events and
+  // ramps.
+  void ProcessSubBlocks(float** inputs, float** outputs, int samples);
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
 };

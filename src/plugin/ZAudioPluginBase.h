@@ -56,6 +56,10 @@ struct ZMIDIState {
   double CycleStart = -1.0;     // quarter notes
   double CycleEnd = -1.0;
   uint32 Flags = 0;
+
+  // The tempo of the plug-in that processed last, for code without a
+  // plug-in at hand. Any thread.
+  static inline std::atomic<double> GlobalTempo{120.0};
 };
 
 // --- Block helpers: gain, pan and widening (the parameter types they take;
@@ -688,14 +692,20 @@ protected:
   std::atomic<uint8> mStatus{StatusParameterListEnabled | StatusBit1};
   bool mSleeping = false;
   bool mSampleAccurateEvents = true;
-  int32 mEventTimingFactor = 1;
-  int32 mEventOffset = 0;
+  // Written by the set-up, read by the adapters' MIDI hand-over on the
+  // audio thread without a lock.
+  std::atomic<int32> mEventTimingFactor{1};
+  std::atomic<int32> mEventOffset{0};
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;
   ZStaticList<MIDIEvent, 0> mMIDIEvents;
   std::atomic<int64> mLastProcessedBlock{0};
   ZChainListT<InterpolationState, 1> mActiveInterpolations;
   ZChainListT<InterpolationState, 1> mFreeInterpolations;
+  // The nearest position (from the next sub-block on) at which a ramp needs
+  // a fresh value: each ramp's next point while it lies ahead, else its end;
+  // EndOfBlock without ramps. State lock held.
+  int64 GetNextAutomationPosition() const;
   bool mEndOfBlockEventPending = false;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;

@@ -4,9 +4,14 @@
 // event-split road that drives the ramps and the queued MIDI per block.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
+#include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
+#include "dsp/kernels/ZArrayGain.h"
+#include "dsp/kernels/ZArrayStereo.h"
 #include "gui/ZControl.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPlugin.h"
@@ -381,20 +386,225 @@ void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
 
 // --- The event-split road ------------------------------------------------------------------
 
-void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples, int maxSubBlock) {
+int64 ZAudioPluginBase::GetNextAutomationPosition() const {
+  int64 nearest = EndOfBlock;
+  for (const State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) {
+    const int64 p = s->PositionOf(0) > 0 ? s->PositionOf(0) : s->PositionOf(s->Count - 1);
+    if (p > 0) nearest = std::min(nearest, p);
+  }
+  return nearest;
+}
+
+namespace {
+// Pointer arrays of the sub-block road live on the stack; layouts beyond
+// this many slots are not processed.
+constexpr int MaxSlots = 256;
+}  // namespace
+
+void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples) {
+  ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
   SetLastProcessedBlockTime(GetTimeMilliseconds());
   mProcessingFlags &= uint8(~ProcessingFirstBlock);
-  samples = std::max(samples, 0);
-  SortMIDIEvents();
+  const int n = std::max(samples, 0);
+  const int S = mBusStride;
+  const int inBuses = inputs ? mInputBusCount : 0;
+  const int outBuses = mOutputBusCount;
+  const int maxBuses = std::max(inBuses, outBuses);
+  const int P = mProcessingChannels;
+  const int mode = mEffectiveChannelMode;
+  if (S * maxBuses > MaxSlots) return;
 
-  // Sub-blocks see the channels from their start on; pointer arrays wider
-  // than this (no such layout exists) are processed uncut.
-  constexpr int MaxSlots = 256;
+  // Working copies of the pointer arrays: the modes swap and pack them.
   float* in[MaxSlots];
   float* out[MaxSlots];
-  const int inSlots = std::max(mInputBusCount, 0) * mBusStride;
-  const int outSlots = std::max(mOutputBusCount, 0) * mBusStride;
-  const bool cut = inSlots <= MaxSlots && outSlots <= MaxSlots;
+  for (int i = 0; i < S * maxBuses; ++i) {
+    in[i] = i < S * inBuses ? inputs[i] : nullptr;
+    out[i] = outputs && i < S * outBuses ? outputs[i] : nullptr;
+  }
+  const bool twoChannelMode = P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
+  const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
+                                          mode == ZChannelMode::RightZeroLeft || mode == ZChannelMode::StereoZeroMono);
+  if (twoChannelMode && inBuses > 0 && mode >= ZChannelMode::Mono && in[0] && in[1]) {
+    EnsureRoadScratch(n / std::max(mOversamplingFactor, 1) + 1);
+    float* copy = mModeInput.GetData();
+    std::memcpy(copy, in[0], size_t(n) * sizeof(float));
+    std::memcpy(copy + n, in[1], size_t(n) * sizeof(float));
+    in[0] = copy;
+    in[1] = copy + n;
+  }
+
+  PreProcessAudio(in, out, n);
+
+  if (twoChannelMode) {
+    for (int b = 0; b < inBuses; ++b) {
+      float** bus = in + b * S;
+      if (!bus[0] || !bus[1]) continue;
+      switch (mode) {
+        case ZChannelMode::Right:
+          std::swap(bus[0], bus[1]);
+          break;
+        case ZChannelMode::Mono:
+        case ZChannelMode::Stereo:
+        case ZChannelMode::MonoStereo:
+        case ZChannelMode::MonoZeroStereo:
+        case ZChannelMode::StereoZeroMono:
+          ZArray_LRtoMS_FloatPtr(bus[0], bus[1], bus[0], bus[1], n);
+          if (mode == ZChannelMode::Stereo || mode == ZChannelMode::StereoZeroMono) std::swap(bus[0], bus[1]);
+          break;
+        case ZChannelMode::LeftRightNeg:
+          ZArray_NegI_FloatPtr(bus[1], n);
+          break;
+        case ZChannelMode::LeftZeroRight:
+          vDSP_vclr(bus[1], 1, vDSP_Length(n));
+          break;
+        case ZChannelMode::RightZeroLeft:
+          std::swap(bus[0], bus[1]);
+          vDSP_vclr(bus[1], 1, vDSP_Length(n));
+          break;
+        default:
+          break;
+      }
+    }
+    if (swapped)
+      for (int b = 0; b < outBuses; ++b) std::swap(out[b * S], out[b * S + 1]);
+  }
+
+  // Surround selection: the enabled channels packed at the front of each
+  // bus; the disabled ones pass through aligned, or stay silent on an
+  // output bus without an input bus.
+  float** processIn = inBuses > 0 ? in : nullptr;
+  float** processOut = out;
+  float* packedIn[MaxSlots];
+  float* packedOut[MaxSlots];
+  const int enabled = mSurroundEnabledCount;
+  if (ZChannelMode::IsMultichannel(mode) && enabled < S) {
+    auto isEnabled = [&](int c) { return c < mSurroundChannels.GetCount() && mSurroundChannels[c] != 0; };
+    for (int i = 0; i < S * maxBuses; ++i) packedIn[i] = packedOut[i] = nullptr;
+    for (int b = 0; b < maxBuses; ++b) {
+      int k = 0, m = 0;
+      for (int c = 0; c < S; ++c) {
+        if (!isEnabled(c)) continue;
+        if (b < inBuses) packedIn[b * S + k++] = in[b * S + c];
+        if (b < outBuses) packedOut[b * S + m++] = out[b * S + c];
+      }
+    }
+    for (int b = 0; b < outBuses; ++b)
+      for (int c = 0; c < P; ++c) {
+        if (isEnabled(c)) continue;
+        float* o = out[b * S + c];
+        if (!o) continue;
+        const float* i = b < inBuses ? in[b * S + c] : nullptr;
+        if (!i)
+          vDSP_vclr(o, 1, vDSP_Length(n));
+        else if (mChannelModeDelays.GetCount() > b * P + c)
+          mChannelModeDelays[b * P + c]->ProcessSamples(i, o, n);
+        else if (i != o)
+          std::memmove(o, i, size_t(n) * sizeof(float));
+      }
+    processIn = inBuses > 0 ? packedIn : nullptr;
+    processOut = packedOut;
+  }
+
+  ProcessSubBlocks(processIn, processOut, n);
+
+  if (twoChannelMode) {
+    for (int b = 0; b < outBuses; ++b) {
+      float** o = out + b * S;
+      float** i = b < inBuses ? in + b * S : nullptr;
+      if (!o[0] || !o[1]) continue;
+      auto passThrough = [&] {
+        if (i && i[1]) {
+          if (!mChannelModeDelays.IsEmpty())
+            mChannelModeDelays[0]->ProcessSamples(i[1], o[1], n);
+          else if (i[1] != o[1])
+            std::memmove(o[1], i[1], size_t(n) * sizeof(float));
+        } else {
+          vDSP_vclr(o[1], 1, vDSP_Length(n));
+        }
+        ProcessBypassed(o[1], n, 1);
+      };
+      auto swapBack = [&] {
+        if (i) std::swap(i[0], i[1]);
+        std::swap(o[0], o[1]);
+      };
+      switch (mode) {
+        case ZChannelMode::Left:
+        case ZChannelMode::LeftZeroRight:
+          passThrough();
+          break;
+        case ZChannelMode::Right:
+        case ZChannelMode::RightZeroLeft:
+          passThrough();
+          swapBack();
+          break;
+        case ZChannelMode::Mono:
+          passThrough();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::Stereo:
+          passThrough();
+          swapBack();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::MonoStereo:
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::MonoZeroStereo:
+        case ZChannelMode::StereoZeroMono:
+          vDSP_vclr(o[1], 1, vDSP_Length(n));
+          ProcessBypassed(o[1], n, 1);
+          if (mode == ZChannelMode::StereoZeroMono) swapBack();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  if (ZChannelMode::IsMultichannel(mode)) {
+    const ZStaticList<double, 0>& gains = mSurroundSettings.Gains;
+    for (int c = 0; c < P && c < gains.GetCount(); ++c) {
+      const float g = float(gains[c]);
+      if (g == 1.0f) continue;
+      for (int b = 0; b < outBuses; ++b)
+        if (float* o = outputs ? outputs[b * S + c] : nullptr) vDSP_vsmul(o, 1, &g, o, 1, vDSP_Length(n));
+    }
+  }
+
+  if (Settings.AuditionDifference && inputs && outputs) {
+    const int common = std::min(outBuses, inBuses);
+    float* scratch = mDifferenceScratch.GetData();
+    const bool delayed = !mAuditionDelays.IsEmpty() && mDifferenceScratch.GetCount() >= n;
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c) {
+        float* o = outputs[b * S + c];
+        const float* i = inputs[b * S + c];
+        if (!o || !i) continue;
+        if (delayed && mAuditionDelays.GetCount() > b * P + c) {
+          mAuditionDelays[b * P + c]->ProcessSamples(i, scratch, n);
+          i = scratch;
+        }
+        for (int k = 0; k < n; ++k) o[k] -= i[k];
+      }
+  }
+}
+
+void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
+  const int n = samples;
+  const int S = mBusStride;
+  const int inSlots = inputs ? std::max(mInputBusCount, 0) * S : 0;
+  const int outSlots = std::max(mOutputBusCount, 0) * S;
+
+  int lengthLimit = std::max(mLengthLimit, 1);
+  int first = std::max(InterpolationPrepare(n, lengthLimit, std::max(mModulationLimit, 1)), 1);
+  SortMIDIEvents();
+  for (const MIDIEvent& e : mMIDIEvents)
+    if (e.Position > 0) {
+      first = std::min(first, e.Position);
+      break;
+    }
+  mSubBlockOffset = 0;
 
   // Dispatched events leave the queue at the end, also when a handler throws.
   struct Dispatched {
@@ -403,34 +613,58 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
     ~Dispatched() { Queue.DeleteRange(0, std::min(Count, Queue.GetCount()) - 1, 0, 0); }
   } dispatched{mMIDIEvents};
   auto dispatchDue = [&] {
+    bool any = false;
     while (dispatched.Count < mMIDIEvents.GetCount() && mMIDIEvents[dispatched.Count].Position <= 0) {
       const MIDIEvent e = mMIDIEvents[dispatched.Count++];
       char bytes[4] = {char(e.Status), char(e.Data1), char(e.Data2), char(e.Extra)};
-      ProcessMIDIEvent(0, bytes);
+      ZGuard("ZAudioPlugin::ProcessMIDIEvent", [&] { ProcessMIDIEvent(0, bytes); });
+      any = true;
     }
+    return any;
+  };
+  auto shiftEvents = [&](int length) {
+    for (int i = dispatched.Count; i < mMIDIEvents.GetCount(); ++i) mMIDIEvents[i].Position -= length;
   };
 
-  maxSubBlock = std::max(maxSubBlock, 1);
-  int next = InterpolationPrepare(samples, maxSubBlock, mFineAutomationBlockLength);
-  if (samples == 0) dispatchDue();
-  for (int done = 0; done < samples;) {
+  if (first >= n) {
     dispatchDue();
-    int length = cut ? std::clamp(next, 1, samples - done) : samples - done;
-    if (cut && dispatched.Count < mMIDIEvents.GetCount())
-      length = std::min(length, mMIDIEvents[dispatched.Count].Position);
-    float** subIn = inputs;
-    float** subOut = outputs;
-    if (done > 0) {
-      for (int i = 0; inputs && i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + done : nullptr;
-      for (int i = 0; outputs && i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
-      subIn = inputs ? in : nullptr;
-      subOut = outputs ? out : nullptr;
+    shiftEvents(n);
+    InterpolationProcess(n, n);
+    ProcessAudio(inputs, outputs, n);
+  } else {
+    float* in[MaxSlots];
+    float* out[MaxSlots];
+    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i];
+    for (int i = 0; outputs && i < outSlots; ++i) out[i] = outputs[i];
+    // Positions the host does not give advance by one block per block: the
+    // block's start comes back after the sub-blocks.
+    const int64 samplePosition = mMIDIState.SamplePosition;
+    const double songPosition = mMIDIState.SongPosition;
+    const double rate = GetProcessingSampleRate();
+    int remaining = n;
+    int limit = first;
+    for (;;) {
+      int length = std::max(std::min(limit, remaining), 1);
+      const bool any = dispatchDue();
+      if (dispatched.Count < mMIDIEvents.GetCount()) length = std::min(length, mMIDIEvents[dispatched.Count].Position);
+      // A dispatched controller may have scheduled automation.
+      if (any) length = int(std::min<int64>(length, GetNextAutomationPosition()));
+      length = std::max(length, 1);
+      shiftEvents(length);
+      limit = InterpolationProcess(length, lengthLimit);
+      ProcessAudio(inputs ? in : nullptr, outputs ? out : nullptr, length);
+      remaining -= length;
+      if (remaining <= 0) break;
+      mMIDIState.SamplePosition += length;
+      mSubBlockOffset += length;
+      if (rate > 0.0) mMIDIState.SongPosition += length * mMIDIState.Tempo / 60.0 / rate;
+      for (int i = 0; i < inSlots; ++i)
+        if (in[i]) in[i] += length;
+      for (int i = 0; i < outSlots; ++i)
+        if (out[i]) out[i] += length;
     }
-    mSubBlockOffset = done;
-    ProcessBasicPlugin(subIn, subOut, length);
-    done += length;
-    for (int i = dispatched.Count; i < mMIDIEvents.GetCount(); ++i) mMIDIEvents[i].Position -= length;
-    next = InterpolationProcess(length, maxSubBlock);
+    mMIDIState.SamplePosition = samplePosition;
+    mMIDIState.SongPosition = songPosition;
   }
   InterpolationFinish();
   // MIDI generated between blocks (MIDI thru) lies at its own offset.

@@ -84,6 +84,77 @@ void ZMIDIProcessorBase::ForwardToChildren(char channel, Accept&& accept, Send&&
 void ZMIDIProcessorBase::ProcessNote(ZMIDINoteParams& note) {
   (void)note;
   ZTryLocker lock(mMIDILock, 1);
+  CheckConsistency();
+}
+
+void ZMIDIProcessorBase::ProcessNotePerform(ZMIDINoteParams& note, bool perform) {
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  ProcessNotePerformForward(note, perform);
+  ProcessNotePerformCore(note, perform);
+}
+
+void ZMIDIProcessorBase::ProcessNotePerformForward(ZMIDINoteParams& note, bool perform) {
+  (void)perform;
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  for (ZMIDIProcessorBase* child : mChildren) {
+    if (!child->IsMIDIEnabled() || !child->ListensTo(note.Channel) || !child->AcceptsKey(note.Key)) continue;
+    if (child->mFilter && !child->mFilter->ProcessNote(note)) continue;
+    child->ProcessNotePerform(note, true);
+  }
+}
+
+void ZMIDIProcessorBase::ProcessNotePerformCore(ZMIDINoteParams& note, bool perform) {
+  (void)perform;
+  const int channel = note.Channel & 15;
+  if (note.Key < 0) return;
+  int32& key = mSounding[channel][note.Key & 127];
+  if (note.State == 1) {
+    ++key;
+    ++mChannelSounding[channel];
+    note.Held = mSustainDown;
+  } else if (note.State == 0) {
+    if (key > 0) {
+      --key;
+      --mChannelSounding[channel];
+    }
+    note.Held = false;
+  }
+  note.KeyCount = key;
+  note.ChannelCount = mChannelSounding[channel];
+}
+
+void ZMIDIProcessorBase::ProcessSustain(int offset, double position, char channel, char down, double value) {
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  ProcessSustainForward(offset, position, channel, down, value);
+  ProcessSustainCore(offset, position, channel, down, value);
+}
+
+void ZMIDIProcessorBase::ProcessSustainForward(int offset, double position, char channel, char down, double value) {
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  ForwardToChildren(
+      channel, [&](ZMIDIFilter& f) { return f.ProcessSustain(offset, position, channel, down, value); },
+      [&](ZMIDIProcessorBase& c) { c.ProcessSustain(offset, position, channel, down, value); });
+}
+
+void ZMIDIProcessorBase::ProcessAftertouch(ZMIDINoteParams& note) {
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  ForwardToChildren(
+      note.Channel, [&](ZMIDIFilter& f) { return f.ProcessAftertouch(note); },
+      [&](ZMIDIProcessorBase& c) { c.ProcessAftertouch(note); });
+}
+
+void ZMIDIProcessorBase::ProcessPitchBend(int offset, double position, char channel, double bend) {
+  ZTryLocker lock(mMIDILock, 1);
+  if (!lock.IsHeld()) return;
+  mPitchBend = bend;
+  ForwardToChildren(
+      channel, [&](ZMIDIFilter& f) { return f.ProcessPitchBend(offset, position, channel, bend); },
+      [&](ZMIDIProcessorBase& c) { c.ProcessPitchBend(offset, position, channel, bend); });
 }
 
 void ZMIDIProcessorBase::ProcessNoteOffExternal(ZMIDINoteParams& note) { ProcessNote(note); }

@@ -17,6 +17,8 @@
 #include "plugin/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZLFO.h"
+#include "plugin/ZParameterBool.h"
 #include "plugin/ZMultiParameter.h"
 
 namespace {
@@ -38,6 +40,9 @@ int32 TwoSeconds(double rate) {
   return samples >= 2147483647.0 ? 2147483647 : int32(samples);
 }
 
+// A plug-in that is not through with its bypass crossfade yet: a fade of
+// at least this much is complete.
+constexpr double FadeComplete = 0.9999999999;
 // Calls f(channel) for every channel c < channels of every bus below buses
 // that the array holds (null entries skipped).
 template <class F>
@@ -46,6 +51,23 @@ void ForEachChannel(float** array, int buses, int stride, int channels, F&& f) {
   for (int b = 0; b < buses; ++b)
     for (int c = 0; c < channels; ++c)
       if (float* channel = array[b * stride + c]) f(channel);
+}
+
+// The busy block: inputs straight to the outputs of the common buses, the
+// other buses silent.
+template <class Layout>
+void PassDry(float** inputs, float** outputs, int samples, const Layout& l) {
+  const int common = inputs ? std::min(l.InputBuses, l.OutputBuses) : 0;
+  for (int b = 0; b < l.OutputBuses; ++b)
+    for (int c = 0; c < l.Channels; ++c) {
+      float* out = outputs[b * l.Stride + c];
+      if (!out) continue;
+      const float* in = b < common ? inputs[b * l.Stride + c] : nullptr;
+      if (!in)
+        vDSP_vclr(out, 1, vDSP_Length(samples));
+      else if (in != out)
+        std::memmove(out, in, size_t(samples) * sizeof(float));
+    }
 }
 }  // namespace
 
@@ -130,6 +152,7 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
 
 void ZAudioPlugin::WakeUp() {
   mSleeping = false;
+  SetFlag(FlagSleepChange, true);
   mSilenceCountdown = TwoSeconds(mSampleRate);
   mSilenceSecondStage = false;
 }
@@ -187,7 +210,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                      [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
     else
-      Full_Process_Bypass(inputs, outputs, samples, false);
+      PassDry(inputs, outputs, samples, l);
   }
 
   // A delayed latency report falls due once its countdown runs out; the
@@ -201,11 +224,177 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   }
 }
 
+void ZAudioPlugin::EnsureRoadScratch(int samples) {
+  const int n = std::max(samples, 1);
+  const int factor = std::max(mOversamplingFactor, 1);
+  const int channels = std::max(mProcessingChannels, 1);
+  const int buses = std::max(std::max(mInputBusCount, mOutputBusCount), 1);
+  auto grow = [](ZStaticList<float, 0>& list, int64 count) {
+    if (list.GetCount() < count) list.SetCountZeroIfChanged(int(count));
+  };
+  grow(mSafeInput, int64(n) * channels * buses);
+  grow(mModeInput, int64(n) * factor * 2);
+  grow(mDifferenceScratch, int64(n) * factor);
+  if (mOversampler && factor >= 2)
+    for (ZAudioOversampling::State* s : mOversamplingStates)
+      if (mOversampler->GetCapacity(*s) < n) mOversampler->PrepareState(*s, n);
+}
+
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   Full_Process_MIDIState(transport);
   mPreviousBlockLength = samples;
-  const int limit = PreProcessAudioInitial(samples);
-  Full_Process_Blocks(inputs, outputs, samples, limit);
+  if (!outputs || samples < 0) return;
+  const int n = samples;
+  const int S = mBusStride;
+  const int inBuses = inputs ? mInputBusCount : 0;
+  const int outBuses = mOutputBusCount;
+  const int maxBuses = std::max(inBuses, outBuses);
+  const int common = std::min(inBuses, outBuses);
+  const int P = mProcessingChannels;
+  const int full = std::min(mCurrentChannels, S);
+  // Only layouts whose pointer arrays fit here are processed past the
+  // bypass; the facade never builds larger ones.
+  constexpr int MaxSlots = 256;
+  EnsureRoadScratch(n);
+
+  // Bypass state: a change restarts the crossfade.
+  const bool bypass = mBypass && mBypass->IsOn();
+  const bool smart = Settings.SmartBypass != 0;
+  if (bypass != mBypassInForce) {
+    mBypassInForce = bypass;
+    mFadePosition = smart ? 0.0f : 1.0f;
+  }
+
+  // Channels beyond the processed ones pass through, aligned by latency.
+  if (full > P) {
+    const int extra = full - P;
+    for (int b = 0; b < outBuses; ++b)
+      for (int c = P; c < full; ++c) {
+        float* out = outputs[b * S + c];
+        if (!out) continue;
+        const float* in = b < common ? inputs[b * S + c] : nullptr;
+        if (!in) {
+          vDSP_vclr(out, 1, vDSP_Length(n));
+        } else if (!mPassThroughDelays.IsEmpty()) {
+          mPassThroughDelays[b * extra + (c - P)]->ProcessSamples(in, out, n);
+        } else if (in != out) {
+          std::memmove(out, in, size_t(n) * sizeof(float));
+        }
+      }
+  }
+
+  const bool complete = double(mFadePosition) >= FadeComplete;
+  if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
+    Full_Process_Bypass(inputs, outputs, n, true);
+    return;
+  }
+  if (S * maxBuses > MaxSlots) return;
+
+  PreProcessAudioInitial(n * std::max(mOversamplingFactor, 1));
+
+  if (mAGCActive) {
+    if (inBuses > 0) {
+      mAGC.ProcessIn(inputs, n, P);
+    } else {
+      mAGC.In.Sum = 0.05;
+      mAGC.In.Factor = 1.0;
+    }
+  }
+
+  // The processing may write over in-place inputs, and the channel modes
+  // transform them: the dry signal comes from a copy then.
+  float* safe[MaxSlots];
+  if (inBuses > 0 && (inputs[0] == outputs[0] || mEffectiveChannelMode != ZChannelMode::LeftRight)) {
+    float* copy = mSafeInput.GetData();
+    for (int i = 0; i < S * maxBuses; ++i) safe[i] = i < S * inBuses ? inputs[i] : nullptr;
+    for (int b = 0; b < inBuses; ++b)
+      for (int c = 0; c < P; ++c) {
+        float* in = inputs[b * S + c];
+        float* own = copy + size_t(b * P + c) * size_t(n);
+        if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
+        else vDSP_vclr(own, 1, vDSP_Length(n));
+        safe[b * S + c] = own;
+      }
+    inputs = safe;
+  }
+
+  const int factor = mOversamplingFactor;
+  if (factor < 2 || !mOversampler || mOversamplingStates.GetCount() < maxBuses * P) {
+    Full_Process_Blocks(inBuses > 0 ? inputs : nullptr, outputs, n);
+  } else {
+    float* upIn[MaxSlots];
+    float* upOut[MaxSlots];
+    for (int i = 0; i < S * maxBuses; ++i) upIn[i] = upOut[i] = nullptr;
+    for (int b = 0; b < maxBuses; ++b)
+      for (int c = 0; c < P; ++c) {
+        ZAudioOversampling::State& state = *mOversamplingStates[b * P + c];
+        if (inBuses > 0)
+          mOversampler->SetSource(state, b < inBuses ? inputs[b * S + c] : nullptr, n);
+        else
+          mOversampler->SetNullSource(state, n);
+        upIn[b * S + c] = state.Source.GetData();
+        upOut[b * S + c] = state.Destination.GetData();
+      }
+    Full_Process_Blocks(inBuses > 0 ? upIn : nullptr, upOut, n * factor);
+    for (int b = 0; b < outBuses; ++b)
+      for (int c = 0; c < P; ++c)
+        mOversampler->GetDestination(*mOversamplingStates[b * P + c], outputs[b * S + c], n, false);
+    const double ceiling = GetCeiling();
+    if (ceiling >= 0.0) {
+      const float c = float(ceiling);
+      for (int ch = 0; ch < P; ++ch)
+        if (float* out = outputs[ch]) ZArray_Limit_FloatPtr(out, out, n, -c, c);
+    }
+  }
+
+  if (mAGCActive) mAGC.ProcessOut(outputs, n, P);
+
+  if (mLimiter.Active) {
+    ZLimiterState& l = mLimiter;
+    const double T = ZLimiterState::Threshold;
+    for (int c = 0; c < P && c < l.Channels.GetCount(); ++c) {
+      float* out = outputs[c];
+      if (!out) continue;
+      double P2 = l.Channels[c].A;
+      double E = l.Channels[c].B;
+      for (int i = 0; i < n; ++i) {
+        const double x = out[i];
+        P2 = std::max(P2 * l.Hold, l.PreviousWeight * P2 + l.PowerWeight * x * x);
+        const double s = std::sqrt(P2);
+        E = s + (E - s) * (s > E ? l.Attack : l.Release);
+        out[i] = float(x * (E >= T ? T / E : 1.0));
+      }
+      l.Channels[c].A = P2;
+      l.Channels[c].B = E;
+    }
+  }
+
+  if (mBypassInForce || double(mFadePosition) < FadeComplete) {
+    Full_Process_Bypass(inBuses > 0 ? inputs : nullptr, outputs, n, true);
+    return;
+  }
+  // Not bypassed: the dry lines keep the latest input, so that a bypass
+  // starts aligned.
+  if (!mDryDelays.IsEmpty())
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c) {
+        const float* in = inputs[b * S + c];
+        ZDelay<float>& line = *mDryDelays[b * P + c];
+        const int D = line.GetCount();
+        float* ring = line.GetBuffer();
+        if (!in || D <= 0) continue;
+        if (n < D) {
+          int position = line.GetPosition();
+          for (int i = 0; i < n; ++i) {
+            ring[position] = in[i];
+            if (++position == D) position = 0;
+          }
+          line.SetPosition(position);
+        } else {
+          std::memcpy(ring, in + (n - D), size_t(D) * sizeof(float));
+          line.SetPosition(0);
+        }
+      }
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
@@ -248,20 +437,68 @@ void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
 }
 
 void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays) {
-  (void)useLatencyDelays;
-  if (!outputs || samples <= 0) return;
+  if (!outputs || samples < 0) return;
+  const int n = samples;
   const ZBlockLayout& l = mBlockLayout;
-  const int common = std::min(l.InputBuses, l.OutputBuses);
-  for (int b = 0; b < l.OutputBuses; ++b)
-    for (int c = 0; c < l.Channels; ++c) {
-      float* out = outputs[b * l.Stride + c];
-      if (!out) continue;
-      const float* in = b < common && inputs ? inputs[b * l.Stride + c] : nullptr;
-      if (!in)
-        vDSP_vclr(out, 1, vDSP_Length(samples));
-      else if (in != out)
-        std::memmove(out, in, size_t(samples) * sizeof(float));
-    }
+  const int S = l.Stride;
+  const int P = l.Channels;
+  const int common = inputs ? std::min(l.InputBuses, l.OutputBuses) : 0;
+  const bool lines = useLatencyDelays && mDryDelays.GetCount() >= common * P && !mDryDelays.IsEmpty();
+  if (double(mFadePosition) >= FadeComplete) {
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c) {
+        float* out = outputs[b * S + c];
+        const float* in = inputs[b * S + c];
+        if (!out) continue;
+        if (!in)
+          vDSP_vclr(out, 1, vDSP_Length(n));
+        else if (lines)
+          mDryDelays[b * P + c]->ProcessSamples(in, out, n);
+        else if (in != out)
+          std::memmove(out, in, size_t(n) * sizeof(float));
+      }
+  } else if (n > 0) {
+    const float t = float(20.0 / mSampleRate);
+    const float step = mBypassInForce ? -t : t;
+    const float start = mBypassInForce ? 1.0f - mFadePosition : mFadePosition;
+    auto advance = [step](float w) { return std::min(std::max(w + step, 0.0f), 1.0f); };
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c) {
+        float* out = outputs[b * S + c];
+        const float* in = inputs[b * S + c];
+        if (!out || !in) continue;
+        float w = start;
+        if (lines) {
+          ZDelay<float>& line = *mDryDelays[b * P + c];
+          float* ring = line.GetBuffer();
+          const int D = line.GetCount();
+          int position = line.GetPosition();
+          for (int i = 0; i < n; ++i) {
+            const float dry = ring[position];
+            ring[position] = in[i];
+            if (++position == D) position = 0;
+            out[i] = (out[i] - dry) * w + dry;
+            w = advance(w);
+          }
+          line.SetPosition(position);
+        } else {
+          for (int i = 0; i < n; ++i) {
+            const float dry = in[i];
+            out[i] = (out[i] - dry) * w + dry;
+            w = advance(w);
+          }
+        }
+      }
+    // The fade moves as a mixed channel's weight does, also when no channel
+    // was mixed (a plug-in without inputs).
+    float w = start;
+    for (int i = 0; i < n; ++i) w = advance(w);
+    mFadePosition = mBypassInForce ? 1.0f - w : w;
+  }
+  if (P > 0)
+    for (int b = common; b < l.OutputBuses; ++b)
+      for (int c = 0; c < P; ++c)
+        if (float* out = outputs[b * S + c]) vDSP_vclr(out, 1, vDSP_Length(n));
 }
 
 bool ZAudioPlugin::IsFinished(float** inputs, float** outputs, int samples) {
@@ -287,13 +524,35 @@ bool ZAudioPlugin::IsFinished(float** inputs, float** outputs, int samples) {
     mSilenceCountdown = FinishedCountdown;
   else if (mSilenceCountdown != FinishedCountdown)
     return false;
-  mSleeping = true;
+  if (!mSleeping) {
+    mSleeping = true;
+    SetFlag(FlagSleepChange, true);
+  }
   return true;
 }
 
 int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   (void)samples;
-  return mMaxSubBlockLength;
+  mLFOsToRun = false;
+  if (!mLFOs.IsEmpty() && mAnyLFOProcessing)
+    for (ZLFO* lfo : mLFOs)
+      if (lfo->IsEnabled() && !lfo->IsInactive()) {
+        mLFOsToRun = true;
+        break;
+      }
+  mMultiParametersToProcess = false;
+  mMetersToProcess = false;
+  for (ZMultiParameter* multi : mMultiParameters) {
+    if (multi->NeedsBlockProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
+    if (multi->ShowsMeter()) mMetersToProcess = true;
+  }
+  const ZPluginShared& shared = GetShared();
+  int lfoLimit = shared.MaxLFOBlockSize;
+  if (mOffline) lfoLimit = std::min(lfoLimit, shared.MaxLFOBlockSizeOffline);
+  const int longest = std::max(mMaxSubBlockLength, 1);
+  mModulationLimit = std::clamp(lfoLimit, 1, longest);
+  mLengthLimit = mLFOsToRun || mMultiParametersToProcess ? mModulationLimit : longest;
+  return mModulationLimit;
 }
 
 void ZAudioPlugin::GenerateMIDIEvent(int offset, char* bytes) {

@@ -143,7 +143,11 @@ void ZAudioPlugin::Setup_Locked() {
       mLimiter.Gain = 1.0;
       mLimiter.State1 = 0.0;
       mLimiter.State2 = 0.0;
-      mLimiter.Release = 0.01 * mSampleRate < 1e-10 ? 0.0 : std::exp(-100.0 / mSampleRate);
+      mLimiter.Release = std::fabs(0.01 * mSampleRate) < 1e-10 ? 0.0 : std::exp(-100.0 / mSampleRate);
+      mLimiter.PowerWeight = 1.0;
+      mLimiter.PreviousWeight = 0.0;
+      mLimiter.Hold = 0.0;
+      mLimiter.Attack = 0.0;
       mLimiter.Channels.Clear(0, 0);
       mLimiter.Channels.AddMultiple(mProcessingChannels, ZLimiterState::Channel());
     }
@@ -165,6 +169,9 @@ void ZAudioPlugin::Setup_Locked() {
     mLastNote = -1;
 
     UpdateMaxBlockSize();
+    // The road's scratch for the largest block expected, so that blocks
+    // allocate nothing.
+    EnsureRoadScratch(std::max(mRequestedMaxBlockSize, mMaxBlockSize));
     ZAudioPluginBase::Setup_Locked();
     // Every set-up ends with a change notification after the base set-up.
     ClearChangePending();
@@ -270,7 +277,8 @@ void ZAudioPlugin::CreateOversamplingProcessor(bool initialize) {
   mEventOffset = oversampler.GetLatency() * mOversamplingFactor / 2;
   const int count = std::max(mInputBusCount, mOutputBusCount) * mProcessingChannels;
   mOversamplingStates.SetCount(count, 1);
-  for (ZAudioOversampling::State* s : mOversamplingStates) oversampler.ClearState(*s);
+  const int block = std::max(mRequestedMaxBlockSize, mMaxBlockSize);
+  for (ZAudioOversampling::State* s : mOversamplingStates) oversampler.PrepareState(*s, block);
 }
 
 // --- Latency and tail ---------------------------------------------------------------------

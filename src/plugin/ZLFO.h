@@ -34,6 +34,9 @@ public:
     ++mProcessedBlocks;
   }
   int GetProcessedBlocks() const { return mProcessedBlocks; }
+  // Refreshes the LFO's display. User-interface thread.
+  void ProcessUpdate() { ++mDisplayUpdates; }
+  int GetDisplayUpdates() const { return mDisplayUpdates; }
 
   // The enabled switch, and whether the LFO's own state leaves it idle.
   bool IsEnabled() const { return Enabled; }
@@ -80,4 +83,5 @@ public:
 private:
   double mPreparedRate = 0.0;
   int32 mProcessedBlocks = 0;
+  int32 mDisplayUpdates = 0;
 };

@@ -65,6 +65,17 @@ public:
   virtual void ProcessNote(ZMIDINoteParams& note);
   // The note-offs the bookkeeping generates: ProcessNote.
   virtual void ProcessNoteOffExternal(ZMIDINoteParams& note);
+  // A note on or off: to the accepting children (as performed), then the
+  // processor's own note counting.
+  virtual void ProcessNotePerform(ZMIDINoteParams& note, bool perform);
+  // The sustain pedal: to the accepting children, then the processor's own
+  // pedal state.
+  virtual void ProcessSustain(int offset, double position, char channel, char down, double value);
+  // Key or channel pressure: to the accepting children only.
+  virtual void ProcessAftertouch(ZMIDINoteParams& note);
+  // Remembers the bend (-1 up to just below 1), then passes it to the
+  // accepting children.
+  virtual void ProcessPitchBend(int offset, double position, char channel, double bend);
   // Releases every sounding note; the bookkeeping fills it in.
   virtual void ProcessAllNotesOff(int offset, double position) {
     (void)offset;
@@ -82,6 +93,29 @@ public:
   // matching children.
   virtual void ProcessVolume(int offset, double position, char channel, double volume);
   virtual void ProcessPanorama(int offset, double position, char channel, double panorama);
+
+  // The note to the children that accept it (channel, key range, filter),
+  // each as performed.
+  void ProcessNotePerformForward(ZMIDINoteParams& note, bool perform);
+  void ProcessSustainForward(int offset, double position, char channel, char down, double value);
+  // Counts held notes per channel and key and fills the note's counts (and,
+  // for a note on, its held flag with the sustain state).
+  void ProcessNotePerformCore(ZMIDINoteParams& note, bool perform);
+  // The sustain pedal state.
+  void ProcessSustainCore(int offset, double position, char channel, char down, double value) {
+    (void)offset;
+    (void)position;
+    (void)channel;
+    (void)value;
+    mSustainDown = down != 0;
+  }
+  // Does nothing in this build.
+  void CheckConsistency() {}
+  int GetSoundingCount(int channel, int key) const {
+    return channel >= 0 && channel < 16 && key >= 0 && key < 128 ? mSounding[channel][key] : 0;
+  }
+  bool IsSustainDown() const { return mSustainDown; }
+  double GetPitchBend() const { return mPitchBend; }
 
   // The sostenuto pedal to the matching children.
   void ProcessSostenutoForward(int offset, double position, char channel, char down, double value);
@@ -122,6 +156,14 @@ public:
   void SetChannelMask(uint32 mask) { mChannelMask = mask; }
   uint32 GetChannelMask() const { return mChannelMask; }
   bool ListensTo(char channel) const { return ((mChannelMask >> (uint32(uint8(channel)) & 31u)) & 1u) != 0; }
+  // Notes outside lowest ... highest do not reach this processor.
+  void SetKeyRange(int8 lowest, int8 highest) {
+    mLowestKey = lowest;
+    mHighestKey = highest;
+  }
+  int8 GetLowestKey() const { return mLowestKey; }
+  int8 GetHighestKey() const { return mHighestKey; }
+  bool AcceptsKey(int key) const { return key >= mLowestKey && key <= mHighestKey; }
   // Borrowed; null lets every message through.
   void SetMIDIFilter(ZMIDIFilter* filter) { mFilter = filter; }
   ZMIDIFilter* GetMIDIFilter() const { return mFilter; }
@@ -152,6 +194,13 @@ private:
   ZSynchronizer* mMIDILock = nullptr;
   double mVolume = 0.5;
   double mPanorama = 0.0;
+  double mPitchBend = 0.0;
+  int8 mLowestKey = 0;
+  int8 mHighestKey = 127;
+  bool mSustainDown = false;
+  // Sounding instances per channel and key, and per channel.
+  int32 mSounding[16][128] = {};
+  int32 mChannelSounding[16] = {};
 };
 
 // The MIDI processor a plug-in has as a base.

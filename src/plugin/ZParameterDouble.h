@@ -182,18 +182,25 @@ public:
   // short), the voice's modulation added, then turned into values.
   template <class F>
   void GetDVoicedModulated(const ZVoiceInfo& voice, int count, F* out) {
+    GetDVoicedModulated(voice, count, out, 0, count);
+  }
+  // Values first ... first + length - 1 of the count values above, into
+  // out[0 .. length - 1]: a long block in pieces.
+  template <class F>
+  void GetDVoicedModulated(const ZVoiceInfo& voice, int count, F* out, int first, int length) {
     static_assert(std::is_same_v<F, float>, "per-voice blocks are float");
-    if (count <= 0) return;
+    if (count <= 0 || length <= 0) return;
     const double r0 = Value.ValueToRatio(BlockStart);
     const double step = (Value.ValueToRatio(BlockEnd) - r0) / count;
     ZModulationProcessor* processor = GetModulationProcessor();
     if (processor && VoiceModulation) {
-      ZPrivate::ZFillPositions(out, count, r0, Ramp ? step : 0.0);
-      processor->GenerateModulation<float>(voice, out, count);
+      const double s = Ramp ? step : 0.0;
+      ZPrivate::ZFillPositions(out, length, r0 + first * s, s);
+      processor->GenerateModulation<float>(voice, out, length);
     } else {
-      ZPrivate::ZFillPositions(out, count, r0, step);
+      ZPrivate::ZFillPositions(out, length, r0 + first * step, step);
     }
-    Value.RatioToValueArray(out, count);
+    Value.RatioToValueArray(out, length);
   }
 
   // --- Values ----------------------------------------------------------------------------

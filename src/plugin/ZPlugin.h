@@ -72,6 +72,11 @@ public:
     FlagChangePending = 1 << 10,
     // Set while PerformStoreAndUpdate runs.
     FlagStoreInProgress = 1 << 11,
+    // The sleeping state changed (the audio thread sets it; the editor and
+    // the facade read and clear it).
+    FlagSleepChange = 1 << 12,
+    // The editor asks to be invalidated on the next user-interface update.
+    FlagEditorInvalidateRequest = 1 << 13,
   };
   static constexpr uint16 InitialFlags = 0x210;
 
@@ -178,6 +183,10 @@ public:
     mProcessingLock.UseReaderWriterLock();
   }
 
+  // Threads processing voices under the state lock (Full_ProcessVoice with
+  // its reader flag); other users of the state lock may read it. Any thread.
+  std::atomic<int32>& GetStateLockReaders() { return mStateLockReaders; }
+
   ZTagSet<8>& GetTags() { return mTags; }
   // Queued by the set-up; nothing in the product handles it.
   ZEvent<ZOnNotifyParams> OnSetup;
@@ -189,6 +198,7 @@ private:
   ZPluginLockObject mStateLock;
   ZLock mWindowLock;
   ZPluginLockObject mProcessingLock;
+  std::atomic<int32> mStateLockReaders{0};
   ZPluginShared* mShared = &mOwnShared;
   ZPluginCreateParams mCreateParams;
   ZTagSet<8> mTags;

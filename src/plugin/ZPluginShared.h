@@ -11,10 +11,21 @@
 
 class ZMIDIOutBase;
 
-// The feedback channels that plug-ins sharing one record exchange.
+// The feedback channels that plug-ins sharing one record exchange: grid
+// modules write a channel's samples, modulators and analysers read it and
+// set its counts to 0. Audio thread only.
 struct ZPluginFeedbackState {
-  static constexpr int ChannelCount = 15;
-  ZStaticList<float, 0> Channels[ChannelCount];
+  static constexpr int ChannelCount = 16;
+  // Audio channels a feedback channel holds.
+  static constexpr int MaxAudioChannels = 8;
+  struct Channel {
+    // Samples held.
+    int32 Count = 0;
+    // Audio channels held.
+    int32 ChannelCount = 0;
+    ZStaticList<float, 0> Buffers[MaxAudioChannels];
+  };
+  Channel Channels[ChannelCount];
 };
 
 // One phase-synchronisation group of LFOs (audio thread only).

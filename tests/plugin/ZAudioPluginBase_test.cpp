@@ -203,7 +203,7 @@ TEST_F(AudioPluginBaseTest, FeedbackStateIsCreatedOnceForEveryPluginSharingTheDa
   ASSERT_NE(state, nullptr);
   parent.InitFeedback();
   EXPECT_EQ(parent.GetShared().Feedback.get(), state);
-  for (const auto& channel : state->Channels) EXPECT_EQ(channel.GetCount(), 0);
+  for (const auto& channel : state->Channels) EXPECT_EQ(channel.Count, 0);
   EXPECT_EQ(child.GetOwnShared().Feedback, nullptr);
 }
 

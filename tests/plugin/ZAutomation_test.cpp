@@ -77,10 +77,11 @@ public:
   }
   // One block of the event-split road, with both locks held as the entry
   // holds them.
-  void Block(int samples, int maxSubBlock = 1024) {
+  void Block(int samples) {
     ZLockerT<0> processing(GetProcessingLock(), true, 0);
     ZLockerT<0> state(GetStateLock(), true, 0);
-    Full_Process_Blocks(nullptr, nullptr, samples, maxSubBlock);
+    PreProcessAudioInitial(samples);
+    Full_Process_Blocks(nullptr, nullptr, samples);
   }
   std::vector<int> SubBlockLengths() const {
     std::vector<int> lengths;
@@ -299,8 +300,8 @@ TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
   Plugin.ScheduleAutomationEvent(250, IB, 0.0);
   Plugin.Block(512);
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
-  // Each sub-block sees the value at its start.
-  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
+  // Each sub-block ramps to the value at its end.
+  const std::vector<double> expected{0.6, 0.6 - 0.4 * 150 / 200, 0.2, 0.2};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -384,8 +385,8 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   Host.QueueMIDI(50, 0x90, 60, 100);
   Host.ProcessBlock(in.Get(), out.Get(), 256);
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
-  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
-  EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
+  EXPECT_NEAR(Plugin.SubBlocks[0].A, 0.4, 1e-12);
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);

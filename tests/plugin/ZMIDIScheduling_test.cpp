@@ -43,7 +43,8 @@ public:
     Processed = 0;
     ZLockerT<0> processing(GetProcessingLock(), true, 0);
     ZLockerT<0> state(GetStateLock(), true, 0);
-    Full_Process_Blocks(nullptr, nullptr, samples, 1024);
+    PreProcessAudioInitial(samples);
+    Full_Process_Blocks(nullptr, nullptr, samples);
   }
   void Schedule(int offset, uint8 status, uint8 data1 = 60, uint8 data2 = 100) {
     char bytes[4] = {char(status), char(data1), char(data2), 7};

@@ -13,6 +13,9 @@
 #include "plugin/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZLFO.h"
+#include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
@@ -410,6 +413,73 @@ TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
   EXPECT_EQ(plugin.Mix.OnChangeGUI.GetPendingCount(), 1);  // queued once, reused
   ZTestDrainUi();
   EXPECT_EQ(editor.Updates, 1);
+}
+
+TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAndSetUpChange) {
+  auto owned = std::make_unique<EntryPlugin>();
+  owned->SetLFOCount(1);
+  owned->Settings.SleepOnSilence = 0;
+  owned->Settings.Limiter = 1;
+  owned->Settings.AGC = 1;
+  owned->Latency = 64;
+  EntryPlugin& plugin = Host.Open(std::move(owned), 48000.0);
+  plugin.GetLFOs()[0]->Enabled = true;
+  plugin.SetOversamplingFactor(2);
+  ZTestDrainUi();
+  ASSERT_EQ(plugin.GetOversamplingFactor(), 2);
+  // An analyser fed from the first feedback channel, which the blocks fill.
+  auto data = std::make_unique<ZAudioPlugin::ZCustomPluginData>();
+  data->AnalyzersActive = true;
+  data->Analyzers[0] = std::make_unique<ZAudioPlugin::ZCustomPluginData::SpectralAnalyzer>();
+  plugin.SetCustomPluginData(std::move(data));
+  plugin.InitFeedback();
+  ZPluginFeedbackState::Channel& feedback = plugin.GetShared().Feedback->Channels[0];
+  for (auto& buffer : feedback.Buffers) buffer.SetCountZeroIfChanged(2048);
+  const int index = plugin.GetParameterIndex(plugin.Mix);
+
+  struct Listener : ZEventTarget {
+    void OnNotify(ZOnNotifyParams&) { Calls.fetch_add(1, std::memory_order_relaxed); }
+    std::atomic<int> Calls{0};
+  } listener;
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  in.FillAll(0.25f);
+  std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
+  long long allocations = -1;
+  int64 waits = -1;
+  std::thread audio([&] {
+    const long long before = ThreadAllocations;
+    const int64 waitsBefore = ZLockWaitCount();
+    for (int block = 0; !stop.load() || block < 200; ++block) {
+      Host.QueueAutomation(block % 512, index, (block % 10) / 10.0);
+      Host.QueueMIDI(block % 512, 0x90, 60, 100);
+      Host.QueueMIDI(511, 0x80, 60, 0);
+      if (block % 50 == 0) plugin.GetBypassParameter()->SetParameterProcessing(block % 100 == 0 ? 1.0 : 0.0);
+      feedback.Count = 256;
+      feedback.ChannelCount = 2;
+      Host.ProcessBlock(in.Get(), out.Get(), 512);
+      blocks.fetch_add(1);
+    }
+    allocations = ThreadAllocations - before;
+    waits = ZLockWaitCount() - waitsBefore;
+  });
+  // Handlers come and go while the blocks change values. (Set-ups racing
+  // MIDI hand-overs race on the MIDI queue, which the hand-over fills
+  // without the state lock; set-ups race plain blocks in the test above.)
+  for (int i = 0; i < 300; ++i) {
+    plugin.Mix.OnChangeProcessing.Add(&listener, &Listener::OnNotify);
+    plugin.Mix.OnChangeGUI.Add(&listener, &Listener::OnNotify);
+    ZTestDrainUi();
+    plugin.Mix.OnChangeProcessing.Delete(&listener);
+    plugin.Mix.OnChangeGUI.Delete(&listener);
+  }
+  stop = true;
+  audio.join();
+  ZTestDrainUi();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(waits, 0);
+  EXPECT_GE(blocks.load(), 200);
+  EXPECT_GT(plugin.Processed, 0);
 }
 
 }  // namespace

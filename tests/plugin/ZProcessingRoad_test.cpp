@@ -1,0 +1,393 @@
+// The block road through the recording host at 48 kHz, stereo: transport,
+// bypass crossfade and dry path, limiter and ceiling, the event-split
+// sub-blocks and the channel modes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZLFO.h"
+#include "plugin/ZParameterBool.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZUiTick.h"
+
+namespace {
+
+// Scales its input by Gain (or writes Level without inputs) and delays it by
+// its latency; records sub-blocks, the transport they see and the MIDI it
+// is handed, and can send a note at an offset of its second sub-block.
+class RoadPlugin : public TestAudioPlugin {
+public:
+  RoadPlugin() : TestAudioPlugin("Road") { Settings.SleepOnSilence = 0; }
+
+  void SetupBasicPlugin() override {
+    TestAudioPlugin::SetupBasicPlugin();
+    Lines.assign(8, std::vector<float>(size_t(Latency > 0 ? Latency : 1), 0.0f));
+    Positions.assign(8, 0);
+  }
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    SubBlocks.push_back(samples);
+    SamplePositions.push_back(GetMIDIState().SamplePosition);
+    if (EmitAt >= 0 && SubBlocks.size() == 2) {
+      char note[4] = {char(0x90), 60, 100, 0};
+      GenerateMIDIEvent(EmitAt, note);
+    }
+    const int stride = GetBusStride();
+    for (int b = 0; b < GetOutputBusCount(); ++b)
+      for (int c = 0; c < GetProcessingChannels(); ++c) {
+        float* out = outputs[b * stride + c];
+        const float* in = inputs && b < GetInputBusCount() ? inputs[b * stride + c] : nullptr;
+        if (!out) continue;
+        for (int i = 0; i < samples; ++i) {
+          float x = in ? in[i] * Gain : Level;
+          if (Latency > 0) {
+            std::vector<float>& line = Lines[size_t(b * 2 + c) % Lines.size()];
+            int& p = Positions[size_t(b * 2 + c) % Positions.size()];
+            std::swap(x, line[size_t(p)]);
+            p = (p + 1) % Latency;
+          }
+          out[i] = x;
+        }
+      }
+  }
+  void ProcessMIDIEvent(int offset, char* bytes) override {
+    (void)offset;
+    Dispatched.push_back({Processed(), uint8(bytes[0])});
+  }
+  int Processed() const {
+    int n = 0;
+    for (int s : SubBlocks) n += s;
+    return n;
+  }
+  void ClearRecords() {
+    SubBlocks.clear();
+    SamplePositions.clear();
+    Dispatched.clear();
+  }
+
+  struct Dispatch {
+    int At;
+    uint8 Status;
+  };
+  float Gain = 1.0f;
+  float Level = 0.0f;
+  int EmitAt = -1;
+  std::vector<int> SubBlocks;
+  std::vector<int64> SamplePositions;
+  std::vector<Dispatch> Dispatched;
+  std::vector<std::vector<float>> Lines;
+  std::vector<int> Positions;
+};
+
+class ProcessingRoadTest : public AudioPluginFixture {
+protected:
+  // A plug-in set up by the host; configure runs before the set-up.
+  template <class Configure>
+  RoadPlugin& Open(Configure&& configure, int inputs = 2) {
+    auto owned = std::make_unique<RoadPlugin>();
+    configure(*owned);
+    return Host.Open(std::move(owned), 48000.0, inputs, 2);
+  }
+  RoadPlugin& Open() {
+    return Open([](RoadPlugin&) {});
+  }
+  // Runs total samples in blocks of block, the input of sample k being
+  // input(k) on the left and -input(k) / 2 on the right; returns both
+  // output channels.
+  template <class Input>
+  std::vector<std::vector<float>> Run(int total, int block, Input&& input, bool withInputs = true) {
+    std::vector<std::vector<float>> result(2);
+    ZHostBuffers in(1, 2, block), out(1, 2, block);
+    for (int done = 0; done < total; done += block) {
+      for (int i = 0; i < block; ++i) {
+        in.Channel(0, 0)[i] = input(done + i);
+        in.Channel(0, 1)[i] = -input(done + i) * 0.5f;
+      }
+      Host.ProcessBlock(withInputs ? in.Get() : nullptr, out.Get(), block);
+      for (int c = 0; c < 2; ++c) result[size_t(c)].insert(result[size_t(c)].end(), out.Channel(0, c), out.Channel(0, c) + block);
+    }
+    return result;
+  }
+
+  ZRecordingHost Host;
+};
+
+float Wave(int k) { return float(std::sin(k * 0.01) * 0.5 + (k % 7) * 0.01); }
+
+// --- Transport -----------------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, MissingTransportValuesAreFilledIn) {
+  RoadPlugin& plugin = Open();
+  Host.Transport = ZMIDIState();
+  Host.Transport.Tempo = -1.0;
+  Host.Transport.SongPosition = 9.5;
+  Host.Transport.Numerator = 0;
+  Host.Transport.Denominator = 0;
+  Run(512, 512, Wave);
+  EXPECT_EQ(plugin.GetMIDIState().Tempo, 120.0);
+  EXPECT_EQ(plugin.GetMIDIState().BarStart, 8.0);
+  EXPECT_EQ(plugin.GetMIDIState().Numerator, 4);
+}
+
+TEST_F(ProcessingRoadTest, WithoutPositionsTheSamplePositionAdvancesOneBlockPerBlock) {
+  RoadPlugin& plugin = Open();
+  Host.Transport = ZMIDIState();
+  std::vector<int64> starts;
+  for (int block = 0; block < 4; ++block) {
+    plugin.ClearRecords();
+    Host.QueueMIDI(100, 0x90, 60, 100);  // splits every block at 100
+    Host.QueueMIDI(300, 0x80, 60, 0);
+    Run(512, 512, Wave);
+    ASSERT_EQ(plugin.SubBlocks, (std::vector<int>{100, 200, 212}));
+    // Each sub-block sees the block's start advanced by what came before.
+    EXPECT_EQ(plugin.SamplePositions[1], plugin.SamplePositions[0] + 100);
+    EXPECT_EQ(plugin.SamplePositions[2], plugin.SamplePositions[0] + 300);
+    starts.push_back(plugin.SamplePositions[0]);
+    EXPECT_EQ(plugin.GetMIDIState().SamplePosition, starts.back());
+  }
+  EXPECT_EQ(starts, (std::vector<int64>{0, 512, 1024, 1536}));
+}
+
+// --- Bypass --------------------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, AnUnbypassFadesInOverFiftyMillisecondsAtAnyBlockSize) {
+  for (const int block : {32, 512, 4096}) {
+    ZRecordingHost host;
+    auto owned = std::make_unique<RoadPlugin>();
+    owned->Gain = 0.0f;  // the processed signal is silence: the output is the dry share
+    RoadPlugin& plugin = host.Open(std::move(owned), 48000.0, 2, 2);
+    ZHostBuffers in(1, 2, block), out(1, 2, block);
+    in.FillAll(1.0f);
+    plugin.SetBypass(true);
+    for (int done = 0; done < 4800; done += block) host.ProcessBlock(in.Get(), out.Get(), block);
+    ASSERT_EQ(out.Channel(0, 0)[block - 1], 1.0f);  // fully bypassed: dry
+    plugin.SetBypass(false);
+    const float t = float(20.0 / 48000.0);
+    float w = 0.0f;
+    int k = 0;
+    for (int done = 0; done < 4800; done += block) {
+      host.ProcessBlock(in.Get(), out.Get(), block);
+      for (int i = 0; i < block && k < 4800; ++i, ++k) {
+        ASSERT_EQ(out.Channel(0, 0)[i], (0.0f - 1.0f) * w + 1.0f) << "block " << block << " sample " << k;
+        if (k >= 2400) {
+          ASSERT_EQ(out.Channel(0, 0)[i], 0.0f) << block << " " << k;
+        }
+        w = std::min(std::max(w + t, 0.0f), 1.0f);
+      }
+    }
+  }
+}
+
+TEST_F(ProcessingRoadTest, BypassedWithLatencyTheOutputIsTheInputDelayedByTheLatency) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) {
+    p.Latency = 100;
+    p.Gain = 3.0f;
+  });
+  ASSERT_EQ(plugin.GetDryDelays().GetCount(), 2);
+  plugin.SetBypass(true);
+  const std::vector<std::vector<float>> out = Run(9600, 480, Wave);
+  for (int k = 2400 + 100; k < 9600; ++k) {
+    ASSERT_EQ(out[0][size_t(k)], Wave(k - 100)) << k;
+    ASSERT_EQ(out[1][size_t(k)], -Wave(k - 100) * 0.5f) << k;
+  }
+}
+
+TEST_F(ProcessingRoadTest, APlugInWithoutInputsSoundsAgainOnceItsFadeHasRun) {
+  auto owned = std::make_unique<RoadPlugin>();
+  owned->SetBusCounts(0, 1);
+  owned->Level = 0.5f;
+  RoadPlugin& plugin = Host.Open(std::move(owned), 48000.0, 0, 2);
+  plugin.SetBypass(true);
+  Run(4800, 32, Wave, false);
+  plugin.SetBypass(false);
+  const std::vector<std::vector<float>> out = Run(4800, 32, Wave, false);
+  int first = -1;
+  for (int k = 0; k < 4800 && first < 0; ++k)
+    if (out[0][size_t(k)] != 0.0f) first = k;
+  EXPECT_EQ(first, 2400);
+  EXPECT_EQ(out[0][4799], 0.5f);
+}
+
+// --- Output stages ----------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, TheLimiterHoldsTheFirstBusBelowItsThreshold) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) {
+    p.Settings.Limiter = 1;
+    p.Gain = 4.0f;
+  });
+  ASSERT_TRUE(plugin.GetLimiter().Active);
+  const std::vector<std::vector<float>> out = Run(4800, 256, Wave);
+  float peak = 0.0f;
+  for (const auto& channel : out)
+    for (float x : channel) peak = std::max(peak, std::fabs(x));
+  EXPECT_LE(double(peak), 0.9942600727081299);
+  EXPECT_GT(double(peak), 0.9);
+}
+
+TEST_F(ProcessingRoadTest, ACeilingOfZeroSilencesTheFirstBusWhenOversampling) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) {
+    p.SetOption(ZAudioPlugin::OptionCeilingDeclared, true);
+    p.SetCeiling(0.0);
+  });
+  plugin.SetOversamplingFactor(2);
+  ZTestDrainUi();
+  ASSERT_EQ(plugin.GetOversamplingFactor(), 2);
+  const std::vector<std::vector<float>> out = Run(2048, 512, Wave);
+  for (const auto& channel : out)
+    for (float x : channel) ASSERT_EQ(x, 0.0f);
+}
+
+TEST_F(ProcessingRoadTest, OversamplingPassesTheSignalDelayedByTheReportedLatency) {
+  RoadPlugin& plugin = Open();
+  plugin.SetOversamplingFactor(2);
+  ZTestDrainUi();
+  ASSERT_EQ(plugin.GetOversamplingFactor(), 2);
+  const int latency = plugin.GetFull_Latency();
+  ASSERT_GT(latency, 0);
+  auto slow = [](int k) { return float(std::sin(k * 0.005) * 0.5); };
+  const std::vector<std::vector<float>> out = Run(4096, 512, slow);
+  for (int k = 1000; k < 4096; ++k) ASSERT_NEAR(out[0][size_t(k)], slow(k - latency), 2e-3) << k;
+}
+
+// --- Sub-blocks ---------------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, EventsSplitTheBlockAndLaterOnesWaitForTheirBlock) {
+  RoadPlugin& plugin = Open();
+  Host.QueueMIDI(100, 0x90, 60, 100);
+  Host.QueueMIDI(600, 0x91, 62, 100);
+  Run(512, 512, Wave);
+  EXPECT_EQ(plugin.SubBlocks, (std::vector<int>{100, 412}));
+  ASSERT_EQ(plugin.Dispatched.size(), 1u);
+  EXPECT_EQ(plugin.Dispatched[0].At, 100);
+  plugin.ClearRecords();
+  Run(512, 512, Wave);
+  EXPECT_EQ(plugin.SubBlocks, (std::vector<int>{88, 424}));
+  ASSERT_EQ(plugin.Dispatched.size(), 1u);
+  EXPECT_EQ(plugin.Dispatched[0].At, 88);
+  EXPECT_EQ(plugin.Dispatched[0].Status, 0x91);
+}
+
+TEST_F(ProcessingRoadTest, ARunningLFOCutsTheBlockAndMIDIKeepsItsPosition) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) {
+    p.SetLFOCount(1);
+    p.EmitAt = 10;
+  });
+  ASSERT_EQ(plugin.GetLFOs().GetCount(), 1);
+  plugin.GetLFOs()[0]->Enabled = true;
+  plugin.Setup();
+  Run(1024, 1024, Wave);
+  EXPECT_EQ(plugin.SubBlocks, (std::vector<int>{256, 256, 256, 256}));
+  EXPECT_EQ(plugin.GetLFOs()[0]->GetProcessedBlocks(), 1 + 4);  // once at set-up
+  const std::vector<ZHostCall> midi = Host.GetCalls(ZHostCall::MIDI);
+  ASSERT_EQ(midi.size(), 1u);
+  EXPECT_EQ(midi[0].Offset, 266);
+}
+
+// --- Channel modes --------------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, EveryChannelModeOnAnIdentityPlugInWithLatency) {
+  constexpr int Latency = 10;
+  auto l = [](int k) { return k < 0 ? 0.0f : Wave(k); };
+  auto r = [&](int k) { return k < 0 ? 0.0f : -Wave(k) * 0.5f; };
+  auto mid = [&](int k) { return (l(k) + r(k)) * 0.5f; };
+  auto side = [&](int k) { return (l(k) - r(k)) * 0.5f; };
+  struct Case {
+    int Mode;
+    bool Difference;
+    float (*Left)(float l, float r, float m, float s);
+    float (*Right)(float l, float r, float m, float s);
+  };
+  const Case cases[] = {
+      {0, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {1, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {2, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {3, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {4, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {5, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {6, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return -r; }},
+      {7, false, [](float l, float, float, float) { return l; }, [](float, float, float, float) { return 0.0f; }},
+      {8, false, [](float, float, float, float) { return 0.0f; }, [](float, float r, float, float) { return r; }},
+      {9, false, [](float, float, float m, float) { return m; }, [](float, float, float m, float) { return m; }},
+      {10, false, [](float, float, float, float s) { return s; }, [](float, float, float, float s) { return -s; }},
+      {11, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {12, false, [](float l, float, float, float) { return l; }, [](float, float r, float, float) { return r; }},
+      {0, true, [](float, float, float, float) { return 0.0f; }, [](float, float, float, float) { return 0.0f; }},
+      {5, true, [](float, float, float, float) { return 0.0f; }, [](float, float, float, float) { return 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    ZRecordingHost host;
+    auto owned = std::make_unique<RoadPlugin>();
+    owned->Latency = Latency;
+    owned->Settings.ChannelMode = c.Mode;
+    owned->Settings.AuditionDifference = c.Difference ? 1 : 0;
+    RoadPlugin& plugin = host.Open(std::move(owned), 48000.0, 2, 2);
+    ASSERT_EQ(plugin.GetEffectiveChannelMode(), c.Mode);
+    ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+    for (int done = 0; done < 1024; done += 256) {
+      for (int i = 0; i < 256; ++i) {
+        in.Channel(0, 0)[i] = l(done + i);
+        in.Channel(0, 1)[i] = r(done + i);
+      }
+      host.ProcessBlock(in.Get(), out.Get(), 256);
+      for (int i = 0; i < 256; ++i) {
+        const int k = done + i - Latency;
+        ASSERT_NEAR(out.Channel(0, 0)[i], c.Left(l(k), r(k), mid(k), side(k)), 1e-6)
+            << ZChannelMode::Names[c.Mode] << (c.Difference ? " difference" : "") << " left " << done + i;
+        ASSERT_NEAR(out.Channel(0, 1)[i], c.Right(l(k), r(k), mid(k), side(k)), 1e-6)
+            << ZChannelMode::Names[c.Mode] << (c.Difference ? " difference" : "") << " right " << done + i;
+      }
+    }
+  }
+}
+
+// --- Analysers and sleep ------------------------------------------------------------------------
+
+TEST_F(ProcessingRoadTest, AnalysersTakeTheirFeedbackChannelsUnlessTheirLockIsBusy) {
+  RoadPlugin& plugin = Open();
+  auto data = std::make_unique<ZAudioPlugin::ZCustomPluginData>();
+  data->AnalyzersActive = true;
+  data->Analyzers[2] = std::make_unique<ZAudioPlugin::ZCustomPluginData::SpectralAnalyzer>();
+  data->Tuners[2] = std::make_unique<ZPolyTuner>();
+  ZAudioPlugin::ZCustomPluginData& analysers = *data;
+  plugin.SetCustomPluginData(std::move(data));
+  plugin.InitFeedback();
+  ZPluginFeedbackState& feedback = *plugin.GetShared().Feedback;
+  for (int slot : {2, 3}) {
+    for (auto& buffer : feedback.Channels[slot].Buffers) buffer.SetCountZeroIfChanged(100);
+    feedback.Channels[slot].Count = 100;
+    feedback.Channels[slot].ChannelCount = 2;
+  }
+  {
+    ZBusyLock busy(analysers.Lock);
+    Run(64, 64, Wave);
+    EXPECT_EQ(feedback.Channels[2].Count, 100);  // kept for the next block
+  }
+  Run(64, 64, Wave);
+  EXPECT_EQ(analysers.Analyzers[2]->GetProcessedSamples(), 100);
+  EXPECT_EQ(analysers.Tuners[2]->GetProcessedSamples(), 100);
+  EXPECT_EQ(feedback.Channels[2].Count, 0);
+  EXPECT_EQ(feedback.Channels[2].ChannelCount, 0);
+  EXPECT_EQ(feedback.Channels[3].Count, 100);  // no viewer: the samples stay
+}
+
+TEST_F(ProcessingRoadTest, FallingAsleepAndWakingMarkTheSleepChange) {
+  RoadPlugin& plugin = Open([](RoadPlugin& p) { p.Settings.SleepOnSilence = 1; });
+  Run(480, 480, Wave);  // sound wakes the plug-in
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
+  plugin.SetFlag(ZPlugin::FlagSleepChange, false);
+  Run(96000 + 480, 480, [](int) { return 0.0f; });
+  EXPECT_TRUE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
+  plugin.SetFlag(ZPlugin::FlagSleepChange, false);
+  Run(480, 480, Wave);
+  EXPECT_FALSE(plugin.IsSleeping());
+  EXPECT_TRUE(plugin.HasFlag(ZPlugin::FlagSleepChange));
+}
+
+}  // namespace
