@@ -74,6 +74,17 @@ pass_summary() {
   printf '  %-20s %6d s %8d s\n' "total" "$total" "$total_cpu"
 }
 
+# configure <build dir> [cmake options...]
+configure() {
+  local dir="$1"
+  shift
+  local launcher=()
+  if command -v ccache >/dev/null 2>&1; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  fi
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@"
+}
+
 # A comma-decimal locale for the tests that numbers keep "." whatever locale
 # a host sets; compiled into the build tree, so the machine's locales stay
 # as they are.
