@@ -29,6 +29,32 @@ if(VANDRELL_TSAN)
   target_link_options(vandrell_options INTERFACE -fsanitize=thread)
 endif()
 
+# Build speed. Targets compile their sources in unity batches (a handful of
+# sources per compiler run, so shared headers are parsed once a batch);
+# sources that need options of their own (the kernel builds, *_AVX2.cpp
+# tests) are kept out. lld links when the compiler can use it.
+option(VANDRELL_UNITY "Compile targets in unity batches" ON)
+set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(CMAKE_UNITY_BUILD ${VANDRELL_UNITY})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VANDRELL_UNITY_BATCH})
+set(VANDRELL_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
+if(VANDRELL_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${VANDRELL_LINKER}" VANDRELL_LINKER_${VANDRELL_LINKER}_WORKS)
+  if(VANDRELL_LINKER_${VANDRELL_LINKER}_WORKS)
+    add_link_options("-fuse-ld=${VANDRELL_LINKER}")
+  else()
+    message(STATUS "Linker ${VANDRELL_LINKER} not usable; the compiler's default links")
+  endif()
+endif()
+
+# Keeps sources out of unity batches: they must be compiled on their own.
+function(vandrell_no_unity)
+  if(ARGN)
+    set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 # Instruction-set options of the three kernel builds. The portable build
 # stops at SSE3; the AVX2 build adds AVX2 and FMA; the AVX-512 member is the
 # AVX2 source compiled again with the same options under its own names.
@@ -47,12 +73,15 @@ function(vandrell_sources out)
 endfunction()
 
 # One test executable per library target, labelled by subsystem.
-# vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT])
+# vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN])
 # OPT marks tests whose results depend on the optimiser: scripts/test runs
 # them again in an optimised build (the labels are listed in
-# <build>/opt-labels.txt as a ctest -L regex).
+# <build>/opt-labels.txt as a ctest -L regex). TSAN marks tests of threaded
+# code: scripts/test runs them again under ThreadSanitizer
+# (<build>/tsan-labels.txt). The targets vandrell_opt_tests and
+# vandrell_tsan_tests build just the executables of those labels.
 function(vandrell_test name)
-  cmake_parse_arguments(T "OPT" "LABEL" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(T "OPT;TSAN" "LABEL" "DIRS;DEPS" ${ARGN})
   vandrell_sources(srcs ${T_DIRS})
   if(NOT srcs)
     return()
@@ -65,6 +94,7 @@ function(vandrell_test name)
     if(avx2_srcs)
       set_source_files_properties(${avx2_srcs} PROPERTIES
         COMPILE_OPTIONS "${VANDRELL_ISA_AVX2}" COMPILE_DEFINITIONS ZKERNEL_BUILD_AVX2=1)
+      vandrell_no_unity(${avx2_srcs})
       list(APPEND srcs ${avx2_srcs})
     endif()
   endforeach()
@@ -72,8 +102,10 @@ function(vandrell_test name)
   # GCC 12 at -O2 and above warns falsely about std::string concatenation in
   # libstdc++ (-Wrestrict) and about copies of strings built in lambdas of
   # the tests (-Wmaybe-uninitialized); the library code stays under both.
+  # In a unity batch GCC sees each test source as an included file and
+  # warns of fixtures in the anonymous namespace (-Wsubobject-linkage).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
+    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} vandrell_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   # Fixtures are found from here, not from __FILE__, which a compiler
@@ -83,14 +115,42 @@ function(vandrell_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
+  set_property(GLOBAL APPEND PROPERTY VANDRELL_TESTS_${T_LABEL} ${name})
   if(T_OPT)
     set_property(GLOBAL APPEND PROPERTY VANDRELL_OPT_LABELS ${T_LABEL})
   endif()
+  if(T_TSAN)
+    set_property(GLOBAL APPEND PROPERTY VANDRELL_TSAN_LABELS ${T_LABEL})
+  endif()
 endfunction()
 
-function(vandrell_write_opt_labels)
-  get_property(opt GLOBAL PROPERTY VANDRELL_OPT_LABELS)
-  list(REMOVE_DUPLICATES opt)
-  list(JOIN opt "|" joined)
-  file(WRITE ${PROJECT_BINARY_DIR}/opt-labels.txt "^(${joined})$")
+# Run once the whole tree is configured (deferred below), so tests and fuzz
+# targets declared anywhere are seen. Per pass kind (opt, tsan) it writes
+# <build>/<kind>-labels.txt, a ctest -L regex of the labels marked so, and
+# adds vandrell_<kind>_tests, which builds just those labels' tests. With
+# fuzzing on, vandrell_fuzzers builds every executable of fuzz/.
+function(vandrell_write_pass_lists)
+  foreach(kind opt tsan)
+    string(TOUPPER ${kind} upper)
+    get_property(labels GLOBAL PROPERTY VANDRELL_${upper}_LABELS)
+    list(REMOVE_DUPLICATES labels)
+    list(JOIN labels "|" joined)
+    file(WRITE ${PROJECT_BINARY_DIR}/${kind}-labels.txt "^(${joined})$")
+    add_custom_target(vandrell_${kind}_tests)
+    foreach(label IN LISTS labels)
+      get_property(tests GLOBAL PROPERTY VANDRELL_TESTS_${label})
+      add_dependencies(vandrell_${kind}_tests ${tests})
+    endforeach()
+  endforeach()
+  if(VANDRELL_FUZZ)
+    add_custom_target(vandrell_fuzzers)
+    get_property(fuzz_targets DIRECTORY ${PROJECT_SOURCE_DIR}/fuzz PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS fuzz_targets)
+      get_target_property(type ${t} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        add_dependencies(vandrell_fuzzers ${t})
+      endif()
+    endforeach()
+  endif()
 endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_lists)

@@ -5,7 +5,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 # Debian packages every build needs.
-BASE_PACKAGES=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales)
+# lld links faster than the default linker (the build falls back without it).
+BASE_PACKAGES=(g++ cmake ninja-build lld python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).
@@ -24,8 +25,53 @@ ensure_packages() {
   fi
 }
 
+# Processors this process may run on (taskset limits count).
 jobs() {
   nproc 2>/dev/null || echo 2
+}
+
+# Timed passes: `pass <name> <command...>` runs the command and records its
+# wall time and the processor time of what it ran; pass_summary prints the
+# table (scripts/test prints it on exit, so a failing run shows where the
+# time went too). Processor time varies less with the machine's load.
+PASS_NAMES=()
+PASS_SECONDS=()
+PASS_CPU=()
+pass() {
+  local name="$1"
+  shift
+  local start=$SECONDS cpu
+  cpu=$(children_cpu)
+  echo "== pass: $name"
+  PASS_NAMES+=("$name")
+  PASS_SECONDS+=(-1)
+  PASS_CPU+=(0)
+  "$@"
+  PASS_SECONDS[${#PASS_SECONDS[@]}-1]=$((SECONDS - start))
+  PASS_CPU[${#PASS_CPU[@]}-1]=$(( $(children_cpu) - cpu ))
+}
+# Processor seconds (user and system) of this shell's finished children.
+children_cpu() {
+  local stat
+  read -r stat < /proc/$$/stat
+  local fields=(${stat##*) })
+  echo $(( (fields[13] + fields[14]) / ${CLOCK_TICKS:=$(getconf CLK_TCK)} ))
+}
+pass_summary() {
+  [ ${#PASS_NAMES[@]} -gt 0 ] || return 0
+  local i total=0 total_cpu=0
+  echo "== time per pass ($(jobs) processors; $(uptime | sed 's/.*load/load/'))"
+  printf '  %-20s %8s %10s\n' "pass" "wall" "processor"
+  for i in "${!PASS_NAMES[@]}"; do
+    if [ "${PASS_SECONDS[$i]}" -lt 0 ]; then
+      printf '  %-20s %8s\n' "${PASS_NAMES[$i]}" "failed"
+    else
+      printf '  %-20s %6d s %8d s\n' "${PASS_NAMES[$i]}" "${PASS_SECONDS[$i]}" "${PASS_CPU[$i]}"
+      total=$((total + PASS_SECONDS[$i]))
+      total_cpu=$((total_cpu + PASS_CPU[$i]))
+    fi
+  done
+  printf '  %-20s %6d s %8d s\n' "total" "$total" "$total_cpu"
 }
 
 # configure <build dir> [cmake options...]
@@ -49,4 +95,72 @@ comma_locale() {
     localedef -i de_DE -f UTF-8 "$dir/de_DE.UTF-8" >/dev/null 2>&1 || true
   fi
   export LOCPATH="$dir"
+}
+
+# The libFuzzer build: clang, with coverage and ASan+UBSan, only the fuzz
+# targets.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+fuzz_build() {
+  CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DVANDRELL_FUZZ=ON -DVANDRELL_TESTS=OFF
+  cmake --build build/fuzz -j "$(jobs)" --target vandrell_fuzzers
+}
+
+# Runs every fuzz target for FUZZ_SECONDS (default 30) over its seed corpus
+# in fuzz/corpus/<name>, FUZZ_JOBS (default 1) targets at a time. With more
+# than one at a time each target's output goes to build/fuzz/logs and is
+# shown when it ends (all of it if it failed). Any failure fails the run.
+fuzz_run() {
+  local seconds="${FUZZ_SECONDS:-30}" parallel="${FUZZ_JOBS:-1}"
+  local logs="build/fuzz/logs"
+  mkdir -p "$logs"
+  local targets=() f
+  for f in build/fuzz/fuzz/*_fuzz; do
+    [ -x "$f" ] && targets+=("$f")
+  done
+  echo "== fuzzing ${#targets[@]} targets for $seconds s each, $parallel at a time"
+  local -A running=()
+  local failed=()
+  for f in "${targets[@]}"; do
+    if [ "$parallel" -le 1 ]; then
+      echo "== $(basename "$f")"
+      fuzz_one "$f" "$seconds" || failed+=("$(basename "$f")")
+      continue
+    fi
+    while [ ${#running[@]} -ge "$parallel" ]; do fuzz_reap; done
+    fuzz_one "$f" "$seconds" > "$logs/$(basename "$f").log" 2>&1 &
+    running[$!]="$(basename "$f")"
+  done
+  while [ ${#running[@]} -gt 0 ]; do fuzz_reap; done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "Fuzzing failed: ${failed[*]}"
+    return 1
+  fi
+}
+
+# Waits for one fuzz run of fuzz_run's `running` and reports it.
+fuzz_reap() {
+  local pid rc=0
+  wait -n -p pid || rc=$?
+  local name="${running[$pid]}"
+  unset "running[$pid]"
+  if [ "$rc" -eq 0 ]; then
+    echo "== $name: $(grep -E '^Done [0-9]+ runs' "build/fuzz/logs/$name.log" | tail -n 1)"
+  else
+    echo "== $name failed ($rc):"
+    cat "build/fuzz/logs/$name.log"
+    failed+=("$name")
+  fi
+}
+
+# fuzz_one <executable> <seconds>: one target over its seeds, new inputs
+# kept in build/fuzz/corpus/<name>.
+fuzz_one() {
+  local f="$1" seconds="$2" name
+  name="$(basename "$f")"
+  local corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  local seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "${seeds[@]}"
 }

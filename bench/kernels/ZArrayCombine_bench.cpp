@@ -14,7 +14,7 @@ float** Channels(ZKernelBenchBuffers& b) {
   return list;
 }
 
-const bool registered[] = {
+const bool arrayCombineRegistered[] = {
     ZKERNEL_BENCH_PAIR(ZArray_Combine_Float, 12, b.f0.data(), b.f1.data(), b.f2.data(), n, 0.5f, -0.25f),
     ZKERNEL_BENCH_PAIR(ZArray_CombineI_Float, 12, b.f0.data(), b.f1.data(), n, 0.5f, 0.5f),
     ZKERNEL_BENCH_PAIR(ZArray_CombineByArraysI_Float, 20, b.f0.data(), b.f1.data(), n, b.f2.data(),

@@ -4,7 +4,7 @@
 
 namespace {
 
-const bool registered =
+const bool arrayDoubleRegistered =
     ZKERNEL_BENCH_PAIR(ZArray_CopyIncreasing_Double, 8, b.d0.data(), n, 0.0, 1.0 / n) &&
     ZKERNEL_BENCH_PAIR(ZArray_Limit_Double, 16, b.d0.data(), b.d1.data(), n, 0.25, 0.75) &&
     ZKERNEL_BENCH_PAIR(ZArray_AddThenMultiply_Double, 16, b.d0.data(), b.d1.data(), n, 1.0, 0.5) &&

@@ -9,7 +9,7 @@ int outCount;
 // Stretches read f1[-1] .. f1[srcCount + 1]: the source starts one float in.
 // Step 1 takes the contiguous path, step 0.7 gathers. The slope kernel works
 // on a spectrum at 44.1 kHz; the complex exponential on n complex values.
-const bool registered =
+const bool arrayExtraRegistered =
     ZKERNEL_BENCH_PAIR(ZArray_CopyIncreasingMaxCntInt64_Int64, 8, b.positions.data(), n, 0, 4294967296LL,
                        int64(n) << 32, outCount) &&
     ZKERNEL_BENCH_PAIR_AS("ZArrayStretch_CubicFast_Step1", ZArrayStretch_CubicFast, 8, b.f0.data(), n,

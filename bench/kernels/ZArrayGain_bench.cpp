@@ -18,7 +18,7 @@ void Memcpy(benchmark::State& state) {
 }
 BENCHMARK(Memcpy)->RangeMultiplier(4)->Range(16, 65536);
 
-const bool registered = ZBenchRegister({
+const bool arrayGainRegistered = ZBenchRegister({
     ZBENCH_KERNEL(ZArray_IsAboveThresholdAbs_Float, 4, x.a, n, 2.0f),
     ZBENCH_KERNEL(ZArray_NegI_Float, 8, x.d1, n),
     ZBENCH_KERNEL(ZArray_CopyIncreasing_Float, 4, x.d1, n, 0.0, 1.0 / n),

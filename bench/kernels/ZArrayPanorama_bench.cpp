@@ -6,7 +6,7 @@ namespace {
 
 // Destinations f0 and the upper half of f0, sources f1 and f2, gains the
 // upper half of f1.
-const bool registered[] = {
+const bool arrayPanoramaRegistered[] = {
     ZKERNEL_BENCH_PAIR(ZArray_Panorama_Float, 16, b.f0.data(), b.f0.data() + n + 8, b.f1.data(), b.f2.data(), n, 0.8f,
                        0.3f, 0, nullptr),
     ZKERNEL_BENCH_PAIR(ZArray_PanoramaIncreasing_Float, 16, b.f0.data(), b.f0.data() + n + 8, b.f1.data(), b.f2.data(), n,

@@ -5,7 +5,7 @@
 namespace {
 
 // Kernels that accumulate use tiny gains so repeated runs stay finite.
-const bool registered = ZBenchRegister({
+const bool arraySplitRegistered = ZBenchRegister({
     ZBENCH_KERNEL(ZArray_Split_Float, 8, x.d1, x.d2, x.a, 2 * n),
     ZBENCH_KERNEL(ZArray_Unpad_Float, 8, x.d1, x.a, n, 2),
     ZBENCH_KERNEL(ZArray_UnpadAdd_Float, 12, x.d1, x.a, n, 4),

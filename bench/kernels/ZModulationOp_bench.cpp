@@ -5,7 +5,7 @@
 namespace {
 
 // Values are folded in place each iteration; with amounts below 1 they stay bounded.
-const bool registered = ZKERNEL_BENCH_PAIR(ZModulationOp_Add_Float, 8, b.f0.data(), n, 0.5f, 0.25f) &&
+const bool modulationOpRegistered = ZKERNEL_BENCH_PAIR(ZModulationOp_Add_Float, 8, b.f0.data(), n, 0.5f, 0.25f) &&
                         ZKERNEL_BENCH_PAIR(ZModulationOp_Sub_Float, 8, b.f0.data(), n, 0.5f, 0.25f) &&
                         ZKERNEL_BENCH_PAIR(ZModulationOp_Max_Float, 8, b.f0.data(), n, 0.5f, 0.25f) &&
                         ZKERNEL_BENCH_PAIR(ZModulationOp_Min_Float, 8, b.f0.data(), n, 0.5f, 0.25f) &&

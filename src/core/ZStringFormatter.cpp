@@ -8,7 +8,7 @@
 
 namespace {
 
-bool IsDigit(ZChar c) { return c >= u'0' && c <= u'9'; }
+bool IsPatternDigit(ZChar c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ int ZStringFormatter::ParsePlaceholder(const T* pattern, int i, int position) {
       ++i;
       ++used;
     }
-    while (used < maxChars && IsDigit(ZCharacter::Widen(pattern[i]))) {
+    while (used < maxChars && IsPatternDigit(ZCharacter::Widen(pattern[i]))) {
       value = value * 10 + (ZCharacter::Widen(pattern[i]) - u'0');
       ++i;
       ++used;

@@ -18,7 +18,7 @@ constexpr int32 SilentCountdown = -100000000;
 // Seconds a continuous latency change waits before it is reported.
 constexpr double ContinuousLatencyDelay = 0.25;
 // Per-block set-up of the plug-in's own transport copy.
-constexpr double DefaultTempo = 120.0;
+constexpr double SetupTempo = 120.0;
 // Automation is scheduled this many seconds ahead.
 constexpr double AutomationOffsetSeconds = 0.02;
 
@@ -72,7 +72,7 @@ void ZAudioPlugin::Setup_Locked() {
     const double rate = mOversamplingFactor * mSampleRate;
     SetProcessingSampleRate(rate);
     mMIDIState = ZPluginMIDIState();
-    mMIDIState.Tempo = DefaultTempo;
+    mMIDIState.Tempo = SetupTempo;
     mMIDIState.SongPosition = 0.0;
     mMIDIState.BarStart = 0.0;
     mMIDIState.SamplePosition = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZStringAndHashTests {
+
 namespace {
 
 using Key = ZStringAndHashT<24>;
@@ -61,3 +64,5 @@ TEST(ZStringAndHash, SetStringRehashesAndSharesLongText) {
 }
 
 }  // namespace
+
+}  // namespace ZStringAndHashTests

@@ -9,6 +9,9 @@
 #include "core/ZException.h"
 #include "support/ZStringTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZStringListTests {
+
 namespace {
 
 using S = ZStringT<60>;
@@ -157,3 +160,5 @@ TEST(ZStringSet, PageLimits) {
 }
 
 }  // namespace
+
+}  // namespace ZStringListTests

@@ -12,6 +12,9 @@
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZFileListTests {
+
 namespace {
 
 using S = ZStringT<60>;
@@ -252,3 +255,5 @@ TEST_F(ZFileListTest, CopyRefusesToCopyAFolderIntoItselfAndPassesOnErrors) {
 }
 
 }  // namespace
+
+}  // namespace ZFileListTests

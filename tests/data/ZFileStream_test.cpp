@@ -15,6 +15,9 @@
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZFileStreamTests {
+
 namespace {
 
 using S = ZStringT<60>;
@@ -407,3 +410,5 @@ TEST_F(ZFileTest, ConsoleLeavesTheStandardStreamsOpen) {
 }
 
 }  // namespace
+
+}  // namespace ZFileStreamTests

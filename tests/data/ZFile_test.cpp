@@ -12,6 +12,9 @@
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZFileTests {
+
 namespace {
 
 using S = ZStringT<60>;
@@ -354,3 +357,5 @@ TEST(ZFileFilterTest, ProcessWideFilters) {
 }
 
 }  // namespace
+
+}  // namespace ZFileTests

@@ -11,6 +11,9 @@
 #include "support/ZTempFolder.h"
 #include "support/ZXmlDocumentTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZResourceLibraryTests {
+
 namespace {
 
 std::string Int32Bytes(int32_t v) {
@@ -257,3 +260,5 @@ TEST(ZResourceLibrary, EmbeddedModuleLibrary) {
 }
 
 }  // namespace
+
+}  // namespace ZResourceLibraryTests

@@ -10,6 +10,9 @@
 #include "support/ZCommaLocale.h"
 #include "support/ZStringTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZValueUnitsTests {
+
 namespace {
 
 ZTypeStorage<double> Own(double value) { return ZTypeStorage<double>(value, 1); }
@@ -351,3 +354,5 @@ TEST(ZValueUnits, TextsKeepThePointInACommaLocale) {
 }
 
 }  // namespace
+
+}  // namespace ZValueUnitsTests

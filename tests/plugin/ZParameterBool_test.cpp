@@ -16,6 +16,9 @@
 #include "support/ZUiTick.h"
 #include "support/ZXmlDocumentTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterBoolTests {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -560,3 +563,5 @@ TEST_F(ParameterBoolTest, TextProxyStoresAsAContinuousParameter) {
 }
 
 }  // namespace
+
+}  // namespace ZParameterBoolTests

@@ -14,6 +14,9 @@
 #include "support/ZStringTest.h"
 #include "support/ZUiTick.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterDoubleTests {
+
 namespace {
 
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
@@ -610,3 +613,5 @@ TEST_F(DoubleParameterTest, LongBlocksAreModulatedThroughout) {
   p.GetDVoicedModulated<float>(AnyVoice(), int(out.size()), out.data());
   for (size_t i = 0; i < out.size(); ++i) ASSERT_FLOAT_EQ(out[i], 0.75f) << i;
 }
+
+}  // namespace ZParameterDoubleTests

@@ -10,6 +10,9 @@
 #include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterExtADSRTests {
+
 namespace {
 
 using Names = std::vector<std::u16string>;
@@ -231,3 +234,5 @@ TEST_F(ADSRSetTest, DestroyingTheSetLeavesTheGeneratorsEventsClean) {
   for (ZADSR::Setting s = ZADSR::Delay; s < ZADSR::SettingCount; s = ZADSR::Setting(s + 1))
     EXPECT_EQ(Generator.OnSettingChange[s].GetHandlerCount(), 0) << s;
 }
+
+}  // namespace ZParameterExtADSRTests

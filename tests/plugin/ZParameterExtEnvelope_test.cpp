@@ -12,6 +12,9 @@
 #include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterExtEnvelopeTests {
+
 namespace {
 
 using TestPlugin = ZTestRegistryPlugin;
@@ -342,3 +345,5 @@ TEST_F(EnvelopeSetTest, AttachmentAndHandlerLifetime) {
   }
   EXPECT_EQ(envelope.OnItemChanged.GetHandlerCount(), 0);
 }
+
+}  // namespace ZParameterExtEnvelopeTests

@@ -10,6 +10,9 @@
 #include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterExtOscillatorTests {
+
 namespace {
 
 using Names = std::vector<std::u16string>;
@@ -454,3 +457,5 @@ TEST_F(OscillatorSetTest, FeatureSwitchesComeFromThePlugin) {
   EXPECT_EQ(Advanced().CustomShape.Envelope, nullptr);
   EXPECT_NE(Advanced().ShapeTransformation.Envelope, nullptr);
 }
+
+}  // namespace ZParameterExtOscillatorTests

@@ -11,6 +11,9 @@
 #include "support/ZStringTest.h"
 #include "support/ZXmlDocumentTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZParameterStoreTests {
+
 namespace {
 
 // A switch-like kind stored as an 8-bit integer through the shared rules.
@@ -140,3 +143,5 @@ TEST(ParameterStorage, GroupBlocksStopAtTheNextSectionGroupAndShareGenericNames)
   EXPECT_FALSE(plugin.StoreGroup(stranger, saveEmpty));
   EXPECT_EQ(AttributeNames(empty), (std::vector<std::string>{"#"}));
 }
+
+}  // namespace ZParameterStoreTests

@@ -81,6 +81,7 @@ std::vector<Case> Cases() {
        [](float d, float x, ptrdiff_t, bool) { return d + x; }},
   };
 }
+#undef MEMBERS
 
 // Arrays placed anywhere in one buffer: apart, identical, or overlapping by
 // any distance either way, aligned or not. Each member must give the

@@ -13,6 +13,9 @@
 #include "ZArrayAscendingLoop.h"
 #include "support/KernelTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZArrayPanoramaTests {
+
 namespace {
 
 // One kernel with its scalars bound: (dstL, dstR, srcL, srcR, first sample,
@@ -394,3 +397,5 @@ TEST_F(ZArrayPanoramaTest, NonPositiveCountTouchesNothing) {
 }
 
 } // namespace
+
+}  // namespace ZArrayPanoramaTests

@@ -12,6 +12,9 @@
 #include "dsp/kernels/ZArrayTestSupport.h"
 #include "support/KernelTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZArraySplitTests {
+
 namespace {
 
 constexpr float kGain = 0.625f, kWeight = 1.75f;
@@ -103,6 +106,7 @@ std::vector<Case> Cases() {
        }},
   };
 }
+#undef MEMBERS
 
 // The arrays anywhere in one buffer: apart, identical, overlapping by any
 // distance either way, aligned or not. Every member must give the ascending
@@ -239,3 +243,5 @@ TEST(ZArraySplit, WeightedAddAgreesAcrossBuilds) {
 }
 
 } // namespace
+
+}  // namespace ZArraySplitTests

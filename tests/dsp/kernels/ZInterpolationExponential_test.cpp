@@ -13,6 +13,9 @@
 #include "dsp/kernels/ZArrayGain.h"
 #include "support/KernelTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZInterpolationExponentialTests {
+
 namespace {
 
 using ZI = ZInterpolation;
@@ -419,3 +422,5 @@ TEST(ZInterpolationExponential, PointerRunsTheSelectedMember) {
 }
 
 } // namespace
+
+}  // namespace ZInterpolationExponentialTests

@@ -12,6 +12,9 @@
 
 #include "support/KernelTest.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZInterpolationPolynomialTests {
+
 namespace {
 
 using ZI = ZInterpolation;
@@ -422,3 +425,5 @@ TEST(ZInterpolationPolynomial, ZeroStepRepeatsTheStartValue) {
 }
 
 } // namespace
+
+}  // namespace ZInterpolationPolynomialTests
