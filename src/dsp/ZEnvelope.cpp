@@ -21,7 +21,7 @@
 namespace {
 
 constexpr double Huge = 1.7e308;
-constexpr double Epsilon = 1e-10;
+constexpr double SmoothEpsilon = 1e-10;
 constexpr double HalfPi = 1.5707963267948966;
 constexpr double Pi = 3.141592653589793;
 
@@ -96,7 +96,7 @@ ZInterpolation::BezierQuadratic BezierRecord(double x0, double y0, double xC, do
   const double a = y0 - 2 * yC + y1;
   const double b = 2 * (yC - y0);
   const double ax = x0 - 2 * xC + x1;
-  if (std::fabs(ax) < Epsilon) {
+  if (std::fabs(ax) < SmoothEpsilon) {
     // x runs linearly with the curve parameter: a quadratic in x.
     const double k = 1.0 / (x1 - x0);
     r.Linear = 1;
@@ -153,8 +153,8 @@ int ZEnvelopeSmoothingType::Resolve(const ZStringT<60>& name) {
 // --- Points -------------------------------------------------------------------------
 
 bool ZEnvelopeItem::IsDefault() const {
-  return std::fabs(cx) < Epsilon && std::fabs(c) < Epsilon && std::fabs(SmoothX1) < Epsilon &&
-         std::fabs(SmoothX2) < Epsilon && type == ZEnvelopeItemType::FourthOrder && smoothingType == 0 &&
+  return std::fabs(cx) < SmoothEpsilon && std::fabs(c) < SmoothEpsilon && std::fabs(SmoothX1) < SmoothEpsilon &&
+         std::fabs(SmoothX2) < SmoothEpsilon && type == ZEnvelopeItemType::FourthOrder && smoothingType == 0 &&
          (flags & IntegralCurvature) && (flags & Proportional);
 }
 
@@ -208,8 +208,8 @@ ZStringT<60> ZEnvelopeItem::GetCurvatureString() const {
 
 int ZEnvelopeItemOrder::operator()(const ZEnvelopeItem& a, const ZEnvelopeItem& b) const {
   const double d = a.x - b.x;
-  if (d < -Epsilon) return -1;
-  if (d > Epsilon) return 1;
+  if (d < -SmoothEpsilon) return -1;
+  if (d > SmoothEpsilon) return 1;
   constexpr uint8 fixed = ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY;
   const bool aFixed = (a.flags & fixed) == fixed;
   const bool bFixed = (b.flags & fixed) == fixed;
@@ -344,13 +344,13 @@ void ZEnvelope::Repair() {
       ZEnvelopeItem& p = GetItem(i);
       const ZEnvelopeItem& prev = GetItem(i - 1);
       if (FixedInX(p)) continue;
-      p.x = std::max(p.x, FixedInX(prev) ? prev.x + Epsilon : prev.x);
+      p.x = std::max(p.x, FixedInX(prev) ? prev.x + SmoothEpsilon : prev.x);
     }
     for (int i = n - 2; i >= 0; --i) {
       ZEnvelopeItem& p = GetItem(i);
       const ZEnvelopeItem& next = GetItem(i + 1);
       if (FixedInX(p)) continue;
-      p.x = std::min(p.x, FixedInX(next) ? next.x - Epsilon : next.x);
+      p.x = std::min(p.x, FixedInX(next) ? next.x - SmoothEpsilon : next.x);
     }
   }
   if (n == 0 ? MinX > MaxX : last > MaxX) Sort();
@@ -371,7 +371,7 @@ void ZEnvelope::NormalizeY(char keepFirst) {
     lo = std::min(lo, GetItem(i).y);
     hi = std::max(hi, GetItem(i).y);
   }
-  if (!(lo < hi - Epsilon)) return;
+  if (!(lo < hi - SmoothEpsilon)) return;
   const double e = (MaxY - MinY) / (hi - lo);
   for (int i = keepFirst ? 1 : 0; i < n; ++i) {
     double& y = GetItem(i).y;
@@ -383,7 +383,7 @@ int ZEnvelope::DeleteDuplicities() {
   for (int i = 1; i < GetCount();) {
     const ZEnvelopeItem& a = GetItem(i - 1);
     const ZEnvelopeItem& b = GetItem(i);
-    if (std::fabs(b.x - a.x) <= Epsilon && std::fabs(b.y - a.y) <= Epsilon)
+    if (std::fabs(b.x - a.x) <= SmoothEpsilon && std::fabs(b.y - a.y) <= SmoothEpsilon)
       Points.Delete(i, 0, 0);
     else
       ++i;
@@ -460,7 +460,7 @@ void ZEnvelope::DeleteSelection() {
 
 bool ZEnvelope::IsUndefined(double y) const {
   for (int i = 0; i < GetCount(); ++i)
-    if (!(std::fabs(GetItem(i).y - y) < Epsilon)) return false;
+    if (!(std::fabs(GetItem(i).y - y) < SmoothEpsilon)) return false;
   return true;
 }
 
@@ -476,7 +476,7 @@ double LoadDouble(const ZXmlItem& item, const ZStringAndHashT<24>& name, double 
 }
 
 void SaveDouble(ZXmlItem& item, const ZStringAndHashT<24>& name, double value, double defaultValue) {
-  if (std::fabs(value - defaultValue) >= Epsilon) item.SetAttribute(name, ZVariant(value));
+  if (std::fabs(value - defaultValue) >= SmoothEpsilon) item.SetAttribute(name, ZVariant(value));
 }
 
 bool IsPresetDocument(const ZXmlItem& item) {
@@ -490,7 +490,7 @@ bool IsPresetDocument(const ZXmlItem& item) {
 void ZEnvelopeItem::Store(ZXmlStore& store) {
   ZXmlItem& item = store.GetItem();
   const uint32 implied = [](double curvature) {
-    return std::fabs(curvature) >= Epsilon ? uint32(ZEnvelopeItemType::Exponential)
+    return std::fabs(curvature) >= SmoothEpsilon ? uint32(ZEnvelopeItemType::Exponential)
                                            : uint32(ZEnvelopeItemType::FourthOrder);
   }(c);
   if (store.IsSaving()) {
@@ -514,7 +514,7 @@ void ZEnvelopeItem::Store(ZXmlStore& store) {
   y = LoadDouble(item, "y", 0);
   c = std::max(LoadDouble(item, "c", 0), -1.0);
   cx = std::max(LoadDouble(item, "cx", 0), -1.0);
-  const uint32 impliedLoaded = std::fabs(c) >= Epsilon ? uint32(ZEnvelopeItemType::Exponential)
+  const uint32 impliedLoaded = std::fabs(c) >= SmoothEpsilon ? uint32(ZEnvelopeItemType::Exponential)
                                                        : uint32(ZEnvelopeItemType::FourthOrder);
   if (item.HasAttribute("Type")) {
     const int t = ZEnvelopeItemType::Resolve(item.GetAttribute().GetString());
@@ -624,7 +624,7 @@ void ZEnvelope::Store(ZXmlStore& store, char repairAfterLoad) {
     for (int i = 1; i < GetCount();) {
       const ZEnvelopeItem& a = GetItem(i - 1);
       const ZEnvelopeItem& b = GetItem(i);
-      if (std::fabs(b.x - a.x) <= Epsilon && std::fabs(b.y - a.y) <= Epsilon && (a.flags & fixed) == (b.flags & fixed))
+      if (std::fabs(b.x - a.x) <= SmoothEpsilon && std::fabs(b.y - a.y) <= SmoothEpsilon && (a.flags & fixed) == (b.flags & fixed))
         Points.Delete(i, 0, 0);
       else
         ++i;
@@ -1026,9 +1026,9 @@ void ZEnvelopeComputer::Build(ZEnvelope& envelope, char ignoreFastCopy) {
       sb = after.EndX() == -Huge ? 0 : after.GetDerivativeRight(xb);
     } else if (r.Type == ZEnvelopeItemType::SmoothDifferences) {
       const double xm = r.Pm.x, ym = r.Pm.y, xn = r.Pn.x, yn = r.Pn.y;
-      if (!(std::fabs(xm - xa) < 1e-6 || std::fabs(xa - xb) < 1e-6 || ya - Epsilon <= std::min(ym, yb)))
+      if (!(std::fabs(xm - xa) < 1e-6 || std::fabs(xa - xb) < 1e-6 || ya - SmoothEpsilon <= std::min(ym, yb)))
         sa = ((yb - ya) / (xb - xa) + (ya - ym) / (xa - xm)) / 2;
-      if (!(std::fabs(xa - xb) < 1e-6 || std::fabs(xb - xn) < 1e-6 || yb - Epsilon <= std::min(ya, yn)))
+      if (!(std::fabs(xa - xb) < 1e-6 || std::fabs(xb - xn) < 1e-6 || yb - SmoothEpsilon <= std::min(ya, yn)))
         sb = ((yn - yb) / (xn - xb) + (yb - ya) / (xb - xa)) / 2;
     } else {
       ThrowInvalidType();
@@ -1059,22 +1059,22 @@ void ZEnvelopeComputer::AddSegment(const ZEnvelopeItem& a, const ZEnvelopeItem& 
     }
     case ZEnvelopeItemType::Pulses: {
       const double p = d / (2 * Repetitions(a));
-      const bool flip = c > Epsilon;
+      const bool flip = c > SmoothEpsilon;
       Items.Add(SegmentItem(ItemPulses, x1, x0, flip ? y1 : y0, flip ? y0 : y1, p, 1 / p));
       return;
     }
     case ZEnvelopeItemType::Saw: {
-      const bool up = c >= -Epsilon;
+      const bool up = c >= -SmoothEpsilon;
       Items.Add(SegmentItem(ItemSaw, x1, x0, up ? y0 : y1, up ? g : -g, Repetitions(a) / d, 0));
       return;
     }
     case ZEnvelopeItemType::Triangles: {
-      const bool up = c >= -Epsilon;
+      const bool up = c >= -SmoothEpsilon;
       Items.Add(SegmentItem(ItemTriangles, x1, x0, up ? y0 : y1, up ? g : -g, 0, (Repetitions(a) - 0.5) / d));
       return;
     }
     case ZEnvelopeItemType::Sines: {
-      const bool up = c >= -Epsilon;
+      const bool up = c >= -SmoothEpsilon;
       Items.Add(SegmentItem(ItemSines, x1, x0, (y0 + y1) / 2, up ? g / 2 : -g / 2, 0,
                             (2 * Pi * Repetitions(a) - Pi) / d));
       return;
@@ -1096,16 +1096,16 @@ void ZEnvelopeComputer::AddSegment(const ZEnvelopeItem& a, const ZEnvelopeItem& 
     default:
       break;
   }
-  if (std::fabs(g) < Epsilon) {
+  if (std::fabs(g) < SmoothEpsilon) {
     AddConstant(x1, y0);
     return;
   }
-  if (a.type == ZEnvelopeItemType::Free && std::fabs(a.cx) >= Epsilon) {
+  if (a.type == ZEnvelopeItemType::Free && std::fabs(a.cx) >= SmoothEpsilon) {
     Items.Add(CurveItem(ItemBezier, x1,
                         BezierRecord(x0, y0, x0 + (0.5 * a.cx + 0.5) * d, y0 + 0.5 * (c + 1) * g, x1, y1)));
     return;
   }
-  if (std::fabs(c) < Epsilon) {
+  if (std::fabs(c) < SmoothEpsilon) {
     const double slope = g / d;
     Items.Add(SegmentItem(ItemLinear, x1, y0 - slope * x0, slope, 0, 0, 0));
     return;
@@ -1163,7 +1163,7 @@ void ZEnvelopeComputer::Smooth() {
     const ZEnvelopeItem& P = points[p];
     if ((p + 1 < n && std::fabs(points[p + 1].x - P.x) <= 1e-8) || (p > 0 && std::fabs(points[p - 1].x - P.x) <= 1e-8))
       continue;
-    if (zeroRun && std::fabs(P.y) < Epsilon)
+    if (zeroRun && std::fabs(P.y) < SmoothEpsilon)
       ZeroTailX = P.x;
     else
       zeroRun = false;
@@ -1176,17 +1176,17 @@ void ZEnvelopeComputer::Smooth() {
     const double xR = P.x + (right - P.x) * w2;
     const double vL = Items[p].Get(xL);
     const double vR = Items[p + 1].Get(xR);
-    if (std::fabs(vL - vR) < Epsilon && std::fabs(vL - P.y) < Epsilon) continue;
+    if (std::fabs(vL - vR) < SmoothEpsilon && std::fabs(vL - P.y) < SmoothEpsilon) continue;
     const double width = xR - xL;
     // A corner narrower than this has nothing to smooth over.
-    if (!(width >= Epsilon)) continue;
+    if (!(width >= SmoothEpsilon)) continue;
     const double sL = Items[p].GetDerivativeLeft(xL);
     const double sR = Items[p + 1].GetDerivativeRight(xR);
     Item smoothed;
     bool bezier = false;
-    if (P.smoothingType == ZEnvelopeSmoothingType::Bezier && std::fabs(sL - sR) >= Epsilon) {
+    if (P.smoothingType == ZEnvelopeSmoothingType::Bezier && std::fabs(sL - sR) >= SmoothEpsilon) {
       const double t = (sR * width + vL - vR) / (sR - sL);
-      if (t >= Epsilon && t <= width - Epsilon) {
+      if (t >= SmoothEpsilon && t <= width - SmoothEpsilon) {
         smoothed = CurveItem(ItemBezier, xR, BezierRecord(xL, vL, xL + t, vL + sL * t, xR, vR));
         bezier = true;
       }
@@ -1194,7 +1194,7 @@ void ZEnvelopeComputer::Smooth() {
     if (!bezier) smoothed = CurveItem(ItemCubic, xR, CubicRecord(xL, vL, sL, xR, vR, sR));
     Items.Insert(p + 1, smoothed);
     Items[p].EndX() = xL;
-    if (zeroRun && std::fabs(P.y) < Epsilon && std::fabs(vR) < Epsilon)
+    if (zeroRun && std::fabs(P.y) < SmoothEpsilon && std::fabs(vR) < SmoothEpsilon)
       ZeroTailX = xR;
     else
       zeroRun = false;

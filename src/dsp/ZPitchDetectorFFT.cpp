@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "accelerate/vDSP.h"
 #include "core/ZKeywordResolver.h"
@@ -9,7 +10,6 @@
 #include "ipp/ipps.h"
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
 
 // First index of the largest value of v[from, to) (from if the range is
 // empty is not asked for: callers check).
@@ -114,7 +114,7 @@ void ZPitchFFTBase::InitializePitchDetector(double overlap, double sampleRate, i
   mOverlapSamples = ZFFTOverlapSamples(overlap, n);
   mActualOverlap = n > 0 ? double(mOverlapSamples) / double(n) : 0.0;
   mHopRatio = 1.0 - overlap;
-  mPhaseAdvance = n > 0 ? 2.0 * Pi - 2.0 * Pi * double(mOverlapSamples) / double(n) : 0.0;
+  mPhaseAdvance = n > 0 ? 2.0 * std::numbers::pi - 2.0 * std::numbers::pi * double(mOverlapSamples) / double(n) : 0.0;
   mBinWidth = n > 0 ? sampleRate / double(n) : 0.0;
   mInverseBinWidth = sampleRate != 0.0 ? double(n) / sampleRate : 0.0;
   mMaximumMagnitude = 0.0f;
@@ -166,11 +166,11 @@ void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, in
     double d = double(phases[k]) - (previous[k] + double(k) * mPhaseAdvance);
     previous[k] = phases[k];
     if (d > 0.0) {
-      const int64 q = int64(d / Pi);
-      d -= 2.0 * Pi * double((q + 1) / 2);
+      const int64 q = int64(d / std::numbers::pi);
+      d -= 2.0 * std::numbers::pi * double((q + 1) / 2);
     } else {
-      const int64 q = int64(-d / Pi);
-      d += 2.0 * Pi * double((q + 1) / 2);
+      const int64 q = int64(-d / std::numbers::pi);
+      d += 2.0 * std::numbers::pi * double((q + 1) / 2);
     }
     trueFrequencies[k] = (double(k) + d / mPhaseAdvance) * mBinWidth;
   }

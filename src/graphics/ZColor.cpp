@@ -24,7 +24,7 @@ uint8 Channel(float value) {
   return uint8(scaled < 0 ? 0 : (scaled > 255 ? 255 : scaled));
 }
 
-int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+int ClampToByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
 
@@ -56,10 +56,10 @@ void ZColor::Colorize(ZColor colour, bool takeSaturation, bool adjustBrightness,
         nv = mC < 128 ? ((vP + 1) * (2 * mC + 1)) >> 8 : 255 - (((256 - vP) * (511 - 2 * mC)) >> 8);
         break;
       case ZColorizationBrightnessAlgorithm::LinearBrightness:
-        nv = Clamp255(vP + mC - 128);
+        nv = ClampToByte(vP + mC - 128);
         break;
       case ZColorizationBrightnessAlgorithm::BrightnessOnlySaturated:
-        nv = Clamp255(vP + (mC - 128) * sP * sP / 32768);
+        nv = ClampToByte(vP + (mC - 128) * sP * sP / 32768);
         break;
     }
   }

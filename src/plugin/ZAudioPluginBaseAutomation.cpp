@@ -563,7 +563,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   }
 
   if (ZChannelMode::IsMultichannel(mode)) {
-    const ZStaticList<double, 0>& gains = mSurroundSettings.Gains;
+    const ZStaticList<double, 8>& gains = mSurroundSettings.Volumes;
     for (int c = 0; c < P && c < gains.GetCount(); ++c) {
       const float g = float(gains[c]);
       if (g == 1.0f) continue;

@@ -14,6 +14,9 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZAudioPluginVoiceTests {
+
 namespace {
 
 // Parameters whose processing value a test sets.
@@ -131,3 +134,5 @@ TEST_F(AudioPluginVoiceTest, GainVolumePanoramaAndDryWetOfABlock) {
 }
 
 }  // namespace
+
+}  // namespace ZAudioPluginVoiceTests

@@ -15,6 +15,9 @@
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 
+// Own namespace: the file shares a unity batch with other tests.
+namespace ZBitmapZIMGTests {
+
 namespace {
 
 // --- ZIMG ---------------------------------------------------------------------------
@@ -150,3 +153,5 @@ TEST(ZBitmapZimgTest, DamagedImagesThrow) {
 }
 
 }  // namespace
+
+}  // namespace ZBitmapZIMGTests
