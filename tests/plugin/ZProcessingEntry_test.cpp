@@ -416,6 +416,9 @@ TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
 }
 
 TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAndSetUpChange) {
+  // Two threads use events here: the event lock must be in use, as it is
+  // once a module has initialised the globals.
+  ZTestGlobalsScope globals;
   auto owned = std::make_unique<EntryPlugin>();
   owned->SetLFOCount(1);
   owned->Settings.SleepOnSilence = 0;
