@@ -19,6 +19,11 @@ bool IsNoteOff(const ZAudioPluginBase::MIDIEvent& e) {
 
 void ZAudioPluginBase::ScheduleMIDIEvent(int offset, char* bytes) {
   if (!bytes) return;
+  // Set-ups and loads empty the queue under the state lock; the hand-over
+  // only tries it (the audio thread never waits), and a message that
+  // arrives meanwhile is dropped with the queue it would have joined.
+  ZTryLocker state(GetStateLock(), 0);
+  if (!state.IsHeld()) return;
   if (mMIDIThru) {
     bool echoed = false;
     ZGuard("ScheduleMIDIEvent", [&] {

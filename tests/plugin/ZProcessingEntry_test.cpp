@@ -466,15 +466,14 @@ TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAnd
     allocations = ThreadAllocations - before;
     waits = ZLockWaitCount() - waitsBefore;
   });
-  // Handlers come and go while the blocks change values. (Set-ups racing
-  // MIDI hand-overs race on the MIDI queue, which the hand-over fills
-  // without the state lock; set-ups race plain blocks in the test above.)
+  // Handlers come and go and set-ups run while the blocks change values.
   for (int i = 0; i < 300; ++i) {
     plugin.Mix.OnChangeProcessing.Add(&listener, &Listener::OnNotify);
     plugin.Mix.OnChangeGUI.Add(&listener, &Listener::OnNotify);
     ZTestDrainUi();
     plugin.Mix.OnChangeProcessing.Delete(&listener);
     plugin.Mix.OnChangeGUI.Delete(&listener);
+    if (i % 30 == 0) Host.Setup(false);
   }
   stop = true;
   audio.join();
