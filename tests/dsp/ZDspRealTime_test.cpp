@@ -8,7 +8,7 @@
 
 #include "dsp/ZAudioFFTProcessor.h"
 #include "dsp/ZAutoTunePitchComputer.h"
-#include "dsp/ZCrossoverSpectral.h"
+#include "dsp/ZCrossoverLevel.h"
 #include "dsp/ZPitchDetectorFFT.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZSignalTest.h"

@@ -1,4 +1,4 @@
-#include "dsp/ZCrossoverSpectral.h"
+#include "dsp/ZCrossoverLevel.h"
 
 #include <cmath>
 #include <cstring>
