@@ -148,6 +148,19 @@ TEST_F(ModularSlotTest, ANoteOffTriggersANoteWhoseVelocityFollowsTheSource) {
   EXPECT_EQ(module.GetSoundingCount(2, 62), 4);
 }
 
+TEST_F(ModularSlotTest, TheHostsForwardingAsksTheSlotsFilter) {
+  Slot& passing = Host.Put("Mono");
+  Slot& blocking = Host.Put("Mono");
+  blocking.PassNoteOn = 0;
+  ZMIDINoteParams on = Note(70, 1, 0.5);
+  const long long before = ZTestThreadAllocations();
+  Host.ProcessNotePerform(on, true);
+  EXPECT_EQ(ZTestThreadAllocations(), before);
+  EXPECT_EQ(passing.GetModule().GetSoundingCount(0, 70), 1);
+  EXPECT_EQ(blocking.GetModule().GetSoundingCount(0, 70), 0);
+  EXPECT_FLOAT_EQ(Host.GetNoteVelocity(70), 0.5f);
+}
+
 TEST_F(ModularSlotTest, PedalAndControllerChangesTriggerOnce) {
   Slot& slot = Host.Put("Mono");
   TestModule& module = Host.Module(0);
