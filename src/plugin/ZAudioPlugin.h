@@ -522,17 +522,19 @@ public:
     (void)channel;
     (void)samples;
   }
-  virtual void ProcessGainReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+  // A module's per-channel gain or level buffers of samples samples over
+  // count channels, reported to the plug-in that hosts it. Audio thread.
+  virtual void ProcessGainReport(ZAudioPlugin& source, float** channels, int samples, int count) {
     (void)source;
     (void)channels;
-    (void)count;
     (void)samples;
+    (void)count;
   }
-  virtual void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+  virtual void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int samples, int count) {
     (void)source;
     (void)channels;
-    (void)count;
     (void)samples;
+    (void)count;
   }
   // The global settings: channel mode with its surround settings, bypass,
   // switches, oversampling and the main controllers.

@@ -115,7 +115,7 @@ void ZAudioPluginWithFX::ProcessUpdate() {
   });
 }
 
-void ZAudioPluginWithFX::ProcessGainReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+void ZAudioPluginWithFX::ProcessGainReport(ZAudioPlugin& source, float** channels, int samples, int count) {
   if (mSubPlugins.GetCount() == 0) return;
   ZSubPlugin* slot = FindSlotOf(source);
   if (!slot) return;
@@ -132,8 +132,8 @@ void ZAudioPluginWithFX::ProcessGainReport(ZAudioPlugin& source, float** channel
   source.UpdateMeterGRParameter(slot->MeterGainReduction, value, samples);
 }
 
-void ZAudioPluginWithFX::ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int count,
-                                                    int samples) {
+void ZAudioPluginWithFX::ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int samples,
+                                                    int count) {
   if (mSubPlugins.GetCount() == 0) return;
   ZSubPlugin* slot = FindSlotOf(source);
   if (!slot) return;

@@ -88,8 +88,8 @@ public:
   // module's level (largest magnitude, 0 without any) to its slot's level
   // meter. Nothing without slots or for a module this host does not list.
   // Audio thread.
-  void ProcessGainReport(ZAudioPlugin& source, float** channels, int count, int samples) override;
-  void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int count, int samples) override;
+  void ProcessGainReport(ZAudioPlugin& source, float** channels, int samples, int count) override;
+  void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int samples, int count) override;
   void DestroyVoices() override;
   // The base parameters; then per slot its own parameters and the module's
   // under the slot's full name.

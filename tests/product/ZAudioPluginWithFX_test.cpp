@@ -131,8 +131,8 @@ TEST_F(SubPluginHostTest, ReportsReachTheReportingModulesSlot) {
   float* gains[2] = {nullptr, gain.data()};
   float* levels[2] = {level.data(), nullptr};
   const long long before = ZTestThreadAllocations();
-  Host.ProcessGainReport(Host.Module(1), gains, 2, 3);
-  Host.ProcessLevelDetectorReport(Host.Module(1), levels, 2, 3);
+  Host.ProcessGainReport(Host.Module(1), gains, 3, 2);
+  Host.ProcessLevelDetectorReport(Host.Module(1), levels, 3, 2);
   EXPECT_EQ(ZTestThreadAllocations(), before);
   EXPECT_NEAR(second.MeterGainReduction.GetEditedValue(), 20 * std::log10(0.5), 1e-6);
   EXPECT_NEAR(second.MeterLevelDetector.GetEditedValue(), 0.4, 1e-6);
@@ -141,8 +141,8 @@ TEST_F(SubPluginHostTest, ReportsReachTheReportingModulesSlot) {
   // Without buffers: a gain of 1 (no reduction) and a level of 0.
   Slot& third = Host.Add("C 1");
   Host.Setup_Locked();
-  Host.ProcessGainReport(Host.Module(2), nullptr, 2, 3);
-  Host.ProcessLevelDetectorReport(Host.Module(2), levels, 0, 3);
+  Host.ProcessGainReport(Host.Module(2), nullptr, 3, 2);
+  Host.ProcessLevelDetectorReport(Host.Module(2), levels, 3, 0);
   EXPECT_EQ(third.MeterGainReduction.GetEditedValue(), 0.0);
   EXPECT_EQ(third.MeterLevelDetector.GetEditedValue(), 0.0);
 }
