@@ -8,6 +8,7 @@
 #include "data/ZXmlStore.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZTestClock.h"
+#include "support/ZUiTick.h"
 #include "support/ZXmlDocumentTest.h"
 #include "ZProductTestModules.h"
 
@@ -308,6 +309,22 @@ TEST_F(ModularSlotTest, BanksLoadTheModuleAndNameTheirMacroControls) {
   EXPECT_EQ(numbers[1], 4);
   slot.BankUpdateLevel = 2147483647;
   EXPECT_EQ(&slot.GetBankUpdatePlugin(), &Host);
+}
+
+TEST_F(ModularSlotTest, EnabledAndBankActOnTheUserInterfaceTickOnly) {
+  Slot& slot = Host.Put("Mono");
+  slot.SetBankCount(2);
+  slot.UpdateBanks(true);
+  const int generation = Host.GetPlanGeneration();
+  // As host automation sets them, on the audio thread: nothing rebuilt or
+  // loaded there.
+  slot.Enabled.SetParameterEdited(0.0);
+  slot.Bank.SetParameterEdited(1.0);
+  EXPECT_EQ(Host.GetPlanGeneration(), generation);
+  EXPECT_EQ(slot.GetCurrentBank(), 0);
+  ZTestDrainUi();
+  EXPECT_EQ(Host.GetPlanGeneration(), generation + 1);
+  EXPECT_EQ(slot.GetCurrentBank(), 1);
 }
 
 }  // namespace ZModularSubPluginTests
