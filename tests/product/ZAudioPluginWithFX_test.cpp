@@ -84,6 +84,23 @@ TEST_F(SubPluginHostTest, SetUpNumbersTheModulesAndListsThem) {
   EXPECT_EQ(list[2], &Host.Module(1));
 }
 
+TEST_F(SubPluginHostTest, BlockLimitAndLatencyReportsReachTheModules) {
+  Host.Add("A 1");
+  Host.Add("B 1");
+  Host.Module(1).SetRequestedMaxBlockSize(200);
+  Host.UpdateMaxBlockSize();
+  EXPECT_EQ(Host.GetMaxBlockSize(), 200);
+  Host.Module(1).SetRequestedMaxBlockSize(0);
+  Host.UpdateMaxBlockSize();
+  EXPECT_EQ(Host.GetMaxBlockSize(), 1);
+
+  Host.SetLatencyCountdown(100);
+  Host.Module(0).SetLatencyCountdown(50);
+  Host.DisableNeedReportLatency();
+  EXPECT_EQ(Host.GetLatencyCountdown(), -1);
+  EXPECT_EQ(Host.Module(0).GetLatencyCountdown(), -1);
+}
+
 // --- Meters ---------------------------------------------------------------------------------
 
 struct MeterCase {
