@@ -129,4 +129,26 @@ public:
     Exponential Right;
     double Split = 0.0;
   };
+
+  // Fills 8192 destination samples by Catmull-Rom interpolation of the
+  // periodic source of length samples, advancing step source samples per
+  // destination sample; reads wrap around the period. The fourth and sixth
+  // arguments are not used. No allocation; any thread.
+  template <class T>
+  static void ResizeBufferPeriodic(const T* source, int length, T* destination, int, double step, char) {
+    if (length < 1) return;
+    for (int i = 0; i < 8192; ++i) {
+      const double p = i * step;
+      const long long k = (long long)p;
+      const double f = p - double(k);
+      const double ym1 = source[(length - 1 + k) % length];
+      const double y0 = source[k % length];
+      const double y1 = source[(k + 1) % length];
+      const double y2 = source[(k + 2) % length];
+      const double c1 = (y1 - ym1) / 2;
+      const double c2 = ym1 - 2.5 * y0 + 2 * y1 - y2 / 2;
+      const double c3 = (y2 - ym1) / 2 + 1.5 * (y0 - y1);
+      destination[i] = T(y0 + f * (c1 + f * (c2 + f * c3)));
+    }
+  }
 };
