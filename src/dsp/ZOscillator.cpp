@@ -1,5 +1,6 @@
 #include "dsp/ZOscillator.h"
 #include "dsp/ZOscillatorLock.h"
+#include "dsp/ZOscillatorPeak.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,7 +138,9 @@ ZOscillator::ZOscillator() : mProcessingWork(new float[3 * ZOscN]) {
   mPeriodBuffer = std::make_unique<ZAudioBuffer>();
   // What an audio-thread render uses comes with the oscillator.
   mProcessingFFT.FFT.SetSize(ZOscN);
+  mProcessingFFT.FFT.SetApplyReciprocal(false);
   mBandLimitedFFT.FFT.SetSize(ZOscN);
+  mBandLimitedFFT.FFT.SetApplyReciprocal(false);
   Smoother.Reserve(ZOscN, 256);
   for (ZEnvelopeComputer* c : {&mCustomShapeComputer, &mTransformComputer, &mAmplitudeTransformComputer})
     c->Reserve(64);
@@ -587,9 +590,7 @@ bool ZOscillator::RenderNormalWith(RenderContext& context, float* out, Parameter
 
   // Everything that can stop the render is behind us: out is written.
   if (Normalize) {
-    float peak = 0;
-    for (int i = 0; i < ZOscN; ++i) peak = std::max(peak, std::fabs(A[i]));
-    const float g = std::max(peak, 0.1f);
+    const float g = std::max(ZOscillatorPeak(A, ZOscN), 0.1f);
     const float scale = 1.0f / g;
     for (int i = 0; i < ZOscN; ++i) out[i] = A[i] * scale;
   } else if (out != A) {
@@ -652,8 +653,10 @@ void ZOscillator::RenderStepSequencer(const ParameterSetNormal& set, float* out,
 // --- Band-limited tables ------------------------------------------------------------
 
 ZOscillator::ZBandLimited::ZBandLimited(int harmonics)
-    : ValueCount(2 * harmonics + 2), Buffer(new float[TableSize + 3]()) {
-  Table = Buffer.get() + 1;
+    : ValueCount(2 * harmonics + 2), Buffer(new float[TableSize + 3 + 8]()) {
+  // Sample 0 on a 32-byte boundary, so the transform runs in place.
+  const uintptr_t first = reinterpret_cast<uintptr_t>(Buffer.get() + 1);
+  Table = reinterpret_cast<float*>((first + 31) & ~uintptr_t(31));
 }
 
 bool ZOscillator::ZBandLimited::Initialize(ZFFTTempType& fft, const float* spectrum, char normalize, char invert) {
@@ -661,19 +664,21 @@ bool ZOscillator::ZBandLimited::Initialize(ZFFTTempType& fft, const float* spect
   ZOscillatorExclusive lock(&Lock, noWait);
   if (!lock.IsHeld()) return false;
   if (Built.load(std::memory_order_acquire)) return true;
-  float* t = Buffer.get() + 1;
+  float* t = const_cast<float*>(Table);
   std::memcpy(t, spectrum, sizeof(float) * size_t(ValueCount));
   std::memset(t + ValueCount, 0, sizeof(float) * size_t(TableSize - ValueCount));
   fft.FFT.Inverse(t);
+  // The transform's 1/8192 (when the record leaves it out), the
+  // normalisation and the inversion in one pass.
+  const float unscaled = fft.FFT.GetApplyReciprocal() ? 1.0f : 1.0f / TableSize;
+  float factor = unscaled;
   if (normalize) {
-    float peak = 0;
-    for (int i = 0; i < TableSize; ++i) peak = std::max(peak, std::fabs(t[i]));
-    if (peak > 1e-10f) {
-      const float scale = 1.0f / peak;
-      for (int i = 0; i < TableSize; ++i) t[i] *= scale;
-    }
+    const float peak = ZOscillatorPeak(t, TableSize) * unscaled;
+    if (peak > 1e-10f) factor = unscaled / peak;
   }
-  if (invert) ZArray_NegI_FloatPtr(t, TableSize);
+  if (invert) factor = -factor;
+  if (factor != 1.0f)
+    for (int i = 0; i < TableSize; ++i) t[i] *= factor;
   t[-1] = t[TableSize - 1];
   t[TableSize] = t[0];
   t[TableSize + 1] = t[1];

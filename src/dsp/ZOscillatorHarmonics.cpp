@@ -9,6 +9,7 @@
 #include "core/ZRand.h"
 #include "dsp/ZOscillator.h"
 #include "dsp/ZOscillatorLock.h"
+#include "dsp/ZOscillatorPeak.h"
 #include "dsp/kernels/ZArrayGain.h"
 
 namespace {
@@ -52,23 +53,27 @@ void ZOscillator::RenderHarmonics(float* table, ParameterSetHarmonics& set, char
 
 void ZOscillator::RenderHarmonicsWith(ZFFTTempType& fft, float* scratch, float* table, ParameterSetHarmonics& set,
                                       char forProcessing) {
+  // The sines and cosines of the phases, then the spectrum, built and
+  // transformed in the scratch (aligned for the transform); the table gets
+  // the result and its gain in one pass.
   float* S = scratch;
-  float* C = scratch + ZHarmN;
+  float* C = scratch + ZHarmCount;
+  float* x = scratch + ZHarmN;
   const int n = std::min(ZHarmCount, std::max(1, int(Count)));
-  std::memset(table, 0, sizeof(float) * ZHarmN);
   for (int i = 0; i < n; ++i) {
     const float a = set.Phases[i] * float(2 * ZHarmPi);
     S[i] = std::sin(a);
     C[i] = std::cos(a);
   }
+  std::memset(x, 0, sizeof(float) * ZHarmN);
   for (int i = 0; i < n; ++i) {
     const float m2 = set.Magnitudes[i] * set.Magnitudes[i];
-    table[2 * (i + 1)] = m2 * S[i];
-    table[2 * (i + 1) + 1] = -m2 * C[i];
+    x[2 * (i + 1)] = m2 * S[i];
+    x[2 * (i + 1) + 1] = -m2 * C[i];
   }
   const bool spectrum = forProcessing && BandLimitedActive;
   if (spectrum) {
-    std::memcpy(Spectrum, table, sizeof(float) * ZHarmN);
+    std::memcpy(Spectrum, x, sizeof(float) * ZHarmN);
     float largest = 0;
     for (int i = 0; i < n; ++i) largest = std::max(largest, set.Magnitudes[i]);
     int limit = 1;
@@ -79,21 +84,18 @@ void ZOscillator::RenderHarmonicsWith(ZFFTTempType& fft, float* scratch, float* 
       }
     HarmonicLimit = limit;
   }
-  fft.FFT.Inverse(table);
-
-  float peak = 0;
-  for (int i = 0; i < ZHarmN; ++i) peak = std::max(peak, std::fabs(table[i]));
+  fft.FFT.Inverse(x);
+  const float unscaled = fft.FFT.GetApplyReciprocal() ? 1.0f : 1.0f / ZHarmN;
+  const float peak = ZOscillatorPeak(x, ZHarmN) * unscaled;
   float gain = 1.0f;
   if (Normalize)
     gain = peak > 1e-10f ? 1.0f / peak : 1.0f;
   else
     gain = peak * 4096.0f <= 1.0f ? 4096.0f : 1.0f / peak;
-  if (gain != 1.0f) {
-    for (int i = 0; i < ZHarmN; ++i) table[i] *= gain;
-    if (spectrum)
-      for (int i = 0; i < ZHarmN; ++i) Spectrum[i] *= gain;
-  }
-  if (Invert) ZArray_NegI_FloatPtr(table, ZHarmN);
+  const float factor = (Invert ? -gain : gain) * unscaled;
+  for (int i = 0; i < ZHarmN; ++i) table[i] = x[i] * factor;
+  if (spectrum && gain != 1.0f)
+    for (int i = 0; i < ZHarmN; ++i) Spectrum[i] *= gain;
 }
 
 void ZOscillator::ConvertBufferToHarmonics(const float* buffer, float (&magnitudes)[HarmonicCount],
