@@ -588,7 +588,13 @@ bool ZOscillator::RenderNormalWith(RenderContext& context, float* out, Parameter
     Smoother.ProcessWrapped(A, A, ZOscN, 1);
   }
 
-  // Everything that can stop the render is behind us: out is written.
+  // The transfer curve's lock is taken and its evaluator built before out
+  // is written, so nothing after this point can stop the render.
+  ZTryLocker amplitudeGuard(
+      context.NoWait && Normal.AmplitudeTransformEnable ? Normal.AmplitudeTransform.Synchronizer : nullptr, 0);
+  if (!amplitudeGuard.IsHeld()) return false;
+  if (Normal.AmplitudeTransformEnable) context.AmplitudeTransform->Initialize(Normal.AmplitudeTransform, 0, 0);
+
   if (Normalize) {
     const float g = std::max(ZOscillatorPeak(A, ZOscN), 0.1f);
     const float scale = 1.0f / g;
@@ -597,13 +603,7 @@ bool ZOscillator::RenderNormalWith(RenderContext& context, float* out, Parameter
     std::memcpy(out, A, sizeof(float) * ZOscN);
   }
 
-  if (Normal.AmplitudeTransformEnable) {
-    ZTryLocker guard(context.NoWait ? Normal.AmplitudeTransform.Synchronizer : nullptr, 0);
-    if (!context.NoWait || guard.IsHeld()) {
-      context.AmplitudeTransform->Initialize(Normal.AmplitudeTransform, 0, 0);
-      context.AmplitudeTransform->GetByIndices<float>(out, out, ZOscN);
-    }
-  }
+  if (Normal.AmplitudeTransformEnable) context.AmplitudeTransform->GetByIndices<float>(out, out, ZOscN);
 
   if (set.PostEnable) {
     const float scale = float(set.PostScale);
