@@ -717,6 +717,6 @@ ZOscillator::ZBandLimited* ZOscillator::GetBandLimited(int index) {
     if (!lock.IsHeld()) return nullptr;
     if (!entry->Initialize(mBandLimitedFFT, Spectrum, Normalize, Invert)) return nullptr;
   }
-  entry->Used = true;
+  entry->Used.store(true, std::memory_order_relaxed);
   return entry;
 }

@@ -200,7 +200,8 @@ public:
     // 2h + 2 spectrum values kept.
     int32 ValueCount;
     std::unique_ptr<float[]> Buffer;
-    bool Used = false;
+    // Set by every reader that is handed the entry.
+    std::atomic<bool> Used{false};
     ZLock Lock;
   };
 

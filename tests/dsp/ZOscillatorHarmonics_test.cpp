@@ -8,6 +8,7 @@
 
 #include "audiofiles/ZAudioBuffer.h"
 #include "core/ZException.h"
+#include "dsp/ZInterpolation.h"
 #include "dsp/ZOscillator.h"
 #include "support/ZStreamTest.h"
 
@@ -232,6 +233,19 @@ TEST(ZOscillatorSample, AnalysisFailures) {
     int size;
   } sizes[] = {{44100, 4096}, {48000, 4096}, {22050, 2048}, {96000, 8192}};
   for (const auto& s : sizes) EXPECT_EQ(ZOscillator::GetAnalysisFFTSize(s.rate), s.size) << s.rate;
+}
+
+TEST(ZOscillatorSample, PeriodicCubicResampling) {
+  float source[5] = {0.5f, 1, 0, -1, 0.25f};
+  float out[N];
+  ZInterpolation::ResizeBufferPeriodic<float>(source, 5, out, 0, 0.0, 0);
+  for (float v : out) ASSERT_EQ(v, 0.5f);
+  // Whole steps read the samples themselves, wrapping around the period.
+  ZInterpolation::ResizeBufferPeriodic<float>(source, 5, out, 0, 1.0, 0);
+  for (int i = 0; i < N; ++i) ASSERT_EQ(out[i], source[i % 5]) << i;
+  // Half way between 1 and 0: the Catmull-Rom midpoint (-a + 9b + 9c - d) / 16 of 0.5, 1, 0, -1.
+  ZInterpolation::ResizeBufferPeriodic<float>(source, 5, out, 0, 0.5, 0);
+  EXPECT_FLOAT_EQ(out[3], (-0.5f + 9 * 1 + 9 * 0 + 1) / 16);
 }
 
 TEST(ZOscillatorSample, CustomSampleLoadsStretchedAndLimited) {

@@ -363,6 +363,32 @@ TEST(ZOscillatorRealTime, RendersAndBuildsWithoutAllocatingOrWaiting) {
   EXPECT_TRUE(Finite(o));
 }
 
+TEST(ZOscillatorRealTime, ConcurrentReadersBuildEachEntryOnce) {
+  ZOscillator o;
+  o.ActivateBandLimited();
+  o.HFO = true;
+  o.ProcessingNormal.Value = 12.5;
+  o.Initialize();
+  std::vector<const float*> seen[2];
+  std::thread readers[2];
+  for (int r = 0; r < 2; ++r)
+    readers[r] = std::thread([&, r] {
+      for (int k = 0; k < ZOscillator::BandLimitedCount; ++k) seen[r].push_back(o.GetBandLimited(k)->Table);
+    });
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  ZOscillator fresh;
+  fresh.ActivateBandLimited();
+  fresh.HFO = true;
+  fresh.ProcessingNormal.Value = 12.5;
+  fresh.Initialize();
+  for (int k = 0; k < ZOscillator::BandLimitedCount; ++k) {
+    const float* a = o.GetBandLimited(k)->Table;
+    const float* b = fresh.GetBandLimited(k)->Table;
+    for (int i = -1; i < N + 2; ++i) ASSERT_EQ(a[i], b[i]) << k << " " << i;
+  }
+}
+
 TEST(ZOscillatorRealTime, BusyLocksKeepTheOldTable) {
   ZOscillator o;
   o.ActivateBandLimited();

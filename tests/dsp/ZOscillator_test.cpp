@@ -64,6 +64,21 @@ TEST(ZOscillatorModel, NewOscillatorHoldsOneSineCycleWithGuards) {
   EXPECT_EQ(t[N + 1], t[N - 1]);
 }
 
+TEST(ZOscillatorModel, SetDefaultRendersTheSameTableWithANewSeed) {
+  ZOscillator o;
+  o.ProcessingNormal.Value = 9;
+  o.Mode = ZOscillatorMode::Harmonics;
+  o.Initialize();
+  const int64 seed = o.Seed;
+  o.SetDefault();
+  std::vector<float> first(Table(o), Table(o) + N);
+  o.SetDefault();
+  EXPECT_EQ(std::vector<float>(Table(o), Table(o) + N), first);
+  EXPECT_EQ(o.Mode, ZOscillatorMode::Normal);
+  EXPECT_EQ(o.ProcessingNormal.Value, 5.0);
+  EXPECT_NE(o.Seed, seed);
+}
+
 TEST(ZOscillatorModel, EssentialShapes) {
   ZOscillator o;
   const auto& e = ZOscillator::Essentials;
