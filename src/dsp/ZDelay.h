@@ -1,43 +1,64 @@
 #pragma once
-// ZDelay: a delay line of whole samples. This is the least the plug-in core
-// needs to align signals by a latency (length, clearing, sample and block
-// processing); fractional delays come with the DSP building blocks.
+// ZDelay: a delay line of whole samples, used wherever signals are aligned
+// by a latency. A length change resamples the stored history to the new
+// length (a short glide instead of a click). ZDelayInterpolated reads a
+// power-of-two ring at fractional positions (cubic or windowed sinc).
 //
-// The line is a ring of GetCount() samples at the start of its storage; the
-// processing road reads and writes it directly through GetBuffer and the
-// write position.
-//
-// SetCountNoInterpolation allocates (main thread, during set-up); Clear and
-// the Process calls never allocate and run on any thread that owns the line.
+// Threads: SetCount, SetCountNoInterpolation and EnsureBeginning may
+// allocate (growing the ring); they run where the owner sets up, or on its
+// processing thread when the owner accepts a growth there. Clear, Process,
+// ProcessSamples and the reads never allocate, wait or throw.
 #include <algorithm>
+#include <cstring>
 
 #include "core/ZList.h"
 #include "core/ZTypes.h"
+#include "dsp/ZInterpolation.h"
 
 template <class T>
 class ZDelay {
 public:
   ZDelay() = default;
+  ZDelay(const ZDelay&) = default;
+  ZDelay& operator=(const ZDelay&) = default;
+  virtual ~ZDelay() = default;
 
-  // Sets the length: false (nothing done) when it is count already; else
-  // the length becomes max(1, count), the storage the next power of two at
-  // or above it (the length itself below 3), the write position 0; true.
-  // The caller clears the line afterwards.
-  bool SetCountNoInterpolation(int count) {
-    if (count == mCount) return false;
+  // The length becomes max(1, count), the history resampled to it; count ≤ 0
+  // means bypass. True when the length changed. Storage only shrinks for
+  // lines above ShrinkAbove samples, so latency changes below never free.
+  bool SetCount(int count) {
+    mRequested = count;
     const int length = count < 1 ? 1 : count;
-    int storage = length;
-    if (length >= 3) {
-      storage = 1;
-      while (storage < length) storage *= 2;
+    if (length == mLength) return false;
+    EnsureBeginning();
+    if (length > mLength) {
+      if (mBuffer.GetCount() < length) mBuffer.AddMultiple(length - mBuffer.GetCount(), T(0));
+      ZInterpolation::ResizeBuffer<T>(mBuffer.GetData(), mLength, length);
+    } else {
+      ZInterpolation::ResizeBuffer<T>(mBuffer.GetData(), mLength, length);
+      if (length > ShrinkAbove) mBuffer.AllocateSpecific(ZPrivate::ListFit(length, 0));
     }
-    mBuffer.SetCountZeroIfChanged(storage);
-    mCount = length;
+    mLength = length;
+    return true;
+  }
+
+  // As SetCount, but the ring is sized to exactly count samples (storage the
+  // next power of two from 3 on), neither moved nor cleared: the caller
+  // clears it. False (nothing done) when count is the length already.
+  bool SetCountNoInterpolation(int count) {
+    if (count == mLength) return false;
+    mRequested = count;
+    mLength = count < 1 ? 1 : count;
+    mBuffer.SetCountZeroIfChanged(mLength);
     mPosition = 0;
     return true;
   }
-  int GetCount() const { return mCount; }
+
+  int GetCount() const { return mLength; }
+  // False while the last requested length was 0 or below (bypass).
+  bool IsActive() const { return mRequested > 0; }
   T* GetBuffer() { return mBuffer.GetData(); }
+  const T* GetBuffer() const { return mBuffer.GetData(); }
   int GetPosition() const { return mPosition; }
   void SetPosition(int position) { mPosition = position; }
 
@@ -47,43 +68,176 @@ public:
     mPosition = 0;
   }
 
-  // Takes one sample in and gives the sample from GetCount() calls before.
+  // Rotates the ring so that the oldest sample is at index 0 (position 0).
+  // May grow the storage by up to the position.
+  void EnsureBeginning() {
+    if (mPosition <= 0) return;
+    const int p = mPosition;
+    if (mBuffer.GetCount() < mLength + p) mBuffer.AddMultiple(mLength + p - mBuffer.GetCount(), T(0));
+    T* ring = mBuffer.GetData();
+    std::memcpy(ring + mLength, ring, size_t(p) * sizeof(T));
+    std::memmove(ring, ring + p, size_t(mLength) * sizeof(T));
+    mPosition = 0;
+  }
+
+  // One sample in, the sample of GetCount() calls before out.
   T Process(T input) {
-    if (mCount == 0) return input;
+    if (mRequested <= 0) return input;
     T& slot = mBuffer[mPosition];
     const T output = slot;
     slot = input;
-    if (++mPosition == mCount) mPosition = 0;
+    if (++mPosition == mLength) mPosition = 0;
     return output;
   }
 
-  // n samples from source into destination, each the input of GetCount()
-  // samples earlier; source and destination may be the same array.
-  void ProcessSamples(const T* source, T* destination, int n) {
-    if (mCount == 0) {
-      if (source != destination)
-        for (int i = 0; i < n; ++i) destination[i] = source[i];
+  // Delays the block in place.
+  void ProcessSamples(T* data, int n) {
+    if (mRequested <= 0 || n <= 0) return;
+    const int chunk = n >= 128 && mLength >= 128 ? 128 : (n >= 16 && mLength >= 16 ? 16 : 1);
+    if (chunk == 1) {
+      for (int i = 0; i < n; ++i) data[i] = Process(data[i]);
       return;
     }
-    T* ring = mBuffer.GetData();
+    T held[128];
     for (int done = 0; done < n;) {
-      const int run = std::min(n - done, mCount - mPosition);
-      T* slot = ring + mPosition;
-      for (int i = 0; i < run; ++i) {
-        const T output = slot[i];
-        slot[i] = source[done + i];
-        destination[done + i] = output;
-      }
-      done += run;
-      mPosition += run;
-      if (mPosition == mCount) mPosition = 0;
+      const int k = std::min(chunk, n - done);
+      ReadRing(held, k);
+      WriteRing(data + done, k);
+      std::memcpy(data + done, held, size_t(k) * sizeof(T));
+      done += k;
     }
   }
-  // In place.
-  void ProcessSamples(T* samples, int n) { ProcessSamples(samples, samples, n); }
+
+  // Delays source into destination; the same array is the in-place form.
+  void ProcessSamples(const T* source, T* destination, int n) {
+    if (source == destination) {
+      ProcessSamples(destination, n);
+      return;
+    }
+    if (n <= 0) return;
+    if (mRequested <= 0) {
+      std::memmove(destination, source, size_t(n) * sizeof(T));
+      return;
+    }
+    if (mLength < n && mLength < 16) {
+      for (int i = 0; i < n; ++i) destination[i] = Process(source[i]);
+      return;
+    }
+    // Chunks of at most L samples: no output comes from its own chunk's input.
+    for (int done = 0; done < n;) {
+      const int k = std::min(mLength, n - done);
+      ReadRing(destination + done, k);
+      WriteRing(source + done, k);
+      done += k;
+    }
+  }
+
+  // Storage is trimmed on shrinking only above this many samples.
+  static constexpr int ShrinkAbove = 1249999;
+
+protected:
+  // k ≤ L samples from the ring at the position (wrapping) into out.
+  void ReadRing(T* out, int k) const {
+    const T* ring = mBuffer.GetData();
+    const int first = std::min(k, mLength - mPosition);
+    std::memcpy(out, ring + mPosition, size_t(first) * sizeof(T));
+    if (first < k) std::memcpy(out + first, ring, size_t(k - first) * sizeof(T));
+  }
+  // k ≤ L samples into the ring at the position (wrapping); advances it.
+  void WriteRing(const T* in, int k) {
+    T* ring = mBuffer.GetData();
+    const int first = std::min(k, mLength - mPosition);
+    std::memcpy(ring + mPosition, in, size_t(first) * sizeof(T));
+    if (first < k) std::memcpy(ring, in + first, size_t(k - first) * sizeof(T));
+    mPosition += k;
+    if (mPosition >= mLength) mPosition -= mLength;
+  }
+
+  ZStaticList<T, 0> mBuffer;
+  int32 mLength = 0;
+  int32 mRequested = 0;
+  int32 mPosition = 0;
+};
+
+// A power-of-two ring with fractional reads. The owner sets it up in this
+// order: SetMargin, SetCountNoInterpolation (a power of two larger than the
+// margin), Clear, SetReadout; per sample it reads at t = -delay and then
+// Write()s the new sample.
+template <class T>
+class ZDelayInterpolated : public ZDelay<T> {
+public:
+  // Taps needed around the read point.
+  static constexpr int CubicMargin = 5;
+  static constexpr int SincMargin = 39;
+  // Taps on each side of the sinc read point (37 in all).
+  static constexpr int SincHalfTaps = 18;
+
+  void SetMargin(int margin) { mMargin = margin; }
+  int GetMargin() const { return mMargin; }
+  int GetRange() const { return mRange; }
+  bool IsSinc() const { return mSinc; }
+
+  // Reading set-up for the current ring size.
+  void SetReadout(bool sinc) {
+    const int L = this->mLength;
+    mRange = L - mMargin;
+    mSinc = sinc;
+    mSize = double(L);
+    mReadOffset = double(mMargin / 2 + L - mMargin);
+  }
+
+  // Writes the newest sample and advances the position.
+  void Write(T value) {
+    this->mBuffer[this->mPosition] = value;
+    this->mPosition = (this->mPosition + 1) & (this->mLength - 1);
+  }
+
+  // Catmull-Rom read at t (≤ 0: that many samples back, plus the margin).
+  T Get(double t) const {
+    const double a = t + mReadOffset;
+    const int whole = int(a);
+    const int mask = this->mLength - 1;
+    const int i = whole + this->mPosition + this->mLength;
+    const T x = T(a - double(whole));
+    const T* ring = this->mBuffer.GetData();
+    const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
+    const T c1 = T(0.5) * (y1 - ym);
+    const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
+    const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
+    return ((c3 * x + c2) * x + c1) * x + y0;
+  }
+
+  // Windowed-sinc read at t.
+  T GetSinc(double t) const {
+    const double a = t + mReadOffset;
+    const int whole = int(a);
+    return GetSincValue(whole + this->mPosition, a - double(whole));
+  }
+
+  // 37 taps around ring index i (masked) at fraction x in [0, 1).
+  T GetSincValue(int index, double x) const {
+    const int mask = this->mLength - 1;
+    const int centre = index & mask;
+    const T* ring = this->mBuffer.GetData();
+    T gathered[2 * SincHalfTaps + 1];
+    const T* taps;
+    if (this->mLength > 2 * SincHalfTaps && centre >= SincHalfTaps && centre + SincHalfTaps < this->mLength) {
+      taps = ring + centre - SincHalfTaps;
+    } else {
+      for (int j = -SincHalfTaps; j <= SincHalfTaps; ++j) gathered[j + SincHalfTaps] = ring[(index + j) & mask];
+      taps = gathered;
+    }
+    const T* c = taps + SincHalfTaps;
+    double sum = 0.0;
+    for (int j = 0; j <= SincHalfTaps; ++j) sum += double(c[-j]) * ZInterpolation::Sinc(double(j) + x);
+    for (int j = 1; j <= SincHalfTaps; ++j) sum += double(c[j]) * ZInterpolation::Sinc(double(j) - x);
+    return T(sum);
+  }
 
 private:
-  ZStaticList<T, 0> mBuffer;
-  int32 mCount = 0;
-  int32 mPosition = 0;
+  int32 mRange = 0;
+  int32 mMargin = CubicMargin;
+  bool mSinc = false;
+  double mSize = 0.0;
+  double mReadOffset = 0.0;
 };

@@ -48,22 +48,17 @@ double Repetitions(const ZEnvelopeItem& point) {
 }
 
 ZInterpolation::FourthOrder FourthOrderRecord(double x0, double y0, double x1, double y1, double c) {
-  const double g = y1 - y0;
-  const double f = 1.0 / std::max(x1 - x0, 1e-5);
-  const double f2 = f * f;
+  // The curve over the unit square, then moved onto the segment.
   ZInterpolation::FourthOrder r;
-  r.Offset = -x0;
-  r.C4 = c * g * f2 * f2;
+  r.C4 = c;
   if (c > 0) {
-    r.C3 = 0;
-    r.C2 = 0;
-    r.C1 = (1 - c) * g * f;
+    r.C1 = 1 - c;
   } else {
-    r.C3 = -4 * c * g * f2 * f;
-    r.C2 = 6 * c * g * f2;
-    r.C1 = (1 - 3 * c) * g * f;
+    r.C3 = -4 * c;
+    r.C2 = 6 * c;
+    r.C1 = 1 - 3 * c;
   }
-  r.C0 = y0;
+  r.MoveToRect({x0, y0}, {x1, y1});
   return r;
 }
 
@@ -93,39 +88,15 @@ double ExponentialValue(const ZInterpolation::Exponential& r, double x) {
 // Quadratic Bezier from (x0, y0) over the control point (xC, yC) to (x1, y1).
 ZInterpolation::BezierQuadratic BezierRecord(double x0, double y0, double xC, double yC, double x1, double y1) {
   ZInterpolation::BezierQuadratic r;
-  const double a = y0 - 2 * yC + y1;
-  const double b = 2 * (yC - y0);
-  const double ax = x0 - 2 * xC + x1;
-  if (std::fabs(ax) < SmoothEpsilon) {
-    // x runs linearly with the curve parameter: a quadratic in x.
-    const double k = 1.0 / (x1 - x0);
-    r.Linear = 1;
-    r.C2 = a * k * k;
-    r.C1 = b * k - 2 * a * k * k * x0;
-    r.C0 = y0 + a * k * k * x0 * x0 - b * k * x0;
-  } else {
-    r.C2 = a;
-    r.C1 = b;
-    r.C0 = y0;
-    r.TOffset = -(xC - x0) / ax;
-    r.RootConstant = xC * xC - x1 * x0;
-    r.RootSlope = ax;
-    r.TScale = 1.0 / ax;
-  }
+  r.Initialize({x0, y0}, {xC, yC}, {x1, y1});
   return r;
 }
 
 // Cubic Hermite from (xa, ya) with slope sa to (xb, yb) with slope sb,
 // expanded in powers of x.
 ZInterpolation::Cubic CubicRecord(double xa, double ya, double sa, double xb, double yb, double sb) {
-  const double d = xb - xa;
-  const double b = (3 * (yb - ya) - (2 * sa + sb) * d) / (d * d);
-  const double a = (yb - ya - (b * d * d + sa * d)) / (d * d * d);
   ZInterpolation::Cubic r;
-  r.C3 = a;
-  r.C2 = b - 3 * a * xa;
-  r.C1 = 3 * a * xa * xa - 2 * b * xa + sa;
-  r.C0 = b * xa * xa + ya - (a * xa * xa + sa) * xa;
+  r.InitializeByDerivatives({xa, ya}, sa, {xb, yb}, sb);
   return r;
 }
 

@@ -2,10 +2,60 @@
 // Coefficient records of the interpolation curves. The envelope segment items
 // fill them; the curve kernels (dsp/kernels/ZInterpolation*.h) only read them.
 // Plain data: any thread may read a record while nobody writes it.
+//
+// Also the windowed-sinc kernel table of the fractional delay and the
+// resampler, and the in-place linear resampling of a delay's history.
 #include "core/ZTypes.h"
+#include "graphics/ZVector2D.h"
 
 class ZInterpolation {
 public:
+  using Point = ZVector2DT<double>;
+
+  // The interpolation kernel K(u) = fc sinc(fc u) w(u) at u = i / SincSteps
+  // (fc = SincCutoff of the Nyquist frequency, w a Kaiser bell reaching 0
+  // before u = 19.25); tools/gen_sinc_table.py writes it.
+  static constexpr int SincCount = 2464;
+  static constexpr int SincSteps = 128;
+  static constexpr double SincCutoff = 0.8314723729548406;
+  static const double SincCoefficients[SincCount];
+
+  // K(u) for 0 <= u < 19, linear between the table's entries.
+  static double Sinc(double u) {
+    const double p = u * SincSteps;
+    const int k = int(p);
+    return SincCoefficients[k] + (SincCoefficients[k + 1] - SincCoefficients[k]) * (p - double(k));
+  }
+
+  // Resamples data[0 .. oldCount) in place to newCount samples by linear
+  // interpolation; the first and last sample stay. The storage must hold
+  // max(oldCount, newCount) samples. Never allocates.
+  template <class T>
+  static void ResizeBuffer(T* data, int oldCount, int newCount) {
+    if (newCount < 2 || oldCount == newCount || oldCount <= 0) return;
+    if (oldCount == 1) {
+      for (int i = 1; i < newCount; ++i) data[i] = data[0];
+      return;
+    }
+    const double step = double(oldCount - 1) / double(newCount - 1);
+    auto at = [&](int i) {
+      const double p = double(i) * step;
+      const int j = int(p);
+      const double a = double(data[j]);
+      const double b = j + 1 < oldCount ? double(data[j + 1]) : a;
+      return T(a + (b - a) * (p - double(j)));
+    };
+    if (newCount < oldCount) {
+      // Ascending: every source index j >= i is still unread.
+      for (int i = 1; i <= newCount - 2; ++i) data[i] = at(i);
+      data[newCount - 1] = data[oldCount - 1];
+    } else {
+      // Descending: every source index j + 1 <= i stays untouched until used.
+      data[newCount - 1] = data[oldCount - 1];
+      for (int i = newCount - 2; i >= 1; --i) data[i] = at(i);
+    }
+  }
+
   // v(x) = (C2*x + C1)*x + C0
   struct Quadratic {
     double C2 = 0.0;
@@ -23,6 +73,10 @@ public:
     double RootConstant = 0.0;
     double RootSlope = 0.0;
     double TScale = 0.0;
+
+    // The quadratic Bezier from p0 over the control point p1 to p2, as a
+    // function of x.
+    void Initialize(Point p0, Point p1, Point p2);
   };
 
   // v(x) = ((C3*x + C2)*x + C1)*x + C0
@@ -31,6 +85,9 @@ public:
     double C2 = 0.0;
     double C1 = 0.0;
     double C0 = 0.0;
+
+    // The cubic through p0 with slope s0 and p1 with slope s1 (p0.x != p1.x).
+    void InitializeByDerivatives(Point p0, double s0, Point p1, double s1);
   };
 
   // u = x + Offset; v = C4*u^4 + C3*u^3 + C2*u^2 + C1*u + C0
@@ -41,6 +98,10 @@ public:
     double C2 = 0.0;
     double C1 = 0.0;
     double C0 = 0.0;
+
+    // Maps a curve over the unit square onto the rectangle from p0 to p1
+    // (widths below 1e-5 count as 1e-5).
+    void MoveToRect(Point p0, Point p1);
   };
 
   // Positions below Split use Left, all others (Split itself too) Right.
@@ -68,4 +129,26 @@ public:
     Exponential Right;
     double Split = 0.0;
   };
+
+  // Fills 8192 destination samples by Catmull-Rom interpolation of the
+  // periodic source of length samples, advancing step source samples per
+  // destination sample; reads wrap around the period. The fourth and sixth
+  // arguments are not used. No allocation; any thread.
+  template <class T>
+  static void ResizeBufferPeriodic(const T* source, int length, T* destination, int, double step, char) {
+    if (length < 1) return;
+    for (int i = 0; i < 8192; ++i) {
+      const double p = i * step;
+      const long long k = (long long)p;
+      const double f = p - double(k);
+      const double ym1 = source[(length - 1 + k) % length];
+      const double y0 = source[k % length];
+      const double y1 = source[(k + 1) % length];
+      const double y2 = source[(k + 2) % length];
+      const double c1 = (y1 - ym1) / 2;
+      const double c2 = ym1 - 2.5 * y0 + 2 * y1 - y2 / 2;
+      const double c3 = (y2 - ym1) / 2 + 1.5 * (y0 - y1);
+      destination[i] = T(y0 + f * (c1 + f * (c2 + f * c3)));
+    }
+  }
 };

@@ -322,7 +322,13 @@ TEST(ZADSRStore, DefaultsWriteNothing) {
   ZXmlItem item(ZStringT<60>("ADSR"));
   SaveADSR(a, item);
   EXPECT_EQ(item.GetAttributes().GetCount(), 0);
-  EXPECT_EQ(item.GetChildren().GetCount(), 0);
+  // Only the tremolo shape's mark of its default steps.
+  ASSERT_EQ(item.GetChildren().GetCount(), 1);
+  ZXmlItem* shape = item.GetExistingSubItem(ZStringT<60>("TremoloShape"));
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->GetAttributes().GetCount(), 1);
+  EXPECT_TRUE(shape->HasAttribute("STEPPRESET"));
+  EXPECT_EQ(shape->GetChildren().GetCount(), 0);
   a.ImmediateRelease = 0;
   SaveADSR(a, item);
   ASSERT_TRUE(item.HasAttribute("ImmediateRelease"));

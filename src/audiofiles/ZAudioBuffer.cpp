@@ -1,0 +1,348 @@
+#include "audiofiles/ZAudioBuffer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "FLAC/stream_decoder.h"
+#include "FLAC/stream_encoder.h"
+#include "core/ZException.h"
+#include "data/ZStream.h"
+
+namespace {
+[[noreturn]] void ZAudioThrow(const char* message) { throw ZException(ZStringT<60>(), ZStringT<60>(message)); }
+
+// message immediately followed by libFLAC's name of a status.
+[[noreturn]] void ZAudioThrow(const char* message, const char* status) {
+  ZStringT<60> text(message);
+  text << ZStringT<60>(status);
+  throw ZException(ZStringT<60>(), text);
+}
+
+// Truncation toward zero that stays defined for values beyond 32 bits and
+// NaN (which the encoder then refuses or wraps as the format says).
+int32 ZAudioTruncate(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return 2147483647;
+  if (v <= -2147483648.0) return int32(-2147483647 - 1);
+  return int32(v);
+}
+
+// What the decoder callbacks share.
+struct ZFLACState {
+  ZStream* Source = nullptr;
+  std::vector<std::vector<int32>> Channels;
+  int32 SampleRate = 0;
+  int32 ChannelCount = 0;
+  int32 BitsPerSample = 0;
+  int32 Scale = 1;
+  int32 SampleLimit = 0;
+  bool StoppedAtLimit = false;
+};
+
+// libFLAC is C: no exception may cross it, so the stream's are turned into
+// the callbacks' error codes.
+FLAC__StreamDecoderReadStatus ZFLAC_read(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
+                                         void* data) {
+  ZFLACState& s = *static_cast<ZFLACState*>(data);
+  if (*bytes == 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+  try {
+    const int64 n = s.Source->Read(buffer, int64(*bytes));
+    *bytes = size_t(n > 0 ? n : 0);
+  } catch (const ZException&) {
+    *bytes = 0;
+    return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+  }
+  return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+FLAC__StreamDecoderSeekStatus ZFLAC_seek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data) {
+  try {
+    static_cast<ZFLACState*>(data)->Source->Seek(int64(offset), ZStream::Begin);
+  } catch (const ZException&) {
+    return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+  }
+  return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamDecoderTellStatus ZFLAC_tell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+  try {
+    *offset = FLAC__uint64(static_cast<ZFLACState*>(data)->Source->GetPosition());
+  } catch (const ZException&) {
+    return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+  }
+  return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus ZFLAC_length(const FLAC__StreamDecoder*, FLAC__uint64* length, void* data) {
+  try {
+    *length = FLAC__uint64(static_cast<ZFLACState*>(data)->Source->GetSize());
+  } catch (const ZException&) {
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_ERROR;
+  }
+  return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool ZFLAC_eof(const FLAC__StreamDecoder*, void* data) {
+  try {
+    return static_cast<ZFLACState*>(data)->Source->Eof();
+  } catch (const ZException&) {
+    return true;
+  }
+}
+
+FLAC__StreamDecoderWriteStatus ZFLAC_writeoutput(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                 const FLAC__int32* const buffer[], void* data) {
+  ZFLACState& s = *static_cast<ZFLACState*>(data);
+  const int channels = int(frame->header.channels);
+  // A frame that disagrees with the stream information is damage.
+  if (channels != int(s.Channels.size()) || channels < 1) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  const int n = int(frame->header.blocksize);
+  try {
+    for (int c = 0; c < channels; ++c) {
+      std::vector<int32>& out = s.Channels[size_t(c)];
+      const size_t at = out.size();
+      out.resize(at + size_t(n));
+      for (int i = 0; i < n; ++i) out[at + size_t(i)] = int32(uint32(int64(buffer[c][i]) * s.Scale));
+    }
+  } catch (const std::bad_alloc&) {
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  if (int64(s.Channels[0].size()) >= int64(s.SampleLimit)) {
+    s.StoppedAtLimit = true;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
+  return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+void ZFLAC_meta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data) {
+  if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+  ZFLACState& s = *static_cast<ZFLACState*>(data);
+  const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+  if (info.sample_rate) s.SampleRate = int32(info.sample_rate);
+  if (info.channels) s.ChannelCount = int32(info.channels);
+  if (info.bits_per_sample) s.BitsPerSample = int32(info.bits_per_sample);
+  s.Channels.resize(size_t(s.ChannelCount));
+  for (auto& c : s.Channels) c.clear();
+  switch (s.BitsPerSample) {
+    case 8: s.Scale = 16777216; break;
+    case 16: s.Scale = 65536; break;
+    case 24: s.Scale = 256; break;
+    default: s.Scale = 1;
+  }
+}
+
+void ZFLAC_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+FLAC__StreamEncoderWriteStatus ZFLAC_write(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                           uint32_t, uint32_t, void* data) {
+  if (bytes == 0) return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  try {
+    static_cast<ZStream*>(data)->Write(buffer, int64(bytes));
+  } catch (const ZException&) {
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+  }
+  return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+FLAC__StreamEncoderSeekStatus ZFLAC_writeseek(const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
+  try {
+    static_cast<ZStream*>(data)->Seek(int64(offset), ZStream::Begin);
+  } catch (const ZException&) {
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_UNSUPPORTED;
+  }
+  return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+}
+
+FLAC__StreamEncoderTellStatus ZFLAC_writetell(const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
+  try {
+    *offset = FLAC__uint64(static_cast<ZStream*>(data)->GetPosition());
+  } catch (const ZException&) {
+    return FLAC__STREAM_ENCODER_TELL_STATUS_UNSUPPORTED;
+  }
+  return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+void ZFLAC_writemetadata(const FLAC__StreamEncoder*, const FLAC__StreamMetadata*, void*) {}
+
+// Deletes the coder on every way out.
+struct ZFLACDecoderOwner {
+  FLAC__StreamDecoder* Decoder;
+  ~ZFLACDecoderOwner() { FLAC__stream_decoder_delete(Decoder); }
+};
+struct ZFLACEncoderOwner {
+  FLAC__StreamEncoder* Encoder;
+  ~ZFLACEncoderOwner() {
+    if (Encoder) FLAC__stream_encoder_delete(Encoder);
+  }
+};
+}  // namespace
+
+// --- Buffer -----------------------------------------------------------------------
+
+ZAudioBuffer::~ZAudioBuffer() { Clear(); }
+
+void ZAudioBuffer::Clear() {
+  if (!mAttached)
+    for (int i = 0; i < mBlocks.GetCount(); ++i) std::free(mBlocks[i]);
+  mBlocks.Clear(0, 0);
+  mSamples.Clear(0, 0);
+  mLength = 0;
+  mAttached = false;
+}
+
+void ZAudioBuffer::Allocate(int channels, int length) {
+  if (channels == mChannelCount && length == mLength && !mAttached && mBlocks.GetCount() == channels) return;
+  Clear();
+  if (channels < 0 || length < 0) ZAudioThrow("Out of memory.");
+  mLength = length;
+  mChannelCount = channels;
+  mBlocks.AddMultiple(channels, nullptr);
+  mSamples.AddMultiple(channels, nullptr);
+  for (int i = 0; i < channels; ++i) AllocateChannel(i, length);
+}
+
+void ZAudioBuffer::AllocateChannel(int index, int length) {
+  float* block = static_cast<float*>(std::malloc((size_t(length) + 4) * sizeof(float)));
+  if (!block) ZAudioThrow("Out of memory.");
+  block[0] = 0;
+  block[size_t(length) + 1] = block[size_t(length) + 2] = block[size_t(length) + 3] = 0;
+  mBlocks[index] = block;
+  mSamples[index] = block + 1;
+}
+
+void ZAudioBuffer::Create(int channels, double rate, int length, char zero) {
+  if (channels != mChannelCount || length != mLength || std::fabs(rate - mSampleRate) >= 1e-10 || mAttached ||
+      mBlocks.GetCount() != channels) {
+    Clear();
+    mSampleRate = rate;
+    Allocate(channels, length);
+  }
+  if (zero)
+    for (int c = 0; c < mChannelCount; ++c) std::memset(mSamples[c], 0, sizeof(float) * size_t(mLength));
+}
+
+void ZAudioBuffer::Attach(float** arrays, int count, int length, int offset) {
+  Clear();
+  mLength = length;
+  mAttached = true;
+  mChannelCount = count;
+  for (int i = 0; i < count; ++i) {
+    mBlocks.Add(arrays[i]);
+    mSamples.Add(arrays[i] + offset);
+  }
+}
+
+void ZAudioBuffer::Attach(ZAudioBuffer& other, int maxLength, int offset) {
+  Clear();
+  mChannelCount = other.mChannelCount;
+  mSampleRate = other.mSampleRate;
+  mLength = other.mLength < maxLength ? other.mLength : maxLength;
+  FileName = other.FileName;
+  mAttached = true;
+  for (int i = 0; i < other.mSamples.GetCount(); ++i) {
+    mBlocks.Add(other.mBlocks[i] + offset);
+    mSamples.Add(other.mSamples[i] + offset);
+  }
+}
+
+void ZAudioBuffer::Detach() {
+  mBlocks.Clear(0, 0);
+  mSamples.Clear(0, 0);
+  mLength = 0;
+  mAttached = false;
+}
+
+void ZAudioBuffer::TakeOver(ZAudioBuffer& temporary) {
+  Clear();
+  mChannelCount = temporary.mChannelCount;
+  mSampleRate = temporary.mSampleRate;
+  mLength = temporary.mLength;
+  for (int i = 0; i < temporary.mBlocks.GetCount(); ++i) {
+    mBlocks.Add(temporary.mBlocks[i]);
+    mSamples.Add(temporary.mSamples[i]);
+  }
+  temporary.Detach();
+}
+
+// --- FLAC -------------------------------------------------------------------------
+
+void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
+  mFLACStoppedAtLimit = false;
+  ZFLACDecoderOwner owner{FLAC__stream_decoder_new()};
+  if (!owner.Decoder) ZAudioThrow("Error allocating FLAC decoder.");
+  FLAC__stream_decoder_set_md5_checking(owner.Decoder, true);
+  ZFLACState state;
+  state.Source = &stream;
+  state.SampleLimit = sampleLimit;
+  if (FLAC__stream_decoder_init_stream(owner.Decoder, ZFLAC_read, ZFLAC_seek, ZFLAC_tell, ZFLAC_length, ZFLAC_eof,
+                                       ZFLAC_writeoutput, ZFLAC_meta, ZFLAC_error,
+                                       &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    ZAudioThrow("Error initializing FLAC decoder.");
+  const bool ok = FLAC__stream_decoder_process_until_end_of_stream(owner.Decoder);
+  FLAC__stream_decoder_finish(owner.Decoder);
+  mFLACStoppedAtLimit = state.StoppedAtLimit;
+  if (!ok || state.StoppedAtLimit || state.BitsPerSample < 8 || state.BitsPerSample > 64 ||
+      state.SampleRate < 11000 || state.SampleRate > 9999999 || state.ChannelCount < 1 || state.ChannelCount > 8 ||
+      int(state.Channels.size()) != state.ChannelCount)
+    ZAudioThrow("Could not load FLAC file.");
+  // Channels of a damaged stream may have collected different lengths.
+  size_t length = state.Channels[0].size();
+  for (const auto& c : state.Channels) length = c.size() < length ? c.size() : length;
+  const double rate = double(state.SampleRate);
+  if (state.ChannelCount != mChannelCount || int(length) != mLength || std::fabs(rate - mSampleRate) >= 1e-10 ||
+      mAttached || mBlocks.GetCount() != state.ChannelCount) {
+    Clear();
+    mSampleRate = rate;
+    Allocate(state.ChannelCount, int(length));
+  }
+  mBits = state.BitsPerSample;
+  for (int c = 0; c < state.ChannelCount; ++c) {
+    const int32* in = state.Channels[size_t(c)].data();
+    float* out = mSamples[c];
+    for (size_t i = 0; i < length; ++i) out[i] = float(double(in[i]) * (1.0 / 2147483647.0));
+  }
+}
+
+void ZAudioBuffer::SaveFLAC(ZStream& stream) {
+  ZFLACEncoderOwner owner{FLAC__stream_encoder_new()};
+  if (!owner.Encoder) ZAudioThrow("Error allocating FLAC encoder.");
+  const bool wide = mBits >= 24;
+  const int channels = mChannelCount;
+  if (!FLAC__stream_encoder_set_verify(owner.Encoder, true) ||
+      !FLAC__stream_encoder_set_compression_level(owner.Encoder, 8) ||
+      !FLAC__stream_encoder_set_channels(owner.Encoder, uint32_t(channels)) ||
+      !FLAC__stream_encoder_set_bits_per_sample(owner.Encoder, wide ? 24 : 16) ||
+      !FLAC__stream_encoder_set_sample_rate(owner.Encoder, uint32_t(std::lround(mSampleRate))) ||
+      !FLAC__stream_encoder_set_total_samples_estimate(owner.Encoder, FLAC__uint64(mLength)))
+    ZAudioThrow("Error initializing FLAC encoder.");
+  const FLAC__StreamEncoderInitStatus status = FLAC__stream_encoder_init_stream(
+      owner.Encoder, ZFLAC_write, ZFLAC_writeseek, ZFLAC_writetell, ZFLAC_writemetadata, &stream);
+  if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK)
+    ZAudioThrow("Error initializing FLAC encoder.", FLAC__StreamEncoderInitStatusString[status]);
+  const int block = channels > 0 ? 4096 / channels : 0;
+  std::vector<FLAC__int32> interleaved(size_t(block > 0 ? block * channels : 0));
+  for (int start = 0; block > 0 && start < mLength; start += block) {
+    const int n = mLength - start < block ? mLength - start : block;
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < channels; ++c) {
+        const float x = mSamples[c][start + i];
+        FLAC__int32 v;
+        if (wide)
+          v = ZAudioTruncate(double(x) * 8388605.0);
+        else
+          v = FLAC__int32(int16(uint16(uint32(ZAudioTruncate(double(x * 32765.0f))))));
+        interleaved[size_t(i * channels + c)] = v;
+      }
+    }
+    if (!FLAC__stream_encoder_process_interleaved(owner.Encoder, interleaved.data(), uint32_t(n))) {
+      const FLAC__StreamEncoderState e = FLAC__stream_encoder_get_state(owner.Encoder);
+      ZAudioThrow("Error encoding FLAC stream.", FLAC__StreamEncoderStateString[e]);
+    }
+  }
+  if (!FLAC__stream_encoder_finish(owner.Encoder)) {
+    const FLAC__StreamEncoderState e = FLAC__stream_encoder_get_state(owner.Encoder);
+    ZAudioThrow("Error finishing FLAC stream.", FLAC__StreamEncoderStateString[e]);
+  }
+}

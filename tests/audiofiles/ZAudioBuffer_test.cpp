@@ -1,0 +1,184 @@
+// The audio buffer, its FLAC coding and its resampling.
+#include <gtest/gtest.h>
+#include <FLAC/stream_encoder.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "audiofiles/ZAudioBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "dsp/ZInterpolation.h"
+#include "support/ZStreamTest.h"
+
+namespace ZAudioBufferTests {
+namespace {
+
+TEST(ZAudioBuffer, OwnedChannelsAndTheirGuards) {
+  ZAudioBuffer b;
+  EXPECT_EQ(b.GetSampleRate(), 48000.0);
+  EXPECT_EQ(b.GetBits(), 32);
+  b.Allocate(2, 100);
+  for (int c = 0; c < 2; ++c)
+    for (int i : {-1, 100, 101, 102}) EXPECT_EQ(b.GetChannel(c)[i], 0.0f) << c << " " << i;
+  b.GetChannel(1)[5] = 0.5f;
+  b.Allocate(2, 100);
+  EXPECT_EQ(b.GetChannel(1)[5], 0.5f);
+
+  b.Create(2, 48000 + 1e-11, 100, 0);
+  EXPECT_EQ(b.GetChannel(1)[5], 0.5f);
+  b.Create(2, 44100, 100, 1);
+  EXPECT_EQ(b.GetSampleRate(), 44100.0);
+  EXPECT_EQ(b.GetChannel(1)[5], 0.0f);
+
+  b.Clear();
+  EXPECT_EQ(b.GetLength(), 0);
+  EXPECT_EQ(b.GetChannelCount(), 2);
+}
+
+TEST(ZAudioBuffer, AttachedChannelsAreNeverFreed) {
+  std::vector<float> left(120, 1.0f), right(120, 2.0f);
+  float* arrays[2] = {left.data(), right.data()};
+  {
+    ZAudioBuffer b;
+    b.Attach(arrays, 2, 100, 10);
+    EXPECT_TRUE(b.IsAttached());
+    EXPECT_EQ(b.GetChannel(1), right.data() + 10);
+    b.Detach();
+    EXPECT_EQ(b.GetLength(), 0);
+    b.Attach(arrays, 2, 100, 0);
+  }
+  ZAudioBuffer owner;
+  owner.Create(1, 48000, 100, 1);
+  owner.GetChannel(0)[10] = 3.0f;
+  ZAudioBuffer view;
+  view.Attach(owner, 50, 10);
+  EXPECT_EQ(view.GetLength(), 50);
+  EXPECT_EQ(view.GetChannel(0)[0], 3.0f);
+  view.Clear();
+  EXPECT_EQ(owner.GetChannel(0)[10], 3.0f);
+}
+
+void MakeBuffer(ZAudioBuffer& b, int channels, int length, int bits, const std::function<float(int, int)>& sample) {
+  b.Create(channels, 48000, length, 0);
+  b.SetBits(bits);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < length; ++i) b.GetChannel(c)[i] = sample(c, i);
+}
+
+TEST(ZAudioBuffer, FLACRoundTrips) {
+  const struct {
+    int channels, bits, length;
+    double tolerance;
+  } cases[] = {{1, 16, 8192, 4.0 / 32768}, {1, 32, 8192, 5.0 / 8388608}, {3, 24, 5000, 5.0 / 8388608},
+               {2, 16, 1, 4.0 / 32768}};
+  // Written with the scales 32765 and 8388605, read back over 2^15 and 2^23:
+  // a step of the format plus the scale difference at most.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    ZAudioBuffer b;
+    MakeBuffer(b, c.channels, c.length, c.bits,
+                                [](int ch, int i) { return float(0.9 * std::sin(0.01 * i * (ch + 1))); });
+    ZMemoryStream flac;
+    b.SaveFLAC(flac);
+    flac.Seek(0, ZStream::Begin);
+    ZAudioBuffer back;
+    back.LoadFLAC(flac, 2147483647);
+    ASSERT_EQ(back.GetChannelCount(), c.channels);
+    ASSERT_EQ(back.GetLength(), c.length);
+    EXPECT_EQ(back.GetBits(), c.bits >= 24 ? 24 : 16);
+    for (int ch = 0; ch < c.channels; ++ch)
+      for (int i = 0; i < c.length; ++i) ASSERT_NEAR(back.GetChannel(ch)[i], b.GetChannel(ch)[i], c.tolerance);
+  }
+
+  // Full scale is written as 32765 and 8388605, not the largest integers.
+  for (int bits : {16, 24}) {
+    ZAudioBuffer one;
+    MakeBuffer(one, 1, 16, bits, [](int, int) { return 1.0f; });
+    ZMemoryStream flac;
+    one.SaveFLAC(flac);
+    flac.Seek(0, ZStream::Begin);
+    ZAudioBuffer back;
+    back.LoadFLAC(flac, 2147483647);
+    const double expected = bits == 16 ? 32765.0 * 65536 / 2147483647 : 8388605.0 * 256 / 2147483647;
+    EXPECT_FLOAT_EQ(back.GetChannel(0)[0], float(expected)) << bits;
+  }
+}
+
+// A FLAC stream written by libFLAC itself with the given settings.
+void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames) {
+  FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
+  FLAC__stream_encoder_set_channels(e, uint32_t(channels));
+  FLAC__stream_encoder_set_bits_per_sample(e, 16);
+  FLAC__stream_encoder_set_sample_rate(e, uint32_t(rate));
+  auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
+                  void* data) {
+    static_cast<ZMemoryStream*>(data)->Write(buffer, int64(bytes));
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+  };
+  FLAC__stream_encoder_init_stream(e, write, nullptr, nullptr, nullptr, &out);
+  std::vector<FLAC__int32> samples(size_t(frames * channels), -32768);
+  FLAC__stream_encoder_process_interleaved(e, samples.data(), uint32_t(frames));
+  FLAC__stream_encoder_finish(e);
+  FLAC__stream_encoder_delete(e);
+  out.Seek(0, ZStream::Begin);
+}
+
+TEST(ZAudioBuffer, FLACFailuresLeaveTheBufferAsItWas) {
+  ZAudioBuffer b;
+    MakeBuffer(b, 1, 10, 32, [](int, int i) { return float(i); });
+  const auto load = [&](ZMemoryStream& s, int limit) { return CatchZ([&] { b.LoadFLAC(s, limit); }); };
+
+  ZMemoryStream slow;
+  ForeignFLAC(slow, 1, 8000, 100);
+  EXPECT_EQ(load(slow, 2147483647).Message, "Could not load FLAC file.");
+  ZMemoryStream text;
+  text.Write("not a flac stream", 17);
+  text.Seek(0, ZStream::Begin);
+  EXPECT_EQ(load(text, 2147483647).Message, "Could not load FLAC file.");
+  EXPECT_FALSE(b.FLACStoppedAtLimit());
+  ZMemoryStream longer;
+  ForeignFLAC(longer, 1, 48000, 20000);
+  EXPECT_EQ(load(longer, 8193).Message, "Could not load FLAC file.");
+  EXPECT_TRUE(b.FLACStoppedAtLimit());
+  ASSERT_EQ(b.GetLength(), 10);
+  EXPECT_EQ(b.GetChannel(0)[9], 9.0f);
+
+  ZMemoryStream fine;
+  ForeignFLAC(fine, 1, 48000, 20000);
+  b.LoadFLAC(fine, 2147483647);
+  EXPECT_EQ(b.GetLength(), 20000);
+  EXPECT_FLOAT_EQ(b.GetChannel(0)[0], float(-32768.0 * 65536 / 2147483647));
+}
+
+TEST(ZAudioBuffer, SincResampling) {
+  const double* T = ZInterpolation::SincCoefficients;
+  // Doubling: even outputs fall on source samples.
+  ZAudioBuffer b;
+    MakeBuffer(b, 1, 4, 32, [](int, int i) { return float(i + 1); });
+  b.ResampleToLength(8, 1, 0);
+  ASSERT_EQ(b.GetLength(), 8);
+  for (int k = 0; k < 4; ++k) {
+    double expected = 0;
+    for (int s = 0; s < 4; ++s) expected += (s + 1) * T[128 * std::abs(s - k)];
+    EXPECT_NEAR(b.GetChannel(0)[2 * k], expected, 1e-6) << k;
+  }
+
+  // Scaled by the length ratio; the same length changes nothing.
+  ZAudioBuffer c;
+    MakeBuffer(c, 2, 4096, 32, [](int, int) { return 0.5f; });
+  c.ResampleToLength(8192, 1, 1);
+  EXPECT_NEAR(c.GetChannel(1)[4096], 0.25f, 1e-3);
+  c.ResampleToLength(8192, 1, 1);
+  EXPECT_NEAR(c.GetChannel(1)[4096], 0.25f, 1e-3);
+
+  // A long sine shrinks to one table length and keeps its level.
+  ZAudioBuffer d;
+    MakeBuffer(d, 1, 30000, 32, [](int, int i) { return float(0.5 * std::sin(6.283185307179586 * 3 * i / 30000)); });
+  d.ResampleToLength(8192, 1, 0);
+  for (int i = 100; i < 8092; i += 97)
+    ASSERT_NEAR(d.GetChannel(0)[i], 0.5 * std::sin(6.283185307179586 * 3 * i / 8192), 2e-3) << i;
+}
+
+}  // namespace
+}  // namespace ZAudioBufferTests
