@@ -173,10 +173,15 @@ TEST_F(ArpTest, SettingsAndBanksRoundTrip) {
 
 TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
   Arp.Enabled = true;
-  Arp.Rate = 9;  // 24 steps a beat: several per block
+  Arp.Rate = 9;  // 24 steps a beat
+  // Notes 8 steps long, 32 of them a step in 5 octaves each: more pending
+  // note-offs than the list holds.
   Arp.LongNotes = true;
-  ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
-  std::memset(bank.Sequence + 24 * 32, 1, 32);  // and the chord
+  for (int k = 1; k <= ZAudioPlugin::ZArp::BankCount; ++k) {
+    ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(k);
+    std::memset(bank.Sequence, 1, sizeof(bank.Sequence));
+    std::memset(bank.Octaves, 1, sizeof(bank.Octaves));
+  }
   for (int key = 48; key < 56; ++key) Note(key, 1);
   Plugin.Out.reserve(1 << 20);  // the recording itself
   long long allocations = -1;
@@ -185,7 +190,7 @@ TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
     const long long start = ZTestThreadAllocations();
     const int64 waitsBefore = ZLockWaitCount();
     for (int block = 0; block < 400; ++block) {
-      if (block == 200) Arp.Bank = 5;  // a bank never used: default content
+      Arp.Bank = 1 + block % ZAudioPlugin::ZArp::BankCount;  // every bank in turn
       Arp.Process(512);
     }
     waits = ZLockWaitCount() - waitsBefore;
@@ -194,8 +199,7 @@ TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
   audio.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(waits, 0);
-  EXPECT_GT(Arp.GetPendingNoteOffCount(), 0);
-  EXPECT_LE(Arp.GetPendingNoteOffCount(), ZAudioPlugin::ZArp::PendingLimit);
+  EXPECT_EQ(Arp.GetPendingNoteOffCount(), ZAudioPlugin::ZArp::PendingLimit);
   ZTestDrainUi();
 }
 
