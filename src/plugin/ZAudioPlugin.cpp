@@ -8,7 +8,7 @@
 #include "core/ZModule.h"
 #include "editor/ZPluginWindow.h"
 #include "gui/style/ZWindowsModule.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZLFO.h"
@@ -30,9 +30,11 @@ ZAudioPlugin::ZInstrumentSettings::ZInstrumentSettings() {
 
 ZAudioPlugin::ZInstrumentSettings ZAudioPlugin::DefaultInstrumentSettings;
 
-ZAudioPlugin::ZAudioPlugin() = default;
+ZAudioPlugin::ZAudioPlugin() { SetMIDITransport(&mMIDIState, &mMIDIState.SampleRate); }
 
 ZAudioPlugin::ZAudioPlugin(const ZPluginCreateParams& params) : ZAudioPluginBase(params) {
+  // The decoder reads the plug-in's own transport record.
+  SetMIDITransport(&mMIDIState, &mMIDIState.SampleRate);
   // The built-in parameters are named but never stored by the generic
   // store ("~"); the global store keeps them under keys of its own.
   auto makeFactor = [this](const char* name) {

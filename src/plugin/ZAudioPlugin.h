@@ -603,9 +603,27 @@ public:
   // when sub has OptionImportMacroControlsAndBypassOnly); hideAll keeps
   // them from the host.
   void AddSubPluginParameters(ZAudioPlugin& sub, ZStringT<60> section, char hideAll);
-  // The MIDI controllers' and note controllers' parameters; they have none
-  // until the MIDI subsystem gives them some.
+  // Registers the parameters of the first 32 controller bindings ("MIDI
+  // controllers") and the first 32 note bindings ("MIDI note controllers").
   void AddMIDIAutomation();
+
+  // --- MIDI handling (plugin/midi/ZAudioPluginMIDI.cpp) ---------------------
+  // The processor's handlers routed to the arpeggiator and the controller
+  // and note bindings. Audio thread, inside the processing road (the MIDI
+  // lock held); no allocation, no waiting; catch all.
+  bool ProcessMIDIController(int offset, double position, char channel, char controller, double value) override;
+  void ProcessAftertouch(ZMIDINoteParams& note) override;
+  void ProcessPitchBend(int offset, double position, char channel, double bend) override;
+  void ProcessNotePerform(ZMIDINoteParams& note, bool notify) override;
+  void ProcessSustain(int offset, double position, char channel, char down, double value) override;
+  void ProcessNote(ZMIDINoteParams& note) override;
+  // Takes the plug-in's own queued messages (a note-fed trigger binding's
+  // release) before decoding the host's.
+  bool ProcessMIDIEvent(int offset, char* bytes) override;
+  // One source value (0..1) on one binding's target: toggle, trigger (a
+  // press queues its release 1024 samples later) or continuous by mode.
+  void ProcessMIDIController(ZController& binding, double value, int channel, int controller);
+  int GetLastNoteOnChannel() const { return mLastNoteOnChannel; }
   // One LFO's per-block phase synchronisation in group (0 to 3) of shared:
   // the first member whose rate differs from the group's by 1e-10 or more
   // sets the group (false); the others take the group's rate and start
@@ -971,7 +989,14 @@ private:
   int32 mSilenceCountdown = 0;
   bool mSilenceSecondStage = false;
   int32 mHeldNotes = 0;
-  int32 mLastNote = -1;
+  int32 mLastNote = 0;
+  int32 mLastNoteOnChannel = -1;
+  // A controller binding's source with the main controllers resolved, and
+  // whether it listens to channel (last note-on channel with single channel).
+  int ResolveControllerSource(const ZController& binding) const;
+  bool AcceptsControllerChannel(const ZController& binding, int channel) const;
+  // Applies value to the target at index: automation ramp, then edited.
+  void ApplyNoteBindingValue(int index, double value);
 
   // Channel layout.
   int32 mEffectiveChannelMode = ZChannelMode::LeftRight;

@@ -14,12 +14,14 @@ ZControl* AsSender(ZPlugin* plugin) { return reinterpret_cast<ZControl*>(plugin)
 
 ZAudioPluginBase::ZAudioPluginBase(const ZPluginCreateParams& params) : ZPlugin(params) {
   GetShared().MIDIOut = static_cast<ZMIDIOutBase*>(this);
-  mMIDIEvents.AllocateSpecific(16);
+  // The audio thread's queue never grows after this.
+  mMIDIEvents.AllocateSpecific(MIDIQueueWorkingSize);
   mLastProcessedBlock.store(GetTimeMilliseconds(), std::memory_order_relaxed);
   OnSetupGUI.Add(this, &ZAudioPluginBase::OnSetupGUIHandler);
   OnPrepareGUI.Add(this, &ZAudioPluginBase::OnPrepareGUIHandler);
   OnPanic.Add(this, &ZAudioPluginBase::OnPanicHandler);
   OnProgramChange.Add(this, &ZAudioPluginBase::OnProgramChangeHandler);
+  mProgramChangeRelay.Add(this, &ZAudioPluginBase::OnProgramChangeRelay);
   OnParameterSetChange.Add(this, &ZAudioPluginBase::OnParameterSetChangeHandler);
   OnParameterSetChangeAfter.Add(this, &ZAudioPluginBase::OnParameterSetChangeAfterHandler);
 }
@@ -98,9 +100,23 @@ void ZAudioPluginBase::SetupGUI() {
 
 void ZAudioPluginBase::ProcessProgramChange(int offset, double position, char channel, char program) {
   ZMIDIProcessorBase::ProcessProgramChange(offset, position, channel, program);
-  if (!mProgramChangeSwitch || OnProgramChange.GetHandlerCount() == 0) return;
-  const int item = int(int8(channel)) * 256 + int(int8(program));
-  OnProgramChange.Execute(ZEventProcessor::Global, ZOnItemParams<int>(item, AsSender(this)));
+  if (!mProgramChangeSwitch) return;
+  const uint32 write = mProgramChangeWrite.load(std::memory_order_relaxed);
+  if (write - mProgramChangeRead.load(std::memory_order_acquire) >= uint32(ProgramChangeRingSize)) return;
+  mProgramChangeRing[write % ProgramChangeRingSize] = int(int8(channel)) * 256 + int(int8(program));
+  mProgramChangeWrite.store(write + 1, std::memory_order_release);
+  // Never waits: an execution already pending takes this change along.
+  mProgramChangeRelay.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
+void ZAudioPluginBase::OnProgramChangeRelay(ZOnNotifyParams&) {
+  for (;;) {
+    const uint32 read = mProgramChangeRead.load(std::memory_order_relaxed);
+    if (read == mProgramChangeWrite.load(std::memory_order_acquire)) return;
+    const int item = mProgramChangeRing[read % ProgramChangeRingSize];
+    mProgramChangeRead.store(read + 1, std::memory_order_release);
+    OnProgramChange.ExecuteImmediately(ZOnItemParams<int>(item, AsSender(this)));
+  }
 }
 
 // --- Parameter-set changes ----------------------------------------------------------------

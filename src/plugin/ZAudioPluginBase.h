@@ -33,7 +33,7 @@
 #include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
 #include "plugin/ZAudioPluginBaseLegacy.h"
-#include "plugin/ZMIDIProcessor.h"
+#include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZPlugin.h"
 
 class ZAudioPluginInterface;
@@ -43,24 +43,7 @@ class ZParameterExt;
 struct ZOnSystemEventParams;
 struct ZSystemEventParams;
 
-// The host transport of one block. Negative values: the host gave none.
-struct ZMIDIState {
-  enum : uint32 { Playing = 1u << 0, PositionJumped = 1u << 1, TransportChanged = 1u << 2 };
-
-  double Tempo = -1.0;          // beats per minute
-  double SongPosition = -1.0;   // quarter notes since the song start
-  double BarStart = -1.0;       // quarter notes
-  int64 SamplePosition = -1;
-  int32 Numerator = 4;
-  int32 Denominator = 4;
-  double CycleStart = -1.0;     // quarter notes
-  double CycleEnd = -1.0;
-  uint32 Flags = 0;
-
-  // The tempo of the plug-in that processed last, for code without a
-  // plug-in at hand. Any thread.
-  static inline std::atomic<double> GlobalTempo{120.0};
-};
+// ZMIDIState, the host transport of one block: plugin/midi/ZMIDIProcessor.h.
 
 // --- Block helpers: gain, pan and widening (the parameter types they take;
 // their members open the class below).
@@ -288,8 +271,9 @@ public:
     (void)low;
     (void)high;
   }
-  // The MIDI processor's program change; queues OnProgramChange (only
-  // while the program-change switch is on). Audio thread.
+  // The MIDI processor's program change; OnProgramChange follows on the
+  // user-interface tick (only while the program-change switch is on).
+  // Audio thread: no allocation, no waiting.
   void ProcessProgramChange(int offset, double position, char channel, char program) override;
   // The plug-in's own processing of one block (or sub-block) of samples at
   // the processing rate. Audio thread: no allocation, no waiting.
@@ -487,7 +471,7 @@ public:
   // Drops the pending ramp of one parameter. Waits for the state lock.
   void RemoveAutomationEventsForParameter(int index);
   // Drops every ramp (processing values stay) and tops the ramp pool up to
-  // one state per registry record and the MIDI queue to its working size.
+  // one state per registry record.
   // Waits for the state lock; allocates only when the registry grew. Main
   // thread (set-up, registry builds).
   void InterpolationClear();
@@ -521,12 +505,22 @@ public:
   void UndoStore(int index, double oldValue);
 
   // Queues one MIDI message (four bytes read) at the host sample offset of
-  // the coming block, after echoing it with MIDI thru. A queue holding more
-  // than 1024 events is emptied first, keeping one note-off per channel and
-  // key of the discarded events so that no note hangs. Audio thread, before
-  // the block is processed; takes no lock; allocates only when the queue
-  // outgrows its working size; catches all.
+  // the coming block, after echoing it with MIDI thru. System and exclusive
+  // messages and data bytes without a status are echoed, not queued. A
+  // queue holding more than 1024 events is emptied first, keeping one
+  // note-off per channel and key of the discarded events so that no note
+  // hangs. Called by a handler during dispatch, the message joins the
+  // undispatched events at its position from the piece being dispatched.
+  // Audio thread only (the queue is its own); takes no lock; allocates
+  // nothing (room is made at construction); catches all.
   void ScheduleMIDIEvent(int offset, char* bytes);
+  // Any thread (set-ups, loads): the queue is emptied on the audio thread
+  // before it next queues or dispatches.
+  void RequestMIDIQueueEmptying() { mMIDIQueueEmptyRequest.store(true, std::memory_order_release); }
+  // Queues one of the plug-in's own messages as ScheduleMIDIEvent does, but
+  // without the echo and whatever its status (0xF9: an internal message
+  // that the host path never queues). Audio thread; catches all.
+  void QueueOwnMIDIEvent(int offset, char* bytes);
   // More queued events than this empty the queue; room for twice as many
   // is made at set-up.
   static constexpr int MIDIQueueLimit = 1024;
@@ -636,7 +630,7 @@ public:
   ZEvent<ZOnNotifyParams> OnPrepareGUI;
   ZEvent<ZOnNotifyParams> OnPanic;
   ZEvent<ZOnNotifyParams> OnNotifySpare;
-  // Item: channel * 256 + program.
+  // Item: channel * 256 + program. Raised on the user-interface tick.
   ZEvent<ZOnItemParams<int>> OnProgramChange;
   ZEvent<ZOnNotifyParams> OnNotifySpare2;
 
@@ -645,6 +639,16 @@ public:
   void OnPrepareGUIHandler(ZOnNotifyParams&) { PrepareGUI(); }
   void OnPanicHandler(ZOnNotifyParams&) { Panic(); }
   void OnProgramChangeHandler(ZOnItemParams<int>& params) { ProgramChange(params.Item & 0xFF, params.Item >> 8); }
+  // Program changes the audio thread received, handed to the user-interface
+  // tick without a lock: a single-producer ring (a full ring drops the
+  // newest) and a relay event queued once that raises OnProgramChange for
+  // each, in order.
+  static constexpr int ProgramChangeRingSize = 32;
+  int32 mProgramChangeRing[ProgramChangeRingSize] = {};
+  std::atomic<uint32> mProgramChangeWrite{0};
+  std::atomic<uint32> mProgramChangeRead{0};
+  ZEvent<ZOnNotifyParams> mProgramChangeRelay;
+  void OnProgramChangeRelay(ZOnNotifyParams&);
   // Takes the processing and state locks, clears the registry and destroys
   // the voices.
   void OnParameterSetChangeHandler(ZOnNotifyParams& params);
@@ -699,6 +703,14 @@ protected:
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;
   ZStaticList<MIDIEvent, 0> mMIDIEvents;
+  std::atomic<bool> mMIDIQueueEmptyRequest{false};
+  // While the road dispatches: the events at the queue's front already
+  // handed over; -1 otherwise. Audio thread.
+  int32 mMIDIDispatched = -1;
+  // Audio thread: carries out a pending emptying request.
+  void TakeMIDIQueueEmptyRequest();
+  // The queueing step shared by the host's and the plug-in's own messages.
+  void EnqueueMIDIEvent(int offset, char* bytes);
   std::atomic<int64> mLastProcessedBlock{0};
   ZChainListT<InterpolationState, 1> mActiveInterpolations;
   ZChainListT<InterpolationState, 1> mFreeInterpolations;

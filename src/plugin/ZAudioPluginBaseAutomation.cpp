@@ -183,7 +183,6 @@ void ZAudioPluginBase::InterpolationClear() {
   // One state per record: a ramp per parameter at most, so scheduling never
   // runs out and never allocates.
   while (GetPooledInterpolationCount() < GetAutomatonCount()) mFreeInterpolations.AddLast(new State);
-  mMIDIEvents.AllocateUp(MIDIQueueWorkingSize);
 }
 
 const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {
@@ -598,20 +597,22 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
 
   int lengthLimit = std::max(mLengthLimit, 1);
   int first = std::max(InterpolationPrepare(n, lengthLimit, std::max(mModulationLimit, 1)), 1);
+  TakeMIDIQueueEmptyRequest();
   SortMIDIEvents();
-  for (const MIDIEvent& e : mMIDIEvents)
-    if (e.Position > 0) {
-      first = std::min(first, e.Position);
-      break;
-    }
   mSubBlockOffset = 0;
 
   // Dispatched events leave the queue at the end, also when a handler throws.
+  // A handler may queue more meanwhile (ScheduleMIDIEvent then drops the
+  // dispatched front itself).
   struct Dispatched {
     ZStaticList<MIDIEvent, 0>& Queue;
-    int Count = 0;
-    ~Dispatched() { Queue.DeleteRange(0, std::min(Count, Queue.GetCount()) - 1, 0, 0); }
-  } dispatched{mMIDIEvents};
+    int32& Count;
+    ~Dispatched() {
+      Queue.DeleteRange(0, std::min<int>(Count, Queue.GetCount()) - 1, 0, 0);
+      Count = -1;
+    }
+  } dispatched{mMIDIEvents, mMIDIDispatched};
+  mMIDIDispatched = 0;
   auto dispatchDue = [&] {
     bool any = false;
     while (dispatched.Count < mMIDIEvents.GetCount() && mMIDIEvents[dispatched.Count].Position <= 0) {
@@ -625,6 +626,10 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
   auto shiftEvents = [&](int length) {
     for (int i = dispatched.Count; i < mMIDIEvents.GetCount(); ++i) mMIDIEvents[i].Position -= length;
   };
+  // What is due at the start goes first, so that the first cut also sees
+  // what its handlers queued (a trigger's release) or scheduled.
+  if (dispatchDue()) first = int(std::max<int64>(std::min<int64>(first, GetNextAutomationPosition()), 1));
+  if (dispatched.Count < mMIDIEvents.GetCount()) first = std::min(first, mMIDIEvents[dispatched.Count].Position);
 
   if (first >= n) {
     dispatchDue();

@@ -1,10 +1,9 @@
 // MIDI scheduling of the plug-in base: the queue of the coming block with
-// its MIDI thru echo, and the default handlers of the MIDI processor base
-// that pass messages on to the child processors.
+// its MIDI thru echo. The queue belongs to the audio thread; set-ups and
+// loads only ask for it to be emptied.
 #include <algorithm>
 #include <bitset>
 
-#include "core/ZLock.h"
 #include "plugin/ZAudioPluginBase.h"
 
 namespace {
@@ -17,13 +16,15 @@ bool IsNoteOff(const ZAudioPluginBase::MIDIEvent& e) {
 
 // --- The queue -------------------------------------------------------------------------------
 
+void ZAudioPluginBase::TakeMIDIQueueEmptyRequest() {
+  if (!mMIDIQueueEmptyRequest.exchange(false, std::memory_order_acq_rel)) return;
+  mMIDIEvents.Clear(0, 0);
+  if (mMIDIDispatched > 0) mMIDIDispatched = 0;
+}
+
 void ZAudioPluginBase::ScheduleMIDIEvent(int offset, char* bytes) {
   if (!bytes) return;
-  // Set-ups and loads empty the queue under the state lock; the hand-over
-  // only tries it (the audio thread never waits), and a message that
-  // arrives meanwhile is dropped with the queue it would have joined.
-  ZTryLocker state(GetStateLock(), 0);
-  if (!state.IsHeld()) return;
+  TakeMIDIQueueEmptyRequest();
   if (mMIDIThru) {
     bool echoed = false;
     ZGuard("ScheduleMIDIEvent", [&] {
@@ -32,7 +33,28 @@ void ZAudioPluginBase::ScheduleMIDIEvent(int offset, char* bytes) {
     });
     if (!echoed) return;
   }
+  // System and exclusive messages (and data bytes without a status) are
+  // echoed but never queued, so that a long dump cannot push real events
+  // out of the queue.
+  const uint8 status = uint8(bytes[0]);
+  if (status < 0x80 || status >= 0xF0) return;
+  EnqueueMIDIEvent(offset, bytes);
+}
+
+void ZAudioPluginBase::QueueOwnMIDIEvent(int offset, char* bytes) {
+  if (!bytes) return;
+  TakeMIDIQueueEmptyRequest();
+  EnqueueMIDIEvent(offset, bytes);
+}
+
+void ZAudioPluginBase::EnqueueMIDIEvent(int offset, char* bytes) {
+  const uint8 status = uint8(bytes[0]);
   ZGuard("ScheduleMIDIEvent", [&] {
+    if (mMIDIDispatched > 0) {
+      // Dispatched events are done; the rest keep their order.
+      mMIDIEvents.DeleteRange(0, mMIDIDispatched - 1, 0, 0);
+      mMIDIDispatched = 0;
+    }
     if (mMIDIEvents.GetCount() > MIDIQueueLimit) {
       // Emptied for the new event, but the first note-off of each channel
       // and key stays, so that no note keeps sounding.
@@ -49,8 +71,18 @@ void ZAudioPluginBase::ScheduleMIDIEvent(int offset, char* bytes) {
       mMIDIEvents.DeleteRange(write, mMIDIEvents.GetCount() - 1, 0, 0);
     }
     const int64 position = int64(offset) * mEventTimingFactor + mEventOffset;
-    mMIDIEvents.Add(MIDIEvent{int32(std::clamp<int64>(position, 0, EndOfBlock)), uint8(bytes[0]), uint8(bytes[1]),
-                              uint8(bytes[2]), uint8(bytes[3])});
+    const MIDIEvent e{int32(std::clamp<int64>(position, 0, EndOfBlock)), status, uint8(bytes[1]), uint8(bytes[2]),
+                      uint8(bytes[3])};
+    if (mMIDIDispatched < 0) {
+      mMIDIEvents.Add(e);
+      return;
+    }
+    // Queued by a handler during dispatch: positions count from the piece
+    // being dispatched, and the queue is sorted already; after equal
+    // positions, so it keeps its order.
+    int at = mMIDIEvents.GetCount();
+    while (at > mMIDIDispatched && mMIDIEvents[at - 1].Position > e.Position) --at;
+    mMIDIEvents.Insert(at, e);
   });
 }
 
@@ -63,162 +95,4 @@ void ZAudioPluginBase::SortMIDIEvents() {
     for (; j > 0 && events[j - 1].Position > e.Position; --j) events[j] = events[j - 1];
     events[j] = e;
   }
-}
-
-// --- Filters -----------------------------------------------------------------------------------
-
-bool ZMIDIFilter::ProcessSostenuto(int, double, char, char, double) { return true; }
-bool ZMIDIFilter::ProcessStop(int, double, char) { return true; }
-bool ZMIDIFilter::ProcessAftertouch(ZMIDINoteParams&) { return true; }
-bool ZMIDIFilter::ProcessProgramChange(int, double, char, char) { return true; }
-bool ZMIDIFilter::ProcessVolume(int, double, char, double) { return true; }
-bool ZMIDIFilter::ProcessPanorama(int, double, char, double) { return true; }
-bool ZMIDIFilter::ProcessPitchBend(int, double, char, double) { return true; }
-
-// --- Default handlers of the MIDI processor base ----------------------------------------------
-
-template <class Accept, class Send>
-void ZMIDIProcessorBase::ForwardToChildren(char channel, Accept&& accept, Send&& send) {
-  for (ZMIDIProcessorBase* child : mChildren) {
-    if (!child->IsMIDIEnabled() || !child->ListensTo(channel)) continue;
-    if (child->mFilter && !accept(*child->mFilter)) continue;
-    send(*child);
-  }
-}
-
-void ZMIDIProcessorBase::ProcessNote(ZMIDINoteParams& note) {
-  (void)note;
-  ZTryLocker lock(mMIDILock, 1);
-  CheckConsistency();
-}
-
-void ZMIDIProcessorBase::ProcessNotePerform(ZMIDINoteParams& note, bool perform) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ProcessNotePerformForward(note, perform);
-  ProcessNotePerformCore(note, perform);
-}
-
-void ZMIDIProcessorBase::ProcessNotePerformForward(ZMIDINoteParams& note, bool perform) {
-  (void)perform;
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  for (ZMIDIProcessorBase* child : mChildren) {
-    if (!child->IsMIDIEnabled() || !child->ListensTo(note.Channel) || !child->AcceptsKey(note.Key)) continue;
-    if (child->mFilter && !child->mFilter->ProcessNote(note)) continue;
-    child->ProcessNotePerform(note, true);
-  }
-}
-
-void ZMIDIProcessorBase::ProcessNotePerformCore(ZMIDINoteParams& note, bool perform) {
-  (void)perform;
-  const int channel = note.Channel & 15;
-  if (note.Key < 0) return;
-  int32& key = mSounding[channel][note.Key & 127];
-  if (note.State == 1) {
-    ++key;
-    ++mChannelSounding[channel];
-    note.Held = mSustainDown;
-  } else if (note.State == 0) {
-    if (key > 0) {
-      --key;
-      --mChannelSounding[channel];
-    }
-    note.Held = false;
-  }
-  note.KeyCount = key;
-  note.ChannelCount = mChannelSounding[channel];
-}
-
-void ZMIDIProcessorBase::ProcessSustain(int offset, double position, char channel, char down, double value) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ProcessSustainForward(offset, position, channel, down, value);
-  ProcessSustainCore(offset, position, channel, down, value);
-}
-
-void ZMIDIProcessorBase::ProcessSustainForward(int offset, double position, char channel, char down, double value) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessSustain(offset, position, channel, down, value); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessSustain(offset, position, channel, down, value); });
-}
-
-void ZMIDIProcessorBase::ProcessAftertouch(ZMIDINoteParams& note) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ForwardToChildren(
-      note.Channel, [&](ZMIDIFilter& f) { return f.ProcessAftertouch(note); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessAftertouch(note); });
-}
-
-void ZMIDIProcessorBase::ProcessPitchBend(int offset, double position, char channel, double bend) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  mPitchBend = bend;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessPitchBend(offset, position, channel, bend); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessPitchBend(offset, position, channel, bend); });
-}
-
-void ZMIDIProcessorBase::ProcessNoteOffExternal(ZMIDINoteParams& note) { ProcessNote(note); }
-
-void ZMIDIProcessorBase::ProcessSostenuto(int offset, double position, char channel, char down, double value) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ProcessSostenutoForward(offset, position, channel, down, value);
-  ProcessSostenutoCore(offset, position, channel, down, value);
-}
-
-void ZMIDIProcessorBase::ProcessSostenutoForward(int offset, double position, char channel, char down,
-                                                 double value) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessSostenuto(offset, position, channel, down, value); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessSostenuto(offset, position, channel, down, value); });
-}
-
-void ZMIDIProcessorBase::ProcessPanic() {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  for (ZMIDIProcessorBase* child : mChildren)
-    if (child->IsMIDIEnabled()) child->ProcessPanic();
-  ClearMIDI();
-}
-
-void ZMIDIProcessorBase::ProcessStop(int offset, double position, char channel) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessStop(offset, position, channel); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessStop(offset, position, channel); });
-  ProcessAllNotesOff(offset, position);
-}
-
-void ZMIDIProcessorBase::ProcessProgramChange(int offset, double position, char channel, char program) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessProgramChange(offset, position, channel, program); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessProgramChange(offset, position, channel, program); });
-}
-
-void ZMIDIProcessorBase::ProcessVolume(int offset, double position, char channel, double volume) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  mVolume = volume;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessVolume(offset, position, channel, volume); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessVolume(offset, position, channel, volume); });
-}
-
-void ZMIDIProcessorBase::ProcessPanorama(int offset, double position, char channel, double panorama) {
-  ZTryLocker lock(mMIDILock, 1);
-  if (!lock.IsHeld()) return;
-  mPanorama = panorama;
-  ForwardToChildren(
-      channel, [&](ZMIDIFilter& f) { return f.ProcessPanorama(offset, position, channel, panorama); },
-      [&](ZMIDIProcessorBase& c) { c.ProcessPanorama(offset, position, channel, panorama); });
 }

@@ -2,12 +2,13 @@
 // subsystems' parameters and those of hosted plug-ins, choosing what the
 // host sees, rebuilding the registry, re-binding targets, the replacement
 // log and the LFOs' phase synchronisation.
+#include <algorithm>
 #include <cmath>
 
 #include "gui/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
 #include "editor/ZPluginWindow.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZController.h"
 #include "plugin/ZLFO.h"
@@ -64,7 +65,26 @@ void ZAudioPlugin::AddParameters_SubSystems() {
   if (mArp) mArp->AddAutomation(GetPluginID().CompareCS(ZStringT<60>("ZXXX")) == 0 ? ArpeggiatorBaseZXXX : 0);
 }
 
-void ZAudioPlugin::AddMIDIAutomation() {}
+void ZAudioPlugin::AddMIDIAutomation() {
+  // Further bindings work but stay off the host's list.
+  const ZStringT<60> controllers("MIDI controllers");
+  for (int i = 0; i < std::min(mControllers.GetCount(), 32); ++i) {
+    ZController& b = *mControllers[i];
+    for (ZParameter* p : {static_cast<ZParameter*>(&b.Enabled), static_cast<ZParameter*>(&b.Value),
+                          static_cast<ZParameter*>(&b.MaxValue), static_cast<ZParameter*>(&b.Range),
+                          static_cast<ZParameter*>(&b.Invert)})
+      AddParameter(*p, controllers, 73, -1, 1);
+    AddParameter(b.Controller, controllers, 121100, -1, 1);
+  }
+  const ZStringT<60> notes("MIDI note controllers");
+  for (int i = 0; i < std::min(mNoteControllers.GetCount(), 32); ++i) {
+    ZNoteController& b = *mNoteControllers[i];
+    for (ZParameter* p : {static_cast<ZParameter*>(&b.Enabled), static_cast<ZParameter*>(&b.Value),
+                          static_cast<ZParameter*>(&b.MaxValue)})
+      AddParameter(*p, notes, 73, -1, 1);
+    AddParameter(b.Shift, notes, 110000, -1, 1);
+  }
+}
 
 void ZAudioPlugin::PostProcessParameters() {
   if (!HasOption(OptionMacroControlsOnly)) return;

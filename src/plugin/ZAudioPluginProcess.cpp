@@ -14,7 +14,7 @@
 #include "dsp/kernels/ZArrayGain.h"
 #include "gui/style/ZWindowsModule.h"
 #include "ipp/ipps.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZLFO.h"

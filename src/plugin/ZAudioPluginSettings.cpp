@@ -10,7 +10,7 @@
 #include "data/ZXmlStore.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
 #include "plugin/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
@@ -326,7 +326,7 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
               StorePluginSettings(store);
               if (!loading) return;
               ClearMIDI();
-              mMIDIEvents.Clear(0, 0);
+              RequestMIDIQueueEmptying();
               ZUndoListT<ZUndoItem>& undo = GetUndoList();
               undo.Items.Clear(0, 1);
               undo.Position = 0;

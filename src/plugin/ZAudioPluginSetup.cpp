@@ -5,7 +5,7 @@
 
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
@@ -152,8 +152,10 @@ void ZAudioPlugin::Setup_Locked() {
       mLimiter.Channels.AddMultiple(mProcessingChannels, ZLimiterState::Channel());
     }
 
+    // MIDI runs under the state lock, which the processing road holds.
+    SetMIDILock(&GetStateLock());
     ClearMIDI();
-    mMIDIEvents.Clear(0, 0);
+    RequestMIDIQueueEmptying();
 
     SetupBasicPlugin();
     AnyChangeNotify();

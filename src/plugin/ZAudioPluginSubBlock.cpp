@@ -5,7 +5,7 @@
 
 #include "accelerate/vDSP.h"
 #include "gui/ZControl.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZLFO.h"

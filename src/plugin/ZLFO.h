@@ -9,7 +9,7 @@
 // Process runs on the audio thread (or once during set-up) and neither
 // allocates nor waits.
 #include "plugin/ZAudioPlugin.h"
-#include "plugin/ZMIDIProcessor.h"
+#include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZParameterAccess.h"
 
 class ZAudioPlugin::ZLFO : public ZEventTarget, public ZMIDIProcessor {

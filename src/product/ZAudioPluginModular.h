@@ -10,7 +10,7 @@
 
 #include "core/ZList.h"
 #include "data/ZXmlItem.h"
-#include "plugin/ZMIDIProcessor.h"
+#include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZParameterInt.h"
 #include "gui/ZValueUnits.h"
 #include "product/ZAudioPluginModularBase.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "plugin/ZAudioPlugin.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZLFO.h"
 #include "plugin/ZMultiParameter.h"

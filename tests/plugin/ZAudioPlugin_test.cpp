@@ -7,7 +7,7 @@
 
 #include "data/ZFile.h"
 #include "editor/ZPluginWindow.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
 #include "plugin/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
@@ -238,9 +238,11 @@ TEST_F(AudioPluginTest, InitializationCreatesTheBuiltInSubsystems) {
   EXPECT_FALSE(plugin.HasSideInput());
   EXPECT_TRUE(plugin.IsUndoEnabled());
   EXPECT_EQ(plugin.AfterInitializeCalls, 1);
-  // The registry holds the built-in parameters, none of them for the host.
-  EXPECT_EQ(plugin.GetAutomatonCount(), 4);
-  EXPECT_EQ(plugin.GetParameterCount(), 0);
+  // The registry holds the built-in parameters, none of them for the host,
+  // and the 32 controller bindings' six and 32 note bindings' four
+  // parameters, all for the host.
+  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 32 * 6 + 32 * 4);
+  EXPECT_EQ(plugin.GetParameterCount(), 32 * 6 + 32 * 4);
   EXPECT_GE(plugin.GetParameterIndex(*plugin.GetBypassParameter()), 0);
 }
 

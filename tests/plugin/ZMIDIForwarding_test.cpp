@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ZLock.h"
-#include "plugin/ZMIDIProcessor.h"
+#include "plugin/midi/ZMIDIProcessor.h"
 #include "support/ZRecordingHost.h"
 
 namespace {

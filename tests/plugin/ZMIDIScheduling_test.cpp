@@ -6,10 +6,13 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/ZException.h"
 #include "plugin/ZAudioPlugin.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
@@ -26,14 +29,22 @@ public:
     SubBlocks.push_back(samples);
     Processed += samples;
   }
-  void ProcessMIDIEvent(int offset, char* bytes) override {
+  bool ProcessMIDIEvent(int offset, char* bytes) override {
     Dispatched.push_back({Processed, offset, uint8(bytes[0]), uint8(bytes[1])});
+    OnDispatch(uint8(bytes[0]));
+    return true;
   }
   void GenerateMIDIEvent(int offset, char* bytes) override {
     if (ThruThrows) throw ZException(ZStringT<60>("MIDI"), ZStringT<60>("Out of order."));
     ZAudioPlugin::GenerateMIDIEvent(offset, bytes);
   }
   void ProgramChange(int low, int high) override { Programs.push_back({low, high}); }
+  // A handler that queues during dispatch, as a trigger's release does.
+  void OnDispatch(uint8 status) {
+    for (const auto& [trigger, offset, release] : Releases)
+      if (trigger == status) Schedule(offset, release, 1, 0);
+  }
+  std::vector<std::tuple<uint8, int, uint8>> Releases;
 
   void SetTiming(int factor, int offset) {
     mEventTimingFactor = factor;
@@ -143,6 +154,88 @@ TEST_F(MIDISchedulingTest, EmptyingKeepsANoteOffPerChannelAndKey) {
   Plugin.Schedule(5000, 0xB0);
   EXPECT_EQ(Plugin.Positions(), (std::vector<int>{1, 2, 3, 5000}));
   EXPECT_EQ(Plugin.GetScheduledMIDIEvent(1).Status, 0x81);
+}
+
+TEST_F(MIDISchedulingTest, SystemAndExclusiveMessagesAreEchoedButNotQueued) {
+  Plugin.SetMIDIThru(true);
+  Plugin.Schedule(1, 0xF0, 0x43, 0x10);
+  Plugin.Schedule(2, 0xF8, 0, 0);
+  Plugin.Schedule(3, 0x3C, 0x40, 0);  // a data byte first
+  Plugin.Schedule(4, 0x90, 60, 100);
+  EXPECT_EQ(Host.Count(ZHostCall::MIDI), 4);
+  EXPECT_EQ(Plugin.Positions(), (std::vector<int>{4}));
+}
+
+TEST_F(MIDISchedulingTest, SetUpsAndLoadsOnlyAskTheAudioThreadToEmptyTheQueue) {
+  Plugin.Schedule(5, 0x90);
+  Plugin.Schedule(6, 0x80);
+  Plugin.RequestMIDIQueueEmptying();
+  // Untouched until the audio thread next queues or dispatches.
+  EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 2);
+  Plugin.Schedule(7, 0x91);
+  EXPECT_EQ(Plugin.Positions(), (std::vector<int>{7}));
+  Plugin.RequestMIDIQueueEmptying();
+  Plugin.Block(64);
+  EXPECT_TRUE(Plugin.Dispatched.empty());
+  EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 0);
+  // A set-up asks too.
+  Plugin.Schedule(8, 0x90);
+  Host.Setup(false);
+  Plugin.Block(64);
+  EXPECT_TRUE(Plugin.Dispatched.empty());
+}
+
+TEST_F(MIDISchedulingTest, AnEventQueuedDuringDispatchKeepsPositionOrder) {
+  // The handler of 0xB5 queues a release 90 samples after its own piece.
+  Plugin.Releases = {{0xB5, 90, 0xB6}};
+  Plugin.Schedule(10, 0xB5);
+  Plugin.Schedule(50, 0x90);
+  Plugin.Schedule(200, 0x80);
+  Plugin.Block(256);
+  using D = MIDIPlugin::Dispatch;
+  EXPECT_EQ(Plugin.Dispatched, (std::vector<D>{{10, 0, 0xB5, 60}, {50, 0, 0x90, 60}, {100, 0, 0xB6, 1}, {200, 0, 0x80, 60}}));
+  EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 0);
+
+  // Due at the block's start: the release still falls in this block.
+  Plugin.Dispatched.clear();
+  Plugin.Schedule(0, 0xB5);
+  Plugin.Block(256);
+  EXPECT_EQ(Plugin.Dispatched, (std::vector<D>{{0, 0, 0xB5, 60}, {90, 0, 0xB6, 1}}));
+
+  // Queued twice while the queue overflows: emptied (note-offs kept), the
+  // second release lands in order among what is left.
+  Plugin.Dispatched.clear();
+  Plugin.Releases = {{0xB5, 90, 0xB6}, {0xB5, 120, 0xB7}};
+  Plugin.Schedule(0, 0xB5);
+  Plugin.Schedule(20, 0x80, 61, 0);
+  Plugin.Schedule(150, 0x80, 62, 0);
+  for (int i = 0; i < 1022; ++i) Plugin.Schedule(30 + (i % 200), 0xB0, 7, 1);
+  ASSERT_EQ(Plugin.GetScheduledMIDIEventCount(), 1025);
+  Plugin.Block(256);
+  EXPECT_EQ(Plugin.Dispatched,
+            (std::vector<D>{{0, 0, 0xB5, 60}, {20, 0, 0x80, 61}, {120, 0, 0xB7, 1}, {150, 0, 0x80, 62}}));
+}
+
+TEST_F(MIDISchedulingTest, ProgramChangesOnTheAudioThreadNeitherWaitNorAllocate) {
+  Plugin.SetProgramChangeSwitch(true);
+  int64 waits = -1;
+  long long allocations = -1;
+  std::thread audio([&] {
+    const int64 waitsBefore = ZLockWaitCount();
+    const long long before = ZTestThreadAllocations();
+    for (int program = 0; program < 3; ++program) {
+      char bytes[4] = {char(0xC2), char(program), 0, 0};
+      Plugin.ZMIDIProcessor::ProcessMIDIEvent(0, bytes);
+    }
+    allocations = ZTestThreadAllocations() - before;
+    waits = ZLockWaitCount() - waitsBefore;
+  });
+  audio.join();
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(allocations, 0);
+  ZTestDrainUi();
+  // Every change, in order, on the tick.
+  EXPECT_EQ(Plugin.Programs, (std::vector<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
 }
 
 // --- Dispatch by the road ---------------------------------------------------------------------
@@ -262,18 +355,22 @@ TEST_F(MIDISchedulingTest, TheDefaultHandlersPassMessagesToMatchingChildren) {
 
   for (Child* c : {&all, &channel0, &filtered, &disabled, &grandchild}) c->Log.clear();
   root.ProcessStop(0, 0.0, 0);
-  EXPECT_EQ(all.Log, "stop allnotesoff ");
+  // Stop, then the root's all notes off, which reaches every child without
+  // a test and ends in the root's clear.
+  EXPECT_EQ(all.Log, "stop allnotesoff allnotesoff clear ");
   EXPECT_EQ(grandchild.Log, "stop allnotesoff ");
-  EXPECT_EQ(channel0.Log, "stop allnotesoff ");
-  EXPECT_EQ(filtered.Log, "");
+  EXPECT_EQ(channel0.Log, "stop allnotesoff allnotesoff clear ");
+  EXPECT_EQ(filtered.Log, "allnotesoff clear ");
+  EXPECT_EQ(disabled.Log, "allnotesoff ");
 
   // Panic reaches every enabled child, whatever its channels and filter.
   for (Child* c : {&all, &channel0, &filtered, &disabled, &grandchild}) c->Log.clear();
   root.ProcessPanic();
-  EXPECT_EQ(all.Log, "panic clear ");
+  // Each child's own panic clears it, then the root's clear reaches it.
+  EXPECT_EQ(all.Log, "panic clear clear ");
   EXPECT_EQ(grandchild.Log, "panic clear ");
-  EXPECT_EQ(channel0.Log, "panic clear ");
-  EXPECT_EQ(filtered.Log, "panic clear ");
+  EXPECT_EQ(channel0.Log, "panic clear clear ");
+  EXPECT_EQ(filtered.Log, "panic clear clear ");
   EXPECT_EQ(disabled.Log, "");
   for (Child* c : {&all, &channel0, &filtered, &disabled}) root.RemoveChildProcessor(*c);
 }

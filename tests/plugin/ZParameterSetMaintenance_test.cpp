@@ -10,7 +10,7 @@
 #include "editor/ZPluginWindow.h"
 #include "gui/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZController.h"
 #include "plugin/ZLFO.h"
@@ -45,6 +45,8 @@ public:
     Mix.SetD(this, "Mix", "", "");
     SetMultiParameterCount(2);
     SetLFOCount(lfos);
+    // No MIDI bindings: their host parameters would crowd the lists here.
+    SetControllerCount(0);
     // Owned by no plug-in's list: the subsystems register them.
     Macro[0].SetD(nullptr, "Macro 1", "", "");
     Macro[1].SetD(nullptr, "Macro 2", "", "");
@@ -250,6 +252,7 @@ TEST_F(MaintenanceTest, UpdateParameterSetClearsTheRegistry) {
 
 TEST_F(MaintenanceTest, TargetsFollowTheRebuiltRegistry) {
   MaintPlugin plugin;
+  plugin.SetControllerCount(32);
   plugin.InitializePlugin();
   Percent unbound{0.0, 1.0};
   unbound.SetD(&plugin, "Unbound", "", "");
@@ -354,6 +357,7 @@ TEST_F(LogTest, EmptyLogShowsNothingEvenWithAPrefixOfNothing) {
 
 TEST_F(LogTest, RebuildShowsTheTranslationsItMade) {
   MaintPlugin plugin;
+  plugin.SetControllerCount(1);
   plugin.InitializePlugin();
   OpenWindow(plugin, View);
   plugin.RequestUpdateParameterSet(1);

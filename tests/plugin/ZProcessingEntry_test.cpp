@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gui/style/ZWindowsModule.h"
-#include "plugin/ZArp.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"

@@ -55,9 +55,10 @@ public:
         }
       }
   }
-  void ProcessMIDIEvent(int offset, char* bytes) override {
+  bool ProcessMIDIEvent(int offset, char* bytes) override {
     (void)offset;
     Dispatched.push_back({Processed(), uint8(bytes[0])});
+    return true;
   }
   int Processed() const {
     int n = 0;

@@ -1,0 +1,430 @@
+// The arpeggiator: held keys, banks and their stored form, and the block
+// processing that plays the pattern in time.
+#include "plugin/arp/ZArp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/ZException.h"
+#include "core/ZLock.h"
+#include "plugin/midi/ZMIDIStore.h"
+
+// --- Banks -------------------------------------------------------------------------------------
+
+void ZAudioPlugin::ZArp::ZBank::SetDefault() {
+  std::memset(Sequence, 0, sizeof(Sequence));
+  std::memset(Octaves, 0, sizeof(Octaves));
+  std::memset(Velocity, 0, sizeof(Velocity));
+  std::memset(Length, 0, sizeof(Length));
+  std::memset(Probability, 0, sizeof(Probability));
+  std::memset(Sequence + 18 * StepCount, 1, StepCount);
+  std::memset(Octaves + 2 * StepCount, 1, StepCount);
+  std::memset(Velocity, 1, StepCount);
+  std::memset(Length, 1, StepCount);
+  std::memset(Probability, 1, StepCount);
+}
+
+namespace {
+// Whether every cell of the rows is set (or clear) as wanted.
+bool ZArpRowsAre(const uint8* matrix, int rows, int setRow) {
+  for (int r = 0; r < rows; ++r)
+    for (int s = 0; s < ZAudioPlugin::ZArp::StepCount; ++s)
+      if ((matrix[r * ZAudioPlugin::ZArp::StepCount + s] != 0) != (r == setRow)) return false;
+  return true;
+}
+}  // namespace
+
+bool ZAudioPlugin::ZArp::ZBank::IsDefaultSequence() const { return ZArpRowsAre(Sequence, SequenceRows, 18); }
+bool ZAudioPlugin::ZArp::ZBank::IsDefaultOctaves() const { return ZArpRowsAre(Octaves, OctaveRows, 2); }
+bool ZAudioPlugin::ZArp::ZBank::IsDefaultMatrix(const uint8* matrix) { return ZArpRowsAre(matrix, LevelRows, 0); }
+
+void ZAudioPlugin::ZArp::ZBank::CleanOctaves() {
+  for (int s = 0; s < StepCount; ++s) {
+    bool any = false;
+    for (int r = 0; r < OctaveRows; ++r) any = any || Octaves[r * StepCount + s] != 0;
+    if (!any) Octaves[2 * StepCount + s] = 1;
+  }
+}
+
+// --- Life ---------------------------------------------------------------------------------------
+
+ZAudioPlugin::ZArp::ZArp(ZAudioPlugin& plugin) : Owner(&plugin) {
+  SetMIDIName(ZStringT<60>("ARP"));
+  // Every bank is reserved here: selecting one on the audio thread only
+  // marks it.
+  mBanks = new ZBank[BankCount];
+  mBankExists[0] = true;
+  Initialize();
+}
+
+ZAudioPlugin::ZArp::~ZArp() { delete[] mBanks; }
+
+ZAudioPlugin::ZArp::ZBank& ZAudioPlugin::ZArp::GetBank(int k) {
+  k = std::clamp(k, 1, int(BankCount));
+  if (!mBankExists[k - 1]) {
+    mBanks[k - 1].SetDefault();
+    mBankExists[k - 1] = true;
+  }
+  return mBanks[k - 1];
+}
+
+void ZAudioPlugin::ZArp::Initialize() {
+  mPreparedRate = Owner->GetSampleRate();
+  mOwnClock = -10.0;
+  mNextStep = -10.0;
+  for (int k = 0; k < KeyCount; ++k) {
+    mHeld[k] = 0;
+    mHeldVelocity[k] = 1.0;
+  }
+  mStepIndex = 0;
+  std::fill(std::begin(mCounters), std::end(mCounters), 0);
+  mNewNote = false;
+  ClearMIDI();
+  mPendingCount = 0;
+  mRandom = 235342;
+  mLastHostTempo = 120.0;
+}
+
+void ZAudioPlugin::ZArp::ProcessNote(ZMIDINoteParams& note) {
+  ZMIDIProcessorBase::ProcessNote(note);
+  if (note.Key < 0) return;
+  const int k = note.Key & 127;
+  if (Hold) {
+    if (note.State == 0) return;
+    if (mHeld[k] != 0) {
+      mHeld[k] = 0;
+      return;
+    }
+    mHeld[k] = 1;
+  } else if (note.State == 0) {
+    mHeld[k] = mHeld[k] > 1 ? mHeld[k] - 1 : 0;
+    return;
+  } else {
+    ++mHeld[k];
+  }
+  mHeldVelocity[k] = note.Velocity;
+  mNewNote = true;
+}
+
+// --- Processing ------------------------------------------------------------------------------
+
+uint32 ZAudioPlugin::ZArp::Draw() {
+  mRandom = (mRandom * 25214903917ull + 11ull) & ((uint64_t(1) << 48) - 1);
+  return uint32(mRandom >> 16);
+}
+
+void ZAudioPlugin::ZArp::SendNote(const ZMIDINoteParams& note) {
+  ZAudioPlugin& plugin = *Owner;
+  ZMIDINoteParams forward = note;
+  plugin.ProcessNotePerformForward(forward, true);
+  ZMIDINoteParams own = note;
+  plugin.ProcessNotePerformCore(own, true);
+  plugin.GenerateNote(note.Offset, char(note.Channel), char(note.Key), note.Velocity, char(note.State != 0));
+}
+
+void ZAudioPlugin::ZArp::AddPending(const ZMIDINoteParams& note, int n) {
+  if (mPendingCount == PendingLimit) {
+    // Full: the earliest leaves now, at the end of this block.
+    int earliest = 0;
+    for (int i = 1; i < mPendingCount; ++i)
+      if (mPending[i].Offset < mPending[earliest].Offset) earliest = i;
+    ZMIDINoteParams off = mPending[earliest];
+    off.Offset = n > 0 ? n - 1 : 0;
+    std::memmove(static_cast<void*>(mPending + earliest), mPending + earliest + 1,
+                 sizeof(ZMIDINoteParams) * size_t(mPendingCount - earliest - 1));
+    --mPendingCount;
+    SendNote(off);
+  }
+  mPending[mPendingCount] = note;
+  mPending[mPendingCount].Offset -= n;
+  ++mPendingCount;
+}
+
+void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, int n, double T, double T2, double now, double b, int offset) {
+  (void)now;
+  const int column = mStepIndex;
+  int shifts[ZBank::OctaveRows];
+  int shiftCount = 0;
+  static const int octaveShift[ZBank::OctaveRows] = {2, 1, 0, -1, -2};
+  for (int r = 0; r < ZBank::OctaveRows; ++r)
+    if (bank.Octaves[r * StepCount + column]) shifts[shiftCount++] = octaveShift[r];
+  if (shiftCount == 0) shifts[shiftCount++] = 0;
+  static const double levelFactor[ZBank::LevelRows] = {1.0, 0.75, 0.5, 0.25};
+  auto firstRow = [&](const uint8* matrix) {
+    for (int r = 0; r < ZBank::LevelRows; ++r)
+      if (matrix[r * StepCount + column]) return r;
+    return -1;
+  };
+  const int velocityRow = firstRow(bank.Velocity), lengthRow = firstRow(bank.Length);
+  const int probabilityRow = firstRow(bank.Probability);
+  const double velocityFactor = velocityRow < 0 ? 0.0 : levelFactor[velocityRow];
+  const double lengthFactor = lengthRow < 0 ? 0.0 : levelFactor[lengthRow];
+  const uint32 level = probabilityRow < 0 ? 0u : uint32(4 - probabilityRow);
+
+  const int c0 = mHeldKeyCount;
+  const int o = std::clamp(Octaves, 1, 5);
+  const int L = std::clamp(SequenceLength, 1, 32);
+  const int N = c0 * o;
+  const int L1 = std::min(N, L), L2 = std::min(2 * N - 2, L), L3 = std::min(2 * N, L);
+  const int a = N < 2 ? N - 1 : 1;
+  const double d = (T2 - T) * (LongNotes ? 8.0 : 1.0) * NoteLength * lengthFactor;
+  const double samples = d * b;
+  int m = samples < double(1 << 30) && samples > 0.0 ? int(samples) : (samples > 0.0 ? 1 << 30 : 0);
+  m = m < 4 ? 1 : m - 2;
+  const double end = T + d;
+  const int channel = std::max(Channel, 1) - 1;
+
+  for (int j = 0; j < ZBank::SequenceRows; ++j) {
+    if (!bank.Sequence[j * StepCount + column]) continue;
+    int first = 0, last = 0, t = 0;
+    if (j <= 12) {
+      t = 12 - j;
+    } else if (j <= 16) {
+      first = last = (j - 12) % c0;
+    } else if (j == 24) {
+      last = c0 - 1;
+    } else {
+      int v;
+      int& counter = j == 17 ? mCounters[0] : mCounters[j - 18];
+      switch (j) {
+        case 17:
+          v = int(Draw() % uint32(N));
+          break;
+        case 18:
+        case 20:
+          if (counter >= L1) counter = 0;
+          v = counter++;
+          break;
+        case 19:
+        case 21:
+          if (counter >= L1) counter = counter % 2 ? 0 : a;
+          v = counter;
+          counter += 2;
+          break;
+        case 22:
+          if (counter >= L2) counter = 0;
+          v = counter < N ? counter : 2 * N - 2 - counter;
+          ++counter;
+          break;
+        default:  // 23
+          if (counter >= L3) counter = 0;
+          v = counter < N ? counter : 2 * N - 1 - counter;
+          ++counter;
+          break;
+      }
+      if (j == 20 || j == 21) {
+        first = last = c0 - 1 - v % c0;
+        t = 12 * (o - 1 - v / c0);
+      } else {
+        first = last = v % c0;
+        t = 12 * (v / c0);
+      }
+    }
+    for (int index = first; index <= last; ++index) {
+      const int key = mHeldKeys[index];
+      double velocity = IgnoreVelocity ? 1.0 : mHeldVelocity[key];
+      if (Draw() % 5u > level) continue;
+      velocity *= velocityFactor;
+      for (int s = 0; s < shiftCount; ++s) {
+        const int key2 = key + t + 12 * shifts[s];
+        if (key2 < 0 || key2 > 127) continue;
+        ZMIDINoteParams on;
+        on.Offset = offset;
+        on.Time = T;
+        on.Channel = int8(channel);
+        on.Key = int8(key2);
+        on.State = 1;
+        on.Velocity = velocity;
+        SendNote(on);
+        ZMIDINoteParams off = on;
+        off.Time = end;
+        off.State = 0;
+        off.Offset = offset + m;
+        if (off.Offset < n)
+          SendNote(off);
+        else
+          AddPending(off, n);
+      }
+    }
+  }
+}
+
+void ZAudioPlugin::ZArp::Process(int n) {
+  ZTryLocker lock(Lock, 1);
+  if (!lock.IsHeld()) return;
+  mPosition += n;
+  if (!Enabled || n <= 0) return;
+  ZGuard("ZArp::Process", [&] {
+    ZAudioPlugin& plugin = *Owner;
+    const ZPluginMIDIState& transport = plugin.GetMIDIState();
+    // A host tempo that is missing, zero or not finite: the last valid one.
+    if (std::isfinite(transport.Tempo) && transport.Tempo > 0.0) mLastHostTempo = transport.Tempo;
+    const bool follow = Tempo <= 10.0 + 1e-10;
+    const double tempo = follow || !(std::isfinite(Tempo) && Tempo > 0.0) ? mLastHostTempo : Tempo;
+    const double rate = plugin.GetProcessingSampleRate();
+    if (!(rate > 0.0) || !std::isfinite(rate)) return;
+    const double b = rate * 60.0 / tempo;
+    double now = transport.SongPosition - 4.0 / std::max(1.0, b);
+    ZBank& bank = GetBank(Bank);
+
+    // Pending note-offs by offset, then channel.
+    for (int i = 1; i < mPendingCount; ++i) {
+      const ZMIDINoteParams e = mPending[i];
+      int j = i;
+      for (; j > 0 && (mPending[j - 1].Offset > e.Offset ||
+                       (mPending[j - 1].Offset == e.Offset && mPending[j - 1].Channel > e.Channel));
+           --j)
+        mPending[j] = mPending[j - 1];
+      mPending[j] = e;
+    }
+    int sent = 0;
+    while (sent < mPendingCount && mPending[sent].Offset < n) SendNote(mPending[sent++]);
+    if (sent > 0) {
+      std::memmove(static_cast<void*>(mPending), mPending + sent, sizeof(ZMIDINoteParams) * size_t(mPendingCount - sent));
+      mPendingCount -= sent;
+    }
+    for (int i = 0; i < mPendingCount; ++i) mPending[i].Offset -= n;
+
+    const int rateIndex = std::clamp(Rate, 0, 9);
+    const double w = double(1 << (rateIndex / 2)) * (rateIndex % 2 ? 1.5 : 1.0);
+    const double s = Shuffle;
+    const double u = std::fabs(s) < 1e-10 ? s : (s <= 1.0 ? s * 0.3333333333333333 : s * 0.16666666666666669 + 0.16666666666666663);
+    const int S = std::clamp(Steps, 1, int(StepCount));
+    mStepIndex %= S;
+
+    const bool playing = (transport.Flags & ZMIDIState::Playing) != 0;
+    if (!playing || !follow) {
+      now = mOwnClock;
+    } else if (AutoReset) {
+      if (std::fabs(mOwnClock - now) >= 1.0) {
+        mOwnClock = now;
+        mNextStep = std::ceil(now * w) / w;
+      }
+    } else {
+      mOwnClock = now;
+      mNextStep = std::ceil(now * w) / w;
+      const double step = std::floor(now * w) + 1.0;
+      const double r = std::fmod(step, double(S));
+      mStepIndex = int(r < 0.0 ? r + S : r) % S;
+    }
+    mOwnClock += n / b;
+    double c = std::ceil(now * w);
+    if (c - now * w > 0.9) c -= 1.0;
+    const double c2 = c - std::fmod(c, 2.0);
+
+    bool collected = false, anyStep = false;
+    for (int pass = 0; pass < 1000; ++pass) {
+      if (AutoReset && mNewNote && !(std::fabs(Shuffle) >= 1e-10 && mStepIndex % 2 != 0)) {
+        mNextStep = (std::fabs(Shuffle) >= 1e-10 ? c2 : c) / w;
+        mStepIndex = 0;
+        std::fill(std::begin(mCounters), std::end(mCounters), 0);
+        mNewNote = false;
+      }
+      const double T = mNextStep;
+      // Compared before converting: far steps never overflow the offset.
+      const double position = (T - now) * b;
+      if (!(position < double(n))) break;
+      const int offset = position > 0.0 ? int(position) : 0;
+      anyStep = true;
+      const double grid = T * w;
+      const double T2 = mStepIndex % 2 == 0 ? (std::nearbyint(grid) + 1.0 + u) / w
+                                            : (std::nearbyint(grid - u) + 1.0) / w;
+      if (!collected) {
+        collected = true;
+        mHeldKeyCount = 0;
+        for (int k = 0; k < KeyCount; ++k)
+          if (mHeld[k] > 0) mHeldKeys[mHeldKeyCount++] = k;
+      }
+      if (mHeldKeyCount > 0) PlayStep(bank, n, T, T2, now, b, offset);
+      mNextStep = T2;
+      mStepIndex = (mStepIndex + 1) % S;
+    }
+    if (anyStep) OnStep.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  });
+}
+
+// --- Settings document -------------------------------------------------------------------------
+
+namespace {
+void ZStoreArpMatrix(ZXmlItem& item, const char* name, uint8* matrix, int size, bool isDefault, bool partial,
+                     bool saving, void (*setDefault)(uint8*, int)) {
+  const ZStringT<60> key(name);
+  if (saving) {
+    if (isDefault) return;
+    item.GetSubItem(key).SetValue(matrix, size, 1);
+    return;
+  }
+  ZXmlItem* sub = item.GetExistingSubItem(key);
+  if (!sub) {
+    setDefault(matrix, size);
+    return;
+  }
+  const int read = sub->GetValue(matrix, size, 1, 2);
+  // The step matrix keeps a partial buffer; the others only a whole one.
+  if (partial ? read <= 0 : read != size) setDefault(matrix, size);
+}
+}  // namespace
+
+void ZAudioPlugin::ZArp::Store(ZXmlStore& store, bool includeEnabled) {
+  const bool saving = store.IsSaving();
+  if (includeEnabled) ZStoreMIDIFlag(store, "Enabled", Enabled, false);
+  auto clampedInt = [&](const char* key, int32& value, int32 stored, int32 low, int32 high) {
+    int32 v = value;
+    ZStoreMIDIInt(store, key, v, stored);
+    if (!saving) value = std::clamp(v, low, high);
+  };
+  auto clampedDouble = [&](const char* key, double& value, double stored, double low, double high) {
+    double v = value;
+    ZStoreMIDIDouble(store, key, v, stored);
+    if (!saving) value = std::isfinite(v) ? std::clamp(v, low, high) : stored;
+  };
+  clampedInt("Steps", Steps, 8, 1, 32);
+  // The stored default differs from the parameter's own (2).
+  clampedInt("Rate", Rate, 4, 0, 9);
+  clampedInt("Octaves", Octaves, 1, 1, 5);
+  clampedDouble("NoteLength", NoteLength, 1.0, 0.0, 1.0);
+  ZStoreMIDIFlag(store, "NoteLength8", LongNotes, false);
+  clampedDouble("Shuffle", Shuffle, 0.0, 0.0, 2.0);
+  clampedInt("SequenceLength", SequenceLength, 32, 1, 32);
+  clampedInt("Channel", Channel, 0, 0, 16);
+  clampedInt("Bank", Bank, 1, 1, BankCount);
+  clampedDouble("Tempo", Tempo, 10.0, 10.0, 3200.0);
+  ZStoreMIDIFlag(store, "Hold", Hold, false);
+  ZStoreMIDIFlag(store, "Monophonic", Monophonic, false);
+  ZStoreMIDIFlag(store, "IgnoreVelocity", IgnoreVelocity, true);
+  ZStoreMIDIFlag(store, "AutoReset", AutoReset, true);
+
+  auto storeBank = [&](ZXmlItem& item, ZBank& bank) {
+    auto defaults = [](uint8* m, int size) {
+      std::memset(m, 0, size_t(size));
+      const int rows = size / StepCount;
+      const int setRow = rows == ZBank::SequenceRows ? 18 : (rows == ZBank::OctaveRows ? 2 : 0);
+      std::memset(m + setRow * StepCount, 1, StepCount);
+    };
+    ZStoreArpMatrix(item, "Matrix", bank.Sequence, int(sizeof(bank.Sequence)), bank.IsDefaultSequence(), true,
+                    saving, defaults);
+    bank.CleanOctaves();
+    ZStoreArpMatrix(item, "OctaveMatrix", bank.Octaves, int(sizeof(bank.Octaves)), bank.IsDefaultOctaves(), false,
+                    saving, defaults);
+    ZStoreArpMatrix(item, "VelocityMatrix", bank.Velocity, int(sizeof(bank.Velocity)),
+                    ZBank::IsDefaultMatrix(bank.Velocity), false, saving, defaults);
+    ZStoreArpMatrix(item, "LengthMatrix", bank.Length, int(sizeof(bank.Length)), ZBank::IsDefaultMatrix(bank.Length),
+                    false, saving, defaults);
+    ZStoreArpMatrix(item, "ProbabilityMatrix", bank.Probability, int(sizeof(bank.Probability)),
+                    ZBank::IsDefaultMatrix(bank.Probability), false, saving, defaults);
+  };
+  ZXmlItem& item = store.GetItem();
+  storeBank(item, GetBank(1));
+  if (!saving)
+    for (int k = 2; k <= BankCount; ++k) mBankExists[k - 1] = false;
+  for (int k = 2; k <= BankCount; ++k) {
+    const ZStringT<60> name(("Bank" + std::to_string(k)).c_str());
+    if (saving) {
+      if (mBankExists[k - 1]) storeBank(item.GetSubItem(name), mBanks[k - 1]);
+    } else if (ZXmlItem* sub = item.GetExistingSubItem(name)) {
+      storeBank(*sub, GetBank(k));
+    }
+  }
+}

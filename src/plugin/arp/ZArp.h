@@ -1,0 +1,134 @@
+#pragma once
+// ZAudioPlugin::ZArp: the arpeggiator of a plug-in. Its MIDI part keeps the
+// keys the plug-in hands it (ProcessNote); Process plays them once per
+// block by the current bank's 32-step pattern, in time with the host's song
+// position and tempo (or its own clock and tempo), into the plug-in's child
+// processors, its own bookkeeping and bindings, and out to the host.
+//
+// The settings are plain values here; their host parameters come with the
+// arpeggiator's parameter set. Everything the processing uses is reserved
+// with the object (all 64 banks, 1024 pending note-offs), so Process neither
+// allocates nor waits (it only tries Lock and the plug-in's MIDI lock,
+// skipping the block when busy) and throws nothing. Initialize, Store and
+// the settings belong to the main thread while no block runs.
+#include <cstdint>
+
+#include "core/ZEvent.h"
+#include "data/ZXmlStore.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/midi/ZMIDIProcessor.h"
+
+class ZAudioPlugin::ZArp : public ZEventTarget, public ZMIDIProcessorBase {
+public:
+  static constexpr int StepCount = 32;
+  static constexpr int BankCount = 64;
+  static constexpr int PendingLimit = 1024;
+
+  // Five matrices of cells (0 clear), row after row, 32 steps a row.
+  struct ZBank {
+    static constexpr int SequenceRows = 25;
+    static constexpr int OctaveRows = 5;
+    static constexpr int LevelRows = 4;
+    uint8 Sequence[SequenceRows * StepCount];
+    uint8 Octaves[OctaveRows * StepCount];
+    uint8 Velocity[LevelRows * StepCount];
+    uint8 Length[LevelRows * StepCount];
+    uint8 Probability[LevelRows * StepCount];
+    ZBank() { SetDefault(); }
+    // Row 18 ("up") in every step; octave row 2; level rows 0.
+    void SetDefault();
+    bool IsDefaultSequence() const;
+    bool IsDefaultOctaves() const;
+    static bool IsDefaultMatrix(const uint8* matrix);
+    // Every step without an octave row gets row 2.
+    void CleanOctaves();
+  };
+
+  explicit ZArp(ZAudioPlugin& plugin);
+  ~ZArp() override;
+
+  // Resets the running state: clocks at -10, no held keys, pattern at step
+  // 0, pending note-offs dropped, the random state 235342.
+  void Initialize();
+  // A note handed to the arpeggiator: Hold off counts presses and releases
+  // (never below 0); Hold on latches a key at its press and lets it go at
+  // the next press, ignoring note-offs.
+  void ProcessNote(ZMIDINoteParams& note) override;
+  // One block of n processing samples. Audio thread.
+  void Process(int n);
+  // Held by whoever changes the pattern state (user-interface thread).
+  ZLock Lock;
+
+  int GetHeldCount(int key) const { return key >= 0 && key < KeyCount ? mHeld[key] : 0; }
+  bool HasNewNote() const { return mNewNote; }
+  bool IsEnabled() const { return Enabled; }
+  int GetStepIndex() const { return mStepIndex; }
+  int GetPendingNoteOffCount() const { return mPendingCount; }
+  int64 GetPosition() const { return mPosition; }
+  double GetPreparedRate() const { return mPreparedRate; }
+  // The bank of Bank value k (1 to 64), made to exist.
+  ZBank& GetBank(int k);
+  bool BankExists(int k) const { return k >= 1 && k <= BankCount && mBankExists[k - 1]; }
+
+  // Saves or loads the settings on the store's current item; with
+  // includeEnabled also "Enabled" (int8, written when on).
+  void Store(ZXmlStore& store, bool includeEnabled);
+
+  // --- Registry (parameter-set maintenance)
+  // Registers the arpeggiator's parameters, numbered from base; its
+  // parameter set is not built yet, so only the base is kept.
+  void AddAutomation(int base) { mAutomationBase = base; }
+  int GetAutomationBase() const { return mAutomationBase; }
+
+  ZAudioPlugin* Owner;
+  // --- Settings (their parameters' values)
+  bool Enabled = false;
+  int32 Steps = 8;            // 1..32
+  int32 Rate = 2;             // index: 2^(i/2) steps per beat, x1.5 for odd i
+  int32 Octaves = 1;          // 1..5
+  double NoteLength = 1.0;    // 0..1 of a step
+  double Shuffle = 0.0;       // 0..2
+  int32 SequenceLength = 32;  // 1..32
+  int32 Bank = 1;             // 1..64
+  // The output channel; 0 ("Off"): host notes reach the plug-in only
+  // through the arpeggiator.
+  int32 Channel = 0;
+  // Beats per minute; 10 ("Off"): the host's.
+  double Tempo = 10.0;
+  bool Hold = false;
+  bool Monophonic = false;
+  bool IgnoreVelocity = true;
+  bool LongNotes = false;
+  bool AutoReset = true;
+  // Queued once on the user-interface tick after a block in which a step
+  // came due.
+  ZEvent<ZOnNotifyParams> OnStep;
+
+private:
+  uint32 Draw();
+  // Sends one note event: the plug-in's children, its bookkeeping, the host.
+  void SendNote(const ZMIDINoteParams& note);
+  void PlayStep(ZBank& bank, int n, double T, double T2, double now, double b, int offset);
+  void AddPending(const ZMIDINoteParams& note, int n);
+
+  int32 mHeld[KeyCount] = {};
+  double mHeldVelocity[KeyCount] = {};
+  bool mNewNote = false;
+  double mOwnClock = -10.0;
+  double mNextStep = -10.0;
+  int32 mStepIndex = 0;
+  // Up, up alternating, down, down alternating, up/down, up/down with
+  // repeated ends.
+  int32 mCounters[6] = {};
+  uint64_t mRandom = 235342;
+  double mLastHostTempo = 120.0;
+  int32 mHeldKeys[KeyCount] = {};
+  int32 mHeldKeyCount = 0;
+  ZMIDINoteParams mPending[PendingLimit];
+  int32 mPendingCount = 0;
+  ZBank* mBanks = nullptr;
+  bool mBankExists[BankCount] = {};
+  double mPreparedRate = 0.0;
+  int64 mPosition = 0;
+  int32 mAutomationBase = -1;
+};

@@ -1,0 +1,245 @@
+// The arpeggiator's MIDI part (held keys) and its lock on the audio thread.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "core/ZLock.h"
+#include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
+#include "plugin/arp/ZArp.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZStringTest.h"
+
+namespace ZArpTests {
+
+class ArpPlugin : public TestAudioPlugin {
+public:
+  ArpPlugin() : TestAudioPlugin("Arp") { SetOption(OptionArpeggiator, true); }
+  // What leaves for the host, at the position counted over all blocks.
+  void GenerateMIDIEvent(int offset, char* bytes) override {
+    Out.push_back({Start + offset, uint8(bytes[0]), uint8(bytes[1])});
+  }
+  struct Event {
+    long long At;
+    int Status;
+    int Key;
+  };
+  std::vector<Event> Out;
+  long long Start = 0;
+};
+
+class ArpTest : public AudioPluginFixture {
+protected:
+  ArpTest() : Plugin(Host.Open(std::make_unique<ArpPlugin>(), 48000.0)), Arp(*Plugin.GetArp()) {}
+  void Note(int key, int state) {
+    ZMIDINoteParams n;
+    n.Key = int8(key);
+    n.State = int8(state);
+    n.Velocity = 0.5;
+    Arp.ProcessNotePerformCore(n, true);
+  }
+  // Blocks of the given length until total samples have run.
+  void Run(int block, long long total) {
+    for (long long done = 0; done < total; done += block) {
+      Plugin.Start = done;
+      Arp.Process(block);
+    }
+  }
+  std::vector<long long> Times(int status) const {
+    std::vector<long long> t;
+    for (const auto& e : Plugin.Out)
+      if ((e.Status & 0xF0) == status) t.push_back(e.At);
+    return t;
+  }
+  std::vector<int> Keys() const {
+    std::vector<int> k;
+    for (const auto& e : Plugin.Out)
+      if ((e.Status & 0xF0) == 0x90) k.push_back(e.Key);
+    return k;
+  }
+  ZRecordingHost Host;
+  ArpPlugin& Plugin;
+  ZAudioPlugin::ZArp& Arp;
+};
+
+TEST_F(ArpTest, OneKeyPlaysEighthNotesAtTheHostTempo) {
+  // 48 kHz, 120 bpm, transport stopped: a step of 1/8 is 12000 samples.
+  Arp.Enabled = true;
+  Note(60, 1);
+  Run(3000, 48000);
+  EXPECT_EQ(Times(0x90), (std::vector<long long>{0, 12000, 24000, 36000}));
+  EXPECT_EQ(Times(0x80), (std::vector<long long>{11998, 23998, 35998, 47998}));
+  EXPECT_EQ(Keys(), (std::vector<int>{60, 60, 60, 60}));
+
+  // Shuffle 100 %: every odd step a third of a step late.
+  Arp.Initialize();
+  Plugin.Out.clear();
+  Arp.Shuffle = 1.0;
+  Note(60, 1);
+  Run(3000, 48000);
+  const std::vector<long long> on = Times(0x90);
+  ASSERT_EQ(on.size(), 4u);
+  EXPECT_EQ(on[0], 0);
+  EXPECT_NEAR(double(on[1]), 16000.0, 1.0);
+  EXPECT_EQ(on[2], 24000);
+  EXPECT_NEAR(double(on[3]), 40000.0, 1.0);
+}
+
+TEST_F(ArpTest, GeneratorRowsWalkTheRange) {
+  struct Case {
+    int Row;
+    std::vector<int> Keys;
+  };
+  const Case cases[] = {
+      {18, {60, 64, 67, 72, 76, 79, 60}},
+      {20, {79, 76, 72, 67, 64, 60, 79}},
+      {22, {60, 64, 67, 72, 76, 79, 76, 72, 67, 64, 60}},
+      {19, {60, 67, 76, 64, 72, 79, 60}},
+      {24, {60, 64, 67}},
+  };
+  for (const Case& c : cases) {
+    Arp.Initialize();
+    Plugin.Out.clear();
+    Arp.Enabled = true;
+    Arp.Octaves = 2;
+    Arp.Steps = 32;
+    ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
+    bank.SetDefault();
+    std::memset(bank.Sequence + 18 * 32, 0, 32);
+    std::memset(bank.Sequence + c.Row * 32, 1, 32);
+    for (int key : {60, 64, 67}) Note(key, 1);
+    const int steps = c.Row == 24 ? 1 : int(c.Keys.size());
+    Run(3000, 12000LL * steps);
+    EXPECT_EQ(Keys(), c.Keys) << c.Row;
+  }
+}
+
+TEST_F(ArpTest, AHostTempoOfZeroKeepsTheLastValidOne) {
+  Arp.Enabled = true;
+  Note(60, 1);
+  // Not playing: the transport's tempo still sets the pace; 0 is no tempo.
+  auto& state = const_cast<ZAudioPlugin::ZPluginMIDIState&>(Plugin.GetMIDIState());
+  state.Tempo = 0.0;
+  Run(3000, 24000);
+  state.Tempo = std::numeric_limits<double>::quiet_NaN();
+  Plugin.Start = 24000;
+  Arp.Process(3000);
+  EXPECT_EQ(Times(0x90), (std::vector<long long>{0, 12000, 24000}));
+}
+
+TEST_F(ArpTest, SettingsAndBanksRoundTrip) {
+  ZXmlItem fresh(ZStringT<60>("Arp"));
+  {
+    ZXmlStore save(fresh, ZXmlStore::Saving);
+    Arp.Store(save, true);
+  }
+  // Only the rate differs from its stored default.
+  ASSERT_EQ(fresh.GetAttributes().GetCount(), 1);
+  EXPECT_EQ(fresh.GetAttribute(ZStringAndHashT<24>("Rate"), ZStringT<60>()).GetInt32(10), 2);
+  EXPECT_EQ(fresh.GetSubItemCountRecursive(ZStringT<60>("Matrix")), 0);
+
+  // A missing rate loads as 4; out-of-range values are clamped.
+  ZXmlItem item(ZStringT<60>("Arp"));
+  item.SetAttribute(ZStringAndHashT<24>("Steps"), ZVariant(40));
+  item.SetAttribute(ZStringAndHashT<24>("Bank"), ZVariant(70));
+  uint8 partial[640];
+  std::memset(partial, 0, sizeof(partial));
+  std::memset(partial + 0 * 32, 1, 32);  // row 0 in every step
+  item.GetSubItem(ZStringT<60>("Matrix")).SetValue(partial, sizeof(partial), 1);
+  uint8 shortVelocity[100] = {};
+  item.GetSubItem(ZStringT<60>("VelocityMatrix")).SetValue(shortVelocity, sizeof(shortVelocity), 1);
+  item.GetSubItem(ZStringT<60>("Bank7"));
+  ZXmlStore load(item, 0);
+  Arp.Store(load, true);
+  EXPECT_EQ(Arp.Rate, 4);
+  EXPECT_EQ(Arp.Steps, 32);
+  EXPECT_EQ(Arp.Bank, 64);
+  EXPECT_TRUE(Arp.IgnoreVelocity);
+  EXPECT_TRUE(Arp.AutoReset);
+  const ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
+  EXPECT_EQ(bank.Sequence[0], 1);
+  for (int cell = 20 * 32; cell < 25 * 32; ++cell) EXPECT_EQ(bank.Sequence[cell], 0) << cell;
+  EXPECT_TRUE(ZAudioPlugin::ZArp::ZBank::IsDefaultMatrix(bank.Velocity));
+  EXPECT_TRUE(Arp.BankExists(7));
+  EXPECT_FALSE(Arp.BankExists(2));
+}
+
+TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
+  Arp.Enabled = true;
+  Arp.Rate = 9;  // 24 steps a beat
+  // Notes 8 steps long, 32 of them a step in 5 octaves each: more pending
+  // note-offs than the list holds.
+  Arp.LongNotes = true;
+  for (int k = 1; k <= ZAudioPlugin::ZArp::BankCount; ++k) {
+    ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(k);
+    std::memset(bank.Sequence, 1, sizeof(bank.Sequence));
+    std::memset(bank.Octaves, 1, sizeof(bank.Octaves));
+  }
+  for (int key = 48; key < 56; ++key) Note(key, 1);
+  Plugin.Out.reserve(1 << 20);  // the recording itself
+  long long allocations = -1;
+  int64 waits = -1;
+  std::thread audio([&] {
+    const long long start = ZTestThreadAllocations();
+    const int64 waitsBefore = ZLockWaitCount();
+    for (int block = 0; block < 400; ++block) {
+      Arp.Bank = 1 + block % ZAudioPlugin::ZArp::BankCount;  // every bank in turn
+      Arp.Process(512);
+    }
+    waits = ZLockWaitCount() - waitsBefore;
+    allocations = ZTestThreadAllocations() - start;
+  });
+  audio.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(Arp.GetPendingNoteOffCount(), ZAudioPlugin::ZArp::PendingLimit);
+  ZTestDrainUi();
+}
+
+TEST_F(ArpTest, ABusyLockSkipsTheBlockWithoutThrowingOrAllocating) {
+  const int64 before = Arp.GetPosition();
+  ZBusyLock busy(Arp.Lock);
+  long long allocations = -1;
+  bool threw = false;
+  std::thread audio([&] {
+    const long long start = ZTestThreadAllocations();
+    try {
+      Arp.Process(256);
+    } catch (...) {
+      threw = true;
+    }
+    allocations = ZTestThreadAllocations() - start;
+  });
+  audio.join();
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(Arp.GetPosition(), before);
+}
+
+TEST_F(ArpTest, HeldKeysCountPressesOrLatchWithHold) {
+  Note(60, 1);
+  Note(60, 1);
+  Note(60, 0);
+  EXPECT_EQ(Arp.GetHeldCount(60), 1);
+  Note(60, 0);
+  Note(60, 0);  // never below 0
+  EXPECT_EQ(Arp.GetHeldCount(60), 0);
+  Arp.Hold = true;
+  Note(62, 1);
+  Note(62, 0);  // ignored
+  EXPECT_EQ(Arp.GetHeldCount(62), 1);
+  Note(62, 1);  // the second press lets it go
+  EXPECT_EQ(Arp.GetHeldCount(62), 0);
+  Arp.Initialize();
+  EXPECT_FALSE(Arp.HasNewNote());
+  EXPECT_EQ(U16(Arp.GetMIDIName()), u"ARP");
+}
+
+}  // namespace ZArpTests
