@@ -29,6 +29,7 @@ thread_local long long ZBenchThreadAllocations = 0;
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
+namespace ZAutomationBench {
 namespace {
 
 constexpr int BlockLength = 512;
@@ -138,3 +139,4 @@ void BM_Automation_63PointsOn32Parameters(benchmark::State& state) {
 BENCHMARK(BM_Automation_63PointsOn32Parameters)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace ZAutomationBench

@@ -21,6 +21,7 @@
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameterDouble.h"
 
+namespace ZProcessingRoadBench {
 namespace {
 
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
@@ -154,3 +155,4 @@ BENCHMARK_CAPTURE(BM_ProcessingRoad, notes8, Notes)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_ProcessingRoad, ramps4x8, Ramps)->Apply(Blocks);
 
 }  // namespace
+}  // namespace ZProcessingRoadBench
