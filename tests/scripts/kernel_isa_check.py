@@ -24,6 +24,10 @@ SCALAR_KERNELS = {
     "ZArray_MovingAverage_Float",  # running sums, the same in every build
     "ZEnvelope_ItemLinear_GetByIndices_Float",  # one call of the multiply-then-add kernel
     "ZEnvelope_ItemLinear_GetByIndices_Double",
+    # Filter coefficient builders (scalar fused arithmetic) and the cascade
+    # drivers, whose work is done by the build's biquad and fourth-order members.
+    "ZFilterOrder4Initialize", "ZFilterUpdateArrays", "ZFilterOrder4UpdateArrays",
+    "ZFilterMultiProcessSamples", "ZFilterMultiProcessSamples_Pointers",
 }
 
 # Kernels whose formula has the form a*b + c: their AVX2 members must fuse.
@@ -72,6 +76,9 @@ FMA_KERNELS = {
     "ZModulationOp_Max_Float", "ZModulationOp_Min_Float", "ZModulationOp_Var_Add_Float",
     "ZModulationOp_Var_Max_Float", "ZModulationOp_Var_Min_Float", "ZModulationOp_Var_Mul_Float",
     "ZModulationOp_Var_Sub_Float",
+    "ZFilterProcessSamplesBlock4", "ZFilterProcessSamplesFloat", "ZFilterOrder1ProcessSamples",
+    "ZFilterOrder4ProcessSamplesBlock4", "ZFilterOrder4Initialize", "ZFilterUpdateArrays",
+    "ZFilterOrder4UpdateArrays",
 }
 
 SSSE3_UP = re.compile(
