@@ -16,38 +16,10 @@
 #include <cstdint>
 
 #include "core/ZTypes.h"
+#include "dsp/ZFilterType.h"
 #include "dsp/kernels/ZFilterProcess.h"
 
 #include <mach/sync.h>
-
-template <int N>
-class ZStringT;
-
-struct ZFilterType {
-  enum Enum : int32 {
-    Peak = 0,
-    PeakAnalog,
-    LowShelf,
-    HighShelf,
-    LowPass,
-    HighPass,
-    LowPass6,
-    HighPass6,
-    BandPass,
-    Notch,
-    AllPass,
-    AllPass6,
-    LowPass6B,
-    HighPass6B,
-    LowPass6A,
-    HighPass6A,
-  };
-  // Texts of values 0 to 11 (10 and 11 share "AllPass"); none from 12 on.
-  static const char* const Names[];
-  // Values 0 ("Peak") to 9 ("Notch") from their text, ignoring case; any
-  // other text, "AllPass" too, gives -1.
-  static int ParseString(const ZStringT<60>& text);
-};
 
 // One channel's history of one section: last output, last input, the
 // output and input before those.
