@@ -28,6 +28,7 @@ SCALAR_KERNELS = {
     # drivers, whose work is done by the build's biquad and fourth-order members.
     "ZFilterOrder4Initialize", "ZFilterUpdateArrays", "ZFilterOrder4UpdateArrays",
     "ZFilterMultiProcessSamples", "ZFilterMultiProcessSamples_Pointers",
+    "ZGetSaturationProcessSamplesFn",  # hands out the build's kernels
 }
 
 # Kernels whose formula has the form a*b + c: their AVX2 members must fuse.
