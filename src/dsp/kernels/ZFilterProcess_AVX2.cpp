@@ -36,12 +36,14 @@ void BiquadGroups(const ZFilter& f, const double* x, double* y, int count, doubl
     const __m256d u = _mm256_fmadd_pd(
         b0, _mm256_loadu_pd(x + n),
         _mm256_fmadd_pd(b1, _mm256_loadu_pd(x + n - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(x + n - 2))));
-    __m256d v = _mm256_mul_pd(r1, before);
-    v = _mm256_fmadd_pd(r2, last, v);
-    v = _mm256_fmadd_pd(r3, Broadcast0(u), v);
-    v = _mm256_fmadd_pd(r4, Broadcast1(u), v);
+    // The feed-forward part first: only the last two terms wait for the
+    // previous group.
+    __m256d v = _mm256_mul_pd(r6, Broadcast3(u));
     v = _mm256_fmadd_pd(r5, Broadcast2(u), v);
-    v = _mm256_fmadd_pd(r6, Broadcast3(u), v);
+    v = _mm256_fmadd_pd(r4, Broadcast1(u), v);
+    v = _mm256_fmadd_pd(r3, Broadcast0(u), v);
+    v = _mm256_fmadd_pd(r1, before, v);
+    v = _mm256_fmadd_pd(r2, last, v);
     v = LimitLanes(v);
     _mm256_store_pd(y + n, v);
     before = Broadcast2(v);
@@ -139,42 +141,43 @@ void ZK(ZFilterOrder4ProcessSamplesBlock4)(ZFilterOrder4& section, ZFilterOrder4
   const double* m = section.matrices;
   __m256d r[12];
   for (int i = 0; i < 12; ++i) r[i] = _mm256_load_pd(m + 4 * i);
-  double x1 = state.x1, x2 = state.x2, x3 = state.x3, x4 = state.x4;
-  double y1 = state.y1, y2 = state.y2, y3 = state.y3, y4 = state.y4;
+  // History as broadcasts: x[n-1..n-4] and y[n-1..n-4].
+  __m256d x1 = _mm256_set1_pd(state.x1), x2 = _mm256_set1_pd(state.x2), x3 = _mm256_set1_pd(state.x3),
+          x4 = _mm256_set1_pd(state.x4);
+  __m256d y1 = _mm256_set1_pd(state.y1), y2 = _mm256_set1_pd(state.y2), y3 = _mm256_set1_pd(state.y3),
+          y4 = _mm256_set1_pd(state.y4);
   for (int n = 0; n < count; n += 4) {
     const __m256d in = _mm256_load_pd(data + n);
-    __m256d v = _mm256_mul_pd(r[0], _mm256_set1_pd(x1));
-    v = _mm256_fmadd_pd(r[1], _mm256_set1_pd(x2), v);
-    v = _mm256_fmadd_pd(r[2], _mm256_set1_pd(x3), v);
-    v = _mm256_fmadd_pd(r[3], _mm256_set1_pd(x4), v);
-    v = _mm256_fmadd_pd(r[4], Broadcast0(in), v);
-    v = _mm256_fmadd_pd(r[5], Broadcast1(in), v);
+    // Inputs first: only the output terms wait for the previous group.
+    __m256d v = _mm256_mul_pd(r[7], Broadcast3(in));
     v = _mm256_fmadd_pd(r[6], Broadcast2(in), v);
-    v = _mm256_fmadd_pd(r[7], Broadcast3(in), v);
-    v = _mm256_fmadd_pd(r[8], _mm256_set1_pd(y1), v);
-    v = _mm256_fmadd_pd(r[9], _mm256_set1_pd(y2), v);
-    v = _mm256_fmadd_pd(r[10], _mm256_set1_pd(y3), v);
-    v = _mm256_fmadd_pd(r[11], _mm256_set1_pd(y4), v);
+    v = _mm256_fmadd_pd(r[5], Broadcast1(in), v);
+    v = _mm256_fmadd_pd(r[4], Broadcast0(in), v);
+    v = _mm256_fmadd_pd(r[3], x4, v);
+    v = _mm256_fmadd_pd(r[2], x3, v);
+    v = _mm256_fmadd_pd(r[1], x2, v);
+    v = _mm256_fmadd_pd(r[0], x1, v);
+    v = _mm256_fmadd_pd(r[11], y4, v);
+    v = _mm256_fmadd_pd(r[10], y3, v);
+    v = _mm256_fmadd_pd(r[9], y2, v);
+    v = _mm256_fmadd_pd(r[8], y1, v);
     v = LimitLanes(v);
     _mm256_store_pd(data + n, v);
-    alignas(32) double xs[4], ys[4];
-    _mm256_store_pd(xs, in);
-    _mm256_store_pd(ys, v);
-    x1 = xs[3];
-    x2 = xs[2];
-    x3 = xs[1];
-    x4 = xs[0];
-    y1 = ys[3];
-    y2 = ys[2];
-    y3 = ys[1];
-    y4 = ys[0];
+    x1 = Broadcast3(in);
+    x2 = Broadcast2(in);
+    x3 = Broadcast1(in);
+    x4 = Broadcast0(in);
+    y1 = Broadcast3(v);
+    y2 = Broadcast2(v);
+    y3 = Broadcast1(v);
+    y4 = Broadcast0(v);
   }
-  state.x1 = x1;
-  state.x2 = x2;
-  state.x3 = x3;
-  state.x4 = x4;
-  state.y1 = y1;
-  state.y2 = y2;
-  state.y3 = y3;
-  state.y4 = y4;
+  state.x1 = _mm256_cvtsd_f64(x1);
+  state.x2 = _mm256_cvtsd_f64(x2);
+  state.x3 = _mm256_cvtsd_f64(x3);
+  state.x4 = _mm256_cvtsd_f64(x4);
+  state.y1 = _mm256_cvtsd_f64(y1);
+  state.y2 = _mm256_cvtsd_f64(y2);
+  state.y3 = _mm256_cvtsd_f64(y3);
+  state.y4 = _mm256_cvtsd_f64(y4);
 }
