@@ -138,8 +138,14 @@ TEST(ZSaturation, LanesTailsAndTheSquareTermThreshold) {
     const ZSaturationProcessSamplesFnType kernel = build.fn(0, 0, 0, 0);
     float out[9];
     ZSaturationState state;
-    kernel(soft, state, half, out, 7);  // lanes first, then single samples
-    EXPECT_NEAR(out[0], 0.70710683f, 6e-8f);  // within one step of float
+    kernel(soft, state, half, out, 8);  // lanes
+    // The vector builds' polynomial sine against sinf in the last samples.
+    if (build.name == "Default") {
+      EXPECT_EQ(out[0], 0.70710677f);
+    } else {
+      EXPECT_EQ(out[0], 0.70710683f);
+    }
+    kernel(soft, state, half, out, 7);  // the last samples one by one
     EXPECT_EQ(out[6], 0.70710677f);
     const ZSaturation clip1 = Made(ZSaturationMode::Clip1);
     build.fn(0, 0, 0, 4)(clip1, state, half, out, 8);

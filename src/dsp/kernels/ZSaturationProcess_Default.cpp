@@ -21,6 +21,9 @@ inline V Each(V u, float (*f)(float)) {
   for (float& v : lane) v = f(v);
   return _mm_load_ps(lane);
 }
+inline V SineLanes(V u) { return Each(u, sinf); }
+inline V TanhLanes(V u) { return Each(u, tanhf); }
+inline V AtanLanes(V u) { return Each(u, atanf); }
 // The triangle fold of every lane; 2^31 and above (and NaN) give 0.
 inline V FoldLanes(V ax) {
   const __m128i n = _mm_cvttps_epi32(ax);
