@@ -113,14 +113,16 @@ inline float Magnitude(const ZSaturationBase& s, float ax) {
 }
 
 // The mix: x + DryWet ((y - x) + EvenHarmonics h^2), h = min(|y - x|, |y|);
-// Square false leaves the square term out.
-template <bool Square>
+// Square false leaves the square term out; Fused rounds each multiply-add
+// once.
+template <bool Square, bool Fused = false>
 inline float Mix(const ZSaturationBase& s, float x, float y) {
+  auto fma2 = [](float a, float b, float c) { return Fused ? __builtin_fmaf(a, b, c) : a * b + c; };
   if constexpr (Square) {
     const float h = fminf(fabsf(y - x), fabsf(y));
-    return x + s.DryWet * ((y - x) + s.EvenHarmonics * (h * h));
+    return fma2(fma2(h * h, s.EvenHarmonics, y - x), s.DryWet, x);
   } else {
-    return x + s.DryWet * (y - x);
+    return fma2(s.DryWet, y - x, x);
   }
 }
 
