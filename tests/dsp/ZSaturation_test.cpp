@@ -130,7 +130,7 @@ TEST(ZSaturation, BlockKernelsOfEveryBuildFollowTheRoutine) {
   }
 }
 
-TEST(ZSaturation, LanesTailsAndTheSquareTermThreshold) {
+TEST(ZSaturation, LanesTailsAndNegativeSquareWeights) {
   const float half[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
   for (const auto& build : ZRUNNABLE_MEMBERS(ZGetSaturationProcessSamplesFn)) {
     SCOPED_TRACE(build.name);
