@@ -10,6 +10,7 @@
 #include "core/ZModule.h"
 #include "core/ZTemp.h"
 #include "graphics/ZBitmap.h"
+#include "dsp/ZFilterType.h"
 
 ZGlobals ZGlobalsInstance;
 ZArray<ZTemp::ZPipeline, ZTemp::ClassCount, 0> ZTemp::Pipelines;

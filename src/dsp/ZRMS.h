@@ -36,6 +36,13 @@ public:
     after = mSum;
   }
 
+  // Overrides the running sum and the averaging factor (1 / L) until a
+  // new length or Clear; the ring stays.
+  void Pin(double sum, double inverseLength) noexcept {
+    mSum = sum;
+    mInverseLength = inverseLength;
+  }
+
   int GetLength() const { return mRing.GetCount(); }
   double GetSum() const { return mSum; }
   double GetInverseLength() const { return mInverseLength; }

@@ -243,10 +243,8 @@ void ZBitmap::RotatedBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBit
 template <>
 void ZBitmap::VLine<ZColorOp::OverlayOp>(int x, int y1, int y2, ZColorOp::OverlayOp op);
 
-// Images of the filter types; no part of this product fills or reads them.
-struct ZFilterType {
-  static ZBitmap Images[12];
-};
+// Images of the state-variable filter types; no part of this product fills
+// or reads them (those of ZFilterType live with that type).
 struct ZFilterSVFType {
   static ZBitmap Images[5];
 };

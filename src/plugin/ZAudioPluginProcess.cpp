@@ -293,12 +293,10 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   PreProcessAudioInitial(n * std::max(mOversamplingFactor, 1));
 
   if (mAGCActive) {
-    if (inBuses > 0) {
+    if (inBuses > 0)
       mAGC.ProcessIn(inputs, n, P);
-    } else {
-      mAGC.In.Sum = 0.05;
-      mAGC.In.Factor = 1.0;
-    }
+    else
+      mAGC.PinInputLevel(0.05, 1.0);  // no input: level the output to a mean square of 0.05
   }
 
   // The processing may write over in-place inputs, and the channel modes

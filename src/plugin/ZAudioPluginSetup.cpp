@@ -338,8 +338,10 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
   SetDelays(mDryDelays, full >= 1 ? mProcessingChannels * minBuses : 0, full);
 
   mAGCActive = Settings.AGC != 0;
+  mAGC.Active = mAGCActive;
   if (mAGCActive) {
     mAGCLatency = full;
+    mAGC.DelaySamples = full;
     mAGC.Initialize(mProcessingChannels, mSampleRate);
   }
 }

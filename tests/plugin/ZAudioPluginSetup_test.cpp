@@ -126,10 +126,10 @@ TEST_F(AudioPluginSetupTest, FullLatencyAndTailArithmetic) {
     int WantTail;
   };
   const Case cases[] = {
-      {100, 4, 12, 37, 37},  // 100 / 4 + 12
-      {100, 1, 12, 100, 100},  // the oversampler counts from 2x on
+      {100, 4, 768, 793, 793},  // 100 / 4 + 768
+      {100, 1, 768, 100, 100},  // the oversampler counts from 2x on
       {101, 2, 0, 50, 50},
-      {0, 2, 24, 24, 24},  // no tail of its own: only the oversampler's
+      {0, 2, 256, 256, 256},  // no tail of its own: only the oversampler's
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AP::ComputeFullLatency(c.Value, c.Factor, c.Oversampler), c.WantLatency) << c.Value << "@" << c.Factor;
@@ -146,9 +146,9 @@ TEST_F(AudioPluginSetupTest, LatencyIsReportedAtTheHostRate) {
   plugin.SetOversamplingFactor(4);
   plugin.SetUpAt(48000);
   const int oversampler = plugin.GetOversampler()->GetLatency();
-  EXPECT_EQ(oversampler, 12);  // the linear-phase filter's half length
-  EXPECT_EQ(plugin.GetFull_Latency(), 37);
-  EXPECT_EQ(plugin.GetLatencyToReportToDAW(), 37);
+  EXPECT_EQ(oversampler, 768);  // two FIR passes: half the taps plus a convolution block each
+  EXPECT_EQ(plugin.GetFull_Latency(), 793);  // 100 / 4 + 768
+  EXPECT_EQ(plugin.GetLatencyToReportToDAW(), 793);
   EXPECT_EQ(plugin.GetFull_TailSamples(), plugin.GetOversampler()->GetTailSize());
   plugin.Settings.EnableLatencyReporting = 0;
   EXPECT_EQ(plugin.GetLatencyToReportToDAW(), 0);
@@ -158,7 +158,7 @@ TEST_F(AudioPluginSetupTest, LatencyIsReportedAtTheHostRate) {
   plugin.SetupAndUpdateLatency();
   ASSERT_EQ(facade.Reports.size(), 1u);
   EXPECT_EQ(facade.Reports[0], 0);  // reporting off: the host hears 0
-  EXPECT_EQ(plugin.GetLastReportedLatency(), 37);
+  EXPECT_EQ(plugin.GetLastReportedLatency(), 793);
   EXPECT_EQ(facade.GetLatencyCheckRequest(), 1);
 }
 

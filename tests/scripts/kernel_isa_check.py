@@ -24,6 +24,11 @@ SCALAR_KERNELS = {
     "ZArray_MovingAverage_Float",  # running sums, the same in every build
     "ZEnvelope_ItemLinear_GetByIndices_Float",  # one call of the multiply-then-add kernel
     "ZEnvelope_ItemLinear_GetByIndices_Double",
+    # Filter coefficient builders (scalar fused arithmetic) and the cascade
+    # drivers, whose work is done by the build's biquad and fourth-order members.
+    "ZFilterOrder4Initialize", "ZFilterUpdateArrays", "ZFilterOrder4UpdateArrays",
+    "ZFilterMultiProcessSamples", "ZFilterMultiProcessSamples_Pointers",
+    "ZGetSaturationProcessSamplesFn",  # hands out the build's kernels
 }
 
 # Kernels whose formula has the form a*b + c: their AVX2 members must fuse.
@@ -72,6 +77,9 @@ FMA_KERNELS = {
     "ZModulationOp_Max_Float", "ZModulationOp_Min_Float", "ZModulationOp_Var_Add_Float",
     "ZModulationOp_Var_Max_Float", "ZModulationOp_Var_Min_Float", "ZModulationOp_Var_Mul_Float",
     "ZModulationOp_Var_Sub_Float",
+    "ZFilterProcessSamplesBlock4", "ZFilterProcessSamplesFloat", "ZFilterOrder1ProcessSamples",
+    "ZFilterOrder4ProcessSamplesBlock4", "ZFilterOrder4Initialize", "ZFilterUpdateArrays",
+    "ZFilterOrder4UpdateArrays",
 }
 
 SSSE3_UP = re.compile(
@@ -197,6 +205,27 @@ def main():
                 errors.append(f"{name}: no ymm register in the vector build")
             if kernel in FMA_KERNELS and not uses_fma:
                 errors.append(f"{name}: no fused multiply-add")
+
+    # The saturation kernels are template instances with internal linkage:
+    # each build holds 28 block kernels (vector, fused) and 7 antialiased
+    # kernels (scalar, fused in the vector builds).
+    for obj in default_objs + avx2_objs + avx512_objs:
+        if not os.path.basename(obj).startswith("ZSaturationProcess_"):
+            continue
+        funcs = disassemble(obj, True)
+        blocks = [f for f in funcs if re.search(r"ZSaturationProcessSamplesT_\w+<", f)]
+        antialiased = [f for f in funcs if re.search(r"ZSaturationProcessSamplesAAT_\w+<", f)]
+        if len(blocks) != 28 or len(antialiased) != 7:
+            errors.append(f"{os.path.basename(obj)}: {len(blocks)} block and {len(antialiased)} antialiased "
+                          "saturation kernels, not 28 and 7")
+        if obj in default_objs:
+            continue
+        for f in blocks + antialiased:
+            insns = reachable(funcs, f)
+            if f in blocks and not any("%ymm" in i for i in insns):
+                errors.append(f"{f}: no ymm register in the vector build")
+            if not any(FMA_RE.match(i.split()[0]) for i in insns):
+                errors.append(f"{f}: no fused multiply-add")
 
     by_name = {os.path.basename(o): o for o in avx512_objs}
     for obj in avx2_objs:

@@ -34,6 +34,9 @@ public:
   static inline bool PluginSleepOnSilence = true;
   // A block that finds its plug-in busy is silenced instead of passed dry.
   static inline bool SilenceWhenBusy = false;
+  // Saturation may use its antialiased routines ("SaturationAntialiasing");
+  // read without a lock by every saturation set-up.
+  static inline bool SaturationAntialiasing = true;
   // --- Parameter touches
   // On: a plain right click goes to the control itself and one with
   // Command, Option or Shift opens the parameter menu; off: the reverse.

@@ -1,0 +1,74 @@
+#pragma once
+// ZFIR: a windowed-sinc low-pass tap list. ZFIRFFT runs such a filter by
+// overlap-add FFT convolution in blocks of half the FFT size, so its output
+// is the input convolved with the taps and delayed by GetBlockSize()
+// samples.
+//
+// Threads: the Initialize calls and StateFFT::Prepare are the set-up path
+// (they allocate). ProcessSamplesFFT runs on the processing thread and
+// allocates nothing while count stays within what the state was prepared
+// for; one thread at a time per ZFIRFFT (it holds the transform's scratch).
+#include "core/ZList.h"
+#include "core/ZTypes.h"
+#include "dsp/ZArrayQueue.h"
+#include "dsp/ZFFT.h"
+
+template <class T>
+class ZFIR;
+
+template <>
+class ZFIR<float> {
+public:
+  virtual ~ZFIR() = default;
+
+  // A low-pass at cutoff Hz for rate Hz: taps | 1 taps, centre 2 cutoff /
+  // rate, sin(2 pi i cutoff / rate) / (pi i) at distance i. A positive
+  // transitionWidth (Hz) limits the non-zero length; window applies the
+  // Kaiser window to the non-zero part.
+  void InitializeLowPass(double cutoff, double rate, int taps, double transitionWidth, char window);
+
+  int GetTapCount() const { return mTaps.GetCount(); }
+  const float* GetTaps() const { return mTaps.GetData(); }
+
+protected:
+  ZStaticList<float, 0> mTaps;
+};
+
+template <class T>
+class ZFIRFFT;
+
+template <>
+class ZFIRFFT<float> : public ZFIR<float> {
+public:
+  // One channel's convolution state.
+  class StateFFT {
+  public:
+    // Room for blocks of up to count samples of the given filter (set-up).
+    void Prepare(const ZFIRFFT& filter, int count);
+    // Silence: empty queues (their storage kept), zero overlap, fresh.
+    void Reset();
+
+  private:
+    friend class ZFIRFFT;
+    ZArrayQueue<float> mInput;
+    ZArrayQueue<float> mOutput;
+    ZStaticList<float, 0> mOverlap;
+    bool mFresh = true;
+  };
+
+  // FFT size: the smallest power of two not below 2 taps - 2 (the value
+  // itself below 3); stores the spectrum of the zero-padded taps. Throws
+  // ZException when that size exceeds the transform's largest.
+  void InitializeFFT();
+  int GetFFTSize() const { return mSize; }
+  int GetBlockSize() const { return mSize / 2; }
+
+  // count samples through the filter; input may equal output.
+  void ProcessSamplesFFT(StateFFT& state, const float* input, float* output, int count) noexcept;
+
+private:
+  ZFFT<float> mFFT;
+  ZStaticList<float, 0> mSpectrum;
+  ZStaticList<float, 0> mWork;
+  int32 mSize = 0;
+};

@@ -1,0 +1,183 @@
+// AVX2 and AVX-512 members: biquads and fused sections four outputs at a
+// time through their block matrices, every output limited; the one-pole in
+// groups of four by its coefficient powers; products fused.
+#include "dsp/kernels/ZKernelBuild.h"
+#include "dsp/kernels/ZFilterProcess.h"
+#include "dsp/ZFilter.h"
+
+namespace {
+
+inline double Fma(double a, double b, double c) { return __builtin_fma(a, b, c); }
+
+}  // namespace
+
+#include "dsp/kernels/ZFilterProcess.inc"
+
+namespace {
+
+inline __m256d Broadcast0(__m256d v) { return _mm256_permute4x64_pd(v, 0x00); }
+inline __m256d Broadcast1(__m256d v) { return _mm256_permute4x64_pd(v, 0x55); }
+inline __m256d Broadcast2(__m256d v) { return _mm256_permute4x64_pd(v, 0xAA); }
+inline __m256d Broadcast3(__m256d v) { return _mm256_permute4x64_pd(v, 0xFF); }
+inline __m256d LimitLanes(__m256d v) {
+  const __m256d limit = _mm256_set1_pd(ZFilterOutputLimit);
+  return _mm256_max_pd(_mm256_min_pd(v, limit), _mm256_sub_pd(_mm256_setzero_pd(), limit));
+}
+
+// Groups of four outputs from x (x[-2] and x[-1] readable) into the 32-byte
+// aligned y; y1 and y2 carry the last two outputs.
+void BiquadGroups(const ZFilter& f, const double* x, double* y, int count, double& y1, double& y2) {
+  const double* m = f.matrices;
+  const __m256d r1 = _mm256_load_pd(m), r2 = _mm256_load_pd(m + 4), r3 = _mm256_load_pd(m + 8);
+  const __m256d r4 = _mm256_load_pd(m + 12), r5 = _mm256_load_pd(m + 16), r6 = _mm256_load_pd(m + 20);
+  const __m256d b0 = _mm256_set1_pd(f.b0), b1 = _mm256_set1_pd(f.b1), b2 = _mm256_set1_pd(f.b2);
+  __m256d last = _mm256_set1_pd(y1), before = _mm256_set1_pd(y2);
+  for (int n = 0; n < count; n += 4) {
+    const __m256d u = _mm256_fmadd_pd(
+        b0, _mm256_loadu_pd(x + n),
+        _mm256_fmadd_pd(b1, _mm256_loadu_pd(x + n - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(x + n - 2))));
+    // The feed-forward part first: only the last two terms wait for the
+    // previous group.
+    __m256d v = _mm256_mul_pd(r6, Broadcast3(u));
+    v = _mm256_fmadd_pd(r5, Broadcast2(u), v);
+    v = _mm256_fmadd_pd(r4, Broadcast1(u), v);
+    v = _mm256_fmadd_pd(r3, Broadcast0(u), v);
+    v = _mm256_fmadd_pd(r1, before, v);
+    v = _mm256_fmadd_pd(r2, last, v);
+    v = LimitLanes(v);
+    _mm256_store_pd(y + n, v);
+    before = Broadcast2(v);
+    last = Broadcast3(v);
+  }
+  y1 = _mm256_cvtsd_f64(last);
+  y2 = _mm256_cvtsd_f64(before);
+}
+
+inline void EnsureMatrices(ZFilter& f) {
+  if (!f.matrices || f.changed) ZK(ZFilterUpdateArrays)(f);
+}
+
+}  // namespace
+
+void ZK(ZFilterProcessSamplesBlock4)(ZFilter& filter, ZFilterState& state, double* in, double* out, int count) {
+  if (count <= 0) return;
+  EnsureMatrices(filter);
+  in[-2] = state.x2;
+  in[-1] = state.x1;
+  BiquadGroups(filter, in, out, count, state.y1, state.y2);
+  state.x2 = in[count - 2];
+  state.x1 = in[count - 1];
+}
+
+void ZK(ZFilterProcessSamplesFloat)(ZFilter& filter, ZFilterState& state, const float* in, float* out, int count) {
+  if (count <= 0) return;
+  int done = 0;
+  if (count >= 8) {
+    EnsureMatrices(filter);
+    alignas(32) double x[CascadeChunk + 4];
+    alignas(32) double y[CascadeChunk];
+    double* data = x + 4;
+    const int block = count & ~3;
+    for (; done < block;) {
+      const int k = block - done < CascadeChunk ? block - done : CascadeChunk;
+      data[-2] = state.x2;
+      data[-1] = state.x1;
+      for (int i = 0; i < k; ++i) data[i] = double(in[done + i]);
+      BiquadGroups(filter, data, y, k, state.y1, state.y2);
+      state.x2 = data[k - 2];
+      state.x1 = data[k - 1];
+      for (int i = 0; i < k; ++i) out[done + i] = float(y[i]);
+      done += k;
+    }
+  }
+  for (; done < count; ++done) out[done] = float(BiquadStep(filter, state, double(in[done])));
+}
+
+double ZK(ZFilterOrder1ProcessSamples)(float* out, const float* in, int count, double b, double a, double previous) {
+  double y = previous;
+  int n = 0;
+  if (count >= 4) {
+    const double a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    const __m256d powers = _mm256_setr_pd(a, a2, a3, a4);
+    const __m256d w0 = _mm256_setr_pd(1, a, a2, a3), w1 = _mm256_setr_pd(0, 1, a, a2);
+    const __m256d w2 = _mm256_setr_pd(0, 0, 1, a), w3 = _mm256_setr_pd(0, 0, 0, 1);
+    const __m256d gain = _mm256_set1_pd(b);
+    __m256d last = _mm256_set1_pd(y);
+    for (; n + 4 <= count; n += 4) {
+      const __m256d v = _mm256_mul_pd(gain, _mm256_cvtps_pd(_mm_loadu_ps(in + n)));
+      __m256d r = _mm256_mul_pd(w3, Broadcast3(v));
+      r = _mm256_fmadd_pd(w2, Broadcast2(v), r);
+      r = _mm256_fmadd_pd(w1, Broadcast1(v), r);
+      r = _mm256_fmadd_pd(w0, Broadcast0(v), r);
+      r = _mm256_fmadd_pd(powers, last, r);
+      _mm_storeu_ps(out + n, _mm256_cvtpd_ps(r));
+      last = Broadcast3(r);
+    }
+    y = _mm256_cvtsd_f64(last);
+  }
+  const double ab = a * b, aa = a * a;
+  for (; n + 2 <= count; n += 2) {
+    const double xa = double(in[n]), xb = double(in[n + 1]);
+    const double ya = Fma(b, xa, a * y);
+    y = Fma(b, xb, Fma(ab, xa, aa * y));
+    out[n] = float(ya);
+    out[n + 1] = float(y);
+  }
+  if (n < count) {
+    y = Fma(b, double(in[n]), a * y);
+    out[n] = float(y);
+  }
+  return y;
+}
+
+void ZK(ZFilterOrder4ProcessSamplesBlock4)(ZFilterOrder4& section, ZFilterOrder4State& state, double* data,
+                                           int count) {
+  if (count <= 0) return;
+  if (section.changed || !section.matrices) {
+    OSSpinLockLock(&section.lock);
+    if (section.changed || !section.matrices) ZK(ZFilterOrder4UpdateArrays)(section);
+    OSSpinLockUnlock(&section.lock);
+  }
+  const double* m = section.matrices;
+  __m256d r[12];
+  for (int i = 0; i < 12; ++i) r[i] = _mm256_load_pd(m + 4 * i);
+  // History as broadcasts: x[n-1..n-4] and y[n-1..n-4].
+  __m256d x1 = _mm256_set1_pd(state.x1), x2 = _mm256_set1_pd(state.x2), x3 = _mm256_set1_pd(state.x3),
+          x4 = _mm256_set1_pd(state.x4);
+  __m256d y1 = _mm256_set1_pd(state.y1), y2 = _mm256_set1_pd(state.y2), y3 = _mm256_set1_pd(state.y3),
+          y4 = _mm256_set1_pd(state.y4);
+  for (int n = 0; n < count; n += 4) {
+    const __m256d in = _mm256_load_pd(data + n);
+    // Inputs first: only the output terms wait for the previous group.
+    __m256d v = _mm256_mul_pd(r[7], Broadcast3(in));
+    v = _mm256_fmadd_pd(r[6], Broadcast2(in), v);
+    v = _mm256_fmadd_pd(r[5], Broadcast1(in), v);
+    v = _mm256_fmadd_pd(r[4], Broadcast0(in), v);
+    v = _mm256_fmadd_pd(r[3], x4, v);
+    v = _mm256_fmadd_pd(r[2], x3, v);
+    v = _mm256_fmadd_pd(r[1], x2, v);
+    v = _mm256_fmadd_pd(r[0], x1, v);
+    v = _mm256_fmadd_pd(r[11], y4, v);
+    v = _mm256_fmadd_pd(r[10], y3, v);
+    v = _mm256_fmadd_pd(r[9], y2, v);
+    v = _mm256_fmadd_pd(r[8], y1, v);
+    v = LimitLanes(v);
+    _mm256_store_pd(data + n, v);
+    x1 = Broadcast3(in);
+    x2 = Broadcast2(in);
+    x3 = Broadcast1(in);
+    x4 = Broadcast0(in);
+    y1 = Broadcast3(v);
+    y2 = Broadcast2(v);
+    y3 = Broadcast1(v);
+    y4 = Broadcast0(v);
+  }
+  state.x1 = _mm256_cvtsd_f64(x1);
+  state.x2 = _mm256_cvtsd_f64(x2);
+  state.x3 = _mm256_cvtsd_f64(x3);
+  state.x4 = _mm256_cvtsd_f64(x4);
+  state.y1 = _mm256_cvtsd_f64(y1);
+  state.y2 = _mm256_cvtsd_f64(y2);
+  state.y3 = _mm256_cvtsd_f64(y3);
+  state.y4 = _mm256_cvtsd_f64(y4);
+}

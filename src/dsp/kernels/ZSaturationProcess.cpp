@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZSaturationProcess.h"
+
+ZSATURATION_PROCESS_KERNELS(ZKERNEL_DEFINE_DISPATCH)
