@@ -52,6 +52,12 @@ private:
   int64 Left = Limit;
 };
 
+// Text XML held in a memory stream is tokenised in place when the line
+// reader would read it alike; off, every load takes the line reader (tests
+// compare the two). Returns the previous setting. Not to be changed while
+// loads run.
+bool SetInPlaceXmlReadingForTesting(bool enabled);
+
 // Replaces the file at path with the whole document: written to a
 // temporary file in the same folder, flushed to the disk, then renamed over
 // the target, so a failure never leaves a partial or empty file (the
