@@ -381,6 +381,7 @@ std::atomic<bool> InPlaceXmlReading{true};
 bool ZPrivate::SetInPlaceXmlReadingForTesting(bool enabled) { return InPlaceXmlReading.exchange(enabled); }
 
 void ZXmlItem::LoadXML(ZStream& stream) {
+  const ZPrivate::ZXmlPoolBatch batch;
   Clear();
   // Memory is read in place where the line reader would read it alike; a
   // line may not be longer than the line reader allows.
