@@ -139,6 +139,16 @@ public:
     Line.SetModifiedLength(old + Count);
     Count = 0;
   }
+  // A run of bytes below 0x80, each one character, appended in one go.
+  void PutASCII(const uint8* bytes, int64 n) {
+    Flush();
+    const int old = Line.GetLength();
+    if (n > INT_MAX - 1 - old) throw std::bad_alloc();
+    Line.PrepareToModifyAndResize(old + int(n));
+    ZChar* out = Line.GetWritableUnits() + old;
+    for (int64 i = 0; i < n; ++i) out[i] = bytes[i];
+    Line.SetModifiedLength(old + int(n));
+  }
 
 private:
   static constexpr int Capacity = 64;
@@ -152,7 +162,9 @@ private:
 // data or a stream error) ends the line with what was gathered.
 template <class Step>
 bool ReadLineWith(ZStreamReader& reader, ZStringT<60>& line, Step&& step) {
-  line = ZStringT<60>();
+  // A block the line holds alone is kept for the next line.
+  line.PrepareToModifyAndResize(0);
+  line.SetModifiedLength(0);
   LineGatherer gatherer(line);
   // The end of the data is seen before a step, so a document ends
   // without a thrown exception.
@@ -265,6 +277,19 @@ bool ZEncoding::UTF8Codec::ReadLine(ZStreamReader& reader, ZStringT<60>& line) c
   int expected = 0;  // continuation bytes still to come
   uint32 value = 0;
   return ReadLineWith(reader, line, [&](ZStreamReader& r, LineGatherer& g) {
+    if (expected == 0) {
+      // Plain characters (below 0x80, neither 0 nor a line end nor CR) are
+      // taken as a run straight from the reader's buffer.
+      const uint8* run;
+      const int64 available = r.GetBuffered(run);
+      int64 n = 0;
+      while (n < available && run[n] < 0x80 && run[n] != 0 && run[n] != 10 && run[n] != 13) ++n;
+      if (n > 0) {
+        g.PutASCII(run, n);
+        r.Skip(n);
+        return false;
+      }
+    }
     const uint8 b = r.ReadByte();
     if (expected == 0) {
       if (b < 0x80) return PutLineCharacter(g, b);

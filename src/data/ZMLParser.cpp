@@ -2,34 +2,37 @@
 // loading members of ZXmlItem.
 #include "data/ZMLParser.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
 #include "core/ZEncoding.h"
+#include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
 
 namespace ZLibraryInternals {
 
-// Builds an item tree from the tokenizer's reports: the first element is the
-// root item itself (renamed, not created), later ones become children of the
-// innermost open element. Closing the root stops the tokenizer.
-class ZXMLParser : public ZMLParser<ZAttribute, ZXmlItem::AttributeList> {
+// Builds an item tree from reported tags and texts: the first element is
+// the root item itself (renamed, not created), later ones become children of
+// the innermost open element. Both text readers report to it, so their trees,
+// budgets and messages agree.
+class ZXmlTreeBuilder {
 public:
-  explicit ZXMLParser(ZXmlItem* root) : Root(root) {}
+  // Deeper documents are refused: nothing the program writes comes near.
+  static constexpr int MaxDepth = 256;
 
-  bool ProcessTag(ZStringT<60> name, ZXmlItem::AttributeList& attributes, char closing) override {
-    if (closing) {
-      // A closing tag with no element open is a syntax error too.
-      if (!Current || name.Compare(Current->Name) != 0)
-        throw ZException("", "Invalid file contents. Invalid closing element name.", ZException::CodeReadWrite);
-      // The root may have a parent of its own (loading into a sub-item):
-      // reading ends with the root, never above it.
-      if (Current == Root) {
-        Current = nullptr;
-        return true;
-      }
-      Current = Current->GetParent();
-      --Depth;
-      return false;
-    }
+  explicit ZXmlTreeBuilder(ZXmlItem* root) : Root(root) {}
+
+  ZXmlItem* GetCurrent() const { return Current; }
+  int GetDepth() const { return Depth; }
+
+  // An opening tag; its attributes move into the item.
+  void Open(const ZStringT<60>& name, ZXmlItem::AttributeList& attributes) {
     if (!Current) {
       Current = Root;
       Root->Name = name;
@@ -46,38 +49,357 @@ public:
       attributes.Delete(*attribute, 1);
       target.AddLast(attribute);
     }
+  }
+
+  // A closing tag; true when it closes the root.
+  bool Close(const ZStringT<60>& name) {
+    // A closing tag with no element open is a syntax error too.
+    if (!Current || name.Compare(Current->Name) != 0)
+      throw ZException("", "Invalid file contents. Invalid closing element name.", ZException::CodeReadWrite);
+    // The root may have a parent of its own (loading into a sub-item):
+    // reading ends with the root, never above it.
+    if (Current == Root) {
+      Current = nullptr;
+      return true;
+    }
+    Current = Current->GetParent();
+    --Depth;
     return false;
   }
 
-  bool ProcessText(ZStringT<60> text) override {
+  void Text(ZStringT<60>& text) {
     text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
     text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
-    if (text.IsEmpty()) return false;
+    if (text.IsEmpty()) return;
     if (!Current)
       throw ZException("", ZStringFormatter("Text outside of any element. '{0}'").arg(text.GetSubString(0, 32)).GetString());
     Budget.Spend(2 * (int64(text.GetLength()) + 1));
     if (!Current->Value.IsEmpty()) Current->Value.AppendString(" ");
     Current->Value.AppendString(text);
-    return false;
   }
 
-protected:
-  void AttributeMade(const ZAttribute& attribute) override { Budget.SpendAttribute(attribute); }
+  void AttributeMade(const ZAttribute& attribute) { Budget.SpendAttribute(attribute); }
 
 private:
-  // Deeper documents are refused: nothing the program writes comes near.
-  static constexpr int MaxDepth = 256;
-
   ZXmlItem* Root;
   ZXmlItem* Current = nullptr;
   int Depth = 0;
   ZPrivate::ZLoadBudget Budget;
 };
 
+// The handler of the mark-up tokenizer for the line reader.
+class ZXMLParser : public ZMLParser<ZAttribute, ZXmlItem::AttributeList> {
+public:
+  explicit ZXMLParser(ZXmlItem* root) : Builder(root) {}
+
+  bool ProcessTag(ZStringT<60> name, ZXmlItem::AttributeList& attributes, char closing) override {
+    if (closing) return Builder.Close(name);
+    Builder.Open(name, attributes);
+    return false;
+  }
+
+  bool ProcessText(ZStringT<60> text) override {
+    Builder.Text(text);
+    return false;
+  }
+
+protected:
+  void AttributeMade(const ZAttribute& attribute) override { Builder.AttributeMade(attribute); }
+
+private:
+  ZXmlTreeBuilder Builder;
+};
+
+// The quick road for documents held in memory: UTF-8 bytes are tokenised
+// where they lie and each name and value is built once. It takes only
+// documents that the line reader reads the same way (see Read); on anything
+// else it gives up, and the line reader runs from the start and decides the
+// result and every message.
+class ZXmlInPlaceReader {
+public:
+  ZXmlInPlaceReader(ZXmlItem* root, const uint8* bytes, int64 size)
+      : Builder(root), Begin(bytes), End(bytes + size), P(bytes) {}
+
+  // True with the tree built, consumed set to the bytes the line reader
+  // would have taken from its stream. False when the line reader must read
+  // the document (the root may then hold part of a tree). Throws only the
+  // budget's "The document is too large." and std::bad_alloc.
+  bool Read(int64& consumed) {
+    if (!IsPlainUTF8()) return false;
+    if (End - P >= 3 && P[0] == 0xEF && P[1] == 0xBB && P[2] == 0xBF) P += 3;
+    for (;;) {
+      const uint8* open = static_cast<const uint8*>(std::memchr(P, '<', size_t(End - P)));
+      if (!open) return false;
+      if (!TakeText(open)) return false;
+      P = open + 1;
+      if (P == End) return false;
+      const uint8 c = *P;
+      if (c == '/') {
+        ++P;
+        if (P == End || Class(*P) != ClassWord) return false;
+        const uint8* name = P;
+        SkipWord();
+        const uint8* nameEnd = P;
+        if (!SkipSeparators() || *P != '>') return false;
+        ++P;
+        bool matches = false;
+        if (!CloseMatches(name, nameEnd, matches) || !matches) return false;
+        if (Builder.Close(Builder.GetCurrent()->Name)) break;
+        OpenNames.pop_back();
+      } else if (Class(c) == ClassWord) {
+        int outcome = TakeElement();
+        if (outcome < 0) return false;
+        if (outcome > 0) break;
+      } else {
+        // Comments, CDATA, declarations and dropped constructs.
+        return false;
+      }
+    }
+    // The line reader takes its stream in blocks, line by line: it has read
+    // the block that holds the end of the root's last line.
+    const uint8* lineEnd = static_cast<const uint8*>(std::memchr(P, '\n', size_t(End - P)));
+    const int64 taken = lineEnd ? lineEnd + 1 - Begin : End - Begin;
+    const int64 blocks = (taken + ZStreamTextReader::BufferSize - 1) / ZStreamTextReader::BufferSize;
+    consumed = lineEnd ? std::min<int64>(blocks * ZStreamTextReader::BufferSize, End - Begin) : End - Begin;
+    return true;
+  }
+
+private:
+  enum : uint8 { ClassWord = 0, ClassSeparator = 1, ClassSpecial = 2 };
+
+  static uint8 Class(uint8 b) {
+    if (b <= 32) return ClassSeparator;
+    return (b == '!' || b == '"' || b == '/' || b == '<' || b == '=' || b == '>') ? ClassSpecial : ClassWord;
+  }
+
+  // Whole bytes the line reader decodes exactly as one UTF-8 decoding of
+  // them: no NUL (it ends a line), no CR (dropped inside lines), shortest
+  // forms only, no encoded surrogates, no byte-order mark but at the start.
+  bool IsPlainUTF8() const {
+    const uint8* p = Begin;
+    if (End - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+    while (p < End) {
+      // Blocks of plain bytes, found without a branch per byte.
+      while (End - p >= 32) {
+        uint8 odd = 0;
+        for (int k = 0; k < 32; ++k) odd |= uint8((p[k] & 0x80) | (p[k] == 0) | (p[k] == 13));
+        if (odd) break;
+        p += 32;
+      }
+      if (p == End) break;
+      const uint8 b = *p;
+      if (b < 0x80) {
+        if (b == 0 || b == 13) return false;
+        ++p;
+        continue;
+      }
+      int length;
+      uint8 low = 0x80, high = 0xBF;
+      if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+      } else {
+        return false;
+      }
+      if (End - p < length || p[1] < low || p[1] > high) return false;
+      for (int k = 2; k < length; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF) return false;
+      if (b == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
+      p += length;
+    }
+    return true;
+  }
+
+  void SkipWord() {
+    while (P < End && Class(*P) == ClassWord) ++P;
+  }
+  // False at the end of the bytes.
+  bool SkipSeparators() {
+    while (P < End && *P <= 32) ++P;
+    return P < End;
+  }
+
+  static ZStringT<60> MakeText(const uint8* bytes, const uint8* end) {
+    const int64 n = end - bytes;
+    ZStringT<60> text;
+    text.PrepareToModifyAndResize(int(n));
+    text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, n, text.GetWritableUnits())));
+    return text;
+  }
+
+  // A name made once per load for each spelling: attribute and element
+  // names repeat throughout a document.
+  template <class Name>
+  struct NameCache {
+    struct Slot {
+      const uint8* Bytes = nullptr;
+      int64 Length = -1;
+      Name Value;
+    };
+    Slot Slots[64];
+
+    const Name& Get(const uint8* bytes, const uint8* end) {
+      const int64 n = end - bytes;
+      Slot& slot = Slots[(uint32(n) * 7 + bytes[0] * 3 + end[-1]) & 63];
+      if (slot.Length != n || std::memcmp(slot.Bytes, bytes, size_t(n)) != 0) {
+        slot.Value = Name(MakeText(bytes, end));
+        slot.Bytes = bytes;
+        slot.Length = n;
+      }
+      return slot.Value;
+    }
+  };
+
+  // The text before the next "<" at open: whitespace runs collapsed to one
+  // space, entity references decoded, reported unless it is all whitespace.
+  bool TakeText(const uint8* open) {
+    const uint8* p = P;
+    while (p < open && *p <= 32) ++p;
+    if (p == open) return true;
+    if (!Builder.GetCurrent()) return false;
+    std::string collapsed;
+    if (p > P) collapsed += ' ';
+    bool pending = false;
+    for (; p < open; ++p) {
+      if (*p <= 32) {
+        pending = true;
+        continue;
+      }
+      if (pending) collapsed += ' ';
+      pending = false;
+      collapsed += char(*p);
+    }
+    if (pending) collapsed += ' ';
+    const auto* bytes = reinterpret_cast<const uint8*>(collapsed.data());
+    ZStringT<60> text = MakeText(bytes, bytes + collapsed.size());
+    if (collapsed.find('&') != std::string::npos) text = Convertor.ConvertEscapeSequencies(text);
+    Builder.Text(text);
+    return true;
+  }
+
+  // Whether the closing name in [name, end) closes the innermost element.
+  bool CloseMatches(const uint8* name, const uint8* end, bool& matches) {
+    if (OpenNames.empty()) return false;
+    const auto& [bytes, length] = OpenNames.back();
+    matches = (length == end - name && std::memcmp(bytes, name, size_t(length)) == 0) ||
+              MakeText(name, end).Compare(Builder.GetCurrent()->Name) == 0;
+    return true;
+  }
+
+  // One element tag from its name on: -1 to give up, 1 when it closed the
+  // root, else 0.
+  int TakeElement() {
+    const uint8* name = P;
+    SkipWord();
+    const uint8* nameEnd = P;
+    const bool question = *name == '?';
+    ZXmlItem::AttributeList attributes;
+    bool utf8 = true;
+    uint8 closer = 0;
+    for (;;) {
+      if (!SkipSeparators()) return -1;
+      if (Class(*P) == ClassSpecial) {
+        closer = *P++;
+        break;
+      }
+      const uint8* word = P;
+      SkipWord();
+      const uint8* wordEnd = P;
+      if (wordEnd - word == 1 && *word == '?') {
+        // Only a declaration ends with "?>".
+        if (!question || !SkipSeparators() || *P != '>') return -1;
+        ++P;
+        closer = '?';
+        break;
+      }
+      if (!SkipSeparators() || *P != '=') return -1;
+      ++P;
+      if (!SkipSeparators() || *P != '"') return -1;
+      const uint8* value = ++P;
+      const auto* quote = static_cast<const uint8*>(std::memchr(value, '"', size_t(End - value)));
+      if (!quote || std::memchr(value, '\n', size_t(quote - value))) return -1;
+      P = quote + 1;
+      auto* attribute = new ZAttribute();
+      attributes.AddLast(attribute);
+      attribute->Name = AttributeNames.Get(word, wordEnd);
+      ZStringT<60> text = MakeText(value, quote);
+      if (std::memchr(value, '&', size_t(quote - value))) text = Convertor.ConvertEscapeSequencies(text);
+      attribute->Value = text;
+      Builder.AttributeMade(*attribute);
+      if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
+        utf8 = NamesUTF8(attribute->Value.GetString());
+    }
+    if (question) return closer == '?' && utf8 ? 0 : -1;
+    if (closer == '/') {
+      if (!SkipSeparators() || *P != '>') return -1;
+      ++P;
+    } else if (closer != '>') {
+      return -1;
+    }
+    if (Builder.GetCurrent() && Builder.GetDepth() >= ZXmlTreeBuilder::MaxDepth) return -1;
+    Builder.Open(ElementNames.Get(name, nameEnd), attributes);
+    if (closer == '/') return Builder.Close(Builder.GetCurrent()->Name) ? 1 : 0;
+    OpenNames.emplace_back(name, nameEnd - name);
+    return 0;
+  }
+
+  // Whether an encoding attribute keeps the UTF-8 codec.
+  static bool NamesUTF8(const ZStringT<60>& encoding) {
+    try {
+      return ZEncoding::GetCodec(encoding) == ZEncoding::GetCodec("utf-8");
+    } catch (const ZException&) {
+      return false;
+    }
+  }
+
+  ZXmlTreeBuilder Builder;
+  const uint8* Begin;
+  const uint8* End;
+  const uint8* P;
+  const ZEscapeConvertor Convertor;
+  NameCache<ZStringAndHashT<24>> AttributeNames;
+  NameCache<ZStringT<60>> ElementNames;
+  // The open elements' names as written.
+  std::vector<std::pair<const uint8*, int64>> OpenNames;
+};
+
 }  // namespace ZLibraryInternals
 
+namespace {
+
+std::atomic<bool> InPlaceXmlReading{true};
+
+}  // namespace
+
+bool ZPrivate::SetInPlaceXmlReadingForTesting(bool enabled) { return InPlaceXmlReading.exchange(enabled); }
+
 void ZXmlItem::LoadXML(ZStream& stream) {
+  const ZPrivate::ZXmlPoolBatch batch;
   Clear();
+  // Memory is read in place where the line reader would read it alike; a
+  // line may not be longer than the line reader allows.
+  if (typeid(stream) == typeid(ZMemoryStream) && InPlaceXmlReading.load(std::memory_order_relaxed)) {
+    auto& memory = static_cast<ZMemoryStream&>(stream);
+    const int64 at = memory.GetPosition();
+    const int64 size = memory.GetSize() - at;
+    if (size > 0 && size <= ZStreamTextReader::MaxLineBytes) {
+      const ZStringT<60> name = Name;
+      int64 consumed = 0;
+      if (ZLibraryInternals::ZXmlInPlaceReader(this, memory.GetData() + at, size).Read(consumed)) {
+        memory.Seek(at + consumed, ZStream::Begin);
+        return;
+      }
+      Clear();
+      Name = name;
+    }
+  }
   ZEncoding::Codec* codec = ZEncoding::GetCodec("utf-8");
   codec->ReadHeader(stream);
   ZStreamTextReader source(stream, codec);

@@ -10,7 +10,9 @@
 // Any thread may allocate and release: each call holds the pool's spin word
 // for a few pointer operations (one atomic exchange when nobody else holds
 // it) and spins, then yields, while another thread holds it; a new block
-// comes from the heap. Allocation may throw std::bad_alloc.
+// comes from the heap. Allocation may throw std::bad_alloc. Callers that
+// free many objects in a row give them back in batches (ReleaseChain), one
+// hold per batch.
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -75,6 +77,19 @@ public:
     SetLink(static_cast<char*>(object), mFree);
     mFree = static_cast<char*>(object);
   }
+
+  // A chain of objects from Alloc, each linked to the next through its first
+  // bytes (LinkForRelease) from first to last, given back under one hold.
+  void ReleaseChain(void* first, void* last) {
+    if (!first) return;
+    Holder holder(mWord);
+    SetLink(static_cast<char*>(last), mFree);
+    mFree = static_cast<char*>(first);
+  }
+  // Links a released object (its memory no longer an object) to the next
+  // one of a chain.
+  static void LinkForRelease(void* object, void* next) { SetLink(static_cast<char*>(object), static_cast<char*>(next)); }
+  static void* LinkOf(void* object) { return GetLink(static_cast<char*>(object)); }
 
 private:
   // Holds the spin word: the uncontended case is one inline exchange.

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
 
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
 
 namespace {
 
@@ -22,6 +24,39 @@ void AppendBytes(ZStringT<60>& text, const char* bytes, int64 n) {
   ZChar* units = text.GetWritableUnits() + old;
   for (int64 i = 0; i < n; ++i) units[i] = ZCharacter::Widen(bytes[i]);
   text.SetModifiedLength(old + int(n));
+}
+
+// Base-64 of count bytes into out (bytes or 16-bit units); returns the
+// characters written.
+template <class Out>
+int EncodeBase64(const uint8* data, int count, Out* out) {
+  constexpr const char* Characters = ZBase64::Characters;
+  Out* const start = out;
+  int i = 0;
+  for (; i + 3 <= count; i += 3) {
+    const uint32 group = uint32(data[i]) << 16 | uint32(data[i + 1]) << 8 | data[i + 2];
+    out[0] = Characters[group >> 18];
+    out[1] = Characters[(group >> 12) & 63];
+    out[2] = Characters[(group >> 6) & 63];
+    out[3] = Characters[group & 63];
+    out += 4;
+  }
+  if (count - i == 1) {
+    const uint32 group = uint32(data[i]) << 16;
+    out[0] = Characters[group >> 18];
+    out[1] = Characters[(group >> 12) & 63];
+    out[2] = Out('=');
+    out[3] = Out('=');
+    out += 4;
+  } else if (count - i == 2) {
+    const uint32 group = uint32(data[i]) << 16 | uint32(data[i + 1]) << 8;
+    out[0] = Characters[group >> 18];
+    out[1] = Characters[(group >> 12) & 63];
+    out[2] = Characters[(group >> 6) & 63];
+    out[3] = Out('=');
+    out += 4;
+  }
+  return int(out - start);
 }
 
 [[noreturn]] void Raise(const ZStringT<60>& message, int code) { throw ZException("", message, code); }
@@ -221,12 +256,20 @@ ZStringT<60> ZStream::GetBASE64String(bool fromStart, bool withDollar) {
   if (fromStart) Seek(0, Begin);
   ZStringT<60> text;
   if (withDollar) text = "$";
-  uint8 piece[192];
-  char encoded[sizeof piece / 3 * 4];
+  // Each read is encoded on its own (a short read ends in padding), so
+  // only memory, which gives all that is asked until its end, is read in
+  // larger pieces: the text is the same.
+  uint8 piece[192 * 16];
+  const int64 pieceSize = typeid(*this) == typeid(ZMemoryStream) ? int64(sizeof piece) : 192;
   for (;;) {
-    const int64 got = Read(piece, sizeof piece);
+    const int64 got = Read(piece, pieceSize);
     if (got <= 0) break;
-    AppendBytes(text, encoded, ZBase64::Encode(piece, int(got), encoded));
+    const int old = text.GetLength();
+    const int64 add = (got + 2) / 3 * 4;
+    if (add > int64(INT_MAX - 1 - old)) throw std::bad_alloc();
+    text.PrepareToModifyAndResize(old + int(add));
+    EncodeBase64(piece, int(got), text.GetWritableUnits() + old);
+    text.SetModifiedLength(old + int(add));
   }
   return text;
 }
@@ -248,7 +291,25 @@ int ZStream::WriteBinarizedBASE64String(ZStringT<60> text, bool dollarForm) {
   int64 count = 0;
   uint32 group = 0;
   int pending = 0;
+  // Whole groups of four digits go four at a time; anything else (line
+  // feeds, the end mark, invalid characters) takes the step below.
+  const ZChar* units = text.GetUnits();
+  const uint8* decode = ZBase64::CharactersDecode.data();
   for (int i = first; i < length; ++i) {
+    if (pending == 0 && units) {
+      for (; i + 4 <= length; i += 4) {
+        const ZChar c0 = units[i], c1 = units[i + 1], c2 = units[i + 2], c3 = units[i + 3];
+        if ((c0 | c1 | c2 | c3) > 255) break;
+        const uint32 v0 = decode[c0], v1 = decode[c1], v2 = decode[c2], v3 = decode[c3];
+        if ((v0 | v1 | v2 | v3) >= 64) break;
+        const uint32 whole = v0 << 18 | v1 << 12 | v2 << 6 | v3;
+        bytes[count] = uint8(whole >> 16);
+        bytes[count + 1] = uint8(whole >> 8);
+        bytes[count + 2] = uint8(whole);
+        count += 3;
+      }
+      if (i >= length) break;
+    }
     const ZChar c = text[i];
     const uint8 value = c > 255 ? ZBase64::Invalid : ZBase64::CharactersDecode[c];
     if (value == ZBase64::Skip) continue;
@@ -308,34 +369,7 @@ constexpr std::array<uint8, 256> MakeDecodeTable() {
 
 const std::array<uint8, 256> ZBase64::CharactersDecode = MakeDecodeTable();
 
-int ZBase64::Encode(const uint8* data, int count, char* out) {
-  char* const start = out;
-  int i = 0;
-  for (; i + 3 <= count; i += 3) {
-    const uint32 group = uint32(data[i]) << 16 | uint32(data[i + 1]) << 8 | data[i + 2];
-    out[0] = Characters[group >> 18];
-    out[1] = Characters[(group >> 12) & 63];
-    out[2] = Characters[(group >> 6) & 63];
-    out[3] = Characters[group & 63];
-    out += 4;
-  }
-  if (count - i == 1) {
-    const uint32 group = uint32(data[i]) << 16;
-    out[0] = Characters[group >> 18];
-    out[1] = Characters[(group >> 12) & 63];
-    out[2] = '=';
-    out[3] = '=';
-    out += 4;
-  } else if (count - i == 2) {
-    const uint32 group = uint32(data[i]) << 16 | uint32(data[i + 1]) << 8;
-    out[0] = Characters[group >> 18];
-    out[1] = Characters[(group >> 12) & 63];
-    out[2] = Characters[(group >> 6) & 63];
-    out[3] = '=';
-    out += 4;
-  }
-  return int(out - start);
-}
+int ZBase64::Encode(const uint8* data, int count, char* out) { return EncodeBase64(data, count, out); }
 
 // --- ZStreamReader -------------------------------------------------------------------
 

@@ -165,6 +165,14 @@ public:
   // used up; false at the end of the stream without raising (errors of the
   // stream itself pass through).
   bool HasByte() { return Offset < Filled || TryRefill(); }
+  // The bytes waiting in the buffer (none when it is used up: call HasByte
+  // first), for scans that take a run of bytes at once; Skip(n) consumes n
+  // of them.
+  int64 GetBuffered(const uint8*& bytes) const {
+    bytes = Buffer + Offset;
+    return Filled - Offset;
+  }
+  void Skip(int64 n) { Offset += int32(n); }
   [[noreturn]] static void ThrowNoMoreData();
 
   ZStream* GetStream() const { return Stream; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/ZRand.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZStream.h"
+#include "data/ZXmlItemWalk.h"
 
 namespace {
 
@@ -64,22 +66,84 @@ uint64 StepRandom() { return ZGlobalRand::Step(ZGlobalRand::Global); }
 
 namespace {
 
+// What a thread holds of one pool while a batch scope is open: objects freed
+// but not yet given back.
+struct ZPoolThreadCache {
+  // Freed objects go back once this many wait.
+  static constexpr int FreedAtMost = 256;
+  void* FreedFirst = nullptr;
+  void* FreedLast = nullptr;
+  int FreedCount = 0;
+};
+
+struct ZPoolThreadState {
+  int Depth = 0;
+  ZPoolThreadCache Items;
+  ZPoolThreadCache Attributes;
+};
+
+// Trivially destructible: nothing is registered for thread exit, and a scope
+// leaves its caches empty when it closes.
+constinit thread_local ZPoolThreadState PoolThreadState;
+
+template <class T>
+ZPoolThreadCache& CacheOf() {
+  if constexpr (std::is_same_v<T, ZXmlItem>)
+    return PoolThreadState.Items;
+  else
+    return PoolThreadState.Attributes;
+}
+
+template <class T>
+void GiveBackFreed(ZPoolThreadCache& cache) {
+  T::GetPool().ReleaseChain(cache.FreedFirst, cache.FreedLast);
+  cache.FreedFirst = cache.FreedLast = nullptr;
+  cache.FreedCount = 0;
+}
+
 // Objects of exactly the pooled class live in its pool; a derived class of
 // another size cannot use the pool's slots.
 template <class T>
 void* AllocateFromPool(std::size_t size) {
-  return size == sizeof(T) ? T::GetPool().Alloc() : ::operator new(size);
+  if (size != sizeof(T)) return ::operator new(size);
+  if (PoolThreadState.Depth > 0) {
+    // Objects freed in this scope are taken again first.
+    ZPoolThreadCache& cache = CacheOf<T>();
+    if (void* object = cache.FreedFirst) {
+      cache.FreedFirst = T::Pool::LinkOf(object);
+      if (--cache.FreedCount == 0) cache.FreedLast = nullptr;
+      return object;
+    }
+  }
+  return T::GetPool().Alloc();
 }
 
 template <class T>
 void ReleaseToPool(void* object, std::size_t size) {
-  if (size == sizeof(T))
-    T::GetPool().Release(object);
-  else
+  if (size != sizeof(T)) {
     ::operator delete(object);
+    return;
+  }
+  if (PoolThreadState.Depth > 0 && object) {
+    ZPoolThreadCache& cache = CacheOf<T>();
+    T::Pool::LinkForRelease(object, cache.FreedFirst);
+    if (!cache.FreedFirst) cache.FreedLast = object;
+    cache.FreedFirst = object;
+    if (++cache.FreedCount >= ZPoolThreadCache::FreedAtMost) GiveBackFreed<T>(cache);
+    return;
+  }
+  T::GetPool().Release(object);
 }
 
 }  // namespace
+
+ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++PoolThreadState.Depth; }
+
+ZPrivate::ZXmlPoolBatch::~ZXmlPoolBatch() {
+  if (--PoolThreadState.Depth > 0) return;
+  GiveBackFreed<ZXmlItem>(PoolThreadState.Items);
+  GiveBackFreed<ZAttribute>(PoolThreadState.Attributes);
+}
 
 // The pools are never destroyed: objects may still be released during
 // static teardown.
@@ -109,8 +173,11 @@ ZXmlItem::ZXmlItem(const ZXmlItem& other) : ZTreeChainedT(other) {
 }
 
 ZXmlItem::~ZXmlItem() {
-  // Children go while this item is whole.
+  // Children go while this item is whole; the subtree's objects go back to
+  // the pools in batches.
+  const ZPrivate::ZXmlPoolBatch batch;
   DeleteChildren();
+  mAttributes.Clear(0);
 }
 
 void ZXmlItem::CopyNode(const ZXmlItem& source) {
@@ -120,6 +187,7 @@ void ZXmlItem::CopyNode(const ZXmlItem& source) {
 }
 
 void ZXmlItem::Clear() {
+  const ZPrivate::ZXmlPoolBatch batch;
   Value.Clear();
   mAttributes.Clear(0);
   DeleteChildren();

@@ -52,6 +52,25 @@ private:
   int64 Left = Limit;
 };
 
+// While one is open on a thread, the items and attributes that thread makes
+// come from their pools in batches, and those it frees go back in batches
+// (all of them by the time the outermost scope closes): loading and
+// destroying a tree hold each pool's word once per batch, not per object.
+// Scopes nest; each belongs to the thread that opened it.
+class ZXmlPoolBatch {
+public:
+  ZXmlPoolBatch() noexcept;
+  ~ZXmlPoolBatch();
+  ZXmlPoolBatch(const ZXmlPoolBatch&) = delete;
+  ZXmlPoolBatch& operator=(const ZXmlPoolBatch&) = delete;
+};
+
+// Text XML held in a memory stream is tokenised in place when the line
+// reader would read it alike; off, every load takes the line reader (tests
+// compare the two). Returns the previous setting. Not to be changed while
+// loads run.
+bool SetInPlaceXmlReadingForTesting(bool enabled);
+
 // Replaces the file at path with the whole document: written to a
 // temporary file in the same folder, flushed to the disk, then renamed over
 // the target, so a failure never leaves a partial or empty file (the

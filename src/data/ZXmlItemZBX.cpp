@@ -559,6 +559,7 @@ ZStringT<60> ZXmlItem::SaveBASE64() const {
 // --- Reading -----------------------------------------------------------------
 
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
+  const ZPrivate::ZXmlPoolBatch batch;
   ZXmlItem* current = nullptr;
   int depth = 0;
   ZPrivate::ZLoadBudget budget;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/ZException.h"
 #include "dsp/kernels/ZArrayCypher.h"
@@ -136,6 +137,8 @@ void ZCompressionStream::Flush() {
 struct ZZLibStream::LibraryState {
   z_stream Stream{};
   bool Compressing;
+  // The input area while inflating (heap memory: streams live on stacks).
+  std::unique_ptr<uint8[]> Input;
 };
 
 ZZLibStream::ZZLibStream()
@@ -145,14 +148,13 @@ ZZLibStream::ZZLibStream()
 ZZLibStream::~ZZLibStream() { Release(); }
 
 bool ZZLibStream::Begin(bool compress, int level) {
-  auto* state = new LibraryState{};
+  auto state = std::make_unique<LibraryState>();
   state->Compressing = compress;
+  if (!compress) state->Input.reset(new uint8[InflateInputSize]);
   const int result = compress ? deflateInit(&state->Stream, level) : inflateInit(&state->Stream);
-  if (result != Z_OK) {
-    delete state;
-    return false;
-  }
-  State = state;
+  if (result != Z_OK) return false;
+  State = state.release();
+  if (!compress) SetInputArea(State->Input.get(), InflateInputSize);
   return true;
 }
 
@@ -162,6 +164,7 @@ void ZZLibStream::End() noexcept {
     deflateEnd(&State->Stream);
   else
     inflateEnd(&State->Stream);
+  SetInputArea(Input, AreaSize);
   delete State;
   State = nullptr;
 }

@@ -93,6 +93,12 @@ protected:
 
   // For the destructors: releases the state without raising.
   void Release() noexcept;
+  // Points reading at another input area (its owner keeps it alive while it
+  // is set).
+  void SetInputArea(uint8* input, int capacity) noexcept {
+    InputArea = input;
+    InputCapacity = capacity;
+  }
 
 private:
   void CheckBound() const;
@@ -119,6 +125,9 @@ public:
   static constexpr uint8 InitialScrambleKey = 0xA7;
   // Bytes of compressed data moved per call of the target.
   static constexpr int AreaSize = 4096;
+  // Inflating reads the target in larger pieces: each inflate call keeps a
+  // copy of the last 32 KiB of output, so fewer calls copy less.
+  static constexpr int InflateInputSize = 65536;
 
   // Unbound, not compressing, not scrambling.
   ZZLibStream();

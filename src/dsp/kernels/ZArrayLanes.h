@@ -237,25 +237,43 @@ inline void Block(ptrdiff_t i, F& f, P& put) {
 // Blocks of U vectors, then single vectors, from element 0 while `keep`
 // more elements remain after them; returns the first element left over.
 template <int U, class F, class P>
-inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put) {
-  ptrdiff_t i = 0;
+inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put, ptrdiff_t from = 0) {
+  ptrdiff_t i = from;
   for (; n - keep - i >= U * kLanes; i += U * kLanes) Block<U>(i, f, put);
   for (; n - keep - i >= kLanes; i += kLanes) Block<1>(i, f, put);
   return i;
 }
 
-// put(i, f(T, i)) for every i < n: the vector part when `blocks`, then one
-// element at a time. f and put are called with T = ZV and T = float.
+// The elements of an array of n before its first whole-vector boundary,
+// taken one at a time so that the vectors after them do not straddle cache
+// lines (arrays that start on a float boundary and hold several blocks).
+template <int U>
+inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
+  constexpr uintptr_t bytes = kLanes * sizeof(float);
+  const uintptr_t offset = Address(aligned) % bytes;
+  if (offset == 0 || offset % sizeof(float) != 0 || n < 4 * U * kLanes) return 0;
+  return static_cast<ptrdiff_t>((bytes - offset) / sizeof(float));
+}
+
+// put(i, f(T, i)) for every i < n: when `blocks`, the elements before the
+// first vector boundary of `aligned` one at a time, then the vector part;
+// then one element at a time. f and put are called with T = ZV and
+// T = float; both give the same value for an element.
 template <int U, class F, class P>
-inline void Run(int n, bool blocks, F f, P put) {
-  ptrdiff_t i = blocks ? VectorPart<U>(n, 0, f, put) : 0;
+inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
+  ptrdiff_t i = 0;
+  if (blocks) {
+    const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
+    for (; i < head; ++i) put(i, f(0.0f, i));
+    i = VectorPart<U>(n, 0, f, put, i);
+  }
   for (; i < n; ++i) put(i, f(0.0f, i));
 }
 
 // dst[i] = f(T, i).
 template <int U, class F>
 inline void Generate(float* dst, int n, bool blocks, F f) {
-  Run<U>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); });
+  Run<U>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
 }
 
 } // namespace

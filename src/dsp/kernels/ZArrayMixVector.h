@@ -144,12 +144,18 @@ struct RampLanes {
 // vec(i) handles the elements i .. i + kLanes - 1, scalar(i) element i: whole
 // blocks of Vectors vectors, then single vectors, then single elements. Each
 // vector reads its inputs before it writes, so a caller's block check covers
-// every vector.
+// every vector. With `aligned` (callers whose vec and scalar keep no running
+// state), the elements before its first vector boundary go one at a time
+// first, so that the vectors do not straddle cache lines.
 template <int Vectors, class Vec, class Scalar>
-inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar) {
+inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr) {
   constexpr int block = Vectors * V::kLanes;
   int i = 0;
   if (vectors && count >= V::kLanes) {
+    constexpr uintptr_t bytes = V::kLanes * sizeof(float);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(aligned) % bytes;
+    if (offset != 0 && offset % sizeof(float) == 0 && count >= 4 * block)
+      for (const int head = int((bytes - offset) / sizeof(float)); i < head; ++i) scalar(i);
     for (; i + block <= count; i += block)
       for (int k = 0; k < block; k += V::kLanes) vec(i + k);
     for (; i + V::kLanes <= count; i += V::kLanes) vec(i);

@@ -1,0 +1,203 @@
+// Text XML held in memory is tokenised in place; every document must come
+// out exactly as the line reader reads it: the same tree, the same message
+// for a damaged document, the same stream position afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/ZException.h"
+#include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZXmlItem.h"
+#include "data/ZXmlItemWalk.h"
+#include "support/ZXmlDocumentTest.h"
+
+namespace ZXmlInPlaceReaderTests {
+namespace {
+
+std::string Units(const ZStringT<60>& text) {
+  std::string out;
+  for (int i = 0; i < text.GetLength(); ++i) out += std::to_string(int(text[i])) + ",";
+  return out;
+}
+
+// Everything a load leaves behind, as one comparable text.
+std::string Outcome(const std::string& bytes, bool inPlace) {
+  const bool previous = ZPrivate::SetInPlaceXmlReadingForTesting(inPlace);
+  ZXmlItem root("Before");
+  ZMemoryStream stream;
+  stream.Write("#", 1);
+  stream.Write(bytes.data(), int64(bytes.size()));
+  stream.Seek(1, ZStream::Begin);
+  std::string out;
+  try {
+    root.LoadXML(stream);
+    ZPrivate::ZWalkXmlTree(
+        root,
+        [&](const ZXmlItem& item, int depth) {
+          out += "<" + std::to_string(depth) + ":" + Units(item.Name) + "=" + Units(item.Value.GetString());
+          for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
+            out += " " + Units(a->Name.GetString()) + "=" + Units(a->Value.GetString()) + "#" +
+                   std::to_string(a->Name.GetHash());
+        },
+        [&](const ZXmlItem&, int) { out += ">"; });
+    out += " at " + std::to_string(stream.GetPosition());
+  } catch (const ZException& e) {
+    out = "error " + Units(e.GetMessage()) + " name " + Units(root.Name);
+  }
+  ZPrivate::SetInPlaceXmlReadingForTesting(previous);
+  return out;
+}
+
+void ExpectSameOutcome(const std::string& bytes) {
+  EXPECT_EQ(Outcome(bytes, true), Outcome(bytes, false)) << bytes;
+}
+
+// Constructs that the in-place reader takes and those it leaves to the line
+// reader, side by side.
+TEST(ZXmlInPlaceReader, ReadsEveryConstructAsTheLineReader) {
+  const std::string padding(1500, ' ');
+  const char* const documents[] = {
+      "<a/>",
+      "<a></a>",
+      "<A x=\"1\" y = \"2\" z=\"\"></a>",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r>\n\t<c n=\"v\"/>\n</r>\n",
+      "<?xml version=\"1.0\" encoding=\"UTF8\"?><r/>",
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<r n=\"\xE9\"/>",
+      "<?xml version=\"1.0\" encoding=\"no-such\"?><r/>",
+      "<?xml version=\"1.0\"><r/>",
+      "<?pi?><r><?pi x=\"1\"?></r>",
+      "\xEF\xBB\xBF<r a=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\"/>",
+      "<r a=\"\xEF\xBB\xBF\"/>",
+      "<r\xC3\xA9 \xC3\xA9=\"1\"></r\xC3\x89>",
+      "<r a=\"\xC0\x80\"/>",
+      "<r a=\"\xED\xA0\x80\"/>",
+      "<r a=\"\xFF\"/>",
+      "<r a=\"\xC3\"/>",
+      "<r a=\"x\r\ny\"/>",
+      "<r>\r\n<c/>\r\n</r>\r\n",
+      "<r a=\"line\nbreak\"/>",
+      "<r a=\"&amp;&lt;&gt;&apos;&quot;&#10;&bogus;&amp\"/>",
+      "<r>  some   text\n\twith &amp; entities &#10; </r>",
+      "<r>one<c/>two<d/>  three  </r>",
+      "<r>&#10;</r>",
+      "<r> &#10;x&#10; </r>",
+      "text<r/>",
+      "   \n  <r/>",
+      "<r><c></r>",
+      "<r></x>",
+      "</r>",
+      "<r>",
+      "<r a=\"1\"",
+      "<r a=1/>",
+      "<r a/>",
+      "<r a=\"1\"b=\"2\"/>",
+      "< r/>",
+      "<r/ >",
+      "<r / >",
+      "</ r>",
+      "<r></ r >",
+      "<r ?>",
+      "<r><!-- comment --><c/></r>",
+      "<r><![CDATA[ raw <text> ]]></r>",
+      "<!DOCTYPE r><r/>",
+      "<r><<c/></r>",
+      "<r><=c/></r>",
+      "<r>\x01<c/></r>",
+      "<r a=\"\x01\t\"/>",
+      "<r/>trailing garbage <<<",
+      "<r/>\nnext line",
+      "<r/>\n<s/>",
+      "<r a=\"x\0y\"/>",
+      "",
+      "   ",
+      "<",
+  };
+  for (const char* document : documents) ExpectSameOutcome(document);
+  // Embedded zero bytes and documents that end past a block of the reader.
+  ExpectSameOutcome(std::string("<r a=\"x\0y\"/>", 12));
+  ExpectSameOutcome("<r>" + padding + "</r>" + padding + "\n<more/>");
+  ExpectSameOutcome("<r>" + std::string(1019, ' ') + "</r>\n" + padding);
+  ExpectSameOutcome("<r>" + std::string(1020, ' ') + "</r>\n" + padding);
+  ExpectSameOutcome("<r>" + padding + "</r>");
+  // Nesting at and beyond the bound.
+  for (int depth : {256, 257}) {
+    std::string nested;
+    for (int i = 0; i <= depth; ++i) nested += "<n>";
+    for (int i = 0; i <= depth; ++i) nested += "</n>";
+    ExpectSameOutcome(nested);
+  }
+}
+
+// A random tree of names, attributes and values with every kind of
+// character the writers escape, saved in both text layouts, then damaged at
+// random: both readers agree on every one.
+TEST(ZXmlInPlaceReader, RandomAndDamagedDocumentsReadAsTheLineReader) {
+  std::mt19937 random(22);
+  const char* const pieces[] = {"a", "Gain", "\xC3\xA9", "\xE2\x82\xAC", "&", "<", ">", "\"", "'", " ", "\n", "\t", "x y", "\xF0\x9F\x8E\xB5"};
+  auto text = [&](int most) {
+    ZStringT<60> out;
+    const int n = int(random() % unsigned(most));
+    for (int i = 0; i < n; ++i) {
+      const char* bytes = pieces[random() % std::size(pieces)];
+      ZBuffer buffer;
+      buffer.Attach(const_cast<char*>(bytes), (long long)std::strlen(bytes));
+      ZStringT<60> piece;
+      piece.SetUTF8(buffer);
+      out << piece;
+    }
+    return out;
+  };
+  for (int round = 0; round < 40; ++round) {
+    ZXmlItem root("Root");
+    ZXmlItem* current = &root;
+    for (int i = 0; i < 30; ++i) {
+      auto* item = new ZXmlItem(ZStringT<60>::Format("Item{0}").arg(int(random() % 5)).GetString());
+      current->AddChild(item);
+      for (int k = int(random() % 4); k > 0; --k)
+        item->SetAttribute(ZStringT<60>::Format("n{0}").arg(int(random() % 6)).GetString(), ZVariant(text(6)));
+      if (random() % 3 == 0) item->Value = ZVariant(text(8));
+      if (random() % 3 == 0) current = item;
+      if (random() % 4 == 0 && current->GetParent()) current = current->GetParent();
+    }
+    for (ZDocForm form : {ZDocForm::XML, ZDocForm::XMLMinimal}) {
+      const std::string bytes = Save(root, form);
+      ExpectSameOutcome(bytes);
+      for (int damage = 0; damage < 20; ++damage) {
+        std::string damaged = bytes;
+        const size_t at = random() % damaged.size();
+        switch (random() % 3) {
+          case 0: damaged[at] = char(random()); break;
+          case 1: damaged.erase(at, 1 + random() % 8); break;
+          default: damaged.resize(at); break;
+        }
+        ExpectSameOutcome(damaged);
+      }
+    }
+  }
+}
+
+// The committed corpus of saved text documents reads alike both ways.
+TEST(ZXmlInPlaceReader, CorpusReadsAsTheLineReader) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(__FILE__).parent_path() / "fixtures" / "documents";
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string extension = entry.path().extension().string();
+    if (extension != ".xml" && extension != ".xml-min") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(entry.path().filename().string());
+    ExpectSameOutcome(bytes);
+    ++files;
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
+}  // namespace ZXmlInPlaceReaderTests
