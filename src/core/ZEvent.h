@@ -503,7 +503,9 @@ protected:
   void QueueDeferred(ZEventProcessor& processor) override {
     const Params params = mDeferredParams;
     mDeferredState.store(0, std::memory_order_release);
-    if (!mHandlers.IsEmpty() && !IsDestroying()) {
+    // Deferred executions come from ExecuteOnceNoCheck: one that another
+    // thread queued meanwhile already answers it.
+    if (!mHandlers.IsEmpty() && !IsDestroying() && mPending.IsEmpty()) {
       Params p = params;
       Queue(processor, p);
     }
