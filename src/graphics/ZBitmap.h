@@ -19,6 +19,7 @@
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "core/ZTypes.h"
+#include "data/ZResourceLibrary.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZColorOp.h"
 #include "graphics/ZRect.h"
@@ -213,6 +214,9 @@ public:
   // contents. No TGA header present." / "... Invalid TGA header." (code
   // 256), "TGA image file is corrupt." and the stream's short-read error.
   void LoadTGA(ZStream& stream);
+  // The same from a resource of the module's library (inflated when stored
+  // compressed).
+  void LoadTGA(ZResourceLibrary::Item& item);
   // ZIMG types 0 (packed pixels), 1 (JPEG) and 2 (JPEG with packed alpha).
   // Throws the stream's short-read error, "ZIMG file is corrupt.", "Unknown
   // ZIMG file type. Please update the software." and the JPEG and zlib

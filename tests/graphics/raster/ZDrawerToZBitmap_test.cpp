@@ -373,6 +373,25 @@ TEST(ZDrawerToZBitmapTest, RectangleOutlineVisitsEachSide) {
   EXPECT_EQ(set, 14);
 }
 
+// Runs take their ends in either order and stay inside the clip rectangle;
+// HLine takes the row second.
+TEST(ZDrawerToZBitmapTest, HorizontalAndVerticalRuns) {
+  ZBitmap b = Filled(12, 10, ZColor(0, 0, 0, 255));
+  b.SetClipRect(R(1, 1, 10, 8));
+  const ZColorOp::AddOp add{ZColor(9, 0, 0, 255)};
+  b.HLine(9, 5, 2, add);
+  b.VLine(4, 1000, -1000, add);
+  b.VLine(0, 0, 9, add);   // left of the clip: nothing
+  b.HLine(-50, 9, 50, add);  // below the clip: nothing
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const int times = (y == 5 && x >= 2 && x <= 9) + (x == 4 && y >= 1 && y <= 8);
+      EXPECT_EQ(b.At(x, y).R, 9 * times) << x << "," << y;
+    }
+  b.HLine(3, 3, 3, ZColorOp::CopyOp{ZColor(1, 2, 3, 0)});
+  EXPECT_EQ(b.At(3, 3), ZColor(1, 2, 3, 0));
+}
+
 TEST(ZDrawerToZBitmapTest, FillPathsAndTheChangedFlag) {
   ZBitmap b = Filled(6, 6, ZColor(0, 0, 0, 0));
   ZDrawerToZBitmap drawer(&b);
