@@ -91,6 +91,13 @@ inline void Blit(ZColor* to, const ZColor* from, int count, uint8 alpha) {
       if (alphas == 0xFFFF) continue;
       __m128i* d = reinterpret_cast<__m128i*>(to + i);
       const __m128i dv = _mm_loadu_si128(d);
+      // Four opaque sources at alpha 255 (weight 255): their colours with the
+      // destination alphas.
+      if (alpha == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_set1_epi32(255))) == 0xFFFF) {
+        const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(alphaMask, dv), _mm_andnot_si128(alphaMask, s)));
+        continue;
+      }
       __m128i aLo, aHi;
       Sse2::SpreadAlpha(s, aLo, aHi);
       _mm_storeu_si128(d, Sse2::MixPixels(dv, s, Sse2::Weight(aLo, opacity), Sse2::Weight(aHi, opacity)));

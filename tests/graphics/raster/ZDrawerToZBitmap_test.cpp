@@ -29,6 +29,7 @@ ZBitmap RandomBitmap(int w, int h, uint32 seed) {
       // Plenty of the alphas with shortcuts.
       if (x % 5 == 0) c.A = 255;
       if (x % 7 == 0) c.A = 0;
+      if (y % 3 == 0) c.A = 255;  // whole opaque rows
       b.At(x, y) = c;
     }
   return b;
