@@ -406,6 +406,9 @@ TEST(ZDrawerToZBitmapTest, FillPathsAndTheChangedFlag) {
   EXPECT_EQ(b.At(5, 5), ZColor(9, 9, 9, 255));
   drawer.FillRectangle(R(0, 4, 1, 5), ZColor(255, 255, 255, 254), ZColorOp::AlphaBlend);
   EXPECT_EQ(b.At(1, 5), ZColor(253, 253, 253, 0));
+  // The outline blends at alpha 255 and so keeps the destination alpha.
+  drawer.Rectangle(R(0, 0, 2, 2), ZColor(9, 9, 9, 255), ZColorOp::AlphaBlend);
+  EXPECT_EQ(b.At(0, 0), ZColor(9, 9, 9, 40));
 }
 
 TEST(ZDrawerToZBitmapTest, GradientStripsGoThroughTheFill) {
