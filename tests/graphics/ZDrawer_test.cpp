@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "graphics/ZDrawerUsingStyle.h"
 #include "graphics/ZFont.h"
 #include "gui/ZControl.h"
+#include "support/ZStreamTest.h"
 
 namespace ZDrawerTests {
 namespace {
@@ -171,6 +173,30 @@ TEST(ZDrawerTest, TextShadowRule) {
   font.Processor = &processor;
   sub.AlignedTextOutCore(font, R(0, 0, 1, 1), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);
   EXPECT_EQ(painter.Log, (Log{"text(0,0,1,1)010101ff"}));
+}
+
+std::vector<std::string> FatalReports;
+void RecordFatal(const ZStringT<60>& text) { FatalReports.push_back(Narrow(text)); }
+
+// Text never lets an exception out; only other exceptions are reported.
+TEST(ZDrawerTest, TextGuard) {
+  struct Throwing : Recorder {
+    bool Framework = false;
+    void AlignedTextOutCore(ZFont&, R, const ZStringT<60>&, ZSet<char>, ZColor, ZColorOp::Enum) override {
+      if (Framework) throw ZException("", "Expected.", 0);
+      throw std::runtime_error("unexpected");
+    }
+  } painter;
+  ZFontProcessor processor;
+  ZFont font;
+  font.Processor = &processor;
+  FatalReports.clear();
+  ZSetFatalExceptionHookForTesting(RecordFatal);
+  painter.AlignedTextOut(font, R(0, 0, 9, 9), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);
+  painter.Framework = true;
+  painter.AlignedTextOut(font, R(0, 0, 9, 9), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);
+  ZSetFatalExceptionHookForTesting(nullptr);
+  EXPECT_EQ(FatalReports, (std::vector<std::string>{"SYSTEM EXCEPTION! ZDrawer::AlignedTextOut"}));
 }
 
 TEST(ZDrawerTest, AlignedBltShrinksOnlyAndPlaces) {

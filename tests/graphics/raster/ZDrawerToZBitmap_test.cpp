@@ -6,11 +6,15 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "core/ZException.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
 #include "support/ZColorOpReference.h"
+#include "support/ZStreamTest.h"
 
 namespace ZDrawerToZBitmapTests {
 namespace {
@@ -474,6 +478,34 @@ TEST(ZDrawerToZBitmapTest, FractionalStretchRoundsToTheVirtualStretch) {
   ASSERT_EQ(recorder.Seen.size(), 2u);
   EXPECT_EQ(recorder.Seen[0], R(0, 2, 10, 20));
   EXPECT_EQ(recorder.Seen[1].bottom, 2);
+}
+
+std::vector<std::string> FatalReports;
+void RecordFatal(const ZStringT<60>& text) { FatalReports.push_back(Narrow(text)); }
+
+// An exception inside an operation ends it: a ZException silently, any other
+// reported under the operation's name.
+TEST(ZDrawerToZBitmapTest, GuardsReportOtherExceptionsByName) {
+  struct Throwing : ZDrawerToZBitmap {
+    bool Framework = false;
+    void StretchBlt(R, ZBitmap&, R, uint8, ZColorOp::Enum) override {
+      if (Framework) throw ZException("", "Expected.", 0);
+      throw std::runtime_error("unexpected");
+    }
+    void FillRectangle(R, ZColor, ZColorOp::Enum) override { throw std::runtime_error("unexpected"); }
+  };
+  FatalReports.clear();
+  ZSetFatalExceptionHookForTesting(RecordFatal);
+  ZBitmap target({4, 4});
+  Throwing drawer;
+  drawer.Target = &target;
+  drawer.StretchBltF(ZRectT<double>(0, 0, 3, 3), target, R(0, 0, 3, 3), 255, ZColorOp::AlphaBlend);
+  drawer.Framework = true;
+  drawer.StretchBltF(ZRectT<double>(0, 0, 3, 3), target, R(0, 0, 3, 3), 255, ZColorOp::AlphaBlend);
+  drawer.FillRectangleGradient(R(0, 0, 3, 3), ZColor(), ZColor(), ZOrientation::Vertical, ZColorOp::AlphaBlend);
+  ZSetFatalExceptionHookForTesting(nullptr);
+  EXPECT_EQ(FatalReports, (std::vector<std::string>{"SYSTEM EXCEPTION! ZDrawerToZBitmap::StretchBltF",
+                                                    "SYSTEM EXCEPTION! ZDrawerToZBitmap::FillRectangleGradient"}));
 }
 
 // The operations whose loops come later draw nothing yet.
