@@ -14,15 +14,19 @@
 // with "Image is too large.", so a damaged header cannot make a loader
 // allocate without bound. The loaders throw ZException (see each) and leave
 // the bitmap empty or partly filled after a failure.
+#include <algorithm>
+
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "core/ZTypes.h"
+#include "data/ZResourceLibrary.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZColorOp.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 
 class ZStream;
+class ZAlphaMask;
 class ZOpenGLTexture;
 struct ZColorizationSettings;
 
@@ -172,8 +176,12 @@ public:
   template <class Op, class Source>
   void RotatedBlt(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2, float angle,
                   Op op);
+  // One-pixel runs at coverage 255: column x from y1 to y2, row y from x1 to
+  // x2 (ends in either order), limited to the clip rectangle.
   template <class Op>
   void VLine(int x, int y1, int y2, Op op);
+  template <class Op>
+  void HLine(int x1, int y, int x2, Op op);
   // This becomes source at half size (2 x 2 blocks averaged by alpha).
   void CreateHalfSized(const ZBitmap& source);
   // This becomes source resampled to size (0 nearest, 1 bilinear, 2
@@ -206,6 +214,9 @@ public:
   // contents. No TGA header present." / "... Invalid TGA header." (code
   // 256), "TGA image file is corrupt." and the stream's short-read error.
   void LoadTGA(ZStream& stream);
+  // The same from a resource of the module's library (inflated when stored
+  // compressed).
+  void LoadTGA(ZResourceLibrary::Item& item);
   // ZIMG types 0 (packed pixels), 1 (JPEG) and 2 (JPEG with packed alpha).
   // Throws the stream's short-read error, "ZIMG file is corrupt.", "Unknown
   // ZIMG file type. Please update the software." and the JPEG and zlib
@@ -216,6 +227,34 @@ public:
   void LoadZIMG(const void* data, int size);
   // Reads the 36-byte header only and sets the size, without pixels.
   void LoadZIMGSize(ZStream& stream);
+
+  // --- Drawing with a blend operator (the software drawer's loops). Each is
+  // a template over the operator type of ZColorOp, defined in
+  // graphics/raster/ZBitmapRaster.h; every one writes only inside the clip
+  // rectangle, allocates nothing and throws nothing. Direct form. ---
+  // 1:1 blit of source from sourcePos into dest (source-pixel form).
+  template <class Op, class Source>
+  void BitBlt(ZRectT<int> dest, const Source& source, ZVector2DT<int> sourcePos, Op op);
+  // dest tiled with sourceRect of source, whose top-left pixel lies at
+  // (anchorX, anchorY); sourceRect is cut to the source first.
+  template <class Op, class Source>
+  void PatBltFromRect(ZRectT<int> dest, const Source& source, ZRectT<int> sourceRect, Op op, int anchorX,
+                      int anchorY);
+  // The operator colour through the mask's coverage (255 - coverage with
+  // invert), honouring its span list.
+  template <class Op>
+  void AlphaMask(ZRectT<int> dest, const ZAlphaMask& mask, ZVector2DT<int> maskPos, Op op, int invert);
+  // Anti-aliased one-pixel lines between pixel positions and between
+  // fractional positions (coverage form).
+  template <class Op>
+  void Line(ZVector2DT<int> from, ZVector2DT<int> to, Op op);
+  template <class Op>
+  void LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op);
+  // Filled rectangle and one-pixel outline (sorted corners) at coverage 255.
+  template <class Op>
+  void FillRectangle(ZRectT<int> r, Op op);
+  template <class Op>
+  void Rectangle(const ZRectT<int>& r, Op op);
 
   // Pen positions of the software drawer's polylines.
   ZVector2DT<int> PenPosition;
@@ -240,8 +279,21 @@ void ZBitmap::StretchBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBit
 template <>
 void ZBitmap::RotatedBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1,
                                                     float sx2, float sy2, float angle, ZColorOp::CopyOp op);
-template <>
-void ZBitmap::VLine<ZColorOp::OverlayOp>(int x, int y1, int y2, ZColorOp::OverlayOp op);
+
+template <class Op>
+void ZBitmap::VLine(int x, int y1, int y2, Op op) {
+  if (!GetPixels() || x < ClipRect.left || x > ClipRect.right) return;
+  const int from = std::max(std::min(y1, y2), ClipRect.top), to = std::min(std::max(y1, y2), ClipRect.bottom);
+  for (int y = from; y <= to; ++y) Op::Apply(At(x, y), op.Color, op.Color.A);
+}
+
+template <class Op>
+void ZBitmap::HLine(int x1, int y, int x2, Op op) {
+  if (!GetPixels() || y < ClipRect.top || y > ClipRect.bottom) return;
+  const int from = std::max(std::min(x1, x2), ClipRect.left), to = std::min(std::max(x1, x2), ClipRect.right);
+  ZColor* row = &At(0, y);
+  for (int x = from; x <= to; ++x) Op::Apply(row[x], op.Color, op.Color.A);
+}
 
 // Images of the state-variable filter types; no part of this product fills
 // or reads them (those of ZFilterType live with that type).

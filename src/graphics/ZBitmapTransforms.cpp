@@ -226,30 +226,6 @@ void ZBitmap::RotatedBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBit
   }
 }
 
-template <>
-void ZBitmap::VLine<ZColorOp::OverlayOp>(int x, int y1, int y2, ZColorOp::OverlayOp op) {
-  ZColor* pixels = GetPixels();
-  if (!pixels || x < ClipRect.left || x > ClipRect.right) return;
-  const int from = std::max(std::min(y1, y2), ClipRect.top), to = std::min(std::max(y1, y2), ClipRect.bottom);
-  const ZColor c = op.Color;
-  const int m = c.A;
-  for (int y = from; y <= to; ++y) {
-    ZColor& d = pixels[x + int64(y) * Size.x];
-    if (d.A == 0) {
-      d = c;
-      continue;
-    }
-    if (m == 255) {
-      d.R = c.R, d.G = c.G, d.B = c.B;
-    } else if (m != 0) {
-      d.R = uint8((d.R * (255 - m) + c.R * m) >> 8);
-      d.G = uint8((d.G * (255 - m) + c.G * m) >> 8);
-      d.B = uint8((d.B * (255 - m) + c.B * m) >> 8);
-    }
-    d.A = uint8(std::min(m + d.A, 255));
-  }
-}
-
 // --- Resampling -----------------------------------------------------------------------
 
 void ZBitmap::CreateHalfSized(const ZBitmap& source) {

@@ -66,15 +66,8 @@ void ZColor::Colorize(ZColor colour, bool takeSaturation, bool adjustBrightness,
   const int ns = takeSaturation ? sC : ((sP + 1) * sC) >> 8;
   ZColor n = colour;
   n.SetHSV(hC, uint8(ns), uint8(nv));
-  const int a = colour.A;
-  if (a == 0) return;
-  if (a == 255) {
-    R = n.R, G = n.G, B = n.B;
-    return;
-  }
-  R = uint8((R * (255 - a) + n.R * a) >> 8);
-  G = uint8((G * (255 - a) + n.G * a) >> 8);
-  B = uint8((B * (255 - a) + n.B * a) >> 8);
+  n.A = colour.A;
+  BlendRGB(n);
 }
 
 ZColor ZColor::GetColorByPluginCategory(const ZStringT<60>& category) {

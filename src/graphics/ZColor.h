@@ -108,6 +108,13 @@ struct ZColor {
     SetHSVFractions(float(h), float(s), float(v));
   }
 
+  // This colour (a destination pixel) toward c: c's saturation (CopyS) or
+  // value (CopyV) with this colour's other two HSV values, blended into red,
+  // green and blue by c's alpha (0 keeps them, 255 replaces them); alpha
+  // kept.
+  void CopyS(ZColor c) { CopyHSV(c, false); }
+  void CopyV(ZColor c) { CopyHSV(c, true); }
+
   // Recolours this colour toward colour: colour's hue, saturation taken or
   // scaled, value kept or adjusted by the algorithm, blended in by colour's
   // alpha. This colour's alpha never changes.
@@ -118,6 +125,25 @@ struct ZColor {
   static ZColor GetColorByPluginCategory(const ZStringT<60>& category);
 
 private:
+  void CopyHSV(ZColor c, bool value) {
+    uint8 hd, sd, vd, hc, sc, vc;
+    GetHSV(hd, sd, vd);
+    c.GetHSV(hc, sc, vc);
+    c.SetHSV(hd, value ? sd : sc, value ? vc : vd);
+    BlendRGB(c);
+  }
+  // Red, green and blue toward c's by c's alpha (0 keeps, 255 replaces).
+  void BlendRGB(const ZColor& c) {
+    const int a = c.A;
+    if (a == 0) return;
+    if (a == 255) {
+      R = c.R, G = c.G, B = c.B;
+      return;
+    }
+    R = uint8((R * (255 - a) + c.R * a) >> 8);
+    G = uint8((G * (255 - a) + c.G * a) >> 8);
+    B = uint8((B * (255 - a) + c.B * a) >> 8);
+  }
   void SetHSVFractions(float h, float s, float v);
   template <class V>
   void SetSector(int sector, V v, V p, V q, V t) {

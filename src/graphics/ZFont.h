@@ -7,10 +7,17 @@
 class ZFontProcessor {
 public:
   virtual ~ZFontProcessor() = default;
+
+  // The height of one text line in pixels.
+  int LineHeight = 0;
 };
 
 class ZFont {
 public:
+  // The shared renderer of this font; null while none is loaded (text then
+  // draws nothing).
+  ZFontProcessor* Processor = nullptr;
+
   // Counts one more user; the first starts FreeType. Any thread (takes the
   // font lock); never throws: a library that fails to start stays null.
   static void Init();

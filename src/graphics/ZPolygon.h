@@ -14,7 +14,7 @@ public:
   using Points = ZListT<P, ZItemType::Value, 1, InlinePoints>;
 
   void Add(const P& point) { mPoints.Add(point); }
-  void Clear() { mPoints.Clear(); }
+  void Clear() { mPoints.Clear(0, 0); }
   int GetCount() const { return mPoints.GetCount(); }
   P& operator[](int index) { return mPoints[index]; }
   const P& operator[](int index) const { return mPoints[index]; }

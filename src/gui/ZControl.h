@@ -7,6 +7,8 @@
 #include "core/ZEvent.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
+#include "gui/ZControlState.h"
+#include "gui/style/ZStyle.h"
 
 class ZControl;
 
@@ -80,10 +82,19 @@ public:
   virtual void DetectMinimalSize() {}
   virtual void Initialize() {}
 
+  // The state set the style is asked with while the control paints.
+  virtual ZControlState::Set GetControlState() const {
+    return ZControlState::Set(Enabled ? uint8(ZControlState::Enabled) : uint8(0));
+  }
+  // The control's standard font, which a drawer's GetFont(-1) asks for.
+  void SetFont(ZStdFont::Enum font) { StdFont = font; }
+  ZStdFont::Enum GetStdFont() const { return StdFont; }
+
 protected:
   ZControl() = default;
 
 private:
   bool Enabled = true;
   bool Visible = true;
+  ZStdFont::Enum StdFont = ZStdFont::Normal;
 };

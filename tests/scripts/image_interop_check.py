@@ -218,7 +218,27 @@ def compare(name, got, size, expected, tolerance):
     return None
 
 
+def python_with_pil():
+    """The system interpreter when this one lacks PIL and that one has it."""
+    try:
+        import PIL  # noqa: F401
+        return None
+    except ImportError:
+        pass
+    system = "/usr/bin/python3"
+    if os.environ.get("IMAGE_INTEROP_REEXEC") or not os.access(system, os.X_OK):
+        return None
+    if os.path.realpath(system) == os.path.realpath(sys.executable):
+        return None
+    found = subprocess.run([system, "-c", "import PIL"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return system if found.returncode == 0 else None
+
+
 def main(argv):
+    other = python_with_pil()
+    if other:
+        env = dict(os.environ, IMAGE_INTEROP_REEXEC="1")
+        return subprocess.run([other, os.path.abspath(__file__)] + argv[1:], env=env).returncode
     zimage = find_binary(argv[2], "zimage")
     if not zimage:
         print("zimage not built; skipped")
@@ -242,7 +262,7 @@ def main(argv):
         try:
             from PIL import Image
         except ImportError:
-            print("PIL not installed: PIL's PNGs skipped")
+            print("PIL not installed for %s: PIL's PNGs skipped" % sys.executable)
         else:
             for mode in ("1", "L", "P", "RGB", "RGBA", "LA", "I;16"):
                 image = Image.new(mode, (13, 7))
@@ -256,7 +276,11 @@ def main(argv):
                     image.putpalette([c for i in range(16) for c in (i * 16, 255 - i * 16, i * 5)])
                 path = os.path.join(folder, "pil-%s.png" % mode.replace(";", ""))
                 image.save(path)
-                ref = list(Image.open(path).convert("RGBA").getdata())
+                if mode == "I;16":
+                    # PIL clips 16-bit grey to 8 bits when converting; scale it here.
+                    ref = [(v, v, v, 255) for v in (round(w / 257) for w in Image.open(path).getdata())]
+                else:
+                    ref = list(Image.open(path).convert("RGBA").getdata())
                 problem = compare("PIL " + mode, decode(zimage, path), (13, 7), ref, 1 if mode == "I;16" else 0)
                 if problem:
                     failures.append(problem)

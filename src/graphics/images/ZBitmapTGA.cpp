@@ -178,3 +178,5 @@ void ZBitmap::LoadTGA(ZStream& stream) {
   }
   if (!topDown) FlipRows(reinterpret_cast<uint8*>(pixels), height, size_t(width) * 4);
 }
+
+void ZBitmap::LoadTGA(ZResourceLibrary::Item& item) { LoadTGA(item.GetStream()); }

@@ -11,6 +11,7 @@
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 
+namespace ZBitmapRepositoryTests {
 namespace {
 
 ZStringT<60> P(const std::string& path) { return ZPrivate::ZDecodeSystemText(path.c_str()); }
@@ -189,3 +190,4 @@ TEST(ZBitmapRepositoryTest, KnobStripDecoders) {
 }
 
 }  // namespace
+}  // namespace ZBitmapRepositoryTests

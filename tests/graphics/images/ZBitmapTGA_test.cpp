@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ZResourceLibrary.h"
 #include "graphics/ZBitmap.h"
 #include "support/ZBitmapTest.h"
 #include "support/ZStreamTest.h"
@@ -101,6 +102,28 @@ TEST(ZBitmapTgaTest, DamagedFiles) {
     ZBitmap bitmap;
     EXPECT_EQ(LoadTga(bitmap, c.Bytes), c.Error);
   }
+}
+
+// A resource of the module's library reads through its stream, compressed
+// or not; a damaged one throws as a file does.
+TEST(ZBitmapTgaTest, FromALibraryResource) {
+  const std::string image = Header(0, 2, 0, 0, 2, 1, 24, true) + Bytes({3, 2, 1, 6, 5, 4});
+  ZResourceLibrary::Item plain;
+  Fill(plain.MemoryStream, image);
+  ZBitmap bitmap;
+  bitmap.LoadTGA(plain);
+  EXPECT_EQ(Words(bitmap), (std::vector<uint32_t>{0x010203FF, 0x040506FF}));
+
+  ZResourceLibrary::Item compressed;
+  Fill(compressed.MemoryStream, Packed(image));
+  compressed.Compressed = 1;
+  ZBitmap again;
+  again.LoadTGA(compressed);
+  EXPECT_EQ(Words(again), Words(bitmap));
+
+  ZResourceLibrary::Item damaged;
+  Fill(damaged.MemoryStream, image.substr(0, 20));
+  EXPECT_NE(CatchZ([&] { again.LoadTGA(damaged); }), NoException);
 }
 
 }  // namespace

@@ -1,0 +1,202 @@
+#pragma once
+// The drawing loops of ZBitmap over the blend operators (declared in
+// graphics/ZBitmap.h): blits, pattern blits, mask blits, lines, rectangles.
+// Each is instantiated once per operator type, so the operator's rule is
+// inlined into its loop; none allocates, throws or writes outside the clip
+// rectangle. The AlphaBlend rows have SSE2 forms that give the same bytes.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "graphics/ZAlphaMask.h"
+#include "graphics/ZBitmap.h"
+#include "graphics/ZColorOp.h"
+#include "graphics/ZGeometry2D.h"
+#include "graphics/raster/ZRasterRows.h"
+
+template <class Op, class Source>
+void ZBitmap::BitBlt(ZRectT<int> dest, const Source& source, ZVector2DT<int> sourcePos, Op op) {
+  if (!GetPixels() || !source.GetPixels()) return;
+  if (ClipBlockTransfer(dest, source, sourcePos)) return;
+  const int count = dest.right - dest.left + 1;
+  // A blit within one bitmap reads each source pixel just before writing its
+  // destination, so only the plain loop serves it.
+  const bool separate = static_cast<const void*>(&source) != static_cast<const void*>(this);
+  for (int y = dest.top; y <= dest.bottom; ++y) {
+    ZColor* to = &At(dest.left, y);
+    const ZColor* from = &source.At(sourcePos.x, sourcePos.y + (y - dest.top));
+    if (separate)
+      ZRasterRows::Blit<Op>(to, from, count, op.Color.A);
+    else
+      ZRasterRows::BlitPlain<Op>(to, from, count, op.Color.A);
+  }
+}
+
+template <class Op, class Source>
+void ZBitmap::PatBltFromRect(ZRectT<int> dest, const Source& source, ZRectT<int> sourceRect, Op op, int anchorX,
+                             int anchorY) {
+  if (!GetPixels() || !source.GetPixels()) return;
+  if (ClipRectangle(dest)) return;
+  // A rectangle reaching outside the source would be read outside it.
+  sourceRect.left = std::max(sourceRect.left, 0);
+  sourceRect.top = std::max(sourceRect.top, 0);
+  sourceRect.right = std::min(sourceRect.right, source.GetWidth() - 1);
+  sourceRect.bottom = std::min(sourceRect.bottom, source.GetHeight() - 1);
+  const int w = sourceRect.right - sourceRect.left + 1, h = sourceRect.bottom - sourceRect.top + 1;
+  if (w <= 0 || h <= 0) return;
+  // The phase of the clipped corner, as if the clipped part had been
+  // painted; 64-bit so that far anchors cannot overflow.
+  const int c0 = sourceRect.left + int(((int64(w) * 1024 + dest.left - anchorX) % w + w) % w);
+  int r = sourceRect.top + int(((int64(h) * 1024 + dest.top - anchorY) % h + h) % h);
+  const uint8 alpha = op.Color.A;
+  for (int y = dest.top; y <= dest.bottom; ++y) {
+    ZColor* to = &At(dest.left, y);
+    const ZColor* row = &source.At(0, r);
+    int x = dest.left, c = c0;
+    while (x <= dest.right) {
+      // Runs up to the end of the source rectangle's row.
+      const int run = std::min(dest.right - x + 1, sourceRect.right - c + 1);
+      ZRasterRows::BlitPlain<Op>(to, row + c, run, alpha);
+      to += run;
+      x += run;
+      c = sourceRect.left;
+    }
+    r = r == sourceRect.bottom ? sourceRect.top : r + 1;
+  }
+}
+
+template <class Op>
+void ZBitmap::AlphaMask(ZRectT<int> dest, const ZAlphaMask& mask, ZVector2DT<int> maskPos, Op op, int invert) {
+  const uint8* coverage = mask.GetCoverage();
+  if (!GetPixels() || !coverage) return;
+  if (ClipBlockTransfer(dest, mask, maskPos)) return;
+  const int mw = mask.GetWidth();
+  const int dx = dest.left - maskPos.x, dy = dest.top - maskPos.y;
+  const std::vector<ZAlphaMask::Span>* spans = mask.GetSpans();
+  if (invert) {
+    for (int y = dest.top; y <= dest.bottom; ++y) {
+      ZColor* to = &At(0, y);
+      const uint8* m = coverage + ptrdiff_t(y - dy) * mw - dx;
+      for (int x = dest.left; x <= dest.right; ++x) Op::Apply(to[x], op.Color, ZColorOp::CoverageWeight(op.Color.A, 255 - m[x]));
+    }
+    return;
+  }
+  if (spans) {
+    const int lastRow = maskPos.y + (dest.bottom - dest.top), lastColumn = maskPos.x + (dest.right - dest.left);
+    auto it = std::lower_bound(spans->begin(), spans->end(), maskPos.y,
+                               [](const ZAlphaMask::Span& s, int row) { return s.Row < row; });
+    for (; it != spans->end() && it->Row <= lastRow; ++it) {
+      const int x0 = std::max(maskPos.x, int(it->First)), x1 = std::min(int(it->Last), lastColumn);
+      if (x1 < x0) continue;
+      ZRasterRows::Mask<Op>(&At(x0 + dx, it->Row + dy), coverage + ptrdiff_t(it->Row) * mw + x0, x1 - x0 + 1,
+                            op.Color);
+    }
+    return;
+  }
+  for (int y = dest.top; y <= dest.bottom; ++y)
+    ZRasterRows::Mask<Op>(&At(dest.left, y), coverage + ptrdiff_t(y - dy) * mw + (dest.left - dx),
+                          dest.right - dest.left + 1, op.Color);
+}
+
+template <class Op>
+void ZBitmap::Line(ZVector2DT<int> from, ZVector2DT<int> to, Op op) {
+  if (!GetPixels()) return;
+  const ZRectT<int> clip = ClipRect;
+  if (!ZGeometry2D::ClipLine(clip, from, to)) return;
+  const auto paint = [&](int x, int y, int coverage) {
+    if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
+      Op::Apply(At(x, y), op.Color, ZColorOp::CoverageWeight(op.Color.A, coverage));
+  };
+  const int ax = std::abs(to.x - from.x), ay = std::abs(to.y - from.y);
+  const bool xMajor = ax > ay;
+  // Major and minor coordinates of the walk as references into (x, y).
+  int x = from.x, y = from.y;
+  int& major = xMajor ? x : y;
+  int& minor = xMajor ? y : x;
+  const int a = xMajor ? ax : ay, b = xMajor ? ay : ax;
+  const int end = xMajor ? to.x : to.y;
+  const int majorStep = end < major ? -1 : 1;
+  const int minorStep = (xMajor ? to.y - from.y : to.x - from.x) < 0 ? -1 : 1;
+  if (a != 0) {
+    int err = -a;
+    while (major != end) {
+      // The ideal line's offset from the pixel centre, in 1/256 pixel.
+      const int t = int(int64(err + a) * 256 / (2 * int64(a)));
+      const int m = std::abs(t);
+      paint(x, y, 255 - m);
+      if (t != 0) {
+        const int step = t > 0 ? minorStep : -minorStep;
+        if (xMajor)
+          paint(x, y + step, m);
+        else
+          paint(x + step, y, m);
+      }
+      err += 2 * b;
+      if (err >= 0) {
+        err -= 2 * a;
+        minor += minorStep;
+      }
+      major += majorStep;
+    }
+  }
+  paint(x, y, 255);
+}
+
+template <class Op>
+void ZBitmap::LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op) {
+  if (!GetPixels()) return;
+  // The clip and the walk are defined for finite values only.
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+  const ZRectT<int> clip = ClipRect;
+  const ZRectT<double> box(clip.left, clip.top, clip.right, clip.bottom);
+  if (!ZGeometry2D::ClipLine(box, from, to)) return;
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+  ZVector2DT<double> d = to - from;
+  const double length = std::sqrt(d.x * d.x + d.y * d.y);
+  if (length != 0) {
+    d.x /= length;
+    d.y /= length;
+  } else {
+    d = ZVector2DT<double>(1, 0);
+  }
+  const auto spread = [&](double px, double py) {
+    const int ix = int(px), iy = int(py);
+    const int fx = int((px - ix) * 255), fy = int((py - iy) * 255);
+    const auto paint = [&](int x, int y, int weight) {
+      if (weight != 0 && x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
+        Op::Apply(At(x, y), op.Color, ZColorOp::CoverageWeight(op.Color.A, weight));
+    };
+    paint(ix + 1, iy + 1, ((fx + 1) * fy) >> 8);
+    paint(ix + 1, iy, ((fx + 1) * (255 - fy)) >> 8);
+    paint(ix, iy + 1, ((256 - fx) * fy) >> 8);
+    paint(ix, iy, ((256 - fx) * (255 - fy)) >> 8);
+  };
+  const double epsilon = double(1.2e-38f);
+  if (std::fabs(d.x) >= 0.001) {
+    for (ZVector2DT<double> p = from; p.x <= to.x + epsilon; p = p + d) spread(p.x, p.y);
+    return;
+  }
+  ZVector2DT<double> p = from, last = to;
+  if (to.y < from.y) {
+    p = to, last = from;
+    d = ZVector2DT<double>(-d.x, -d.y);
+  }
+  for (; p.y <= last.y + epsilon; p = p + d) spread(p.x, p.y);
+}
+
+template <class Op>
+void ZBitmap::FillRectangle(ZRectT<int> r, Op op) {
+  if (!GetPixels() || ClipRectangle(r)) return;
+  for (int y = r.top; y <= r.bottom; ++y) ZRasterRows::Fill<Op>(&At(r.left, y), r.right - r.left + 1, op.Color);
+}
+
+template <class Op>
+void ZBitmap::Rectangle(const ZRectT<int>& r, Op op) {
+  HLine(r.left, r.top, r.right, op);
+  HLine(r.left, r.bottom, r.right, op);
+  // The sides cover only the rows strictly between the top and bottom rows.
+  if (r.bottom - r.top < 2) return;
+  VLine(r.left, r.top + 1, r.bottom - 1, op);
+  VLine(r.right, r.top + 1, r.bottom - 1, op);
+}

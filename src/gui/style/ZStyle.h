@@ -1,0 +1,72 @@
+#pragma once
+// ZStyle: the queries through which painting code asks the style for its
+// standard icons, bitmaps, fonts, colours and metrics, for one control in one
+// state. The style classes answer them; this is the interface the drawers
+// use. The standard enumerations name their values in documents through
+// their Names tables. Styles are used on the user-interface thread.
+#include <cmath>
+
+#include "core/ZTypes.h"
+#include "graphics/ZColor.h"
+#include "gui/ZControlState.h"
+#include "gui/ZStdIcon.h"
+
+class ZAlphaMask;
+class ZBitmap;
+class ZControl;
+class ZFont;
+
+struct ZStdBitmap {
+  enum Enum : int32 { Yes = 0, No, Notice, Question, Exclamation };
+  static constexpr int Count = 5;
+  static constexpr const char* Names[Count] = {"yes", "no", "notice", "question", "exclamation"};
+};
+
+struct ZStdFont {
+  enum Enum : int32 { Normal = 0, Bold, Italic, Small, Large1, Large2, Large3, Large4 };
+  static constexpr int Count = 8;
+  static constexpr const char* Names[Count] = {"normal", "bold",   "italic", "small",
+                                               "large1", "large2", "large3", "large4"};
+};
+
+struct ZStdColor {
+  enum Enum : int32 { Text = 0, Shape, Red, Green, Blue };
+  static constexpr int Count = 5;
+  static constexpr const char* Names[Count] = {"text", "shape", "red", "green", "blue"};
+};
+
+// Integer metrics of a style (sizes, alphas, flags); the style subsystem
+// names them.
+struct ZStyleMetrics {
+  enum Enum : int32 {};
+};
+
+class ZStyle {
+public:
+  virtual ~ZStyle() = default;
+
+  virtual ZAlphaMask* GetIcon(ZStdIcon::Enum icon, ZControl* control, ZControlState::Set state) = 0;
+  virtual ZBitmap* GetBitmap(ZStdBitmap::Enum bitmap, ZControl* control, ZControlState::Set state) = 0;
+  virtual ZFont* GetFont(ZStdFont::Enum font, ZControl* control, ZControlState::Set state) = 0;
+  virtual ZColor GetColor(ZStdColor::Enum colour, ZControl* control, ZControlState::Set state) = 0;
+  virtual ZColor AdjustColor(ZColor colour, ZControl* control, ZControlState::Set state) = 0;
+  virtual int GetMetrics(ZStyleMetrics::Enum metric) = 0;
+  // The style's text-shadow strength for the kind of control.
+  virtual uint8 GetTextShadowAlpha(ZControl& control) = 0;
+  // The style that paints window; the plain style is its own.
+  virtual ZStyle* GetStyleForWindow(ZControl&) { return this; }
+  // The veil over an inactive window; none (transparent) here.
+  virtual ZColor GetInactiveColor(ZControl*) { return ZColor(0, 0, 0, 0); }
+
+  // A size in standard units in pixels: unchanged while the resize factor is
+  // within 0.01 of 1, else scaled and rounded to the nearest integer.
+  virtual int ConvertStandardX(int v) { return Convert(v); }
+  virtual int ConvertStandardY(int v) { return Convert(v); }
+
+  double ResizeFactor = 1.0;
+
+private:
+  int Convert(int v) const {
+    return std::fabs(ResizeFactor - 1.0) <= 0.01 ? v : int(std::lround(v * ResizeFactor));
+  }
+};
