@@ -9,13 +9,37 @@
 
 #include "appkit/ZMessageBox.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
-#include "support/effect/ZTestEffect.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
 #include "vst3/vst3host.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
+
+// Stereo, two parameters, MIDI in and out with MIDI thru.
+class ZFuzzVST3Plugin : public ZAudioPlugin {
+public:
+  explicit ZFuzzVST3Plugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
+    Mix.SetD(this, "Mix", "Mix", "");
+    Mode.SetB(this, "Mode", "Mode", "", false);
+    SetMaximumChannels(2);
+    SetOption(OptionMIDIInput, true);
+    SetOption(OptionMIDIOutput, true);
+    SetMIDIThru(true);
+  }
+  void LoadUpdate() override { ZAudioPlugin::LoadUpdate(); }
+  void LoadUpdateGUI() override { ZAudioPlugin::LoadUpdateGUI(); }
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    const float gain = float(Mix.GetProcessingValue());
+    for (int c = 0; c < 2; ++c)
+      if (inputs[c] && outputs[c])
+        for (int i = 0; i < samples; ++i) outputs[c][i] = inputs[c][i] * gain;
+  }
+  ZParameterDoubleT<ZValuePercents, double> Mix{0.0, 1.0};
+  ZParameterBool Mode;
+};
 
 class ZFuzzReader {
 public:
@@ -41,7 +65,7 @@ ZAudioPluginVST3Adapter& ZFuzzAdapter() {
     ZSetMessageBoxSinkForTesting([](const char*, std::size_t) {});
     ZPluginCreateParams params;
     params.Name = "Vandrell";
-    auto* a = new ZAudioPluginVST3Adapter(*new ZTestEffect(params));
+    auto* a = new ZAudioPluginVST3Adapter(*new ZFuzzVST3Plugin(params));
     static HostApplication application("Fuzz");
     a->initialize(&application);
     ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};
