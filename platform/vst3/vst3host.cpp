@@ -284,6 +284,7 @@ tresult RecordingHandler::restartComponent(int32 flags) {
 IContextMenu* RecordingHandler::createContextMenu(IPlugView*, const ParamID*) {
   if (mLastMenu) mLastMenu->release();
   mLastMenu = new ContextMenu();
+  ++mMenuCount;
   mLastMenu->DeleteOnRelease();
   mLastMenu->addRef();  // the caller's reference
   return mLastMenu;

@@ -203,8 +203,9 @@ public:
 
   std::vector<Call> Calls() const;
   void ClearCalls();
-  // The last menu made (the handler keeps a reference).
+  // The last menu made (the handler keeps a reference) and how many were.
   ContextMenu* LastMenu() const { return mLastMenu; }
+  int MenuCount() const { return mMenuCount; }
   bool OfferMenus = true;
 
 private:
@@ -212,6 +213,7 @@ private:
   mutable std::mutex mMutex;
   std::vector<Call> mCalls;
   ContextMenu* mLastMenu = nullptr;
+  int mMenuCount = 0;
 };
 
 // A frame that records resize requests and answers them as the host would

@@ -148,10 +148,10 @@ TEST_F(VST3EditorTest, ContextMenusFollowTheClickSetting) {
   const bool saved = ZWindows::RightClickDefault;
   for (const Case& c : cases) {
     ZWindows::RightClickDefault = c.rightClickDefault;
-    ContextMenu* before = Host.Handler.LastMenu();
+    const int before = Host.Handler.MenuCount();
     ZSystemEventParams event = Click(c.type, c.modifiers);
     Host.Adapter->TouchAutomation(swap, event);
-    const bool opened = Host.Handler.LastMenu() != before;
+    const bool opened = Host.Handler.MenuCount() != before;
     EXPECT_EQ(opened, c.opens) << c.rightClickDefault << " " << c.type << " " << c.modifiers;
     EXPECT_EQ(event.Type == ZSystemEventParams::Consumed, c.opens);
   }
@@ -177,7 +177,7 @@ TEST(VST3EditorHostTest, BitwigGetsNoHostMenu) {
   ASSERT_TRUE(host.Plugin->CreatePluginWindow());
   ZSystemEventParams event = Click(ZSystemEventParams::OtherButtonDown, 0);
   host.Adapter->TouchAutomation(0, event);
-  EXPECT_EQ(host.Handler.LastMenu(), nullptr);
+  EXPECT_EQ(host.Handler.MenuCount(), 0);
   EXPECT_EQ(event.Type, ZSystemEventParams::OtherButtonDown);
   view->release();
 }
