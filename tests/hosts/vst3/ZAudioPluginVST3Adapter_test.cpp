@@ -39,6 +39,17 @@ public:
   int HostInfoChanges = 0;
 };
 
+// Three input buses and an endless tail.
+class SideChainEffect : public ZTestEffect {
+public:
+  SideChainEffect() : ZTestEffect(ZVST3TestParams()) {}
+  void InitializePlugin() override {
+    ZTestEffect::InitializePlugin();
+    SetBusCounts(3, 1);
+  }
+  int GetTailSamples() override { return -1; }
+};
+
 std::string Title(ZAudioPluginVST3Adapter& adapter, int32 index) {
   ParameterInfo info{};
   adapter.getParameterInfo(index, info);
@@ -82,6 +93,20 @@ TEST_F(VST3AdapterTest, InitializeBuildsBusesAndParametersOnce) {
   EXPECT_EQ(a.initialize(&host.Application), kResultOk);
   EXPECT_EQ(a.getParameterCount(), count);
   EXPECT_EQ(a.getBusCount(kEvent, kInput), 1);
+}
+
+TEST_F(VST3AdapterTest, TheSecondInputBusIsTheSideChain) {
+  ZVST3TestHost host(new SideChainEffect);
+  ZAudioPluginVST3Adapter& a = *host.Adapter;
+  ASSERT_EQ(a.getBusCount(kAudio, kInput), 3);
+  const BusType expected[3] = {kMain, kAux, kMain};
+  for (int32 i = 0; i < 3; ++i) {
+    BusInfo bus{};
+    ASSERT_EQ(a.getBusInfo(kAudio, kInput, i, bus), kResultOk);
+    EXPECT_EQ(bus.busType, expected[i]) << i;
+    EXPECT_EQ(bus.flags, uint32(BusInfo::kDefaultActive));
+  }
+  EXPECT_EQ(a.getTailSamples(), 0xFFFFFFFFu);
 }
 
 TEST_F(VST3AdapterTest, MIDIControllersFollowTheInputBuses) {

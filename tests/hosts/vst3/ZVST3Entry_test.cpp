@@ -6,6 +6,7 @@
 #include "hosts/vst3/ZVST3Entry.h"
 #include "hosts/vst3/ZVST3TestHost.h"
 #include "support/ZMessageBoxRecorder.h"
+#include "support/ZStringTest.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
