@@ -14,6 +14,18 @@ inline void FillFuzzStream(ZMemoryStream& stream, const uint8_t* data, size_t si
   stream.Seek(0, ZStream::Begin);
 }
 
+// Loads the bytes, in any document form, into item; false on a ZException.
+inline bool FuzzLoadBytes(ZXmlItem& item, const uint8_t* data, size_t size) {
+  ZMemoryStream stream;
+  FillFuzzStream(stream, data, size);
+  try {
+    item.Load(stream);
+  } catch (const ZException&) {
+    return false;
+  }
+  return true;
+}
+
 // Loads the stream into a new item with load(item, stream); false on a
 // ZException.
 template <class Load>

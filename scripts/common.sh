@@ -101,8 +101,8 @@ comma_locale() {
 # targets.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 fuzz_build() {
-  CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DVANDRELL_FUZZ=ON -DVANDRELL_TESTS=OFF
+  CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVANDRELL_FUZZ=ON -DVANDRELL_TESTS=OFF
   cmake --build build/fuzz -j "$(jobs)" --target vandrell_fuzzers
 }
 

@@ -1,5 +1,6 @@
 #include "accelerate/vDSP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -84,6 +85,18 @@ void vDSP_maxvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_L
 
 void vDSP_maxmgvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N) {
   MaximumWithIndex(A, IA, C, I, N, [](float v) { return std::fabs(v); });
+}
+
+void vDSP_minv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
+  float best = std::numeric_limits<float>::infinity();
+  for (vDSP_Length n = 0; n < N; ++n) best = std::min(best, A[n * IA]);
+  *C = best;
+}
+
+void vDSP_maxmgv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
+  float best = 0.0f;
+  for (vDSP_Length n = 0; n < N; ++n) best = std::max(best, std::fabs(A[n * IA]));
+  *C = best;
 }
 
 void vDSP_zvphas(const DSPSplitComplex* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {

@@ -41,6 +41,10 @@ void vDSP_maxv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N);
 // *C = largest A[n], *I = its element offset n * IA (the first one of equal
 // values); -infinity and 0 for N = 0
 void vDSP_maxvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N);
+// *C = smallest A[n]; +infinity for N = 0
+void vDSP_minv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N);
+// *C = largest |A[n]|; 0 for N = 0
+void vDSP_maxmgv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N);
 // The same over |A[n]|
 void vDSP_maxmgvi(const float* A, vDSP_Stride IA, float* C, vDSP_Length* I, vDSP_Length N);
 // C[n] = atan2(imagp[n * IA], realp[n * IA])

@@ -13,15 +13,17 @@
 
 namespace ZPrivate {
 
-namespace {
-constexpr int MaxLog2 = 16;
-
-struct PlanPair {
+// Outside the anonymous namespace: the engine state, which has external
+// linkage, holds one.
+struct ZFFTWPlanPair {
   fftwf_plan forward = nullptr;
   fftwf_plan inverse = nullptr;
 };
 
-PlanPair Plans[MaxLog2 + 1];
+namespace {
+constexpr int MaxLog2 = 16;
+
+ZFFTWPlanPair Plans[MaxLog2 + 1];
 std::atomic<bool> PlansReady{false};
 std::atomic<long long> PlanCounter{0};
 
@@ -51,7 +53,7 @@ void MakeAllPlans() {
 }  // namespace
 
 struct ZFFTEngineState {
-  PlanPair plans;
+  ZFFTWPlanPair plans;
 };
 
 ZFFTEngineState* ZFFTEngineCreate(int log2n) {

@@ -192,6 +192,7 @@ void ZAudioPlugin::PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency) {
 
   sub.SetOption(OptionSynchronizePhaseWithheld, HasOption(OptionSynchronizePhaseWithheld));
   sub.SetOption(OptionBuiltInSubsystemsMark, HasOption(OptionBuiltInSubsystemsMark));
+  if (HasOption(OptionVoiceMode)) sub.SetOption(OptionVoiceMode, true);
   if (!HasOption(OptionSubPluginsKeepInputBuses) && sub.mInputBusCount >= 2) sub.mInputBusCount = 1;
   sub.Settings.ChannelMode = ZChannelMode::Surround;
 

@@ -142,6 +142,13 @@ public:
     OptionSteppedContinuousAllowed = 1ull << 37,
     // The phase groups advance a second time after each sub-block.
     OptionSecondPhaseAdvance = 1ull << 38,
+    // Processes voice by voice; a hosted plug-in inherits it from its host
+    // and then works under the outermost plug-in's locks.
+    OptionVoiceMode = 1ull << 39,
+    // Reports its gain reduction (ProcessGainReport on its parent).
+    OptionGainReductionReport = 1ull << 40,
+    // Has a level detector that reports (ProcessLevelDetectorReport).
+    OptionLevelDetector = 1ull << 41,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;
@@ -443,9 +450,11 @@ public:
   void ProcessVoiceDryWet(const ZVoiceInfo& voice, ZParameterDoubleT<ZValuePercents, double>& mix, float** dry,
                           float** wet, int samples, bool constantPower);
   // Voices: a plug-in that overrides none of these has none.
-  virtual ZVoiceData* AllocateVoice(ZVoiceData* voice) {
+  // The bytes its voice data takes (0: none); with a block of that size,
+  // constructs its voice data there and returns the size again.
+  virtual int AllocateVoice(ZVoiceData* voice) {
     (void)voice;
-    return nullptr;
+    return 0;
   }
   virtual bool CreateVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
     (void)info;
@@ -514,17 +523,19 @@ public:
     (void)channel;
     (void)samples;
   }
-  virtual void ProcessGainReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+  // A module's per-channel gain or level buffers of samples samples over
+  // count channels, reported to the plug-in that hosts it. Audio thread.
+  virtual void ProcessGainReport(ZAudioPlugin& source, float** channels, int samples, int count) {
     (void)source;
     (void)channels;
-    (void)count;
     (void)samples;
+    (void)count;
   }
-  virtual void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int count, int samples) {
+  virtual void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int samples, int count) {
     (void)source;
     (void)channels;
-    (void)count;
     (void)samples;
+    (void)count;
   }
   // The global settings: channel mode with its surround settings, bypass,
   // switches, oversampling and the main controllers.
@@ -831,6 +842,8 @@ public:
   int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
   void SetRequestedMaxBlockSize(int size) { mRequestedMaxBlockSize = size; }
   int GetMaxBlockSize() const { return mMaxBlockSize; }
+  // For hosts whose limit also depends on their modules (UpdateMaxBlockSize).
+  void SetMaxBlockSize(int size) { mMaxBlockSize = size; }
   int GetMaxSubBlockLength() const { return mMaxSubBlockLength; }
   int GetFineAutomationBlockLength() const { return mFineAutomationBlockLength; }
   void SetCeiling(double ceiling) { mCeiling = ceiling; }
@@ -896,6 +909,16 @@ public:
   // The plug-in that hosts this one, or null.
   ZAudioPlugin* GetParentPlugin() const { return mParentPlugin; }
   void SetParentPlugin(ZAudioPlugin* parent) { mParentPlugin = parent; }
+  // The position of this plug-in's slot in its host's list (renumbered at
+  // every set-up of the host); 0 for a plug-in nobody hosts.
+  int GetSubPluginIndex() const { return mSubPluginIndex; }
+  void SetSubPluginIndex(int index) { mSubPluginIndex = index; }
+  // The phase-synchronisation group (0 to 3) a hosted module joins; -1
+  // none. Stored by its host's slot.
+  int GetSynchronizePhaseIndex() const { return mSynchronizePhaseIndex; }
+  void SetSynchronizePhaseIndex(int index) { mSynchronizePhaseIndex = index; }
+  // Executed at once when the user renames the plug-in's slot.
+  ZEvent<ZOnNotifyParams> OnRename;
   // The plug-in identifiers from the root plug-in down to this one, joined
   // with " - ".
   ZStringT<60> GetIDUpToRootPlugin() const;
@@ -940,6 +963,8 @@ private:
   static void SetDelays(ZList<ZDelay<float>, 0>& list, int count, int samples);
 
   ZAudioPlugin* mParentPlugin = nullptr;
+  int32 mSubPluginIndex = 0;
+  int32 mSynchronizePhaseIndex = -1;
 
   std::unique_ptr<ZParameterEnumT<ZOversamplingFactor>> mOversampling;
   std::unique_ptr<ZParameterEnumT<ZOversamplingFactor>> mOversamplingOffline;

@@ -1,8 +1,8 @@
 #pragma once
 // ZVoiceInfo: the descriptor of one voice handed to per-voice operations.
-// So far it carries what the envelope generator's voices draw from: the
-// voice's own random generator. Header only, so the DSP layer below the
-// plug-in layers can take it.
+// It carries the voice's own random generator (the envelope generator's
+// voices draw from it) and the note that started the voice. Header only,
+// so the DSP layer below the plug-in layers can take it.
 #include "core/ZRand.h"
 #include "core/ZTypes.h"
 
@@ -15,4 +15,12 @@ struct ZVoiceInfo {
 
   // Drawing advances it even through a const descriptor.
   mutable uint64 RandomState = 0;
+
+  // Which voice of the caller's pool this is.
+  int32 Index = 0;
+  // The note that started the voice: MIDI channel 0 to 15, key 0 to 127,
+  // velocity 0 to 1.
+  int32 Channel = 0;
+  int32 Note = 0;
+  double Velocity = 0.0;
 };

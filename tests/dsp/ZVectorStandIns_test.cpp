@@ -110,6 +110,23 @@ TEST(VectorStandIns, MaximaReportTheFirstIndexOfATie) {
   EXPECT_EQ(value, -std::numeric_limits<float>::infinity());
 }
 
+TEST(VectorStandIns, SmallestValueAndLargestMagnitude) {
+  const float a[] = {0.5f, -0.25f, 2.0f, -3.0f, 1.0f};
+  float value = 0.0f;
+  vDSP_minv(a, 1, &value, 5);
+  EXPECT_EQ(value, -3.0f);
+  vDSP_minv(a, 2, &value, 3);  // 0.5, 2, 1
+  EXPECT_EQ(value, 0.5f);
+  vDSP_maxmgv(a, 1, &value, 5);
+  EXPECT_EQ(value, 3.0f);
+  vDSP_maxmgv(a, 2, &value, 3);
+  EXPECT_EQ(value, 2.0f);
+  vDSP_minv(nullptr, 1, &value, 0);
+  EXPECT_EQ(value, std::numeric_limits<float>::infinity());
+  vDSP_maxmgv(nullptr, 1, &value, 0);
+  EXPECT_EQ(value, 0.0f);
+}
+
 TEST(VectorStandIns, ComplexPairsIncludingThePackedFirstPair) {
   std::mt19937 random(7);
   for (int round = 0; round < 10; ++round) {

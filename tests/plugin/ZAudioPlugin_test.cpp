@@ -429,7 +429,7 @@ TEST_F(AudioPluginTest, DestroyPluginEmptiesListsAndTheWindow) {
 
 TEST_F(AudioPluginTest, APluginWithoutVoiceOperationsHasNoVoices) {
   TestAudioPlugin plugin;
-  EXPECT_EQ(plugin.AllocateVoice(nullptr), nullptr);
+  EXPECT_EQ(plugin.AllocateVoice(nullptr), 0);
   EXPECT_EQ(plugin.GetMeterInputGain(), 1.0f);
   EXPECT_EQ(plugin.GetAnalysisTime(), -1.0);
   EXPECT_TRUE(plugin.IsFinishedReady());
