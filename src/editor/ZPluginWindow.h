@@ -14,7 +14,13 @@ public:
       : Parent(&parent), Name(name), Plugin(&plugin) {}
   ~ZPluginWindow() override = default;
 
+  // A top-level window tells its plug-in's host interface about a new
+  // size (ZAudioPluginWindow.cpp).
+  void SetSize(int width, int height) override;
+
   ZControl* Parent;
   ZStringT<60> Name;
   ZAudioPlugin* Plugin;
+  // Whether the window has its system window (headless: a mark).
+  bool SystemWindow = false;
 };

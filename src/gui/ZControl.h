@@ -5,17 +5,27 @@
 // visible states and the tag set. Controls live on the user-interface
 // thread.
 #include "core/ZEvent.h"
+#include "core/ZList.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "gui/ZControlState.h"
 #include "gui/style/ZStyle.h"
+#include "graphics/ZRect.h"
+#include "graphics/ZVector2D.h"
 
 class ZControl;
 
 // One mouse or keyboard event of a control. A handler that sets Type to
 // Consumed takes the event.
 struct ZSystemEventParams {
-  enum : int32 { Consumed = -1, LeftButtonDown = 0, LeftButtonUp = 3, RightButtonUp = 4 };
+  enum : int32 {
+    Consumed = -1,
+    LeftButtonDown = 0,
+    RightButtonDown = 1,
+    OtherButtonDown = 2,
+    LeftButtonUp = 3,
+    RightButtonUp = 4
+  };
   enum : int32 { ModifierCommand = 1 << 4, ModifierOption = 1 << 5, ModifierShift = 1 << 6 };
 
   ZControl* Control = nullptr;
@@ -89,12 +99,87 @@ public:
   // The control's standard font, which a drawer's GetFont(-1) asks for.
   void SetFont(ZStdFont::Enum font) { StdFont = font; }
   ZStdFont::Enum GetStdFont() const { return StdFont; }
+  // --- Window fields and operations (the least the host views use; the
+  // window system and the widget toolkit complete them). A window is
+  // headless until then: its system window is a mark and the handle it is
+  // parented into is only recorded.
+
+  // Size in pixels; the size the window applies at its next first
+  // initialisation; the smallest size its layout allows.
+  ZVector2DT<int> Size;
+  ZVector2DT<int> RequestedSize;
+  ZVector2DT<int> MinimalSize;
+  // A collapsed window shows only its bar: at least CollapsedSize.x wide,
+  // CollapsedSize.y high.
+  bool Collapsed = false;
+  ZVector2DT<int> CollapsedSize;
+  // Set by the first initialisation; clearing it makes the window apply its
+  // requested size at the next one.
+  bool FirstInitialized = false;
+  // The scale between window pixels and the host's view units on the
+  // window's screen.
+  double DPIFactor = 1.0;
+  // Where the control sits in its parent (inclusive pixels).
+  ZRectT<int> Rect;
+
+  // Borrowed children, hit-tested in reverse order (last added on top).
+  void AddChild(ZControl& child) { mChildren.Add(&child); }
+  int GetChildCount() const { return mChildren.GetCount(); }
+
+  // The first initialisation: lays the tree out and applies a requested
+  // size when the mark was clear.
+  virtual void FirstInitialize() {
+    if (FirstInitialized) return;
+    FirstInitialized = true;
+    if (RequestedSize.x > 0 && RequestedSize.y > 0) SetSize(RequestedSize.x, RequestedSize.y);
+  }
+  // Records the host's parent view (the second handle is for hosts with
+  // two; the adapters pass null).
+  virtual void SetSystemParent(void* parent, void* second) {
+    SystemParent = parent;
+    (void)second;
+  }
+  void* GetSystemParent() const { return SystemParent; }
+  virtual void SetSize(int width, int height) { Size = ZVector2DT<int>(width, height); }
+  // The deepest visible control under the point (window pixels), this
+  // control when no child is there, or null outside. With directOnly the
+  // control itself also counts (hosts ask for the control directly under
+  // the mouse).
+  ZControl* ControlDirectlyAtPos(ZVector2DT<int> point, bool directOnly) {
+    if (point.x < 0 || point.y < 0 || point.x >= Size.x || point.y >= Size.y) return nullptr;
+    return HitTest(point, directOnly);
+  }
+  // The size the window accepts for a proposal: here the proposal raised to
+  // the minimal size.
+  virtual ZVector2DT<int> ModifyResize(ZVector2DT<int> proposed) {
+    return ZVector2DT<int>(proposed.x < MinimalSize.x ? MinimalSize.x : proposed.x,
+                           proposed.y < MinimalSize.y ? MinimalSize.y : proposed.y);
+  }
+  // Marks the control visible, initialises it the first time.
+  virtual void Show() {
+    SetVisible(1);
+    FirstInitialize();
+  }
 
 protected:
   ZControl() = default;
 
+  void* SystemParent = nullptr;
+
 private:
+  ZControl* HitTest(ZVector2DT<int> point, bool directOnly) {
+    for (int i = mChildren.GetCount() - 1; i >= 0; --i) {
+      ZControl* child = mChildren[i];
+      if (!child->IsVisible()) continue;
+      const ZRectT<int>& r = child->Rect;
+      if (point.x < r.left || point.x > r.right || point.y < r.top || point.y > r.bottom) continue;
+      return child->HitTest(ZVector2DT<int>(point.x - r.left, point.y - r.top), directOnly);
+    }
+    return directOnly ? this : nullptr;
+  }
+
   bool Enabled = true;
   bool Visible = true;
   ZStdFont::Enum StdFont = ZStdFont::Normal;
+  ZStaticList<ZControl*, 0> mChildren;
 };

@@ -26,6 +26,7 @@
 #include "dsp/ZAutoGainControl.h"
 #include "dsp/ZDelay.h"
 #include "plugin/ZAudioPluginBase.h"
+#include "graphics/ZVector2D.h"
 #include "gui/ZStdIcon.h"
 #include "plugin/ZChannelMode.h"
 
@@ -564,6 +565,37 @@ public:
   // DestroyEditorContents and deletes the window. Never throws.
   void DestroyPluginWindow();
 
+  // --- Creation and the editor window for hosts (ZAudioPluginWindow.cpp) ------
+  // Main thread.
+
+  // The one factory every host adapter gets its plug-in from: calls the
+  // factory the module installed (ZSetPluginFactory). A ZException (also
+  // "No plug-in class is installed." without a factory) is shown as "Could
+  // not create plugin {0}.\n\nError: {1}" and thrown on; the caller owns
+  // the plug-in.
+  static ZAudioPlugin& CreatePlugin(ZPluginCreateParams& params);
+  // Creates the editor window when there is none (its minimal size
+  // detected, the stored size applied); true when a window exists
+  // afterwards. Never throws.
+  bool CreatePluginWindow();
+  // Gives the editor window its system window when it has none; true when
+  // one was made. The flag is for hosts that want a floating window.
+  bool CreatePluginSystemWindow(char floating);
+  // Whether the host shows the editor. Off closes the pop-ups, hides the
+  // window, detaches it from the host's view and drops its system window;
+  // the window control stays.
+  void SetPluginWindowDisplayed(bool displayed);
+  bool IsPluginWindowDisplayed() const { return mPluginWindowDisplayed; }
+  // Applies the stored editor size, scaled by the style's factor, to the
+  // editor window: with keepMinimum raised to the window's minimal size,
+  // then limited to the screen; it becomes the window's requested size and
+  // the first-initialisation mark is cleared. Nothing without a window or a
+  // stored size (ZAudioPluginSettings.cpp).
+  void ActualisePluginWindowSize(char keepMinimum);
+  // The editor size kept in the settings, unscaled pixels (0: none).
+  ZVector2DT<int> GetStoredEditorSize() const { return mStoredEditorSize; }
+  void SetStoredEditorSize(ZVector2DT<int> size) { mStoredEditorSize = size; }
+
   // --- Parameter-set maintenance (ZAudioPluginMaintenance.cpp) -----------------
   // Main thread; the registry operations run under the parameter lock that
   // the registry's builders hold. Nothing here catches what it throws.
@@ -1035,6 +1067,8 @@ private:
 
   std::unique_ptr<ZCustomPluginData> mCustomData;
   std::unique_ptr<ZPluginWindow> mEditorWindow;
+  bool mPluginWindowDisplayed = false;
+  ZVector2DT<int> mStoredEditorSize;
   // Borrowed.
   ZControl* mSecondEditor = nullptr;
 

@@ -180,6 +180,10 @@ public:
   ZMIDIState Transport;
   // The host application's name, filled by the adapter.
   ZStringT<60> HostName;
+  // Above 0 while a change of the editor's size must not be reported to the
+  // host (the adapters raise it while they attach or resize the editor).
+  // Main thread.
+  int32 ResizeNesting = 0;
 
   // --- Host settings document (main thread) ---------------------------------
 

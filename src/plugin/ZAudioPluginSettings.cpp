@@ -1,6 +1,7 @@
 // The host settings document: the plug-in's state as one compressed ZBX
 // document that every host interface keeps in its project, and the guarded
 // store chain that writes and applies it.
+#include <cmath>
 #include <optional>
 
 #include "core/ZStringFormatter.h"
@@ -8,6 +9,8 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
+#include "editor/ZPluginWindow.h"
+#include "graphics/ZWindowSystemCocoa.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
@@ -373,4 +376,28 @@ void ZAudioPlugin::LoadUpdate() {
     ZAutomaton& record = *GetAutomaton(i);
     record.LastSentValue = record.Parameter->GetParameterEdited();
   }
+}
+
+// --- Editor size --------------------------------------------------------------------------
+
+void ZAudioPlugin::ActualisePluginWindowSize(char keepMinimum) {
+  ZPluginWindow* window = GetEditorWindow();
+  if (!window || mStoredEditorSize.x <= 0 || mStoredEditorSize.y <= 0) return;
+  const double factor = ZWindowSystemCocoa::GetResizeFactor(*window);
+  // Sizes far beyond any screen saturate before the screen limits them.
+  auto scaled = [factor](int size) {
+    const double value = std::round(double(size) * factor);
+    return value >= 2147483647.0 ? 2147483647 : value <= 0.0 ? 0 : int(value);
+  };
+  int width = scaled(mStoredEditorSize.x);
+  int height = scaled(mStoredEditorSize.y);
+  if (keepMinimum) {
+    if (width < window->MinimalSize.x) width = window->MinimalSize.x;
+    if (height < window->MinimalSize.y) height = window->MinimalSize.y;
+  }
+  const ZRectT<int> screen = ZWindowSystemCocoa::GetScreenRect();
+  if (width > screen.GetWidth()) width = screen.GetWidth();
+  if (height > screen.GetHeight()) height = screen.GetHeight();
+  window->RequestedSize = ZVector2DT<int>(width, height);
+  window->FirstInitialized = false;
 }

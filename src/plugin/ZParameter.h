@@ -170,6 +170,11 @@ public:
   // parameter into its tag set under ZControl::ParameterTag.
   // User-interface thread.
   void RegisterEditor(ZControl& control);
+  // The parameter RegisterEditor bound to the control, or null.
+  // User-interface thread.
+  static ZParameter* GetParameterByControl(ZControl& control) {
+    return static_cast<ZParameter*>(control.Tags.Get(ZControl::ParameterTag));
+  }
 
   // The name with the section before it: section, " - " (left out when the
   // section already ends in "- "), name; the name alone for an empty section

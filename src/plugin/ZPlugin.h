@@ -31,6 +31,12 @@ struct ZPluginCreateParams {
   ZStringT<60> Text;
 };
 
+class ZAudioPlugin;
+// The product's plug-in factory, installed by the module at start-up (null
+// removes it). Not locked: set before the first plug-in is created.
+using ZPluginFactory = ZAudioPlugin* (*)(const ZPluginCreateParams& params);
+void ZSetPluginFactory(ZPluginFactory factory);
+
 // An owned lock object: a ZLock, which a hosting plug-in may replace by a
 // ZRWLock before the plug-in is used.
 class ZPluginLockObject {

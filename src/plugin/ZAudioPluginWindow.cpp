@@ -1,0 +1,71 @@
+// Plug-in creation for the host adapters, and the editor window as hosts
+// show it.
+#include "core/ZException.h"
+#include "core/ZStringFormatter.h"
+#include "editor/ZPluginWindow.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
+
+namespace {
+ZPluginFactory gZAudioPluginFactory = nullptr;
+
+// The parent of top-level editor windows.
+struct ZDesktopControl final : ZControl {};
+ZControl& ZDesktop() {
+  static ZDesktopControl desktop;
+  return desktop;
+}
+}  // namespace
+
+void ZSetPluginFactory(ZPluginFactory factory) { gZAudioPluginFactory = factory; }
+
+ZAudioPlugin& ZAudioPlugin::CreatePlugin(ZPluginCreateParams& params) {
+  try {
+    if (!gZAudioPluginFactory) throw ZException(ZStringT<60>(), "No plug-in class is installed.");
+    ZAudioPlugin* plugin = gZAudioPluginFactory(params);
+    if (!plugin) throw ZException(ZStringT<60>(), "The plug-in class made no plug-in.");
+    return *plugin;
+  } catch (const ZException& e) {
+    ZShowFatalError(
+        ZStringFormatter("Could not create plugin {0}.\n\nError: {1}").arg(params.Name).arg(e.GetMessage()).GetString());
+    throw;
+  }
+}
+
+bool ZAudioPlugin::CreatePluginWindow() {
+  if (mEditorWindow) return true;
+  bool created = false;
+  ZGuard("ZAudioPlugin::CreatePluginWindow", [&] {
+    ZLockerT<1> lock(GetWindowLock(), true, 1);
+    std::unique_ptr<ZPluginWindow> window(CreatePluginWindowObject(ZDesktop(), ZStringT<60>("Editor")));
+    if (!window) return;
+    window->DetectMinimalSize();
+    mEditorWindow = std::move(window);
+    created = true;
+  });
+  if (created) ActualisePluginWindowSize(1);
+  return created;
+}
+
+bool ZAudioPlugin::CreatePluginSystemWindow(char floating) {
+  (void)floating;
+  if (!mEditorWindow || mEditorWindow->SystemWindow) return false;
+  mEditorWindow->SystemWindow = true;
+  return true;
+}
+
+void ZAudioPlugin::SetPluginWindowDisplayed(bool displayed) {
+  mPluginWindowDisplayed = displayed;
+  if (displayed || !mEditorWindow) return;
+  CloseEditorPopups();
+  mEditorWindow->SetVisible(0);
+  mEditorWindow->SetSystemParent(nullptr, nullptr);
+  mEditorWindow->SystemWindow = false;
+}
+
+void ZAudioPlugin::ZPluginWindow::SetSize(int width, int height) {
+  const bool changed = Size.x != width || Size.y != height;
+  ZControl::SetSize(width, height);
+  if (!changed || !Plugin) return;
+  if (ZAudioPluginInterface* facade = Plugin->GetPluginInterface()) facade->ChangeEditorSize(Size);
+}

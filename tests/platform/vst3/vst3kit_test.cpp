@@ -1,0 +1,213 @@
+// The VST 3 kit stand-in on its own: reference counting and interface
+// queries, the factory, parameter objects, buses, and the host half.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vst3/vst3host.h"
+#include "vst3/vst3plugin.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace vst3kitTests {
+namespace {
+
+struct Probe : FObject {
+  static inline int Destroyed = 0;
+  ~Probe() override { ++Destroyed; }
+};
+
+FUnknown* MakeProbe(void* context) {
+  if (context) return nullptr;
+  return new Probe;
+}
+
+TEST(Vst3Kit, ObjectsCountReferencesAndDieWithTheLast) {
+  Probe::Destroyed = 0;
+  Probe* probe = new Probe;
+  EXPECT_EQ(probe->addRef(), 2u);
+  void* asUnknown = nullptr;
+  EXPECT_EQ(probe->queryInterface(FUnknown::iid.Bytes, &asUnknown), kResultOk);
+  EXPECT_EQ(probe->getReferenceCount(), 3u);
+  void* other = reinterpret_cast<void*>(1);
+  EXPECT_EQ(probe->queryInterface(IPlugView::iid.Bytes, &other), kNoInterface);
+  EXPECT_EQ(other, nullptr);
+  probe->release();
+  probe->release();
+  EXPECT_EQ(Probe::Destroyed, 0);
+  probe->release();
+  EXPECT_EQ(Probe::Destroyed, 1);
+}
+
+TEST(Vst3Kit, FactoryCreatesItsClassesAndReportsFailures) {
+  PFactoryInfo info{};
+  CopyString8(info.vendor, "Maker", 64);
+  CPluginFactory* factory = new CPluginFactory(info);
+  gPluginFactory = factory;
+  PClassInfo2 c{};
+  std::memcpy(c.cid, "0123456789abcdef", 16);
+  CopyString8(c.name, "Probe", 64);
+  ASSERT_TRUE(factory->registerClass(c, &MakeProbe));
+  PClassInfo2 failing = c;
+  std::memcpy(failing.cid, "fedcba9876543210", 16);
+  ASSERT_TRUE(factory->registerClass(failing, &MakeProbe, reinterpret_cast<void*>(1)));
+  EXPECT_EQ(factory->countClasses(), 2);
+
+  PClassInfo plain{};
+  ASSERT_EQ(factory->getClassInfo(0, &plain), kResultOk);
+  EXPECT_STREQ(plain.name, "Probe");
+  EXPECT_EQ(factory->getClassInfo(2, &plain), kInvalidArgument);
+
+  Probe::Destroyed = 0;
+  void* object = nullptr;
+  ASSERT_EQ(factory->createInstance("0123456789abcdef", FUnknown::iid.Bytes, &object), kResultOk);
+  static_cast<FUnknown*>(object)->release();
+  EXPECT_EQ(Probe::Destroyed, 1);
+  // An object without the interface asked for is released again.
+  EXPECT_EQ(factory->createInstance("0123456789abcdef", IPlugView::iid.Bytes, &object), kNoInterface);
+  EXPECT_EQ(Probe::Destroyed, 2);
+  EXPECT_EQ(factory->createInstance("fedcba9876543210", FUnknown::iid.Bytes, &object), kResultFalse);
+  EXPECT_EQ(factory->createInstance("no such class...", FUnknown::iid.Bytes, &object), kInvalidArgument);
+
+  factory->release();
+  EXPECT_EQ(gPluginFactory, nullptr);
+}
+
+TEST(Vst3Kit, ParametersClampAndConvertBySteps) {
+  ParameterContainer container;
+  const TChar title[] = u"Mode";
+  Parameter* mode = container.addParameter(title, nullptr, 2, 0.5, ParameterInfo::kCanAutomate, 7);
+  EXPECT_EQ(container.getParameter(7), mode);
+  EXPECT_EQ(container.getParameter(8), nullptr);
+  EXPECT_DOUBLE_EQ(mode->getNormalized(), 0.5);
+  EXPECT_DOUBLE_EQ(mode->toPlain(0.99), 2.0);
+  EXPECT_DOUBLE_EQ(mode->toPlain(1.0), 2.0);
+  EXPECT_DOUBLE_EQ(mode->toNormalized(1.0), 0.5);
+  mode->setNormalized(3.0);
+  EXPECT_DOUBLE_EQ(mode->getNormalized(), 1.0);
+  mode->setNormalized(-1.0);
+  EXPECT_DOUBLE_EQ(mode->getNormalized(), 0.0);
+  container.removeAll();
+  EXPECT_EQ(container.getParameterCount(), 0);
+}
+
+TEST(Vst3Kit, LongTextsStopAt127UnitsAndBusesReportTheirChannels) {
+  std::u16string longName(200, u'x');
+  AudioBus bus(longName.c_str(), kAux, BusInfo::kDefaultActive, 0x3F);
+  BusInfo info{};
+  ASSERT_TRUE(bus.getInfo(info));
+  EXPECT_EQ(std::u16string(info.name).size(), 127u);
+  EXPECT_EQ(info.channelCount, 6);
+  EXPECT_EQ(info.busType, kAux);
+  EXPECT_TRUE(bus.isActive());
+  EXPECT_EQ(getChannelCount(0), 0);
+}
+
+TEST(Vst3Kit, MemoryStreamReadsInChunksAndSeeks) {
+  MemoryStream stream;
+  char bytes[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  int32 written = 0;
+  ASSERT_EQ(stream.write(bytes, 10, &written), kResultOk);
+  EXPECT_EQ(written, 10);
+  EXPECT_EQ(stream.seek(0, IBStream::kIBSeekSet, nullptr), kResultOk);
+  stream.SetChunkLimit(4);
+  char buffer[16];
+  int32 read = 0, total = 0;
+  do {
+    stream.read(buffer, 16, &read);
+    total += read;
+  } while (read > 0);
+  EXPECT_EQ(total, 10);
+  EXPECT_EQ(stream.ReadCalls(), 4);
+  EXPECT_EQ(stream.seek(-1, IBStream::kIBSeekSet, nullptr), kInvalidArgument);
+}
+
+TEST(Vst3Kit, ParameterChangesAndEventListsKeepWithinTheirRoom) {
+  ParameterChanges changes(2, 2);
+  EXPECT_TRUE(changes.AddPoint(5, 0, 0.1));
+  EXPECT_TRUE(changes.AddPoint(5, 10, 0.2));
+  EXPECT_FALSE(changes.AddPoint(5, 20, 0.3));
+  EXPECT_TRUE(changes.AddPoint(6, 0, 1.0));
+  EXPECT_FALSE(changes.AddPoint(7, 0, 1.0));
+  ASSERT_EQ(changes.getParameterCount(), 2);
+  IParamValueQueue* queue = changes.getParameterData(0);
+  int32 offset = 0;
+  ParamValue value = 0;
+  ASSERT_EQ(queue->getPoint(1, offset, value), kResultOk);
+  EXPECT_EQ(offset, 10);
+  EXPECT_EQ(queue->getPoint(2, offset, value), kResultFalse);
+  EXPECT_EQ(changes.getParameterData(2), nullptr);
+
+  EventList list(1);
+  list.AddNoteOn(3, 1, 60, 0.5f);
+  Event e{};
+  EXPECT_EQ(list.addEvent(e), kResultFalse);
+  ASSERT_EQ(list.getEvent(0, e), kResultOk);
+  EXPECT_EQ(e.type, Event::kNoteOnEvent);
+  EXPECT_EQ(e.noteOn.pitch, 60);
+  EXPECT_EQ(list.getEvent(1, e), kResultFalse);
+}
+
+struct Target : FObject, IContextMenuTarget {
+  tresult queryInterface(const TUID iid, void** object) override { return FObject::queryInterface(iid, object); }
+  uint32 addRef() override { return FObject::addRef(); }
+  uint32 release() override { return FObject::release(); }
+  tresult executeMenuItem(int32 tag) override {
+    Chosen = tag;
+    return kResultOk;
+  }
+  int32 Chosen = -1;
+};
+
+TEST(Vst3Kit, HandlerRecordsCallsAndItsMenusHoldTheirTargets) {
+  RecordingHandler handler;
+  handler.beginEdit(3);
+  handler.performEdit(3, 0.25);
+  handler.endEdit(3);
+  handler.restartComponent(kLatencyChanged);
+  const auto calls = handler.Calls();
+  ASSERT_EQ(calls.size(), 4u);
+  EXPECT_EQ(calls[1].Type, RecordingHandler::Call::Perform);
+  EXPECT_DOUBLE_EQ(calls[1].Value, 0.25);
+  EXPECT_EQ(calls[3].Flags, kLatencyChanged);
+
+  IComponentHandler3* menus = nullptr;
+  ASSERT_EQ(handler.queryInterface(IComponentHandler3::iid.Bytes, reinterpret_cast<void**>(&menus)), kResultOk);
+  ParamID id = 1;
+  IContextMenu* menu = menus->createContextMenu(nullptr, &id);
+  Target* target = new Target;
+  IContextMenuItem item{};
+  item.tag = 4;
+  menu->addItem(item, target);
+  target->release();  // the menu keeps its own reference
+  EXPECT_EQ(handler.LastMenu()->Choose(0), kResultOk);
+  EXPECT_EQ(target->Chosen, 4);
+  menu->release();
+  menus->release();
+
+  handler.OfferMenus = false;
+  void* none = nullptr;
+  EXPECT_EQ(handler.queryInterface(IComponentHandler3::iid.Bytes, &none), kNoInterface);
+}
+
+TEST(Vst3Kit, AttributesAndApplicationNameReachThePlugIn) {
+  AttributeList list;
+  list.SetInt(ChannelContext::kChannelColorKey, 0xFF102030);
+  list.SetString(ChannelContext::kChannelNameKey, u"Drums");
+  int64 color = 0;
+  EXPECT_EQ(list.getInt(ChannelContext::kChannelColorKey, color), kResultOk);
+  EXPECT_EQ(color, 0xFF102030);
+  EXPECT_EQ(list.getInt(ChannelContext::kChannelPluginLocationKey, color), kResultFalse);
+  TChar name[4];
+  ASSERT_EQ(list.getString(ChannelContext::kChannelNameKey, name, sizeof(name)), kResultOk);
+  EXPECT_EQ(std::u16string(name), u"Dru");
+
+  HostApplication application("Offline");
+  String128 text;
+  ASSERT_EQ(application.getName(text), kResultOk);
+  EXPECT_EQ(Narrow(text), "Offline");
+}
+
+}  // namespace
+}  // namespace vst3kitTests

@@ -1,0 +1,100 @@
+// The editor window as hosts show it: creation, display and the stored
+// editor size applied to the window.
+#include <gtest/gtest.h>
+
+#include "editor/ZPluginWindow.h"
+#include "graphics/ZWindowSystemCocoa.h"
+#include "support/ZAudioPluginTest.h"
+
+namespace ZPluginWindowSizeTests {
+namespace {
+
+// Its editor window has a minimal size.
+class SizedPlugin : public TestAudioPlugin {
+public:
+  ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name) override {
+    ZPluginWindow* window = new ZPluginWindow(parent, name, *this);
+    window->MinimalSize = ZVector2DT<int>(500, 400);
+    return window;
+  }
+};
+
+class PluginWindowSizeTest : public AudioPluginFixture {
+protected:
+  ~PluginWindowSizeTest() override {
+    ZWindowSystemCocoa::ResizeFactor = nullptr;
+    ZWindowSystemCocoa::Screen = ZRectT<int>(0, 0, 2559, 1439);
+  }
+  static inline double Factor = 1.0;
+  static double FactorHook(ZControl&) { return Factor; }
+  SizedPlugin Plugin;
+};
+
+TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndWithinTheScreen) {
+  ZWindowSystemCocoa::ResizeFactor = &FactorHook;
+  struct Case {
+    ZVector2DT<int> stored;
+    double factor;
+    char keepMinimum;
+    ZVector2DT<int> requested;
+  };
+  const Case cases[] = {
+      {{1000, 800}, 1.5, 1, {1500, 1200}},
+      {{1001, 801}, 0.5, 1, {501, 401}},
+      {{300, 200}, 1.0, 1, {500, 400}},
+      {{300, 200}, 1.0, 0, {300, 200}},
+      {{3000, 2000}, 1.0, 1, {2560, 1440}},
+  };
+  ASSERT_TRUE(Plugin.CreatePluginWindow());
+  ZAudioPlugin::ZPluginWindow& window = *Plugin.GetEditorWindow();
+  for (const Case& c : cases) {
+    Factor = c.factor;
+    Plugin.SetStoredEditorSize(c.stored);
+    window.FirstInitialized = true;
+    Plugin.ActualisePluginWindowSize(c.keepMinimum);
+    EXPECT_EQ(window.RequestedSize, c.requested) << c.stored.x << " x " << c.stored.y << " at " << c.factor;
+    EXPECT_FALSE(window.FirstInitialized);
+  }
+  // The requested size is applied by the next first initialisation.
+  window.Show();
+  EXPECT_EQ(window.Size, ZVector2DT<int>(2560, 1440));
+  EXPECT_TRUE(window.FirstInitialized);
+}
+
+TEST_F(PluginWindowSizeTest, NothingHappensWithoutAWindowOrAStoredSize) {
+  Plugin.SetStoredEditorSize(ZVector2DT<int>(800, 600));
+  Plugin.ActualisePluginWindowSize(1);
+  EXPECT_EQ(Plugin.GetEditorWindow(), nullptr);
+
+  Plugin.SetStoredEditorSize(ZVector2DT<int>(0, 600));
+  ASSERT_TRUE(Plugin.CreatePluginWindow());
+  ZAudioPlugin::ZPluginWindow& window = *Plugin.GetEditorWindow();
+  window.FirstInitialized = true;
+  Plugin.ActualisePluginWindowSize(1);
+  EXPECT_EQ(window.RequestedSize, ZVector2DT<int>(0, 0));
+  EXPECT_TRUE(window.FirstInitialized);
+}
+
+TEST_F(PluginWindowSizeTest, CreationAppliesTheStoredSizeAndDisplayOffDetaches) {
+  Plugin.SetStoredEditorSize(ZVector2DT<int>(640, 480));
+  ASSERT_TRUE(Plugin.CreatePluginWindow());
+  ZAudioPlugin::ZPluginWindow* window = Plugin.GetEditorWindow();
+  EXPECT_EQ(window->RequestedSize, ZVector2DT<int>(640, 480));
+  EXPECT_TRUE(Plugin.CreatePluginWindow());
+  EXPECT_EQ(Plugin.GetEditorWindow(), window);
+
+  EXPECT_TRUE(Plugin.CreatePluginSystemWindow(0));
+  EXPECT_FALSE(Plugin.CreatePluginSystemWindow(0));
+  int parent = 0;
+  window->SetSystemParent(&parent, nullptr);
+  Plugin.SetPluginWindowDisplayed(true);
+  window->Show();
+  Plugin.SetPluginWindowDisplayed(false);
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_EQ(window->GetSystemParent(), nullptr);
+  EXPECT_FALSE(window->SystemWindow);
+  EXPECT_EQ(Plugin.GetEditorWindow(), window);
+}
+
+}  // namespace
+}  // namespace ZPluginWindowSizeTests

@@ -1,0 +1,270 @@
+// The VST 3 format of the offline host, over the kit's host half.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <iomanip>
+#include <ostream>
+
+#include "ZHostFormat.h"
+#include "vst3/vst3host.h"
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace vhost {
+namespace {
+
+class VST3Instance final : public Instance {
+public:
+  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller)
+      : mComponent(component), mProcessor(processor), mController(controller), mChanges(256, 64), mIn(1024),
+        mOut(1024) {}
+  ~VST3Instance() override { Shutdown(); }
+
+  bool Setup(const Settings& settings, std::string& error) override {
+    if (mComponent->initialize(&mApplication) != kResultOk) {
+      error = "initialize failed";
+      return false;
+    }
+    mController->setComponentHandler(&mHandler);
+    SpeakerArrangement stereo = 3;
+    const bool hasInputs = mComponent->getBusCount(kAudio, kInput) > 0;
+    mProcessor->setBusArrangements(hasInputs ? &stereo : nullptr, hasInputs ? 1 : 0, &stereo, 1);
+    ProcessSetup setup{settings.Offline ? kOffline : kRealtime, kSample32, settings.Block, settings.Rate};
+    if (mProcessor->setupProcessing(setup) != kResultOk) {
+      error = "setupProcessing refused";
+      return false;
+    }
+    mComponent->setActive(true);
+    mProcessor->setProcessing(true);
+    mRate = settings.Rate;
+    mSetUp = true;
+    return true;
+  }
+
+  int Latency() override { return int(mProcessor->getLatencySamples()); }
+
+  void Process(float* const* inputs, float* const* outputs, int samples, const std::vector<Point>& points,
+               const std::vector<Note>& notes) override {
+    mChanges.Clear();
+    for (const Point& p : points) mChanges.AddPoint(p.Id, p.Offset, p.Value);
+    mIn.Clear();
+    for (const Note& n : notes) {
+      if (n.Velocity > 0)
+        mIn.AddNoteOn(n.Offset, 0, n.Pitch, float(n.Velocity) / 127.0f);
+      else
+        mIn.AddNoteOff(n.Offset, 0, n.Pitch, 0.0f);
+    }
+    mOut.Clear();
+    AudioBusBuffers in, out;
+    in.numChannels = 2;
+    in.channelBuffers32 = const_cast<float**>(inputs);
+    out.numChannels = 2;
+    out.channelBuffers32 = const_cast<float**>(outputs);
+    ProcessContext context;
+    context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
+    context.sampleRate = mRate;
+    context.projectTimeSamples = mPosition;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    ProcessData data;
+    data.processMode = kOffline;
+    data.numSamples = samples;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &in;
+    data.outputs = &out;
+    data.inputParameterChanges = &mChanges;
+    data.inputEvents = &mIn;
+    data.outputEvents = &mOut;
+    data.processContext = &context;
+    mProcessor->process(data);
+    mPosition += samples;
+  }
+
+  int OutgoingEvents() override { return mOut.getEventCount(); }
+  int ParameterCount() override { return mController->getParameterCount(); }
+  std::string ParameterTitle(int index) override {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(index, info) != kResultOk) return std::string();
+    return Narrow(info.title);
+  }
+  double ParameterValue(int index) override {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(index, info) != kResultOk) return 0.0;
+    return mController->getParamNormalized(info.id);
+  }
+
+  bool SaveState(std::vector<uint8_t>& state) override {
+    MemoryStream stream;
+    if (mComponent->getState(&stream) != kResultOk) return false;
+    state = stream.Bytes();
+    return true;
+  }
+  bool LoadState(const std::vector<uint8_t>& state) override {
+    MemoryStream stream(state);
+    stream.SetChunkLimit(1000);
+    return mComponent->setState(&stream) == kResultOk;
+  }
+
+  bool OpenEditor(int& width, int& height, std::string& error) override {
+    IPlugView* view = mController->createView("editor");
+    if (!view) {
+      error = "no editor";
+      return false;
+    }
+    PlugFrame frame;
+    view->setFrame(&frame);
+    bool ok = view->attached(nullptr, kPlatformTypeNSView) == kResultOk;
+    ViewRect rect;
+    ok = ok && view->getSize(&rect) == kResultOk;
+    width = rect.getWidth();
+    height = rect.getHeight();
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    if (!ok) error = "the editor did not attach";
+    return ok;
+  }
+
+  void Shutdown() override {
+    if (!mComponent) return;
+    if (mSetUp) {
+      mProcessor->setProcessing(false);
+      mComponent->setActive(false);
+    }
+    mComponent->terminate();
+    mController->release();
+    mProcessor->release();
+    mComponent->release();
+    mComponent = nullptr;
+  }
+
+private:
+  IComponent* mComponent;
+  IAudioProcessor* mProcessor;
+  IEditController* mController;
+  HostApplication mApplication{"vandrell-host"};
+  RecordingHandler mHandler;
+  ParameterChanges mChanges;
+  EventList mIn;
+  EventList mOut;
+  double mRate = 48000.0;
+  int64 mPosition = 0;
+  bool mSetUp = false;
+};
+
+class VST3Format final : public Format {
+public:
+  ~VST3Format() override {
+    if (mFactory) mFactory->release();
+    if (mLibrary) {
+      using Exit = bool (*)();
+      if (auto exitFunction = reinterpret_cast<Exit>(dlsym(mLibrary, "bundleExit"))) exitFunction();
+      // The module stays loaded until the process ends: the framework keeps
+      // process-wide pools that live as long as the process.
+    }
+  }
+
+  bool Load(const std::string& path, std::string& error) override {
+    std::string file = path;
+    // A bundle folder: its module for this platform.
+    const std::string suffix = ".vst3";
+    if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      const size_t slash = file.find_last_of('/');
+      const std::string stem =
+          file.substr(slash == std::string::npos ? 0 : slash + 1, file.size() - suffix.size() - (slash + 1));
+      file += "/Contents/x86_64-linux/" + stem + ".so";
+    }
+    mLibrary = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!mLibrary) {
+      const char* reason = dlerror();
+      error = reason ? reason : "cannot load the module";
+      return false;
+    }
+    using Entry = bool (*)(void*);
+    using GetFactory = IPluginFactory* (*)();
+    auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "bundleEntry"));
+    auto getFactory = reinterpret_cast<GetFactory>(dlsym(mLibrary, "GetPluginFactory"));
+    if (!entry || !getFactory) {
+      error = "the module lacks the VST 3 entry points";
+      return false;
+    }
+    if (!entry(nullptr)) {
+      error = "bundleEntry failed";
+      return false;
+    }
+    mFactory = getFactory();
+    if (!mFactory) {
+      error = "the module gives no factory";
+      return false;
+    }
+    return true;
+  }
+
+  void PrintInfo(std::ostream& out) override {
+    PFactoryInfo info{};
+    mFactory->getFactoryInfo(&info);
+    out << "factory: vendor \"" << info.vendor << "\", url \"" << info.url << "\", e-mail \"" << info.email
+        << "\", flags " << info.flags << "\n";
+    IPluginFactory2* factory2 = nullptr;
+    mFactory->queryInterface(IPluginFactory2::iid.Bytes, reinterpret_cast<void**>(&factory2));
+    for (int32 i = 0; i < mFactory->countClasses(); ++i) {
+      PClassInfo2 c{};
+      if (factory2) {
+        factory2->getClassInfo2(i, &c);
+      } else {
+        PClassInfo plain{};
+        mFactory->getClassInfo(i, &plain);
+        std::memcpy(c.cid, plain.cid, sizeof(TUID));
+        std::memcpy(c.category, plain.category, sizeof(c.category));
+        std::memcpy(c.name, plain.name, sizeof(c.name));
+      }
+      out << "class " << i << ": \"" << c.name << "\", category \"" << c.category << "\", sub-categories \""
+          << c.subCategories << "\", version \"" << c.version << "\", kit \"" << c.sdkVersion << "\", id";
+      for (char byte : c.cid) out << ' ' << std::hex << std::setw(2) << std::setfill('0') << (int(byte) & 0xFF);
+      out << std::dec << std::setfill(' ') << "\n";
+    }
+    if (factory2) factory2->release();
+  }
+
+  std::unique_ptr<Instance> Create(std::string& error) override {
+    PClassInfo c{};
+    if (mFactory->countClasses() < 1 || mFactory->getClassInfo(0, &c) != kResultOk) {
+      error = "the factory lists no class";
+      return nullptr;
+    }
+    IComponent* component = nullptr;
+    if (mFactory->createInstance(c.cid, IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) != kResultOk ||
+        !component) {
+      error = "the factory could not create the class";
+      return nullptr;
+    }
+    IAudioProcessor* processor = nullptr;
+    IEditController* controller = nullptr;
+    component->queryInterface(IAudioProcessor::iid.Bytes, reinterpret_cast<void**>(&processor));
+    component->queryInterface(IEditController::iid.Bytes, reinterpret_cast<void**>(&controller));
+    if (!processor || !controller) {
+      if (processor) processor->release();
+      if (controller) controller->release();
+      component->release();
+      error = "the class is not processor and controller at once";
+      return nullptr;
+    }
+    return std::make_unique<VST3Instance>(component, processor, controller);
+  }
+
+private:
+  void* mLibrary = nullptr;
+  IPluginFactory* mFactory = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeFormat(const std::string& name) {
+  if (name == "vst3") return std::make_unique<VST3Format>();
+  return nullptr;
+}
+
+}  // namespace vhost

@@ -1,0 +1,283 @@
+// vandrell-host: an offline host for the plug-in's loadable modules.
+//
+//   vandrell-host --format vst3 --module M info
+//   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
+//   vandrell-host --format vst3 --module M render in.wav out.wav [--point ...] [--note ...]
+//
+// info prints the factory and its classes. run is a scripted pass: an
+// instance is set up (48 kHz, 512-sample blocks unless --rate and --block
+// say otherwise), processes blocks of a test tone on an audio thread of its
+// own with the points and notes in the first block, its state is restored
+// into a second instance (checked parameter by parameter) and that
+// instance's editor is opened headless. render processes a WAV file the
+// same way and writes the result, printing peak and RMS in and out.
+// It shares no code with the module but the kit's host half.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ZHostFormat.h"
+
+namespace {
+
+struct Options {
+  std::string Format = "vst3";
+  std::string Module;
+  std::string Command;
+  std::vector<std::string> Arguments;
+  std::vector<vhost::Point> Points;
+  std::vector<vhost::Note> Notes;
+  vhost::Settings Settings;
+};
+
+int Usage() {
+  std::cerr << "usage: vandrell-host --format vst3 --module M (info | run | render in.wav out.wav)\n"
+               "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n";
+  return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&](std::string& value) {
+      if (i + 1 >= argc) return false;
+      value = argv[++i];
+      return true;
+    };
+    std::string value;
+    if (a == "--format") {
+      if (!next(options.Format)) return false;
+    } else if (a == "--module") {
+      if (!next(options.Module)) return false;
+    } else if (a == "--rate") {
+      if (!next(value)) return false;
+      options.Settings.Rate = std::atof(value.c_str());
+    } else if (a == "--block") {
+      if (!next(value)) return false;
+      options.Settings.Block = std::atoi(value.c_str());
+    } else if (a == "--point") {
+      unsigned id = 0;
+      int offset = 0;
+      double v = 0;
+      if (!next(value) || std::sscanf(value.c_str(), "%u:%d:%lf", &id, &offset, &v) != 3) return false;
+      options.Points.push_back({id, offset, v});
+    } else if (a == "--note") {
+      int offset = 0, pitch = 0, velocity = 0;
+      if (!next(value) || std::sscanf(value.c_str(), "%d:%d:%d", &offset, &pitch, &velocity) != 3) return false;
+      options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
+    } else if (options.Command.empty()) {
+      options.Command = a;
+    } else {
+      options.Arguments.push_back(a);
+    }
+  }
+  return !options.Module.empty() && !options.Command.empty() && options.Settings.Block > 0 &&
+         options.Settings.Block <= 65536 && options.Settings.Rate > 0;
+}
+
+// Stereo planar audio.
+struct Audio {
+  std::vector<float> Channel[2];
+  size_t Frames() const { return Channel[0].size(); }
+};
+
+struct Level {
+  double Peak = 0;
+  double RMS = 0;
+};
+
+Level Measure(const Audio& audio) {
+  Level level;
+  double sum = 0;
+  for (const std::vector<float>& c : audio.Channel)
+    for (float s : c) {
+      level.Peak = std::max(level.Peak, double(std::fabs(s)));
+      sum += double(s) * s;
+    }
+  const size_t count = 2 * audio.Frames();
+  level.RMS = count ? std::sqrt(sum / double(count)) : 0.0;
+  return level;
+}
+
+// Runs the blocks of in through the instance on a thread of its own.
+bool ProcessOnAudioThread(vhost::Instance& instance, const Audio& in, Audio& out, const Options& options,
+                          int& outgoing) {
+  const int block = options.Settings.Block;
+  out.Channel[0].assign(in.Frames(), 0.0f);
+  out.Channel[1].assign(in.Frames(), 0.0f);
+  outgoing = 0;
+  std::thread audio([&] {
+    std::vector<float> inBlock[2], outBlock[2];
+    for (int c = 0; c < 2; ++c) {
+      inBlock[c].assign(size_t(block), 0.0f);
+      outBlock[c].assign(size_t(block), 0.0f);
+    }
+    const std::vector<vhost::Point> noPoints;
+    const std::vector<vhost::Note> noNotes;
+    for (size_t start = 0; start < in.Frames(); start += size_t(block)) {
+      const int samples = int(std::min(in.Frames() - start, size_t(block)));
+      for (int c = 0; c < 2; ++c) std::copy_n(in.Channel[c].data() + start, samples, inBlock[c].data());
+      float* ins[2] = {inBlock[0].data(), inBlock[1].data()};
+      float* outs[2] = {outBlock[0].data(), outBlock[1].data()};
+      const bool first = start == 0;
+      instance.Process(ins, outs, samples, first ? options.Points : noPoints, first ? options.Notes : noNotes);
+      outgoing += instance.OutgoingEvents();
+      for (int c = 0; c < 2; ++c) std::copy_n(outBlock[c].data(), samples, out.Channel[c].data() + start);
+    }
+  });
+  audio.join();
+  return true;
+}
+
+std::unique_ptr<vhost::Instance> NewInstance(vhost::Format& format, const Options& options) {
+  std::string error;
+  std::unique_ptr<vhost::Instance> instance = format.Create(error);
+  if (!instance) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return nullptr;
+  }
+  if (!instance->Setup(options.Settings, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return nullptr;
+  }
+  return instance;
+}
+
+int Run(vhost::Format& format, const Options& options) {
+  std::unique_ptr<vhost::Instance> first = NewInstance(format, options);
+  if (!first) return 1;
+  std::cout << "instance: " << first->ParameterCount() << " parameters, latency " << first->Latency() << "\n";
+  Audio tone;
+  const size_t frames = size_t(options.Settings.Block) * 8;
+  for (int c = 0; c < 2; ++c) {
+    tone.Channel[c].resize(frames);
+    for (size_t i = 0; i < frames; ++i)
+      tone.Channel[c][i] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / options.Settings.Rate));
+  }
+  Audio out;
+  int outgoing = 0;
+  ProcessOnAudioThread(*first, tone, out, options, outgoing);
+  const Level in = Measure(tone), result = Measure(out);
+  std::cout << "processed " << frames << " frames: peak " << in.Peak << " -> " << result.Peak << ", outgoing MIDI "
+            << outgoing << "\n";
+  std::vector<uint8_t> state;
+  if (!first->SaveState(state)) {
+    std::cerr << "vandrell-host: the state could not be saved\n";
+    return 1;
+  }
+  std::unique_ptr<vhost::Instance> second = NewInstance(format, options);
+  if (!second || !second->LoadState(state)) {
+    std::cerr << "vandrell-host: the state could not be restored\n";
+    return 1;
+  }
+  int differences = 0;
+  for (int i = 0; i < first->ParameterCount(); ++i)
+    if (std::fabs(first->ParameterValue(i) - second->ParameterValue(i)) > 1e-9) {
+      std::cerr << "vandrell-host: parameter \"" << first->ParameterTitle(i) << "\" differs after the restore\n";
+      ++differences;
+    }
+  std::cout << "state: " << state.size() << " bytes restored, " << differences << " differences\n";
+  int width = 0, height = 0;
+  std::string error;
+  if (!second->OpenEditor(width, height, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return 1;
+  }
+  std::cout << "editor: " << width << " x " << height << "\n";
+  return differences == 0 && result.Peak > 0.0 ? 0 : 1;
+}
+
+bool ReadWav(const std::string& path, Audio& audio, double& rate) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    std::cerr << "vandrell-host: " << sf_strerror(nullptr) << "\n";
+    return false;
+  }
+  if (info.channels < 1 || info.channels > 64 || info.frames < 0 || info.frames > (int64_t(1) << 31)) {
+    std::cerr << "vandrell-host: unsupported audio layout\n";
+    sf_close(file);
+    return false;
+  }
+  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
+  const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+  sf_close(file);
+  for (int c = 0; c < 2; ++c) audio.Channel[c].resize(size_t(read));
+  for (sf_count_t i = 0; i < read; ++i)
+    for (int c = 0; c < 2; ++c)
+      audio.Channel[c][size_t(i)] = frames[size_t(i) * size_t(info.channels) + size_t(c < info.channels ? c : 0)];
+  rate = info.samplerate;
+  return true;
+}
+
+bool WriteWav(const std::string& path, const Audio& audio, double rate) {
+  SF_INFO info{};
+  info.samplerate = int(rate);
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    std::cerr << "vandrell-host: " << sf_strerror(nullptr) << "\n";
+    return false;
+  }
+  std::vector<float> frames(audio.Frames() * 2);
+  for (size_t i = 0; i < audio.Frames(); ++i)
+    for (int c = 0; c < 2; ++c) frames[i * 2 + size_t(c)] = audio.Channel[c][i];
+  const bool ok = sf_writef_float(file, frames.data(), sf_count_t(audio.Frames())) == sf_count_t(audio.Frames());
+  sf_close(file);
+  return ok;
+}
+
+void PrintLevel(const char* name, const Level& level) {
+  auto db = [](double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; };
+  std::printf("%s: peak %.6f (%.2f dBFS), RMS %.6f (%.2f dBFS)\n", name, level.Peak, db(level.Peak), level.RMS,
+              db(level.RMS));
+}
+
+int Render(vhost::Format& format, Options options) {
+  if (options.Arguments.size() != 2) return Usage();
+  Audio in;
+  double rate = 0;
+  if (!ReadWav(options.Arguments[0], in, rate)) return 1;
+  options.Settings.Rate = rate;
+  std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
+  if (!instance) return 1;
+  Audio out;
+  int outgoing = 0;
+  ProcessOnAudioThread(*instance, in, out, options, outgoing);
+  if (!WriteWav(options.Arguments[1], out, rate)) return 1;
+  PrintLevel("in", Measure(in));
+  PrintLevel("out", Measure(out));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) return Usage();
+  std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
+  if (!format) {
+    std::cerr << "vandrell-host: unknown format \"" << options.Format << "\"\n";
+    return 2;
+  }
+  std::string error;
+  if (!format->Load(options.Module, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return 1;
+  }
+  if (options.Command == "info") {
+    format->PrintInfo(std::cout);
+    return 0;
+  }
+  if (options.Command == "run") return Run(*format, options);
+  if (options.Command == "render") return Render(*format, options);
+  return Usage();
+}
