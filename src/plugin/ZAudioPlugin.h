@@ -200,8 +200,10 @@ public:
     // Read by the modulation processors (borrowed; none by default).
     ZModulationManager* ModulationManager = nullptr;
     bool AnalogDrift = false;
-    double Real1 = 0.5;
-    double Real2 = 0.0;
+    // Global analog drift: the amount each processor's own one is scaled by, and
+    // the speed (2^(4 speed) new drift points per second).
+    double AnalogDriftAmount = 0.5;
+    double AnalogDriftSpeed = 0.0;
     int32 Integer4 = 2;
     bool Switch1 = true;
     bool Switch2 = false;

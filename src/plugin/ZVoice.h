@@ -4,11 +4,7 @@
 // voice's identity and the base of per-voice data); the voice fields of the
 // modular engine come with it.
 #include "core/ZTypes.h"
-
-// Which voice is processed.
-struct ZVoiceInfo {
-  int32 Index = 0;
-};
+#include "plugin/ZVoiceInfo.h"
 
 // The base of a module's per-voice data objects.
 struct ZVoiceData {
