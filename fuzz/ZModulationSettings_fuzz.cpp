@@ -26,10 +26,8 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZMemoryStream stream;
-  FillFuzzStream(stream, data, size);
   ZXmlItem root;
-  if (!FuzzLoad(stream, [&root](ZXmlItem&, ZMemoryStream& s) { root.Load(s); })) return 0;
+  if (!FuzzLoadDocument(root, data, size)) return 0;
   static ZAudioPlugin plugin;
   static ZAudioPlugin::ZInstrumentSettings settings;
   static FuzzSource velocity("Velocity", true), env("Env 1", false);

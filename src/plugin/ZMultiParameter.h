@@ -152,13 +152,30 @@ public:
   void StoreSettings(ZXmlStore& store) { (void)store; }
   // The targets as "Parameter" children.
   void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
-  // The macro controls whose bindings' expressions read this one.
-  void ClearDependents() { Dependents.Clear(0, 0); }
-  void AddDependent(int index) {
-    for (int dependent : Dependents)
-      if (dependent == index) return;
-    Dependents.Add(index);
+  // The macro controls to process again after this one (their bindings'
+  // expressions read it), under the dependents lock (waiting). Main thread.
+  void ClearDependents() {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    Dependents.Clear(0, 1);
   }
+  // False when index is listed already.
+  bool AddDependent(int index) {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    for (int dependent : Dependents)
+      if (dependent == index) return false;
+    Dependents.Add(index);
+    return true;
+  }
+  // Removes index by moving the last entry into its place.
+  void RemoveDependent(int index) {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    for (int i = 0; i < Dependents.GetCount(); ++i) {
+      if (Dependents[i] != index) continue;
+      Dependents.DeleteFast(i, 0, 0);
+      return;
+    }
+  }
+  ZLock DependentsLock;
 
 private:
   double mPreparedRate = 0.0;
