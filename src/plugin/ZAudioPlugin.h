@@ -763,6 +763,16 @@ public:
   int GetMaximumChannels() const { return mMaximumChannels; }
   void SetMinimumChannels(int count) { mMinimumChannels = count; }
   void SetMaximumChannels(int count) { mMaximumChannels = count; }
+  // Host tags of the macro controls' parameters: a tag for the macro
+  // controls from FirstTaggedMultiParameter on (0: none), how many leading
+  // macro controls get the leading tag, the large minimum tags of the
+  // limiter modules, and whether their secondary parameters ("Switch time",
+  // "Speed", "Step count", the binding proxies) reach the host.
+  int32 MultiParameterHostTag = 0;
+  int32 FirstTaggedMultiParameter = 0;
+  int32 LeadingMultiParameters = 0x7FFFFFFF;
+  bool LargeHostTags = false;
+  bool MultiParameterSecondaryHostParameters = true;
   int GetMultiParameterCount() const { return mMultiParameterCount; }
   void SetMultiParameterCount(int count) { mMultiParameterCount = count; }
   void SetMultiParameterCountOverride(int count) { mMultiParameterCountOverride = count; }

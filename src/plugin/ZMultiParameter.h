@@ -13,6 +13,7 @@
 #include "gui/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterAccess.h"
+#include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
 #include "plugin/modulation/ZMultiParameterEditorMode.h"
@@ -131,16 +132,20 @@ public:
   int32 Index = 0;
 
   // --- Registry (parameter-set maintenance)
-  // Registers the macro control's own parameter, when it has one, with the
-  // owner's registry.
-  void AddAutomation() {
-    if (Parameter) Owner->AddParameter(*Parameter, ZStringT<60>());
-  }
+  // Registers the value parameter (its own identifier, tag -2, or -1 in a
+  // hosted plug-in, for the leading macro controls), then under
+  // "MultiParameters - Param n" "Enabled" and "Visible" and, with the
+  // owner's secondary parameters on, the first binding's range proxies,
+  // "Switch time", "Speed", "Step count" and the other bindings' proxies,
+  // each with its host tag. Main thread.
+  void AddAutomation();
   // Rebuilds the parameters of the binding set; true when they changed.
   bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
-  // The macro control's own parameter (borrowed; null until the modulation
-  // subsystem gives it one).
-  ZParameter* Parameter = nullptr;
+  // The macro control's own parameter: the value parameter.
+  ZParameter* Parameter = &ValueParameter;
+  // Switch the macro control off, and hide it in the editor.
+  ZParameterBool Enabled;
+  ZParameterBool Visible;
 
   // --- Settings document (main thread, under the plug-in's locks)
   // Back to a macro control without targets.

@@ -238,9 +238,10 @@ TEST_F(AudioPluginTest, InitializationCreatesTheBuiltInSubsystems) {
   EXPECT_FALSE(plugin.HasSideInput());
   EXPECT_TRUE(plugin.IsUndoEnabled());
   EXPECT_EQ(plugin.AfterInitializeCalls, 1);
-  // The registry holds the built-in parameters, none of them for the host.
-  EXPECT_EQ(plugin.GetAutomatonCount(), 4);
-  EXPECT_EQ(plugin.GetParameterCount(), 0);
+  // The registry holds the built-in parameters; the host sees only the four
+  // macro controls' values (each macro control registers six parameters).
+  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6);
+  EXPECT_EQ(plugin.GetParameterCount(), 4);
   EXPECT_GE(plugin.GetParameterIndex(*plugin.GetBypassParameter()), 0);
 }
 
