@@ -632,12 +632,19 @@ void ZModulationProcessor::RunPieces(const ZVoiceInfo& voice, int count, Sink&& 
         if (first.Type == PlanItem::Constant) {
           vDSP_vfill(&first.Value, l, 1, vDSP_Length(n));
         } else {
-          head.TransformValues(l, first.Samples + offset, n);
+          // Untransformed streams are scaled straight from the source.
+          const float* from = first.Samples + offset;
+          if (head.Transforms()) {
+            head.TransformValues(l, from, n);
+            from = l;
+          }
           const float a = float(head.Amount.GetProcessingValue());
           if (Data->Bipolar[s])
-            ZArray_MultiplyThenAdd_FloatPtr(l, l, n, 2 * a, -a);
+            ZArray_MultiplyThenAdd_FloatPtr(l, from, n, 2 * a, -a);
           else if (!(std::fabs(double(a) - 1) < 1e-10))
-            vDSP_vsmul(l, 1, &a, l, 1, vDSP_Length(n));
+            vDSP_vsmul(from, 1, &a, l, 1, vDSP_Length(n));
+          else if (from != l)
+            ippsCopy_32f(from, l, n);
         }
         for (int k = 1; k < ItemCounts[s]; ++k) {
           const PlanItem& p = plan[s][k];
