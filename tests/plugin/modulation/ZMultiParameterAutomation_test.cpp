@@ -1,7 +1,8 @@
 // The macro control's host registration: order, sections, tags and what the
-// host counts.
+// host counts; the colours of its order items.
 #include <gtest/gtest.h>
 
+#include "gui/style/ZWindowsModule.h"
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZStringTest.h"
@@ -61,6 +62,28 @@ TEST_F(MultiParameterAutomationTest, ValueSwitchesSettingsAndProxiesRegisterWith
   EXPECT_EQ(other.GetParameter(0)->GetVersion(), -2);
   EXPECT_EQ(other.GetParameter(3)->GetVersion(), 30);
   EXPECT_EQ(U16(other.GetParameterID(4)), u"MultiParameters - Param 2 - Enabled");
+}
+
+}  // namespace
+}  // namespace ZMultiParameterAutomationTests
+
+namespace ZMultiParameterAutomationTests {
+namespace {
+
+// The colours the order editor gives its items: hue steps of 47 down from
+// 255, opaque, negative indexes as the first.
+TEST(ZWindowsColorList, HuesStepDownFromTheTop) {
+  const struct {
+    int Index;
+    uint8 Hue;
+  } cases[] = {{0, 255}, {-3, 255}, {1, 208}, {2, 161}, {6, 229}};
+  for (const auto& c : cases) {
+    ZColor expected(0, 0, 0, 255);
+    expected.SetHSV(c.Hue, 128, 128);
+    const ZColor color = ZWindows::GetColorList(c.Index, 128, 128);
+    EXPECT_EQ(color.GetWord(), expected.GetWord()) << c.Index;
+    EXPECT_EQ(color.A, 255) << c.Index;
+  }
 }
 
 }  // namespace
