@@ -45,3 +45,10 @@ void ExpectLoads(ZMemoryStream& stream, Load&& load) {
   stream.Seek(0, ZStream::Begin);
   if (!FuzzLoad(stream, load)) __builtin_trap();
 }
+
+// The bytes loaded as a document into root; false when they are none.
+inline bool FuzzLoadDocument(ZXmlItem& root, const uint8_t* data, size_t size) {
+  ZMemoryStream stream;
+  FillFuzzStream(stream, data, size);
+  return FuzzLoad(stream, [&root](ZXmlItem&, ZMemoryStream& s) { root.Load(s); });
+}

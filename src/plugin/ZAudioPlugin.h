@@ -208,8 +208,10 @@ public:
     // Read by the modulation processors (borrowed; none by default).
     ZModulationManager* ModulationManager = nullptr;
     bool AnalogDrift = false;
-    double Real1 = 0.5;
-    double Real2 = 0.0;
+    // Global analog drift: the amount each processor's own one is scaled by, and
+    // the speed (2^(4 speed) new drift points per second).
+    double AnalogDriftAmount = 0.5;
+    double AnalogDriftSpeed = 0.0;
     int32 Integer4 = 2;
     bool Switch1 = true;
     bool Switch2 = false;
@@ -822,6 +824,16 @@ public:
   int GetMaximumChannels() const { return mMaximumChannels; }
   void SetMinimumChannels(int count) { mMinimumChannels = count; }
   void SetMaximumChannels(int count) { mMaximumChannels = count; }
+  // Host tags of the macro controls' parameters: a tag for the macro
+  // controls from FirstTaggedMultiParameter on (0: none), how many leading
+  // macro controls get the leading tag, the large minimum tags of the
+  // limiter modules, and whether their secondary parameters ("Switch time",
+  // "Speed", "Step count", the binding proxies) reach the host.
+  int32 MultiParameterHostTag = 0;
+  int32 FirstTaggedMultiParameter = 0;
+  int32 LeadingMultiParameters = 0x7FFFFFFF;
+  bool LargeHostTags = false;
+  bool MultiParameterSecondaryHostParameters = true;
   int GetMultiParameterCount() const { return mMultiParameterCount; }
   void SetMultiParameterCount(int count) { mMultiParameterCount = count; }
   void SetMultiParameterCountOverride(int count) { mMultiParameterCountOverride = count; }

@@ -13,6 +13,7 @@
 #include "gui/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterAccess.h"
+#include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
 #include "plugin/modulation/ZMultiParameterEditorMode.h"
@@ -131,16 +132,20 @@ public:
   int32 Index = 0;
 
   // --- Registry (parameter-set maintenance)
-  // Registers the macro control's own parameter, when it has one, with the
-  // owner's registry.
-  void AddAutomation() {
-    if (Parameter) Owner->AddParameter(*Parameter, ZStringT<60>());
-  }
+  // Registers the value parameter (its own identifier, tag -2, or -1 in a
+  // hosted plug-in, for the leading macro controls), then under
+  // "MultiParameters - Param n" "Enabled" and "Visible" and, with the
+  // owner's secondary parameters on, the first binding's range proxies,
+  // "Switch time", "Speed", "Step count" and the other bindings' proxies,
+  // each with its host tag. Main thread.
+  void AddAutomation();
   // Rebuilds the parameters of the binding set; true when they changed.
   bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
-  // The macro control's own parameter (borrowed; null until the modulation
-  // subsystem gives it one).
-  ZParameter* Parameter = nullptr;
+  // The macro control's own parameter: the value parameter.
+  ZParameter* Parameter = &ValueParameter;
+  // Switch the macro control off, and hide it in the editor.
+  ZParameterBool Enabled;
+  ZParameterBool Visible;
 
   // --- Settings document (main thread, under the plug-in's locks)
   // Back to a macro control without targets.
@@ -152,13 +157,30 @@ public:
   void StoreSettings(ZXmlStore& store) { (void)store; }
   // The targets as "Parameter" children.
   void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
-  // The macro controls whose bindings' expressions read this one.
-  void ClearDependents() { Dependents.Clear(0, 0); }
-  void AddDependent(int index) {
-    for (int dependent : Dependents)
-      if (dependent == index) return;
-    Dependents.Add(index);
+  // The macro controls to process again after this one (their bindings'
+  // expressions read it), under the dependents lock (waiting). Main thread.
+  void ClearDependents() {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    Dependents.Clear(0, 1);
   }
+  // False when index is listed already.
+  bool AddDependent(int index) {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    for (int dependent : Dependents)
+      if (dependent == index) return false;
+    Dependents.Add(index);
+    return true;
+  }
+  // Removes index by moving the last entry into its place.
+  void RemoveDependent(int index) {
+    ZLockerT<0> lock(DependentsLock, true, 1);
+    for (int i = 0; i < Dependents.GetCount(); ++i) {
+      if (Dependents[i] != index) continue;
+      Dependents.DeleteFast(i, 0, 0);
+      return;
+    }
+  }
+  ZLock DependentsLock;
 
 private:
   double mPreparedRate = 0.0;

@@ -3,15 +3,22 @@
 // target parameter of its plug-in by identifier and keeps the target's
 // index in that plug-in's registry; a binding set (ZParameterAccessSetT)
 // holds the bindings of one macro control, one LFO or the parameter lock,
-// under a lock of its own. This is the least the plug-in core needs to
-// re-bind targets after the registry was rebuilt and to tell which
-// parameters are bound; expressions, depths and the processing of bindings
-// come with the modulation subsystem.
+// under a lock of its own. A binding maps a source ratio to a target ratio
+// through its transfer curve ("Shape"), an optional expression, a range rule
+// around its own "Value" and, with post-processing, the expression after
+// the range rule.
 //
-// Main thread. The set operations wait for the set's lock and throw
-// ZException "Could not acquire lock." when it cannot be taken.
+// Set-up, Store and the set operations run on the main thread; the set
+// operations wait for the set's lock and throw ZException "Could not
+// acquire lock." when it cannot be taken. Map and the expression's Evaluate
+// may run on the audio thread: they allocate nothing and only try the
+// expression lock (a busy expression passes its input unchanged).
+#include <memory>
+#include <vector>
+
 #include "core/ZList.h"
 #include "core/ZLock.h"
+#include "dsp/ZEnvelope.h"
 #include "core/ZString.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZPresetBase.h"
@@ -19,6 +26,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
+#include "plugin/modulation/ZExpression.h"
 #include "plugin/modulation/ZParameterAccessSetProxy.h"
 #include "plugin/modulation/ZParameterProxy.h"
 
@@ -37,36 +45,26 @@ public:
     Range.SetD(nullptr, "Range", "Range", "");
     Value.Index = &TargetIndex;
     MaxValue.Index = &TargetIndex;
+    Range.Value.Inc = 0.00025;
+    Range.Value.MaxInc = 0.0025;
+    Shape.AddEnvelopePoints(0, 1);
+    ShapeEvaluator.Initialize(Shape, 0, 1);
     AttachPlugin(plugin);
   }
   ZParameterAccess(const ZParameterAccess&) = delete;
   ZParameterAccess& operator=(const ZParameterAccess&) = delete;
   virtual ~ZParameterAccess() = default;
 
-  // Saves or loads the binding on the store's current item: "ParameterEnabled"
-  // (written only when off), "ParameterName" (always), "Value" (written when
-  // it differs from 0.5; 0.5 when absent). Loading looks the target up
-  // again; an empty name disables the binding and stops there. plugin
-  // becomes the binding's plug-in. Throws what the store throws.
-  virtual void Store(ZXmlStore& store, ZAudioPlugin& plugin) {
-    AttachPlugin(plugin);
-    ZXmlItem& item = store.GetItem();
-    static const ZStringAndHashT<24> enabledKey("ParameterEnabled");
-    static const ZStringAndHashT<24> nameKey("ParameterName");
-    if (store.IsSaving()) {
-      if (!Enabled) item.SetAttribute(enabledKey, ZVariant(char(0)));
-      item.SetAttribute(nameKey, ZVariant(TargetID));
-    } else {
-      Enabled = !item.HasAttribute(enabledKey) || item.GetAttribute().GetInt8() != 0;
-      TargetID = item.GetAttribute(nameKey, ZStringT<60>());
-      if (!UpdateParameterAssociation()) {
-        Enabled = false;
-        return;
-      }
-    }
-    Value.StoreValue(store, ZStringT<60>("Value"), 0.5);
-  }
-
+  // Saves or loads the binding on the store's current item:
+  // "ParameterEnabled" (written only when off), "ParameterName" (always),
+  // "Name", "Value" (default 0.5), "MaxValue" and "Range" (default 1),
+  // "FullRange" (always; 0 when absent), "Invert", "UseFirstRange",
+  // "ParameterExpressionEnabled", "ParameterExpressionPostProcess",
+  // "ParameterExpression" (when not "x"), "ShapeEnabled" and the "Shape"
+  // child. Loading looks the target up again; an empty name disables the
+  // binding and stops there. plugin becomes the binding's plug-in. Throws
+  // what the store throws.
+  virtual void Store(ZXmlStore& store, ZAudioPlugin& plugin);
   // An empty identifier: target index 0, association flag cleared, false.
   // Otherwise the index of GetParameterByID of the plug-in (which, while
   // UpdateParameterAssociationUpdatesID is on, also gives the identifier
@@ -82,15 +80,18 @@ public:
     if (UpdateParameterAssociationUpdatesID && !resolved.IsEmpty()) TargetID = resolved;
     return true;
   }
-  // Whether the binding's expression is switched on ("ParameterExpressionEnabled");
-  // bindings have no expressions yet.
-  virtual bool IsExpressionEnabled() const { return false; }
+  // Whether the binding's expression is switched on ("ParameterExpressionEnabled").
+  virtual bool IsExpressionEnabled() const { return ExpressionEnabled; }
+  // Brings the expression object up to date with ExpressionText: a text
+  // that differs from the parsed one is parsed outside the lock and swapped
+  // in under it (waiting, unless locked says the caller holds it). Main
+  // thread; allocates.
+  void ParseParameterExpression(bool locked = false);
   // Adds (or removes) macro control index as a dependent of the macro
-  // controls that the binding's expression reads; nothing without one.
-  virtual void ManageDependency(int index, bool add) {
-    (void)index;
-    (void)add;
-  }
+  // controls that the binding's expression reads (mp1, mp2, ...), and of
+  // the macro control whose value parameter is the binding's target. Main
+  // thread; waits for the expression lock.
+  virtual void ManageDependency(int index, bool add);
   // The binding's plug-in, also for its range values' texts.
   void AttachPlugin(ZAudioPlugin& plugin) {
     Plugin = &plugin;
@@ -124,7 +125,137 @@ public:
   ZParameterDoubleT<ZValuePercents, double> Range;
   // The set's lock, given by PrepareParameters (borrowed).
   ZSynchronizer* SetLock = nullptr;
+
+  // --- Mapping -------------------------------------------------------------------
+
+  // The range rules ("FullRange").
+  enum RangeModeType : int32 {
+    RangeCentered = 0,      // v + b min(min(v, 1 - v), r / 2)
+    RangeCenteredFull = 1,  // b r / 2 + max(min(v, 1 - r / 2), r / 2)
+    RangeUp = 2,            // v + min(r, 1 - v) u
+    RangeDown = 3,          // v - min(r, v) u
+    RangeToMaxValue = 4,    // v + (m - v) u
+  };
+
+  // The parsed expression of a binding: x and the references p<n> (a bound
+  // parameter of the same set) and mp<n> (a macro control), 1-based.
+  class ZParameterExpression {
+  public:
+    struct Reference {
+      int32 Start = 0;
+      int32 Length = 0;
+      // Zero-based; -1 when no digit follows.
+      int32 Index = -1;
+      // 0: a bound parameter (p), 1: a macro control (mp).
+      int32 Kind = 0;
+      double Value = 0;
+    };
+
+    explicit ZParameterExpression(const ZStringT<60>& text) { Parse(text); }
+    ZParameterExpression(const ZParameterExpression&) = delete;
+    ZParameterExpression& operator=(const ZParameterExpression&) = delete;
+
+    // Parses text from empty variables; "x" (any case, blanks around) and
+    // text that does not parse give the identity. Never throws ZException.
+    void Parse(const ZStringT<60>& text);
+    void ResetToDefault();
+    // The tree's value at x (a value that is not a number gives 0); the
+    // references' values must be filled first. Audio thread; allocates
+    // nothing.
+    double Evaluate(double x);
+
+    ZExpressionT<double>::Parameters Variables;
+    std::vector<Reference> References;
+    double X = 0;
+    ZStringT<60> Text;
+    std::unique_ptr<ZExpressionT<double>::Item> Root;
+    bool Identity = true;
+  };
+
+  // The binding's mapping of source ratio s, for the binding at position in
+  // set (whose first binding lends its range with UseFirstRange): shape,
+  // expression, range rule, clamping. Audio thread; allocates nothing.
+  template <class T>
+  double Map(double s, const ZList<T, 0>& set, int position);
+  // The range rule alone for a bipolar source b (-1..1), clamped to 0..1.
+  double ApplyRange(double b, const ZParameterAccess& rangeOwner) const;
+  // The expression at x when it is enabled, present and not the identity,
+  // with its references read first; otherwise x. Tries the expression lock
+  // (a busy one passes x). Audio thread.
+  template <class T>
+  double EvaluateExpression(double x, const ZList<T, 0>& set);
+  // The shape's value at s when the shape is on. Audio thread.
+  double ApplyShape(double s);
+  // Rebuilds the shape's evaluator after the shape changed. Main thread.
+  void ShapeChanged() { ShapeEvaluator.Initialize(Shape, 0, 1); }
+
+  ZStringT<60> Name;
+  int32 RangeMode = RangeToMaxValue;
+  bool Invert = false;
+  bool UseFirstRange = false;
+  bool ShapeEnabled = false;
+  ZEnvelope Shape;
+  ZEnvelopeComputer ShapeEvaluator;
+  ZStringT<60> ExpressionText = ZStringT<60>("x");
+  bool ExpressionEnabled = false;
+  bool ExpressionPostProcess = false;
+  // Guards the expression object, its variables and every evaluation.
+  ZLock ExpressionLock;
+  std::unique_ptr<ZParameterExpression> Expression;
+
+private:
+  // Fills the references' values (the caller holds the expression lock).
+  template <class T>
+  void FillReferences(const ZList<T, 0>& set);
+  double ReferencedMultiParameterValue(int index) const;
 };
+
+template <class T>
+void ZAudioPlugin::ZParameterAccess::FillReferences(const ZList<T, 0>& set) {
+  for (ZParameterExpression::Reference& reference : Expression->References) {
+    reference.Value = 0;
+    if (reference.Kind == 1) {
+      reference.Value = ReferencedMultiParameterValue(reference.Index);
+    } else if (reference.Index >= 0 && reference.Index < set.GetCount()) {
+      if (ZParameter* target = Plugin->GetParameter(set.Get(reference.Index).TargetIndex))
+        reference.Value = target->GetParameterEdited();
+    }
+  }
+}
+
+template <class T>
+double ZAudioPlugin::ZParameterAccess::EvaluateExpression(double x, const ZList<T, 0>& set) {
+  if (!ExpressionEnabled) return x;
+  if (!ExpressionLock.Enter(false, 0, false)) return x;
+  double result = x;
+  if (Expression && !Expression->Identity) {
+    FillReferences(set);
+    result = Expression->Evaluate(x);
+  }
+  ExpressionLock.Exit(0);
+  return result;
+}
+
+template <class T>
+double ZAudioPlugin::ZParameterAccess::Map(double s, const ZList<T, 0>& set, int position) {
+  if (ShapeEnabled) s = ApplyShape(s);
+  if (!ExpressionPostProcess) {
+    s = EvaluateExpression(s, set);
+    if (!(s == s)) s = 0;
+    s = s < 0 ? 0.0 : (s > 1 ? 1.0 : s);
+  }
+  double b = 2 * s - 1;
+  if (Invert) b = -b;
+  const ZParameterAccess& owner =
+      position > 0 && UseFirstRange && set.GetCount() > 0 ? static_cast<const ZParameterAccess&>(set.Get(0)) : *this;
+  double result = ApplyRange(b, owner);
+  if (ExpressionPostProcess) {
+    result = EvaluateExpression(result, set);
+    if (!(result == result)) result = 0;
+    result = result < 0 ? 0.0 : (result > 1 ? 1.0 : result);
+  }
+  return result;
+}
 
 // A target of a macro control, of an LFO, of the parameter lock.
 class ZAudioPlugin::ZMultiParameterItem : public ZParameterAccess {

@@ -46,7 +46,7 @@ void ZPrepareModulationFlags(ZParameterDoubleBase& parameter, bool moved) {
   bool voice = false;
   bool constant = true;
   if (processor && processor->IsEnabled()) {
-    if (processor->GetItemCount() > 0) {
+    if (processor->GetSlotCount() > 0) {
       voice = true;
       constant = processor->IsConstantAlways();
     } else if (processor->IsAnalogDriftEnabled()) {

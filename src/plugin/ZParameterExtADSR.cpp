@@ -1,6 +1,7 @@
 #include "plugin/ZParameterExtADSR.h"
 
 #include "plugin/ZModulationProcessor.h"
+#include "plugin/modulation/ZModulationProcessorData.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ void ZParameterExtADSR::Create(ZAudioPluginBase& plugin, ZADSR& generator, const
                                                &DecayShape,    &ReleaseShape, &TremoloFadeIn, &Tremolo,
                                                &TremoloRate};
     for (ZParameterDoubleBase* parameter : modulated) parameter->EnableModulation(*manager);
+    // The shape-forming settings drift a little by default.
+    ZParameterDoubleBase* const drifting[] = {&Attack,  &Hold,        &Decay,      &Release,
+                                              &Sustain, &AttackShape, &DecayShape, &ReleaseShape};
+    for (ZParameterDoubleBase* parameter : drifting) {
+      if (ZModulationProcessor* processor = parameter->GetModulationProcessor()) {
+        auto& drift = processor->GetData().Drift;
+        drift.Value.Default = 0.1;
+        drift.SetEditedAndProcessing(ZPrivate::ZLimitDoubleToRange(0.1, drift.Value.Min, drift.Value.Max));
+      }
+    }
   }
 }
 
@@ -145,7 +156,7 @@ template <class B>
 double VoiceValue(B& binder, double value, const ZVoiceInfo& voice, bool& modulated) {
   ZModulationProcessor* processor = binder.GetModulationProcessor();
   modulated = processor && processor->IsEnabled() &&
-              (processor->GetItemCount() > 0 || processor->IsAnalogDriftEnabled());
+              (processor->GetSlotCount() > 0 || processor->IsAnalogDriftEnabled());
   if (!modulated) return value;
   const double min = double(binder.Value.Min), max = double(binder.Value.Max);
   const double range = max - min;

@@ -76,4 +76,6 @@ struct ZPluginShared {
   uint8 Sinc = 0;
   // "Version" of the settings document loaded last (0 without one).
   int32 LoadedVersion = 0;
+  // Analog drift of the modulation processors is off.
+  uint8 NoAnalogDrift = 0;
 };

@@ -6,7 +6,13 @@
 #include "core/ZRand.h"
 #include "core/ZTypes.h"
 
+class ZModulationManagerVoice;
+
 struct ZVoiceInfo {
+  // The voice's modulation state (borrowed from the voice's owner; null
+  // for a voice without modulation sources).
+  ZModulationManagerVoice* Modulation = nullptr;
+
   // One draw of the voice's generator (a 48-bit state stepped like the
   // global one): bits 16 to 47 of the new state. The voice's thread only.
   unsigned int NextRandom() const {

@@ -239,10 +239,11 @@ TEST_F(AudioPluginTest, InitializationCreatesTheBuiltInSubsystems) {
   EXPECT_TRUE(plugin.IsUndoEnabled());
   EXPECT_EQ(plugin.AfterInitializeCalls, 1);
   // The registry holds the built-in parameters, none of them for the host,
-  // and the 32 controller bindings' six and 32 note bindings' four
+  // the four macro controls' six parameters each (the host sees only their
+  // values), and the 32 controller bindings' six and 32 note bindings' four
   // parameters, all for the host.
-  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 32 * 6 + 32 * 4);
-  EXPECT_EQ(plugin.GetParameterCount(), 32 * 6 + 32 * 4);
+  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6 + 32 * 6 + 32 * 4);
+  EXPECT_EQ(plugin.GetParameterCount(), 4 + 32 * 6 + 32 * 4);
   EXPECT_GE(plugin.GetParameterIndex(*plugin.GetBypassParameter()), 0);
 }
 

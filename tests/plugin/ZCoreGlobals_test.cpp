@@ -23,8 +23,8 @@ TEST(ZCoreGlobals, DefaultInstrumentSettings) {
   EXPECT_EQ(s.Word, 0);
   EXPECT_EQ(s.ModulationManager, nullptr);
   EXPECT_FALSE(s.AnalogDrift);
-  EXPECT_EQ(s.Real1, 0.5);
-  EXPECT_EQ(s.Real2, 0.0);
+  EXPECT_EQ(s.AnalogDriftAmount, 0.5);
+  EXPECT_EQ(s.AnalogDriftSpeed, 0.0);
   EXPECT_EQ(s.Integer4, 2);
   EXPECT_TRUE(s.Switch1);
   EXPECT_FALSE(s.Switch2);

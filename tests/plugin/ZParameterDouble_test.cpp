@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plugin/ZPlugin.h"
+#include "plugin/modulation/ZModulationProcessorData.h"
 #include "support/ZParameterEventLog.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
@@ -28,43 +29,65 @@ class TestPlugin : public ZPlugin {
   void LoadUpdateGUI() override {}
 };
 
-// The stand-in processor never reads the voice.
+// A voice without modulation state: the processor reads only its generator.
 const ZVoiceInfo& AnyVoice() {
-  alignas(16) static char bytes[64];
-  return *reinterpret_cast<const ZVoiceInfo*>(bytes);
+  static const ZVoiceInfo voice;
+  return voice;
 }
 
-// A processor with one constant modulation per block and chosen answers.
+// A source with one value for every block.
+class FixedSource : public ZModulationSource {
+public:
+  bool IsConstantInBlock(const ZVoiceInfo&, void*, int) override { return true; }
+  bool IsStreamOutdated(const ZVoiceInfo&, void*) override { return false; }
+  double GetValue(const ZVoiceInfo&, void*, ZParameter*, int, int) override { return Value; }
+  void GenerateStream(const ZVoiceInfo&, void*, ZParameter*, float* out, int count) override {
+    for (int i = 0; i < count; ++i) out[i] = float(Value);
+  }
+  double Value = 0;
+};
+
+// A processor with chosen answers to the per-block questions; its
+// modulation is the manager's fixed source at full depth.
 class FixedModulation : public ZModulationProcessor {
 public:
   using ZModulationProcessor::ZModulationProcessor;
-  double GetModulationValue(const ZVoiceInfo&, int) const override { return Modulation; }
   bool IsAnalogDriftEnabled() const override { return Drift; }
   bool IsConstantAlways() const override { return Constant; }
+  void SetModulation(double value);
 
-  double Modulation = 0;
   bool Drift = false;
   bool Constant = true;
 };
 
 class FixedManager : public ZModulationManager {
 public:
+  FixedManager() {
+    Source.Name = "Fixed";
+    AddSource(Source);
+  }
   std::unique_ptr<ZModulationProcessor> CreateProcessor(ZParameterWithGUI& parameter, ZAudioPlugin* plugin) override {
     return std::make_unique<FixedModulation>(*this, parameter, plugin);
   }
+  FixedSource Source;
 };
+
+void FixedModulation::SetModulation(double value) { static_cast<FixedManager*>(GetManager())->Source.Value = value; }
 
 FixedModulation& Modulate(ZParameterDoubleBase& p, FixedManager& manager) {
   p.EnableModulation(manager);
   return static_cast<FixedModulation&>(*p.GetModulationProcessor());
 }
 
-// Enabled, with one item whose modulation is constant.
+// Enabled, with one slot reading the fixed source at amount and depth 1.
 FixedModulation& ModulateBy(ZParameterDoubleBase& p, FixedManager& manager, double modulation) {
   FixedModulation& m = Modulate(p, manager);
   m.SetEnabled(true);
-  m.SetItemCount(1);
-  m.Modulation = modulation;
+  m.SetSlotCount(1);
+  m.SetItemCount(0, 1);
+  m.GetItem(0, 0).Source = 0;
+  m.GetData().Depth.SetEditedAndProcessing(1.0);
+  m.SetModulation(modulation);
   return m;
 }
 
@@ -377,16 +400,16 @@ TEST_F(DoubleParameterTest, ModulationSettingsLiveInTheModSubItem) {
   EXPECT_TRUE(plain.GetChildren().IsEmpty());
 
   // With settings: written even though the value is at its default.
-  modulation.SetEnabled(true);
+  modulation.SetEnabled(false);
   modulation.SetCircular(true);
   modulation.SetDomain(ZModulationProcessorDomain::LinearFrequency);
-  modulation.SetItemCount(2);
+  modulation.SetSlotCount(2);
   ZXmlItem item("State");
   ZXmlStore save(item, ZXmlStore::Saving);
   p.Store(save, false);
   EXPECT_FALSE(item.HasAttribute("#Mix"));
   ZXmlItem& mod = Child(item, "MOD#Mix");
-  EXPECT_EQ(mod.GetExistingAttribute("Enabled").GetInt32(), 1);
+  EXPECT_EQ(mod.GetExistingAttribute("Enabled").GetInt32(), 0);
   EXPECT_EQ(mod.GetExistingAttribute("Circular").GetInt32(), 1);
   EXPECT_EQ(U16(mod.GetExistingAttribute("Domain").GetString()), u"Linear frequency");
   EXPECT_EQ(mod.GetExistingAttribute("Count").GetInt32(), 2);
@@ -397,17 +420,17 @@ TEST_F(DoubleParameterTest, ModulationSettingsLiveInTheModSubItem) {
   FixedModulation& loaded = Modulate(q, manager);
   ZXmlStore load(item, 0);
   q.Store(load, false);
-  EXPECT_TRUE(loaded.IsEnabled());
+  EXPECT_FALSE(loaded.IsEnabled());
   EXPECT_TRUE(loaded.IsCircular());
   EXPECT_EQ(loaded.GetDomain(), ZModulationProcessorDomain::LinearFrequency);
-  EXPECT_EQ(loaded.GetItemCount(), 2);
+  EXPECT_EQ(loaded.GetSlotCount(), 2);
 
   // A document without the item resets the settings and leaves no item.
   ZXmlStore loadPlain(plain, ZXmlStore::NewParameterIDs);
   q.Store(loadPlain, false);
-  EXPECT_FALSE(loaded.IsEnabled());
+  EXPECT_TRUE(loaded.IsEnabled());
   EXPECT_EQ(loaded.GetDomain(), ZModulationProcessorDomain::Off);
-  EXPECT_EQ(loaded.GetItemCount(), 0);
+  EXPECT_EQ(loaded.GetSlotCount(), 0);
   EXPECT_TRUE(plain.GetChildren().IsEmpty());
 }
 
@@ -415,7 +438,7 @@ TEST_F(DoubleParameterTest, GenericModulationItemsShareTheStrippedName) {
   FixedManager manager;
   Percent p;
   Configure(p, nullptr, "Band 3");
-  Modulate(p, manager).SetEnabled(true);
+  Modulate(p, manager).SetEnabled(false);
   ZXmlItem item("Block");
   ZXmlStore save(item, ZXmlStore::Saving);
   p.Store(save, true);
@@ -436,7 +459,7 @@ TEST_F(DoubleParameterTest, DamagedModulationSettingsLoadAsDefaults) {
   ZXmlStore load(item, ZXmlStore::NewParameterIDs);
   p.Store(load, false);
   EXPECT_EQ(modulation.GetDomain(), ZModulationProcessorDomain::Off);
-  EXPECT_EQ(modulation.GetItemCount(), 0);
+  EXPECT_EQ(modulation.GetSlotCount(), 0);
   EXPECT_TRUE(modulation.IsEnabled());
 }
 
@@ -467,7 +490,7 @@ TEST_F(DoubleParameterTest, BlockPreparationFlags) {
     if (c.Processor) {
       FixedModulation& m = Modulate(p, manager);
       m.SetEnabled(c.Enabled);
-      m.SetItemCount(c.Items);
+      m.SetSlotCount(c.Items);
       m.Drift = c.Drift;
       m.Constant = c.Constant;
     }
@@ -544,7 +567,7 @@ TEST_F(DoubleParameterTest, VoiceModulationIsAddedToThePositions) {
   // Without the ramp flag the block holds the start position.
   p.Ramp = 0;
   m.SetCircular(false);
-  m.Modulation = 0.125;
+  m.SetModulation(0.125);
   p.GetDVoicedModulated<float>(AnyVoice(), 4, out);
   for (float v : out) EXPECT_FLOAT_EQ(v, 0.375f);
 }
@@ -563,11 +586,11 @@ TEST_F(DoubleParameterTest, ConstantVoiceValuesWrapOrClampTheModulatedPosition) 
   ASSERT_EQ(p.ConstantBlock, 1);
   p.SetParameterProcessing(1.0);  // the block start still counts
   EXPECT_EQ(p.GetDVoicedConstant(AnyVoice(), 16), 2.0);
-  m.Modulation = 1.0;
+  m.SetModulation(1.0);
   EXPECT_EQ(p.GetDVoicedConstant(AnyVoice(), 16), 4.0);  // r + m = 1.25 clamps to 1
   m.SetCircular(true);
   EXPECT_EQ(p.GetDVoicedConstant(AnyVoice(), 16), 1.0);  // 1.25 wraps to 0.25
-  m.Modulation = -10.25;
+  m.SetModulation(-10.25);
   EXPECT_EQ(p.GetDVoicedConstant(AnyVoice(), 16), 0.0);  // -10 wraps to 0
 
   // Without voice modulation: the processing value itself.

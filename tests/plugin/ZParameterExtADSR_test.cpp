@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plugin/ZModulationProcessor.h"
+#include "plugin/modulation/ZModulationProcessorData.h"
 #include "support/ZStringTest.h"
 #include "support/ZTestRegistryPlugin.h"
 #include "support/ZUiTick.h"
@@ -222,6 +223,17 @@ TEST_F(ADSRSetTest, EveryBinderGetsAModulationProcessorWithAManager) {
   for (ZADSR::Setting s = ZADSR::Delay; s < ZADSR::SettingCount; s = ZADSR::Setting(s + 1))
     EXPECT_NE(Set.GetSettingParameter(s).GetModulationProcessor(), nullptr) << s;
   EXPECT_EQ(Set.Reserved[0].GetModulationProcessor(), nullptr);
+
+  // The settings that form the shape drift by 0.1 by default, the others not.
+  for (ZADSR::Setting s = ZADSR::Delay; s < ZADSR::SettingCount; s = ZADSR::Setting(s + 1)) {
+    const bool drifts = s == ZADSR::Attack || s == ZADSR::Hold || s == ZADSR::Decay || s == ZADSR::Release ||
+                        s == ZADSR::Sustain || s == ZADSR::AttackShape || s == ZADSR::DecayShape ||
+                        s == ZADSR::ReleaseShape;
+    auto& drift = Set.GetSettingParameter(s).GetModulationProcessor()->GetData().Drift;
+    EXPECT_DOUBLE_EQ(drift.GetEditedValue(), drifts ? 0.1 : 0.0) << s;
+    EXPECT_DOUBLE_EQ(drift.GetProcessingValue(), drifts ? 0.1 : 0.0) << s;
+    EXPECT_DOUBLE_EQ(drift.Value.Default, drifts ? 0.1 : 0.0) << s;
+  }
 }
 
 TEST_F(ADSRSetTest, DestroyingTheSetLeavesTheGeneratorsEventsClean) {

@@ -35,6 +35,21 @@ IDList IDs(ZAudioPluginBase& plugin, int count = -1) {
   return ids;
 }
 
+// A macro control's registered identifiers: its parameter, then its hidden
+// switches and settings under "MultiParameters - Param n" (prefix before
+// each, for an imported plug-in).
+IDList MacroIDs(int n, const std::u16string& prefix = u"") {
+  const std::u16string number = n == 1 ? u"1" : u"2";
+  const std::u16string section = prefix + u"MultiParameters - Param " + number + u" - ";
+  return {prefix + u"Macro " + number, section + u"Enabled", section + u"Visible", section + u"Switch time",
+          section + u"Speed", section + u"Step count"};
+}
+IDList Join(std::initializer_list<IDList> parts) {
+  IDList all;
+  for (const IDList& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 // A plug-in with two parameters of its own, two macro controls and as many
 // LFOs as asked, each LFO and macro control with one parameter. Records the
 // identifiers as registered, before the host order is made.
@@ -80,8 +95,10 @@ TEST_F(MaintenanceTest, BuiltInsRegisterOnceAfterTheOwnParametersAndStayHidden) 
   MaintPlugin plugin;
   plugin.SetOption(ZAudioPlugin::OptionArpeggiator, true);
   plugin.InitializePlugin();
-  EXPECT_EQ(plugin.Registered, (IDList{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)",
-                                       u"HQ oversampling", u"LFO Rate 1", u"Macro 1", u"Macro 2"}));
+  EXPECT_EQ(plugin.Registered, Join({{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)",
+                                      u"HQ oversampling", u"LFO Rate 1"},
+                                     MacroIDs(1),
+                                     MacroIDs(2)}));
   // The host numbers the visible ones first and counts only them.
   EXPECT_EQ(plugin.GetParameterCount(), 4);
   EXPECT_EQ(IDs(plugin, 4), (IDList{u"Gain", u"Mix", u"Macro 1", u"Macro 2"}));
@@ -99,7 +116,7 @@ TEST_F(MaintenanceTest, OptionsChooseTheBuiltIns) {
   plugin.SetOption(ZAudioPlugin::OptionBypassParameter, false);
   plugin.SetOption(ZAudioPlugin::OptionOversamplingParameters, false);
   plugin.InitializePlugin();
-  EXPECT_EQ(plugin.Registered, (IDList{u"Gain", u"Mix", u"Macro 1", u"Macro 2"}));
+  EXPECT_EQ(plugin.Registered, Join({{u"Gain", u"Mix"}, MacroIDs(1), MacroIDs(2)}));
   plugin.DestroyPlugin();
 }
 
@@ -150,7 +167,7 @@ public:
 TEST_F(MaintenanceTest, HostedPluginHasNoOversamplingParametersAndKeepsItsOrder) {
   HostPlugin host;
   host.InitializePlugin();
-  EXPECT_EQ(IDs(host.Sub), (IDList{u"Gain", u"Mix", u"Bypass", u"LFO Rate 1", u"Macro 1", u"Macro 2"}));
+  EXPECT_EQ(IDs(host.Sub), Join({{u"Gain", u"Mix", u"Bypass", u"LFO Rate 1"}, MacroIDs(1), MacroIDs(2)}));
   host.Destroy();
 }
 
@@ -159,9 +176,12 @@ TEST_F(MaintenanceTest, ImportTakesEveryRecordUnderTheSection) {
     HostPlugin host(hideAll);
     host.InitializePlugin();
     EXPECT_EQ(host.Registered,
-              (IDList{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)", u"HQ oversampling",
-                      u"Macro 1", u"Macro 2", u"Band 2 - Gain", u"Band 2 - Mix", u"Band 2 - Bypass",
-                      u"Band 2 - LFO Rate 1", u"Band 2 - Macro 1", u"Band 2 - Macro 2"}));
+              Join({{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)", u"HQ oversampling"},
+                    MacroIDs(1),
+                    MacroIDs(2),
+                    {u"Band 2 - Gain", u"Band 2 - Mix", u"Band 2 - Bypass", u"Band 2 - LFO Rate 1"},
+                    MacroIDs(1, u"Band 2 - "),
+                    MacroIDs(2, u"Band 2 - ")}));
     const int gain = host.GetParameterByIDIfExists(ZStringT<60>("Band 2 - Gain"));
     ASSERT_GE(gain, 0);
     EXPECT_TRUE(host.GetAutomaton(gain)->SubPlugin);
@@ -178,7 +198,7 @@ TEST_F(MaintenanceTest, ImportOfMacroControlsAndBypassOnly) {
   host.InitializePlugin();
   const IDList imported(host.Registered.end() - 3, host.Registered.end());
   EXPECT_EQ(imported, (IDList{u"Band 2 - Macro 1", u"Band 2 - Macro 2", u"Band 2 - Bypass"}));
-  EXPECT_EQ(host.GetAutomatonCount(), 11);
+  EXPECT_EQ(host.GetAutomatonCount(), 6 + 2 * 6 + 3);
   for (const char* id : {"Band 2 - Macro 1", "Band 2 - Macro 2", "Band 2 - Bypass"})
     EXPECT_TRUE(host.GetAutomaton(host.GetParameterByIDIfExists(ZStringT<60>(id)))->SubPlugin) << id;
   host.Destroy();
@@ -188,7 +208,7 @@ TEST_F(MaintenanceTest, ImportNeedsTheImportOption) {
   HostPlugin host;
   host.SetOption(ZAudioPlugin::OptionImportSubPluginParameters, false);
   host.InitializePlugin();
-  EXPECT_EQ(host.GetAutomatonCount(), 8);
+  EXPECT_EQ(host.GetAutomatonCount(), 6 + 2 * 6);
   host.Destroy();
 }
 

@@ -561,11 +561,12 @@ TEST_F(ParameterTest, AddParametersToPluginRegistersUnderTheSection) {
   EXPECT_EQ(a.GetModulationProcessor()->GetPlugin(), nullptr);
   a.AddParametersToPlugin(plugin, "Delay");
   b.AddParametersToPlugin(plugin, "");
-  ASSERT_EQ(plugin.GetAutomatonCount(), 2);
+  // a, its processor's eighteen parameters, b.
+  ASSERT_EQ(plugin.GetAutomatonCount(), 20);
   EXPECT_EQ(plugin.GetAutomaton(0)->Parameter, &a);
   EXPECT_EQ(U16(plugin.GetParameterID(0)), u"Delay");  // unnamed: the section alone
-  EXPECT_EQ(plugin.GetAutomaton(1)->Parameter, &b);
-  EXPECT_EQ(plugin.GetAutomaton(2), nullptr);
+  EXPECT_EQ(plugin.GetAutomaton(19)->Parameter, &b);
+  EXPECT_EQ(plugin.GetAutomaton(20), nullptr);
 }
 
 }  // namespace

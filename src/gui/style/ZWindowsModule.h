@@ -5,6 +5,7 @@
 #include "core/ZGlobals.h"
 #include "core/ZLock.h"
 #include "core/ZModule.h"
+#include "graphics/ZColor.h"
 
 // The user-interface object; so far only its sharing exists.
 class ZWindows {
@@ -45,6 +46,16 @@ public:
   // The log of translated parameter identifiers is shown after every load
   // that produced one, not only when asked for.
   static inline bool EnableSecretFeatures = false;
+
+  // The opaque colour of list entry index (negative counts as 0): hue
+  // 255 - (index * 47 mod 256) with the given saturation and value, so
+  // neighbouring entries differ clearly. Any thread; header only.
+  static ZColor GetColorList(int index, uint8 saturation, uint8 value) {
+    const int i = index < 0 ? 0 : index;
+    ZColor color(0, 0, 0, 255);
+    color.SetHSV(uint8(255 - (i * 47) % 256), saturation, value);
+    return color;
+  }
 
 private:
   // The module lock outlives every module, even those deleted at unload.

@@ -1,5 +1,6 @@
 // The macro control's host parameter, its value and the macro control's
 // parameter set-up.
+#include <algorithm>
 #include <cmath>
 
 #include "core/ZLocale.h"
@@ -124,6 +125,39 @@ void ZMultiParameter::SetUpParameters() {
   SwitchTime.Value.Storage.Set(0);
   SwitchTime.SetD(nullptr, "Switch time", "~", "");
   StepCount.SetI(nullptr, "Step count", "~", "", 1);
+  Enabled.SetB(nullptr, "Enabled", "~", "", true);
+  Visible.SetB(nullptr, "Visible", "~", "", true);
+  Visible.SetSetting(ZParameter::HostVisible, false);
+}
+
+void ZMultiParameter::AddAutomation() {
+  ZAudioPlugin& plugin = *Owner;
+  const int d = plugin.MultiParameterHostTag > 0 && Index >= plugin.FirstTaggedMultiParameter
+                    ? plugin.MultiParameterHostTag
+                    : 0;
+  SetValueParameterName();
+  ZParameter& value = Parameter ? *Parameter : ValueParameter;
+  if (Index < plugin.LeadingMultiParameters)
+    value.SetVersion(plugin.GetParentPlugin() ? -1 : -2);
+  else
+    value.SetVersion(std::max(d, plugin.LargeHostTags ? 30 : 0));
+  plugin.AddParameter(value, ZStringT<60>());
+  const ZStringT<60> section =
+      ZParameter::AppendSectionName(ZStringT<60>("MultiParameters"), ZStringT<60>(ValueParameter.GetIdentifier()));
+  const int t = std::max(d, plugin.LargeHostTags ? 30 : 3);
+  plugin.AddParameter(Enabled, section, std::max(t, 100500), 0, 1);
+  plugin.AddParameter(Visible, section, 0, -1, 1);
+  if (!plugin.MultiParameterSecondaryHostParameters) return;
+  auto* proxies = Bindings.RangeProxies.get();
+  auto addProxies = [&](int first, int last, int tag) {
+    if (proxies)
+      for (int i = first; i < last; ++i) plugin.AddParameter(proxies->Get(i), section, tag, 0, 1);
+  };
+  addProxies(0, 3, t);
+  plugin.AddParameter(SwitchTime, section, t, 0, 1);
+  plugin.AddParameter(Speed, section, std::max(d, 80501), 0, 1);
+  plugin.AddParameter(StepCount, section, std::max(d, 100400), 0, 1);
+  addProxies(3, 24, std::max(d, 71));
 }
 
 void ZMultiParameter::SetValueParameterName() {

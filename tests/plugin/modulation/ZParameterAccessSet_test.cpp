@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/ZException.h"
+#include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
 #include "plugin/ZParamLock.h"
 #include "plugin/ZParameterAccess.h"
 #include "support/ZAudioPluginTest.h"
@@ -132,6 +135,47 @@ TEST_F(ParameterAccessSetTest, PresetSavingWritesTheBindingsAfterTheName) {
   ASSERT_EQ(loaded.Bindings.GetCount(), 1);
   EXPECT_EQ(U16(loaded.Bindings[0]->TargetID), u"Gain");
   EXPECT_EQ(loaded.Bindings[0]->TargetIndex, plugin.GetParameterByID(ZStringT<60>("Gain")));
+}
+
+// Host automation through the proxies while the bindings are reloaded and
+// cleared (also run under ThreadSanitizer).
+TEST_F(ParameterAccessSetTest, ProxiesRaceLoadsAndClears) {
+  GainPlugin plugin;
+  MultiSet set(plugin);
+  set.ParameterRangesEnabled = true;
+  ASSERT_TRUE(set.UpdateParameterSet());
+  ZXmlItem stored("MultiParameter");
+  for (int i = 0; i < 3; ++i) {
+    auto* binding = new ZXmlItem(ZStringT<60>("Parameter"));
+    stored.AddChild(binding);
+    binding->SetAttribute("ParameterName", ZVariant(ZStringT<60>("Gain")));
+    binding->SetAttribute("Value", ZVariant(0.1 * (i + 1)));
+  }
+
+  std::atomic<bool> done{false};
+  std::thread host([&] {
+    double x = 0;
+    while (!done) {
+      for (int i = 0; i < 12; ++i) {
+        ZParameterProxy& proxy = set.RangeProxies->Get(i);
+        proxy.SetParameterEdited(x);
+        proxy.SetParameterProcessing(1 - x);
+        x += proxy.GetParameterEdited() >= 0 ? 0.01 : 0.0;
+        if (x > 1) x = 0;
+        (void)proxy.GetParameterProcessing();
+      }
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    ZXmlStore load(stored, 0);
+    set.StoreParameterList(load);
+    if (round % 3 == 0) set.SetUndefined();
+  }
+  done = true;
+  host.join();
+  ZXmlStore load(stored, 0);
+  set.StoreParameterList(load);
+  EXPECT_EQ(set.Bindings.GetCount(), 3);
 }
 
 }  // namespace
