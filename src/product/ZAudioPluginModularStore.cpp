@@ -130,6 +130,8 @@ void ZAudioPluginModular::Store(ZXmlStore& store) {
       [&](const ZException& e) {
         failure = e.GetMessage();
         mLoadMessages.Add(failure);
+        // Modules placed so far may have registered their parameters.
+        OnParameterSetChange.ExecuteImmediately(ZOnNotifyParams());
         ClearPluginsUnsafe();
       });
 
