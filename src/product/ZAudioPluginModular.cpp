@@ -125,7 +125,9 @@ ZAudioPluginModular::ZModularSubPlugin& ZAudioPluginModular::PutPlugin(const ZVe
 
   ZModularSubPlugin*& cell = mGrid[lane * StageCount + stage];
   if (cell) {
-    // The plan points at the old slot: it goes first.
+    // The plan and the parameter registry point into the old slot: both
+    // let go of it first.
+    if (!notify) OnParameterSetChange.ExecuteImmediately(ZOnNotifyParams());
     ClearPlan();
     IncreasePlanGeneration();
     delete cell;
