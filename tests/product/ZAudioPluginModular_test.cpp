@@ -250,6 +250,45 @@ TEST_F(GridTest, LatencyUpdateGivesWayToABusyProcessingLock) {
   EXPECT_EQ(Host.GetPlanLatency(), 10);
 }
 
+TEST_F(GridTest, BlocksRaceRebuildsWithoutAllocatingOrWaiting) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  GridTestHost::Module(first).Latency = 16;
+  std::atomic<bool> done{false};
+  std::atomic<long long> allocations{0};
+  std::atomic<int> processed{0};
+  std::thread audio([&] {
+    std::vector<float> in(256, 0.5f), out(512, 0.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data() + 256};
+    const long long before = ZTestThreadAllocations();
+    while (!done) {
+      // As the processing road: only tried.
+      ZSynchronizer& processing = Host.GetProcessingLock();
+      if (!processing.Enter(false, 1, false)) continue;
+      if (Host.GetStateLock().Enter(false, 1, false)) {
+        Host.ProcessBasicPlugin(ins, outs, 1 + processed % 256);
+        Host.GetStateLock().Exit(1);
+        ++processed;
+      }
+      processing.Exit(1);
+    }
+    allocations = ZTestThreadAllocations() - before;
+  });
+  for (int i = 0; i < 40; ++i) {
+    Slot& slot = Host.Place(i % 3, 1 + i % 5, i % 4 == 0 ? "Mixer" : "Gain");
+    slot.InputLanes[0] = (i + 1) % 3;
+    GridTestHost::Module(slot).Latency = i % 7;
+    if (i % 6 == 0) {
+      Host.SetCurrentChannels(1 + i % 2);
+      Host.Setup();
+    }
+  }
+  while (processed < 50) std::this_thread::yield();
+  done = true;
+  audio.join();
+  EXPECT_EQ(allocations.load(), 0);
+}
+
 // --- Document ---------------------------------------------------------------------------
 
 class GridDocumentTest : public GridTest {

@@ -9,7 +9,7 @@
 
 namespace ZGridTestSupport {
 
-// Output = input delayed by Latency samples, times Gain; a mixer sums every
+// Output = input delayed by Latency samples (as of the last set-up), times Gain; a mixer sums every
 // input bus first; a generator ignores its input and writes Level.
 class GridModule : public ZAudioPlugin {
 public:
@@ -21,7 +21,8 @@ public:
   int GetLatency() override { return Latency; }
   void Setup_Locked() override {
     ZAudioPlugin::Setup_Locked();
-    mLines.assign(8, std::vector<float>(size_t(Latency > 0 ? Latency : 1), 0.0f));
+    mDelay = Latency;
+    mLines.assign(8, std::vector<float>(size_t(mDelay > 0 ? mDelay : 1), 0.0f));
     mPosition = 0;
   }
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
@@ -39,10 +40,10 @@ public:
           x = Level;
         else if (inputs)
           for (int b = 0; b < buses; ++b) x += inputs[b * S + c][i];
-        if (Latency > 0) {
+        if (mDelay > 0) {
           const float y = line[size_t(position)];
           line[size_t(position)] = x;
-          position = position + 1 == Latency ? 0 : position + 1;
+          position = position + 1 == mDelay ? 0 : position + 1;
           x = y;
         }
         outputs[c][i] = x * Gain;
@@ -61,6 +62,8 @@ private:
   Kind mKind;
   std::vector<std::vector<float>> mLines;
   int mPosition = 0;
+  // The latency the last set-up sized the delay for.
+  int mDelay = 0;
 };
 
 inline ZAudioPlugin& MakeGridGain(ZPluginCreateParams&) { return *new GridModule(GridModule::KindGain); }
