@@ -84,8 +84,12 @@ public:
     void Store(ZXmlStore& store);
   };
 
-  // A voice of the grid.
-  class ZModularVoice : public ZModularVoiceBase {};
+  // A voice of the grid, with its own lane buffers once built by
+  // AllocateVoice (so two voices never share intermediate lane signals).
+  class ZModularVoice : public ZModularVoiceBase {
+  public:
+    std::unique_ptr<ZTempBuffers> Buffers;
+  };
 
   static constexpr int NoteCount = 128;
 
@@ -185,7 +189,14 @@ public:
   // range, sustain gates and velocity range let it, and its module is not
   // bypassed.
   bool IsVoiceEnabledForModule(int index, const ZVoiceInfo& info, ZVoiceData* voice) override;
-  int AllocateVoice(ZVoiceData* voice) override { return ModularAllocateVoice<ZModularVoice>(voice); }
+  // The voice's size; with a block, builds it there with its lane
+  // buffers sized as the host's (the one place a voice allocates).
+  int AllocateVoice(ZVoiceData* voice) override;
+  // Runs the plan once for a voice: 3 for a voice of an older plan, a
+  // step that stops or a voice without its own buffers when perVoice asks
+  // for them. Audio thread: nothing allocated, nothing thrown.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                   bool perVoice) override;
 
 private:
   friend class Processor;
@@ -224,6 +235,9 @@ public:
   ~Processor();
   // Audio thread: nothing allocated, nothing thrown.
   void Process(const ProcessingParams& params);
+  // One step of a voice: 1 when skipped ("DWB" with the module bypassed;
+  // inputs passed on), 3 to stop, else the module's result or 0.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* block, const ProcessingParams& params, bool perVoice);
 
   ZAudioPluginModular& Host;
   ZModularSubPlugin& Slot;

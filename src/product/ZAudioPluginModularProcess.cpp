@@ -173,3 +173,133 @@ void ZAudioPluginModular::LatencyCompensation::Process(const ProcessingParams& p
     for (int c = 0; c < channels && c < lane->Lines.GetCount(); ++c) lane->Lines[c]->ProcessSamples(lane->Buffers[c], n);
   }
 }
+
+// --- Voices ----------------------------------------------------------------------------------
+
+int ZAudioPluginModular::AllocateVoice(ZVoiceData* voice) {
+  const int size = ModularAllocateVoice<ZModularVoice>(voice);
+  if (voice) {
+    auto& modular = *static_cast<ZModularVoice*>(voice);
+    modular.Buffers = std::make_unique<ZTempBuffers>();
+    modular.Buffers->Allocate(mLaneCount, std::max(2, GetChannelCount()), std::max(2, GetBusStride()),
+                              std::max(1024, GetMaxBlockSize()));
+  }
+  return size;
+}
+
+int ZAudioPluginModular::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs,
+                                      int samples, bool perVoice) {
+  auto* modular = static_cast<ZModularVoice*>(voice);
+  if (!modular || modular->GetGeneration() != GetPlanGeneration()) return 3;
+  const int C = GetChannelCount();
+  const int B = std::max(2, GetBusStride());
+  const int I = inputs ? GetInputBusCount() : 0;
+  const int O = GetOutputBusCount();
+  ZTempBuffers* buffers = &mTempBuffers;
+  if (perVoice) {
+    // Sized with the plan's buffers; a set-up since then rebuilt the plan,
+    // so such a voice is stale before it gets here.
+    buffers = modular->Buffers.get();
+    if (!buffers || buffers->GetStride() != mTempBuffers.GetStride() || buffers->GetLength() < samples) return 3;
+  }
+  if (!outputs || samples > mTempBuffers.GetLength()) return 3;
+  auto copyBus = [&](int b) {
+    for (int c = 0; c < C; ++c) GridCopy(inputs[b * B + c], outputs[b * B + c], samples);
+  };
+  if (mSteps.IsEmpty()) {
+    for (int b = 0; b < O; ++b) {
+      if (b < I)
+        copyBus(b);
+      else
+        for (int c = 0; c < C; ++c) GridClear(outputs[b * B + c], samples);
+    }
+    return 0;
+  }
+  if (I > 0 && !mLanePassThrough.IsEmpty() && mLanePassThrough[0] && C > 0) copyBus(0);
+  ProcessingParams params;
+  params.Host = this;
+  params.Inputs = inputs;
+  params.Outputs = outputs;
+  params.Samples = samples;
+  params.Channels = C;
+  params.ChannelsPerBus = B;
+  params.Buffers = buffers;
+  for (int k = 0; k < mSteps.GetCount() && k < modular->GetBlockCount(); ++k)
+    if (mSteps[k]->ProcessVoice(info, modular->GetBlock(k), params, perVoice) == 3) return 3;
+  for (int b = 0; b < mClearBuses.GetCount() && b < O; ++b)
+    if (mClearBuses[b] || mClearBeforeMix)
+      for (int c = 0; c < C; ++c) GridClear(outputs[b * B + c], samples);
+  for (const MixEntry& entry : mMix) {
+    const int bus = entry.Lane % std::max(1, O);
+    for (int c = 0; c < C; ++c)
+      if (float* destination = outputs[bus * B + c])
+        vDSP_vadd(destination, 1, buffers->Get(entry.Slot + c, entry.Selector), 1, destination, 1,
+                  vDSP_Length(samples));
+  }
+  return 0;
+}
+
+int ZAudioPluginModular::Processor::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* block,
+                                                 const ProcessingParams& params, bool perVoice) {
+  const int n = params.Samples;
+  const int C = params.Channels;
+  const int B = params.ChannelsPerBus;
+  constexpr int MaxPointers = 256;
+  if (InputCount * B > MaxPointers || OutputCount * B > MaxPointers) return 3;
+  float* in[MaxPointers];
+  float* out[MaxPointers];
+  // Stack copies: the plan's pointers stay the host buffers' for blocks.
+  auto bind = [&](float** p, const ZStaticList<float*, 12>& plan, const ZStaticList<int32, 12>& host,
+                  const ZStaticList<int32, 6>& slots, const ZStaticList<int32, 6>& selectors, int count,
+                  float** hostChannels, bool output) {
+    for (int k = 0; k < count; ++k) {
+      float** q = p + k * B;
+      for (int c = 0; c < B; ++c) q[c] = plan[k * B + c];
+      if (host[k * B] >= 0) {
+        for (int c = 0; c < C && c < B; ++c) q[c] = hostChannels[host[k * B + c]];
+        if (C == 1) q[1] = output ? Host.mScratch.GetData() : q[0];
+      } else {
+        if (perVoice && slots[k] >= 0)
+          for (int c = 0; c < C && c < B; ++c) q[c] = params.Buffers->Get(slots[k] + c, selectors[k]);
+        if (C == 1) q[1] = q[0];
+      }
+    }
+  };
+  bind(in, InputPointers, InputHost, InputSlots, InputSelectors, InputCount, params.Inputs, false);
+  bind(out, OutputPointers, OutputHost, OutputSlots, OutputSelectors, OutputCount, params.Outputs, true);
+  auto clearOutputs = [&] {
+    for (int j = 0; j < OutputCount; ++j)
+      for (int c = 0; c < C; ++c) GridClear(out[j * B + c], n);
+  };
+  auto passInputs = [&] {
+    for (int j = 0; j < OutputCount; ++j)
+      for (int c = 0; c < C; ++c) {
+        if (j < InputCount)
+          GridCopy(in[j * B + c], out[j * B + c], n);
+        else
+          GridClear(out[j * B + c], n);
+      }
+  };
+  ZAudioPlugin& module = Slot.GetModule();
+  const ZParameterBool* bypassParameter = module.GetBypassParameter();
+  const bool bypassed = bypassParameter && bypassParameter->IsOn();
+  int result = 0;
+  if (Slot.DWB && bypassed) {
+    // Skipped: the voice's lanes carry its inputs on, never an old block.
+    passInputs();
+    result = 1;
+  } else if (block && block->Active && !bypassed) {
+    const bool ok = ZGuard("ZAudioPluginModular::Processor::Process plugin", [&] {
+      module.Full_Process_MIDIState(Host.GetTransportCache());
+      result = module.Full_ProcessVoice(info, block, InputCount > 0 ? in : nullptr, out, n, false);
+      if (Slot.Mute) clearOutputs();
+    });
+    if (!ok) return 3;
+  } else if (Slot.Mute || InputCount == 0) {
+    clearOutputs();
+  } else {
+    passInputs();
+  }
+  if (Compensation && !perVoice) Compensation->Process(params);
+  return result;
+}

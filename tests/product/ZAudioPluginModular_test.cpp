@@ -289,6 +289,57 @@ TEST_F(GridTest, BlocksRaceRebuildsWithoutAllocatingOrWaiting) {
   EXPECT_EQ(allocations.load(), 0);
 }
 
+// --- Voices ----------------------------------------------------------------------------------
+
+TEST_F(GridTest, VoicesRunThePlanWithTheirOwnLaneBuffers) {
+  Slot& side = Host.Place(1, 0, "Gain");
+  side.InputLanes[0] = 0;
+  Slot& mixer = Host.Place(0, 1, "Mixer");
+  mixer.InputLanes[1] = 1;
+  mixer.InputSteal[1] = 1;
+  Slot& last = Host.Place(0, 2, "Gain");
+  Host.ProcessGridAndUpdate();
+  GridTestHost::Module(side).Gain = 2.0f;
+  GridTestHost::Module(last).VoiceOffset = 0.5f;
+  const int size = Host.AllocateVoice(nullptr);
+  auto* memoryA = static_cast<char*>(std::aligned_alloc(16, size_t((size + 15) / 16 * 16)));
+  auto* memoryB = static_cast<char*>(std::aligned_alloc(16, size_t((size + 15) / 16 * 16)));
+  auto* a = reinterpret_cast<ZVoiceData*>(memoryA);
+  auto* b = reinterpret_cast<ZVoiceData*>(memoryB);
+  Host.AllocateVoice(a);
+  Host.AllocateVoice(b);
+  ZVoiceInfo info;
+  ASSERT_TRUE(Host.CreateVoice(info, a));
+  ASSERT_TRUE(Host.CreateVoice(info, b));
+  std::vector<float> inA(32, 1.0f), inB(32, 3.0f), outA(64, 9.0f), outB(64, 9.0f);
+  float* insA[2] = {inA.data(), inA.data()};
+  float* insB[2] = {inB.data(), inB.data()};
+  float* outsA[2] = {outA.data(), outA.data() + 32};
+  float* outsB[2] = {outB.data(), outB.data() + 32};
+  // x + 2x through the mixer, then the last module's offset.
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 0);
+  EXPECT_EQ(Host.ProcessVoice(info, b, insB, outsB, 32, true), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.5f);
+  EXPECT_FLOAT_EQ(outB[40], 9.5f);
+
+  // A bypassed module hands the voice on; so does a step skipped by "DWB"
+  // (whose result the plan does not pass on).
+  Host.GetCell(0, 2)->GetModule().GetBypassParameter()->SetOn(true);
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.0f);
+  last.DWB = 1;
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, false), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.0f);
+
+  // Any structural change leaves both voices stale.
+  Host.ProcessGridAndUpdate();
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 3);
+  EXPECT_EQ(Host.ProcessVoice(info, b, insB, outsB, 32, false), 3);
+  for (ZVoiceData* voice : {a, b}) static_cast<ZAudioPluginModular::ZModularVoice*>(voice)->~ZModularVoice();
+  std::free(memoryA);
+  std::free(memoryB);
+}
+
 // --- Document ---------------------------------------------------------------------------
 
 class GridDocumentTest : public GridTest {

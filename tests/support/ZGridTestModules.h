@@ -52,7 +52,27 @@ public:
     }
   }
 
+  // Voices: a plain block; a voice's output is its input times Gain plus
+  // VoiceOffset.
+  int AllocateVoice(ZVoiceData* voice) override {
+    if (voice) new (voice) ZVoiceData();
+    return int(sizeof(ZVoiceData));
+  }
+  int ProcessVoice(const ZVoiceInfo&, ZVoiceData*, float** inputs, float** outputs, int samples, bool) override {
+    const int S = GetBusStride() < 2 ? 2 : GetBusStride();
+    const int buses = mKind == KindMixer ? GetInputBusCount() : 1;
+    for (int c = 0; c < GetChannelCount(); ++c)
+      for (int i = 0; i < samples; ++i) {
+        float x = 0.0f;
+        if (inputs)
+          for (int b = 0; b < buses; ++b) x += inputs[b * S + c][i];
+        outputs[c][i] = x * Gain + VoiceOffset;
+      }
+    return 0;
+  }
+
   float Gain = 1.0f;
+  float VoiceOffset = 0.0f;
   float Level = 1.0f;
   int Latency = 0;
   bool Throw = false;
