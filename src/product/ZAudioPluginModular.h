@@ -204,6 +204,8 @@ private:
   void ResizeGrid();
   void BuildPlan(bool update);
   void ProcessChunk(float** inputs, float** outputs, int samples);
+  // Clears the buses nothing writes straight, then adds the mix entries.
+  void Mix(const ProcessingParams& params);
   void ShowLoadMessages(ZOnNotifyParams&);
   ZAudioPlugin& GetRoot();
 

@@ -68,25 +68,23 @@ void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
     for (int b = 0; b < O; ++b) clearBus(b);
     return;
   }
-  ProcessingParams params;
-  params.Host = this;
-  params.Inputs = inputs;
-  params.Outputs = outputs;
-  params.Samples = n;
-  params.Channels = C;
-  params.ChannelsPerBus = B;
-  params.Buffers = &mTempBuffers;
+  const ProcessingParams params{this, inputs, outputs, n, C, B, &mTempBuffers};
   for (Processor* step : mSteps) step->Process(params);
+  Mix(params);
+}
+
+void ZAudioPluginModular::Mix(const ProcessingParams& params) {
+  const int O = GetOutputBusCount();
+  const int B = params.ChannelsPerBus;
   for (int b = 0; b < mClearBuses.GetCount() && b < O; ++b)
-    if (mClearBuses[b] || mClearBeforeMix) clearBus(b);
+    if (mClearBuses[b] || mClearBeforeMix)
+      for (int c = 0; c < params.Channels; ++c) GridClear(params.Outputs[b * B + c], params.Samples);
   for (const MixEntry& entry : mMix) {
     const int bus = entry.Lane % std::max(1, O);
-    for (int c = 0; c < C; ++c) {
-      float* destination = outputs[bus * B + c];
-      if (destination)
-        vDSP_vadd(destination, 1, mTempBuffers.Get(entry.Slot + c, entry.Selector), 1, destination, 1,
-                  vDSP_Length(n));
-    }
+    for (int c = 0; c < params.Channels; ++c)
+      if (float* destination = params.Outputs[bus * B + c])
+        vDSP_vadd(destination, 1, params.Buffers->Get(entry.Slot + c, entry.Selector), 1, destination, 1,
+                  vDSP_Length(params.Samples));
   }
 }
 
@@ -216,26 +214,10 @@ int ZAudioPluginModular::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice,
     return 0;
   }
   if (I > 0 && !mLanePassThrough.IsEmpty() && mLanePassThrough[0] && C > 0) copyBus(0);
-  ProcessingParams params;
-  params.Host = this;
-  params.Inputs = inputs;
-  params.Outputs = outputs;
-  params.Samples = samples;
-  params.Channels = C;
-  params.ChannelsPerBus = B;
-  params.Buffers = buffers;
+  const ProcessingParams params{this, inputs, outputs, samples, C, B, buffers};
   for (int k = 0; k < mSteps.GetCount() && k < modular->GetBlockCount(); ++k)
     if (mSteps[k]->ProcessVoice(info, modular->GetBlock(k), params, perVoice) == 3) return 3;
-  for (int b = 0; b < mClearBuses.GetCount() && b < O; ++b)
-    if (mClearBuses[b] || mClearBeforeMix)
-      for (int c = 0; c < C; ++c) GridClear(outputs[b * B + c], samples);
-  for (const MixEntry& entry : mMix) {
-    const int bus = entry.Lane % std::max(1, O);
-    for (int c = 0; c < C; ++c)
-      if (float* destination = outputs[bus * B + c])
-        vDSP_vadd(destination, 1, buffers->Get(entry.Slot + c, entry.Selector), 1, destination, 1,
-                  vDSP_Length(samples));
-  }
+  Mix(params);
   return 0;
 }
 
