@@ -24,6 +24,28 @@ struct ZPluginFeedbackState {
     // Audio channels held.
     int32 ChannelCount = 0;
     ZStaticList<float, 0> Buffers[MaxAudioChannels];
+
+    // Makes room for length samples of channels (at most MaxAudioChannels),
+    // so a writer on the audio thread never allocates. Set-up only.
+    void Reserve(int length, int channels) {
+      channels = channels < MaxAudioChannels ? channels : MaxAudioChannels;
+      for (int c = 0; c < channels; ++c)
+        if (Buffers[c].GetCount() < length) Buffers[c].SetCountZeroIfChanged(length);
+    }
+    // A writer's start: false (add to what is held) when the channel holds
+    // a longer block of the same channel count, else the channel is taken
+    // for length samples of channels and true (overwrite). Channels are
+    // capped to MaxAudioChannels, length to the reserved room. Audio
+    // thread: allocates only beyond Reserve.
+    bool Initialize(int length, int channels) {
+      channels = channels < MaxAudioChannels ? channels : MaxAudioChannels;
+      if (Count > length && ChannelCount == channels) return false;
+      Count = length;
+      for (int c = 0; c < channels; ++c)
+        if (Buffers[c].GetCount() < length) Buffers[c].SetCountZeroIfChanged(length);
+      ChannelCount = channels;
+      return true;
+    }
   };
   Channel Channels[ChannelCount];
 };

@@ -1,11 +1,12 @@
-// The module grid as its slots see it: lanes, per-note memory, the plan
-// rebuild and the voice gate per module.
+// The module grid: cells, placement, set-up and the processing plan.
 #include "product/ZAudioPluginModular.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ZKeywordResolver.h"
 #include "core/ZLock.h"
+#include "core/ZStringFormatter.h"
 #include "plugin/ZParameterBool.h"
 
 ZVelocityOffBy::Enum ZVelocityOffBy::ParseString(const ZStringT<60>& text) {
@@ -14,17 +15,510 @@ ZVelocityOffBy::Enum ZVelocityOffBy::ParseString(const ZStringT<60>& text) {
   return index < 0 || index >= Count ? NoteOnVelocity : Enum(index);
 }
 
-// Modules' parameters are kept from the host application.
+// Modules' parameters are kept from the host application; loads take the
+// root's update lock before its processing and state locks.
 ZAudioPluginModular::ZAudioPluginModular(const ZPluginCreateParams& params) : ZAudioPluginModularBase(params) {
   SetHostFlag(HostFlagHideSubPluginParameters, true);
+  SetFlag(FlagModularGrid, true);
+  ResizeGrid();
+  OnLoadMessages.Add(this, &ZAudioPluginModular::ShowLoadMessages);
 }
 
 // The slots go first: their handlers are bound to this object.
-ZAudioPluginModular::~ZAudioPluginModular() { DeleteSubPlugins(); }
+ZAudioPluginModular::~ZAudioPluginModular() { ClearPluginsUnsafe(); }
+
+void ZAudioPluginModular::SetLaneCount(int count) {
+  mLaneCount = count < 1 ? 1 : (count > 64 ? 64 : count);
+  ResizeGrid();
+}
+
+void ZAudioPluginModular::ResizeGrid() {
+  const int cells = mLaneCount * StageCount;
+  for (int i = cells; i < mGrid.GetCount(); ++i) {
+    if (!mGrid[i]) continue;
+    ClearPlan();
+    delete mGrid[i];
+  }
+  while (mGrid.GetCount() > cells) mGrid.Delete(mGrid.GetCount() - 1, 0, 1);
+  while (mGrid.GetCount() < cells) mGrid.Add(static_cast<ZModularSubPlugin*>(nullptr));
+  while (mOutputSettings.GetCount() < mLaneCount) mOutputSettings.Add(OutputSettings{});
+  if (mOutputSettings.GetCount() > mLaneCount) mOutputSettings.SetCountZeroIfChanged(mLaneCount);
+}
+
+ZAudioPluginModular::ZModularSubPlugin* ZAudioPluginModular::GetCell(int lane, int stage) const {
+  if (lane < 0 || lane >= mLaneCount || stage < 0 || stage >= StageCount) return nullptr;
+  return mGrid[lane * StageCount + stage];
+}
+
+ZAudioPluginWithFX::ZSubPlugin* ZAudioPluginModular::GetProcessor(int index) { return &mSteps[index]->Slot; }
+
+ZAudioPlugin& ZAudioPluginModular::GetRoot() {
+  ZAudioPlugin* root = this;
+  while (root->GetParentPlugin()) root = root->GetParentPlugin();
+  return *root;
+}
+
+void ZAudioPluginModular::ClearPlan() {
+  mSteps.Clear(0, 1);
+  mMix.Clear(0, 1);
+  for (int l = 0; l < mLanePassThrough.GetCount(); ++l) mLanePassThrough[l] = 0;
+}
+
+void ZAudioPluginModular::ClearPluginsUnsafe() {
+  ClearPlan();
+  DeleteSubPlugins();
+  for (int i = 0; i < mGrid.GetCount(); ++i) mGrid[i] = nullptr;
+}
+
+void ZAudioPluginModular::ForgetSlot(ZModularSubPlugin& slot) {
+  for (int i = 0; i < mGrid.GetCount(); ++i)
+    if (mGrid[i] == &slot) mGrid[i] = nullptr;
+  for (Processor* step : mSteps) {
+    if (&step->Slot != &slot) continue;
+    ClearPlan();
+    IncreasePlanGeneration();
+    break;
+  }
+}
+
+void ZAudioPluginModular::DestroyPlugin() {
+  ZAudioPluginModularBase::DestroyPlugin();
+  ClearPluginsUnsafe();
+}
+
+ZAudioPluginModular::ZModularSubPlugin& ZAudioPluginModular::GetPluginByID(const ZStringT<60>& id) const {
+  for (int i = 0; i < GetSubPluginCount(); ++i)
+    if (GetSubPlugin(i).GetFullName().Compare(id) == 0) return static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
+  throw ZException("Modular", ZStringT<60>::Format("Module with id {0} has not been found.").arg(id));
+}
+
+ZAudioPluginModular::ZModularSubPlugin& ZAudioPluginModular::PutPlugin(const ZVector2DT<int>& position,
+                                                                       ZPluginDescriptor& descriptor, bool notify) {
+  const int lane = position.x;
+  const int stage = position.y;
+  if (lane < 0 || lane >= mLaneCount || stage < 0 || stage >= StageCount)
+    throw ZException("Modular",
+                     ZStringT<60>::Format("Module position ({0}, {1}) lies outside the grid.").arg(lane).arg(stage));
+  ZAudioPlugin& root = GetRoot();
+  // Undo recording and the host's automation stay off for the whole
+  // placement and come back on every way out.
+  struct Restore {
+    ZAudioPlugin& Root;
+    bool Undo;
+    ~Restore() {
+      Root.LowerSendSuppression();
+      if (Undo) Root.SetUndoEnabled(true);
+    }
+  };
+  bool undo = false;
+  if (notify && root.IsUndoEnabled()) {
+    root.UndoStoreSettings(0);
+    root.SetUndoEnabled(false);
+    undo = true;
+  }
+  root.RaiseSendSuppression();
+  Restore restore{root, undo};
+  ZLockerT<1> update(&root.GetParameterLock(), true, 1);
+  ZLockerT<1> processing(root.GetProcessingLock(), true, 1);
+  ZLockerT<1> state(root.GetStateLock(), true, 1);
+  if (notify) OnParameterSetChange.ExecuteImmediately(ZOnNotifyParams());
+
+  ZModularSubPlugin*& cell = mGrid[lane * StageCount + stage];
+  if (cell) {
+    // The plan and the parameter registry point into the old slot: both
+    // let go of it first.
+    if (!notify) OnParameterSetChange.ExecuteImmediately(ZOnNotifyParams());
+    ClearPlan();
+    IncreasePlanGeneration();
+    delete cell;
+    cell = nullptr;
+  }
+  ZModularSubPlugin* slot = nullptr;
+  try {
+    slot = new ZModularSubPlugin(*this, descriptor, GetUniqueSubPluginFullName(descriptor.LongName));
+  } catch (...) {
+    ProcessGrid(false);
+    throw;
+  }
+  cell = slot;
+  if (notify) {
+    OnParameterSetChangeAfter.ExecuteImmediately(ZOnNotifyParams());
+    ProcessGridAndUpdate();
+    root.PerformDetectSleepOnSilenceAvailable();
+    if (HasOption(OptionVoiceMode)) root.Setup();
+  }
+  return *slot;
+}
 
 void ZAudioPluginModular::ProcessGridAndUpdate() {
-  ZLockerT<1> processing(GetProcessingLock(), true, 1);
-  ZLockerT<1> state(GetStateLock(), true, 1);
+  const int latency = GetPlanLatency();
+  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
+  {
+    ZLockerT<1> processing(owner.GetProcessingLock(), true, 1);
+    ZLockerT<1> state(owner.GetStateLock(), true, 1);
+    ProcessGrid(true);
+  }
+  if (latency != GetPlanLatency()) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
+}
+
+bool ZAudioPluginModular::UpdateLatencyCompensation() {
+  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
+  ZSynchronizer& lock = owner.GetProcessingLock();
+  if (!lock.Enter(false, 1, false)) return false;
+  const int latency = GetPlanLatency();
+  bool ok = true;
+  try {
+    ZLockerT<1> state(owner.GetStateLock(), true, 1);
+    ProcessGrid(false);
+  } catch (const ZException&) {
+    ok = false;
+  }
+  lock.Exit(1);
+  if (ok && latency != GetPlanLatency()) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
+  return ok;
+}
+
+void ZAudioPluginModular::Setup_Locked() {
+  ZAudioPluginModularBase::Setup_Locked();
+  InitFeedback();
+  const int channels = std::max(2, GetChannelCount());
+  const int perBus = std::max(2, GetBusStride());
+  const int length = std::max(1024, GetMaxBlockSize());
+  mTempBuffers.Allocate(mLaneCount, channels, perBus, length);
+  if (mScratch.GetCount() < length) mScratch.SetCountZeroIfChanged(length);
+  mLanePassThrough.SetCountZeroIfChanged(mLaneCount);
+  if (ZPluginFeedbackState* feedback = GetShared().Feedback.get()) {
+    for (auto& channel : feedback->Channels) {
+      channel.Reserve(length, channels);
+      channel.Count = 0;
+      channel.ChannelCount = 0;
+    }
+  }
+  ProcessGrid(false);
+}
+
+void ZAudioPluginModular::GetRequiredFileList(ZStringList& files) {
+  for (Processor* step : mSteps) step->Slot.GetModule().GetRequiredFileList(files);
+}
+
+// --- Temporary buffers -------------------------------------------------------------------
+
+void ZAudioPluginModular::ZTempBuffers::Allocate(int lanes, int channels, int channelsPerBus, int length) {
+  // Lanes never overlap, whatever the bus layout.
+  const int stride = std::max(channels, channelsPerBus);
+  if (lanes * stride < mEntries.GetCount() || stride != mStride) ++mGeneration;
+  mEntries.SetCount(lanes * stride, 1);
+  mStride = stride;
+  mLength = length;
+  for (int l = 0; l < lanes; ++l) {
+    for (int c = 0; c < stride; ++c) {
+      Entry& entry = *mEntries[l * stride + c];
+      for (auto& buffer : entry.Buffers) {
+        if (c >= channels) {
+          if (buffer.GetCount() != 0) ++mGeneration;
+          buffer.SetCountZeroIfChanged(0);
+        } else if (buffer.GetCount() < length) {
+          ++mGeneration;
+          int capacity = length;
+          if (length >= 3) {
+            capacity = 1;
+            while (capacity < length) capacity *= 2;
+          }
+          buffer.AllocateUp(capacity);
+          buffer.SetCountZeroIfChanged(length);
+        }
+      }
+    }
+  }
+}
+
+// --- Plan --------------------------------------------------------------------------------------
+
+ZAudioPluginModular::Processor::~Processor() = default;
+
+void ZAudioPluginModular::LatencyCompensation::Prepare() {
+  for (Lane* lane : Lanes) {
+    lane->Lines.SetCount(lane->Buffers.GetCount(), 1);
+    for (ZDelay<float>* line : lane->Lines) {
+      line->SetCountNoInterpolation(lane->Delay);
+      line->Clear();
+    }
+  }
+}
+
+void ZAudioPluginModular::ProcessGrid(bool update) {
+  if (mTempBuffers.IsEmpty() || mRebuildDepth > 0) return;
+  ++mRebuildDepth;
+  struct Depth {
+    int32& Value;
+    ~Depth() { Value = Value > 0 ? Value - 1 : 0; }
+  } depth{mRebuildDepth};
+  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
+  ZLockerT<1> processing(owner.GetProcessingLock(), true, 1);
+  ZLockerT<1> state(owner.GetStateLock(), true, 1);
+  BuildPlan(update);
+  if (update) {
+    const int buffers = mTempBuffers.GetGeneration();
+    Setup();
+    // The set-up may have moved the buffers the plan points into.
+    if (buffers != mTempBuffers.GetGeneration()) BuildPlan(false);
+  }
+  UpdateModularStructures();
+}
+
+namespace {
+constexpr uint64 GridLaneBit(int lane) { return uint64(1) << lane; }
+}  // namespace
+
+void ZAudioPluginModular::BuildPlan(bool update) {
+  constexpr int S = StageCount;
+  const int L = mLaneCount;
+  const int C = GetChannelCount();
+  const int B = std::max(2, GetBusStride());
+  const int P = mTempBuffers.GetStride();
+  const int I = GetInputBusCount();
+  const int O = std::max(1, GetOutputBusCount());
+
+  ClearPlan();
+  mLanePassThrough.SetCountZeroIfChanged(L);
+  for (int l = 0; l < L; ++l) mLanePassThrough[l] = 0;
+  mOutputLanes.SetCountZeroIfChanged(0);
+
+  bool anyActive = false;
+  for (int i = 0; i < GetSubPluginCount(); ++i) {
+    auto& slot = static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
+    slot.PlanEnabled = slot.Enabled.IsOn() ? 1 : 0;
+    anyActive = anyActive || slot.PlanEnabled;
+  }
+  if (!anyActive) {
+    for (int l = 0; l < L; ++l) mLanePassThrough[l] = 1;
+    SetPlanLatency(0);
+    mClearBeforeMix = 0;
+    IncreasePlanGeneration();
+    return;
+  }
+
+  uint64 needed[S + 1] = {};
+  uint64 stolen[S + 1] = {};
+  uint64 written[S + 1] = {};
+  uint64 outputLanes = 0;
+  for (int l = 0; l < L; ++l)
+    if (mOutputSettings[l].Enabled) outputLanes |= GridLaneBit(l);
+  needed[S] = outputLanes;
+
+  auto backward = [&] {
+    for (int s = S - 1; s >= 0; --s) {
+      uint64 n = 0, st = 0, w = 0;
+      for (int l = 0; l < L; ++l) {
+        ZModularSubPlugin* m = GetCell(l, s);
+        if (m && m->PlanEnabled) {
+          m->Initialize(l);
+          if (m->OutputMask & needed[s + 1]) {
+            n |= m->InputMask;
+            st |= m->StolenInputMask;
+            w |= m->OutputMask;
+          }
+        } else {
+          n |= GridLaneBit(l) & needed[s + 1];
+        }
+      }
+      needed[s] = n;
+      stolen[s] = st;
+      written[s] = w;
+    }
+  };
+  backward();
+
+  if (I < 1) {
+    // Without host input a lane carries a signal only once a generator
+    // or a module fed by one wrote it.
+    uint64 avail = 0;
+    for (int s = 0; s < S; ++s) {
+      uint64 next = avail;
+      for (int l = 0; l < L; ++l) {
+        ZModularSubPlugin* m = GetCell(l, s);
+        if (!m || !m->PlanEnabled) continue;
+        m->Initialize(l);
+        const bool fed = (m->InputMask & ~avail) == 0 && (m->InputMask != 0 || m->DescriptorInputCount == 0);
+        if (fed) {
+          next |= m->OutputMask;
+        } else {
+          next &= ~m->OutputMask;
+          m->PlanEnabled = 0;
+        }
+      }
+      needed[s + 1] &= next;
+      avail = next;
+    }
+    backward();
+  }
+
+  // Working tables: -1 = the lane carries the host input.
+  int source[64];
+  uint8 selector[64] = {};
+  uint8 read[64] = {};
+  bool produced[64] = {};
+  Processor* producer[64] = {};
+  int producerOutput[64] = {};
+  int producerIndex[64] = {};
+  // The last step (index) that reads the host input, directly or through a
+  // compensation copying it: a step after it may write into the host
+  // outputs even when they share memory with the inputs.
+  int lastHostReader = -1;
+  for (int l = 0; l < L; ++l) source[l] = -1;
+  int total = 0;
+
+  for (int s = 0; s < S; ++s) {
+    int nextSource[64];
+    bool nextProduced[64];
+    int stageLatency[64] = {};
+    for (int l = 0; l < L; ++l) {
+      nextSource[l] = source[l];
+      nextProduced[l] = produced[l];
+    }
+    int maxLatency = 0;
+    written[s] = 0;
+    for (int l = 0; l < L; ++l) {
+      ZModularSubPlugin* m = GetCell(l, s);
+      if (!m || !m->PlanEnabled || !(m->OutputMask & needed[s + 1])) continue;
+      const uint64 inMask = m->InputMask & needed[s];
+      if (inMask == 0 && m->DescriptorInputCount != 0) continue;
+      written[s] |= m->OutputMask;
+      auto* step = mSteps.Add(new Processor(*this, *m));
+      const int stepIndex = mSteps.GetCount() - 1;
+      if (update) m->Setup();
+      const int latency = mLatencyCompensation ? std::max(0, m->GetModule().GetFull_Latency()) : 0;
+      maxLatency = std::max(maxLatency, latency);
+
+      step->InputCount = m->InputCount;
+      step->InputPointers.SetCountZeroIfChanged(m->InputCount * B);
+      step->InputHost.SetCountZeroIfChanged(m->InputCount * B);
+      step->InputSlots.SetCountZeroIfChanged(m->InputCount);
+      step->InputSelectors.SetCountZeroIfChanged(m->InputCount);
+      int previous = l;
+      for (int k = 0; k < m->InputCount; ++k) {
+        int lane = m->InputLanes[k];
+        if (lane < 0 || lane >= L) lane = (k > 0 && m->DescriptorInputCount == 2) ? previous : l;
+        previous = lane;
+        for (int c = 0; c < B; ++c) step->InputHost[k * B + c] = -1;
+        if (source[lane] < 0) {
+          for (int c = 0; c < C && c < B; ++c) step->InputHost[k * B + c] = c;
+          step->InputSlots[k] = -1;
+          lastHostReader = stepIndex;
+        } else {
+          const int q = source[lane];
+          read[q] = 1;
+          const int sel = selector[q];
+          for (int c = 0; c < C && c < B; ++c) step->InputPointers[k * B + c] = mTempBuffers.Get(q * P + c, sel);
+          step->InputSlots[k] = q * P;
+          step->InputSelectors[k] = sel;
+        }
+      }
+      step->OutputCount = m->OutputCount;
+      step->OutputPointers.SetCountZeroIfChanged(m->OutputCount * B);
+      step->OutputHost.SetCountZeroIfChanged(m->OutputCount * B);
+      step->OutputSlots.SetCountZeroIfChanged(m->OutputCount);
+      step->OutputSelectors.SetCountZeroIfChanged(m->OutputCount);
+      for (int j = 0; j < m->OutputCount; ++j) {
+        int lane = m->OutputLanes[j];
+        if (lane < 0 || lane >= L) lane = l;
+        stageLatency[lane] = latency;
+        producer[lane] = step;
+        producerOutput[lane] = j;
+        producerIndex[lane] = stepIndex;
+        read[lane] = 0;
+        const int sel = 1 - selector[lane];
+        for (int c = 0; c < B; ++c) step->OutputHost[j * B + c] = -1;
+        for (int c = 0; c < C && c < B; ++c) step->OutputPointers[j * B + c] = mTempBuffers.Get(lane * P + c, sel);
+        step->OutputSlots[j] = lane * P;
+        step->OutputSelectors[j] = sel;
+      }
+      for (int lane = 0; lane < L; ++lane) {
+        if (!(m->OutputMask & GridLaneBit(lane))) continue;
+        nextProduced[lane] = true;
+        nextSource[lane] = lane;
+      }
+    }
+    for (int l = 0; l < L; ++l)
+      if (written[s] & GridLaneBit(l)) selector[l] ^= 1;
+    needed[s + 1] &= (needed[s] & ~stolen[s]) | written[s];
+
+    if (maxLatency > 0) {
+      auto compensation = std::make_unique<LatencyCompensation>();
+      for (int l = 0; l < L; ++l) {
+        auto* lane = compensation->Lanes.Add(new LatencyCompensation::Lane());
+        // Lanes nobody reads after the stage need no alignment.
+        if (!(needed[s + 1] & GridLaneBit(l))) continue;
+        lane->Delay = maxLatency - stageLatency[l];
+        lane->Slot = l * P;
+        lane->Selector = selector[l];
+        for (int c = 0; c < C; ++c) lane->Buffers.Add(mTempBuffers.Get(l * P + c, selector[l]));
+        if (nextSource[l] < 0) {
+          // Bus 0, as the steps read the host input on every lane.
+          lane->HostBus = 0;
+          nextSource[l] = l;
+          lastHostReader = mSteps.GetCount() - 1;
+        }
+      }
+      compensation->Prepare();
+      mSteps[mSteps.GetCount() - 1]->Compensation = std::move(compensation);
+      total += maxLatency;
+    }
+    for (int l = 0; l < L; ++l) {
+      source[l] = nextSource[l];
+      produced[l] = nextProduced[l];
+    }
+  }
+
+  // Buses that nothing writes straight or passes through are cleared
+  // before the mix.
+  mClearBuses.SetCountZeroIfChanged(O);
+  for (int b = 0; b < O; ++b) mClearBuses[b] = 1;
+  auto mix = [&](int l) {
+    const int q = source[l] < 0 ? l : source[l];
+    mMix.Add(MixEntry{q * P, selector[q], l});
+  };
+  auto direct = [&](int l, int bus) {
+    Processor* step = producer[l];
+    const int j = producerOutput[l];
+    for (int c = 0; c < C && c < B; ++c) step->OutputHost[j * B + c] = bus * B + c;
+    mClearBuses[bus] = 0;
+  };
+  if (O == 1) {
+    bool directUsed = false;
+    for (int l = 0; l < L; ++l) {
+      if (!(needed[S] & GridLaneBit(l))) continue;
+      if (l != 0 && !produced[l]) continue;
+      const bool viaBuffer = source[l] >= 0 && (total > 0 || directUsed || read[l]);
+      if (viaBuffer) {
+        mix(l);
+      } else if (!producer[l]) {
+        directUsed = true;
+        if (l == 0 && I > 0) {
+          mLanePassThrough[0] = 1;
+          mClearBuses[0] = 0;
+        }
+      } else if (producerIndex[l] >= lastHostReader) {
+        directUsed = true;
+        direct(l, 0);
+      } else {
+        mix(l);
+      }
+    }
+  } else {
+    if (HasOption(OptionVoiceMode)) mOutputLanes.SetCountZeroIfChanged(L);
+    for (int l = 0; l < L; ++l) {
+      if (!(needed[S] & GridLaneBit(l)) || !produced[l]) continue;
+      if (HasOption(OptionVoiceMode)) mOutputLanes[l] = 1;
+      if (total == 0 && !read[l] && producer[l] && l < O && mClearBuses[l] && producerIndex[l] >= lastHostReader)
+        direct(l, l);
+      else
+        mix(l);
+    }
+  }
+
+  SetPlanLatency(total);
+  mClearBeforeMix = total > 0 ? 1 : 0;
   IncreasePlanGeneration();
 }
 

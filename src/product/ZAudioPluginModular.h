@@ -1,19 +1,28 @@
 #pragma once
-// ZAudioPluginModular: the module grid of lanes and stages. So far it
-// holds what its slots read: the lane count, the per-note memory of the
-// slots' MIDI filters, the plan rebuild their "Enabled" switches ask for
-// and the voice gate per module; its slot class ZModularSubPlugin places a
-// module in the lanes (routing), feeds it MIDI through a filter and keeps
-// its setting banks. The grid itself (cells, plan, block processing and
-// its document) builds on this class.
+// ZAudioPluginModular: the module grid of lanes and stages. Each cell may
+// hold a slot (ZModularSubPlugin) whose module reads and writes lanes; a
+// rebuild turns the grid into a processing plan (steps with fixed buffer
+// pointers, per-stage latency compensation and the mix into the host
+// outputs) that block processing only executes.
+//
+// Threads: placement, rebuilds and set-up run on the main thread under the
+// processing and state locks (waiting); ProcessBasicPlugin runs on the
+// audio thread under the processing lock the road tried: it allocates
+// nothing, waits for nothing and lets nothing out.
 #include <atomic>
+#include <memory>
 
 #include "core/ZList.h"
+#include "core/ZStringList.h"
 #include "data/ZXmlItem.h"
 #include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZParameterInt.h"
 #include "gui/ZValueUnits.h"
 #include "product/ZAudioPluginModularBase.h"
+#include "dsp/ZDelay.h"
+#include "graphics/ZVector2D.h"
+
+class ZXmlStore;
 
 // How the velocity of a note that a note-off triggers is chosen.
 struct ZVelocityOffBy {
@@ -28,17 +37,110 @@ struct ZVelocityOffBy {
 class ZAudioPluginModular : public ZAudioPluginModularBase {
 public:
   class ZModularSubPlugin;
-  // A voice of the grid.
-  class ZModularVoice : public ZModularVoiceBase {};
+  class Processor;
+  class LatencyCompensation;
+
+  // Two ping-pong sample buffers per (lane, channel); the entries of lane l
+  // start at l x GetStride().
+  class ZTempBuffers {
+  public:
+    struct Entry {
+      ZStaticList<float, 0> Buffers[2];
+    };
+    // Entries for lanes x max(channels, channelsPerBus); each of the first
+    // channels of a lane holds at least length samples (grown buffers are
+    // zero-filled, never shortened), the others are emptied. Main thread.
+    void Allocate(int lanes, int channels, int channelsPerBus, int length);
+    bool IsEmpty() const { return mEntries.IsEmpty(); }
+    int GetStride() const { return mStride; }
+    int GetLength() const { return mLength; }
+    int GetEntryCount() const { return mEntries.GetCount(); }
+    // Raised whenever Allocate moved or dropped a buffer.
+    int GetGeneration() const { return mGeneration; }
+    float* Get(int entry, int selector) const { return mEntries[entry]->Buffers[selector & 1].GetData(); }
+
+  private:
+    ZList<Entry, 0> mEntries;
+    int32 mStride = 0;
+    int32 mLength = 0;
+    int32 mGeneration = 0;
+  };
+
+  // What one block hands the steps.
+  struct ProcessingParams {
+    ZAudioPluginModular* Host = nullptr;
+    float** Inputs = nullptr;
+    float** Outputs = nullptr;
+    int Samples = 0;
+    int Channels = 0;
+    int ChannelsPerBus = 0;
+    ZTempBuffers* Buffers = nullptr;
+  };
+
+  // Whether a lane is mixed into the plug-in output.
+  struct OutputSettings {
+    uint8 Enabled = 1;
+    // Saves "Enabled" only when off; loads 1 when absent.
+    void Store(ZXmlStore& store);
+  };
+
+  // A voice of the grid, with its own lane buffers once built by
+  // AllocateVoice (so two voices never share intermediate lane signals).
+  class ZModularVoice : public ZModularVoiceBase {
+  public:
+    std::unique_ptr<ZTempBuffers> Buffers;
+  };
 
   static constexpr int NoteCount = 128;
 
   explicit ZAudioPluginModular(const ZPluginCreateParams& params);
   ~ZAudioPluginModular() override;
 
-  // Lanes of the grid (1 to 64: lane masks are 64-bit words).
+  // Lanes of the grid (1 to 64: lane masks are 64-bit words). Resizes the
+  // cells and output settings; cells dropped lose their slots.
   int GetLaneCount() const { return mLaneCount; }
-  void SetLaneCount(int count) { mLaneCount = count < 1 ? 1 : (count > 64 ? 64 : count); }
+  void SetLaneCount(int count);
+
+  // --- Cells -----------------------------------------------------------------------------
+
+  // The slot in (lane, stage), or null (also outside the grid).
+  ZModularSubPlugin* GetCell(int lane, int stage) const;
+  OutputSettings& GetOutputSettings(int lane) { return mOutputSettings[lane]; }
+  // Places a new slot of descriptor's type at (x = lane, y = stage) under
+  // the root's update, processing and state locks, replacing the occupant.
+  // With notify: undo snapshot, parameter-set events, plan rebuild. Throws
+  // "Module position ({0}, {1}) lies outside the grid." outside the grid
+  // and what the module's factory throws (the plan is consistent then).
+  ZModularSubPlugin& PutPlugin(const ZVector2DT<int>& position, ZPluginDescriptor& descriptor, bool notify);
+  // Deletes the plan, every slot and every cell's pointer; no lock.
+  void ClearPluginsUnsafe();
+  // A slot being deleted leaves its cell, and a plan running it is
+  // emptied. Under the locks of whoever deletes it.
+  void ForgetSlot(ZModularSubPlugin& slot);
+  // The slot whose full name is id (ignoring case and diacritics); throws
+  // "Module with id {0} has not been found.".
+  ZModularSubPlugin& GetPluginByID(const ZStringT<60>& id) const;
+
+  // --- Plan --------------------------------------------------------------------------------
+
+  // Rebuilds the plan; with update also sets up every planned slot and then
+  // the plug-in. Nothing before the first set-up or inside a rebuild. Main
+  // thread; takes the processing and state locks (waiting), of the root in
+  // voice mode. Throws what the set-ups throw.
+  void ProcessGrid(bool update);
+  int GetProcessorCount() override { return mSteps.GetCount(); }
+  ZSubPlugin* GetProcessor(int index) override;
+  Processor& GetStep(int index) const { return *mSteps[index]; }
+  bool IsLanePassThrough(int lane) const { return mLanePassThrough[lane] != 0; }
+  bool IsClearBeforeMix() const { return mClearBeforeMix != 0; }
+  struct MixEntry {
+    int32 Slot;
+    int32 Selector;
+    int32 Lane;
+  };
+  const ZStaticList<MixEntry, 0>& GetMixList() const { return mMix; }
+  ZTempBuffers& GetTempBuffers() { return mTempBuffers; }
+  void SetLatencyCompensationEnabled(bool on) { mLatencyCompensation = on ? 1 : 0; }
 
   // The velocity (0..1) and the time (ms) of the last note-on that reached
   // a slot's filter, per key. Audio thread (the filters), read by the
@@ -58,17 +160,121 @@ public:
   // automating it rebuilds on the next tick, never on the audio thread.
   void OnProcessGridAndUpdate(ZOnNotifyParams&) { ProcessGridAndUpdate(); }
   void SetupGUI() override {}
+  // Without waiting: false while another thread holds the processing lock
+  // or when the rebuild throws; else the plan rebuilt (latency event on a
+  // change) and true.
+  bool UpdateLatencyCompensation() override;
+  void Setup_Locked() override;
+  void DestroyPlugin() override;
+  int GetLatency() override { return GetPlanLatency(); }
+  int GetTailSamples() override { return -1; }
+  void GetRequiredFileList(ZStringList& files) override;
+
+  // Runs the plan over one block. Audio thread.
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
+
+  // --- Document ---------------------------------------------------------------------------
+
+  // Saves or loads the grid, then the plug-in's own settings. Loading
+  // starts from an empty grid; unknown modules, items outside the grid and
+  // damaged items are reported and skipped or empty the grid, the rest of
+  // the settings still load. Main thread, inside the settings transaction.
+  void Store(ZXmlStore& store) override;
+  // Messages a load collected; shown once on the user-interface tick.
+  const ZStringList& GetLoadMessages() const { return mLoadMessages; }
+  // Queued by a load that has messages; shows them.
+  ZEvent<ZOnNotifyParams> OnLoadMessages;
 
   // A voice reaches step index when the slot's MIDI channel (0: any), key
   // range, sustain gates and velocity range let it, and its module is not
   // bypassed.
   bool IsVoiceEnabledForModule(int index, const ZVoiceInfo& info, ZVoiceData* voice) override;
-  int AllocateVoice(ZVoiceData* voice) override { return ModularAllocateVoice<ZModularVoice>(voice); }
+  // The voice's size; with a block, builds it there with its lane
+  // buffers sized as the host's (the one place a voice allocates).
+  int AllocateVoice(ZVoiceData* voice) override;
+  // Runs the plan once for a voice: 3 for a voice of an older plan, a
+  // step that stops or a voice without its own buffers when perVoice asks
+  // for them. Audio thread: nothing allocated, nothing thrown.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                   bool perVoice) override;
 
 private:
+  friend class Processor;
+  void ClearPlan();
+  void ResizeGrid();
+  void BuildPlan(bool update);
+  void ProcessChunk(float** inputs, float** outputs, int samples);
+  // Clears the buses nothing writes straight, then adds the mix entries.
+  void Mix(const ProcessingParams& params);
+  void ShowLoadMessages(ZOnNotifyParams&);
+  ZAudioPlugin& GetRoot();
+
+  ZList<Processor, 0> mSteps;
+  uint8 mClearBeforeMix = 0;
+  ZStaticList<uint8, 0> mLanePassThrough;
+  ZStaticList<MixEntry, 0> mMix;
+  ZTempBuffers mTempBuffers;
+  // Second channels of mono steps writing straight to the host.
+  ZStaticList<float, 0> mScratch;
+  ZStaticList<uint8, 0> mOutputLanes;
+  // Per output bus: cleared before the mix.
+  ZStaticList<uint8, 0> mClearBuses;
+  // Lane-major: cell (l, s) at l x StageCount + s.
+  ZPointerList<ZModularSubPlugin, 0> mGrid;
+  int32 mRebuildDepth = 0;
+  ZStaticList<OutputSettings, 0> mOutputSettings;
+  uint8 mLatencyCompensation = 1;
+  ZStringList mLoadMessages;
   int32 mLaneCount = 1;
   float mNoteVelocities[NoteCount] = {};
   int64 mNoteTimes[NoteCount] = {};
+};
+
+// One plan step: a slot with the buffers it reads and writes.
+class ZAudioPluginModular::Processor {
+public:
+  Processor(ZAudioPluginModular& host, ZModularSubPlugin& slot) : Host(host), Slot(slot) {}
+  ~Processor();
+  // Audio thread: nothing allocated, nothing thrown.
+  void Process(const ProcessingParams& params);
+  // One step of a voice: 1 when skipped ("DWB" with the module bypassed;
+  // inputs passed on), 3 to stop, else the module's result or 0.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* block, const ProcessingParams& params, bool perVoice);
+
+  ZAudioPluginModular& Host;
+  ZModularSubPlugin& Slot;
+  // Entry k x B + c: channel c of input k (output j).
+  ZStaticList<float*, 12> InputPointers;
+  ZStaticList<float*, 12> OutputPointers;
+  ZStaticList<int32, 6> InputSlots;
+  ZStaticList<int32, 6> InputSelectors;
+  ZStaticList<int32, 6> OutputSlots;
+  ZStaticList<int32, 6> OutputSelectors;
+  // Host channel per pointer entry, -1 for the temporary buffers.
+  ZStaticList<int32, 12> InputHost;
+  ZStaticList<int32, 12> OutputHost;
+  std::unique_ptr<LatencyCompensation> Compensation;
+  int32 InputCount = 0;
+  int32 OutputCount = 0;
+};
+
+// Delays the lanes of one stage to its longest module latency.
+class ZAudioPluginModular::LatencyCompensation {
+public:
+  struct Lane {
+    int32 Delay = 0;
+    // -1, or the host bus copied in first.
+    int32 HostBus = -1;
+    int32 Slot = 0;
+    int32 Selector = 0;
+    ZStaticList<float*, 2> Buffers;
+    ZList<ZDelay<float>, 2> Lines;
+  };
+  // Sizes and clears every delay line. Main thread.
+  void Prepare();
+  // Audio thread.
+  void Process(const ProcessingParams& params);
+  ZList<Lane, 6> Lanes;
 };
 
 // One module slot of the grid. Main thread under the modular plug-in's

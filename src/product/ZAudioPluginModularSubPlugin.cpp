@@ -120,6 +120,7 @@ Slot::~ZModularSubPlugin() {
   // The module outlives this part by a little: it must not ask a filter
   // that is gone.
   GetModule().SetMIDIFilter(nullptr);
+  mModular.ForgetSlot(*this);
 }
 
 // --- Routing ------------------------------------------------------------------------------

@@ -69,10 +69,19 @@ public:
     AddPluginDescriptor(new ZPluginDescriptor("Split", "", "", "Tests", MakeTestModule, "", 1, 2, false));
   }
 
-  // A new slot of the named type with a unique full name.
+  // A new slot of the named type in the next free stage of lane 0, the
+  // plan rebuilt (the host set up first when it was not).
   ZModularSubPlugin& Put(const char* type) {
-    ZPluginDescriptor& descriptor = *GetPluginDescriptorByID(type);
-    return *new ZModularSubPlugin(*this, descriptor, GetUniqueSubPluginFullName(descriptor.LongName));
+    if (GetTempBuffers().IsEmpty()) {
+      SetSampleRate(48000.0);
+      SetCurrentChannels(2);
+      Setup();
+    }
+    int stage = 0;
+    while (GetCell(0, stage)) ++stage;
+    ZModularSubPlugin& slot = PutPlugin(ZVector2DT<int>(0, stage), *GetPluginDescriptorByID(type), false);
+    ProcessGrid(false);
+    return slot;
   }
   ZModularSubPlugin& Slot(int index) { return static_cast<ZModularSubPlugin&>(GetSubPlugin(index)); }
   TestModule& Module(int index) { return static_cast<TestModule&>(GetSubPlugin(index).GetModule()); }

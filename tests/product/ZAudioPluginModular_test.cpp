@@ -1,0 +1,450 @@
+// The module grid: placement, the processing plan and block processing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "data/ZXmlStore.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZGridTestModules.h"
+#include "support/ZMessageBoxRecorder.h"
+#include "support/ZUiTick.h"
+
+namespace ZAudioPluginModularTests {
+
+using namespace ZGridTestSupport;
+using Slot = GridTestHost::Slot;
+
+class GridTest : public AudioPluginFixture {
+protected:
+  GridTest() { Host.SetUpAt(48000.0, 2); }
+
+  // Runs one block of n samples through the grid: input channel c holds
+  // inValue[c] (or an impulse), returns the output.
+  std::vector<std::vector<float>> Run(int n, float left, float right, bool impulse = false) {
+    In.assign(2, std::vector<float>(size_t(n), 0.0f));
+    Out.assign(2, std::vector<float>(size_t(n), 123.0f));
+    for (int i = 0; i < n; ++i) {
+      if (!impulse || i == 0) {
+        In[0][size_t(i)] = left;
+        In[1][size_t(i)] = right;
+      }
+    }
+    float* in[2] = {In[0].data(), In[1].data()};
+    float* out[2] = {Out[0].data(), Out[1].data()};
+    Host.ProcessBasicPlugin(in, out, n);
+    return Out;
+  }
+
+  GridTestHost Host;
+  std::vector<std::vector<float>> In, Out;
+};
+
+TEST_F(GridTest, ReplacingTheOnlyModuleKeepsNumberOne) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  EXPECT_EQ(first.GetFullName().Compare(ZStringT<60>("Gain 1")), 0);
+  Slot& second = Host.Place(0, 1, "Gain");
+  EXPECT_EQ(second.GetFullName().Compare(ZStringT<60>("Gain 2")), 0);
+  Slot& replaced = Host.Place(0, 0, "Gain");
+  EXPECT_EQ(replaced.GetFullName().Compare(ZStringT<60>("Gain 1")), 0);
+  EXPECT_EQ(Host.GetSubPluginCount(), 2);
+  EXPECT_EQ(&Host.GetPluginByID("gain 2"), &second);
+  EXPECT_THROW(Host.GetPluginByID("Gain 3"), ZException);
+  EXPECT_EQ(Host.GetTailSamples(), -1);
+}
+
+TEST_F(GridTest, OutsideTheGridThrowsAndWritesNothing) {
+  for (auto [x, y] : {std::pair{-1, 0}, {6, 0}, {0, -1}, {0, 16}}) {
+    try {
+      Host.Place(x, y, "Gain");
+      ADD_FAILURE() << "no exception";
+    } catch (const ZException& e) {
+      EXPECT_NE(e.GetMessage().SearchT<60>(ZStringT<60>("lies outside the grid"), 0), -1);
+    }
+  }
+  EXPECT_EQ(Host.GetSubPluginCount(), 0);
+}
+
+TEST_F(GridTest, FactoryExamplePlansOnlyLaneZero) {
+  Host.Place(0, 0, "Gain");
+  Host.Place(0, 1, "Gain");
+  Slot& disabled = Host.Place(0, 3, "Gain");
+  Host.Place(0, 9, "Mixer");
+  Host.Place(0, 13, "Mixer");
+  Host.Place(0, 14, "Gain");
+  Host.Place(0, 15, "Gain");
+  Slot& generator = Host.Place(1, 5, "Gain");
+  Slot& dry = Host.Place(5, 1, "Gain");
+  generator.InputLanes[0] = 0;
+  dry.InputLanes[0] = 0;
+  Slot& delay = *Host.GetCell(0, 9);
+  delay.InputLanes[1] = 1;
+  delay.InputSteal[1] = 1;
+  Slot& blender = *Host.GetCell(0, 13);
+  blender.InputLanes[1] = 5;
+  blender.InputSteal[1] = 1;
+  disabled.Enabled.SetOn(false);
+  Host.ProcessGridAndUpdate();
+
+  const std::pair<int, int> expected[] = {{0, 0}, {0, 1}, {5, 1}, {1, 5}, {0, 9}, {0, 13}, {0, 14}, {0, 15}};
+  ASSERT_EQ(Host.GetProcessorCount(), 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(Host.StepCell(i), expected[i]) << "step " << i;
+  EXPECT_EQ(Host.GetPlanLatency(), 0);
+  // Only lane 0 reaches the output: straight into the host buffers.
+  EXPECT_TRUE(Host.GetMixList().IsEmpty());
+  // Lane 0 = x + (x + x), since both mixers add their second lane.
+  auto out = Run(64, 0.25f, -0.5f);
+  EXPECT_FLOAT_EQ(out[0][10], 0.75f);
+  EXPECT_FLOAT_EQ(out[1][63], -1.5f);
+}
+
+TEST_F(GridTest, AStageWithLatencyAlignsItsLanes) {
+  struct Case {
+    const char* Name;
+    int Latencies[3];  // lanes 0..2 of stage 1; -1: empty cell
+  };
+  const Case cases[] = {
+      {"modules of 0, 64 and 128 samples", {0, 64, 128}},
+      {"an untouched lane is delayed by the stage maximum", {-1, 64, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GridTestHost host;
+    host.SetUpAt(48000.0, 2);
+    for (int l = 0; l < 3; ++l) {
+      if (c.Latencies[l] < 0) continue;
+      Slot& slot = host.Place(l, 1, "Gain", false);
+      slot.InputLanes[0] = 0;
+      GridTestHost::Module(slot).Latency = c.Latencies[l];
+    }
+    host.Setup();
+    EXPECT_EQ(host.GetPlanLatency(), 128);
+    EXPECT_EQ(host.GetLatency(), 128);
+    std::vector<float> in(512, 0.0f), out(512, 9.0f), in2(512, 0.0f), out2(512, 9.0f);
+    in[0] = 1.0f;
+    in2[0] = 1.0f;
+    float* ins[2] = {in.data(), in2.data()};
+    float* outs[2] = {out.data(), out2.data()};
+    host.ProcessBasicPlugin(ins, outs, 512);
+    for (int i = 0; i < 512; ++i) {
+      // Every contributing lane arrives at once: one sample of 3.
+      ASSERT_FLOAT_EQ(out[size_t(i)], i == 128 ? 3.0f : 0.0f) << i;
+      ASSERT_FLOAT_EQ(out2[size_t(i)], i == 128 ? 3.0f : 0.0f) << i;
+    }
+  }
+}
+
+TEST_F(GridTest, SkippedMutedAndFailingStepsNeverLeaveStaleBlocks) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  Slot& second = Host.Place(0, 1, "Gain");
+  Slot& third = Host.Place(0, 2, "Gain");
+  GridTestHost::Module(first).Gain = 2.0f;
+  GridTestHost::Module(second).Gain = 3.0f;
+  GridTestHost::Module(third).Gain = 5.0f;
+  EXPECT_FLOAT_EQ(Run(32, 1.0f, 1.0f)[0][5], 30.0f);
+
+  // "DWB" with the module bypassed: the step hands its input on.
+  second.DWB = 1;
+  second.GetModule().GetBypassParameter()->SetOn(true);
+  EXPECT_FLOAT_EQ(Run(32, 1.0f, 1.0f)[0][5], 10.0f);
+  second.GetModule().GetBypassParameter()->SetOn(false);
+  second.DWB = 0;
+
+  // Muted: silence for the later steps.
+  second.Mute = 1;
+  EXPECT_FLOAT_EQ(Run(32, 1.0f, 1.0f)[1][7], 0.0f);
+  second.Mute = 0;
+
+  // A module that throws leaves silence, not the previous block.
+  GridTestHost::Module(second).Throw = true;
+  auto out = Run(32, 1.0f, 1.0f);
+  EXPECT_FLOAT_EQ(out[0][0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1][31], 0.0f);
+  GridTestHost::Module(second).Throw = false;
+  EXPECT_FLOAT_EQ(Run(32, 1.0f, 1.0f)[0][5], 30.0f);
+}
+
+TEST_F(GridTest, AllDisabledPassesTheInputThrough) {
+  Slot& slot = Host.Place(0, 0, "Gain");
+  GridTestHost::Module(slot).Gain = 4.0f;
+  slot.Enabled.SetOn(false);
+  Host.ProcessGridAndUpdate();
+  EXPECT_EQ(Host.GetProcessorCount(), 0);
+  EXPECT_TRUE(Host.IsLanePassThrough(0));
+  EXPECT_EQ(Host.GetPlanLatency(), 0);
+  auto out = Run(16, 0.5f, -0.25f);
+  EXPECT_FLOAT_EQ(out[0][3], 0.5f);
+  EXPECT_FLOAT_EQ(out[1][3], -0.25f);
+}
+
+TEST_F(GridTest, DisabledOutputOfAnUntouchedLaneZeroSilencesTheDry) {
+  Slot& side = Host.Place(1, 0, "Gain");
+  side.InputLanes[0] = 0;
+  GridTestHost::Module(side).Gain = 2.0f;
+  Host.GetOutputSettings(0).Enabled = 0;
+  Host.ProcessGridAndUpdate();
+  auto out = Run(16, 0.5f, 0.25f);
+  EXPECT_FLOAT_EQ(out[0][0], 1.0f);
+  EXPECT_FLOAT_EQ(out[1][15], 0.5f);
+}
+
+TEST_F(GridTest, FeedbackSendsOverwriteThenAddWithinABlock) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  Slot& second = Host.Place(0, 1, "Gain");
+  first.FeedbackLane = 3;
+  first.FeedbackGain = 0.5;
+  second.FeedbackLane = 3;
+  second.FeedbackGain = 1.0;
+  GridTestHost::Module(second).Gain = 2.0f;
+  Run(64, 1.0f, 1.0f);
+  ZPluginFeedbackState::Channel& channel = Host.GetShared().Feedback->Channels[3];
+  // Equal lengths: the second send replaces the first.
+  EXPECT_EQ(channel.Count, 64);
+  EXPECT_EQ(channel.ChannelCount, 2);
+  EXPECT_FLOAT_EQ(channel.Buffers[0][10], 2.0f);
+  // A longer block held: added to.
+  EXPECT_TRUE(channel.Initialize(128, 2));
+  EXPECT_FALSE(channel.Initialize(64, 2));
+  EXPECT_TRUE(channel.Initialize(64, 1));
+  Host.Setup();
+  EXPECT_EQ(channel.Count, 0);
+  EXPECT_EQ(channel.ChannelCount, 0);
+}
+
+TEST_F(GridTest, BlocksAllocateNothing) {
+  Slot& a = Host.Place(0, 0, "Gain");
+  Slot& b = Host.Place(1, 0, "Gain");
+  b.InputLanes[0] = 0;
+  Slot& mixer = Host.Place(0, 2, "Mixer");
+  mixer.InputLanes[1] = 1;
+  GridTestHost::Module(b).Latency = 32;
+  a.FeedbackLane = 1;
+  b.Mute = 1;
+  Host.Setup();
+  Run(1500, 1.0f, 1.0f);  // longer than the buffers: in pieces
+  std::vector<float> in(2048, 0.25f), out(2048, 0.0f);
+  float* ins[2] = {in.data(), in.data()};
+  float* outs[2] = {out.data(), out.data() + 1024};
+  const long long before = ZTestThreadAllocations();
+  for (int i = 0; i < 20; ++i) Host.ProcessBasicPlugin(ins, outs, 1 + (i * 97) % 1024);
+  EXPECT_EQ(ZTestThreadAllocations(), before);
+}
+
+TEST_F(GridTest, LatencyUpdateGivesWayToABusyProcessingLock) {
+  Slot& slot = Host.Place(0, 0, "Gain");
+  GridTestHost::Module(slot).Latency = 10;
+  std::atomic<bool> held{false}, done{false};
+  std::thread holder([&] {
+    ZLockerT<1> lock(Host.GetProcessingLock(), true, 1);
+    held = true;
+    while (!done) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  const int generation = Host.GetPlanGeneration();
+  EXPECT_FALSE(Host.UpdateLatencyCompensation());
+  EXPECT_EQ(Host.GetPlanGeneration(), generation);
+  done = true;
+  holder.join();
+  EXPECT_TRUE(Host.UpdateLatencyCompensation());
+  EXPECT_EQ(Host.GetPlanLatency(), 10);
+}
+
+TEST_F(GridTest, BlocksRaceRebuildsWithoutAllocatingOrWaiting) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  GridTestHost::Module(first).Latency = 16;
+  std::atomic<bool> done{false};
+  std::atomic<long long> allocations{0};
+  std::atomic<int> processed{0};
+  std::thread audio([&] {
+    std::vector<float> in(256, 0.5f), out(512, 0.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data() + 256};
+    const long long before = ZTestThreadAllocations();
+    while (!done) {
+      // As the processing road: only tried.
+      ZSynchronizer& processing = Host.GetProcessingLock();
+      if (!processing.Enter(false, 1, false)) continue;
+      if (Host.GetStateLock().Enter(false, 1, false)) {
+        Host.ProcessBasicPlugin(ins, outs, 1 + processed % 256);
+        Host.GetStateLock().Exit(1);
+        ++processed;
+      }
+      processing.Exit(1);
+    }
+    allocations = ZTestThreadAllocations() - before;
+  });
+  for (int i = 0; i < 40; ++i) {
+    Slot& slot = Host.Place(i % 3, 1 + i % 5, i % 4 == 0 ? "Mixer" : "Gain");
+    slot.InputLanes[0] = (i + 1) % 3;
+    GridTestHost::Module(slot).Latency = i % 7;
+    if (i % 6 == 0) {
+      Host.SetCurrentChannels(1 + i % 2);
+      Host.Setup();
+    }
+  }
+  while (processed < 50) std::this_thread::yield();
+  done = true;
+  audio.join();
+  EXPECT_EQ(allocations.load(), 0);
+}
+
+// --- Voices ----------------------------------------------------------------------------------
+
+TEST_F(GridTest, VoicesRunThePlanWithTheirOwnLaneBuffers) {
+  Slot& side = Host.Place(1, 0, "Gain");
+  side.InputLanes[0] = 0;
+  Slot& mixer = Host.Place(0, 1, "Mixer");
+  mixer.InputLanes[1] = 1;
+  mixer.InputSteal[1] = 1;
+  Slot& last = Host.Place(0, 2, "Gain");
+  Host.ProcessGridAndUpdate();
+  GridTestHost::Module(side).Gain = 2.0f;
+  GridTestHost::Module(last).VoiceOffset = 0.5f;
+  const int size = Host.AllocateVoice(nullptr);
+  auto* memoryA = static_cast<char*>(std::aligned_alloc(16, size_t((size + 15) / 16 * 16)));
+  auto* memoryB = static_cast<char*>(std::aligned_alloc(16, size_t((size + 15) / 16 * 16)));
+  auto* a = reinterpret_cast<ZVoiceData*>(memoryA);
+  auto* b = reinterpret_cast<ZVoiceData*>(memoryB);
+  Host.AllocateVoice(a);
+  Host.AllocateVoice(b);
+  ZVoiceInfo info;
+  ASSERT_TRUE(Host.CreateVoice(info, a));
+  ASSERT_TRUE(Host.CreateVoice(info, b));
+  std::vector<float> inA(32, 1.0f), inB(32, 3.0f), outA(64, 9.0f), outB(64, 9.0f);
+  float* insA[2] = {inA.data(), inA.data()};
+  float* insB[2] = {inB.data(), inB.data()};
+  float* outsA[2] = {outA.data(), outA.data() + 32};
+  float* outsB[2] = {outB.data(), outB.data() + 32};
+  // x + 2x through the mixer, then the last module's offset.
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 0);
+  EXPECT_EQ(Host.ProcessVoice(info, b, insB, outsB, 32, true), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.5f);
+  EXPECT_FLOAT_EQ(outB[40], 9.5f);
+
+  // A bypassed module hands the voice on; so does a step skipped by "DWB"
+  // (whose result the plan does not pass on).
+  Host.GetCell(0, 2)->GetModule().GetBypassParameter()->SetOn(true);
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.0f);
+  last.DWB = 1;
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, false), 0);
+  EXPECT_FLOAT_EQ(outA[3], 3.0f);
+
+  // Any structural change leaves both voices stale.
+  Host.ProcessGridAndUpdate();
+  EXPECT_EQ(Host.ProcessVoice(info, a, insA, outsA, 32, true), 3);
+  EXPECT_EQ(Host.ProcessVoice(info, b, insB, outsB, 32, false), 3);
+  for (ZVoiceData* voice : {a, b}) static_cast<ZAudioPluginModular::ZModularVoice*>(voice)->~ZModularVoice();
+  std::free(memoryA);
+  std::free(memoryB);
+}
+
+// --- Document ---------------------------------------------------------------------------
+
+class GridDocumentTest : public GridTest {
+protected:
+  static ZXmlItem Save(GridTestHost& host) {
+    ZXmlItem item("Grid");
+    ZXmlStore store(item, ZXmlStore::Saving);
+    host.Store(store);
+    return item;
+  }
+  static void Load(GridTestHost& host, ZXmlItem& item) {
+    ZXmlStore store(item, 0);
+    host.Store(store);
+  }
+  static ZXmlItem& AddPlugin(ZXmlItem& root, std::initializer_list<std::pair<const char*, ZVariant>> attributes) {
+    auto* plugin = new ZXmlItem(ZStringT<60>("Plugin"));
+    root.GetSubItem(ZStringT<60>("Plugins")).AddChild(plugin);
+    for (const auto& [key, value] : attributes) plugin->SetAttribute(ZStringAndHashT<24>(key), value);
+    return *plugin;
+  }
+};
+
+TEST_F(GridDocumentTest, RoundTripKeepsCellsNamesAndOutputs) {
+  Host.Place(0, 0, "Gain");
+  Slot& side = Host.Place(2, 4, "Gain");
+  side.InputLanes[0] = 0;
+  Slot& mixer = Host.Place(0, 6, "Mixer");
+  mixer.InputLanes[1] = 2;
+  mixer.SetFullName("Blend");
+  Host.GetOutputSettings(3).Enabled = 0;
+  Host.ProcessGridAndUpdate();
+  ZXmlItem saved = Save(Host);
+  EXPECT_TRUE(saved.HasSubItem(ZStringT<60>("Output3")));
+  EXPECT_FALSE(saved.HasSubItem(ZStringT<60>("Output0")));
+
+  GridTestHost copy;
+  copy.SetUpAt(48000.0, 2);
+  Load(copy, saved);
+  ASSERT_NE(copy.GetCell(2, 4), nullptr);
+  ASSERT_NE(copy.GetCell(0, 6), nullptr);
+  EXPECT_EQ(copy.GetCell(0, 6)->GetFullName().Compare(ZStringT<60>("Blend")), 0);
+  EXPECT_EQ(copy.GetCell(0, 6)->InputLanes[1], 2);
+  EXPECT_EQ(copy.GetOutputSettings(3).Enabled, 0);
+  EXPECT_EQ(copy.GetProcessorCount(), Host.GetProcessorCount());
+  ZXmlItem again = Save(copy);
+  EXPECT_EQ(again.CompareTheEntireXML(saved), 0);
+}
+
+TEST_F(GridDocumentTest, DamagedItemsAreReportedOnceAndTheRestLoads) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<const char*, ZVariant>> Bad;
+    const char* Message;
+    int Cells;  // of the two items
+  };
+  const Case cases[] = {
+      {"unknown module", {{"X", ZVariant(1)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Foo"))}},
+       "Module not found: Foo", 1},
+      {"outside the grid", {{"X", ZVariant(9)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))}},
+       "Module position (9, 0) lies outside the grid.", 1},
+      {"no X", {{"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))}},
+       "Could not find required attribute (X).", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    GridTestHost host;
+    host.SetUpAt(48000.0, 2);
+    ZXmlItem document("Grid");
+    AddPlugin(document, {{"X", ZVariant(0)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))}});
+    ZXmlItem& bad = AddPlugin(document, {});
+    for (const auto& [key, value] : c.Bad) bad.SetAttribute(ZStringAndHashT<24>(key), value);
+    ZMessageBoxRecorder boxes;
+    Load(host, document);
+    EXPECT_EQ(boxes.GetCount(), 0u);  // nothing shown under the locks
+    ZTestDrainUi();
+    EXPECT_EQ(boxes.GetTexts(), std::vector<std::string>{c.Message});
+    EXPECT_EQ(host.GetSubPluginCount(), c.Cells);
+    EXPECT_EQ(host.GetCell(0, 0) != nullptr, c.Cells == 1);
+  }
+}
+
+TEST_F(GridDocumentTest, DuplicateFullNamesAndASecondItemInOneCell) {
+  ZXmlItem document("Grid");
+  AddPlugin(document, {{"X", ZVariant(0)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))},
+                       {"FullName", ZVariant(ZStringT<60>("Same"))}});
+  AddPlugin(document, {{"X", ZVariant(1)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))},
+                       {"FullName", ZVariant(ZStringT<60>("Same"))}});
+  AddPlugin(document, {{"X", ZVariant(1)}, {"Y", ZVariant(0)}, {"Name", ZVariant(ZStringT<60>("Gain"))},
+                       {"FullName", ZVariant(ZStringT<60>("Same"))}});
+  Load(Host, document);
+  EXPECT_EQ(Host.GetSubPluginCount(), 2);
+  EXPECT_EQ(Host.GetCell(0, 0)->GetFullName().Compare(ZStringT<60>("Same")), 0);
+  EXPECT_EQ(Host.GetCell(1, 0)->GetFullName().Compare(ZStringT<60>("Gain 1")), 0);
+}
+
+TEST_F(GridDocumentTest, NoGridGivesAnEmptyGridAndAMessage) {
+  Host.Place(0, 0, "Gain");
+  Host.GetOutputSettings(2).Enabled = 0;
+  ZXmlItem document("Grid");
+  ZMessageBoxRecorder boxes;
+  Load(Host, document);
+  ZTestDrainUi();
+  EXPECT_EQ(boxes.GetTexts(), std::vector<std::string>{"Modular with incorrect settings."});
+  EXPECT_EQ(Host.GetSubPluginCount(), 0);
+  EXPECT_EQ(Host.GetOutputSettings(2).Enabled, 1);
+}
+
+}  // namespace ZAudioPluginModularTests
