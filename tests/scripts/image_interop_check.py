@@ -10,7 +10,12 @@ the zimage tool (which prints the pixels ZBitmap::Load gives):
 - when Python's PIL is installed: PIL's PNGs decode to PIL's pixels, and PIL
   reads the PNGs zimage saves back unchanged;
 - when libjpeg-turbo's cjpeg and djpeg are installed: JPEGs (baseline,
-  progressive, grey, 4:2:0) decode to djpeg's pixels.
+  progressive, grey, 4:2:0) decode to djpeg's pixels;
+- when ImageMagick and PIL are installed: ImageMagick's TGAs (colour-mapped,
+  grey, 24- and 32-bit, plain and run-length) decode to PIL's pixels.
+  ImageMagick itself is no reference: version 6 stores the top row first
+  while its header marks the origin bottom left, and reads its own files
+  back the same way; PIL, like us, follows the header.
 Parts whose programs are missing are reported as skipped.
 
 Usage: image_interop_check.py <source root> <build root>
@@ -234,6 +239,40 @@ def python_with_pil():
     return system if found.returncode == 0 else None
 
 
+def imagemagick():
+    """ImageMagick's convert (Debian installs it under /usr/bin; another
+    program of that name may come first on the path)."""
+    for path in ("/usr/bin/convert-im6.q16", "/usr/bin/convert", shutil.which("magick")):
+        if path and os.access(path, os.X_OK):
+            probe = subprocess.run([path, "-version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            if probe.returncode == 0 and b"ImageMagick" in probe.stdout:
+                return path
+    return None
+
+
+def imagemagick_cases(convert, folder):
+    width, height = 23, 11
+    pixels = [((x * 11) & 255, (y * 23) & 255, (x * y * 5) & 255, 255 if (x + y) % 5 else 96)
+              for y in range(height) for x in range(width)]
+    source = os.path.join(folder, "im-source.png")
+    with open(source, "wb") as f:
+        f.write(write_png(width, height, 6, 8, [pixels[y * width:(y + 1) * width] for y in range(height)]))
+    variants = [
+        ("im-32", ["-compress", "None"]),
+        ("im-32-rle", ["-compress", "RLE"]),
+        ("im-24", ["-alpha", "off", "-compress", "None"]),
+        ("im-24-rle", ["-alpha", "off", "-compress", "RLE"]),
+        ("im-grey", ["-alpha", "off", "-colorspace", "Gray", "-type", "Grayscale", "-compress", "None"]),
+        ("im-grey-rle", ["-alpha", "off", "-colorspace", "Gray", "-type", "Grayscale", "-compress", "RLE"]),
+        ("im-mapped", ["-alpha", "off", "-colors", "16", "-type", "Palette", "-compress", "None"]),
+        ("im-mapped-rle", ["-alpha", "off", "-colors", "16", "-type", "Palette", "-compress", "RLE"]),
+    ]
+    for name, flags in variants:
+        path = os.path.join(folder, name + ".tga")
+        subprocess.run([convert, source] + flags + [path], check=True)
+        yield name, path, (width, height)
+
+
 def main(argv):
     other = python_with_pil()
     if other:
@@ -308,6 +347,23 @@ def main(argv):
                 problem = compare("JPEG " + " ".join(flags), decode(zimage, path), (37, 29), ref, 0)
                 if problem:
                     failures.append(problem)
+
+        convert = imagemagick()
+        try:
+            from PIL import Image
+        except ImportError:
+            Image = None
+        if not (convert and Image):
+            print("ImageMagick or PIL not installed: ImageMagick's TGAs skipped")
+        else:
+            count = 0
+            for name, path, size in imagemagick_cases(convert, folder):
+                ref = list(Image.open(path).convert("RGBA").getdata())
+                problem = compare("ImageMagick " + name, decode(zimage, path), size, ref, 0)
+                if problem:
+                    failures.append(problem)
+                count += 1
+            print("%d TGAs of ImageMagick checked" % count)
     for f in failures:
         sys.stderr.write(f + "\n")
     return 1 if failures else 0
