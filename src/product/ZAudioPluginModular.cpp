@@ -270,6 +270,22 @@ namespace {
 constexpr uint64 GridLaneBit(int lane) { return uint64(1) << lane; }
 }  // namespace
 
+void ZAudioPluginModular::ApplyMIDIInput(ZModularSubPlugin& slot) {
+  ZAudioPlugin& module = slot.GetModule();
+  if (!slot.MIDIInputEnabled) {
+    module.SetMIDIEnabled(false);
+    return;
+  }
+  // A stored channel outside 1..16 listens to every channel rather than
+  // shifting past the mask.
+  const int channel = slot.MIDIChannel;
+  module.SetChannelMask(channel >= 1 && channel <= 16 ? uint32(1) << (channel - 1) : 0xFFFFFFFFu);
+  const int lowest = std::clamp(slot.NoteMin, 0, 127);
+  const int highest = std::clamp(slot.NoteMax, 0, 127);
+  module.SetKeyRange(int8(lowest), int8(highest));
+  module.SetMIDIEnabled(true);
+}
+
 void ZAudioPluginModular::BuildPlan(bool update) {
   constexpr int S = StageCount;
   const int L = mLaneCount;
@@ -280,6 +296,7 @@ void ZAudioPluginModular::BuildPlan(bool update) {
   const int O = std::max(1, GetOutputBusCount());
 
   ClearPlan();
+  mVoiceLineCount = 0;
   mLanePassThrough.SetCountZeroIfChanged(L);
   for (int l = 0; l < L; ++l) mLanePassThrough[l] = 0;
   mOutputLanes.SetCountZeroIfChanged(0);
@@ -433,6 +450,7 @@ void ZAudioPluginModular::BuildPlan(bool update) {
         step->OutputSlots[j] = lane * P;
         step->OutputSelectors[j] = sel;
       }
+      ApplyMIDIInput(*m);
       for (int lane = 0; lane < L; ++lane) {
         if (!(m->OutputMask & GridLaneBit(lane))) continue;
         nextProduced[lane] = true;
@@ -515,6 +533,14 @@ void ZAudioPluginModular::BuildPlan(bool update) {
       else
         mix(l);
     }
+  }
+
+  // Where each compensation's lines start in a voice's own lines.
+  mVoiceLineCount = 0;
+  for (Processor* step : mSteps) {
+    if (!step->Compensation) continue;
+    step->Compensation->FirstLine = mVoiceLineCount;
+    mVoiceLineCount += step->Compensation->GetLineCount();
   }
 
   SetPlanLatency(total);

@@ -75,6 +75,9 @@ public:
     int Channels = 0;
     int ChannelsPerBus = 0;
     ZTempBuffers* Buffers = nullptr;
+    // A voice's own compensation delay lines (in plan order), or null for
+    // the plan's.
+    ZList<ZDelay<float>, 0>* Lines = nullptr;
   };
 
   // Whether a lane is mixed into the plug-in output.
@@ -89,6 +92,9 @@ public:
   class ZModularVoice : public ZModularVoiceBase {
   public:
     std::unique_ptr<ZTempBuffers> Buffers;
+    // Delay lines of the plan's latency compensations for these buffers,
+    // one per lane channel in plan order, so voices keep their own history.
+    ZList<ZDelay<float>, 0> Lines;
   };
 
   static constexpr int NoteCount = 128;
@@ -203,6 +209,9 @@ private:
   void ClearPlan();
   void ResizeGrid();
   void BuildPlan(bool update);
+  // Hands the slot's MIDI input settings (switch, channel, note bounds) to
+  // its module; under the processing lock, as the plan is built.
+  void ApplyMIDIInput(ZModularSubPlugin& slot);
   void ProcessChunk(float** inputs, float** outputs, int samples);
   // Clears the buses nothing writes straight, then adds the mix entries.
   void Mix(const ProcessingParams& params);
@@ -224,6 +233,8 @@ private:
   int32 mRebuildDepth = 0;
   ZStaticList<OutputSettings, 0> mOutputSettings;
   uint8 mLatencyCompensation = 1;
+  // Delay lines a voice with its own buffers holds for this plan.
+  int32 mVoiceLineCount = 0;
   ZStringList mLoadMessages;
   int32 mLaneCount = 1;
   float mNoteVelocities[NoteCount] = {};
@@ -272,9 +283,14 @@ public:
   };
   // Sizes and clears every delay line. Main thread.
   void Prepare();
-  // Audio thread.
+  // Audio thread. With params.Lines the lanes of params.Buffers run
+  // through those lines from FirstLine on, otherwise through the plan's.
   void Process(const ProcessingParams& params);
+  // Delay lines of all lanes (a voice holds as many of its own).
+  int GetLineCount() const;
   ZList<Lane, 6> Lanes;
+  // Index of this compensation's first line in a voice's lines.
+  int32 FirstLine = 0;
 };
 
 // One module slot of the grid. Main thread under the modular plug-in's

@@ -163,13 +163,30 @@ void ZAudioPluginModular::LatencyCompensation::Process(const ProcessingParams& p
   const int C = params.Channels;
   const int B = params.ChannelsPerBus;
   const int n = params.Samples;
+  int next = FirstLine;
   for (Lane* lane : Lanes) {
+    const int first = next;
+    next += lane->Lines.GetCount();
     if (lane->Buffers.IsEmpty() || lane->Delay <= 0) continue;
-    const int channels = std::min(C, lane->Buffers.GetCount());
-    if (lane->HostBus >= 0 && params.Inputs)
-      for (int c = 0; c < channels; ++c) GridCopy(params.Inputs[lane->HostBus * B + c], lane->Buffers[c], n);
-    for (int c = 0; c < channels && c < lane->Lines.GetCount(); ++c) lane->Lines[c]->ProcessSamples(lane->Buffers[c], n);
+    const int channels = std::min({C, lane->Buffers.GetCount(), lane->Lines.GetCount()});
+    for (int c = 0; c < channels; ++c) {
+      float* buffer = lane->Buffers[c];
+      ZDelay<float>* line = lane->Lines[c];
+      if (params.Lines) {
+        if (first + c >= params.Lines->GetCount()) return;
+        buffer = params.Buffers->Get(lane->Slot + c, lane->Selector);
+        line = (*params.Lines)[first + c];
+      }
+      if (lane->HostBus >= 0 && params.Inputs) GridCopy(params.Inputs[lane->HostBus * B + c], buffer, n);
+      line->ProcessSamples(buffer, n);
+    }
   }
+}
+
+int ZAudioPluginModular::LatencyCompensation::GetLineCount() const {
+  int count = 0;
+  for (const Lane* lane : Lanes) count += lane->Lines.GetCount();
+  return count;
 }
 
 // --- Voices ----------------------------------------------------------------------------------
@@ -181,6 +198,15 @@ int ZAudioPluginModular::AllocateVoice(ZVoiceData* voice) {
     modular.Buffers = std::make_unique<ZTempBuffers>();
     modular.Buffers->Allocate(mLaneCount, std::max(2, GetChannelCount()), std::max(2, GetBusStride()),
                               std::max(1024, GetMaxBlockSize()));
+    for (const Processor* step : mSteps) {
+      if (!step->Compensation) continue;
+      for (const LatencyCompensation::Lane* lane : step->Compensation->Lanes)
+        for (int c = 0; c < lane->Lines.GetCount(); ++c) {
+          ZDelay<float>* line = modular.Lines.Add(new ZDelay<float>());
+          line->SetCountNoInterpolation(lane->Delay);
+          line->Clear();
+        }
+    }
   }
   return size;
 }
@@ -199,6 +225,7 @@ int ZAudioPluginModular::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice,
     // so such a voice is stale before it gets here.
     buffers = modular->Buffers.get();
     if (!buffers || buffers->GetStride() != mTempBuffers.GetStride() || buffers->GetLength() < samples) return 3;
+    if (modular->Lines.GetCount() != mVoiceLineCount) return 3;
   }
   if (!outputs || samples > mTempBuffers.GetLength()) return 3;
   auto copyBus = [&](int b) {
@@ -214,7 +241,7 @@ int ZAudioPluginModular::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice,
     return 0;
   }
   if (I > 0 && !mLanePassThrough.IsEmpty() && mLanePassThrough[0] && C > 0) copyBus(0);
-  const ProcessingParams params{this, inputs, outputs, samples, C, B, buffers};
+  const ProcessingParams params{this, inputs, outputs, samples, C, B, buffers, perVoice ? &modular->Lines : nullptr};
   for (int k = 0; k < mSteps.GetCount() && k < modular->GetBlockCount(); ++k)
     if (mSteps[k]->ProcessVoice(info, modular->GetBlock(k), params, perVoice) == 3) return 3;
   Mix(params);
@@ -282,6 +309,6 @@ int ZAudioPluginModular::Processor::ProcessVoice(const ZVoiceInfo& info, ZVoiceD
   } else {
     passInputs();
   }
-  if (Compensation && !perVoice) Compensation->Process(params);
+  if (Compensation) Compensation->Process(params);
   return result;
 }

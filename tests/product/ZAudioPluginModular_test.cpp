@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -338,6 +339,61 @@ TEST_F(GridTest, VoicesRunThePlanWithTheirOwnLaneBuffers) {
   for (ZVoiceData* voice : {a, b}) static_cast<ZAudioPluginModular::ZModularVoice*>(voice)->~ZModularVoice();
   std::free(memoryA);
   std::free(memoryB);
+}
+
+// A stage's compensation delays each voice's own lanes through that voice's
+// own delay lines: the short lane waits for the long one, and what one voice
+// holds back never comes out of another.
+TEST_F(GridTest, VoicesDelayTheirOwnLanesByTheStageCompensation) {
+  Slot& early = Host.Place(0, 0, "Gain");
+  Slot& late = Host.Place(1, 0, "Gain");
+  late.InputLanes[0] = 0;
+  Slot& mixer = Host.Place(0, 1, "Mixer");
+  mixer.InputLanes[1] = 1;
+  mixer.InputSteal[1] = 1;
+  GridTestHost::Module(late).Latency = 64;
+  // The voice path of the test module does not delay, so lane 1 arrives at
+  // once and lane 0 (gain 1) 64 samples later.
+  GridTestHost::Module(late).Gain = 2.0f;
+  Host.ProcessGridAndUpdate();
+  ASSERT_EQ(Host.GetPlanLatency(), 64);
+  (void)early;
+
+  const int size = Host.AllocateVoice(nullptr);
+  std::vector<std::vector<char>> memory(2, std::vector<char>(size_t(size) + 64));
+  ZVoiceData* voices[2];
+  for (int v = 0; v < 2; ++v) {
+    void* p = memory[size_t(v)].data();
+    size_t space = memory[size_t(v)].size();
+    voices[v] = static_cast<ZVoiceData*>(std::align(64, size_t(size), p, space));
+    Host.AllocateVoice(voices[v]);
+  }
+  ZVoiceInfo info;
+  for (ZVoiceData* voice : voices) ASSERT_TRUE(Host.CreateVoice(info, voice));
+
+  constexpr int N = 32;
+  std::vector<float> out[2] = {std::vector<float>(4 * N), std::vector<float>(4 * N)};
+  std::vector<float> in(N), silence(N, 0.0f), outL(N), outR(N);
+  const long long before = ZTestThreadAllocations();
+  for (int block = 0; block < 4; ++block) {
+    for (int v = 0; v < 2; ++v) {
+      // Voice 0 gets an impulse at sample 0, voice 1 only silence.
+      for (int i = 0; i < N; ++i) in[size_t(i)] = (v == 0 && block == 0 && i == 0) ? 1.0f : 0.0f;
+      float* ins[2] = {v == 0 ? in.data() : silence.data(), v == 0 ? in.data() : silence.data()};
+      float* outs[2] = {outL.data(), outR.data()};
+      ASSERT_EQ(Host.ProcessVoice(info, voices[v], ins, outs, N, true), 0);
+      for (int i = 0; i < N; ++i) {
+        out[v][size_t(block * N + i)] = outL[size_t(i)];
+        ASSERT_FLOAT_EQ(outR[size_t(i)], outL[size_t(i)]);
+      }
+    }
+  }
+  EXPECT_EQ(ZTestThreadAllocations(), before);
+  for (int i = 0; i < 4 * N; ++i) {
+    EXPECT_FLOAT_EQ(out[0][size_t(i)], i == 0 ? 2.0f : i == 64 ? 1.0f : 0.0f) << i;
+    EXPECT_FLOAT_EQ(out[1][size_t(i)], 0.0f) << i;
+  }
+  for (ZVoiceData* voice : voices) static_cast<ZAudioPluginModular::ZModularVoice*>(voice)->~ZModularVoice();
 }
 
 // --- Document ---------------------------------------------------------------------------

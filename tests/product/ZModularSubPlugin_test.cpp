@@ -153,6 +153,9 @@ TEST_F(ModularSlotTest, TheHostsForwardingAsksTheSlotsFilter) {
   Slot& passing = Host.Put("Mono");
   Slot& blocking = Host.Put("Mono");
   blocking.PassNoteOn = 0;
+  passing.MIDIInputEnabled = 1;
+  blocking.MIDIInputEnabled = 1;
+  Host.ProcessGrid(false);
   ZMIDINoteParams on = Note(70, 1, 0.5);
   const long long before = ZTestThreadAllocations();
   Host.ProcessNotePerform(on, true);
@@ -160,6 +163,48 @@ TEST_F(ModularSlotTest, TheHostsForwardingAsksTheSlotsFilter) {
   EXPECT_EQ(passing.GetModule().GetSoundingCount(0, 70), 1);
   EXPECT_EQ(blocking.GetModule().GetSoundingCount(0, 70), 0);
   EXPECT_FLOAT_EQ(Host.GetNoteVelocity(70), 0.5f);
+}
+
+// The plan hands each planned slot's MIDI input settings to its module, so
+// the host's forwarding reaches only the modules that take MIDI, on their
+// channel and within their note bounds.
+TEST_F(ModularSlotTest, ThePlanSetsEachModulesMIDIInput) {
+  struct Case {
+    const char* Name;
+    uint8 Enabled;
+    int Channel, Lowest, Highest;
+    int NoteChannel, Key;  // NoteChannel 0-based, as the bytes carry it
+    bool Reaches;
+  };
+  const Case cases[] = {
+      {"MIDI input off", 0, 0, 0, 127, 0, 60, false},
+      {"any channel", 1, 0, 0, 127, 9, 60, true},
+      {"its own channel", 1, 3, 0, 127, 2, 60, true},
+      {"another channel", 1, 3, 0, 127, 3, 60, false},
+      {"channel 16", 1, 16, 0, 127, 15, 60, true},
+      {"lowest note", 1, 0, 40, 60, 0, 40, true},
+      {"highest note", 1, 0, 40, 60, 0, 60, true},
+      {"below the bounds", 1, 0, 40, 60, 0, 39, false},
+      {"above the bounds", 1, 0, 40, 60, 0, 61, false},
+      {"a stored channel out of range listens to all", 1, 40, 0, 127, 5, 60, true},
+  };
+  Slot& slot = Host.Put("Mono");
+  ZAudioPlugin& module = slot.GetModule();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    slot.MIDIInputEnabled = c.Enabled;
+    slot.MIDIChannel = c.Channel;
+    slot.NoteMin = c.Lowest;
+    slot.NoteMax = c.Highest;
+    Host.ProcessGrid(false);
+    EXPECT_EQ(module.IsMIDIEnabled(), c.Enabled != 0);
+    ZMIDINoteParams on = Note(c.Key, 1, 0.5, c.NoteChannel);
+    Host.ProcessNotePerform(on, true);
+    EXPECT_EQ(module.GetSoundingCount(c.NoteChannel, c.Key), c.Reaches ? 1 : 0);
+    ZMIDINoteParams off = Note(c.Key, 0, 0.0, c.NoteChannel);
+    Host.ProcessNotePerform(off, true);
+    EXPECT_EQ(module.GetSoundingCount(c.NoteChannel, c.Key), 0);
+  }
 }
 
 TEST_F(ModularSlotTest, PedalAndControllerChangesTriggerOnce) {
