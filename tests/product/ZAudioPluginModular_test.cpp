@@ -503,4 +503,53 @@ TEST_F(GridDocumentTest, NoGridGivesAnEmptyGridAndAMessage) {
   EXPECT_EQ(Host.GetOutputSettings(2).Enabled, 1);
 }
 
+// A document of a stand-alone module becomes a grid of that one module at
+// lane 0, stage 1, found from the root item's name.
+TEST_F(GridDocumentTest, AStandAloneModuleDocumentBecomesAOneModuleGrid) {
+  struct Case {
+    const char* Root;
+    const char* Type;  // null: nothing imported
+  };
+  const Case cases[] = {
+      {"ZGain", "Gain"},
+      {"Gain", "Gain"},
+      {"ZGainMB", "Gain"},
+      {"GainMultiBandsettings", "Gain"},
+      {"ZAmpMB", "Gain"},  // through the legacy alias
+      {"ZMixer", "Mixer"},
+      {"ZZGain", nullptr},  // only one leading "Z" goes
+      {"MB", nullptr},
+      {"ZMB", nullptr},
+      {"ZFoo", nullptr},
+      {"", nullptr},
+  };
+  Host.AddLegacyAlias("Amp", "Gain");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Root);
+    Host.Place(3, 3, "Gain");
+    ZXmlItem document(c.Root);
+    ZMessageBoxRecorder boxes;
+    Load(Host, document);
+    ZTestDrainUi();
+    EXPECT_EQ(boxes.GetTexts(), std::vector<std::string>{"Modular with incorrect settings."});
+    if (!c.Type) {
+      EXPECT_EQ(Host.GetSubPluginCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(Host.GetSubPluginCount(), 1);
+    Slot* slot = Host.GetCell(0, 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->GetDescriptor().Name.Compare(ZStringT<60>(c.Type)), 0);
+    // A two-input module reads its second input from the last lane.
+    if (slot->GetDescriptor().InputCount == 2) {
+      EXPECT_EQ(slot->InputLanes[1], 5);
+      EXPECT_EQ(Host.GetPlanLatency(), 0);
+      auto out = Run(16, 0.25f, 0.5f);
+      // Lane 5 still carries the input, so the mixer doubles it.
+      EXPECT_FLOAT_EQ(out[0][7], 0.5f);
+      EXPECT_FLOAT_EQ(out[1][7], 1.0f);
+    }
+  }
+}
+
 }  // namespace ZAudioPluginModularTests
