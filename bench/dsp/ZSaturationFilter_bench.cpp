@@ -1,6 +1,6 @@
 // Saturation and filter kernels, portable against AVX2 members, and the
 // oversampler's up plus down per host sample against a plain polyphase FIR
-// of the same taps.
+// of the same taps and, where installed, libsoxr's 2x conversion.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,6 +12,10 @@
 #include "dsp/ZFilter.h"
 #include "dsp/ZSaturation.h"
 #include "dsp/kernels/ZSaturationProcess.h"
+
+#if defined(VANDRELL_HAVE_SOXR)
+#include <soxr.h>
+#endif
 
 namespace ZSaturationFilterBench {
 
@@ -147,5 +151,38 @@ void PolyphaseFIR(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(PolyphaseFIR)->Arg(2)->Arg(4)->Arg(8);
+
+#if defined(VANDRELL_HAVE_SOXR)
+// libsoxr's 2x conversion up and back down, per host sample at 44.1 kHz:
+// the anchor of the x2 oversampling figures.
+void Soxr2x(benchmark::State& state) {
+  const int n = 512;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+  const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+  const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  soxr_error_t error = nullptr;
+  soxr_t up = soxr_create(44100, 88200, 1, &error, &io, &quality, &runtime);
+  soxr_t down = error ? nullptr : soxr_create(88200, 44100, 1, &error, &io, &quality, &runtime);
+  if (error) {
+    state.SkipWithError(error);
+    soxr_delete(up);
+    return;
+  }
+  const std::vector<float> in = Noise(n, 0.5f);
+  std::vector<float> mid(size_t(n) * 2 + 64), out(size_t(n) + 64);
+  size_t back = 0;
+  for (auto _ : state) {
+    size_t used = 0, made = 0;
+    soxr_process(up, in.data(), n, &used, mid.data(), mid.size(), &made);
+    soxr_process(down, mid.data(), made, &used, out.data(), out.size(), &back);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["returned"] = double(back);  // host samples back per call
+  soxr_delete(up);
+  soxr_delete(down);
+}
+BENCHMARK(Soxr2x);
+#endif
 
 }  // namespace ZSaturationFilterBench

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -202,6 +203,53 @@ TEST(ZFilter, OutputLimits) {
       EXPECT_EQ(top, 100000.0f) << build.name;
     }
     EXPECT_LE(out[62], 100000.0f);
+  }
+}
+
+// The vector biquad is the block-of-four arithmetic to the bit: u from the
+// inputs, then the six matrix rows against y[n-1] and y[n-2], each output
+// limited and the next group carried on from the limited values.
+TEST(ZFilter, VectorBiquadIsTheBlockArithmetic) {
+  std::vector<float> input = ZTestNoise(64, 4);
+  for (int i = 16; i < 40; ++i) input[i] = 90000.0f;  // drives the peak into the limit
+  input[50] = NAN;
+  for (const auto& build : ZRUNNABLE_MEMBERS(ZFilterProcessSamplesFloat)) {
+    if (build.name == "Default") continue;
+    SCOPED_TRACE(build.name);
+    ZFilter f;
+    f.Initialize(ZFilterType::Peak, 24.0, 100, 48000, 8.0);
+    ZFilterState s;
+    std::vector<float> out(input.size());
+    build.fn(f, s, input.data(), out.data(), int(input.size()));
+    const double* m = f.matrices;
+    ASSERT_NE(m, nullptr);
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    bool limited = false;
+    for (size_t n = 0; n < input.size(); n += 4) {
+      double u[4], y[4];
+      for (int k = 0; k < 4; ++k) {
+        const double x = input[n + k];
+        u[k] = std::fma(f.b0, x, std::fma(f.b1, x1, f.b2 * x2));
+        x2 = x1;
+        x1 = x;
+      }
+      for (int j = 0; j < 4; ++j) {
+        double v = m[20 + j] * u[3];
+        v = std::fma(m[16 + j], u[2], v);
+        v = std::fma(m[12 + j], u[1], v);
+        v = std::fma(m[8 + j], u[0], v);
+        v = std::fma(m[j], y2, v);
+        v = std::fma(m[4 + j], y1, v);
+        y[j] = std::isnan(v) ? ZFilterOutputLimit : std::min(std::max(v, -ZFilterOutputLimit), ZFilterOutputLimit);
+        limited = limited || y[j] != v;
+        EXPECT_EQ(out[n + j], float(y[j])) << n + j;
+      }
+      y2 = y[2];
+      y1 = y[3];
+    }
+    EXPECT_TRUE(limited);
+    EXPECT_EQ(s.y1, y1);
+    EXPECT_EQ(s.y2, y2);
   }
 }
 

@@ -145,7 +145,9 @@ TEST(ZSaturation, LanesTailsAndNegativeSquareWeights) {
     } else {
       EXPECT_EQ(out[0], 0.70710683f);
     }
-    kernel(soft, state, half, out, 7);  // the last samples one by one
+    const float lane = out[0];
+    kernel(soft, state, half, out, 7);  // a step of four, then one by one
+    EXPECT_EQ(out[3], lane);
     EXPECT_EQ(out[6], 0.70710677f);
     const ZSaturation clip1 = Made(ZSaturationMode::Clip1);
     build.fn(0, 0, 0, 4)(clip1, state, half, out, 8);
@@ -164,6 +166,27 @@ TEST(ZSaturation, LanesTailsAndNegativeSquareWeights) {
     kernel(even, state, x, with, 4);
     EXPECT_EQ(std::memcmp(without, with, sizeof(with)), 0);
   }
+}
+
+// Samples after the last group of eight but one group of four get the
+// lane results, not the single-sample ones.
+TEST(ZSaturation, AStepOfFourGivesTheLaneResults) {
+  std::vector<float> input = ZTestNoise(16, 11);
+  for (float& x : input) x *= 2.2f;
+  for (const auto& build : ZRUNNABLE_MEMBERS(ZGetSaturationProcessSamplesFn))
+    for (int mode = 0; mode <= 8; ++mode)
+      for (double threshold : {0.0, 0.4}) {
+        SCOPED_TRACE(testing::Message() << build.name << " mode " << mode << " t " << threshold);
+        const ZSaturation s = Made(mode, threshold);
+        const ZSaturationProcessSamplesFnType kernel = build.fn(0, threshold > 0, mode >= 7, mode);
+        float lanes[16], four[15];
+        ZSaturationState state;
+        kernel(s, state, input.data(), lanes, 16);
+        for (int count : {12, 15}) {
+          kernel(s, state, input.data(), four, count);
+          EXPECT_EQ(std::memcmp(four, lanes, 12 * sizeof(float)), 0) << count;
+        }
+      }
 }
 
 TEST(ZSaturation, AntialiasedKernelsSplitAndAgreeAcrossBuilds) {

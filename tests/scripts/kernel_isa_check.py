@@ -130,7 +130,9 @@ def reachable(funcs, start):
         seen.add(f)
         for ins in funcs[f]:
             insns.append(ins)
-            m = re.match(r"^(call|jmp)\s+[0-9a-f]+ <([^+>]*)>", ins)
+            # Demangled template names hold '>' themselves: the target runs
+            # to the last '>', less any offset.
+            m = re.match(r"^(call|jmp)\s+[0-9a-f]+ <(.*?)(\+0x[0-9a-f]+)?>$", ins)
             if m and m.group(2) in funcs:
                 todo.append(m.group(2))
     return insns

@@ -24,12 +24,26 @@ inline __m256d LimitLanes(__m256d v) {
   return _mm256_max_pd(_mm256_min_pd(v, limit), _mm256_sub_pd(_mm256_setzero_pd(), limit));
 }
 
+// True when a lane lies beyond the output limit or is NaN.
+inline bool BeyondLimit(__m256d v) {
+  const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+  return _mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(ZFilterOutputLimit), _CMP_NLE_UQ)) != 0;
+}
+
 // Groups of four outputs from x (x[-2] and x[-1] readable) into the 32-byte
 // aligned y; y1 and y2 carry the last two outputs.
+//
+// The recursion is what bounds the speed, so it is kept short: the next
+// group's y[n-2] and y[n-1] are computed directly in every lane (the same
+// fused steps as lanes 2 and 3 of the group, so the same bits) instead of
+// being moved across lanes, and the limit, which rarely bites, is applied
+// only behind a branch that is taken when some output needs it.
 void BiquadGroups(const ZFilter& f, const double* x, double* y, int count, double& y1, double& y2) {
   const double* m = f.matrices;
   const __m256d r1 = _mm256_load_pd(m), r2 = _mm256_load_pd(m + 4), r3 = _mm256_load_pd(m + 8);
   const __m256d r4 = _mm256_load_pd(m + 12), r5 = _mm256_load_pd(m + 16), r6 = _mm256_load_pd(m + 20);
+  const __m256d r1Before = Broadcast2(r1), r2Before = Broadcast2(r2);
+  const __m256d r1Last = Broadcast3(r1), r2Last = Broadcast3(r2);
   const __m256d b0 = _mm256_set1_pd(f.b0), b1 = _mm256_set1_pd(f.b1), b2 = _mm256_set1_pd(f.b2);
   __m256d last = _mm256_set1_pd(y1), before = _mm256_set1_pd(y2);
   for (int n = 0; n < count; n += 4) {
@@ -38,16 +52,21 @@ void BiquadGroups(const ZFilter& f, const double* x, double* y, int count, doubl
         _mm256_fmadd_pd(b1, _mm256_loadu_pd(x + n - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(x + n - 2))));
     // The feed-forward part first: only the last two terms wait for the
     // previous group.
-    __m256d v = _mm256_mul_pd(r6, Broadcast3(u));
-    v = _mm256_fmadd_pd(r5, Broadcast2(u), v);
-    v = _mm256_fmadd_pd(r4, Broadcast1(u), v);
-    v = _mm256_fmadd_pd(r3, Broadcast0(u), v);
-    v = _mm256_fmadd_pd(r1, before, v);
-    v = _mm256_fmadd_pd(r2, last, v);
-    v = LimitLanes(v);
+    __m256d p = _mm256_mul_pd(r6, Broadcast3(u));
+    p = _mm256_fmadd_pd(r5, Broadcast2(u), p);
+    p = _mm256_fmadd_pd(r4, Broadcast1(u), p);
+    p = _mm256_fmadd_pd(r3, Broadcast0(u), p);
+    __m256d v = _mm256_fmadd_pd(r2, last, _mm256_fmadd_pd(r1, before, p));
+    __m256d nextBefore = _mm256_fmadd_pd(r2Before, last, _mm256_fmadd_pd(r1Before, before, Broadcast2(p)));
+    __m256d nextLast = _mm256_fmadd_pd(r2Last, last, _mm256_fmadd_pd(r1Last, before, Broadcast3(p)));
+    if (__builtin_expect(BeyondLimit(v), 0)) {
+      v = LimitLanes(v);
+      nextBefore = Broadcast2(v);
+      nextLast = Broadcast3(v);
+    }
     _mm256_store_pd(y + n, v);
-    before = Broadcast2(v);
-    last = Broadcast3(v);
+    before = nextBefore;
+    last = nextLast;
   }
   y1 = _mm256_cvtsd_f64(last);
   y2 = _mm256_cvtsd_f64(before);

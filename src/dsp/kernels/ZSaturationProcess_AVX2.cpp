@@ -19,6 +19,10 @@ inline V Select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }
 inline V Reciprocal(V b) { return _mm256_rcp_ps(b); }
 inline V Bits(uint32_t bits) { return _mm256_castsi256_ps(_mm256_set1_epi32(int(bits))); }
 inline V Fnmadd(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }
+// Four samples in the low lanes, zeros above: each lane is computed alone,
+// so the four give what they would in an eight-lane step.
+inline V LoadFour(const float* p) { return _mm256_insertf128_ps(_mm256_setzero_ps(), _mm_loadu_ps(p), 0); }
+inline void StoreFour(float* p, V v) { _mm_storeu_ps(p, _mm256_castps256_ps128(v)); }
 
 // n / dn through the reciprocal estimate and one correction.
 inline V Quotient(V n, V dn) {

@@ -15,6 +15,10 @@ inline V Less(V a, V b) { return _mm_cmplt_ps(a, b); }
 inline V AtLeast(V a, V b) { return _mm_cmpge_ps(a, b); }
 inline V Select(V mask, V a, V b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 inline V Reciprocal(V b) { return _mm_rcp_ps(b); }
+// Four lanes are the whole vector here; the wider builds' step of four
+// never runs.
+[[maybe_unused]] inline V LoadFour(const float* p) { return Load(p); }
+[[maybe_unused]] inline void StoreFour(float* p, V v) { Store(p, v); }
 inline V Each(V u, float (*f)(float)) {
   alignas(16) float lane[4];
   _mm_store_ps(lane, u);
