@@ -278,7 +278,7 @@ TEST_F(MaintenanceTest, TargetsFollowTheRebuiltRegistry) {
   unbound.SetD(&plugin, "Unbound", "", "");
   auto* binding = new ZAudioPlugin::ZMultiParameterItem(plugin);
   binding->TargetID = ZStringT<60>("Mix");
-  plugin.GetMultiParameters()[0]->Bindings.Bindings.Add(binding);
+  plugin.GetMultiParameters()[0]->Bindings.Add(binding);
   auto* locked = new ZAudioPlugin::ZParamLockParameter(plugin);
   locked->TargetID = ZStringT<60>("Unbound");
   plugin.GetParamLock()->Bindings.Add(locked);
