@@ -147,8 +147,8 @@ void ZAudioPlugin::RequestUpdateParameterSet(char showLog) {
 void ZAudioPlugin::UpdateParameterSetRecursive() { RequestUpdateParameterSet(0); }
 
 void ZAudioPlugin::UpdatePluginParameterAssociations() {
-  for (ZMultiParameter* multi : mMultiParameters) multi->Bindings.UpdateParameterAssociation();
-  for (ZLFO* lfo : mLFOs) lfo->Bindings.UpdateParameterAssociation();
+  for (ZMultiParameter* multi : mMultiParameters) multi->UpdateParameterAssociation();
+  for (ZLFO* lfo : mLFOs) lfo->UpdateParameterAssociation();
   if (mParamLock) mParamLock->UpdateParameterAssociation();
   auto rebind = [](auto& controller) {
     controller.TargetIndex =
@@ -160,9 +160,9 @@ void ZAudioPlugin::UpdatePluginParameterAssociations() {
 
 bool ZAudioPlugin::IsParameterAttached(ZParameter& parameter) {
   for (ZMultiParameter* multi : mMultiParameters)
-    if (multi->Bindings.IsBound(parameter)) return true;
+    if (multi->IsBound(parameter)) return true;
   for (ZLFO* lfo : mLFOs)
-    if (lfo->Bindings.IsBound(parameter)) return true;
+    if (lfo->IsBound(parameter)) return true;
   if (mParamLock && mParamLock->IsBound(parameter)) return true;
   for (ZController* controller : mControllers)
     if (controller->Owner->GetParameter(controller->TargetIndex) == &parameter) return true;

@@ -198,7 +198,7 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
       storeMultiParameters([](ZMultiParameter& multi, ZXmlStore& sub) { multi.StoreParameters(sub); });
       for (ZMultiParameter* multi : mMultiParameters) multi->ClearDependents();
       for (int i = 0; i < mMultiParameters.GetCount(); ++i)
-        for (ZMultiParameterItem* binding : mMultiParameters[i]->Bindings.Bindings)
+        for (ZMultiParameterItem* binding : mMultiParameters[i]->Bindings)
           if (binding->IsExpressionEnabled()) binding->ManageDependency(i, true);
     });
     ZGuard("ZAudioPlugin::StoreLFO parameters",
@@ -233,8 +233,9 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
 
 void ZAudioPlugin::StorePrepare(ZXmlStore& store) {
   if (store.IsSaving()) return;
-  for (ZMultiParameter* multi : mMultiParameters) multi->Bindings.SetUndefined();
-  for (ZLFO* lfo : mLFOs) lfo->Bindings.SetUndefined();
+  // Only the bindings: the dependents are rebuilt from the loaded ones.
+  for (ZMultiParameter* multi : mMultiParameters) multi->ZParameterAccessSetT<ZMultiParameterItem>::SetUndefined();
+  for (ZLFO* lfo : mLFOs) lfo->SetUndefined();
   if (!(IsPreset(store.GetItem()) && ControllerSettings.DoNotLoadFromPresets))
     for (ZController* controller : mControllers) controller->SetUndefined();
   for (ZNoteController* controller : mNoteControllers) controller->SetUndefined();

@@ -7,15 +7,16 @@
 //
 // Construction, InitializeSubSystem and Initialize run on the main thread;
 // Process runs on the audio thread (or once during set-up) and neither
-// allocates nor waits.
+// allocates nor waits. The LFO is the binding set of its targets
+// (ZParameterAccessSetT): bindings, lock, owner and range proxies.
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZParameterAccess.h"
 
-class ZAudioPlugin::ZLFO : public ZEventTarget, public ZMIDIProcessor {
+class ZAudioPlugin::ZLFO : public ZParameterAccessSetT<ZLFOParameter>, public ZMIDIProcessor {
 public:
   // The creator sets Index and Version before InitializeSubSystem.
-  explicit ZLFO(ZAudioPlugin& plugin) : Owner(&plugin), Bindings(plugin) {}
+  explicit ZLFO(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {}
   ~ZLFO() override = default;
 
   // Builds the LFO's settings and parameters with the number the creator
@@ -46,7 +47,6 @@ public:
 
   ZMIDIProcessorBase& GetMIDIProcessor() { return *this; }
 
-  ZAudioPlugin* Owner;
   int32 Index = 0;
   // The release in which the LFO's parameters appeared.
   int32 Version = 0;
@@ -59,26 +59,21 @@ public:
   void AddAutomation() {
     for (ZParameter* parameter : AutomationParameters) Owner->AddParameter(*parameter, ZStringT<60>());
   }
-  // Rebuilds the parameters of the binding set; true when they changed.
-  bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
   // The modulator's parameters offered to the registry (borrowed; the LFO
   // subsystem fills the list).
   ZPointerList<ZParameter, 0> AutomationParameters;
-  // The targets it modulates.
-  ZParameterAccessSetT<ZLFOParameter> Bindings;
 
   // --- Settings document (main thread, under the plug-in's locks)
   // Defined: at least one enabled target.
   bool IsDefined() const {
-    for (const ZLFOParameter* binding : Bindings.Bindings)
+    for (const ZLFOParameter* binding : Bindings)
       if (binding->Enabled) return true;
     return false;
   }
-  void SetUndefined() { Bindings.SetUndefined(); }
   // The modulator's own settings (none of its own yet).
   void StoreSettings(ZXmlStore& store) { (void)store; }
   // The targets as "Parameter" children.
-  void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
+  void StoreParameters(ZXmlStore& store) { StoreParameterList(store); }
 
 private:
   double mPreparedRate = 0.0;

@@ -8,6 +8,9 @@
 //
 // Construction and Initialize run on the main thread (creation, set-up);
 // the Process calls run on the audio thread and neither allocate nor wait.
+// The macro control is the binding set of its targets: its bindings, the
+// set's lock, owner and range proxies come from ZParameterAccessSetT, which
+// as a base outlives the parameters, whose texts may still read it.
 #include "core/ZList.h"
 #include "gui/ZValueNumber.h"
 #include "gui/ZValueScale.h"
@@ -18,7 +21,7 @@
 #include "plugin/ZParameterInt.h"
 #include "plugin/modulation/ZMultiParameterEditorMode.h"
 
-class ZAudioPlugin::ZMultiParameter : public ZEventTarget {
+class ZAudioPlugin::ZMultiParameter : public ZParameterAccessSetT<ZMultiParameterItem> {
 public:
   // --- The host parameter (ZMultiParameterValue.cpp) ---------------------
 
@@ -67,7 +70,7 @@ public:
   // Its modes.
   enum ModeType : int32 { ModeNormal = 0, ModeSwitch, ModeTrigger, ModeBanks, ModeMeter };
 
-  // The creator sets Owner (already this plug-in) and Index.
+  // Owner is the plug-in from here on; the creator sets Index.
   explicit ZMultiParameter(ZAudioPlugin& plugin);
   ~ZMultiParameter() override;
 
@@ -91,9 +94,6 @@ public:
   // dependent macro control or an enabled binding.
   bool IsDefined() const;
 
-  // The targets it drives. Declared first, so destroyed last: after the
-  // parameters, whose texts may still read it.
-  ZParameterAccessSetT<ZMultiParameterItem> Bindings;
   ZStringT<60> Name;
   ZStringT<60> Group;
   ZStringT<60> Info;
@@ -128,7 +128,6 @@ public:
   void ProcessMetersBeforeAudioProcessing(int n) { (void)n; }
   void ProcessBeforeAudioProcessing(int n) { (void)n; }
 
-  ZAudioPlugin* Owner;
   int32 Index = 0;
 
   // --- Registry (parameter-set maintenance)
@@ -139,8 +138,6 @@ public:
   // "Switch time", "Speed", "Step count" and the other bindings' proxies,
   // each with its host tag. Main thread.
   void AddAutomation();
-  // Rebuilds the parameters of the binding set; true when they changed.
-  bool UpdateParameterSet() { return Bindings.UpdateParameterSet(); }
   // The macro control's own parameter: the value parameter.
   ZParameter* Parameter = &ValueParameter;
   // Switch the macro control off, and hide it in the editor.
@@ -148,15 +145,15 @@ public:
   ZParameterBool Visible;
 
   // --- Settings document (main thread, under the plug-in's locks)
-  // Back to a macro control without targets.
-  void SetUndefined() {
-    Bindings.SetUndefined();
+  // Back to a macro control without targets or dependents.
+  void SetUndefined() override {
+    ZParameterAccessSetT::SetUndefined();
     ClearDependents();
   }
   // The macro control's own settings (none of its own yet).
   void StoreSettings(ZXmlStore& store) { (void)store; }
   // The targets as "Parameter" children.
-  void StoreParameters(ZXmlStore& store) { Bindings.StoreParameterList(store); }
+  void StoreParameters(ZXmlStore& store) { StoreParameterList(store); }
   // The macro controls to process again after this one (their bindings'
   // expressions read it), under the dependents lock (waiting). Main thread.
   void ClearDependents() {

@@ -278,7 +278,7 @@ TEST_F(MaintenanceTest, TargetsFollowTheRebuiltRegistry) {
   unbound.SetD(&plugin, "Unbound", "", "");
   auto* binding = new ZAudioPlugin::ZMultiParameterItem(plugin);
   binding->TargetID = ZStringT<60>("Mix");
-  plugin.GetMultiParameters()[0]->Bindings.Bindings.Add(binding);
+  plugin.GetMultiParameters()[0]->Bindings.Add(binding);
   auto* locked = new ZAudioPlugin::ZParamLockParameter(plugin);
   locked->TargetID = ZStringT<60>("Unbound");
   plugin.GetParamLock()->Bindings.Add(locked);
@@ -299,6 +299,41 @@ TEST_F(MaintenanceTest, TargetsFollowTheRebuiltRegistry) {
   EXPECT_FALSE(plugin.IsParameterAttached(plugin.Macro[1]));
   // An index outside the registry matches nothing.
   plugin.GetControllers()[3]->TargetIndex = 1000;
+  EXPECT_FALSE(plugin.IsParameterAttached(plugin.Gain));
+  plugin.DestroyPlugin();
+}
+
+// Macro controls and LFOs are binding sets themselves: what the plug-in asks
+// of a set reaches their bindings, and clearing through the set also clears
+// what the macro control adds (its dependents).
+TEST_F(MaintenanceTest, MacroControlsAndLFOsAreTheirBindingSets) {
+  MaintPlugin plugin;
+  plugin.InitializePlugin();
+  ZAudioPlugin::ZParameterAccessSetT<ZAudioPlugin::ZMultiParameterItem>& macro = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZParameterAccessSetT<ZAudioPlugin::ZLFOParameter>& lfo = *plugin.GetLFOs()[0];
+  EXPECT_EQ(macro.Owner, &plugin);
+  EXPECT_EQ(lfo.Owner, &plugin);
+  auto* toMix = new ZAudioPlugin::ZMultiParameterItem(plugin);
+  toMix->TargetID = ZStringT<60>("Mix");
+  macro.Bindings.Add(toMix);
+  auto* toGain = new ZAudioPlugin::ZLFOParameter(plugin);
+  toGain->TargetID = ZStringT<60>("Gain");
+  lfo.Bindings.Add(toGain);
+
+  plugin.RequestUpdateParameterSet(0);
+  EXPECT_EQ(toMix->TargetIndex, plugin.GetParameterByIDIfExists(ZStringT<60>("Mix")));
+  EXPECT_EQ(toGain->TargetIndex, plugin.GetParameterByIDIfExists(ZStringT<60>("Gain")));
+  EXPECT_TRUE(plugin.IsParameterAttached(plugin.Mix));
+  EXPECT_TRUE(plugin.IsParameterAttached(plugin.Gain));
+  EXPECT_TRUE(plugin.GetLFOs()[0]->IsDefined());
+
+  plugin.GetMultiParameters()[0]->AddDependent(1);
+  macro.SetUndefined();
+  lfo.SetUndefined();
+  EXPECT_TRUE(macro.Bindings.IsEmpty());
+  EXPECT_TRUE(plugin.GetMultiParameters()[0]->Dependents.IsEmpty());
+  EXPECT_FALSE(plugin.GetLFOs()[0]->IsDefined());
+  EXPECT_FALSE(plugin.IsParameterAttached(plugin.Mix));
   EXPECT_FALSE(plugin.IsParameterAttached(plugin.Gain));
   plugin.DestroyPlugin();
 }

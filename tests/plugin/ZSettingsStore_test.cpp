@@ -48,7 +48,7 @@ public:
   void Define(int macro) {
     auto* binding = new ZAudioPlugin::ZMultiParameterItem(*this);
     binding->TargetID = ZStringT<60>("Mix");
-    GetMultiParameters()[macro]->Bindings.Bindings.Add(binding);
+    GetMultiParameters()[macro]->Bindings.Add(binding);
   }
 
   Percent Mix{0.0, 1.0};
@@ -209,7 +209,7 @@ TEST_F(SettingsStoreTest, OnlyDefinedMacroControlsAreSaved) {
   for (int i = 0; i < 4; ++i) target.Define(i);
   Load(target, document);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(target.GetMultiParameters()[i]->IsDefined(), i == 1) << i;
-  const ZAudioPlugin::ZMultiParameterItem& loaded = *target.GetMultiParameters()[1]->Bindings.Bindings[0];
+  const ZAudioPlugin::ZMultiParameterItem& loaded = *target.GetMultiParameters()[1]->Bindings[0];
   EXPECT_EQ(loaded.TargetIndex, target.GetParameterIndex(target.Mix));
   target.DestroyPlugin();
 }

@@ -102,7 +102,7 @@ ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bo
 
 // --- ZMultiParameter ------------------------------------------------------------------
 
-ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : Bindings(plugin), Owner(&plugin) {
+ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {
   ValueParameter.Value.Multi = this;
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
@@ -148,7 +148,7 @@ void ZMultiParameter::AddAutomation() {
   plugin.AddParameter(Enabled, section, std::max(t, 100500), 0, 1);
   plugin.AddParameter(Visible, section, 0, -1, 1);
   if (!plugin.MultiParameterSecondaryHostParameters) return;
-  auto* proxies = Bindings.RangeProxies.get();
+  auto* proxies = RangeProxies.get();
   auto addProxies = [&](int first, int last, int tag) {
     if (proxies)
       for (int i = first; i < last; ++i) plugin.AddParameter(proxies->Get(i), section, tag, 0, 1);
@@ -193,7 +193,7 @@ bool ZMultiParameter::IsDefined() const {
   if (EditorMode == ZMultiParameterEditorMode::Spacer || Mode == ModeMeter || !Name.IsEmpty() ||
       !Dependents.IsEmpty())
     return true;
-  for (const ZMultiParameterItem* binding : Bindings.Bindings)
+  for (const ZMultiParameterItem* binding : Bindings)
     if (binding->Enabled) return true;
   return false;
 }

@@ -20,8 +20,8 @@ class MultiParameterAutomationTest : public AudioPluginFixture {};
 TEST_F(MultiParameterAutomationTest, ValueSwitchesSettingsAndProxiesRegisterWithTheirTags) {
   MacroPlugin plugin;
   ZAudioPlugin::ZMultiParameter& multi = *plugin.GetMultiParameters()[1];
-  multi.Bindings.ParameterRangesEnabled = true;
-  ASSERT_TRUE(multi.Bindings.UpdateParameterSet());
+  multi.ParameterRangesEnabled = true;
+  ASSERT_TRUE(multi.UpdateParameterSet());
   multi.AddAutomation();
   ASSERT_EQ(plugin.GetAutomatonCount(), 6 + 24);
   const struct {

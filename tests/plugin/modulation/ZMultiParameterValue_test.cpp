@@ -177,7 +177,7 @@ TEST_F(MultiParameterTest, DefinedWhenInUse) {
   Multi.Dependents.Add(4);
   EXPECT_TRUE(Multi.IsDefined());
   Multi.Dependents.Clear(0, 1);
-  Multi.Bindings.Bindings.Add(new ZAudioPlugin::ZMultiParameterItem(Plugin));
+  Multi.Bindings.Add(new ZAudioPlugin::ZMultiParameterItem(Plugin));
   EXPECT_TRUE(Multi.IsDefined());
 }
 
