@@ -180,8 +180,8 @@ void BM_ArpeggiatorBlock(benchmark::State& state) {
   MIDIBenchChild children[4];
   for (MIDIBenchChild& c : children) plugin.AddChildProcessor(c);
   ZAudioPlugin::ZArp& arp = *plugin.GetArp();
-  arp.Enabled = true;
-  arp.Rate = 9;
+  arp.Enabled.SetOn(true);
+  arp.Rate.Value.Storage.Set(9);
   ZAudioPlugin::ZArp::ZBank& bank = arp.GetBank(1);
   for (int s = 0; s < ZAudioPlugin::ZArp::StepCount; ++s) bank.Sequence[24 * ZAudioPlugin::ZArp::StepCount + s] = 1;
   for (int key = 48; key < 64; key += 2) {

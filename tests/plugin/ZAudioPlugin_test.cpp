@@ -241,9 +241,10 @@ TEST_F(AudioPluginTest, InitializationCreatesTheBuiltInSubsystems) {
   // The registry holds the built-in parameters, none of them for the host,
   // the four macro controls' six parameters each (the host sees only their
   // values), and the 32 controller bindings' six and 32 note bindings' four
-  // parameters, all for the host.
-  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6 + 32 * 6 + 32 * 4);
-  EXPECT_EQ(plugin.GetParameterCount(), 4 + 32 * 6 + 32 * 4);
+  // parameters, all for the host, and the arpeggiator's eleven (Bank, Tempo
+  // and Hold hidden).
+  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6 + 32 * 6 + 32 * 4 + 11);
+  EXPECT_EQ(plugin.GetParameterCount(), 4 + 32 * 6 + 32 * 4 + 8);
   EXPECT_GE(plugin.GetParameterIndex(*plugin.GetBypassParameter()), 0);
 }
 

@@ -98,13 +98,22 @@ TEST_F(MaintenanceTest, BuiltInsRegisterOnceAfterTheOwnParametersAndStayHidden) 
   EXPECT_EQ(plugin.Registered, Join({{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)",
                                       u"HQ oversampling", u"LFO Rate 1"},
                                      MacroIDs(1),
-                                     MacroIDs(2)}));
+                                     MacroIDs(2),
+                                     {u"Arpeggiator - Enabled", u"Arpeggiator - Steps", u"Arpeggiator - Rate",
+                                      u"Arpeggiator - Octaves", u"Arpeggiator - Note length",
+                                      u"Arpeggiator - Shuffle", u"Arpeggiator - Sequence length",
+                                      u"Arpeggiator - Channel", u"Arpeggiator - Bank", u"Arpeggiator - Tempo",
+                                      u"Arpeggiator - Hold"}}));
   // The host numbers the visible ones first and counts only them.
-  EXPECT_EQ(plugin.GetParameterCount(), 4);
-  EXPECT_EQ(IDs(plugin, 4), (IDList{u"Gain", u"Mix", u"Macro 1", u"Macro 2"}));
-  for (const char* hidden : {"Bypass", "Oversampling (normal)", "HQ oversampling", "LFO Rate 1"}) {
+  EXPECT_EQ(plugin.GetParameterCount(), 12);
+  EXPECT_EQ(IDs(plugin, 12),
+            (IDList{u"Gain", u"Mix", u"Macro 1", u"Macro 2", u"Arpeggiator - Enabled", u"Arpeggiator - Steps",
+                    u"Arpeggiator - Rate", u"Arpeggiator - Octaves", u"Arpeggiator - Note length",
+                    u"Arpeggiator - Shuffle", u"Arpeggiator - Sequence length", u"Arpeggiator - Channel"}));
+  for (const char* hidden : {"Bypass", "Oversampling (normal)", "HQ oversampling", "LFO Rate 1", "Arpeggiator - Bank",
+                             "Arpeggiator - Tempo", "Arpeggiator - Hold"}) {
     const int index = plugin.GetParameterByIDIfExists(ZStringT<60>(hidden));
-    EXPECT_GE(index, 4) << hidden;
+    EXPECT_GE(index, 12) << hidden;
     EXPECT_FALSE(plugin.GetParameter(index)->GetSetting(ZParameter::HostVisible)) << hidden;
   }
   EXPECT_EQ(plugin.GetArp()->GetAutomationBase(), 0);

@@ -55,11 +55,120 @@ ZAudioPlugin::ZArp::ZArp(ZAudioPlugin& plugin) : Owner(&plugin) {
   // Every bank is reserved here: selecting one on the audio thread only
   // marks it.
   mBanks = new ZBank[BankCount];
-  mBankExists[0] = true;
+  SetUndefined();
+  Enabled.OnChangeProcessing.Add(this, &ZArp::OnEnableAutomated);
+}
+
+ZAudioPlugin::ZArp::~ZArp() {
+  ZEventTarget::Clear();
+  delete[] mBanks;
+}
+
+const char* const ZAudioPlugin::ZArp::RateNames[RateCount] = {"1/4x",   "1/4x T",  "1/8x",  "1/8x T",
+                                                                "1/16x",  "1/16x T", "1/32x", "1/32x T",
+                                                                "1/64x",  "1/64x T"};
+
+namespace {
+// Range, default and value of an integer parameter, then its set-up.
+template <class P>
+void ZSetUpArpInt(P& parameter, const char* name, const char* identifier, const char* help, int low, int high,
+                  int value) {
+  parameter.Value.Min = low;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Max = high;
+  parameter.Value.OnRangeChanged();
+  parameter.SetI(nullptr, name, identifier, help, value);
+}
+
+template <class P>
+void ZSetUpArpDouble(P& parameter, const char* name, const char* identifier, const char* help, double low,
+                     double high, double value) {
+  parameter.Value.Min = low;
+  parameter.Value.Max = high;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Default = value;
+  parameter.Value.Storage.Set(value);
+  parameter.SetD(nullptr, name, identifier, help);
+}
+}  // namespace
+
+void ZAudioPlugin::ZArp::SetUndefined() {
+  Enabled.SetB(nullptr, "Enabled", "", "", false);
+  mLastEnabled = false;
+  ZSetUpArpInt(Steps, "Steps", "",
+               "<name>Steps</name> sets how many steps the sequencer plays before it starts again. Generators such "
+               "as up or down keep their own note order across steps.",
+               1, 32, 8);
+  Rate.SetNames(RateNames, RateCount);
+  Rate.SetE(nullptr, "Rate", "",
+            "<name>Rate</name> sets the length of each step as a note value, always in time with the host tempo.",
+            2);
+  Rate.Options |= 8;
+  ZSetUpArpInt(Octaves, "Octaves", "",
+               "<name>Octaves</name> sets how many octaves the generators span: 1 plays only the held notes, more "
+               "add them in higher octaves.",
+               1, 5, 1);
+  ZSetUpArpDouble(NoteLength, "Note length", "NoteLength",
+                  "<name>Note length</name> sets each note's length within its step: 100% plays legato, lower values "
+                  "play shorter, staccato notes.",
+                  0.0, 1.0, 1.0);
+  LongNotes = false;
+  ZSetUpArpDouble(Shuffle, "Shuffle", "",
+                  "<name>Shuffle</name> modifies the timing so that the arpeggiator stops producing straight notes, "
+                  "but rather shuffle (for a value of 100%) or even dotted (for a value of 200%).",
+                  0.0, 2.0, 0.0);
+  ZSetUpArpInt(SequenceLength, "Sequence length", "SequenceLength",
+               "<name>Sequence length</name> limits the cycle of the up, down and other generators: with 4 held "
+               "notes over 3 octaves up plays 12 notes before it starts again; a sequence length of 8 repeats it "
+               "every 8 notes.",
+               1, 32, 32);
+  ZSetUpArpInt(Channel, "Channel", "Channel",
+               "<name>Channel</name> is the MIDI channel the arpeggiator plays on. When it is not Off, the incoming "
+               "notes pass through as well and the arpeggiated ones go to this channel.",
+               0, 16, 0);
+  Channel.SetVersion(140000);
+  ZSetUpArpInt(Bank, "Bank", "Bank",
+               "<name>Bank</name> lets you create multiple arpeggiator matrices and switch between using "
+               "automation, modulation etc.",
+               1, BankCount, 1);
+  Bank.SetSetting(ZParameter::HostVisible, false);
+  Bank.SetVersion(140300);
+  ZSetUpArpDouble(Tempo, "Tempo", "",
+                  "<name>Tempo</name> controls the tempo, which is normally synced to host, but you can unsync the "
+                  "arp and let it flow on its own using this control.",
+                  10.0, 3200.0, 10.0);
+  Tempo.SetSetting(ZParameter::HostVisible, false);
+  Hold.SetB(nullptr, "Hold", "",
+            "<name>Hold</name> switch makes the arp listen only to note-on messages - pressing a key once enables "
+            "it and pressing it second time disables it.",
+            false);
+  Hold.SetSetting(ZParameter::HostVisible, false);
+  Monophonic = false;
+  IgnoreVelocity = true;
+  AutoReset = true;
+  GetBank(Bank.GetInt());
   Initialize();
 }
 
-ZAudioPlugin::ZArp::~ZArp() { delete[] mBanks; }
+void ZAudioPlugin::ZArp::AddAutomation(int base) {
+  mAutomationBase = base;
+  ZParameter* const parameters[] = {&Enabled, &Steps, &Rate,    &Octaves, &NoteLength, &Shuffle,
+                                    &SequenceLength, &Channel, &Bank, &Tempo, &Hold};
+  for (ZParameter* parameter : parameters) Owner->AddParameter(*parameter, ZStringT<60>("Arpeggiator"), base, -1, 1);
+}
+
+void ZAudioPlugin::ZArp::OnEnableAutomated(ZOnNotifyParams&) {
+  const bool on = Enabled.IsOn();
+  if (on == mLastEnabled) return;
+  mLastEnabled = on;
+  ZTryLocker lock(Owner->GetMIDILock(), 1);
+  if (!lock.IsHeld()) {
+    mPanicPending.store(true, std::memory_order_relaxed);
+    return;
+  }
+  mPanicPending.store(false, std::memory_order_relaxed);
+  Owner->ProcessPanic();
+}
 
 ZAudioPlugin::ZArp::ZBank& ZAudioPlugin::ZArp::GetBank(int k) {
   k = std::clamp(k, 1, int(BankCount));
@@ -91,7 +200,7 @@ void ZAudioPlugin::ZArp::ProcessNote(ZMIDINoteParams& note) {
   ZMIDIProcessorBase::ProcessNote(note);
   if (note.Key < 0) return;
   const int k = note.Key & 127;
-  if (Hold) {
+  if (Hold.IsOn()) {
     if (note.State == 0) return;
     if (mHeld[k] != 0) {
       mHeld[k] = 0;
@@ -164,17 +273,17 @@ void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, int n, double T, double T2, doubl
   const uint32 level = probabilityRow < 0 ? 0u : uint32(4 - probabilityRow);
 
   const int c0 = mHeldKeyCount;
-  const int o = std::clamp(Octaves, 1, 5);
-  const int L = std::clamp(SequenceLength, 1, 32);
+  const int o = std::clamp(Octaves.GetInt(), 1, 5);
+  const int L = std::clamp(SequenceLength.GetInt(), 1, 32);
   const int N = c0 * o;
   const int L1 = std::min(N, L), L2 = std::min(2 * N - 2, L), L3 = std::min(2 * N, L);
   const int a = N < 2 ? N - 1 : 1;
-  const double d = (T2 - T) * (LongNotes ? 8.0 : 1.0) * NoteLength * lengthFactor;
+  const double d = (T2 - T) * (LongNotes ? 8.0 : 1.0) * NoteLength.GetProcessingValue() * lengthFactor;
   const double samples = d * b;
   int m = samples < double(1 << 30) && samples > 0.0 ? int(samples) : (samples > 0.0 ? 1 << 30 : 0);
   m = m < 4 ? 1 : m - 2;
   const double end = T + d;
-  const int channel = std::max(Channel, 1) - 1;
+  const int channel = std::max(Channel.GetInt(), 1) - 1;
 
   for (int j = 0; j < ZBank::SequenceRows; ++j) {
     if (!bank.Sequence[j * StepCount + column]) continue;
@@ -255,19 +364,27 @@ void ZAudioPlugin::ZArp::Process(int n) {
   ZTryLocker lock(Lock, 1);
   if (!lock.IsHeld()) return;
   mPosition += n;
-  if (!Enabled || n <= 0) return;
+  if (mPanicPending.load(std::memory_order_relaxed)) {
+    ZTryLocker midi(Owner->GetMIDILock(), 1);
+    if (midi.IsHeld()) {
+      mPanicPending.store(false, std::memory_order_relaxed);
+      Owner->ProcessPanic();
+    }
+  }
+  if (!Enabled.IsOn() || n <= 0) return;
   ZGuard("ZArp::Process", [&] {
     ZAudioPlugin& plugin = *Owner;
     const ZPluginMIDIState& transport = plugin.GetMIDIState();
     // A host tempo that is missing, zero or not finite: the last valid one.
     if (std::isfinite(transport.Tempo) && transport.Tempo > 0.0) mLastHostTempo = transport.Tempo;
-    const bool follow = Tempo <= 10.0 + 1e-10;
-    const double tempo = follow || !(std::isfinite(Tempo) && Tempo > 0.0) ? mLastHostTempo : Tempo;
+    const double ownTempo = Tempo.GetProcessingValue();
+    const bool follow = ownTempo <= 10.0 + 1e-10;
+    const double tempo = follow || !(std::isfinite(ownTempo) && ownTempo > 0.0) ? mLastHostTempo : ownTempo;
     const double rate = plugin.GetProcessingSampleRate();
     if (!(rate > 0.0) || !std::isfinite(rate)) return;
     const double b = rate * 60.0 / tempo;
     double now = transport.SongPosition - 4.0 / std::max(1.0, b);
-    ZBank& bank = GetBank(Bank);
+    ZBank& bank = GetBank(Bank.GetInt());
 
     // Pending note-offs by offset, then channel.
     for (int i = 1; i < mPendingCount; ++i) {
@@ -287,11 +404,11 @@ void ZAudioPlugin::ZArp::Process(int n) {
     }
     for (int i = 0; i < mPendingCount; ++i) mPending[i].Offset -= n;
 
-    const int rateIndex = std::clamp(Rate, 0, 9);
+    const int rateIndex = std::clamp(Rate.GetIndex(), 0, RateCount - 1);
     const double w = double(1 << (rateIndex / 2)) * (rateIndex % 2 ? 1.5 : 1.0);
-    const double s = Shuffle;
+    const double s = Shuffle.GetProcessingValue();
     const double u = std::fabs(s) < 1e-10 ? s : (s <= 1.0 ? s * 0.3333333333333333 : s * 0.16666666666666669 + 0.16666666666666663);
-    const int S = std::clamp(Steps, 1, int(StepCount));
+    const int S = std::clamp(Steps.GetInt(), 1, int(StepCount));
     mStepIndex %= S;
 
     const bool playing = (transport.Flags & ZMIDIState::Playing) != 0;
@@ -316,8 +433,8 @@ void ZAudioPlugin::ZArp::Process(int n) {
 
     bool collected = false, anyStep = false;
     for (int pass = 0; pass < 1000; ++pass) {
-      if (AutoReset && mNewNote && !(std::fabs(Shuffle) >= 1e-10 && mStepIndex % 2 != 0)) {
-        mNextStep = (std::fabs(Shuffle) >= 1e-10 ? c2 : c) / w;
+      if (AutoReset && mNewNote && !(std::fabs(s) >= 1e-10 && mStepIndex % 2 != 0)) {
+        mNextStep = (std::fabs(s) >= 1e-10 ? c2 : c) / w;
         mStepIndex = 0;
         std::fill(std::begin(mCounters), std::end(mCounters), 0);
         mNewNote = false;
@@ -369,20 +486,35 @@ void ZStoreArpMatrix(ZXmlItem& item, const char* name, uint8* matrix, int size, 
 
 void ZAudioPlugin::ZArp::Store(ZXmlStore& store, bool includeEnabled) {
   const bool saving = store.IsSaving();
-  if (includeEnabled) ZStoreMIDIFlag(store, "Enabled", Enabled, false);
-  auto clampedInt = [&](const char* key, int32& value, int32 stored, int32 low, int32 high) {
-    int32 v = value;
+  // The values pass through plain copies: the stored defaults and clamps
+  // are the document's own (Rate's differs from the parameter's).
+  if (includeEnabled) {
+    bool enabled = Enabled.IsOn();
+    ZStoreMIDIFlag(store, "Enabled", enabled, false);
+    if (!saving) Enabled.SetOn(enabled);
+  }
+  mLastEnabled = Enabled.IsOn();
+  auto clampedInt = [&](const char* key, auto& parameter, int32 stored, int32 low, int32 high) {
+    int32 v = parameter.GetInt();
     ZStoreMIDIInt(store, key, v, stored);
-    if (!saving) value = std::clamp(v, low, high);
+    if (!saving) parameter.Value.Storage.Set(std::clamp(v, low, high));
   };
-  auto clampedDouble = [&](const char* key, double& value, double stored, double low, double high) {
-    double v = value;
+  auto clampedDouble = [&](const char* key, auto& parameter, double stored, double low, double high) {
+    double v = parameter.GetEditedValue();
     ZStoreMIDIDouble(store, key, v, stored);
-    if (!saving) value = std::isfinite(v) ? std::clamp(v, low, high) : stored;
+    if (!saving) parameter.SetEditedAndProcessing(std::isfinite(v) ? std::clamp(v, low, high) : stored);
+  };
+  auto flag = [&](const char* key, ZParameterBool& parameter) {
+    bool on = parameter.IsOn();
+    ZStoreMIDIFlag(store, key, on, false);
+    if (!saving) parameter.SetOn(on);
   };
   clampedInt("Steps", Steps, 8, 1, 32);
-  // The stored default differs from the parameter's own (2).
-  clampedInt("Rate", Rate, 4, 0, 9);
+  {
+    int32 rate = Rate.GetIndex();
+    ZStoreMIDIInt(store, "Rate", rate, 4);
+    if (!saving) Rate.Value.Storage.Set(std::clamp(rate, 0, RateCount - 1));
+  }
   clampedInt("Octaves", Octaves, 1, 1, 5);
   clampedDouble("NoteLength", NoteLength, 1.0, 0.0, 1.0);
   ZStoreMIDIFlag(store, "NoteLength8", LongNotes, false);
@@ -391,7 +523,7 @@ void ZAudioPlugin::ZArp::Store(ZXmlStore& store, bool includeEnabled) {
   clampedInt("Channel", Channel, 0, 0, 16);
   clampedInt("Bank", Bank, 1, 1, BankCount);
   clampedDouble("Tempo", Tempo, 10.0, 10.0, 3200.0);
-  ZStoreMIDIFlag(store, "Hold", Hold, false);
+  flag("Hold", Hold);
   ZStoreMIDIFlag(store, "Monophonic", Monophonic, false);
   ZStoreMIDIFlag(store, "IgnoreVelocity", IgnoreVelocity, true);
   ZStoreMIDIFlag(store, "AutoReset", AutoReset, true);

@@ -5,17 +5,25 @@
 // position and tempo (or its own clock and tempo), into the plug-in's child
 // processors, its own bookkeeping and bindings, and out to the host.
 //
-// The settings are plain values here; their host parameters come with the
-// arpeggiator's parameter set. Everything the processing uses is reserved
+// The eleven settings a host may automate are parameters of their own (not
+// attached to the plug-in until AddAutomation); the processing reads their
+// processing values. Everything the processing uses is reserved
 // with the object (all 64 banks, 1024 pending note-offs), so Process neither
 // allocates nor waits (it only tries Lock and the plug-in's MIDI lock,
 // skipping the block when busy) and throws nothing. Initialize, Store and
 // the settings belong to the main thread while no block runs.
 #include <cstdint>
 
+#include <atomic>
+
 #include "core/ZEvent.h"
 #include "data/ZXmlStore.h"
+#include "gui/ZValueScale.h"
+#include "gui/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
+#include "plugin/ZParameterInt.h"
 #include "plugin/midi/ZMIDIProcessor.h"
 
 class ZAudioPlugin::ZArp : public ZEventTarget, public ZMIDIProcessorBase {
@@ -61,7 +69,7 @@ public:
 
   int GetHeldCount(int key) const { return key >= 0 && key < KeyCount ? mHeld[key] : 0; }
   bool HasNewNote() const { return mNewNote; }
-  bool IsEnabled() const { return Enabled; }
+  bool IsEnabled() const { return Enabled.IsOn(); }
   int GetStepIndex() const { return mStepIndex; }
   int GetPendingNoteOffCount() const { return mPendingCount; }
   int64 GetPosition() const { return mPosition; }
@@ -75,27 +83,44 @@ public:
   void Store(ZXmlStore& store, bool includeEnabled);
 
   // --- Registry (parameter-set maintenance)
-  // Registers the arpeggiator's parameters, numbered from base; its
-  // parameter set is not built yet, so only the base is kept.
-  void AddAutomation(int base) { mAutomationBase = base; }
+  // Registers the eleven parameters as host parameters in the group
+  // "Arpeggiator", each tagged with base unless its own tag is larger.
+  // Main thread, while the host list is built.
+  void AddAutomation(int base);
   int GetAutomationBase() const { return mAutomationBase; }
+  // Defines every parameter and setting with its default and resets the
+  // running state. Main thread while no block runs.
+  void SetUndefined();
+  // Enabled's processing value was set: a change of state panics the
+  // plug-in's MIDI processor. On the audio thread (host automation) the MIDI
+  // lock is only tried; a refused panic runs at the start of the next block.
+  void OnEnableAutomated(ZOnNotifyParams& params);
+  bool IsPanicPending() const { return mPanicPending.load(std::memory_order_relaxed); }
+
+  using ZIntParameter = ZParameterIntT<ZValueNumber<int, int, 1, 0> >;
+  using ZOffIntParameter = ZParameterIntT<ZValueMinOffT<ZValueNumber<int, int, 1, 0> > >;
+  using ZTempoParameter = ZParameterDoubleT<ZValueScalePowerT<ZValueMinOffT<ZValueTempo>, 4>, double>;
+  // The texts of Rate's items, fastest last.
+  static constexpr int RateCount = 10;
+  static const char* const RateNames[RateCount];
 
   ZAudioPlugin* Owner;
-  // --- Settings (their parameters' values)
-  bool Enabled = false;
-  int32 Steps = 8;            // 1..32
-  int32 Rate = 2;             // index: 2^(i/2) steps per beat, x1.5 for odd i
-  int32 Octaves = 1;          // 1..5
-  double NoteLength = 1.0;    // 0..1 of a step
-  double Shuffle = 0.0;       // 0..2
-  int32 SequenceLength = 32;  // 1..32
-  int32 Bank = 1;             // 1..64
+  // --- Parameters (host-visible settings)
+  ZParameterBool Enabled;
+  ZIntParameter Steps;            // 1..32
+  ZParameterStringList Rate;      // index: 2^(i/2) steps per beat, x1.5 for odd i
+  ZIntParameter Octaves;          // 1..5
+  ZParameterDoubleT<ZValuePercents, double> NoteLength;  // 0..1 of a step
+  ZParameterDoubleT<ZValuePercents, double> Shuffle;     // 0..2
+  ZIntParameter SequenceLength;   // 1..32
   // The output channel; 0 ("Off"): host notes reach the plug-in only
   // through the arpeggiator.
-  int32 Channel = 0;
+  ZOffIntParameter Channel;
+  ZIntParameter Bank;             // 1..64
   // Beats per minute; 10 ("Off"): the host's.
-  double Tempo = 10.0;
-  bool Hold = false;
+  ZTempoParameter Tempo;
+  ZParameterBool Hold;
+  // --- Stored settings without a parameter
   bool Monophonic = false;
   bool IgnoreVelocity = true;
   bool LongNotes = false;
@@ -131,4 +156,8 @@ private:
   double mPreparedRate = 0.0;
   int64 mPosition = 0;
   int32 mAutomationBase = -1;
+  // The Enabled state OnEnableAutomated or Store saw last.
+  bool mLastEnabled = false;
+  // A panic the MIDI lock refused; the next Process runs it.
+  std::atomic<bool> mPanicPending{false};
 };

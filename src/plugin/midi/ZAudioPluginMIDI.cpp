@@ -83,7 +83,7 @@ void ZAudioPlugin::ProcessNotePerform(ZMIDINoteParams& note, bool notify) {
   if (notify && arp && arp->IsEnabled()) {
     // With the arpeggiator's channel Off only its own notes reach the
     // children and the bindings.
-    if (arp->Channel > 0) ZMIDIProcessorBase::ProcessNotePerform(note, notify);
+    if (arp->Channel.GetInt() > 0) ZMIDIProcessorBase::ProcessNotePerform(note, notify);
     arp->ProcessNotePerformCore(note, notify);
     return;
   }
@@ -98,7 +98,7 @@ void ZAudioPlugin::ProcessSustain(int offset, double position, char channel, cha
   }
   ZTryLocker lock(GetMIDILock(), 1);
   if (!lock.IsHeld()) return;
-  if (arp->Channel > 0) {
+  if (arp->Channel.GetInt() > 0) {
     ZMIDIProcessorBase::ProcessSustain(offset, position, channel, down, value);
     arp->ProcessSustainCore(offset, position, channel, down, value);
     return;

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(ArpTest, OneKeyPlaysEighthNotesAtTheHostTempo) {
   // 48 kHz, 120 bpm, transport stopped: a step of 1/8 is 12000 samples.
-  Arp.Enabled = true;
+  Arp.Enabled.SetOn(true);
   Note(60, 1);
   Run(3000, 48000);
   EXPECT_EQ(Times(0x90), (std::vector<long long>{0, 12000, 24000, 36000}));
@@ -81,7 +81,7 @@ TEST_F(ArpTest, OneKeyPlaysEighthNotesAtTheHostTempo) {
   // Shuffle 100 %: every odd step a third of a step late.
   Arp.Initialize();
   Plugin.Out.clear();
-  Arp.Shuffle = 1.0;
+  Arp.Shuffle.SetEditedAndProcessing(1.0);
   Note(60, 1);
   Run(3000, 48000);
   const std::vector<long long> on = Times(0x90);
@@ -107,9 +107,9 @@ TEST_F(ArpTest, GeneratorRowsWalkTheRange) {
   for (const Case& c : cases) {
     Arp.Initialize();
     Plugin.Out.clear();
-    Arp.Enabled = true;
-    Arp.Octaves = 2;
-    Arp.Steps = 32;
+    Arp.Enabled.SetOn(true);
+    Arp.Octaves.Value.Storage.Set(2);
+    Arp.Steps.Value.Storage.Set(32);
     ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
     bank.SetDefault();
     std::memset(bank.Sequence + 18 * 32, 0, 32);
@@ -122,7 +122,7 @@ TEST_F(ArpTest, GeneratorRowsWalkTheRange) {
 }
 
 TEST_F(ArpTest, AHostTempoOfZeroKeepsTheLastValidOne) {
-  Arp.Enabled = true;
+  Arp.Enabled.SetOn(true);
   Note(60, 1);
   // Not playing: the transport's tempo still sets the pace; 0 is no tempo.
   auto& state = const_cast<ZAudioPlugin::ZPluginMIDIState&>(Plugin.GetMIDIState());
@@ -158,9 +158,9 @@ TEST_F(ArpTest, SettingsAndBanksRoundTrip) {
   item.GetSubItem(ZStringT<60>("Bank7"));
   ZXmlStore load(item, 0);
   Arp.Store(load, true);
-  EXPECT_EQ(Arp.Rate, 4);
-  EXPECT_EQ(Arp.Steps, 32);
-  EXPECT_EQ(Arp.Bank, 64);
+  EXPECT_EQ(Arp.Rate.GetIndex(), 4);
+  EXPECT_EQ(Arp.Steps.GetInt(), 32);
+  EXPECT_EQ(Arp.Bank.GetInt(), 64);
   EXPECT_TRUE(Arp.IgnoreVelocity);
   EXPECT_TRUE(Arp.AutoReset);
   const ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
@@ -172,8 +172,8 @@ TEST_F(ArpTest, SettingsAndBanksRoundTrip) {
 }
 
 TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
-  Arp.Enabled = true;
-  Arp.Rate = 9;  // 24 steps a beat
+  Arp.Enabled.SetOn(true);
+  Arp.Rate.Value.Storage.Set(9);  // 24 steps a beat
   // Notes 8 steps long, 32 of them a step in 5 octaves each: more pending
   // note-offs than the list holds.
   Arp.LongNotes = true;
@@ -190,7 +190,7 @@ TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
     const long long start = ZTestThreadAllocations();
     const int64 waitsBefore = ZLockWaitCount();
     for (int block = 0; block < 400; ++block) {
-      Arp.Bank = 1 + block % ZAudioPlugin::ZArp::BankCount;  // every bank in turn
+      Arp.Bank.Value.Storage.Set(1 + block % ZAudioPlugin::ZArp::BankCount);  // every bank in turn
       Arp.Process(512);
     }
     waits = ZLockWaitCount() - waitsBefore;
@@ -231,7 +231,7 @@ TEST_F(ArpTest, HeldKeysCountPressesOrLatchWithHold) {
   Note(60, 0);
   Note(60, 0);  // never below 0
   EXPECT_EQ(Arp.GetHeldCount(60), 0);
-  Arp.Hold = true;
+  Arp.Hold.SetOn(true);
   Note(62, 1);
   Note(62, 0);  // ignored
   EXPECT_EQ(Arp.GetHeldCount(62), 1);
@@ -240,6 +240,153 @@ TEST_F(ArpTest, HeldKeysCountPressesOrLatchWithHold) {
   Arp.Initialize();
   EXPECT_FALSE(Arp.HasNewNote());
   EXPECT_EQ(U16(Arp.GetMIDIName()), u"ARP");
+}
+
+// Counts the panics the plug-in's MIDI processor hands its children.
+class PanicCounter : public ZMIDIProcessorBase {
+public:
+  void ProcessPanic() override {
+    ++Panics;
+    ZMIDIProcessorBase::ProcessPanic();
+  }
+  int Panics = 0;
+};
+
+TEST_F(ArpTest, ParametersCarryTheirNamesRangesAndDefaults) {
+  struct Row {
+    ZParameterWithGUI* Parameter;
+    const char16_t* Name;
+    const char16_t* Identifier;
+    int Type;
+    double Min, Max, Default;
+  };
+  const Row rows[] = {
+      {&Arp.Enabled, u"Enabled", u"Enabled", 4, 0, 1, 0},
+      {&Arp.Steps, u"Steps", u"Steps", 2, 1, 32, 8},
+      {&Arp.Rate, u"Rate", u"Rate", 3, 0, 9, 2},
+      {&Arp.Octaves, u"Octaves", u"Octaves", 2, 1, 5, 1},
+      {&Arp.NoteLength, u"Note length", u"NoteLength", 1, 0, 1, 1},
+      {&Arp.Shuffle, u"Shuffle", u"Shuffle", 1, 0, 2, 0},
+      {&Arp.SequenceLength, u"Sequence length", u"SequenceLength", 2, 1, 32, 32},
+      {&Arp.Channel, u"Channel", u"Channel", 2, 0, 16, 0},
+      {&Arp.Bank, u"Bank", u"Bank", 2, 1, 64, 1},
+      {&Arp.Tempo, u"Tempo", u"Tempo", 1, 10, 3200, 10},
+      {&Arp.Hold, u"Hold", u"Hold", 4, 0, 1, 0},
+  };
+  for (const Row& row : rows) {
+    ZParameterWithGUI& p = *row.Parameter;
+    SCOPED_TRACE(&row - rows);
+    EXPECT_EQ(U16(p.GetParameterName(false)), row.Name);
+    EXPECT_EQ(U16(p.GetIdentifier()), row.Identifier);
+    EXPECT_EQ(p.GetParameterType(), row.Type);
+    EXPECT_NEAR(p.GetParameterDefaultValue(), (row.Default - row.Min) / (row.Max - row.Min), 1e-12);
+    EXPECT_NEAR(p.GetParameterEdited(), (row.Default - row.Min) / (row.Max - row.Min), 1e-12);
+  }
+  EXPECT_EQ(Arp.Steps.GetInt(), 8);
+  EXPECT_EQ(Arp.Steps.Value.Min, 1);
+  EXPECT_EQ(Arp.Steps.Value.Max, 32);
+  EXPECT_EQ(Arp.Octaves.Value.Max, 5);
+  EXPECT_EQ(Arp.SequenceLength.GetInt(), 32);
+  EXPECT_EQ(Arp.Bank.Value.Max, 64);
+  EXPECT_EQ(Arp.Channel.Value.Max, 16);
+  EXPECT_EQ(Arp.Rate.GetIndex(), 2);
+  EXPECT_EQ(Arp.Rate.GetParameterValueCount(), 10);
+  EXPECT_EQ(U16(Arp.Rate.GetParameterValueText()), u"1/8x");
+  EXPECT_EQ(U16(Arp.Rate.GetParameterValueTextFrom01(1.0)), u"1/64x T");
+  EXPECT_DOUBLE_EQ(Arp.NoteLength.GetEditedValue(), 1.0);
+  EXPECT_DOUBLE_EQ(Arp.Shuffle.Value.Max, 2.0);
+  EXPECT_EQ(U16(Arp.Channel.GetParameterValueText()), u"Off");
+  EXPECT_EQ(Arp.Channel.GetVersion(), 140000);
+  EXPECT_EQ(Arp.Bank.GetVersion(), 140300);
+  // Random settings never move the integer settings.
+  const int steps = Arp.Steps.GetInt();
+  for (int i = 0; i < 20; ++i) Arp.Steps.GenerateRandomSettings();
+  EXPECT_EQ(Arp.Steps.GetInt(), steps);
+}
+
+TEST_F(ArpTest, TempoShowsOffAtItsMinimumAndScalesByTheFourthPower) {
+  EXPECT_EQ(U16(Arp.Tempo.GetParameterValueText()), u"Off");
+  EXPECT_EQ(U16(Arp.Tempo.GetParameterValueTextFrom01(0.0)), u"Off");
+  EXPECT_DOUBLE_EQ(Arp.Tempo.GetProcessingValue(), 10.0);
+  Arp.Tempo.SetParameterProcessing(0.5);
+  EXPECT_DOUBLE_EQ(Arp.Tempo.GetProcessingValue(), 10.0 + 3190.0 * 0.0625);
+  EXPECT_TRUE(Arp.Tempo.SetParameterEdited(0.5));
+  EXPECT_DOUBLE_EQ(Arp.Tempo.GetEditedValue(), 209.375);
+  EXPECT_NEAR(Arp.Tempo.GetParameterEdited(), 0.5, 1e-12);
+  EXPECT_EQ(U16(Arp.Tempo.GetParameterValueText()).find(u" bpm") != std::u16string::npos, true);
+  EXPECT_TRUE(Arp.Tempo.Value.SetTime(0.25));
+  EXPECT_DOUBLE_EQ(Arp.Tempo.GetEditedValue(), 60.0);
+  EXPECT_TRUE(Arp.Tempo.Value.SetTime(2.0));
+  EXPECT_DOUBLE_EQ(Arp.Tempo.GetEditedValue(), 30.0);
+  ZTestDrainUi();
+}
+
+TEST_F(ArpTest, AddAutomationRegistersTheElevenInTheArpeggiatorGroup) {
+  const ZStringT<60> ids[] = {"Arpeggiator - Enabled", "Arpeggiator - Steps", "Arpeggiator - Rate",
+                              "Arpeggiator - Octaves", "Arpeggiator - Note length", "Arpeggiator - Shuffle",
+                              "Arpeggiator - Sequence length", "Arpeggiator - Channel", "Arpeggiator - Bank",
+                              "Arpeggiator - Tempo", "Arpeggiator - Hold"};
+  ZParameter* const parameters[] = {&Arp.Enabled, &Arp.Steps,   &Arp.Rate, &Arp.Octaves, &Arp.NoteLength, &Arp.Shuffle,
+                                    &Arp.SequenceLength, &Arp.Channel, &Arp.Bank, &Arp.Tempo, &Arp.Hold};
+  for (int i = 0; i < 11; ++i) {
+    const int index = Plugin.GetParameterByIDIfExists(ids[i]);
+    ASSERT_GE(index, 0) << i;
+    EXPECT_EQ(Plugin.GetParameter(index), parameters[i]) << i;
+    // The host sees all but Bank, Tempo and Hold.
+    EXPECT_EQ(parameters[i]->GetSetting(ZParameter::HostVisible), i < 8) << i;
+  }
+  // A test plug-in's base is 0: Channel and Bank keep their larger tags.
+  EXPECT_EQ(Arp.Steps.GetVersion(), 0);
+  EXPECT_EQ(Arp.Channel.GetVersion(), 140000);
+  EXPECT_EQ(Arp.Bank.GetVersion(), 140300);
+}
+
+TEST_F(ArpTest, SwitchingEnabledPanicsOnceAndARefusedPanicRunsAtTheNextBlock) {
+  PanicCounter counter;
+  Plugin.AddChildProcessor(counter);
+  Arp.Enabled.SetParameterEdited(1.0);
+  EXPECT_EQ(counter.Panics, 1);
+  Arp.Enabled.SetParameterEdited(1.0);  // no change
+  EXPECT_EQ(counter.Panics, 1);
+  Arp.Enabled.SetParameterEdited(0.0);
+  EXPECT_EQ(counter.Panics, 2);
+
+  ZSynchronizer* midi = Plugin.GetMIDILock();
+  ASSERT_NE(midi, nullptr);
+  {
+    ZBusyLock busy(*midi);
+    // Host automation on the audio thread: the lock is only tried.
+    std::thread audio([&] { Arp.Enabled.SetParameterEdited(1.0); });
+    audio.join();
+    EXPECT_EQ(counter.Panics, 2);
+    EXPECT_TRUE(Arp.IsPanicPending());
+    // Still busy at the next block: it waits for a later one.
+    std::thread block([&] { Arp.Process(64); });
+    block.join();
+    EXPECT_EQ(counter.Panics, 2);
+  }
+  Arp.Process(64);
+  EXPECT_EQ(counter.Panics, 3);
+  EXPECT_FALSE(Arp.IsPanicPending());
+  Arp.Process(64);
+  EXPECT_EQ(counter.Panics, 3);
+  Plugin.RemoveChildProcessor(counter);
+  ZTestDrainUi();
+}
+
+TEST_F(ArpTest, LoadingEnabledSendsNoPanicAndSetsTheLastState) {
+  PanicCounter counter;
+  Plugin.AddChildProcessor(counter);
+  ZXmlItem item(ZStringT<60>("Arp"));
+  item.SetAttribute(ZStringAndHashT<24>("Enabled"), ZVariant(1));
+  ZXmlStore load(item, 0);
+  Arp.Store(load, true);
+  EXPECT_TRUE(Arp.IsEnabled());
+  // The state matches what the document said: switching to on is no change.
+  Arp.Enabled.SetParameterEdited(1.0);
+  EXPECT_EQ(counter.Panics, 0);
+  Plugin.RemoveChildProcessor(counter);
+  ZTestDrainUi();
 }
 
 }  // namespace ZArpTests

@@ -209,14 +209,14 @@ TEST_F(MIDIBindingsTest, TheArpeggiatorWithChannelOffTakesHostNotesAlone) {
   Plugin.AddChildProcessor(trigger);
   ZAudioPlugin::ZController& b = Bind(0, ZMIDIControllerID::Velocity, 0.0, 1.0);
   Plugin.Cutoff.SetParameterEdited(0.0);
-  arp.Enabled = true;
+  arp.Enabled.SetOn(true);
   char on[4] = {char(0x90), 60, 127, 0};
   Plugin.ZMIDIProcessor::ProcessMIDIEvent(0, on);
   EXPECT_EQ(trigger.Notes, 0);
   EXPECT_EQ(Cutoff(), 0.0);
   EXPECT_EQ(arp.GetHeldCount(60), 1);
   // With a channel, host notes pass through as well.
-  arp.Channel = 2;
+  arp.Channel.Value.Storage.Set(2);
   on[1] = 62;
   Plugin.ZMIDIProcessor::ProcessMIDIEvent(0, on);
   EXPECT_EQ(trigger.Notes, 1);
