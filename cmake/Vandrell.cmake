@@ -72,6 +72,29 @@ function(vandrell_sources out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# How CTest runs a GoogleTest executable. By default every test is a CTest
+# test of its own (found when the tests run), which is what people want for
+# running and re-running single tests. With VANDRELL_TEST_SHARDS=N each
+# executable runs as N processes instead, each taking every N-th test
+# (GoogleTest's sharding): a sanitizer build spends a large part of a short
+# test starting the process, so scripts/test runs the passes sharded.
+set(VANDRELL_TEST_SHARDS 0 CACHE STRING "Run each test executable as this many shards (0: one CTest test per test)")
+function(vandrell_add_gtests name label)
+  if(VANDRELL_TEST_SHARDS GREATER 0)
+    math(EXPR last "${VANDRELL_TEST_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}:${i} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}:${i} PROPERTIES LABELS ${label} TIMEOUT 1800
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${VANDRELL_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} TIMEOUT 300)
+  endif()
+endfunction()
+
 # One test executable per library target, labelled by subsystem.
 # vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN])
 # OPT marks tests whose results depend on the optimiser: scripts/test runs
@@ -111,10 +134,7 @@ function(vandrell_test name)
   # Fixtures are found from here, not from __FILE__, which a compiler
   # cache may make relative to the build folder.
   target_compile_definitions(${name} PRIVATE VANDRELL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
+  vandrell_add_gtests(${name} ${T_LABEL})
   set_property(GLOBAL APPEND PROPERTY VANDRELL_TESTS_${T_LABEL} ${name})
   if(T_OPT)
     set_property(GLOBAL APPEND PROPERTY VANDRELL_OPT_LABELS ${T_LABEL})
