@@ -344,6 +344,73 @@ TEST_F(GridTest, VoicesRunThePlanWithTheirOwnLaneBuffers) {
 // A stage's compensation delays each voice's own lanes through that voice's
 // own delay lines: the short lane waits for the long one, and what one voice
 // holds back never comes out of another.
+TEST_F(GridTest, VoicesRaceRebuildsWithoutAllocatingOrWaiting) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  GridTestHost::Module(first).Latency = 8;
+  Host.ProcessGridAndUpdate();
+  const int size = Host.AllocateVoice(nullptr);
+  constexpr int Voices = 2, Room = 64;
+  char* memory[Voices];
+  ZVoiceData* voices[Voices];
+  for (int v = 0; v < Voices; ++v) {
+    // Room for any plan of the test: voices are rebuilt in place.
+    memory[v] = static_cast<char*>(std::aligned_alloc(16, size_t((size + 15) / 16 * 16) * Room));
+    voices[v] = reinterpret_cast<ZVoiceData*>(memory[v]);
+    Host.AllocateVoice(voices[v]);
+  }
+  auto destroy = [&](ZVoiceData* voice) { static_cast<ZAudioPluginModular::ZModularVoice*>(voice)->~ZModularVoice(); };
+  std::atomic<bool> done{false};
+  std::atomic<long long> allocations{0};
+  std::atomic<int> live{0}, stale{0}, other{0};
+  std::thread audio([&] {
+    std::vector<float> in(128, 0.5f), out(256, 0.0f);
+    float* ins[2] = {in.data(), in.data()};
+    float* outs[2] = {out.data(), out.data() + 128};
+    ZVoiceInfo info;
+    const long long before = ZTestThreadAllocations();
+    while (!done) {
+      ZSynchronizer& processing = Host.GetProcessingLock();
+      if (!processing.Enter(false, 1, false)) continue;
+      for (ZVoiceData* voice : voices) {
+        const int result = Host.ProcessVoice(info, voice, ins, outs, 1 + (live + stale) % 128, true);
+        (result == 0 ? live : result == 3 ? stale : other)++;
+      }
+      processing.Exit(1);
+    }
+    allocations = ZTestThreadAllocations() - before;
+  });
+  for (int i = 0; i < 30; ++i) {
+    Slot& slot = Host.Place(i % 3, 1 + i % 5, i % 4 == 0 ? "Mixer" : "Gain");
+    slot.InputLanes[0] = (i + 1) % 3;
+    GridTestHost::Module(slot).Latency = i % 7;
+    Host.ProcessGridAndUpdate();
+    // The voices of the new plan, made as the road makes them: under the
+    // processing lock, off the audio thread.
+    if (Host.AllocateVoice(nullptr) > (size + 15) / 16 * 16 * Room) {
+      ADD_FAILURE() << "a voice outgrew the test's room";
+      break;
+    }
+    ZSynchronizer& processing = Host.GetProcessingLock();
+    processing.Enter(true, 1, false);
+    for (ZVoiceData* voice : voices) {
+      destroy(voice);
+      Host.AllocateVoice(voice);
+    }
+    processing.Exit(1);
+    const int target = live + 4;
+    for (int spin = 0; spin < 200000 && live < target; ++spin) std::this_thread::yield();
+  }
+  done = true;
+  audio.join();
+  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_GT(live.load(), 0);
+  for (int v = 0; v < Voices; ++v) {
+    destroy(voices[v]);
+    std::free(memory[v]);
+  }
+}
+
 TEST_F(GridTest, VoicesDelayTheirOwnLanesByTheStageCompensation) {
   Slot& early = Host.Place(0, 0, "Gain");
   Slot& late = Host.Place(1, 0, "Gain");
