@@ -26,7 +26,9 @@
 #include "dsp/ZFilterType.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZColor.h"
+#include "gui/ZAreasGraph.h"
 #include "gui/ZPullPointGraph.h"
+#include "gui/ZValueUnits.h"
 
 class ZControl;
 class ZModule;
@@ -302,6 +304,7 @@ public:
   ZControl* Editor = nullptr;
   bool RepaintFlag = false;
   BandGraphType BandGraph;
+  ZAreasGraphT<ZValueFrequencyLog> AreasGraph;
   bool AutoListenEnabled = false;
   uint8 WidthEditing = 0;
   int32 ActiveBandIndex = -1;

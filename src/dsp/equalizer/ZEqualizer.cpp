@@ -300,6 +300,10 @@ void ZEQ::Store(ZXmlStore& store) {
     ZXmlStore graph(store, item.GetSubItem(ZStringT<60>("Graph")));
     list.StoreConstantCount(graph);
   }
+  {
+    ZXmlStore areas(store, item.GetSubItem(ZStringT<60>("Areas")));
+    AreasGraph.Store(areas);
+  }
   InitEqualizerGraph(0);
   ZDspStore::Flag(store, "AutoListenEnabled", AutoListenEnabled, false);
   auto cut = [&](const char* frequencyKey, const char* typeKey, double defaultFrequency, CutSide& side,

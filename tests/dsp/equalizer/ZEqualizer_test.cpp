@@ -365,3 +365,38 @@ TEST(ZLineGraphVerticalLogFrequency, Mappings) {
 
 }  // namespace
 }  // namespace ZEqualizerTests
+
+namespace ZEqualizerTests {
+namespace {
+
+TEST(ZAreasGraph, ItemsAndLayoutDocument) {
+  ZAreasGraphT<ZValueFrequencyLog> graph;
+  ZXmlItem doc("Areas");
+  {
+    ZXmlStore save(doc, ZXmlStore::Saving);
+    graph.Store(save);
+  }
+  EXPECT_EQ(Narrow(doc.GetAttribute(Key("MaximizeRows"), "")), "1");
+  ZXmlItem* item = new ZXmlItem(ZStringT<60>("Item"));
+  ZXmlItem* min = new ZXmlItem(ZStringT<60>("Min"));
+  min->SetAttribute(Key("value"), ZVariant("9"));
+  item->AddChild(min);
+  doc.AddChild(item);
+  doc.DeleteAttribute(Key("MaximizeRows"));
+  ZXmlStore load(doc, 0);
+  graph.Store(load);
+  EXPECT_FALSE(graph.MaximizeRows);
+  ASSERT_EQ(graph.Items.GetCount(), 1);
+  const auto& loaded = graph.Items.Get(0);
+  EXPECT_TRUE(loaded.Enabled);
+  EXPECT_EQ(Narrow(loaded.Name), "Undefined");
+  EXPECT_EQ(loaded.Color.A, 255);
+  EXPECT_EQ(loaded.Color.R, 0);
+  EXPECT_EQ(loaded.Row, 0);
+  EXPECT_EQ(loaded.Height, 1);
+  EXPECT_DOUBLE_EQ(loaded.Min.GetValue(), 4.301029995663981);  // clamped into the range
+  EXPECT_DOUBLE_EQ(loaded.Max.GetValue(), 2.6434526764861874);
+}
+
+}  // namespace
+}  // namespace ZEqualizerTests
