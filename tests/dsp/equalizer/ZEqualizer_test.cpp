@@ -400,3 +400,25 @@ TEST(ZAreasGraph, ItemsAndLayoutDocument) {
 
 }  // namespace
 }  // namespace ZEqualizerTests
+
+#include "support/ZAudioPluginTest.h"
+
+namespace ZEqualizerTests {
+namespace {
+
+class EqualizerHostParameters : public AudioPluginFixture {};
+
+TEST_F(EqualizerHostParameters, SevenPerBandUnderTheirBand) {
+  TestAudioPlugin plugin;
+  const int before = plugin.GetAutomatonCount();
+  Equalizer e;
+  e.eq.Parameters->AddParametersToPlugin(plugin);
+  ASSERT_EQ(plugin.GetAutomatonCount() - before, 42);
+  EXPECT_EQ(plugin.GetParameter(before), &e.eq.Parameters->GetBand(0).Enable);
+  EXPECT_EQ(plugin.GetParameter(before + 6), &e.eq.Parameters->GetBand(0).HarmonicsSemitones);
+  EXPECT_EQ(Narrow(plugin.GetParameterID(before)).rfind("EQ 1 - ", 0), 0u) << Narrow(plugin.GetParameterID(before));
+  EXPECT_EQ(Narrow(plugin.GetParameterID(before + 41)).rfind("EQ 6 - ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ZEqualizerTests
