@@ -27,6 +27,9 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZColor.h"
 #include "gui/ZAreasGraph.h"
+#include "gui/ZAxisRenderer.h"
+#include "gui/ZGraph.h"
+#include "gui/ZLineGraph.h"
 #include "gui/ZPullPointGraph.h"
 #include "gui/ZValueUnits.h"
 
@@ -81,9 +84,10 @@ struct ZEqualizerBandPointDynamicSettings {
 // The response of an equalizer (the two combined graphs) or of one band
 // (the per-band graph): the preparation copies the sections under the
 // equalizer lock, GetValue then reads only the copies.
-class ZEqualizerShapeGraph {
+class ZEqualizerShapeGraph : public ZGraph {
 public:
   ZEqualizerShapeGraph() = default;
+  ~ZEqualizerShapeGraph() override = default;
   ZEqualizerShapeGraph(const ZEqualizerShapeGraph&) = delete;
   ZEqualizerShapeGraph& operator=(const ZEqualizerShapeGraph&) = delete;
 
@@ -94,7 +98,9 @@ public:
   // division by zero." for a section whose denominator vanishes there.
   double GetValue(double x) const;
 
-  ZEqualizer* Owner = nullptr;
+  // The equalizer whose bands are shown (the graph base's Owner is the
+  // editor).
+  ZEqualizer* Equalizer = nullptr;
   int32 Channel = 0;
   double SampleRate = 0.0;
   double NyquistX = 0.0;
@@ -169,15 +175,14 @@ public:
 };
 
 // Vertical frequency lines of the editor: the value is a log10 frequency.
-class ZLineGraphVerticalLogFrequency {
+class ZLineGraphVerticalLogFrequency : public ZLineGraphVertical {
 public:
-  virtual ~ZLineGraphVerticalLogFrequency() = default;
   // log10 Hz to 0..1 between 20 Hz and 20 kHz, and back.
-  virtual double PutValueInto01(double value) const;
-  virtual double GetValueFrom01(double position) const;
-  virtual ZStringT<60> GetValueText(double value) const;
-  // The stored value the line shows; none until an owner attaches one.
-  double* Value = nullptr;
+  double PutValueInto01(double value) override;
+  double GetValueFrom01(double position) override;
+  ZStringT<60> GetValueText(ZGraphEditor& editor, double value) override;
+  // The stored value the line edits; none until an owner attaches one.
+  double* ValuePointer = nullptr;
 };
 
 template <char Variant, char Dynamic, class Filter, class FilterType>
@@ -302,6 +307,8 @@ public:
   ZBitmap Bitmaps[32];
   ZEvent<ZOnNotifyParams> OnChange;
   ZControl* Editor = nullptr;
+  ZAxisRendererFrequencyLn FrequencyAxis{20, 20000};
+  ZAxisRendererVolumedBValues LevelAxis{-24.0, 24.0, 6, ZStringT<60>("dB")};
   bool RepaintFlag = false;
   BandGraphType BandGraph;
   ZAreasGraphT<ZValueFrequencyLog> AreasGraph;

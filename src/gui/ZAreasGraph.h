@@ -14,10 +14,11 @@
 #include "data/ZXmlStore.h"
 #include "dsp/ZDspStoreAttributes.h"
 #include "graphics/ZColor.h"
+#include "gui/ZGraph.h"
 #include "gui/ZTypeStorage.h"
 
 template <class V>
-class ZAreasGraphT {
+class ZAreasGraphT : public ZGraph {
 public:
   struct Item {
     Item()
@@ -74,6 +75,7 @@ public:
   };
 
   ZAreasGraphT() = default;
+  ~ZAreasGraphT() override = default;
   ZAreasGraphT(const ZAreasGraphT&) = delete;
   ZAreasGraphT& operator=(const ZAreasGraphT&) = delete;
 

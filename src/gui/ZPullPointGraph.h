@@ -16,6 +16,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "dsp/ZDspStoreAttributes.h"
+#include "gui/ZGraph.h"
 
 class ZPullPoint {
 public:
@@ -85,9 +86,9 @@ public:
   }
 };
 
-// The graph record of a pull-point list.
+// The graph layer of a pull-point list.
 template <class L>
-class ZPullPointGraph {
+class ZPullPointGraph : public ZGraph {
 public:
   // Options bits.
   enum : uint16 {
@@ -109,28 +110,30 @@ public:
   };
   static constexpr uint16 DefaultOptions = 0x7B3F;
 
-  ZPullPointGraph() = default;
+  // Both axes follow the editor's zoom.
+  ZPullPointGraph() { Flags = uint8(Flags | FollowZoomX | FollowZoomY); }
   ZPullPointGraph(const ZPullPointGraph&) = delete;
   ZPullPointGraph& operator=(const ZPullPointGraph&) = delete;
-  virtual ~ZPullPointGraph() = default;
+  ~ZPullPointGraph() override = default;
 
-  void GetRange(double& minX, double& maxX, double& minY, double& maxY) const {
+  void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
     minX = List.MinX;
     maxX = List.MaxX;
     minY = List.MinY;
     maxY = List.MaxY;
   }
   // The point list in the saving or loading direction; true.
-  bool SaveState(ZXmlItem& item) {
+  bool SaveState(ZXmlItem& item) override {
     ZXmlStore store(item, ZXmlStore::Saving);
     List.Store(store);
     return true;
   }
-  void LoadState(ZXmlItem& item) {
+  void LoadState(ZXmlItem& item) override {
     ZXmlStore store(item, 0);
     List.Store(store);
   }
-  // The four help lines of the point editing.
+  using ZGraph::GetHelpInfo;
+  // The four help lines of the point editing, as "controlitem" children.
   virtual void GetHelpInfo(ZXmlItem& item) {
     static const char* const lines[] = {
         ("<control>Left mouse button</control> can be used to drag a <i>point</i> or <i>point width</i>. Hold "

@@ -150,13 +150,13 @@ void ZEqualizerBandPoint::Store(ZXmlStore& store) {
 
 // --- Frequency lines --------------------------------------------------------------------------
 
-double ZLineGraphVerticalLogFrequency::PutValueInto01(double value) const {
+double ZLineGraphVerticalLogFrequency::PutValueInto01(double value) {
   return std::clamp(value / 3.0 - 0.4336766652213271, 0.0, 1.0);
 }
-double ZLineGraphVerticalLogFrequency::GetValueFrom01(double position) const {
+double ZLineGraphVerticalLogFrequency::GetValueFrom01(double position) {
   return std::clamp(3.0 * position + EqualizerMinLog, EqualizerMinLog, EqualizerMaxLog);
 }
-ZStringT<60> ZLineGraphVerticalLogFrequency::GetValueText(double value) const {
+ZStringT<60> ZLineGraphVerticalLogFrequency::GetValueText(ZGraphEditor&, double value) {
   return ZFREQUENCYTOSTRING(std::exp(value * 2.302585092994046));
 }
 
@@ -175,7 +175,7 @@ ZEQ::ZEqualizerBase() : Parameters(new ZParameterExtEQ()) {
   BandGraph.ActiveIndex = &ActiveBandIndex;
   BandGraph.WidthEditFlag = &WidthEditing;
   for (int i = 0; i < 2; ++i) {
-    ResponseGraphs[i].Owner = this;
+    ResponseGraphs[i].Equalizer = static_cast<ZEqualizer*>(this);
     ResponseGraphs[i].Channel = i;
   }
 }
@@ -232,13 +232,13 @@ ZEQ_TEMPLATE
 void ZEQ::AttachHighPass(double* frequency, int32* slope, ZParameter* frequencyParameter,
                          ZParameter* slopeParameter) {
   HighPassSide = CutSide{frequency, slope, frequencyParameter, slopeParameter};
-  HighPassLine.Value = frequency;
+  HighPassLine.ValuePointer = frequency;
 }
 
 ZEQ_TEMPLATE
 void ZEQ::AttachLowPass(double* frequency, int32* slope, ZParameter* frequencyParameter, ZParameter* slopeParameter) {
   LowPassSide = CutSide{frequency, slope, frequencyParameter, slopeParameter};
-  LowPassLine.Value = frequency;
+  LowPassLine.ValuePointer = frequency;
 }
 
 ZEQ_TEMPLATE
@@ -253,7 +253,7 @@ void ZEQ::InitEqualizerGraph(char reset) {
     while (list.GetCount() < BandCount) {
       BandPoint* band = new BandPoint();
       band->Bitmap = &Bitmaps[list.GetCount()];
-      band->ShapeGraph.Owner = static_cast<ZEqualizer*>(this);
+      band->ShapeGraph.Equalizer = static_cast<ZEqualizer*>(this);
       list.Points.Add(band);
     }
     if (list.GetCount() > BandCount) list.DeleteAllFrom(BandCount);

@@ -46,22 +46,22 @@ EqualizerComplex EqualizerSectionResponse(const ZFilter& f, const EqualizerCompl
 }  // namespace
 
 void ZEqualizerShapeGraph::Prepare() {
-  SampleRate = Owner->SampleRate;
+  SampleRate = Equalizer->SampleRate;
   if (SampleRate < 1.0) return;
-  ZLockerT<1> lock(Owner->Lock, true, 1);
+  ZLockerT<1> lock(Equalizer->Lock, true, 1);
   // The sections to show: the owner's when current, else built here from
   // the bands, leaving the owner's sections and flag to the owner.
-  const ZList<ZEqualizerProcessorFilter::Filter, 0>* source = &Owner->Sections;
-  int sourceCount = Owner->ActiveSectionCount;
-  bool highOn = Owner->HighPassOn, lowOn = Owner->LowPassOn;
-  const ZFilter* high = Owner->HighPass;
-  const ZFilter* low = Owner->LowPass;
-  int32 highCount = Owner->HighPassCount, lowCount = Owner->LowPassCount;
-  if (Owner->NeedsInitialize()) {
-    if (Built.GetCount() < Owner->MaxSections()) Built.SetCount(Owner->MaxSections(), 0);
-    sourceCount = Owner->BuildSections(Built);
+  const ZList<ZEqualizerProcessorFilter::Filter, 0>* source = &Equalizer->Sections;
+  int sourceCount = Equalizer->ActiveSectionCount;
+  bool highOn = Equalizer->HighPassOn, lowOn = Equalizer->LowPassOn;
+  const ZFilter* high = Equalizer->HighPass;
+  const ZFilter* low = Equalizer->LowPass;
+  int32 highCount = Equalizer->HighPassCount, lowCount = Equalizer->LowPassCount;
+  if (Equalizer->NeedsInitialize()) {
+    if (Built.GetCount() < Equalizer->MaxSections()) Built.SetCount(Equalizer->MaxSections(), 0);
+    sourceCount = Equalizer->BuildSections(Built);
     source = &Built;
-    Owner->BuildCascades(highOn, BuiltHigh, highCount, lowOn, BuiltLow, lowCount);
+    Equalizer->BuildCascades(highOn, BuiltHigh, highCount, lowOn, BuiltLow, lowCount);
     high = BuiltHigh;
     low = BuiltLow;
   }
@@ -75,7 +75,7 @@ void ZEqualizerShapeGraph::Prepare() {
     if (Sections.GetCount() <= SectionCount) Sections.SetCount(SectionCount + 1, 0);
     EqualizerCopyFilter(*Sections[SectionCount++], f);
   }
-  if (Owner->Parallel) Mode = Owner->CombinationMode;
+  if (Equalizer->Parallel) Mode = Equalizer->CombinationMode;
   HighPassOn = LowPassOn = false;
   if (!Band) {
     HighPassOn = highOn;
@@ -100,7 +100,7 @@ double ZEqualizerShapeGraph::GetValue(double x) const {
     z1 /= EqualizerComplex(c, s);
     z2 /= EqualizerComplex(c * c - s * s, 2.0 * s * c);
     const bool right = (Channel % 2) != 0;
-    const bool parallel = Owner->Parallel && Mode != 0;
+    const bool parallel = Equalizer->Parallel && Mode != 0;
     EqualizerComplex sum;
     for (int k = 0; k < SectionCount; ++k) {
       const ZEqualizerProcessorFilter::Filter& section = *Sections[k];

@@ -422,3 +422,100 @@ TEST_F(EqualizerHostParameters, SevenPerBandUnderTheirBand) {
 
 }  // namespace
 }  // namespace ZEqualizerTests
+
+namespace ZEqualizerTests {
+namespace {
+
+TEST(ZEqualizerBandGraph, RecordRangesHelpAndState) {
+  Equalizer e;
+  auto& graph = e.eq.BandGraph;
+  EXPECT_TRUE(graph.Flags & ZGraph::FollowZoomX);
+  EXPECT_TRUE(graph.Flags & ZGraph::FollowZoomY);
+  double minX, maxX, minY, maxY;
+  graph.GetRange(minX, maxX, minY, maxY);
+  EXPECT_EQ(minX, ZEqualizer::MINEQFREQUENCYLOG);
+  EXPECT_EQ(maxY, 24.0);
+  ZXmlItem help("help");
+  graph.GetHelpInfo(help);
+  EXPECT_EQ(help.GetChildren().GetCount(), 5);
+  EXPECT_EQ(Narrow(help.GetChildren().GetFirst()->Name), "controlitem");
+
+  e.band(0).X = 2.5;
+  ZXmlItem state("state");
+  EXPECT_TRUE(graph.SaveState(state));
+  ZXmlItem* first = state.GetChildren().GetFirst();
+  first->SetAttribute(Key("X"), ZVariant(9.0));  // beyond the range
+  graph.LoadState(state);
+  ASSERT_EQ(graph.List.GetCount(), 6);
+  EXPECT_EQ(graph.List[0].X, ZEqualizer::MAXEQFREQUENCYLOG);
+  EXPECT_GT(e.eq.FrequencyAxis.Items.GetCount(), 0);
+  EXPECT_GT(e.eq.LevelAxis.Items.GetCount(), 0);
+}
+
+TEST(ZEqualizerProcessor, FrequencyLimitsLinearHarmonicsAndGainScale) {
+  Equalizer e(6, 32000.0);
+  e.Only(2, ZFilterType::Peak, 20000.0, 3.0);
+  e.eq.Initialize();
+  ASSERT_EQ(e.eq.ActiveSectionCount, 1);
+  EXPECT_EQ(e.eq.Sections[0]->Section.frequency, 15999.0);
+  e.Only(2, ZFilterType::Peak, 10.0, 3.0);
+  e.eq.Initialize();
+  EXPECT_EQ(e.eq.Sections[0]->Section.frequency, 20.0);
+  e.eq.GainScale = 0.0f;
+  e.eq.Initialize();
+  EXPECT_EQ(e.eq.ActiveSectionCount, 0);
+
+  Equalizer h(6, 44100.0);
+  Band& b = h.Only(1, ZFilterType::Peak, 3000.0, 6.0);
+  b.HarmonicsDepth = 1.0;
+  b.HarmonicsLinear = true;
+  h.eq.Initialize();
+  ASSERT_EQ(h.eq.ActiveSectionCount, 7);
+  double q = h.eq.Sections[0]->Section.q;
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_NEAR(h.eq.Sections[k]->Section.frequency, 3000.0 * (k + 1), 1e-6) << k;
+    EXPECT_NEAR(h.eq.Sections[k]->Section.q, q, 1e-12) << k;
+    q = 0.9 * q + 2.0;
+  }
+}
+
+TEST(ZEqualizerResponse, ListeningAndParallelModes) {
+  Equalizer e;
+  e.Only(1, ZFilterType::Peak, 1000.0, 6.0);
+  e.eq.Initialize();
+  e.eq.AutoListenEnabled = true;
+  e.eq.ActiveBandIndex = 1;
+  e.eq.Initialize();
+  ASSERT_EQ(e.eq.ActiveSectionCount, 1);
+  // The listening section's response is the band's (of the combined gain)
+  // minus one.
+  const ZFilter& f = e.eq.Sections[0]->Section;
+  const double w = 2 * M_PI * 1500.0 / 48000.0;
+  const std::complex<double> z = std::polar(1.0, -w);
+  const std::complex<double> h = (f.b0 + f.b1 * z + f.b2 * z * z) / (1.0 - f.p1 * z - f.p2 * z * z);
+  ZFilter plain;
+  const double gain = 8.685889638065037 * std::log(std::exp(6.0 * 0.11512925464970228) + 1.0);
+  plain.Initialize(ZFilterType::Peak, gain, 1000.0, 48000.0, f.q);
+  const std::complex<double> hp = (plain.b0 + plain.b1 * z + plain.b2 * z * z) / (1.0 - plain.p1 * z - plain.p2 * z * z);
+  EXPECT_NEAR(std::abs(h - (hp - 1.0)), 0.0, 1e-12);
+
+  for (int mode : {1, 2}) {
+    Processor p;
+    p.Create(nullptr, 6, 1);
+    p.CombinationMode = mode;
+    for (int i = 0; i < 6; ++i) p.GetBand(i).Enabled = i == 1 || i == 2;
+    for (int i : {1, 2}) {
+      p.GetBand(i).type = ZFilterType::Peak;
+      p.GetBand(i).X = 3.0;
+      p.GetBand(i).Y = 6.0;
+    }
+    p.Setup(1, 48000.0);
+    p.Initialize();
+    ZEqualizerShapeGraph& r = p.ResponseGraphs[0];
+    r.Prepare();
+    EXPECT_NEAR(r.GetValue(3.0), mode == 1 ? 6.0 : 6.0 + 20 * std::log10(2.0), 1e-9) << mode;
+  }
+}
+
+}  // namespace
+}  // namespace ZEqualizerTests
