@@ -213,6 +213,87 @@ TEST(ZDynamicsProcessor, LinkWeightsAndReports) {
   EXPECT_FLOAT_EQ(a.gainReport.GetData()[5], 1.0f);
 }
 
+TEST(ZDynamicsProcessorFollower, AveragingAndHoldPaths) {
+  // A one-sample power burst through each averaging and hold path, with an
+  // instant attack and release so the envelope shows the detector.
+  struct Case {
+    double rms, hold;
+    uint8 trueRMS, trueHold;
+    float at0, at10;  // level at samples 0 and 10
+  };
+  const double rate = 1000.0;
+  const Case cases[] = {
+      {0.0, 0.0, 1, 1, 1.0f, 0.0f},                                               // plain square root
+      {0.004, 0.0, 1, 1, 0.5f, 0.0f},                                             // 4-sample window
+      {0.0, 0.005, 1, 1, 1.0f, 0.0f},                                             // 5-sample sliding hold
+      {0.0, 0.005, 1, 0, 1.0f, float(std::exp(-10.0 / 5.0 / 2.0))},               // exponential hold
+      {0.004, 0.0, 0, 1, float(std::sqrt(1.0 - std::exp(-0.25))), 0.0f},          // one-pole average
+  };
+  for (const Case& c : cases) {
+    FollowerFixture f;
+    f.settings.SampleRate = rate;
+    f.settings.Attack = f.settings.Release = 0.0;
+    f.settings.RMSLength = c.rms;
+    f.settings.PeakHold = c.hold;
+    f.settings.TrueRMS = c.trueRMS;
+    f.settings.TrueHold = c.trueHold;
+    f.settings.ReleaseMode = Follower::ZAttackReleaseProcessor::Mode::Slow;  // linear release
+    f.Start();
+    std::vector<float> x(16, 0.0f);
+    x[0] = 1.0f;
+    const std::vector<float> out = f.Run(x);
+    EXPECT_NEAR(out[0], c.at0, 1e-6) << c.rms << " " << c.hold << " " << int(c.trueRMS) << int(c.trueHold);
+    if (c.hold > 0 && c.trueHold) {
+      EXPECT_FLOAT_EQ(out[5], 1.0f);  // held for the window
+      EXPECT_FLOAT_EQ(out[6], 0.0f);
+    } else if (c.hold > 0) {
+      EXPECT_NEAR(out[10], c.at10, 1e-6);
+    } else if (c.trueRMS) {
+      EXPECT_NEAR(out[10], c.at10, 1e-6);
+    } else {
+      EXPECT_GT(out[10], 0.0f);
+    }
+  }
+}
+
+TEST(ZDynamicsProcessor, LongBlocksEqualShortOnes) {
+  // Blocks beyond the 1024-sample pieces give the same gains and reports as
+  // the same samples in short blocks.
+  auto run = [](int blockLength) {
+    ZDynamicsProcessor p;
+    ZDynamicsProcessor::Settings s;
+    s.SampleRate = 48000.0;
+    s.AttackMode = ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode::Medium;
+    ZDynamicsProcessor::ItemSettings item{0.1, 4.0, 0.2, 96.0, 1};
+    ZDynamicsProcessor::CreateShape(&item, 1, nullptr, s.Shape, 20.0, 0);
+    p.reportLevel = p.reportGain = 1;
+    p.Initialize(s);
+    ZDynamicsProcessor::State a, b;
+    ZDynamicsProcessor::State* states[2] = {&a, &b};
+    for (auto* st : states) {
+      p.ResetState(*st);
+      p.InitializeState(*st);
+    }
+    const int n = 3000;
+    std::vector<float> l(n), r(n), gl(n), gr(n), level(n);
+    for (int i = 0; i < n; ++i) {
+      l[i] = float(0.8 * std::sin(0.01 * i));
+      r[i] = float(0.3 * std::sin(0.023 * i));
+    }
+    for (int start = 0; start < n; start += blockLength) {
+      const int k = std::min(blockLength, n - start);
+      float* det[2] = {l.data() + start, r.data() + start};
+      float* out[2] = {gl.data() + start, gr.data() + start};
+      p.ProcessChannels(det, out, k, 2, states, 0.3, 1);
+      for (int i = 0; i < k; ++i) level[start + i] = a.levelReport.GetData()[i];
+    }
+    gl.insert(gl.end(), gr.begin(), gr.end());
+    gl.insert(gl.end(), level.begin(), level.end());
+    return gl;
+  };
+  EXPECT_EQ(run(3000), run(500));
+}
+
 // --- Transfer curves --------------------------------------------------------------------
 
 std::vector<std::pair<double, double>> Points(const ZEnvelope& e) {
