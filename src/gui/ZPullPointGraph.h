@@ -76,9 +76,11 @@ public:
     store.StoreList(this->Points, ZStringT<60>("point"), 1);
     if (store.IsLoading()) this->Repair();
   }
-  // Fixed length: loading fills the points from the "point" children in
-  // order and disables every point left without one.
+  // Fixed length: saving replaces the item's children by one "point" per
+  // point; loading fills the points from the "point" children in order and
+  // disables every point left without one.
   void StoreConstantCount(ZXmlStore& store) {
+    if (store.IsSaving()) store.GetItem().DeleteAllSubItems();
     const int loaded = store.StoreListConstantCount(this->Points, ZStringT<60>("point"));
     if (store.IsSaving()) return;
     for (int i = loaded; i < this->GetCount(); ++i) (*this)[i].Enabled = false;

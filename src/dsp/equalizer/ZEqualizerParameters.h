@@ -69,42 +69,30 @@ public:
       ZParameter::SetParameterProcessing(ratio);
       Notify();
     }
+    // The band fields are written under the equalizer lock (user-interface
+    // thread), so a rebuild on the audio thread never reads them half
+    // written.
     bool SetParameterEdited(double ratio) override {
       bool result = false;
+      {
+        ZLockerT<1> guard(Owner ? Owner->Lock : nullptr, true, 1);
+        result = WriteEdited(ratio);
+      }
       if constexpr (IsContinuous) {
-        auto& value = this->Value;
-        const double v = value.RatioToValue(ratio);
-        value.Storage.SetChanged();
-        if (v != value.GetValue()) {
-          value.Storage.Write(v);
-          result = true;
-        }
-        value.EnsureRange();
         ZParameter::SetParameterEdited(ratio);
       } else if constexpr (std::is_same_v<P, ZParameterBool>) {
-        const bool on = ratio >= 0.5;
-        if (on != this->IsOn()) {
-          this->SetOn(on);
+        if (result) {
           ZParameter::SetParameterEdited(ratio);
           ZParameter::SetParameterProcessing(ratio);
-          result = true;
         }
-      } else {
-        auto& value = this->Value;
-        const int count = int(value.Count);
-        int index = int(std::rint(count * ratio - 0.5));
-        index = index < 0 ? 0 : (index > count - 1 ? count - 1 : index);
-        if (index != value.GetIndex()) {
-          value.Storage.Set(index);
-          value.EnsureRange();
-          ZParameter::SetParameterEdited(ratio);
-          result = true;
-        }
+      } else if (result) {
+        ZParameter::SetParameterEdited(ratio);
       }
       Notify();
       return result;
     }
     void InitializeByEdited() override {
+      ZLockerT<1> guard(Owner ? Owner->Lock : nullptr, true, 1);
       if constexpr (IsContinuous) {
         *this->Processing = this->GetEditedValue();
         this->ProcessingChanged = 1;
@@ -127,6 +115,32 @@ public:
 
   private:
     static constexpr bool IsContinuous = std::is_base_of_v<ZParameterDoubleBase, P>;
+    // The value the ratio selects, stored; true when it changed.
+    bool WriteEdited(double ratio) {
+      if constexpr (IsContinuous) {
+        auto& value = this->Value;
+        const double v = value.RatioToValue(ratio);
+        value.Storage.SetChanged();
+        const bool changed = v != value.GetValue();
+        if (changed) value.Storage.Write(v);
+        value.EnsureRange();
+        return changed;
+      } else if constexpr (std::is_same_v<P, ZParameterBool>) {
+        const bool on = ratio >= 0.5;
+        if (on == this->IsOn()) return false;
+        this->SetOn(on);
+        return true;
+      } else {
+        auto& value = this->Value;
+        const int count = int(value.Count);
+        int index = int(std::rint(count * ratio - 0.5));
+        index = index < 0 ? 0 : (index > count - 1 ? count - 1 : index);
+        if (index == value.GetIndex()) return false;
+        value.Storage.Set(index);
+        value.EnsureRange();
+        return true;
+      }
+    }
     void Notify() {
       if (Owner) Owner->NotifyChanged(this);
     }

@@ -1,4 +1,5 @@
 #include "dsp/equalizer/ZDynamicsProcessorAdvanced.h"
+#include "dsp/equalizer/ZEqualizerParameters.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZUiTick.h"
 
 namespace ZDynamicsProcessorAdvancedTests {
 namespace {
@@ -216,6 +218,8 @@ TEST(ZDynamicsProcessorAdvanced, EditingWhileProcessing) {
   stage.Start();
   ZEqualizer& eq = stage.dyn.preprocessor.SideChainEq;
   stage.dyn.preprocessor.InitializeSideChainEq();
+  // Drained before the stage goes: the parameters queue their change events.
+  ZTestUiQueueScope queue;
   std::atomic<bool> done{false};
   std::atomic<long long> audioAllocations{-1}, audioWaits{-1};
   std::thread audio([&] {
@@ -241,6 +245,11 @@ TEST(ZDynamicsProcessorAdvanced, EditingWhileProcessing) {
       band.RefreshProcessing();
     }
     eq.NotifyChanged(nullptr);
+    auto& parameters = eq.Parameters->GetBand((edits + 3) % 6);
+    parameters.Gain.SetParameterEdited((edits % 10) / 10.0);
+    parameters.Gain.InitializeByEdited();
+    parameters.Type.SetParameterEdited((edits % 4) / 10.0);
+    parameters.Enable.SetParameterEdited(1.0);
     eq.ResponseGraphs[0].Prepare();
     volatile double v = eq.ResponseGraphs[0].GetValue(3.0);
     (void)v;
