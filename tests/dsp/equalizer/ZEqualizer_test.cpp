@@ -55,6 +55,8 @@ TEST(ZEqualizer, SixBandLayout) {
   EXPECT_EQ(e.eq.BandGraph.Options, 0x7B7E);
   EXPECT_EQ(e.eq.BandGraph.ActiveIndex, &e.eq.ActiveBandIndex);
   EXPECT_EQ(Narrow(e.band(0).GetWidthText()), "Q 0.71");
+  e.band(0).Dynamic.Range = 3.5;
+  EXPECT_EQ(Narrow(e.band(0).GetHeightText()), "Dynamic gain +3.50 dB");
 
   Equalizer three(3);
   EXPECT_NEAR(std::pow(10.0, three.band(1).X), 1414.2, 0.1);
