@@ -1,29 +1,201 @@
 #pragma once
-// ZEqualizerBase: what the equalizers share, so far their constants: the
-// frequency range of the bands as decimal logarithms (20 Hz to 20 kHz) and
-// the ten band colours of the editor. Both variants (the plain and the
-// dynamic equalizer) hold the same values; the filters come with the DSP
-// building blocks. Constants only: any thread.
-#include "graphics/ZColor.h"
+// ZEqualizerBase: the parametric equalizer's engine. It owns the bands (a
+// pull-point list of BandPoint, through its band graph), their parameters,
+// the optional high-pass and low-pass cascades, the listening state and
+// the settings its processor (ZEqualizerProcessor, dsp/equalizer) reads;
+// it stores the whole equalizer as one document. Also the constants both
+// variants share: the band frequency range as decimal logarithms and the
+// band colours.
+//
+// Threads: the band values are edited on the user-interface thread (under
+// Lock where the band graph edits) and written as processing copies by
+// automation; sections and cascades are rebuilt under Lock, by the owner
+// only (see the processor). The re-initialise flag is the one value both
+// sides write and read without the lock (atomic). Create, Setup, Store and
+// InitEqualizerGraph allocate; Store throws the document errors of the
+// store; Initialize throws "Could not acquire lock." when Lock cannot be
+// entered.
+#include <atomic>
 
-// The filter types the two variants are instantiated over (defined with
-// the filters).
-struct ZFilterType;
+#include "core/ZEvent.h"
+#include "core/ZList.h"
+#include "core/ZLock.h"
+#include "core/ZTypes.h"
+#include "dsp/ZEnvelope.h"
+#include "dsp/ZFilter.h"
+#include "dsp/ZFilterType.h"
+#include "graphics/ZBitmap.h"
+#include "graphics/ZColor.h"
+#include "gui/ZAreasGraph.h"
+#include "gui/ZAxisRenderer.h"
+#include "gui/ZGraph.h"
+#include "gui/ZLineGraph.h"
+#include "gui/ZPullPointGraph.h"
+#include "gui/ZValueUnits.h"
+
+class ZControl;
+class ZModule;
+class ZParameter;
+class ZXmlStore;
+class ZEqualizerBandPoint;
+
+template <char Variant, char Dynamic, class Filter, class FilterType>
+class ZEqualizerBase;
+
 struct ZEqualizerProcessorFilter {
-  struct Filter;
+  // One band section: the filter, the channels it acts on (even channels
+  // the left flag, odd ones the right) and the band it was built from.
+  struct Filter {
+    ZFilter Section;
+    bool Left = false;
+    bool Right = false;
+    ZEqualizerBandPoint* Band = nullptr;
+  };
 };
 struct ZDynamicEqProcessorFilters {
   struct Filter;
   struct FilterType;
 };
 
+using ZEqualizer = ZEqualizerBase<(char)0, (char)0, ZEqualizerProcessorFilter::Filter, ZFilterType>;
+using ZDynamicEqualizer =
+    ZEqualizerBase<(char)0, (char)1, ZDynamicEqProcessorFilters::Filter, ZDynamicEqProcessorFilters::FilterType>;
+
+// Slopes of the cut cascades: "Off", a first-order stage, then 2 to 11
+// second-order Butterworth stages ("HP 12" .. "HP 120").
+struct ZHighPassType {
+  enum Enum : int32 { Off = 0, Count = 12 };
+  static const char* const Names[Count];
+  static int ParseString(const ZStringT<60>& text);
+};
+struct ZLowPassType {
+  enum Enum : int32 { Off = 0, Count = 12 };
+  static const char* const Names[Count];
+  static int ParseString(const ZStringT<60>& text);
+};
+
+// The dynamic settings a band carries (this equalizer never turns them on).
+struct ZEqualizerBandPointDynamicSettings {
+  bool Enabled = false;
+  double Range = 0.0;  // dB
+  ZEnvelope Transfer;
+};
+
+// The response of an equalizer (the two combined graphs) or of one band
+// (the per-band graph): the preparation copies the sections under the
+// equalizer lock, GetValue then reads only the copies.
+class ZEqualizerShapeGraph : public ZGraph {
+public:
+  ZEqualizerShapeGraph() = default;
+  ~ZEqualizerShapeGraph() override = default;
+  ZEqualizerShapeGraph(const ZEqualizerShapeGraph&) = delete;
+  ZEqualizerShapeGraph& operator=(const ZEqualizerShapeGraph&) = delete;
+
+  // Copies what GetValue needs from the owner (user-interface thread;
+  // takes the owner's lock waiting; allocates only while the copies grow).
+  void Prepare();
+  // Response in dB at log10 of the frequency. Throws ZException "Complex
+  // division by zero." for a section whose denominator vanishes there.
+  double GetValue(double x) const;
+
+  // The equalizer whose bands are shown (the graph base's Owner is the
+  // editor).
+  ZEqualizer* Equalizer = nullptr;
+  int32 Channel = 0;
+  double SampleRate = 0.0;
+  double NyquistX = 0.0;
+  ZList<ZEqualizerProcessorFilter::Filter, 0> Sections;
+  ZEqualizerBandPoint* Band = nullptr;
+  int32 SectionCount = 0;
+  int32 Mode = 0;
+  bool HighPassOn = false;
+  bool LowPassOn = false;
+  bool CascadeOn = false;
+  ZFilter HighPass[10];
+  int32 HighPassCount = 0;
+  ZFilter LowPass[10];
+  int32 LowPassCount = 0;
+  // Drawing of the curve.
+  float LineAlpha = 1.0f;
+  int32 LineWidth = 2;
+  float FillAlpha = 0.3f;
+  int32 BarCount = 0;
+  double Baseline = 0.0;
+  uint8 FunctionOptions = 0;
+
+private:
+  // Sections and cascades built from the bands while the owner's are stale.
+  ZList<ZEqualizerProcessorFilter::Filter, 0> Built;
+  ZFilter BuiltHigh[10];
+  ZFilter BuiltLow[10];
+};
+
+class ZEqualizerBandPoint : public ZPullPoint {
+public:
+  static constexpr double DefaultQ = 0.8746168546108438;
+  static constexpr int HarmonicFlagCount = 16;
+
+  ZEqualizerBandPoint();
+  ZEqualizerBandPoint(const ZEqualizerBandPoint&) = delete;
+  ZEqualizerBandPoint& operator=(const ZEqualizerBandPoint&) = delete;
+  ~ZEqualizerBandPoint() override = default;
+
+  // Settings back to their defaults (X, Y, Enabled, Selected and the
+  // dynamic settings stay), then the processing copies refreshed.
+  void Clear();
+  // The band's document form; loading refreshes the processing copies.
+  void Store(ZXmlStore& store);
+  void RefreshProcessing() {
+    ProcessingX = X;
+    ProcessingY = Y;
+    ProcessingQ = q;
+    ProcessingDynamicRange = Dynamic.Range;
+  }
+  ZStringT<60> GetWidthText() const;
+  ZStringT<60> GetHeightText() const;
+
+  double q = DefaultQ;
+  int32 type = ZFilterType::Peak;
+  int32 Order = 0;
+  bool L = true;
+  bool R = true;
+  ZBitmap* Bitmap = nullptr;
+  bool Mute = false;
+  ZEqualizerShapeGraph ShapeGraph;
+  double ProcessingX = 0.0;
+  double ProcessingY = 0.0;
+  double ProcessingQ = DefaultQ;
+  double ProcessingDynamicRange = 0.0;
+  double HarmonicsDepth = 0.0;
+  int32 HarmonicsMaxCount = 16;
+  double HarmonicsSemitones = 12.0;
+  bool HarmonicFlags[HarmonicFlagCount];
+  bool HarmonicsLinear = false;
+  ZEqualizerBandPointDynamicSettings Dynamic;
+};
+
+// Vertical frequency lines of the editor: the value is a log10 frequency.
+class ZLineGraphVerticalLogFrequency : public ZLineGraphVertical {
+public:
+  // log10 Hz to 0..1 between 20 Hz and 20 kHz, and back.
+  double PutValueInto01(double value) override;
+  double GetValueFrom01(double position) override;
+  ZStringT<60> GetValueText(ZGraphEditor& editor, double value) override;
+  // The stored value the line edits; none until an owner attaches one.
+  double* ValuePointer = nullptr;
+};
+
 template <char Variant, char Dynamic, class Filter, class FilterType>
-class ZEqualizerBase {
+class ZEqualizerBase : public ZEventTarget {
 public:
   static constexpr int BandColorCount = 10;
+  static constexpr int MaxBands = 10;
   // log10(20) and log10(20000).
   static constexpr double MINEQFREQUENCYLOG = 1.3010299956639813;
   static constexpr double MAXEQFREQUENCYLOG = 4.301029995663981;
+  // Sections one band may build: the fundamental and 16 harmonics, or
+  // Order 16 plus one.
+  static constexpr int MaxSectionsPerBand = 17;
 
   // Opaque colours of alternating value around the hue circle; the ninth
   // and tenth repeat the first two. Built once, when the module loads.
@@ -43,8 +215,136 @@ public:
     const ZColor& operator[](int i) const { return Colors[i]; }
   };
   static inline const BandColors ZEqualizerBandColors{};
+
+  using BandPoint = ZEqualizerBandPoint;
+  using EqShapeGraph = ZEqualizerShapeGraph;
+  using BandList = ZPullPointList<BandPoint>;
+  // The band graph; adds its help line.
+  class BandGraphType : public ZPullPointGraph<BandList> {
+  public:
+    void GetHelpInfo(ZXmlItem& item) override {
+      ZPullPointGraph<BandList>::GetHelpInfo(item);
+      this->AddHelpLine(item,
+                        "<control>Right mouse button</control> can be used to change filter type of a band.");
+    }
+  };
+  class ZValueQ;
+  class ZParameterExtEQ;
+
+  // One channel's running data.
+  struct State {
+    ZStaticList<ZFilterState, 4> Sections;  // capacity: see Reserve
+    int32 ActiveStates = 0;
+    ZFilterState HighPass[10];
+    ZFilterState LowPass[10];
+    // Room for count section states, so processing never allocates.
+    void Reserve(int count) {
+      if (Sections.GetCount() < count) Sections.SetCountZeroIfChanged(count);
+    }
+    void Clear() {
+      Sections.Clear(0, 1);
+      ActiveStates = 0;
+    }
+  };
+
+  // One cut side: the stored frequency (log10 Hz) and slope the owner
+  // attaches, and the parameters that edit them (owned, optional).
+  struct CutSide {
+    double* Frequency = nullptr;
+    int32* Slope = nullptr;
+    ZParameter* FrequencyParameter = nullptr;
+    ZParameter* SlopeParameter = nullptr;
+  };
+
+  ZEqualizerBase();
+  ZEqualizerBase(const ZEqualizerBase&) = delete;
+  ZEqualizerBase& operator=(const ZEqualizerBase&) = delete;
+  ~ZEqualizerBase() override;
+
+  // Module, band count (1 .. 10) and parallel flag; creates the band
+  // parameters and the bands.
+  void Create(ZModule* module, int bandCount, char parallel);
+  // Channel count and sample rate; refreshes the processing copies, sizes
+  // the sections for the most the bands allow and asks for a rebuild.
+  virtual void Setup(int channels, double sampleRate);
+  // The cut cascades; fires the change event.
+  virtual void Initialize();
+  virtual void InitializeState(State& state) { state.Reserve(MaxSections()); }
+  virtual void ResetState(State& state);
+  // Clears the repaint flag and repaints the attached editor.
+  virtual void ProcessUpdate();
+  // Creates, removes or lays out the bands; re-binds the parameters.
+  void InitEqualizerGraph(char reset);
+  void Store(ZXmlStore& store);
+  static ZStringT<60> RatioToQText(double width);
+
+  // Attaches a cut side (the engine takes the parameters over).
+  void AttachHighPass(double* frequency, int32* slope, ZParameter* frequencyParameter, ZParameter* slopeParameter);
+  void AttachLowPass(double* frequency, int32* slope, ZParameter* frequencyParameter, ZParameter* slopeParameter);
+
+  // The sections of one band built at index of sections (which holds
+  // enough), by the normal or the listening rules; returns the new index.
+  int ProcessBand(BandPoint& band, ZList<Filter, 0>& sections, int index, char ignored, float gainScale);
+  // All band sections into sections from index 0; the active count.
+  int BuildSections(ZList<Filter, 0>& sections);
+  // The cut cascades from the attached sides.
+  void BuildCascades(bool& highOn, ZFilter* high, int32& highCount, bool& lowOn, ZFilter* low,
+                     int32& lowCount) const;
+  bool IsListeningToBand() const { return (AutoListenEnabled || WidthEditing) && ActiveBandIndex >= 0; }
+  int MaxSections() const { return BandCount * MaxSectionsPerBand + 1; }
+  int GetBandCount() const { return BandGraph.List.GetCount(); }
+  BandPoint& GetBand(int index) { return BandGraph.List[index]; }
+  void RefreshProcessingCopies() {
+    for (int i = 0; i < GetBandCount(); ++i) GetBand(i).RefreshProcessing();
+  }
+  // Sets the re-initialise flag and queues the change event (the sender in
+  // its data). Any thread; never waits.
+  void NotifyChanged(const void* sender);
+  bool NeedsInitialize() const { return ReinitializeFlag.load(std::memory_order_acquire); }
+
+  int32 BandCount = 0;
+  bool Parallel = false;
+  ZBitmap Bitmaps[32];
+  ZEvent<ZOnNotifyParams> OnChange;
+  ZControl* Editor = nullptr;
+  ZAxisRendererFrequencyLn FrequencyAxis{20, 20000};
+  ZAxisRendererVolumedBValues LevelAxis{-24.0, 24.0, 6, ZStringT<60>("dB")};
+  bool RepaintFlag = false;
+  BandGraphType BandGraph;
+  ZAreasGraphT<ZValueFrequencyLog> AreasGraph;
+  bool AutoListenEnabled = false;
+  uint8 WidthEditing = 0;
+  int32 ActiveBandIndex = -1;
+  bool Listening = false;
+  double ListenFrequency = 0.0;
+  double ListenLevel = 0.0;
+  double* ResponseRange = nullptr;
+  bool SymmetricRange = true;
+  int32 ResponseMin = -60;
+  int32 ResponseMax = 20;
+  double FrequencyFactor = 1.0;
+  ZSynchronizer* Lock = nullptr;
+  bool BandsEnabled = true;
+  double SampleRate = 0.0;
+  int32 ChannelCount = 1;
+  ZList<Filter, 0> Sections;
+  int32 ActiveSectionCount = 0;
+  int32 CombinationMode = 0;
+  float GainScale = 1.0f;
+  bool HighPassOn = false;
+  bool LowPassOn = false;
+  ZFilter HighPass[10];
+  int32 HighPassCount = 0;
+  ZFilter LowPass[10];
+  int32 LowPassCount = 0;
+  EqShapeGraph ResponseGraphs[2];
+  ZParameterExtEQ* Parameters = nullptr;
+  ZModule* Module = nullptr;
+  std::atomic<bool> ReinitializeFlag{true};
+  CutSide HighPassSide;
+  CutSide LowPassSide;
+  ZLineGraphVerticalLogFrequency HighPassLine;
+  ZLineGraphVerticalLogFrequency LowPassLine;
 };
 
-using ZEqualizer = ZEqualizerBase<(char)0, (char)0, ZEqualizerProcessorFilter::Filter, ZFilterType>;
-using ZDynamicEqualizer =
-    ZEqualizerBase<(char)0, (char)1, ZDynamicEqProcessorFilters::Filter, ZDynamicEqProcessorFilters::FilterType>;
+extern template class ZEqualizerBase<(char)0, (char)0, ZEqualizerProcessorFilter::Filter, ZFilterType>;

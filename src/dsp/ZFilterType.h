@@ -31,6 +31,8 @@ struct ZFilterType {
   // Values 0 ("Peak") to 9 ("Notch") from their text, ignoring case; any
   // other text, "AllPass" too, gives -1.
   static int ParseString(const ZStringT<60>& text);
+  // The types whose sections take a gain: the peaks and shelves.
+  static bool HasGain(int type) { return type >= Peak && type <= HighShelf; }
   // Images of the types for editors; built empty at start-up.
   static ZBitmap Images[12];
 };
