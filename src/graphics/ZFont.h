@@ -77,6 +77,9 @@ struct ZFontCharacter {
   int Top = 0;
   // Coverage, one byte per pixel; null for a glyph without pixels.
   ZAlphaMask* Mask = nullptr;
+  // Set (release) once a direct record is complete, so that GetCharacter
+  // hands it out again without taking the lock.
+  std::atomic<char> Ready{0};
 };
 
 // One face at one size with its cache of rendered glyphs. Shared processors
@@ -115,7 +118,8 @@ public:
   // bytes (colour, LCD, 2 and 4-bit modes). Throws "Image is too large.".
   static ZAlphaMask* MaskFromBitmap(const FT_Bitmap& bitmap);
   // The cached glyph of a code, rendered on first use; never null. Waits
-  // for Lock; allocates on the first use of a code.
+  // for Lock, except for a code below 256 already rendered; allocates on
+  // the first use of a code.
   ZFontCharacter* GetCharacter(ZChar code);
 
   // A shared processor for the descriptor at the size, with its reference

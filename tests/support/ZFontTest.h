@@ -8,8 +8,7 @@
 //    hand, for exact layout and measuring cases.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <string>
 
 #include "data/ZFile.h"
@@ -33,7 +32,8 @@ protected:
     Env.Set("HOME", Temp / "home");
     ZFile::SystemPath::ResetForTesting();
     FontsFolder = Temp / "global/Pellwick/Fonts";
-    ASSERT_EQ(std::system(("mkdir -p '" + FontsFolder + "' '" + (Temp / "home") + "'").c_str()), 0);
+    std::filesystem::create_directories(FontsFolder);
+    std::filesystem::create_directories(Temp / "home");
     ZFont::Init();
     ASSERT_EQ(ZFont::GetUseCount(), 1) << "another user keeps the font system";
   }
@@ -44,12 +44,10 @@ protected:
 
   // Copies a font file into the module's "Fonts" folder (or a sub-folder).
   void AddFont(const std::string& file, const std::string& name) {
-    const std::string target = FontsFolder + "/" + name;
-    const std::string folder = target.substr(0, target.rfind('/'));
-    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
-    const std::string bytes = ZTempFolder::Get(file);
-    ASSERT_FALSE(bytes.empty()) << file << " is missing";
-    ZTempFolder::Put(target, bytes);
+    const std::filesystem::path target = FontsFolder + "/" + name;
+    ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing);
   }
   // Roboto's regular, bold, italic, bold italic and thin faces and DejaVu
   // Sans ("DejaVu Sans Book").

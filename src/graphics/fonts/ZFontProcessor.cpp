@@ -162,10 +162,16 @@ ZAlphaMask* ZFontProcessor::MaskFromBitmap(const FT_Bitmap& bitmap) {
 }
 
 ZFontCharacter* ZFontProcessor::GetCharacter(ZChar code) {
+  // Direct records never change once complete: the common path reads them
+  // without the lock.
+  if (code < 256 && Characters[code].Ready.load(std::memory_order_acquire)) return &Characters[code];
   ZLockerT<1> guard(Lock, true, 1);
   if (code < 256) {
     ZFontCharacter& c = Characters[code];
-    if (!c.Loaded) GrabCharacter(code, c);
+    if (!c.Loaded) {
+      GrabCharacter(code, c);
+      c.Ready.store(1, std::memory_order_release);
+    }
     return &c;
   }
   if (ZFontCharacter* c = CharacterMap.Get(code)) return c;

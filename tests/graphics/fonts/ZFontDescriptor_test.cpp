@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST_F(ZFontDescriptorTest, CacheEntriesOfGoneFilesAreDropped) {
 TEST_F(ZFontDescriptorTest, DamagedCacheAndRefusedFilesAreReadPast) {
   AddStandardFonts();
   ZTempFolder::Put(FontsFolder + "/broken.ttf", std::string(500, 'x'));
-  ASSERT_EQ(std::system(("mkdir -p '" + Temp / "user/Pellwick'").c_str()), 0);
+  std::filesystem::create_directories(Temp / "user/Pellwick");
   ZTempFolder::Put(CachePath(), "ZBX\x01 damaged");
   ZFont::ScanSystemFonts();
   EXPECT_EQ(Faces(), StandardFaces);
@@ -111,7 +112,7 @@ TEST_F(ZFontDescriptorTest, DamagedCacheAndRefusedFilesAreReadPast) {
 
 TEST_F(ZFontDescriptorTest, SystemFoldersStandInWhenTheModuleFolderHasNoFont) {
   // The user's font folder is one of them.
-  ASSERT_EQ(std::system(("mkdir -p '" + Temp / "home/.local/share/fonts'").c_str()), 0);
+  std::filesystem::create_directories(Temp / "home/.local/share/fonts");
   ZTempFolder::Put(Temp / "home/.local/share/fonts/Mine.ttf", ZTempFolder::Get(ZFontTestFiles::Roboto("Thin")));
   ZTempFolder::Put(FontsFolder + "/readme.txt", "not a font");
   ZFont::ScanSystemFonts();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "core/ZException.h"
 #include "core/ZGlobals.h"
@@ -150,6 +151,22 @@ TEST_F(ZFontProcessorTest, GlyphCache) {
   EXPECT_EQ(none->GlyphIndex, 0);
   EXPECT_EQ(none->Mask, nullptr);
   EXPECT_EQ(none->AdvanceX, 0);
+}
+
+TEST_F(ZFontProcessorTest, GlyphsOfOneProcessorComeFromSeveralThreads) {
+  ZFontProcessor p;
+  p.Load(ZStringT<60>(ZFontTestFiles::Roboto("Regular").c_str()));
+  p.SetSize(-12, 0);
+  std::vector<ZFontCharacter*> seen[2];
+  auto fetch = [&p](std::vector<ZFontCharacter*>& out) {
+    for (int round = 0; round < 2; ++round)
+      for (int code = 0; code < 400; ++code) out.push_back(p.GetCharacter(ZChar(code)));
+  };
+  std::thread other(fetch, std::ref(seen[1]));
+  fetch(seen[0]);
+  other.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(p.CharacterMap.GetCount(), 144);
 }
 
 TEST(ZFontProcessorMaskTest, BitmapsWithOwnPitchAndOneBitPixels) {
