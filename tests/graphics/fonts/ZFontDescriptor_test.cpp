@@ -1,3 +1,5 @@
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -162,6 +164,48 @@ TEST_F(ZFontDescriptorTest, LookUp) {
     }
     EXPECT_EQ(result, c.Result) << c.Face;
   }
+}
+
+TEST(ZFontDescriptorFaceTest, NamesAndFlagsFromTheFace) {
+  struct Case {
+    const char* Family;
+    const char* Style;
+    long Flags;
+    const char* Result;
+  };
+  const Case cases[] = {
+      {"Roboto", "Bold Italic", FT_STYLE_FLAG_ITALIC | FT_STYLE_FLAG_BOLD, "Roboto Bold Italic:11"},
+      {"Roboto", "REGULAR", 0, "Roboto:00"},
+      {"Roboto", "italic", FT_STYLE_FLAG_ITALIC, "Roboto:10"},
+      {"Roboto", "Bold", FT_STYLE_FLAG_BOLD, "Roboto:01"},
+      {"Roboto", "", 0, "Roboto:00"},
+      {"Roboto", nullptr, 0, "Roboto:00"},
+      {"Caf\xe9", "Book", 0, "Caf\xe9 Book:00"},
+      {nullptr, "Regular", 0, "Invalid font family name."},
+  };
+  for (const Case& c : cases) {
+    FT_FaceRec face{};
+    face.family_name = const_cast<FT_String*>(c.Family);
+    face.style_name = const_cast<FT_String*>(c.Style);
+    face.style_flags = c.Flags;
+    ZFontDescriptor d;
+    d.Path = "kept";
+    std::string result;
+    try {
+      d.SetFace(&face);
+      result = Narrow(d.Face) + ":" + char('0' + d.Italic) + char('0' + d.Bold);
+      EXPECT_EQ(Narrow(d.Path), "kept");
+    } catch (const ZException& e) {
+      result = Narrow(e.GetMessage());
+    }
+    EXPECT_EQ(result, c.Result);
+  }
+  // Bytes above 127 widen as signed values, as the string type takes them.
+  FT_FaceRec face{};
+  face.family_name = const_cast<FT_String*>("Caf\xe9");
+  ZFontDescriptor d;
+  d.SetFace(&face);
+  EXPECT_EQ(d.Face[3], ZChar(0xFFE9));
 }
 
 TEST(ZFontDescriptorStoreTest, StoreWritesFlagsOnlyWhenSet) {
