@@ -128,7 +128,7 @@ TEST_F(ZFontProcessorTest, GlyphCache) {
   p.Load(ZStringT<60>(ZFontTestFiles::Roboto("Regular").c_str()));
   p.SetSize(-20, 0);
   ZFontCharacter* a = p.GetCharacter('A');
-  EXPECT_EQ(a, &p.Characters['A']);
+  EXPECT_EQ(a, &p.Characters[int('A')]);
   EXPECT_EQ(p.GetCharacter('A'), a);
   EXPECT_TRUE(a->Loaded);
   EXPECT_NE(a->GlyphIndex, 0);
