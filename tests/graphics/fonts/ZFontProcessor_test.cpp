@@ -113,6 +113,11 @@ TEST_F(ZFontProcessorTest, SizesAndTheirFallBack) {
   p.SetSize(-12, -20);
   EXPECT_EQ(p.FTFace->size->metrics.x_ppem, 20);
   EXPECT_EQ(p.FTFace->size->metrics.y_ppem, 12);
+  // A pixel size of the other sign counts as 0: that dimension follows.
+  p.SetSize(-12, 20);
+  EXPECT_EQ(p.FTFace->size->metrics.x_ppem, 12);
+  p.SetSize(12, -20);
+  EXPECT_EQ(p.FTFace->size->metrics.y_ppem, 20);
   // 70000 pixels per em are beyond FreeType; 90 % of it is not.
   p.SetSize(70000, 0);
   EXPECT_EQ(p.Height, 70000 * double(0.9f));
