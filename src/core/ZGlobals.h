@@ -77,8 +77,10 @@ public:
   ZThreadPool ThreadPool;
   // Nothing adds workers or tasks to it.
   ZThreadPool SecondThreadPool;
-  // Shared font renderers, guarded by FontLock.
-  ZListT<ZFontProcessor, ZItemType::Owned, 0, 0> FontProcessors;
+  // Shared font processors (ZFontProcessor), guarded by FontLock. Held
+  // through their base, whose destructor is virtual, so that core deletes
+  // them without knowing the graphics library's class.
+  ZListT<ZFontDescriptor, ZItemType::Owned, 0, 0> FontProcessors;
   ZLock FontLock;
   // Names of destroyed OpenGL textures waiting for deletion on the drawing
   // thread, guarded by TextureLock.

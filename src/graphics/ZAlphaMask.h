@@ -11,8 +11,11 @@
 // ("Image is too large."). Load throws as it says.
 #include <vector>
 
+#include "core/ZSet.h"
 #include "graphics/ZBitmap.h"
 
+class ZFont;
+class ZRenderingDrawer;
 class ZStream;
 
 // Coverage operators, each with an 8-bit amount a.
@@ -95,6 +98,15 @@ public:
   // An anti-aliased disc.
   template <class Op>
   void FillCircle(const ZVector2DT<int>& centre, int radius, Op op);
+  // Text laid out in rect with the layout flags (fonts/ZRenderingDrawer.h);
+  // the coverage of each placed glyph is combined into the mask whole (the
+  // rectangle is no clip; the clip rectangle is). Nothing without a loaded
+  // font processor. Renders glyphs on their first use.
+  template <class Op>
+  void AlignedTextOut(ZRectT<int> rect, const ZStringT<60>& text, ZFont& font, ZSet<char> alignment, Op op);
+  // The glyphs of every item the layout places.
+  template <class Op, class Drawer>
+  void TextOut(Drawer drawer, Op& op);
 
 private:
   // Drops the auxiliary buffer, the span list and the coloured bitmap.
@@ -117,3 +129,8 @@ void ZAlphaMask::StretchBlt<ZAlphaOp::Set, ZAlphaMask>(ZRectT<int> dest, const Z
                                                        float sy1, float sx2, float sy2, ZAlphaOp::Set op, int filter);
 template <>
 void ZAlphaMask::FillCircle<ZAlphaOp::Set>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Set op);
+template <>
+void ZAlphaMask::AlignedTextOut<ZAlphaOp::Add>(ZRectT<int> rect, const ZStringT<60>& text, ZFont& font,
+                                               ZSet<char> alignment, ZAlphaOp::Add op);
+template <>
+void ZAlphaMask::TextOut<ZAlphaOp::Add, ZRenderingDrawer>(ZRenderingDrawer drawer, ZAlphaOp::Add& op);

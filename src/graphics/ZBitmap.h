@@ -16,6 +16,7 @@
 // the bitmap empty or partly filled after a failure.
 #include <algorithm>
 
+#include "core/ZSet.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "core/ZTypes.h"
@@ -27,6 +28,7 @@
 
 class ZStream;
 class ZAlphaMask;
+class ZFont;
 class ZOpenGLTexture;
 struct ZColorizationSettings;
 
@@ -244,6 +246,13 @@ public:
   // invert), honouring its span list.
   template <class Op>
   void AlphaMask(ZRectT<int> dest, const ZAlphaMask& mask, ZVector2DT<int> maskPos, Op op, int invert);
+  // Text laid out in rect with the layout flags (fonts/ZRenderingDrawer.h),
+  // each placed glyph blitted whole through AlphaMask of the same operator
+  // (the rectangle is no clip). Nothing without a loaded font processor.
+  // Defined in graphics/raster/ZBitmapText.h; renders glyphs on their first
+  // use and throws what the glyph cache throws.
+  template <class Op>
+  void AlignedTextOut(ZRectT<int> rect, const ZStringT<60>& text, ZFont& font, ZSet<char> flags, Op op);
   // Anti-aliased one-pixel lines between pixel positions and between
   // fractional positions (coverage form).
   template <class Op>

@@ -4,7 +4,7 @@
 // integer rule (graphics/ZColorOp.h), clipped to the target's clip rectangle
 // (the drawer's own clip rectangle is the bitmap's). Coordinates are the
 // bitmap's pixels. The operations are defined in the raster library
-// (graphics/raster); the ones still missing there (scaled blits, text,
+// (graphics/raster); the ones still missing there (scaled blits,
 // rounded rectangles, circles, polygons, graphs, single pixels) draw nothing.
 //
 // The target is borrowed, never freed; without one (a drawer made only for

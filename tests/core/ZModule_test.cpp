@@ -117,12 +117,16 @@ TEST_F(ZModuleTest, ConstructionSetsUpTheProcessAndTheCreatingThread) {
   EXPECT_EQ(Narrow(module->GetPath()), exe);
   EXPECT_EQ(Narrow(module->GetName()), "zframework_tests");
 
-  // Font renderers of the globals go with the last font user.
-  ZGlobalsInstance.FontProcessors.Add(new ZFontProcessor);
+  // The installed-face list goes with the last font user (the processors
+  // too: the graphics tests show it).
+  ZFont::SystemFonts.Add(new ZFontDescriptor);
+  ZFont::SystemFontsScanned = 1;
   ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   EXPECT_EQ(ZFont::GetUseCount(), fontUsers);
   EXPECT_EQ(ZWindows::GetUsers(), windowsUsers);
+  EXPECT_EQ(ZFont::SystemFonts.GetCount(), 0);
+  EXPECT_EQ(ZFont::SystemFontsScanned, 0);
   EXPECT_EQ(ZGlobalsInstance.FontProcessors.GetCount(), 0);
 }
 

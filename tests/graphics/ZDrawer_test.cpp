@@ -157,10 +157,9 @@ TEST(ZDrawerTest, TextShadowRule) {
     Recorder painter;
     ZDrawer control(&painter, P(10, 20), 0, 0, c.ShadowAlpha);
     ZDrawer overlay(&control, P(5, 6), 0, 0, c.ShadowAlpha);
-    ZFontProcessor processor;
-    processor.LineHeight = c.LineHeight;
     ZFont font;
-    font.Processor = &processor;
+    font.Processor = new ZFontProcessor;  // private: the font deletes it
+    font.Processor->LineHeight = c.LineHeight;
     overlay.AlignedTextOut(font, R(0, 0, 10, 10), "x", 0, ZColor(245, 235, 215, c.ColourAlpha), ZColorOp::AlphaBlend);
     EXPECT_EQ(painter.Log, c.Expected);
   }
@@ -168,9 +167,8 @@ TEST(ZDrawerTest, TextShadowRule) {
   ZDrawer sub(&painter, P(10, 20));
   ZFont none;
   sub.AlignedTextOut(none, R(0, 0, 1, 1), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);
-  ZFontProcessor processor;
   ZFont font;
-  font.Processor = &processor;
+  font.Processor = new ZFontProcessor;
   sub.AlignedTextOutCore(font, R(0, 0, 1, 1), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);
   EXPECT_EQ(painter.Log, (Log{"text(0,0,1,1)010101ff"}));
 }
@@ -187,9 +185,8 @@ TEST(ZDrawerTest, TextGuard) {
       throw std::runtime_error("unexpected");
     }
   } painter;
-  ZFontProcessor processor;
   ZFont font;
-  font.Processor = &processor;
+  font.Processor = new ZFontProcessor;
   FatalReports.clear();
   ZSetFatalExceptionHookForTesting(RecordFatal);
   painter.AlignedTextOut(font, R(0, 0, 9, 9), "x", 0, ZColor(1, 1, 1, 255), ZColorOp::AlphaBlend);

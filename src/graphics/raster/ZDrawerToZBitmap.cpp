@@ -76,15 +76,12 @@ void ZDrawerToZBitmap::StretchBltF(ZRectT<double> dest, ZBitmap& bitmap, ZRectT<
   });
 }
 
-// Scaled blits and text come with their own loops; until then they draw
-// nothing.
+// Scaled blits come with their own loops; until then they draw nothing.
 void ZDrawerToZBitmap::StretchBlt(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
 void ZDrawerToZBitmap::StretchBltH(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
 void ZDrawerToZBitmap::StretchBltV(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
 void ZDrawerToZBitmap::RotatedBlt(ZRectT<int>, ZBitmap&, ZRectT<int>, float, uint8, ZColorOp::Enum) {}
 void ZDrawerToZBitmap::StretchBltArc(ZRectT<int>, ZBitmap&, ZRectT<int>, double, double, uint8, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::AlignedTextOutCore(ZFont&, ZRectT<int>, const ZStringT<60>&, ZSet<char>, ZColor,
-                                          ZColorOp::Enum) {}
 
 // --- Lines -----------------------------------------------------------------------------------
 
