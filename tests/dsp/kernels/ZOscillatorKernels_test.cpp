@@ -179,6 +179,51 @@ TEST(ZOscillatorKernelsByIndices, WholeSamplesWrapAndGuards) {
   }
 }
 
+double CatmullRom(double a, double b, double c, double d, double f) {
+  return b + f * (0.5 * (c - a) + f * ((a - 2.5 * b + 2 * c - 0.5 * d) + f * (1.5 * (b - c) + 0.5 * (d - a))));
+}
+
+// A table whose guards do not continue it cyclically: vector lanes take the
+// neighbours modulo 8192, one-sample lanes the guards.
+TEST(ZOscillatorKernelsByIndices, CubicNeighboursAtTheEnds) {
+  Table ramp;
+  FillRamp(ramp);
+  const float* t = ramp.Samples();
+  auto modulo = [&](int k, double f) {
+    return CatmullRom(t[(k + 8191) & 8191], t[k], t[(k + 1) & 8191], t[(k + 2) & 8191], f);
+  };
+  auto guards = [&](int k, double f) { return CatmullRom(t[k - 1], t[k], t[k + 1], t[k + 2], f); };
+  for (int k : {0, 8190, 8191}) {
+    std::vector<float> pos(13, (k + 0.5f) / 8192.0f), out(13);
+    for (const auto& m : PlainReads(true)) {
+      m.fn(ramp.Interpolator, out.data(), pos.data(), 13);
+      for (int i = 0; i < 13; ++i)
+        EXPECT_NEAR(out[i], i < 12 ? modulo(k, 0.5) : guards(k, 0.5), 1e-6) << m.name << " k " << k << " " << i;
+    }
+    // Along a running phase: the portable build's lanes are four wide, the
+    // AVX2 build's eight, and the rest go one at a time.
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZOsc_GetFrom01Cubic)) {
+      const double start = (k + 0.5) / 8192.0;
+      m.fn(ramp.Interpolator, out.data(), start, 0.0, 13);
+      const uint32_t p = static_cast<uint32_t>(start * 4294967295.0);
+      const double f = (p & 0x7FFFF) / 524288.0;
+      const int vectorLanes = m.name == "Default" ? 12 : 8;
+      for (int i = 0; i < 13; ++i)
+        EXPECT_NEAR(out[i], i < vectorLanes ? modulo(k, f) : guards(k, f), 1e-6) << m.name << " k " << k << " " << i;
+    }
+  }
+  // The linear running read: the portable build always through the guard,
+  // the AVX2 build's eight-lane blocks modulo 8192.
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZOsc_GetFrom01)) {
+    std::vector<float> out(13);
+    m.fn(ramp.Interpolator, out.data(), 8191.5 / 8192.0, 0.0, 13);
+    const int vectorLanes = m.name == "Default" ? 0 : 8;
+    const double f = (static_cast<uint32_t>(8191.5 / 8192.0 * 4294967295.0) & 0x7FFFF) / 524288.0;
+    for (int i = 0; i < 13; ++i)
+      EXPECT_NEAR(out[i], t[8191] + ((i < vectorLanes ? t[0] : t[8192]) - t[8191]) * f, 1e-6) << m.name << i;
+  }
+}
+
 // ---- Transformation values through a ramp -----------------------------------------
 
 struct Case {
