@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/kernels/ZOscillatorKernels.h"
+#include "support/ZAllocationCount.h"
 
 namespace ZOscillatorTransformationTests {
 
@@ -99,6 +100,25 @@ TEST(ZOscillatorTransformation, PlainCubicReadIsTheCubicKernel) {
   ZOscillatorTransformation::ProcessSamplesByIndices(interpolator, 0, got.data(), positions.data(), nullptr, 0, 77,
                                                      1);
   EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * 77));
+}
+
+// Every type through the real kernels, chosen on a first call: the
+// transformations allocate nothing, as on the audio thread.
+TEST(ZOscillatorTransformation, EveryTypeRunsWithoutAllocating) {
+  std::vector<float> table(8195, 0.25f), positions(600), amounts(600, 0.4f), out(600);
+  for (int i = 0; i < 600; ++i) positions[i] = static_cast<float>(i) / 600.0f;
+  ZOscillatorInterpolator interpolator;
+  interpolator.Table = table.data() + 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    const long long before = ZTestThreadAllocations();
+    for (int type = 0; type <= ZOscTransformTypeCount; ++type)
+      for (char cubic : {0, 1})
+        ZOscillatorTransformation::ProcessSamplesByIndices(interpolator, type, out.data(), positions.data(),
+                                                           amounts.data(), 0, 600, cubic);
+    if (pass == 1) {
+      EXPECT_EQ(ZTestThreadAllocations(), before);
+    }
+  }
 }
 
 }  // namespace ZOscillatorTransformationTests
