@@ -103,11 +103,11 @@ double Reference(const std::string& k, const float* t, double x, double a, doubl
 // what the kind does with it (positions up to 16 or 17, reads of reads, the
 // AVX2 lanes' powers).
 double Tolerance(const std::string& k, double want) {
-  if (k.rfind("Recurse", 0) == 0) return 5e-4;
-  if (k.find("Sync") != std::string::npos) return 1e-4;
-  if (k == "PWMSmooth" || k == "Bend" || k == "MirrorSmooth") return 1e-4;
-  if (k == "Power") return 1e-6 + 1e-4 * std::fabs(want);
-  return 2e-5;
+  if (k == "RecurseSynced1" || k == "RecurseSynced2") return 1e-4;
+  if (k.find("Sync") != std::string::npos) return 3e-5;
+  if (k == "PWMSmooth" || k == "Bend" || k == "MirrorSmooth") return 1e-5;
+  if (k == "Power") return 2e-5 * (1e-6 + std::fabs(want));
+  return 5e-6;
 }
 
 // Quantize's step boundaries: the builds round x q apart, so a sample on a
