@@ -16,6 +16,7 @@
 #include "support/ZTestClock.h"
 #include "support/ZUiTick.h"
 
+namespace ZRegistryTests {
 namespace {
 
 // A parameter with one edited and one processing ratio; type 7 makes it a
@@ -519,3 +520,4 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
 }
 
 }  // namespace
+}  // namespace ZRegistryTests

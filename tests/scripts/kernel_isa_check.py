@@ -6,6 +6,10 @@
 - AVX2 and AVX-512 objects use no zmm or mask registers; every member uses
   ymm registers unless it is listed as scalar, and FMA where listed.
 - Each AVX-512 object is its AVX2 object again, instruction for instruction.
+- The vector members that compute powers, exponentials, sines or cosines in
+  their lanes call no function outside their object except from their
+  one-sample tails (local functions named *Tail); the sanitizers' own calls
+  are not counted.
 - No build object defines a weak symbol: the linker could otherwise keep an
   AVX2-compiled copy of an inline function for the portable build.
 
@@ -80,7 +84,27 @@ FMA_KERNELS = {
     "ZFilterProcessSamplesBlock4", "ZFilterProcessSamplesFloat", "ZFilterOrder1ProcessSamples",
     "ZFilterOrder4ProcessSamplesBlock4", "ZFilterOrder4Initialize", "ZFilterUpdateArrays",
     "ZFilterOrder4UpdateArrays",
+    # Oscillator reads and transformations: every one ends in or starts with a
+    # read whose lanes fuse the interpolation.
+    "ZOsc_GetFrom01ByIndices", "ZOsc_GetFrom01CubicByIndices", "ZOsc_GetFrom01", "ZOsc_GetFrom01Cubic",
+    "ZOscTransform_PWM", "ZOscTransform_PWMSmooth", "ZOscTransform_PWMPadded", "ZOscTransform_Sync",
+    "ZOscTransform_SyncWindow", "ZOscTransform_SyncWindowFull", "ZOscTransform_SyncAM", "ZOscTransform_ASync",
+    "ZOscTransform_ASyncWindow", "ZOscTransform_ASyncWindowFull", "ZOscTransform_Bend", "ZOscTransform_Phase",
+    "ZOscTransform_MirrorDouble", "ZOscTransform_MirrorPWM", "ZOscTransform_MirrorSmooth",
+    "ZOscTransform_Reverse", "ZOscTransform_ReverseBlend", "ZOscTransform_Invert",
+    "ZOscTransform_InvertVertical", "ZOscTransform_Maximize", "ZOscTransform_ZeroUnder", "ZOscTransform_Power",
+    "ZOscTransform_Quantize", "ZOscTransform_SelfAM", "ZOscTransform_ReversedAM", "ZOscTransform_Recurse1",
+    "ZOscTransform_Recurse2", "ZOscTransform_RecurseSynced1", "ZOscTransform_RecurseSynced2",
 }
+
+# Kernels whose vector lanes compute their mathematics inline: only their
+# one-sample tails may call the library.
+LANE_MATH_KERNELS = {
+    "ZOscTransform_PWMSmooth", "ZOscTransform_Bend", "ZOscTransform_MirrorSmooth", "ZOscTransform_Power",
+    "ZOscTransform_SyncWindow", "ZOscTransform_SyncWindowFull", "ZOscTransform_ASyncWindow",
+    "ZOscTransform_ASyncWindowFull", "ZOscTransform_SyncAM",
+}
+SANITIZER_CALL = re.compile(r"^__(asan|ubsan|tsan|sanitizer)_")
 
 SSSE3_UP = re.compile(
     r"^(pshufb|palignr|phadd|phsub|pabs|psign|pmulhrsw|pmaddubsw|"  # SSSE3
@@ -94,9 +118,11 @@ BEYOND_SSE3_EXACT = {"popcnt", "lzcnt", "tzcnt", "andn", "bextr", "blsi", "blsms
 FMA_RE = re.compile(r"^vf(n)?m(add|sub)")
 
 
-def disassemble(path, demangle=False):
-    out = subprocess.run(["objdump", "-d", "--no-show-raw-insn"] + (["-C"] if demangle else []) + [path],
-                         check=True, capture_output=True, text=True).stdout
+def disassemble(path, demangle=False, relocations=False):
+    """Functions of an object as instruction lines; with relocations, the
+    relocation records (R_X86_64_...) appear as lines of their own."""
+    options = ["-d", "--no-show-raw-insn"] + (["-C"] if demangle else []) + (["-r"] if relocations else [])
+    out = subprocess.run(["objdump"] + options + [path], check=True, capture_output=True, text=True).stdout
     funcs = {}
     current = None
     for line in out.splitlines():
@@ -136,6 +162,39 @@ def reachable(funcs, start):
             if m and m.group(2) in funcs:
                 todo.append(m.group(2))
     return insns
+
+
+def lane_math_errors(path):
+    """Calls out of the object from the vector code of LANE_MATH_KERNELS."""
+    funcs = disassemble(path, relocations=True)
+    errors = []
+    for fn in funcs:
+        m = re.match(r"^(.*)_(AVX2|AVX512)$", base_name(fn))
+        if not m or m.group(1) not in LANE_MATH_KERNELS:
+            continue
+        seen, todo, tails = set(), [fn], 0
+        while todo:
+            f = todo.pop()
+            if f in seen or f not in funcs:
+                continue
+            seen.add(f)
+            if "Tail" in f and f != fn:
+                tails += 1
+                continue
+            for line in funcs[f]:
+                c = re.match(r"^(call|jmp)\s+[0-9a-f]+ <(.*?)(\+0x[0-9a-f]+)?>$", line)
+                if c and c.group(2) in funcs and c.group(2) != f:
+                    todo.append(c.group(2))
+                r = re.match(r"^R_X86_64_(PLT32|PC32)\s+(\S+?)(-0x[0-9a-f]+)?$", line)
+                if r and r.group(1) == "PLT32":
+                    target = r.group(2)
+                    if target in funcs:
+                        todo.append(target)
+                    elif not SANITIZER_CALL.match(target):
+                        errors.append(f"{base_name(fn)}: calls {target} outside its one-sample tail")
+        if tails == 0:
+            errors.append(f"{base_name(fn)}: no one-sample tail found")
+    return errors
 
 
 def weak_symbols(path):
@@ -228,6 +287,9 @@ def main():
                 errors.append(f"{f}: no ymm register in the vector build")
             if not any(FMA_RE.match(i.split()[0]) for i in insns):
                 errors.append(f"{f}: no fused multiply-add")
+
+    for obj in avx2_objs + avx512_objs:
+        errors.extend(f"{os.path.basename(obj)}: {e}" for e in lane_math_errors(obj))
 
     by_name = {os.path.basename(o): o for o in avx512_objs}
     for obj in avx2_objs:
