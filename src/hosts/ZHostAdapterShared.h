@@ -7,9 +7,22 @@
 #include <cstdint>
 
 #include "core/ZLock.h"
+#include "core/ZModule.h"
 #include "graphics/ZVector2D.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginBase.h"
+
+// Enters the module named by the 8-bit name (each byte one unit; found or
+// created) and gives the creation parameters of a plug-in of it.
+inline ZPluginCreateParams ZHostCreateParams(const char* name, const char* text) {
+  const ZStringT<60> id(name ? name : "");
+  ZDLLEXPORTENTER(id);
+  ZPluginCreateParams params;
+  params.Module = ZGetModuleByID(id);
+  params.Name = id;
+  params.Text = ZStringT<60>(text ? text : "");
+  return params;
+}
 
 // Runs body while a try of the lock succeeds; false when it was busy (the
 // body did not run). Never waits.

@@ -3,6 +3,7 @@
 
 #include "core/ZException.h"
 #include "core/ZModule.h"
+#include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst2/ZAudioPluginVSTAdapter.h"
 #include "plugin/ZAudioPlugin.h"
 
@@ -19,13 +20,7 @@ ZVST2_EXPORT Vst2::ZAudioPluginVSTAdapter* ZVST2DispatchCreateInstance(const cha
                                                                       Vst2::audioMasterCallback audioMaster) {
   Vst2::ZAudioPluginVSTAdapter* answer = nullptr;
   ZGuard("VST Plugin main", [&] {
-    // Each byte widens to one unit.
-    const ZStringT<60> id(name ? name : "");
-    ZDLLEXPORTENTER(id);
-    ZPluginCreateParams params;
-    params.Module = ZGetModuleByID(id);
-    params.Name = id;
-    params.Text = ZStringT<60>(text ? text : "");
+    ZPluginCreateParams params = ZHostCreateParams(name, text);
     ZAudioPlugin& plugin = ZAudioPlugin::CreatePlugin(params);
     answer = new Vst2::ZAudioPluginVSTAdapter(audioMaster, plugin, uniqueID);
   });
