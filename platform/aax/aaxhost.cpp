@@ -224,6 +224,11 @@ std::vector<AAX_CMidiPacket> MIDINode::Posted() {
   return mPosted;
 }
 
+size_t MIDINode::PostedCount() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mPosted.size();
+}
+
 void MIDINode::ClearPosted() {
   std::lock_guard<std::mutex> lock(mMutex);
   mPosted.clear();

@@ -196,6 +196,7 @@ public:
   // The packets the node hands over in the coming block.
   void SetIncoming(std::vector<AAX_CMidiPacket> packets);
   std::vector<AAX_CMidiPacket> Posted();
+  size_t PostedCount();
   void ClearPosted();
   // How often the plug-in read the buffer.
   int BufferReads() const { return mReads.load(); }

@@ -137,6 +137,11 @@ std::vector<VstMidiEvent> RecordingHost::ReceivedEvents() {
   return mEvents;
 }
 
+size_t RecordingHost::ReceivedEventCount() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mEvents.size();
+}
+
 std::vector<int> RecordingHost::ReceivedBlocks() {
   std::lock_guard<std::mutex> lock(mMutex);
   return mBlocks;

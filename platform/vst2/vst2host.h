@@ -84,6 +84,7 @@ public:
   // and the event count of each received block.
   std::vector<VstMidiEvent> ReceivedEvents();
   std::vector<int> ReceivedBlocks();
+  size_t ReceivedEventCount();
   // The last time mask asked for, or -1.
   VstIntPtr LastTimeMask() const { return mLastTimeMask.load(); }
 
