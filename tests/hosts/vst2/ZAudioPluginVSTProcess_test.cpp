@@ -108,6 +108,21 @@ TEST_F(VST2ProcessTest, OfflineBlocks) {
   EXPECT_FALSE(host.Plugin->IsOffline());
 }
 
+TEST_F(VST2ProcessTest, PositionsAtTheEndOfTheRangeSaturate) {
+  ZVST2TestHost host;
+  host.Host.HasTime = true;
+  host.Host.Time = Time(AllValid, 120, 4, 4, 1e300);
+  host.Host.Time.samplePos = 1e300;
+  host.Process(32);
+  EXPECT_EQ(host.Adapter->Transport.SamplePosition, INT64_MAX);
+  EXPECT_EQ(host.Adapter->Transport.BarStart, double(INT32_MAX));
+  // The next block without a position goes on from there without wrapping.
+  host.Host.HasTime = false;
+  host.Process(32);
+  host.Process(32);
+  EXPECT_EQ(host.Plugin->GetMIDIState().SamplePosition, INT64_MAX);
+}
+
 TEST_F(VST2ProcessTest, EmptyCallsDoNothing) {
   ZVST2TestHost host;
   char note[4] = {char(0x90), 60, 100, 0};
