@@ -222,6 +222,8 @@ AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id
   (void)source;
   AAX_IParameter* p = mParameterManager.GetParameterByID(id);
   if (!p) return AAX_ERROR_INVALID_PARAMETER_ID;
+  // A value that is not finite is not taken (it could not be stored).
+  if (!std::isfinite(value)) return AAX_SUCCESS;
   p->UpdateNormalizedValue(value);
   mPacketDispatcher.SetDirty(id);
   return AAX_SUCCESS;

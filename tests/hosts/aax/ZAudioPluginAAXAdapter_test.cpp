@@ -288,6 +288,13 @@ TEST_F(AAXAdapterTest, HostValuesReachThePlugInClamped) {
   host.Adapter->GetParameterDefaultNormalizedValue(gain.c_str(), &value);
   EXPECT_DOUBLE_EQ(value, 1.0);  // the edited value, as registration gave it
 
+  // A host number that is not finite counts as not given.
+  for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    host.Adapter->SetParameterNormalizedValue(gain.c_str(), bad);
+    host.Adapter->UpdateParameterNormalizedValue(gain.c_str(), bad, 0);
+    EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 1.0);
+  }
+
   host.Adapter->SetParameterNormalizedValue("MasterBypassID", 0.5);
   EXPECT_TRUE(plugin.GetBypassParameter()->IsOn());
   host.Adapter->SetParameterNormalizedValue("MasterBypassID", 0.49);
