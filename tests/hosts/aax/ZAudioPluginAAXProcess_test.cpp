@@ -3,6 +3,7 @@
 // host, and the editor in the host's container.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -178,6 +179,21 @@ TEST_F(AAXProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
   audio.join();
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(waits, 0);
+}
+
+TEST_F(AAXProcessTest, EventsFromAnotherThreadMeetTheBlocks) {
+  ZAAXTestHost host;
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    char note[4] = {char(0x90), 61, 100, 0};
+    for (int i = 0; i < 500; ++i) host.Adapter->GenerateMIDIEvent(i % 32, note);
+    done = true;
+  });
+  while (!done.load()) host.Process(32);
+  sender.join();
+  host.Process(32);
+  EXPECT_EQ(host.Adapter->GetOutgoingCount(), 0);
+  EXPECT_EQ(host.Instance->MIDIOut.PostedCount(), 500u);
 }
 
 TEST_F(AAXProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
