@@ -197,3 +197,19 @@ bool ZMultiParameter::IsDefined() const {
     if (binding->Enabled) return true;
   return false;
 }
+
+void ZMultiParameter::Process(bool process, bool force) {
+  if (!Owner) return;
+  ZLockerT<1> state(Owner->GetStateLock(), true, 1);
+  ZLockerT<1> lock(Lock, true, 1);
+  const double value = GetValue();
+  for (int i = 0; i < Bindings.GetCount(); ++i) {
+    ZMultiParameterItem& binding = *Bindings[i];
+    if (!binding.Enabled) continue;
+    ZParameter* target = binding.GetTarget();
+    if (!target) continue;
+    const double mapped = binding.Map(value, Bindings, i);
+    const bool changed = target->SetParameterEdited(mapped);
+    if (process && (changed || force)) target->NotifyChanged(true, false, true);
+  }
+}
