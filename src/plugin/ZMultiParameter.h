@@ -150,8 +150,17 @@ public:
     ZParameterAccessSetT::SetUndefined();
     ClearDependents();
   }
-  // The macro control's own settings (none of its own yet).
-  void StoreSettings(ZXmlStore& store) { (void)store; }
+  // The macro control's own settings, so far those the product reads:
+  // "Name", "Group", "Mode" (by name), "BankCount", "DefaultValue" (0.5),
+  // "Value" (the default value), "Storable" (1), "ControlsMPs" and
+  // "Randomizer" (0); each written when it differs from its default. Main
+  // thread.
+  void StoreSettings(ZXmlStore& store);
+  // The mode names in ModeType order.
+  struct ZMode {
+    enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
+    static constexpr const char* Names[] = {"Normal", "Switch", "Trigger", "Banks", "Meter", nullptr};
+  };
   // The targets as "Parameter" children.
   void StoreParameters(ZXmlStore& store) { StoreParameterList(store); }
   // The macro controls to process again after this one (their bindings'

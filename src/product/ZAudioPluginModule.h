@@ -7,6 +7,7 @@
 // factories run under the framework's module lock or on the host thread
 // that creates an instance.
 #include "gui/style/ZWindowsModule.h"
+#include "plugin/ZPlugin.h"
 
 class ZAudioPluginModule : public ZWindowsModule {
 public:
