@@ -12,9 +12,9 @@
 
 ZAudioPlugin::ZCustomPluginData::ZCustomPluginData() { AddPresetID(ZStringT<60>()); }
 
-int ZAudioPlugin::ZCustomPluginData::GetDefinitionInt(const char* name, int fallback) const {
+int ZAudioPlugin::ZCustomPluginData::GetInt(const ZXmlItem& item, const char* name, int fallback) {
   const ZStringAndHashT<24> key{ZStringT<60>(name)};
-  return Definition.HasAttribute(key) ? Definition.GetAttribute().GetInt32() : fallback;
+  return item.HasAttribute(key) ? item.GetAttribute().GetInt32() : fallback;
 }
 
 int ZAudioPlugin::ZCustomPluginData::IsEnablePresetFolders() const { return GetDefinitionInt("presetfolders", 1); }
@@ -187,8 +187,7 @@ namespace {
 
 template <class T>
 void ZLoadDefinitionSwitch(const ZXmlItem& definition, const char* name, T& member, T fallback) {
-  const ZStringAndHashT<24> key{ZStringT<60>(name)};
-  member = definition.HasAttribute(key) ? T(definition.GetAttribute().GetInt32()) : fallback;
+  member = T(ZAudioPlugin::ZCustomPluginData::GetInt(definition, name, int(fallback)));
 }
 
 }  // namespace

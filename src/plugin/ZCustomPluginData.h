@@ -45,7 +45,9 @@ public:
   int GetPublicMulti() const;
   int IsShowPresetFolders() const;
   // The integer value of a definition attribute, or fallback.
-  int GetDefinitionInt(const char* name, int fallback) const;
+  int GetDefinitionInt(const char* name, int fallback) const { return GetInt(Definition, name, fallback); }
+  // The integer value of an attribute of item, or fallback.
+  static int GetInt(const ZXmlItem& item, const char* name, int fallback);
 
   // --- A/B slots
   // 0: A, 1: B.

@@ -25,11 +25,6 @@ void ZLoadEmbeddedDocument(const unsigned char* data, int size, ZXmlItem& item) 
   item.Load(stream);
 }
 
-int ZCustomDefinitionInt(const ZXmlItem& definition, const char* name, int fallback) {
-  const ZStringAndHashT<24> key{ZStringT<60>(name)};
-  return definition.HasAttribute(key) ? definition.GetAttribute().GetInt32() : fallback;
-}
-
 // The decimal number at the start of text: an optional "-", then digits
 // up to the first other character (0 without digits).
 int ZCustomLeadingInteger(const ZStringT<60>& text) {
@@ -64,25 +59,22 @@ ZCustomPlugin::ZCustomPlugin(ZPluginCreateParams& params) : ZTessel1Plugin(param
 ZCustomPlugin::~ZCustomPlugin() = default;
 
 void ZCustomPlugin::InitializePluginFeatures() {
-  if (HasFlag(FlagSubPlugin)) {
-    SetLFOCount(GetShared().ModularExMods);
-    SetMultiParameterCount(GetShared().ModularExMPs);
-  }
-  ZAudioPluginModular::InitializePluginFeatures();
+  // A hosted instance's counts from the shared switches, then the grid's step.
+  ZTessel1Plugin::InitializePluginFeatures();
   SetMinimumChannels(1);
   SetMaximumChannels(2);
   for (int bit : {28, 33, 35, 41}) SetFeatureBit(0, bit, true);
   SetFeatureBit(1, 27, true);
   if (ZModule* module = GetCreateParams().Module) module->SetName(GetPluginName());
 
-  const ZXmlItem& definition = GetCustomPluginData()->Definition;
-  SetMultiParameterCount(ZCustomDefinitionInt(definition, "multi", 0));
-  SetLFOCount(ZCustomDefinitionInt(definition, "mod", 0));
-  SetControllerCount(ZCustomDefinitionInt(definition, "midi", 0));
-  SetFeatureBit(1, FeatureResetOnPreset, (ZCustomDefinitionInt(definition, "resetonpreset", 0) & 1) != 0);
-  SetInputBusCount(ZCustomDefinitionInt(definition, "sidechain", 0) != 0 ? 2 : 1);
+  const ZCustomPluginData& data = *GetCustomPluginData();
+  SetMultiParameterCount(data.GetDefinitionInt("multi", 0));
+  SetLFOCount(data.GetDefinitionInt("mod", 0));
+  SetControllerCount(data.GetDefinitionInt("midi", 0));
+  SetFeatureBit(1, FeatureResetOnPreset, (data.GetDefinitionInt("resetonpreset", 0) & 1) != 0);
+  SetInputBusCount(data.GetDefinitionInt("sidechain", 0) != 0 ? 2 : 1);
   InitializeCustomPlugin();
-  const int smart = ZCustomDefinitionInt(definition, "smartinterpolation", 32);
+  const int smart = data.GetDefinitionInt("smartinterpolation", 32);
   GetShared().SmartInterpolationLength = smart;
   GetShared().SmartInterpolationLength2 = smart;
 }
@@ -106,7 +98,7 @@ void ZCustomPlugin::FinalizePluginFeatures() {
 
 void ZCustomPlugin::PostProcessParameters() {
   ZTessel1Plugin::PostProcessParameters();
-  const int publicCount = ZCustomDefinitionInt(GetCustomPluginData()->Definition, "publicmulti", 0);
+  const int publicCount = GetCustomPluginData()->GetPublicMulti();
   ZList<ZMultiParameter, 0>& multis = GetMultiParameters();
   for (int i = 0; i < multis.GetCount(); ++i) multis[i]->Public = i < publicCount;
 }
@@ -136,7 +128,7 @@ void ZCustomPlugin::InitializePlugin() {
       ZXmlItem& entry = *it;
       const ZStringT<60> id = entry.GetAttribute(ZStringAndHashT<24>("id"), ZStringT<60>());
       ZAudioPlugin& module = GetPluginByID(id).GetModule();
-      const int presets = ZCustomDefinitionInt(entry, "presets", 1);
+      const int presets = ZCustomPluginData::GetInt(entry, "presets", 1);
       data.ModulesToStore.Add(new ZModuleToStore{id, &module, char(presets != 0 ? 1 : 0)});
     }
 
