@@ -421,6 +421,8 @@ TEST_F(CustomPluginTest, ModuleIsSharedAndFailuresAreShownOnce) {
   EXPECT_EQ(boxes.GetTexts()[0].rfind("Could not create plugin Vandrell.\n\nError: ", 0), 0u);
   EXPECT_GT(boxes.GetTexts()[0].size(), std::strlen("Could not create plugin Vandrell.\n\nError: "));
 
+  // The test's own reference, released: the module goes with it.
+  ZModuleAddRef(*first);
   ZModuleDecRef(*first);
   ZSetModuleFactory(nullptr);
   ZSetPluginFactory(nullptr);
@@ -476,6 +478,7 @@ TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
   EXPECT_EQ(Text(windows.LastConfiguration.Name), "D");
   EXPECT_EQ(Text(windows.LastConfiguration.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())),
             "333333FF");
+  ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   ZSetModuleFactory(nullptr);
   ZSetPluginFactory(nullptr);
