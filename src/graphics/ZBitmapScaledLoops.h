@@ -7,6 +7,7 @@
 // never read outside the source; writes stay inside the clip rectangle.
 // Any thread; nothing allocates or throws.
 #include "graphics/ZBitmap.h"
+#include "graphics/ZBitmapSampling.h"
 #include "graphics/ZStretchGeometry.h"
 
 namespace ZScaledLoops {
@@ -41,8 +42,9 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
       for (int c = ax.First; c <= ax.Last; ++c)
         Blend<Op>(row[c], sourceRow[ZNearestIndex(float(c - ax.First) * ax.Step + ax.Start, sw - 1)], opacity);
     } else if (filter == 1) {
+      const ZBitmapSampling::BilinearRow sampler(from, sw, sh, y);
       for (int c = ax.First; c <= ax.Last; ++c)
-        Blend<Op>(row[c], source.GetItemf(float(c - ax.First) * ax.Step + ax.Start, y), opacity);
+        Blend<Op>(row[c], sampler.Sample(float(c - ax.First) * ax.Step + ax.Start), opacity);
     } else {
       for (int c = ax.First; c <= ax.Last; ++c)
         Blend<Op>(row[c], source.GetItemfCubic(float(c - ax.First) * ax.Step + ax.Start, y), opacity);
@@ -57,7 +59,9 @@ template <class Op>
 void Rotate(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1, float sx2, float sy2,
             float angle, uint8 opacity) {
   ZColor* pixels = target.GetPixels();
-  if (!pixels || !source.GetPixels() || dest.right < dest.left || dest.bottom < dest.top) return;
+  const ZColor* from = source.GetPixels();
+  if (!pixels || !from || dest.right < dest.left || dest.bottom < dest.top) return;
+  const int sw = source.GetWidth(), sh = source.GetHeight();
   ZRectT<int> visited = dest;
   if (target.ClipRectangle(visited)) return;
   const ZRotatedMapping mapping(dest, sx1, sy1, sx2, sy2, angle);
@@ -66,7 +70,7 @@ void Rotate(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1,
     ZColor* row = pixels + int64(y) * stride;
     for (int x = visited.left; x <= visited.right; ++x) {
       float X, Y;
-      if (mapping.Map(x, y, X, Y)) Blend<Op>(row[x], source.GetItemf(X, Y), opacity);
+      if (mapping.Map(x, y, X, Y)) Blend<Op>(row[x], ZBitmapSampling::Bilinear(from, sw, sh, X, Y), opacity);
     }
   }
 }

@@ -42,10 +42,11 @@ void ZBitmap::StretchBltH(ZRectT<int> dest, const Source& source, float left, in
     const int sy = first + int((int64(y) - dest.top) % n);
     ZColor* row = pixels + int64(y) * Size.x;
     const ZColor* sourceRow = from + int64(sy) * sw;
+    const ZBitmapSampling::BilinearRow sampler(from, sw, sh, float(sy));
     for (int x = ax.First; x <= ax.Last; ++x) {
       const float xs = float(x - ax.First) * ax.Step + ax.Start;
-      ZScaledLoops::Blend<Op>(
-          row[x], bilinear ? source.GetItemf(xs, float(sy)) : sourceRow[ZNearestIndex(xs, sw - 1)], opacity);
+      ZScaledLoops::Blend<Op>(row[x], bilinear ? sampler.Sample(xs) : sourceRow[ZNearestIndex(xs, sw - 1)],
+                              opacity);
     }
   }
 }
@@ -72,7 +73,8 @@ void ZBitmap::StretchBltV(ZRectT<int> dest, const Source& source, int left, floa
     // The column cycle is anchored at dest.left, whatever the clip.
     int sx = first + int((int64(x0) - dest.left) % n);
     for (int x = x0; x <= x1; ++x) {
-      ZScaledLoops::Blend<Op>(row[x], bilinear ? source.GetItemf(float(sx), ys) : sourceRow[sx], opacity);
+      ZScaledLoops::Blend<Op>(
+          row[x], bilinear ? ZBitmapSampling::Bilinear(from, sw, sh, float(sx), ys) : sourceRow[sx], opacity);
       sx = sx == last ? first : sx + 1;
     }
   }
