@@ -7,9 +7,24 @@
 // Plain arithmetic: any thread, nothing throws.
 #include <cmath>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "graphics/ZColor.h"
 
 namespace ZBitmapSampling {
+
+// v rounded to the nearest int in the current rounding mode (halves to
+// even by default), as nearbyint does, without a library call; v must lie
+// well inside the int range.
+inline int RoundedToInt(float v) {
+#if defined(__SSE__)
+  return _mm_cvtss_si32(_mm_set_ss(v));
+#else
+  return int(std::nearbyint(v));
+#endif
+}
 
 // The cell index of a coordinate: truncated, within 0 ... last (with the
 // coordinate clamped first, so no conversion leaves the int range).
@@ -25,7 +40,7 @@ inline int Weight(float v, int index) {
   float f = v - float(index);
   if (!(f > 0.0f)) return 0;
   if (f > 1.0f) f = 1.0f;
-  return int(std::nearbyint(255.0f * f));
+  return RoundedToInt(255.0f * f);
 }
 
 inline ZColor Mix(ZColor first, ZColor second, int w) {

@@ -7,6 +7,7 @@
 // start, raised to 0). Shared by the bitmap and mask copies and the blend
 // templates. Plain arithmetic: any thread, nothing throws.
 #include "core/ZTypes.h"
+#include "graphics/ZBitmapSampling.h"
 #include "graphics/ZRect.h"
 
 struct ZStretchAxis {
@@ -54,7 +55,7 @@ struct ZBlitAxis {
 inline int ZNearestIndex(float v, int last) {
   if (!(v > 0.0f)) return 0;
   if (v >= float(last)) return last;
-  return int(__builtin_nearbyintf(v));
+  return ZBitmapSampling::RoundedToInt(v);
 }
 
 // v truncated toward zero, kept on 0 ... last.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/ZBitmap.h"
+#include "graphics/ZBitmapSampling.h"
 #include "graphics/ZColorOp.h"
 #include "graphics/raster/ZRasterRows.h"
 
@@ -25,7 +26,7 @@ inline uint8 DiscCoverage(float r, int64 squared) {
   float v = (r - std::sqrt(float(squared))) + 1.0f;
   v = std::min(v, 1.0f);
   v = std::max(v, 0.0f);
-  return uint8(std::nearbyint(v * 255.0f));
+  return uint8(ZBitmapSampling::RoundedToInt(v * 255.0f));
 }
 
 // The arc walk shared by the circle and the rounded-rectangle outlines:

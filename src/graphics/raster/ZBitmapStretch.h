@@ -15,11 +15,25 @@
 #include "graphics/ZBitmapScaledLoops.h"
 #include "graphics/ZColorOp.h"
 #include "graphics/ZStretchGeometry.h"
+#include "graphics/raster/ZRasterRows.h"
+
+namespace ZBitmapStretchRows {
+
+// The raster rows for the stretched blit's runs of samples.
+struct RasterRows {
+  template <class Op>
+  static void Blit(ZColor* to, const ZColor* samples, int count, uint8 opacity) {
+    ZRasterRows::Blit<Op>(to, samples, count, opacity);
+  }
+};
+
+}  // namespace ZBitmapStretchRows
 
 template <class Op, class Source>
 void ZBitmap::StretchBlt(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2, Op op,
                          int filter) {
-  ZScaledLoops::Stretch<Op>(*this, dest, source, sx1, sy1, sx2, sy2, op.Color.A, filter);
+  ZScaledLoops::Stretch<Op, ZBitmapStretchRows::RasterRows>(*this, dest, source, sx1, sy1, sx2, sy2, op.Color.A,
+                                                             filter);
 }
 
 template <class Op, class Source>
@@ -83,7 +97,8 @@ void ZBitmap::StretchBltV(ZRectT<int> dest, const Source& source, int left, floa
 template <class Op, class Source>
 void ZBitmap::RotatedBlt(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
                          float angle, Op op) {
-  ZScaledLoops::Rotate<Op>(*this, dest, source, sx1, sy1, sx2, sy2, angle, op.Color.A);
+  ZScaledLoops::Rotate<Op, ZBitmapStretchRows::RasterRows>(*this, dest, source, sx1, sy1, sx2, sy2, angle,
+                                                            op.Color.A);
 }
 
 template <class Op, class Source>

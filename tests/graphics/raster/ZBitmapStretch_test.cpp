@@ -99,6 +99,20 @@ TEST(ZBitmapStretchTest, StretchedSequences) {
   EXPECT_EQ(difference.At(0, 0).R, 0);
 }
 
+// The block-wise bilinear rows give GetItemf's bytes at every position,
+// enlarged, shrunk and past one block of columns.
+TEST(ZBitmapStretchTest, BilinearRowsAreGetItemf) {
+  const ZBitmap source = RandomBitmap(13, 9, 30);
+  for (const P& size : {P(37, 21), P(7, 5), P(300, 3), P(2, 2)}) {
+    ZBitmap target = Background(size.x, size.y);
+    target.StretchBlt(R(0, 0, size.x - 1, size.y - 1), source, 0, 0, 12, 8, CopyAll, 1);
+    const float stepX = 12.0f / float(size.x - 1), stepY = 8.0f / float(size.y - 1);
+    for (int y = 0; y < size.y; ++y)
+      for (int x = 0; x < size.x; ++x)
+        ASSERT_EQ(target.At(x, y), source.GetItemf(float(x) * stepX + 0.0f, float(y) * stepY + 0.0f)) << x << "," << y;
+  }
+}
+
 // --- One-axis blits ----------------------------------------------------------------------------
 
 TEST(ZBitmapStretchTest, OneAxisSequencesAndCycles) {
@@ -180,6 +194,27 @@ TEST(ZBitmapStretchTest, RotatedIdentityAndQuarterTurn) {
   reversed.RotatedBlt(R(0, 0, 4, 4), source, 4, 0, 0, 4, 0.0f, CopyAll);
   reversed.RotatedBlt(R(0, 0, 4, 4), source, 0, 0, 4, 4, std::nanf(""), CopyAll);
   EXPECT_EQ(RedRow(reversed, 2), std::vector<int>(5, -1));
+}
+
+// The runs of the rotated blit give GetItemf's bytes at the mapped points.
+TEST(ZBitmapStretchTest, RotatedRunsAreGetItemf) {
+  const ZBitmap source = RandomBitmap(17, 11, 31);
+  const R dest(-3, 2, 40, 30);
+  ZBitmap target = Background(38, 29);
+  target.RotatedBlt(dest, source, 1, 0, 16, 10, 0.7f, CopyAll);
+  const ZRotatedMapping mapping(dest, 1, 0, 16, 10, 0.7f);
+  int drawn = 0;
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 38; ++x) {
+      float X, Y;
+      if (y >= 2 && mapping.Map(x, y, X, Y)) {
+        ASSERT_EQ(target.At(x, y), source.GetItemf(X, Y)) << x << "," << y;
+        ++drawn;
+      } else {
+        ASSERT_TRUE(IsUntouched(target.At(x, y))) << x << "," << y;
+      }
+    }
+  EXPECT_GT(drawn, 200);
 }
 
 // --- Arc blit ----------------------------------------------------------------------------------
