@@ -149,11 +149,48 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
         cells[k] = ZBitmapSampling::CellIndex(x, sw - 2);
         weights[k] = ZBitmapSampling::Weight(x, cells[k]);
       }
+#if defined(__SSE2__)
+      // The horizontal mixes of a source row serve every destination row
+      // whose cell starts or ends on it; keep the last two rows' mixes.
+      const int pairs = n / 2;
+      __m128i weightPairs[Block / 2], mixesA[Block / 2], mixesB[Block / 2];
+      for (int k = 0; k < pairs; ++k) weightPairs[k] = PairWeights(weights[2 * k], weights[2 * k + 1]);
+      __m128i* upper = mixesA;
+      __m128i* lower = mixesB;
+      int upperRow = -1, lowerRow = -1;
+      const auto mixRow = [&](__m128i* mixes, int sourceRow) {
+        const ZColor* line = from + int64(sourceRow) * sw;
+        for (int k = 0; k < pairs; ++k) mixes[k] = MixPairs(line + cells[2 * k], line + cells[2 * k + 1], weightPairs[k]);
+      };
+      for (int r = ay.First; r <= ay.Last; ++r) {
+        const ZBitmapSampling::BilinearRow sampler(from, sw, sh, float(r - ay.First) * ay.Step + ay.Start);
+        const int top = int((sampler.Row - from) / sw);
+        if (upperRow != top) {
+          if (lowerRow == top) {
+            std::swap(upper, lower);
+            upperRow = top;
+          } else {
+            mixRow(upper, top);
+            upperRow = top;
+          }
+          mixRow(lower, top + 1);
+          lowerRow = top + 1;
+        }
+        const __m128i wy = _mm_set1_epi16(short(sampler.WeightY));
+        for (int k = 0; k < pairs; ++k) {
+          const __m128i v = MixLanes(upper[k], lower[k], wy);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + 2 * k), _mm_packus_epi16(v, v));
+        }
+        if (n & 1) BilinearRun(sampler, cells + n - 1, weights + n - 1, 1, samples + n - 1);
+        Rows::template Blit<Op>(pixels + int64(r) * stride + c0, samples, n, opacity);
+      }
+#else
       for (int r = ay.First; r <= ay.Last; ++r) {
         const ZBitmapSampling::BilinearRow sampler(from, sw, sh, float(r - ay.First) * ay.Step + ay.Start);
         BilinearRun(sampler, cells, weights, n, samples);
         Rows::template Blit<Op>(pixels + int64(r) * stride + c0, samples, n, opacity);
       }
+#endif
       if (c0 > ax.Last - Block) break;
     }
     return;
