@@ -344,6 +344,15 @@ TEST(ZBitmapShapesTest, PolygonEdgesAndFarPoints) {
   EXPECT_EQ(edges[2].xBottom, 5);
   EXPECT_EQ(edges[3].yTop, 2);
 
+  // An open outline (weights that never return to zero): each span ends at
+  // the last active edge, nothing is read past the list.
+  ZBitmap open = Zeroed(8, 8);
+  ZStaticList<ZBitmap::PolygonEdge, 0> single, none;
+  single.Add(edge(2, 1, 5, 4, 1));
+  open.FillPolygonProcessing(single, none, CountOp{Marker});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(open.At(x, y).R, y >= 1 && y <= 4 && x == y + 1 ? 1 : 0) << x << "," << y;
+
   // Double points: truncated toward zero after the offset; points that are
   // not finite draw nothing; far points fill as the near ones would.
   const auto filled = [](std::vector<PF> points, P offset, R clip = R(-1000, -1000, 1000, 1000)) {

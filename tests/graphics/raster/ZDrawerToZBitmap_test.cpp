@@ -13,6 +13,7 @@
 #include "core/ZException.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
+#include "graphics/raster/ZBitmapRaster.h"
 #include "support/ZColorOpReference.h"
 #include "support/ZStreamTest.h"
 
