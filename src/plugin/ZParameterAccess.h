@@ -179,6 +179,9 @@ public:
   double Map(double s, const ZList<T, 0>& set, int position);
   // The range rule alone for a bipolar source b (-1..1), clamped to 0..1.
   double ApplyRange(double b, const ZParameterAccess& rangeOwner) const;
+  // The range rule of mode for bipolar b around base v with range r and
+  // maximum m, not clamped.
+  static double RangeRule(double b, double v, double r, double m, int mode);
   // The expression at x when it is enabled, present and not the identity,
   // with its references read first; otherwise x. Tries the expression lock
   // (a busy one passes x). Audio thread.
@@ -265,6 +268,12 @@ public:
 class ZAudioPlugin::ZLFOParameter : public ZParameterAccess {
 public:
   using ZParameterAccess::ZParameterAccess;
+  // The binding's keys, then "ValueBackup" (written unless -1; NaN loads
+  // -1, an infinite value -1).
+  void Store(ZXmlStore& store, ZAudioPlugin& plugin) override;
+
+  // The target's edited value when the modulator was switched on; -1: none.
+  double ValueBackup = -1;
 };
 class ZAudioPlugin::ZParamLockParameter : public ZParameterAccess {
 public:
