@@ -51,6 +51,7 @@ public:
   // A modulator's random and envelope settings (lfo/ZLFOSettings.h).
   class ZLFORandomSettings;
   class ZLFOEnvelopeSettings;
+  class ZLFOPitchSettings;
   class ZController;
   class ZNoteController;
   class ZArp;

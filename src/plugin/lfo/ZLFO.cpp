@@ -127,6 +127,7 @@ void ZAudioPlugin::ZLFO::SetUndefined() {
     ZSetUpLFOParameter(TransientModulation, "Transient modulation", "", 0.0, 1.0, 0.0);
   }
   EnvelopeSettings.SetUndefined(inputs);
+  if (inputs) PitchSettings.SetUndefined();
   RandomSettings.SetUndefined();
   mEnableChangePending.store(false, std::memory_order_relaxed);
 }
@@ -152,11 +153,26 @@ void ZAudioPlugin::ZLFO::Initialize() {
   EnvelopeSettings.PreviousTrigger = EnvelopeSettings.Trigger.IsOn();
   envelope.Initialize();
 
+  PitchSettings.LastPitch = 0;
+  PreparePitchDetector();
+
   FreeClock = 0;
   const uint64 seed = ZLFORand::Next();
   for (uint64& stored : StoredSeeds) stored = seed;
   NoteValue = ZLFODrawUnit();
   StoredStepIndex = 0;
+}
+
+void ZAudioPlugin::ZLFO::PreparePitchDetector() {
+  if (Owner->GetInputBusCount() != 0 && (Mode == ZLFOMode::Pitch || PitchSettings.Detector))
+    PitchSettings.UpdateDetector(Owner->GetSampleRate());
+}
+
+void ZAudioPlugin::ZLFO::SetMode(int mode) {
+  ZLockerT<1> processing(Owner->GetProcessingLock(), true, 1);
+  ZLockerT<1> state(Owner->GetStateLock(), true, 1);
+  Mode = mode;
+  PreparePitchDetector();
 }
 
 // --- "Enabled" ----------------------------------------------------------------------------------

@@ -64,8 +64,16 @@ public:
   // The envelope's note-on (on) or note-off action at time 0.
   void TriggerEnvelope(bool on);
 
-  // User-interface tick: the shape editors' cycle position.
+  // User-interface tick: applies changed pitch-detector settings under the
+  // plug-in's processing and state locks (mode "Pitch").
   void ProcessUpdate();
+  // Sets the mode; the pitch detector is made here, on the main thread,
+  // under the plug-in's processing and state locks.
+  void SetMode(int mode);
+  // Makes or updates the pitch detector for the plug-in's rate when the
+  // mode is "Pitch" and the plug-in has inputs. Set-up path (allocates);
+  // the caller holds the processing and state locks.
+  void PreparePitchDetector();
 
   // --- Parameter set (main thread)
   bool UpdateParameterSet() override;
@@ -123,6 +131,8 @@ public:
   int32 Mode = ZLFOMode::Normal;
   ZLFOEnvelopeSettings EnvelopeSettings;
   ZLFORandomSettings RandomSettings;
+  // Mode "Pitch" (defined with input channels).
+  ZLFOPitchSettings PitchSettings;
   // The random generator's state.
   uint64 StoredStepIndex = 0;
   bool TrueRandom = false;
@@ -162,6 +172,9 @@ private:
   // Writes value (or the per-target slots) to the targets under the tried
   // target lock.
   void WriteTargets(double value, const double* perTarget);
+  // The "Pitch" child (or the reset of the pitch settings when loading
+  // another mode).
+  void StorePitch(ZXmlStore& store);
   double Project(const ZLFOSourceSettings& settings, double source, double lfo) const;
 
   bool mPreviousEnabled = false;

@@ -95,10 +95,14 @@ void ZAudioPlugin::ZLFO::Process(float** inputs, int samples, int channels) {
   const double* slots = nullptr;
   switch (Mode) {
     case ZLFOMode::Normal:
-    // The level follower and the pitch detector are not built: both modes
-    // follow the oscillator alone.
-    case ZLFOMode::Envelope:
-    case ZLFOMode::Pitch: value = lfo; break;
+    // The level follower is not built: the mode follows the oscillator.
+    case ZLFOMode::Envelope: value = lfo; break;
+    case ZLFOMode::Pitch: {
+      const float* first = inputs && channels > 0 ? inputs[0] : nullptr;
+      const double t = PitchSettings.Process(first, samples, false);
+      value = t + (lfo - t) * PitchSettings.LFOModulation.GetProcessingValue();
+      break;
+    }
     case ZLFOMode::MIDIEnvelope: value = Project(EnvelopeSettings, ComputeEnvelope(samples), lfo); break;
     case ZLFOMode::Random: {
       const int count = perTarget ? (Bindings.GetCount() < RandomSlotCount ? Bindings.GetCount() : RandomSlotCount)
@@ -243,6 +247,12 @@ double ZAudioPlugin::ZLFO::ComputeEnvelope(int samples) {
 void ZAudioPlugin::ZLFO::ProcessUpdate() {
   ZGuard("ZAudioPlugin::ZLFO::ProcessUpdate", [&] {
     // The shape editors read the cycle position the last block left in
-    // "Signal"; meters of the level follower are not built.
+    // "Signal". Detector changes wait for the processing lock here, so the
+    // audio thread never meets a detector being resized.
+    if (Mode != ZLFOMode::Pitch || Owner->GetInputBusCount() == 0) return;
+    if (!PitchSettings.NeedsDetectorUpdate(Owner->GetSampleRate())) return;
+    ZLockerT<1> processing(Owner->GetProcessingLock(), true, 1);
+    ZLockerT<1> state(Owner->GetStateLock(), true, 1);
+    PreparePitchDetector();
   });
 }

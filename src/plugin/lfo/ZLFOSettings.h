@@ -7,26 +7,18 @@
 // "~": the modulator stores them under its own keys and registers the
 // host-visible ones itself. Set-up runs on the main thread; the audio
 // thread only reads the processing values and the plain fields.
+#include <cmath>
+#include <memory>
+
 #include "dsp/ZADSR.h"
+#include "dsp/ZAutoTunePitchComputer.h"
+#include "dsp/ZPitchDetectorFFT.h"
+#include "plugin/ZParameterGain.h"
+#include "plugin/ZParameterInt.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterExtADSR.h"
 #include "plugin/lfo/ZLFOEnums.h"
-
-// A frequency parameter over the parameter class P, read and written in
-// hertz; it replaces no operation of P.
-template <class P>
-class ZParameterFrequency_GetSetT : public P {
-public:
-  double GetFrequency() const { return double(this->GetEditedValue()); }
-  double GetProcessingFrequency() const { return double(this->GetProcessingValue()); }
-  // Edited and processing value, limited to the range; no change event.
-  void SetFrequency(double hertz) {
-    if (!(hertz == hertz)) hertz = double(this->Value.Default);
-    hertz = hertz < this->GetMin() ? this->GetMin() : (hertz > this->GetMax() ? this->GetMax() : hertz);
-    this->SetEditedAndProcessing(hertz);
-  }
-};
 
 // Sets a continuous parameter up with range, default and value, no
 // plug-in, identifier "~".
@@ -97,4 +89,60 @@ public:
   int32 MIDINoteMin = 0;
   // Stored only; no note handling reads it.
   int32 MIDINoteMax = 127;
+};
+
+// The pitch tracking of mode "Pitch": the detector's settings, the shift
+// and the mapping range. The detector is made and sized on the set-up path
+// (UpdateDetector); the audio thread only feeds it and reads its pitch.
+class ZAudioPlugin::ZLFOPitchSettings {
+public:
+  using FrequencyParameter = ZParameterFrequency_GetSetLogT<ZParameterDoubleT<ZValueFrequencyLog, double> >;
+
+  ZLFOPitchSettings() = default;
+  // Parameters at their defaults, auto-tune off.
+  void SetUndefined();
+  // The detector's size for the "FFT size" exponent at rate: 2^exponent
+  // scaled from 48 kHz to the rate, rounded to the nearer power of two (the
+  // lower on a tie), within 2 .. 32768.
+  static int GetWantedFFTSize(int exponent, double rate);
+  // The frame overlap for "Detection accuracy".
+  double GetWantedOverlap() const;
+  // Makes the detector when missing and brings its size, overlap, rate and
+  // settings up to date; resets it when it was resized. Set-up path and
+  // user-interface tick (allocates); the caller holds the plug-in's
+  // processing and state locks.
+  void UpdateDetector(double rate);
+  // Whether the detector's size, overlap or settings differ from the
+  // parameters (reads only).
+  bool NeedsDetectorUpdate(double rate) const;
+  // The pitch value of a block: the first channel fed to the detector (when
+  // it exists and is ready), then auto-tune, shift and mapping; -1..1 in
+  // the pitch form, 0..1 in the level form. Without a pitch (or a ready
+  // detector) the last value. Audio thread; allocates nothing.
+  double Process(const float* channel, int samples, bool levelForm);
+  // A frequency in hertz shifted and mapped between "Min frequency" and
+  // "Max frequency" as Process maps the detected pitch.
+  double MapPitch(double f, bool levelForm) const;
+
+  ZParameterDoubleT<ZValuePercents, double> LFOModulation;
+  ZParameterIntT<ZValueIntSigned> ShiftOctaves;
+  ZParameterIntT<ZValueIntSigned> ShiftSemitones;
+  ZParameterDoubleT<ZValuePitch, double> ShiftCents{-100.0, 100.0};
+  FrequencyParameter MinFrequency;
+  FrequencyParameter MaxFrequency;
+  FrequencyParameter MinRecognized;
+  FrequencyParameter MaxRecognized;
+  ZParameterIntT<ZValueNumber<int, int, 1, 0> > DetectionMode;
+  ZParameterDoubleT<ZValueTimeMS, double> Stabilization;
+  ZParameterDoubleT<ZValuePercentsCO, double> Speed;
+  ZParameterVolumeT<ZValueVolume> Threshold;
+  ZParameterDoubleT<ZValuePercents, double> Accuracy;
+  ZParameterIntT<ZValuePow2> FFTSize;
+  bool AutoTune = false;
+  ZParameterDoubleT<ZValuePercents, double> AutoTuneSpeed;
+  ZParameterDoubleT<ZValuePercents, double> AutoTuneDepth;
+
+  std::unique_ptr<ZPitchDetectorFFT> Detector;
+  ZAutoTunePitchComputer AutoTuneComputer;
+  double LastPitch = 0;
 };

@@ -167,6 +167,8 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
     TrueRandom = false;
   }
 
+  if (inputs) StorePitch(store);
+
   {
     ZXmlStore sub = ZLFOChildStore(store, "Signal");
     Signal.Store(sub);
@@ -184,6 +186,44 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
     ParameterRangesEnabled = !item.HasAttribute(rangesKey) || item.GetAttribute().GetInt8() != 0;
     if (ParameterRangesEnabled && !item.HasSubItem(ZStringT<60>("Parameter"))) ParameterRangesEnabled = false;
   }
+}
+
+void ZAudioPlugin::ZLFO::StorePitch(ZXmlStore& store) {
+  ZLFOPitchSettings& pitch = PitchSettings;
+  if (Mode != ZLFOMode::Pitch) {
+    if (store.IsSaving()) return;
+    const auto reset = [](auto&... parameters) { (ZLFOResetParameter(parameters), ...); };
+    reset(pitch.LFOModulation, pitch.ShiftCents, pitch.MinFrequency, pitch.MaxFrequency, pitch.MinRecognized,
+          pitch.MaxRecognized, pitch.Stabilization, pitch.Speed, pitch.Threshold, pitch.Accuracy, pitch.AutoTuneSpeed,
+          pitch.AutoTuneDepth);
+    pitch.ShiftOctaves.Value.Storage.Set(0);
+    pitch.ShiftSemitones.Value.Storage.Set(0);
+    pitch.DetectionMode.Value.Storage.Set(ZPitchDetectionMode::Robust);
+    pitch.AutoTune = false;
+    return;
+  }
+  ZXmlStore sub = ZLFOChildStore(store, "Pitch");
+  pitch.LFOModulation.StoreValue(sub, ZStringT<60>("LFOModulation"), 0.0);
+  pitch.ShiftOctaves.StoreValue(sub, ZStringT<60>("ShiftOctaves"), 0);
+  pitch.ShiftSemitones.StoreValue(sub, ZStringT<60>("ShiftSemitones"), 0);
+  pitch.ShiftCents.StoreValue(sub, ZStringT<60>("ShiftCents"), 0.0);
+  pitch.MinFrequency.StoreValue(sub, ZStringT<60>("MinFrequency"), 1.3010299956639813);
+  pitch.MaxFrequency.StoreValue(sub, ZStringT<60>("MaxFrequency"), 4.301029995663981);
+  pitch.MinRecognized.StoreValue(sub, ZStringT<60>("MinFrequencyRec"), 1.6989700043360187);
+  pitch.MaxRecognized.StoreValue(sub, ZStringT<60>("MaxFrequencyRec"), 4.301029995663981);
+  int32 mode = pitch.DetectionMode.GetInt();
+  ZLFOStoreEnum<ZPitchDetectionMode>(sub, "PitchDetectionMode", mode, ZPitchDetectionMode::Robust);
+  if (!store.IsSaving()) pitch.DetectionMode.Value.Storage.Set(mode);
+  pitch.Stabilization.StoreValue(sub, ZStringT<60>("Stabilization"), 0.0);
+  pitch.Speed.StoreValue(sub, ZStringT<60>("Speed"), 1.0);
+  pitch.Threshold.StoreValue(sub, ZStringT<60>("Threshold"), 0.0);
+  pitch.Accuracy.StoreValue(sub, ZStringT<60>("Accuracy"), 0.8);
+  pitch.FFTSize.StoreValue(sub, ZStringT<60>("FFTSize"), 12);
+  ZStoreMIDIFlag(sub, "AutoTuneEnable", pitch.AutoTune, false);
+  pitch.AutoTuneSpeed.StoreValue(sub, ZStringT<60>("AutoTuneSpeed"), 0.5);
+  pitch.AutoTuneDepth.StoreValue(sub, ZStringT<60>("AutoTuneDepth"), 0.5);
+  // Loading runs under the plug-in's processing and state locks.
+  if (!store.IsSaving()) PreparePitchDetector();
 }
 
 // --- Target pass --------------------------------------------------------------------------------
@@ -272,4 +312,18 @@ void ZAudioPlugin::ZLFO::AddAutomation() {
                                 static_cast<ZParameter*>(&random.Smoothness), static_cast<ZParameter*>(&random.Phase),
                                 static_cast<ZParameter*>(&random.IntervalSize)})
     add(*parameter, randomSection, 10);
+
+  if (!inputs) return;
+  ZLFOPitchSettings& pitch = PitchSettings;
+  const ZStringT<60> pitchSection = sub("Pitch");
+  const std::pair<ZParameter*, int> pitchTags[] = {
+      {&pitch.LFOModulation, 50}, {&pitch.ShiftOctaves, 50},  {&pitch.ShiftSemitones, 50}, {&pitch.ShiftCents, 50},
+      {&pitch.MinFrequency, 50},  {&pitch.MaxFrequency, 50},  {&pitch.MinRecognized, 54},  {&pitch.MaxRecognized, 54}};
+  for (const auto& [parameter, tag] : pitchTags) add(*parameter, pitchSection, tag);
+  plugin.AddParameter(pitch.DetectionMode, pitchSection, 160500, -1, 1);
+  const std::pair<ZParameter*, int> laterTags[] = {{&pitch.Stabilization, 55}, {&pitch.Speed, 74},
+                                                   {&pitch.Threshold, 51},     {&pitch.Accuracy, 51},
+                                                   {&pitch.FFTSize, 150000},   {&pitch.AutoTuneSpeed, 50},
+                                                   {&pitch.AutoTuneDepth, 50}};
+  for (const auto& [parameter, tag] : laterTags) add(*parameter, pitchSection, tag);
 }

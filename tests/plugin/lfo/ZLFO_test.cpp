@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/ZLock.h"
 #include "core/ZNoWaitScope.h"
@@ -294,6 +296,75 @@ TEST_F(LFOTest, MIDIEnvelopeStartsOnTheFirstNoteAndReleasesAfterTheLast) {
   EXPECT_LT(run(200), 0.01);
 }
 
+// --- Pitch --------------------------------------------------------------------------------------
+
+TEST_F(LFOTest, PitchDetectorSizeFollowsTheRateWithinItsFrames) {
+  struct Case {
+    int Exponent;
+    double Rate;
+    int Want;
+  };
+  for (const Case c : {Case{12, 48000, 4096}, Case{12, 44100, 4096}, Case{12, 88200, 8192}, Case{12, 96000, 8192},
+                       Case{12, 32000, 2048}, Case{14, 384000, 32768}, Case{8, 8000, 32}, Case{14, 0, 2}})
+    EXPECT_EQ(AP::ZLFOPitchSettings::GetWantedFFTSize(c.Exponent, c.Rate), c.Want) << c.Exponent << " " << c.Rate;
+  LFOPlugin plugin;
+  AP::ZLFOPitchSettings& pitch = plugin.LFO().PitchSettings;
+  // Typed sizes land on the exponent below.
+  for (const auto& [text, exponent] : {std::pair{"5000", 12}, std::pair{"16384", 14}, std::pair{"4096", 12}}) {
+    ASSERT_TRUE(pitch.FFTSize.SetParameterEdited(0) || true);
+    pitch.FFTSize.SetParameterEdited(pitch.FFTSize.ParseParameterValueText(ZStringT<60>(text)));
+    EXPECT_EQ(pitch.FFTSize.GetInt(), exponent) << text;
+  }
+  // The detector of a "Pitch" modulator is made on the set-up path.
+  plugin.LFO().SetMode(ZLFOMode::Pitch);
+  ASSERT_NE(pitch.Detector, nullptr);
+  EXPECT_EQ(pitch.Detector->Size, 4096);
+  ZTestDrainUi();
+}
+
+TEST_F(LFOTest, PitchMapsLogarithmicallyBetweenItsFrequencies) {
+  LFOPlugin plugin;
+  AP::ZLFOPitchSettings& pitch = plugin.LFO().PitchSettings;
+  EXPECT_NEAR(pitch.MapPitch(20.0, false), -1.0, 1e-12);
+  EXPECT_NEAR(pitch.MapPitch(20000.0, false), 1.0, 1e-12);
+  EXPECT_NEAR(pitch.MapPitch(632.46, false), 0.0, 1e-5);
+  EXPECT_NEAR(pitch.MapPitch(20.0, true), 0.0001, 1e-9);
+  EXPECT_NEAR(pitch.MapPitch(20000.0, true), 1.0, 1e-6);
+  const double at880 = pitch.MapPitch(880.0, false);
+  pitch.ShiftOctaves.SetParameterEdited(pitch.ShiftOctaves.ParseParameterValueText(ZStringT<60>("1")));
+  EXPECT_EQ(pitch.ShiftOctaves.GetInt(), 1);
+  EXPECT_NEAR(pitch.MapPitch(440.0, false), at880, 1e-12);
+  // An empty range maps over 20 Hz to 20 kHz.
+  pitch.ShiftOctaves.SetParameterEdited(0.5);
+  pitch.MinFrequency.SetEditedAndProcessing(3.0);
+  pitch.MaxFrequency.SetEditedAndProcessing(3.0);
+  EXPECT_NEAR(pitch.MapPitch(632.46, false), 0.0, 1e-5);
+  ZTestDrainUi();
+}
+
+TEST_F(LFOTest, PitchModeFollowsASineAndHoldsThroughSilence) {
+  LFOPlugin plugin;
+  AP::ZLFO& lfo = plugin.LFO();
+  lfo.Enabled.SetOn(true);
+  lfo.SetMode(ZLFOMode::Pitch);
+  std::vector<float> tone(256), silence(256, 0.0f);
+  double t = 0;
+  float* channels[1];
+  for (int block = 0; block < 200; ++block) {
+    for (float& sample : tone) {
+      sample = float(0.5 * std::sin(6.283185307179586 * 440.0 * t));
+      t += 1.0 / 48000.0;
+    }
+    channels[0] = tone.data();
+    lfo.Process(channels, 256, 1);
+  }
+  const double want = lfo.PitchSettings.MapPitch(440.0, false);
+  EXPECT_NEAR(lfo.PitchSettings.LastPitch, want, 0.01);
+  channels[0] = silence.data();
+  for (int block = 0; block < 50; ++block) lfo.Process(channels, 256, 1);
+  EXPECT_NEAR(lfo.PitchSettings.LastPitch, want, 0.01);
+}
+
 // --- Enabled ------------------------------------------------------------------------------------
 
 TEST_F(LFOTest, SwitchingOffRestoresTheTargetsOnlyWhenAsked) {
@@ -491,30 +562,53 @@ std::vector<std::u16string> ModulatorIDs(AP& plugin, const char16_t* prefix) {
   return ids;
 }
 
+// The identifiers one AddAutomation of modulator i registers, in order (on
+// an emptied registry, built again afterwards).
+std::vector<std::u16string> Registration(AP& plugin, int i) {
+  plugin.UpdateParameterSet();
+  const int start = plugin.GetAutomatonCount();
+  plugin.GetLFOs()[i]->AddAutomation();
+  std::vector<std::u16string> ids;
+  for (int k = start; k < plugin.GetAutomatonCount(); ++k) ids.push_back(U16(plugin.GetParameterID(k)));
+  plugin.UpdateParameterSet();
+  plugin.InitializeParameters(0);
+  return ids;
+}
+
 TEST_F(LFOTest, HostParametersAreNumberedPerModulatorWithProxiesOnlyWhileTheyExist) {
   LFOPlugin plugin;
-  std::vector<std::u16string> ids = ModulatorIDs(plugin, u"Modulators - Mod 2 - ");
+  // Registered with the plug-in, all off the host's count.
+  const int enabled = plugin.GetParameterByIDIfExists(ZStringT<60>("Modulators - Mod 2 - Enabled"));
+  EXPECT_GE(enabled, plugin.GetParameterCount());
+  EXPECT_GE(plugin.GetParameterByIDIfExists(ZStringT<60>("Modulators - Mod 1 - Pitch - FFT size")),
+            plugin.GetParameterCount());
+
+  std::vector<std::u16string> ids = Registration(plugin, 1);
   ASSERT_GE(ids.size(), 2u);
   EXPECT_EQ(ids[0], u"Modulators - Mod 2 - Enabled");
   EXPECT_EQ(ids[1], u"Modulators - Mod 2 - Frequency");
   for (const char16_t* id : {u"Modulators - Mod 2 - Side-chain", u"Modulators - Mod 2 - Randomizer - Speed",
-                             u"Modulators - Mod 2 - Envelope - Trigger", u"Modulators - Mod 2 - MIDI reset parameter"})
+                             u"Modulators - Mod 2 - Envelope - Trigger", u"Modulators - Mod 2 - MIDI reset parameter",
+                             u"Modulators - Mod 2 - Shape - Shape", u"Modulators - Mod 2 - Pitch - FFT size"})
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end());
-  // The modulators' parameters stay off the host's count.
-  const int enabled = plugin.GetParameterByIDIfExists(ZStringT<60>("Modulators - Mod 2 - Enabled"));
-  EXPECT_GE(enabled, plugin.GetParameterCount());
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), u"Modulators - Mod 2 - Modify"), ids.end());
+  EXPECT_EQ(plugin.LFO(1).MIDIResetParameter.GetVersion(), 120000);
+  EXPECT_EQ(plugin.LFO(1).PitchSettings.DetectionMode.GetVersion(), 160500);
+  EXPECT_EQ(plugin.LFO(1).Sync.Count.GetVersion(), 100200);
 
-  // Automation-compatibility mode keeps the proxies of every set.
+  // With the proxies, 24 of them between "Enabled" and "Frequency".
   ZAudioPluginBase::AutomationCompatibilityMode = 1;
-  ASSERT_TRUE(plugin.UpdateParameterSet());
-  plugin.InitializeParameters(0);
-  ids = ModulatorIDs(plugin, u"Modulators - Mod 2 - ");
+  ids = Registration(plugin, 1);
   ASSERT_GE(ids.size(), 26u);
   EXPECT_EQ(ids[1], u"Modulators - Mod 2 - Parameter 1 Value");
   EXPECT_EQ(ids[24], u"Modulators - Mod 2 - Parameter 8 Range");
   EXPECT_EQ(ids[25], u"Modulators - Mod 2 - Frequency");
   EXPECT_EQ(plugin.LFO(1).RangeProxies->Proxies[1][0].GetVersion(), 71);
-  EXPECT_EQ(plugin.LFO(1).MIDIResetParameter.GetVersion(), 120000);
+  EXPECT_EQ(plugin.LFO(1).RangeProxies->Proxies[0][1].GetVersion(), 3);
+  ZAudioPluginBase::AutomationCompatibilityMode = 0;
+  plugin.UpdateParameterSet();
+  EXPECT_EQ(plugin.LFO(1).RangeProxies, nullptr);
+  plugin.InitializeParameters(0);
 }
 
 TEST_F(LFOTest, WithoutInputsEnvelopeAndPitchModesTurnNormal) {
@@ -542,10 +636,13 @@ TEST_F(LFOTest, NoModeAllocatesOrWaitsOnTheAudioThread) {
   lfo.Sync.Enabled.SetParameterEdited(1);
   lfo.PhaseSyncGroup = 1;
   ZTestDrainUi();
+  std::vector<float> left(256), right(256);
+  for (int i = 0; i < 256; ++i) left[size_t(i)] = right[size_t(i)] = float(std::sin(i * 0.05));
+  float* inputs[2] = {left.data(), right.data()};
   for (int mode = 0; mode <= ZLFOMode::Pitch + 1; ++mode) {
     SCOPED_TRACE(mode);
-    lfo.Mode = mode;
-    lfo.Process(nullptr, 256, 2);  // first use outside the count
+    lfo.SetMode(mode);
+    lfo.Process(inputs, 256, 2);  // first use outside the count
     const long long before = ZTestThreadAllocations();
     const int64 waits = ZLockWaitCount();
     {
@@ -555,7 +652,7 @@ TEST_F(LFOTest, NoModeAllocatesOrWaitsOnTheAudioThread) {
         note.State = int8(block % 2);
         note.Key = 60;
         lfo.ProcessNote(note);
-        lfo.Process(nullptr, 256, 2);
+        lfo.Process(inputs, 256, 2);
       }
     }
     EXPECT_EQ(ZTestThreadAllocations() - before, 0);
