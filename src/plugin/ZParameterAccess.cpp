@@ -146,18 +146,6 @@ void ZAudioPlugin::ZParameterAccess::ManageDependency(int index, bool add) {
 
 // --- Mapping -------------------------------------------------------------------------------------
 
-double ZAudioPlugin::ZParameterAccess::RangeRule(double b, double v, double r, double m, int mode) {
-  const double u = b * 0.5 + 0.5;
-  switch (mode) {
-    case RangeCentered: return v + b * std::min(std::min(v, 1 - v), r * 0.5);
-    case RangeCenteredFull: return b * r / 2 + std::max(std::min(v, 1 - r / 2), r / 2);
-    case RangeUp: return v + std::min(r, 1 - v) * u;
-    case RangeDown: return v - std::min(r, v) * u;
-    case RangeToMaxValue: return v + (m - v) * u;
-    default: return v;
-  }
-}
-
 double ZAudioPlugin::ZParameterAccess::ApplyRange(double b, const ZParameterAccess& owner) const {
   const double v = owner.Value.GetEditedValue();
   const double r = owner.Range.GetEditedValue();

@@ -13,6 +13,7 @@
 // acquire lock." when it cannot be taken. Map and the expression's Evaluate
 // may run on the audio thread: they allocate nothing and only try the
 // expression lock (a busy expression passes its input unchanged).
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -181,7 +182,17 @@ public:
   double ApplyRange(double b, const ZParameterAccess& rangeOwner) const;
   // The range rule of mode for bipolar b around base v with range r and
   // maximum m, not clamped.
-  static double RangeRule(double b, double v, double r, double m, int mode);
+  static double RangeRule(double b, double v, double r, double m, int mode) {
+    const double u = b * 0.5 + 0.5;
+    switch (mode) {
+      case RangeCentered: return v + b * std::min(std::min(v, 1 - v), r * 0.5);
+      case RangeCenteredFull: return b * r / 2 + std::max(std::min(v, 1 - r / 2), r / 2);
+      case RangeUp: return v + std::min(r, 1 - v) * u;
+      case RangeDown: return v - std::min(r, v) * u;
+      case RangeToMaxValue: return v + (m - v) * u;
+      default: return v;
+    }
+  }
   // The expression at x when it is enabled, present and not the identity,
   // with its references read first; otherwise x. Tries the expression lock
   // (a busy one passes x). Audio thread.
