@@ -3,8 +3,10 @@
 // 32 SetParameterEdited / SetParameterProcessing calls made directly with
 // the same kind of changing values. Both sides alternate block by block in
 // one run; counters: the medians per block, their ratio and the processing
-// thread's allocations (must be 0). Then the modes "Random" (per-target
-// values, smooth) and "MIDI Envelope" per block, as ns per sample.
+// thread's allocations (must be 0). Then the modes "Normal", "Random"
+// (per-target values, smooth), "MIDI Envelope" and "Pitch" (a 440 Hz sine
+// into the 4096-point detector at the default accuracy) per block, as ns
+// per sample.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -122,17 +124,25 @@ BENCHMARK(BM_LFOWritesAgainstDirectCalls)->Iterations(20000);
 void BM_LFOMode(benchmark::State& state) {
   LFOBenchPlugin plugin;
   ZAudioPlugin::ZLFO& lfo = *plugin.GetLFOs()[0];
-  lfo.Mode = int(state.range(0));
+  lfo.SetMode(int(state.range(0)));
   lfo.RandomSettings.EachTargetDifferent = true;
   lfo.EnvelopeSettings.Mode = ZLFOEnvelopeMode::MIDI;
-  for (int i = 0; i < 8; ++i) lfo.Process(nullptr, LFOBenchBlock, 2);
+  std::vector<float> tone(LFOBenchBlock * 64);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(0.5 * std::sin(6.283185307179586 * 440.0 * double(i) / 48000.0));
+  float* inputs[2] = {tone.data(), tone.data()};
+  const auto block = [&](long long index) {
+    float* at = tone.data() + (index % 64) * LFOBenchBlock;
+    inputs[0] = inputs[1] = at;
+    lfo.Process(inputs, LFOBenchBlock, 2);
+  };
+  for (int i = 0; i < 64; ++i) block(i);
   ZEventProcessor::Global.ExecuteEvents();
   const long long allocationsBefore = ZBenchThreadAllocations;
   long long blocks = 0;
   for (auto _ : state) {
     // A trigger edge every 64 blocks keeps the envelope moving.
     if (blocks % 64 == 0) lfo.EnvelopeSettings.Trigger.SetOn(blocks % 128 == 0);
-    lfo.Process(nullptr, LFOBenchBlock, 2);
+    block(blocks);
     ++blocks;
   }
   state.counters["allocations"] = double(ZBenchThreadAllocations - allocationsBefore);
@@ -140,6 +150,6 @@ void BM_LFOMode(benchmark::State& state) {
       benchmark::Counter(double(blocks * LFOBenchBlock), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   ZEventProcessor::Global.ExecuteEvents();
 }
-BENCHMARK(BM_LFOMode)->Arg(ZLFOMode::Normal)->Arg(ZLFOMode::Random)->Arg(ZLFOMode::MIDIEnvelope);
+BENCHMARK(BM_LFOMode)->Arg(ZLFOMode::Normal)->Arg(ZLFOMode::Random)->Arg(ZLFOMode::MIDIEnvelope)->Arg(ZLFOMode::Pitch);
 
 }  // namespace

@@ -82,14 +82,7 @@ bool ZAudioPlugin::ZLFOPitchSettings::NeedsDetectorUpdate(double rate) const {
   if (!Detector) return true;
   const ZPitchDetectorFFT& d = *Detector;
   return d.Size != GetWantedFFTSize(FFTSize.GetInt(), rate) || std::fabs(d.SampleRate - rate) >= 1e-10 ||
-         std::fabs(d.Overlap - GetWantedOverlap()) >= 1e-10 ||
-         d.Threshold != Threshold.GetProcessingValue() * Threshold.GetProcessingValue() ||
-         d.MinimumFrequency != std::pow(10.0, MinRecognized.GetProcessingValue()) ||
-         d.MaximumFrequency != std::pow(10.0, MaxRecognized.GetProcessingValue()) || d.Mode != DetectionMode.GetInt() ||
-         std::fabs(d.StabilisationTime - Stabilization.GetProcessingValue()) >= 1e-10 ||
-         std::fabs(d.Speed - Speed.GetProcessingValue()) >= 1e-10 ||
-         std::fabs(AutoTuneComputer.Speed - AutoTuneSpeed.GetProcessingValue()) >= 1e-10 ||
-         std::fabs(AutoTuneComputer.Depth - AutoTuneDepth.GetProcessingValue()) >= 1e-10;
+         std::fabs(d.Overlap - GetWantedOverlap()) >= 1e-10;
 }
 
 void ZAudioPlugin::ZLFOPitchSettings::UpdateDetector(double rate) {
@@ -99,21 +92,36 @@ void ZAudioPlugin::ZLFOPitchSettings::UpdateDetector(double rate) {
     Detector->Size = 0;
     Detector->Overlap = 0.5;
   }
-  ZPitchDetectorFFT& detector = *Detector;
-  const int size = GetWantedFFTSize(FFTSize.GetInt(), rate);
-  const double overlap = GetWantedOverlap();
-  if (detector.Size != size || std::fabs(detector.SampleRate - rate) >= 1e-10 ||
-      std::fabs(detector.Overlap - overlap) >= 1e-10) {
+  if (NeedsDetectorUpdate(rate)) {
+    ZPitchDetectorFFT& detector = *Detector;
+    const int size = GetWantedFFTSize(FFTSize.GetInt(), rate);
+    const double overlap = GetWantedOverlap();
     detector.Size = size;
     detector.Overlap = overlap;
     detector.InitializePitchDetector(overlap, rate, size);
     detector.Actualise();
     detector.Reset();
+    // The stabilisation and speed derive from the new frame geometry.
+    detector.StabilisationTime = -1;
+    detector.Speed = -1;
   }
+  if (std::fabs(AutoTuneComputer.SampleRate - rate) >= 1e-10) {
+    AutoTuneComputer.SampleRate = rate;
+    AutoTuneComputer.Initialize();
+  }
+  ApplySettings();
+}
+
+void ZAudioPlugin::ZLFOPitchSettings::ApplySettings() {
+  ZPitchDetectorFFT& detector = *Detector;
   detector.Threshold = Threshold.GetProcessingValue() * Threshold.GetProcessingValue();
-  detector.MinimumFrequency = std::pow(10.0, MinRecognized.GetProcessingValue());
-  detector.MaximumFrequency = std::pow(10.0, MaxRecognized.GetProcessingValue());
-  detector.UpdateFrequencyRange();
+  const double low = std::pow(10.0, MinRecognized.GetProcessingValue());
+  const double high = std::pow(10.0, MaxRecognized.GetProcessingValue());
+  if (low != detector.MinimumFrequency || high != detector.MaximumFrequency) {
+    detector.MinimumFrequency = low;
+    detector.MaximumFrequency = high;
+    detector.UpdateFrequencyRange();
+  }
   detector.Mode = DetectionMode.GetInt();
   if (std::fabs(detector.StabilisationTime - Stabilization.GetProcessingValue()) >= 1e-10) {
     detector.StabilisationTime = Stabilization.GetProcessingValue();
@@ -123,10 +131,8 @@ void ZAudioPlugin::ZLFOPitchSettings::UpdateDetector(double rate) {
     detector.Speed = Speed.GetProcessingValue();
     detector.UpdateSpeed();
   }
-  if (std::fabs(AutoTuneComputer.SampleRate - rate) >= 1e-10 ||
-      std::fabs(AutoTuneComputer.Speed - AutoTuneSpeed.GetProcessingValue()) >= 1e-10 ||
+  if (std::fabs(AutoTuneComputer.Speed - AutoTuneSpeed.GetProcessingValue()) >= 1e-10 ||
       std::fabs(AutoTuneComputer.Depth - AutoTuneDepth.GetProcessingValue()) >= 1e-10) {
-    AutoTuneComputer.SampleRate = rate;
     AutoTuneComputer.Speed = AutoTuneSpeed.GetProcessingValue();
     AutoTuneComputer.Depth = AutoTuneDepth.GetProcessingValue();
     AutoTuneComputer.Initialize();
@@ -136,6 +142,7 @@ void ZAudioPlugin::ZLFOPitchSettings::UpdateDetector(double rate) {
 double ZAudioPlugin::ZLFOPitchSettings::Process(const float* channel, int samples, bool levelForm) {
   // A block finding no ready detector holds its value.
   if (!Detector || Detector->Size < 2) return LastPitch;
+  ApplySettings();
   if (channel && samples > 0) Detector->Process(channel, samples);
   double f = Detector->GetPitch();
   if (!(f >= 20)) return LastPitch;

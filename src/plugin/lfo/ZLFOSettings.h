@@ -112,9 +112,13 @@ public:
   // user-interface tick (allocates); the caller holds the plug-in's
   // processing and state locks.
   void UpdateDetector(double rate);
-  // Whether the detector's size, overlap or settings differ from the
-  // parameters (reads only).
+  // Whether the detector is missing or its size, overlap or rate differ
+  // from the parameters (reads only).
   bool NeedsDetectorUpdate(double rate) const;
+  // Threshold, accepted range, mode, stabilisation, speed and the
+  // auto-tune settings into an existing detector: arithmetic only, so the
+  // audio thread runs it every block.
+  void ApplySettings();
   // The pitch value of a block: the first channel fed to the detector (when
   // it exists and is ready), then auto-tune, shift and mapping; -1..1 in
   // the pitch form, 0..1 in the level form. Without a pitch (or a ready
