@@ -63,6 +63,11 @@ public:
   void MIDIReset() override;
   // The envelope's note-on (on) or note-off action at time 0.
   void TriggerEnvelope(bool on);
+  // The arpeggiator's pattern starts again: with "ArpReset" the phase
+  // becomes the reset trigger's "Phase", whether or not the trigger is on.
+  void ArpeggiatorReset() {
+    if (ArpReset) Phase = ZMIDIResetProcessor::Phase;
+  }
 
   // User-interface tick: applies changed pitch-detector settings under the
   // plug-in's processing and state locks (mode "Pitch").

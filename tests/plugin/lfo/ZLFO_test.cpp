@@ -28,11 +28,12 @@ using Percent = ZParameterDoubleT<ZValuePercents, double>;
 // 48 kHz.
 class LFOPlugin : public TestAudioPlugin {
 public:
-  explicit LFOPlugin(int inputs = 1) {
+  explicit LFOPlugin(int inputs = 1, bool arpeggiator = false) {
     Gain.SetD(this, "Gain", "", "");
     Mix.SetD(this, "Mix", "", "");
     SetLFOCount(2);
     SetInputBusCount(inputs);
+    SetOption(OptionArpeggiator, arpeggiator);
     InitializePlugin();
     SetUpAt(48000);
   }
@@ -158,6 +159,20 @@ TEST_F(LFOTest, HeldResetSwitchResetsOnceAndSingleShotStopsAtTheEnd) {
     lfo.Process(nullptr, 0, 2);
     EXPECT_EQ(lfo.Signal.HighlightPosition, phase > 0 ? 1.0 - 1.0 / 8192 : 0.0) << phase;
   }
+}
+
+TEST_F(LFOTest, TheArpeggiatorsPatternStartResetsFollowingModulators) {
+  LFOPlugin plugin(1, true);
+  ASSERT_NE(plugin.GetArp(), nullptr);
+  plugin.GetArp()->Enabled.SetOn(true);
+  for (int i = 0; i < 2; ++i) {
+    static_cast<ZMIDIResetProcessor&>(plugin.LFO(i)).Phase = 0.3;
+    plugin.LFO(i).Phase = 5.5;
+  }
+  plugin.LFO(0).ArpReset = true;
+  plugin.GetArp()->Process(256);
+  EXPECT_EQ(plugin.LFO(0).Phase, 0.3);  // the trigger is off: reset all the same
+  EXPECT_EQ(plugin.LFO(1).Phase, 5.5);
 }
 
 TEST_F(LFOTest, PhaseGroupsNumberedOutsideOneToFourActAsNone) {
