@@ -48,6 +48,10 @@ public:
   // A macro control (multiparameter) driving other parameters.
   class ZMultiParameter;
   class ZLFO;
+  // A modulator's random and envelope settings (lfo/ZLFOSettings.h).
+  class ZLFORandomSettings;
+  class ZLFOEnvelopeSettings;
+  class ZLFOPitchSettings;
   class ZController;
   class ZNoteController;
   class ZArp;
@@ -151,6 +155,9 @@ public:
     OptionGainReductionReport = 1ull << 40,
     // Has a level detector that reports (ProcessLevelDetectorReport).
     OptionLevelDetector = 1ull << 41,
+    // Its modulators may analyse a slot of the shared feedback state
+    // ("FeedbackChannel").
+    OptionFeedbackBus = 1ull << 48,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;
@@ -719,6 +726,14 @@ public:
   // Decides whether the macro controls, the LFOs need per-block calls.
   void UpdateAnyMultiParameterProcessing();
   void UpdateAnyLFOProcessing();
+
+  // Handler of every modulator's "Enabled": UpdateAnyLFOProcessing. Runs
+  // where the switch changes (the audio thread for host automation): reads
+  // flags and counts only.
+  void OnUpdateAnyLFOProcessing(ZOnNotifyParams& params) {
+    (void)params;
+    UpdateAnyLFOProcessing();
+  }
 
   // The arithmetic behind the operations above.
   static int ComputeFullLatency(int latency, int factor, int oversamplerLatency);

@@ -18,7 +18,7 @@
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZMultiParameter.h"
 
@@ -539,7 +539,7 @@ int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   mLFOsToRun = false;
   if (!mLFOs.IsEmpty() && mAnyLFOProcessing)
     for (ZLFO* lfo : mLFOs)
-      if (lfo->IsEnabled() && !lfo->IsInactive()) {
+      if (lfo->IsEnabled()) {
         mLFOsToRun = true;
         break;
       }
