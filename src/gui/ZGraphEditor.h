@@ -1,0 +1,115 @@
+#pragma once
+// ZGraphEditor: the zoomable graph control; the data its graphs read and
+// the settings its owners make. Painting, zooming, mouse handling and the
+// axes' drawing come with the graph editor control itself; until then this
+// holds the state they use. User-interface thread only; AddGraph and the
+// callbacks allocate.
+#include <functional>
+
+#include "core/ZList.h"
+#include "graphics/ZColor.h"
+#include "graphics/ZRect.h"
+#include "graphics/ZVector2D.h"
+#include "gui/ZAxisRenderer.h"
+#include "gui/ZControl.h"
+#include "gui/ZGraph.h"
+#include "gui/ZZoomState.h"
+
+class ZGraphEditor : public ZControl {
+public:
+  // Option bits.
+  enum : uint32 {
+    SecondYAxisShown = 0x01,
+    SecondYAxisFollowsZoom = 0x02,
+    CursorPositionText = 0x04,
+    CursorVerticalLine = 0x08,
+    CursorHorizontalLine = 0x10,
+    Interactive = 0x20,  // zoomers and the decorations that invite editing
+  };
+  using PositionCallback = std::function<ZStringT<60>(double x, double y)>;
+  using UnitCallback = std::function<ZStringT<60>(double value)>;
+
+  ZGraphEditor() = default;
+  ZGraphEditor(ZControl* parent, const ZStringT<60>& name) : Parent(parent), Name(name) {}
+  ~ZGraphEditor() override = default;
+  ZGraphEditor(const ZGraphEditor&) = delete;
+  ZGraphEditor& operator=(const ZGraphEditor&) = delete;
+
+  // Appends the graph (not owned) and becomes its owner; with setRange the
+  // first graph also gives the editor its X and Y range.
+  void AddGraph(ZGraph& graph, bool setRange) {
+    graph.Owner = this;
+    Graphs.Add(&graph);
+    if (setRange && Graphs.GetCount() == 1) graph.GetRange(MinX, MaxX, MinY, MaxY);
+  }
+
+  void SetPositionCallback(PositionCallback callback) { PositionText = std::move(callback); }
+  void SetXUnitCallback(UnitCallback callback) { XUnitText = std::move(callback); }
+  void SetYUnitCallback(UnitCallback callback) { YUnitText = std::move(callback); }
+  void SetY2UnitCallback(UnitCallback callback) { Y2UnitText = std::move(callback); }
+
+  // Unit texts through the callbacks; empty without one.
+  ZStringT<60> GetXUnitText(double value) const { return XUnitText ? XUnitText(value) : ZStringT<60>(); }
+  ZStringT<60> GetYUnitText(double value) const { return YUnitText ? YUnitText(value) : ZStringT<60>(); }
+  ZStringT<60> GetY2UnitText(double value) const { return Y2UnitText ? Y2UnitText(value) : ZStringT<60>(); }
+  ZStringT<60> GetPositionText(double x, double y) const {
+    return PositionText ? PositionText(x, y) : ZStringT<60>();
+  }
+
+  // Hides the zoomers and the interactive decorations.
+  void MakePlain() {
+    ZoomersShown = false;
+    Options &= ~uint32(Interactive);
+  }
+  // Both zoomers read and write the zoom state (not owned).
+  void SetZoomState(ZZoomState& state) { Zoom = &state; }
+
+  // Paints text at the cursor-text position; the control draws it (nothing
+  // until the control exists).
+  virtual void PaintCursorText(ZDrawer& drawer, const ZStringT<60>& text, ZColor colour) {
+    (void)drawer;
+    (void)text;
+    (void)colour;
+  }
+
+  // Tells every graph the zoom or size changed.
+  void NotifyZoomed() {
+    for (int i = 0; i < Graphs.GetCount(); ++i) Graphs[i]->Zoomed(*this);
+  }
+
+  ZControl* Parent = nullptr;
+  ZStringT<60> Name;
+  ZListT<ZGraph, ZItemType::Borrowed, 0, 0> Graphs;
+
+  // Data ranges of the axes.
+  double MinX = 0, MaxX = 1;
+  double MinY = 0, MaxY = 1;
+  double MinY2 = 0, MaxY2 = 1;
+  // Axis renderers (not owned; null: no axis).
+  ZAxisRenderer* XAxis = nullptr;
+  ZAxisRenderer* YAxis = nullptr;
+  ZAxisRenderer* Y2Axis = nullptr;
+  ZColor AxisColor;
+  ZColor GridColor;
+  uint32 Options = Interactive;
+  bool ZoomersShown = true;
+  ZZoomState* Zoom = nullptr;
+
+  // Geometry, in the editor's pixels: its position, its client rectangle
+  // and the plot field the graphs paint into (inclusive edges).
+  ZVector2DT<int> Position;
+  ZRectT<int> Client;
+  ZRectT<int> Field;
+  // Where graphs may paint (the field, or the field with the axes).
+  ZRectT<int> GraphClip;
+  ZRectT<int> GraphClipWithAxes;
+  ZVector2DT<int> CursorTextPosition;
+  // The visible part of each axis as fractions of its range.
+  double ZoomStartX = 0, ZoomEndX = 1;
+  double ZoomStartY = 0, ZoomEndY = 1;
+
+  PositionCallback PositionText;
+  UnitCallback XUnitText;
+  UnitCallback YUnitText;
+  UnitCallback Y2UnitText;
+};
