@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/ZStringFormatter.h"
 #include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 
@@ -41,12 +40,6 @@ public:
   ZColor Base;
 };
 
-// ZColor::GetString's text (eight hex digits, red first) for layers that do
-// not link the graphics library.
-inline ZStringT<60> ZColorText(ZColor c) {
-  return ZStringFormatter("{0x;02}{1x;02}{2x;02}{3x;02}").arg(c.R).arg(c.G).arg(c.B).arg(c.A).GetString();
-}
-
 // N colours from the lowest value to the highest. Store saves all N as
 // "Color0" ... and loads each one present, keeping the others.
 template <int N>
@@ -74,7 +67,7 @@ struct ZValueToColor {
       std::snprintf(digits, sizeof digits, "%d", i);
       name << ZStringT<60>(static_cast<const char*>(digits));
       if (store.IsSaving()) {
-        item.SetAttribute(name, ZVariant(ZColorText(Colors[i])));
+        item.SetAttribute(name, ZVariant(Colors[i].GetString()));
       } else if (item.HasAttribute(name)) {
         Colors[i].ParseString(item.GetAttribute().GetString());
       }
