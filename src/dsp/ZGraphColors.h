@@ -63,7 +63,7 @@ struct ZValueToColor {
     ZXmlItem& item = store.GetItem();
     for (int i = 0; i < N; ++i) {
       ZStringT<60> name("Color");
-      char digits[8];
+      char digits[16];
       std::snprintf(digits, sizeof digits, "%d", i);
       name << ZStringT<60>(static_cast<const char*>(digits));
       if (store.IsSaving()) {

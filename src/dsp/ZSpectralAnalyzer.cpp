@@ -511,17 +511,29 @@ void ZAnalyzer1024::PerformStageCrossFade(float* scratch, int s) {
   }
 }
 
+void ZAnalyzer1024::ResultScratch::Reserve(int fftSize) {
+  const int bins = std::max(fftSize / 2, 1);
+  if (int(Summaries.size()) < StageCount * bins) Summaries.resize(std::size_t(StageCount * bins));
+  if (int(Work.size()) < bins + 2) Work.resize(std::size_t(bins + 2));
+  if (int(Deharmonize.size()) < bins) Deharmonize.resize(std::size_t(bins));
+}
+
 void ZAnalyzer1024::GetResults(State& state, Result& result, int type, double deharmonize) {
+  thread_local ResultScratch scratch;
+  scratch.Reserve(mFFT.GetSize());
+  GetResults(state, result, type, deharmonize, scratch);
+}
+
+void ZAnalyzer1024::GetResults(State& state, Result& result, int type, double deharmonize, ResultScratch& memory) {
   result.Clear();
   if (type < 0 || type >= TypeCount) return;
   const int n = mFFT.GetSize();
   const int bins = n / 2;
   if (bins <= 0) return;
+  if (int(memory.Summaries.size()) < StageCount * bins || int(memory.Deharmonize.size()) < bins) return;
   // Summaries are copied out under the state's lock; everything else runs
-  // on this thread's own memory.
-  thread_local std::vector<float> summaries;
-  thread_local std::vector<float> work;
-  if (int(summaries.size()) < StageCount * bins) summaries.resize(std::size_t(StageCount * bins));
+  // in the caller's memory.
+  float* summaries = memory.Summaries.data();
   bool present[StageCount] = {};
   bool staged, logDomain;
   {
@@ -532,17 +544,18 @@ void ZAnalyzer1024::GetResults(State& state, Result& result, int type, double de
     for (int s = 0; s < stages; ++s) {
       BlockProcessor* p = state.Stages[s].Processors[type];
       if (!p || p->GetBinCount() != bins) continue;
-      p->Get(summaries.data() + s * bins, bins);
+      p->Get(summaries + s * bins, bins);
       present[s] = true;
     }
   }
   const auto prepare = [&](int s, const ZLogScaleConvertor<float>& convertor, float* out) {
-    float* m = summaries.data() + s * bins;
+    float* m = summaries + s * bins;
     if (logDomain)
       for (int k = 0; k < bins; ++k) m[k] = std::exp(m[k]);
-    PerformDeharmonize(m, bins, deharmonize);
-    if (int(work.size()) < convertor.GetWorkLength()) work.resize(std::size_t(convertor.GetWorkLength()));
-    convertor.ConvertMagnitudes<float, float>(m, out, 1, 0, work.data());
+    PerformDeharmonize(m, bins, deharmonize, memory.Deharmonize.data());
+    if (int(memory.Work.size()) < convertor.GetWorkLength()) return false;
+    convertor.ConvertMagnitudes<float, float>(m, out, 1, 0, memory.Work.data());
+    return true;
   };
   float* r = result.GetData();
   if (!staged) {
@@ -556,7 +569,7 @@ void ZAnalyzer1024::GetResults(State& state, Result& result, int type, double de
     const int lo = StageLowest[s], hi = StageHighest[s];
     if (convertor.GetCount() != hi - lo + 1) continue;
     std::fill(scratch, scratch + Points, 0.0f);
-    prepare(s, convertor, scratch + lo);
+    if (!prepare(s, convertor, scratch + lo)) continue;
     for (int i = 0; i < Points; ++i) scratch[i] = std::log(scratch[i] < 1e-10f ? 1e-10f : scratch[i]);
     if (s >= 1) {
       const float lift = float(s) * 0.31622776f;
@@ -568,14 +581,14 @@ void ZAnalyzer1024::GetResults(State& state, Result& result, int type, double de
   for (int i = 0; i < Points; ++i) r[i] = std::exp(r[i]);
 }
 
-void ZAnalyzer1024::PerformDeharmonize(float* v, int n, double amount) {
+void ZAnalyzer1024::PerformDeharmonize(float* v, int n, double amount, float* scratch) {
   if (amount <= 1e-10 || n <= 0) return;
   const float top = ZAnalyzerMaximumOf(v, n);
   if (!(top > 1e-5f)) return;
   float stack[1024];
   thread_local std::vector<float> heap;
-  float* c = stack;
-  if (n > 1024) {
+  float* c = scratch ? scratch : stack;
+  if (!scratch && n > 1024) {
     if (int(heap.size()) < n) heap.resize(std::size_t(n));
     c = heap.data();
   }

@@ -204,6 +204,25 @@ public:
     bool* ReferenceEnable = nullptr;
   };
 
+  // Graphs of the analyser (ZSpectralAnalyzerGraphs.h).
+  class GraphBaseC;
+  class GraphFunctionBase;
+  class GraphSonogramBase;
+  template <class Base>
+  class GraphStateT;
+  template <class Base>
+  class GraphStateConstantT;
+
+  // Memory a result assembly works in; GetResults keeps one per thread, a
+  // caller on the audio thread passes one sized on its set-up path.
+  struct ResultScratch {
+    std::vector<float> Summaries;
+    std::vector<float> Work;
+    std::vector<float> Deharmonize;
+    // Room for FFT frames of fftSize samples.
+    void Reserve(int fftSize);
+  };
+
   // Reads a 1024-point display array at a position 0 ... 1.
   struct Interpolator {
     const float* Display = nullptr;
@@ -238,11 +257,16 @@ public:
 
   // Drawing thread: the 1024-point linear result of one processor type.
   virtual void GetResults(State& state, Result& result, int type, double deharmonize);
+  // The same in the caller's memory: allocates nothing when the scratch has
+  // room for this engine's FFT size.
+  void GetResults(State& state, Result& result, int type, double deharmonize, ResultScratch& scratch);
   virtual void PostProcessResults(Result& result) { (void)result; }
 
   // Suppresses harmonics in place (linear magnitudes): each low bin weighs
   // by the energy around two and three times its frequency.
-  static void PerformDeharmonize(float* magnitudes, int count, double amount);
+  // Scratch of count floats, or null: the stack up to 1024 bins, else a
+  // buffer of this thread.
+  static void PerformDeharmonize(float* magnitudes, int count, double amount, float* scratch = nullptr);
   static int DecimationFactorFor(double rate);
 
   double GetRate() const { return mInputRate; }
