@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "dsp/ZSmoothingGauss.h"
 
 namespace {
@@ -18,6 +20,42 @@ float ZAnalyzerMaximumOf(const float* v, int n) {
   float m = v[0];
   for (int i = 1; i < n; ++i) m = v[i] > m ? v[i] : m;
   return m;
+}
+
+// 0.5 ln p over n powers (n a multiple of 4), each first raised to 1e-20:
+// the exponent split off and a polynomial on the mantissa (relative error
+// about 1e-7), four at a time in SSE2 (the baseline). Returns false when a
+// power is not finite (the caller then takes the exact route).
+bool ZAnalyzerHalfLogs(float* v, int n) {
+  const __m128 floor = _mm_set1_ps(1e-20f), largest = _mm_set1_ps(3.0e38f), one = _mm_set1_ps(1.0f);
+  const __m128 sqrtHalf = _mm_set1_ps(0.707106781186547524f), half = _mm_set1_ps(0.5f);
+  const __m128i mantissa = _mm_set1_epi32(0x807FFFFF), exponentHalf = _mm_set1_epi32(0x3F000000);
+  const __m128i bias = _mm_set1_epi32(126), byte = _mm_set1_epi32(0xFF);
+  static constexpr float c[9] = {7.0376836292e-2f, -1.1514610310e-1f, 1.1676998740e-1f,
+                                 -1.2420140846e-1f, 1.4249322787e-1f, -1.6668057665e-1f,
+                                 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f};
+  __m128 bad = _mm_setzero_ps();
+  for (int k = 0; k < n; k += 4) {
+    const __m128 raw = _mm_loadu_ps(v + k);
+    bad = _mm_or_ps(bad, _mm_cmpnle_ps(raw, largest));
+    bad = _mm_or_ps(bad, _mm_cmpunord_ps(raw, raw));
+    const __m128 x = _mm_max_ps(raw, floor);
+    const __m128i bits = _mm_castps_si128(x);
+    __m128 e = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), byte), bias));
+    const __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, mantissa), exponentHalf));
+    const __m128 low = _mm_cmplt_ps(m, sqrtHalf);
+    e = _mm_sub_ps(e, _mm_and_ps(low, one));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(m, one), _mm_and_ps(low, m));
+    const __m128 z = _mm_mul_ps(t, t);
+    __m128 y = _mm_set1_ps(c[0]);
+    for (int i = 1; i < 9; ++i) y = _mm_add_ps(_mm_mul_ps(y, t), _mm_set1_ps(c[i]));
+    y = _mm_mul_ps(_mm_mul_ps(y, t), z);
+    y = _mm_add_ps(y, _mm_mul_ps(_mm_set1_ps(-2.12194440e-4f), e));
+    y = _mm_sub_ps(y, _mm_mul_ps(half, z));
+    const __m128 r = _mm_add_ps(_mm_add_ps(t, y), _mm_mul_ps(_mm_set1_ps(0.693359375f), e));
+    _mm_storeu_ps(v + k, _mm_mul_ps(half, r));
+  }
+  return _mm_movemask_ps(bad) == 0;
 }
 
 void ZAnalyzerFill(std::vector<float>& v, int n, float value) {
@@ -472,29 +510,55 @@ void ZAnalyzer1024::ProcessBuffer(State& state, float* spectrum, int stage) {
   float* m = mMagnitudes.data();
   const float norm = mWindowNormalisation;
   spectrum[1] = 0;
-  m[0] = std::fabs(spectrum[0]) * norm;
-  for (int k = 1; k < bins; ++k) {
-    const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
-    m[k] = std::sqrt(re * re + im * im) * norm;
-  }
-  if (PeakDetection > 1e-10) {
-    const float top = ZAnalyzerMaximumOf(m, bins);
-    const float threshold = float(top * std::pow(10.0, PeakDetectionThreshold / 20));
-    const float a = float(std::pow(10.0, -6 * PeakDetection));
-    int from = 0;
-    if (n >= 10) {
-      const int last = std::max(bins, 5) - 3;
-      for (int k = 2; k <= last && k + 2 < bins; ++k) {
-        if (m[k] > threshold && m[k] > m[k - 1] && m[k] > m[k + 1] && m[k - 1] > m[k - 2] && m[k + 1] > m[k + 2]) {
-          for (int j = from; j < k; ++j) m[j] *= a;
-          from = k + 1;
-        }
+  if (state.LogDomain && !(PeakDetection > 1e-10)) {
+    // ln |X| = ln(|X|^2) / 2: no square root, one fast logarithm per bin;
+    // the floor 1e-10 on magnitudes is 1e-20 on powers.
+    const float norm2 = norm * norm;
+    m[0] = spectrum[0] * spectrum[0] * norm2;
+    for (int k = 1; k < bins; ++k) {
+      const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+      m[k] = (re * re + im * im) * norm2;
+    }
+    const int whole = bins & ~3;
+    bool usual = ZAnalyzerHalfLogs(m, whole);
+    for (int k = whole; k < bins; ++k) {
+      usual = usual && m[k] <= 3.0e38f;
+      m[k] = 0.5f * std::log(std::max(m[k], 1e-20f));
+    }
+    if (!usual) {
+      // Overflowing or not-a-number frames take the exact route.
+      m[0] = std::log(std::max(std::fabs(spectrum[0]) * norm, 1e-10f));
+      for (int k = 1; k < bins; ++k) {
+        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+        const float v = std::sqrt(re * re + im * im) * norm;
+        m[k] = std::log(v < 1e-10f ? 1e-10f : v);
       }
     }
-    for (int j = from; j < bins; ++j) m[j] *= a;
+  } else {
+    m[0] = std::fabs(spectrum[0]) * norm;
+    for (int k = 1; k < bins; ++k) {
+      const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
+      m[k] = std::sqrt(re * re + im * im) * norm;
+    }
+    if (PeakDetection > 1e-10) {
+      const float top = ZAnalyzerMaximumOf(m, bins);
+      const float threshold = float(top * std::pow(10.0, PeakDetectionThreshold / 20));
+      const float a = float(std::pow(10.0, -6 * PeakDetection));
+      int from = 0;
+      if (n >= 10) {
+        const int last = std::max(bins, 5) - 3;
+        for (int k = 2; k <= last && k + 2 < bins; ++k) {
+          if (m[k] > threshold && m[k] > m[k - 1] && m[k] > m[k + 1] && m[k - 1] > m[k - 2] && m[k + 1] > m[k + 2]) {
+            for (int j = from; j < k; ++j) m[j] *= a;
+            from = k + 1;
+          }
+        }
+      }
+      for (int j = from; j < bins; ++j) m[j] *= a;
+    }
+    if (state.LogDomain)
+      for (int k = 0; k < bins; ++k) m[k] = std::log(m[k] < 1e-10f ? 1e-10f : m[k]);
   }
-  if (state.LogDomain)
-    for (int k = 0; k < bins; ++k) m[k] = std::log(m[k] < 1e-10f ? 1e-10f : m[k]);
   for (BlockProcessor* p : state.Stages[stage].Processors)
     if (p) p->Process(m, bins);
 }

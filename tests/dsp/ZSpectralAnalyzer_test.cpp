@@ -72,6 +72,31 @@ TEST(ZSpectralAnalyzer, BinCentredSineGivesHalfItsAmplitude) {
   EXPECT_LT(a.GetMagnitudes()[110], 1e-3);
 }
 
+TEST(ZSpectralAnalyzer, LogDomainMagnitudesMatchTheExactLogarithm) {
+  Analyzer linear, logarithmic;
+  linear.Initialize(48000, 1024, 20000, 0);
+  logarithmic.Initialize(48000, 1024, 20000, 0);
+  Analyzer::State a, b;
+  linear.InitializeState(a, Settings(0, 0, false, false));
+  logarithmic.InitializeState(b, Settings(0, 0, false, true));
+  auto x = ZTestNoise(1024, 3);
+  x[100] = 1e20f;  // overflowing powers take the exact route
+  for (int pass = 0; pass < 2; ++pass) {
+    linear.ProcessSamples(a, x.data(), 1024);
+    logarithmic.ProcessSamples(b, x.data(), 1024);
+    for (int k = 0; k < 512; ++k) {
+      const float m = linear.GetMagnitudes()[k];
+      if (std::isinf(m)) {
+        ASSERT_EQ(logarithmic.GetMagnitudes()[k], m);
+        continue;
+      }
+      ASSERT_NEAR(logarithmic.GetMagnitudes()[k], std::log(std::max(m, 1e-10f)), 2e-6 * std::max(1.0f, std::fabs(std::log(m))))
+          << pass << " " << k;
+    }
+    x[100] = 0;
+  }
+}
+
 TEST(ZSpectralAnalyzer, PeakDetectionKeepsOnlyStrictPeaks) {
   Analyzer a;
   a.Initialize(48000, 2048, 20000, 0);
