@@ -285,3 +285,66 @@ TEST(ZAnalyzer, AudioThreadNeitherAllocatesNorWaitsWhileResultsArePulled) {
 
 }  // namespace
 }  // namespace ZAnalyzerTests
+
+namespace ZAnalyzerTests {
+namespace {
+
+// The sonogram of an analyser that analyses frames of 2048 samples.
+struct SonogramFixture {
+  SonogramFixture() {
+    analyzer.SonogramEnabled = true;
+    Prepare(analyzer);
+    editor.Field = ZRectT<int>(0, 0, 99, 9);  // 10 rows of 100 columns
+  }
+  void Frames(int count) {
+    std::vector<float> x(size_t(2048 * count), 0.1f);
+    float* mono[1] = {x.data()};
+    analyzer.Process(mono, mono, mono, 2048 * count, 1);
+  }
+  Advanced analyzer;
+  ZGraphEditor editor;
+};
+
+TEST(ZAnalyzerSonogram, QueuesOnlyAfterTheFirstPaintAndAtMost256) {
+  SonogramFixture f;
+  Advanced::Sonogram& s = f.analyzer.SonogramGraph;
+  f.Frames(3);
+  EXPECT_EQ(s.QueueCount, 0);
+  s.Update(f.editor);
+  EXPECT_EQ(s.RingSize, 10);
+  EXPECT_EQ(s.Strips.size(), 1u);
+  f.Frames(300);
+  EXPECT_EQ(s.QueueCount, 256);
+  s.Update(f.editor);
+  EXPECT_EQ(s.QueueCount, 0);
+  EXPECT_EQ(s.WritePosition, 256 % 10);  // the ring wrapped; the newest 10 rows stay
+  EXPECT_EQ(s.RenderedPosition, s.WritePosition);
+}
+
+TEST(ZAnalyzerSonogram, PlotAndColourChangesRenderEveryRowAgain) {
+  SonogramFixture f;
+  Advanced::Sonogram& s = f.analyzer.SonogramGraph;
+  s.Update(f.editor);
+  f.Frames(4);
+  s.Update(f.editor);
+  EXPECT_EQ(s.WritePosition, 13 % 10);  // frames at 2048, then every 512 samples
+  f.analyzer.Colors.Colors[0] = ZColor(1, 2, 3, 4);
+  f.analyzer.Colors.Colors[1] = ZColor(1, 2, 3, 4);
+  f.analyzer.Colors.Colors[2] = ZColor(1, 2, 3, 4);
+  f.analyzer.Colors.Colors[3] = ZColor(1, 2, 3, 4);
+  f.analyzer.Colors.Colors[4] = ZColor(1, 2, 3, 4);
+  s.Update(f.editor);
+  EXPECT_EQ(s.Strips[0]->At(50, 9), ZColor(1, 2, 3, 4));  // an empty row, re-rendered
+  f.editor.Field = ZRectT<int>(0, 0, 99, 69);
+  s.Update(f.editor);
+  EXPECT_EQ(s.RingSize, 70);
+  EXPECT_EQ(s.Strips.size(), 2u);
+  EXPECT_EQ(s.WritePosition, 0);
+  s.Clear();
+  EXPECT_EQ(s.RingSize, 0);
+  f.Frames(2);
+  EXPECT_EQ(s.QueueCount, 0);
+}
+
+}  // namespace
+}  // namespace ZAnalyzerTests
