@@ -40,15 +40,25 @@ ZSpectralAnalyzerT<float, 1024>::StateSettings BenchSettings(bool staged) {
   return s;
 }
 
+// An engine with one state that has analysed one block.
+struct BenchAnalyser {
+  explicit BenchAnalyser(bool staged) : Signal(BenchSignal()) {
+    Engine.Initialize(48000, ZAnalyzerBenchN, 20000, 0);
+    Engine.InitializeState(Stream, BenchSettings(staged));
+    Engine.ProcessSamples(Stream, Signal.data(), ZAnalyzerBenchBlock);
+  }
+  std::vector<float> Signal;
+  ZSpectralAnalyzerT<float, 1024> Engine;
+  ZSpectralAnalyzerT<float, 1024>::State Stream;
+};
+
 void AnalyserProcessSamples(benchmark::State& state) {
   _mm_setcsr(_mm_getcsr() | 0x8040);
   const bool staged = state.range(0) != 0;
-  const std::vector<float> x = BenchSignal();
-  ZSpectralAnalyzerT<float, 1024> analyzer;
-  analyzer.Initialize(48000, ZAnalyzerBenchN, 20000, 0);
-  ZSpectralAnalyzerT<float, 1024>::State s;
-  analyzer.InitializeState(s, BenchSettings(staged));
-  analyzer.ProcessSamples(s, x.data(), ZAnalyzerBenchBlock);
+  BenchAnalyser b(staged);
+  ZSpectralAnalyzerT<float, 1024>& analyzer = b.Engine;
+  ZSpectralAnalyzerT<float, 1024>::State& s = b.Stream;
+  const std::vector<float>& x = b.Signal;
   for (auto _ : state) {
     analyzer.ProcessSamples(s, x.data(), ZAnalyzerBenchBlock);
     benchmark::ClobberMemory();
@@ -89,15 +99,10 @@ void AnalyserAnchorFFTWFrames(benchmark::State& state) {
 // One graph's 1024-point result (staged: five stages assembled).
 void AnalyserGetResults(benchmark::State& state) {
   const bool staged = state.range(0) != 0;
-  const std::vector<float> x = BenchSignal();
-  ZSpectralAnalyzerT<float, 1024> analyzer;
-  analyzer.Initialize(48000, ZAnalyzerBenchN, 20000, 0);
-  ZSpectralAnalyzerT<float, 1024>::State s;
-  analyzer.InitializeState(s, BenchSettings(staged));
-  analyzer.ProcessSamples(s, x.data(), ZAnalyzerBenchBlock);
+  BenchAnalyser b(staged);
   ZFFTState<1024, float, -200> result;
   for (auto _ : state) {
-    analyzer.GetResults(s, result, 0, 0);
+    b.Engine.GetResults(b.Stream, result, 0, 0);
     benchmark::DoNotOptimize(result.Values[100]);
   }
   state.SetLabel(staged ? "staged" : "single stage");
