@@ -295,3 +295,71 @@ TEST(ZFFTState, ConversionsAndStore) {
 
 }  // namespace
 }  // namespace ZSpectralAnalyzerTests
+
+namespace ZSpectralAnalyzerTests {
+namespace {
+
+TEST(ZGraphColors, ConstantAlphaAndColourMap) {
+  ZGraphColorsConstant constant(ZColor(1, 2, 3, 255), ZColor(4, 5, 6, 255));
+  constant.SetAlpha(0.5f);
+  EXPECT_EQ(constant.GetColor(0).A, 127);
+  EXPECT_EQ(constant.GetColorBase(1).A, 127);
+
+  ZValueToColor<5> map;
+  for (int i = 0; i < 5; ++i) map.Colors[i] = ZColor(uint8(i * 50), 0, 0, 255);
+  EXPECT_EQ(map.GetColor(0), map.Colors[0]);
+  EXPECT_EQ(map.GetColor(0.8f), map.Colors[4]);
+  EXPECT_EQ(map.GetColor(5), map.Colors[4]);
+  // Halfway between stops 1 and 2: t = 128, (100 x 128 + 50 x 127) / 256.
+  EXPECT_EQ(map.GetColor(0.3f).R, (100 * 128 + 50 * 127) / 256);
+
+  ZXmlItem item("Colors");
+  {
+    ZXmlStore store(item, ZXmlStore::Saving);
+    map.Store(store);
+  }
+  EXPECT_EQ(item.GetAttributes().GetCount(), 5);
+  ZValueToColor<5> loaded;
+  item.DeleteAttribute("Color4");
+  {
+    ZXmlStore store(item, 0);
+    loaded.Store(store);
+  }
+  EXPECT_EQ(loaded.Colors[3], map.Colors[3]);
+  EXPECT_EQ(loaded.Colors[4], ZColor());  // absent: unchanged
+}
+
+TEST(ZSpectralAnalyzerPost, TiltBarsAndReaders) {
+  Analyzer::PostProcessor post;
+  Result r;
+  for (int i = 0; i < 1024; ++i) r[i] = 1;
+  double slope = 3;
+  post.Slope = &slope;
+  post.ProcessResultPre(r);
+  EXPECT_EQ(r[0], 1);
+  EXPECT_NEAR(20 * std::log10(r[1023]), 3 * 1023 / 102.7514, 1e-3);
+
+  int32 type = 1, override = 0;
+  post.Slope = nullptr;
+  post.BarGraphType = &type;
+  post.BarCount = &override;
+  for (int i = 0; i < 1024; ++i) r[i] = float(i);
+  post.ProcessResultPre(r);
+  EXPECT_EQ(r[0], 33);  // 30 bars: the first spans points 0 ... 33
+  EXPECT_EQ(r[34], 67);
+  override = 5;
+  for (int i = 0; i < 1024; ++i) r[i] = float(i);
+  post.ProcessResultPre(r);
+  EXPECT_EQ(r[0], 203);
+
+  Result d;
+  for (int i = 0; i < 1024; ++i) d[i] = float(i % 7);
+  Analyzer::Interpolator reader{d.Values, 3};
+  EXPECT_EQ(reader.GetValue_Interpolated(1), d[1023]);
+  EXPECT_NEAR(reader.GetValue_Interpolated(0.5), (d[511] + d[512]) / 2, 1e-6);
+  EXPECT_EQ(reader.GetValue_ArrayMax(0), 3);
+  EXPECT_EQ(reader.GetValue_Max(0), 1);
+}
+
+}  // namespace
+}  // namespace ZSpectralAnalyzerTests
