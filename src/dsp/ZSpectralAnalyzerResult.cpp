@@ -51,11 +51,10 @@ void ZAnalyzerResult1024::Store(ZXmlStore& store) {
     for (int i = 0; i < Count; ++i) Values[i] = read(i);
     return;
   }
-  std::vector<float> stretched(std::size_t(std::max<int64>(count, Count)));
-  for (int64 i = 0; i < count; ++i) stretched[std::size_t(i)] = read(i);
-  if (count > INT32_MAX / 2) return;
-  ZInterpolation::ResizeBuffer<float>(stretched.data(), int(count), Count);
-  std::memcpy(Values, stretched.data(), sizeof Values);
+  if (count > INT32_MAX / 4) return;
+  std::vector<float> stored(static_cast<std::size_t>(count));
+  for (int64 i = 0; i < count; ++i) stored[std::size_t(i)] = read(i);
+  ZInterpolation::ResizeBufferOutPlace<float>(stored.data(), int(count), Values, Count);
 }
 
 // --- Post-processor ---------------------------------------------------------------------
