@@ -15,7 +15,7 @@
 #include "core/ZTypes.h"
 #include "dsp/ZAudioFFTProcessor.h"
 #include "dsp/ZFFT.h"
-#include "dsp/ZSpectralUtils.h"
+#include "dsp/ZAnalysisUtils.h"
 
 struct ZPitchDetectionMode {
   enum Enum { Robust = 0, Spectrum = 1, LoudestFrequency = 2, Count = 3 };

@@ -204,7 +204,7 @@ public:
     bool* ReferenceEnable = nullptr;
   };
 
-  // Graphs of the analyser (ZSpectralAnalyzerGraphs.h).
+  // Graphs of the analyser (ZAnalyzerGraphs.h).
   class GraphBaseC;
   class GraphFunctionBase;
   class GraphSonogramBase;

@@ -1,5 +1,5 @@
 // The analyser engine: decimation, frames, block processors and results.
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzerEngine.h"
 
 #include <gtest/gtest.h>
 

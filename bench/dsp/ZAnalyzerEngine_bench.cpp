@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dsp/ZFFT.h"
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzerEngine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dsp/ZSpectralUtils.h"
+#include "dsp/ZAnalysisUtils.h"
 
 #include <gtest/gtest.h>
 

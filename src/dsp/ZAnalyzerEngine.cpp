@@ -1,4 +1,4 @@
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzerEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 #include "core/ZLocale.h"
 #include "core/ZLock.h"
 #include "dsp/ZSmoothingGauss.h"
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzerEngine.h"
 #include "graphics/ZBitmap.h"
 #include "gui/ZArrayGraph.h"
 #include "gui/ZGraphEditor.h"

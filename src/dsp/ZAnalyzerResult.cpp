@@ -8,7 +8,7 @@
 #include "data/ZXmlStore.h"
 #include "dsp/ZInterpolation.h"
 #include "dsp/ZSmoothingGauss.h"
-#include "dsp/ZSpectralAnalyzer.h"
+#include "dsp/ZAnalyzerEngine.h"
 
 using ZAnalyzerResult1024 = ZFFTState<1024, float, -200>;
 
