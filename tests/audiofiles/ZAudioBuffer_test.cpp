@@ -106,10 +106,10 @@ TEST(ZAudioBuffer, FLACRoundTrips) {
 }
 
 // A FLAC stream written by libFLAC itself with the given settings.
-void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames) {
+void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames, int bits = 16, int value = -32768) {
   FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
   FLAC__stream_encoder_set_channels(e, uint32_t(channels));
-  FLAC__stream_encoder_set_bits_per_sample(e, 16);
+  FLAC__stream_encoder_set_bits_per_sample(e, uint32_t(bits));
   FLAC__stream_encoder_set_sample_rate(e, uint32_t(rate));
   auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
                   void* data) {
@@ -117,7 +117,8 @@ void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames) {
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   };
   FLAC__stream_encoder_init_stream(e, write, nullptr, nullptr, nullptr, &out);
-  std::vector<FLAC__int32> samples(size_t(frames * channels), -32768);
+  std::vector<FLAC__int32> samples(size_t(frames * channels), value);
+  for (size_t i = 1; i < samples.size(); i += 7) samples[i] = value / 3;
   FLAC__stream_encoder_process_interleaved(e, samples.data(), uint32_t(frames));
   FLAC__stream_encoder_finish(e);
   FLAC__stream_encoder_delete(e);
@@ -149,6 +150,40 @@ TEST(ZAudioBuffer, FLACFailuresLeaveTheBufferAsItWas) {
   b.LoadFLAC(fine, 2147483647);
   EXPECT_EQ(b.GetLength(), 20000);
   EXPECT_FLOAT_EQ(b.GetChannel(0)[0], float(-32768.0 * 65536 / 2147483647));
+}
+
+TEST(ZAudioBuffer, FLACDepthsClippingAndDamage) {
+  // Every depth is brought to the full 32-bit range.
+  for (int bits : {8, 12, 16, 20, 24}) {
+    ZMemoryStream flac;
+    const int top = (1 << (bits - 1)) - 1;
+    ForeignFLAC(flac, 1, 44100, 100, bits, top);
+    ZAudioBuffer b;
+    b.LoadFLAC(flac, 2147483647);
+    EXPECT_EQ(b.GetBits(), bits);
+    EXPECT_NEAR(b.GetChannel(0)[2], 1.0, 2.0 / (1 << (bits - 1))) << bits;
+  }
+
+  // Samples beyond full scale are clipped before writing.
+  ZAudioBuffer loud;
+  MakeBuffer(loud, 3, 5000, 16, [](int, int i) { return i % 2 ? 1.5f : -7.0f; });
+  ZMemoryStream flac;
+  loud.SaveFLAC(flac);
+  flac.Seek(0, ZStream::Begin);
+  ZAudioBuffer back;
+  back.LoadFLAC(flac, 2147483647);
+  EXPECT_FLOAT_EQ(back.GetChannel(2)[1], float(32765.0 * 65536 / 2147483647));
+  EXPECT_FLOAT_EQ(back.GetChannel(2)[2], float(-32765.0 * 65536 / 2147483647));
+
+  // A damaged frame is caught by the signature even when the frame's own
+  // check happens to pass: flip a bit in the middle of the audio.
+  ZMemoryStream damaged;
+  ZAudioBuffer noise;
+  MakeBuffer(noise, 1, 20000, 16, [](int, int i) { return float(std::sin(i * 0.37) * 0.8); });
+  noise.SaveFLAC(damaged);
+  damaged.GetData()[damaged.GetSize() / 2] ^= 0x10;
+  damaged.Seek(0, ZStream::Begin);
+  EXPECT_EQ(CatchZ([&] { back.LoadFLAC(damaged, 2147483647); }).Message, "Could not load FLAC file.");
 }
 
 TEST(ZAudioBuffer, SincResampling) {
