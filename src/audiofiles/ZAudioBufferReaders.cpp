@@ -43,6 +43,7 @@ void ZAudioBuffer::Convert(const void* source, int64 bytes, int bits, int channe
     offset = 0;
     Allocate(channels, frames);
   }
+  if (frames == 0) return;
   const uint8* in = static_cast<const uint8*>(source);
   const int step = (channels + skip) * b;
   for (int c = 0; c < channels; ++c) {
