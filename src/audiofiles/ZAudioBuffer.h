@@ -15,6 +15,7 @@
 #include "core/ZTypes.h"
 
 class ZStream;
+class ZEnvelopeComputer;
 
 class ZAudioBuffer {
 public:
@@ -41,10 +42,18 @@ public:
   void Detach();
 
   // Every channel resampled to exactly length frames; sinc: the windowed-
-  // sinc interpolator; scale: samples times the length ratio. The unfiltered
-  // path is not built here yet: it throws "Resampling without the
-  // interpolator is not available.".
+  // sinc interpolator, else the cubic stretch; scale: samples times the
+  // length ratio.
   void ResampleToLength(int length, char sinc, char scale);
+  // Fills count samples of every channel from offset on with source read
+  // at position, position + step, ... (cubic interpolation; the source's
+  // guard samples are read), times gain or the envelope's values, panned
+  // and widened for two channels; add mixes in. Returns the source position
+  // after the last output. Outputs before the source's start or past its
+  // end are 0 (left alone with add). Allocates nothing for count <= 1024
+  // pieces; the caller keeps offset + count within this buffer.
+  double TransferStretch(int offset, int count, ZAudioBuffer& source, double position, double step, float gain,
+                         float pan, float width, ZEnvelopeComputer* envelope, char add);
 
   // Decodes a FLAC stream; the buffer changes only after a successful
   // decode. Stops with "Could not load FLAC file." when the stream is not

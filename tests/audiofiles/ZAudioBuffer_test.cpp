@@ -217,3 +217,68 @@ TEST(ZAudioBuffer, SincResampling) {
 
 }  // namespace
 }  // namespace ZAudioBufferTests
+
+namespace ZAudioBufferStretchTests {
+namespace {
+
+void Ramp(ZAudioBuffer& b, int channels, int length) {
+  b.Create(channels, 48000, length, 0);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < length; ++i) b.GetChannel(c)[i] = float(i + 100 * c);
+}
+
+TEST(ZAudioBufferStretch, StartBeforeTheSourceAndPastItsEnd) {
+  ZAudioBuffer source, dst;
+  Ramp(source, 1, 20);
+  dst.Create(1, 48000, 10, 0);
+  for (int i = 0; i < 10; ++i) dst.GetChannel(0)[i] = 9.0f;
+  const double next = dst.TransferStretch(0, 10, source, -2.5, 1.0, 1.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_DOUBLE_EQ(next, 7.5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dst.GetChannel(0)[i], 0.0f);
+  // A ramp is reproduced exactly by the cubic inside the source.
+  for (int i = 4; i < 10; ++i) EXPECT_FLOAT_EQ(dst.GetChannel(0)[i], float(i - 3 + 0.5)) << i;
+
+  // Past the end: zero without add, untouched with add.
+  for (char add : {char(0), char(1)}) {
+    for (int i = 0; i < 10; ++i) dst.GetChannel(0)[i] = 9.0f;
+    dst.TransferStretch(0, 10, source, 15.0, 1.0, 1.0f, 0.0f, 1.0f, nullptr, add);
+    EXPECT_EQ(dst.GetChannel(0)[9], add ? 9.0f : 0.0f);
+  }
+}
+
+TEST(ZAudioBufferStretch, ChannelMapping) {
+  ZAudioBuffer stereo, four;
+  Ramp(stereo, 2, 50);
+  four.Create(4, 48000, 8, 1);
+  four.TransferStretch(0, 8, stereo, 2.0, 1.0, 0.5f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_FLOAT_EQ(four.GetChannel(2)[0], 1.0f);
+  EXPECT_FLOAT_EQ(four.GetChannel(3)[0], 51.0f);
+
+  ZAudioBuffer two;
+  two.Create(2, 48000, 8, 1);
+  two.TransferStretch(0, 8, stereo, 3.0, 1.0, 2.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_FLOAT_EQ(two.GetChannel(0)[1], 8.0f);
+  EXPECT_FLOAT_EQ(two.GetChannel(1)[1], 208.0f);
+
+  // Long stretches go in pieces and agree with one straight read.
+  ZAudioBuffer longSource, longDst;
+  Ramp(longSource, 1, 5000);
+  longDst.Create(1, 48000, 3000, 0);
+  const double end = longDst.TransferStretch(0, 3000, longSource, 1.0, 1.5, 1.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_DOUBLE_EQ(end, 1.0 + 3000 * 1.5);
+  EXPECT_FLOAT_EQ(longDst.GetChannel(0)[2999], float(1.0 + 2999 * 1.5));
+}
+
+TEST(ZAudioBufferStretch, ResampleWithoutSincScales) {
+  ZAudioBuffer b;
+  b.Create(2, 48000, 1000, 0);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1000; ++i) b.GetChannel(c)[i] = 0.5f;
+  b.ResampleToLength(2000, 0, 1);
+  ASSERT_EQ(b.GetLength(), 2000);
+  EXPECT_FLOAT_EQ(b.GetChannel(1)[1000], 0.25f);
+  EXPECT_FALSE(b.IsAttached());
+}
+
+}  // namespace
+}  // namespace ZAudioBufferStretchTests
