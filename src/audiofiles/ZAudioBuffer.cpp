@@ -34,7 +34,9 @@ int32 ZAudioTruncate(double v) {
 // What the decoder callbacks share.
 struct ZFLACState {
   ZStream* Source = nullptr;
-  std::vector<std::vector<int32>> Channels;
+  // Samples as the full-range integer over 2^31 - 1, ready for the buffer.
+  std::vector<std::vector<float>> Channels;
+  int64 StreamBytes = 0;
   int32 SampleRate = 0;
   int32 ChannelCount = 0;
   int32 BitsPerSample = 0;
@@ -109,10 +111,11 @@ FLAC__StreamDecoderWriteStatus ZFLAC_writeoutput(const FLAC__StreamDecoder*, con
   }
   try {
     for (int c = 0; c < channels; ++c) {
-      std::vector<int32>& out = s.Channels[size_t(c)];
+      std::vector<float>& out = s.Channels[size_t(c)];
       const size_t at = out.size();
       out.resize(at + size_t(n));
-      for (int i = 0; i < n; ++i) out[at + size_t(i)] = int32(uint32(buffer[c][i]) << s.Shift);
+      for (int i = 0; i < n; ++i)
+        out[at + size_t(i)] = float(double(int32(uint32(buffer[c][i]) << s.Shift)) * (1.0 / 2147483647.0));
     }
   } catch (const std::bad_alloc&) {
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -132,7 +135,15 @@ void ZFLAC_meta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
   if (info.channels) s.ChannelCount = int32(info.channels);
   if (info.bits_per_sample) s.BitsPerSample = int32(info.bits_per_sample);
   s.Channels.resize(size_t(s.ChannelCount));
-  for (auto& c : s.Channels) c.clear();
+  // Room for the announced length, within the decode cap and what a stream
+  // of this size can plausibly hold.
+  int64 expect = int64(info.total_samples > uint64_t(1) << 40 ? uint64_t(1) << 40 : info.total_samples);
+  if (s.ChannelCount > 0 && expect > (int64(1) << 28) / s.ChannelCount) expect = (int64(1) << 28) / s.ChannelCount;
+  if (expect > s.StreamBytes * 16) expect = s.StreamBytes * 16;
+  for (auto& c : s.Channels) {
+    c.clear();
+    if (expect > 0) c.reserve(size_t(expect));
+  }
   s.Shift = s.BitsPerSample >= 1 && s.BitsPerSample <= 32 ? 32 - s.BitsPerSample : 0;
 }
 
@@ -280,6 +291,11 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
   ZFLACState state;
   state.Source = &stream;
   state.SampleLimit = sampleLimit;
+  try {
+    state.StreamBytes = stream.GetSize() - stream.GetPosition();
+  } catch (const ZException&) {
+    state.StreamBytes = int64(1) << 24;
+  }
   if (FLAC__stream_decoder_init_stream(owner.Decoder, ZFLAC_read, ZFLAC_seek, ZFLAC_tell, ZFLAC_length, ZFLAC_eof,
                                        ZFLAC_writeoutput, ZFLAC_meta, ZFLAC_error,
                                        &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
@@ -304,9 +320,7 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
   }
   mBits = state.BitsPerSample;
   for (int c = 0; c < state.ChannelCount; ++c) {
-    const int32* in = state.Channels[size_t(c)].data();
-    float* out = mSamples[c];
-    for (size_t i = 0; i < length; ++i) out[i] = float(double(in[i]) * (1.0 / 2147483647.0));
+    if (length > 0) std::memcpy(mSamples[c], state.Channels[size_t(c)].data(), sizeof(float) * length);
   }
 }
 
