@@ -1,11 +1,11 @@
-// MPEG audio through libmad, and the system decoder (libsndfile here).
+// MPEG audio through libmad, and the system audio decoder.
 #include <mad.h>
-#include <sndfile.h>
 
 #include <cstring>
 #include <vector>
 
 #include "audiofiles/ZAudioBuffer.h"
+#include "audiotoolbox/ExtendedAudioFile.h"
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZFileStream.h"
@@ -101,41 +101,75 @@ void ZAudioBuffer::LoadMP3(const ZStringT<60>& path) {
 }
 
 namespace {
-[[noreturn]] void ZSystemDecoderThrow(const char* pattern, const ZStringT<60>& path, int status) {
-  throw ZException(ZStringT<60>(), ZStringFormatter(ZStringT<60>(pattern)).arg(path).arg(status));
+[[noreturn]] void ZSystemDecoderThrow(const char* pattern, const ZStringT<60>& path, OSStatus status) {
+  throw ZException(ZStringT<60>(), ZStringFormatter(ZStringT<60>(pattern)).arg(path).arg(int(status)));
 }
 
-struct ZSndFileOwner {
-  SNDFILE* File;
-  ~ZSndFileOwner() {
-    if (File) sf_close(File);
+// Releases the Core Foundation objects on every way out.
+struct ZCFOwner {
+  const void* Object;
+  ~ZCFOwner() {
+    if (Object) CFRelease(Object);
   }
 };
 }  // namespace
 
 void ZAudioBuffer::LoadOSX(const ZStringT<60>& path) {
   const ZBuffer utf8 = path.GetUTF8(1);
-  SF_INFO info;
-  std::memset(&info, 0, sizeof info);
-  ZSndFileOwner file{sf_open(reinterpret_cast<const char*>(utf8.GetData()), SFM_READ, &info)};
-  if (!file.File) ZSystemDecoderThrow("Error loading audio file {0} (error {1}).", path, sf_error(nullptr));
-  // MPEG always goes to our own decoder.
-  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG || info.channels < 1 || info.samplerate < 1)
-    ZSystemDecoderThrow("Error loading audio file info {0} (error {1}).", path, SF_ERR_UNRECOGNISED_FORMAT);
-  if (info.frames < 0 || info.frames * info.channels > ZMP3MaxSamples)
-    ZSystemDecoderThrow("Error initializing audio file decoder {0} (error {1}).", path, SF_ERR_MALFORMED_FILE);
-  const int frames = int(info.frames);
-  const int channels = info.channels;
-  Create(channels, double(info.samplerate), frames, 1);
-  std::vector<float> block(size_t(4096) * size_t(channels));
-  for (int done = 0; done < frames;) {
-    const int n = frames - done < 4096 ? frames - done : 4096;
-    const sf_count_t got = sf_readf_float(file.File, block.data(), n);
-    if (got < 0) ZSystemDecoderThrow("Error loading audio data {0} (error {1}).", path, sf_error(file.File));
-    for (sf_count_t i = 0; i < got; ++i)
-      for (int c = 0; c < channels; ++c) mSamples[c][done + i] = block[size_t(i * channels + c)];
-    // Frames the decoder does not deliver stay 0.
-    if (got < n) break;
-    done += n;
+  ZCFOwner text{CFStringCreateWithCString(kCFAllocatorDefault, reinterpret_cast<const char*>(utf8.GetData()),
+                                          kCFStringEncodingUTF8)};
+  ZCFOwner url{CFURLCreateWithFileSystemPath(kCFAllocatorDefault, static_cast<CFStringRef>(text.Object),
+                                             kCFURLPOSIXPathStyle, false)};
+  ExtAudioFileRef file = nullptr;
+  OSStatus status = ExtAudioFileOpenURL(static_cast<CFURLRef>(url.Object), &file);
+  if (status) ZSystemDecoderThrow("Error loading audio file {0} (error {1}).", path, status);
+  AudioStreamBasicDescription format;
+  UInt32 size = sizeof format;
+  status = ExtAudioFileGetProperty(file, kExtAudioFileProperty_FileDataFormat, &size, &format);
+  SInt64 frames = 0;
+  if (!status) {
+    size = sizeof frames;
+    status = ExtAudioFileGetProperty(file, kExtAudioFileProperty_FileLengthFrames, &size, &frames);
   }
+  const int channels = int(format.mChannelsPerFrame);
+  // Decoded audio is capped like the other decoders' (2^28 samples).
+  if (!status && (frames < 0 || frames * channels > ZMP3MaxSamples)) status = kExtAudioFileError_InvalidDataFormat;
+  if (status) {
+    ExtAudioFileDispose(file);
+    ZSystemDecoderThrow("Error loading audio file info {0} (error {1}).", path, status);
+  }
+  AudioStreamBasicDescription client{};
+  client.mSampleRate = format.mSampleRate;
+  client.mFormatID = kAudioFormatLinearPCM;
+  client.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsNonInterleaved;
+  client.mBytesPerPacket = 4;
+  client.mFramesPerPacket = 1;
+  client.mBytesPerFrame = 4;
+  client.mChannelsPerFrame = UInt32(channels);
+  client.mBitsPerChannel = 32;
+  status = ExtAudioFileSetProperty(file, kExtAudioFileProperty_ClientDataFormat, sizeof client, &client);
+  if (status) {
+    ExtAudioFileDispose(file);
+    ZSystemDecoderThrow("Error initializing audio file decoder {0} (error {1}).", path, status);
+  }
+  const int length = int(frames);
+  try {
+    Create(channels, format.mSampleRate, length, 1);
+  } catch (...) {
+    ExtAudioFileDispose(file);
+    throw;
+  }
+  // One buffer per channel; frames not delivered stay 0.
+  std::vector<unsigned char> listBytes(sizeof(AudioBufferList) + sizeof(AudioBuffer) * size_t(channels));
+  AudioBufferList* list = reinterpret_cast<AudioBufferList*>(listBytes.data());
+  list->mNumberBuffers = UInt32(channels);
+  for (int c = 0; c < channels; ++c) {
+    list->mBuffers[c].mNumberChannels = 1;
+    list->mBuffers[c].mDataByteSize = UInt32(length) * 4;
+    list->mBuffers[c].mData = mSamples[c];
+  }
+  UInt32 read = UInt32(length);
+  status = ExtAudioFileRead(file, &read, list);
+  ExtAudioFileDispose(file);
+  if (status) ZSystemDecoderThrow("Error loading audio data {0} (error {1}).", path, status);
 }
