@@ -1,5 +1,7 @@
 #include "corefoundation/CFBundle.h"
 
+#include "corefoundation/CFObject.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -7,9 +9,6 @@
 #include <string>
 
 struct __CFBundle {};
-struct __CFURL {
-  std::string Path;
-};
 
 CFBundleRef CFBundleGetMainBundle() {
   static __CFBundle main;
@@ -21,7 +20,7 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0 || length >= ssize_t(sizeof path)) return nullptr;
-  return new __CFURL{std::string(path, size_t(length))};
+  return new __CFURL(std::string(path, size_t(length)));
 }
 
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, uint8_t* buffer, CFIndex maxBufLen) {
@@ -31,6 +30,5 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, uint8_t* buffer,
 }
 
 void CFRelease(const void* object) {
-  // Only URLs are ever handed out by a Copy call here.
-  delete static_cast<const __CFURL*>(object);
+  delete static_cast<const __CFObject*>(object);
 }

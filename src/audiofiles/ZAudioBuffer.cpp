@@ -8,6 +8,8 @@
 #include "FLAC/stream_decoder.h"
 #include "FLAC/stream_encoder.h"
 #include "core/ZException.h"
+#include "audiofiles/ZWAVReader.h"
+#include "data/ZFileStream.h"
 #include "data/ZStream.h"
 
 namespace {
@@ -32,13 +34,16 @@ int32 ZAudioTruncate(double v) {
 // What the decoder callbacks share.
 struct ZFLACState {
   ZStream* Source = nullptr;
-  std::vector<std::vector<int32>> Channels;
+  // Samples as the full-range integer over 2^31 - 1, ready for the buffer.
+  std::vector<std::vector<float>> Channels;
+  int64 StreamBytes = 0;
   int32 SampleRate = 0;
   int32 ChannelCount = 0;
   int32 BitsPerSample = 0;
-  int32 Scale = 1;
+  int32 Shift = 0;  // brings a sample of any depth to the full 32-bit range
   int32 SampleLimit = 0;
   bool StoppedAtLimit = false;
+  bool TooLarge = false;
 };
 
 // libFLAC is C: no exception may cross it, so the stream's are turned into
@@ -99,12 +104,18 @@ FLAC__StreamDecoderWriteStatus ZFLAC_writeoutput(const FLAC__StreamDecoder*, con
   // A frame that disagrees with the stream information is damage.
   if (channels != int(s.Channels.size()) || channels < 1) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   const int n = int(frame->header.blocksize);
+  // Decoded audio is capped like documents are: 2^28 samples in all.
+  if ((int64(s.Channels[0].size()) + n) * channels > (int64(1) << 28)) {
+    s.TooLarge = true;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  }
   try {
     for (int c = 0; c < channels; ++c) {
-      std::vector<int32>& out = s.Channels[size_t(c)];
+      std::vector<float>& out = s.Channels[size_t(c)];
       const size_t at = out.size();
       out.resize(at + size_t(n));
-      for (int i = 0; i < n; ++i) out[at + size_t(i)] = int32(uint32(int64(buffer[c][i]) * s.Scale));
+      for (int i = 0; i < n; ++i)
+        out[at + size_t(i)] = float(double(int32(uint32(buffer[c][i]) << s.Shift)) * (1.0 / 2147483647.0));
     }
   } catch (const std::bad_alloc&) {
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -124,13 +135,16 @@ void ZFLAC_meta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
   if (info.channels) s.ChannelCount = int32(info.channels);
   if (info.bits_per_sample) s.BitsPerSample = int32(info.bits_per_sample);
   s.Channels.resize(size_t(s.ChannelCount));
-  for (auto& c : s.Channels) c.clear();
-  switch (s.BitsPerSample) {
-    case 8: s.Scale = 16777216; break;
-    case 16: s.Scale = 65536; break;
-    case 24: s.Scale = 256; break;
-    default: s.Scale = 1;
+  // Room for the announced length, within the decode cap and what a stream
+  // of this size can plausibly hold.
+  int64 expect = int64(info.total_samples > uint64_t(1) << 40 ? uint64_t(1) << 40 : info.total_samples);
+  if (s.ChannelCount > 0 && expect > (int64(1) << 28) / s.ChannelCount) expect = (int64(1) << 28) / s.ChannelCount;
+  if (expect > s.StreamBytes * 16) expect = s.StreamBytes * 16;
+  for (auto& c : s.Channels) {
+    c.clear();
+    if (expect > 0) c.reserve(size_t(expect));
   }
+  s.Shift = s.BitsPerSample >= 1 && s.BitsPerSample <= 32 ? 32 - s.BitsPerSample : 0;
 }
 
 void ZFLAC_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
@@ -190,6 +204,7 @@ void ZAudioBuffer::Clear() {
   mSamples.Clear(0, 0);
   mLength = 0;
   mAttached = false;
+  mCustomChunks.reset();
 }
 
 void ZAudioBuffer::Allocate(int channels, int length) {
@@ -276,14 +291,20 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
   ZFLACState state;
   state.Source = &stream;
   state.SampleLimit = sampleLimit;
+  try {
+    state.StreamBytes = stream.GetSize() - stream.GetPosition();
+  } catch (const ZException&) {
+    state.StreamBytes = int64(1) << 24;
+  }
   if (FLAC__stream_decoder_init_stream(owner.Decoder, ZFLAC_read, ZFLAC_seek, ZFLAC_tell, ZFLAC_length, ZFLAC_eof,
                                        ZFLAC_writeoutput, ZFLAC_meta, ZFLAC_error,
                                        &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     ZAudioThrow("Error initializing FLAC decoder.");
-  const bool ok = FLAC__stream_decoder_process_until_end_of_stream(owner.Decoder);
-  FLAC__stream_decoder_finish(owner.Decoder);
+  bool ok = FLAC__stream_decoder_process_until_end_of_stream(owner.Decoder);
+  // finish reports a failed MD5 check.
+  if (!FLAC__stream_decoder_finish(owner.Decoder)) ok = false;
   mFLACStoppedAtLimit = state.StoppedAtLimit;
-  if (!ok || state.StoppedAtLimit || state.BitsPerSample < 8 || state.BitsPerSample > 64 ||
+  if (!ok || state.StoppedAtLimit || state.TooLarge || state.BitsPerSample < 8 || state.BitsPerSample > 64 ||
       state.SampleRate < 11000 || state.SampleRate > 9999999 || state.ChannelCount < 1 || state.ChannelCount > 8 ||
       int(state.Channels.size()) != state.ChannelCount)
     ZAudioThrow("Could not load FLAC file.");
@@ -299,9 +320,7 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
   }
   mBits = state.BitsPerSample;
   for (int c = 0; c < state.ChannelCount; ++c) {
-    const int32* in = state.Channels[size_t(c)].data();
-    float* out = mSamples[c];
-    for (size_t i = 0; i < length; ++i) out[i] = float(double(in[i]) * (1.0 / 2147483647.0));
+    if (length > 0) std::memcpy(mSamples[c], state.Channels[size_t(c)].data(), sizeof(float) * length);
   }
 }
 
@@ -327,7 +346,9 @@ void ZAudioBuffer::SaveFLAC(ZStream& stream) {
     const int n = mLength - start < block ? mLength - start : block;
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < channels; ++c) {
-        const float x = mSamples[c][start + i];
+        float x = mSamples[c][start + i];
+        // Out-of-range samples would wrap or leave the sample width.
+        x = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : (x == x ? x : 0.0f));
         FLAC__int32 v;
         if (wide)
           v = ZAudioTruncate(double(x) * 8388605.0);
@@ -345,4 +366,9 @@ void ZAudioBuffer::SaveFLAC(ZStream& stream) {
     const FLAC__StreamEncoderState e = FLAC__stream_encoder_get_state(owner.Encoder);
     ZAudioThrow("Error finishing FLAC stream.", FLAC__StreamEncoderStateString[e]);
   }
+}
+
+void ZAudioBuffer::LoadFLAC(const ZStringT<60>& path, int sampleLimit) {
+  ZFileStream stream(path, ZFileStream::ModeRead);
+  LoadFLAC(stream, sampleLimit);
 }

@@ -7,11 +7,15 @@
 // Threads: no lock; one thread changes a buffer at a time. Everything here
 // may allocate and throws ZException on failure ("Out of memory.", the FLAC
 // messages below).
-#include "core/ZList.h"
 #include "core/ZString.h"
+#include <memory>
+
+#include "audiofiles/ZWAVReader.h"
+#include "core/ZList.h"
 #include "core/ZTypes.h"
 
 class ZStream;
+class ZEnvelopeComputer;
 
 class ZAudioBuffer {
 public:
@@ -38,10 +42,18 @@ public:
   void Detach();
 
   // Every channel resampled to exactly length frames; sinc: the windowed-
-  // sinc interpolator; scale: samples times the length ratio. The unfiltered
-  // path is not built here yet: it throws "Resampling without the
-  // interpolator is not available.".
+  // sinc interpolator, else the cubic stretch; scale: samples times the
+  // length ratio.
   void ResampleToLength(int length, char sinc, char scale);
+  // Fills count samples of every channel from offset on with source read
+  // at position, position + step, ... (cubic interpolation; the source's
+  // guard samples are read), times gain or the envelope's values, panned
+  // and widened for two channels; add mixes in. Returns the source position
+  // after the last output. Outputs before the source's start or past its
+  // end are 0 (left alone with add). Allocates nothing for count <= 1024
+  // pieces; the caller keeps offset + count within this buffer.
+  double TransferStretch(int offset, int count, ZAudioBuffer& source, double position, double step, float gain,
+                         float pan, float width, ZEnvelopeComputer* envelope, char add);
 
   // Decodes a FLAC stream; the buffer changes only after a successful
   // decode. Stops with "Could not load FLAC file." when the stream is not
@@ -51,8 +63,39 @@ public:
   // The last LoadFLAC stopped because the stream held more than its sample
   // limit (the stream itself decoded).
   bool FLACStoppedAtLimit() const { return mFLACStoppedAtLimit; }
-  // Encodes the whole buffer as FLAC (16-bit below 24 bits, else 24-bit).
+  void LoadFLAC(const ZStringT<60>& path, int sampleLimit);
+  // Encodes the whole buffer as FLAC (16-bit below 24 bits, else 24-bit);
+  // samples are clipped to -1 .. +1 first.
   void SaveFLAC(ZStream& stream);
+
+  // The readers below start with Clear and throw ZException: code 256 with
+  // "Invalid file contents. ..." for damaged data, the stream's own errors
+  // otherwise. A header that promises more bytes than the stream holds is
+  // refused before anything is allocated.
+  void LoadZAF(ZStream& stream);
+  void LoadZAF(const ZStringT<60>& path);
+  void LoadWAV(ZStream& stream);
+  // Also keeps the file's extra chunks (GetCustomChunks); a failure there
+  // never fails the load.
+  void LoadWAV(const ZStringT<60>& path);
+  void LoadAIFF(ZStream& stream);
+  void LoadAIFF(const ZStringT<60>& path);
+  // MPEG audio layers I..III; damaged frames are skipped. A stream without
+  // any frame fails "Could not load MP3 file.".
+  void LoadMP3(ZStream& stream);
+  void LoadMP3(const ZStringT<60>& path);
+  // Chooses the reader by extension, else the system decoder, else tries
+  // the readers in turn ("Unknown audio format {path}.", "Empty audio file.").
+  void Load(const ZStringT<60>& path);
+  // The system decoder (libsndfile here); MPEG is refused.
+  void LoadOSX(const ZStringT<60>& path);
+  // Interleaved little-endian samples of channels + skip per frame into
+  // channels channels from sample offset on (offset <= 0 allocates).
+  // bits 8, 16, 24, 32, 64, else "Invalid source bitrate.".
+  void Convert(const void* source, int64 bytes, int bits, int channels, char isFloat, int skip, int offset);
+
+  // Extra chunks of the WAV file last loaded by name, or null.
+  const ZWAVCustomChunks* GetCustomChunks() const { return mCustomChunks.get(); }
 
   int GetChannelCount() const { return mChannelCount; }
   int GetLength() const { return mLength; }
@@ -78,4 +121,5 @@ private:
   int32 mBits = 32;
   bool mAttached = false;
   bool mFLACStoppedAtLimit = false;
+  std::unique_ptr<ZWAVCustomChunks> mCustomChunks;
 };

@@ -106,10 +106,10 @@ TEST(ZAudioBuffer, FLACRoundTrips) {
 }
 
 // A FLAC stream written by libFLAC itself with the given settings.
-void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames) {
+void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames, int bits = 16, int value = -32768) {
   FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
   FLAC__stream_encoder_set_channels(e, uint32_t(channels));
-  FLAC__stream_encoder_set_bits_per_sample(e, 16);
+  FLAC__stream_encoder_set_bits_per_sample(e, uint32_t(bits));
   FLAC__stream_encoder_set_sample_rate(e, uint32_t(rate));
   auto write = [](const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, uint32_t, uint32_t,
                   void* data) {
@@ -117,7 +117,8 @@ void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames) {
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   };
   FLAC__stream_encoder_init_stream(e, write, nullptr, nullptr, nullptr, &out);
-  std::vector<FLAC__int32> samples(size_t(frames * channels), -32768);
+  std::vector<FLAC__int32> samples(size_t(frames * channels), value);
+  for (size_t i = 1; i < samples.size(); i += 7) samples[i] = value / 3;
   FLAC__stream_encoder_process_interleaved(e, samples.data(), uint32_t(frames));
   FLAC__stream_encoder_finish(e);
   FLAC__stream_encoder_delete(e);
@@ -151,6 +152,40 @@ TEST(ZAudioBuffer, FLACFailuresLeaveTheBufferAsItWas) {
   EXPECT_FLOAT_EQ(b.GetChannel(0)[0], float(-32768.0 * 65536 / 2147483647));
 }
 
+TEST(ZAudioBuffer, FLACDepthsClippingAndDamage) {
+  // Every depth is brought to the full 32-bit range.
+  for (int bits : {8, 12, 16, 20, 24}) {
+    ZMemoryStream flac;
+    const int top = (1 << (bits - 1)) - 1;
+    ForeignFLAC(flac, 1, 44100, 100, bits, top);
+    ZAudioBuffer b;
+    b.LoadFLAC(flac, 2147483647);
+    EXPECT_EQ(b.GetBits(), bits);
+    EXPECT_NEAR(b.GetChannel(0)[2], 1.0, 2.0 / (1 << (bits - 1))) << bits;
+  }
+
+  // Samples beyond full scale are clipped before writing.
+  ZAudioBuffer loud;
+  MakeBuffer(loud, 3, 5000, 16, [](int, int i) { return i % 2 ? 1.5f : -7.0f; });
+  ZMemoryStream flac;
+  loud.SaveFLAC(flac);
+  flac.Seek(0, ZStream::Begin);
+  ZAudioBuffer back;
+  back.LoadFLAC(flac, 2147483647);
+  EXPECT_FLOAT_EQ(back.GetChannel(2)[1], float(32765.0 * 65536 / 2147483647));
+  EXPECT_FLOAT_EQ(back.GetChannel(2)[2], float(-32765.0 * 65536 / 2147483647));
+
+  // A damaged frame is caught by the signature even when the frame's own
+  // check happens to pass: flip a bit in the middle of the audio.
+  ZMemoryStream damaged;
+  ZAudioBuffer noise;
+  MakeBuffer(noise, 1, 20000, 16, [](int, int i) { return float(std::sin(i * 0.37) * 0.8); });
+  noise.SaveFLAC(damaged);
+  damaged.GetData()[damaged.GetSize() / 2] ^= 0x10;
+  damaged.Seek(0, ZStream::Begin);
+  EXPECT_EQ(CatchZ([&] { back.LoadFLAC(damaged, 2147483647); }).Message, "Could not load FLAC file.");
+}
+
 TEST(ZAudioBuffer, SincResampling) {
   const double* T = ZInterpolation::SincCoefficients;
   // Doubling: even outputs fall on source samples.
@@ -182,3 +217,68 @@ TEST(ZAudioBuffer, SincResampling) {
 
 }  // namespace
 }  // namespace ZAudioBufferTests
+
+namespace ZAudioBufferStretchTests {
+namespace {
+
+void Ramp(ZAudioBuffer& b, int channels, int length) {
+  b.Create(channels, 48000, length, 0);
+  for (int c = 0; c < channels; ++c)
+    for (int i = 0; i < length; ++i) b.GetChannel(c)[i] = float(i + 100 * c);
+}
+
+TEST(ZAudioBufferStretch, StartBeforeTheSourceAndPastItsEnd) {
+  ZAudioBuffer source, dst;
+  Ramp(source, 1, 20);
+  dst.Create(1, 48000, 10, 0);
+  for (int i = 0; i < 10; ++i) dst.GetChannel(0)[i] = 9.0f;
+  const double next = dst.TransferStretch(0, 10, source, -2.5, 1.0, 1.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_DOUBLE_EQ(next, 7.5);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dst.GetChannel(0)[i], 0.0f);
+  // A ramp is reproduced exactly by the cubic inside the source.
+  for (int i = 4; i < 10; ++i) EXPECT_FLOAT_EQ(dst.GetChannel(0)[i], float(i - 3 + 0.5)) << i;
+
+  // Past the end: zero without add, untouched with add.
+  for (char add : {char(0), char(1)}) {
+    for (int i = 0; i < 10; ++i) dst.GetChannel(0)[i] = 9.0f;
+    dst.TransferStretch(0, 10, source, 15.0, 1.0, 1.0f, 0.0f, 1.0f, nullptr, add);
+    EXPECT_EQ(dst.GetChannel(0)[9], add ? 9.0f : 0.0f);
+  }
+}
+
+TEST(ZAudioBufferStretch, ChannelMapping) {
+  ZAudioBuffer stereo, four;
+  Ramp(stereo, 2, 50);
+  four.Create(4, 48000, 8, 1);
+  four.TransferStretch(0, 8, stereo, 2.0, 1.0, 0.5f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_FLOAT_EQ(four.GetChannel(2)[0], 1.0f);
+  EXPECT_FLOAT_EQ(four.GetChannel(3)[0], 51.0f);
+
+  ZAudioBuffer two;
+  two.Create(2, 48000, 8, 1);
+  two.TransferStretch(0, 8, stereo, 3.0, 1.0, 2.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_FLOAT_EQ(two.GetChannel(0)[1], 8.0f);
+  EXPECT_FLOAT_EQ(two.GetChannel(1)[1], 208.0f);
+
+  // Long stretches go in pieces and agree with one straight read.
+  ZAudioBuffer longSource, longDst;
+  Ramp(longSource, 1, 5000);
+  longDst.Create(1, 48000, 3000, 0);
+  const double end = longDst.TransferStretch(0, 3000, longSource, 1.0, 1.5, 1.0f, 0.0f, 1.0f, nullptr, 0);
+  EXPECT_DOUBLE_EQ(end, 1.0 + 3000 * 1.5);
+  EXPECT_FLOAT_EQ(longDst.GetChannel(0)[2999], float(1.0 + 2999 * 1.5));
+}
+
+TEST(ZAudioBufferStretch, ResampleWithoutSincScales) {
+  ZAudioBuffer b;
+  b.Create(2, 48000, 1000, 0);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1000; ++i) b.GetChannel(c)[i] = 0.5f;
+  b.ResampleToLength(2000, 0, 1);
+  ASSERT_EQ(b.GetLength(), 2000);
+  EXPECT_FLOAT_EQ(b.GetChannel(1)[1000], 0.25f);
+  EXPECT_FALSE(b.IsAttached());
+}
+
+}  // namespace
+}  // namespace ZAudioBufferStretchTests
