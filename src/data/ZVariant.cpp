@@ -69,9 +69,10 @@ void ZVariant::FreeBuffer() {
 }
 
 void ZVariant::Clear() {
-  FreeBuffer();
+  if (mBuffer) FreeBuffer();
   mKind = KindString;
-  mText = ZStringT<24>();
+  // An empty literal is what a new value holds already.
+  if (!mText.IsEmpty() || mText.GetMode() != ZStringT<24>::Literal) mText = ZStringT<24>();
 }
 
 bool ZVariant::IsEmpty() const {

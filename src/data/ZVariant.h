@@ -71,7 +71,9 @@ public:
   // pool buffer that owns its bytes.
   ZVariant(const ZVariant& other);
   ZVariant& operator=(const ZVariant& other);
-  ~ZVariant() { FreeBuffer(); }
+  ~ZVariant() {
+    if (mBuffer) FreeBuffer();
+  }
 
   // The empty text; a buffer is freed. The number slot keeps its bytes.
   void Clear();
@@ -163,6 +165,15 @@ private:
   I GetNarrowInteger() const;
   void FreeBuffer();
   void CopyFrom(const ZVariant& other);
+  // Becomes the number (of the given kind) read from the binary form at
+  // payload; returns the position after it.
+  template <class N>
+  long long LoadNumber(N value, Kind kind, long long payload) {
+    Clear();
+    mKind = kind;
+    SetNumber(value);
+    return payload + (long long)sizeof(N);
+  }
 
   uint32 mKind = KindString;
   // The integer (little-endian, in the leading bytes), float or double; for

@@ -104,15 +104,16 @@ void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
 }
 
 // The 0-terminated name at position, decoded as UTF-8 (item names) or
-// Latin-1 (attribute names); position moves past the terminator.
+// Latin-1 (attribute names), written over name; position moves past the
+// terminator. A damaged name throws before name is touched.
 template <int N>
-ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
+void ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long& position, bool utf8) {
   const long long length = document.GetStringLength(position);
   const uint8* bytes = document.GetData() + position;
   position += length + 1;
   if (length > INT_MAX - 1) Throw("Name is too long.");
-  ZStringT<N> name;
-  if (length == 0) return name;
+  if (!name.IsEmpty()) name = ZStringT<N>();
+  if (length == 0) return;
   name.PrepareToModifyAndResize(int(length));
   ZChar* units = name.GetWritableUnits();
   bool plain = true;
@@ -123,6 +124,12 @@ ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
   } else {
     name.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, length, units)));
   }
+}
+
+template <int N>
+ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
+  ZStringT<N> name;
+  ReadNameInto(name, document, position, utf8);
   return name;
 }
 
@@ -170,14 +177,6 @@ T ReadNumber(const ZBuffer& document, long long position) {
   T value;
   std::memcpy(&value, document.GetData() + position, sizeof(T));
   return value;
-}
-
-// Sets value to the number of type T at payload (the variant's constructor
-// from T gives the kind) and returns the position after it.
-template <class T>
-long long LoadNumber(ZVariant& value, const ZBuffer& document, long long payload) {
-  value = ZVariant(ReadNumber<T>(document, payload));
-  return payload + (long long)sizeof(T);
 }
 
 // Reads the rest of the stream into body (until a read delivers nothing)
@@ -361,22 +360,33 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
   const long long payload = position + 1;
   switch (tag) {
     case '1':
-      return LoadNumber<int8>(*this, document, payload);
+      return LoadNumber(ReadNumber<int8>(document, payload), KindInt8, payload);
     case '2':
-      return LoadNumber<int16>(*this, document, payload);
+      return LoadNumber(ReadNumber<int16>(document, payload), KindInt16, payload);
     case '4':
-      return LoadNumber<int32>(*this, document, payload);
+      return LoadNumber(ReadNumber<int32>(document, payload), KindInt32, payload);
     case '8':
-      return LoadNumber<int64>(*this, document, payload);
+      return LoadNumber(ReadNumber<int64>(document, payload), KindInt64, payload);
     case 'f':
-      return LoadNumber<float>(*this, document, payload);
+      return LoadNumber(ReadNumber<float>(document, payload), KindFloat, payload);
     case 'd':
-      return LoadNumber<double>(*this, document, payload);
+      return LoadNumber(ReadNumber<double>(document, payload), KindDouble, payload);
     case 's': {
       // One byte per character, 80 to FF hex as U+0080 to U+00FF.
       const long long length = document.GetStringLength(payload);
       if (length > INT_MAX - 1) throw std::bad_alloc();
       const uint8* bytes = document.GetData() + payload;
+      if (length < 24) {
+        // Short texts are written in place: nothing can fail any more.
+        Clear();
+        if (length > 0) {
+          mText.PrepareToModifyAndResize(int(length));
+          ZChar* units = mText.GetWritableUnits();
+          for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+          mText.SetModifiedLength(int(length));
+        }
+        return payload + length + 1;
+      }
       ZStringT<24> text;
       if (length > 0) {
         text.PrepareToModifyAndResize(int(length));
@@ -569,15 +579,15 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
     const uint8 command = document.GetData()[position++];
     switch (command) {
       case 'X': {
-        ZStringT<60> name = ReadName<60>(document, position, true);
         if (!current) {
-          Name = std::move(name);
+          ReadNameInto(Name, document, position, true);
           current = this;
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
-          auto* item = new ZXmlItem(name);
-          current->AddChild(item);
-          current = item;
+          std::unique_ptr<ZXmlItem> item(new ZXmlItem());
+          ReadNameInto(item->Name, document, position, true);
+          current->AddChild(item.get());
+          current = item.release();
           ++depth;
         }
         budget.SpendItem(*current);

@@ -97,6 +97,30 @@ TEST(ZXmlItemZBX, TextsAndEmptyValues) {
   EXPECT_EQ(U16(LoadZBXBytes("X\xC3\xA9\0~"s).Name), u"\u00E9");
 }
 
+// A later 'V' replaces the value whole, whatever the earlier one held, and
+// texts either side of the inline capacity come back unchanged.
+TEST(ZXmlItemZBX, ValuesReplaceEarlierValuesWhole) {
+  ZXmlItem bufferThenText = LoadZBXBytes("Xr\0Vb\x03\0\0\0xyzVsab\0~"s);
+  EXPECT_EQ(bufferThenText.Value.GetKind(), ZVariant::KindString);
+  EXPECT_EQ(Narrow(bufferThenText.Value.GetString()), "ab");
+  ZXmlItem textThenNumber = LoadZBXBytes("Xr\0Vs"s + std::string(30, 'q') + "\0V4\x05\0\0\0~"s);
+  EXPECT_EQ(textThenNumber.Value.GetKind(), ZVariant::KindInt32);
+  EXPECT_EQ(Narrow(textThenNumber.Value.GetString()), "5");
+  ZXmlItem textThenEmpty = LoadZBXBytes("Xr\0Vsabc\0Vs\0~"s);
+  EXPECT_TRUE(textThenEmpty.Value.IsEmpty());
+  for (int length : {1, 23, 24, 25, 100}) {
+    const std::string text(size_t(length), char('a' + length % 26));
+    EXPECT_EQ(Narrow(LoadZBXBytes("Xr\0Vs"s + text + "\0~"s).Value.GetString()), text) << length;
+    EXPECT_EQ(Narrow(LoadZBXBytes("X" + text + "\0~"s).Name), text) << length;
+  }
+  // The loaded root takes the document's name over its own.
+  ZXmlItem named("old");
+  ZMemoryStream stream;
+  Fill(stream, Magic + "Xnew\0~"s);
+  named.LoadZBX(stream);
+  EXPECT_EQ(Narrow(named.Name), "new");
+}
+
 TEST(ZXmlItemZBX, AttributeNamesAreLatin1ItemNamesUTF8) {
   ZXmlItem item(Z16(u"\u00E9"));
   item.SetAttribute(Z16(u"n\u00E9"), ZVariant(1));
