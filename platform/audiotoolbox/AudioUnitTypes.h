@@ -9,8 +9,8 @@
 #include "corefoundation/CFBase.h"
 #include "corefoundation/CFBundle.h"
 #include "corefoundation/CFString.h"
+#include "mach/sync.h"
 
-using OSStatus = int32_t;
 using UInt8 = uint8_t;
 using UInt16 = uint16_t;
 using UInt32 = uint32_t;
@@ -40,7 +40,6 @@ using MusicDeviceGroupID = UInt32;
 using NoteInstanceID = UInt32;
 
 enum : OSStatus {
-  noErr = 0,
   kAudio_ParamError = -50,
   memFullErr = -108,
   badComponentSelector = -2147479551,
@@ -94,12 +93,12 @@ enum : AudioUnitPropertyID {
 };
 
 // Four-character codes, first character in the most significant byte.
-constexpr OSType ZFourCC(const char (&c)[5]) {
+constexpr OSType ZAUCode(const char (&c)[5]) {
   return (OSType(UInt8(c[0])) << 24) | (OSType(UInt8(c[1])) << 16) | (OSType(UInt8(c[2])) << 8) | OSType(UInt8(c[3]));
 }
-constexpr OSType kAudioUnitType_MusicEffect = ZFourCC("aumf");
-constexpr OSType kAudioUnitType_MusicDevice = ZFourCC("aumu");
-constexpr OSType kAudioFormatLinearPCM = ZFourCC("lpcm");
+constexpr OSType kAudioUnitType_MusicEffect = ZAUCode("aumf");
+constexpr OSType kAudioUnitType_MusicDevice = ZAUCode("aumu");
+constexpr OSType kAudioFormatLinearPCM = ZAUCode("lpcm");
 
 enum : UInt32 {
   kAudioFormatFlagIsFloat = 1u << 0,

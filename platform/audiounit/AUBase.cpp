@@ -409,11 +409,21 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags& flags, const AudioTimeStam
   // host its buffers when the host gives none.
   AUIOElement* out = mOutputs.GetIOElement(bus);
   if (!out) return kAudioUnitErr_InvalidElement;
+  // An element without buffers (never initialised) gives silence.
+  if (out->GetFrameCapacity() == 0) {
+    for (UInt32 b = 0; b < data.mNumberBuffers; ++b)
+      if (data.mBuffers[b].mData) std::memset(data.mBuffers[b].mData, 0, data.mBuffers[b].mDataByteSize);
+    return noErr;
+  }
   AudioBufferList& own = out->GetBufferList();
   if (out->GetFrameCapacity() < frames) return kAudioUnitErr_TooManyFramesToProcess;
   const UInt32 n = own.mNumberBuffers < data.mNumberBuffers ? own.mNumberBuffers : data.mNumberBuffers;
   for (UInt32 b = 0; b < n; ++b) {
-    if (!own.mBuffers[b].mData) return kAudioUnitErr_NoConnection;
+    // A cycle that prepared no output gives silence.
+    if (!own.mBuffers[b].mData) {
+      if (data.mBuffers[b].mData) std::memset(data.mBuffers[b].mData, 0, data.mBuffers[b].mDataByteSize);
+      continue;
+    }
     const UInt32 bytes = own.mBuffers[b].mDataByteSize;
     if (!data.mBuffers[b].mData) data.mBuffers[b].mData = own.mBuffers[b].mData;
     else if (data.mBuffers[b].mData != own.mBuffers[b].mData) {
