@@ -54,7 +54,12 @@ OSStatus ZATCall(AudioComponentInstance unit, SInt16 what, Args... args) {
 AudioComponent AudioComponentRegister(const AudioComponentDescription* desc, CFStringRef, UInt32,
                                       AudioComponentFactoryFunction factory) {
   if (!desc || !factory) return nullptr;
-  return new OpaqueAudioComponent{*desc, factory};
+  // Registered components live to the end of the process.
+  static std::mutex lock;
+  static std::vector<std::unique_ptr<OpaqueAudioComponent>> registry;
+  std::lock_guard<std::mutex> guard(lock);
+  registry.push_back(std::make_unique<OpaqueAudioComponent>(OpaqueAudioComponent{*desc, factory}));
+  return registry.back().get();
 }
 
 OSStatus AudioComponentInstanceNew(AudioComponent component, AudioComponentInstance* out) {

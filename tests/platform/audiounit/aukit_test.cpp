@@ -104,7 +104,7 @@ OSStatus FeedRamp(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UIn
 AudioComponentInstance Open(bool factory) {
   AudioComponentInstance unit = nullptr;
   if (factory) {
-    static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZFourCC("Test"), ZFourCC("Test"), 0, 0};
+    static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUCode("Test"), ZAUCode("Test"), 0, 0};
     static AudioComponent component = AudioComponentRegister(&desc, nullptr, 1, ProbeFactory);
     EXPECT_EQ(AudioComponentInstanceNew(component, &unit), noErr);
   } else {
@@ -167,7 +167,7 @@ TEST_P(AUKitRoutes, RenderPullsInputAndCopiesOutput) {
 INSTANTIATE_TEST_SUITE_P(Routes, AUKitRoutes, ::testing::Bool());
 
 TEST(AUKit, FailedConstructionFailsTheOpen) {
-  static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZFourCC("Fail"), ZFourCC("Test"), 0, 0};
+  static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUCode("Fail"), ZAUCode("Test"), 0, 0};
   static AudioComponent component = AudioComponentRegister(&desc, nullptr, 1, ProbeFactory);
   AudioComponentInstance unit = nullptr;
   gFailConstruct = true;
