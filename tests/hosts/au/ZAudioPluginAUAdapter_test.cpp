@@ -275,6 +275,47 @@ TEST(AUAdapter, PropertiesOfTheAdapter) {
   CFRelease(midiInfo);
 }
 
+// A view description without the module's bundle.
+void NoBundleViewInfo(AudioUnitCocoaViewInfo* info) {
+  info->mCocoaAUViewBundleLocation = nullptr;
+  info->mCocoaAUViewClass[0] = CFStringCreateWithCString(nullptr, "VandrellCocoaView", kCFStringEncodingUTF8);
+}
+OSStatus NoBundleEntry(ComponentParameters* params, void* storage) {
+  return ZAUDispatchComponentDispatch(params, storage, "Vandrell", "", false, ZAUSubtype, NoBundleViewInfo);
+}
+
+TEST(AUAdapter, TheViewDescriptionNeedsTheBundle) {
+  ZSetPluginFactory(&ZAUTestSupport::MakePlugin);
+  AudioComponentInstance unit = nullptr;
+  ASSERT_EQ(OpenComponentEntry(NoBundleEntry, &unit), noErr);
+  AudioUnitCocoaViewInfo info{};
+  UInt32 size = sizeof info;
+  EXPECT_EQ(AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size),
+            kAudioUnitErr_InvalidProperty);
+  AudioComponentInstanceDispose(unit);
+  ZSetPluginFactory(nullptr);
+}
+
+TEST(AUAdapter, BypassChangesOnlyOnAChange) {
+  Host host;
+  ASSERT_EQ(host.Initialize(), noErr);
+  UInt32 on = 1, size = sizeof on;
+  ASSERT_EQ(AudioUnitSetProperty(host.Unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, 4), noErr);
+  UInt32 read = 0;
+  ASSERT_EQ(AudioUnitGetProperty(host.Unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &read, &size),
+            noErr);
+  EXPECT_EQ(read, 1u);
+  // Already on: no reset, the last render time is kept.
+  ASSERT_EQ(host.Render(32), noErr);
+  const double kept = host.Adapter->CurrentRenderTime().mSampleTime;
+  ASSERT_EQ(AudioUnitSetProperty(host.Unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, 4), noErr);
+  EXPECT_EQ(host.Adapter->CurrentRenderTime().mSampleTime, kept);
+  const UInt32 off = 0;
+  ASSERT_EQ(AudioUnitSetProperty(host.Unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &off, 4),
+            noErr);
+  EXPECT_EQ(host.Adapter->CurrentRenderTime().mSampleTime, -1.0);
+}
+
 TEST(AUAdapter, InPlaceOnAPlugInWithoutInputsIsRefused) {
   MakerScope maker([](const ZPluginCreateParams& p) {
     auto* e = new ZTestEffect(p);
