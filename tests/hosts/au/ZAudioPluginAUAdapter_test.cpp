@@ -395,6 +395,28 @@ TEST(AUAdapter, ParametersClampAndCheckTheirRange) {
   CFRelease(info.unitName);
 }
 
+TEST(AUAdapter, LatencyIsReportedInSecondsAndBooleansAsBooleans) {
+  Host host;
+  host.Effect().Latency.SetParameterEdited(128.0 / ZTestEffect::MaxLatency);
+  ASSERT_EQ(host.Initialize(), noErr);
+  Float64 seconds = 0;
+  UInt32 size = sizeof seconds;
+  ASSERT_EQ(AudioUnitGetProperty(host.Unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size),
+            noErr);
+  EXPECT_DOUBLE_EQ(seconds, 128.0 / 48000.0);
+  // "Swap" is a boolean whose own default is off.
+  const int swap = host.Effect().Swap.GetHostIndex();
+  AudioUnitParameterInfo info{};
+  size = sizeof info;
+  ASSERT_EQ(AudioUnitGetProperty(host.Unit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global,
+                                 AudioUnitElement(swap), &info, &size),
+            noErr);
+  EXPECT_EQ(info.unit, kAudioUnitParameterUnit_Boolean);
+  EXPECT_EQ(info.defaultValue, 1.0f);
+  CFRelease(info.cfNameString);
+  CFRelease(info.unitName);
+}
+
 TEST(AUAdapter, ABusyStateLockReadsZeroAndDropsTheChange) {
   Host host;
   ASSERT_EQ(host.Initialize(), noErr);
