@@ -2,10 +2,10 @@
 
 #include <sndfile.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "corefoundation/CFObject.h"
 
 struct OpaqueExtAudioFile {
   SNDFILE* File = nullptr;
@@ -19,7 +19,9 @@ OSStatus ExtAudioFileOpenURL(CFURLRef url, ExtAudioFileRef* file) {
   *file = nullptr;
   SF_INFO info;
   std::memset(&info, 0, sizeof info);
-  SNDFILE* f = sf_open(url->Path.c_str(), SFM_READ, &info);
+  uint8_t path[PATH_MAX];
+  if (!CFURLGetFileSystemRepresentation(url, true, path, sizeof path)) return kExtAudioFileError_InvalidOperationOrder;
+  SNDFILE* f = sf_open(reinterpret_cast<const char*>(path), SFM_READ, &info);
   if (!f) return OSStatus(sf_error(nullptr));
   // MPEG goes to our own decoder; a file without channels is no audio.
   if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG || info.channels < 1 || info.samplerate < 1) {

@@ -8,44 +8,15 @@
 // nothing throws.
 #include <cstdint>
 
-#include "corefoundation/CFString.h"
+#include "audiotoolbox/AudioUnitTypes.h"
 
-using OSStatus = int32_t;
-using UInt32 = uint32_t;
-using SInt64 = int64_t;
-using AudioFormatID = uint32_t;
-using AudioFormatFlags = uint32_t;
-using ExtAudioFilePropertyID = uint32_t;
-
-struct AudioStreamBasicDescription {
-  double mSampleRate;
-  AudioFormatID mFormatID;
-  AudioFormatFlags mFormatFlags;
-  UInt32 mBytesPerPacket;
-  UInt32 mFramesPerPacket;
-  UInt32 mBytesPerFrame;
-  UInt32 mChannelsPerFrame;
-  UInt32 mBitsPerChannel;
-  UInt32 mReserved;
-};
-static_assert(sizeof(AudioStreamBasicDescription) == 40);
-
-struct AudioBuffer {
-  UInt32 mNumberChannels;
-  UInt32 mDataByteSize;
-  void* mData;
-};
-struct AudioBufferList {
-  UInt32 mNumberBuffers;
-  AudioBuffer mBuffers[1];  // mNumberBuffers of them
-};
+using AudioFormatID = UInt32;
+using AudioFormatFlags = UInt32;
+using ExtAudioFilePropertyID = UInt32;
 
 struct OpaqueExtAudioFile;
 using ExtAudioFileRef = OpaqueExtAudioFile*;
 
-inline constexpr AudioFormatID kAudioFormatLinearPCM = 0x6C70636D;  // 'lpcm'
-inline constexpr AudioFormatFlags kAudioFormatFlagIsFloat = 1;
-inline constexpr AudioFormatFlags kAudioFormatFlagIsNonInterleaved = 32;
 inline constexpr ExtAudioFilePropertyID kExtAudioFileProperty_FileDataFormat = 0x66666D74;    // 'ffmt'
 inline constexpr ExtAudioFilePropertyID kExtAudioFileProperty_ClientDataFormat = 0x63666D74;  // 'cfmt'
 inline constexpr ExtAudioFilePropertyID kExtAudioFileProperty_FileLengthFrames = 0x2366726D;  // '#frm'

@@ -4,12 +4,12 @@
 // (/proc/self/exe). Any thread; nothing throws.
 #include <cstdint>
 
+#include "corefoundation/CFBase.h"
+
 struct __CFBundle;
 struct __CFURL;
 using CFBundleRef = __CFBundle*;
 using CFURLRef = const __CFURL*;
-using CFIndex = long;
-using Boolean = unsigned char;
 
 // The process's main bundle; never released by callers.
 CFBundleRef CFBundleGetMainBundle();
@@ -21,5 +21,8 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);
 // for compatibility: the URLs made here are always absolute.
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBase, uint8_t* buffer,
                                          CFIndex maxBufLen);
-// Releases an object made by a Copy call; null is ignored.
-void CFRelease(const void* object);
+// A new URL of a directory path (UTF-8 bytes); null for a null path.
+CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef allocator, const uint8_t* path, CFIndex length,
+                                                 Boolean isDirectory);
+// A new bundle at the URL's location; null for a null URL.
+CFBundleRef CFBundleCreate(CFAllocatorRef allocator, CFURLRef url);

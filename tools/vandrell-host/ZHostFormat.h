@@ -63,6 +63,7 @@ public:
 std::unique_ptr<Format> MakeFormat(const std::string& name);
 std::unique_ptr<Format> MakeVST2Format();
 std::unique_ptr<Format> MakeAAXFormat();
+std::unique_ptr<Format> MakeAUFormat();
 
 // Opens a module: a .so, or a .vst3 bundle folder (its module for this
 // platform). Null with a reason.

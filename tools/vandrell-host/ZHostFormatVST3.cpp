@@ -253,6 +253,7 @@ std::unique_ptr<Format> MakeFormat(const std::string& name) {
   if (name == "vst3") return std::make_unique<VST3Format>();
   if (name == "vst2") return MakeVST2Format();
   if (name == "aax") return MakeAAXFormat();
+  if (name == "au") return MakeAUFormat();
   return nullptr;
 }
 

@@ -1,6 +1,6 @@
 // vandrell-host: an offline host for the plug-in's loadable modules.
 //
-//   vandrell-host --format vst3|vst2|aax --module M info
+//   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
 //
@@ -42,7 +42,7 @@ struct Options {
 };
 
 int Usage() {
-  std::cerr << "usage: vandrell-host --format vst3|vst2|aax --module M (info | run | render in.wav out.wav [--state FILE])\n"
+  std::cerr << "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
                "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n";
   return 2;
 }

@@ -1,0 +1,263 @@
+// The Audio Unit format of the offline host: opens the module's unit by the
+// audio-component route (its factory) or, with the factory absent, by its
+// component entry; renders 48 kHz non-interleaved stereo from a render
+// callback with transport callbacks; MIDI, notes and parameters go in
+// between renders; state travels as the class-info dictionary.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <ostream>
+
+#include "ZHostFormat.h"
+#include "audiotoolbox/AudioToolbox.h"
+#include "corefoundation/CFPropertyList.h"
+
+namespace vhost {
+namespace {
+
+class AUInstance final : public Instance {
+public:
+  explicit AUInstance(AudioComponentInstance unit) : mUnit(unit) {}
+  ~AUInstance() override { Shutdown(); }
+
+  bool Setup(const Settings& settings, std::string& error) override {
+    mRate = settings.Rate;
+    mBlock = settings.Block;
+    UInt32 inputs = 0, size = sizeof inputs;
+    AudioUnitGetProperty(mUnit, kAudioUnitProperty_ElementCount, kAudioUnitScope_Input, 0, &inputs, &size);
+    const AudioStreamBasicDescription format = ZCanonicalFormat(settings.Rate, 2);
+    for (UInt32 i = 0; i < inputs; ++i)
+      AudioUnitSetProperty(mUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, i, &format, sizeof format);
+    AudioUnitSetProperty(mUnit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, sizeof format);
+    const UInt32 frames = UInt32(settings.Block);
+    AudioUnitSetProperty(mUnit, kAudioUnitProperty_MaximumFramesPerSlice, kAudioUnitScope_Global, 0, &frames,
+                         sizeof frames);
+    if (inputs > 0) {
+      AURenderCallbackStruct feed{&Feed, this};
+      AudioUnitSetProperty(mUnit, kAudioUnitProperty_SetRenderCallback, kAudioUnitScope_Input, 0, &feed, sizeof feed);
+    }
+    HostCallbackInfo callbacks{this, &BeatAndTempo, &TimeLocation, &TransportState};
+    AudioUnitSetProperty(mUnit, kAudioUnitProperty_HostCallbacks, kAudioUnitScope_Global, 0, &callbacks,
+                         sizeof callbacks);
+    const UInt32 offline = settings.Offline ? 1 : 0;
+    AudioUnitSetProperty(mUnit, kAudioUnitProperty_OfflineRender, kAudioUnitScope_Global, 0, &offline, sizeof offline);
+    AUMIDIOutputCallbackStruct midi{&MIDIOut, this};
+    AudioUnitSetProperty(mUnit, kAudioUnitProperty_MIDIOutputCallback, kAudioUnitScope_Global, 0, &midi, sizeof midi);
+    const OSStatus status = AudioUnitInitialize(mUnit);
+    if (status != noErr) {
+      error = "AudioUnitInitialize gave " + std::to_string(status);
+      return false;
+    }
+    mList.assign(ZAudioBufferListSize(2), 0);
+    return true;
+  }
+
+  int Latency() override {
+    Float64 seconds = 0;
+    UInt32 size = sizeof seconds;
+    AudioUnitGetProperty(mUnit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size);
+    return int(seconds * mRate + 0.5);
+  }
+
+  void Process(float* const* inputs, float* const* outputs, int samples, const std::vector<Point>& points,
+               const std::vector<Note>& notes) override {
+    for (const Point& p : points)
+      AudioUnitSetParameter(mUnit, p.Id, kAudioUnitScope_Global, 0, float(p.Value), UInt32(p.Offset));
+    for (const Note& n : notes) {
+      if (n.Velocity > 0) {
+        MusicDeviceNoteParams params{2, float(n.Pitch), float(n.Velocity), {}};
+        NoteInstanceID id = 0;
+        MusicDeviceStartNote(mUnit, 0, 0, &id, UInt32(n.Offset), &params);
+      } else {
+        MusicDeviceStopNote(mUnit, 0, NoteInstanceID(n.Pitch), UInt32(n.Offset));
+      }
+    }
+    mInputs = inputs;
+    auto* list = reinterpret_cast<AudioBufferList*>(mList.data());
+    list->mNumberBuffers = 2;
+    for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, UInt32(samples) * 4, outputs[c]};
+    AudioTimeStamp time{};
+    time.mSampleTime = double(mPosition);
+    time.mFlags = kAudioTimeStampSampleTimeValid;
+    AudioUnitRenderActionFlags flags = 0;
+    mOutgoing = 0;
+    AudioUnitRender(mUnit, &flags, &time, 0, UInt32(samples), list);
+    mPosition += samples;
+  }
+
+  int OutgoingEvents() override { return mOutgoing; }
+
+  int ParameterCount() override {
+    UInt32 size = 0;
+    Boolean writable = false;
+    AudioUnitGetPropertyInfo(mUnit, kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, &size, &writable);
+    return int(size / sizeof(AudioUnitParameterID));
+  }
+  std::string ParameterTitle(int index) override {
+    AudioUnitParameterInfo info{};
+    UInt32 size = sizeof info;
+    if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, AudioUnitElement(index),
+                             &info, &size) != noErr)
+      return std::string();
+    std::string title = ZCFStringBytes(info.cfNameString);
+    CFRelease(info.cfNameString);
+    CFRelease(info.unitName);
+    return title;
+  }
+  double ParameterValue(int index) override {
+    AudioUnitParameterValue value = 0;
+    AudioUnitGetParameter(mUnit, AudioUnitParameterID(index), kAudioUnitScope_Global, 0, &value);
+    return value;
+  }
+
+  // The dictionary's "data" bytes; a load wraps them in a dictionary again.
+  bool SaveState(std::vector<uint8_t>& state) override {
+    CFTypeRef plist = nullptr;
+    UInt32 size = sizeof plist;
+    if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &plist, &size) != noErr)
+      return false;
+    CFStringRef key = CFStringCreateWithCString(nullptr, "data", kCFStringEncodingUTF8);
+    auto data = static_cast<CFDataRef>(CFDictionaryGetValue(static_cast<CFDictionaryRef>(plist), key));
+    const bool ok = data && CFGetTypeID(data) == CFDataGetTypeID();
+    if (ok) state.assign(CFDataGetBytePtr(data), CFDataGetBytePtr(data) + CFDataGetLength(data));
+    CFRelease(key);
+    CFRelease(plist);
+    return ok;
+  }
+  bool LoadState(const std::vector<uint8_t>& state) override {
+    CFMutableDictionaryRef dict =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFStringRef key = CFStringCreateWithCString(nullptr, "data", kCFStringEncodingUTF8);
+    CFDataRef data = CFDataCreate(nullptr, state.data(), CFIndex(state.size()));
+    CFDictionarySetValue(dict, key, data);
+    CFRelease(data);
+    CFRelease(key);
+    CFTypeRef plist = dict;
+    const OSStatus status =
+        AudioUnitSetProperty(mUnit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &plist, sizeof plist);
+    CFRelease(dict);
+    return status == noErr;
+  }
+
+  // The view factory is not a separate class here: the description is read
+  // and checked, the size is not known headless.
+  bool OpenEditor(int& width, int& height, std::string& error) override {
+    AudioUnitCocoaViewInfo info{};
+    UInt32 size = sizeof info;
+    if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr) {
+      error = "no view description";
+      return false;
+    }
+    const bool named = std::strcmp(ZCFStringBytes(info.mCocoaAUViewClass[0]), "VandrellCocoaView") == 0;
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    CFRelease(info.mCocoaAUViewClass[0]);
+    width = height = 0;
+    if (!named) error = "the view description names another class";
+    return named;
+  }
+
+  void Shutdown() override {
+    if (!mUnit) return;
+    AudioUnitUninitialize(mUnit);
+    AudioComponentInstanceDispose(mUnit);
+    mUnit = nullptr;
+  }
+
+private:
+  static OSStatus Feed(void* self, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+                       AudioBufferList* data) {
+    auto* me = static_cast<AUInstance*>(self);
+    for (UInt32 b = 0; b < data->mNumberBuffers && b < 2; ++b)
+      std::memcpy(data->mBuffers[b].mData, me->mInputs[b], frames * 4);
+    return noErr;
+  }
+  static OSStatus BeatAndTempo(void* self, Float64* beat, Float64* tempo) {
+    auto* me = static_cast<AUInstance*>(self);
+    if (beat) *beat = double(me->mPosition) / me->mRate * 2.0;
+    if (tempo) *tempo = 120.0;
+    return noErr;
+  }
+  static OSStatus TimeLocation(void*, UInt32* delta, Float32* numerator, UInt32* denominator, Float64* downBeat) {
+    if (delta) *delta = 0;
+    if (numerator) *numerator = 4.0f;
+    if (denominator) *denominator = 4;
+    if (downBeat) *downBeat = 0.0;
+    return noErr;
+  }
+  static OSStatus TransportState(void* self, Boolean* playing, Boolean* changed, Float64* sample, Boolean* cycling,
+                                 Float64* cycleStart, Float64* cycleEnd) {
+    auto* me = static_cast<AUInstance*>(self);
+    if (playing) *playing = 1;
+    if (changed) *changed = me->mPosition == 0;
+    if (sample) *sample = double(me->mPosition);
+    if (cycling) *cycling = 0;
+    if (cycleStart) *cycleStart = 0.0;
+    if (cycleEnd) *cycleEnd = 0.0;
+    return noErr;
+  }
+  static OSStatus MIDIOut(void* self, const AudioTimeStamp*, UInt32, const MIDIPacketList* list) {
+    static_cast<AUInstance*>(self)->mOutgoing += int(list->numPackets);
+    return noErr;
+  }
+
+  AudioComponentInstance mUnit;
+  const float* const* mInputs = nullptr;
+  std::vector<unsigned char> mList;
+  double mRate = 48000.0;
+  int mBlock = 512;
+  int64_t mPosition = 0;
+  int mOutgoing = 0;
+};
+
+class AUFormat final : public Format {
+public:
+  bool Load(const std::string& path, std::string& error) override {
+    void* library = OpenModule(path, error);
+    if (!library) return false;
+    auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(library, "ZAudioPluginAUAdapterFactory"));
+    mEntry = reinterpret_cast<ComponentRoutine>(dlsym(library, "ZAudioPluginAUAdapterEntry"));
+    if (!factory && !mEntry) {
+      error = "the module lacks ZAudioPluginAUAdapterFactory and ZAudioPluginAUAdapterEntry";
+      return false;
+    }
+    if (factory) {
+      static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUCode("Vndr"), ZAUCode("Pwck"), 0, 0};
+      mComponent = AudioComponentRegister(&desc, nullptr, 0x10000, factory);
+    }
+    return true;
+  }
+
+  void PrintInfo(std::ostream& out) override {
+    std::string error;
+    auto instance = Create(error);
+    if (!instance) {
+      out << "no unit: " << error << "\n";
+      return;
+    }
+    out << "unit: route " << (mComponent ? "audio component" : "component entry") << ", "
+        << instance->ParameterCount() << " parameters\n";
+  }
+
+  std::unique_ptr<Instance> Create(std::string& error) override {
+    AudioComponentInstance unit = nullptr;
+    const OSStatus status = mComponent ? AudioComponentInstanceNew(mComponent, &unit) : OpenComponentEntry(mEntry, &unit);
+    if (status != noErr || !unit) {
+      error = "the open gave " + std::to_string(status);
+      return nullptr;
+    }
+    return std::make_unique<AUInstance>(unit);
+  }
+
+  // The other route, for checks that open by both.
+  void UseEntry() { mComponent = nullptr; }
+
+private:
+  AudioComponent mComponent = nullptr;
+  ComponentRoutine mEntry = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Format> MakeAUFormat() { return std::make_unique<AUFormat>(); }
+
+}  // namespace vhost
