@@ -30,6 +30,15 @@ struct PlainRows {
   static void Blit(ZColor* to, const ZColor* samples, int count, uint8 opacity) {
     for (int i = 0; i < count; ++i) Blend<Op>(to[i], samples[i], opacity);
   }
+#if defined(__SSE2__)
+  // Four samples, the first two in the 16-bit lanes of lo, the others in hi.
+  template <class Op>
+  static void BlitLanes(ZColor* to, __m128i lo, __m128i hi, uint8 opacity) {
+    ZColor samples[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples), _mm_packus_epi16(lo, hi));
+    Blit<Op>(to, samples, 4, opacity);
+  }
+#endif
 };
 
 #if defined(__SSE2__)
@@ -46,12 +55,36 @@ inline __m128i MixLanes(__m128i first, __m128i second, __m128i w) {
 
 // Two horizontal mixes: the pixels at p0 and p1, each with its right
 // neighbour, by the weights packed in w.
-inline __m128i MixPairs(const ZColor* p0, const ZColor* p1, __m128i w) {
+// The pixels at p0 and p1 in the 16-bit lanes of left, their right
+// neighbours in those of right.
+inline void PairLanes(const ZColor* p0, const ZColor* p1, __m128i& left, __m128i& right) {
   const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0));
   const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1));
   const __m128i t = _mm_unpacklo_epi32(a, b);  // left0 left1 right0 right1
   const __m128i zero = _mm_setzero_si128();
-  return MixLanes(_mm_unpacklo_epi8(t, zero), _mm_unpackhi_epi8(t, zero), w);
+  left = _mm_unpacklo_epi8(t, zero);
+  right = _mm_unpackhi_epi8(t, zero);
+}
+
+inline __m128i MixPairs(const ZColor* p0, const ZColor* p1, __m128i w) {
+  __m128i left, right;
+  PairLanes(p0, p1, left, right);
+  return MixLanes(left, right, w);
+}
+
+// The factors of the first and second value for an 8-bit weight w: 255 - w
+// and w, but 256 and 0 at w = 0 and 0 and 256 at w = 255, so that
+// (second * ws + first * wf) >> 8 gives MixLanes' bytes with no exceptions
+// (255 * 256 still fits a 16-bit lane).
+inline void SplitWeight(int w, int& wFirst, int& wSecond) {
+  wFirst = w == 0 ? 256 : (w == 255 ? 0 : 255 - w);
+  wSecond = w == 0 ? 0 : (w == 255 ? 256 : w);
+}
+
+// (second * wSecond + first * wFirst) >> 8 per 16-bit lane, the factors
+// from SplitWeight.
+inline __m128i MixSplit(__m128i first, __m128i second, __m128i wFirst, __m128i wSecond) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(second, wSecond), _mm_mullo_epi16(first, wFirst)), 8);
 }
 
 // Two weights, each spread over the four lanes of its pixel.
@@ -153,14 +186,24 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
       // The horizontal mixes of a source row serve every destination row
       // whose cell starts or ends on it; keep the last two rows' mixes.
       const int pairs = n / 2;
-      __m128i weightPairs[Block / 2], mixesA[Block / 2], mixesB[Block / 2];
-      for (int k = 0; k < pairs; ++k) weightPairs[k] = PairWeights(weights[2 * k], weights[2 * k + 1]);
+      __m128i leftWeights[Block / 2], rightWeights[Block / 2], mixesA[Block / 2], mixesB[Block / 2];
+      for (int k = 0; k < pairs; ++k) {
+        int l0, r0, l1, r1;
+        SplitWeight(weights[2 * k], l0, r0);
+        SplitWeight(weights[2 * k + 1], l1, r1);
+        leftWeights[k] = PairWeights(l0, l1);
+        rightWeights[k] = PairWeights(r0, r1);
+      }
       __m128i* upper = mixesA;
       __m128i* lower = mixesB;
       int upperRow = -1, lowerRow = -1;
       const auto mixRow = [&](__m128i* mixes, int sourceRow) {
         const ZColor* line = from + int64(sourceRow) * sw;
-        for (int k = 0; k < pairs; ++k) mixes[k] = MixPairs(line + cells[2 * k], line + cells[2 * k + 1], weightPairs[k]);
+        for (int k = 0; k < pairs; ++k) {
+          __m128i left, right;
+          PairLanes(line + cells[2 * k], line + cells[2 * k + 1], left, right);
+          mixes[k] = MixSplit(left, right, leftWeights[k], rightWeights[k]);
+        }
       };
       for (int r = ay.First; r <= ay.Last; ++r) {
         const ZBitmapSampling::BilinearRow sampler(from, sw, sh, float(r - ay.First) * ay.Step + ay.Start);
@@ -176,13 +219,22 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
           mixRow(lower, top + 1);
           lowerRow = top + 1;
         }
-        const __m128i wy = _mm_set1_epi16(short(sampler.WeightY));
-        for (int k = 0; k < pairs; ++k) {
-          const __m128i v = MixLanes(upper[k], lower[k], wy);
+        int wTop, wBottom;
+        SplitWeight(sampler.WeightY, wTop, wBottom);
+        const __m128i vTop = _mm_set1_epi16(short(wTop)), vBottom = _mm_set1_epi16(short(wBottom));
+        // Four samples at a time straight from their lanes into the row;
+        // the last one to three through the samples.
+        ZColor* to = pixels + int64(r) * stride + c0;
+        int k = 0;
+        for (; k + 2 <= pairs; k += 2)
+          Rows::template BlitLanes<Op>(to + 2 * k, MixSplit(upper[k], lower[k], vTop, vBottom),
+                                       MixSplit(upper[k + 1], lower[k + 1], vTop, vBottom), opacity);
+        if (k < pairs) {
+          const __m128i v = MixSplit(upper[k], lower[k], vTop, vBottom);
           _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + 2 * k), _mm_packus_epi16(v, v));
         }
         if (n & 1) BilinearRun(sampler, cells + n - 1, weights + n - 1, 1, samples + n - 1);
-        Rows::template Blit<Op>(pixels + int64(r) * stride + c0, samples, n, opacity);
+        Rows::template Blit<Op>(to + 2 * k, samples + 2 * k, n - 2 * k, opacity);
       }
 #else
       for (int r = ay.First; r <= ay.Last; ++r) {

@@ -25,6 +25,12 @@ struct RasterRows {
   static void Blit(ZColor* to, const ZColor* samples, int count, uint8 opacity) {
     ZRasterRows::Blit<Op>(to, samples, count, opacity);
   }
+#if defined(__SSE2__)
+  template <class Op>
+  static void BlitLanes(ZColor* to, __m128i lo, __m128i hi, uint8 opacity) {
+    ZRasterRows::BlitLanes<Op>(to, lo, hi, opacity);
+  }
+#endif
 };
 
 }  // namespace ZBitmapStretchRows

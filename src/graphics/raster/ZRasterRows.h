@@ -109,6 +109,27 @@ inline void Blit(ZColor* to, const ZColor* from, int count, uint8 alpha) {
   BlitPlain<Op>(to, from, count, alpha);
 }
 
+#if defined(__SSE2__)
+// Blit of four samples given in 16-bit lanes (the first two in lo, the
+// others in hi), as they leave a filter: the same bytes as Blit.
+template <class Op>
+inline void BlitLanes(ZColor* to, __m128i lo, __m128i hi, uint8 alpha) {
+  const __m128i s = _mm_packus_epi16(lo, hi);
+  if constexpr (std::is_same_v<Op, ZColorOp::AlphaBlendOp>) {
+    // Each pixel's alpha lane over its four lanes.
+    const __m128i aLo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lo, 0xFF), 0xFF);
+    const __m128i aHi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(hi, 0xFF), 0xFF);
+    const __m128i opacity = _mm_set1_epi16(alpha);
+    __m128i* d = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(d, Sse2::MixPixels(_mm_loadu_si128(d), s, Sse2::Weight(aLo, opacity), Sse2::Weight(aHi, opacity)));
+  } else {
+    ZColor samples[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples), s);
+    BlitPlain<Op>(to, samples, 4, alpha);
+  }
+}
+#endif
+
 template <class Op>
 inline void Mask(ZColor* to, const uint8* coverage, int count, ZColor colour) {
 #if defined(__SSE2__)
