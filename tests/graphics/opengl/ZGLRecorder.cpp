@@ -122,7 +122,7 @@ void glTexParameteri(GLenum target, GLenum name, GLint value) {
 }
 void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border, GLenum format,
                   GLenum type, const GLvoid* pixels) {
-  Record("glTexImage2D(%d, %d, 0x%x, %d, %d)", level, internal, format, w, h);
+  Record("glTexImage2D(%d, 0x%x, 0x%x, %d, %d)", level, unsigned(internal), format, w, h);
   Real<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*)>("glTexImage2D")(
       target, level, internal, w, h, border, format, type, pixels);
 }
