@@ -11,11 +11,15 @@
 // ZException is dropped, any other is reported as "SYSTEM EXCEPTION!
 // <operation>". Operators that fixed-function blending cannot express are
 // drawn as alpha blending (see ZSetGLOp).
+#include <vector>
+
+#include "graphics/ZAlphaMask.h"
 #include "graphics/ZDrawer.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 
 class ZControl;
+class ZGraphColors;
 class NSOpenGLContext;
 class ZOpenGLTexture;
 
@@ -68,6 +72,42 @@ public:
                              ZColorOp::Enum op) override;
   void SetPixel(const ZVector2DT<int>& point, ZColor colour) override;
 
+  // Lines and strips: a LineTo/LineToF strip stays open (inside glBegin)
+  // until LineFinish; no other operation may run in between.
+  void LineTo(const ZVector2DT<int>& point, const ZLineParams& params) override;
+  void Line(const ZVector2DT<int>& from, const ZVector2DT<int>& to, const ZLineParams& params) override;
+  void LineToF(const ZVector2DT<double>& point, const ZLineParams& params) override;
+  void LineF(const ZVector2DT<double>& from, const ZVector2DT<double>& to, const ZLineParams& params) override;
+  void LineFinish() override;
+  void FillTriangle(ZVector2DT<int> a, ZVector2DT<int> b, ZVector2DT<int> c, ZColor colour,
+                    ZColorOp::Enum op) override;
+  // Polylines draw from 2 points, polygons from 3; polygons are tessellated
+  // with the non-zero winding rule, so concave outlines fill as the
+  // software drawer fills them.
+  void PolyLine(ZPolygonT<ZVector2DT<int> >& polygon, const ZLineParams& params,
+                const ZVector2DT<int>& offset) override;
+  void PolyLineF(ZPolygonT<ZVector2DT<double> >& polygon, const ZLineParams& params,
+                 const ZVector2DT<int>& offset) override;
+  void FillPolygon(ZPolygonT<ZVector2DT<int> >& polygon, ZColor colour, ZColorOp::Enum op,
+                   const ZVector2DT<int>& offset) override;
+  void FillPolygonF(ZPolygonT<ZVector2DT<double> >& polygon, ZColor colour, ZColorOp::Enum op,
+                    const ZVector2DT<int>& offset) override;
+  void PaintHorizontalPolyLine(ZPolygonT<ZVector2DT<double> >& polygon, const ZLineParams& params,
+                               const ZVector2DT<int>& offset) override;
+  void PaintHorizontalGraph(ZPolygonT<ZVector2DT<double> >& polygon, int baseY, ZGraphColors& colours,
+                            ZColorOp::Enum op, const ZVector2DT<int>& offset) override;
+  void PaintHorizontalIntervalGraph(ZPolygonT<ZVector2DT<double> >& upper, ZPolygonT<ZVector2DT<double> >& lower,
+                                    ZColor colour, ZColorOp::Enum op, const ZVector2DT<int>& offset) override;
+  // Rounded shapes: fills up to radius 64 come from masks built once per
+  // radius and kept; larger ones are geometry.
+  void RoundRectangle(ZRectT<int> rect, int radius, ZColor colour, ZColorOp::Enum op) override;
+  void FillRoundRectangle(ZRectT<int> rect, int radius, ZColor colour, ZColorOp::Enum op) override;
+  void Circle(ZVector2DT<int> centre, int radius, ZColor colour, ZColorOp::Enum op) override;
+  void FillCircle(ZVector2DT<int> centre, int radius, ZColor colour, ZColorOp::Enum op) override;
+  // AngleA, AngleB = r sin, r cos of count angles strictly inside a quarter
+  // turn; inverted: r - r cos, r - r sin.
+  void ComputeTempSinCos(double radius, int count, char inverted);
+
   // Draws source (texture pixels) of texture onto dest with the current
   // colour; nothing, and no GL call, for a null texture.
   void PaintGLTexture(const ZRectT<int>& dest, const ZRectT<int>& source, ZOpenGLTexture* texture,
@@ -102,9 +142,31 @@ public:
   unsigned int FrameBufferObject = 0;
   unsigned int FrameBufferTexture = 0;
   ZVector2DT<int> FrameBufferTextureSize;
+  std::vector<double> AngleA, AngleB;
+  std::vector<double> PointOffsets;  // x, y pairs
+  std::vector<float> Vertices, SecondVertices;
+  std::vector<ZColor> Colors;
+  ZAlphaMask CornerMasks[64];
+  ZAlphaMask CircleMasks[64];
 
 private:
   void SetColor(ZColor c);
+  // One vertex of the open line strip (opening it with params' state).
+  template <class Point>
+  void StripVertex(const Point& point, const ZLineParams& params);
+  // One GL_LINES segment (integer points are exact as floats).
+  template <class Point>
+  void Segment(const Point& from, const Point& to, const ZLineParams& params);
+  // The fringe strips in Vertices and SecondVertices (colours from Colors)
+  // and the body strip, each of 2n vertices.
+  void DrawFringedStrips(int n, ZColor colour, const float* body);
+  // Fills the polygon (from 3 points) with the non-zero winding rule.
+  template <class Point>
+  void TessellatePolygon(ZPolygonT<Point>& polygon, ZColor colour, ZColorOp::Enum op,
+                         const ZVector2DT<int>& offset);
+  // The 4 count + 4 points of a circle of radius q from the angle arrays,
+  // clockwise on screen from the top.
+  void CirclePoints(double cx, double cy, double q, std::vector<float>& out);
   // A bitmap blit: white at alpha, the texture of src, drawn from the
   // texture rectangle textureRect(src) into dest.
   template <class Rect, class TextureRect>

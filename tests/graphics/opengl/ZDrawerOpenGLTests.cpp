@@ -91,7 +91,7 @@ TEST_F(DrawerOpenGL, FrameSetUp) {
   }
   ZGLRecorder::Stop();
   // The surface was cleared to opaque black.
-  EXPECT_EQ(ZGLRecorder::ReadPixel(5, 5, 100), 0xFF000000u);
+  EXPECT_EQ(ZGLRecorder::ReadPixel(5, 5, 80), 0xFF000000u);  // the frame is the bottom 80 rows
 
   Drawer.StartPainting(ZVector2DT<int>(301, 200), ZVector2DT<double>(2.0, 2.0));
   EXPECT_TRUE(Drawer.Scaled);
