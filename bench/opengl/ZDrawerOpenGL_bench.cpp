@@ -46,9 +46,11 @@ struct Scene {
   }
 };
 
+// Never destroyed: at exit Mesa's compiler may be gone before the context
+// would be unbound.
 Scene& TheScene() {
-  static Scene scene;
-  return scene;
+  static Scene* scene = new Scene();
+  return *scene;
 }
 
 void BM_DrawerBlitsAndGlyphs(benchmark::State& state) {

@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 
 #include "appkit/NSOpenGL.h"
 
@@ -50,11 +49,13 @@ std::vector<std::string> Calls(const std::string& prefix) {
 void InjectError(GLenum error) { PendingError = error; }
 
 bool MakeCurrent(int width, int height) {
-  static std::unique_ptr<NSOpenGLContext> context;
+  // Never destroyed: at exit Mesa's compiler may be gone before a static
+  // destructor would unbind the context (which still compiles).
+  static NSOpenGLContext* context = nullptr;
   static bool failed = false;
   if (failed) return false;
   try {
-    if (!context) context = std::make_unique<NSOpenGLContext>();
+    if (!context) context = new NSOpenGLContext();
     context->setPixelSize(width, height);
     context->makeCurrentContext();
   } catch (...) {
