@@ -174,3 +174,18 @@ function(vandrell_write_pass_lists)
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_lists)
+
+# A loadable VST 3 module <name> made of sources over the VST 3 adapter and
+# libs, exporting only the entry points, laid out as
+# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so.
+function(vandrell_vst3_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES})
+  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3)
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/hosts/vst3/ZVST3Exports.map
+    -Wl,--undefined=GetPluginFactory -Wl,--undefined=bundleEntry -Wl,--undefined=bundleExit
+    -Wl,--undefined=ZVST3DispatchCreateInstance -Wl,--no-undefined)
+endfunction()

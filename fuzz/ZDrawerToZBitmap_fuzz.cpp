@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "FuzzDocument.h"
+#include "dsp/ZGraphColors.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t which = in.Byte();
     const ZColorOp::Enum op = (which & 0x80) ? named : ZColorOp::Enum(in.Byte() % 30);
     const ZLineParams line{in.Colour(), 1, op};
-    switch (which % 10) {
+    switch (which % 24) {
       case 0: drawer.BitBlt(in.Rect(), source, in.Point(), in.Byte(), op); break;
       case 1: drawer.PatBltFromRect(in.Rect(), source, in.Rect(), in.Byte(), op); break;
       case 2: drawer.AlphaMask(in.Rect(), mask, in.Point(), in.Colour(), op); break;
@@ -72,6 +73,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: drawer.LineToF(in.PointF(), line); break;
       case 7: drawer.Rectangle(in.Rect(), in.Colour(), op); break;
       case 8: drawer.FillRectangle(in.Rect(), in.Colour(), op); break;
+      case 10: drawer.StretchBlt(in.Rect(), source, in.Rect(), in.Byte(), op); break;
+      case 11: drawer.StretchBltH(in.Rect(), source, in.Rect(), in.Byte(), op); break;
+      case 12: drawer.StretchBltV(in.Rect(), source, in.Rect(), in.Byte(), op); break;
+      case 13: drawer.RotatedBlt(in.Rect(), source, in.Rect(), float(in.Int()) / 64, in.Byte(), op); break;
+      case 14: drawer.StretchBltArc(in.Rect(), source, in.Rect(), in.Int() / 64.0, in.Int() / 64.0, in.Byte(), op); break;
+      case 15: drawer.RoundRectangle(in.Rect(), in.Int(), in.Colour(), op); break;
+      case 16: drawer.FillRoundRectangle(in.Rect(), in.Int(), in.Colour(), op); break;
+      case 17: drawer.Circle(in.Point(), in.Int(), in.Colour(), op); break;
+      case 18: drawer.FillCircle(in.Point(), in.Int(), in.Colour(), op); break;
+      case 19: drawer.FillTriangle(in.Point(), in.Point(), in.Point(), in.Colour(), op); break;
+      case 20:
+      case 21: {
+        // A polygon of up to 15 points, int or fractional.
+        const int count = in.Byte() % 16;
+        ZPolygonT<ZVector2DT<int> > polygon;
+        ZPolygonT<ZVector2DT<double> > polygonF;
+        for (int i = 0; i < count; ++i) {
+          polygon.Add(in.Point());
+          polygonF.Add(in.PointF());
+        }
+        const ZVector2DT<int> offset = in.Point();
+        if (which % 24 == 20)
+          drawer.FillPolygon(polygon, in.Colour(), op, offset);
+        else
+          drawer.FillPolygonF(polygonF, in.Colour(), op, offset);
+        break;
+      }
+      case 22: {
+        ZPolygonT<ZVector2DT<double> > curve, lower;
+        const int count = in.Byte() % 8;
+        for (int i = 0; i < count; ++i) {
+          curve.Add(in.PointF());
+          lower.Add(in.PointF());
+        }
+        ZGraphColorsConstant colours(in.Colour(), in.Colour());
+        drawer.PaintHorizontalGraph(curve, in.Int(), colours, op, in.Point());
+        drawer.PaintHorizontalIntervalGraph(curve, lower, in.Colour(), op, in.Point());
+        break;
+      }
+      case 23: drawer.SetPixel(in.Point(), in.Colour()); break;
       default: {
         const ZRectT<int> r = in.Rect();
         const ZColor a = in.Colour();

@@ -5,11 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "appkit/ZMessageBox.h"
-#include "data/ZBuffer.h"
-#include "data/ZMemoryStream.h"
-#include "plugin/ZAudioPlugin.h"
-#include "plugin/ZAudioPluginInterface.h"
+#include "FuzzPluginState.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 
@@ -33,38 +29,15 @@ public:
   ZParameterBool Mode;
 };
 
-class FuzzHost : public ZAudioPluginInterface {
-public:
-  void StartAutomation(int) override {}
-  void PerformAutomation(int, double) override {}
-  void FinishAutomation(int) override {}
-  void GenerateMIDIEvent(int, char*) override {}
-};
-
-struct Setup {
-  Setup() {
-    ZAudioPluginBase::AutomationCompatibilityMode = 0;
-    ZSetMessageBoxSinkForTesting([](const char*, std::size_t) {});
-    Host.SetPlugin(*new FuzzPlugin, ZStringT<60>("VST3"));
-    Host.SetSampleRate(48000.0);
-    Host.SetChannels(2, 2);
-    Host.Setup(false);
-    Host.InterfaceInitialized();
-  }
-  FuzzHost Host;
-};
+FuzzPlugin& NewPlugin() {
+  FuzzStateQuiet();
+  return *new FuzzPlugin;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static Setup setup;
-  ZMemoryStream input;
-  if (size > 0) input.Write(data, int64(size));
-  ZBuffer bytes = input.GetZBufferAndDetach();
-  setup.Host.LoadSettings(bytes);
-  ZMemoryStream saved;
-  setup.Host.SaveSettings(saved);
-  ZBuffer again = saved.GetZBufferAndDetach();
-  if (!setup.Host.LoadSettings(again)) __builtin_trap();
+  static FuzzStateHost host(NewPlugin());
+  host.LoadSaveLoad(data, size);
   return 0;
 }

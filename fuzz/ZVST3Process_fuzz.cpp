@@ -9,8 +9,7 @@
 
 #include "appkit/ZMessageBox.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
-#include "plugin/ZParameterBool.h"
-#include "plugin/ZParameterDouble.h"
+#include "FuzzHostPlugin.h"
 #include "vst3/vst3host.h"
 
 using namespace Steinberg;
@@ -18,54 +17,15 @@ using namespace Steinberg::Vst;
 
 namespace {
 
-// Stereo, two parameters, MIDI in and out with MIDI thru.
-class ZFuzzVST3Plugin : public ZAudioPlugin {
-public:
-  explicit ZFuzzVST3Plugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
-    Mix.SetD(this, "Mix", "Mix", "");
-    Mode.SetB(this, "Mode", "Mode", "", false);
-    SetMaximumChannels(2);
-    SetOption(OptionMIDIInput, true);
-    SetOption(OptionMIDIOutput, true);
-    SetMIDIThru(true);
-  }
-  void LoadUpdate() override { ZAudioPlugin::LoadUpdate(); }
-  void LoadUpdateGUI() override { ZAudioPlugin::LoadUpdateGUI(); }
-  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
-    const float gain = float(Mix.GetProcessingValue());
-    for (int c = 0; c < 2; ++c)
-      if (inputs[c] && outputs[c])
-        for (int i = 0; i < samples; ++i) outputs[c][i] = inputs[c][i] * gain;
-  }
-  ZParameterDoubleT<ZValuePercents, double> Mix{0.0, 1.0};
-  ZParameterBool Mode;
-};
-
-class ZFuzzReader {
-public:
-  ZFuzzReader(const uint8_t* data, size_t size) : mData(data), mSize(size) {}
-  template <class T>
-  T Take() {
-    T value{};
-    const size_t n = sizeof(T) < mSize - mPosition ? sizeof(T) : mSize - mPosition;
-    std::memcpy(&value, mData + mPosition, n);
-    mPosition += n;
-    return value;
-  }
-  bool Done() const { return mPosition >= mSize; }
-
-private:
-  const uint8_t* mData;
-  size_t mSize;
-  size_t mPosition = 0;
-};
+using ZFuzzHost::ZFuzzReader;
+using ZFuzzHost::ZFuzzHostPlugin;
 
 ZAudioPluginVST3Adapter& ZFuzzAdapter() {
   static ZAudioPluginVST3Adapter* adapter = [] {
     ZSetMessageBoxSinkForTesting([](const char*, std::size_t) {});
     ZPluginCreateParams params;
     params.Name = "Vandrell";
-    auto* a = new ZAudioPluginVST3Adapter(*new ZFuzzVST3Plugin(params));
+    auto* a = new ZAudioPluginVST3Adapter(*new ZFuzzHostPlugin(params));
     static HostApplication application("Fuzz");
     a->initialize(&application);
     ProcessSetup setup{kRealtime, kSample32, 256, 48000.0};

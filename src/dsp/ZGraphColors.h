@@ -2,7 +2,12 @@
 // ZGraphColors: the colour source of a graph fill, asked per position along
 // the graph (0 at its first point, towards 1 at its last).
 // ZGraphColorsConstant: one line colour and one base colour everywhere.
+// ZValueToColor<N>: a colour map of N stops over the values 0 ... 1.
 // Plain objects of the painting thread; nothing allocates or throws.
+#include <cmath>
+#include <cstdio>
+
+#include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 
 class ZGraphColors {
@@ -20,11 +25,12 @@ public:
   bool IsConstant() const override { return Line == Base; }
   ZColor GetColor(float) const override { return Line; }
   ZColor GetColorBase(float) const override { return Base; }
-  // Scales both colours' alphas by alpha (0 ... 1).
-  void SetAlpha(float alpha) override {
-    const auto scale = [alpha](ZColor& c) {
-      const float a = c.A * (alpha < 0 ? 0 : (alpha > 1 ? 1 : alpha));
-      c.A = uint8(a + 0.5f);
+  // Multiplies both colours' alphas by factor, limited to 0 ... 255 and
+  // truncated.
+  void SetAlpha(float factor) override {
+    const auto scale = [factor](ZColor& c) {
+      const float a = float(c.A) * factor;
+      c.A = uint8(a < 0 ? 0.0f : (a > 255 ? 255.0f : a));
     };
     scale(Line);
     scale(Base);
@@ -32,4 +38,43 @@ public:
 
   ZColor Line;
   ZColor Base;
+};
+
+// N colours from the lowest value to the highest. Store saves all N as
+// "Color0" ... and loads each one present, keeping the others.
+template <int N>
+struct ZValueToColor {
+  // The stop colour for v: F = clamp(5 v, 0, N - 1) blends stops i and i + 1
+  // by t = rint((F - i) 255), each channel (c1 t + c0 (255 - t)) / 256.
+  ZColor GetColor(float v) const {
+    float f = v * float(N);
+    f = f < 0 ? 0 : (f > float(N - 1) ? float(N - 1) : f);
+    int i = int(f);
+    if (i > N - 2) i = N - 2;
+    const int t = int(std::lrint((f - float(i)) * 255));
+    if (t <= 0) return Colors[i];
+    if (t >= 255) return Colors[i + 1];
+    const ZColor a = Colors[i], b = Colors[i + 1];
+    const auto mix = [t](int x, int y) { return uint8((y * t + x * (255 - t)) / 256); };
+    return ZColor(mix(a.R, b.R), mix(a.G, b.G), mix(a.B, b.B), mix(a.A, b.A));
+  }
+
+  void Store(ZXmlStore& store) {
+    ZXmlItem& item = store.GetItem();
+    for (int i = 0; i < N; ++i) {
+      ZStringT<60> name("Color");
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%d", i);
+      name << ZStringT<60>(static_cast<const char*>(digits));
+      if (store.IsSaving()) {
+        item.SetAttribute(name, ZVariant(Colors[i].GetString()));
+      } else if (item.HasAttribute(name)) {
+        Colors[i].ParseString(item.GetAttribute().GetString());
+      }
+    }
+  }
+
+  bool operator==(const ZValueToColor&) const = default;
+
+  ZColor Colors[N];
 };

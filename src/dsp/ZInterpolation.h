@@ -56,6 +56,31 @@ public:
     }
   }
 
+  // Resamples count source values into newCount destination values, as
+  // ResizeBuffer does in place. The source is left as it was.
+  template <class T>
+  static void ResizeBufferOutPlace(const T* source, int count, T* destination, int newCount) {
+    if (count <= 0 || newCount <= 0) return;
+    if (source == destination) {
+      ResizeBuffer<T>(destination, count, newCount);
+      return;
+    }
+    if (count <= newCount) {
+      for (int i = 0; i < count; ++i) destination[i] = source[i];
+      ResizeBuffer<T>(destination, count, newCount);
+      return;
+    }
+    const double step = double(count - 1) / double(newCount > 1 ? newCount - 1 : 1);
+    for (int i = 0; i < newCount; ++i) {
+      const double p = double(i) * step;
+      const int j = int(p);
+      const double a = double(source[j]);
+      const double b = j + 1 < count ? double(source[j + 1]) : a;
+      destination[i] = T(a + (b - a) * (p - double(j)));
+    }
+    destination[newCount - 1] = source[count - 1];
+  }
+
   // v(x) = (C2*x + C1)*x + C0
   struct Quadratic {
     double C2 = 0.0;

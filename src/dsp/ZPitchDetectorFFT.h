@@ -15,25 +15,13 @@
 #include "core/ZTypes.h"
 #include "dsp/ZAudioFFTProcessor.h"
 #include "dsp/ZFFT.h"
+#include "dsp/ZAnalysisUtils.h"
 
 struct ZPitchDetectionMode {
   enum Enum { Robust = 0, Spectrum = 1, LoudestFrequency = 2, Count = 3 };
   static constexpr const char* Names[Count + 1] = {"Robust", "Spectrum", "Loudest frequency", nullptr};
   // The mode whose name equals text, ignoring case; -1 for none.
   static int ParseString(const ZStringT<60>& text);
-};
-
-struct ZSpectralUtils {
-  // Lag in samples of the strongest autocorrelation peak past the first
-  // zero crossings of the n-sample frame, or -1; periodCount = n div lag
-  // (the FFT bin of the fundamental), -1 for a frame of almost no energy.
-  // fft must already have the size of the next power of two >= 2n, and work
-  // room for that many floats: nothing is sized here. Returns -1 (and
-  // periodCount -1) for n below 4 or an FFT of another size.
-  template <class T>
-  static int GetFundamentalUsingAutoCorrelation(int n, const T* data, int& periodCount, ZFFT<T>& fft, T* work) noexcept;
-  // The autocorrelation FFT length for an n-sample frame.
-  static int AutoCorrelationSize(int n);
 };
 
 class ZPitchFFTBase {

@@ -1,5 +1,6 @@
 #include "dsp/ZSmoothingGauss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,7 +46,8 @@ void ZSmoothingGauss<float>::Initialize(double width, double flatten) {
     sum += t;
   }
   for (int j = 1; j <= h; ++j) k[h + j] = k[h - j];
-  const float scale = float(1.0 / (2.0 * sum + 1.0));
+  mNormalisation = 2.0 * sum + 1.0;
+  const float scale = float(1.0 / mNormalisation);
   for (int j = 0; j <= 2 * h; ++j) k[j] *= scale;
   mSpectrumSize = 0;
 }
@@ -117,6 +119,10 @@ void ZSmoothingGauss<float>::ProcessWrapped_Direct(float* out, int length) {
 }
 
 void ZSmoothingGauss<float>::ProcessWrapped_FFT(float* out, int length, int workLength) {
+  Convolve_FFT(out, length, workLength);
+}
+
+void ZSmoothingGauss<float>::Convolve_FFT(float* out, int length, int workLength) {
   float* w = mWork.data();
   const float* s = mSpectrum.data();
   mFFT.Forward(w);
@@ -130,4 +136,55 @@ void ZSmoothingGauss<float>::ProcessWrapped_FFT(float* out, int length, int work
   }
   mFFT.Inverse(w);
   std::memcpy(out, w + 2 * mHalf, sizeof(float) * size_t(length));
+}
+
+void ZSmoothingGauss<float>::PrepareSamples(int count, char allowFFT) {
+  if (count <= 0 || mHalf <= 1) return;
+  InitializeFFT(count, allowFFT && mHalf >= ZGaussFFTHalfLength);
+  ZGaussGrow(mWork, 2 * count + 2 * mHalf);
+}
+
+void ZSmoothingGauss<float>::ProcessSamples(const float* in, float* out, int count, char allowFFT) {
+  if (count <= 0) return;
+  if (mHalf <= 1) {
+    if (out != in) std::memmove(out, in, sizeof(float) * size_t(count));
+    return;
+  }
+  const bool useFFT = allowFFT && mHalf >= ZGaussFFTHalfLength;
+  const int workLength = InitializeFFT(count, useFFT);
+  const int h = mHalf;
+  float* r = mWork.data();
+  // Edges padded with the end values, so a constant stays constant.
+  for (int i = 0; i < h; ++i) r[i] = in[0];
+  std::memmove(r + h, in, sizeof(float) * size_t(count));
+  for (int i = h + count; i < workLength; ++i) r[i] = in[count - 1];
+  if (useFFT) {
+    Convolve_FFT(out, count, workLength);
+    return;
+  }
+  const float* k = mKernel.data();
+  for (int i = 0; i < count; ++i) out[i] = r[i] * k[0];
+  for (int j = 1; j <= 2 * h; ++j) ZArray_MultiplyAdd_FloatPtr(out, r + j, count, k[j]);
+}
+
+void ZSmoothingGauss<float>::ProcessMaximized(float* out, const float* in, int count, char) {
+  if (count <= 0) return;
+  if (mHalf <= 1) {
+    if (out != in) std::memmove(out, in, sizeof(float) * size_t(count));
+    return;
+  }
+  const int h = mHalf;
+  ZGaussGrow(mWork, 2 * count + 2 * h);
+  float* s = mWork.data() + count;
+  for (int i = 0; i < h; ++i) s[i] = in[0];
+  std::memmove(s + h, in, sizeof(float) * size_t(count));
+  for (int i = h + count; i < 2 * h + count; ++i) s[i] = in[count - 1];
+  const float* k = mKernel.data();
+  for (int i = 0; i < count; ++i) out[i] = s[i] * k[0];
+  for (int j = 1; j <= 2 * h; ++j) {
+    const float t = k[j];
+    for (int i = 0; i < count; ++i) out[i] = std::max(out[i], s[i + j] * t);
+  }
+  const float n = float(mNormalisation);
+  for (int i = 0; i < count; ++i) out[i] *= n;
 }

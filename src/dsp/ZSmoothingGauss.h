@@ -5,7 +5,8 @@
 // Threads: no lock of its own; one user at a time (the oscillator guards its
 // smoother with SmootherLock). Initialize and InitializeFFT allocate only when
 // a wider kernel or a longer array than reserved comes (Reserve sizes both);
-// ProcessWrapped allocates nothing once sized. Nothing here throws except
+// ProcessWrapped allocates nothing once sized; ProcessSamples and
+// ProcessMaximized neither once PrepareSamples (or a run) sized them. Nothing here throws except
 // allocation failures and the FFT's set-up.
 #include <vector>
 
@@ -41,6 +42,18 @@ public:
   // Half-lengths of 31 and more go through the FFT when allowFFT is set.
   void ProcessWrapped(float* out, const float* in, int length, char allowFFT);
 
+  // Gaussian-weighted average of count samples, the edges padded with the
+  // end values; out may equal in. Half-lengths of 31 and more go through
+  // the FFT when allowFFT is set (the same result within float rounding).
+  void ProcessSamples(const float* in, float* out, int count, char allowFFT);
+  // The largest neighbour weighted by the kernel with the centre tap at 1:
+  // out[i] = max over d of in[i + d] exp(-(2d / width)^2); out may equal in.
+  void ProcessMaximized(float* out, const float* in, int count, char unused);
+  // Sizes the work memory for count samples so later runs of that length
+  // allocate nothing (the FFT form too when allowFFT is set).
+  void PrepareSamples(int count, char allowFFT);
+
+  double GetWidth() const { return mWidth; }
   int GetHalfLength() const { return mHalf; }
   const float* GetKernel() const { return mKernel.data(); }
 
@@ -48,10 +61,12 @@ private:
   void ProcessWrapped_InitTemp(const float* in, int length, int workLength);
   void ProcessWrapped_Direct(float* out, int length);
   void ProcessWrapped_FFT(float* out, int length, int workLength);
+  void Convolve_FFT(float* out, int length, int workLength);
 
   int32 mHalf = 0;
   double mWidth = -1.0;
   double mFlatten = 0.0;
+  double mNormalisation = 1.0;
   std::vector<float> mKernel;
   std::vector<float> mWork;
   int32 mSpectrumSize = 0;

@@ -2,6 +2,7 @@
 // A palettised bitmap is one block: 256 palette colours, the address of its
 // index bytes, then the index bytes themselves.
 #include "graphics/ZBitmap.h"
+#include "graphics/ZBitmapSampling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -234,30 +235,7 @@ void ZBitmap::Fill(ZColor c) {
 
 namespace {
 
-// The cell index of a coordinate: truncated, within 0 ... last (with the
-// coordinate clamped first, so no conversion leaves the int range).
-int CellIndex(float v, int last) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= float(last)) return last;
-  return int(v);
-}
-
-// 8-bit weight of the fraction v - index, kept on 0 ... 255 so that samples
-// past the last cell repeat the edge.
-int Weight(float v, int index) {
-  float f = v - float(index);
-  if (!(f > 0.0f)) return 0;
-  if (f > 1.0f) f = 1.0f;
-  return int(std::nearbyint(255.0f * f));
-}
-
-ZColor Mix(ZColor first, ZColor second, int w) {
-  if (w == 255) return second;
-  if (w == 0) return first;
-  const int iw = 255 - w;
-  return ZColor(uint8((second.R * w + first.R * iw) >> 8), uint8((second.G * w + first.G * iw) >> 8),
-                uint8((second.B * w + first.B * iw) >> 8), uint8((second.A * w + first.A * iw) >> 8));
-}
+using ZBitmapSampling::CellIndex;
 
 float CatmullRom(float p0, float p1, float p2, float p3, float t) {
   return p1 + t * ((p2 - p0) / 2 + t * (p0 - 2.5f * p1 + 2 * p2 - 0.5f * p3 + t * (1.5f * (p1 - p2) + 0.5f * (p3 - p0))));
@@ -272,16 +250,7 @@ int ClampByte(float v) {
 }  // namespace
 
 ZColor ZBitmap::GetItemf(float x, float y) const {
-  const int w = Size.x, h = Size.y;
-  const int ix = CellIndex(x, w >= 2 ? w - 2 : 0);
-  const int iy = CellIndex(y, h >= 2 ? h - 2 : 0);
-  const int wx = Weight(x, ix), wy = Weight(y, iy);
-  const ZColor* row = GetPixels() + ptrdiff_t(iy) * w;
-  const ZColor top = w >= 2 ? Mix(row[ix], row[ix + 1], wx) : row[ix];
-  if (h < 2) return Mix(top, row[ix], wy);
-  const ZColor* next = row + w;
-  const ZColor bottom = w >= 2 ? Mix(next[ix], next[ix + 1], wx) : next[ix];
-  return Mix(top, bottom, wy);
+  return ZBitmapSampling::Bilinear(GetPixels(), Size.x, Size.y, x, y);
 }
 
 ZColor ZBitmap::GetItemfCubic(float x, float y) const {

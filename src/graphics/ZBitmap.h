@@ -17,6 +17,8 @@
 #include <algorithm>
 
 #include "core/ZSet.h"
+#include "core/ZArray.h"
+#include "core/ZList.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "core/ZTypes.h"
@@ -264,6 +266,59 @@ public:
   void FillRectangle(ZRectT<int> r, Op op);
   template <class Op>
   void Rectangle(const ZRectT<int>& r, Op op);
+
+  // --- Scaled blits and shapes with a blend operator, defined in
+  // graphics/raster/ZBitmapStretch.h and graphics/raster/ZBitmapShapes.h;
+  // the same guarantees as the loops above. ---
+  // Source rows top ... bottom repeated down dest from its top row, the
+  // source positions left ... right stretched across (StretchBltV: the
+  // same with the axes exchanged). A range that misses the source draws
+  // nothing.
+  template <class Op, class Source>
+  void StretchBltH(ZRectT<int> dest, const Source& source, float left, int top, float right, int bottom, Op op);
+  template <class Op, class Source>
+  void StretchBltV(ZRectT<int> dest, const Source& source, int left, float top, int right, float bottom, Op op);
+  // Nearest (truncated) stretched copy of the pixels of dest whose direction
+  // from the centre of the drawn range lies between the two angles (radians,
+  // clockwise from just left of straight down, either order).
+  template <class Op, class Source>
+  void StretchBltArc(ZRectT<int> dest, const Source& source, float sx1, float sy1, float sx2, float sy2,
+                     double angle1, double angle2, Op op);
+  // Anti-aliased outline and fill of a rectangle (sorted corners) with
+  // quarter-circle corners; the radius is limited to half the smaller side,
+  // a negative one counts as 0.
+  template <class Op>
+  void RoundRectangle(ZRectT<int> rect, int radius, Op op);
+  template <class Op>
+  void FillRoundRectangle(ZRectT<int> rect, int radius, Op op);
+  // Anti-aliased circle outline centred on radius r, and disc full up to r
+  // fading out at r + 1. Radii above 46340 draw nothing.
+  template <class Op>
+  void Circle(const ZVector2DT<int>& centre, int radius, Op op);
+  template <class Op>
+  void FillCircle(const ZVector2DT<int>& centre, int radius, Op op);
+
+  // One edge of a polygon for the scan fill: x on the current row in 16.16
+  // fixed point (64-bit, so every int column fits), the upper and lower end
+  // points (yTop < yBottom) and +1 when the outline runs down along it.
+  struct PolygonEdge {
+    int64 xFixed;
+    int32 xTop, yTop, xBottom, yBottom, direction;
+  };
+  using PolygonEdgeWorking = PolygonEdge;
+  // Fills the polygon of the edges (non-zero winding, whole pixels, rows
+  // and columns on the outline included) at coverage 255; sorts edges by
+  // yTop, xFixed, xBottom, xTop. allEdges is not read. Allocates the active
+  // edge list.
+  template <class Op>
+  void FillPolygonProcessing(ZStaticList<PolygonEdge, 0>& edges, ZStaticList<PolygonEdge, 0>& allEdges, Op op);
+  // Polygons from points: a triangle, and int and double polygons moved by
+  // offset (double points truncated toward zero after the offset; a point
+  // that is not finite draws nothing, coordinates are kept within 2^30).
+  template <class Op>
+  void FillPolygon(const ZArray<ZVector2DT<int>, 3, 0>& points, Op op);
+  template <class Op, class Offset, class Polygon>
+  void FillPolygon(const Polygon& polygon, const Offset& offset, Op op);
 
   // Pen positions of the software drawer's polylines.
   ZVector2DT<int> PenPosition;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graphics/ZBitmap.h"
+#include "graphics/ZBitmapScaledLoops.h"
 #include "graphics/ZColorizationSettings.h"
 #include "graphics/ZStretchGeometry.h"
 
@@ -21,7 +22,6 @@ int Scaled255(double x) {
   return int(std::clamp(v, -1.0e6, 1.0e6));
 }
 
-uint8 ScaleAlpha(uint8 alpha, uint8 opacity) { return uint8(((alpha + 1) * opacity) >> 8); }
 
 }  // namespace
 
@@ -169,61 +169,13 @@ void ZBitmap::RotateRight() {
 template <>
 void ZBitmap::StretchBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1,
                                                     float sx2, float sy2, ZColorOp::CopyOp op, int filter) {
-  ZColor* pixels = GetPixels();
-  const ZColor* from = source.GetPixels();
-  if (!pixels || !from) return;
-  const int sw = source.Size.x, sh = source.Size.y;
-  ZStretchAxis ax, ay;
-  if (!ZStretchSetup(dest, ClipRect, sx1, sy1, sx2, sy2, sw, sh, filter, ax, ay)) return;
-  const uint8 opacity = op.Color.A;
-  for (int r = ay.First; r <= ay.Last; ++r) {
-    const float y = ay.Start + float(r - ay.First) * ay.Step;
-    ZColor* row = pixels + int64(r) * Size.x;
-    for (int c = ax.First; c <= ax.Last; ++c) {
-      const float x = ax.Start + float(c - ax.First) * ax.Step;
-      ZColor sample;
-      if (filter == 0) {
-        const int ix = std::min(int(x + 0.5f), sw - 1), iy = std::min(int(y + 0.5f), sh - 1);
-        sample = from[ix + int64(iy) * sw];
-      } else if (filter == 1) {
-        sample = source.GetItemf(x, y);
-      } else {
-        sample = source.GetItemfCubic(x, y);
-      }
-      sample.A = ScaleAlpha(sample.A, opacity);
-      row[c] = sample;
-    }
-  }
+  ZScaledLoops::Stretch<ZColorOp::CopyOp>(*this, dest, source, sx1, sy1, sx2, sy2, op.Color.A, filter);
 }
 
 template <>
 void ZBitmap::RotatedBlt<ZColorOp::CopyOp, ZBitmap>(ZRectT<int> dest, const ZBitmap& source, float sx1, float sy1,
                                                     float sx2, float sy2, float angle, ZColorOp::CopyOp op) {
-  ZColor* pixels = GetPixels();
-  if (!pixels || !source.GetPixels()) return;
-  const float s = std::sin(angle), c = std::cos(angle);
-  const int top = std::max(ClipRect.top, dest.top), bottom = std::min(ClipRect.bottom, dest.bottom);
-  const int left = std::max(ClipRect.left, dest.left), right = std::min(ClipRect.right, dest.right);
-  if (bottom < top || right < left) return;
-  const float ox = (sx1 + sx2) / 2, oy = (sy1 + sy2) / 2;
-  // A one-pixel destination has no step: its pixel samples the source's
-  // first column (row).
-  const float stepY = dest.bottom == dest.top ? 0.0f : (sy2 - sy1) / float(int64(dest.bottom) - dest.top);
-  const float stepX = dest.right == dest.left ? 0.0f : (sx2 - sx1) / float(int64(dest.right) - dest.left);
-  const uint8 opacity = op.Color.A;
-  for (int y = top; y <= bottom; ++y) {
-    const float ty = (sy1 - oy) + float(int64(y) - dest.top) * stepY;
-    ZColor* row = pixels + int64(y) * Size.x;
-    for (int x = left; x <= right; ++x) {
-      const float tx = (sx1 - ox) + float(int64(x) - dest.left) * stepX;
-      const float X = ox + tx * c - ty * s, Y = oy + tx * s + ty * c;
-      if (X >= sx1 && X <= sx2 && Y >= sy1 && Y <= sy2) {
-        ZColor sample = source.GetItemf(X, Y);
-        sample.A = ScaleAlpha(sample.A, opacity);
-        row[x] = sample;
-      }
-    }
-  }
+  ZScaledLoops::Rotate<ZColorOp::CopyOp>(*this, dest, source, sx1, sy1, sx2, sy2, angle, op.Color.A);
 }
 
 // --- Resampling -----------------------------------------------------------------------

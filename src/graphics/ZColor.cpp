@@ -13,10 +13,6 @@ int ZColorizationBrightnessAlgorithm::ParseString(const ZStringT<60>& text) {
   return resolver.Get(text);
 }
 
-ZStringT<60> ZColor::GetString() const {
-  return ZStringFormatter("{0x;02}{1x;02}{2x;02}{3x;02}").arg(R).arg(G).arg(B).arg(A).GetString();
-}
-
 namespace {
 
 uint8 Channel(float value) {

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/ZString.h"
+#include "core/ZStringFormatter.h"
 #include "core/ZTypes.h"
 
 // How Colorize adjusts brightness; stored by name.
@@ -34,8 +35,11 @@ struct ZColor {
   constexpr uint32 GetWord() const { return uint32(R) | uint32(G) << 8 | uint32(B) << 16 | uint32(A) << 24; }
   static constexpr ZColor FromWord(uint32 w) { return ZColor(uint8(w), uint8(w >> 8), uint8(w >> 16), uint8(w >> 24)); }
 
-  // Eight hexadecimal digits, red first, alpha last.
-  ZStringT<60> GetString() const;
+  // Eight hexadecimal digits, red first, alpha last. Inline, so layers that
+  // do not link the graphics library can store colours.
+  ZStringT<60> GetString() const {
+    return ZStringFormatter("{0x;02}{1x;02}{2x;02}{3x;02}").arg(R).arg(G).arg(B).arg(A).GetString();
+  }
 
   // Reads the leading hexadecimal digits of text (stopping at the first other
   // character) into a number: a text of exactly 8 characters gives red,

@@ -4,8 +4,9 @@
 // integer rule (graphics/ZColorOp.h), clipped to the target's clip rectangle
 // (the drawer's own clip rectangle is the bitmap's). Coordinates are the
 // bitmap's pixels. The operations are defined in the raster library
-// (graphics/raster); the ones still missing there (scaled blits,
-// rounded rectangles, circles, polygons, graphs, single pixels) draw nothing.
+// (graphics/raster). Scaled blits take integer source rectangles whose
+// edges are pixel centres (StretchBlt samples bilinearly); the graph fills
+// borrow the caller's curve and give it back with its points unchanged.
 //
 // The target is borrowed, never freed; without one (a drawer made only for
 // style queries and measuring) every drawing operation draws nothing. Each

@@ -57,6 +57,9 @@ public:
   // example, range, module). The styled-text subsystem fills it in; empty
   // until then.
   static inline ZStringT<60> HelpInfoTemplate;
+  // Modal windows close when the application is deactivated (the product
+  // switches it on). Main thread.
+  static inline bool CloseModalWindowsOnDeactivation = false;
 
   ~ZControl() override = default;
 

@@ -4,7 +4,11 @@
 // axes' drawing come with the graph editor control itself; until then this
 // holds the state they use. User-interface thread only; AddGraph and the
 // callbacks allocate.
+#include <cmath>
 #include <functional>
+
+#include "core/ZLocale.h"
+#include "core/ZStringFormatter.h"
 
 #include "core/ZList.h"
 #include "graphics/ZColor.h"
@@ -54,6 +58,26 @@ public:
   ZStringT<60> GetY2UnitText(double value) const { return Y2UnitText ? Y2UnitText(value) : ZStringT<60>(); }
   ZStringT<60> GetPositionText(double x, double y) const {
     return PositionText ? PositionText(x, y) : ZStringT<60>();
+  }
+
+  // Unit texts of analyser editors, whose horizontal unit is log10 of the
+  // frequency: the frequency of 10^x; a gain "+3.00 dB" (no sign at 0).
+  static ZStringT<60> LogFrequencyUnitNameCallback(ZGraphEditor& editor, double x) {
+    (void)editor;
+    return ZFREQUENCYTOSTRING(std::pow(10.0, x));
+  }
+  static ZStringT<60> GainUnitNameCallback(ZGraphEditor& editor, double x) {
+    (void)editor;
+    return ZStringFormatter("{+0.2} dB").arg(x).GetString();
+  }
+  // The cursor text of analyser editors: frequency, note with cents and the
+  // vertical unit text, one per line.
+  static ZStringT<60> LogFrequencyWithNotePositionNameCallback(ZGraphEditor& editor, ZVector2DT<double> position) {
+    const double hertz = std::pow(10.0, position.x);
+    ZStringT<60> text = ZFREQUENCYTOSTRING(hertz);
+    text << ZStringT<60>("\n") << ZFREQUENCYTOSTRINGASNOTEWITHCENTS(hertz) << ZStringT<60>("\n")
+         << editor.GetYUnitText(position.y);
+    return text;
   }
 
   // Hides the zoomers and the interactive decorations.

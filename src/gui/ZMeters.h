@@ -11,14 +11,19 @@
 // writes; the feed only tries that lock. The visibility tests read plain
 // flags from any thread.
 #include <cmath>
+#include <vector>
 
 #include "core/ZEvent.h"
 #include "core/ZList.h"
+#include "core/ZLocale.h"
 #include "core/ZLock.h"
 #include "core/ZString.h"
 #include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 #include "gui/ZControl.h"
+#include "gui/ZMenu.h"
+
+class ZGraphEditor;
 
 class ZMeters : public ZEventTarget {
 public:
@@ -26,6 +31,26 @@ public:
   class ZMeterBase;
   class ZMeter;
   class ZTimeGraph;
+  // Sources (ZMetersSources.h), meters, views and time graphs
+  // (ZMetersViews.h).
+  class ZChannel;
+  class ZSourceSingleValue;
+  class ZSourceSingleValueMultiChannel;
+  class ZSourceSingleValueMultiChannelMinimize;
+  class ZSourceGainReduction;
+  template <class T>
+  class ZSourceTransformMLog3;
+  template <class T>
+  class ZSourceTransformTLogByMeter;
+  template <class T>
+  using ZSourceTransformLog3 = ZSourceTransformTLogByMeter<ZSourceTransformMLog3<T>>;
+  class ZMeterClassic;
+  class ZMeterFromTop;
+  class ZTimeGraphSingle;
+  class ZView;
+  template <class S, class M, class T>
+  class ZViewMT;
+  class ZViewGainReduction;
 
   ~ZMeters() override {
     TimeGraphs.Clear(0, 1);
@@ -71,6 +96,11 @@ public:
   bool Shown = true;                    // the panel is on screen
   bool TimeGraphMode = false;           // time graphs shown in place of the meters
   ZControl* MeterLayout = nullptr;      // where meters make their controls
+  // The longest block the feed is sized for at Initialize; a longer one
+  // grows the sources' buffers on the audio thread once.
+  int32 MaxBlockSize = 4096;
+  // The style's shape colour, which sets the brightness of time graphs.
+  ZColor ShapeColor = ZColor(255, 255, 255, 255);
 
   ZListT<ZSource, ZItemType::Owned, 0, 0> Sources;
   ZListT<ZMeter, ZItemType::Owned, 0, 0> Meters;
@@ -106,6 +136,41 @@ public:
     (void)channelCount;
   }
 
+  // "12.3 dB" with the unit, else the number alone.
+  virtual ZStringT<60> GetString(double value, char withUnit) {
+    return withUnit ? ZVOLUMETOSTRING(value) : ZVOLUMETOSTRING_NODB(value);
+  }
+  virtual void PrepareTimeGraphs(int length) { (void)length; }
+  virtual double ConvertMeterValue(double value) { return value; }
+  virtual double ConvertTimeGraphValue(double value) { return value; }
+  virtual double GetValue() { return 0; }
+  virtual double GetTopValue() { return 0; }
+  virtual double GetTextValue() { return GetTopValue(); }
+  virtual bool IsMaxValueAvailable() { return true; }
+  virtual double GetMaxValue() { return 0; }
+  virtual void GetTimeBuffer(std::vector<float>& out, int& start) {
+    out.clear();
+    start = 0;
+  }
+  virtual double GetChannelValue(int channel) {
+    (void)channel;
+    return -1.0;
+  }
+  virtual double GetChannelTopValue(int channel) {
+    (void)channel;
+    return -1.0;
+  }
+  virtual double GetChannelTextValue(int channel) { return GetChannelTopValue(channel); }
+  virtual double GetChannelMaxValue(int channel) {
+    (void)channel;
+    return -1.0;
+  }
+  virtual void GetChannelTimeBuffer(int channel, std::vector<float>& out, int& start) {
+    (void)channel;
+    (void)out;
+    (void)start;
+  }
+
   ZMeters* Panel = nullptr;
   int32 ValueKind = 1;  // 1: one value for all channels; 2: one per channel
   float IdleValue = 0;
@@ -124,7 +189,37 @@ public:
   virtual void Reset() {
     if (Source) Source->Reset();
   }
-  virtual void Store(ZXmlStore& store) { (void)store; }
+  virtual ZStringT<60> GetString(double value, char withUnit) {
+    return Source ? Source->GetString(value, withUnit) : ZStringT<60>();
+  }
+  // The source's own settings in "Source" (when it has any), then
+  // "DisplayMaximum" against its default. Throws what the store throws.
+  virtual void Store(ZXmlStore& store) {
+    ZXmlItem& item = store.GetItem();
+    if (Source && Source->NeedsStore()) {
+      ZXmlStore sub(store, item.GetSubItem("Source"));
+      Source->Store(sub);
+    }
+    if (store.IsSaving()) {
+      if (DisplayMaximum != DisplayMaximumDefault) item.SetAttribute("DisplayMaximum", ZVariant(char(DisplayMaximum)));
+    } else {
+      DisplayMaximum = item.HasAttribute("DisplayMaximum") ? item.GetAttribute().GetInt8() != 0 : DisplayMaximumDefault;
+    }
+  }
+  // "Maximum value" (id 1000) when the source keeps a maximum.
+  virtual void AddMenuItems(ZMenuT<ZList<ZMenuItem, 0>>& menu) {
+    if (!Source || !Source->IsMaxValueAvailable()) return;
+    menu.Add(new ZMenuItem("Maximum value", "Displays maximum value instead of current temporary maximum",
+                           DisplayMaximum ? ZStdIcon::checkboxon : ZStdIcon::checkboxoff, 1000));
+  }
+  // Id 1000 toggles the maximum display; other ids are not this meter's.
+  virtual bool ProcessMenu(ZMenu& menu, int id, ZControl& control) {
+    (void)menu;
+    (void)control;
+    if (id != 1000) return false;
+    DisplayMaximum = !DisplayMaximum;
+    return true;
+  }
 
   ZMeters* Panel = nullptr;
   ZSource* Source = nullptr;  // not owned
@@ -153,6 +248,34 @@ public:
   void Reset() override {
     if (Source) Source->ResetTimeGraph();
   }
+  // "Visible", "Alpha" and (when adjustable) "Color", each against its
+  // default. Throws what the store throws.
+  void Store(ZXmlStore& store) override {
+    ZXmlItem& item = store.GetItem();
+    if (store.IsSaving()) {
+      if (Visible != VisibleDefault) item.SetAttribute("Visible", ZVariant(char(Visible)));
+      if (std::abs(double(Alpha) - double(AlphaDefault)) >= 1e-10) item.SetAttribute("Alpha", ZVariant(Alpha));
+      if (ColorAdjustable && !(Color == ColorDefault)) item.SetAttribute("Color", ZVariant(Color.GetString()));
+      return;
+    }
+    Visible = item.HasAttribute("Visible") ? item.GetAttribute().GetInt8() != 0 : VisibleDefault;
+    Alpha = item.HasAttribute("Alpha") ? item.GetAttribute().GetFloat() : AlphaDefault;
+    if (!std::isfinite(Alpha)) Alpha = AlphaDefault;
+    if (ColorAdjustable) {
+      Color = ColorDefault;
+      if (item.HasAttribute("Color")) Color.ParseString(item.GetAttribute().GetString());
+    }
+  }
+  virtual void CreateTimeGraphs(ZGraphEditor& editor) { (void)editor; }
+  // Refreshes what the graph paints from (GUI thread).
+  virtual void PreparePainting(int length) {
+    if (Source) Source->PrepareTimeGraphs(length);
+  }
+  virtual void Update() {}
+  // The time graph's look on an array graph (defined with the array graph
+  // in ZMetersViews.h).
+  template <class G>
+  void SetGraphVisualProperties(G& graph);
 
   float FillAlpha = 0.5f;
   float LineAlpha = 1.0f;

@@ -7,6 +7,8 @@
 struct ZStdIcon {
   enum Enum : int32 {
     help = 30,
+    checkboxoff = 92,
+    checkboxon = 93,
     reset = 116,
   };
 };

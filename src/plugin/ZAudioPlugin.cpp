@@ -11,7 +11,7 @@
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParamLock.h"
 #include "plugin/ZParameterBool.h"

@@ -48,12 +48,18 @@ public:
   // A macro control (multiparameter) driving other parameters.
   class ZMultiParameter;
   class ZLFO;
+  // A modulator's random and envelope settings (lfo/ZLFOSettings.h).
+  class ZLFORandomSettings;
+  class ZLFOEnvelopeSettings;
+  class ZLFOPitchSettings;
   class ZController;
   class ZNoteController;
   class ZArp;
   class ZParamLock;
   class ZCustomPluginData;
+  struct ZModuleToStore;
   class ZPluginWindow;
+  class ZCustomEditor;
   // Bindings of macro controls, LFOs and the parameter lock to their
   // targets, and their sets (ZParameterAccess.h).
   class ZParameterAccess;
@@ -149,6 +155,9 @@ public:
     OptionGainReductionReport = 1ull << 40,
     // Has a level detector that reports (ProcessLevelDetectorReport).
     OptionLevelDetector = 1ull << 41,
+    // Its modulators may analyse a slot of the shared feedback state
+    // ("FeedbackChannel").
+    OptionFeedbackBus = 1ull << 48,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;
@@ -510,7 +519,8 @@ public:
   // RequestUpdateParameterSet(0) (ZAudioPluginMaintenance.cpp).
   virtual void UpdateParameterSetRecursive();
   virtual bool DetectAssignable() { return false; }
-  virtual void InitializeZWindows() {}
+  // Starts the user-interface module for the plug-in; false when that failed.
+  virtual bool InitializeZWindows() { return true; }
   // A new editor window in parent. User-interface thread; allocates.
   virtual ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name);
   // As InvalidateEditor: DetectMinimalSize, then Initialize.
@@ -716,6 +726,14 @@ public:
   // Decides whether the macro controls, the LFOs need per-block calls.
   void UpdateAnyMultiParameterProcessing();
   void UpdateAnyLFOProcessing();
+
+  // Handler of every modulator's "Enabled": UpdateAnyLFOProcessing. Runs
+  // where the switch changes (the audio thread for host automation): reads
+  // flags and counts only.
+  void OnUpdateAnyLFOProcessing(ZOnNotifyParams& params) {
+    (void)params;
+    UpdateAnyLFOProcessing();
+  }
 
   // The arithmetic behind the operations above.
   static int ComputeFullLatency(int latency, int factor, int oversamplerLatency);
@@ -981,6 +999,55 @@ public:
   // without "BandPluginDefaultSettings" sub-items, as compressed ZBX.
   // Throws ZException when the file cannot be written.
   void SaveGlobalConfiguration(ZXmlItem& item);
+
+  // --- Product features (ZAudioPluginCustom.cpp) ----------------------------------
+  // Main thread, under the plug-in's state lock where the caller stores.
+
+  // Two feature words whose bits the product classes set by number. Of
+  // them these act: second word bit 30, the editor may be resized
+  // ("EditorSize2" is stored); bit 31, loading a preset resets first.
+  enum : int { FeatureEditorResizable = 30, FeatureResetOnPreset = 31 };
+  uint64 FeatureWords[2] = {0, 0};
+  void SetFeatureBit(int word, int bit, bool on) {
+    if (on)
+      FeatureWords[word] |= uint64(1) << bit;
+    else
+      FeatureWords[word] &= ~(uint64(1) << bit);
+  }
+  bool HasFeatureBit(int word, int bit) const { return (FeatureWords[word] >> bit) & 1; }
+  bool IsEditorResizable() const { return HasFeatureBit(1, FeatureEditorResizable); }
+
+  // From the definition: both A/B slots get "publicmulti" zeros, the
+  // oversampling setting's range 0 .. log2 "maxoversampling" (default 8),
+  // the resizable bit from "resizable" (default on). Nothing without
+  // definition data.
+  void InitializeCustomPlugin();
+  // Registers the definition's "presetid" items: the "name" (required:
+  // "Could not find required attribute (name)."), the text's macro-control
+  // numbers counted from 1, the "Modules" through GetStoredModuleByID.
+  void FinalizeCustomPlugin();
+  // The module of the plug-in whose identifier is id; throws "Module with
+  // id {0} has not been found." (hosts of modules look theirs up).
+  virtual ZAudioPlugin& GetStoredModuleByID(const ZStringT<60>& id);
+  // The A and B switches from the current slot, marked changed.
+  void CustomUpdateSelectedBValues();
+  // The oversampling factor 2^setting; with updateLatency also the set-up
+  // and the latency report.
+  void CustomUpdateOversampling(char updateLatency);
+  // Runs each module's Store on the sub-item named by its ID (made when
+  // missing), skipping modules kept out of presets in a preset document.
+  void CustomStoreModules(ZXmlStore& store, ZList<ZModuleToStore, 0>& modules);
+  // The public macro controls' edited values into the current slot; the
+  // first time also into the other slot.
+  void CustomCopyMultiToAB();
+  // The current slot's values (clamped to 0..1) into the Storable public
+  // macro controls; each is updated and, unless it randomises or drives
+  // other macro controls, reported and processed (with process).
+  void CustomCopyABToMulti(char process);
+  // Switches to the other slot (recording the current one first).
+  void CustomPerformAB();
+  // Copies the current slot, its preset folders and names into the other.
+  void CustomPerformCopyAB();
 
 private:
   // The control that shows the editor: the window, else the second

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
@@ -17,7 +18,7 @@
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZMultiParameter.h"
 
@@ -404,8 +405,12 @@ void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
     state.Tempo = DefaultTempo;
   if (transport.SamplePosition >= 0)
     state.SamplePosition = transport.SamplePosition;
-  else
-    state.SamplePosition = std::max<int64>(state.SamplePosition, 0) + mPreviousBlockLength;
+  else {
+    // Saturated: a host position near the end of the range must not wrap.
+    const int64 from = std::max<int64>(state.SamplePosition, 0);
+    const int64 step = std::max<int64>(mPreviousBlockLength, 0);
+    state.SamplePosition = from > std::numeric_limits<int64>::max() - step ? std::numeric_limits<int64>::max() : from + step;
+  }
   if (transport.SongPosition >= 0.0)
     state.SongPosition = transport.SongPosition;
   else if (rate >= 1.0)
@@ -534,7 +539,7 @@ int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   mLFOsToRun = false;
   if (!mLFOs.IsEmpty() && mAnyLFOProcessing)
     for (ZLFO* lfo : mLFOs)
-      if (lfo->IsEnabled() && !lfo->IsInactive()) {
+      if (lfo->IsEnabled()) {
         mLFOsToRun = true;
         break;
       }

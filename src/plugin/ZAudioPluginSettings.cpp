@@ -15,7 +15,7 @@
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParamLock.h"
 #include "plugin/ZParameter.h"
@@ -235,7 +235,7 @@ void ZAudioPlugin::StorePrepare(ZXmlStore& store) {
   if (store.IsSaving()) return;
   // Only the bindings: the dependents are rebuilt from the loaded ones.
   for (ZMultiParameter* multi : mMultiParameters) multi->ZParameterAccessSetT<ZMultiParameterItem>::SetUndefined();
-  for (ZLFO* lfo : mLFOs) lfo->SetUndefined();
+  for (ZLFO* lfo : mLFOs) lfo->ClearParameters();
   if (!(IsPreset(store.GetItem()) && ControllerSettings.DoNotLoadFromPresets))
     for (ZController* controller : mControllers) controller->SetUndefined();
   for (ZNoteController* controller : mNoteControllers) controller->SetUndefined();

@@ -7,7 +7,7 @@
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterInt.h"
@@ -135,7 +135,7 @@ void ZAudioPlugin::Setup_Locked() {
     if (mArp) mArp->Initialize();
     // Valid LFO outputs before the first block.
     for (ZLFO* lfo : mLFOs)
-      if (lfo->IsEnabled() && !lfo->IsInactive()) lfo->Process(nullptr, 0, 0);
+      if (lfo->IsEnabled()) lfo->Process(nullptr, 0, GetChannelCount());
 
     // The "Limiter" output stage.
     mLimiter.Active = Settings.Limiter != 0;

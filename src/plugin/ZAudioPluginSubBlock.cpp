@@ -8,7 +8,7 @@
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 
 namespace {
@@ -48,9 +48,12 @@ void ZAudioPlugin::ProcessAudio_Prepare(float** inputs, int samples) {
   // A hosted plug-in's groups belong to its host, which advances them.
   if (&GetShared() == &GetOwnShared()) AdvancePhaseGroups(GetShared());
   ZGuard("ZAudioPlugin::ProcessAudio_Prepare", [&] {
-    if (mLFOsToRun)
+    if (mLFOsToRun) {
       for (ZLFO* lfo : mLFOs)
-        if (lfo->IsEnabled() && !lfo->IsInactive()) lfo->Process(inputs, samples, GetChannelCount());
+        if (lfo->IsEnabled()) lfo->Process(inputs, samples, GetChannelCount());
+    }
+    // A target save or restore that found the target lock busy.
+    for (ZLFO* lfo : mLFOs) lfo->RunPendingEnableChange();
     if (mMetersToProcess)
       for (ZMultiParameter* multi : mMultiParameters) multi->ProcessMetersBeforeAudioProcessing(samples);
     if (mMultiParametersToProcess)

@@ -150,8 +150,17 @@ public:
     ZParameterAccessSetT::SetUndefined();
     ClearDependents();
   }
-  // The macro control's own settings (none of its own yet).
-  void StoreSettings(ZXmlStore& store) { (void)store; }
+  // The macro control's own settings, so far those the product reads:
+  // "Name", "Group", "Mode" (by name), "BankCount", "DefaultValue" (0.5),
+  // "Value" (the default value), "Storable" (1), "ControlsMPs" and
+  // "Randomizer" (0); each written when it differs from its default. Main
+  // thread.
+  void StoreSettings(ZXmlStore& store);
+  // The mode names in ModeType order.
+  struct ZMode {
+    enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
+    static constexpr const char* Names[] = {"Normal", "Switch", "Trigger", "Banks", "Meter", nullptr};
+  };
   // The targets as "Parameter" children.
   void StoreParameters(ZXmlStore& store) { StoreParameterList(store); }
   // The macro controls to process again after this one (their bindings'
@@ -178,6 +187,41 @@ public:
     }
   }
   ZLock DependentsLock;
+
+  // --- Product flags and hooks (main thread)
+  // Offered by the product's editor and kept in its A/B slots.
+  bool Public = false;
+  // Left out by the product ("ignoremultiparameters"), and the flag stored
+  // beside it.
+  bool Ignored = false;
+  bool IgnoredStored = false;
+  // "Storable": the value takes part in the A/B slots and presets.
+  bool Storable = true;
+  // "ControlsMPs": drives other macro controls; bank loads skip it.
+  bool ControlsMPs = false;
+  // "Randomizer": in Mode Trigger, a press randomises instead of driving
+  // targets.
+  bool Randomizer = false;
+
+  // The value the processing uses and the one the editor shows (0..1).
+  double GetValue() { return ValueParameter.GetParameterProcessing(); }
+  double GetEditedValue() { return ValueParameter.GetParameterEdited(); }
+  // Both values at once, marked changed (no events, no report).
+  void SetValueAndEdited(double value) {
+    ValueParameter.SetParameterEdited(value);
+    ValueParameter.SetParameterProcessing(value);
+  }
+  // Writes the value, through each enabled binding's mapping, to the
+  // binding's target as an edit (with process the targets' change events
+  // run; force writes also unchanged targets). Takes the owner's state
+  // lock, waiting. Main thread.
+  void Process(bool process, bool force);
+  // After the value was loaded or set from a slot: the processing value
+  // follows the edited one, and a switch-time transition heads there.
+  void UpdateAfterLoading() {
+    ValueParameter.InitializeByEdited();
+    TransitionTarget = ValueParameter.GetParameterEdited();
+  }
 
 private:
   double mPreparedRate = 0.0;

@@ -150,16 +150,7 @@ double ZAudioPlugin::ZParameterAccess::ApplyRange(double b, const ZParameterAcce
   const double v = owner.Value.GetEditedValue();
   const double r = owner.Range.GetEditedValue();
   const double m = owner.MaxValue.GetEditedValue();
-  const double u = b * 0.5 + 0.5;
-  double result;
-  switch (owner.RangeMode) {
-    case RangeCentered: result = v + b * std::min(std::min(v, 1 - v), r * 0.5); break;
-    case RangeCenteredFull: result = b * r / 2 + std::max(std::min(v, 1 - r / 2), r / 2); break;
-    case RangeUp: result = v + std::min(r, 1 - v) * u; break;
-    case RangeDown: result = v - std::min(r, v) * u; break;
-    case RangeToMaxValue: result = v + (m - v) * u; break;
-    default: result = v; break;
-  }
+  double result = RangeRule(b, v, r, m, owner.RangeMode);
   if (!(result == result)) result = 0;
   return result < 0 ? 0.0 : (result > 1 ? 1.0 : result);
 }

@@ -13,6 +13,7 @@
 // acquire lock." when it cannot be taken. Map and the expression's Evaluate
 // may run on the audio thread: they allocate nothing and only try the
 // expression lock (a busy expression passes its input unchanged).
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -179,6 +180,19 @@ public:
   double Map(double s, const ZList<T, 0>& set, int position);
   // The range rule alone for a bipolar source b (-1..1), clamped to 0..1.
   double ApplyRange(double b, const ZParameterAccess& rangeOwner) const;
+  // The range rule of mode for bipolar b around base v with range r and
+  // maximum m, not clamped.
+  static double RangeRule(double b, double v, double r, double m, int mode) {
+    const double u = b * 0.5 + 0.5;
+    switch (mode) {
+      case RangeCentered: return v + b * std::min(std::min(v, 1 - v), r * 0.5);
+      case RangeCenteredFull: return b * r / 2 + std::max(std::min(v, 1 - r / 2), r / 2);
+      case RangeUp: return v + std::min(r, 1 - v) * u;
+      case RangeDown: return v - std::min(r, v) * u;
+      case RangeToMaxValue: return v + (m - v) * u;
+      default: return v;
+    }
+  }
   // The expression at x when it is enabled, present and not the identity,
   // with its references read first; otherwise x. Tries the expression lock
   // (a busy one passes x). Audio thread.
@@ -265,6 +279,12 @@ public:
 class ZAudioPlugin::ZLFOParameter : public ZParameterAccess {
 public:
   using ZParameterAccess::ZParameterAccess;
+  // The binding's keys, then "ValueBackup" (written unless -1; NaN loads
+  // -1, an infinite value -1).
+  void Store(ZXmlStore& store, ZAudioPlugin& plugin) override;
+
+  // The target's edited value when the modulator was switched on; -1: none.
+  double ValueBackup = -1;
 };
 class ZAudioPlugin::ZParamLockParameter : public ZParameterAccess {
 public:

@@ -7,7 +7,8 @@
 //  - ZParameterVolumeT<ZValueVolume>: a volume whose value is the linear
 //    gain;
 //  - ZParameterFrequency_StoreLogT<P>: a log-scaled frequency (20..20000
-//    Hz, "Off" at one end) stored in documents as its decimal logarithm.
+//    Hz, "Off" at one end) stored in documents as its decimal logarithm;
+//  - ZParameterFrequency_GetSetT<P>: a frequency in hertz with setters.
 // The three gain kinds answer SetGain (multiply the gain by a factor) and
 // ProcessGainParameter (the block's linear gain ramp from the previous to
 // the processing value). Everything else is the continuous parameter's.
@@ -100,6 +101,21 @@ class ZParameterVolumeT : public ZParameterGainFormT<V, ZPrivate::ZLinearGainFor
 // no operation of P changes.
 template <class P>
 class ZParameterFrequency_GetSetLogT : public P {};
+
+// A frequency parameter over the parameter class P, read and written in
+// hertz; it replaces no operation of P.
+template <class P>
+class ZParameterFrequency_GetSetT : public P {
+public:
+  double GetFrequency() const { return double(this->GetEditedValue()); }
+  double GetProcessingFrequency() const { return double(this->GetProcessingValue()); }
+  // Edited and processing value, limited to the range; no change event.
+  void SetFrequency(double hertz) {
+    if (!(hertz == hertz)) hertz = double(this->Value.Default);
+    hertz = hertz < this->GetMin() ? this->GetMin() : (hertz > this->GetMax() ? this->GetMax() : hertz);
+    this->SetEditedAndProcessing(hertz);
+  }
+};
 
 // P is ZParameterDoubleT over ZPrivate::ZValueFrequencyMinOffLog or
 // ZPrivate::ZValueFrequencyMaxOffLog.

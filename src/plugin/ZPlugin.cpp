@@ -1,7 +1,11 @@
 #include "plugin/ZPlugin.h"
 
+#include "core/ZModule.h"
 #include "data/ZXmlStore.h"
 #include "plugin/ZParameter.h"
+
+ZPluginCreateParams::ZPluginCreateParams(const ZStringT<60>& name, const ZStringT<60>& text)
+    : Module(ZGetModuleByID(name)), Name(name), Text(text) {}
 
 ZPlugin::ZPlugin(const ZPluginCreateParams& params) : mCreateParams(params) {
   InitializePluginID(params.Name, ZStringT<60>());

@@ -25,6 +25,10 @@ class ZXmlStore;
 
 // What a host-interface dispatcher gives the plug-in it creates.
 struct ZPluginCreateParams {
+  ZPluginCreateParams() = default;
+  // Both texts, and the module registered under name (null when none).
+  ZPluginCreateParams(const ZStringT<60>& name, const ZStringT<60>& text);
+
   ZModule* Module = nullptr;
   // The plug-in's name, which becomes its identifier.
   ZStringT<60> Name;

@@ -10,6 +10,7 @@
 #include "core/ZTypes.h"
 
 class ZMIDIOutBase;
+class ZXmlItem;
 
 // The feedback channels that plug-ins sharing one record exchange: grid
 // modules write a channel's samples, modulators and analysers read it and
@@ -100,4 +101,30 @@ struct ZPluginShared {
   int32 LoadedVersion = 0;
   // Analog drift of the modulation processors is off.
   uint8 NoAnalogDrift = 0;
+  // The rest of the product definition's switches. The two module counts
+  // give each module a modular plug-in hosts its modulators and macro
+  // controls; the others switch optional automation on.
+  int32 ModularExMods = 1;
+  int32 ModularExMPs = 0;
+  uint8 FreeformEqAutomateShape = 0;
+  uint8 DynamicsAutomateCustomShape = 0;
+  uint8 DynamicsAutomateEq = 0;
+  uint8 TurboReverbAutomateTaps = 0;
+  uint8 TurboReverbAutomateMPRanges = 0;
+  uint8 TurboCompAutomateMPRanges = 0;
+  uint8 TurboCompAutomateFollowerEq = 0;
+  uint8 TurboCompAutomateFollowerTransform = 0;
+  int32 TurboCompModulators = 0;
+  int32 TurboReverbModulators = 0;
+  uint8 SpectralDynamicsAutomateShapes = 0;
+  uint8 TransientAutomateShapes = 0;
+  uint8 TransformerAutomateShapes = 0;
+  // Smart-interpolation length ("smartinterpolation"), held twice.
+  int32 SmartInterpolationLength = 32;
+  int32 SmartInterpolationLength2 = 32;
+
+  // All 21 switches from the definition's root attributes (an absent one
+  // takes its default; bytes keep the value's low 8 bits). Main thread;
+  // throws nothing of its own (ZAudioPluginCustom.cpp).
+  void LoadDefinitionSwitches(const ZXmlItem& definition);
 };

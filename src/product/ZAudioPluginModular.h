@@ -104,6 +104,9 @@ public:
 
   // Lanes of the grid (1 to 64: lane masks are 64-bit words). Resizes the
   // cells and output settings; cells dropped lose their slots.
+  // The names of the host input buses (the product chain fills them).
+  ZStringList InputNames;
+
   int GetLaneCount() const { return mLaneCount; }
   void SetLaneCount(int count);
 

@@ -238,6 +238,16 @@ TEST(ZStringEdit, GetSmartShortened) {
       {u"ab cd ef", 6, u"AbCdEf"},
       {u"ab cd ef gh", 5, u"ACEG"},  // first letters
       {u"ab cd ef gh", 3, u"ACE"},   // then cut
+      // The hosts' short names.
+      {u"Low cut frequency", 12, u"LowCutFreque"},
+      {u"Master Bypass", 12, u"MasterBypass"},
+      {u"Master Bypass", 8, u"MastBypa"},
+      {u"Master Bypass", 4, u"MaBy"},
+      {u"Master Bypass", 1, u"M"},
+      {u"Master Bypass", 13, u"Master Bypass"},
+      {u"a name of thirty-two characters.", 32, u"a name of thirty-two characters."},
+      {u"      ", 3, u""},
+      {u" lead", 3, u"Lea"},  // the leading separator gives an empty piece
   };
   for (const Case& c : cases) EXPECT_EQ(U16(Z16(c.text).GetSmartShortened(c.maximum)), c.form) << c.maximum;
 }

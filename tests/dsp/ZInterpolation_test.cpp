@@ -87,3 +87,23 @@ TEST(ZInterpolation, FourthOrderMovesOntoItsRectangle) {
 }
 
 }  // namespace ZInterpolationTests
+
+namespace ZInterpolationOutPlaceTests {
+
+TEST(ZInterpolation, ResizeBufferOutPlaceKeepsTheEndsAndTheSource) {
+  std::vector<float> source(2048);
+  for (int i = 0; i < 2048; ++i) source[size_t(i)] = float(i);
+  std::vector<float> out(1024);
+  ZInterpolation::ResizeBufferOutPlace<float>(source.data(), 2048, out.data(), 1024);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[1023], 2047);
+  EXPECT_NEAR(out[512], 512 * 2047.0 / 1023, 1e-3);
+  EXPECT_EQ(source[5], 5);  // untouched
+  std::vector<float> small = {1, 3};
+  ZInterpolation::ResizeBufferOutPlace<float>(small.data(), 2, out.data(), 1024);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[1023], 3);
+  EXPECT_NEAR(out[511], 1 + 2 * 511 / 1023.0, 1e-6);
+}
+
+}  // namespace ZInterpolationOutPlaceTests

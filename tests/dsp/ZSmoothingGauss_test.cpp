@@ -56,5 +56,55 @@ TEST(ZSmoothingGauss, WrappedFormsAgreeAndKeepConstants) {
   }
 }
 
+TEST(ZSmoothingGauss, SamplesByFFTEqualTheDirectForm) {
+  std::vector<float> x(1024);
+  for (int i = 0; i < 1024; ++i) x[size_t(i)] = float(std::sin(i * 0.05) + 0.3 * std::cos(i * 0.71) + (i > 500 ? 1 : 0));
+  ZSmoothingGauss<float> a(40), b(40);
+  std::vector<float> direct(1024), byFFT(1024);
+  a.ProcessSamples(x.data(), direct.data(), 1024, 0);
+  EXPECT_EQ(b.InitializeFFT(1024, 1), 2048);
+  b.ProcessSamples(x.data(), byFFT.data(), 1024, 1);
+  for (int i = 0; i < 1024; ++i) ASSERT_NEAR(byFFT[size_t(i)], direct[size_t(i)], 2e-6) << i;
+  // In place gives the same.
+  std::vector<float> y = x;
+  b.ProcessSamples(y.data(), y.data(), 1024, 1);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(y[size_t(i)], byFFT[size_t(i)]);
+}
+
+TEST(ZSmoothingGauss, SampleFormsKeepConstantsAndNarrowWidthsCopy) {
+  std::vector<float> c(300, 0.75f), out(300);
+  for (double width : {2.0, 40.0}) {
+    ZSmoothingGauss<float> g(1);
+    g.Initialize(width, 0);
+    for (char fft : {0, 1}) {
+      g.ProcessSamples(c.data(), out.data(), 300, fft);
+      for (float v : out) ASSERT_NEAR(v, 0.75f, 1e-5);
+    }
+    g.ProcessMaximized(out.data(), c.data(), 300, 0);
+    for (float v : out) ASSERT_NEAR(v, 0.75f, 1e-5);
+  }
+  std::vector<float> x = {1, 5, 2, 8};
+  for (double width : {1.0, 0.5}) {
+    ZSmoothingGauss<float> g(1);
+    g.Initialize(width, 0);
+    g.ProcessSamples(x.data(), out.data(), 4, 1);
+    g.ProcessMaximized(out.data() + 4, x.data(), 4, 0);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(out[size_t(i)], x[size_t(i)]);
+      EXPECT_EQ(out[size_t(i + 4)], x[size_t(i)]);
+    }
+  }
+}
+
+TEST(ZSmoothingGauss, MaximizedSpikeFollowsTheBell) {
+  ZSmoothingGauss<float> g(8);
+  std::vector<float> x(64, 0.0f), out(64);
+  x[30] = 1;
+  g.ProcessMaximized(out.data(), x.data(), 64, 0);
+  for (int d = -8; d <= 8; ++d)
+    EXPECT_NEAR(out[size_t(30 + d)], std::exp(-(2.0 * d / 8) * (2.0 * d / 8)), 1e-6) << d;
+  EXPECT_EQ(out[20], 0);
+}
+
 }  // namespace
 }  // namespace ZSmoothingGaussTests

@@ -124,7 +124,8 @@ TEST(ZBitmapTransformsTest, ScaledCopy) {
   FillWords(column, 1, 3, {0x000000FF, 0x646464FF, 0xC8C8C8FF});
   ZBitmap tall({1, 5});
   tall.StretchBlt<ZColorOp::CopyOp, ZBitmap>({0, 0, 0, 4}, column, 0, 0, 0, 2, Opaque, 2);
-  EXPECT_EQ(Words(tall), (std::vector<uint32_t>{0x000000FF, 0x646464FF, 0x646464FF, 0xC8C8C8FF, 0xC8C8C8FF}));
+  // Positions 0.5 and 1.5 round halves to even: rows 0 and 2.
+  EXPECT_EQ(Words(tall), (std::vector<uint32_t>{0x000000FF, 0x000000FF, 0x646464FF, 0xC8C8C8FF, 0xC8C8C8FF}));
 
   // Clipped, and source rectangles reaching outside the source: nothing is
   // read outside (ASan would tell), the picture does not move.

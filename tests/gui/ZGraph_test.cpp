@@ -196,3 +196,18 @@ TEST(ZMeters, BlockSizeChannelsAndVisibility) {
 }
 
 }  // namespace ZGraphTests
+
+namespace ZGraphTests {
+
+TEST(ZGraphEditor, AnalyserUnitTexts) {
+  ZGraphEditor editor;
+  EXPECT_EQ(U16(ZGraphEditor::GainUnitNameCallback(editor, 3)), u"+3.00 dB");
+  EXPECT_EQ(U16(ZGraphEditor::GainUnitNameCallback(editor, 0)), u"0.00 dB");
+  EXPECT_EQ(U16(ZGraphEditor::GainUnitNameCallback(editor, -6)), u"-6.00 dB");
+  EXPECT_EQ(U16(ZGraphEditor::LogFrequencyUnitNameCallback(editor, 3)), U16(ZFREQUENCYTOSTRING(1000)));
+  editor.SetYUnitCallback([&editor](double y) { return ZGraphEditor::GainUnitNameCallback(editor, y); });
+  const auto text = U16(ZGraphEditor::LogFrequencyWithNotePositionNameCallback(editor, ZVector2DT<double>(3, -6)));
+  EXPECT_EQ(text, U16(ZFREQUENCYTOSTRING(1000)) + u"\n" + U16(ZFREQUENCYTOSTRINGASNOTEWITHCENTS(1000)) + u"\n-6.00 dB");
+}
+
+}  // namespace ZGraphTests

@@ -6,7 +6,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterInt.h"
@@ -443,19 +443,29 @@ TEST_F(AudioPluginSetupTest, SetupPreparesTheBuiltInSubsystems) {
   plugin.SetLFOCount(3);
   plugin.SetOption(AP::OptionArpeggiator, true);
   plugin.InitializePlugin();
-  plugin.GetLFOs()[0]->Enabled = true;
-  plugin.GetLFOs()[1]->Enabled = true;
-  plugin.GetLFOs()[1]->Inactive = true;
+  // The first is on with a target, the second on without one.
+  auto* binding = new AP::ZLFOParameter(plugin);
+  binding->Enabled = false;
+  plugin.GetLFOs()[0]->Bindings.Add(binding);
+  plugin.GetLFOs()[0]->Enabled.SetOn(true);
+  plugin.GetLFOs()[1]->Enabled.SetOn(true);
+  for (AP::ZLFO* lfo : plugin.GetLFOs()) lfo->Phase = 0.25;
   plugin.SetUpAt(48000);
 
   for (AP::ZMultiParameter* multi : plugin.GetMultiParameters()) EXPECT_EQ(multi->GetPreparedRate(), 48000.0);
   EXPECT_EQ(plugin.GetArp()->GetPreparedRate(), 48000.0);
-  const int wantRuns[] = {1, 0, 0};  // only enabled, active LFOs run ahead
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(plugin.GetLFOs()[i]->GetPreparedRate(), 48000.0);
-    EXPECT_EQ(plugin.GetLFOs()[i]->GetProcessedBlocks(), wantRuns[i]) << i;
+    // Initialize puts the phase back to 1; the set-up call does not move it.
+    EXPECT_EQ(plugin.GetLFOs()[i]->Phase, 1.0) << i;
+    EXPECT_EQ(plugin.GetLFOs()[i]->EnvelopeSettings.Envelope.SampleRate, 48000.0) << i;
   }
+  EXPECT_EQ(plugin.GetLFOs()[0]->PhaseIncrement, 1.0 / 48000.0);  // primed
+  EXPECT_EQ(plugin.GetLFOs()[2]->PhaseIncrement, 0.0);            // off: not primed
   EXPECT_TRUE(plugin.IsAnyLFOProcessing());
+  // On without a target does not count.
+  plugin.GetLFOs()[0]->Enabled.SetOn(false);
+  plugin.SetUpAt(48000);
+  EXPECT_FALSE(plugin.IsAnyLFOProcessing());
 }
 
 TEST_F(AudioPluginSetupTest, SleepOnSilenceDependsOnSupport) {

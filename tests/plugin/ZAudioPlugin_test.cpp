@@ -9,7 +9,7 @@
 #include "editor/ZPluginWindow.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZController.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParamLock.h"
 #include "plugin/ZParameterBool.h"
@@ -243,7 +243,16 @@ TEST_F(AudioPluginTest, InitializationCreatesTheBuiltInSubsystems) {
   // values), and the 32 controller bindings' six and 32 note bindings' four
   // parameters, all for the host, and the arpeggiator's eleven (Bank, Tempo
   // and Hold hidden).
-  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6 + 32 * 6 + 32 * 4 + 11);
+  // and the two modulators' (each as many, none for the host).
+  int modulators[2] = {};
+  for (int i = 0; i < plugin.GetAutomatonCount(); ++i) {
+    const ZStringT<60> id = plugin.GetParameterID(i);
+    for (int m = 0; m < 2; ++m)
+      if (id.SearchT(ZStringT<60>(m == 0 ? "Modulators - Mod 1 - " : "Modulators - Mod 2 - "), 0) == 0) ++modulators[m];
+  }
+  EXPECT_GT(modulators[0], 0);
+  EXPECT_EQ(modulators[0], modulators[1]);
+  EXPECT_EQ(plugin.GetAutomatonCount(), 4 + 4 * 6 + 32 * 6 + 32 * 4 + 11 + 2 * modulators[0]);
   EXPECT_EQ(plugin.GetParameterCount(), 4 + 32 * 6 + 32 * 4 + 8);
   EXPECT_GE(plugin.GetParameterIndex(*plugin.GetBypassParameter()), 0);
 }

@@ -13,7 +13,7 @@
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZController.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParamLock.h"
 #include "plugin/ZParameterAccess.h"
@@ -28,10 +28,15 @@ namespace {
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
 using IDList = std::vector<std::u16string>;
 
+// The registered identifiers, without the modulators' (their own tests
+// list them).
 IDList IDs(ZAudioPluginBase& plugin, int count = -1) {
   IDList ids;
   const int n = count < 0 ? plugin.GetAutomatonCount() : count;
-  for (int i = 0; i < n; ++i) ids.push_back(U16(plugin.GetParameterID(i)));
+  for (int i = 0; i < n; ++i) {
+    std::u16string id = U16(plugin.GetParameterID(i));
+    if (id.find(u"Modulators - Mod ") == std::u16string::npos) ids.push_back(id);
+  }
   return ids;
 }
 
@@ -51,7 +56,7 @@ IDList Join(std::initializer_list<IDList> parts) {
 }
 
 // A plug-in with two parameters of its own, two macro controls and as many
-// LFOs as asked, each LFO and macro control with one parameter. Records the
+// LFOs as asked, each macro control with one parameter. Records the
 // identifiers as registered, before the host order is made.
 class MaintPlugin : public ZAudioPlugin {
 public:
@@ -65,12 +70,9 @@ public:
     // Owned by no plug-in's list: the subsystems register them.
     Macro[0].SetD(nullptr, "Macro 1", "", "");
     Macro[1].SetD(nullptr, "Macro 2", "", "");
-    LFORate[0].SetD(nullptr, "LFO Rate 1", "", "");
-    LFORate[1].SetD(nullptr, "LFO Rate 2", "", "");
   }
   void FinalizePluginFeatures() override {
     ZAudioPlugin::FinalizePluginFeatures();
-    for (int i = 0; i < GetLFOs().GetCount() && i < 2; ++i) GetLFOs()[i]->AutomationParameters.Add(&LFORate[i]);
     for (int i = 0; i < GetMultiParameters().GetCount(); ++i) GetMultiParameters()[i]->Parameter = &Macro[i];
   }
   void PostProcessParameters() override {
@@ -82,7 +84,6 @@ public:
   Percent Gain{0.0, 1.0};
   Percent Mix{0.0, 1.0};
   Percent Macro[2] = {{0.0, 1.0}, {0.0, 1.0}};
-  Percent LFORate[2] = {{0.0, 1.0}, {0.0, 1.0}};
   IDList Registered;
   int DestroyVoicesCalls = 0;
 };
@@ -96,7 +97,7 @@ TEST_F(MaintenanceTest, BuiltInsRegisterOnceAfterTheOwnParametersAndStayHidden) 
   plugin.SetOption(ZAudioPlugin::OptionArpeggiator, true);
   plugin.InitializePlugin();
   EXPECT_EQ(plugin.Registered, Join({{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)",
-                                      u"HQ oversampling", u"LFO Rate 1"},
+                                      u"HQ oversampling"},
                                      MacroIDs(1),
                                      MacroIDs(2),
                                      {u"Arpeggiator - Enabled", u"Arpeggiator - Steps", u"Arpeggiator - Rate",
@@ -110,7 +111,8 @@ TEST_F(MaintenanceTest, BuiltInsRegisterOnceAfterTheOwnParametersAndStayHidden) 
             (IDList{u"Gain", u"Mix", u"Macro 1", u"Macro 2", u"Arpeggiator - Enabled", u"Arpeggiator - Steps",
                     u"Arpeggiator - Rate", u"Arpeggiator - Octaves", u"Arpeggiator - Note length",
                     u"Arpeggiator - Shuffle", u"Arpeggiator - Sequence length", u"Arpeggiator - Channel"}));
-  for (const char* hidden : {"Bypass", "Oversampling (normal)", "HQ oversampling", "LFO Rate 1", "Arpeggiator - Bank",
+  for (const char* hidden : {"Bypass", "Oversampling (normal)", "HQ oversampling", "Modulators - Mod 1 - Enabled",
+                             "Modulators - Mod 1 - Frequency", "Arpeggiator - Bank",
                              "Arpeggiator - Tempo", "Arpeggiator - Hold"}) {
     const int index = plugin.GetParameterByIDIfExists(ZStringT<60>(hidden));
     EXPECT_GE(index, 12) << hidden;
@@ -176,7 +178,7 @@ public:
 TEST_F(MaintenanceTest, HostedPluginHasNoOversamplingParametersAndKeepsItsOrder) {
   HostPlugin host;
   host.InitializePlugin();
-  EXPECT_EQ(IDs(host.Sub), Join({{u"Gain", u"Mix", u"Bypass", u"LFO Rate 1"}, MacroIDs(1), MacroIDs(2)}));
+  EXPECT_EQ(IDs(host.Sub), Join({{u"Gain", u"Mix", u"Bypass"}, MacroIDs(1), MacroIDs(2)}));
   host.Destroy();
 }
 
@@ -188,7 +190,7 @@ TEST_F(MaintenanceTest, ImportTakesEveryRecordUnderTheSection) {
               Join({{u"Gain", u"Mix", u"Bypass", u"Oversampling (normal)", u"Oversampling (offline)", u"HQ oversampling"},
                     MacroIDs(1),
                     MacroIDs(2),
-                    {u"Band 2 - Gain", u"Band 2 - Mix", u"Band 2 - Bypass", u"Band 2 - LFO Rate 1"},
+                    {u"Band 2 - Gain", u"Band 2 - Mix", u"Band 2 - Bypass"},
                     MacroIDs(1, u"Band 2 - "),
                     MacroIDs(2, u"Band 2 - ")}));
     const int gain = host.GetParameterByIDIfExists(ZStringT<60>("Band 2 - Gain"));

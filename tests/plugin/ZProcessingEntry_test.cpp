@@ -14,7 +14,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "support/ZAllocationCount.h"
@@ -426,7 +426,13 @@ TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAnd
   owned->Settings.AGC = 1;
   owned->Latency = 64;
   EntryPlugin& plugin = Host.Open(std::move(owned), 48000.0);
-  plugin.GetLFOs()[0]->Enabled = true;
+  {
+    // On, with a target that is off: the modulator runs and writes nothing.
+    auto* binding = new ZAudioPlugin::ZLFOParameter(plugin);
+    binding->Enabled = false;
+    plugin.GetLFOs()[0]->Bindings.Add(binding);
+    plugin.GetLFOs()[0]->Enabled.SetOn(true);
+  }
   plugin.SetOversamplingFactor(2);
   ZTestDrainUi();
   ASSERT_EQ(plugin.GetOversamplingFactor(), 2);

@@ -10,7 +10,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"
-#include "plugin/ZLFO.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -279,11 +279,17 @@ TEST_F(ProcessingRoadTest, ARunningLFOCutsTheBlockAndMIDIKeepsItsPosition) {
     p.EmitAt = 10;
   });
   ASSERT_EQ(plugin.GetLFOs().GetCount(), 1);
-  plugin.GetLFOs()[0]->Enabled = true;
+  ZAudioPlugin::ZLFO& lfo = *plugin.GetLFOs()[0];
+  // A modulator runs while it is on and has a target (here one that is off).
+  auto* binding = new ZAudioPlugin::ZLFOParameter(plugin);
+  binding->Enabled = false;
+  lfo.Bindings.Add(binding);
+  lfo.Enabled.SetOn(true);
   plugin.Setup();
+  EXPECT_EQ(lfo.Phase, 1.0);  // the set-up call writes without moving it
   Run(1024, 1024, Wave);
   EXPECT_EQ(plugin.SubBlocks, (std::vector<int>{256, 256, 256, 256}));
-  EXPECT_EQ(plugin.GetLFOs()[0]->GetProcessedBlocks(), 1 + 4);  // once at set-up
+  EXPECT_NEAR(lfo.Phase, 1.0 + 1024 / plugin.GetSampleRate(), 1e-12);
   const std::vector<ZHostCall> midi = Host.GetCalls(ZHostCall::MIDI);
   ASSERT_EQ(midi.size(), 1u);
   EXPECT_EQ(midi[0].Offset, 266);

@@ -1,8 +1,8 @@
 #pragma once
 // The offline host's view of a plug-in format: a loaded module and the
-// instances made from it. Each host interface (VST 3 now; the others with
-// their adapters) implements these two classes; the commands of the host
-// use nothing else.
+// instances made from it. Each host interface (VST 3, VST 2, AAX)
+// implements these two classes; the commands of the host use nothing
+// else.
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -59,7 +59,13 @@ public:
   virtual std::unique_ptr<Instance> Create(std::string& error) = 0;
 };
 
-// The format of a name ("vst3"), or null.
+// The format of a name ("vst3", "vst2", "aax"), or null.
 std::unique_ptr<Format> MakeFormat(const std::string& name);
+std::unique_ptr<Format> MakeVST2Format();
+std::unique_ptr<Format> MakeAAXFormat();
+
+// Opens a module: a .so, or a .vst3 bundle folder (its module for this
+// platform). Null with a reason.
+void* OpenModule(const std::string& path, std::string& error);
 
 }  // namespace vhost

@@ -168,21 +168,8 @@ public:
   }
 
   bool Load(const std::string& path, std::string& error) override {
-    std::string file = path;
-    // A bundle folder: its module for this platform.
-    const std::string suffix = ".vst3";
-    if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      const size_t slash = file.find_last_of('/');
-      const std::string stem =
-          file.substr(slash == std::string::npos ? 0 : slash + 1, file.size() - suffix.size() - (slash + 1));
-      file += "/Contents/x86_64-linux/" + stem + ".so";
-    }
-    mLibrary = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!mLibrary) {
-      const char* reason = dlerror();
-      error = reason ? reason : "cannot load the module";
-      return false;
-    }
+    mLibrary = OpenModule(path, error);
+    if (!mLibrary) return false;
     using Entry = bool (*)(void*);
     using GetFactory = IPluginFactory* (*)();
     auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "bundleEntry"));
@@ -264,7 +251,27 @@ private:
 
 std::unique_ptr<Format> MakeFormat(const std::string& name) {
   if (name == "vst3") return std::make_unique<VST3Format>();
+  if (name == "vst2") return MakeVST2Format();
+  if (name == "aax") return MakeAAXFormat();
   return nullptr;
+}
+
+void* OpenModule(const std::string& path, std::string& error) {
+  std::string file = path;
+  // A bundle folder: its module for this platform.
+  const std::string suffix = ".vst3";
+  if (file.size() > suffix.size() && file.compare(file.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    const size_t slash = file.find_last_of('/');
+    const std::string stem =
+        file.substr(slash == std::string::npos ? 0 : slash + 1, file.size() - suffix.size() - (slash + 1));
+    file += "/Contents/x86_64-linux/" + stem + ".so";
+  }
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* reason = dlerror();
+    error = reason ? reason : "cannot load the module";
+  }
+  return library;
 }
 
 }  // namespace vhost

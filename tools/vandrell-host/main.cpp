@@ -1,8 +1,8 @@
 // vandrell-host: an offline host for the plug-in's loadable modules.
 //
-//   vandrell-host --format vst3 --module M info
+//   vandrell-host --format vst3|vst2|aax --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
-//   vandrell-host --format vst3 --module M render in.wav out.wav [--point ...] [--note ...]
+//   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
 //
 // info prints the factory and its classes. run is a scripted pass: an
 // instance is set up (48 kHz, 512-sample blocks unless --rate and --block
@@ -10,7 +10,8 @@
 // own with the points and notes in the first block, its state is restored
 // into a second instance (checked parameter by parameter) and that
 // instance's editor is opened headless. render processes a WAV file the
-// same way and writes the result, printing peak and RMS in and out.
+// same way and writes the result, printing peak and RMS in and out; with
+// --state the instance first loads that saved state (any document form).
 // It shares no code with the module but the kit's host half.
 #include <sndfile.h>
 
@@ -18,7 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,10 +38,11 @@ struct Options {
   std::vector<vhost::Point> Points;
   std::vector<vhost::Note> Notes;
   vhost::Settings Settings;
+  std::string State;
 };
 
 int Usage() {
-  std::cerr << "usage: vandrell-host --format vst3 --module M (info | run | render in.wav out.wav)\n"
+  std::cerr << "usage: vandrell-host --format vst3|vst2|aax --module M (info | run | render in.wav out.wav [--state FILE])\n"
                "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n";
   return 2;
 }
@@ -59,6 +63,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (a == "--rate") {
       if (!next(value)) return false;
       options.Settings.Rate = std::atof(value.c_str());
+    } else if (a == "--state") {
+      if (!next(options.State)) return false;
     } else if (a == "--block") {
       if (!next(value)) return false;
       options.Settings.Block = std::atoi(value.c_str());
@@ -249,6 +255,18 @@ int Render(vhost::Format& format, Options options) {
   options.Settings.Rate = rate;
   std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
   if (!instance) return 1;
+  if (!options.State.empty()) {
+    std::ifstream file(options.State, std::ios::binary);
+    const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) {
+      std::cerr << "vandrell-host: cannot read " << options.State << "\n";
+      return 1;
+    }
+    if (state.empty() || !instance->LoadState(state)) {
+      std::cerr << "vandrell-host: the state " << options.State << " could not be loaded\n";
+      return 1;
+    }
+  }
   Audio out;
   int outgoing = 0;
   ProcessOnAudioThread(*instance, in, out, options, outgoing);

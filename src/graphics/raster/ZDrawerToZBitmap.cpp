@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "core/ZException.h"
+#include "dsp/ZGraphColors.h"
 #include "graphics/raster/ZBitmapRaster.h"
+#include "graphics/raster/ZBitmapShapes.h"
+#include "graphics/raster/ZBitmapStretch.h"
 
 namespace {
 
@@ -76,12 +79,56 @@ void ZDrawerToZBitmap::StretchBltF(ZRectT<double> dest, ZBitmap& bitmap, ZRectT<
   });
 }
 
-// Scaled blits come with their own loops; until then they draw nothing.
-void ZDrawerToZBitmap::StretchBlt(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::StretchBltH(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::StretchBltV(ZRectT<int>, ZBitmap&, ZRectT<int>, uint8, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::RotatedBlt(ZRectT<int>, ZBitmap&, ZRectT<int>, float, uint8, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::StretchBltArc(ZRectT<int>, ZBitmap&, ZRectT<int>, double, double, uint8, ZColorOp::Enum) {}
+void ZDrawerToZBitmap::StretchBlt(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, uint8 alpha,
+                                  ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::StretchBlt", [&] {
+    if (!Target) return;
+    ZColorOp::Dispatch(op, BlitOperatorColour(alpha), [&](auto o) {
+      Target->StretchBlt(dest, bitmap, float(src.left), float(src.top), float(src.right), float(src.bottom), o, 1);
+    });
+  });
+}
+
+void ZDrawerToZBitmap::StretchBltH(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, uint8 alpha,
+                                   ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::StretchBltH", [&] {
+    if (!Target || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
+    ZColorOp::Dispatch(op, BlitOperatorColour(alpha), [&](auto o) {
+      Target->StretchBltH(dest, bitmap, float(src.left), src.top, float(src.right), src.bottom, o);
+    });
+  });
+}
+
+void ZDrawerToZBitmap::StretchBltV(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, uint8 alpha,
+                                   ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::StretchBltV", [&] {
+    if (!Target || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
+    ZColorOp::Dispatch(op, BlitOperatorColour(alpha), [&](auto o) {
+      Target->StretchBltV(dest, bitmap, src.left, float(src.top), src.right, float(src.bottom), o);
+    });
+  });
+}
+
+void ZDrawerToZBitmap::RotatedBlt(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, float angle, uint8 alpha,
+                                  ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::RotatedBlt", [&] {
+    if (!Target || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
+    ZColorOp::Dispatch(op, BlitOperatorColour(alpha), [&](auto o) {
+      Target->RotatedBlt(dest, bitmap, float(src.left), float(src.top), float(src.right), float(src.bottom), angle, o);
+    });
+  });
+}
+
+void ZDrawerToZBitmap::StretchBltArc(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, double angle1,
+                                     double angle2, uint8 alpha, ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::StretchBltArc", [&] {
+    if (!Target || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
+    ZColorOp::Dispatch(op, BlitOperatorColour(alpha), [&](auto o) {
+      Target->StretchBltArc(dest, bitmap, float(src.left), float(src.top), float(src.right), float(src.bottom),
+                            angle1, angle2, o);
+    });
+  });
+}
 
 // --- Lines -----------------------------------------------------------------------------------
 
@@ -200,21 +247,122 @@ void ZDrawerToZBitmap::PolyLineF(ZPolygonT<ZVector2DT<double> >& polygon, const 
   });
 }
 
-// Rounded rectangles, circles, polygons, graphs and single pixels come with
-// their own loops; until then they draw nothing.
-void ZDrawerToZBitmap::RoundRectangle(ZRectT<int>, int, ZColor, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::FillRoundRectangle(ZRectT<int>, int, ZColor, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::Circle(ZVector2DT<int>, int, ZColor, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::FillCircle(ZVector2DT<int>, int, ZColor, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::FillTriangle(ZVector2DT<int>, ZVector2DT<int>, ZVector2DT<int>, ZColor, ZColorOp::Enum) {}
-void ZDrawerToZBitmap::FillPolygon(ZPolygonT<ZVector2DT<int> >&, ZColor, ZColorOp::Enum, const ZVector2DT<int>&) {}
-void ZDrawerToZBitmap::FillPolygonF(ZPolygonT<ZVector2DT<double> >&, ZColor, ZColorOp::Enum,
-                                    const ZVector2DT<int>&) {}
-void ZDrawerToZBitmap::PaintHorizontalPolyLine(ZPolygonT<ZVector2DT<double> >&, const ZLineParams&,
-                                               const ZVector2DT<int>&) {}
-void ZDrawerToZBitmap::PaintHorizontalGraph(ZPolygonT<ZVector2DT<double> >&, int, ZGraphColors&, ZColorOp::Enum,
-                                            const ZVector2DT<int>&) {}
-void ZDrawerToZBitmap::PaintHorizontalIntervalGraph(ZPolygonT<ZVector2DT<double> >&,
-                                                    ZPolygonT<ZVector2DT<double> >&, ZColor, ZColorOp::Enum,
-                                                    const ZVector2DT<int>&) {}
-void ZDrawerToZBitmap::SetPixel(const ZVector2DT<int>&, ZColor) {}
+// --- Rounded rectangles and circles ------------------------------------------------------------
+
+void ZDrawerToZBitmap::RoundRectangle(ZRectT<int> rect, int radius, ZColor colour, ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::RoundRectangle", [&] {
+    if (!Target) return;
+    const ZRectT<int> r = SortedCorners(rect);
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->RoundRectangle(r, radius, o); });
+  });
+}
+
+void ZDrawerToZBitmap::FillRoundRectangle(ZRectT<int> rect, int radius, ZColor colour, ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::FillRoundRectangle", [&] {
+    if (!Target) return;
+    const ZRectT<int> r = SortedCorners(rect);
+    // Half the smaller side, in 64 bits: the sides may span the int range.
+    const int64 side = std::min(int64(r.right) - r.left, int64(r.bottom) - r.top);
+    const int limited = int(std::min<int64>(radius, side / 2));
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillRoundRectangle(r, limited, o); });
+  });
+}
+
+void ZDrawerToZBitmap::Circle(ZVector2DT<int> centre, int radius, ZColor colour, ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::Circle", [&] {
+    if (!Target) return;
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->Circle(centre, radius, o); });
+  });
+}
+
+void ZDrawerToZBitmap::FillCircle(ZVector2DT<int> centre, int radius, ZColor colour, ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::FillCircle", [&] {
+    if (!Target) return;
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillCircle(centre, radius, o); });
+  });
+}
+
+// --- Polygons and graphs ------------------------------------------------------------------------
+
+void ZDrawerToZBitmap::FillTriangle(ZVector2DT<int> a, ZVector2DT<int> b, ZVector2DT<int> c, ZColor colour,
+                                    ZColorOp::Enum op) {
+  ZGuard("ZDrawerToZBitmap::FillTriangle", [&] {
+    if (!Target) return;
+    ZArray<ZVector2DT<int>, 3, 0> points;
+    points[0] = a;
+    points[1] = b;
+    points[2] = c;
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillPolygon(points, o); });
+  });
+}
+
+void ZDrawerToZBitmap::FillPolygon(ZPolygonT<ZVector2DT<int> >& polygon, ZColor colour, ZColorOp::Enum op,
+                                   const ZVector2DT<int>& offset) {
+  ZGuard("ZDrawerToZBitmap::FillPolygon", [&] {
+    if (!Target) return;
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillPolygon(polygon, offset, o); });
+  });
+}
+
+void ZDrawerToZBitmap::FillPolygonF(ZPolygonT<ZVector2DT<double> >& polygon, ZColor colour, ZColorOp::Enum op,
+                                    const ZVector2DT<int>& offset) {
+  ZGuard("ZDrawerToZBitmap::FillPolygon", [&] {
+    if (!Target) return;
+    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillPolygon(polygon, offset, o); });
+  });
+}
+
+void ZDrawerToZBitmap::PaintHorizontalPolyLine(ZPolygonT<ZVector2DT<double> >& polygon, const ZLineParams& params,
+                                               const ZVector2DT<int>& offset) {
+  PolyLineF(polygon, params, offset);
+}
+
+namespace {
+
+// Gives a borrowed curve its point count back when the fill is done, also
+// when appending to it failed half-way.
+struct RestoredPointCount {
+  ZPolygonT<ZVector2DT<double> >& Polygon;
+  int Count;
+  ~RestoredPointCount() {
+    auto& points = Polygon.GetPoints();
+    while (points.GetCount() > Count) points.Delete(points.GetCount() - 1, 0, 1);
+  }
+};
+
+}  // namespace
+
+void ZDrawerToZBitmap::PaintHorizontalGraph(ZPolygonT<ZVector2DT<double> >& polygon, int baseY,
+                                            ZGraphColors& colours, ZColorOp::Enum op, const ZVector2DT<int>& offset) {
+  ZGuard("ZDrawerToZBitmap::PaintHorizontalGraph", [&] {
+    const int count = polygon.GetCount();
+    if (count < 2) return;
+    const RestoredPointCount restore{polygon, count};
+    const double lastX = polygon[count - 1].x, firstX = polygon[0].x;
+    polygon.Add(ZVector2DT<double>(lastX, double(baseY)));
+    polygon.Add(ZVector2DT<double>(firstX, double(baseY)));
+    FillPolygonF(polygon, colours.GetColorBase(0), op, offset);
+  });
+}
+
+void ZDrawerToZBitmap::PaintHorizontalIntervalGraph(ZPolygonT<ZVector2DT<double> >& upper,
+                                                    ZPolygonT<ZVector2DT<double> >& lower, ZColor colour,
+                                                    ZColorOp::Enum op, const ZVector2DT<int>& offset) {
+  ZGuard("ZDrawerToZBitmap::PaintHorizontalIntervalGraph", [&] {
+    const int count = upper.GetCount();
+    if (count < 2) return;
+    const RestoredPointCount restore{upper, count};
+    // The lower curve may be the upper one itself: only its points from
+    // before the call are read.
+    const int lowerCount = &lower == &upper ? count : lower.GetCount();
+    for (int i = lowerCount - 1; i >= 0; --i) upper.Add(ZVector2DT<double>(lower[i]));
+    FillPolygonF(upper, colour, op, offset);
+  });
+}
+
+void ZDrawerToZBitmap::SetPixel(const ZVector2DT<int>& point, ZColor colour) {
+  if (!Target || !Target->GetPixels()) return;
+  const ZRectT<int>& clip = Target->ClipRect;
+  if (point.x < clip.left || point.x > clip.right || point.y < clip.top || point.y > clip.bottom) return;
+  Target->At(point.x, point.y) = colour;
+}

@@ -143,6 +143,17 @@ inline void Fill(ZColor* to, int count, ZColor colour) {
     const __m128i s = _mm_set1_epi32(int(colour.GetWord()));
     const __m128i w = _mm_set1_epi16(colour.A);
     int i = 0;
+    if (colour.A == 255) {
+      // Weight 255: the colour's red, green and blue, each pixel's own alpha.
+      const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+      const __m128i rgb = _mm_andnot_si128(alphaMask, s);
+      for (; i + 4 <= count; i += 4) {
+        __m128i* d = reinterpret_cast<__m128i*>(to + i);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(alphaMask, _mm_loadu_si128(d)), rgb));
+      }
+      FillPlain<Op>(to + i, count - i, colour);
+      return;
+    }
     for (; i + 4 <= count; i += 4) {
       __m128i* d = reinterpret_cast<__m128i*>(to + i);
       _mm_storeu_si128(d, Sse2::MixPixels(_mm_loadu_si128(d), s, w, w));

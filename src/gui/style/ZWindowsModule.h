@@ -5,6 +5,7 @@
 #include "core/ZGlobals.h"
 #include "core/ZLock.h"
 #include "core/ZModule.h"
+#include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
 
 // The user-interface object; so far only its sharing exists.
@@ -69,6 +70,25 @@ public:
   ZWindowsModule() : Windows(ZWindows::Share()) {}
   ~ZWindowsModule() override { ZWindows::Release(); }
   ZWindows* GetWindows() const { return Windows; }
+
+  // Starts the user-interface module with the colours of configuration
+  // ("MainColor0" to "MainColor3"); the other two arguments are passed as
+  // null. For now a recorded stand-in: keeps a copy of the configuration
+  // and counts the starts; the style subsystem starts the user interface
+  // here. Throws ZException on failure (never, so far). Main thread.
+  void InitZWindows(const ZXmlItem& configuration, void* second, void* third) {
+    (void)second;
+    (void)third;
+    LastConfiguration = configuration;
+    ++InitCount;
+  }
+  ZXmlItem LastConfiguration;
+  int InitCount = 0;
+
+  // The two option bytes: the first makes the first start of the user
+  // interface store the style settings (an AAX view clears it).
+  uint8 StoreStyleSettings = 1;
+  uint8 Option2 = 0;
 
 private:
   ZWindows* Windows;

@@ -8,6 +8,7 @@
 #include "editor/ZPluginWindow.h"
 #include "graphics/ZWindowSystemCocoa.h"
 #include "gui/style/ZWindowsModule.h"
+#include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
@@ -15,10 +16,7 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-int ZVST3ViewUnits(int pixels, double factor) {
-  const double units = std::nearbyint(double(pixels) * (1.0 / factor));
-  return units >= 2147483647.0 ? 2147483647 : units <= -2147483648.0 ? -2147483647 - 1 : int(units);
-}
+int ZVST3ViewUnits(int pixels, double factor) { return ZHostPoints(pixels, factor); }
 
 int ZVST3WindowPixels(int units, double factor) {
   const double pixels = std::nearbyint(double(units) * factor);
@@ -35,20 +33,6 @@ void ZVST3FillMenuItem(const ZAudioPlugin::ZPluginMenuItem& source, IContextMenu
   CopyString16(item.name, reinterpret_cast<const TChar*>(wide.GetData()), 128);
   item.tag = source.Id;
 }
-
-namespace {
-// Raises a nesting counter for a scope unless it is above 0 already.
-struct ZVST3ResizeGuard {
-  int32_t& Counter;
-  bool Raised;
-  explicit ZVST3ResizeGuard(int32_t& counter) : Counter(counter), Raised(counter <= 0) {
-    if (Raised) ++Counter;
-  }
-  ~ZVST3ResizeGuard() {
-    if (Raised && --Counter < 0) Counter = 0;
-  }
-};
-}  // namespace
 
 IPlugView* ZAudioPluginVST3Adapter::createView(FIDString name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
@@ -83,7 +67,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
   ZGuard("ZAudioPluginVST3Adapter::ZEditor::attached", [&] {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
     if (!plugin.CreatePluginWindow() || !type || std::strcmp(type, kPlatformTypeNSView) != 0) return;
-    ZVST3ResizeGuard guard(mAdapter->ResizeNesting);
+    ZHostResizeGuard guard(mAdapter->ResizeNesting);
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     plugin.CreatePluginSystemWindow(0);
     window->SetSystemParent(parent, nullptr);
@@ -112,17 +96,12 @@ tresult ZAudioPluginVST3Adapter::ZEditor::getSize(ViewRect* size) {
     result = kResultOk;
     if (!plugin.CreatePluginWindow()) return;
     ZAudioPlugin::ZPluginWindow& window = *plugin.GetEditorWindow();
-    int width = window.Size.x;
-    int height = window.Size.y;
-    if (window.Collapsed) {
-      if (window.CollapsedSize.x > width) width = window.CollapsedSize.x;
-      height = window.CollapsedSize.y;
-    }
+    const ZVector2DT<int> pixels = ZHostEditorSize(window);
     const double factor = ZWindowSystemCocoa::GetDPIFactor(window);
     size->left = 0;
     size->top = 0;
-    size->right = ZVST3ViewUnits(width, factor);
-    size->bottom = ZVST3ViewUnits(height, factor);
+    size->right = ZVST3ViewUnits(pixels.x, factor);
+    size->bottom = ZVST3ViewUnits(pixels.y, factor);
     if (size->right <= 4) size->right = 0;
     if (size->bottom <= 4) size->bottom = 0;
   });
@@ -215,7 +194,7 @@ bool ZAudioPluginVST3Adapter::ChangeEditorSize(ZVector2DT<int> size) {
     ZAudioPlugin& plugin = *GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window || ResizeNesting > 0) return;
-    ZVST3ResizeGuard guard(ResizeNesting);
+    ZHostResizeGuard guard(ResizeNesting);
     if (!mPlugFrame) return;
     const double factor = ZWindowSystemCocoa::GetDPIFactor(*window);
     ViewRect rect;

@@ -4,6 +4,7 @@
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
+#include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
@@ -18,18 +19,6 @@ namespace {
 void ZVST3CopyText(const ZStringT<60>& text, String128 out) {
   ZBuffer wide = text.GetUTF16(1);
   CopyString16(out, reinterpret_cast<const TChar*>(wide.GetData()), 128);
-}
-
-// Runs body while a try of the lock succeeds; false when it was busy.
-template <class Body>
-bool ZVST3TryLocked(ZSynchronizer& lock, Body&& body) {
-  if (!lock.Enter(false, 1, false)) return false;
-  struct Leave {
-    ZSynchronizer& Lock;
-    ~Leave() { Lock.Exit(1); }
-  } leave{lock};
-  body();
-  return true;
 }
 
 // A step count for a value count: count - 1 from two values, else 0.
@@ -58,14 +47,14 @@ void ZAudioPluginVST3Adapter::InitializeEditController() {
     ZStringT<60> title;
     int values = 0;
     double defaultValue = 0.0;
-    ZVST3TryLocked(lock, [&] {
+    ZHostTryLocked(lock, [&] {
       if (inRange(m)) title = plugin.GetParameterIDForHost(m, false);
     });
-    ZVST3TryLocked(lock, [&] {
+    ZHostTryLocked(lock, [&] {
       if (inRange(m))
         if (ZParameter* p = plugin.GetParameter(m)) values = p->GetParameterValueCount();
     });
-    ZVST3TryLocked(lock, [&] {
+    ZHostTryLocked(lock, [&] {
       if (inRange(m))
         if (ZParameter* p = plugin.GetParameter(m)) defaultValue = double(float(p->GetParameterDefaultValue()));
     });
@@ -126,7 +115,7 @@ ParamValue ZAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
         }
     }
     ZAudioPlugin& plugin = *GetPlugin();
-    ZVST3TryLocked(plugin.GetStateLock(), [&] {
+    ZHostTryLocked(plugin.GetStateLock(), [&] {
       const int index = int(id);
       if (index < plugin.GetParameterCount() && index < plugin.GetAutomatonCount())
         if (ZParameter* p = plugin.GetParameter(index)) answer = p->GetParameterEdited();
@@ -146,7 +135,7 @@ tresult ZAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue va
       text = double(value);
     } else {
       ZAudioPlugin& plugin = *GetPlugin();
-      ZVST3TryLocked(plugin.GetStateLock(), [&] {
+      ZHostTryLocked(plugin.GetStateLock(), [&] {
         const int index = int(id);
         if (index < plugin.GetParameterCount() && index < plugin.GetAutomatonCount())
           if (ZParameter* p = plugin.GetParameter(index)) text = p->GetParameterValueTextFrom01(value);
@@ -165,7 +154,7 @@ tresult ZAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string
     ZAudioPlugin& plugin = *GetPlugin();
     // Unlike the other queries this reads the parameter itself, so it
     // tries the state lock too; busy answers kResultFalse.
-    const bool done = ZVST3TryLocked(plugin.GetStateLock(), [&] {
+    const bool done = ZHostTryLocked(plugin.GetStateLock(), [&] {
       if (string && int64(id) < plugin.GetAutomatonCount())
         if (ZParameter* p = plugin.GetParameter(int(id)))
           value = p->ParseParameterValueText(ZStringT<60>(reinterpret_cast<const ZChar*>(string)));
@@ -259,12 +248,12 @@ void ZAudioPluginVST3Adapter::UpdateParameterNames() {
       if (!registered) break;
       ZStringT<60> title;
       int values = 0;
-      ZVST3TryLocked(lock, [&] {
+      ZHostTryLocked(lock, [&] {
         if (i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount())
           title = plugin.GetParameterIDForHost(i, false);
       });
       ZVST3CopyText(title, registered->getInfo().title);
-      ZVST3TryLocked(lock, [&] {
+      ZHostTryLocked(lock, [&] {
         if (i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount())
           if (ZParameter* p = plugin.GetParameter(i)) values = p->GetParameterValueCount();
       });

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ZException.h"
+#include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
 
@@ -137,15 +138,7 @@ void ZAudioPluginVST3Adapter::ProcessParameterChangeNoGUI(ParamID id, int32 offs
 
 void ZAudioPluginVST3Adapter::ProcessTransport(ProcessContext* context) {
   ZMIDIState& t = Transport;
-  t.Tempo = -1.0;
-  t.SongPosition = -1.0;
-  t.BarStart = -1.0;
-  t.SamplePosition = -1;
-  t.Numerator = 4;
-  t.Denominator = 4;
-  t.CycleStart = -1.0;
-  t.CycleEnd = -1.0;
-  t.Flags &= ~uint32(ZMIDIState::Playing | ZMIDIState::PositionJumped | ZMIDIState::TransportChanged);
+  ZHostResetTransport(t);
   if (!context) return;
   const uint32 state = context->state;
   t.SamplePosition = context->projectTimeSamples;

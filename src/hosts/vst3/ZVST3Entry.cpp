@@ -5,6 +5,7 @@
 #include "core/ZException.h"
 #include "core/ZModule.h"
 #include "data/ZFile.h"
+#include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "hosts/vst3/ZVST3Entry.h"
 #include "plugin/ZAudioPlugin.h"
@@ -16,9 +17,6 @@ const char* const ZCompanyEmail = "support@pellwick.com";
 const char* const ZVersion = "1.0.0";
 
 namespace {
-// A ZStringT of an 8-bit text, each byte one UTF-16 unit.
-ZStringT<60> ZVST3Widen(const char* text) { return ZStringT<60>(text); }
-
 FUnknown* ZVST3CreateInstance(void*) { return ZVST3DispatchCreateInstance(nullptr, "Vandrell", ""); }
 
 const PFactoryInfo& ZVST3FactoryInfo() {
@@ -73,12 +71,7 @@ ZVST3_EXPORT FUnknown* ZVST3DispatchCreateInstance(void* context, const char* na
   (void)context;
   FUnknown* answer = nullptr;
   ZGuard("VST3 Plugin main", [&] {
-    const ZStringT<60> id = ZVST3Widen(name);
-    ZDLLEXPORTENTER(id);
-    ZPluginCreateParams params;
-    params.Module = ZGetModuleByID(id);
-    params.Name = id;
-    params.Text = ZVST3Widen(text);
+    ZPluginCreateParams params = ZHostCreateParams(name, text);
     ZAudioPlugin& plugin = ZAudioPlugin::CreatePlugin(params);
     ZAudioPluginVST3Adapter* adapter = new ZAudioPluginVST3Adapter(plugin);
     answer = static_cast<Vst::IAudioProcessor*>(adapter);

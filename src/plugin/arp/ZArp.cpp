@@ -9,6 +9,7 @@
 
 #include "core/ZException.h"
 #include "core/ZLock.h"
+#include "plugin/lfo/ZLFO.h"
 #include "plugin/midi/ZMIDIStore.h"
 
 // --- Banks -------------------------------------------------------------------------------------
@@ -439,6 +440,9 @@ void ZAudioPlugin::ZArp::Process(int n) {
         std::fill(std::begin(mCounters), std::end(mCounters), 0);
         mNewNote = false;
       }
+      // The pattern (re)starts: modulators that follow it reset their phase.
+      if (mStepIndex == 0)
+        for (ZLFO* lfo : plugin.GetLFOs()) lfo->ArpeggiatorReset();
       const double T = mNextStep;
       // Compared before converting: far steps never overflow the offset.
       const double position = (T - now) * b;

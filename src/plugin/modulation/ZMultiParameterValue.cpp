@@ -5,6 +5,7 @@
 
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
+#include "data/ZXmlStore.h"
 #include "gui/ZValue.h"
 #include "plugin/ZMultiParameter.h"
 
@@ -196,4 +197,65 @@ bool ZMultiParameter::IsDefined() const {
   for (const ZMultiParameterItem* binding : Bindings)
     if (binding->Enabled) return true;
   return false;
+}
+
+void ZMultiParameter::Process(bool process, bool force) {
+  if (!Owner) return;
+  ZLockerT<1> state(Owner->GetStateLock(), true, 1);
+  ZLockerT<1> lock(Lock, true, 1);
+  const double value = GetValue();
+  for (int i = 0; i < Bindings.GetCount(); ++i) {
+    ZMultiParameterItem& binding = *Bindings[i];
+    if (!binding.Enabled) continue;
+    ZParameter* target = binding.GetTarget();
+    if (!target) continue;
+    const double mapped = binding.Map(value, Bindings, i);
+    const bool changed = target->SetParameterEdited(mapped);
+    if (process && (changed || force)) target->NotifyChanged(true, false, true);
+  }
+}
+
+void ZMultiParameter::StoreSettings(ZXmlStore& store) {
+  ZXmlItem& item = store.GetItem();
+  static const ZStringAndHashT<24> nameKey("Name"), groupKey("Group"), modeKey("Mode"), banksKey("BankCount"),
+      defaultKey("DefaultValue"), valueKey("Value"), storableKey("Storable"), controlsKey("ControlsMPs"),
+      randomizerKey("Randomizer");
+  auto storeFlag = [&](const ZStringAndHashT<24>& key, bool& flag, bool fallback) {
+    if (store.IsSaving()) {
+      if (flag != fallback) item.SetAttribute(key, ZVariant(char(flag ? 1 : 0)));
+    } else {
+      flag = item.HasAttribute(key) ? item.GetAttribute().GetInt32() != 0 : fallback;
+    }
+  };
+  auto storeText = [&](const ZStringAndHashT<24>& key, ZStringT<60>& text) {
+    if (store.IsSaving()) {
+      if (!text.IsEmpty()) item.SetAttribute(key, ZVariant(text));
+    } else {
+      text = item.GetAttribute(key, ZStringT<60>());
+    }
+  };
+  storeText(nameKey, Name);
+  storeText(groupKey, Group);
+  if (store.IsSaving()) {
+    if (Mode != ModeNormal) item.SetAttribute(modeKey, ZVariant(ZStringT<60>(ZMode::Names[Mode])));
+    if (BankCount != 0) item.SetAttribute(banksKey, ZVariant(int32(BankCount)));
+    const double fallback = ValueParameter.GetParameterDefaultValue();
+    if (fallback != 0.5) item.SetAttribute(defaultKey, ZVariant(fallback));
+    const double value = ValueParameter.GetParameterEdited();
+    if (value != fallback) item.SetAttribute(valueKey, ZVariant(value));
+  } else {
+    Mode = ModeType(item.GetAttributeEnum<ZMode>(modeKey, ZMode::Normal));
+    BankCount = item.HasAttribute(banksKey) ? std::max(0, item.GetAttribute().GetInt32()) : 0;
+    double fallback = item.HasAttribute(defaultKey) ? item.GetAttribute().GetDouble() : 0.5;
+    double value = item.HasAttribute(valueKey) ? item.GetAttribute().GetDouble() : fallback;
+    // Kept within 0..1; a stored value that is no number is the default.
+    fallback = std::isfinite(fallback) ? std::clamp(fallback, 0.0, 1.0) : 0.5;
+    value = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback;
+    ValueParameter.Value.Default = ValueParameter.Value.RatioToValue(fallback);
+    SetValueAndEdited(value);
+    UpdateAfterLoading();
+  }
+  storeFlag(storableKey, Storable, true);
+  storeFlag(controlsKey, ControlsMPs, false);
+  storeFlag(randomizerKey, Randomizer, false);
 }

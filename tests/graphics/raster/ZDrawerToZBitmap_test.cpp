@@ -13,6 +13,7 @@
 #include "core/ZException.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
+#include "graphics/raster/ZBitmapRaster.h"
 #include "support/ZColorOpReference.h"
 #include "support/ZStreamTest.h"
 
@@ -506,37 +507,6 @@ TEST(ZDrawerToZBitmapTest, GuardsReportOtherExceptionsByName) {
   ZSetFatalExceptionHookForTesting(nullptr);
   EXPECT_EQ(FatalReports, (std::vector<std::string>{"SYSTEM EXCEPTION! ZDrawerToZBitmap::StretchBltF",
                                                     "SYSTEM EXCEPTION! ZDrawerToZBitmap::FillRectangleGradient"}));
-}
-
-// The operations whose loops come later draw nothing yet.
-TEST(ZDrawerToZBitmapTest, OperationsStillWithoutLoopsDrawNothing) {
-  ZBitmap target = RandomBitmap(8, 8, 9), source = RandomBitmap(4, 4, 10);
-  const ZBitmap before(target);
-  ZDrawerToZBitmap d(&target);
-  const ZColor c(1, 2, 3, 255);
-  const auto op = ZColorOp::Copy;
-  ZPolygonT<P> polygon;
-  ZPolygonT<PF> polygonF;
-  for (int i = 0; i < 4; ++i) {
-    polygon.Add(P(i * 2, i % 2 * 7));
-    polygonF.Add(PF(i * 2, i % 2 * 7));
-  }
-  d.StretchBlt(R(0, 0, 7, 7), source, R(0, 0, 3, 3), 255, op);
-  d.StretchBltH(R(0, 0, 7, 7), source, R(0, 0, 3, 3), 255, op);
-  d.StretchBltV(R(0, 0, 7, 7), source, R(0, 0, 3, 3), 255, op);
-  d.RotatedBlt(R(0, 0, 7, 7), source, R(0, 0, 3, 3), 1, 255, op);
-  d.StretchBltArc(R(0, 0, 7, 7), source, R(0, 0, 3, 3), 0, 3, 255, op);
-  d.RoundRectangle(R(0, 0, 7, 7), 2, c, op);
-  d.FillRoundRectangle(R(0, 0, 7, 7), 2, c, op);
-  d.Circle(P(3, 3), 2, c, op);
-  d.FillCircle(P(3, 3), 2, c, op);
-  d.FillTriangle(P(0, 0), P(7, 0), P(0, 7), c, op);
-  d.FillPolygon(polygon, c, op, P(0, 0));
-  d.FillPolygonF(polygonF, c, op, P(0, 0));
-  d.PaintHorizontalPolyLine(polygonF, ZLineParams{c, 1, op}, P(0, 0));
-  d.PaintHorizontalIntervalGraph(polygonF, polygonF, c, op, P(0, 0));
-  d.SetPixel(P(1, 1), c);
-  EXPECT_TRUE(SamePixels(target, before));
 }
 
 }  // namespace

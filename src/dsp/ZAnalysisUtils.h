@@ -1,0 +1,76 @@
+#pragma once
+// ZSpectralUtils: the autocorrelation pitch helpers (ZPitchDetectorFFT.cpp),
+// peak detection with peak boundaries in a magnitude
+// spectrum, and a smoothed spectral envelope. Plain functions over the
+// caller's arrays: any thread, no allocation, nothing throws.
+#include <cmath>
+#include <cstring>
+
+#include "dsp/ZFFT.h"
+
+struct ZSpectralUtils {
+  // Lag in samples of the strongest autocorrelation peak past the first
+  // zero crossings of the n-sample frame, or -1; periodCount = n div lag
+  // (the FFT bin of the fundamental), -1 for a frame of almost no energy.
+  // fft must already have the size of the next power of two >= 2n, and work
+  // room for that many floats: nothing is sized here. Returns -1 (and
+  // periodCount -1) for n below 4 or an FFT of another size.
+  template <class T>
+  static int GetFundamentalUsingAutoCorrelation(int n, const T* data, int& periodCount, ZFFT<T>& fft, T* work) noexcept;
+  // The autocorrelation FFT length for an n-sample frame.
+  static int AutoCorrelationSize(int n);
+
+  // Bins j = 2 ... n - 3 that exceed both neighbours on each side, in
+  // ascending order, at most min(maxPeaks, n) of them; returns their count.
+  // With bounds (room for count + 1 entries): bounds[0] = 1, bounds[k] the
+  // first smallest bin strictly between peaks k - 1 and k, bounds[count] =
+  // n, so peak k spans bounds[k] ... bounds[k + 1] - 1. Fewer than five bins
+  // give no peak and bounds[0] = n.
+  template <class T>
+  static int DetectPeaks(const T* s, int n, int* peaks, int* bounds, int maxPeaks) {
+    const int limit = maxPeaks < n ? maxPeaks : n;
+    if (n < 5 || limit <= 0) {
+      if (bounds) bounds[0] = n;
+      return 0;
+    }
+    int count = 0;
+    for (int j = 2; j <= n - 3 && count < limit; ++j)
+      if (s[j - 1] < s[j] && s[j] > s[j + 1] && s[j] > s[j - 2] && s[j] > s[j + 2]) peaks[count++] = j;
+    if (bounds) {
+      bounds[0] = 1;
+      for (int k = 1; k < count; ++k) {
+        int lowest = peaks[k - 1] + 1;
+        for (int j = lowest + 1; j < peaks[k]; ++j)
+          if (s[j] < s[lowest]) lowest = j;
+        bounds[k] = lowest;
+      }
+      bounds[count] = n;
+    }
+    return count;
+  }
+
+  // A smoothed and scaled copy of the spectrum: three passes of a backward
+  // and a forward one-pole smoother with factors 0.7^a, 0.5^a and 0.3^a,
+  // a = sampleRate x 0.021333 / n (the bin spacing over 23.4375 Hz when n
+  // is half the FFT size). Single-precision arithmetic.
+  template <class T>
+  static void GenerateSpectralEnvelope(const T* s, T* e, int n, double sampleRate) {
+    if (n < 1) return;
+    std::memmove(e, s, sizeof(T) * size_t(n));
+    const double a = sampleRate * 0.021333333333333333 / n;
+    const double exponents[3] = {-0.5145731728297583, -1.0, -1.7369655941662063};
+    for (double x : exponents) {
+      const float d = float(std::pow(2.0, x * a));
+      float r = 0;
+      for (int i = n - 1; i >= 0; --i) {
+        r = float(e[i]) + d * (r - float(e[i]));
+        e[i] = T(r);
+      }
+      r = 0;
+      for (int i = 0; i < n; ++i) {
+        r = d * (r + float(e[i]));
+        e[i] = T(r);
+      }
+    }
+  }
+};

@@ -1,0 +1,218 @@
+// The product's definition data and the plug-in operations around it: the
+// product set-up read from the definition, preset IDs, the A/B slots and
+// the modules stored with the state.
+#include "core/ZException.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZXmlStore.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameter.h"
+
+// --- ZCustomPluginData -------------------------------------------------------------
+
+ZAudioPlugin::ZCustomPluginData::ZCustomPluginData() { AddPresetID(ZStringT<60>()); }
+
+int ZAudioPlugin::ZCustomPluginData::GetInt(const ZXmlItem& item, const char* name, int fallback) {
+  const ZStringAndHashT<24> key{ZStringT<60>(name)};
+  return item.HasAttribute(key) ? item.GetAttribute().GetInt32() : fallback;
+}
+
+int ZAudioPlugin::ZCustomPluginData::IsEnablePresetFolders() const { return GetDefinitionInt("presetfolders", 1); }
+int ZAudioPlugin::ZCustomPluginData::GetPublicMulti() const { return GetDefinitionInt("publicmulti", 0); }
+int ZAudioPlugin::ZCustomPluginData::IsShowPresetFolders() const { return GetDefinitionInt("presetfoldersshow", 0); }
+
+void ZAudioPlugin::ZCustomPluginData::AddPresetID(const ZStringT<60>& id) {
+  PresetIDs.Add(id);
+  PresetFolders[0].Add(ZStringT<60>());
+  PresetNames[0].Add(ZStringT<60>("INIT"));
+  PresetFolders[1].Add(ZStringT<60>());
+  PresetNames[1].Add(ZStringT<60>("INIT"));
+  if (PresetIDs.GetCount() > 1) {
+    PresetGroups.Add(new ZStaticList<int32, 0>());
+    PresetModules.Add(new ZList<ZModuleToStore, 0>());
+  }
+}
+
+int ZAudioPlugin::ZCustomPluginData::GetPresetIDIndex(const ZStringT<60>& id) const {
+  for (int i = 0; i < PresetIDs.GetCount(); ++i)
+    if (PresetIDs[i].Compare(id) == 0) return i;
+  throw ZException("", "Unknown preset ID.");
+}
+
+// --- Product set-up -----------------------------------------------------------------
+
+void ZAudioPlugin::InitializeCustomPlugin() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int count = data->GetPublicMulti() > 0 ? data->GetPublicMulti() : 0;
+  for (ZStaticList<double, 0>& values : data->Values) {
+    values.Clear(0, 0);
+    values.AddMultiple(count, 0.0);
+  }
+  // The largest exponent whose power of two does not exceed the bound.
+  const int bound = data->GetDefinitionInt("maxoversampling", 8);
+  int exponent = 0;
+  while (exponent < 30 && (int64(1) << (exponent + 1)) <= bound) ++exponent;
+  data->Oversampling.Min = 0;
+  data->Oversampling.Max = exponent;
+  data->Oversampling.OnRangeChanged();
+  SetFeatureBit(1, FeatureEditorResizable, data->GetDefinitionInt("resizable", 1) != 0);
+}
+
+void ZAudioPlugin::FinalizeCustomPlugin() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  ZXmlItem::IteratorName it;
+  it.Reset(data->Definition, ZStringT<60>("presetid"));
+  while (++it) {
+    ZXmlItem& item = *it;
+    const ZStringT<60> id = item.GetExistingAttribute(ZStringAndHashT<24>("name")).GetString();
+    data->AddPresetID(id);
+    const int index = data->PresetIDs.GetCount() - 1;
+    if (index < 1) continue;
+    ZStringList numbers;
+    item.Value.GetString().Split(u',', numbers);
+    for (const ZStringT<60>& number : numbers) {
+      if (number.IsEmpty()) continue;
+      data->PresetGroups[index - 1]->Add(number.GetInt32(10) - 1);
+    }
+    const ZStringT<60> modules = item.GetAttribute(ZStringAndHashT<24>("Modules"), ZStringT<60>());
+    if (modules.IsEmpty()) continue;
+    ZStringList ids;
+    modules.Split(u',', ids);
+    for (const ZStringT<60>& moduleID : ids) {
+      ZAudioPlugin& module = GetStoredModuleByID(moduleID);
+      data->PresetModules[index - 1]->Add(new ZModuleToStore{moduleID, &module, 1});
+    }
+  }
+}
+
+ZAudioPlugin& ZAudioPlugin::GetStoredModuleByID(const ZStringT<60>& id) {
+  throw ZException("", ZStringFormatter("Module with id {0} has not been found.").arg(id).GetString());
+}
+
+// --- A/B slots, oversampling and stored modules -------------------------------------------
+
+void ZAudioPlugin::CustomUpdateSelectedBValues() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  data->SelectorA.Storage.Set(char(data->CurrentSlot == 0 ? 1 : 0));
+  data->SelectorB.Storage.Set(char(data->CurrentSlot == 1 ? 1 : 0));
+}
+
+void ZAudioPlugin::CustomUpdateOversampling(char updateLatency) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  data->Oversampling.EnsureRange();
+  SetOversamplingFactor(1 << data->Oversampling.GetValue());
+  if (updateLatency) SetupAndUpdateLatency();
+}
+
+void ZAudioPlugin::CustomStoreModules(ZXmlStore& store, ZList<ZModuleToStore, 0>& modules) {
+  const bool preset = ZParameterWithGUI::IsPresetDocument(store.GetItem());
+  for (ZModuleToStore* entry : modules) {
+    if (!entry->Module || (entry->StoreInPresets == 0 && preset)) continue;
+    ZXmlItem& child = store.GetItem().GetSubItem(entry->ID);
+    ZXmlStore sub(store, child);
+    entry->Module->Store(sub);
+  }
+}
+
+namespace {
+
+// The number of slot entries that have a macro control.
+int ZCustomSlotCount(ZAudioPlugin& plugin, const ZAudioPlugin::ZCustomPluginData& data) {
+  int n = data.GetPublicMulti();
+  if (n > data.Values[0].GetCount()) n = data.Values[0].GetCount();
+  if (n > data.Values[1].GetCount()) n = data.Values[1].GetCount();
+  if (n > plugin.GetMultiParameters().GetCount()) n = plugin.GetMultiParameters().GetCount();
+  return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+void ZAudioPlugin::CustomCopyMultiToAB() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int slot = data->CurrentSlot & 1;
+  const int n = ZCustomSlotCount(*this, *data);
+  for (int i = 0; i < n; ++i) data->Values[slot][i] = mMultiParameters[i]->GetEditedValue();
+  if (data->Copied) return;
+  data->Values[slot ^ 1] = data->Values[slot];
+  data->Copied = 1;
+}
+
+void ZAudioPlugin::CustomCopyABToMulti(char process) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int slot = data->CurrentSlot & 1;
+  const int n = ZCustomSlotCount(*this, *data);
+  for (int i = 0; i < n; ++i) {
+    ZMultiParameter& multi = *mMultiParameters[i];
+    if (!multi.Storable) continue;
+    double value = data->Values[slot][i];
+    // A value that is no number keeps the macro control where it is.
+    if (!(value == value)) value = multi.GetEditedValue();
+    value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    multi.SetValueAndEdited(value);
+    multi.UpdateAfterLoading();
+    if ((multi.Mode == ZMultiParameter::ModeTrigger && multi.Randomizer) || multi.ControlsMPs) continue;
+    multi.ValueParameter.NotifyChanged(true, true, true);
+    multi.Process(process != 0, true);
+  }
+}
+
+void ZAudioPlugin::CustomPerformAB() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  CustomCopyMultiToAB();
+  data->CurrentSlot = uint8(data->CurrentSlot ^ 1);
+  CustomUpdateSelectedBValues();
+  CustomCopyABToMulti(1);
+}
+
+void ZAudioPlugin::CustomPerformCopyAB() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  CustomCopyMultiToAB();
+  const int slot = data->CurrentSlot & 1;
+  data->Values[slot ^ 1] = data->Values[slot];
+  data->PresetNames[slot ^ 1] = data->PresetNames[slot];
+  data->PresetFolders[slot ^ 1] = data->PresetFolders[slot];
+}
+
+// --- Definition switches -------------------------------------------------------------
+
+namespace {
+
+template <class T>
+void ZLoadDefinitionSwitch(const ZXmlItem& definition, const char* name, T& member, T fallback) {
+  member = T(ZAudioPlugin::ZCustomPluginData::GetInt(definition, name, int(fallback)));
+}
+
+}  // namespace
+
+void ZPluginShared::LoadDefinitionSwitches(const ZXmlItem& definition) {
+  ZLoadDefinitionSwitch<uint8>(definition, "OscAutomateStepSequencer", OscAutomateStepSequencer, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "OscAutomateCustomShape", OscAutomateCustomShape, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "OscAutomateTransform", OscAutomateTransform, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "OscAutomateShapeHarmonics", OscAutomateShapeHarmonics, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "OscAutomateHarmonics", OscAutomateHarmonics, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "ModulatorAutomateShape", ModulatorAutomateShape, 0);
+  ZLoadDefinitionSwitch<int32>(definition, "ModularExMods", ModularExMods, 1);
+  ZLoadDefinitionSwitch<int32>(definition, "ModularExMPs", ModularExMPs, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "FreeformEqAutomateShape", FreeformEqAutomateShape, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "DynamicsAutomateCustomShape", DynamicsAutomateCustomShape, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "DynamicsAutomateEq", DynamicsAutomateEq, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TurboReverbAutomateTaps", TurboReverbAutomateTaps, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TurboReverbAutomateMPRanges", TurboReverbAutomateMPRanges, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TurboCompAutomateMPRanges", TurboCompAutomateMPRanges, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TurboCompAutomateFollowerEq", TurboCompAutomateFollowerEq, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TurboCompAutomateFollowerTransform", TurboCompAutomateFollowerTransform,
+                               0);
+  ZLoadDefinitionSwitch<int32>(definition, "TurboCompModulators", TurboCompModulators, 0);
+  ZLoadDefinitionSwitch<int32>(definition, "TurboReverbModulators", TurboReverbModulators, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "SpectralDynamicsAutomateShapes", SpectralDynamicsAutomateShapes, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TransientAutomateShapes", TransientAutomateShapes, 0);
+  ZLoadDefinitionSwitch<uint8>(definition, "TransformerAutomateShapes", TransformerAutomateShapes, 0);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The settings objects of a modulator's modes: the random curve
+// (ZLFORandomSettings) and the envelope (ZLFOEnvelopeSettings), and the
+// frequency parameter class of the modulator's rate.
+//
+// Parameters here are defined without a plug-in and with the identifier
+// "~": the modulator stores them under its own keys and registers the
+// host-visible ones itself. Set-up runs on the main thread; the audio
+// thread only reads the processing values and the plain fields.
+#include <cmath>
+#include <memory>
+
+#include "dsp/ZADSR.h"
+#include "dsp/ZAutoTunePitchComputer.h"
+#include "dsp/ZPitchDetectorFFT.h"
+#include "plugin/ZParameterGain.h"
+#include "plugin/ZParameterInt.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
+#include "plugin/ZParameterExtADSR.h"
+#include "plugin/lfo/ZLFOEnums.h"
+
+// Sets a continuous parameter up with range, default and value, no
+// plug-in, identifier "~".
+template <class P>
+void ZSetUpLFOParameter(P& parameter, const char* name, const char* help, double low, double high,
+                        double value) {
+  parameter.Value.Min = low;
+  parameter.Value.Max = high;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Default = value;
+  parameter.Value.Storage.Set(value);
+  parameter.SetD(nullptr, name, "~", help);
+}
+
+// The blend with the oscillator and the projection through the shape,
+// common to every mode that has a source of its own.
+struct ZLFOSourceSettings {
+  ZParameterDoubleT<ZValuePercents, double> LFOModulation;
+  // Read the source through the shape, from "Phase" over "Interval size".
+  bool Project = false;
+  ZParameterDoubleT<ZValueDegrees01, double> Phase;
+  ZParameterDoubleT<ZValueDegrees01, double> IntervalSize;
+
+  // Defines the three parameters at their defaults (projection off).
+  void DefineSource(const char* modulationHelp) {
+    ZSetUpLFOParameter(LFOModulation, "LFO modulation", modulationHelp, 0.0, 1.0, 0.0);
+    Project = false;
+    ZSetUpLFOParameter(Phase, "Phase", "", 0.0, 1.0, 0.75);
+    ZSetUpLFOParameter(IntervalSize, "Interval size", "", 0.0, 2.0, 0.5);
+  }
+};
+
+class ZAudioPlugin::ZLFORandomSettings : public ZLFOSourceSettings {
+public:
+  ZLFORandomSettings() = default;
+  // Parameters at their defaults; mode "Smooth", every switch off.
+  void SetUndefined();
+
+  ZParameterDoubleT<ZValuePercents, double> Speed;
+  ZParameterDoubleT<ZValuePercents, double> Smoothness;
+  int32 Mode = ZLFORandomMode::Smooth;
+  bool EachTargetDifferent = false;
+  bool SyncToLFO = false;
+};
+
+class ZAudioPlugin::ZLFOEnvelopeSettings : public ZLFOSourceSettings {
+public:
+  ZLFOEnvelopeSettings();
+  // Parameters and actions at their defaults; the ADSR's attack, release,
+  // sustain and immediate release at the modulator's values. The envelope
+  // mode becomes "Audio" with input channels, else "MIDI".
+  void SetUndefined(bool inputs);
+  // Puts the running state back to the start, as a forced start does.
+  void ResetState();
+
+  ZADSR Envelope;
+  ZParameterExtADSR EnvelopeParameters;
+  ZADSR::State State;
+  // Mode "MIDI": the count of the single actions; "Audio": the gate is open.
+  int32 NoteCounter = 0;
+  int32 Mode = ZLFOEnvelopeMode::MIDI;
+  int32 ActionOn = ZLFOEnvelopeAction::StartSingle;
+  int32 ActionOff = ZLFOEnvelopeAction::StopSingle;
+  ZParameterBool Trigger;
+  bool PreviousTrigger = false;
+  // 0: any channel; 1 to 16: that one.
+  int32 MIDIChannel = 0;
+  int32 MIDINoteMin = 0;
+  // Stored only; no note handling reads it.
+  int32 MIDINoteMax = 127;
+};
+
+// The pitch tracking of mode "Pitch": the detector's settings, the shift
+// and the mapping range. The detector is made and sized on the set-up path
+// (UpdateDetector); the audio thread only feeds it and reads its pitch.
+class ZAudioPlugin::ZLFOPitchSettings {
+public:
+  using FrequencyParameter = ZParameterFrequency_GetSetLogT<ZParameterDoubleT<ZValueFrequencyLog, double> >;
+
+  ZLFOPitchSettings() = default;
+  // Parameters at their defaults, auto-tune off.
+  void SetUndefined();
+  // The detector's size for the "FFT size" exponent at rate: 2^exponent
+  // scaled from 48 kHz to the rate, rounded to the nearer power of two (the
+  // lower on a tie), within 2 .. 32768.
+  static int GetWantedFFTSize(int exponent, double rate);
+  // The frame overlap for "Detection accuracy".
+  double GetWantedOverlap() const;
+  // Makes the detector when missing and brings its size, overlap, rate and
+  // settings up to date; resets it when it was resized. Set-up path and
+  // user-interface tick (allocates); the caller holds the plug-in's
+  // processing and state locks.
+  void UpdateDetector(double rate);
+  // Whether the detector is missing or its size, overlap or rate differ
+  // from the parameters (reads only).
+  bool NeedsDetectorUpdate(double rate) const;
+  // Threshold, accepted range, mode, stabilisation, speed and the
+  // auto-tune settings into an existing detector: arithmetic only, so the
+  // audio thread runs it every block.
+  void ApplySettings();
+  // The pitch value of a block: the first channel fed to the detector (when
+  // it exists and is ready), then auto-tune, shift and mapping; -1..1 in
+  // the pitch form, 0..1 in the level form. Without a pitch (or a ready
+  // detector) the last value. Audio thread; allocates nothing.
+  double Process(const float* channel, int samples, bool levelForm);
+  // A frequency in hertz shifted and mapped between "Min frequency" and
+  // "Max frequency" as Process maps the detected pitch.
+  double MapPitch(double f, bool levelForm) const;
+
+  ZParameterDoubleT<ZValuePercents, double> LFOModulation;
+  ZParameterIntT<ZValueIntSigned> ShiftOctaves;
+  ZParameterIntT<ZValueIntSigned> ShiftSemitones;
+  ZParameterDoubleT<ZValuePitch, double> ShiftCents{-100.0, 100.0};
+  FrequencyParameter MinFrequency;
+  FrequencyParameter MaxFrequency;
+  FrequencyParameter MinRecognized;
+  FrequencyParameter MaxRecognized;
+  ZParameterIntT<ZValueNumber<int, int, 1, 0> > DetectionMode;
+  ZParameterDoubleT<ZValueTimeMS, double> Stabilization;
+  ZParameterDoubleT<ZValuePercentsCO, double> Speed;
+  ZParameterVolumeT<ZValueVolume> Threshold;
+  ZParameterDoubleT<ZValuePercents, double> Accuracy;
+  ZParameterIntT<ZValuePow2> FFTSize;
+  bool AutoTune = false;
+  ZParameterDoubleT<ZValuePercents, double> AutoTuneSpeed;
+  ZParameterDoubleT<ZValuePercents, double> AutoTuneDepth;
+
+  std::unique_ptr<ZPitchDetectorFFT> Detector;
+  ZAutoTunePitchComputer AutoTuneComputer;
+  double LastPitch = 0;
+};

@@ -1,0 +1,290 @@
+#include "product/ZCustomPlugin.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/ZException.h"
+#include "core/ZMessageBox.h"
+#include "core/ZModule.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZXmlStore.h"
+#include "editor/ZCustomEditor.h"
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameterBool.h"
+#include "product/ZAudioPluginModule.h"
+
+namespace {
+
+// Loads an embedded document in any stored form (not copied).
+void ZLoadEmbeddedDocument(const unsigned char* data, int size, ZXmlItem& item) {
+  ZMemoryStream stream;
+  stream.Attach(const_cast<unsigned char*>(data), size);
+  item.Load(stream);
+}
+
+// The decimal number at the start of text: an optional "-", then digits
+// up to the first other character (0 without digits).
+int ZCustomLeadingInteger(const ZStringT<60>& text) {
+  int i = 0;
+  const bool negative = text.GetLength() > 0 && text[0] == u'-';
+  if (negative) ++i;
+  int64 value = 0;
+  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > 2147483647) value = 2147483647;
+  }
+  return int(negative ? -value : value);
+}
+
+}  // namespace
+
+ZCustomPlugin::ZCustomPlugin(ZPluginCreateParams& params) : ZTessel1Plugin(params) {
+  InitializePluginID(ZStringT<60>("Vandrell"), ZStringT<60>());
+  SetCustomPluginData(std::make_unique<ZCustomPluginData>());
+  CustomUpdateSelectedBValues();
+  ZCustomPluginData& data = *GetCustomPluginData();
+  int size = 0;
+  const unsigned char* document = GetDefinitionDocument(size);
+  if (DefinitionForTesting) {
+    document = reinterpret_cast<const unsigned char*>(DefinitionForTesting);
+    size = DefinitionForTestingSize;
+  }
+  ZLoadEmbeddedDocument(document, size, data.Definition);
+  GetShared().LoadDefinitionSwitches(data.Definition);
+}
+
+ZCustomPlugin::~ZCustomPlugin() = default;
+
+void ZCustomPlugin::InitializePluginFeatures() {
+  // A hosted instance's counts from the shared switches, then the grid's step.
+  ZTessel1Plugin::InitializePluginFeatures();
+  SetMinimumChannels(1);
+  SetMaximumChannels(2);
+  for (int bit : {28, 33, 35, 41}) SetFeatureBit(0, bit, true);
+  SetFeatureBit(1, 27, true);
+  if (ZModule* module = GetCreateParams().Module) module->SetName(GetPluginName());
+
+  const ZCustomPluginData& data = *GetCustomPluginData();
+  SetMultiParameterCount(data.GetDefinitionInt("multi", 0));
+  SetLFOCount(data.GetDefinitionInt("mod", 0));
+  SetControllerCount(data.GetDefinitionInt("midi", 0));
+  SetFeatureBit(1, FeatureResetOnPreset, (data.GetDefinitionInt("resetonpreset", 0) & 1) != 0);
+  SetInputBusCount(data.GetDefinitionInt("sidechain", 0) != 0 ? 2 : 1);
+  InitializeCustomPlugin();
+  const int smart = data.GetDefinitionInt("smartinterpolation", 32);
+  GetShared().SmartInterpolationLength = smart;
+  GetShared().SmartInterpolationLength2 = smart;
+}
+
+void ZCustomPlugin::FinalizePluginFeatures() {
+  ZTessel1Plugin::FinalizePluginFeatures();
+  ZXmlItem* ignore = GetCustomPluginData()->Definition.GetExistingSubItem(ZStringT<60>("ignoremultiparameters"));
+  if (!ignore) return;
+  ZList<ZMultiParameter, 0>& multis = GetMultiParameters();
+  for (ZMultiParameter* multi : multis) multi->Ignored = true;
+  ZStringList entries;
+  ignore->Value.GetString().Split(u',', entries);
+  for (const ZStringT<60>& entry : entries) {
+    const int number = ZCustomLeadingInteger(entry);
+    if (number < 1 || number > multis.GetCount())
+      throw ZException("CustomPlugin", "Incorrect ignore multiparameters settings.");
+    multis[number - 1]->Ignored = false;
+    multis[number - 1]->IgnoredStored = false;
+  }
+}
+
+void ZCustomPlugin::PostProcessParameters() {
+  ZTessel1Plugin::PostProcessParameters();
+  const int publicCount = GetCustomPluginData()->GetPublicMulti();
+  ZList<ZMultiParameter, 0>& multis = GetMultiParameters();
+  for (int i = 0; i < multis.GetCount(); ++i) multis[i]->Public = i < publicCount;
+}
+
+void ZCustomPlugin::InitializePlugin() {
+  ZTessel1Plugin::InitializePlugin();
+  ZCustomPluginData& data = *GetCustomPluginData();
+  {
+    ZAudioPluginAvoidInitializeParameters avoid(this);
+    ZXmlItem settings;
+    int size = 0;
+    const unsigned char* document = GetSettingsDocument(size);
+    ZLoadEmbeddedDocument(document, size, settings);
+    ZXmlStore store(settings, 0);
+    ZAudioPluginModular::Store(store);
+    SetBypass(false);
+
+    const ZXmlItem& definition = data.Definition;
+    static const ZStringAndHashT<24> latencyKey("latencyreporting");
+    if (definition.HasAttribute(latencyKey))
+      Settings.EnableLatencyReporting = uint8(definition.GetAttribute().GetInt32() != 0 ? 1 : 0);
+
+    data.ModulesToStore.Clear(0, 1);
+    ZXmlItem::IteratorName it;
+    it.Reset(const_cast<ZXmlItem&>(definition), ZStringT<60>("storemodule"));
+    while (++it) {
+      ZXmlItem& entry = *it;
+      const ZStringT<60> id = entry.GetAttribute(ZStringAndHashT<24>("id"), ZStringT<60>());
+      ZAudioPlugin& module = GetPluginByID(id).GetModule();
+      const int presets = ZCustomPluginData::GetInt(entry, "presets", 1);
+      data.ModulesToStore.Add(new ZModuleToStore{id, &module, char(presets != 0 ? 1 : 0)});
+    }
+
+    static const ZStringAndHashT<24> ceilingKey("CeilingParam");
+    if (definition.HasAttribute(ceilingKey)) {
+      const int index = GetParameterByIDIfExists(definition.GetAttribute().GetString());
+      if (index < 0) throw ZException("CustomPlugin", "Ceiling parameter has not been found.");
+      mCeilingParameter = dynamic_cast<ZParameterDoubleBase*>(GetParameter(index));
+    }
+    FinalizeCustomPlugin();
+  }
+}
+
+ZAudioPlugin& ZCustomPlugin::GetStoredModuleByID(const ZStringT<60>& id) { return GetPluginByID(id).GetModule(); }
+
+void ZCustomPlugin::StoreCustomPluginBaseSettings(ZXmlStore& store) { ZAudioPluginModular::Store(store); }
+
+double ZCustomPlugin::GetCeiling() {
+  if (!mCeilingParameter) return ZTessel1Plugin::GetCeiling();
+  double start = 1.0;
+  double step = 0.0;
+  mCeilingParameter->ProcessGainParameter(1, start, step, 1.0);
+  return start;
+}
+
+// --- The product's host state -----------------------------------------------------------
+
+void ZCustomPlugin::Store(ZXmlStore& store) {
+  ZGuard("CustomPlugin::Store", [&] {
+    ZCustomPluginData& data = *GetCustomPluginData();
+    ZXmlItem& item = store.GetItem();
+    const bool saving = store.IsSaving();
+    static const ZStringAndHashT<24> bypassKey("Bypass"), oversamplingKey("Oversampling"), abKey("AB"),
+        sizeKey("EditorSize2");
+
+    ZParameterBool* bypass = GetBypassParameter();
+    if (saving) {
+      if (bypass && bypass->IsOn()) item.SetAttribute(bypassKey, ZVariant(char(1)));
+    } else {
+      SetBypass(item.HasAttribute(bypassKey) && item.GetAttribute().GetInt8() != 0);
+    }
+
+    if (saving) {
+      const int exponent = data.Oversampling.GetValue();
+      if (exponent != 0) item.SetAttribute(oversamplingKey, ZVariant(int32(exponent)));
+    } else {
+      // Clamped to the setting's range, as parameters clamp what they load.
+      data.Oversampling.Storage.Set(item.HasAttribute(oversamplingKey) ? item.GetAttribute().GetInt32() : 0);
+      data.Oversampling.EnsureRange();
+    }
+    CustomUpdateOversampling(0);
+
+    if (saving) {
+      if (data.CurrentSlot != 0) item.SetAttribute(abKey, ZVariant(char(data.CurrentSlot)));
+    } else {
+      // Only 1 selects B: any other value would leave neither slot current.
+      data.CurrentSlot = uint8(item.HasAttribute(abKey) && item.GetAttribute().GetInt8() == 1 ? 1 : 0);
+    }
+    CustomUpdateSelectedBValues();
+
+    if (IsEditorResizable()) {
+      if (saving) {
+        const ZVector2DT<int> size = GetStoredEditorSize();
+        item.SetAttribute(sizeKey, ZVariant(ZStringFormatter("{0},{1}").arg(size.x).arg(size.y).GetString()));
+      } else if (item.HasAttribute(sizeKey)) {
+        const ZStringT<60> text = item.GetAttribute().GetString();
+        ZStringList numbers;
+        text.Split(u',', numbers);
+        if (numbers.GetCount() < 2) {
+          numbers.Clear(0, 1);
+          text.Split(u';', numbers);
+        }
+        const int width = numbers.GetCount() > 0 ? numbers[0].GetInt32(10) : 0;
+        const int height = numbers.GetCount() > 1 ? numbers[1].GetInt32(10) : 0;
+        SetStoredEditorSize(ZVector2DT<int>(width, height));
+      }
+    }
+
+    const bool folders = data.IsEnablePresetFolders() != 0;
+    for (int i = 0; i < data.PresetIDs.GetCount(); ++i) {
+      const ZStringT<60> suffix = i == 0 ? ZStringT<60>() : data.PresetIDs[i];
+      auto storeText = [&](const char* prefix, ZStringT<60>& value) {
+        ZStringT<60> name(prefix);
+        name << suffix;
+        const ZStringAndHashT<24> key(name);
+        if (saving) {
+          if (!value.IsEmpty()) item.SetAttribute(key, ZVariant(value));
+        } else {
+          value = item.HasAttribute(key) ? item.GetAttribute().GetString() : ZStringT<60>();
+        }
+      };
+      if (folders) {
+        storeText("PresetFolderA", data.PresetFolders[0][i]);
+        storeText("PresetFolderB", data.PresetFolders[1][i]);
+      }
+      storeText("PresetNameA", data.PresetNames[0][i]);
+      storeText("PresetNameB", data.PresetNames[1][i]);
+    }
+
+    CustomStoreModules(store, data.ModulesToStore);
+    if (saving) CustomCopyMultiToAB();
+    LoadArray(store, ZStringT<60>("a"), 0);
+    LoadArray(store, ZStringT<60>("b"), 1);
+    if (!saving) CustomCopyABToMulti(0);
+    data.Copied = 1;
+  });
+}
+
+void ZCustomPlugin::LoadArray(ZXmlStore& store, const ZStringT<60>& name, int slot) {
+  ZCustomPluginData& data = *GetCustomPluginData();
+  ZStaticList<double, 0>& values = data.Values[slot & 1];
+  ZXmlItem& sub = store.GetItem().GetSubItem(name);
+  const int count = values.GetCount();
+  if (store.IsSaving()) {
+    sub.SetValue(values.GetData(), int64(count) * 8, 1);
+    return;
+  }
+  int loaded = 0;
+  if (count > 0) loaded = sub.GetValue(values.GetData(), count * 8, 1, 1) / 8;
+  ZList<ZMultiParameter, 0>& multis = GetMultiParameters();
+  int publicCount = data.GetPublicMulti();
+  if (publicCount > count) publicCount = count;
+  if (publicCount > multis.GetCount()) publicCount = multis.GetCount();
+  for (int i = 0; i < publicCount; ++i)
+    if (i >= loaded || !std::isfinite(values[i])) values[i] = multis[i]->GetEditedValue();
+}
+
+// --- Editor -------------------------------------------------------------------------------
+
+bool ZCustomPlugin::InitializeZWindows() {
+  try {
+    ZXmlItem configuration(ZStringT<60>("D"));
+    const ZXmlItem& definition = GetCustomPluginData()->Definition;
+    for (int i = 0; i < 4; ++i) {
+      ZStringT<60> colorName("color");
+      colorName << ZStringFormatter("{0}").arg(i).GetString();
+      const ZStringAndHashT<24> colorKey(colorName);
+      if (!definition.HasAttribute(colorKey)) continue;
+      ZStringT<60> mainName("MainColor");
+      mainName << ZStringFormatter("{0}").arg(i).GetString();
+      configuration.SetAttribute(ZStringAndHashT<24>(mainName), ZVariant(definition.GetAttribute().GetString()));
+    }
+    ZModule* module = GetCreateParams().Module;
+    if (auto* windows = dynamic_cast<ZWindowsModule*>(module)) windows->InitZWindows(configuration, nullptr, nullptr);
+    return true;
+  } catch (const ZException&) {
+    ZShowMessageBox(ZStringT<60>(
+        "Could not load the required resources. The software hasn't been installed correctly. Please reinstall the "
+        "software and contact our support if that doesn't help."));
+    return false;
+  }
+}
+
+ZAudioPlugin::ZPluginWindow* ZCustomPlugin::CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name) {
+  LoadCustomPluginBitmaps();
+  auto editor = std::make_unique<ZCustomEditor>(parent, name, *this, false);
+  editor->Load();
+  return editor.release();
+}

@@ -1,0 +1,287 @@
+// Meter sources, meters, views and time graphs of the meter panel.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "data/ZXmlItem.h"
+#include "gui/ZMetersViews.h"
+
+namespace ZMetersTests {
+namespace {
+
+class TestControl : public ZControl {};
+
+using GainSource = ZMeters::ZSourceTransformLog3<ZMeters::ZSourceGainReduction>;
+
+double ToDB(double gain) { return 20 * std::log10(gain); }
+
+// A panel at 44.1 kHz with one gain-reduction source of two channels.
+struct GainFixture {
+  GainFixture() {
+    source = new GainSource;
+    panel.AddSource(*source);
+    panel.Initialize(44100);
+    panel.Reset();
+  }
+  void Feed(float gain, int samples) {
+    std::vector<float> g(static_cast<size_t>(samples), gain);
+    float* channels[2] = {g.data(), g.data()};
+    source->ProcessChannels(channels, samples, 2);
+  }
+  ZMeters panel;
+  GainSource* source;
+};
+
+TEST(ZMetersSources, GainReductionReleasesAt43dBPerSecond) {
+  GainFixture f;
+  EXPECT_EQ(f.panel.BlockSize, 220);
+  const float tenDB = float(std::pow(10.0, -0.5));
+  f.Feed(tenDB, 44100);
+  EXPECT_NEAR(ToDB(f.source->GetChannelValue(0)), -10, 1e-4);
+  f.Feed(1.0f, 4410);
+  EXPECT_NEAR(ToDB(f.source->GetChannelValue(0)), -5.657, 0.01);
+  EXPECT_NEAR(ToDB(f.source->GetChannelTopValue(0)), -10, 1e-4);  // held for 2 s
+  f.Feed(1.0f, 6000);
+  EXPECT_NEAR(f.source->GetChannelValue(0), 1, 1e-12);
+  EXPECT_NEAR(ToDB(f.source->GetMaxValue()), -10, 1e-4);
+  f.Feed(1.0f, 88200);
+  EXPECT_EQ(f.source->GetChannelTopValue(0), 1);
+
+  // 0.999995 is no reduction; 0 is 100 dB for top and maximum.
+  f.panel.Reset();
+  f.Feed(0.999995f, 220);
+  EXPECT_EQ(f.source->GetChannelValue(0), 1);
+  f.Feed(0.0f, 220);
+  EXPECT_NEAR(ToDB(f.source->GetChannelTopValue(0)), -100, 1e-6);
+  EXPECT_NEAR(ToDB(f.source->GetChannelValue(0)), -40, 1e-6);
+}
+
+TEST(ZMetersSources, TransformsAndGetters) {
+  GainSource s;
+  EXPECT_NEAR(s.ConvertMeterValue(0.1), 0, 1e-12);
+  EXPECT_NEAR(s.ConvertMeterValue(1), 1, 1e-12);
+  EXPECT_NEAR(s.ConvertTimeGraphValue(0.1), 0.5, 1e-12);  // range -40 without a panel
+  EXPECT_EQ(s.ValueKind, 2);
+  EXPECT_EQ(s.IdleValue, 1.0f);
+  ZMeters::ZSourceSingleValue plain;
+  EXPECT_EQ(plain.GetChannelValue(0), -1);
+}
+
+TEST(ZMetersSources, BlocksCutTheStreamIntoPixels) {
+  GainFixture f;
+  ZMeters::ZTimeGraphSingle graph;
+  graph.Source = f.source;
+  f.panel.SecondsPerPixel = 240.0 / 44100;
+  f.panel.Initialize(44100);
+  EXPECT_EQ(f.panel.BlockSize, 240);
+  f.source->PrepareTimeGraphs(10);
+  ASSERT_EQ(f.source->Overall.History.size(), 10u);
+  f.Feed(0.5f, 100);
+  f.Feed(0.5f, 100);
+  EXPECT_EQ(f.source->Overall.WritePosition, 0);
+  f.Feed(0.5f, 100);  // completes the first block after 40 samples
+  EXPECT_EQ(f.source->Overall.WritePosition, 1);
+  EXPECT_EQ(f.source->BlockFill, 60);
+  EXPECT_NEAR(f.source->Overall.History[0], (-40 - 20 * std::log10(0.5)) / -40, 1e-6);
+}
+
+TEST(ZMetersSources, HistoryRotationGrowthAndShrinking) {
+  ZMeters::ZChannel c;
+  c.History = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  c.WritePosition = 7;
+  c.SyncHistory(3);
+  EXPECT_EQ(c.History[3], 7);
+  EXPECT_EQ(c.WritePosition, 3);
+
+  c.History = {1, 2, 3, 4};  // a b c d
+  c.WritePosition = 0;
+  c.PrepareBuffers(6, false, 9);
+  EXPECT_EQ(c.History, (std::vector<float>{9, 9, 1, 2, 3, 4}));
+  c.History = {1, 2, 3, 4};
+  c.PrepareBuffers(3, false, 9);
+  EXPECT_EQ(c.History, (std::vector<float>{2, 3, 4}));
+  c.WritePosition = 2;
+  c.PrepareBuffers(2, true, 9);
+  EXPECT_EQ(c.WritePosition, 0);
+}
+
+TEST(ZMetersSources, WithoutHistoryAWholeCallIsOneBlock) {
+  struct Counting : ZMeters::ZSourceSingleValueMultiChannel {
+    void ProcessBlock(float**, int count, int) override { counts.push_back(count); }
+    std::vector<int> counts;
+  };
+  ZMeters panel;
+  auto* s = new Counting;
+  panel.AddSource(*s);
+  panel.Initialize(48000);
+  std::vector<float> x(512, 0.1f);
+  float* channels[2] = {x.data(), x.data()};
+  s->ProcessChannels(channels, 512, 2);
+  EXPECT_EQ(s->counts, (std::vector<int>{512}));
+}
+
+TEST(ZMetersViews, FromTopMeterHangsFromAboveTheScale) {
+  ZMeters::ZMeterFromTop meter("GR");
+  meter.ThreeColors = true;
+  meter.Initialize(2, 44100);
+  meter.UpdateMeter(0, 0.25, 0.9999999999);
+  EXPECT_EQ(meter.Bars2[0].Lower, 0.25);
+  EXPECT_EQ(meter.Bars2[0].Upper, 1.01);
+  EXPECT_EQ(meter.Bars2[0].Splits[0], 0.5);
+  EXPECT_EQ(meter.Bars2[0].Colors[0], ZStdColor::Red);
+  EXPECT_EQ(meter.Bars3[0].Splits[0], 0.25);
+  EXPECT_EQ(meter.Tops2[0].Lower, 1.01);
+  EXPECT_DOUBLE_EQ(meter.Tops2[0].Upper, 1.01 + 1e-5);
+}
+
+TEST(ZMetersViews, ConstantFeedInPiecesOf64AndChannelCap) {
+  struct Recording : ZMeters::ZSourceSingleValue {
+    Recording() = default;
+    void ProcessSamples(int, float* samples, int count) override {
+      counts.push_back(count);
+      values.push_back(samples[count - 1]);
+    }
+    void ProcessChannels(float**, int, int n) override { channels = n; }
+    std::vector<int> counts;
+    std::vector<float> values;
+    int channels = 0;
+  };
+  struct Meter : ZMeters::ZMeterClassic {
+    explicit Meter(const ZStringT<60>& name) : ZMeterClassic(name) {}
+  };
+  ZMeters panel;
+  ZMeters::ZViewMT<Recording, Meter, ZMeters::ZTimeGraphSingle> view;
+  view.ProcessSamplesConst(0, 1, 10);  // not created: nothing
+  view.CreateObjects("m", "t");
+  view.AddObjects(panel);
+  view.ProcessSamplesConst(0, 0.5f, 150);
+  EXPECT_EQ(view.SourceObject->counts, (std::vector<int>{64, 64, 22}));
+  EXPECT_EQ(view.SourceObject->values[2], 0.5f);
+  std::vector<float*> many(12, nullptr);
+  view.ProcessChannels(many.data(), 0, 12);
+  EXPECT_EQ(view.SourceObject->channels, 8);
+  // Hidden: nothing is fed.
+  panel.Enabled = false;
+  view.ProcessSamplesConst(0, 0.5f, 10);
+  EXPECT_EQ(view.SourceObject->counts.size(), 3u);
+}
+
+TEST(ZMetersViews, MeterMenuAndStore) {
+  ZMeters panel;
+  ZMeters::ZViewGainReduction view;
+  view.CreateObjects("Gain reduction", "GR graph");
+  view.AddObjects(panel);
+  ZMeters::ZMeterFromTop& meter = *view.MeterObject;
+  TestControl control;
+  ZMenuT<ZList<ZMenuItem, 0>> menu(control, ZStringT<60>());
+  view.AddMenuItems(menu);
+  ASSERT_EQ(menu.GetRowCount(), 1);
+  EXPECT_EQ(menu.GetRow(0).Id, 1000);
+  EXPECT_EQ(menu.GetRow(0).Icon, ZStdIcon::checkboxoff);
+  EXPECT_TRUE(view.ProcessMenu(menu, 1000, control));
+  EXPECT_TRUE(meter.DisplayMaximum);
+  EXPECT_FALSE(view.ProcessMenu(menu, 7, control));
+
+  ZXmlItem item("meter");
+  {
+    ZXmlStore store(item, ZXmlStore::Saving);
+    meter.Store(store);
+  }
+  EXPECT_TRUE(item.HasAttribute("DisplayMaximum"));
+  meter.DisplayMaximum = false;
+  {
+    ZXmlStore store(item, 0);
+    meter.Store(store);
+  }
+  EXPECT_TRUE(meter.DisplayMaximum);
+  ZXmlItem empty("meter");
+  {
+    ZXmlStore store(empty, 0);
+    meter.Store(store);
+  }
+  EXPECT_FALSE(meter.DisplayMaximum);
+
+  ZMeters::ZMeterClassic bare;
+  ZMenuT<ZList<ZMenuItem, 0>> none(control, ZStringT<60>());
+  bare.AddMenuItems(none);
+  EXPECT_EQ(none.GetRowCount(), 0);
+}
+
+TEST(ZMetersViews, TimeGraphStoreAndLook) {
+  ZMeters::ZTimeGraphSingle graph("t");
+  ZXmlItem item("graph");
+  graph.Alpha = 0.5f;
+  graph.Color = ZColor(1, 2, 3, 255);
+  graph.ColorAdjustable = false;
+  {
+    ZXmlStore store(item, ZXmlStore::Saving);
+    graph.Store(store);
+  }
+  EXPECT_EQ(item.GetAttributes().GetCount(), 0);
+  graph.ColorAdjustable = true;
+  graph.Visible = false;
+  graph.Alpha = 0.25f;
+  {
+    ZXmlStore store(item, ZXmlStore::Saving);
+    graph.Store(store);
+  }
+  EXPECT_EQ(item.GetAttributes().GetCount(), 3);
+  ZMeters::ZTimeGraphSingle loaded("t");
+  {
+    ZXmlStore store(item, 0);
+    loaded.Store(store);
+  }
+  EXPECT_FALSE(loaded.Visible);
+  EXPECT_EQ(loaded.Alpha, 0.25f);
+  EXPECT_EQ(loaded.Color, ZColor(1, 2, 3, 255));
+
+  // The look: the colour rescaled to the shape colour's brightness.
+  ZMeters panel;
+  panel.ShapeColor = ZColor(200, 100, 0, 255);
+  loaded.Panel = &panel;
+  loaded.Visible = true;
+  loaded.Color = ZColor(50, 25, 0, 255);
+  GainSource source;
+  loaded.Source = &source;
+  loaded.InitializeGUI();
+  EXPECT_EQ(loaded.Graph.Color, ZColor(200, 100, 0, 255));
+  EXPECT_TRUE(loaded.Graph.IsShown());
+  EXPECT_EQ(loaded.Graph.Baseline, 1.0);
+  panel.Enabled = false;
+  loaded.InitializeGUI();
+  EXPECT_FALSE(loaded.Graph.IsShown());
+}
+
+TEST(ZArrayGraph, CopyUnrollsAndPointsFollowThePlotWidth) {
+  ZArrayGraphFromListWithCopyT<float> graph;
+  std::vector<float> source = {0, 1, 2, 3, 4, 5, 6, 7};
+  graph.Source = &source;
+  graph.SourceStart = 5;
+  graph.PreparePainting();
+  EXPECT_EQ(graph.Values, (std::vector<float>{5, 6, 7, 0, 1, 2, 3, 4}));
+  std::vector<float> empty;
+  graph.Source = &empty;
+  graph.PreparePainting();
+  EXPECT_EQ(graph.Values, (std::vector<float>{0}));
+
+  std::vector<float> history(300, 0.5f);
+  graph.Source = &history;
+  graph.SourceStart = 0;
+  graph.PreparePainting();
+  ZGraphEditor editor;
+  const struct {
+    int width;
+    int points;
+    double step;
+  } cases[] = {{300, 300, 1}, {600, 300, 2}, {100, 100, 1}};
+  for (const auto& c : cases) {
+    editor.Field = ZRectT<int>(0, 0, c.width - 1, 99);
+    graph.BuildPoints(editor);
+    ASSERT_EQ(graph.Points.GetCount(), c.points) << c.width;
+    EXPECT_EQ(graph.Points[1].x - graph.Points[0].x, c.step);
+  }
+}
+
+}  // namespace
+}  // namespace ZMetersTests

@@ -1,0 +1,509 @@
+// The product: its module catalogue and chain, the factory grid, the host
+// state of the product class, the definition's checks, the module object
+// and the embedded images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ZGlobals.h"
+#include "core/ZLock.h"
+#include "core/ZModule.h"
+#include "data/ZMemoryStream.h"
+#include "data/ZXmlStore.h"
+#include "editor/ZCustomEditor.h"
+#include "graphics/images/ZBitmapRepository.h"
+#include "gui/ZControl.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameterBool.h"
+#include "product/ZAudioPluginModule.h"
+#include "product/ZCustomPlugin.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZMessageBoxRecorder.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZStringTest.h"
+
+namespace ZCustomPluginTests {
+namespace {
+
+using Slot = ZAudioPluginModular::ZModularSubPlugin;
+
+std::string Text(const ZStringT<60>& text) {
+  const ZBuffer utf8 = text.GetUTF8(0);
+  return std::string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
+}
+
+class CustomPluginTest : public AudioPluginFixture {
+protected:
+  // A product instance as the adapters make one, initialised.
+  std::unique_ptr<ZCustomPlugin> Make() {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto plugin = std::make_unique<ZCustomPlugin>(params);
+    plugin->InitializePlugin();
+    return plugin;
+  }
+  // The instance behind a facade at 48 kHz stereo.
+  ZCustomPlugin& Open(ZRecordingHost& host, int channels = 2) {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    return host.Open(std::make_unique<ZCustomPlugin>(params), 48000.0, channels, channels);
+  }
+  static ZXmlItem Save(ZCustomPlugin& plugin) {
+    ZXmlItem item(ZStringT<60>("State"));
+    ZXmlStore store(item, ZXmlStore::Saving);
+    plugin.Store(store);
+    return item;
+  }
+  static void Load(ZCustomPlugin& plugin, ZXmlItem& item) {
+    ZXmlStore store(item, 0);
+    plugin.Store(store);
+  }
+  static void SetDoubles(ZXmlItem& item, const char* name, const std::vector<double>& values) {
+    item.GetSubItem(ZStringT<60>(name)).SetValue(values.data(), (long long)(values.size() * 8), 1);
+  }
+  static std::vector<double> GetDoubles(const ZXmlItem& item, const char* name) {
+    ZXmlItem* sub = item.GetExistingSubItem(ZStringT<60>(name));
+    if (!sub) return {};
+    std::vector<double> values(64);
+    const int bytes = sub->GetValue(values.data(), int(values.size() * 8), 1, 1);
+    values.resize(size_t(bytes / 8));
+    return values;
+  }
+};
+
+TEST_F(CustomPluginTest, CatalogueHoldsTheElevenTypesInOrderWithTheirAliases) {
+  auto plugin = Make();
+  const char* const names[] = {"Limiter", "LimiterMB", "DelayMod", "SpDelay", "SpDelayEq", "Transform",
+                               "TransfEx", "Ratio",    "RatioMB",  "Osc",     "VolPan"};
+  ASSERT_EQ(plugin->GetPluginDescriptorCount(), 11);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(Text(plugin->GetPluginDescriptor(i).Name), names[i]) << i;
+  EXPECT_EQ(Text(plugin->GetPluginDescriptor(3).DisplayName), "SpectralDelay");
+  EXPECT_EQ(Text(plugin->GetPluginDescriptor(10).LongName), "Volume & Panorama");
+  EXPECT_EQ(plugin->GetPluginDescriptor(2).InputCount, 2);
+
+  ZPluginDescriptor* byDisplayName = plugin->GetPluginDescriptorByID(ZStringT<60>("SpectralDelay"));
+  ZPluginDescriptor* byName = plugin->GetPluginDescriptorByID(ZStringT<60>("spdelay"));
+  ASSERT_NE(byDisplayName, nullptr);
+  EXPECT_EQ(byDisplayName, byName);
+  EXPECT_EQ(Text(byName->Name), "SpDelay");
+  EXPECT_EQ(plugin->GetPluginDescriptorByID(ZStringT<60>("AutoEq")), nullptr);
+  ASSERT_NE(plugin->GetLegacyAlias(ZStringT<60>("Filter")), nullptr);
+
+  // The modules the factories make: identifiers, Basic flag and side-chain
+  // inputs of the catalogue.
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  std::unique_ptr<ZAudioPlugin> delay(&plugin->GetPluginDescriptor(2).Create(params));
+  EXPECT_EQ(Text(delay->GetPluginID()), "Tervask");
+  EXPECT_TRUE(delay->HasOption(ZAudioPlugin::OptionBasic));
+  EXPECT_EQ(delay->GetInputBusCount(), 2);
+  std::unique_ptr<ZAudioPlugin> multiband(&plugin->GetPluginDescriptor(1).Create(params));
+  EXPECT_EQ(Text(multiband->GetPluginID()), "FaldrenMB");
+  EXPECT_FALSE(multiband->HasOption(ZAudioPlugin::OptionBasic));
+}
+
+TEST_F(CustomPluginTest, FreshInstanceHoldsTheFactoryGrid) {
+  ZRecordingHost host;
+  ZCustomPlugin& plugin = Open(host);
+  struct Expected {
+    int Lane, Stage;
+    const char* FullName;
+    const char* Type;
+    bool Enabled;
+  };
+  const Expected cells[] = {{0, 0, "In", "VolPan", true},
+                            {0, 1, "Transformer 1", "Transform", true},
+                            {5, 1, "Dry", "VolPan", true},
+                            {0, 3, "SpectralDelay 1", "SpDelay", false},
+                            {1, 5, "Oscillator 1", "Osc", true},
+                            {0, 9, "DelayMod 1", "DelayMod", true},
+                            {0, 13, "Ratio 1", "Ratio", true},
+                            {0, 14, "Out", "VolPan", true},
+                            {0, 15, "Limiter 1", "Limiter", true}};
+  EXPECT_EQ(plugin.GetSubPluginCount(), 9);
+  for (const Expected& e : cells) {
+    Slot* slot = plugin.GetCell(e.Lane, e.Stage);
+    ASSERT_NE(slot, nullptr) << e.FullName;
+    EXPECT_EQ(Text(slot->GetFullName()), e.FullName);
+    EXPECT_EQ(Text(slot->GetDescriptor().Name), e.Type) << e.FullName;
+    EXPECT_EQ(slot->Enabled.IsOn(), e.Enabled) << e.FullName;
+  }
+  EXPECT_EQ(plugin.GetProcessorCount(), 8);
+  EXPECT_EQ(plugin.GetLaneCount(), 6);
+
+  int publicCount = 0;
+  for (ZAudioPlugin::ZMultiParameter* multi : plugin.GetMultiParameters()) publicCount += multi->Public ? 1 : 0;
+  EXPECT_EQ(plugin.GetMultiParameters().GetCount(), 12);
+  EXPECT_EQ(publicCount, 12);
+  EXPECT_EQ(plugin.GetMinimumChannels(), 1);
+  EXPECT_EQ(plugin.GetMaximumChannels(), 2);
+  ASSERT_EQ(plugin.InputNames.GetCount(), 1);
+  EXPECT_EQ(Text(plugin.InputNames[0]), "Input");
+  EXPECT_EQ(Text(plugin.GetPluginID()), "Vandrell");
+  EXPECT_TRUE(plugin.IsEditorResizable());
+  EXPECT_EQ(plugin.GetShared().SmartInterpolationLength, 256);
+  EXPECT_EQ(plugin.GetCustomPluginData()->Oversampling.Max, 2);
+
+  // A new volume-and-panorama slot is named after the long name.
+  Slot& added = plugin.PutPlugin(ZVector2DT<int>(2, 0), *plugin.GetPluginDescriptorByID(ZStringT<60>("VolPan")), false);
+  EXPECT_EQ(Text(added.GetFullName()), "Volume & Panorama 1");
+}
+
+TEST_F(CustomPluginTest, FreshSaveWritesTheSizeAndBothSlotsOnly) {
+  auto plugin = Make();
+  ZXmlItem state = Save(*plugin);
+  EXPECT_FALSE(state.HasAttribute(ZStringAndHashT<24>("Bypass")));
+  EXPECT_FALSE(state.HasAttribute(ZStringAndHashT<24>("Oversampling")));
+  EXPECT_FALSE(state.HasAttribute(ZStringAndHashT<24>("AB")));
+  EXPECT_TRUE(state.HasAttribute(ZStringAndHashT<24>("EditorSize2")));
+  EXPECT_EQ(GetDoubles(state, "a").size(), 12u);
+  EXPECT_EQ(GetDoubles(state, "b").size(), 12u);
+  EXPECT_EQ(plugin->GetCustomPluginData()->Copied, 1);
+
+  // What differs from the defaults is written and loads back.
+  plugin->SetBypass(true);
+  plugin->GetCustomPluginData()->Oversampling.Storage.Set(1);
+  plugin->GetCustomPluginData()->CurrentSlot = 1;
+  ZXmlItem changed = Save(*plugin);
+  EXPECT_EQ(changed.GetAttribute(ZStringAndHashT<24>("Bypass"), ZStringT<60>()).GetInt32(10), 1);
+  EXPECT_EQ(changed.GetAttribute(ZStringAndHashT<24>("Oversampling"), ZStringT<60>()).GetInt32(10), 1);
+  EXPECT_EQ(changed.GetAttribute(ZStringAndHashT<24>("AB"), ZStringT<60>()).GetInt32(10), 1);
+  auto other = Make();
+  Load(*other, changed);
+  EXPECT_TRUE(other->GetBypassParameter()->IsOn());
+  other->UpdateOversamplingFactor();
+  EXPECT_EQ(other->GetOversamplingFactor(), 2);
+  EXPECT_EQ(other->GetCustomPluginData()->SelectorB.GetValue(), 1);
+}
+
+TEST_F(CustomPluginTest, EditorSizeLoadsEitherSeparator) {
+  struct Case {
+    const char* Text;
+    int Width, Height;
+  };
+  for (const Case& c : {Case{"800;600", 800, 600}, Case{"800", 800, 0}, Case{"1024,768", 1024, 768}}) {
+    auto plugin = Make();
+    ZXmlItem state(ZStringT<60>("State"));
+    state.SetAttribute(ZStringAndHashT<24>("EditorSize2"), ZVariant(ZStringT<60>(c.Text)));
+    Load(*plugin, state);
+    EXPECT_EQ(plugin->GetStoredEditorSize().x, c.Width) << c.Text;
+    EXPECT_EQ(plugin->GetStoredEditorSize().y, c.Height) << c.Text;
+  }
+  // Saved as "width,height".
+  auto plugin = Make();
+  plugin->SetStoredEditorSize(ZVector2DT<int>(970, 691));
+  EXPECT_EQ(Text(Save(*plugin).GetAttribute(ZStringAndHashT<24>("EditorSize2"), ZStringT<60>())), "970,691");
+}
+
+TEST_F(CustomPluginTest, SlotsFillMissingAndNonFiniteEntriesFromTheMacroControls) {
+  auto plugin = Make();
+  ZList<ZAudioPlugin::ZMultiParameter, 0>& multis = plugin->GetMultiParameters();
+  for (int i = 0; i < 12; ++i) multis[i]->SetValueAndEdited(0.05 * i);
+
+  ZXmlItem state(ZStringT<60>("State"));
+  SetDoubles(state, "a", {0.9, 0.8, std::nan(""), 0.6, 0.5});
+  Load(*plugin, state);
+  const ZStaticList<double, 0>& a = plugin->GetCustomPluginData()->Values[0];
+  ASSERT_EQ(a.GetCount(), 12);
+  EXPECT_DOUBLE_EQ(a[0], 0.9);
+  EXPECT_DOUBLE_EQ(a[2], 0.1);  // not a number: the current value
+  for (int i = 5; i < 12; ++i) EXPECT_DOUBLE_EQ(a[i], 0.05 * i) << i;
+  EXPECT_DOUBLE_EQ(multis[0]->GetEditedValue(), 0.9);
+  EXPECT_DOUBLE_EQ(multis[2]->GetEditedValue(), 0.1);
+  EXPECT_DOUBLE_EQ(multis[7]->GetEditedValue(), 0.35);
+}
+
+TEST_F(CustomPluginTest, LoadedSlotSelectsBOnlyForOneAndOversamplingIsClamped) {
+  std::vector<double> a(12, 0.25), b(12, 0.75);
+  struct Case {
+    int AB;
+    int Slot;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 0}, Case{-1, 0}, Case{0, 0}}) {
+    auto plugin = Make();
+    ZXmlItem state(ZStringT<60>("State"));
+    state.SetAttribute(ZStringAndHashT<24>("AB"), ZVariant(char(c.AB)));
+    SetDoubles(state, "a", a);
+    SetDoubles(state, "b", b);
+    Load(*plugin, state);
+    ZAudioPlugin::ZCustomPluginData& data = *plugin->GetCustomPluginData();
+    EXPECT_EQ(data.CurrentSlot, c.Slot) << c.AB;
+    EXPECT_EQ(data.SelectorA.GetValue(), c.Slot == 0 ? 1 : 0) << c.AB;
+    EXPECT_EQ(data.SelectorB.GetValue(), c.Slot == 1 ? 1 : 0) << c.AB;
+    EXPECT_DOUBLE_EQ(plugin->GetMultiParameters()[3]->GetEditedValue(), c.Slot == 1 ? 0.75 : 0.25) << c.AB;
+  }
+  struct Oversampling {
+    int Stored;
+    int Factor;
+  };
+  for (const Oversampling& c : {Oversampling{1, 2}, Oversampling{40, 4}, Oversampling{-3, 1}}) {
+    auto plugin = Make();
+    ZXmlItem state(ZStringT<60>("State"));
+    state.SetAttribute(ZStringAndHashT<24>("Oversampling"), ZVariant(int32(c.Stored)));
+    Load(*plugin, state);
+    plugin->UpdateOversamplingFactor();
+    EXPECT_EQ(plugin->GetOversamplingFactor(), c.Factor) << c.Stored;
+  }
+}
+
+TEST_F(CustomPluginTest, SwitchingSlotsKeepsEachSlotsValues) {
+  auto plugin = Make();
+  ZAudioPlugin::ZMultiParameter& mix = *plugin->GetMultiParameters()[0];
+  mix.SetValueAndEdited(0.2);
+  plugin->CustomPerformAB();  // B starts as a copy of A
+  EXPECT_DOUBLE_EQ(mix.GetEditedValue(), 0.2);
+  mix.SetValueAndEdited(0.7);
+  plugin->CustomPerformAB();
+  EXPECT_DOUBLE_EQ(mix.GetEditedValue(), 0.2);
+  plugin->CustomPerformAB();
+  EXPECT_DOUBLE_EQ(mix.GetEditedValue(), 0.7);
+  // A macro control that is not storable keeps its value.
+  mix.Storable = false;
+  mix.SetValueAndEdited(0.4);
+  plugin->CustomPerformAB();
+  EXPECT_DOUBLE_EQ(mix.GetEditedValue(), 0.4);
+}
+
+TEST_F(CustomPluginTest, HostStateRoundTripsByteIdenticalThroughTheFacade) {
+  auto saveBytes = [](ZRecordingHost& host) {
+    ZMemoryStream out;
+    host.SaveSettings(out);
+    return std::vector<uint8>(static_cast<const uint8*>(out.GetData()),
+                              static_cast<const uint8*>(out.GetData()) + out.GetSize());
+  };
+  ZRecordingHost first;
+  ZCustomPlugin& plugin = Open(first);
+  plugin.GetMultiParameters()[1]->SetValueAndEdited(0.3);
+  plugin.CustomPerformAB();
+  plugin.GetMultiParameters()[1]->SetValueAndEdited(0.6);
+  const std::vector<uint8> saved = saveBytes(first);
+  ASSERT_FALSE(saved.empty());
+
+  ZRecordingHost second;
+  Open(second);
+  ZBuffer buffer;
+  buffer.Attach(const_cast<uint8*>(saved.data()), (long long)saved.size());
+  ASSERT_TRUE(second.LoadSettings(buffer));
+  EXPECT_EQ(saveBytes(second), saved);
+}
+
+// Test definitions: the product's definition with one change.
+class CustomDefinitionTest : public CustomPluginTest {
+protected:
+  ~CustomDefinitionTest() override {
+    ZCustomPlugin::DefinitionForTesting = nullptr;
+    ZCustomPlugin::DefinitionForTestingSize = 0;
+  }
+  void UseDefinition(const std::string& xml) {
+    mXml = xml;
+    ZCustomPlugin::DefinitionForTesting = mXml.data();
+    ZCustomPlugin::DefinitionForTestingSize = int(mXml.size());
+  }
+  // The message of the ZException that initialising an instance throws.
+  std::string InitializeError() {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    ZCustomPlugin plugin(params);
+    try {
+      plugin.InitializePlugin();
+    } catch (const ZException& e) {
+      return Text(e.GetMessage());
+    }
+    return std::string();
+  }
+
+private:
+  std::string mXml;
+};
+
+TEST_F(CustomDefinitionTest, DefinitionErrorsStopInitialisation) {
+  struct Case {
+    const char* Definition;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"<plugin multi=\"12\"><ignoremultiparameters>1,13</ignoremultiparameters></plugin>",
+       "Incorrect ignore multiparameters settings."},
+      {"<plugin multi=\"12\"><ignoremultiparameters>0</ignoremultiparameters></plugin>",
+       "Incorrect ignore multiparameters settings."},
+      {"<plugin CeilingParam=\"No such parameter\"/>", "Ceiling parameter has not been found."},
+      {"<plugin><storemodule id=\"Reverb 1\"/></plugin>", "Module with id Reverb 1 has not been found."},
+      {"<plugin><presetid name=\"Drums\" Modules=\"Out,Chorus 2\">1,2</presetid></plugin>",
+       "Module with id Chorus 2 has not been found."},
+      {"<plugin><presetid/></plugin>", "Could not find required attribute (name)."},
+  };
+  for (const Case& c : cases) {
+    UseDefinition(c.Definition);
+    EXPECT_EQ(InitializeError(), c.Message) << c.Definition;
+  }
+}
+
+TEST_F(CustomDefinitionTest, DefinitionSettingsReachTheInstance) {
+  UseDefinition(
+      "<plugin multi=\"4\" publicmulti=\"2\" maxoversampling=\"16\" resizable=\"0\" ModularExMods=\"0\" "
+      "resetonpreset=\"1\" latencyreporting=\"0\">"
+      "<ignoremultiparameters>2,4x</ignoremultiparameters>"
+      "<storemodule id=\"Limiter 1\" presets=\"0\"/>"
+      "<presetid name=\"Drums\" Modules=\"Out\">1,3</presetid></plugin>");
+  auto plugin = Make();
+  ZAudioPlugin::ZCustomPluginData& data = *plugin->GetCustomPluginData();
+  ASSERT_EQ(plugin->GetMultiParameters().GetCount(), 4);
+  EXPECT_TRUE(plugin->GetMultiParameters()[0]->Ignored);
+  EXPECT_FALSE(plugin->GetMultiParameters()[1]->Ignored);
+  EXPECT_FALSE(plugin->GetMultiParameters()[3]->Ignored);
+  EXPECT_TRUE(plugin->GetMultiParameters()[1]->Public);
+  EXPECT_FALSE(plugin->GetMultiParameters()[2]->Public);
+  EXPECT_EQ(data.Values[0].GetCount(), 2);
+  EXPECT_EQ(data.Oversampling.Max, 4);
+  EXPECT_FALSE(plugin->IsEditorResizable());
+  EXPECT_TRUE(plugin->HasFeatureBit(1, ZAudioPlugin::FeatureResetOnPreset));
+  EXPECT_EQ(plugin->Settings.EnableLatencyReporting, 0);
+  EXPECT_EQ(plugin->GetShared().ModularExMods, 0);
+  EXPECT_EQ(plugin->GetShared().SmartInterpolationLength, 32);
+  ASSERT_EQ(data.ModulesToStore.GetCount(), 1);
+  EXPECT_EQ(data.ModulesToStore[0]->StoreInPresets, 0);
+  ASSERT_EQ(data.PresetIDs.GetCount(), 2);
+  EXPECT_EQ(data.GetPresetIDIndex(ZStringT<60>("drums")), 1);
+  EXPECT_EQ(data.PresetGroups[0]->GetCount(), 2);
+  EXPECT_EQ((*data.PresetGroups[0])[1], 2);
+  EXPECT_EQ(data.PresetModules[0]->GetCount(), 1);
+
+  // Not resizable: no editor size; the stored module and the preset
+  // selections of both IDs are in the state.
+  ZXmlItem state = Save(*plugin);
+  EXPECT_FALSE(state.HasAttribute(ZStringAndHashT<24>("EditorSize2")));
+  EXPECT_NE(state.GetExistingSubItem(ZStringT<60>("Limiter 1")), nullptr);
+  EXPECT_EQ(Text(state.GetAttribute(ZStringAndHashT<24>("PresetNameBDrums"), ZStringT<60>())), "INIT");
+  EXPECT_TRUE(state.HasAttribute(ZStringAndHashT<24>("PresetFolderA")) == false);
+}
+
+TEST_F(CustomPluginTest, ModuleIsSharedAndFailuresAreShownOnce) {
+  ZInstallProduct();
+  const int before = ZAudioPluginModule::InitializeCount;
+  ZModule* first = ZCreateModule(ZStringT<60>("Vandrell"));
+  ZModule* second = ZCreateModule(ZStringT<60>("Vandrell"));
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(ZAudioPluginModule::InitializeCount, before + 1);
+  auto* module = dynamic_cast<ZAudioPluginModule*>(first);
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(Text(module->GetSoftwareName()), "VerAduveri");
+  EXPECT_EQ(module->StoreStyleSettings, 0);
+  EXPECT_TRUE(ZControl::CloseModalWindowsOnDeactivation);
+
+  {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    EXPECT_EQ(params.Module, first);
+    std::unique_ptr<ZAudioPlugin> a(&ZAudioPlugin::CreatePlugin(params));
+    std::unique_ptr<ZAudioPlugin> b(&ZAudioPlugin::CreatePlugin(params));
+    EXPECT_NE(dynamic_cast<ZCustomPlugin*>(a.get()), nullptr);
+    EXPECT_NE(a.get(), b.get());
+  }
+
+  // A damaged definition: the construction fails, is shown once and
+  // reaches the caller.
+  const std::string damaged = "<plugin name=";
+  ZCustomPlugin::DefinitionForTesting = damaged.data();
+  ZCustomPlugin::DefinitionForTestingSize = int(damaged.size());
+  ZMessageBoxRecorder boxes;
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  bool thrown = false;
+  try {
+    ZAudioPlugin::CreatePlugin(params);
+  } catch (const ZException&) {
+    thrown = true;
+  }
+  ZCustomPlugin::DefinitionForTesting = nullptr;
+  ZCustomPlugin::DefinitionForTestingSize = 0;
+  EXPECT_TRUE(thrown);
+  ASSERT_EQ(boxes.GetCount(), 1u);
+  EXPECT_EQ(boxes.GetTexts()[0].rfind("Could not create plugin Vandrell.\n\nError: ", 0), 0u);
+  EXPECT_GT(boxes.GetTexts()[0].size(), std::strlen("Could not create plugin Vandrell.\n\nError: "));
+
+  // The test's own reference, released: the module goes with it.
+  ZModuleAddRef(*first);
+  ZModuleDecRef(*first);
+  ZSetModuleFactory(nullptr);
+  ZSetPluginFactory(nullptr);
+}
+
+TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
+  int count = 0;
+  const ZCustomPluginImage* images = GetCustomPluginImages(count);
+  ASSERT_EQ(count, 16);
+  struct Size {
+    const char* Name;
+    int Width, Height;
+  };
+  const Size sizes[] = {{"A", 14, 32},       {"B", 11, 32},        {"Copy", 55, 34},    {"Delay", 188, 196},
+                        {"Dice", 42, 86},    {"Feedback", 240, 86}, {"Mode", 240, 86},  {"Next", 14, 44},
+                        {"Node", 64, 64},    {"plugin", 1188, 1292}, {"Power", 84, 168}, {"Prev", 14, 44},
+                        {"Redo", 63, 34},    {"Slider", 436, 30},  {"Time", 240, 86},   {"Undo", 63, 34}};
+  for (int i = 0; i < count; ++i) {
+    EXPECT_STREQ(images[i].Name, sizes[i].Name);
+    ZBitmapOnDemand image;
+    image.Preload(images[i].Data, images[i].Size, ZColorizationSettings());
+    ZBitmap& bitmap = image.GetBitmap();
+    EXPECT_EQ(bitmap.GetWidth(), sizes[i].Width) << images[i].Name;
+    EXPECT_EQ(bitmap.GetHeight(), sizes[i].Height) << images[i].Name;
+    // Only the background is a JPEG container.
+    EXPECT_EQ(images[i].Data[16], i == 9 ? 1 : 0) << images[i].Name;
+  }
+
+  auto plugin = Make();
+  struct Parent final : ZControl {} parent;
+  std::unique_ptr<ZAudioPlugin::ZPluginWindow> editor(plugin->CreatePluginWindowObject(parent, ZStringT<60>("E")));
+  auto* custom = dynamic_cast<ZAudioPlugin::ZCustomEditor*>(editor.get());
+  ASSERT_NE(custom, nullptr);
+  EXPECT_EQ(custom->Targets.GetCount(), 26);
+  EXPECT_TRUE(AreCustomPluginBitmapsLoaded());
+  ZBitmapRepository& repository = ZGlobalsInstance.BitmapRepository;
+  ZBitmapOnDemand* node = repository.Get(ZStringT<60>("Node"));
+  ASSERT_NE(node, nullptr);
+  std::unique_ptr<ZAudioPlugin::ZPluginWindow> again(plugin->CreatePluginWindowObject(parent, ZStringT<60>("E")));
+  EXPECT_EQ(repository.Get(ZStringT<60>("Node")), node);
+  EXPECT_EQ(repository.Get(ZStringT<60>("plugin"))->GetBitmap().GetWidth(), 1188);
+}
+
+TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
+  ZInstallProduct();
+  ZModule* module = ZCreateModule(ZStringT<60>("Vandrell"));
+  {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    std::unique_ptr<ZAudioPlugin> plugin(&ZAudioPlugin::CreatePlugin(params));
+    EXPECT_TRUE(plugin->InitializeZWindows());
+  }
+  auto& windows = dynamic_cast<ZWindowsModule&>(*module);
+  EXPECT_EQ(Text(windows.LastConfiguration.Name), "D");
+  EXPECT_EQ(Text(windows.LastConfiguration.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())),
+            "333333FF");
+  ZModuleAddRef(*module);
+  ZModuleDecRef(*module);
+  ZSetModuleFactory(nullptr);
+  ZSetPluginFactory(nullptr);
+}
+
+TEST_F(CustomPluginTest, RenderingAllocatesNothingOnTheAudioThread) {
+  ZRecordingHost host;
+  ZCustomPlugin& plugin = Open(host);
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  for (int i = 0; i < 512; ++i) {
+    in.Channel(0, 0)[i] = float(std::sin(i * 0.05));
+    in.Channel(0, 1)[i] = float(std::cos(i * 0.05));
+  }
+  host.ProcessBlock(in.Get(), out.Get(), 512);  // the first block may size scratch
+  const long long before = ZTestThreadAllocations();
+  const int64 waits = ZLockWaitCount();
+  for (int block = 0; block < 8; ++block) host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(ZTestThreadAllocations(), before);
+  EXPECT_EQ(ZLockWaitCount(), waits);
+  // The stand-ins pass the input on: something arrives at the output.
+  float peak = 0.0f;
+  for (int i = 0; i < 512; ++i) peak = std::max(peak, std::fabs(out.Channel(0, 0)[i]));
+  EXPECT_GT(peak, 0.0f);
+  (void)plugin;
+}
+
+}  // namespace
+}  // namespace ZCustomPluginTests
