@@ -6,7 +6,7 @@ cd "$ROOT"
 
 # Debian packages every build needs.
 # lld links faster than the default linker (the build falls back without it).
-BASE_PACKAGES=(g++ cmake ninja-build lld python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123)
+BASE_PACKAGES=(g++ cmake ninja-build lld python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123 libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).

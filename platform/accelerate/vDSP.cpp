@@ -22,6 +22,11 @@ void vDSP_vsmul(const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_S
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * b;
 }
 
+void vDSP_vsmulD(const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N) {
+  const double b = *B;
+  for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * b;
+}
+
 void vDSP_sve(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
   float sum = 0.0f;
   for (vDSP_Length n = 0; n < N; ++n) sum += A[n * IA];

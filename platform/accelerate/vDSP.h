@@ -21,6 +21,7 @@ void vDSP_vma(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, co
               float* D, vDSP_Stride ID, vDSP_Length N);
 // C[n] = A[n] * *B
 void vDSP_vsmul(const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N);
+void vDSP_vsmulD(const double* A, vDSP_Stride IA, const double* B, double* C, vDSP_Stride IC, vDSP_Length N);
 // *C = sum of A[n]
 void vDSP_sve(const float* A, vDSP_Stride IA, float* C, vDSP_Length N);
 // C[n] = *A

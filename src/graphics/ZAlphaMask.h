@@ -98,6 +98,10 @@ public:
   // An anti-aliased disc.
   template <class Op>
   void FillCircle(const ZVector2DT<int>& centre, int radius, Op op);
+  // An anti-aliased rounded rectangle (inclusive), its corner radius limited
+  // to half the width and height less one.
+  template <class Op>
+  void FillRoundRectangle(ZRectT<int> rect, int radius, Op op);
   // Text laid out in rect with the layout flags (fonts/ZRenderingDrawer.h);
   // the coverage of each placed glyph is combined into the mask whole (the
   // rectangle is no clip; the clip rectangle is). Nothing without a loaded
@@ -129,6 +133,8 @@ void ZAlphaMask::StretchBlt<ZAlphaOp::Set, ZAlphaMask>(ZRectT<int> dest, const Z
                                                        float sy1, float sx2, float sy2, ZAlphaOp::Set op, int filter);
 template <>
 void ZAlphaMask::FillCircle<ZAlphaOp::Set>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Set op);
+template <>
+void ZAlphaMask::FillRoundRectangle<ZAlphaOp::Set>(ZRectT<int> rect, int radius, ZAlphaOp::Set op);
 template <>
 void ZAlphaMask::AlignedTextOut<ZAlphaOp::Add>(ZRectT<int> rect, const ZStringT<60>& text, ZFont& font,
                                                ZSet<char> alignment, ZAlphaOp::Add op);

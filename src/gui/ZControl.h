@@ -122,6 +122,9 @@ public:
   // The scale between window pixels and the host's view units on the
   // window's screen.
   double DPIFactor = 1.0;
+  // Set by the OpenGL painter when the next paint must cover the whole
+  // window (no kept frame-buffer texture to repaint only the dirty part).
+  bool FullRepaint = false;
   // Where the control sits in its parent (inclusive pixels).
   ZRectT<int> Rect;
 

@@ -1,8 +1,59 @@
 #pragma once
 // ZOpenGLTexture: the OpenGL texture of a bitmap or mask, owned by it and
-// deleted when its pixel storage is replaced or freed. So far only the owned
-// handle that bitmaps release; the texture cache fills it in.
+// deleted when its pixel storage is replaced or freed. A bitmap texture may
+// own sub-textures of single rectangles (tiled patterns, bitmaps above the
+// largest texture size). Textures are made and filled on the painting thread
+// with a context current; they die anywhere: the destructor only queues the
+// name in ZGlobals (under its lock), the next frame deletes it.
+#include "core/ZList.h"
+#include "graphics/ZRect.h"
+#include "graphics/ZVector2D.h"
+
+class ZAlphaMask;
+class ZBaseBitmap;
+class ZBitmap;
+class ZDrawerOpenGL;
+
 class ZOpenGLTexture {
 public:
-  virtual ~ZOpenGLTexture() = default;
+  enum Flag : unsigned char { FlagUploaded = 1, FlagNoSmoothing = 2 };
+
+  // Generates the name (a context must be current); joins the live list.
+  ZOpenGLTexture();
+  ZOpenGLTexture(const ZOpenGLTexture&) = delete;
+  ZOpenGLTexture& operator=(const ZOpenGLTexture&) = delete;
+  // Leaves the live list, queues the name, deletes the sub-textures.
+  virtual ~ZOpenGLTexture();
+
+  // Finds or makes owner's texture; true when it must be (re)filled (the
+  // owner changed or had none). False with result untouched for an empty
+  // owner.
+  static bool CreateDescriptor(ZBaseBitmap& owner, ZDrawerOpenGL& drawer, ZOpenGLTexture** result);
+  // The whole bitmap's texture, uploaded when needed; null when empty.
+  static ZOpenGLTexture* Get(ZBitmap& bitmap, ZDrawerOpenGL& drawer, char repeat);
+  // A texture to draw source of bitmap with; may rewrite source to the
+  // texture's own coordinates (sub-textures without repeat).
+  static ZOpenGLTexture* Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawerOpenGL& drawer, char repeat);
+  // The whole mask's alpha texture; null when empty.
+  static ZOpenGLTexture* Get(ZAlphaMask& mask, ZDrawerOpenGL& drawer);
+
+  // Uploads the image into this texture. Throw ZException "Error loading
+  // OpenGL texture: <GL's text>" when OpenGL reports an error.
+  void Create(ZBitmap& bitmap, char repeat);
+  void Create(ZAlphaMask& mask);
+  void CreateFinish(char repeat);
+
+  // Sub-texture holding key exactly: its index, or -1.
+  int FindSubTexture(const ZRectT<int>& key) const;
+  void DeleteSubTextures();
+
+  ZBitmap* OwnerBitmap = nullptr;
+  ZAlphaMask* OwnerMask = nullptr;
+  unsigned int Name = 0;
+  unsigned char Flags = 0;
+  ZVector2DT<int> ImageSize;
+  ZVector2DT<int> TextureSize;
+  ZVector2DT<double> Extents;
+  ZRectT<int> Key = ZRectT<int>::Empty();
+  ZListT<ZOpenGLTexture, ZItemType::Owned, 0, 0> SubTextures;
 };
