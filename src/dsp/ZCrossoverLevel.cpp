@@ -28,11 +28,6 @@ void ZCrossoverLevel::Initialize(int bands, const double* levels, double slope) 
 
 // --- Transient detectors --------------------------------------------------------------
 
-ZTransientDetector::ZTransientDetector() {
-  FirstWindow.SetWindowSize(1.0);
-  SecondWindow.SetWindowSize(1.0);
-}
-
 void ZTransientDetectorC::Setup(double windowTime, double releaseTime, double frameRate) {
   WindowTime = windowTime;
   ReleaseTime = releaseTime;

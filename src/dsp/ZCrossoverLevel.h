@@ -15,6 +15,7 @@
 #include "dsp/ZArrayOfBusses.h"
 #include "dsp/ZAudioFFTProcessor.h"
 #include "dsp/ZRMS.h"
+#include "dsp/ZTransientDetector.h"
 
 // Soft thresholds of a level crossover: each crossover level +- 6 dB / slope.
 class ZCrossoverLevel {
@@ -28,19 +29,6 @@ public:
   ZStaticList<double, 8> Upper;
   ZStaticList<double, 8> Lower;
   double Slope = 0.0;
-};
-
-// Rise detector of one bin over analysis frames.
-class ZTransientDetector {
-public:
-  ZTransientDetector();
-
-  double WindowTime = 0.01;  // seconds
-  double FrameRate = 0.0;    // frames per second
-  double RiseScale = 0.0;    // frame rate / 44100
-  double RiseLimit = 0.0;
-  ZRMS FirstWindow;   // kept up to date by set-up and reset only
-  ZRMS SecondWindow;  // the moving sum the crossover reads
 };
 
 class ZTransientDetectorC : public ZTransientDetector {
