@@ -198,6 +198,22 @@ public:
   bool IsPending() const { return mPending.load(std::memory_order_relaxed); }
   void OnPerformProcess(ZOnNotifyParams& params);
 
+  // --- Presets (main thread) ------------------------------------------------------
+  // The value as the attribute named by the number (Index + 1) with 10
+  // significant digits, snapped to the host steps when there are 3 or more;
+  // only when storable (in presets, for preset documents).
+  void SaveValue(ZXmlItem& item, bool preset);
+  // Reads it back (the default without it), unless locked by the editor's
+  // lock switch or not storable; stores the ratio at Index in values when
+  // given; then drives the bindings, except for a randomizing trigger.
+  void LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset);
+  // A new value from the global generator: uniform, or mild within 0.1 of
+  // the current one; applied at once, transitions settled. Not when
+  // randomizable is off.
+  void Randomize(bool mild);
+  // The edited value's ratio as presets keep it.
+  double GetPresetRatio();
+
   int32 Index = 0;
 
   // --- Registry (parameter-set maintenance)

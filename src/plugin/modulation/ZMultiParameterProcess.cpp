@@ -5,6 +5,7 @@
 
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
+#include "data/ZXmlItem.h"
 #include "plugin/ZMultiParameter.h"
 
 using ZMultiParameter = ZAudioPlugin::ZMultiParameter;
@@ -290,3 +291,56 @@ bool ZMultiParameter::NeedsBlockProcessing() const {
 }
 
 void ZMultiParameter::OnPerformProcess(ZOnNotifyParams&) { Process(false, false); }
+
+// --- Preset values and randomisation -----------------------------------------------
+
+double ZMultiParameter::GetPresetRatio() {
+  if (ValueParameter.Value.Max == ValueParameter.Value.Min) return 0;
+  const double ratio = ValueParameter.Value.ValueToRatio(ValueParameter.GetEditedValue());
+  const int n = ValueParameter.GetParameterValueCount();
+  return n >= 3 ? RoundEven(ratio * (n - 1)) / (n - 1) : ratio;
+}
+
+static ZStringAndHashT<24> ZMultiParameterPresetKey(int index) {
+  ZStringT<60> key;
+  key.InitializeInt(index + 1);
+  return ZStringAndHashT<24>(key);
+}
+
+void ZMultiParameter::SaveValue(ZXmlItem& item, bool preset) {
+  if (!(preset ? StorableInPresets : Storable)) return;
+  ZStringT<60> text;
+  text.InitializeFloat(GetPresetRatio(), 10);
+  item.SetAttribute(ZMultiParameterPresetKey(Index), ZVariant(text));
+}
+
+void ZMultiParameter::LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset) {
+  if (LockFlag && *LockFlag) return;
+  if (!(preset ? StorableInPresets : Storable)) return;
+  const ZStringAndHashT<24> key = ZMultiParameterPresetKey(Index);
+  if (item.HasAttribute(key)) {
+    const double ratio = item.GetAttribute().GetString().GetDouble();
+    ValueParameter.SetParameterProcessing(ratio);
+    ValueParameter.SetParameterEdited(ratio);
+  } else {
+    ValueParameter.SetEditedAndProcessing(
+        std::clamp(ValueParameter.Value.Default, ValueParameter.Value.Min, ValueParameter.Value.Max));
+  }
+  if (values && Index >= 0 && Index < values->GetCount()) (*values)[Index] = GetPresetRatio();
+  if (!(Mode == ModeTrigger && Randomizer)) Process(false, true);
+}
+
+void ZMultiParameter::Randomize(bool mild) {
+  if (!Randomizable) return;
+  const double u = Uniform();
+  double v = mild ? Clamp01(ValueParameter.GetParameterProcessing() - 0.1 + 0.2 * u) : u;
+  v = std::clamp(v, ValueParameter.Value.Min, ValueParameter.Value.Max);
+  ValueParameter.SetEditedAndProcessing(v);
+  AppliedValue = v;
+  TransitionRunning = false;
+  TransitionPosition = v >= 0.5 ? 1 : 0;
+  LastTriggerInput = TransitionPosition;
+  UpdateSteps();
+  ValueParameter.NotifyChanged(true, false, true);
+  Process(true, true);
+}

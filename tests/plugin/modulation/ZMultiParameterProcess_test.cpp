@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "core/ZNoWaitScope.h"
+#include "data/ZXmlItem.h"
+#include "support/ZStringTest.h"
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAudioPluginTest.h"
 
@@ -276,6 +278,76 @@ TEST_F(MultiProcessTest, BlockProcessingNeedsBindingsAndAMode) {
   EXPECT_TRUE(m.NeedsBlockProcessing());
   m.Mode = Multi::ModeNormal;
   EXPECT_FALSE(m.NeedsBlockProcessing());
+}
+
+TEST_F(MultiProcessTest, PresetValuesSaveAndLoad) {
+  Multi& m = M(1);
+  Bind(m, "A");
+  m.StepCount.Value.Storage.Set(5);
+  m.SetValueAndEdited(0.3);
+  ZXmlItem preset(ZStringT<60>("Preset"));
+  m.SaveValue(preset, true);
+  ASSERT_TRUE(preset.HasAttribute(ZStringAndHashT<24>("2")));
+  EXPECT_EQ(U16(preset.GetAttribute().GetString()), u"0.25");
+
+  ZStaticList<double, 0> values;
+  for (int i = 0; i < 3; ++i) values.Add(-1.0);
+  m.SetValueAndEdited(0.9);
+  m.LoadValue(preset, &values, true);
+  EXPECT_DOUBLE_EQ(m.GetEditedValue(), 0.25);
+  EXPECT_DOUBLE_EQ(values[1], 0.25);
+  EXPECT_DOUBLE_EQ(A(), 0.25);
+
+  // Locked by the editor: value and list stay.
+  const uint8 locked = 1;
+  m.LockFlag = &locked;
+  m.SetValueAndEdited(0.75);
+  values[1] = -1;
+  m.LoadValue(preset, &values, true);
+  EXPECT_DOUBLE_EQ(m.GetEditedValue(), 0.75);
+  EXPECT_DOUBLE_EQ(values[1], -1.0);
+  m.LockFlag = nullptr;
+
+  // Without the attribute: the default. Not storable in presets: nothing.
+  ZXmlItem empty(ZStringT<60>("Preset"));
+  m.LoadValue(empty, nullptr, true);
+  EXPECT_DOUBLE_EQ(m.GetEditedValue(), 0.5);
+  m.StorableInPresets = false;
+  ZXmlItem none(ZStringT<60>("Preset"));
+  m.SaveValue(none, true);
+  EXPECT_FALSE(none.HasAttribute(ZStringAndHashT<24>("2")));
+  m.SaveValue(none, false);  // a stored state still keeps it
+  EXPECT_TRUE(none.HasAttribute(ZStringAndHashT<24>("2")));
+}
+
+TEST_F(MultiProcessTest, RandomizingTriggerLoadsWithoutDrawing) {
+  Multi& m = M(0);
+  Bind(m, "A");
+  m.Mode = Multi::ModeTrigger;
+  m.Randomizer = true;
+  Plugin.A.SetEditedAndProcessing(0.25);
+  ZXmlItem preset(ZStringT<60>("Preset"));
+  preset.SetAttribute(ZStringAndHashT<24>("1"), ZVariant(ZStringT<60>("1")));
+  m.LoadValue(preset, nullptr, true);
+  EXPECT_DOUBLE_EQ(m.GetEditedValue(), 1.0);
+  EXPECT_DOUBLE_EQ(A(), 0.25);
+}
+
+TEST_F(MultiProcessTest, RandomizeDrawsAndDrives) {
+  Multi& m = M(0);
+  Bind(m, "A");
+  for (int i = 0; i < 50; ++i) {
+    m.SetValueAndEdited(0.95);
+    m.Randomize(true);
+    EXPECT_GE(m.GetValue(), 0.85);
+    EXPECT_LE(m.GetValue(), 1.0);
+    EXPECT_DOUBLE_EQ(A(), m.GetValue());
+    EXPECT_DOUBLE_EQ(m.AppliedValue, m.GetValue());
+  }
+  m.Randomizable = false;
+  m.SetValueAndEdited(0.4);
+  m.Randomize(false);
+  EXPECT_DOUBLE_EQ(m.GetValue(), 0.4);
 }
 
 }  // namespace
