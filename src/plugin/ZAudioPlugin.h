@@ -725,6 +725,9 @@ public:
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
   void UpdateAnyMultiParameterProcessing();
+  // The same, on a macro control's "Enabled", "Speed" or "Switch time"
+  // processing change (any thread).
+  void OnUpdateAnyMultiParameterProcessing(ZOnNotifyParams&) { UpdateAnyMultiParameterProcessing(); }
   void UpdateAnyLFOProcessing();
 
   // Handler of every modulator's "Enabled": UpdateAnyLFOProcessing. Runs

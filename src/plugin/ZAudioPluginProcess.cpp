@@ -546,8 +546,10 @@ int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   mMultiParametersToProcess = false;
   mMetersToProcess = false;
   for (ZMultiParameter* multi : mMultiParameters) {
-    if (multi->NeedsBlockProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
-    if (multi->ShowsMeter()) mMetersToProcess = true;
+    // A run another thread's locks made the audio thread drop is pending.
+    if (!mAnyMultiParameterProcessing && !multi->IsPending()) continue;
+    if (multi->RequiresInterpolatedProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
+    if (multi->Mode == ZMultiParameter::ModeMeter) mMetersToProcess = true;
   }
   const ZPluginShared& shared = GetShared();
   int lfoLimit = shared.MaxLFOBlockSize;

@@ -11,7 +11,11 @@
 // The macro control is the binding set of its targets: its bindings, the
 // set's lock, owner and range proxies come from ZParameterAccessSetT, which
 // as a base outlives the parameters, whose texts may still read it.
+#include <atomic>
+
 #include "core/ZList.h"
+#include "core/ZStringList.h"
+#include "graphics/ZColor.h"
 #include "gui/ZValueNumber.h"
 #include "gui/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
@@ -100,8 +104,55 @@ public:
   ModeType Mode = ModeNormal;
   ZMultiParameterEditorMode::Enum EditorMode = ZMultiParameterEditorMode::Normal;
   ZMultiParameterPanelType::Enum PanelType = ZMultiParameterPanelType::Panel1;
-  int32 BankCount = 0;
+  // Banks: how many (1..128 once loaded), whether the last leads back to
+  // the first, and their names (both lists BankCount long).
+  int32 BankCount = 4;
   bool CyclicMode = false;
+  ZStringList BankNames;
+  ZStringList BankNamesCheck;
+  static constexpr int MaxBankCount = 128;
+  // How the value reads as text, and its value-mode expressions' texts.
+  ZMultiParameterValueMode::Enum ValueMode = ZMultiParameterValueMode::Percents;
+  bool MinIsOff = false;
+  bool MaxIsOff = false;
+  ZStringT<60> VMExpression;
+  ZStringT<60> VMExpressionToValue;
+  // Banks: this macro control and the next form an XY pad over four banks.
+  bool XYPad4Banks = false;
+  double XYRatioPower = 3.0;
+  double BankValuePower = 1.0;
+  // Editor layout and behaviour ("GUI..." settings).
+  bool SameRow = false;
+  bool SeparateCollapse = false;
+  bool Collapsed = false;
+  bool Resizable = true;
+  bool ResizableY = false;
+  bool ShowName = true;
+  bool FineControl = false;
+  bool Advanced = false;
+  bool Randomizable = true;
+  bool MachineLearning = true;
+  // A disabled macro control still drives its bindings.
+  bool FunctionalWhenDisabled = false;
+  bool StorableInPresets = true;
+  bool GenerateDoc = true;
+  ZColor Color{0x80, 0x80, 0x80, 0};
+  ZColor GroupColor{0x80, 0x80, 0x80, 0};
+  int32 SelectedTab = 0;
+  // Set by the editor: while the byte it points to is non-zero, preset
+  // loads leave the value alone (borrowed, may be null); LockState is the
+  // byte of a macro control that carries a lock switch.
+  const uint8* LockFlag = nullptr;
+  uint8 LockState = 0;
+  // The value last driven to the bindings; Normal and Banks trail the
+  // value towards it at the "Speed" rate.
+  double AppliedValue = 0.5;
+  // Switch and Trigger transitions: running, position 0..1, direction +1
+  // or -1, and the last input seen for the randomizer's rising edge.
+  bool TransitionRunning = false;
+  double TransitionPosition = 0;
+  double TransitionDirection = 0;
+  double LastTriggerInput = 0;
   // Lets the host see a continuous parameter whatever the step count, when
   // the plug-in allows it as well (GUIAllowSteppedContinuous).
   bool AllowSteppedContinuous = false;
@@ -115,18 +166,53 @@ public:
   // Numbers of the macro controls whose bindings read this one.
   ZStaticList<int32, 0> Dependents;
 
-  // Prepares the macro control for processing at the owner's current rate.
-  void Initialize() { mPreparedRate = Owner->GetSampleRate(); }
+  // After set-up (main thread): the applied value becomes the processing
+  // value, a transition stops with its position at 1 from 0.5 up (else 0),
+  // and the editing steps follow the fine-control flag and step count.
+  void Initialize();
   double GetPreparedRate() const { return mPreparedRate; }
 
-  // Whether the macro control shows a meter, and whether it needs the
-  // per-block calls below; none of its bindings needs them yet.
-  bool ShowsMeter() const { return false; }
-  bool NeedsBlockProcessing() const { return false; }
+  // Whether the macro control reads a meter back, and whether it needs the
+  // per-block calls below (with bindings: smoothing, switch time, Trigger,
+  // Meter; or a run left pending). Any thread.
+  bool ShowsMeter() const;
+  bool NeedsBlockProcessing() const;
 
-  // Per block of n processing samples (audio thread).
-  void ProcessMetersBeforeAudioProcessing(int n) { (void)n; }
-  void ProcessBeforeAudioProcessing(int n) { (void)n; }
+  // --- Processing (ZMultiParameterProcess.cpp) -----------------------------
+  // Before a block (audio thread): whether this block needs the per-block
+  // calls; a crossing of 0.5 in the Switch and Trigger modes starts a
+  // transition here, snapping the value to 0 or 1.
+  bool RequiresInterpolatedProcessing();
+  // Per sub-block of n samples (audio thread, no allocation, no waiting):
+  // advances a transition or the smoothing, then Process; the Meter mode
+  // instead reads its first binding's target back as the value.
+  void ProcessBeforeAudioProcessing(int n);
+  void ProcessMetersBeforeAudioProcessing(int n);
+  // A binding's output in the Banks mode at bank i with fraction f (r: t
+  // rounded), and at a value 0..1.
+  double GetValueInBanksMode(const ZMultiParameterItem& binding, int i, double f, int r);
+  double GetValueInBanksMode(const ZMultiParameterItem& binding, double v);
+  // The value quantised to the step count (above 1).
+  double StepValue(double v);
+  // Set when a run was dropped because another thread held the locks.
+  bool IsPending() const { return mPending.load(std::memory_order_relaxed); }
+  void OnPerformProcess(ZOnNotifyParams& params);
+
+  // --- Presets (main thread) ------------------------------------------------------
+  // The value as the attribute named by the number (Index + 1) with 10
+  // significant digits, snapped to the host steps when there are 3 or more;
+  // only when storable (in presets, for preset documents).
+  void SaveValue(ZXmlItem& item, bool preset);
+  // Reads it back (the default without it), unless locked by the editor's
+  // lock switch or not storable; stores the ratio at Index in values when
+  // given; then drives the bindings, except for a randomizing trigger.
+  void LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset);
+  // A new value from the global generator: uniform, or mild within 0.1 of
+  // the current one; applied at once, transitions settled. Not when
+  // randomizable is off.
+  void Randomize(bool mild);
+  // The edited value's ratio as presets keep it.
+  double GetPresetRatio();
 
   int32 Index = 0;
 
@@ -146,10 +232,17 @@ public:
 
   // --- Settings document (main thread, under the plug-in's locks)
   // Back to a macro control without targets or dependents.
-  void SetUndefined() override {
-    ZParameterAccessSetT::SetUndefined();
-    ClearDependents();
-  }
+  // Everything else back to the defaults of a new macro control: Normal,
+  // 0.5, four empty banks, no name, the editor settings reset.
+  void SetUndefined() override;
+  // Four empty banks, not cyclic.
+  void SetUndefinedBanks();
+  // Both bank name lists exactly BankCount long (empty names appended,
+  // surplus ones dropped from the end).
+  void UpdateBankNames();
+  // The "Group" text after its first "#" (the part before names the
+  // editor tab); unchanged without one.
+  ZStringT<60> GetGroupWithoutTabs() const;
   // The macro control's own settings, so far those the product reads:
   // "Name", "Group", "Mode" (by name), "BankCount", "DefaultValue" (0.5),
   // "Value" (the default value), "Storable" (1), "ControlsMPs" and
@@ -211,18 +304,31 @@ public:
     ValueParameter.SetParameterEdited(value);
     ValueParameter.SetParameterProcessing(value);
   }
-  // Writes the value, through each enabled binding's mapping, to the
-  // binding's target as an edit (with process the targets' change events
-  // run; force writes also unchanged targets). Takes the owner's state
-  // lock, waiting. Main thread.
-  void Process(bool process, bool force);
+  // Drives the enabled bindings from the value by the mode (steps, banks,
+  // transitions, the randomizer), each target edited and, when that
+  // changed it, processed; then notify (the value's NotifyChanged), the
+  // editor's refresh queued and the dependents run. Force applies the
+  // value at once instead of smoothing. False when nothing ran (Meter,
+  // disabled, re-entered on this thread, or on a thread that must not wait
+  // with the state or set lock busy: then it is left pending for the next
+  // sub-block). Other threads wait for the locks.
+  bool Process(bool notify, bool force);
   // After the value was loaded or set from a slot: the processing value
   // follows the edited one, and a switch-time transition heads there.
   void UpdateAfterLoading() {
     ValueParameter.InitializeByEdited();
     TransitionTarget = ValueParameter.GetParameterEdited();
+    Initialize();
   }
 
 private:
+  // The value's fine and coarse editing steps and displayed step count.
+  void UpdateSteps();
+  void WriteTarget(ZMultiParameterItem& binding, double a);
+  void DriveBindings(double v);
+  void DriveBanks(double v);
+  void ProcessDependents();
+  int32 mReentrancy = 0;
+  std::atomic<bool> mPending{false};
   double mPreparedRate = 0.0;
 };

@@ -218,6 +218,8 @@ public:
   std::unique_ptr<ZParameterExpression> Expression;
 
 private:
+  // The meter mode reads its first binding's expression the other way.
+  friend class ZAudioPlugin::ZMultiParameter;
   // Fills the references' values (the caller holds the expression lock).
   template <class T>
   void FillReferences(const ZList<T, 0>& set);
@@ -275,6 +277,11 @@ double ZAudioPlugin::ZParameterAccess::Map(double s, const ZList<T, 0>& set, int
 class ZAudioPlugin::ZMultiParameterItem : public ZParameterAccess {
 public:
   using ZParameterAccess::ZParameterAccess;
+  // One target ratio per bank, and the entry after the last that a glide
+  // at the top reads with weight 0.
+  double BankValues[129] = {};
+  // Banks mode: glide between neighbouring banks instead of jumping.
+  bool Interpolate = true;
 };
 class ZAudioPlugin::ZLFOParameter : public ZParameterAccess {
 public:

@@ -95,3 +95,33 @@ struct ZMultiParameterPanelType {
 
   static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZMultiParameterPanelType>(text); }
 };
+
+// How a macro control's value reads as text, stored by name ("ValueMode").
+struct ZMultiParameterValueMode {
+  enum Enum {
+    Percents = 0,
+    PercentsBipolar,
+    ByFirstParameter,
+    ByBankName,
+    ByBankNamesWithPercents,
+    ByBankNameInterpolated,
+    ByBankNameInterpolatedLog,
+    ByBankNumber,
+    ByBankNumberAndName,
+    Expression,
+  };
+  static constexpr int Count = 10;
+  static constexpr const char* Names[Count + 1] = {"Percents",
+                                                   "Percents (-100% to 100%)",
+                                                   "By first parameter",
+                                                   "By bank name",
+                                                   "By bank names with percents",
+                                                   "By bank name interpolated",
+                                                   "By bank name interpolated log",
+                                                   "By bank number",
+                                                   "By bank number and name",
+                                                   "Expression",
+                                                   nullptr};
+
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZMultiParameterValueMode>(text); }
+};

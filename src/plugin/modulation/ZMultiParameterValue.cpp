@@ -107,7 +107,11 @@ ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(pl
   ValueParameter.Value.Multi = this;
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
-  SetUpParameters();
+  SetUndefined();
+  ValueParameter.OnChangeProcessing.Add(this, &ZMultiParameter::OnPerformProcess);
+  for (ZParameter* parameter : {static_cast<ZParameter*>(&Enabled), static_cast<ZParameter*>(&Speed),
+                                static_cast<ZParameter*>(&SwitchTime)})
+    parameter->OnChangeProcessing.Add(&plugin, &ZAudioPlugin::OnUpdateAnyMultiParameterProcessing);
 }
 
 ZMultiParameter::~ZMultiParameter() = default;
@@ -129,6 +133,78 @@ void ZMultiParameter::SetUpParameters() {
   Enabled.SetB(nullptr, "Enabled", "~", "", true);
   Visible.SetB(nullptr, "Visible", "~", "", true);
   Visible.SetSetting(ZParameter::HostVisible, false);
+}
+
+void ZMultiParameter::SetUndefined() {
+  ZParameterAccessSetT::SetUndefined();
+  ClearDependents();
+  AppliedValue = 0.5;
+  SetUpParameters();
+  ValueParameter.Value.Origin = 0;
+  ValueParameter.SetSetting(ZParameter::FineAutomation, true);
+  Mode = ModeNormal;
+  Randomizer = false;
+  XYPad4Banks = false;
+  XYRatioPower = 3.0;
+  BankValuePower = 1.0;
+  ValueMode = ZMultiParameterValueMode::Percents;
+  MinIsOff = MaxIsOff = false;
+  TransitionRunning = false;
+  TransitionPosition = TransitionDirection = LastTriggerInput = 0;
+  SetUndefinedBanks();
+  Name = Group = Info = ZStringT<60>();
+  EditorMode = ZMultiParameterEditorMode::Normal;
+  PanelType = ZMultiParameterPanelType::Panel1;
+  SameRow = SeparateCollapse = Collapsed = ResizableY = false;
+  Resizable = ShowName = true;
+  AllowSteppedContinuous = FineControl = Advanced = false;
+  LockState = 0;
+  Randomizable = MachineLearning = Storable = StorableInPresets = GenerateDoc = true;
+  FunctionalWhenDisabled = ControlsMPs = false;
+  Color = GroupColor = ZColor(0x80, 0x80, 0x80, 0);
+  SelectedTab = 0;
+  UpdateSteps();
+}
+
+void ZMultiParameter::SetUndefinedBanks() {
+  BankNames.Clear(0, 1);
+  BankNamesCheck.Clear(0, 1);
+  BankCount = 4;
+  UpdateBankNames();
+  CyclicMode = false;
+}
+
+void ZMultiParameter::UpdateBankNames() {
+  for (ZStringList* names : {&BankNames, &BankNamesCheck}) {
+    while (names->GetCount() < BankCount) names->Add(ZStringT<60>());
+    while (names->GetCount() > std::max(BankCount, 0)) names->Delete(names->GetCount() - 1, 0, 0);
+  }
+}
+
+void ZMultiParameter::UpdateSteps() {
+  ZValueMultiParameter& value = ValueParameter.Value;
+  double step = (value.Max - value.Min) * (FineControl ? 0.000025 : 0.00025);
+  if (!(step > 0)) step = 1;
+  value.Inc = step;
+  value.MaxInc = 10 * step;
+  value.VisualSteps = StepCount.GetInt();
+}
+
+void ZMultiParameter::Initialize() {
+  if (Owner) mPreparedRate = Owner->GetSampleRate();
+  AppliedValue = ValueParameter.GetParameterProcessing();
+  TransitionRunning = false;
+  TransitionPosition = AppliedValue >= 0.5 ? 1 : 0;
+  // A settled trigger is no rising edge: only a press fires the randomizer.
+  LastTriggerInput = TransitionPosition;
+  UpdateSteps();
+}
+
+ZStringT<60> ZMultiParameter::GetGroupWithoutTabs() const {
+  int hash = 0;
+  while (hash < Group.GetLength() && Group[hash] != u'#') ++hash;
+  if (hash == Group.GetLength()) return Group;
+  return Group.GetSubString(hash + 1, Group.GetLength() - hash - 1);
 }
 
 void ZMultiParameter::AddAutomation() {
@@ -199,22 +275,6 @@ bool ZMultiParameter::IsDefined() const {
   return false;
 }
 
-void ZMultiParameter::Process(bool process, bool force) {
-  if (!Owner) return;
-  ZLockerT<1> state(Owner->GetStateLock(), true, 1);
-  ZLockerT<1> lock(Lock, true, 1);
-  const double value = GetValue();
-  for (int i = 0; i < Bindings.GetCount(); ++i) {
-    ZMultiParameterItem& binding = *Bindings[i];
-    if (!binding.Enabled) continue;
-    ZParameter* target = binding.GetTarget();
-    if (!target) continue;
-    const double mapped = binding.Map(value, Bindings, i);
-    const bool changed = target->SetParameterEdited(mapped);
-    if (process && (changed || force)) target->NotifyChanged(true, false, true);
-  }
-}
-
 void ZMultiParameter::StoreSettings(ZXmlStore& store) {
   ZXmlItem& item = store.GetItem();
   static const ZStringAndHashT<24> nameKey("Name"), groupKey("Group"), modeKey("Mode"), banksKey("BankCount"),
@@ -238,14 +298,21 @@ void ZMultiParameter::StoreSettings(ZXmlStore& store) {
   storeText(groupKey, Group);
   if (store.IsSaving()) {
     if (Mode != ModeNormal) item.SetAttribute(modeKey, ZVariant(ZStringT<60>(ZMode::Names[Mode])));
-    if (BankCount != 0) item.SetAttribute(banksKey, ZVariant(int32(BankCount)));
+    if ((Mode == ModeBanks || Mode == ModeMeter) && BankCount != 4)
+      item.SetAttribute(banksKey, ZVariant(int32(BankCount)));
     const double fallback = ValueParameter.GetParameterDefaultValue();
     if (fallback != 0.5) item.SetAttribute(defaultKey, ZVariant(fallback));
     const double value = ValueParameter.GetParameterEdited();
     if (value != fallback) item.SetAttribute(valueKey, ZVariant(value));
   } else {
     Mode = ModeType(item.GetAttributeEnum<ZMode>(modeKey, ZMode::Normal));
-    BankCount = item.HasAttribute(banksKey) ? std::max(0, item.GetAttribute().GetInt32()) : 0;
+    if (Mode == ModeBanks || Mode == ModeMeter) {
+      // Bank values have room for MaxBankCount banks; a count of 0 divides.
+      BankCount = item.HasAttribute(banksKey) ? std::clamp(item.GetAttribute().GetInt32(), 1, MaxBankCount) : 4;
+      UpdateBankNames();
+    } else {
+      SetUndefinedBanks();
+    }
     double fallback = item.HasAttribute(defaultKey) ? item.GetAttribute().GetDouble() : 0.5;
     double value = item.HasAttribute(valueKey) ? item.GetAttribute().GetDouble() : fallback;
     // Kept within 0..1; a stored value that is no number is the default.

@@ -1,0 +1,346 @@
+// The macro control's processing: from its value and mode to the values of
+// its bound targets, per change and per sub-block.
+#include <algorithm>
+#include <cmath>
+
+#include "core/ZNoWaitScope.h"
+#include "core/ZRand.h"
+#include "data/ZXmlItem.h"
+#include "plugin/ZMultiParameter.h"
+
+using ZMultiParameter = ZAudioPlugin::ZMultiParameter;
+
+namespace ZMultiParameterProcessing {
+
+// Round to nearest, ties to even (the rounding of steps and banks).
+inline double RoundEven(double x) { return std::nearbyint(x); }
+
+// A result that is no number counts as 0.
+inline double Clamp01(double x) { return !(x > 0) ? 0.0 : (x > 1 ? 1.0 : x); }
+
+// A uniform number in 0 up to, not including, 1 from the global generator.
+inline double Uniform() {
+  uint32 r = ZRandT<ZRandBase, uint32>::Next();
+  if (r == 0xFFFFFFFFu) r = 0;
+  return r / 4294967295.0;
+}
+
+// Enters a synchronizer, waiting, or on a thread that must not wait only
+// trying (IsHeld tells); a null one counts as held. A waiting entry that
+// fails throws "Could not acquire lock.".
+class ProcessGuard {
+public:
+  ProcessGuard(ZSynchronizer* synchronizer, bool wait) {
+    if (!synchronizer) return;
+    if (!synchronizer->Enter(wait, 1, false)) {
+      if (wait) ZPrivate::ThrowCouldNotAcquireLock();
+      mHeld = false;
+      return;
+    }
+    mSynchronizer = synchronizer;
+  }
+  ~ProcessGuard() {
+    if (mSynchronizer) mSynchronizer->Exit(1);
+  }
+  ProcessGuard(const ProcessGuard&) = delete;
+  ProcessGuard& operator=(const ProcessGuard&) = delete;
+  bool IsHeld() const { return mHeld; }
+
+private:
+  ZSynchronizer* mSynchronizer = nullptr;
+  bool mHeld = true;
+};
+
+}  // namespace ZMultiParameterProcessing
+
+using namespace ZMultiParameterProcessing;
+
+double ZMultiParameter::GetValueInBanksMode(const ZMultiParameterItem& binding, int i, double f, int r) {
+  const int n = std::clamp(int(BankCount), 1, MaxBankCount);
+  const double* q = binding.BankValues;
+  const bool glide = binding.Interpolate && !(AllowSteppedContinuous && StepCount.GetInt() < 2);
+  double a;
+  if (glide) {
+    int i0 = i, i1 = i + 1;
+    if (CyclicMode) {
+      i0 = ((i0 % n) + n) % n;
+      i1 = ((i1 % n) + n) % n;
+    } else {
+      i0 = std::clamp(i0, 0, n);
+      i1 = std::clamp(i1, 0, n);
+    }
+    a = q[i0] + (q[i1] - q[i0]) * f;
+  } else {
+    a = q[CyclicMode ? ((r % n) + n) % n : std::clamp(r, 0, n)];
+  }
+  if (BankValuePower != 1) a = std::pow(a, BankValuePower);
+  if (binding.ShapeEnabled) a = const_cast<ZMultiParameterItem&>(binding).ApplyShape(a);
+  return a;
+}
+
+double ZMultiParameter::GetValueInBanksMode(const ZMultiParameterItem& binding, double v) {
+  const int n = std::clamp(int(BankCount), 1, MaxBankCount);
+  const double t = v * (CyclicMode ? n : n - 1);
+  const int i = int(t);
+  return GetValueInBanksMode(binding, i, t - i, int(RoundEven(t)));
+}
+
+double ZMultiParameter::StepValue(double v) {
+  if (AllowSteppedContinuous && Owner && Owner->HasOption(OptionSteppedContinuousAllowed)) return v;
+  const int steps = StepCount.GetInt();
+  if (steps > 1) v = RoundEven(v * (steps - 1)) / (steps - 1);
+  return v;
+}
+
+void ZMultiParameter::WriteTarget(ZMultiParameterItem& binding, double a) {
+  ZParameter* target = binding.GetTarget();
+  if (!target) return;
+  if (target->SetParameterEdited(a)) target->SetParameterProcessing(a);
+}
+
+bool ZMultiParameter::Process(bool notify, bool force) {
+  if (Mode == ModeMeter || (!Enabled.IsOn() && !FunctionalWhenDisabled)) return false;
+  const bool wait = !ZIsNoWaitThread();
+  ProcessGuard state(Owner ? &Owner->GetStateLock() : nullptr, wait);
+  ProcessGuard set(state.IsHeld() ? &Lock : nullptr, wait);
+  if (!state.IsHeld() || !set.IsHeld()) {
+    // Another thread runs or loads: the next sub-block processes instead.
+    mPending.store(true, std::memory_order_relaxed);
+    return false;
+  }
+  // The state lock (or the set's lock without an owner) serialises runs,
+  // so the counter only ever sees re-entry on this thread.
+  if (mReentrancy > 0) return false;
+  ++mReentrancy;
+  struct Leave {
+    int32& Count;
+    ~Leave() { Count = Count > 0 ? Count - 1 : 0; }
+  } leave{mReentrancy};
+  mPending.store(false, std::memory_order_relaxed);
+
+  {
+    double v;
+    if (Mode == ModeNormal || Mode == ModeBanks) {
+      v = ValueParameter.GetParameterProcessing();
+      if (force || std::fabs(AppliedValue - v) < 1e-10 || !(Speed.GetEditedValue() > 1e-10))
+        AppliedValue = v;
+      else
+        v = AppliedValue;
+    } else {
+      v = Mode == ModeTrigger || SwitchTime.GetEditedValue() > 1e-10 ? TransitionPosition
+                                                                    : ValueParameter.GetParameterEdited();
+    }
+    v = StepValue(v);
+    if (Mode == ModeBanks)
+      DriveBanks(v);
+    else
+      DriveBindings(v);
+  }
+  if (notify) ValueParameter.NotifyChanged(true, false, true);
+  ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  ProcessDependents();
+  return true;
+}
+
+void ZMultiParameter::DriveBindings(double v) {
+  bool random = false;
+  if (Mode == ModeTrigger && Randomizer) {
+    const double last = LastTriggerInput;
+    LastTriggerInput = v;
+    if (!(last <= 0.5 && v > 0.5)) return;
+    random = true;
+  }
+  for (int i = 0; i < Bindings.GetCount(); ++i) {
+    ZMultiParameterItem& binding = *Bindings[i];
+    if (!binding.Enabled) continue;
+    const double s = random ? Uniform() : v;
+    WriteTarget(binding, binding.Map(s, Bindings, i));
+  }
+}
+
+void ZMultiParameter::DriveBanks(double v) {
+  const int n = std::clamp(int(BankCount), 1, MaxBankCount);
+  const double t = v * (CyclicMode ? n : n - 1);
+  const int i = int(t);
+  const double f = t - i;
+  const int r = int(RoundEven(t));
+  for (ZMultiParameterItem* binding : Bindings) {
+    if (!binding->Enabled) continue;
+    double a = GetValueInBanksMode(*binding, i, f, r);
+    // The bank lookup shaped already; the shape acts twice on this path.
+    if (binding->ShapeEnabled) a = binding->ApplyShape(a);
+    WriteTarget(*binding, a);
+  }
+}
+
+void ZMultiParameter::ProcessDependents() {
+  if (!Owner) return;
+  // Copied out first: a dependent takes the state and set locks, which a
+  // load holds while it takes the dependents lock.
+  int32 copy[128];
+  int n = 0;
+  {
+    ZTryLocker lock(DependentsLock, 0);
+    if (!lock.IsHeld()) return;
+    for (int index : Dependents)
+      if (n < 128) copy[n++] = index;
+  }
+  ZList<ZMultiParameter, 0>& multis = Owner->GetMultiParameters();
+  for (int k = 0; k < n; ++k)
+    if (copy[k] >= 0 && copy[k] < multis.GetCount()) multis[copy[k]]->Process(false, false);
+}
+
+bool ZMultiParameter::RequiresInterpolatedProcessing() {
+  if (mPending.load(std::memory_order_relaxed)) return true;
+  if (Mode == ModeSwitch || Mode == ModeTrigger) {
+    const bool on = TransitionRunning ? TransitionDirection > 0 : TransitionPosition >= 0.5;
+    const double value = ValueParameter.GetParameterProcessing();
+    if (on == (value < 0.5)) {
+      TransitionRunning = true;
+      const bool up = ValueParameter.GetParameterEdited() >= 0.5;
+      TransitionDirection = up ? 1 : -1;
+      ValueParameter.SetEditedAndProcessing(up ? 1.0 : 0.0);
+      return true;
+    }
+    return TransitionRunning;
+  }
+  if (Mode == ModeNormal || Mode == ModeBanks)
+    return std::fabs(AppliedValue - ValueParameter.GetParameterProcessing()) >= 1e-10;
+  return false;
+}
+
+void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
+  if (Mode == ModeMeter) return;
+  const double rate = Owner ? Owner->GetSampleRate() : 0;
+  const bool pending = mPending.load(std::memory_order_relaxed);
+  if (TransitionRunning) {
+    ZTryLocker lock(Lock, 1);
+    if (!lock.IsHeld()) {
+      mPending.store(true, std::memory_order_relaxed);
+      return;
+    }
+    TransitionPosition += n * TransitionDirection / std::max(rate * SwitchTime.GetEditedValue(), 1e-10);
+    if (!(TransitionPosition >= 0)) {
+      TransitionPosition = 0;
+      TransitionRunning = false;
+    } else if (TransitionPosition > 1) {
+      TransitionPosition = 1;
+      if (Mode == ModeTrigger) {
+        TransitionDirection = -1;
+        ValueParameter.SetEditedAndProcessing(0.0);
+      } else {
+        TransitionRunning = false;
+      }
+    }
+  } else if (Mode == ModeNormal || Mode == ModeBanks) {
+    const double target = ValueParameter.GetParameterProcessing();
+    const double difference = target - AppliedValue;
+    if (std::fabs(difference) < 1e-10 && !pending) return;
+    const double speed = Speed.GetEditedValue();
+    if (speed > 1e-10) {
+      const double step = n / (speed * rate);
+      AppliedValue += std::clamp(difference, -step, step);
+    }
+  }
+  if (!Process(false, false)) ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
+void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
+  (void)n;
+  if (Mode != ModeMeter) return;
+  ZMultiParameterItem* first = nullptr;
+  for (ZMultiParameterItem* binding : Bindings)
+    if (binding->Enabled) {
+      first = binding;
+      break;
+    }
+  if (!first) return;
+  ZMultiParameterItem& b = *first;
+  if (!b.ExpressionLock.Enter(false, 0, false)) return;
+  const bool active = b.ExpressionEnabled && b.Expression && !b.Expression->Identity;
+  if (active) b.FillReferences(Bindings);
+  ZParameter* target = b.GetTarget();
+  double d = target ? target->GetParameterEdited() : 0.0;
+  if (!b.ExpressionPostProcess && active) d = Clamp01(b.Expression->Evaluate(d));
+  const double low = b.Value.GetParameterProcessing(), high = b.MaxValue.GetParameterProcessing();
+  double e = high != low ? (d - low) / (high - low) : 0.0;
+  if (!(e == e)) e = 0;
+  e = Clamp01(e);
+  if (b.ExpressionPostProcess && active) e = Clamp01(b.Expression->Evaluate(e));
+  ValueParameter.SetEditedAndProcessing(e);
+  b.ExpressionLock.Exit(0);
+  ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
+bool ZMultiParameter::ShowsMeter() const {
+  if (Mode != ModeMeter) return false;
+  for (const ZMultiParameterItem* binding : Bindings)
+    if (binding->Enabled) return true;
+  return false;
+}
+
+bool ZMultiParameter::NeedsBlockProcessing() const {
+  if (Bindings.IsEmpty() && !mPending.load(std::memory_order_relaxed)) return false;
+  if (mPending.load(std::memory_order_relaxed)) return true;
+  switch (Mode) {
+    case ModeNormal:
+    case ModeBanks: return const_cast<ZMultiParameter*>(this)->Speed.GetEditedValue() > 1e-10;
+    case ModeSwitch: return const_cast<ZMultiParameter*>(this)->SwitchTime.GetEditedValue() > 1e-10;
+    default: return true;
+  }
+}
+
+void ZMultiParameter::OnPerformProcess(ZOnNotifyParams&) { Process(false, false); }
+
+// --- Preset values and randomisation -----------------------------------------------
+
+double ZMultiParameter::GetPresetRatio() {
+  if (ValueParameter.Value.Max == ValueParameter.Value.Min) return 0;
+  const double ratio = ValueParameter.Value.ValueToRatio(ValueParameter.GetEditedValue());
+  const int n = ValueParameter.GetParameterValueCount();
+  return n >= 3 ? RoundEven(ratio * (n - 1)) / (n - 1) : ratio;
+}
+
+static ZStringAndHashT<24> ZMultiParameterPresetKey(int index) {
+  ZStringT<60> key;
+  key.InitializeInt(index + 1);
+  return ZStringAndHashT<24>(key);
+}
+
+void ZMultiParameter::SaveValue(ZXmlItem& item, bool preset) {
+  if (!(preset ? StorableInPresets : Storable)) return;
+  ZStringT<60> text;
+  text.InitializeFloat(GetPresetRatio(), 10);
+  item.SetAttribute(ZMultiParameterPresetKey(Index), ZVariant(text));
+}
+
+void ZMultiParameter::LoadValue(ZXmlItem& item, ZStaticList<double, 0>* values, bool preset) {
+  if (LockFlag && *LockFlag) return;
+  if (!(preset ? StorableInPresets : Storable)) return;
+  const ZStringAndHashT<24> key = ZMultiParameterPresetKey(Index);
+  if (item.HasAttribute(key)) {
+    const double ratio = item.GetAttribute().GetString().GetDouble();
+    ValueParameter.SetParameterProcessing(ratio);
+    ValueParameter.SetParameterEdited(ratio);
+  } else {
+    ValueParameter.SetEditedAndProcessing(
+        std::clamp(ValueParameter.Value.Default, ValueParameter.Value.Min, ValueParameter.Value.Max));
+  }
+  if (values && Index >= 0 && Index < values->GetCount()) (*values)[Index] = GetPresetRatio();
+  if (!(Mode == ModeTrigger && Randomizer)) Process(false, true);
+}
+
+void ZMultiParameter::Randomize(bool mild) {
+  if (!Randomizable) return;
+  const double u = Uniform();
+  double v = mild ? Clamp01(ValueParameter.GetParameterProcessing() - 0.1 + 0.2 * u) : u;
+  v = std::clamp(v, ValueParameter.Value.Min, ValueParameter.Value.Max);
+  ValueParameter.SetEditedAndProcessing(v);
+  AppliedValue = v;
+  TransitionRunning = false;
+  TransitionPosition = v >= 0.5 ? 1 : 0;
+  LastTriggerInput = TransitionPosition;
+  UpdateSteps();
+  ValueParameter.NotifyChanged(true, false, true);
+  Process(true, true);
+}
