@@ -15,7 +15,8 @@ using Pen = ZCompoundProcessor<ZColorOp::AverageOp, ZAlphaOp::Max>;
 TEST(ZBitmapLine, WalkCoversEachStepOnceAndSkipsTheEnd) {
   const std::pair<ZVector2DT<int>, ZVector2DT<int>> lines[] = {
       {{0, 0}, {10, 3}}, {{0, 0}, {3, 10}}, {{10, 0}, {0, 7}}, {{2, 9}, {9, 2}}, {{0, 0}, {8, 0}}, {{0, 0}, {5, 5}}};
-  for (const auto& [from, to] : lines) {
+  for (const auto& line : lines) {
+    const ZVector2DT<int> from = line.first, to = line.second;
     std::map<int, int> perStep;  // coverage summed per major coordinate
     const bool xMajor = std::abs(to.x - from.x) > std::abs(to.y - from.y);
     const ZVector2DT<int> last = ZBitmapLine::Walk(from, to, [&](int x, int y, int c) {
