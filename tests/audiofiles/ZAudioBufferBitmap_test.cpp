@@ -6,6 +6,7 @@
 
 #include "audiofiles/ZAudioBuffer.h"
 #include "graphics/ZBitmap.h"
+#include "support/ZAllocationCounter.h"
 #include "support/ZStreamTest.h"
 
 namespace ZAudioBufferBitmapTests {
@@ -138,6 +139,20 @@ TEST(ZAudioBufferBitmap, ChannelsUseTheirColoursAndAverage) {
   EXPECT_EQ(b.At(0, 5).A, 255);
   // An alpha-100 pixel averages twice and reaches the floor 240.
   EXPECT_EQ(b.At(3, 5), ZColor(63, 63, 127, 240));
+}
+
+TEST(ZAudioBufferBitmap, DrawsWithoutAllocating) {
+  ZAudioBuffer buffer;
+  buffer.Allocate(2, 1000);
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1000; ++i) buffer.GetChannel(c)[i] = float(std::sin(i * 0.05 + c));
+  ZBitmap b = Picture(400, 100);
+  const long long before = ZTestThreadAllocations();
+  for (char vertical : {0, 1}) {
+    buffer.CreateBitmap(b, vertical, 0, 999, -1, 1, Red, Blue, T::AudioSampleTransformdBLR1);
+    buffer.CreateBitmap(b, vertical, 0, 99, -1, 1, Red, Blue, T::AudioSampleTransformNone);
+  }
+  EXPECT_EQ(ZTestThreadAllocations(), before);
 }
 
 TEST(ZAudioBufferBitmap, VerticalTimeRunsUpward) {
