@@ -13,8 +13,10 @@
 #include "audiofiles/ZWAVReader.h"
 #include "core/ZList.h"
 #include "core/ZTypes.h"
+#include "graphics/ZColor.h"
 
 class ZStream;
+class ZBitmap;
 class ZEnvelopeComputer;
 
 class ZAudioBuffer {
@@ -96,6 +98,28 @@ public:
 
   // Extra chunks of the WAV file last loaded by name, or null.
   const ZWAVCustomChunks* GetCustomChunks() const { return mCustomChunks.get(); }
+
+  // The value transform of the waveform picture: dBLR1 maps -80 .. 0 dB and
+  // dBLR0 -120 .. 0 dB onto 0 .. 1; other values draw as None.
+  struct BitmapTransformation {
+    enum Enum {
+      AudioSampleTransformNone = 0,
+      AudioSampleTransformAbs = 1,
+      AudioSampleTransformSqr = 2,
+      AudioSampleTransformdBLR1 = 3,
+      AudioSampleTransformdBLR0 = 4,
+    };
+  };
+  // Blends samples from .. to (both included, within the buffer; a range
+  // outside it draws nothing) of every channel onto bitmap as a waveform:
+  // an anti-aliased polyline when the range has fewer steps than the time
+  // axis has pixels, else a min-max column per pixel. min and max are the
+  // transformed values at the far and near edge of the amplitude axis;
+  // even channels use colour1, odd ones colour2. Time runs left to right,
+  // or with vertical bottom to top. Throws "Bitmap is not initialized." for
+  // an empty bitmap; allocates nothing.
+  void CreateBitmap(ZBitmap& bitmap, char vertical, int from, int to, double min, double max, ZColor colour1,
+                    ZColor colour2, BitmapTransformation::Enum transform) const;
 
   int GetChannelCount() const { return mChannelCount; }
   int GetLength() const { return mLength; }

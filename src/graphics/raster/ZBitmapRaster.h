@@ -13,6 +13,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZColorOp.h"
 #include "graphics/ZGeometry2D.h"
+#include "graphics/raster/ZBitmapLine.h"
 #include "graphics/raster/ZRasterRows.h"
 
 template <class Op, class Source>
@@ -108,39 +109,8 @@ void ZBitmap::Line(ZVector2DT<int> from, ZVector2DT<int> to, Op op) {
     if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
       Op::Apply(At(x, y), op.Color, ZColorOp::CoverageWeight(op.Color.A, coverage));
   };
-  const int ax = std::abs(to.x - from.x), ay = std::abs(to.y - from.y);
-  const bool xMajor = ax > ay;
-  // Major and minor coordinates of the walk as references into (x, y).
-  int x = from.x, y = from.y;
-  int& major = xMajor ? x : y;
-  int& minor = xMajor ? y : x;
-  const int a = xMajor ? ax : ay, b = xMajor ? ay : ax;
-  const int end = xMajor ? to.x : to.y;
-  const int majorStep = end < major ? -1 : 1;
-  const int minorStep = (xMajor ? to.y - from.y : to.x - from.x) < 0 ? -1 : 1;
-  if (a != 0) {
-    int err = -a;
-    while (major != end) {
-      // The ideal line's offset from the pixel centre, in 1/256 pixel.
-      const int t = int(int64(err + a) * 256 / (2 * int64(a)));
-      const int m = std::abs(t);
-      paint(x, y, 255 - m);
-      if (t != 0) {
-        const int step = t > 0 ? minorStep : -minorStep;
-        if (xMajor)
-          paint(x, y + step, m);
-        else
-          paint(x + step, y, m);
-      }
-      err += 2 * b;
-      if (err >= 0) {
-        err -= 2 * a;
-        minor += minorStep;
-      }
-      major += majorStep;
-    }
-  }
-  paint(x, y, 255);
+  const ZVector2DT<int> last = ZBitmapLine::Walk(from, to, paint);
+  paint(last.x, last.y, 255);
 }
 
 template <class Op>
