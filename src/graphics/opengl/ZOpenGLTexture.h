@@ -14,7 +14,15 @@ class ZBaseBitmap;
 class ZBitmap;
 class ZDrawerOpenGL;
 
-class ZOpenGLTexture {
+// What the bitmap storage deletes: its type information is emitted wherever
+// it is used, so the framework, which frees bitmaps, needs nothing of the
+// OpenGL library.
+class ZOwnedTexture {
+public:
+  virtual ~ZOwnedTexture() = default;
+};
+
+class ZOpenGLTexture : public ZOwnedTexture {
 public:
   enum Flag : unsigned char { FlagUploaded = 1, FlagNoSmoothing = 2 };
 
@@ -23,7 +31,7 @@ public:
   ZOpenGLTexture(const ZOpenGLTexture&) = delete;
   ZOpenGLTexture& operator=(const ZOpenGLTexture&) = delete;
   // Leaves the live list, queues the name, deletes the sub-textures.
-  virtual ~ZOpenGLTexture();
+  ~ZOpenGLTexture() override;
 
   // Finds or makes owner's texture; true when it must be (re)filled (the
   // owner changed or had none). False with result untouched for an empty
