@@ -1,0 +1,4 @@
+#include "plugin/ZParameterTextByValue.h"
+
+template class ZParameterDoubleT<ZValueParameterTextByValueT<ZValueFrequencyLog>, double>;
+template class ZParameterTextByValueT<ZValueFrequencyLog>;
