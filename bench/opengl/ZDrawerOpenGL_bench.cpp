@@ -94,11 +94,11 @@ void BM_DirectBlitsAndGlyphs(benchmark::State& state) {
       const float x = float((i * 37) % 736), y = float((i * 53) % 536);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glColor4ub(255, 255, 255, 255);
-      quad(s.Bitmaps[size_t(i) % s.Bitmaps.size()].Texture->Name, x - 0.5f, y - 0.5f, x + 63.5f, y + 63.5f, 1, 1);
+      quad(static_cast<ZOpenGLTexture*>(s.Bitmaps[size_t(i) % s.Bitmaps.size()].Texture)->Name, x - 0.5f, y - 0.5f, x + 63.5f, y + 63.5f, 1, 1);
     }
     for (int i = 0; i < 2000; ++i) {
       const float x = float((i * 11) % 790), y = float((i * 7) % 586);
-      const ZOpenGLTexture& t = *s.Glyphs[size_t(i) % s.Glyphs.size()].Texture;
+      const ZOpenGLTexture& t = *static_cast<ZOpenGLTexture*>(s.Glyphs[size_t(i) % s.Glyphs.size()].Texture);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glColor4ub(255, 255, 255, 255);
       quad(t.Name, x - 0.5f, y - 0.5f, x + 8.5f, y + 12.5f, float(t.Extents.x), float(t.Extents.y));
@@ -121,7 +121,7 @@ void BM_DirectTexImage512(benchmark::State& state) {
   Scene& s = TheScene();
   for (auto _ : state) {
     s.Big.At(0, 0).R++;
-    glBindTexture(GL_TEXTURE_2D, s.Big.Texture->Name);
+    glBindTexture(GL_TEXTURE_2D, static_cast<ZOpenGLTexture*>(s.Big.Texture)->Name);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 512, 0, GL_RGBA, GL_UNSIGNED_BYTE, s.Big.GetPixels());
     glBindTexture(GL_TEXTURE_2D, 0);
     glFinish();

@@ -35,7 +35,7 @@ uint8* AllocateBlock(size_t bytes) {
 ZBaseBitmap::~ZBaseBitmap() { ReleaseTexture(); }
 
 void ZBaseBitmap::ReleaseTexture() {
-  delete static_cast<ZOwnedTexture*>(Texture);
+  delete Texture;
   Texture = nullptr;
 }
 

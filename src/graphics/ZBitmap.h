@@ -31,7 +31,7 @@
 class ZStream;
 class ZAlphaMask;
 class ZFont;
-class ZOpenGLTexture;
+class ZOwnedTexture;
 struct ZColorizationSettings;
 
 class ZBaseBitmap {
@@ -74,7 +74,7 @@ public:
   // Image pixels per point of the picture (2 for double-density images).
   uint8 PixelScale = 1;
   ZTagSet<8> Tags;
-  ZOpenGLTexture* Texture = nullptr;
+  ZOwnedTexture* Texture = nullptr;
 
   // Reads exactly count bytes; the stream's short-read error when it ends
   // first. For the image and mask readers.

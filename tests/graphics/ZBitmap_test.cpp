@@ -63,7 +63,7 @@ TEST(ZBitmapTest, FlagsClipAndStorage) {
 
   // Replacing the storage releases the texture; a destroyed bitmap deletes
   // its owned tag objects.
-  struct Counted : ZOpenGLTexture {
+  struct Counted : ZOwnedTexture {
     explicit Counted(int* n) : N(n) {}
     ~Counted() override { ++*N; }
     int* N;

@@ -504,7 +504,7 @@ void ZDrawerOpenGL::ReleaseGlobals() {
     ZBaseBitmap* owner = t->OwnerBitmap ? static_cast<ZBaseBitmap*>(t->OwnerBitmap)
                                         : static_cast<ZBaseBitmap*>(t->OwnerMask);
     if (owner && owner->Texture) {
-      ZOpenGLTexture* cached = owner->Texture;
+      auto* cached = static_cast<ZOpenGLTexture*>(owner->Texture);
       owner->Texture = nullptr;
       delete cached;
     } else {

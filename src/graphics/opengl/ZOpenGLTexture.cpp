@@ -71,7 +71,7 @@ int ZOpenGLTexture::FindSubTexture(const ZRectT<int>& key) const {
 
 bool ZOpenGLTexture::CreateDescriptor(ZBaseBitmap& owner, ZDrawerOpenGL&, ZOpenGLTexture** result) {
   if (owner.GetWidth() <= 0 || owner.GetHeight() <= 0) return false;
-  ZOpenGLTexture* t = owner.Texture;
+  auto* t = static_cast<ZOpenGLTexture*>(owner.Texture);
   if (!owner.IsChanged() && t) {
     *result = t;
     return false;
