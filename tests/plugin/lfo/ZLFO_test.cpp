@@ -13,6 +13,7 @@
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
+#include "plugin/arp/ZArp.h"
 #include "plugin/lfo/ZLFO.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
