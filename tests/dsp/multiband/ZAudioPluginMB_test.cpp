@@ -1,0 +1,246 @@
+// The multiband base: construction and defaults, the processing road with
+// its gains and latency alignment, the latency and tail reports, and the
+// gain-reduction meter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "support/ZAllocationCount.h"
+#include "support/ZAllocationCounter.h"
+#include "support/ZStringTest.h"
+#include "ZMultibandTestPlugins.h"
+
+namespace ZAudioPluginMBTests {
+
+using namespace ZMultibandTestSupport;
+using Type = ZAudioPluginMB::ZCrossoverType;
+
+double Hertz(const ZAudioPluginMB::LimitParameter& limit) { return std::pow(10.0, limit.GetProcessingValue()); }
+
+void SetType(ZAudioPluginMB& mb, int type, int slope = ZCrossoverGeneralized24) {
+  mb.CrossoverType.Value.Storage.Set(type);
+  mb.CrossoverAnalogMode.Value.Storage.Set(slope);
+  mb.ReInitializeCrossover(0, 1);
+  mb.Setup();
+}
+
+int PeakIndex(const std::vector<float>& x) {
+  return int(std::max_element(x.begin(), x.end(), [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+             x.begin());
+}
+
+using MultibandTest = MultibandFixture;
+
+TEST_F(MultibandTest, StartsWithThreeBandsAtTheDefaultLimits) {
+  TestMultiband& mb = Open(6, 0x4168);
+  EXPECT_EQ(mb.GetBandCount(), 3);
+  ASSERT_EQ(mb.BandLimits.GetCount(), 5);
+  EXPECT_NEAR(Hertz(*mb.BandLimits[0]), 200.0, 1e-9);
+  EXPECT_NEAR(Hertz(*mb.BandLimits[1]), 2000.0, 1e-9);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(mb.BandGains[i]->GetProcessingValue(), 0.0);
+    EXPECT_EQ(mb.BandPanoramas[i]->GetProcessingValue(), 0.0);
+    EXPECT_FALSE(mb.BandMutes[i]->IsOn());
+    EXPECT_FALSE(mb.BandBypasses[i]->IsOn());
+  }
+  EXPECT_EQ(U16(mb.BandGains[0]->GetName()), u"Band gain 1");
+  EXPECT_EQ(U16(mb.BandGains[0]->GetIdentifier()), u"Gain0");
+  EXPECT_EQ(U16(mb.DryWetParameter.GetName()), u"Dry/Wet");
+  EXPECT_EQ(mb.CrossoverType.GetIndex(), Type::Analog);
+  EXPECT_EQ(mb.CrossoverAnalogMode.GetIndex(), int(ZCrossoverGeneralized24));
+  // The hosted plug-ins: the master (none here) before the bands.
+  ZPointerList<ZAudioPlugin, 0> list;
+  mb.GetAudioPluginList(list);
+  ASSERT_EQ(list.GetCount(), 7);
+  EXPECT_EQ(list[1], &mb.GetBandPlugin(0));
+  EXPECT_EQ(mb.GetBandPlugin(2).GetSubPluginIndex(), 2);
+}
+
+TEST_F(MultibandTest, FixedBandsSpreadTheLimitsEvenly) {
+  TestMultiband& mb = Open(6, 0x4168 | ZAudioPluginMB::MBFixedBands | ZAudioPluginMB::MBDry);
+  EXPECT_EQ(mb.GetBandCount(), 6);
+  for (int c = 1; c <= 5; ++c) EXPECT_NEAR(Hertz(*mb.BandLimits[c - 1]), 20.0 * std::pow(1000.0, c / 6.0), 1e-6) << c;
+  EXPECT_EQ(U16(mb.DryWetParameter.GetName()), u"Wet");
+  EXPECT_EQ(U16(mb.DryParameter.GetName()), u"Dry");
+  EXPECT_EQ(U16(mb.DryParameter.GetIdentifier()), u"DryWet2");
+  EXPECT_EQ(mb.DryParameter.GetProcessingValue(), 1.0);
+}
+
+TEST_F(MultibandTest, ParallelBandsEachReceiveTheWholeInput) {
+  TestMultiband& mb = Open(3, 0x4168);
+  SetType(mb, Type::Parallel);
+  for (int i = 0; i < 3; ++i) mb.BandBypasses[i]->SetOn(true);
+  const std::vector<float> out = Run(512, 128, [](int k) { return std::sin(k * 0.05f) * 0.25f; });
+  for (int k = 0; k < 512; k += 37) EXPECT_NEAR(out[size_t(k)], 3.0f * std::sin(k * 0.05f) * 0.25f, 1e-6f) << k;
+  // A muted band contributes nothing; a running band its output.
+  mb.BandMutes[0]->SetOn(true);
+  mb.BandBypasses[1]->SetOn(false);
+  mb.Band(1).Gain = 0.5f;
+  const std::vector<float> muted = Run(128, 128, [](int) { return 1.0f; });
+  EXPECT_NEAR(muted[100], 1.5f, 1e-6f);
+}
+
+TEST_F(MultibandTest, InputGainRampsLinearlyAcrossOneBlock) {
+  TestMultiband& mb = Open(3, 0x4168);
+  mb.SetBandCount(1);
+  SetType(mb, Type::Analog);
+  Run(64, 64, [](int) { return 1.0f; });
+  mb.InputGain.SetEditedAndProcessing(6.0);
+  const std::vector<float> ramp = Run(128, 64, [](int) { return 1.0f; });
+  const double g = std::pow(10.0, 6.0 / 20.0);
+  for (int i = 0; i < 64; i += 9) EXPECT_NEAR(ramp[size_t(i)], 1.0 + i * (g - 1.0) / 64.0, 1e-5) << i;
+  for (int i = 64; i < 128; i += 9) EXPECT_NEAR(ramp[size_t(i)], g, 1e-5) << i;
+}
+
+TEST_F(MultibandTest, BandsAreAlignedToTheSlowestBandEvenWhenItIsBypassed) {
+  TestMultiband& mb = Open(2, AlignedOptions, 2);
+  SetType(mb, Type::Parallel);
+  mb.Band(1).SetLatency(64);
+  mb.Setup();
+  Run(64, 64, [](int) { return 0.0f; });
+  EXPECT_EQ(mb.GetCrossoverDelay(0), 64);
+  EXPECT_EQ(mb.GetCrossoverDelay(1), 0);
+  EXPECT_EQ(mb.GetDryDelay(0), 0);
+  EXPECT_EQ(mb.GetDryDelay(1), 64);
+  EXPECT_EQ(mb.GetLatency(), 64);
+  std::vector<float> out = Impulse(512, 64);
+  EXPECT_EQ(PeakIndex(out), 64);
+  EXPECT_NEAR(out[64], 2.0f, 1e-6f);
+
+  // Bypassed, the slow band waits for all of the reported latency.
+  mb.BandBypasses[1]->SetOn(true);
+  out = Impulse(512, 64);
+  EXPECT_EQ(mb.GetLatency(), 64);
+  EXPECT_EQ(mb.GetCrossoverDelay(1), 64);
+  EXPECT_EQ(PeakIndex(out), 64);
+  EXPECT_NEAR(out[64], 2.0f, 1e-6f);
+}
+
+TEST_F(MultibandTest, ImpulsesLeaveAtTheReportedLatencyForEveryKind) {
+  struct Case {
+    int Type;
+    int Slope;
+    float Amplitude;  // 0: only the position is checked
+  };
+  const Case cases[] = {{Type::Parallel, 3, 3.0f},  {Type::Serial, 3, 1.0f},   {Type::Panorama, 3, 1.0f},
+                        {Type::MidSide, 3, 1.0f},   {Type::Analog, 0, 1.0f},   {Type::Level, 3, 0.0f},
+                        {Type::Spectrum, 3, 0.0f}};
+  for (const Case& c : cases) {
+    TestMultiband& mb = Open(3, AlignedOptions);
+    SetType(mb, c.Type, c.Slope);
+    mb.Band(1).SetLatency(32);
+    mb.Band(2).SetLatency(96);
+    mb.Setup();
+    const int latency = mb.GetLatency();
+    const std::vector<float> out = Impulse(latency + 2048, 256);
+    EXPECT_EQ(PeakIndex(out), latency) << ZAudioPluginMB::ZCrossoverType::Names[c.Type];
+    if (c.Amplitude > 0) {
+      EXPECT_NEAR(out[size_t(latency)], c.Amplitude, 1e-5f) << ZAudioPluginMB::ZCrossoverType::Names[c.Type];
+    }
+  }
+}
+
+TEST_F(MultibandTest, LatencyAndTailReports) {
+  TestMultiband& mb = Open(2, AlignedOptions, 2);
+  mb.Band(0).SetLatency(10);
+  mb.Band(1).SetLatency(20);
+  SetType(mb, Type::Serial);
+  EXPECT_EQ(mb.GetLatency(), 30);
+  mb.Band(0).Tail = 100;
+  mb.Band(1).Tail = 50;
+  EXPECT_EQ(mb.GetTailSamples(), 150);
+  SetType(mb, Type::Parallel);
+  EXPECT_EQ(mb.GetLatency(), 20);
+  EXPECT_EQ(mb.GetTailSamples(), 100);
+  SetType(mb, Type::Analog);
+  EXPECT_EQ(mb.GetTailSamples(), 100 + 4096);
+  mb.Band(1).Tail = -1;
+  EXPECT_EQ(mb.GetTailSamples(), -1);
+  // A type above Serial counts as Serial.
+  SetType(mb, 12);
+  EXPECT_EQ(mb.GetCrossoverKind(), Type::Serial);
+}
+
+TEST_F(MultibandTest, SerialChainsTheBandsAndABypassedFirstBandPassesTheInput) {
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  SetType(mb, Type::Serial);
+  mb.Band(0).Gain = 0.5f;
+  mb.Band(1).Gain = 0.25f;
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[10], 0.125f, 1e-7f);
+  mb.BandBypasses[0]->SetOn(true);
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[10], 0.25f, 1e-7f);
+  mb.BandBypasses[1]->SetOn(true);
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[10], 1.0f, 1e-7f);
+}
+
+TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  SetType(mb, Type::Parallel);
+  mb.Band(0).Reduction = 0.5f;
+  mb.Band(1).Reduction = 0.8f;
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 0.5f);
+  mb.BandMutes[0]->SetOn(true);
+  mb.Band(1).Reduction = 0.7f;
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(1)[10], 0.7f);
+  // Both bands silent about it: no reduction rather than the last one.
+  mb.BandMutes[1]->SetOn(true);
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
+  mb.BandMutes[0]->SetOn(false);
+  mb.BandMutes[1]->SetOn(false);
+  mb.Band(1).Reduction = 1.0f;
+  mb.DryWetParameter.SetEditedAndProcessing(0.5);
+  mb.DryWetParameter.SetPreviousValue(0.5);
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 0.75f);
+  mb.DryWet0 = true;
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
+}
+
+TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesChange) {
+  for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel)}) {
+    TestMultiband& mb = Open(4, AlignedOptions, 4);
+    SetType(mb, type);
+    mb.Band(1).SetLatency(256);
+    mb.Setup();
+    Run(256, 256, [](int k) { return std::sin(k * 0.1f); });
+    ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+    in.FillAll(0.25f);
+    const long long before = ZTestThreadAllocations();
+    for (int block = 0; block < 16; ++block) {
+      mb.BandLimits[1]->SetParameterProcessing(0.2 + 0.03 * block);
+      mb.LevelCrossoverSlope.SetParameterProcessing(0.1 * (block % 5));
+      mb.BandGains[2]->SetParameterProcessing(0.3 + 0.01 * block);
+      // A shorter latency fits the lines made at set-up.
+      mb.Band(1).Latency = 256 - 8 * block;
+      mb.BandBypasses[3]->SetOn(block % 2 == 0);
+      HostObject->ProcessBlock(in.Get(), out.Get(), 256);
+    }
+    EXPECT_EQ(ZTestThreadAllocations(), before) << type;
+  }
+}
+
+TEST_F(MultibandTest, LinesThatMustGrowWaitForTheTimer) {
+  TestMultiband& mb = Open(2, AlignedOptions, 2);
+  SetType(mb, Type::Parallel);
+  Run(64, 64, [](int) { return 0.0f; });
+  mb.Band(1).SetLatency(4000);
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  const long long before = ZTestThreadAllocations();
+  HostObject->ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_EQ(ZTestThreadAllocations(), before);
+  // The previous alignment holds until the timer grew the lines.
+  EXPECT_EQ(mb.GetCrossoverDelay(0), 0);
+  HostObject->Tick();
+  Run(64, 64, [](int) { return 0.0f; });
+  EXPECT_EQ(mb.GetCrossoverDelay(0), 4000);
+  const std::vector<float> response = Impulse(8192, 512);
+  EXPECT_EQ(PeakIndex(response), 4000);
+}
+
+}  // namespace ZAudioPluginMBTests
