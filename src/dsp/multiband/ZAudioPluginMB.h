@@ -24,7 +24,7 @@
 //    gain reports run on the audio thread under the state lock: they
 //    allocate nothing and wait on no lock. Every buffer, state and delay
 //    line they use is made by Setup_Locked. A rebuild the audio thread
-//    cannot do without allocating (a spectral crossover's) and a delay line
+//    cannot do without allocating (a spectral or FIR crossover's) and a delay line
 //    that must grow because a band's latency grew are left to OnTimer,
 //    which does them under the state lock; until then the previous
 //    crossover and alignment hold.
@@ -34,6 +34,7 @@
 #include "core/ZString.h"
 #include "data/ZXmlItem.h"
 #include "dsp/ZAnalyzer.h"
+#include "dsp/ZCrossoverFIRFFT.h"
 #include "dsp/ZCrossoverGeneralized.h"
 #include "dsp/ZCrossoverLevel.h"
 #include "dsp/ZCrossoverPanorama.h"
@@ -340,6 +341,10 @@ private:
   ZCrossoverGeneralized mAnalog;
   ZStaticListC<ZCrossoverGeneralized::StateOptimized, 0> mAnalogStates;
   bool mAnalogStatesActive = false;
+  std::unique_ptr<ZCrossoverFIRFFT<float>> mFIR;
+  // One per channel slot; emptied (Bands) while another kind runs.
+  ZList<ZCrossoverFIRFFT<float>::State, 0> mFIRStates;
+  bool mFIRStatesActive = false;
   ZCrossoverLevel mLevel;
   ZCrossoverPanorama mPanorama;
   ZList<ZCrossoverSpectral, 0> mSpectral;

@@ -75,8 +75,10 @@ void ZAudioPluginMB::ProcessBasicPlugin(float** inputs, float** outputs, int sam
 void ZAudioPluginMB::ProcessBlock(float** inputs, float** outputs, int n) {
   if (mCrossoverReinit.load(std::memory_order_relaxed)) {
     const int type = std::clamp(CrossoverType.GetIndex(), 0, int(ZCrossoverType::Serial));
-    if (type == ZCrossoverType::Spectrum || type == ZCrossoverType::TonalTransient) {
-      // A spectral build allocates: the timer does it, the old one runs on.
+    if (type == ZCrossoverType::Spectrum || type == ZCrossoverType::TonalTransient ||
+        (type >= ZCrossoverType::AnalogLP && type <= ZCrossoverType::Hybrid)) {
+      // Spectral and FIR builds allocate: the timer does them, the old
+      // crossover runs on meanwhile.
       mCrossoverReinit.store(false, std::memory_order_relaxed);
       mDeferredRebuild.store(true, std::memory_order_relaxed);
       SetLatencyCountdown(0);
@@ -270,6 +272,18 @@ void ZAudioPluginMB::ProcessMultiBand_Crossover(const MultiBandProcessingState& 
         if (!src(bus, c) || !dst(bus, c)) continue;
         mAnalog.ProcessOptimized(mAnalogStates[bus * S + c], band, src(bus, c), dst(bus, c), n);
         MBApplyGain(dst(bus, c), dst(bus, c), n, g0, step);
+      }
+    for (int bus = split; bus < I; ++bus)
+      for (int c = 0; c < C; ++c) MBCopy(dst(0, c), dst(bus, c), n);
+  } else if (T >= ZCrossoverType::AnalogLP && T <= ZCrossoverType::Hybrid && mFIRStatesActive && mFIR &&
+             band < mFIR->Filters.GetCount()) {
+    gainAll();
+    const int split = mSplitSideChain ? I : 1;
+    ZFIRFFT<float>& filter = *mFIR->Filters[band];
+    for (int bus = 0; bus < split; ++bus)
+      for (int c = 0; c < C; ++c) {
+        ZCrossoverFIRFFT<float>::State& state = *mFIRStates[bus * S + c];
+        if (dst(bus, c) && band < state.Bands.GetCount()) filter.ProcessSamplesFFT(*state.Bands[band], dst(bus, c), dst(bus, c), n);
       }
     for (int bus = split; bus < I; ++bus)
       for (int c = 0; c < C; ++c) MBCopy(dst(0, c), dst(bus, c), n);

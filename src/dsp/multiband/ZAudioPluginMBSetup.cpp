@@ -33,6 +33,7 @@ void ZAudioPluginMB::InitCrossover(ZCrossoverType::Enum type, bool reset) {
   ZValue* form = nullptr;
   if (n < 2) {
     mAnalogStatesActive = false;
+    mFIRStatesActive = false;
     mSpectral.Clear(0, 0);
     mCrossoverLatency = 0;
     mCrossoverKind = type;
@@ -41,21 +42,41 @@ void ZAudioPluginMB::InitCrossover(ZCrossoverType::Enum type, bool reset) {
     for (int e = 0; e + 1 < n && e < BandLimits.GetCount(); ++e) x[e] = BandLimits[e]->GetProcessingValue();
     if (type <= ZCrossoverType::Hybrid) {
       mSpectral.Clear(0, 0);
-      // The linear-phase kinds run on the analog bank until their FIR
-      // crossover exists.
-      mCrossoverKind = ZCrossoverType::Analog;
+      const int slope = std::clamp(CrossoverAnalogMode.GetIndex(), 0, 7);
+      mCrossoverKind = type == ZCrossoverType::AnalogLP && slope <= ZCrossoverGeneralized6B ? int(ZCrossoverType::Analog)
+                                                                                              : int(type);
       double f[MaxBands - 1] = {};
       for (int e = 0; e + 1 < n; ++e) f[e] = std::clamp(std::pow(10.0, x[e]), 20.0, 20000.0);
       mCrossoverLatency = 0;
-      mAnalog.Initialize(n, f, rate, ZCrossoverGeneralizedType(std::clamp(CrossoverAnalogMode.GetIndex(), 0, 7)));
-      if (reset || !mAnalogStatesActive)
-        for (int s = 0; s < mAnalogStates.GetCount(); ++s) {
-          mAnalogStates[s].State::Clear();
-          mAnalogStates[s].SetBandCount(n);
+      if (mCrossoverKind == ZCrossoverType::Analog || mCrossoverKind == ZCrossoverType::AnalogLP)
+        mAnalog.Initialize(n, f, rate, ZCrossoverGeneralizedType(slope));
+      if (mCrossoverKind == ZCrossoverType::Analog) {
+        if (reset || !mAnalogStatesActive)
+          for (int s = 0; s < mAnalogStates.GetCount(); ++s) {
+            mAnalogStates[s].State::Clear();
+            mAnalogStates[s].SetBandCount(n);
+          }
+        mAnalogStatesActive = slots <= mAnalogStates.GetCount();
+        mFIRStatesActive = false;
+      } else {
+        if (!mFIR) mFIR = std::make_unique<ZCrossoverFIRFFT<float>>();
+        if (mCrossoverKind == ZCrossoverType::AnalogLP) {
+          const double length = std::rint((std::max(slope, 4) * 2048.0 - 6144.0) * rate / 48000.0);
+          mFIR->InitializeByCrossover(n, mAnalog, MBPowerOfTwo(length));
+        } else {
+          mFIR->Initialize(n, f, rate, MBPowerOfTwo(std::rint(0.042666666666666665 * rate)),
+                           mCrossoverKind == ZCrossoverType::Hybrid);
         }
-      mAnalogStatesActive = slots <= mAnalogStates.GetCount();
+        mCrossoverLatency = mFIR->GetLatency();
+        mAnalogStatesActive = false;
+        while (mFIRStates.GetCount() < slots) mFIRStates.Add(new ZCrossoverFIRFFT<float>::State());
+        for (ZCrossoverFIRFFT<float>::State* state : mFIRStates)
+          state->Prepare(*mFIR, std::max(1, mScratchBlock), reset || !mFIRStatesActive);
+        mFIRStatesActive = true;
+      }
     } else {
       mAnalogStatesActive = false;
+      mFIRStatesActive = false;
       if (type <= ZCrossoverType::Parallel) mSpectral.Clear(0, 0);
       double t[MaxBands - 1] = {};
       for (int e = 0; e + 1 < n; ++e) t[e] = x[e] / 3.0 - MBPositionOffset;

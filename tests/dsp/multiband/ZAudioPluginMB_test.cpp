@@ -126,7 +126,8 @@ TEST_F(MultibandTest, ImpulsesLeaveAtTheReportedLatencyForEveryKind) {
   };
   const Case cases[] = {{Type::Parallel, 3, 3.0f},  {Type::Serial, 3, 1.0f},   {Type::Panorama, 3, 1.0f},
                         {Type::MidSide, 3, 1.0f},   {Type::Analog, 0, 1.0f},   {Type::Level, 3, 0.0f},
-                        {Type::Spectrum, 3, 0.0f}};
+                        {Type::Spectrum, 3, 0.0f},  {Type::LinearPhase, 3, 1.0f}, {Type::Hybrid, 3, 1.0f},
+                        {Type::AnalogLP, 4, 1.0f}};
   for (const Case& c : cases) {
     TestMultiband& mb = Open(3, AlignedOptions);
     SetType(mb, c.Type, c.Slope);
@@ -137,9 +138,54 @@ TEST_F(MultibandTest, ImpulsesLeaveAtTheReportedLatencyForEveryKind) {
     const std::vector<float> out = Impulse(latency + 2048, 256);
     EXPECT_EQ(PeakIndex(out), latency) << ZAudioPluginMB::ZCrossoverType::Names[c.Type];
     if (c.Amplitude > 0) {
-      EXPECT_NEAR(out[size_t(latency)], c.Amplitude, 1e-5f) << ZAudioPluginMB::ZCrossoverType::Names[c.Type];
+      const float tolerance = c.Type >= Type::AnalogLP && c.Type <= Type::Hybrid ? 0.05f : 1e-5f;
+      EXPECT_NEAR(out[size_t(latency)], c.Amplitude, tolerance) << ZAudioPluginMB::ZCrossoverType::Names[c.Type];
     }
   }
+}
+
+TEST_F(MultibandTest, LinearPhaseLatenciesAndTheAnalogFallback) {
+  TestMultiband& mb = Open(3, AlignedOptions);
+  SetType(mb, Type::LinearPhase);
+  EXPECT_EQ(mb.GetCrossoverLatency(), 3072);
+  EXPECT_EQ(mb.GetLatency(), 3072);
+  EXPECT_EQ(mb.GetTailSamples(), 2 * 3072);
+  SetType(mb, Type::AnalogLP, ZCrossoverGeneralized96);
+  EXPECT_EQ(mb.GetCrossoverLatency(), 6144);
+  SetType(mb, Type::AnalogLP, ZCrossoverGeneralized6B);
+  EXPECT_EQ(mb.GetCrossoverKind(), Type::Analog);
+  EXPECT_EQ(mb.GetCrossoverLatency(), 0);
+  mb.SetBandCount(1);
+  SetType(mb, Type::LinearPhase);
+  EXPECT_EQ(mb.GetCrossoverLatency(), 0);
+}
+
+TEST(MultibandCrossovers, LinearPhaseAndHybridSumsStayFlatAtTheDefaultLimits) {
+  for (bool hybrid : {false, true})
+    for (int bands = 2; bands <= 6; ++bands) {
+      ZCrossoverFIRFFT<float> x;
+      x.Initialize(bands, ZAudioPluginMB::DefaultLimits[bands - 1], 48000.0, 2048, hybrid);
+      // The summed band filters, from their spectra (the middle bands have
+      // no taps of their own).
+      const int size = x.Filters[0]->GetFFTSize();
+      std::vector<double> re(size_t(size / 2 + 1), 0.0), im(size_t(size / 2 + 1), 0.0);
+      for (ZFIRFFT<float>* f : x.Filters) {
+        const float* s = f->GetSpectrum();
+        re[0] += s[0];
+        re[size_t(size / 2)] += s[1];
+        for (int k = 1; k < size / 2; ++k) {
+          re[size_t(k)] += s[2 * k];
+          im[size_t(k)] += s[2 * k + 1];
+        }
+      }
+      double worst = 0.0;
+      for (int k = 1; k < size / 2; ++k) {
+        const double hz = k * 48000.0 / size;
+        if (hz < 20.0 || hz > 20000.0) continue;
+        worst = std::max(worst, std::fabs(20.0 * std::log10(std::hypot(re[size_t(k)], im[size_t(k)]))));
+      }
+      EXPECT_LT(worst, 0.1) << bands << (hybrid ? " hybrid" : " linear-phase");
+    }
 }
 
 TEST_F(MultibandTest, LatencyAndTailReports) {
@@ -203,7 +249,8 @@ TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
 }
 
 TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesChange) {
-  for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel)}) {
+  for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel),
+                   int(Type::LinearPhase), int(Type::Spectrum)}) {
     TestMultiband& mb = Open(4, AlignedOptions, 4);
     SetType(mb, type);
     mb.Band(1).SetLatency(256);
