@@ -209,10 +209,13 @@ void ZAudioPluginMB::InitializePluginFeatures() {
   for (int i = 0; i < n; ++i) {
     ZAudioPlugin& band = *mBandPlugins[i];
     PrepareSubPlugin(band, true);
+    band.SetOption(OptionReplacementLog, true);
     band.SetSubPluginIndex(i);
   }
   if (mMaster) {
     PrepareSubPlugin(*mMaster, true);
+    mMaster->SetOption(OptionMultiParametersInPluginSettings, false);
+    mMaster->SetOption(OptionReplacementLog, true);
     mMaster->SetSubPluginIndex(-1);
   }
   using Analyzer_ = ZSpectralAnalyzerAdvancedT<float, 1024>;

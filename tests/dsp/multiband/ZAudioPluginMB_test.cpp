@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <vector>
 
@@ -248,6 +250,33 @@ TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
   EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
 }
 
+TEST_F(MultibandTest, TheMasterProcessesTheSumAfterTheOutputGain) {
+  TestMultiband::withMaster = true;
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  TestMultiband::withMaster = false;
+  SetType(mb, Type::Parallel);
+  ZPointerList<ZAudioPlugin, 0> list;
+  mb.GetAudioPluginList(list);
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_EQ(list[1], &mb.Master());
+  EXPECT_EQ(mb.Master().GetSubPluginIndex(), -1);
+  mb.Master().Gain = 0.5f;
+  mb.Master().SetLatency(16);
+  mb.Setup();
+  mb.OutputGain.SetEditedAndProcessing(20.0 * std::log10(3.0));
+  mb.OutputGain.SetPreviousValue(mb.OutputGain.GetProcessingValue());
+  EXPECT_EQ(mb.GetLatency(), 16);
+  // Two unity bands, output gain 3, master 0.5.
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[40], 3.0f, 1e-5f);
+  // The master's own reduction does not reach the merged curve.
+  mb.Master().Reduction = 0.25f;
+  Run(64, 64, [](int) { return 1.0f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
+  mb.MasterEnabled = false;
+  EXPECT_EQ(mb.GetLatency(), 0);
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[40], 6.0f, 1e-5f);
+}
+
 TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesChange) {
   for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel),
                    int(Type::LinearPhase), int(Type::Spectrum)}) {
@@ -288,6 +317,43 @@ TEST_F(MultibandTest, LinesThatMustGrowWaitForTheTimer) {
   EXPECT_EQ(mb.GetCrossoverDelay(0), 4000);
   const std::vector<float> response = Impulse(8192, 512);
   EXPECT_EQ(PeakIndex(response), 4000);
+}
+
+TEST_F(MultibandTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorRebuildsTheCrossover) {
+  TestMultiband& mb = Open(3, AlignedOptions);
+  mb.Band(2).SetLatency(128);
+  mb.Setup();
+  std::atomic<bool> stop{false};
+  std::atomic<long long> audioAllocations{-1};
+  std::atomic<int> blocks{0};
+  std::thread audio([&] {
+    ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+    in.FillAll(0.25f);
+    HostObject->ProcessBlock(in.Get(), out.Get(), 256);
+    const long long before = ZTestThreadAllocations();
+    while (!stop.load() || blocks.load() < 50) {
+      HostObject->ProcessBlock(in.Get(), out.Get(), 256);
+      ++blocks;
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 256; ++i)
+          if (!std::isfinite(out.Channel(0, c)[i])) std::abort();
+    }
+    audioAllocations = ZTestThreadAllocations() - before;
+  });
+  const int types[] = {Type::Analog, Type::LinearPhase, Type::Level, Type::Panorama, Type::Spectrum, Type::Hybrid};
+  for (int round = 0; round < 12; ++round) {
+    {
+      ZLockerT<1> lock(mb.GetStateLock(), true, 1);
+      mb.CrossoverType.Value.Storage.Set(types[round % 6]);
+      mb.BandLimits[0]->SetEditedAndProcessing(2.0 + 0.05 * round);
+    }
+    mb.ReInitializeCrossover(0, 0);
+    mb.SetupAndUpdateLatency();
+    mb.ServiceDeferredWork();
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(audioAllocations.load(), 0);
 }
 
 }  // namespace ZAudioPluginMBTests

@@ -73,8 +73,15 @@ public:
     DefaultBandCount = defaultBands;
     CreateBandPlugins<IdentityBand>(bands, false);
     for (int i = 0; i < bands; ++i) Band(i).Curve.reserve(IdentityBand::MaxLatency);
+    if (withMaster) {
+      ZPluginCreateParams params = GetCreateParams();
+      SetMasterPlugin(new IdentityBand(params), ZStringT<60>("Master"));
+      Master().Curve.reserve(IdentityBand::MaxLatency);
+    }
   }
   IdentityBand& Band(int index) { return static_cast<IdentityBand&>(GetBandPlugin(index)); }
+  IdentityBand& Master() { return static_cast<IdentityBand&>(*GetMasterPlugin()); }
+  static inline bool withMaster = false;
 };
 
 // The default option word with latency alignment.
