@@ -328,8 +328,10 @@ private:
   uint16 mMBOptions = 0x4168;
   ZStringT<60> mMasterSection;
   int32 mBandCount = 1;
-  int32 mCrossoverKind = 0;
-  int32 mCrossoverLatency = 0;
+  // Written by crossover rebuilds (also on the audio thread), read by the
+  // latency and tail reports on any thread.
+  std::atomic<int32> mCrossoverKind{0};
+  std::atomic<int32> mCrossoverLatency{0};
   bool mSplitSideChain = false;
   int32 mAutomationDepth = 0;
   std::atomic<bool> mCrossoverReinit{false};
