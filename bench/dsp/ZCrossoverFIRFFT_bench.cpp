@@ -72,6 +72,10 @@ void BlockConvolution(benchmark::State& state) {
 // input history (AVX2 build of the kernel).
 void DirectFIR(benchmark::State& state) {
   _mm_setcsr(_mm_getcsr() | 0x8040);
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+    state.SkipWithError("the direct form's anchor needs AVX2 and FMA");
+    return;
+  }
   const int block = int(state.range(0));
   const float* h = Crossover().Filters[0]->GetTaps();
   std::vector<float> history[2];
