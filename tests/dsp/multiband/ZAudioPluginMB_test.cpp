@@ -96,6 +96,42 @@ TEST_F(MultibandTest, InputGainRampsLinearlyAcrossOneBlock) {
   for (int i = 64; i < 128; i += 9) EXPECT_NEAR(ramp[size_t(i)], g, 1e-5) << i;
 }
 
+TEST_F(MultibandTest, OneBandTakesTheWholeInputWhateverTheKindAndDryWetZeroPassesTheDry) {
+  for (int type = Type::Analog; type <= Type::Serial; ++type) {
+    TestMultiband& mb = Open(2, 0x4168, 2);
+    mb.SetBandCount(1);
+    SetType(mb, type);
+    mb.Band(0).Gain = 0.5f;
+    mb.BandGains[0]->SetEditedAndProcessing(20.0 * std::log10(3.0));
+    mb.BandGains[0]->SetPreviousValue(mb.BandGains[0]->GetProcessingValue());
+    EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[40], 1.5f, 1e-5f) << Type::Names[type];
+  }
+  // Without the wet part every band passes its dry share: two parallel
+  // bands give twice the input.
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  SetType(mb, Type::Parallel);
+  mb.Band(0).Gain = mb.Band(1).Gain = 0.25f;
+  mb.DryWet0 = true;
+  EXPECT_NEAR(Run(64, 64, [](int) { return 1.0f; })[40], 2.0f, 1e-6f);
+}
+
+TEST_F(MultibandTest, LevelLimitsBecomeThresholdsOnTheLevelAxis) {
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  // A limit at t = 0.5 on the 20 Hz ... 20 kHz axis: threshold 20 log10(0.25).
+  mb.BandLimits[0]->SetEditedAndProcessing(std::log10(20.0) + 1.5);
+  mb.LevelCrossoverSlope.SetEditedAndProcessing(std::cbrt(0.09));  // slope 1
+  SetType(mb, Type::Level);
+  mb.BandMutes[1]->SetOn(true);
+  // A level value of 0.5 is 20 log10(0.25): band 0 sits at the threshold.
+  mb.LevelCrossoverValue.SetEditedAndProcessing(0.5);
+  mb.LevelCrossoverValue.SetPreviousValue(0.5);
+  EXPECT_NEAR(20.0 * std::log10(Run(64, 64, [](int) { return 1.0f; })[40]), -6.0, 1e-3);
+  // 20 dB above it band 0 is 26 dB down.
+  mb.LevelCrossoverValue.SetEditedAndProcessing(std::sqrt(0.25 * std::pow(10.0, 1.0)));
+  Run(64, 64, [](int) { return 1.0f; });
+  EXPECT_NEAR(20.0 * std::log10(Run(64, 64, [](int) { return 1.0f; })[40]), -26.0, 1e-3);
+}
+
 TEST_F(MultibandTest, BandsAreAlignedToTheSlowestBandEvenWhenItIsBypassed) {
   TestMultiband& mb = Open(2, AlignedOptions, 2);
   SetType(mb, Type::Parallel);
