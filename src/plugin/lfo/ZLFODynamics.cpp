@@ -272,10 +272,13 @@ double ZAudioPlugin::ZLFO::ProcessFollower(float** analysed, int samples, int ch
   const double value = s + (lfo - s) * settings.LFOModulation.GetProcessingValue();
   // A block finding no detector holds its source.
   if (!mDynamics) return value;
-  if (samples > 0 && analysed)
+  if (samples > 0 && analysed) {
     ProcessDetector(analysed, samples, channels, settings.FollowerMode == ZLFOFollowerMode::Direct,
                     settings.BandPassMin.GetProcessingValue(), settings.BandPassMax.GetProcessingValue(),
                     settings.BandPassQ.GetProcessingValue(), settings.Maximize);
+    FollowerSettings.MeterPanel.FeedLevel(DetectorValue, samples);
+    FollowerSettings.MeterPanel.FeedOutput(value, samples, analysed, samples);
+  }
   DetectorValue = ZLFOFollowerLevel::Map(DetectorValue, settings.FollowerMode, settings.LevelMin.GetProcessingValue(),
                                          settings.LevelMax.GetProcessingValue());
   return value;
@@ -296,8 +299,20 @@ void ZAudioPlugin::ZLFO::ProcessAudioGate(float** analysed, int samples, int cha
     const float* levels =
         ProcessDetector(part, piece, channels, false, settings.BandPassMin.GetProcessingValue(),
                         settings.BandPassMax.GetProcessingValue(), settings.BandPassQ.GetProcessingValue(), false);
+    if (!levels) continue;
+    const int count = piece;
+    const auto feedMeter = [&] {
+      // The shown level is the square root of each followed level.
+      if (!settings.MeterPanel.LevelView.Created) return;
+      float* shown = mDynamics->Work.GetData();
+      for (int i = 0; i < count; ++i) shown[i] = std::sqrt(levels[i] > 0 ? levels[i] : 0.0f);
+      settings.MeterPanel.LevelView.ProcessSamples(0, shown, count);
+    };
     // A block changes the gate at most once.
-    if (!levels || changed) continue;
+    if (changed) {
+      feedMeter();
+      continue;
+    }
     int& open = settings.NoteCounter;
     for (int i = 0; i < piece && !changed; ++i) {
       if (!open && levels[i] > on) {
@@ -308,6 +323,7 @@ void ZAudioPlugin::ZLFO::ProcessAudioGate(float** analysed, int samples, int cha
         changed = true;
       }
     }
+    feedMeter();
   }
   if (changed) TriggerEnvelope(settings.NoteCounter != 0);
 }

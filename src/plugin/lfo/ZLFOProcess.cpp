@@ -111,6 +111,7 @@ void ZAudioPlugin::ZLFO::Process(float** inputs, int samples, int channels) {
     }
     case ZLFOMode::MIDIEnvelope:
       value = Project(EnvelopeSettings, ComputeEnvelope(samples, analysed, analysedSamples, analysedChannels), lfo);
+      if (samples > 0) EnvelopeSettings.MeterPanel.FeedOutput(value, samples, analysed, analysedSamples);
       break;
     case ZLFOMode::Random: {
       const int count = perTarget ? (Bindings.GetCount() < RandomSlotCount ? Bindings.GetCount() : RandomSlotCount)
@@ -234,8 +235,12 @@ double ZAudioPlugin::ZLFO::ComputeEnvelope(int samples, float** analysed, int an
     envelope.Changed = 0;
     envelope.Initialize();
   }
-  if (samples > 0 && settings.Mode == ZLFOEnvelopeMode::Audio && Owner->GetInputBusCount() != 0)
-    ProcessAudioGate(analysed, analysedSamples, channels);
+  if (samples > 0) {
+    if (settings.Mode == ZLFOEnvelopeMode::Audio && Owner->GetInputBusCount() != 0 && analysed && mDynamics)
+      ProcessAudioGate(analysed, analysedSamples, channels);
+    else
+      settings.MeterPanel.FeedLevel(0, samples);
+  }
   const bool trigger = settings.Trigger.IsOn();
   if (trigger != settings.PreviousTrigger) {
     settings.PreviousTrigger = trigger;
@@ -260,6 +265,11 @@ void ZAudioPlugin::ZLFO::ProcessUpdate() {
     // "Signal". Detector changes wait for the processing lock here, so the
     // audio thread never meets a detector being resized.
     if (Owner->GetInputBusCount() == 0) return;
+    // The level lines show their parameters.
+    FollowerSettings.MeterPanel.Lines[0].Value = FollowerSettings.LevelMin.GetEditedValue();
+    FollowerSettings.MeterPanel.Lines[1].Value = FollowerSettings.LevelMax.GetEditedValue();
+    EnvelopeSettings.MeterPanel.Lines[0].Value = EnvelopeSettings.ThresholdOn.GetEditedValue();
+    EnvelopeSettings.MeterPanel.Lines[1].Value = EnvelopeSettings.ThresholdOff.GetEditedValue();
     if (IsDetectorInitializationPending()) RunDetectorInitialization();
     if (!mDynamics && !PitchSettings.Detector) return;
     if (!PitchSettings.NeedsDetectorUpdate(Owner->GetSampleRate())) return;

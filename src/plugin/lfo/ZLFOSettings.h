@@ -13,6 +13,8 @@
 #include "dsp/ZADSR.h"
 #include "dsp/ZAutoTunePitchComputer.h"
 #include "dsp/ZPitchDetectorFFT.h"
+#include "gui/ZLineGraph.h"
+#include "gui/ZMetersViews.h"
 #include "plugin/ZParameterGain.h"
 #include "plugin/ZParameterInt.h"
 #include "plugin/ZParameterBool.h"
@@ -49,6 +51,40 @@ struct ZLFOSourceSettings {
     ZSetUpLFOParameter(Phase, "Phase", "", 0.0, 1.0, 0.75);
     ZSetUpLFOParameter(IntervalSize, "Interval size", "", 0.0, 2.0, 0.5);
   }
+};
+
+// The meter panel of a detector: the detected level (logarithmic view), the
+// modulator's output (linear view) and the analysed audio (waveform view),
+// with two level lines. No editor creates the views here, so they stay
+// unavailable and feeding them costs one test. The audio thread feeds;
+// everything else is the user-interface side.
+struct ZLFOMeterPanel {
+  ZLFOMeterPanel(const char* lowLine, const char* highLine) {
+    Lines[0].Name = ZStringT<60>(lowLine);
+    Lines[1].Name = ZStringT<60>(highLine);
+    Meters.RequestedChannelCount = 1;
+  }
+  // One channel at the rate, every value reset.
+  void Initialize(double rate) {
+    Meters.Initialize(rate);
+    Meters.Reset();
+  }
+  // The detected level as a constant (negative levels as 0).
+  void FeedLevel(double level, int count) {
+    LevelView.ProcessSamplesConst(0, float(std::sqrt(level > 0 ? level : 0.0)), count);
+  }
+  // The output value (bipolar) as a constant 0..1 and the analysed audio,
+  // at most one channel.
+  void FeedOutput(double value, int count, float** analysed, int analysedCount) {
+    OutputView.ProcessSamplesConst(0, float(value / 2 + 0.5), count);
+    if (analysed && analysedCount > 0) WaveformView.ProcessChannels(analysed, analysedCount, 1);
+  }
+
+  ZMeters Meters;
+  ZMetersViewLevelLog LevelView;
+  ZMetersViewLevel OutputView;
+  ZMeters::ZViewWaveformAbs WaveformView;
+  ZLineGraphHorizontaldBLR1 Lines[2];
 };
 
 // The level detector's own settings, common to the level follower of mode
@@ -100,6 +136,7 @@ public:
   ZParameterGainT<ZValueGain> LevelMin;
   ZParameterGainT<ZValueGain> LevelMax;
   ZParameterVolumeT<ZValueVolume> Threshold;
+  ZLFOMeterPanel MeterPanel{"Level Min", "Level Max"};
 };
 
 class ZAudioPlugin::ZLFORandomSettings : public ZLFOSourceSettings {
@@ -144,6 +181,7 @@ public:
   // settings are the gate's.
   ZParameterDoubleT<ZValueGain, double> ThresholdOn;
   ZParameterDoubleT<ZValueGain, double> ThresholdOff;
+  ZLFOMeterPanel MeterPanel{"On", "Off"};
 };
 
 // The pitch tracking of mode "Pitch": the detector's settings, the shift

@@ -294,6 +294,37 @@ TEST_F(LFOEnvelopeTest, TheSideChainFilterComesThroughTheHookWhenInstalled) {
   ZLFOSideChainFilter::Factory.store(nullptr);
 }
 
+TEST_F(LFOEnvelopeTest, MetersAreFedOnlyOnceAnEditorMadeTheirViews) {
+  LFOPlugin plugin;
+  AP::ZLFO& lfo = Follower(plugin);
+  ZLFOMeterPanel& panel = lfo.FollowerSettings.MeterPanel;
+  Signal signal;
+  lfo.Process(signal.Set(0.5), 256, 2);  // no views: nothing to feed
+  panel.LevelView.CreateObjects("Level", "Level graph");
+  panel.LevelView.AddObjects(panel.Meters);
+  panel.OutputView.CreateObjects("Output", "Output graph");
+  panel.OutputView.AddObjects(panel.Meters);
+  panel.WaveformView.CreateObjects("", "Waveform");
+  panel.WaveformView.AddObjects(panel.Meters);
+  panel.Meters.Initialize(48000);
+  for (int block = 0; block < 100; ++block) lfo.Process(signal.Set(0.5), 256, 2);
+  // The level view shows the square root of the detected level, the output
+  // view the written value; the waveform view feeds only while its graph is
+  // shown.
+  ZMeters::ZSource& level = *panel.LevelView.SourceObject;
+  EXPECT_NEAR(level.GetChannelValue(0), std::sqrt(0.5), 1e-3);
+  EXPECT_NEAR(panel.OutputView.SourceObject->GetChannelValue(0), plugin.Gain.GetEditedValue(), 1e-3);
+  EXPECT_EQ(panel.WaveformView.SourceObject->GetTopValue(), 0.0);
+  panel.Meters.TimeGraphMode = true;
+  lfo.Process(signal.Set(0.5), 256, 2);
+  EXPECT_NEAR(panel.WaveformView.SourceObject->GetTopValue(), 0.5, 1e-7);
+
+  // The level lines follow their parameters on the tick.
+  lfo.ProcessUpdate();
+  EXPECT_EQ(panel.Lines[0].Value, -50.0);
+  EXPECT_EQ(U16(panel.Lines[1].Name), u"Level Max");
+}
+
 // --- Document and host parameters --------------------------------------------------------------
 
 double Number(ZXmlItem& item, const char* key) {
