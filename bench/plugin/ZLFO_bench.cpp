@@ -4,9 +4,10 @@
 // the same kind of changing values. Both sides alternate block by block in
 // one run; counters: the medians per block, their ratio and the processing
 // thread's allocations (must be 0). Then the modes "Normal", "Random"
-// (per-target values, smooth), "MIDI Envelope" and "Pitch" (a 440 Hz sine
-// into the 4096-point detector at the default accuracy) per block, as ns
-// per sample.
+// (per-target values, smooth), "MIDI Envelope", "Envelope" (the level
+// follower with the transient and pitch blends at 50 %) and "Pitch" (a
+// 440 Hz sine into the 4096-point detector at the default accuracy) per
+// block, as ns per sample.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -127,6 +128,10 @@ void BM_LFOMode(benchmark::State& state) {
   lfo.SetMode(int(state.range(0)));
   lfo.RandomSettings.EachTargetDifferent = true;
   lfo.EnvelopeSettings.Mode = ZLFOEnvelopeMode::MIDI;
+  if (state.range(0) == ZLFOMode::Envelope) {
+    lfo.PitchModulation.SetEditedAndProcessing(0.5);
+    lfo.TransientModulation.SetEditedAndProcessing(0.5);
+  }
   std::vector<float> tone(LFOBenchBlock * 64);
   for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(0.5 * std::sin(6.283185307179586 * 440.0 * double(i) / 48000.0));
   float* inputs[2] = {tone.data(), tone.data()};
@@ -150,6 +155,11 @@ void BM_LFOMode(benchmark::State& state) {
       benchmark::Counter(double(blocks * LFOBenchBlock), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   ZEventProcessor::Global.ExecuteEvents();
 }
-BENCHMARK(BM_LFOMode)->Arg(ZLFOMode::Normal)->Arg(ZLFOMode::Random)->Arg(ZLFOMode::MIDIEnvelope)->Arg(ZLFOMode::Pitch);
+BENCHMARK(BM_LFOMode)
+    ->Arg(ZLFOMode::Normal)
+    ->Arg(ZLFOMode::Random)
+    ->Arg(ZLFOMode::MIDIEnvelope)
+    ->Arg(ZLFOMode::Envelope)
+    ->Arg(ZLFOMode::Pitch);
 
 }  // namespace

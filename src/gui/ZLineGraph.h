@@ -34,3 +34,11 @@ class ZLineGraphVertical : public ZLineGraphBase {
 public:
   ZStringT<60> GetValueText(ZGraphEditor& editor, double value) override { return editor.GetXUnitText(value); }
 };
+
+// A horizontal line at a level in decibels on a scale from -80 dB (bottom)
+// to 0 dB (top); levels outside map outside 0 ... 1 unchanged.
+class ZLineGraphHorizontaldBLR1 : public ZLineGraphHorizontal {
+public:
+  double PutValueInto01(double dB) override { return dB * 0.0125 + 1; }
+  double GetValueFrom01(double position) override { return 80 * position - 80; }
+};

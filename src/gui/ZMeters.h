@@ -51,6 +51,18 @@ public:
   template <class S, class M, class T>
   class ZViewMT;
   class ZViewGainReduction;
+  // The level, logarithmic level and waveform views of the modulators.
+  class ZSourceSingleValueMultiChannelMaximize;
+  template <class T>
+  class ZSourceTransformMLog1;
+  template <class T>
+  using ZSourceTransformLog1 = ZSourceTransformTLogByMeter<ZSourceTransformMLog1<T>>;
+  class ZSourceSingleValueInterval;
+  class ZSourceWaveformAbs;
+  class ZTimeGraphInterval;
+  template <class S, class T>
+  class ZViewT;
+  class ZViewWaveformAbs;
 
   ~ZMeters() override {
     TimeGraphs.Clear(0, 1);

@@ -52,6 +52,13 @@ public:
       WritePosition = 0;
     }
   }
+  // Maximum to the idle value; level, top and hold count to 0.
+  void ResetLevels(float idle) {
+    Maximum = idle;
+    ValueSquared = 0;
+    TopValue = 0;
+    HoldCount = 0;
+  }
   void ResetHistory(float idle) {
     std::fill(History.begin(), History.end(), idle);
     WritePosition = 0;
@@ -109,12 +116,7 @@ public:
     for (auto& b : SampleCopies) b.reserve(room);
     for (auto& b : BlockBuffers) b.reserve(std::size_t(std::max(Panel ? Panel->BlockSize : 1, 1)));
   }
-  void Reset() override {
-    Overall.Maximum = IdleValue;
-    Overall.ValueSquared = 0;
-    Overall.TopValue = 0;
-    Overall.HoldCount = 0;
-  }
+  void Reset() override { Overall.ResetLevels(IdleValue); }
   void ResetTimeGraph() override { Overall.ResetHistory(IdleValue); }
   void SyncTimeGraphCounter(int position) override {
     BlockFill = 0;
@@ -235,12 +237,7 @@ public:
   }
   void Reset() override {
     ZSourceSingleValue::Reset();
-    for (ZChannel& c : Channels) {
-      c.Maximum = IdleValue;
-      c.ValueSquared = 0;
-      c.TopValue = 0;
-      c.HoldCount = 0;
-    }
+    for (ZChannel& c : Channels) c.ResetLevels(IdleValue);
   }
   void ResetTimeGraph() override {
     ZSourceSingleValue::ResetTimeGraph();
@@ -380,5 +377,121 @@ public:
     const double r = this->Panel ? double(this->Panel->MeterRange) : -40.0;
     if (r == 0) return 0;
     return (r - 20 * std::log10(std::max(x, 1e-20))) / r;
+  }
+};
+
+// Levels per channel that never fall faster than the release factor per
+// sample, with a top value held for the hold length.
+class ZMeters::ZSourceSingleValueMultiChannelMaximize : public ZMeters::ZSourceSingleValueMultiChannel {
+public:
+  void UpdateChannelValue(int channel, double x, int count) override {
+    ZChannel& c = Channels[std::size_t(channel)];
+    c.Maximum = std::max(c.Maximum, x);
+    c.ValueSquared = std::max(c.ValueSquared * std::pow(c.ReleaseFactor, count), x * x);
+    c.HoldCount += count;
+    if (x > c.TopValue || c.HoldCount >= c.HoldLength) {
+      c.TopValue = x;
+      c.HoldCount = 0;
+    }
+  }
+};
+
+// Meter transform: 1 + dB / 80, so unity is 1 and -80 dB is 0 (not clamped:
+// silence gives -4).
+template <class T>
+class ZMeters::ZSourceTransformMLog1 : public T {
+public:
+  double ConvertMeterValue(double x) override { return std::log(std::max(x, 1e-20)) * 0.10857362047581297 + 1; }
+};
+
+// A lower and an upper value with a history each (the base record is the
+// lower one).
+class ZMeters::ZSourceSingleValueInterval : public ZMeters::ZSourceSingleValue {
+public:
+  void Initialize(int channelCount, double sampleRate) override {
+    ZSourceSingleValue::Initialize(channelCount, sampleRate);
+    Upper.ReleaseFactor = Release;
+    Upper.HoldLength = HoldSamples;
+    Upper.DiscardHistoryIfWritten();
+  }
+  void Reset() override {
+    ZSourceSingleValue::Reset();
+    Upper.ResetLevels(IdleValue);
+  }
+  void ResetTimeGraph() override {
+    ZSourceSingleValue::ResetTimeGraph();
+    Upper.ResetHistory(IdleValue);
+  }
+  void SyncTimeGraphCounter(int position) override {
+    ZSourceSingleValue::SyncTimeGraphCounter(position);
+    if (position >= 0) Upper.SyncHistory(position);
+  }
+  void PrepareTimeGraphs(int length) override {
+    ZSourceSingleValue::PrepareTimeGraphs(length);
+    Upper.PrepareBuffers(length, Panel ? Panel->TimeGraphStatic : true, IdleValue);
+  }
+  double GetTopValue() override { return std::sqrt(Upper.ValueSquared); }
+  // Channel 0: the lower history, 1: the upper one.
+  void GetChannelTimeBuffer(int channel, std::vector<float>& out, int& start) override {
+    if (channel == 0) {
+      GetTimeBuffer(out, start);
+      return;
+    }
+    out.assign(Upper.History.begin(), Upper.History.end());
+    start = Panel && Panel->TimeGraphStatic ? 0 : Upper.WritePosition;
+  }
+  void UpdateValue(double lower, int count) override {
+    (void)count;
+    Overall.ValueSquared = lower * lower;
+  }
+  virtual void UpdateTopValue(double upper, int count) {
+    (void)count;
+    Upper.ValueSquared = upper * upper;
+  }
+  virtual void UpdateMaxValue(double value, int count) {
+    (void)count;
+    Overall.Maximum = value;
+  }
+  void UpdateBlock() override {
+    Overall.Write(float(ConvertTimeGraphValue(GetValue())));
+    Upper.Write(float(ConvertTimeGraphValue(GetTopValue())));
+  }
+
+  ZChannel Upper;
+};
+
+// The range of magnitudes a block of samples reaches.
+class ZMeters::ZSourceWaveformAbs : public ZMeters::ZSourceSingleValueInterval {
+public:
+  void ProcessBlock(float** channels, int count, int channelCount) override {
+    float lo = 0, hi = 0;
+    if (channels && count > 0) {
+      bool first = true;
+      for (int c = 0; c < channelCount; ++c) {
+        const float* x = channels[c];
+        if (!x) continue;
+        for (int i = 0; i < count; ++i) {
+          if (first) {
+            lo = hi = x[i];
+            first = false;
+          }
+          lo = std::min(lo, x[i]);
+          hi = std::max(hi, x[i]);
+        }
+      }
+    }
+    ProcessWaveformLimits(lo, hi, count);
+  }
+  virtual void ProcessWaveformLimits(double lo, double hi, int count) {
+    double lower, upper;
+    if (hi >= 0) {
+      lower = std::max(0.0, lo);
+      upper = std::max(hi, -lo);
+    } else {
+      lower = -hi;
+      upper = -lo;
+    }
+    UpdateValue(lower, count);
+    UpdateTopValue(upper, count);
   }
 };

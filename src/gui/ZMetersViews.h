@@ -240,11 +240,52 @@ public:
 
   ZMenuT<ZList<ZMenuItem, 0>>* Menu = nullptr;
   ZControl* MenuControl = nullptr;
+
+protected:
+  // A constant in pieces of at most 64 samples from one stack block.
+  static void FeedConst(ZSource& source, int channel, float value, int count) {
+    float block[64];
+    std::fill(block, block + std::min(count, 64), value);
+    while (count > 0) {
+      const int m = std::min(count, 64);
+      source.ProcessSamples(channel, block, m);
+      count -= m;
+    }
+  }
+  // Channels limited to the panel's channel count.
+  static void FeedChannels(ZSource& source, float** channels, int count, int channelCount) {
+    const int most = source.Panel ? source.Panel->MaxChannelCount : 8;
+    source.ProcessChannels(channels, count, std::min(channelCount, most));
+  }
+};
+
+// The feeding half of a view over its source type: audio reaches the
+// source only while the view's meter or time graph is shown.
+template <class S>
+class ZMetersViewFeedT : public ZMeters::ZView {
+public:
+  void ProcessSamples(int channel, float* samples, int count) override {
+    if (IsFed()) SourceObject->ProcessSamples(channel, samples, count);
+  }
+  void ProcessSamplesConst(int channel, float value, int count) override {
+    if (IsFed()) FeedConst(*SourceObject, channel, value, count);
+  }
+  void ProcessChannels(float** channels, int count, int channelCount) override {
+    if (IsFed()) FeedChannels(*SourceObject, channels, count, channelCount);
+  }
+
+  bool Created = false;
+  S* SourceObject = nullptr;
+
+protected:
+  virtual bool IsFed() const = 0;
 };
 
 template <class S, class M, class T>
-class ZMeters::ZViewMT : public ZMeters::ZView {
+class ZMeters::ZViewMT : public ZMetersViewFeedT<S> {
 public:
+  using ZMetersViewFeedT<S>::Created;
+  using ZMetersViewFeedT<S>::SourceObject;
   void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
     SourceObject = new S();
     MeterObject = new M(meterName);
@@ -298,33 +339,13 @@ public:
     return Created && MeterObject->ProcessMenu(menu, id, control);
   }
 
-  void ProcessSamples(int channel, float* samples, int count) override {
-    if (IsFed()) SourceObject->ProcessSamples(channel, samples, count);
-  }
-  void ProcessSamplesConst(int channel, float value, int count) override {
-    if (!IsFed()) return;
-    float block[64];
-    std::fill(block, block + std::min(count, 64), value);
-    while (count > 0) {
-      const int m = std::min(count, 64);
-      SourceObject->ProcessSamples(channel, block, m);
-      count -= m;
-    }
-  }
-  void ProcessChannels(float** channels, int count, int channelCount) override {
-    if (!IsFed()) return;
-    const int most = SourceObject->Panel ? SourceObject->Panel->MaxChannelCount : 8;
-    SourceObject->ProcessChannels(channels, count, std::min(channelCount, most));
-  }
 
-  bool Created = false;
-  S* SourceObject = nullptr;
   M* MeterObject = nullptr;
   T* TimeGraphObject = nullptr;
 
 protected:
   // Hidden meters cost one test.
-  bool IsFed() const {
+  bool IsFed() const override {
     if (!Created) return false;
     ZMeters* panel = MeterObject->Panel;
     if (panel && panel->IsMeterVisible(*MeterObject)) return true;
@@ -347,3 +368,96 @@ public:
     TimeGraphObject->DotRadius = 0;
   }
 };
+
+// A time graph of a band between two curves: the lower history of an
+// interval source (the single curve's buffer) and its upper one.
+class ZMeters::ZTimeGraphInterval : public ZMeters::ZTimeGraphSingle {
+public:
+  using ZTimeGraphSingle::ZTimeGraphSingle;
+  void CreateTimeGraphs(ZGraphEditor& editor) override {
+    Graph.Source2 = &Upper;
+    Graph.CurveFlags |= decltype(Graph)::Interval;
+    ZTimeGraphSingle::CreateTimeGraphs(editor);
+  }
+  void PreparePainting(int length) override {
+    ZTimeGraphSingle::PreparePainting(length);
+    if (!Source) return;
+    ZLockerT<1> locker(Panel ? &Panel->Lock : nullptr, true, 1);
+    int start = 0;
+    Source->GetChannelTimeBuffer(1, Upper, start);
+    Graph.Source2Start = start;
+    Graph.PreparePainting();
+  }
+
+  std::vector<float> Upper;
+};
+
+// A source and a time graph (no meter) under one object a processor owns
+// and feeds; it feeds only while the panel shows the time graph.
+template <class S, class T>
+class ZMeters::ZViewT : public ZMetersViewFeedT<S> {
+public:
+  using ZMetersViewFeedT<S>::Created;
+  using ZMetersViewFeedT<S>::SourceObject;
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    (void)meterName;
+    SourceObject = new S();
+    TimeGraphObject = new T(timeGraphName);
+    TimeGraphObject->Source = SourceObject;
+  }
+  void AddObjects(ZMeters& panel) override {
+    panel.AddSource(*SourceObject);
+    panel.AddTimeGraph(*TimeGraphObject);
+    Created = true;
+  }
+  void Clear() override {
+    Created = false;
+    SourceObject = nullptr;
+    TimeGraphObject = nullptr;
+  }
+  void SetVisible(char visible) override {
+    if (Created) TimeGraphObject->Visible = TimeGraphObject->VisibleDefault = visible != 0;
+  }
+  virtual void SetAvailable(char available) {
+    if (Created) TimeGraphObject->Available = available != 0;
+  }
+  void SetColor(ZColor colour) override {
+    if (Created) TimeGraphObject->Color = TimeGraphObject->ColorDefault = colour;
+  }
+  void SetColorAdjustable(char adjustable) override {
+    if (Created) TimeGraphObject->ColorAdjustable = adjustable != 0;
+  }
+  void SetGroups(const ZStringT<60>& groups) override {
+    if (Created) TimeGraphObject->Groups = groups;
+  }
+  void SetGroupName(const ZStringT<60>& name) override {
+    if (Created) TimeGraphObject->GroupName = name;
+  }
+
+  T* TimeGraphObject = nullptr;
+
+protected:
+  bool IsFed() const override {
+    if (!Created) return false;
+    ZMeters* panel = TimeGraphObject->Panel;
+    return panel && panel->IsTimeGraphVisible(*TimeGraphObject);
+  }
+};
+
+// The waveform view: the band of magnitudes each time-graph column reaches.
+class ZMeters::ZViewWaveformAbs : public ZMeters::ZViewT<ZMeters::ZSourceWaveformAbs, ZMeters::ZTimeGraphInterval> {
+public:
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    ZViewT::CreateObjects(meterName, timeGraphName);
+    TimeGraphObject->FillAlpha = 0.8f;
+    TimeGraphObject->LineAlpha = 1.0f;
+    TimeGraphObject->LineWidth = 1;
+  }
+};
+
+// The modulators' level views: logarithmic and linear.
+using ZMetersViewLevelLog =
+    ZMeters::ZViewMT<ZMeters::ZSourceTransformLog1<ZMeters::ZSourceSingleValueMultiChannelMaximize>,
+                     ZMeters::ZMeterClassic, ZMeters::ZTimeGraphSingle>;
+using ZMetersViewLevel =
+    ZMeters::ZViewMT<ZMeters::ZSourceSingleValueMultiChannelMaximize, ZMeters::ZMeterClassic, ZMeters::ZTimeGraphSingle>;

@@ -52,6 +52,7 @@ public:
   class ZLFORandomSettings;
   class ZLFOEnvelopeSettings;
   class ZLFOPitchSettings;
+  class ZLFOFollowerSettings;
   class ZController;
   class ZNoteController;
   class ZArp;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ZGlobals.h"
+#include "dsp/equalizer/ZLFOSideChainPreprocessor.h"
 #include "gui/ZControl.h"
 #include "product/ZCustomPlugin.h"
 
@@ -113,4 +114,5 @@ ZAudioPlugin* ZCreateProductPlugin(const ZPluginCreateParams& params) {
 void ZInstallProduct() {
   ZSetModuleFactory(&ZCreateProductModule);
   ZSetPluginFactory(&ZCreateProductPlugin);
+  ZInstallLFOSideChainPreprocessor();
 }

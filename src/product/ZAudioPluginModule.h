@@ -29,7 +29,8 @@ public:
 ZModule* ZCreateProductModule(const ZStringT<60>& id);
 // The plug-in factory of the product: a new ZCustomPlugin.
 ZAudioPlugin* ZCreateProductPlugin(const ZPluginCreateParams& params);
-// Installs both factories. Not locked: before the first module is created.
+// Installs both factories and the modulators' side-chain filter. Not locked:
+// before the first module is created.
 void ZInstallProduct();
 
 // Registers the sixteen product images in the global bitmap repository under

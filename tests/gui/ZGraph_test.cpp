@@ -82,6 +82,15 @@ TEST(ZGraph, LineGraphsNameValuesThroughTheEditor) {
   EXPECT_EQ(U16(line.GetValueText(editor, 1)), u"up");
   ZLineGraphVertical vertical;
   EXPECT_TRUE(vertical.GetValueText(editor, 1).IsEmpty());
+
+  // The decibel line: -80 dB at the bottom, 0 dB at the top, unclamped.
+  ZLineGraphHorizontaldBLR1 level;
+  EXPECT_EQ(level.PutValueInto01(-80), 0.0);
+  EXPECT_EQ(level.PutValueInto01(-40), 0.5);
+  EXPECT_EQ(level.PutValueInto01(0), 1.0);
+  EXPECT_EQ(level.PutValueInto01(-120), -0.5);
+  EXPECT_EQ(level.GetValueFrom01(0.25), -60.0);
+  EXPECT_EQ(U16(level.GetValueText(editor, -3)), u"down");
 }
 
 TEST(ZAxisRenderer, FrequencyTicksAreLogarithmic) {

@@ -283,5 +283,78 @@ TEST(ZArrayGraph, CopyUnrollsAndPointsFollowThePlotWidth) {
   }
 }
 
+TEST(ZMetersSources, MaximizingChannelFallsByTheReleaseFactorAndHoldsItsTop) {
+  const double rate = 1000;
+  ZMeters::ZSourceSingleValueMultiChannelMaximize source;
+  source.Initialize(1, rate);
+  std::vector<float> one(1, 1.0f), silence(size_t(rate), 0.0f);
+  float* channel[1] = {one.data()};
+  source.ProcessChannels(channel, 1, 1);
+  channel[0] = silence.data();
+  source.ProcessChannels(channel, int(rate), 1);
+  EXPECT_NEAR(source.Channels[0].ValueSquared, std::exp(-10.0), 1e-9);
+  EXPECT_EQ(source.GetChannelTopValue(0), 1.0);
+  // The top falls to the block level once the hold length (2 s) has passed.
+  source.ProcessChannels(channel, int(rate), 1);
+  EXPECT_EQ(source.GetChannelTopValue(0), 0.0);
+  EXPECT_EQ(source.GetChannelMaxValue(0), 1.0);
+}
+
+TEST(ZMetersSources, LogarithmicMeterValueIsOnePlusDecibelsOver80) {
+  ZMeters::ZSourceTransformLog1<ZMeters::ZSourceSingleValueMultiChannelMaximize> source;
+  EXPECT_EQ(source.ConvertMeterValue(1.0), 1.0);
+  EXPECT_NEAR(source.ConvertMeterValue(0.01), 0.5, 1e-12);
+  EXPECT_NEAR(source.ConvertMeterValue(0.0), -4.0, 1e-12);
+  EXPECT_NEAR(source.ConvertTimeGraphValue(0.1), 0.5, 1e-12);  // 1 + dB / 40
+}
+
+TEST(ZMetersSources, WaveformBlocksGiveTheirRangeOfMagnitudes) {
+  struct Case {
+    float Lo, Hi;
+    double Lower, Upper;
+  };
+  const Case cases[] = {{-0.5f, 0.25f, 0.0, 0.5}, {0.1f, 0.3f, 0.1, 0.3}, {-0.3f, -0.1f, 0.1, 0.3}};
+  for (const Case& c : cases) {
+    ZMeters::ZSourceWaveformAbs source;
+    source.Initialize(1, 48000);
+    source.PrepareTimeGraphs(4);
+    std::vector<float> block = {c.Lo, (c.Lo + c.Hi) / 2, c.Hi};
+    float* channel[1] = {block.data()};
+    source.ProcessBlock(channel, 3, 1);
+    EXPECT_NEAR(source.GetValue(), c.Lower, 1e-7);
+    EXPECT_NEAR(source.GetTopValue(), c.Upper, 1e-7);
+    source.UpdateBlock();
+    std::vector<float> lower, upper;
+    int start = 0;
+    source.GetChannelTimeBuffer(0, lower, start);
+    source.GetChannelTimeBuffer(1, upper, start);
+    ASSERT_EQ(upper.size(), 4u);
+    EXPECT_NEAR(lower[0], c.Lower, 1e-7);
+    EXPECT_NEAR(upper[0], c.Upper, 1e-7);
+  }
+  // No samples: both 0.
+  ZMeters::ZSourceWaveformAbs empty;
+  empty.Initialize(1, 48000);
+  empty.ProcessBlock(nullptr, 0, 1);
+  EXPECT_EQ(empty.GetTopValue(), 0.0);
+}
+
+TEST(ZMetersViews, WaveformViewFeedsOnlyWhileItsGraphIsShown) {
+  ZMeters panel;
+  ZMeters::ZViewWaveformAbs view;
+  std::vector<float> block = {-0.5f, 0.25f};
+  float* channel[1] = {block.data()};
+  view.ProcessChannels(channel, 2, 1);  // not created: nothing
+  view.CreateObjects("", "waveform");
+  view.AddObjects(panel);
+  panel.Initialize(48000);
+  EXPECT_EQ(view.TimeGraphObject->FillAlpha, 0.8f);
+  view.ProcessChannels(channel, 2, 1);  // the meters are shown, not the graphs
+  EXPECT_EQ(view.SourceObject->GetTopValue(), 0.0);
+  panel.TimeGraphMode = true;
+  view.ProcessChannels(channel, 2, 1);
+  EXPECT_EQ(view.SourceObject->GetTopValue(), 0.5);
+}
+
 }  // namespace
 }  // namespace ZMetersTests

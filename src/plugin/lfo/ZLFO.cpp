@@ -2,6 +2,7 @@
 // MIDI. Processing is in ZLFOProcess.cpp, the document and the host
 // parameters in ZLFOStore.cpp.
 #include "plugin/lfo/ZLFO.h"
+#include "plugin/lfo/ZLFODynamics.h"
 
 #include "core/ZLock.h"
 #include "core/ZNoWaitScope.h"
@@ -35,6 +36,37 @@ void ZAudioPlugin::ZLFORandomSettings::SetUndefined() {
   SyncToLFO = false;
 }
 
+void ZAudioPlugin::ZLFOFollowerSettings::SetUndefined() {
+  DefineSource("<name>LFO modulation</name> defines the amount of LFO modulation applied in addition to the "
+               "follower.");
+  ZSetUpLFOParameter(Attack, "Attack", "<name>Attack</name> defines how fast the follower reacts to a rising level.",
+                     0.0, 1.0, 0.01);
+  ZSetUpLFOParameter(Release, "Release",
+                     "<name>Release</name> defines how fast the follower falls back when the level drops.", 0.0,
+                     10.0, 0.1);
+  ZSetUpLFOParameter(Hold, "Hold", "<name>Hold</name> defines how long the follower holds a peak.", 0.0, 10.0, 0.0);
+  ZSetUpLFOParameter(RMSLength, "RMS length",
+                     "<name>RMS length</name> defines the length of the window the level is averaged over.", 0.0,
+                     1.0, 0.01);
+  ZSetUpLFOParameter(Delay, "Delay",
+                     "<name>Delay</name> defines how much the follower output should be delayed. It is a powerful "
+                     "way to keep attacks intact for example.",
+                     0.0, 10.0, 0.0);
+  Maximize = false;
+  FollowerMode = ZLFOFollowerMode::Logarithmic;
+  static constexpr const char* levelHelp =
+      "<name>Level min</name> and <name>Level max</name> define the range of levels the follower maps to the "
+      "output. For example with -50 dB and -20 dB a level of -50 dB or less gives the minimum and -20 dB or more "
+      "the maximum.";
+  ZSetUpLFOParameter(LevelMin, "Level min", levelHelp, -120.0, 0.0, -50.0);
+  ZSetUpLFOParameter(LevelMax, "Level max", levelHelp, -120.0, 0.0, 0.0);
+  ZSetUpLFOParameter(Threshold, "Threshold",
+                     "<name>Maximize</name> enables threshold-based maximization. Every sample whose level reaches "
+                     "<name>Threshold</name> counts as full level, every other one as silence.",
+                     0.0, 1.0, 0.025);
+  DefineBandPass();
+}
+
 ZAudioPlugin::ZLFOEnvelopeSettings::ZLFOEnvelopeSettings() { ResetState(); }
 
 void ZAudioPlugin::ZLFOEnvelopeSettings::SetUndefined(bool inputs) {
@@ -56,6 +88,25 @@ void ZAudioPlugin::ZLFOEnvelopeSettings::SetUndefined(bool inputs) {
   }
   Envelope.ImmediateRelease = 0;
   Envelope.Changed = 1;
+  if (!inputs) return;
+  static constexpr const char* thresholdHelp =
+      "The envelope starts when the level rises above <name>Threshold on</name>, stays in its sustain stage until "
+      "the level falls below <name>Threshold off</name>, then releases.";
+  ZSetUpLFOParameter(ThresholdOn, "Threshold on", thresholdHelp, -80.0, 0.0, -40.0);
+  ZSetUpLFOParameter(ThresholdOff, "Threshold off", thresholdHelp, -80.0, 0.0, -60.0);
+  ZSetUpLFOParameter(Attack, "Detector Attack", "<name>Attack</name> defines how fast the detector reacts.", 0.0,
+                     1.0, 0.01);
+  Attack.SetShortName("Attack");
+  ZSetUpLFOParameter(Release, "Detector Release", "<name>Release</name> defines how fast the detector falls back.",
+                     0.0, 10.0, 0.01);
+  Release.SetShortName("Release");
+  ZSetUpLFOParameter(Hold, "Detector Hold", "<name>Hold</name> defines how long the detector holds a peak.", 0.0,
+                     10.0, 0.02);
+  ZSetUpLFOParameter(RMSLength, "RMS length",
+                     "<name>RMS length</name>: a longer window smooths the input against separate peaks, at the "
+                     "cost of some delay.",
+                     0.0, 1.0, 0.02);
+  DefineBandPass();
 }
 
 void ZAudioPlugin::ZLFOEnvelopeSettings::ResetState() {
@@ -74,6 +125,7 @@ void ZAudioPlugin::ZLFOEnvelopeSettings::ResetState() {
 
 ZAudioPlugin::ZLFO::ZLFO(ZAudioPlugin& plugin) : ZParameterAccessSetT<ZLFOParameter>(plugin) {
   ZLFO::SetUndefined();
+  BindDetectorHandlers();
   Sync.Options |= ZAudioPluginHostSync::OptionCount;
   Sync.InitParameters(nullptr);
   Sync.Update();
@@ -127,7 +179,15 @@ void ZAudioPlugin::ZLFO::SetUndefined() {
     ZSetUpLFOParameter(TransientModulation, "Transient modulation", "", 0.0, 1.0, 0.0);
   }
   EnvelopeSettings.SetUndefined(inputs);
-  if (inputs) PitchSettings.SetUndefined();
+  if (inputs) {
+    PitchSettings.SetUndefined();
+    if (mDynamics) {
+      mDynamics->FollowerSettings.InitDefaults();
+      mDynamics->Follower.InitDefaults();
+      if (mDynamics->Preprocessor) mDynamics->Preprocessor->InitDefaults();
+    }
+    FollowerSettings.SetUndefined();
+  }
   RandomSettings.SetUndefined();
   mEnableChangePending.store(false, std::memory_order_relaxed);
 }
@@ -155,6 +215,14 @@ void ZAudioPlugin::ZLFO::Initialize() {
 
   PitchSettings.LastPitch = 0;
   PreparePitchDetector();
+  FollowerSettings.MeterPanel.Initialize(Owner->GetSampleRate());
+  EnvelopeSettings.MeterPanel.Initialize(Owner->GetSampleRate());
+  if (Owner->GetInputBusCount() != 0) {
+    if (mDynamics) mDynamics->Initialize(*Owner);
+    InitializeDetector();
+    mFollowerInitialization.store(false, std::memory_order_relaxed);
+    mEnvelopeInitialization.store(false, std::memory_order_relaxed);
+  }
 
   FreeClock = 0;
   const uint64 seed = ZLFORand::Next();
@@ -164,7 +232,9 @@ void ZAudioPlugin::ZLFO::Initialize() {
 }
 
 void ZAudioPlugin::ZLFO::PreparePitchDetector() {
-  if (Owner->GetInputBusCount() != 0 && (Mode == ZLFOMode::Pitch || PitchSettings.Detector))
+  // "Envelope" and "MIDI Envelope" may blend the pitch into the level.
+  const bool needed = Mode == ZLFOMode::Pitch || Mode == ZLFOMode::Envelope || Mode == ZLFOMode::MIDIEnvelope;
+  if (Owner->GetInputBusCount() != 0 && (needed || PitchSettings.Detector))
     PitchSettings.UpdateDetector(Owner->GetSampleRate());
 }
 
@@ -173,6 +243,7 @@ void ZAudioPlugin::ZLFO::SetMode(int mode) {
   ZLockerT<1> state(Owner->GetStateLock(), true, 1);
   Mode = mode;
   PreparePitchDetector();
+  InitializeDetector();
 }
 
 // --- "Enabled" ----------------------------------------------------------------------------------

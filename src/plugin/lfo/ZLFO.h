@@ -19,6 +19,7 @@
 //    marked ZNoWaitScope it only tries the target lock and leaves a busy
 //    save or restore to the next block.
 #include <atomic>
+#include <memory>
 
 #include "dsp/ZOscillator.h"
 #include "plugin/ZAudioPlugin.h"
@@ -31,6 +32,10 @@
 
 class ZAudioPlugin::ZLFO : public ZParameterAccessSetT<ZLFOParameter>, public ZMIDIResetProcessor {
 public:
+  // The level detector of modes "Envelope" and "MIDI Envelope"
+  // (ZLFODynamics.h).
+  class ZLFODynamics;
+
   // Slots of per-target random values.
   static constexpr int RandomSlotCount = 64;
   static constexpr int PhaseSyncGroupCount = 4;
@@ -69,9 +74,37 @@ public:
     if (ArpReset) Phase = ZMIDIResetProcessor::Phase;
   }
 
-  // User-interface tick: applies changed pitch-detector settings under the
-  // plug-in's processing and state locks (mode "Pitch").
+  // User-interface tick: applies changed pitch-detector and detector
+  // settings under the plug-in's processing and state locks.
   void ProcessUpdate();
+
+  // --- Level detector (ZLFODynamics.cpp)
+  // Makes the detector when the mode needs one (on a plug-in with inputs)
+  // and configures it from the follower settings, or in mode "MIDI
+  // Envelope" from the envelope's. Set-up path (allocates): the caller
+  // holds the plug-in's processing and state locks.
+  void InitializeDetector();
+  // One block through the detector: n samples of c channels (1 .. the
+  // plug-in's channel count). Returns the levels of the block's last
+  // piece (at most the detector's capacity; pieceCount receives their
+  // number), or null for n 0, midpoint mode or no detector; leaves the
+  // detector value. Audio thread: allocates nothing, never throws.
+  float* ProcessDetector(float** inputs, int n, int c, bool midpoint, double bandMin, double bandMax, double q,
+                         bool maximize, int* pieceCount = nullptr);
+  // Blends the pitch and the transient detection into n levels in place;
+  // true when the transient blend ran. Audio thread.
+  bool PerformLevelModulation(float** inputs, int n, float* levels);
+  // The pitch value of a block from the first channel (-1..1, or 0..1 in
+  // the level form). Audio thread.
+  double ProcessPitchDetector(float** inputs, int n, bool levelForm) {
+    return PitchSettings.Process(inputs ? inputs[0] : nullptr, n, levelForm);
+  }
+  ZLFODynamics* GetDynamics() const { return mDynamics.get(); }
+  // A detector re-configuration waits (a follower or gate setting changed).
+  bool IsDetectorInitializationPending() const {
+    return mFollowerInitialization.load(std::memory_order_relaxed) ||
+           mEnvelopeInitialization.load(std::memory_order_relaxed);
+  }
   // Sets the mode; the pitch detector is made here, on the main thread,
   // under the plug-in's processing and state locks.
   void SetMode(int mode);
@@ -138,6 +171,8 @@ public:
   ZLFORandomSettings RandomSettings;
   // Mode "Pitch" (defined with input channels).
   ZLFOPitchSettings PitchSettings;
+  // Mode "Envelope" (defined with input channels).
+  ZLFOFollowerSettings FollowerSettings;
   // The random generator's state.
   uint64 StoredStepIndex = 0;
   bool TrueRandom = false;
@@ -171,7 +206,7 @@ private:
   // Fills mRandomSlots (count of them) for a block of samples.
   void ComputeRandom(int count, int samples);
   // The envelope's value for a block of samples.
-  double ComputeEnvelope(int samples);
+  double ComputeEnvelope(int samples, float** analysed, int analysedSamples, int channels);
   void PerformEnvelopeAction(int action, double time);
   void ProcessEnvelopeNote(const ZMIDINoteParams& note);
   // Writes value (or the per-target slots) to the targets under the tried
@@ -180,7 +215,30 @@ private:
   // The "Pitch" child (or the reset of the pitch settings when loading
   // another mode).
   void StorePitch(ZXmlStore& store);
+  // The follower keys in "Envelope" (sub) or, loading another mode, the
+  // follower reset.
+  void StoreFollower(ZXmlStore& store, ZXmlStore& sub);
+  // The detector's advanced settings in "Envelope"'s child "Advanced".
+  void StoreAdvanced(ZXmlStore& envelope);
   double Project(const ZLFOSourceSettings& settings, double source, double lfo) const;
+  // The channels a block analyses: the inputs, the side-chain's, or a
+  // feedback record's (which replaces the count). Audio thread.
+  float** SelectAnalysedChannels(float** inputs, int& samples, int& channels, float** feedback);
+  // Mode "Envelope": the follower's value of the previous block, then this
+  // block's detection and mapping.
+  double ProcessFollower(float** analysed, int samples, int channels, double lfo);
+  // Mode "MIDI Envelope" with envelope mode "Audio": opens or closes the
+  // gate on the block's followed levels.
+  void ProcessAudioGate(float** analysed, int samples, int channels);
+  // Change handlers of the detector settings: the re-configuration runs
+  // at once where waiting is allowed, else on the next tick.
+  void OnNeedFollowerInitialization(ZOnNotifyParams& params);
+  void OnNeedEnvelopeInitialization(ZOnNotifyParams& params);
+  void RunDetectorInitialization();
+  // Binds the detector settings' change events (once).
+  void BindDetectorHandlers();
+  // The detector's follower settings and delay from the mode's settings.
+  void ConfigureDetector(ZLFODynamics& dynamics);
 
   bool mPreviousEnabled = false;
   bool mPreviousReset = false;
@@ -188,5 +246,8 @@ private:
   // A save or restore that waits for the target lock.
   std::atomic<bool> mEnableChangePending{false};
   int64 mSkippedWrites = 0;
+  std::unique_ptr<ZLFODynamics> mDynamics;
+  std::atomic<bool> mFollowerInitialization{false};
+  std::atomic<bool> mEnvelopeInitialization{false};
   double mRandomSlots[RandomSlotCount] = {};
 };

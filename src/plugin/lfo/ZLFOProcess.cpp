@@ -5,6 +5,7 @@
 #include "core/ZException.h"
 #include "core/ZRand.h"
 #include "plugin/lfo/ZLFO.h"
+#include "plugin/lfo/ZLFODynamics.h"
 
 namespace {
 // A value limited to lo..hi (NaN passes as it is).
@@ -91,19 +92,27 @@ void ZAudioPlugin::ZLFO::Process(float** inputs, int samples, int channels) {
   // C. Mode.
   const bool inputsPresent = Owner->GetInputBusCount() != 0;
   if (!inputsPresent && (Mode == ZLFOMode::Envelope || Mode == ZLFOMode::Pitch)) Mode = ZLFOMode::Normal;
+  int analysedSamples = samples;
+  int analysedChannels = channels;
+  float* feedback[ZPluginFeedbackState::MaxAudioChannels] = {};
+  float** analysed = nullptr;
+  if (Mode == ZLFOMode::Envelope || Mode == ZLFOMode::MIDIEnvelope || Mode == ZLFOMode::Pitch)
+    analysed = SelectAnalysedChannels(inputs, analysedSamples, analysedChannels, feedback);
   double value = 0;
   const double* slots = nullptr;
   switch (Mode) {
-    case ZLFOMode::Normal:
-    // The level follower is not built: the mode follows the oscillator.
-    case ZLFOMode::Envelope: value = lfo; break;
+    case ZLFOMode::Normal: value = lfo; break;
+    case ZLFOMode::Envelope: value = ProcessFollower(analysed, analysedSamples, analysedChannels, lfo); break;
     case ZLFOMode::Pitch: {
-      const float* first = inputs && channels > 0 ? inputs[0] : nullptr;
-      const double t = PitchSettings.Process(first, samples, false);
+      // The block's own count: a feedback record only changes the channels.
+      const double t = ProcessPitchDetector(analysed, analysed ? samples : 0, false);
       value = t + (lfo - t) * PitchSettings.LFOModulation.GetProcessingValue();
       break;
     }
-    case ZLFOMode::MIDIEnvelope: value = Project(EnvelopeSettings, ComputeEnvelope(samples), lfo); break;
+    case ZLFOMode::MIDIEnvelope:
+      value = Project(EnvelopeSettings, ComputeEnvelope(samples, analysed, analysedSamples, analysedChannels), lfo);
+      if (samples > 0) EnvelopeSettings.MeterPanel.FeedOutput(value, samples, analysed, analysedSamples);
+      break;
     case ZLFOMode::Random: {
       const int count = perTarget ? (Bindings.GetCount() < RandomSlotCount ? Bindings.GetCount() : RandomSlotCount)
                                   : 1;
@@ -219,12 +228,18 @@ void ZAudioPlugin::ZLFO::ComputeRandom(int count, int samples) {
 
 // --- Envelope -----------------------------------------------------------------------------------
 
-double ZAudioPlugin::ZLFO::ComputeEnvelope(int samples) {
+double ZAudioPlugin::ZLFO::ComputeEnvelope(int samples, float** analysed, int analysedSamples, int channels) {
   ZLFOEnvelopeSettings& settings = EnvelopeSettings;
   ZADSR& envelope = settings.Envelope;
   if (envelope.Changed) {
     envelope.Changed = 0;
     envelope.Initialize();
+  }
+  if (samples > 0) {
+    if (settings.Mode == ZLFOEnvelopeMode::Audio && Owner->GetInputBusCount() != 0 && analysed && mDynamics)
+      ProcessAudioGate(analysed, analysedSamples, channels);
+    else
+      settings.MeterPanel.FeedLevel(0, samples);
   }
   const bool trigger = settings.Trigger.IsOn();
   if (trigger != settings.PreviousTrigger) {
@@ -249,7 +264,14 @@ void ZAudioPlugin::ZLFO::ProcessUpdate() {
     // The shape editors read the cycle position the last block left in
     // "Signal". Detector changes wait for the processing lock here, so the
     // audio thread never meets a detector being resized.
-    if (Mode != ZLFOMode::Pitch || Owner->GetInputBusCount() == 0) return;
+    if (Owner->GetInputBusCount() == 0) return;
+    // The level lines show their parameters.
+    FollowerSettings.MeterPanel.Lines[0].Value = FollowerSettings.LevelMin.GetEditedValue();
+    FollowerSettings.MeterPanel.Lines[1].Value = FollowerSettings.LevelMax.GetEditedValue();
+    EnvelopeSettings.MeterPanel.Lines[0].Value = EnvelopeSettings.ThresholdOn.GetEditedValue();
+    EnvelopeSettings.MeterPanel.Lines[1].Value = EnvelopeSettings.ThresholdOff.GetEditedValue();
+    if (IsDetectorInitializationPending()) RunDetectorInitialization();
+    if (!mDynamics && !PitchSettings.Detector) return;
     if (!PitchSettings.NeedsDetectorUpdate(Owner->GetSampleRate())) return;
     ZLockerT<1> processing(Owner->GetProcessingLock(), true, 1);
     ZLockerT<1> state(Owner->GetStateLock(), true, 1);

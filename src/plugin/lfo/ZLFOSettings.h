@@ -13,6 +13,8 @@
 #include "dsp/ZADSR.h"
 #include "dsp/ZAutoTunePitchComputer.h"
 #include "dsp/ZPitchDetectorFFT.h"
+#include "gui/ZLineGraph.h"
+#include "gui/ZMetersViews.h"
 #include "plugin/ZParameterGain.h"
 #include "plugin/ZParameterInt.h"
 #include "plugin/ZParameterBool.h"
@@ -51,6 +53,92 @@ struct ZLFOSourceSettings {
   }
 };
 
+// The meter panel of a detector: the detected level (logarithmic view), the
+// modulator's output (linear view) and the analysed audio (waveform view),
+// with two level lines. No editor creates the views here, so they stay
+// unavailable and feeding them costs one test. The audio thread feeds;
+// everything else is the user-interface side.
+struct ZLFOMeterPanel {
+  ZLFOMeterPanel(const char* lowLine, const char* highLine) {
+    Lines[0].Name = ZStringT<60>(lowLine);
+    Lines[1].Name = ZStringT<60>(highLine);
+    Meters.RequestedChannelCount = 1;
+  }
+  // One channel at the rate, every value reset.
+  void Initialize(double rate) {
+    Meters.Initialize(rate);
+    Meters.Reset();
+  }
+  // The detected level as a constant (negative levels as 0).
+  void FeedLevel(double level, int count) {
+    LevelView.ProcessSamplesConst(0, float(std::sqrt(level > 0 ? level : 0.0)), count);
+  }
+  // The output value (bipolar) as a constant 0..1 and the analysed audio,
+  // at most one channel.
+  void FeedOutput(double value, int count, float** analysed, int analysedCount) {
+    OutputView.ProcessSamplesConst(0, float(value / 2 + 0.5), count);
+    if (analysed && analysedCount > 0) WaveformView.ProcessChannels(analysed, analysedCount, 1);
+  }
+
+  ZMeters Meters;
+  ZMetersViewLevelLog LevelView;
+  ZMetersViewLevel OutputView;
+  ZMeters::ZViewWaveformAbs WaveformView;
+  ZLineGraphHorizontaldBLR1 Lines[2];
+};
+
+// The level detector's own settings, common to the level follower of mode
+// "Envelope" and the audio gate of mode "MIDI Envelope": the follower's
+// times and release-time mode and the side-chain band-pass.
+struct ZLFODetectorSettings {
+  using TimeParameter = ZParameterDoubleT<ZPrivate::ZValueTimeMSPower4, double>;
+  TimeParameter Attack;
+  TimeParameter Release;
+  TimeParameter Hold;
+  TimeParameter RMSLength;
+  // An entry of the follower's release-time modes ("Manual" ...).
+  int32 ReleaseTimeMode = 0;
+  ZParameterFrequencyMinOff_StoreLog BandPassMin;
+  ZParameterFrequencyMaxOff_StoreLog BandPassMax;
+  ZParameterDoubleT<ZPrivate::ZValueDouble4Power4, double> BandPassQ;
+
+  // The band-pass at its defaults (20 Hz and 20 kHz: off; Q 1/sqrt 2) and
+  // release-time mode "Manual".
+  void DefineBandPass() {
+    static constexpr const char* bandHelp =
+        "The band-pass is disabled when <name>Bandpass min</name> and <name>Bandpass max</name> are at their "
+        "limits, 20 Hz and 20 kHz.";
+    ZSetUpLFOParameter(BandPassMin, "Bandpass min", bandHelp, 20.0, 20000.0, 20.0);
+    BandPassMin.SetShortName("Min");
+    ZSetUpLFOParameter(BandPassMax, "Bandpass max", bandHelp, 20.0, 20000.0, 20000.0);
+    BandPassMax.SetShortName("Max");
+    ZSetUpLFOParameter(BandPassQ, "Bandpass Q",
+                       "<name>Q</name> defines the bandwidth for the high-pass and low-pass filters.", 0.05, 10.0,
+                       0.7071067811865476);
+    BandPassQ.SetShortName("Q");
+    ReleaseTimeMode = 0;
+  }
+};
+
+// The level follower of mode "Envelope": detector, output delay, mapping
+// between two levels and the blend with the oscillator. Its parameters
+// exist (are defined) only on a plug-in with audio inputs.
+class ZAudioPlugin::ZLFOFollowerSettings : public ZLFOSourceSettings, public ZLFODetectorSettings {
+public:
+  ZLFOFollowerSettings() = default;
+  // Parameters at their defaults, projection and maximize off, follower
+  // mode "Logarithmic".
+  void SetUndefined();
+
+  ZParameterDoubleT<ZPrivate::ZValueTimeMSPower4, double> Delay;
+  bool Maximize = false;
+  int32 FollowerMode = ZLFOFollowerMode::Logarithmic;
+  ZParameterGainT<ZValueGain> LevelMin;
+  ZParameterGainT<ZValueGain> LevelMax;
+  ZParameterVolumeT<ZValueVolume> Threshold;
+  ZLFOMeterPanel MeterPanel{"Level Min", "Level Max"};
+};
+
 class ZAudioPlugin::ZLFORandomSettings : public ZLFOSourceSettings {
 public:
   ZLFORandomSettings() = default;
@@ -64,7 +152,7 @@ public:
   bool SyncToLFO = false;
 };
 
-class ZAudioPlugin::ZLFOEnvelopeSettings : public ZLFOSourceSettings {
+class ZAudioPlugin::ZLFOEnvelopeSettings : public ZLFOSourceSettings, public ZLFODetectorSettings {
 public:
   ZLFOEnvelopeSettings();
   // Parameters and actions at their defaults; the ADSR's attack, release,
@@ -89,6 +177,11 @@ public:
   int32 MIDINoteMin = 0;
   // Stored only; no note handling reads it.
   int32 MIDINoteMax = 127;
+  // The audio gate's levels (defined with input channels); the detector's
+  // settings are the gate's.
+  ZParameterDoubleT<ZValueGain, double> ThresholdOn;
+  ZParameterDoubleT<ZValueGain, double> ThresholdOff;
+  ZLFOMeterPanel MeterPanel{"On", "Off"};
 };
 
 // The pitch tracking of mode "Pitch": the detector's settings, the shift

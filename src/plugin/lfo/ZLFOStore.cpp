@@ -1,10 +1,12 @@
 // The modulator's settings document (settings pass and target pass), its
 // binding's "ValueBackup", its parameter set and its host parameters.
+#include <algorithm>
 #include <cmath>
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "plugin/lfo/ZLFO.h"
+#include "plugin/lfo/ZLFODynamics.h"
 #include "plugin/midi/ZMIDIStore.h"
 
 namespace {
@@ -46,11 +48,36 @@ void ZLFOResetParameter(P& parameter) {
                                     double(parameter.Value.Max)));
 }
 
+// The follower's release-time mode by name: always written; absent loads
+// "Manual", an unknown name the first entry (also "Manual").
+void ZLFOStoreReleaseTimeMode(ZXmlStore& store, int32& mode) {
+  using Names = ZDynamicsProcessorFollower::ZReleaseTimeProcessor::Mode;
+  static const ZStringAndHashT<24> key("ReleaseTimeMode");
+  ZXmlItem& item = store.GetItem();
+  if (store.IsSaving()) {
+    item.SetAttribute(key, ZVariant(ZStringT<60>(Names::Names[mode >= 0 && mode < Names::Count ? mode : 0])));
+  } else {
+    mode = item.HasAttribute(key) ? std::max(Names::ParseString(item.GetAttribute().GetString()), 0) : 0;
+  }
+}
+
+// A parameter stored against its own default.
+template <class P>
+void ZLFOStoreOwn(ZXmlStore& store, P& parameter, const char* key) {
+  parameter.StoreValue(store, ZStringT<60>(key), double(parameter.Value.Default));
+}
+
 void ZLFOResetSource(ZLFOSourceSettings& settings) {
   ZLFOResetParameter(settings.LFOModulation);
   settings.Project = true;
   ZLFOResetParameter(settings.Phase);
   ZLFOResetParameter(settings.IntervalSize);
+}
+
+void ZLFOResetBandPass(ZLFODetectorSettings& settings) {
+  ZLFOResetParameter(settings.BandPassMin);
+  ZLFOResetParameter(settings.BandPassMax);
+  ZLFOResetParameter(settings.BandPassQ);
 }
 }  // namespace
 
@@ -110,15 +137,23 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
     static const ZStringAndHashT<24> legacyKey("Enabled");
     if (!saving && child.HasAttribute(legacyKey))
       Mode = child.GetAttribute().GetInt8() != 0 ? ZLFOMode::Envelope : ZLFOMode::Normal;
+    StoreFollower(store, sub);
     if (Mode == ZLFOMode::Envelope || Mode == ZLFOMode::MIDIEnvelope) {
+      if (!mDynamics) mDynamics = std::make_unique<ZLFODynamics>(*Owner);
       PitchModulation.StoreValue(store, ZStringT<60>("PitchModulation"), 0.0);
       TransientModulation.StoreValue(store, ZStringT<60>("TransientModulation"), 0.0);
       ZLFOStoreEnum<ZLFOTransientMode>(store, "TransientMode", TransientMode, ZLFOTransientMode::Enhanced);
+      StoreAdvanced(sub);
     } else if (!saving) {
       ZLFOResetParameter(PitchModulation);
       ZLFOResetParameter(TransientModulation);
       TransientMode = ZLFOTransientMode::Enhanced;
       if (Mode == ZLFOMode::Pitch) FeedbackChannel = 0;
+      if (mDynamics) {
+        mDynamics->FollowerSettings.InitDefaults();
+        mDynamics->Follower.InitDefaults();
+        if (mDynamics->Preprocessor) mDynamics->Preprocessor->InitDefaults();
+      }
     }
     if (Owner->HasOption(ZAudioPlugin::OptionFeedbackBus)) ZStoreMIDIInt(sub, "FeedbackChannel", FeedbackChannel, 0);
     if (saving) ZLFORemoveIfEmpty(child);
@@ -136,14 +171,33 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
     ZXmlStore audio = ZLFOChildStore(store, "AudioEnvelope");
     envelope.LFOModulation.StoreValue(audio, ZStringT<60>("LFOModulation"), 0.0);
     envelope.Trigger.StoreValue(audio, ZStringT<60>("Trigger"), false);
-    if (inputs) ZLFOStoreEnum<ZLFOEnvelopeMode>(audio, "Threshold", envelope.Mode, ZLFOEnvelopeMode::Audio);
+    if (inputs) {
+      ZLFOStoreEnum<ZLFOEnvelopeMode>(audio, "Threshold", envelope.Mode, ZLFOEnvelopeMode::Audio);
+      ZLFOStoreOwn(audio, envelope.ThresholdOn, "ThresholdOn");
+      ZLFOStoreOwn(audio, envelope.ThresholdOff, "ThresholdOff");
+      ZLFOStoreOwn(audio, envelope.Attack, "Attack");
+      ZLFOStoreOwn(audio, envelope.Release, "Release");
+      ZLFOStoreReleaseTimeMode(audio, envelope.ReleaseTimeMode);
+      ZLFOStoreOwn(audio, envelope.Hold, "Hold");
+      ZLFOStoreOwn(audio, envelope.RMSLength, "RMSLength");
+      ZLFOStoreOwn(audio, envelope.BandPassMin, "BandPassMin");
+      ZLFOStoreOwn(audio, envelope.BandPassMax, "BandPassMax");
+      envelope.BandPassQ.StoreValue(audio, ZStringT<60>("BandPassQ"), 0.7071067811865476);
+    }
     ZLFOStoreProjection(audio, envelope);
   } else if (!saving) {
     envelope.ActionOn = ZLFOEnvelopeAction::StartSingle;
     envelope.ActionOff = ZLFOEnvelopeAction::StopSingle;
     ZLFOResetSource(envelope);
     envelope.Trigger.SetOn(false);
-    if (inputs) envelope.Mode = ZLFOEnvelopeMode::Audio;
+    if (inputs) {
+      envelope.Mode = ZLFOEnvelopeMode::Audio;
+      const auto reset = [](auto&... parameters) { (ZLFOResetParameter(parameters), ...); };
+      reset(envelope.ThresholdOn, envelope.ThresholdOff, envelope.Attack, envelope.Release, envelope.Hold,
+            envelope.RMSLength);
+      envelope.ReleaseTimeMode = 0;
+      ZLFOResetBandPass(envelope);
+    }
   }
 
   ZLFORandomSettings& random = RandomSettings;
@@ -168,6 +222,8 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
   }
 
   if (inputs) StorePitch(store);
+  // Loading runs under the plug-in's processing and state locks.
+  if (!saving && inputs && mDynamics) InitializeDetector();
 
   {
     ZXmlStore sub = ZLFOChildStore(store, "Signal");
@@ -186,6 +242,63 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
     ParameterRangesEnabled = !item.HasAttribute(rangesKey) || item.GetAttribute().GetInt8() != 0;
     if (ParameterRangesEnabled && !item.HasSubItem(ZStringT<60>("Parameter"))) ParameterRangesEnabled = false;
   }
+}
+
+void ZAudioPlugin::ZLFO::StoreFollower(ZXmlStore& store, ZXmlStore& sub) {
+  (void)store;
+  ZLFOFollowerSettings& follower = FollowerSettings;
+  if (Mode != ZLFOMode::Envelope) {
+    if (sub.IsSaving()) return;
+    const auto reset = [](auto&... parameters) { (ZLFOResetParameter(parameters), ...); };
+    ZLFOResetSource(follower);
+    reset(follower.Attack, follower.Release, follower.Hold, follower.RMSLength, follower.Delay, follower.LevelMin,
+          follower.LevelMax, follower.Threshold);
+    ZLFOResetBandPass(follower);
+    follower.ReleaseTimeMode = 0;
+    follower.Maximize = false;
+    follower.FollowerMode = ZLFOFollowerMode::Linear;
+    return;
+  }
+  follower.LFOModulation.StoreValue(sub, ZStringT<60>("LFOModulation"), 0.0);
+  follower.Attack.StoreValue(sub, ZStringT<60>("Attack"), 0.01);
+  follower.Release.StoreValue(sub, ZStringT<60>("Release"), 0.1);
+  ZLFOStoreReleaseTimeMode(sub, follower.ReleaseTimeMode);
+  follower.Hold.StoreValue(sub, ZStringT<60>("Hold"), 0.0);
+  follower.RMSLength.StoreValue(sub, ZStringT<60>("RMSLength"), 0.01);
+  follower.Delay.StoreValue(sub, ZStringT<60>("Delay"), 0.0);
+  ZLFOStoreProjection(sub, follower);
+  ZStoreMIDIFlag(sub, "Maximize", follower.Maximize, false);
+  ZLFOStoreEnum<ZLFOFollowerMode>(sub, "FollowerMode", follower.FollowerMode, ZLFOFollowerMode::Linear);
+  follower.LevelMin.StoreValue(sub, ZStringT<60>("LevelMin"), -50.0);
+  follower.LevelMax.StoreValue(sub, ZStringT<60>("LevelMax"), 0.0);
+  follower.Threshold.StoreValue(sub, ZStringT<60>("Threshold"), 0.025);
+  ZLFOStoreOwn(sub, follower.BandPassMin, "BandPassMin");
+  ZLFOStoreOwn(sub, follower.BandPassMax, "BandPassMax");
+  follower.BandPassQ.StoreValue(sub, ZStringT<60>("BandPassQ"), 0.7071067811865476);
+}
+
+void ZAudioPlugin::ZLFO::StoreAdvanced(ZXmlStore& envelope) {
+  ZLFODynamics& dynamics = *mDynamics;
+  const ZStringT<60> name("Advanced");
+  if (!envelope.IsSaving() && !envelope.GetItem().HasSubItem(name)) {
+    dynamics.FollowerSettings.InitDefaults();
+    dynamics.Follower.InitDefaults();
+    if (dynamics.Preprocessor) dynamics.Preprocessor->InitDefaults();
+  } else {
+    ZXmlStore advanced = ZLFOChildStore(envelope, "Advanced");
+    dynamics.FollowerSettings.Store(advanced);
+    using Shape = ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode;
+    if (dynamics.FollowerSettings.AttackMode >= Shape::Custom) {
+      ZXmlStore shape = ZLFOChildStore(advanced, "CustomAttackShape");
+      dynamics.Follower.attackShape.Store(shape, 1);
+    }
+    if (dynamics.FollowerSettings.ReleaseMode >= Shape::Custom) {
+      ZXmlStore shape = ZLFOChildStore(advanced, "CustomReleaseShape");
+      dynamics.Follower.releaseShape.Store(shape, 1);
+    }
+    if (dynamics.Preprocessor) dynamics.Preprocessor->Store(advanced);
+  }
+  if (dynamics.Preprocessor) dynamics.Preprocessor->InitializeSideChainEq();
 }
 
 void ZAudioPlugin::ZLFO::StorePitch(ZXmlStore& store) {
@@ -295,12 +408,31 @@ void ZAudioPlugin::ZLFO::AddAutomation() {
   ShapeParameters.AddParametersToPlugin(plugin);
 
   const bool inputs = plugin.GetInputBusCount() != 0;
-  if (inputs) add(SideChain, section, 120000);
+  if (inputs) {
+    add(SideChain, section, 120000);
+    ZLFOFollowerSettings& follower = FollowerSettings;
+    const ZStringT<60> followerSection = sub("Follower");
+    const std::pair<ZParameter*, int> followerTags[] = {
+        {&follower.LFOModulation, 10}, {&follower.Attack, 5},       {&follower.Release, 5},
+        {&follower.Hold, 62},          {&follower.RMSLength, 62},   {&follower.Delay, 100300},
+        {&follower.Phase, 5},          {&follower.IntervalSize, 5}, {&follower.Threshold, 5},
+        {&follower.LevelMin, 9},       {&follower.LevelMax, 9},     {&follower.BandPassMin, 6},
+        {&follower.BandPassMax, 6},    {&follower.BandPassQ, 6},    {&PitchModulation, 90000},
+        {&TransientModulation, 90000}};
+    for (const auto& [parameter, tag] : followerTags) add(*parameter, followerSection, tag);
+  }
 
   ZLFOEnvelopeSettings& envelope = EnvelopeSettings;
   const ZStringT<60> envelopeSection = sub("Envelope");
   add(envelope.LFOModulation, envelopeSection, 10);
   add(envelope.Trigger, envelopeSection, 140000);
+  if (inputs) {
+    const std::pair<ZParameter*, int> gateTags[] = {
+        {&envelope.ThresholdOn, 5},    {&envelope.ThresholdOff, 5},   {&envelope.Attack, 90000},
+        {&envelope.Release, 90000},    {&envelope.Hold, 90000},       {&envelope.RMSLength, 5},
+        {&envelope.BandPassMin, 90000}, {&envelope.BandPassMax, 90000}, {&envelope.BandPassQ, 90000}};
+    for (const auto& [parameter, tag] : gateTags) add(*parameter, envelopeSection, tag);
+  }
   add(envelope.Phase, envelopeSection, 5);
   add(envelope.IntervalSize, envelopeSection, 5);
   envelope.EnvelopeParameters.SectionName = envelopeSection;

@@ -1,6 +1,6 @@
 // Modulators running on an audio thread (automated "Enabled" with a
 // restore, every mode) while the user-interface side sets the plug-in up,
-// changes modes, saves and loads. Meant for the ThreadSanitizer build;
+// changes modes and detector times, saves and loads. Meant for the ThreadSanitizer build;
 // VANDRELL_STRESS_SECONDS sets how long it runs (one second by default).
 #include <gtest/gtest.h>
 
@@ -84,7 +84,11 @@ TEST_F(LFORaceTest, SetUpModeChangesAndStoresRaceRunningModulators) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(StressSeconds());
   int rounds = 0;
   while (std::chrono::steady_clock::now() < end || rounds < 20) {
-    plugin.GetLFOs()[1]->SetMode(rounds % (ZLFOMode::Pitch + 1));
+    ZAudioPlugin::ZLFO& changing = *plugin.GetLFOs()[1];
+    changing.SetMode(rounds % (ZLFOMode::Pitch + 1));
+    // Follower and gate times re-configure the detector on the tick.
+    changing.FollowerSettings.RMSLength.SetParameterEdited((rounds % 8) / 8.0);
+    changing.EnvelopeSettings.Hold.SetParameterEdited((rounds % 5) / 5.0);
     ZMemoryStream saved;
     host.SaveSettings(saved);
     ZBuffer bytes = saved.GetZBufferAndDetach();

@@ -18,47 +18,15 @@
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZStringTest.h"
+#include "plugin/lfo/ZLFOTestPlugin.h"
 
 namespace ZLFOTests {
 namespace {
 
 using AP = ZAudioPlugin;
-using Percent = ZParameterDoubleT<ZValuePercents, double>;
+using ZLFOTestSupport::Percent;
 
-// A plug-in with two parameters of its own and two modulators, set up at
-// 48 kHz.
-class LFOPlugin : public TestAudioPlugin {
-public:
-  explicit LFOPlugin(int inputs = 1, bool arpeggiator = false) {
-    Gain.SetD(this, "Gain", "", "");
-    Mix.SetD(this, "Mix", "", "");
-    SetLFOCount(2);
-    SetInputBusCount(inputs);
-    SetOption(OptionArpeggiator, arpeggiator);
-    InitializePlugin();
-    SetUpAt(48000);
-  }
-  ~LFOPlugin() override { DestroyPlugin(); }
-
-  AP::ZLFO& LFO(int i = 0) { return *GetLFOs()[i]; }
-  // A binding of modulator i to target with the range rule mode around
-  // base value b, range r and maximum m.
-  AP::ZLFOParameter& Bind(ZParameter& target, int mode = 4, double b = 0, double r = 1, double m = 1, int i = 0) {
-    auto* binding = new AP::ZLFOParameter(*this);
-    binding->TargetIndex = GetParameterIndex(target);
-    binding->TargetID = ZStringT<60>(target.GetIdentifier());
-    binding->RangeMode = mode;
-    binding->Value.SetEditedAndProcessing(b);
-    binding->Range.SetEditedAndProcessing(r);
-    binding->MaxValue.SetEditedAndProcessing(m);
-    LFO(i).Bindings.Add(binding);
-    LFO(i).PrepareParameters();
-    return *binding;
-  }
-
-  Percent Gain{0.0, 1.0};
-  Percent Mix{0.0, 1.0};
-};
+using ZLFOTestSupport::LFOPlugin;
 
 // Fills the modulator's table with one value: the shape reads x everywhere.
 void FlatShape(AP::ZLFO& lfo, float x) {
@@ -648,15 +616,19 @@ TEST_F(LFOTest, NoModeAllocatesOrWaitsOnTheAudioThread) {
   for (int i = 0; i < 8; ++i) plugin.Bind(i % 2 ? plugin.Gain : plugin.Mix);
   lfo.Enabled.SetOn(true);
   lfo.RandomSettings.EachTargetDifferent = true;
-  lfo.EnvelopeSettings.Mode = ZLFOEnvelopeMode::MIDI;
+  lfo.PitchModulation.SetEditedAndProcessing(0.5);
+  lfo.TransientModulation.SetEditedAndProcessing(0.5);
   lfo.Sync.Enabled.SetParameterEdited(1);
   lfo.PhaseSyncGroup = 1;
   ZTestDrainUi();
   std::vector<float> left(256), right(256);
   for (int i = 0; i < 256; ++i) left[size_t(i)] = right[size_t(i)] = float(std::sin(i * 0.05));
   float* inputs[2] = {left.data(), right.data()};
-  for (int mode = 0; mode <= ZLFOMode::Pitch + 1; ++mode) {
-    SCOPED_TRACE(mode);
+  // Every mode, the envelope by notes and by the audio gate.
+  for (int run = 0; run <= ZLFOMode::Pitch + 2; ++run) {
+    const int mode = run <= ZLFOMode::Pitch + 1 ? run : int(ZLFOMode::MIDIEnvelope);
+    SCOPED_TRACE(run);
+    lfo.EnvelopeSettings.Mode = run <= ZLFOMode::Pitch + 1 ? ZLFOEnvelopeMode::MIDI : ZLFOEnvelopeMode::Audio;
     lfo.SetMode(mode);
     lfo.Process(inputs, 256, 2);  // first use outside the count
     const long long before = ZTestThreadAllocations();
