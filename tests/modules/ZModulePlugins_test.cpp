@@ -4,11 +4,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "data/ZBuffer.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "modules/ZModulePlugins.h"
+#include "modules/ZModuleTest.h"
 #include "support/ZAudioPluginTest.h"
+
+// Allocations of this executable, counted per thread.
+#include "support/ZAllocationCounter.h"
 
 namespace ZModulePluginsTests {
 namespace {
@@ -16,10 +19,7 @@ namespace {
 using Key = ZStringAndHashT<24>;
 using Factory = ZAudioPlugin& (*)(ZPluginCreateParams&);
 
-std::string Text(const ZStringT<60>& text) {
-  const ZBuffer utf8 = text.GetUTF8(0);
-  return std::string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
-}
+using ZModuleTest::Text;
 
 ZPluginCreateParams Params() { return ZPluginCreateParams(ZStringT<60>("Vandrell"), ZStringT<60>()); }
 

@@ -1,0 +1,79 @@
+#include "modules/ZVolumePanoramaPlugin.h"
+
+#include "modules/ZModuleParameters.h"
+
+ZVolumePanoramaPlugin::ZVolumePanoramaPlugin(const ZPluginCreateParams& params)
+    : ZAudioPlugin(params), Panorama(-1.0, 1.0), Widening(-1.0, 2.0) {
+  InitializePluginID(ZStringT<60>("Hestrel"), ZStringT<60>("Filter"));
+}
+
+ZVolumePanoramaPlugin::~ZVolumePanoramaPlugin() = default;
+ZVolumePanoramaPluginBasic::~ZVolumePanoramaPluginBasic() = default;
+
+void ZVolumePanoramaPlugin::InitializePluginFeatures() {
+  ZAudioPlugin::InitializePluginFeatures();
+  ZModuleParameterRange(Volume, 0.0, 1.0, 1.0);
+  Volume.SetD(this, "Volume", "Volume", "<name>Volume</name> controls the output level.");
+  ZModuleParameterRange(Gain, -24.0, 24.0, 0.0);
+  Gain.SetD(this, "Gain", "Gain", "<name>Output gain</name> defines the output gain.");
+  Gain.SetShortName("Output");
+  ZModuleParameterRange(Panorama, -1.0, 1.0, 0.0);
+  Panorama.SetD(this, "Panorama", "Panorama", "<name>Panorama</name> defines the output panorama.");
+  ZModuleParameterRange(PanoramaLaw, -12.0, 12.0, 6.0);
+  PanoramaLaw.SetD(this, "Panorama law", "PanoramaLaw", ZStringT<4>(ZModuleHelp("P_PanLaw")));
+  ZModuleParameterRange(GainLeft, -24.0, 24.0, 0.0);
+  GainLeft.SetD(this, "Gain left", "GainLeft",
+                "<name>Gain left</name> defines the output volume adjustment for the left channel.");
+  ZModuleParameterRange(GainRight, -24.0, 24.0, 0.0);
+  GainRight.SetD(this, "Gain right", "GainRight",
+                 "<name>Gain right</name> defines the output volume adjustment for the right channel.");
+  ZModuleParameterRange(Widening, -1.0, 2.0, 0.0);
+  Widening.SetD(this, "Widening", "Widening", ZStringT<4>(ZModuleHelp("P_Widening")));
+  // Every value is read per block; nothing needs recomputing on a change.
+  for (ZParameterWithGUI* p : {static_cast<ZParameterWithGUI*>(&Volume), static_cast<ZParameterWithGUI*>(&Gain),
+                               static_cast<ZParameterWithGUI*>(&Panorama),
+                               static_cast<ZParameterWithGUI*>(&PanoramaLaw),
+                               static_cast<ZParameterWithGUI*>(&GainLeft), static_cast<ZParameterWithGUI*>(&GainRight),
+                               static_cast<ZParameterWithGUI*>(&Widening)})
+    p->SetSetting(ZParameter::NotifyPlugin, false);
+}
+
+void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
+  if (!inputs || !outputs || samples <= 0) return;
+  ProcessGain(Gain, inputs, outputs, samples, 1.0, 0);
+  ProcessGain(Volume, outputs, samples, 1.0);
+  ProcessGainSingleChannel(GainLeft, outputs[0], outputs[0], samples, 1.0, 0);
+  if (GetChannelCount() >= 2) {
+    ProcessGainSingleChannel(GainRight, outputs[1], outputs[1], samples, 1.0, 0);
+    ProcessPan(Panorama, PanoramaLaw, outputs[0], outputs[1], outputs[0], outputs[1], samples, 0);
+    ProcessWidening(Widening, outputs, samples, 1);
+  }
+}
+
+void ZVolumePanoramaPlugin::ProcessVoicesBefore(int samples) {
+  ZAudioPlugin::ProcessVoicesBefore(samples);
+  auto prepare = [](auto& parameter) {
+    if (parameter.GetModulationProcessor()) parameter.PrepareVoicedBlock();
+  };
+  prepare(Volume);
+  prepare(Gain);
+  prepare(Panorama);
+  prepare(PanoramaLaw);
+  prepare(GainLeft);
+  prepare(GainRight);
+  prepare(Widening);
+}
+
+int ZVolumePanoramaPlugin::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs,
+                                        int samples, bool first) {
+  (void)voice;
+  (void)first;
+  if (!inputs || !outputs || samples <= 0) return 0;
+  ProcessVoiceGain(info, Gain, inputs, outputs, samples, 1.0f, GetChannelCount());
+  ProcessVoiceVolume(info, Volume, outputs, outputs, samples, false);
+  ProcessVoicePanorama(info, Panorama, PanoramaLaw, outputs, outputs, samples, false);
+  ProcessGainSingleChannel(GainLeft, outputs[0], outputs[0], samples, 1.0, 0);
+  if (GetChannelCount() >= 2) ProcessGainSingleChannel(GainRight, outputs[1], outputs[1], samples, 1.0, 0);
+  ProcessVoiceWidening(info, Widening, outputs, samples);
+  return 0;
+}
