@@ -3,6 +3,8 @@
 // the recording host, signals (impulse, sine sweep, noise) run through it
 // block by block as a host drives it, and every parameter automated on a
 // thread of its own while its allocations and lock waits are counted.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -126,6 +128,17 @@ inline AudioThreadCount AutomateEverything(ZRecordingHost& host, ZAudioPlugin& p
   });
   audio.join();
   return count;
+}
+
+// Blocks of 64 and of 512 samples with every parameter automated: the
+// audio thread neither allocates nor waits.
+inline void ExpectNeitherAllocationNorWait(ZRecordingHost& host, ZAudioPlugin& plugin, int blocks = 60) {
+  for (int block : {64, 512}) {
+    const AudioThreadCount count = AutomateEverything(host, plugin, block, blocks);
+    EXPECT_EQ(count.Allocations, 0) << block;
+    EXPECT_EQ(count.Waits, 0) << block;
+    EXPECT_EQ(count.Blocks, blocks) << block;
+  }
 }
 
 }  // namespace ZModuleTest

@@ -153,11 +153,7 @@ TEST_F(VolumePanoramaTest, TheVoicePathMatchesTheBlockPathWhereTheirOrderAgrees)
 TEST_F(VolumePanoramaTest, NeitherAllocatesNorWaitsWithEveryParameterAutomated) {
   ZTestGlobalsScope globals;
   ZVolumePanoramaPlugin& plugin = Open();
-  for (int block : {64, 512}) {
-    const AudioThreadCount count = AutomateEverything(Host, plugin, block, 100);
-    EXPECT_EQ(count.Allocations, 0) << block;
-    EXPECT_EQ(count.Waits, 0) << block;
-  }
+  ExpectNeitherAllocationNorWait(Host, plugin);
 }
 
 }  // namespace
