@@ -19,16 +19,8 @@ using namespace ZModuleTest;
 // 48 kHz, "Max delay" 10 ms: n = 481 samples of variable delay.
 constexpr int D = 481;
 
-class DelayModTest : public AudioPluginFixture {
+class DelayModTest : public ModuleFixture<ZDelayModPlugin, ZDelayModPluginBasicInterface> {
 protected:
-  ZDelayModPlugin& Open(bool sinc = false, int channels = 2) {
-    ZDelayModPlugin& plugin = OpenModule<ZDelayModPlugin>(Host, ZDelayModPluginBasicInterface, 48000.0, channels);
-    if (sinc) {
-      plugin.GetShared().Sinc = 1;
-      Host.Setup(false);
-    }
-    return plugin;
-  }
   // Where the output's largest magnitude lies.
   static int Peak(const Signal& s) {
     int at = 0;
@@ -36,7 +28,6 @@ protected:
       if (std::fabs(s[size_t(i)]) > std::fabs(s[size_t(at)])) at = i;
     return at;
   }
-  ZRecordingHost Host;
 };
 
 TEST_F(DelayModTest, AnImpulseIsDelayedByTheSideChainsShareOfTheMaximumPlusTheLatency) {
@@ -103,7 +94,7 @@ TEST_F(DelayModTest, EqualMinAndMaxOrANonFiniteSideChainGiveTheShortestDelay) {
 }
 
 TEST_F(DelayModTest, MonoReadsSideChainChannelZero) {
-  ZDelayModPlugin& plugin = Open(false, 1);
+  ZDelayModPlugin& plugin = Open(1);
   ASSERT_EQ(plugin.GetChannelCount(), 1);
   const Signal impulse = Impulse(1024, 0);
   const std::vector<Signal> out = RunBlocks(Host, plugin, {impulse, Signal(1024, 1.0f)}, 128);

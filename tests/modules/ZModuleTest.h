@@ -18,6 +18,7 @@
 #include "data/ZBuffer.h"
 #include "modules/ZModulePlugins.h"
 #include "support/ZAllocationCount.h"
+#include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 
 namespace ZModuleTest {
@@ -38,6 +39,14 @@ M& OpenModule(ZRecordingHost& host, Factory factory, double rate = 48000.0, int 
   std::unique_ptr<M> module(&dynamic_cast<M&>(factory(params)));
   return host.Open(std::move(module), rate, channels, channels);
 }
+
+// A test of module M made by factory F: Open gives it in Host.
+template <class M, Factory F>
+class ModuleFixture : public AudioPluginFixture {
+protected:
+  M& Open(int channels = 2, double rate = 48000.0) { return OpenModule<M>(Host, F, rate, channels); }
+  ZRecordingHost Host;
+};
 
 inline Signal Impulse(int length, int at = 0, float level = 1.0f) {
   Signal s(size_t(length), 0.0f);

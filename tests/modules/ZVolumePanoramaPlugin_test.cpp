@@ -13,19 +13,7 @@ namespace {
 
 using namespace ZModuleTest;
 
-class VolumePanoramaTest : public AudioPluginFixture {
-protected:
-  ZVolumePanoramaPlugin& Open(int channels = 2) {
-    return OpenModule<ZVolumePanoramaPlugin>(Host, ZVolumePanoramaPluginBasicInterface, 48000.0, channels);
-  }
-  // Two blocks of the signals: the first carries the ramp from the
-  // previous values, the second the settled values (returned).
-  std::vector<Signal> Settled(ZVolumePanoramaPlugin& plugin, const std::vector<Signal>& inputs) {
-    RunBlocks(Host, plugin, inputs, int(inputs[0].size()));
-    return RunBlocks(Host, plugin, inputs, int(inputs[0].size()));
-  }
-  ZRecordingHost Host;
-};
+using VolumePanoramaTest = ModuleFixture<ZVolumePanoramaPlugin, ZVolumePanoramaPluginBasicInterface>;
 
 TEST_F(VolumePanoramaTest, RegistersItsSevenParametersInOrderWithTheirRangesAndDefaults) {
   ZVolumePanoramaPlugin& plugin = Open();
