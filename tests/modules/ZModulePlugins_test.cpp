@@ -10,8 +10,6 @@
 #include "modules/ZModuleTest.h"
 #include "support/ZAudioPluginTest.h"
 
-// Allocations of this executable, counted per thread.
-#include "support/ZAllocationCounter.h"
 
 namespace ZModulePluginsTests {
 namespace {
