@@ -92,24 +92,19 @@ ZDelayModPluginBasic::~ZDelayModPluginBasic() = default;
 
 void ZDelayModPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();
-  ZModuleParameterRange(MaxDelay, 0.0, MaxDelaySeconds, 0.01);
-  MaxDelay.SetD(this, "Max delay", "MaxDelay",
-                "<name>Max delay</name> controls the maximum length of the variable delay line.");
-  ZModuleParameterRange(Depth, 0.0, 1.0, 1.0);
-  Depth.SetD(this, "Depth", "Depth",
-             "<name>Depth</name> controls the actual length of the variable delay line. Add 100% it equals "
-             "<reference>Max depth</reference>.");
-  ZModuleParameterRange(Feedback, 0.0, 1.0, 0.0);
-  Feedback.SetD(this, "Feedback", "Feedback",
-                "<name>Feedback</name> controls how much of the output signal is fed back to the delay line.");
-  ZModuleParameterRange(Min, -2.0, 2.0, -1.0);
-  Min.SetD(this, "Min", "Min",
-           "<name>Min</name> controls the minimum value expected on the sidechain input, which will produce the "
-           "shortest delay.");
-  ZModuleParameterRange(Max, -2.0, 2.0, 1.0);
-  Max.SetD(this, "Max", "Max",
-           "<name>Max</name> controls the maximum value expected on the sidechain input, which will produce the "
-           "longest delay = <reference>Max delay</reference> * <reference>Depth</reference>");
+  ZModuleRegister(*this, MaxDelay, 0.0, MaxDelaySeconds, 0.01, "Max delay", "MaxDelay",
+                  "<name>Max delay</name> controls the maximum length of the variable delay line.");
+  ZModuleRegister(*this, Depth, 0.0, 1.0, 1.0, "Depth", "Depth",
+                  "<name>Depth</name> controls the actual length of the variable delay line. Add 100% it equals "
+                  "<reference>Max depth</reference>.");
+  ZModuleRegister(*this, Feedback, 0.0, 1.0, 0.0, "Feedback", "Feedback",
+                  "<name>Feedback</name> controls how much of the output signal is fed back to the delay line.");
+  ZModuleRegister(*this, Min, -2.0, 2.0, -1.0, "Min", "Min",
+                  "<name>Min</name> controls the minimum value expected on the sidechain input, which will produce the "
+                  "shortest delay.");
+  ZModuleRegister(*this, Max, -2.0, 2.0, 1.0, "Max", "Max",
+                  "<name>Max</name> controls the maximum value expected on the sidechain input, which will produce the "
+                  "longest delay = <reference>Max delay</reference> * <reference>Depth</reference>");
   // Read per block; their changes need no recomputation.
   MaxDelay.SetSetting(ZParameter::NotifyPlugin, false);
   Depth.SetSetting(ZParameter::NotifyPlugin, false);

@@ -4,5 +4,6 @@
 
 class ZLimiterMBPlugin : public ZModulePluginStandIn {
 public:
-  explicit ZLimiterMBPlugin(const ZPluginCreateParams& params) : ZModulePluginStandIn(params, "FaldrenMB", "Dynamics", 1) {}
+  explicit ZLimiterMBPlugin(const ZPluginCreateParams& params)
+      : ZModulePluginStandIn(params, "FaldrenMB", "Dynamics", 1) {}
 };

@@ -14,5 +14,14 @@ void ZModuleParameterRange(P& parameter, double min, double max, double defaultV
   if (double(parameter.GetEditedValue()) != defaultValue) parameter.Value.SetDefault();
 }
 
+// The range, default and current value as above, then the registration
+// with name, identifier and help text.
+template <class P>
+void ZModuleRegister(ZPlugin& plugin, P& parameter, double min, double max, double defaultValue,
+                     const ZStringT<4>& name, const ZStringT<4>& identifier, const ZStringT<4>& help) {
+  ZModuleParameterRange(parameter, min, max, defaultValue);
+  parameter.SetD(&plugin, name, identifier, help);
+}
+
 // A help text kept in the documentation table under key.
 inline ZStringT<60> ZModuleHelp(const char* key) { return ZGlobalsInstance.LoadDocumentation(ZStringT<60>(key)); }

@@ -18,24 +18,21 @@ ZRatioPluginBasic::~ZRatioPluginBasic() = default;
 
 void ZRatioPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();
-  ZModuleParameterRange(Ratio, 0.0, 1.0, 0.5);
-  Ratio.SetD(this, "Ratio", "Ratio",
-             "<name>Ratio</name> defines ratio between the 2 inputs, the main one and side-chain. It is the main "
-             "feature of this plugin. It is often handy when having 2 different signals to mix them in requested "
-             "ratio.");
+  ZModuleRegister(*this, Ratio, 0.0, 1.0, 0.5, "Ratio", "Ratio",
+                  "<name>Ratio</name> defines ratio between the 2 inputs, the main one and side-chain. It is the main "
+                  "feature of this plugin. It is often handy when having 2 different signals to mix them in requested "
+                  "ratio.");
   Ratio.SetSetting(ZParameter::NotifyPlugin, false);
   if (FullControls) {
-    ZModuleParameterRange(Gain, -24.0, 24.0, 0.0);
-    Gain.SetD(this, "Gain", "Gain",
-              "<name>Input gain</name> defines the input gain applied to the input only, not the side-chain. It "
-              "serves as compensation for volume differences between input and side-chain.");
+    ZModuleRegister(*this, Gain, -24.0, 24.0, 0.0, "Gain", "Gain",
+                    "<name>Input gain</name> defines the input gain applied to the input only, not the side-chain. It "
+                    "serves as compensation for volume differences between input and side-chain.");
     Gain.SetShortName("Input");
-    ZModuleParameterRange(Volume, 0.0, 1.0, 1.0);
-    Volume.SetD(this, "Volume", "Volume",
-                "<name>Volume</name> defines the input volume adjustment applied to the input only, not the "
-                "side-chain. It is basically only alternative to gain with different range.");
-    ZModuleParameterRange(Panorama, -1.0, 1.0, 0.0);
-    Panorama.SetD(this, "Panorama", "panorama", "<name>Panorama</name> defines the panorama applied to the input.");
+    ZModuleRegister(*this, Volume, 0.0, 1.0, 1.0, "Volume", "Volume",
+                    "<name>Volume</name> defines the input volume adjustment applied to the input only, not the "
+                    "side-chain. It is basically only alternative to gain with different range.");
+    ZModuleRegister(*this, Panorama, -1.0, 1.0, 0.0, "Panorama", "panorama",
+                    "<name>Panorama</name> defines the panorama applied to the input.");
     Gain.SetSetting(ZParameter::NotifyPlugin, false);
     Volume.SetSetting(ZParameter::NotifyPlugin, false);
     Panorama.SetSetting(ZParameter::NotifyPlugin, false);

@@ -12,23 +12,18 @@ ZVolumePanoramaPluginBasic::~ZVolumePanoramaPluginBasic() = default;
 
 void ZVolumePanoramaPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();
-  ZModuleParameterRange(Volume, 0.0, 1.0, 1.0);
-  Volume.SetD(this, "Volume", "Volume", "<name>Volume</name> controls the output level.");
-  ZModuleParameterRange(Gain, -24.0, 24.0, 0.0);
-  Gain.SetD(this, "Gain", "Gain", "<name>Output gain</name> defines the output gain.");
+  ZModuleRegister(*this, Volume, 0.0, 1.0, 1.0, "Volume", "Volume", "<name>Volume</name> controls the output level.");
+  ZModuleRegister(*this, Gain, -24.0, 24.0, 0.0, "Gain", "Gain", "<name>Output gain</name> defines the output gain.");
   Gain.SetShortName("Output");
-  ZModuleParameterRange(Panorama, -1.0, 1.0, 0.0);
-  Panorama.SetD(this, "Panorama", "Panorama", "<name>Panorama</name> defines the output panorama.");
-  ZModuleParameterRange(PanoramaLaw, -12.0, 12.0, 6.0);
-  PanoramaLaw.SetD(this, "Panorama law", "PanoramaLaw", ZStringT<4>(ZModuleHelp("P_PanLaw")));
-  ZModuleParameterRange(GainLeft, -24.0, 24.0, 0.0);
-  GainLeft.SetD(this, "Gain left", "GainLeft",
-                "<name>Gain left</name> defines the output volume adjustment for the left channel.");
-  ZModuleParameterRange(GainRight, -24.0, 24.0, 0.0);
-  GainRight.SetD(this, "Gain right", "GainRight",
-                 "<name>Gain right</name> defines the output volume adjustment for the right channel.");
-  ZModuleParameterRange(Widening, -1.0, 2.0, 0.0);
-  Widening.SetD(this, "Widening", "Widening", ZStringT<4>(ZModuleHelp("P_Widening")));
+  ZModuleRegister(*this, Panorama, -1.0, 1.0, 0.0, "Panorama", "Panorama",
+                  "<name>Panorama</name> defines the output panorama.");
+  ZModuleRegister(*this, PanoramaLaw, -12.0, 12.0, 6.0, "Panorama law", "PanoramaLaw",
+                  ZStringT<4>(ZModuleHelp("P_PanLaw")));
+  ZModuleRegister(*this, GainLeft, -24.0, 24.0, 0.0, "Gain left", "GainLeft",
+                  "<name>Gain left</name> defines the output volume adjustment for the left channel.");
+  ZModuleRegister(*this, GainRight, -24.0, 24.0, 0.0, "Gain right", "GainRight",
+                  "<name>Gain right</name> defines the output volume adjustment for the right channel.");
+  ZModuleRegister(*this, Widening, -1.0, 2.0, 0.0, "Widening", "Widening", ZStringT<4>(ZModuleHelp("P_Widening")));
   // Every value is read per block; nothing needs recomputing on a change.
   for (ZParameterWithGUI* p : {static_cast<ZParameterWithGUI*>(&Volume), static_cast<ZParameterWithGUI*>(&Gain),
                                static_cast<ZParameterWithGUI*>(&Panorama),
