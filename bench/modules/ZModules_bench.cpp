@@ -3,7 +3,9 @@
 // 512 samples, beside a copy of both channels of the same blocks. Module
 // and copy alternate within one run on the same input; the figures are the
 // medians of each side: rtf (seconds of audio per second of processing)
-// and the module's time as a multiple of the copy's.
+// and the module's time as a multiple of the copy's. The second argument
+// "road" 0 times the module's own processing (ProcessBasicPlugin) alone, 1
+// the whole road a host drives (locks, sub-blocks, automation, meters).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -58,6 +60,7 @@ const Noise& Input() {
 void ModuleAgainstCopy(benchmark::State& state, Factory factory,
                        const std::function<void(ZAudioPlugin&)>& configure) {
   const int block = int(state.range(0));
+  const bool road = state.range(1) != 0;
   std::unique_ptr<ZAudioPlugin> module = MakeModule(factory);
   if (configure) configure(*module);
   const Noise& noise = Input();
@@ -78,7 +81,10 @@ void ModuleAgainstCopy(benchmark::State& state, Factory factory,
         in[size_t(stride + c)] = const_cast<float*>(noise.Channels[size_t(2 + c)].data()) + first;
         outs[c] = out[c].data() + first;
       }
-      module->Full_Process(in.data(), outs, n, transport);
+      if (road)
+        module->Full_Process(in.data(), outs, n, transport);
+      else
+        module->ProcessBasicPlugin(in.data(), outs, n);
     }
     const auto t1 = Clock::now();
     for (int first = 0; first < Length; first += block) {
@@ -120,11 +126,20 @@ void DelayModulationSinc(benchmark::State& state) {
   });
 }
 void Ratio(benchmark::State& state) { ModuleAgainstCopy(state, ZRatioPluginBasicInterface, nullptr); }
+void Generator(benchmark::State& state) {
+  ModuleAgainstCopy(state, ZOscillatorPluginBasicInterface,
+                    [](ZAudioPlugin& p) { p.Settings.SleepOnSilence = 0; });
+}
 
 }  // namespace
 
-BENCHMARK(VolumePanoramaDefaults)->ArgName("block")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(VolumePanoramaGainPanoramaWidening)->ArgName("block")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(DelayModulation)->ArgName("block")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(DelayModulationSinc)->ArgName("block")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
-BENCHMARK(Ratio)->ArgName("block")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
+// Blocks of 64 and 512 samples; processing alone and the whole road.
+#define ZMODULES_BENCH(name) \
+  BENCHMARK(name)->ArgNames({"block", "road"})->ArgsProduct({{64, 512}, {0, 1}})->Unit(benchmark::kMillisecond)
+ZMODULES_BENCH(VolumePanoramaDefaults);
+ZMODULES_BENCH(VolumePanoramaGainPanoramaWidening);
+ZMODULES_BENCH(DelayModulation);
+ZMODULES_BENCH(DelayModulationSinc);
+ZMODULES_BENCH(Ratio);
+ZMODULES_BENCH(Generator);
+#undef ZMODULES_BENCH
