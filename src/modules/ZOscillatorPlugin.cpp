@@ -136,7 +136,6 @@ void ZOscillatorPlugin::SetupBasicPlugin() {
   Oscillator.Synchronizer = &GetStateLock();
   CrossFade.Initialize(int(channels), double(int(GetSampleRate())));
   DestroyVoices();
-  AnyChangeNotify();
 }
 
 void ZOscillatorPlugin::AnyChangeNotify() {

@@ -123,5 +123,15 @@ TEST_F(ModulePatternTest, ASideChainModuleInsideAHostWithoutSideChainRunsOnOneIn
   parent.DestroyPlugin();
 }
 
+// The modules' host may be the sibling product; its name says so.
+TEST_F(ModulePatternTest, TheSiblingProductIsKnownByItsNameInAnyCase) {
+  for (const auto& [name, sibling] :
+       {std::pair{"Vandrell", false}, std::pair{"MTambrel", true}, std::pair{"my tambrel 2", true}}) {
+    ZPluginCreateParams params{ZStringT<60>(name), ZStringT<60>()};
+    std::unique_ptr<ZAudioPlugin> module(&ZVolumePanoramaPluginBasicInterface(params));
+    EXPECT_EQ(module->IsTambrel(), sibling) << name;
+  }
+}
+
 }  // namespace
 }  // namespace ZModulePluginsTests
