@@ -1,5 +1,7 @@
 #include "modules/ZVolumePanoramaPlugin.h"
 
+#include <cmath>
+
 #include "modules/ZModuleParameters.h"
 
 ZVolumePanoramaPlugin::ZVolumePanoramaPlugin(const ZPluginCreateParams& params)
@@ -33,8 +35,29 @@ void ZVolumePanoramaPlugin::InitializePluginFeatures() {
     p->SetSetting(ZParameter::NotifyPlugin, false);
 }
 
+namespace {
+
+// A parameter that holds value and does not ramp in this block.
+template <class P>
+bool ZVolumePanoramaSteadyAt(const P& parameter, double value) {
+  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue()) &&
+         !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
+}
+
+}  // namespace
+
 void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (!inputs || !outputs || samples <= 0) return;
+  // Stereo with unit volume and channel gains under the plain pan law: the
+  // gain and the panorama in one pass (the same stages, folded into one
+  // matrix), then the widening.
+  if (GetChannelCount() == 2 && ZVolumePanoramaSteadyAt(Volume, 1.0) && ZVolumePanoramaSteadyAt(GainLeft, 0.0) &&
+      ZVolumePanoramaSteadyAt(GainRight, 0.0) &&
+      std::fabs(std::exp((PanoramaLaw.GetProcessingValue() - 6.0) * 0.11512925464970228) - 1.0) < 1e-5) {
+    ProcessGainPan(Gain, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
+    ProcessWidening(Widening, outputs, samples, 1);
+    return;
+  }
   ProcessGain(Gain, inputs, outputs, samples, 1.0, 0);
   ProcessGain(Volume, outputs, samples, 1.0);
   ProcessGainSingleChannel(GainLeft, outputs[0], outputs[0], samples, 1.0, 0);

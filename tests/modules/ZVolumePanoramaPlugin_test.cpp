@@ -86,6 +86,31 @@ TEST_F(VolumePanoramaTest, SettledStagesGiveTheirGainLaws) {
   }
 }
 
+// Unit trims let gain and panorama share one pass; the result is the
+// staged one (a trim a hair off unity takes the staged path).
+TEST_F(VolumePanoramaTest, TheOnePassGainAndPanoramaMatchTheStages) {
+  const Signal L = Sweep(1024, 30, 15000, 48000), R = Noise(1024, 31);
+  std::vector<Signal> results[2];
+  for (int staged = 0; staged < 2; ++staged) {
+    ZRecordingHost host;
+    ZVolumePanoramaPlugin& plugin =
+        OpenModule<ZVolumePanoramaPlugin>(host, ZVolumePanoramaPluginBasicInterface, 48000.0, 2);
+    plugin.GainLeft.SetEditedAndProcessing(staged ? 1e-9 : 0.0);
+    plugin.Gain.SetEditedAndProcessing(-6.0);
+    plugin.Panorama.SetEditedAndProcessing(0.4);
+    plugin.Widening.SetEditedAndProcessing(0.5);
+    // Ramps in the first blocks, then settled values.
+    results[staged] = RunBlocks(host, plugin, {L, R}, 256);
+    plugin.Panorama.SetEditedAndProcessing(-0.7);
+    const std::vector<Signal> more = RunBlocks(host, plugin, {L, R}, 256);
+    for (int c = 0; c < 2; ++c) results[staged][size_t(c)].insert(results[staged][size_t(c)].end(),
+                                                                   more[size_t(c)].begin(), more[size_t(c)].end());
+  }
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < results[0][size_t(c)].size(); ++i)
+      ASSERT_NEAR(results[0][size_t(c)][i], results[1][size_t(c)][i], 1e-6) << c << " " << i;
+}
+
 TEST_F(VolumePanoramaTest, MonoAppliesGainVolumeAndLeftGainOnly) {
   ZVolumePanoramaPlugin& plugin = Open(1);
   ASSERT_EQ(plugin.GetChannelCount(), 1);
