@@ -4,8 +4,7 @@
 
 class ZSpectralDelayPlugin : public ZModulePluginStandIn {
 public:
-  explicit ZSpectralDelayPlugin(const ZPluginCreateParams& params)
-      : ZModulePluginStandIn(params, "Quenlar", "Delay", 1) {}
+  explicit ZSpectralDelayPlugin(const ZPluginCreateParams& params) : ZModulePluginStandIn(params, "Quenlar", "Delay", 1) {}
 };
 
 class ZSpectralDelayPluginBasic : public ZSpectralDelayPlugin {

@@ -4,8 +4,7 @@
 
 class ZTransformerPlugin : public ZModulePluginStandIn {
 public:
-  explicit ZTransformerPlugin(const ZPluginCreateParams& params)
-      : ZModulePluginStandIn(params, "Brastel", "Pitch Shift", 1) {}
+  explicit ZTransformerPlugin(const ZPluginCreateParams& params) : ZModulePluginStandIn(params, "Brastel", "Pitch Shift", 1) {}
 };
 
 class ZTransformerPluginBasic : public ZTransformerPlugin {
