@@ -93,6 +93,28 @@ TEST_F(DelayModTest, EqualMinAndMaxOrANonFiniteSideChainGiveTheShortestDelay) {
   }
 }
 
+// On a linear input the cubic read is exact, so the output shows the delay
+// of every sample: a depth change ramps it across one block, from the old
+// depth towards the new one.
+TEST_F(DelayModTest, ADepthChangeRampsTheDelayAcrossOneBlock) {
+  ZDelayModPlugin& plugin = Open();
+  constexpr int N = 256;
+  Signal line(4 * N);
+  for (int i = 0; i < 4 * N; ++i) line[size_t(i)] = float(i) * 0.001f;
+  const Signal side(N, 1.0f);
+  plugin.Depth.SetEditedAndProcessing(0.0);
+  std::vector<Signal> out;
+  for (int block = 0; block < 3; ++block) {
+    if (block == 2) plugin.Depth.SetEditedAndProcessing(1.0);
+    const Signal in(line.begin() + block * N, line.begin() + (block + 1) * N);
+    out = RunBlocks(Host, plugin, {in, in, side, side}, N);
+  }
+  for (int j = 0; j < N; ++j) {
+    const double delay = 3.0 + double(j) / N * D;
+    ASSERT_NEAR(out[0][size_t(j)], (2 * N + j - delay) * 0.001, 2e-4) << j;
+  }
+}
+
 TEST_F(DelayModTest, MonoReadsSideChainChannelZero) {
   ZDelayModPlugin& plugin = Open(1);
   ASSERT_EQ(plugin.GetChannelCount(), 1);
