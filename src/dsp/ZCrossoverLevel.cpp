@@ -26,6 +26,34 @@ void ZCrossoverLevel::Initialize(int bands, const double* levels, double slope) 
   }
 }
 
+double ZCrossoverLevel::GetGain(int band, double level) const noexcept {
+  // Upper holds each level plus the spread, Lower minus it: the splits below
+  // the band attenuate levels under their upper edge, those above levels
+  // over their lower edge.
+  double gain = 0.0;
+  for (int e = 0; e < band && e + 1 < Bands; ++e) {
+    const double g = (level - Upper[e]) * Slope;
+    gain += g < 0.0 ? g : 0.0;
+  }
+  for (int e = band < 0 ? 0 : band; e + 1 < Bands; ++e) {
+    const double g = (Lower[e] - level) * Slope;
+    gain += g < 0.0 ? g : 0.0;
+  }
+  return gain;
+}
+
+void ZCrossoverLevel::Process(int band, const float* in, float* out, int count, const float* levels) const noexcept {
+  if (count <= 0) return;
+  if (Bands < 2) {
+    if (in != out) std::memmove(out, in, sizeof(float) * std::size_t(count));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const float decibels = float(GetGain(band, double(levels[i])));
+    out[i] = in[i] * float(std::exp(double(decibels) * 0.11512925464970228));
+  }
+}
+
 // --- Transient detectors --------------------------------------------------------------
 
 void ZTransientDetectorC::Setup(double windowTime, double releaseTime, double frameRate) {

@@ -24,6 +24,13 @@ public:
   // thresholds equal to the levels (and no attenuation at all, see
   // ZCrossoverSpectral).
   void Initialize(int bands, const double* levels, double slope);
+  // Band (0 = lowest) of count samples with levels[i] the level of sample i
+  // in dB: the band's gain falls by the slope per dB outside its span, so at
+  // a crossover level both neighbours pass -6 dB. One band copies. in and
+  // out may be the same buffer. Audio thread: no allocation, no lock.
+  void Process(int band, const float* in, float* out, int count, const float* levels) const noexcept;
+  // The gain in dB that Process gives every sample of a constant level.
+  double GetGain(int band, double level) const noexcept;
 
   int32 Bands = 0;
   ZStaticList<double, 8> Upper;

@@ -4,7 +4,23 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/ZSignalWindow.h"
+
+namespace {
+
+// a *= b over packed spectra of size floats: DC and Nyquist real, then
+// complex bins.
+void FIRMultiplyPacked(float* a, const float* b, int size) {
+  a[0] *= b[0];
+  a[1] *= b[1];
+  for (int k = 2; k < size; k += 2) {
+    const float re = a[k] * b[k] - a[k + 1] * b[k + 1];
+    const float im = a[k] * b[k + 1] + a[k + 1] * b[k];
+    a[k] = re;
+    a[k + 1] = im;
+  }
+}
+
+}  // namespace
 
 void ZFIR<float>::InitializeLowPass(double cutoff, double rate, int taps, double transitionWidth, char window) {
   constexpr double Pi = 3.141592653589793;
@@ -12,15 +28,47 @@ void ZFIR<float>::InitializeLowPass(double cutoff, double rate, int taps, double
   int length = count;
   if (transitionWidth > 0) length = std::min(count, int(180 * rate / (transitionWidth * 14.357078426905355)) | 1);
   mTaps.SetCountZeroIfChanged(count);
+  mEffective = length;
   float* h = mTaps.GetData();
   std::memset(h, 0, size_t(count) * sizeof(float));
   const int centre = count / 2, half = length / 2;
-  ZSignalWindow<float> kaiser;
-  if (window) kaiser.Initialize(length, ZSignalWindowType::Kaiser, false);
+  // The window is applied in double before the single rounding.
+  if (window && (mWindow.GetLength() != length || mWindow.GetType() != ZSignalWindowType::Kaiser))
+    mWindow.Initialize(length, ZSignalWindowType::Kaiser, false);
   for (int k = -half; k <= half; ++k) {
     const double v = k == 0 ? 2 * cutoff / rate : std::sin(2 * Pi * k * cutoff / rate) / (Pi * k);
-    h[centre + k] = float(window ? v * double(kaiser.GetData()[k + half]) : v);
+    h[centre + k] = float(window ? v * double(mWindow.GetData()[k + half]) : v);
   }
+}
+
+void ZFIR<float>::SetTapCount(int count) {
+  if (count < 0) count = 0;
+  const int old = mTaps.GetCount();
+  if (count > old) {
+    mTaps.AddMultiple(count - old, 0.0f);
+  } else if (count < old) {
+    mTaps.DeleteRange(count, old - 1, 0, 0);
+    mTaps.AllocateUpOrDown();
+  }
+  if (mEffective > count) mEffective = count | 1;
+  if (mEffective > count) mEffective -= 2;
+  if (mEffective < 0) mEffective = 0;
+}
+
+void ZFIR<float>::Invert() {
+  const int count = mTaps.GetCount();
+  if (count == 0) return;
+  float* h = mTaps.GetData();
+  for (int i = (count - mEffective) / 2; i < (count + mEffective) / 2; ++i) h[i] = -h[i];
+  h[count / 2] += 1.0f;
+}
+
+void ZFIR<float>::ApplyWindowing(int type) {
+  if (mEffective < 1) return;
+  if (mWindow.GetLength() != mEffective || mWindow.GetType() != type) mWindow.Initialize(mEffective, type, false);
+  float* h = mTaps.GetData() + (mTaps.GetCount() - mEffective) / 2;
+  const float* w = mWindow.GetData();
+  for (int i = 0; i < mEffective; ++i) h[i] = float(double(h[i]) * double(w[i]));
 }
 
 void ZFIRFFT<float>::InitializeFFT() {
@@ -40,6 +88,26 @@ void ZFIRFFT<float>::InitializeFFT() {
   std::memset(s, 0, size_t(size) * sizeof(float));
   std::memcpy(s, GetTaps(), size_t(std::min(taps, size)) * sizeof(float));
   mFFT.Forward(s);
+}
+
+void ZFIRFFT<float>::MultiplyFFTWithInverse(const ZFIRFFT& other) {
+  if (mSize < 2) return;
+  float* c = mWork.GetData();
+  std::memset(c, 0, size_t(mSize) * sizeof(float));
+  const int taps = std::min(other.GetTapCount(), mSize);
+  for (int i = 0; i < taps; ++i) c[i] = -other.GetTaps()[i];
+  if (other.GetTapCount() / 2 < mSize) c[other.GetTapCount() / 2] += 1.0f;
+  mFFT.Forward(c);
+  FIRMultiplyPacked(mSpectrum.GetData(), c, mSize);
+}
+
+void ZFIRFFT<float>::CopyFrom(const ZFIRFFT& other) {
+  mTaps = other.mTaps;
+  mEffective = other.mEffective;
+  if (other.mSize > 0) mFFT.SetSize(other.mSize);
+  mSize = other.mSize;
+  mSpectrum = other.mSpectrum;
+  mWork.SetCountZeroIfChanged(other.mSize);
 }
 
 void ZFIRFFT<float>::StateFFT::Prepare(const ZFIRFFT& filter, int count) {
@@ -62,10 +130,10 @@ void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, floa
   if (count <= 0 || block <= 0) return;
   if (state.mOverlap.GetCount() != block) return;  // not prepared for this filter
   if (state.mFresh) {
-    state.mOutput.PushZeros(block);
+    state.mOutput.Put(0.0f, block);
     state.mFresh = false;
   }
-  state.mInput.Push(input, count);
+  state.mInput.Put(input, count);
   float* work = mWork.GetData();
   const float* h = mSpectrum.GetData();
   float* overlap = state.mOverlap.GetData();
@@ -73,19 +141,11 @@ void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, floa
     state.mInput.Pop(work, block);
     std::memset(work + block, 0, size_t(block) * sizeof(float));
     mFFT.Forward(work);
-    // Packed spectra: DC and Nyquist real, then complex bins.
-    work[0] *= h[0];
-    work[1] *= h[1];
-    for (int k = 2; k < mSize; k += 2) {
-      const float re = work[k] * h[k] - work[k + 1] * h[k + 1];
-      const float im = work[k] * h[k + 1] + work[k + 1] * h[k];
-      work[k] = re;
-      work[k + 1] = im;
-    }
+    FIRMultiplyPacked(work, h, mSize);
     mFFT.Inverse(work);
     for (int i = 0; i < block; ++i) work[i] += overlap[i];
     std::memcpy(overlap, work + block, size_t(block) * sizeof(float));
-    state.mOutput.Push(work, block);
+    state.mOutput.Put(work, block);
   }
   state.mOutput.Pop(output, count);
 }

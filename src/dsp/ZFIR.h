@@ -1,17 +1,19 @@
 #pragma once
-// ZFIR: a windowed-sinc low-pass tap list. ZFIRFFT runs such a filter by
-// overlap-add FFT convolution in blocks of half the FFT size, so its output
-// is the input convolved with the taps and delayed by GetBlockSize()
-// samples.
+// ZFIR: a tap list with a windowed-sinc low-pass design, spectral inversion
+// and Kaiser windowing. ZFIRFFT runs such a filter by overlap-add FFT
+// convolution in blocks of half the FFT size, so its output is the input
+// convolved with the taps and delayed by GetBlockSize() samples.
 //
-// Threads: the Initialize calls and StateFFT::Prepare are the set-up path
-// (they allocate). ProcessSamplesFFT runs on the processing thread and
-// allocates nothing while count stays within what the state was prepared
-// for; one thread at a time per ZFIRFFT (it holds the transform's scratch).
+// Threads: the design calls, InitializeFFT, MultiplyFFTWithInverse and
+// StateFFT::Prepare are the set-up path (they allocate). ProcessSamplesFFT
+// runs on the processing thread and allocates nothing while count stays
+// within what the state was prepared for; one thread at a time per ZFIRFFT
+// (it holds the transform's scratch).
 #include "core/ZList.h"
 #include "core/ZTypes.h"
 #include "dsp/ZArrayQueue.h"
 #include "dsp/ZFFT.h"
+#include "dsp/ZSignalWindow.h"
 
 template <class T>
 class ZFIR;
@@ -26,12 +28,27 @@ public:
   // transitionWidth (Hz) limits the non-zero length; window applies the
   // Kaiser window to the non-zero part.
   void InitializeLowPass(double cutoff, double rate, int taps, double transitionWidth, char window);
+  // Growing appends zero taps, shrinking keeps the first ones (below 0: 0).
+  // The effective length is kept within the tap count.
+  void SetTapCount(int count);
+  // The complement of a low-pass: the effective taps negated, 1 added at
+  // the centre tap.
+  void Invert();
+  // Multiplies the effective taps by a window of the effective length (the
+  // table rebuilt when its length differs).
+  void ApplyWindowing(int type);
 
   int GetTapCount() const { return mTaps.GetCount(); }
   const float* GetTaps() const { return mTaps.GetData(); }
+  float* GetTaps() { return mTaps.GetData(); }
+  // The odd number of central taps that carry the design.
+  int GetEffectiveLength() const { return mEffective; }
+  void SetEffectiveLength(int length) { mEffective = length; }
 
 protected:
   ZStaticList<float, 0> mTaps;
+  int32 mEffective = 0;
+  ZSignalWindow<float> mWindow;
 };
 
 template <class T>
@@ -60,7 +77,14 @@ public:
   // itself below 3); stores the spectrum of the zero-padded taps. Throws
   // ZException when that size exceeds the transform's largest.
   void InitializeFFT();
+  // The spectrum times that of the other filter's complement (unit impulse
+  // at its centre minus its taps): with two low-passes, a band-pass. The
+  // other filter's tap count must not exceed this FFT size.
+  void MultiplyFFTWithInverse(const ZFIRFFT& other);
+  // Taps, effective length, spectrum and FFT size of other.
+  void CopyFrom(const ZFIRFFT& other);
   int GetFFTSize() const { return mSize; }
+  const float* GetSpectrum() const { return mSpectrum.GetData(); }
   int GetBlockSize() const { return mSize / 2; }
 
   // count samples through the filter; input may equal output.

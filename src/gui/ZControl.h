@@ -9,29 +9,12 @@
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
 #include "gui/ZControlState.h"
+#include "gui/ZSystemEventParams.h"
 #include "gui/style/ZStyle.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 
 class ZControl;
-
-// One mouse or keyboard event of a control. A handler that sets Type to
-// Consumed takes the event.
-struct ZSystemEventParams {
-  enum : int32 {
-    Consumed = -1,
-    LeftButtonDown = 0,
-    RightButtonDown = 1,
-    OtherButtonDown = 2,
-    LeftButtonUp = 3,
-    RightButtonUp = 4
-  };
-  enum : int32 { ModifierCommand = 1 << 4, ModifierOption = 1 << 5, ModifierShift = 1 << 6 };
-
-  ZControl* Control = nullptr;
-  int32 Type = 0;
-  int32 Modifiers = 0;
-};
 
 // A system event passed on to handlers: sender and extra word as in
 // ZOnNotifyParams, and the event itself (handlers may consume it).
@@ -68,7 +51,7 @@ public:
   ZEvent<ZOnNotifyParams> OnChange;
   // Raised at once for the control's mouse and keyboard events.
   ZEvent<ZOnSystemEventParams> OnSystemEvent;
-  ZTagSet<8> Tags;
+  ZTagSet<16> Tags;
 
   // Queues one run of OnChange on the global processor with this control as
   // sender (every call queues one; nothing is merged). Any thread.

@@ -145,4 +145,32 @@ TEST(ZCrossoverLevel, ThresholdsSixDecibelsOverTheSlope) {
   EXPECT_EQ(level.Upper[2], 0.0);
 }
 
+TEST(ZCrossoverLevel, BandGainsFollowThePerSampleLevel) {
+  ZCrossoverLevel level;
+  const double threshold[1] = {-40.0};
+  level.Initialize(2, threshold, 1.0);
+  // At the threshold both bands pass -6 dB; 20 dB above it band 1 passes
+  // everything and band 0 is 26 dB down.
+  const float levels[3] = {-40.0f, -20.0f, -60.0f};
+  const float in[3] = {1.0f, 1.0f, 1.0f};
+  float low[3], high[3];
+  level.Process(0, in, low, 3, levels);
+  level.Process(1, in, high, 3, levels);
+  auto decibels = [](float v) { return 20.0 * std::log10(double(v)); };
+  EXPECT_NEAR(decibels(low[0]), -6.0, 1e-5);
+  EXPECT_NEAR(decibels(high[0]), -6.0, 1e-5);
+  EXPECT_NEAR(decibels(high[1]), 0.0, 1e-6);
+  EXPECT_NEAR(decibels(low[1]), -26.0, 1e-5);
+  EXPECT_NEAR(decibels(low[2]), 0.0, 1e-6);
+  EXPECT_NEAR(decibels(high[2]), -26.0, 1e-5);
+  // The constant-level gain is the same per-sample gain.
+  EXPECT_NEAR(level.GetGain(0, -20.0), -26.0, 1e-12);
+  // One band copies.
+  ZCrossoverLevel single;
+  single.Initialize(1, threshold, 1.0);
+  float out[3] = {};
+  single.Process(0, in, out, 3, levels);
+  EXPECT_EQ(out[1], 1.0f);
+}
+
 }  // namespace

@@ -496,7 +496,7 @@ TEST_F(ParameterTest, TouchForwardsTheSystemEventWithTheParameterAsSender) {
   log.Attach(p);
   p.OnTouch.Add(&consumer, &Consumer::OnTouch);
 
-  ZSystemEventParams event{&control, ZSystemEventParams::LeftButtonDown, ZSystemEventParams::ModifierShift};
+  ZSystemEventParams event{.Control = &control, .Type = ZSystemEventParams::LeftButtonDown, .Modifiers = ZSystemEventParams::ModifierShift};
   control.OnSystemEvent.ExecuteImmediately(ZOnSystemEventParams(&control, &event));
   const auto entries = log.Entries();
   ASSERT_EQ(entries.size(), 1u);

@@ -511,8 +511,8 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
   RegParam a(&plugin, u"A"), b(&plugin, u"B");
   b.Edited = 0.75;
   plugin.InitializeParameters(1);
-  ZSystemEventParams down{nullptr, ZSystemEventParams::LeftButtonDown, 0};
-  ZSystemEventParams other{nullptr, ZSystemEventParams::RightButtonUp, 0};
+  ZSystemEventParams down{.Control = nullptr, .Type = ZSystemEventParams::LeftButtonDown};
+  ZSystemEventParams other{.Control = nullptr, .Type = ZSystemEventParams::RightButtonUp};
   ZOnSystemEventParams downParams(nullptr, &down), otherParams(nullptr, &other);
   b.OnParameterTouchHandler(downParams);
   b.OnParameterTouchHandler(otherParams);
