@@ -126,6 +126,7 @@ void DelayModulationSinc(benchmark::State& state) {
   });
 }
 void Ratio(benchmark::State& state) { ModuleAgainstCopy(state, ZRatioPluginBasicInterface, nullptr); }
+void RatioMultiband(benchmark::State& state) { ModuleAgainstCopy(state, ZRatioMBPluginInterface, nullptr); }
 void Generator(benchmark::State& state) {
   ModuleAgainstCopy(state, ZOscillatorPluginBasicInterface,
                     [](ZAudioPlugin& p) { p.Settings.SleepOnSilence = 0; });
@@ -141,5 +142,6 @@ ZMODULES_BENCH(VolumePanoramaGainPanoramaWidening);
 ZMODULES_BENCH(DelayModulation);
 ZMODULES_BENCH(DelayModulationSinc);
 ZMODULES_BENCH(Ratio);
+ZMODULES_BENCH(RatioMultiband);
 ZMODULES_BENCH(Generator);
 #undef ZMODULES_BENCH
