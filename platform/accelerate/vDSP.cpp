@@ -19,6 +19,11 @@ void vDSP_vma(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, co
 
 void vDSP_vsmul(const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_Stride IC, vDSP_Length N) {
   const float b = *B;
+  // Contiguous blocks (the usual case) in a loop the compiler vectorises.
+  if (IA == 1 && IC == 1) {
+    for (vDSP_Length n = 0; n < N; ++n) C[n] = A[n] * b;
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * b;
 }
 

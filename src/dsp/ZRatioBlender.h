@@ -24,4 +24,10 @@ public:
   // a (first input) and b (second) for ratio r; a type outside 0..7 leaves
   // both unchanged.
   void GetRatioValue(double r, float& a, float& b) const;
+  // The same laws in single precision over count ratios: the ramp
+  // start + i * step (accumulated in double), or the given ratios, which
+  // serve as scratch and are overwritten. A type outside 0..7 leaves a and
+  // b unchanged.
+  void GetRatioValues(double start, double step, int count, float* a, float* b) const;
+  void GetRatioValues(float* ratios, int count, float* a, float* b) const;
 };

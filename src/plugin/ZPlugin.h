@@ -135,6 +135,9 @@ public:
   const ZStringT<60>& GetPluginName() const { return mPluginName; }
   const ZStringT<60>& GetPluginText() const { return mPluginText; }
   const ZPluginCreateParams& GetCreateParams() const { return mCreateParams; }
+  // Whether this is the sibling product: its creation name holds "Tambrel"
+  // in any case.
+  bool IsTambrel() const { return mCreateParams.Name.SearchT(ZStringT<60>("Tambrel"), 0) >= 0; }
 
   // --- Parameters ---------------------------------------------------------------
 

@@ -1,0 +1,141 @@
+#include "modules/ZRatioPlugin.h"
+
+#include <algorithm>
+
+#include "modules/ZModuleParameters.h"
+
+ZRatioPlugin::ZRatioPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), Panorama(-1.0, 1.0) {
+  Blender.BlendType = ZRatioBlender::ConstantPower;
+  InitializePluginID(ZStringT<60>("Gavrun"), ZStringT<60>("Tools"));
+  SetInputBusCount(2);
+  SetMultiParameterCount(2);
+  SetLFOCount(2);
+  SetOption(OptionOversamplingParameters, false);
+}
+
+ZRatioPlugin::~ZRatioPlugin() = default;
+ZRatioPluginBasic::~ZRatioPluginBasic() = default;
+
+void ZRatioPlugin::InitializePluginFeatures() {
+  ZAudioPlugin::InitializePluginFeatures();
+  ZModuleRegister(*this, Ratio, 0.0, 1.0, 0.5, "Ratio", "Ratio",
+                  "<name>Ratio</name> defines ratio between the 2 inputs, the main one and side-chain. It is the main "
+                  "feature of this plugin. It is often handy when having 2 different signals to mix them in requested "
+                  "ratio.");
+  Ratio.SetSetting(ZParameter::NotifyPlugin, false);
+  if (FullControls) {
+    ZModuleRegister(*this, Gain, -24.0, 24.0, 0.0, "Gain", "Gain",
+                    "<name>Input gain</name> defines the input gain applied to the input only, not the side-chain. It "
+                    "serves as compensation for volume differences between input and side-chain.");
+    Gain.SetShortName("Input");
+    ZModuleRegister(*this, Volume, 0.0, 1.0, 1.0, "Volume", "Volume",
+                    "<name>Volume</name> defines the input volume adjustment applied to the input only, not the "
+                    "side-chain. It is basically only alternative to gain with different range.");
+    ZModuleRegister(*this, Panorama, -1.0, 1.0, 0.0, "Panorama", "panorama",
+                    "<name>Panorama</name> defines the panorama applied to the input.");
+    Gain.SetSetting(ZParameter::NotifyPlugin, false);
+    Volume.SetSetting(ZParameter::NotifyPlugin, false);
+    Panorama.SetSetting(ZParameter::NotifyPlugin, false);
+  }
+  Mode.SetNames(ZRatioBlender::TypeNames, 8);
+  Mode.SetE(this, "Mode", "Mode",
+            "<name>Mode</name> defines how the 2 signals are merged. You can see the profile in the bottom of the "
+            "plugin.",
+            ZRatioBlender::ConstantPower);
+  if (ZInstrumentSettings* settings = GetInstrumentSettings(); settings && settings->ModulationManager) {
+    Ratio.EnableModulation(*settings->ModulationManager);
+    if (FullControls) {
+      Gain.EnableModulation(*settings->ModulationManager);
+      Volume.EnableModulation(*settings->ModulationManager);
+      Panorama.EnableModulation(*settings->ModulationManager);
+    }
+  }
+}
+
+void ZRatioPlugin::AnyChangeNotify() { SetFlag(FlagEditorInvalidateRequest, true); }
+
+int ZRatioPlugin::SideChainOffset(float** inputs) const {
+  if (!inputs || GetInputBusCount() < 2) return -1;
+  const int side = std::max(GetBusStride(), GetChannelCount());
+  // The same buffers on both buses: nothing is connected to the side-chain.
+  if (!inputs[side] || inputs[side] == inputs[0]) return -1;
+  return side;
+}
+
+void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, int length, const float* a,
+                         const float* b, bool arrays) {
+  for (int c = 0; c < GetChannelCount(); ++c) {
+    float* out = outputs[c] + first;
+    const float* in = inputs[side + c];
+    if (!in) continue;
+    in += first;
+    if (arrays) {
+      for (int i = 0; i < length; ++i) out[i] = out[i] * b[i] + in[i] * a[i];
+    } else {
+      const float wa = a[0], wb = b[0];
+      for (int i = 0; i < length; ++i) out[i] = out[i] * wb + in[i] * wa;
+    }
+  }
+}
+
+void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
+  if (!inputs || !outputs || samples <= 0) return;
+  ProcessGainPan(Volume, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
+  ProcessGain(Gain, outputs, samples, 1.0);
+  const int side = SideChainOffset(inputs);
+  if (side < 0) return;
+  Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
+  const double to = Ratio.GetProcessingValue(), from = Ratio.GetPreviousValue();
+  float a[Piece], b[Piece];
+  if (ZPrivate::ZDoubleDiffers(to, from)) {
+    Ratio.SetPreviousValue(to);
+    const double step = (to - from) / samples;
+    for (int first = 0; first < samples; first += Piece) {
+      const int length = std::min(Piece, samples - first);
+      Blender.GetRatioValues(from + first * step, step, length, a, b);
+      Blend(outputs, inputs, side, first, length, a, b, true);
+    }
+  } else {
+    Blender.GetRatioValue(to, a[0], b[0]);
+    Blend(outputs, inputs, side, 0, samples, a, b, false);
+  }
+}
+
+void ZRatioPlugin::ProcessVoicesBefore(int samples) {
+  ZAudioPlugin::ProcessVoicesBefore(samples);
+  auto prepare = [](auto& parameter) {
+    if (parameter.GetModulationProcessor()) parameter.PrepareVoicedBlock();
+  };
+  prepare(Ratio);
+  if (FullControls) {
+    prepare(Gain);
+    prepare(Volume);
+    prepare(Panorama);
+  }
+}
+
+int ZRatioPlugin::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs,
+                               int samples, bool first) {
+  (void)voice;
+  (void)first;
+  if (!inputs || !outputs || samples <= 0) return 0;
+  ProcessVoiceVolumePanorama(info, Volume, Panorama, inputs, outputs, samples, false);
+  ProcessVoiceGain(info, Gain, outputs, outputs, samples, 1.0f, GetChannelCount());
+  const int side = SideChainOffset(inputs);
+  if (side < 0) return 0;
+  Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
+  float a[Piece], b[Piece];
+  if (Ratio.GetModulationProcessor() && !Ratio.ConstantBlock) {
+    float ratios[Piece];
+    for (int start = 0; start < samples; start += Piece) {
+      const int length = std::min(Piece, samples - start);
+      Ratio.GetDVoicedModulated(info, samples, ratios, start, length);
+      Blender.GetRatioValues(ratios, length, a, b);
+      Blend(outputs, inputs, side, start, length, a, b, true);
+    }
+  } else {
+    Blender.GetRatioValue(float(Ratio.GetDVoicedConstant(info, samples)), a[0], b[0]);
+    Blend(outputs, inputs, side, 0, samples, a, b, false);
+  }
+  return 0;
+}

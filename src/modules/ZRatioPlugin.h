@@ -1,0 +1,55 @@
+#pragma once
+// The ratio module ("Gavrun"): mixes its main input, after the main
+// input's own volume, panorama and gain, with its side-chain by "Ratio"
+// along one of eight blend curves ("Mode"). No latency, no tail, no audio
+// state. Without a side-chain (a missing bus, or the side-chain buffers
+// being the main ones) the output is the processed main input.
+//
+// Construction and registration on the main thread; processing on the
+// audio thread, allocating nothing and never waiting.
+#include "dsp/ZRatioBlender.h"
+#include "gui/ZValueUnits.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterGain.h"
+
+class ZRatioPlugin : public ZAudioPlugin {
+public:
+  explicit ZRatioPlugin(const ZPluginCreateParams& params);
+  ~ZRatioPlugin() override;
+
+  // A mode change repaints the curve in the editor.
+  void AnyChangeNotify() override;
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
+  int GetTailSamples() override { return 0; }
+  void InitializePluginFeatures() override;
+  void ProcessVoicesBefore(int samples) override;
+  // Returns 0: the voice goes on.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                   bool first) override;
+
+  ZParameterDoubleT<ZValuePercents, double> Ratio;
+  ZParameterGainT<ZValueGainCO> Gain;
+  ZParameterVolumeSqrT<ZValueVolumeSqr> Volume;
+  ZParameterDoubleT<ZValuePanorama, double> Panorama;
+  ZParameterStringList Mode;
+  // Gain, volume and panorama exist (always, for this module).
+  bool FullControls = true;
+  ZRatioBlender Blender;
+
+private:
+  // The side-chain channels' first index, or -1 without a side-chain.
+  int SideChainOffset(float** inputs) const;
+  // out = out * b + side * a over samples first .. first + length - 1 of
+  // every channel, with weights per sample (arrays) or one pair.
+  void Blend(float** outputs, float** inputs, int side, int first, int length, const float* a, const float* b,
+             bool arrays);
+  // Samples per pass of the blend; the weights live on the stack.
+  static constexpr int Piece = 256;
+};
+
+class ZRatioPluginBasic : public ZRatioPlugin {
+public:
+  using ZRatioPlugin::ZRatioPlugin;
+  ~ZRatioPluginBasic() override;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// The volume and panorama module ("Hestrel"): output gain, volume, per-
+// channel trims, panorama with an adjustable pan law, and stereo widening.
+// No latency, no tail, no state beyond the parameters (whose previous
+// values carry the ramps); block and voice paths.
+//
+// Construction and registration on the main thread; the processing
+// operations on the audio thread, allocating nothing and never waiting.
+#include "gui/ZValueUnits.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterGain.h"
+
+class ZVolumePanoramaPlugin : public ZAudioPlugin {
+public:
+  explicit ZVolumePanoramaPlugin(const ZPluginCreateParams& params);
+  ~ZVolumePanoramaPlugin() override;
+
+  void InitializePluginFeatures() override;
+  // Gain, volume, left gain, then (two channels or more) right gain,
+  // panorama with its law and widening, each ramping on a change.
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
+  int GetTailSamples() override { return 0; }
+  void ProcessVoicesBefore(int samples) override;
+  // The voice path applies the panorama before the left and right gains.
+  // Returns 0: the voice goes on.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                   bool first) override;
+
+  ZParameterVolumeSqrT<ZValueVolumeSqr> Volume;
+  ZParameterGainT<ZValueGainCO> Gain;
+  ZParameterDoubleT<ZValuePanorama, double> Panorama;
+  ZParameterGainT<ZValueGainCO> PanoramaLaw;
+  ZParameterGainT<ZValueGainCO> GainLeft;
+  ZParameterGainT<ZValueGainCO> GainRight;
+  ZParameterDoubleT<ZValueWidening, double> Widening;
+};
+
+class ZVolumePanoramaPluginBasic : public ZVolumePanoramaPlugin {
+public:
+  using ZVolumePanoramaPlugin::ZVolumePanoramaPlugin;
+  ~ZVolumePanoramaPluginBasic() override;
+};
