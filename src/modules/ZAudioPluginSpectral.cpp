@@ -1,0 +1,184 @@
+#include "modules/ZAudioPluginSpectral.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+
+#include "dsp/kernels/ZArrayStereo.h"
+
+namespace {
+
+constexpr int ZSpectralMinimumSize = 2;
+constexpr int ZSpectralMaximumSize = 65536;
+
+}  // namespace
+
+// --- Framing arithmetic -----------------------------------------------------------------
+
+int ZSpectralFraming::FFTSize(int exponent, double sampleRate) {
+  const double base = std::ldexp(1.0, std::clamp(exponent, 0, 30));
+  // Nearest integer, ties to even, as the current rounding mode gives.
+  const double scaled = std::nearbyint(base * sampleRate * 2.0833333333333333e-05);
+  if (!(scaled >= 3.0)) return ZSpectralMinimumSize;
+  if (scaled > double(ZSpectralMaximumSize)) return ZSpectralMaximumSize;
+  const long long m = (long long)scaled;
+  long long p = 1;
+  while (p < m) p <<= 1;
+  const long long n = (p - m < m - p / 2) ? p : p / 2;
+  return int(std::clamp<long long>(n, ZSpectralMinimumSize, ZSpectralMaximumSize));
+}
+
+double ZSpectralFraming::Overlap(double sampleRate, double resolution, int n) {
+  double overlap = 1.0 - sampleRate * resolution / double(n > 0 ? n : 1);
+  if (!(overlap <= 0.99999)) overlap = 0.99999;  // also for a value that is not a number
+  if (overlap < 0.75) overlap = 0.75;
+  return overlap;
+}
+
+double ZSpectralFraming::FrameRate(double sampleRate, int hop) {
+  const double rate = std::nearbyint(sampleRate / double(hop > 0 ? hop : 1));
+  return rate < 2.0 ? 1.0 : rate;
+}
+
+// --- The wrapper's own part -----------------------------------------------------------------
+
+ZAudioPluginSpectralCore::ZAudioPluginSpectralCore(ZAudioPlugin& owner, FrameFunction frame)
+    : Owner(owner), FFTProcessor(owner, frame) {}
+
+ZAudioPluginSpectralCore::~ZAudioPluginSpectralCore() = default;
+
+void ZAudioPluginSpectralCore::RegisterParameters() {
+  SpectralSettings.SetG(&Owner, "Spectral settings", "SpectralSettings",
+                        "<name>Spectral settings panel</name> controls the properties of the spectral transformation "
+                        "the plugin operates it. The input signal you are working with is in so-called time-domain. "
+                        "The problem is, the processing that can be performed in time domain is very limited. So the "
+                        "plugin performs a high-quality transformation to so-called frequency (or spectral) domain, "
+                        "where there are lots of additional possibilities. After the processing the plugin converts "
+                        "the data back to time-domain, so that the output can be played and additionally processed. "
+                        "This panel controls properties of both these transformations.",
+                        false);
+  SpectralSettings.SetGroupSetting(ZParameterGroup::Collapsible, true);
+  SpectralSettings.SetGroupSetting(ZParameterGroup::CollapsedByDefault, true);
+  SpectralSettings.SetCollapsed(-1);
+
+  FFTSize.Value.Min = 8;
+  FFTSize.Value.Max = 14;
+  FFTSize.Value.OnRangeChanged();
+  FFTSize.SetI(&Owner, "Buffer size", "FFTSize",
+               "<name>Buffer size</name> controls the block size used for processing. This plugin performs "
+               "processing in the so-called spectral domain. This allows it to access features that are normally "
+               "unavailable, however in order to do that it requires the audio to be separated into blocks of "
+               "audio. As a result, the plugin causes latency. This setting controls the latency length. "
+               "Additionally, the higher it is the more detail the plugin has, which usually provides higher audio "
+               "quality (but this is not always the case!), at the expense of greater CPU cost and increased "
+               "latency. Also note that with some settings having too high a buffer size will produce a sort of "
+               "time-smearing, ambient-like sound quality. Also note that this value is assigned only for sampling "
+               "rates around 44-48KHz, the engine may readjust it for higher sampling rates in order to get similar "
+               "audio results.",
+               11);
+  FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
+  FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnNotifyLatencyChange);
+
+  Resolution.Value.Min = 0.001;
+  Resolution.Value.Max = 0.1;
+  Resolution.Value.OnRangeChanged();
+  Resolution.Value.Default = 0.025;
+  Resolution.Value.Storage.Set(0.025);
+  Resolution.SetD(&Owner, "Resolution", "Resolution",
+                  "<name>Resolution</name> defines how accurately the processor can analyze the audio. The lower the "
+                  "resolution, the more CPU is needed, but also more of the time domain characteristics are "
+                  "preserved, hence potentially higher audio quality.");
+  // Applied at once and handled on the user-interface tick, like the size.
+  Resolution.SetSetting(ZParameter::Stepped, true);
+  Resolution.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
+
+  MS.SetB(&Owner, "M/S processing", "MS",
+          "<name>M/S processing</name> makes the plugin intentionally process mid/side instead of left/right "
+          "channels. This usually keeps better stereo coherence. If you disable this, the results usually slowly "
+          "cumulate error between left and right channels, gradually shifting the stereo field. Thought this can "
+          "sort of create some artificial stereo, it cannot be controlled and is usually unwanted.",
+          true);
+  // Read per block; no recomputation.
+  MS.SetSetting(ZParameter::NotifyPlugin, false);
+}
+
+void ZAudioPluginSpectralCore::Setup() {
+  const double rate = Owner.GetProcessingSampleRate() > 0 ? Owner.GetProcessingSampleRate() : Owner.GetSampleRate();
+  const int n = ZSpectralFraming::FFTSize(FFTSize.GetInt(), rate);
+  const double overlap = ZSpectralFraming::Overlap(rate, Resolution.GetProcessingValue(), n);
+
+  ZAudioFFTProcessorMultiChannel& p = FFTProcessor;
+  p.Channels = Owner.GetChannelCount();
+  p.Stride = Owner.GetBusStride() > 0 ? Owner.GetBusStride() : Owner.GetChannelCount();
+  p.InputBusses = Owner.GetInputBusCount();
+  p.OutputBusses = Owner.GetOutputBusCount();
+  p.Overlap = overlap;
+  p.Size = n;
+  p.SynthesisWindowing = true;
+  // Every set-up clears the buffered audio and restarts the framing.
+  p.Actualise();
+  p.Reset();
+
+  const int hop = n - p.GetOverlapSamples();
+  Owner.SpectralFrameRate = ZSpectralFraming::FrameRate(rate, hop);
+  Owner.SpectralOverlap = overlap;
+  Owner.SpectralFFTSize = n;
+  Owner.SpectralHop = hop;
+
+  const int slots = p.InputBusses * p.GetStride();
+  mInputPointers.SetCountZeroIfChanged(slots > 0 ? slots : 0);
+  const int outSlots = p.OutputBusses * p.GetStride();
+  mOutputPointers.SetCountZeroIfChanged(outSlots > 0 ? outSlots : 0);
+  const int buffers = 2 * (p.InputBusses > 0 ? p.InputBusses : 0);
+  mMidSide.SetCountZeroIfChanged(buffers * MidSideChunk);
+}
+
+void ZAudioPluginSpectralCore::Process(float** inputs, float** outputs, int samples) noexcept {
+  ZAudioFFTProcessorMultiChannel& p = FFTProcessor;
+  const int stride = p.GetStride();
+  const int inBusses = p.InputBusses;
+  const bool midSide = p.Channels >= 2 && MS.IsOn() && inputs && samples > 0 &&
+                       mInputPointers.GetCount() == inBusses * stride &&
+                       mOutputPointers.GetCount() == p.OutputBusses * stride &&
+                       mMidSide.GetCount() >= 2 * inBusses * MidSideChunk;
+  if (!midSide) {
+    p.Process(inputs, outputs, samples);
+    return;
+  }
+  float** local = mInputPointers.GetData();
+  // Chunk by chunk: mid and side of each bus's first two channels go in,
+  // left and right come out of each output bus's first two channels.
+  for (int offset = 0; offset < samples; offset += MidSideChunk) {
+    const int n = std::min(MidSideChunk, samples - offset);
+    for (int slot = 0; slot < inBusses * stride; ++slot) local[slot] = inputs[slot] ? inputs[slot] + offset : nullptr;
+    for (int b = 0; b < inBusses; ++b) {
+      float* mid = mMidSide.GetData() + (2 * b) * MidSideChunk;
+      float* side = mid + MidSideChunk;
+      const float* left = inputs[b * stride];
+      const float* right = inputs[b * stride + 1];
+      if (left && right) {
+        ZArray_LRtoMS_FloatPtr(mid, side, left + offset, right + offset, n);
+        local[b * stride] = mid;
+        local[b * stride + 1] = side;
+      }
+    }
+    float** localOut = nullptr;
+    if (outputs) {
+      localOut = mOutputPointers.GetData();
+      for (int slot = 0; slot < p.OutputBusses * stride; ++slot)
+        localOut[slot] = outputs[slot] ? outputs[slot] + offset : nullptr;
+    }
+    p.Process(local, localOut, n);
+    for (int b = 0; b < p.OutputBusses && localOut; ++b) {
+      float* left = localOut[b * stride];
+      float* right = localOut[b * stride + 1];
+      if (left && right) ZArray_MStoLR_FloatPtr(left, right, left, right, n);
+    }
+  }
+}
+
+void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Setup(); }
+
+void ZAudioPluginSpectralCore::OnNotifyLatencyChange(ZOnNotifyParams&) {
+  Owner.OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+}
