@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <memory>
 
+#include "accelerate/vForce.h"
+#include "core/ZLock.h"
 #include "dsp/kernels/ZArrayStereo.h"
 
 namespace {
@@ -182,3 +185,113 @@ void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Set
 void ZAudioPluginSpectralCore::OnNotifyLatencyChange(ZOnNotifyParams&) {
   Owner.OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
 }
+
+// --- Shared by the spectral modules -----------------------------------------------------------
+
+bool ZSpectralPeakPlacement::Place(int b, double f, double fb, int r0, int r1, int half) {
+  const double x = double(b) * f / fb;
+  if (!(x >= 1.0)) return false;
+  const double rounded = std::nearbyint(x);
+  if (rounded >= double(half)) return false;
+  Target = int(rounded);
+  const int d = Target - b;
+  if (r1 + d > half || r1 + d <= 0) return false;
+  int start = r0, end = r1, destination = r0 + d;
+  if (fb > f) {
+    const double q = f / std::max(fb, 1.0);
+    start = b + int(std::nearbyint(double(r0 - b) * q));
+    end = b + int(std::nearbyint(double(r1 - b) * q));
+    destination = start + d;
+  }
+  if (destination < 1) {
+    start += 1 - destination;
+    destination = 1;
+  }
+  if (start >= end) return false;
+  SourceStart = start;
+  SourceEnd = end;
+  Destination = destination;
+  return true;
+}
+
+double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, double sampleRate, int size,
+                                     int hop) {
+  const double twoPi = 6.283185307179586;
+  double phi = accumulated + ((f - sampleRate / size * target) * size / sampleRate + target) * (twoPi * hop / size);
+  const double k = std::trunc(std::fabs(phi) / 3.141592653589793);
+  if (!(k < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
+  const double m = std::floor((k + 1) / 2);
+  return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
+}
+
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
+                           double* cosines) {
+  if (half < 2) return;
+  vvsincos(sines, cosines, phases, &half);
+  for (int k = 1; k < half; ++k) {
+    out[2 * k] += float(magnitudes[k] * cosines[k]);
+    out[2 * k + 1] += float(magnitudes[k] * sines[k]);
+  }
+}
+
+// --- Frame lists ---------------------------------------------------------------------------
+
+ZSpectralFrameList::ZSpectralFrameList(ZAudioPlugin& owner) : mOwner(owner) {
+  mGrowEvent.Add(this, &ZSpectralFrameList::OnGrowRequest);
+}
+
+ZSpectralFrameList::~ZSpectralFrameList() = default;
+
+void ZSpectralFrameList::Setup(int channels, int size, int count) {
+  mChannels = std::max(channels, 0);
+  mSize = std::max(size, 0);
+  for (int i = 0; i < mFrames.GetCount(); ++i) {
+    Frame& frame = *mFrames[i];
+    frame.SetCount(mChannels, mSize);
+    for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
+  }
+  GrowLocked(count);
+}
+
+void ZSpectralFrameList::Request(int count) noexcept {
+  count = std::min(count, Limit);
+  if (count <= mFrames.GetCount()) return;
+  int32 requested = mRequested.load(std::memory_order_relaxed);
+  while (requested < count &&
+         !mRequested.compare_exchange_weak(requested, count, std::memory_order_relaxed)) {
+  }
+  mGrowEvent.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
+void ZSpectralFrameList::Grow(int count) {
+  count = std::min(count, std::max(Limit, 1));
+  if (count <= mFrames.GetCount()) return;
+  // The frames are made before the locks are taken, so blocks pause only
+  // for the pointers to be appended. Set-ups run on this thread too, so
+  // the layout stays as it is meanwhile.
+  ZList<Frame, 0> fresh;
+  for (int i = mFrames.GetCount(); i < count; ++i) fresh.Add(MakeFrame());
+  ZLockerT<1> processing(mOwner.GetProcessingLock(), true, 1);
+  ZLockerT<1> state(mOwner.GetStateLock(), true, 1);
+  mFrames.AllocateUp(count);
+  for (int i = 0; i < fresh.GetCount(); ++i) mFrames.Add(fresh[i]);
+  fresh.Clear(1, 0);  // now held by the list
+}
+
+ZSpectralFrameList::Frame* ZSpectralFrameList::MakeFrame() const {
+  std::unique_ptr<Frame> frame(new Frame());
+  frame->SetCount(mChannels, mSize);
+  for (int c = 0; c < mChannels; ++c) std::fill_n(frame->GetChannel(c), mSize, 0.0f);
+  return frame.release();
+}
+
+void ZSpectralFrameList::GrowLocked(int count) {
+  count = std::min(count, std::max(Limit, 1));
+  while (mFrames.GetCount() < count) {
+    std::unique_ptr<Frame> frame(MakeFrame());
+    mFrames.Add(frame.get());
+    frame.release();
+  }
+}
+
+void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.exchange(0, std::memory_order_relaxed)); }

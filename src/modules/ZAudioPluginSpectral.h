@@ -17,7 +17,11 @@
 // the main thread (they allocate; the set-up throws ZException for a frame
 // layout the FFT processor refuses). ProcessBasicPlugin and everything it
 // reaches run on the audio thread: no allocation, no lock, nothing thrown.
+#include <atomic>
+
 #include "core/ZEvent.h"
+#include "core/ZList.h"
+#include "dsp/ZArrayOfBusses.h"
 #include "dsp/ZAudioFFTProcessor.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
@@ -142,4 +146,98 @@ private:
   static void Frame(ZAudioPlugin& plugin, float** inputs, float** outputs, int size) {
     static_cast<ZAudioPluginSpectralT&>(plugin).ProcessSpectral(inputs, outputs, size);
   }
+};
+
+// --- Shared by the spectral modules -----------------------------------------------------------
+
+// A continuous parameter's range, default and value, then its set-up.
+template <class P>
+void ZSetUpSpectralParameter(P& parameter, ZPlugin* plugin, const char* name, const char* identifier,
+                             const char* help, double low, double high, double value) {
+  parameter.Value.Min = low;
+  parameter.Value.Max = high;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Default = value;
+  parameter.Value.Storage.Set(value);
+  parameter.SetD(plugin, name, identifier, help);
+}
+
+// The 48-bit linear congruential generator of the spectral modules:
+// state = (state x 0x5DEECE66D + 11) mod 2^48, each draw bits 16 .. 47 of
+// the new state (0xFFFFFFFF counts as 0). Any thread; its owner's.
+struct ZSpectralRandom {
+  uint64 State = 0;
+  uint32 Next() {
+    State = (State * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);
+    const uint32 u = uint32(State >> 16);
+    return u == 0xFFFFFFFFu ? 0 : u;
+  }
+};
+
+// Where the phase vocoder of the spectral modules puts a peak: bin b of
+// true frequency fb moves to output frequency f; its region [r0, r1)
+// moves by d = round(b f / fb) - b, narrowed around b by f / fb when it
+// moves down, and starts at bin 1 at the lowest. Plain arithmetic.
+struct ZSpectralPeakPlacement {
+  int Target = 0;       // round(b f / fb)
+  int SourceStart = 0;  // first source bin
+  int SourceEnd = 0;    // one past the last
+  int Destination = 0;  // destination of SourceStart
+  // False when the peak is dropped: target below bin 1, a region moved
+  // beyond half or to nothing, or nothing left after clipping.
+  bool Place(int b, double f, double fb, int r0, int r1, int half);
+  // The peak's synthesis phase: the voice's accumulated phase at the
+  // target plus the advance of a sinusoid at f over one hop, wrapped
+  // into -pi ... pi.
+  static double Phase(double accumulated, int target, double f, double sampleRate, int size, int hop);
+};
+
+// Sines and cosines of the half-spectrum phases, then the resynthesised
+// bins 1 .. half - 1 added to the packed spectrum out (each product in
+// single precision).
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
+                           double* cosines);
+
+// The past spectra a spectral module keeps (each its channels of N floats).
+// The list only grows, and only on the main thread: the audio thread uses
+// the frames it holds and asks for more through Request, which the user
+// interface tick answers (Grow under the owner's processing and state
+// locks, so no block runs meanwhile), up to Limit frames.
+class ZSpectralFrameList : public ZEventTarget {
+public:
+  using Frame = ZArrayOfBussesT<float, 8>;
+
+  explicit ZSpectralFrameList(ZAudioPlugin& owner);
+  ~ZSpectralFrameList() override;
+
+  // Set-up (the owner's locks held): every frame held made channels x
+  // size and zeroed, then at least count frames (at most Limit).
+  void Setup(int channels, int size, int count);
+  // Frames held. Audio thread or main thread.
+  int GetCount() const { return mFrames.GetCount(); }
+  float* Get(int frame, int channel) { return mFrames[frame]->GetChannel(channel); }
+  // Audio thread: count frames are wanted (at most Limit); queues the
+  // growth for the user-interface tick when the list holds fewer. Never
+  // waits or allocates.
+  void Request(int count) noexcept;
+  // Main thread: grows to count frames (at most Limit), new frames zeroed;
+  // takes the owner's processing and state locks (waiting).
+  void Grow(int count);
+
+  // The most frames the list grows to (at least 1).
+  int Limit = 1;
+
+private:
+  void OnGrowRequest(ZOnNotifyParams& params);
+  // Appends frames up to count; the caller holds the locks.
+  void GrowLocked(int count);
+  // A zeroed frame of the current layout.
+  Frame* MakeFrame() const;
+
+  ZAudioPlugin& mOwner;
+  ZList<Frame, 0> mFrames;
+  int32 mChannels = 0;
+  int32 mSize = 0;
+  std::atomic<int32> mRequested{0};
+  ZEvent<ZOnNotifyParams> mGrowEvent;
 };
