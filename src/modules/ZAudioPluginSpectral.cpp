@@ -7,6 +7,7 @@
 
 #include "accelerate/vForce.h"
 #include "core/ZLock.h"
+#include "dsp/ZAnalysisUtils.h"
 #include "dsp/kernels/ZArrayStereo.h"
 
 namespace {
@@ -295,3 +296,80 @@ void ZSpectralFrameList::GrowLocked(int count) {
 }
 
 void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.exchange(0, std::memory_order_relaxed)); }
+
+int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest) {
+  transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
+  if (pitchDetector) transformer.ProcessPitchDetector();
+  const float* magnitudes = transformer.GetMagnitudes();
+  const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, transformer.PeakBins.data(),
+                                                       transformer.PeakBounds.data(), half);
+  ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
+  largest = 1e-10;
+  for (int k = 0; k < half; ++k) largest = std::max(largest, double(magnitudes[k]));
+  std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
+  voice.WorkingCopy = true;
+  std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());
+  if (transformer.GetMaximumMagnitude() < ZFrequencyTransformer::SilentLimit) {
+    voice.Silent = true;
+  } else if (voice.Silent) {
+    voice.Silent = false;
+    std::fill(voice.Phases.begin(), voice.Phases.end(), 0.0);
+  }
+  return count;
+}
+
+void ZSpectralStore::Int(ZXmlStore& store, const char* name, int32& value) {
+  ZXmlItem& item = store.GetItem();
+  const ZStringAndHashT<24> key(name);
+  if (store.IsSaving()) {
+    if (value != 0) item.SetAttribute(key, ZVariant(int(value)));
+  } else {
+    value = item.GetAttribute(key, ZStringT<60>("0")).GetInt32(10);
+  }
+}
+
+void ZSpectralStore::Flag(ZXmlStore& store, const char* name, char& value) {
+  ZXmlItem& item = store.GetItem();
+  const ZStringAndHashT<24> key(name);
+  if (store.IsSaving()) {
+    if (value) item.SetAttribute(key, ZVariant(int8(1)));
+  } else {
+    value = item.GetAttribute(key, ZStringT<60>("0")).GetInt32(10) != 0 ? 1 : 0;
+  }
+}
+
+void ZSpectralFeedAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, float** inputs,
+                           float** outputs, int samples) {
+  if (plugin.IsPluginWindowDisplayed() || analyzer.EnableWhenHidden)
+    analyzer.Process(inputs, inputs, outputs, samples, plugin.GetChannelCount());
+}
+
+void ZSpectralChannels::Setup(int channels, double overlap, double sampleRate, int size) {
+  channels = std::max(channels, 0);
+  while (Transformers.GetCount() < channels) Transformers.Add(new ZFrequencyTransformer());
+  Voices.resize(size_t(channels));
+  for (int c = 0; c < channels; ++c) {
+    Transformers[c]->Initialize(overlap, sampleRate, size);
+    Voices[size_t(c)] = ZFrequencyTransformer::Voice();
+    Voices[size_t(c)].Clear(size);
+  }
+}
+
+void ZSpectralSetupGraphs(ZAudioPlugin& plugin, ZEnvelope* envelopes, ZEnvelopeComputer* computers, int count) {
+  for (int g = 0; g < count; ++g) {
+    envelopes[g].Synchronizer = &plugin.GetStateLock();
+    computers[g].Initialize(envelopes[g], 0, 1);
+  }
+}
+
+void ZSpectralConfigureAnalyzer(ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer) {
+  analyzer.Source = 2;
+  analyzer.Alpha = analyzer.DefaultAlpha = 0.75f;
+  analyzer.Options = uint8((analyzer.Options & ~0x12u) | 0x24u);
+}
+
+void ZSpectralSetupAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer) {
+  analyzer.SetStateLock(&plugin.GetStateLock());
+  analyzer.Initialize(plugin.GetProcessingSampleRate(), true);
+}

@@ -18,11 +18,17 @@
 // layout the FFT processor refuses). ProcessBasicPlugin and everything it
 // reaches run on the audio thread: no allocation, no lock, nothing thrown.
 #include <atomic>
+#include <vector>
 
 #include "core/ZEvent.h"
+#include "core/ZException.h"
 #include "core/ZList.h"
+#include "data/ZXmlStore.h"
+#include "dsp/ZAnalyzer.h"
 #include "dsp/ZArrayOfBusses.h"
+#include "dsp/ZEnvelope.h"
 #include "dsp/ZAudioFFTProcessor.h"
+#include "dsp/ZFrequencyTransformer.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
@@ -241,3 +247,96 @@ private:
   std::atomic<int32> mRequested{0};
   ZEvent<ZOnNotifyParams> mGrowEvent;
 };
+
+// One channel's analysis for the phase vocoder of the spectral modules:
+// bins of the packed spectrum from bin 1 (then the pitch detector when
+// asked), the peaks with their regions, the spectral envelope, the output
+// magnitudes zeroed and the voice's phases as the working output phases;
+// a frame below the silent limit marks the voice silent, the first loud
+// one after silence restarts its phases. Returns the peak count and, in
+// largest, the largest magnitude (at least 1e-10). Audio thread.
+int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest);
+
+// Help texts the two spectral modules share.
+struct ZSpectralHelp {
+  static constexpr const char* DryWet =
+      "<name>Dry/Wet</name> defines how powerful the effect is, thus this is the ratio between dry and wet signals.";
+  static constexpr const char* Globals = "<name>Globals panel</name> controls the global parameters of the processor.";
+  static constexpr const char* Variate =
+      "<name>Variate</name> controls the amount of random variations in the signal. 0% disables the effect "
+      "completely. Increasing the value usually brings some form of doubling and choir, increasing it further "
+      "continues with something that could be called demonization up to a complete destruction.";
+  static constexpr const char* PitchShift = "<name>Pitch shift</name> defines the pitch change in semitones.";
+  static constexpr const char* FreqShift =
+      "<name>Frequency shift</name> defines the amount by which each frequency is shifted. The more you move each "
+      "frequency, the more they will lose harmonic relationship and start sounding dirty and distorted.";
+  static constexpr const char* KeepFormants =
+      "<name>Keep formants</name> makes the algorithm try to reduce the altering of the spectral envelope. Most "
+      "natural instruments including the human voice do not change the complete spectrum when changing pitch. "
+      "However the pitch shifting algorithm does that since it does not follow the complex physical laws, which "
+      "results in the typical mickey-mouse effect etc. Keep formats tries to approximate these physical laws and "
+      "usually results in more natural results.";
+  static constexpr const char* FormantShift =
+      "<name>Formant shift</name> lets you manually alter the formant information (in semitones), which generally "
+      "results in no pitch shifting, but can create the mickey-mouse effect for example.";
+};
+
+// The spectral modules' own stored keys, in the store's direction (main
+// thread; throws what documents throw).
+struct ZSpectralStore {
+  // An int32 attribute written only when not 0; absent on loading: 0.
+  static void Int(ZXmlStore& store, const char* name, int32& value);
+  // An 8-bit switch written only when on; absent on loading: off.
+  static void Flag(ZXmlStore& store, const char* name, char& value);
+  // Runs body with a store on the named sub-item (made when saving); false
+  // when loading finds no such sub-item.
+  template <class F>
+  static bool SubItem(ZXmlStore& store, const char* name, F&& body) {
+    ZXmlItem& item = store.GetItem();
+    const ZStringT<60> key(name);
+    ZXmlItem* sub = store.IsSaving() ? &item.GetSubItem(key) : item.GetExistingSubItem(key);
+    if (!sub) return false;
+    ZXmlStore child(store, *sub);
+    body(child);
+    return true;
+  }
+};
+
+// The spectral modules' analyser: fed on the audio thread while the window
+// shows or it runs hidden; its editors repainted on the user-interface
+// tick, after the plug-in's own update, swallowing what that throws.
+void ZSpectralFeedAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, float** inputs,
+                           float** outputs, int samples);
+template <class Update>
+void ZSpectralUpdate(const char* where, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, Update&& update) {
+  ZGuard(where, [&] {
+    try {
+      update();
+      if (analyzer.Enabled || analyzer.EnableWhenHidden) analyzer.InvalidateListeners();
+    } catch (const ZException&) {
+    }
+  });
+}
+
+// The per-channel phase-vocoder state of a spectral module: a frequency
+// transformer and a voice per channel.
+struct ZSpectralChannels {
+  // Set-up: one transformer per channel for the framing, voices with
+  // empty phases. Main thread; allocates.
+  void Setup(int channels, double overlap, double sampleRate, int size);
+  // Whether the set-up made room for channels channels.
+  bool Holds(int channels) const { return Transformers.GetCount() >= channels && int(Voices.size()) >= channels; }
+
+  ZList<ZFrequencyTransformer, 0> Transformers;
+  std::vector<ZFrequencyTransformer::Voice> Voices;
+};
+
+// The graphs of a spectral module at set-up: their lock (the plug-in's
+// state lock) and the evaluators rebuilt. Main thread.
+void ZSpectralSetupGraphs(ZAudioPlugin& plugin, ZEnvelope* envelopes, ZEnvelopeComputer* computers, int count);
+// The analyser settings both spectral modules use (source 2, opacity 0.75,
+// frequency axis and note names without input or second gain axis).
+void ZSpectralConfigureAnalyzer(ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer);
+// The analyser set up for the plug-in's rate under its state lock.
+void ZSpectralSetupAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer);

@@ -6,7 +6,6 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
-#include "dsp/ZAnalysisUtils.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayExtra.h"
 
@@ -32,16 +31,10 @@ ZS_DelayPlugin::~ZS_DelayPlugin() = default;
 
 void ZS_DelayPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();
-  Analyzer.Source = 2;
-  Analyzer.Alpha = Analyzer.DefaultAlpha = 0.75f;
-  Analyzer.Options = uint8((Analyzer.Options & ~0x12u) | 0x24u);
+  ZSpectralConfigureAnalyzer(Analyzer);
 
-  Globals.SetG(this, "Globals", "", "<name>Globals panel</name> controls the global parameters of the processor.",
-               false);
-  ZSetUpSpectralParameter(DryWet, this, "Dry/Wet", "DryWet",
-                          "<name>Dry/Wet</name> defines how powerful the effect is, thus this is the ratio between "
-                          "dry and wet signals.",
-                          0.0, 1.0, 0.5);
+  Globals.SetG(this, "Globals", "", ZSpectralHelp::Globals, false);
+  ZSetUpSpectralParameter(DryWet, this, "Dry/Wet", "DryWet", ZSpectralHelp::DryWet, 0.0, 1.0, 0.5);
   ZSetUpSpectralParameter(Gain, this, "Gain", "",
                           "<name>Output gain</name> defines power modification applied to the wet signal. You can "
                           "use it to make the processed signal similar in loudness if needed, hence making dry/wet "
@@ -90,32 +83,13 @@ void ZS_DelayPlugin::InitializePluginFeatures() {
                           "transformation shape cause huge changes in the audio, so you can use this parameter to "
                           "reduce the effect.",
                           0.0, 1.0, 1.0);
-  ZSetUpSpectralParameter(Variate, this, "Variate", "Variate",
-                          "<name>Variate</name> controls the amount of random variations in the signal. 0% disables "
-                          "the effect completely. Increasing the value usually brings some form of doubling and "
-                          "choir, increasing it further continues with something that could be called demonization "
-                          "up to a complete destruction.",
-                          0.0, 1.0, 0.0);
-  ZSetUpSpectralParameter(PitchShift, this, "Pitch shift", "PitchShift",
-                          "<name>Pitch shift</name> defines the pitch change in semitones.", -24.0, 24.0, 0.0);
-  ZSetUpSpectralParameter(FreqShift, this, "Frequency shift", "FreqShift",
-                          "<name>Frequency shift</name> defines the amount by which each frequency is shifted. The "
-                          "more you move each frequency, the more they will lose harmonic relationship and start "
-                          "sounding dirty and distorted.",
-                          -1.0, 1.0, 0.0);
-  ZSetUpSpectralParameter(
-      KeepFormants, this, "Keep formants", "KeepFormants",
-      "<name>Keep formants</name> makes the algorithm try to reduce the altering of the spectral envelope. Most "
-      "natural instruments including the human voice do not change the complete spectrum when changing pitch. "
-      "However the pitch shifting algorithm does that since it does not follow the complex physical laws, which "
-      "results in the typical mickey-mouse effect etc. Keep formats tries to approximate these physical laws and "
-      "usually results in more natural results.",
-      0.0, 1.0, 0.0);
-  ZSetUpSpectralParameter(FormantShift, this, "Formant shift", "FormantShift",
-                          "<name>Formant shift</name> lets you manually alter the formant information (in "
-                          "semitones), which generally results in no pitch shifting, but can create the "
-                          "mickey-mouse effect for example.",
-                          -12.0, 12.0, 0.0);
+  ZSetUpSpectralParameter(Variate, this, "Variate", "Variate", ZSpectralHelp::Variate, 0.0, 1.0, 0.0);
+  ZSetUpSpectralParameter(PitchShift, this, "Pitch shift", "PitchShift", ZSpectralHelp::PitchShift, -24.0, 24.0, 0.0);
+  ZSetUpSpectralParameter(FreqShift, this, "Frequency shift", "FreqShift", ZSpectralHelp::FreqShift, -1.0, 1.0, 0.0);
+  ZSetUpSpectralParameter(KeepFormants, this, "Keep formants", "KeepFormants", ZSpectralHelp::KeepFormants, 0.0, 1.0,
+                          0.0);
+  ZSetUpSpectralParameter(FormantShift, this, "Formant shift", "FormantShift", ZSpectralHelp::FormantShift, -12.0, 12.0,
+                          0.0);
 
   Sync.Options = ZAudioPluginHostSync::OptionCount | ZAudioPluginHostSync::OptionModify;
   Sync.InitParameters(this);
@@ -148,21 +122,12 @@ void ZS_DelayPlugin::InitializePluginFeatures() {
 
 void ZS_DelayPlugin::SetupBasicPlugin() {
   DestroyVoices();
-  for (int g = 0; g < GraphCount; ++g) {
-    Envelopes[g].Synchronizer = &GetStateLock();
-    Computers[g].Initialize(Envelopes[g], 0, 1);
-  }
+  ZSpectralSetupGraphs(*this, Envelopes, Computers, GraphCount);
   const int channels = GetChannelCount();
   const int n = SpectralFFTSize;
   const int half = n / 2;
   const double rate = GetProcessingSampleRate();
-  while (mTransformers.GetCount() < channels) mTransformers.Add(new ZFrequencyTransformer());
-  mVoices.resize(size_t(std::max(channels, 0)));
-  for (int c = 0; c < channels; ++c) {
-    mTransformers[c]->Initialize(SpectralOverlap, rate, n);
-    mVoices[size_t(c)] = ZFrequencyTransformer::Voice();
-    mVoices[size_t(c)].Clear(n);
-  }
+  mChannels.Setup(channels, SpectralOverlap, rate, n);
   mIndices.SetCountZeroIfChanged(half);
   mFeedbackGains.SetCountZeroIfChanged(half);
   mEQGains.SetCountZeroIfChanged(half);
@@ -177,8 +142,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mWrite = 0;
   mRandom.State = 0;
 
-  Analyzer.SetStateLock(&GetStateLock());
-  Analyzer.Initialize(rate, true);
+  ZSpectralSetupAnalyzer(*this, Analyzer);
 }
 
 void ZS_DelayPlugin::AnyChangeNotify() { Sync.Update(); }
@@ -186,48 +150,21 @@ void ZS_DelayPlugin::AnyChangeNotify() { Sync.Update(); }
 int ZS_DelayPlugin::GetSilenceDetectionSamples() { return int(std::nearbyint(10.0 * GetProcessingSampleRate())); }
 
 void ZS_DelayPlugin::ProcessRawOutputSamples(float** inputs, float** outputs, int samples) {
-  if (IsPluginWindowDisplayed() || Analyzer.EnableWhenHidden)
-    Analyzer.Process(inputs, inputs, outputs, samples, GetChannelCount());
+  ZSpectralFeedAnalyzer(*this, Analyzer, inputs, outputs, samples);
 }
 
 void ZS_DelayPlugin::ProcessUpdate() {
-  ZGuard("ZS_DelayPlugin::ProcessUpdate", [&] {
-    try {
-      ZAudioPlugin::ProcessUpdate();
-      if (Analyzer.Enabled || Analyzer.EnableWhenHidden) Analyzer.InvalidateListeners();
-    } catch (const ZException&) {
-    }
-  });
+  ZSpectralUpdate("ZS_DelayPlugin::ProcessUpdate", Analyzer, [this] { ZAudioPlugin::ProcessUpdate(); });
 }
 
 void ZS_DelayPlugin::Store(ZXmlStore& store) {
   ZAudioPlugin::Store(store);
-  ZXmlItem& item = store.GetItem();
-  const bool saving = store.IsSaving();
-  if (saving) {
-    if (SelectedGraph != 0) item.SetAttribute("SelectedGraph", ZVariant(int(SelectedGraph)));
-  } else {
-    SelectedGraph = item.GetAttribute("SelectedGraph", "0").GetInt32(10);
-  }
-  for (int g = 0; g < GraphCount; ++g) {
-    const ZStringT<60> name(GraphNames[g]);
-    ZXmlItem* sub = saving ? &item.GetSubItem(name) : item.GetExistingSubItem(name);
-    if (!sub) continue;
-    ZXmlStore child(store, *sub);
-    Envelopes[g].Store(child, 1);
-  }
-  if (saving) {
-    if (PanoramaEnabled) item.SetAttribute("PanoramaEnabled", ZVariant(int8(1)));
-    if (EQEnabled) item.SetAttribute("EQEnabled", ZVariant(int8(1)));
-  } else {
-    PanoramaEnabled = item.GetAttribute("PanoramaEnabled", "0").GetInt32(10) != 0 ? 1 : 0;
-    EQEnabled = item.GetAttribute("EQEnabled", "0").GetInt32(10) != 0 ? 1 : 0;
-  }
-  ZXmlItem* analyzer = saving ? &item.GetSubItem(ZStringT<60>("Analyzer")) : item.GetExistingSubItem("Analyzer");
-  if (analyzer) {
-    ZXmlStore child(store, *analyzer);
-    Analyzer.Store(child);
-  }
+  ZSpectralStore::Int(store, "SelectedGraph", SelectedGraph);
+  for (int g = 0; g < GraphCount; ++g)
+    ZSpectralStore::SubItem(store, GraphNames[g], [&](ZXmlStore& child) { Envelopes[g].Store(child, 1); });
+  ZSpectralStore::Flag(store, "PanoramaEnabled", PanoramaEnabled);
+  ZSpectralStore::Flag(store, "EQEnabled", EQEnabled);
+  ZSpectralStore::SubItem(store, "Analyzer", [&](ZXmlStore& child) { Analyzer.Store(child); });
 }
 
 // --- One frame ----------------------------------------------------------------------------
@@ -239,7 +176,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   const double rate = GetProcessingSampleRate();
   const int hop = std::max(SpectralHop, 1);
   if (n != SpectralFFTSize || mIndices.GetCount() < half || mRing.GetCount() < 1 ||
-      mTransformers.GetCount() < channels || int(mVoices.size()) < channels) {
+      !mChannels.Holds(channels)) {
     for (int c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * size_t(n));
     return;
   }
@@ -385,33 +322,21 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   float* temp = mTemp.GetData();
 
   for (int c = 0; c < GetChannelCount(); ++c) {
-    ZFrequencyTransformer& tr = *mTransformers[c];
-    ZFrequencyTransformer::Voice& voice = mVoices[size_t(c)];
+    ZFrequencyTransformer& tr = *mChannels.Transformers[c];
+    ZFrequencyTransformer::Voice& voice = mChannels.Voices[size_t(c)];
     float* out = outputs[c];
     std::memcpy(temp, out, sizeof(float) * size_t(n));
     std::memset(out, 0, sizeof(float) * size_t(n));
-    tr.ProcessFFTBinAnalysis(temp, 1, half);
+    double largest;
+    const int count = ZSpectralAnalyseFrame(tr, voice, temp, half, rate, false, largest);
     const float* magnitudes = tr.GetMagnitudes();
     const float* inPhases = tr.GetPhases();
     const double* frequencies = tr.GetTrueFrequencies();
-    int* peaks = tr.PeakBins.data();
-    int* bounds = tr.PeakBounds.data();
-    const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, peaks, bounds, half);
-    float* envelope = tr.SpectralEnvelope.data();
-    ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, envelope, half, rate);
-    double largest = 1e-10;
-    for (int k = 0; k < half; ++k) largest = std::max(largest, double(magnitudes[k]));
+    const int* peaks = tr.PeakBins.data();
+    const int* bounds = tr.PeakBounds.data();
+    const float* envelope = tr.SpectralEnvelope.data();
     double* outMagnitudes = tr.OutputMagnitudes.data();
     double* outPhases = tr.OutputPhases.data();
-    std::fill_n(outMagnitudes, half, 0.0);
-    voice.WorkingCopy = true;
-    std::copy_n(voice.Phases.data(), half, outPhases);
-    if (tr.GetMaximumMagnitude() < ZFrequencyTransformer::SilentLimit) {
-      voice.Silent = true;
-    } else if (voice.Silent) {
-      voice.Silent = false;
-      std::fill(voice.Phases.begin(), voice.Phases.end(), 0.0);
-    }
     for (int j = 0; j < count; ++j) {
       const int b = peaks[j];
       double f = frequencies[b];

@@ -93,8 +93,7 @@ private:
   ZSpectralFrameList mRing;
   int32 mRingSize = 0;
   int32 mWrite = 0;
-  ZList<ZFrequencyTransformer, 0> mTransformers;
-  std::vector<ZFrequencyTransformer::Voice> mVoices;
+  ZSpectralChannels mChannels;
   ZSpectralRandom mRandom;
   // Per-bin scratch of a frame, sized at set-up.
   ZStaticList<int32, 0> mIndices;
