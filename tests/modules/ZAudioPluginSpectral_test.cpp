@@ -13,9 +13,6 @@
 #include "support/ZUiTick.h"
 #include "ZSpectralTestSupport.h"
 
-// Allocations of this executable, counted per thread.
-#include "support/ZAllocationCounter.h"
-
 namespace ZAudioPluginSpectralTests {
 
 using namespace ZSpectralTestSupport;
