@@ -101,7 +101,7 @@ void ZAudioPluginSpectralCore::RegisterParameters() {
           "channels. This usually keeps better stereo coherence. If you disable this, the results usually slowly "
           "cumulate error between left and right channels, gradually shifting the stereo field. Thought this can "
           "sort of create some artificial stereo, it cannot be controlled and is usually unwanted.",
-          true);
+          MidSideDefault);
   // Read per block; no recomputation.
   MS.SetSetting(ZParameter::NotifyPlugin, false);
 }

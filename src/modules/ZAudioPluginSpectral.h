@@ -110,6 +110,9 @@ public:
   void OnNotifyLatencyChange(ZOnNotifyParams& params);
 
   ZAudioPlugin& Owner;
+  // The "MS" switch's default; owners set it before the parameters are
+  // registered.
+  bool MidSideDefault = true;
   FFTProcessorType FFTProcessor;
   ZParameterGroup SpectralSettings;
   ZParameterIntT<ZValuePow2> FFTSize;

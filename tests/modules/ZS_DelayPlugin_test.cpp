@@ -6,7 +6,7 @@
 
 #include "core/ZLock.h"
 #include "data/ZXmlStore.h"
-#include "modules/ZS_DelayPlugin.h"
+#include "modules/ZSpectralDelayPlugin.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -17,14 +17,9 @@ namespace ZS_DelayPluginTests {
 
 using namespace ZSpectralTestSupport;
 
-// The wrapped delay as the grid's class makes it: mid/side off.
-class SpectralDelay : public ZAudioPluginSpectralT<ZS_DelayPlugin, 1> {
+class SpectralDelay : public ZSpectralDelayPlugin {
 public:
-  SpectralDelay() : ZAudioPluginSpectralT(Params()) {}
-  void InitializePluginFeatures() override {
-    ZAudioPluginSpectralT::InitializePluginFeatures();
-    Spectral.MS.SetOn(false);
-  }
+  SpectralDelay() : ZSpectralDelayPlugin(Params()) {}
 };
 
 class SpectralDelayTest : public AudioPluginFixture {

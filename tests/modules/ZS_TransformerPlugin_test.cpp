@@ -6,7 +6,7 @@
 
 #include "core/ZLock.h"
 #include "data/ZXmlStore.h"
-#include "modules/ZS_TransformerPlugin.h"
+#include "modules/ZTransformerPlugin.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -17,9 +17,9 @@ namespace ZS_TransformerPluginTests {
 
 using namespace ZSpectralTestSupport;
 
-class Transformer : public ZAudioPluginSpectralT<ZS_TransformerPlugin, 1> {
+class Transformer : public ZTransformerPlugin {
 public:
-  Transformer() : ZAudioPluginSpectralT(Params()) {}
+  Transformer() : ZTransformerPlugin(Params()) {}
 };
 
 class TransformerTest : public AudioPluginFixture {
