@@ -129,6 +129,8 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   const double rate = GetProcessingSampleRate();
   mChannels.Setup(channels, SpectralOverlap, rate, n);
   mIndices.SetCountZeroIfChanged(half);
+  mCurves.SetCountZeroIfChanged(4 * half);
+  mCurvesValid = false;
   mFeedbackGains.SetCountZeroIfChanged(half);
   mEQGains.SetCountZeroIfChanged(half);
   mPanorama.SetCountZeroIfChanged(half);
@@ -180,8 +182,11 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     for (int c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * size_t(n));
     return;
   }
-  // The graphs as they were last seen when their lock is busy.
-  for (int g = 0; g < GraphCount; ++g) Computers[g].TryInitialize(Envelopes[g], 0);
+  // The graphs as they were last seen when their lock is busy; the
+  // per-bin curves are re-read only after one of theirs changed.
+  bool rebuilt = !mCurvesValid;
+  for (int g = 0; g < GraphCount; ++g)
+    if (Computers[g].TryInitialize(Envelopes[g], 0) && g != GraphTransform && g != GraphLevel) rebuilt = true;
 
   int delay;
   if (Sync.Enabled.IsOn())
@@ -210,27 +215,29 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   float* panorama = mPanorama.GetData();
   float* phases = mPhaseFactors.GetData();
   if (n >= 4) {
-    ZEnvelopeComputer& delayGraph = Computers[GraphDelay];
-    ZEnvelopeComputer& feedbackGraph = Computers[GraphFeedback];
-    ZEnvelopeComputer& eqGraph = Computers[GraphEQ];
-    ZEnvelopeComputer& panGraph = Computers[GraphPanorama];
+    double* curves = mCurves.GetData();
+    if (rebuilt) {
+      for (int k = 1; k < half; ++k) {
+        const double x = ZSDelayClampLog(std::log10(k * rate / n));
+        curves[4 * k] = Computers[GraphDelay].GetCached(x);
+        curves[4 * k + 1] = Computers[GraphFeedback].GetCached(x);
+        curves[4 * k + 2] = Computers[GraphEQ].GetCached(x);
+        curves[4 * k + 3] = Computers[GraphPanorama].GetCached(x);
+      }
+      mCurvesValid = true;
+    }
     for (int k = 1; k < half; ++k) {
-      const double x = ZSDelayClampLog(std::log10(k * rate / n));
-      const double d = delayGraph.GetCached(x) * (ring - 1e-10);
+      const double d = curves[4 * k] * (ring - 1e-10);
       const int i = std::clamp(int(d), 0, ring - 1);
       indices[k] = (write + ring - i - 1) % ring;
       if (microOn) {
         phases[2 * k] = 0.0f;
         phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
       }
-      feedbackGains[k] = float(feedbackGraph.GetCached(x) * feedback);
-      if (EQEnabled) {
-        const double e = eqGraph.GetCached(x);
-        eqGains[k] = float(e * e);
-      } else {
-        eqGains[k] = 1.0f;
-      }
-      panorama[k] = PanoramaEnabled ? float(panGraph.GetCached(x)) : 0.0f;
+      feedbackGains[k] = float(curves[4 * k + 1] * feedback);
+      const double e = curves[4 * k + 2];
+      eqGains[k] = EQEnabled ? float(e * e) : 1.0f;
+      panorama[k] = PanoramaEnabled ? float(curves[4 * k + 3]) : 0.0f;
     }
     if (microOn) {
       phases[0] = phases[1] = 0.0f;

@@ -97,6 +97,10 @@ private:
   ZSpectralRandom mRandom;
   // Per-bin scratch of a frame, sized at set-up.
   ZStaticList<int32, 0> mIndices;
+  // The delay, feedback, equalisation and panorama graphs per bin, from
+  // the last build of their evaluators.
+  ZStaticList<double, 0> mCurves;
+  bool mCurvesValid = false;
   ZStaticList<float, 0> mFeedbackGains;
   ZStaticList<float, 0> mEQGains;
   ZStaticList<float, 0> mPanorama;

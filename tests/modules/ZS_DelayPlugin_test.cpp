@@ -87,6 +87,21 @@ TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheRingThenEveryRingLengthHalved)
   }
 }
 
+// A graph edited while the module runs takes effect at the next frame: a
+// "Delay" graph at 0.5 reads the frame written 11 of 21 frames ago.
+TEST_F(SpectralDelayTest, AnEditedDelayGraphTakesEffect) {
+  SpectralDelay& plugin = Open(44100);
+  const int n = 2048 + 2 * 10752;
+  std::vector<float> impulse(static_cast<size_t>(n), 0.0f);
+  RunBlocks(Host, {impulse, impulse}, 512);
+  plugin.Envelopes[ZS_DelayPlugin::GraphDelay].AddEnvelopePoints(0.5, 0.5);
+  impulse[100] = 1.0f;
+  const auto out = RunBlocks(Host, {impulse, impulse}, 512);
+  const int at = 100 + 2048 + 11 * 512;
+  EXPECT_NEAR(out[0][size_t(at)], 1 - 2.0 / 2048, 2e-4);
+  EXPECT_NEAR(out[1][size_t(at + 11 * 512)], 0.5 * (1 - 2.0 / 2048), 2e-4);
+}
+
 TEST_F(SpectralDelayTest, PingPongSwapsTheChannelsOfEachRepeat) {
   SpectralDelay& plugin = Open(44100);
   plugin.Mode.Value.Storage.Set(1);
