@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/ZLock.h"
 #include "data/ZXmlStore.h"
-#include "modules/ZSpectralDelayPlugin.h"
+#include "modules/ZModulePlugins.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -200,6 +202,66 @@ TEST_F(SpectralDelayTest, TheEditorSwitchesAndGraphsAreStored) {
   EXPECT_EQ(other.EQEnabled, 0);
   EXPECT_EQ(other.SelectedGraph, 3);
   EXPECT_NEAR(other.Envelopes[ZS_DelayPlugin::GraphEQ].Get(4.301029995663981), 0.75, 1e-9);
+}
+
+// Blocks on an audio thread while the editor side changes a graph and the
+// delay: the audio side only tries the graphs' lock. Between bursts of
+// blocks the user-interface tick grows the ring (the test executable runs
+// without the framework's event lock, so the tick and the blocks take
+// turns here).
+TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
+  SpectralDelay& plugin = Open(48000);
+  std::atomic<int> allowed{0}, done{0};
+  std::thread audio([&] {
+    ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+    in.FillAll(0.25f);
+    for (int block = 0; block < 80; ++block) {
+      while (allowed.load() <= block) std::this_thread::yield();
+      Host.ProcessBlock(in.Get(), out.Get(), 256);
+      done.store(block + 1);
+    }
+  });
+  for (int step = 1; step <= 20; ++step) {
+    allowed.store(4 * step);
+    for (int i = 0; i < 50; ++i) {
+      // An edit as the editor makes it: under the state lock, which is
+      // also the graphs' lock.
+      ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
+      plugin.Envelopes[ZS_DelayPlugin::GraphFeedback].AddEnvelopePoints(i / 50.0, 1 - i / 50.0);
+      plugin.Delay.SetParameterProcessing(step / 20.0);
+    }
+    while (done.load() < 4 * step) std::this_thread::yield();
+    ZTestUiTick();
+  }
+  audio.join();
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512);
+}
+
+// The grid's form: the Basic factories' modules inside a host plug-in,
+// processed as the host processes its modules.
+TEST_F(SpectralDelayTest, BasicModulesInsideAHostDelayByTheirFFTSize) {
+  TestAudioPlugin parent("Parent");
+  parent.InitializePlugin();
+  parent.SetUpAt(48000);
+  using Factory = ZAudioPlugin& (*)(ZPluginCreateParams&);
+  for (Factory make : {ZSpectralDelayPluginBasicInterface, ZTransformerPluginBasicInterface}) {
+    SCOPED_TRACE(make == ZSpectralDelayPluginBasicInterface ? "delay" : "transformer");
+    ZPluginCreateParams params = Params();
+    std::unique_ptr<ZAudioPlugin> module(&make(params));
+    parent.PrepareSubPlugin(*module, false);
+    parent.SetupSubPlugin(*module, true);
+    EXPECT_EQ(module->GetLatency(), 2048);
+    const std::vector<float> x = Sine(8192, 48000, 1000, 0.5);
+    ZHostBuffers in(1, 2, 8192), out(1, 2, 8192);
+    for (int c = 0; c < 2; ++c) std::copy(x.begin(), x.end(), in.Channel(0, c));
+    module->Full_Process(in.Get(), out.Get(), 8192, ZMIDIState());
+    double late = 0;
+    for (int i = 4096; i < 8192; ++i) late = std::max(late, double(std::fabs(out.Channel(0, 0)[i])));
+    EXPECT_GT(late, 0.2);
+    module->DestroyPlugin();
+  }
+  parent.DestroyPlugin();
 }
 
 }  // namespace ZS_DelayPluginTests
