@@ -103,6 +103,46 @@ TEST_F(TransformerTest, FullSmearingFreezesTheSpectrum) {
   EXPECT_NEAR(PeakFrequency(second[0], 8000, 4096, rate, 6000), 1000, 4 * rate / 2048);
 }
 
+// Below a detected pitch of 400 Hz a quiet 100 Hz rumble is dropped ("Kill
+// below pitch") or kept where it is ("Keep below pitch") while the tone
+// moves an octave up; without either it moves up too.
+TEST_F(TransformerTest, PeaksBelowTheDetectedPitchAreKeptOrKilled) {
+  const double rate = 48000;
+  const int n = 48000;
+  std::vector<float> x(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    x[size_t(i)] = float(0.3 * std::sin(2 * M_PI * 400 * i / rate) + 0.2 * std::sin(2 * M_PI * 800 * i / rate) +
+                         0.1 * std::sin(2 * M_PI * 1200 * i / rate) + 0.05 * std::sin(2 * M_PI * 100 * i / rate));
+  auto level = [&](const std::vector<float>& y, double f) {
+    double re = 0, im = 0;
+    for (int i = n - 9600; i < n; ++i) {
+      re += y[size_t(i)] * std::cos(2 * M_PI * f * i / rate);
+      im += y[size_t(i)] * std::sin(2 * M_PI * f * i / rate);
+    }
+    return 2 * std::sqrt(re * re + im * im) / 9600;
+  };
+  struct Case {
+    const char* Name;
+    ZParameterBool Transformer::*Switch;
+    bool At100, At200;
+  };
+  const Case cases[] = {{"kill", &Transformer::KillBelowPitch, false, false},
+                        {"keep", &Transformer::KeepBelowPitch, true, false},
+                        {"neither", nullptr, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ZRecordingHost host;
+    Transformer& plugin = host.Open(std::make_unique<Transformer>(), rate, 2, 2);
+    plugin.PitchShift.SetEditedAndProcessing(12);
+    if (c.Switch) (plugin.*c.Switch).SetParameterEdited(1);
+    const auto out = RunBlocks(host, {x, x}, 512);
+    EXPECT_GT(level(out[0], 800), 0.1);
+    EXPECT_EQ(level(out[0], 100) > 0.02, c.At100);
+    EXPECT_EQ(level(out[0], 200) > 0.02, c.At200);
+    EXPECT_LT(std::min(level(out[0], 100), level(out[0], 200)), 0.005);
+  }
+}
+
 TEST_F(TransformerTest, EveryParameterAutomatedAllocatesNothingAndWaitsForNoLock) {
   Transformer& plugin = Open(48000);
   plugin.SpectralEnvelopeEnabled = 1;
