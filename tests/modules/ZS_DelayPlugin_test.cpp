@@ -234,6 +234,10 @@ TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
     ZTestUiTick();
   }
   audio.join();
+  // Blocks that met an edit in progress passed dry; these find the lock
+  // free and ask for the whole ring.
+  ZHostBuffers in(1, 2, 1024), out(1, 2, 1024);
+  Host.ProcessBlock(in.Get(), out.Get(), 1024);
   ZTestDrainUi();
   EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512);
 }
