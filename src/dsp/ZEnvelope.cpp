@@ -882,6 +882,25 @@ void ZEnvelopeComputer::Reserve(int points) {
 
 bool ZEnvelopeComputer::Initialize(ZEnvelope& envelope, char ignoreFastCopy, char force) {
   ZLockerT<0> lock(envelope.Synchronizer, true, 0);
+  return InitializeLocked(envelope, ignoreFastCopy, force);
+}
+
+bool ZEnvelopeComputer::TryInitialize(ZEnvelope& envelope, char ignoreFastCopy) noexcept {
+  ZTryLocker lock(envelope.Synchronizer, 0);
+  if (!lock.IsHeld()) return false;
+  const int n = envelope.GetCount();
+  if (n > Points.Points.GetCapacity() || n > PendingCubics.GetCapacity() || 2 * n + 2 > Items.GetCapacity())
+    return false;
+  try {
+    return InitializeLocked(envelope, ignoreFastCopy, 0);
+  } catch (...) {
+    // A point type the evaluator does not know: the middle level, as
+    // Initialize leaves it.
+    return false;
+  }
+}
+
+bool ZEnvelopeComputer::InitializeLocked(ZEnvelope& envelope, char ignoreFastCopy, char force) {
   SegmentIndex = 0;
   CurrentX = envelope.MinX;
   RangeX[0] = envelope.MinX;

@@ -324,6 +324,11 @@ public:
   // a curved segment (the counter stays recorded; see CachedCounter), and
   // "Could not acquire lock.".
   bool Initialize(ZEnvelope& envelope, char ignoreFastCopy, char force);
+  // Initialize for the audio thread: only tries the lock (shared), and
+  // rebuilds only an envelope that fits the storage Reserve made; a busy
+  // lock or a larger envelope keeps what the computer holds. Never waits,
+  // allocates or throws; true when it rebuilt.
+  bool TryInitialize(ZEnvelope& envelope, char ignoreFastCopy) noexcept;
 
   // Value at x.
   double Get(double x) const;
@@ -353,6 +358,7 @@ public:
   double ZeroTailX = 1.7e308;
 
 private:
+  bool InitializeLocked(ZEnvelope& envelope, char ignoreFastCopy, char force);
   void Build(ZEnvelope& envelope, char ignoreFastCopy);
   void AddConstant(double endX, double value);
   void AddSegment(const ZEnvelopeItem& a, const ZEnvelopeItem& b, int pm, int pn);

@@ -70,6 +70,9 @@ public:
   int GetAnalysisSize() const { return mSize; }
   // Per-bin arrays of N/2 entries (derived analysers read and fill them).
   float* GetMagnitudes() { return mMagnitudes.GetData(); }
+  float* GetPhases() { return mPhases.GetData(); }
+  // The largest magnitude of the last analysed frame.
+  float GetMaximumMagnitude() const { return mMaximumMagnitude; }
   double* GetTrueFrequencies() { return mTrueFrequencies.GetData(); }
 
 protected:

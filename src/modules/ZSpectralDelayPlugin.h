@@ -1,10 +1,13 @@
 #pragma once
-// The spectral delay module ("Quenlar"): a stand-in until its processing is built.
-#include "modules/ZModuleStandIn.h"
+// The spectral delay module ("Quenlar"): the delay core in the spectral
+// wrapper, mid/side processing off by default.
+#include "modules/ZS_DelayPlugin.h"
 
-class ZSpectralDelayPlugin : public ZModulePluginStandIn {
+class ZSpectralDelayPlugin : public ZAudioPluginSpectralT<ZS_DelayPlugin, 1> {
 public:
-  explicit ZSpectralDelayPlugin(const ZPluginCreateParams& params) : ZModulePluginStandIn(params, "Quenlar", "Delay", 1) {}
+  explicit ZSpectralDelayPlugin(const ZPluginCreateParams& params) : ZAudioPluginSpectralT(params) {
+    Spectral.MidSideDefault = false;
+  }
 };
 
 class ZSpectralDelayPluginBasic : public ZSpectralDelayPlugin {

@@ -1,10 +1,11 @@
 #pragma once
-// The spectral transformer module ("Brastel"): a stand-in until its processing is built.
-#include "modules/ZModuleStandIn.h"
+// The spectral transformer module ("Brastel"): the transformer core in the
+// spectral wrapper, mid/side processing on by default.
+#include "modules/ZS_TransformerPlugin.h"
 
-class ZTransformerPlugin : public ZModulePluginStandIn {
+class ZTransformerPlugin : public ZAudioPluginSpectralT<ZS_TransformerPlugin, 1> {
 public:
-  explicit ZTransformerPlugin(const ZPluginCreateParams& params) : ZModulePluginStandIn(params, "Brastel", "Pitch Shift", 1) {}
+  explicit ZTransformerPlugin(const ZPluginCreateParams& params) : ZAudioPluginSpectralT(params) {}
 };
 
 class ZTransformerPluginBasic : public ZTransformerPlugin {

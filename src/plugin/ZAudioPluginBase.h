@@ -610,6 +610,15 @@ public:
   void SetUndoEnabled(bool on) { mUndoEnabled = on; }
   ZUndoListT<ZUndoItem>& GetUndoList() { return mUndo; }
 
+  // Spectral framing of a module run in FFT frames: zero unless the spectral
+  // wrapper's set-up wrote them (the wrapped module reads them in its
+  // set-up and per frame). Frames per second (1 when below 2), overlap
+  // ratio, FFT size N (also the latency) and the hop in samples.
+  double SpectralFrameRate = 0.0;
+  double SpectralOverlap = 0.0;
+  int32 SpectralFFTSize = 0;
+  int32 SpectralHop = 0;
+
   // Host information, set by the facade.
   ZStringT<60> TrackName;
   ZColor TrackColor;

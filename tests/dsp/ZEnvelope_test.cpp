@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <climits>
 #include <limits>
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/ZException.h"
+#include "core/ZLock.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "support/ZStringTest.h"
@@ -252,6 +255,45 @@ TEST(ZEnvelopeComputer, RebuildsOnlyWhenTheEnvelopeChanged) {
   EXPECT_TRUE(computer.Initialize(other, 0, 0));
   e.ChangeCounter = 0;
   EXPECT_TRUE(computer.Initialize(e, 0, 0));
+}
+
+// The audio thread's form: a busy lock or an envelope beyond the reserved
+// storage keeps the shape the computer holds.
+TEST(ZEnvelopeComputer, TryInitializeKeepsTheLastShapeWhenBusyOrTooLarge) {
+  ZLock lock;
+  ZEnvelope e;
+  e.Synchronizer = &lock;
+  e.AddEnvelopePoints(0, 1);
+  ZEnvelopeComputer computer;
+  computer.Reserve(4);
+  ASSERT_TRUE(computer.TryInitialize(e, 0));
+  EXPECT_DOUBLE_EQ(computer.Get(1), 1);
+
+  e.GetItem(1).y = 0.5;
+  e.RepairFull();
+  std::atomic<int> stage{0};
+  std::thread holder([&] {
+    lock.Enter(true, 1, false);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    lock.Exit(1);
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  EXPECT_FALSE(computer.TryInitialize(e, 0));
+  EXPECT_DOUBLE_EQ(computer.Get(1), 1);
+  stage = 2;
+  holder.join();
+  EXPECT_TRUE(computer.TryInitialize(e, 0));
+  EXPECT_DOUBLE_EQ(computer.Get(1), 0.5);
+
+  e.DeleteAll();
+  for (int i = 0; i <= 9; ++i) e.AddItem(Point(i / 9.0, 0.9));
+  e.RepairFull();
+  EXPECT_FALSE(computer.TryInitialize(e, 0));
+  EXPECT_DOUBLE_EQ(computer.Get(0.5), 0.25);
+  computer.Reserve(16);
+  EXPECT_TRUE(computer.TryInitialize(e, 0));
+  EXPECT_DOUBLE_EQ(computer.Get(0.5), 0.9);
 }
 
 TEST(ZEnvelopeComputer, UnknownTypeThrowsAndTheNextInitializeRebuilds) {

@@ -1,0 +1,375 @@
+#include "modules/ZAudioPluginSpectral.h"
+
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <memory>
+
+#include "accelerate/vForce.h"
+#include "core/ZLock.h"
+#include "dsp/ZAnalysisUtils.h"
+#include "dsp/kernels/ZArrayStereo.h"
+
+namespace {
+
+constexpr int ZSpectralMinimumSize = 2;
+constexpr int ZSpectralMaximumSize = 65536;
+
+}  // namespace
+
+// --- Framing arithmetic -----------------------------------------------------------------
+
+int ZSpectralFraming::FFTSize(int exponent, double sampleRate) {
+  const double base = std::ldexp(1.0, std::clamp(exponent, 0, 30));
+  // Nearest integer, ties to even, as the current rounding mode gives.
+  const double scaled = std::nearbyint(base * sampleRate * 2.0833333333333333e-05);
+  if (!(scaled >= 3.0)) return ZSpectralMinimumSize;
+  if (scaled > double(ZSpectralMaximumSize)) return ZSpectralMaximumSize;
+  const long long m = (long long)scaled;
+  long long p = 1;
+  while (p < m) p <<= 1;
+  const long long n = (p - m < m - p / 2) ? p : p / 2;
+  return int(std::clamp<long long>(n, ZSpectralMinimumSize, ZSpectralMaximumSize));
+}
+
+double ZSpectralFraming::Overlap(double sampleRate, double resolution, int n) {
+  double overlap = 1.0 - sampleRate * resolution / double(n > 0 ? n : 1);
+  if (!(overlap <= 0.99999)) overlap = 0.99999;  // also for a value that is not a number
+  if (overlap < 0.75) overlap = 0.75;
+  return overlap;
+}
+
+double ZSpectralFraming::FrameRate(double sampleRate, int hop) {
+  const double rate = std::nearbyint(sampleRate / double(hop > 0 ? hop : 1));
+  return rate < 2.0 ? 1.0 : rate;
+}
+
+// --- The wrapper's own part -----------------------------------------------------------------
+
+ZAudioPluginSpectralCore::ZAudioPluginSpectralCore(ZAudioPlugin& owner, FrameFunction frame)
+    : Owner(owner), FFTProcessor(owner, frame) {}
+
+ZAudioPluginSpectralCore::~ZAudioPluginSpectralCore() = default;
+
+void ZAudioPluginSpectralCore::RegisterParameters() {
+  SpectralSettings.SetG(&Owner, "Spectral settings", "SpectralSettings",
+                        "<name>Spectral settings panel</name> controls the properties of the spectral transformation "
+                        "the plugin operates it. The input signal you are working with is in so-called time-domain. "
+                        "The problem is, the processing that can be performed in time domain is very limited. So the "
+                        "plugin performs a high-quality transformation to so-called frequency (or spectral) domain, "
+                        "where there are lots of additional possibilities. After the processing the plugin converts "
+                        "the data back to time-domain, so that the output can be played and additionally processed. "
+                        "This panel controls properties of both these transformations.",
+                        false);
+  SpectralSettings.SetGroupSetting(ZParameterGroup::Collapsible, true);
+  SpectralSettings.SetGroupSetting(ZParameterGroup::CollapsedByDefault, true);
+  SpectralSettings.SetCollapsed(-1);
+
+  FFTSize.Value.Min = 8;
+  FFTSize.Value.Max = 14;
+  FFTSize.Value.OnRangeChanged();
+  FFTSize.SetI(&Owner, "Buffer size", "FFTSize",
+               "<name>Buffer size</name> controls the block size used for processing. This plugin performs "
+               "processing in the so-called spectral domain. This allows it to access features that are normally "
+               "unavailable, however in order to do that it requires the audio to be separated into blocks of "
+               "audio. As a result, the plugin causes latency. This setting controls the latency length. "
+               "Additionally, the higher it is the more detail the plugin has, which usually provides higher audio "
+               "quality (but this is not always the case!), at the expense of greater CPU cost and increased "
+               "latency. Also note that with some settings having too high a buffer size will produce a sort of "
+               "time-smearing, ambient-like sound quality. Also note that this value is assigned only for sampling "
+               "rates around 44-48KHz, the engine may readjust it for higher sampling rates in order to get similar "
+               "audio results.",
+               11);
+  FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
+  FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnNotifyLatencyChange);
+
+  Resolution.Value.Min = 0.001;
+  Resolution.Value.Max = 0.1;
+  Resolution.Value.OnRangeChanged();
+  Resolution.Value.Default = 0.025;
+  Resolution.Value.Storage.Set(0.025);
+  Resolution.SetD(&Owner, "Resolution", "Resolution",
+                  "<name>Resolution</name> defines how accurately the processor can analyze the audio. The lower the "
+                  "resolution, the more CPU is needed, but also more of the time domain characteristics are "
+                  "preserved, hence potentially higher audio quality.");
+  // Applied at once and handled on the user-interface tick, like the size.
+  Resolution.SetSetting(ZParameter::Stepped, true);
+  Resolution.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
+
+  MS.SetB(&Owner, "M/S processing", "MS",
+          "<name>M/S processing</name> makes the plugin intentionally process mid/side instead of left/right "
+          "channels. This usually keeps better stereo coherence. If you disable this, the results usually slowly "
+          "cumulate error between left and right channels, gradually shifting the stereo field. Thought this can "
+          "sort of create some artificial stereo, it cannot be controlled and is usually unwanted.",
+          MidSideDefault);
+  // Read per block; no recomputation.
+  MS.SetSetting(ZParameter::NotifyPlugin, false);
+}
+
+void ZAudioPluginSpectralCore::Setup() {
+  const double rate = Owner.GetProcessingSampleRate() > 0 ? Owner.GetProcessingSampleRate() : Owner.GetSampleRate();
+  const int n = ZSpectralFraming::FFTSize(FFTSize.GetInt(), rate);
+  const double overlap = ZSpectralFraming::Overlap(rate, Resolution.GetProcessingValue(), n);
+
+  ZAudioFFTProcessorMultiChannel& p = FFTProcessor;
+  p.Channels = Owner.GetChannelCount();
+  p.Stride = Owner.GetBusStride() > 0 ? Owner.GetBusStride() : Owner.GetChannelCount();
+  p.InputBusses = Owner.GetInputBusCount();
+  p.OutputBusses = Owner.GetOutputBusCount();
+  p.Overlap = overlap;
+  p.Size = n;
+  p.SynthesisWindowing = true;
+  // Every set-up clears the buffered audio and restarts the framing.
+  p.Actualise();
+  p.Reset();
+
+  const int hop = n - p.GetOverlapSamples();
+  Owner.SpectralFrameRate = ZSpectralFraming::FrameRate(rate, hop);
+  Owner.SpectralOverlap = overlap;
+  Owner.SpectralFFTSize = n;
+  Owner.SpectralHop = hop;
+
+  const int slots = p.InputBusses * p.GetStride();
+  mInputPointers.SetCountZeroIfChanged(slots > 0 ? slots : 0);
+  const int outSlots = p.OutputBusses * p.GetStride();
+  mOutputPointers.SetCountZeroIfChanged(outSlots > 0 ? outSlots : 0);
+  const int buffers = 2 * (p.InputBusses > 0 ? p.InputBusses : 0);
+  mMidSide.SetCountZeroIfChanged(buffers * MidSideChunk);
+}
+
+void ZAudioPluginSpectralCore::Process(float** inputs, float** outputs, int samples) noexcept {
+  ZAudioFFTProcessorMultiChannel& p = FFTProcessor;
+  const int stride = p.GetStride();
+  const int inBusses = p.InputBusses;
+  const bool midSide = p.Channels >= 2 && MS.IsOn() && inputs && samples > 0 &&
+                       mInputPointers.GetCount() == inBusses * stride &&
+                       mOutputPointers.GetCount() == p.OutputBusses * stride &&
+                       mMidSide.GetCount() >= 2 * inBusses * MidSideChunk;
+  if (!midSide) {
+    p.Process(inputs, outputs, samples);
+    return;
+  }
+  float** local = mInputPointers.GetData();
+  // Chunk by chunk: mid and side of each bus's first two channels go in,
+  // left and right come out of each output bus's first two channels.
+  for (int offset = 0; offset < samples; offset += MidSideChunk) {
+    const int n = std::min(MidSideChunk, samples - offset);
+    for (int slot = 0; slot < inBusses * stride; ++slot) local[slot] = inputs[slot] ? inputs[slot] + offset : nullptr;
+    for (int b = 0; b < inBusses; ++b) {
+      float* mid = mMidSide.GetData() + (2 * b) * MidSideChunk;
+      float* side = mid + MidSideChunk;
+      const float* left = inputs[b * stride];
+      const float* right = inputs[b * stride + 1];
+      if (left && right) {
+        ZArray_LRtoMS_FloatPtr(mid, side, left + offset, right + offset, n);
+        local[b * stride] = mid;
+        local[b * stride + 1] = side;
+      }
+    }
+    float** localOut = nullptr;
+    if (outputs) {
+      localOut = mOutputPointers.GetData();
+      for (int slot = 0; slot < p.OutputBusses * stride; ++slot)
+        localOut[slot] = outputs[slot] ? outputs[slot] + offset : nullptr;
+    }
+    p.Process(local, localOut, n);
+    for (int b = 0; b < p.OutputBusses && localOut; ++b) {
+      float* left = localOut[b * stride];
+      float* right = localOut[b * stride + 1];
+      if (left && right) ZArray_MStoLR_FloatPtr(left, right, left, right, n);
+    }
+  }
+}
+
+void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Setup(); }
+
+void ZAudioPluginSpectralCore::OnNotifyLatencyChange(ZOnNotifyParams&) {
+  Owner.OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+}
+
+// --- Shared by the spectral modules -----------------------------------------------------------
+
+bool ZSpectralPeakPlacement::Place(int b, double f, double fb, int r0, int r1, int half) {
+  const double x = double(b) * f / fb;
+  if (!(x >= 1.0)) return false;
+  const double rounded = std::nearbyint(x);
+  if (rounded >= double(half)) return false;
+  Target = int(rounded);
+  const int d = Target - b;
+  if (r1 + d > half || r1 + d <= 0) return false;
+  int start = r0, end = r1, destination = r0 + d;
+  if (fb > f) {
+    const double q = f / std::max(fb, 1.0);
+    start = b + int(std::nearbyint(double(r0 - b) * q));
+    end = b + int(std::nearbyint(double(r1 - b) * q));
+    destination = start + d;
+  }
+  if (destination < 1) {
+    start += 1 - destination;
+    destination = 1;
+  }
+  if (start >= end) return false;
+  SourceStart = start;
+  SourceEnd = end;
+  Destination = destination;
+  return true;
+}
+
+double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, double sampleRate, int size,
+                                     int hop) {
+  const double twoPi = 6.283185307179586;
+  double phi = accumulated + ((f - sampleRate / size * target) * size / sampleRate + target) * (twoPi * hop / size);
+  const double k = std::trunc(std::fabs(phi) / 3.141592653589793);
+  if (!(k < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
+  const double m = std::floor((k + 1) / 2);
+  return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
+}
+
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
+                           double* cosines) {
+  if (half < 2) return;
+  vvsincos(sines, cosines, phases, &half);
+  for (int k = 1; k < half; ++k) {
+    out[2 * k] += float(magnitudes[k] * cosines[k]);
+    out[2 * k + 1] += float(magnitudes[k] * sines[k]);
+  }
+}
+
+// --- Frame lists ---------------------------------------------------------------------------
+
+ZSpectralFrameList::ZSpectralFrameList(ZAudioPlugin& owner) : mOwner(owner) {
+  mGrowEvent.Add(this, &ZSpectralFrameList::OnGrowRequest);
+}
+
+ZSpectralFrameList::~ZSpectralFrameList() = default;
+
+void ZSpectralFrameList::Setup(int channels, int size, int count) {
+  mChannels = std::max(channels, 0);
+  mSize = std::max(size, 0);
+  for (int i = 0; i < mFrames.GetCount(); ++i) {
+    Frame& frame = *mFrames[i];
+    frame.SetCount(mChannels, mSize);
+    for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
+  }
+  GrowLocked(count);
+}
+
+void ZSpectralFrameList::Request(int count) noexcept {
+  count = std::min(count, Limit);
+  if (count <= mFrames.GetCount()) return;
+  int32 requested = mRequested.load(std::memory_order_relaxed);
+  while (requested < count &&
+         !mRequested.compare_exchange_weak(requested, count, std::memory_order_relaxed)) {
+  }
+  mGrowEvent.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
+void ZSpectralFrameList::Grow(int count) {
+  count = std::min(count, std::max(Limit, 1));
+  if (count <= mFrames.GetCount()) return;
+  // The frames are made before the locks are taken, so blocks pause only
+  // for the pointers to be appended. Set-ups run on this thread too, so
+  // the layout stays as it is meanwhile.
+  ZList<Frame, 0> fresh;
+  for (int i = mFrames.GetCount(); i < count; ++i) fresh.Add(MakeFrame());
+  ZLockerT<1> processing(mOwner.GetProcessingLock(), true, 1);
+  ZLockerT<1> state(mOwner.GetStateLock(), true, 1);
+  mFrames.AllocateUp(count);
+  for (int i = 0; i < fresh.GetCount(); ++i) mFrames.Add(fresh[i]);
+  fresh.Clear(1, 0);  // now held by the list
+}
+
+ZSpectralFrameList::Frame* ZSpectralFrameList::MakeFrame() const {
+  std::unique_ptr<Frame> frame(new Frame());
+  frame->SetCount(mChannels, mSize);
+  for (int c = 0; c < mChannels; ++c) std::fill_n(frame->GetChannel(c), mSize, 0.0f);
+  return frame.release();
+}
+
+void ZSpectralFrameList::GrowLocked(int count) {
+  count = std::min(count, std::max(Limit, 1));
+  while (mFrames.GetCount() < count) {
+    std::unique_ptr<Frame> frame(MakeFrame());
+    mFrames.Add(frame.get());
+    frame.release();
+  }
+}
+
+void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.exchange(0, std::memory_order_relaxed)); }
+
+int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest) {
+  transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
+  if (pitchDetector) transformer.ProcessPitchDetector();
+  const float* magnitudes = transformer.GetMagnitudes();
+  const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, transformer.PeakBins.data(),
+                                                       transformer.PeakBounds.data(), half);
+  ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
+  largest = 1e-10;
+  for (int k = 0; k < half; ++k) largest = std::max(largest, double(magnitudes[k]));
+  std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
+  voice.WorkingCopy = true;
+  std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());
+  if (transformer.GetMaximumMagnitude() < ZFrequencyTransformer::SilentLimit) {
+    voice.Silent = true;
+  } else if (voice.Silent) {
+    voice.Silent = false;
+    std::fill(voice.Phases.begin(), voice.Phases.end(), 0.0);
+  }
+  return count;
+}
+
+void ZSpectralStore::Int(ZXmlStore& store, const char* name, int32& value) {
+  ZXmlItem& item = store.GetItem();
+  const ZStringAndHashT<24> key(name);
+  if (store.IsSaving()) {
+    if (value != 0) item.SetAttribute(key, ZVariant(int(value)));
+  } else {
+    value = item.GetAttribute(key, ZStringT<60>("0")).GetInt32(10);
+  }
+}
+
+void ZSpectralStore::Flag(ZXmlStore& store, const char* name, char& value) {
+  ZXmlItem& item = store.GetItem();
+  const ZStringAndHashT<24> key(name);
+  if (store.IsSaving()) {
+    if (value) item.SetAttribute(key, ZVariant(int8(1)));
+  } else {
+    value = item.GetAttribute(key, ZStringT<60>("0")).GetInt32(10) != 0 ? 1 : 0;
+  }
+}
+
+void ZSpectralFeedAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, float** inputs,
+                           float** outputs, int samples) {
+  if (plugin.IsPluginWindowDisplayed() || analyzer.EnableWhenHidden)
+    analyzer.Process(inputs, inputs, outputs, samples, plugin.GetChannelCount());
+}
+
+void ZSpectralChannels::Setup(int channels, double overlap, double sampleRate, int size) {
+  channels = std::max(channels, 0);
+  while (Transformers.GetCount() < channels) Transformers.Add(new ZFrequencyTransformer());
+  Voices.resize(size_t(channels));
+  for (int c = 0; c < channels; ++c) {
+    Transformers[c]->Initialize(overlap, sampleRate, size);
+    Voices[size_t(c)] = ZFrequencyTransformer::Voice();
+    Voices[size_t(c)].Clear(size);
+  }
+}
+
+void ZSpectralSetupGraphs(ZAudioPlugin& plugin, ZEnvelope* envelopes, ZEnvelopeComputer* computers, int count) {
+  for (int g = 0; g < count; ++g) {
+    envelopes[g].Synchronizer = &plugin.GetStateLock();
+    computers[g].Initialize(envelopes[g], 0, 1);
+  }
+}
+
+void ZSpectralConfigureAnalyzer(ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer) {
+  analyzer.Source = 2;
+  analyzer.Alpha = analyzer.DefaultAlpha = 0.75f;
+  analyzer.Options = uint8((analyzer.Options & ~0x12u) | 0x24u);
+}
+
+void ZSpectralSetupAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer) {
+  analyzer.SetStateLock(&plugin.GetStateLock());
+  analyzer.Initialize(plugin.GetProcessingSampleRate(), true);
+}

@@ -1,0 +1,345 @@
+#pragma once
+// The spectral wrapper: runs a module written for spectra as an ordinary
+// time-domain module. ZAudioPluginSpectralT<X, I> derives from the module
+// class X, frames the audio into overlap-add FFT frames (Hann window on
+// input and output), and calls X's ProcessBasicPlugin once per completed
+// frame with the packed spectra of every channel (element 0 DC, element 1
+// Nyquist, then real and imaginary parts of bins 1 .. N/2 - 1, the plain
+// DFT of the windowed frame). A spectrum passed through unchanged comes out
+// as the input delayed by exactly N samples, the reported latency.
+//
+// The "Spectral settings" parameters (FFT size, resolution, mid/side) are
+// registered after X's own. FFT size and resolution apply on the user
+// interface tick (their host automation is stepped and queued), where the
+// set-up runs under the state lock; the audio thread never re-frames.
+//
+// Threads: construction, InitializePluginFeatures and SetupBasicPlugin on
+// the main thread (they allocate; the set-up throws ZException for a frame
+// layout the FFT processor refuses). ProcessBasicPlugin and everything it
+// reaches run on the audio thread: no allocation, no lock, nothing thrown.
+#include <atomic>
+#include <vector>
+
+#include "core/ZEvent.h"
+#include "core/ZException.h"
+#include "core/ZList.h"
+#include "data/ZXmlStore.h"
+#include "dsp/ZAnalyzer.h"
+#include "dsp/ZArrayOfBusses.h"
+#include "dsp/ZEnvelope.h"
+#include "dsp/ZAudioFFTProcessor.h"
+#include "dsp/ZFrequencyTransformer.h"
+#include "plugin/ZAudioPlugin.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
+#include "plugin/ZParameterInt.h"
+
+// The raw-sample operations a wrapped module may offer next to its spectra.
+class ZAudioPluginSpectralBaseMethods {
+public:
+  virtual bool IsSpectralProcessingEnabled() { return true; }
+  // Time-domain processing instead of spectra; false: not done.
+  virtual bool ProcessRawSamples(float** inputs, float** outputs, int samples) {
+    (void)inputs;
+    (void)outputs;
+    (void)samples;
+    return false;
+  }
+  // After every block, with the block's own (left/right) inputs and the
+  // outputs. Audio thread.
+  virtual void ProcessRawOutputSamples(float** inputs, float** outputs, int samples) {
+    (void)inputs;
+    (void)outputs;
+    (void)samples;
+  }
+
+protected:
+  ~ZAudioPluginSpectralBaseMethods() = default;
+};
+
+// The framing arithmetic.
+struct ZSpectralFraming {
+  // N for the FFT size exponent at a sample rate: 2^exponent scaled by
+  // rate / 48000, rounded (ties to even), then to the nearer power of two
+  // (ties to the smaller); kept in 2 ... 65536.
+  static int FFTSize(int exponent, double sampleRate);
+  // 1 - rate * resolution / n, limited to at most 0.99999, then at least
+  // 0.75 (the hop never exceeds N / 4).
+  static double Overlap(double sampleRate, double resolution, int n);
+  // round(rate / hop), 1 when below 2.
+  static double FrameRate(double sampleRate, int hop);
+};
+
+// Everything of the wrapper but the call into the wrapped class: the FFT
+// processor, the four parameters and the per-block framing.
+class ZAudioPluginSpectralCore : public ZEventTarget {
+public:
+  // Called per frame with the frame's spectra (audio thread; must not
+  // allocate, lock or throw).
+  using FrameFunction = void (*)(ZAudioPlugin& plugin, float** inputs, float** outputs, int size);
+
+  class FFTProcessorType : public ZAudioFFTProcessorMultiChannel {
+  public:
+    FFTProcessorType(ZAudioPlugin& owner, FrameFunction frame) : Owner(owner), Frame(frame) {}
+    void ProcessFFT(float** inputs, float** outputs, int size) noexcept override { Frame(Owner, inputs, outputs, size); }
+
+    ZAudioPlugin& Owner;
+    FrameFunction Frame;
+  };
+
+  // Samples converted to mid/side per pass (the scratch's length).
+  static constexpr int MidSideChunk = 1024;
+
+  ZAudioPluginSpectralCore(ZAudioPlugin& owner, FrameFunction frame);
+  ~ZAudioPluginSpectralCore() override;
+
+  // The group and the three parameters, joined to the owner's list, with
+  // their change handlers. Main thread, once.
+  void RegisterParameters();
+  // N, overlap and hop from the parameters and the owner's rate and
+  // layout; the processor restarted with cleared buffers; the owner's
+  // framing fields published. Main thread.
+  void Setup();
+  // One block: the frames it completes, through mid/side when the switch
+  // is on and there are two channels or more. Audio thread.
+  void Process(float** inputs, float** outputs, int samples) noexcept;
+
+  // Handlers: FFT size and resolution run the owner's set-up; a new FFT
+  // size also re-reports the latency.
+  void OnChangeFFTSettings(ZOnNotifyParams& params);
+  void OnNotifyLatencyChange(ZOnNotifyParams& params);
+
+  ZAudioPlugin& Owner;
+  // The "MS" switch's default; owners set it before the parameters are
+  // registered.
+  bool MidSideDefault = true;
+  FFTProcessorType FFTProcessor;
+  ZParameterGroup SpectralSettings;
+  ZParameterIntT<ZValuePow2> FFTSize;
+  ZParameterDoubleT<ZPrivate::ZValueTimeMSPower2, double> Resolution;
+  ZParameterBool MS;
+
+private:
+  // Mid and side of each input bus for one chunk, the input pointer array
+  // with them in place of each bus's first two channels, and the output
+  // pointers of the chunk; sized at set-up.
+  ZStaticList<float, 0> mMidSide;
+  ZStaticList<float*, 0> mInputPointers;
+  ZStaticList<float*, 0> mOutputPointers;
+};
+
+template <class X, int I>
+class ZAudioPluginSpectralT : public X {
+public:
+  explicit ZAudioPluginSpectralT(const ZPluginCreateParams& params) : X(params), Spectral(*this, &Frame) {}
+
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    Spectral.Process(inputs, outputs, samples);
+    X::ProcessRawOutputSamples(inputs, outputs, samples);
+  }
+  int GetLatency() override { return this->SpectralFFTSize; }
+  void InitializePluginFeatures() override {
+    X::InitializePluginFeatures();
+    Spectral.RegisterParameters();
+  }
+  void SetupBasicPlugin() override {
+    Spectral.Setup();
+    X::SetupBasicPlugin();
+  }
+  // One frame: X's ProcessBasicPlugin with the spectra (size = N).
+  virtual void ProcessSpectral(float** inputs, float** outputs, int size) { X::ProcessBasicPlugin(inputs, outputs, size); }
+
+  ZAudioPluginSpectralCore Spectral;
+
+private:
+  static void Frame(ZAudioPlugin& plugin, float** inputs, float** outputs, int size) {
+    static_cast<ZAudioPluginSpectralT&>(plugin).ProcessSpectral(inputs, outputs, size);
+  }
+};
+
+// --- Shared by the spectral modules -----------------------------------------------------------
+
+// A continuous parameter's range, default and value, then its set-up.
+template <class P>
+void ZSetUpSpectralParameter(P& parameter, ZPlugin* plugin, const char* name, const char* identifier,
+                             const char* help, double low, double high, double value) {
+  parameter.Value.Min = low;
+  parameter.Value.Max = high;
+  parameter.Value.OnRangeChanged();
+  parameter.Value.Default = value;
+  parameter.Value.Storage.Set(value);
+  parameter.SetD(plugin, name, identifier, help);
+}
+
+// The 48-bit linear congruential generator of the spectral modules:
+// state = (state x 0x5DEECE66D + 11) mod 2^48, each draw bits 16 .. 47 of
+// the new state (0xFFFFFFFF counts as 0). Any thread; its owner's.
+struct ZSpectralRandom {
+  uint64 State = 0;
+  uint32 Next() {
+    State = (State * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);
+    const uint32 u = uint32(State >> 16);
+    return u == 0xFFFFFFFFu ? 0 : u;
+  }
+};
+
+// Where the phase vocoder of the spectral modules puts a peak: bin b of
+// true frequency fb moves to output frequency f; its region [r0, r1)
+// moves by d = round(b f / fb) - b, narrowed around b by f / fb when it
+// moves down, and starts at bin 1 at the lowest. Plain arithmetic.
+struct ZSpectralPeakPlacement {
+  int Target = 0;       // round(b f / fb)
+  int SourceStart = 0;  // first source bin
+  int SourceEnd = 0;    // one past the last
+  int Destination = 0;  // destination of SourceStart
+  // False when the peak is dropped: target below bin 1, a region moved
+  // beyond half or to nothing, or nothing left after clipping.
+  bool Place(int b, double f, double fb, int r0, int r1, int half);
+  // The peak's synthesis phase: the voice's accumulated phase at the
+  // target plus the advance of a sinusoid at f over one hop, wrapped
+  // into -pi ... pi.
+  static double Phase(double accumulated, int target, double f, double sampleRate, int size, int hop);
+};
+
+// Sines and cosines of the half-spectrum phases, then the resynthesised
+// bins 1 .. half - 1 added to the packed spectrum out (each product in
+// single precision).
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
+                           double* cosines);
+
+// The past spectra a spectral module keeps (each its channels of N floats).
+// The list only grows, and only on the main thread: the audio thread uses
+// the frames it holds and asks for more through Request, which the user
+// interface tick answers (Grow under the owner's processing and state
+// locks, so no block runs meanwhile), up to Limit frames.
+class ZSpectralFrameList : public ZEventTarget {
+public:
+  using Frame = ZArrayOfBussesT<float, 8>;
+
+  explicit ZSpectralFrameList(ZAudioPlugin& owner);
+  ~ZSpectralFrameList() override;
+
+  // Set-up (the owner's locks held): every frame held made channels x
+  // size and zeroed, then at least count frames (at most Limit).
+  void Setup(int channels, int size, int count);
+  // Frames held. Audio thread or main thread.
+  int GetCount() const { return mFrames.GetCount(); }
+  float* Get(int frame, int channel) { return mFrames[frame]->GetChannel(channel); }
+  // Audio thread: count frames are wanted (at most Limit); queues the
+  // growth for the user-interface tick when the list holds fewer. Never
+  // waits or allocates.
+  void Request(int count) noexcept;
+  // Main thread: grows to count frames (at most Limit), new frames zeroed;
+  // takes the owner's processing and state locks (waiting).
+  void Grow(int count);
+
+  // The most frames the list grows to (at least 1).
+  int Limit = 1;
+
+private:
+  void OnGrowRequest(ZOnNotifyParams& params);
+  // Appends frames up to count; the caller holds the locks.
+  void GrowLocked(int count);
+  // A zeroed frame of the current layout.
+  Frame* MakeFrame() const;
+
+  ZAudioPlugin& mOwner;
+  ZList<Frame, 0> mFrames;
+  int32 mChannels = 0;
+  int32 mSize = 0;
+  std::atomic<int32> mRequested{0};
+  ZEvent<ZOnNotifyParams> mGrowEvent;
+};
+
+// One channel's analysis for the phase vocoder of the spectral modules:
+// bins of the packed spectrum from bin 1 (then the pitch detector when
+// asked), the peaks with their regions, the spectral envelope, the output
+// magnitudes zeroed and the voice's phases as the working output phases;
+// a frame below the silent limit marks the voice silent, the first loud
+// one after silence restarts its phases. Returns the peak count and, in
+// largest, the largest magnitude (at least 1e-10). Audio thread.
+int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest);
+
+// Help texts the two spectral modules share.
+struct ZSpectralHelp {
+  static constexpr const char* DryWet =
+      "<name>Dry/Wet</name> defines how powerful the effect is, thus this is the ratio between dry and wet signals.";
+  static constexpr const char* Globals = "<name>Globals panel</name> controls the global parameters of the processor.";
+  static constexpr const char* Variate =
+      "<name>Variate</name> controls the amount of random variations in the signal. 0% disables the effect "
+      "completely. Increasing the value usually brings some form of doubling and choir, increasing it further "
+      "continues with something that could be called demonization up to a complete destruction.";
+  static constexpr const char* PitchShift = "<name>Pitch shift</name> defines the pitch change in semitones.";
+  static constexpr const char* FreqShift =
+      "<name>Frequency shift</name> defines the amount by which each frequency is shifted. The more you move each "
+      "frequency, the more they will lose harmonic relationship and start sounding dirty and distorted.";
+  static constexpr const char* KeepFormants =
+      "<name>Keep formants</name> makes the algorithm try to reduce the altering of the spectral envelope. Most "
+      "natural instruments including the human voice do not change the complete spectrum when changing pitch. "
+      "However the pitch shifting algorithm does that since it does not follow the complex physical laws, which "
+      "results in the typical mickey-mouse effect etc. Keep formats tries to approximate these physical laws and "
+      "usually results in more natural results.";
+  static constexpr const char* FormantShift =
+      "<name>Formant shift</name> lets you manually alter the formant information (in semitones), which generally "
+      "results in no pitch shifting, but can create the mickey-mouse effect for example.";
+};
+
+// The spectral modules' own stored keys, in the store's direction (main
+// thread; throws what documents throw).
+struct ZSpectralStore {
+  // An int32 attribute written only when not 0; absent on loading: 0.
+  static void Int(ZXmlStore& store, const char* name, int32& value);
+  // An 8-bit switch written only when on; absent on loading: off.
+  static void Flag(ZXmlStore& store, const char* name, char& value);
+  // Runs body with a store on the named sub-item (made when saving); false
+  // when loading finds no such sub-item.
+  template <class F>
+  static bool SubItem(ZXmlStore& store, const char* name, F&& body) {
+    ZXmlItem& item = store.GetItem();
+    const ZStringT<60> key(name);
+    ZXmlItem* sub = store.IsSaving() ? &item.GetSubItem(key) : item.GetExistingSubItem(key);
+    if (!sub) return false;
+    ZXmlStore child(store, *sub);
+    body(child);
+    return true;
+  }
+};
+
+// The spectral modules' analyser: fed on the audio thread while the window
+// shows or it runs hidden; its editors repainted on the user-interface
+// tick, after the plug-in's own update, swallowing what that throws.
+void ZSpectralFeedAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, float** inputs,
+                           float** outputs, int samples);
+template <class Update>
+void ZSpectralUpdate(const char* where, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer, Update&& update) {
+  ZGuard(where, [&] {
+    try {
+      update();
+      if (analyzer.Enabled || analyzer.EnableWhenHidden) analyzer.InvalidateListeners();
+    } catch (const ZException&) {
+    }
+  });
+}
+
+// The per-channel phase-vocoder state of a spectral module: a frequency
+// transformer and a voice per channel.
+struct ZSpectralChannels {
+  // Set-up: one transformer per channel for the framing, voices with
+  // empty phases. Main thread; allocates.
+  void Setup(int channels, double overlap, double sampleRate, int size);
+  // Whether the set-up made room for channels channels.
+  bool Holds(int channels) const { return Transformers.GetCount() >= channels && int(Voices.size()) >= channels; }
+
+  ZList<ZFrequencyTransformer, 0> Transformers;
+  std::vector<ZFrequencyTransformer::Voice> Voices;
+};
+
+// The graphs of a spectral module at set-up: their lock (the plug-in's
+// state lock) and the evaluators rebuilt. Main thread.
+void ZSpectralSetupGraphs(ZAudioPlugin& plugin, ZEnvelope* envelopes, ZEnvelopeComputer* computers, int count);
+// The analyser settings both spectral modules use (source 2, opacity 0.75,
+// frequency axis and note names without input or second gain axis).
+void ZSpectralConfigureAnalyzer(ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer);
+// The analyser set up for the plug-in's rate under its state lock.
+void ZSpectralSetupAnalyzer(ZAudioPlugin& plugin, ZSpectralAnalyzerAdvancedT<float, 1024>& analyzer);

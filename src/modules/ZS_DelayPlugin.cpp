@@ -1,0 +1,383 @@
+#include "modules/ZS_DelayPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/ZException.h"
+#include "data/ZXmlStore.h"
+#include "dsp/kernels/ZArrayCombine.h"
+#include "dsp/kernels/ZArrayExtra.h"
+
+namespace {
+
+constexpr double ZSDelayLog20Hz = 1.3010299956639813;
+constexpr double ZSDelayLog20kHz = 4.301029995663981;
+
+double ZSDelayClampLog(double x) { return std::max(std::min(x, ZSDelayLog20kHz), ZSDelayLog20Hz); }
+
+}  // namespace
+
+ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mRing(*this) {
+  InitializePluginID(ZStringT<60>("Quenlar"), ZStringT<60>("Delay"));
+  SetLFOCount(4);
+  SetMultiParameterCount(32);
+  SetMultiParameterCountOverride(32);
+  mRandom.State = uint32(GetTimeMilliseconds());
+  for (ZEnvelopeComputer& computer : Computers) computer.Reserve(ReservedGraphPoints);
+}
+
+ZS_DelayPlugin::~ZS_DelayPlugin() = default;
+
+void ZS_DelayPlugin::InitializePluginFeatures() {
+  ZAudioPlugin::InitializePluginFeatures();
+  ZSpectralConfigureAnalyzer(Analyzer);
+
+  Globals.SetG(this, "Globals", "", ZSpectralHelp::Globals, false);
+  ZSetUpSpectralParameter(DryWet, this, "Dry/Wet", "DryWet", ZSpectralHelp::DryWet, 0.0, 1.0, 0.5);
+  ZSetUpSpectralParameter(Gain, this, "Gain", "",
+                          "<name>Output gain</name> defines power modification applied to the wet signal. You can "
+                          "use it to make the processed signal similar in loudness if needed, hence making dry/wet "
+                          "easier to use.",
+                          -24.0, 24.0, 0.0);
+  Gain.SetShortName("Output");
+  ZSetUpSpectralParameter(Delay, this, "Delay", "Delay",
+                          "<name>Delay</name> controls the maximum delay time. Individual frequencies can then have "
+                          "different delay time depending on the <reference>Delay graph</reference>. It is "
+                          "overridden when <reference>Synchronization</reference> is enabled.",
+                          0.01, MaximumDelay, 0.25);
+  ZSetUpSpectralParameter(Feedback, this, "Feedback", "Feedback",
+                          "<name>Feedback</name> controls the maximum feedback level. Individual frequencies can "
+                          "then have different feedback depending on the <reference>Feedback graph</reference>.",
+                          0.0, 1.0, 0.5);
+  ZSetUpSpectralParameter(
+      MicroDelay, this, "Micro-delay", "MicroDelay",
+      "<name>Micro-delay</name> controls the micro-delay processing algorithm. Spectral algorithms always process "
+      "blocks based on the <reference>Spectral settings</reference>.However with that you cannot provide perfect "
+      "time accuracy. Micro-delay lets the processor perform additional processing, that improves the delay time "
+      "accuracy at the expense of additional CPU. It also pushes the processing further, since neightbouring "
+      "frequencies won't share the phase relationships anymore, which often produces some sort of sweeping sound, "
+      "depending on the <reference>Delay graph</reference>.",
+      0.0, 2.0, 0.0);
+  Mode.SetNames(ModeNames, 2);
+  Mode.SetE(this, "Mode", "Mode",
+            "<name>Mode</name> defines the delay algorithm. <value>Normal</value> mode provides classic delay "
+            "characteristics, where each channel produces echoes for itself. <value>Ping-pong</value> mode alters "
+            "the channels, so it usually produces some sort of stereo expansion. This mode is usable only in a "
+            "stereo channel mode, typically L+R. Please also check the <reference>Process M/S</reference> "
+            "parameter.",
+            0);
+  TransformationEnabled.SetG(this, "Transformation", "TransformationEnabled",
+                             "<name>Transformation panel</name> controls the transformations performed on the "
+                             "feedback signal. These can produce continuous pitch-shifting and other complex "
+                             "effects.",
+                             false, false);
+  KeepAbove20k.SetB(this, "Keep above 20kHz", "KeepAbove20k",
+                    "<name>Keep above 20kHz</name> option makes the transformation retain any content above 20kHz, "
+                    "which is removed by default as it is inaudible anyway.",
+                    false, ZParameterButtonType(1));
+  ZSetUpSpectralParameter(Transform, this, "Transform", "Transform",
+                          "<name>Transform</name> controls the depth of the transformation. With 0% the "
+                          "transformation graph won't matter at all. With 100% the output frequencies will follow "
+                          "the graph completely. This is useful because often even small changes in the "
+                          "transformation shape cause huge changes in the audio, so you can use this parameter to "
+                          "reduce the effect.",
+                          0.0, 1.0, 1.0);
+  ZSetUpSpectralParameter(Variate, this, "Variate", "Variate", ZSpectralHelp::Variate, 0.0, 1.0, 0.0);
+  ZSetUpSpectralParameter(PitchShift, this, "Pitch shift", "PitchShift", ZSpectralHelp::PitchShift, -24.0, 24.0, 0.0);
+  ZSetUpSpectralParameter(FreqShift, this, "Frequency shift", "FreqShift", ZSpectralHelp::FreqShift, -1.0, 1.0, 0.0);
+  ZSetUpSpectralParameter(KeepFormants, this, "Keep formants", "KeepFormants", ZSpectralHelp::KeepFormants, 0.0, 1.0,
+                          0.0);
+  ZSetUpSpectralParameter(FormantShift, this, "Formant shift", "FormantShift", ZSpectralHelp::FormantShift, -12.0, 12.0,
+                          0.0);
+
+  Sync.Options = ZAudioPluginHostSync::OptionCount | ZAudioPluginHostSync::OptionModify;
+  Sync.InitParameters(this);
+  // New instances follow the host tempo.
+  Sync.Enabled.SetOn(true);
+
+  for (int g = 0; g < GraphCount; ++g) {
+    ZEnvelope& e = Envelopes[g];
+    e.MinX = ZSDelayLog20Hz;
+    e.MaxX = ZSDelayLog20kHz;
+    e.MinY = 0;
+    e.MaxY = 1;
+    e.AddEnvelopePoints(1, 1);
+    EnvelopeSets[g].Create(*this, e, ZStringT<60>(GraphNames[g]), 1);
+  }
+  // The graphs whose ranges differ.
+  ZEnvelope& transform = Envelopes[GraphTransform];
+  transform.MinY = ZSDelayLog20Hz;
+  transform.MaxY = ZSDelayLog20kHz;
+  transform.AddEnvelopePoints(ZSDelayLog20Hz, ZSDelayLog20kHz);
+  ZEnvelope& level = Envelopes[GraphLevel];
+  level.MinX = 0;
+  level.MaxX = 1;
+  level.AddEnvelopePoints(0, 1);
+  ZEnvelope& panorama = Envelopes[GraphPanorama];
+  panorama.MinY = -1;
+  panorama.MaxY = 1;
+  panorama.AddEnvelopePoints(0, 0);
+}
+
+void ZS_DelayPlugin::SetupBasicPlugin() {
+  DestroyVoices();
+  ZSpectralSetupGraphs(*this, Envelopes, Computers, GraphCount);
+  const int channels = GetChannelCount();
+  const int n = SpectralFFTSize;
+  const int half = n / 2;
+  const double rate = GetProcessingSampleRate();
+  mChannels.Setup(channels, SpectralOverlap, rate, n);
+  mIndices.SetCountZeroIfChanged(half);
+  mCurves.SetCountZeroIfChanged(4 * half);
+  mCurvesValid = false;
+  mFeedbackGains.SetCountZeroIfChanged(half);
+  mEQGains.SetCountZeroIfChanged(half);
+  mPanorama.SetCountZeroIfChanged(half);
+  mPhaseFactors.SetCountZeroIfChanged(2 * half);
+  mTemp.SetCountZeroIfChanged(n);
+
+  // The ring: at most 10 s of delay, sized for the "Delay" in force.
+  const int hop = std::max(SpectralHop, 1);
+  mRing.Limit = std::max(int(MaximumDelay * rate) / hop, 1);
+  mRing.Setup(channels, n, std::max(int(rate * Delay.GetProcessingValue()) / hop, 1));
+  mWrite = 0;
+  mRandom.State = 0;
+
+  ZSpectralSetupAnalyzer(*this, Analyzer);
+}
+
+void ZS_DelayPlugin::AnyChangeNotify() { Sync.Update(); }
+
+int ZS_DelayPlugin::GetSilenceDetectionSamples() { return int(std::nearbyint(10.0 * GetProcessingSampleRate())); }
+
+void ZS_DelayPlugin::ProcessRawOutputSamples(float** inputs, float** outputs, int samples) {
+  ZSpectralFeedAnalyzer(*this, Analyzer, inputs, outputs, samples);
+}
+
+void ZS_DelayPlugin::ProcessUpdate() {
+  ZSpectralUpdate("ZS_DelayPlugin::ProcessUpdate", Analyzer, [this] { ZAudioPlugin::ProcessUpdate(); });
+}
+
+void ZS_DelayPlugin::Store(ZXmlStore& store) {
+  ZAudioPlugin::Store(store);
+  ZSpectralStore::Int(store, "SelectedGraph", SelectedGraph);
+  for (int g = 0; g < GraphCount; ++g)
+    ZSpectralStore::SubItem(store, GraphNames[g], [&](ZXmlStore& child) { Envelopes[g].Store(child, 1); });
+  ZSpectralStore::Flag(store, "PanoramaEnabled", PanoramaEnabled);
+  ZSpectralStore::Flag(store, "EQEnabled", EQEnabled);
+  ZSpectralStore::SubItem(store, "Analyzer", [&](ZXmlStore& child) { Analyzer.Store(child); });
+}
+
+// --- One frame ----------------------------------------------------------------------------
+
+void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int size) {
+  const int n = size;
+  const int half = n / 2;
+  const int channels = GetChannelCount();
+  const double rate = GetProcessingSampleRate();
+  const int hop = std::max(SpectralHop, 1);
+  if (n != SpectralFFTSize || mIndices.GetCount() < half || mRing.GetCount() < 1 ||
+      !mChannels.Holds(channels)) {
+    for (int c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * size_t(n));
+    return;
+  }
+  // The graphs as they were last seen when their lock is busy; the
+  // per-bin curves are re-read only after one of theirs changed.
+  bool rebuilt = !mCurvesValid;
+  for (int g = 0; g < GraphCount; ++g)
+    if (Computers[g].TryInitialize(Envelopes[g], 0) && g != GraphTransform && g != GraphLevel) rebuilt = true;
+
+  int delay;
+  if (Sync.Enabled.IsOn())
+    delay = Sync.ProcessNoPhase(GetMIDIState(), rate) / 2;
+  else
+    delay = int(rate * Delay.GetProcessingValue());
+  if (delay < 2) delay = 1;
+  int ring = delay / hop;
+  if (ring < 2) ring = 1;
+  mRing.Request(ring);
+  ring = std::min(ring, mRing.GetCount());
+  mRingSize = ring;
+  mWrite %= ring;
+  const int write = mWrite;
+
+  for (int c = 0; c < channels; ++c) {
+    outputs[c][0] = inputs[c][0];
+    outputs[c][1] = inputs[c][1];
+  }
+  const double micro = MicroDelay.GetProcessingValue();
+  const bool microOn = micro > 1e-10;
+  const double feedback = Feedback.GetProcessingValue();
+  int32* indices = mIndices.GetData();
+  float* feedbackGains = mFeedbackGains.GetData();
+  float* eqGains = mEQGains.GetData();
+  float* panorama = mPanorama.GetData();
+  float* phases = mPhaseFactors.GetData();
+  if (n >= 4) {
+    double* curves = mCurves.GetData();
+    if (rebuilt) {
+      for (int k = 1; k < half; ++k) {
+        const double x = ZSDelayClampLog(std::log10(k * rate / n));
+        curves[4 * k] = Computers[GraphDelay].GetCached(x);
+        curves[4 * k + 1] = Computers[GraphFeedback].GetCached(x);
+        curves[4 * k + 2] = Computers[GraphEQ].GetCached(x);
+        curves[4 * k + 3] = Computers[GraphPanorama].GetCached(x);
+      }
+      mCurvesValid = true;
+    }
+    for (int k = 1; k < half; ++k) {
+      const double d = curves[4 * k] * (ring - 1e-10);
+      const int i = std::clamp(int(d), 0, ring - 1);
+      indices[k] = (write + ring - i - 1) % ring;
+      if (microOn) {
+        phases[2 * k] = 0.0f;
+        phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
+      }
+      feedbackGains[k] = float(curves[4 * k + 1] * feedback);
+      const double e = curves[4 * k + 2];
+      eqGains[k] = EQEnabled ? float(e * e) : 1.0f;
+      panorama[k] = PanoramaEnabled ? float(curves[4 * k + 3]) : 0.0f;
+    }
+    if (microOn) {
+      phases[0] = phases[1] = 0.0f;
+      ZArrayExpCPtr(phases + 2, phases + 2, half - 1);
+    }
+    for (int c = 0; c < channels; ++c) {
+      float* out = outputs[c];
+      for (int k = 1; k < half; ++k) {
+        const float* frame = mRing.Get(indices[k], c);
+        out[2 * k] = eqGains[k] * frame[2 * k];
+        out[2 * k + 1] = eqGains[k] * frame[2 * k + 1];
+      }
+      if (microOn)
+        for (int k = 1; k < half; ++k) {
+          const float re = out[2 * k], im = out[2 * k + 1];
+          const float cr = phases[2 * k], ci = phases[2 * k + 1];
+          out[2 * k] = re * cr - im * ci;
+          out[2 * k + 1] = re * ci + im * cr;
+        }
+    }
+  }
+
+  const double transform = Transform.GetProcessingValue();
+  if (TransformationEnabled.IsOn() && transform * transform - 1e-10 > 0)
+    Transformation(outputs, n, rate, hop);
+
+  if (n >= 4) {
+    if (channels == 2) {
+      const bool pingPong = Mode.GetIndex() == 1;
+      const float* a = outputs[pingPong ? 1 : 0];
+      const float* b = outputs[pingPong ? 0 : 1];
+      const float* in0 = inputs[0];
+      const float* in1 = inputs[1];
+      float* ring0 = mRing.Get(write, 0);
+      float* ring1 = mRing.Get(write, 1);
+      for (int k = 1; k < half; ++k) {
+        const float fb = feedbackGains[k];
+        const float p = panorama[k];
+        for (int j = 2 * k; j < 2 * k + 2; ++j) {
+          if (!PanoramaEnabled) {
+            ring0[j] = fb * a[j] + in0[j];
+            ring1[j] = fb * b[j] + in1[j];
+          } else if (p < 0) {
+            ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
+            ring1[j] = fb * b[j] + (1 + p) * in1[j];
+          } else {
+            ring0[j] = fb * a[j] + (1 - p) * in0[j];
+            ring1[j] = fb * b[j] + p * in0[j] + in1[j];
+          }
+        }
+      }
+    } else {
+      for (int c = 0; c < channels; ++c) {
+        float* slot = mRing.Get(write, c);
+        for (int k = 1; k < half; ++k) {
+          const float fb = feedbackGains[k];
+          slot[2 * k] = fb * outputs[c][2 * k] + inputs[c][2 * k];
+          slot[2 * k + 1] = fb * outputs[c][2 * k + 1] + inputs[c][2 * k + 1];
+        }
+      }
+    }
+  }
+
+  const double w = DryWet.GetProcessingValue();
+  const float wet = float(std::exp(Gain.GetProcessingValue() * 0.11512925464970228) * w);
+  const float dry = float(1 - w);
+  for (int c = 0; c < channels; ++c) ZArray_Combine_FloatPtr(outputs[c], inputs[c], outputs[c], n, dry, wet);
+  mWrite = write + 1;
+}
+
+// The peak-based phase vocoder over the delayed spectra.
+void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop) noexcept {
+  const int half = n / 2;
+  const double q = std::exp(PitchShift.GetProcessingValue() * 0.057762265046662105);
+  const double x = FreqShift.GetProcessingValue();
+  const double shift = x * x * x * 1000.0;
+  const double variate = Variate.GetProcessingValue();
+  const double v = variate * variate * variate;
+  const double keep = KeepFormants.GetProcessingValue();
+  const double formantShift = FormantShift.GetProcessingValue();
+  const double r = (std::fabs(keep) >= 1e-10 || std::fabs(formantShift) >= 1e-10)
+                       ? std::exp(formantShift * -0.057762265046662105)
+                       : 1.0;
+  const double t = Transform.GetProcessingValue();
+  const double t2 = t * t;
+  const bool keepHigh = KeepAbove20k.IsOn();
+  ZEnvelopeComputer& mapping = Computers[GraphTransform];
+  ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
+  float* temp = mTemp.GetData();
+
+  for (int c = 0; c < GetChannelCount(); ++c) {
+    ZFrequencyTransformer& tr = *mChannels.Transformers[c];
+    ZFrequencyTransformer::Voice& voice = mChannels.Voices[size_t(c)];
+    float* out = outputs[c];
+    std::memcpy(temp, out, sizeof(float) * size_t(n));
+    std::memset(out, 0, sizeof(float) * size_t(n));
+    double largest;
+    const int count = ZSpectralAnalyseFrame(tr, voice, temp, half, rate, false, largest);
+    const float* magnitudes = tr.GetMagnitudes();
+    const float* inPhases = tr.GetPhases();
+    const double* frequencies = tr.GetTrueFrequencies();
+    const int* peaks = tr.PeakBins.data();
+    const int* bounds = tr.PeakBounds.data();
+    const float* envelope = tr.SpectralEnvelope.data();
+    double* outMagnitudes = tr.OutputMagnitudes.data();
+    double* outPhases = tr.OutputPhases.data();
+    for (int j = 0; j < count; ++j) {
+      const int b = peaks[j];
+      double f = frequencies[b];
+      if (f < 10) continue;
+      if (f > 20000) {
+        if (!keepHigh) continue;
+      } else {
+        f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
+      }
+      if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
+      const double g = f * q + shift;
+      if (!keepHigh && (g < 1 || g > 20000)) continue;
+      const double level = magnitudes[b] / largest;
+      if (level <= 1e-10) continue;
+      const double l = levelGraph.GetCached(std::sqrt(level));
+      ZSpectralPeakPlacement place;
+      if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
+      const double phase =
+          ZSpectralPeakPlacement::Phase(voice.Phases[size_t(place.Target)], place.Target, g, rate, n, hop);
+      const double delta = phase - inPhases[b];
+      const double gain = l * l / level;
+      for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+        const int o = place.Destination + (k - place.SourceStart);
+        const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
+        double ratio = double(envelope[e]) / double(envelope[k]);
+        if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+        const double candidate = ratio * magnitudes[k] * gain;
+        if (candidate > outMagnitudes[o]) {
+          outMagnitudes[o] = candidate;
+          outPhases[o] = inPhases[k] + delta;
+        }
+      }
+    }
+    if (voice.WorkingCopy) std::copy_n(outPhases, half, voice.Phases.data());
+    ZSpectralResynthesize(out, half, outMagnitudes, voice.Phases.data(), tr.Sines.data(), tr.Cosines.data());
+  }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// ZS_DelayPlugin: the spectral delay's core, run per FFT frame by the
+// spectral wrapper (ZAudioPluginSpectralT<ZS_DelayPlugin, 1>). Every bin
+// has its own delay, feedback, equalisation and stereo position, taken
+// from six editable graphs over the frequency; the fed-back signal can be
+// transformed (pitch and frequency shift, frequency mapping, level curve,
+// formants, random variation) by a peak-based phase vocoder.
+//
+// The delay line is a ring of past spectra, one frame per hop. It only
+// grows, on the user-interface tick (ZSpectralFrameList), up to 10 s of
+// delay; meanwhile a frame uses the frames the ring holds. Set-up sizes it
+// for the "Delay" in force.
+//
+// Threads: construction, InitializePluginFeatures, SetupBasicPlugin and
+// Store on the main thread (they allocate; Store throws what documents
+// throw); ProcessUpdate on the user-interface thread (swallows
+// everything); AnyChangeNotify, ProcessBasicPlugin (per frame) and
+// ProcessRawOutputSamples on the audio thread: no allocation, no waiting
+// (the graphs are re-read only when their lock is free), nothing thrown.
+#include <vector>
+
+#include "dsp/ZAnalyzer.h"
+#include "dsp/ZEnvelope.h"
+#include "dsp/ZFrequencyTransformer.h"
+#include "modules/ZAudioPluginSpectral.h"
+#include "plugin/ZAudioPluginHostSync.h"
+#include "plugin/ZParameterExtEnvelope.h"
+#include "plugin/ZParameterGain.h"
+
+class ZS_DelayPlugin : public ZAudioPlugin, public ZAudioPluginSpectralBaseMethods {
+public:
+  enum Graph : int { GraphDelay, GraphFeedback, GraphTransform, GraphLevel, GraphPanorama, GraphEQ, GraphCount };
+  // Also the stored sub-items and the parameter sets' names.
+  static constexpr const char* GraphNames[GraphCount] = {"Delay", "Feedback", "Transform", "Level", "Panorama", "EQ"};
+  static constexpr const char* ModeNames[3] = {"Normal", "Ping-pong", nullptr};
+  // The ring holds at most this much delay.
+  static constexpr double MaximumDelay = 10.0;
+  // Graph points the audio thread can re-read without allocating; a graph
+  // with more keeps its previous shape there.
+  static constexpr int ReservedGraphPoints = 256;
+
+  explicit ZS_DelayPlugin(const ZPluginCreateParams& params);
+  ~ZS_DelayPlugin() override;
+
+  // The host-sync note length.
+  void AnyChangeNotify() override;
+  // After the base: "SelectedGraph", a sub-item per graph, "PanoramaEnabled",
+  // "EQEnabled", "Analyzer".
+  void Store(ZXmlStore& store) override;
+  // One frame: spectra of every channel in, spectra out (size = N).
+  void ProcessBasicPlugin(float** inputs, float** outputs, int size) override;
+  void ProcessUpdate() override;
+  void InitializePluginFeatures() override;
+  void SetupBasicPlugin() override;
+  // Ten seconds: echoes are not cut by the sleep on silence.
+  int GetSilenceDetectionSamples() override;
+  // Feeds the analyser while the window shows or it runs hidden.
+  void ProcessRawOutputSamples(float** inputs, float** outputs, int samples) override;
+
+  // Ring frames in use and held (tests read them).
+  int GetRingSize() const { return mRingSize; }
+  int GetRingFramesHeld() const { return mRing.GetCount(); }
+
+  ZParameterGroup Globals;
+  ZParameterDoubleT<ZValuePercents, double> DryWet;
+  ZParameterGainT<ZValueGainCO> Gain;
+  ZParameterDoubleT<ZPrivate::ZValueTimeMSPower2, double> Delay;
+  ZParameterDoubleT<ZValueVolume, double> Feedback;
+  ZParameterDoubleT<ZValuePercents, double> MicroDelay;
+  ZParameterStringList Mode;
+  ZParameterGroup TransformationEnabled;
+  ZParameterBool KeepAbove20k;
+  ZParameterDoubleT<ZValuePercents, double> Transform;
+  ZParameterDoubleT<ZValuePercents, double> Variate;
+  ZParameterDoubleT<ZValuePitch, double> PitchShift;
+  ZParameterDoubleT<ZPrivate::ZValueFrequencyShift1000, double> FreqShift;
+  ZParameterDoubleT<ZValuePercents, double> KeepFormants;
+  ZParameterDoubleT<ZValuePitch, double> FormantShift;
+
+  ZEnvelope Envelopes[GraphCount];
+  ZEnvelopeComputer Computers[GraphCount];
+  ZParameterExtEnvelope EnvelopeSets[GraphCount];
+  ZAudioPluginHostSync Sync;
+  ZSpectralAnalyzerAdvancedT<float, 1024> Analyzer;
+  // Editor state, kept by Store.
+  int32 SelectedGraph = 0;
+  char PanoramaEnabled = 0;
+  char EQEnabled = 0;
+
+private:
+  void Transformation(float** outputs, int size, double sampleRate, int hop) noexcept;
+
+  ZSpectralFrameList mRing;
+  int32 mRingSize = 0;
+  int32 mWrite = 0;
+  ZSpectralChannels mChannels;
+  ZSpectralRandom mRandom;
+  // Per-bin scratch of a frame, sized at set-up.
+  ZStaticList<int32, 0> mIndices;
+  // The delay, feedback, equalisation and panorama graphs per bin, from
+  // the last build of their evaluators.
+  ZStaticList<double, 0> mCurves;
+  bool mCurvesValid = false;
+  ZStaticList<float, 0> mFeedbackGains;
+  ZStaticList<float, 0> mEQGains;
+  ZStaticList<float, 0> mPanorama;
+  ZStaticList<float, 0> mPhaseFactors;
+  ZStaticList<float, 0> mTemp;
+};

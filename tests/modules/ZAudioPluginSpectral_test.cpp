@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
+#include "modules/ZAudioPluginSpectral.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZUiTick.h"
+#include "ZSpectralTestSupport.h"
+
+namespace ZAudioPluginSpectralTests {
+
+using namespace ZSpectralTestSupport;
+
+class SpectralWrapperTest : public AudioPluginFixture {
+protected:
+  IdentitySpectral& Open(double rate, int channels = 2) {
+    return Host.Open(std::make_unique<IdentitySpectral>(Params()), rate, channels, channels);
+  }
+  ZRecordingHost Host;
+};
+
+TEST(SpectralFramingTest, FFTSizeFollowsTheSampleRateAndStaysInTheFFTsRange) {
+  struct Case {
+    int Exponent;
+    double Rate;
+    int N;
+  };
+  const Case cases[] = {
+      {11, 44100, 2048}, {11, 48000, 2048}, {11, 96000, 4096}, {11, 22050, 1024}, {8, 44100, 256},
+      {8, 8000, 32},     {14, 48000, 16384},
+      // 256 x 1000 / 48000 = 5.3: 5 lies nearer 4 than 8.
+      {8, 1000, 4},
+      // m = 3: 4 and 2 are equally far; the smaller wins.
+      {8, 562.5, 2},
+      // Below 3 the scaled size would be used as it is (0 or 1): kept at 2.
+      {8, 100, 2}, {8, 0, 2},
+      // 16384 x 8 = 131072 lies beyond the FFT: kept at 65536.
+      {14, 384000, 65536}, {14, 192000, 65536}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Exponent << " at " << c.Rate);
+    EXPECT_EQ(ZSpectralFraming::FFTSize(c.Exponent, c.Rate), c.N);
+  }
+}
+
+TEST_F(SpectralWrapperTest, DefaultsAt44100GiveN2048Overlap075AndFrameRate86) {
+  IdentitySpectral& plugin = Open(44100);
+  EXPECT_EQ(plugin.SpectralFFTSize, 2048);
+  EXPECT_EQ(plugin.GetLatency(), 2048);
+  EXPECT_DOUBLE_EQ(plugin.SpectralOverlap, 0.75);
+  EXPECT_EQ(plugin.SpectralHop, 512);
+  EXPECT_DOUBLE_EQ(plugin.SpectralFrameRate, 86);
+  EXPECT_TRUE(plugin.Spectral.MS.IsOn());
+}
+
+TEST_F(SpectralWrapperTest, ResolutionOf1msAt48000GivesA48SampleHop) {
+  IdentitySpectral& plugin = Open(48000);
+  plugin.Spectral.Resolution.SetEditedAndProcessing(0.001);
+  plugin.Setup();
+  EXPECT_DOUBLE_EQ(plugin.SpectralOverlap, 1 - 48.0 / 2048);
+  EXPECT_EQ(plugin.SpectralHop, 48);
+  EXPECT_DOUBLE_EQ(plugin.SpectralFrameRate, 1000);
+}
+
+// The identity spectra give back the input delayed by exactly N, up to the
+// ripple of the frame processor's windows: its Hann window spans N - 1
+// intervals, so the squared windows at a hop of N / 4 sum to within
+// -0.0014 ... +0.0008 dB of constant (finer hops ripple less).
+TEST_F(SpectralWrapperTest, IdentitySpectraReturnASweepDelayedByExactlyN) {
+  struct Case {
+    bool MidSide;
+    double Resolution;
+    int Block;
+  };
+  const Case cases[] = {{true, 0.025, 512}, {false, 0.025, 333}, {true, 0.001, 1500}, {false, 0.001, 64}};
+  const double rate = 48000;
+  const int n = 24000;
+  const std::vector<float> left = Sweep(n, rate, 20, 20000, 0.9);
+  const std::vector<float> right = Sweep(n, rate, 20000, 20, 0.5, 1.0);
+  const double tolerance = 0.9 * (1 - std::pow(10.0, -0.0015 / 20));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "M/S " << c.MidSide << ", resolution " << c.Resolution);
+    ZRecordingHost host;
+    IdentitySpectral& plugin = host.Open(std::make_unique<IdentitySpectral>(Params()), rate, 2, 2);
+    plugin.Spectral.MS.SetOn(c.MidSide);
+    plugin.Spectral.Resolution.SetEditedAndProcessing(c.Resolution);
+    plugin.Setup();
+    const int latency = plugin.GetLatency();
+    ASSERT_EQ(latency, 2048);
+    const auto out = RunBlocks(host, {left, right}, c.Block);
+    double worst = 0;
+    for (int i = 0; i + latency < n; ++i) {
+      worst = std::max(worst, double(std::fabs(out[0][size_t(i + latency)] - left[size_t(i)])));
+      worst = std::max(worst, double(std::fabs(out[1][size_t(i + latency)] - right[size_t(i)])));
+    }
+    EXPECT_LT(worst, tolerance);
+    // Nothing comes out before the latency.
+    for (int i = 0; i < latency; ++i) ASSERT_LT(std::fabs(out[0][size_t(i)]), 1e-6f) << i;
+    EXPECT_GT(plugin.Frames, 0);
+  }
+}
+
+TEST_F(SpectralWrapperTest, AMonoModuleSkipsMidSide) {
+  IdentitySpectral& plugin = Open(48000, 1);
+  ASSERT_TRUE(plugin.Spectral.MS.IsOn());
+  const std::vector<float> x = Sweep(8000, 48000, 100, 5000, 0.5);
+  const auto out = RunBlocks(Host, {x}, 256);
+  for (int i = 0; i + 2048 < 8000; ++i) ASSERT_NEAR(out[0][size_t(i + 2048)], x[size_t(i)], 1e-4) << i;
+}
+
+TEST_F(SpectralWrapperTest, SettingsChangesRunTheSetUpOnTheUserInterfaceTick) {
+  IdentitySpectral& plugin = Open(48000);
+  Host.ClearCalls();
+  // Resolution, edited as an editor does: the framing restarts, the
+  // latency stays.
+  ZParameterDoubleT<ZPrivate::ZValueTimeMSPower2, double>& resolution = plugin.Spectral.Resolution;
+  resolution.SetParameterEdited(resolution.Value.ValueToRatio(0.001));
+  resolution.NotifyChanged(true, false, true);
+  EXPECT_EQ(plugin.SpectralHop, 512);
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.SpectralHop, 48);
+  EXPECT_EQ(plugin.GetLatency(), 2048);
+  // FFT size: a new latency, reported to the host.
+  plugin.Spectral.FFTSize.SetParameterEdited(1.0);
+  plugin.Spectral.FFTSize.NotifyChanged(true, false, true);
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.GetLatency(), 16384);
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.FillAll(0.25f);
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  Host.Tick();
+  const std::vector<int> reports = Host.GetLatencyReports();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), 16384);
+}
+
+TEST_F(SpectralWrapperTest, BlocksAllocateNothingAndWaitForNoLock) {
+  IdentitySpectral& plugin = Open(48000);
+  plugin.Spectral.Resolution.SetEditedAndProcessing(0.001);
+  plugin.Setup();
+  ZHostBuffers in(1, 2, 4096), out(1, 2, 4096);
+  in.FillAll(0.25f);
+  Host.ProcessBlock(in.Get(), out.Get(), 4096);
+  for (bool midSide : {true, false}) {
+    plugin.Spectral.MS.SetOn(midSide);
+    const long long before = ZTestThreadAllocations();
+    const int64 waits = ZLockWaitCount();
+    for (int block : {1, 47, 512, 4096}) Host.ProcessBlock(in.Get(), out.Get(), block);
+    EXPECT_EQ(ZTestThreadAllocations() - before, 0);
+    EXPECT_EQ(ZLockWaitCount() - waits, 0);
+  }
+}
+
+}  // namespace ZAudioPluginSpectralTests

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/ZLock.h"
+#include "data/ZXmlStore.h"
+#include "modules/ZModulePlugins.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZUiTick.h"
+#include "ZSpectralTestSupport.h"
+
+namespace ZS_DelayPluginTests {
+
+using namespace ZSpectralTestSupport;
+
+class SpectralDelay : public ZSpectralDelayPlugin {
+public:
+  SpectralDelay() : ZSpectralDelayPlugin(Params()) {}
+};
+
+class SpectralDelayTest : public AudioPluginFixture {
+protected:
+  SpectralDelay& Open(double rate, int channels = 2) {
+    SpectralDelay& plugin = Host.Open(std::make_unique<SpectralDelay>(), rate, channels, channels);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.Setup();
+    return plugin;
+  }
+  ZRecordingHost Host;
+};
+
+TEST_F(SpectralDelayTest, ANewInstanceFollowsTheHostTempoAndStartsWithoutMidSide) {
+  SpectralDelay& plugin = Host.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
+  EXPECT_TRUE(plugin.Sync.Enabled.IsOn());
+  EXPECT_FALSE(plugin.Spectral.MS.IsOn());
+  EXPECT_EQ(plugin.GetLatency(), 2048);
+  EXPECT_EQ(plugin.GetSilenceDetectionSamples(), 441000);
+  EXPECT_DOUBLE_EQ(plugin.Delay.GetProcessingValue(), 0.25);
+  EXPECT_DOUBLE_EQ(plugin.DryWet.GetProcessingValue(), 0.5);
+}
+
+// 44.1 kHz, hop 512: 0.25 s is 11025 samples, 21 frames, 10752 samples of
+// delay after the wrapper's 2048; each repeat is half the one before. The
+// DC and Nyquist bins pass undelayed (through dry/wet alone), so an echo
+// of an impulse lacks their 2 / N of its height.
+TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheRingThenEveryRingLengthHalved) {
+  for (int channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    ZRecordingHost host;
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), 44100, channels, channels);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.Setup();
+    ASSERT_EQ(plugin.SpectralHop, 512);
+    const int n = 2048 + 4 * 10752;
+    std::vector<float> impulse(static_cast<size_t>(n), 0.0f);
+    impulse[100] = 1.0f;
+    std::vector<std::vector<float>> inputs(static_cast<size_t>(channels), impulse);
+    const auto out = RunBlocks(host, inputs, 441);
+    EXPECT_EQ(plugin.GetRingSize(), 21);
+    for (int c = 0; c < channels; ++c) {
+      double expected = 1.0;
+      for (int repeat = 1; repeat <= 3; ++repeat, expected *= 0.5) {
+        const int at = 100 + 2048 + repeat * 10752;
+        // The largest sample of the stretch around the echo is the echo.
+        int best = at - 5000;
+        for (int i = at - 5000; i < at + 5000; ++i)
+          if (std::fabs(out[size_t(c)][size_t(i)]) > std::fabs(out[size_t(c)][size_t(best)])) best = i;
+        EXPECT_EQ(best, at);
+        EXPECT_NEAR(out[size_t(c)][size_t(at)], expected * (1 - 2.0 / 2048), expected * 2e-4);
+      }
+      // 0.5 per repeat is 6.02 dB.
+      const double step = 20 * std::log10(out[size_t(c)][size_t(100 + 2048 + 10752)] /
+                                          out[size_t(c)][size_t(100 + 2048 + 2 * 10752)]);
+      EXPECT_NEAR(step, 6.0206, 0.01);
+      // Dry/wet 1: nothing before the first echo.
+      for (int i = 0; i < 100 + 2048 + 10752 - 1024; ++i)
+        ASSERT_LT(std::fabs(out[size_t(c)][size_t(i)]), 2.0f / 2048) << i;
+    }
+  }
+}
+
+// A graph edited while the module runs takes effect at the next frame: a
+// "Delay" graph at 0.5 reads the frame written 11 of 21 frames ago.
+TEST_F(SpectralDelayTest, AnEditedDelayGraphTakesEffect) {
+  SpectralDelay& plugin = Open(44100);
+  const int n = 2048 + 2 * 10752;
+  std::vector<float> impulse(static_cast<size_t>(n), 0.0f);
+  RunBlocks(Host, {impulse, impulse}, 512);
+  plugin.Envelopes[ZS_DelayPlugin::GraphDelay].AddEnvelopePoints(0.5, 0.5);
+  impulse[100] = 1.0f;
+  const auto out = RunBlocks(Host, {impulse, impulse}, 512);
+  const int at = 100 + 2048 + 11 * 512;
+  EXPECT_NEAR(out[0][size_t(at)], 1 - 2.0 / 2048, 2e-4);
+  EXPECT_NEAR(out[1][size_t(at + 11 * 512)], 0.5 * (1 - 2.0 / 2048), 2e-4);
+}
+
+TEST_F(SpectralDelayTest, PingPongSwapsTheChannelsOfEachRepeat) {
+  SpectralDelay& plugin = Open(44100);
+  plugin.Mode.Value.Storage.Set(1);
+  const int n = 2048 + 3 * 10752;
+  std::vector<float> left(static_cast<size_t>(n), 0.0f), right(static_cast<size_t>(n), 0.0f);
+  left[100] = 1.0f;
+  const auto out = RunBlocks(Host, {left, right}, 512);
+  const int first = 100 + 2048 + 10752, second = first + 10752;
+  // The first repeat comes from the input; the fed-back one crosses over.
+  EXPECT_NEAR(out[0][size_t(first)], 1.0, 2e-3);
+  EXPECT_NEAR(out[1][size_t(first)], 0.0, 1e-5);
+  EXPECT_NEAR(out[0][size_t(second)], 0.0, 1e-5);
+  EXPECT_NEAR(out[1][size_t(second)], 0.5, 1e-3);
+}
+
+TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds) {
+  SpectralDelay& plugin = Open(48000);
+  const int held = plugin.GetRingFramesHeld();
+  EXPECT_EQ(held, 12000 / 512);
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  in.FillAll(0.1f);
+  Host.ProcessBlock(in.Get(), out.Get(), 512);
+  plugin.Delay.SetEditedAndProcessing(2.0);
+  const long long before = ZTestThreadAllocations();
+  Host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(ZTestThreadAllocations() - before, 0);
+  // Meanwhile the frames held serve.
+  EXPECT_EQ(plugin.GetRingSize(), held);
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.GetRingFramesHeld(), 96000 / 512);
+  Host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(plugin.GetRingSize(), 96000 / 512);
+  // The host tempo may ask for more than the parameter allows: the
+  // synchronised length at 2 beats per minute gives far more than 10 s.
+  plugin.Sync.Enabled.SetOn(true);
+  Host.Transport.Tempo = 2;
+  for (int i = 0; i < 2; ++i) Host.ProcessBlock(in.Get(), out.Get(), 512);
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.GetRingFramesHeld(), 480000 / 512);
+  Host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(plugin.GetRingSize(), 480000 / 512);
+}
+
+TEST_F(SpectralDelayTest, EveryParameterAutomatedAllocatesNothingAndWaitsForNoLock) {
+  SpectralDelay& plugin = Open(48000);
+  plugin.TransformationEnabled.SetOn(true);
+  plugin.PanoramaEnabled = 1;
+  plugin.EQEnabled = 1;
+  const std::vector<float> left = Sweep(48000, 48000, 50, 8000, 0.5);
+  const std::vector<float> right = Sweep(48000, 48000, 3000, 200, 0.5);
+  ZHostBuffers in(1, 2, 480), out(1, 2, 480);
+  // Warm-up outside the count.
+  Host.ProcessBlock(in.Get(), out.Get(), 480);
+  const long long before = ZTestThreadAllocations();
+  const int64 waits = ZLockWaitCount();
+  for (int block = 0; block < 100; ++block) {
+    for (int c = 0; c < 2; ++c)
+      std::copy_n((c ? right : left).data() + block * 480, 480, in.Channel(0, c));
+    const double r = (block % 10) / 9.0;
+    for (ZParameter* p : {static_cast<ZParameter*>(&plugin.DryWet), static_cast<ZParameter*>(&plugin.Gain),
+                          static_cast<ZParameter*>(&plugin.Delay), static_cast<ZParameter*>(&plugin.Feedback),
+                          static_cast<ZParameter*>(&plugin.MicroDelay), static_cast<ZParameter*>(&plugin.Transform),
+                          static_cast<ZParameter*>(&plugin.Variate), static_cast<ZParameter*>(&plugin.PitchShift),
+                          static_cast<ZParameter*>(&plugin.FreqShift), static_cast<ZParameter*>(&plugin.KeepFormants),
+                          static_cast<ZParameter*>(&plugin.FormantShift)})
+      p->SetParameterProcessing(r);
+    plugin.Mode.Value.Storage.Set(block % 2);
+    plugin.KeepAbove20k.SetOn(block % 3 == 0);
+    plugin.Spectral.MS.SetOn(block % 4 == 0);
+    Host.ProcessBlock(in.Get(), out.Get(), 480);
+  }
+  EXPECT_EQ(ZTestThreadAllocations() - before, 0);
+  EXPECT_EQ(ZLockWaitCount() - waits, 0);
+  for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(out.Channel(0, 0)[i]));
+}
+
+TEST_F(SpectralDelayTest, TheEditorSwitchesAndGraphsAreStored) {
+  SpectralDelay& plugin = Open(48000);
+  plugin.PanoramaEnabled = 1;
+  plugin.SelectedGraph = 3;
+  plugin.Envelopes[ZS_DelayPlugin::GraphEQ].AddEnvelopePoints(0.25, 0.75);
+  ZXmlStoreSave saved("Module");
+  plugin.Store(saved);
+  ZXmlItem& item = saved.GetItem();
+  EXPECT_TRUE(item.HasAttribute("PanoramaEnabled"));
+  EXPECT_FALSE(item.HasAttribute("EQEnabled"));
+  EXPECT_TRUE(item.HasSubItem("EQ"));
+  EXPECT_TRUE(item.HasSubItem("Analyzer"));
+
+  ZRecordingHost otherHost;
+  SpectralDelay& other = otherHost.Open(std::make_unique<SpectralDelay>(), 48000, 2, 2);
+  other.EQEnabled = 1;
+  ZXmlStore load(item, 0);
+  other.Store(load);
+  EXPECT_EQ(other.PanoramaEnabled, 1);
+  EXPECT_EQ(other.EQEnabled, 0);
+  EXPECT_EQ(other.SelectedGraph, 3);
+  EXPECT_NEAR(other.Envelopes[ZS_DelayPlugin::GraphEQ].Get(4.301029995663981), 0.75, 1e-9);
+}
+
+// Blocks on an audio thread while the editor side changes a graph and the
+// delay: the audio side only tries the graphs' lock. Between bursts of
+// blocks the user-interface tick grows the ring (the test executable runs
+// without the framework's event lock, so the tick and the blocks take
+// turns here).
+TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
+  SpectralDelay& plugin = Open(48000);
+  std::atomic<int> allowed{0}, done{0};
+  std::thread audio([&] {
+    ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+    in.FillAll(0.25f);
+    for (int block = 0; block < 80; ++block) {
+      while (allowed.load() <= block) std::this_thread::yield();
+      Host.ProcessBlock(in.Get(), out.Get(), 256);
+      done.store(block + 1);
+    }
+  });
+  for (int step = 1; step <= 20; ++step) {
+    allowed.store(4 * step);
+    for (int i = 0; i < 50; ++i) {
+      // An edit as the editor makes it: under the state lock, which is
+      // also the graphs' lock.
+      ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
+      plugin.Envelopes[ZS_DelayPlugin::GraphFeedback].AddEnvelopePoints(i / 50.0, 1 - i / 50.0);
+      plugin.Delay.SetParameterProcessing(step / 20.0);
+    }
+    while (done.load() < 4 * step) std::this_thread::yield();
+    ZTestUiTick();
+  }
+  audio.join();
+  // Blocks that met an edit in progress passed dry; these find the lock
+  // free and ask for the whole ring.
+  ZHostBuffers in(1, 2, 1024), out(1, 2, 1024);
+  Host.ProcessBlock(in.Get(), out.Get(), 1024);
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512);
+}
+
+// The grid's form: the Basic factories' modules inside a host plug-in,
+// processed as the host processes its modules.
+TEST_F(SpectralDelayTest, BasicModulesInsideAHostDelayByTheirFFTSize) {
+  TestAudioPlugin parent("Parent");
+  parent.InitializePlugin();
+  parent.SetUpAt(48000);
+  using Factory = ZAudioPlugin& (*)(ZPluginCreateParams&);
+  for (Factory make : {ZSpectralDelayPluginBasicInterface, ZTransformerPluginBasicInterface}) {
+    SCOPED_TRACE(make == ZSpectralDelayPluginBasicInterface ? "delay" : "transformer");
+    ZPluginCreateParams params = Params();
+    std::unique_ptr<ZAudioPlugin> module(&make(params));
+    parent.PrepareSubPlugin(*module, false);
+    parent.SetupSubPlugin(*module, true);
+    EXPECT_EQ(module->GetLatency(), 2048);
+    const std::vector<float> x = Sine(8192, 48000, 1000, 0.5);
+    ZHostBuffers in(1, 2, 8192), out(1, 2, 8192);
+    for (int c = 0; c < 2; ++c) std::copy(x.begin(), x.end(), in.Channel(0, c));
+    module->Full_Process(in.Get(), out.Get(), 8192, ZMIDIState());
+    double late = 0;
+    for (int i = 4096; i < 8192; ++i) late = std::max(late, double(std::fabs(out.Channel(0, 0)[i])));
+    EXPECT_GT(late, 0.2);
+    module->DestroyPlugin();
+  }
+  parent.DestroyPlugin();
+}
+
+}  // namespace ZS_DelayPluginTests
