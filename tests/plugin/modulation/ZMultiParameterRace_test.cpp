@@ -1,0 +1,68 @@
+// A state load racing host automation of macro controls whose bindings
+// reach other macro controls (an expression reading mp1, a binding onto
+// macro control 1's value): the load rebuilds the dependents while the
+// audio thread processes them. Meant for the ThreadSanitizer build.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "plugin/ZMultiParameter.h"
+#include "support/ZRaceTest.h"
+
+namespace ZMultiParameterRaceTests {
+
+class MacroPlugin : public ZRacePlugin {
+public:
+  MacroPlugin() : ZRacePlugin("Macros") { SetMultiParameterCount(3); }
+};
+
+class MultiParameterRaceTest : public AudioPluginFixture {};
+
+void Bind(ZAudioPlugin& plugin, ZAudioPlugin::ZMultiParameter& multi, const ZStringT<60>& target,
+          const char* expression) {
+  auto* binding = new ZAudioPlugin::ZMultiParameterItem(plugin);
+  binding->TargetID = target;
+  binding->UpdateParameterAssociation();
+  if (expression) {
+    binding->ExpressionText = expression;
+    binding->ExpressionEnabled = true;
+    binding->ParseParameterExpression();
+  }
+  ZLockerT<1> lock(multi.Lock, true, 1);
+  multi.Bindings.Add(binding);
+  multi.PrepareParameters();
+}
+
+TEST_F(MultiParameterRaceTest, StateLoadsRaceAutomationThroughDependents) {
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ASSERT_EQ(plugin.GetMultiParameters().GetCount(), 3);
+  ZAudioPlugin::ZMultiParameter& first = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZMultiParameter& second = *plugin.GetMultiParameters()[1];
+  ZAudioPlugin::ZMultiParameter& third = *plugin.GetMultiParameters()[2];
+  Bind(plugin, first, ZStringT<60>("Mix"), nullptr);
+  Bind(plugin, second, ZStringT<60>("Drive"), "x*mp1");
+  Bind(plugin, third, ZStringT<60>(first.ValueParameter.GetIdentifier()), nullptr);
+  first.Speed.SetParameterEdited(0.05);  // smooths per sub-block
+  ASSERT_TRUE(ZSaveAndLoad(host));  // the load lists the dependents
+  EXPECT_FALSE(first.Dependents.IsEmpty());
+  const int a = plugin.GetParameterIndex(first.ValueParameter);
+  const int b = plugin.GetParameterIndex(third.ValueParameter);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const int blocks = ZRunRace(
+      host,
+      [&](int n) {
+        host.QueueAutomation(n % 256, a, (n % 10) / 10.0);
+        host.QueueAutomation(0, b, (n % 3) / 3.0);
+      },
+      [&](int round) {
+        EXPECT_TRUE(ZSaveAndLoad(host));
+        if (round % 4 == 0) host.Setup(false);
+        host.Tick();
+      });
+  EXPECT_GT(blocks, 0);
+  EXPECT_FALSE(first.Dependents.IsEmpty());
+}
+
+}  // namespace ZMultiParameterRaceTests
