@@ -1,12 +1,16 @@
 // A state load racing host automation of macro controls whose bindings
 // reach other macro controls (an expression reading mp1, a binding onto
 // macro control 1's value): the load rebuilds the dependents while the
-// audio thread processes them. Meant for the ThreadSanitizer build.
+// audio thread processes them (meant for the ThreadSanitizer build). And
+// automated blocks with smoothing, switching, banks and dependents neither
+// allocate nor wait.
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/ZLock.h"
 #include "plugin/ZMultiParameter.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZRaceTest.h"
 
 namespace ZMultiParameterRaceTests {
@@ -63,6 +67,43 @@ TEST_F(MultiParameterRaceTest, StateLoadsRaceAutomationThroughDependents) {
       });
   EXPECT_GT(blocks, 0);
   EXPECT_FALSE(first.Dependents.IsEmpty());
+}
+
+TEST_F(MultiParameterRaceTest, AutomatedBlocksNeitherAllocateNorWait) {
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ZAudioPlugin::ZMultiParameter& first = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZMultiParameter& second = *plugin.GetMultiParameters()[1];
+  ZAudioPlugin::ZMultiParameter& third = *plugin.GetMultiParameters()[2];
+  Bind(plugin, first, ZStringT<60>("Mix"), nullptr);
+  Bind(plugin, second, ZStringT<60>("Drive"), "x*mp1");
+  Bind(plugin, third, ZStringT<60>("Drive"), nullptr);
+  first.Speed.SetParameterEdited(0.05);
+  second.Mode = ZAudioPlugin::ZMultiParameter::ModeBanks;
+  third.Mode = ZAudioPlugin::ZMultiParameter::ModeSwitch;
+  third.SwitchTime.SetParameterEdited(0.001);
+  ASSERT_TRUE(ZSaveAndLoad(host));
+  const int a = plugin.GetParameterIndex(first.ValueParameter);
+  const int b = plugin.GetParameterIndex(second.ValueParameter);
+  const int c = plugin.GetParameterIndex(third.ValueParameter);
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  in.FillAll(0.5f);
+  for (int n = 0; n < 4; ++n) host.ProcessBlock(in.Get(), out.Get(), 256);  // settles the first blocks
+  long long allocations = 0;
+  int64 waits = 0;
+  for (int n = 0; n < 64; ++n) {
+    host.QueueAutomation(n % 256, a, (n % 10) / 10.0);
+    host.QueueAutomation(7, b, (n % 5) / 4.0);
+    host.QueueAutomation(0, c, n % 8 < 4 ? 1.0 : 0.0);
+    const long long allocated = ZTestThreadAllocations();
+    const int64 waited = ZLockWaitCount();
+    host.ProcessBlock(in.Get(), out.Get(), 256);
+    allocations += ZTestThreadAllocations() - allocated;
+    waits += ZLockWaitCount() - waited;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(waits, 0);
+  EXPECT_GT(first.AppliedValue, 0.0);
 }
 
 }  // namespace ZMultiParameterRaceTests
