@@ -309,6 +309,9 @@ public:
     enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
     static constexpr const char* Names[] = {"Normal", "Switch", "Trigger", "Banks", "Meter", nullptr};
   };
+  // The set's proxies (made or removed); new proxies process this macro
+  // control when a host changes them. Main thread.
+  bool UpdateParameterSet() override;
   // The targets as "Parameter" children; after loading, the value is
   // applied again (UpdateAfterLoading). Main thread.
   void StoreParameters(ZXmlStore& store);

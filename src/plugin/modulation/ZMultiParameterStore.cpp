@@ -222,6 +222,14 @@ void ZMultiParameter::StoreSettings(ZXmlStore& store) {
   }
 }
 
+bool ZMultiParameter::UpdateParameterSet() {
+  const bool changed = ZParameterAccessSetT::UpdateParameterSet();
+  if (changed && RangeProxies)
+    for (int i = 0; i < Proxies::Count; ++i)
+      RangeProxies->Get(i).OnChangeProcessing.Add(this, &ZMultiParameter::OnPerformProcess);
+  return changed;
+}
+
 void ZMultiParameter::StoreParameters(ZXmlStore& store) {
   StoreParameterList(store);
   if (!store.IsSaving()) UpdateAfterLoading();

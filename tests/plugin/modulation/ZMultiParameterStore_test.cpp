@@ -22,6 +22,17 @@ std::u16string Attributes(const ZXmlItem& item) {
   return out;
 }
 
+// A percent target "A" and one macro control.
+class ZRangePlugin : public TestAudioPlugin {
+public:
+  ZRangePlugin() {
+    A.SetD(this, "A", "", "");
+    CreateMultiParameters(1);
+    InitializeParameters(1);
+  }
+  ZParameterDoubleT<ZValuePercents, double> A{0.0, 1.0};
+};
+
 class MultiParameterStoreTest : public AudioPluginFixture {
 protected:
   ZXmlItem Save(ZMultiParameter& multi) {
@@ -233,6 +244,32 @@ TEST_F(MultiParameterStoreTest, BankValuesLoadWithinTheirRange) {
   Load(Multi, again);
   const double zeros[4] = {0, 0.75, 0, 0};
   for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(Multi.Bindings[0]->BankValues[i], zeros[i]) << i;
+}
+
+TEST_F(MultiParameterStoreTest, HostChangesOfRangeProxiesProcess) {
+  ZRangePlugin plugin;
+  ZMultiParameter& multi = *plugin.GetMultiParameters()[0];
+  auto* binding = new ZMultiParameterItem(plugin);
+  binding->TargetID = ZStringT<60>("A");
+  binding->UpdateParameterAssociation();
+  {
+    ZLockerT<1> lock(multi.Lock, true, 1);
+    multi.Bindings.Add(binding);
+    multi.PrepareParameters();
+  }
+  multi.ParameterRangesEnabled = true;
+  EXPECT_TRUE(multi.UpdateParameterSet());
+  ASSERT_NE(multi.RangeProxies, nullptr);
+  EXPECT_FALSE(multi.UpdateParameterSet());  // kept while wanted
+  multi.SetValueAndEdited(1.0);
+  // The first binding's "MaxValue" through its proxy: the target follows.
+  auto& proxy = multi.RangeProxies->Get(1);
+  proxy.SetParameterEdited(0.4);
+  proxy.SetParameterProcessing(0.4);
+  EXPECT_DOUBLE_EQ(plugin.A.GetParameterEdited(), 0.4);
+  multi.ParameterRangesEnabled = false;
+  EXPECT_TRUE(multi.UpdateParameterSet());
+  EXPECT_EQ(multi.RangeProxies, nullptr);
 }
 
 }  // namespace ZMultiParameterStoreTests
