@@ -1,6 +1,8 @@
 // Any text either parses into a tree that evaluates and is freed, or throws
 // a ZException; nothing else (no fault, leak, deep recursion or other
 // exception). Variables x, p1 and mp1 exist, as for a binding's formula.
+// The same text as a macro control's "Expression" value-mode texts shows a
+// value (or its parse error) and reads a typed value back within 0..1.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "core/ZException.h"
 #include "core/ZString.h"
 #include "data/ZBuffer.h"
+#include "plugin/ZMultiParameter.h"
 #include "plugin/modulation/ZExpression.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,5 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)value;
   } catch (const ZException&) {
   }
+
+  static ZAudioPlugin* plugin = [] {
+    ZPluginCreateParams params;
+    params.Name = "Fuzz";
+    auto* p = new ZAudioPlugin(params);
+    p->CreateMultiParameters(1);
+    p->InitializeParameters(1);
+    p->SetSampleRate(48000);
+    return p;
+  }();
+  ZAudioPlugin::ZMultiParameter& multi = *plugin->GetMultiParameters()[0];
+  multi.ValueMode = ZMultiParameterValueMode::Expression;
+  multi.VMExpression = text;
+  multi.VMExpressionToValue = text;
+  volatile int length = multi.GetRatioText(0.3).GetLength();
+  (void)length;
+  const double ratio = multi.ParseRatioText(text);
+  if (!(ratio >= 0 && ratio <= 1)) std::abort();
   return 0;
 }

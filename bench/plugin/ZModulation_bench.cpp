@@ -2,8 +2,11 @@
 // 256 samples, against a plain scalar loop of the same arithmetic over the
 // same streams (each slot: first item times its amount, then Mul, Add and
 // Max items, the slots summed, times the depth, added to the positions and
-// clamped). Run both in one process, interleaved, and compare medians:
-//   bench_plugin --benchmark_filter=Modulation --benchmark_repetitions=9 \
+// clamped). And one 32-sample sub-block of 12 smoothing macro controls with
+// 8 bindings each, against the 96 bare target writes (edited, then
+// processing value) that sub-block makes. Run each pair in one process,
+// interleaved, and compare medians:
+//   bench_plugin --benchmark_filter='Modulation|Macro' --benchmark_repetitions=9 \
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
@@ -11,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ZNoWaitScope.h"
+#include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/modulation/ZModulationProcessorData.h"
 
@@ -117,6 +122,86 @@ void ModulationScalarLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(ModulationScalarLoop);
+
+constexpr int MacroCount = 12;
+constexpr int MacroBindings = 8;
+constexpr int SubBlock = 32;
+
+// 12 macro controls at 48 kHz, each driving 8 of 96 percent targets, all
+// smoothing from 0 towards 1 at a speed of 1 second (then from 0 again).
+class MacroPlugin : public ZAudioPlugin {
+public:
+  MacroPlugin() : ZAudioPlugin(Params()) {
+    for (int i = 0; i < MacroCount * MacroBindings; ++i) {
+      ZStringT<60> number;
+      number.InitializeInt(i);
+      Names[i] = ZStringT<60>("Target ");
+      Names[i] << number;
+      Targets[i].Value.Max = 1;
+      Targets[i].SetD(this, ZStringT<4>(Names[i]), ZStringT<4>(Names[i]), "");
+    }
+    CreateMultiParameters(MacroCount);
+    InitializeParameters(1);
+    SetSampleRate(48000);
+    for (int m = 0; m < MacroCount; ++m) {
+      ZMultiParameter& multi = *GetMultiParameters()[m];
+      ZLockerT<1> lock(multi.Lock, true, 1);
+      for (int k = 0; k < MacroBindings; ++k) {
+        auto* binding = new ZMultiParameterItem(*this);
+        binding->TargetID = Names[m * MacroBindings + k];
+        binding->UpdateParameterAssociation();
+        multi.Bindings.Add(binding);
+      }
+      multi.PrepareParameters();
+      multi.Speed.SetParameterEdited(0.1);  // 1 second of the 0..10 range
+      multi.ValueParameter.SetEditedAndProcessing(1.0);
+      multi.AppliedValue = 0;
+    }
+  }
+  static ZPluginCreateParams Params() {
+    ZPluginCreateParams params;
+    params.Name = "Macros";
+    return params;
+  }
+  ZStringT<60> Names[MacroCount * MacroBindings];
+  ZParameterDoubleT<ZValuePercents, double> Targets[MacroCount * MacroBindings];
+};
+
+MacroPlugin& Macros() {
+  static MacroPlugin* plugin = new MacroPlugin;
+  return *plugin;
+}
+
+void MacroSmoothingSubBlock(benchmark::State& state) {
+  MacroPlugin& plugin = Macros();
+  const ZNoWaitScope audio;
+  // Both sides must write every target each sub-block.
+  const double before = plugin.Targets[95].GetProcessingValue();
+  plugin.GetMultiParameters()[11]->ProcessBeforeAudioProcessing(SubBlock);
+  if (plugin.Targets[95].GetProcessingValue() == before) state.SkipWithError("the macro controls write nothing");
+  for (auto _ : state) {
+    for (ZAudioPlugin::ZMultiParameter* multi : plugin.GetMultiParameters()) {
+      multi->ProcessBeforeAudioProcessing(SubBlock);
+      if (multi->AppliedValue > 0.99) multi->AppliedValue = 0;
+    }
+  }
+  benchmark::DoNotOptimize(plugin.Targets[0].GetProcessingValue());
+}
+BENCHMARK(MacroSmoothingSubBlock);
+
+void MacroBareTargetWrites(benchmark::State& state) {
+  MacroPlugin& plugin = Macros();
+  const ZNoWaitScope audio;
+  double a = 0;
+  for (auto _ : state) {
+    a += SubBlock / 48000.0;
+    if (a > 0.99) a = 0;
+    for (auto& target : plugin.Targets)
+      if (target.SetParameterEdited(a)) target.SetParameterProcessing(a);
+  }
+  benchmark::DoNotOptimize(plugin.Targets[0].GetProcessingValue());
+}
+BENCHMARK(MacroBareTargetWrites);
 
 }  // namespace
 }  // namespace ZModulationBench

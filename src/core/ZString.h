@@ -39,8 +39,12 @@
 class ZBuffer;
 class ZStringList;
 class ZStringFormatter;
+template <int N>
+class ZStringT;
 
 namespace ZPrivate {
+// The body of ZStringT<60>::CutOffHTMLTags (with the entity decoder).
+void ZCutOffHTMLTags(ZStringT<60>& text);
 
 // Heap blocks of shared text: int32 capacity (whole block in bytes, header
 // included), int32 atomic reference count, then the units and a terminator.
@@ -419,6 +423,14 @@ public:
   // each cut to the longest common length that fits ("distortion amount
   // left", 12: "DistAmouLeft").
   ZStringT GetSmartShortened(int maximum) const;
+  // HTML to plain text, in place: line-break tags (any case) become line
+  // feeds, other tags and stray ">" go (a "<" without a later ">" stays with
+  // the rest), entity references are decoded and "&nbsp;" becomes a blank.
+  void CutOffHTMLTags()
+    requires(N == 60)
+  {
+    ZPrivate::ZCutOffHTMLTags(*this);
+  }
 
   // --- Similarity ----------------------------------------------------------------
 

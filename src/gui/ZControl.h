@@ -65,9 +65,12 @@ public:
     Enabled = enabled != 0;
     Invalidate();
   }
-  void SetVisible(char visible) {
+  // True when the visibility changed.
+  bool SetVisible(char visible) {
+    const bool changed = Visible != (visible != 0);
     Visible = visible != 0;
     Invalidate();
+    return changed;
   }
   bool IsEnabled() const { return Enabled; }
   bool IsVisible() const { return Visible; }

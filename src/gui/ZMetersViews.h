@@ -25,6 +25,11 @@ struct ZBarMeter {
     double Upper = 0;
     bool LowerSet = false;
     bool UpperSet = false;
+    // The style's meter colours 1, 2 (1, 1, 2 for three) split evenly.
+    Range() {
+      for (int i = 0; i < C; ++i) Colors[i] = i == C - 1 ? 2 : 1;
+      for (int i = 0; i < C - 1; ++i) Splits[i] = double(i + 1) / C;
+    }
     int32 Colors[C] = {};
     uint8 Alphas[C] = {};
     double Splits[C - 1] = {};

@@ -856,6 +856,13 @@ public:
   int32 LeadingMultiParameters = 0x7FFFFFFF;
   bool LargeHostTags = false;
   bool MultiParameterSecondaryHostParameters = true;
+  // Macro controls share a row in the editor unless their settings say.
+  bool MultiParametersSameRow = false;
+  // Shows the advanced macro controls (nothing sets it yet).
+  bool AdvancedSwitch = false;
+  // Links the macro controls next to a "Title enable button" one, in the
+  // same group, to it (all links cleared first). User-interface thread.
+  void UpdateTitleEnableButtonAssociations(ZList<ZMultiParameter, 0>& multis);
   int GetMultiParameterCount() const { return mMultiParameterCount; }
   void SetMultiParameterCount(int count) { mMultiParameterCount = count; }
   void SetMultiParameterCountOverride(int count) { mMultiParameterCountOverride = count; }

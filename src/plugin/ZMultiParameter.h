@@ -12,11 +12,14 @@
 // set's lock, owner and range proxies come from ZParameterAccessSetT, which
 // as a base outlives the parameters, whose texts may still read it.
 #include <atomic>
+#include <memory>
 
 #include "core/ZList.h"
 #include "core/ZStringList.h"
 #include "graphics/ZColor.h"
 #include "gui/ZValueNumber.h"
+#include "gui/ZMetersViews.h"
+#include "gui/ZOrder12.h"
 #include "gui/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterAccess.h"
@@ -24,6 +27,7 @@
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
 #include "plugin/modulation/ZMultiParameterEditorMode.h"
+#include "plugin/modulation/ZValueContentList.h"
 
 class ZAudioPlugin::ZMultiParameter : public ZParameterAccessSetT<ZMultiParameterItem> {
 public:
@@ -86,11 +90,59 @@ public:
   // Names the host parameter "Param " and the macro control's number from 1.
   void SetValueParameterName();
 
-  // The value text of a ratio (the value-mode formats come with the
-  // modulation subsystem: a percentage here), and its inverse: a ratio
-  // limited to 0..1.
+  // --- Value texts (ZMultiParameterText.cpp; any thread but the audio
+  // thread: they allocate and wait for the set's and the expression's locks)
+
+  // The texts of the value mode "Expression": "VMExpression" is free text
+  // whose blocks "{expression;decimals}" show expressions of x (the ratio)
+  // and SR (the sample rate); "VMExpressionToValue" turns a typed number x
+  // into a ratio. Each text is parsed again only when it changed; a parse
+  // error becomes the display text ("Missing '}'" for an open block), a
+  // reverse text that does not parse gives ratio 0.
+  class ZValueModeExpression {
+  public:
+    ZValueModeExpression();
+    ~ZValueModeExpression();
+    ZValueModeExpression(const ZValueModeExpression&) = delete;
+    ZValueModeExpression& operator=(const ZValueModeExpression&) = delete;
+
+    ZStringT<60> GetString(const ZMultiParameter& multi, double ratio);
+    double ParseString(const ZMultiParameter& multi, const ZStringT<60>& text);
+
+    struct ZItem {
+      ~ZItem();
+      ZExpressionT<double>::Item* Tree = nullptr;
+      int32 Position = 0;
+      int32 Decimals = 2;
+    };
+    ZStringT<60> DisplaySource;
+    ZStringT<60> ReverseSource;
+    // "x" and "SR", in this order.
+    ZExpressionT<double>::Parameters Variables;
+    // By descending position, so that each insertion leaves the positions
+    // of the rest valid.
+    ZList<ZItem, 0> Blocks;
+    ZStringT<60> Template;
+    std::unique_ptr<ZExpressionT<double>::Item> Reverse;
+    bool Parsed = false;
+    bool ReverseParsed = false;
+
+  private:
+    void ParseDisplay();
+  };
+
+  // The value text of a ratio by the value mode ("Off" at an end marked
+  // off; quantised to the step count; percents, signed percents, the first
+  // target's text, bank names, numbers or interpolated names, expressions),
+  // and its inverse (a ratio, not always limited: the value limits it).
+  // A call re-entered while one builds gives a percentage (text) or 0.
   ZStringT<60> GetRatioText(double ratio) const;
   double ParseRatioText(const ZStringT<60>& text) const;
+  // The first binding's target ratio for a source value without its
+  // expression: the source itself in the Banks mode, else shape, invert
+  // and range rule, within 0..1 (the source without a binding). Waits for
+  // the set's lock.
+  double GetValueAt(double source) const;
   // Attaches the time or frequency panel that the unit of the current value
   // text calls for.
   void CustomizeTextEditor(ZEditTextDialog& dialog);
@@ -243,19 +295,26 @@ public:
   // The "Group" text after its first "#" (the part before names the
   // editor tab); unchanged without one.
   ZStringT<60> GetGroupWithoutTabs() const;
-  // The macro control's own settings, so far those the product reads:
-  // "Name", "Group", "Mode" (by name), "BankCount", "DefaultValue" (0.5),
-  // "Value" (the default value), "Storable" (1), "ControlsMPs" and
-  // "Randomizer" (0); each written when it differs from its default. Main
-  // thread.
+  // The macro control's own settings as attributes of the store's item:
+  // texts (trimmed), flags, numbers and names of the mode, value mode,
+  // editor mode and panel, colours, steps and, in the Banks and Meter
+  // modes, the bank count (loaded within 1..MaxBankCount) and names. Mostly
+  // written when they differ from their defaults; "Mode", "ValueMode",
+  // "GUIEditorMode2" and "GUISameRow" always. Older editor-mode keys are
+  // read. Loading leaves the bindings alone. Main thread, under the
+  // plug-in's state lock.
   void StoreSettings(ZXmlStore& store);
   // The mode names in ModeType order.
   struct ZMode {
     enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
     static constexpr const char* Names[] = {"Normal", "Switch", "Trigger", "Banks", "Meter", nullptr};
   };
-  // The targets as "Parameter" children.
-  void StoreParameters(ZXmlStore& store) { StoreParameterList(store); }
+  // The set's proxies (made or removed); new proxies process this macro
+  // control when a host changes them. Main thread.
+  bool UpdateParameterSet() override;
+  // The targets as "Parameter" children; after loading, the value is
+  // applied again (UpdateAfterLoading). Main thread.
+  void StoreParameters(ZXmlStore& store);
   // The macro controls to process again after this one (their bindings'
   // expressions read it), under the dependents lock (waiting). Main thread.
   void ClearDependents() {
@@ -321,6 +380,45 @@ public:
     Initialize();
   }
 
+  // --- Editor hooks (ZMultiParameterEditor.cpp; user-interface thread)
+
+  // Fills empty entries for a switcher or selector (bank labels: the second
+  // name, else the name, else the number; "~" marks styled text; or the
+  // texts of the steps) and makes the list value over them at the current
+  // value, which the caller's control owns from then on. With entries
+  // already there: the value as it is.
+  ZValueContentList* InitializeSwitcherList(ZList<ZContent, 0>& entries, ZValueContentList*& value);
+  // The switcher's choice becomes the value at once (processed), then the
+  // change is reported as automation.
+  void OnMultiParameterBankSwitcherChanged(ZOnNotifyParams& params);
+  // The controls' help text as mark-up: the info (without an order's item
+  // list), a documentation entry for "#key", line breaks as "<p>".
+  ZStringT<60> GetHelpMessage() const;
+  // Enables, shows and hides the live controls (the "Enabled" and "Visible"
+  // parameters, the advanced switch, a title-enable link, hide on bypass)
+  // and moves the switcher to the value; lays the editor out again when a
+  // control appeared or vanished. The flag has no effect.
+  void UpdateGUI(bool unused = false);
+  void OnBypassChange(ZOnNotifyParams&) { UpdateGUI(false); }
+  // Sets an order editor up from the info "Item#Category*MacroNumber;...",
+  // the help text after the first "<"; at most 12 items. False without info.
+  bool InitializeOrder(ZOrder12Editor& editor);
+  // Forget the editor's controls and the switcher; entries are deleted.
+  void DestroyActiveControls();
+  void DestroyActiveControlsCustom() { DestroyActiveControls(); }
+
+  // The controls the editor made for this macro control (borrowed), the
+  // switcher's entries (owned) and list value (borrowed), the macro control
+  // whose title button enables this one (borrowed).
+  ZStaticList<ZControl*, 0> LiveControls;
+  ZList<ZContent, 0> SwitcherEntries;
+  ZValueContentList* SwitcherValue = nullptr;
+  ZMultiParameter* TitleEnableMultiParameter = nullptr;
+  // Set by the editor ("hideonbypass"): hidden while the plug-in bypasses.
+  bool HideOnBypass = false;
+  // The Meter mode display's colour ranges (the first splits at 8/9).
+  ZBarMeter::Range2Colors MeterRanges[2];
+
 private:
   // The value's fine and coarse editing steps and displayed step count.
   void UpdateSteps();
@@ -329,6 +427,12 @@ private:
   void DriveBanks(double v);
   void ProcessDependents();
   int32 mReentrancy = 0;
+  // Re-entry of the texts, and the value-mode expressions (made on first
+  // use, under their lock).
+  mutable std::atomic<int32> mTextReentry{0};
+  mutable std::atomic<int32> mParseReentry{0};
+  mutable ZLock mValueModeExpressionLock;
+  mutable std::unique_ptr<ZValueModeExpression> mValueModeExpression;
   std::atomic<bool> mPending{false};
   double mPreparedRate = 0.0;
 };

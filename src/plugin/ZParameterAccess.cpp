@@ -4,10 +4,7 @@
 
 #include "plugin/ZMultiParameter.h"
 
-namespace {
-
-// Loads or saves a flag written only when it differs from its default.
-void ZStoreBindingFlag(ZXmlStore& store, const char* key, bool& field, bool defaultValue) {
+void ZAudioPlugin::ZParameterAccess::StoreFlag(ZXmlStore& store, const char* key, bool& field, bool defaultValue) {
   ZXmlItem& item = store.GetItem();
   const ZStringAndHashT<24> name(key);
   if (store.IsSaving()) {
@@ -16,8 +13,6 @@ void ZStoreBindingFlag(ZXmlStore& store, const char* key, bool& field, bool defa
     field = item.HasAttribute(name) ? item.GetAttribute().GetInt8() != 0 : defaultValue;
   }
 }
-
-}  // namespace
 
 // --- Expressions ---------------------------------------------------------------------------------
 
@@ -168,7 +163,7 @@ void ZAudioPlugin::ZParameterAccess::Store(ZXmlStore& store, ZAudioPlugin& plugi
   AttachPlugin(plugin);
   ZXmlItem& item = store.GetItem();
   const bool saving = store.IsSaving();
-  ZStoreBindingFlag(store, "ParameterEnabled", Enabled, true);
+  StoreFlag(store, "ParameterEnabled", Enabled, true);
   static const ZStringAndHashT<24> nameKey("ParameterName");
   if (saving) {
     item.SetAttribute(nameKey, ZVariant(TargetID));
@@ -194,10 +189,10 @@ void ZAudioPlugin::ZParameterAccess::Store(ZXmlStore& store, ZAudioPlugin& plugi
   } else {
     RangeMode = item.HasAttribute(rangeKey) ? item.GetAttribute().GetInt32() : 0;
   }
-  ZStoreBindingFlag(store, "Invert", Invert, false);
-  ZStoreBindingFlag(store, "UseFirstRange", UseFirstRange, false);
-  ZStoreBindingFlag(store, "ParameterExpressionEnabled", ExpressionEnabled, false);
-  ZStoreBindingFlag(store, "ParameterExpressionPostProcess", ExpressionPostProcess, false);
+  StoreFlag(store, "Invert", Invert, false);
+  StoreFlag(store, "UseFirstRange", UseFirstRange, false);
+  StoreFlag(store, "ParameterExpressionEnabled", ExpressionEnabled, false);
+  StoreFlag(store, "ParameterExpressionPostProcess", ExpressionPostProcess, false);
   static const ZStringAndHashT<24> expressionKey("ParameterExpression");
   if (saving) {
     if (ExpressionText.CompareCS(ZStringT<60>("x")) != 0) item.SetAttribute(expressionKey, ZVariant(ExpressionText));

@@ -66,6 +66,9 @@ public:
   // binding and stops there. plugin becomes the binding's plug-in. Throws
   // what the store throws.
   virtual void Store(ZXmlStore& store, ZAudioPlugin& plugin);
+  // A flag as an 8-bit integer, written only when it differs from its
+  // default; absent, it loads the default.
+  static void StoreFlag(ZXmlStore& store, const char* key, bool& field, bool defaultValue);
   // An empty identifier: target index 0, association flag cleared, false.
   // Otherwise the index of GetParameterByID of the plug-in (which, while
   // UpdateParameterAssociationUpdatesID is on, also gives the identifier
@@ -277,6 +280,13 @@ double ZAudioPlugin::ZParameterAccess::Map(double s, const ZList<T, 0>& set, int
 class ZAudioPlugin::ZMultiParameterItem : public ZParameterAccess {
 public:
   using ZParameterAccess::ZParameterAccess;
+  using ZParameterAccess::Store;
+  // The binding's keys and, when set is a macro control in the Banks or
+  // Meter mode, "Interpolate" (written when off), "ExtRes" (always 1) and the
+  // first BankCount bank values as the item's value: doubles, or floats
+  // without "ExtRes" (older documents); a short value loads zeros for the
+  // missing banks, and loaded values are limited to 0..1. Main thread.
+  void Store(ZXmlStore& store, ZParameterAccessSetT<ZMultiParameterItem>& set);
   // One target ratio per bank, and the entry after the last that a glide
   // at the top reads with weight 0.
   double BankValues[129] = {};
@@ -379,12 +389,20 @@ public:
   // binding per "Parameter" child, then PrepareParameters. Needs an owner.
   void StoreParameterList(ZXmlStore& store) {
     if (store.IsSaving()) {
-      store.StoreListWithParamForConstructor(Bindings, ZStringT<60>("Parameter"), 0, *Owner, *Owner);
+      StoreBindings(store, 0);
       return;
     }
     ZLockerT<1> lock(Lock, true, 1);
-    store.StoreListWithParamForConstructor(Bindings, ZStringT<60>("Parameter"), 1, *Owner, *Owner);
+    StoreBindings(store, 1);
     PrepareParameters();
+  }
+
+  // Bindings that store set-dependent parts get the set, others the owner.
+  void StoreBindings(ZXmlStore& store, char clear) {
+    if constexpr (requires(T& binding) { binding.Store(store, *this); })
+      store.StoreListWithParamForConstructor(Bindings, ZStringT<60>("Parameter"), clear, *Owner, *this);
+    else
+      store.StoreListWithParamForConstructor(Bindings, ZStringT<60>("Parameter"), clear, *Owner, *Owner);
   }
 
   // Re-binds every binding, in order, to the current registry.

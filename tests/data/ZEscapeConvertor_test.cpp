@@ -75,4 +75,21 @@ TEST(ZEscapeConvertor, CutOffHTMLTags) {
   }
 }
 
+TEST(ZEscapeConvertor, StringMemberCutsOffTags) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"a<BR>b", "a\nb"},
+      {"<p>x</p> &amp; y", "x & y"},
+      {"1 < 2", "1 < 2"},
+      {"a > b", "a  b"},
+      {"<b>x</b> <i", "x <i"},  // the last "<" has no ">": the rest stays
+  };
+  for (const auto& k : cases) {
+    ZStringT<60> text(k.in.c_str());
+    text.CutOffHTMLTags();
+    EXPECT_EQ(Narrow(text), k.out) << k.in;
+  }
+}
+
 }  // namespace

@@ -45,7 +45,7 @@ double ZMultiParameter::ZValueMultiParameter::ParseRatioText(const ZStringT<60>&
 ZMultiParameter::ZParameterMultiParameter::~ZParameterMultiParameter() = default;
 
 ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetHelpMessage() const {
-  return Value.Multi ? Value.Multi->Info : ZStringT<60>();
+  return Value.Multi ? Value.Multi->GetHelpMessage() : ZStringT<60>();
 }
 
 bool ZMultiParameter::ZParameterMultiParameter::SetParameterEdited(double ratio) {
@@ -105,6 +105,7 @@ ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bo
 
 ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {
   ValueParameter.Value.Multi = this;
+  MeterRanges[0].Splits[0] = 8.0 / 9;
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
   SetUndefined();
@@ -187,7 +188,8 @@ void ZMultiParameter::UpdateSteps() {
   if (!(step > 0)) step = 1;
   value.Inc = step;
   value.MaxInc = 10 * step;
-  value.VisualSteps = StepCount.GetInt();
+  const bool continuous = AllowSteppedContinuous && Owner && Owner->HasOption(OptionSteppedContinuousAllowed);
+  value.VisualSteps = continuous ? 0 : StepCount.GetInt();
 }
 
 void ZMultiParameter::Initialize() {
@@ -242,15 +244,6 @@ void ZMultiParameter::SetValueParameterName() {
   ValueParameter.Initialize(nullptr, name, name, ZStringT<60>());
 }
 
-ZStringT<60> ZMultiParameter::GetRatioText(double ratio) const { return Locale.PercentsToString(ratio); }
-
-double ZMultiParameter::ParseRatioText(const ZStringT<60>& text) const {
-  const double ratio = text.GetDouble() * 0.01;
-  if (ratio > 1) return 1;
-  if (!(ratio >= 0)) return 0;
-  return ratio;
-}
-
 void ZMultiParameter::CustomizeTextEditor(ZEditTextDialog& dialog) {
   const ZStringT<60> text = ValueParameter.GetParameterValueText();
   const int n = text.GetLength();
@@ -273,56 +266,4 @@ bool ZMultiParameter::IsDefined() const {
   for (const ZMultiParameterItem* binding : Bindings)
     if (binding->Enabled) return true;
   return false;
-}
-
-void ZMultiParameter::StoreSettings(ZXmlStore& store) {
-  ZXmlItem& item = store.GetItem();
-  static const ZStringAndHashT<24> nameKey("Name"), groupKey("Group"), modeKey("Mode"), banksKey("BankCount"),
-      defaultKey("DefaultValue"), valueKey("Value"), storableKey("Storable"), controlsKey("ControlsMPs"),
-      randomizerKey("Randomizer");
-  auto storeFlag = [&](const ZStringAndHashT<24>& key, bool& flag, bool fallback) {
-    if (store.IsSaving()) {
-      if (flag != fallback) item.SetAttribute(key, ZVariant(char(flag ? 1 : 0)));
-    } else {
-      flag = item.HasAttribute(key) ? item.GetAttribute().GetInt32() != 0 : fallback;
-    }
-  };
-  auto storeText = [&](const ZStringAndHashT<24>& key, ZStringT<60>& text) {
-    if (store.IsSaving()) {
-      if (!text.IsEmpty()) item.SetAttribute(key, ZVariant(text));
-    } else {
-      text = item.GetAttribute(key, ZStringT<60>());
-    }
-  };
-  storeText(nameKey, Name);
-  storeText(groupKey, Group);
-  if (store.IsSaving()) {
-    if (Mode != ModeNormal) item.SetAttribute(modeKey, ZVariant(ZStringT<60>(ZMode::Names[Mode])));
-    if ((Mode == ModeBanks || Mode == ModeMeter) && BankCount != 4)
-      item.SetAttribute(banksKey, ZVariant(int32(BankCount)));
-    const double fallback = ValueParameter.GetParameterDefaultValue();
-    if (fallback != 0.5) item.SetAttribute(defaultKey, ZVariant(fallback));
-    const double value = ValueParameter.GetParameterEdited();
-    if (value != fallback) item.SetAttribute(valueKey, ZVariant(value));
-  } else {
-    Mode = ModeType(item.GetAttributeEnum<ZMode>(modeKey, ZMode::Normal));
-    if (Mode == ModeBanks || Mode == ModeMeter) {
-      // Bank values have room for MaxBankCount banks; a count of 0 divides.
-      BankCount = item.HasAttribute(banksKey) ? std::clamp(item.GetAttribute().GetInt32(), 1, MaxBankCount) : 4;
-      UpdateBankNames();
-    } else {
-      SetUndefinedBanks();
-    }
-    double fallback = item.HasAttribute(defaultKey) ? item.GetAttribute().GetDouble() : 0.5;
-    double value = item.HasAttribute(valueKey) ? item.GetAttribute().GetDouble() : fallback;
-    // Kept within 0..1; a stored value that is no number is the default.
-    fallback = std::isfinite(fallback) ? std::clamp(fallback, 0.0, 1.0) : 0.5;
-    value = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback;
-    ValueParameter.Value.Default = ValueParameter.Value.RatioToValue(fallback);
-    SetValueAndEdited(value);
-    UpdateAfterLoading();
-  }
-  storeFlag(storableKey, Storable, true);
-  storeFlag(controlsKey, ControlsMPs, false);
-  storeFlag(randomizerKey, Randomizer, false);
 }

@@ -1,0 +1,224 @@
+// What macro controls give the editor: switchers, help texts, enabled and
+// visible states, order editors, title-enable links.
+#include <gtest/gtest.h>
+
+#include "core/ZGlobals.h"
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZMultiParameter.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZStringTest.h"
+
+namespace ZMultiParameterEditorTests {
+
+using Multi = ZAudioPlugin::ZMultiParameter;
+
+class EditorPlugin : public TestAudioPlugin {
+public:
+  EditorPlugin() {
+    CreateMultiParameters(6);
+    InitializeParameters(1);
+  }
+  void InitializeEditorAndDetectMinimalSize() override { ++Layouts; }
+  int Layouts = 0;
+};
+
+class Widget : public ZControl {};
+
+class MultiEditorTest : public AudioPluginFixture {
+protected:
+  ~MultiEditorTest() override {
+    for (Multi* multi : Plugin.GetMultiParameters()) {
+      delete multi->SwitcherValue;
+      multi->DestroyActiveControls();
+    }
+  }
+  Multi& M(int i = 0) { return *Plugin.GetMultiParameters()[i]; }
+  ZValueContentList* Switcher(Multi& multi) {
+    return multi.InitializeSwitcherList(multi.SwitcherEntries, multi.SwitcherValue);
+  }
+  void Banks(Multi& multi, std::initializer_list<const char*> names) {
+    multi.Mode = Multi::ModeBanks;
+    multi.BankCount = int(names.size());
+    multi.UpdateBankNames();
+    int i = 0;
+    for (const char* name : names) multi.BankNames[i++] = name;
+  }
+  EditorPlugin Plugin;
+};
+
+TEST_F(MultiEditorTest, SwitcherEntries) {
+  Banks(M(0), {"Low", "~<b>mid</b>", ""});
+  M(0).BankNamesCheck[0] = "Bass";  // the second list wins
+  ZValueContentList* list = Switcher(M(0));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(M(0).SwitcherEntries.GetCount(), 3);
+  EXPECT_EQ(U16(M(0).SwitcherEntries[0]->GetText()), u"Bass");
+  EXPECT_EQ(M(0).SwitcherEntries[0]->GetData().TextFlags, 24);
+  ASSERT_NE(M(0).SwitcherEntries[1]->GetData().GetSTML(), nullptr);
+  EXPECT_EQ(U16(M(0).SwitcherEntries[1]->GetData().GetSTML()->GetText()), u"<b>mid</b>");
+  EXPECT_EQ(U16(M(0).SwitcherEntries[2]->GetText()), u"3");
+  EXPECT_EQ(list->Count, 3);
+  EXPECT_EQ(list->GetIndex(), 1);  // the value 0.5 between three banks
+  EXPECT_EQ(Switcher(M(0)), list);  // made once per editor
+
+  Banks(M(1), {"a", "b", "c", "d", "e"});
+  M(1).ValueMode = ZMultiParameterValueMode::ByBankNumber;
+  Switcher(M(1));
+  ASSERT_EQ(M(1).SwitcherEntries.GetCount(), 5);
+  EXPECT_EQ(U16(M(1).SwitcherEntries[4]->GetText()), u"5");
+
+  Switcher(M(2));  // step count "Off": two steps
+  ASSERT_EQ(M(2).SwitcherEntries.GetCount(), 2);
+  EXPECT_EQ(U16(M(2).SwitcherEntries[0]->GetText()), u"0.00%");
+  EXPECT_EQ(U16(M(2).SwitcherEntries[1]->GetText()), u"100.0%");
+}
+
+TEST_F(MultiEditorTest, SwitcherChoiceSetsTheValue) {
+  for (const auto& [cyclic, expected] : {std::pair{false, 2.0 / 3}, {true, 0.5}}) {
+    Multi& m = M(0);
+    delete m.SwitcherValue;
+    m.DestroyActiveControls();
+    Banks(m, {"A", "B", "C", "D"});
+    m.CyclicMode = cyclic;
+    Switcher(m)->Storage.Set(2);
+    ZOnNotifyParams params(nullptr);
+    m.OnMultiParameterBankSwitcherChanged(params);
+    EXPECT_DOUBLE_EQ(m.ValueParameter.GetEditedValue(), expected);
+    EXPECT_DOUBLE_EQ(m.GetValue(), expected);
+  }
+}
+
+TEST_F(MultiEditorTest, HelpTexts) {
+  ZGlobalsInstance.Documentation.Add(ZStringT<60>("mp.test"), ZStringT<60>("From the <b>manual</b>"));
+  struct Case {
+    const char* info;
+    ZMultiParameterEditorMode::Enum mode;
+    const char16_t* help;
+  } cases[] = {
+      {"First line\nsecond", ZMultiParameterEditorMode::Normal, u"First line<p>second"},
+      {"<b>Bold</b>\nline", ZMultiParameterEditorMode::Normal, u"<b>Bold</b>\nline"},
+      {"#mp.test", ZMultiParameterEditorMode::Normal, u"From the <b>manual</b>"},
+      {"A;B<p>Orders", ZMultiParameterEditorMode::Order, u"<p>Orders"},
+      {"A;B", ZMultiParameterEditorMode::OrderBig, u""},
+  };
+  for (const Case& c : cases) {
+    M().Info = c.info;
+    M().EditorMode = c.mode;
+    EXPECT_EQ(U16(M().GetHelpMessage()), c.help) << c.info;
+    EXPECT_EQ(U16(M().ValueParameter.GetHelpMessage()), c.help) << c.info;
+  }
+  ZGlobalsInstance.Documentation.Delete(ZStringT<60>("mp.test"), 0);
+}
+
+TEST_F(MultiEditorTest, ControlsFollowEnabledVisibleAdvancedAndBypass) {
+  Widget a, b;
+  Multi& m = M(0);
+  m.LiveControls.Add(&a);
+  m.LiveControls.Add(&b);
+  m.UpdateGUI();
+  EXPECT_TRUE(a.IsEnabled() && a.IsVisible() && b.IsVisible());
+  EXPECT_EQ(Plugin.Layouts, 0);
+
+  m.Enabled.SetOn(false);
+  m.UpdateGUI();
+  EXPECT_FALSE(a.IsEnabled());
+  EXPECT_TRUE(a.IsVisible());
+  m.Enabled.SetOn(true);
+
+  m.Advanced = true;  // the advanced switch is off
+  m.UpdateGUI();
+  EXPECT_FALSE(a.IsEnabled() || a.IsVisible() || b.IsVisible());
+  EXPECT_EQ(Plugin.Layouts, 1);
+  Plugin.AdvancedSwitch = true;
+  m.UpdateGUI();
+  EXPECT_TRUE(a.IsEnabled() && a.IsVisible());
+  EXPECT_EQ(Plugin.Layouts, 2);
+  m.UpdateGUI();
+  EXPECT_EQ(Plugin.Layouts, 2);  // nothing appeared or vanished
+
+  m.HideOnBypass = true;
+  Plugin.SetBypass(true);
+  ZOnNotifyParams params(nullptr);
+  m.OnBypassChange(params);
+  EXPECT_FALSE(a.IsVisible());
+  Plugin.SetBypass(false);
+  m.OnBypassChange(params);
+  EXPECT_TRUE(a.IsVisible());
+
+  m.DestroyActiveControls();
+  EXPECT_TRUE(m.LiveControls.IsEmpty());
+}
+
+TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {
+  const char* groups[] = {"Tab#Delay", "Delay", "Other#Delay", "Filter", "Delay", "Delay"};
+  for (int i = 0; i < 6; ++i) M(i).Group = groups[i];
+  M(1).EditorMode = ZMultiParameterEditorMode::TitleEnableButton;
+  M(5).TitleEnableMultiParameter = &M(0);  // stale: cleared
+  Plugin.UpdateTitleEnableButtonAssociations(Plugin.GetMultiParameters());
+  EXPECT_EQ(M(0).TitleEnableMultiParameter, &M(1));
+  EXPECT_EQ(M(1).TitleEnableMultiParameter, nullptr);
+  EXPECT_EQ(M(2).TitleEnableMultiParameter, &M(1));
+  EXPECT_EQ(M(3).TitleEnableMultiParameter, nullptr);  // a different group ends the run
+  EXPECT_EQ(M(4).TitleEnableMultiParameter, nullptr);
+  EXPECT_EQ(M(5).TitleEnableMultiParameter, nullptr);
+
+  // The title button enables the linked macro control from 0.5 up.
+  Widget control;
+  M(0).LiveControls.Add(&control);
+  M(1).ValueParameter.SetParameterEdited(0.2);
+  M(0).UpdateGUI();
+  EXPECT_FALSE(control.IsEnabled());
+  M(1).ValueParameter.SetParameterEdited(0.5);
+  M(0).UpdateGUI();
+  EXPECT_TRUE(control.IsEnabled());
+}
+
+TEST_F(MultiEditorTest, OrderEditorsFromTheInfo) {
+  ZValueNumber<double, double, 0, 0> value;
+  value.Max = 1;
+  ZOrder12Editor editor(&value);
+  Multi& m = M(0);
+  EXPECT_FALSE(m.InitializeOrder(editor));
+  m.Info = "Gain#Dynamics*3; Delay*5 ;Width<p>Reorders the stages.";
+  ASSERT_TRUE(m.InitializeOrder(editor));
+  EXPECT_EQ(editor.Order->Count, 3);
+  ASSERT_EQ(editor.Items.GetCount(), 3);
+  EXPECT_EQ(U16(editor.Items[0]->Content.GetText()), u"Gain");
+  EXPECT_EQ(U16(editor.Items[1]->Content.GetText()), u"Delay");
+  EXPECT_EQ(U16(editor.Items[2]->Content.GetText()), u"Width");
+  EXPECT_EQ(editor.Items[0]->Color, ZColor::GetColorByPluginCategory(ZStringT<60>("Dynamics")));
+  EXPECT_EQ(editor.Items[1]->Color, ZWindows::GetColorList(1, 128, 128));
+  EXPECT_EQ(editor.Items[2]->Color, ZWindows::GetColorList(2, 128, 128));
+  ASSERT_EQ(editor.EnablingParameters.GetCount(), 3);
+  EXPECT_EQ(editor.EnablingParameters[0], &M(2).ValueParameter);
+  EXPECT_EQ(editor.EnablingParameters[1], &M(4).ValueParameter);
+  EXPECT_EQ(editor.EnablingParameters[2], nullptr);
+  EXPECT_EQ(U16(editor.GetHelpMessage()), u"<p>Reorders the stages.");
+
+  // Switching an item goes through its macro control.
+  M(2).ValueParameter.SetParameterEdited(1);
+  EXPECT_TRUE(editor.IsItemEnabled(0));
+  EXPECT_TRUE(editor.SetItemEnabled(0, false));
+  EXPECT_DOUBLE_EQ(M(2).ValueParameter.GetEditedValue(), 0);
+  EXPECT_FALSE(editor.IsItemEnabled(0));
+  EXPECT_FALSE(editor.SetItemEnabled(0, false));  // already off
+  EXPECT_TRUE(editor.SetItemEnabled(2, false));   // no parameter: nothing to do
+
+  // A colour for a category that is none, and the first 12 of more items.
+  ZOrder12Editor many(&value);
+  m.Info = "A#ff000080;B;C;D;E;F;G;H;I;J;K;L;M;N";
+  ASSERT_TRUE(m.InitializeOrder(many));
+  EXPECT_EQ(many.Order->Count, 12);
+  EXPECT_EQ(many.Items.GetCount(), 12);
+  EXPECT_EQ(many.Items[0]->Color, ZColor(0xff, 0, 0, 0x80));
+  EXPECT_TRUE(many.EnablingParameters.IsEmpty());  // the first item has no "*"
+}
+
+TEST_F(MultiEditorTest, MeterRangesSplit) {
+  EXPECT_DOUBLE_EQ(M().MeterRanges[0].Splits[0], 8.0 / 9);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[1].Splits[0], 0.5);
+  EXPECT_EQ(M().MeterRanges[1].Colors[0], 1);
+  EXPECT_EQ(M().MeterRanges[1].Colors[1], 2);
+}
+
+}  // namespace ZMultiParameterEditorTests

@@ -1,0 +1,109 @@
+// A state load racing host automation of macro controls whose bindings
+// reach other macro controls (an expression reading mp1, a binding onto
+// macro control 1's value): the load rebuilds the dependents while the
+// audio thread processes them (meant for the ThreadSanitizer build). And
+// automated blocks with smoothing, switching, banks and dependents neither
+// allocate nor wait.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/ZLock.h"
+#include "plugin/ZMultiParameter.h"
+#include "support/ZAllocationCount.h"
+#include "support/ZRaceTest.h"
+
+namespace ZMultiParameterRaceTests {
+
+class MacroPlugin : public ZRacePlugin {
+public:
+  MacroPlugin() : ZRacePlugin("Macros") { SetMultiParameterCount(3); }
+};
+
+class MultiParameterRaceTest : public AudioPluginFixture {};
+
+void Bind(ZAudioPlugin& plugin, ZAudioPlugin::ZMultiParameter& multi, const ZStringT<60>& target,
+          const char* expression) {
+  auto* binding = new ZAudioPlugin::ZMultiParameterItem(plugin);
+  binding->TargetID = target;
+  binding->UpdateParameterAssociation();
+  if (expression) {
+    binding->ExpressionText = expression;
+    binding->ExpressionEnabled = true;
+    binding->ParseParameterExpression();
+  }
+  ZLockerT<1> lock(multi.Lock, true, 1);
+  multi.Bindings.Add(binding);
+  multi.PrepareParameters();
+}
+
+TEST_F(MultiParameterRaceTest, StateLoadsRaceAutomationThroughDependents) {
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ASSERT_EQ(plugin.GetMultiParameters().GetCount(), 3);
+  ZAudioPlugin::ZMultiParameter& first = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZMultiParameter& second = *plugin.GetMultiParameters()[1];
+  ZAudioPlugin::ZMultiParameter& third = *plugin.GetMultiParameters()[2];
+  Bind(plugin, first, ZStringT<60>("Mix"), nullptr);
+  Bind(plugin, second, ZStringT<60>("Drive"), "x*mp1");
+  Bind(plugin, third, ZStringT<60>(first.ValueParameter.GetIdentifier()), nullptr);
+  first.Speed.SetParameterEdited(0.05);  // smooths per sub-block
+  ASSERT_TRUE(ZSaveAndLoad(host));  // the load lists the dependents
+  EXPECT_FALSE(first.Dependents.IsEmpty());
+  const int a = plugin.GetParameterIndex(first.ValueParameter);
+  const int b = plugin.GetParameterIndex(third.ValueParameter);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const int blocks = ZRunRace(
+      host,
+      [&](int n) {
+        host.QueueAutomation(n % 256, a, (n % 10) / 10.0);
+        host.QueueAutomation(0, b, (n % 3) / 3.0);
+      },
+      [&](int round) {
+        EXPECT_TRUE(ZSaveAndLoad(host));
+        if (round % 4 == 0) host.Setup(false);
+        host.Tick();
+      });
+  EXPECT_GT(blocks, 0);
+  EXPECT_FALSE(first.Dependents.IsEmpty());
+}
+
+TEST_F(MultiParameterRaceTest, AutomatedBlocksNeitherAllocateNorWait) {
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ZAudioPlugin::ZMultiParameter& first = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZMultiParameter& second = *plugin.GetMultiParameters()[1];
+  ZAudioPlugin::ZMultiParameter& third = *plugin.GetMultiParameters()[2];
+  Bind(plugin, first, ZStringT<60>("Mix"), nullptr);
+  Bind(plugin, second, ZStringT<60>("Drive"), "x*mp1");
+  Bind(plugin, third, ZStringT<60>("Drive"), nullptr);
+  first.Speed.SetParameterEdited(0.05);
+  second.Mode = ZAudioPlugin::ZMultiParameter::ModeBanks;
+  third.Mode = ZAudioPlugin::ZMultiParameter::ModeSwitch;
+  third.SwitchTime.SetParameterEdited(0.001);
+  ASSERT_TRUE(ZSaveAndLoad(host));
+  const int a = plugin.GetParameterIndex(first.ValueParameter);
+  const int b = plugin.GetParameterIndex(second.ValueParameter);
+  const int c = plugin.GetParameterIndex(third.ValueParameter);
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  in.FillAll(0.5f);
+  for (int n = 0; n < 4; ++n) host.ProcessBlock(in.Get(), out.Get(), 256);  // settles the first blocks
+  long long allocations = 0;
+  int64 waits = 0;
+  for (int n = 0; n < 64; ++n) {
+    host.QueueAutomation(n % 256, a, (n % 10) / 10.0);
+    host.QueueAutomation(7, b, (n % 5) / 4.0);
+    host.QueueAutomation(0, c, n % 8 < 4 ? 1.0 : 0.0);
+    const long long allocated = ZTestThreadAllocations();
+    const int64 waited = ZLockWaitCount();
+    host.ProcessBlock(in.Get(), out.Get(), 256);
+    allocations += ZTestThreadAllocations() - allocated;
+    waits += ZLockWaitCount() - waited;
+  }
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(waits, 0);
+  EXPECT_GT(first.AppliedValue, 0.0);
+}
+
+}  // namespace ZMultiParameterRaceTests
