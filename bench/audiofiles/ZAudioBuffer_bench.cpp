@@ -2,6 +2,7 @@
 // into planar floats, and FLAC saving against libFLAC at the settings of
 // `flac -8 -V`. Run with --benchmark_repetitions and random interleaving to
 // alternate the sides and take medians.
+#include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
@@ -186,6 +187,41 @@ void BM_SaveFLACLibFLAC(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFLAC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveFLACLibFLAC)->Unit(benchmark::kMillisecond);
+
+
+// libFLAC alone decoding the FLAC file from memory into nothing, with its
+// MD5 check of the decoded samples off (0) or on (1): the share of a load
+// that the check takes, which a reader leaving it off never pays.
+void BM_DecodeLibFLAC(benchmark::State& state) {
+  const std::vector<unsigned char>& bytes = File(0);
+  struct Source {
+    const std::vector<unsigned char>* Bytes;
+    size_t Position;
+  };
+  auto read = [](const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* n, void* data) {
+    Source& src = *static_cast<Source*>(data);
+    const size_t left = src.Bytes->size() - src.Position;
+    if (*n > left) *n = left;
+    std::memcpy(buffer, src.Bytes->data() + src.Position, *n);
+    src.Position += *n;
+    return *n ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+  };
+  auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*) {
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  };
+  auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+  for (auto _ : state) {
+    Source src{&bytes, 0};
+    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
+    FLAC__stream_decoder_set_md5_checking(d, state.range(0) != 0);
+    FLAC__stream_decoder_init_stream(d, read, nullptr, nullptr, nullptr, nullptr, write, nullptr, error, &src);
+    FLAC__stream_decoder_process_until_end_of_stream(d);
+    if (!FLAC__stream_decoder_finish(d)) state.SkipWithError("libFLAC refused the file");
+    FLAC__stream_decoder_delete(d);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_DecodeLibFLAC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ZAudioBufferBench

@@ -1,12 +1,15 @@
 // The waveform picture of an audio buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "audiofiles/ZAudioBuffer.h"
 #include "graphics/ZBitmap.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioPictureScenes.h"
 #include "support/ZStreamTest.h"
 
 namespace ZAudioBufferBitmapTests {
@@ -174,6 +177,28 @@ TEST(ZAudioBufferBitmap, VerticalTimeRunsUpward) {
   }
   EXPECT_GT(top, 0);
   EXPECT_GT(bottom, 0);
+}
+
+TEST(ZAudioBufferBitmap, WaveformsAndSpectrogramsMatchTheStoredPictures) {
+  for (const ZAudioPictureScene& scene : ZAudioPictureScenes()) {
+    ZBitmap drawn, stored;
+    ZRenderAudioPictureScene(scene, drawn);
+    const std::string path = std::string(VANDRELL_TESTS_DIR) + "/data/fixtures/audiopictures/" + scene.Name + ".png";
+    stored.LoadPNG(ZStringT<60>(path.c_str()));
+    stored.MakeNonpalletized();
+    ASSERT_EQ(stored.GetWidth(), drawn.GetWidth()) << scene.Name;
+    ASSERT_EQ(stored.GetHeight(), drawn.GetHeight()) << scene.Name;
+    int worst = 0, painted = 0;
+    for (int y = 0; y < drawn.GetHeight(); ++y)
+      for (int x = 0; x < drawn.GetWidth(); ++x) {
+        const ZColor a = drawn.At(x, y), b = stored.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B),
+                          std::abs(a.A - b.A)});
+        painted += !(a == ZColor(16, 16, 24, 255));
+      }
+    EXPECT_LE(worst, 2) << scene.Name;
+    EXPECT_GT(painted, 250) << scene.Name;
+  }
 }
 
 }  // namespace

@@ -415,6 +415,27 @@ TEST(ZAudioBufferMP3, NoFrameFails) {
   }
 }
 
+// A stream that turns stereo after 0.2 s of mono (tools/gen_mp3_channel_switch.sh):
+// the mono frames feed both channels, the stereo ones keep their right channel
+// (silent here).
+TEST(ZAudioBufferMP3, MonoFramesFeedBothChannelsWhenTheStreamTurnsStereo) {
+  ZAudioBuffer b;
+  b.LoadMP3(ZStringT<60>((std::string(VANDRELL_TESTS_DIR) + "/data/fixtures/mp3/mono_then_stereo.mp3").c_str()));
+  ASSERT_EQ(b.GetChannelCount(), 2);
+  EXPECT_EQ(b.GetSampleRate(), 44100.0);
+  ASSERT_GT(b.GetLength(), 2 * 8820);
+  const auto rms = [&](int c, int from, int to) {
+    double sum = 0;
+    for (int i = from; i < to; ++i) sum += double(b.GetChannel(c)[i]) * b.GetChannel(c)[i];
+    return std::sqrt(sum / (to - from));
+  };
+  for (int i = 0; i < 8000; ++i) ASSERT_EQ(b.GetChannel(0)[i], b.GetChannel(1)[i]) << i;
+  EXPECT_GT(rms(1, 2000, 8000), 0.3);
+  const int end = b.GetLength();
+  EXPECT_GT(rms(0, end - 7000, end - 2000), 0.3);
+  EXPECT_LT(rms(1, end - 7000, end - 2000), 0.001);
+}
+
 // A file in the temporary folder, removed at the end of the test.
 struct TempFile {
   std::string Path;
