@@ -11,6 +11,8 @@
 #include "hosts/vst3/ZVST3TestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioThreadCount.h"
+#include "support/ZHostComparison.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
 
@@ -328,23 +330,10 @@ TEST_F(VST3ProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
     host.Outgoing.Clear();
   }
   Script(host, gain, 512);
-  long long allocations = -1;
-  int64 waits = -1;
-  std::thread audio([&] {
-    host.Process(512);  // the thread's own first block
-    host.Outgoing.Clear();
-    const long long a0 = ZTestThreadAllocations();
-    const int64 w0 = ZLockWaitCount();
-    for (int i = 0; i < 4; ++i) {
-      host.Process(512);
-      host.Outgoing.Clear();
-    }
-    allocations = ZTestThreadAllocations() - a0;
-    waits = ZLockWaitCount() - w0;
-  });
-  audio.join();
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(waits, 0);
+  const ZAudioThreadCount count =
+      ZCountOnAudioThread(4, [&] { host.Outgoing.Clear(); }, [&] { host.Process(512); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
 }
 
 TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
@@ -356,11 +345,7 @@ TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
   ASSERT_EQ(gain, reference.GetParameterIndex(reference.Gain));
   ZHostBuffers in(1, 2, block), out(1, 2, block);
   for (int b = 0; b < 4; ++b) {
-    for (int i = 0; i < block; ++i) {
-      const float s = float(std::sin(0.01 * (b * block + i)));
-      host.In[0][size_t(i)] = in.Channel(0, 0)[i] = s;
-      host.In[1][size_t(i)] = in.Channel(0, 1)[i] = -s;
-    }
+    ZComparisonTone(b, block, host.In, in);
     for (int p = 0; p < 20; ++p) {
       const int offset = (p * 23 + b) % (block - 1);
       const double value = 0.1 + 0.04 * p;
@@ -371,9 +356,7 @@ TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
     recording.QueueMIDI(b * 7, 0x90, 60, 64, 1);
     host.Process(block);
     recording.ProcessBlock(in.Get(), out.Get(), block);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < block; ++i)
-        ASSERT_EQ(host.Out[c][size_t(i)], out.Channel(0, c)[i]) << "block " << b << " channel " << c << " at " << i;
+    ASSERT_TRUE(ZSameOutput(host.Out, out, block)) << "block " << b;
     host.Changes.Clear();
     host.Events.Clear();
     host.Outgoing.Clear();
