@@ -3,6 +3,7 @@
 // recording host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -334,6 +335,35 @@ TEST_F(VST3ProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
       ZCountOnAudioThread(4, [&] { host.Outgoing.Clear(); }, [&] { host.Process(512); });
   EXPECT_EQ(count.Allocations, 0);
   EXPECT_EQ(count.Waits, 0);
+}
+
+// A state load sets the plug-in up again on the main thread while the audio
+// thread reads the plug-in's channel layout for each block (the
+// ThreadSanitizer pass checks that the two meet safely).
+TEST_F(VST3ProcessTest, BlocksGoOnWhileTheMainThreadLoadsStates) {
+  ZVST3TestHost host(nullptr, "Test Host", 512);
+  host.Plugin->Gain.SetParameterEdited(0.25);
+  MemoryStream saved;
+  ASSERT_EQ(host.Adapter->getState(&saved), kResultOk);
+  std::atomic<bool> stop{false};
+  int blocks = 0;
+  std::thread audio([&] {
+    while (!stop.load(std::memory_order_acquire)) {
+      host.Process(512);
+      host.Outgoing.Clear();
+      ++blocks;
+    }
+  });
+  int loaded = 0;
+  for (int i = 0; i < 20; ++i) {
+    MemoryStream input(saved.Bytes());
+    loaded += host.Adapter->setState(&input) == kResultOk ? 1 : 0;
+  }
+  stop.store(true, std::memory_order_release);
+  audio.join();
+  EXPECT_EQ(loaded, 20);
+  EXPECT_GT(blocks, 0);
+  EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 0.25);
 }
 
 TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
