@@ -1,25 +1,28 @@
-// The Audio Unit adapter's render cycles against the recording host
-// (BM_RecordingHostNotes, in the VST 2 figures) doing the same work:
-// 512-sample stereo blocks of the test effect, each with 50 notes (the
-// host's note calls are outside the timing; the adapter's queue hand-over,
-// transport and input pull are inside). Run in one invocation with the
-// anchor, interleaved:
-//   bench_hosts --benchmark_filter='AUAdapterNotes|RecordingHostNotes' --benchmark_repetitions=9
-//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// The Audio Unit adapter's render cycles against the recording host doing
+// the same work: 512-sample stereo blocks of the test effect, each with 50
+// notes (the host's note calls are outside the timing; the adapter's queue
+// hand-over, transport and input pull are inside), alternating in rounds of
+// 64 blocks (see ZBenchAlternate.h):
+//   bench_hosts --benchmark_filter=AgainstDirect
+// and read the counters adapter_us, direct_us and ratio.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "ZBenchAlternate.h"
 #include "audiotoolbox/AudioToolbox.h"
 #include "hosts/au/ZAUEntry.h"
+#include "support/ZRecordingHost.h"
 #include "support/effect/ZTestEffect.h"
 
 namespace ZAUProcessBench {
 
 constexpr UInt32 Block = 512;
 constexpr int Notes = 50;
+constexpr int BlocksPerRound = 64;
 
 std::vector<float> gZAUBenchInput;
 
@@ -29,7 +32,9 @@ OSStatus Feed(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32,
   return noErr;
 }
 
-void BM_AUAdapterNotes(benchmark::State& state) {
+UInt32 NoteOffset(int i) { return UInt32((i * 9) % int(Block)); }
+
+void BM_AUAdapterAgainstDirect(benchmark::State& state) {
   ZAudioPlugin::SurroundActivated = false;
   ZSetPluginFactory(&ZCreateTestEffect);
   gZAUBenchInput.resize(Block);
@@ -53,22 +58,40 @@ void BM_AUAdapterNotes(benchmark::State& state) {
   auto* list = reinterpret_cast<AudioBufferList*>(listBytes.data());
   AudioTimeStamp time{};
   time.mFlags = kAudioTimeStampSampleTimeValid;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < Notes; ++i)
-      MusicDeviceMIDIEvent(unit, 0x90, UInt32(40 + i), 64, UInt32((i * 9) % int(Block)));
-    list->mNumberBuffers = 2;
-    for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, Block * 4, out[c].data()};
-    state.ResumeTiming();
-    AudioUnitRenderActionFlags flags = 0;
-    AudioUnitRender(unit, &flags, &time, 0, Block, list);
-    time.mSampleTime += Block;
-    benchmark::DoNotOptimize(out[0][0]);
-  }
+
+  ZPluginCreateParams params;
+  params.Name = "Vandrell";
+  ZRecordingHost direct;
+  direct.Open(std::make_unique<ZTestEffect>(params), 48000.0, 2, 2, "AU");
+  ZHostBuffers in(1, 2, int(Block)), directOut(1, 2, int(Block));
+  for (int c = 0; c < 2; ++c)
+    for (UInt32 i = 0; i < Block; ++i) in.Channel(0, c)[i] = gZAUBenchInput[i];
+
+  ZBenchAlternate::Run(
+      state, BlocksPerRound,
+      [&] {
+        for (int i = 0; i < Notes; ++i) MusicDeviceMIDIEvent(unit, 0x90, UInt32(40 + i), 64, NoteOffset(i));
+        list->mNumberBuffers = 2;
+        for (UInt32 c = 0; c < 2; ++c) list->mBuffers[c] = {1, Block * 4, out[c].data()};
+      },
+      [&] {
+        AudioUnitRenderActionFlags flags = 0;
+        AudioUnitRender(unit, &flags, &time, 0, Block, list);
+        time.mSampleTime += Block;
+        benchmark::DoNotOptimize(out[0][0]);
+      },
+      [&] {
+        direct.ClearCalls();
+        for (int i = 0; i < Notes; ++i) direct.QueueMIDI(int(NoteOffset(i)), 0x90, uint8_t(40 + i), 64, 0);
+      },
+      [&] {
+        direct.ProcessBlock(in.Get(), directOut.Get(), int(Block));
+        benchmark::DoNotOptimize(directOut.Channel(0, 0)[0]);
+      });
   AudioComponentInstanceDispose(unit);
   ZSetPluginFactory(nullptr);
 }
 
-BENCHMARK(BM_AUAdapterNotes);
+BENCHMARK(BM_AUAdapterAgainstDirect)->UseManualTime();
 
 }  // namespace ZAUProcessBench

@@ -1,17 +1,17 @@
 // The VST 2 and AAX adapters' blocks against the recording host doing the
 // same work: 512-sample stereo blocks of the test effect, each with 50
 // notes (the host's delivery of the notes is outside the timing; the
-// adapter's queueing and hand-over are inside). Run all in one invocation,
-// interleaved:
-//   bench_hosts --benchmark_filter='Notes' --benchmark_repetitions=9
-//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-// and compare the medians.
+// adapter's queueing and hand-over are inside), alternating in rounds of 64
+// blocks (see ZBenchAlternate.h):
+//   bench_hosts --benchmark_filter=AgainstDirect
+// and read the counters adapter_us, direct_us and ratio.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "ZBenchAlternate.h"
 #include "aax/aaxhost.h"
 #include "hosts/aax/ZAAXEntry.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
@@ -25,6 +25,7 @@ namespace ZVST2ProcessBench {
 
 constexpr int Block = 512;
 constexpr int Notes = 50;
+constexpr int BlocksPerRound = 64;
 
 ZPluginCreateParams Params() {
   ZPluginCreateParams params;
@@ -49,7 +50,26 @@ struct Tone {
   }
 };
 
-void BM_VST2AdapterNotes(benchmark::State& state) {
+// The anchor: the recording host with the same plug-in, notes and input.
+struct Direct {
+  ZRecordingHost Host;
+  ZHostBuffers In{1, 2, Block}, Out{1, 2, Block};
+  explicit Direct(const char* format) {
+    Host.Open(std::make_unique<ZTestEffect>(Params()), 48000.0, 2, 2, format);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < Block; ++i) In.Channel(0, c)[i] = float(std::sin(0.01 * i));
+  }
+  void Prepare() {
+    Host.ClearCalls();
+    for (int i = 0; i < Notes; ++i) Host.QueueMIDI(NoteOffset(i), 0x90, uint8_t(40 + i), 64, 0);
+  }
+  void Process() {
+    Host.ProcessBlock(In.Get(), Out.Get(), Block);
+    benchmark::DoNotOptimize(Out.Channel(0, 0)[0]);
+  }
+};
+
+void BM_VST2AdapterAgainstDirect(benchmark::State& state) {
   using namespace Vst2;
   ZAudioPlugin::SurroundActivated = false;
   RecordingHost host;
@@ -77,18 +97,19 @@ void BM_VST2AdapterNotes(benchmark::State& state) {
     events[size_t(i)].midiData[2] = 64;
     VstEventSlots(block)[i] = reinterpret_cast<VstEvent*>(&events[size_t(i)]);
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.ClearRecords();
-    state.ResumeTiming();
-    effect->dispatcher(effect, effProcessEvents, 0, 0, block, 0.0f);
-    effect->processReplacing(effect, tone.Ins, tone.Outs, Block);
-    benchmark::DoNotOptimize(tone.Out[0][0]);
-  }
+  Direct direct("VST");
+  ZBenchAlternate::Run(
+      state, BlocksPerRound, [&] { host.ClearRecords(); },
+      [&] {
+        effect->dispatcher(effect, effProcessEvents, 0, 0, block, 0.0f);
+        effect->processReplacing(effect, tone.Ins, tone.Outs, Block);
+        benchmark::DoNotOptimize(tone.Out[0][0]);
+      },
+      [&] { direct.Prepare(); }, [&] { direct.Process(); });
   host.Close();
 }
 
-void BM_AAXAdapterNotes(benchmark::State& state) {
+void BM_AAXAdapterAgainstDirect(benchmark::State& state) {
   ZAudioPlugin::SurroundActivated = false;
   ZSetPluginFactory(&ZCreateTestEffect);
   AAXHost::Collection collection;
@@ -116,37 +137,20 @@ void BM_AAXAdapterNotes(benchmark::State& state) {
   }
   instance.MIDIIn.SetIncoming(notes);
   AAXHost::Instance* one = &instance;
-  for (auto _ : state) {
-    state.PauseTiming();
-    instance.MIDIOut.ClearPosted();
-    state.ResumeTiming();
-    AAXHost::ProcessBatch(stereo->Process, &one, 1);
-    benchmark::DoNotOptimize(instance.Out[0][0]);
-  }
+  Direct direct("AAX");
+  ZBenchAlternate::Run(
+      state, BlocksPerRound, [&] { instance.MIDIOut.ClearPosted(); },
+      [&] {
+        AAXHost::ProcessBatch(stereo->Process, &one, 1);
+        benchmark::DoNotOptimize(instance.Out[0][0]);
+      },
+      [&] { direct.Prepare(); }, [&] { direct.Process(); });
   adapter->Uninitialize();
   delete adapter;
   ZSetPluginFactory(nullptr);
 }
 
-void BM_RecordingHostNotes(benchmark::State& state) {
-  ZAudioPlugin::SurroundActivated = false;
-  ZRecordingHost host;
-  host.Open(std::make_unique<ZTestEffect>(Params()), 48000.0, 2, 2, "VST");
-  ZHostBuffers in(1, 2, Block), out(1, 2, Block);
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < Block; ++i) in.Channel(0, c)[i] = float(std::sin(0.01 * i));
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.ClearCalls();
-    for (int i = 0; i < Notes; ++i) host.QueueMIDI(NoteOffset(i), 0x90, uint8_t(40 + i), 64, 0);
-    state.ResumeTiming();
-    host.ProcessBlock(in.Get(), out.Get(), Block);
-    benchmark::DoNotOptimize(out.Channel(0, 0)[0]);
-  }
-}
-
-BENCHMARK(BM_VST2AdapterNotes);
-BENCHMARK(BM_AAXAdapterNotes);
-BENCHMARK(BM_RecordingHostNotes);
+BENCHMARK(BM_VST2AdapterAgainstDirect)->UseManualTime();
+BENCHMARK(BM_AAXAdapterAgainstDirect)->UseManualTime();
 
 }  // namespace ZVST2ProcessBench

@@ -894,8 +894,10 @@ public:
   int GetSurroundEnabledCount() const { return mSurroundEnabledCount; }
   const ZStaticList<uint8, 0>& GetSurroundChannels() const { return mSurroundChannels; }
   ZSurroundSettings& GetSurroundSettings() { return mSurroundSettings; }
-  int GetBusStride() const { return mBusStride; }
-  void SetBusStride(int stride) { mBusStride = stride; }
+  // Any thread: the host adapters read it on the audio thread while a
+  // set-up on the main thread may write it.
+  int GetBusStride() const { return mBusStride.load(std::memory_order_relaxed); }
+  void SetBusStride(int stride) { mBusStride.store(stride, std::memory_order_relaxed); }
   void SetInputBusCount(int count) { mInputBusCount = count; }
   bool HasSideInput() const { return mSideInput; }
   int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
@@ -1123,7 +1125,7 @@ private:
   // Channel layout.
   int32 mEffectiveChannelMode = ZChannelMode::LeftRight;
   int32 mModeChannelLimit = 0;
-  int32 mBusStride = 2;
+  std::atomic<int32> mBusStride{2};
   bool mSideInput = false;
   ZSurroundSettings mSurroundSettings;
   // The processing copy of the surround channel flags.

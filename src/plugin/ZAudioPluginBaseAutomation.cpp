@@ -405,7 +405,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   SetLastProcessedBlockTime(GetTimeMilliseconds());
   mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int n = std::max(samples, 0);
-  const int S = mBusStride;
+  const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
   const int outBuses = mOutputBusCount;
   const int maxBuses = std::max(inBuses, outBuses);
@@ -591,7 +591,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
 
 void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
   const int n = samples;
-  const int S = mBusStride;
+  const int S = GetBusStride();
   const int inSlots = inputs ? std::max(mInputBusCount, 0) * S : 0;
   const int outSlots = std::max(mOutputBusCount, 0) * S;
 

@@ -165,7 +165,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   {
     ZTryLocker processing(GetProcessingLock(), 0);
     if (processing.IsHeld()) {
-      mBlockLayout = ZBlockLayout{mInputBusCount, mOutputBusCount, mBusStride, mProcessingChannels};
+      mBlockLayout = ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       const ZBlockLayout& l = mBlockLayout;
       const bool sleep = ZWindows::PluginSleepOnSilence && Settings.SleepOnSilence != 0 &&
                          HasOption(OptionSleepOnSilenceAvailable) &&
@@ -246,7 +246,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   mPreviousBlockLength = samples;
   if (!outputs || samples < 0) return;
   const int n = samples;
-  const int S = mBusStride;
+  const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
   const int outBuses = mOutputBusCount;
   const int maxBuses = std::max(inBuses, outBuses);

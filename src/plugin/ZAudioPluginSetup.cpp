@@ -102,7 +102,7 @@ void ZAudioPlugin::Setup_Locked() {
         limit = mode == ZChannelMode::Ambisonics ? ZChannelMode::AmbisonicsChannels(mSurroundSettings.AmbisonicsOrder) : 8;
         processing = std::min(limit, mCurrentChannels);
       }
-      mBusStride = mCurrentChannels < 3 ? 2 : mCurrentChannels;
+      SetBusStride(mCurrentChannels < 3 ? 2 : mCurrentChannels);
     } else if (ZChannelMode::IsMultichannel(mode)) {
       processing = limit = mCurrentChannels;
     }
@@ -183,7 +183,7 @@ void ZAudioPlugin::Setup_Locked() {
 
 void ZAudioPlugin::SetupSubPlugin(ZAudioPlugin& sub, bool runSetup) {
   sub.mMaximumChannels = std::min(sub.mMaximumChannels, mMaximumChannels);
-  sub.mBusStride = mBusStride;
+  sub.SetBusStride(GetBusStride());
   const int channels = std::max(sub.mMinimumChannels, GetChannelCount());
   sub.mCurrentChannels = channels;
   sub.mProcessingChannels = channels;

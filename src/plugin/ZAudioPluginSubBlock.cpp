@@ -37,7 +37,7 @@ void ZAudioPlugin::ProcessAudio(float** inputs, float** outputs, int samples) {
   });
   // Outputs the plug-in never wrote still hold what the host left there.
   if (!ok && !processed && outputs) {
-    const int S = mBusStride;
+    const int S = GetBusStride();
     for (int b = 0; b < mOutputBusCount; ++b)
       for (int c = 0; c < mProcessingChannels; ++c)
         if (float* out = outputs[b * S + c]) vDSP_vclr(out, 1, vDSP_Length(std::max(samples, 0)));

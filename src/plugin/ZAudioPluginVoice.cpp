@@ -132,7 +132,7 @@ int ZAudioPlugin::Full_ProcessVoice(const ZVoiceInfo& voice, ZVoiceData* data, f
     if (!outputs || samples <= 0) return;
     for (int b = 0; b < mOutputBusCount; ++b)
       for (int c = 0; c < mProcessingChannels; ++c)
-        if (float* out = outputs[b * mBusStride + c]) vDSP_vclr(out, 1, vDSP_Length(samples));
+        if (float* out = outputs[b * GetBusStride() + c]) vDSP_vclr(out, 1, vDSP_Length(samples));
   };
   ZTryLocker processing(GetProcessingLock(), 0);
   if (!processing.IsHeld()) {

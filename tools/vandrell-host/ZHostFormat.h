@@ -49,6 +49,29 @@ public:
   // Opens the editor headless, reads its size and closes it.
   virtual bool OpenEditor(int& width, int& height, std::string& error) = 0;
   virtual void Shutdown() = 0;
+
+  // Stops processing and starts it again, without a new set-up.
+  virtual void Restart() = 0;
+  // A new set-up with the settings of the last one, as a host does when
+  // the plug-in's latency changed.
+  virtual bool Resetup(std::string& error) = 0;
+  // Whether Latency() follows a new set-up at once.
+  virtual bool ReportsLatencyOnSetup() { return true; }
+  // The identifier of a parameter in points.
+  virtual uint32_t ParameterId(int index) { return uint32_t(index); }
+  // Sets a parameter from the main thread through the format's own call;
+  // the plug-in has it once the next block is processed.
+  virtual void SetParameter(int index, double value) = 0;
+  // The text of a value and the value parsed from a text, where the format
+  // has those calls (false otherwise).
+  virtual bool ValueText(int index, double value, std::string& text) {
+    (void)index, (void)value, (void)text;
+    return false;
+  }
+  virtual bool ParseText(int index, const std::string& text, double& value) {
+    (void)index, (void)text, (void)value;
+    return false;
+  }
 };
 
 class Format {

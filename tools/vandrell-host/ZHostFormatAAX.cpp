@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "ZHostFormat.h"
+#include "ZHostWatch.h"
 #include "aax/aaxhost.h"
 
 namespace vhost {
@@ -51,8 +52,13 @@ public:
 
   void Process(float* const* inputs, float* const* outputs, int samples, const std::vector<Point>& points,
                const std::vector<Note>& notes) override {
-    for (const Point& p : points)
-      mEffect->SetParameterNormalizedValue(std::to_string(p.Id).c_str(), p.Value);
+    {
+      // An AAX host sets parameters from its automation thread, before
+      // the batch: not the processing thread's work.
+      UncountedScope automationThread;
+      for (const Point& p : points)
+        mEffect->SetParameterNormalizedValue(std::to_string(p.Id).c_str(), p.Value);
+    }
     if (!notes.empty() || mHadNotes) {
       mNotes.clear();
       for (const Note& n : notes) {
@@ -138,6 +144,32 @@ public:
     view->Uninitialize();
     if (!sized) error = "the view gave no size";
     return sized;
+  }
+
+  // The instance's fields are prepared anew, as after a transport stop.
+  void Restart() override { mInstance->Prepare(*mEffect); }
+
+  // An AAX host re-creates the instance's context when the latency
+  // changed; the effect keeps its state.
+  bool Resetup(std::string&) override {
+    mInstance->Prepare(*mEffect);
+    return true;
+  }
+
+  // The effect reports a changed latency from the plug-in's timer.
+  bool ReportsLatencyOnSetup() override { return false; }
+
+  void SetParameter(int index, double value) override {
+    mEffect->SetParameterNormalizedValue(ParameterIDOf(*mEffect, index).c_str(), value);
+  }
+
+  bool ValueText(int index, double value, std::string& text) override {
+    AAX_CString string;
+    if (mEffect->GetParameterStringFromValue(ParameterIDOf(*mEffect, index).c_str(), value, &string, 32) !=
+        AAX_SUCCESS)
+      return false;
+    text = string.Get();
+    return true;
   }
 
   void Shutdown() override {

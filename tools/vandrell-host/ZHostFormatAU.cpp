@@ -156,6 +156,19 @@ public:
     return named;
   }
 
+  void Restart() override { AudioUnitReset(mUnit, kAudioUnitScope_Global, 0); }
+
+  bool Resetup(std::string& error) override {
+    AudioUnitUninitialize(mUnit);
+    const OSStatus status = AudioUnitInitialize(mUnit);
+    if (status != noErr) error = "AudioUnitInitialize gave " + std::to_string(status);
+    return status == noErr;
+  }
+
+  void SetParameter(int index, double value) override {
+    AudioUnitSetParameter(mUnit, AudioUnitParameterID(index), kAudioUnitScope_Global, 0, float(value), 0);
+  }
+
   void Shutdown() override {
     if (!mUnit) return;
     AudioUnitUninitialize(mUnit);

@@ -55,6 +55,7 @@ public:
     mHost.Dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<VstIntPtr>(&in), &out);
     mHost.Dispatch(effMainsChanged, 0, 1);
     mHost.Dispatch(effStartProcess);
+    mSettings = settings;
     mRate = settings.Rate;
     mSetUp = true;
     return true;
@@ -134,6 +135,25 @@ public:
     return opened && sized;
   }
 
+  void Restart() override {
+    mHost.Dispatch(effStopProcess);
+    mHost.Dispatch(effStartProcess);
+  }
+
+  bool Resetup(std::string&) override {
+    mHost.Dispatch(effStopProcess);
+    mHost.Dispatch(effMainsChanged, 0, 0);
+    mHost.Dispatch(effSetSampleRate, 0, 0, nullptr, float(mSettings.Rate));
+    mHost.Dispatch(effSetBlockSize, 0, mSettings.Block);
+    mHost.Dispatch(effMainsChanged, 0, 1);
+    mHost.Dispatch(effStartProcess);
+    return true;
+  }
+
+  void SetParameter(int index, double value) override {
+    mHost.Effect()->setParameter(mHost.Effect(), index, float(value));
+  }
+
   void Shutdown() override {
     if (!mHost.Effect()) return;
     if (mSetUp) {
@@ -148,6 +168,7 @@ private:
   RecordingHost mHost;
   std::vector<VstMidiEvent> mEvents;
   std::vector<unsigned char> mBlock;
+  Settings mSettings;
   double mRate = 48000.0;
   int64_t mPosition = 0;
   int mOutgoing = 0;

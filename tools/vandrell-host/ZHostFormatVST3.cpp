@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <iomanip>
+#include <mutex>
 #include <ostream>
 
 #include "ZHostFormat.h"
@@ -30,6 +31,8 @@ public:
     SpeakerArrangement stereo = 3;
     const bool hasInputs = mComponent->getBusCount(kAudio, kInput) > 0;
     mProcessor->setBusArrangements(hasInputs ? &stereo : nullptr, hasInputs ? 1 : 0, &stereo, 1);
+    mSettings = settings;
+    mPending.reserve(256);
     ProcessSetup setup{settings.Offline ? kOffline : kRealtime, kSample32, settings.Block, settings.Rate};
     if (mProcessor->setupProcessing(setup) != kResultOk) {
       error = "setupProcessing refused";
@@ -47,6 +50,13 @@ public:
   void Process(float* const* inputs, float* const* outputs, int samples, const std::vector<Point>& points,
                const std::vector<Note>& notes) override {
     mChanges.Clear();
+    // Edits of the main thread go with the next block, as the controller's
+    // edits reach the processor in a host; a busy list waits a block.
+    if (mPendingLock.try_lock()) {
+      for (const Point& p : mPending) mChanges.AddPoint(p.Id, 0, p.Value);
+      mPending.clear();
+      mPendingLock.unlock();
+    }
     for (const Point& p : points) mChanges.AddPoint(p.Id, p.Offset, p.Value);
     mIn.Clear();
     for (const Note& n : notes) {
@@ -128,6 +138,60 @@ public:
     return ok;
   }
 
+  void Restart() override {
+    mProcessor->setProcessing(false);
+    mProcessor->setProcessing(true);
+  }
+
+  bool Resetup(std::string& error) override {
+    mProcessor->setProcessing(false);
+    mComponent->setActive(false);
+    ProcessSetup setup{mSettings.Offline ? kOffline : kRealtime, kSample32, mSettings.Block, mSettings.Rate};
+    const bool ok = mProcessor->setupProcessing(setup) == kResultOk;
+    mComponent->setActive(true);
+    mProcessor->setProcessing(true);
+    if (!ok) error = "setupProcessing refused";
+    return ok;
+  }
+
+  uint32_t ParameterId(int index) override {
+    ParameterInfo info{};
+    return mController->getParameterInfo(index, info) == kResultOk ? info.id : uint32_t(index);
+  }
+
+  void SetParameter(int index, double value) override {
+    const ParamID id = ParameterId(index);
+    mController->setParamNormalized(id, value);
+    std::lock_guard<std::mutex> lock(mPendingLock);
+    if (mPending.size() < mPending.capacity()) mPending.push_back({id, 0, value});
+  }
+
+  bool ValueText(int index, double value, std::string& text) override {
+    String128 buffer{};
+    if (mController->getParamStringByValue(ParameterId(index), value, buffer) != kResultOk) return false;
+    text = Narrow(buffer);
+    return true;
+  }
+
+  bool ParseText(int index, const std::string& text, double& value) override {
+    // The texts are the plug-in's own: plain UTF-8 of the first plane.
+    String128 buffer{};
+    size_t n = 0;
+    for (size_t i = 0; i < text.size() && n + 1 < 128;) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+      char32_t code = length == 1 ? c : length == 2 ? (c & 0x1F) : (c & 0x0F);
+      for (int k = 1; k < length && i + size_t(k) < text.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+      buffer[n++] = TChar(code);
+      i += size_t(length);
+    }
+    ParamValue parsed = 0.0;
+    if (mController->getParamValueByString(ParameterId(index), buffer, parsed) != kResultOk) return false;
+    value = parsed;
+    return true;
+  }
+
   void Shutdown() override {
     if (!mComponent) return;
     if (mSetUp) {
@@ -150,6 +214,9 @@ private:
   ParameterChanges mChanges;
   EventList mIn;
   EventList mOut;
+  Settings mSettings;
+  std::mutex mPendingLock;
+  std::vector<Point> mPending;
   double mRate = 48000.0;
   int64 mPosition = 0;
   bool mSetUp = false;

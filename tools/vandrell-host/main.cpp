@@ -3,6 +3,8 @@
 //   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
+//   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]
+//   vandrell-host --matrix --module M
 //
 // info prints the factory and its classes. run is a scripted pass: an
 // instance is set up (48 kHz, 512-sample blocks unless --rate and --block
@@ -12,7 +14,9 @@
 // instance's editor is opened headless. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
 // --state the instance first loads that saved state (any document form).
-// It shares no code with the module but the kit's host half.
+// --conformance runs the validator checks over one format, --matrix moves
+// state between every two formats. It shares no code with the module but
+// the kit's host half.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -26,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "ZConformance.h"
 #include "ZHostFormat.h"
 
 namespace {
@@ -39,11 +44,16 @@ struct Options {
   std::vector<vhost::Note> Notes;
   vhost::Settings Settings;
   std::string State;
+  bool Conformance = false;
+  bool Matrix = false;
+  vhost::ConformanceOptions Checks;
 };
 
 int Usage() {
   std::cerr << "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
-               "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n";
+               "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+               "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
+               "       vandrell-host --matrix --module M\n";
   return 2;
 }
 
@@ -58,6 +68,15 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     std::string value;
     if (a == "--format") {
       if (!next(options.Format)) return false;
+    } else if (a == "--conformance") {
+      options.Conformance = true;
+    } else if (a == "--matrix") {
+      options.Matrix = true;
+    } else if (a == "--only") {
+      if (!next(options.Checks.Only)) return false;
+    } else if (a == "--seed") {
+      if (!next(value)) return false;
+      options.Checks.Seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
     } else if (a == "--module") {
       if (!next(options.Module)) return false;
     } else if (a == "--rate") {
@@ -84,7 +103,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.Arguments.push_back(a);
     }
   }
-  return !options.Module.empty() && !options.Command.empty() && options.Settings.Block > 0 &&
+  const bool checks = options.Conformance || options.Matrix;
+  return !options.Module.empty() && (checks ? options.Command.empty() : !options.Command.empty()) &&
+         options.Settings.Block > 0 &&
          options.Settings.Block <= 65536 && options.Settings.Rate > 0;
 }
 
@@ -281,6 +302,7 @@ int Render(vhost::Format& format, Options options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
+  if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {
     std::cerr << "vandrell-host: unknown format \"" << options.Format << "\"\n";
@@ -291,6 +313,7 @@ int main(int argc, char** argv) {
     std::cerr << "vandrell-host: " << error << "\n";
     return 1;
   }
+  if (options.Conformance) return vhost::RunConformance(*format, options.Checks);
   if (options.Command == "info") {
     format->PrintInfo(std::cout);
     return 0;

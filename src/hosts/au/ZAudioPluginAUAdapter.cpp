@@ -547,6 +547,7 @@ OSStatus ZAudioPluginAUAdapter::SetProperty(AudioUnitPropertyID id, AudioUnitSco
         if (plugin->HasOption(ZAudioPlugin::OptionMIDIOutput)) {
           ZLockerT<1> lock(outgoingLock, true, 1);
           midiOutput = *static_cast<const AUMIDIOutputCallbackStruct*>(data);
+          hasMIDIOutput.store(midiOutput.midiOutputCallback != nullptr, std::memory_order_release);
         }
         break;
       default:

@@ -16,6 +16,7 @@
 // Without a plug-in (its creation failed) every call answers as after a
 // caught exception: Initialize -10878, Render 0 with silence, queries 0 or
 // -10879.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -139,4 +140,7 @@ private:
   std::unique_ptr<Note[]> sending;
   std::vector<unsigned char> packetRoom;
   AUMIDIOutputCallbackStruct midiOutput{nullptr, nullptr};
+  // Whether midiOutput holds a callback: read before the lock, so that a
+  // plug-in's MIDI costs nothing while no host listens.
+  std::atomic<bool> hasMIDIOutput{false};
 };

@@ -197,7 +197,7 @@ void ZAudioPluginAUAdapter::ProcessNotes() {
 }
 
 void ZAudioPluginAUAdapter::GenerateMIDIEvent(int offset, char* bytes) {
-  if (!bytes) return;
+  if (!bytes || !hasMIDIOutput.load(std::memory_order_acquire)) return;
   ZGuard("ZAudioPluginAUAdapter::GenerateMIDIEvent", [&] {
     ZHostTryLocked(outgoingLock, [&] {
       if (!midiOutput.midiOutputCallback || outgoingCount >= MIDIQueueCapacity) return;

@@ -12,6 +12,8 @@
 #include "hosts/aax/ZAAXTestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioThreadCount.h"
+#include "support/ZHostComparison.h"
 #include "support/ZRecordingHost.h"
 
 namespace ZAudioPluginAAXProcessTests {
@@ -166,19 +168,9 @@ TEST_F(AAXProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
   for (int i = 0; i < 50; ++i) notes.push_back(Note(uint32_t((i * 9) % 512), uint8_t(40 + i)));
   host.Instance->MIDIIn.SetIncoming(notes);
   for (int i = 0; i < 3; ++i) host.Process(512);
-  long long allocations = -1;
-  int64 waits = -1;
-  std::thread audio([&] {
-    host.Process(512);
-    const long long a0 = ZTestThreadAllocations();
-    const int64 w0 = ZLockWaitCount();
-    for (int i = 0; i < 4; ++i) host.Process(512);
-    allocations = ZTestThreadAllocations() - a0;
-    waits = ZLockWaitCount() - w0;
-  });
-  audio.join();
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(waits, 0);
+  const ZAudioThreadCount count = ZCountOnAudioThread(4, [] {}, [&] { host.Process(512); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
 }
 
 TEST_F(AAXProcessTest, EventsFromAnotherThreadMeetTheBlocks) {
@@ -206,11 +198,7 @@ TEST_F(AAXProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
   const std::string id = std::to_string(gain);
   ZHostBuffers in(1, 2, block), out(1, 2, block);
   for (int b = 0; b < 4; ++b) {
-    for (int i = 0; i < block; ++i) {
-      const float s = float(std::sin(0.01 * (b * block + i)));
-      host.Instance->In[0][size_t(i)] = in.Channel(0, 0)[i] = s;
-      host.Instance->In[1][size_t(i)] = in.Channel(0, 1)[i] = -s;
-    }
+    ZComparisonTone(b, block, host.Instance->In, in);
     const double value = 0.1 + 0.2 * b;
     host.Adapter->UpdateParameterNormalizedValue(id.c_str(), value, 0);
     reference.Gain.SetParameterEdited(value);
@@ -219,9 +207,7 @@ TEST_F(AAXProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
     recording.QueueMIDI(b * 7, 0x90, 60, 100, 0);
     host.Process(block);
     recording.ProcessBlock(in.Get(), out.Get(), block);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < block; ++i)
-        ASSERT_EQ(host.Instance->Out[size_t(c)][size_t(i)], out.Channel(0, c)[i]) << "block " << b << " at " << i;
+    ASSERT_TRUE(ZSameOutput(host.Instance->Out, out, block)) << "block " << b;
   }
 }
 

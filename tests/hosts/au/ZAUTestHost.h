@@ -23,6 +23,12 @@ inline ZAudioPlugin* MakePlugin(const ZPluginCreateParams& params) {
   return Maker() ? Maker()(params) : ZCreateTestEffect(params);
 }
 
+// Shapes the test effects made while it lives.
+struct MakerScope {
+  explicit MakerScope(std::function<ZAudioPlugin*(const ZPluginCreateParams&)> f) { Maker() = std::move(f); }
+  ~MakerScope() { Maker() = nullptr; }
+};
+
 inline AudioComponent Component() {
   static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUSubtype, ZAUManufacturerCode, 0, 0};
   static AudioComponent component = AudioComponentRegister(&desc, nullptr, 0x10000, ZAudioPluginAUAdapterFactory);

@@ -19,12 +19,7 @@ namespace ZAudioPluginAUAdapterTests {
 namespace {
 
 using ZAUTestSupport::Host;
-using ZAUTestSupport::Maker;
-
-struct MakerScope {
-  explicit MakerScope(std::function<ZAudioPlugin*(const ZPluginCreateParams&)> f) { Maker() = std::move(f); }
-  ~MakerScope() { Maker() = nullptr; }
-};
+using ZAUTestSupport::MakerScope;
 
 int32_t Number(CFDictionaryRef dict, const char* key) {
   CFStringRef k = CFStringCreateWithCString(nullptr, key, kCFStringEncodingUTF8);

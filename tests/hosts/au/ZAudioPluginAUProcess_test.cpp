@@ -9,6 +9,7 @@
 #include "hosts/au/ZAUTestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioThreadCount.h"
 
 namespace ZAudioPluginAUProcessTests {
 namespace {
@@ -93,25 +94,9 @@ TEST(AUProcess, CyclesNeitherAllocateNorWait) {
     script();
     ASSERT_EQ(host.Render(512), noErr);
   }
-  long long allocations = -1;
-  int64 waits = -1;
-  std::thread audio([&] {
-    script();
-    host.Render(512);  // the thread's own first cycle
-    allocations = 0;
-    waits = 0;
-    for (int i = 0; i < 4; ++i) {
-      script();
-      const long long a0 = ZTestThreadAllocations();
-      const int64 w0 = ZLockWaitCount();
-      host.Render(512);
-      allocations += ZTestThreadAllocations() - a0;
-      waits += ZLockWaitCount() - w0;
-    }
-  });
-  audio.join();
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(waits, 0);
+  const ZAudioThreadCount count = ZCountOnAudioThread(4, script, [&] { host.Render(512); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
   EXPECT_EQ(packets, 8 * 50);
 }
 

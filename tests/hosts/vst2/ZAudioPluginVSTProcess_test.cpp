@@ -11,6 +11,8 @@
 #include "hosts/vst2/ZVST2TestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioThreadCount.h"
+#include "support/ZHostComparison.h"
 #include "support/ZRecordingHost.h"
 
 using namespace Vst2;
@@ -256,26 +258,11 @@ TEST_F(VST2ProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
     Script(host, gain, 512);
     host.Process(512);
   }
-  long long allocations = -1;
-  int64 waits = -1;
-  std::thread audio([&] {
-    Script(host, gain, 512);
-    host.Process(512);  // the thread's own first block
-    allocations = 0;
-    waits = 0;
-    // Only the blocks count: the host's own delivery allocates.
-    for (int i = 0; i < 4; ++i) {
-      Script(host, gain, 512);
-      const long long a0 = ZTestThreadAllocations();
-      const int64 w0 = ZLockWaitCount();
-      host.Process(512);
-      allocations += ZTestThreadAllocations() - a0;
-      waits += ZLockWaitCount() - w0;
-    }
-  });
-  audio.join();
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(waits, 0);
+  // Only the blocks count: the host's own delivery allocates.
+  const ZAudioThreadCount count =
+      ZCountOnAudioThread(4, [&] { Script(host, gain, 512); }, [&] { host.Process(512); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
   EXPECT_GE(host.Host.ReceivedEvents().size(), 200u);
 }
 
@@ -311,11 +298,7 @@ TEST_F(VST2ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
   ASSERT_EQ(gain, reference.GetParameterIndex(reference.Gain));
   ZHostBuffers in(1, 2, block), out(1, 2, block);
   for (int b = 0; b < 4; ++b) {
-    for (int i = 0; i < block; ++i) {
-      const float s = float(std::sin(0.01 * (b * block + i)));
-      host.In[0][size_t(i)] = in.Channel(0, 0)[i] = s;
-      host.In[1][size_t(i)] = in.Channel(0, 1)[i] = -s;
-    }
+    ZComparisonTone(b, block, host.In, in);
     const float value = 0.1f + 0.2f * float(b);
     host.Effect()->setParameter(host.Effect(), gain, value);
     recording.QueueAutomation(ZAudioPluginVSTAdapter::NoOffset, gain, double(value));
@@ -323,9 +306,7 @@ TEST_F(VST2ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
     recording.QueueMIDI(b * 7, 0x90, 60, 100, 0);
     host.Process(block);
     recording.ProcessBlock(in.Get(), out.Get(), block);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < block; ++i)
-        ASSERT_EQ(host.Out[c][size_t(i)], out.Channel(0, c)[i]) << "block " << b << " channel " << c << " at " << i;
+    ASSERT_TRUE(ZSameOutput(host.Out, out, block)) << "block " << b;
   }
 }
 

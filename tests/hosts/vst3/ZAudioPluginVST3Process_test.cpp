@@ -3,6 +3,7 @@
 // recording host.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -11,6 +12,8 @@
 #include "hosts/vst3/ZVST3TestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
+#include "support/ZAudioThreadCount.h"
+#include "support/ZHostComparison.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
 
@@ -328,23 +331,39 @@ TEST_F(VST3ProcessTest, TheAudioThreadNeitherAllocatesNorWaits) {
     host.Outgoing.Clear();
   }
   Script(host, gain, 512);
-  long long allocations = -1;
-  int64 waits = -1;
+  const ZAudioThreadCount count =
+      ZCountOnAudioThread(4, [&] { host.Outgoing.Clear(); }, [&] { host.Process(512); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
+}
+
+// A state load sets the plug-in up again on the main thread while the audio
+// thread reads the plug-in's channel layout for each block (the
+// ThreadSanitizer pass checks that the two meet safely).
+TEST_F(VST3ProcessTest, BlocksGoOnWhileTheMainThreadLoadsStates) {
+  ZVST3TestHost host(nullptr, "Test Host", 512);
+  host.Plugin->Gain.SetParameterEdited(0.25);
+  MemoryStream saved;
+  ASSERT_EQ(host.Adapter->getState(&saved), kResultOk);
+  std::atomic<bool> stop{false};
+  int blocks = 0;
   std::thread audio([&] {
-    host.Process(512);  // the thread's own first block
-    host.Outgoing.Clear();
-    const long long a0 = ZTestThreadAllocations();
-    const int64 w0 = ZLockWaitCount();
-    for (int i = 0; i < 4; ++i) {
+    while (!stop.load(std::memory_order_acquire)) {
       host.Process(512);
       host.Outgoing.Clear();
+      ++blocks;
     }
-    allocations = ZTestThreadAllocations() - a0;
-    waits = ZLockWaitCount() - w0;
   });
+  int loaded = 0;
+  for (int i = 0; i < 20; ++i) {
+    MemoryStream input(saved.Bytes());
+    loaded += host.Adapter->setState(&input) == kResultOk ? 1 : 0;
+  }
+  stop.store(true, std::memory_order_release);
   audio.join();
-  EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(waits, 0);
+  EXPECT_EQ(loaded, 20);
+  EXPECT_GT(blocks, 0);
+  EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 0.25);
 }
 
 TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
@@ -356,11 +375,7 @@ TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
   ASSERT_EQ(gain, reference.GetParameterIndex(reference.Gain));
   ZHostBuffers in(1, 2, block), out(1, 2, block);
   for (int b = 0; b < 4; ++b) {
-    for (int i = 0; i < block; ++i) {
-      const float s = float(std::sin(0.01 * (b * block + i)));
-      host.In[0][size_t(i)] = in.Channel(0, 0)[i] = s;
-      host.In[1][size_t(i)] = in.Channel(0, 1)[i] = -s;
-    }
+    ZComparisonTone(b, block, host.In, in);
     for (int p = 0; p < 20; ++p) {
       const int offset = (p * 23 + b) % (block - 1);
       const double value = 0.1 + 0.04 * p;
@@ -371,9 +386,7 @@ TEST_F(VST3ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
     recording.QueueMIDI(b * 7, 0x90, 60, 64, 1);
     host.Process(block);
     recording.ProcessBlock(in.Get(), out.Get(), block);
-    for (int c = 0; c < 2; ++c)
-      for (int i = 0; i < block; ++i)
-        ASSERT_EQ(host.Out[c][size_t(i)], out.Channel(0, c)[i]) << "block " << b << " channel " << c << " at " << i;
+    ASSERT_TRUE(ZSameOutput(host.Out, out, block)) << "block " << b;
     host.Changes.Clear();
     host.Events.Clear();
     host.Outgoing.Clear();

@@ -1,0 +1,507 @@
+#include "ZConformance.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "ZHostWatch.h"
+
+namespace vhost {
+namespace {
+
+constexpr int ZConformanceMaxBlock = 4096;
+constexpr double ZConformanceRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+constexpr int ZConformanceBlocks[] = {1, 2, 31, 32, 64, 512, 1000, 4096};
+constexpr double ZConformanceSteps[] = {0.0, 0.25, 0.5, 0.75, 1.0};
+// Values compare equal within this.
+constexpr double ZConformanceTolerance = 1e-10;
+
+enum class Signal { Sine, Noise, Silence, Impulse };
+const char* SignalName(Signal s) {
+  switch (s) {
+    case Signal::Sine: return "sine";
+    case Signal::Noise: return "noise";
+    case Signal::Silence: return "silence";
+    case Signal::Impulse: return "impulse";
+  }
+  return "";
+}
+
+class Report {
+public:
+  void Check(const std::string& name, bool ok, const std::string& reason = std::string()) {
+    if (ok) {
+      std::cout << "ok   " << name << "\n";
+    } else {
+      std::cout << "FAIL " << name << ": " << reason << "\n";
+      ++mFailures;
+    }
+  }
+  void Skip(const std::string& name, const std::string& reason) { std::cout << "skip " << name << ": " << reason << "\n"; }
+  int Failures() const { return mFailures; }
+
+private:
+  int mFailures = 0;
+};
+
+// Drives an instance block by block with a test signal and keeps what the
+// output and the processing thread did wrong, with where it first happened.
+class Driver {
+public:
+  explicit Driver(unsigned seed) : mRandom(seed) {
+    for (int c = 0; c < 2; ++c) {
+      mIn[c].assign(ZConformanceMaxBlock, 0.0f);
+      mOut[c].assign(ZConformanceMaxBlock, 0.0f);
+    }
+  }
+
+  void Start(Signal signal, double rate) {
+    mSignal = signal;
+    mRate = rate;
+    mPosition = 0;
+  }
+
+  // One block of samples (1 .. the maximum) on the calling thread.
+  void Process(Instance& instance, int samples, const std::vector<Point>& points, const char* where) {
+    Fill(samples);
+    float* ins[2] = {mIn[0].data(), mIn[1].data()};
+    float* outs[2] = {mOut[0].data(), mOut[1].data()};
+    static const std::vector<Note> noNotes;
+    const long long allocations = ThreadAllocations();
+    const long long yields = ThreadYields();
+    instance.Process(ins, outs, samples, points, noNotes);
+    Record(Allocations, ThreadAllocations() - allocations, where);
+    Record(Yields, ThreadYields() - yields, where);
+    mPosition += samples;
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < samples; ++i) {
+        const float s = mOut[c][size_t(i)];
+        mPeak = std::max(mPeak, double(std::fabs(s)));
+        if (std::isnan(s))
+          Record(NaNs, 1, where);
+        else if (std::isinf(s))
+          Record(Infinities, 1, where);
+        else if (s != 0.0f && std::fabs(s) < FLT_MIN)
+          Record(Denormals, 1, where);
+      }
+  }
+
+  const float* Output(int channel) const { return mOut[channel].data(); }
+  double TakePeak() {
+    const double peak = mPeak;
+    mPeak = 0.0;
+    return peak;
+  }
+  std::mt19937& Random() { return mRandom; }
+
+  struct Tally {
+    long long Count = 0;
+    std::string First;
+  };
+  Tally NaNs, Infinities, Denormals, Allocations, Yields;
+  bool Processed = false;
+
+private:
+  void Record(Tally& tally, long long count, const char* where) {
+    Processed = true;
+    if (count <= 0) return;
+    if (tally.Count == 0) tally.First = where;
+    tally.Count += count;
+  }
+
+  void Fill(int samples) {
+    for (int i = 0; i < samples; ++i) {
+      const int64_t n = mPosition + i;
+      float value = 0.0f;
+      switch (mSignal) {
+        case Signal::Sine: value = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(n) / mRate)); break;
+        case Signal::Noise: value = std::uniform_real_distribution<float>(-0.5f, 0.5f)(mRandom); break;
+        case Signal::Silence: break;
+        case Signal::Impulse: value = n == 0 ? 1.0f : 0.0f; break;
+      }
+      mIn[0][size_t(i)] = value;
+      mIn[1][size_t(i)] = value;
+    }
+  }
+
+  std::vector<float> mIn[2], mOut[2];
+  std::mt19937 mRandom;
+  Signal mSignal = Signal::Silence;
+  double mRate = 48000.0;
+  int64_t mPosition = 0;
+  double mPeak = 0.0;
+};
+
+std::unique_ptr<Instance> Open(Format& format, double rate, std::string& error) {
+  std::unique_ptr<Instance> instance = format.Create(error);
+  if (!instance) return nullptr;
+  Settings settings;
+  settings.Rate = rate;
+  settings.Block = ZConformanceMaxBlock;
+  settings.Offline = false;
+  if (!instance->Setup(settings, error)) return nullptr;
+  return instance;
+}
+
+// Processes a short silent block, so that values set from the main thread
+// reach the plug-in.
+void Deliver(Driver& driver, Instance& instance) {
+  static const std::vector<Point> none;
+  driver.Start(Signal::Silence, 48000.0);
+  driver.Process(instance, 32, none, "delivering parameter values");
+}
+
+// Sets every parameter to a value of its own (from first), so that a saved
+// state is not the default one.
+void SetDistinctValues(Driver& driver, Instance& instance, double first) {
+  for (int i = 0; i < instance.ParameterCount(); ++i) instance.SetParameter(i, std::fmod(first + 0.29 * i, 1.0));
+  Deliver(driver, instance);
+}
+
+std::string Describe(const Driver::Tally& tally, const char* what) {
+  std::ostringstream text;
+  text << tally.Count << " " << what << ", first while " << tally.First;
+  return text.str();
+}
+
+class Suite {
+public:
+  Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
+
+  int Run() {
+    if (Wants("open")) Opening();
+    if (Wants("rates")) RatesAndBlocks();
+    if (Wants("restart")) Restarting();
+    if (Wants("state")) State();
+    if (Wants("automation")) Automation();
+    if (Wants("parameters")) Parameters();
+    if (Wants("concurrent")) Concurrent();
+    if (mDriver.Processed) {
+      mReport.Check("finite", mDriver.NaNs.Count == 0 && mDriver.Infinities.Count == 0,
+                    mDriver.NaNs.Count ? Describe(mDriver.NaNs, "NaN samples")
+                                       : Describe(mDriver.Infinities, "infinite samples"));
+      mReport.Check("denormal", mDriver.Denormals.Count == 0, Describe(mDriver.Denormals, "denormal samples"));
+      mReport.Check("allocation", mDriver.Allocations.Count == 0,
+                    Describe(mDriver.Allocations, "allocations on the processing thread"));
+      mReport.Check("lock-wait", mDriver.Yields.Count == 0,
+                    Describe(mDriver.Yields, "waits for a held lock on the processing thread"));
+    }
+    return mReport.Failures() == 0 ? 0 : 1;
+  }
+
+private:
+  bool Wants(const std::string& group) const {
+    if (mOptions.Only.empty()) return true;
+    std::stringstream list(mOptions.Only);
+    for (std::string item; std::getline(list, item, ',');)
+      if (item == group) return true;
+    return false;
+  }
+
+  void Opening() {
+    std::string error;
+    std::unique_ptr<Instance> cold = Open(mFormat, 48000.0, error);
+    mReport.Check("open cold", cold != nullptr, error);
+    cold.reset();
+    std::unique_ptr<Instance> warm = Open(mFormat, 48000.0, error);
+    mReport.Check("open warm", warm != nullptr, error);
+    std::unique_ptr<Instance> second = Open(mFormat, 48000.0, error);
+    if (!warm || !second) {
+      mReport.Check("two instances", false, error);
+      return;
+    }
+    // Side by side, the same input gives the same output.
+    bool same = true;
+    std::vector<float> first(512);
+    static const std::vector<Point> none;
+    for (int block = 0; block < 16 && same; ++block) {
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(*warm, 512, none, "two instances");
+      std::copy_n(mDriver.Output(0), 512, first.begin());
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(*second, 512, none, "two instances");
+      same = std::equal(first.begin(), first.end(), mDriver.Output(0));
+    }
+    mReport.Check("two instances", same, "the second instance's output differs from the first's");
+  }
+
+  void RatesAndBlocks() {
+    static const std::vector<Point> none;
+    for (double rate : ZConformanceRates) {
+      std::string error;
+      std::unique_ptr<Instance> instance = Open(mFormat, rate, error);
+      if (!instance) {
+        mReport.Check("set up at " + std::to_string(int(rate)) + " Hz", false, error);
+        continue;
+      }
+      for (Signal signal : {Signal::Sine, Signal::Noise, Signal::Silence, Signal::Impulse}) {
+        const std::string where = std::to_string(int(rate)) + " Hz, " + SignalName(signal);
+        mDriver.Start(signal, rate);
+        for (int block : ZConformanceBlocks) mDriver.Process(*instance, block, none, where.c_str());
+        std::uniform_int_distribution<int> size(1, ZConformanceMaxBlock);
+        for (int i = 0; i < 8; ++i) mDriver.Process(*instance, size(mDriver.Random()), none, where.c_str());
+      }
+      mLast = std::move(instance);
+    }
+  }
+
+  void Restarting() {
+    static const std::vector<Point> none;
+    std::string error;
+    if (!mLast) mLast = Open(mFormat, 48000.0, error);
+    if (!mLast) {
+      mReport.Check("restart", false, error);
+      return;
+    }
+    mDriver.Start(Signal::Sine, 48000.0);
+    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
+    mLast->Restart();
+    mDriver.TakePeak();
+    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "after a restart");
+    mReport.Check("restart", mDriver.TakePeak() > 0.0, "no output after processing was stopped and started");
+  }
+
+  void State() {
+    std::string error;
+    std::unique_ptr<Instance> first = Open(mFormat, 48000.0, error);
+    std::unique_ptr<Instance> second = first ? Open(mFormat, 48000.0, error) : nullptr;
+    if (!second) {
+      mReport.Check("state", false, error);
+      return;
+    }
+    SetDistinctValues(mDriver, *first, 0.37);
+    std::vector<uint8_t> saved, again, other;
+    if (!first->SaveState(saved) || !first->LoadState(saved) || !first->SaveState(again)) {
+      mReport.Check("state", false, "the state could not be saved and restored");
+      return;
+    }
+    mReport.Check("state", saved == again, "saving a restored state gives other bytes");
+    const bool moved = second->LoadState(saved) && second->SaveState(other);
+    mReport.Check("state through a second instance", moved && other == saved,
+                  moved ? "the second instance saves other bytes" : "the second instance did not take the state");
+  }
+
+  void Automation() {
+    std::string error;
+    std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
+    if (!instance) {
+      mReport.Check("automation", false, error);
+      return;
+    }
+    const int count = instance->ParameterCount();
+    std::vector<uint32_t> ids(size_t(std::max(count, 1)));
+    for (int i = 0; i < count; ++i) ids[size_t(i)] = instance->ParameterId(i);
+    std::vector<Point> points;
+    points.reserve(ZConformanceMaxBlock / 32);
+    std::uniform_int_distribution<int> which(0, std::max(count - 1, 0));
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    std::uniform_int_distribution<int> size(32, 1024);
+    mDriver.Start(Signal::Sine, 48000.0);
+    mDriver.TakePeak();
+    for (int block = 0; block < 100 && count > 0; ++block) {
+      const int samples = size(mDriver.Random());
+      points.clear();
+      for (int offset = 0; offset < samples; offset += 32)
+        points.push_back({ids[size_t(which(mDriver.Random()))], offset, value(mDriver.Random())});
+      mDriver.Process(*instance, samples, points, "automated every 32 samples");
+    }
+    mReport.Check("automation", count > 0, "the plug-in has no parameters");
+  }
+
+  void Parameters() {
+    std::string error;
+    std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
+    if (!instance) {
+      mReport.Check("parameter values", false, error);
+      return;
+    }
+    std::string valueFault, textFault;
+    bool parses = false;
+    for (int i = 0; i < instance->ParameterCount(); ++i) {
+      const std::string title = "\"" + instance->ParameterTitle(i) + "\"";
+      for (double step : ZConformanceSteps) {
+        instance->SetParameter(i, step);
+        Deliver(mDriver, *instance);
+        const double read = instance->ParameterValue(i);
+        instance->SetParameter(i, read);
+        Deliver(mDriver, *instance);
+        const double again = instance->ParameterValue(i);
+        if (std::fabs(read - again) > ZConformanceTolerance && valueFault.empty())
+          valueFault = title + " set to " + std::to_string(step) + " reads " + std::to_string(read) +
+                       ", set to that reads " + std::to_string(again);
+        std::string text, back;
+        double parsed = 0.0;
+        if (instance->ValueText(i, read, text) && instance->ParseText(i, text, parsed)) {
+          parses = true;
+          if ((!instance->ValueText(i, parsed, back) || back != text) && textFault.empty())
+            textFault = title + " text \"" + text + "\" parsed back gives \"" + back + "\"";
+        }
+      }
+    }
+    mReport.Check("parameter values", valueFault.empty(), valueFault);
+    if (parses)
+      mReport.Check("parameter texts", textFault.empty(), textFault);
+    else
+      mReport.Skip("parameter texts", "the format parses no value texts");
+  }
+
+  void Concurrent() {
+    std::string error;
+    std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
+    if (!instance) {
+      mReport.Check("concurrent", false, error);
+      return;
+    }
+    SetDistinctValues(mDriver, *instance, 0.61);
+    std::vector<uint8_t> state;
+    if (!instance->SaveState(state)) {
+      mReport.Check("concurrent", false, "the state could not be saved");
+      return;
+    }
+    // The driver belongs to the audio thread while it runs.
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+      static const std::vector<Point> none;
+      mDriver.Start(Signal::Sine, 48000.0);
+      while (!stop.load(std::memory_order_acquire)) mDriver.Process(*instance, 256, none, "the main thread works");
+    });
+    std::mt19937 random(mOptions.Seed + 1);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    int failures = 0;
+    const int count = instance->ParameterCount();
+    for (int round = 0; round < 20; ++round) {
+      std::vector<uint8_t> saved;
+      if (!instance->LoadState(state) || !instance->SaveState(saved)) ++failures;
+      if (count > 0) instance->SetParameter(int(random() % unsigned(count)), value(random));
+      int width = 0, height = 0;
+      std::string editorError;
+      if (!instance->OpenEditor(width, height, editorError)) ++failures;
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    mReport.Check("concurrent", failures == 0,
+                  std::to_string(failures) + " state or editor calls failed while processing");
+  }
+
+  Format& mFormat;
+  ConformanceOptions mOptions;
+  Driver mDriver;
+  Report mReport;
+  std::unique_ptr<Instance> mLast;
+};
+
+}  // namespace
+
+int RunConformance(Format& format, const ConformanceOptions& options) {
+  Suite suite(format, options);
+  return suite.Run();
+}
+
+namespace {
+
+// The index of each title of an instance.
+std::map<std::string, int> Titles(Instance& instance) {
+  std::map<std::string, int> titles;
+  for (int i = 0; i < instance.ParameterCount(); ++i) titles.emplace(instance.ParameterTitle(i), i);
+  return titles;
+}
+
+// Two formats agree on a value at the precision of the coarser one (VST 2
+// and Audio Unit values are 32-bit floats).
+bool SameValue(double a, double b) { return float(a) == float(b); }
+
+}  // namespace
+
+int RunMatrix(const std::string& module) {
+  static const char* const names[] = {"vst3", "vst2", "aax", "au"};
+  std::vector<std::unique_ptr<Format>> formats;
+  for (const char* name : names) {
+    std::unique_ptr<Format> format = MakeFormat(name);
+    std::string error;
+    if (!format->Load(module, error)) {
+      std::cout << "FAIL load " << name << ": " << error << "\n";
+      return 1;
+    }
+    formats.push_back(std::move(format));
+  }
+  Report report;
+  Driver driver(44);
+  for (size_t x = 0; x < formats.size(); ++x)
+    for (size_t y = 0; y < formats.size(); ++y) {
+      const std::string pair = std::string("matrix ") + names[x] + " -> " + names[y];
+      std::string error;
+      std::unique_ptr<Instance> from = Open(*formats[x], 48000.0, error);
+      std::unique_ptr<Instance> to = from ? Open(*formats[y], 48000.0, error) : nullptr;
+      std::unique_ptr<Instance> check = to ? Open(*formats[x], 48000.0, error) : nullptr;
+      if (!check) {
+        report.Check(pair, false, error);
+        continue;
+      }
+      // Parameters both formats show (bypass excepted), each at a value of
+      // its own for this pair.
+      const std::map<std::string, int> fromTitles = Titles(*from), toTitles = Titles(*to);
+      std::vector<std::pair<int, int>> shared;
+      for (const auto& [title, index] : fromTitles)
+        if (title.find("Bypass") == std::string::npos && toTitles.count(title))
+          shared.emplace_back(index, toTitles.at(title));
+      for (size_t k = 0; k < shared.size(); ++k)
+        from->SetParameter(shared[k].first, std::fmod(0.13 + 0.29 * double(k) + 0.071 * double(x * 4 + y), 1.0));
+      Deliver(driver, *from);
+      std::vector<uint8_t> saved, again;
+      if (!from->SaveState(saved) || !to->LoadState(saved) || !to->SaveState(again) || !check->LoadState(saved)) {
+        report.Check(pair, false, "the state did not travel");
+        continue;
+      }
+      // What the state holds: the values a second instance of X restores.
+      std::string fault;
+      int compared = 0;
+      for (const auto& [fromIndex, toIndex] : shared) {
+        const double value = from->ParameterValue(fromIndex);
+        if (!SameValue(check->ParameterValue(fromIndex), value)) continue;
+        ++compared;
+        if (fault.empty() && !SameValue(to->ParameterValue(toIndex), value))
+          fault = "\"" + from->ParameterTitle(fromIndex) + "\" reads " + std::to_string(to->ParameterValue(toIndex)) +
+                  " instead of " + std::to_string(value);
+      }
+      if (compared == 0) fault = "no parameter value travels in the state";
+      if (fault.empty() && again != saved) fault = "the loaded state saves other bytes";
+      report.Check(pair, fault.empty(), fault);
+    }
+  // "Latency" at 128 samples, then a set-up: each format reports it.
+  for (size_t f = 0; f < formats.size(); ++f) {
+    const std::string check = std::string("latency ") + names[f];
+    std::string error;
+    std::unique_ptr<Instance> instance = Open(*formats[f], 48000.0, error);
+    if (!instance) {
+      report.Check(check, false, error);
+      continue;
+    }
+    const std::map<std::string, int> titles = Titles(*instance);
+    if (!titles.count("Latency")) {
+      report.Check(check, false, "the plug-in has no \"Latency\" parameter");
+      continue;
+    }
+    instance->SetParameter(titles.at("Latency"), 128.0 / 4096.0);
+    Deliver(driver, *instance);
+    if (!instance->Resetup(error)) {
+      report.Check(check, false, error);
+      continue;
+    }
+    Deliver(driver, *instance);
+    if (!instance->ReportsLatencyOnSetup()) {
+      report.Skip(check, "the format hears of a changed latency from the plug-in's timer, which runs in no headless host");
+      continue;
+    }
+    const int latency = instance->Latency();
+    report.Check(check, latency == 128, "reports " + std::to_string(latency) + " samples");
+  }
+  return report.Failures() == 0 ? 0 : 1;
+}
+
+}  // namespace vhost
