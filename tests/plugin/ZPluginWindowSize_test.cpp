@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "support/ZAudioPluginTest.h"
 
 namespace ZPluginWindowSizeTests {
