@@ -108,7 +108,6 @@ private:
   ZWindows* Windows = nullptr;
   double Scale = 1.0;
   uint32 GUIThread = 0;
-  uint8 Reserved = 0;
   uint8 GenerateEvents = 0;
   ZRectT<int> MainScreen{0, 0, -1, -1};
   int32 CallDepth = 0;
