@@ -172,6 +172,8 @@ public:
   ZControl* Window = nullptr;
   // Where the window sits on the screen (pixels), as last set or read.
   ZVector2DT<int> WindowPos;
+  // The window's own style (not owned); null: none yet.
+  ZStyle* Style = nullptr;
 
   static ZWindowSystem* GetWindowSystem() {
     ZWindows* windows = ZWindows::Get();
@@ -179,6 +181,9 @@ public:
   }
   ZControl* GetTopWindow() { return Window ? Window : this; }
   ZStringT<60> GetCaptionText() const { return Caption; }
+  // The style of the control's window; the toolkit adds the module's
+  // default for windows without one.
+  virtual ZStyle* GetMainStyle() { return GetTopWindow()->Style; }
 
   // Routes an event into the tree; non-zero when a control handled it.
   virtual int EventDispatcher(ZSystemEventParams& event) {

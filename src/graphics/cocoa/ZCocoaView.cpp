@@ -189,7 +189,7 @@ void VandrellView::mouseEntered(const NSEvent&) {
 void VandrellView::mouseExited(const NSEvent&) { NSCursor::arrowCursor()->set(); }
 
 void VandrellView::destroy() {
-  if (Plugin && PluginWindowHidden) PluginWindowHidden(Plugin);
+  if (Plugin && ZWindows::PluginWindowHidden) ZWindows::PluginWindowHidden(Plugin);
   Plugin = nullptr;
   Control = nullptr;
   WindowSystem = nullptr;

@@ -102,10 +102,8 @@ public:
   VandrellOpenGLLayer* OpenGLLayer = nullptr;
   // The plug-in whose editor this view shows (set by the Audio Unit view
   // factory); its destruction reports the editor hidden through the hook
-  // the plug-in layer installs.
+  // the plug-in layer installs (ZWindows::PluginWindowHidden).
   void* Plugin = nullptr;
-  using PluginWindowHiddenHook = void (*)(void* plugin);
-  static inline PluginWindowHiddenHook PluginWindowHidden = nullptr;
 
   CALayer* makeBackingLayer() override;
   NSOpenGLContext* getOpenGL() const;

@@ -71,6 +71,10 @@ public:
   static inline WindowSystemFactory MakeWindowSystem = nullptr;
   static inline GlobalsRelease ReleaseGraphicsGlobals = nullptr;
   ZWindowSystem* WindowSystem = nullptr;
+  // Reports a plug-in's editor hidden when the host closes its view; the
+  // plug-in layer installs it at start-up (argument: the ZAudioPlugin).
+  using PluginWindowHiddenHook = void (*)(void* plugin);
+  static inline PluginWindowHiddenHook PluginWindowHidden = nullptr;
 
   // Settings the window system reads (from the settings file).
   static inline bool EnableHDPI = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appkit/NSApplication.h"
+#include "appkit/NSCursor.h"
 #include "appkit/NSOpenGL.h"
 #include "appkit/ZMessageBox.h"
 #include "core/ZStringList.h"
@@ -276,10 +277,18 @@ TEST_F(WindowSystemCocoa, EmbeddedViewDestroyedByItsHostIsMadeAgain) {
   EXPECT_EQ(host->subviews()[0], view);
   EXPECT_EQ(view->frame().size.width, 320);
 
-  // The host closes its view and drops the reference it was handed.
+  // The host closes its view and drops the reference it was handed; the
+  // plug-in whose editor it showed hears that it is hidden.
+  static void* hidden = nullptr;
+  const auto previousHook = ZWindows::PluginWindowHidden;
+  ZWindows::PluginWindowHidden = [](void* plugin) { hidden = plugin; };
+  int plugin = 0;
+  view->Plugin = &plugin;
   host->release();
   view->release();
+  ZWindows::PluginWindowHidden = previousHook;
   EXPECT_EQ(Desc(w).View, nullptr);
+  EXPECT_EQ(hidden, &plugin);
 
   auto* host2 = new NSView;
   System()->SetSystemParent(w, host2, nullptr);
@@ -350,6 +359,89 @@ TEST_F(WindowSystemCocoa, ScreenshotFailsOnTheOpenGLRoad) {
   System()->Invalidate(w, ZRectT<int>(1, 1, 2, 2));
   EXPECT_TRUE(Desc(w).View->needsDisplayAll());
   NSOpenGLContext::clearCurrentContext();
+}
+
+TEST_F(WindowSystemCocoa, CursorsShowOverTheWindowsView) {
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(32, 32));
+  VandrellView* view = Desc(w).View;
+  ZBitmap image(ZVector2DT<int>(64, 64));
+  image.PixelScale = 2;
+  ZCursor own;
+  own.Image = &image;
+  own.HotSpotX = 10;
+  own.HotSpotY = 20;
+  System()->SetMouseCursor(w, own, ZStdCursor::Arrow);
+  ASSERT_NE(view->CurrentCursor, nullptr);
+  EXPECT_EQ(view->CurrentCursor->image()->size().width, 32);
+  EXPECT_EQ(view->CurrentCursor->hotSpot().x, 5);
+  EXPECT_EQ(view->CurrentCursor->hotSpot().y, 10);
+  // The panel asked the view for its cursor rectangle again.
+  EXPECT_EQ(view->cursorRectCursor(), view->CurrentCursor);
+  image.PixelScale = 1;
+
+  ZCursor standard;
+  System()->SetMouseCursor(w, standard, ZStdCursor::Wait);
+  EXPECT_EQ(view->CurrentCursor, NSCursor::arrowCursor());
+  System()->SetMouseCursor(w, standard, ZStdCursor::IBeam);
+  EXPECT_EQ(view->CurrentCursor, NSCursor::IBeamCursor());
+  System()->PrepareChangeStyle(w);
+  EXPECT_EQ(view->CurrentCursor, NSCursor::arrowCursor());
+}
+
+// A style whose inactive veil is half-transparent black.
+class VeilStyle : public ZStyle {
+public:
+  ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(); }
+  ZColor AdjustColor(ZColor c, ZControl*, ZControlState::Set) override { return c; }
+  int GetMetrics(ZStyleMetrics::Enum) override { return 0; }
+  uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
+  ZColor GetInactiveColor(ZControl*) override { return ZColor(0, 0, 0, 128); }
+};
+
+TEST_F(WindowSystemCocoa, InactiveWindowsAreVeiledOnTheOpenGLRoad) {
+  ZWindows::EnableGPU = true;
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(32, 32));
+  VeilStyle style;
+  w.Style = &style;
+  RecordingWindow child;
+  struct Case {
+    const char* Name;
+    bool Active, PluginWindow, KeyboardInput, ModalChild, Veiled;
+  };
+  const Case cases[] = {
+      {"inactive", false, false, true, false, true},
+      {"active", true, false, true, false, false},
+      {"plug-in window, keyboard input off", false, true, false, false, false},
+      {"plug-in window, keyboard input on", false, true, true, false, true},
+      {"active with a modal child", true, false, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    w.WindowActive = c.Active;
+    w.PluginWindow = c.PluginWindow;
+    ZWindows::EnablePluginKeyboardInput = c.KeyboardInput;
+    child.Modal = c.ModalChild;
+    if (c.ModalChild) w.AddChild(child);
+    w.Invalidate();
+    w.Update();
+    NSOpenGLContext* context = Desc(w).View->getOpenGL();
+    ASSERT_NE(context, nullptr);
+    context->makeCurrentContext();
+    unsigned char pixel[4] = {};
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    if (c.Veiled)
+      EXPECT_NEAR(int(pixel[1]), 100, 2);
+    else
+      EXPECT_EQ(int(pixel[1]), 200);
+    NSOpenGLContext::clearCurrentContext();
+  }
+  ZWindows::EnablePluginKeyboardInput = true;
+  w.Style = nullptr;
 }
 
 }  // namespace
