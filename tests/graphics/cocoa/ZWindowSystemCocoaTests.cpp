@@ -361,6 +361,33 @@ TEST_F(WindowSystemCocoa, ScreenshotFailsOnTheOpenGLRoad) {
   NSOpenGLContext::clearCurrentContext();
 }
 
+TEST_F(WindowSystemCocoa, FlushMessagesDeliversAtMostOneHundred) {
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(32, 32));
+  NSEvent move;
+  move.type = NSEventTypeMouseMoved;
+  move.view = Desc(w).View;
+  for (int i = 0; i < 150; ++i) NSApplication::sharedApplication()->postEvent(move);
+  ZWindows::FlushMessagesEnabled = false;
+  EXPECT_EQ(System()->FlushMessages(w), 0);
+  ZWindows::FlushMessagesEnabled = true;
+  EXPECT_EQ(System()->FlushMessages(w), 100);
+  EXPECT_EQ(System()->FlushMessages(w), 50);
+  EXPECT_EQ(System()->FlushMessages(w), 0);
+  EXPECT_EQ(w.Events.size(), 150u);
+}
+
+TEST_F(WindowSystemCocoa, PointerInTheWindow) {
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  RecordingWindow& w = Make(ZVector2DT<int>(100, 200), ZVector2DT<int>(300, 400));
+  NSEvent::MouseLocation = NSPoint{130, 250};
+  EXPECT_EQ(System()->GetWindowMouseCursorPos(w), ZVector2DT<int>(30, 400 - 50));
+  // Far outside the view: (0, 0).
+  NSEvent::MouseLocation = NSPoint{20000, 250};
+  EXPECT_EQ(System()->GetWindowMouseCursorPos(w), ZVector2DT<int>(0, 0));
+  NSEvent::MouseLocation = NSPoint{};
+}
+
 TEST_F(WindowSystemCocoa, CursorsShowOverTheWindowsView) {
   Start({Screen(0, 0, 1920, 1080, 1.0)});
   RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(32, 32));
