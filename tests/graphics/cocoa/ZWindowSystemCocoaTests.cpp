@@ -325,6 +325,10 @@ TEST_F(WindowSystemCocoa, ScreenshotOnTheBitmapRoad) {
   ASSERT_EQ(shot.GetHeight(), 48);
   EXPECT_EQ(shot.At(10, 10), ZColor(10, 200, 30, 255));
   EXPECT_EQ(shot.At(63, 47), ZColor(10, 200, 30, 255));
+  // Bitmap road: the marked area in view points (H = 48).
+  System()->Invalidate(w, ZRectT<int>(10, 20, 29, 39));
+  ASSERT_EQ(Desc(w).View->dirtyRects().size(), 1u);
+  EXPECT_EQ(Desc(w).View->dirtyRects()[0], NSMakeRect(10, 9, 20, 20));
   // The view drew the canvas over its whole area.
   const CGContext& drawn = Desc(w).View->LastDrawn;
   ASSERT_EQ(drawn.Draws.size(), 1u);
@@ -359,6 +363,12 @@ TEST_F(WindowSystemCocoa, ScreenshotFailsOnTheOpenGLRoad) {
   System()->Invalidate(w, ZRectT<int>(1, 1, 2, 2));
   EXPECT_TRUE(Desc(w).View->needsDisplayAll());
   NSOpenGLContext::clearCurrentContext();
+  // The user interface's end releases the shared context.
+  EXPECT_NE(ZDrawerOpenGL::GlobalNSOpenGLContext, nullptr);
+  System()->DestroyWindowControl(w);
+  ZWindows::Release();
+  Started = false;
+  EXPECT_EQ(ZDrawerOpenGL::GlobalNSOpenGLContext, nullptr);
 }
 
 TEST_F(WindowSystemCocoa, FlushMessagesDeliversAtMostOneHundred) {
