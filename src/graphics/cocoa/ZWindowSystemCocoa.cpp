@@ -115,6 +115,7 @@ void ZWindowSystemCocoa::Initialize(ZWindows& windows) {
     ZWindows::DPIFactor = s;
   } catch (const ZException&) {
   } catch (...) {
+    ZReportSystemException("ZWindowSystemCocoa::Initialize");
   }
 }
 
