@@ -239,6 +239,19 @@ TEST_F(WindowSystemCocoa, DoModalTicksAtTheFrameRateUntilEndModal) {
   }
 }
 
+TEST_F(WindowSystemCocoa, MainLoopRunsUntilEnded) {
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  NSApplication* app = NSApplication::sharedApplication();
+  bool ranInside = false;
+  app->performAfterDelay(0.5, [&] {
+    ranInside = app->isRunning();
+    System()->EndZWindows();
+  });
+  System()->DoZWindows();
+  EXPECT_TRUE(ranInside);
+  EXPECT_FALSE(app->isRunning());
+}
+
 TEST_F(WindowSystemCocoa, ShowHideSheetsAndActivation) {
   Start({Screen(0, 0, 1920, 1080, 1.0)});
   RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(100, 100));
