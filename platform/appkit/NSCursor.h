@@ -7,12 +7,8 @@
 #include <string>
 #include <vector>
 
-struct NSSize {
-  double width = 0, height = 0;
-};
-struct NSPoint {
-  double x = 0, y = 0;
-};
+#include "appkit/NSGeometry.h"
+
 
 class NSImage {
 public:
@@ -40,6 +36,10 @@ public:
   NSPoint hotSpot() const { return HotSpot; }
   // The selector's name for a standard cursor, empty for an image cursor.
   const std::string& name() const { return Name; }
+
+  // Shows this cursor now (until a cursor rectangle shows another).
+  void set() { CurrentCursor = this; }
+  static inline NSCursor* CurrentCursor = nullptr;
 
   static NSCursor* arrowCursor();
   static NSCursor* crosshairCursor();

@@ -10,11 +10,15 @@
 #include "core/ZTagSet.h"
 #include "gui/ZControlState.h"
 #include "gui/ZSystemEventParams.h"
+#include "gui/ZWindowSystem.h"
+#include "gui/style/ZWindowsModule.h"
 #include "gui/style/ZStyle.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 
 class ZControl;
+class ZDrawerOpenGL;
+class ZStringList;
 
 // A system event passed on to handlers: sender and extra word as in
 // ZOnNotifyParams, and the event itself (handlers may consume it).
@@ -152,6 +156,128 @@ public:
     SetVisible(1);
     FirstInitialize();
   }
+
+  // --- Window-system fields
+  // What the window system reads and writes of a control, with plain
+  // bodies the widget toolkit replaces (dispatch, painting, modal children).
+  // User-interface thread.
+  bool Modal = false;            // Show presents it as a sheet
+  bool HasSystemWindow = false;  // set by CreateWindowControl
+  bool WindowActive = false;     // set and cleared by activation events
+  // A plug-in window: painted as active while plug-in keyboard input is off.
+  bool PluginWindow = false;
+  // A modal child that closes (cancelled) when its parent is clicked.
+  bool CloseOnClickOutside = false;
+  bool AcceptsFiles = false;
+  ZModalValue ModalValue = ZModalNone;
+  ZStringT<60> Caption;
+  // The root control of this control's window; null: the control itself.
+  ZControl* Window = nullptr;
+  // Where the window sits on the screen (pixels), as last set or read.
+  ZVector2DT<int> WindowPos;
+  // The window's own style (not owned); null: none yet.
+  ZStyle* Style = nullptr;
+
+  static ZWindowSystem* GetWindowSystem() {
+    ZWindows* windows = ZWindows::Get();
+    return windows ? windows->WindowSystem : nullptr;
+  }
+  ZControl* GetTopWindow() { return Window ? Window : this; }
+  ZStringT<60> GetCaptionText() const { return Caption; }
+  // The style of the control's window; the toolkit adds the module's
+  // default for windows without one.
+  virtual ZStyle* GetMainStyle() { return GetTopWindow()->Style; }
+
+  // Routes an event into the tree; non-zero when a control handled it.
+  virtual int EventDispatcher(ZSystemEventParams& event) {
+    (void)event;
+    return 0;
+  }
+  // Paints the invalid parts (all of it while FullRepaint is set) through
+  // the window's current drawer.
+  virtual void PerformPaintDispatch() {}
+  // Once per window before its first OpenGL frame.
+  virtual void InitializeOpenGL(ZDrawerOpenGL& drawer) {
+    (void)drawer;
+    FullRepaint = true;
+  }
+  virtual void InvalidateControl(const ZRectT<int>& rect) { (void)rect; }
+  virtual void InvalidateControl() {}
+  // Performs pending repaints of a window now.
+  virtual void Update() {
+    if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->Update(*this);
+  }
+  // Takes a new size (not below the minimal size).
+  virtual void AcceptResize(ZVector2DT<int> size) {
+    SetSize(size.x < MinimalSize.x ? MinimalSize.x : size.x, size.y < MinimalSize.y ? MinimalSize.y : size.y);
+  }
+  virtual void DPIChanged(double oldFactor, double newFactor) {
+    const double k = oldFactor > 0.0 ? newFactor / oldFactor : 1.0;
+    SetSize(int(Size.x * k + 0.5), int(Size.y * k + 0.5));
+    UpdateWindowPositionAndSize(0);
+    Initialize();
+  }
+  // Reads the window's position (and with resize its size) again.
+  virtual void UpdateWindowPositionAndSize(char resize) {
+    ZWindowSystem* system = GetWindowSystem();
+    if (!system || !HasSystemWindow) return;
+    const ZRectT<int> r = system->GetPositionAndSize(*this);
+    WindowPos = ZVector2DT<int>(r.left, r.top);
+    if (resize) AcceptResize(ZVector2DT<int>(r.right - r.left + 1, r.bottom - r.top + 1));
+  }
+  virtual void SetWindowPosition(ZVector2DT<int> position) {
+    ZWindowSystem* system = GetWindowSystem();
+    if (system && HasSystemWindow)
+      system->SetPosition(*this, position);
+    else
+      WindowPos = position;
+  }
+  virtual void SetWindowPositionAndSize(const ZRectT<int>& rect) {
+    WindowPos = ZVector2DT<int>(rect.left, rect.top);
+    AcceptResize(ZVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
+    if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->SetPositionAndSize(*this, rect);
+  }
+  // Activates the window, or its innermost modal child when it has one.
+  virtual void Activate() {
+    ZControl* target = GetTopLevelModalChild();
+    if (!target) target = this;
+    if (ZWindowSystem* system = GetWindowSystem(); system && target->HasSystemWindow) system->Activate(*target);
+  }
+  // Ends the modal state with value (once: a set result stays).
+  virtual void EndModal(ZModalValue value) {
+    ZWindowSystem* system = GetWindowSystem();
+    if (system && HasSystemWindow)
+      system->EndModal(*this, value);
+    else if (ModalValue == ZModalNone)
+      ModalValue = value;
+  }
+  // The first visible modal child window, depth first; null when none.
+  virtual ZControl* GetModalChild() const {
+    for (int i = 0; i < mChildren.GetCount(); ++i) {
+      ZControl* child = mChildren[i];
+      if (child->IsVisible() && child->Modal) return child;
+      if (ZControl* inner = child->GetModalChild()) return inner;
+    }
+    return nullptr;
+  }
+  // The innermost visible modal window below this one; null when none.
+  virtual ZControl* GetTopLevelModalChild() const {
+    ZControl* found = GetModalChild();
+    while (found)
+      if (ZControl* inner = found->GetModalChild())
+        found = inner;
+      else
+        break;
+    return found;
+  }
+  // Hands dropped file paths to the control that accepts them.
+  virtual bool PerformAcceptFiles(ZStringList& files) {
+    (void)files;
+    return false;
+  }
+  // Chooses the cursor for the pointer position.
+  virtual void UpdateCursor() {}
+  // --- End of the window-system fields
 
 protected:
   ZControl() = default;

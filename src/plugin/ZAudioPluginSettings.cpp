@@ -10,7 +10,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"

@@ -60,8 +60,18 @@ void ZAudioPlugin::SetPluginWindowDisplayed(bool displayed) {
   CloseEditorPopups();
   mEditorWindow->SetVisible(0);
   mEditorWindow->SetSystemParent(nullptr, nullptr);
+  if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && mEditorWindow->HasSystemWindow) {
+    system->SetSystemParent(*mEditorWindow, nullptr, nullptr);
+    system->DestroyWindowControl(*mEditorWindow);
+  }
   mEditorWindow->SystemWindow = false;
 }
+
+namespace {
+// An editor view closed by its host reports the editor hidden.
+void ZAudioPluginWindowHidden(void* plugin) { static_cast<ZAudioPlugin*>(plugin)->SetPluginWindowDisplayed(false); }
+[[maybe_unused]] const bool gZAudioPluginWindowHiddenInstalled = (ZWindows::PluginWindowHidden = &ZAudioPluginWindowHidden, true);
+}  // namespace
 
 void ZAudioPlugin::ZPluginWindow::SetSize(int width, int height) {
   const bool changed = Size.x != width || Size.y != height;

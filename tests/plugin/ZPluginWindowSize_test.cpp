@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "support/ZAudioPluginTest.h"
 
 namespace ZPluginWindowSizeTests {
@@ -94,6 +94,14 @@ TEST_F(PluginWindowSizeTest, CreationAppliesTheStoredSizeAndDisplayOffDetaches) 
   EXPECT_EQ(window->GetSystemParent(), nullptr);
   EXPECT_FALSE(window->SystemWindow);
   EXPECT_EQ(Plugin.GetEditorWindow(), window);
+
+  // A view closed by its host reports the editor hidden through the hook.
+  Plugin.SetPluginWindowDisplayed(true);
+  window->SetVisible(1);
+  ASSERT_NE(ZWindows::PluginWindowHidden, nullptr);
+  ZWindows::PluginWindowHidden(&Plugin);
+  EXPECT_FALSE(Plugin.IsPluginWindowDisplayed());
+  EXPECT_FALSE(window->IsVisible());
 }
 
 }  // namespace

@@ -108,7 +108,26 @@ int ZDrawerOpenGL::UpdateFrameBuffer() {
 }
 
 void ZDrawerOpenGL::FinishPainting() {
-  if (!FrameBufferObject) return;
+  if (FrameBufferObject) ShowFrameBuffer();
+  PaintInactiveVeil();
+}
+
+void ZDrawerOpenGL::PaintInactiveVeil() {
+  if (!Control) return;
+  ZControl& window = *Control->GetTopWindow();
+  // A plug-in window counts as active while plug-in keyboard input is off;
+  // a window with a modal child open is always veiled.
+  const bool active = window.WindowActive || (!ZWindows::EnablePluginKeyboardInput && window.PluginWindow);
+  if (active && !window.GetModalChild()) return;
+  glEnable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  ZStyle* style = window.GetMainStyle();
+  if (!style) return;
+  const ZColor veil = style->GetStyleForWindow(window)->GetInactiveColor(Control);
+  if (veil.A != 0) FillRectangle(ZRectT<int>(0, 0, PixelWidth - 1, PixelHeight - 1), veil, ZColorOp::AlphaBlend);
+}
+
+void ZDrawerOpenGL::ShowFrameBuffer() {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, PixelWidth, PixelHeight);
   Clip = ZRectT<int>(0, 0, PixelWidth - 1, PixelHeight - 1);

@@ -40,6 +40,8 @@ public:
   // deletes queued textures, resets every state this drawer relies on and
   // clears the surface to opaque black (without a frame buffer).
   void StartPainting(ZVector2DT<int> size, ZVector2DT<double> scale);
+  // Ends a frame: shows the frame buffer's texture (when one is in use),
+  // then veils an inactive window with its style's inactive colour.
   void FinishPainting();
   // 0 no frame buffer, 1 its texture kept, 2 (re)allocated.
   int UpdateFrameBuffer();
@@ -150,6 +152,8 @@ public:
   ZAlphaMask CircleMasks[64];
 
 private:
+  void ShowFrameBuffer();
+  void PaintInactiveVeil();
   void SetColor(ZColor c);
   // One vertex of the open line strip (opening it with params' state).
   template <class Point>

@@ -2,11 +2,13 @@
 // The module class of the user-interface layer: every module shares the one
 // user-interface object, made by the first module and deleted with the
 // last.
+#include "core/ZEvent.h"
 #include "core/ZGlobals.h"
 #include "core/ZLock.h"
 #include "core/ZModule.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
+#include "gui/ZWindowSystem.h"
 
 // The user-interface object; so far only its sharing exists.
 class ZWindows {
@@ -57,6 +59,53 @@ public:
     color.SetHSV(uint8(255 - (i * 47) % 256), saturation, value);
     return color;
   }
+
+  // --- Window system
+  // The platform's window system is made through a factory that the
+  // platform layer registers at start-up, so this layer never links it;
+  // without one the user interface is headless (WindowSystem null). The
+  // graphics layer registers the release of its process-wide OpenGL objects
+  // the same way. Main thread.
+  using WindowSystemFactory = ZWindowSystem* (*)();
+  using GlobalsRelease = void (*)();
+  static inline WindowSystemFactory MakeWindowSystem = nullptr;
+  static inline GlobalsRelease ReleaseGraphicsGlobals = nullptr;
+  ZWindowSystem* WindowSystem = nullptr;
+  // Reports a plug-in's editor hidden when the host closes its view; the
+  // plug-in layer installs it at start-up (argument: the ZAudioPlugin).
+  using PluginWindowHiddenHook = void (*)(void* plugin);
+  static inline PluginWindowHiddenHook PluginWindowHidden = nullptr;
+
+  // Settings the window system reads (from the settings file).
+  static inline bool EnableHDPI = true;
+  static inline bool EnableGPU = true;
+  static inline bool FlushMessagesEnabled = true;
+  static inline bool EnablePluginKeyboardInput = true;
+  // Frames per second of the user-interface tick.
+  static inline int FPS = 30;
+  // The GUI scale: the system's pixels per point, stored by the window
+  // system's Initialize.
+  static inline double DPIFactor = 1.0;
+
+  ZWindows() {
+    if (MakeWindowSystem) {
+      WindowSystem = MakeWindowSystem();
+      if (WindowSystem) WindowSystem->Initialize(*this);
+    }
+  }
+  virtual ~ZWindows() {
+    delete WindowSystem;
+    if (ReleaseGraphicsGlobals) ReleaseGraphicsGlobals();
+  }
+  ZWindows(const ZWindows&) = delete;
+  ZWindows& operator=(const ZWindows&) = delete;
+
+  // The user-interface tick; a handler for timer events.
+  void OnTimerHandler(ZOnNotifyParams&) { OnTimer(); }
+  // Counts the ticks until the widget toolkit runs its own.
+  virtual void OnTimer() { ++Ticks; }
+  int64 Ticks = 0;
+  // --- End of the window system
 
 private:
   // The module lock outlives every module, even those deleted at unload.

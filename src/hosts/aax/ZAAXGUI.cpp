@@ -6,7 +6,7 @@
 
 #include "core/ZException.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "gui/ZControl.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
@@ -64,7 +64,7 @@ AAX_Result ZAAXGUI::GetViewSize(AAX_Point* size) const {
   ZGuard("ZAAXGUI::GetViewSize", [&] {
     ZAudioPlugin::ZPluginWindow* window = mAdapter->GetPlugin()->GetEditorWindow();
     if (!window) return;
-    *size = ZAAXPoints(ZHostEditorSize(*window), ZWindowSystemCocoa::GetDPIFactor(*window));
+    *size = ZAAXPoints(ZHostEditorSize(*window), ZWindowSystemCocoa::GetWindowDPIFactor(*window));
     result = AAX_SUCCESS;
   });
   return result;
@@ -77,7 +77,7 @@ bool ZAudioPluginAAXAdapter::ChangeEditorSize(ZVector2DT<int> size) {
     ZHostResizeGuard guard(ResizeNesting);
     AAX_IViewContainer* container = mView->GetViewContainer();
     if (!container) return;
-    AAX_Point point = ZAAXPoints(size, ZWindowSystemCocoa::GetDPIFactor(*window));
+    AAX_Point point = ZAAXPoints(size, ZWindowSystemCocoa::GetWindowDPIFactor(*window));
     container->SetViewSize(point);
   });
   return false;

@@ -4,7 +4,7 @@
 
 #include "core/ZException.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst2/ZAudioPluginVSTAdapter.h"
 #include "plugin/ZAudioPlugin.h"
@@ -26,7 +26,7 @@ bool ZAudioPluginVSTAdapter::ZEditor::getRect(ERect** rect) {
     if (!plugin.CreatePluginWindow()) return;
     ZAudioPlugin::ZPluginWindow& window = *plugin.GetEditorWindow();
     const ZVector2DT<int> pixels = ZHostEditorSize(window);
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(window);
     rectangle.top = 0;
     rectangle.left = 0;
     rectangle.right = ZVST2RectSide(ZHostPoints(pixels.x, factor));
@@ -77,7 +77,7 @@ bool ZAudioPluginVSTAdapter::ChangeEditorSize(ZVector2DT<int> size) {
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window || !plugin.IsPluginWindowDisplayed() || ResizeNesting > 0) return;
     ZHostResizeGuard guard(ResizeNesting);
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(*window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
     sizeWindow(ZHostPoints(size.x, factor), ZHostPoints(size.y, factor));
     answer = true;
   });

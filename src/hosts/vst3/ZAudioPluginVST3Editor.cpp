@@ -6,7 +6,7 @@
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/ZWindowSystemCocoa.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "gui/style/ZWindowsModule.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
@@ -97,7 +97,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::getSize(ViewRect* size) {
     if (!plugin.CreatePluginWindow()) return;
     ZAudioPlugin::ZPluginWindow& window = *plugin.GetEditorWindow();
     const ZVector2DT<int> pixels = ZHostEditorSize(window);
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(window);
     size->left = 0;
     size->top = 0;
     size->right = ZVST3ViewUnits(pixels.x, factor);
@@ -115,7 +115,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::onSize(ViewRect* size) {
     ZAudioPlugin& plugin = *adapter.GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window || !plugin.IsPluginWindowDisplayed()) return;
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(*window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
     const int width = ZVST3WindowPixels(size->right - size->left, factor);
     const int height = ZVST3WindowPixels(size->bottom - size->top, factor);
     // While the flag is clear, the window's own size change does not come
@@ -146,7 +146,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::checkSizeConstraint(ViewRect* rect) {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window) return;
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(*window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
     const int minimumWidth = ZVST3ViewUnits(window->MinimalSize.x, factor);
     const int minimumHeight = ZVST3ViewUnits(window->MinimalSize.y, factor);
     int width = rect->right - rect->left;
@@ -196,7 +196,7 @@ bool ZAudioPluginVST3Adapter::ChangeEditorSize(ZVector2DT<int> size) {
     if (!window || ResizeNesting > 0) return;
     ZHostResizeGuard guard(ResizeNesting);
     if (!mPlugFrame) return;
-    const double factor = ZWindowSystemCocoa::GetDPIFactor(*window);
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
     ViewRect rect;
     rect.right = ZVST3ViewUnits(size.x, factor);
     rect.bottom = ZVST3ViewUnits(size.y, factor);
