@@ -9,6 +9,7 @@
 #include "core/ZStringFormatter.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
+#include "data/ZXmlItemWalk.h"
 
 #if VANDRELL_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -95,6 +96,29 @@ void BM_ZDocuments_Load(benchmark::State& state) {
   state.SetLabel(std::to_string(items) + " items, " + std::to_string(size) + " bytes");
 }
 BENCHMARK(BM_ZDocuments_Load)->Apply(Forms)->Unit(benchmark::kMillisecond);
+
+// Compressed text XML read through the line reader from the inflating
+// stream (0) against inflated whole and read in place (1), the same bytes.
+void BM_ZDocuments_LoadXMLCompressedReader(benchmark::State& state) {
+  ZXmlItem root;
+  BuildLibrary(root, int(state.range(1)));
+  const int items = CountItems(root);
+  ZMemoryStream stream;
+  Write(root, stream, XMLCompressed);
+  const bool previous = ZPrivate::SetInPlaceXmlReadingForTesting(state.range(0) != 0);
+  for (auto _ : state) {
+    stream.Seek(0, ZStream::Begin);
+    ZXmlItem loaded;
+    loaded.LoadXMLCompressed(stream);
+    benchmark::DoNotOptimize(loaded.GetChildren().GetCount());
+  }
+  ZPrivate::SetInPlaceXmlReadingForTesting(previous);
+  state.SetItemsProcessed(int64(state.iterations()) * items);
+  state.SetLabel(std::to_string(items) + " items, " + std::to_string(stream.GetSize()) + " bytes");
+}
+BENCHMARK(BM_ZDocuments_LoadXMLCompressedReader)
+    ->ArgsProduct({{0, 1}, {10, 1000, 20000}})
+    ->Unit(benchmark::kMillisecond);
 
 #if VANDRELL_HAVE_PUGIXML
 // The same indented text parsed into pugixml's DOM, as a reference for the

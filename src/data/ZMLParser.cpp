@@ -380,6 +380,8 @@ std::atomic<bool> InPlaceXmlReading{true};
 
 bool ZPrivate::SetInPlaceXmlReadingForTesting(bool enabled) { return InPlaceXmlReading.exchange(enabled); }
 
+bool ZPrivate::IsInPlaceXmlReading() { return InPlaceXmlReading.load(std::memory_order_relaxed); }
+
 void ZXmlItem::LoadXML(ZStream& stream) {
   const ZPrivate::ZXmlPoolBatch batch;
   Clear();

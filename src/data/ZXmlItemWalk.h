@@ -70,6 +70,8 @@ public:
 // compare the two). Returns the previous setting. Not to be changed while
 // loads run.
 bool SetInPlaceXmlReadingForTesting(bool enabled);
+// The setting above; compressed text is inflated whole only while it is on.
+bool IsInPlaceXmlReading();
 
 // Replaces the file at path with the whole document: written to a
 // temporary file in the same folder, flushed to the disk, then renamed over

@@ -27,6 +27,7 @@
 #include "data/ZPathFormat.h"
 #include "data/ZStream.h"
 #include "data/ZVariant.h"
+#include "data/ZWordParser.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
 #include "data/ZZLibStream.h"
@@ -241,6 +242,23 @@ private:
   int64 Limit;
   int64 Total = 0;
 };
+
+// All of source into text, false if source fails or holds more than limit
+// bytes (text is then left partly filled). The text never holds more than
+// limit bytes, so it does not double past the bound.
+bool InflateWhole(ZStream& source, ZMemoryStream& text, int64 limit) {
+  const std::unique_ptr<uint8[]> chunk(new uint8[ChunkSize]);
+  try {
+    for (;;) {
+      const int64 n = source.Read(chunk.get(), ChunkSize);
+      if (n <= 0) return true;
+      if (n > limit - text.GetSize()) return false;
+      text.Write(chunk.get(), n);
+    }
+  } catch (const ZException&) {
+    return false;
+  }
+}
 
 // Up to count bytes from position, then back to position.
 int64 Peek(ZStream& stream, int64 position, uint8* bytes, int64 count) {
@@ -703,9 +721,31 @@ void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
 }
 
 void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
-  LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
+  const int64 position = PositionOrZero(stream);
+  LoadCompressedOrPlain(stream, [this, &stream, position](ZStream& source, bool inflated) {
     if (!inflated) {
       LoadXML(source);
+      return;
+    }
+    // Inflated whole, the text is read in place. Data that does not inflate
+    // cleanly within the bounds is read again through the line reader, which
+    // meets its faults (or the end of the document) where it always did.
+    if (ZPrivate::IsInPlaceXmlReading()) {
+      {
+        ZMemoryStream text;
+        const int64 limit = std::min(ZPrivate::ZLoadBudget::GetInflatedLimit(), ZStreamTextReader::MaxLineBytes);
+        if (InflateWhole(source, text, limit)) {
+          text.Seek(0, ZStream::Begin);
+          LoadXML(text);
+          return;
+        }
+      }
+      stream.Seek(position, ZStream::Begin);
+      ZZLibStream again;
+      again.Reset(&stream, false, 100);
+      ZCappedStream capped(again, ZPrivate::ZLoadBudget::GetInflatedLimit());
+      LoadXML(capped);
+      again.Close();
       return;
     }
     ZCappedStream capped(source, ZPrivate::ZLoadBudget::GetInflatedLimit());

@@ -15,6 +15,7 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
+#include "data/ZZLibStream.h"
 #include "support/ZXmlDocumentTest.h"
 
 namespace ZXmlInPlaceReaderTests {
@@ -27,7 +28,7 @@ std::string Units(const ZStringT<60>& text) {
 }
 
 // Everything a load leaves behind, as one comparable text.
-std::string Outcome(const std::string& bytes, bool inPlace) {
+std::string Outcome(const std::string& bytes, bool inPlace, void (ZXmlItem::*load)(ZStream&) = &ZXmlItem::LoadXML) {
   const bool previous = ZPrivate::SetInPlaceXmlReadingForTesting(inPlace);
   ZXmlItem root("Before");
   ZMemoryStream stream;
@@ -36,7 +37,7 @@ std::string Outcome(const std::string& bytes, bool inPlace) {
   stream.Seek(1, ZStream::Begin);
   std::string out;
   try {
-    root.LoadXML(stream);
+    (root.*load)(stream);
     ZPrivate::ZWalkXmlTree(
         root,
         [&](const ZXmlItem& item, int depth) {
@@ -197,6 +198,52 @@ TEST(ZXmlInPlaceReader, CorpusReadsAsTheLineReader) {
     ++files;
   }
   EXPECT_GT(files, 0);
+}
+
+std::string Deflated(const std::string& bytes) {
+  ZMemoryStream target;
+  ZZLibStream deflater;
+  deflater.Reset(&target, true, 60);
+  deflater.Write(bytes.data(), int64(bytes.size()));
+  deflater.Finalize();
+  deflater.Close();
+  return Contents(target);
+}
+
+void ExpectSameCompressedOutcome(const std::string& bytes) {
+  EXPECT_EQ(Outcome(bytes, true, &ZXmlItem::LoadXMLCompressed), Outcome(bytes, false, &ZXmlItem::LoadXMLCompressed))
+      << bytes.size() << " bytes";
+  EXPECT_EQ(Outcome(bytes, true, &ZXmlItem::Load), Outcome(bytes, false, &ZXmlItem::Load)) << bytes.size() << " bytes";
+}
+
+// Compressed text is inflated whole and read in place: the same tree,
+// message and position of the source as when it streams through the line
+// reader, whether the data is whole, damaged, followed by other bytes or
+// beyond what may be inflated.
+TEST(ZXmlInPlaceReader, CompressedTextReadsAsTheLineReader) {
+  std::mt19937 random(22);
+  std::string large = "<r>\n";
+  while (large.size() < 300000) {
+    std::string value;
+    for (int i = 0; i < 24; ++i) value += char('a' + random() % 26);
+    large += "\t<c n=\"" + value + "\" k=\"" + std::to_string(random()) + "\"/>\n";
+  }
+  large += "</r>\n";
+  const std::string documents[] = {"<a/>", "<r x=\"1\">\n\t<c>v &amp; w</c>\n</r>\n", "<r/>trailing <x/>", "<r><c></r>",
+                                   "", "no xml", large};
+  for (const std::string& text : documents) {
+    const std::string packed = Deflated(text);
+    SCOPED_TRACE(text.substr(0, 40));
+    ExpectSameCompressedOutcome(packed);
+    ExpectSameCompressedOutcome(packed + "tail bytes");
+    for (const size_t cut : {size_t(2), packed.size() / 2, packed.size() - 1}) ExpectSameCompressedOutcome(packed.substr(0, cut));
+    std::string damaged = packed;
+    damaged[damaged.size() * 2 / 3] ^= 0x55;
+    ExpectSameCompressedOutcome(damaged);
+  }
+  const int64 previous = ZPrivate::ZLoadBudget::SetInflatedLimitForTesting(100000);
+  ExpectSameCompressedOutcome(Deflated(large));
+  ZPrivate::ZLoadBudget::SetInflatedLimitForTesting(previous);
 }
 
 }  // namespace
