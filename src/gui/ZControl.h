@@ -1,24 +1,43 @@
 #pragma once
-// ZControl: the base of every window and widget. The widget toolkit fills it
-// in; so far it carries what parameters bind to: the change event, the
-// system (mouse and keyboard) event, the re-read handler, the enabled and
-// visible states and the tag set. Controls live on the user-interface
-// thread.
+// ZControl: the base of every window and widget. Controls form trees: a
+// parent owns its children and deletes them with itself; the root of a tree
+// is its window, which alone may have a system window. All per-window
+// interaction state (focus, hover and capture paths, default buttons, the
+// Tab chain) lives in fields of the window control itself.
+//
+// Everything here runs on the user-interface thread, except
+// InvalidateThreadSafe (any thread, including the audio thread).
+#include <atomic>
+
 #include "core/ZEvent.h"
 #include "core/ZList.h"
+#include "core/ZLock.h"
+#include "core/ZSet.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
-#include "gui/ZControlState.h"
-#include "gui/ZSystemEventParams.h"
-#include "gui/ZWindowSystem.h"
-#include "gui/style/ZWindowsModule.h"
-#include "gui/style/ZStyle.h"
+#include "graphics/ZColor.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
+#include "gui/ZControlState.h"
+#include "gui/ZCursor.h"
+#include "gui/ZPresetBase.h"
+#include "gui/ZSystemEventParams.h"
+#include "gui/ZTypeStorage.h"
+#include "gui/ZWindowSystem.h"
+#include "gui/style/ZStyle.h"
+#include "gui/style/ZWindowsModule.h"
 
+class ZCaptionButton;
+class ZContent;
 class ZControl;
+class ZDocumentationContext;
+class ZDrawer;
 class ZDrawerOpenGL;
+class ZLayout;
+class ZRenderer;
 class ZStringList;
+class ZWindowsModule;
+class ZXmlItem;
 
 // A system event passed on to handlers: sender and extra word as in
 // ZOnNotifyParams, and the event itself (handlers may consume it).
@@ -33,183 +52,303 @@ struct ZOnSystemEventParams : ZEventParams {
   bool operator==(const ZOnSystemEventParams&) const = default;
 };
 
-class ZControl : public ZEventTarget {
+// A click, press or double click: the control and the pointer position in
+// window pixels.
+struct ZOnClickParams : ZEventParams {
+  ZControl* Control = nullptr;
+  intptr_t Data = 0;
+  ZVector2DT<int> Position;
+
+  ZOnClickParams() = default;
+  ZOnClickParams(ZControl* control, ZVector2DT<int> position, intptr_t data = 0)
+      : Control(control), Data(data), Position(position) {}
+  bool operator==(const ZOnClickParams& o) const {
+    return Control == o.Control && Data == o.Data && Position.x == o.Position.x && Position.y == o.Position.y;
+  }
+};
+
+// A keyboard shortcut as raised: the control, key code, modifier byte,
+// position and whether it was raised before the focus path saw the key.
+struct ZOnKeyboardShortcutParams : ZEventParams {
+  ZControl* Control = nullptr;
+  int32 KeyCode = 0;
+  uint8 Flags = 0;
+  ZVector2DT<int> Position;
+  char Pre = 0;
+
+  ZOnKeyboardShortcutParams() = default;
+  ZOnKeyboardShortcutParams(ZControl* control, int32 keyCode, uint8 flags, ZVector2DT<int> position, char pre)
+      : Control(control), KeyCode(keyCode), Flags(flags), Position(position), Pre(pre) {}
+  bool operator==(const ZOnKeyboardShortcutParams& o) const {
+    return Control == o.Control && KeyCode == o.KeyCode && Flags == o.Flags && Position.x == o.Position.x &&
+           Position.y == o.Position.y && Pre == o.Pre;
+  }
+};
+
+// What one shortcut handler answers to: a key code and modifier mask (all
+// mask bits present with AtLeast, else exactly these), before or after the
+// focus path.
+struct ZKeyboardShortcut {
+  int32 KeyCode = 0;
+  uint8 Mask = 0;
+  char AtLeast = 0;
+  char Pre = 0;
+
+  bool Accepts(const ZOnKeyboardShortcutParams& p) const {
+    if ((Pre != 0) != (p.Pre != 0) || KeyCode != p.KeyCode) return false;
+    return AtLeast ? (p.Flags & Mask) == Mask : p.Flags == Mask;
+  }
+};
+
+// The look a style chooses for a control; documents name the values.
+struct ZControlType {
+  enum Enum : int32 {
+    Empty = 0, NoBackground, Window, Panel, Control, Display, Editor, Static, Button, CaptionButton, CheckBox,
+    Tracker, VTracker, Rotator, Knob, HScrollBar, VScrollBar, Edit, Switcher, Value, Selector, ProgressBar,
+    TabSet, Menu, MenuBar
+  };
+  static constexpr int Count = 25;
+  static constexpr const char* Names[Count] = {
+      "empty",   "nobackground", "window",   "panel",      "control",    "display",    "editor",
+      "static",  "button",       "captionbutton", "checkbox", "tracker",  "vtracker",   "rotator",
+      "knob",    "hscrollbar",   "vscrollbar", "edit",     "switcher",   "value",      "selector",
+      "progressbar", "tabset",   "menu",     "menubar"};
+};
+
+// Placement bits: 1 left, 2 right, 4 top, 8 bottom; none centres.
+struct ZAlignment {
+  enum Enum : uint8 { Center = 0, Left = 1, Right = 2, Top = 4, Bottom = 8 };
+  static constexpr int Count = 11;
+  static constexpr const char* Names[Count] = {"center,center", "left,center",  "right,center", "yyy",
+                                               "center,top",    "left,top",     "right,top",    "xxx",
+                                               "center,bottom", "left,bottom",  "right,bottom"};
+};
+
+// The caption a window shows.
+struct ZCaptionType {
+  enum Enum : int32 { None = 0, Small, Normal, Large };
+  static constexpr int Count = 4;
+  static constexpr const char* Names[Count] = {"none", "small", "normal", "large"};
+};
+
+// A list of controls that owns nothing.
+class ZControlList : public ZPointerList<ZControl, 0> {
+public:
+  // SetEnabled on every control, in list order.
+  void SetEnabled(bool enabled);
+  // Index of the first entry of control, or -1.
+  int IndexOf(const ZControl* control) const {
+    for (int i = 0; i < GetCount(); ++i)
+      if ((*this)[i] == control) return i;
+    return -1;
+  }
+  // Removes the first entry of control (the list shrinks); false when absent.
+  bool Remove(const ZControl* control) {
+    const int index = IndexOf(control);
+    if (index < 0) return false;
+    Delete(index, 1, 1);
+    return true;
+  }
+};
+
+class ZControl : public ZPresetBase {
 public:
   // Tag under which an editor control keeps the parameter it edits.
   static constexpr int32 ParameterTag = ZFourCC("PARA");
+  static constexpr int MaxInt = 2147483647;
 
   // --- Help windows
   // The text every help window begins with: the tag-set definitions of the
-  // help mark-up (name, shortcut, control, value, reference, symbol,
-  // example, range, module). The styled-text subsystem fills it in; empty
-  // until then.
+  // help mark-up. The styled-text subsystem fills it in; empty until then.
   static inline ZStringT<60> HelpInfoTemplate;
-  // Modal windows close when the application is deactivated (the product
-  // switches it on). Main thread.
+  // The default of CloseOnDeactivation for controls made afterwards (the
+  // product switches it on at start-up). Main thread.
   static inline bool CloseModalWindowsOnDeactivation = false;
 
-  ~ZControl() override = default;
+  // A control under parent; under the module's root control it becomes a
+  // window of its own (no parent, its own Window). The parent owns it: make
+  // it with new. Throws std::bad_alloc only.
+  ZControl(ZControl& parent, const ZStringT<60>& id);
+  ZControl(const ZControl&) = delete;
+  ZControl& operator=(const ZControl&) = delete;
 
-  // Raised (queued on the global processor) when the user changed the
-  // control's value.
-  ZEvent<ZOnNotifyParams> OnChange;
-  // Raised at once for the control's mouse and keyboard events.
-  ZEvent<ZOnSystemEventParams> OnSystemEvent;
+  // --- Flags (one bit each; the comments name the definition attribute)
+  bool IsModuleRoot : 1 = false;
+  bool Enabled : 1 = true;  // "enabled"
+  bool Visible : 1 = true;  // "visible"
+  bool ControlInitialized : 1 = false;
+  bool Initialized : 1 = false;  // window only
+  bool Initializing : 1 = false;
+  bool HasSystemWindow : 1 = false;
+  bool TabStop : 1 = true;  // "tabstop"
+  bool Modal : 1 = false;
+  bool WindowActive : 1 = false;
+  bool CloseOnEscape : 1 = true;  // "closeonescape"
+  bool Collapsable : 1 = false;   // "collapsable"
+  bool ShrinkWindowOnCollapse : 1 = false;
+  bool WindowShrunkX : 1 = false;
+  bool WindowShrunkY : 1 = false;
+  bool IsClientLayoutControl : 1 = false;
+  bool LayoutSaveRatioX : 1 = false;  // "layoutsaveratiox"
+  bool LayoutSaveRatioY : 1 = false;  // "layoutsaveratioy"
+  bool StyleInitialized : 1 = false;
+  bool AutoDetectMinSizeX : 1 = true;  // "autodetectminimalsize"
+  bool AutoDetectMinSizeY : 1 = true;
+  bool LayoutRatioFromMinSize : 1 = false;
+  bool ConstantMinSize : 1 = false;
+  bool MinSizeDetected : 1 = false;
+  bool SizeXFromMinSize : 1 = false;
+  bool SizeYFromMinSize : 1 = false;
+  bool AdaptSizeToMinSize : 1 = true;
+  bool IncludeChildrenInMinSize : 1 = true;
+  bool UseLayoutsInMinSize : 1 = true;
+  bool OverlayControl : 1 = false;    // "overlaycontrol"
+  bool Plastic : 1 = false;           // "plastic"
+  bool PlasticAdaptSize : 1 = false;  // "plasticadaptsize"
+  bool KeepsEnabled : 1 = false;
+  bool DefersToParent : 1 = false;
+  bool IgnoresMouse : 1 = false;
+  bool ShowHoverState : 1 = false;
+  bool ShowPushedState : 1 = true;
+  bool Inverted : 1 = false;
+  bool InvertedSaved : 1 = false;
+  bool Highlighted : 1 = false;
+  bool TextShadow : 1 = true;
+  bool WholeFramePainting : 1 = false;  // window only
+  bool HelpKey : 1 = true;
+  bool UseParentHelp : 1 = false;  // "useparenthelp"
+  bool ListedInSubControlHelp : 1 = true;
+  bool HelpRoot : 1 = false;
+  bool ShowSubControlHelp : 1 = true;
+  bool LeftPressed : 1 = false;
+  bool MiddlePressed : 1 = false;
+  bool RightPressed : 1 = false;
+  bool ClickOnPress : 1 = false;
+  bool TakesInput : 1 = true;
+  bool EnabledSubControls : 1 = true;
+  bool KeepsEnabledChild : 1 = false;
+  bool MouseInside : 1 = false;
+  bool NoHoverTracking : 1 = false;
+  bool NoCaptureOnPress : 1 = false;
+  bool ChildView : 1 = false;  // window only
+  bool ModalWithoutLoop : 1 = false;
+  bool Embedded : 1 = false;  // window only
+  bool Moving : 1 = false;
+  bool Open : 1 = false;
+  bool ResizableX : 1 = true;
+  bool ResizableY : 1 = true;
+  bool AutoResizability : 1 = true;
+  bool Movable : 1 = true;
+  bool MoveByCaptionOnly : 1 = true;
+  bool MoveToScreenCenter : 1 = true;  // "movetoscreencenter"
+  bool CloseOnDeactivation : 1 = false;
+  bool AcceptsFiles : 1 = false;
+  bool AutoSaveState : 1 = true;  // "autosavestate"
+  bool SaveStateOnlyOnAccept : 1 = false;
+  bool SaveWindowPos : 1 = true;      // "savewindowpos"
+  bool SaveWindowSize : 1 = true;     // "savewindowsize"
+  bool EnableSaveState : 1 = true;    // "enablesavestate"
+  bool SaveSubControlState : 1 = true;  // "savesubcontrolstate"
+  bool StateLoaded : 1 = false;
+  bool WindowStateRestored : 1 = false;
+
+  // --- Fields
+  int8 SortIndex = 0;
   ZTagSet<16> Tags;
-
-  // Queues one run of OnChange on the global processor with this control as
-  // sender (every call queues one; nothing is merged). Any thread.
-  void ExecuteOnChange() { OnChange.Execute(ZEventProcessor::Global, ZOnNotifyParams(this)); }
-
-  // Handler that re-reads the shown value.
-  void OnPerformActualise(ZOnNotifyParams&) { Actualise(); }
-  virtual void Actualise() {}
-
-  void SetEnabled(char enabled) {
-    Enabled = enabled != 0;
-    Invalidate();
-  }
-  // True when the visibility changed.
-  bool SetVisible(char visible) {
-    const bool changed = Visible != (visible != 0);
-    Visible = visible != 0;
-    Invalidate();
-    return changed;
-  }
-  bool IsEnabled() const { return Enabled; }
-  bool IsVisible() const { return Visible; }
-  // Marks the control for repainting.
-  virtual void Invalidate() {}
-  // Lays the control out (its children first); the widget toolkit fills
-  // these in.
-  virtual void DetectMinimalSize() {}
-  virtual void Initialize() {}
-
-  // The state set the style is asked with while the control paints.
-  virtual ZControlState::Set GetControlState() const {
-    return ZControlState::Set(Enabled ? uint8(ZControlState::Enabled) : uint8(0));
-  }
-  // The control's standard font, which a drawer's GetFont(-1) asks for.
-  void SetFont(ZStdFont::Enum font) { StdFont = font; }
-  ZStdFont::Enum GetStdFont() const { return StdFont; }
-  // --- Window fields and operations (the least the host views use; the
-  // window system and the widget toolkit complete them). A window is
-  // headless until then: its system window is a mark and the handle it is
-  // parented into is only recorded.
-
-  // Size in pixels; the size the window applies at its next first
-  // initialisation; the smallest size its layout allows.
+  ZStringT<60> ID = ZStringT<60>("IDNotDefined");
+  ZWindowsModule* Module = nullptr;
+  ZStyle* Style = nullptr;          // window only; null: the module's default
+  ZRenderer* Renderer = nullptr;    // window only; owned
+  ZControlList Children;            // owned (deleted by the destructor)
+  ZControl* Window = nullptr;
+  ZControlList DefaultButtons;      // window only
+  ZControl* Parent = nullptr;
+  ZControl* NextInChain = nullptr;
+  ZControl* PreviousInChain = nullptr;
+  ZVector2DT<int> Pos;
   ZVector2DT<int> Size;
-  ZVector2DT<int> RequestedSize;
-  ZVector2DT<int> MinimalSize;
-  // A collapsed window shows only its bar: at least CollapsedSize.x wide,
-  // CollapsedSize.y high.
-  bool Collapsed = false;
+  ZVector2DT<int> MinSize;
+  ZVector2DT<int> MaxSize = ZVector2DT<int>(MaxInt, MaxInt);
+  ZVector2DT<int> MinClientSize;
   ZVector2DT<int> CollapsedSize;
-  // Set by the first initialisation; clearing it makes the window apply its
-  // requested size at the next one.
-  bool FirstInitialized = false;
-  // The scale between window pixels and the host's view units on the
-  // window's screen.
-  double DPIFactor = 1.0;
-  // Set by the OpenGL painter when the next paint must cover the whole
-  // window (no kept frame-buffer texture to repaint only the dirty part).
-  bool FullRepaint = false;
-  // Where the control sits in its parent (inclusive pixels).
-  ZRectT<int> Rect;
-
-  // Borrowed children, hit-tested in reverse order (last added on top).
-  void AddChild(ZControl& child) { mChildren.Add(&child); }
-  int GetChildCount() const { return mChildren.GetCount(); }
-
-  // The first initialisation: lays the tree out and applies a requested
-  // size when the mark was clear.
-  virtual void FirstInitialize() {
-    if (FirstInitialized) return;
-    FirstInitialized = true;
-    if (RequestedSize.x > 0 && RequestedSize.y > 0) SetSize(RequestedSize.x, RequestedSize.y);
-  }
-  // Records the host's parent view (the second handle is for hosts with
-  // two; the adapters pass null).
-  virtual void SetSystemParent(void* parent, void* second) {
-    SystemParent = parent;
-    (void)second;
-  }
-  void* GetSystemParent() const { return SystemParent; }
-  virtual void SetSize(int width, int height) { Size = ZVector2DT<int>(width, height); }
-  // The deepest visible control under the point (window pixels), this
-  // control when no child is there, or null outside. With directOnly the
-  // control itself also counts (hosts ask for the control directly under
-  // the mouse).
-  ZControl* ControlDirectlyAtPos(ZVector2DT<int> point, bool directOnly) {
-    if (point.x < 0 || point.y < 0 || point.x >= Size.x || point.y >= Size.y) return nullptr;
-    return HitTest(point, directOnly);
-  }
-  // The size the window accepts for a proposal: here the proposal raised to
-  // the minimal size.
-  virtual ZVector2DT<int> ModifyResize(ZVector2DT<int> proposed) {
-    return ZVector2DT<int>(proposed.x < MinimalSize.x ? MinimalSize.x : proposed.x,
-                           proposed.y < MinimalSize.y ? MinimalSize.y : proposed.y);
-  }
-  // Marks the control visible, initialises it the first time.
-  virtual void Show() {
-    SetVisible(1);
-    FirstInitialize();
-  }
+  ZVector2DT<int> TotalPos;
+  ZRectT<int> ContentRect = EmptyRect();
+  ZRectT<int> ClientRect = EmptyRect();
+  ZRectT<int> FullClientRect = EmptyRect();
+  ZRectT<int> VisibleRect = EmptyRect();
+  float PlasticRatio = 1.0f;
+  ZTypeStorage<char, char> Collapsed = ZTypeStorage<char, char>(0, 1);
+  int32 WindowUpdateDepth = 0;
+  ZControl* NextCollapsedLink = nullptr;
+  int32 LayoutSpace = 0;
+  ZVector2DT<int> LayoutRatio = ZVector2DT<int>(100, 100);
+  ZVector2DT<int> LayoutBorder;
+  ZVector2DT<int> EffectiveLayoutBorder;
+  ZControl* ClientLayoutControl = nullptr;
+  ZPointerList<ZLayout, 0> Layouts;  // owned
+  ZLayout* PlacingLayout = nullptr;
+  uint8 LayoutPlacement = ZAlignment::Left;
+  ZRectT<int> RepaintRect = EmptyRect();
+  ZRectT<int> PaintRect = EmptyRect();
+  bool RepaintPending = false;
+  bool PaintPending = false;
+  ZRectT<int> WindowRepaintRect = EmptyRect();  // window only
+  bool WindowRepaintPending = false;            // window only
+  ZStringT<60> Caption;
+  ZCaptionType::Enum CaptionType = ZCaptionType::None;
+  ZControlType::Enum ControlType = ZControlType::Control;
+  ZStdFont::Enum Font = ZStdFont::Normal;
+  uint8 CaptionFlags = 31;
+  ZColor ColorizeValue = ZColor(128, 128, 128, 0);
+  ZPointerList<ZCaptionButton, 0> CaptionButtons;  // owned
+  ZStringT<60> HelpMessage;
+  ZEvent<ZOnClickParams> OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
+      OnMiddleDoubleClick;
+  // OnChange is queued by ExecuteOnChange; OnDestroy runs at once while the
+  // control and its children still exist (its handlers must not delete it).
+  ZEvent<ZOnNotifyParams> OnChange, OnLoadState, OnClose, OnDestroy;
+  ZEvent<ZOnSystemEventParams> OnSystemEvent;
+  ZEvent<ZOnKeyboardShortcutParams, ZKeyboardShortcut> OnKeyboardShortcut;
+  ZControl* FocusedControl = nullptr;  // window only
+  ZControl* FocusChild = nullptr;
+  ZControl* Label = nullptr;
+  ZControl* HoverChild = nullptr;
+  ZControl* CaptureChild = nullptr;
+  ZModalValue ModalValue = ZModalNone;
+  ZControl* OwnerWindow = nullptr;  // window only
+  ZControlList OwnedWindows;        // window only
+  int8 ResizingBorderSize = 24;
+  uint8 ResizeSides = 0;
+  ZVector2DT<int> ResizingPos;
+  ZVector2DT<int> ResizingSize;
 
   // --- Window-system fields
   // What the window system reads and writes of a control, with plain
-  // bodies the widget toolkit replaces (dispatch, painting, modal children).
+  // bodies the widget toolkit replaces (dispatch, modal children).
   // User-interface thread.
-  bool Modal = false;            // Show presents it as a sheet
-  bool HasSystemWindow = false;  // set by CreateWindowControl
-  bool WindowActive = false;     // set and cleared by activation events
   // A plug-in window: painted as active while plug-in keyboard input is off.
   bool PluginWindow = false;
   // A modal child that closes (cancelled) when its parent is clicked.
   bool CloseOnClickOutside = false;
-  bool AcceptsFiles = false;
-  ZModalValue ModalValue = ZModalNone;
-  ZStringT<60> Caption;
-  // The root control of this control's window; null: the control itself.
-  ZControl* Window = nullptr;
   // Where the window sits on the screen (pixels), as last set or read.
   ZVector2DT<int> WindowPos;
-  // The window's own style (not owned); null: none yet.
-  ZStyle* Style = nullptr;
 
-  static ZWindowSystem* GetWindowSystem() {
-    ZWindows* windows = ZWindows::Get();
-    return windows ? windows->WindowSystem : nullptr;
-  }
   ZControl* GetTopWindow() { return Window ? Window : this; }
   ZStringT<60> GetCaptionText() const { return Caption; }
-  // The style of the control's window; the toolkit adds the module's
-  // default for windows without one.
-  virtual ZStyle* GetMainStyle() { return GetTopWindow()->Style; }
 
   // Routes an event into the tree; non-zero when a control handled it.
   virtual int EventDispatcher(ZSystemEventParams& event) {
     (void)event;
     return 0;
   }
-  // Paints the invalid parts (all of it while FullRepaint is set) through
-  // the window's current drawer.
-  virtual void PerformPaintDispatch() {}
   // Once per window before its first OpenGL frame.
   virtual void InitializeOpenGL(ZDrawerOpenGL& drawer) {
     (void)drawer;
     FullRepaint = true;
   }
-  virtual void InvalidateControl(const ZRectT<int>& rect) { (void)rect; }
-  virtual void InvalidateControl() {}
-  // Performs pending repaints of a window now.
-  virtual void Update() {
-    if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->Update(*this);
-  }
   // Takes a new size (not below the minimal size).
   virtual void AcceptResize(ZVector2DT<int> size) {
-    SetSize(size.x < MinimalSize.x ? MinimalSize.x : size.x, size.y < MinimalSize.y ? MinimalSize.y : size.y);
+    SetSize(size.x < MinSize.x ? MinSize.x : size.x, size.y < MinSize.y ? MinSize.y : size.y);
   }
   virtual void DPIChanged(double oldFactor, double newFactor) {
     const double k = oldFactor > 0.0 ? newFactor / oldFactor : 1.0;
@@ -253,8 +392,8 @@ public:
   }
   // The first visible modal child window, depth first; null when none.
   virtual ZControl* GetModalChild() const {
-    for (int i = 0; i < mChildren.GetCount(); ++i) {
-      ZControl* child = mChildren[i];
+    for (int i = 0; i < Children.GetCount(); ++i) {
+      ZControl* child = Children[i];
       if (child->IsVisible() && child->Modal) return child;
       if (ZControl* inner = child->GetModalChild()) return inner;
     }
@@ -277,27 +416,284 @@ public:
   }
   // Chooses the cursor for the pointer position.
   virtual void UpdateCursor() {}
+  // The size the window applies at its next first initialisation.
+  ZVector2DT<int> RequestedSize;
+  // Set by the first initialisation; clearing it makes the window apply its
+  // requested size at the next one.
+  bool FirstInitialized = false;
+  // The scale between window pixels and the host's view units.
+  double DPIFactor = 1.0;
+  // Set by the OpenGL painter when the next paint must cover the whole window.
+  bool FullRepaint = false;
   // --- End of the window-system fields
 
+  static constexpr ZRectT<int> EmptyRect() { return ZRectT<int>(0, 0, -1, -1); }
+
+  // --- The virtual operations, in slot order
+  ~ZControl() override;
+  bool SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) override;
+  bool LoadPreset(ZXmlItem& item, ZControl* control) override;
+  // Reads the definition attributes; the definition loader fills it in.
+  virtual void LoadDefinition(ZXmlItem& item);
+  // Called on every child when its parent starts to be destroyed.
+  virtual void BeforeDestruction() {}
+  virtual void DeInitializeStyle();
+  virtual void InitializeState();
+  virtual void PostProcessMinimalSize(ZVector2DT<int>&) {}
+  virtual void GetMinimalClientAreaSize(int& x, int& y) { x = y = 0; }
+  // Bit 0: resizable in x, bit 1: in y.
+  virtual ZSet<char> DetectResizability();
+  // Throws ZException (code 1): only plastic controls compute it.
+  virtual int GetPlasticClientSize(char axis, int size);
+  virtual void InitializeControl();
+  virtual void AfterChangeSize(ZVector2DT<int> oldSize, ZVector2DT<int> newSize) {
+    (void)oldSize;
+    (void)newSize;
+  }
+  virtual ZControlState::Set GetControlState() const;
+  virtual bool PaintBackground(ZDrawer& drawer);
+  virtual void Paint(ZDrawer&) {}
+  // Marks the whole visible part for repainting.
+  virtual void Invalidate();
+  // Re-reads the shown value; here a repaint.
+  virtual void Actualise() { Invalidate(); }
+  virtual void GetHelpInfo(ZXmlItem& item);
+  virtual bool HasHelpInfo() const { return false; }
+  virtual void PrepareGenerateDoc() {}
+  virtual void ForwardGenerateDoc(ZDocumentationContext&) {}
+  // Event handlers return non-zero when they consumed the event.
+  virtual int PreEvent(ZControl* target, const ZSystemEventParams& event);
+  virtual int PostEvent(const ZSystemEventParams& event);
+  virtual int Event(const ZSystemEventParams& event);
+  virtual bool CanClose() { return true; }
+  virtual void OnCollapsedChanged() {}
+  // The parent's answer; false without parent.
+  virtual bool CanDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos);
+  virtual bool ProcessDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos);
+  virtual void AfterDragDrop(ZControl& target, const ZStringT<60>& item, ZVector2DT<int> pos, char dropped) {
+    (void)target;
+    (void)item;
+    (void)pos;
+    (void)dropped;
+  }
+  virtual void GetCursor(ZVector2DT<int> pos, ZCursor** cursor);
+  virtual void Hide();
+  virtual void ExecuteOnClose();
+  virtual ZModalValue DoModal();
+  virtual void ShowModal();
+  virtual void StartResize(ZVector2DT<int> pos, ZSet<char> sides);
+  // The size the window accepts for a proposal (subclasses bound it).
+  virtual ZVector2DT<int> ModifyResize(ZVector2DT<int> size) { return size; }
+  virtual int GetCurrentResizingBorderSize() const { return ResizingBorderSize; }
+  virtual bool AcceptFiles(ZStringList& files);
+  virtual void SaveState(ZXmlItem& item);
+  virtual void LoadState(ZXmlItem& item);
+  virtual void SetDefaultState();
+  // --- End of the slot table. Operations the host layers override until
+  // the initialisation of the window is complete.
+  virtual void DetectMinimalSize() {}
+  virtual void Initialize() {}
+  virtual void SetSize(int width, int height) { Size = ZVector2DT<int>(width, height); }
+
+  // --- Tree
+  // Moves the control under p (null: a window of its own). Resets the new
+  // window's focus, hover, capture, chain and default buttons; initialises
+  // nothing.
+  void SetParent(ZControl* p);
+  // Destroys the children from index first on, with what the control hangs
+  // on its window (layouts, capture, focus); the control stays.
+  void DestroyControls(int first);
+  // The identifiers of the control and its ancestors, each cut to n
+  // characters, joined with "_" root first; empty identifiers add nothing.
+  ZStringT<60> GetCompoundID(int n) const;
+  // Sorts Children by SortIndex, ascending and stable.
+  void SortBySortIndex();
+  bool IsTopLevel() const { return Window == this; }
+  // Rebuilds the Tab ring through the control and its subtree (depth-first
+  // pre-order, hidden and disabled controls included).
+  void ActualiseControlChain();
+  ZControl* ActualiseControlChain(ZControl* previous);
+  void PropagateWindowToSubControls();
+  int GetSubControlTotalCount() const;
+  // True, and AcceptsFiles set on the window, when a descendant accepts
+  // files; the flag is never cleared here.
+  bool DetectAcceptFiles();
+  bool IsWindowVisible() const;
+  void CloseWindow();
+  void DestroySystemWindow();
+  void Close();
+  int GetChildCount() const { return Children.GetCount(); }
+
+  // --- Layout
+  // Places the control in a cell of its parent's layout coordinates (its
+  // border, ratio, placement and aspect flags apply) and updates TotalPos.
+  void LayoutItself(ZRectT<int> cell);
+  // Makes control the child laid out in what the layouts leave (null: none).
+  void SetClientLayout(ZControl* control);
+  // Deletes every layout, in order.
+  void ClearLayouts();
+  // Size, or while collapsed the wider of Size and CollapsedSize with the
+  // collapsed height.
+  ZVector2DT<int> GetEffectiveSize() const;
+  ZControl* GetChild(int index) const { return Children[index]; }
+
+  // Queues one run of OnChange on the global processor with this control as
+  // sender (every call queues one; nothing is merged). Any thread.
+  void ExecuteOnChange() { OnChange.Execute(ZEventProcessor::Global, ZOnNotifyParams(this)); }
+  // Asks for a repaint from any thread, the audio thread included: queues
+  // the control for the next user-interface tick. Never waits or allocates;
+  // a control already queued returns at once. Callers stop calling before
+  // the control is destroyed.
+  void InvalidateThreadSafe();
+
+  // --- Painting (user-interface thread). Requests are dropped for a window
+  // without system window or not initialised, and for hidden or empty
+  // controls.
+  // The global recursive lock of every repaint field; the thread-safe
+  // queue's is never held with it.
+  struct ZPaintingInfo {
+    static ZLock& GetLock();
+  };
+  // Asks for a repaint of rect (own coordinates).
+  void Invalidate(ZRectT<int> rect);
+  // Records rect with the window's renderer; false when empty, already
+  // pending or the window paints whole frames.
+  bool InvalidateControl(ZRectT<int> rect);
+  bool InvalidateControl();
+  // On a window: hands the pending repaint area to the window system.
+  void PerformInvalidate();
+  // Hands what is pending to the window system and has it painted now.
+  void Update();
+  // On a window: one paint pass (the window system's PaintWindow calls it);
+  // nothing thrown inside leaves it.
+  void PerformPaintDispatch();
+  // Paints the control, then its children in list order.
+  void PaintDispatch();
+  // Hands the repaint areas down the tree for the next pass.
+  void AcquireRepaintRectangle(const ZRectT<int>* area);
+  // The control's rectangle in its parent's coordinates.
+  ZRectT<int> GetRect() const;
+  // The control and every ancestor are Visible.
+  bool IsShownUpToWindow() const;
+  ZColor GetColor(ZStdColor::Enum colour);
+  ZFont* GetFontObject();
+  // ColorizeValue with alpha 0 while colourising is off for its kind.
+  ZColor GetColorizeValue() const;
+  // The type of the nearest containing ancestor; "window" without one.
+  ZControlType::Enum GetContainerType() const;
+
+  // Handler that re-reads the shown value.
+  void OnPerformActualise(ZOnNotifyParams&) { Actualise(); }
+
+  // --- Visibility and enabling
+  void SetEnabled(char enabled) {
+    Enabled = enabled != 0;
+    Invalidate();
+  }
+  // True when the visibility changed.
+  bool SetVisible(char visible) {
+    const bool changed = Visible != (visible != 0);
+    Visible = visible != 0;
+    Invalidate();
+    return changed;
+  }
+  bool IsEnabled() const { return Enabled; }
+  bool IsVisible() const { return Visible; }
+  // The control's standard font, which a drawer's GetFont(-1) asks for.
+  void SetFont(ZStdFont::Enum font) { Font = font; }
+  ZStdFont::Enum GetStdFont() const { return Font; }
+
+  // --- Window operations the host views use
+  // The first initialisation: lays the tree out and applies a requested
+  // size when the mark was clear.
+  void FirstInitialize() {
+    if (FirstInitialized) return;
+    FirstInitialized = true;
+    if (RequestedSize.x > 0 && RequestedSize.y > 0) SetSize(RequestedSize.x, RequestedSize.y);
+  }
+  // Records the host's parent view (the adapters pass null as the second).
+  void SetSystemParent(void* parent, void* second) {
+    SystemParent = parent;
+    (void)second;
+  }
+  void* GetSystemParent() const { return SystemParent; }
+  // The deepest visible control under the point (window pixels), null
+  // outside the window. With directOnly the window itself counts when no
+  // child is there.
+  ZControl* ControlDirectlyAtPos(ZVector2DT<int> point, bool directOnly);
+  // Marks the control visible, initialises it the first time.
+  void Show() {
+    SetVisible(1);
+    FirstInitialize();
+  }
+
+  // The window system the module's user interface runs on; null headless.
+  static ZWindowSystem* GetWindowSystem();
+  // The style painting this control's window: the window's own or the
+  // module's default, asked for the window's style. Null without either.
+  ZStyle* GetWindowStyle() const;
+  // The style of the control's window, or the module's default when the
+  // window has none (not yet asked for the window's style).
+  ZStyle* GetMainStyle() const;
+
 protected:
-  ZControl() = default;
+  // A control with no parent, window or module: the module's root control
+  // (after MakeModuleRoot), or a stand-alone window of code that makes its
+  // own (it is then its own Window).
+  ZControl();
+
+public:
+  // Marks the control as the module's root control of module: no window,
+  // only the parent argument of new windows.
+  void MakeModuleRoot(ZWindowsModule* module) {
+    IsModuleRoot = true;
+    Window = nullptr;
+    Module = module;
+  }
+
+private:
+  friend class ZWindows;
+  // Takes the control out of its parent's layout (placing layout or client
+  // layout control).
+  void LeaveParentLayout();
+  // Clears the capture path from this control upward and switches the
+  // system capture off at the top.
+  void ClearCapturePathUpward();
+  void ResetInteractionState();
+  // Removes the links other objects hold to this control (the parent's
+  // paths, the chain neighbours, the default buttons, the owner's list).
+  void UnlinkFromNeighbours();
+  void DeInitializeStyleTree();
 
   void* SystemParent = nullptr;
 
-private:
-  ZControl* HitTest(ZVector2DT<int> point, bool directOnly) {
-    for (int i = mChildren.GetCount() - 1; i >= 0; --i) {
-      ZControl* child = mChildren[i];
-      if (!child->IsVisible()) continue;
-      const ZRectT<int>& r = child->Rect;
-      if (point.x < r.left || point.x > r.right || point.y < r.top || point.y > r.bottom) continue;
-      return child->HitTest(ZVector2DT<int>(point.x - r.left, point.y - r.top), directOnly);
-    }
-    return directOnly ? this : nullptr;
-  }
+public:
+  // Set once the control was queued from another thread (it stays set); its
+  // destructor then takes it out of the queue. Written by any thread, so an
+  // atomic of its own rather than a bit beside the other flags.
+  std::atomic<bool> ThreadSafeInvalidateQueued{false};
 
-  bool Enabled = true;
-  bool Visible = true;
-  ZStdFont::Enum StdFont = ZStdFont::Normal;
-  ZStaticList<ZControl*, 0> mChildren;
+private:
+  // The thread-safe repaint queue is intrusive (queueing never allocates):
+  // the control is in it while InQueue is set, linked through Next.
+  std::atomic<bool> ThreadSafeInQueue{false};
+  std::atomic<ZControl*> ThreadSafeNext{nullptr};
+};
+
+// A top-level control made to be a window.
+class ZWindow : public ZControl {
+public:
+  using ZControl::ZControl;
+};
+
+// A control that only holds other controls.
+class ZControlContainer : public ZControl {
+public:
+  using ZControl::ZControl;
+};
+
+// A container that only displays.
+class ZDisplayContainer : public ZControl {
+public:
+  using ZControl::ZControl;
 };

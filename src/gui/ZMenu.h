@@ -37,8 +37,9 @@ public:
   virtual int GetRowCount() const = 0;
   virtual const ZMenuItem& GetRow(int index) const = 0;
 
-  // Shows the menu until it closes: the id of the chosen row, or NoChoice.
-  long long DoModal() { return RunModal ? RunModal(*this) : NoChoice; }
+  // Shows the menu until it closes: the id of the chosen row, or NoChoice
+  // (apart from the window's DoModal, which answers a modal value).
+  long long DoModalChoice() { return RunModal ? RunModal(*this) : NoChoice; }
   // The window system's modal run of a menu.
   static inline long long (*RunModal)(ZMenu& menu) = nullptr;
 

@@ -233,7 +233,7 @@ public:
     MenuControl = &control;
     AddMenuItems(*Menu);
     if (Menu->GetRowCount() > 0) {
-      const long long id = Menu->DoModal();
+      const long long id = Menu->DoModalChoice();
       if (id != ZMenu::NoChoice) ProcessMenu(*Menu, int(id), control);
     }
     delete Menu;

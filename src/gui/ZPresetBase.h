@@ -4,6 +4,7 @@
 #include "core/ZEvent.h"
 #include "core/ZString.h"
 
+class ZContent;
 class ZControl;
 class ZPresetBase;
 class ZXmlItem;
@@ -21,6 +22,12 @@ class ZPresetBase : public ZEventTarget {
 public:
   // A preview of a preset needs the preset's document.
   virtual bool IsPresetContentNeedData() { return false; }
+  // Fills content with the preview of a preset; nothing by default.
+  virtual void GetPresetContent(ZXmlItem& item, ZContent& content, ZControl& control) {
+    (void)item;
+    (void)content;
+    (void)control;
+  }
   // The default saving: through ZPresetBaseHooks::SavePreset; false without
   // the hook or when the user cancels.
   virtual bool SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) {

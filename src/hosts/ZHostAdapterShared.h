@@ -71,7 +71,7 @@ inline void ZHostResetTransport(ZMIDIState& t) {
 template <class Window>
 ZVector2DT<int> ZHostEditorSize(const Window& window) {
   ZVector2DT<int> size(window.Size.x, window.Size.y);
-  if (window.Collapsed) {
+  if (window.Collapsed.Get()) {
     if (window.CollapsedSize.x > size.x) size.x = window.CollapsedSize.x;
     size.y = window.CollapsedSize.y;
   }

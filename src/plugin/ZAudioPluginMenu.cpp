@@ -38,7 +38,7 @@ bool ZAudioPlugin::ProcessParameterRClick(int index, ZControl& control) {
     else
       menu.Add(new ZMenuItem(item->Text, item->HelpText, item->Icon, item->Id));
   }
-  const long long chosen = menu.DoModal();
+  const long long chosen = menu.DoModalChoice();
   // An id the entries cannot have (a closed menu) performs nothing.
   ProcessParameterRClickMenu(index, chosen >= 0 && chosen <= 0x7fffffff ? int(chosen) : -1, &menu);
   return true;

@@ -393,8 +393,8 @@ void ZAudioPlugin::ActualisePluginWindowSize(char keepMinimum) {
   int width = scaled(mStoredEditorSize.x);
   int height = scaled(mStoredEditorSize.y);
   if (keepMinimum) {
-    if (width < window->MinimalSize.x) width = window->MinimalSize.x;
-    if (height < window->MinimalSize.y) height = window->MinimalSize.y;
+    if (width < window->MinSize.x) width = window->MinSize.x;
+    if (height < window->MinSize.y) height = window->MinSize.y;
   }
   const ZRectT<int> screen = ZWindowSystemCocoa::GetScreenRect();
   if (width > screen.GetWidth()) width = screen.GetWidth();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/ZGlobals.h"
-#include "gui/ZControl.h"
 #include "support/ZStringTest.h"
 #include "support/ZThreadTest.h"
 
@@ -51,13 +50,13 @@ protected:
   std::string log;
 };
 
-struct Sender : ZControl {};
-
 TEST(ZOnNotifyParams, CarriesTheControlAndComparesWithoutTheProcessor) {
-  Sender control;
+  // Only the pointer is carried: any address stands for the control.
+  alignas(16) static char storage[16];
+  ZControl* control = reinterpret_cast<ZControl*>(storage);
   ZEventProcessor a, b;
-  ZOnNotifyParams p(&control, 7);
-  EXPECT_EQ(p.GetControl(), &control);
+  ZOnNotifyParams p(control, 7);
+  EXPECT_EQ(p.GetControl(), control);
   ZOnNotifyParams q = p;
   p.Processor = &a;
   q.Processor = &b;

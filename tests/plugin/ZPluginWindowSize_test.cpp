@@ -14,7 +14,7 @@ class SizedPlugin : public TestAudioPlugin {
 public:
   ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name) override {
     ZPluginWindow* window = new ZPluginWindow(parent, name, *this);
-    window->MinimalSize = ZVector2DT<int>(500, 400);
+    window->MinSize = ZVector2DT<int>(500, 400);
     return window;
   }
 };

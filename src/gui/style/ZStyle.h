@@ -8,12 +8,14 @@
 
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
+#include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
 #include "gui/ZStdIcon.h"
 
 class ZAlphaMask;
 class ZBitmap;
 class ZControl;
+class ZDrawer;
 class ZFont;
 
 struct ZStdBitmap {
@@ -38,7 +40,7 @@ struct ZStdColor {
 // Integer metrics of a style (sizes, alphas, flags); the style subsystem
 // names them.
 struct ZStyleMetrics {
-  enum Enum : int32 {};
+  enum Enum : int32 { DefLayoutSpace = 4 };
 };
 
 class ZStyle {
@@ -62,6 +64,32 @@ public:
   // within 0.01 of 1, else scaled and rounded to the nearest integer.
   virtual int ConvertStandardX(int v) { return Convert(v); }
   virtual int ConvertStandardY(int v) { return Convert(v); }
+
+  // --- What the control tree asks of the style for each control; the
+  // plain style prepares nothing and leaves the background to the control.
+  virtual void InitControl(ZControl&) {}
+  virtual void DestroyControl(ZControl&) {}
+  virtual void PreparePainting(ZControl&) {}
+  // Paints the control's background; true when its content is to be
+  // painted too.
+  virtual bool PaintBackground(ZControl&, ZDrawer&) { return true; }
+  // Sizing: the plain style draws no frame, so a control's client and
+  // content areas are the whole control and the extents convert 1:1.
+  // Fills the control's ContentRect and ClientRect (own coordinates).
+  virtual void SetupControlClientArea(ZControl& control);
+  virtual int GetClientSizeFromSize(ZControl&, char vertical, int extent) {
+    (void)vertical;
+    return extent;
+  }
+  virtual int GetSizeFromClientSize(ZControl&, char vertical, int extent) {
+    (void)vertical;
+    return extent;
+  }
+  virtual ZVector2DT<int> ClientAreaSizeToSize(ZControl&, ZVector2DT<int> size, char) { return size; }
+  virtual ZVector2DT<int> GetMinimalClientSize(ZControl&) { return ZVector2DT<int>(); }
+  virtual ZVector2DT<int> GetDefaultLayoutBorder(ZControl&) { return ZVector2DT<int>(); }
+  // The size of the control while collapsed: its bar only.
+  virtual ZVector2DT<int> GetCollapsedControlSize(ZControl&) { return ZVector2DT<int>(); }
 
   double ResizeFactor = 1.0;
 

@@ -2,15 +2,23 @@
 // The module class of the user-interface layer: every module shares the one
 // user-interface object, made by the first module and deleted with the
 // last.
+#include <atomic>
+
 #include "core/ZEvent.h"
 #include "core/ZGlobals.h"
+#include "core/ZList.h"
 #include "core/ZLock.h"
 #include "core/ZModule.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
 #include "gui/ZWindowSystem.h"
 
-// The user-interface object; so far only its sharing exists.
+class ZControl;
+class ZStyle;
+
+// The user-interface object shared by every module: the windows with system
+// windows, the window system, the queue of repaints asked for by other
+// threads and the process-wide user-interface settings.
 class ZWindows {
 public:
   // The shared object, made on the first call; Release ends one share.
@@ -60,6 +68,11 @@ public:
     return color;
   }
 
+  // Colourisation of controls up to "editor" (panels) and of the later
+  // types.
+  static inline bool EnableColorizePanels = true;
+  static inline bool EnableColorize = true;
+
   // --- Window system
   // The platform's window system is made through a factory that the
   // platform layer registers at start-up, so this layer never links it;
@@ -107,7 +120,32 @@ public:
   int64 Ticks = 0;
   // --- End of the window system
 
+  // --- The control tree's part
+  // Windows that have a system window, in the order they got it.
+  // User-interface thread.
+  ZPointerList<ZControl, 0> SystemWindows;
+
+  // Queues control for a repaint at the next tick. Any thread, the audio
+  // thread included: never waits, never allocates; a control already queued
+  // returns at once. The control must outlive the call.
+  static void InvalidateThreadSafe(ZControl& control);
+  // Takes a dying control out of the queue. User-interface thread.
+  static void NotifyDestroyControl(ZControl& control);
+  // The tick's invalidation step: Invalidate on every queued control, then
+  // PerformInvalidate on every window with a system window. User-interface
+  // thread.
+  void ProcessInvalidations();
+  // Runs Invalidate on every queued control and empties the queue; the
+  // other half of ProcessInvalidations, for a tick without a ZWindows
+  // instance. User-interface thread.
+  static void InvalidateQueuedControls();
+
 private:
+  // Head of the intrusive queue of controls to repaint (a push-only stack
+  // that the user-interface thread takes whole).
+  static inline std::atomic<ZControl*> ThreadSafeQueue{nullptr};
+  static void PushThreadSafe(ZControl& control);
+
   // The module lock outlives every module, even those deleted at unload.
   static ZLock& GetLock() { return ZGlobalsInstance.ModuleLock; }
   static inline ZWindows* Instance = nullptr;
@@ -116,9 +154,23 @@ private:
 
 class ZWindowsModule : public ZModule {
 public:
+  // Inline: the framework makes the default module without the widget
+  // toolkit, which then deletes the root control through a hook.
   ZWindowsModule() : Windows(ZWindows::Share()) {}
-  ~ZWindowsModule() override { ZWindows::Release(); }
+  ~ZWindowsModule() override {
+    if (RootControl && DeleteRootControl) DeleteRootControl(RootControl);
+    ZWindows::Release();
+  }
   ZWindows* GetWindows() const { return Windows; }
+
+  // The parent argument of new windows: a control built under it is a
+  // window of its own, with this module. Made on the first call.
+  ZControl& GetRootControl();
+  // The style of windows without one of their own; null until the style
+  // subsystem sets it. Not owned.
+  ZStyle* DefaultStyle = nullptr;
+  // The control that alone takes input while set (a pop-up menu); null.
+  ZControl* ExclusiveControl = nullptr;
 
   // Starts the user-interface module with the colours of configuration
   // ("MainColor0" to "MainColor3"); the other two arguments are passed as
@@ -141,4 +193,6 @@ public:
 
 private:
   ZWindows* Windows;
+  ZControl* RootControl = nullptr;
+  static inline void (*DeleteRootControl)(ZControl* root) = nullptr;
 };

@@ -147,8 +147,8 @@ tresult ZAudioPluginVST3Adapter::ZEditor::checkSizeConstraint(ViewRect* rect) {
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window) return;
     const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
-    const int minimumWidth = ZVST3ViewUnits(window->MinimalSize.x, factor);
-    const int minimumHeight = ZVST3ViewUnits(window->MinimalSize.y, factor);
+    const int minimumWidth = ZVST3ViewUnits(window->MinSize.x, factor);
+    const int minimumHeight = ZVST3ViewUnits(window->MinSize.y, factor);
     int width = rect->right - rect->left;
     int height = rect->bottom - rect->top;
     if (width < minimumWidth) width = minimumWidth;

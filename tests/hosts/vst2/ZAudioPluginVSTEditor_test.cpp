@@ -46,7 +46,7 @@ TEST_F(VST2EditorTest, TheRectangleIsInPoints) {
   for (const Case& c : cases) {
     ZAudioPlugin::ZPluginWindow& window = Window(c.factor);
     window.Size = ZVector2DT<int>(c.width, c.height);
-    window.Collapsed = c.collapsed;
+    window.Collapsed.Set(c.collapsed ? 1 : 0);
     ERect* rect = nullptr;
     ASSERT_EQ(Host.Host.Dispatch(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
@@ -54,7 +54,7 @@ TEST_F(VST2EditorTest, TheRectangleIsInPoints) {
     EXPECT_EQ(rect->left, 0);
     EXPECT_EQ(rect->bottom, c.bottom) << c.width;
     EXPECT_EQ(rect->right, c.right) << c.width;
-    window.Collapsed = false;
+    window.Collapsed.Set(0);
   }
 }
 

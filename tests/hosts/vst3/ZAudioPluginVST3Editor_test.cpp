@@ -86,7 +86,7 @@ TEST_F(VST3EditorTest, SizesConvertByTheDPIFactor) {
   window.SetSize(9, 900);
   ASSERT_EQ(View->getSize(&rect), kResultOk);
   EXPECT_EQ(rect.right, 0);
-  window.Collapsed = true;
+  window.Collapsed.Set(1);
   ASSERT_EQ(View->getSize(&rect), kResultOk);
   EXPECT_EQ(rect.right, 200);
   EXPECT_EQ(rect.bottom, 20);
@@ -98,8 +98,8 @@ TEST_F(VST3EditorTest, HostProposalsAreRaisedToTheMinimalSize) {
   ViewRect proposal{10, 20, 60, 70};
   ASSERT_EQ(View->checkSizeConstraint(&proposal), kResultOk);
   EXPECT_EQ(proposal.left, 10);
-  EXPECT_EQ(proposal.right - proposal.left, window.MinimalSize.x / 2);
-  EXPECT_EQ(proposal.bottom - proposal.top, window.MinimalSize.y / 2);
+  EXPECT_EQ(proposal.right - proposal.left, window.MinSize.x / 2);
+  EXPECT_EQ(proposal.bottom - proposal.top, window.MinSize.y / 2);
   EXPECT_FALSE(window.FirstInitialized);
   ViewRect large{0, 0, 700, 800};
   ASSERT_EQ(View->checkSizeConstraint(&large), kResultOk);

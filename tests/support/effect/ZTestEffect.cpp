@@ -7,19 +7,22 @@ namespace {
 const char* const ZTestEffectModes[] = {"Normal", "Invert", "Mute"};
 
 // The editor's one control, bound to "Gain".
-struct ZTestEffectKnob final : ZControl {};
+struct ZTestEffectKnob final : ZControl {
+  using ZControl::ZControl;
+};
 
 class ZTestEffectWindow final : public ZAudioPlugin::ZPluginWindow {
 public:
   ZTestEffectWindow(ZControl& parent, const ZStringT<60>& name, ZTestEffect& plugin)
       : ZPluginWindow(parent, name, plugin) {
-    MinimalSize = ZVector2DT<int>(400, 300);
+    MinSize = ZVector2DT<int>(400, 300);
     CollapsedSize = ZVector2DT<int>(400, 40);
-    Knob.Rect = ZRectT<int>(100, 100, 199, 199);
-    AddChild(Knob);
+    Knob.Pos = ZVector2DT<int>(100, 100);
+    Knob.Size = ZVector2DT<int>(100, 100);
     plugin.Gain.RegisterEditor(Knob);
   }
-  ZTestEffectKnob Knob;
+  // Owned by the window, as every child.
+  ZTestEffectKnob& Knob = *new ZTestEffectKnob(*this, ZStringT<60>("Knob"));
 };
 }  // namespace
 

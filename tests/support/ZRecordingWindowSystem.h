@@ -1,0 +1,144 @@
+#pragma once
+// A window system that only records: every call is logged as a short text
+// ("Show Main", "Capture Main 1"), windows are visible between Show and Hide,
+// and the screen, pointer and buttons are what the test sets. Installing it
+// shares the user-interface object; removing it releases it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/ZString.h"
+#include "gui/ZControl.h"
+#include "gui/ZWindowSystem.h"
+#include "gui/style/ZWindowsModule.h"
+
+class ZRecordingWindowSystem : public ZWindowSystem {
+public:
+  ZRecordingWindowSystem() {
+    Windows = ZWindows::Share();
+    Windows->WindowSystem = this;
+  }
+  ~ZRecordingWindowSystem() override {
+    Windows->WindowSystem = nullptr;
+    ZWindows::Release();
+  }
+  ZRecordingWindowSystem(const ZRecordingWindowSystem&) = delete;
+  ZRecordingWindowSystem& operator=(const ZRecordingWindowSystem&) = delete;
+
+  static std::string Name(ZControl& c) {
+    std::string out;
+    for (int i = 0; i < c.ID.GetLength(); ++i) out += char(c.ID[i]);
+    return out;
+  }
+  void Log(const std::string& text) { Calls.push_back(text); }
+  // The calls logged since the last Take, then forgotten.
+  std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Calls);
+    return out;
+  }
+
+  int GetCapabilities() override { return 0; }
+  void GetInfo(ZStringT<60>& platform, ZStringT<60>& maker) override {
+    platform = "Recording";
+    maker = "Tests";
+  }
+  void Initialize(ZWindows&) override {}
+  ZRectT<int> GetControlScreenRect(ZControl&) override { return Screen; }
+  ZRectT<int> GetScreenRect(const ZVector2DT<int>*) override { return Screen; }
+  void SetGenerateEvents(char, char) override {}
+  void CreateWindowControl(ZControl& control, const ZStringT<60>&, char, ZVector2DT<int> position,
+                           ZVector2DT<int> size, char embedded) override {
+    Log("Create " + Name(control) + " " + std::to_string(position.x) + "," + std::to_string(position.y) + " " +
+        std::to_string(size.x) + "x" + std::to_string(size.y) + (embedded ? " embedded" : ""));
+  }
+  void DestroyWindowControl(ZControl& window) override {
+    Log("Destroy " + Name(window));
+    Visible.erase(&window);
+  }
+  void InitializeWindowControl(ZControl& window) override { Log("InitializeWindow " + Name(window)); }
+  double GetDPIFactor(ZControl&) override { return 1.0; }
+  void UpdateDPIFactor(ZControl&) override {}
+  void PrepareChangeStyle(ZControl&) override {}
+  void SetParent(ZControl& window, ZControl* parent, char) override {
+    Log("SetParent " + Name(window) + " " + (parent ? Name(*parent) : std::string("-")));
+  }
+  void SetSystemParent(ZControl&, void*, void*) override {}
+  void* GetSystemHandle(ZControl&) override { return nullptr; }
+  void* GetSystemViewHandle(ZControl&) override { return nullptr; }
+  bool IsVisible(ZControl& window) override { return Visible.count(&window) != 0; }
+  void SetCaption(ZControl&) override {}
+  void SetPosition(ZControl& window, ZVector2DT<int> p) override {
+    Log("SetPosition " + Name(window) + " " + std::to_string(p.x) + "," + std::to_string(p.y));
+  }
+  void SetPositionAndSize(ZControl& window, ZRectT<int> r) override {
+    Log("SetPositionAndSize " + Name(window) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+        std::to_string(r.right) + "," + std::to_string(r.bottom));
+  }
+  ZRectT<int> GetPositionAndSize(ZControl& window) override {
+    return ZRectT<int>(window.Pos.x, window.Pos.y, window.Pos.x + window.Size.x - 1,
+                       window.Pos.y + window.Size.y - 1);
+  }
+  bool StartWindowMoving(ZControl& window) override {
+    Log("StartWindowMoving " + Name(window));
+    return SystemMoves;
+  }
+  void Maximize(ZControl&) override {}
+  void UnMaximize(ZControl&) override {}
+  void Minimize(ZControl&) override {}
+  bool IsMaximized(ZControl&) override { return false; }
+  bool IsMinimized(ZControl&) override { return false; }
+  void Show(ZControl& window) override {
+    Log("Show " + Name(window));
+    Visible.insert({&window, true});
+  }
+  void Hide(ZControl& window) override {
+    Log("Hide " + Name(window));
+    Visible.erase(&window);
+  }
+  void Activate(ZControl& window) override {
+    Log("Activate " + Name(window));
+    Active = &window;
+  }
+  ZControl* GetActiveWindow() override { return Active; }
+  int FlushMessages(ZControl&) override { return 0; }
+  void DoModal(ZControl& window) override { Log("DoModal " + Name(window)); }
+  void EndModal(ZControl& window, ZModalValue value) override {
+    Log("EndModal " + Name(window) + " " + std::to_string(int(value)));
+  }
+  void DoZWindows() override {}
+  void EndZWindows() override {}
+  void DrawResizeRect(ZControl&, int, int, int, int, char) override {}
+  void Invalidate(ZControl& window, ZRectT<int> r) override {
+    Log("Invalidate " + Name(window) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+        std::to_string(r.right) + "," + std::to_string(r.bottom));
+  }
+  void Update(ZControl& window) override { Log("Update " + Name(window)); }
+  ZDrawer* GetDrawer(ZControl&) override { return Drawer; }
+  bool GetScreenshot(ZControl&, ZBitmap&) override { return false; }
+  void SetMouseCapture(ZControl& window, char capture) override {
+    Log("Capture " + Name(window) + " " + std::to_string(int(capture)));
+  }
+  void SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) override {
+    Log("Cursor " + Name(window) + " " + (cursor.Image ? std::string("image") : ZStdCursor::Names[standard]));
+  }
+  ZVector2DT<int> GetMouseCursorPos() override { return Pointer; }
+  ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) override {
+    return ZVector2DT<int>(Pointer.x - window.Pos.x, Pointer.y - window.Pos.y);
+  }
+  void SetWindowMouseCursorPos(ZControl& window, ZVector2DT<int> p) override {
+    Pointer = ZVector2DT<int>(p.x + window.Pos.x, p.y + window.Pos.y);
+  }
+  void ProcessMouseEnterLeave(ZControl&, char) override {}
+  int GetButtons() override { return Buttons; }
+
+  ZWindows* Windows = nullptr;
+  std::vector<std::string> Calls;
+  std::map<ZControl*, bool> Visible;
+  ZControl* Active = nullptr;
+  ZRectT<int> Screen = ZRectT<int>(0, 0, 1279, 799);
+  ZVector2DT<int> Pointer;
+  int Buttons = 0;
+  bool SystemMoves = false;
+  ZDrawer* Drawer = nullptr;
+};
