@@ -565,8 +565,9 @@ public:
   // Hands what is pending to the window system and has it painted now.
   void Update();
   // On a window: one paint pass (the window system's PaintWindow calls it);
-  // nothing thrown inside leaves it.
-  void PerformPaintDispatch();
+  // nothing thrown inside leaves it. Virtual so a window can paint on its
+  // own (test windows of the window system do).
+  virtual void PerformPaintDispatch();
   // Paints the control, then its children in list order.
   void PaintDispatch();
   // Hands the repaint areas down the tree for the next pass.

@@ -34,7 +34,7 @@ public:
   }
   void Activate() override { ++Activations; }
   // A modal child (borrowed) for the modal rules.
-  void Hold(ZControl& child) { AddChild(child); }
+  void Hold(ZControl& child) { child.SetParent(this); }
 };
 
 std::vector<std::string> Messages;

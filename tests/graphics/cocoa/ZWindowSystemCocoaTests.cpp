@@ -476,7 +476,7 @@ TEST_F(WindowSystemCocoa, InactiveWindowsAreVeiledOnTheOpenGLRoad) {
     w.PluginWindow = c.PluginWindow;
     ZWindows::EnablePluginKeyboardInput = c.KeyboardInput;
     child.Modal = c.ModalChild;
-    if (c.ModalChild) w.AddChild(child);
+    if (c.ModalChild) child.SetParent(&w);
     w.Invalidate();
     w.Update();
     NSOpenGLContext* context = Desc(w).View->getOpenGL();
