@@ -178,6 +178,11 @@ void ZLimiterPlugin::SetupBasicPlugin() {
   SetupVoice(mVoice);
 }
 
+void ZLimiterPlugin::ProcessSpace(int count) {
+  if (count > 0 && mVoice.Count > 0)
+    Dynamics.ProcessChannelsSilence(count, std::min(GetChannelCount(), mVoice.Count), mVoice.Pointers);
+}
+
 void ZLimiterPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   ProcessLimiter(inputs, outputs, samples, true);
 }

@@ -30,6 +30,8 @@ public:
   // The look-ahead delay in samples.
   int GetLatency() override { return Dynamics.LookAheadDelay; }
   int GetTailSamples() override { return 0; }
+  // Advances the detectors over count samples of silence.
+  void ProcessSpace(int count) override;
   void InitializePluginFeatures() override;
   void SetupBasicPlugin() override;
 

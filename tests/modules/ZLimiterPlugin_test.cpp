@@ -105,6 +105,23 @@ TEST_F(LimiterTest, AboveTheThresholdTheLevelIsHeldAtTheLimit) {
   }
 }
 
+// Silence the host skips still lets a long release recover.
+TEST_F(LimiterTest, SkippedSilenceAdvancesTheRelease) {
+  ZLimiterPlugin& plugin = Open();
+  plugin.ThresholdLevel.SetEditedAndProcessing(0.5);
+  plugin.Release.SetEditedAndProcessing(0.5);
+  SetTimes(Host, plugin, 0.0);
+  const Signal loud(4800, 0.9f), quiet(480, 0.01f);
+  RunBlocks(Host, plugin, {loud, loud}, 480);
+  const float held = RunBlocks(Host, plugin, {quiet, quiet}, 480)[0][0];
+  RunBlocks(Host, plugin, {loud, loud}, 480);
+  plugin.ProcessSpace(5 * 48000);
+  const float recovered = RunBlocks(Host, plugin, {quiet, quiet}, 480)[0][0];
+  // Made up by 1 / t = 4 once recovered; still reduced without the skip.
+  EXPECT_NEAR(recovered, 0.04f, 1e-4f);
+  EXPECT_LT(held, 0.5f * recovered);
+}
+
 TEST_F(LimiterTest, StoresModesByNameAndTrueHoldOnlyWhenOff) {
   ZLimiterPlugin& plugin = Open();
   ZXmlItem saved;
