@@ -75,6 +75,24 @@ TEST_F(LimiterMBTest, SlopeTiltsTheOffsetsOverLogFrequency) {
   }
 }
 
+// Loud noise: the band ceilings add up past full scale without
+// compensation, and to unity with threshold compensation.
+TEST_F(LimiterMBTest, ThresholdCompensationKeepsLoudNoiseWithinFullScale) {
+  ZLimiterMBPlugin& plugin = Open();
+  const Signal left = Noise(48000, 3, 15.85), right = Noise(48000, 5, 15.85);
+  float most[2] = {};
+  const int modes[2] = {ZLimiterMBMode::Manual, ZLimiterMBMode::AutomaticThreshold};
+  for (int m = 0; m < 2; ++m) {
+    plugin.Mode = modes[m];
+    const std::vector<Signal> out = RunBlocks(Host, plugin, {left, right}, 512);
+    for (const Signal& s : out)
+      for (size_t i = 4800; i < s.size(); ++i) most[m] = std::max(most[m], std::fabs(s[i]));
+  }
+  EXPECT_GT(most[0], 1.2f);
+  EXPECT_LE(most[1], 1.0f);
+  EXPECT_GT(most[1], 0.1f);
+}
+
 TEST_F(LimiterMBTest, StoresSlopeAndModeByName) {
   ZLimiterMBPlugin& plugin = Open();
   plugin.Slope.SetEditedAndProcessing(2.0);
