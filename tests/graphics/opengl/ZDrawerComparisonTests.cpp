@@ -157,14 +157,53 @@ TEST_F(DrawerComparison, PatternAndQuarterTurnBlitsAgreeWithinThree) {
   }
 }
 
+// Fixed-function blending has no form for most operators: the OpenGL
+// drawer draws them as alpha blending. Subtract is d * (1 - s) there.
+TEST_F(DrawerComparison, OperatorsWithoutABlendFunctionDrawAsAlphaBlending) {
+  const ZColorOp::Enum alphaBlended[] = {
+      ZColorOp::None,           ZColorOp::AlphaBlend,          ZColorOp::Combine,
+      ZColorOp::Screen,         ZColorOp::ModulateScreen,      ZColorOp::ScreenModulate,
+      ZColorOp::Color,          ZColorOp::ColorWithSaturation, ZColorOp::ColorMulSaturation,
+      ZColorOp::CopyS,          ZColorOp::CopyV,               ZColorOp::Overlay,
+      ZColorOp::Average,        ZColorOp::Min,                 ZColorOp::Max,
+      ZColorOp::Lighten,        ZColorOp::Darken,              ZColorOp::Difference,
+      ZColorOp::IncContrast,    ZColorOp::DecContrast,         ZColorOp::LightenByContrast,
+      ZColorOp::DarkenByContrast};
+  const auto scene = [&](ZDrawer& d, ZColorOp::Enum op) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(30, 60, 90, 255), ZColorOp::Copy);
+    d.FillRectangle(ZRectT<int>(5, 5, 60, 60), ZColor(200, 100, 50, 150), op);
+    d.BitBlt(ZRectT<int>(70, 10, 109, 39), Source, ZVector2DT<int>(0, 0), 200, op);
+    d.AlphaMask(ZRectT<int>(20, 100, 49, 119), Mask, ZVector2DT<int>(0, 0), ZColor(255, 255, 0, 200), op);
+  };
+  for (ZColorOp::Enum op : alphaBlended) {
+    Paint([&](ZDrawer& d) {
+      // The software side draws plain alpha blending, the OpenGL side op.
+      scene(d, dynamic_cast<ZDrawerOpenGL*>(&d) ? op : ZColorOp::AlphaBlend);
+    });
+    EXPECT_LE(LargestRGBDifference(), 3) << ZColorOp::Names[op];
+  }
+  Paint([&](ZDrawer& d) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(200, 150, 100, 255), ZColorOp::Copy);
+    d.FillRectangle(ZRectT<int>(10, 10, 50, 50), ZColor(255, 128, 0, 90), ZColorOp::Subtract);
+  });
+  const ZColor subtracted = Hard[size_t(30 * Side + 30)];
+  EXPECT_EQ(subtracted.R, 0);
+  EXPECT_NEAR(subtracted.G, 150 * (255 - 128) / 255.0, 1.0);
+  EXPECT_EQ(subtracted.B, 100);
+}
+
 TEST_F(DrawerComparison, ArcBlitsCoverTheSameSector) {
   ZBitmap white(ZVector2DT<int>(40, 40));
   white.Fill(ZColor(255, 255, 255, 255));
-  for (auto [a0, a1] : {std::pair{0.0, std::numbers::pi}, std::pair{0.5, 5.0}, std::pair{1.0, 2.0 * std::numbers::pi}}) {
+  const struct {
+    double From, To;
+  } sectors[] = {{0.0, std::numbers::pi}, {0.5, 5.0}, {1.0, 2.0 * std::numbers::pi}};
+  for (const auto& sector : sectors) {
     Paint([&](ZDrawer& d) {
-      d.StretchBltArc(ZRectT<int>(40, 40, 79, 79), white, ZRectT<int>(0, 0, 39, 39), a0, a1, 255, ZColorOp::AlphaBlend);
+      d.StretchBltArc(ZRectT<int>(40, 40, 79, 79), white, ZRectT<int>(0, 0, 39, 39), sector.From, sector.To, 255,
+                      ZColorOp::AlphaBlend);
     });
-    EXPECT_NEAR(Ink(Hard), Ink(Soft), 0.05 * Ink(Soft)) << a0 << " to " << a1;
+    EXPECT_NEAR(Ink(Hard), Ink(Soft), 0.05 * Ink(Soft)) << sector.From << " to " << sector.To;
   }
 }
 
