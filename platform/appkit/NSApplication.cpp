@@ -237,3 +237,22 @@ OSStatus SetFrontProcess(const ProcessSerialNumber*) {
   ++FrontProcessCalls;
   return noErr;
 }
+
+namespace {
+thread_local NSAutoreleasePool* gNSInnermostPool = nullptr;
+}  // namespace
+
+NSAutoreleasePool::NSAutoreleasePool() : Outer(gNSInnermostPool) { gNSInnermostPool = this; }
+
+NSAutoreleasePool::~NSAutoreleasePool() {
+  gNSInnermostPool = Outer;
+  // Released in order, after the pool stopped taking new objects.
+  std::vector<NSObject*> objects;
+  objects.swap(Objects);
+  for (NSObject* object : objects) object->release();
+}
+
+NSObject* NSObject::autorelease() {
+  if (gNSInnermostPool) gNSInnermostPool->add(this);
+  return this;
+}

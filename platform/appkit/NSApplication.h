@@ -35,6 +35,10 @@ public:
     }
   }
   int retainCount() const { return RetainCount; }
+  // Hands one reference to the innermost autorelease pool of this thread,
+  // which releases it when drained; without a pool the reference is kept
+  // (leaked, as the platform warns).
+  NSObject* autorelease();
   // The class the object was made from (generated subclasses included).
   void* isa = nullptr;
 
@@ -44,6 +48,21 @@ protected:
 
 private:
   int RetainCount = 1;
+};
+
+// An autorelease pool: releases what was autoreleased while it was the
+// innermost pool of its thread when it is destroyed. Pools nest; one thread.
+class NSAutoreleasePool {
+public:
+  NSAutoreleasePool();
+  ~NSAutoreleasePool();
+  NSAutoreleasePool(const NSAutoreleasePool&) = delete;
+  NSAutoreleasePool& operator=(const NSAutoreleasePool&) = delete;
+  void add(NSObject* object) { Objects.push_back(object); }
+
+private:
+  std::vector<NSObject*> Objects;
+  NSAutoreleasePool* Outer = nullptr;
 };
 
 enum NSEventType : int {

@@ -154,7 +154,7 @@ void NSWindow::setFrame(NSRect frame, bool) {
   const bool moved = frame.origin.x != Frame.origin.x || frame.origin.y != Frame.origin.y;
   Frame = frame;
   ++frameChanges;
-  if (ContentView) ContentView->setFrameSize(frame.size);
+  if (ContentView) ContentView->setFrame(NSRect{ContentView->frame().origin, frame.size});
   if (moved) NSNotificationCenter::defaultCenter()->postNotificationName(NSWindowDidMoveNotification, this);
 }
 

@@ -66,7 +66,9 @@ public:
   NSRect frame() const { return Frame; }
   NSRect bounds() const { return NSRect{{0, 0}, Frame.size}; }
   virtual void setFrame(NSRect frame);
-  void setFrameSize(NSSize size) { setFrame(NSRect{Frame.origin, size}); }
+  // As on the platform, a subclass's setFrame: does not see setFrameSize:
+  // (a window resizing its content view goes through setFrame:).
+  void setFrameSize(NSSize size) { NSView::setFrame(NSRect{Frame.origin, size}); }
 
   // The tree: a superview retains its subviews.
   void addSubview(NSView* view);

@@ -5,10 +5,13 @@
 #include <mutex>
 #include <string>
 
+#include "appkit/NSApplication.h"
+
 struct objc_class {
   std::string Name;
   Class Superclass = nullptr;
   bool Registered = false;
+  ZClassMaker Maker = nullptr;
 };
 
 namespace {
@@ -63,4 +66,22 @@ bool class_isKindOf(Class cls, Class base) {
   for (; cls; cls = cls->Superclass)
     if (cls == base) return true;
   return false;
+}
+
+void class_setMaker(Class cls, ZClassMaker maker) {
+  if (!cls) return;
+  std::lock_guard<std::mutex> guard(ClassTable().Lock);
+  cls->Maker = maker;
+}
+
+NSObject* class_createInstance(Class cls, std::size_t) {
+  ZClassMaker maker = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(ClassTable().Lock);
+    for (Class c = cls; c && !maker; c = c->Superclass) maker = c->Maker;
+  }
+  if (!maker) return nullptr;
+  NSObject* object = maker();
+  if (object) object->isa = cls;
+  return object;
 }

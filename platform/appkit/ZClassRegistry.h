@@ -8,6 +8,7 @@
 
 struct objc_class;
 using Class = objc_class*;
+class NSObject;
 
 // The class of that name, or null when none is registered.
 Class objc_lookUpClass(const char* name);
@@ -24,3 +25,11 @@ const char* class_getName(Class cls);
 Class class_getSuperclass(Class cls);
 // True when cls is base or derives from it.
 bool class_isKindOf(Class cls, Class base);
+
+// Instances: a class gets its maker when its module registers it (a class
+// without one makes through its nearest superclass that has one).
+using ZClassMaker = NSObject* (*)();
+void class_setMaker(Class cls, ZClassMaker maker);
+// A new object of cls (isa set, one reference for the caller), or null when
+// no maker is known. Extra bytes are ignored.
+NSObject* class_createInstance(Class cls, std::size_t extraBytes);

@@ -426,9 +426,9 @@ public:
   // HTML to plain text, in place: line-break tags (any case) become line
   // feeds, other tags and stray ">" go (a "<" without a later ">" stays with
   // the rest), entity references are decoded and "&nbsp;" becomes a blank.
-  void CutOffHTMLTags()
-    requires(N == 60)
-  {
+  template <int M = N>
+    requires(M == 60)
+  void CutOffHTMLTags() {
     ZPrivate::ZCutOffHTMLTags(*this);
   }
 

@@ -62,6 +62,20 @@ public:
   int GetPosition() const { return mPosition; }
   void SetPosition(int position) { mPosition = position; }
 
+  // Storage for lengths up to samples, so that SetCount and Empty up to it
+  // never allocate (the ring only shrinks above ShrinkAbove). Set-up path.
+  void Reserve(int samples) {
+    const int needed = 2 * std::max(samples, 1);
+    if (mBuffer.GetCount() < needed) mBuffer.AddMultiple(needed - mBuffer.GetCount(), T(0));
+  }
+
+  // As a new line (length 0, silent) but keeping the storage.
+  void Empty() {
+    Clear();
+    mLength = 0;
+    mRequested = 0;
+  }
+
   // Silences the line.
   void Clear() {
     for (T& v : mBuffer) v = T(0);

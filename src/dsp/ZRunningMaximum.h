@@ -1,7 +1,8 @@
 #pragma once
 // ZRunningMaximumT: the maximum over the last W samples (peak hold), kept
 // as a queue of ring indices whose values decrease, so each sample costs
-// O(1) amortised. SetWindowSize is the set-up path (a new W allocates);
+// O(1) amortised. SetWindowSize is the set-up path (a W beyond the
+// storage so far allocates);
 // Process allocates nothing and never throws.
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,13 @@ public:
   // The "nothing seen yet" value: the float 0xff7fc99e, above the lowest.
   static constexpr T ResetValue = T(-3.4e38f);
 
+  // Storage for windows up to window samples: SetWindowSize within it
+  // allocates nothing. Set-up path.
+  void Reserve(int window) {
+    if (mValues.GetCount() < window) mValues.SetCountZeroIfChanged(window);
+    if (mQueue.GetCount() < window) mQueue.SetCountZeroIfChanged(window);
+  }
+
   // W = max(1, window). The same W without reset keeps everything; a new W
   // or reset starts over with an empty window.
   void SetWindowSize(int window, bool reset) {
@@ -22,8 +30,9 @@ public:
     if (w == mWindow && !reset) return;
     if (w != mWindow) {
       mWindow = w;
-      mValues.SetCountZeroIfChanged(w);
-      mQueue.SetCountZeroIfChanged(w);
+      // Storage only grows, so a window moving back and forth (automated
+      // hold times) allocates only beyond its largest size.
+      Reserve(w);
     }
     mPosition = 0;
     std::memset(static_cast<void*>(mValues.GetData()), 0, size_t(w) * sizeof(T));

@@ -6,6 +6,8 @@
 // 0 or past the source's last pixel are not drawn (a zero step samples the
 // start, raised to 0). Shared by the bitmap and mask copies and the blend
 // templates. Plain arithmetic: any thread, nothing throws.
+#include <algorithm>
+
 #include "core/ZTypes.h"
 #include "graphics/ZBitmapSampling.h"
 #include "graphics/ZRect.h"
@@ -71,14 +73,25 @@ inline int ZTruncatedIndex(float v, int last) {
 // A destination one pixel wide (high) maps every column (row) onto the
 // source rectangle's left (top) edge.
 struct ZRotatedMapping {
+  // How far outside an edge a point may fall and still count as on it:
+  // float sine and cosine put the edge pixels of a quarter or half turn a
+  // rounding error outside, which would drop a whole row or column.
+  static constexpr float EdgeTolerance = 1.0f / 256.0f;
+
   ZRotatedMapping(const ZRectT<int>& dest, float sx1, float sy1, float sx2, float sy2, float angle);
-  // False when the point falls outside the source rectangle (or is NaN).
+  // False when the point falls outside the source rectangle (or is NaN);
+  // a point within EdgeTolerance of it is moved onto its edge.
   bool Map(int x, int y, float& X, float& Y) const {
     const float u = float(int64(x) - Left) * Width * Kx + Ox;
     const float v = float(int64(y) - Top) * Height * Ky + Oy;
     X = (u * Cos + Cx) - v * Sin;
     Y = (u * Sin + Cy) + v * Cos;
-    return X >= Sx1 && X <= Sx2 && Y >= Sy1 && Y <= Sy2;
+    if (!(X >= Sx1 - EdgeTolerance && X <= Sx2 + EdgeTolerance && Y >= Sy1 - EdgeTolerance &&
+          Y <= Sy2 + EdgeTolerance))
+      return false;
+    X = std::min(std::max(X, Sx1), Sx2);
+    Y = std::min(std::max(Y, Sy1), Sy2);
+    return true;
   }
 
   int Left, Top;

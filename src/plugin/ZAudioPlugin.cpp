@@ -284,6 +284,9 @@ void ZAudioPlugin::DestroyPluginWindow() {
     std::unique_ptr<ZPluginWindow> window = std::move(mEditorWindow);
     mSecondEditor = nullptr;
     DestroyEditorContents();
+    // A view a host still holds must not keep pointing at the window.
+    if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && window && window->HasSystemWindow)
+      system->DestroyWindowControl(*window);
     window.reset();
   });
 }

@@ -48,8 +48,15 @@ bool ZAudioPlugin::CreatePluginWindow() {
 }
 
 bool ZAudioPlugin::CreatePluginSystemWindow(char floating) {
-  (void)floating;
   if (!mEditorWindow || mEditorWindow->SystemWindow) return false;
+  // With a window system the editor gets its platform window: a view the
+  // host embeds, or a panel of its own when floating.
+  if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && !mEditorWindow->HasSystemWindow) {
+    const ZVector2DT<int> at = mEditorWindow->WindowPos, size = mEditorWindow->Size;
+    system->CreateWindowControl(*mEditorWindow, mEditorWindow->GetCaptionText(), 0, at, size, floating ? 0 : 1);
+    // The new window takes the editor's size in its own units.
+    system->SetPositionAndSize(*mEditorWindow, ZRectT<int>(at.x, at.y, at.x + size.x - 1, at.y + size.y - 1));
+  }
   mEditorWindow->SystemWindow = true;
   return true;
 }
@@ -76,6 +83,11 @@ void ZAudioPluginWindowHidden(void* plugin) { static_cast<ZAudioPlugin*>(plugin)
 void ZAudioPlugin::ZPluginWindow::SetSize(int width, int height) {
   const bool changed = Size.x != width || Size.y != height;
   ZControl::SetSize(width, height);
-  if (!changed || !Plugin) return;
+  if (!changed) return;
+  // The platform window follows (an embedded view takes the size in points).
+  if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && HasSystemWindow)
+    system->SetPositionAndSize(*this, ZRectT<int>(WindowPos.x, WindowPos.y, WindowPos.x + width - 1,
+                                                  WindowPos.y + height - 1));
+  if (!Plugin) return;
   if (ZAudioPluginInterface* facade = Plugin->GetPluginInterface()) facade->ChangeEditorSize(Size);
 }

@@ -63,7 +63,7 @@ int ZDynamicsProcessorAdvanced::LookAheadSamples() const {
 void ZDynamicsProcessorAdvanced::ResetState(State& state) {
   ZDynamicsProcessorFollower::ResetState(state);
   preprocessor.ResetState(state.preprocessor);
-  state.lookAhead = ZDelay<float>();
+  state.lookAhead.Empty();
 }
 
 void ZDynamicsProcessorAdvanced::InitializeState(State& state) {
@@ -74,7 +74,7 @@ void ZDynamicsProcessorAdvanced::InitializeState(State& state) {
   if (samples > 0)
     state.lookAhead.SetCount(samples);
   else
-    state.lookAhead = ZDelay<float>();
+    state.lookAhead.Empty();
 }
 
 void ZDynamicsProcessorAdvanced::ProcessChannels(float** input, float** output, float** sideChain, int n,

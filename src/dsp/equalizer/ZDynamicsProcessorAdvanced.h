@@ -39,7 +39,8 @@ public:
   void Initialize(ZDynamicsProcessor::Settings& settings);
   void ResetState(State& state);
   // Also makes the channel's side-chain equalizer state and sizes the
-  // look-ahead delay.
+  // look-ahead delay (within storage reserved by lookAhead.Reserve it
+  // allocates nothing for the line).
   void InitializeState(State& state);
   void ProcessChannels(float** input, float** output, float** sideChain, int count, int channels, State** states,
                        char gainsOnly) noexcept;

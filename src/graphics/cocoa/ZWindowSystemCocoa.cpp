@@ -62,6 +62,10 @@ void ZCocoaCreateView(ZCocoaWindowDescriptor& d, ZControl& control, ZWindowSyste
 
 ZWindowSystem* ZCocoaMakeWindowSystem() { return new ZWindowSystemCocoa; }
 
+void ZCocoaSetViewPlugin(void* view, void* plugin) {
+  if (view) static_cast<VandrellView*>(view)->Plugin = plugin;
+}
+
 // The user-interface tick during a platform modal loop.
 void ZCocoaModalTick(EventLoopTimerRef, void*) {
   if (ZWindows* windows = ZWindows::Get()) {
@@ -75,6 +79,7 @@ void ZCocoaModalTick(EventLoopTimerRef, void*) {
 bool ZWindowSystemCocoa::Register() {
   ZWindows::MakeWindowSystem = &ZCocoaMakeWindowSystem;
   ZWindows::ReleaseGraphicsGlobals = &ZDrawerOpenGL::ReleaseGlobals;
+  SetViewPlugin = &ZCocoaSetViewPlugin;
   return true;
 }
 

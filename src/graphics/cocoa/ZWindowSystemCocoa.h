@@ -31,6 +31,11 @@ public:
   using ResizeFactorHook = double (*)(ZControl& window);
   static inline ResizeFactorHook ResizeFactor = nullptr;
   static double GetResizeFactor(ZControl& window) { return ResizeFactor ? ResizeFactor(window) : 1.0; }
+  // Names the plug-in whose editor a handed-out view shows, so the view's
+  // end reports the editor hidden; installed by Register, null without a
+  // window system.
+  using ViewPluginHook = void (*)(void* view, void* plugin);
+  static inline ViewPluginHook SetViewPlugin = nullptr;
 
   // --- The window system
   ZWindowSystemCocoa() = default;

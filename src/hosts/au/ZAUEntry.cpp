@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -108,7 +109,12 @@ CFBundleRef GetCurrentBundle() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&GetCurrentBundle), &info) == 0 || !info.dli_fname || !*info.dli_fname)
     return nullptr;
-  std::string path(info.dli_fname);
+  // The loader reports the name the file was loaded by, which is relative
+  // when the program was started by a relative path.
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(info.dli_fname, error);
+  if (error) return nullptr;
+  std::string path = absolute.lexically_normal().string();
   // The executable's name, its folder and the bundle's contents folder.
   for (int i = 0; i < 3; ++i) {
     const size_t slash = path.find_last_of('/');

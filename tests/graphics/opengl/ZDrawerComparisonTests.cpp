@@ -4,13 +4,17 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/ZFont.h"
+#include "data/ZFileStream.h"
 #include "graphics/opengl/ZDrawerOpenGL.h"
 #include "graphics/opengl/ZGLRecorder.h"
 
@@ -60,6 +64,36 @@ protected:
     return sum;
   }
 
+  // The ink-weighted centre (in y for each column, or in x for each row) of
+  // the band (l, t)-(r, b); NaN where the band holds almost no ink.
+  static std::vector<double> Centres(const std::vector<ZColor>& pixels, ZRectT<int> band, bool columns) {
+    std::vector<double> out;
+    const int lines = columns ? band.GetWidth() : band.GetHeight();
+    const int across = columns ? band.GetHeight() : band.GetWidth();
+    for (int i = 0; i < lines; ++i) {
+      double ink = 0, moment = 0;
+      for (int j = 0; j < across; ++j) {
+        const int x = columns ? band.left + i : band.left + j, y = columns ? band.top + j : band.top + i;
+        const double v = pixels[size_t(y * Side + x)].R;
+        ink += v;
+        moment += v * j;
+      }
+      out.push_back(ink < 64 ? std::nan("") : moment / ink);
+    }
+    return out;
+  }
+  // Every centre of Hard within limit of Soft's; both must find ink alike.
+  void ExpectSamePlace(ZRectT<int> band, bool columns, const char* what) {
+    const std::vector<double> soft = Centres(Soft, band, columns), hard = Centres(Hard, band, columns);
+    int compared = 0;
+    for (size_t i = 0; i < soft.size(); ++i) {
+      if (std::isnan(soft[i]) || std::isnan(hard[i])) continue;
+      ++compared;
+      EXPECT_NEAR(hard[i], soft[i], 0.5) << what << (columns ? " column " : " row ") << i;
+    }
+    EXPECT_GT(compared, int(soft.size()) / 2) << what;
+  }
+
   ZBitmap Source;
   ZAlphaMask Mask;
   std::vector<ZColor> Soft, Hard;
@@ -101,6 +135,165 @@ TEST_F(DrawerComparison, RoundRectanglesAndLargeCirclesAgreeInInk) {
   }
   Paint([&](ZDrawer& d) { d.FillCircle(ZVector2DT<int>(80, 80), 70, ZColor(255, 255, 255, 255), ZColorOp::AlphaBlend); });
   EXPECT_NEAR(Ink(Hard), Ink(Soft), 0.05 * Ink(Soft));
+}
+
+TEST_F(DrawerComparison, PatternAndQuarterTurnBlitsAgreeWithinThree) {
+  Paint([&](ZDrawer& d) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(30, 60, 90, 255), ZColorOp::Copy);
+    d.PatBltFromRect(ZRectT<int>(5, 5, 74, 54), Source, ZRectT<int>(3, 2, 12, 9), 255, ZColorOp::AlphaBlend);
+    d.PatBltFromRect(ZRectT<int>(80, 5, 149, 54), Source, ZRectT<int>(0, 0, 39, 29), 180, ZColorOp::AlphaBlend);
+  });
+  EXPECT_LE(LargestRGBDifference(), 3) << "pattern";
+  // A square turned by quarter turns lands texel centres on pixel centres.
+  ZBitmap square(ZVector2DT<int>(24, 24));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 24; ++x) square.At(x, y) = ZColor(uint8(x * 10), uint8(y * 10), uint8(x * y % 256), 255);
+  for (double turns : {0.0, 1.0, 2.0, 3.0}) {
+    Paint([&](ZDrawer& d) {
+      d.RotatedBlt(ZRectT<int>(50, 60, 73, 83), square, ZRectT<int>(0, 0, 23, 23), float(turns * std::numbers::pi / 2),
+                   255, ZColorOp::AlphaBlend);
+    });
+    EXPECT_LE(LargestRGBDifference(), 3) << turns << " quarter turns";
+  }
+}
+
+// Fixed-function blending has no form for most operators: the OpenGL
+// drawer draws them as alpha blending. Subtract is d * (1 - s) there.
+TEST_F(DrawerComparison, OperatorsWithoutABlendFunctionDrawAsAlphaBlending) {
+  const ZColorOp::Enum alphaBlended[] = {
+      ZColorOp::None,           ZColorOp::AlphaBlend,          ZColorOp::Combine,
+      ZColorOp::Screen,         ZColorOp::ModulateScreen,      ZColorOp::ScreenModulate,
+      ZColorOp::Color,          ZColorOp::ColorWithSaturation, ZColorOp::ColorMulSaturation,
+      ZColorOp::CopyS,          ZColorOp::CopyV,               ZColorOp::Overlay,
+      ZColorOp::Average,        ZColorOp::Min,                 ZColorOp::Max,
+      ZColorOp::Lighten,        ZColorOp::Darken,              ZColorOp::Difference,
+      ZColorOp::IncContrast,    ZColorOp::DecContrast,         ZColorOp::LightenByContrast,
+      ZColorOp::DarkenByContrast};
+  const auto scene = [&](ZDrawer& d, ZColorOp::Enum op) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(30, 60, 90, 255), ZColorOp::Copy);
+    d.FillRectangle(ZRectT<int>(5, 5, 60, 60), ZColor(200, 100, 50, 150), op);
+    d.BitBlt(ZRectT<int>(70, 10, 109, 39), Source, ZVector2DT<int>(0, 0), 200, op);
+    d.AlphaMask(ZRectT<int>(20, 100, 49, 119), Mask, ZVector2DT<int>(0, 0), ZColor(255, 255, 0, 200), op);
+  };
+  for (ZColorOp::Enum op : alphaBlended) {
+    Paint([&](ZDrawer& d) {
+      // The software side draws plain alpha blending, the OpenGL side op.
+      scene(d, dynamic_cast<ZDrawerOpenGL*>(&d) ? op : ZColorOp::AlphaBlend);
+    });
+    EXPECT_LE(LargestRGBDifference(), 3) << ZColorOp::Names[op];
+  }
+  Paint([&](ZDrawer& d) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(200, 150, 100, 255), ZColorOp::Copy);
+    d.FillRectangle(ZRectT<int>(10, 10, 50, 50), ZColor(255, 128, 0, 90), ZColorOp::Subtract);
+  });
+  const ZColor subtracted = Hard[size_t(30 * Side + 30)];
+  EXPECT_EQ(subtracted.R, 0);
+  EXPECT_NEAR(subtracted.G, 150 * (255 - 128) / 255.0, 1.0);
+  EXPECT_EQ(subtracted.B, 100);
+}
+
+TEST_F(DrawerComparison, ArcBlitsCoverTheSameSector) {
+  ZBitmap white(ZVector2DT<int>(40, 40));
+  white.Fill(ZColor(255, 255, 255, 255));
+  const struct {
+    double From, To;
+  } sectors[] = {{0.0, std::numbers::pi}, {0.5, 5.0}, {1.0, 2.0 * std::numbers::pi}};
+  for (const auto& sector : sectors) {
+    Paint([&](ZDrawer& d) {
+      d.StretchBltArc(ZRectT<int>(40, 40, 79, 79), white, ZRectT<int>(0, 0, 39, 39), sector.From, sector.To, 255,
+                      ZColorOp::AlphaBlend);
+    });
+    EXPECT_NEAR(Ink(Hard), Ink(Soft), 0.05 * Ink(Soft)) << sector.From << " to " << sector.To;
+  }
+}
+
+TEST_F(DrawerComparison, AntiAliasedLinesLieInTheSamePlace) {
+  const ZColor white(255, 255, 255, 255);
+  const struct {
+    ZVector2DT<double> From, To;
+    bool Integer;
+  } lines[] = {
+      {{10, 20}, {150, 60}, true},    {{10, 140}, {150, 100}, true}, {{20, 10}, {60, 150}, true},
+      {{10.3, 30.7}, {149.6, 90.2}, false}, {{130.5, 10.25}, {100.75, 150.5}, false}, {{10, 80.5}, {150, 80.5}, false},
+  };
+  for (const auto& c : lines) {
+    Paint([&](ZDrawer& d) {
+      ZLineParams params{white};
+      if (c.Integer)
+        d.Line(ZVector2DT<int>(int(c.From.x), int(c.From.y)), ZVector2DT<int>(int(c.To.x), int(c.To.y)), params);
+      else
+        d.LineF(c.From, c.To, params);
+    });
+    const bool shallow = std::abs(c.To.x - c.From.x) >= std::abs(c.To.y - c.From.y);
+    // The band leaves out a few pixels at each end, where caps may differ.
+    const ZRectT<int> band = shallow ? ZRectT<int>(int(std::min(c.From.x, c.To.x)) + 3, 0,
+                                                   int(std::max(c.From.x, c.To.x)) - 3, Side - 1)
+                                     : ZRectT<int>(0, int(std::min(c.From.y, c.To.y)) + 3, Side - 1,
+                                                   int(std::max(c.From.y, c.To.y)) - 3);
+    ExpectSamePlace(band, shallow, c.Integer ? "Line" : "LineF");
+  }
+}
+
+TEST_F(DrawerComparison, OutlinesLieInTheSamePlace) {
+  const ZColor white(255, 255, 255, 255);
+  Paint([&](ZDrawer& d) { d.Circle(ZVector2DT<int>(80, 80), 50, white, ZColorOp::AlphaBlend); });
+  ExpectSamePlace(ZRectT<int>(60, 0, 100, 79), true, "circle top");
+  ExpectSamePlace(ZRectT<int>(60, 81, 100, Side - 1), true, "circle bottom");
+  ExpectSamePlace(ZRectT<int>(0, 60, 79, 100), false, "circle left");
+  ExpectSamePlace(ZRectT<int>(81, 60, Side - 1, 100), false, "circle right");
+  for (int radius : {0, 8, 25}) {
+    Paint([&](ZDrawer& d) { d.RoundRectangle(ZRectT<int>(20, 30, 139, 129), radius, white, ZColorOp::AlphaBlend); });
+    ExpectSamePlace(ZRectT<int>(50, 0, 110, 79), true, "round rectangle top");
+    ExpectSamePlace(ZRectT<int>(50, 81, 110, Side - 1), true, "round rectangle bottom");
+    ExpectSamePlace(ZRectT<int>(0, 55, 79, 105), false, "round rectangle left");
+    ExpectSamePlace(ZRectT<int>(81, 55, Side - 1, 105), false, "round rectangle right");
+  }
+  Paint([&](ZDrawer& d) { d.Rectangle(ZRectT<int>(20, 30, 139, 129), white, ZColorOp::AlphaBlend); });
+  ExpectSamePlace(ZRectT<int>(30, 0, 130, 79), true, "rectangle top");
+  ExpectSamePlace(ZRectT<int>(0, 40, 79, 120), false, "rectangle left");
+  ExpectSamePlace(ZRectT<int>(81, 40, Side - 1, 120), false, "rectangle right");
+  ExpectSamePlace(ZRectT<int>(30, 81, 130, Side - 1), true, "rectangle bottom");
+}
+
+class TextComparison : public DrawerComparison {
+protected:
+  void SetUp() override {
+    DrawerComparison::SetUp();
+    if (IsSkipped()) return;
+    ZFont::Init();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) ZFont::Close();
+  }
+};
+
+TEST_F(TextComparison, GlyphsAgreeWithinThree) {
+  const struct {
+    const char* File;
+    double PixelHeight;
+    ZColorOp::Enum Op;
+    ZColor Background, Text;
+  } scenes[] = {
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", 13, ZColorOp::AlphaBlend,
+       ZColor(232, 228, 220, 255), ZColor(20, 40, 120, 230)},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 11, ZColorOp::AlphaBlend, ZColor(232, 228, 220, 255),
+       ZColor(120, 20, 30, 255)},
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20, ZColorOp::Add, ZColor(30, 30, 40, 255),
+       ZColor(60, 150, 110, 200)},
+  };
+  for (const auto& scene : scenes) {
+    ZFileStream file(ZStringT<60>(scene.File), ZFileStream::ModeRead);
+    ZFont font;
+    font.LoadFile(file, 0, 0, -scene.PixelHeight, 0);
+    const ZStringT<60> text("Quick brown foxes jump over the lazy dogs.");
+    Paint([&](ZDrawer& d) {
+      d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), scene.Background, ZColorOp::Copy);
+      for (int panel = 0; panel < 4; ++panel)
+        d.AlignedTextOutCore(font, ZRectT<int>(6, panel * 40 + 4, 153, panel * 40 + 35), text, char(panel),
+                             scene.Text, scene.Op);
+    });
+    EXPECT_LE(LargestRGBDifference(), 3) << scene.File << " " << scene.PixelHeight;
+  }
 }
 
 }  // namespace ZDrawerComparisonTests

@@ -181,6 +181,19 @@ TEST(ZBitmapStretchTest, RotatedIdentityAndQuarterTurn) {
   EXPECT_EQ(turned.At(10, 0), square.At(20, 10));
   EXPECT_EQ(turned.At(10, 10), square.At(10, 10));
 
+  // Quarter and half turns of a square draw every pixel, the edges too
+  // (float sine and cosine put them a rounding error outside).
+  for (int quarters = 1; quarters <= 3; ++quarters) {
+    ZBitmap whole = Background(20, 20);
+    whole.RotatedBlt(R(0, 0, 19, 19), source, 0, 0, 19, 19, float(quarters * M_PI / 2), CopyAll);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int sx = quarters == 1 ? 19 - y : quarters == 2 ? 19 - x : y;
+        const int sy = quarters == 1 ? x : quarters == 2 ? 19 - y : 19 - x;
+        ASSERT_EQ(whole.At(x, y), source.At(sx, sy)) << quarters << ": " << x << "," << y;
+      }
+  }
+
   // Twice the span: every second column unmixed.
   const ZBitmap small = RandomBitmap(4, 1, 5);
   ZBitmap wide = Background(7, 1);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -257,7 +258,13 @@ TEST(AUAdapter, PropertiesOfTheAdapter) {
   size = sizeof info;
   ASSERT_EQ(AudioUnitGetProperty(host.Unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size), noErr);
   EXPECT_STREQ(ZCFStringBytes(info.mCocoaAUViewClass[0]), "VandrellCocoaView");
-  EXPECT_NE(info.mCocoaAUViewBundleLocation, nullptr);
+  ASSERT_NE(info.mCocoaAUViewBundleLocation, nullptr);
+  // Three folders up from the loaded file, absolute however it was started.
+  uint8_t bytes[4096] = {};
+  ASSERT_TRUE(CFURLGetFileSystemRepresentation(info.mCocoaAUViewBundleLocation, true, bytes, sizeof bytes));
+  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
+  EXPECT_EQ(std::filesystem::canonical(reinterpret_cast<const char*>(bytes)),
+            exe.parent_path().parent_path().parent_path());
   CFRelease(info.mCocoaAUViewBundleLocation);
   CFRelease(info.mCocoaAUViewClass[0]);
   // The instrument count only without inputs; MIDI output info with the feature.

@@ -1,0 +1,275 @@
+#include "modules/ZLimiterPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ZStringAndHash.h"
+#include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
+#include "modules/ZModuleParameters.h"
+
+namespace {
+// dB to natural log: g dB is exp(g * k).
+constexpr double LimiterDbToLog = 0.11512925464970228;
+const char* const LimiterCharacterNames[] = {"Crisp", "Clean", nullptr};
+}  // namespace
+
+ZLimiterPlugin::ZLimiterPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
+  InitializePluginID(ZStringT<60>("Faldren"), ZStringT<60>("Dynamics"));
+  SetOption(OptionGainReductionReport, true);
+  SetOption(OptionLevelDetector, true);
+  SetOption(OptionCeilingDeclared, true);
+  SetCeiling(1.0);
+}
+
+ZLimiterPlugin::~ZLimiterPlugin() = default;
+ZLimiterPluginBasic::~ZLimiterPluginBasic() = default;
+
+void ZLimiterPlugin::InitializePluginFeatures() {
+  ZAudioPlugin::InitializePluginFeatures();
+  ZPlugin* parent = GetParentPlugin();
+  BandMode = parent && parent->GetPluginID().CompareCS(ZStringT<60>("FaldrenMB")) == 0;
+  TrueHold = 1;
+  AttackMode = ReleaseMode = 3;
+  if (ZModule* module = GetCreateParams().Module) Dynamics.Create(*module);
+  if (BandMode) {
+    ZModuleRegister(*this, Threshold, -12.0, 12.0, 0.0, "Threshold", "threshold",
+                    "<name>Threshold</name> determines the relative threshold of the band. Increase the value to "
+                    "limit the band less and vice versa. Please note that the processor performs additional "
+                    "processing and the real threshold value may be different.");
+    ZModuleRegister(*this, OutputGain, -24.0, 24.0, 0.0, "Output gain", "outputgain",
+                    "<name>Output gain</name> defines the gain applied to the output signal. If you set the ratio to "
+                    "1:1 and custom shape is disabled, then the plug-in works simply as a fast gain processor.");
+    OutputGain.SetShortName("Output");
+  } else {
+    ZModuleRegister(*this, InputGain, -24.0, 24.0, 0.0, "Input gain", "gain",
+                    "<name>Input gain</name> defines gain applied to the incoming signal. If you set the ratio to 1:1 "
+                    "and custom shape is disabled, then the plug-in works simply as a fast gain processor.");
+    InputGain.SetShortName("Input");
+    Ceiling.Value.Origin = 1.0;
+    ZModuleRegister(*this, Ceiling, -24.0, 0.0, 0.0, "Ceiling", "ceiling",
+                    "<name>Ceiling</name> defines gain applied to the output signal after the saturation. Therefore "
+                    "this defines the maximum level that the output can reach.");
+    ZModuleRegister(*this, ThresholdLevel, 0.01, 1.0, 1.0, "Threshold", "threshold1", ZModuleHelp("D_Threshold"));
+  }
+  ZModuleRegister(*this, KneeSize, 0.0, 1.0, 1.0, "Knee size", "kneesize1",
+                  "<name>Knee size</name> defines size of the knee.");
+  Advanced.SetG(this, "Advanced", "Advanced",
+                "<name>Advanced panel</name> contains more advanced parameters defining how the plug-in determines "
+                "the level of the source signal, dynamic shape transformation etc.",
+                false);
+  ZModuleRegister(*this, Attack, 0.0, 0.1, 0.0, "Attack", "attack", ZModuleHelp("D_Attack"));
+  ZModuleRegister(*this, Release, 0.001, 0.5, 0.001, "Release", "release", ZModuleHelp("D_Release"));
+  ZModuleRegister(*this, PeakHold, 0.0, 0.05, 0.0, "Peak hold", "peakhold", ZModuleHelp("D_PeakHold"));
+  ZModuleRegister(*this, LookAhead, 0.0, 4.0, 1.0, "Look-ahead", "LookAheadRatio", ZModuleHelp("D_LookAhead"));
+  ShapeMode.SetNames(ZDynamicsProcessor::ZShapeProcessor::Mode::Names, ZDynamicsProcessor::ZShapeProcessor::Mode::Count);
+  ShapeMode.SetE(this, "Mode", "shapemode", ZModuleHelp("D_ShapeMode"), 1);
+  Character.SetNames(LimiterCharacterNames, 2);
+  Character.SetE(this, "Character", "character",
+                 "<name>Character</name> defines the sound character. <value>Crisp</value> provides sharper results "
+                 "with some amount of saturation. <value>Clean</value> usually provides more transparent results.",
+                 0);
+  if (BandMode) {
+    ZModuleRegister(*this, Saturation, 0.0, 1.0, 0.0, "Saturation", "saturation",
+                    "<name>Saturation</name> controls the amount of saturation performed after the limiting."
+                    "Saturation can smooth out the result adding some higher harmonics and can generally increase "
+                    "the overall loudness even more, however it distorts the signal too.");
+  } else {
+    SaturationPanel.SetG(this, "Saturation", "Saturation",
+                         "<name>Saturation panel</name> contains parameters of the saturation processor performed "
+                         "after the limiting.Saturation can smoothen the result adding some higher harmonics and "
+                         "generally increase the overall loudness even more, however it distorts the signal too.",
+                         false);
+    ZModuleRegister(*this, Saturation, 0.0, 1.0, 0.0, "Dry/Wet", "saturation",
+                    "<name>Dry/Wet</name> defines the ratio between dry and saturated signal.");
+    ZModuleRegister(*this, SaturationThreshold, 1e-40, 1.0, 1e-40, "Threshold", "saturationthreshold",
+                    "<name>Threshold</name> determines the minimal signal level above which the saturation starts "
+                    "to apply.");
+    SaturationMode.SetNames(ZSaturationMode::Names, 9);
+    SaturationMode.SetE(this, "Mode", "saturationmode",
+                        "<name>Mode</name> defines the saturation shape. Generally the later modes are more "
+                        "\"crunchy\".",
+                        0);
+  }
+  mPreviousSaturation = Saturation.GetProcessingValue();
+}
+
+namespace {
+// Sets the curve to exactly three points, reusing the items it holds.
+void LimiterSetCurve(ZEnvelope& curve, double t, double knee, bool clean) {
+  if (curve.GetCount() > 3) curve.DeleteAll();
+  while (curve.GetCount() < 3) curve.AddItem(new ZEnvelopeItem());
+  ZEnvelopeItem& low = curve.GetItem(0);
+  low = ZEnvelopeItem(0.0, 0.0, 0.0);
+  low.flags &= uint8(~(ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY));
+  ZEnvelopeItem& corner = curve.GetItem(1);
+  corner = ZEnvelopeItem(t, t, 0.0);
+  corner.SmoothX1 = corner.SmoothX2 = knee;
+  if (clean) corner.flags &= uint8(~ZEnvelopeItem::Proportional);
+  ZEnvelopeItem& top = curve.GetItem(2);
+  top = ZEnvelopeItem(1.0, t, 0.0);
+  top.flags |= ZEnvelopeItem::FixedX;
+  curve.RefreshFastCopy();
+}
+}  // namespace
+
+void ZLimiterPlugin::AnyChangeNotify() {
+  const double k = LimiterDbToLog;
+  ZDynamicsProcessor::Settings& s = mSettings;
+  const double rate = GetSampleRate();
+  s.SampleRate = rate;
+  s.Attack = Attack.GetProcessingValue();
+  s.Release = Release.GetProcessingValue();
+  s.PeakHold = PeakHold.GetProcessingValue();
+  s.TrueHold = TrueHold;
+  s.AttackMode = AttackMode;
+  s.ReleaseMode = ReleaseMode;
+  s.UseShowShape = 1;
+  if (BandMode) {
+    s.InputGain = 1.0;
+    s.OutputGain = std::exp(OutputGain.GetProcessingValue() * k);
+    s.AutoGain = 0.0;
+  } else {
+    s.InputGain = std::exp(InputGain.GetProcessingValue() * k);
+    s.OutputGain = 1.0;
+    s.AutoGain = 1.0;
+  }
+  double t;
+  if (BandMode) {
+    t = std::exp((Threshold.GetProcessingValue() + BandThresholdOffset) * k);
+    if (BandThresholdLink) t *= *BandThresholdLink;
+  } else {
+    const double v = ThresholdLevel.GetProcessingValue();
+    t = v * v;
+  }
+  ThresholdLevelValue = t;
+  s.Threshold = t;
+  const bool clean = Character.GetIndex() == 1;
+  LimiterSetCurve(s.Shape, t, KneeSize.GetProcessingValue(), clean);
+  LimiterSetCurve(s.ShowShape, t, KneeSize.GetProcessingValue(), clean);
+  s.ShapeMode = std::clamp(ShapeMode.GetIndex(), 0, 2);
+  Dynamics.LinkChannels = 0.0;
+  const double delay = std::max(Attack.GetProcessingValue(), PeakHold.GetProcessingValue()) *
+                       LookAhead.GetProcessingValue() * rate;
+  Dynamics.LookAheadDelay = int32(std::nearbyint(delay));
+  Dynamics.Initialize(s);
+  for (int c = 0; c < mVoice.Count; ++c) Dynamics.InitializeState(mVoice.States[c]);
+}
+
+void ZLimiterPlugin::SetupVoice(ZVoice& voice) {
+  voice.Count = std::clamp(GetChannelCount(), 1, 8);
+  const int block = std::max({GetMaxBlockSize(), GetRequestedMaxBlockSize(), 1024});
+  for (int c = 0; c < voice.Count; ++c) {
+    voice.Pointers[c] = &voice.States[c];
+    Dynamics.ResetState(voice.States[c]);
+    voice.States[c].Reserve(block);
+    // The longest look-ahead the parameters reach: 0.1 s at 400 %.
+    voice.States[c].lookAhead.Reserve(int(std::ceil(0.4 * GetSampleRate())) + 1);
+    // And the longest peak hold (0.05 s).
+    voice.States[c].peakHold.Reserve(int(std::ceil(0.05 * GetSampleRate())) + 2);
+    voice.SaturationStates[c] = ZSaturationState();
+  }
+  voice.Saturation.Initialize(0, 0.0, true, true);
+}
+
+void ZLimiterPlugin::SetupBasicPlugin() {
+  DestroyVoices();
+  Dynamics.Reset(GetSampleRate());
+  SetupVoice(mVoice);
+}
+
+void ZLimiterPlugin::ProcessSpace(int count) {
+  if (count > 0 && mVoice.Count > 0)
+    Dynamics.ProcessChannelsSilence(count, std::min(GetChannelCount(), mVoice.Count), mVoice.Pointers);
+}
+
+void ZLimiterPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
+  ProcessLimiter(inputs, outputs, samples, true);
+}
+
+void ZLimiterPlugin::ProcessLimiter(float** inputs, float** outputs, int n, bool meters) noexcept {
+  if (!inputs || !outputs || n <= 0 || mVoice.Count <= 0) return;
+  const int channels = std::min(GetChannelCount(), mVoice.Count);
+  const double k = LimiterDbToLog;
+  Dynamics.ProcessChannels(inputs, outputs, inputs, n, channels, mVoice.Pointers, 0);
+
+  // Saturation: a ramp over the block when the amount moved.
+  const double amount = Saturation.GetProcessingValue();
+  double start = amount, step = 0.0;
+  bool saturate = true;
+  if (std::fabs(amount - mPreviousSaturation) >= 1e-10) {
+    start = mPreviousSaturation;
+    step = (amount - mPreviousSaturation) / n;
+    mPreviousSaturation = amount;
+  } else if (std::fabs(amount) < 1e-10) {
+    saturate = false;
+  }
+  if (saturate && !BandMode) {
+    const double v = SaturationThreshold.GetProcessingValue();
+    mVoice.Saturation.Initialize(SaturationMode.GetIndex(), v * v, true, true);
+    for (int c = 0; c < channels; ++c)
+      mVoice.Saturation.ProcessSamples(mVoice.SaturationStates[c], outputs[c], outputs[c], n, start, step);
+  } else if (saturate) {
+    // Normalised to the limit level, so the curve bends where limiting holds.
+    mVoice.Saturation.Initialize(0, 0.0, true, true);
+    const float t = float(ThresholdLevelValue);
+    const float a0 = float(start), da = float(step);
+    for (int c = 0; c < channels; ++c) {
+      float a = a0;
+      float* out = outputs[c];
+      for (int i = 0; i < n; ++i) {
+        const float x = out[i];
+        const float y = mVoice.Saturation.ProcessSample(mVoice.SaturationStates[c], x / t);
+        out[i] = (1.0f - a) * x + a * t * y;
+        a += da;
+      }
+    }
+  }
+
+  if (!BandMode) {
+    const float c = float(std::min(1.0, std::exp(Ceiling.GetProcessingValue() * k)));
+    SetCeiling(c);
+    for (int ch = 0; ch < channels; ++ch) {
+      float* out = outputs[ch];
+      for (int i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+      if (std::fabs(c - 1.0f) >= 1e-10f)
+        for (int i = 0; i < n; ++i) out[i] *= c;
+    }
+  }
+
+  if (meters) {
+    float* levels[8];
+    float* gains[8];
+    for (int c = 0; c < channels; ++c) {
+      levels[c] = mVoice.States[c].levelReport.GetData();
+      gains[c] = mVoice.States[c].gainReport.GetData();
+    }
+    if (HasOption(OptionLevelDetector) && levels[0]) ProcessLevelDetectorReport(*this, levels, n, channels);
+    if (HasOption(OptionGainReductionReport) && gains[0]) ProcessGainReport(*this, gains, n, channels);
+  }
+}
+
+void ZLimiterPlugin::Store(ZXmlStore& store) {
+  ZAudioPlugin::Store(store);
+  Dynamics.Store(store, 0);
+  ZXmlItem& item = store.GetItem();
+  using Modes = ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode;
+  const ZStringAndHashT<24> trueHold{ZStringT<60>("TrueHold")}, attack{ZStringT<60>("AttackMode")},
+      release{ZStringT<60>("ReleaseMode")};
+  if (store.IsSaving()) {
+    if (!TrueHold) item.SetAttribute(trueHold, ZVariant(char(0)));
+    item.SetAttribute(attack, ZVariant(ZStringT<60>(Modes::Names[std::clamp(int(AttackMode), 0, Modes::Count - 1)])));
+    item.SetAttribute(release,
+                      ZVariant(ZStringT<60>(Modes::Names[std::clamp(int(ReleaseMode), 0, Modes::Count - 1)])));
+    return;
+  }
+  TrueHold = item.HasAttribute(trueHold) ? uint8(item.GetAttribute().GetInt8() != 0) : 1;
+  // An unknown name falls back to "Fast"; an absent release mode is "Slow".
+  auto parse = [&](const ZStringAndHashT<24>& key, int absent) {
+    if (!item.HasAttribute(key)) return absent;
+    const int mode = Modes::ParseString(item.GetAttribute().GetString());
+    return mode >= 0 && mode < Modes::Count ? mode : 3;
+  };
+  AttackMode = parse(attack, 3);
+  ReleaseMode = parse(release, 1);
+}

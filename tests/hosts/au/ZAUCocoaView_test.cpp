@@ -1,0 +1,195 @@
+// The Audio Unit's Cocoa view as a host reaches it: the view description,
+// the factory class made by name, the editor's view and its end.
+#include "hosts/au/ZAUCocoaView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "appkit/NSApplication.h"
+#include "appkit/NSView.h"
+#include "appkit/ZClassRegistry.h"
+#include "corefoundation/CFString.h"
+#include "editor/ZPluginWindow.h"
+#include "graphics/cocoa/ZCocoaView.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
+#include "gui/style/ZWindowsModule.h"
+#include "hosts/au/ZAUTestHost.h"
+
+namespace ZAUCocoaViewTests {
+namespace {
+
+using ZAUTestSupport::Host;
+
+NSScreen Screen(double scale) {
+  return NSScreen{NSMakeRect(0, 0, 2560, 1440), NSMakeRect(0, 0, 2560, 1400), scale, true};
+}
+
+// The user interface with the window system, on one screen of a scale.
+class AUCocoaView : public ::testing::Test {
+protected:
+  void Start(double scale) {
+    ASSERT_TRUE(ZWindowSystemCocoa::Register());
+    ZWindows::EnableGPU = false;
+    ZWindows::EnableHDPI = true;
+    NSApplication::sharedApplication()->resetForTesting();
+    NSScreen::setScreensForTesting({Screen(scale)});
+    // The plug-ins' module may hold the user interface from an earlier
+    // test: the window system reads the screens again.
+    ZWindows* windows = ZWindows::Share();
+    Started = true;
+    ASSERT_NE(windows->WindowSystem, nullptr);
+    windows->WindowSystem->Initialize(*windows);
+    ASSERT_EQ(static_cast<ZWindowSystemCocoa*>(windows->WindowSystem)->GetScale(), scale);
+  }
+  void TearDown() override {
+    if (Started) ZWindows::Release();
+    NSScreen::setScreensForTesting({Screen(1.0)});
+    ZWindows::EnableGPU = true;
+  }
+
+  // What a host does with the view description: the factory class by name,
+  // one object of it asked for the unit's view, kept as a subview of the
+  // host's own view once the pool is drained.
+  static NSView* ViewThroughTheFactory(AudioUnit unit, NSView& container, std::string* description = nullptr) {
+    AudioUnitCocoaViewInfo info{};
+    UInt32 size = sizeof info;
+    if (AudioUnitGetProperty(unit, kAudioUnitProperty_CocoaUI, kAudioUnitScope_Global, 0, &info, &size) != noErr)
+      return nullptr;
+    Class cls = objc_lookUpClass(ZCFStringBytes(info.mCocoaAUViewClass[0]));
+    CFRelease(info.mCocoaAUViewBundleLocation);
+    CFRelease(info.mCocoaAUViewClass[0]);
+    NSObject* object = class_createInstance(cls, 0);
+    auto* factory = dynamic_cast<VandrellCocoaView*>(object);
+    if (!factory) return nullptr;
+    factory->init();
+    EXPECT_EQ(factory->interfaceVersion(), 0u);
+    if (description) *description = factory->description();
+    NSView* view = nullptr;
+    {
+      NSAutoreleasePool pool;
+      view = static_cast<AUCocoaUIBase*>(factory)->uiViewForAudioUnit(unit, NSSize{100, 100});
+      if (view) container.addSubview(view);
+    }
+    object->release();
+    return view;
+  }
+
+  bool Started = false;
+};
+
+TEST_F(AUCocoaView, TheHostGetsTheEditorsViewThroughTheNamedFactory) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    Start(scale);
+    Host host;
+    ZAudioPlugin& plugin = *host.Adapter->GetPlugin();
+    plugin.SetStoredEditorSize(ZVector2DT<int>(640, 480));
+    auto* container = new NSView;
+    std::string description;
+    NSView* view = ViewThroughTheFactory(host.Unit, *container, &description);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(description, " Cocoa View");
+    auto* cocoa = dynamic_cast<VandrellView*>(view);
+    ASSERT_NE(cocoa, nullptr);
+    EXPECT_EQ(cocoa->Plugin, &plugin);
+    ZAudioPlugin::ZPluginWindow* editor = plugin.GetEditorWindow();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(cocoa->Control, editor);
+    EXPECT_TRUE(editor->IsVisible());
+    EXPECT_TRUE(editor->FirstInitialized);
+    // The editor keeps its stored size in pixels; the view has it in points.
+    EXPECT_EQ(editor->Size.x, 640);
+    EXPECT_EQ(editor->Size.y, 480);
+    EXPECT_EQ(view->frame().size.width * ZWindowSystemCocoa::GetWindowDPIFactor(*editor), 640);
+    EXPECT_EQ(view->frame().size.height * ZWindowSystemCocoa::GetWindowDPIFactor(*editor), 480);
+    // Only the container holds the view now.
+    EXPECT_EQ(view->retainCount(), 1);
+    container->release();
+    EXPECT_FALSE(editor->HasSystemWindow);
+    ZWindows::Release();
+    Started = false;
+  }
+}
+
+TEST_F(AUCocoaView, TheViewGoesWithItsHostAndIsMadeAgain) {
+  Start(2.0);
+  Host host;
+  ZAudioPlugin& plugin = *host.Adapter->GetPlugin();
+  plugin.SetStoredEditorSize(ZVector2DT<int>(500, 400));
+  auto* container = new NSView;
+  NSView* view = ViewThroughTheFactory(host.Unit, *container);
+  ASSERT_NE(view, nullptr);
+  // Asked again while shown: the same view, no second reference handed out.
+  NSView* again = ZAUDispatchCreateCocoaGUI(host.Unit);
+  EXPECT_EQ(again, view);
+  EXPECT_EQ(view->retainCount(), 1);
+
+  // The host removes the view: the editor is hidden, its window destroyed.
+  ZAudioPlugin::ZPluginWindow* editor = plugin.GetEditorWindow();
+  view->removeFromSuperview();
+  EXPECT_FALSE(editor->IsVisible());
+  EXPECT_FALSE(editor->HasSystemWindow);
+  EXPECT_FALSE(editor->SystemWindow);
+
+  // Opened again: a new view of the same editor at the same size.
+  NSView* second = ViewThroughTheFactory(host.Unit, *container);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(plugin.GetEditorWindow(), editor);
+  EXPECT_EQ(dynamic_cast<VandrellView*>(second)->Control, editor);
+  EXPECT_TRUE(editor->IsVisible());
+  EXPECT_EQ(editor->Size.x, 500);
+  EXPECT_EQ(editor->Size.y, 400);
+  EXPECT_EQ(second->frame().size.width, 250);
+  EXPECT_EQ(second->frame().size.height, 200);
+  container->release();
+  EXPECT_FALSE(editor->HasSystemWindow);
+}
+
+TEST_F(AUCocoaView, AUnitClosedWhileShownTakesItsViewAway) {
+  Start(1.0);
+  auto* container = new NSView;
+  {
+    Host host;
+    ASSERT_NE(ViewThroughTheFactory(host.Unit, *container), nullptr);
+    ASSERT_EQ(container->subviews().size(), 1u);
+  }
+  // The editor went with the unit; its view left the host's container.
+  EXPECT_TRUE(container->subviews().empty());
+  container->release();
+}
+
+// A plug-in whose editor window cannot be made.
+class NoEditorEffect final : public ZTestEffect {
+public:
+  using ZTestEffect::ZTestEffect;
+  ZPluginWindow* CreatePluginWindowObject(ZControl&, const ZStringT<60>&) override { return nullptr; }
+};
+
+// A unit of another component: it does not answer the adapter property.
+OSStatus ForeignEntry(ComponentParameters* params, void*) {
+  if (!params || params->what == kComponentOpenSelect || params->what == kComponentCloseSelect) return noErr;
+  return kAudioUnitErr_InvalidProperty;
+}
+
+TEST_F(AUCocoaView, NoViewWithoutAnAdapterOrAnEditor) {
+  Start(1.0);
+  EXPECT_EQ(ZAUCreateCocoaGUIImplementation(nullptr), nullptr);
+  AudioComponentInstance foreign = nullptr;
+  ASSERT_EQ(OpenComponentEntry(ForeignEntry, &foreign), noErr);
+  VandrellCocoaView factory;
+  factory.init();
+  EXPECT_EQ(factory.uiViewForAudioUnit(foreign, NSSize{0, 0}), nullptr);
+  EXPECT_EQ(ZAUDispatchCreateCocoaGUI(foreign), nullptr);
+  AudioComponentInstanceDispose(foreign);
+
+  ZAUTestSupport::MakerScope maker([](const ZPluginCreateParams& p) -> ZAudioPlugin* { return new NoEditorEffect(p); });
+  Host host;
+  auto* container = new NSView;
+  EXPECT_EQ(ViewThroughTheFactory(host.Unit, *container), nullptr);
+  EXPECT_TRUE(container->subviews().empty());
+  container->release();
+}
+
+}  // namespace
+}  // namespace ZAUCocoaViewTests

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
+#include "modules/ZLimiterMBPlugin.h"
+#include "modules/ZModulePlugins.h"
+#include "modules/ZModuleTest.h"
+#include "support/ZAudioPluginTest.h"
+
+namespace ZLimiterMBPluginTests {
+namespace {
+
+using namespace ZModuleTest;
+
+using LimiterMBTest = ModuleFixture<ZLimiterMBPlugin, ZLimiterMBPluginInterface>;
+
+void RunQuietBlock(ZRecordingHost& host, ZLimiterMBPlugin& plugin) {
+  RunBlocks(host, plugin, {Noise(128, 1, 1e-3), Noise(128, 2, 1e-3)}, 128);
+}
+
+TEST_F(LimiterMBTest, BandsAreBandModeLimitersLinkedToTheCompensation) {
+  ZLimiterMBPlugin& plugin = Open();
+  ASSERT_EQ(plugin.GetBandPluginCount(), ZLimiterMBPlugin::BandCount);
+  for (int i = 0; i < plugin.GetBandPluginCount(); ++i) {
+    ZLimiterPlugin& band = plugin.GetBandLimiter(i);
+    EXPECT_TRUE(band.BandMode) << i;
+    EXPECT_EQ(band.BandThresholdLink, &plugin.CompensationFactor) << i;
+  }
+  EXPECT_EQ(plugin.Slope.GetProcessingValue(), -3.0);
+}
+
+TEST_F(LimiterMBTest, FlatSlopeOffsetsEveryBandByTheBandCountOffsetAndCompensates) {
+  ZLimiterMBPlugin& plugin = Open();
+  plugin.Slope.SetEditedAndProcessing(0.0);
+  plugin.Mode = ZLimiterMBMode::AutomaticThreshold;
+  RunQuietBlock(Host, plugin);
+  double sum = 0.0;
+  for (int i = 0; i < ZLimiterMBPlugin::BandCount; ++i) {
+    EXPECT_NEAR(plugin.GetBandLimiter(i).BandThresholdOffset, -7.2, 1e-12) << i;
+    sum += std::pow(10.0, plugin.GetBandLimiter(i).BandThresholdOffset / 20.0);
+  }
+  EXPECT_NEAR(sum, 2.6191, 1e-4);
+  EXPECT_NEAR(plugin.CompensationFactor, 0.3818, 1e-4);
+  EXPECT_EQ(plugin.OutputFactor, 1.0f);
+  // The bands' limit levels follow in the next block.
+  RunQuietBlock(Host, plugin);
+  EXPECT_NEAR(plugin.GetBandLimiter(0).ThresholdLevelValue, std::pow(10.0, -7.2 / 20.0) * 0.38181, 1e-4);
+
+  // Output compensation instead: the thresholds return to unity factor.
+  plugin.Mode = ZLimiterMBMode::AutomaticOutputGain;
+  RunQuietBlock(Host, plugin);
+  EXPECT_EQ(plugin.CompensationFactor, 1.0);
+  EXPECT_NEAR(plugin.OutputFactor, 0.3818f, 1e-4f);
+}
+
+// A tilt never lowers a band below the base offset: the lowest band gets
+// the largest offset for a negative slope, the highest for a positive one.
+TEST_F(LimiterMBTest, SlopeTiltsTheOffsetsOverLogFrequency) {
+  ZLimiterMBPlugin& plugin = Open();
+  for (double slope : {-3.0, 3.0}) {
+    SCOPED_TRACE(slope);
+    plugin.Slope.SetEditedAndProcessing(slope);
+    RunQuietBlock(Host, plugin);
+    const double first = plugin.GetBandLimiter(0).BandThresholdOffset;
+    const double last = plugin.GetBandLimiter(ZLimiterMBPlugin::BandCount - 1).BandThresholdOffset;
+    for (int i = 0; i < ZLimiterMBPlugin::BandCount; ++i)
+      EXPECT_GE(plugin.GetBandLimiter(i).BandThresholdOffset, -7.2 - 1e-12) << i;
+    if (slope < 0)
+      EXPECT_GT(first, last);
+    else
+      EXPECT_LT(first, last);
+  }
+}
+
+// Loud noise: the band ceilings add up past full scale without
+// compensation, and to unity with threshold compensation.
+TEST_F(LimiterMBTest, ThresholdCompensationKeepsLoudNoiseWithinFullScale) {
+  ZLimiterMBPlugin& plugin = Open();
+  const Signal left = Noise(48000, 3, 15.85), right = Noise(48000, 5, 15.85);
+  float most[2] = {};
+  const int modes[2] = {ZLimiterMBMode::Manual, ZLimiterMBMode::AutomaticThreshold};
+  for (int m = 0; m < 2; ++m) {
+    plugin.Mode = modes[m];
+    const std::vector<Signal> out = RunBlocks(Host, plugin, {left, right}, 512);
+    for (const Signal& s : out)
+      for (size_t i = 4800; i < s.size(); ++i) most[m] = std::max(most[m], std::fabs(s[i]));
+  }
+  EXPECT_GT(most[0], 1.2f);
+  EXPECT_LE(most[1], 1.0f);
+  EXPECT_GT(most[1], 0.1f);
+}
+
+TEST_F(LimiterMBTest, StoresSlopeAndModeByName) {
+  ZLimiterMBPlugin& plugin = Open();
+  plugin.Slope.SetEditedAndProcessing(2.0);
+  plugin.Mode = ZLimiterMBMode::AutomaticThreshold;
+  ZXmlItem saved;
+  {
+    ZXmlStore store(saved, ZXmlStore::Saving);
+    plugin.Store(store);
+  }
+  EXPECT_EQ(Text(saved.GetExistingAttribute(ZStringT<60>("LimiterMode")).GetString()),
+            "Automatic threshold compensation");
+  plugin.Slope.SetEditedAndProcessing(0.0);
+  plugin.Mode = ZLimiterMBMode::Manual;
+  {
+    ZXmlStore store(saved, 0);
+    plugin.Store(store);
+  }
+  EXPECT_EQ(plugin.Slope.GetProcessingValue(), 2.0);
+  EXPECT_EQ(plugin.Mode, int(ZLimiterMBMode::AutomaticThreshold));
+}
+
+}  // namespace
+}  // namespace ZLimiterMBPluginTests
