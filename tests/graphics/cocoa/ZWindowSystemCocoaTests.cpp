@@ -22,7 +22,11 @@ namespace {
 // A window that records what the view sends and paints one colour.
 class RecordingWindow : public ZControl {
 public:
-  RecordingWindow() { Size = ZVector2DT<int>(64, 48); }
+  // Laid out already: the window system paints only initialised windows.
+  RecordingWindow() {
+    Size = ZVector2DT<int>(64, 48);
+    Initialized = true;
+  }
   std::vector<ZSystemEventParams> Events;
   std::vector<int> HandledTypes;
   std::vector<std::string> Files;
