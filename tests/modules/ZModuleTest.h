@@ -129,6 +129,13 @@ inline AudioThreadCount AutomateEverything(ZRecordingHost& host, ZAudioPlugin& p
     for (int k = 0; k < blocks; ++k) {
       for (size_t j = 0; j < indices.size(); ++j)
         host.QueueAutomation(int((k * 7 + j * 13) % size_t(block)), indices[j], double((k + j) % 11) / 10.0);
+      // A module opened alone registers nothing with the host: its
+      // parameters are then moved directly, as a parent's automation would.
+      if (indices.empty()) {
+        for (int j = 0; j < plugin.GetParameterList().GetCount(); ++j)
+          plugin.GetParameterList()[j]->SetParameterEdited(double((k + j) % 11) / 10.0);
+        plugin.SetChangePending();
+      }
       host.ProcessBlock(in.Get(), out.Get(), block);
       ++count.Blocks;
     }
