@@ -660,7 +660,10 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
       ProcessAudio(inputs ? in : nullptr, outputs ? out : nullptr, length);
       remaining -= length;
       if (remaining <= 0) break;
-      mMIDIState.SamplePosition += length;
+      // The host's position may lie anywhere; it stops at the largest one.
+      mMIDIState.SamplePosition = mMIDIState.SamplePosition > std::numeric_limits<int64>::max() - length
+                                      ? std::numeric_limits<int64>::max()
+                                      : mMIDIState.SamplePosition + length;
       mSubBlockOffset += length;
       if (rate > 0.0) mMIDIState.SongPosition += length * mMIDIState.Tempo / 60.0 / rate;
       for (int i = 0; i < inSlots; ++i)
