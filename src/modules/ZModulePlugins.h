@@ -18,7 +18,7 @@
 #include "modules/ZOscillatorPlugin.h"
 #include "modules/ZRatioMBPlugin.h"
 #include "modules/ZRatioPlugin.h"
-#include "modules/ZSpectralDelayPlugin.h"
+#include "modules/ZSpDelayPlugin.h"
 #include "modules/ZTransformerPlugin.h"
 #include "modules/ZVolumePanoramaPlugin.h"
 

@@ -22,7 +22,7 @@
 #include "dsp/ZAnalyzer.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZFrequencyTransformer.h"
-#include "modules/ZAudioPluginSpectral.h"
+#include "modules/ZAudioPluginFFTFrames.h"
 #include "plugin/ZAudioPluginHostSync.h"
 #include "plugin/ZParameterExtEnvelope.h"
 #include "plugin/ZParameterGain.h"

@@ -13,7 +13,7 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
-#include "ZSpectralTestSupport.h"
+#include "ZFFTModuleTestSupport.h"
 
 namespace ZS_DelayPluginTests {
 

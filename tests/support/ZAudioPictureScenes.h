@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audiofiles/ZAudioBuffer.h"
-#include "audiofiles/ZAudioBufferSpectrumBitmapGenerator.h"
+#include "audiofiles/ZAudioBufferSonogramGenerator.h"
 #include "graphics/ZBitmap.h"
 
 struct ZAudioPictureScene {

@@ -14,7 +14,7 @@
 
 #include "modules/ZModulePlugins.h"
 
-namespace ZSpectralModulesBench {
+namespace ZFFTModulesBench {
 
 constexpr double Rate = 48000.0;
 constexpr int Length = 480000;  // 10 s
@@ -100,4 +100,4 @@ void BM_TransformerDefaults(benchmark::State& state) { AgainstIdentity<ZTransfor
 BENCHMARK(BM_SpectralDelayDefaults)->Arg(64)->Arg(512)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformerDefaults)->Arg(64)->Arg(512)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-}  // namespace ZSpectralModulesBench
+}  // namespace ZFFTModulesBench

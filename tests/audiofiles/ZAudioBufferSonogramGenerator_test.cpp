@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "audiofiles/ZAudioBuffer.h"
-#include "audiofiles/ZAudioBufferSpectrumBitmapGenerator.h"
+#include "audiofiles/ZAudioBufferSonogramGenerator.h"
 #include "graphics/ZBitmap.h"
 #include "support/ZStreamTest.h"
 
-namespace ZAudioBufferSpectrumBitmapGeneratorTests {
+namespace ZAudioBufferSonogramGeneratorTests {
 namespace {
 
 void Sine(ZAudioBuffer& buffer, int length, double rate, double frequency, double amplitude) {
@@ -119,4 +119,4 @@ TEST(ZAudioBufferSpectrumBitmapGenerator, LevelsOutsideTheRangeTakeTheEndColours
 }
 
 }  // namespace
-}  // namespace ZAudioBufferSpectrumBitmapGeneratorTests
+}  // namespace ZAudioBufferSonogramGeneratorTests

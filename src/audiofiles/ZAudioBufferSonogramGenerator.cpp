@@ -1,5 +1,5 @@
 // The spectrogram picture of an audio buffer.
-#include "audiofiles/ZAudioBufferSpectrumBitmapGenerator.h"
+#include "audiofiles/ZAudioBufferSonogramGenerator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,14 +6,14 @@
 
 #include "core/ZLock.h"
 #include "core/ZNoWaitScope.h"
-#include "modules/ZAudioPluginSpectral.h"
+#include "modules/ZAudioPluginFFTFrames.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZUiTick.h"
-#include "ZSpectralTestSupport.h"
+#include "ZFFTModuleTestSupport.h"
 
-namespace ZAudioPluginSpectralTests {
+namespace ZAudioPluginFFTFramesTests {
 
 using namespace ZSpectralTestSupport;
 
@@ -156,4 +156,4 @@ TEST_F(SpectralWrapperTest, BlocksAllocateNothingAndWaitForNoLock) {
   }
 }
 
-}  // namespace ZAudioPluginSpectralTests
+}  // namespace ZAudioPluginFFTFramesTests

@@ -1,4 +1,4 @@
-#include "modules/ZAudioPluginSpectral.h"
+#include "modules/ZAudioPluginFFTFrames.h"
 
 #include <algorithm>
 #include <cfenv>

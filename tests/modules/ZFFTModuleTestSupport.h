@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "modules/ZAudioPluginSpectral.h"
+#include "modules/ZAudioPluginFFTFrames.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 
