@@ -20,6 +20,7 @@
 #include <atomic>
 #include <vector>
 
+#include "modules/ZModuleParameters.h"
 #include "core/ZEvent.h"
 #include "core/ZException.h"
 #include "core/ZList.h"
@@ -159,16 +160,11 @@ private:
 
 // --- Shared by the spectral modules -----------------------------------------------------------
 
-// A continuous parameter's range, default and value, then its set-up.
+// The modules' registration in the argument order these modules list them.
 template <class P>
 void ZSetUpSpectralParameter(P& parameter, ZPlugin* plugin, const char* name, const char* identifier,
                              const char* help, double low, double high, double value) {
-  parameter.Value.Min = low;
-  parameter.Value.Max = high;
-  parameter.Value.OnRangeChanged();
-  parameter.Value.Default = value;
-  parameter.Value.Storage.Set(value);
-  parameter.SetD(plugin, name, identifier, help);
+  ZModuleRegister(*plugin, parameter, low, high, value, name, identifier, help);
 }
 
 // The 48-bit linear congruential generator of the spectral modules:
