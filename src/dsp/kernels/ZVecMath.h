@@ -228,9 +228,10 @@ inline void SinCosReduce(typename T::V x, typename T::V& s, typename T::V& c, ty
              T::Fma(T::Set(-0.5f), z2, T::Set(1.0f)));
   s = T::Fma(T::Mul(z2, z),
              T::Fma(z4, T::Set(-0.00019515296f), T::Fma(z2, T::Set(0.008332161f), T::Set(-0.16666655f))), z);
-  const typename T::I overflow = T::NegativeI(j1);
-  if (T::Any(T::FromBits(overflow))) {
-    const V hit = T::And(T::FromBits(overflow), T::Lt(x, T::Set(__builtin_inff())));
+  // The sign bits of j1 are the overflowed lanes: tested as they stand, the
+  // mask is only made when one is set.
+  if (T::Any(T::FromBits(j1))) {
+    const V hit = T::And(T::FromBits(T::NegativeI(j1)), T::Lt(x, T::Set(__builtin_inff())));
     s = T::Select(hit, T::Zero(), s);
     c = T::Select(hit, T::Set(1.0f), c);
   }
