@@ -27,6 +27,15 @@ namespace {
 constexpr float SilenceThreshold = 1e-8f;
 // Outputs never leave this range.
 constexpr float OutputLimit = 100000.0f;
+
+// The road's last clamp. A NaN has no side to be clamped to, and the limit
+// would turn it into the loudest value the road lets out: it becomes
+// silence instead. Infinities keep their side.
+void ZRoadLimitOutput(float* channel, int samples) {
+  for (int i = 0; i < samples; ++i)
+    if (std::isnan(channel[i])) channel[i] = 0.0f;
+  ZArray_Limit_FloatPtr(channel, channel, samples, -OutputLimit, OutputLimit);
+}
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -193,9 +202,8 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         ZTryLocker state(GetStateLock(), 0);
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
-          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels, [&](float* channel) {
-            ZArray_Limit_FloatPtr(channel, channel, samples, -OutputLimit, OutputLimit);
-          });
+          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
+                         [&](float* channel) { ZRoadLimitOutput(channel, samples); });
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }

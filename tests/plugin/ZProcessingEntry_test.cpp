@@ -177,15 +177,26 @@ TEST_F(ProcessingEntryTest, AnInputWhoseFirstSampleIsDamagedIsSilencedForTheBloc
   }
 }
 
-TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousand) {
+TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesSilence) {
+  struct Case {
+    float Output;
+    float Expected;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{2e5f, 1e5f},  {-2e5f, -1e5f}, {inf, 1e5f},
+                        {-inf, -1e5f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   EntryPlugin& plugin = Open();
-  plugin.Gain = 1e6f;
-  ZHostBuffers in(1, 2, 8), out(1, 2, 8);
-  in.FillAll(1.0f);
-  in.Fill(0, 1, -1.0f);
-  Process(in, out);
-  EXPECT_EQ(out.Channel(0, 0)[3], 100000.0f);
-  EXPECT_EQ(out.Channel(0, 1)[3], -100000.0f);
+  plugin.Gain = 1.0f;
+  for (const Case& c : cases) {
+    ZHostBuffers in(1, 2, 8), out(1, 2, 8);
+    in.FillAll(0.5f);
+    in.Channel(0, 0)[3] = c.Output;
+    in.Channel(0, 1)[5] = -c.Output;
+    Process(in, out);
+    EXPECT_EQ(out.Channel(0, 0)[3], c.Expected) << c.Output;
+    EXPECT_EQ(out.Channel(0, 1)[5], c.Expected == 0.0f ? 0.0f : -c.Expected) << c.Output;
+    EXPECT_EQ(out.Channel(0, 0)[4], 0.5f) << c.Output;  // its neighbours pass
+  }
 }
 
 // --- Sleep on silence ----------------------------------------------------------------------
