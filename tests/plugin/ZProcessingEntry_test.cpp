@@ -199,6 +199,35 @@ TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesS
   }
 }
 
+TEST_F(ProcessingEntryTest, TheCeilingOfAnOversampledPlugInClampsAndSilencesANaN) {
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1.0f;
+  plugin.SetOption(ZAudioPlugin::OptionCeilingDeclared, true);
+  plugin.SetCeiling(0.5);
+  plugin.SetOversamplingFactor(2);
+  ZTestDrainUi();
+  Host.Setup(false);
+  ASSERT_EQ(plugin.GetOversamplingFactor(), 2);
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  in.FillAll(2.0f);
+  for (int block = 0; block < 3; ++block) Process(in, out);  // past the filters' delay
+  EXPECT_EQ(out.Channel(0, 0)[511], 0.5f);
+  // The filters spread a NaN over what follows; none of it comes out loud.
+  in.Channel(0, 0)[10] = std::numeric_limits<float>::quiet_NaN();
+  int silenced = 0;
+  for (int block = 0; block < 3; ++block) {
+    Process(in, out);
+    in.Channel(0, 0)[10] = 2.0f;
+    for (int i = 0; i < 512; ++i) {
+      const float s = out.Channel(0, 0)[i];
+      EXPECT_TRUE(s == 0.5f || s == 0.0f) << block << ": " << i << " " << s;
+      silenced += s == 0.0f;
+    }
+  }
+  EXPECT_GT(silenced, 0);
+  EXPECT_EQ(out.Channel(0, 1)[511], 0.5f);  // the other channel carries on
+}
+
 // --- Sleep on silence ----------------------------------------------------------------------
 
 TEST_F(ProcessingEntryTest, ASleepingPlugInStaysSilentButKeepsItsModulatorsInStep) {
