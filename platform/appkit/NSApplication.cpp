@@ -3,14 +3,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "appkit/NSView.h"
 #include "corefoundation/CFDate.h"
 
 namespace {
+// The display's backing scale: VANDRELL_SCREEN_SCALE when it holds one from
+// 1 to 4, else 1. Read from the environment, as a display setting, so a
+// host and the modules it loads (each with its own copy of this layer) see
+// one display.
+double AppKitDisplayScale() {
+  const char* text = std::getenv("VANDRELL_SCREEN_SCALE");
+  if (!text) return 1.0;
+  char* end = nullptr;
+  const double scale = std::strtod(text, &end);
+  return end != text && *end == '\0' && scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
+}
+
 std::vector<NSScreen>& AppKitScreens() {
-  static std::vector<NSScreen> screens{NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), 1.0, true}};
+  static std::vector<NSScreen> screens{
+      NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), AppKitDisplayScale(), true}};
   return screens;
 }
 std::vector<NSScreen*>& AppKitScreenList() {

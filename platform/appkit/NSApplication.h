@@ -145,7 +145,9 @@ public:
   double backingScaleFactor = 1.0;
   bool answersBackingScaleFactor = true;
 
-  // The first screen, or null without screens.
+  // The first screen, or null without screens. Until a test sets them, one
+  // screen of 1920 x 1080 points at the backing scale the environment's
+  // VANDRELL_SCREEN_SCALE gives (1 to 4; 1 without it).
   static NSScreen* mainScreen();
   // All screens; null when the list is switched off (a single-screen system).
   static const std::vector<NSScreen*>* screens();

@@ -16,6 +16,17 @@ void AddPianoPanel(ZEditTextDialog& dialog, double lowestHz, double highestHz) {
     ZValueHooks::AddPianoPanel(dialog, lowestHz, highestHz);
 }
 
+// The texts of a zero gain ("silence", and "-inf" without the unit) stand
+// for the gain 0: read as typed decibels they would give 0 dB, so the text
+// of silence would parse back to full level.
+bool ZVolumeZeroText(const ZStringT<60>& text) {
+  ZStringT<60> trimmed = text;
+  trimmed.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+  trimmed.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+  return trimmed.Compare(ZStringT<60>("silence")) == 0 || trimmed.Compare(ZStringT<60>("-inf")) == 0 ||
+         trimmed.Compare(ZStringT<60>("-inf dB")) == 0;
+}
+
 }  // namespace
 
 namespace ZPrivate {
@@ -43,12 +54,12 @@ bool ZFrequencyLogUnit::Parse(const ZStringT<60>& text, double& logHertz) {
 }
 
 bool ZVolumeUnit::Parse(const ZStringT<60>& text, double& gain) {
-  gain = std::exp(text.GetDouble() * LnPerDecibel);
+  gain = ZVolumeZeroText(text) ? 0.0 : std::exp(text.GetDouble() * LnPerDecibel);
   return true;
 }
 
 bool ZVolumeSqrUnit::Parse(const ZStringT<60>& text, double& root) {
-  root = std::sqrt(std::exp(text.GetDouble() * LnPerDecibel));
+  root = ZVolumeZeroText(text) ? 0.0 : std::sqrt(std::exp(text.GetDouble() * LnPerDecibel));
   return true;
 }
 

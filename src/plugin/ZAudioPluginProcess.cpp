@@ -27,6 +27,15 @@ namespace {
 constexpr float SilenceThreshold = 1e-8f;
 // Outputs never leave this range.
 constexpr float OutputLimit = 100000.0f;
+
+// The road's clamps to -limit .. limit. A NaN has no side to be clamped
+// to, and the limit would turn it into the loudest value allowed: it
+// becomes silence instead. Infinities keep their side.
+void ZRoadLimit(float* channel, int samples, float limit) {
+  // Written unconditionally, so the compiler can vectorise the loop.
+  for (int i = 0; i < samples; ++i) channel[i] = std::isnan(channel[i]) ? 0.0f : channel[i];
+  ZArray_Limit_FloatPtr(channel, channel, samples, -limit, limit);
+}
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -193,9 +202,8 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         ZTryLocker state(GetStateLock(), 0);
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
-          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels, [&](float* channel) {
-            ZArray_Limit_FloatPtr(channel, channel, samples, -OutputLimit, OutputLimit);
-          });
+          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
+                         [&](float* channel) { ZRoadLimit(channel, samples, OutputLimit); });
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }
@@ -342,7 +350,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
     if (ceiling >= 0.0) {
       const float c = float(ceiling);
       for (int ch = 0; ch < P; ++ch)
-        if (float* out = outputs[ch]) ZArray_Limit_FloatPtr(out, out, n, -c, c);
+        if (float* out = outputs[ch]) ZRoadLimit(out, n, c);
     }
   }
 

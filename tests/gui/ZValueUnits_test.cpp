@@ -157,6 +157,25 @@ TEST(ZValueUnits, Volume) {
   EXPECT_NEAR(root.ParseRatioText("-12.04"), 0.5, 1e-4);
 }
 
+TEST(ZValueUnits, VolumeTextsParseBackToTheirValues) {
+  // Every shown text, silence included, gives back the value that shows it.
+  ZValueVolume value;
+  ZValueVolumeSqr root(Own(1), 0, 1);
+  for (double ratio : {0.0, 1e-12, 0.25, 0.5, 1.0}) {
+    EXPECT_EQ(U16(value.GetRatioText(value.ParseRatioText(value.GetRatioText(ratio)))), U16(value.GetRatioText(ratio)))
+        << ratio;
+    EXPECT_EQ(U16(root.GetRatioText(root.ParseRatioText(root.GetRatioText(ratio)))), U16(root.GetRatioText(ratio)))
+        << ratio;
+  }
+  EXPECT_EQ(value.ParseRatioText("silence"), 0.0);
+  EXPECT_EQ(root.ParseRatioText("silence"), 0.0);
+  // Typed: the zero texts in any case and with blanks; other words read as
+  // numbers, as before.
+  ExpectTyped(value, {{"silence", 0}, {" Silence ", 0}, {"-inf", 0}, {"-INF dB", 0}, {"-6", 0.501187233627272}});
+  ExpectTyped(root, {{"silence", 0}, {"-inf dB", 0}, {"0 dB", 1}});
+  ExpectTyped(value, {{"loud", 1}});
+}
+
 TEST(ZValueUnits, Gain) {
   ZValueGain value(Own(0), -24, 24);
   ExpectTexts(value, {{3, u"+3.00 dB"}, {0, u"0.00 dB"}, {-6, u"-6.00 dB"}});

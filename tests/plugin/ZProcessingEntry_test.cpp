@@ -177,15 +177,55 @@ TEST_F(ProcessingEntryTest, AnInputWhoseFirstSampleIsDamagedIsSilencedForTheBloc
   }
 }
 
-TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousand) {
+TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesSilence) {
+  struct Case {
+    float Output;
+    float Expected;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{2e5f, 1e5f},  {-2e5f, -1e5f}, {inf, 1e5f},
+                        {-inf, -1e5f}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   EntryPlugin& plugin = Open();
-  plugin.Gain = 1e6f;
-  ZHostBuffers in(1, 2, 8), out(1, 2, 8);
-  in.FillAll(1.0f);
-  in.Fill(0, 1, -1.0f);
-  Process(in, out);
-  EXPECT_EQ(out.Channel(0, 0)[3], 100000.0f);
-  EXPECT_EQ(out.Channel(0, 1)[3], -100000.0f);
+  plugin.Gain = 1.0f;
+  for (const Case& c : cases) {
+    ZHostBuffers in(1, 2, 8), out(1, 2, 8);
+    in.FillAll(0.5f);
+    in.Channel(0, 0)[3] = c.Output;
+    in.Channel(0, 1)[5] = -c.Output;
+    Process(in, out);
+    EXPECT_EQ(out.Channel(0, 0)[3], c.Expected) << c.Output;
+    EXPECT_EQ(out.Channel(0, 1)[5], c.Expected == 0.0f ? 0.0f : -c.Expected) << c.Output;
+    EXPECT_EQ(out.Channel(0, 0)[4], 0.5f) << c.Output;  // its neighbours pass
+  }
+}
+
+TEST_F(ProcessingEntryTest, TheCeilingOfAnOversampledPlugInClampsAndSilencesANaN) {
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1.0f;
+  plugin.SetOption(ZAudioPlugin::OptionCeilingDeclared, true);
+  plugin.SetCeiling(0.5);
+  plugin.SetOversamplingFactor(2);
+  ZTestDrainUi();
+  Host.Setup(false);
+  ASSERT_EQ(plugin.GetOversamplingFactor(), 2);
+  ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+  in.FillAll(2.0f);
+  for (int block = 0; block < 3; ++block) Process(in, out);  // past the filters' delay
+  EXPECT_EQ(out.Channel(0, 0)[511], 0.5f);
+  // The filters spread a NaN over what follows; none of it comes out loud.
+  in.Channel(0, 0)[10] = std::numeric_limits<float>::quiet_NaN();
+  int silenced = 0;
+  for (int block = 0; block < 3; ++block) {
+    Process(in, out);
+    in.Channel(0, 0)[10] = 2.0f;
+    for (int i = 0; i < 512; ++i) {
+      const float s = out.Channel(0, 0)[i];
+      EXPECT_TRUE(s == 0.5f || s == 0.0f) << block << ": " << i << " " << s;
+      silenced += s == 0.0f;
+    }
+  }
+  EXPECT_GT(silenced, 0);
+  EXPECT_EQ(out.Channel(0, 1)[511], 0.5f);  // the other channel carries on
 }
 
 // --- Sleep on silence ----------------------------------------------------------------------

@@ -495,7 +495,10 @@ int RunMatrix(const std::string& module) {
     }
     Deliver(driver, *instance);
     if (!instance->ReportsLatencyOnSetup()) {
-      report.Skip(check, "the format hears of a changed latency from the plug-in's timer, which runs in no headless host");
+      // The plug-in's timer would tick on the module's own copy of the run
+      // loop, which this host cannot run.
+      report.Skip(check, "the format hears of a changed latency from the plug-in's 100 ms timer, which no loop "
+                         "of this host reaches");
       continue;
     }
     const int latency = instance->Latency();

@@ -4,11 +4,14 @@
 // callback with transport callbacks; MIDI, notes and parameters go in
 // between renders; state travels as the class-info dictionary.
 #include <dlfcn.h>
+#include <limits.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
 #include "ZHostFormat.h"
+#include "appkit/NSView.h"
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFPropertyList.h"
 
@@ -17,7 +20,8 @@ namespace {
 
 class AUInstance final : public Instance {
 public:
-  explicit AUInstance(AudioComponentInstance unit) : mUnit(unit) {}
+  using ViewEntry = NSView* (*)(AudioUnit);
+  AUInstance(AudioComponentInstance unit, ViewEntry createView) : mUnit(unit), mCreateView(createView) {}
   ~AUInstance() override { Shutdown(); }
 
   bool Setup(const Settings& settings, std::string& error) override {
@@ -139,8 +143,11 @@ public:
     return status == noErr;
   }
 
-  // The view factory is not a separate class here: the description is read
-  // and checked, the size is not known headless.
+  // Property 31 names the view factory and the module's bundle. The class
+  // registry is the module's own here, so the view comes from the module's
+  // direct entry, which gives the factory's view. The view is let go (the
+  // editor is hidden and its window destroyed) and made again: both must
+  // have one size, in points.
   bool OpenEditor(int& width, int& height, std::string& error) override {
     AudioUnitCocoaViewInfo info{};
     UInt32 size = sizeof info;
@@ -149,11 +156,43 @@ public:
       return false;
     }
     const bool named = std::strcmp(ZCFStringBytes(info.mCocoaAUViewClass[0]), "VandrellCocoaView") == 0;
+    const bool inBundle = InBundle(info.mCocoaAUViewBundleLocation);
     CFRelease(info.mCocoaAUViewBundleLocation);
     CFRelease(info.mCocoaAUViewClass[0]);
     width = height = 0;
-    if (!named) error = "the view description names another class";
-    return named;
+    if (!named || !inBundle) {
+      error = named ? "the view description names another bundle" : "the view description names another class";
+      return false;
+    }
+    if (!mCreateView) {
+      error = "the module lacks ZAUDispatchCreateCocoaGUI";
+      return false;
+    }
+    for (int round = 0; round < 2; ++round) {
+      NSView* view = mCreateView(mUnit);
+      if (!view) {
+        error = round == 0 ? "the unit gave no view" : "the unit gave no view after the first was let go";
+        return false;
+      }
+      const NSRect frame = view->frame();
+      // Without the module's autorelease pool the handed-over reference is
+      // the host's, and the only one: letting it go ends the view.
+      const bool owned = view->retainCount() == 1;
+      view->release();
+      if (!owned) {
+        error = "the view is kept by someone besides the host";
+        return false;
+      }
+      const int w = int(frame.size.width), h = int(frame.size.height);
+      if (round == 1 && (w != width || h != height)) {
+        error = "the view made again measures " + std::to_string(w) + " x " + std::to_string(h) + " instead of " +
+                std::to_string(width) + " x " + std::to_string(height);
+        return false;
+      }
+      width = w;
+      height = h;
+    }
+    return true;
   }
 
   void Restart() override { AudioUnitReset(mUnit, kAudioUnitScope_Global, 0); }
@@ -213,7 +252,22 @@ private:
     return noErr;
   }
 
+  // Whether the module that holds the view entry lies in the bundle folder
+  // of the description.
+  bool InBundle(CFURLRef location) const {
+    uint8_t folder[4096];
+    Dl_info where{};
+    if (!CFURLGetFileSystemRepresentation(location, true, folder, sizeof folder) || !mCreateView ||
+        !dladdr(reinterpret_cast<void*>(mCreateView), &where) || !where.dli_fname)
+      return false;
+    char bundle[PATH_MAX], module[PATH_MAX];
+    if (!realpath(reinterpret_cast<const char*>(folder), bundle) || !realpath(where.dli_fname, module)) return false;
+    const size_t length = std::strlen(bundle);
+    return std::strncmp(module, bundle, length) == 0 && module[length] == '/';
+  }
+
   AudioComponentInstance mUnit;
+  ViewEntry mCreateView;
   const float* const* mInputs = nullptr;
   std::vector<unsigned char> mList;
   double mRate = 48000.0;
@@ -229,6 +283,7 @@ public:
     if (!library) return false;
     auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(library, "ZAudioPluginAUAdapterFactory"));
     mEntry = reinterpret_cast<ComponentRoutine>(dlsym(library, "ZAudioPluginAUAdapterEntry"));
+    mCreateView = reinterpret_cast<AUInstance::ViewEntry>(dlsym(library, "ZAUDispatchCreateCocoaGUI"));
     if (!factory && !mEntry) {
       error = "the module lacks ZAudioPluginAUAdapterFactory and ZAudioPluginAUAdapterEntry";
       return false;
@@ -258,7 +313,7 @@ public:
       error = "the open gave " + std::to_string(status);
       return nullptr;
     }
-    return std::make_unique<AUInstance>(unit);
+    return std::make_unique<AUInstance>(unit, mCreateView);
   }
 
   // The other route, for checks that open by both.
@@ -267,6 +322,7 @@ public:
 private:
   AudioComponent mComponent = nullptr;
   ComponentRoutine mEntry = nullptr;
+  AUInstance::ViewEntry mCreateView = nullptr;
 };
 
 }  // namespace

@@ -16,7 +16,8 @@
 // --state the instance first loads that saved state (any document form).
 // --conformance runs the validator checks over one format, --matrix moves
 // state between every two formats. It shares no code with the module but
-// the kit's host half.
+// the kit's host half. --scale sets the display's backing scale (1 to 4)
+// that the module's window system reads.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -44,6 +45,8 @@ struct Options {
   std::vector<vhost::Note> Notes;
   vhost::Settings Settings;
   std::string State;
+  // The display's backing scale the module sees (empty: the platform's).
+  std::string Scale;
   bool Conformance = false;
   bool Matrix = false;
   vhost::ConformanceOptions Checks;
@@ -51,7 +54,7 @@ struct Options {
 
 int Usage() {
   std::cerr << "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
-               "       [--rate R] [--block N] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+               "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
                "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
                "       vandrell-host --matrix --module M\n";
   return 2;
@@ -84,6 +87,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.Settings.Rate = std::atof(value.c_str());
     } else if (a == "--state") {
       if (!next(options.State)) return false;
+    } else if (a == "--scale") {
+      if (!next(options.Scale)) return false;
     } else if (a == "--block") {
       if (!next(value)) return false;
       options.Settings.Block = std::atoi(value.c_str());
@@ -302,6 +307,8 @@ int Render(vhost::Format& format, Options options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
+  // Before any module is loaded: the platform layer reads it once.
+  if (!options.Scale.empty()) setenv("VANDRELL_SCREEN_SCALE", options.Scale.c_str(), 1);
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {
