@@ -74,6 +74,22 @@ public:
   // Appends an unlinked element; the chain owns it from now on.
   void AddLast(T* element) { LinkBefore(element, nullptr); }
 
+  // Moves every element of other (another chain) after this chain's last,
+  // in order; other becomes empty.
+  void TakeAll(ZChainListT& other) {
+    if (&other == this || !other.mFirst) return;
+    if (mLast) {
+      L(mLast).mNext = other.mFirst;
+      L(other.mFirst).mPrevious = mLast;
+    } else {
+      mFirst = other.mFirst;
+    }
+    mLast = other.mLast;
+    mCount += other.mCount;
+    other.mFirst = other.mLast = nullptr;
+    other.mCount = 0;
+  }
+
   // Unlinks the element (which must belong to this chain) and clears its
   // links; destroys it unless keep is set.
   void Delete(T& element, char keep) {

@@ -3,6 +3,9 @@
 #include "data/ZMLParser.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -44,11 +47,7 @@ public:
       ++Depth;
     }
     Budget.SpendItem(*Current);
-    ZXmlItem::AttributeList& target = Current->GetAttributes();
-    while (ZAttribute* attribute = attributes.GetFirst()) {
-      attributes.Delete(*attribute, 1);
-      target.AddLast(attribute);
-    }
+    Current->GetAttributes().TakeAll(attributes);
   }
 
   // A closing tag; true when it closes the root.
@@ -110,6 +109,20 @@ private:
   ZXmlTreeBuilder Builder;
 };
 
+// Each byte's class in a tag: part of a word, a separator (control
+// characters and space), or one of the special characters ! " / < = >.
+struct ZXmlByteClassTable {
+  enum : uint8 { Word = 0, Separator = 1, Special = 2 };
+  uint8 Of[256];
+  constexpr ZXmlByteClassTable() : Of() {
+    for (int b = 0; b < 256; ++b)
+      Of[b] = b <= 32 ? Separator
+              : (b == '!' || b == '"' || b == '/' || b == '<' || b == '=' || b == '>') ? Special
+                                                                                         : Word;
+  }
+};
+constexpr ZXmlByteClassTable ZXmlByteClasses{};
+
 // The quick road for documents held in memory: UTF-8 bytes are tokenised
 // where they lie and each name and value is built once. It takes only
 // documents that the line reader reads the same way (see Read); on anything
@@ -165,11 +178,34 @@ public:
   }
 
 private:
-  enum : uint8 { ClassWord = 0, ClassSeparator = 1, ClassSpecial = 2 };
+  enum : uint8 { ClassWord = ZXmlByteClassTable::Word, ClassSeparator = ZXmlByteClassTable::Separator, ClassSpecial = ZXmlByteClassTable::Special };
 
-  static uint8 Class(uint8 b) {
-    if (b <= 32) return ClassSeparator;
-    return (b == '!' || b == '"' || b == '/' || b == '<' || b == '=' || b == '>') ? ClassSpecial : ClassWord;
+  static uint8 Class(uint8 b) { return ZXmlByteClasses.Of[b]; }
+
+  // The quote that ends an attribute value starting at p, or null when a
+  // line end or the end of the bytes comes first; ampersand tells whether an
+  // "&" stands before it.
+  const uint8* FindValueEnd(const uint8* p, bool& ampersand) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), newline = _mm_set1_epi8('\n'), amp = _mm_set1_epi8('&');
+    for (; End - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, newline))));
+      const unsigned amps = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, amp)));
+      if (stops) {
+        const unsigned at = unsigned(__builtin_ctz(stops));
+        if (amps & ((1u << at) - 1)) ampersand = true;
+        return p[at] == '"' ? p + at : nullptr;
+      }
+      if (amps) ampersand = true;
+    }
+#endif
+    for (; p < End; ++p) {
+      if (*p == '"') return p;
+      if (*p == '\n') return nullptr;
+      if (*p == '&') ampersand = true;
+    }
+    return nullptr;
   }
 
   // Whole bytes the line reader decodes exactly as one UTF-8 decoding of
@@ -234,6 +270,14 @@ private:
     return text;
   }
 
+  // Names are short: a loop beats a library call.
+  static bool SameBytes(const uint8* a, const uint8* b, int64 n) {
+    if (n > 32) return std::memcmp(a, b, size_t(n)) == 0;
+    for (int64 i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+
   // A name made once per load for each spelling: attribute and element
   // names repeat throughout a document.
   template <class Name>
@@ -248,7 +292,7 @@ private:
     const Name& Get(const uint8* bytes, const uint8* end) {
       const int64 n = end - bytes;
       Slot& slot = Slots[(uint32(n) * 7 + bytes[0] * 3 + end[-1]) & 63];
-      if (slot.Length != n || std::memcmp(slot.Bytes, bytes, size_t(n)) != 0) {
+      if (slot.Length != n || !SameBytes(slot.Bytes, bytes, n)) {
         slot.Value = Name(MakeText(bytes, end));
         slot.Bytes = bytes;
         slot.Length = n;
@@ -288,7 +332,7 @@ private:
   bool CloseMatches(const uint8* name, const uint8* end, bool& matches) {
     if (OpenNames.empty()) return false;
     const auto& [bytes, length] = OpenNames.back();
-    matches = (length == end - name && std::memcmp(bytes, name, size_t(length)) == 0) ||
+    matches = (length == end - name && SameBytes(bytes, name, length)) ||
               MakeText(name, end).Compare(Builder.GetCurrent()->Name) == 0;
     return true;
   }
@@ -323,15 +367,19 @@ private:
       ++P;
       if (!SkipSeparators() || *P != '"') return -1;
       const uint8* value = ++P;
-      const auto* quote = static_cast<const uint8*>(std::memchr(value, '"', size_t(End - value)));
-      if (!quote || std::memchr(value, '\n', size_t(quote - value))) return -1;
+      bool ampersand = false;
+      const uint8* quote = FindValueEnd(value, ampersand);
+      if (!quote) return -1;
       P = quote + 1;
       auto* attribute = new ZAttribute();
       attributes.AddLast(attribute);
       attribute->Name = AttributeNames.Get(word, wordEnd);
-      ZStringT<60> text = MakeText(value, quote);
-      if (std::memchr(value, '&', size_t(quote - value))) text = Convertor.ConvertEscapeSequencies(text);
-      attribute->Value = text;
+      // The value is decoded where it lies; only references go through a
+      // string of their own.
+      if (ampersand)
+        attribute->Value = Convertor.ConvertEscapeSequencies(MakeText(value, quote));
+      else
+        attribute->Value.SetTextUTF8(value, quote - value);
       Builder.AttributeMade(*attribute);
       if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
         utf8 = NamesUTF8(attribute->Value.GetString());

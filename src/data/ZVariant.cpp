@@ -1,6 +1,7 @@
 #include "data/ZVariant.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -105,6 +106,26 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
   // A buffer that became text is of no further use.
   FreeBuffer();
   mKind = KindString;
+  mText = text;
+}
+
+void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
+  if (count > INT_MAX - 1) throw std::bad_alloc();
+  if (count < 24) {
+    // Decoding gives at most one unit per byte: the text stays inline and
+    // nothing can fail once the value is cleared.
+    Clear();
+    if (count > 0) {
+      mText.PrepareToModifyAndResize(int(count));
+      mText.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, count, mText.GetWritableUnits())));
+    }
+    return;
+  }
+  ZStringT<24> text;
+  text.PrepareToModifyAndResize(int(count));
+  text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, count, text.GetWritableUnits())));
+  Clear();
+  // A text that decoded shorter than the inline room goes inline.
   mText = text;
 }
 

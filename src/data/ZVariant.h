@@ -91,6 +91,10 @@ public:
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);
+  // Becomes the text of count UTF-8 bytes, decoded as ZStringT decodes them
+  // (the document readers build values in place with it). On
+  // std::bad_alloc the value is as before.
+  void SetTextUTF8(const uint8* bytes, int64 count);
 
   // --- Converting getters (never fail) --------------------------------------
   // Integers from floating point are rounded to nearest, halves to even, in

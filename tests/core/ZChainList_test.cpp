@@ -75,6 +75,31 @@ TEST(ZChainList, AddDeleteAndClear) {
   EXPECT_EQ(Node::Alive, 0);
 }
 
+TEST(ZChainList, TakeAllMovesEveryElementInOrder) {
+  struct Case {
+    std::vector<int> into, from, expected;
+  };
+  const Case cases[] = {
+      {{}, {}, {}}, {{1, 2}, {}, {1, 2}}, {{}, {3, 4}, {3, 4}}, {{1}, {2, 3}, {1, 2, 3}}, {{1, 2}, {3}, {1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    Chain into, from;
+    for (int k : c.into) into.AddLast(new Node(k));
+    for (int k : c.from) from.AddLast(new Node(k));
+    into.TakeAll(from);
+    EXPECT_EQ(Keys(into), c.expected);
+    EXPECT_TRUE(from.IsEmpty());
+    EXPECT_EQ(from.GetFirst(), nullptr);
+    EXPECT_EQ(from.GetLast(), nullptr);
+    // The moved elements stay owned by one chain: nothing is freed twice.
+    into.AddLast(new Node(9));
+    EXPECT_EQ(Keys(into).back(), 9);
+  }
+  Chain self = Of({5, 6});
+  self.TakeAll(self);
+  EXPECT_EQ(Keys(self), (std::vector<int>{5, 6}));
+}
+
 TEST(ZChainList, MoveItem) {
   struct Case {
     int from, to;

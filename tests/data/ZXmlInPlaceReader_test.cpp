@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
@@ -132,6 +133,36 @@ TEST(ZXmlInPlaceReader, ReadsEveryConstructAsTheLineReader) {
     for (int i = 0; i <= depth; ++i) nested += "<n>";
     for (int i = 0; i <= depth; ++i) nested += "</n>";
     ExpectSameOutcome(nested);
+  }
+}
+
+// Attribute values around the reader's 16-byte scan steps and the
+// variants' 24-unit inline room: a reference, a line end or the closing quote
+// on either side of a step, long values, and multi-byte values that decode
+// shorter than their bytes.
+TEST(ZXmlInPlaceReader, ValuesAroundScanStepsReadAsTheLineReader) {
+  const std::string twoByte = "\xC3\xA9", fourByte = "\xF0\x9F\x8E\xB5";
+  std::vector<std::string> values;
+  for (int length : {0, 1, 15, 16, 17, 23, 24, 25, 31, 32, 33, 47, 48, 49, 100}) {
+    const std::string plain(size_t(length), 'v');
+    values.push_back(plain);
+    for (int at : {0, 14, 15, 16, 17, 31, 32, 33}) {
+      if (at > length) continue;
+      values.push_back(plain.substr(0, size_t(at)) + "&amp;" + plain.substr(size_t(at)));
+      values.push_back(plain.substr(0, size_t(at)) + "\n" + plain.substr(size_t(at)));
+      values.push_back(plain.substr(0, size_t(at)) + "&" + plain.substr(size_t(at)));
+    }
+  }
+  for (int count : {8, 11, 12, 13, 20, 30}) {
+    std::string wide, wider;
+    for (int i = 0; i < count; ++i) wide += twoByte, wider += fourByte;
+    values.push_back(wide);
+    values.push_back(wider);
+  }
+  for (const std::string& value : values) {
+    ExpectSameOutcome("<r a=\"" + value + "\" b=\"2\"><c d=\"" + value + "\"/></r>");
+    // The document ends inside the value: no closing quote anywhere.
+    ExpectSameOutcome("<r a=\"" + value);
   }
 }
 

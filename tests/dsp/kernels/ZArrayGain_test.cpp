@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/kernels/ZArrayTestSupport.h"
@@ -201,6 +202,39 @@ TEST(ZArrayGain, RampsAreExactAndDoNotDrift) {
     EXPECT_EQ(out, src) << m.name;
     m.fn(out.data(), src.data(), 77, 0.1, 0.0);
     for (int i = 0; i < 77; ++i) ASSERT_EQ(out[i], src[i] * 0.1f) << m.name;
+  }
+}
+
+// The vector members' ramp is x * float(fma(i, step, start)) to the bit,
+// whatever the array's start, length and ramp (sizes around every block and
+// vector edge, placed 0..7 floats past a vector boundary, in place too).
+TEST(ZArrayGain, VectorMultiplyIncreasingIsTheFusedRampToTheBit) {
+  struct RampCase {
+    double start, step;
+  };
+  const RampCase ramps[] = {{0.2, 1.0 / 777.0}, {1.0, -1.0 / 3.0}, {-0.5, 1e-7}, {3e5, 1.25e-3}, {0.0, 0.0}};
+  std::mt19937 rng(21);
+  const auto src = ZRandomVector<float>(rng, 5000 + 16, -2.0, 2.0);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyIncreasing_Float)) {
+    if (m.name == std::string("Default")) continue;
+    for (const RampCase& r : ramps) {
+      for (int n : {31, 32, 33, 39, 40, 47, 63, 64, 65, 100, 1023, 1024, 1031, 5000}) {
+        for (int offset = 0; offset < 8; ++offset) {
+          for (bool inPlace : {false, true}) {
+            std::vector<float> buffer(size_t(n) + 16);
+            float* dst = buffer.data() + offset;
+            const float* from = src.data() + offset;
+            if (inPlace) std::memcpy(dst, from, size_t(n) * sizeof(float));
+            m.fn(dst, inPlace ? dst : from, n, r.start, r.step);
+            for (int i = 0; i < n; ++i) {
+              const float expected = from[i] * static_cast<float>(std::fma(double(i), r.step, r.start));
+              ASSERT_EQ(std::memcmp(&dst[i], &expected, sizeof(float)), 0)
+                  << m.name << " n=" << n << " offset=" << offset << " in place=" << inPlace << " i=" << i;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
