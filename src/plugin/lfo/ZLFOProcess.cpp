@@ -264,6 +264,8 @@ void ZAudioPlugin::ZLFO::ProcessUpdate() {
     // The shape editors read the cycle position the last block left in
     // "Signal". Detector changes wait for the processing lock here, so the
     // audio thread never meets a detector being resized.
+    FollowerSettings.MeterPanel.Update();
+    EnvelopeSettings.MeterPanel.Update();
     if (Owner->GetInputBusCount() == 0) return;
     // The level lines show their parameters.
     FollowerSettings.MeterPanel.Lines[0].Value = FollowerSettings.LevelMin.GetEditedValue();
