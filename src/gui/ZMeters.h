@@ -18,6 +18,7 @@
 #include "core/ZLocale.h"
 #include "core/ZLock.h"
 #include "core/ZString.h"
+#include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 #include "gui/ZControl.h"
@@ -85,6 +86,17 @@ public:
   // the shared time-graph position, under the panel lock.
   inline void UpdateMode();
 
+  // User-interface tick: UpdateMode, then, under the panel lock, Update of
+  // every visible meter and time graph.
+  inline void Update();
+
+  // The panel's settings item, carried whole: loading keeps a copy of the
+  // store's item, saving writes that copy back into the store's item (which
+  // keeps its own name). Nothing in it is read, so keys of other versions
+  // and broken values come back as they went in; a panel never loaded
+  // leaves the item empty. Main thread; allocates; throws nothing of its own.
+  inline void Store(ZXmlStore& store);
+
   inline bool IsMeterVisible(const ZMeter& meter) const;
   inline bool IsTimeGraphVisible(const ZTimeGraph& graph) const;
 
@@ -121,6 +133,7 @@ public:
 
 private:
   bool mTimeGraphsShown = false;
+  ZXmlItem mKeptSettings;
 };
 
 // A source of meter values, fed on the audio thread and read on the GUI
@@ -341,6 +354,26 @@ void ZMeters::UpdateMode() {
   if (!becameShown || ProcessHiddenGraphs) return;
   ZLockerT<1> locker(Lock, true, 1);
   for (int i = 0; i < Sources.GetCount(); ++i) Sources[i]->SyncTimeGraphCounter(TimeGraphPosition);
+}
+
+void ZMeters::Update() {
+  UpdateMode();
+  ZLockerT<1> locker(Lock, true, 1);
+  for (int i = 0; i < Meters.GetCount(); ++i)
+    if (IsMeterVisible(*Meters[i])) Meters[i]->Update();
+  for (int i = 0; i < TimeGraphs.GetCount(); ++i)
+    if (IsTimeGraphVisible(*TimeGraphs[i])) TimeGraphs[i]->Update();
+}
+
+void ZMeters::Store(ZXmlStore& store) {
+  ZXmlItem& item = store.GetItem();
+  if (store.IsLoading()) {
+    mKeptSettings = item;
+    return;
+  }
+  const ZStringT<60> name = item.Name;
+  item = mKeptSettings;
+  item.Name = name;
 }
 
 bool ZMeters::IsMeterVisible(const ZMeter& meter) const {

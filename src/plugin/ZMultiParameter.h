@@ -169,7 +169,10 @@ public:
   bool MaxIsOff = false;
   ZStringT<60> VMExpression;
   ZStringT<60> VMExpressionToValue;
-  // Banks: this macro control and the next form an XY pad over four banks.
+  // Banks with 3 banks or more: this macro control's value (x) and the
+  // next one's (y) are a pad point whose corner weights, with XYRatioPower
+  // as exponent, blend the banks; the next one then drives no targets of
+  // its own but processes this one.
   bool XYPad4Banks = false;
   double XYRatioPower = 3.0;
   double BankValuePower = 1.0;
@@ -425,6 +428,11 @@ private:
   void WriteTarget(ZMultiParameterItem& binding, double a);
   void DriveBindings(double v);
   void DriveBanks(double v);
+  // The macro control offset places away in the plug-in's list, or null.
+  ZMultiParameter* GetXYPadPartner(int offset) const;
+  // The previous macro control when this one is the Y axis of its XY pad
+  // (Banks mode, at least 3 banks, the pad on), else null.
+  ZMultiParameter* GetXYPadOwner() const;
   void ProcessDependents();
   int32 mReentrancy = 0;
   // Re-entry of the texts, and the value-mode expressions (made on first

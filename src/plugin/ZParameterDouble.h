@@ -207,6 +207,9 @@ public:
 
   T GetEditedValue() const { return Value.GetValue(); }
   T GetProcessingValue() const { return *Processing; }
+  // Asks for the processing value's line ahead of a read (the pointer and,
+  // unless redirected, the value it points at sit side by side).
+  void PrefetchProcessing() const { __builtin_prefetch(&Processing); }
   T GetPreviousValue() const { return Previous; }
   // Block helpers that ramp from the previous value remember where their
   // ramp ended. Audio thread; allocates nothing.

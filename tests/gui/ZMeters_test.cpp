@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
 #include "gui/ZMetersViews.h"
+#include "support/ZStringTest.h"
 
 namespace ZMetersTests {
 namespace {
@@ -354,6 +356,95 @@ TEST(ZMetersViews, WaveformViewFeedsOnlyWhileItsGraphIsShown) {
   panel.TimeGraphMode = true;
   view.ProcessChannels(channel, 2, 1);
   EXPECT_EQ(view.SourceObject->GetTopValue(), 0.5);
+}
+
+// --- Panel: tick and settings item ------------------------------------------------------------
+
+// Counts the ticks that reach it.
+class CountingMeter : public ZMeters::ZMeter {
+public:
+  void InitializeGUI() override {}
+  void Update() override { ++Updates; }
+  int Updates = 0;
+};
+class CountingGraph : public ZMeters::ZTimeGraph {
+public:
+  void InitializeGUI() override {}
+  void Update() override { ++Updates; }
+  int Updates = 0;
+};
+
+TEST(ZMetersPanel, TickUpdatesOnlyWhatThePanelShows) {
+  struct Case {
+    bool Enabled, Shown, TimeGraphMode, ProcessHidden;
+    int MeterUpdates, GraphUpdates;
+  };
+  const Case cases[] = {
+      {true, true, false, false, 1, 0},  // meters shown
+      {true, true, true, false, 0, 1},   // time graphs in their place
+      {true, true, false, true, 1, 1},   // hidden graphs processed anyway
+      {false, true, false, true, 0, 0},  // a disabled panel shows nothing
+      {true, false, true, false, 0, 0},  // nor one off screen
+  };
+  for (const Case& c : cases) {
+    ZMeters panel;
+    auto* meter = new CountingMeter;
+    auto* graph = new CountingGraph;
+    panel.AddMeter(*meter);
+    panel.AddTimeGraph(*graph);
+    panel.Enabled = c.Enabled;
+    panel.Shown = c.Shown;
+    panel.TimeGraphMode = c.TimeGraphMode;
+    panel.ProcessHiddenGraphs = c.ProcessHidden;
+    panel.Update();
+    EXPECT_EQ(meter->Updates, c.MeterUpdates) << c.Enabled << c.Shown << c.TimeGraphMode << c.ProcessHidden;
+    EXPECT_EQ(graph->Updates, c.GraphUpdates) << c.Enabled << c.Shown << c.TimeGraphMode << c.ProcessHidden;
+  }
+}
+
+TEST(ZMetersPanel, SettingsItemComesBackAsItWasLoaded) {
+  // A new panel leaves its item empty, under the owner's name.
+  ZMeters panel;
+  {
+    ZXmlItem item(ZStringT<60>("Meters2"));
+    item.SetAttribute(ZStringAndHashT<24>("Stale"), ZVariant(1));
+    ZXmlStore save(item, ZXmlStore::Saving);
+    panel.Store(save);
+    EXPECT_EQ(U16(item.Name), u"Meters2");
+    EXPECT_TRUE(item.GetAttributes().IsEmpty());
+    EXPECT_TRUE(item.GetChildren().IsEmpty());
+  }
+  // Whatever was loaded, unknown keys and broken values included, is
+  // written back unchanged, whatever the item it is loaded from or saved
+  // into is called; a later load replaces it whole.
+  ZXmlItem stored(ZStringT<60>("Panel"));
+  stored.SetAttribute(ZStringAndHashT<24>("TimeGraphStatic"), ZVariant(ZStringT<60>("not a number")));
+  stored.SetAttribute(ZStringAndHashT<24>("Unknown"), ZVariant(2.5));
+  ZXmlItem& meter = stored.GetSubItem(ZStringT<60>("InM"));
+  meter.SetAttribute(ZStringAndHashT<24>("DisplayMaximum"), ZVariant(char(0)));
+  meter.GetSubItem(ZStringT<60>("Source")).SetAttribute(ZStringAndHashT<24>("Prefiltering"), ZVariant(char(0)));
+  {
+    ZXmlStore load(stored, 0);
+    panel.Store(load);
+  }
+  for (int round = 0; round < 2; ++round) {
+    ZXmlItem saved(ZStringT<60>("Meters2"));
+    ZXmlStore save(saved, ZXmlStore::Saving);
+    panel.Store(save);
+    EXPECT_EQ(U16(saved.Name), u"Meters2");
+    saved.Name = stored.Name;
+    EXPECT_EQ(saved.CompareTheEntireXML(stored), 0);
+  }
+  ZXmlItem empty(ZStringT<60>("Meters2"));
+  {
+    ZXmlStore load(empty, 0);
+    panel.Store(load);
+  }
+  ZXmlItem saved(ZStringT<60>("Meters2"));
+  ZXmlStore save(saved, ZXmlStore::Saving);
+  panel.Store(save);
+  EXPECT_TRUE(saved.GetAttributes().IsEmpty());
+  EXPECT_TRUE(saved.GetChildren().IsEmpty());
 }
 
 }  // namespace

@@ -29,9 +29,14 @@ double ZAudioPlugin::ZLFO::ReadShape(double x) const {
   // floor, then wrapped into the table: any finite position reads the table.
   const double whole = std::floor(position);
   const float t = float(position - whole);
-  double wrapped = std::fmod(whole, double(size));
-  if (wrapped < 0) wrapped += size;
-  const int i = std::isfinite(wrapped) ? int(wrapped) & (size - 1) : 0;
+  int i;
+  if (whole >= 0 && whole < size) {
+    i = int(whole);  // a phase within the cycle: no wrapping to do
+  } else {
+    double wrapped = std::fmod(whole, double(size));
+    if (wrapped < 0) wrapped += size;
+    i = std::isfinite(wrapped) ? int(wrapped) & (size - 1) : 0;
+  }
   const float* table = Signal.TableData;
   return double(table[i] + t * (table[i + 1] - table[i]));
 }
@@ -139,20 +144,40 @@ void ZAudioPlugin::ZLFO::WriteTargets(double value, const double* perTarget) {
     return;
   }
   const int count = Owner->GetAutomatonCount();
-  for (int i = 0; i < Bindings.GetCount(); ++i) {
-    ZLFOParameter& binding = *Bindings[i];
-    if (!binding.Enabled) continue;
+  // A binding's fields lie far apart in a large object, and the targets'
+  // writes push them out of the cache between blocks: each one is asked for
+  // a few bindings ahead of its turn.
+  ZLFOParameter* const* bindings = Bindings.GetData();
+  const int n = Bindings.GetCount();
+  constexpr int ahead = 4;
+  const auto prefetch = [bindings](int j) {
+    const ZLFOParameter& b = *bindings[j];
+    __builtin_prefetch(&b.Enabled);
+    __builtin_prefetch(&b.RangeMode);
+    b.Value.PrefetchProcessing();
+    b.Range.PrefetchProcessing();
+    b.MaxValue.PrefetchProcessing();
+  };
+  for (int j = 0; j < ahead && j < n; ++j) prefetch(j);
+  for (int i = 0; i < n; ++i) {
+    if (i + ahead < n) prefetch(i + ahead);
+    ZLFOParameter& binding = *bindings[i];
+    // A binding without a target in the list writes nothing.
+    const int index = binding.TargetIndex;
+    if (!binding.Enabled || index < 0 || index >= count) continue;
     double x = perTarget ? perTarget[i % RandomSlotCount] : value;
     if (binding.ShapeEnabled) x = 2 * binding.ApplyShape(x * 0.5 + 0.5) - 1;
     if (binding.Invert) x = -x;
-    const ZLFOParameter& source = i > 0 && binding.UseFirstRange ? *Bindings[0] : binding;
-    double output = ZParameterAccess::RangeRule(x, source.Value.GetProcessingValue(),
-                                                source.Range.GetProcessingValue(),
-                                                source.MaxValue.GetProcessingValue(), source.RangeMode);
+    const ZLFOParameter& source = i > 0 && binding.UseFirstRange ? *bindings[0] : binding;
+    const double v = source.Value.GetProcessingValue();
+    const double m = source.MaxValue.GetProcessingValue();
+    // The usual rule inline; the others through the shared rule.
+    double output = source.RangeMode == ZParameterAccess::RangeToMaxValue
+                        ? v + (m - v) * (x * 0.5 + 0.5)
+                        : ZParameterAccess::RangeRule(x, v, source.Range.GetProcessingValue(), m, source.RangeMode);
     if (output > 1) output = 1;
-    if (binding.TargetIndex < 0 || binding.TargetIndex >= count) continue;
     if (!(output >= 0)) output = 0;
-    ZParameter* target = Owner->GetParameter(binding.TargetIndex);
+    ZParameter* target = Owner->GetParameter(index);
     if (target && target->SetParameterEdited(output)) target->SetParameterProcessing(output);
   }
   Lock.Exit(1);
@@ -264,6 +289,8 @@ void ZAudioPlugin::ZLFO::ProcessUpdate() {
     // The shape editors read the cycle position the last block left in
     // "Signal". Detector changes wait for the processing lock here, so the
     // audio thread never meets a detector being resized.
+    FollowerSettings.MeterPanel.Update();
+    EnvelopeSettings.MeterPanel.Update();
     if (Owner->GetInputBusCount() == 0) return;
     // The level lines show their parameters.
     FollowerSettings.MeterPanel.Lines[0].Value = FollowerSettings.LevelMin.GetEditedValue();

@@ -69,6 +69,18 @@ struct ZLFOMeterPanel {
     Meters.Initialize(rate);
     Meters.Reset();
   }
+  // User-interface tick: the visible meters and time graphs.
+  void Update() { Meters.Update(); }
+  // The panel's settings in the child "Meters2" of store's item, which
+  // saving leaves out when the panel has nothing to keep.
+  void Store(ZXmlStore& store) {
+    ZXmlItem& child = store.GetItem().GetSubItem(ZStringT<60>("Meters2"));
+    ZXmlStore sub(store, child);
+    Meters.Store(sub);
+    if (store.IsSaving() && child.GetAttributes().IsEmpty() && child.GetChildren().IsEmpty() &&
+        child.Value.IsEmpty())
+      child.Delete();
+  }
   // The detected level as a constant (negative levels as 0).
   void FeedLevel(double level, int count) {
     LevelView.ProcessSamplesConst(0, float(std::sqrt(level > 0 ? level : 0.0)), count);

@@ -185,6 +185,7 @@ void ZAudioPlugin::ZLFO::StoreSettings(ZXmlStore& store) {
       envelope.BandPassQ.StoreValue(audio, ZStringT<60>("BandPassQ"), 0.7071067811865476);
     }
     ZLFOStoreProjection(audio, envelope);
+    envelope.MeterPanel.Store(audio);
   } else if (!saving) {
     envelope.ActionOn = ZLFOEnvelopeAction::StartSingle;
     envelope.ActionOff = ZLFOEnvelopeAction::StopSingle;
@@ -272,6 +273,7 @@ void ZAudioPlugin::ZLFO::StoreFollower(ZXmlStore& store, ZXmlStore& sub) {
   follower.LevelMin.StoreValue(sub, ZStringT<60>("LevelMin"), -50.0);
   follower.LevelMax.StoreValue(sub, ZStringT<60>("LevelMax"), 0.0);
   follower.Threshold.StoreValue(sub, ZStringT<60>("Threshold"), 0.025);
+  follower.MeterPanel.Store(sub);
   ZLFOStoreOwn(sub, follower.BandPassMin, "BandPassMin");
   ZLFOStoreOwn(sub, follower.BandPassMax, "BandPassMax");
   follower.BandPassQ.StoreValue(sub, ZStringT<60>("BandPassQ"), 0.7071067811865476);

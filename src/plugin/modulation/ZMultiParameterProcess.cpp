@@ -6,6 +6,7 @@
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
+#include "gui/ZXYPad.h"
 #include "plugin/ZMultiParameter.h"
 
 using ZMultiParameter = ZAudioPlugin::ZMultiParameter;
@@ -118,7 +119,12 @@ bool ZMultiParameter::Process(bool notify, bool force) {
   } leave{mReentrancy};
   mPending.store(false, std::memory_order_relaxed);
 
-  {
+  if (ZMultiParameter* pad = GetXYPadOwner()) {
+    // The Y axis of the previous macro control's pad: that one drives the
+    // targets from both values.
+    pad->Process(false, force);
+    AppliedValue = ValueParameter.GetParameterProcessing();
+  } else {
     double v;
     if (Mode == ModeNormal || Mode == ModeBanks) {
       v = ValueParameter.GetParameterProcessing();
@@ -158,8 +164,38 @@ void ZMultiParameter::DriveBindings(double v) {
   }
 }
 
+ZMultiParameter* ZMultiParameter::GetXYPadPartner(int offset) const {
+  if (!Owner) return nullptr;
+  ZList<ZMultiParameter, 0>& multis = Owner->GetMultiParameters();
+  const int i = Index + offset;
+  if (Index < 0 || Index >= multis.GetCount() || i < 0 || i >= multis.GetCount()) return nullptr;
+  return multis[i];
+}
+
+ZMultiParameter* ZMultiParameter::GetXYPadOwner() const {
+  ZMultiParameter* previous = GetXYPadPartner(-1);
+  if (!previous || previous->Mode != ModeBanks || !previous->XYPad4Banks || previous->BankCount < 3) return nullptr;
+  return previous;
+}
+
 void ZMultiParameter::DriveBanks(double v) {
   const int n = std::clamp(int(BankCount), 1, MaxBankCount);
+  if (ZMultiParameter* y = n > 2 && XYPad4Banks ? GetXYPadPartner(1) : nullptr) {
+    // The pad's point weighs every bank; y grows upwards on the pad.
+    double w[MaxBankCount];
+    const ZVector2DT<double> point(ValueParameter.GetParameterProcessing(),
+                                   1 - y->ValueParameter.GetParameterProcessing());
+    ZXYPad::GetCornerWeights(n, point, w, nullptr, XYRatioPower);
+    for (ZMultiParameterItem* binding : Bindings) {
+      if (!binding->Enabled) continue;
+      double a = 0;
+      for (int k = 0; k < n; ++k) a += binding->BankValues[k] * w[k];
+      if (BankValuePower != 1) a = std::pow(a, BankValuePower);
+      if (binding->ShapeEnabled) a = binding->ApplyShape(a);
+      WriteTarget(*binding, a);
+    }
+    return;
+  }
   const double t = v * (CyclicMode ? n : n - 1);
   const int i = int(t);
   const double f = t - i;

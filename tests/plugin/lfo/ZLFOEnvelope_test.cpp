@@ -319,8 +319,12 @@ TEST_F(LFOEnvelopeTest, MetersAreFedOnlyOnceAnEditorMadeTheirViews) {
   lfo.Process(signal.Set(0.5), 256, 2);
   EXPECT_NEAR(panel.WaveformView.SourceObject->GetTopValue(), 0.5, 1e-7);
 
-  // The level lines follow their parameters on the tick.
+  // The tick brings the shown meters up to date and the level lines to
+  // their parameters.
+  panel.Meters.TimeGraphMode = false;
+  EXPECT_TRUE(panel.LevelView.MeterObject->ValueText.IsEmpty());
   lfo.ProcessUpdate();
+  EXPECT_FALSE(panel.LevelView.MeterObject->ValueText.IsEmpty());
   EXPECT_EQ(panel.Lines[0].Value, -50.0);
   EXPECT_EQ(U16(panel.Lines[1].Name), u"Level Max");
 }
@@ -407,6 +411,47 @@ TEST_F(LFOEnvelopeTest, GateKeysRoundTripInTheAudioEnvelope) {
   // The gate's detector follows the envelope's settings, without delay.
   EXPECT_NEAR(lfo.GetDynamics()->FollowerSettings.PeakHold, 0.5, 1e-12);
   EXPECT_EQ(lfo.GetDynamics()->Delay.IsActive(), false);
+}
+
+TEST_F(LFOEnvelopeTest, MeterPanelsTravelInMeters2OfTheirModesChild) {
+  // The follower's panel sits in "Envelope" (mode "Envelope"), the gate's in
+  // "AudioEnvelope" (mode "MIDI Envelope", also without inputs); a panel
+  // with nothing to keep leaves no child.
+  struct Case {
+    int Inputs;
+    int32 Mode;
+    const char* Child;
+  };
+  const Case cases[] = {{1, ZLFOMode::Envelope, "Envelope"},
+                        {1, ZLFOMode::MIDIEnvelope, "AudioEnvelope"},
+                        {0, ZLFOMode::MIDIEnvelope, "AudioEnvelope"}};
+  const ZStringT<60> meters("Meters2");
+  for (const Case& c : cases) {
+    LFOPlugin plugin(c.Inputs);
+    AP::ZLFO& lfo = plugin.LFO();
+    lfo.SetMode(c.Mode);
+    ZXmlItem fresh = SaveSettings(lfo);
+    EXPECT_FALSE(fresh.GetSubItem(ZStringT<60>(c.Child)).HasSubItem(meters)) << c.Child;
+
+    ZXmlItem document = SaveSettings(lfo);
+    ZXmlItem& panel = document.GetSubItem(ZStringT<60>(c.Child)).GetSubItem(meters);
+    panel.SetAttribute(ZStringAndHashT<24>("TimeGraphStatic"), ZVariant(char(0)));
+    panel.GetSubItem(ZStringT<60>("OutM")).SetAttribute(ZStringAndHashT<24>("DisplayMaximum"), ZVariant(char(1)));
+    const ZXmlItem expected(panel);
+    LoadSettings(lfo, document);
+    ASSERT_EQ(lfo.Mode, c.Mode);
+    ZXmlItem again = SaveSettings(lfo);
+    ZXmlItem& child = again.GetSubItem(ZStringT<60>(c.Child));
+    ASSERT_TRUE(child.HasSubItem(meters)) << c.Child;
+    EXPECT_EQ(child.GetSubItem(meters).CompareTheEntireXML(expected), 0) << c.Child;
+    // The other mode's panel was not in the document and stays empty.
+    ZLFOMeterPanel& other =
+        c.Mode == ZLFOMode::Envelope ? lfo.EnvelopeSettings.MeterPanel : lfo.FollowerSettings.MeterPanel;
+    ZXmlItem probe(meters);
+    ZXmlStore store(probe, ZXmlStore::Saving);
+    other.Meters.Store(store);
+    EXPECT_TRUE(probe.GetAttributes().IsEmpty()) << c.Child;
+  }
 }
 
 TEST_F(LFOEnvelopeTest, FollowerHostParametersNeedInputs) {

@@ -186,6 +186,75 @@ TEST_F(MultiProcessTest, BanksGlideOrJump) {
   EXPECT_NEAR(m.GetValueInBanksMode(b, 0.7), 0.1, 1e-12);
 }
 
+TEST_F(MultiProcessTest, XYPadBlendsTheBanksByTheCornerWeightsOfBothValues) {
+  // Macro control 0 (banks, target A) with the pad on takes macro control
+  // 1 (target B) as its Y axis: the point is (x, 1 - y); four banks weigh
+  // bilinearly, other counts by inverse distance to the power. Processing
+  // the Y axis re-processes the pad instead of driving B.
+  Multi& x = M(0);
+  Multi& y = M(1);
+  Binding& a = Bind(x, "A");
+  Bind(y, "B");
+  x.Mode = Multi::ModeBanks;
+  const double q[] = {0.1, 0.3, 0.6, 0.9, 0.5};
+  for (int i = 0; i < 5; ++i) a.BankValues[i] = q[i];
+  a.Interpolate = true;
+  // Four banks at (0.25, 0.25): weights 9/16, 3/16, 3/16, 1/16.
+  const double bilinear = 0.1 * 9 / 16 + 0.3 * 3 / 16 + 0.6 * 3 / 16 + 0.9 / 16;
+  struct Case {
+    int banks;
+    bool pad;
+    double power, bankPower, x, y, expected;
+  } cases[] = {
+      {4, true, 3, 1, 0.25, 0.75, bilinear},
+      {4, true, 7, 2, 0.25, 0.75, bilinear * bilinear},  // power unused with four banks
+      {5, true, 3, 1, 1.0, 0.5, q[0]},                   // on the first corner (right edge, middle)
+      {5, true, 1.5, 1, 0.5, 0.5, (0.1 + 0.3 + 0.6 + 0.9 + 0.5) / 5},  // the centre weighs all alike
+      {4, false, 3, 1, 0.5, 0.3, (0.3 + 0.6) / 2},                     // pad off: banks by x alone
+      {2, true, 3, 1, 0.5, 0.3, (0.1 + 0.3) / 2},                      // two banks make no pad
+  };
+  const double untouched = 0.123;
+  for (const Case& c : cases) {
+    x.BankCount = c.banks;
+    x.XYPad4Banks = c.pad;
+    x.XYRatioPower = c.power;
+    x.BankValuePower = c.bankPower;
+    x.SetValueAndEdited(c.x);
+    y.SetValueAndEdited(c.y);
+    const bool isPad = c.pad && c.banks > 2;
+    Plugin.A.SetEditedAndProcessing(untouched);
+    Plugin.B.SetEditedAndProcessing(untouched);
+    EXPECT_TRUE(y.Process(false, true));
+    EXPECT_NEAR(A(), isPad ? c.expected : untouched, 1e-9) << c.banks << c.pad << c.x << c.y;
+    EXPECT_NEAR(Plugin.B.GetParameterEdited(), isPad ? untouched : c.y, 1e-12) << c.banks << c.pad;
+    Plugin.A.SetEditedAndProcessing(untouched);
+    EXPECT_TRUE(x.Process(false, true));
+    EXPECT_NEAR(A(), c.expected, 1e-9) << c.banks << c.pad << c.x << c.y;
+  }
+  // The shape (here 1 - s) acts once on the pad's path, where the banks'
+  // path applies it twice.
+  a.Shape.AddEnvelopePoints(1, 0);
+  a.ShapeChanged();
+  a.ShapeEnabled = true;
+  x.BankCount = 4;
+  x.XYPad4Banks = true;
+  x.BankValuePower = 1;
+  x.SetValueAndEdited(0.25);
+  y.SetValueAndEdited(0.75);
+  x.Process(false, true);
+  EXPECT_NEAR(A(), 1 - bilinear, 1e-9);
+  // The last macro control has no Y axis: its banks follow its value.
+  Multi& last = M(2);
+  Binding& c = Bind(last, "B");
+  last.Mode = Multi::ModeBanks;
+  last.XYPad4Banks = true;
+  for (int i = 0; i < 4; ++i) c.BankValues[i] = q[i];
+  c.Interpolate = false;
+  last.SetValueAndEdited(1.0);
+  last.Process(false, true);
+  EXPECT_DOUBLE_EQ(Plugin.B.GetParameterEdited(), 0.9);
+}
+
 TEST_F(MultiProcessTest, MeterReadsItsTargetBack) {
   Multi& m = M(0);
   Binding& b = Bind(m, "A");
