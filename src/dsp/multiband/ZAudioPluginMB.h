@@ -87,6 +87,9 @@ public:
     static constexpr const char* Names[Count] = {"Analog",   "Analog LP", "Linear-phase",    "Hybrid",    "Level",
                                                  "Panorama", "Mid/Side",  "Parallel",        "Spectrum",  "Tonal/Transient",
                                                  "Serial",   "Reserved 2", "Reserved 3",     "Reserved 4"};
+    // The type whose name is the whole text (case and diacritics ignored),
+    // -1 for none. Any thread.
+    static int ParseString(const ZStringT<60>& text);
   };
 
   // Bits of the option word.
@@ -141,6 +144,7 @@ public:
       std::unique_ptr<ZAudioPlugin> band(new T(params));
       AdoptBandPlugin(band.release());
     }
+    if (GetBandPluginCount() > 0) SetOption(OptionFeature11, GetBandPlugin(0).HasOption(OptionFeature11));
   }
   // Takes a master plug-in over (deleting any previous one), made from this
   // plug-in's create parameters; section names its host parameters.

@@ -6,6 +6,7 @@
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "dsp/multiband/ZAudioPluginMB.h"
+#include "plugin/lfo/ZLFO.h"
 
 namespace {
 
@@ -286,6 +287,11 @@ int ZAudioPluginMB::PreProcessAudioInitial(int samples) {
   bool split = false;
   if (GetInputBusCount() >= 2) {
     if (mMaster && (!HasMBOption(MBMasterSwitch) || MasterEnabled) && mMaster->GetInputBusCount() > 1) split = true;
+    // A modulator that listens to the side chain gets it split like the
+    // main input.
+    if (!split && AreLFOsToRun())
+      for (ZLFO* lfo : GetLFOs())
+        if (lfo->IsEnabled() && lfo->SideChain.IsOn()) split = true;
     for (int b = 0; b < mBandPlugins.GetCount() && !split; ++b)
       if (mBandPlugins[b]->GetInputBusCount() >= 2) split = true;
   }

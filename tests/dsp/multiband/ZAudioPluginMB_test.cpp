@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "plugin/lfo/ZLFO.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
 #include "support/ZStringTest.h"
@@ -390,6 +391,77 @@ TEST_F(MultibandTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorRebuil
   stop = true;
   audio.join();
   EXPECT_EQ(audioAllocations.load(), 0);
+}
+
+TEST_F(MultibandTest, TheFeatureSetUpMarksThePlugInItsBandsAndItsParameters) {
+  for (bool reporting : {false, true}) {
+    IdentityBand::reportsGainReduction = reporting;
+    TestMultiband::withMaster = true;
+    TestMultiband& mb = Open(3, 0x4168);
+    TestMultiband::withMaster = false;
+    IdentityBand::reportsGainReduction = false;
+    EXPECT_TRUE(mb.HasOption(ZAudioPlugin::OptionFeature11));
+    // A multiband plug-in reports gain reduction when its bands do.
+    EXPECT_EQ(mb.HasOption(ZAudioPlugin::OptionGainReductionReport), reporting);
+    // The hosted plug-ins lose the sub-plug-in mark of the flags (the
+    // option stays).
+    for (ZAudioPlugin* hosted : {&mb.GetBandPlugin(0), &mb.GetBandPlugin(2), mb.GetMasterPlugin()}) {
+      EXPECT_FALSE(hosted->HasFlag(ZPlugin::FlagSubPluginMark));
+      EXPECT_TRUE(hosted->HasOption(ZAudioPlugin::OptionSubPluginMark));
+    }
+  }
+  TestMultiband& mb = Open(3, 0x4168);
+  // The crossover settings carry bit 0 of the continuous part's options.
+  EXPECT_EQ(mb.LevelCrossoverSlope.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.LevelCrossoverValue.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTone.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverSmoothing.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTransientRelease.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTransientResolution.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverSpectralResolution.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.InputGain.GetOptionBits() & 1, 0);
+  EXPECT_EQ(mb.BandGains[0]->GetOptionBits() & 1, 0);
+  // Limits ramp in short sub-blocks; panoramas, mutes and bypasses lose
+  // the reserved bit.
+  EXPECT_TRUE(mb.BandLimits[0]->GetSetting(ZParameter::FineAutomation));
+  for (ZParameter* p : std::initializer_list<ZParameter*>{mb.BandPanoramas[1], mb.BandMutes[1], mb.BandBypasses[1]})
+    EXPECT_FALSE(p->GetSetting(ZParameter::Reserved7));
+}
+
+TEST_F(MultibandTest, AModulatorListeningToTheSideChainHasTheSideChainSplit) {
+  class Modulated : public TestMultiband {
+  public:
+    Modulated() : TestMultiband(2, 0x4168, 2) {
+      SetLFOCount(1);
+      SetBusCounts(2, 1);
+    }
+  };
+  HostObject.reset();
+  HostObject = std::make_unique<ZRecordingHost>();
+  Modulated& mb = HostObject->Open(std::make_unique<Modulated>(), 48000.0, 2, 2);
+  ASSERT_EQ(mb.GetInputBusCount(), 2);
+  ZAudioPlugin::ZLFO& lfo = *mb.GetLFOs()[0];
+  auto* binding = new ZAudioPlugin::ZLFOParameter(mb);
+  binding->TargetID = ZStringT<60>("Output gain");
+  binding->UpdateParameterAssociation();
+  {
+    ZLockerT<1> lock(lfo.Lock, true, 1);
+    lfo.Bindings.Add(binding);
+    lfo.PrepareParameters();
+  }
+  struct Case {
+    bool Enabled;
+    bool SideChain;
+    bool Split;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    lfo.Enabled.SetOn(c.Enabled);
+    lfo.SideChain.SetOn(c.SideChain);
+    mb.UpdateAnyLFOProcessing();
+    ZHostBuffers in(2, 2, 64), out(1, 2, 64);
+    HostObject->ProcessBlock(in.Get(), out.Get(), 64);
+    EXPECT_EQ(mb.IsSplitSideChain(), c.Split) << c.Enabled << c.SideChain;
+  }
 }
 
 }  // namespace ZAudioPluginMBTests
