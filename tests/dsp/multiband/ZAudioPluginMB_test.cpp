@@ -464,4 +464,83 @@ TEST_F(MultibandTest, AModulatorListeningToTheSideChainHasTheSideChainSplit) {
   }
 }
 
+TEST_F(MultibandTest, AHostedMultibandPlugInStartsWithoutDry) {
+  // The master of a multiband plug-in is hosted; the plug-in itself is not.
+  class Hosting : public TestMultiband {
+  public:
+    Hosting() : TestMultiband(2, 0x4168 | MBDry, 2) {
+      SetMasterPlugin(new TestMultiband(2, 0x4168 | MBDry, 2), ZStringT<60>("Master"));
+    }
+  };
+  HostObject.reset();
+  HostObject = std::make_unique<ZRecordingHost>();
+  Hosting& mb = HostObject->Open(std::make_unique<Hosting>(), 48000.0, 2, 2);
+  auto& hosted = static_cast<TestMultiband&>(*mb.GetMasterPlugin());
+  EXPECT_EQ(mb.DryParameter.Value.Default, 1.0);
+  EXPECT_EQ(mb.DryParameter.GetProcessingValue(), 1.0);
+  EXPECT_EQ(hosted.DryParameter.Value.Default, 0.0);
+  EXPECT_EQ(hosted.DryParameter.GetProcessingValue(), 0.0);
+  EXPECT_EQ(hosted.DryParameter.GetEditedValue(), 0.0);
+}
+
+TEST_F(MultibandTest, BypassedAudioPassesTheAnalogBanksAllPassOnly) {
+  // Bypassed, an analog crossover gives each channel the phase of its band
+  // sum: an all-pass, and for the Linkwitz-Riley slopes exactly what the
+  // bands add up to when they run. (At 12 dB/oct the split's all-pass is
+  // the first-order one at exp(-2 pi f / fs), close to the bilinear bands'
+  // sum but not equal.)
+  const int slopes[] = {ZCrossoverGeneralized12, ZCrossoverGeneralized24, ZCrossoverGeneralized120};
+  for (int slope : slopes) {
+    TestMultiband& running = Open(3, 0x4168, 3);
+    SetType(running, Type::Analog, slope);
+    const std::vector<float> sum = Impulse(8192);
+    TestMultiband& bypassed = Open(3, 0x4168, 3);
+    SetType(bypassed, Type::Analog, slope);
+    for (int channel : {0, 1}) {
+      std::vector<float> x(8192, 0.0f);
+      x[0] = 1.0f;
+      for (int at = 0; at < 8192; at += 256) bypassed.ProcessBypassed(x.data() + at, 256, channel);
+      double energy = 0.0;
+      for (float v : x) energy += double(v) * v;
+      EXPECT_NEAR(energy, 1.0, 1e-4) << slope;
+      if (slope != ZCrossoverGeneralized12)
+        for (int i = 0; i < 8192; i += 7) EXPECT_NEAR(x[size_t(i)], sum[size_t(i)], 2e-6f) << slope << " " << i;
+    }
+  }
+  // Every other kind, and one band, leave the samples as they are.
+  struct Case {
+    int Type;
+    int Bands;
+  };
+  for (const Case& c : {Case{Type::LinearPhase, 3}, Case{Type::Level, 3}, Case{Type::Panorama, 2}, Case{Type::Analog, 1}}) {
+    TestMultiband& mb = Open(3, 0x4168, c.Bands);
+    SetType(mb, c.Type);
+    std::vector<float> x(256);
+    for (int i = 0; i < 256; ++i) x[size_t(i)] = std::sin(0.1f * float(i));
+    const std::vector<float> before = x;
+    mb.ProcessBypassed(x.data(), 256, 0);
+    EXPECT_EQ(x, before) << c.Type;
+  }
+}
+
+TEST_F(MultibandTest, TheAnalyserIsFedWhileWantedAndNeverWithFixedBands) {
+  struct Case {
+    uint16 Options;
+    bool EnableWhenHidden;
+    bool Fed;
+  };
+  const Case cases[] = {
+      {0x4168, true, true},
+      {0x4168, false, false},
+      {0x4168 | ZAudioPluginMB::MBFixedBands, true, false},
+  };
+  for (const Case& c : cases) {
+    TestMultiband& mb = Open(3, c.Options, 3);
+    mb.Analyzer.EnableWhenHidden = c.EnableWhenHidden;
+    const int before = mb.Analyzer.MainState.Inputs[0].Fill;
+    Run(64, 64, [](int k) { return std::sin(0.2f * float(k)); });
+    EXPECT_EQ(mb.Analyzer.MainState.Inputs[0].Fill != before, c.Fed) << c.Options << " " << c.EnableWhenHidden;
+  }
+}
+
 }  // namespace ZAudioPluginMBTests
