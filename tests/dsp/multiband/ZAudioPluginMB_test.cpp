@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ZListAllocations.h"
 #include "plugin/lfo/ZLFO.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
@@ -316,7 +317,8 @@ TEST_F(MultibandTest, TheMasterProcessesTheSumAfterTheOutputGain) {
 
 TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesChange) {
   for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel),
-                   int(Type::LinearPhase), int(Type::Spectrum)}) {
+                   int(Type::LinearPhase), int(Type::Hybrid), int(Type::AnalogLP), int(Type::Spectrum),
+                   int(Type::TonalTransient)}) {
     TestMultiband& mb = Open(4, AlignedOptions, 4);
     SetType(mb, type);
     mb.Band(1).SetLatency(256);
@@ -325,6 +327,7 @@ TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesCha
     ZHostBuffers in(1, 2, 256), out(1, 2, 256);
     in.FillAll(0.25f);
     const long long before = ZTestThreadAllocations();
+    const long long lists = ZPrivate::ListThreadAllocations();
     for (int block = 0; block < 16; ++block) {
       mb.BandLimits[1]->SetParameterProcessing(0.2 + 0.03 * block);
       mb.LevelCrossoverSlope.SetParameterProcessing(0.1 * (block % 5));
@@ -335,6 +338,7 @@ TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesCha
       HostObject->ProcessBlock(in.Get(), out.Get(), 256);
     }
     EXPECT_EQ(ZTestThreadAllocations(), before) << type;
+    EXPECT_EQ(ZPrivate::ListThreadAllocations(), lists) << type;
   }
 }
 
