@@ -26,7 +26,8 @@ void ZCrossoverFIRFFT<float>::InitializeByCrossover(int bands, ZCrossoverGeneral
   if (bands < 2) return;
   SizeFilters(bands);
   const int taps = FIRCrossoverPowerOfTwo(length);
-  auto state = std::make_unique<ZCrossoverGeneralized::State>();
+  ZCrossoverGeneralized::State* state = &mDesignState;
+  mBuiltForm = 2;
   for (int b = 0; b < bands; ++b) {
     ZFIRFFT<float>& filter = *Filters[b];
     filter.SetTapCount(taps);
@@ -56,6 +57,7 @@ void ZCrossoverFIRFFT<float>::InitializeByCrossover(int bands, ZCrossoverGeneral
 void ZCrossoverFIRFFT<float>::Initialize(int bands, const double* frequencies, double rate, int length, bool hybrid) {
   if (bands < 2) return;
   SizeFilters(bands);
+  mBuiltForm = 1;
   const int half = length / 2;
   const double fs = double(float(rate));
   for (int e = 0; e + 1 < bands; ++e) {
@@ -82,6 +84,15 @@ void ZCrossoverFIRFFT<float>::Initialize(int bands, const double* frequencies, d
     std::memset(h, 0, sizeof(float) * size_t(shift));
     filter->InitializeFFT();
   }
+}
+
+bool ZCrossoverFIRFFT<float>::FitsWithoutAllocation(int bands, int length, bool byCrossover) const {
+  if (bands < 2) return true;  // the builders do nothing
+  if (mBuiltForm != (byCrossover ? 2 : 1) || BandCount != bands || Filters.GetCount() != bands) return false;
+  for (const ZFIRFFT<float>* filter : Filters)
+    if (filter->GetTapCount() != FIRCrossoverPowerOfTwo(length) || filter->GetFFTSize() != 2 * filter->GetTapCount())
+      return false;
+  return true;
 }
 
 int ZCrossoverFIRFFT<float>::GetLatency() const {

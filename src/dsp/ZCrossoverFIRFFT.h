@@ -6,9 +6,12 @@
 // windowed-sinc low-passes at the crossover frequencies ("Linear-phase", and
 // "Hybrid" with lengths that shrink as the frequency rises).
 //
-// Threads: the builders and State::Prepare are the set-up path (they
-// allocate). Processing is each band filter's ProcessSamplesFFT with the
-// channel's state of that band, on one thread at a time.
+// Threads: the builders and State::Prepare are the set-up path. They
+// allocate when the band count or the filter length changes; a rebuild with
+// the same band count and length (other crossover frequencies) recomputes
+// into the storage already made and allocates nothing (see
+// FitsWithoutAllocation). Processing is each band filter's ProcessSamplesFFT
+// with the channel's state of that band, on one thread at a time.
 #include <memory>
 
 #include "core/ZList.h"
@@ -43,6 +46,10 @@ public:
   void Initialize(int bands, const double* frequencies, double rate, int length, bool hybrid);
   // (taps + FFT size) / 2 of band 0: every band's delay.
   int GetLatency() const;
+  // Whether a build for bands of length taps (a power of two) reuses the
+  // filters made by the last build of the same form (byCrossover for
+  // InitializeByCrossover) without allocating.
+  bool FitsWithoutAllocation(int bands, int length, bool byCrossover) const;
 
   int32 BandCount = 0;
   ZList<ZFIRFFT<float>, 0> Filters;
@@ -50,4 +57,9 @@ public:
 private:
   void SizeFilters(int bands);
   ZFFT<float> mDesign;
+  // The analog bank's memory while its band responses are measured.
+  ZCrossoverGeneralized::State mDesignState;
+  // The form of the last build: 0 none, 1 windowed sinc, 2 from the analog
+  // bank.
+  int32 mBuiltForm = 0;
 };

@@ -1,5 +1,7 @@
 #include "dsp/ZCrossoverGeneralized.h"
 
+#include "core/ZKeywordResolver.h"
+
 #include "dsp/kernels/ZArrayGain.h"
 
 #include <algorithm>
@@ -190,4 +192,9 @@ void ZCrossoverGeneralized::ProcessBypassed(State& state, int slot, const float*
   Cascade cascade;
   for (int e = 0; e + 1 < BandCount; ++e) cascade.Add(AllPass[e], state.Record(slot, 1, e));
   Run(cascade, in, out, count);
+}
+
+int ZCrossoverGeneralizedTypeParseString(const ZStringT<60>& text) {
+  static ZKeywordResolver<ZCrossoverGeneralizedTypeCount, 2, int> resolver(ZCrossoverGeneralizedTypeNames);
+  return resolver.Get(text);
 }

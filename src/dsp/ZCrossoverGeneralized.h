@@ -9,6 +9,7 @@
 // audio thread: no allocation, no lock, nothing thrown, except that
 // ProcessOptimized grows its work buffer when a block is longer than any
 // before (call StateOptimized::Reserve on the set-up path to avoid that).
+#include "core/ZString.h"
 #include "core/ZTypes.h"
 #include "dsp/ZFilter.h"
 
@@ -27,6 +28,9 @@ enum ZCrossoverGeneralizedType : int32 {
 inline constexpr int ZCrossoverGeneralizedTypeCount = 8;
 // "6dB/oct A" ... "120dB/oct", by value.
 extern const char* const ZCrossoverGeneralizedTypeNames[ZCrossoverGeneralizedTypeCount];
+// The slope whose name is the whole text (case and diacritics ignored), -1
+// for none. Any thread.
+int ZCrossoverGeneralizedTypeParseString(const ZStringT<60>& text);
 
 // A cascade of up to N sections run in order.
 template <int N>

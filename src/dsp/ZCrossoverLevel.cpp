@@ -1,5 +1,6 @@
 #include "dsp/ZCrossoverLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -94,6 +95,18 @@ float ZTransientDetectorC::Process(float level) noexcept {
 
 // --- ZCrossoverSpectral ---------------------------------------------------------------
 
+namespace {
+
+// Values a transient detector's windows hold at most for a transient window
+// (seconds) at an overlap, with n-sample frames at rate Hz.
+int SpectralDetectorWindow(double window, double overlap, double rate, int n) {
+  const double frames = rate / double(std::max(1, n - ZFFTOverlapSamples(overlap, n)));
+  const double values = std::max(window, 0.01) * frames + 1.0;
+  return values < double(ZRMS::MaxLength) ? int(values) : ZRMS::MaxLength;
+}
+
+}  // namespace
+
 void ZCrossoverSpectral::Initialize(Settings& s) {
   if (s.Bands < 1) throw ZException("", "A crossover needs at least one band.", ZException::CodeInvalidArgument);
   if (s.Levels.GetCount() < s.Bands - 1)
@@ -133,14 +146,33 @@ void ZCrossoverSpectral::Initialize(Settings& s) {
 
   if (s.Mode == 1) {
     const double g = s.SampleRate / double(n - mOverlapSamples);
+    const int room = SpectralDetectorWindow(std::max(s.TransientWindow, s.MaximumTransientWindow),
+                                            std::max(s.Overlap, s.MaximumOverlap), s.SampleRate, n);
+    mReservedWindow = std::max(mReservedWindow, room);
     mDetectors.SetCount(s.Channels, 1);
     for (int c = 0; c < s.Channels; ++c) {
       ZList<ZTransientDetectorC, 0>& list = *mDetectors[c];
       list.SetCount(n / 2, 1);
       if (n >= 2)
-        for (int k = 0; k < n / 2; ++k) list[k]->Setup(s.TransientWindow, s.TransientRelease, g);
+        for (int k = 0; k < n / 2; ++k) {
+          list[k]->FirstWindow.Reserve(room);
+          list[k]->SecondWindow.Reserve(room);
+          list[k]->Setup(s.TransientWindow, s.TransientRelease, g);
+        }
     }
   }
+}
+
+bool ZCrossoverSpectral::FitsWithoutAllocation(const Settings& s) const {
+  const int channels = std::max(1, int(s.Channels));
+  const int stride = std::max(channels, int(s.Stride));
+  if (mWork.GetCount() != 2 * Size || Size != s.FFTSize || s.Mode != mSettings.Mode ||
+      channels != mSettings.Channels || stride != mSettings.Stride || s.Bands != mSettings.Bands ||
+      s.Levels.GetCount() > 8 || s.MaximumBlock > mSettings.MaximumBlock)
+    return false;
+  if (s.Mode != 1) return true;
+  if (mDetectors.GetCount() != channels) return false;
+  return SpectralDetectorWindow(s.TransientWindow, s.Overlap, s.SampleRate, Size) <= mReservedWindow;
 }
 
 void ZCrossoverSpectral::ResetCrossover() {

@@ -6,7 +6,8 @@
 // half amplitude (-6 dB). Latency: the FFT size.
 //
 // Threads: Initialize and ResetCrossover are the set-up path (they allocate
-// and may throw ZException). Process runs on the audio thread and allocates
+// and may throw ZException; an Initialize that FitsWithoutAllocation neither
+// allocates nor throws). Process runs on the audio thread and allocates
 // nothing, takes no lock and throws nothing, as long as its blocks are no
 // longer than the settings' maximum block (a longer block grows the band
 // outputs once, as a host's first long block does elsewhere).
@@ -68,12 +69,22 @@ public:
     double TransientWindow = 0.05;  // seconds
     double TransientRelease = 0.01; // seconds
     int32 MaximumBlock = 4096;      // longest block Process takes without allocating
+    // Room made for later re-initialisations (transient mode): detector
+    // windows for transient windows up to this long (seconds) at overlaps up
+    // to MaximumOverlap. 0: what these settings need.
+    double MaximumTransientWindow = 0.0;
+    double MaximumOverlap = 0.0;
   };
 
   // Configures everything; writes the corrected stride back into s. Throws
   // ZException for fewer than one band, fewer levels than Bands - 1 or an
   // unsupported FFT size.
   void Initialize(Settings& s);
+  // Whether Initialize(s) would reuse all storage the last Initialize made
+  // (same FFT size, mode, channels, stride and band count, blocks and
+  // detector windows within the room made): then it allocates nothing and
+  // may run on the audio thread.
+  bool FitsWithoutAllocation(const Settings& s) const;
   // Clears the frames and every detector.
   void ResetCrossover();
   // Band 0 runs the FFT processing of n samples of the input channels into
@@ -93,4 +104,6 @@ private:
   ZList<ZList<ZTransientDetectorC, 0>, 2> mDetectors;
   // Magnitudes, phases, levels and gains of one frame, N/2 floats each.
   ZStaticList<float, 0> mWork;
+  // Values each detector window has room for (transient mode).
+  int32 mReservedWindow = 0;
 };

@@ -33,8 +33,12 @@ void ZFIR<float>::InitializeLowPass(double cutoff, double rate, int taps, double
   std::memset(h, 0, size_t(count) * sizeof(float));
   const int centre = count / 2, half = length / 2;
   // The window is applied in double before the single rounding.
-  if (window && (mWindow.GetLength() != length || mWindow.GetType() != ZSignalWindowType::Kaiser))
+  if (window && (mWindow.GetLength() != length || mWindow.GetType() != ZSignalWindowType::Kaiser)) {
+    // Room for the longest window of this tap count, so that a redesign at
+    // another frequency reuses the table.
+    mWindow.Reserve(count);
     mWindow.Initialize(length, ZSignalWindowType::Kaiser, false);
+  }
   for (int k = -half; k <= half; ++k) {
     const double v = k == 0 ? 2 * cutoff / rate : std::sin(2 * Pi * k * cutoff / rate) / (Pi * k);
     h[centre + k] = float(window ? v * double(mWindow.GetData()[k + half]) : v);

@@ -5,7 +5,9 @@
 // convolved with the taps and delayed by GetBlockSize() samples.
 //
 // Threads: the design calls, InitializeFFT, MultiplyFFTWithInverse and
-// StateFFT::Prepare are the set-up path (they allocate). ProcessSamplesFFT
+// StateFFT::Prepare are the set-up path: they allocate the first time, but
+// a redesign with the same tap count and FFT size (another cutoff or
+// transition width) reuses the storage and allocates nothing. ProcessSamplesFFT
 // runs on the processing thread and allocates nothing while count stays
 // within what the state was prepared for; one thread at a time per ZFIRFFT
 // (it holds the transform's scratch).

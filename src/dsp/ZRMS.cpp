@@ -12,7 +12,11 @@ void ZRMS::SetWindowSize(double length) {
   else if (length >= 1.0)
     l = int(length);
   if (l == mRing.GetCount()) return;
-  mRing.SetCountZeroIfChanged(l);
+  // Shrinking keeps the storage, so a longer window later reuses it.
+  if (l > mRing.GetCount())
+    mRing.SetCountZeroIfChanged(l);
+  else
+    mRing.DeleteRange(l, mRing.GetCount() - 1, 0, 0);
   mInverseLength = 1.0 / double(l);
   Reset();
 }

@@ -2,7 +2,8 @@
 // ZRMS: a moving sum over the last L values fed to it; callers feed squared
 // samples and read mean squares. Up to 8 values live inline, so short
 // windows need no heap. SetWindowSize and Clear are the set-up path (a new
-// length above 8 allocates); feeding allocates nothing and never throws.
+// length above 8 and beyond what Reserve made allocates); feeding allocates
+// nothing and never throws.
 #include "core/ZList.h"
 #include "core/ZTypes.h"
 
@@ -14,6 +15,9 @@ public:
   // L = trunc(length), at least 1 (and for a length that is not a number).
   // A new L zeroes the window; the same L keeps its contents.
   void SetWindowSize(double length);
+  // Room for windows up to length values: a later SetWindowSize within it
+  // allocates nothing (the ring never gives storage back). Set-up path.
+  void Reserve(int length) { mRing.AllocateUp(length < MaxLength ? length : MaxLength); }
   // Position 0, sum 0, ring zeroed; the length stays.
   void Reset();
   // Releases the ring (L = 0); SetWindowSize must come before feeding again.

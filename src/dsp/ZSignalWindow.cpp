@@ -31,7 +31,11 @@ double KaiserSeries(double x) {
 void ZSignalWindow<float>::Initialize(int length, int type, bool complementary) {
   if (type < 0 || type >= ZSignalWindowType::Count) throw ZException("", "Unknown signal window type.");
   if (length < 0) length = 0;
-  mTable.SetCountZeroIfChanged(length);
+  // Shrinking keeps the storage, so a longer table later reuses it.
+  if (length > mTable.GetCount())
+    mTable.SetCountZeroIfChanged(length);
+  else
+    mTable.DeleteRange(length, mTable.GetCount() - 1, 0, 0);
   mType = type;
   mLength = length;
   mSum = 0.0f;

@@ -41,6 +41,9 @@ public:
   // Initialize when the type or the length differ from the stored ones (the
   // complementary flag is not compared).
   void Actualise(int length, int type, bool complementary);
+  // Room for tables up to length values: later builds within it allocate
+  // nothing (the table never gives storage back). Set-up path.
+  void Reserve(int length) { mTable.AllocateUp(length); }
 
   const float* GetData() const { return mTable.GetData(); }
   int GetLength() const { return mLength; }

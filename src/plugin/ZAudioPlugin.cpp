@@ -19,7 +19,6 @@
 
 namespace {
 // The plug-in flag that marks a hosted plug-in together with its option.
-constexpr uint16 FlagSubPluginMark = 1 << 0;
 // The parameter version tag of LFOs at or above the LFO limit.
 constexpr int32 LateLFOVersion = 90000;
 }  // namespace
@@ -195,6 +194,7 @@ void ZAudioPlugin::PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency) {
   sub.SetOption(OptionSynchronizePhaseWithheld, HasOption(OptionSynchronizePhaseWithheld));
   sub.SetOption(OptionBuiltInSubsystemsMark, HasOption(OptionBuiltInSubsystemsMark));
   if (HasOption(OptionVoiceMode)) sub.SetOption(OptionVoiceMode, true);
+  if (HasOption(OptionAutomationCompatibilityExempt)) sub.SetOption(OptionAutomationCompatibilityExempt, true);
   if (!HasOption(OptionSubPluginsKeepInputBuses) && sub.mInputBusCount >= 2) sub.mInputBusCount = 1;
   sub.Settings.ChannelMode = ZChannelMode::Surround;
 

@@ -156,6 +156,13 @@ public:
     OptionGainReductionReport = 1ull << 40,
     // Has a level detector that reports (ProcessLevelDetectorReport).
     OptionLevelDetector = 1ull << 41,
+    // Keeps its host list as it is whatever AutomationCompatibilityMode
+    // says (a multiband plug-in lists its band panoramas in place); passed
+    // on to the plug-ins it hosts.
+    OptionAutomationCompatibilityExempt = 1ull << 42,
+    // Feature bit 11 of the plug-in core: set by the multiband base, which
+    // also takes it over from its first band; nothing here reads it.
+    OptionFeature11 = 1ull << 43,
     // Its modulators may analyse a slot of the shared feedback state
     // ("FeedbackChannel").
     OptionFeedbackBus = 1ull << 48,

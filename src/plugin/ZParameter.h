@@ -53,6 +53,9 @@ public:
     Automated = 1u << 5,
     // Setting the processing value sets the plug-in's pending-change mark.
     NotifyPlugin = 1u << 6,
+    // Off as made; the multiband base clears it on its band panoramas,
+    // mutes and bypasses. Nothing here reads it.
+    Reserved7 = 1u << 7,
     Enabled = 1u << 10,
     // Takes part in the plug-in's Store.
     Stored = 1u << 15,

@@ -216,6 +216,10 @@ public:
   void SetPreviousValue(T value) { Previous = value; }
   // Set whenever the processing value is written; its users clear it.
   bool IsProcessingChanged() const { return ProcessingChanged != 0; }
+  // The option byte's bits (the three low ones cleared by SetD; the
+  // multiband base sets bit 0 on its crossover settings). Main thread.
+  uint8 GetOptionBits() const { return Options; }
+  void SetOptionBits(uint8 bits, bool on) { Options = on ? uint8(Options | bits) : uint8(Options & ~bits); }
   void ClearProcessingChanged() { ProcessingChanged = 0; }
 
   // Loading's, SetGain's and the meters' write: processing value and

@@ -74,6 +74,10 @@ class ZPlugin : public ZPresetBase {
 public:
   // Bits of the plug-in flags.
   enum : uint16 {
+    // Set by InitializePluginFeatures for a sub-plug-in, with the option
+    // OptionSubPluginMark; the multiband base clears it on its bands and
+    // master.
+    FlagSubPluginMark = 1 << 0,
     FlagModularGrid = 1 << 6,
     FlagSubPlugin = 1 << 7,
     FlagReaderWriterLocks = 1 << 8,

@@ -8,6 +8,9 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
+#include "gui/ZControl.h"
+#include "gui/ZSystemEventParams.h"
+#include "gui/ZWindowSystem.h"
 
 namespace {
 
@@ -86,6 +89,7 @@ void ZAudioPluginMB::SetBandCount(int count) {
 void ZAudioPluginMB::InitializePluginFeatures() {
   SetOption(OptionBasic, false);
   ZAudioPlugin::InitializePluginFeatures();
+  SetOption(OptionFeature11, true);
 
   const ZStringT<4> none("");
   const ZStringT<4> tilde("~");
@@ -155,6 +159,13 @@ void ZAudioPluginMB::InitializePluginFeatures() {
   }
   CrossoverSpectralResolution.SetSetting(ZParameter::Stepped, true);
   CrossoverSpectralResolution.OnChangeProcessing.Add(this, &ZAudioPluginMB::OnCrossoverAccuracyChange);
+  LevelCrossoverSlope.SetOptionBits(0x01, true);
+  LevelCrossoverValue.SetOptionBits(0x01, true);
+  CrossoverTone.SetOptionBits(0x01, true);
+  CrossoverSmoothing.SetOptionBits(0x01, true);
+  CrossoverTransientRelease.SetOptionBits(0x01, true);
+  CrossoverTransientResolution.SetOptionBits(0x01, true);
+  CrossoverSpectralResolution.SetOptionBits(0x01, true);
 
   // Band parameters, one set per band plug-in.
   const int n = mBandPlugins.GetCount();
@@ -180,12 +191,15 @@ void ZAudioPluginMB::InitializePluginFeatures() {
     p.SetD(nullptr, ZStringT<4>(MBNumbered("Band panorama ", i + 1)), ZStringT<4>(MBNumbered("Pan", i)), none);
     p.SetEditedAndProcessing(0.0);
     p.SetSetting(ZParameter::HostVisible, hostOrder);
+    p.SetSetting(ZParameter::Reserved7, false);
     BandMutes[i]->SetB(nullptr, ZStringT<4>(MBNumbered("Band mute ", i + 1)), ZStringT<4>(MBNumbered("Mute", i)),
                        none, false);
     BandMutes[i]->SetSetting(ZParameter::HostVisible, false);
+    BandMutes[i]->SetSetting(ZParameter::Reserved7, false);
     BandBypasses[i]->SetB(nullptr, ZStringT<4>(MBNumbered("Band bypass ", i + 1)),
                           ZStringT<4>(MBNumbered("Bypass", i)), none, false);
     BandBypasses[i]->SetSetting(ZParameter::HostVisible, false);
+    BandBypasses[i]->SetSetting(ZParameter::Reserved7, false);
   }
   for (int c = 0; c + 1 < n; ++c) {
     LimitParameter& l = *BandLimits[c];
@@ -209,11 +223,13 @@ void ZAudioPluginMB::InitializePluginFeatures() {
   for (int i = 0; i < n; ++i) {
     ZAudioPlugin& band = *mBandPlugins[i];
     PrepareSubPlugin(band, true);
+    band.SetFlag(FlagSubPluginMark, false);
     band.SetOption(OptionReplacementLog, true);
     band.SetSubPluginIndex(i);
   }
   if (mMaster) {
     PrepareSubPlugin(*mMaster, true);
+    mMaster->SetFlag(FlagSubPluginMark, false);
     mMaster->SetOption(OptionMultiParametersInPluginSettings, false);
     mMaster->SetOption(OptionReplacementLog, true);
     mMaster->SetSubPluginIndex(-1);
@@ -228,6 +244,7 @@ void ZAudioPluginMB::InitializePluginFeatures() {
   if (n > 0) {
     ZAudioPlugin& first = *mBandPlugins[0];
     if (first.GetInputBusCount() > GetInputBusCount()) SetBusCounts(first.GetInputBusCount(), GetOutputBusCount());
+    if (first.HasOption(OptionGainReductionReport)) SetOption(OptionGainReductionReport, true);
     mBandDefaults = ZXmlItem();
     ZXmlStore store(mBandDefaults, ZXmlStore::Saving);
     first.Store(store);
@@ -305,7 +322,7 @@ void ZAudioPluginMB::AddParameters() {
     AddParameter(*p, noSection);
   const int n = mBandPlugins.GetCount();
   const bool bands = !HasMBOption(MBFixedBands) && n >= 1;
-  const bool pansLast = AutomationCompatibilityMode != 0;
+  const bool pansLast = !HasOption(OptionAutomationCompatibilityExempt) && AutomationCompatibilityMode != 0;
   if (bands) {
     for (GainParameter* g : BandGains) AddParameter(*g, noSection);
     for (LimitParameter* l : BandLimits) AddParameter(*l, noSection);
@@ -349,7 +366,12 @@ void ZAudioPluginMB::SendAutomation(int index, double value) {
       if (--Depth < 0) Depth = 0;
     }
   } guard{mAutomationDepth};
-  if (!Link) return;
+  // Alt (Option) held over the open editor links as the switch does.
+  bool alt = false;
+  if (GetEditorWindow() && IsPluginWindowDisplayed())
+    if (ZWindowSystem* system = ZControl::GetWindowSystem())
+      alt = (system->GetButtons() & ZSystemEventParams::ModifierOption) != 0;
+  if (!Link && !alt) return;
   const ZStringT<60> id = GetParameterID(index);
   if (!MBIsBandSection(id) || id.GetLength() < 6) return;
   const ZChar digit = id[5];

@@ -23,11 +23,13 @@
 //  - ProcessBasicPlugin, PreProcessAudioInitial, ProcessBypassed and the
 //    gain reports run on the audio thread under the state lock: they
 //    allocate nothing and wait on no lock. Every buffer, state and delay
-//    line they use is made by Setup_Locked. A rebuild the audio thread
-//    cannot do without allocating (a spectral or FIR crossover's) and a delay line
-//    that must grow because a band's latency grew are left to OnTimer,
-//    which does them under the state lock; until then the previous
-//    crossover and alignment hold.
+//    line they use is made by Setup_Locked, and the crossover storage by the
+//    set-up of its kind, so that automation rebuilds a crossover on the
+//    audio thread by recomputing into it. A rebuild that needs new storage
+//    (the type automated to another kind before the user-interface tick
+//    handled it) and a delay line that must grow because a band's latency
+//    grew are left to OnTimer, which does them under the state lock; until
+//    then the previous crossover and alignment hold.
 #include <atomic>
 
 #include "core/ZList.h"
@@ -85,6 +87,9 @@ public:
     static constexpr const char* Names[Count] = {"Analog",   "Analog LP", "Linear-phase",    "Hybrid",    "Level",
                                                  "Panorama", "Mid/Side",  "Parallel",        "Spectrum",  "Tonal/Transient",
                                                  "Serial",   "Reserved 2", "Reserved 3",     "Reserved 4"};
+    // The type whose name is the whole text (case and diacritics ignored),
+    // -1 for none. Any thread.
+    static int ParseString(const ZStringT<60>& text);
   };
 
   // Bits of the option word.
@@ -139,6 +144,7 @@ public:
       std::unique_ptr<ZAudioPlugin> band(new T(params));
       AdoptBandPlugin(band.release());
     }
+    if (GetBandPluginCount() > 0) SetOption(OptionFeature11, GetBandPlugin(0).HasOption(OptionFeature11));
   }
   // Takes a master plug-in over (deleting any previous one), made from this
   // plug-in's create parameters; section names its host parameters.
@@ -176,8 +182,14 @@ public:
   // --- Crossover, set-up and latency (ZAudioPluginMBSetup.cpp) ----------------
 
   // Configures the crossover of type for the band count and limits; with
-  // reset the running states start from silence. Under the state lock.
+  // reset the running states start from silence. Under the state lock; may
+  // allocate (see BuildCrossover for the audio thread's form).
   void InitCrossover(ZCrossoverType::Enum type, bool reset);
+  // InitCrossover; without mayAllocate only when the build recomputes into
+  // the storage made so far (same kind, band count and filter or FFT
+  // layout, the limits' form unchanged): then it neither allocates nor
+  // waits. Returns false, changing nothing, when it cannot.
+  bool BuildCrossover(ZCrossoverType::Enum type, bool reset, bool mayAllocate);
   // Enters the state lock (waiting) and rebuilds the crossover for the
   // current "Crossover type" (above 10 counts as Serial).
   void ReInitializeCrossover(char ignored, char reset);
@@ -258,6 +270,11 @@ public:
   ZAudioPlugin& GetBandPlugin(int index) const { return *mBandPlugins[index]; }
   ZAudioPlugin* GetMasterPlugin() const { return mMaster.get(); }
   int GetCrossoverKind() const { return mCrossoverKind; }
+  // The linear-phase crossover (null until a linear-phase kind was built).
+  const ZCrossoverFIRFFT<float>* GetLinearPhaseCrossover() const { return mFIR.get(); }
+  // The spectral crossover of an input bus for the resolution in force
+  // (null unless a spectral kind is set up).
+  ZCrossoverSpectral* GetSpectralCrossover(int bus) const;
   int GetCrossoverLatency() const { return mCrossoverLatency; }
   bool IsSplitSideChain() const { return mSplitSideChain; }
   bool IsCrossoverReinitRequested() const { return mCrossoverReinit.load(std::memory_order_relaxed); }
@@ -349,7 +366,17 @@ private:
   bool mFIRStatesActive = false;
   ZCrossoverLevel mLevel;
   ZCrossoverPanorama mPanorama;
+  // Spectral crossovers, one per input bus for each resolution step
+  // (rint(4 x resolution)), at step x buses + bus, made when a spectral kind
+  // is set up on the main thread: automation of the resolution switches
+  // steps on the audio thread.
+  static constexpr int SpectralSteps = 5;
+  int GetSpectralStep() const;
   ZList<ZCrossoverSpectral, 0> mSpectral;
+  int32 mSpectralBuses = 0;
+  int32 mSpectralStep = 0;
+  // The form last given to the band limits.
+  ZValue* mLimitForm = nullptr;
 
   ZList<ZAudioPlugin, 0> mBandPlugins;
   ZXmlItem mBandDefaults;

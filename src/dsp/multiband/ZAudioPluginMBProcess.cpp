@@ -73,17 +73,14 @@ void ZAudioPluginMB::ProcessBasicPlugin(float** inputs, float** outputs, int sam
 }
 
 void ZAudioPluginMB::ProcessBlock(float** inputs, float** outputs, int n) {
-  if (mCrossoverReinit.load(std::memory_order_relaxed)) {
+  if (mCrossoverReinit.exchange(false, std::memory_order_relaxed)) {
+    // The state lock is held by the caller. A rebuild that needs new
+    // storage (another kind, band count or filter layout) is the timer's;
+    // the old crossover runs on meanwhile.
     const int type = std::clamp(CrossoverType.GetIndex(), 0, int(ZCrossoverType::Serial));
-    if (type == ZCrossoverType::Spectrum || type == ZCrossoverType::TonalTransient ||
-        (type >= ZCrossoverType::AnalogLP && type <= ZCrossoverType::Hybrid)) {
-      // Spectral and FIR builds allocate: the timer does them, the old
-      // crossover runs on meanwhile.
-      mCrossoverReinit.store(false, std::memory_order_relaxed);
+    if (!BuildCrossover(ZCrossoverType::Enum(type), false, false)) {
       mDeferredRebuild.store(true, std::memory_order_relaxed);
       SetLatencyCountdown(0);
-    } else {
-      ReInitializeCrossover(0, 0);
     }
   }
 
@@ -310,10 +307,9 @@ void ZAudioPluginMB::ProcessMultiBand_Crossover(const MultiBandProcessingState& 
         for (int c = 2; c < C; ++c)
           for (int i = 0; i < n; ++i) dst(bus, c)[i] *= share;
       }
-  } else if ((T == ZCrossoverType::Spectrum || T == ZCrossoverType::TonalTransient) &&
-             mSpectral.GetCount() >= I) {
+  } else if ((T == ZCrossoverType::Spectrum || T == ZCrossoverType::TonalTransient) && GetSpectralCrossover(I - 1)) {
     for (int bus = 0; bus < I; ++bus) {
-      mSpectral[bus]->Process(band, source + bus * S, destination + bus * S, n);
+      GetSpectralCrossover(bus)->Process(band, source + bus * S, destination + bus * S, n);
       for (int c = 0; c < C; ++c)
         if (dst(bus, c)) MBApplyGain(dst(bus, c), dst(bus, c), n, g0, step);
     }

@@ -6,6 +6,7 @@
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "dsp/multiband/ZAudioPluginMB.h"
+#include "plugin/lfo/ZLFO.h"
 
 namespace {
 
@@ -26,101 +27,73 @@ constexpr double MBPositionOffset = 0.4336766652213271;
 
 }  // namespace
 
-void ZAudioPluginMB::InitCrossover(ZCrossoverType::Enum type, bool reset) {
+void ZAudioPluginMB::InitCrossover(ZCrossoverType::Enum type, bool reset) { BuildCrossover(type, reset, true); }
+
+int ZAudioPluginMB::GetSpectralStep() const {
+  return std::clamp(int(std::rint(4.0 * CrossoverSpectralResolution.GetProcessingValue())), 0, SpectralSteps - 1);
+}
+
+ZCrossoverSpectral* ZAudioPluginMB::GetSpectralCrossover(int bus) const {
+  const int index = mSpectralStep * mSpectralBuses + bus;
+  return bus >= 0 && bus < mSpectralBuses && index < mSpectral.GetCount() ? mSpectral[index] : nullptr;
+}
+
+bool ZAudioPluginMB::BuildCrossover(ZCrossoverType::Enum type, bool reset, bool mayAllocate) {
   const int n = mBandCount;
   const int slots = std::max(1, GetInputBusCount()) * std::max(2, GetBusStride());
   const double rate = GetProcessingSampleRate() > 0 ? GetProcessingSampleRate() : 44100.0;
-  ZValue* form = nullptr;
-  if (n < 2) {
-    mAnalogStatesActive = false;
-    mFIRStatesActive = false;
-    mSpectral.Clear(0, 0);
-    mCrossoverLatency = 0;
-    mCrossoverKind = type;
-  } else {
-    double x[MaxBands - 1] = {};
-    for (int e = 0; e + 1 < n && e < BandLimits.GetCount(); ++e) x[e] = BandLimits[e]->GetProcessingValue();
-    if (type <= ZCrossoverType::Hybrid) {
-      mSpectral.Clear(0, 0);
-      const int slope = std::clamp(CrossoverAnalogMode.GetIndex(), 0, 7);
-      mCrossoverKind = type == ZCrossoverType::AnalogLP && slope <= ZCrossoverGeneralized6B ? int(ZCrossoverType::Analog)
-                                                                                              : int(type);
-      double f[MaxBands - 1] = {};
-      for (int e = 0; e + 1 < n; ++e) f[e] = std::clamp(std::pow(10.0, x[e]), 20.0, 20000.0);
-      mCrossoverLatency = 0;
-      if (mCrossoverKind == ZCrossoverType::Analog || mCrossoverKind == ZCrossoverType::AnalogLP)
-        mAnalog.Initialize(n, f, rate, ZCrossoverGeneralizedType(slope));
-      if (mCrossoverKind == ZCrossoverType::Analog) {
-        if (reset || !mAnalogStatesActive)
-          for (int s = 0; s < mAnalogStates.GetCount(); ++s) {
-            mAnalogStates[s].State::Clear();
-            mAnalogStates[s].SetBandCount(n);
-          }
-        mAnalogStatesActive = slots <= mAnalogStates.GetCount();
-        mFIRStatesActive = false;
-      } else {
-        if (!mFIR) mFIR = std::make_unique<ZCrossoverFIRFFT<float>>();
-        if (mCrossoverKind == ZCrossoverType::AnalogLP) {
-          const double length = std::rint((std::max(slope, 4) * 2048.0 - 6144.0) * rate / 48000.0);
-          mFIR->InitializeByCrossover(n, mAnalog, MBPowerOfTwo(length));
-        } else {
-          mFIR->Initialize(n, f, rate, MBPowerOfTwo(std::rint(0.042666666666666665 * rate)),
-                           mCrossoverKind == ZCrossoverType::Hybrid);
-        }
-        mCrossoverLatency = mFIR->GetLatency();
-        mAnalogStatesActive = false;
-        while (mFIRStates.GetCount() < slots) mFIRStates.Add(new ZCrossoverFIRFFT<float>::State());
-        for (ZCrossoverFIRFFT<float>::State* state : mFIRStates)
-          state->Prepare(*mFIR, std::max(1, mScratchBlock), reset || !mFIRStatesActive);
-        mFIRStatesActive = true;
-      }
-    } else {
-      mAnalogStatesActive = false;
-      mFIRStatesActive = false;
-      if (type <= ZCrossoverType::Parallel) mSpectral.Clear(0, 0);
-      double t[MaxBands - 1] = {};
-      for (int e = 0; e + 1 < n; ++e) t[e] = x[e] / 3.0 - MBPositionOffset;
-      double levels[MaxBands - 1] = {};
-      for (int e = 0; e + 1 < n; ++e) levels[e] = MBLevelOfPosition(t[e]);
-      const double s = LevelCrossoverSlope.GetProcessingValue();
-      const double slope = 10.0 * s * s * s + 0.1;
-      mCrossoverLatency = 0;
-      if (type == ZCrossoverType::Level) {
-        mLevel.Initialize(n, levels, slope);
-      } else if (type == ZCrossoverType::Panorama || type == ZCrossoverType::MidSide) {
-        if (reset) mPanorama.Reset();
-        mPanorama.Initialize(n, t, type == ZCrossoverType::MidSide);
-      } else if (type == ZCrossoverType::Spectrum || type == ZCrossoverType::TonalTransient) {
-        const double resolution = CrossoverSpectralResolution.GetProcessingValue();
-        const int size = MBPowerOfTwo(std::rint(std::exp2(std::rint(4.0 * resolution) + 9.0) * rate / 48000.0));
-        const int buses = std::max(1, GetInputBusCount());
-        mSpectral.SetCount(buses, 1);
-        while (mSpectral.GetCount() > buses) mSpectral.Delete(mSpectral.GetCount() - 1, 0, 0);
-        for (int b = 0; b < buses; ++b) {
-          ZCrossoverSpectral::Settings settings;
-          settings.Mode = type - ZCrossoverType::Spectrum;
-          settings.Channels = std::max(1, GetChannelCount());
-          settings.Stride = std::max(2, GetBusStride());
-          settings.FFTSize = size;
-          settings.Bands = n;
-          settings.SampleRate = rate;
-          settings.Overlap = 0.6 + 0.3 * resolution;
-          for (int e = 0; e + 1 < n; ++e) settings.Levels.Add(levels[e]);
-          settings.Slope = slope;
-          settings.Tilt = CrossoverTone.GetProcessingValue();
-          const double m = CrossoverSmoothing.GetProcessingValue();
-          settings.Smoothing = int(std::rint(m * m * 0.25 * size));
-          settings.TransientWindow = CrossoverTransientResolution.GetProcessingValue();
-          settings.TransientRelease = CrossoverTransientRelease.GetProcessingValue();
-          settings.MaximumBlock = std::max(1, GetMaxBlockSize());
-          mSpectral[b]->Initialize(settings);
-        }
-        mCrossoverLatency = mSpectral.GetCount() > 0 ? mSpectral[0]->GetSettings().FFTSize : 0;
-      }
-      mCrossoverKind = type;
-    }
+  const int slope = std::clamp(CrossoverAnalogMode.GetIndex(), 0, 7);
+  const int buses = std::max(1, GetInputBusCount());
+  double x[MaxBands - 1] = {};
+  for (int e = 0; e + 1 < n && e < BandLimits.GetCount(); ++e) x[e] = BandLimits[e]->GetProcessingValue();
+  const bool frequencyKind = type <= ZCrossoverType::Hybrid;
+  const int kind = type == ZCrossoverType::AnalogLP && slope <= ZCrossoverGeneralized6B ? int(ZCrossoverType::Analog)
+                                                                                          : int(type);
+  const bool firKind = n >= 2 && kind >= ZCrossoverType::AnalogLP && kind <= ZCrossoverType::Hybrid;
+  const bool spectralKind = n >= 2 && (type == ZCrossoverType::Spectrum || type == ZCrossoverType::TonalTransient);
+  const int firLength = kind == ZCrossoverType::AnalogLP
+                            ? MBPowerOfTwo(std::rint((std::max(slope, 4) * 2048.0 - 6144.0) * rate / 48000.0))
+                            : MBPowerOfTwo(std::rint(0.042666666666666665 * rate));
+
+  // Band-limit positions and their levels (level, panorama and spectral
+  // kinds).
+  double t[MaxBands - 1] = {};
+  double levels[MaxBands - 1] = {};
+  for (int e = 0; e + 1 < n; ++e) {
+    t[e] = x[e] / 3.0 - MBPositionOffset;
+    levels[e] = MBLevelOfPosition(t[e]);
   }
-  switch (mCrossoverKind) {
+  const double s = LevelCrossoverSlope.GetProcessingValue();
+  const double levelSlope = 10.0 * s * s * s + 0.1;
+  const int step = GetSpectralStep();
+  // The spectral settings of resolution step k (the one in force uses the
+  // parameter itself).
+  auto spectralSettings = [&](int k, ZCrossoverSpectral::Settings& settings) {
+    const double resolution = k == step ? CrossoverSpectralResolution.GetProcessingValue() : k / 4.0;
+    settings.Mode = type - ZCrossoverType::Spectrum;
+    settings.Channels = std::max(1, GetChannelCount());
+    settings.Stride = std::max(2, GetBusStride());
+    settings.FFTSize = MBPowerOfTwo(std::rint(std::exp2(double(k) + 9.0) * rate / 48000.0));
+    settings.Bands = n;
+    settings.SampleRate = rate;
+    settings.Overlap = 0.6 + 0.3 * resolution;
+    settings.Levels.SetCountZeroIfChanged(std::max(0, n - 1));
+    for (int e = 0; e + 1 < n; ++e) settings.Levels[e] = levels[e];
+    settings.Slope = levelSlope;
+    settings.Tilt = CrossoverTone.GetProcessingValue();
+    const double m = CrossoverSmoothing.GetProcessingValue();
+    settings.Smoothing = int(std::rint(m * m * 0.25 * settings.FFTSize));
+    settings.TransientWindow = CrossoverTransientResolution.GetProcessingValue();
+    settings.TransientRelease = CrossoverTransientRelease.GetProcessingValue();
+    settings.MaximumBlock = std::max(1, GetMaxBlockSize());
+    // Room for every later value of the transient resolution and overlap.
+    settings.MaximumTransientWindow = double(CrossoverTransientResolution.Value.Max);
+    settings.MaximumOverlap = 0.9;
+  };
+
+  // The form the band limits are shown in for the kind that results.
+  ZValue* form = nullptr;
+  switch (n < 2 || !frequencyKind ? int(type) : kind) {
     case ZCrossoverType::Level:
     case ZCrossoverType::Spectrum:
       form = &LevelForm;
@@ -137,8 +110,107 @@ void ZAudioPluginMB::InitCrossover(ZCrossoverType::Enum type, bool reset) {
     default:
       break;
   }
-  for (LimitParameter* limit : BandLimits)
-    if (limit->GetProxy() != form) limit->SetProxy(form);
+
+  if (!mayAllocate) {
+    // Only a recomputation into the storage made so far may run here, and
+    // switching the limits' form would wait for their text readers.
+    if (form != mLimitForm) return false;
+    if (!spectralKind && mSpectral.GetCount() > 0) return false;
+    if (firKind && !(mFIR && mFIRStatesActive && mCrossoverKind == kind && mFIRStates.GetCount() >= slots &&
+                     mFIR->FitsWithoutAllocation(n, firLength, kind == ZCrossoverType::AnalogLP)))
+      return false;
+    if (spectralKind) {
+      if (mCrossoverKind != type || mSpectralBuses != buses || mSpectral.GetCount() != SpectralSteps * buses)
+        return false;
+      ZCrossoverSpectral::Settings settings;
+      spectralSettings(step, settings);
+      for (int b = 0; b < buses; ++b)
+        if (!mSpectral[step * buses + b]->FitsWithoutAllocation(settings)) return false;
+    }
+  }
+
+  if (n < 2) {
+    mAnalogStatesActive = false;
+    mFIRStatesActive = false;
+    mSpectral.Clear(0, 0);
+    mSpectralBuses = 0;
+    mCrossoverLatency = 0;
+    mCrossoverKind = type;
+  } else if (frequencyKind) {
+    mSpectral.Clear(0, 0);
+    mSpectralBuses = 0;
+    mCrossoverKind = kind;
+    double f[MaxBands - 1] = {};
+    for (int e = 0; e + 1 < n; ++e) f[e] = std::clamp(std::pow(10.0, x[e]), 20.0, 20000.0);
+    mCrossoverLatency = 0;
+    if (kind == ZCrossoverType::Analog || kind == ZCrossoverType::AnalogLP)
+      mAnalog.Initialize(n, f, rate, ZCrossoverGeneralizedType(slope));
+    if (kind == ZCrossoverType::Analog) {
+      if (reset || !mAnalogStatesActive)
+        for (int i = 0; i < mAnalogStates.GetCount(); ++i) {
+          mAnalogStates[i].State::Clear();
+          mAnalogStates[i].SetBandCount(n);
+        }
+      mAnalogStatesActive = slots <= mAnalogStates.GetCount();
+      mFIRStatesActive = false;
+    } else {
+      if (!mFIR) mFIR = std::make_unique<ZCrossoverFIRFFT<float>>();
+      if (kind == ZCrossoverType::AnalogLP)
+        mFIR->InitializeByCrossover(n, mAnalog, firLength);
+      else
+        mFIR->Initialize(n, f, rate, firLength, kind == ZCrossoverType::Hybrid);
+      mCrossoverLatency = mFIR->GetLatency();
+      mAnalogStatesActive = false;
+      while (mFIRStates.GetCount() < slots) mFIRStates.Add(new ZCrossoverFIRFFT<float>::State());
+      for (ZCrossoverFIRFFT<float>::State* state : mFIRStates)
+        state->Prepare(*mFIR, std::max(1, mScratchBlock), reset || !mFIRStatesActive);
+      mFIRStatesActive = true;
+    }
+  } else {
+    mAnalogStatesActive = false;
+    mFIRStatesActive = false;
+    if (type <= ZCrossoverType::Parallel) {
+      mSpectral.Clear(0, 0);
+      mSpectralBuses = 0;
+    }
+    mCrossoverLatency = 0;
+    if (type == ZCrossoverType::Level) {
+      mLevel.Initialize(n, levels, levelSlope);
+    } else if (type == ZCrossoverType::Panorama || type == ZCrossoverType::MidSide) {
+      if (reset) mPanorama.Reset();
+      mPanorama.Initialize(n, t, type == ZCrossoverType::MidSide);
+    } else if (spectralKind) {
+      // One crossover per bus for each resolution step, so that automation
+      // of the resolution only switches steps.
+      const bool layout = mayAllocate && (mCrossoverKind != type || mSpectralBuses != buses ||
+                                          mSpectral.GetCount() != SpectralSteps * buses);
+      const int previous = mSpectralStep;
+      if (mayAllocate) {
+        mSpectral.SetCount(SpectralSteps * buses, 1);
+        while (mSpectral.GetCount() > SpectralSteps * buses) mSpectral.Delete(mSpectral.GetCount() - 1, 0, 0);
+      }
+      mSpectralBuses = buses;
+      mSpectralStep = step;
+      for (int k = 0; k < SpectralSteps; ++k) {
+        if (!mayAllocate && k != step) continue;
+        ZCrossoverSpectral::Settings settings;
+        spectralSettings(k, settings);
+        for (int b = 0; b < buses; ++b) {
+          ZCrossoverSpectral& spectral = *mSpectral[k * buses + b];
+          spectral.Initialize(settings);
+          // A step taken up again starts from silence (its frames are old).
+          if (k == step && (layout || previous != step)) spectral.ResetCrossover();
+        }
+      }
+      mCrossoverLatency = GetSpectralCrossover(0)->GetSettings().FFTSize;
+    }
+    mCrossoverKind = type;
+  }
+  if (form != mLimitForm) {
+    for (LimitParameter* limit : BandLimits) limit->SetProxy(form);
+    mLimitForm = form;
+  }
+  return true;
 }
 
 void ZAudioPluginMB::ReInitializeCrossover(char ignored, char reset) {
@@ -215,6 +287,11 @@ int ZAudioPluginMB::PreProcessAudioInitial(int samples) {
   bool split = false;
   if (GetInputBusCount() >= 2) {
     if (mMaster && (!HasMBOption(MBMasterSwitch) || MasterEnabled) && mMaster->GetInputBusCount() > 1) split = true;
+    // A modulator that listens to the side chain gets it split like the
+    // main input.
+    if (!split && AreLFOsToRun())
+      for (ZLFO* lfo : GetLFOs())
+        if (lfo->IsEnabled() && lfo->SideChain.IsOn()) split = true;
     for (int b = 0; b < mBandPlugins.GetCount() && !split; ++b)
       if (mBandPlugins[b]->GetInputBusCount() >= 2) split = true;
   }

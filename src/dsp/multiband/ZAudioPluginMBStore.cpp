@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ZException.h"
+#include "core/ZKeywordResolver.h"
 #include "data/ZXmlStore.h"
 #include "dsp/multiband/ZAudioPluginMB.h"
 
@@ -33,6 +34,11 @@ bool MBReadSwitch(const ZXmlItem& item, const char* key) {
 
 }  // namespace
 
+int ZAudioPluginMB::ZCrossoverType::ParseString(const ZStringT<60>& text) {
+  static ZKeywordResolver<Count, 2, int> resolver(Names);
+  return resolver.Get(text);
+}
+
 void ZAudioPluginMB::StoreBandSettings(ZXmlStore& store) {
   ZXmlItem& item = store.GetItem();
   const ZStringAndHashT<24> countKey("BandCount");
@@ -58,6 +64,9 @@ void ZAudioPluginMB::Store(ZXmlStore& store) {
   const bool completed = ZGuard("ZAudioPluginMB::Store", [&] {
     ZXmlItem& item = store.GetItem();
     const bool saving = store.IsSaving();
+    // The core's record of the document being stored starts without the
+    // lines an earlier document left.
+    GetShared().ParameterReplacementLog = ZStringT<60>();
 
     const ZStringAndHashT<24> modeKey("CrossoverMode"), typeKey("CrossoverType");
     if (saving) {
@@ -67,7 +76,7 @@ void ZAudioPluginMB::Store(ZXmlStore& store) {
       item.SetAttribute(typeKey, ZVariant(ZStringT<60>(ZCrossoverType::Names[type])));
     } else {
       const ZStringT<60> mode = item.GetAttribute(modeKey, ZStringT<60>());
-      int slope = mode.IsEmpty() ? -1 : CrossoverAnalogMode.ParseEName(mode);
+      int slope = mode.IsEmpty() ? -1 : ZCrossoverGeneralizedTypeParseString(mode);
       CrossoverAnalogMode.Value.Storage.Set(slope < 0 ? int(ZCrossoverGeneralized24) : slope);
       int type = ZCrossoverType::Analog;
       if (item.HasAttribute(typeKey)) {
@@ -76,7 +85,7 @@ void ZAudioPluginMB::Store(ZXmlStore& store) {
           name = ZStringT<60>("Parallel");
           item.SetAttribute(typeKey, ZVariant(name));
         }
-        const int parsed = name.IsEmpty() ? -1 : CrossoverType.ParseEName(name);
+        const int parsed = name.IsEmpty() ? -1 : ZCrossoverType::ParseString(name);
         type = parsed < 0 ? int(ZCrossoverType::Analog) : parsed;
       } else if (MBReadSwitch(item, "CrossoverDisabled")) {
         type = ZCrossoverType::Parallel;

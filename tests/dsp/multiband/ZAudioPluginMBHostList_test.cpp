@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/ZPluginWindow.h"
+#include "gui/ZSystemEventParams.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"
 #include "ZMultibandTestPlugins.h"
 
@@ -63,6 +67,16 @@ TEST_F(MultibandHostListTest, CompatibilityModeMovesThePanoramasLast) {
   EXPECT_EQ(ids[size_t(limit + 1)], u"Band 1 - Param 1");
   EXPECT_GT(IndexOf(ids, u"Band panorama 1"), IndexOf(ids, u"Param 4"));
   EXPECT_EQ(IndexOf(ids, u"Band panorama 6"), IndexOf(ids, u"Band panorama 1") + 5);
+
+  // A plug-in exempt from the compatibility mode keeps them in place, and
+  // its bands inherit the exemption.
+  TestMultiband::coreOptions = ZAudioPlugin::OptionAutomationCompatibilityExempt;
+  TestMultiband& exempt = Open(6, 0x4168);
+  TestMultiband::coreOptions = 0;
+  ZAudioPluginBase::AutomationCompatibilityMode = 0;
+  const std::vector<std::u16string> kept = Identifiers(exempt);
+  EXPECT_EQ(IndexOf(kept, u"Band panorama 1"), IndexOf(kept, u"Band limit 5") + 1);
+  EXPECT_TRUE(exempt.GetBandPlugin(3).HasOption(ZAudioPlugin::OptionAutomationCompatibilityExempt));
 }
 
 TEST_F(MultibandHostListTest, FixedBandsListNoBandParameters) {
@@ -105,6 +119,42 @@ TEST_F(MultibandHostListTest, LinkedBandsFollowOnceWithinTheBandCount) {
   mb.BandGains[1]->SetParameterEdited(0.9);
   mb.SendAutomation(gain, 0.9);
   EXPECT_DOUBLE_EQ(mb.BandGains[0]->GetParameterEdited(), other);
+}
+
+TEST_F(MultibandHostListTest, AltHeldOverTheShownEditorLinksAsTheSwitchDoes) {
+  TestMultiband& mb = Open(6, 0x4168);
+  mb.SetBandCount(3);
+  const std::vector<std::u16string> ids = Identifiers(mb);
+  auto edited = [&](int band) {
+    return mb.GetParameter(IndexOf(ids, Numbered(u"Band ", band, u" - Param 1")))->GetParameterEdited();
+  };
+  const int source = IndexOf(ids, u"Band 2 - Param 1");
+  ZRecordingWindowSystem system;
+  struct HostControl : ZControl {};
+  HostControl host;
+  mb.SetEditorWindow(std::unique_ptr<ZAudioPlugin::ZPluginWindow>(mb.CreatePluginWindowObject(host, "Editor")));
+  struct Case {
+    int Buttons;
+    bool Shown;
+    bool Linked;
+  };
+  const Case cases[] = {
+      {ZSystemEventParams::ModifierOption, true, true},
+      {ZSystemEventParams::ModifierOption, false, false},
+      {ZSystemEventParams::ModifierShift, true, false},
+      {0, true, false},
+  };
+  double value = 0.1;
+  for (const Case& c : cases) {
+    value += 0.2;
+    system.Buttons = c.Buttons;
+    mb.SetPluginWindowDisplayed(c.Shown);
+    mb.GetParameter(source)->SetParameterEdited(value);
+    mb.SendAutomation(source, value);
+    EXPECT_EQ(edited(1) == value && edited(3) == value, c.Linked) << c.Buttons << " " << c.Shown;
+  }
+  mb.SetPluginWindowDisplayed(false);
+  mb.SetEditorWindow(nullptr);
 }
 
 }  // namespace ZAudioPluginMBHostListTests

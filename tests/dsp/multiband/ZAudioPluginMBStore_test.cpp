@@ -88,11 +88,16 @@ TEST_F(MultibandStoreTest, OlderFormsLoad) {
   struct Case {
     const char* Attributes[4][2];
     int Type;
+    int Slope = ZCrossoverGeneralized24;
   };
   const Case cases[] = {
       {{{"CrossoverType", "Disabled"}}, Type::Parallel},
       {{{"CrossoverType", "analog lp"}}, Type::AnalogLP},
       {{{"CrossoverType", "no such type"}}, Type::Analog},
+      // Whole names only, case ignored, for the type and the slope.
+      {{{"CrossoverType", "TONAL/transient"}, {"CrossoverMode", "120DB/OCT"}}, Type::TonalTransient, 7},
+      {{{"CrossoverType", "Linear"}, {"CrossoverMode", "6db/oct b"}}, Type::Analog, 1},
+      {{{"CrossoverType", "Serial "}, {"CrossoverMode", "12dB"}}, Type::Analog},
       {{{"LinearPhaseCrossover", "1"}, {"LinearPhaseCrossoverFixedQ", "1"}}, Type::Hybrid},
       {{{"LinearPhaseCrossover", "1"}}, Type::LinearPhase},
       {{{"LinearPhaseCrossover", "1"}, {"LinearPhaseCrossoverFixedQ", "1"}, {"CrossoverDisabled", "1"}}, Type::Parallel},
@@ -106,7 +111,7 @@ TEST_F(MultibandStoreTest, OlderFormsLoad) {
     item.GetSubItem(ZStringT<60>("band0"));
     Load(mb, item);
     EXPECT_EQ(mb.CrossoverType.GetIndex(), c.Type) << c.Attributes[0][1];
-    EXPECT_EQ(mb.CrossoverAnalogMode.GetIndex(), int(ZCrossoverGeneralized24));
+    EXPECT_EQ(mb.CrossoverAnalogMode.GetIndex(), c.Slope) << c.Attributes[0][1];
     // Absent switches take their defaults, the stored ones from the options.
     EXPECT_TRUE(mb.MBDryWetAffectsInputGain);
     EXPECT_FALSE(mb.DryWetAffectsInputGain);
@@ -140,6 +145,19 @@ TEST_F(MultibandStoreTest, BandCountsAreLimitedAndASingleBandDocumentLoadsIntoBa
   Load(single, band);
   EXPECT_EQ(single.GetBandCount(), 1);
   EXPECT_EQ(single.Band(0).GetBypassParameter()->GetParameterEdited(), 1.0);
+}
+
+TEST_F(MultibandStoreTest, StoringInEitherDirectionStartsAFreshReplacementLog) {
+  for (bool saving : {true, false}) {
+    TestMultiband& mb = Open(3, 0x4168);
+    ZXmlItem item = Save(mb);
+    mb.GetShared().ParameterReplacementLog = ZStringT<60>("Gain0   >>>> Band gain 1");
+    if (saving)
+      Save(mb);
+    else
+      Load(mb, item);
+    EXPECT_TRUE(mb.GetShared().ParameterReplacementLog.IsEmpty()) << saving;
+  }
 }
 
 }  // namespace ZAudioPluginMBStoreTests

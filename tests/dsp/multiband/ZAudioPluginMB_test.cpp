@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/ZListAllocations.h"
+#include "plugin/lfo/ZLFO.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
 #include "support/ZStringTest.h"
@@ -315,7 +317,8 @@ TEST_F(MultibandTest, TheMasterProcessesTheSumAfterTheOutputGain) {
 
 TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesChange) {
   for (int type : {int(Type::Analog), int(Type::Level), int(Type::Panorama), int(Type::Parallel),
-                   int(Type::LinearPhase), int(Type::Spectrum)}) {
+                   int(Type::LinearPhase), int(Type::Hybrid), int(Type::AnalogLP), int(Type::Spectrum),
+                   int(Type::TonalTransient)}) {
     TestMultiband& mb = Open(4, AlignedOptions, 4);
     SetType(mb, type);
     mb.Band(1).SetLatency(256);
@@ -324,6 +327,7 @@ TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesCha
     ZHostBuffers in(1, 2, 256), out(1, 2, 256);
     in.FillAll(0.25f);
     const long long before = ZTestThreadAllocations();
+    const long long lists = ZPrivate::ListThreadAllocations();
     for (int block = 0; block < 16; ++block) {
       mb.BandLimits[1]->SetParameterProcessing(0.2 + 0.03 * block);
       mb.LevelCrossoverSlope.SetParameterProcessing(0.1 * (block % 5));
@@ -334,6 +338,7 @@ TEST_F(MultibandTest, TheAudioPathAllocatesNothingWhileCrossoversAndLatenciesCha
       HostObject->ProcessBlock(in.Get(), out.Get(), 256);
     }
     EXPECT_EQ(ZTestThreadAllocations(), before) << type;
+    EXPECT_EQ(ZPrivate::ListThreadAllocations(), lists) << type;
   }
 }
 
@@ -390,6 +395,156 @@ TEST_F(MultibandTest, TheAudioThreadNeitherAllocatesNorWaitsWhileTheEditorRebuil
   stop = true;
   audio.join();
   EXPECT_EQ(audioAllocations.load(), 0);
+}
+
+TEST_F(MultibandTest, TheFeatureSetUpMarksThePlugInItsBandsAndItsParameters) {
+  for (bool reporting : {false, true}) {
+    IdentityBand::reportsGainReduction = reporting;
+    TestMultiband::withMaster = true;
+    TestMultiband& mb = Open(3, 0x4168);
+    TestMultiband::withMaster = false;
+    IdentityBand::reportsGainReduction = false;
+    EXPECT_TRUE(mb.HasOption(ZAudioPlugin::OptionFeature11));
+    // A multiband plug-in reports gain reduction when its bands do.
+    EXPECT_EQ(mb.HasOption(ZAudioPlugin::OptionGainReductionReport), reporting);
+    // The hosted plug-ins lose the sub-plug-in mark of the flags (the
+    // option stays).
+    for (ZAudioPlugin* hosted : {&mb.GetBandPlugin(0), &mb.GetBandPlugin(2), mb.GetMasterPlugin()}) {
+      EXPECT_FALSE(hosted->HasFlag(ZPlugin::FlagSubPluginMark));
+      EXPECT_TRUE(hosted->HasOption(ZAudioPlugin::OptionSubPluginMark));
+    }
+  }
+  TestMultiband& mb = Open(3, 0x4168);
+  // The crossover settings carry bit 0 of the continuous part's options.
+  EXPECT_EQ(mb.LevelCrossoverSlope.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.LevelCrossoverValue.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTone.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverSmoothing.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTransientRelease.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverTransientResolution.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.CrossoverSpectralResolution.GetOptionBits() & 1, 1);
+  EXPECT_EQ(mb.InputGain.GetOptionBits() & 1, 0);
+  EXPECT_EQ(mb.BandGains[0]->GetOptionBits() & 1, 0);
+  // Limits ramp in short sub-blocks; panoramas, mutes and bypasses lose
+  // the reserved bit.
+  EXPECT_TRUE(mb.BandLimits[0]->GetSetting(ZParameter::FineAutomation));
+  for (ZParameter* p : std::initializer_list<ZParameter*>{mb.BandPanoramas[1], mb.BandMutes[1], mb.BandBypasses[1]})
+    EXPECT_FALSE(p->GetSetting(ZParameter::Reserved7));
+}
+
+TEST_F(MultibandTest, AModulatorListeningToTheSideChainHasTheSideChainSplit) {
+  class Modulated : public TestMultiband {
+  public:
+    Modulated() : TestMultiband(2, 0x4168, 2) {
+      SetLFOCount(1);
+      SetBusCounts(2, 1);
+    }
+  };
+  HostObject.reset();
+  HostObject = std::make_unique<ZRecordingHost>();
+  Modulated& mb = HostObject->Open(std::make_unique<Modulated>(), 48000.0, 2, 2);
+  ASSERT_EQ(mb.GetInputBusCount(), 2);
+  ZAudioPlugin::ZLFO& lfo = *mb.GetLFOs()[0];
+  auto* binding = new ZAudioPlugin::ZLFOParameter(mb);
+  binding->TargetID = ZStringT<60>("Output gain");
+  binding->UpdateParameterAssociation();
+  {
+    ZLockerT<1> lock(lfo.Lock, true, 1);
+    lfo.Bindings.Add(binding);
+    lfo.PrepareParameters();
+  }
+  struct Case {
+    bool Enabled;
+    bool SideChain;
+    bool Split;
+  };
+  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    lfo.Enabled.SetOn(c.Enabled);
+    lfo.SideChain.SetOn(c.SideChain);
+    mb.UpdateAnyLFOProcessing();
+    ZHostBuffers in(2, 2, 64), out(1, 2, 64);
+    HostObject->ProcessBlock(in.Get(), out.Get(), 64);
+    EXPECT_EQ(mb.IsSplitSideChain(), c.Split) << c.Enabled << c.SideChain;
+  }
+}
+
+TEST_F(MultibandTest, AHostedMultibandPlugInStartsWithoutDry) {
+  // The master of a multiband plug-in is hosted; the plug-in itself is not.
+  class Hosting : public TestMultiband {
+  public:
+    Hosting() : TestMultiband(2, 0x4168 | MBDry, 2) {
+      SetMasterPlugin(new TestMultiband(2, 0x4168 | MBDry, 2), ZStringT<60>("Master"));
+    }
+  };
+  HostObject.reset();
+  HostObject = std::make_unique<ZRecordingHost>();
+  Hosting& mb = HostObject->Open(std::make_unique<Hosting>(), 48000.0, 2, 2);
+  auto& hosted = static_cast<TestMultiband&>(*mb.GetMasterPlugin());
+  EXPECT_EQ(mb.DryParameter.Value.Default, 1.0);
+  EXPECT_EQ(mb.DryParameter.GetProcessingValue(), 1.0);
+  EXPECT_EQ(hosted.DryParameter.Value.Default, 0.0);
+  EXPECT_EQ(hosted.DryParameter.GetProcessingValue(), 0.0);
+  EXPECT_EQ(hosted.DryParameter.GetEditedValue(), 0.0);
+}
+
+TEST_F(MultibandTest, BypassedAudioPassesTheAnalogBanksAllPassOnly) {
+  // Bypassed, an analog crossover gives each channel the phase of its band
+  // sum: an all-pass, and for the Linkwitz-Riley slopes exactly what the
+  // bands add up to when they run. (At 12 dB/oct the split's all-pass is
+  // the first-order one at exp(-2 pi f / fs), close to the bilinear bands'
+  // sum but not equal.)
+  const int slopes[] = {ZCrossoverGeneralized12, ZCrossoverGeneralized24, ZCrossoverGeneralized120};
+  for (int slope : slopes) {
+    TestMultiband& running = Open(3, 0x4168, 3);
+    SetType(running, Type::Analog, slope);
+    const std::vector<float> sum = Impulse(8192);
+    TestMultiband& bypassed = Open(3, 0x4168, 3);
+    SetType(bypassed, Type::Analog, slope);
+    for (int channel : {0, 1}) {
+      std::vector<float> x(8192, 0.0f);
+      x[0] = 1.0f;
+      for (int at = 0; at < 8192; at += 256) bypassed.ProcessBypassed(x.data() + at, 256, channel);
+      double energy = 0.0;
+      for (float v : x) energy += double(v) * v;
+      EXPECT_NEAR(energy, 1.0, 1e-4) << slope;
+      if (slope != ZCrossoverGeneralized12)
+        for (int i = 0; i < 8192; i += 7) EXPECT_NEAR(x[size_t(i)], sum[size_t(i)], 2e-6f) << slope << " " << i;
+    }
+  }
+  // Every other kind, and one band, leave the samples as they are.
+  struct Case {
+    int Type;
+    int Bands;
+  };
+  for (const Case& c : {Case{Type::LinearPhase, 3}, Case{Type::Level, 3}, Case{Type::Panorama, 2}, Case{Type::Analog, 1}}) {
+    TestMultiband& mb = Open(3, 0x4168, c.Bands);
+    SetType(mb, c.Type);
+    std::vector<float> x(256);
+    for (int i = 0; i < 256; ++i) x[size_t(i)] = std::sin(0.1f * float(i));
+    const std::vector<float> before = x;
+    mb.ProcessBypassed(x.data(), 256, 0);
+    EXPECT_EQ(x, before) << c.Type;
+  }
+}
+
+TEST_F(MultibandTest, TheAnalyserIsFedWhileWantedAndNeverWithFixedBands) {
+  struct Case {
+    uint16 Options;
+    bool EnableWhenHidden;
+    bool Fed;
+  };
+  const Case cases[] = {
+      {0x4168, true, true},
+      {0x4168, false, false},
+      {0x4168 | ZAudioPluginMB::MBFixedBands, true, false},
+  };
+  for (const Case& c : cases) {
+    TestMultiband& mb = Open(3, c.Options, 3);
+    mb.Analyzer.EnableWhenHidden = c.EnableWhenHidden;
+    const int before = mb.Analyzer.MainState.Inputs[0].Fill;
+    Run(64, 64, [](int k) { return std::sin(0.2f * float(k)); });
+    EXPECT_EQ(mb.Analyzer.MainState.Inputs[0].Fill != before, c.Fed) << c.Options << " " << c.EnableWhenHidden;
+  }
 }
 
 }  // namespace ZAudioPluginMBTests

@@ -20,7 +20,10 @@ public:
   explicit IdentityBand(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
     Settings.SleepOnSilence = 0;
     for (auto& line : Lines) line.assign(MaxLatency, 0.0f);
+    if (reportsGainReduction) SetOption(OptionGainReductionReport, true);
   }
+  // Bands made while this is set declare that they report gain reduction.
+  static inline bool reportsGainReduction = false;
   int GetLatency() override { return Latency; }
   int GetTailSamples() override { return Tail; }
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
@@ -70,6 +73,7 @@ public:
   TestMultiband(int bands, uint16 options, int defaultBands = 3) : ZAudioPluginMB(TestAudioPlugin::Params("Multiband")) {
     Settings.SleepOnSilence = 0;
     SetMBOptions(options);
+    if (coreOptions) SetOption(Option(coreOptions), true);
     DefaultBandCount = defaultBands;
     CreateBandPlugins<IdentityBand>(bands, false);
     for (int i = 0; i < bands; ++i) Band(i).Curve.reserve(IdentityBand::MaxLatency);
@@ -82,6 +86,8 @@ public:
   IdentityBand& Band(int index) { return static_cast<IdentityBand&>(GetBandPlugin(index)); }
   IdentityBand& Master() { return static_cast<IdentityBand&>(*GetMasterPlugin()); }
   static inline bool withMaster = false;
+  // Plug-in core options the next multiband plug-ins are made with.
+  static inline uint64 coreOptions = 0;
 };
 
 // The default option word with latency alignment.
