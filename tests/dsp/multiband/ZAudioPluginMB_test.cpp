@@ -507,8 +507,9 @@ TEST_F(MultibandTest, BypassedAudioPassesTheAnalogBanksAllPassOnly) {
       double energy = 0.0;
       for (float v : x) energy += double(v) * v;
       EXPECT_NEAR(energy, 1.0, 1e-4) << slope;
-      if (slope != ZCrossoverGeneralized12)
+      if (slope != ZCrossoverGeneralized12) {
         for (int i = 0; i < 8192; i += 7) EXPECT_NEAR(x[size_t(i)], sum[size_t(i)], 2e-6f) << slope << " " << i;
+      }
     }
   }
   // Every other kind, and one band, leave the samples as they are.
