@@ -490,7 +490,7 @@ TEST_F(ParameterTest, TouchForwardsTheSystemEventWithTheParameterAsSender) {
   TestControl control;
   p.RegisterEditor(control);
   struct Consumer : ZEventTarget {
-    void OnTouch(ZOnSystemEventParams& params) { params.Event->Type = ZSystemEventParams::Consumed; }
+    void OnTouch(ZOnSystemEventParams& params) { params.Event->type = ZSystemEventParams::Consumed; }
   } consumer;
   ZParameterEventLog log;
   log.Attach(p);

@@ -514,7 +514,7 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
   ZSystemEventParams down;
   down.type = ZSystemEventParams::LeftButtonDown;
   ZSystemEventParams other;
-  other.Type = ZSystemEventParams::RightButtonUp;
+  other.type = ZSystemEventParams::RightButtonUp;
   ZOnSystemEventParams downParams(nullptr, &down), otherParams(nullptr, &other);
   b.OnParameterTouchHandler(downParams);
   b.OnParameterTouchHandler(otherParams);
