@@ -191,7 +191,7 @@ int ZControl::EventDispatcher(ZSystemEventParams& event) {
 }
 
 bool ZControl::RunSystemEventObservers(const ZSystemEventParams& event) {
-  if (OnSystemEvent.GetHandlerCount() == 0) return false;
+  // Without observers the execution returns at once, taking no lock.
   ZSystemEventParams copy = event;
   OnSystemEvent.ExecuteImmediately(ZOnSystemEventParams(this, &copy));
   return copy.type == ZEv::Consumed;
@@ -665,14 +665,16 @@ void ZControl::UpdateCursor(const ZVector2DT<int>& pos) {
 }
 
 void ZControl::UpdateCursor() {
+  // Without a system window there is no cursor to set.
   ZWindowSystem* system = ZInputSystemOf(*this);
-  const ZVector2DT<int> pos = system ? system->GetWindowMouseCursorPos(*Window) : ZVector2DT<int>();
+  if (!system) return;
+  const ZVector2DT<int> pos = system->GetWindowMouseCursorPos(*Window);
   if (ZInputInRect(VisibleRect, pos - TotalPos)) {
     ZControl* target = ControlDirectlyAtPos(pos, 1);
     target->UpdateCursor(pos - target->TotalPos);
   } else if (ResizeSides) {
     ShowCursor(ZInputSidesCursor(ResizeSides), nullptr);
-  } else if (system) {
+  } else {
     system->SetDefaultMouseCursor(*Window);
   }
 }
