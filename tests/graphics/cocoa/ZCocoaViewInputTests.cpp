@@ -243,5 +243,52 @@ TEST_F(CocoaViewInput, EventsAfterDestroyGoNowhere) {
   System->CreateWindowControl(Window, ZStringT<60>("In"), 0, ZVector2DT<int>(0, 0), Window.Size, 0);
 }
 
+// A control under a real window: records the kinds its Event sees and
+// takes the left press only.
+class PressTaker : public ZControl {
+public:
+  PressTaker(ZControl& parent, std::vector<int>& kinds) : ZControl(parent, ZStringT<60>("T")), mKinds(&kinds) {}
+  int Event(const ZSystemEventParams& e) override {
+    if (ZSystemEventParams::IsMouseKind(e.type) && e.type != ZSystemEventParams::MouseEnter &&
+        e.type != ZSystemEventParams::MouseLeave)
+      mKinds->push_back(e.type);
+    return e.type == ZSystemEventParams::LeftButtonDown ? 1 : ZControl::Event(e);
+  }
+
+private:
+  std::vector<int>* mKinds;
+};
+
+TEST(CocoaViewDispatch, AnUntakenDoubleClickComesBackAsAPressThroughTheTree) {
+  NSApplication::sharedApplication()->resetForTesting();
+  NSEvent::PressedMouseButtons = 0;
+  ZWindows::EnableGPU = false;
+  {
+    ZWindowsModule module;
+    auto* system = static_cast<ZWindowSystemCocoa*>(ZWindows::Get()->WindowSystem);
+    std::vector<int> kinds;
+    ZControl window(module.GetRootControl(), ZStringT<60>("W"));
+    window.Size = ZVector2DT<int>(200, 100);
+    window.VisibleRect = window.ContentRect = ZRectT<int>(0, 0, 199, 99);
+    auto* taker = new PressTaker(window, kinds);
+    taker->Size = ZVector2DT<int>(50, 50);
+    taker->VisibleRect = taker->ContentRect = ZRectT<int>(0, 0, 49, 49);
+    system->CreateWindowControl(window, ZStringT<60>("W"), 0, ZVector2DT<int>(0, 0), window.Size, 0);
+    VandrellView* view = ZWindowSystemCocoa::FindDescriptor(window)->View;
+    NSEvent e;
+    e.type = NSEventTypeLeftMouseDown;
+    e.view = view;
+    e.locationInWindow = NSPoint{10, 90};  // (10, 10) from the top-left
+    e.clickCount = 2;
+    NSApplication::sharedApplication()->sendEvent(e);
+    // The double click is declined all the way up, so the press follows.
+    EXPECT_EQ(kinds, (std::vector<int>{ZSystemEventParams::LeftDoubleClick, ZSystemEventParams::LeftButtonDown}));
+    EXPECT_EQ(window.FocusedControl, taker);
+    system->DestroyWindowControl(window);
+  }
+  ZWindows::EnableGPU = true;
+  NSApplication::sharedApplication()->resetForTesting();
+}
+
 }  // namespace
 }  // namespace ZCocoaViewInputTests
