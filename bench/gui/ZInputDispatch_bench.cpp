@@ -72,31 +72,24 @@ Scene& TheScene() {
   return scene;
 }
 
-void BM_MouseMove_Dispatch(benchmark::State& state) {
+// Mouse moves through the dispatcher at the given points, in turn.
+void MoveThrough(benchmark::State& state, const std::vector<ZVector2DT<int>>& points) {
   Scene& s = TheScene();
   size_t i = 0;
   for (auto _ : state) {
     ZSystemEventParams e;
     e.control = s.Window.get();
     e.type = ZSystemEventParams::MouseMove;
-    e.position = s.Points[i++ & 4095];
+    e.position = points[i++ & 4095];
     benchmark::DoNotOptimize(s.Window->EventDispatcher(e));
   }
 }
+
+void BM_MouseMove_Dispatch(benchmark::State& state) { MoveThrough(state, TheScene().Points); }
 BENCHMARK(BM_MouseMove_Dispatch);
 
 // Moves that stay over one control: no leave or enter on the way.
-void BM_MouseMove_DispatchWithinOneControl(benchmark::State& state) {
-  Scene& s = TheScene();
-  size_t i = 0;
-  for (auto _ : state) {
-    ZSystemEventParams e;
-    e.control = s.Window.get();
-    e.type = ZSystemEventParams::MouseMove;
-    e.position = s.InsidePoints[i++ & 4095];
-    benchmark::DoNotOptimize(s.Window->EventDispatcher(e));
-  }
-}
+void BM_MouseMove_DispatchWithinOneControl(benchmark::State& state) { MoveThrough(state, TheScene().InsidePoints); }
 BENCHMARK(BM_MouseMove_DispatchWithinOneControl);
 
 // The anchor: the deepest control at the point, children tried in list
