@@ -9,6 +9,7 @@
 
 #include "core/ZStringList.h"
 #include "gui/ZControl.h"
+#include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
@@ -467,6 +468,29 @@ TEST_F(Input, TheHelpKeyNamesTheDeepestControlUnderThePointer) {
   W->HelpKey = false;
   Send({Key(ZEv::KeyDown, ZEv::KeyF1, 0, 15, 15)});
   EXPECT_EQ(Module.Helped, Log{"A"});
+}
+
+TEST_F(Input, ARightClickOnAControlWithHelpOffersTheHelpMenu) {
+  A1->HelpMessage = ZStringT<60>("Gain of the left channel.");
+  A1->OnRightClick.Delete(&Queued);
+  static Log rows;
+  rows.clear();
+  ZMenu::RunModal = [](ZMenu& menu) -> long long {
+    for (int i = 0; i < menu.GetRowCount(); ++i) {
+      const ZMenuItem& row = menu.GetRow(i);
+      rows.push_back(std::to_string(row.Id) + " " + Id(nullptr) + (row.Icon == ZStdIcon::help ? " help" : ""));
+    }
+    return 2;
+  };
+  Send({Mouse(ZEv::RightButtonDown, 35, 35), Mouse(ZEv::RightButtonUp, 35, 35)});
+  EXPECT_EQ(rows, Log{"2 - help"});
+  EXPECT_EQ(Module.Helped, Log{"A1"});
+  // With a handler of its own the control keeps the right click.
+  Module.Helped.clear();
+  A->HelpMessage = ZStringT<60>("Panel.");
+  Send({Mouse(ZEv::RightButtonDown, 15, 15), Mouse(ZEv::RightButtonUp, 15, 15)});
+  EXPECT_TRUE(Module.Helped.empty());
+  ZMenu::RunModal = nullptr;
 }
 
 TEST_F(Input, EscapeClosesTheWindowWhenItMay) {
