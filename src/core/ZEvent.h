@@ -404,6 +404,24 @@ public:
     Queue(processor, params);
     return true;
   }
+  // Whether a handler's additional data accepts params.
+  bool HasAcceptingHandler(const Params& params) const {
+    ZEventSynchronizer sync;
+    for (const Handler& h : mHandlers)
+      if (h.Extra.Accepts(params)) return true;
+    return false;
+  }
+  // As Execute, but queues only when a handler accepts params; false (and
+  // nothing queued) when none does.
+  bool ExecuteIfAccepted(ZEventProcessor& processor, Params params) {
+    ZEventSynchronizer sync;
+    for (const Handler& h : mHandlers)
+      if (h.Extra.Accepts(params)) {
+        Queue(processor, params);
+        return true;
+      }
+    return false;
+  }
   // As Execute, but true without queueing when any execution is pending.
   bool ExecuteOnceNoCheck(ZEventProcessor& processor, Params params) {
     if (!mSnapshot.load(std::memory_order_acquire)) return false;

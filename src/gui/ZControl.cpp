@@ -102,10 +102,13 @@ void ZControl::UnlinkFromNeighbours() {
       if (Window->NextInChain == this) Window->NextInChain = nullptr;
       if (Window->PreviousInChain == this) Window->PreviousInChain = nullptr;
     }
-    Window->DefaultButtons.Remove(this);
+    while (Window->DefaultButtons.Remove(this)) {
+    }
     if (Window->FocusedControl == this) Window->FocusedControl = nullptr;
   }
   if (Module && Module->ExclusiveControl == this) Module->ExclusiveControl = nullptr;
+  // A dragged item whose source goes is dropped nowhere, silently.
+  if (ZWindows* windows = ZWindows::Get(); windows && windows->DragSource == this) windows->DragSource = nullptr;
 }
 
 void ZControl::ResetInteractionState() {
@@ -294,24 +297,6 @@ void ZControl::Close() {
   CloseWindow();
 }
 
-ZControl* ZControl::ControlDirectlyAtPos(ZVector2DT<int> point, bool directOnly) {
-  if (point.x < 0 || point.y < 0 || point.x >= Size.x || point.y >= Size.y) return nullptr;
-  ZControl* c = this;
-  for (;;) {
-    ZControl* hit = nullptr;
-    for (int i = c->Children.GetCount() - 1; i >= 0 && !hit; --i) {
-      ZControl* child = c->Children[i];
-      if (!child->Visible) continue;
-      if (point.x >= child->Pos.x && point.y >= child->Pos.y && point.x < child->Pos.x + child->Size.x &&
-          point.y < child->Pos.y + child->Size.y)
-        hit = child;
-    }
-    if (!hit) return c == this && !directOnly ? nullptr : c;
-    point = ZVector2DT<int>(point.x - hit->Pos.x, point.y - hit->Pos.y);
-    c = hit;
-  }
-}
-
 ZWindowSystem* ZControl::GetWindowSystem() {
   ZWindows* windows = ZWindows::Get();
   return windows ? windows->WindowSystem : nullptr;
@@ -342,18 +327,6 @@ int ZControl::GetPlasticClientSize(char, int) {
 }
 void ZControl::InitializeControl() {}
 void ZControl::GetHelpInfo(ZXmlItem&) {}
-int ZControl::PreEvent(ZControl*, const ZSystemEventParams&) { return 0; }
-int ZControl::PostEvent(const ZSystemEventParams&) { return 0; }
-int ZControl::Event(const ZSystemEventParams&) { return 0; }
-bool ZControl::CanDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos) {
-  return Parent ? Parent->CanDrop(source, item, pos) : false;
-}
-bool ZControl::ProcessDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos) {
-  return Parent ? Parent->ProcessDrop(source, item, pos) : false;
-}
-void ZControl::GetCursor(ZVector2DT<int>, ZCursor** cursor) {
-  if (cursor) *cursor = nullptr;
-}
 void ZControl::Hide() {
   Visible = false;
   if (HasSystemWindow && IsTopLevel())
@@ -362,8 +335,6 @@ void ZControl::Hide() {
 void ZControl::ExecuteOnClose() { OnClose.ExecuteImmediately(ZOnNotifyParams(this)); }
 ZModalValue ZControl::DoModal() { return ModalValue; }
 void ZControl::ShowModal() {}
-void ZControl::StartResize(ZVector2DT<int>, ZSet<char>) {}
-bool ZControl::AcceptFiles(ZStringList&) { return false; }
 void ZControl::SaveState(ZXmlItem&) {}
 void ZControl::LoadState(ZXmlItem&) {}
 void ZControl::SetDefaultState() {}

@@ -328,28 +328,26 @@ public:
   // User-interface thread.
   // A plug-in window: painted as active while plug-in keyboard input is off.
   bool PluginWindow = false;
-  // A modal child that closes (cancelled) when its parent is clicked.
-  bool CloseOnClickOutside = false;
   // Where the window sits on the screen (pixels), as last set or read.
   ZVector2DT<int> WindowPos;
 
   ZControl* GetTopWindow() { return Window ? Window : this; }
   ZStringT<60> GetCaptionText() const { return Caption; }
 
-  // Routes an event into the tree; non-zero when a control handled it.
-  virtual int EventDispatcher(ZSystemEventParams& event) {
-    (void)event;
-    return 0;
-  }
+  // Routes one event into the control's subtree; non-zero when it was
+  // consumed (an unconsumed key goes back to the platform). May add button
+  // bits to the record's flags. Virtual so that test windows can record what
+  // their views send. Re-entrant.
+  virtual int EventDispatcher(ZSystemEventParams& event);
   // Once per window before its first OpenGL frame.
   virtual void InitializeOpenGL(ZDrawerOpenGL& drawer) {
     (void)drawer;
     FullRepaint = true;
   }
-  // Takes a new size (not below the minimal size).
-  virtual void AcceptResize(ZVector2DT<int> size) {
-    SetSize(size.x < MinSize.x ? MinSize.x : size.x, size.y < MinSize.y ? MinSize.y : size.y);
-  }
+  // Takes a new size: a dimension of 0 or less resets to MinSize, the
+  // current size changes nothing, otherwise at least MinSize (not stored
+  // while collapsed); an initialised window then lays itself out again.
+  virtual void AcceptResize(ZVector2DT<int> size);
   virtual void DPIChanged(double oldFactor, double newFactor) {
     const double k = oldFactor > 0.0 ? newFactor / oldFactor : 1.0;
     SetSize(int(Size.x * k + 0.5), int(Size.y * k + 0.5));
@@ -376,12 +374,10 @@ public:
     AcceptResize(ZVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
     if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->SetPositionAndSize(*this, rect);
   }
-  // Activates the window, or its innermost modal child when it has one.
-  virtual void Activate() {
-    ZControl* target = GetTopLevelModalChild();
-    if (!target) target = this;
-    if (ZWindowSystem* system = GetWindowSystem(); system && target->HasSystemWindow) system->Activate(*target);
-  }
+  // Brings the control's window forward, or the deepest modal window that
+  // blocks it (or the module's exclusive control's window); tells the owner
+  // it lost the activation. Nothing without a system window.
+  virtual void Activate();
   // Ends the modal state with value (once: a set result stays).
   virtual void EndModal(ZModalValue value) {
     ZWindowSystem* system = GetWindowSystem();
@@ -409,13 +405,12 @@ public:
         break;
     return found;
   }
-  // Hands dropped file paths to the control that accepts them.
-  virtual bool PerformAcceptFiles(ZStringList& files) {
-    (void)files;
-    return false;
-  }
-  // Chooses the cursor for the pointer position.
-  virtual void UpdateCursor() {}
+  // On a window: hands dropped files to the nearest control accepting files
+  // at or above the deepest input-taking control under the pointer; false
+  // while an exclusive control or a modal window blocks the window.
+  virtual bool PerformAcceptFiles(ZStringList& files);
+  // Shows the cursor for wherever the pointer is now.
+  virtual void UpdateCursor();
   // The size the window applies at its next first initialisation.
   ZVector2DT<int> RequestedSize;
   // Set by the first initialisation; clearing it makes the window apply its
@@ -461,7 +456,9 @@ public:
   virtual bool HasHelpInfo() const { return false; }
   virtual void PrepareGenerateDoc() {}
   virtual void ForwardGenerateDoc(ZDocumentationContext&) {}
-  // Event handlers return non-zero when they consumed the event.
+  // Event handlers return non-zero when they consumed the event. PreEvent
+  // gets the child the event would go to next; PostEvent is a window's last
+  // look at an event nobody consumed (it starts resizing and moving).
   virtual int PreEvent(ZControl* target, const ZSystemEventParams& event);
   virtual int PostEvent(const ZSystemEventParams& event);
   virtual int Event(const ZSystemEventParams& event);
@@ -476,7 +473,9 @@ public:
     (void)pos;
     (void)dropped;
   }
-  virtual void GetCursor(ZVector2DT<int> pos, ZCursor** cursor);
+  // The standard cursor for a position in own coordinates (-1: no opinion);
+  // a control may store a cursor object of its own through cursor.
+  virtual int GetCursor(ZVector2DT<int> pos, ZCursor** cursor);
   virtual void Hide();
   virtual void ExecuteOnClose();
   virtual ZModalValue DoModal();
@@ -485,6 +484,7 @@ public:
   // The size the window accepts for a proposal (subclasses bound it).
   virtual ZVector2DT<int> ModifyResize(ZVector2DT<int> size) { return size; }
   virtual int GetCurrentResizingBorderSize() const { return ResizingBorderSize; }
+  // Files were dropped on the control; the parent's answer, false at the root.
   virtual bool AcceptFiles(ZStringList& files);
   virtual void SaveState(ZXmlItem& item);
   virtual void LoadState(ZXmlItem& item);
@@ -618,15 +618,73 @@ public:
     (void)second;
   }
   void* GetSystemParent() const { return SystemParent; }
-  // The deepest visible control under the point (window pixels), null
-  // outside the window. With directOnly the window itself counts when no
-  // child is there.
-  ZControl* ControlDirectlyAtPos(ZVector2DT<int> point, bool directOnly);
   // Marks the control visible, initialises it the first time.
   void Show() {
     SetVisible(1);
     FirstInitialize();
   }
+
+  // --- Input: dispatch, focus, cursor, resizing, moving, drag and drop.
+  // User-interface thread; nothing here throws.
+  // EventDispatcher on this control.
+  int SendEvent(const ZSystemEventParams& event);
+  // Dispatches to target, mouse positions moved from this control's frame
+  // into the target's.
+  int ResendEvent(ZControl& target, ZSystemEventParams event);
+  // Basic processing, Event, post-processing; when Event declines and
+  // resendToWindow is set, the window's dispatch answers.
+  int PerformEvent(const ZSystemEventParams& event, char resendToWindow);
+  void BasicEventProcessing(const ZSystemEventParams& event);
+  int BasicEventPostProcessing(const ZSystemEventParams& event, int result);
+  // Hit tests at a window position: the first child in list order that is
+  // Visible, not IgnoresMouse and holds the position in its VisibleRect
+  // (with inputOnly also reachable for input and TakesInput), or null.
+  ZControl* ControlAtPos(const ZVector2DT<int>& pos, char inputOnly) const;
+  // The deepest such control; this control when no child is there.
+  ZControl* ControlDirectlyAtPos(const ZVector2DT<int>& pos, char inputOnly);
+  // The next sibling after this control that is at the position, or null.
+  ZControl* NextControlAtPos(const ZVector2DT<int>& pos, char inputOnly) const;
+  // Moves the hover path to hit (found when null) and tracks MouseInside.
+  void ActualiseCapture(const ZVector2DT<int>& pos, ZControl* hit);
+  // Makes this control the holder of the mouse capture.
+  void SetCapture();
+  void LetMouseEnter();
+  void LetMouseLeave();
+  bool IsFocusable() const;
+  // Gives the focus to this control: focus-lost to the old control (the
+  // window already names the new one), then focus-gained.
+  void SetFocus();
+  // Moves the focus along the Tab ring, forwards or backwards.
+  void FocusNextControl();
+  void FocusLastControl();
+  // Sets the cursor for a position in own coordinates.
+  void UpdateCursor(const ZVector2DT<int>& pos);
+  // With all set, resizable in both axes; else in either. False collapsed.
+  bool IsResizable(char all) const;
+  // The resize sides (1 left, 2 right, 4 top, 8 bottom) at a window
+  // position of this window; 0 when none.
+  uint8 IsResizePoint(const ZVector2DT<int>& pos);
+  bool IsMovable() const { return Movable && !Embedded; }
+  void ActualiseResizingPos(ZVector2DT<int> pos);
+  // Advance and finish a move or resize; false when none is in progress.
+  bool ProcessMouseMoveForResizeMove(ZVector2DT<int> pos);
+  bool FinishResizeMove(ZVector2DT<int> pos);
+  // The pointer in screen pixels, and in own coordinates; (0, 0) without a
+  // system window.
+  ZVector2DT<int> GetGlobalCursorPos() const;
+  ZVector2DT<int> GetLocalCursorPos() const;
+  // Moves the pointer to pos (own coordinates) and answers where it is; the
+  // fallback when the event was not the mouse's (notFromMouse), in tablet
+  // mode, without a system window, or when the window system declined.
+  ZVector2DT<int> SetCursorPos(ZVector2DT<int> pos, const ZVector2DT<int>& fallback, char notFromMouse);
+  // Starts dragging a named item from this control: mouse events go to
+  // whatever control is under the pointer until the left release.
+  void StartDragDrop(const ZStringT<60>& item);
+  // Ends a drag at a left release over this control.
+  void FinishDragDrop(const ZSystemEventParams& event);
+  // The distance from the grab point to the right and bottom edges when the
+  // resize began (0 for a side not moved); one resize at a time.
+  static inline ZVector2DT<int> ZControlResizeAdd;
 
   // The window system the module's user interface runs on; null headless.
   static ZWindowSystem* GetWindowSystem();
@@ -661,6 +719,15 @@ private:
   // system capture off at the top.
   void ClearCapturePathUpward();
   void ResetInteractionState();
+  // Input steps (ZControlInput.cpp).
+  bool RunSystemEventObservers(const ZSystemEventParams& event);
+  int RaiseKeyboardShortcut(const ZSystemEventParams& event, char pre);
+  int DispatchTail(const ZSystemEventParams& event, int result);
+  void InvalidateForHover();
+  ZSystemEventParams MakeEnterLeaveRecord(int32 type) const;
+  void MoveFocusAlongChain(bool forwards);
+  void ShowCursor(int cursor, ZCursor* own);
+  void ApplyResizingSize();
   // Removes the links other objects hold to this control (the parent's
   // paths, the chain neighbours, the default buttons, the owner's list).
   void UnlinkFromNeighbours();

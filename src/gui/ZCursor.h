@@ -9,7 +9,12 @@ class ZBitmap;
 
 // The standard cursors, in the order documents store them.
 struct ZStdCursor {
-  enum Enum : int32 { Arrow, Wait, Cross, IBeam, Link, No, Pen, Eraser, Selection, Move, Size, ArrowUD, ArrowLR, Hollow };
+  // DropAllowed and DropRefused (no names) show a drag over a control that
+  // takes or refuses the dragged item.
+  enum Enum : int32 {
+    Arrow, Wait, Cross, IBeam, Link, No, Pen, Eraser, Selection, Move, Size, ArrowUD, ArrowLR, Hollow,
+    DropAllowed, DropRefused
+  };
   static constexpr const char* Names[] = {"arrow", "wait",      "cross", "ibeam", "link",    "no",      "pen",
                                           "eraser", "selection", "move",  "size",  "arrowud", "arrowlr", "hollow"};
 };

@@ -74,7 +74,8 @@ public:
   virtual void SetDefaultMouseCursor(ZControl&) {}
   virtual ZVector2DT<int> GetMouseCursorPos() = 0;
   virtual ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) = 0;
-  virtual void SetWindowMouseCursorPos(ZControl& window, ZVector2DT<int> position) = 0;
+  // Asks to move the pointer to a window position; true when it moved.
+  virtual bool SetWindowMouseCursorPos(ZControl& window, ZVector2DT<int> position) = 0;
   virtual void ProcessMouseEnterLeave(ZControl& window, char enter) = 0;
   // Mouse buttons and modifier keys held now (the event record's bits).
   virtual int GetButtons() = 0;

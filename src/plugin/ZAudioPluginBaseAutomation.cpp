@@ -361,7 +361,7 @@ void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
     if (mInterface) mInterface->TouchAutomation(index, event);
     ZParameter* parameter = GetParameter(index);
     const double value = parameter ? parameter->GetParameterEdited() : 0.0;
-    switch (event.Type) {
+    switch (event.type) {
       case ZSystemEventParams::LeftButtonDown:
         ProcessParameterTouch(index, value);
         break;
@@ -371,10 +371,10 @@ void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
       case ZSystemEventParams::RightButtonUp: {
         constexpr int32 Modifiers = ZSystemEventParams::ModifierCommand | ZSystemEventParams::ModifierOption |
                                     ZSystemEventParams::ModifierShift;
-        const bool plain = (event.Modifiers & Modifiers) == 0;
+        const bool plain = (event.flags & Modifiers) == 0;
         // The setting gives one kind of click to the control itself.
-        if (ZWindows::RightClickDefault == plain || !event.Control) break;
-        if (ProcessParameterRClick(index, *event.Control)) event.Type = ZSystemEventParams::Consumed;
+        if (ZWindows::RightClickDefault == plain || !event.control) break;
+        if (ProcessParameterRClick(index, *event.control)) event.type = ZSystemEventParams::Consumed;
         break;
       }
       default:

@@ -126,9 +126,9 @@ bool ZAudioPluginInterface::SetHostInfo_PostFader(bool postFader) {
 // --- Automation gestures ----------------------------------------------------------------
 
 void ZAudioPluginInterface::TouchAutomation(int parameter, ZSystemEventParams& event) {
-  if (event.Type == ZSystemEventParams::LeftButtonDown)
+  if (event.type == ZSystemEventParams::LeftButtonDown)
     AddAutomationParameter(parameter);
-  else if (event.Type == ZSystemEventParams::LeftButtonUp)
+  else if (event.type == ZSystemEventParams::LeftButtonUp)
     RemoveAutomationParameter(parameter);
 }
 

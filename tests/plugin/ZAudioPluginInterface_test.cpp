@@ -55,7 +55,7 @@ protected:
 
 ZSystemEventParams Mouse(int type) {
   ZSystemEventParams event;
-  event.Type = type;
+  event.type = type;
   return event;
 }
 

@@ -499,7 +499,7 @@ TEST_F(AutomationTest, OnlyRealChangesAreReported) {
 
 TEST_F(AutomationTest, SendAllAutomationReportsChangesAndEndsGestures) {
   ZSystemEventParams down;
-  down.Type = ZSystemEventParams::LeftButtonDown;
+  down.type = ZSystemEventParams::LeftButtonDown;
   Plugin.TouchAutomation(IB, down);
   Host.ClearCalls();
   Plugin.GetAutomaton(IA)->LastSentValue = 0.2;
@@ -537,21 +537,21 @@ TEST_F(AutomationTest, RightClicksOpenTheParameterMenuAsTheSettingSays) {
     ZWindows::RightClickDefault = c.setting;
     Plugin.RClicks.clear();
     ZSystemEventParams click;
-    click.Type = ZSystemEventParams::RightButtonUp;
-    click.Modifiers = c.modifiers;
-    click.Control = &control;
+    click.type = ZSystemEventParams::RightButtonUp;
+    click.flags = c.modifiers;
+    click.control = &control;
     Plugin.TouchAutomation(IA, click);
     EXPECT_EQ(Plugin.RClicks.size(), c.opens ? 1u : 0u) << c.setting << " " << c.modifiers;
-    EXPECT_EQ(click.Type, c.opens ? ZSystemEventParams::Consumed : ZSystemEventParams::RightButtonUp);
+    EXPECT_EQ(click.type, c.opens ? ZSystemEventParams::Consumed : ZSystemEventParams::RightButtonUp);
   }
   ZWindows::RightClickDefault = false;
   // A menu that did not open leaves the click to the control.
   Plugin.RClickOpens = false;
   ZSystemEventParams click;
-  click.Type = ZSystemEventParams::RightButtonUp;
-  click.Control = &control;
+  click.type = ZSystemEventParams::RightButtonUp;
+  click.control = &control;
   Plugin.TouchAutomation(IA, click);
-  EXPECT_EQ(click.Type, ZSystemEventParams::RightButtonUp);
+  EXPECT_EQ(click.type, ZSystemEventParams::RightButtonUp);
 }
 
 }  // namespace

@@ -490,23 +490,23 @@ TEST_F(ParameterTest, TouchForwardsTheSystemEventWithTheParameterAsSender) {
   TestControl control;
   p.RegisterEditor(control);
   struct Consumer : ZEventTarget {
-    void OnTouch(ZOnSystemEventParams& params) { params.Event->Type = ZSystemEventParams::Consumed; }
+    void OnTouch(ZOnSystemEventParams& params) { params.Event->type = ZSystemEventParams::Consumed; }
   } consumer;
   ZParameterEventLog log;
   log.Attach(p);
   p.OnTouch.Add(&consumer, &Consumer::OnTouch);
 
   ZSystemEventParams event;
-  event.Control = &control;
-  event.Type = ZSystemEventParams::LeftButtonDown;
-  event.Modifiers = ZSystemEventParams::ModifierShift;
+  event.control = &control;
+  event.type = ZSystemEventParams::LeftButtonDown;
+  event.flags = ZSystemEventParams::ModifierShift;
   control.OnSystemEvent.ExecuteImmediately(ZOnSystemEventParams(&control, &event));
   const auto entries = log.Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].Event, "Touch");
   EXPECT_EQ(entries[0].Sender, &p);
   EXPECT_EQ(entries[0].SystemEvent, &event);
-  EXPECT_EQ(event.Type, ZSystemEventParams::Consumed);
+  EXPECT_EQ(event.type, ZSystemEventParams::Consumed);
 }
 
 TEST_F(ParameterTest, DestroyedEditorLeavesNoHandlers) {

@@ -512,9 +512,9 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
   b.Edited = 0.75;
   plugin.InitializeParameters(1);
   ZSystemEventParams down;
-  down.Type = ZSystemEventParams::LeftButtonDown;
+  down.type = ZSystemEventParams::LeftButtonDown;
   ZSystemEventParams other;
-  other.Type = ZSystemEventParams::RightButtonUp;
+  other.type = ZSystemEventParams::RightButtonUp;
   ZOnSystemEventParams downParams(nullptr, &down), otherParams(nullptr, &other);
   b.OnParameterTouchHandler(downParams);
   b.OnParameterTouchHandler(otherParams);

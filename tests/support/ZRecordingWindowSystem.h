@@ -2,7 +2,10 @@
 // A window system that only records: every call is logged as a short text
 // ("Show Main", "Capture Main 1"), windows are visible between Show and Hide,
 // and the screen, pointer and buttons are what the test sets. Installing it
-// shares the user-interface object; removing it releases it.
+// shares the user-interface object; removing it releases it. Switches open
+// the paths the Cocoa window system never takes: no live resizing (clear
+// bit 1 of Capabilities), window moving declined (SystemMoves, the
+// default) and a pointer that can be moved (PointerMovable).
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +41,7 @@ public:
     return out;
   }
 
-  int GetCapabilities() override { return 0; }
+  int GetCapabilities() override { return Capabilities; }
   void GetInfo(ZStringT<60>& platform, ZStringT<60>& maker) override {
     platform = "Recording";
     maker = "Tests";
@@ -86,7 +89,7 @@ public:
   void Maximize(ZControl&) override {}
   void UnMaximize(ZControl&) override {}
   void Minimize(ZControl&) override {}
-  bool IsMaximized(ZControl&) override { return false; }
+  bool IsMaximized(ZControl&) override { return Maximized; }
   bool IsMinimized(ZControl&) override { return false; }
   void Show(ZControl& window) override {
     Log("Show " + Name(window));
@@ -108,7 +111,10 @@ public:
   }
   void DoZWindows() override {}
   void EndZWindows() override {}
-  void DrawResizeRect(ZControl&, int, int, int, int, char) override {}
+  void DrawResizeRect(ZControl& window, int x, int y, int w, int h, char show) override {
+    Log("ResizeRect " + Name(window) + " " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) +
+        "x" + std::to_string(h) + (show ? " show" : " hide"));
+  }
   void Invalidate(ZControl& window, ZRectT<int> r) override {
     Log("Invalidate " + Name(window) + " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
         std::to_string(r.right) + "," + std::to_string(r.bottom));
@@ -120,14 +126,19 @@ public:
     Log("Capture " + Name(window) + " " + std::to_string(int(capture)));
   }
   void SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) override {
-    Log("Cursor " + Name(window) + " " + (cursor.Image ? std::string("image") : ZStdCursor::Names[standard]));
+    const std::string name = standard == ZStdCursor::DropAllowed   ? "drop"
+                             : standard == ZStdCursor::DropRefused ? "nodrop"
+                                                                   : ZStdCursor::Names[standard];
+    Log("Cursor " + Name(window) + " " + (cursor.Image ? "image " + name : name));
   }
   ZVector2DT<int> GetMouseCursorPos() override { return Pointer; }
   ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) override {
     return ZVector2DT<int>(Pointer.x - window.Pos.x, Pointer.y - window.Pos.y);
   }
-  void SetWindowMouseCursorPos(ZControl& window, ZVector2DT<int> p) override {
+  bool SetWindowMouseCursorPos(ZControl& window, ZVector2DT<int> p) override {
+    if (!PointerMovable) return false;
     Pointer = ZVector2DT<int>(p.x + window.Pos.x, p.y + window.Pos.y);
+    return true;
   }
   void ProcessMouseEnterLeave(ZControl&, char) override {}
   int GetButtons() override { return Buttons; }
@@ -139,6 +150,10 @@ public:
   ZRectT<int> Screen = ZRectT<int>(0, 0, 1279, 799);
   ZVector2DT<int> Pointer;
   int Buttons = 0;
+  // Bit 0: the pointer counts as inside a window; bit 1: live resizing.
+  int Capabilities = 3;
   bool SystemMoves = false;
+  bool PointerMovable = false;
+  bool Maximized = false;
   ZDrawer* Drawer = nullptr;
 };

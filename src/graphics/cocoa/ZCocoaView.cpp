@@ -237,14 +237,14 @@ ZVector2DT<int> VandrellView::getMouseXY(const NSEvent& event) const {
     x = int(std::trunc(p.x));
     y = int(std::trunc(p.y));
   }
-  return ZVector2DT<int>(x, Control->Size.y - y);
+  return ZVector2DT<int>(x, Control->GetEffectiveSize().y - y);
 }
 
 bool VandrellView::processMouseEvent(const NSEvent& event, int type, int) {
   if (!Control) return true;
   if (ZControl* modal = Control->GetTopLevelModalChild(); modal && (type < 3 || type > 5)) {
     if (type == ZSystemEventParams::MouseMove) return true;
-    if (modal->CloseOnClickOutside) {
+    if (modal->CloseOnDeactivation) {
       modal->EndModal(ZModalCancel);
       modal = Control->GetTopLevelModalChild();
       if (!modal) return true;
@@ -253,14 +253,14 @@ bool VandrellView::processMouseEvent(const NSEvent& event, int type, int) {
     return true;
   }
   ZSystemEventParams record;
-  record.Control = Control;
-  record.Type = type;
-  record.Position = getMouseXY(event);
-  record.Modifiers = StateByte(event.modifierFlags, type);
+  record.control = Control;
+  record.type = type;
+  record.position = getMouseXY(event);
+  record.flags = uint8(StateByte(event.modifierFlags, type));
   if (type == ZSystemEventParams::MouseWheel) {
     const int delta = int(std::trunc(event.deltaY * 120.0));
     if (delta == 0) return false;
-    record.WheelDelta = delta;
+    record.wheelDelta = delta;
   }
   return Control->EventDispatcher(record) != 0;
 }
@@ -316,9 +316,9 @@ int ZCocoaKeypadKey(unsigned short keyCode) {
 bool VandrellView::processKeyEvent(const NSEvent& event, int type) {
   if (!Control || Control->GetModalChild() || event.charactersIgnoringModifiers.size() != 1) return false;
   ZSystemEventParams record;
-  record.Control = Control;
-  record.Position = getMouseXY(event);
-  record.Modifiers = StateByte(event.modifierFlags, -1);
+  record.control = Control;
+  record.position = getMouseXY(event);
+  record.flags = uint8(StateByte(event.modifierFlags, -1));
   const char16_t ch = event.charactersIgnoringModifiers[0];
   ZCocoaKey key = ZCocoaSpecialKey(ch);
   bool ordinary = false;
@@ -333,13 +333,13 @@ bool VandrellView::processKeyEvent(const NSEvent& event, int type) {
   if (key.CharacterFirst && type == ZSystemEventParams::KeyDown &&
       !(event.modifierFlags & (NSEventModifierFlagCommand | NSEventModifierFlagOption))) {
     ZSystemEventParams character = record;
-    character.Type = ZSystemEventParams::Character;
-    character.Char = ch;
+    character.type = ZSystemEventParams::Character;
+    character.character = ch;
     if (Control->EventDispatcher(character)) return true;
     if (!Control) return true;
   }
-  record.Type = type;
-  record.KeyCode = key.Code;
+  record.type = type;
+  record.key = key.Code;
   if (Control->EventDispatcher(record)) return true;
   return ordinary && ch >= '0' && ch <= '9';
 }
@@ -448,9 +448,9 @@ void VandrellWindow::setControl(ZControl* control) {
 void VandrellWindow::SendActivation(int active) {
   if (!Control) return;
   ZSystemEventParams record;
-  record.Control = Control;
-  record.Type = ZSystemEventParams::Activation;
-  record.Active = active;
+  record.control = Control;
+  record.type = ZSystemEventParams::Activation;
+  record.SetActive(char(active));
   Control->EventDispatcher(record);
 }
 

@@ -415,9 +415,9 @@ void ZWindowSystemCocoa::Activate(ZControl& window) {
     d.Panel->makeKeyAndOrderFront(nullptr);
   }
   ZSystemEventParams record;
-  record.Control = &window;
-  record.Type = ZSystemEventParams::Activation;
-  record.Active = 1;
+  record.control = &window;
+  record.type = ZSystemEventParams::Activation;
+  record.SetActive(char(1));
   window.EventDispatcher(record);
 }
 

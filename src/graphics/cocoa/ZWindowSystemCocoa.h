@@ -87,7 +87,8 @@ public:
   void SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) override;
   ZVector2DT<int> GetMouseCursorPos() override;
   ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) override;
-  void SetWindowMouseCursorPos(ZControl&, ZVector2DT<int>) override {}
+  // The platform never moves the pointer for an application.
+  bool SetWindowMouseCursorPos(ZControl&, ZVector2DT<int>) override { return false; }
   void ProcessMouseEnterLeave(ZControl&, char) override {}
   int GetButtons() override;
 

@@ -10,6 +10,7 @@
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
+#include "gui/ZCursor.h"
 #include "gui/ZStdIcon.h"
 
 class ZAlphaMask;
@@ -17,6 +18,7 @@ class ZBitmap;
 class ZControl;
 class ZDrawer;
 class ZFont;
+struct ZSystemEventParams;
 
 struct ZStdBitmap {
   enum Enum : int32 { Yes = 0, No, Notice, Question, Exclamation };
@@ -91,9 +93,27 @@ public:
   // The size of the control while collapsed: its bar only.
   virtual ZVector2DT<int> GetCollapsedControlSize(ZControl&) { return ZVector2DT<int>(); }
 
+  // --- Input
+  // A first look at every event before each dispatch level; non-zero takes
+  // it. The plain style declines.
+  virtual int Event(ZControl&, const ZSystemEventParams&) { return 0; }
+  // The cursor object of a standard cursor (or a drag cursor, 14 and 15)
+  // for a control in a state; the plain style's carry no picture, so the
+  // window system shows its own. Never null.
+  virtual ZCursor* GetCursor(ZStdCursor::Enum cursor, ZControl*, ZControlState::Set) {
+    const int i = int(cursor);
+    return &StandardCursors[i >= 0 && i < CursorCount ? i : 0];
+  }
+  // Whether a position in the window's own coordinates lies in its caption
+  // bar; the plain style draws none.
+  virtual bool IsInsideControlCaption(ZControl&, const ZVector2DT<int>&) { return false; }
+
   double ResizeFactor = 1.0;
 
 private:
+  static constexpr int CursorCount = ZStdCursor::DropRefused + 1;
+  ZCursor StandardCursors[CursorCount];
+
   int Convert(int v) const {
     return std::fabs(ResizeFactor - 1.0) <= 0.01 ? v : int(std::lround(v * ResizeFactor));
   }

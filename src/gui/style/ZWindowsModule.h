@@ -94,6 +94,8 @@ public:
   static inline bool EnableGPU = true;
   static inline bool FlushMessagesEnabled = true;
   static inline bool EnablePluginKeyboardInput = true;
+  // "TabletMode": dragged controls never move the pointer.
+  static inline bool EnableTabletMode = false;
   // Frames per second of the user-interface tick.
   static inline int FPS = 30;
   // The GUI scale: the system's pixels per point, stored by the window
@@ -135,6 +137,16 @@ public:
   // PerformInvalidate on every window with a system window. User-interface
   // thread.
   void ProcessInvalidations();
+  // In-window drag and drop: the control the dragged item came from (null
+  // when no drag is in progress) and the item's name. A destroyed source
+  // ends its drag silently. User-interface thread.
+  ZControl* DragSource = nullptr;
+  ZStringT<60> DragName;
+  // The cursor every control shows while set (a ZStdCursor value; -1 when
+  // none): the wait cursor's scope sets it. User-interface thread.
+  static int GetCursor() { return CursorOverride; }
+  static void SetCursor(int cursor) { CursorOverride = cursor; }
+
   // Runs Invalidate on every queued control and empties the queue; the
   // other half of ProcessInvalidations, for a tick without a ZWindows
   // instance. User-interface thread.
@@ -144,6 +156,7 @@ private:
   // Head of the intrusive queue of controls to repaint (a push-only stack
   // that the user-interface thread takes whole).
   static inline std::atomic<ZControl*> ThreadSafeQueue{nullptr};
+  static inline int CursorOverride = -1;
   static void PushThreadSafe(ZControl& control);
 
   // The module lock outlives every module, even those deleted at unload.
@@ -151,6 +164,9 @@ private:
   static inline ZWindows* Instance = nullptr;
   static inline int Users = 0;
 };
+
+// Why help is shown: 0 for help on a control (the help key, the help menu).
+enum ZHelpReason : int32 { ZHelpOnControl = 0 };
 
 class ZWindowsModule : public ZModule {
 public:
@@ -171,6 +187,12 @@ public:
   ZStyle* DefaultStyle = nullptr;
   // The control that alone takes input while set (a pop-up menu); null.
   ZControl* ExclusiveControl = nullptr;
+  // Shows help for control. The help subsystem fills it in; until then it
+  // does nothing. User-interface thread.
+  virtual void DoHelp(ZHelpReason reason, ZControl* control) {
+    (void)reason;
+    (void)control;
+  }
 
   // Starts the user-interface module with the colours of configuration
   // ("MainColor0" to "MainColor3"); the other two arguments are passed as

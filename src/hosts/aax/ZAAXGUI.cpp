@@ -94,14 +94,14 @@ void ZAudioPluginAAXAdapter::TouchAutomation(int parameter, ZSystemEventParams& 
     }
     if (parameter < 0 || parameter >= count) return;
     AAX_IViewContainer* container = mView->GetViewContainer();
-    if (container && event.Type >= 0 && event.Type <= 5) {
+    if (container && event.type >= 0 && event.type <= 5) {
       uint32_t modifiers = 0;
       container->GetModifiers(&modifiers);
       // Right and other buttons are the secondary button.
-      if (event.Type != 0 && event.Type != 3) modifiers |= AAX_eModifiers_SecondaryButton;
+      if (event.type != 0 && event.type != 3) modifiers |= AAX_eModifiers_SecondaryButton;
       char id[16];
       std::snprintf(id, sizeof(id), "%d", parameter);
-      if (event.Type <= 2)
+      if (event.type <= 2)
         container->HandleParameterMouseDown(id, modifiers);
       else
         container->HandleParameterMouseUp(id, modifiers);

@@ -221,10 +221,10 @@ void ZAudioPluginVST3Adapter::TouchAutomation(int parameter, ZSystemEventParams&
       return;
     constexpr int32 anyModifier =
         ZSystemEventParams::ModifierCommand | ZSystemEventParams::ModifierOption | ZSystemEventParams::ModifierShift;
-    const bool modified = (event.Modifiers & anyModifier) != 0;
-    if (event.Type == ZSystemEventParams::RightButtonDown) {
+    const bool modified = (event.flags & anyModifier) != 0;
+    if (event.type == ZSystemEventParams::RightButtonDown) {
       if (modified != ZWindows::RightClickDefault) return;
-    } else if (event.Type != ZSystemEventParams::OtherButtonDown) {
+    } else if (event.type != ZSystemEventParams::OtherButtonDown) {
       return;
     }
     IComponentHandler3* handler = nullptr;
@@ -243,7 +243,7 @@ void ZAudioPluginVST3Adapter::TouchAutomation(int parameter, ZSystemEventParams&
       IContextMenu* Menu;
       ~ReleaseMenu() { Menu->release(); }
     } releaseMenu{menu};
-    event.Type = ZSystemEventParams::Consumed;
+    event.type = ZSystemEventParams::Consumed;
     ZPluginContextMenuTarget* target = new ZPluginContextMenuTarget(*this, parameter);
     struct ReleaseTarget {
       ZPluginContextMenuTarget* Target;

@@ -25,7 +25,7 @@ public:
   int EventDispatcher(ZSystemEventParams& e) override {
     Events.push_back(e);
     for (int t : Handled)
-      if (t == e.Type) return 1;
+      if (t == e.type) return 1;
     return 0;
   }
   bool PerformAcceptFiles(ZStringList& files) override {
@@ -90,11 +90,11 @@ TEST_F(CocoaViewInput, ControlClickIsTheRightButton) {
   NSEvent::PressedMouseButtons = 0;
   Send(Mouse(NSEventTypeLeftMouseUp, 10, 30, NSEventModifierFlagControl));
   ASSERT_EQ(Window.Events.size(), 2u);
-  EXPECT_EQ(Window.Events[0].Type, ZSystemEventParams::RightButtonDown);
-  EXPECT_EQ(Window.Events[0].Modifiers, ZSystemEventParams::ButtonRight);
+  EXPECT_EQ(Window.Events[0].type, ZSystemEventParams::RightButtonDown);
+  EXPECT_EQ(Window.Events[0].flags, ZSystemEventParams::ButtonRight);
   // Window pixels from the top-left: y flipped about the height 100.
-  EXPECT_EQ(Window.Events[0].Position, ZVector2DT<int>(10, 70));
-  EXPECT_EQ(Window.Events[1].Type, ZSystemEventParams::RightButtonUp);
+  EXPECT_EQ(Window.Events[0].position, ZVector2DT<int>(10, 70));
+  EXPECT_EQ(Window.Events[1].type, ZSystemEventParams::RightButtonUp);
 }
 
 TEST_F(CocoaViewInput, ButtonsDoubleClicksAndModifiers) {
@@ -102,13 +102,13 @@ TEST_F(CocoaViewInput, ButtonsDoubleClicksAndModifiers) {
   Send(Mouse(NSEventTypeLeftMouseDown, 1, 1, NSEventModifierFlagShift | NSEventModifierFlagCommand, 2));
   Send(Mouse(NSEventTypeOtherMouseDown, 1, 1, 0, 2));
   ASSERT_EQ(Window.Events.size(), 3u);
-  EXPECT_EQ(Window.Events[0].Type, ZSystemEventParams::LeftDoubleClick);
-  EXPECT_EQ(Window.Events[0].Modifiers, ZSystemEventParams::ButtonLeft | ZSystemEventParams::ModifierShift |
+  EXPECT_EQ(Window.Events[0].type, ZSystemEventParams::LeftDoubleClick);
+  EXPECT_EQ(Window.Events[0].flags, ZSystemEventParams::ButtonLeft | ZSystemEventParams::ModifierShift |
                                             ZSystemEventParams::ModifierCommand);
   // An unhandled double click is sent again as a press.
-  EXPECT_EQ(Window.Events[1].Type, ZSystemEventParams::OtherDoubleClick);
-  EXPECT_EQ(Window.Events[2].Type, ZSystemEventParams::OtherButtonDown);
-  EXPECT_EQ(Window.Events[2].Modifiers, ZSystemEventParams::ButtonOther);
+  EXPECT_EQ(Window.Events[1].type, ZSystemEventParams::OtherDoubleClick);
+  EXPECT_EQ(Window.Events[2].type, ZSystemEventParams::OtherButtonDown);
+  EXPECT_EQ(Window.Events[2].flags, ZSystemEventParams::ButtonOther);
 }
 
 TEST_F(CocoaViewInput, WheelStepsBelowOneHundredTwentiethAreNotDelivered) {
@@ -119,7 +119,7 @@ TEST_F(CocoaViewInput, WheelStepsBelowOneHundredTwentiethAreNotDelivered) {
   e.deltaY = -1.5;
   Send(e);
   ASSERT_EQ(Window.Events.size(), 1u);
-  EXPECT_EQ(Window.Events[0].WheelDelta, -180);
+  EXPECT_EQ(Window.Events[0].wheelDelta, -180);
 }
 
 TEST_F(CocoaViewInput, KeysSendTheTranslatedRecords) {
@@ -148,8 +148,8 @@ TEST_F(CocoaViewInput, KeysSendTheTranslatedRecords) {
     Send(Key(NSEventTypeKeyDown, c.Ch, c.KeyCode, c.Flags));
     ASSERT_EQ(Window.Events.size(), c.Records.size());
     for (size_t i = 0; i < c.Records.size(); ++i) {
-      EXPECT_EQ(Window.Events[i].Type, c.Records[i].first);
-      EXPECT_EQ(c.Records[i].first == 15 ? int(Window.Events[i].Char) : Window.Events[i].KeyCode,
+      EXPECT_EQ(Window.Events[i].type, c.Records[i].first);
+      EXPECT_EQ(c.Records[i].first == 15 ? int(Window.Events[i].character) : Window.Events[i].key,
                 c.Records[i].second);
     }
     EXPECT_EQ(NSApplication::sharedApplication()->keysPassedOn.size(), c.PassedOn ? 1u : 0u);
@@ -158,7 +158,7 @@ TEST_F(CocoaViewInput, KeysSendTheTranslatedRecords) {
   Window.Events.clear();
   Send(Key(NSEventTypeKeyUp, u'a', 0));
   ASSERT_EQ(Window.Events.size(), 1u);
-  EXPECT_EQ(Window.Events[0].Type, ZSystemEventParams::KeyUp);
+  EXPECT_EQ(Window.Events[0].type, ZSystemEventParams::KeyUp);
   Window.Events.clear();
   Window.Handled = {ZSystemEventParams::Character};
   Send(Key(NSEventTypeKeyDown, u'b', 0));
@@ -177,11 +177,11 @@ TEST_F(CocoaViewInput, ModalChildRules) {
   // Releases still arrive; keys do not while the child is open.
   Send(Mouse(NSEventTypeLeftMouseUp, 5, 5));
   ASSERT_EQ(Window.Events.size(), 1u);
-  EXPECT_EQ(Window.Events[0].Type, ZSystemEventParams::LeftButtonUp);
+  EXPECT_EQ(Window.Events[0].type, ZSystemEventParams::LeftButtonUp);
   Send(Key(NSEventTypeKeyDown, u'a', 0));
   EXPECT_EQ(Window.Events.size(), 1u);
   // A child that closes on outside clicks is cancelled; nothing is sent.
-  child.CloseOnClickOutside = true;
+  child.CloseOnDeactivation = true;
   Send(Mouse(NSEventTypeRightMouseDown, 5, 5));
   EXPECT_EQ(child.ModalValue, ZModalCancel);
   EXPECT_EQ(Window.Events.size(), 1u);
@@ -241,6 +241,53 @@ TEST_F(CocoaViewInput, EventsAfterDestroyGoNowhere) {
   EXPECT_TRUE(Window.Events.empty());
   View->release();
   System->CreateWindowControl(Window, ZStringT<60>("In"), 0, ZVector2DT<int>(0, 0), Window.Size, 0);
+}
+
+// A control under a real window: records the kinds its Event sees and
+// takes the left press only.
+class PressTaker : public ZControl {
+public:
+  PressTaker(ZControl& parent, std::vector<int>& kinds) : ZControl(parent, ZStringT<60>("T")), mKinds(&kinds) {}
+  int Event(const ZSystemEventParams& e) override {
+    if (ZSystemEventParams::IsMouseKind(e.type) && e.type != ZSystemEventParams::MouseEnter &&
+        e.type != ZSystemEventParams::MouseLeave)
+      mKinds->push_back(e.type);
+    return e.type == ZSystemEventParams::LeftButtonDown ? 1 : ZControl::Event(e);
+  }
+
+private:
+  std::vector<int>* mKinds;
+};
+
+TEST(CocoaViewDispatch, AnUntakenDoubleClickComesBackAsAPressThroughTheTree) {
+  NSApplication::sharedApplication()->resetForTesting();
+  NSEvent::PressedMouseButtons = 0;
+  ZWindows::EnableGPU = false;
+  {
+    ZWindowsModule module;
+    auto* system = static_cast<ZWindowSystemCocoa*>(ZWindows::Get()->WindowSystem);
+    std::vector<int> kinds;
+    ZControl window(module.GetRootControl(), ZStringT<60>("W"));
+    window.Size = ZVector2DT<int>(200, 100);
+    window.VisibleRect = window.ContentRect = ZRectT<int>(0, 0, 199, 99);
+    auto* taker = new PressTaker(window, kinds);
+    taker->Size = ZVector2DT<int>(50, 50);
+    taker->VisibleRect = taker->ContentRect = ZRectT<int>(0, 0, 49, 49);
+    system->CreateWindowControl(window, ZStringT<60>("W"), 0, ZVector2DT<int>(0, 0), window.Size, 0);
+    VandrellView* view = ZWindowSystemCocoa::FindDescriptor(window)->View;
+    NSEvent e;
+    e.type = NSEventTypeLeftMouseDown;
+    e.view = view;
+    e.locationInWindow = NSPoint{10, 90};  // (10, 10) from the top-left
+    e.clickCount = 2;
+    NSApplication::sharedApplication()->sendEvent(e);
+    // The double click is declined all the way up, so the press follows.
+    EXPECT_EQ(kinds, (std::vector<int>{ZSystemEventParams::LeftDoubleClick, ZSystemEventParams::LeftButtonDown}));
+    EXPECT_EQ(window.FocusedControl, taker);
+    system->DestroyWindowControl(window);
+  }
+  ZWindows::EnableGPU = true;
+  NSApplication::sharedApplication()->resetForTesting();
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ public:
   int EventDispatcher(ZSystemEventParams& e) override {
     Events.push_back(e);
     for (int t : HandledTypes)
-      if (t == e.Type) return 1;
+      if (t == e.type) return 1;
     return 0;
   }
   bool PerformAcceptFiles(ZStringList& files) override {
@@ -268,18 +268,18 @@ TEST_F(WindowSystemCocoa, ShowHideSheetsAndActivation) {
   EXPECT_EQ(Desc(w).View->registeredDraggedTypes(), std::vector<std::string>{NSFilenamesPboardType});
   // Becoming key sent the activation record.
   ASSERT_FALSE(w.Events.empty());
-  EXPECT_EQ(w.Events.back().Type, ZSystemEventParams::Activation);
-  EXPECT_EQ(w.Events.back().Active, 1);
+  EXPECT_EQ(w.Events.back().type, ZSystemEventParams::Activation);
+  EXPECT_EQ(w.Events.back().GetActive(), 1);
   System()->Hide(w);
   EXPECT_FALSE(panel->isSheet);
   EXPECT_FALSE(System()->IsVisible(w));
-  EXPECT_EQ(w.Events.back().Active, 0);
+  EXPECT_EQ(w.Events.back().GetActive(), 0);
 
   const int front = FrontProcessCalls;
   System()->Activate(w);
   EXPECT_EQ(FrontProcessCalls, front + 1);
-  EXPECT_EQ(w.Events.back().Type, ZSystemEventParams::Activation);
-  EXPECT_EQ(w.Events.back().Active, 1);
+  EXPECT_EQ(w.Events.back().type, ZSystemEventParams::Activation);
+  EXPECT_EQ(w.Events.back().GetActive(), 1);
 }
 
 TEST_F(WindowSystemCocoa, EmbeddedViewDestroyedByItsHostIsMadeAgain) {

@@ -283,14 +283,14 @@ TEST_F(AAXViewTest, ResizesAndTouchesReachTheContainer) {
 
   Container.Modifiers = 1;
   ZSystemEventParams press;
-  press.Type = ZSystemEventParams::RightButtonDown;
+  press.type = ZSystemEventParams::RightButtonDown;
   Host.Adapter->TouchAutomation(3, press);
   ASSERT_EQ(Container.Calls.size(), 1u);
   EXPECT_EQ(Container.Calls[0].Kind, 'd');
   EXPECT_EQ(Container.Calls[0].ID, "3");
   EXPECT_EQ(Container.Calls[0].Modifiers, 0x11u);
   ZSystemEventParams release;
-  release.Type = ZSystemEventParams::LeftButtonUp;
+  release.type = ZSystemEventParams::LeftButtonUp;
   Host.Adapter->TouchAutomation(3, release);
   EXPECT_EQ(Container.Calls.back().Kind, 'u');
   EXPECT_EQ(Container.Calls.back().Modifiers, 1u);

@@ -122,8 +122,8 @@ TEST_F(VST3EditorTest, TheParameterUnderTheMouseIsFound) {
 
 ZSystemEventParams Click(int type, int modifiers) {
   ZSystemEventParams event;
-  event.Type = type;
-  event.Modifiers = modifiers;
+  event.type = type;
+  event.flags = modifiers;
   return event;
 }
 
@@ -153,7 +153,7 @@ TEST_F(VST3EditorTest, ContextMenusFollowTheClickSetting) {
     Host.Adapter->TouchAutomation(swap, event);
     const bool opened = Host.Handler.MenuCount() != before;
     EXPECT_EQ(opened, c.opens) << c.rightClickDefault << " " << c.type << " " << c.modifiers;
-    EXPECT_EQ(event.Type == ZSystemEventParams::Consumed, c.opens);
+    EXPECT_EQ(event.type == ZSystemEventParams::Consumed, c.opens);
   }
   ZWindows::RightClickDefault = saved;
 
@@ -178,7 +178,7 @@ TEST(VST3EditorHostTest, BitwigGetsNoHostMenu) {
   ZSystemEventParams event = Click(ZSystemEventParams::OtherButtonDown, 0);
   host.Adapter->TouchAutomation(0, event);
   EXPECT_EQ(host.Handler.MenuCount(), 0);
-  EXPECT_EQ(event.Type, ZSystemEventParams::OtherButtonDown);
+  EXPECT_EQ(event.type, ZSystemEventParams::OtherButtonDown);
   view->release();
 }
 

@@ -19,6 +19,9 @@ public:
     CollapsedSize = ZVector2DT<int>(400, 40);
     Knob.Pos = ZVector2DT<int>(100, 100);
     Knob.Size = ZVector2DT<int>(100, 100);
+    // Where a layout would leave it: hit tests read these.
+    Knob.TotalPos = Knob.Pos;
+    Knob.VisibleRect = Knob.ContentRect = ZRectT<int>(0, 0, 99, 99);
     plugin.Gain.RegisterEditor(Knob);
   }
   // Owned by the window, as every child.
