@@ -90,6 +90,7 @@ public:
   void SetWindowMouseCursorPos(ZControl&, ZVector2DT<int>) override {}
   void ProcessMouseEnterLeave(ZControl&, char) override {}
   int GetButtons() override;
+  void PrepareOpenGL(ZControl& window, ZDrawerOpenGL& drawer) override;
 
   // The view's destruction by its owner: forgets the view, clears the
   // OpenGL drawer.
