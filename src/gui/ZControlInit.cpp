@@ -502,13 +502,7 @@ void ZControl::SetStyle(ZStyle* style) {
   DeInitializeStyle();
   Style = style;
   (void)GetWindowStyle();
-  if (AdaptSizeToMinSize) Size = ZVector2DT<int>();
-  if (!Window || !Window->Initialized) {
-    DetectMinimalSize();
-    return;
-  }
-  MinSizeDetected = false;
-  Initialize();
+  ReInitialize();
 }
 
 void ZControl::SetStyle(ZControl* other) {

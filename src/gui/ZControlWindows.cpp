@@ -51,6 +51,20 @@ void ZWindowsReleaseCapture(ZControl& c) {
     if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->SetMouseCapture(*top, 0);
 }
 
+// Maximises or restores a resizable window; a resize or move in progress
+// ends.
+void ZWindowsSetMaximized(ZControl& c, bool maximized) {
+  ZWindowSystem* system = ZControl::GetWindowSystem();
+  if (!c.HasSystemWindow || !system || !(c.ResizableX || c.ResizableY)) return;
+  ZWindowsReleaseCapture(c);
+  if (maximized)
+    system->Maximize(*c.Window);
+  else
+    system->UnMaximize(*c.Window);
+  c.ResizeSides = 0;
+  c.Moving = false;
+}
+
 ZRectT<int> ZWindowsScreenOf(ZControl* window) {
   ZWindowSystem* system = ZControl::GetWindowSystem();
   if (!system) return ZControl::EmptyRect();
@@ -277,23 +291,9 @@ bool ZControl::IsMaximized() {
   return HasSystemWindow && system && Window && system->IsMaximized(*Window);
 }
 
-void ZControl::Maximize() {
-  ZWindowSystem* system = GetWindowSystem();
-  if (!HasSystemWindow || !system || !(ResizableX || ResizableY)) return;
-  ZWindowsReleaseCapture(*this);
-  system->Maximize(*Window);
-  ResizeSides = 0;
-  Moving = false;
-}
+void ZControl::Maximize() { ZWindowsSetMaximized(*this, true); }
 
-void ZControl::UnMaximize() {
-  ZWindowSystem* system = GetWindowSystem();
-  if (!HasSystemWindow || !system || !(ResizableX || ResizableY)) return;
-  ZWindowsReleaseCapture(*this);
-  system->UnMaximize(*Window);
-  ResizeSides = 0;
-  Moving = false;
-}
+void ZControl::UnMaximize() { ZWindowsSetMaximized(*this, false); }
 
 int ZControl::GetButtons() {
   ZWindowSystem* system = GetWindowSystem();
