@@ -11,14 +11,22 @@
 class ZAudioPlugin::ZPluginWindow : public ZControl {
 public:
   ZPluginWindow(ZControl& parent, const ZStringT<60>& name, ZAudioPlugin& plugin)
-      : Parent(&parent), Name(name), Plugin(&plugin) {}
+      : MadeUnder(&parent), Name(name), Plugin(&plugin) {
+    // Until the editor lays out its contents, the minimal size is the one
+    // the window sets, and its host may resize it either way.
+    ConstantMinSize = true;
+  }
+  ZSet<char> DetectResizability() override { return ZSet<char>(3); }
   ~ZPluginWindow() override = default;
 
   // A top-level window tells its plug-in's host interface about a new
   // size (ZAudioPluginWindow.cpp).
-  void SetSize(int width, int height) override;
+  using ZControl::SetSize;
+  void SetSize(ZVector2DT<int> size) override;
 
-  ZControl* Parent;
+  // The control the window was made under (the desktop of top-level
+  // editor windows); the window itself is the root of its tree.
+  ZControl* MadeUnder;
   ZStringT<60> Name;
   ZAudioPlugin* Plugin;
   // Whether the window has its system window (headless: a mark).

@@ -4,4 +4,6 @@
 class ZCaptionButton {
 public:
   virtual ~ZCaptionButton() = default;
+  // Told when the owning control is initialised; nothing here.
+  virtual void InitializeControl() {}
 };

@@ -318,21 +318,11 @@ bool ZControl::SavePreset(ZXmlItem& item, int kind, ZControl& control, char flag
 }
 bool ZControl::LoadPreset(ZXmlItem& item, ZControl* control) { return ZPresetBase::LoadPreset(item, control); }
 void ZControl::LoadDefinition(ZXmlItem&) {}
-void ZControl::DeInitializeStyle() { StyleInitialized = false; }
-void ZControl::InitializeState() {}
-ZSet<char> ZControl::DetectResizability() { return ZSet<char>(char(3)); }
 int ZControl::GetPlasticClientSize(char, int) {
   throw ZException(ZStringT<60>(), ZStringT<60>("Service \"compute plastic control size\" is not implemented."),
                    ZException::CodeNotSupported);
 }
-void ZControl::InitializeControl() {}
 void ZControl::GetHelpInfo(ZXmlItem&) {}
-void ZControl::Hide() {
-  Visible = false;
-  if (HasSystemWindow && IsTopLevel())
-    if (ZWindowSystem* system = GetWindowSystem()) system->Hide(*this);
-}
-void ZControl::ExecuteOnClose() { OnClose.ExecuteImmediately(ZOnNotifyParams(this)); }
 ZModalValue ZControl::DoModal() { return ModalValue; }
 void ZControl::ShowModal() {}
 void ZControl::SaveState(ZXmlItem&) {}

@@ -328,8 +328,6 @@ public:
   // User-interface thread.
   // A plug-in window: painted as active while plug-in keyboard input is off.
   bool PluginWindow = false;
-  // Where the window sits on the screen (pixels), as last set or read.
-  ZVector2DT<int> WindowPos;
 
   ZControl* GetTopWindow() { return Window ? Window : this; }
   ZStringT<60> GetCaptionText() const { return Caption; }
@@ -339,38 +337,23 @@ public:
   // bits to the record's flags. Virtual so that test windows can record what
   // their views send. Re-entrant.
   virtual int EventDispatcher(ZSystemEventParams& event);
-  // Once per window before its first OpenGL frame.
-  virtual void InitializeOpenGL(ZDrawerOpenGL& drawer) {
-    (void)drawer;
-    FullRepaint = true;
-  }
+  // Once per window before its first OpenGL frame: a new renderer, the
+  // drawer and the OpenGL limits prepared by the window system, whole-frame
+  // painting. Nothing needs OpenGL without a window system.
+  virtual void InitializeOpenGL(ZDrawerOpenGL& drawer);
   // Takes a new size: a dimension of 0 or less resets to MinSize, the
   // current size changes nothing, otherwise at least MinSize (not stored
   // while collapsed); an initialised window then lays itself out again.
   virtual void AcceptResize(ZVector2DT<int> size);
-  virtual void DPIChanged(double oldFactor, double newFactor) {
-    const double k = oldFactor > 0.0 ? newFactor / oldFactor : 1.0;
-    SetSize(int(Size.x * k + 0.5), int(Size.y * k + 0.5));
-    UpdateWindowPositionAndSize(0);
-    Initialize();
-  }
-  // Reads the window's position (and with resize its size) again.
-  virtual void UpdateWindowPositionAndSize(char resize) {
-    ZWindowSystem* system = GetWindowSystem();
-    if (!system || !HasSystemWindow) return;
-    const ZRectT<int> r = system->GetPositionAndSize(*this);
-    WindowPos = ZVector2DT<int>(r.left, r.top);
-    if (resize) AcceptResize(ZVector2DT<int>(r.right - r.left + 1, r.bottom - r.top + 1));
-  }
   virtual void SetWindowPosition(ZVector2DT<int> position) {
     ZWindowSystem* system = GetWindowSystem();
     if (system && HasSystemWindow)
       system->SetPosition(*this, position);
     else
-      WindowPos = position;
+      Pos = position;
   }
   virtual void SetWindowPositionAndSize(const ZRectT<int>& rect) {
-    WindowPos = ZVector2DT<int>(rect.left, rect.top);
+    Pos = ZVector2DT<int>(rect.left, rect.top);
     AcceptResize(ZVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
     if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->SetPositionAndSize(*this, rect);
   }
@@ -411,15 +394,14 @@ public:
   virtual bool PerformAcceptFiles(ZStringList& files);
   // Shows the cursor for wherever the pointer is now.
   virtual void UpdateCursor();
-  // The size the window applies at its next first initialisation.
+  // The size a host layer asks the window to take at its next
+  // FirstInitialize (before sizes are detected).
   ZVector2DT<int> RequestedSize;
-  // Set by the first initialisation; clearing it makes the window apply its
-  // requested size at the next one.
+  // Set when FirstInitialize has taken RequestedSize; a host layer clears it
+  // to have a new request applied.
   bool FirstInitialized = false;
   // The scale between window pixels and the host's view units.
   double DPIFactor = 1.0;
-  // Set by the OpenGL painter when the next paint must cover the whole window.
-  bool FullRepaint = false;
   // --- End of the window-system fields
 
   static constexpr ZRectT<int> EmptyRect() { return ZRectT<int>(0, 0, -1, -1); }
@@ -489,11 +471,20 @@ public:
   virtual void SaveState(ZXmlItem& item);
   virtual void LoadState(ZXmlItem& item);
   virtual void SetDefaultState();
-  // --- End of the slot table. Operations the host layers override until
-  // the initialisation of the window is complete.
-  virtual void DetectMinimalSize() {}
-  virtual void Initialize() {}
-  virtual void SetSize(int width, int height) { Size = ZVector2DT<int>(width, height); }
+  // --- End of the slot table. Operations the host layers override (the
+  // plug-in window hears of its size; tests count the calls).
+  // Detects MinSize of the control and its subtree, depth first, and with
+  // AdaptSizeToMinSize sets the size; the style is set up on the way.
+  virtual void DetectMinimalSize();
+  // Re-initialises the control's part of an initialised window: the window
+  // itself runs FirstInitialize, a visible control is invalidated and laid
+  // out again. Nothing while the window is not initialised.
+  virtual void Initialize();
+  // Nothing when size is the current Size. A window runs FirstInitialize
+  // (when initialised) and is kept on its screen; a layout-placed control
+  // makes its parent lay out again.
+  virtual void SetSize(ZVector2DT<int> size);
+  void SetSize(int width, int height) { SetSize(ZVector2DT<int>(width, height)); }
 
   // --- Tree
   // Moves the control under p (null: a window of its own). Resets the new
@@ -586,43 +577,116 @@ public:
   // Handler that re-reads the shown value.
   void OnPerformActualise(ZOnNotifyParams&) { Actualise(); }
 
-  // --- Visibility and enabling
-  void SetEnabled(char enabled) {
-    Enabled = enabled != 0;
-    Invalidate();
-  }
-  // True when the visibility changed.
-  bool SetVisible(char visible) {
-    const bool changed = Visible != (visible != 0);
-    Visible = visible != 0;
-    Invalidate();
-    return changed;
-  }
-  bool IsEnabled() const { return Enabled; }
+  // --- Visibility, enabling and collapsing (user-interface thread)
+  // Shows or hides the control (and its label); true when the flag
+  // changed. Hiding moves the focus off the control's subtree; the parent
+  // lays out again.
+  bool SetVisible(bool visible);
+  // Tells the renderer and the visible subtree that the control is hidden.
+  void NotifyHide();
+  // The control and every ancestor are Visible, whatever their sizes.
+  bool IsVisibleButMayBeEmpty() const { return IsShownUpToWindow(); }
+  // Enables or disables the control (and its label); disabling moves the
+  // focus off its subtree.
+  void SetEnabled(bool enabled);
+  // The control's own flag and the enabling walk over its ancestors.
+  bool IsEnabled() const;
   bool IsVisible() const { return Visible; }
+  // Collapses or expands the control (and the controls sharing its byte)
+  // from storage: a shared byte is taken over, a set own value is written, an
+  // unset own storage goes back to the control's own byte.
+  void SetCollapsed(const ZTypeStorage<char, char>& storage);
+  bool IsCollapsed() const { return Collapsed.Get() != 0; }
+  bool IsShowCollapseButton() const { return Collapsable && (CaptionFlags & 16) != 0; }
+
+  // --- Initialisation, sizing and style (user-interface thread)
+  // As Initialize after resetting the size; detects minimal sizes instead
+  // while the window is not initialised.
+  void ReInitialize();
+  // On a window: initialises the whole tree (style, sizes, resizability,
+  // maximisation, centring once, layout, chain). Re-entry does nothing.
+  void FirstInitialize();
+  // InitializeControl on the control and every visible descendant; nothing
+  // while the window is not initialised.
+  void InitializeAllControls();
+  // Lays out a visible control: client areas, window origin, its layouts
+  // and its client-layout child.
+  void ExecuteLayout();
+  // Raises a plastic control's minimal client size towards the proportions
+  // of PlasticRatio on its screen.
+  void AdaptPlasticSize(int& width, int& height);
+  // Layout-placed, size-adapting controls of the subtree get Size (0, 0).
+  void SetupDefaultSize();
+  // Fixes size and minimal size; the window can no longer be resized.
+  void SetConstantSize(ZVector2DT<int> size);
+  // The window's screen in standard units.
+  ZVector2DT<int> GetScreenSizeDPI();
+  // Takes the system window's position (and with takeSize its size) after
+  // the user moved or resized it.
+  void UpdateWindowPositionAndSize(char takeSize);
+  // Rescales the control after its window moved to a screen of another
+  // scale.
+  virtual void DPIChanged(double oldFactor, double newFactor);
+  // Gives the window a style (null: the module's default); nothing when it
+  // is already the one in use.
+  void SetStyle(ZStyle* style);
+  // Gives the window the style of other's window.
+  void SetStyle(ZControl* other);
+  // Before the module switches styles: forgets hover and focus, undoes the
+  // style set-up and resets the sizes.
+  void PrepareChangeStyle();
+  // Lets the mouse leave the control and forgets its hover child and focus
+  // path.
+  void PrepareStructuralChange();
+  // Read and write the window's state file; plain bodies until state files
+  // exist.
+  void LoadState() {}
+  void SaveState() {}
   // The control's standard font, which a drawer's GetFont(-1) asks for.
   void SetFont(ZStdFont::Enum font) { Font = font; }
   ZStdFont::Enum GetStdFont() const { return Font; }
 
   // --- Window operations the host views use
-  // The first initialisation: lays the tree out and applies a requested
-  // size when the mark was clear.
-  void FirstInitialize() {
-    if (FirstInitialized) return;
-    FirstInitialized = true;
-    if (RequestedSize.x > 0 && RequestedSize.y > 0) SetSize(RequestedSize.x, RequestedSize.y);
-  }
-  // Records the host's parent view (the adapters pass null as the second).
-  void SetSystemParent(void* parent, void* second) {
-    SystemParent = parent;
-    (void)second;
-  }
+  // Embeds the window in a host's view (null: detaches it): the window
+  // system is told when there is a system window; Embedded follows the view.
+  void SetSystemParent(void* parent, void* second);
   void* GetSystemParent() const { return SystemParent; }
-  // Marks the control visible, initialises it the first time.
-  void Show() {
-    SetVisible(1);
-    FirstInitialize();
-  }
+
+  // --- System windows (user-interface thread). The window system's
+  // failures to create a window pass through as its exceptions.
+  // Turns the control into a hidden window with a system window; owner's
+  // window (when it has a system window) owns it.
+  void MakeWindow(ZControl* owner, const ZStringT<60>& caption, char flag, ZVector2DT<int> position,
+                  ZVector2DT<int> size, char childView);
+  // Creates the system window of a control that is its own window; the
+  // platform size is at least 16 by 16, rounded up to the scale step.
+  void CreateSystemWindow(const ZStringT<60>& caption, char flag, ZVector2DT<int> position, ZVector2DT<int> size,
+                          ZControl* owner, char childView);
+  // A new system window after DestroySystemWindow; false when one exists.
+  bool RestoreSystemWindow(char flag, char childView);
+  // Makes control's window (null: none) the owner of this window.
+  void SetParentWindow(ZControl* control);
+  // Pushes Pos and Size to the system window, kept on its screen.
+  void UpdateSystemWindowPositionAndSize();
+  // Moves the window to a screen point, shifted to stay on that screen.
+  void SetMenuPosition(ZVector2DT<int> point);
+  // Puts the window centred over (or below) other.
+  void PlaceWindowOverControl(ZControl& other, char below);
+  bool IsMinimizable() const;
+  bool IsMaximized();
+  void Maximize();
+  void UnMaximize();
+  // Buttons and modifiers held now; 0 without a system window.
+  int GetButtons();
+  // Handlers of the caption bar's buttons.
+  void OnMaximizeHandler(ZOnNotifyParams&);
+  void OnMinimizeHandler(ZOnNotifyParams&);
+  void OnCloseHandler(ZOnNotifyParams&);
+  // Opens a control with a system window: Visible and Open set, position
+  // read back, initialised, focus given, system window shown with the owned
+  // windows that are Open, activated. Without a system window only the
+  // flag and the initialisation.
+  void Show();
 
   // --- Input: dispatch, focus, cursor, resizing, moving, drag and drop.
   // User-interface thread; nothing here throws.

@@ -163,6 +163,13 @@ void ZControl::PaintDispatch() {
   for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PaintDispatch();
 }
 
+void ZControl::InitializeOpenGL(ZDrawerOpenGL& drawer) {
+  delete Renderer;
+  Renderer = new ZRenderer_ToWindow;
+  if (ZWindowSystem* system = GetWindowSystem()) system->PrepareOpenGL(*this, drawer);
+  WholeFramePainting = true;
+}
+
 ZColor ZControl::GetColor(ZStdColor::Enum colour) {
   ZStyle* style = GetWindowStyle();
   return style ? style->GetColor(colour, this, GetControlState()) : ZColor(0, 0, 0, 255);

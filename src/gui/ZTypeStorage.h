@@ -39,6 +39,12 @@ public:
   }
 
   bool IsBound() const { return Target != &Value; }
+  // The variable in use: the own slot or the bound one.
+  S* GetTarget() const { return Target; }
+  // Uses variable from now on (the own slot keeps its value).
+  void Rebind(S& variable) { Target = &variable; }
+  // Uses the own slot again, with the value it kept.
+  void Unbind() { Target = &Value; }
 
   A Get() const { return *Target; }
   // Writes and sets the changed flag.

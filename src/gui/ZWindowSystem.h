@@ -14,6 +14,7 @@
 class ZBitmap;
 class ZControl;
 class ZDrawer;
+class ZDrawerOpenGL;
 class ZWindows;
 
 // The result a modal state ends with.
@@ -72,6 +73,14 @@ public:
   virtual void SetMouseCapture(ZControl& window, char capture) = 0;
   virtual void SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) = 0;
   virtual void SetDefaultMouseCursor(ZControl&) {}
+  // Before a window's first OpenGL frame: the drawer paints window, the
+  // texture cache is released and the OpenGL limits are read, and a drawer
+  // with a frame buffer of its own leaves the default one bound. The
+  // context is current. Nothing on a system without OpenGL.
+  virtual void PrepareOpenGL(ZControl& window, ZDrawerOpenGL& drawer) {
+    (void)window;
+    (void)drawer;
+  }
   virtual ZVector2DT<int> GetMouseCursorPos() = 0;
   virtual ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) = 0;
   // Asks to move the pointer to a window position; true when it moved.

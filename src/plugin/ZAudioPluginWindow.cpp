@@ -52,7 +52,7 @@ bool ZAudioPlugin::CreatePluginSystemWindow(char floating) {
   // With a window system the editor gets its platform window: a view the
   // host embeds, or a panel of its own when floating.
   if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && !mEditorWindow->HasSystemWindow) {
-    const ZVector2DT<int> at = mEditorWindow->WindowPos, size = mEditorWindow->Size;
+    const ZVector2DT<int> at = mEditorWindow->Pos, size = mEditorWindow->Size;
     system->CreateWindowControl(*mEditorWindow, mEditorWindow->GetCaptionText(), 0, at, size, floating ? 0 : 1);
     // The new window takes the editor's size in its own units.
     system->SetPositionAndSize(*mEditorWindow, ZRectT<int>(at.x, at.y, at.x + size.x - 1, at.y + size.y - 1));
@@ -80,14 +80,15 @@ void ZAudioPluginWindowHidden(void* plugin) { static_cast<ZAudioPlugin*>(plugin)
 [[maybe_unused]] const bool gZAudioPluginWindowHiddenInstalled = (ZWindows::PluginWindowHidden = &ZAudioPluginWindowHidden, true);
 }  // namespace
 
-void ZAudioPlugin::ZPluginWindow::SetSize(int width, int height) {
+void ZAudioPlugin::ZPluginWindow::SetSize(ZVector2DT<int> size) {
+  const int width = size.x, height = size.y;
   const bool changed = Size.x != width || Size.y != height;
-  ZControl::SetSize(width, height);
+  ZControl::SetSize(size);
   if (!changed) return;
   // The platform window follows (an embedded view takes the size in points).
   if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && HasSystemWindow)
-    system->SetPositionAndSize(*this, ZRectT<int>(WindowPos.x, WindowPos.y, WindowPos.x + width - 1,
-                                                  WindowPos.y + height - 1));
+    system->SetPositionAndSize(*this, ZRectT<int>(Pos.x, Pos.y, Pos.x + width - 1,
+                                                  Pos.y + height - 1));
   if (!Plugin) return;
   if (ZAudioPluginInterface* facade = Plugin->GetPluginInterface()) facade->ChangeEditorSize(Size);
 }

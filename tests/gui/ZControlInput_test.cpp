@@ -93,9 +93,10 @@ public:
     mLog->push_back("hide " + Id(this));
     ZControl::Hide();
   }
-  void SetSize(int width, int height) override {
-    mLog->push_back("size " + Id(this) + " " + std::to_string(width) + "x" + std::to_string(height));
-    ZControl::SetSize(width, height);
+  using ZControl::SetSize;
+  void SetSize(ZVector2DT<int> size) override {
+    mLog->push_back("size " + Id(this) + " " + std::to_string(size.x) + "x" + std::to_string(size.y));
+    ZControl::SetSize(size);
   }
 
   std::set<int> Takes, PreTakes;
@@ -551,7 +552,7 @@ TEST_F(Input, ResizeZonesAndTheirCursors) {
   W->Collapsed.Set(0);
   EXPECT_TRUE(W->IsResizable(0));
   EXPECT_FALSE(W->IsResizable(1));
-  System.Maximized = true;
+  System.Maximized = &*W;
   EXPECT_EQ(W->IsResizePoint(ZVector2DT<int>(195, 80)), 0);
 }
 
@@ -630,7 +631,7 @@ TEST_F(Input, MovingByThePlatformOrByTheToolkit) {
   W->MoveByCaptionOnly = true;
   EXPECT_EQ(W->PostEvent(Mouse(ZEv::LeftButtonDown, 80, 80)), 0);
   W->MoveByCaptionOnly = false;
-  System.Maximized = true;
+  System.Maximized = &*W;
   EXPECT_EQ(W->PostEvent(Mouse(ZEv::LeftButtonDown, 80, 80)), 1);
   EXPECT_FALSE(W->Moving);
 }

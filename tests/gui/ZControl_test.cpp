@@ -10,6 +10,7 @@
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"
+#include "support/ZUiTick.h"
 
 namespace ZControlTests {
 namespace {
@@ -356,9 +357,15 @@ TEST_F(SystemWindows, DeletingAVisibleWindowClosesItAndTheWindowsItOwns) {
   tool.OnClose.Add(&counter, &Counter::OnClosed);
   System.Take();
   delete main;
-  EXPECT_EQ(System.Take(), (Log{"Hide Tool", "Activate Main", "Hide Main", "Destroy Main"}));
+  // Hiding a window hides the windows it owns again (they may have been
+  // shown on their own) and lets the capture go.
+  EXPECT_EQ(System.Take(), (Log{"Capture Tool 0", "Hide Tool", "Activate Main", "Capture Tool 0", "Hide Tool",
+                                "Capture Main 0", "Hide Main", "Destroy Main"}));
   EXPECT_EQ(tool.OwnerWindow, nullptr);
   EXPECT_FALSE(tool.Visible);
+  // The close notification runs on the next tick.
+  EXPECT_EQ(closed, 0);
+  ZTestDrainUi();
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(System.Windows->SystemWindows.GetCount(), 1);
 }
@@ -376,7 +383,7 @@ TEST_F(SystemWindows, ClosingAModalWindowEndsItsLoopOnlyWithASystemWindow) {
   dialog.ModalWithoutLoop = true;
   dialog.Close();
   EXPECT_EQ(dialog.ModalValue, ZModalCancel);
-  EXPECT_EQ(System.Take(), (Log{"Hide Dialog"}));
+  EXPECT_EQ(System.Take(), (Log{"Capture Dialog 0", "Hide Dialog"}));
   dialog.HasSystemWindow = false;
 }
 

@@ -36,11 +36,12 @@ TEST_F(ThreadSafeInvalidation, TwoRequestsBeforeATickQueueOnce) {
   window.InvalidateThreadSafe();
   EXPECT_TRUE(child->ThreadSafeInvalidateQueued);
   EXPECT_EQ(child->Invalidated, 0);
-  Module.GetWindows()->ProcessInvalidations();
+  // The user-interface tick runs the invalidation step.
+  Module.GetWindows()->OnTimer();
   EXPECT_EQ(child->Invalidated, 1);
   EXPECT_EQ(window.Invalidated, 1);
   // Taken out: the next tick has nothing; a new request queues again.
-  Module.GetWindows()->ProcessInvalidations();
+  Module.GetWindows()->OnTimer();
   EXPECT_EQ(child->Invalidated, 1);
   child->InvalidateThreadSafe();
   Module.GetWindows()->ProcessInvalidations();

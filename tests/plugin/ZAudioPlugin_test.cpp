@@ -401,7 +401,8 @@ TEST_F(AudioPluginTest, TheEditorIsReachedOnlyWhileItIsOpen) {
   plugin.SetEditorWindow(std::unique_ptr<AP::ZPluginWindow>(plugin.CreatePluginWindowObject(host, "Editor")));
   ASSERT_NE(plugin.GetEditorWindow(), nullptr);
   EXPECT_EQ(plugin.GetEditorWindow()->Plugin, &plugin);
-  EXPECT_EQ(plugin.GetEditorWindow()->Parent, &host);
+  EXPECT_EQ(plugin.GetEditorWindow()->MadeUnder, &host);
+  EXPECT_EQ(plugin.GetEditorWindow()->Parent, nullptr);
 
   // A window object without the shared editor flag: closed.
   TestControl second;

@@ -533,7 +533,8 @@ TEST_F(ParameterTest, UpdateEditorStateShowsTheEnabledSetting) {
   p.SetupGUI();
   EXPECT_FALSE(control.IsEnabled());
   EXPECT_TRUE(control.IsVisible());
-  EXPECT_EQ(control.Invalidated, 2);
+  // Disabling repaints; showing a control already visible changes nothing.
+  EXPECT_EQ(control.Invalidated, 1);
   p.SetSetting(ZParameter::Enabled, true);
   p.UpdateEditorState();
   EXPECT_TRUE(control.IsEnabled());

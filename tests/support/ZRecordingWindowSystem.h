@@ -86,10 +86,16 @@ public:
     Log("StartWindowMoving " + Name(window));
     return SystemMoves;
   }
-  void Maximize(ZControl&) override {}
-  void UnMaximize(ZControl&) override {}
-  void Minimize(ZControl&) override {}
-  bool IsMaximized(ZControl&) override { return Maximized; }
+  void Maximize(ZControl& window) override {
+    Log("Maximize " + Name(window));
+    Maximized = &window;
+  }
+  void UnMaximize(ZControl& window) override {
+    Log("UnMaximize " + Name(window));
+    if (Maximized == &window) Maximized = nullptr;
+  }
+  void Minimize(ZControl& window) override { Log("Minimize " + Name(window)); }
+  bool IsMaximized(ZControl& window) override { return Maximized == &window; }
   bool IsMinimized(ZControl&) override { return false; }
   void Show(ZControl& window) override {
     Log("Show " + Name(window));
@@ -147,6 +153,7 @@ public:
   std::vector<std::string> Calls;
   std::map<ZControl*, bool> Visible;
   ZControl* Active = nullptr;
+  ZControl* Maximized = nullptr;
   ZRectT<int> Screen = ZRectT<int>(0, 0, 1279, 799);
   ZVector2DT<int> Pointer;
   int Buttons = 0;
@@ -154,6 +161,5 @@ public:
   int Capabilities = 3;
   bool SystemMoves = false;
   bool PointerMovable = false;
-  bool Maximized = false;
   ZDrawer* Drawer = nullptr;
 };

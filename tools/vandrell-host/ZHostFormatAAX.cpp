@@ -2,6 +2,7 @@
 // module's registration, procedure 0 and Initialize, the instance's context
 // prepared by ResetFieldData, batches through the process procedure, the
 // settings chunk, and procedure 1 in a native container.
+#include "appkit/NSView.h"
 #include <dlfcn.h>
 
 #include <ostream>
@@ -130,10 +131,12 @@ public:
       error = "procedure 1 made no view";
       return false;
     }
-    int parent = 0;
+    // A host hands the view a view of its own to live in.
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
     AAXHost::ViewContainer container;
     container.Type = AAX_eViewContainer_Type_NSView;
-    container.Pointer = &parent;
+    container.Pointer = parent;
     view->Initialize(mEffect, &mController);
     view->SetViewContainer(&container);
     AAX_Point size{};
@@ -142,6 +145,7 @@ public:
     height = int(size.vert);
     view->SetViewContainer(nullptr);
     view->Uninitialize();
+    parent->release();
     if (!sized) error = "the view gave no size";
     return sized;
   }

@@ -1,5 +1,6 @@
 // The VST 2 format of the offline host, over the kit's recording host: the
 // module's VSTPluginMain and the record's opcodes.
+#include "appkit/NSView.h"
 #include <dlfcn.h>
 
 #include <cstring>
@@ -121,9 +122,11 @@ public:
       error = "no editor";
       return false;
     }
-    int parent = 0;
+    // A host hands the editor a view of its own to live in.
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
     ERect* rect = nullptr;
-    const bool opened = mHost.Dispatch(effEditOpen, 0, 0, &parent) == 1;
+    const bool opened = mHost.Dispatch(effEditOpen, 0, 0, parent) == 1;
     const bool sized = mHost.Dispatch(effEditGetRect, 0, 0, &rect) == 1 && rect;
     mHost.Dispatch(effEditIdle);
     if (sized) {
@@ -131,6 +134,7 @@ public:
       height = rect->bottom - rect->top;
     }
     mHost.Dispatch(effEditClose);
+    parent->release();
     if (!opened || !sized) error = "the editor did not open";
     return opened && sized;
   }

@@ -148,6 +148,9 @@ void VandrellView::viewDidChangeBackingProperties() {
 void VandrellView::setFrame(NSRect frame) {
   NSView::setFrame(frame);
   if (!Control) return;
+  // The panel may have moved with the new frame: the control takes the
+  // position first, so what the resize pushes back is where the panel is.
+  if (window()) Control->UpdateWindowPositionAndSize(0);
   const double f = ZWindows::EnableHDPI && WindowSystem ? WindowSystem->GetDPIFactor(*Control) : 1.0;
   Control->AcceptResize(ZVector2DT<int>(int(std::nearbyint(std::trunc(frame.size.width) * f)),
                                         int(std::nearbyint(std::trunc(frame.size.height) * f))));

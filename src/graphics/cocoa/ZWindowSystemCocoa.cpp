@@ -304,7 +304,7 @@ void ZWindowSystemCocoa::SetPosition(ZControl& window, ZVector2DT<int> p) {
   if (d.Panel)
     d.Panel->setFrameTopLeftPoint(NSPoint{double(ZCocoaRound(p.x / Scale)),
                                           double(MainScreen.bottom + 1 - ZCocoaRound(p.y / Scale))});
-  window.WindowPos = p;
+  window.Pos = p;
 }
 
 void ZWindowSystemCocoa::SetPositionAndSize(ZControl& window, ZRectT<int> r) {
@@ -384,7 +384,7 @@ void ZWindowSystemCocoa::Show(ZControl& window) {
   if (window.Modal) {
     NSApplication::sharedApplication()->beginSheet(d.Panel, nullptr, nullptr, nullptr, nullptr);
     d.Sheet = true;
-    window.SetWindowPosition(window.WindowPos);
+    window.SetWindowPosition(window.Pos);
   } else {
     d.Sheet = false;
   }
@@ -461,7 +461,7 @@ void ZWindowSystemCocoa::EndZWindows() { NSApplication::sharedApplication()->ter
 void ZWindowSystemCocoa::Invalidate(ZControl& window, ZRectT<int> r) {
   ZCocoaWindowDescriptor& d = ZCocoaRequire(window);
   if (!d.View) return;
-  if (window.GetTopWindow()->FullRepaint) {
+  if (window.GetTopWindow()->WholeFramePainting) {
     d.View->setNeedsDisplay(true);
     return;
   }
@@ -489,7 +489,7 @@ bool ZWindowSystemCocoa::GetScreenshot(ZControl& window, ZBitmap& bitmap) {
     window.Invalidate();
     window.Update();
   }
-  if (window.GetTopWindow()->FullRepaint) return false;
+  if (window.GetTopWindow()->WholeFramePainting) return false;
   bitmap.Create(ZVector2DT<int>(d.Bitmap.GetWidth(), d.Bitmap.GetHeight()));
   const ZColor* from = d.Bitmap.GetPixels();
   ZColor* to = bitmap.GetPixels();
@@ -519,8 +519,8 @@ ZVector2DT<int> ZWindowSystemCocoa::GetWindowMouseCursorPos(ZControl& window) {
   if (d.View && d.View->window()) {
     p = d.View->window()->convertScreenToBase(p);
   } else {
-    p.x -= window.WindowPos.x;
-    p.y -= window.WindowPos.y;
+    p.x -= window.Pos.x;
+    p.y -= window.Pos.y;
   }
   if (d.View) p = d.View->convertPoint(p, nullptr);
   const int X = ZCocoaRound(ZCocoaTrunc(p.x) * d.Scale);
@@ -530,6 +530,8 @@ ZVector2DT<int> ZWindowSystemCocoa::GetWindowMouseCursorPos(ZControl& window) {
 
 int ZWindowSystemCocoa::GetButtons() { return VandrellView::StateByte(NSEvent::currentModifierFlags(), -1); }
 
+void ZWindowSystemCocoa::PrepareOpenGL(ZControl& window, ZDrawerOpenGL& drawer) { drawer.PrepareForWindow(window); }
+
 void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgContext) {
   ZCocoaWindowDescriptor* d = FindDescriptor(window);
   if (!d) return;
@@ -538,7 +540,6 @@ void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgCo
     window.InvalidateControl(r);
     if (!d->OpenGLInitialized) {
       d->OpenGLInitialized = true;
-      d->OpenGLDrawer.Control = &window;
       window.InitializeOpenGL(d->OpenGLDrawer);
     }
     d->OpenGLDrawer.StartPainting(ZVector2DT<int>(W, H), ZVector2DT<double>(1.0, 1.0));

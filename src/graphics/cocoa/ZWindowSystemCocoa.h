@@ -91,6 +91,7 @@ public:
   bool SetWindowMouseCursorPos(ZControl&, ZVector2DT<int>) override { return false; }
   void ProcessMouseEnterLeave(ZControl&, char) override {}
   int GetButtons() override;
+  void PrepareOpenGL(ZControl& window, ZDrawerOpenGL& drawer) override;
 
   // The view's destruction by its owner: forgets the view, clears the
   // OpenGL drawer.

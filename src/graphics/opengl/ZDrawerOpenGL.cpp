@@ -38,6 +38,17 @@ void ZDrawerOpenGL::Clear() {
   FrameBufferTextureSize = ZVector2DT<int>(0, 0);
 }
 
+void ZDrawerOpenGL::PrepareForWindow(ZControl& window) {
+  Control = &window;
+  ReleaseTextures();
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  if (largest > 0) MaxTextureSize = largest;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version && version[0] >= '0' && version[0] < '2' && version[1] == '.') NPOTTexturesSupported = false;
+  if (FrameBufferObject) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 void ZDrawerOpenGL::SetColor(ZColor c) { glColor4ub(c.R, c.G, c.B, c.A); }
 
 void ZDrawerOpenGL::StartPainting(ZVector2DT<int> size, ZVector2DT<double> scale) {
@@ -48,7 +59,7 @@ void ZDrawerOpenGL::StartPainting(ZVector2DT<int> size, ZVector2DT<double> scale
   PixelWidth = int(std::nearbyint(size.x * scale.x));
   PixelHeight = int(std::nearbyint(size.y * scale.y));
   const int frameBuffer = UpdateFrameBuffer();
-  if (Control) Control->FullRepaint = frameBuffer != 1;
+  if (Control) Control->WholeFramePainting = frameBuffer != 1;
   Clip = ZRectT<int>(0, 0, size.x - 1, size.y - 1);
   ClipChanged = true;
   UpdateBeforeDrawing();

@@ -119,6 +119,11 @@ public:
 
   // Deletes the queued texture names in one call (a context current).
   static void ReleaseTextures();
+  // Before the first frame of window (its context current): paints window,
+  // releases the queued textures, reads the largest texture edge, keeps
+  // textures of any size only from OpenGL 2 on, and leaves the default
+  // frame buffer bound.
+  void PrepareForWindow(ZControl& window);
   // Deletes every texture (loaded repository bitmaps' and all live ones),
   // then ReleaseCocoaGlobals.
   static void ReleaseGlobals();

@@ -92,6 +92,9 @@ public:
   virtual ZVector2DT<int> GetDefaultLayoutBorder(ZControl&) { return ZVector2DT<int>(); }
   // The size of the control while collapsed: its bar only.
   virtual ZVector2DT<int> GetCollapsedControlSize(ZControl&) { return ZVector2DT<int>(); }
+  // Sets a window's minimal size after one of its controls collapsed; the
+  // plain style leaves it to the next detection.
+  virtual void SetMinimalSizeAfterCollapse(ZControl&) {}
 
   // --- Input
   // A first look at every event before each dispatch level; non-zero takes

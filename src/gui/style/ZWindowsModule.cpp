@@ -57,6 +57,11 @@ void ZWindows::InvalidateQueuedControls() {
   }
 }
 
+// Wherever controls exist (their destructor needs this unit), the tick
+// repaints what other threads queued.
+[[maybe_unused]] static const bool ZWindowsTickInvalidationInstalled =
+    (ZWindows::TickInvalidation = [](ZWindows& windows) { windows.ProcessInvalidations(); }, true);
+
 void ZWindows::ProcessInvalidations() {
   InvalidateQueuedControls();
   for (int i = 0; i < SystemWindows.GetCount(); ++i) SystemWindows[i]->PerformInvalidate();

@@ -101,6 +101,14 @@ public:
   // The GUI scale: the system's pixels per point, stored by the window
   // system's Initialize.
   static inline double DPIFactor = 1.0;
+  // Windows may be larger than their screen (nothing sets it).
+  static inline bool AllowWindowsBiggerThanScreen = false;
+  // The display scale step: the highest backing scale of the screens,
+  // truncated, with high-resolution display on; 1 otherwise.
+  static int GetScaleStep() {
+    const int step = EnableHDPI ? int(DPIFactor) : 1;
+    return step > 1 ? step : 1;
+  }
 
   ZWindows() {
     if (MakeWindowSystem) {
@@ -117,9 +125,16 @@ public:
 
   // The user-interface tick; a handler for timer events.
   void OnTimerHandler(ZOnNotifyParams&) { OnTimer(); }
-  // Counts the ticks until the widget toolkit runs its own.
-  virtual void OnTimer() { ++Ticks; }
+  // Counts the tick and runs the tick's invalidation step (controls queued
+  // from other threads repainted, windows handed their pending areas).
+  virtual void OnTimer() {
+    ++Ticks;
+    if (TickInvalidation) TickInvalidation(*this);
+  }
   int64 Ticks = 0;
+  // The invalidation step, installed by the control tree at start-up (the
+  // framework makes modules without linking it).
+  static inline void (*TickInvalidation)(ZWindows& windows) = nullptr;
   // --- End of the window system
 
   // --- The control tree's part

@@ -22,10 +22,14 @@ namespace {
 // A window that records what the view sends and paints one colour.
 class RecordingWindow : public ZControl {
 public:
-  // Laid out already: the window system paints only initialised windows.
+  // Laid out already (sizes detected, centred once): the window system
+  // paints only initialised windows. It keeps the size it is given.
   RecordingWindow() {
     Size = ZVector2DT<int>(64, 48);
     Initialized = true;
+    MinSizeDetected = true;
+    MoveToScreenCenter = false;
+    AutoResizability = false;
   }
   std::vector<ZSystemEventParams> Events;
   std::vector<int> HandledTypes;
@@ -147,7 +151,7 @@ TEST_F(WindowSystemCocoa, PositionsFlipAboutTheMainScreenAtScaleOne) {
 
   // A position survives the move notification that re-reads it.
   System()->SetPosition(w, ZVector2DT<int>(50, 60));
-  EXPECT_EQ(w.WindowPos, ZVector2DT<int>(50, 60));
+  EXPECT_EQ(w.Pos, ZVector2DT<int>(50, 60));
   const ZRectT<int> r = System()->GetPositionAndSize(w);
   EXPECT_EQ(r, ZRectT<int>(50, 60, 349, 459));
 
@@ -368,7 +372,7 @@ TEST_F(WindowSystemCocoa, ScreenshotFailsOnTheOpenGLRoad) {
   NSOpenGLContext* context = Desc(w).View->getOpenGL();
   ASSERT_NE(context, nullptr);
   EXPECT_TRUE(Desc(w).OpenGLInitialized);
-  EXPECT_TRUE(w.FullRepaint);
+  EXPECT_TRUE(w.WholeFramePainting);
   EXPECT_EQ(System()->GetDrawer(w), &Desc(w).OpenGLDrawer);
   context->makeCurrentContext();
   unsigned char pixel[4] = {};

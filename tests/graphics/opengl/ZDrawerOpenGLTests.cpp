@@ -63,7 +63,7 @@ TEST_F(DrawerOpenGL, FrameSetUp) {
   EXPECT_FALSE(Drawer.Scaled);
   EXPECT_EQ(Drawer.GetWidth(), 100);
   EXPECT_EQ(Drawer.GetHeight(), 80);
-  EXPECT_TRUE(window.FullRepaint);
+  EXPECT_TRUE(window.WholeFramePainting);
   EXPECT_EQ(Drawer.GetClipRect(), ZRectT<int>(0, 0, 99, 79));
   const std::vector<std::string> expected = {
       "glScissor(0, 0, 100, 80)",  // the whole clip, applied at once

@@ -101,12 +101,13 @@ TEST_F(VST3EditorTest, HostProposalsAreRaisedToTheMinimalSize) {
   EXPECT_EQ(proposal.right - proposal.left, window.MinSize.x / 2);
   EXPECT_EQ(proposal.bottom - proposal.top, window.MinSize.y / 2);
   EXPECT_FALSE(window.FirstInitialized);
-  ViewRect large{0, 0, 700, 800};
+  // Within the 2560 x 1440 screen: a window keeps no more than its screen.
+  ViewRect large{0, 0, 700, 600};
   ASSERT_EQ(View->checkSizeConstraint(&large), kResultOk);
   EXPECT_EQ(large.right, 700);
-  EXPECT_EQ(large.bottom, 800);
+  EXPECT_EQ(large.bottom, 600);
   EXPECT_EQ(View->onSize(&large), kResultFalse);
-  EXPECT_EQ(window.Size, ZVector2DT<int>(1400, 1600));
+  EXPECT_EQ(window.Size, ZVector2DT<int>(1400, 1200));
 }
 
 TEST_F(VST3EditorTest, TheParameterUnderTheMouseIsFound) {
