@@ -37,7 +37,7 @@ void ZFLACSignatureHash(ZMD5Stream& md5, const int32* const* channels, int chann
 }  // namespace
 
 ZFLACSignature::~ZFLACSignature() {
-  if (mThreaded) Stop(true);
+  if (mThreaded) Stop();
   WaitForEnd();
 }
 
@@ -62,7 +62,9 @@ void ZFLACSignature::Add(const int32* const channels[], int channelCount, int fr
   const int need = channelCount * frames;
   if (mFilling && (mFilling->FrameCount == SlotFrames || mFilling->Used + need > mFilling->Capacity)) Post();
   if (!mFilling) {
-    mFree.Enter(true, 1, false);
+    // Every slot taken: the oldest is hashed here rather than waited for.
+    while (mWritten.load(std::memory_order_relaxed) - mHashed.load(std::memory_order_acquire) >= SlotCount)
+      HashNext();
     mFilling = &mSlots[mWritten.load(std::memory_order_relaxed) % SlotCount];
     mFilling->Used = 0;
     mFilling->FrameCount = 0;
@@ -87,18 +89,31 @@ void ZFLACSignature::Post() {
   mFilled.Exit(1);
 }
 
+bool ZFLACSignature::HashNext() {
+  ZLockerT<1> guard(mHashing, true, 1);
+  const int32 next = mHashed.load(std::memory_order_relaxed);
+  if (next >= mWritten.load(std::memory_order_acquire)) return false;
+  Hash(mSlots[next % SlotCount]);
+  mHashed.store(next + 1, std::memory_order_release);
+  return true;
+}
+
 bool ZFLACSignature::Finish(const uint8 (&expected)[ZMD5Stream::HashSize]) {
-  if (mThreaded) Stop(false);
+  if (mThreaded) {
+    if (mFilling) Post();
+    // What the hashing thread has not reached yet is hashed here.
+    while (HashNext()) {
+    }
+    Stop();
+  }
   mMD5.Finalize();
   uint8 digest[ZMD5Stream::HashSize];
   mMD5.GetHash(digest);
   return std::memcmp(digest, expected, sizeof digest) == 0;
 }
 
-void ZFLACSignature::Stop(bool abandon) {
-  if (mFilling && !abandon) Post();
-  mAbandon.store(abandon, std::memory_order_release);
-  // A count that finds no unread slot behind it is the end mark.
+void ZFLACSignature::Stop() {
+  mEnded.store(true, std::memory_order_release);
   mFilled.Exit(1);
   mDone.Enter(true, 1, false);
   mThreaded = false;
@@ -106,11 +121,10 @@ void ZFLACSignature::Stop(bool abandon) {
 }
 
 int ZFLACSignature::Thread() {
-  for (int32 read = 0;; ++read) {
+  for (;;) {
     mFilled.Enter(true, 1, false);
-    if (read >= mWritten.load(std::memory_order_acquire) || mAbandon.load(std::memory_order_acquire)) break;
-    Hash(mSlots[read % SlotCount]);
-    mFree.Exit(1);
+    if (mEnded.load(std::memory_order_acquire)) break;
+    HashNext();
   }
   mDone.Exit(1);
   return 0;
