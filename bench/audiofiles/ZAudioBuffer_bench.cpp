@@ -142,9 +142,11 @@ void BM_LoadLibsndfile(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-// Argument: 16 or 24 for WAV of that depth, 0 for FLAC (16-bit).
-BENCHMARK(BM_Load)->Arg(16)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadLibsndfile)->Arg(16)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond);
+// Argument: 16 or 24 for WAV of that depth, 0 for FLAC (16-bit). Wall time:
+// the FLAC reader checks the signature on a second thread, whose work the
+// calling thread's processor time would leave out.
+BENCHMARK(BM_Load)->Arg(16)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLibsndfile)->Arg(16)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveFLAC(benchmark::State& state) {
   ZAudioBuffer b;
@@ -221,7 +223,7 @@ void BM_DecodeLibFLAC(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK(BM_DecodeLibFLAC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLibFLAC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ZAudioBufferBench

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "FLAC/stream_decoder.h"
 #include "FLAC/stream_encoder.h"
 #include "core/ZException.h"
+#include "audiofiles/ZFLACSignature.h"
 #include "audiofiles/ZWAVReader.h"
 #include "data/ZFileStream.h"
 #include "data/ZStream.h"
@@ -31,11 +35,44 @@ int32 ZAudioTruncate(double v) {
   return int32(v);
 }
 
+// Decoded channels, all of one length.
+struct ZFLACChannels {
+  std::vector<std::vector<float>> Blocks;
+  int64 Length = 0;
+
+  // Starts over with count empty channels, each with room for frames
+  // samples. May throw std::bad_alloc.
+  void Reset(int count, int64 frames) {
+    Blocks.clear();
+    Blocks.resize(size_t(count));
+    for (auto& b : Blocks)
+      if (frames > 0) b.reserve(size_t(frames));
+    Length = 0;
+  }
+};
+
+// Samples as the full-range integer over 2^31 - 1 (the product rounded
+// once, to float), four at a time where the processor has SSE2.
+void ZFLACToFloat(float* out, const FLAC__int32* in, int n, int shift) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128d scale = _mm_set1_pd(1.0 / 2147483647.0);
+  const __m128i bits = _mm_cvtsi32_si128(shift);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)), bits);
+    const __m128 low = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), scale));
+    const __m128 high = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(v, v)), scale));
+    _mm_storeu_ps(out + i, _mm_movelh_ps(low, high));
+  }
+#endif
+  for (; i < n; ++i) out[i] = float(double(int32(uint32(in[i]) << shift)) * (1.0 / 2147483647.0));
+}
+
 // What the decoder callbacks share.
 struct ZFLACState {
   ZStream* Source = nullptr;
   // Samples as the full-range integer over 2^31 - 1, ready for the buffer.
-  std::vector<std::vector<float>> Channels;
+  ZFLACChannels Channels;
   int64 StreamBytes = 0;
   int32 SampleRate = 0;
   int32 ChannelCount = 0;
@@ -44,6 +81,11 @@ struct ZFLACState {
   int32 SampleLimit = 0;
   bool StoppedAtLimit = false;
   bool TooLarge = false;
+  // The audio's signature, checked when STREAMINFO carries one (all zero
+  // means none).
+  ZFLACSignature* Signature = nullptr;
+  bool Signed = false;
+  uint8 ExpectedSignature[ZMD5Stream::HashSize] = {};
 };
 
 // libFLAC is C: no exception may cross it, so the stream's are turned into
@@ -102,25 +144,27 @@ FLAC__StreamDecoderWriteStatus ZFLAC_writeoutput(const FLAC__StreamDecoder*, con
   ZFLACState& s = *static_cast<ZFLACState*>(data);
   const int channels = int(frame->header.channels);
   // A frame that disagrees with the stream information is damage.
-  if (channels != int(s.Channels.size()) || channels < 1) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+  if (channels != int(s.Channels.Blocks.size()) || channels < 1) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   const int n = int(frame->header.blocksize);
+  const int64 at = s.Channels.Length;
   // Decoded audio is capped like documents are: 2^28 samples in all.
-  if ((int64(s.Channels[0].size()) + n) * channels > (int64(1) << 28)) {
+  const int64 most = (int64(1) << 28) / channels;
+  if (at + n > most) {
     s.TooLarge = true;
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
   try {
     for (int c = 0; c < channels; ++c) {
-      std::vector<float>& out = s.Channels[size_t(c)];
-      const size_t at = out.size();
-      out.resize(at + size_t(n));
-      for (int i = 0; i < n; ++i)
-        out[at + size_t(i)] = float(double(int32(uint32(buffer[c][i]) << s.Shift)) * (1.0 / 2147483647.0));
+      std::vector<float>& out = s.Channels.Blocks[size_t(c)];
+      out.resize(size_t(at + n));
+      ZFLACToFloat(out.data() + at, buffer[c], n, s.Shift);
     }
+    s.Channels.Length = at + n;
+    if (s.Signed) s.Signature->Add(buffer, channels, n, int(frame->header.bits_per_sample));
   } catch (const std::bad_alloc&) {
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
-  if (int64(s.Channels[0].size()) >= int64(s.SampleLimit)) {
+  if (s.Channels.Length >= int64(s.SampleLimit)) {
     s.StoppedAtLimit = true;
     return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
   }
@@ -134,17 +178,24 @@ void ZFLAC_meta(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
   if (info.sample_rate) s.SampleRate = int32(info.sample_rate);
   if (info.channels) s.ChannelCount = int32(info.channels);
   if (info.bits_per_sample) s.BitsPerSample = int32(info.bits_per_sample);
-  s.Channels.resize(size_t(s.ChannelCount));
   // Room for the announced length, within the decode cap and what a stream
   // of this size can plausibly hold.
   int64 expect = int64(info.total_samples > uint64_t(1) << 40 ? uint64_t(1) << 40 : info.total_samples);
   if (s.ChannelCount > 0 && expect > (int64(1) << 28) / s.ChannelCount) expect = (int64(1) << 28) / s.ChannelCount;
   if (expect > s.StreamBytes * 16) expect = s.StreamBytes * 16;
-  for (auto& c : s.Channels) {
-    c.clear();
-    if (expect > 0) c.reserve(size_t(expect));
+  try {
+    s.Channels.Reset(s.ChannelCount, expect);
+  } catch (const std::bad_alloc&) {
+    s.Channels.Blocks.clear();  // every frame then fails
   }
   s.Shift = s.BitsPerSample >= 1 && s.BitsPerSample <= 32 ? 32 - s.BitsPerSample : 0;
+  bool signedStream = false;
+  for (FLAC__byte b : info.md5sum) signedStream = signedStream || b != 0;
+  if (signedStream && !s.Signed) {
+    std::memcpy(s.ExpectedSignature, info.md5sum, sizeof s.ExpectedSignature);
+    s.Signed = true;
+    s.Signature->Start();
+  }
 }
 
 void ZFLAC_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
@@ -287,8 +338,12 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
   mFLACStoppedAtLimit = false;
   ZFLACDecoderOwner owner{FLAC__stream_decoder_new()};
   if (!owner.Decoder) ZAudioThrow("Error allocating FLAC decoder.");
-  FLAC__stream_decoder_set_md5_checking(owner.Decoder, true);
+  // The signature is checked here, hashed beside the decoding, rather than by
+  // libFLAC on the decoding thread.
+  FLAC__stream_decoder_set_md5_checking(owner.Decoder, false);
+  ZFLACSignature signature;
   ZFLACState state;
+  state.Signature = &signature;
   state.Source = &stream;
   state.SampleLimit = sampleLimit;
   try {
@@ -301,27 +356,24 @@ void ZAudioBuffer::LoadFLAC(ZStream& stream, int sampleLimit) {
                                        &state) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
     ZAudioThrow("Error initializing FLAC decoder.");
   bool ok = FLAC__stream_decoder_process_until_end_of_stream(owner.Decoder);
-  // finish reports a failed MD5 check.
   if (!FLAC__stream_decoder_finish(owner.Decoder)) ok = false;
+  if (ok && state.Signed && !signature.Finish(state.ExpectedSignature)) ok = false;
   mFLACStoppedAtLimit = state.StoppedAtLimit;
   if (!ok || state.StoppedAtLimit || state.TooLarge || state.BitsPerSample < 8 || state.BitsPerSample > 64 ||
       state.SampleRate < 11000 || state.SampleRate > 9999999 || state.ChannelCount < 1 || state.ChannelCount > 8 ||
-      int(state.Channels.size()) != state.ChannelCount)
+      int(state.Channels.Blocks.size()) != state.ChannelCount)
     ZAudioThrow("Could not load FLAC file.");
-  // Channels of a damaged stream may have collected different lengths.
-  size_t length = state.Channels[0].size();
-  for (const auto& c : state.Channels) length = c.size() < length ? c.size() : length;
+  const int length = int(state.Channels.Length);
   const double rate = double(state.SampleRate);
-  if (state.ChannelCount != mChannelCount || int(length) != mLength || std::fabs(rate - mSampleRate) >= 1e-10 ||
+  if (state.ChannelCount != mChannelCount || length != mLength || std::fabs(rate - mSampleRate) >= 1e-10 ||
       mAttached || mBlocks.GetCount() != state.ChannelCount) {
     Clear();
     mSampleRate = rate;
-    Allocate(state.ChannelCount, int(length));
+    Allocate(state.ChannelCount, length);
   }
   mBits = state.BitsPerSample;
-  for (int c = 0; c < state.ChannelCount; ++c) {
-    if (length > 0) std::memcpy(mSamples[c], state.Channels[size_t(c)].data(), sizeof(float) * length);
-  }
+  for (int c = 0; c < state.ChannelCount; ++c)
+    if (length > 0) std::memcpy(mSamples[c], state.Channels.Blocks[size_t(c)].data(), sizeof(float) * size_t(length));
 }
 
 void ZAudioBuffer::SaveFLAC(ZStream& stream) {

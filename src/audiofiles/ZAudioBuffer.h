@@ -59,8 +59,10 @@ public:
 
   // Decodes a FLAC stream; the buffer changes only after a successful
   // decode. Stops with "Could not load FLAC file." when the stream is not
-  // FLAC, is damaged, has more than sampleLimit frames, or lies outside 8 ..
-  // 64 bits, 11000 .. 9999999 Hz or 1 .. 8 channels.
+  // FLAC, is damaged (its MD5 signature, when not all zero, disagrees with
+  // the audio), has more than sampleLimit frames, or lies outside 8 .. 64
+  // bits, 11000 .. 9999999 Hz or 1 .. 8 channels. Starts a thread of its own
+  // for the signature while it decodes.
   void LoadFLAC(ZStream& stream, int sampleLimit);
   // The last LoadFLAC stopped because the stream held more than its sample
   // limit (the stream itself decoded).

@@ -3,7 +3,9 @@
 #include <FLAC/stream_encoder.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "audiofiles/ZAudioBuffer.h"
@@ -105,7 +107,16 @@ TEST(ZAudioBuffer, FLACRoundTrips) {
   }
 }
 
-// A FLAC stream written by libFLAC itself with the given settings.
+// Interleaved sample i of ForeignFLAC's streams: varied, so that every byte
+// of a sample takes part in the signature.
+FLAC__int32 ForeignSample(size_t i, int value) {
+  if (i % 5 == 3) return -(value / 5) + int(i % 7);
+  if (i % 7 == 1) return value / 3;
+  return value;
+}
+
+// A FLAC stream written by libFLAC itself with the given settings; libFLAC
+// goes back to record the audio's MD5 signature in STREAMINFO.
 void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames, int bits = 16, int value = -32768) {
   FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
   FLAC__stream_encoder_set_channels(e, uint32_t(channels));
@@ -116,9 +127,17 @@ void ForeignFLAC(ZMemoryStream& out, int channels, int rate, int frames, int bit
     static_cast<ZMemoryStream*>(data)->Write(buffer, int64(bytes));
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
   };
-  FLAC__stream_encoder_init_stream(e, write, nullptr, nullptr, nullptr, &out);
-  std::vector<FLAC__int32> samples(size_t(frames * channels), value);
-  for (size_t i = 1; i < samples.size(); i += 7) samples[i] = value / 3;
+  auto seek = [](const FLAC__StreamEncoder*, FLAC__uint64 offset, void* data) {
+    static_cast<ZMemoryStream*>(data)->Seek(int64(offset), ZStream::Begin);
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+  };
+  auto tell = [](const FLAC__StreamEncoder*, FLAC__uint64* offset, void* data) {
+    *offset = FLAC__uint64(static_cast<ZMemoryStream*>(data)->GetPosition());
+    return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+  };
+  FLAC__stream_encoder_init_stream(e, write, seek, tell, nullptr, &out);
+  std::vector<FLAC__int32> samples(size_t(frames * channels));
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = ForeignSample(i, value);
   FLAC__stream_encoder_process_interleaved(e, samples.data(), uint32_t(frames));
   FLAC__stream_encoder_finish(e);
   FLAC__stream_encoder_delete(e);
@@ -184,6 +203,64 @@ TEST(ZAudioBuffer, FLACDepthsClippingAndDamage) {
   damaged.GetData()[damaged.GetSize() / 2] ^= 0x10;
   damaged.Seek(0, ZStream::Begin);
   EXPECT_EQ(CatchZ([&] { back.LoadFLAC(damaged, 2147483647); }).Message, "Could not load FLAC file.");
+}
+
+// Where STREAMINFO holds the signature: after "fLaC", the block header and
+// the 18 bytes before it.
+constexpr int64 SignatureOffset = 4 + 4 + 18;
+
+TEST(ZAudioBuffer, FLACSignatureIsChecked) {
+  // Widths of 1 to 4 bytes a sample and up to 8 channels, each stream many
+  // frames longer than the hashing ring.
+  const struct {
+    int channels, bits, value;
+  } cases[] = {{1, 8, -100}, {2, 12, 2000}, {2, 16, -32768}, {3, 20, 500000}, {8, 24, -8000000},
+               {2, 32, 2000000000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bits << " bits");
+    const int frames = 50000;
+    ZMemoryStream intact;
+    ForeignFLAC(intact, c.channels, 44100, frames, c.bits, c.value);
+    const auto copy = [&](const std::function<void(uint8*)>& change) {
+      auto s = std::make_unique<ZMemoryStream>();
+      s->Write(intact.GetData(), intact.GetSize());
+      change(s->GetData());
+      s->Seek(0, ZStream::Begin);
+      return s;
+    };
+    uint8 none[16] = {};
+    ASSERT_NE(std::memcmp(intact.GetData() + SignatureOffset, none, 16), 0) << "libFLAC recorded no signature";
+
+    ZAudioBuffer b;
+    b.LoadFLAC(intact, 2147483647);
+    ASSERT_EQ(b.GetLength(), frames);
+    ASSERT_EQ(b.GetChannelCount(), c.channels);
+    // Every sample exactly as the full-range integer over 2^31 - 1.
+    for (int ch = 0; ch < c.channels; ++ch)
+      for (int i = 0; i < frames; ++i) {
+        const FLAC__int32 v = ForeignSample(size_t(i) * size_t(c.channels) + size_t(ch), c.value);
+        ASSERT_EQ(b.GetChannel(ch)[i], float(double(int32(uint32(v) << (32 - c.bits))) * (1.0 / 2147483647.0)))
+            << ch << " " << i;
+      }
+
+    // A wrong signature fails and leaves the buffer alone; an all-zero one
+    // means the stream carries none and is not checked.
+    auto wrong = copy([](uint8* d) { d[SignatureOffset + 15] ^= 1; });
+    EXPECT_EQ(CatchZ([&] { b.LoadFLAC(*wrong, 2147483647); }).Message, "Could not load FLAC file.");
+    EXPECT_EQ(b.GetLength(), frames);
+    auto unsigned_ = copy([](uint8* d) { std::memset(d + SignatureOffset, 0, 16); });
+    b.LoadFLAC(*unsigned_, 2147483647);
+    EXPECT_EQ(b.GetLength(), frames);
+
+    // Audio missing at the end, or decoding stopped by the limit midway with
+    // the ring full, fails without hanging.
+    auto cut = copy([](uint8*) {});
+    cut->SetSize(intact.GetSize() * 3 / 5);
+    EXPECT_EQ(CatchZ([&] { b.LoadFLAC(*cut, 2147483647); }).Message, "Could not load FLAC file.");
+    intact.Seek(0, ZStream::Begin);
+    EXPECT_EQ(CatchZ([&] { b.LoadFLAC(intact, frames / 2); }).Message, "Could not load FLAC file.");
+    EXPECT_TRUE(b.FLACStoppedAtLimit());
+  }
 }
 
 TEST(ZAudioBuffer, SincResampling) {

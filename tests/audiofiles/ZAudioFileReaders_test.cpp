@@ -24,7 +24,9 @@ void LE(Bytes& b, uint32_t v, int n) {
 void BE(Bytes& b, uint32_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
 }
-void Tag(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+void Tag(Bytes& b, const char* t) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(t[i]));
+}
 
 // A memory stream over a copy of the bytes, at position 0.
 struct Source : ZMemoryStream {
