@@ -79,9 +79,18 @@ IppStatus ippsMinMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, Ipp32f* pMax
       pSrc, pMin, pMax);
 }
 
+// The float hypot in double arithmetic: the squares are exact and no
+// product overflows, so the root narrowed to float gives libm's hypotf
+// without a call per element. Only an infinite part beside a NaN one needs
+// libm (it is infinite, not NaN).
+static float ZIppsMagnitudeOf(float re, float im) {
+  const float m = float(std::sqrt(double(re) * double(re) + double(im) * double(im)));
+  return m == m ? m : std::hypot(re, im);
+}
+
 IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len) {
   return Checked(
-      len, [&] { for (int n = 0; n < len; ++n) pDst[n] = std::hypot(pSrc[n].re, pSrc[n].im); }, pSrc, pDst);
+      len, [&] { for (int n = 0; n < len; ++n) pDst[n] = ZIppsMagnitudeOf(pSrc[n].re, pSrc[n].im); }, pSrc, pDst);
 }
 
 IppStatus ippsCartToPolar_32fc(const Ipp32fc* pSrc, Ipp32f* pDstMagn, Ipp32f* pDstPhase, int len) {

@@ -153,16 +153,23 @@ void ZPitchFFTBase::UpdateFrequencyRange() {
   if (mMaximumBin < mMinimumBin) mMaximumBin = mMinimumBin;
 }
 
-void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin) noexcept {
+void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases) noexcept {
   const int half = mSize / 2;
   if (half < 1 || mMagnitudes.GetCount() != half) return;
   float* phases = mPhases.GetData();
-  DSPSplitComplex split{const_cast<float*>(spectrum), const_cast<float*>(spectrum) + 1};
-  vDSP_zvphas(&split, 2, phases, 1, vDSP_Length(half));
   double* previous = mPreviousPhases.GetData();
   double* trueFrequencies = mTrueFrequencies.GetData();
+  const int from = fromBin > 0 ? fromBin : 0;
   const int to = toBin < half ? toBin : half;
-  for (int k = fromBin > 0 ? fromBin : 0; k < to; ++k) {
+  // The arc tangents dominate a frame; a caller reading only the analysed
+  // bins skips the others.
+  const int phaseFrom = allPhases ? 0 : from;
+  const int phaseTo = allPhases ? half : to;
+  if (phaseTo > phaseFrom) {
+    DSPSplitComplex split{const_cast<float*>(spectrum) + 2 * phaseFrom, const_cast<float*>(spectrum) + 2 * phaseFrom + 1};
+    vDSP_zvphas(&split, 2, phases + phaseFrom, 1, vDSP_Length(phaseTo - phaseFrom));
+  }
+  for (int k = from; k < to; ++k) {
     double d = double(phases[k]) - (previous[k] + double(k) * mPhaseAdvance);
     previous[k] = phases[k];
     if (d > 0.0) {
@@ -379,6 +386,6 @@ void ZPitchDetectorFFT::ProcessBeforeWindowing(int n, float* frame) noexcept {
 
 void ZPitchDetectorFFT::ProcessFFT(int n, float* spectrum) noexcept {
   if (n != mSize) return;
-  ProcessFFTBinAnalysis(spectrum, mMinimumBin, Harmonics >= 2 ? n / 2 : mMaximumBin);
+  ProcessFFTBinAnalysis(spectrum, mMinimumBin, Harmonics >= 2 ? n / 2 : mMaximumBin, false);
   ProcessPitchDetector();
 }

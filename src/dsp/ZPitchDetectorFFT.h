@@ -39,8 +39,11 @@ public:
   void UpdateSpeed();
   void UpdateFrequencyRange();
 
-  // Per frame (packed spectrum of N floats).
-  void ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin) noexcept;
+  // Per frame (packed spectrum of N floats). Magnitudes cover every bin;
+  // true frequencies the bins [fromBin, min(toBin, N/2)); phases every bin,
+  // or with allPhases false only those analysed bins (the others keep their
+  // earlier values).
+  void ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases = true) noexcept;
   int GetFundamentalFromMagnitudes() noexcept;
   int PostProcessFundamentalUsingAutoCorrelation(int lo, int hi) noexcept;
   void UpdatePitch(int bin) noexcept;
@@ -122,5 +125,7 @@ public:
   // analysis for the reader's size and overlap, and the reader's Reset.
   void Actualise() override;
   void ProcessBeforeWindowing(int n, float* frame) noexcept override;
+  // Computes phases only for the bins it analyses; GetPhases' other
+  // entries are stale.
   void ProcessFFT(int n, float* spectrum) noexcept override;
 };

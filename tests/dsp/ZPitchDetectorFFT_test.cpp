@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -151,6 +152,46 @@ TEST(ZPitchDetector, StabilisationWaitsForAPersistentCandidate) {
   // three more frames within 0.8 ... 1.25 of it accept it.
   EXPECT_EQ(frames, 2 + 3);
   EXPECT_NEAR(d.GetPitch(), 600.0, 1.0);
+}
+
+// The detector's own analysis (phases of its analysed bins only) against
+// one computing every bin's phase: the same pitch after every hop.
+class ZPitchDetectorAllPhases : public ZPitchDetectorFFT {
+public:
+  void ProcessFFT(int n, float* spectrum) noexcept override {
+    if (n != ZAudioFFTReader::Size) return;
+    ProcessFFTBinAnalysis(spectrum, GetMinimumBin(), Harmonics >= 2 ? n / 2 : GetMaximumBin(), true);
+    ProcessPitchDetector();
+  }
+};
+
+TEST(ZPitchDetector, AnalysedBinPhasesGiveTheSamePitchAsAllPhases) {
+  for (int harmonics : {0, 3}) {
+    SCOPED_TRACE(testing::Message() << "harmonics " << harmonics);
+    ZPitchDetectorFFT d;
+    ZPitchDetectorAllPhases all;
+    for (ZPitchDetectorFFT* p : {&d, static_cast<ZPitchDetectorFFT*>(&all)}) {
+      p->Harmonics = harmonics;
+      p->Speed = 0.5;
+      Configure(*p, 2048, 0.95, 48000.0, ZPitchDetectionMode::Robust);
+    }
+    // A glide with a harmonic, then a jump, fed in uneven blocks.
+    std::vector<float> x(48000);
+    double phase = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double f = i < 30000 ? 150.0 + 0.02 * double(i) : 880.0;
+      phase += 2.0 * M_PI * f / 48000.0;
+      x[i] = float(0.4 * std::sin(phase) + 0.2 * std::sin(2.0 * phase));
+    }
+    for (std::size_t at = 0, block = 1; at < x.size(); at += block, block = block % 700 + 37) {
+      const int n = int(std::min(block, x.size() - at));
+      d.Process(x.data() + at, n);
+      all.Process(x.data() + at, n);
+      ASSERT_EQ(d.GetPitch(), all.GetPitch()) << "at " << at;
+      ASSERT_EQ(d.GetLastBin(), all.GetLastBin()) << "at " << at;
+    }
+    EXPECT_NEAR(d.GetPitch(), 880.0, 5.0);
+  }
 }
 
 TEST(ZAutoTunePitchComputer, TargetsAndOutputs) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -160,6 +162,33 @@ TEST(VectorStandIns, ComplexPairsIncludingThePackedFirstPair) {
       EXPECT_FLOAT_EQ(product[2 * k], p.real());
       EXPECT_FLOAT_EQ(product[2 * k + 1], p.imag());
     }
+  }
+}
+
+TEST(VectorStandIns, MagnitudesEqualHypotBitForBit) {
+  // Extremes where a float sum of squares would overflow or underflow, and
+  // an infinite part beside a NaN one.
+  const float big = std::numeric_limits<float>::max(), tiny = std::numeric_limits<float>::denorm_min();
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<Ipp32fc> pairs = {{0, 0},         {3, -4},      {big, big},   {-big, 1},  {tiny, tiny}, {tiny, 0},
+                                {1e-30f, 3e-31f}, {1e30f, -7e29f}, {inf, nan}, {nan, -inf}, {-inf, 2}, {1, 1}};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<uint32_t> bits;
+  while (pairs.size() < 4096) {
+    uint32_t a = bits(random), b = bits(random);
+    float x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    if (std::isfinite(x) && std::isfinite(y)) pairs.push_back({x, y});
+  }
+  std::vector<float> magnitudes(pairs.size());
+  ippsMagnitude_32fc(pairs.data(), magnitudes.data(), int(pairs.size()));
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const float expected = std::hypot(pairs[k].re, pairs[k].im);
+    if (std::isnan(expected))
+      EXPECT_TRUE(std::isnan(magnitudes[k])) << k;
+    else
+      EXPECT_EQ(magnitudes[k], expected) << pairs[k].re << ", " << pairs[k].im;
   }
 }
 
