@@ -14,6 +14,7 @@ ZLimiterMBPlugin::ZLimiterMBPlugin(const ZPluginCreateParams& params) : ZAudioPl
   InitializePluginID(ZStringT<60>("FaldrenMB"), ZStringT<60>("Dynamics"));
   SetLFOCount(4);
   SetMultiParameterCountOverride(64);
+  SetAlternativeID(ZStringT<60>("Sorvik"));
 }
 
 ZLimiterMBPlugin::~ZLimiterMBPlugin() = default;
@@ -30,6 +31,14 @@ void ZLimiterMBPlugin::InitializePluginFeatures() {
   ZAudioPluginMB::InitializePluginFeatures();
   ZModuleRegister(*this, Slope, -12.0, 12.0, -3.0, "Slope", "Slope", "");
   Slope.SetSetting(ZParameter::NotifyPlugin, false);
+}
+
+bool ZLimiterMBPlugin::GetBCParameterID(ZStringT<60>& identifier) {
+  // The saturation threshold lived at the top level before the final stage
+  // had its own section.
+  if (identifier.CompareCS(ZStringT<60>("Threshold")) != 0) return false;
+  identifier = ZStringT<60>("Saturation - Threshold");
+  return true;
 }
 
 double ZLimiterMBPlugin::GetCeiling() {

@@ -30,6 +30,9 @@ public:
   void Store(ZXmlStore& store) override;
   // Creates the band limiters and the final saturation stage ("Saturation").
   void InitializePluginFeatures() override;
+  // "Threshold" of older states and hosts is the final stage's
+  // "Saturation - Threshold".
+  bool GetBCParameterID(ZStringT<60>& identifier) override;
   // The final stage's ceiling while it runs, else -1 (none).
   double GetCeiling() override;
   // Band offsets and compensation for the block; band limiters whose limit

@@ -141,6 +141,27 @@ TEST_F(LimiterMBTest, LoudNoiseStaysWithinTheFinalStagesCeiling) {
   EXPECT_EQ(plugin.GetCeiling(), -1.0);
 }
 
+// States and hosts of the versions before the final stage had its section
+// name the saturation threshold "Threshold".
+TEST_F(LimiterMBTest, TheOldThresholdIdentifierReachesTheFinalStage) {
+  ZLimiterMBPlugin& plugin = Open();
+  EXPECT_EQ(Text(plugin.GetAlternativeID()), "Sorvik");
+  struct Case {
+    const char* Identifier;
+    bool Rewritten;
+    const char* Result;
+  };
+  for (const Case c : {Case{"Threshold", true, "Saturation - Threshold"}, Case{"threshold", false, "threshold"},
+                       Case{"Slope", false, "Slope"}}) {
+    ZStringT<60> id(c.Identifier);
+    EXPECT_EQ(plugin.GetBCParameterID(id), c.Rewritten) << c.Identifier;
+    EXPECT_EQ(Text(id), c.Result);
+  }
+  const int index = plugin.GetParameterByID(ZStringT<60>("Saturation - Threshold"));
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(plugin.GetParameterByID(ZStringT<60>("Threshold")), index);
+}
+
 TEST_F(LimiterMBTest, StoresSlopeAndModeByName) {
   ZLimiterMBPlugin& plugin = Open();
   plugin.Slope.SetEditedAndProcessing(2.0);

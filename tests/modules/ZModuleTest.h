@@ -17,6 +17,7 @@
 #include "core/ZLock.h"
 #include "data/ZBuffer.h"
 #include "modules/ZModulePlugins.h"
+#include "plugin/ZVoice.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -96,6 +97,26 @@ inline std::vector<Signal> RunBlocks(ZRecordingHost& host, ZAudioPlugin& plugin,
     for (int c = 0; c < channels; ++c) std::copy_n(out.Channel(0, c), n, result[size_t(c)].data() + first);
   }
   return result;
+}
+
+// One voice of the plug-in made, started and run over the stereo input in
+// one block (after ProcessVoicesBefore); its outputs.
+inline std::vector<Signal> RunVoice(ZAudioPlugin& plugin, const Signal& left, const Signal& right) {
+  const int size = plugin.AllocateVoice(nullptr);
+  std::vector<double> memory(size_t(size) / sizeof(double) + 1);
+  auto* data = reinterpret_cast<ZVoiceData*>(memory.data());
+  EXPECT_EQ(plugin.AllocateVoice(data), size);
+  ZVoiceInfo voice;
+  EXPECT_TRUE(plugin.CreateVoice(voice, data));
+  const int n = int(left.size());
+  Signal l = left, r = right;
+  std::vector<Signal> out(2, Signal(size_t(n)));
+  float* inputs[2] = {l.data(), r.data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  plugin.ProcessVoicesBefore(n);
+  EXPECT_EQ(plugin.ProcessVoice(voice, data, inputs, outputs, n, true), 0);
+  data->~ZVoiceData();
+  return out;
 }
 
 struct AudioThreadCount {

@@ -143,19 +143,8 @@ TEST_F(SaturatorTest, TheVoicePathSaturatesLikeTheBlockPath) {
   const Signal in = Noise(512, 3, 0.9);
   const std::vector<Signal> blocks = RunBlocks(Host, plugin, {in, in}, 512);
 
-  const int size = plugin.AllocateVoice(nullptr);
-  std::vector<double> memory(size_t(size) / sizeof(double) + 1);
-  auto* data = reinterpret_cast<ZVoiceData*>(memory.data());
-  EXPECT_EQ(plugin.AllocateVoice(data), size);
-  ZVoiceInfo voice;
-  EXPECT_TRUE(plugin.CreateVoice(voice, data));
-  Signal l = in, r = in, outL(512), outR(512);
-  float* inputs[2] = {l.data(), r.data()};
-  float* outputs[2] = {outL.data(), outR.data()};
-  plugin.ProcessVoicesBefore(512);
-  EXPECT_EQ(plugin.ProcessVoice(voice, data, inputs, outputs, 512, true), 0);
-  for (size_t i = 0; i < 512; ++i) ASSERT_NEAR(outL[i], blocks[0][i], 1e-5f) << i;
-  data->~ZVoiceData();
+  const std::vector<Signal> voice = RunVoice(plugin, in, in);
+  for (size_t i = 0; i < 512; ++i) ASSERT_NEAR(voice[0][i], blocks[0][i], 1e-5f) << i;
 }
 
 TEST_F(SaturatorTest, NeitherAllocatesNorWaitsWithEveryParameterAutomated) {
