@@ -95,10 +95,13 @@ public:
   };
   // Makes shape the curve; the points it already holds are reused, so a
   // rebuild of a curve no longer than the last allocates nothing (up to
-  // 16 points). Returns the lowest item threshold (linear), 1.7e308
+  // 16 points). With spare, points come from it before any is made and
+  // surplus ones go back to it (a holder of points only), so a curve
+  // whose point count changes allocates nothing either while the spare
+  // holds enough. Returns the lowest item threshold (linear), 1.7e308
   // without items. gate may be null.
   static double CreateShape(ItemSettings* items, int count, GateSettings* gate, ZEnvelope& shape, double topLevel,
-                            char extend);
+                            char extend, ZEnvelope* spare = nullptr);
 
   double mix = 1.0;
   double dryGain = 0.0;

@@ -34,7 +34,7 @@ void ShapeDelete(ShapeChain& chain, int first, int last) {
 }  // namespace
 
 double ZDynamicsProcessor::CreateShape(ItemSettings* items, int count, GateSettings* gate, ZEnvelope& shape,
-                                       double topLevel, char extend) {
+                                       double topLevel, char extend, ZEnvelope* spare) {
   ShapeItems points;
   points.Add(ZEnvelopeItem(0.0, 0.0, 0.0));
   ShapeChain chain;
@@ -161,13 +161,27 @@ double ZDynamicsProcessor::CreateShape(ItemSettings* items, int count, GateSetti
       const ZEnvelopeItem& last = shape.GetItem(written - 1);
       if (std::fabs(p.x - last.x) <= 1e-10 && std::fabs(p.y - last.y) <= 1e-10) continue;
     }
-    if (written < shape.GetCount())
+    if (written < shape.GetCount()) {
       shape.GetItem(written) = p;
-    else
+    } else if (spare && spare->GetCount() > 0) {
+      ZEnvelopeItem* item = spare->Points[spare->GetCount() - 1];
+      spare->Points.Delete(spare->GetCount() - 1, 1, 0);
+      *item = p;
+      shape.AddItem(item);
+    } else {
       shape.AddItem(new ZEnvelopeItem(p));
+    }
     ++written;
   }
-  if (shape.GetCount() > written) shape.Points.DeleteRange(written, shape.GetCount() - 1, 0, 0);
+  while (shape.GetCount() > written) {
+    const int last = shape.GetCount() - 1;
+    if (spare) {
+      spare->AddItem(shape.Points[last]);
+      shape.Points.Delete(last, 1, 0);
+    } else {
+      shape.Points.Delete(last, 0, 0);
+    }
+  }
   if (shape.GetCount() > 0) {
     shape.GetItem(0).flags |= ZEnvelopeItem::FixedX;
     shape.GetItem(shape.GetCount() - 1).flags |= ZEnvelopeItem::FixedX;

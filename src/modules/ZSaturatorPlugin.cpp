@@ -241,7 +241,7 @@ void ZSaturatorPlugin::BuildCompander() {
   mCompanderRatio = std::fabs(ratio - 20.0) < 1e-10 ? SaturatorInfiniteRatio : ratio;
   // Rebuilt over the points of the last curve: the same count, no heap.
   ZDynamicsProcessor::ItemSettings item{level * level, mCompanderRatio, 0.0, 96.0, 1};
-  ZDynamicsProcessor::CreateShape(&item, 1, nullptr, s.Shape, 20.0, 0);
+  ZDynamicsProcessor::CreateShape(&item, 1, nullptr, s.Shape, 20.0, 0, &mSpareShapePoints);
   mCompanderProcessor.Initialize(s);
 }
 
@@ -282,8 +282,12 @@ void ZSaturatorPlugin::SetupBasicPlugin() {
     }
   }
   // The compander's curve and evaluator get their storage here, so that
-  // the change notification only rewrites them.
-  if (CompanderAvailable) BuildCompander();
+  // the change notification only rewrites them; a curve changes its point
+  // count with the threshold, so spare points wait beside it.
+  if (CompanderAvailable) {
+    while (mSpareShapePoints.GetCount() < 4) mSpareShapePoints.AddItem(new ZEnvelopeItem());
+    BuildCompander();
+  }
   if (!IsModulated()) {
     mVoice.Reserve(channels);
     mVoice.Setup(*this);

@@ -144,6 +144,8 @@ private:
   ZDynamicsProcessor mCompanderProcessor;
   // Reused by every change notification, so its curve keeps its points.
   ZDynamicsProcessor::Settings mCompanderSettings;
+  // Points the compander's curve takes and gives back as its count changes.
+  ZEnvelope mSpareShapePoints;
   double mCompanderRatio = 0.0;
   ZVoice mVoice;
   // Slots of mScratchBlock samples: compander gains, voice input, meter

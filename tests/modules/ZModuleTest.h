@@ -151,10 +151,18 @@ inline AudioThreadCount AutomateEverything(ZRecordingHost& host, ZAudioPlugin& p
       for (size_t j = 0; j < indices.size(); ++j)
         host.QueueAutomation(int((k * 7 + j * 13) % size_t(block)), indices[j], double((k + j) % 11) / 10.0);
       // A module opened alone registers nothing with the host: its
-      // parameters are then moved directly, as a parent's automation would.
+      // parameters are then moved as a parent's automation moves them on
+      // the audio thread, continuous values through their processing value,
+      // switches and lists at once through their edited one.
       if (indices.empty()) {
-        for (int j = 0; j < plugin.GetParameterList().GetCount(); ++j)
-          plugin.GetParameterList()[j]->SetParameterEdited(double((k + j) % 11) / 10.0);
+        for (int j = 0; j < plugin.GetParameterList().GetCount(); ++j) {
+          ZParameterWithGUI& parameter = *plugin.GetParameterList()[j];
+          const double value = double((k + j) % 11) / 10.0;
+          if (parameter.GetParameterType() == 1)
+            parameter.SetParameterProcessing(value);
+          else
+            parameter.SetParameterEdited(value);
+        }
         plugin.SetChangePending();
       }
       host.ProcessBlock(in.Get(), out.Get(), block);

@@ -1,9 +1,10 @@
 #pragma once
 // Counts the allocations of a test executable per thread (ThreadAllocations)
 // by replacing every plain form of operator new and delete, so that each
-// allocation is paired with its release. The replacements are kept out of
-// line, so that the compiler does not pair the new-expressions of a source
-// with free. Include this header in exactly one source of an executable.
+// allocation is paired with its release, and realloc, through which the
+// lists grow. The replacements are kept out of line, so that the compiler
+// does not pair the new-expressions of a source with free. Include this
+// header in exactly one source of an executable.
 #include <cstdlib>
 #include <new>
 
@@ -15,6 +16,20 @@ void* CountedAllocation(std::size_t size) noexcept {
   return std::malloc(size ? size : 1);
 }
 }  // namespace
+
+extern "C" {
+// The sanitizer's own realloc when the executable runs under one (its
+// runtime exports it beside the realloc it interposes), else the C
+// library's.
+void* __interceptor_realloc(void* block, std::size_t size) __attribute__((weak));
+void* __libc_realloc(void* block, std::size_t size);
+
+// Every growth or first allocation counts; a release (size 0) does not.
+[[gnu::noinline]] void* realloc(void* block, std::size_t size) noexcept {
+  if (size) ++ThreadAllocations;
+  return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
+}
+}
 
 // Declared in support/ZAllocationCount.h for the other sources.
 long long ZTestThreadAllocations() { return ThreadAllocations; }
