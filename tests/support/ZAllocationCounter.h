@@ -17,6 +17,19 @@ void* CountedAllocation(std::size_t size) noexcept {
 }
 }  // namespace
 
+// ThreadSanitizer's realloc cannot be reached this way from threads of
+// the test's own (it faults there), so under it realloc goes uncounted.
+#if defined(__SANITIZE_THREAD__)
+#define ZALLOCATION_COUNTER_REALLOC 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZALLOCATION_COUNTER_REALLOC 0
+#endif
+#endif
+#ifndef ZALLOCATION_COUNTER_REALLOC
+#define ZALLOCATION_COUNTER_REALLOC 1
+#endif
+#if ZALLOCATION_COUNTER_REALLOC
 extern "C" {
 // The sanitizer's own realloc when the executable runs under one (its
 // runtime exports it beside the realloc it interposes), else the C
@@ -30,6 +43,8 @@ void* __libc_realloc(void* block, std::size_t size);
   return __interceptor_realloc ? __interceptor_realloc(block, size) : __libc_realloc(block, size);
 }
 }
+#endif
+#undef ZALLOCATION_COUNTER_REALLOC
 
 // Declared in support/ZAllocationCount.h for the other sources.
 long long ZTestThreadAllocations() { return ThreadAllocations; }
