@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "modules/ZModulePlugins.h"
+#include "modules/ZSaturatorPlugin.h"
 
 namespace {
 
@@ -132,6 +133,28 @@ void Generator(benchmark::State& state) {
                     [](ZAudioPlugin& p) { p.Settings.SleepOnSilence = 0; });
 }
 
+// The saturator has no descriptor; made as the multiband limiter makes it.
+ZAudioPlugin& SaturatorInterface(ZPluginCreateParams& params) {
+  return ZMakeModulePlugin<ZSaturatorPluginBasic>(params, true);
+}
+// Defaults: "Soft 1", antialiased, 50 % even term, fully wet.
+void Saturator(benchmark::State& state) { ModuleAgainstCopy(state, SaturatorInterface, nullptr); }
+// The whole chain: input gain, threshold, compander and harmonics.
+void SaturatorCompanderHarmonics(benchmark::State& state) {
+  ModuleAgainstCopy(state, SaturatorInterface, [](ZAudioPlugin& p) {
+    auto& s = dynamic_cast<ZSaturatorPlugin&>(p);
+    s.InputGain.SetEditedAndProcessing(6.0);
+    s.Threshold.SetEditedAndProcessing(0.5);
+    s.DryWet.SetEditedAndProcessing(0.8);
+    s.Compander.SetOn(true);
+    s.Harmonics.SetOn(true);
+    s.Harmonic3.SetEditedAndProcessing(0.3);
+    s.SetChangePending();
+  });
+}
+// Six band limiters and the saturator as the final stage.
+void LimiterMultiband(benchmark::State& state) { ModuleAgainstCopy(state, ZLimiterMBPluginInterface, nullptr); }
+
 }  // namespace
 
 // Blocks of 64 and 512 samples; processing alone and the whole road.
@@ -144,4 +167,7 @@ ZMODULES_BENCH(DelayModulationSinc);
 ZMODULES_BENCH(Ratio);
 ZMODULES_BENCH(RatioMultiband);
 ZMODULES_BENCH(Generator);
+ZMODULES_BENCH(Saturator);
+ZMODULES_BENCH(SaturatorCompanderHarmonics);
+ZMODULES_BENCH(LimiterMultiband);
 #undef ZMODULES_BENCH

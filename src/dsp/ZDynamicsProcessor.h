@@ -7,7 +7,8 @@
 // items and an optional gate.
 //
 // Threads: Initialize, CreateShape and State::Reserve are the set-up path
-// (they allocate); the owner does not process meanwhile. ProcessSamples,
+// (they allocate; CreateShape not when it rebuilds a curve in place); the
+// owner does not process meanwhile. ProcessSamples,
 // ProcessChannels, ProcessSamplesSilence and GenerateNullReports run on the
 // audio thread: they allocate nothing once the states' reports are reserved
 // for the longest block (a longer block grows them), take no lock and throw
@@ -92,10 +93,15 @@ public:
     double range;
     double y;
   };
-  // Adds the curve's points to shape (passed empty); returns the lowest
-  // item threshold (linear), 1.7e308 without items. gate may be null.
+  // Makes shape the curve; the points it already holds are reused, so a
+  // rebuild of a curve no longer than the last allocates nothing (up to
+  // 16 points). With spare, points come from it before any is made and
+  // surplus ones go back to it (a holder of points only), so a curve
+  // whose point count changes allocates nothing either while the spare
+  // holds enough. Returns the lowest item threshold (linear), 1.7e308
+  // without items. gate may be null.
   static double CreateShape(ItemSettings* items, int count, GateSettings* gate, ZEnvelope& shape, double topLevel,
-                            char extend);
+                            char extend, ZEnvelope* spare = nullptr);
 
   double mix = 1.0;
   double dryGain = 0.0;

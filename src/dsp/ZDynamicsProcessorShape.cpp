@@ -11,7 +11,10 @@ constexpr double ShapeInfiniteRatio = 1.7e308;
 constexpr double ShapeUnlimitedRange = 96.0;
 
 using ShapePoint = ZDynamicsProcessor::ShapePoint;
-using ShapeChain = ZListT<ShapePoint, ZItemType::Value, 1, 0>;
+// Inline room for the curves the processors build, so that rebuilding one
+// on the audio thread takes no heap.
+using ShapeChain = ZListT<ShapePoint, ZItemType::Value, 1, 16>;
+using ShapeItems = ZListT<ZEnvelopeItem, ZItemType::Value, 1, 16>;
 
 double ShapeToDb(double linear) { return std::log(linear) * 8.685889638065037; }
 double ShapeFromDb(double db) { return std::exp(db * 0.11512925464970228); }
@@ -31,8 +34,9 @@ void ShapeDelete(ShapeChain& chain, int first, int last) {
 }  // namespace
 
 double ZDynamicsProcessor::CreateShape(ItemSettings* items, int count, GateSettings* gate, ZEnvelope& shape,
-                                       double topLevel, char extend) {
-  shape.AddItem(new ZEnvelopeItem(0.0, 0.0, 0.0));
+                                       double topLevel, char extend, ZEnvelope* spare) {
+  ShapeItems points;
+  points.Add(ZEnvelopeItem(0.0, 0.0, 0.0));
   ShapeChain chain;
   chain.Add(ShapePoint{ShapeFloorDb, -1.0, 1.0, 0.0, ShapeUnlimitedRange, ShapeFloorDb});
   double lowest = ShapeInfiniteRatio;
@@ -136,19 +140,48 @@ double ZDynamicsProcessor::CreateShape(ItemSettings* items, int count, GateSetti
 
   auto linear = [](double db) { return db <= -139.9999999999 ? 0.0 : ShapeFromDb(db); };
   for (const ShapePoint& p : chain) {
-    ZEnvelopeItem* item = new ZEnvelopeItem(linear(p.x), linear(p.y), 0.0);
-    item->SmoothX1 = item->SmoothX2 = p.knee;
-    shape.AddItem(item);
+    ZEnvelopeItem& item = points.Add(ZEnvelopeItem(linear(p.x), linear(p.y), 0.0));
+    item.SmoothX1 = item.SmoothX2 = p.knee;
   }
   const int m = chain.GetCount();
   if (extend && m >= 2 && std::fabs(chain[m - 1].x - chain[m - 2].x) >= 1e-10) {
     const ShapePoint& a = chain[m - 2];
     const ShapePoint& b = chain[m - 1];
     const double y64 = b.y + (64.0 - b.x) * (b.y - a.y) / (b.x - a.x);
-    shape.AddItem(new ZEnvelopeItem(1584.893192461113, ShapeFromDb(y64), 0.0));
+    points.Add(ZEnvelopeItem(1584.893192461113, ShapeFromDb(y64), 0.0));
   }
-  shape.Sort();
-  shape.DeleteDuplicities();
+  ZEnvelopeItemOrder itemOrder;
+  points.MergeSort(itemOrder);
+  // The envelope's items are overwritten in place and only the missing
+  // ones made, so a curve no longer than the last allocates nothing.
+  int written = 0;
+  for (int i = 0; i < points.GetCount(); ++i) {
+    const ZEnvelopeItem& p = points[i];
+    if (written > 0) {
+      const ZEnvelopeItem& last = shape.GetItem(written - 1);
+      if (std::fabs(p.x - last.x) <= 1e-10 && std::fabs(p.y - last.y) <= 1e-10) continue;
+    }
+    if (written < shape.GetCount()) {
+      shape.GetItem(written) = p;
+    } else if (spare && spare->GetCount() > 0) {
+      ZEnvelopeItem* item = spare->Points[spare->GetCount() - 1];
+      spare->Points.Delete(spare->GetCount() - 1, 1, 0);
+      *item = p;
+      shape.AddItem(item);
+    } else {
+      shape.AddItem(new ZEnvelopeItem(p));
+    }
+    ++written;
+  }
+  while (shape.GetCount() > written) {
+    const int last = shape.GetCount() - 1;
+    if (spare) {
+      spare->AddItem(shape.Points[last]);
+      shape.Points.Delete(last, 1, 0);
+    } else {
+      shape.Points.Delete(last, 0, 0);
+    }
+  }
   if (shape.GetCount() > 0) {
     shape.GetItem(0).flags |= ZEnvelopeItem::FixedX;
     shape.GetItem(shape.GetCount() - 1).flags |= ZEnvelopeItem::FixedX;

@@ -7,11 +7,14 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "modules/ZModuleParameters.h"
+#include "modules/ZModulePlugins.h"
+#include "modules/ZSaturatorPlugin.h"
 
 ZLimiterMBPlugin::ZLimiterMBPlugin(const ZPluginCreateParams& params) : ZAudioPluginMB(params) {
   InitializePluginID(ZStringT<60>("FaldrenMB"), ZStringT<60>("Dynamics"));
   SetLFOCount(4);
   SetMultiParameterCountOverride(64);
+  SetAlternativeID(ZStringT<60>("Sorvik"));
 }
 
 ZLimiterMBPlugin::~ZLimiterMBPlugin() = default;
@@ -19,9 +22,29 @@ ZLimiterMBPlugin::~ZLimiterMBPlugin() = default;
 void ZLimiterMBPlugin::InitializePluginFeatures() {
   if (GetBandPluginCount() == 0) CreateBandPlugins<ZLimiterPluginBasic>(BandCount, false);
   for (int i = 0; i < GetBandPluginCount(); ++i) GetBandLimiter(i).BandThresholdLink = &CompensationFactor;
+  // The final stage: a saturator that sees this plug-in as its parent
+  // before it initialises, so it takes the ceiling form.
+  ZPluginCreateParams params = GetCreateParams();
+  std::unique_ptr<ZSaturatorPluginBasic> stage(new ZSaturatorPluginBasic(params));
+  ZMakeModuleBasic(*stage);
+  SetMasterPlugin(stage.release(), ZStringT<60>("Saturation"));
   ZAudioPluginMB::InitializePluginFeatures();
   ZModuleRegister(*this, Slope, -12.0, 12.0, -3.0, "Slope", "Slope", "");
   Slope.SetSetting(ZParameter::NotifyPlugin, false);
+}
+
+bool ZLimiterMBPlugin::GetBCParameterID(ZStringT<60>& identifier) {
+  // The saturation threshold lived at the top level before the final stage
+  // had its own section.
+  if (identifier.CompareCS(ZStringT<60>("Threshold")) != 0) return false;
+  identifier = ZStringT<60>("Saturation - Threshold");
+  return true;
+}
+
+double ZLimiterMBPlugin::GetCeiling() {
+  ZAudioPlugin* stage = GetMasterPlugin();
+  if (!stage || (HasMBOption(MBMasterSwitch) && !MasterEnabled)) return -1.0;
+  return stage->GetCeiling();
 }
 
 int ZLimiterMBPlugin::PreProcessAudioInitial(int samples) {

@@ -1,6 +1,8 @@
 #pragma once
 // The multiband limiter module ("FaldrenMB", also known as "Sorvik"): six
-// band limiters in band mode under the multiband base. Each band's limit
+// band limiters in band mode under the multiband base, summed into a
+// saturator as the final stage (its "Ceiling" is the module's ceiling,
+// under the section "Saturation"). Each band's limit
 // level gets an offset from the band count and a tilt over log frequency
 // ("Slope"); an optional compensation keeps the sum of the band ceilings
 // at unity, through the output gain or through every band's threshold.
@@ -26,7 +28,13 @@ public:
   ~ZLimiterMBPlugin() override;
 
   void Store(ZXmlStore& store) override;
+  // Creates the band limiters and the final saturation stage ("Saturation").
   void InitializePluginFeatures() override;
+  // "Threshold" of older states and hosts is the final stage's
+  // "Saturation - Threshold".
+  bool GetBCParameterID(ZStringT<60>& identifier) override;
+  // The final stage's ceiling while it runs, else -1 (none).
+  double GetCeiling() override;
   // Band offsets and compensation for the block; band limiters whose limit
   // level moved are marked changed.
   int PreProcessAudioInitial(int samples) override;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "core/ZException.h"
 #include "core/ZStringAndHash.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
@@ -91,7 +93,23 @@ void ZLimiterPlugin::InitializePluginFeatures() {
                         "\"crunchy\".",
                         0);
   }
+  // They move the look-ahead: the host is told of the new latency.
+  Attack.OnChangeGUI.Add(this, &ZLimiterPlugin::OnLatencyParameterChange);
+  PeakHold.OnChangeGUI.Add(this, &ZLimiterPlugin::OnLatencyParameterChange);
+  LookAhead.OnChangeGUI.Add(this, &ZLimiterPlugin::OnLatencyParameterChange);
   mPreviousSaturation = Saturation.GetProcessingValue();
+}
+
+void ZLimiterPlugin::OnLatencyParameterChange(ZOnNotifyParams&) { OnNotifyLatencyChangeContinuous(); }
+
+void ZLimiterPlugin::ProcessUpdate() {
+  try {
+    ZAudioPlugin::ProcessUpdate();
+  } catch (const ZException&) {
+    // The plug-in's own errors are reported where they arise.
+  } catch (...) {
+    ZReportSystemException("ZDynamicsPlugin::ProcessUpdate");
+  }
 }
 
 namespace {
@@ -156,42 +174,86 @@ void ZLimiterPlugin::AnyChangeNotify() {
   for (int c = 0; c < mVoice.Count; ++c) Dynamics.InitializeState(mVoice.States[c]);
 }
 
-void ZLimiterPlugin::SetupVoice(ZVoice& voice) {
-  voice.Count = std::clamp(GetChannelCount(), 1, 8);
-  const int block = std::max({GetMaxBlockSize(), GetRequestedMaxBlockSize(), 1024});
-  for (int c = 0; c < voice.Count; ++c) {
-    voice.Pointers[c] = &voice.States[c];
-    Dynamics.ResetState(voice.States[c]);
-    voice.States[c].Reserve(block);
-    // The longest look-ahead the parameters reach: 0.1 s at 400 %.
-    voice.States[c].lookAhead.Reserve(int(std::ceil(0.4 * GetSampleRate())) + 1);
-    // And the longest peak hold (0.05 s).
-    voice.States[c].peakHold.Reserve(int(std::ceil(0.05 * GetSampleRate())) + 2);
-    voice.SaturationStates[c] = ZSaturationState();
+ZLimiterPlugin::ZVoice::ZVoice() { Saturation.Initialize(0, 0.0, true, true); }
+
+void ZLimiterPlugin::ZVoice::Reserve(ZLimiterPlugin& plugin, int channels) {
+  channels = std::max(channels, 1);
+  if (channels > Capacity) {
+    States.reset(new ZDynamicsProcessorAdvanced::State[size_t(channels)]);
+    Pointers.reset(new ZDynamicsProcessorAdvanced::State*[size_t(channels)]);
+    SaturationStates.reset(new ZSaturationState[size_t(channels)]);
+    Capacity = channels;
+    Count = 0;
   }
-  voice.Saturation.Initialize(0, 0.0, true, true);
+  const int block = std::max({plugin.GetMaxBlockSize(), plugin.GetRequestedMaxBlockSize(), 1024});
+  const double rate = plugin.GetSampleRate();
+  for (int c = 0; c < Capacity; ++c) {
+    States[c].Reserve(block);
+    // The longest look-ahead the parameters reach: 0.1 s at 400 %.
+    States[c].lookAhead.Reserve(int(std::ceil(0.4 * rate)) + 1);
+    // And the longest peak hold (0.05 s).
+    States[c].peakHold.Reserve(int(std::ceil(0.05 * rate)) + 2);
+  }
+}
+
+void ZLimiterPlugin::ZVoice::Setup(ZLimiterPlugin& plugin) noexcept {
+  Count = std::min(std::max(plugin.GetChannelCount(), 0), Capacity);
+  for (int c = 0; c < Count; ++c) {
+    Pointers[c] = &States[c];
+    plugin.Dynamics.ResetState(States[c]);
+    SaturationStates[c] = ZSaturationState();
+  }
 }
 
 void ZLimiterPlugin::SetupBasicPlugin() {
   DestroyVoices();
   Dynamics.Reset(GetSampleRate());
-  SetupVoice(mVoice);
+  mVoice.Reserve(*this, GetChannelCount());
+  mVoice.Setup(*this);
+  // The states fill their detector-level and gain buffers for the meters.
+  Dynamics.reportLevel = 1;
+  Dynamics.reportGain = 1;
+}
+
+int ZLimiterPlugin::AllocateVoice(ZVoiceData* voice) {
+  if (voice) {
+    ZVoice* made = new (voice) ZVoice();
+    made->Reserve(*this, GetChannelCount());
+  }
+  return int(sizeof(ZVoice));
+}
+
+bool ZLimiterPlugin::CreateVoice(const ZVoiceInfo& info, ZVoiceData* data) {
+  (void)info;
+  if (!data) return true;
+  ZVoice& voice = *static_cast<ZVoice*>(data);
+  voice.Setup(*this);
+  for (int c = 0; c < voice.Count; ++c) Dynamics.InitializeState(voice.States[c]);
+  return true;
+}
+
+int ZLimiterPlugin::ProcessVoice(const ZVoiceInfo& info, ZVoiceData* data, float** inputs, float** outputs,
+                                 int samples, bool first) {
+  (void)info;
+  (void)first;
+  if (data) ProcessLimiter(*static_cast<ZVoice*>(data), inputs, outputs, samples, false);
+  return 0;
 }
 
 void ZLimiterPlugin::ProcessSpace(int count) {
   if (count > 0 && mVoice.Count > 0)
-    Dynamics.ProcessChannelsSilence(count, std::min(GetChannelCount(), mVoice.Count), mVoice.Pointers);
+    Dynamics.ProcessChannelsSilence(count, std::min(GetChannelCount(), mVoice.Count), mVoice.Pointers.get());
 }
 
 void ZLimiterPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
-  ProcessLimiter(inputs, outputs, samples, true);
+  ProcessLimiter(mVoice, inputs, outputs, samples, true);
 }
 
-void ZLimiterPlugin::ProcessLimiter(float** inputs, float** outputs, int n, bool meters) noexcept {
-  if (!inputs || !outputs || n <= 0 || mVoice.Count <= 0) return;
-  const int channels = std::min(GetChannelCount(), mVoice.Count);
+void ZLimiterPlugin::ProcessLimiter(ZVoice& voice, float** inputs, float** outputs, int n, bool meters) noexcept {
+  if (!inputs || !outputs || n <= 0 || voice.Count <= 0) return;
+  const int channels = std::min(GetChannelCount(), voice.Count);
   const double k = LimiterDbToLog;
-  Dynamics.ProcessChannels(inputs, outputs, inputs, n, channels, mVoice.Pointers, 0);
+  Dynamics.ProcessChannels(inputs, outputs, inputs, n, channels, voice.Pointers.get(), 0);
 
   // Saturation: a ramp over the block when the amount moved.
   const double amount = Saturation.GetProcessingValue();
@@ -206,12 +268,12 @@ void ZLimiterPlugin::ProcessLimiter(float** inputs, float** outputs, int n, bool
   }
   if (saturate && !BandMode) {
     const double v = SaturationThreshold.GetProcessingValue();
-    mVoice.Saturation.Initialize(SaturationMode.GetIndex(), v * v, true, true);
+    voice.Saturation.Initialize(SaturationMode.GetIndex(), v * v, true, true);
     for (int c = 0; c < channels; ++c)
-      mVoice.Saturation.ProcessSamples(mVoice.SaturationStates[c], outputs[c], outputs[c], n, start, step);
+      voice.Saturation.ProcessSamples(voice.SaturationStates[c], outputs[c], outputs[c], n, start, step);
   } else if (saturate) {
     // Normalised to the limit level, so the curve bends where limiting holds.
-    mVoice.Saturation.Initialize(0, 0.0, true, true);
+    voice.Saturation.Initialize(0, 0.0, true, true);
     const float t = float(ThresholdLevelValue);
     const float a0 = float(start), da = float(step);
     for (int c = 0; c < channels; ++c) {
@@ -219,7 +281,7 @@ void ZLimiterPlugin::ProcessLimiter(float** inputs, float** outputs, int n, bool
       float* out = outputs[c];
       for (int i = 0; i < n; ++i) {
         const float x = out[i];
-        const float y = mVoice.Saturation.ProcessSample(mVoice.SaturationStates[c], x / t);
+        const float y = voice.Saturation.ProcessSample(voice.SaturationStates[c], x / t);
         out[i] = (1.0f - a) * x + a * t * y;
         a += da;
       }
@@ -238,14 +300,17 @@ void ZLimiterPlugin::ProcessLimiter(float** inputs, float** outputs, int n, bool
   }
 
   if (meters) {
-    float* levels[8];
-    float* gains[8];
-    for (int c = 0; c < channels; ++c) {
-      levels[c] = mVoice.States[c].levelReport.GetData();
-      gains[c] = mVoice.States[c].gainReport.GetData();
+    // Channel c shows state c mod K; the meters take at most 64 channels.
+    constexpr int most = 64;
+    const int reported = std::min(channels, most);
+    float* levels[most];
+    float* gains[most];
+    for (int c = 0; c < reported; ++c) {
+      levels[c] = voice.States[c % voice.Count].levelReport.GetData();
+      gains[c] = voice.States[c % voice.Count].gainReport.GetData();
     }
-    if (HasOption(OptionLevelDetector) && levels[0]) ProcessLevelDetectorReport(*this, levels, n, channels);
-    if (HasOption(OptionGainReductionReport) && gains[0]) ProcessGainReport(*this, gains, n, channels);
+    if (HasOption(OptionLevelDetector) && levels[0]) ProcessLevelDetectorReport(*this, levels, n, reported);
+    if (HasOption(OptionGainReductionReport) && gains[0]) ProcessGainReport(*this, gains, n, reported);
   }
 }
 
@@ -261,6 +326,7 @@ void ZLimiterPlugin::Store(ZXmlStore& store) {
     item.SetAttribute(attack, ZVariant(ZStringT<60>(Modes::Names[std::clamp(int(AttackMode), 0, Modes::Count - 1)])));
     item.SetAttribute(release,
                       ZVariant(ZStringT<60>(Modes::Names[std::clamp(int(ReleaseMode), 0, Modes::Count - 1)])));
+    StoreCustomShapes(store);
     return;
   }
   TrueHold = item.HasAttribute(trueHold) ? uint8(item.GetAttribute().GetInt8() != 0) : 1;
@@ -272,4 +338,27 @@ void ZLimiterPlugin::Store(ZXmlStore& store) {
   };
   AttackMode = parse(attack, 3);
   ReleaseMode = parse(release, 1);
+  StoreCustomShapes(store);
+}
+
+void ZLimiterPlugin::StoreCustomShapes(ZXmlStore& store) {
+  using Modes = ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode;
+  const bool attack = AttackMode >= Modes::Custom, release = ReleaseMode >= Modes::Custom;
+  if (!attack && !release) return;
+  ZXmlItem& item = store.GetItem();
+  const ZStringT<60> name("CustomShapes");
+  ZXmlItem* shapes = store.IsSaving() ? &item.GetSubItem(name) : item.GetExistingSubItem(name);
+  if (!shapes) return;
+  ZXmlStore inner(store, *shapes);
+  auto storeShape = [&](ZEnvelope& shape, const char* key) {
+    const ZStringT<60> child(key);
+    ZXmlItem* found = inner.IsSaving() ? &shapes->GetSubItem(child) : shapes->GetExistingSubItem(child);
+    if (!found) return;
+    ZXmlStore shapeStore(inner, *found);
+    shape.Store(shapeStore, 1);
+  };
+  if (attack) storeShape(Dynamics.attackShape, "CustomAttackShape");
+  if (release) storeShape(Dynamics.releaseShape, "CustomReleaseShape");
+  // Nothing written: no empty item is left behind.
+  if (store.IsSaving() && shapes->GetAttributes().GetCount() == 0 && shapes->GetChildren().IsEmpty()) shapes->Delete();
 }

@@ -8,6 +8,8 @@
 //
 // Construction, registration, set-up and Store on the main thread.
 // AnyChangeNotify and the processing run on the audio thread.
+#include <memory>
+
 #include "dsp/ZSaturation.h"
 #include "dsp/equalizer/ZDynamicsProcessorAdvanced.h"
 #include "gui/ZValueScale.h"
@@ -16,16 +18,41 @@
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterGain.h"
+#include "plugin/ZVoice.h"
 
 class ZLimiterPlugin : public ZAudioPlugin {
 public:
+  // A voice's per-channel dynamics and saturation states (the module keeps
+  // one for the block path).
+  class ZVoice : public ZVoiceData {
+  public:
+    ZVoice();
+    // Room for channels states, their reports and the longest look-ahead
+    // and peak hold the parameters reach (main thread; allocates).
+    void Reserve(ZLimiterPlugin& plugin, int channels);
+    // The plug-in's channel count of states (within the room), reset and
+    // pointed at; saturation states cleared. No allocation.
+    void Setup(ZLimiterPlugin& plugin) noexcept;
+
+    std::unique_ptr<ZDynamicsProcessorAdvanced::State[]> States;
+    std::unique_ptr<ZDynamicsProcessorAdvanced::State*[]> Pointers;
+    std::unique_ptr<ZSaturationState[]> SaturationStates;
+    ZSaturation Saturation;
+    int Capacity = 0;
+    int Count = 0;
+  };
+
   explicit ZLimiterPlugin(const ZPluginCreateParams& params);
   ~ZLimiterPlugin() override;
 
   // Rebuilds the dynamics settings: threshold, transfer curve, shape mode
   // and look-ahead delay.
   void AnyChangeNotify() override;
+  // The processor's keys, "TrueHold", the attack and release modes by
+  // name and, for the custom modes, their shapes under "CustomShapes".
   void Store(ZXmlStore& store) override;
+  // The base's, never letting an exception out.
+  void ProcessUpdate() override;
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
   // The look-ahead delay in samples.
   int GetLatency() override { return Dynamics.LookAheadDelay; }
@@ -34,6 +61,11 @@ public:
   void ProcessSpace(int count) override;
   void InitializePluginFeatures() override;
   void SetupBasicPlugin() override;
+  int AllocateVoice(ZVoiceData* voice) override;
+  bool CreateVoice(const ZVoiceInfo& info, ZVoiceData* voice) override;
+  // The limiter without meter reports. Returns 0: the voice goes on.
+  int ProcessVoice(const ZVoiceInfo& info, ZVoiceData* voice, float** inputs, float** outputs, int samples,
+                   bool first) override;
 
   // The parameters; which exist depends on BandMode.
   ZParameterGainT<ZValueGainCO> Threshold;
@@ -70,19 +102,15 @@ public:
   const ZDynamicsProcessorAdvanced::State& GetChannelState(int c) const { return mVoice.States[c]; }
 
   // Look-ahead, saturation and (stand-alone) ceiling over one block.
-  void ProcessLimiter(float** inputs, float** outputs, int samples, bool meters) noexcept;
+  void ProcessLimiter(ZVoice& voice, float** inputs, float** outputs, int samples, bool meters) noexcept;
 
 private:
-  // The per-channel states and the saturation of the block path.
-  struct ZVoice {
-    ZDynamicsProcessorAdvanced::State States[8];
-    ZDynamicsProcessorAdvanced::State* Pointers[8] = {};
-    ZSaturation Saturation;
-    ZSaturationState SaturationStates[8];
-    int Count = 0;
-  };
-  // Sizes the states for this plug-in's channels and the longest block.
-  void SetupVoice(ZVoice& voice);
+  // "CustomShapes": the custom attack and release curves of the custom
+  // modes, in the store's direction.
+  void StoreCustomShapes(ZXmlStore& store);
+  // A latency parameter moved: the host hears of it.
+  void OnLatencyParameterChange(ZOnNotifyParams& params);
+
   ZVoice mVoice;
   // Reused by every change notification, so its curves keep their points.
   ZDynamicsProcessor::Settings mSettings;

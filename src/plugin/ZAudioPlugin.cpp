@@ -79,6 +79,7 @@ void ZAudioPlugin::InitializePluginFeatures() {
     module->SetName(GetPluginID());
   }
   if (mBypass) mBypass->SetSetting(ZParameter::HostVisible, false);
+  if (!HasOption(OptionBasic)) SetOption(OptionNotBasic, true);
   if (mMaximumChannels <= 2)
     SetOption(OptionSurroundOffered, false);
   else if (AmbisonicsActivated)
@@ -195,6 +196,7 @@ void ZAudioPlugin::PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency) {
   sub.SetOption(OptionBuiltInSubsystemsMark, HasOption(OptionBuiltInSubsystemsMark));
   if (HasOption(OptionVoiceMode)) sub.SetOption(OptionVoiceMode, true);
   if (HasOption(OptionAutomationCompatibilityExempt)) sub.SetOption(OptionAutomationCompatibilityExempt, true);
+  sub.SetOption(OptionNotBasic, HasOption(OptionNotBasic));
   if (!HasOption(OptionSubPluginsKeepInputBuses) && sub.mInputBusCount >= 2) sub.mInputBusCount = 1;
   sub.Settings.ChannelMode = ZChannelMode::Surround;
 

@@ -166,6 +166,10 @@ public:
     // Its modulators may analyse a slot of the shared feedback state
     // ("FeedbackChannel").
     OptionFeedbackBus = 1ull << 48,
+    // Set by InitializePluginFeatures for a plug-in without OptionBasic and
+    // copied to the plug-ins it hosts: modules inside a full plug-in offer
+    // wider ranges.
+    OptionNotBasic = 1ull << 44,
   };
   // The version number saved as "Version".
   static constexpr int32 ZVersionInt = 65536;

@@ -138,6 +138,17 @@ public:
   const ZStringT<60>& GetPluginID() const { return mPluginID; }
   const ZStringT<60>& GetPluginName() const { return mPluginName; }
   const ZStringT<60>& GetPluginText() const { return mPluginText; }
+  // A further identifier for the short and data names (a module known
+  // under another name), and the identifier stored states of older
+  // versions may carry.
+  void SetFurtherNames(const ZStringT<60>& name) {
+    mShortName = name;
+    mDataName = name;
+  }
+  const ZStringT<60>& GetShortName() const { return mShortName; }
+  const ZStringT<60>& GetDataName() const { return mDataName; }
+  void SetAlternativeID(const ZStringT<60>& identifier) { mAlternativeID = identifier; }
+  const ZStringT<60>& GetAlternativeID() const { return mAlternativeID; }
   const ZPluginCreateParams& GetCreateParams() const { return mCreateParams; }
   // Whether this is the sibling product: its creation name holds "Tambrel"
   // in any case.
@@ -227,4 +238,5 @@ private:
   ZStringT<60> mShortName;
   ZStringT<60> mDataName;
   ZStringT<60> mPluginText;
+  ZStringT<60> mAlternativeID;
 };

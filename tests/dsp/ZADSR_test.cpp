@@ -258,7 +258,7 @@ TEST(ZADSR, ProcessingThreadNeitherAllocatesNorWaits) {
 
     long long allocations = -1;
     std::thread processing([&] {
-      const long long before = ThreadAllocations;
+      const long long before = ZTestThreadAllocations();
       ZVoiceInfo info;
       for (int block = 0; block < 400; ++block) {
         if (block % 7 == 0) {
@@ -276,7 +276,7 @@ TEST(ZADSR, ProcessingThreadNeitherAllocatesNorWaits) {
         if (block % 5 == 3) a.Stop(v, 2, block % 2, nullptr);
         for (ZADSR::State& each : voices) a.GetT(each, 64);
       }
-      allocations = ThreadAllocations - before;
+      allocations = ZTestThreadAllocations() - before;
     });
     processing.join();
     EXPECT_EQ(allocations, 0) << int(custom);

@@ -358,6 +358,45 @@ TEST(ZDynamicsProcessorCreateShape, CompressorExpanderAndInfiniteRatio) {
   }
 }
 
+// A curve rebuilt over the points of another (as a change notification on
+// the audio thread does) equals a fresh one and takes no heap: without a
+// spare while it needs no more points than it held, with one always.
+TEST(ZDynamicsProcessorCreateShape, RebuildInPlaceEqualsAFreshCurveWithoutAllocating) {
+  struct Case {
+    double threshold, ratio, knee;
+    int above;
+  };
+  const Case cases[] = {{Lin(-20), 4.0, 0.0, 1}, {Lin(-40), 2.0, 6.0, 0}, {Lin(-6), 20.0, 0.0, 1},
+                        {Lin(-30), 1.7e308, 3.0, 1}, {Lin(-40), 2.0, 0.0, 0}};
+  for (const bool useSpare : {false, true}) {
+    SCOPED_TRACE(useSpare);
+    ZEnvelope reused, spare;
+    if (useSpare)
+      for (int i = 0; i < 4; ++i) spare.AddItem(new ZEnvelopeItem());
+    ZDynamicsProcessor::ItemSettings first{Lin(-10), 3.0, 0.0, 96.0, 1};
+    ZDynamicsProcessor::CreateShape(&first, 1, nullptr, reused, 20.0, 0, useSpare ? &spare : nullptr);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.threshold);
+      ZDynamicsProcessor::ItemSettings item{c.threshold, c.ratio, c.knee, 96.0, uint8(c.above)};
+      ZEnvelope fresh;
+      ZDynamicsProcessor::CreateShape(&item, 1, nullptr, fresh, 20.0, 0);
+      const int held = reused.GetCount();
+      const long long before = ZTestThreadAllocations();
+      ZDynamicsProcessor::CreateShape(&item, 1, nullptr, reused, 20.0, 0, useSpare ? &spare : nullptr);
+      if (useSpare || fresh.GetCount() <= held) {
+        EXPECT_EQ(ZTestThreadAllocations() - before, 0);
+      }
+      ASSERT_EQ(reused.GetCount(), fresh.GetCount());
+      for (int i = 0; i < fresh.GetCount(); ++i) {
+        EXPECT_EQ(reused.GetItem(i).x, fresh.GetItem(i).x) << i;
+        EXPECT_EQ(reused.GetItem(i).y, fresh.GetItem(i).y) << i;
+        EXPECT_EQ(reused.GetItem(i).flags, fresh.GetItem(i).flags) << i;
+        EXPECT_EQ(reused.GetItem(i).SmoothX1, fresh.GetItem(i).SmoothX1) << i;
+      }
+    }
+  }
+}
+
 TEST(ZDynamicsProcessorCreateShape, RangeEndsTheRatio) {
   ZEnvelope shape;
   ZDynamicsProcessor::ItemSettings item{Lin(-30), 4.0, 0.0, 10.0, 1};

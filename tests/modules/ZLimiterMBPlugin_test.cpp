@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/ZXmlItem.h"
@@ -8,6 +9,7 @@
 #include "modules/ZLimiterMBPlugin.h"
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
+#include "modules/ZSaturatorPlugin.h"
 #include "support/ZAudioPluginTest.h"
 
 namespace ZLimiterMBPluginTests {
@@ -79,6 +81,7 @@ TEST_F(LimiterMBTest, SlopeTiltsTheOffsetsOverLogFrequency) {
 // compensation, and to unity with threshold compensation.
 TEST_F(LimiterMBTest, ThresholdCompensationKeepsLoudNoiseWithinFullScale) {
   ZLimiterMBPlugin& plugin = Open();
+  plugin.MasterEnabled = false;  // the bands' sum itself
   const Signal left = Noise(48000, 3, 15.85), right = Noise(48000, 5, 15.85);
   float most[2] = {};
   const int modes[2] = {ZLimiterMBMode::Manual, ZLimiterMBMode::AutomaticThreshold};
@@ -91,6 +94,72 @@ TEST_F(LimiterMBTest, ThresholdCompensationKeepsLoudNoiseWithinFullScale) {
   EXPECT_GT(most[0], 1.2f);
   EXPECT_LE(most[1], 1.0f);
   EXPECT_GT(most[1], 0.1f);
+}
+
+ZSaturatorPlugin& Stage(ZLimiterMBPlugin& plugin) {
+  return dynamic_cast<ZSaturatorPlugin&>(*plugin.GetMasterPlugin());
+}
+
+TEST_F(LimiterMBTest, TheFinalStageIsASaturatorWithACeiling) {
+  ZLimiterMBPlugin& plugin = Open();
+  ASSERT_NE(plugin.GetMasterPlugin(), nullptr);
+  ZSaturatorPlugin& stage = Stage(plugin);
+  EXPECT_EQ(Text(plugin.GetMasterSectionName()), "Saturation");
+  EXPECT_TRUE(stage.CeilingMode);
+  EXPECT_FALSE(stage.FullFeatures || stage.CompanderAvailable || stage.ClipOptions || stage.ShowCurve);
+  std::vector<std::string> ids;
+  for (int i = 0; i < stage.GetParameterList().GetCount(); ++i) {
+    const std::string id = Text(stage.GetParameterList()[i]->GetStorageIdentifier(true, false));
+    if (id != "#") ids.push_back(id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"#OutputGain", "#depth", "#threshold", "#evenharmonics", "#mode"}));
+  EXPECT_EQ(Text(stage.OutputGain.GetName()), "Ceiling");
+  // R is 48 dB: the multiband limiter is a full plug-in.
+  EXPECT_EQ(stage.OutputGain.Value.Min, -48.0);
+  EXPECT_EQ(stage.OutputGain.Value.Max, 0.0);
+  EXPECT_EQ(stage.OutputGain.GetProcessingValue(), 0.0);
+  EXPECT_EQ(stage.DryWet.GetProcessingValue(), 0.2);
+  EXPECT_EQ(stage.Mode.GetParameterValueCount(), 9);
+}
+
+// The module's ceiling is the stage's while the stage runs; loud noise
+// leaves within it.
+TEST_F(LimiterMBTest, LoudNoiseStaysWithinTheFinalStagesCeiling) {
+  ZLimiterMBPlugin& plugin = Open();
+  EXPECT_EQ(plugin.GetCeiling(), 1.0);
+  Stage(plugin).OutputGain.SetEditedAndProcessing(-6.0);
+  const Signal left = Noise(48000, 3, 15.85), right = Noise(48000, 5, 15.85);
+  const std::vector<Signal> out = RunBlocks(Host, plugin, {left, right}, 512);
+  const float ceiling = float(std::exp(-6.0 * 0.11512925464970228));
+  float most = 0.0f;
+  for (const Signal& s : out)
+    for (size_t i = 4800; i < s.size(); ++i) most = std::max(most, std::fabs(s[i]));
+  EXPECT_LE(most, ceiling);
+  EXPECT_GT(most, 0.25f);
+  EXPECT_NEAR(plugin.GetCeiling(), ceiling, 1e-6);
+  plugin.MasterEnabled = false;
+  EXPECT_EQ(plugin.GetCeiling(), -1.0);
+}
+
+// States and hosts of the versions before the final stage had its section
+// name the saturation threshold "Threshold".
+TEST_F(LimiterMBTest, TheOldThresholdIdentifierReachesTheFinalStage) {
+  ZLimiterMBPlugin& plugin = Open();
+  EXPECT_EQ(Text(plugin.GetAlternativeID()), "Sorvik");
+  struct Case {
+    const char* Identifier;
+    bool Rewritten;
+    const char* Result;
+  };
+  for (const Case c : {Case{"Threshold", true, "Saturation - Threshold"}, Case{"threshold", false, "threshold"},
+                       Case{"Slope", false, "Slope"}}) {
+    ZStringT<60> id(c.Identifier);
+    EXPECT_EQ(plugin.GetBCParameterID(id), c.Rewritten) << c.Identifier;
+    EXPECT_EQ(Text(id), c.Result);
+  }
+  const int index = plugin.GetParameterByID(ZStringT<60>("Saturation - Threshold"));
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(plugin.GetParameterByID(ZStringT<60>("Threshold")), index);
 }
 
 TEST_F(LimiterMBTest, StoresSlopeAndModeByName) {

@@ -10,6 +10,7 @@
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZUiTick.h"
 
 namespace ZLimiterPluginTests {
 namespace {
@@ -150,6 +151,83 @@ TEST_F(LimiterTest, StoresModesByNameAndTrueHoldOnlyWhenOff) {
   EXPECT_EQ(plugin.AttackMode, 3);
   EXPECT_EQ(plugin.ReleaseMode, 1);
   EXPECT_EQ(plugin.TrueHold, 1);
+}
+
+// The voice path limits and saturates as the block path does.
+TEST_F(LimiterTest, TheVoicePathLimitsLikeTheBlockPath) {
+  ZLimiterPlugin& plugin = Open();
+  plugin.ThresholdLevel.SetEditedAndProcessing(0.5);
+  plugin.Saturation.SetEditedAndProcessing(0.5);
+  SetTimes(Host, plugin, 1.0);
+  RunBlocks(Host, plugin, {Noise(512, 8, 1e-4), Noise(512, 8, 1e-4)}, 512);  // the saturation ramp
+  // Both paths start from cleared detectors and lines.
+  plugin.Setup();
+  plugin.SetChangePending();
+  const Signal in = Noise(512, 3, 0.9);
+  const std::vector<Signal> blocks = RunBlocks(Host, plugin, {in, in}, 512);
+
+  const std::vector<Signal> voice = RunVoice(plugin, in, in);
+  for (size_t i = 0; i < 512; ++i) ASSERT_NEAR(voice[0][i], blocks[0][i], 1e-6f) << i;
+}
+
+// The custom attack and release curves are kept under "CustomShapes" only
+// for the custom modes.
+TEST_F(LimiterTest, CustomShapesAreStoredForTheCustomModesOnly) {
+  using Modes = ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode;
+  struct Case {
+    int Attack, Release;
+    bool AttackShape, ReleaseShape;
+  };
+  for (const Case c : {Case{Modes::Fast, Modes::Slow, false, false}, Case{Modes::Custom, Modes::Slow, true, false},
+                       Case{Modes::Fast, Modes::CustomLogarithmic, false, true},
+                       Case{Modes::Custom, Modes::Custom, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Attack << " " << c.Release);
+    ZRecordingHost host;
+    ZLimiterPlugin& plugin = OpenModule<ZLimiterPlugin>(host, ZLimiterPluginBasicInterface);
+    plugin.AttackMode = c.Attack;
+    plugin.ReleaseMode = c.Release;
+    plugin.Dynamics.attackShape.GetItem(0).y = 0.25;
+    plugin.Dynamics.releaseShape.GetItem(0).y = 0.75;
+    ZXmlItem saved;
+    {
+      ZXmlStore store(saved, ZXmlStore::Saving);
+      plugin.Store(store);
+    }
+    const ZXmlItem* shapes = saved.GetExistingSubItem(ZStringT<60>("CustomShapes"));
+    EXPECT_EQ(shapes != nullptr, c.AttackShape || c.ReleaseShape);
+    if (shapes) {
+      EXPECT_EQ(shapes->HasSubItem(ZStringT<60>("CustomAttackShape")), c.AttackShape);
+      EXPECT_EQ(shapes->HasSubItem(ZStringT<60>("CustomReleaseShape")), c.ReleaseShape);
+    }
+    plugin.Dynamics.attackShape.GetItem(0).y = 0.0;
+    plugin.Dynamics.releaseShape.GetItem(0).y = 0.0;
+    {
+      ZXmlStore store(saved, 0);
+      plugin.Store(store);
+    }
+    EXPECT_EQ(plugin.Dynamics.attackShape.GetItem(0).y, c.AttackShape ? 0.25 : 0.0);
+    EXPECT_EQ(plugin.Dynamics.releaseShape.GetItem(0).y, c.ReleaseShape ? 0.75 : 0.0);
+  }
+}
+
+// Attack, peak hold and look-ahead move the latency: their change arms the
+// plug-in's latency report on the next user-interface tick.
+TEST_F(LimiterTest, LatencyParametersArmALatencyReport) {
+  ZTestUiQueueScope queue;
+  ZLimiterPlugin& plugin = Open();
+  struct Case {
+    ZParameter* Parameter;
+    bool Reports;
+  };
+  for (const Case c : {Case{&plugin.Attack, true}, Case{&plugin.PeakHold, true}, Case{&plugin.LookAhead, true},
+                       Case{&plugin.Release, false}}) {
+    SCOPED_TRACE(Text(static_cast<ZParameterWithGUI*>(c.Parameter)->GetName()));
+    ZTestDrainUi();
+    plugin.DisableNeedReportLatency();
+    c.Parameter->SetParameterEdited(0.5);
+    ZTestDrainUi();
+    EXPECT_EQ(plugin.GetLatencyCountdown() >= 0, c.Reports);
+  }
 }
 
 // Every change re-derives the curves, the shape mode and the look-ahead

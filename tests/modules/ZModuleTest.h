@@ -17,6 +17,7 @@
 #include "core/ZLock.h"
 #include "data/ZBuffer.h"
 #include "modules/ZModulePlugins.h"
+#include "plugin/ZVoice.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -98,6 +99,26 @@ inline std::vector<Signal> RunBlocks(ZRecordingHost& host, ZAudioPlugin& plugin,
   return result;
 }
 
+// One voice of the plug-in made, started and run over the stereo input in
+// one block (after ProcessVoicesBefore); its outputs.
+inline std::vector<Signal> RunVoice(ZAudioPlugin& plugin, const Signal& left, const Signal& right) {
+  const int size = plugin.AllocateVoice(nullptr);
+  std::vector<double> memory(size_t(size) / sizeof(double) + 1);
+  auto* data = reinterpret_cast<ZVoiceData*>(memory.data());
+  EXPECT_EQ(plugin.AllocateVoice(data), size);
+  ZVoiceInfo voice;
+  EXPECT_TRUE(plugin.CreateVoice(voice, data));
+  const int n = int(left.size());
+  Signal l = left, r = right;
+  std::vector<Signal> out(2, Signal(size_t(n)));
+  float* inputs[2] = {l.data(), r.data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  plugin.ProcessVoicesBefore(n);
+  EXPECT_EQ(plugin.ProcessVoice(voice, data, inputs, outputs, n, true), 0);
+  data->~ZVoiceData();
+  return out;
+}
+
 struct AudioThreadCount {
   long long Allocations = -1;
   int64 Waits = -1;
@@ -130,10 +151,18 @@ inline AudioThreadCount AutomateEverything(ZRecordingHost& host, ZAudioPlugin& p
       for (size_t j = 0; j < indices.size(); ++j)
         host.QueueAutomation(int((k * 7 + j * 13) % size_t(block)), indices[j], double((k + j) % 11) / 10.0);
       // A module opened alone registers nothing with the host: its
-      // parameters are then moved directly, as a parent's automation would.
+      // parameters are then moved as a parent's automation moves them on
+      // the audio thread, continuous values through their processing value,
+      // switches and lists at once through their edited one.
       if (indices.empty()) {
-        for (int j = 0; j < plugin.GetParameterList().GetCount(); ++j)
-          plugin.GetParameterList()[j]->SetParameterEdited(double((k + j) % 11) / 10.0);
+        for (int j = 0; j < plugin.GetParameterList().GetCount(); ++j) {
+          ZParameterWithGUI& parameter = *plugin.GetParameterList()[j];
+          const double value = double((k + j) % 11) / 10.0;
+          if (parameter.GetParameterType() == 1)
+            parameter.SetParameterProcessing(value);
+          else
+            parameter.SetParameterEdited(value);
+        }
         plugin.SetChangePending();
       }
       host.ProcessBlock(in.Get(), out.Get(), block);

@@ -390,7 +390,7 @@ TEST_F(ProcessingEntryTest, TheAudioThreadNeitherAllocatesNorWaitsWhileSetUpRace
   long long allocations = -1;
   int processed = 0;
   std::thread audio([&] {
-    const long long before = ThreadAllocations;
+    const long long before = ZTestThreadAllocations();
     while (!stop.load()) {
       Host.Transport = ZMIDIState();
       Host.Transport.Tempo = 120.0;
@@ -398,7 +398,7 @@ TEST_F(ProcessingEntryTest, TheAudioThreadNeitherAllocatesNorWaitsWhileSetUpRace
       Host.ProcessBlock(in.Get(), out.Get(), 512);
       blocks.fetch_add(1);
     }
-    allocations = ThreadAllocations - before;
+    allocations = ZTestThreadAllocations() - before;
     processed = plugin.Processed;
   });
 
@@ -438,14 +438,14 @@ TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
   in.FillAll(0.25f);
   long long allocations = -1;
   std::thread audio([&] {
-    const long long before = ThreadAllocations;
+    const long long before = ZTestThreadAllocations();
     for (int block = 0; block < 200; ++block) {
       Host.QueueAutomation(block % 256, index, (block % 10) / 10.0);
       Host.QueueMIDI(block % 256, 0x90, 60, 100);
       Host.QueueMIDI(255, 0x80, 60, 0);
       Host.ProcessBlock(in.Get(), out.Get(), 256);
     }
-    allocations = ThreadAllocations - before;
+    allocations = ZTestThreadAllocations() - before;
   });
   audio.join();
   EXPECT_EQ(allocations, 0);
@@ -497,7 +497,7 @@ TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAnd
   long long allocations = -1;
   int64 waits = -1;
   std::thread audio([&] {
-    const long long before = ThreadAllocations;
+    const long long before = ZTestThreadAllocations();
     const int64 waitsBefore = ZLockWaitCount();
     for (int block = 0; !stop.load() || block < 200; ++block) {
       Host.QueueAutomation(block % 512, index, (block % 10) / 10.0);
@@ -509,7 +509,7 @@ TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAnd
       Host.ProcessBlock(in.Get(), out.Get(), 512);
       blocks.fetch_add(1);
     }
-    allocations = ThreadAllocations - before;
+    allocations = ZTestThreadAllocations() - before;
     waits = ZLockWaitCount() - waitsBefore;
   });
   // Handlers come and go and set-ups run while the blocks change values.
