@@ -499,11 +499,18 @@ TEST_F(ProcessingEntryTest, TheWholeRoadNeitherAllocatesNorWaitsWhileHandlersAnd
   std::thread audio([&] {
     const long long before = ZTestThreadAllocations();
     const int64 waitsBefore = ZLockWaitCount();
-    for (int block = 0; !stop.load() || block < 200; ++block) {
+    // After the churn a tail of blocks with the bypass off, so that the road
+    // is seen processing whatever the threads' timing was.
+    int tail = 0;
+    for (int block = 0; tail < 60 || block < 200; ++block) {
+      if (stop.load()) ++tail;
       Host.QueueAutomation(block % 512, index, (block % 10) / 10.0);
       Host.QueueMIDI(block % 512, 0x90, 60, 100);
       Host.QueueMIDI(511, 0x80, 60, 0);
-      if (block % 50 == 0) plugin.GetBypassParameter()->SetParameterProcessing(block % 100 == 0 ? 1.0 : 0.0);
+      if (tail == 1)
+        plugin.GetBypassParameter()->SetParameterProcessing(0.0);
+      else if (tail == 0 && block % 50 == 0)
+        plugin.GetBypassParameter()->SetParameterProcessing(block % 100 == 0 ? 1.0 : 0.0);
       feedback.Count = 256;
       feedback.ChannelCount = 2;
       Host.ProcessBlock(in.Get(), out.Get(), 512);
