@@ -96,16 +96,22 @@ void ZControl::MakeWindow(ZControl* owner, const ZStringT<60>& caption, char fla
   CreateSystemWindow(caption, flag, Pos, Size, ownerWindow, childView);
 }
 
+// What a control needs once a system window shows it: the window's own
+// renderer, painting whole frames.
+static void ZWindowsTakeSystemWindow(ZControl& control, char childView) {
+  control.ChildView = childView != 0;
+  if (!control.Renderer) {
+    control.Renderer = new ZRenderer_ToWindow;
+    control.WholeFramePainting = true;
+  }
+}
+
 void ZControl::CreateSystemWindow(const ZStringT<60>& caption, char flag, ZVector2DT<int> position,
                                   ZVector2DT<int> size, ZControl* owner, char childView) {
   Caption = caption;
   if (ZWindowSystem* system = GetWindowSystem())
     system->CreateWindowControl(*this, caption, flag, position, ZWindowsSystemSize(size), childView);
-  ChildView = childView != 0;
-  if (!Renderer) {
-    Renderer = new ZRenderer_ToWindow;
-    WholeFramePainting = true;
-  }
+  ZWindowsTakeSystemWindow(*this, childView);
   OwnerWindow = nullptr;
   HasSystemWindow = true;
   SetParentWindow(owner);
@@ -122,11 +128,7 @@ bool ZControl::RestoreSystemWindow(char flag, char childView) {
   if (AutoResizability) ResizableX = ResizableY = true;
   Size = ZWindowsSystemSize(Size);
   if (ZWindowSystem* system = GetWindowSystem()) system->CreateWindowControl(*this, Caption, flag, Pos, Size, childView);
-  ChildView = childView != 0;
-  if (!Renderer) {
-    Renderer = new ZRenderer_ToWindow;
-    WholeFramePainting = true;
-  }
+  ZWindowsTakeSystemWindow(*this, childView);
   HasSystemWindow = true;
   Visible = false;
   ZWindowsRegister(*this);
