@@ -62,7 +62,9 @@ double ZDynamicsProcessor::CreateShape(ItemSettings* items, int count, GateSetti
     ShapePoint& cur = chain[i];
     cur.y = prev.y + (cur.x - prev.x) / prev.ratioAbove;
     if (cur.ratioBelow <= 0.0) {
-      if (cur.ratioAbove > 0.0 && i != chain.GetCount() - 1) {
+      // An unlimited range keeps the ratio to the top, as for expanders.
+      const bool limited = std::fabs(cur.range - ShapeUnlimitedRange) >= 1e-10;
+      if (limited && cur.ratioAbove > 0.0 && i != chain.GetCount() - 1) {
         const double xe = cur.x + cur.range;
         if (xe < chain[i + 1].x - 1e-10) {
           const ShapePoint after{xe, -1.0, prev.ratioAbove, cur.knee, ShapeUnlimitedRange, cur.y};

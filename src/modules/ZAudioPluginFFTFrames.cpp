@@ -64,6 +64,7 @@ void ZAudioPluginSpectralCore::RegisterParameters() {
   SpectralSettings.SetGroupSetting(ZParameterGroup::Collapsible, true);
   SpectralSettings.SetGroupSetting(ZParameterGroup::CollapsedByDefault, true);
   SpectralSettings.SetCollapsed(-1);
+  SpectralSettings.SetColor(ZColor(0x7F, 0x00, 0x32, 0xFF));
 
   FFTSize.Value.Min = 8;
   FFTSize.Value.Max = 14;

@@ -31,6 +31,7 @@ void ZLimiterMBPlugin::InitializePluginFeatures() {
   ZAudioPluginMB::InitializePluginFeatures();
   ZModuleRegister(*this, Slope, -12.0, 12.0, -3.0, "Slope", "Slope", "");
   Slope.SetSetting(ZParameter::NotifyPlugin, false);
+  Slope.SetVersion(30);
 }
 
 bool ZLimiterMBPlugin::GetBCParameterID(ZStringT<60>& identifier) {

@@ -13,11 +13,15 @@
 namespace {
 // dB to natural log: g dB is exp(g * k).
 constexpr double LimiterDbToLog = 0.11512925464970228;
+// The saturation controls' colour.
+constexpr ZColor LimiterSaturationColor{0x7F, 0x00, 0x00, 0xFF};
 const char* const LimiterCharacterNames[] = {"Crisp", "Clean", nullptr};
 }  // namespace
 
 ZLimiterPlugin::ZLimiterPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
   InitializePluginID(ZStringT<60>("Faldren"), ZStringT<60>("Dynamics"));
+  SetFurtherID(ZStringT<60>("Corvath"));
+  SetFurtherNames(ZStringT<60>("Nimbrel"));
   SetOption(OptionGainReductionReport, true);
   SetOption(OptionLevelDetector, true);
   SetOption(OptionCeilingDeclared, true);
@@ -63,7 +67,9 @@ void ZLimiterPlugin::InitializePluginFeatures() {
   ZModuleRegister(*this, Attack, 0.0, 0.1, 0.0, "Attack", "attack", ZModuleHelp("D_Attack"));
   ZModuleRegister(*this, Release, 0.001, 0.5, 0.001, "Release", "release", ZModuleHelp("D_Release"));
   ZModuleRegister(*this, PeakHold, 0.0, 0.05, 0.0, "Peak hold", "peakhold", ZModuleHelp("D_PeakHold"));
+  PeakHold.SetVersion(800);
   ZModuleRegister(*this, LookAhead, 0.0, 4.0, 1.0, "Look-ahead", "LookAheadRatio", ZModuleHelp("D_LookAhead"));
+  LookAhead.SetVersion(6);
   ShapeMode.SetNames(ZDynamicsProcessor::ZShapeProcessor::Mode::Names, ZDynamicsProcessor::ZShapeProcessor::Mode::Count);
   ShapeMode.SetE(this, "Mode", "shapemode", ZModuleHelp("D_ShapeMode"), 1);
   Character.SetNames(LimiterCharacterNames, 2);
@@ -71,6 +77,7 @@ void ZLimiterPlugin::InitializePluginFeatures() {
                  "<name>Character</name> defines the sound character. <value>Crisp</value> provides sharper results "
                  "with some amount of saturation. <value>Clean</value> usually provides more transparent results.",
                  0);
+  Character.SetVersion(6);
   if (BandMode) {
     ZModuleRegister(*this, Saturation, 0.0, 1.0, 0.0, "Saturation", "saturation",
                     "<name>Saturation</name> controls the amount of saturation performed after the limiting."
@@ -87,12 +94,14 @@ void ZLimiterPlugin::InitializePluginFeatures() {
     ZModuleRegister(*this, SaturationThreshold, 1e-40, 1.0, 1e-40, "Threshold", "saturationthreshold",
                     "<name>Threshold</name> determines the minimal signal level above which the saturation starts "
                     "to apply.");
+    SaturationPanel.SetColor(LimiterSaturationColor);
     SaturationMode.SetNames(ZSaturationMode::Names, 9);
     SaturationMode.SetE(this, "Mode", "saturationmode",
                         "<name>Mode</name> defines the saturation shape. Generally the later modes are more "
                         "\"crunchy\".",
                         0);
   }
+  Saturation.SetColor(LimiterSaturationColor);
   // They move the look-ahead: the host is told of the new latency.
   Attack.OnChangeGUI.Add(this, &ZLimiterPlugin::OnLatencyParameterChange);
   PeakHold.OnChangeGUI.Add(this, &ZLimiterPlugin::OnLatencyParameterChange);
@@ -246,7 +255,7 @@ void ZLimiterPlugin::ProcessSpace(int count) {
 }
 
 void ZLimiterPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
-  ProcessLimiter(mVoice, inputs, outputs, samples, true);
+  ProcessLimiter(mVoice, inputs, outputs, samples, ZAudioPlugin_Meters != 0);
 }
 
 void ZLimiterPlugin::ProcessLimiter(ZVoice& voice, float** inputs, float** outputs, int n, bool meters) noexcept {

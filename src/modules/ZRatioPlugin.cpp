@@ -36,6 +36,7 @@ void ZRatioPlugin::InitializePluginFeatures() {
     Gain.SetSetting(ZParameter::NotifyPlugin, false);
     Volume.SetSetting(ZParameter::NotifyPlugin, false);
     Panorama.SetSetting(ZParameter::NotifyPlugin, false);
+    Panorama.SetColor(ZColor(0x00, 0x7F, 0x7D, 0xFF));
   }
   Mode.SetNames(ZRatioBlender::TypeNames, 8);
   Mode.SetE(this, "Mode", "Mode",

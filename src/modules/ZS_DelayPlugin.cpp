@@ -72,6 +72,7 @@ void ZS_DelayPlugin::InitializePluginFeatures() {
                              "feedback signal. These can produce continuous pitch-shifting and other complex "
                              "effects.",
                              false, false);
+  TransformationEnabled.SetColor(ZColor(0x7F, 0x00, 0x32, 0xFF));
   KeepAbove20k.SetB(this, "Keep above 20kHz", "KeepAbove20k",
                     "<name>Keep above 20kHz</name> option makes the transformation retain any content above 20kHz, "
                     "which is removed by default as it is inaudible anyway.",

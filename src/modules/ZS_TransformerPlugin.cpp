@@ -136,6 +136,15 @@ void ZS_TransformerPlugin::InitializePluginFeatures() {
                         static_cast<ZParameter*>(&SmearingSettings), static_cast<ZParameter*>(&Length),
                         static_cast<ZParameter*>(&Blur), static_cast<ZParameter*>(&KeepPhase)})
     ZSTransformerQuiet(*p);
+  for (ZParameterWithGUI* p : {static_cast<ZParameterWithGUI*>(&Transform),
+                                static_cast<ZParameterWithGUI*>(&TransformLevel),
+                                static_cast<ZParameterWithGUI*>(&Variate), static_cast<ZParameterWithGUI*>(&Smearing),
+                                static_cast<ZParameterWithGUI*>(&Feedback)})
+    p->SetColor(ZColor(0x7F, 0x00, 0x00, 0xFF));
+  for (ZParameterWithGUI* p : {static_cast<ZParameterWithGUI*>(&KeepFormants),
+                                static_cast<ZParameterWithGUI*>(&FormantShift),
+                                static_cast<ZParameterWithGUI*>(&SpectralEnvelopeDepth)})
+    p->SetColor(ZColor(0x00, 0x7F, 0x1B, 0xFF));
   KeepBelowPitch.OnChangeProcessing.Add(this, &ZS_TransformerPlugin::OnKeepBelowPitch);
   KillBelowPitch.OnChangeProcessing.Add(this, &ZS_TransformerPlugin::OnKillBelowPitch);
 

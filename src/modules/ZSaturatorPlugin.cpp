@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <new>
 
 #include "dsp/ZPhaseShifter.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr double SaturatorDbToLog = 0.11512925464970228;
 // A compander ratio this close to 20 means infinite.
 constexpr double SaturatorInfiniteRatio = 1.7e308;
+// The compander panel's colour.
+constexpr ZColor SaturatorCompanderColor{127, 93, 0, 255};
 
 // Start and per-sample step of a value that ramps over the block when it
 // moved by 1e-10 or more since the last block; previous follows it.
@@ -73,7 +76,9 @@ bool ZSaturatorPlugin::IsModulated() const {
   return settings && settings->ModulationManager;
 }
 
-bool ZSaturatorPlugin::MetersOn() const { return !IsModulated() && HasOption(OptionGainReductionReport); }
+bool ZSaturatorPlugin::MetersOn() const {
+  return ZAudioPlugin_Meters && !IsModulated() && HasOption(OptionGainReductionReport);
+}
 
 void ZSaturatorPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();
@@ -124,6 +129,8 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
                    "<name>Clipping at the end</name> makes the optional clipping performed at the end of the "
                    "signal chain as opposed to after saturation.",
                    false);
+    Clip.SetVersion(110000);
+    ClipAtEnd.SetVersion(140400);
   }
   if (FullFeatures) {
     Antialiasing.SetB(this, "Antialiasing", "Antialiasing",
@@ -156,6 +163,9 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
       h.parameter->Value.Origin = 0.5;
       ZModuleRegister(*this, *h.parameter, -1.0, 1.0, 0.0, h.name, h.identifier, h.help);
     }
+    for (ZParameter* p : std::initializer_list<ZParameter*>{&Harmonics, &HarmonicsGain, &Harmonic2, &Harmonic3,
+                                                            &Harmonic4, &Harmonic5})
+      p->SetVersion(6);
   }
   if (CompanderAvailable) {
     Compander.SetG(this, "Compander", "EnableCompander",
@@ -181,6 +191,11 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
                     ZStringT<4>(ZModuleHelp("D_Attack")));
     ZModuleRegister(*this, CompanderRelease, 0.001, 10.0, 0.1, "Release", "CompanderRelease",
                     ZStringT<4>(ZModuleHelp("D_Release")));
+    Compander.SetColor(SaturatorCompanderColor);
+    for (ZParameter* p : std::initializer_list<ZParameter*>{&Compander, &CompanderDryWet, &CompanderOutput,
+                                                            &CompanderThreshold, &CompanderRatio, &CompanderAttack,
+                                                            &CompanderRelease})
+      p->SetVersion(140500);
   }
   if (ZInstrumentSettings* settings = GetInstrumentSettings(); settings && settings->ModulationManager) {
     InputGain.EnableModulation(*settings->ModulationManager);
@@ -214,9 +229,16 @@ void ZSaturatorPlugin::AnyChangeNotify() {
 
   CompanderActive = CompanderAvailable && Compander.IsOn() ? 1 : 0;
   if (CompanderActive) {
-    BuildCompander();
-    if (!IsModulated())
-      for (int c = 0; c < mVoice.Count; ++c) mCompanderProcessor.InitializeState(mVoice.FollowerStates[c]);
+    // The audio thread only tries the compander's lock: while another
+    // thread holds it the change waits for the next block.
+    ZTryLocker lock(mCompanderProcessor.synchronizer, 1);
+    if (lock.IsHeld()) {
+      BuildCompander();
+      if (!IsModulated())
+        for (int c = 0; c < mVoice.Count; ++c) mCompanderProcessor.InitializeState(mVoice.FollowerStates[c]);
+    } else {
+      SetChangePending();
+    }
   }
   SetFlag(FlagEditorInvalidateRequest, true);
 }
@@ -285,6 +307,11 @@ void ZSaturatorPlugin::SetupBasicPlugin() {
   // the change notification only rewrites them; a curve changes its point
   // count with the threshold, so spare points wait beside it.
   if (CompanderAvailable) {
+    // The compander shares the reader/writer lock a hosting plug-in gave
+    // this one (none otherwise): set-up rebuilds under it, the audio
+    // thread only tries it.
+    mCompanderProcessor.synchronizer = dynamic_cast<ZRWLock*>(&GetStateLock());
+    ZLockerT<1> lock(mCompanderProcessor.synchronizer, true, 1);
     while (mSpareShapePoints.GetCount() < 4) mSpareShapePoints.AddItem(new ZEnvelopeItem());
     BuildCompander();
   }
@@ -329,8 +356,10 @@ void ZSaturatorPlugin::ProcessSaturator(ZVoice& voice, float** inputs, float** o
   }
 
   // 2. Compression half of the compander: gains kept for the expansion.
+  // While another thread rebuilds its curve the block goes without it.
+  ZTryLocker companderLock(CompanderActive ? mCompanderProcessor.synchronizer : nullptr, 0);
   float* gains[64] = {};
-  const int companded = CompanderActive ? std::min(channels, 64) : 0;
+  const int companded = CompanderActive && companderLock.IsHeld() ? std::min(channels, 64) : 0;
   for (int c = 0; c < companded; ++c) {
     float* g = Scratch(c, n);
     if (!g) return;

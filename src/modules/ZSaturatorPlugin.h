@@ -13,7 +13,10 @@
 // (they allocate). AnyChangeNotify, the processing and CreateVoice run on
 // the audio thread: no allocation (scratch and per-channel states are made
 // by the set-up; only a block longer than any before grows the scratch), no
-// lock, nothing thrown.
+// wait, nothing thrown. The compander's curve is guarded by the
+// reader/writer lock a hosting plug-in gives (none stand-alone): the set-up
+// rebuilds it holding the lock; the audio thread only tries it, a busy lock
+// leaving a change pending and the block without the compander.
 #include <memory>
 
 #include "core/ZList.h"
@@ -85,6 +88,8 @@ public:
   double GetIndicatorPosition() const { return mIndicatorPosition; }
   // The compander's transfer curve (main thread, tests).
   const ZDynamicsProcessor::Settings& GetCompanderSettings() const { return mCompanderSettings; }
+  // The lock guarding the compander's curve; null when none was given.
+  ZSynchronizer* GetCompanderLock() const { return mCompanderProcessor.synchronizer; }
   // The ratio the compander's curve was last built with.
   double GetCompanderRatio() const { return mCompanderRatio; }
 

@@ -1210,3 +1210,7 @@ private:
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
 };
+
+// Whether modules feed their gain-reduction and level meters at all
+// (process-wide; set at start-up, read by the set-up and the audio thread).
+inline uint8 ZAudioPlugin_Meters = 1;

@@ -314,11 +314,16 @@ public:
   void SetShortName(const ZStringT<4>& name) { ShortName = name; }
   ZControl* GetEditorControl() const { return EditorControl; }
   void SetEditorControl(ZControl* control) { EditorControl = control; }
+  // The colour editors give the parameter (a group: its panel); alpha 0
+  // means none.
+  const ZColor& GetColor() const { return Color; }
+  void SetColor(const ZColor& color) { Color = color; }
 
 protected:
   uint32 InterfaceSettings = InitialInterfaceSettings;
   ZStringT<4> Name;
   ZStringT<4> ShortName;
+  ZColor Color{0x80, 0x80, 0x80, 0};
   // Borrowed; null when no editor shows the parameter.
   ZControl* EditorControl = nullptr;
 };

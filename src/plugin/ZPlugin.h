@@ -145,6 +145,12 @@ public:
     mShortName = name;
     mDataName = name;
   }
+  // A further identifier for the identifier other plug-ins compare and the
+  // visual name (a module shown under another name); the name stays.
+  void SetFurtherID(const ZStringT<60>& identifier) {
+    mPluginID = identifier;
+    mVisualName = identifier;
+  }
   const ZStringT<60>& GetShortName() const { return mShortName; }
   const ZStringT<60>& GetDataName() const { return mDataName; }
   void SetAlternativeID(const ZStringT<60>& identifier) { mAlternativeID = identifier; }

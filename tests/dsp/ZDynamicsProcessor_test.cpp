@@ -409,5 +409,32 @@ TEST(ZDynamicsProcessorCreateShape, RangeEndsTheRatio) {
   EXPECT_NEAR(p[3].second, Lin(12.5), 1e-9);
 }
 
+// A range of 96 means unlimited for compressors too: a threshold far down
+// keeps its ratio to the top level, with no 1:1 point 96 dB above it.
+TEST(ZDynamicsProcessorCreateShape, UnlimitedRangeKeepsTheRatioToTheTop) {
+  for (const double ratio : {4.0, 20.0}) {
+    SCOPED_TRACE(ratio);
+    ZEnvelope shape;
+    ZDynamicsProcessor::ItemSettings item{Lin(-80), ratio, 0.0, 96.0, 1};
+    ZDynamicsProcessor::CreateShape(&item, 1, nullptr, shape, 20.0, 0);
+    const auto p = Points(shape);
+    ASSERT_EQ(p.size(), 3u);  // (0, 0), the threshold, the top
+    EXPECT_NEAR(p[1].first, Lin(-80), 1e-15);
+    EXPECT_NEAR(p[1].second, Lin(-80), 1e-15);
+    EXPECT_NEAR(p[2].first, 10.0, 1e-12);
+    const double top = ratio == 20.0 ? -80.0 : -80.0 + 100.0 / ratio;
+    EXPECT_NEAR(p[2].second, Lin(top), 1e-12 * Lin(top));
+  }
+  // Just short of 96 the range still ends the ratio.
+  ZEnvelope shape;
+  ZDynamicsProcessor::ItemSettings item{Lin(-80), 4.0, 0.0, 95.0, 1};
+  ZDynamicsProcessor::CreateShape(&item, 1, nullptr, shape, 20.0, 0);
+  const auto p = Points(shape);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_NEAR(p[2].first, Lin(15), 1e-12);
+  EXPECT_NEAR(p[2].second, Lin(-80 + 95.0 / 4), 1e-12);
+  EXPECT_NEAR(p[3].second, Lin(-80 + 95.0 / 4 + 5), 1e-12);
+}
+
 }  // namespace
 }  // namespace ZDynamicsProcessorTests

@@ -32,6 +32,7 @@ TEST_F(LimiterMBTest, BandsAreBandModeLimitersLinkedToTheCompensation) {
     EXPECT_EQ(band.BandThresholdLink, &plugin.CompensationFactor) << i;
   }
   EXPECT_EQ(plugin.Slope.GetProcessingValue(), -3.0);
+  EXPECT_EQ(plugin.Slope.GetVersion(), 30);
 }
 
 TEST_F(LimiterMBTest, FlatSlopeOffsetsEveryBandByTheBandCountOffsetAndCompensates) {

@@ -33,7 +33,19 @@ void SetTimes(ZRecordingHost& host, ZLimiterPlugin& plugin, double lookAhead) {
 TEST_F(LimiterTest, StandAloneRegistersTheFullSetAndNoBandControls) {
   ZLimiterPlugin& plugin = Open();
   EXPECT_FALSE(plugin.BandMode);
-  EXPECT_EQ(Text(plugin.GetPluginID()), "Faldren");
+  // Known as "Faldren", compared and shown as "Corvath", stored as "Nimbrel".
+  EXPECT_EQ(Text(plugin.GetPluginName()), "Faldren");
+  EXPECT_EQ(Text(plugin.GetPluginID()), "Corvath");
+  EXPECT_EQ(Text(plugin.GetPluginNameVisual()), "Corvath");
+  EXPECT_EQ(Text(plugin.GetShortName()), "Nimbrel");
+  EXPECT_EQ(Text(plugin.GetDataName()), "Nimbrel");
+  EXPECT_EQ(plugin.PeakHold.GetVersion(), 800);
+  EXPECT_EQ(plugin.LookAhead.GetVersion(), 6);
+  EXPECT_EQ(plugin.Character.GetVersion(), 6);
+  EXPECT_EQ(plugin.Attack.GetVersion(), 0);
+  for (ZParameterWithGUI* p : {static_cast<ZParameterWithGUI*>(&plugin.SaturationPanel),
+                               static_cast<ZParameterWithGUI*>(&plugin.Saturation)})
+    EXPECT_EQ(p->GetColor(), ZColor(0x7F, 0x00, 0x00, 0xFF));
   EXPECT_EQ(Text(plugin.InputGain.GetStorageIdentifier(true, false)), "#gain");
   EXPECT_EQ(Text(plugin.Ceiling.GetStorageIdentifier(true, false)), "#ceiling");
   EXPECT_EQ(Text(plugin.LookAhead.GetStorageIdentifier(true, false)), "#LookAheadRatio");
@@ -279,6 +291,15 @@ TEST_F(LimiterTest, ChangesOnTheAudioThreadNeitherAllocateNorWait) {
   EXPECT_EQ(plugin.GetChannelState(0).lookAhead.GetBuffer(), line);
   // The longest look-ahead: 0.1 s at 400 %.
   EXPECT_EQ(plugin.Dynamics.LookAheadDelay, 19200);
+}
+
+// The global meters setting decides whether the detector and gain meters
+// are fed at all.
+TEST_F(LimiterTest, TheGlobalMetersSettingSwitchesTheReports) {
+  const auto [gains, levels] = CountMeterReports<ZLimiterPlugin>(true);
+  EXPECT_GE(gains, 8);
+  EXPECT_GE(levels, 8);
+  EXPECT_EQ(CountMeterReports<ZLimiterPlugin>(false), std::make_pair(0, 0));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ bool Is(ZAudioPlugin& p) {
 
 using AP = ZAudioPlugin;
 const Row Catalogue[] = {
-    {ZLimiterPluginBasicInterface, "Faldren", "Dynamics", true, 1,
+    {ZLimiterPluginBasicInterface, "Corvath", "Dynamics", true, 1,
      AP::OptionGainReductionReport | AP::OptionLevelDetector, Is<ZLimiterPluginBasic>},
     {ZLimiterMBPluginInterface, "FaldrenMB", "Dynamics", false, 1, 0, Is<ZLimiterMBPlugin>},
     {ZDelayModPluginBasicInterface, "Tervask", "Modulation", true, 2, AP::OptionSincAvailable,

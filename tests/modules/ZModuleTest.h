@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ZLock.h"
@@ -184,6 +185,50 @@ inline void ExpectNeitherAllocationNorWait(ZRecordingHost& host, ZAudioPlugin& p
     EXPECT_EQ(count.Waits, 0) << block;
     EXPECT_EQ(count.Blocks, blocks) << block;
   }
+}
+
+// Module M with its meter reports counted instead of shown.
+template <class M>
+class Reporting : public M {
+public:
+  using M::M;
+  void ProcessGainReport(ZAudioPlugin& source, float** channels, int samples, int count) override {
+    (void)source, (void)channels, (void)samples, (void)count;
+    ++GainReports;
+  }
+  void ProcessLevelDetectorReport(ZAudioPlugin& source, float** channels, int samples, int count) override {
+    (void)source, (void)channels, (void)samples, (void)count;
+    ++LevelReports;
+  }
+  int GainReports = 0;
+  int LevelReports = 0;
+};
+
+// The global meters setting for one scope.
+class MetersSetting {
+public:
+  explicit MetersSetting(bool on) : mSaved(ZAudioPlugin_Meters) { ZAudioPlugin_Meters = on ? 1 : 0; }
+  ~MetersSetting() { ZAudioPlugin_Meters = mSaved; }
+  MetersSetting(const MetersSetting&) = delete;
+  MetersSetting& operator=(const MetersSetting&) = delete;
+
+private:
+  uint8 mSaved;
+};
+
+// The gain and level reports of module M (Basic, in a host of its own)
+// over 2048 samples of noise in blocks of 256, with the global meters
+// setting as given.
+template <class M>
+std::pair<int, int> CountMeterReports(bool metersOn) {
+  MetersSetting meters(metersOn);
+  ZRecordingHost host;
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  auto& plugin = host.Open(std::unique_ptr<Reporting<M>>(
+      &dynamic_cast<Reporting<M>&>(ZMakeModulePlugin<Reporting<M>>(params, true))));
+  const Signal in = Noise(2048, 5, 0.5);
+  RunBlocks(host, plugin, {in, in}, 256);
+  return {plugin.GainReports, plugin.LevelReports};
 }
 
 }  // namespace ZModuleTest

@@ -25,6 +25,7 @@ TEST_F(RatioTest, RegistersItsParametersWithTheirDefaults) {
   EXPECT_FALSE(plugin.Ratio.GetSetting(ZParameter::NotifyPlugin));
   EXPECT_TRUE(plugin.Mode.GetSetting(ZParameter::NotifyPlugin));
   EXPECT_FALSE(plugin.HasOption(ZAudioPlugin::OptionOversamplingParameters));
+  EXPECT_EQ(plugin.Panorama.GetColor(), ZColor(0x00, 0x7F, 0x7D, 0xFF));
 }
 
 // Main and side-chain weights at r = 0.5, through the module: a constant

@@ -45,6 +45,7 @@ TEST_F(SpectralDelayTest, ANewInstanceFollowsTheHostTempoAndStartsWithoutMidSide
   EXPECT_EQ(plugin.GetSilenceDetectionSamples(), 441000);
   EXPECT_DOUBLE_EQ(plugin.Delay.GetProcessingValue(), 0.25);
   EXPECT_DOUBLE_EQ(plugin.DryWet.GetProcessingValue(), 0.5);
+  EXPECT_EQ(plugin.TransformationEnabled.GetColor(), ZColor(0x7F, 0x00, 0x32, 0xFF));
 }
 
 // 44.1 kHz, hop 512: 0.25 s is 11025 samples, 21 frames, 10752 samples of

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/ZLock.h"
@@ -38,6 +39,11 @@ TEST_F(TransformerTest, DefaultsResynthesiseWithMidSideOn) {
   EXPECT_FALSE(plugin.KillBelowPitch.IsOn());
   EXPECT_EQ(plugin.SpectralEnvelopeEnabled, 0);
   EXPECT_EQ(plugin.GetLatency(), 2048);
+  const std::pair<ZParameterWithGUI*, ZColor> colours[] = {
+      {&plugin.Transform, ZColor(0x7F, 0x00, 0x00, 0xFF)},     {&plugin.Feedback, ZColor(0x7F, 0x00, 0x00, 0xFF)},
+      {&plugin.KeepFormants, ZColor(0x00, 0x7F, 0x1B, 0xFF)},  {&plugin.SpectralEnvelopeDepth, ZColor(0x00, 0x7F, 0x1B, 0xFF)},
+      {&plugin.DryWet, ZColor(0x80, 0x80, 0x80, 0x00)},        {&plugin.Spectral.SpectralSettings, ZColor(0x7F, 0x00, 0x32, 0xFF)}};
+  for (size_t i = 0; i < std::size(colours); ++i) EXPECT_EQ(colours[i].first->GetColor(), colours[i].second) << i;
 }
 
 // A 1 kHz sine keeps its frequency at the defaults and moves an octave up

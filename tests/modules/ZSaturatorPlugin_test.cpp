@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZLockHolder.h"
 
 namespace ZSaturatorPluginTests {
 namespace {
@@ -153,6 +157,80 @@ TEST_F(SaturatorTest, NeitherAllocatesNorWaitsWithEveryParameterAutomated) {
   plugin.Harmonics.SetOn(true);
   Apply(plugin);
   ExpectNeitherAllocationNorWait(Host, plugin);
+}
+
+TEST_F(SaturatorTest, TagsAndTheCompanderPanelColour) {
+  ZSaturatorPlugin& plugin = Open();
+  const std::pair<ZParameter*, int> tags[] = {
+      {&plugin.InputGain, 0},          {&plugin.Mode, 0},           {&plugin.Clip, 110000},
+      {&plugin.ClipAtEnd, 140400},     {&plugin.Harmonics, 6},      {&plugin.HarmonicsGain, 6},
+      {&plugin.Harmonic5, 6},          {&plugin.Compander, 140500}, {&plugin.CompanderDryWet, 140500},
+      {&plugin.CompanderRelease, 140500}};
+  for (const auto& [parameter, tag] : tags)
+    EXPECT_EQ(parameter->GetVersion(), tag) << Text(ZStringT<60>(parameter->GetIdentifier()));
+  EXPECT_EQ(plugin.Compander.GetColor(), ZColor(127, 93, 0, 255));
+  EXPECT_EQ(plugin.CompanderRatio.GetColor().A, 0);
+}
+
+// Inside a plug-in that gives its modules reader/writer locks the
+// compander's curve is rebuilt under the state lock. The audio thread only
+// tries it: with another reader in, a change waits for a later block; with
+// a writer in, the block runs without the compander. Neither waits nor
+// allocates.
+TEST_F(SaturatorTest, TheCompanderLockIsOnlyTriedOnTheAudioThread) {
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  std::unique_ptr<ZSaturatorPlugin> made(&dynamic_cast<ZSaturatorPlugin&>(MakeSaturator(params)));
+  made->UseReaderWriterLocks();
+  ZSaturatorPlugin& plugin = Host.Open(std::move(made));
+  ASSERT_EQ(plugin.GetCompanderLock(), &plugin.GetStateLock());
+  plugin.Mode.SetParameterEdited(1.0);
+  plugin.Antialiasing.SetOn(false);
+  plugin.Compander.SetOn(true);
+  plugin.CompanderRatio.SetEditedAndProcessing(4.0);
+  Apply(plugin);
+  const Signal in = Sine(512, 220.0, 48000.0, 0.8);
+  RunBlocks(Host, plugin, {in, in}, 512);
+  ASSERT_EQ(plugin.GetCompanderRatio(), 4.0);
+
+  plugin.CompanderRatio.SetEditedAndProcessing(2.0);
+  Apply(plugin);
+  {
+    const int stride = std::max(plugin.GetBusStride(), 2);
+    ZHostBuffers inBuffers(1, stride, 512), outBuffers(1, stride, 512);
+    for (int c = 0; c < 2; ++c) std::copy(in.begin(), in.end(), inBuffers.Channel(0, c));
+    ZTestLockHolder reader(plugin.GetStateLock(), 0);
+    const long long allocations = ZTestThreadAllocations();
+    const int64 waits = ZLockWaitCount();
+    Host.ProcessBlock(inBuffers.Get(), outBuffers.Get(), 512);
+    EXPECT_EQ(ZTestThreadAllocations() - allocations, 0);
+    EXPECT_EQ(ZLockWaitCount() - waits, 0);
+    EXPECT_EQ(plugin.GetCompanderRatio(), 4.0);
+    EXPECT_TRUE(plugin.IsChangePending());
+  }
+  RunBlocks(Host, plugin, {in, in}, 512);
+  EXPECT_EQ(plugin.GetCompanderRatio(), 2.0);
+
+  // A writer in: the block is the curve alone, as with the compander off.
+  Signal l = in, r = in, with(512), without(512), spare(512);
+  float* inputs[2] = {l.data(), r.data()};
+  float* outputs[2] = {with.data(), spare.data()};
+  {
+    ZTestLockHolder writer(plugin.GetStateLock(), 1);
+    const int64 waits = ZLockWaitCount();
+    plugin.ProcessBasicPlugin(inputs, outputs, 512);
+    EXPECT_EQ(ZLockWaitCount() - waits, 0);
+  }
+  plugin.CompanderActive = 0;
+  outputs[0] = without.data();
+  plugin.ProcessBasicPlugin(inputs, outputs, 512);
+  for (size_t i = 0; i < 512; ++i) ASSERT_EQ(with[i], without[i]) << i;
+}
+
+// Without the global meters setting the saturator feeds no gain-reduction
+// meter; with it, every block reports.
+TEST_F(SaturatorTest, TheGlobalMetersSettingSwitchesTheReports) {
+  EXPECT_GE(CountMeterReports<ZSaturatorPlugin>(true).first, 8);
+  EXPECT_EQ(CountMeterReports<ZSaturatorPlugin>(false).first, 0);
 }
 
 }  // namespace

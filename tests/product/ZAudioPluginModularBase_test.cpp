@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/ZAllocationCount.h"
+#include "support/ZLockHolder.h"
 #include "ZProductTestModules.h"
 
 namespace ZAudioPluginModularBaseTests {
@@ -141,25 +142,8 @@ TEST_F(ModularBaseTest, APlanRebuildMakesAVoiceStale) {
   AsVoice(none.Get()).~Voice();
 }
 
-// Holds a module's processing lock on another thread while the test runs.
-class LockHolder {
-public:
-  explicit LockHolder(ZSynchronizer& lock) : Thread([this, &lock] {
-    ZLockerT<1> held(lock, true, 1);
-    Held = true;
-    while (!Done) std::this_thread::yield();
-  }) {
-    while (!Held) std::this_thread::yield();
-  }
-  ~LockHolder() {
-    Done = true;
-    Thread.join();
-  }
-
-private:
-  std::atomic<bool> Held{false}, Done{false};
-  std::thread Thread;
-};
+// Holds a module's lock on another thread while the test runs.
+using LockHolder = ZTestLockHolder;
 
 TEST_F(ModularBaseTest, ABusyModuleMakesTheVoiceStaleWithoutWaiting) {
   Host.Put("Mono");
