@@ -204,4 +204,37 @@ TEST(ZOscillatorKernelBuilds, AmountIndexCountsFromTheStartOfTheCall) {
   }
 }
 
+// Block lanes read the neighbours modulo 8192 whatever the guards hold: the
+// kinds that read inside their blocks give the same bits on a table whose
+// guards continue the cycle and on one whose guards do not, at the ends of
+// the table too.
+TEST(ZOscillatorKernelBuilds, BlockReadsIgnoreTheGuards) {
+  Table cyclic, broken;
+  FillSmooth(cyclic);
+  FillSmooth(broken);
+  broken.Samples()[-1] = 0.75f;
+  broken.Samples()[8192] = -0.5f;
+  broken.Samples()[8193] = 0.875f;
+  constexpr int kCount = 32;  // whole blocks in every build
+  std::vector<float> positions(kCount), still(kCount, 0.0f), moving(kCount);
+  const int ends[] = {0, 1, 8190, 8191};
+  for (int i = 0; i < kCount; ++i) {
+    positions[i] = (ends[i % 4] + 0.125f + 0.0625f * static_cast<float>(i / 4)) / 8192.0f;
+    moving[i] = static_cast<float>(i) / kCount;
+  }
+  for (const char* name : {"SyncWindow", "SyncWindowFull", "ASyncWindow", "ASyncWindowFull", "SyncAM"}) {
+    for (const auto& m : KindNamed(name).Members) {
+      for (const std::vector<float>* amounts : {&still, &moving}) {
+        for (char cubic : {0, 1}) {
+          std::vector<float> a(kCount), b(kCount);
+          m.fn(cyclic.Interpolator, a.data(), positions.data(), amounts->data(), 0, kCount, cubic);
+          m.fn(broken.Interpolator, b.data(), positions.data(), amounts->data(), 0, kCount, cubic);
+          EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * kCount))
+              << name << " " << m.name << " cubic " << int(cubic) << (amounts == &still ? " still" : " moving");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace ZOscillatorKernelsBuildsTests
