@@ -793,9 +793,8 @@ void ZControl::ApplyResizingSize() {
   }
   Pos = ResizingPos;
   AcceptResize(ResizingSize);
-  // The system window follows.
-  if (ZWindowSystem* system = ZInputSystemOf(*this))
-    system->SetPositionAndSize(*this, ZRectT<int>(Pos.x, Pos.y, Pos.x + Size.x - 1, Pos.y + Size.y - 1));
+  // The system window follows, kept on its screen.
+  UpdateSystemWindowPositionAndSize();
 }
 
 bool ZControl::ProcessMouseMoveForResizeMove(ZVector2DT<int> pos) {
@@ -862,6 +861,7 @@ void ZControl::AcceptResize(ZVector2DT<int> size) {
     FirstInitialize();
   } else if (Visible) {
     Invalidate();
+    InitializeAllControls();
   }
 }
 
