@@ -612,6 +612,11 @@ TEST_F(Input, AResizedWindowGoesToTheSystemKeptOnItsScreen) {
     ASSERT_FALSE(placed.empty());
     for (const std::string& s : placed) EXPECT_EQ(s, "SetPositionAndSize W 0,200,1279,299");
   }
+  // A rectangle set from outside (the platform's maximising) goes the same
+  // way.
+  W->SetWindowPositionAndSize(ZRectT<int>(50, 10, 1449, 109));
+  EXPECT_EQ(W->Size, ZVector2DT<int>(1280, 100));
+  EXPECT_EQ(TakeSystem("SetPositionAndSize"), Log{"SetPositionAndSize W 0,10,1279,109"});
 }
 
 TEST_F(Input, AnEmbeddedWindowResizesInPlaceAndNeverMoves) {
