@@ -355,7 +355,7 @@ public:
   virtual void SetWindowPositionAndSize(const ZRectT<int>& rect) {
     Pos = ZVector2DT<int>(rect.left, rect.top);
     AcceptResize(ZVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1));
-    if (ZWindowSystem* system = GetWindowSystem(); system && HasSystemWindow) system->SetPositionAndSize(*this, rect);
+    UpdateSystemWindowPositionAndSize();
   }
   // Brings the control's window forward, or the deepest modal window that
   // blocks it (or the module's exclusive control's window); tells the owner

@@ -56,9 +56,11 @@ int ZInputClampInt(int64 v) {
   return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int(v);
 }
 
+// The rectangle is tested first: most children miss it, and their flags
+// (on another cache line) are then never read.
 bool ZInputQualifies(const ZControl& child, ZVector2DT<int> pos, char inputOnly) {
-  if (!child.Visible || child.IgnoresMouse) return false;
   if (!ZInputInRect(child.VisibleRect, pos - child.TotalPos)) return false;
+  if (!child.Visible || child.IgnoresMouse) return false;
   return !inputOnly || (child.TakesInput && child.IsEnabled());
 }
 
@@ -86,6 +88,8 @@ ZControl* ZInputDeepestModal(ZControl* base) {
   }
   return m;
 }
+
+void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit);
 
 ZSystemEventParams ZInputRecord(ZControl* control, int32 type) {
   ZSystemEventParams r;
@@ -138,7 +142,7 @@ int ZControl::EventDispatcher(ZSystemEventParams& event) {
 
   // Mouse kinds: the child under the pointer first.
   ZControl* hit = ControlAtPos(event.position, 1);
-  if (type <= ZEv::MouseWheel && event.pointerDevice <= 0) ActualiseCapture(event.position, hit);
+  if (type <= ZEv::MouseWheel && event.pointerDevice <= 0) ZInputTrackHover(*this, event.position, hit);
   if (style)
     if (const int taken = style->Event(*this, event)) return taken;
   if (type != ZEv::LeftButtonUp && RunSystemEventObservers(event)) return 1;
@@ -304,8 +308,9 @@ void ZControl::BasicEventProcessing(const ZSystemEventParams& event) {
 }
 
 int ZControl::BasicEventPostProcessing(const ZSystemEventParams& event, int result) {
-  const bool inContent = ZInputInRect(ContentRect, event.position - TotalPos);
-  const ZOnClickParams click(this, event.position);
+  // Only releases and double clicks read the content rectangle.
+  const auto inContent = [&] { return ZInputInRect(ContentRect, event.position - TotalPos); };
+  const auto click = [&] { return ZOnClickParams(this, event.position); };
   switch (event.type) {
     case ZEv::LeftButtonUp:
     case ZEv::RightButtonUp:
@@ -318,21 +323,21 @@ int ZControl::BasicEventPostProcessing(const ZSystemEventParams& event, int resu
         MiddlePressed = false;
       ZInputClearCaptureAbove(*this);
       InvalidateForHover();
-      if (!inContent) break;
+      if (!inContent()) break;
       ZEvent<ZOnClickParams>& clicked = event.type == ZEv::LeftButtonUp    ? OnClick
                                         : event.type == ZEv::RightButtonUp ? OnRightClick
                                                                            : OnMiddleClick;
-      clicked.Execute(ZEventProcessor::Global, click);
+      clicked.Execute(ZEventProcessor::Global, click());
       break;
     }
     case ZEv::LeftDoubleClick:
-      if (inContent) OnDoubleClick.Execute(ZEventProcessor::Global, click);
+      if (inContent()) OnDoubleClick.Execute(ZEventProcessor::Global, click());
       break;
     case ZEv::RightDoubleClick:
-      if (inContent) OnRightDoubleClick.Execute(ZEventProcessor::Global, click);
+      if (inContent()) OnRightDoubleClick.Execute(ZEventProcessor::Global, click());
       break;
     case ZEv::OtherDoubleClick:
-      if (inContent) OnMiddleDoubleClick.Execute(ZEventProcessor::Global, click);
+      if (inContent()) OnMiddleDoubleClick.Execute(ZEventProcessor::Global, click());
       break;
     case ZEv::MouseLeave:
       LeftPressed = MiddlePressed = RightPressed = false;
@@ -346,8 +351,9 @@ int ZControl::BasicEventPostProcessing(const ZSystemEventParams& event, int resu
 // --- Hit testing
 
 ZControl* ZControl::ControlAtPos(const ZVector2DT<int>& pos, char inputOnly) const {
-  for (int i = 0; i < Children.GetCount(); ++i)
-    if (ZInputQualifies(*Children[i], pos, inputOnly)) return Children[i];
+  const ZVector2DT<int> at = pos;
+  for (ZControl* child : Children)
+    if (ZInputQualifies(*child, at, inputOnly)) return child;
   return nullptr;
 }
 
@@ -369,18 +375,26 @@ ZControl* ZControl::NextControlAtPos(const ZVector2DT<int>& pos, char inputOnly)
 
 // --- Hover and capture
 
-void ZControl::ActualiseCapture(const ZVector2DT<int>& pos, ZControl* hit) {
-  if (CaptureChild || NoHoverTracking || (Parent && Parent->CaptureChild == this)) return;
-  if (!hit) hit = ControlAtPos(pos, 1);
-  if (hit != HoverChild) {
-    if (ZControl* old = HoverChild) old->LetMouseLeave();
-    HoverChild = hit;
+namespace {
+// Hover tracking with the child under the pointer already known (null: no
+// child there), so the dispatcher's hit test serves both.
+void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit) {
+  if (c.NoHoverTracking || c.CaptureChild || (c.Parent && c.Parent->CaptureChild == &c)) return;
+  if (hit != c.HoverChild) {
+    if (ZControl* old = c.HoverChild) old->LetMouseLeave();
+    c.HoverChild = hit;
   }
-  const bool inside = (ZInputCapabilities() & 1) != 0 || ZInputInRect(VisibleRect, pos - TotalPos);
-  if (inside && !MouseInside)
-    LetMouseEnter();
-  else if (!inside && MouseInside)
-    LetMouseLeave();
+  const bool inside = (ZInputCapabilities() & 1) != 0 || ZInputInRect(c.VisibleRect, pos - c.TotalPos);
+  if (inside && !c.MouseInside)
+    c.LetMouseEnter();
+  else if (!inside && c.MouseInside)
+    c.LetMouseLeave();
+}
+}  // namespace
+
+void ZControl::ActualiseCapture(const ZVector2DT<int>& pos, ZControl* hit) {
+  if (NoHoverTracking || CaptureChild || (Parent && Parent->CaptureChild == this)) return;
+  ZInputTrackHover(*this, pos, hit ? hit : ControlAtPos(pos, 1));
 }
 
 ZSystemEventParams ZControl::MakeEnterLeaveRecord(int32 type) const {
@@ -779,9 +793,8 @@ void ZControl::ApplyResizingSize() {
   }
   Pos = ResizingPos;
   AcceptResize(ResizingSize);
-  // The system window follows.
-  if (ZWindowSystem* system = ZInputSystemOf(*this))
-    system->SetPositionAndSize(*this, ZRectT<int>(Pos.x, Pos.y, Pos.x + Size.x - 1, Pos.y + Size.y - 1));
+  // The system window follows, kept on its screen.
+  UpdateSystemWindowPositionAndSize();
 }
 
 bool ZControl::ProcessMouseMoveForResizeMove(ZVector2DT<int> pos) {
@@ -848,6 +861,7 @@ void ZControl::AcceptResize(ZVector2DT<int> size) {
     FirstInitialize();
   } else if (Visible) {
     Invalidate();
+    InitializeAllControls();
   }
 }
 

@@ -126,6 +126,37 @@ TEST_F(Initialisation, LayoutsPlaceTheClientChildAndSizesAreDetectedFromTheTree)
   EXPECT_EQ(Window.Size, V(510, 510));
 }
 
+TEST_F(Initialisation, AResizedControlLaysItsSubtreeOutAgain) {
+  // A panel inside an initialised window with a client-layout child of
+  // least size 40 x 20 keeping its aspect.
+  auto* panel = new Item(Window, "P");
+  panel->Pos = V(10, 10);
+  panel->Size = V(100, 100);
+  auto* k = new Item(*panel, "K", V(40, 20));
+  k->LayoutSaveRatioX = k->LayoutSaveRatioY = true;
+  panel->SetClientLayout(k);
+  Window.FirstInitialize();
+  const V before = k->Size;
+  const int inits = Style.Inits;
+
+  panel->AcceptResize(V(300, 100));
+  EXPECT_EQ(panel->Size, V(300, 100));
+  // The panel and its child are set up again and the child fills the new
+  // client area as far as its aspect allows.
+  EXPECT_EQ(Style.Inits, inits + 2);
+  EXPECT_NE(k->Size, before);
+  EXPECT_EQ(k->Size.x, 2 * k->Size.y);
+  EXPECT_LE(k->Size.y, panel->ClientRect.bottom - panel->ClientRect.top + 1);
+  EXPECT_EQ(k->VisibleRect, ZRectT<int>(0, 0, k->Size.x - 1, k->Size.y - 1));
+
+  // A hidden control only takes the size.
+  panel->Visible = false;
+  const int hiddenInits = Style.Inits;
+  panel->AcceptResize(V(250, 100));
+  EXPECT_EQ(panel->Size, V(250, 100));
+  EXPECT_EQ(Style.Inits, hiddenInits);
+}
+
 TEST_F(Initialisation, APlasticClientChildTakesTheCandidateThatGrowsLeast) {
   // The child's height is half its width; its own least area is 60 x 10.
   struct Case {

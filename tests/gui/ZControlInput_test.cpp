@@ -594,6 +594,31 @@ TEST_F(Input, BorderResizingLiveAndWithADrawnRectangle) {
                                           "ResizeRect W 380,200 120x145 show", "ResizeRect W 380,200 120x145 hide"}));
 }
 
+TEST_F(Input, AResizedWindowGoesToTheSystemKeptOnItsScreen) {
+  // Dragged wider than the 1280-pixel screen, live and at the release: the
+  // system window is moved to the screen's left edge and cut to its width,
+  // and the control takes the width it got.
+  W->Pos = ZVector2DT<int>(100, 200);
+  for (int live : {1, 0}) {
+    SCOPED_TRACE(live);
+    System.Capabilities = live ? 3 : 1;
+    W->Size = ZVector2DT<int>(200, 100);
+    Send({Mouse(ZEv::LeftButtonDown, 198, 50)});
+    ASSERT_EQ(W->ResizeSides, 2);
+    System.Take();
+    Send({Mouse(ZEv::MouseMove, 1500, 50), Mouse(ZEv::LeftButtonUp, 1500, 50)});
+    EXPECT_EQ(W->Size, ZVector2DT<int>(1280, 100));
+    const Log placed = TakeSystem("SetPositionAndSize");
+    ASSERT_FALSE(placed.empty());
+    for (const std::string& s : placed) EXPECT_EQ(s, "SetPositionAndSize W 0,200,1279,299");
+  }
+  // A rectangle set from outside (the platform's maximising) goes the same
+  // way.
+  W->SetWindowPositionAndSize(ZRectT<int>(50, 10, 1449, 109));
+  EXPECT_EQ(W->Size, ZVector2DT<int>(1280, 100));
+  EXPECT_EQ(TakeSystem("SetPositionAndSize"), Log{"SetPositionAndSize W 0,10,1279,109"});
+}
+
 TEST_F(Input, AnEmbeddedWindowResizesInPlaceAndNeverMoves) {
   W->Embedded = true;
   W->MoveByCaptionOnly = false;
