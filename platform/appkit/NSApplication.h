@@ -130,9 +130,9 @@ struct NSEvent {
   static NSPoint mouseLocation() { return MouseLocation; }
   static unsigned pressedMouseButtons() { return PressedMouseButtons; }
   static uint64_t currentModifierFlags() { return CurrentModifierFlags; }
-  static inline NSPoint MouseLocation;
-  static inline unsigned PressedMouseButtons = 0;
-  static inline uint64_t CurrentModifierFlags = 0;
+  static NSPoint MouseLocation;
+  static unsigned PressedMouseButtons;
+  static uint64_t CurrentModifierFlags;
 };
 
 // A screen: frame and visible frame in points (origin at the bottom-left of
@@ -267,4 +267,4 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
 OSStatus GetCurrentProcess(ProcessSerialNumber* psn);
 // Brings the process to the front (recorded: FrontProcessCalls).
 OSStatus SetFrontProcess(const ProcessSerialNumber* psn);
-inline int FrontProcessCalls = 0;
+extern int FrontProcessCalls;
