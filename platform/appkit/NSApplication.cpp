@@ -27,9 +27,12 @@ double AppKitDisplayScale() {
   return end != text && *end == '\0' && scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
 }
 
+std::vector<NSScreen> AppKitDefaultScreens() {
+  return {NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), AppKitDisplayScale(), true}};
+}
+
 std::vector<NSScreen>& AppKitScreens() {
-  static std::vector<NSScreen> screens{
-      NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), AppKitDisplayScale(), true}};
+  static std::vector<NSScreen> screens = AppKitDefaultScreens();
   return screens;
 }
 std::vector<NSScreen*>& AppKitScreenList() {
@@ -49,6 +52,8 @@ void NSScreen::setScreensForTesting(const std::vector<NSScreen>& screens, bool l
   for (NSScreen& s : AppKitScreens()) AppKitScreenList().push_back(&s);
   AppKitScreensListed = listed;
 }
+
+void NSScreen::resetScreensForTesting() { setScreensForTesting(AppKitDefaultScreens()); }
 
 NSScreen* NSScreen::screenContaining(NSPoint p) {
   for (NSScreen& s : AppKitScreens()) {

@@ -154,6 +154,9 @@ public:
   // Test set-up: replaces the screens (the first is the main screen); with
   // listed false, screens() answers null.
   static void setScreensForTesting(const std::vector<NSScreen>& screens, bool listed = true);
+  // Test set-up: back to the one default screen, its scale read again from
+  // VANDRELL_SCREEN_SCALE as it stands now.
+  static void resetScreensForTesting();
   // The screen holding the point, else null.
   static NSScreen* screenContaining(NSPoint point);
 };
