@@ -9,11 +9,16 @@
 #include "appkit/NSView.h"
 #include "corefoundation/CFDate.h"
 
+// Defined here, not inline in the header, so a module that loads this
+// library sees the same values as its host.
+NSPoint NSEvent::MouseLocation;
+unsigned NSEvent::PressedMouseButtons = 0;
+uint64_t NSEvent::CurrentModifierFlags = 0;
+int FrontProcessCalls = 0;
+
 namespace {
 // The display's backing scale: VANDRELL_SCREEN_SCALE when it holds one from
-// 1 to 4, else 1. Read from the environment, as a display setting, so a
-// host and the modules it loads (each with its own copy of this layer) see
-// one display.
+// 1 to 4, else 1. Read from the environment, as a display setting.
 double AppKitDisplayScale() {
   const char* text = std::getenv("VANDRELL_SCREEN_SCALE");
   if (!text) return 1.0;
@@ -22,9 +27,12 @@ double AppKitDisplayScale() {
   return end != text && *end == '\0' && scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
 }
 
+std::vector<NSScreen> AppKitDefaultScreens() {
+  return {NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), AppKitDisplayScale(), true}};
+}
+
 std::vector<NSScreen>& AppKitScreens() {
-  static std::vector<NSScreen> screens{
-      NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), AppKitDisplayScale(), true}};
+  static std::vector<NSScreen> screens = AppKitDefaultScreens();
   return screens;
 }
 std::vector<NSScreen*>& AppKitScreenList() {
@@ -44,6 +52,8 @@ void NSScreen::setScreensForTesting(const std::vector<NSScreen>& screens, bool l
   for (NSScreen& s : AppKitScreens()) AppKitScreenList().push_back(&s);
   AppKitScreensListed = listed;
 }
+
+void NSScreen::resetScreensForTesting() { setScreensForTesting(AppKitDefaultScreens()); }
 
 NSScreen* NSScreen::screenContaining(NSPoint p) {
   for (NSScreen& s : AppKitScreens()) {

@@ -130,9 +130,9 @@ struct NSEvent {
   static NSPoint mouseLocation() { return MouseLocation; }
   static unsigned pressedMouseButtons() { return PressedMouseButtons; }
   static uint64_t currentModifierFlags() { return CurrentModifierFlags; }
-  static inline NSPoint MouseLocation;
-  static inline unsigned PressedMouseButtons = 0;
-  static inline uint64_t CurrentModifierFlags = 0;
+  static NSPoint MouseLocation;
+  static unsigned PressedMouseButtons;
+  static uint64_t CurrentModifierFlags;
 };
 
 // A screen: frame and visible frame in points (origin at the bottom-left of
@@ -154,6 +154,9 @@ public:
   // Test set-up: replaces the screens (the first is the main screen); with
   // listed false, screens() answers null.
   static void setScreensForTesting(const std::vector<NSScreen>& screens, bool listed = true);
+  // Test set-up: back to the one default screen, its scale read again from
+  // VANDRELL_SCREEN_SCALE as it stands now.
+  static void resetScreensForTesting();
   // The screen holding the point, else null.
   static NSScreen* screenContaining(NSPoint point);
 };
@@ -267,4 +270,4 @@ OSStatus RemoveEventLoopTimer(EventLoopTimerRef timer);
 OSStatus GetCurrentProcess(ProcessSerialNumber* psn);
 // Brings the process to the front (recorded: FrontProcessCalls).
 OSStatus SetFrontProcess(const ProcessSerialNumber* psn);
-inline int FrontProcessCalls = 0;
+extern int FrontProcessCalls;

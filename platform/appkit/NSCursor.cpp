@@ -5,6 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
+NSCursor* NSCursor::CurrentCursor = nullptr;
+
 NSImage::NSImage(const uint8_t* rgba, int width, int height, NSSize size) : Size(size) {
   if (!rgba || width <= 0 || height <= 0) return;
   Pixels.assign(rgba, rgba + size_t(width) * size_t(height) * 4);

@@ -39,7 +39,7 @@ public:
 
   // Shows this cursor now (until a cursor rectangle shows another).
   void set() { CurrentCursor = this; }
-  static inline NSCursor* CurrentCursor = nullptr;
+  static NSCursor* CurrentCursor;
 
   static NSCursor* arrowCursor();
   static NSCursor* crosshairCursor();

@@ -5,6 +5,8 @@
 
 #include "appkit/ZMessageBox.h"
 
+std::deque<NSSavePanel::Answer> NSSavePanel::Script;
+
 void NSPasteboard::setPropertyList(const std::string& type, const std::vector<std::string>& list) { Types[type] = list; }
 
 std::optional<std::string> NSPasteboard::availableTypeFromArray(const std::vector<std::string>& types) const {

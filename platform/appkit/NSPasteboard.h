@@ -74,7 +74,7 @@ public:
     long Response = NSModalResponseCancel;
     std::string Path;
   };
-  static inline std::deque<Answer> Script;
+  static std::deque<Answer> Script;
   // The last panel run, for tests.
   static NSSavePanel* LastPanel();
 

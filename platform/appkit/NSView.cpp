@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+NSGraphicsContext* NSGraphicsContext::Current = nullptr;
+NSWindow* NSWindow::KeyWindow = nullptr;
+
 void NSView::setFrame(NSRect frame) {
   Frame = frame;
   if (Layer) {

@@ -56,7 +56,7 @@ public:
   void flushGraphics() { ++Flushes; }
   CGContext Port;
   int Flushes = 0;
-  static inline NSGraphicsContext* Current = nullptr;
+  static NSGraphicsContext* Current;
 };
 
 class NSView : public NSObject {
@@ -263,7 +263,7 @@ private:
   NSView* FirstResponder = nullptr;
   bool Visible = false;
   bool Miniaturized = false;
-  static inline NSWindow* KeyWindow = nullptr;
+  static NSWindow* KeyWindow;
 };
 
 class NSPanel : public NSWindow {};

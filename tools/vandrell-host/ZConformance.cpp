@@ -494,13 +494,9 @@ int RunMatrix(const std::string& module) {
       continue;
     }
     Deliver(driver, *instance);
-    if (!instance->ReportsLatencyOnSetup()) {
-      // The plug-in's timer would tick on the module's own copy of the run
-      // loop, which this host cannot run.
-      report.Skip(check, "the format hears of a changed latency from the plug-in's 100 ms timer, which no loop "
-                         "of this host reaches");
-      continue;
-    }
+    // Idle as a host does between blocks: a few periods of the plug-in's
+    // 100 ms timer.
+    if (!instance->ReportsLatencyOnSetup()) RunMainLoop(0.35);
     const int latency = instance->Latency();
     report.Check(check, latency == 128, "reports " + std::to_string(latency) + " samples");
   }

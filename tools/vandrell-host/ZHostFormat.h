@@ -55,7 +55,8 @@ public:
   // A new set-up with the settings of the last one, as a host does when
   // the plug-in's latency changed.
   virtual bool Resetup(std::string& error) = 0;
-  // Whether Latency() follows a new set-up at once.
+  // Whether Latency() follows a new set-up at once; else it follows once
+  // the main loop ran the plug-in's timer (RunMainLoop).
   virtual bool ReportsLatencyOnSetup() { return true; }
   // The identifier of a parameter in points.
   virtual uint32_t ParameterId(int index) { return uint32_t(index); }
@@ -87,6 +88,11 @@ std::unique_ptr<Format> MakeFormat(const std::string& name);
 std::unique_ptr<Format> MakeVST2Format();
 std::unique_ptr<Format> MakeAAXFormat();
 std::unique_ptr<Format> MakeAUFormat();
+
+// Runs the host's main loop (events and the timers of host and modules)
+// for seconds of the platform clock, which it moves from one due timer to
+// the next instead of waiting. Main thread.
+void RunMainLoop(double seconds);
 
 // Opens a module: a .so, or a .vst3 bundle folder (its module for this
 // platform). Null with a reason.

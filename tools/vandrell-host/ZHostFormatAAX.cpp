@@ -160,7 +160,8 @@ public:
     return true;
   }
 
-  // The effect reports a changed latency from the plug-in's timer.
+  // The effect reports a changed latency from the plug-in's timer, which
+  // ticks in the main loop.
   bool ReportsLatencyOnSetup() override { return false; }
 
   void SetParameter(int index, double value) override {

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <thread>
 
+#include "appkit/NSApplication.h"
 #include "core/ZLock.h"
+#include "corefoundation/CFDate.h"
 #include "editor/ZPluginWindow.h"
 #include "hosts/aax/ZAAXTestHost.h"
 #include "support/ZAllocationCount.h"
@@ -186,6 +188,30 @@ TEST_F(AAXProcessTest, EventsFromAnotherThreadMeetTheBlocks) {
   host.Process(32);
   EXPECT_EQ(host.Adapter->GetOutgoingCount(), 0);
   EXPECT_EQ(host.Instance->MIDIOut.PostedCount(), 500u);
+}
+
+// A latency changed by a parameter reaches the host's SetSignalLatency from
+// the plug-in's 100 ms timer, when the main loop runs it: not before.
+TEST_F(AAXProcessTest, AChangedLatencyReachesTheHostFromTheMainLoop) {
+  NSApplication& app = *NSApplication::sharedApplication();
+  app.resetForTesting();
+  ZSetAbsoluteTimeForTesting(1000.0);
+  {
+    ZAAXTestHost host;
+    const std::string latency = std::to_string(host.Plugin->GetParameterIndex(host.Plugin->Latency));
+    ASSERT_EQ(host.Adapter->SetParameterNormalizedValue(latency.c_str(), 128.0 / ZTestEffect::MaxLatency),
+              AAX_SUCCESS);
+    host.Process(256);
+    host.Process(256);
+    ASSERT_FALSE(host.Host.Latencies.empty());
+    EXPECT_EQ(host.Host.Latencies.back(), 0);
+    ZSetAbsoluteTimeForTesting(1000.25);
+    while (app.runOnce()) {
+    }
+    EXPECT_EQ(host.Host.Latencies.back(), 128);
+  }
+  app.resetForTesting();
+  ZReleaseAbsoluteTimeForTesting();
 }
 
 TEST_F(AAXProcessTest, OutputEqualsTheRecordingHostsBitForBit) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "appkit/NSApplication.h"
@@ -29,11 +30,24 @@ NSScreen Screen(double scale) {
 class AUCocoaView : public ::testing::Test {
 protected:
   void Start(double scale) {
+    NSScreen::setScreensForTesting({Screen(scale)});
+    StartOnTheScreens(scale);
+  }
+  // On the platform's own screen, whose scale the display setting gives.
+  void StartFromTheEnvironment(const char* setting, double scale) {
+    if (!SettingChanged) {
+      if (const char* before = std::getenv("VANDRELL_SCREEN_SCALE")) Setting = before;
+      SettingChanged = true;
+    }
+    setenv("VANDRELL_SCREEN_SCALE", setting, 1);
+    NSScreen::resetScreensForTesting();
+    StartOnTheScreens(scale);
+  }
+  void StartOnTheScreens(double scale) {
     ASSERT_TRUE(ZWindowSystemCocoa::Register());
     ZWindows::EnableGPU = false;
     ZWindows::EnableHDPI = true;
     NSApplication::sharedApplication()->resetForTesting();
-    NSScreen::setScreensForTesting({Screen(scale)});
     // The plug-ins' module may hold the user interface from an earlier
     // test: the window system reads the screens again.
     ZWindows* windows = ZWindows::Share();
@@ -44,6 +58,8 @@ protected:
   }
   void TearDown() override {
     if (Started) ZWindows::Release();
+    if (SettingChanged && Setting.empty()) unsetenv("VANDRELL_SCREEN_SCALE");
+    if (SettingChanged && !Setting.empty()) setenv("VANDRELL_SCREEN_SCALE", Setting.c_str(), 1);
     NSScreen::setScreensForTesting({Screen(1.0)});
     ZWindows::EnableGPU = true;
   }
@@ -76,12 +92,25 @@ protected:
   }
 
   bool Started = false;
+  bool SettingChanged = false;
+  std::string Setting;
 };
 
+// On screens of scale 1 and 2, and on the platform's screen whose scale the
+// display setting VANDRELL_SCREEN_SCALE gives (outside 1 to 4: 1).
 TEST_F(AUCocoaView, TheHostGetsTheEditorsViewThroughTheNamedFactory) {
-  for (double scale : {1.0, 2.0}) {
-    SCOPED_TRACE(scale);
-    Start(scale);
+  struct Case {
+    const char* setting;  // null: screens set directly
+    double scale;
+  };
+  for (Case c : {Case{nullptr, 1.0}, Case{nullptr, 2.0}, Case{"2", 2.0}, Case{"1", 1.0}, Case{"9", 1.0},
+                 Case{"0.5", 1.0}, Case{"2x", 1.0}}) {
+    SCOPED_TRACE(c.setting ? c.setting : "screens");
+    const double scale = c.scale;
+    if (c.setting)
+      StartFromTheEnvironment(c.setting, scale);
+    else
+      Start(scale);
     Host host;
     ZAudioPlugin& plugin = *host.Adapter->GetPlugin();
     plugin.SetStoredEditorSize(ZVector2DT<int>(640, 480));
@@ -101,6 +130,8 @@ TEST_F(AUCocoaView, TheHostGetsTheEditorsViewThroughTheNamedFactory) {
     // The editor keeps its stored size in pixels; the view has it in points.
     EXPECT_EQ(editor->Size.x, 640);
     EXPECT_EQ(editor->Size.y, 480);
+    EXPECT_EQ(view->frame().size.width, 640 / scale);
+    EXPECT_EQ(view->frame().size.height, 480 / scale);
     EXPECT_EQ(view->frame().size.width * ZWindowSystemCocoa::GetWindowDPIFactor(*editor), 640);
     EXPECT_EQ(view->frame().size.height * ZWindowSystemCocoa::GetWindowDPIFactor(*editor), 480);
     // Only the container holds the view now.
