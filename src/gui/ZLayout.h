@@ -8,12 +8,9 @@
 // User-interface thread only.
 #include "core/ZSet.h"
 #include "gui/ZControl.h"
+#include "gui/ZSide.h"
 
 class ZXmlItem;
-
-struct ZSide {
-  enum Enum : int32 { Left = 0, Right = 1, Top = 2, Bottom = 3 };
-};
 
 class ZLayout {
 public:
