@@ -8,6 +8,7 @@
 #include "data/ZXmlItem.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZLayoutTestBox.h"
 #include "support/ZStringTest.h"
 
 namespace ZLayoutGridTests {
@@ -16,18 +17,7 @@ namespace {
 using V = ZVector2DT<int>;
 using R = ZRectT<int>;
 
-class Box : public ZControl {
-public:
-  Box(ZControl& parent, V size, V ratio = V(0, 0)) : ZControl(parent, ZStringT<60>("Box")) {
-    Size = size;
-    MinSize = size;
-    LayoutRatio = ratio;
-  }
-  ZSet<char> DetectResizability() override { return ZSet<char>(char(3)); }
-  // Plastic boxes keep an area: height = Area / width.
-  int GetPlasticClientSize(char, int size) override { return size > 0 ? Area / size : 0; }
-  int Area = 0;
-};
+using Box = ZLayoutTestBox;
 
 class Grid : public ::testing::Test {
 protected:
