@@ -81,6 +81,8 @@ void ZLayout::LoadDefinition(ZXmlItem& item) {
 void ZLayout::LoadControlDefinition(ZControl&, ZXmlItem&) {}
 
 void ZLayout::RegisterControl(ZControl& control) {
+  // One layout places a control: a second registration moves it.
+  if (control.PlacingLayout) control.PlacingLayout->UnregisterControl(control);
   control.IsClientLayoutControl = true;
   if (DefaultLayoutBorderX >= 0) control.LayoutBorder.x = DefaultLayoutBorderX;
   if (DefaultLayoutBorderY >= 0) control.LayoutBorder.y = DefaultLayoutBorderY;

@@ -24,12 +24,12 @@ ZRectT<int> ZLayoutClient::ExecuteLayout(ZControl&, ZRectT<int> r) {
   const CurrentSizeComputer computer;
   int64 ratioSum, fixedSum, plasticRatioSum, plasticFixedSum;
   if (Vertical) {
-    if (CalculateLayoutTotalSize<1>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum, r.right - r.left + 1,
-                                    computer) > 0)
+    if (CalculateLayoutTotalSize<1>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum,
+                                    ZLayoutClientClamp(int64(r.right) - r.left + 1), computer) > 0)
       AccomplishLayout<1>(r, fixedSum + plasticFixedSum, ratioSum);
   } else {
-    if (CalculateLayoutTotalSize<0>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum, r.bottom - r.top + 1,
-                                    computer) > 0)
+    if (CalculateLayoutTotalSize<0>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum,
+                                    ZLayoutClientClamp(int64(r.bottom) - r.top + 1), computer) > 0)
       AccomplishLayout<0>(r, fixedSum + plasticFixedSum, ratioSum);
   }
   return none;

@@ -80,6 +80,13 @@ TEST_F(Grid, InsertionPointRowsAndSpans) {
   grid->UnregisterControl(*boxes[1]);
   EXPECT_EQ(grid->GetCell(0, 1), nullptr);
   EXPECT_EQ(boxes[1]->PlacingLayout, nullptr);
+
+  // Added again, a control moves: its old cell empties and it is listed once.
+  grid->Add(*boxes[2]);
+  EXPECT_EQ(grid->GetCell(1, 0), nullptr);
+  int listed = 0;
+  for (int i = 0; i < grid->Controls.GetCount(); ++i) listed += grid->Controls[i] == boxes[2] ? 1 : 0;
+  EXPECT_EQ(listed, 1);
 }
 
 TEST_F(Grid, ColumnCountsOutsideTheRangeAreRefused) {
