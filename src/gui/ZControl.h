@@ -609,6 +609,14 @@ public:
   // InitializeControl on the control and every visible descendant; nothing
   // while the window is not initialised.
   void InitializeAllControls();
+
+  // --- Content controls (gui/ZControlContent.h defines these)
+  // On the parent of control: a label (L, e.g. ZLabel) with the content,
+  // identified by control's ID + "Label", added in front of control to the
+  // last layout, or to a new two-column grid when there is none; control
+  // takes the width of its row and remembers the label.
+  template <class L>
+  L* CreateLabelForControl(const ZContent& content, ZControl& control);
   // Lays out a visible control: client areas, window origin, its layouts
   // and its client-layout child.
   void ExecuteLayout();

@@ -66,7 +66,7 @@ TEST(ZValueContentList, ReadsStayInsideTheList) {
   ZContent content(ZStringT<60>("old"));
   banks.value.GetContent(content);
   EXPECT_TRUE(content.GetText().IsEmpty());
-  EXPECT_EQ(content.GetReferenceCount(), 1);
+  EXPECT_EQ(content.GetReferenceCount(), 0);  // an empty content: no record shared
   banks.value.GetAvailableValueContent(-1, content);
   EXPECT_TRUE(content.GetText().IsEmpty());
 

@@ -1,0 +1,111 @@
+#pragma once
+// ZControlContent: the control that shows one ZContent: it measures its
+// least and plastic client size from the content and paints it into its
+// content rectangle; a vertical text (turned a quarter turn) may stand in
+// for the content. The base of static texts, labels, colour boxes, buttons
+// and value controls. ContentLock (recursive) guards the content and the
+// vertical-text fields; everything else is user-interface thread only.
+#include "core/ZLock.h"
+#include "graphics/ZAlphaMask.h"
+#include "gui/ZContent.h"
+#include "gui/ZControl.h"
+#include "gui/ZLayoutGrid.h"
+
+class ZControlContent : public ZControl {
+public:
+  ZControlContent(ZControl& parent, const ZStringT<60>& id, const ZContent& content);
+
+  // The control's keys, then the content keys on the same element.
+  void LoadDefinition(ZXmlItem& item) override;
+  void DeInitializeStyle() override;
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+  int GetPlasticClientSize(char axis, int size) override;
+  bool PaintBackground(ZDrawer& drawer) override;
+  void Paint(ZDrawer& drawer) override;
+
+  // Subclasses fill the content here when it is set.
+  virtual void InitContent(ZContent&) {}
+  // A shared copy of the content, taken under the lock; value controls
+  // build theirs for a drawer and a client size.
+  virtual ZContent GetContent(ZDrawer* drawer, const ZVector2DT<int>& size);
+  virtual ZContent& GetContentRef() { return Content; }
+
+  // Shares content, lets InitContent fill it, then repaints.
+  void SetContent(const ZContent& content);
+  // The same without the repaint.
+  void SetContentUnsafe(const ZContent& content);
+  // Centred both ways on one line, filling the width; the content record
+  // becomes this control's own first.
+  void SetCenteredLabel();
+  // Shown turned instead of the content (empty: none); rendered on demand.
+  void SetVerticalText(const ZStringT<60>& text, char direction);
+  // Renders a pending vertical text into its mask and shows it.
+  void PreparePainting();
+
+  ZContent Content;
+  ZLock ContentLock;
+  ZStringT<60> VerticalText;
+  ZAlphaMask VerticalTextMask;
+  uint8 VerticalTextDirection = 1;
+  // 1: the least client width comes from the content, 2: the height.
+  uint8 MeasureFlags = 3;
+  uint8 ContentAlpha = 255;
+
+private:
+  // Runs body with a drawer that measures for this control.
+  template <class Body>
+  void WithMeasuringDrawer(Body&& body);
+};
+
+// A text that belongs to its parent: input goes to the parent.
+class ZStatic : public ZControlContent {
+public:
+  // Without fill the text keeps its own width.
+  ZStatic(ZControl& parent, const ZStringT<60>& id, const ZContent& content, char fill = 0);
+};
+
+// A static text in front of a control, left and centred in its cell; its
+// least width includes the style's label space.
+class ZLabel : public ZControlContent {
+public:
+  ZLabel(ZControl& parent, const ZStringT<60>& id, const ZContent& content, char = 0);
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+};
+
+// A static text broken into lines, filling its cell.
+class ZStaticMultiLine : public ZStatic {
+public:
+  ZStaticMultiLine(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text, ZSet<char> textFlags);
+};
+
+// A coloured area: the explicit colour while its alpha is above 0, else
+// the standard colour; rounded by Radius and Margin inside the content
+// rectangle. With LinkCursor it shows the link cursor.
+class ZColorBox : public ZControlContent {
+public:
+  enum : uint8 { LinkCursor = 1 };
+  ZColorBox(ZControl& parent, const ZStringT<60>& id);
+  void Paint(ZDrawer& drawer) override;
+  int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
+
+  ZStdColor::Enum StdColor = ZStdColor::Shape;
+  uint8 Alpha = 255;
+  ZColor Color = ZColor(255, 255, 255, 0);
+  int32 Radius = 0;
+  int32 Margin = 0;
+  uint8 Options = 0;
+};
+
+template <class L>
+L* ZControl::CreateLabelForControl(const ZContent& content, ZControl& control) {
+  ZLayout* layout = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new ZLayoutGrid(*this, 2);
+  ZStringT<60> id(control.ID);
+  id << ZStringT<60>("Label");
+  L* label = new L(*this, id, content, 0);
+  label->LayoutRatio = ZVector2DT<int>(0, 0);
+  layout->Add(*label);
+  control.LayoutRatio.x = 100;
+  control.Label = label;
+  layout->Add(control);
+  return label;
+}
