@@ -322,8 +322,6 @@ int ZControl::GetPlasticClientSize(char, int) {
                    ZException::CodeNotSupported);
 }
 void ZControl::GetHelpInfo(ZXmlItem&) {}
-ZModalValue ZControl::DoModal() { return ModalValue; }
-void ZControl::ShowModal() {}
 void ZControl::SaveState(ZXmlItem&) {}
 void ZControl::LoadState(ZXmlItem&) {}
 void ZControl::SetDefaultState() {}
