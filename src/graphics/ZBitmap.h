@@ -40,6 +40,9 @@ public:
     FlagChanged = 1,      // pixels or storage changed since the last upload
     FlagNoSmoothing = 2,  // the GPU enlarges with nearest sampling
     FlagConstructed = 4,
+    // Sized in standard units: shown at the style's conversion of its pixel
+    // size divided by PixelScale.
+    FlagStandardSize = 8,
   };
 
   // The most pixels a bitmap or mask holds (8192 x 8192).

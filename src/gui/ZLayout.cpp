@@ -114,10 +114,18 @@ void ZLayout::GetSize(ZControl& owner, int& usedW, int& usedH, int& freeW, int& 
   GetSizeOrMinSize(owner, usedW, usedH, freeW, freeH, gapLeft, gapTop, gapRight, gapBottom, CurrentSizeComputer());
 }
 
-int ZLayout::GetSpace() const {
+int ZLayout::GetSpace(ZStyleMetrics::Enum metric) const {
   ZStyle* style = Controls.GetCount() > 0 ? ZLayoutStyleOf(*Controls[0]) : nullptr;
-  const int64 space = int64(style ? style->GetMetrics(ZStyleMetrics::DefLayoutSpace) : 0) + ExtraSpace;
+  const int64 space = int64(style ? style->GetMetrics(metric) : 0) + ExtraSpace;
   return space > 0 ? ZLayoutClampToInt(space) : 0;
+}
+
+int ZLayout::GetPlasticWidth(ZControl& c, int height) {
+  return ZLayoutSizeFromClient(c, 0, c.GetPlasticClientSize(1, ZLayoutClientFromSize(c, 1, height)));
+}
+
+int ZLayout::GetPlasticHeight(ZControl& c, int width) {
+  return ZLayoutSizeFromClient(c, 1, c.GetPlasticClientSize(0, ZLayoutClientFromSize(c, 0, width)));
 }
 
 // --- Distribution

@@ -8,12 +8,9 @@
 // User-interface thread only.
 #include "core/ZSet.h"
 #include "gui/ZControl.h"
+#include "gui/ZSide.h"
 
 class ZXmlItem;
-
-struct ZSide {
-  enum Enum : int32 { Left = 0, Right = 1, Top = 2, Bottom = 3 };
-};
 
 class ZLayout {
 public:
@@ -76,9 +73,14 @@ public:
   ZControl* Owner = nullptr;
 
 protected:
-  // The gap between neighbours: the style's default space plus the extra
-  // space, at least 0. Needs a registered control (its window's style).
-  int GetSpace() const;
+  // The gap between neighbours: the style's default space (or another
+  // metric) plus the extra space, at least 0. The style is that of the
+  // first registered control's window (none: the metric counts 0).
+  int GetSpace(ZStyleMetrics::Enum metric = ZStyleMetrics::DefLayoutSpace) const;
+  // A plastic control's outer width for an outer height, and its height for
+  // a width, through its client extents.
+  static int GetPlasticWidth(ZControl& control, int height);
+  static int GetPlasticHeight(ZControl& control, int width);
 };
 
 // The distribution shared by the side layouts and the client layouts.

@@ -2,33 +2,114 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "data/ZXmlItem.h"
+#include "graphics/ZAlphaMask.h"
+#include "graphics/ZDrawer.h"
+#include "gui/ZValue.h"
+#include "support/ZFontTest.h"
 #include "support/ZStringTest.h"
 
+namespace ZContentTests {
 namespace {
+
+using R = ZRectT<int>;
+
+std::string Text(const R& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + ")";
+}
+std::string Text(const ZColor& c) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", c.R, c.G, c.B, c.A);
+  return hex;
+}
+
+// A painter answering a synthetic font (letters 5 pixels, blanks 3, lines
+// 10 high), fixed metrics and one 8 x 6 icon, writing down what it draws.
+class Recorder : public ZDrawer {
+public:
+  Recorder() {
+    Icon.Create({8, 6});
+    Icon.Fill(255);
+  }
+  int GetWidth() override { return 200; }
+  int GetHeight() override { return 100; }
+  ZFont* GetFont(ZStdFont::Enum) override { return &Font.Font; }
+  ZAlphaMask* GetIcon(ZStdIcon::Enum) override { return &Icon; }
+  ZColor GetColor(ZStdColor::Enum colour) override {
+    return colour == ZStdColor::Text ? ZColor(10, 20, 30, 255) : ZColor(200, 100, 0, 255);
+  }
+  int GetMetrics(ZStyleMetrics::Enum metric) override {
+    switch (metric) {
+      case ZStyleMetrics::XSpaceInZContent: return 3;
+      case ZStyleMetrics::YSpaceInZContent: return 4;
+      case ZStyleMetrics::XBorderInZContent: return XBorder;
+      case ZStyleMetrics::YBorderInZContent: return YBorder;
+      default: return 0;
+    }
+  }
+  R GetClipRect() const override { return Clip; }
+  void SetClipRect(const R& r) override { Clip = r; }
+  void AlignedTextOutCore(ZFont&, R r, const ZStringT<60>& text, ZSet<char>, ZColor c, ZColorOp::Enum) override {
+    Log.push_back("text" + Text(r) + Text(c) + ":" + U8(text));
+  }
+  void BitBltImage(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
+    Log.push_back("mask" + Text(d) + Text(c));
+  }
+
+  ZSyntheticFont Font;
+  ZAlphaMask Icon;
+  R Clip = R(0, 0, 199, 99);
+  int XBorder = 0;
+  int YBorder = 0;
+  std::vector<std::string> Log;
+
+private:
+  static std::string U8(const ZStringT<60>& s) {
+    std::string out;
+    for (int i = 0; i < s.GetLength(); ++i) out += char(s[i]);
+    return out;
+  }
+};
 
 TEST(ZContent, CopiesShareTheRecordUntilOneChanges) {
   ZContent empty;
-  EXPECT_EQ(empty.GetReferenceCount(), 1);
+  EXPECT_EQ(empty.GetReferenceCount(), 0);
   EXPECT_TRUE(empty.GetText().IsEmpty());
   EXPECT_EQ(empty.GetData().Flags, 0);
   EXPECT_EQ(empty.GetData().TextFlags, ZContentData::DefaultTextFlags);
+  EXPECT_EQ(empty.GetData().Alignment, 5);
 
   ZContent bank(ZStringT<60>("Bank 1"), 16);
   EXPECT_EQ(bank.GetData().Flags, ZContentData::HasText);
-  EXPECT_EQ(bank.GetData().TextFlags, 16);
   ZContent copy = bank;
   EXPECT_EQ(bank.GetReferenceCount(), 2);
-  EXPECT_EQ(&copy.GetText(), &bank.GetText());
+  EXPECT_EQ(&std::as_const(copy).GetData(), &std::as_const(bank).GetData());
 
-  copy.SetTextValue(ZStringT<60>("Bank 2"));  // copy on write
+  // Every road of change leaves the other handle's record alone.
+  copy.SetTextValue(ZStringT<60>("Bank 2"));
   EXPECT_EQ(U16(bank.GetText()), u"Bank 1");
   EXPECT_EQ(U16(copy.GetText()), u"Bank 2");
   EXPECT_EQ(bank.GetReferenceCount(), 1);
   EXPECT_EQ(copy.GetData().TextFlags, 16);
 
   copy = bank;
-  EXPECT_EQ(U16(copy.GetText()), u"Bank 1");
-  EXPECT_EQ(bank.GetReferenceCount(), 2);
+  ZXmlItem item;
+  item.SetAttribute("text", ZVariant(ZStringT<60>("Other")));
+  item.SetAttribute("alignment", ZVariant(ZStringT<60>("right,bottom")));
+  copy.LoadDefinition(item);
+  EXPECT_EQ(U16(bank.GetText()), u"Bank 1");
+  EXPECT_EQ(bank.GetData().Alignment, 5);
+  EXPECT_EQ(copy.GetData().Alignment, 10);
+
+  ZContent moved = std::move(copy);
+  EXPECT_EQ(copy.GetReferenceCount(), 0);
+  EXPECT_EQ(U16(moved.GetText()), u"Other");
 }
 
 TEST(ZContent, StyledTextIsDuplicatedWithItsRecord) {
@@ -43,6 +124,197 @@ TEST(ZContent, StyledTextIsDuplicatedWithItsRecord) {
   EXPECT_EQ(U16(copy.GetData().GetSTML()->GetText()), u"<b>Lead</b>");
   EXPECT_EQ(copy.GetData().Flags, ZContentData::HasSTML | ZContentData::HasText);
   EXPECT_TRUE(styled.GetText().IsEmpty());
+
+  // A document measures nothing and paints nothing until it has items.
+  Recorder drawer;
+  int w = -1, h = -1;
+  styled.GetSize(drawer, w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
+  styled.Paint(drawer, R(0, 0, 99, 49));
+  EXPECT_TRUE(drawer.Log.empty());
+}
+
+TEST(ZContent, ProcessTextJoinsBlankHashBlank) {
+  const struct {
+    const char* In;
+    const char16_t* Out;
+  } cases[] = {{" # ", u" "}, {"a # b # c", u"a b c"}, {"a #b", u"a #b"}, {"#", u"#"}, {"a  # b", u"a  b"}};
+  for (const auto& c : cases) EXPECT_EQ(U16(ZContent::ProcessText(ZStringT<60>(c.In))), c.Out) << c.In;
+}
+
+TEST(ZContent, TextCallbackOutlivesSetTextValue) {
+  ZContent content(ZStringT<60>("stored"));
+  content.GetData().TextCallback = [](ZStringT<60>& result, const ZContent&) { result = ZStringT<60>("called"); };
+  content.SetTextValue(ZStringT<60>("new"));
+  EXPECT_EQ(U16(content.GetText()), u"called");
+  EXPECT_EQ(U16(content.GetData().Text), u"new");
+}
+
+TEST(ZContent, DefinitionKeys) {
+  ZXmlItem item;
+  item.SetAttribute("stml", ZVariant(ZStringT<60>("<p>x</p>")));
+  item.SetAttribute("text", ZVariant(ZStringT<60>("ignored")));
+  item.SetAttribute("font", ZVariant(ZStringT<60>("Bold")));
+  item.SetAttribute("borderx", ZVariant(int32(0)));
+  item.SetAttribute("spacebetweentextandbitmap", ZVariant(int32(7)));
+  item.SetAttribute("alignment", ZVariant(ZStringT<60>("nowhere")));
+  ZContent content;
+  content.LoadDefinition(item);
+  const ZContentData& data = content.GetData();
+  EXPECT_EQ(data.Flags, ZContentData::HasSTML | ZContentData::HasBorderX);
+  EXPECT_TRUE(data.Text.IsEmpty());
+  EXPECT_EQ(data.Font, ZStdFont::Bold);
+  EXPECT_EQ(data.Space, 7);
+  EXPECT_EQ(data.Alignment, 0);  // an unknown keyword gives "center,center"
+
+  // "borderx" 0 wins over the style's border.
+  Recorder drawer;
+  drawer.XBorder = 6;
+  drawer.YBorder = 2;
+  EXPECT_EQ(data.GetBorderSizeX(drawer), 0);
+  EXPECT_EQ(data.GetBorderSizeY(drawer), 2);
+
+  ZXmlItem icons;
+  icons.SetAttribute("icon", ZVariant(ZStringT<60>("Reset")));
+  icons.SetAttribute("bitmap", ZVariant(ZStringT<60>("question")));
+  ZContent icon;
+  icon.LoadDefinition(icons);
+  EXPECT_EQ(icon.GetData().ImageKind, ZContentData::KindStdIcon);
+  EXPECT_EQ(icon.GetData().Image.Icon, ZStdIcon::reset);
+  ZXmlItem bitmaps;
+  bitmaps.SetAttribute("bitmap", ZVariant(ZStringT<60>("unknown")));
+  ZContent bitmap;
+  bitmap.LoadDefinition(bitmaps);
+  EXPECT_EQ(bitmap.GetData().ImageKind, ZContentData::KindStdBitmap);
+  EXPECT_EQ(bitmap.GetData().Image.StdBitmap, ZStdBitmap::Yes);
+}
+
+// Placement inside the painting rectangle, before and after the borders.
+TEST(ZContent, AlignmentPlacesTheMeasuredContent) {
+  const struct {
+    uint8 Alignment;
+    int Border;
+    const char* Expected;
+  } cases[] = {
+      {0, 0, "text(40,20,59,29)"},   // "center,center": 20 x 10 in 100 x 50
+      {0, 2, "text(40,20,59,29)"},   // measured 24 x 14 with borders, placed, then borders off
+      {10, 0, "text(80,40,99,49)"},  // "right,bottom"
+      {5, 3, "text(3,3,96,46)"},     // "left,top": no measuring, the rectangle less the borders
+  };
+  for (const auto& c : cases) {
+    Recorder drawer;
+    ZContent content(ZStringT<60>("abcd"), 16);
+    content.GetData().Alignment = c.Alignment;
+    content.GetData().SetBorderSize({c.Border, c.Border});
+    content.Paint(drawer, R(0, 0, 99, 49));
+    ASSERT_EQ(drawer.Log.size(), 1u);
+    EXPECT_EQ(drawer.Log[0].substr(0, drawer.Log[0].find(')') + 1), c.Expected) << int(c.Alignment);
+    EXPECT_EQ(Text(drawer.Clip), "(0,0,199,99)");  // restored
+  }
+}
+
+TEST(ZContent, PaintsTextColourAlphaAndShadow) {
+  const struct {
+    int LineHeight;
+    uint8 ShadowAlpha;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {11, 255, {"text(1,1,100,50)f5ebe1b4:a b", "text(0,0,99,49)0a141eb4:a b"}},
+      {10, 255, {"text(0,0,99,49)0a141eb4:a b"}},
+      {11, 0, {"text(0,0,99,49)0a141eb4:a b"}},
+  };
+  for (const auto& c : cases) {
+    Recorder drawer;
+    drawer.TextShadowAlpha = c.ShadowAlpha;
+    drawer.Font.Font.Processor->LineHeight = c.LineHeight;
+    ZContent content(ZStringT<60>("a # b"));
+    content.Paint(drawer, R(0, 0, 99, 49), nullptr, 180);
+    EXPECT_EQ(drawer.Log, c.Expected) << c.LineHeight;
+  }
+  // Outside the clip rectangle nothing is painted and the clip stays.
+  Recorder drawer;
+  ZContent(ZStringT<60>("x")).Paint(drawer, R(300, 0, 310, 10));
+  EXPECT_TRUE(drawer.Log.empty());
+  EXPECT_EQ(Text(drawer.Clip), "(0,0,199,99)");
+}
+
+TEST(ZContent, TextBesideAnIcon) {
+  // Icon 8 x 6, "ab" 10 x 10; x space 3, y space 4 (the larger of the
+  // metric and Space).
+  const struct {
+    ZSide::Enum Side;
+    int Space;
+    int W, H;
+    std::vector<std::string> Expected;
+  } cases[] = {
+      {ZSide::Bottom, 0, 10, 20, {"text(0,10,49,39)", "mask(21,0,28,5)"}},
+      {ZSide::Bottom, 6, 10, 22, {"text(0,12,49,39)", "mask(21,0,28,5)"}},
+      {ZSide::Right, 0, 21, 10, {"text(11,0,49,39)", "mask(0,17,7,22)"}},
+      {ZSide::Left, 0, 21, 10, {"text(0,0,38,39)", "mask(42,17,49,22)"}},
+  };
+  for (const auto& c : cases) {
+    Recorder drawer;
+    ZContent content(ZStringT<60>("ab"), ZStdIcon::help, c.Side);
+    content.GetData().Space = c.Space;
+    int w = 0, h = 0;
+    content.GetSize(drawer, w, h);
+    EXPECT_EQ(w, c.W);
+    EXPECT_EQ(h, c.H);
+    content.Paint(drawer, R(0, 0, 49, 39));
+    ASSERT_EQ(drawer.Log.size(), 2u);
+    EXPECT_EQ(drawer.Log[0].substr(0, drawer.Log[0].find(')') + 1), c.Expected[0]) << c.Side;
+    EXPECT_EQ(drawer.Log[1].substr(0, drawer.Log[1].find(')') + 1), c.Expected[1]) << c.Side;
+  }
+  // Vertical arrangement: the text height at the width inside the borders,
+  // the image, the space and the borders.
+  Recorder drawer;
+  drawer.XBorder = 5;
+  drawer.YBorder = 1;
+  ZContent stacked(ZStringT<60>("ab cd"), ZStdIcon::help, ZSide::Bottom);
+  EXPECT_EQ(stacked.GetHeight(drawer, 10 + 20), 20 + 6 + 4 + 2);  // "ab" and "cd" on two lines
+  EXPECT_EQ(stacked.GetHeight(drawer, 40 + 10), 10 + 6 + 4 + 2);
+}
+
+TEST(ZContent, MeasuresOfTextAndNothing) {
+  Recorder drawer;
+  drawer.XBorder = 2;
+  drawer.YBorder = 1;
+  ZContent words(ZStringT<60>("abc de"));
+  EXPECT_EQ(words.GetMinimalWidth(drawer), 15 + 4);  // the longest word
+  EXPECT_EQ(words.GetMinimalHeight(drawer), 10 + 2);
+  int w = 0, h = 0;
+  words.GetSize(drawer, w, h);
+  EXPECT_EQ(w, 28 + 4);
+  EXPECT_EQ(h, 12);
+
+  ZContent nothing;
+  nothing.GetSize(drawer, w, h);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(nothing.GetWidth(drawer, 30), 4);
+  nothing.Paint(drawer, R(0, 0, 99, 49));
+  EXPECT_TRUE(drawer.Log.empty());
+}
+
+TEST(ZContent, HighlightContrast) {
+  const struct {
+    ZColor Shape, Expected;
+  } cases[] = {
+      {ZColor(0, 0, 0, 255), ZColor(255, 255, 255, 255)},
+      {ZColor(200, 200, 200, 90), ZColor(0, 0, 0, 90)},
+      {ZColor(100, 50, 0, 255), ZColor(255, 127, 0, 255)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Text(ZContent::GetHighlightContrast(c.Shape)), Text(c.Expected));
+}
+
+TEST(ZContent, ValuesMakeTextContents) {
+  ASSERT_NE(ZValueHooks::MakeTextContent, nullptr);
+  ZContent content;
+  ZValueHooks::MakeTextContent(content, ZStringT<60>("1.5 kHz"), 24);
+  EXPECT_EQ(U16(content.GetText()), u"1.5 kHz");
+  EXPECT_EQ(content.GetData().TextFlags, 24);
 }
 
 }  // namespace
+}  // namespace ZContentTests

@@ -126,6 +126,8 @@ TEST(ZValue, ContentsGoThroughTheHook) {
   ContentRecord record;
   ZContent& content = reinterpret_cast<ZContent&>(record);
   ZValueInt value(ZTypeStorage<int>(2, 1), 0, 3);
+  auto* const installed = ZValueHooks::MakeTextContent;
+  ZValueHooks::MakeTextContent = nullptr;
 
   value.GetContent(content);  // no hook: nothing happens
   EXPECT_EQ(record.alignment, -1);
@@ -138,7 +140,7 @@ TEST(ZValue, ContentsGoThroughTheHook) {
   EXPECT_EQ(record.text, u"3");
   value.GetAvailableValueContent(1, content);
   EXPECT_EQ(record.text, u"1");
-  ZValueHooks::MakeTextContent = nullptr;
+  ZValueHooks::MakeTextContent = installed;
 }
 
 TEST(ZValue, FewerThanTwoAvailableValuesUsePositionZero) {

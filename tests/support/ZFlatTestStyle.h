@@ -29,7 +29,14 @@ public:
   ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
   ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set state) override { return StateColor(state); }
   ZColor AdjustColor(ZColor colour, ZControl*, ZControlState::Set) override { return colour; }
-  int GetMetrics(ZStyleMetrics::Enum metric) override { return metric == ZStyleMetrics::DefLayoutSpace ? Space : 0; }
+  int GetMetrics(ZStyleMetrics::Enum metric) override {
+    switch (metric) {
+      case ZStyleMetrics::DefLayoutSpace: return Space;
+      case ZStyleMetrics::DefGridLayoutSpace: return GridSpace;
+      case ZStyleMetrics::LabelSpace: return LabelSpace;
+      default: return 0;
+    }
+  }
   uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
   bool PaintBackground(ZControl& control, ZDrawer& drawer) override {
     ++Backgrounds;
@@ -55,6 +62,8 @@ public:
   }
 
   int Space = 0;
+  int GridSpace = 0;
+  int LabelSpace = 0;
   int Backgrounds = 0;
 
 private:

@@ -42,7 +42,15 @@ struct ZStdColor {
 // Integer metrics of a style (sizes, alphas, flags); the style subsystem
 // names them.
 struct ZStyleMetrics {
-  enum Enum : int32 { DefLayoutSpace = 4 };
+  enum Enum : int32 {
+    XSpaceInZContent = 0,
+    YSpaceInZContent = 1,
+    XBorderInZContent = 2,
+    YBorderInZContent = 3,
+    DefLayoutSpace = 4,
+    DefGridLayoutSpace = 5,
+    LabelSpace = 7,
+  };
 };
 
 class ZStyle {

@@ -1,0 +1,587 @@
+#include "gui/ZContent.h"
+
+#include <algorithm>
+
+#include "core/ZException.h"
+#include "core/ZKeywordResolver.h"
+#include "data/ZXmlItem.h"
+#include "graphics/ZAlphaMask.h"
+#include "graphics/ZBitmap.h"
+#include "graphics/ZDrawer.h"
+#include "graphics/ZFont.h"
+#include "graphics/fonts/ZRenderingDrawer.h"
+#include "gui/ZControl.h"
+#include "gui/ZValue.h"
+
+// --- The record ------------------------------------------------------------------------
+
+ZContentData::ZContentData() : Color(255, 255, 255, 255) { SetDefaults(); }
+
+ZContentData::ZContentData(const ZContentData& other)
+    : Flags(other.Flags), Text(other.Text), TextFlags(other.TextFlags), Alpha(other.Alpha),
+      TextColor(other.TextColor), Color(other.Color), TextCallback(other.TextCallback), Font(other.Font),
+      ImageFlags(other.ImageFlags), ImageAlpha(other.ImageAlpha), ImageColor(other.ImageColor),
+      ImageKind(other.ImageKind), Image(other.Image), TextSide(other.TextSide), Space(other.Space),
+      CustomPaint(other.CustomPaint), BorderX(other.BorderX), BorderY(other.BorderY), Alignment(other.Alignment),
+      OwnedImage(other.OwnedImage) {
+  if (other.Custom) Custom = (other.Flags & OwnsCustom) ? other.Custom->Duplicate() : other.Custom;
+  if (other.STML) {
+    try {
+      STML = new ZSTML(*other.STML);
+    } catch (...) {
+      if (Flags & OwnsCustom) delete Custom;
+      throw;
+    }
+  }
+}
+
+ZContentData::~ZContentData() {
+  if (Flags & OwnsCustom) delete Custom;
+  delete STML;
+}
+
+void ZContentData::SetDefaults() {
+  if (Flags & OwnsCustom) delete Custom;
+  Custom = nullptr;
+  Flags = 0;
+  Text = ZStringT<60>();
+  TextFlags = DefaultTextFlags;
+  Alpha = 255;
+  TextColor = ZStdColor::Text;
+  TextCallback = nullptr;
+  Font = ZStdFont::Enum(-1);
+  ImageFlags = 0;
+  ImageAlpha = 255;
+  ImageColor = ZStdColor::Shape;
+  ImageKind = KindBitmap;
+  Image.Bitmap = nullptr;
+  TextSide = ZSide::Right;
+  Space = 0;
+  CustomPaint = nullptr;
+  delete STML;
+  STML = nullptr;
+  OwnedImage.reset();
+}
+
+void ZContentData::Set(const ZStringT<60>& text) {
+  Flags |= HasText;
+  Text = text;
+  TextCallback = nullptr;
+}
+
+void ZContentData::Set(ZBitmap& bitmap) {
+  Image.Bitmap = &bitmap;
+  ImageKind = KindBitmap;
+  Flags |= HasImage;
+}
+
+void ZContentData::Set(ZStdIcon::Enum icon) {
+  Image.Icon = icon;
+  ImageKind = KindStdIcon;
+  Flags |= HasImage;
+}
+
+void ZContentData::Set(ZStdBitmap::Enum bitmap) {
+  Image.StdBitmap = bitmap;
+  ImageKind = KindStdBitmap;
+  Flags |= HasImage;
+}
+
+void ZContentData::Set(ZAlphaMask& mask, ZStdColor::Enum colour) {
+  Image.Bitmap = &mask;
+  ImageKind = KindAlphaMask;
+  ImageColor = colour;
+  Flags |= HasImage;
+}
+
+void ZContentData::SetOwnedImage(ZBaseBitmap* image) {
+  std::shared_ptr<ZBaseBitmap> owned(image);
+  OwnedImage = std::move(owned);
+  Image.Bitmap = image;
+  ImageKind = dynamic_cast<ZAlphaMask*>(image) ? KindAlphaMask : KindBitmap;
+  Flags |= HasImage;
+}
+
+void ZContentData::SetSTML(ZSTML* stml) {
+  SetDefaults();
+  Flags |= HasSTML;
+  STML = stml;
+}
+
+void ZContentData::SetSTML(const ZStringT<60>& text) {
+  const char oneLine = (TextFlags & OneLine) ? 1 : 0;
+  SetDefaults();
+  Flags |= HasSTML;
+  STML = new ZSTML;
+  STML->OneLine = oneLine;
+  STML->Load(text);
+}
+
+void ZContentData::SetBorderSize(ZVector2DT<int> border) {
+  Flags |= HasBorderX | HasBorderY;
+  BorderX = int16(border.x);
+  BorderY = int16(border.y);
+}
+
+int ZContentData::GetBorderSizeX(ZDrawer& drawer) const {
+  return (Flags & HasBorderX) ? BorderX : drawer.GetMetrics(ZStyleMetrics::XBorderInZContent);
+}
+
+int ZContentData::GetBorderSizeY(ZDrawer& drawer) const {
+  return (Flags & HasBorderY) ? BorderY : drawer.GetMetrics(ZStyleMetrics::YBorderInZContent);
+}
+
+// --- Definition keys ---------------------------------------------------------------
+
+namespace {
+
+// The standard icons a definition may name.
+struct ZContentIconNames {
+  static constexpr int Count = 4;
+  static constexpr const char* Names[Count] = {"help", "checkboxoff", "checkboxon", "reset"};
+  static constexpr ZStdIcon::Enum Values[Count] = {ZStdIcon::help, ZStdIcon::checkboxoff, ZStdIcon::checkboxon,
+                                                   ZStdIcon::reset};
+};
+
+template <class E>
+int ZContentKeyword(const ZXmlItem& item) {
+  static ZKeywordResolver<E::Count> resolver(E::Names);
+  const int index = resolver.Get(item.GetAttribute().GetString());
+  return index < 0 ? 0 : index;
+}
+
+}  // namespace
+
+void ZContentData::LoadDefinition(ZXmlItem& item) {
+  if (item.HasAttribute("stml")) {
+    SetSTML(item.GetAttribute().GetString());
+  } else {
+    if (item.HasAttribute("text")) Set(item.GetAttribute().GetString());
+    if (item.HasAttribute("icon")) {
+      static ZKeywordResolver<ZContentIconNames::Count> icons(ZContentIconNames::Names);
+      const int index = icons.Get(item.GetAttribute().GetString());
+      Set(index < 0 ? ZStdIcon::Enum(0) : ZContentIconNames::Values[index]);
+    } else if (item.HasAttribute("bitmap")) {
+      Set(ZStdBitmap::Enum(ZContentKeyword<ZStdBitmap>(item)));
+    }
+  }
+  if (item.HasAttribute("font")) Font = ZStdFont::Enum(ZContentKeyword<ZStdFont>(item));
+  // The keywords stand in bit order: a keyword's index is its value.
+  if (item.HasAttribute("alignment")) Alignment = uint8(ZContentKeyword<ZAlignment>(item));
+  if (item.HasAttribute("borderx")) {
+    BorderX = int16(item.GetAttribute().GetInt32());
+    Flags |= HasBorderX;
+  }
+  if (item.HasAttribute("bordery")) {
+    BorderY = int16(item.GetAttribute().GetInt32());
+    Flags |= HasBorderY;
+  }
+  if (item.HasAttribute("spacebetweentextandbitmap")) Space = item.GetAttribute().GetInt32();
+}
+
+// --- Measures ----------------------------------------------------------------------
+
+namespace {
+
+// What one measurement needs of a record: the processed text, its font
+// and the image.
+struct ZContentMeasure {
+  ZContentMeasure(const ZContentData& data, const ZContent& content, ZDrawer& drawer) : Data(data) {
+    if (data.Flags & ZContentData::HasText) Text = ZContent::ProcessText(content.GetText());
+    HasText = (data.Flags & ZContentData::HasText) && !Text.IsEmpty();
+    Font = drawer.GetFont(data.Font);
+    if (Font && !Font->Processor) Font = nullptr;
+    if (data.Flags & ZContentData::HasImage) {
+      if (ZBaseBitmap* image = data.GetImage(content, &drawer)) ImageSize = ZContentData::GetImageDisplaySize(drawer, *image);
+      HasImage = ImageSize.x > 0 || ImageSize.y > 0;
+    }
+    Vertical = data.TextSide == ZSide::Top || data.TextSide == ZSide::Bottom;
+    SpaceBetween = std::max<int>(data.Space, drawer.GetMetrics(Vertical ? ZStyleMetrics::YSpaceInZContent
+                                                                        : ZStyleMetrics::XSpaceInZContent));
+  }
+
+  int HeightAt(int width, int* used) const {
+    if (!Font) {
+      if (used) *used = 0;
+      return 0;
+    }
+    ZRenderingStringSource source(Text, Font);
+    return ZRenderingDrawer::ComputeMinimalHeight(source, width, used, Data.TextFlags);
+  }
+  int WidthAt(int height) const {
+    if (!Font) return 0;
+    ZRenderingStringSource source(Text, Font);
+    return ZRenderingDrawer::ComputeMinimalWidth(source, height, Data.TextFlags);
+  }
+  ZVector2DT<int> Natural() const {
+    if (!Font) return ZVector2DT<int>(0, 0);
+    if (Text.IsEmpty()) return ZVector2DT<int>(0, Font->Processor->LineHeight);
+    return Font->GetTextSize(Text);
+  }
+  int SmallestWidth() const {
+    if (!Font) return 0;
+    ZRenderingStringSource source(Text, Font);
+    return ZRenderingDrawer::ComputeTotallyMinimalWidth(source, 0);
+  }
+  int SmallestHeight() const { return Natural().y; }
+
+  const ZContentData& Data;
+  ZStringT<60> Text;
+  ZFont* Font = nullptr;
+  ZVector2DT<int> ImageSize{0, 0};
+  bool HasText = false;
+  bool HasImage = false;
+  bool Vertical = false;
+  int SpaceBetween = 0;
+};
+
+}  // namespace
+
+ZBaseBitmap* ZContentData::GetImage(const ZContent& content, ZDrawer* drawer) const {
+  switch (ImageKind) {
+    case KindBitmap:
+    case KindAlphaMask:
+      return Image.Bitmap;
+    case KindStdIcon:
+      return drawer ? drawer->GetIcon(Image.Icon) : nullptr;
+    case KindStdBitmap:
+      return drawer ? drawer->GetBitmap(Image.StdBitmap) : nullptr;
+    case KindCallback:
+      return Image.Callback ? Image.Callback(content, drawer) : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+ZVector2DT<int> ZContentData::GetImageDisplaySize(ZDrawer& drawer, const ZBaseBitmap& image) {
+  if (!(image.Flags & ZBaseBitmap::FlagStandardSize)) return image.Size;
+  const int scale = std::max<int>(1, image.PixelScale);
+  return ZVector2DT<int>(drawer.ConvertStandardX(image.Size.x) / scale,
+                         drawer.ConvertStandardY(image.Size.y) / scale);
+}
+
+void ZContentData::GetSize(const ZContent& content, ZDrawer& drawer, int& width, int& height) const {
+  width = height = 0;
+  if (Flags & HasCustom) {
+    if (!CustomPaint && Custom) Custom->GetSize(content, drawer, width, height);
+  } else if (Flags & HasSTML) {
+    height = STML ? STML->GetTotallyMinimalHeight(drawer, Font) : 0;
+    width = STML ? STML->GetWidth(drawer, height, Font) : 0;
+  } else {
+    const ZContentMeasure m(*this, content, drawer);
+    if (m.HasText && m.HasImage) {
+      const ZVector2DT<int> t = m.Natural();
+      if (m.Vertical) {
+        width = std::max(t.x, m.ImageSize.x);
+        height = t.y + m.ImageSize.y + m.SpaceBetween;
+      } else {
+        width = m.ImageSize.x + t.x + m.SpaceBetween;
+        height = std::max(t.y, m.ImageSize.y);
+      }
+    } else if (m.HasImage) {
+      width = m.ImageSize.x;
+      height = m.ImageSize.y;
+    } else if (Flags & HasText) {
+      const ZVector2DT<int> t = m.Natural();
+      width = t.x;
+      height = t.y;
+    }
+  }
+  if (width > 0) width += 2 * GetBorderSizeX(drawer);
+  height += 2 * GetBorderSizeY(drawer);
+}
+
+int ZContentData::GetHeight(const ZContent& content, ZDrawer& drawer, int width, int* usedWidth) const {
+  const int bx = GetBorderSizeX(drawer), by = GetBorderSizeY(drawer);
+  const int inner = width - 2 * bx;
+  int used = 0, height = 0;
+  if (Flags & HasCustom) {
+    if (CustomPaint) {
+      if (usedWidth) *usedWidth = 0;
+      return 0;
+    }
+    if (Custom) height = Custom->GetHeight(content, drawer, inner, &used);
+  } else if (Flags & HasSTML) {
+    if (STML) height = STML->GetMinimalHeight(drawer, inner, &used, Font);
+  } else {
+    const ZContentMeasure m(*this, content, drawer);
+    if (m.HasText && m.HasImage) {
+      if (m.Vertical) {
+        height = m.HeightAt(inner, &used) + m.ImageSize.y + m.SpaceBetween;
+        used = std::max(used, m.ImageSize.x);
+      } else {
+        height = std::max(m.ImageSize.y, m.HeightAt(inner - m.ImageSize.x - m.SpaceBetween, &used));
+        used += m.ImageSize.x + m.SpaceBetween;
+      }
+    } else if (m.HasImage) {
+      height = m.ImageSize.y;
+      used = m.ImageSize.x;
+    } else if (Flags & HasText) {
+      height = m.HeightAt(inner, &used);
+    }
+  }
+  if (usedWidth) *usedWidth = used + 2 * bx;
+  return height + 2 * by;
+}
+
+int ZContentData::GetWidth(const ZContent& content, ZDrawer& drawer, int height) const {
+  const int bx = GetBorderSizeX(drawer), by = GetBorderSizeY(drawer);
+  const int inner = height - 2 * by;
+  int width = 0;
+  if (Flags & HasCustom) {
+    if (CustomPaint) return 0;
+    if (Custom) width = Custom->GetWidth(content, drawer, inner);
+  } else if (Flags & HasSTML) {
+    if (STML) width = STML->GetWidth(drawer, inner, Font);
+  } else {
+    const ZContentMeasure m(*this, content, drawer);
+    if (m.HasText && m.HasImage) {
+      width = m.Vertical ? std::max(m.ImageSize.x, m.WidthAt(inner - m.ImageSize.y - m.SpaceBetween))
+                         : m.SpaceBetween + m.ImageSize.x + m.WidthAt(inner);
+    } else if (m.HasImage) {
+      width = m.ImageSize.x;
+    } else if (m.HasText) {
+      width = m.WidthAt(inner);
+    }
+  }
+  return width + 2 * bx;
+}
+
+int ZContentData::GetMinimalWidth(const ZContent& content, ZDrawer& drawer) const {
+  int width = 0;
+  if (Flags & HasCustom) {
+    if (CustomPaint) return 0;
+    if (Custom) width = Custom->GetMinimalWidth(content, drawer);
+  } else if (Flags & HasSTML) {
+    if (STML) width = STML->GetTotallyMinimalWidth(drawer, Font);
+  } else {
+    const ZContentMeasure m(*this, content, drawer);
+    if (m.HasText) {
+      width = m.SmallestWidth();
+      if (m.HasImage)
+        width = m.Vertical ? std::max(width, m.ImageSize.x) : width + m.ImageSize.x + m.SpaceBetween;
+    } else if (m.HasImage) {
+      width = m.ImageSize.x;
+    }
+  }
+  return width + 2 * GetBorderSizeX(drawer);
+}
+
+int ZContentData::GetMinimalHeight(const ZContent& content, ZDrawer& drawer) const {
+  int height = 0;
+  if (Flags & HasCustom) {
+    if (CustomPaint) return 0;
+    if (Custom) height = Custom->GetMinimalHeight(content, drawer);
+  } else if (Flags & HasSTML) {
+    if (STML) height = STML->GetTotallyMinimalHeight(drawer, Font);
+  } else {
+    const ZContentMeasure m(*this, content, drawer);
+    if (m.HasText) {
+      height = m.SmallestHeight();
+      if (m.HasImage)
+        height = m.Vertical ? height + m.ImageSize.y + m.SpaceBetween : std::max(height, m.ImageSize.y);
+    } else if (m.HasImage) {
+      height = m.ImageSize.y;
+    }
+  }
+  return height + 2 * GetBorderSizeY(drawer);
+}
+
+// --- Painting ----------------------------------------------------------------------
+
+void ZContentData::PaintImage(ZDrawer& drawer, ZRectT<int> rect, ZBaseBitmap& image, uint8 imageFlags, uint8 alpha,
+                              ZColorOp::Enum op) const {
+  const ZRectT<int> source(0, 0, image.Size.x - 1, image.Size.y - 1);
+  const ZVector2DT<int> size = GetImageDisplaySize(drawer, image);
+  if (auto* mask = dynamic_cast<ZAlphaMask*>(&image)) {
+    ZColor colour = ImageColor == ZStdColor::Enum(-1) ? Color : drawer.GetColor(ImageColor);
+    colour.A = uint8(((colour.A + 1) * alpha) >> 8);
+    drawer.AlignedBlt(rect, *mask, source, imageFlags, colour, op, size);
+  } else if (auto* bitmap = dynamic_cast<ZBitmap*>(&image)) {
+    const int a = drawer.GetColor(ZStdColor::Shape).A;
+    drawer.AlignedBlt(rect, *bitmap, source, imageFlags, uint8(((a + 1) * alpha) >> 8), op, size);
+  }
+}
+
+void ZContentData::Paint(const ZContent& content, ZDrawer& drawer, ZRectT<int> rect, const uint8* alignment,
+                         uint8 alpha) const {
+  const int bx = GetBorderSizeX(drawer), by = GetBorderSizeY(drawer);
+  ZColor colour = TextColor == ZStdColor::Enum(-1) ? Color : drawer.GetColor(TextColor);
+  colour.A = uint8((((((colour.A + 1) * Alpha) >> 8) + 1) * alpha) >> 8);
+
+  ZRectT<int> placed = rect;
+  const uint8 align = alignment ? *alignment : Alignment;
+  if (align != (ZAlignment::Left | ZAlignment::Top)) {
+    int h = GetHeight(content, drawer, rect.right - rect.left + 1);
+    int w = GetWidth(content, drawer, h);
+    if (w > 0 && h > 0) {
+      const int W = rect.right - rect.left + 1, H = rect.bottom - rect.top + 1;
+      w = std::min(w, W);
+      h = std::min(h, H);
+      if (align & ZAlignment::Right) {
+        placed.left = rect.right + 1 - w;
+      } else if (!(align & ZAlignment::Left)) {
+        placed.left = rect.left + (W - w) / 2;
+        placed.right = placed.left + w - 1;
+      }
+      if (align & ZAlignment::Bottom) {
+        placed.top = rect.bottom + 1 - h;
+      } else if (!(align & ZAlignment::Top)) {
+        placed.top = rect.top + (H - h) / 2;
+        placed.bottom = placed.top + h - 1;
+      }
+    }
+  }
+  const ZRectT<int> box(placed.left + bx, placed.top + by, placed.right - bx, placed.bottom - by);
+
+  ZClipRect clip(drawer, rect, 1);
+  if (clip.Empty) return;
+
+  if (Flags & HasCustom) {
+    if (CustomPaint)
+      CustomPaint(content, drawer, box, colour.A);
+    else if (Custom)
+      Custom->Paint(content, drawer, box, colour.A);
+    return;
+  }
+  if (Flags & HasSTML) {
+    if (STML)
+      STML->Paint(drawer, box, 0, Font, TextColor == ZStdColor::Enum(-1) ? colour : ZColor(0, 0, 0, 0));
+    return;
+  }
+  const uint8 imageAlpha = uint8(((alpha + 1) * ImageAlpha) >> 8);
+  const ZStringT<60> text = (Flags & HasText) ? ZContent::ProcessText(content.GetText()) : ZStringT<60>();
+  ZFont* font = drawer.GetFont(Font);
+  ZBaseBitmap* image = (Flags & HasImage) ? GetImage(content, &drawer) : nullptr;
+  auto paintText = [&](const ZRectT<int>& r) {
+    if (font && !text.IsEmpty()) drawer.AlignedTextOut(*font, r, text, TextFlags, colour, ZColorOp::AlphaBlend);
+  };
+  if (image && !text.IsEmpty()) {
+    const ZVector2DT<int> size = GetImageDisplaySize(drawer, *image);
+    const bool vertical = TextSide == ZSide::Top || TextSide == ZSide::Bottom;
+    const int s = std::max<int>(Space, drawer.GetMetrics(vertical ? ZStyleMetrics::YSpaceInZContent
+                                                                  : ZStyleMetrics::XSpaceInZContent));
+    const int l = box.left, t = box.top, r = box.right, b = box.bottom;
+    ZRectT<int> textRect, imageRect;
+    switch (TextSide) {
+      case ZSide::Left:
+        textRect = ZRectT<int>(l, t, r - s - size.x, b);
+        imageRect = ZRectT<int>(r - size.x + 1, t, r, b);
+        break;
+      case ZSide::Top:
+        textRect = ZRectT<int>(l, t, r, b - s - size.y);
+        imageRect = ZRectT<int>(l, b - size.y + 1, r, b);
+        break;
+      case ZSide::Bottom:
+        imageRect = ZRectT<int>(l, t, r, t + size.y - 1);
+        textRect = ZRectT<int>(l, t + s + size.y, r, b);
+        break;
+      default:
+        imageRect = ZRectT<int>(l, t, l + size.x - 1, b);
+        textRect = ZRectT<int>(l + s + size.x, t, r, b);
+        break;
+    }
+    paintText(textRect);
+    PaintImage(drawer, imageRect, *image, ImageFlags, imageAlpha, ZColorOp::AlphaBlend);
+  } else if (image) {
+    PaintImage(drawer, box, *image, ImageFlags, imageAlpha, ZColorOp::AlphaBlend);
+  } else {
+    paintText(box);
+  }
+}
+
+// --- The handle --------------------------------------------------------------------
+
+ZContent::ZContent(const ZStringT<60>& text, int textFlags) {
+  ZContentData& data = GetData();
+  data.Set(text);
+  data.TextFlags = uint8(textFlags);
+}
+
+ZContent::ZContent(ZBitmap& bitmap, int imageFlags) {
+  ZContentData& data = GetData();
+  data.Set(bitmap);
+  data.ImageFlags = uint8(imageFlags);
+}
+
+ZContent::ZContent(ZAlphaMask& mask, ZStdColor::Enum colour, int imageFlags) {
+  ZContentData& data = GetData();
+  data.Set(mask, colour);
+  data.ImageFlags = uint8(imageFlags);
+}
+
+ZContent::ZContent(ZStdIcon::Enum icon, int imageFlags) {
+  ZContentData& data = GetData();
+  data.Set(icon);
+  data.ImageFlags = uint8(imageFlags);
+}
+
+ZContent::ZContent(ZStdBitmap::Enum bitmap, int imageFlags) {
+  ZContentData& data = GetData();
+  data.Set(bitmap);
+  data.ImageFlags = uint8(imageFlags);
+}
+
+ZContent::ZContent(const ZStringT<60>& text, ZStdIcon::Enum icon, ZSide::Enum side) {
+  ZContentData& data = GetData();
+  data.Set(text);
+  data.Set(icon);
+  data.TextSide = side;
+}
+
+ZContent::ZContent(const ZStringT<60>& text, ZBitmap& bitmap, ZSide::Enum side) {
+  ZContentData& data = GetData();
+  data.Set(text);
+  data.Set(bitmap);
+  data.TextSide = side;
+}
+
+ZContent::ZContent(const ZStringT<60>& text, ZAlphaMask& mask, ZStdColor::Enum colour, ZSide::Enum side) {
+  ZContentData& data = GetData();
+  data.Set(text);
+  data.Set(mask, colour);
+  data.TextSide = side;
+}
+
+ZContent::ZContent(ZSTML* stml) {
+  // The document is ours even when the record cannot be made.
+  try {
+    GetData().SetSTML(stml);
+  } catch (...) {
+    delete stml;
+    throw;
+  }
+}
+
+const ZContentData& ZContent::GetData() const {
+  if (const ZContentData* data = GetObject()) return *data;
+  static const ZContentData empty;
+  return empty;
+}
+
+ZStringT<60> ZContent::GetText() const {
+  const ZContentData& data = GetData();
+  if (data.TextCallback) {
+    ZStringT<60> result;
+    data.TextCallback(result, *this);
+    return result;
+  }
+  return data.Text;
+}
+
+ZStringT<60> ZContent::ProcessText(const ZStringT<60>& text) {
+  ZStringT<60> result(text);
+  result.ReplaceAllT<60, 60>(ZStringT<60>(" # "), ZStringT<60>(" "), 1);
+  return result;
+}
+
+void ZContent::InstallHooks() {
+  ZValueHooks::MakeTextContent = [](ZContent& content, const ZStringT<60>& text, int flags) {
+    content = ZContent(text, flags);
+  };
+}
+
+namespace {
+// Values ask for text contents as soon as the toolkit is linked in.
+const bool ZContentHooksInstalled = (ZContent::InstallHooks(), true);
+}  // namespace
