@@ -4,6 +4,10 @@
 ZButton::ZButton(ZControl& parent, const ZStringT<60>& id, const ZContent& content,
                  ZEvent<ZOnClickParams>::Handler handler)
     : ZControlWithForwardGenerateDocCallback<ZControlContent>(parent, id) {
+  // Each of its own contents starts as a record of its own.
+  SwitchedContent.GetData();
+  SecondaryContent.GetData();
+  AdaptiveContent.GetData();
   Content = content;
   Init();
   InitContent(Content);

@@ -28,6 +28,8 @@
 #include "gui/style/ZWindowsModule.h"
 
 class ZButton;
+class ZKnob;
+class ZValue;
 class ZCaptionButton;
 class ZContent;
 class ZControl;
@@ -374,6 +376,11 @@ public:
   // A default "Close" button (value ok) in a bottom row taking its space
   // first.
   ZButton* CreateCloseButton(const ZContent& content);
+  // A knob child labelled with a one-line text; placed in no layout.
+  ZKnob& CreateKnob(const ZStringT<60>& id, const ZStringT<60>& label, ZValue* value, char ownsValue);
+  // A labelled knob taking a whole row of the last layout (a new two-column
+  // grid when there is none).
+  ZKnob& CreateLabelKnob(const ZContent& label, const ZStringT<60>& id, ZValue* value, char ownsValue);
   // Ends the run with value: nothing without a system window; a window not
   // in a loop (or shown by ShowModal) takes the value and closes; otherwise
   // the window system ends its loop (the first value of a run stays).

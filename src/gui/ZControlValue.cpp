@@ -8,6 +8,7 @@
 #include "data/ZXmlItem.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZControlXmlLoader.h"
+#include "gui/ZLayoutGrid.h"
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 
@@ -423,3 +424,33 @@ ZValueButton::ZValueButton(ZControl& parent, const ZStringT<60>& id, ZValue* val
   ContentAlpha = 180;
 }
 
+// --- Knobs
+
+ZKnob::ZKnob(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue)
+    : ZControlValueVerticalDragging(parent, id, value, ownsValue) {
+  ControlType = ZControlType::Knob;
+  LabelContent.GetData().TextFlags = ZValue::TextContentFlags;
+}
+
+void ZKnob::SetLabelContent(const ZContent& content) {
+  LabelContent = content;
+  InitContent(LabelContent);
+  LabelContent.GetData().TextFlags = 1 | 8 | 16;
+  Invalidate();
+}
+
+ZKnob& ZControl::CreateKnob(const ZStringT<60>& id, const ZStringT<60>& label, ZValue* value, char ownsValue) {
+  auto* knob = new ZKnob(*this, id, value, ownsValue);
+  knob->SetLabelContent(ZContent(label, ZValue::TextContentFlags));
+  return *knob;
+}
+
+ZKnob& ZControl::CreateLabelKnob(const ZContent& label, const ZStringT<60>& id, ZValue* value, char ownsValue) {
+  auto* knob = new ZKnob(*this, id, value, ownsValue);
+  knob->SetLabelContent(label);
+  ZLayout* layout = Layouts.GetCount() > 0 ? Layouts[Layouts.GetCount() - 1] : new ZLayoutGrid(*this, 2);
+  layout->Add(*knob);
+  // A whole row of a two-column grid; other layouts ignore spans.
+  layout->SetHSpan(*knob, 2, 1);
+  return *knob;
+}

@@ -115,3 +115,14 @@ public:
   ZValueButton(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
 };
 
+// A dragged value control with a label content of its own.
+class ZKnob : public ZControlValueVerticalDragging {
+public:
+  ZKnob(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
+  // Shares content's record, runs InitContent on it, then centres its lines
+  // (copying the record first when it is shared) and repaints.
+  void SetLabelContent(const ZContent& content);
+  ZContent GetLabelContent() override { return LabelContent; }
+
+  ZContent LabelContent;
+};

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "gui/ZControlValue.h"
+#include "gui/ZLayout.h"
+#include "gui/ZLayoutGrid.h"
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
@@ -330,6 +332,36 @@ TEST_F(ValueControls, CyclingWrapsAroundTheAvailableValues) {
     EXPECT_DOUBLE_EQ(value->Ratio, c.expected);
     delete button;
   }
+}
+
+TEST_F(ValueControls, LabelledKnobsTakeWholeRowsOfOneTwoColumnGrid) {
+  ZKnob& first = Window->CreateLabelKnob(ZContent(ZStringT<60>("Gain")), ZStringT<60>("K1"), new StepValue, 1);
+  ZKnob& second = Window->CreateLabelKnob(ZContent(ZStringT<60>("Pan")), ZStringT<60>("K2"), new StepValue, 1);
+  ASSERT_EQ(Window->Layouts.GetCount(), 1);
+  auto* grid = dynamic_cast<ZLayoutGrid*>(Window->Layouts[0]);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->Controls.GetCount(), 2);
+  EXPECT_EQ(ZLayoutGrid::GetHSpan(first), 2);
+  EXPECT_EQ(ZLayoutGrid::GetHSpan(second), 2);
+  EXPECT_EQ(Narrow(second.GetLabelContent().GetText()), "Pan");
+
+  // A side layout takes the knob as it is.
+  ZControl panel(*Window, ZStringT<60>("P"));
+  new ZLayoutTop(panel);
+  ZKnob& side = panel.CreateLabelKnob(ZContent(ZStringT<60>("Mix")), ZStringT<60>("K3"), nullptr, 0);
+  EXPECT_EQ(panel.Layouts.GetCount(), 1);
+  EXPECT_EQ(panel.Layouts[0]->Controls.IndexOf(&side), 0);
+
+  // A plain knob: a one-line label, placed nowhere; a shared label is
+  // copied before its flags change.
+  ZContent shared(ZStringT<60>("Shared"), 8);
+  ZKnob& plain = Window->CreateKnob(ZStringT<60>("K4"), ZStringT<60>("Drive"), nullptr, 0);
+  EXPECT_EQ(plain.GetLabelContent().GetData().TextFlags, 25);
+  EXPECT_EQ(plain.PlacingLayout, nullptr);
+  plain.SetLabelContent(shared);
+  EXPECT_EQ(plain.GetLabelContent().GetData().TextFlags, 25);
+  EXPECT_EQ(shared.GetData().TextFlags, 8);
+  EXPECT_EQ(plain.ControlType, ZControlType::Knob);
 }
 
 }  // namespace

@@ -108,6 +108,9 @@ public:
 
 TEST(ZControlXmlLoader, DefinitionsReadAttributesAndBuildLayoutsWithTheirControls) {
   ZControlXmlLoader& loader = ZGetControlXmlLoader();
+  for (const char* name : {"GRID", "Top", "left", "RIGHT", "bottom", "Corner", "vertical", "horizontal", "Overlay",
+                           "OccupyBorder"})
+    EXPECT_NE(loader.GetCreator(ZStringT<60>(name)), nullptr) << name;
   if (!loader.GetCreator(ZStringT<60>("testbox")))
     loader.Register(new ZControlXmlLoader::Control<Box>(ZStringT<60>("testbox")));
 
