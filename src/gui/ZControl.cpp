@@ -317,14 +317,11 @@ bool ZControl::SavePreset(ZXmlItem& item, int kind, ZControl& control, char flag
   return ZPresetBase::SavePreset(item, kind, control, flags, name);
 }
 bool ZControl::LoadPreset(ZXmlItem& item, ZControl* control) { return ZPresetBase::LoadPreset(item, control); }
-void ZControl::LoadDefinition(ZXmlItem&) {}
 int ZControl::GetPlasticClientSize(char, int) {
   throw ZException(ZStringT<60>(), ZStringT<60>("Service \"compute plastic control size\" is not implemented."),
                    ZException::CodeNotSupported);
 }
 void ZControl::GetHelpInfo(ZXmlItem&) {}
-ZModalValue ZControl::DoModal() { return ModalValue; }
-void ZControl::ShowModal() {}
 void ZControl::SaveState(ZXmlItem&) {}
 void ZControl::LoadState(ZXmlItem&) {}
 void ZControl::SetDefaultState() {}

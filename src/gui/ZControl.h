@@ -27,6 +27,9 @@
 #include "gui/style/ZStyle.h"
 #include "gui/style/ZWindowsModule.h"
 
+class ZButton;
+class ZKnob;
+class ZValue;
 class ZCaptionButton;
 class ZContent;
 class ZControl;
@@ -361,33 +364,33 @@ public:
   // blocks it (or the module's exclusive control's window); tells the owner
   // it lost the activation. Nothing without a system window.
   virtual void Activate();
-  // Ends the modal state with value (once: a set result stays).
-  virtual void EndModal(ZModalValue value) {
-    ZWindowSystem* system = GetWindowSystem();
-    if (system && HasSystemWindow)
-      system->EndModal(*this, value);
-    else if (ModalValue == ZModalNone)
-      ModalValue = value;
-  }
-  // The first visible modal child window, depth first; null when none.
-  virtual ZControl* GetModalChild() const {
-    for (int i = 0; i < Children.GetCount(); ++i) {
-      ZControl* child = Children[i];
-      if (child->IsVisible() && child->Modal) return child;
-      if (ZControl* inner = child->GetModalChild()) return inner;
-    }
-    return nullptr;
-  }
-  // The innermost visible modal window below this one; null when none.
-  virtual ZControl* GetTopLevelModalChild() const {
-    ZControl* found = GetModalChild();
-    while (found)
-      if (ZControl* inner = found->GetModalChild())
-        found = inner;
-      else
-        break;
-    return found;
-  }
+  // --- Modal runs (user-interface thread)
+  // A button (height 24) that ends the window's run with value, added to the
+  // last layout; with isDefault a default button.
+  ZButton* CreateModalButton(const ZContent& content, ZModalValue value, char isDefault);
+  // Ok and Cancel in a bottom row taking its space first; defaultChoice 0
+  // makes Ok the default, 1 Cancel, others neither. A content that shows
+  // something replaces "Ok" or "Cancel". Returns Cancel; okOut gets Ok.
+  ZButton* CreateOkCancelButtons(int defaultChoice, ZButton** okOut, const ZContent& okContent,
+                                 const ZContent& cancelContent);
+  // A default "Close" button (value ok) in a bottom row taking its space
+  // first.
+  ZButton* CreateCloseButton(const ZContent& content);
+  // A knob child labelled with a one-line text; placed in no layout.
+  ZKnob& CreateKnob(const ZStringT<60>& id, const ZStringT<60>& label, ZValue* value, char ownsValue);
+  // A labelled knob taking a whole row of the last layout (a new two-column
+  // grid when there is none).
+  ZKnob& CreateLabelKnob(const ZContent& label, const ZStringT<60>& id, ZValue* value, char ownsValue);
+  // Ends the run with value: nothing without a system window; a window not
+  // in a loop (or shown by ShowModal) takes the value and closes; otherwise
+  // the window system ends its loop (the first value of a run stays).
+  virtual void EndModal(ZModalValue value);
+  // A visible modal window (effective size above 0, every ancestor visible)
+  // among the owned windows, searched depth first; null when none.
+  virtual ZControl* GetModalChild() const;
+  // On a window: the innermost modal window that blocks it (the module's
+  // exclusive control while one is set); null when none.
+  virtual ZControl* GetTopLevelModalChild() const;
   // On a window: hands dropped files to the nearest control accepting files
   // at or above the deepest input-taking control under the pointer; false
   // while an exclusive control or a modal window blocks the window.
@@ -460,7 +463,12 @@ public:
   virtual int GetCursor(ZVector2DT<int> pos, ZCursor** cursor);
   virtual void Hide();
   virtual void ExecuteOnClose();
+  // Shows the window and runs it modally until EndModal; cancel at once
+  // without a system window. The module's exclusive control is suspended
+  // meanwhile; the window system's loop keeps the tick running. Exceptions
+  // of Show and of the window system pass on.
   virtual ZModalValue DoModal();
+  // Shows the window as modal and returns at once.
   virtual void ShowModal();
   virtual void StartResize(ZVector2DT<int> pos, ZSet<char> sides);
   // The size the window accepts for a proposal (subclasses bound it).
@@ -531,6 +539,9 @@ public:
   // Queues one run of OnChange on the global processor with this control as
   // sender (every call queues one; nothing is merged). Any thread.
   void ExecuteOnChange() { OnChange.Execute(ZEventProcessor::Global, ZOnNotifyParams(this)); }
+  // Runs OnChange now with this control as sender; a handler's exception
+  // stays inside (a ZException is dropped, others reach the fatal hook).
+  void ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(ZOnNotifyParams(this)); }
   // Asks for a repaint from any thread, the audio thread included: queues
   // the control for the next user-interface tick. Never waits or allocates;
   // a control already queued returns at once. Callers stop calling before
@@ -824,6 +835,17 @@ private:
 class ZWindow : public ZControl {
 public:
   using ZControl::ZControl;
+};
+
+// A caption-less pop-up window owned by a control's window: the caller
+// adds controls (buttons whose modal values name the choices), then runs it
+// at the mouse with ExecuteModal. A click elsewhere ends it with cancel.
+class ZWindowMenu : public ZWindow {
+public:
+  // Throws what making the system window throws.
+  ZWindowMenu(ZControl& control, const ZStringT<60>& id);
+  // Places the menu at the mouse, kept on that screen, and runs it.
+  ZModalValue ExecuteModal();
 };
 
 // A control that only holds other controls.

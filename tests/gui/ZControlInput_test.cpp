@@ -384,10 +384,12 @@ TEST_F(Input, ABlockedWindowIsNotActivatedItsModalChildIs) {
   // A modal child of W blocks it: the child is activated instead.
   auto* modal = Add(*W, "M", 0, 0, 30, 30);
   modal->Modal = true;
+  W->OwnedWindows.Add(modal);
   W->WindowActive = false;
   W->Activate();
   EXPECT_EQ(TakeSystem("Activate"), Log{"Activate W"});
   EXPECT_FALSE(W->WindowActive);
+  W->OwnedWindows.Remove(modal);
   delete modal;
   // An exclusive control takes every activation.
   Module.ExclusiveControl = &dialog;
@@ -796,7 +798,9 @@ TEST_F(Input, DroppedFilesGoToTheNearestControlThatAcceptsFiles) {
   }
   // Blocked by a modal child or an exclusive control: refused.
   B1->Modal = true;
+  W->OwnedWindows.Add(B1);
   EXPECT_FALSE(W->PerformAcceptFiles(files));
+  W->OwnedWindows.Remove(B1);
   B1->Modal = false;
   Module.ExclusiveControl = B;
   EXPECT_FALSE(W->PerformAcceptFiles(files));

@@ -6,6 +6,7 @@
 // the paths the Cocoa window system never takes: no live resizing (clear
 // bit 1 of Capabilities), window moving declined (SystemMoves, the
 // default) and a pointer that can be moved (PointerMovable).
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -111,9 +112,19 @@ public:
   }
   ZControl* GetActiveWindow() override { return Active; }
   int FlushMessages(ZControl&) override { return 0; }
-  void DoModal(ZControl& window) override { Log("DoModal " + Name(window)); }
+  // Without ModalTurn the loop returns at once; with it, the loop calls it
+  // (a test's tick, say) until EndModal for this window, at most MaxTurns.
+  void DoModal(ZControl& window) override {
+    Log("DoModal " + Name(window));
+    if (!ModalTurn) return;
+    for (int turn = 0; turn < MaxTurns && !Ended.count(&window); ++turn) ModalTurn(window);
+    Ended.erase(&window);
+  }
+  // The first value of a run stays, as on the platform.
   void EndModal(ZControl& window, ZModalValue value) override {
     Log("EndModal " + Name(window) + " " + std::to_string(int(value)));
+    if (window.ModalValue == ZModalNone) window.ModalValue = value;
+    Ended.insert({&window, true});
   }
   void DoZWindows() override {}
   void EndZWindows() override {}
@@ -152,6 +163,10 @@ public:
   ZWindows* Windows = nullptr;
   std::vector<std::string> Calls;
   std::map<ZControl*, bool> Visible;
+  // Windows whose modal loop was ended and not yet left.
+  std::map<ZControl*, bool> Ended;
+  std::function<void(ZControl&)> ModalTurn;
+  int MaxTurns = 1000;
   ZControl* Active = nullptr;
   ZControl* Maximized = nullptr;
   ZRectT<int> Screen = ZRectT<int>(0, 0, 1279, 799);

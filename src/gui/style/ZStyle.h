@@ -69,6 +69,8 @@ public:
   virtual ZStyle* GetStyleForWindow(ZControl&) { return this; }
   // The veil over an inactive window; none (transparent) here.
   virtual ZColor GetInactiveColor(ZControl*) { return ZColor(0, 0, 0, 0); }
+  // The colour of a value control's bar and tint; the shape colour here.
+  virtual ZColor GetValueButtonColor(ZControl& control);
 
   // A size in standard units in pixels: unchanged while the resize factor is
   // within 0.01 of 1, else scaled and rounded to the nearest integer.

@@ -17,6 +17,7 @@
 // it busy is dropped. Nothing here lets an exception out of a handler that
 // the host's MIDI reaches; exceptions of derived handlers end the event
 // (a ZException silently, any other through ZFATALEXCEPTION).
+#include "core/ZGlobalTempo.h"
 #include <atomic>
 
 #include "core/ZList.h"
@@ -40,8 +41,8 @@ struct ZMIDIState {
   uint32 Flags = 0;
 
   // The tempo of the plug-in that processed last, for code without a
-  // plug-in at hand. Any thread.
-  static inline std::atomic<double> GlobalTempo{120.0};
+  // plug-in at hand (its home is below the plug-in layers). Any thread.
+  static inline std::atomic<double>& GlobalTempo = ZGlobalTempo;
 };
 
 // One note or pressure event as the handlers pass it on.

@@ -33,8 +33,11 @@ public:
     return true;
   }
   void Activate() override { ++Activations; }
-  // A modal child (borrowed) for the modal rules.
-  void Hold(ZControl& child) { child.SetParent(this); }
+  // A modal window this one owns (borrowed) for the modal rules.
+  void Hold(ZControl& child) {
+    child.OwnerWindow = this;
+    OwnedWindows.Add(&child);
+  }
 };
 
 std::vector<std::string> Messages;
@@ -168,6 +171,8 @@ TEST_F(CocoaViewInput, KeysSendTheTranslatedRecords) {
 TEST_F(CocoaViewInput, ModalChildRules) {
   InputWindow child;
   child.Modal = true;
+  System->CreateWindowControl(child, ZStringT<60>("Child"), 0, ZVector2DT<int>(0, 0), child.Size, 0);
+  child.HasSystemWindow = true;
   Window.Hold(child);
   Send(Mouse(NSEventTypeMouseMoved, 5, 5));
   EXPECT_TRUE(Window.Events.empty());
@@ -185,6 +190,8 @@ TEST_F(CocoaViewInput, ModalChildRules) {
   Send(Mouse(NSEventTypeRightMouseDown, 5, 5));
   EXPECT_EQ(child.ModalValue, ZModalCancel);
   EXPECT_EQ(Window.Events.size(), 1u);
+  child.HasSystemWindow = false;
+  System->DestroyWindowControl(child);
 }
 
 TEST_F(CocoaViewInput, DropsOfNamesPromisesAndURLs) {

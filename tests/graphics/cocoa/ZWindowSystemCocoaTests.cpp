@@ -484,7 +484,10 @@ TEST_F(WindowSystemCocoa, InactiveWindowsAreVeiledOnTheOpenGLRoad) {
     w.PluginWindow = c.PluginWindow;
     ZWindows::EnablePluginKeyboardInput = c.KeyboardInput;
     child.Modal = c.ModalChild;
-    if (c.ModalChild) child.SetParent(&w);
+    if (c.ModalChild && w.OwnedWindows.IndexOf(&child) < 0) {
+      child.OwnerWindow = &w;
+      w.OwnedWindows.Add(&child);
+    }
     w.Invalidate();
     w.Update();
     NSOpenGLContext* context = Desc(w).View->getOpenGL();

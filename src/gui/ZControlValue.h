@@ -1,0 +1,128 @@
+#pragma once
+// Value controls: a content control bound to a ZValue (and optionally a
+// second one, the upper end of an interval or a second coordinate). Every
+// change a user makes fires OnChange at once (ExecuteOnChangeImmediately)
+// and refreshes the shown text. ZControlValueVerticalDragging adds mouse
+// dragging, the wheel and keys; ZValueButton is the dragged value button.
+// User-interface thread; operations on a missing value do nothing.
+#include "gui/ZControlContent.h"
+#include "gui/ZValue.h"
+
+class ZMenu;
+
+class ZControlValue : public ZControlContent {
+public:
+  enum : uint16 {
+    HorizontalBar = 1 << 0,
+    OwnsValue = 1 << 1,
+    OwnsMaxValue = 1 << 2,
+    ValueSetMenuEnabled = 1 << 3,
+    EditAsText = 1 << 4,
+    StyleDescriptor = 1 << 5,
+    IndependentValues = 1 << 6,
+    GroupedValueMenu = 1 << 7,
+    UnitColoring = 1 << 8
+  };
+
+  // The control owns value (and maxValue) when told so.
+  ZControlValue(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue, ZValue* maxValue = nullptr,
+                char ownsMaxValue = 0);
+  ~ZControlValue() override;
+
+  // The control's attributes and content keys, then the values of the child
+  // elements "value" and "maxvalue" (owned; a value the element does not
+  // name stays as it is). Throws what building the values throws.
+  void LoadDefinition(ZXmlItem& item) override;
+  // Binds another value; MaxValue stays.
+  virtual void SetValue(ZValue* value, char owns);
+  // The label shown with the value: empty, centred vertically, one line.
+  virtual ZContent GetLabelContent();
+  // The name of the value (its label's text).
+  virtual ZStringT<60> GetValueName(char forMax);
+
+  void Actualise() override;
+  // Rebuilds the shown content from the values.
+  void ActualiseContent();
+  void InitializeControl() override;
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+  // The value bar (under the content).
+  void Paint(ZDrawer& drawer) override;
+
+  // Steps Value (or MaxValue with second); fires OnChange unless steps is 0.
+  void Increase(int steps, char second);
+  void IncreaseMouseWheel(int steps, char second) { Increase(steps, second); }
+  // Sets the chosen value from a ratio limited to 0..1.
+  void SetRatio(double ratio, char second);
+  // Resets both values; true when either changed. With an event whose
+  // Command-only state equals ZWindows::RightClickDefault the default menu
+  // is shown instead (true).
+  char Default(const ZSystemEventParams* params);
+  // The "Default value" / "Help" menu; true when an entry was chosen.
+  char DefaultMenu();
+  // Press: remembers now; release: hands the time since to SetTime.
+  void ProcessTempoTap(char press, char second);
+  // The next (+1) or previous (-1) available value of a discrete value.
+  void CycleValue(int direction);
+
+  ZValue* Value = nullptr;
+  ZValue* MaxValue = nullptr;
+  ZMenu* ValueSetMenu = nullptr;  // owned
+  uint16 ValueFlags = 0x1B9;
+  int16 ShowValueBar = 0;
+  uint8 UnitAlpha = 255;
+  int32 UnitAlphaMetric = -1;
+  int32 UnitColorizeMetric = -1;
+  // Shared by every value control: a press on one and a release on
+  // another measure the time between them. Milliseconds; 0 when none.
+  static inline int64 TempoTapLast = 0;
+
+protected:
+  // Re-initialises after a value changed its kind of text.
+  void ReInitializeAfterChange();
+};
+
+class ZControlValueVerticalDragging : public ZControlValue {
+public:
+  enum : uint8 { Dragging = 1, MenuOnClick = 2, CycleOnClick = 4, HalfCoarse = 8, HorizontalDrag = 16 };
+
+  // Drag units per step: 1000 / the number of available values when that
+  // is 2 or more, else 1.
+  ZControlValueVerticalDragging(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue);
+
+  // Whether a point is the text area (a click there edits as text).
+  virtual char IsTextArea(ZVector2DT<int> position);
+  virtual void FinishDragging() { DragFlags &= uint8(~Dragging); }
+
+  int Event(const ZSystemEventParams& event) override;
+  int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
+  bool HasHelpInfo() const override { return true; }
+
+  ZVector2DT<int> DragAnchor;
+  int32 UnitsPerStep = 1;
+  int32 DragRemainder = 0;
+  double StartRatio = 0;
+  uint8 DragFlags = 0;
+
+private:
+  int Drag(const ZSystemEventParams& event, ZVector2DT<int> position);
+  int Wheel(const ZSystemEventParams& event);
+  int KeyDown(const ZSystemEventParams& event);
+};
+
+// The value button: a dragged value with its bar behind the text.
+class ZValueButton : public ZControlValueVerticalDragging {
+public:
+  ZValueButton(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
+};
+
+// A dragged value control with a label content of its own.
+class ZKnob : public ZControlValueVerticalDragging {
+public:
+  ZKnob(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
+  // Shares content's record, runs InitContent on it, then centres its lines
+  // (copying the record first when it is shared) and repaints.
+  void SetLabelContent(const ZContent& content);
+  ZContent GetLabelContent() override { return LabelContent; }
+
+  ZContent LabelContent;
+};

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/ZButton.h"
+#include "gui/ZControl.h"
+#include "gui/ZLayout.h"
+#include "gui/style/ZWindowsModule.h"
+#include "support/ZFlatTestStyle.h"
+#include "support/ZRecordingWindowSystem.h"
+#include "support/ZStreamTest.h"
+#include "support/ZUiTick.h"
+
+namespace ZButtonTests {
+namespace {
+
+using V = ZVector2DT<int>;
+using Ev = ZSystemEventParams;
+
+struct Clicks : ZEventTarget {
+  std::vector<std::string> Heard;
+  void OnClick(ZOnClickParams& p) { Heard.push_back("click " + Narrow(p.Control->ID)); }
+  void OnChanged(ZOnNotifyParams& p) { Heard.push_back("change " + Narrow(p.Control->ID)); }
+  void OnPrepare(ZOnNotifyParams& p) {
+    Heard.push_back(std::string("prepare ") + (p.Control->IsCollapsed() ? "collapsed" : "expanded"));
+  }
+  void OnForwardA(ZOnItemParams<ZDocumentationContext*>&) { Heard.push_back("forward a"); }
+  void OnForwardB(ZOnItemParams<ZDocumentationContext*>&) { Heard.push_back("forward b"); }
+};
+
+class Buttons : public ::testing::Test {
+protected:
+  ZTestUiQueueScope Queue;
+  ZWindowsModule Module;
+  ZRecordingWindowSystem System;
+  ZFlatTestStyle Style;
+  Clicks Heard;
+
+  void SetUp() override { Module.DefaultStyle = &Style; }
+  void TearDown() override { Module.DefaultStyle = nullptr; }
+  ZControl* NewWindow(const char* id) {
+    auto* w = new ZControl(Module.GetRootControl(), ZStringT<60>(id));
+    w->MakeWindow(nullptr, ZStringT<60>(id), 1, V(0, 0), V(200, 100), 0);
+    return w;
+  }
+  static Ev Key(int32 type, int32 key) {
+    Ev e;
+    e.type = type;
+    e.key = key;
+    return e;
+  }
+};
+
+TEST_F(Buttons, ANewButtonSharesTheCallersContentAndHasTheDefaults) {
+  ZControl window(Module.GetRootControl(), ZStringT<60>("W"));
+  ZContent text(ZStringT<60>("Go"));
+  const int before = text.GetReferenceCount();
+  auto* button = new ZButton(window, ZStringT<60>("B"), text);
+  EXPECT_EQ(text.GetReferenceCount(), before + 1);
+  EXPECT_EQ(&std::as_const(button->Content).GetData(), &std::as_const(text).GetData());
+  EXPECT_EQ(button->ControlType, ZControlType::Button);
+  EXPECT_TRUE(button->ShowHoverState);
+  EXPECT_EQ(button->ButtonFlags, ZButton::ClickSwitches);
+  EXPECT_FALSE(button->IsSwitched());
+  EXPECT_EQ(button->ClickModalValue, ZModalNone);
+  EXPECT_EQ(button->UnswitchedValue, -1);
+  EXPECT_EQ(button->SwitchedContent.GetReferenceCount(), 1);
+  EXPECT_NE(&button->SwitchedContent.GetData(), &button->SecondaryContent.GetData());
+  delete button;
+  EXPECT_EQ(text.GetReferenceCount(), before);
+}
+
+TEST_F(Buttons, ClicksQueueTheHandlerAndOnChangeAndReturnOnTheFocusedButtonClicks) {
+  ZControl* window = NewWindow("W");
+  new ZLayoutTop(*window);
+  auto* bound = new ZButton(*window, ZStringT<60>("Bound"), ZContent(ZStringT<60>("A")),
+                            ZEvent<ZOnClickParams>::Handler::Make(&Heard, &Clicks::OnClick, {}));
+  auto* unbound = new ZButton(*window, ZStringT<60>("Unbound"));
+  window->Layouts[0]->Add(*bound);
+  window->Layouts[0]->Add(*unbound);
+  bound->OnChange.Add(&Heard, &Clicks::OnChanged);
+  unbound->OnChange.Add(&Heard, &Clicks::OnChanged);
+  window->Show();
+
+  unbound->Click(V(1, 1));
+  EXPECT_TRUE(Heard.Heard.empty());
+  ZTestDrainUi();
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"change Unbound"}));
+  Heard.Heard.clear();
+
+  // Return goes down and comes up on the focused button: one click.
+  bound->SetFocus();
+  Ev down = Key(Ev::KeyDown, Ev::KeyReturn);
+  EXPECT_NE(window->EventDispatcher(down), 0);
+  EXPECT_TRUE(bound->GetControlState().Contains(ZControlState::Pushed));
+  ZTestDrainUi();
+  EXPECT_TRUE(Heard.Heard.empty());
+  Ev up = Key(Ev::KeyUp, Ev::KeyReturn);
+  EXPECT_NE(window->EventDispatcher(up), 0);
+  EXPECT_FALSE(bound->GetControlState().Contains(ZControlState::Pushed));
+  ZTestDrainUi();
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"change Bound", "click Bound"}));
+  // A key up without its press clicks nothing.
+  Heard.Heard.clear();
+  window->EventDispatcher(up);
+  ZTestDrainUi();
+  EXPECT_TRUE(Heard.Heard.empty());
+  delete window;
+}
+
+TEST_F(Buttons, OkAndCancelTakeTheBottomRowFirstAndTheDefaultEndsTheRunOnReturn) {
+  struct Case {
+    int choice;
+    bool okDefault, cancelDefault;
+  };
+  for (const Case c : {Case{0, true, false}, Case{1, false, true}, Case{2, false, false}}) {
+    SCOPED_TRACE(c.choice);
+    ZControl* dialog = NewWindow("Dialog");
+    new ZLayoutTop(*dialog);
+    ZButton* ok = nullptr;
+    ZButton* cancel = dialog->CreateOkCancelButtons(c.choice, &ok, ZContent(), ZContent(ZStringT<60>("Stop")));
+    ASSERT_NE(ok, nullptr);
+    ASSERT_EQ(dialog->Layouts.GetCount(), 2);
+    EXPECT_NE(dynamic_cast<ZLayoutBottom*>(dialog->Layouts[0]), nullptr);
+    EXPECT_EQ(dialog->Layouts[0]->Controls.GetCount(), 2);
+    EXPECT_EQ(Narrow(ok->Content.GetText()), "Ok");
+    EXPECT_EQ(Narrow(cancel->Content.GetText()), "Stop");
+    EXPECT_EQ(ok->ClickModalValue, ZModalOk);
+    EXPECT_EQ(cancel->ClickModalValue, ZModalCancel);
+    EXPECT_EQ(ok->MinClientSize.y, 24);
+    EXPECT_EQ(ok->Font == ZStdFont::Bold, c.okDefault);
+    EXPECT_EQ(cancel->Font == ZStdFont::Bold, c.cancelDefault);
+    EXPECT_EQ(dialog->DefaultButtons.IndexOf(ok) >= 0, c.okDefault);
+    EXPECT_EQ(dialog->DefaultButtons.IndexOf(cancel) >= 0, c.cancelDefault);
+
+    // Return that no control takes goes to the default button (neither
+    // button takes the focus here).
+    ok->TabStop = cancel->TabStop = false;
+    System.ModalTurn = [&](ZControl& w) {
+      Ev down = Key(Ev::KeyDown, Ev::KeyReturn), up = Key(Ev::KeyUp, Ev::KeyReturn);
+      w.EventDispatcher(down);
+      w.EventDispatcher(up);
+      if (w.ModalValue == ZModalNone) w.EndModal(ZModalNo);
+    };
+    const ZModalValue expected = c.okDefault ? ZModalOk : c.cancelDefault ? ZModalCancel : ZModalNo;
+    EXPECT_EQ(dialog->DoModal(), expected);
+    System.ModalTurn = nullptr;
+    delete dialog;
+  }
+  ZControl* closing = NewWindow("Closing");
+  ZButton* close = closing->CreateCloseButton(ZContent());
+  EXPECT_EQ(Narrow(close->Content.GetText()), "Close");
+  EXPECT_EQ(close->ClickModalValue, ZModalOk);
+  EXPECT_EQ(closing->DefaultButtons.IndexOf(close), 0);
+  delete closing;
+}
+
+TEST_F(Buttons, DocumentationStepsRunTheirHandlersInOrder) {
+  ZControl window(Module.GetRootControl(), ZStringT<60>("W"));
+  auto* button = new ZButton(window, ZStringT<60>("B"));
+  // The context is opaque here: the handlers only pass it on.
+  int context = 0;
+  auto& page = *reinterpret_cast<ZDocumentationContext*>(&context);
+  button->ForwardGenerateDoc(page);
+  EXPECT_TRUE(Heard.Heard.empty());
+  button->OnForwardGenerateDoc.Add(&Heard, &Clicks::OnForwardA);
+  button->OnForwardGenerateDoc.Add(&Heard, &Clicks::OnForwardB);
+  button->OnPrepareGenerateDoc.Add(&Heard, &Clicks::OnPrepare);
+  button->ForwardGenerateDoc(page);
+  button->PrepareGenerateDoc();
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"forward a", "forward b", "prepare expanded"}));
+}
+
+}  // namespace
+}  // namespace ZButtonTests
