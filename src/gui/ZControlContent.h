@@ -5,7 +5,9 @@
 // for the content. The base of static texts, labels, colour boxes, buttons
 // and value controls. ContentLock (recursive) guards the content and the
 // vertical-text fields; everything else is user-interface thread only.
+#include "core/ZEvent.h"
 #include "core/ZLock.h"
+#include "core/ZOnItemParams.h"
 #include "graphics/ZAlphaMask.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
@@ -13,7 +15,7 @@
 
 class ZControlContent : public ZControl {
 public:
-  ZControlContent(ZControl& parent, const ZStringT<60>& id, const ZContent& content);
+  ZControlContent(ZControl& parent, const ZStringT<60>& id, const ZContent& content = ZContent());
 
   // The control's keys, then the content keys on the same element.
   void LoadDefinition(ZXmlItem& item) override;
@@ -94,6 +96,28 @@ public:
   int32 Radius = 0;
   int32 Margin = 0;
   uint8 Options = 0;
+};
+
+// A content control whose two documentation steps run handlers of its own
+// events (a button documents the dialog it opens, say).
+template <class Base>
+class ZControlWithForwardGenerateDocCallback : public Base {
+public:
+  ZControlWithForwardGenerateDocCallback(ZControl& parent, const ZStringT<60>& id) : Base(parent, id, ZContent()) {}
+
+  // Prepares the control and its children, then runs OnPrepareGenerateDoc
+  // at once (a handler sees the control expanded and enabled).
+  void PrepareGenerateDoc() override {
+    Base::PrepareGenerateDoc();
+    OnPrepareGenerateDoc.ExecuteImmediately(ZOnNotifyParams(this));
+  }
+  // Runs OnForwardGenerateDoc at once with the page's context.
+  void ForwardGenerateDoc(ZDocumentationContext& context) override {
+    OnForwardGenerateDoc.ExecuteImmediately(ZOnItemParams<ZDocumentationContext*>(&context, this));
+  }
+
+  ZEvent<ZOnNotifyParams> OnPrepareGenerateDoc;
+  ZEvent<ZOnItemParams<ZDocumentationContext*>> OnForwardGenerateDoc;
 };
 
 template <class L>

@@ -72,7 +72,7 @@ ZContent ZControlValue::GetLabelContent() {
 
 ZStringT<60> ZControlValue::GetValueName(char) {
   ZStringT<60> name;
-  if (auto* label = dynamic_cast<ZControlContent*>(Label)) name = label->GetContent().GetText();
+  if (auto* label = dynamic_cast<ZControlContent*>(Label)) name = label->GetContent(nullptr, ZVector2DT<int>(0, 0)).GetText();
   if (name.GetLength() == 0) name = GetLabelContent().GetText();
   return name;
 }
