@@ -318,7 +318,6 @@ int ZControl::GetPlasticClientSize(char, int) {
   throw ZException(ZStringT<60>(), ZStringT<60>("Service \"compute plastic control size\" is not implemented."),
                    ZException::CodeNotSupported);
 }
-void ZControl::GetHelpInfo(ZXmlItem&) {}
 ZModalValue ZControl::DoModal() { return ModalValue; }
 void ZControl::ShowModal() {}
 

@@ -159,8 +159,20 @@ public:
 
   // --- Help windows
   // The text every help window begins with: the tag-set definitions of the
-  // help mark-up. The styled-text subsystem fills it in; empty until then.
-  static inline ZStringT<60> HelpInfoTemplate;
+  // help mark-up.
+  static inline ZStringT<60> HelpInfoTemplate = ZStringT<60>(
+      "<tagset name=\"name\"><l1><cred></tagset><tagset name=\"shortcut\"><p><cgreen></tagset>"
+      "<tagset name=\"shortcutnop\"><cgreen></tagset><tagset name=\"control\"><cgreen></tagset>"
+      "<tagset name=\"value\"><cgreen></tagset><tagset name=\"reference\"><cred><i></tagset>"
+      "<tagset name=\"symbol\"><cgreen></tagset><tagset name=\"example\"><i></tagset>"
+      "<tagset name=\"range\"><cgreen></tagset><tagset name=\"module\"><b><cred></tagset>");
+  // Attribute names of the help item GetHelpInfo fills: the instance's help
+  // text (the one the help window shows), and for the documentation the
+  // control kind's description, its name and gesture sub-items.
+  static constexpr char HelpInfoInstanceAttribute[] = "info";
+  static constexpr char HelpInfoControlAttribute[] = "control";
+  static constexpr char HelpInfoControlName[] = "controlname";
+  static constexpr char HelpInfoControlItemElement[] = "controlitem";
   // The default of CloseOnDeactivation for controls made afterwards (the
   // product switches it on at start-up). Main thread.
   static inline bool CloseModalWindowsOnDeactivation = false;
@@ -434,6 +446,8 @@ public:
   virtual void Invalidate();
   // Re-reads the shown value; here a repaint.
   virtual void Actualise() { Invalidate(); }
+  // Adds the control's help to the help item: "info" is the help text
+  // when there is one.
   virtual void GetHelpInfo(ZXmlItem& item);
   virtual bool HasHelpInfo() const { return false; }
   virtual void PrepareGenerateDoc() {}
@@ -690,6 +704,11 @@ public:
   // The switched state of a bar button, which the button layer reads for
   // its own value storage; without it a click toggles the caption button.
   static inline char (*GetBarButtonSwitched)(ZControl& barButton, ZCaptionButton& button) = nullptr;
+  // Sets the help text (help mark-up); a non-empty one clears
+  // UseParentHelp and sets the help-available caption flag.
+  void SetHelpMessage(const ZStringT<60>& text);
+  // Asks the module of this control's window to show help for control.
+  void DoHelp(ZHelpReason reason, ZControl* control);
 
   // The control's standard font, which a drawer's GetFont(-1) asks for.
   void SetFont(ZStdFont::Enum font) { Font = font; }
