@@ -30,6 +30,8 @@ enum : CFTypeID {
   kZCFDataTypeID,
   kZCFDictionaryTypeID,
   kZCFBundleTypeID,
+  kZCFArrayTypeID,
+  kZCFPasteboardTypeID,
 };
 
 // Null is ignored by both.

@@ -91,7 +91,7 @@ Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value) {
 }
 
 CFDataRef CFDataCreate(CFAllocatorRef, const uint8_t* bytes, CFIndex length) {
-  if (length < 0 || (!bytes && length > 0)) return nullptr;
+  if (ZCFDataCreateFails || length < 0 || (!bytes && length > 0)) return nullptr;
   return new __CFData(std::vector<uint8_t>(bytes, bytes + length));
 }
 

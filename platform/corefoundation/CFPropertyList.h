@@ -44,7 +44,9 @@ CFNumberRef CFNumberCreate(CFAllocatorRef allocator, CFNumberType type, const vo
 // False when the type is unknown or the value does not fit exactly.
 Boolean CFNumberGetValue(CFNumberRef number, CFNumberType type, void* value);
 
-// Null for a negative length or null bytes with a length above 0.
+// Null for a negative length or null bytes with a length above 0, and
+// while the failure switch is on (as when memory runs out).
+inline bool ZCFDataCreateFails = false;
 CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t* bytes, CFIndex length);
 CFIndex CFDataGetLength(CFDataRef data);
 const uint8_t* CFDataGetBytePtr(CFDataRef data);

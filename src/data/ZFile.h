@@ -252,7 +252,7 @@ public:
     static void ResetForTesting();
   };
 
-  // The name joined to the logs folder (created when missing).
+  // The name joined to the logs folder (the folder is not created here).
   static ZStringT<60> GetLogPath(ZStringT<60> name);
 
   // --- Icons --------------------------------------------------------------------------

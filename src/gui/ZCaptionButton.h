@@ -1,9 +1,78 @@
 #pragma once
-// ZCaptionButton: a user button in a window's caption. The window owns its
-// caption buttons and deletes them with itself. User-interface thread.
-class ZCaptionButton {
+// ZCaptionButton: a user button in a control's caption bar. The control
+// owns its caption buttons (AddUserCaptionButton) and deletes them with
+// itself; the style makes a bar button for each and keeps the caption
+// button under CaptionButtonTag in that bar button's tags. A switchable
+// button keeps a switched state, saved with its control's state.
+// User-interface thread.
+#include "core/ZEvent.h"
+#include "core/ZOnItemParams.h"
+#include "core/ZString.h"
+#include "core/ZTagSet.h"
+#include "graphics/ZColor.h"
+#include "gui/ZContent.h"
+#include "gui/ZTypeStorage.h"
+
+class ZControl;
+class ZXmlItem;
+
+class ZCaptionButton : public ZEventTarget {
 public:
-  virtual ~ZCaptionButton() = default;
+  // Flag bits.
+  enum : uint16 {
+    Visible = 1,
+    Enabled = 2,
+    EnabledWithSubControls = 16,  // enabled only while the owner's EnabledSubControls is set
+    Switchable = 32,
+    ListedInSubControlHelp = 128
+  };
+  // The tag under which a bar button holds its caption button.
+  static constexpr int32 CaptionButtonTag = 0x49424343;
+
+  ZCaptionButton(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
+                 uint16 flags = Visible | Enabled)
+      : Name(name), HelpText(helpText), Content(content), Flags(flags) {}
+  ~ZCaptionButton() override = default;
+  ZCaptionButton(const ZCaptionButton&) = delete;
+  ZCaptionButton& operator=(const ZCaptionButton&) = delete;
+
   // Told when the owning control is initialised; nothing here.
   virtual void InitializeControl() {}
+  // A switchable button writes the attribute named after it: 1 on, 0 off
+  // (true); others write nothing (false).
+  virtual bool SaveState(ZXmlItem& item);
+  // A switchable button takes the low byte of its attribute when present;
+  // either way its switched state counts as set.
+  virtual void LoadState(ZXmlItem& item);
+  // Marks the switched state set and takes value (written only when it
+  // differs, so a bound byte is not touched needlessly).
+  void SetSwitched(char value) {
+    Switched.SetChanged();
+    if (Switched.Get() != value) Switched.Write(value);
+  }
+  bool IsSwitched() const { return Switched.Get() != 0; }
+
+  ZStringT<60> Name;
+  ZStringT<60> HelpText;
+  ZContent Content;
+  uint16 Flags;
+  ZTypeStorage<char, char> Switched;
+  ZControl* Owner = nullptr;
+  // Alpha 0: the owner's colour applies.
+  ZColor ColorizeValue = ZColor(128, 128, 128, 0);
+  ZEvent<ZOnItemParams<ZCaptionButton*>, ZHandlerNoAdditionals> OnClick;
+  ZTagSet<4> Tags;
+};
+
+// A caption button that enables or disables its control (or only the
+// control's sub-controls) when clicked, then initialises it again.
+class ZCaptionButtonEnable : public ZCaptionButton {
+public:
+  ZCaptionButtonEnable(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
+                       char subControlsOnly, uint16 flags = Visible | Enabled | Switchable)
+      : ZCaptionButton(name, content, helpText, flags), SubControlsOnly(subControlsOnly) {
+    OnClick.Add(this, &ZCaptionButtonEnable::OnClickHandler);
+  }
+  void OnClickHandler(ZOnItemParams<ZCaptionButton*>& params);
+  char SubControlsOnly;
 };

@@ -313,18 +313,10 @@ ZStyle* ZControl::GetWindowStyle() const {
 
 // --- Slot defaults whose subsystems come later keep plain bodies.
 
-bool ZControl::SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) {
-  return ZPresetBase::SavePreset(item, kind, control, flags, name);
-}
-bool ZControl::LoadPreset(ZXmlItem& item, ZControl* control) { return ZPresetBase::LoadPreset(item, control); }
 int ZControl::GetPlasticClientSize(char, int) {
   throw ZException(ZStringT<60>(), ZStringT<60>("Service \"compute plastic control size\" is not implemented."),
                    ZException::CodeNotSupported);
 }
-void ZControl::GetHelpInfo(ZXmlItem&) {}
-void ZControl::SaveState(ZXmlItem&) {}
-void ZControl::LoadState(ZXmlItem&) {}
-void ZControl::SetDefaultState() {}
 
 void ZControl::InvalidateThreadSafe() { ZWindows::InvalidateThreadSafe(*this); }
 

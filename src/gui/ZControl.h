@@ -162,8 +162,20 @@ public:
 
   // --- Help windows
   // The text every help window begins with: the tag-set definitions of the
-  // help mark-up. The styled-text subsystem fills it in; empty until then.
-  static inline ZStringT<60> HelpInfoTemplate;
+  // help mark-up.
+  static inline ZStringT<60> HelpInfoTemplate = ZStringT<60>(
+      "<tagset name=\"name\"><l1><cred></tagset><tagset name=\"shortcut\"><p><cgreen></tagset>"
+      "<tagset name=\"shortcutnop\"><cgreen></tagset><tagset name=\"control\"><cgreen></tagset>"
+      "<tagset name=\"value\"><cgreen></tagset><tagset name=\"reference\"><cred><i></tagset>"
+      "<tagset name=\"symbol\"><cgreen></tagset><tagset name=\"example\"><i></tagset>"
+      "<tagset name=\"range\"><cgreen></tagset><tagset name=\"module\"><b><cred></tagset>");
+  // Attribute names of the help item GetHelpInfo fills: the instance's help
+  // text (the one the help window shows), and for the documentation the
+  // control kind's description, its name and gesture sub-items.
+  static constexpr char HelpInfoInstanceAttribute[] = "info";
+  static constexpr char HelpInfoControlAttribute[] = "control";
+  static constexpr char HelpInfoControlName[] = "controlname";
+  static constexpr char HelpInfoControlItemElement[] = "controlitem";
   // The default of CloseOnDeactivation for controls made afterwards (the
   // product switches it on at start-up). Main thread.
   static inline bool CloseModalWindowsOnDeactivation = false;
@@ -437,6 +449,8 @@ public:
   virtual void Invalidate();
   // Re-reads the shown value; here a repaint.
   virtual void Actualise() { Invalidate(); }
+  // Adds the control's help to the help item: "info" is the help text
+  // when there is one.
   virtual void GetHelpInfo(ZXmlItem& item);
   virtual bool HasHelpInfo() const { return false; }
   virtual void PrepareGenerateDoc() {}
@@ -476,8 +490,15 @@ public:
   virtual int GetCurrentResizingBorderSize() const { return ResizingBorderSize; }
   // Files were dropped on the control; the parent's answer, false at the root.
   virtual bool AcceptFiles(ZStringList& files);
-  virtual void SaveState(ZXmlItem& item);
+  // Writes the control's state into item: "collapsed", a window's
+  // "WindowPos", "WindowSize" (divided by the style's resize factor) and
+  // "maximized", caption buttons and a sub-item per saving child. True when
+  // it wrote "collapsed", "WindowPos" or a kept sub-item.
+  virtual bool SaveState(ZXmlItem& item);
+  // Restores what SaveState wrote; a restored window is fitted onto a
+  // screen. Damaged values read as 0 and never throw.
   virtual void LoadState(ZXmlItem& item);
+  // Resets the children that save state.
   virtual void SetDefaultState();
   // --- End of the slot table. Operations the host layers override (the
   // plug-in window hears of its size; tests count the calls).
@@ -657,10 +678,57 @@ public:
   // Lets the mouse leave the control and forgets its hover child and focus
   // path.
   void PrepareStructuralChange();
-  // Read and write the window's state file; plain bodies until state files
-  // exist.
-  void LoadState() {}
-  void SaveState() {}
+  // --- Window state files, captions, help (user-interface thread)
+  // The window's state file "Window_<ID>.winstate" in the module's user
+  // data folder; empty without a module.
+  ZStringT<60> GetStateFileName() const;
+  // Read and write the window's state file; file errors are swallowed (the
+  // window keeps its defaults, or what it restored before a damaged part).
+  void LoadState();
+  void SaveState();
+  // An identifier fit for a file name: "/" and NUL become "_", so a file
+  // named after it stays in its folder.
+  static ZStringT<60> GetFileNameID(ZStringT<60> id);
+  // Appends a user caption button (ownership passes); one without a colour
+  // of its own (alpha 0) takes the control's ColorizeValue.
+  void AddUserCaptionButton(ZCaptionButton* button);
+  // Sets caption text and type; nothing when both are the current ones
+  // (the text compared ignoring case and diacritics). Retitles the system
+  // window and initialises again.
+  void SetCaption(const ZStringT<60>& text, ZCaptionType::Enum type);
+  void SetCaptionType(ZCaptionType::Enum type);
+  // What the caption shows: the text on one line, centred vertically.
+  ZContent GetCaptionContent() const;
+  // Caption bar handlers, bound to the control owning the caption. The
+  // clicked bar button holds its caption button under CaptionButtonTag;
+  // true when a handler of the caption button's OnClick ran.
+  bool OnCaptionButtonClickHandler(ZOnNotifyParams& params);
+  void OnCollapseHandler(ZOnNotifyParams& params);
+  // Right click on the caption of a control whose window has a system
+  // window: with Command and Shift held a screenshot, with Option as well
+  // the control-structure dump.
+  void OnControlCaptionRHandler(ZOnNotifyParams& params);
+  // Writes the live tree of this control as "ControlStructure_<ID>.xml"
+  // (text XML) into the logs folder; a failure is shown in an error window.
+  void GenerateControlStructure();
+  // Fills item with the tree: identifier, kind, flags, geometry, layouts and
+  // a sub-item per child.
+  void GenerateControlStructure_(ZXmlItem& item) const;
+  // Writes the control's pixels as "Screenshot_<ID>.png" into the logs
+  // folder; nothing when the window system gives no picture.
+  void GenerateScreenshot();
+  // The caption button a bar button stands for (its CaptionButtonTag), or
+  // null.
+  static ZCaptionButton* GetCaptionButtonOfBarButton(ZControl& barButton);
+  // The switched state of a bar button, which the button layer reads for
+  // its own value storage; without it a click toggles the caption button.
+  static inline char (*GetBarButtonSwitched)(ZControl& barButton, ZCaptionButton& button) = nullptr;
+  // Sets the help text (help mark-up); a non-empty one clears
+  // UseParentHelp and sets the help-available caption flag.
+  void SetHelpMessage(const ZStringT<60>& text);
+  // Asks the module of this control's window to show help for control.
+  void DoHelp(ZHelpReason reason, ZControl* control);
+
   // The control's standard font, which a drawer's GetFont(-1) asks for.
   void SetFont(ZStdFont::Enum font) { Font = font; }
   ZStdFont::Enum GetStdFont() const { return Font; }

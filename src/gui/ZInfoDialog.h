@@ -12,6 +12,7 @@ struct ZInfoDialogHooks {
   static inline void (*ShowInfo)(ZControl& parent, const ZContent& content, const ZStringT<60>& title) = nullptr;
   static inline void (*ShowEditTextMultiLineReadOnly)(ZControl& parent, const ZStringT<60>& title,
                                                       const ZStringT<60>& text) = nullptr;
+  static inline void (*ShowError)(ZControl& owner, const ZContent& content, const ZStringT<60>& caption) = nullptr;
 };
 
 inline void ZShowInfo(ZControl& parent, const ZContent& content, const ZStringT<60>& title) {
@@ -21,4 +22,10 @@ inline void ZShowInfo(ZControl& parent, const ZContent& content, const ZStringT<
 inline void ZShowEditTextMultiLineReadOnly(ZControl& parent, const ZStringT<60>& title, ZStringT<60> text) {
   if (ZInfoDialogHooks::ShowEditTextMultiLineReadOnly)
     ZInfoDialogHooks::ShowEditTextMultiLineReadOnly(parent, title, text);
+}
+
+// A modal error window; the caption is "Error" when the given one is empty.
+inline void ZShowError(ZControl& owner, const ZContent& content, const ZStringT<60>& caption) {
+  if (ZInfoDialogHooks::ShowError)
+    ZInfoDialogHooks::ShowError(owner, content, caption.GetLength() ? caption : ZStringT<60>("Error"));
 }

@@ -13,6 +13,9 @@ public:
 ZControl& ZWindowsModule::GetRootControl() {
   if (!RootControl) {
     DeleteRootControl = [](ZControl* root) { delete root; };
+    ShowHelp = [](ZWindowsModule& module, ZHelpReason reason, ZControl* control) {
+      module.ComposeAndShowHelp(reason, control);
+    };
     RootControl = new ZModuleRootControl(this);
   }
   return *RootControl;

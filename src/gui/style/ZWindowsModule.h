@@ -202,12 +202,21 @@ public:
   ZStyle* DefaultStyle = nullptr;
   // The control that alone takes input while set (a pop-up menu); null.
   ZControl* ExclusiveControl = nullptr;
-  // Shows help for control. The help subsystem fills it in; until then it
-  // does nothing. User-interface thread.
+  // Composes the help of control (its own text, or its parent's where it
+  // defers, and the texts of its caption buttons and sub-controls) and shows
+  // it in a modal "Help" window; nothing for null or when there is no text.
+  // The widget toolkit installs the composition with the first root
+  // control; nothing happens before. User-interface thread.
   virtual void DoHelp(ZHelpReason reason, ZControl* control) {
-    (void)reason;
-    (void)control;
+    if (ShowHelp) ShowHelp(*this, reason, control);
   }
+  // The help texts of control's visible caption buttons and listed visible
+  // children, each after "<p><s/><left>"; empty when control does not show
+  // sub-control help. Widget toolkit only.
+  ZStringT<60> GetSubControlHelp(ZHelpReason reason, ZControl& control);
+  static inline void (*ShowHelp)(ZWindowsModule& module, ZHelpReason reason, ZControl* control) = nullptr;
+  // The composition itself (what DoHelp runs once installed).
+  void ComposeAndShowHelp(ZHelpReason reason, ZControl* control);
 
   // Starts the user-interface module with the colours of configuration
   // ("MainColor0" to "MainColor3"); the other two arguments are passed as
