@@ -276,6 +276,9 @@ void BM_Ratio_TreeMemory(benchmark::State& state) {
   state.counters["ours_MB"] = double(ours) / 1e6;
   state.counters["pugixml_MB"] = double(theirs) / 1e6;
   state.counters["ours/pugixml"] = theirs > 0 ? double(ours) / double(theirs) : 0;
+  // What one object of the tree costs, for reading the figure.
+  state.counters["item_B"] = double(sizeof(ZXmlItem));
+  state.counters["attribute_B"] = double(sizeof(ZAttribute));
 }
 BENCHMARK(BM_Ratio_TreeMemory)->Arg(20000000)->Iterations(1)->UseManualTime();
 
