@@ -93,6 +93,19 @@ void LargeSize(benchmark::internal::Benchmark* b) {
   b->Arg(20000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 }
 
+// Large blocks from the heap rather than fresh mappings, and no trimming of
+// the heap's top: pugixml takes and frees its pages per parse while our pools
+// keep theirs, and on this machine a page fault costs more than parsing the
+// page, so without this the reference's timings swing by 20x between runs.
+void KeepHeapPages() {
+  static const bool once = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return true;
+  }();
+  (void)once;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -158,6 +171,7 @@ void ParsePugi(pugi::xml_document& document, const std::string& text) {
 
 // Text XML load against pugixml's parse of the same bytes.
 void BM_Ratio_XMLLoad(benchmark::State& state) {
+  KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   ZSides sides = MakeSides({"ours", "pugixml"});
   for (auto _ : state) {
@@ -183,6 +197,7 @@ BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load.
 void BM_Ratio_ZBXLoad(benchmark::State& state) {
+  KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   const std::string& zbx = Document(state.range(0), true);
   ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
@@ -213,6 +228,7 @@ BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
 
 // Destroying a loaded tree against destroying pugixml's document.
 void BM_Ratio_Destroy(benchmark::State& state) {
+  KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   ZSides sides = MakeSides({"ours", "pugixml"});
   for (auto _ : state) {
@@ -235,6 +251,7 @@ int64 HeapInUse() { return SmallHeapInUse() + int64(mallinfo2().hblkhd); }
 // their size (the pools keep freed objects for reuse, so the heap does not
 // show them), plus what the tree took from the heap besides.
 void BM_Ratio_TreeMemory(benchmark::State& state) {
+  KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   int64 ours = 0, theirs = 0;
   for (auto _ : state) {
@@ -259,6 +276,9 @@ void BM_Ratio_TreeMemory(benchmark::State& state) {
   state.counters["ours_MB"] = double(ours) / 1e6;
   state.counters["pugixml_MB"] = double(theirs) / 1e6;
   state.counters["ours/pugixml"] = theirs > 0 ? double(ours) / double(theirs) : 0;
+  // What one object of the tree costs, for reading the figure.
+  state.counters["item_B"] = double(sizeof(ZXmlItem));
+  state.counters["attribute_B"] = double(sizeof(ZAttribute));
 }
 BENCHMARK(BM_Ratio_TreeMemory)->Arg(20000000)->Iterations(1)->UseManualTime();
 
@@ -267,6 +287,7 @@ BENCHMARK(BM_Ratio_TreeMemory)->Arg(20000000)->Iterations(1)->UseManualTime();
 // Inflating a 1 MB compressible document through the stream against one
 // uncompress call into a block of the right size.
 void BM_Ratio_Inflate(benchmark::State& state) {
+  KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   uLongf packedSize = compressBound(uLong(text.size()));
   std::string packed(packedSize, '\0');
@@ -321,6 +342,7 @@ std::string MixedBytes() {
 // Base-64 of a stream (with its "$") against EVP_EncodeBlock, and decoding
 // that text into a stream against EVP_DecodeBlock.
 void BM_Ratio_Base64(benchmark::State& state) {
+  KeepHeapPages();
   const Base64Function encode = OpenSSL("EVP_EncodeBlock"), decode = OpenSSL("EVP_DecodeBlock");
   if (!encode || !decode) {
     state.SkipWithError("OpenSSL's libcrypto is not installed");

@@ -60,5 +60,6 @@ int32 ZStringHeap::GetCapacity(const ZChar* units) { return Header(units)[0]; }
 }  // namespace ZPrivate
 
 template class ZStringT<4>;
+template class ZStringT<12>;
 template class ZStringT<24>;
 template class ZStringT<60>;

@@ -163,5 +163,6 @@ int ZStringT<N>::GetInt32(int base, int* end) const {
   template int ZStringT<N>::GetInt32(int, int*) const;
 
 Z_STRING_NUMBERS(4)
+Z_STRING_NUMBERS(12)
 Z_STRING_NUMBERS(24)
 Z_STRING_NUMBERS(60)

@@ -73,7 +73,7 @@ void ZVariant::Clear() {
   if (mBuffer) FreeBuffer();
   mKind = KindString;
   // An empty literal is what a new value holds already.
-  if (!mText.IsEmpty() || mText.GetMode() != ZStringT<24>::Literal) mText = ZStringT<24>();
+  if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
 }
 
 bool ZVariant::IsEmpty() const {
@@ -111,7 +111,7 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
 
 void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
   if (count > INT_MAX - 1) throw std::bad_alloc();
-  if (count < 24) {
+  if (count < Text::Capacity) {
     // Decoding gives at most one unit per byte: the text stays inline and
     // nothing can fail once the value is cleared.
     Clear();
@@ -121,7 +121,7 @@ void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
     }
     return;
   }
-  ZStringT<24> text;
+  Text text;
   text.PrepareToModifyAndResize(int(count));
   text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, count, text.GetWritableUnits())));
   Clear();
@@ -377,7 +377,7 @@ int ZVariant::Compare(const ZVariant& other) const {
       case KindDouble:
         return CompareDifference(GetNumber<double>() - other.GetNumber<double>());
       case KindString:
-        return mText.CompareCS<24>(other.mText);
+        return mText.CompareCS<Text::Capacity>(other.mText);
       case KindBuffer: {
         const int64 sa = mBuffer ? mBuffer->GetSize() : 0, sb = other.mBuffer ? other.mBuffer->GetSize() : 0;
         if (sa != sb) return sa < sb ? -1 : 1;

@@ -156,6 +156,11 @@ public:
   long long Load(ZBuffer& document, long long position);
 
 private:
+  // Texts of up to 11 units (numbers written as text, short names) are held
+  // inline, longer ones shared on the heap: a smaller inline room keeps the
+  // million attributes of a large document lean.
+  using Text = ZStringT<12>;
+
   template <class N>
   void SetNumber(N value);
   template <class N>
@@ -183,7 +188,7 @@ private:
   // The integer (little-endian, in the leading bytes), float or double; for
   // a buffer its first byte is the compressed flag.
   uint64 mNumber = 0;
-  ZStringT<24> mText;
+  Text mText;
   // Owned; present exactly for buffer values.
   ZBuffer* mBuffer = nullptr;
 };

@@ -394,7 +394,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
       const long long length = document.GetStringLength(payload);
       if (length > INT_MAX - 1) throw std::bad_alloc();
       const uint8* bytes = document.GetData() + payload;
-      if (length < 24) {
+      if (length < Text::Capacity) {
         // Short texts are written in place: nothing can fail any more.
         Clear();
         if (length > 0) {
@@ -405,7 +405,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
         }
         return payload + length + 1;
       }
-      ZStringT<24> text;
+      Text text;
       if (length > 0) {
         text.PrepareToModifyAndResize(int(length));
         ZChar* units = text.GetWritableUnits();
@@ -419,7 +419,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
     case 'u': {
       const int32 count = ReadNumber<int32>(document, payload);
       document.EnsureAvailable(payload + 4, count);
-      ZStringT<24> text;
+      Text text;
       if (count > 0) {
         ZBuffer bytes;
         bytes.Attach(document.GetData() + payload + 4, count);
