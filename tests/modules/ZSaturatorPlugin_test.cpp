@@ -386,7 +386,12 @@ TEST_F(SaturatorCurveTest, TheEditorPaintsWhileTheAudioThreadRuns) {
   std::thread audio([&] {
     const Signal in = Sine(256, 480.0, 48000.0, 0.4);
     for (int round = 0; round < 200; ++round) {
-      if (round % 10 == 0) plugin.SetChangePending();
+      if (round % 10 == 0) {
+        // A new curve each time, set up on this thread as by automation.
+        const int mode = round % 20 == 0 ? ZSaturationMode::Soft1 : ZSaturationMode::Clip1;
+        plugin.Mode.SetParameterEdited(double(mode) / (ZSaturationMode::Count - 1));
+        plugin.SetChangePending();
+      }
       RunBlocks(Host, plugin, {in, in}, 64);
     }
     done = true;
