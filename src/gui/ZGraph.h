@@ -7,6 +7,7 @@
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZDrawer.h"
+#include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZPresetBase.h"
 #include "gui/style/ZStyle.h"
@@ -43,6 +44,13 @@ public:
   virtual void Paint(ZGraphEditor& editor, ZDrawer& drawer) {
     (void)editor;
     (void)drawer;
+  }
+  // The editor's rectangle that holds what the graph painted and will
+  // paint; false: the whole field.
+  virtual bool GetRepaintRect(ZGraphEditor& editor, ZRectT<int>& rect) {
+    (void)editor;
+    (void)rect;
+    return false;
   }
   virtual ZVector2DT<int> GetMinClientSize(ZGraphEditor& editor) {
     (void)editor;

@@ -1,9 +1,10 @@
 #pragma once
 // ZGraphEditor: the zoomable graph control; the data its graphs read and
-// the settings its owners make. Painting, zooming, mouse handling and the
-// axes' drawing come with the graph editor control itself; until then this
-// holds the state they use. User-interface thread only; AddGraph and the
-// callbacks allocate.
+// the settings its owners make. It paints its shown graphs in list order
+// over its background, each into the plot field, which follows the
+// control's size. Zooming, mouse handling and the axes' drawing are not
+// here yet. User-interface thread only; AddGraph and the callbacks
+// allocate, painting may (the graphs' point buffers).
 #include <cmath>
 #include <functional>
 
@@ -34,18 +35,32 @@ public:
   using UnitCallback = std::function<ZStringT<60>(double value)>;
 
   ZGraphEditor() = default;
-  ZGraphEditor(ZControl* parent, const ZStringT<60>& name) : Parent(parent), Name(name) {}
+  ZGraphEditor(ZControl& parent, const ZStringT<60>& id) : ZControl(parent, id) {}
   ~ZGraphEditor() override = default;
   ZGraphEditor(const ZGraphEditor&) = delete;
   ZGraphEditor& operator=(const ZGraphEditor&) = delete;
 
   // Appends the graph (not owned) and becomes its owner; with setRange the
-  // first graph also gives the editor its X and Y range.
+  // first graph also gives the editor its X and Y range. The graph is told
+  // the current field (Zoomed).
   void AddGraph(ZGraph& graph, bool setRange) {
     graph.Owner = this;
     Graphs.Add(&graph);
     if (setRange && Graphs.GetCount() == 1) graph.GetRange(MinX, MaxX, MinY, MaxY);
+    graph.Zoomed(*this);
   }
+
+  // The background, then every shown graph's Paint in list order. A size
+  // change first lays the field out again.
+  void Paint(ZDrawer& drawer) override;
+  // Repaints the graph's rectangle (the field unless the graph names a
+  // smaller one) now: the request goes to the window system at once
+  // instead of waiting for the next pass. Every graph over that rectangle
+  // is painted again, so layers stay in order.
+  void InvalidateGraphImmediately(ZGraph& graph);
+  // The field and clips from the control's size: the whole client area
+  // while no axis takes room. Graphs are told (Zoomed) when it moved.
+  void LayoutField();
 
   void SetPositionCallback(PositionCallback callback) { PositionText = std::move(callback); }
   void SetXUnitCallback(UnitCallback callback) { XUnitText = std::move(callback); }
@@ -70,6 +85,12 @@ public:
     (void)editor;
     return ZStringFormatter("{+0.2} dB").arg(x).GetString();
   }
+  // Plain axes: x with 2 decimals; a root gain as the decibels of x²; a
+  // fraction as percent; milliseconds as the time axes' labels.
+  static ZStringT<60> NumberUnitNameCallback(ZGraphEditor& editor, double x);
+  static ZStringT<60> VolumeUnitNameCallback(ZGraphEditor& editor, double x);
+  static ZStringT<60> PercentsUnitNameCallback(ZGraphEditor& editor, double x);
+  static ZStringT<60> TimeMSUnitNameCallback(ZGraphEditor& editor, double milliseconds);
   // The cursor text of analyser editors: frequency, note with cents and the
   // vertical unit text, one per line.
   static ZStringT<60> LogFrequencyWithNotePositionNameCallback(ZGraphEditor& editor, ZVector2DT<double> position) {
@@ -101,8 +122,6 @@ public:
     for (int i = 0; i < Graphs.GetCount(); ++i) Graphs[i]->Zoomed(*this);
   }
 
-  ZControl* Parent = nullptr;
-  ZStringT<60> Name;
   ZListT<ZGraph, ZItemType::Borrowed, 0, 0> Graphs;
 
   // Data ranges of the axes.
@@ -122,7 +141,7 @@ public:
   // Geometry, in the editor's pixels: its position, its client rectangle
   // and the plot field the graphs paint into (inclusive edges).
   ZVector2DT<int> Position;
-  ZRectT<int> Client;
+  ZRectT<int> Client = EmptyRect();
   ZRectT<int> Field;
   // Where graphs may paint (the field, or the field with the axes).
   ZRectT<int> GraphClip;

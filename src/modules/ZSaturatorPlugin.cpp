@@ -212,7 +212,36 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
   mPreviousMix = DryWet.GetProcessingValue();
   mPreviousGain = InputGain.GetProcessingValue();
   mPreviousEven = EvenHarmonics.GetProcessingValue();
+  if (ShowCurve) {
+    CurveGraph.Plugin = this;
+    LevelIndicator.LineCount = 1;
+    LevelIndicator.SetShown(true);
+  }
   FeaturesReady = 1;
+}
+
+// --- Curve graph ------------------------------------------------------------------------
+
+void ZSaturatorPlugin::GraphType::Paint(ZGraphEditor& editor, ZDrawer& drawer) {
+  (void)editor;
+  (void)drawer;
+  if (!Plugin) return;
+  Saturation.Initialize(Plugin->GetCurveMode(), Plugin->GetCurveThreshold(), true, false);
+  Saturation.DryWet = 1.0f;
+  Saturation.EvenHarmonics = 0.0f;
+}
+
+void ZSaturatorPlugin::GraphType::Evaluate(const double* x, double* y, int count) {
+  // Without anti-aliasing the curve has no memory: one state serves all.
+  ZSaturationState state;
+  for (int i = 0; i < count; ++i) y[i] = Saturation.ProcessSample(state, float(x[i]));
+}
+
+void ZSaturatorPlugin::ProcessUpdate() {
+  ZAudioPlugin::ProcessUpdate();
+  if (!ShowCurve || !CurveEditor) return;
+  LevelIndicator.Values[0] = GetIndicatorPosition();
+  CurveEditor->InvalidateGraphImmediately(LevelIndicator);
 }
 
 // --- Change notification and set-up ---------------------------------------------------
@@ -226,6 +255,9 @@ void ZSaturatorPlugin::AnyChangeNotify() {
   }
   const double t = Threshold.GetProcessingValue();
   mVoice.Saturation.Initialize(mode, t * t, true, antialiasing);
+  // The editor's curve reads these, never the audio thread's object.
+  mCurveMode.store(mVoice.Saturation.Mode, std::memory_order_relaxed);
+  mCurveThreshold.store(mVoice.Saturation.Threshold, std::memory_order_relaxed);
 
   CompanderActive = CompanderAvailable && Compander.IsOn() ? 1 : 0;
   if (CompanderActive) {
@@ -382,7 +414,9 @@ void ZSaturatorPlugin::ProcessSaturator(ZVoice& voice, float** inputs, float** o
     for (int c = 0; c < channels; ++c)
       for (int i = 0; i < n; ++i) peak = std::max(peak, std::fabs(outputs[c][i]));
     level = float(gain) * peak;
-    if (editor) mIndicatorPosition = 0.8 * level + 0.19999999999999996 * mIndicatorPosition;
+    if (editor)
+      mIndicatorPosition.store(0.8 * level + 0.19999999999999996 * mIndicatorPosition.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
   }
 
   // 4. The curve with its even-harmonic term, input gain and mix.

@@ -17,12 +17,15 @@
 // reader/writer lock a hosting plug-in gives (none stand-alone): the set-up
 // rebuilds it holding the lock; the audio thread only tries it, a busy lock
 // leaving a change pending and the block without the compander.
+#include <atomic>
 #include <memory>
 
 #include "core/ZList.h"
 #include "dsp/ZDynamicsProcessor.h"
 #include "dsp/ZRMS.h"
 #include "dsp/ZSaturation.h"
+#include "gui/ZFunctionGraph.h"
+#include "gui/ZLineGraph.h"
 #include "gui/ZValueScale.h"
 #include "gui/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
@@ -49,6 +52,21 @@ public:
     std::unique_ptr<ZDynamicsProcessor::State[]> FollowerStates;
     int Capacity = 0;
     int Count = 0;
+  };
+
+  // The curve the editor draws: the plug-in's saturation without
+  // anti-aliasing, even harmonics or mix, normalised, over 0 ... 1 on both
+  // axes. User-interface thread.
+  class GraphType : public ZGraphWithRangesBase {
+  public:
+    GraphType() { Saturation.Initialize(0, 0.0, true, false); }
+    // Takes the mode and threshold the processing last used.
+    void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+    // The curve's output for each input.
+    void Evaluate(const double* x, double* y, int count);
+
+    ZSaturation Saturation;
+    ZSaturatorPlugin* Plugin = nullptr;
   };
 
   // The smallest compander gain the expansion divides by.
@@ -84,8 +102,17 @@ public:
   const ZVoice& GetOwnVoice() const { return mVoice; }
   // The gain range R in dB: 48 under a full plug-in, 24 inside modules only.
   double GetGainRange() const { return HasOption(OptionNotBasic) ? 48.0 : 24.0; }
-  // The smoothed peak level the curve's level indicator shows.
-  double GetIndicatorPosition() const { return mIndicatorPosition; }
+  // The smoothed peak level the curve's level indicator shows (any
+  // thread).
+  double GetIndicatorPosition() const { return mIndicatorPosition.load(std::memory_order_relaxed); }
+  // The base's work, then the level indicator moved to the processing's
+  // level and repainted at once while an editor shows the curve.
+  // User-interface thread.
+  void ProcessUpdate() override;
+  // The curve's mode and threshold as the processing last set them up
+  // (any thread; mode and threshold of the constructor before any block).
+  int GetCurveMode() const { return mCurveMode.load(std::memory_order_relaxed); }
+  float GetCurveThreshold() const { return mCurveThreshold.load(std::memory_order_relaxed); }
   // The compander's transfer curve (main thread, tests).
   const ZDynamicsProcessor::Settings& GetCompanderSettings() const { return mCompanderSettings; }
   // The lock guarding the compander's curve; null when none was given.
@@ -129,6 +156,15 @@ public:
   uint8 CompanderAvailable = 0;
   uint8 CeilingMode = 0;
 
+  // The editor side of the curve (user-interface thread): the vertical
+  // line at the level (one line once the features are set, with the
+  // curve), the curve and the editor showing both (not owned; null while
+  // none does). Whoever builds the editor adds the two graphs and sets
+  // CurveEditor, and clears it before the editor goes.
+  ZLineGraphIndicatorVertical<1> LevelIndicator;
+  ZFunctionGraphT<GraphType> CurveGraph;
+  ZGraphEditor* CurveEditor = nullptr;
+
 private:
   // Per-parameter modulation is on: voices carry the modulated values.
   bool IsModulated() const;
@@ -145,7 +181,10 @@ private:
   std::unique_ptr<ZRMS[]> mInputRMS;
   std::unique_ptr<ZRMS[]> mOutputRMS;
   int mRMSCount = 0;
-  double mIndicatorPosition = 0.0;
+  // Written by the audio thread, read by the editor's.
+  std::atomic<double> mIndicatorPosition{0.0};
+  std::atomic<int> mCurveMode{0};
+  std::atomic<float> mCurveThreshold{0.0f};
   ZDynamicsProcessor mCompanderProcessor;
   // Reused by every change notification, so its curve keeps its points.
   ZDynamicsProcessor::Settings mCompanderSettings;

@@ -9,6 +9,7 @@
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZTestControlTree.h"
 
 namespace ZControlPaintTests {
 namespace {
@@ -48,17 +49,7 @@ protected:
     Window.HasSystemWindow = true;
     Window.Initialized = true;
     Window.Renderer = new ZRenderer_ToWindow;
-    Place(Window);
-  }
-  // The geometry initialisation gives a plain tree: whole-control client
-  // areas, origins summed from the window, nothing clipped.
-  static void Place(ZControl& c) {
-    const ZVector2DT<int> s = c.GetEffectiveSize();
-    c.ClientRect = c.ContentRect = c.FullClientRect = ZRectT<int>(0, 0, s.x - 1, s.y - 1);
-    c.VisibleRect = c.ClientRect;
-    c.TotalPos = c.Parent ? ZVector2DT<int>(c.Parent->TotalPos.x + c.Pos.x, c.Parent->TotalPos.y + c.Pos.y)
-                          : ZVector2DT<int>();
-    for (int i = 0; i < c.GetChildCount(); ++i) Place(*c.GetChild(i));
+    ZPlaceTestTree(Window);
   }
   std::vector<ZColor> Pixels() const {
     return std::vector<ZColor>(Frame.GetPixels(), Frame.GetPixels() + 100 * 60);

@@ -108,6 +108,9 @@ TEST_F(LimiterMBTest, TheFinalStageIsASaturatorWithACeiling) {
   EXPECT_EQ(Text(plugin.GetMasterSectionName()), "Saturation");
   EXPECT_TRUE(stage.CeilingMode);
   EXPECT_FALSE(stage.FullFeatures || stage.CompanderAvailable || stage.ClipOptions || stage.ShowCurve);
+  // No curve to show: the level line stays without a line.
+  EXPECT_EQ(stage.LevelIndicator.LineCount, 0);
+  EXPECT_EQ(stage.CurveGraph.Plugin, nullptr);
   std::vector<std::string> ids;
   for (int i = 0; i < stage.GetParameterList().GetCount(); ++i) {
     const std::string id = Text(stage.GetParameterList()[i]->GetStorageIdentifier(true, false));

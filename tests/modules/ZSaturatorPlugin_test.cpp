@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "editor/ZPluginWindow.h"
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZGraphEditorTest.h"
 #include "support/ZLockHolder.h"
 
 namespace ZSaturatorPluginTests {
@@ -231,6 +235,175 @@ TEST_F(SaturatorTest, TheCompanderLockIsOnlyTriedOnTheAudioThread) {
 TEST_F(SaturatorTest, TheGlobalMetersSettingSwitchesTheReports) {
   EXPECT_GE(CountMeterReports<ZSaturatorPlugin>(true).first, 8);
   EXPECT_EQ(CountMeterReports<ZSaturatorPlugin>(false).first, 0);
+}
+
+
+// The saturator's curve in a 200 x 100 editor, with the level line over it.
+class SaturatorCurveTest : public SaturatorTest {
+protected:
+  static constexpr ZColor CurveColour = ZColor(250, 250, 0, 255);
+  static constexpr ZColor LineColour = ZColor(0, 250, 250, 255);
+
+  // An editor window showing plugin's curve; the plug-in owns the window.
+  ZSaturatorPlugin& OpenWithEditor() {
+    ZSaturatorPlugin& plugin = Open();
+    auto window = std::make_unique<ZAudioPlugin::ZPluginWindow>(W.Module.GetRootControl(), ZStringT<60>("W"), plugin);
+    window->ID = ZStringT<60>("W");
+    ZGraphEditor& editor = W.Attach(*window);
+    editor.AddGraph(plugin.CurveGraph, true);
+    editor.AddGraph(plugin.LevelIndicator, false);
+    plugin.CurveGraph.Color = CurveColour;
+    plugin.LevelIndicator.Color = LineColour;
+    plugin.CurveEditor = &editor;
+    plugin.SetEditorWindow(std::move(window));
+    Plugin = &plugin;
+    return plugin;
+  }
+  // Mode and threshold (the curve's, the square of the parameter); a mix
+  // and even term the curve must not show.
+  void Set(ZSaturatorPlugin& plugin, int mode, double threshold) {
+    plugin.Mode.SetParameterEdited(double(mode) / (ZSaturationMode::Count - 1));
+    plugin.Threshold.SetEditedAndProcessing(std::sqrt(threshold));
+    plugin.DryWet.SetEditedAndProcessing(0.3);
+    plugin.EvenHarmonics.SetEditedAndProcessing(3.0);
+    Apply(plugin);
+    RunBlocks(Host, plugin, {Noise(64, 9, 1e-3), Noise(64, 9, 1e-3)}, 64);
+  }
+  // The row the curve crosses in each of the 200 columns.
+  std::vector<double> CurveRows() {
+    std::vector<double> rows(200, -1);
+    for (int px = 0; px < 200; ++px) {
+      // The drawer smooths the line: the centre of its coverage (red
+      // over the grey background).
+      double sum = 0, weight = 0;
+      for (int row = 0; row < 100; ++row) {
+        const double w = (W.At(px, row).R - 40) / double(CurveColour.R - 40);
+        sum += w * row;
+        weight += w;
+      }
+      if (weight > 0.5) rows[size_t(px)] = sum / weight;
+    }
+    return rows;
+  }
+  // Each column's row, within a pixel, is that of ZSaturation's own curve
+  // for the mode and threshold at mix 1, normalised, without anti-aliasing
+  // or the even term.
+  static void ExpectRowsOfCurve(const std::vector<double>& rows, int mode, double threshold) {
+    ZSaturation reference;
+    reference.Initialize(mode, threshold, true, false);
+    reference.EvenHarmonics = 0.0f;
+    reference.DryWet = 1.0f;
+    ZSaturationState state;
+    for (int px = 0; px < 200; ++px) {
+      const double y = reference.ProcessSample(state, float(px / 199.0));
+      if (y > 1.0) continue;  // above the field
+      ASSERT_NEAR(rows[size_t(px)], 99 - 99 * y, 1.0) << px;
+    }
+  }
+  void TearDown() override {
+    // The window goes before the window system the test made.
+    if (Plugin) {
+      Plugin->CurveEditor = nullptr;
+      Plugin->SetEditorWindow(nullptr);
+    }
+  }
+
+  ZGraphEditorTestWindow W;
+  ZSaturatorPlugin* Plugin = nullptr;
+};
+
+TEST_F(SaturatorCurveTest, TheEditorPlotsTheVoicesCurveWithoutMixOrEvenTerm) {
+  ZSaturatorPlugin& plugin = OpenWithEditor();
+  plugin.LevelIndicator.SetShown(false);  // at level 0 it covers column 0
+  Set(plugin, ZSaturationMode::Clip1, 0.5);
+  W.PaintWhole();
+  const std::vector<double> rows = CurveRows();
+  ExpectRowsOfCurve(rows, ZSaturationMode::Clip1, 0.5);
+  // Linear up to the threshold: even steps of rows through the origin.
+  const double slope = (rows[10] - rows[90]) / 80;
+  EXPECT_GT(slope, 0.3);
+  for (int px = 0; px <= 98; px += 7) EXPECT_NEAR(rows[size_t(px)], 99 - slope * px, 1.0) << px;
+  // Above it the curve bends over: the last tenth rises far less than a
+  // tenth below the threshold, and input 1 reaches the top.
+  EXPECT_LT(rows[179] - rows[199], 0.5 * (rows[70] - rows[90]));
+  EXPECT_NEAR(rows[199], 0, 1.0);
+
+  // Another mode, another curve; the same after the next paint.
+  Set(plugin, ZSaturationMode::Soft1, 0.5);
+  W.PaintWhole();
+  const std::vector<double> soft = CurveRows();
+  ExpectRowsOfCurve(soft, ZSaturationMode::Soft1, 0.5);
+  int differing = 0;
+  for (int px = 100; px < 200; ++px) differing += std::fabs(soft[size_t(px)] - rows[size_t(px)]) > 1.5;
+  EXPECT_GT(differing, 20);
+}
+
+TEST_F(SaturatorCurveTest, TheLevelLineFollowsTheProcessingAndRepaintsAlone) {
+  ZSaturatorPlugin& plugin = OpenWithEditor();
+  EXPECT_EQ(plugin.LevelIndicator.LineCount, 1);
+  Set(plugin, ZSaturationMode::Clip1, 0.5);
+  W.PaintWhole();
+  const std::vector<ZColor> before = W.Pixels();
+
+  // Blocks of a 0.4 peak: the smoothed level settles there.
+  RunBlocks(Host, plugin, {Sine(4800, 480.0, 48000.0, 0.4), Sine(4800, 480.0, 48000.0, 0.4)}, 480);
+  const double level = plugin.GetIndicatorPosition();
+  EXPECT_NEAR(level, 0.4, 1e-3);
+  W.System.Take();
+  plugin.ProcessUpdate();
+  EXPECT_EQ(plugin.LevelIndicator.Values[0], level);
+  const std::vector<std::string> calls = W.System.Take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "Update W");
+  W.Window->PerformPaintDispatch();
+
+  const int column = int(std::lround(level * 199));
+  for (int row = 0; row < 100; ++row) ASSERT_EQ(W.At(column, row), LineColour) << row;
+  // Only the line's old column (level 0: the left edge) and its new one
+  // changed.
+  EXPECT_NE(W.At(0, 10), LineColour);
+  const std::vector<ZColor> after = W.Pixels();
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const int x = int(i % ZGraphEditorTestWindow::Width) - ZGraphEditorTestWindow::EditorX;
+    ASSERT_TRUE(x == 0 || x == column) << x;
+  }
+
+  // Without an editor showing the curve nothing is repainted.
+  plugin.CurveEditor = nullptr;
+  plugin.ProcessUpdate();
+  for (const std::string& call : W.System.Take()) EXPECT_NE(call, "Update W");
+}
+
+
+// The audio thread processes and takes new settings while the editor's
+// thread moves the level line and paints the curve: the editor reads only
+// what the processing publishes (ThreadSanitizer build).
+TEST_F(SaturatorCurveTest, TheEditorPaintsWhileTheAudioThreadRuns) {
+  ZSaturatorPlugin& plugin = OpenWithEditor();
+  Set(plugin, ZSaturationMode::Clip1, 0.5);
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    const Signal in = Sine(256, 480.0, 48000.0, 0.4);
+    for (int round = 0; round < 200; ++round) {
+      if (round % 10 == 0) {
+        // A new curve each time, set up on this thread as by automation.
+        const int mode = round % 20 == 0 ? ZSaturationMode::Soft1 : ZSaturationMode::Clip1;
+        plugin.Mode.SetParameterEdited(double(mode) / (ZSaturationMode::Count - 1));
+        plugin.SetChangePending();
+      }
+      RunBlocks(Host, plugin, {in, in}, 64);
+    }
+    done = true;
+  });
+  int paints = 0;
+  while (!done || paints < 3) {
+    plugin.ProcessUpdate();
+    W.PaintWhole();
+    ++paints;
+  }
+  audio.join();
+  EXPECT_NEAR(plugin.GetIndicatorPosition(), 0.4, 1e-3);
 }
 
 }  // namespace
