@@ -202,5 +202,6 @@ ZBuffer ZStringT<N>::GetUTF16(char terminate) const {
   template ZBuffer ZStringT<N>::GetUTF16(char) const;
 
 Z_STRING_BYTES(4)
+Z_STRING_BYTES(12)
 Z_STRING_BYTES(24)
 Z_STRING_BYTES(60)
