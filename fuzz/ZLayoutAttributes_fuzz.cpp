@@ -44,7 +44,8 @@ struct ZLayoutFuzzReader {
     uint32 v = 0;
     for (int i = 0; i < 4; ++i) v = (v << 8) | Byte();
     // Mostly small values, sometimes up to +-2^20 (past every span and
-    // column limit, while positions stay far from the int range).
+    // column limit), now and then anywhere in the int range.
+    if ((v & 0xC0000000u) == 0xC0000000u) return int32(v << 2);
     return (v & 0x80000000u) ? int32(v % (2u << 20)) - (1 << 20) : int32(v % 97) - 8;
   }
 };

@@ -4,7 +4,12 @@
 // row inside, so a one-pixel rectangle has right == left; right < left or
 // bottom < top is empty, and "nothing" is stored as (0, 0, -1, -1). A plain
 // value: any thread, no allocation, nothing throws.
+#include "core/ZTypes.h"
 #include "graphics/ZVector2D.h"
+
+// A 64-bit sum of positions and sizes held to the int range: geometry read
+// from definitions and state files may pass it.
+constexpr int ZClampToInt(int64 v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int(v); }
 
 template <class T>
 struct ZRectT {

@@ -32,11 +32,14 @@ bool ZControl::IsShownUpToWindow() const {
 }
 
 ZRectT<int> ZControl::GetRect() const {
-  ZVector2DT<int> origin = Pos;
-  if (Parent && !OverlayControl && !IsClientLayoutControl)
-    origin = ZVector2DT<int>(Pos.x + Parent->ClientRect.left, Pos.y + Parent->ClientRect.top);
+  // Positions from definitions and state files may sit near the int range.
+  int64 x = Pos.x, y = Pos.y;
+  if (Parent && !OverlayControl && !IsClientLayoutControl) {
+    x += Parent->ClientRect.left;
+    y += Parent->ClientRect.top;
+  }
   const ZVector2DT<int> s = GetEffectiveSize();
-  return ZRectT<int>(origin.x, origin.y, origin.x + s.x - 1, origin.y + s.y - 1);
+  return ZRectT<int>(ZClampToInt(x), ZClampToInt(y), ZClampToInt(x + s.x - 1), ZClampToInt(y + s.y - 1));
 }
 
 ZControlState::Set ZControl::GetControlState() const {

@@ -7,7 +7,6 @@
 #include "data/ZXmlItem.h"
 
 namespace {
-int ZLayoutClientClamp(int64 v) { return int(std::clamp<int64>(v, INT_MIN, INT_MAX)); }
 int64 ZLayoutClientRatio(const ZControl& c, int axis) {
   const int r = axis == 0 ? c.LayoutRatio.x : c.LayoutRatio.y;
   return r > 0 ? r : 0;
@@ -25,11 +24,11 @@ ZRectT<int> ZLayoutClient::ExecuteLayout(ZControl&, ZRectT<int> r) {
   int64 ratioSum, fixedSum, plasticRatioSum, plasticFixedSum;
   if (Vertical) {
     if (CalculateLayoutTotalSize<1>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum,
-                                    ZLayoutClientClamp(int64(r.right) - r.left + 1), computer) > 0)
+                                    ZClampToInt(int64(r.right) - r.left + 1), computer) > 0)
       AccomplishLayout<1>(r, fixedSum + plasticFixedSum, ratioSum);
   } else {
     if (CalculateLayoutTotalSize<0>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum,
-                                    ZLayoutClientClamp(int64(r.bottom) - r.top + 1), computer) > 0)
+                                    ZClampToInt(int64(r.bottom) - r.top + 1), computer) > 0)
       AccomplishLayout<0>(r, fixedSum + plasticFixedSum, ratioSum);
   }
   return none;
@@ -54,14 +53,14 @@ void ZLayoutClient::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& fre
   if (Vertical) {
     CalculateLayoutTotalSize<1>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum, t, computer);
     need = DistributeRatio<1>(plasticRatioSum + fixedSum + plasticFixedSum, ratioSum, computer);
-    usedW = ZLayoutClientClamp(int64(usedW) + t + space);
-    freeW = ZLayoutClientClamp(std::max<int64>(0, int64(freeW) - t - space));
+    usedW = ZClampToInt(int64(usedW) + t + space);
+    freeW = ZClampToInt(std::max<int64>(0, int64(freeW) - t - space));
     freeH = std::max(freeH, need);
   } else {
     CalculateLayoutTotalSize<0>(ratioSum, fixedSum, plasticRatioSum, plasticFixedSum, t, computer);
     need = DistributeRatio<0>(plasticRatioSum + fixedSum + plasticFixedSum, ratioSum, computer);
-    usedH = ZLayoutClientClamp(int64(usedH) + t + space);
-    freeH = ZLayoutClientClamp(std::max<int64>(0, int64(freeH) - t - space));
+    usedH = ZClampToInt(int64(usedH) + t + space);
+    freeH = ZClampToInt(std::max<int64>(0, int64(freeH) - t - space));
     freeW = std::max(freeW, need);
   }
 }
@@ -147,9 +146,9 @@ ZRectT<int> ZLayoutOccupyBorder::ExecuteLayout(ZControl& owner, ZRectT<int> r) {
   const int64 rr = style ? style->ConvertStandardX(Right) : Right;
   const int64 b = style ? style->ConvertStandardY(Bottom) : Bottom;
   const int64 left = r.left + l, top = r.top + t;
-  return ZRectT<int>(ZLayoutClientClamp(left), ZLayoutClientClamp(top),
-                     ZLayoutClientClamp(std::max(left, int64(r.right) - rr)),
-                     ZLayoutClientClamp(std::max(top, int64(r.bottom) - b)));
+  return ZRectT<int>(ZClampToInt(left), ZClampToInt(top),
+                     ZClampToInt(std::max(left, int64(r.right) - rr)),
+                     ZClampToInt(std::max(top, int64(r.bottom) - b)));
 }
 
 void ZLayoutOccupyBorder::GetSizeOrMinSize(ZControl& owner, int& usedW, int& usedH, int& freeW, int& freeH,
@@ -158,13 +157,13 @@ void ZLayoutOccupyBorder::GetSizeOrMinSize(ZControl& owner, int& usedW, int& use
   ZStyle* style = ZLayoutClientStyle(owner);
   const int space = Controls.GetCount() > 0 ? GetSpace() : 0;
   const int64 sx = int64(Left) + Right, sy = int64(Top) + Bottom;
-  const int cx = ZLayoutClientClamp(sx), cy = ZLayoutClientClamp(sy);
+  const int cx = ZClampToInt(sx), cy = ZClampToInt(sy);
   const int64 x = style ? style->ConvertStandardX(cx) : cx, y = style ? style->ConvertStandardY(cy) : cy;
-  usedH = ZLayoutClientClamp(usedH + y + space);
-  freeH = ZLayoutClientClamp(std::max<int64>(0, freeH - y - space));
-  freeW = ZLayoutClientClamp(std::max<int64>(freeW, x));
-  usedW = ZLayoutClientClamp(usedW + x + space);
-  freeW = ZLayoutClientClamp(std::max<int64>(0, freeW - x - space));
-  freeH = ZLayoutClientClamp(std::max<int64>(freeH, y));
+  usedH = ZClampToInt(usedH + y + space);
+  freeH = ZClampToInt(std::max<int64>(0, freeH - y - space));
+  freeW = ZClampToInt(std::max<int64>(freeW, x));
+  usedW = ZClampToInt(usedW + x + space);
+  freeW = ZClampToInt(std::max<int64>(0, freeW - x - space));
+  freeH = ZClampToInt(std::max<int64>(freeH, y));
   gapLeft = gapTop = gapRight = gapBottom = 0;
 }

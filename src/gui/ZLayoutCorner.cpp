@@ -14,7 +14,6 @@ struct ZLayoutCornerTargets {
   static constexpr const char* Names[Count] = {"corner0", "corner1", "corner2", "corner3",
                                                "left",    "top",     "right",   "bottom"};
 };
-int ZLayoutCornerClamp(int64 v) { return int(std::clamp<int64>(v, INT_MIN, INT_MAX)); }
 }  // namespace
 
 ZLayoutCorner::Strip::Strip(ZControl& owner, int vertical) : ZLayoutClient(owner, vertical) {
@@ -89,7 +88,7 @@ ZRectT<int> ZLayoutCorner::ExecuteLayout(ZControl& owner, ZRectT<int> r) {
   int64 ls[4] = {L, T + bt, L + bl - 1, B - bb}, rs[4] = {R - br + 1, T + bt, R, B - bb};
   int64 ts[4] = {L + bl, T, R - br, T + bt - 1}, bs[4] = {L + bl, B - bb + 1, R - br, B};
   auto rect = [](int64 l, int64 t, int64 rr, int64 b) {
-    return ZRectT<int>(ZLayoutCornerClamp(l), ZLayoutCornerClamp(t), ZLayoutCornerClamp(rr), ZLayoutCornerClamp(b));
+    return ZRectT<int>(ZClampToInt(l), ZClampToInt(t), ZClampToInt(rr), ZClampToInt(b));
   };
   if (Shown(0)) {
     Corners[0]->LayoutItself(rect(L, T, L + bl - 1, T + bt - 1));
@@ -127,10 +126,10 @@ void ZLayoutCorner::GetSizeOrMinSize(ZControl& owner, int& usedW, int& usedH, in
   const int tl = Shown(0), tr = Shown(1), bl2 = Shown(2), brr = Shown(3);
   const int64 w = int64(bl) + br + s * std::max(tl + bl2, tr + brr);
   const int64 h = int64(bt) + bb + s * std::max(tl + tr, bl2 + brr);
-  usedW = ZLayoutCornerClamp(usedW + w);
-  usedH = ZLayoutCornerClamp(usedH + h);
-  freeW = ZLayoutCornerClamp(std::max<int64>(std::max<int64>(0, freeW - w), needW));
-  freeH = ZLayoutCornerClamp(std::max<int64>(std::max<int64>(0, freeH - h), needH));
+  usedW = ZClampToInt(usedW + w);
+  usedH = ZClampToInt(usedH + h);
+  freeW = ZClampToInt(std::max<int64>(std::max<int64>(0, freeW - w), needW));
+  freeH = ZClampToInt(std::max<int64>(std::max<int64>(0, freeH - h), needH));
   gapLeft = gapTop = gapRight = gapBottom = 0;
 }
 

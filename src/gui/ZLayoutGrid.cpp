@@ -12,7 +12,6 @@ namespace {
 constexpr int ZGridMaxSpan = 32767;
 
 int ZGridClampSpan(int64 span) { return int(std::clamp<int64>(span, 1, ZGridMaxSpan)); }
-int ZGridToInt(int64 v) { return int(std::clamp<int64>(v, INT_MIN, INT_MAX)); }
 // A ratio below 0 counts as 0.
 int64 ZGridRatio(const ZControl& c, int axis) {
   const int r = axis == 0 ? c.LayoutRatio.x : c.LayoutRatio.y;
@@ -214,7 +213,7 @@ void ZLayoutGrid::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& freeW
     for (int j = 0; j < cols; ++j) {
       ZControl* c = GetCell(r, j);
       if (c && c->Visible && c->Plastic && GetVSpan(*c) <= 1)
-        h = std::max(h, GetPlasticHeight(*c, ZGridToInt(w[size_t(j)])));
+        h = std::max(h, GetPlasticHeight(*c, ZClampToInt(w[size_t(j)])));
     }
     Rows[size_t(r)].Height = h;
   }
@@ -229,12 +228,12 @@ void ZLayoutGrid::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& freeW
     if (row.Height > 0) band += row.Height + sr;
   band = std::max<int64>(0, band - sr) + sr;
 
-  usedH = ZGridToInt(usedH + band);
+  usedH = ZClampToInt(usedH + band);
   const int64 free = int64(freeH) - band;
   gapLeft = gapRight = 0;
-  gapTop = ZGridToInt(std::max<int64>(0, std::min<int64>(-free, sr)));
-  freeH = free < 0 ? 0 : ZGridToInt(free);
-  freeW = std::max(freeW, ZGridToInt(width));
+  gapTop = ZClampToInt(std::max<int64>(0, std::min<int64>(-free, sr)));
+  freeH = free < 0 ? 0 : ZClampToInt(free);
+  freeW = std::max(freeW, ZClampToInt(width));
   (void)usedW;
 }
 
@@ -356,11 +355,11 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
     for (int j = 0; j < cols; ++j) {
       ZControl* c = GetCell(r, j);
       if (c && c->Visible && c->Plastic && GetVSpan(*c) <= 1)
-        best = std::max<int64>(best, GetPlasticHeight(*c, ZGridToInt(w[size_t(j)])));
+        best = std::max<int64>(best, GetPlasticHeight(*c, ZClampToInt(w[size_t(j)])));
     }
     h[size_t(r)] = best;
   }
-  for (int r = 0; r < rows; ++r) Rows[size_t(r)].Height = ZGridToInt(h[size_t(r)]);
+  for (int r = 0; r < rows; ++r) Rows[size_t(r)].Height = ZClampToInt(h[size_t(r)]);
 
   std::vector<int64> x(size_t(cols), 0);
   int64 edge = rect.left;
@@ -378,13 +377,13 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
       const int hs = SpanH(*c, j), vs = SpanV(*c, r);
       int64 bottom = y - 1 + int64(vs - 1) * sr;
       for (int i = r; i < r + vs; ++i) bottom += h[size_t(i)];
-      const ZRectT<int> cell(ZGridToInt(j == 0 ? rect.left : x[size_t(j - 1)]), ZGridToInt(y),
-                             ZGridToInt(x[size_t(j + hs - 1)] - sc - 1), ZGridToInt(bottom));
+      const ZRectT<int> cell(ZClampToInt(j == 0 ? rect.left : x[size_t(j - 1)]), ZClampToInt(y),
+                             ZClampToInt(x[size_t(j + hs - 1)] - sc - 1), ZClampToInt(bottom));
       c->LayoutItself(cell);
     }
     y += sr + h[size_t(r)];
   }
-  return ZRectT<int>(rect.left, ZGridToInt(y), rect.right, rect.bottom);
+  return ZRectT<int>(rect.left, ZClampToInt(y), rect.right, rect.bottom);
 }
 
 ZSet<char> ZLayoutGrid::DetectResizability() {
