@@ -10,6 +10,12 @@
 // A 64-bit sum of positions and sizes held to the int range: geometry read
 // from definitions and state files may pass it.
 constexpr int ZClampToInt(int64 v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : int(v); }
+// a * b / c with the product in 128 bits, the quotient held to the int64
+// range: weights times extents may pass 64 bits. c must not be 0.
+constexpr int64 ZMulDivClamped(int64 a, int64 b, int64 c) {
+  const __int128 v = __int128(a) * b / c;
+  return v > INT64_MAX ? INT64_MAX : v < INT64_MIN ? INT64_MIN : int64(v);
+}
 
 template <class T>
 struct ZRectT {

@@ -1,5 +1,7 @@
 #include "gui/ZControl.h"
 
+#include <algorithm>
+
 #include "core/ZException.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZLayout.h"
@@ -335,8 +337,8 @@ void ZControl::LayoutItself(ZRectT<int> cell) {
     if (LayoutSaveRatioY && mw > 0 && mh > 0) {
       // Keep the aspect of MinSize, as large as the cell allows, centred.
       const int64 aw = r - l + 1 - 2 * bx, ah = b - t + 1 - 2 * by;
-      const int64 p = aw * mh < ah * mw ? aw * mh : ah * mw;
-      const int64 w = p / mh, h = p / mw;
+      const __int128 p = std::min(__int128(aw) * mh, __int128(ah) * mw);
+      const int64 w = int64(p / mh), h = int64(p / mw);
       Size = ZVector2DT<int>(int(w), int(h));
       const int64 x = (l + r) / 2 - (w + 1) / 2, y = (t + b) / 2 - (h + 1) / 2;
       Pos = ZVector2DT<int>(int(x > l + bx ? x : l + bx), int(y > t + by ? y : t + by));
@@ -369,14 +371,18 @@ void ZControl::LayoutItself(ZRectT<int> cell) {
     }
     Pos = ZVector2DT<int>(int(x), int(y));
   }
-  if (!Parent) {
-    TotalPos = ZVector2DT<int>();
-  } else if (OverlayControl || IsClientLayoutControl) {
-    TotalPos = ZVector2DT<int>(Pos.x + Parent->TotalPos.x, Pos.y + Parent->TotalPos.y);
-  } else {
-    TotalPos = ZVector2DT<int>(Pos.x + Parent->ClientRect.left + Parent->TotalPos.x,
-                               Pos.y + Parent->ClientRect.top + Parent->TotalPos.y);
+  TotalPos = ZControlTotalPosOf(*this);
+}
+
+ZVector2DT<int> ZControlTotalPosOf(const ZControl& c) {
+  const ZControl* p = c.Parent;
+  if (!p) return ZVector2DT<int>();
+  int64 x = int64(p->TotalPos.x) + c.Pos.x, y = int64(p->TotalPos.y) + c.Pos.y;
+  if (!c.OverlayControl && !c.IsClientLayoutControl) {
+    x += p->ClientRect.left;
+    y += p->ClientRect.top;
   }
+  return ZVector2DT<int>(ZClampToInt(x), ZClampToInt(y));
 }
 
 void ZControl::SetClientLayout(ZControl* control) {
@@ -402,6 +408,6 @@ ZVector2DT<int> ZControl::GetEffectiveSize() const {
 
 void ZStyle::SetupControlClientArea(ZControl& control) {
   const ZVector2DT<int> size = control.GetEffectiveSize();
-  control.ClientRect = ZRectT<int>(0, 0, size.x - 1, size.y - 1);
+  control.ClientRect = ZRectT<int>(0, 0, ZClampToInt(int64(size.x) - 1), ZClampToInt(int64(size.y) - 1));
   control.ContentRect = control.ClientRect;
 }

@@ -927,3 +927,8 @@ class ZDisplayContainer : public ZControl {
 public:
   using ZControl::ZControl;
 };
+
+// A control's position in its window: its parent's, plus its own, plus the
+// parent's client offset unless it overlays or fills the client area; held
+// to the int range.
+ZVector2DT<int> ZControlTotalPosOf(const ZControl& c);

@@ -124,7 +124,7 @@ bool ZControlContent::PaintBackground(ZDrawer& drawer) {
     return ZControl::PaintBackground(drawer);
   if (Highlighted) {
     const ZVector2DT<int> size = GetEffectiveSize();
-    drawer.FillRectangle(ZRectT<int>(0, 0, size.x - 1, size.y - 1),
+    drawer.FillRectangle(ZRectT<int>(0, 0, ZClampToInt(int64(size.x) - 1), ZClampToInt(int64(size.y) - 1)),
                          ZContent::GetHighlightContrast(drawer.GetColor(ZStdColor::Shape)), ZColorOp::AlphaBlend);
   }
   return true;

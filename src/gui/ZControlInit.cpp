@@ -208,7 +208,7 @@ void ZControl::InitializeControl() {
   ExecuteLayout();
   if (!Parent) {
     const ZVector2DT<int> s = GetEffectiveSize();
-    VisibleRect = ZRectT<int>(0, 0, s.x - 1, s.y - 1);
+    VisibleRect = ZRectT<int>(0, 0, ZClampToInt(int64(s.x) - 1), ZClampToInt(int64(s.y) - 1));
     return;
   }
   ZRectT<int> r = GetRect();
@@ -216,8 +216,10 @@ void ZControl::InitializeControl() {
   r = ZInitIntersect(r, Parent->VisibleRect);
   ZVector2DT<int> origin = Pos;
   if (!OverlayControl && !IsClientLayoutControl)
-    origin = ZVector2DT<int>(Pos.x + Parent->ClientRect.left, Pos.y + Parent->ClientRect.top);
-  VisibleRect = ZRectT<int>(r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y);
+    origin = ZVector2DT<int>(ZClampToInt(int64(Pos.x) + Parent->ClientRect.left),
+                             ZClampToInt(int64(Pos.y) + Parent->ClientRect.top));
+  VisibleRect = ZRectT<int>(ZClampToInt(int64(r.left) - origin.x), ZClampToInt(int64(r.top) - origin.y),
+                            ZClampToInt(int64(r.right) - origin.x), ZClampToInt(int64(r.bottom) - origin.y));
 }
 
 void ZControl::ExecuteLayout() {
@@ -225,14 +227,7 @@ void ZControl::ExecuteLayout() {
   ZStyle& style = ZInitStyleOf(*this);
   style.SetupControlClientArea(*this);
   FullClientRect = ClientRect;
-  if (!Parent) {
-    TotalPos = ZVector2DT<int>();
-  } else if (OverlayControl || IsClientLayoutControl) {
-    TotalPos = ZVector2DT<int>(Parent->TotalPos.x + Pos.x, Parent->TotalPos.y + Pos.y);
-  } else {
-    TotalPos = ZVector2DT<int>(Parent->TotalPos.x + Pos.x + Parent->ClientRect.left,
-                               Parent->TotalPos.y + Pos.y + Parent->ClientRect.top);
-  }
+  TotalPos = ZControlTotalPosOf(*this);
   for (int i = 0; i < Children.GetCount(); ++i)
     if (Children[i]->IsCollapsed()) Children[i]->CollapsedSize = style.GetCollapsedControlSize(*Children[i]);
   ZRectT<int> rest = ClientRect;
@@ -254,8 +249,8 @@ void ZControl::DetectMinimalSize() {
   if (UseLayoutsInMinSize)
     for (int i = 0; i < Layouts.GetCount(); ++i)
       Layouts[i]->GetMinSize(*this, usedW, usedH, freeW, freeH, gapLeft, gapTop, gapRight, gapBottom);
-  if (MinClientSize.x != 0) freeW = ZInitMax(freeW, ZInitMax(0, style.ConvertStandardX(MinClientSize.x) - usedW));
-  if (MinClientSize.y != 0) freeH = ZInitMax(freeH, ZInitMax(0, style.ConvertStandardY(MinClientSize.y) - usedH));
+  if (MinClientSize.x != 0) freeW = ZInitMax(freeW, ZInitMax(0, ZClampToInt(int64(style.ConvertStandardX(MinClientSize.x)) - usedW)));
+  if (MinClientSize.y != 0) freeH = ZInitMax(freeH, ZInitMax(0, ZClampToInt(int64(style.ConvertStandardY(MinClientSize.y)) - usedH)));
 
   bool areaEmpty = true;
   if (UseLayoutsInMinSize && ClientLayoutControl && ClientLayoutControl->Visible) {
@@ -278,8 +273,8 @@ void ZControl::DetectMinimalSize() {
       w = ZInitMax(freeW, ks.x);
       h = ZInitMax(freeH, ks.y);
     }
-    freeW = w + 2 * b.x;
-    freeH = h + 2 * b.y;
+    freeW = ZClampToInt(w + 2 * int64(b.x));
+    freeH = ZClampToInt(h + 2 * int64(b.y));
     areaEmpty = false;
   }
 
@@ -292,8 +287,8 @@ void ZControl::DetectMinimalSize() {
       ZControl& child = *Children[i];
       if (!child.Visible || child.IsClientLayoutControl || child.OverlayControl) continue;
       const ZVector2DT<int> s = child.GetEffectiveSize();
-      freeW = ZInitMax(freeW, child.Pos.x + s.x);
-      freeH = ZInitMax(freeH, child.Pos.y + s.y);
+      freeW = ZInitMax(freeW, ZClampToInt(int64(child.Pos.x) + s.x));
+      freeH = ZInitMax(freeH, ZClampToInt(int64(child.Pos.y) + s.y));
       areaEmpty = false;
     }
   }
@@ -313,12 +308,13 @@ void ZControl::DetectMinimalSize() {
     removeGaps = (x == 0 || y == 0) && areaEmpty;
   }
   if (removeGaps) {
-    usedW -= gapLeft + gapRight;
-    usedH -= gapTop + gapBottom;
+    usedW = ZClampToInt(int64(usedW) - gapLeft - gapRight);
+    usedH = ZClampToInt(int64(usedH) - gapTop - gapBottom);
   }
 
   const ZVector2DT<int> least = style.GetMinimalClientSize(*this);
-  const ZVector2DT<int> client(ZInitMax(usedW + freeW, least.x), ZInitMax(usedH + freeH, least.y));
+  const ZVector2DT<int> client(ZInitMax(ZClampToInt(int64(usedW) + freeW), least.x),
+                              ZInitMax(ZClampToInt(int64(usedH) + freeH), least.y));
   ZVector2DT<int> m = style.ClientAreaSizeToSize(*this, client, 0);
   if (IsCollapsed()) {
     CollapsedSize = style.GetCollapsedControlSize(*this);

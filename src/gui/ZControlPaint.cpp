@@ -89,7 +89,7 @@ bool ZControl::InvalidateControl(ZRectT<int> rect) {
 
 bool ZControl::InvalidateControl() {
   const ZVector2DT<int> s = GetEffectiveSize();
-  return InvalidateControl(ZRectT<int>(0, 0, s.x - 1, s.y - 1));
+  return InvalidateControl(ZRectT<int>(0, 0, ZClampToInt(int64(s.x) - 1), ZClampToInt(int64(s.y) - 1)));
 }
 
 void ZControl::PerformInvalidate() {
@@ -99,7 +99,7 @@ void ZControl::PerformInvalidate() {
   ZWindowSystem* system = GetWindowSystem();
   if (WholeFramePainting) {
     const ZVector2DT<int> s = GetEffectiveSize();
-    if (system) system->Invalidate(*this, ZRectT<int>(0, 0, s.x - 1, s.y - 1));
+    if (system) system->Invalidate(*this, ZRectT<int>(0, 0, ZClampToInt(int64(s.x) - 1), ZClampToInt(int64(s.y) - 1)));
   } else {
     if (system) system->Invalidate(*this, WindowRepaintRect);
     WindowRepaintRect = EmptyRect();

@@ -1,5 +1,7 @@
 #include "gui/ZLayout.h"
 
+#include <algorithm>
+
 #include "core/ZException.h"
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
@@ -35,33 +37,32 @@ int ZLayoutEffectiveW(const ZControl& c) {
 }
 int ZLayoutEffectiveH(const ZControl& c) { return ZLayoutIsCollapsed(c) ? c.CollapsedSize.y : c.Size.y; }
 int ZLayoutMax(int a, int b) { return a > b ? a : b; }
-int ZLayoutClampToInt(int64 v) {
-  return v > 2147483647 ? 2147483647 : (v < -2147483647 - 1 ? -2147483647 - 1 : int(v));
-}
 }  // namespace
 
 // --- Size computers
 
+// Borders come from definitions, so a size plus both borders is summed wide
+// and held to the int range.
 int ZLayout::CurrentSizeComputer::GetW(ZControl& c) const {
-  const int b = 2 * c.EffectiveLayoutBorder.x;
-  return c.Plastic ? c.MinSize.x + b : ZLayoutMax(c.MinSize.x, ZLayoutEffectiveW(c)) + b;
+  const int64 b = 2 * int64(c.EffectiveLayoutBorder.x);
+  return ZClampToInt((c.Plastic ? c.MinSize.x : ZLayoutMax(c.MinSize.x, ZLayoutEffectiveW(c))) + b);
 }
 int ZLayout::CurrentSizeComputer::GetH(ZControl& c) const {
-  const int b = 2 * c.EffectiveLayoutBorder.y;
+  const int64 b = 2 * int64(c.EffectiveLayoutBorder.y);
   const int m = ZLayoutIsCollapsed(c) ? 0 : c.MinSize.y;
-  return c.Plastic ? m + b : ZLayoutMax(m, ZLayoutEffectiveH(c)) + b;
+  return ZClampToInt((c.Plastic ? m : ZLayoutMax(m, ZLayoutEffectiveH(c))) + b);
 }
 int ZLayout::MinimalSizeComputer::GetW(ZControl& c) const {
-  const int b = 2 * c.EffectiveLayoutBorder.x;
-  if (ZLayoutIsCollapsed(c)) return c.CollapsedSize.x + b;
-  if (c.LayoutRatio.x != 0 || c.Plastic) return c.MinSize.x + b;
-  return ZLayoutMax(c.MinSize.x, c.Size.x) + b;
+  const int64 b = 2 * int64(c.EffectiveLayoutBorder.x);
+  if (ZLayoutIsCollapsed(c)) return ZClampToInt(c.CollapsedSize.x + b);
+  if (c.LayoutRatio.x != 0 || c.Plastic) return ZClampToInt(c.MinSize.x + b);
+  return ZClampToInt(ZLayoutMax(c.MinSize.x, c.Size.x) + b);
 }
 int ZLayout::MinimalSizeComputer::GetH(ZControl& c) const {
-  const int b = 2 * c.EffectiveLayoutBorder.y;
-  if (ZLayoutIsCollapsed(c)) return c.CollapsedSize.y + b;
-  if (c.LayoutRatio.y != 0 || c.Plastic) return c.MinSize.y + b;
-  return ZLayoutMax(c.MinSize.y, c.Size.y) + b;
+  const int64 b = 2 * int64(c.EffectiveLayoutBorder.y);
+  if (ZLayoutIsCollapsed(c)) return ZClampToInt(c.CollapsedSize.y + b);
+  if (c.LayoutRatio.y != 0 || c.Plastic) return ZClampToInt(c.MinSize.y + b);
+  return ZClampToInt(ZLayoutMax(c.MinSize.y, c.Size.y) + b);
 }
 
 // --- Base
@@ -119,7 +120,7 @@ void ZLayout::GetSize(ZControl& owner, int& usedW, int& usedH, int& freeW, int& 
 int ZLayout::GetSpace(ZStyleMetrics::Enum metric) const {
   ZStyle* style = Controls.GetCount() > 0 ? ZLayoutStyleOf(*Controls[0]) : nullptr;
   const int64 space = int64(style ? style->GetMetrics(metric) : 0) + ExtraSpace;
-  return space > 0 ? ZLayoutClampToInt(space) : 0;
+  return space > 0 ? ZClampToInt(space) : 0;
 }
 
 int ZLayout::GetPlasticWidth(ZControl& c, int height) {
@@ -151,12 +152,12 @@ int ZLayoutSideBase::CalculateLayoutTotalSize(int64& ratioSum, int64& fixedSum, 
     if (c.Plastic) {
       // The extent across the strip decides the extent along it.
       if (Axis == 0) {
-        const int h = extent - 2 * c.EffectiveLayoutBorder.y;
+        const int h = ZClampToInt(extent - 2 * int64(c.EffectiveLayoutBorder.y));
         const int w = ZLayoutSizeFromClient(c, 0, c.GetPlasticClientSize(1, ZLayoutClientFromSize(c, 1, h)));
         c.Size.x = w;
         (ratio == 0 ? plasticFixedSum : plasticRatioSum) += w;
       } else {
-        const int w = extent - 2 * c.EffectiveLayoutBorder.x;
+        const int w = ZClampToInt(extent - 2 * int64(c.EffectiveLayoutBorder.x));
         const int h = ZLayoutSizeFromClient(c, 1, c.GetPlasticClientSize(0, ZLayoutClientFromSize(c, 0, w)));
         c.Size.y = h;
         (ratio == 0 ? plasticFixedSum : plasticRatioSum) += h;
@@ -209,8 +210,8 @@ void ZLayoutSideBase::AccomplishLayout(ZRectT<int> strip, int64 fixedTotal, int6
         for (int j = index + 1; j < count; ++j) after += Controls[j]->MinSize.x;
         const int64 a = free - after;
         const int64 across = int64(strip.bottom) - strip.top + 1 - 2 * int64(c.EffectiveLayoutBorder.y);
-        const int64 p = a * mh < mw * across ? a * mh : mw * across;
-        w = p / mh;
+        const __int128 p = std::min(__int128(a) * mh, __int128(mw) * across);
+        w = int64(std::clamp<__int128>(p / mh, INT64_MIN, INT64_MAX));
         consumes = true;
       } else if (index == 0 && c.KeepsEnabled) {
         w = cursor - strip.left + 1;
@@ -219,7 +220,7 @@ void ZLayoutSideBase::AccomplishLayout(ZRectT<int> strip, int64 fixedTotal, int6
         w = int64(ZLayoutEffectiveW(c)) + 2 * int64(c.EffectiveLayoutBorder.x);
         consumes = false;
       } else {
-        w = ratioSum > 0 ? ratio * free / ratioSum : 0;
+        w = ratioSum > 0 ? ZMulDivClamped(ratio, free, ratioSum) : 0;
         const int cap = c.ResizableX ? c.MaxSize.x : c.MinSize.x;
         if (cap != ZControl::MaxInt) {
           const int64 limit = ZLayoutConvertX(c, cap);
@@ -229,7 +230,7 @@ void ZLayoutSideBase::AccomplishLayout(ZRectT<int> strip, int64 fixedTotal, int6
       }
     } else {
       if (ratio != 0 && !ZLayoutIsCollapsed(c)) {
-        w = ratioSum > 0 ? ratio * free / ratioSum : 0;
+        w = ratioSum > 0 ? ZMulDivClamped(ratio, free, ratioSum) : 0;
         const int cap = c.ResizableY ? c.MaxSize.y : c.MinSize.y;
         if (cap != ZControl::MaxInt) {
           const int64 limit = ZLayoutConvertY(c, cap);
@@ -245,11 +246,11 @@ void ZLayoutSideBase::AccomplishLayout(ZRectT<int> strip, int64 fixedTotal, int6
     const int64 last = Reverse ? cursor : cursor + w - 1;
     ZRectT<int> cell = strip;
     if (Axis == 0) {
-      cell.left = ZLayoutClampToInt(first);
-      cell.right = ZLayoutClampToInt(last);
+      cell.left = ZClampToInt(first);
+      cell.right = ZClampToInt(last);
     } else {
-      cell.top = ZLayoutClampToInt(first);
-      cell.bottom = ZLayoutClampToInt(last);
+      cell.top = ZClampToInt(first);
+      cell.bottom = ZClampToInt(last);
     }
     if (consumes) {
       free -= w;
@@ -270,13 +271,13 @@ int ZLayoutSideBase::DistributeRatio(int64 fixedTotal, int64 ratioSum, const Siz
       const int64 ratio = ZLayoutRatio(c, Axis);
       if (!c.Visible || ratio <= 0 || c.Plastic || (Axis == 1 && ZLayoutIsCollapsed(c))) continue;
       const int64 extent = Axis == 0 ? computer.GetW(c) : computer.GetH(c);
-      const int64 need = extent * ratioSum / ratio;
+      const int64 need = ZMulDivClamped(extent, ratioSum, ratio);
       if (need > m) m = need;
     }
   }
   const int space = Controls.GetCount() > 0 ? GetSpace() : 0;
   const int64 answer = fixedTotal - space + m;
-  return answer > 0 ? ZLayoutClampToInt(answer) : 0;
+  return answer > 0 ? ZClampToInt(answer) : 0;
 }
 
 template int ZLayoutSideBase::CalculateLayoutTotalSize<0>(int64&, int64&, int64&, int64&, int, const SizeComputer&);
@@ -311,7 +312,7 @@ void ZLayoutSide::AdaptPlastic(int length) {
 ZRectT<int> ZLayoutSide::ExecuteLayout(ZControl&, ZRectT<int> r) {
   if (Controls.GetCount() == 0) return r;
   const int space = GetSpace();
-  AdaptPlastic(IsVertical() ? r.bottom - r.top + 1 : r.right - r.left + 1);
+  AdaptPlastic(ZClampToInt(IsVertical() ? int64(r.bottom) - r.top + 1 : int64(r.right) - r.left + 1));
   if (!ZLayoutValidSide(Side)) ZLayoutThrowInvalidSide();
   const CurrentSizeComputer computer;
   int t = 0;
@@ -332,17 +333,17 @@ ZRectT<int> ZLayoutSide::ExecuteLayout(ZControl&, ZRectT<int> r) {
   if (t <= 0) return r;
   switch (Side) {
     case ZSide::Left:
-      AccomplishLayout<1>(ZRectT<int>(r.left, r.top, r.left + t - 1, r.bottom), fixedSum, ratioSum);
-      return ZRectT<int>(r.left + t + space, r.top, r.right, r.bottom);
+      AccomplishLayout<1>(ZRectT<int>(r.left, r.top, ZClampToInt(int64(r.left) + t - 1), r.bottom), fixedSum, ratioSum);
+      return ZRectT<int>(ZClampToInt(int64(r.left) + t + space), r.top, r.right, r.bottom);
     case ZSide::Right:
-      AccomplishLayout<1>(ZRectT<int>(r.right - t + 1, r.top, r.right, r.bottom), fixedSum, ratioSum);
-      return ZRectT<int>(r.left, r.top, r.right - t - space, r.bottom);
+      AccomplishLayout<1>(ZRectT<int>(ZClampToInt(int64(r.right) - t + 1), r.top, r.right, r.bottom), fixedSum, ratioSum);
+      return ZRectT<int>(r.left, r.top, ZClampToInt(int64(r.right) - t - space), r.bottom);
     case ZSide::Top:
-      AccomplishLayout<0>(ZRectT<int>(r.left, r.top, r.right, r.top + t - 1), fixedSum, ratioSum);
-      return ZRectT<int>(r.left, r.top + t + space, r.right, r.bottom);
+      AccomplishLayout<0>(ZRectT<int>(r.left, r.top, r.right, ZClampToInt(int64(r.top) + t - 1)), fixedSum, ratioSum);
+      return ZRectT<int>(r.left, ZClampToInt(int64(r.top) + t + space), r.right, r.bottom);
     case ZSide::Bottom:
-      AccomplishLayout<0>(ZRectT<int>(r.left, r.bottom - t + 1, r.right, r.bottom), fixedSum, ratioSum);
-      return ZRectT<int>(r.left, r.top, r.right, r.bottom - t - space);
+      AccomplishLayout<0>(ZRectT<int>(r.left, ZClampToInt(int64(r.bottom) - t + 1), r.right, r.bottom), fixedSum, ratioSum);
+      return ZRectT<int>(r.left, r.top, r.right, ZClampToInt(int64(r.bottom) - t - space));
   }
   ZLayoutThrowInvalidSide();
 }
@@ -371,19 +372,20 @@ void ZLayoutSide::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& freeW
   const int need = IsVertical() ? DistributeRatio<1>(plasticFixedSum + fixedSum, ratioSum, computer)
                                 : DistributeRatio<0>(plasticFixedSum + fixedSum, ratioSum, computer);
   auto ownGap = [&](int free) {
-    const int g = -free < space ? -free : space;
-    return g > 0 ? g : 0;
+    const int64 g = -int64(free) < space ? -int64(free) : space;
+    return g > 0 ? int(g) : 0;
   };
+  const int64 band = int64(t) + space;
   if (!IsVertical()) {
-    usedH += t + space;
-    freeH -= t + space;
+    usedH = ZClampToInt(usedH + band);
+    freeH = ZClampToInt(freeH - band);
     gapLeft = gapRight = 0;
     (Side == ZSide::Top ? gapTop : gapBottom) = ownGap(freeH);
     if (freeH < 0) freeH = 0;
     freeW = ZLayoutMax(freeW, need);
   } else {
-    usedW += t + space;
-    freeW -= t + space;
+    usedW = ZClampToInt(usedW + band);
+    freeW = ZClampToInt(freeW - band);
     (Side == ZSide::Left ? gapLeft : gapRight) = ownGap(freeW);
     gapTop = gapBottom = 0;
     if (freeW < 0) freeW = 0;

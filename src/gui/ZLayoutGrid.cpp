@@ -184,7 +184,7 @@ void ZLayoutGrid::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& freeW
       int64 running = partial;
       for (int i = j; i < j + s && running > 0; ++i) {
         const int64 old = w[size_t(i)];
-        const int64 grow = old * extra / running;
+        const int64 grow = ZMulDivClamped(old, extra, running);
         w[size_t(i)] = old + grow;
         running -= old;
         extra -= grow;
@@ -196,16 +196,16 @@ void ZLayoutGrid::GetSizeOrMinSize(ZControl&, int& usedW, int& usedH, int& freeW
         sumQ += q[size_t(i)];
       }
       for (int i = j; i < j + s; ++i)
-        if (q[size_t(i)] > 0) w[size_t(i)] = std::max(w[size_t(i)], q[size_t(i)] * kk / sumQ);
+        if (q[size_t(i)] > 0) w[size_t(i)] = std::max(w[size_t(i)], ZMulDivClamped(q[size_t(i)], kk, sumQ));
     }
   }
 
   int64 sumQ = 0, e = 0;
   for (int j = 0; j < cols; ++j) sumQ += q[size_t(j)];
   for (int j = 0; j < cols; ++j)
-    if (q[size_t(j)] > 0) e = std::max(e, w[size_t(j)] * sumQ / q[size_t(j)]);
+    if (q[size_t(j)] > 0) e = std::max(e, ZMulDivClamped(w[size_t(j)], sumQ, q[size_t(j)]));
   for (int j = 0; j < cols; ++j)
-    if (q[size_t(j)] > 0) w[size_t(j)] = q[size_t(j)] * e / sumQ;
+    if (q[size_t(j)] > 0) w[size_t(j)] = ZMulDivClamped(q[size_t(j)], e, sumQ);
 
   for (int r = 0; r < rows; ++r) {
     if (!Rows[size_t(r)].AllPlastic) continue;
@@ -259,7 +259,7 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
         else if (ZGridRatio(*c, 0) != 0)
           q[size_t(j)] = std::max(q[size_t(j)], ZGridRatio(*c, 0));
         else
-          w[size_t(j)] = std::max<int64>(w[size_t(j)], int64(c->GetEffectiveSize().x) + 2 * c->EffectiveLayoutBorder.x);
+          w[size_t(j)] = std::max<int64>(w[size_t(j)], int64(c->GetEffectiveSize().x) + 2 * int64(c->EffectiveLayoutBorder.x));
       }
       for (int i = j; i < j + hs; ++i) ++n[size_t(i)];
     }
@@ -291,7 +291,7 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
         for (int i = j; i < j + hs; ++i)
           if (q[size_t(i)] == 0) ff -= w[size_t(i)];
         for (int i = j; i < j + hs; ++i)
-          if (q[size_t(i)] > 0) w[size_t(i)] = std::max(w[size_t(i)], q[size_t(i)] * ff / sumQ);
+          if (q[size_t(i)] > 0) w[size_t(i)] = std::max(w[size_t(i)], ZMulDivClamped(q[size_t(i)], ff, sumQ));
       } else {
         const int64 a = d / hs;
         for (int i = j + 1; i < j + hs; ++i) w[size_t(i)] += a;
@@ -312,7 +312,7 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
     for (int j = 0; j < cols; ++j) {
       ZControl* c = GetCell(r, j);
       if (!c || !c->Visible || GetVSpan(*c) > 1) continue;
-      h[size_t(r)] = std::max<int64>(h[size_t(r)], int64(c->GetEffectiveSize().y) + 2 * c->EffectiveLayoutBorder.y);
+      h[size_t(r)] = std::max<int64>(h[size_t(r)], int64(c->GetEffectiveSize().y) + 2 * int64(c->EffectiveLayoutBorder.y));
       v[size_t(r)] = std::max(v[size_t(r)], ZGridRatio(*c, 1));
       plastic = plastic && c->Plastic;
     }
@@ -333,7 +333,7 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
     space -= (count - 1) * sr;
     for (int r = 0; r < rows; ++r) {
       if (v[size_t(r)] == 0) continue;
-      h[size_t(r)] = v[size_t(r)] * space / weights;
+      h[size_t(r)] = ZMulDivClamped(v[size_t(r)], space, weights);
       space -= h[size_t(r)];
       weights -= v[size_t(r)];
     }
@@ -344,7 +344,7 @@ ZRectT<int> ZLayoutGrid::ExecuteLayout(ZControl&, ZRectT<int> rect) {
     if (q[size_t(j)] == 0) t -= w[size_t(j)];
   for (int j = 0; j < cols; ++j) {
     if (q[size_t(j)] == 0) continue;
-    w[size_t(j)] = std::max(w[size_t(j)], q[size_t(j)] * t / totalQ);
+    w[size_t(j)] = std::max(w[size_t(j)], ZMulDivClamped(q[size_t(j)], t, totalQ));
     t -= w[size_t(j)];
     totalQ -= q[size_t(j)];
   }
