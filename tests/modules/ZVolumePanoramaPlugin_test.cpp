@@ -182,7 +182,10 @@ TEST_F(VolumePanoramaTest, SettledBlocksKeepChannelsApartAndWorkInPlace) {
     Signal l = Noise(n, 3), r = Noise(n, 4);
     r[7] = INFINITY;
     run(l, r, false);
-    for (int i = 0; i < n; ++i) ASSERT_TRUE(std::isfinite(l[size_t(i)])) << gain << " " << i;
+    // Also the matrix remade for the new gain.
+    const Signal source = Noise(n, 3);
+    for (int i = 0; i < n; ++i)
+      ASSERT_NEAR(l[size_t(i)], source[size_t(i)] * std::pow(10.0, gain / 20), 1e-6) << gain << " " << i;
     EXPECT_EQ(r[7], INFINITY);
   }
   plugin.Panorama.SetEditedAndProcessing(-0.4);
