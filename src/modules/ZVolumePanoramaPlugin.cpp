@@ -1,6 +1,8 @@
 #include "modules/ZVolumePanoramaPlugin.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "modules/ZModuleParameters.h"
 
@@ -44,19 +46,146 @@ bool ZVolumePanoramaSteadyAt(const P& parameter, double value) {
          !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
 }
 
+template <class P>
+bool ZVolumePanoramaSteady(const P& parameter) {
+  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue());
+}
+
+// 10^(x / 20) for x dB, as the gain parameters compute it.
+double ZVolumePanoramaDecibels(double x) { return std::exp(x * 0.11512925464970228); }
+
+using ZVolumePanoramaLanes = float __attribute__((vector_size(16)));
+
+ZVolumePanoramaLanes ZVolumePanoramaLoad(const float* p) {
+  ZVolumePanoramaLanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void ZVolumePanoramaStore(float* p, ZVolumePanoramaLanes v) { std::memcpy(p, &v, sizeof v); }
+
+// left = ll l + rl r, right = lr l + rr r in one pass. Every group of lanes
+// reads both channels before it writes either, so outputs that are the
+// very inputs (either way round) give the out-of-place result; the lanes
+// and the tail round alike (no contraction).
+void ZVolumePanoramaMix(const float* inL, const float* inR, float* outL, float* outR, int n, float ll, float rl,
+                        float lr, float rr) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const ZVolumePanoramaLanes l0 = ZVolumePanoramaLoad(inL + i), l1 = ZVolumePanoramaLoad(inL + i + 4);
+    const ZVolumePanoramaLanes r0 = ZVolumePanoramaLoad(inR + i), r1 = ZVolumePanoramaLoad(inR + i + 4);
+    ZVolumePanoramaStore(outL + i, ll * l0 + rl * r0);
+    ZVolumePanoramaStore(outL + i + 4, ll * l1 + rl * r1);
+    ZVolumePanoramaStore(outR + i, lr * l0 + rr * r0);
+    ZVolumePanoramaStore(outR + i + 4, lr * l1 + rr * r1);
+  }
+  for (; i < n; ++i) {
+    const float l = inL[i], r = inR[i];
+    outL[i] = ll * l + rl * r;
+    outR[i] = lr * l + rr * r;
+  }
+}
+
+// Each channel times its own gain; no channel reaches the other (a
+// non-finite sample stays in its channel).
+void ZVolumePanoramaScale(const float* inL, const float* inR, float* outL, float* outR, int n, float gl, float gr) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const ZVolumePanoramaLanes l0 = ZVolumePanoramaLoad(inL + i), l1 = ZVolumePanoramaLoad(inL + i + 4);
+    const ZVolumePanoramaLanes r0 = ZVolumePanoramaLoad(inR + i), r1 = ZVolumePanoramaLoad(inR + i + 4);
+    ZVolumePanoramaStore(outL + i, gl * l0);
+    ZVolumePanoramaStore(outL + i + 4, gl * l1);
+    ZVolumePanoramaStore(outR + i, gr * r0);
+    ZVolumePanoramaStore(outR + i + 4, gr * r1);
+  }
+  for (; i < n; ++i) {
+    const float l = inL[i], r = inR[i];
+    outL[i] = gl * l;
+    outR[i] = gr * r;
+  }
+}
+
 }  // namespace
+
+bool ZVolumePanoramaPlugin::ProcessSettled(float** inputs, float** outputs, int samples) {
+  if (!ZVolumePanoramaSteady(Gain) || !ZVolumePanoramaSteady(Volume) || !ZVolumePanoramaSteady(GainLeft) ||
+      !ZVolumePanoramaSteady(GainRight) || !ZVolumePanoramaSteady(Panorama) || !ZVolumePanoramaSteady(Widening))
+    return false;
+  const double values[7] = {Gain.GetProcessingValue(),      Volume.GetProcessingValue(),
+                            GainLeft.GetProcessingValue(),  GainRight.GetProcessingValue(),
+                            Panorama.GetProcessingValue(),  PanoramaLaw.GetProcessingValue(),
+                            Widening.GetProcessingValue()};
+  ZSettledMatrix& m = mSettled;
+  if (!m.Made || !std::equal(values, values + 7, m.Values)) {
+    // The stages in their order: gain, volume, the channel trims, the
+    // panorama with its law, the widening; each skips where the staged
+    // form skips (and so passes a channel's non-finite samples alone).
+    const double g = ZVolumePanoramaDecibels(values[0]) * values[1] * values[1];
+    const double gl = g * ZVolumePanoramaDecibels(values[2]), gr = g * ZVolumePanoramaDecibels(values[3]);
+    const double p = ZPrivate::ZLimitDoubleToRange(values[4], -1.0, 1.0);
+    double ll = 1, rl = 0, lr = 0, rr = 1;
+    if (std::fabs(p) >= 1e-10) {
+      if (p >= 0)
+        ll = 1 - p, lr = p;
+      else
+        rl = -p, rr = 1 + p;
+      const double law = ZVolumePanoramaDecibels(values[5] - 6.0);
+      if (std::fabs(law - 1.0) >= 1e-5) {
+        const double o = 1 + (law - 1) * std::fabs(p);
+        ll *= o, rl *= o, lr *= o, rr *= o;
+      }
+    }
+    ll *= gl, lr *= gl, rl *= gr, rr *= gr;
+    if (std::fabs(values[6]) >= 1e-10) {
+      // The width as the staged kernel receives it, normalised to constant power.
+      const double w = float(1.0 + values[6]);
+      if (std::fabs(w - 1.0) >= 1e-10) {
+        const double k = 0.5 / std::sqrt(0.5 * w * w + 0.5), a = (w + 1) * k, b = (1 - w) * k;
+        const double LL = a * ll + b * lr, RL = a * rl + b * rr, LR = b * ll + a * lr, RR = b * rl + a * rr;
+        ll = LL, rl = RL, lr = LR, rr = RR;
+      }
+    }
+    m.LL = float(ll), m.RL = float(rl), m.LR = float(lr), m.RR = float(rr);
+    if (m.RL != 0.0f || m.LR != 0.0f)
+      m.Form = ZSettledMatrix::Mix;
+    else
+      m.Form = m.LL == 1.0f && m.RR == 1.0f ? ZSettledMatrix::Copy : ZSettledMatrix::Scale;
+    std::copy(values, values + 7, m.Values);
+    m.Made = true;
+  }
+  const float* inL = inputs[0];
+  const float* inR = inputs[1];
+  float* outL = outputs[0];
+  float* outR = outputs[1];
+  switch (m.Form) {
+    case ZSettledMatrix::Copy:
+      if (outL != inL) std::memmove(outL, inL, sizeof(float) * size_t(samples));
+      if (outR != inR) std::memmove(outR, inR, sizeof(float) * size_t(samples));
+      break;
+    case ZSettledMatrix::Scale:
+      ZVolumePanoramaScale(inL, inR, outL, outR, samples, m.LL, m.RR);
+      break;
+    case ZSettledMatrix::Mix:
+      ZVolumePanoramaMix(inL, inR, outL, outR, samples, m.LL, m.RL, m.LR, m.RR);
+      break;
+  }
+  return true;
+}
 
 void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (!inputs || !outputs || samples <= 0) return;
-  // Stereo with unit volume and channel gains under the plain pan law: the
-  // gain and the panorama in one pass (the same stages, folded into one
-  // matrix), then the widening.
-  if (GetChannelCount() == 2 && ZVolumePanoramaSteadyAt(Volume, 1.0) && ZVolumePanoramaSteadyAt(GainLeft, 0.0) &&
-      ZVolumePanoramaSteadyAt(GainRight, 0.0) &&
-      std::fabs(std::exp((PanoramaLaw.GetProcessingValue() - 6.0) * 0.11512925464970228) - 1.0) < 1e-5) {
-    ProcessGainPan(Gain, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
-    ProcessWidening(Widening, outputs, samples, 1);
-    return;
+  if (GetChannelCount() == 2) {
+    // Settled values: every stage folded into one matrix, one pass.
+    if (ProcessSettled(inputs, outputs, samples)) return;
+    // Ramps with unit volume and channel gains under the plain pan law: the
+    // gain and the panorama in one pass, then the widening.
+    if (ZVolumePanoramaSteadyAt(Volume, 1.0) && ZVolumePanoramaSteadyAt(GainLeft, 0.0) &&
+        ZVolumePanoramaSteadyAt(GainRight, 0.0) &&
+        std::fabs(ZVolumePanoramaDecibels(PanoramaLaw.GetProcessingValue() - 6.0) - 1.0) < 1e-5) {
+      ProcessGainPan(Gain, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
+      ProcessWidening(Widening, outputs, samples, 1);
+      return;
+    }
   }
   ProcessGain(Gain, inputs, outputs, samples, 1.0, 0);
   ProcessGain(Volume, outputs, samples, 1.0);

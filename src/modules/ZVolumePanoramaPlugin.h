@@ -33,6 +33,22 @@ public:
   ZParameterGainT<ZValueGainCO> GainLeft;
   ZParameterGainT<ZValueGainCO> GainRight;
   ZParameterDoubleT<ZValueWidening, double> Widening;
+
+private:
+  // Settled stereo stages as one matrix (left = LL l + RL r, right = LR l +
+  // RR r), remade only when a value it was made from moves.
+  struct ZSettledMatrix {
+    enum Kind { Copy, Scale, Mix };
+    double Values[7] = {};
+    float LL = 1, RL = 0, LR = 0, RR = 1;
+    Kind Form = Copy;
+    bool Made = false;
+  };
+  // True when no stage ramps in this block: then the block went through
+  // the matrix. Stereo only.
+  bool ProcessSettled(float** inputs, float** outputs, int samples);
+
+  ZSettledMatrix mSettled;
 };
 
 class ZVolumePanoramaPluginBasic : public ZVolumePanoramaPlugin {

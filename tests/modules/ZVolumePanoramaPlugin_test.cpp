@@ -15,6 +15,24 @@ using namespace ZModuleTest;
 
 using VolumePanoramaTest = ModuleFixture<ZVolumePanoramaPlugin, ZVolumePanoramaPluginBasicInterface>;
 
+struct Settings {
+  double Gain = 0, Volume = 1, GainLeft = 0, GainRight = 0, Pan = 0, Law = 6, Widening = 0;
+};
+
+// A stereo module opened in host with the settings as edited values.
+ZVolumePanoramaPlugin& OpenWith(ZRecordingHost& host, const Settings& s) {
+  ZVolumePanoramaPlugin& plugin =
+      OpenModule<ZVolumePanoramaPlugin>(host, ZVolumePanoramaPluginBasicInterface, 48000.0, 2);
+  plugin.Gain.SetEditedAndProcessing(s.Gain);
+  plugin.Volume.SetEditedAndProcessing(s.Volume);
+  plugin.GainLeft.SetEditedAndProcessing(s.GainLeft);
+  plugin.GainRight.SetEditedAndProcessing(s.GainRight);
+  plugin.Panorama.SetEditedAndProcessing(s.Pan);
+  plugin.PanoramaLaw.SetEditedAndProcessing(s.Law);
+  plugin.Widening.SetEditedAndProcessing(s.Widening);
+  return plugin;
+}
+
 TEST_F(VolumePanoramaTest, RegistersItsSevenParametersInOrderWithTheirRangesAndDefaults) {
   ZVolumePanoramaPlugin& plugin = Open();
   struct Expected {
@@ -72,11 +90,7 @@ TEST_F(VolumePanoramaTest, SettledStagesGiveTheirGainLaws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     ZRecordingHost host;
-    ZVolumePanoramaPlugin& plugin =
-        OpenModule<ZVolumePanoramaPlugin>(host, ZVolumePanoramaPluginBasicInterface, 48000.0, 2);
-    plugin.Volume.SetEditedAndProcessing(c.Volume);
-    plugin.Gain.SetEditedAndProcessing(c.Gain);
-    plugin.Widening.SetEditedAndProcessing(c.Widening);
+    ZVolumePanoramaPlugin& plugin = OpenWith(host, {c.Gain, c.Volume, 0, 0, 0, 6, c.Widening});
     RunBlocks(host, plugin, {L, R}, 256);
     const std::vector<Signal> out = RunBlocks(host, plugin, {L, R}, 256);
     for (int i = 0; i < 256; ++i) {
@@ -86,8 +100,9 @@ TEST_F(VolumePanoramaTest, SettledStagesGiveTheirGainLaws) {
   }
 }
 
-// Unit trims let gain and panorama share one pass; the result is the
-// staged one (a trim a hair off unity takes the staged path).
+// While gain and panorama ramp, unit trims let them share one pass; the
+// result is the staged one (a trim a hair off unity takes the staged path
+// in the ramping blocks).
 TEST_F(VolumePanoramaTest, TheOnePassGainAndPanoramaMatchTheStages) {
   const Signal L = Sweep(1024, 30, 15000, 48000), R = Noise(1024, 31);
   std::vector<Signal> results[2];
@@ -109,6 +124,80 @@ TEST_F(VolumePanoramaTest, TheOnePassGainAndPanoramaMatchTheStages) {
   for (int c = 0; c < 2; ++c)
     for (size_t i = 0; i < results[0][size_t(c)].size(); ++i)
       ASSERT_NEAR(results[0][size_t(c)][i], results[1][size_t(c)][i], 1e-6) << c << " " << i;
+}
+
+// Every stage's settled value at once, against the stage laws worked in
+// double: gain, volume squared, trims, the linear pan law scaled by the law
+// factor, then the constant-power width.
+TEST_F(VolumePanoramaTest, SettledValuesOfEveryStageGiveTheirCombinedLaw) {
+  struct Case {
+    const char* Name;
+    Settings S;
+  };
+  const Case cases[] = {
+      {"trims only", {0, 1, -6, 3, 0, 6, 0}},
+      {"right, soft law, trims", {-3, 0.9, 2, -4, 0.3, -12, 0}},
+      {"left, loud law, widening 2", {4, 0.7, 0, 1, -0.65, 12, 1}},
+      {"hard right, mono width", {0, 1, 0, 0, 1, 0, -1}},
+      {"everything", {-7.5, 0.8, -1.5, 2.5, -0.2, 3, 0.5}},
+  };
+  const Signal L = Noise(517, 41), R = Sweep(517, 40, 12000, 48000);
+  const auto decibels = [](double x) { return std::pow(10.0, x / 20.0); };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.Name);
+    const Settings& c = cs.S;
+    ZRecordingHost host;
+    ZVolumePanoramaPlugin& plugin = OpenWith(host, c);
+    RunBlocks(host, plugin, {L, R}, 64);
+    const std::vector<Signal> out = RunBlocks(host, plugin, {L, R}, 64);
+    const double g = decibels(c.Gain) * c.Volume * c.Volume, p = c.Pan;
+    const double o = 1 + (decibels(c.Law - 6) - 1) * std::fabs(p);
+    const double w = 1 + c.Widening, k = 0.5 / std::sqrt(0.5 * w * w + 0.5), a = (1 + w) * k, b = (1 - w) * k;
+    for (size_t i = 0; i < L.size(); ++i) {
+      const double l = L[i] * g * decibels(c.GainLeft), r = R[i] * g * decibels(c.GainRight);
+      const double pl = o * (p >= 0 ? (1 - p) * l : l - p * r), pr = o * (p >= 0 ? p * l + r : (1 + p) * r);
+      ASSERT_NEAR(out[0][i], a * pl + b * pr, 2e-6) << i;
+      ASSERT_NEAR(out[1][i], b * pl + a * pr, 2e-6) << i;
+    }
+  }
+}
+
+// Without panorama or widening no channel reaches the other, so an infinite
+// sample stays where it is; and outputs that are the inputs give the
+// out-of-place result.
+TEST_F(VolumePanoramaTest, SettledBlocksKeepChannelsApartAndWorkInPlace) {
+  ZVolumePanoramaPlugin& plugin = Open();
+  const int n = 75;  // whole groups of lanes and a tail
+  const auto run = [&](Signal& l, Signal& r, bool inPlace) {
+    Signal ol(static_cast<size_t>(n)), orr(static_cast<size_t>(n));
+    float* in[2] = {l.data(), r.data()};
+    float* outOfPlace[2] = {ol.data(), orr.data()};
+    plugin.ProcessBasicPlugin(in, inPlace ? in : outOfPlace, n);
+    if (!inPlace) l = ol, r = orr;
+  };
+  for (double gain : {0.0, -5.0}) {
+    plugin.Gain.SetEditedAndProcessing(gain);
+    Signal warm = Noise(n, 1), right = Noise(n, 2);
+    run(warm, right, false);  // the ramp to the new gain
+    Signal l = Noise(n, 3), r = Noise(n, 4);
+    r[7] = INFINITY;
+    run(l, r, false);
+    // Also the matrix remade for the new gain.
+    const Signal source = Noise(n, 3);
+    for (int i = 0; i < n; ++i)
+      ASSERT_NEAR(l[size_t(i)], source[size_t(i)] * std::pow(10.0, gain / 20), 1e-6) << gain << " " << i;
+    EXPECT_EQ(r[7], INFINITY);
+  }
+  plugin.Panorama.SetEditedAndProcessing(-0.4);
+  plugin.Widening.SetEditedAndProcessing(1.5);
+  Signal warm = Noise(n, 1), right = Noise(n, 2);
+  run(warm, right, false);
+  Signal l = Noise(n, 5), r = Noise(n, 6), l2 = l, r2 = r;
+  run(l, r, false);
+  run(l2, r2, true);
+  EXPECT_EQ(l2, l);
+  EXPECT_EQ(r2, r);
+  EXPECT_NE(l, Noise(n, 5));
 }
 
 TEST_F(VolumePanoramaTest, MonoAppliesGainVolumeAndLeftGainOnly) {
