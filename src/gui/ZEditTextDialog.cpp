@@ -6,6 +6,8 @@
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZPanel.h"
+#include "gui/ZValue.h"
+#include "gui/ZValueTextEditorPanels.h"
 
 namespace {
 
@@ -59,6 +61,18 @@ void ZEditTextDialog::ExecuteOnClose() {
   ZControl::ExecuteOnClose();
   if (ModalValue == ZModalOk) OnText.ExecuteImmediately(ZOnStringParams(this, 0, Edit->GetText()));
 }
+
+void ZEditTextDialog::InstallHooks() {
+  ZValueHooks::AddPianoPanel = [](ZEditTextDialog& dialog, double lowestHz, double highestHz) {
+    new ZValueFrequencyTextEditorPiano(dialog, lowestHz, highestHz);
+  };
+  ZValueHooks::AddTempoSyncPanel = [](ZEditTextDialog& dialog) { new ZValueTimeMSTextEditor(dialog); };
+}
+
+namespace {
+// Every program that can open a text dialog gets the value types' panels.
+const bool ZEditTextDialogHooksInstalled = (ZEditTextDialog::InstallHooks(), true);
+}  // namespace
 
 ZEditTextDialog* ZShowEditText(ZControl& control, const ZStringT<60>& caption, const ZStringT<60>& text,
                                ZEvent<ZOnStringParams>::Handler handler, char cancelButton,

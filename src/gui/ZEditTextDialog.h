@@ -29,6 +29,10 @@ public:
   // fires OnText at once with the edit field's text.
   void ExecuteOnClose() override;
 
+  // Fills the value types' panel hooks (piano, tempo sync); done once by
+  // this file's start-up, callable again (tests that replaced them).
+  static void InstallHooks();
+
   ZButton* OkButton = nullptr;
   ZButton* CancelButton = nullptr;  // null without one
   ZContainer* Container = nullptr;
