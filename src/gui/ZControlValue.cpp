@@ -35,6 +35,7 @@ ZControlValue::ZControlValue(ZControl& parent, const ZStringT<60>& id, ZValue* v
 ZControlValue::~ZControlValue() {
   if (ValueFlags & OwnsValue) delete Value;
   if (ValueFlags & OwnsMaxValue) delete MaxValue;
+  DestroyEditDialog();
   delete ValueSetMenu;
 }
 

@@ -9,6 +9,7 @@
 #include "gui/ZValue.h"
 
 class ZMenu;
+struct ZOnStringParams;
 
 class ZControlValue : public ZControlContent {
 public:
@@ -76,9 +77,23 @@ public:
   // another measure the time between them. Milliseconds; 0 when none.
   static inline int64 TempoTapLast = 0;
 
+  // Edit as text: the dialog for Value (forMax false; the value may add its
+  // panels) or MaxValue, shown over the control without waiting; it
+  // replaces EditDialog. Nothing without that value. Throws what building
+  // the dialog throws.
+  void ShowEditText(char forMax);
+  // The accepted text of the dialogs: typed into the value, range ensured,
+  // OnChange at once, shown.
+  void OnEditText(ZOnStringParams& params);
+  void OnEditTextMax(ZOnStringParams& params);
+  ZEditTextDialog* EditDialog = nullptr;  // owned
+
 protected:
   // Re-initialises after a value changed its kind of text.
   void ReInitializeAfterChange();
+
+private:
+  void DestroyEditDialog();
 };
 
 class ZControlValueVerticalDragging : public ZControlValue {
