@@ -1,5 +1,6 @@
-// Arbitrary window state files into a small window tree: reading gives a
-// ZException or is read past, never a fault (the sanitizers watch), and a
+// Arbitrary window state files into a small window tree with value
+// controls: reading gives a ZException or is read past, never a fault (the
+// sanitizers watch), restored values stay in their lists, and a
 // window whose geometry was restored lies on the screen unless its least
 // size is larger, and an open one is never below its least size.
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlValue.h"
+#include "gui/ZValueList.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
@@ -26,6 +29,18 @@ public:
   }
   int Value = 0;
 };
+
+const char* const kZStateFuzzNames[] = {"Soft", "Hard", "Tube"};
+const char* const* kZStateFuzzTable = kZStateFuzzNames;
+
+// A list value of three names stored under id.
+ZValueStaticStringList* ZStateFuzzList(const char* id) {
+  auto* value = new ZValueStaticStringList;
+  value->SetNamesReference(&kZStateFuzzTable);
+  value->Count = 3;
+  value->SetId(id);
+  return value;
+}
 
 }  // namespace
 
@@ -55,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   new ZStateFuzzControl(*panel, "Knob");
   new ZStateFuzzControl(*panel, "knob");
   new ZStateFuzzControl(window, "");
+  // Value controls: one value, and an interval kept in order.
+  ZValueStaticStringList* mode = ZStateFuzzList("Mode");
+  new ZValueButton(*panel, ZStringT<60>("Mode"), mode, 1);
+  ZValueStaticStringList* low = ZStateFuzzList("Low");
+  ZValueStaticStringList* high = ZStateFuzzList("High");
+  new ZControlValue(*panel, ZStringT<60>("Range"), low, 1, high, 1);
   window.AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("Enable"), ZContent(), ZStringT<60>(),
                                                  ZCaptionButton::Visible | ZCaptionButton::Switchable));
   window.LoadState(item);
@@ -68,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (z.x <= s.right - s.left + 1 && p.x + z.x - 1 > s.right) std::abort();
     if (z.y <= s.bottom - s.top + 1 && p.y + z.y - 1 > s.bottom) std::abort();
   }
+  // Restored values are values of their lists; an interval stays ordered.
+  for (const ZValueStaticStringList* v : {mode, low, high})
+    if (v->GetIndex() < 0 || v->GetIndex() > 2) std::abort();
+  if (low->GetIndex() > high->GetIndex()) std::abort();
   system->Maximized = nullptr;
   window.HasSystemWindow = false;
   return 0;

@@ -916,6 +916,10 @@ public:
   ZModalValue ExecuteModal();
 };
 
+// Detects a pop-up window's sizes and puts it at the mouse, kept on that
+// screen.
+void ZPlaceWindowAtMouse(ZControl& window);
+
 // A control that only holds other controls.
 class ZControlContainer : public ZControl {
 public:

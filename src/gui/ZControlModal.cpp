@@ -116,19 +116,23 @@ ZWindowMenu::ZWindowMenu(ZControl& control, const ZStringT<60>& id) : ZWindow(ZW
 }
 
 ZModalValue ZWindowMenu::ExecuteModal() {
-  DetectMinimalSize();
-  const ZVector2DT<int> mouse = GetGlobalCursorPos();
+  ZPlaceWindowAtMouse(*this);
+  return DoModal();
+}
+
+void ZPlaceWindowAtMouse(ZControl& window) {
+  window.DetectMinimalSize();
+  const ZVector2DT<int> mouse = window.GetGlobalCursorPos();
   ZRectT<int> area;
-  if (ZWindowSystem* system = GetWindowSystem()) area = system->GetScreenRect(&mouse);
-  const ZVector2DT<int> size = GetEffectiveSize();
+  if (ZWindowSystem* system = window.GetWindowSystem()) area = system->GetScreenRect(&mouse);
+  const ZVector2DT<int> size = window.GetEffectiveSize();
   // 64-bit, so a huge menu cannot overflow the edge arithmetic.
   int64 x = mouse.x, y = mouse.y;
   if (y + size.y - 1 > area.bottom) y -= y + size.y - 1 - area.bottom;
   if (x + size.x - 1 > area.right) x = int64(area.right) - size.x + 1;
   if (x < area.left) x = area.left;
   if (y < area.top) y = area.top;
-  SetWindowPosition(ZVector2DT<int>(int(x), int(y)));
-  return DoModal();
+  window.SetWindowPosition(ZVector2DT<int>(int(x), int(y)));
 }
 
 // --- Ok, Cancel and Close

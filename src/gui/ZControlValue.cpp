@@ -3,13 +3,20 @@
 #include "gui/ZControlValue.h"
 
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "corefoundation/CFDate.h"
 #include "data/ZXmlItem.h"
+#include "data/ZXmlStore.h"
 #include "graphics/ZDrawer.h"
+#include "gui/ZButton.h"
 #include "gui/ZControlXmlLoader.h"
+#include "gui/ZLayout.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/ZMenu.h"
+#include "gui/ZSpacer.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
@@ -104,7 +111,35 @@ void ZControlValue::ActualiseContent() {
     text << ZStringT<60>(" .. ") << MaxValue->GetText();
     data.Set(text);
   }
+  if (ValueFlags & UnitColoring) ApplyUnitColoring();
   Content.GetData().TextFlags = 1 | 8 | 16;
+}
+
+void ZControlValue::ApplyUnitColoring() {
+  ZStyle* style = GetWindowStyle();
+  uint8 alpha = UnitAlpha;
+  if (UnitAlphaMetric >= 0 && style) {
+    const int metric = style->GetMetrics(ZStyleMetrics::Enum(UnitAlphaMetric));
+    alpha = uint8(metric < 0 ? 0 : (metric > 255 ? 255 : metric));
+  }
+  ZContentData& data = Content.GetData();
+  data.Alpha = alpha;
+  data.ImageAlpha = alpha;
+  if (UnitColorizeMetric < 0 || !style) return;
+  ZColor colour = style->GetColor(ZStdColor::Shape, this, GetControlState());
+  const ZColor tint = style->GetValueButtonColor(*this);
+  const int64 strength = style->GetMetrics(ZStyleMetrics::Enum(UnitColorizeMetric));
+  const int64 weight = ((int64(tint.A) + 1) * strength) / 256;
+  // A metric beyond a byte's range is held to it rather than wrapped.
+  const int a = int(weight < 0 ? 0 : (weight > 255 ? 255 : weight));
+  if (a == 255) {
+    colour = ZColor(tint.R, tint.G, tint.B, colour.A);
+  } else if (a > 0) {
+    auto mix = [a](uint8 base, uint8 over) { return uint8((base * (255 - a) + over * a) / 256); };
+    colour = ZColor(mix(colour.R, tint.R), mix(colour.G, tint.G), mix(colour.B, tint.B), colour.A);
+  }
+  data.Color = colour;
+  data.TextColor = ZStdColor::Enum(-1);
 }
 
 void ZControlValue::InitializeControl() {
@@ -119,6 +154,11 @@ void ZControlValue::GetMinimalClientAreaSize(int& x, int& y) {
 
 void ZControlValue::Paint(ZDrawer& drawer) {
   ActualiseContent();
+  PaintValueBar(drawer);
+  ZControlContent::Paint(drawer);
+}
+
+void ZControlValue::PaintValueBar(ZDrawer& drawer) {
   if (!Value || ShowValueBar == 0) return;
   ZStyle* style = GetWindowStyle();
   if (!style) return;
@@ -225,6 +265,292 @@ void ZControlValue::ReInitializeAfterChange() {
   if (Window && Window->Initialized) Initialize();
 }
 
+// --- Value-set menus
+
+namespace {
+
+constexpr int ZValueMenuFirstValue = 100;
+
+bool ZValueMenuSameText(const ZStringT<60>& a, const ZStringT<60>& b) {
+  if (a.GetLength() != b.GetLength()) return false;
+  for (int i = 0; i < a.GetLength(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+ZStringT<60> ZValueMenuTrimmed(ZStringT<60> text) {
+  text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+  text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+  return text;
+}
+
+// Everything before the first space, unless the text begins with one.
+ZStringT<60> ZValueMenuFirstWord(const ZStringT<60>& text) {
+  for (int i = 1; i < text.GetLength(); ++i)
+    if (text[i] == u' ') return text.GetSubString(0, i);
+  return text;
+}
+
+int ZValueMenuGroupSeparator(const ZStringT<60>& text) { return text.SearchCST(ZStringT<60>(" # "), 0); }
+
+ZStringT<60> ZValueMenuId(const ZStringT<60>& id) {
+  ZStringT<60> menuId = id;
+  menuId << ZStringT<60>("Menu");
+  return menuId;
+}
+
+ZStringT<60> ZValueMenuIndexText(int index) { return ZStringT<60>(std::to_string(index).c_str()); }
+
+// Five or more neighbours sharing a non-empty first word.
+bool ZValueMenuHasWordRun(const std::vector<ZStringT<60>>& words) {
+  int run = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i].IsEmpty()) {
+      run = 0;
+      continue;
+    }
+    run = (i > 0 && run > 0 && ZValueMenuSameText(words[i], words[i - 1])) ? run + 1 : 1;
+    if (run >= 5) return true;
+  }
+  return false;
+}
+
+ZSpacer* ZValueMenuGap(ZControl& menu) {
+  auto* gap = new ZSpacer(menu, ZStringT<60>());
+  gap->ControlType = ZControlType::Empty;
+  gap->MinClientSize = ZVector2DT<int>(8, 8);
+  gap->LayoutRatio = ZVector2DT<int>(0, 0);
+  return gap;
+}
+
+ZButton* ZValueMenuButton(ZControl& menu, int index, const ZContent& content) {
+  auto* button = new ZButton(menu, ZValueMenuIndexText(index), content);
+  button->ControlType = ZControlType::NoBackground;
+  button->ClickModalValue = ZModalValue(index + ZValueMenuFirstValue);
+  return button;
+}
+
+}  // namespace
+
+void ZControlValue::MarkValueMenuContent(ZContent& content, int index, int current) {
+  if (index != current) return;
+  ZContentData& data = content.GetData();
+  data.Font = ZStdFont::Bold;
+  data.TextColor = ZStdColor::Enum(2);
+}
+
+void ZControlValue::ShowValueSetMenu() {
+  if (!Value || !(ValueFlags & ValueSetMenuEnabled)) return;
+  const int n = Value->GetAvailableValueCount();
+  const int current = n >= 2 ? int(std::lround((n - 1) * Value->GetRatio())) : 0;
+  const int columns = Value->GetOptimalColumnCount();
+  if (columns != 0) {
+    ShowValueSetButtonGrid(n, columns);
+    return;
+  }
+  std::vector<ZContent> contents;
+  std::vector<ZStringT<60>> words;
+  bool separated = false;
+  for (int i = 0; i < n; ++i) {
+    ZContent content;
+    Value->GetAvailableValueContent(i, content);
+    const ZStringT<60> text = content.GetText();
+    if (ZValueMenuGroupSeparator(text) >= 0) {
+      separated = true;
+      break;
+    }
+    MarkValueMenuContent(content, i, current);
+    contents.push_back(content);
+    words.push_back(ZValueMenuFirstWord(text));
+  }
+  if ((ValueFlags & GroupedValueMenu) && (separated || (n >= 20 && ZValueMenuHasWordRun(words))))
+    ShowGroupedValueMenu(n, separated, contents, words);
+  else
+    ShowPlainValueMenu(n, current, contents);
+}
+
+void ZControlValue::ChooseAvailableValue(int index) {
+  Value->SetAvailableValue(index);
+  ExecuteOnChangeImmediately();
+  ReInitializeAfterChange();
+}
+
+void ZControlValue::ShowValueSetButtonGrid(int n, int columns) {
+  std::unique_ptr<ZWindowMenu> menu(new ZWindowMenu(*this, ZValueMenuId(ID)));
+  ZLayout* row = nullptr;
+  for (int i = 0; i < n; ++i) {
+    if (i % columns == 0 || !row) row = new ZLayoutTop(*menu);
+    ZContent content;
+    Value->GetAvailableValueContent(i, content);
+    ZButton* button = ZValueMenuButton(*menu, i, content);
+    row->Add(*button);
+    button->DetectMinimalSize();
+  }
+  const ZModalValue result = menu->ExecuteModal();
+  if (result >= ZValueMenuFirstValue) ChooseAvailableValue(result - ZValueMenuFirstValue);
+}
+
+void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZContent>& contents,
+                                         const std::vector<ZStringT<60>>& words) {
+  std::unique_ptr<ZWindowMenu> menu(new ZWindowMenu(*this, ZValueMenuId(ID)));
+  auto word = [&](int k) { return k < int(words.size()) ? words[size_t(k)] : ZStringT<60>(); };
+  ZStringT<60> previous;
+  int runLength = 0;
+  for (int k = 0; k < n; ++k) {
+    ZContent content;
+    ZStringT<60> group;
+    if (separated) {
+      Value->GetAvailableValueContent(k, content);
+      const ZStringT<60> text = content.GetText();
+      const int p = ZValueMenuGroupSeparator(text);
+      if (p >= 0) {
+        group = ZValueMenuTrimmed(text.GetSubString(0, p));
+        content.SetTextValue(ZValueMenuTrimmed(text.GetSubString(p + 3, text.GetLength())));
+      }
+    } else {
+      content = contents[size_t(k)];
+      group = word(k);
+    }
+    bool newRow = k == 0;
+    if (k > 0 && ZValueMenuSameText(group, previous)) {
+      ++runLength;
+    } else if (k > 0) {
+      const bool kept = separated || runLength > 0 ||
+                        (k != n - 1 && !group.IsEmpty() && ZValueMenuSameText(word(k + 1), group));
+      if (!kept) {
+        // A lone word: the value joins the current row.
+        group = ZStringT<60>();
+      } else {
+        ZSpacer* gap = ZValueMenuGap(*menu);
+        (new ZLayoutLeft(*menu))->Add(*gap);
+        newRow = true;
+      }
+    }
+    if (newRow) {
+      ZStringT<60> heading = group;
+      if (!separated && k != n - 1 && !ZValueMenuSameText(word(k + 1), group)) {
+        heading = ZStringT<60>();
+        group = ZStringT<60>();
+      }
+      auto* row = new ZLayoutLeft(*menu);
+      auto* title = new ZStatic(*menu, ZStringT<60>(), ZContent(heading, 24));
+      title->LayoutPlacement = 0;
+      title->LayoutBorder.x = 10;
+      title->Font = ZStdFont::Large2;
+      title->LayoutRatio = ZVector2DT<int>(0, 0);
+      row->Add(*title);
+      row->Add(*ZValueMenuGap(*menu));
+      runLength = 0;
+    }
+    previous = group;
+    if (!separated && !group.IsEmpty()) {
+      // "Delay Short" shows "Short" under "Delay"; "Delay time" keeps it.
+      const ZContentData& data = content.GetData();
+      const ZStringT<60> text = data.Text;
+      const int cut = group.GetLength() + 1;
+      const bool plain = (data.Flags & ZContentData::HasText) && !data.TextCallback &&
+                         !(data.Flags & ZContentData::HasSTML);
+      if (plain && text.GetLength() > cut) {
+        const ZChar c = text[cut];
+        if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+          content.SetTextValue(text.GetSubString(cut, text.GetLength()));
+      }
+    }
+    ZButton* button = ZValueMenuButton(*menu, k, content);
+    button->MinClientSize.y = 20;
+    menu->Layouts[menu->Layouts.GetCount() - 1]->Add(*button);
+  }
+  const ZModalValue result = menu->ExecuteModal();
+  if (result >= ZValueMenuFirstValue) ChooseAvailableValue(result - ZValueMenuFirstValue);
+}
+
+void ZControlValue::ShowPlainValueMenu(int n, int current, const std::vector<ZContent>& contents) {
+  delete ValueSetMenu;
+  ValueSetMenu = nullptr;
+  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(*this, ZStringT<60>());
+  ValueSetMenu = menu;
+  for (int i = 0; i < n; ++i) {
+    ZContent content;
+    if (i < int(contents.size())) {
+      content = contents[size_t(i)];
+    } else {
+      Value->GetAvailableValueContent(i, content);
+      MarkValueMenuContent(content, i, current);
+    }
+    menu->Add(new ZMenuItem(content, i));
+  }
+  if (n > 32) menu->Columns = n / 32;
+  menu->OnClose.Add(this, &ZControlValue::ShowValueSetMenuHandler);
+  menu->ShowModal();
+}
+
+void ZControlValue::ShowValueSetMenuHandler(ZOnNotifyParams&) {
+  if (!Value || !ValueSetMenu) return;
+  const long long chosen = ValueSetMenu->Result;
+  if (chosen < 0 || chosen > 0x7fffffff) return;
+  ChooseAvailableValue(int(chosen));
+}
+
+// --- State
+
+namespace {
+
+// Stores value into the sub-item name of item; a sub-item left empty goes.
+void ZValueStateSave(ZValue& value, ZXmlItem& item, const char* name) {
+  ZXmlItem& sub = item.GetSubItem(ZStringT<60>(name));
+  ZXmlStore store(sub, ZXmlStore::Saving);
+  value.Store(store);
+  if (sub.GetAttributes().IsEmpty() && sub.GetChildren().IsEmpty()) sub.Delete();
+}
+
+void ZValueStateLoad(ZValue& value, ZXmlItem& from) {
+  ZXmlStore store(from, 0);
+  value.Store(store);
+}
+
+}  // namespace
+
+bool ZControlValue::SaveState(ZXmlItem& item) {
+  const bool wrote = ZControl::SaveState(item);
+  if (Value) ZValueStateSave(*Value, item, "Value");
+  if (MaxValue) ZValueStateSave(*MaxValue, item, "MaxValue");
+  return (Value || MaxValue) ? true : wrote;
+}
+
+void ZControlValue::LoadState(ZXmlItem& item) {
+  ZControl::LoadState(item);
+  if (item.HasAttribute("selected")) {
+    // The older form: the index of an available value. A damaged index is
+    // held to the values there are.
+    if (Value) {
+      const int n = Value->GetAvailableValueCount();
+      int index = item.GetAttribute().GetInt32();
+      if (n > 0) index = index < 0 ? 0 : (index > n - 1 ? n - 1 : index);
+      Value->SetAvailableValue(index);
+    }
+  } else {
+    if (Value) {
+      ZXmlItem* sub = item.GetExistingSubItem(ZStringT<60>("Value"));
+      ZValueStateLoad(*Value, sub ? *sub : item);
+    }
+    if (MaxValue) {
+      ZXmlItem empty(ZStringT<60>("MaxValue"));
+      ZXmlItem* sub = item.GetExistingSubItem(ZStringT<60>("MaxValue"));
+      ZValueStateLoad(*MaxValue, sub ? *sub : empty);
+    }
+  }
+  Actualise();
+  OnLoadState.ExecuteImmediately(ZOnNotifyParams(this));
+}
+
+void ZControlValue::SetDefaultState() {
+  ZControl::SetDefaultState();
+  if (Value) Value->SetDefault();
+  if (MaxValue) MaxValue->SetDefault();
+  Actualise();
+  OnLoadState.ExecuteImmediately(ZOnNotifyParams(this));
+}
+
 // --- Dragging
 
 ZControlValueVerticalDragging::ZControlValueVerticalDragging(ZControl& parent, const ZStringT<60>& id, ZValue* value,
@@ -239,6 +565,14 @@ ZControlValueVerticalDragging::ZControlValueVerticalDragging(ZControl& parent, c
 }
 
 char ZControlValueVerticalDragging::IsTextArea(ZVector2DT<int>) { return 0; }
+
+// Small discrete sets are offered as a menu, anything else is typed.
+void ZControlValueVerticalDragging::TextAction() {
+  if (UnitsPerStep >= 2 && Value && !MaxValue && Value->IsDiscrete() && (ValueFlags & ValueSetMenuEnabled))
+    ShowValueSetMenu();
+  else
+    ShowEditText(false);
+}
 
 int ZControlValueVerticalDragging::Event(const ZSystemEventParams& event) {
   using Ev = ZSystemEventParams;
@@ -287,6 +621,10 @@ int ZControlValueVerticalDragging::Event(const ZSystemEventParams& event) {
         ProcessTempoTap(0, 0);
       else if ((DragFlags & CycleOnClick) && !command)
         CycleValue(1);
+      else if (DragFlags & MenuOnClick) {
+        if (Value && !MaxValue && Value->IsDiscrete()) ShowValueSetMenu();
+      } else if ((ValueFlags & EditAsText) && (shift || IsTextArea(at)))
+        TextAction();
       return 1;
     case Ev::RightButtonUp:
       if (option) {
@@ -302,7 +640,10 @@ int ZControlValueVerticalDragging::Event(const ZSystemEventParams& event) {
       FinishDragging();
       if (option)
         ProcessTempoTap(1, 0);
-      else if (!(DragFlags & MenuOnClick) && !(ValueFlags & EditAsText))
+      else if (DragFlags & MenuOnClick) {
+      } else if (ValueFlags & EditAsText)
+        TextAction();
+      else
         startDrag();
       return 1;
     case Ev::MouseMove:
@@ -393,6 +734,33 @@ int ZControlValueVerticalDragging::KeyDown(const ZSystemEventParams& event) {
     case Ev::KeyArrowRight:
     case Ev::KeyArrowUp: Increase(command ? 1 : 10, 0); return 1;
     default: return ZControl::Event(event);
+  }
+}
+
+void ZControlValueVerticalDragging::GetHelpInfo(ZXmlItem& item) {
+  ZControl::GetHelpInfo(item);
+  static const char* const kParagraphs[] = {
+      "<control>Click and drag using the left mouse button</control> to change the value.",
+      "<control>Right mouse button</control> shows a menu with additional options. Hold <control>ctrl/cmd</control> "
+      "to select the default value.",
+      "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
+      "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
+      "precisely.",
+      "<control>Home key</control> configures the minimal possible value, conversely <control>end key</control> "
+      "setups the maximal one.",
+      "<control>Esc or Backspace keys</control> restore the original value when either one is pressed during "
+      "dragging.",
+      "<control>Shift + left mouse button</control> or <control>double-click using left mouse button</control> lets "
+      "you edit the value as text. You can use the virtual keyboard or type on your computer keyboard. In some cases "
+      "this shows a menu with all possible values instead.",
+      "<control>Alt + press then release</control> measures the time between the press and the release and applies "
+      "it as time/frequency tap. Usable only for certain values of course."};
+  constexpr int editAsTextParagraph = 5;
+  for (int i = 0; i < int(sizeof(kParagraphs) / sizeof(kParagraphs[0])); ++i) {
+    if (i == editAsTextParagraph && !(ValueFlags & EditAsText)) continue;
+    auto* paragraph = new ZXmlItem(ZStringT<60>(HelpInfoControlItemElement));
+    paragraph->Value = ZVariant(ZStringT<60>(kParagraphs[i]));
+    item.AddChild(paragraph);
   }
 }
 

@@ -5,6 +5,8 @@
 // and refreshes the shown text. ZControlValueVerticalDragging adds mouse
 // dragging, the wheel and keys; ZValueButton is the dragged value button.
 // User-interface thread; operations on a missing value do nothing.
+#include <vector>
+
 #include "gui/ZControlContent.h"
 #include "gui/ZValue.h"
 
@@ -58,10 +60,29 @@ public:
   // Command-only state equals ZWindows::RightClickDefault the default menu
   // is shown instead (true).
   char Default(const ZSystemEventParams* params);
+  // The state keys: the value under "Value", the second under "MaxValue"
+  // (an empty sub-item is dropped). Loading takes the older attribute
+  // "selected" (an available value's index) first; a missing "Value"
+  // sub-item reads the item itself, a missing "MaxValue" the default. Both
+  // loading and the reset fire OnLoadState at once. Throw what the values'
+  // Store throws.
+  bool SaveState(ZXmlItem& item) override;
+  void LoadState(ZXmlItem& item) override;
+  void SetDefaultState() override;
+
   // The "Default value" / "Help" menu; true when an entry was chosen.
   char DefaultMenu();
   // Press: remembers now; release: hands the time since to SetTime.
   void ProcessTempoTap(char press, char second);
+  // The menu of every available value: a button grid when the value has a
+  // column count, a window grouped by " # " or by shared first words (with
+  // GroupedValueMenu), else ValueSetMenu, shown without waiting. The first
+  // two wait for the choice. The current value's entry is bold and red; a
+  // chosen entry becomes the value, fires OnChange and re-initialises.
+  // Throws what making the windows throws.
+  void ShowValueSetMenu();
+  // ValueSetMenu closed: its chosen index becomes the value.
+  void ShowValueSetMenuHandler(ZOnNotifyParams& params);
   // The next (+1) or previous (-1) available value of a discrete value.
   void CycleValue(int direction);
 
@@ -94,6 +115,15 @@ protected:
 
 private:
   void DestroyEditDialog();
+  static void MarkValueMenuContent(ZContent& content, int index, int current);
+  void ChooseAvailableValue(int index);
+  void ShowValueSetButtonGrid(int n, int columns);
+  void ShowGroupedValueMenu(int n, bool separated, std::vector<ZContent>& contents,
+                            const std::vector<ZStringT<60>>& words);
+  void ShowPlainValueMenu(int n, int current, const std::vector<ZContent>& contents);
+  // The unit alpha and the value-button tint on the shown content.
+  void ApplyUnitColoring();
+  void PaintValueBar(ZDrawer& drawer);
 };
 
 class ZControlValueVerticalDragging : public ZControlValue {
@@ -107,10 +137,16 @@ public:
   // Whether a point is the text area (a click there edits as text).
   virtual char IsTextArea(ZVector2DT<int> position);
   virtual void FinishDragging() { DragFlags &= uint8(~Dragging); }
+  // A release or double click that edits: the value-set menu for small
+  // discrete sets, else the text dialog.
+  void TextAction();
 
   int Event(const ZSystemEventParams& event) override;
   int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
   bool HasHelpInfo() const override { return true; }
+  // The control's help, then one "controlitem" child per gesture paragraph
+  // (the text editing one only with EditAsText).
+  void GetHelpInfo(ZXmlItem& item) override;
 
   ZVector2DT<int> DragAnchor;
   int32 UnitsPerStep = 1;

@@ -1,10 +1,15 @@
 #pragma once
-// Pop-up menus: rows of a text, a description, an icon and the id reported
-// when the row is chosen, or separators. Until the item views exist, a menu
-// holds its rows and DoModal hands it to a hook that the window system (or
-// a test) sets; without one nothing is chosen. User-interface thread.
+// Pop-up menus: rows of a content (a text with a standard icon, or any
+// content) with a description and the value reported when the row is
+// chosen, or separators. A menu is a caption-less window owned by its
+// parent's window; its rows become buttons in a grid of Columns columns,
+// filled column by column, when it is shown. DoModal waits for the choice;
+// ShowModal returns at once and OnClose fires (queued) when the menu
+// closes. Either way Result is then the chosen row's value, or NoChoice.
+// User-interface thread; building the rows throws std::bad_alloc only.
 #include "core/ZList.h"
 #include "core/ZString.h"
+#include "gui/ZContent.h"
 #include "gui/ZControl.h"
 #include "gui/ZStdIcon.h"
 
@@ -12,6 +17,10 @@ class ZMenuItem {
 public:
   ZMenuItem(const ZStringT<60>& text, const ZStringT<60>& description, ZStdIcon::Enum icon, long long id)
       : Text(text), Description(description), Icon(icon), Id(id) {}
+  // A row showing content as it stands.
+  ZMenuItem(const ZContent& content, long long id) : Text(content.GetText()), Id(id), Content(content) {
+    HasContent = true;
+  }
   static ZMenuItem* NewSeparator() {
     auto* row = new ZMenuItem(ZStringT<60>(), ZStringT<60>(), ZStdIcon::Enum(0), -1);
     row->Separator = true;
@@ -20,9 +29,11 @@ public:
 
   ZStringT<60> Text;
   ZStringT<60> Description;
-  ZStdIcon::Enum Icon;
+  ZStdIcon::Enum Icon = ZStdIcon::Enum(0);
   long long Id;
   bool Separator = false;
+  bool HasContent = false;
+  ZContent Content;
 };
 
 class ZMenu : public ZControl {
@@ -30,25 +41,47 @@ public:
   // The result of a menu closed without a choice.
   static constexpr long long NoChoice = -1;
 
-  // A pop-up menu on the parent's window.
-  ZMenu(ZControl& parent, const ZStringT<60>& title) : mParent(&parent), mTitle(title) {}
+  // A pop-up menu on the parent's window; without a module (no window
+  // system to reach) it has no window and never shows.
+  ZMenu(ZControl& parent, const ZStringT<60>& id);
 
   virtual void AddSeparator() = 0;
   virtual int GetRowCount() const = 0;
   virtual const ZMenuItem& GetRow(int index) const = 0;
 
-  // Shows the menu until it closes: the id of the chosen row, or NoChoice
-  // (apart from the window's DoModal, which answers a modal value).
-  long long DoModalChoice() { return RunModal ? RunModal(*this) : NoChoice; }
-  // The window system's modal run of a menu.
+  // Shows the menu at the mouse and waits until it closes: ok with a
+  // choice, else cancel. Exceptions of the window system pass on.
+  ZModalValue DoModal() override;
+  // Shows the menu at the mouse and returns at once.
+  void ShowModal() override;
+  // Sets Result from the closing run, then fires OnClose.
+  void ExecuteOnClose() override;
+  // DoModal, then the chosen value or NoChoice.
+  long long DoModalChoice() {
+    DoModal();
+    return Result;
+  }
+  // When set, runs a menu in place of the window system (a host's own menu,
+  // or a test): it answers the chosen value or NoChoice.
   static inline long long (*RunModal)(ZMenu& menu) = nullptr;
 
   ZControl& GetParent() const { return *mParent; }
-  const ZStringT<60>& GetTitle() const { return mTitle; }
+  const ZStringT<60>& GetTitle() const { return ID; }
+  // The button of a row once the menu was shown (null for a separator).
+  ZControl* GetRowControl(int index) const;
+
+  // Columns the rows are spread over (below 1 counts as 1).
+  int Columns = 1;
+  long long Result = NoChoice;
 
 private:
+  // Rebuilds the buttons from the rows.
+  void BuildRows();
+  // Result from the modal value the rows' buttons end the run with.
+  void TakeResult();
+
   ZControl* mParent;
-  ZStringT<60> mTitle;
+  ZPointerList<ZControl, 0> mRowControls;  // children: the tree owns them
 };
 
 // A menu over a list type of owned rows (ZList<ZMenuItem, 0>).
