@@ -147,7 +147,7 @@ ZStringT<60> ZFileDialog::GetFilterString(int index) const {
 void ZFileDialog::SetupFilter() {
   // The filter has no way to drop its types but destruction, so the single
   // type is held by a fresh filter each time.
-  CurrentFilter.~ZFileFilter();
+  CurrentFilter.ZFileFilter::~ZFileFilter();
   new (&CurrentFilter) ZFileFilter();
   if (const ZFileType* type = GetCurrentType())
     CurrentFilter.Add(type->Description, type->Extensions.GetString(ZStringT<60>(";")));
