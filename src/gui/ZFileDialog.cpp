@@ -218,7 +218,7 @@ void ZFileDialog::OnFileDblClick(ZOnNotifyParams&) {
 
 void ZFileDialog::OnFilterButton(ZOnClickParams&) {
   const int count = FileDialogTypeCount(Filter);
-  if (count < 2) return;
+  if (count < 2 || FilterMenuRunning) return;
   ZMenu* old = FilterMenu;
   FilterMenu = nullptr;
   delete old;
@@ -226,7 +226,16 @@ void ZFileDialog::OnFilterButton(ZOnClickParams&) {
   FilterMenu = menu;
   for (int i = 0; i < count; ++i)
     menu->Add(new ZMenuItem(GetFilterString(i), ZStringT<60>(), ZStdIcon::Enum(0), i));
-  OnFilterButtonHandler(menu->DoModalChoice());
+  FilterMenuRunning = true;
+  long long choice = ZMenu::NoChoice;
+  try {
+    choice = menu->DoModalChoice();
+  } catch (...) {
+    FilterMenuRunning = false;
+    throw;
+  }
+  FilterMenuRunning = false;
+  OnFilterButtonHandler(choice);
 }
 
 void ZFileDialog::OnFilterButtonHandler(long long choice) {

@@ -82,7 +82,8 @@ public:
   // OnFileDoubleClick are queued and, unless KeepOpen, the dialog ends with
   // Ok.
   void OnFileDblClick(ZOnNotifyParams& params);
-  // Makes FilterMenu anew (one row per file type) and runs it.
+  // Makes FilterMenu anew (one row per file type) and runs it; nothing
+  // while the menu runs (a second queued click runs inside its loop).
   void OnFilterButton(ZOnClickParams& params);
   // A chosen row (0 or more, inside the filter) becomes the type in use.
   void OnFilterButtonHandler(long long choice);
@@ -115,6 +116,7 @@ public:
   ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnFileDoubleClick;
 
 private:
+  bool FilterMenuRunning = false;
   void DestroyOwnFields();
   // name without the type's single extension, when it ends in it.
   ZStringT<60> WithoutTypeExtension(const ZStringT<60>& name) const;

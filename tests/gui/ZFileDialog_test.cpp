@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -132,6 +133,7 @@ protected:
   ZFileFilter Types;
   std::vector<std::string> Infos;
   long long MenuChoice = -1;
+  std::function<void()> WhileMenuRuns;
   std::vector<std::u16string> MenuRows;
 
   static inline FileDialogRuns* Current = nullptr;
@@ -139,6 +141,7 @@ protected:
     Current->Infos.push_back(Narrow(content.GetText()));
   }
   static long long ChooseRow(ZMenu& menu) {
+    if (Current->WhileMenuRuns) Current->WhileMenuRuns();
     Current->MenuRows.clear();
     for (int i = 0; i < menu.GetRowCount(); ++i) Current->MenuRows.push_back(U16(menu.GetRow(i).Text));
     return Current->MenuChoice;
@@ -214,6 +217,21 @@ TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
     dialog->OnFilterButton(click);
     EXPECT_EQ(dialog->FilterIndex, 1);
   }
+  // A second click that runs inside the menu's loop leaves the running
+  // menu alone.
+  MenuChoice = 0;
+  ZMenu* running = nullptr;
+  WhileMenuRuns = [&] {
+    if (running) return;
+    running = dialog->FilterMenu;
+    dialog->OnFilterButton(click);
+    EXPECT_EQ(dialog->FilterMenu, running);
+  };
+  dialog->OnFilterButton(click);
+  WhileMenuRuns = nullptr;
+  EXPECT_NE(running, nullptr);
+  EXPECT_EQ(dialog->FilterMenu, running);
+  EXPECT_EQ(dialog->FilterIndex, 0);
   // A type without extensions shows everything.
   MenuChoice = 2;
   dialog->OnFilterButton(click);
