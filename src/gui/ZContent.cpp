@@ -570,6 +570,11 @@ ZStringT<60> ZContent::GetText() const {
 }
 
 ZStringT<60> ZContent::ProcessText(const ZStringT<60>& text) {
+  // Most texts hold no "#": they are measured and painted often, so they
+  // skip the search and share their units.
+  bool hasHash = false;
+  for (int i = 0, n = text.GetLength(); i < n && !hasHash; ++i) hasHash = text[i] == u'#';
+  if (!hasHash) return text;
   ZStringT<60> result(text);
   result.ReplaceAllT<60, 60>(ZStringT<60>(" # "), ZStringT<60>(" "), 1);
   return result;

@@ -453,7 +453,16 @@ public:
   // when there is one.
   virtual void GetHelpInfo(ZXmlItem& item);
   virtual bool HasHelpInfo() const { return false; }
-  virtual void PrepareGenerateDoc() {}
+  // Before the control is documented: expanded, enabled (with its
+  // sub-controls), no longer saving its state on close; then every child in
+  // order.
+  virtual void PrepareGenerateDoc() {
+    SetCollapsed(ZTypeStorage<char, char>(0, 1));
+    SetEnabled(true);
+    EnabledSubControls = true;
+    AutoSaveState = false;
+    for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PrepareGenerateDoc();
+  }
   virtual void ForwardGenerateDoc(ZDocumentationContext&) {}
   // Event handlers return non-zero when they consumed the event. PreEvent
   // gets the child the event would go to next; PostEvent is a window's last

@@ -12,6 +12,9 @@
 #include "data/ZFile.h"
 #include "gui/ZControl.h"
 
+class ZFileType;
+class ZXmlItem;
+
 class ZButton;
 class ZEdit;
 class ZFileSelector;
@@ -19,8 +22,11 @@ class ZMenu;
 
 class ZFileDialog : public ZWindow {
 public:
-  // DialogFlags bits.
-  enum : uint8 { SaveMode = 1, DialogInitialized = 2 };
+  // DialogFlags bits. Init sets ConfirmOverwrite; KeepOpen keeps the dialog
+  // open when a file is double-clicked.
+  enum : uint8 { SaveMode = 1, ConfirmOverwrite = 2, KeepOpen = 4 };
+  // Option that hides the path line (with its label).
+  static constexpr short HidePathOption = 64;
 
   // A hidden dialog with its content built, owned by owner's window (none
   // when owner is the module's root control). The filter is borrowed and
@@ -30,10 +36,60 @@ public:
               const ZFileFilter& filter, const ZStringT<60>& path, ZSet<short> options);
   ~ZFileDialog() override;
 
-  // Builds the content: the path line, the file selector filling the
-  // client area, the file-name line in save mode only, the custom panel;
-  // sets Filter, FilterIndex and DialogFlags.
+  // Builds the content: the path line at the top, the file selector over
+  // path filling the client area, and rows from the bottom up: Ok and
+  // Cancel, the custom panel, the Filter button (two file types or more),
+  // the file-name line (save mode only). Sets Filter, FilterIndex and
+  // DialogFlags. Throws std::bad_alloc only.
   void Init(char saveMode, const ZStringT<60>& path, const ZFileFilter* filter, ZSet<short> options);
+
+  // The chosen name: in save mode the typed name, with "." and the type's
+  // extension when the type in use has exactly one (empty while nothing is
+  // typed); in open mode the file under the list's cursor, or empty.
+  ZStringT<60> GetFileName() const;
+  // The chosen file in the selector's open folder; empty without a name.
+  ZStringT<60> GetFilePath() const;
+  // Makes name the chosen file and, in save mode, the typed name (without
+  // the type's single extension). With force the stored name no longer
+  // replaces it when the state is loaded.
+  void SetFileName(ZStringT<60> name, char force);
+  // Opens a folder below the selector's root, when it is accessible; with
+  // force the stored folder no longer replaces it when the state is loaded.
+  void SetSubPath(const ZStringT<60>& subPath, char force);
+  // The path line shows the open folder below the root.
+  void FillPath();
+  // Save mode: the file-name line shows the file under the list's cursor.
+  void FillFileName();
+  // Hands the type in use alone to the selector and names it on the Filter
+  // button.
+  void SetupFilter();
+  // "Description (ext1;ext2)", or the description alone without extensions;
+  // empty without a filter or for an index outside it.
+  ZStringT<60> GetFilterString(int index) const;
+  // The file type in use, or null.
+  const ZFileType* GetCurrentType() const;
+
+  // The window's keys, then "Selector", "Custom", "filterindex" (two types
+  // or more), "Path" and "FileName". A stored filter index outside the
+  // filter is ignored.
+  bool SaveState(ZXmlItem& item) override;
+  void LoadState(ZXmlItem& item) override;
+
+  // Handlers bound by Init.
+  void OnPathChange(ZOnNotifyParams& params);
+  void OnFileClick(ZOnNotifyParams& params);
+  // A file (not a folder) under the cursor: its name is shown, OnChange and
+  // OnFileDoubleClick are queued and, unless KeepOpen, the dialog ends with
+  // Ok.
+  void OnFileDblClick(ZOnNotifyParams& params);
+  // Makes FilterMenu anew (one row per file type) and runs it; nothing
+  // while the menu runs (a second queued click runs inside its loop).
+  void OnFilterButton(ZOnClickParams& params);
+  // A chosen row (0 or more, inside the filter) becomes the type in use.
+  void OnFilterButtonHandler(long long choice);
+  // Ends with Ok when a file is chosen (in save mode any name that is not a
+  // folder), after OnChange ran; otherwise says "You have to select a file."
+  void OnOkClick(ZOnClickParams& params);
 
   // The platform's open or save panel; the chosen path, empty when
   // cancelled. Defined with the window system. Main thread; never throws.
@@ -60,5 +116,8 @@ public:
   ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnFileDoubleClick;
 
 private:
+  bool FilterMenuRunning = false;
   void DestroyOwnFields();
+  // name without the type's single extension, when it ends in it.
+  ZStringT<60> WithoutTypeExtension(const ZStringT<60>& name) const;
 };

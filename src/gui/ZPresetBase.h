@@ -22,12 +22,10 @@ class ZPresetBase : public ZEventTarget {
 public:
   // A preview of a preset needs the preset's document.
   virtual bool IsPresetContentNeedData() { return false; }
-  // Fills content with the preview of a preset; nothing by default.
-  virtual void GetPresetContent(ZXmlItem& item, ZContent& content, ZControl& control) {
-    (void)item;
-    (void)content;
-    (void)control;
-  }
+  // The preview of a preset: by default its "name" attribute ("Unnamed
+  // preset" when empty) as text; false, with content untouched, when the
+  // item has no name. User-interface thread; throws std::bad_alloc only.
+  virtual bool GetPresetContent(ZXmlItem& item, ZContent& content, ZControl& control);
   // The default saving: through ZPresetBaseHooks::SavePreset; false without
   // the hook or when the user cancels.
   virtual bool SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) {

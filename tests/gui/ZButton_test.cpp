@@ -24,7 +24,8 @@ struct Clicks : ZEventTarget {
   void OnClick(ZOnClickParams& p) { Heard.push_back("click " + Narrow(p.Control->ID)); }
   void OnChanged(ZOnNotifyParams& p) { Heard.push_back("change " + Narrow(p.Control->ID)); }
   void OnPrepare(ZOnNotifyParams& p) {
-    Heard.push_back(std::string("prepare ") + (p.Control->IsCollapsed() ? "collapsed" : "expanded"));
+    Heard.push_back(std::string("prepare ") + (p.Control->IsCollapsed() ? "collapsed" : "expanded") +
+                    (p.Control->Enabled ? " enabled" : " disabled"));
   }
   void OnForwardA(ZOnItemParams<ZDocumentationContext*>&) { Heard.push_back("forward a"); }
   void OnForwardB(ZOnItemParams<ZDocumentationContext*>&) { Heard.push_back("forward b"); }
@@ -169,8 +170,22 @@ TEST_F(Buttons, DocumentationStepsRunTheirHandlersInOrder) {
   button->OnForwardGenerateDoc.Add(&Heard, &Clicks::OnForwardB);
   button->OnPrepareGenerateDoc.Add(&Heard, &Clicks::OnPrepare);
   button->ForwardGenerateDoc(page);
+  // A collapsed, disabled button with a disabled child: both are prepared
+  // before the handler runs.
+  auto* inner = new ZControl(*button, ZStringT<60>("Inner"));
+  inner->SetEnabled(false);
+  button->Collapsable = true;
+  button->SetCollapsed(ZTypeStorage<char, char>(1, 1));
+  button->SetEnabled(false);
+  button->EnabledSubControls = false;
+  ASSERT_TRUE(button->IsCollapsed());
   button->PrepareGenerateDoc();
-  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"forward a", "forward b", "prepare expanded"}));
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"forward a", "forward b", "prepare expanded enabled"}));
+  EXPECT_TRUE(button->EnabledSubControls);
+  EXPECT_TRUE(inner->Enabled);
+  // Documenting never writes state files.
+  EXPECT_FALSE(button->AutoSaveState);
+  EXPECT_FALSE(inner->AutoSaveState);
 }
 
 }  // namespace

@@ -139,7 +139,8 @@ TEST(ZContent, ProcessTextJoinsBlankHashBlank) {
   const struct {
     const char* In;
     const char16_t* Out;
-  } cases[] = {{" # ", u" "}, {"a # b # c", u"a b c"}, {"a #b", u"a #b"}, {"#", u"#"}, {"a  # b", u"a  b"}};
+  } cases[] = {{" # ", u" "}, {"a # b # c", u"a b c"}, {"a #b", u"a #b"}, {"#", u"#"}, {"a  # b", u"a  b"},
+               {"plain", u"plain"}, {"", u""}};
   for (const auto& c : cases) EXPECT_EQ(U16(ZContent::ProcessText(ZStringT<60>(c.In))), c.Out) << c.In;
 }
 

@@ -1,15 +1,28 @@
-// The file dialog object: its window identifier, owner window, content by
-// mode, and its destruction.
+// The file dialog: its window identifier, owner window, content by mode,
+// filtering, file names, keys in a modal run, its state and destruction.
 #include "gui/ZFileDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "data/ZXmlItem.h"
+#include "gui/ZButton.h"
 #include "gui/ZEdit.h"
 #include "gui/ZFileSelector.h"
+#include "gui/ZInfoDialog.h"
+#include "gui/ZLayout.h"
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
+#include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZTempFolder.h"
+#include "support/ZUiTick.h"
 
 namespace ZFileDialogObjectTests {
 namespace {
@@ -53,18 +66,37 @@ TEST_F(FileDialogs, ContentFollowsTheModeAndTheOwner) {
     EXPECT_EQ(dialog.DialogFlags, save ? 3 : 2);
     ASSERT_NE(dialog.PathEdit, nullptr);
     EXPECT_EQ(U16(dialog.PathEdit->ID), u"path");
-    EXPECT_EQ(U16(dialog.PathEdit->GetText()), u"/tmp/x");
+    // The path line shows the folder below the selector's root.
+    EXPECT_EQ(U16(dialog.PathEdit->GetText()), u"");
     ASSERT_NE(dialog.FileSelector, nullptr);
     EXPECT_EQ(U16(dialog.FileSelector->ID), u"fileselector");
+    EXPECT_EQ(U16(dialog.FileSelector->RootPath), u"/tmp/x");
     EXPECT_EQ(dialog.ClientLayoutControl, dialog.FileSelector);
     EXPECT_EQ(dialog.FileSelector->Filter, &Filter);
     EXPECT_EQ(dialog.FileNameEdit != nullptr, save != 0);
-    if (dialog.FileNameEdit) {
-      EXPECT_EQ(U16(dialog.FileNameEdit->ID), u"filename");
-    }
+    // One file type: no Filter button.
+    EXPECT_EQ(dialog.FilterButton, nullptr);
     ASSERT_NE(dialog.CustomPanel, nullptr);
     EXPECT_EQ(U16(dialog.CustomPanel->ID), u"custom");
     EXPECT_EQ(dialog.FilterMenu, nullptr);
+    ASSERT_NE(dialog.OkButton, nullptr);
+    ASSERT_NE(dialog.CancelButton, nullptr);
+    EXPECT_EQ(U16(dialog.OkButton->ID), u"ok");
+    EXPECT_EQ(dialog.DefaultButtons.IndexOf(dialog.OkButton), 0);
+    EXPECT_EQ(dialog.CancelButton->ClickModalValue, ZModalCancel);
+    // The path row on top; from the bottom up Ok and Cancel, the custom
+    // panel, and in save mode the name row.
+    ASSERT_EQ(dialog.Layouts.GetCount(), save ? 4 : 3);
+    EXPECT_NE(dynamic_cast<ZLayoutTop*>(dialog.Layouts[0]), nullptr);
+    EXPECT_EQ(dialog.Layouts[0]->Controls.IndexOf(dialog.PathEdit), 1);
+    EXPECT_EQ(dialog.Layouts[1]->Controls.IndexOf(dialog.OkButton), 0);
+    EXPECT_EQ(dialog.Layouts[1]->Controls.IndexOf(dialog.CancelButton), 1);
+    EXPECT_EQ(dialog.Layouts[2]->Controls.IndexOf(dialog.CustomPanel), 0);
+    if (dialog.FileNameEdit) {
+      EXPECT_EQ(U16(dialog.FileNameEdit->ID), u"filename");
+      EXPECT_NE(dynamic_cast<ZLayoutBottom*>(dialog.Layouts[3]), nullptr);
+      EXPECT_EQ(dialog.Layouts[3]->Controls.IndexOf(dialog.FileNameEdit), 1);
+    }
     dialog.DestroySystemWindow();
   }
   // Owned by the module's root control: no owner window.
@@ -88,6 +120,294 @@ TEST_F(FileDialogs, TheLastFilterMenuIsDeletedWithTheDialog) {
     dialog.DestroySystemWindow();
   }
   EXPECT_EQ(deleted, 1);
+}
+
+// A dialog over a real folder with three file types, run headless.
+class FileDialogRuns : public ::testing::Test {
+protected:
+  ZTestUiQueueScope Queue;
+  ZWindowsModule Module;
+  ZRecordingWindowSystem System;
+  ZFlatTestStyle Style;
+  ZTempFolder Folder;
+  ZFileFilter Types;
+  std::vector<std::string> Infos;
+  long long MenuChoice = -1;
+  std::function<void()> WhileMenuRuns;
+  std::vector<std::u16string> MenuRows;
+
+  static inline FileDialogRuns* Current = nullptr;
+  static void RecordInfo(ZControl&, const ZContent& content, const ZStringT<60>&) {
+    Current->Infos.push_back(Narrow(content.GetText()));
+  }
+  static long long ChooseRow(ZMenu& menu) {
+    if (Current->WhileMenuRuns) Current->WhileMenuRuns();
+    Current->MenuRows.clear();
+    for (int i = 0; i < menu.GetRowCount(); ++i) Current->MenuRows.push_back(U16(menu.GetRow(i).Text));
+    return Current->MenuChoice;
+  }
+
+  void SetUp() override {
+    Module.DefaultStyle = &Style;
+    Types.Add(ZStringT<60>("Samples"), ZStringT<60>("wav;aif"));
+    Types.Add(ZStringT<60>("Text files"), ZStringT<60>("txt"));
+    Types.Add(ZStringT<60>("All"), ZStringT<60>());
+    ZTempFolder::Put(Folder / "take.wav", "x");
+    ZTempFolder::Put(Folder / "notes.txt", "x");
+    mkdir((Folder / "sub").c_str(), 0700);
+    Current = this;
+    ZInfoDialogHooks::ShowInfo = &RecordInfo;
+    ZMenu::RunModal = &ChooseRow;
+  }
+  void TearDown() override {
+    ZInfoDialogHooks::ShowInfo = nullptr;
+    ZMenu::RunModal = nullptr;
+    Current = nullptr;
+    Module.DefaultStyle = nullptr;
+  }
+  ZFileDialog* Make(char save, const ZFileFilter& filter) {
+    return new ZFileDialog(Module.GetRootControl(), ZStringT<60>("Run"), save, ZStringT<60>("Choose"), filter,
+                           ZStringT<60>(Folder.Path.c_str()), {});
+  }
+  static ZSystemEventParams Key(int32 type, int32 key) {
+    ZSystemEventParams e;
+    e.type = type;
+    e.key = key;
+    return e;
+  }
+  static void Press(ZControl& window, int32 key) {
+    ZSystemEventParams down = Key(ZSystemEventParams::KeyDown, key), up = Key(ZSystemEventParams::KeyUp, key);
+    window.EventDispatcher(down);
+    window.EventDispatcher(up);
+  }
+};
+
+TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
+  ZFileDialog* dialog = Make(0, Types);
+  ASSERT_NE(dialog->FilterButton, nullptr);
+  EXPECT_EQ(U16(dialog->FilterButton->ID), u"filter");
+  // Extensions are listed sorted; a type without any shows its name alone.
+  EXPECT_EQ(U16(dialog->GetFilterString(0)), u"Samples (aif;wav)");
+  EXPECT_EQ(U16(dialog->GetFilterString(2)), u"All");
+  EXPECT_EQ(U16(dialog->GetFilterString(3)), u"");
+  EXPECT_EQ(U16(dialog->GetFilterString(-1)), u"");
+  EXPECT_EQ(U16(dialog->FilterButton->Content.GetText()), u"Samples (aif;wav)");
+  ZFileSelector& selector = *dialog->FileSelector;
+  ZOnClickParams click(dialog->FilterButton, ZVector2DT<int>());
+  ASSERT_EQ(selector.Filter, &dialog->CurrentFilter);
+  EXPECT_TRUE(selector.Filter->Is(ZStringT<60>("a/Take.WAV")));
+  EXPECT_FALSE(selector.Filter->Is(ZStringT<60>("notes.txt")));
+
+  // The menu offers every type; choosing the second filters for it and drops
+  // a current file it no longer shows.
+  selector.CurrentFile = ZStringT<60>("take.wav");
+  MenuChoice = 1;
+  dialog->OnFilterButton(click);
+  EXPECT_EQ(MenuRows, (std::vector<std::u16string>{u"Samples (aif;wav)", u"Text files (txt)", u"All"}));
+  ASSERT_NE(dialog->FilterMenu, nullptr);
+  EXPECT_EQ(U16(dialog->FilterMenu->GetTitle()), u"FilterMenu");
+  EXPECT_EQ(dialog->FilterIndex, 1);
+  EXPECT_EQ(U16(dialog->FilterButton->Content.GetText()), u"Text files (txt)");
+  EXPECT_TRUE(selector.Filter->Is(ZStringT<60>("notes.TXT")));
+  EXPECT_FALSE(selector.Filter->Is(ZStringT<60>("take.wav")));
+  EXPECT_TRUE(selector.CurrentFile.IsEmpty());
+  // No choice, or one outside the filter, changes nothing.
+  for (long long choice : {-1LL, 3LL, 1LL << 40}) {
+    MenuChoice = choice;
+    dialog->OnFilterButton(click);
+    EXPECT_EQ(dialog->FilterIndex, 1);
+  }
+  // A second click that runs inside the menu's loop leaves the running
+  // menu alone.
+  MenuChoice = 0;
+  ZMenu* running = nullptr;
+  WhileMenuRuns = [&] {
+    if (running) return;
+    running = dialog->FilterMenu;
+    dialog->OnFilterButton(click);
+    EXPECT_EQ(dialog->FilterMenu, running);
+  };
+  dialog->OnFilterButton(click);
+  WhileMenuRuns = nullptr;
+  EXPECT_NE(running, nullptr);
+  EXPECT_EQ(dialog->FilterMenu, running);
+  EXPECT_EQ(dialog->FilterIndex, 0);
+  // A type without extensions shows everything.
+  MenuChoice = 2;
+  dialog->OnFilterButton(click);
+  EXPECT_TRUE(selector.Filter->Is(ZStringT<60>("anything.bin")));
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogRuns, TheNameLineHidesTheSingleExtensionThatTheChosenNameGets) {
+  ZFileFilter wave(ZStringT<60>("wav"));
+  ZFileDialog* dialog = Make(1, wave);
+  struct Case {
+    const char* Set;
+    const char16_t* Shown;
+    const char16_t* Chosen;
+  } cases[] = {{"take.WAV", u"take", u"take.wav"},
+               {"take.aif", u"take.aif", u"take.aif.wav"},
+               {"take", u"take", u"take.wav"},
+               {"", u"", u""}};
+  for (const Case& c : cases) {
+    dialog->SetFileName(ZStringT<60>(c.Set), 1);
+    EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), c.Shown) << c.Set;
+    EXPECT_EQ(U16(dialog->GetFileName()), c.Chosen) << c.Set;
+  }
+  // A click on a file in the list shows its name; a folder shows nothing.
+  dialog->FileSelector->CurrentFile = ZStringT<60>("loop.wav");
+  dialog->FileSelector->OnFileClick.ExecuteImmediately(ZOnNotifyParams(dialog->FileSelector));
+  EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"loop");
+  dialog->DestroySystemWindow();
+  delete dialog;
+
+  // Several extensions: names stay as typed. Open mode: the list's file.
+  ZFileDialog* several = Make(1, Types);
+  several->SetFileName(ZStringT<60>("take.wav"), 1);
+  EXPECT_EQ(U16(several->GetFileName()), u"take.wav");
+  several->DestroySystemWindow();
+  delete several;
+  ZFileDialog* open = Make(0, wave);
+  EXPECT_EQ(open->FileNameEdit, nullptr);
+  EXPECT_EQ(U16(open->GetFileName()), u"");
+  open->FileSelector->CurrentFile = ZStringT<60>("take.wav");
+  EXPECT_EQ(U16(open->GetFileName()), u"take.wav");
+  open->FileSelector->CurrentIsFolder = true;
+  EXPECT_EQ(U16(open->GetFileName()), u"");
+  open->DestroySystemWindow();
+  delete open;
+}
+
+TEST_F(FileDialogRuns, ReturnChoosesThroughOkAndEscapeCancels) {
+  struct Run {
+    char Save;
+    const char* Name;  // typed (save) or under the list's cursor (open)
+    int32 Key;
+    ZModalValue Result;
+    int Infos;
+  } runs[] = {
+      {1, "out", ZSystemEventParams::KeyReturn, ZModalOk, 0},
+      {1, "", ZSystemEventParams::KeyReturn, ZModalCancel, 1},      // nothing typed
+      {1, "sub", ZSystemEventParams::KeyReturn, ZModalCancel, 1},   // a folder
+      {0, "take.wav", ZSystemEventParams::KeyReturn, ZModalOk, 0},  // an existing file
+      {0, "gone.wav", ZSystemEventParams::KeyReturn, ZModalCancel, 1},
+      {0, "take.wav", ZSystemEventParams::KeyEscape, ZModalCancel, 0},
+  };
+  for (const Run& r : runs) {
+    ZFileFilter any(ZStringT<60>(""));
+    ZFileDialog* dialog = Make(r.Save, any);
+    // Preset with force: what earlier runs stored does not replace it.
+    dialog->SetFileName(ZStringT<60>(r.Name), 1);
+    int changes = 0;
+    struct Counter : ZEventTarget {
+      int* Count;
+      void OnChanged(ZOnNotifyParams&) { ++*Count; }
+    } counter;
+    counter.Count = &changes;
+    dialog->OnChange.Add(&counter, &Counter::OnChanged);
+    Infos.clear();
+    int turns = 0;
+    System.ModalTurn = [&](ZControl& w) {
+      // The first turn picks the file in the list (open mode) and presses
+      // the key; a dialog still open is cancelled.
+      if (turns++ == 0) {
+        if (!r.Save) dialog->FileSelector->CurrentFile = ZStringT<60>(r.Name);
+        Press(w, r.Key);
+      } else {
+        w.EndModal(ZModalCancel);
+      }
+      ZTestUiTick();
+    };
+    EXPECT_EQ(dialog->DoModal(), r.Result) << r.Name << " key " << r.Key;
+    const std::vector<std::string> said(size_t(r.Infos), "You have to select a file.");
+    EXPECT_EQ(Infos, said) << r.Name;
+    // Handlers of the dialog's change ran before it ended with Ok.
+    EXPECT_EQ(changes, r.Result == ZModalOk ? 1 : 0) << r.Name;
+    if (r.Result == ZModalOk) {
+      EXPECT_EQ(Narrow(dialog->GetFilePath()), Folder / r.Name);
+    }
+    System.ModalTurn = nullptr;
+    dialog->DestroySystemWindow();
+    delete dialog;
+  }
+}
+
+TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
+  ZFileFilter wave(ZStringT<60>("wav"));
+  ZFileDialog* dialog = Make(1, wave);
+  struct Heard : ZEventTarget {
+    int Count = 0;
+    void OnChosen(ZOnNotifyParams&) { ++Count; }
+  } heard;
+  dialog->OnFileDoubleClick.Add(&heard, &Heard::OnChosen);
+  ZFileSelector& selector = *dialog->FileSelector;
+  selector.CurrentFile = ZStringT<60>("sub");
+  selector.CurrentIsFolder = true;
+  selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
+  ZTestDrainUi();
+  EXPECT_EQ(heard.Count, 0);
+
+  System.ModalTurn = [&](ZControl& w) {
+    selector.CurrentFile = ZStringT<60>("take.wav");
+    selector.CurrentIsFolder = false;
+    selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
+    if (w.ModalValue == ZModalNone) w.EndModal(ZModalCancel);
+  };
+  EXPECT_EQ(dialog->DoModal(), ZModalOk);
+  System.ModalTurn = nullptr;
+  ZTestDrainUi();
+  EXPECT_EQ(heard.Count, 1);
+  EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"take");
+  EXPECT_EQ(U16(dialog->GetFileName()), u"take.wav");
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogRuns, TheStateKeepsFolderNameAndTypeAndIgnoresAnIndexOutsideTheFilter) {
+  ZXmlItem saved(ZStringT<60>("ControlState"));
+  {
+    ZFileDialog* dialog = Make(1, Types);
+    dialog->OnFilterButtonHandler(1);
+    dialog->SetSubPath(ZStringT<60>("sub"), 0);
+    EXPECT_EQ(U16(dialog->PathEdit->GetText()), u"sub");
+    // An inaccessible folder changes nothing.
+    dialog->SetSubPath(ZStringT<60>("missing"), 0);
+    EXPECT_EQ(U16(dialog->FileSelector->SubPath), u"sub");
+    dialog->FileNameEdit->SetText(ZStringT<60>("mix"));
+    EXPECT_TRUE(dialog->SaveState(saved));
+    dialog->DestroySystemWindow();
+    delete dialog;
+  }
+  ASSERT_NE(saved.GetExistingSubItem(ZStringT<60>("Selector")), nullptr);
+  ASSERT_NE(saved.GetExistingSubItem(ZStringT<60>("Custom")), nullptr);
+  ASSERT_TRUE(saved.HasAttribute("FileName"));
+  EXPECT_EQ(U16(saved.GetAttribute().GetString()), u"mix.txt");
+
+  ZFileDialog* restored = Make(1, Types);
+  restored->LoadState(saved);
+  EXPECT_EQ(restored->FilterIndex, 1);
+  EXPECT_EQ(U16(restored->FileSelector->SubPath), u"sub");
+  EXPECT_EQ(U16(restored->PathEdit->GetText()), u"sub");
+  EXPECT_EQ(U16(restored->FileNameEdit->GetText()), u"mix");
+  EXPECT_EQ(U16(restored->GetFileName()), u"mix.txt");
+  restored->DestroySystemWindow();
+  delete restored;
+
+  // A name preset with force is not replaced; stored indexes outside the
+  // filter keep the first type.
+  for (const char* index : {"3", "-1", "2147483648", "x"}) {
+    saved.SetAttribute("filterindex", ZVariant(ZStringT<60>(index)));
+    ZFileDialog* dialog = Make(1, Types);
+    dialog->SetFileName(ZStringT<60>("kept"), 1);
+    dialog->LoadState(saved);
+    EXPECT_EQ(dialog->FilterIndex, 0) << index;
+    EXPECT_EQ(U16(dialog->FilterButton->Content.GetText()), u"Samples (aif;wav)");
+    EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"kept");
+    dialog->DestroySystemWindow();
+    delete dialog;
+  }
 }
 
 }  // namespace

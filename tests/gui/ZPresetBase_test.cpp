@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ZXmlItem.h"
+#include "gui/ZContent.h"
 #include "gui/ZControl.h"
 
 namespace {
@@ -53,6 +54,25 @@ TEST(ZPresetBase, SavePresetAsksThroughTheHook) {
     EXPECT_EQ(Call.Name.Compare(name), 0);
   }
   ZPresetBaseHooks::SavePreset = nullptr;
+}
+
+TEST(ZPresetBase, ThePreviewIsThePresetsName) {
+  // A control is a preset base: the preview comes through it.
+  TestControl control;
+  ZPresetBase& base = control;
+  struct Case {
+    const char* Name;  // null: no attribute
+    bool Shown;
+    const char* Text;
+  } cases[] = {{"Bright", true, "Bright"}, {"", true, "Unnamed preset"}, {nullptr, false, "kept"}};
+  for (const Case& c : cases) {
+    ZXmlItem item(ZStringT<60>("preset"));
+    if (c.Name) item.SetAttribute("name", ZVariant(ZStringT<60>(c.Name)));
+    ZContent content(ZStringT<60>("kept"));
+    EXPECT_EQ(base.GetPresetContent(item, content, control), c.Shown);
+    EXPECT_EQ(content.GetText().Compare(ZStringT<60>(c.Text)), 0) << c.Text;
+  }
+  EXPECT_FALSE(base.IsPresetContentNeedData());
 }
 
 }  // namespace
