@@ -18,6 +18,7 @@
 //                           integer give sin 0 / cos 1. Infinite or NaN
 //                           arguments give unspecified values.
 //   ZVecSinCos(a, s, c)     both from one reduction (float only).
+//   ZVecCosStart, ZVecCosFinish  ZVecCos in two steps (8 float lanes).
 //   ZVecLog(t)              natural logarithm. +inf -> +inf, NaN -> NaN,
 //                           +-0 and subnormals -> -inf, negative normals and
 //                           -inf -> quiet NaN.
@@ -208,20 +209,27 @@ struct D2 {
 
 // ---- Sine and cosine, single precision ------------------------------------
 
-// Reduction shared by sine and cosine: q is the even octant, s and c the
-// sine and cosine of the remainder. Lanes whose octant overflowed 32 bits
-// (finite ones) get s = 0 and c = 1.
+// Reduction shared by sine and cosine, in two steps: SinCosRemainder gives
+// the even octant q, the remainder z and j1 (whose sign bits mark the lanes
+// whose octant overflowed 32 bits); SinCosOfRemainder the sine s and cosine c
+// of the remainder, s = 0 and c = 1 in the overflowed finite lanes. absX()
+// gives x again; it is called only when a lane overflowed.
 template <class T>
-inline void SinCosReduce(typename T::V x, typename T::V& s, typename T::V& c, typename T::I& q) {
+inline void SinCosRemainder(typename T::V x, typename T::V& z, typename T::I& q, typename T::I& j1) {
   using V = typename T::V;
   const typename T::I j = T::Trunc(T::Mul(x, T::Set(1.2732395f)));
-  const typename T::I j1 = T::AddI(j, T::SetI(1));
+  j1 = T::AddI(j, T::SetI(1));
   q = T::AndI(j1, T::SetI(~1));
   const V y = T::ToF(q);
   // x - y*pi/4 with pi/4 in three parts; each step fused.
-  V z = T::Fnma(y, T::Set(0.78515625f), x);
+  z = T::Fnma(y, T::Set(0.78515625f), x);
   z = T::Fnma(y, T::Set(2.4187565e-4f), z);
   z = T::Fnma(y, T::Set(3.774895e-8f), z);
+}
+
+template <class T, class X>
+inline void SinCosOfRemainder(typename T::V z, typename T::I j1, X absX, typename T::V& s, typename T::V& c) {
+  using V = typename T::V;
   const V z2 = T::Mul(z, z);
   const V z4 = T::Mul(z2, z2);
   c = T::Fma(z4, T::Fma(z4, T::Set(2.4433157e-5f), T::Fma(z2, T::Set(-0.0013887316f), T::Set(0.041666646f))),
@@ -231,10 +239,18 @@ inline void SinCosReduce(typename T::V x, typename T::V& s, typename T::V& c, ty
   // The sign bits of j1 are the overflowed lanes: tested as they stand, the
   // mask is only made when one is set.
   if (T::Any(T::FromBits(j1))) {
-    const V hit = T::And(T::FromBits(T::NegativeI(j1)), T::Lt(x, T::Set(__builtin_inff())));
+    const V hit = T::And(T::FromBits(T::NegativeI(j1)), T::Lt(absX(), T::Set(__builtin_inff())));
     s = T::Select(hit, T::Zero(), s);
     c = T::Select(hit, T::Set(1.0f), c);
   }
+}
+
+template <class T>
+inline void SinCosReduce(typename T::V x, typename T::V& s, typename T::V& c, typename T::I& q) {
+  typename T::V z;
+  typename T::I j1;
+  SinCosRemainder<T>(x, z, q, j1);
+  SinCosOfRemainder<T>(z, j1, [x] { return x; }, s, c);
 }
 
 template <class T>
@@ -475,6 +491,26 @@ static inline __m256 ZVecSin(__m256 a) { return ZVecMathDetail::SinF<ZVecMathDet
 static inline __m128 ZVecSin(__m128 a) { return ZVecMathDetail::SinF<ZVecMathDetail::F4>(a); }
 static inline __m256 ZVecCos(__m256 a) { return ZVecMathDetail::CosF<ZVecMathDetail::F8>(a); }
 static inline __m128 ZVecCos(__m128 a) { return ZVecMathDetail::CosF<ZVecMathDetail::F4>(a); }
+// ZVecCos(a) in two steps, for loops that start the next block's reduction
+// before they finish the last one's: ZVecCosStart(a, state) then
+// ZVecCosFinish(state, a) give ZVecCos(a) bit for bit. The second step reads
+// a (a callable returning it) only when a lane's octant overflowed.
+struct ZVecCosState {
+  __m256 Remainder;
+  __m256i Octant, Overflow;
+};
+static inline void ZVecCosStart(__m256 a, ZVecCosState& state) {
+  using T = ZVecMathDetail::F8;
+  ZVecMathDetail::SinCosRemainder<T>(T::AndNot(T::Set(-0.0f), a), state.Remainder, state.Octant, state.Overflow);
+}
+template <class A>
+static inline __m256 ZVecCosFinish(const ZVecCosState& state, A a) {
+  using T = ZVecMathDetail::F8;
+  __m256 s, c;
+  ZVecMathDetail::SinCosOfRemainder<T>(state.Remainder, state.Overflow, [&] { return T::AndNot(T::Set(-0.0f), a()); },
+                                       s, c);
+  return ZVecMathDetail::CosOf<T>(s, c, state.Octant);
+}
 static inline void ZVecSinCos(__m256 a, __m256& s, __m256& c) { ZVecMathDetail::SinCosF<ZVecMathDetail::F8>(a, s, c); }
 static inline void ZVecSinCos(__m128 a, __m128& s, __m128& c) { ZVecMathDetail::SinCosF<ZVecMathDetail::F4>(a, s, c); }
 static inline __m256d ZVecSin(__m256d a) { return ZVecMathDetail::SinD<ZVecMathDetail::D4>(a); }

@@ -215,7 +215,7 @@ TEST(ZOscillatorKernelBuilds, BlockReadsIgnoreTheGuards) {
   broken.Samples()[-1] = 0.75f;
   broken.Samples()[8192] = -0.5f;
   broken.Samples()[8193] = 0.875f;
-  constexpr int kCount = 32;  // whole blocks in every build
+  constexpr int kCount = 36;  // whole blocks in every build, a four-lane one last in the vector builds
   std::vector<float> positions(kCount), still(kCount, 0.0f), moving(kCount);
   const int ends[] = {0, 1, 8190, 8191};
   for (int i = 0; i < kCount; ++i) {
@@ -225,12 +225,15 @@ TEST(ZOscillatorKernelBuilds, BlockReadsIgnoreTheGuards) {
   for (const char* name : {"SyncWindow", "SyncWindowFull", "ASyncWindow", "ASyncWindowFull", "SyncAM"}) {
     for (const auto& m : KindNamed(name).Members) {
       for (const std::vector<float>* amounts : {&still, &moving}) {
-        for (char cubic : {0, 1}) {
-          std::vector<float> a(kCount), b(kCount);
-          m.fn(cyclic.Interpolator, a.data(), positions.data(), amounts->data(), 0, kCount, cubic);
-          m.fn(broken.Interpolator, b.data(), positions.data(), amounts->data(), 0, kCount, cubic);
-          EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * kCount))
-              << name << " " << m.name << " cubic " << int(cubic) << (amounts == &still ? " still" : " moving");
+        for (int shift : {0, 2}) {
+          for (char cubic : {0, 1}) {
+            std::vector<float> a(kCount), b(kCount);
+            m.fn(cyclic.Interpolator, a.data(), positions.data(), amounts->data(), shift, kCount, cubic);
+            m.fn(broken.Interpolator, b.data(), positions.data(), amounts->data(), shift, kCount, cubic);
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * kCount))
+                << name << " " << m.name << " cubic " << int(cubic) << " shift " << shift
+                << (amounts == &still ? " still" : " moving");
+          }
         }
       }
     }

@@ -15,6 +15,11 @@ __m256 Apply(ZVecMathFunction f, __m256 a, __m256 b, float p) {
     case ZVecMathFunction::Exp: return ZVecExp(a);
     case ZVecMathFunction::ExpWithIndex: return ZVecExp(a, b);
     case ZVecMathFunction::Pow: return ZVecPow(a, p);
+    case ZVecMathFunction::CosInTwoSteps: {
+      ZVecCosState state;
+      ZVecCosStart(a, state);
+      return ZVecCosFinish(state, [a] { return a; });
+    }
   }
   return a;
 }
@@ -30,6 +35,7 @@ __m128 Apply(ZVecMathFunction f, __m128 a, __m128 b, float p) {
     case ZVecMathFunction::Exp: return ZVecExp(a);
     case ZVecMathFunction::ExpWithIndex: return ZVecExp(a, b);
     case ZVecMathFunction::Pow: return ZVecPow(a, p);
+    case ZVecMathFunction::CosInTwoSteps: return _mm_set1_ps(__builtin_nanf(""));
   }
   return a;
 }

@@ -175,6 +175,23 @@ TEST(ZVecMath, OctantOverflowGivesSineZeroCosineOne) {
   EXPECT_EQ(d[1], One<double>(F::Sin, 1.0));
 }
 
+TEST(ZVecMath, CosineInTwoStepsEqualsCosine) {
+  ZREQUIRE_AVX2();
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> wide(-200.0f, 200.0f);
+  std::vector<float> in{0.0f, -0.0f, 3e9f, -3e9f, 1e30f, 2.5e8f, 1.6e9f, std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                        std::numeric_limits<float>::denorm_min(), 0.7853982f};
+  for (int i = 0; i < 4000; ++i) in.push_back(wide(rng));
+  const auto once = Lanes<float>(F::Cos, in), twice = Lanes<float>(F::CosInTwoSteps, in);
+  for (size_t i = 0; i < in.size(); ++i) {
+    uint32_t a, b;
+    std::memcpy(&a, &once[i], 4);
+    std::memcpy(&b, &twice[i], 4);
+    ASSERT_EQ(a, b) << in[i];
+  }
+}
+
 // ---- logarithm ---------------------------------------------------------------
 
 TEST(ZVecMath, LogarithmAccuracy) {
