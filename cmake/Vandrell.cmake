@@ -148,7 +148,8 @@ endfunction()
 # A second executable of <test>'s compiled sources and libraries, with the
 # objects of OVERRIDE linked in first: they take the place of the archive
 # members defining the same symbols (the FFT engine). Nothing is compiled
-# again; the variant runs under its own label.
+# again; the variant runs under its own label. Call it once <test>'s
+# libraries are all linked (they are read here).
 function(vandrell_test_variant name test)
   cmake_parse_arguments(V "" "LABEL" "OVERRIDE" ${ARGN})
   get_target_property(libs ${test} LINK_LIBRARIES)
