@@ -144,6 +144,21 @@ function(vandrell_test name)
   endif()
 endfunction()
 
+# vandrell_test_variant(<name> <test> LABEL <label> OVERRIDE <object libraries...>)
+# A second executable of <test>'s compiled sources and libraries, with the
+# objects of OVERRIDE linked in first: they take the place of the archive
+# members defining the same symbols (the FFT engine). Nothing is compiled
+# again; the variant runs under its own label. Call it once <test>'s
+# libraries are all linked (they are read here).
+function(vandrell_test_variant name test)
+  cmake_parse_arguments(V "" "LABEL" "OVERRIDE" ${ARGN})
+  get_target_property(libs ${test} LINK_LIBRARIES)
+  add_executable(${name} $<TARGET_OBJECTS:${test}>)
+  target_link_libraries(${name} PRIVATE ${V_OVERRIDE} ${libs})
+  vandrell_add_gtests(${name} ${V_LABEL})
+  set_property(GLOBAL APPEND PROPERTY VANDRELL_TESTS_${V_LABEL} ${name})
+endfunction()
+
 # Run once the whole tree is configured (deferred below), so tests and fuzz
 # targets declared anywhere are seen. Per pass kind (opt, tsan) it writes
 # <build>/<kind>-labels.txt, a ctest -L regex of the labels marked so, and
