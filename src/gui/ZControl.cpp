@@ -41,6 +41,7 @@ ZControl::~ZControl() {
   // the chain neighbours, the default buttons, the owner's list.
   if (w) w->FocusedControl = nullptr;
   UnlinkFromNeighbours();
+  NextInChain = PreviousInChain = nullptr;
   ResetInteractionState();
 
   if (HasSystemWindow && IsTopLevel() && IsWindowVisible()) CloseWindow();
@@ -113,9 +114,10 @@ void ZControl::UnlinkFromNeighbours() {
   if (ZWindows* windows = ZWindows::Get(); windows && windows->DragSource == this) windows->DragSource = nullptr;
 }
 
+// The Tab ring links stay: a control still in its ring must be able to
+// unlink itself when it dies.
 void ZControl::ResetInteractionState() {
   if (Window) Window->FocusedControl = nullptr;
-  NextInChain = PreviousInChain = nullptr;
   FocusedControl = FocusChild = HoverChild = CaptureChild = nullptr;
   DefaultButtons.Clear(0, 1);
 }

@@ -308,6 +308,32 @@ TEST_F(ControlTree, DestroyControlsKeepsTheControlAndClearsWhatItHangsOnTheWindo
   EXPECT_EQ(window.FocusedControl, nullptr);
 }
 
+TEST_F(ControlTree, DestroyingASubtreeLeavesTheTabRingWhole) {
+  Probe window(Root(), "W");
+  auto* panel = new Probe(window, "P");
+  auto* inner = new Probe(*panel, "I");
+  new Probe(*inner, "I1");
+  new Probe(*panel, "J");
+  new Probe(window, "Q");
+  window.ActualiseControlChain();
+  panel->DestroyControls(0);
+  // Walked both ways, the ring holds only the living controls (ASan would
+  // see a freed one).
+  std::vector<std::string> forwards, backwards;
+  ZControl* c = &window;
+  do {
+    forwards.push_back(Id(*c));
+    c = c->NextInChain;
+  } while (c && c != &window && forwards.size() < 10);
+  c = &window;
+  do {
+    backwards.push_back(Id(*c));
+    c = c->PreviousInChain;
+  } while (c && c != &window && backwards.size() < 10);
+  EXPECT_EQ(forwards, (std::vector<std::string>{"W", "P", "Q"}));
+  EXPECT_EQ(backwards, (std::vector<std::string>{"W", "Q", "P"}));
+}
+
 TEST_F(ControlTree, PlasticSizeIsNotOfferedByAPlainControl) {
   Probe window(Root(), "W");
   try {
