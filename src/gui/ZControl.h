@@ -799,6 +799,9 @@ public:
   void ActualiseCapture(const ZVector2DT<int>& pos, ZControl* hit);
   // Makes this control the holder of the mouse capture.
   void SetCapture();
+  // Enter and leave: the record is dispatched to this control alone (no
+  // child is hit tested for it); each control of the hover path is told by
+  // its own call, a leave deepest first.
   void LetMouseEnter();
   void LetMouseLeave();
   bool IsFocusable() const;

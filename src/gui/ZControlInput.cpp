@@ -91,6 +91,25 @@ ZControl* ZInputDeepestModal(ZControl* base) {
 
 void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit);
 
+// The enter or leave record being told to the control it names: its
+// dispatch hands it to no child, since the hover machinery tells each control
+// of the path itself (a hand-down would tell the control under the pointer
+// twice, or tell a control never entered that it was left), and so it needs
+// no hit test of its own. Keyed by the record's address: other records
+// dispatched meanwhile are hit tested as usual.
+thread_local const ZSystemEventParams* ZInputHoverRecord = nullptr;
+
+// Dispatches an enter or leave record to c alone, through the (virtual)
+// dispatcher.
+void ZInputTellHover(ZControl& c, ZSystemEventParams& record) {
+  struct Restore {
+    const ZSystemEventParams* Outer = ZInputHoverRecord;
+    ~Restore() { ZInputHoverRecord = Outer; }
+  } restore;
+  ZInputHoverRecord = &record;
+  c.EventDispatcher(record);
+}
+
 ZSystemEventParams ZInputRecord(ZControl* control, int32 type) {
   ZSystemEventParams r;
   r.control = control;
@@ -141,7 +160,7 @@ int ZControl::EventDispatcher(ZSystemEventParams& event) {
   }
 
   // Mouse kinds: the child under the pointer first.
-  ZControl* hit = ControlAtPos(event.position, 1);
+  ZControl* hit = &event == ZInputHoverRecord ? nullptr : ControlAtPos(event.position, 1);
   if (type <= ZEv::MouseWheel && event.pointerDevice <= 0) ZInputTrackHover(*this, event.position, hit);
   if (style)
     if (const int taken = style->Event(*this, event)) return taken;
@@ -410,7 +429,7 @@ void ZControl::LetMouseEnter() {
   MouseInside = true;
   if (Parent) Parent->HoverChild = this;
   ZSystemEventParams record = MakeEnterLeaveRecord(ZEv::MouseEnter);
-  EventDispatcher(record);
+  ZInputTellHover(*this, record);
   if (IsTopLevel() && HasSystemWindow)
     if (ZWindowSystem* system = GetWindowSystem()) system->ProcessMouseEnterLeave(*this, 1);
 }
@@ -426,7 +445,7 @@ void ZControl::LetMouseLeave() {
   CaptureChild = nullptr;
   if (Parent && Parent->HoverChild == this) Parent->HoverChild = nullptr;
   ZSystemEventParams record = MakeEnterLeaveRecord(ZEv::MouseLeave);
-  EventDispatcher(record);
+  ZInputTellHover(*this, record);
 }
 
 void ZControl::SetCapture() {
