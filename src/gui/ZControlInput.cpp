@@ -39,8 +39,8 @@ int ZInputCapabilities() {
 
 // The window system, when the window of c has a system window.
 ZWindowSystem* ZInputSystemOf(const ZControl& c) {
-  ZWindowSystem* system = ZControl::GetWindowSystem();
-  return system && c.Window && c.Window->HasSystemWindow ? system : nullptr;
+  // The window's flag first: it is at hand, the window system is not.
+  return c.Window && c.Window->HasSystemWindow ? ZControl::GetWindowSystem() : nullptr;
 }
 
 // The resize cursor of a set of sides.
@@ -403,7 +403,9 @@ void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit) {
     if (ZControl* old = c.HoverChild) old->LetMouseLeave();
     c.HoverChild = hit;
   }
-  const bool inside = (ZInputCapabilities() & 1) != 0 || ZInputInRect(c.VisibleRect, pos - c.TotalPos);
+  // The rectangle first: the pointer is mostly inside, and then the window
+  // system need not be asked.
+  const bool inside = ZInputInRect(c.VisibleRect, pos - c.TotalPos) || (ZInputCapabilities() & 1) != 0;
   if (inside && !c.MouseInside)
     c.LetMouseEnter();
   else if (!inside && c.MouseInside)
