@@ -16,7 +16,7 @@ void ZControlList::SetEnabled(bool enabled) {
 
 ZControl::ZControl() : Window(this) { CloseOnDeactivation = CloseModalWindowsOnDeactivation; }
 
-ZControl::ZControl(ZControl& parent, const ZStringT<60>& id) : ID(id), Module(parent.Module) {
+ZControl::ZControl(ZControl& parent, const ZStringT<60>& id) : Module(parent.Module), ID(id) {
   CloseOnDeactivation = CloseModalWindowsOnDeactivation;
   if (parent.IsModuleRoot) {
     Window = this;

@@ -154,7 +154,10 @@ public:
   }
 };
 
-class ZControl : public ZPresetBase {
+// Aligned to a pair of cache lines, so that the object's first line (its
+// virtual table pointer) and the hit-testing fields after the flags arrive
+// together (the adjacent-line prefetch pairs 128-byte blocks).
+class alignas(128) ZControl : public ZPresetBase {
 public:
   // Tag under which an editor control keeps the parameter it edits.
   static constexpr int32 ParameterTag = ZFourCC("PARA");
@@ -267,30 +270,37 @@ public:
   bool StateLoaded : 1 = false;
   bool WindowStateRestored : 1 = false;
 
+  // --- The fields hit testing and dispatch read, kept together beside the
+  // flags: a hit test walking the children then touches one or two cache
+  // lines of each child instead of lines kilobytes apart.
+  ZVector2DT<int> TotalPos;
+  ZVector2DT<int> Size;
+  ZRectT<int> VisibleRect = EmptyRect();
+  ZControl* Parent = nullptr;
+  ZControl* Window = nullptr;
+  ZControlList Children;  // owned (deleted by the destructor)
+  ZControl* HoverChild = nullptr;
+  ZControl* CaptureChild = nullptr;
+  ZControl* FocusChild = nullptr;
+  ZWindowsModule* Module = nullptr;
+
   // --- Fields
   int8 SortIndex = 0;
   ZTagSet<16> Tags;
   ZStringT<60> ID = ZStringT<60>("IDNotDefined");
-  ZWindowsModule* Module = nullptr;
   ZStyle* Style = nullptr;          // window only; null: the module's default
   ZRenderer* Renderer = nullptr;    // window only; owned
-  ZControlList Children;            // owned (deleted by the destructor)
-  ZControl* Window = nullptr;
   ZControlList DefaultButtons;      // window only
-  ZControl* Parent = nullptr;
   ZControl* NextInChain = nullptr;
   ZControl* PreviousInChain = nullptr;
   ZVector2DT<int> Pos;
-  ZVector2DT<int> Size;
   ZVector2DT<int> MinSize;
   ZVector2DT<int> MaxSize = ZVector2DT<int>(MaxInt, MaxInt);
   ZVector2DT<int> MinClientSize;
   ZVector2DT<int> CollapsedSize;
-  ZVector2DT<int> TotalPos;
   ZRectT<int> ContentRect = EmptyRect();
   ZRectT<int> ClientRect = EmptyRect();
   ZRectT<int> FullClientRect = EmptyRect();
-  ZRectT<int> VisibleRect = EmptyRect();
   float PlasticRatio = 1.0f;
   ZTypeStorage<char, char> Collapsed = ZTypeStorage<char, char>(0, 1);
   int32 WindowUpdateDepth = 0;
@@ -325,10 +335,7 @@ public:
   ZEvent<ZOnSystemEventParams> OnSystemEvent;
   ZEvent<ZOnKeyboardShortcutParams, ZKeyboardShortcut> OnKeyboardShortcut;
   ZControl* FocusedControl = nullptr;  // window only
-  ZControl* FocusChild = nullptr;
   ZControl* Label = nullptr;
-  ZControl* HoverChild = nullptr;
-  ZControl* CaptureChild = nullptr;
   ZModalValue ModalValue = ZModalNone;
   ZControl* OwnerWindow = nullptr;  // window only
   ZControlList OwnedWindows;        // window only
@@ -808,6 +815,9 @@ public:
   void ActualiseCapture(const ZVector2DT<int>& pos, ZControl* hit);
   // Makes this control the holder of the mouse capture.
   void SetCapture();
+  // Enter and leave: the record is dispatched to this control alone (no
+  // child is hit tested for it); each control of the hover path is told by
+  // its own call, a leave deepest first.
   void LetMouseEnter();
   void LetMouseLeave();
   bool IsFocusable() const;

@@ -39,8 +39,8 @@ int ZInputCapabilities() {
 
 // The window system, when the window of c has a system window.
 ZWindowSystem* ZInputSystemOf(const ZControl& c) {
-  ZWindowSystem* system = ZControl::GetWindowSystem();
-  return system && c.Window && c.Window->HasSystemWindow ? system : nullptr;
+  // The window's flag first: it is at hand, the window system is not.
+  return c.Window && c.Window->HasSystemWindow ? ZControl::GetWindowSystem() : nullptr;
 }
 
 // The resize cursor of a set of sides.
@@ -90,6 +90,25 @@ ZControl* ZInputDeepestModal(ZControl* base) {
 }
 
 void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit);
+
+// The enter or leave record being told to the control it names: its
+// dispatch hands it to no child, since the hover machinery tells each control
+// of the path itself (a hand-down would tell the control under the pointer
+// twice, or tell a control never entered that it was left), and so it needs
+// no hit test of its own. Keyed by the record's address: other records
+// dispatched meanwhile are hit tested as usual.
+thread_local const ZSystemEventParams* ZInputHoverRecord = nullptr;
+
+// Dispatches an enter or leave record to c alone, through the (virtual)
+// dispatcher.
+void ZInputTellHover(ZControl& c, ZSystemEventParams& record) {
+  struct Restore {
+    const ZSystemEventParams* Outer = ZInputHoverRecord;
+    ~Restore() { ZInputHoverRecord = Outer; }
+  } restore;
+  ZInputHoverRecord = &record;
+  c.EventDispatcher(record);
+}
 
 ZSystemEventParams ZInputRecord(ZControl* control, int32 type) {
   ZSystemEventParams r;
@@ -141,7 +160,7 @@ int ZControl::EventDispatcher(ZSystemEventParams& event) {
   }
 
   // Mouse kinds: the child under the pointer first.
-  ZControl* hit = ControlAtPos(event.position, 1);
+  ZControl* hit = &event == ZInputHoverRecord ? nullptr : ControlAtPos(event.position, 1);
   if (type <= ZEv::MouseWheel && event.pointerDevice <= 0) ZInputTrackHover(*this, event.position, hit);
   if (style)
     if (const int taken = style->Event(*this, event)) return taken;
@@ -384,7 +403,9 @@ void ZInputTrackHover(ZControl& c, const ZVector2DT<int>& pos, ZControl* hit) {
     if (ZControl* old = c.HoverChild) old->LetMouseLeave();
     c.HoverChild = hit;
   }
-  const bool inside = (ZInputCapabilities() & 1) != 0 || ZInputInRect(c.VisibleRect, pos - c.TotalPos);
+  // The rectangle first: the pointer is mostly inside, and then the window
+  // system need not be asked.
+  const bool inside = ZInputInRect(c.VisibleRect, pos - c.TotalPos) || (ZInputCapabilities() & 1) != 0;
   if (inside && !c.MouseInside)
     c.LetMouseEnter();
   else if (!inside && c.MouseInside)
@@ -410,7 +431,7 @@ void ZControl::LetMouseEnter() {
   MouseInside = true;
   if (Parent) Parent->HoverChild = this;
   ZSystemEventParams record = MakeEnterLeaveRecord(ZEv::MouseEnter);
-  EventDispatcher(record);
+  ZInputTellHover(*this, record);
   if (IsTopLevel() && HasSystemWindow)
     if (ZWindowSystem* system = GetWindowSystem()) system->ProcessMouseEnterLeave(*this, 1);
 }
@@ -426,7 +447,7 @@ void ZControl::LetMouseLeave() {
   CaptureChild = nullptr;
   if (Parent && Parent->HoverChild == this) Parent->HoverChild = nullptr;
   ZSystemEventParams record = MakeEnterLeaveRecord(ZEv::MouseLeave);
-  EventDispatcher(record);
+  ZInputTellHover(*this, record);
 }
 
 void ZControl::SetCapture() {

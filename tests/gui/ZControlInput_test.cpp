@@ -327,6 +327,24 @@ TEST_F(Input, HoverFollowsThePointerAndLeavesRecursively) {
   EXPECT_TRUE(B->MouseInside);
 }
 
+// With the pointer where the moves go, as on screen, an enter or leave goes
+// to the control it names alone: each control of the path hears it once,
+// entering from the window down, leaving from the deepest up.
+TEST_F(Input, EachControlOfTheHoverPathIsToldOnce) {
+  for (Probe* p : {W.get(), A, A1, B}) p->LogHover = true;
+  const auto moveTo = [&](int x, int y) {
+    System.Pointer = ZVector2DT<int>(x, y);
+    Send({Mouse(ZEv::MouseMove, x, y)});
+    Log told;
+    for (const std::string& s : Take())
+      if (s.rfind("event", 0) == 0 && (s.ends_with(" 11") || s.ends_with(" 12"))) told.push_back(s);
+    return told;
+  };
+  EXPECT_EQ(moveTo(35, 35), (Log{"event W 11", "event A 11", "event A1 11"}));
+  EXPECT_EQ(moveTo(110, 20), (Log{"event A1 12", "event A 12", "event B 11"}));
+  EXPECT_EQ(moveTo(115, 25), Log{});
+}
+
 TEST_F(Input, FocusMovesLostBeforeGainedAndRoundTheTabRing) {
   A->SetFocus();
   Take();
