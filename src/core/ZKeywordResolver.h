@@ -9,6 +9,9 @@
 // folded for ASCII case, so a text with an accented letter inside that
 // prefix normally lands in another chain and is not found.
 //
+// An empty text matches nothing, so empty entries of a table (enumerators
+// without a keyword) are never found.
+//
 // Resolvers are meant as function-local statics. The first Get builds the
 // table (no allocation); concurrent first lookups wait for the one that
 // builds it; afterwards lookups only read and may run on any thread.
@@ -33,6 +36,7 @@ public:
   // The enumerator index whose keyword equals text, or -1.
   int Get(const ZStringT<60>& text) {
     EnsureInitialized();
+    if (text.GetLength() == 0) return -1;
     int s = Home(text, mPrefix);
     while (s != N) {
       if (Equals(text, Keyword(mSlot[s]))) return mSlot[s];
@@ -73,8 +77,20 @@ public:
     }
   }
 
+  // The enumerator index of text, or fallback for an empty text or one that
+  // matches no keyword.
+  int Parse(const ZStringT<60>& text, int fallback) {
+    if (text.GetLength() == 0) return fallback;
+    const int index = Get(text);
+    return index < 0 ? fallback : index;
+  }
+
   // The hashed prefix length (1 until the table is built).
   int GetPrefixLength() const { return mPrefix; }
+  // The layout of slot s (0..N-1) once built: the enumerator it holds and
+  // the next slot of its chain (N ends the chain).
+  int GetSlotKeyword(int s) const { return mSlot[s]; }
+  int GetSlotSuccessor(int s) const { return mNext[s]; }
 
 private:
   const char* Keyword(int index) const { return mNames[index] ? mNames[index] : ""; }
@@ -147,3 +163,16 @@ private:
   int32 mPrefix = 1;
   std::atomic<int32> mState{Unbuilt};  // the initialised flag
 };
+
+// The enumeration convention: E holds Enum, Count, Names (at least Count
+// keywords in enumerator order) and optionally Fallback, the enumerator of
+// an empty text or one that names nothing (the first one without it).
+// E::ParseString forwards here; each E gets its own resolver, built on its
+// first lookup.
+template <class E>
+typename E::Enum ZParseKeyword(const ZStringT<60>& text) {
+  static ZKeywordResolver<int(E::Count), 2, int> resolver(E::Names);
+  int fallback = 0;
+  if constexpr (requires { E::Fallback; }) fallback = int(E::Fallback);
+  return typename E::Enum(resolver.Parse(text, fallback));
+}

@@ -18,6 +18,7 @@
 #include <pthread.h>
 
 #include "core/ZEvent.h"
+#include "core/ZKeywordResolver.h"
 #include "core/ZLock.h"
 #include "core/ZTypes.h"
 
@@ -30,6 +31,9 @@ public:
     // Keywords in enumerator order, ended by a null entry.
     static constexpr const char* Names[Count + 1] = {"Idle",    "Lowest",   "Low", "Normal", "High",
                                                      "Highest", "Critical", nullptr};
+    static constexpr Enum Fallback = Normal;
+    // Any case; Normal for an empty or unknown text.
+    static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<Priority>(text); }
   };
 
   // States besides the value Thread returned.

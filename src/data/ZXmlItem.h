@@ -24,6 +24,7 @@
 // documents. Failures throw ZException (code 0) with the messages given
 // below; nothing is changed by a failing call. Building may throw
 // std::bad_alloc.
+#include <concepts>
 #include <cstddef>
 #include <type_traits>
 
@@ -154,7 +155,8 @@ public:
   // Names table of its keywords in enumerator order, declared with its size
   // and ending with a null entry. With the attribute: the enumerator of its
   // text, or the first enumerator for a text that is no keyword; without it,
-  // defaultValue.
+  // defaultValue. An E with its own ParseString reads the text through it
+  // (and so gets E's fallback enumerator).
   template <class E>
   typename E::Enum GetAttributeEnum(const ZStringAndHashT<24>& name, typename E::Enum defaultValue) const;
 
@@ -312,13 +314,21 @@ private:
 
 template <class E>
 typename E::Enum ZXmlItem::GetAttributeEnum(const ZStringAndHashT<24>& name, typename E::Enum defaultValue) const {
-  constexpr std::size_t TableSize = std::extent_v<decltype(E::Names)>;
-  static_assert(TableSize > 1, "Names must be declared with its size, ending with a null entry");
-  const ZAttribute* attribute = FindAttribute(name);
-  if (!attribute) return defaultValue;
-  static ZKeywordResolver<int(TableSize) - 1, 2, int> resolver(E::Names);
-  const int index = resolver.Get(attribute->Value.GetString());
-  return typename E::Enum(index < 0 ? 0 : index);
+  if constexpr (requires(const ZStringT<60>& text) {
+                  { E::ParseString(text) } -> std::same_as<typename E::Enum>;
+                }) {
+    // The enumeration's own reading, with its fallback.
+    const ZAttribute* attribute = FindAttribute(name);
+    return attribute ? E::ParseString(attribute->Value.GetString()) : defaultValue;
+  } else {
+    constexpr std::size_t TableSize = std::extent_v<decltype(E::Names)>;
+    static_assert(TableSize > 1, "Names must be declared with its size, ending with a null entry");
+    const ZAttribute* attribute = FindAttribute(name);
+    if (!attribute) return defaultValue;
+    static ZKeywordResolver<int(TableSize) - 1, 2, int> resolver(E::Names);
+    const int index = resolver.Get(attribute->Value.GetString());
+    return typename E::Enum(index < 0 ? 0 : index);
+  }
 }
 
 template <class T>

@@ -15,6 +15,7 @@
 // Painters catch every exception of a drawing operation (a ZException is
 // dropped, any other reported to ZFATALEXCEPTION); the composite helpers
 // pass FillBlt's ZException on.
+#include "core/ZKeywordResolver.h"
 #include "core/ZSet.h"
 #include "core/ZString.h"
 #include "graphics/ZColor.h"
@@ -84,6 +85,8 @@ struct ZCornerType {
                                                "Round left line",  "Round right line", "Round left & right line",
                                                "Round top line",   "Round bottom line", "Round top & bottom line",
                                                "Triangle",         "Triangle exterior"};
+  static constexpr Enum Fallback = Round;
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZCornerType>(text); }
 };
 
 // A filled rectangle with a border: alpha 0 in a colour leaves that part out;

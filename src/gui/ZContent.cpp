@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/ZException.h"
-#include "core/ZKeywordResolver.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
@@ -133,41 +132,20 @@ int ZContentData::GetBorderSizeY(ZDrawer& drawer) const {
 
 // --- Definition keys ---------------------------------------------------------------
 
-namespace {
-
-// The standard icons a definition may name.
-struct ZContentIconNames {
-  static constexpr int Count = 4;
-  static constexpr const char* Names[Count] = {"help", "checkboxoff", "checkboxon", "reset"};
-  static constexpr ZStdIcon::Enum Values[Count] = {ZStdIcon::help, ZStdIcon::checkboxoff, ZStdIcon::checkboxon,
-                                                   ZStdIcon::reset};
-};
-
-template <class E>
-int ZContentKeyword(const ZXmlItem& item) {
-  static ZKeywordResolver<E::Count> resolver(E::Names);
-  const int index = resolver.Get(item.GetAttribute().GetString());
-  return index < 0 ? 0 : index;
-}
-
-}  // namespace
-
 void ZContentData::LoadDefinition(ZXmlItem& item) {
   if (item.HasAttribute("stml")) {
     SetSTML(item.GetAttribute().GetString());
   } else {
     if (item.HasAttribute("text")) Set(item.GetAttribute().GetString());
     if (item.HasAttribute("icon")) {
-      static ZKeywordResolver<ZContentIconNames::Count> icons(ZContentIconNames::Names);
-      const int index = icons.Get(item.GetAttribute().GetString());
-      Set(index < 0 ? ZStdIcon::Enum(0) : ZContentIconNames::Values[index]);
+      Set(ZStdIcon::ParseString(item.GetAttribute().GetString()));
     } else if (item.HasAttribute("bitmap")) {
-      Set(ZStdBitmap::Enum(ZContentKeyword<ZStdBitmap>(item)));
+      Set(ZStdBitmap::ParseString(item.GetAttribute().GetString()));
     }
   }
-  if (item.HasAttribute("font")) Font = ZStdFont::Enum(ZContentKeyword<ZStdFont>(item));
+  if (item.HasAttribute("font")) Font = ZStdFont::ParseString(item.GetAttribute().GetString());
   // The keywords stand in bit order: a keyword's index is its value.
-  if (item.HasAttribute("alignment")) Alignment = uint8(ZContentKeyword<ZAlignment>(item));
+  if (item.HasAttribute("alignment")) Alignment = uint8(ZAlignment::ParseString(item.GetAttribute().GetString()));
   if (item.HasAttribute("borderx")) {
     BorderX = int16(item.GetAttribute().GetInt32());
     Flags |= HasBorderX;

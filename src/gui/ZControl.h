@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "core/ZEvent.h"
+#include "core/ZKeywordResolver.h"
 #include "core/ZList.h"
 #include "core/ZLock.h"
 #include "core/ZSet.h"
@@ -116,6 +117,8 @@ struct ZControlType {
       "static",  "button",       "captionbutton", "checkbox", "tracker",  "vtracker",   "rotator",
       "knob",    "hscrollbar",   "vscrollbar", "edit",     "switcher",   "value",      "selector",
       "progressbar", "tabset",   "menu",     "menubar"};
+  static constexpr Enum Fallback = Window;
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZControlType>(text); }
 };
 
 // Placement bits: 1 left, 2 right, 4 top, 8 bottom; none centres.
@@ -125,13 +128,17 @@ struct ZAlignment {
   static constexpr const char* Names[Count] = {"center,center", "left,center",  "right,center", "yyy",
                                                "center,top",    "left,top",     "right,top",    "xxx",
                                                "center,bottom", "left,bottom",  "right,bottom"};
+  static constexpr Enum Fallback = Center;
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZAlignment>(text); }
 };
 
 // The caption a window shows.
 struct ZCaptionType {
   enum Enum : int32 { None = 0, Small, Normal, Large };
   static constexpr int Count = 4;
+  static constexpr Enum Fallback = None;
   static constexpr const char* Names[Count] = {"none", "small", "normal", "large"};
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZCaptionType>(text); }
 };
 
 // A list of controls that owns nothing.

@@ -5,6 +5,7 @@
 // reached through it; the platform implementation registers itself with
 // ZWindows at start-up, so the control tree never links the platform code.
 // User-interface thread only, unless an operation says otherwise.
+#include "core/ZKeywordResolver.h"
 #include "core/ZString.h"
 #include "core/ZTypes.h"
 #include "graphics/ZRect.h"
@@ -19,6 +20,17 @@ class ZWindows;
 
 // The result a modal state ends with.
 enum ZModalValue : int32 { ZModalNone = 0, ZModalOk = 1, ZModalCancel = 2, ZModalYes = 3, ZModalNo = 4 };
+
+// The keywords documents name modal results by ("modalvalue" of buttons and
+// values), over the plain enumeration the modal calls pass around.
+struct ZModalValueKeywords {
+  using Enum = ZModalValue;
+  static constexpr int Count = 5;
+  static constexpr Enum Fallback = ZModalNone;
+  static constexpr const char* Names[Count] = {"none", "ok", "cancel", "yes", "no"};
+  // Any case; ZModalNone for an empty or unknown text.
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZModalValueKeywords>(text); }
+};
 
 class ZWindowSystem {
 public:

@@ -102,6 +102,37 @@ TEST(ZKeywordResolver, FirstLookupBuildsTheTableOnce) {
   EXPECT_EQ(resolver.GetPrefixLength(), 6);
 }
 
+TEST(ZKeywordResolver, WorkedBuildOfThreeKeywords) {
+  // "off" and "on" share home slot 2, "grayed" sits at 1: the second pass
+  // puts "on" into slot 0 and chains it behind slot 2.
+  const char* const names[] = {"off", "on", "grayed"};
+  ZKeywordResolver<3, 2, int> resolver(names);
+  EXPECT_EQ(resolver.Get("ON"), 1);
+  EXPECT_EQ(resolver.GetPrefixLength(), 1);
+  const int slots[] = {1, 2, 0}, successors[] = {3, 3, 0};
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_EQ(resolver.GetSlotKeyword(s), slots[s]) << s;
+    EXPECT_EQ(resolver.GetSlotSuccessor(s), successors[s]) << s;
+  }
+}
+
+TEST(ZKeywordResolver, EmptyEntriesAreNeverFound) {
+  // Enumerators without a keyword: the build succeeds and only the named
+  // entries resolve; the empty text is no keyword.
+  const char* const someEmpty[] = {"arrow", "wait", "", nullptr};
+  ZKeywordResolver<4, 2, int> resolver(someEmpty);
+  EXPECT_EQ(resolver.Get(""), -1);
+  EXPECT_EQ(resolver.Get("WAIT"), 1);
+  EXPECT_EQ(resolver.Parse("", 1), 1);
+  EXPECT_EQ(resolver.Parse("busy", 1), 1);
+  EXPECT_EQ(resolver.Parse("arrow", 1), 0);
+
+  const char* const allEmpty[] = {"", "", ""};
+  ZKeywordResolver<3, 2, int> empty(allEmpty);
+  EXPECT_EQ(empty.Get(""), -1);
+  EXPECT_EQ(empty.GetPrefixLength(), 1);
+}
+
 TEST(ZKeywordResolver, ConcurrentFirstLookupsAgree) {
   ZKeywordResolver<13, 2, int> resolver(EnvelopeItemTypeNames);
   std::vector<std::thread> threads;

@@ -131,4 +131,23 @@ TEST(ZLocale, DecimalPointIgnoresTheLocale) {
   EXPECT_EQ(ZSTRINGTOFREQUENCY("2.5 kHz"), 2500);
 }
 
+TEST(ZLocale, LanguageAndCountryKeywords) {
+  struct KeywordCase {
+    const char* text;
+    int language, country;
+  } cases[] = {
+      {"english", 31, 0},          {"ENGLISH", 31, 0},        {"Nynorsk", 141, 0},
+      {"unitedkingdom", 31, 224},  {"UnitedStates", 31, 225}, {"Zimbabwe", 31, 240},
+      {"Default", 0, 0},           {"c", 1, 0},               {"", 31, 0},
+      {"United Kingdom", 31, 0},   {"Englisch", 31, 0},       {"Georgia", 31, 81},
+      {"Georgian", 41, 0},         {"Fiji", 35, 72},          {"Tonga", 123, 214},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ZLocale::Language::ParseString(c.text), c.language) << c.text;
+    EXPECT_EQ(ZLocale::Country::ParseString(c.text), c.country) << c.text;
+  }
+  EXPECT_STREQ(ZLocale::Language::Names[ZLocale::Language::English], "English");
+  EXPECT_STREQ(ZLocale::Country::Names[ZLocale::Country::UnitedKingdom], "UnitedKingdom");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/ZKeywordFilter.h"
 #include "core/ZRand.h"
+#include "core/ZThread.h"
 #include "data/ZMemoryStream.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
@@ -141,6 +142,12 @@ TEST(ZXmlItem, AttributeEnumAndParsedValues) {
   EXPECT_EQ(item.GetAttributeEnum<TestGradient>("g3", TestGradient::Horizontal), TestGradient::Vertical);
   EXPECT_EQ(item.GetAttributeEnum<TestGradient>("none", TestGradient::VerticalInverted),
             TestGradient::VerticalInverted);
+  // An enumeration with its own reading falls back to its own enumerator.
+  item.SetAttribute("p1", "critical");
+  item.SetAttribute("p2", "Criticals");
+  EXPECT_EQ(item.GetAttributeEnum<ZThread::Priority>("p1", ZThread::Priority::Low), ZThread::Priority::Critical);
+  EXPECT_EQ(item.GetAttributeEnum<ZThread::Priority>("p2", ZThread::Priority::Low), ZThread::Priority::Normal);
+  EXPECT_EQ(item.GetAttributeEnum<ZThread::Priority>("none", ZThread::Priority::Low), ZThread::Priority::Low);
 
   struct ColorCase {
     const char* text;

@@ -3,9 +3,11 @@
 // standard icons, bitmaps, fonts, colours and metrics, for one control in one
 // state. The style classes answer them; this is the interface the drawers
 // use. The standard enumerations name their values in documents through
-// their Names tables. Styles are used on the user-interface thread.
+// their Names tables; ParseString reads a keyword back (any case), giving
+// the enumeration's Fallback for an empty or unknown text. Styles are used on the user-interface thread.
 #include <cmath>
 
+#include "core/ZKeywordResolver.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
@@ -23,7 +25,9 @@ struct ZSystemEventParams;
 struct ZStdBitmap {
   enum Enum : int32 { Yes = 0, No, Notice, Question, Exclamation };
   static constexpr int Count = 5;
+  static constexpr Enum Fallback = Yes;
   static constexpr const char* Names[Count] = {"yes", "no", "notice", "question", "exclamation"};
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZStdBitmap>(text); }
 };
 
 struct ZStdFont {
@@ -31,12 +35,16 @@ struct ZStdFont {
   static constexpr int Count = 8;
   static constexpr const char* Names[Count] = {"normal", "bold",   "italic", "small",
                                                "large1", "large2", "large3", "large4"};
+  static constexpr Enum Fallback = Normal;
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZStdFont>(text); }
 };
 
 struct ZStdColor {
   enum Enum : int32 { Text = 0, Shape, Red, Green, Blue };
   static constexpr int Count = 5;
+  static constexpr Enum Fallback = Shape;
   static constexpr const char* Names[Count] = {"text", "shape", "red", "green", "blue"};
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZStdColor>(text); }
 };
 
 // Integer metrics of a style (sizes, alphas, flags); the style subsystem

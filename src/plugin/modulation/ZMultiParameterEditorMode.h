@@ -8,14 +8,6 @@
 #include "core/ZKeywordResolver.h"
 #include "core/ZString.h"
 
-// The enumerator of E (Enum, Count and Names) named by text, or the first.
-template <class E>
-typename E::Enum ZParseKeyword(const ZStringT<60>& text) {
-  static ZKeywordResolver<E::Count, 2, int> resolver(E::Names);
-  const int index = resolver.Get(text);
-  return typename E::Enum(index < 0 ? 0 : index);
-}
-
 struct ZMultiParameterEditorMode {
   enum Enum {
     Normal = 0,
