@@ -51,9 +51,6 @@ bool ZVolumePanoramaSteady(const P& parameter) {
   return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue());
 }
 
-// 10^(x / 20) for x dB, as the gain parameters compute it.
-double ZVolumePanoramaDecibels(double x) { return std::exp(x * 0.11512925464970228); }
-
 using ZVolumePanoramaLanes = float __attribute__((vector_size(16)));
 
 ZVolumePanoramaLanes ZVolumePanoramaLoad(const float* p) {
@@ -120,8 +117,8 @@ bool ZVolumePanoramaPlugin::ProcessSettled(float** inputs, float** outputs, int 
     // The stages in their order: gain, volume, the channel trims, the
     // panorama with its law, the widening; each skips where the staged
     // form skips (and so passes a channel's non-finite samples alone).
-    const double g = ZVolumePanoramaDecibels(values[0]) * values[1] * values[1];
-    const double gl = g * ZVolumePanoramaDecibels(values[2]), gr = g * ZVolumePanoramaDecibels(values[3]);
+    const double g = ZPrivate::ZDecibelGainForm::Gain(values[0]) * values[1] * values[1];
+    const double gl = g * ZPrivate::ZDecibelGainForm::Gain(values[2]), gr = g * ZPrivate::ZDecibelGainForm::Gain(values[3]);
     const double p = ZPrivate::ZLimitDoubleToRange(values[4], -1.0, 1.0);
     double ll = 1, rl = 0, lr = 0, rr = 1;
     if (std::fabs(p) >= 1e-10) {
@@ -129,7 +126,7 @@ bool ZVolumePanoramaPlugin::ProcessSettled(float** inputs, float** outputs, int 
         ll = 1 - p, lr = p;
       else
         rl = -p, rr = 1 + p;
-      const double law = ZVolumePanoramaDecibels(values[5] - 6.0);
+      const double law = ZPrivate::ZDecibelGainForm::Gain(values[5] - 6.0);
       if (std::fabs(law - 1.0) >= 1e-5) {
         const double o = 1 + (law - 1) * std::fabs(p);
         ll *= o, rl *= o, lr *= o, rr *= o;
@@ -181,7 +178,7 @@ void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, 
     // gain and the panorama in one pass, then the widening.
     if (ZVolumePanoramaSteadyAt(Volume, 1.0) && ZVolumePanoramaSteadyAt(GainLeft, 0.0) &&
         ZVolumePanoramaSteadyAt(GainRight, 0.0) &&
-        std::fabs(ZVolumePanoramaDecibels(PanoramaLaw.GetProcessingValue() - 6.0) - 1.0) < 1e-5) {
+        std::fabs(ZPrivate::ZDecibelGainForm::Gain(PanoramaLaw.GetProcessingValue() - 6.0) - 1.0) < 1e-5) {
       ProcessGainPan(Gain, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
       ProcessWidening(Widening, outputs, samples, 1);
       return;
