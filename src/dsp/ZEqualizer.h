@@ -31,7 +31,7 @@
 #include "gui/ZGraph.h"
 #include "gui/ZLineGraph.h"
 #include "gui/ZPullPointGraph.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 
 class ZControl;
 class ZModule;

@@ -15,7 +15,7 @@
 #include "dsp/ZInterpolation.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayGain.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 namespace {
 constexpr int ZOscN = ZOscillator::TableSize;

@@ -10,7 +10,7 @@
 #include "graphics/ZFont.h"
 #include "graphics/fonts/ZRenderingDrawer.h"
 #include "gui/ZControl.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 // --- The record ------------------------------------------------------------------------
 

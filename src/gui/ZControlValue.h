@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/ZControlContent.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 class ZMenu;
 struct ZOnStringParams;

@@ -6,8 +6,8 @@
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZPanel.h"
-#include "gui/ZValue.h"
-#include "gui/ZValueTextEditorPanels.h"
+#include "gui/values/ZValue.h"
+#include "gui/values/ZValueTextEditorPanels.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "graphics/ZColor.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 class ZAudioPlugin;
 class ZParameter;

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "dsp/ZDelay.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZVoice.h"

@@ -12,8 +12,8 @@
 
 #include "dsp/ZSaturation.h"
 #include "dsp/equalizer/ZDynamicsProcessorAdvanced.h"
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"

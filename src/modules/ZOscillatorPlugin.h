@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dsp/ZOscillator.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterExtOscillator.h"
 #include "plugin/ZParameterExtOscillatorAdvanced.h"

@@ -8,7 +8,7 @@
 // Construction and registration on the main thread; processing on the
 // audio thread, allocating nothing and never waiting.
 #include "dsp/ZRatioBlender.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterGain.h"

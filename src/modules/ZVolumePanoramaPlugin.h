@@ -6,7 +6,7 @@
 //
 // Construction and registration on the main thread; the processing
 // operations on the audio thread, allocating nothing and never waiting.
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterGain.h"
 

@@ -14,7 +14,7 @@
 #include "core/ZEvent.h"
 #include "core/ZString.h"
 #include "core/ZTypes.h"
-#include "gui/ZValueScale.h"
+#include "gui/values/ZValueScale.h"
 #include "plugin/ZAudioPluginBase.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"

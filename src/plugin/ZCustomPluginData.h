@@ -15,7 +15,7 @@
 #include "data/ZXmlItem.h"
 #include "dsp/ZAnalyzer.h"
 #include "dsp/ZPolyTuner.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 
 // One module whose settings the product stores with its state and presets.

@@ -23,7 +23,7 @@
 #include "core/ZString.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZPresetBase.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"

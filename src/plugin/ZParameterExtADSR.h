@@ -22,7 +22,7 @@
 #include "core/ZString.h"
 #include "core/ZTypes.h"
 #include "dsp/ZADSR.h"
-#include "gui/ZValueScale.h"
+#include "gui/values/ZValueScale.h"
 #include "plugin/ZAudioPluginBase.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterExt.h"

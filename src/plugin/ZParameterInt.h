@@ -26,8 +26,8 @@
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZValueList.h"
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueList.h"
+#include "gui/values/ZValueNumber.h"
 #include "plugin/ZParameter.h"
 
 namespace ZPrivate {

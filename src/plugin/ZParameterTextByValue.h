@@ -6,8 +6,8 @@
 // asking for a text never meets a proxy being replaced. Text calls may run
 // on any thread; they allocate nothing beyond the proxy's own text work.
 #include "core/ZLock.h"
-#include "gui/ZValueTextByValue.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueTextByValue.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZParameterDouble.h"
 
 template <class V>

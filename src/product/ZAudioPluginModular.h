@@ -17,7 +17,7 @@
 #include "data/ZXmlItem.h"
 #include "plugin/midi/ZMIDIProcessor.h"
 #include "plugin/ZParameterInt.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "product/ZAudioPluginModularBase.h"
 #include "dsp/ZDelay.h"
 #include "graphics/ZVector2D.h"

@@ -10,7 +10,7 @@
 
 #include "dsp/ZOscillator.h"
 #include "dsp/ZSmoothingGauss.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 #include "support/ZStreamTest.h"
 
 namespace ZOscillatorTests {

@@ -10,7 +10,7 @@
 #include "data/ZXmlItem.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZDrawer.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 #include "support/ZFontTest.h"
 #include "support/ZStringTest.h"
 

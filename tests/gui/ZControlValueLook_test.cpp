@@ -11,7 +11,7 @@
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZValueList.h"
+#include "gui/values/ZValueList.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZFontTest.h"

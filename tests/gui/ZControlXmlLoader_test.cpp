@@ -8,7 +8,7 @@
 #include "gui/ZControl.h"
 #include "gui/ZControlXmlLoader.h"
 #include "gui/ZLayout.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZStreamTest.h"

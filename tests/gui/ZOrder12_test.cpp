@@ -5,7 +5,7 @@
 #include <set>
 
 #include "gui/ZOrder12.h"
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueNumber.h"
 
 namespace ZOrder12Tests {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterGain.h"

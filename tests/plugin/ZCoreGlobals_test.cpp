@@ -6,7 +6,7 @@
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterInt.h"
 #include "support/ZAudioPluginTest.h"

@@ -8,7 +8,7 @@
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZPlugin.h"
 #include "support/ZParameterEventLog.h"
 #include "support/ZStreamTest.h"

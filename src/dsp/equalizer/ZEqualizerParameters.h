@@ -14,9 +14,9 @@
 #include <cmath>
 
 #include "dsp/ZEqualizer.h"
-#include "gui/ZValueNumber.h"
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueNumber.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterExt.h"

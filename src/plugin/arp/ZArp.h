@@ -18,8 +18,8 @@
 
 #include "core/ZEvent.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"

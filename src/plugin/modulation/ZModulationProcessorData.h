@@ -5,8 +5,8 @@
 
 #include "core/ZLock.h"
 #include "dsp/ZEnvelope.h"
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZModulationProcessor.h"
 #include "plugin/ZParameterDouble.h"
 

@@ -6,7 +6,7 @@
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 #include "plugin/ZMultiParameter.h"
 
 using ZMultiParameter = ZAudioPlugin::ZMultiParameter;

@@ -9,7 +9,7 @@
 // ZValue: user-interface thread, nothing throws on bad input.
 #include "core/ZList.h"
 #include "gui/ZContent.h"
-#include "gui/ZValueList.h"
+#include "gui/values/ZValueList.h"
 
 template <class ListPointer, class I>
 class ZValueContentListT : public ZValueListBaseT<I> {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZParameterDouble.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZStringTest.h"

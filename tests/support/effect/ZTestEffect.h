@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "editor/ZPluginWindow.h"
-#include "gui/ZValueList.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueList.h"
+#include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZParameterDouble.h"

@@ -7,10 +7,10 @@
 // is a child of the dialog's container and dies with the dialog.
 // User-interface thread; building throws std::bad_alloc only.
 #include "gui/ZPanel.h"
-#include "gui/ZValueEditors.h"
-#include "gui/ZValueList.h"
-#include "gui/ZValueScale.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueEditors.h"
+#include "gui/values/ZValueList.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
 
 class ZEditTextDialog;
 class ZPiano;

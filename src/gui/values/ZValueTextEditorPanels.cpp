@@ -1,5 +1,5 @@
 // The piano and tempo-sync panels of the value text dialog.
-#include "gui/ZValueTextEditorPanels.h"
+#include "gui/values/ZValueTextEditorPanels.h"
 
 #include "core/ZGlobalTempo.h"
 #include "gui/ZButton.h"
@@ -10,7 +10,7 @@
 #include "gui/ZLayout.h"
 #include "gui/ZPiano.h"
 #include "gui/ZSelector.h"
-#include "gui/ZValueEditors.h"
+#include "gui/values/ZValueEditors.h"
 
 namespace {
 

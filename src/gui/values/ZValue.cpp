@@ -1,4 +1,4 @@
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 #include "core/ZStringAndHash.h"
 #include "data/ZVariant.h"

@@ -1,4 +1,4 @@
-#include "gui/ZValueEnum.h"
+#include "gui/values/ZValueEnum.h"
 
 #include <gtest/gtest.h>
 

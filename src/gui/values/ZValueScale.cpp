@@ -1,4 +1,4 @@
-#include "gui/ZValueScale.h"
+#include "gui/values/ZValueScale.h"
 
 #include "accelerate/vDSP.h"
 #include "accelerate/vForce.h"

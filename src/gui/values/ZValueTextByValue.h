@@ -2,7 +2,7 @@
 // ZValueTextByValueT and ZValueParameterTextByValueT: values whose texts can
 // be handed to a proxy value.
 #include "core/ZLock.h"
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueNumber.h"
 
 class ZParameter;
 

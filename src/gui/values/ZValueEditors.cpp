@@ -1,5 +1,5 @@
 // The arithmetic of the value text editors.
-#include "gui/ZValueEditors.h"
+#include "gui/values/ZValueEditors.h"
 
 #include <cmath>
 

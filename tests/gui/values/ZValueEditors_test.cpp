@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/ZGlobalTempo.h"
-#include "gui/ZValueEditors.h"
+#include "gui/values/ZValueEditors.h"
 #include "support/ZStreamTest.h"
 
 namespace ZValueEditorsTests {

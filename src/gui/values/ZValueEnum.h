@@ -17,7 +17,7 @@
 #include <algorithm>
 
 #include "data/ZXmlItem.h"
-#include "gui/ZValueList.h"
+#include "gui/values/ZValueList.h"
 
 template <class E>
 class ZValueEnumT : public ZValueListBaseT<int> {

@@ -14,7 +14,7 @@
 // owner keeps the names table at least count entries long and alive as
 // long as the value.
 #include "gui/ZTypeStorage.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 // Index, item count and default index; the discrete flag is set.
 template <class I>

@@ -1,4 +1,4 @@
-#include "gui/ZValueList.h"
+#include "gui/values/ZValueList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueNumber.h"
 
 #include <charconv>
 #include <cmath>

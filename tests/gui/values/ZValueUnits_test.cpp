@@ -1,4 +1,4 @@
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 
 #include <gtest/gtest.h>
 

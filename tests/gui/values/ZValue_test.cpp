@@ -1,4 +1,4 @@
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZTypeStorage.h"
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueNumber.h"
 #include "support/ZStringTest.h"
 
 namespace {

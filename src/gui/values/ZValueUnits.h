@@ -21,7 +21,7 @@
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
 #include "core/ZStringScanner.h"
-#include "gui/ZValueNumber.h"
+#include "gui/values/ZValueNumber.h"
 
 namespace ZPrivate {
 

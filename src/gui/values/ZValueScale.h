@@ -17,7 +17,7 @@
 // Threads, allocation and errors as ZValue; the block forms allocate nothing.
 #include <cmath>
 
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 
 namespace ZPrivate {
 

@@ -23,7 +23,7 @@
 #include <type_traits>
 
 #include "gui/ZTypeStorage.h"
-#include "gui/ZValue.h"
+#include "gui/values/ZValue.h"
 
 template <class S, class C, int I, int R>
 class ZValueNumber : public ZValue {
