@@ -13,7 +13,7 @@
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZValueList.h"
+#include "gui/values/ZValueList.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {

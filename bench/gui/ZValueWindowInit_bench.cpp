@@ -22,7 +22,7 @@
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZValueUnits.h"
+#include "gui/values/ZValueUnits.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
