@@ -829,7 +829,7 @@ class Style:
 DEFAULT_STYLE = Style('Vandrell', ("617C8AFF", "171717FF", "FFFFFFFF", "007F7DFF", "7F000000"), DEFAULT_PALETTE,
                       {'fill': '2B3136', 'fill_hl': '343B41', 'fill_dn': '23282C', 'line': '161A1D', 'panel': '30373C',
                        'window': '262C30', 'caption': '3B444A', 'edit': '1E2326', 'select': '2FB3AE', 'text': 'E6EBEE'})
-NEON_STYLE = Style('Neon', ("8A3CF0FF", "0C0814FF", "FFFFFFFF", "FF3FD2FF", "7F000000"), NEON_PALETTE,
+NEON_STYLE = Style('Neon', ("4A2A80FF", "0C0814FF", "FFFFFFFF", "D22FB4FF", "7F000000"), NEON_PALETTE,
                    {'fill': '1E1630', 'fill_hl': '2A1F44', 'fill_dn': '160F24', 'line': '0C0814', 'panel': '221938',
                     'window': '150F22', 'caption': '33245A', 'edit': '100A1A', 'select': 'FF3FD2', 'text': 'F4E8FF'})
 
@@ -866,6 +866,14 @@ def shade(hex_text, amount):
     ch = [(v >> 16) & 255, (v >> 8) & 255, v & 255]
     ch = [max(0, min(255, c + amount)) for c in ch]
     return '%02X%02X%02X' % tuple(ch)
+
+
+# Pulls towards the main colours, so that colour schemes recolour the skin:
+# bodies towards main colour 0 with outlines towards 1, value parts towards 3
+# (keeping white marks white).
+BODY = [('changecolortomain0', '64'), ('changerectcolortomain1', '128')]
+FACE = [('changecolortomain0', '96')]
+ACCENT = [('changecolortomain3', '255'), ('changerectcolortomain3', '255'), ('colorizewithsaturation', '0')]
 
 
 def painter(doc, name, pairs=(), state=None, images=None):
@@ -916,7 +924,7 @@ def style_document(style):
     doc.open('zstyle', root)
     doc.open('resources')
     doc.close('resources')  # filled in by style_library()
-    doc.leaf('colors', [('red', 'E0483EFF'), ('green', '3CC86EFF'), ('blue', '3C96E6FF'), ('disabledalpha', '0.4'),
+    doc.leaf('colors', [('red', 'E0483EFF'), ('green', '3CC86EFF'), ('blue', '3C96E6FF'), ('disabledalpha', '0.1'),
                         ('focusedalpha', '1'), ('highlightedalpha', '1'), ('clickedalpha', '1')])
     doc.open('contentrendering')
     doc.leaf('button', [('textshadowalpha', '60')])
@@ -931,11 +939,11 @@ def style_document(style):
 
     def kind(name, fill, border, captions):
         doc.open(name)
-        painter(doc, 'image', [('borderx', str(border)), ('bordery', str(border)), ('gradient', '8'),
+        painter(doc, 'image', BODY + [('borderx', str(border)), ('bordery', str(border)), ('gradient', '8'),
                                ('cornersize', '3' if name != 'window' else '0'), ('Disabledalpha', '160')],
                 box_states(fill, col['line'], 4, 0))
         for cap, height, font in captions:
-            painter(doc, cap, [('captionheight', str(height)), ('captionfont', font), ('contentleftborder', '6'),
+            painter(doc, cap, BODY + [('captionheight', str(height)), ('captionfont', font), ('contentleftborder', '6'),
                                ('contentrightborder', '6'), ('contenttopborder', '2'), ('contentbottomborder', '2'),
                                ('cornertype', 'Round top line'), ('cornersize', '3'), ('gradient', '12')],
                     box_states(col['caption'], col['line'], 6, 0))
@@ -948,20 +956,20 @@ def style_document(style):
     kind('display', col['edit'], 3, captions)
     kind('editor', col['edit'], 3, captions)
     kind('edit', col['edit'], 3, captions)
-    painter(doc, 'value', [('borderx', '4'), ('bordery', '2'), ('cornersize', '3'), ('Disabledalpha', '160')],
+    painter(doc, 'value', BODY + [('borderx', '4'), ('bordery', '2'), ('cornersize', '3'), ('Disabledalpha', '160')],
             box_states(col['edit'], col['line']))
-    painter(doc, 'selector', [('borderx', '6'), ('bordery', '2'), ('cornersize', '3'), ('Disabledalpha', '160')],
+    painter(doc, 'selector', BODY + [('borderx', '6'), ('bordery', '2'), ('cornersize', '3'), ('Disabledalpha', '160')],
             box_states(col['fill'], col['line']))
     doc.open('menu')
-    painter(doc, 'image', [('borderx', '3'), ('bordery', '3'), ('cornersize', '2'), ('gradient', '0')],
+    painter(doc, 'image', BODY + [('borderx', '3'), ('bordery', '3'), ('cornersize', '2'), ('gradient', '0')],
             box_states(col['window'], col['line'], 0, 0))
     for cap, height, font in captions:
-        painter(doc, cap, [('captionheight', str(height)), ('captionfont', font)], box_states(col['caption'], col['line']))
-    painter(doc, 'selector', [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '60'))
-    painter(doc, 'selecteditem', [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, 'A0'))
+        painter(doc, cap, BODY + [('captionheight', str(height)), ('captionfont', font)], box_states(col['caption'], col['line']))
+    painter(doc, 'selector', ACCENT + [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '60'))
+    painter(doc, 'selecteditem', ACCENT + [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, 'A0'))
     doc.close('menu')
 
-    button_pairs = [('hcorner', '12'), ('vcorner', '12'), ('borderx', '8'), ('bordery', '4'), ('Disabledalpha', '110')]
+    button_pairs = FACE + [('hcorner', '12'), ('vcorner', '12'), ('borderx', '8'), ('bordery', '4'), ('Disabledalpha', '110')]
     for name in ('button', 'captionbutton'):
         doc.open(name, [('contentmovex', '0'), ('contentmovey', '1')])
         painter(doc, 'image', button_pairs, None, one_image('buttonimagenormal', 'buttonimageclicked'))
@@ -970,7 +978,7 @@ def style_document(style):
         doc.open(name, [('contentspace', '4')])
         painter(doc, 'image', [('borderx', '2'), ('bordery', '2'), ('Disabledalpha', '110')])
         for mark in ('on', 'off', 'grayed'):
-            painter(doc, mark, [('Disabledalpha', '110')], None, one_image('%s%snormal' % (name, mark)))
+            painter(doc, mark, (ACCENT if mark == 'on' else FACE) + [('Disabledalpha', '110')], None, one_image('%s%snormal' % (name, mark)))
         doc.close(name)
 
     length, thick = TRACKER
@@ -978,14 +986,14 @@ def style_document(style):
     for name, vertical in (('tracker', False), ('vtracker', True)):
         doc.open(name, [('enablepointer', '1'), ('bordersize', '4'), ('valuebordersize', '2')])
         g = [('hcorner', '0'), ('vcorner', str(thick // 2)), ('Disabledalpha', '110')] if vertical else groove
-        painter(doc, 'image', g, None, one_image(name + 'imagenormal'))
-        painter(doc, 'selector', g, None, one_image(name + 'selectornormal'))
-        painter(doc, 'pointer', [('Disabledalpha', '110')], None, one_image(name + 'pointernormal'))
+        painter(doc, 'image', FACE + g, None, one_image(name + 'imagenormal'))
+        painter(doc, 'selector', ACCENT + g, None, one_image(name + 'selectornormal'))
+        painter(doc, 'pointer', FACE + [('Disabledalpha', '110')], None, one_image(name + 'pointernormal'))
         doc.close(name)
     doc.open('progressbar', [('bordersize', '2')])
     bar_pairs = [('hcorner', '6'), ('vcorner', '6'), ('Disabledalpha', '110')]
-    painter(doc, 'image', bar_pairs, None, one_image('progressbarimagenormal'))
-    painter(doc, 'selector', bar_pairs, None, one_image('progressbarselectornormal'))
+    painter(doc, 'image', FACE + bar_pairs, None, one_image('progressbarimagenormal'))
+    painter(doc, 'selector', ACCENT + bar_pairs, None, one_image('progressbarselectornormal'))
     doc.close('progressbar')
 
     def knob(name, images_of, enabled):
@@ -995,12 +1003,12 @@ def style_document(style):
         if enabled:
             pairs = [('enabled', '1')] + pairs
         doc.open(name, pairs)
-        painter(doc, 'image', [('Disabledalpha', '110')], None, one_image(images_of + 'imagebackgroundnormal'))
-        painter(doc, 'imagearc', [('Disabledalpha', '110')], None, one_image(images_of + 'imagearcnormal'))
+        painter(doc, 'image', FACE + [('Disabledalpha', '110')], None, one_image(images_of + 'imagebackgroundnormal'))
+        painter(doc, 'imagearc', ACCENT + [('Disabledalpha', '110')], None, one_image(images_of + 'imagearcnormal'))
         dot = 4 if name.startswith('knob') else 5
         painter(doc, 'selector', [('width', str(dot)), ('height', str(dot)), ('cornersize', str(dot // 2)), ('gradient', '0')],
                 lambda s: [('color', ('FFFFFF' if s != 'disabled' else '9AA0A4') + 'FF')])
-        painter(doc, 'valuebutton', [('height', '16'), ('cornersize', '3'), ('borderx', '4'), ('bordery', '2')],
+        painter(doc, 'valuebutton', BODY + [('height', '16'), ('cornersize', '3'), ('borderx', '4'), ('bordery', '2')],
                 box_states(col['edit'], col['line']))
         doc.close(name)
 
@@ -1015,27 +1023,27 @@ def style_document(style):
 
     for name in ('hscrollbar', 'vscrollbar'):
         doc.open(name, [('arrowsize', '0'), ('scrollbarsize', '12'), ('minlocatorsize', '16')])
-        painter(doc, 'image', [('cornersize', '4'), ('gradient', '0')], lambda s: [('color', col['edit'] + 'FF')])
-        painter(doc, 'locator', [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2')],
+        painter(doc, 'image', BODY + [('cornersize', '4'), ('gradient', '0')], lambda s: [('color', col['edit'] + 'FF')])
+        painter(doc, 'locator', FACE + [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2')],
                 box_states(shade(col['caption'], 20), shade(col['caption'], 20), 20, 30))
         doc.close(name)
     for name in ('tabset', 'menubar'):
         doc.open(name)
-        painter(doc, 'image', [('borderx', '2'), ('bordery', '2'), ('gradient', '0')], box_states(col['window'], col['line'], 0, 0))
-        painter(doc, 'item', [('cornersize', '3'), ('cornertype', 'Round top line')], box_states(col['fill'], col['line']))
-        painter(doc, 'selecteditem', [('cornersize', '3'), ('cornertype', 'Round top line')],
+        painter(doc, 'image', BODY + [('borderx', '2'), ('bordery', '2'), ('gradient', '0')], box_states(col['window'], col['line'], 0, 0))
+        painter(doc, 'item', BODY + [('cornersize', '3'), ('cornertype', 'Round top line')], box_states(col['fill'], col['line']))
+        painter(doc, 'selecteditem', ACCENT + [('cornersize', '3'), ('cornertype', 'Round top line')],
                 box_states(col['caption'], col['select']))
         doc.close(name)
     doc.leaf('controlcheckbox', [('iconon', 'controlcheckboxon'), ('iconoff', 'controlcheckboxoff'),
                                  ('icongrayed', 'controlcheckboxgrayed'), ('alpha', '255')])
     doc.open('listcontrol')
-    painter(doc, 'selector', [('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '50'))
-    painter(doc, 'selecteditem', [('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '90'))
+    painter(doc, 'selector', ACCENT + [('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '50'))
+    painter(doc, 'selecteditem', ACCENT + [('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '90'))
     doc.close('listcontrol')
     doc.leaf('treecontrol', [('invertlinecolor', '0'), ('parentcrossoffset', '3')])
     doc.open('splitter')
-    painter(doc, 'vimage', [('vcorner', '6'), ('Disabledalpha', '110')], None, one_image('splittervimagenormal'))
-    painter(doc, 'himage', [('hcorner', '6'), ('Disabledalpha', '110')], None, one_image('splitterhimagenormal'))
+    painter(doc, 'vimage', FACE + [('vcorner', '6'), ('Disabledalpha', '110')], None, one_image('splittervimagenormal'))
+    painter(doc, 'himage', FACE + [('hcorner', '6'), ('Disabledalpha', '110')], None, one_image('splitterhimagenormal'))
     doc.close('splitter')
     doc.close('zstyle')
     return doc.lines

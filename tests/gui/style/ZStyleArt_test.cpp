@@ -245,13 +245,14 @@ TEST(ZStyleArt, EmbeddedStyleDocument) {
       {"MainColor4", "7F000000"},       {"invertbitmaps", "0"},           {"oversamplingbitmap", "1"},
       {"oversamplingcontrolcheckbox", "1"}};
   for (const auto& [name, value] : root) EXPECT_EQ(Text(library, name), value) << name;
+  EXPECT_EQ(Text(library.GetSubItem("colors"), "disabledalpha"), "0.1");
 }
 
 TEST(ZStyleArt, NeonStyleFile) {
   ZResourceLibrary library;
   library.Load(ZStringT<60>((std::string(VANDRELL_TESTS_DIR) + "/data/styles/Neon.zstyle").c_str()));
   CheckStyleLibrary(library);
-  EXPECT_EQ(Text(library, "MainColor0"), "8A3CF0FF");
+  EXPECT_EQ(Text(library, "MainColor0"), "4A2A80FF");
 }
 
 }  // namespace ZStyleArtTests
