@@ -27,6 +27,14 @@ def c_arrays(text):
     return out
 
 
+def inflate(data):
+    """The inflated bytes, or None for a damaged stream."""
+    try:
+        return zlib.decompress(data)
+    except zlib.error:
+        return None
+
+
 def split_library(data):
     reserved, dsize, bsize = struct.unpack_from("<iii", data, 0)
     if reserved != 0 or 12 + dsize + bsize != len(data):
@@ -40,7 +48,7 @@ def compare_style_library(gen, label, committed, style):
     failures = []
     definition, blob = split_library(committed)
     want_definition, _ = split_library(expected)
-    text = zlib.decompress(definition).decode()
+    text = (inflate(definition) or b"").decode("utf-8", "replace")
     if text != zlib.decompress(want_definition).decode():
         failures.append("%s: the document differs from the generator's" % label)
     entries = re.findall(r'<resource\w+ id="(\w+)" compressed="1" offset="(\d+)" size="(\d+)"/>', text)
@@ -49,7 +57,7 @@ def compare_style_library(gen, label, committed, style):
         return failures
     for (image_id, offset, size), (_, want) in zip(entries, images):
         offset, size = int(offset), int(size)
-        if zlib.decompress(blob[offset:offset + size]) != want:
+        if inflate(blob[offset:offset + size]) != want:
             failures.append("%s: image %s differs from the generator's" % (label, image_id))
     return failures
 
@@ -68,11 +76,11 @@ def main(argv):
         for i, name in enumerate(gen.ICON_NAMES):
             data = arrays.get("icon%d_%d" % (size, i))
             want = gen.mask_stream(size, size, gen.icon_coverage(name, size))
-            if data is None or zlib.decompress(data) != want:
+            if data is None or inflate(data) != want:
                 failures.append("icon %s at %d differs from the generator's" % (name, size))
     for name in gen.CURSOR_PICTURES:
         data = arrays.get("cursor" + name)
-        if data is None or zlib.decompress(data) != gen.tga(gen.CURSOR_SIZE, gen.CURSOR_SIZE, gen.cursor_rgba(name)):
+        if data is None or inflate(data) != gen.tga(gen.CURSOR_SIZE, gen.CURSOR_SIZE, gen.cursor_rgba(name)):
             failures.append("cursor %s differs from the generator's" % name)
     table = re.findall(r"\{(\d+), (\d+), int32\(sizeof cursor(\w+)\), cursor\w+\}", art_text)
     want_table = [(str(x), str(y), picture) for _, (x, y), picture in gen.CURSORS]
