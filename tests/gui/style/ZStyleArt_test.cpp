@@ -63,6 +63,30 @@ TEST(ZStyleArt, EveryIconInflatesToAMaskOfItsSetSize) {
   }
 }
 
+// A few pixels whose value follows from the geometry alone: the stop square
+// spans 6 to 20 of 26 units, the arrow cursor is dark inside a light rim.
+TEST(ZStyleArt, PixelsLieWhereTheGeometryPutsThem) {
+  for (bool large : {true, false}) {
+    const int side = large ? 26 : 13;
+    ZAlphaMask mask;
+    const ZStyleArt::Entry entry = ZStyleArt::GetIcon(large, ZStdIcon::stop);
+    Inflate(entry.Data, entry.Size, [&](ZStream& s) { mask.Load(s); });
+    const std::vector<uint8> c = Coverage(mask);
+    EXPECT_EQ(c[size_t(side / 2) * side + side / 2], 255);
+    EXPECT_EQ(c[0], 0);
+    EXPECT_EQ(c[size_t(side) * side - 1], 0);
+  }
+  ZBitmap arrow;
+  const ZStyleArt::CursorEntry entry = ZStyleArt::GetCursor(ZStdCursor::Arrow);
+  Inflate(entry.Data, entry.Size, [&](ZStream& s) { arrow.LoadTGA(s); });
+  const ZColor inside = arrow.At(8, 20), outside = arrow.At(40, 40), rim = arrow.At(1, 1);
+  EXPECT_EQ(inside.A, 255);
+  EXPECT_LT(inside.R + inside.G + inside.B, 3 * 40);
+  EXPECT_EQ(outside.A, 0);
+  EXPECT_GT(rim.A, 0);
+  EXPECT_GT(rim.R, 200);
+}
+
 TEST(ZStyleArt, IndexesOutsideTheTablesGiveEmptyEntries) {
   for (int i : {-1, ZStyleArt::IconCount}) {
     EXPECT_EQ(ZStyleArt::GetIcon(true, i).Size, 0);
