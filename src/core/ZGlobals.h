@@ -25,7 +25,7 @@
 #include "data/ZResourceLibrary.h"
 #include "graphics/images/ZBitmapRepository.h"
 #include "graphics/ZFont.h"
-#include "gui/ZControlXmlLoader.h"
+#include "gui/definitions/ZControlXmlLoader.h"
 
 class ZOpenGLTexture;
 

@@ -1,6 +1,6 @@
 // The loader's lookups, the toolkit's standard creators and the control's
 // own definition attributes.
-#include "gui/ZControlXmlLoader.h"
+#include "gui/definitions/ZControlXmlLoader.h"
 
 #include "core/ZGlobals.h"
 #include "data/ZXmlItem.h"

@@ -6,7 +6,7 @@
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
 #include "gui/ZControl.h"
-#include "gui/ZControlXmlLoader.h"
+#include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/ZLayout.h"
 #include "gui/values/ZValue.h"
 #include "gui/style/ZWindowsModule.h"
