@@ -71,17 +71,6 @@ template <>
 ZValuePitch* ZControlXmlLoader::Construct<ZValuePitch>::Value() {
   return new ZValuePitch(ZTypeStorage<double>(0.0, 1), -12, 12);
 }
-// Enumerations start at their first enumerator with their fallback as the
-// default (English for languages, window for control types ...).
-template <class E>
-struct ZControlXmlLoader::Construct<ZValueEnumT<E>> {
-  static ZValueEnumT<E>* Value() {
-    auto* value = new ZValueEnumT<E>;
-    value->Default = int(E::Fallback);
-    return value;
-  }
-};
-
 // --- The registry
 
 ZControlXmlLoader::ZControlXmlLoader() {

@@ -24,6 +24,8 @@
 
 class ZControl;
 class ZValue;
+template <class E>
+class ZValueEnumT;
 
 class ZControlXmlLoader {
 public:
@@ -204,6 +206,49 @@ private:
   int mCreatorCount = 0;
   ZPointerList<ValueCreator, 0> mValueCreators[ValueCreatorBuckets];
   int mValueCreatorCount = 0;
+};
+
+// The constructions that differ from the plain ones (defined with the
+// registry), declared here so that no other user builds these classes the
+// plain way.
+class ZLayoutGrid;
+class ZPanel;
+class ZDisplayContainer;
+class ZEditorContainer;
+class ZStatic;
+class ZLabel;
+class ZStaticMultiLine;
+class ZValuePitch;
+class ZValueFrequencyLinear;
+template <class Base>
+class ZValueScaleLogT;
+template <>
+ZLayoutGrid* ZControlXmlLoader::Construct<ZLayoutGrid>::Layout(ZControl& owner);
+template <>
+ZPanel* ZControlXmlLoader::Construct<ZPanel>::Control(ZControl& parent);
+template <>
+ZDisplayContainer* ZControlXmlLoader::Construct<ZDisplayContainer>::Control(ZControl& parent);
+template <>
+ZEditorContainer* ZControlXmlLoader::Construct<ZEditorContainer>::Control(ZControl& parent);
+template <>
+ZStatic* ZControlXmlLoader::Construct<ZStatic>::Control(ZControl& parent);
+template <>
+ZLabel* ZControlXmlLoader::Construct<ZLabel>::Control(ZControl& parent);
+template <>
+ZStaticMultiLine* ZControlXmlLoader::Construct<ZStaticMultiLine>::Control(ZControl& parent);
+template <>
+ZValueScaleLogT<ZValueFrequencyLinear>* ZControlXmlLoader::Construct<ZValueScaleLogT<ZValueFrequencyLinear>>::Value();
+template <>
+ZValuePitch* ZControlXmlLoader::Construct<ZValuePitch>::Value();
+// Enumerations start at their first enumerator with their fallback as the
+// default (English for languages, window for control types ...).
+template <class E>
+struct ZControlXmlLoader::Construct<ZValueEnumT<E>> {
+  static ZValueEnumT<E>* Value() {
+    auto* value = new ZValueEnumT<E>;
+    value->Default = int(E::Fallback);
+    return value;
+  }
 };
 
 // The process's loader, made on first use. User-interface thread.
