@@ -71,6 +71,7 @@ template <>
 ZValuePitch* ZControlXmlLoader::Construct<ZValuePitch>::Value() {
   return new ZValuePitch(ZTypeStorage<double>(0.0, 1), -12, 12);
 }
+
 // --- The registry
 
 ZControlXmlLoader::ZControlXmlLoader() {
