@@ -958,6 +958,12 @@ public:
   using ZControl::ZControl;
 };
 
+// A container of editing controls.
+class ZEditorContainer : public ZControl {
+public:
+  using ZControl::ZControl;
+};
+
 // A control's position in its window: its parent's, plus its own, plus the
 // parent's client offset unless it overlays or fills the client area; held
 // to the int range.
