@@ -1,14 +1,13 @@
 // A document of any form read as a user-interface definition: loaded into a
 // panel of a window without a screen, laid out, painted through the
 // software drawer and described by the structure dump. Only ZException may
-// come out of the load; the rest must neither fault (the sanitizers watch)
-// nor throw.
+// come out of any step; nothing may fault (the sanitizers watch).
 #include <cstdint>
 #include <cstdlib>
 
-#include "../tests/support/ZFlatTestStyle.h"
 #include "../tests/support/ZRecordingWindowSystem.h"
 #include "FuzzDocument.h"
+#include "FuzzStyle.h"
 #include "data/ZMemoryStream.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
@@ -38,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!FuzzLoadDocument(definition, data, size)) return 0;
   static ZWindowsModule* module = new ZWindowsModule;
   static ZRecordingWindowSystem* system = new ZRecordingWindowSystem;
-  static ZFlatTestStyle* style = new ZFlatTestStyle;
+  static ZFuzzFlatStyle* style = new ZFuzzFlatStyle;
   module->DefaultStyle = style;
   ZDefinitionFuzzCreators();
 
@@ -58,11 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       panel->LoadDefinition(definition);
     } catch (const ZException&) {
     }
-    window.FirstInitialize();
-    window.WholeFramePainting = true;
-    window.PerformPaintDispatch();
+    // A definition can ask for what the controls refuse (a plain control
+    // made plastic cannot size itself): laying out may throw ZException.
+    try {
+      window.FirstInitialize();
+      window.WholeFramePainting = true;
+      window.PerformPaintDispatch();
+    } catch (const ZException&) {
+    }
     ZXmlItem dump(ZStringT<60>("ControlStructure"));
-    window.GenerateControlStructure_(dump);
+    try {
+      window.GenerateControlStructure_(dump);
+    } catch (const ZException&) {
+    }
     ZMemoryStream out;
     dump.SaveXML(out, 0, 0);
   }
