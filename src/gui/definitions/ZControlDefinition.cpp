@@ -105,8 +105,11 @@ void ZControl::LoadDefinition(ZXmlItem& item) {
   ZDefinitionFlag(item, "layoutsaveratioy", [this](bool on) { LayoutSaveRatioY = on; });
   if (item.HasAttribute("caption")) SetCaption(item.GetAttribute().GetString(), ZCaptionType::Normal);
   ZDefinitionEnum<ZCaptionType>(item, "captiontype", [this](ZCaptionType::Enum e) { SetCaptionType(e); });
-  // Only ever sets the flag: code alone clears it.
-  if (ZDefinitionInt(item, "showhelp", v) && v != 0) CaptionFlags |= 8;  // show help
+  // The show-help flag: reads as 1 when absent, and 0 leaves it alone, so
+  // only code clears it.
+  v = 1;
+  ZDefinitionInt(item, "showhelp", v);
+  if (v != 0) CaptionFlags |= 8;
   if (item.HasAttribute("help")) SetHelpMessage(item.GetAttribute().GetString());
   ZDefinitionFlag(item, "useparenthelp", [this](bool on) { UseParentHelp = on; });
   ZDefinitionFlag(item, "closeonescape", [this](bool on) { CloseOnEscape = on; });

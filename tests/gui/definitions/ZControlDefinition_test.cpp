@@ -162,7 +162,7 @@ TEST_F(Definitions, ValuesAreReadByTheirFormsWithTheEnumerationsFallbacks) {
   for (const Case& c : cases) EXPECT_TRUE(c.Holds(Load(c.Attributes))) << c.What;
 }
 
-TEST_F(Definitions, HelpFlagsAreOnlyEverSetByTheDefinition) {
+TEST_F(Definitions, TheDefinitionOnlyEverSetsTheShowHelpFlag) {
   // Code cleared the show-help flag and set the parent-help flag.
   ZControl& control = Load({});
   control.CaptionFlags &= uint8(~8);
@@ -176,7 +176,15 @@ TEST_F(Definitions, HelpFlagsAreOnlyEverSetByTheDefinition) {
   EXPECT_TRUE(control.UseParentHelp);
   EXPECT_FALSE(control.CaptionFlags & 8);
 
+  // Without "showhelp" the flag is set again.
+  ZXmlItem bare{ZStringT<60>("defleaf")};
+  control.LoadDefinition(bare);
+  EXPECT_TRUE(control.CaptionFlags & 8);
+  EXPECT_TRUE(control.UseParentHelp);
+
+  control.CaptionFlags &= uint8(~8);
   ZXmlItem text{ZStringT<60>("defleaf")};
+  text.SetAttribute("showhelp", ZVariant(ZStringT<60>("0")));
   text.SetAttribute("help", ZVariant(ZStringT<60>("Explains")));
   control.LoadDefinition(text);
   EXPECT_FALSE(control.UseParentHelp);
