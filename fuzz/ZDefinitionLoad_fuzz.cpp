@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzStyle.h"
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlItem.h"
@@ -33,18 +34,6 @@ const char* const ZDefinitionFuzzTexts[] = {
     "country",  "stdcolor", "checkboxstate", "modalvalue", "controltype", "percent", "corner0", "left",
     "middle",   "",          "-1",      "0",       "1",         "1e308",      "nan",
     "{0}",      "{",         "2147483647", "-2147483648", "center,center", "bold"};
-
-// Flat colours, no fonts or pictures.
-class ZDefinitionFuzzStyle : public ZStyle {
-public:
-  ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(90, 90, 90, 255); }
-  ZColor AdjustColor(ZColor colour, ZControl*, ZControlState::Set) override { return colour; }
-  int GetMetrics(ZStyleMetrics::Enum) override { return 2; }
-  uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
-};
 
 struct ZDefinitionFuzzReader {
   const uint8_t* Data;
@@ -95,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ZWindowsModule module;
-  ZDefinitionFuzzStyle style;
+  ZFuzzFlatStyle style;
+  style.Space = style.GridSpace = 2;
   module.DefaultStyle = &style;
   {
     ZControl window(module.GetRootControl(), ZStringT<60>("Window"));

@@ -1,5 +1,4 @@
-// The loader's registry and creators, and the control's own definition
-// attributes.
+// The loader's registry and creators.
 #include "gui/definitions/ZControlXmlLoader.h"
 
 #include "core/ZGlobals.h"
@@ -181,88 +180,4 @@ ZControlXmlLoader& ZGetControlXmlLoader() {
   if (!ZGlobals::MakeControlXmlLoader) ZControlXmlLoader::InstallFactory();
   ZGlobalsInstance.CreateControlXmlLoader();
   return *ZGlobalsInstance.GetControlXmlLoader();
-}
-
-// --- The control's own attributes
-
-namespace {
-
-// The index of text in a keyword table (case of A..Z ignored), or -1.
-template <int N>
-int ZXmlKeywordIndex(const char* const (&names)[N], const ZStringT<60>& text) {
-  for (int i = 0; i < N; ++i)
-    if (ZControlXmlLoader::CompareNames(ZStringT<60>(names[i]), text) == 0) return i;
-  return -1;
-}
-
-bool ZXmlReadInt(const ZXmlItem& item, const ZStringAndHashT<24>& name, int& out) {
-  if (!item.HasAttribute(name)) return false;
-  out = item.GetAttribute().GetInt32();
-  return true;
-}
-
-}  // namespace
-
-void ZControl::LoadDefinition(ZXmlItem& item) {
-  int v = 0;
-  if (item.HasAttribute("id")) ID = item.GetAttribute().GetString();
-  if (ZXmlReadInt(item, "posx", v)) Pos.x = v;
-  if (ZXmlReadInt(item, "posy", v)) Pos.y = v;
-  if (ZXmlReadInt(item, "sizex", v)) Size.x = v;
-  if (ZXmlReadInt(item, "sizey", v)) Size.y = v;
-  if (ZXmlReadInt(item, "minclientsizex", v)) MinClientSize.x = v;
-  if (ZXmlReadInt(item, "minclientsizey", v)) MinClientSize.y = v;
-  if (item.HasAttribute("controltype")) {
-    const int type = ZXmlKeywordIndex(ZControlType::Names, item.GetAttribute().GetString());
-    ControlType = ZControlType::Enum(type < 0 ? ZControlType::Window : type);
-  }
-  if (item.HasAttribute("font")) {
-    const int font = ZXmlKeywordIndex(ZStdFont::Names, item.GetAttribute().GetString());
-    Font = ZStdFont::Enum(font < 0 ? 0 : font);
-  }
-  if (ZXmlReadInt(item, "tabstop", v)) TabStop = v != 0;
-  if (ZXmlReadInt(item, "visible", v)) Visible = v != 0;
-  if (ZXmlReadInt(item, "overlaycontrol", v)) OverlayControl = v != 0;
-  if (ZXmlReadInt(item, "plastic", v)) Plastic = v != 0;
-  if (ZXmlReadInt(item, "collapsed", v)) SetCollapsed(ZTypeStorage<char, char>(char(v != 0), 1));
-  if (ZXmlReadInt(item, "collapsable", v)) Collapsable = v != 0;
-  if (ZXmlReadInt(item, "layoutratiox", v)) LayoutRatio.x = v;
-  if (ZXmlReadInt(item, "layoutratioy", v)) LayoutRatio.y = v;
-  if (ZXmlReadInt(item, "layoutborderx", v)) LayoutBorder.x = v;
-  if (ZXmlReadInt(item, "layoutbordery", v)) LayoutBorder.y = v;
-  if (ZXmlReadInt(item, "clientlayout", v) && v != 0 && Parent) Parent->SetClientLayout(this);
-  if (item.HasAttribute("layoutplacement")) {
-    const int placement = ZXmlKeywordIndex(ZAlignment::Names, item.GetAttribute().GetString());
-    LayoutPlacement = uint8(placement < 0 ? 0 : placement);
-  }
-  if (ZXmlReadInt(item, "layoutsaveratiox", v)) LayoutSaveRatioX = v != 0;
-  if (ZXmlReadInt(item, "layoutsaveratioy", v)) LayoutSaveRatioY = v != 0;
-  if (item.HasAttribute("caption")) {
-    Caption = item.GetAttribute().GetString();
-    CaptionType = ZCaptionType::Normal;
-  }
-  if (item.HasAttribute("captiontype")) {
-    const int type = ZXmlKeywordIndex(ZCaptionType::Names, item.GetAttribute().GetString());
-    CaptionType = ZCaptionType::Enum(type < 0 ? 0 : type);
-  }
-  if (ZXmlReadInt(item, "showhelp", v)) CaptionFlags = uint8(v != 0 ? CaptionFlags | 8 : CaptionFlags & ~8);
-  if (item.HasAttribute("help")) {
-    HelpMessage = item.GetAttribute().GetString();
-    if (HelpMessage.GetLength() > 0) {
-      UseParentHelp = false;
-      CaptionFlags |= 8;
-    }
-  }
-  if (ZXmlReadInt(item, "useparenthelp", v)) UseParentHelp = v != 0;
-  if (ZXmlReadInt(item, "closeonescape", v)) CloseOnEscape = v != 0;
-  if (ZXmlReadInt(item, "movetoscreencenter", v)) MoveToScreenCenter = v != 0;
-  if (ZXmlReadInt(item, "autosavestate", v)) AutoSaveState = v != 0;
-  if (ZXmlReadInt(item, "savewindowpos", v)) SaveWindowPos = v != 0;
-  if (ZXmlReadInt(item, "savewindowsize", v)) SaveWindowSize = v != 0;
-  if (ZXmlReadInt(item, "enablesavestate", v)) EnableSaveState = v != 0;
-  if (ZXmlReadInt(item, "savesubcontrolstate", v)) SaveSubControlState = v != 0;
-  // Children with a creator; others are skipped.
-  for (ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext())
-    if (ZControlXmlLoader::Creator* creator = ZGetControlXmlLoader().GetCreator(*child))
-      creator->Create(*this, *child, 0);
 }
