@@ -240,45 +240,53 @@ ZParameterStringList::~ZParameterStringList() = default;
 
 namespace {
 
-// Counts one call in, and out again on leaving; false when a call is in
-// already.
+// The text calls of linked-text values running on this thread, innermost
+// first. A call that finds its own value already on the chain came back
+// into it (through a proxy) and is refused; calls on other threads never
+// see this thread's chain, so they are not refused, they wait for the lock.
+struct TextCall {
+  const ZValueTextByParameter* Value;
+  const TextCall* Outer;
+};
+thread_local const TextCall* ThreadTextCalls = nullptr;
+
 class ReentryGuard {
 public:
-  explicit ReentryGuard(std::atomic<int32>& count) : Count(count) {}
+  explicit ReentryGuard(const ZValueTextByParameter* value) : mCall{value, ThreadTextCalls} {
+    for (const TextCall* c = mCall.Outer; c; c = c->Outer)
+      if (c->Value == value) return;
+    ThreadTextCalls = &mCall;
+    mEntered = true;
+  }
   ~ReentryGuard() {
-    if (Entered) Count.fetch_sub(1);
+    if (mEntered) ThreadTextCalls = mCall.Outer;
   }
   ReentryGuard(const ReentryGuard&) = delete;
   ReentryGuard& operator=(const ReentryGuard&) = delete;
-  bool Enter() {
-    if (Count.load() >= 1) return false;
-    Count.fetch_add(1);
-    Entered = true;
-    return true;
-  }
+  bool Entered() const { return mEntered; }
 
 private:
-  std::atomic<int32>& Count;
-  bool Entered = false;
+  TextCall mCall;
+  bool mEntered = false;
 };
 
 }  // namespace
 
 bool ZValueTextByParameter::SetText_(const ZStringT<60>& text) {
-  return ChangeTo(RatioToValue(ParseRatioText(text)));
+  return WriteValue(RatioToValue(ParseRatioText(text)));
 }
 
 ZStringT<60> ZValueTextByParameter::GetRatioText(double ratio) const {
-  ReentryGuard guard(Reentry);
-  if (!guard.Enter()) return ZStringT<60>();
+  ReentryGuard guard(this);
+  if (!guard.Entered()) return ZStringT<60>();
   ZLockerT<0> lock(GetCurrentProxyLock(), true, 0);
   if (ZParameter* proxy = GetProxy()) return proxy->GetParameterValueTextFrom01(ratio);
   return Locale.PercentsToString(RatioToValue(ratio));
 }
 
 double ZValueTextByParameter::ParseRatioText(const ZStringT<60>& text) const {
-  ReentryGuard guard(Reentry);
-  if (!guard.Enter()) return 0;
+  ReentryGuard guard(this);
+  if (!guard.Entered()) return 0;
   ZLockerT<0> lock(GetCurrentProxyLock(), true, 0);
   if (ZParameter* proxy = GetProxy()) return proxy->ParseParameterValueText(text);
   return ValueToRatio(text.GetDouble() * 0.01);

@@ -24,7 +24,6 @@
 // thread; SetParameterEdited on the caller's thread (it runs
 // OnChangeProcessing there for switches). Nothing here takes a lock or
 // allocates outside texts, documents and set-up.
-#include <atomic>
 
 #include "core/ZLock.h"
 #include "plugin/ZParameter.h"
@@ -243,10 +242,13 @@ public:
 // another parameter, the proxied one: GetRatioText and ParseRatioText ask
 // it, under the lock GetCurrentProxyLock gives (waiting for it). Without a
 // proxied parameter the value shows as a percentage ("50.0%") and typed
-// numbers are percents. A re-entry count stops a value that shows its own
-// text, directly or through others, from recursing: the inner call gives
-// an empty text (or ratio 0). The lock may throw ZException "Could not
-// acquire lock." only for synchronizers that refuse a waiting Enter.
+// numbers are percents. A value whose text calls come back into it on the
+// same thread (a proxy showing it, directly or through others) gets an
+// empty text (or ratio 0) for the inner call instead of recursing. Only
+// the same thread counts: calls from other threads wait for the lock and
+// get their texts. Any thread; nothing here allocates beyond the texts.
+// The lock may throw ZException "Could not acquire lock." only for
+// synchronizers that refuse a waiting Enter.
 class ZValueTextByParameter : public ZValueNumber<double, double, 0, 0> {
 public:
   ZValueTextByParameter() = default;
@@ -258,14 +260,12 @@ public:
 
   // GetRatioText of the current ratio.
   ZStringT<60> GetText_() const override { return GetRatioText(GetRatio()); }
-  // ParseRatioText, then the value of that ratio (changed flag, write,
-  // range); true when the value changed.
+  // ParseRatioText, then the value of that ratio (changed flag, write when
+  // different, range); true when it wrote, also when the range then took
+  // the value back.
   bool SetText_(const ZStringT<60>& text) override;
   ZStringT<60> GetRatioText(double ratio) const override;
   double ParseRatioText(const ZStringT<60>& text) const override;
-
-private:
-  mutable std::atomic<int32> Reentry{0};
 };
 
 class ZParameterTextProxy;

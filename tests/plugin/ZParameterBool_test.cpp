@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/ZVariant.h"
@@ -484,6 +487,14 @@ public:
   ZParameter* Target = nullptr;
 };
 
+// Sets up the switch "Gate" and a proxy showing it under lock (may be null).
+void Link(ChosenTextProxy& proxy, ZParameterBool& target, ZSynchronizer* lock) {
+  target.SetB(nullptr, "Gate", "", "", false);
+  proxy.SetD(nullptr, "Proxy", "", "");
+  proxy.SetProxyLock(lock);
+  proxy.Target = &target;
+}
+
 // A switch that reports whether the proxy's lock is held while it is read.
 class WatchedSwitch : public ZParameterBool {
 public:
@@ -514,12 +525,9 @@ TEST_F(ParameterBoolTest, TextProxyWithoutTargetShowsPercents) {
 TEST_F(ParameterBoolTest, TextProxyShowsTheTargetsTextsUnderItsLock) {
   CountingLock lock;
   WatchedSwitch target;
-  target.SetB(nullptr, "Gate", "", "", false);
   target.Lock = &lock;
   ChosenTextProxy p;
-  p.SetD(nullptr, "Target", "", "");
-  p.Target = &target;
-  p.SetProxyLock(&lock);
+  Link(p, target, &lock);
   EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.7)), u"On");
   EXPECT_EQ(target.HeldDepth, 1);
   EXPECT_EQ(p.ParseParameterValueText("Off"), 0);
@@ -544,6 +552,114 @@ TEST_F(ParameterBoolTest, TextProxyShowingItselfDoesNotRecurse) {
   // The count is back at rest: without a target the texts work again.
   p.Target = nullptr;
   EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.5)), u"50.0%");
+}
+
+TEST_F(ParameterBoolTest, TextProxyValueWithoutTargetIsAPercentage) {
+  ChosenTextProxy p;
+  p.SetD(nullptr, "Amount", "", "");
+  ZValueParameterTextProxy& value = p.Value;
+  value.Storage.Write(0.25);
+  value.Storage.ClearChanged();
+  EXPECT_EQ(U16(value.GetText_()), u"25.0%");
+  EXPECT_TRUE(value.SetText_("40"));
+  EXPECT_DOUBLE_EQ(value.GetValue(), 0.4);
+  EXPECT_TRUE(value.Storage.IsChanged());
+  // Beyond the range: written, then limited back.
+  EXPECT_TRUE(value.SetText_("140"));
+  EXPECT_DOUBLE_EQ(value.GetValue(), 1.0);
+  // A range of no width shows ratio 0.
+  value.Min = value.Max = 0.3;
+  EXPECT_EQ(U16(value.GetText_()), u"30.0%");
+}
+
+// A target whose texts ask the proxy back for its own; it may also throw.
+class AskingBackTarget : public ZParameterBool {
+public:
+  ZStringT<60> GetParameterValueTextFrom01(double ratio) override {
+    if (Throw) throw ZException("", "Broken target.");
+    Inner = Proxy->GetParameterValueText();
+    InnerParse = Proxy->ParseParameterValueText("50");
+    return ZParameterBool::GetParameterValueTextFrom01(ratio);
+  }
+  double ParseParameterValueText(const ZStringT<60>& text) override {
+    Inner = Proxy->GetParameterValueTextFrom01(0.5);
+    return ZParameterBool::ParseParameterValueText(text);
+  }
+  ZParameter* Proxy = nullptr;
+  ZStringT<60> Inner = "unset";
+  double InnerParse = -1;
+  bool Throw = false;
+};
+
+TEST_F(ParameterBoolTest, TextProxyAskedBackByItsTargetGetsNothing) {
+  CountingLock lock;
+  AskingBackTarget target;
+  ChosenTextProxy p;
+  Link(p, target, &lock);
+  target.Proxy = &p;
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.7)), u"On");
+  EXPECT_EQ(U16(target.Inner), u"");
+  EXPECT_EQ(target.InnerParse, 0.0);
+  target.Inner = "unset";
+  EXPECT_EQ(p.ParseParameterValueText("On"), 1.0);
+  EXPECT_EQ(U16(target.Inner), u"");
+  // A target that throws leaves the proxy usable: the exception passes
+  // with the lock left, and later calls are not taken for re-entry.
+  target.Throw = true;
+  EXPECT_THROW(p.GetParameterValueTextFrom01(0.7), ZException);
+  EXPECT_EQ(lock.Depth, 0);
+  target.Throw = false;
+  p.Target = nullptr;
+  EXPECT_EQ(U16(p.GetParameterValueTextFrom01(0.7)), u"70.0%");
+}
+
+// A ZLock that counts the entries tried, so a test knows when a second
+// thread has reached it.
+class TriedLock : public ZSynchronizer {
+public:
+  bool Enter(bool wait, int mode, bool spin) override {
+    Tried.fetch_add(1);
+    return Lock.Enter(wait, mode, spin);
+  }
+  void Exit(int mode) override { Lock.Exit(mode); }
+  ZLock Lock;
+  std::atomic<int> Tried{0};
+};
+
+// A target that, on its first text, holds on until a second caller waits
+// at the lock (or 5 s pass).
+class HoldingTarget : public ZParameterBool {
+public:
+  ZStringT<60> GetParameterValueTextFrom01(double ratio) override {
+    if (Hold.exchange(false)) {
+      Inside = true;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (Lock->Tried.load() < 2 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    }
+    return ZParameterBool::GetParameterValueTextFrom01(ratio);
+  }
+  TriedLock* Lock = nullptr;
+  std::atomic<bool> Hold{true};
+  std::atomic<bool> Inside{false};
+};
+
+// A host thread asks for a text while another thread is building one: it
+// waits for the lock and gets its text, not an empty one.
+TEST_F(ParameterBoolTest, TextProxyAskedFromTwoThreadsAtOnceAnswersBoth) {
+  TriedLock lock;
+  HoldingTarget target;
+  target.Lock = &lock;
+  ChosenTextProxy p;
+  Link(p, target, &lock);
+  ZStringT<60> first, second;
+  std::thread ui([&] { first = p.GetParameterValueTextFrom01(0.7); });
+  while (!target.Inside) std::this_thread::yield();
+  std::thread host([&] { second = p.GetParameterValueTextFrom01(0.2); });
+  host.join();
+  ui.join();
+  EXPECT_EQ(U16(first), u"On");
+  EXPECT_EQ(U16(second), u"Off");
+  EXPECT_EQ(lock.Tried.load(), 2);
 }
 
 TEST_F(ParameterBoolTest, TextProxyStoresAsAContinuousParameter) {

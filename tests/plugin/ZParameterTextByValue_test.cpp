@@ -61,8 +61,14 @@ TEST(ZBandLimit, ProxyTextsAgreeWithHostRatios) {
   EXPECT_EQ(U16(limit.GetParameterValueText()), U16(limit.GetParameterValueTextFrom01(ratio)));
   EXPECT_EQ(U16(limit.GetParameterValueText()), U16(proxy.GetRatioText(ratio)));
   EXPECT_NEAR(limit.ParseParameterValueText(ZStringT<60>("50")), proxy.ParseRatioText(ZStringT<60>("50")), 1e-12);
+  // The value's own texts go the same way: typed in the proxy's unit, kept
+  // as a log-frequency.
+  auto& value = *static_cast<ZValueParameterTextByValueT<ZValueFrequencyLog>*>(limit.GetValue());
+  EXPECT_TRUE(value.SetText_("50"));
+  EXPECT_NEAR(value.GetRatio(), 0.75, 1e-12);
+  EXPECT_EQ(U16(value.GetText_()), U16(proxy.GetRatioText(0.75)));
   limit.SetProxy(nullptr);
-  EXPECT_EQ(U16(limit.GetParameterValueText()), U16(ZFREQUENCYTOSTRING(440.0)));
+  EXPECT_EQ(U16(limit.GetParameterValueText()), U16(ZFREQUENCYTOSTRING(20 * std::pow(1000.0, 0.75))));
 }
 
 // A host thread reads texts while another swaps proxies: every text is one

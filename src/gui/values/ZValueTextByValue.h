@@ -22,9 +22,10 @@ public:
   ZStringT<60> GetText_() const override {
     return GetRatioText(this->Min == this->Max ? 0.0 : this->GetRatio());
   }
-  // A text reading as no valid position gives ratio 0 (the minimum).
+  // A text reading as no valid position gives ratio 0 (the minimum). True
+  // when it wrote, also when the range then took the value back.
   bool SetText_(const ZStringT<60>& text) override {
-    return this->ChangeTo(this->ToStored(this->RatioToValue(ParseRatioText(text))));
+    return this->WriteValue(this->ToStored(this->RatioToValue(ParseRatioText(text))));
   }
   ZStringT<60> GetRatioText(double ratio) const override {
     ZLockerT<1> locker(GetCurrentProxyLock(), true, 1);

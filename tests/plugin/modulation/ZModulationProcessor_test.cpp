@@ -133,22 +133,42 @@ TEST_F(ModulationTest, EighteenParametersFollowTheTargetInTheHostList) {
 
 TEST_F(ModulationTest, DepthTextShowsWhereTheTargetReaches) {
   auto& depth = Processor().GetData().Depth;
-  Time.SetParameterEdited(0.2);
-  EXPECT_EQ(U16(depth.GetParameterValueTextFrom01(0.75)),
-            U16(ZStringT<60>("50.00% , max ") << Time.GetParameterValueTextFrom01(0.7)));
-  // Beyond the end: clamped, or wrapped when circular.
-  Time.SetParameterEdited(0.8);
-  EXPECT_EQ(U16(depth.GetParameterValueTextFrom01(0.75)),
-            U16(ZStringT<60>("50.00% , max ") << Time.GetParameterValueTextFrom01(1.0)));
-  Processor().SetCircular(true);
-  EXPECT_EQ(U16(depth.GetParameterValueTextFrom01(0.75)),
-            U16(ZStringT<60>("50.00% , max ") << Time.GetParameterValueTextFrom01(0.3)));
+  // Ratio 0.5 is no modulation; the reached ratio is limited to 0..1, or
+  // wrapped round when the processor is circular.
+  const struct {
+    double Edited, Ratio;
+    bool Circular;
+    const char* Depth;
+    double Reached;
+  } cases[] = {
+      {0.5, 0.75, false, "50.00%", 1.0}, {0.5, 0.25, false, "-50.00%", 0.0}, {0.2, 0.75, false, "50.00%", 0.7},
+      {0.8, 0.75, false, "50.00%", 1.0}, {0.5, 0.5, false, "0.00%", 0.5},    {0.8, 0.75, true, "50.00%", 0.3},
+      {0.2, 0.25, true, "-50.00%", 0.7},
+  };
+  for (const auto& c : cases) {
+    Time.SetParameterEdited(c.Edited);
+    Processor().SetCircular(c.Circular);
+    EXPECT_EQ(U16(depth.GetParameterValueTextFrom01(c.Ratio)),
+              U16(ZStringT<60>(c.Depth) << " , max " << Time.GetParameterValueTextFrom01(c.Reached)))
+        << c.Edited << " " << c.Ratio << " " << c.Circular;
+  }
+  Processor().SetCircular(false);
+  Time.SetParameterEdited(0.5);
+  EXPECT_EQ(U16(depth.GetParameterValueTextFrom01(0.75)), u"50.00% , max 100.0%");
 
   const struct {
     const char* Text;
     double Ratio;
-  } parses[] = {{"-100", 0.0}, {"100", 1.0}, {"0", 0.5}, {"50 %", 0.75}};
+  } parses[] = {{"-100", 0.0}, {"100", 1.0}, {"0", 0.5}, {"50 %", 0.75}, {"300", 2.0}};
   for (const auto& c : parses) EXPECT_DOUBLE_EQ(depth.ParseParameterValueText(c.Text), c.Ratio) << c.Text;
+  // Parsing leaves the value; typing sets the depth through its ratio.
+  ZValueModulationProcessorDepth& value = depth.Value;
+  const double before = value.GetValue();
+  depth.ParseParameterValueText("-20");
+  EXPECT_EQ(value.GetValue(), before);
+  EXPECT_TRUE(value.SetText_("-20"));
+  EXPECT_DOUBLE_EQ(value.GetValue(), -0.2);
+  EXPECT_EQ(U16(value.GetText_()), U16(depth.GetParameterValueTextFrom01(0.4)));
 }
 
 TEST_F(ModulationTest, SourcesAreFoundByNameAndByNoteName) {
