@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <string>
@@ -10,6 +12,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZColorizationSettings.h"
 #include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/images/ZBitmapRepository.h"
 #include "gui/ZControl.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
@@ -447,6 +450,143 @@ TEST_F(PainterTest, RectangleGradientTakesTheSecondColourByBrightness) {
     EXPECT_EQ(Frame.At(3, 0), c.Top) << c.Colour;
     EXPECT_EQ(Frame.At(3, 7), c.Bottom) << c.Colour;
   }
+}
+
+TEST_F(PainterTest, UnstretchedRotatedAndArcImagesDrawAsTheDrawerDoes) {
+  Style.AddCoordinates("pic", 10, 6);
+  Style.AddCoordinates("arcs", 20, 100);  // five frames of 20 x 20
+  const double sweep = 2 * 3.14159265358979323846 - 2 * 0.5;
+  double value = 0, start = 0;
+  const struct {
+    const char* Name;
+    const char* Image;
+    char Stretch;
+    uint8 Rotation, Arc;
+    double Value, Start;
+    std::function<void(ZDrawer&, ZBitmap&)> Expected;
+  } cases[] = {
+      {"unstretched", "pic", 0, 0, 0, 0, 0,
+       [](ZDrawer& d, ZBitmap& b) {
+         d.AlignedBlt(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 0, 9, 5), ZSet<unsigned char>(), uint8(255),
+                      ZColorOp::AlphaBlend, ZVector2DT<int>(-1, -1));
+       }},
+      {"rotated", "pic", 1, 1, 0, 0.3, 0,
+       [](ZDrawer& d, ZBitmap& b) {
+         d.RotatedBlt(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 0, 9, 5),
+                      float((2 * 0.5 - 2 * 3.14159265358979323846) * 0.3), 255, ZColorOp::AlphaBlend);
+       }},
+      {"part of an arc", "arcs", 1, 0, 1, 0.6, 0.2,
+       [sweep](ZDrawer& d, ZBitmap& b) {
+         d.StretchBltArc(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 40, 19, 59), 0.5 + 0.2 * sweep,
+                         0.5 + 0.6 * sweep, 255, ZColorOp::AlphaBlend);
+       }},
+      {"whole arc", "arcs", 1, 0, 1, 1.0, 0.0,
+       [](ZDrawer& d, ZBitmap& b) {
+         d.StretchBlt(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 80, 19, 99), 255, ZColorOp::AlphaBlend);
+       }},
+  };
+  for (const auto& c : cases) {
+    Painter painter;
+    Load(painter, std::string(R"(<normal><image id=")") + c.Image + R"("/></normal>)");
+    painter.Rotation = c.Rotation;
+    painter.Arc = c.Arc;
+    painter.BaseAngle = 0.5;
+    value = c.Value;
+    start = c.Start;
+    painter.ValueSource = &value;
+    painter.StartSource = &start;
+    Clear(40, 30, ZColor(9, 9, 9, 255));
+    painter.Paint(Control, Drawer, ZRectT<int>(2, 3, 31, 22), 255, c.Stretch);
+    ZBitmap expected;
+    expected.Create({40, 30});
+    expected.Fill(ZColor(9, 9, 9, 255));
+    ZDrawerToZBitmap direct(&expected);
+    c.Expected(direct, Style.Bitmaps[c.Image]);
+    EXPECT_EQ(Words(Frame), Words(expected)) << c.Name;
+  }
+}
+
+TEST_F(PainterTest, CopyOperatorBlendsTranslucentRectanglesOverImages) {
+  Style.AddFilled("clear", 6, 6, ZColor(0, 0, 0, 0));
+  const struct {
+    const char* Colour;
+    ZColor Fill;
+    ZColorOp::Enum FillOp;
+  } cases[] = {{"FF000080", ZColor(255, 0, 0, 0x80), ZColorOp::AlphaBlend},
+               {"FF0000FF", ZColor(255, 0, 0, 255), ZColorOp::Copy}};
+  for (const auto& c : cases) {
+    Painter painter;
+    Load(painter, std::string(R"(<normal op="Copy" gradient="0" cornertype="Normal" color=")") + c.Colour +
+                      R"("><image id="clear"/></normal>)");
+    Clear(6, 6, ZColor(0, 0, 255, 255));
+    painter.Paint(Control, Drawer, ZRectT<int>(0, 0, 5, 5), 255, 1);
+
+    ZBitmap expected;
+    expected.Create({6, 6});
+    expected.Fill(ZColor(0, 0, 255, 255));
+    ZDrawerToZBitmap direct(&expected);
+    direct.BitBlt(ZRectT<int>(0, 0, 5, 5), Style.Bitmaps["clear"], ZVector2DT<int>(0, 0), 255, ZColorOp::Copy);
+    ZRectangleDrawParams params;
+    params.Rect = ZRectT<int>(0, 0, 5, 5);
+    params.FillOp = c.FillOp;
+    params.BorderOp = ZColorOp::AlphaBlend;
+    params.FillColor = params.FillColor2 = c.Fill;
+    params.CornerType = ZCornerType::Normal;
+    params.GradientType = ZGradientType::VerticalDouble;
+    direct.PaintRectangle(params);
+    EXPECT_EQ(Words(Frame), Words(expected)) << c.Colour;
+  }
+}
+
+TEST_F(PainterTest, InitializeSizesAndNearestSamplingOfLoneStretchedImages) {
+  Style.AddFilled("a", 12, 6, ZColor(1, 1, 1, 255));
+  Style.AddFilled("b", 4, 8, ZColor(2, 2, 2, 255));
+  const struct {
+    const char* Xml;
+    double Resize;
+    int Width, Height;
+    bool Nearest;
+  } cases[] = {
+      {R"(<normal width="3"><image id="a"/></normal>)", 1.0, 12, 6, false},
+      {R"(<normal width="3"><image id="a"/></normal>)", 1.5, 18, 9, true},
+      {R"(<normal><image id="a"/></normal>)", 0.8, 10, 5, true},
+      {R"(<normal><image id="a" hcorner="2"/></normal>)", 1.5, 18, 9, false},
+      {R"(<normal><image id="a" fill="Pattern"/></normal>)", 1.5, 18, 9, false},
+      {R"(<normal minimalsizebycorners="1"><image id="a" minw="30" minh="2"/><image id="b" minw="10" minh="5"/>
+          </normal>)", 1.0, 30, 5, false},
+  };
+  for (const auto& c : cases) {
+    Style.Resize = c.Resize;
+    Painter painter;
+    Load(painter, c.Xml, 1);
+    EXPECT_EQ(painter.PainterDefaults.Width, c.Width) << c.Xml << " at " << c.Resize;
+    EXPECT_EQ(painter.PainterDefaults.Height, c.Height) << c.Xml << " at " << c.Resize;
+    EXPECT_EQ((painter.Images[0]->Bitmap.Flags & ZBaseBitmap::FlagNoSmoothing) != 0, c.Nearest) << c.Xml;
+    EXPECT_EQ(painter.FirstImageSize, painter.Images[0]->Bitmap.Size);
+  }
+}
+
+TEST_F(PainterTest, DownsampleBringsOversampledImagesToOnePixelPerUnit) {
+  Style.AddCoordinates("big", 8, 8);
+  Painter painter;
+  Load(painter, R"(<normal><image id="big" Oversampling="2" hcorner="2" vcorner="1" minh="6"/></normal>)", 2);
+  ASSERT_EQ(painter.Images[0]->Bitmap.GetWidth(), 8) << "this mode leaves images as they are";
+  painter.Downsample();
+  const Painter::Image& image = *painter.Images[0];
+  EXPECT_EQ(image.Bitmap.Size, ZVector2DT<int>(4, 4));
+  EXPECT_EQ(ZVector2DT<int>(image.HCorner, image.VCorner), ZVector2DT<int>(1, 0));
+  EXPECT_EQ(ZVector2DT<int>(image.MinW, image.MinH), ZVector2DT<int>(2, 3));
+  EXPECT_EQ(image.Oversampling, 1);
+  EXPECT_EQ(painter.FirstImageSize, ZVector2DT<int>(4, 4));
+}
+
+TEST_F(PainterTest, KnobCompressionOneIsUndoneOnLoading) {
+  ZBitmap& strip = Style.AddCoordinates("knob", 4, 12);
+  Painter painter;
+  Load(painter, R"(<normal><image id="knob" knobcompression="1"/></normal>)");
+  ZBitmap expected(strip);
+  ZBitmapRepository::DecompressKnobImage1(expected, 4);
+  EXPECT_EQ(Words(painter.Images[0]->Bitmap), Words(expected));
 }
 
 }  // namespace
