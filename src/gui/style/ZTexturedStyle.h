@@ -160,9 +160,10 @@ public:
       ZListT<ColorizedBitmap, ZItemType::Owned, 0, 0> Variants;
 
       void Load(ZXmlItem& element, ZPainterStyle& style, const LoadingDefaults& defaults);
-      // The bitmap recoloured towards key (alpha scaled by the low 8 bits of
-      // amount), made on first use, then reused.
-      ZBitmap& GetColorized(ZColor key, int32 amount);
+      // The bitmap recoloured towards key by the painter's settings (alpha
+      // scaled by the low 8 bits of its by-colourise strength), made on
+      // first use, then reused.
+      ZBitmap& GetColorized(ZColor key, const ColorizationSettings& painter);
     };
 
     int32 Present = 0;

@@ -257,7 +257,7 @@ void ZTexturedStyle::Painter::Image::Load(ZXmlItem& element, ZPainterStyle& styl
   if (changed) Bitmap.SetChanged();
 }
 
-ZBitmap& ZTexturedStyle::Painter::Image::GetColorized(ZColor key, int32 amount) {
+ZBitmap& ZTexturedStyle::Painter::Image::GetColorized(ZColor key, const ColorizationSettings& painter) {
   for (int i = 0; i < Variants.GetCount(); ++i) {
     if (Variants[i]->Key.GetWord() != key.GetWord()) continue;
     if (i > 0) Variants.Move(i, 0);
@@ -269,10 +269,10 @@ ZBitmap& ZTexturedStyle::Painter::Image::GetColorized(ZColor key, int32 amount) 
     made->Bitmap = Bitmap;
     ZColorizationSettings settings;
     settings.ColorizeEnable = true;
-    settings.Colorize = ZPaintWithAlpha(key, ZPaintScaleAlpha(key.A, amount & 0xFF));
-    settings.ColorizeSaturation = Colorization.ColorizeWithSaturationControl != 0;
-    settings.ColorizeBrightness = Colorization.ColorizeWithBrightness != 0;
-    settings.ColorizeAlgorithm = Colorization.Algorithm;
+    settings.Colorize = ZPaintWithAlpha(key, ZPaintScaleAlpha(key.A, painter.ChangeColorByColorize & 0xFF));
+    settings.ColorizeSaturation = painter.ColorizeWithSaturationControl != 0;
+    settings.ColorizeBrightness = painter.ColorizeWithBrightness != 0;
+    settings.ColorizeAlgorithm = painter.Algorithm;
     made->Bitmap.Colorize(settings);
     if (Variants.GetCount() >= VariantLimit) Variants.DeleteAllFrom(VariantLimit, 0);
     Variants.Insert(0, made);
@@ -371,7 +371,7 @@ void ZTexturedStyle::Painter::Paint(ZControl& control, ZDrawer& drawer, ZRectT<i
     const ZColor z = control.GetColorizeValue();
     const ColorizationSettings& c = ImageDefaults.Colorization;
     ZBitmap& bitmap =
-        z.A > 0 && c.ChangeColorByColorize > 0 ? image->GetColorized(z, c.ChangeColorByColorize) : image->Bitmap;
+        z.A > 0 && c.ChangeColorByColorize > 0 ? image->GetColorized(z, c) : image->Bitmap;
     const uint8 a = uint8(ZPaintScaleAlpha(PainterDefaults.Alpha, alpha));
     const ZColorOp::Enum op = PainterDefaults.Op;
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();

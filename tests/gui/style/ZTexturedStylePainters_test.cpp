@@ -183,6 +183,22 @@ TEST_F(PainterTest, ColorisedVariantsAreReusedAndA34thColourDropsTheLeastRecentl
   EXPECT_NE(std::find(keys.begin(), keys.end(), Word(colour(2))), keys.end());
 }
 
+TEST_F(PainterTest, VariantsRecolourByThePaintersSettings) {
+  Style.AddFilled("swatch", 4, 4, ZColor(90, 140, 180, 255));
+  Painter painter;
+  Load(painter, R"(<normal changecolorbycolorize="384" colorizewithsaturation2="1"
+                    colorizationalgorithm="Linear brightness">
+                    <image id="swatch" colorizewithsaturation2="0" colorizationalgorithm="Full brightness"/></normal>)");
+  Control.ColorizeValue = ZColor(200, 60, 10, 240);
+  Clear(4, 4, ZColor(0, 0, 0, 255));
+  painter.Paint(Control, Drawer, ZRectT<int>(0, 0, 3, 3), 255, 1);
+  ZColor expected(90, 140, 180, 255);
+  // strength 384: its low 8 bits (128) scale the colour's alpha
+  expected.Colorize(ZColor(200, 60, 10, uint8(((240 + 1) * 128) >> 8)), false, true,
+                    ZColorizationBrightnessAlgorithm::LinearBrightness);
+  EXPECT_EQ(Frame.At(2, 2), expected);
+}
+
 TEST_F(PainterTest, NoVariantWithoutColouriseAlphaOrStrength) {
   Style.AddFilled("swatch", 4, 4, ZColor(90, 140, 180, 255));
   const struct {
