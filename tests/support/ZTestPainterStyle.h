@@ -32,8 +32,7 @@ public:
   bool GetInvertColors() override { return Invert; }
   void LoadStyleBitmap(ZBitmap& bitmap, const ZStringT<60>& id, char) override {
     const auto found = Bitmaps.find(ZTestPainterStyleName(id));
-    if (found == Bitmaps.end())
-      throw ZException(ZStringT<60>(), ZStringT<60>("Cannot find requested resource (x)."));
+    if (found == Bitmaps.end()) throw ZException(ZStringT<60>(), ZStringT<60>("Cannot find requested resource (x)."));
     bitmap = found->second;
   }
   ZResourceLibrary* GetResources() override {
@@ -59,4 +58,3 @@ public:
 private:
   int Convert(int v) const { return std::fabs(Resize - 1) <= 0.01 ? v : int(std::lround(v * Resize)); }
 };
-

@@ -83,8 +83,7 @@ public:
     // Reads prefix + each attribute name; absent ones keep defaults, but the
     // two by-colourise strengths, which default to the largest pull towards
     // main colours 0 ... 3.
-    void Load(ZXmlItem& element, ZPainterStyle& style, const ColorizationSettings& defaults,
-              ZStringT<60> prefix);
+    void Load(ZXmlItem& element, ZPainterStyle& style, const ColorizationSettings& defaults, ZStringT<60> prefix);
     // colour pulled towards each main colour in turn (rectangle: by the
     // rectangle strengths).
     ZColor Colorize(ZColor colour, ZPainterStyle& style, char rectangle) const;

@@ -58,8 +58,8 @@ bool ZPaintReadText(const ZXmlItem& element, const ZStringAndHashT<24>& name, ZS
 
 // A keyword: absent keeps inherited; an empty or unknown text gives fallback.
 template <class E>
-typename E::Enum ZPaintReadKeyword(const ZXmlItem& element, const ZStringAndHashT<24>& name,
-                             typename E::Enum inherited, typename E::Enum fallback) {
+typename E::Enum ZPaintReadKeyword(const ZXmlItem& element, const ZStringAndHashT<24>& name, typename E::Enum inherited,
+                                   typename E::Enum fallback) {
   static ZKeywordResolver<int(E::Count), 2, int> resolver(E::Names);
   if (!element.HasAttribute(name)) return inherited;
   return typename E::Enum(resolver.Parse(element.GetAttribute().GetString(), int(fallback)));
@@ -102,12 +102,13 @@ ZStringT<60> ZPaintPrefixed(const ZStringT<60>& prefix, const ZStringT<60>& name
 
 // --- Colourisation settings -------------------------------------------------------------
 
-void ZTexturedStyle::ColorizationSettings::Load(ZXmlItem& element, ZPainterStyle&,
-                                                const ColorizationSettings& defaults, ZStringT<60> prefix) {
+void ZTexturedStyle::ColorizationSettings::Load(ZXmlItem& element, ZPainterStyle&, const ColorizationSettings& defaults,
+                                                ZStringT<60> prefix) {
   const ColorizationSettings d = defaults;
   int largest = 0, largestRect = 0;
   for (int i = 0; i < 5; ++i) {
-    ChangeColorToMain[i] = ZPaintReadByte(element, ZPaintPrefixed(prefix, "changecolortomain", i), d.ChangeColorToMain[i]);
+    ChangeColorToMain[i] =
+        ZPaintReadByte(element, ZPaintPrefixed(prefix, "changecolortomain", i), d.ChangeColorToMain[i]);
     ChangeRectColorToMain[i] =
         ZPaintReadByte(element, ZPaintPrefixed(prefix, "changerectcolortomain", i), d.ChangeRectColorToMain[i]);
     // Main colour 4 (the inactive-window veil) does not count.
@@ -121,17 +122,19 @@ void ZTexturedStyle::ColorizationSettings::Load(ZXmlItem& element, ZPainterStyle
   ChangeRectColorByColorize = ZPaintReadInt(element, ZPaintPrefixed(prefix, "changerectcolorbycolorize"), -1);
   if (ChangeRectColorByColorize < 0) ChangeRectColorByColorize = largestRect;
 
-  ColorizeWithSaturation = ZPaintReadByte(element, ZPaintPrefixed(prefix, "colorizewithsaturation"), d.ColorizeWithSaturation);
+  ColorizeWithSaturation =
+      ZPaintReadByte(element, ZPaintPrefixed(prefix, "colorizewithsaturation"), d.ColorizeWithSaturation);
   ColorizeWithSaturationControl = ColorizeWithSaturation;
   if (ZPaintReadInt(element, ZPaintPrefixed(prefix, "colorizewithsaturation2"), 0) != 0)
     ColorizeWithSaturationControl = ColorizeWithSaturationControl ? 0 : 1;
-  ColorizeWithBrightness = ZPaintReadByte(element, ZPaintPrefixed(prefix, "colorizewithbrightness"), d.ColorizeWithBrightness);
+  ColorizeWithBrightness =
+      ZPaintReadByte(element, ZPaintPrefixed(prefix, "colorizewithbrightness"), d.ColorizeWithBrightness);
   Algorithm = d.Algorithm;
   const ZStringAndHashT<24> algorithm(ZPaintPrefixed(prefix, "colorizationalgorithm"));
   if (element.HasAttribute(algorithm)) {
     const int found = ZColorizationBrightnessAlgorithm::ParseString(element.GetAttribute().GetString());
-    Algorithm = found < 0 ? ZColorizationBrightnessAlgorithm::FullBrightness
-                          : ZColorizationBrightnessAlgorithm::Enum(found);
+    Algorithm =
+        found < 0 ? ZColorizationBrightnessAlgorithm::FullBrightness : ZColorizationBrightnessAlgorithm::Enum(found);
   }
 }
 
@@ -183,10 +186,11 @@ void ZTexturedStyle::PainterLoadingDefaults::Load(ZXmlItem& element, ZPainterSty
   RectangleOfsX = ZPaintReadInt(element, "rectangleofsx", d.RectangleOfsX);
   RectangleOfsY = ZPaintReadInt(element, "rectangleofsy", d.RectangleOfsY);
   Gradient = ZPaintReadInt(element, "gradient", d.Gradient);
-  GradientType = ZPaintReadKeyword<ZGradientType>(element, "gradienttype", d.GradientType, ZGradientType::VerticalDouble);
+  GradientType =
+      ZPaintReadKeyword<ZGradientType>(element, "gradienttype", d.GradientType, ZGradientType::VerticalDouble);
   CornerType = ZPaintReadKeyword<ZCornerType>(element, "cornertype", d.CornerType, ZCornerType::Round);
   Inversion = ZPaintReadKeyword<ZControlInversionAlgorithm>(element, "inversion", d.Inversion,
-                                                      ZControlInversionAlgorithm::Automatic);
+                                                            ZControlInversionAlgorithm::Automatic);
 }
 
 // --- Images ------------------------------------------------------------------------------
@@ -370,8 +374,7 @@ void ZTexturedStyle::Painter::Paint(ZControl& control, ZDrawer& drawer, ZRectT<i
   if (Image* image = ChooseImage(area)) {
     const ZColor z = control.GetColorizeValue();
     const ColorizationSettings& c = ImageDefaults.Colorization;
-    ZBitmap& bitmap =
-        z.A > 0 && c.ChangeColorByColorize > 0 ? image->GetColorized(z, c) : image->Bitmap;
+    ZBitmap& bitmap = z.A > 0 && c.ChangeColorByColorize > 0 ? image->GetColorized(z, c) : image->Bitmap;
     const uint8 a = uint8(ZPaintScaleAlpha(PainterDefaults.Alpha, alpha));
     const ZColorOp::Enum op = PainterDefaults.Op;
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
@@ -429,8 +432,8 @@ void ZTexturedStyle::Painter::PaintRectangle(ZControl& control, ZDrawer& drawer,
   if (p.Gradient > 0) {
     const ZColor f = params.FillColor;
     const int m = ZColorOp::Max3(f);
-    const int F = m >= 128 ? int(std::max<int64>(0, int64(m) - p.Gradient))
-                           : int(std::min<int64>(255, int64(m) + p.Gradient));
+    const int F =
+        m >= 128 ? int(std::max<int64>(0, int64(m) - p.Gradient)) : int(std::min<int64>(255, int64(m) + p.Gradient));
     params.FillColor2 = m == 0 ? ZColor(uint8(F), uint8(F), uint8(F), f.A)
                                : ZColor(uint8(f.R * F / m), uint8(f.G * F / m), uint8(f.B * F / m), f.A);
   }
@@ -509,7 +512,7 @@ void ZTexturedStyle::ControlPainter::Load(ZXmlItem& element, ZPainterStyle& styl
   d.PainterDefaults.Load(element, style, PainterLoadingDefaults());
 
   static const ZStringT<60> stateNames[StateCount] = {"normal",  "focused",   "hl",      "focusedhl",
-                                                       "clicked", "clickedhl", "disabled"};
+                                                      "clicked", "clickedhl", "disabled"};
   static const ZStringAndHashT<24> alphaNames[StateCount] = {
       "normalalpha", "Focusedalpha", "HLalpha", "FocusedHLalpha", "Clickedalpha", "ClickedHLalpha", "Disabledalpha"};
   int c = 1;

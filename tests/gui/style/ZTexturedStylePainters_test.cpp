@@ -80,19 +80,23 @@ TEST_F(PainterTest, ValueStripDrawsTheFrameOfTheValueAndNeverLeavesTheStrip) {
   const struct {
     double Value;
     int Frame;
-  } cases[] = {{0.5, 2}, {0.0, 0}, {1.0, 4}, {0.6, 2}, {0.7, 3},
+  } cases[] = {{0.5, 2},
+               {0.0, 0},
+               {1.0, 4},
+               {0.6, 2},
+               {0.7, 3},
                // out of range or not a number: the nearest end of the strip
-               {1.5, 4}, {-0.3, 0}, {std::numeric_limits<double>::quiet_NaN(), 0}};
+               {1.5, 4},
+               {-0.3, 0},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) {
     value = c.Value;
     Clear(40, 40, ZColor(0, 0, 0, 255));
     painter.Paint(Control, Drawer, ZRectT<int>(0, 0, 39, 39), 255, 1);
     int wrong = 0;
     for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 40; ++x)
-        wrong += Frame.At(x, y) != ZColor(uint8(c.Frame * 40 + y), uint8(x), 7, 255);
-    EXPECT_EQ(wrong, 0) << "value " << c.Value << " should draw rows " << c.Frame * 40 << " to "
-                        << c.Frame * 40 + 39;
+      for (int x = 0; x < 40; ++x) wrong += Frame.At(x, y) != ZColor(uint8(c.Frame * 40 + y), uint8(x), 7, 255);
+    EXPECT_EQ(wrong, 0) << "value " << c.Value << " should draw rows " << c.Frame * 40 << " to " << c.Frame * 40 + 39;
   }
 }
 
@@ -131,8 +135,7 @@ TEST_F(PainterTest, SeveralImagesTakeTheFirstThatFitsAndNoneWhenNothingFits) {
   Style.AddFilled("large", 30, 30, ZColor(200, 0, 0, 255));
   Style.AddFilled("small", 10, 10, ZColor(0, 200, 0, 255));
   Painter painter;
-  Load(painter,
-       R"(<normal><image id="large" minw="30" minh="30"/><image id="small" minw="10" minh="10"/></normal>)");
+  Load(painter, R"(<normal><image id="large" minw="30" minh="30"/><image id="small" minw="10" minh="10"/></normal>)");
   const struct {
     int Size;
     ZColor Pixel;
@@ -294,9 +297,9 @@ TEST_F(PainterTest, AutomaticInversionComparesTheFillLightnessWithTheLimit) {
     const char* Colour;
     int Physical;
     bool Inverted;
-  } cases[] = {{"B0B0B0FF", 0, true},  {"AAAAAAFF", 0, true},  {"A9A9A9FF", 0, false},
+  } cases[] = {{"B0B0B0FF", 0, true}, {"AAAAAAFF", 0, true},  {"A9A9A9FF", 0, false},
                {"AAAAAA00", 0, true},  // alpha does not count
-               {"FFFF00FF", 1, true},  {"0000FFFF", 1, false}, {"0000FFFF", 0, true}};
+               {"FFFF00FF", 1, true}, {"0000FFFF", 1, false}, {"0000FFFF", 0, true}};
   for (const auto& c : cases) {
     WindowStyle.Physical = c.Physical;
     Painter painter;
@@ -313,8 +316,11 @@ TEST_F(PainterTest, FixedAndParentInversion) {
     const char* Inversion;
     bool Parent;
     bool Inverted;
-  } cases[] = {{"Not inverted", true, false}, {"Inverted", false, true}, {"By the parent", true, true},
-               {"By the parent", false, false}, {"nonsense", false, true}};  // unknown: automatic, white
+  } cases[] = {{"Not inverted", true, false},
+               {"Inverted", false, true},
+               {"By the parent", true, true},
+               {"By the parent", false, false},
+               {"nonsense", false, true}};  // unknown: automatic, white
   for (const auto& c : cases) {
     Painter painter;
     Load(painter, std::string(R"(<normal color="FFFFFFFF" inversion=")") + c.Inversion + R"("/>)");
@@ -333,13 +339,15 @@ TEST_F(PainterTest, OversampledElementsConvertBordersAndImagesOversamplingBelowO
     const char* Oversampling;
     double Resize;
     int BorderX, ContentX, LayoutX, ImageWidth;
-  } cases[] = {{"2", 1.0, 5, 3, 4, 4},   {"2", 1.5, 7, 4, 6, 6},  {"1", 1.5, 10, 6, 6, 8},
-               {"0", 1.0, 10, 6, 4, 8},  {"-3", 1.0, 10, 6, 4, 8}};
+  } cases[] = {{"2", 1.0, 5, 3, 4, 4},
+               {"2", 1.5, 7, 4, 6, 6},
+               {"1", 1.5, 10, 6, 6, 8},
+               {"0", 1.0, 10, 6, 4, 8},
+               {"-3", 1.0, 10, 6, 4, 8}};
   for (const auto& c : cases) {
     Style.Resize = c.Resize;
     ZXmlItem element = Document(std::string(R"(<e borderx="10" contentoffsetx="6" deflayoutborderx="4">)") +
-                                R"(<normal><image id="img" Oversampling=")" + c.Oversampling +
-                                R"("/></normal></e>)");
+                                R"(<normal><image id="img" Oversampling=")" + c.Oversampling + R"("/></normal></e>)");
     ControlPainter control;
     control.Load(element, Style, 0);
     EXPECT_EQ(control.BorderX, c.BorderX) << c.Oversampling << " at " << c.Resize;
@@ -355,14 +363,9 @@ TEST_F(PainterTest, ContrastAndBrightnessTakeSaturatedIntegerPartsAndIgnoreNonFi
     double Contrast, Brightness;
     int Out[3];
   } cases[] = {
-      {2.0, 0.0, {0, 127, 255}},
-      {0.5, 0.1, {94, 152, 188}},  // integer parts 127 and 25, quotients truncated
-      {1e300, 0.0, {0, 127, 255}},
-      {-1e300, 0.0, {255, 127, 0}},
-      {1.0, 1e300, {255, 255, 255}},
-      {1.0, -1e300, {0, 0, 0}},
-      {inf, 0.0, {10, 127, 200}},
-      {nan, 0.0, {10, 127, 200}},
+      {2.0, 0.0, {0, 127, 255}},   {0.5, 0.1, {94, 152, 188}},  // integer parts 127 and 25, quotients truncated
+      {1e300, 0.0, {0, 127, 255}}, {-1e300, 0.0, {255, 127, 0}}, {1.0, 1e300, {255, 255, 255}},
+      {1.0, -1e300, {0, 0, 0}},    {inf, 0.0, {10, 127, 200}},   {nan, 0.0, {10, 127, 200}},
       {1.0, -inf, {10, 127, 200}},
   };
   ZBitmap& grey = Style.Bitmaps["grey"];
@@ -390,6 +393,41 @@ TEST_F(PainterTest, ImageErrors) {
             "Could not find required attribute (id).");
   EXPECT_EQ(CatchZ([&] { Load(painter, R"(<normal><image id="nothing"/></normal>)"); }).Message,
             "Cannot find requested resource (x).");
+}
+
+TEST_F(PainterTest, KeywordsKeepInheritedValuesWhenAbsentOrEmptyAndFallBackWhenUnknown) {
+  const char* parent =
+      R"(op="Screen" fill="Pattern" gradienttype="Horizontal" cornertype="Triangle" inversion="Inverted")";
+  const struct {
+    const char* Own;
+    ZColorOp::Enum Op;
+    uint8 Fill;
+    ZGradientType::Enum Gradient;
+    ZCornerType::Enum Corner;
+    ZControlInversionAlgorithm::Enum Inversion;
+  } cases[] = {
+      {"", ZColorOp::Screen, ZBitmapFill::Pattern, ZGradientType::Horizontal, ZCornerType::Triangle,
+       ZControlInversionAlgorithm::Inverted},
+      {R"(op="" fill="" gradienttype="" cornertype="" inversion="")", ZColorOp::Screen, ZBitmapFill::Pattern,
+       ZGradientType::VerticalDouble, ZCornerType::Round, ZControlInversionAlgorithm::Automatic},
+      {R"(op="x" fill="x" gradienttype="x" cornertype="x" inversion="x")", ZColorOp::AlphaBlend, ZBitmapFill::Stretch,
+       ZGradientType::VerticalDouble, ZCornerType::Round, ZControlInversionAlgorithm::Automatic},
+      {R"(op="darkenbycontrast" fill="vpattern" gradienttype="horizontal double inverted"
+          cornertype="round top line" inversion="by the parent")",
+       ZColorOp::DarkenByContrast, ZBitmapFill::VPattern, ZGradientType::HorizontalDoubleInverted,
+       ZCornerType::RoundTopLine, ZControlInversionAlgorithm::ByParent},
+  };
+  for (const auto& c : cases) {
+    ZXmlItem element = Document(std::string("<e ") + parent + "><normal " + c.Own + "/></e>");
+    ControlPainter control;
+    control.Load(element, Style, 0);
+    const Painter& p = control.Painters[ControlPainter::Normal];
+    EXPECT_EQ(p.PainterDefaults.Op, c.Op) << c.Own;
+    EXPECT_EQ(p.ImageDefaults.Fill, c.Fill) << c.Own;
+    EXPECT_EQ(p.PainterDefaults.GradientType, c.Gradient) << c.Own;
+    EXPECT_EQ(p.PainterDefaults.CornerType, c.Corner) << c.Own;
+    EXPECT_EQ(p.PainterDefaults.Inversion, c.Inversion) << c.Own;
+  }
 }
 
 // --- Control painter ------------------------------------------------------------------------
@@ -443,8 +481,7 @@ TEST_F(PainterTest, RotateTurnsImagesAndSwapsEveryPair) {
   EXPECT_EQ(ZVector2DT<int>(p.PainterDefaults.Width, p.PainterDefaults.Height), ZVector2DT<int>(2, 9));
   EXPECT_EQ(ZVector2DT<int>(p.PainterDefaults.RectangleBorderX, p.PainterDefaults.RectangleBorderY),
             ZVector2DT<int>(0, 4));
-  EXPECT_EQ(ZVector2DT<int>(p.PainterDefaults.RectangleOfsX, p.PainterDefaults.RectangleOfsY),
-            ZVector2DT<int>(2, 0));
+  EXPECT_EQ(ZVector2DT<int>(p.PainterDefaults.RectangleOfsX, p.PainterDefaults.RectangleOfsY), ZVector2DT<int>(2, 0));
   EXPECT_EQ(ZVector2DT<int>(p.ImageDefaults.HFill, p.ImageDefaults.VFill), ZVector2DT<int>(0, ZBitmapFill::Pattern));
   EXPECT_EQ(ZVector2DT<int>(control.BorderX, control.BorderY), ZVector2DT<int>(1, 3));
   EXPECT_EQ(ZVector2DT<int>(control.ContentOffsetX, control.ContentOffsetY), ZVector2DT<int>(0, 5));
@@ -459,8 +496,7 @@ TEST_F(PainterTest, RectangleGradientTakesTheSecondColourByBrightness) {
                {"C0C0C0FF", ZColor(0xC0, 0xC0, 0xC0, 255), ZColor(0xB0, 0xB0, 0xB0, 255)}};
   for (const auto& c : cases) {
     Painter painter;
-    Load(painter, std::string(R"(<normal gradienttype="Vertical" cornertype="Normal" color=")") + c.Colour +
-                      R"("/>)");
+    Load(painter, std::string(R"(<normal gradienttype="Vertical" cornertype="Normal" color=")") + c.Colour + R"("/>)");
     Clear(8, 8, ZColor(0, 0, 0, 255));
     painter.Paint(Control, Drawer, ZRectT<int>(0, 0, 7, 7), 255, 1);
     EXPECT_EQ(Frame.At(3, 0), c.Top) << c.Colour;
@@ -493,8 +529,8 @@ TEST_F(PainterTest, UnstretchedRotatedAndArcImagesDrawAsTheDrawerDoes) {
        }},
       {"part of an arc", "arcs", 1, 0, 1, 0.6, 0.2,
        [sweep](ZDrawer& d, ZBitmap& b) {
-         d.StretchBltArc(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 40, 19, 59), 0.5 + 0.2 * sweep,
-                         0.5 + 0.6 * sweep, 255, ZColorOp::AlphaBlend);
+         d.StretchBltArc(ZRectT<int>(2, 3, 31, 22), b, ZRectT<int>(0, 40, 19, 59), 0.5 + 0.2 * sweep, 0.5 + 0.6 * sweep,
+                         255, ZColorOp::AlphaBlend);
        }},
       {"whole arc", "arcs", 1, 0, 1, 1.0, 0.0,
        [](ZDrawer& d, ZBitmap& b) {
@@ -569,7 +605,8 @@ TEST_F(PainterTest, InitializeSizesAndNearestSamplingOfLoneStretchedImages) {
       {R"(<normal><image id="a" hcorner="2"/></normal>)", 1.5, 18, 9, false},
       {R"(<normal><image id="a" fill="Pattern"/></normal>)", 1.5, 18, 9, false},
       {R"(<normal minimalsizebycorners="1"><image id="a" minw="30" minh="2"/><image id="b" minw="10" minh="5"/>
-          </normal>)", 1.0, 30, 5, false},
+          </normal>)",
+       1.0, 30, 5, false},
   };
   for (const auto& c : cases) {
     Style.Resize = c.Resize;
