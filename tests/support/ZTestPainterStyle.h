@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ZException.h"
+#include "data/ZResourceLibrary.h"
 #include "graphics/ZBitmap.h"
 #include "gui/style/ZTexturedStyle.h"
 
@@ -24,6 +25,8 @@ public:
   ZColor Main[5] = {ZColor(0x61, 0x7C, 0x8A, 255), ZColor(0x17, 0x17, 0x17, 255), ZColor(255, 255, 255, 255),
                     ZColor(0, 0x7F, 0x7D, 255), ZColor(0x7F, 0, 0, 0)};
   std::map<std::string, ZBitmap> Bitmaps;
+  // Further resources (not owned); none by default.
+  ZResourceLibrary* Library = nullptr;
 
   int ConvertStandardX(int v) override { return Convert(v); }
   int ConvertStandardY(int v) override { return Convert(v); }
@@ -36,7 +39,8 @@ public:
     bitmap = found->second;
   }
   ZResourceLibrary* GetResources() override {
-    throw ZException(ZStringT<60>(), ZStringT<60>("Style resources have not been loaded."));
+    if (!Library) throw ZException(ZStringT<60>(), ZStringT<60>("Style resources have not been loaded."));
+    return Library;
   }
 
   // A bitmap whose pixel (x, y) is (y, x, 7) (coordinates mod 256), so

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -640,6 +641,34 @@ TEST_F(PainterTest, KnobCompressionOneIsUndoneOnLoading) {
   ZBitmap expected(strip);
   ZBitmapRepository::DecompressKnobImage1(expected, 4);
   EXPECT_EQ(Words(painter.Images[0]->Bitmap), Words(expected));
+}
+
+TEST_F(PainterTest, KnobCompressionTwoTakesTheAlphaPlaneFromItsResource) {
+  ZBitmap& strip = Style.AddCoordinates("knob", 2, 6);
+  std::string plane;
+  for (int i = 0; i < 12; ++i) plane += char(100 + 9 * i);
+  const std::string packed = Packed(plane);
+  ZResourceLibrary library;
+  library.GetBlob().Allocate(int64(packed.size()));
+  std::memcpy(library.GetBlob().GetData(), packed.data(), packed.size());
+  ZXmlItem& resource = library.GetSubItem(ZStringT<60>("resources")).GetSubItem(ZStringT<60>("resource"));
+  resource.SetAttribute("id", ZVariant(ZStringT<60>("knobalpha")));
+  resource.SetAttribute("offset", ZVariant(0));
+  resource.SetAttribute("size", ZVariant(int(packed.size())));
+  library.DetectResources();
+  Style.Library = &library;
+
+  Painter painter;
+  Load(painter, R"(<normal><image id="knob" knobcompression="2"/></normal>)");
+  ZBitmap expected(strip);
+  ZMemoryStream raw;
+  Fill(raw, plane);
+  ZBitmapRepository::DecompressKnobImage2(expected, 2, raw);
+  EXPECT_EQ(Words(painter.Images[0]->Bitmap), Words(expected));
+
+  Style.Library = nullptr;
+  EXPECT_EQ(CatchZ([&] { Load(painter, R"(<normal><image id="knob" knobcompression="2"/></normal>)"); }).Message,
+            "Style resources have not been loaded.");
 }
 
 }  // namespace
