@@ -42,16 +42,7 @@ void ZBitmap::SetAlpha(uint8 a) {
 }
 
 void ZBitmap::InvertBrightness() {
-  ForEachColor([](ZColor& c) {
-    const int m = std::max({c.R, c.G, c.B});
-    if (m == 0) {
-      c.R = c.G = c.B = 255;
-      return;
-    }
-    c.R = uint8(c.R * (255 - m) / m);
-    c.G = uint8(c.G * (255 - m) / m);
-    c.B = uint8(c.B * (255 - m) / m);
-  });
+  ForEachColor([](ZColor& c) { c.InvertBrightness(); });
   SetChanged();
 }
 

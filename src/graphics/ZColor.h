@@ -112,6 +112,20 @@ struct ZColor {
     SetHSVFractions(float(h), float(s), float(v));
   }
 
+  // Brightness mirrored, hue kept: with m the largest channel, each of red,
+  // green and blue becomes channel * (255 - m) / m; black becomes white.
+  // Alpha kept.
+  void InvertBrightness() {
+    const int m = R > G ? (R > B ? R : B) : (G > B ? G : B);
+    if (m == 0) {
+      R = G = B = 255;
+      return;
+    }
+    R = uint8(R * (255 - m) / m);
+    G = uint8(G * (255 - m) / m);
+    B = uint8(B * (255 - m) / m);
+  }
+
   // This colour (a destination pixel) toward c: c's saturation (CopyS) or
   // value (CopyV) with this colour's other two HSV values, blended into red,
   // green and blue by c's alpha (0 keeps them, 255 replaces them); alpha
