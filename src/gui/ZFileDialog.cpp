@@ -98,8 +98,8 @@ void ZFileDialog::Init(char saveMode, const ZStringT<60>& path, const ZFileFilte
     locate->MinClientSize.x = 50;
     Layouts[Layouts.GetCount() - 1]->Add(*locate);
     locate->OnButtonClick.Add(this, &ZFileDialog::OnShowInExplorer);
-    locate->SetHelpMessage(
-        ZStringT<60>("<name><img icon=search> Locate</name> button shows the selected folder in system explorer/finder."));
+    locate->SetHelpMessage(ZStringT<60>(
+        "<name><img icon=search> Locate</name> button shows the selected folder in system explorer/finder."));
   }
 
   FileSelector = new ZFileSelector(*this, ZStringT<60>("fileselector"), path, filter, options);
