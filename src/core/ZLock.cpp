@@ -19,7 +19,8 @@ int64 ZLockWaitCount() { return LockWaits; }
 bool ZLock::Enter(bool wait, int, bool) {
   const uint32 self = ZCurrentThreadID();
   if (mOwner.load(std::memory_order_relaxed) == self) {
-    mDepth.fetch_add(1);
+    // Only the holder touches the depth: no read-modify-write needed.
+    mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
   }
   if (wait) {
@@ -28,12 +29,14 @@ bool ZLock::Enter(bool wait, int, bool) {
   } else if (!OSSpinLockTry(&mSpin))
     return false;
   mOwner.store(self, std::memory_order_relaxed);
-  mDepth.fetch_add(1);
+  mDepth.store(1, std::memory_order_relaxed);
   return true;
 }
 
 void ZLock::Exit(int) {
-  if (mDepth.fetch_sub(1) == 1) {
+  const int32 depth = mDepth.load(std::memory_order_relaxed) - 1;
+  mDepth.store(depth, std::memory_order_relaxed);
+  if (depth == 0) {
     mOwner.store(0, std::memory_order_relaxed);
     OSSpinLockUnlock(&mSpin);
   }

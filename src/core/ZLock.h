@@ -58,7 +58,8 @@ bool ZBackOff(bool spin, Check&& check) {
 }
 
 // Recursive spin lock. A thread that holds it enters again at the cost of
-// one atomic increment and must exit as many times. Exit must come from the
+// a plain increment (only the holder touches the depth) and must exit as
+// many times. Exit must come from the
 // holder (not checked). mode and spin are ignored.
 class ZLock : public ZSynchronizer {
 public:

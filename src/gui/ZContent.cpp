@@ -62,6 +62,13 @@ void ZContentData::SetDefaults() {
   OwnedImage.reset();
 }
 
+void ZContentData::Renew() {
+  SetDefaults();
+  Color = ZColor(255, 255, 255, 255);
+  BorderX = BorderY = 0;
+  Alignment = ZAlignment::Left | ZAlignment::Top;
+}
+
 void ZContentData::Set(const ZStringT<60>& text) {
   Flags |= HasText;
   Text = text;
@@ -161,12 +168,27 @@ void ZContentData::LoadDefinition(ZXmlItem& item) {
 
 namespace {
 
+// Most texts hold no "#" and so need no processing: they are measured and
+// painted often, and skip the search and the copy.
+bool ZContentHasHash(const ZStringT<60>& text) {
+  for (int i = 0, n = text.GetLength(); i < n; ++i)
+    if (text[i] == u'#') return true;
+  return false;
+}
+
 // What one measurement needs of a record: the processed text, its font
 // and the image.
 struct ZContentMeasure {
   ZContentMeasure(const ZContentData& data, const ZContent& content, ZDrawer& drawer) : Data(data) {
-    if (data.Flags & ZContentData::HasText) Text = ZContent::ProcessText(content.GetText());
-    HasText = (data.Flags & ZContentData::HasText) && !Text.IsEmpty();
+    // The stored text is measured where it lies unless it needs processing.
+    if (data.Flags & ZContentData::HasText) {
+      if (data.TextCallback || ZContentHasHash(data.Text)) {
+        Processed = ZContent::ProcessText(content.GetText());
+      } else {
+        TextAt = &data.Text;
+      }
+    }
+    HasText = (data.Flags & ZContentData::HasText) && !Text().IsEmpty();
     Font = drawer.GetFont(data.Font);
     if (Font && !Font->Processor) Font = nullptr;
     if (data.Flags & ZContentData::HasImage) {
@@ -183,28 +205,33 @@ struct ZContentMeasure {
       if (used) *used = 0;
       return 0;
     }
-    ZRenderingStringSource source(Text, Font);
+    ZRenderingStringSource source(Text(), Font);
     return ZRenderingDrawer::ComputeMinimalHeight(source, width, used, Data.TextFlags);
   }
   int WidthAt(int height) const {
     if (!Font) return 0;
-    ZRenderingStringSource source(Text, Font);
+    ZRenderingStringSource source(Text(), Font);
     return ZRenderingDrawer::ComputeMinimalWidth(source, height, Data.TextFlags);
   }
   ZVector2DT<int> Natural() const {
     if (!Font) return ZVector2DT<int>(0, 0);
-    if (Text.IsEmpty()) return ZVector2DT<int>(0, Font->Processor->LineHeight);
-    return Font->GetTextSize(Text);
+    if (Text().IsEmpty()) return ZVector2DT<int>(0, Font->Processor->LineHeight);
+    return Font->GetTextSize(Text());
   }
   int SmallestWidth() const {
     if (!Font) return 0;
-    ZRenderingStringSource source(Text, Font);
+    ZRenderingStringSource source(Text(), Font);
     return ZRenderingDrawer::ComputeTotallyMinimalWidth(source, 0);
   }
   int SmallestHeight() const { return Natural().y; }
 
+  ZContentMeasure(const ZContentMeasure&) = delete;
+  ZContentMeasure& operator=(const ZContentMeasure&) = delete;
+  const ZStringT<60>& Text() const { return TextAt ? *TextAt : Processed; }
+
   const ZContentData& Data;
-  ZStringT<60> Text;
+  ZStringT<60> Processed;
+  const ZStringT<60>* TextAt = nullptr;
   ZFont* Font = nullptr;
   ZVector2DT<int> ImageSize{0, 0};
   bool HasText = false;
@@ -548,11 +575,7 @@ ZStringT<60> ZContent::GetText() const {
 }
 
 ZStringT<60> ZContent::ProcessText(const ZStringT<60>& text) {
-  // Most texts hold no "#": they are measured and painted often, so they
-  // skip the search and share their units.
-  bool hasHash = false;
-  for (int i = 0, n = text.GetLength(); i < n && !hasHash; ++i) hasHash = text[i] == u'#';
-  if (!hasHash) return text;
+  if (!ZContentHasHash(text)) return text;
   ZStringT<60> result(text);
   result.ReplaceAllT<60, 60>(ZStringT<60>(" # "), ZStringT<60>(" "), 1);
   return result;
@@ -560,7 +583,16 @@ ZStringT<60> ZContent::ProcessText(const ZStringT<60>& text) {
 
 void ZContent::InstallHooks() {
   ZValueHooks::MakeTextContent = [](ZContent& content, const ZStringT<60>& text, int flags) {
-    content = ZContent(text, flags);
+    // Values refresh their controls' contents often: a record nobody else
+    // shares is made new in place rather than freed and allocated again.
+    if (content.GetReferenceCount() != 1) {
+      content = ZContent(text, flags);
+      return;
+    }
+    ZContentData& data = content.GetData();
+    data.Renew();
+    data.Set(text);
+    data.TextFlags = uint8(flags);
   };
 }
 

@@ -83,6 +83,9 @@ public:
   // Nothing to show; Color, Alignment and the border values stay (their
   // flags are cleared).
   void SetDefaults();
+  // Everything as a new record holds it (SetDefaults, colour white,
+  // alignment "left,top", border values 0).
+  void Renew();
   // The text (a text callback is removed).
   void Set(const ZStringT<60>& text);
   void Set(ZBitmap& bitmap);

@@ -189,6 +189,10 @@ public:
   // The default of CloseOnDeactivation for controls made afterwards (the
   // product switches it on at start-up). Main thread.
   static inline bool CloseModalWindowsOnDeactivation = false;
+  // Numbers the passes of FirstInitialize (any window), so that what a
+  // control worked out while its size was measured can be reused when it
+  // is initialised later in the same pass. Main thread.
+  static inline uint32 InitializationPass = 0;
 
   // A control under parent; under the module's root control it becomes a
   // window of its own (no parent, its own Window). The parent owns it: make

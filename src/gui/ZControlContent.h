@@ -44,14 +44,16 @@ public:
   // Renders a pending vertical text into its mask and shows it.
   void PreparePainting();
 
+  // The small fields stand with the content, before the vertical text's
+  // large ones: measuring and painting read them together.
   ZContent Content;
   ZLock ContentLock;
-  ZStringT<60> VerticalText;
-  ZAlphaMask VerticalTextMask;
   uint8 VerticalTextDirection = 1;
   // 1: the least client width comes from the content, 2: the height.
   uint8 MeasureFlags = 3;
   uint8 ContentAlpha = 255;
+  ZStringT<60> VerticalText;
+  ZAlphaMask VerticalTextMask;
 
 private:
   // Runs body with a drawer that measures for this control.

@@ -119,6 +119,7 @@ void ZControl::FirstInitialize() {
   if (Initializing) return;
   ZWindowSystem* system = GetWindowSystem();
   for (;;) {
+    ++InitializationPass;
     Initialized = false;
     Initializing = true;
     // A size a host layer asked for counts as the window's own.

@@ -91,13 +91,18 @@ void ZControlValue::Actualise() {
 }
 
 void ZControlValue::ActualiseContent() {
+  // What an earlier formatting of this pass left. Content is exclusive
+  // again once Shown lets go, unless something else shares it since.
+  FormattedContent earlier = std::move(Formatted);
+  earlier.Shown.Reset();
+  Formatted = FormattedContent();
   if (!Value) {
     Content = ZContent();
     Content.GetData().TextFlags = ZValue::TextContentFlags;
     return;
   }
   if (!MaxValue) {
-    Value->GetContent(Content);
+    ActualiseValueContent(earlier);
   } else {
     if (!(ValueFlags & IndependentValues) && Value->GetRatio() > MaxValue->GetRatio()) {
       const double low = MaxValue->GetRatio(), high = Value->GetRatio();
@@ -113,6 +118,36 @@ void ZControlValue::ActualiseContent() {
   }
   if (ValueFlags & UnitColoring) ApplyUnitColoring();
   Content.GetData().TextFlags = 1 | 8 | 16;
+  if (Formatted.Value) {
+    Formatted.Shown = Content;
+    Formatted.Record = Content.GetObject();
+  }
+}
+
+void ZControlValue::ActualiseValueContent(const FormattedContent& earlier) {
+  const double ratio = Value->GetRatio();
+  const bool initializing = Window && Window->Initializing;
+  if (ReuseFormatted && initializing && earlier.Pass == InitializationPass && earlier.Value == Value &&
+      earlier.Ratio == ratio && earlier.Record && Content.GetObject() == earlier.Record) {
+    ZContentData& data = Content.GetData();
+    data.Color = earlier.Color;
+    data.TextColor = earlier.TextColor;
+    data.Alpha = earlier.Alpha;
+    data.ImageAlpha = earlier.ImageAlpha;
+    data.TextFlags = earlier.TextFlags;
+  } else {
+    Value->GetContent(Content);
+  }
+  const ZContentData* data = Content.GetObject();
+  if (!initializing || !data) return;
+  Formatted.Value = Value;
+  Formatted.Ratio = ratio;
+  Formatted.Pass = InitializationPass;
+  Formatted.Color = data->Color;
+  Formatted.TextColor = data->TextColor;
+  Formatted.Alpha = data->Alpha;
+  Formatted.ImageAlpha = data->ImageAlpha;
+  Formatted.TextFlags = data->TextFlags;
 }
 
 void ZControlValue::ApplyUnitColoring() {
@@ -144,7 +179,14 @@ void ZControlValue::ApplyUnitColoring() {
 
 void ZControlValue::InitializeControl() {
   ZControl::InitializeControl();
-  Actualise();
+  ReuseFormatted = true;
+  try {
+    Actualise();
+  } catch (...) {
+    ReuseFormatted = false;
+    throw;
+  }
+  ReuseFormatted = false;
 }
 
 void ZControlValue::GetMinimalClientAreaSize(int& x, int& y) {

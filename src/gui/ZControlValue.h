@@ -123,6 +123,31 @@ private:
   void ShowPlainValueMenu(int n, int current, const std::vector<ZContent>& contents);
   // The unit alpha and the value-button tint on the shown content.
   void ApplyUnitColoring();
+
+  // The value's content as formatting left it while the size was measured
+  // in an initialisation pass: the initialisation of the same pass shows it
+  // again instead of formatting the unchanged value a second time. Shown
+  // shares Content's record, so that any change to Content copies it and
+  // Record then tells it apart.
+  struct FormattedContent {
+    ZContent Shown;
+    const ZContentData* Record = nullptr;
+    const ZValue* Value = nullptr;
+    double Ratio = 0;
+    uint32 Pass = 0;
+    // What unit colouring and the text flags overwrite, as formatted.
+    ZColor Color;
+    ZStdColor::Enum TextColor = ZStdColor::Text;
+    uint8 Alpha = 255;
+    uint8 ImageAlpha = 255;
+    uint8 TextFlags = 0;
+  };
+  FormattedContent Formatted;
+  // Set while InitializeControl refreshes the content.
+  bool ReuseFormatted = false;
+  // The value's own content into Content: formatted, or the one of this
+  // pass again.
+  void ActualiseValueContent(const FormattedContent& earlier);
   void PaintValueBar(ZDrawer& drawer);
 };
 

@@ -1,8 +1,10 @@
 #pragma once
-// ZEdit: a one-line text field. For now its text, the modified mark and the
-// character filter it will type through; editing, the caret, selections and
-// painting come with the edit controls. User-interface thread.
+// ZEdit: a one-line text field. For now its text, the modified mark, the
+// character filter it will type through, the selection and the Return
+// notification; editing, the caret and painting come with the edit
+// controls. User-interface thread.
 #include "core/ZCharFilter.h"
+#include "core/ZEvent.h"
 #include "core/ZString.h"
 #include "gui/ZControl.h"
 
@@ -14,18 +16,29 @@ public:
   }
   ZStringT<60> GetText() const { return Text; }
   // Nothing for the current text (case counts); otherwise replaces it, marks
-  // the field modified and repaints.
-  void SetText(const ZStringT<60>& text) {
-    if (Text.CompareCS(text) == 0) return;
-    Text = text;
-    Modified = true;
-    Invalidate();
-  }
+  // the field modified, clears the selection and repaints.
+  void SetText(const ZStringT<60>& text);
   // Not owned; it must outlive the field.
   void SetCharFilter(ZCharFilter::Interface& filter) { CharFilter = &filter; }
   ZCharFilter::Interface& GetCharFilter() const { return *CharFilter; }
 
+  // Selects from start up to (not including) end, in either order; an end
+  // beyond the text (0x7FFFFFFF) selects to its end. Repaints on a change.
+  void SetSelection(int start, int end);
+  // The selected characters as an inclusive pair clipped to the text; first
+  // is negative without a selection.
+  void GetSelection(int& first, int& last) const;
+
+  // Return down: OnEnter is queued and the key consumed when it has
+  // handlers, else passed on (to default buttons); the release likewise.
+  int Event(const ZSystemEventParams& event) override;
+
   bool Modified = false;
+  // A selection exists while SelectionEnd is 0 or more.
+  int SelectionStart = 0;
+  int SelectionEnd = -1;
+  // Return was pressed in the field; queued with the field as sender.
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnEnter;
 
 private:
   ZStringT<60> Text;

@@ -13,6 +13,7 @@
 #include "gui/ZInfoDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/ZMenu.h"
+#include "gui/ZSTML.h"
 
 namespace {
 
@@ -27,6 +28,20 @@ ZControl& FileDialogRoot(ZControl& owner) {
 }
 
 int FileDialogTypeCount(const ZFileFilter* filter) { return filter ? filter->GetTypes().GetCount() : 0; }
+
+// A typed path that is not absolute (nor from the home folder) lies below
+// the root, as the path line shows it.
+ZStringT<60> FileDialogTypedSubPath(ZStringT<60> text) {
+  if (!text.IsEmpty() && text[0] != u'/' && text[0] != u'\\' && text[0] != u'~') {
+    ZStringT<60> below("/");
+    below << text;
+    text = below;
+  }
+  return ZPathFormat<0>::GetCorrectPath(text);
+}
+
+// The whole text of a line is selected when a name is put into it.
+constexpr int FileDialogWholeText = 0x7FFFFFFF;
 
 const ZStringT<60> FileDialogHelp(
     "<name>File selection window</name> serves to select a file to save or load data. You can see a file "
@@ -72,9 +87,20 @@ void ZFileDialog::Init(char saveMode, const ZStringT<60>& path, const ZFileFilte
   PathEdit = new ZEdit(*this, ZStringT<60>("path"));
   ZLabel* pathLabel = CreateLabelForControl<ZLabel>(ZContent("Path"), *PathEdit);
   PathEdit->LayoutBorder.y = 4;
+  PathEdit->OnEnter.Add(this, &ZFileDialog::OnChangeDir);
   PathEdit->SetHelpMessage(ZStringT<60>(
       "<name>Path</name> contains the current path. Write a different one and press Enter to jump into it."));
-  if (options.Contains(HidePathOption)) PathEdit->Visible = pathLabel->Visible = false;
+  if (options.Contains(HidePathOption)) {
+    PathEdit->Visible = pathLabel->Visible = false;
+  } else {
+    auto* locate = new ZButton(*this, ZStringT<60>(), ZContent(ZStdIcon::search));
+    locate->LayoutRatio.x = 0;
+    locate->MinClientSize.x = 50;
+    Layouts[Layouts.GetCount() - 1]->Add(*locate);
+    locate->OnButtonClick.Add(this, &ZFileDialog::OnShowInExplorer);
+    locate->SetHelpMessage(ZStringT<60>(
+        "<name><img icon=search> Locate</name> button shows the selected folder in system explorer/finder."));
+  }
 
   FileSelector = new ZFileSelector(*this, ZStringT<60>("fileselector"), path, filter, options);
   SetClientLayout(FileSelector);
@@ -183,8 +209,11 @@ ZStringT<60> ZFileDialog::GetFilePath() const {
 }
 
 void ZFileDialog::SetFileName(ZStringT<60> name, char force) {
+  FileSelector->SelectFileOnly(name);
   FileSelector->EnableSaveState = !force;
-  if (DialogFlags & SaveMode) FileNameEdit->SetText(WithoutTypeExtension(name));
+  if (!(DialogFlags & SaveMode)) return;
+  FileNameEdit->SetText(WithoutTypeExtension(name));
+  FileNameEdit->SetSelection(0, FileDialogWholeText);
 }
 
 void ZFileDialog::SetSubPath(const ZStringT<60>& subPath, char force) {
@@ -200,7 +229,12 @@ void ZFileDialog::FillFileName() {
   if (!(DialogFlags & SaveMode)) return;
   FileNameEdit->SetText(FileSelector->HasCurrentFile() ? WithoutTypeExtension(FileSelector->CurrentFile)
                                                       : ZStringT<60>());
+  FileNameEdit->SetSelection(0, FileDialogWholeText);
 }
+
+void ZFileDialog::OnChangeDir(ZOnNotifyParams&) { SetSubPath(FileDialogTypedSubPath(PathEdit->GetText()), 0); }
+
+void ZFileDialog::OnShowInExplorer(ZOnClickParams&) { ZFile::ExecuteBrowser(FileSelector->GetCurrentPath()); }
 
 void ZFileDialog::OnPathChange(ZOnNotifyParams&) { FillPath(); }
 
@@ -254,11 +288,30 @@ void ZFileDialog::OnOkClick(ZOnClickParams&) {
   ZShowInfo(*this, ZContent("You have to select a file."), ZStringT<60>());
 }
 
+void ZFileDialog::EndModal(ZModalValue value) {
+  if (value == ZModalOk && (DialogFlags & SaveMode) && (DialogFlags & ConfirmOverwrite)) {
+    const ZStringT<60> path = GetFilePath();
+    if (!path.IsEmpty() && ZFile::Exists(path)) {
+      const ZStringT<60> question =
+          FileSelector->MultiSelect
+              ? ZStringT<60>("Are you sure you want to rewrite selected files?")
+              : ZStringFormatter("Are you sure you want to rewrite the file?<p><p singleline=1><cred>{0}</cred>")
+                    .arg(path)
+                    .GetString();
+      auto* stml = new ZSTML;
+      stml->Load(question);
+      if (!ZShowYesNo(*this, ZContent(stml), 0, ZStringT<60>())) return;
+    }
+  }
+  ZWindow::EndModal(value);
+}
+
 bool ZFileDialog::SaveState(ZXmlItem& item) {
   ZControl::SaveState(item);
   FileSelector->SaveState(item.GetSubItem(ZStringT<60>("Selector")));
   CustomPanel->SaveState(item.GetSubItem(ZStringT<60>("Custom")));
   if (FileDialogTypeCount(Filter) >= 2) item.SetAttribute("filterindex", ZVariant(FilterIndex));
+  if (FileSelector->UnrestrictedRoot) item.SetAttribute("RootPath", ZVariant(FileSelector->RootPath));
   item.SetAttribute("Path", ZVariant(FileSelector->SubPath));
   item.SetAttribute("FileName", ZVariant(GetFileName()));
   return true;
@@ -276,7 +329,12 @@ void ZFileDialog::LoadState(ZXmlItem& item) {
     if (index >= 0 && index < FileDialogTypeCount(Filter)) FilterIndex = index;
     SetupFilter();
   }
-  if (PathEdit->EnableSaveState && item.HasAttribute("Path")) SetSubPath(item.GetAttribute().GetString(), 0);
+  if (DialogFlags & SaveMode) FileSelector->SelectFileOnly(GetFileName());
+  if (PathEdit->EnableSaveState) {
+    if (FileSelector->UnrestrictedRoot && item.HasAttribute("RootPath"))
+      FileSelector->SetRootPath(item.GetAttribute().GetString(), 1);
+    if (item.HasAttribute("Path")) SetSubPath(item.GetAttribute().GetString(), 0);
+  }
   if (FileSelector->EnableSaveState && item.HasAttribute("FileName"))
     SetFileName(item.GetAttribute().GetString(), 1);
 }

@@ -49,9 +49,9 @@ public:
   ZStringT<60> GetFileName() const;
   // The chosen file in the selector's open folder; empty without a name.
   ZStringT<60> GetFilePath() const;
-  // Makes name the chosen file and, in save mode, the typed name (without
-  // the type's single extension). With force the stored name no longer
-  // replaces it when the state is loaded.
+  // Makes the listed file of that name current and, in save mode, name the
+  // typed name (without the type's single extension, all selected). With
+  // force the stored name no longer replaces it when the state is loaded.
   void SetFileName(ZStringT<60> name, char force);
   // Opens a folder below the selector's root, when it is accessible; with
   // force the stored folder no longer replaces it when the state is loaded.
@@ -70,12 +70,23 @@ public:
   const ZFileType* GetCurrentType() const;
 
   // The window's keys, then "Selector", "Custom", "filterindex" (two types
-  // or more), "Path" and "FileName". A stored filter index outside the
-  // filter is ignored.
+  // or more), "RootPath" (a selector whose root was given empty or "/"),
+  // "Path" and "FileName". A stored filter index outside the filter is
+  // ignored.
   bool SaveState(ZXmlItem& item) override;
   void LoadState(ZXmlItem& item) override;
 
+  // Ends the run; Ok in save mode over an existing file first asks whether
+  // to rewrite it (No is the default), and No keeps the dialog open.
+  void EndModal(ZModalValue value) override;
+
   // Handlers bound by Init.
+  // Enter in the path line: the typed folder below the root is opened when
+  // it is accessible. A text not starting with "/" or "~" is taken below
+  // the root, as the line shows it.
+  void OnChangeDir(ZOnNotifyParams& params);
+  // The Locate button: the open folder in the system's file browser.
+  void OnShowInExplorer(ZOnClickParams& params);
   void OnPathChange(ZOnNotifyParams& params);
   void OnFileClick(ZOnNotifyParams& params);
   // A file (not a folder) under the cursor: its name is shown, OnChange and

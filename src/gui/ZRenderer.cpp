@@ -1,5 +1,7 @@
 #include "gui/ZRenderer.h"
 
+#include <new>
+
 #include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZControl.h"
 
@@ -70,11 +72,31 @@ void ZRenderer_ToWindow::PaintControl(ZControl& control, const ZRectT<int>& rect
   }
 }
 
+using ZMeasuringDrawer = ZDrawerUsingStyle<ZDrawer>;
+
+ZRenderer_ToWindow::~ZRenderer_ToWindow() { ::operator delete(Spare); }
+
 ZDrawer* ZRenderer_ToWindow::GetControlDrawer(ZControl& control) {
   ZStyle* style = control.GetWindowStyle();
-  ZDrawer* drawer = style ? new ZDrawerUsingStyle<ZDrawer>(&control, control.GetControlState(), style) : new ZDrawer;
+  ZDrawer* drawer;
+  if (!style) {
+    drawer = new ZDrawer;
+  } else if (SpareLent) {
+    drawer = new ZMeasuringDrawer(&control, control.GetControlState(), style);
+  } else {
+    if (!Spare) Spare = ::operator new(sizeof(ZMeasuringDrawer));
+    drawer = new (Spare) ZMeasuringDrawer(&control, control.GetControlState(), style);
+    SpareLent = true;
+  }
   drawer->TextShadowAlpha = ZRendererShadow(control, style);
   return drawer;
 }
 
-void ZRenderer_ToWindow::ReleaseControlDrawer(ZControl&, ZDrawer& drawer) { delete &drawer; }
+void ZRenderer_ToWindow::ReleaseControlDrawer(ZControl&, ZDrawer& drawer) {
+  if (SpareLent && static_cast<void*>(&drawer) == Spare) {
+    static_cast<ZMeasuringDrawer&>(drawer).~ZMeasuringDrawer();
+    SpareLent = false;
+    return;
+  }
+  delete &drawer;
+}

@@ -34,10 +34,17 @@ public:
   // Background, then (unless collapsed) content, clipped to rect (control
   // coordinates). A control of type "empty" paints nothing.
   void PaintControl(ZControl& control, const ZRectT<int>& rect) override;
+  ~ZRenderer_ToWindow() override;
   // A drawer for measuring only (no target); release it with
-  // ReleaseControlDrawer.
+  // ReleaseControlDrawer. Measuring asks for one per control, so one
+  // drawer is kept and made anew for each request while it is free.
   ZDrawer* GetControlDrawer(ZControl& control) override;
   void ReleaseControlDrawer(ZControl& control, ZDrawer& drawer) override;
 
   bool Forward = true;
+
+private:
+  // Storage of the kept drawer (a style's drawer) and whether it is lent.
+  void* Spare = nullptr;
+  bool SpareLent = false;
 };

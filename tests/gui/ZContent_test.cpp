@@ -315,6 +315,51 @@ TEST(ZContent, ValuesMakeTextContents) {
   ZValueHooks::MakeTextContent(content, ZStringT<60>("1.5 kHz"), 24);
   EXPECT_EQ(U16(content.GetText()), u"1.5 kHz");
   EXPECT_EQ(content.GetData().TextFlags, 24);
+
+  // A record nobody shares is made new in place: everything it held before
+  // is gone as from a new record. A shared one is left to its other handle.
+  ZBitmap image;
+  ZContentData& used = content.GetData();
+  used.SetSTML(ZStringT<60>("<b>x</b>"));
+  used.Set(image);
+  used.TextCallback = [](ZStringT<60>& out, const ZContent&) { out = ZStringT<60>("called"); };
+  used.SetBorderSize(ZVector2DT<int>(3, 4));
+  used.Color = ZColor(1, 2, 3, 4);
+  used.Alignment = 10;
+  used.Alpha = used.ImageAlpha = 7;
+  used.Font = ZStdFont::Bold;
+  used.TextSide = ZSide::Top;
+  used.Space = 9;
+  const ZContentData* record = content.GetObject();
+  ZValueHooks::MakeTextContent(content, ZStringT<60>("2 kHz"), 24);
+  EXPECT_EQ(content.GetObject(), record);
+  const ZContent fresh(ZStringT<60>("2 kHz"), 24);
+  const ZContentData& a = *content.GetObject();
+  const ZContentData& b = *fresh.GetObject();
+  EXPECT_EQ(a.Flags, b.Flags);
+  EXPECT_EQ(U16(a.Text), U16(b.Text));
+  EXPECT_EQ(a.TextFlags, b.TextFlags);
+  EXPECT_EQ(a.Alpha, b.Alpha);
+  EXPECT_EQ(a.TextColor, b.TextColor);
+  EXPECT_EQ(Text(a.Color), Text(b.Color));
+  EXPECT_FALSE(a.TextCallback);
+  EXPECT_EQ(a.Font, b.Font);
+  EXPECT_EQ(a.ImageFlags, b.ImageFlags);
+  EXPECT_EQ(a.ImageAlpha, b.ImageAlpha);
+  EXPECT_EQ(a.ImageColor, b.ImageColor);
+  EXPECT_EQ(a.ImageKind, b.ImageKind);
+  EXPECT_EQ(a.Image.Bitmap, b.Image.Bitmap);
+  EXPECT_EQ(a.TextSide, b.TextSide);
+  EXPECT_EQ(a.Space, b.Space);
+  EXPECT_EQ(a.GetSTML(), nullptr);
+  EXPECT_EQ(a.BorderX, b.BorderX);
+  EXPECT_EQ(a.BorderY, b.BorderY);
+  EXPECT_EQ(a.Alignment, b.Alignment);
+
+  ZContent other = content;
+  ZValueHooks::MakeTextContent(content, ZStringT<60>("3 kHz"), 24);
+  EXPECT_EQ(U16(other.GetText()), u"2 kHz");
+  EXPECT_EQ(U16(content.GetText()), u"3 kHz");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZDrawerUsingStyle.h"
+#include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZFontTest.h"
@@ -18,16 +19,18 @@ namespace {
 using V = ZVector2DT<int>;
 using R = ZRectT<int>;
 
-// The flat style with a synthetic font (letters 5, blanks 3, lines 10) and
-// a settable "shape" colour.
+// The flat style with a synthetic font (letters 5, blanks 3, lines 10), a
+// settable "shape" colour and text-shadow alpha.
 class TextStyle : public ZFlatTestStyle {
 public:
+  uint8 GetTextShadowAlpha(ZControl&) override { return ShadowAlpha; }
   ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return &Font.Font; }
   ZColor GetColor(ZStdColor::Enum colour, ZControl* control, ZControlState::Set state) override {
     return colour == ZStdColor::Shape ? Shape : ZFlatTestStyle::GetColor(colour, control, state);
   }
   ZSyntheticFont Font;
   ZColor Shape = ZColor(0, 0, 0, 255);
+  uint8 ShadowAlpha = 0;
 };
 
 ZColor Pixel(ZBitmap& bitmap, int x, int y) { return bitmap.GetPixels()[y * bitmap.GetWidth() + x]; }
@@ -40,6 +43,35 @@ protected:
   TextStyle Style;
   ZControl Window{Module.GetRootControl(), ZStringT<60>("Window")};
 };
+
+TEST_F(ContentControls, MeasuringDrawersAnswerForTheControlTheyWereLentFor) {
+  using Measuring = ZDrawerUsingStyle<ZDrawer>;
+  ZRenderer_ToWindow renderer;
+  Style.ShadowAlpha = 90;
+  auto* shadowed = new ZStatic(Window, ZStringT<60>("a"), ZContent("a"), 0);
+  shadowed->TextShadow = true;
+  auto* plain = new ZStatic(Window, ZStringT<60>("b"), ZContent("b"), 0);
+  plain->Enabled = false;
+  plain->TextShadow = false;
+  // A second request while the first drawer is out gets a drawer of its own.
+  ZDrawer* first = renderer.GetControlDrawer(*shadowed);
+  ZDrawer* second = renderer.GetControlDrawer(*plain);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(static_cast<Measuring*>(first)->Control, shadowed);
+  EXPECT_EQ(first->TextShadowAlpha, 90);
+  EXPECT_EQ(static_cast<Measuring*>(second)->Control, plain);
+  renderer.ReleaseControlDrawer(*plain, *second);
+  renderer.ReleaseControlDrawer(*shadowed, *first);
+  // A drawer lent again holds nothing of its last control.
+  ZDrawer* again = renderer.GetControlDrawer(*plain);
+  auto* measuring = static_cast<Measuring*>(again);
+  EXPECT_EQ(measuring->Control, plain);
+  EXPECT_EQ(measuring->Style, &Style);
+  EXPECT_EQ(measuring->GetControlState().GetBits(), plain->GetControlState().GetBits());
+  EXPECT_FALSE(measuring->GetControlState().Contains(ZControlState::Enabled));
+  EXPECT_EQ(again->TextShadowAlpha, 0);
+  renderer.ReleaseControlDrawer(*plain, *again);
+}
 
 TEST_F(ContentControls, ConstructorsSetTheirLook) {
   ZStatic fill(Window, "a", ZContent("x"), 1);

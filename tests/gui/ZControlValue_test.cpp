@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZStreamTest.h"
+#include "support/ZStringTest.h"
 #include "support/ZTestClock.h"
 
 namespace ZControlValueTests {
@@ -122,6 +124,75 @@ TEST_F(ValueControls, ValueButtonsTakeTheirLookAndStepSizeFromTheValue) {
   empty.ActualiseContent();
   EXPECT_EQ(empty.Content.GetData().TextFlags, 24);
   EXPECT_TRUE(empty.Content.GetText().IsEmpty());
+}
+
+// Counts its formatting; its text carries a suffix the ratio does not show.
+class CountedValue : public StepValue {
+public:
+  ZStringT<60> GetText_() const override {
+    ++Formats;
+    ZStringT<60> text = StepValue::GetText_();
+    text << Suffix;
+    return text;
+  }
+  mutable int Formats = 0;
+  ZStringT<60> Suffix;
+};
+
+// Runs a hook whenever the style sets a control up.
+class HookedStyle : public ZFlatTestStyle {
+public:
+  void InitControl(ZControl& control) override {
+    ZFlatTestStyle::InitControl(control);
+    if (Hook) Hook(control);
+  }
+  std::function<void(ZControl&)> Hook;
+};
+
+TEST_F(ValueControls, AnInitialisationPassFormatsAnUnchangedValueOnce) {
+  HookedStyle style;
+  Module.DefaultStyle = &style;
+  struct Case {
+    const char* Name;
+    // Runs when the style sets the button up for the initialisation, after
+    // its size was measured.
+    std::function<void(ZValueButton&, CountedValue&)> Between;
+    int Formats;
+    const char16_t* Shown;
+  } cases[] = {
+      {"unchanged", nullptr, 1, u"50"},
+      {"value moved", [](ZValueButton&, CountedValue& v) { v.Ratio = 0.75; }, 2, u"75"},
+      {"content replaced", [](ZValueButton& b, CountedValue&) { b.SetContentUnsafe(ZContent("other")); }, 2,
+       u"50"},
+      {"content changed", [](ZValueButton& b, CountedValue&) { b.Content.GetData().Text = ZStringT<60>("x"); }, 2,
+       u"50"},
+  };
+  for (const Case& c : cases) {
+    auto* value = new CountedValue;
+    ZValueButton* button = Button(value);
+    int setUps = 0;
+    style.Hook = [&](ZControl& control) {
+      if (&control == button && ++setUps == 2 && c.Between) c.Between(*button, *value);
+    };
+    value->Formats = 0;
+    Window->MinSizeDetected = false;
+    Window->FirstInitialize();
+    style.Hook = nullptr;
+    EXPECT_EQ(value->Formats, c.Formats) << c.Name;
+    EXPECT_EQ(U16(button->Content.GetText()), c.Shown) << c.Name;
+    // What the measuring and a fresh formatting give is what is shown.
+    EXPECT_EQ(button->Content.GetData().TextFlags, 25) << c.Name;
+    EXPECT_EQ(button->Content.GetData().TextColor, ZStdColor::Enum(-1)) << c.Name;
+
+    // The next pass formats again: texts may change without the value.
+    value->Suffix = ZStringT<60>(" %");
+    value->Formats = 0;
+    Window->FirstInitialize();
+    EXPECT_EQ(value->Formats, 1) << c.Name;
+    EXPECT_EQ(U16(button->Content.GetText()), std::u16string(c.Shown) + u" %") << c.Name;
+    delete button;
+  }
+  Module.DefaultStyle = &Style;
 }
 
 TEST_F(ValueControls, RatiosAreLimitedAndEveryChangeIsHeardAtOnce) {

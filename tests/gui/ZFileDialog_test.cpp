@@ -342,6 +342,8 @@ TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
     void OnChosen(ZOnNotifyParams&) { ++Count; }
   } heard;
   dialog->OnFileDoubleClick.Add(&heard, &Heard::OnChosen);
+  // The chosen file exists: it is rewritten when so answered.
+  ZInfoDialogHooks::ShowYesNo = [](ZControl&, const ZContent&, char, const ZStringT<60>&) { return true; };
   ZFileSelector& selector = *dialog->FileSelector;
   selector.CurrentFile = ZStringT<60>("sub");
   selector.CurrentIsFolder = true;
@@ -357,6 +359,7 @@ TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
   };
   EXPECT_EQ(dialog->DoModal(), ZModalOk);
   System.ModalTurn = nullptr;
+  ZInfoDialogHooks::ShowYesNo = nullptr;
   ZTestDrainUi();
   EXPECT_EQ(heard.Count, 1);
   EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"take");
@@ -407,6 +410,282 @@ TEST_F(FileDialogRuns, TheStateKeepsFolderNameAndTypeAndIgnoresAnIndexOutsideThe
     EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"kept");
     dialog->DestroySystemWindow();
     delete dialog;
+  }
+}
+
+// Answers the rewrite question and records what was asked.
+class FileDialogQuestions : public FileDialogRuns {
+protected:
+  struct Asked {
+    std::string Text;
+    char YesIsDefault;
+    std::string Caption;
+  };
+  std::vector<Asked> Questions;
+  bool Answer = false;
+
+  static bool Ask(ZControl&, const ZContent& content, char yesIsDefault, const ZStringT<60>& caption) {
+    auto* me = static_cast<FileDialogQuestions*>(Current);
+    const ZSTML* stml = content.GetData().GetSTML();
+    me->Questions.push_back({stml ? Narrow(stml->GetText()) : std::string("(no document)"), yesIsDefault,
+                             Narrow(caption)});
+    return me->Answer;
+  }
+  void SetUp() override {
+    FileDialogRuns::SetUp();
+    ZInfoDialogHooks::ShowYesNo = &Ask;
+  }
+  void TearDown() override {
+    ZInfoDialogHooks::ShowYesNo = nullptr;
+    FileDialogRuns::TearDown();
+  }
+};
+
+TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefault) {
+  ZFileFilter wave(ZStringT<60>("wav"));
+  struct Run {
+    char Save;
+    const char* Name;  // typed (save) or under the list's cursor (open)
+    bool Answer;
+    bool Asked;
+    ZModalValue Result;
+  } runs[] = {
+      {1, "take", false, true, ZModalCancel},  // No keeps the dialog open
+      {1, "take", true, true, ZModalOk},
+      {1, "new", false, false, ZModalOk},  // nothing to rewrite
+      {0, "take.wav", false, false, ZModalOk},
+  };
+  for (const Run& r : runs) {
+    ZFileDialog* dialog = Make(r.Save, wave);
+    dialog->SetFileName(ZStringT<60>(r.Name), 1);
+    Questions.clear();
+    Answer = r.Answer;
+    int turns = 0;
+    System.ModalTurn = [&](ZControl& w) {
+      if (turns++ == 0) {
+        Press(w, ZSystemEventParams::KeyReturn);
+      } else {
+        w.EndModal(ZModalCancel);
+      }
+      ZTestUiTick();
+    };
+    EXPECT_EQ(dialog->DoModal(), r.Result) << r.Name;
+    System.ModalTurn = nullptr;
+    ASSERT_EQ(Questions.size(), r.Asked ? 1u : 0u) << r.Name;
+    if (r.Asked) {
+      EXPECT_EQ(Questions[0].Text, "Are you sure you want to rewrite the file?<p><p singleline=1><cred>" +
+                                       (Folder / "take.wav") + "</cred>");
+      EXPECT_EQ(Questions[0].YesIsDefault, 0);
+      EXPECT_EQ(Questions[0].Caption, "Question");
+    }
+    dialog->DestroySystemWindow();
+    delete dialog;
+  }
+
+  // A double-clicked file is asked about too, and again after a No; several
+  // marked files get the question about them; other endings are not asked.
+  ZFileDialog* dialog = Make(1, wave);
+  ZFileSelector& selector = *dialog->FileSelector;
+  Questions.clear();
+  Answer = false;
+  ASSERT_TRUE(selector.SelectFileOnly(ZStringT<60>("take.wav")));
+  selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
+  selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
+  EXPECT_EQ(Questions.size(), 2u);
+  selector.MultiSelect = true;
+  dialog->EndModal(ZModalOk);
+  ASSERT_EQ(Questions.size(), 3u);
+  EXPECT_EQ(Questions[2].Text, "Are you sure you want to rewrite selected files?");
+  dialog->EndModal(ZModalCancel);
+  EXPECT_EQ(Questions.size(), 3u);
+  EXPECT_EQ(dialog->ModalValue, ZModalCancel);
+  ZTestDrainUi();
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogQuestions, WithoutAWindowToAskTheFileIsNotRewritten) {
+  ZInfoDialogHooks::ShowYesNo = nullptr;
+  ZFileFilter wave(ZStringT<60>("wav"));
+  ZFileDialog* dialog = Make(1, wave);
+  dialog->SetFileName(ZStringT<60>("take"), 1);
+  dialog->EndModal(ZModalOk);
+  EXPECT_EQ(dialog->ModalValue, ZModalNone);
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogRuns, EnterInThePathLineOpensTheTypedFolderBelowTheRoot) {
+  ZFileFilter any(ZStringT<60>(""));
+  ZFileDialog* dialog = Make(1, any);
+  struct Case {
+    const char* Typed;
+    const char16_t* SubPath;  // after Enter
+    const char16_t* Shown;
+  } cases[] = {
+      {"sub", u"/sub", u"/sub"},          // below the root, as the line shows it
+      {"missing", u"/sub", u"missing"},   // inaccessible: nothing changes
+      {"/sub/", u"/sub", u"/sub"},        // a trailing separator goes
+      {"", u"/", u"/"},                   // the root itself
+  };
+  // The least edit measures no line of its own: give it one, so that it
+  // can take the focus on screen.
+  dialog->PathEdit->MinClientSize.y = 16;
+  std::vector<std::u16string> paths, shown;
+  int turns = 0;
+  System.ModalTurn = [&](ZControl& w) {
+    if (turns < int(std::size(cases))) {
+      const Case& c = cases[turns++];
+      dialog->PathEdit->SetFocus();
+      dialog->PathEdit->SetText(ZStringT<60>(c.Typed));
+      Press(w, ZSystemEventParams::KeyReturn);
+      ZTestDrainUi();
+      paths.push_back(U16(dialog->FileSelector->SubPath));
+      shown.push_back(U16(dialog->PathEdit->GetText()));
+    } else {
+      w.EndModal(ZModalCancel);
+    }
+  };
+  // Return is the path line's: the default Ok button is never clicked.
+  EXPECT_EQ(dialog->DoModal(), ZModalCancel);
+  System.ModalTurn = nullptr;
+  ASSERT_EQ(paths.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(paths[i], cases[i].SubPath) << cases[i].Typed;
+    EXPECT_EQ(shown[i], cases[i].Shown) << cases[i].Typed;
+  }
+  EXPECT_EQ(Narrow(dialog->FileSelector->GetCurrentPath()), Folder.Path);
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogRuns, ANamePutIntoTheNameLineIsSelectedWhole) {
+  ZFileFilter wave(ZStringT<60>("wav"));
+  ZFileDialog* dialog = Make(1, wave);
+  ZEdit& name = *dialog->FileNameEdit;
+  int first = 0, last = 0;
+  name.GetSelection(first, last);
+  EXPECT_LT(first, 0);
+  dialog->SetFileName(ZStringT<60>("mix.wav"), 1);
+  name.GetSelection(first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 2);
+  ASSERT_TRUE(dialog->FileSelector->SelectFileOnly(ZStringT<60>("take.wav")));
+  dialog->FileSelector->OnFileClick.ExecuteImmediately(ZOnNotifyParams(dialog->FileSelector));
+  EXPECT_EQ(U16(name.GetText()), u"take");
+  name.GetSelection(first, last);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(last, 3);
+  dialog->DestroySystemWindow();
+  delete dialog;
+}
+
+TEST_F(FileDialogRuns, NamesChooseTheListedFileIgnoringCase) {
+  ZTempFolder::Put(Folder / "loop 10.wav", "x");
+  ZTempFolder::Put(Folder / "loop 9.wav", "x");
+  ZFileFilter wave(ZStringT<60>("wav"));
+  ZFileDialog* open = Make(0, wave);
+  ZFileSelector& selector = *open->FileSelector;
+  // The list: the folder's wave files in natural order.
+  ASSERT_EQ(selector.Files.GetCount(), 3);
+  EXPECT_EQ(U16(selector.Files[0]), u"loop 9.wav");
+  EXPECT_EQ(U16(selector.Files[1]), u"loop 10.wav");
+  struct Case {
+    const char* Name;
+    const char16_t* Current;
+  } cases[] = {{"TAKE.WAV", u"take.wav"}, {"Loop 10.wav", u"loop 10.wav"}, {"notes.txt", u"loop 10.wav"}};
+  for (const Case& c : cases) {
+    open->SetFileName(ZStringT<60>(c.Name), 0);
+    EXPECT_EQ(U16(selector.CurrentFile), c.Current) << c.Name;
+    EXPECT_EQ(U16(open->GetFileName()), c.Current) << c.Name;
+  }
+  // A folder without access lists nothing.
+  selector.SetSubPath(ZStringT<60>("missing"), ZStringT<60>("take.wav"));
+  EXPECT_EQ(selector.Files.GetCount(), 0);
+  EXPECT_FALSE(selector.HasCurrentFile());
+  open->DestroySystemWindow();
+  delete open;
+
+  // Loading a save dialog's state puts the list's cursor on the typed name.
+  ZXmlItem state(ZStringT<60>("ControlState"));
+  ZFileDialog* save = Make(1, wave);
+  save->FileNameEdit->SetText(ZStringT<60>("Take"));
+  save->LoadState(state);
+  EXPECT_EQ(U16(save->FileSelector->CurrentFile), u"take.wav");
+  save->DestroySystemWindow();
+  delete save;
+}
+
+TEST_F(FileDialogRuns, LocateShowsTheOpenFolderInTheFileBrowser) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  ZFile::SetLauncherForTesting([](const std::vector<std::string>& arguments, const std::string&, bool) {
+    opened.push_back(arguments.back());
+    return 0;
+  });
+  ZFileFilter any(ZStringT<60>(""));
+  ZFileDialog* dialog = Make(0, any);
+  // Beside the path line, after it.
+  ZLayout& top = *dialog->Layouts[0];
+  ASSERT_EQ(top.Controls.GetCount(), 3);
+  auto* locate = dynamic_cast<ZButton*>(top.Controls[2]);
+  ASSERT_NE(locate, nullptr);
+  EXPECT_EQ(locate->MinClientSize.x, 50);
+  EXPECT_EQ(locate->LayoutRatio.x, 0);
+  dialog->SetSubPath(ZStringT<60>("sub"), 0);
+  locate->OnButtonClick.ExecuteImmediately(ZOnClickParams(locate, ZVector2DT<int>()));
+  ZFile::SetLauncherForTesting(nullptr);
+  EXPECT_EQ(opened, std::vector<std::string>{Folder / "sub"});
+  dialog->DestroySystemWindow();
+  delete dialog;
+
+  // With the path line hidden there is no Locate button.
+  ZFileDialog hidden(Module.GetRootControl(), ZStringT<60>("Hidden"), 0, ZStringT<60>("Open"), any,
+                     ZStringT<60>(Folder.Path.c_str()), ZSet<short>{ZFileDialog::HidePathOption});
+  EXPECT_EQ(hidden.Layouts[0]->Controls.GetCount(), 2);
+  EXPECT_FALSE(hidden.PathEdit->Visible);
+  hidden.DestroySystemWindow();
+}
+
+TEST_F(FileDialogRuns, OnlyAnOpenRootIsStoredAndMovedByTheState) {
+  ZFileFilter any(ZStringT<60>(""));
+  const ZStringT<60> folder(Folder.Path.c_str());
+  struct Case {
+    const char* Root;
+    bool Stored;
+  } cases[] = {{"", true}, {"/", true}, {"//", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    const ZStringT<60> root = c.Root ? ZStringT<60>(c.Root) : folder;
+    ZFileDialog dialog(Module.GetRootControl(), ZStringT<60>("Roots"), 0, ZStringT<60>("Open"), any, root, {});
+    ZXmlItem saved(ZStringT<60>("ControlState"));
+    dialog.SaveState(saved);
+    EXPECT_EQ(saved.HasAttribute("RootPath"), c.Stored) << (c.Root ? c.Root : "folder");
+    dialog.DestroySystemWindow();
+  }
+
+  // An open root moves to the stored one (and opens the stored folder in
+  // it) unless a folder was preset with force; a fixed root never moves.
+  ZXmlItem state(ZStringT<60>("ControlState"));
+  state.SetAttribute("RootPath", ZVariant(folder));
+  state.SetAttribute("Path", ZVariant(ZStringT<60>("sub")));
+  struct Load {
+    const char* Root;
+    char Force;
+    const char16_t* SubPath;
+    bool Moved;
+  } loads[] = {{"/", 0, u"sub", true}, {"/", 1, u"tmp", false}, {nullptr, 0, u"sub", false}};
+  for (const Load& l : loads) {
+    const ZStringT<60> root = l.Root ? ZStringT<60>(l.Root) : folder;
+    ZFileDialog dialog(Module.GetRootControl(), ZStringT<60>("Roots"), 0, ZStringT<60>("Open"), any, root, {});
+    if (l.Force) dialog.SetSubPath(ZStringT<60>("tmp"), 1);
+    dialog.LoadState(state);
+    EXPECT_EQ(U16(dialog.FileSelector->RootPath), U16(l.Moved ? folder : root)) << int(l.Force);
+    EXPECT_EQ(dialog.FileSelector->ShowRootPath, l.Moved);
+    EXPECT_EQ(U16(dialog.FileSelector->SubPath), l.SubPath);
+    if (l.Moved) {
+      EXPECT_EQ(Narrow(dialog.FileSelector->GetCurrentPath()), Folder / "sub");
+    }
+    dialog.DestroySystemWindow();
   }
 }
 

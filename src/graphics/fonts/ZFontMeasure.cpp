@@ -22,8 +22,7 @@ int ZFont::GetTextWidth(const ZStringT<60>& text) {
 ZVector2DT<int> ZFont::GetTextSize(const ZStringT<60>& text) {
   if (!Processor) return ZVector2DT<int>(0, 0);
   ZRenderingStringSource source(text, this);
-  const ZRenderingDrawer layout(ZRectT<int>(0, 0, 0x7ffffffd, 0x7ffffffd), source, 0);
-  return ZVector2DT<int>(layout.TextWidth, layout.TextHeight);
+  return ZRenderingDrawer::MeasureText(source, 0x7ffffffe, 0);
 }
 
 int ZFont::GetTextLengthToFit(const ZStringT<60>& text, int width, int* usedWidth) {

@@ -36,9 +36,8 @@ struct LayoutMeasures {
   }
 };
 
-// Layout rectangles of the measures: wide enough that only newlines break.
-constexpr int LayoutUnbounded = 0x7ffffffd;
-constexpr int LayoutUnboundedHeight = 0x7ffffffe;
+// The layout width of the measures: wide enough that only newlines break.
+constexpr int LayoutUnbounded = 0x7ffffffe;
 
 }  // namespace
 
@@ -218,6 +217,43 @@ bool ZRenderingLineDrawer::GetNext(ZRenderingNextParams& item) {
 
 // --- The block ----------------------------------------------------------------------------
 
+namespace {
+
+// The block's measures: every line measured once, from the first item on.
+struct LayoutBlock {
+  int LineCount = 0;
+  int TextWidth = 0;
+  int TextHeight = 0;
+};
+
+LayoutBlock MeasureBlock(ZRenderingLineDrawer& lines, int width, ZSet<char> flags) {
+  LayoutBlock block;
+  lines.Source->SeekToCharacter(0);
+  if (flags.Contains(16)) {
+    block.LineCount = 1;
+    lines.PreCompute();
+    block.TextHeight = lines.LineHeight;
+    block.TextWidth = lines.LineWidth;
+    return block;
+  }
+  int consumed = 0, advances = 0, lastAdvance = 0, lastHeight = 0;
+  for (;;) {
+    lines.PreCompute(width);
+    if (lines.Consumed <= 0) break;
+    ++block.LineCount;
+    block.TextWidth = std::max(block.TextWidth, lines.LineWidth);
+    advances += lines.LineAdvance;
+    lastAdvance = lines.LineAdvance;
+    lastHeight = lines.LineHeight;
+    consumed += lines.Consumed;
+    lines.Source->SeekToCharacter(consumed);
+  }
+  block.TextHeight = block.LineCount > 0 ? advances - lastAdvance + lastHeight : 0;
+  return block;
+}
+
+}  // namespace
+
 ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, ZSet<char> flags)
     : Rect(rect), Flags(flags) {
   RectWidth = rect.right - rect.left + 1;
@@ -225,28 +261,10 @@ ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, Z
   Source = &source;
   Ascent = -1;
   Items = -1;
-  if (flags.Contains(16)) {
-    LineCount = 1;
-    Source->SeekToCharacter(0);
-    PreCompute();
-    TextHeight = LineHeight;
-    TextWidth = LineWidth;
-  } else {
-    Source->SeekToCharacter(0);
-    int consumed = 0, advances = 0, lastAdvance = 0, lastHeight = 0;
-    for (;;) {
-      PreCompute(RectWidth);
-      if (Consumed <= 0) break;
-      ++LineCount;
-      TextWidth = std::max(TextWidth, LineWidth);
-      advances += LineAdvance;
-      lastAdvance = LineAdvance;
-      lastHeight = LineHeight;
-      consumed += Consumed;
-      Source->SeekToCharacter(consumed);
-    }
-    TextHeight = LineCount > 0 ? advances - lastAdvance + lastHeight : 0;
-  }
+  const LayoutBlock block = MeasureBlock(*this, RectWidth, flags);
+  LineCount = block.LineCount;
+  TextWidth = block.TextWidth;
+  TextHeight = block.TextHeight;
   int offset = 0;
   if (flags.Contains(8))
     offset = std::max((RectHeight - TextHeight) / 2, 0);
@@ -256,6 +274,13 @@ ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, Z
   Position = 0;
   LineIndex = 0;
   InitNextLine();
+}
+
+ZVector2DT<int> ZRenderingDrawer::MeasureText(ZRenderingSource& source, int width, ZSet<char> flags) {
+  ZRenderingLineDrawer lines;
+  lines.Source = &source;
+  const LayoutBlock block = MeasureBlock(lines, width, flags);
+  return ZVector2DT<int>(block.TextWidth, block.TextHeight);
 }
 
 void ZRenderingDrawer::InitNextLine() {
@@ -320,28 +345,28 @@ int ZRenderingDrawer::ComputeLongestWordWidth(ZRenderingSource& source) {
 
 int ZRenderingDrawer::ComputeTotallyMinimalWidth(ZRenderingSource& source, ZSet<char> flags) {
   if (flags.Contains(16))
-    return ZRenderingDrawer(ZRectT<int>(0, 0, LayoutUnbounded, LayoutUnbounded), source, flags).TextWidth;
+    return MeasureText(source, LayoutUnbounded, flags).x;
   return ComputeLongestWordWidth(source);
 }
 
 int ZRenderingDrawer::ComputeMinimalWidth(ZRenderingSource& source, int height, ZSet<char> flags) {
   if (flags.Contains(16))
-    return ZRenderingDrawer(ZRectT<int>(0, 0, LayoutUnbounded, LayoutUnbounded), source, 0).TextWidth;
+    return MeasureText(source, LayoutUnbounded, 0).x;
   int lo = ComputeLongestWordWidth(source);
-  int hi = ZRenderingDrawer(ZRectT<int>(0, 0, LayoutUnbounded, LayoutUnboundedHeight), source, 0).TextWidth;
+  int hi = MeasureText(source, LayoutUnbounded, 0).x;
   while (hi - lo > 1) {
     const int mid = lo + (hi - lo) / 2;
-    const ZRenderingDrawer layout(ZRectT<int>(0, 0, mid - 1, LayoutUnboundedHeight), source, 0);
-    if (layout.TextHeight > height)
+    const ZVector2DT<int> layout = MeasureText(source, mid, 0);
+    if (layout.y > height)
       lo = mid;
     else
-      hi = std::min(layout.TextWidth, mid);
+      hi = std::min(layout.x, mid);
   }
   return hi;
 }
 
 int ZRenderingDrawer::ComputeMinimalHeight(ZRenderingSource& source, int width, int* usedWidth, ZSet<char> flags) {
-  const ZRenderingDrawer layout(ZRectT<int>(0, 0, width - 1, LayoutUnboundedHeight), source, flags);
-  if (usedWidth) *usedWidth = layout.TextWidth;
-  return layout.TextHeight;
+  const ZVector2DT<int> layout = MeasureText(source, width, flags);
+  if (usedWidth) *usedWidth = layout.x;
+  return layout.y;
 }

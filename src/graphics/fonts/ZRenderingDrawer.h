@@ -120,6 +120,9 @@ public:
   // Measures and aligns the next line.
   void InitNextLine();
 
+  // The size of the text laid out at width with flags, as the constructor
+  // measures it, without preparing a line to hand out.
+  static ZVector2DT<int> MeasureText(ZRenderingSource& source, int width, ZSet<char> flags);
   // The widest word (advances summed between codes up to 32; objects count
   // as part of a word).
   static int ComputeLongestWordWidth(ZRenderingSource& source);

@@ -189,6 +189,22 @@ TEST_F(ZRenderingDrawerTest, MinimalSizes) {
   EXPECT_EQ(used, 20);
 }
 
+TEST_F(ZRenderingDrawerTest, MeasuringAloneGivesTheLayoutsSize) {
+  struct Case {
+    const char* Text;
+    int Width;
+    int Flags;
+  } cases[] = {{"", 100, 0},          {"", 100, 16},       {"ab abcd a", 28, 0},   {"ab abcd a", 3, 0},
+               {"ab\n\nabcd ", 1000, 0}, {"ab\nabcd", 10, 16}, {"ab abcd a", 60, 1 | 2}, {"  x  ", 0x7ffffffe, 8}};
+  for (const Case& c : cases) {
+    ZRenderingStringSource source(ZStringT<60>(c.Text), &F.Font);
+    const ZVector2DT<int> measured = ZRenderingDrawer::MeasureText(source, c.Width, char(c.Flags));
+    const ZRenderingDrawer layout(R(0, 0, c.Width - 1, 500), source, char(c.Flags));
+    EXPECT_EQ(measured.x, layout.TextWidth) << c.Text << " " << c.Width;
+    EXPECT_EQ(measured.y, layout.TextHeight) << c.Text << " " << c.Width;
+  }
+}
+
 TEST_F(ZRenderingDrawerTest, FontsWithoutAFaceTakeNoRoom) {
   ZFont none;
   ZRenderingStringSource source(ZStringT<60>("abc"), &none);
