@@ -212,7 +212,8 @@ int ZScrollBar::Event(const ZSystemEventParams& event) {
 
 void ZScrollBar::LoadDefinition(ZXmlItem& item) {
   ZControl::LoadDefinition(item);
-  SetOrientation(!item.HasAttribute("vertical") || item.GetAttribute().GetInt8() != 0);
+  const bool vertical = !item.HasAttribute("vertical") || item.GetAttribute().GetInt8() != 0;
+  SetOrientation(!vertical);
   if (item.HasAttribute("mmin")) Minimum = item.GetAttribute().GetInt32();
   if (item.HasAttribute("mmax")) Maximum = item.GetAttribute().GetInt32();
   if (item.HasAttribute("pagesize")) PageSize = item.GetAttribute().GetInt32();
