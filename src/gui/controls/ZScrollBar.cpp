@@ -35,7 +35,7 @@ void ZScrollBar::SetOrientation(bool horizontal) {
 int ZScrollBar::Clamp(long long p) const {
   if (p < Minimum) return Minimum;
   if (p + PageSize - 1 > Maximum) return ZScrollBarNarrow(static_cast<long long>(Maximum) - PageSize + 1);
-  return int(p);
+  return ZScrollBarNarrow(p);
 }
 
 bool ZScrollBar::MoveTo(long long position, char notify) {

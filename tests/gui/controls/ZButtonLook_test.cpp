@@ -5,6 +5,7 @@
 
 #include "appkit/NSApplication.h"
 #include "corefoundation/CFDate.h"
+#include "graphics/ZAlphaMask.h"
 #include "gui/controls/ZButton.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZStreamTest.h"
@@ -326,6 +327,31 @@ TEST_F(ButtonLook, DefinitionKeysAndStateRoundTrip) {
   plain->SaveState(nothing);
   EXPECT_FALSE(nothing.HasAttribute("switched"));
   EXPECT_EQ(plain->GetCursor(V(0, 0), nullptr), ZStdCursor::Link);
+}
+
+TEST_F(ButtonLook, FaceContentsBorrowTheirMaskAndPlaceTheImageBesideTheText) {
+  ZAlphaMask mask;
+  const ZContent alone(mask, ZStdColor::Red, 9);
+  const ZContentData& a = alone.GetData();
+  EXPECT_EQ(a.Flags, ZContentData::HasImage);
+  EXPECT_EQ(a.ImageKind, ZContentData::KindAlphaMask);
+  EXPECT_EQ(a.Image.Bitmap, static_cast<ZBaseBitmap*>(&mask));
+  EXPECT_EQ(a.ImageColor, ZStdColor::Red);
+  EXPECT_EQ(a.ImageFlags, 9);
+  EXPECT_EQ(a.OwnedImage, nullptr);  // borrowed: the caller keeps it
+
+  const ZContent icon(ZStringT<60>("Go"), ZStdIcon::help, ZSide::Left);
+  EXPECT_EQ(Narrow(icon.GetText()), "Go");
+  EXPECT_FALSE(icon.GetData().TextCallback);
+  EXPECT_EQ(icon.GetData().ImageKind, ZContentData::KindStdIcon);
+  EXPECT_EQ(icon.GetData().Image.Icon, ZStdIcon::help);
+  EXPECT_EQ(icon.GetData().TextSide, ZSide::Left);
+
+  const ZContent masked("Stop", mask, ZStdColor::Green, ZSide::Bottom);
+  EXPECT_EQ(Narrow(masked.GetText()), "Stop");
+  EXPECT_EQ(masked.GetData().Image.Bitmap, static_cast<ZBaseBitmap*>(&mask));
+  EXPECT_EQ(masked.GetData().ImageColor, ZStdColor::Green);
+  EXPECT_EQ(masked.GetData().TextSide, ZSide::Bottom);
 }
 
 // --- Repeater
