@@ -14,7 +14,7 @@
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/definitions/ZControlXmlLoader.h"
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 

@@ -178,34 +178,3 @@ ZStaticMultiLine::ZStaticMultiLine(ZControl& parent, const ZStringT<60>& id, con
     : ZStatic(parent, id, ZStaticMultiLineContent(text, textFlags), 0) {
   LayoutRatio = ZVector2DT<int>(100, 100);
 }
-
-// --- Colour box
-
-ZColorBox::ZColorBox(ZControl& parent, const ZStringT<60>& id)
-    : ZControlContent(parent, id, ZContent(ZStringT<60>(), 24)) {
-  TabStop = false;
-  DefersToParent = true;
-  ControlType = ZControlType::NoBackground;
-}
-
-void ZColorBox::Paint(ZDrawer& drawer) {
-  ZColor colour = Color;
-  if (colour.A == 0) {
-    colour = drawer.GetColor(StdColor);
-    colour.A = uint8(((colour.A + 1) * Alpha) >> 8);
-  }
-  const ZRectT<int> area(ContentRect.left + Margin, ContentRect.top + Margin, ContentRect.right - Margin,
-                         ContentRect.bottom - Margin);
-  if (area.right < area.left || area.bottom < area.top) return;
-  if (Radius > 0)
-    drawer.FillRoundRectangle(area, Radius, colour, ZColorOp::AlphaBlend);
-  else
-    drawer.FillRectangle(area, colour, ZColorOp::AlphaBlend);
-  ZControlContent::Paint(drawer);
-}
-
-int ZColorBox::GetCursor(ZVector2DT<int> pos, ZCursor** cursor) {
-  if (!(Options & LinkCursor)) return ZControlContent::GetCursor(pos, cursor);
-  if (cursor) *cursor = nullptr;
-  return ZStdCursor::Link;
-}

@@ -82,24 +82,6 @@ public:
   ZStaticMultiLine(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text, ZSet<char> textFlags);
 };
 
-// A coloured area: the explicit colour while its alpha is above 0, else
-// the standard colour; rounded by Radius and Margin inside the content
-// rectangle. With LinkCursor it shows the link cursor.
-class ZColorBox : public ZControlContent {
-public:
-  enum : uint8 { LinkCursor = 1 };
-  ZColorBox(ZControl& parent, const ZStringT<60>& id);
-  void Paint(ZDrawer& drawer) override;
-  int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
-
-  ZStdColor::Enum StdColor = ZStdColor::Shape;
-  uint8 Alpha = 255;
-  ZColor Color = ZColor(255, 255, 255, 0);
-  int32 Radius = 0;
-  int32 Margin = 0;
-  uint8 Options = 0;
-};
-
 // A content control whose two documentation steps run handlers of its own
 // events (a button documents the dialog it opens, say).
 template <class Base>

@@ -1,5 +1,5 @@
 // Modal runs, the modal window that blocks another, and pop-up window menus.
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControl.h"
 #include "gui/ZLayout.h"
 #include "gui/style/ZWindowsModule.h"

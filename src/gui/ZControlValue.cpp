@@ -11,7 +11,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "graphics/ZDrawer.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutGrid.h"
@@ -258,24 +258,9 @@ char ZControlValue::Default(const ZSystemEventParams* params) {
 }
 
 char ZControlValue::DefaultMenu() {
-  ZMenuT<ZList<ZMenuItem, 0>> menu(*this, ZStringT<60>());
-  menu.Add(new ZMenuItem(ZStringT<60>("Default value"), ZStringT<60>("Resets the parameter to its default value."),
-                         ZStdIcon::reset, 1));
-  if (!HelpMessage.IsEmpty())
-    menu.Add(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the parameter."),
-                           ZStdIcon::help, 2));
-  const long long chosen = menu.DoModalChoice();
-  if (chosen == 1) {
-    Default(nullptr);
-    return 1;
-  }
-  if (chosen == 2) {
-    ZControl* top = this;
-    for (int steps = 0; top->Window && top->Window != top && steps < 1024; ++steps) top = top->Window;
-    if (top->Module) top->Module->DoHelp(ZHelpOnControl, this);
-    return 1;
-  }
-  return 0;
+  const long long chosen = ZRunDefaultValueMenu(*this);
+  if (chosen == 1) Default(nullptr);
+  return chosen != 0;
 }
 
 void ZControlValue::ProcessTempoTap(char press, char second) {

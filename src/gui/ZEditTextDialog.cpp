@@ -1,11 +1,11 @@
 // The text dialog and the helper that shows it without waiting.
 #include "gui/ZEditTextDialog.h"
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZEdit.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/values/ZValue.h"
 #include "gui/values/ZValueTextEditorPanels.h"
 

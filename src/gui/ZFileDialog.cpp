@@ -6,7 +6,7 @@
 #include "core/ZStringList.h"
 #include "data/ZPathFormat.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZEdit.h"
 #include "gui/ZFileSelector.h"

@@ -2,7 +2,7 @@
 // runs at the mouse and the chosen row's value.
 #include "gui/ZMenu.h"
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/ZSpacer.h"
 
@@ -107,4 +107,20 @@ void ZMenu::ShowModal() {
 void ZMenu::ExecuteOnClose() {
   TakeResult();
   ZControl::ExecuteOnClose();
+}
+
+long long ZRunDefaultValueMenu(ZControl& control) {
+  ZMenuT<ZList<ZMenuItem, 0>> menu(control, ZStringT<60>());
+  menu.Add(new ZMenuItem(ZStringT<60>("Default value"), ZStringT<60>("Resets the parameter to its default value."),
+                         ZStdIcon::reset, 1));
+  if (!control.HelpMessage.IsEmpty())
+    menu.Add(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the parameter."),
+                           ZStdIcon::help, 2));
+  const long long chosen = menu.DoModalChoice();
+  if (chosen == 2) {
+    ZControl* top = &control;
+    for (int steps = 0; top->Window && top->Window != top && steps < 1024; ++steps) top = top->Window;
+    if (top->Module) top->Module->DoHelp(ZHelpOnControl, &control);
+  }
+  return chosen == 1 || chosen == 2 ? chosen : 0;
 }

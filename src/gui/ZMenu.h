@@ -99,3 +99,8 @@ public:
 private:
   L mRows;
 };
+
+// The menu a value-holding control offers on its default gesture: "Default
+// value" (id 1) and, when the control has help text, "Help" (id 2), whose
+// choice shows the control's help here. The chosen id; 0 for none.
+long long ZRunDefaultValueMenu(ZControl& control);

@@ -1,5 +1,7 @@
 #include "gui/ZControlContent.h"
 
+#include "gui/controls/ZPanel.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -164,7 +166,7 @@ TEST_F(ContentControls, PaintsIntoABitmap) {
   drawer.Target = &target;
 
   ZColorBox box(Window, "box");
-  box.ContentRect = R(0, 0, 9, 5);
+  box.ClientRect = box.ContentRect = R(0, 0, 9, 5);
   box.Margin = 2;
   box.Color = ZColor(200, 10, 20, 255);
   box.Paint(drawer);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControlValue.h"
 #include "gui/ZEditTextDialog.h"
 #include "gui/ZMenu.h"

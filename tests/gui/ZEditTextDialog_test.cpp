@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControl.h"
 #include "gui/ZEdit.h"
 #include "gui/ZEditTextDialog.h"
 #include "gui/ZLayout.h"
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"

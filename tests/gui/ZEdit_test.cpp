@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZLayout.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/ZXmlItem.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZEdit.h"
 #include "gui/ZFileSelector.h"
 #include "gui/ZInfoDialog.h"

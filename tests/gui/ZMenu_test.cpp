@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZFontTest.h"

@@ -4,7 +4,9 @@
 #include "core/ZGlobals.h"
 #include "core/ZLocale.h"
 #include "core/ZThread.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
+#include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZScrollBar.h"
 #include "gui/ZCheckBoxState.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
@@ -14,7 +16,7 @@
 #include "gui/ZLayoutCorner.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/ZObjectLayout.h"
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/ZStdIcon.h"
 #include "gui/ZWindowSystem.h"
 #include "gui/style/ZStyle.h"
@@ -59,6 +61,25 @@ template <>
 ZStaticMultiLine* ZControlXmlLoader::Construct<ZStaticMultiLine>::Control(ZControl& parent) {
   return new ZStaticMultiLine(parent, ZStringT<60>(), ZStringT<60>(), 8);
 }
+template <>
+ZRepeaterButton* ZControlXmlLoader::Construct<ZRepeaterButton>::Control(ZControl& parent) {
+  return new ZRepeaterButton(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24));
+}
+template <>
+ZCheckBox* ZControlXmlLoader::Construct<ZCheckBox>::Control(ZControl& parent) {
+  return new ZCheckBox(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24), ZTypeStorage<char, char>());
+}
+// A progress bar's constructor is the plain control's: the element's
+// settings come from here.
+template <>
+ZProgressBar* ZControlXmlLoader::Construct<ZProgressBar>::Control(ZControl& parent) {
+  auto* control = new ZProgressBar(parent, ZStringT<60>());
+  control->ControlType = ZControlType::ProgressBar;
+  control->LayoutRatio.y = 0;
+  control->TabStop = false;
+  control->DefersToParent = true;
+  return control;
+}
 
 // Values whose class has no start state of its own: an own slot holding 0
 // (changed flag set) and the range; the constructor derives the rest.
@@ -94,6 +115,10 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZLabel>("label");
   RegisterControl<ZStaticMultiLine>("multilinestatic");
   RegisterControl<ZButton>("button");
+  RegisterControl<ZRepeaterButton>("repeaterbutton");
+  RegisterControl<ZCheckBox>("checkbox");
+  RegisterControl<ZProgressBar>("progressbar");
+  RegisterControl<ZScrollBar>("scrollbar");
 
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int32");

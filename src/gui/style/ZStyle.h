@@ -20,6 +20,7 @@ class ZBitmap;
 class ZControl;
 class ZDrawer;
 class ZFont;
+class ZScrollBar;
 struct ZSystemEventParams;
 
 struct ZStdBitmap {
@@ -58,6 +59,7 @@ struct ZStyleMetrics {
     DefLayoutSpace = 4,
     DefGridLayoutSpace = 5,
     LabelSpace = 7,
+    ProgressBarUnitAlpha = 46,
   };
 };
 
@@ -125,6 +127,14 @@ public:
     const int i = int(cursor);
     return &StandardCursors[i >= 0 && i < CursorCount ? i : 0];
   }
+  // Scroll bars: the length of the arrow areas at both ends of bar; the
+  // mouse and the cursor over it go through the bar's default routines with
+  // that length. The plain style's arrows are square, its locator at least
+  // as long as an arrow.
+  virtual int GetScrollBarArrowSize(ZScrollBar& bar);
+  virtual int ProcessScrollBarMouseEvent(ZScrollBar& bar, const ZSystemEventParams& event);
+  virtual int GetScrollBarCursor(ZScrollBar& bar, const ZVector2DT<int>& pos, ZCursor** cursor);
+
   // Whether a position in the window's own coordinates lies in its caption
   // bar; the plain style draws none.
   virtual bool IsInsideControlCaption(ZControl&, const ZVector2DT<int>&) { return false; }

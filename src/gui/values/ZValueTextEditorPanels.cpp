@@ -2,7 +2,7 @@
 #include "gui/values/ZValueTextEditorPanels.h"
 
 #include "core/ZGlobalTempo.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
 #include "gui/ZEdit.h"

@@ -6,7 +6,7 @@
 // dialog's edit field; the value changes when the dialog is confirmed. Each
 // is a child of the dialog's container and dies with the dialog.
 // User-interface thread; building throws std::bad_alloc only.
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/values/ZValueEditors.h"
 #include "gui/values/ZValueList.h"
 #include "gui/values/ZValueScale.h"

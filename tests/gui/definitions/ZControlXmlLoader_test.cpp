@@ -8,7 +8,9 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
+#include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZScrollBar.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
@@ -16,7 +18,7 @@
 #include "gui/ZLayoutClient.h"
 #include "gui/ZLayoutCorner.h"
 #include "gui/ZLayoutGrid.h"
-#include "gui/ZPanel.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/values/ZValue.h"
 #include "gui/values/ZValueEnum.h"
@@ -98,7 +100,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 19);
+  EXPECT_EQ(loader.GetCreatorCount(), 23);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -289,7 +291,11 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"static", IsControl<ZStatic>, ZControlType::Static, 24},
                         {"label", IsControl<ZLabel>, ZControlType::Static, 24},
                         {"multilinestatic", IsControl<ZStaticMultiLine>, ZControlType::Static, 8},
-                        {"button", IsControl<ZButton>, ZControlType::Button, 8}};
+                        {"button", IsControl<ZButton>, ZControlType::Button, 8},
+                        {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 8},
+                        {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
+                        {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
+                        {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
   Load({"window", {}, children});
@@ -309,6 +315,8 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
   }
   EXPECT_EQ(Child("static")->LayoutRatio.x, 0);
   EXPECT_EQ(Child("multilinestatic")->LayoutRatio, ZVector2DT<int>(100, 100));
+  EXPECT_EQ(Child("progressbar")->LayoutRatio.y, 0);
+  EXPECT_FALSE(Child("progressbar")->TabStop);
   EXPECT_EQ(window.Layouts.GetCount(), 0);
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "gui/ZButton.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZControl.h"
 #include "gui/ZLayout.h"
 #include "gui/style/ZWindowsModule.h"
@@ -54,13 +54,17 @@ protected:
   }
 };
 
-TEST_F(Buttons, ANewButtonSharesTheCallersContentAndHasTheDefaults) {
+TEST_F(Buttons, ANewButtonCentresACopyOfTheCallersContentAndHasTheDefaults) {
   ZControl window(Module.GetRootControl(), ZStringT<60>("W"));
   ZContent text(ZStringT<60>("Go"));
   const int before = text.GetReferenceCount();
   auto* button = new ZButton(window, ZStringT<60>("B"), text);
-  EXPECT_EQ(text.GetReferenceCount(), before + 1);
-  EXPECT_EQ(&std::as_const(button->Content).GetData(), &std::as_const(text).GetData());
+  // Centred on a record of its own: the caller's content keeps its look.
+  EXPECT_EQ(text.GetReferenceCount(), before);
+  EXPECT_NE(&std::as_const(button->Content).GetData(), &std::as_const(text).GetData());
+  EXPECT_EQ(Narrow(button->Content.GetText()), "Go");
+  EXPECT_EQ(button->Content.GetData().Alignment, ZAlignment::Center);
+  EXPECT_EQ(std::as_const(text).GetData().Alignment, 5);
   EXPECT_EQ(button->ControlType, ZControlType::Button);
   EXPECT_TRUE(button->ShowHoverState);
   EXPECT_EQ(button->ButtonFlags, ZButton::ClickSwitches);
@@ -103,11 +107,11 @@ TEST_F(Buttons, ClicksQueueTheHandlerAndOnChangeAndReturnOnTheFocusedButtonClick
   EXPECT_FALSE(bound->GetControlState().Contains(ZControlState::Pushed));
   ZTestDrainUi();
   EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"change Bound", "click Bound"}));
-  // A key up without its press clicks nothing.
+  // A key up on the focused button clicks even without its press.
   Heard.Heard.clear();
   window->EventDispatcher(up);
   ZTestDrainUi();
-  EXPECT_TRUE(Heard.Heard.empty());
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"change Bound", "click Bound"}));
   delete window;
 }
 
