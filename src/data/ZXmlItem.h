@@ -321,11 +321,20 @@ typename E::Enum ZXmlItem::GetAttributeEnum(const ZStringAndHashT<24>& name, typ
     const ZAttribute* attribute = FindAttribute(name);
     return attribute ? E::ParseString(attribute->Value.GetString()) : defaultValue;
   } else {
+    // Tables with a Count hold that many names (a null entry after them, if
+    // any, is not read); others must end with a null entry.
     constexpr std::size_t TableSize = std::extent_v<decltype(E::Names)>;
-    static_assert(TableSize > 1, "Names must be declared with its size, ending with a null entry");
+    constexpr int NameCount = [] {
+      if constexpr (requires { E::Count; })
+        return int(E::Count);
+      else
+        return int(TableSize) - 1;
+    }();
+    static_assert(NameCount > 0 && std::size_t(NameCount) <= TableSize,
+                  "Names must be declared with its size: Count names, or names ending with a null entry");
     const ZAttribute* attribute = FindAttribute(name);
     if (!attribute) return defaultValue;
-    static ZKeywordResolver<int(TableSize) - 1, 2, int> resolver(E::Names);
+    static ZKeywordResolver<NameCount, 2, int> resolver(E::Names);
     const int index = resolver.Get(attribute->Value.GetString());
     return typename E::Enum(index < 0 ? 0 : index);
   }

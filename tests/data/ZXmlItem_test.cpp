@@ -81,6 +81,13 @@ struct TestGradient {
   static constexpr const char* Names[4] = {"Vertical", "Vertical inverted", "Horizontal", nullptr};
 };
 
+// A table sized by its count, without a null entry.
+struct TestFill {
+  enum Enum { Stretch, Pattern, LastOne };
+  static constexpr int Count = 3;
+  static constexpr const char* Names[Count] = {"Stretch", "Pattern", "Last one"};
+};
+
 }  // namespace
 
 TEST(ZXmlItem, NewItem) {
@@ -142,6 +149,9 @@ TEST(ZXmlItem, AttributeEnumAndParsedValues) {
   EXPECT_EQ(item.GetAttributeEnum<TestGradient>("g3", TestGradient::Horizontal), TestGradient::Vertical);
   EXPECT_EQ(item.GetAttributeEnum<TestGradient>("none", TestGradient::VerticalInverted),
             TestGradient::VerticalInverted);
+  // The last name of a counted table is read too.
+  item.SetAttribute("f1", "last one");
+  EXPECT_EQ(item.GetAttributeEnum<TestFill>("f1", TestFill::Stretch), TestFill::LastOne);
   // An enumeration with its own reading falls back to its own enumerator.
   item.SetAttribute("p1", "critical");
   item.SetAttribute("p2", "Criticals");

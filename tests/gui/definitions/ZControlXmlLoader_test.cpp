@@ -292,7 +292,7 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"label", IsControl<ZLabel>, ZControlType::Static, 24},
                         {"multilinestatic", IsControl<ZStaticMultiLine>, ZControlType::Static, 8},
                         {"button", IsControl<ZButton>, ZControlType::Button, 8},
-                        {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 8},
+                        {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 24},
                         {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
                         {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1}};
