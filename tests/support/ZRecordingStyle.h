@@ -32,9 +32,12 @@ public:
     return ConfiguredName == Narrow(settings.GetAttribute(ZStringAndHashT<24>("Name"), ZStringT<60>()));
   }
   ZStyle* Duplicate() override { return new ZRecordingStyle; }
+  // Sizes follow the configuration's "Resize".
   void Initialize(ZWindowsModule& module) override {
     if (FailInitialize) throw ZException("", "No fonts.", 0);
     ZPlainStyle::Initialize(module);
+    const ZStringAndHashT<24> resize("Resize");
+    ResizeFactor = Configuration.HasAttribute(resize) ? Configuration.GetAttribute().GetDouble() : 1.0;
   }
 
   static ZStyle* Make() { return new ZRecordingStyle; }

@@ -13,11 +13,11 @@
 #include "gui/ZControl.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZMessageBoxRecorder.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "support/ZRecordingStyle.h"
 #include "support/ZStreamTest.h"
 
 namespace ZWindowsModuleTests {
-namespace {
 
 // A module with a name, so its own settings file differs from the shared one.
 class NamedModule : public ZWindowsModule {
@@ -25,9 +25,9 @@ public:
   NamedModule() { SetName(ZStringT<60>("Vandrell")); }
 };
 
-void Remove(const ZStringT<60>& path) { std::filesystem::remove(Narrow(path)); }
+static void Remove(const ZStringT<60>& path) { std::filesystem::remove(Narrow(path)); }
 
-class ModuleStyle : public ::testing::Test {
+class ModuleStyleBase : public ::testing::Test {
 protected:
   void SetUp() override {
     NSApplication::sharedApplication()->resetForTesting();
@@ -50,6 +50,12 @@ protected:
   ZStyle* (*Saved)() = nullptr;
   ZXmlItem Defaults{ZStringT<60>("D")};
 };
+
+static std::string Attribute(const ZXmlItem& item, const char* name) {
+  return Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>(name)}, ZStringT<60>("(absent)")));
+}
+
+class ModuleStyle : public ModuleStyleBase {};
 
 TEST_F(ModuleStyle, TheEmbeddedLibraryTakesTheDefaultsAndTheSettingsFileIsNeverRead) {
   NamedModule module;
@@ -147,5 +153,60 @@ TEST_F(ModuleStyle, SettingsAreWrittenToTheChosenFile) {
   EXPECT_EQ(Narrow(read.GetAttribute(ZStringAndHashT<24>("MainColor0"), ZStringT<60>())), "112233FF");
 }
 
-}  // namespace
 }  // namespace ZWindowsModuleTests
+
+namespace ZWindowsModuleFitTests {
+namespace {
+
+// A window whose minimal size is 1000 x 700 standard units.
+class Sized : public ZControl {
+public:
+  explicit Sized(ZControl* parent) : ZControl(*parent, ZStringT<60>("Sized")) {}
+  void DetectMinimalSize() override {
+    ZStyle* style = GetMainStyle();
+    MinSize = ZVector2DT<int>(style->ConvertStandardX(Base.x), style->ConvertStandardY(Base.y));
+  }
+  ZVector2DT<int> Base{1000, 700};
+};
+
+class WindowFit : public ZWindowsModuleTests::ModuleStyleBase {};
+using ZWindowsModuleTests::Attribute;
+
+TEST_F(WindowFit, TheStyleShrinksInFifthsThenFallsBackToNeon) {
+  struct Case {
+    const char* name;
+    double resize;
+    int width;
+    bool fits;
+    const char* finalResize;
+    const char* style;
+  };
+  // On a 1280 x 800 screen with 50 units kept free below.
+  for (const Case& c : {Case{"fits already", 1.0, 1000, true, "1", "(absent)"},
+                        Case{"1.4 tries 1.2 and 1.0", 1.4, 1000, true, "1", "(absent)"},
+                        Case{"never fits", 1.4, 2000, false, "1", "Neon"},
+                        Case{"below the lowest step", 0.5, 3000, false, "0.5", "Neon"}}) {
+    SCOPED_TRACE(c.name);
+    ZWindowsModuleTests::NamedModule module;
+    ZRecordingWindowSystem system;
+    std::filesystem::remove(Narrow(module.GetStyleSettingsPath(true)));
+    Defaults.SetAttribute(ZStringAndHashT<24>("Resize"), ZVariant(c.resize));
+    module.InitZWindows(&Defaults, nullptr, nullptr);
+    Sized window(&module.GetRootControl());
+    window.Base.x = c.width;
+    EXPECT_EQ(module.EnsureWindowFitsTheScreen(window, true, ZVector2DT<int>(0, 50)), c.fits);
+    ZXmlItem settings(ZStringT<60>("S"));
+    module.SaveStyleSettings(settings);
+    EXPECT_EQ(Attribute(settings, "Resize"), c.finalResize);
+    EXPECT_EQ(Attribute(settings, "Style"), c.style);
+    EXPECT_EQ(std::filesystem::exists(Narrow(module.GetStyleSettingsPath(true))), c.fits && c.resize != 1.0);
+  }
+  ZWindows::AllowWindowsBiggerThanScreen = true;
+  ZWindowsModuleTests::NamedModule module;
+  Sized window(&module.GetRootControl());
+  EXPECT_TRUE(module.EnsureWindowFitsTheScreen(window, true, ZVector2DT<int>(0, 50)));
+  ZWindows::AllowWindowsBiggerThanScreen = false;
+}
+
+}  // namespace
+}  // namespace ZWindowsModuleFitTests
