@@ -80,6 +80,12 @@ public:
   ZLock ModuleLock;
   // The lock of the event machinery.
   ZLock EventLock;
+  // Held for the whole of each user-interface tick.
+  ZLock TickLock;
+  // Guards the user-interface object's reference count, its style registry
+  // and the styles' user counts. Recursive: a registry operation that makes
+  // or copies a style configures it while holding the lock.
+  ZLock StyleRegistryLock;
   // Framework tasks; users start its workers on demand with Initialize(-1).
   ZThreadPool ThreadPool;
   // Nothing adds workers or tasks to it.

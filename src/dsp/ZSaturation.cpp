@@ -80,7 +80,7 @@ void ZSaturationProcessSamplesDisabled(const ZSaturation&, ZSaturationState&, co
 }
 
 void ZSaturation::Initialize(int mode, double threshold, bool normalize, bool antialiasing) {
-  const bool aa = antialiasing && threshold <= 1e-8 && mode < 7 && ZWindows::SaturationAntialiasing;
+  const bool aa = antialiasing && threshold <= 1e-8 && mode < 7 && ZWindows::SaturationAntialiasing.load(std::memory_order_relaxed);
   if (mode == Mode && aa == Antialiasing && normalize == Normalize &&
       std::fabs(double(Threshold) - double(float(threshold))) < 1e-10)
     return;

@@ -8,24 +8,12 @@
 #include "gui/ZControl.h"
 #include "gui/ZLayout.h"
 #include "gui/ZRenderer.h"
+#include "gui/style/ZPlainStyle.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
-// What a tree without any style measures with: no frames, sizes 1:1,
-// nothing set up per control.
-class ZInitPlainStyle final : public ZStyle {
-public:
-  ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(0, 0, 0, 255); }
-  ZColor AdjustColor(ZColor colour, ZControl*, ZControlState::Set) override { return colour; }
-  int GetMetrics(ZStyleMetrics::Enum) override { return 0; }
-  uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
-};
-
 ZStyle& ZInitStyleOf(const ZControl& control) {
-  static ZInitPlainStyle plain;
+  static ZPlainStyle plain;
   ZStyle* style = control.GetWindowStyle();
   return style ? *style : plain;
 }

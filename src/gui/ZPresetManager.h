@@ -5,6 +5,7 @@
 // in a settings document. Browsing, files and the preset menus come with
 // the preset subsystem.
 #include "core/ZEvent.h"
+#include "core/ZList.h"
 #include "core/ZString.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
@@ -57,26 +58,70 @@ struct ZPresetManagerState {
   }
 };
 
-// The presets of one owner in one folder.
+// The presets of one preset object, kept in one library document: the file
+// named after the manager (name + ".presets" in the user data folder) or an
+// explicit path. The root item is name + "presets"; its children are
+// folders ("Directory" with "Name") and presets ("preset" items, a
+// compressed one holding its whole item in its value). User-interface
+// thread.
 class ZPresetManager : public ZEventTarget {
 public:
   ZPresetManager() = default;
   ZPresetManager(const ZPresetManager&) = delete;
   ZPresetManager& operator=(const ZPresetManager&) = delete;
 
-  // Binds the manager to its owner and its preset folder. Set-up only.
-  void Initialize(ZPresetBase& owner, const ZStringT<60>& folder, ZControl* control, const ZStringT<60>& text) {
+  // Binds the manager to its preset object, its name, its control and an
+  // explicit library path (empty: the named file). A changed name or path
+  // drops the loaded library.
+  void Initialize(ZPresetBase& owner, const ZStringT<60>& name, ZControl* control, const ZStringT<60>& path) {
     Owner = &owner;
-    Folder = folder;
     Control = control;
-    Text = text;
+    if (name.CompareCS(Name) == 0 && path.CompareCS(Path) == 0) return;
+    Name = name;
+    Path = path;
+    Library.Clear();
   }
+  // The library file: the explicit path, else name + ".presets" in the
+  // user data folder; empty without either.
+  ZStringT<60> GetPresetFilePath() const;
+  // Reads the library file into Library (root named name + "presets", the
+  // preset flag set). A missing or unreadable file leaves an empty library;
+  // nothing without a name and a path.
+  void LoadXML();
+
+  // The presets of a folder and of its sub-folders (sorted by "Name"), in
+  // the order the browser lists them.
+  static void GetPresetList(ZXmlItem& folder, ZPointerList<ZXmlItem, 0>& list);
+  // The preset of a stored item: decompressed when compressed, else a deep
+  // copy. Throws what reading the compressed form throws.
+  static void LoadPresetXML(const ZXmlItem& stored, ZXmlItem& out);
+
+  // The presets of the manager's library, as listed.
+  class Lister {
+  public:
+    explicit Lister(ZPresetManager& manager) : Manager(manager) {}
+    // Loads the library and lists its presets.
+    void Refresh();
+    int GetCount() const { return Items.GetCount(); }
+    // The preset at index, extracted, with the shared attributes
+    // ("SharedAttribute0" on, from it or its folder). Throws ZException
+    // "Preset hasn't been found." for an index outside the list.
+    void GetItemExtracted(int index, ZXmlItem& out);
+
+  private:
+    ZPresetManager& Manager;
+    ZPointerList<ZXmlItem, 0> Items;
+  };
 
   ZPresetBase* Owner = nullptr;
-  ZStringT<60> Folder;
+  ZStringT<60> Name;
   ZControl* Control = nullptr;
-  ZStringT<60> Text;
+  ZStringT<60> Path;
+  ZXmlItem Library;
   ZPresetManagerState State;
+  // Executed after a preset was loaded, pasted or randomised into the
+  // preset object.
+  ZEvent<ZOnNotifyParams> OnChange;
   // Raised when the user asks for a random preset.
   ZEvent<ZOnNotifyParams> OnRandomize;
 };

@@ -176,7 +176,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
     if (processing.IsHeld()) {
       mBlockLayout = ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       const ZBlockLayout& l = mBlockLayout;
-      const bool sleep = ZWindows::PluginSleepOnSilence && Settings.SleepOnSilence != 0 &&
+      const bool sleep = ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
                          HasOption(OptionSleepOnSilenceAvailable) &&
                          (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
@@ -215,7 +215,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
     // without inputs, on the layout of the last block that held the lock.
     if (!outputs || !outputs[0]) return;
     const ZBlockLayout& l = mBlockLayout;
-    if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy)
+    if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy.load(std::memory_order_relaxed))
       ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                      [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
     else

@@ -94,8 +94,8 @@ void ZAudioPluginModule::Initialize() {
 int ZAudioPluginModule::SoftwareNameInitialization(int unused) {
   (void)unused;
   SetSoftwareName(ZStringT<60>("VerAduveri"));
-  StoreStyleSettings = 0;
-  Option2 = 0;
+  PerModuleSettings = false;
+  SaveAfterFailedLoad = false;
   ZControl::CloseModalWindowsOnDeactivation = true;
   return 0;
 }

@@ -272,7 +272,7 @@ bool ZCustomPlugin::InitializeZWindows() {
       configuration.SetAttribute(ZStringAndHashT<24>(mainName), ZVariant(definition.GetAttribute().GetString()));
     }
     ZModule* module = GetCreateParams().Module;
-    if (auto* windows = dynamic_cast<ZWindowsModule*>(module)) windows->InitZWindows(configuration, nullptr, nullptr);
+    if (auto* windows = dynamic_cast<ZWindowsModule*>(module)) windows->InitZWindows(&configuration, nullptr, nullptr);
     return true;
   } catch (const ZException&) {
     ZShowMessageBox(ZStringT<60>(

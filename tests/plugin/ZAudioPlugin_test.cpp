@@ -50,7 +50,8 @@ public:
 
 TEST_F(AudioPluginTest, ConstructionGivesTheDefaults) {
   TestAudioPlugin plugin;
-  EXPECT_EQ(plugin.GetOptions(), AP::DefaultOptions);
+  // New plug-ins start with their toolbar collapsed (the user-interface default).
+  EXPECT_EQ(plugin.GetOptions(), AP::DefaultOptions | AP::OptionToolbarCollapsed);
   EXPECT_EQ(plugin.GetMinimumChannels(), 1);
   EXPECT_EQ(plugin.GetMaximumChannels(), 8);
   EXPECT_EQ(plugin.GetMultiParameterCount(), 4);

@@ -389,7 +389,8 @@ TEST_F(CustomPluginTest, ModuleIsSharedAndFailuresAreShownOnce) {
   auto* module = dynamic_cast<ZAudioPluginModule*>(first);
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(Text(module->GetSoftwareName()), "VerAduveri");
-  EXPECT_EQ(module->StoreStyleSettings, 0);
+  EXPECT_FALSE(module->PerModuleSettings);
+  EXPECT_FALSE(module->SaveAfterFailedLoad);
   EXPECT_TRUE(ZControl::CloseModalWindowsOnDeactivation);
 
   {
@@ -474,10 +475,12 @@ TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
     std::unique_ptr<ZAudioPlugin> plugin(&ZAudioPlugin::CreatePlugin(params));
     EXPECT_TRUE(plugin->InitializeZWindows());
   }
+  // The definition's colours lie over the embedded style document.
   auto& windows = dynamic_cast<ZWindowsModule&>(*module);
-  EXPECT_EQ(Text(windows.LastConfiguration.Name), "D");
-  EXPECT_EQ(Text(windows.LastConfiguration.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())),
-            "333333FF");
+  ASSERT_NE(windows.DefaultStyle, nullptr);
+  ZXmlItem saved(ZStringT<60>("S"));
+  windows.SaveStyleSettings(saved);
+  EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())), "333333FF");
   ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   ZSetModuleFactory(nullptr);

@@ -115,8 +115,8 @@ void VandrellView::initWithZControl(ZControl* control, ZWindowSystemCocoa* syste
   WindowSystem = system;
   CurrentCursor = NSCursor::arrowCursor();
   initWithFrame(NSMakeRect(0, 0, control ? control->Size.x : 0, control ? control->Size.y : 0));
-  setWantsBestResolutionOpenGLSurface(ZWindows::EnableHDPI && ZWindows::EnableGPU);
-  setWantsLayer(ZWindows::EnableGPU);
+  setWantsBestResolutionOpenGLSurface(ZWindows::EnableHDPI && ZWindows::EnableGPU != 0);
+  setWantsLayer(ZWindows::EnableGPU != 0);
 }
 
 CALayer* VandrellView::makeBackingLayer() {
@@ -157,7 +157,7 @@ void VandrellView::setFrame(NSRect frame) {
 }
 
 void VandrellView::drawRect(NSRect r) {
-  if (ZWindows::EnableGPU || !Control) return;
+  if (ZWindows::EnableGPU != 0 || !Control) return;
   const double H = Control->Size.y;
   const ZRectT<int> rect(int(std::trunc(r.origin.x)), int(std::trunc(H + 1 - (r.origin.y + r.size.height))),
                          int(std::trunc(r.origin.x + r.size.width - 1)), int(std::trunc(H - r.origin.y)));

@@ -5,8 +5,10 @@
 // use. The standard enumerations name their values in documents through
 // their Names tables; ParseString reads a keyword back (any case), giving
 // the enumeration's Fallback for an empty or unknown text. Styles are used on the user-interface thread.
+#include <atomic>
 #include <cmath>
 
+#include "core/ZException.h"
 #include "core/ZKeywordResolver.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
@@ -20,7 +22,10 @@ class ZBitmap;
 class ZControl;
 class ZDrawer;
 class ZFont;
+class ZResourceLibrary;
 class ZScrollBar;
+class ZWindowsModule;
+class ZXmlItem;
 struct ZSystemEventParams;
 
 struct ZStdBitmap {
@@ -66,6 +71,31 @@ struct ZStyleMetrics {
 class ZStyle {
 public:
   virtual ~ZStyle() = default;
+
+  // --- Life in the style registry of ZWindows (which counts the users
+  // under its lock). User-interface thread.
+  // Takes library as the style's resources and owns it from then on; a
+  // style without resources drops it.
+  virtual void SetResourceLibrary(ZResourceLibrary& library);
+  // Reads the user's style settings; writes them back; compares them with
+  // the style's own (a style that cannot tell is never shared).
+  virtual void LoadConfiguration(ZXmlItem& settings) { (void)settings; }
+  virtual void SaveConfiguration(ZXmlItem& settings) { (void)settings; }
+  virtual bool IsSameConfiguration(ZXmlItem& settings) {
+    (void)settings;
+    return false;
+  }
+  // A new style of the same class, not yet configured (a private copy is
+  // then configured from this one's settings). Throws ZException here.
+  virtual ZStyle* Duplicate() { throw ZException("", "Service \"Clone style\" is not implemented.", 1); }
+  // Makes the style usable for module's windows.
+  virtual void Initialize(ZWindowsModule& module) { Module = &module; }
+
+  // Users of the style (modules and their windows), changed atomically by
+  // ZWindows under the style-registry lock.
+  std::atomic<int32> RefCount{0};
+  // The module the style was last initialised for; not owned.
+  ZWindowsModule* Module = nullptr;
 
   virtual ZAlphaMask* GetIcon(ZStdIcon::Enum icon, ZControl* control, ZControlState::Set state) = 0;
   virtual ZBitmap* GetBitmap(ZStdBitmap::Enum bitmap, ZControl* control, ZControlState::Set state) = 0;

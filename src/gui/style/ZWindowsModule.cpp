@@ -1,6 +1,14 @@
 #include "gui/style/ZWindowsModule.h"
 
+#include <memory>
+
+#include "core/ZException.h"
+#include "data/ZFile.h"
+#include "data/ZModuleDataFolders.h"
+#include "data/ZPathFormat.h"
+#include "data/ZResourceLibrary.h"
 #include "gui/ZControl.h"
+#include "gui/style/ZPlainStyle.h"
 
 namespace {
 // The module's root control: only the parent argument of new windows.
@@ -10,9 +18,13 @@ public:
 };
 }  // namespace
 
+void ZWindowsModule::InstallCloseHook() {
+  CloseHook = [](ZWindowsModule& module) { module.CloseModuleUserInterface(); };
+}
+
 ZControl& ZWindowsModule::GetRootControl() {
   if (!RootControl) {
-    DeleteRootControl = [](ZControl* root) { delete root; };
+    InstallCloseHook();
     ShowHelp = [](ZWindowsModule& module, ZHelpReason reason, ZControl* control) {
       module.ComposeAndShowHelp(reason, control);
     };
@@ -61,11 +73,272 @@ void ZWindows::InvalidateQueuedControls() {
 }
 
 // Wherever controls exist (their destructor needs this unit), the tick
-// repaints what other threads queued.
+// repaints what other threads queued, and the style registry makes the
+// plain style until a skinned style class replaces it.
 [[maybe_unused]] static const bool ZWindowsTickInvalidationInstalled =
-    (ZWindows::TickInvalidation = [](ZWindows& windows) { windows.ProcessInvalidations(); }, true);
+    (ZWindows::TickInvalidation = [](ZWindows& windows) { windows.ProcessInvalidations(); },
+     ZWindows::MakeStyle = ZWindows::MakeStyle ? ZWindows::MakeStyle : []() -> ZStyle* { return new ZPlainStyle; },
+     ZWindowsModule::InstallCloseHook(), true);
 
 void ZWindows::ProcessInvalidations() {
   InvalidateQueuedControls();
   for (int i = 0; i < SystemWindows.GetCount(); ++i) SystemWindows[i]->PerformInvalidate();
+}
+
+// --- Style registry ---------------------------------------------------------------
+
+void ZWindows::RegisterStyle(ZStyle& style) {
+  ZLockerT<1> guard(ZGlobalsInstance.StyleRegistryLock, true, 1);
+  style.RefCount.fetch_add(1);
+  Styles.Add(&style);
+}
+
+void ZWindows::ReleaseStyle(ZStyle& style) {
+  ZLockerT<1> guard(ZGlobalsInstance.StyleRegistryLock, true, 1);
+  if (style.RefCount.fetch_sub(1) > 1) return;
+  int first = -1;
+  for (int i = 0; i < Styles.GetCount() && first < 0; ++i)
+    if (Styles[i] == &style) first = i;
+  // An unlisted style: the list's own range error, and the style is kept.
+  Styles.Delete(first, 0, 0);
+  // Every other entry goes too, so no entry outlives the style.
+  for (int i = Styles.GetCount() - 1; i >= first; --i)
+    if (Styles[i] == &style) Styles.Delete(i, 0, 0);
+  delete &style;
+}
+
+ZStyle* ZWindows::GetStyleBySettings(ZWindowsModule& module, ZXmlItem& settings) {
+  ZLockerT<1> guard(ZGlobalsInstance.StyleRegistryLock, true, 1);
+  for (int i = 0; i < Styles.GetCount(); ++i) {
+    if (!Styles[i]->IsSameConfiguration(settings)) continue;
+    Styles[i]->RefCount.fetch_add(1);
+    return Styles[i];
+  }
+  if (!MakeStyle) throw ZException("", "No style class is installed.", 0);
+  ZStyle* made = MakeStyle();
+  RegisterStyle(*made);
+  made->Module = &module;
+  try {
+    made->LoadConfiguration(settings);
+    made->Initialize(module);
+  } catch (const ZException&) {
+    ReleaseStyle(*made);
+    throw;
+  }
+  return made;
+}
+
+// --- The module's share -----------------------------------------------------------
+
+void ZWindowsModule::CloseModuleUserInterface() {
+  ZControl* root = RootControl;
+  RootControl = nullptr;
+  delete root;
+  ReleaseModuleStyle();
+}
+
+void ZWindowsModule::ReleaseModuleStyle() {
+  if (!StyleRegistered) return;
+  ZStyle* style = DefaultStyle;
+  DefaultStyle = nullptr;
+  StyleRegistered = false;
+  if (style && Windows) ZGuard("ZWindowsModule::CloseZWindows", [&] { Windows->ReleaseStyle(*style); });
+}
+
+// --- Style changes of the windows ---------------------------------------------------
+
+ZStyle* ZWindows::PrepareChangeStyle(ZStyle& style) {
+  for (int i = 0; i < SystemWindows.GetCount(); ++i)
+    if (SystemWindows[i]->GetMainStyle() == &style) SystemWindows[i]->PrepareChangeStyle();
+  ZLockerT<1> guard(ZGlobalsInstance.StyleRegistryLock, true, 1);
+  if (style.RefCount.load() < 2) return &style;
+  ZStyle* copy = style.Duplicate();
+  RegisterStyle(*copy);
+  style.RefCount.fetch_sub(1);
+  try {
+    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+    style.SaveConfiguration(settings);
+    copy->LoadConfiguration(settings);
+    if (style.Module) copy->Initialize(*style.Module);
+  } catch (const ZException&) {
+    // The caller keeps its share of the unchanged style.
+    style.RefCount.fetch_add(1);
+    ReleaseStyle(*copy);
+    throw;
+  }
+  return copy;
+}
+
+void ZWindows::UpdateStyle(ZStyle& style) {
+  --FlushMessagesEnabled;
+  ZGuard("ZWindows::UpdateStyle", [&] {
+    for (int i = 0; i < SystemWindows.GetCount(); ++i) {
+      ZControl& window = *SystemWindows[i];
+      if (window.GetMainStyle() == &style)
+        window.ReInitialize();
+      else
+        window.Initialize();
+    }
+  });
+  ++FlushMessagesEnabled;
+}
+
+// --- The module's user interface ----------------------------------------------------
+
+void ZWindowsModule::InitZWindows(ZXmlItem* defaults, ZStyle* style, ZWindowSystem* system) {
+  try {
+    Windows->Initialize(system);
+    GetRootControl();
+    if (!DefaultStyle) {
+      if (style) {
+        DefaultStyle = style;
+        Windows->RegisterStyle(*style);
+        StyleRegistered = true;
+        style->Module = this;
+        style->Initialize(*this);
+      } else {
+        LoadAndInitializeStyleConfiguration(defaults);
+      }
+      if (SaveAfterFailedLoad && SettingsOrigin < 0) SaveStyleSettings(-1);
+    }
+  } catch (const ZException& e) {
+    ZStringT<60> text("Could not initialize the GUI subsystem.\n\nError: ");
+    text << e.GetMessage();
+    ZShowFatalError(text);
+    CloseZWindows();
+    throw;
+  }
+}
+
+void ZWindowsModule::LoadAndInitializeStyleConfiguration(ZXmlItem* defaults) {
+  if (!DefaultStyle) {
+    // The embedded style library, with the caller's defaults over its
+    // document; the settings file is not read on this road.
+    try {
+      ZResourceLibrary::Item& resource = ZGlobalsInstance.ResourceLibrary.Get(ZStringT<60>("zstyle"));
+      auto library = std::make_unique<ZResourceLibrary>();
+      library->Load(resource.GetStream());
+      if (!ZWindows::MakeStyle) throw ZException("", "No style class is installed.", 0);
+      ZStyle* made = ZWindows::MakeStyle();
+      DefaultStyle = made;
+      made->Module = this;
+      Windows->RegisterStyle(*made);
+      StyleRegistered = true;
+      if (defaults) *library += *defaults;
+      made->SetResourceLibrary(*library.release());
+      made->Initialize(*this);
+      return;
+    } catch (const ZException&) {
+      ReleaseModuleStyle();
+    }
+  }
+  if (DefaultStyle) DefaultStyle = Windows->PrepareChangeStyle(*DefaultStyle);
+  auto apply = [&](ZXmlItem& settings) {
+    if (DefaultStyle) {
+      DefaultStyle->Module = this;
+      DefaultStyle->LoadConfiguration(settings);
+      DefaultStyle->Initialize(*this);
+    } else {
+      DefaultStyle = Windows->GetStyleBySettings(*this, settings);
+      StyleRegistered = true;
+    }
+  };
+  ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+  try {
+    if (LoadStyleConfiguration(settings) && defaults) settings += *defaults;
+    apply(settings);
+    SaveAfterFailedLoad = false;
+  } catch (const ZException&) {
+    SettingsOrigin = -1;
+    apply(defaults ? *defaults : settings);
+  }
+  if (!DefaultStyle)
+    throw ZException("",
+                     "No style couldn't be created. Ensure you have any fonts installed in your operating system. "
+                     "Consider reinstalling the software and/or operating system.",
+                     0);
+}
+
+bool ZWindowsModule::LoadStyleConfiguration(ZXmlItem& settings) {
+  if (PerModuleSettings) {
+    const ZStringT<60> own = GetStyleSettingsPath(true);
+    if (ZFile::Exists(own)) {
+      settings.Load(own);
+      SettingsOrigin = 1;
+      return false;
+    }
+    settings.Load(GetStyleSettingsPath(false));
+    SettingsOrigin = 0;
+    return true;
+  }
+  settings.Load(GetStyleSettingsPath(false));
+  SettingsOrigin = 0;
+  return false;
+}
+
+void ZWindowsModule::SaveStyleSettings(ZXmlItem& settings) {
+  settings.Name = ZStringT<60>("StyleConfiguration");
+  if (DefaultStyle) DefaultStyle->SaveConfiguration(settings);
+}
+
+void ZWindowsModule::SaveStyleSettings(int choice) {
+  ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+  SaveStyleSettings(settings);
+  settings.SaveXML(GetStyleSettingsPath(choice >= 0 ? choice != 0 : PerModuleSettings), 0);
+}
+
+ZStringT<60> ZWindowsModule::GetStyleSettingsPath(bool perModule) {
+  const ZStringT<60> folder = ZModuleDataFolders::GetDataPath_User(perModule ? GetName() : ZStringT<60>(), 0);
+  return ZPathFormat<0>::AppendPath(folder, ZStringT<60>(StyleSettingsFile));
+}
+
+namespace {
+// Whether window's minimal size plus margin fits the screen.
+bool ZWindowsFits(ZControl& window, const ZRectT<int>& screen, ZVector2DT<int> margin) {
+  window.DetectMinimalSize();
+  return window.MinSize.x + margin.x <= screen.right - screen.left + 1 &&
+         window.MinSize.y + margin.y <= screen.bottom - screen.top + 1;
+}
+}  // namespace
+
+bool ZWindowsModule::EnsureWindowFitsTheScreen(ZControl& window, bool save, ZVector2DT<int> margin) {
+  if (ZWindows::AllowWindowsBiggerThanScreen) return true;
+  bool fits = false;
+  ZGuard("ZWindowsModule::EnsureWindowFitsTheScreen", [&] {
+    ZWindowSystem* system = Windows->WindowSystem;
+    if (!system || !DefaultStyle) return;
+    const ZRectT<int> screen = system->GetScreenRect(nullptr);
+    if (ZWindowsFits(window, screen, margin)) {
+      fits = true;
+      return;
+    }
+    DefaultStyle = Windows->PrepareChangeStyle(*DefaultStyle);
+    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+    DefaultStyle->SaveConfiguration(settings);
+    const ZStringAndHashT<24> resize{ZStringT<60>("Resize")};
+    const double scale = settings.HasAttribute(resize) ? settings.GetAttribute().GetDouble() : 1.0;
+    const int lowest = system->GetDPIFactor(window) < 1.5 ? 5 : 3;
+    int step = scale < 0.1 ? 5 : int(std::nearbyint(scale * 5.0));
+    auto apply = [&] {
+      DefaultStyle->LoadConfiguration(settings);
+      DefaultStyle->Initialize(*this);
+      Windows->UpdateStyle(*DefaultStyle);
+      window.ReInitialize();
+      if (!ZWindowsFits(window, screen, margin)) return false;
+      if (save) SaveStyleSettings(-1);
+      return true;
+    };
+    while (step > lowest) {
+      --step;
+      settings.SetAttribute(resize, ZVariant(step * 0.2));
+      if (apply()) {
+        fits = true;
+        return;
+      }
+    }
+    settings.SetAttribute(ZStringAndHashT<24>{ZStringT<60>("Style")}, ZVariant(ZStringT<60>("Neon")));
+    settings.SetAttribute(ZStringAndHashT<24>{ZStringT<60>("SetDefaultColors")}, ZVariant(char(1)));
+    fits = apply();
+  });
+  return fits;
 }

@@ -8,6 +8,7 @@
 #include "editor/ZPluginWindow.h"
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "gui/ZControl.h"
+#include "gui/style/ZWindowsModule.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
 #include "plugin/ZAudioPlugin.h"
@@ -34,6 +35,9 @@ void ZAAXGUI::CreateViewContents() {
     if (!adapter) return;
     mAdapter = adapter;
     adapter->SetView(this);
+    // The first start of this view's user interface writes no style settings.
+    if (auto* module = dynamic_cast<ZWindowsModule*>(adapter->GetPlugin()->GetCreateParams().Module))
+      module->SaveAfterFailedLoad = false;
     adapter->GetPlugin()->CreatePluginWindow();
   });
 }

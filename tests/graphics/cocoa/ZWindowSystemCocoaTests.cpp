@@ -216,6 +216,7 @@ TEST_F(WindowSystemCocoa, MaximiseMinimiseAndRestore) {
 
 TEST_F(WindowSystemCocoa, DoModalTicksAtTheFrameRateUntilEndModal) {
   Start({Screen(0, 0, 1920, 1080, 1.0)});
+  ZWindows::Get()->Stop();  // the modal loop's own timer alone
   RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(100, 100));
   NSApplication* app = NSApplication::sharedApplication();
   struct Case {

@@ -1,0 +1,5 @@
+#include "gui/style/ZStyle.h"
+
+#include "data/ZResourceLibrary.h"
+
+void ZStyle::SetResourceLibrary(ZResourceLibrary& library) { delete &library; }
