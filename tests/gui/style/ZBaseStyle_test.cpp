@@ -186,6 +186,15 @@ TEST_F(BaseStyle, ResizeAndDisplayScaleMakeTheResizeFactor) {
   }
 }
 
+TEST_F(BaseStyle, AnAbsurdResizeHoldsConversionsToTheIntRangeAndIsRefusedByTheImages) {
+  ZTestSource source(Library("Resize=\"1e300\""));
+  Style.Load(source);
+  // The missing standard bitmap, 1 x 1, would grow past every image limit.
+  EXPECT_EQ(CatchZ([&] { Style.Initialize(*Module); }), (ZCaught{"Image is too large.", 0}));
+  EXPECT_EQ(Style.ConvertStandardX(7), INT_MAX);
+  EXPECT_EQ(Style.ConvertStandardY(-7), INT_MIN);
+}
+
 // --- Metrics
 
 TEST_F(BaseStyle, MetricsTakeTheDocumentOrTheirDefaultsAndConvertByTheirTable) {
