@@ -93,6 +93,18 @@ std::string Hex(ZColor c) {
 
 ZStringAndHashT<24> Key(const char* name) { return ZStringAndHashT<24>(ZStringT<60>(name)); }
 
+// A style answering only the abstract queries.
+class PlainStyle : public ZStyle {
+public:
+  ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
+  ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(); }
+  ZColor AdjustColor(ZColor c, ZControl*, ZControlState::Set) override { return c; }
+  int GetMetrics(ZStyleMetrics::Enum) override { return 0; }
+  uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
+};
+
 class BaseStyle : public ZFontFolderTest {
 protected:
   void SetUp() override {
@@ -133,16 +145,7 @@ protected:
 // --- Standard units
 
 TEST(ZStyleTest, APlainStyleAnswersAsOneWithoutFramesOrPictures) {
-  class Plain : public ZStyle {
-  public:
-    ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-    ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-    ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-    ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(); }
-    ZColor AdjustColor(ZColor c, ZControl*, ZControlState::Set) override { return c; }
-    int GetMetrics(ZStyleMetrics::Enum) override { return 0; }
-    uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
-  } plain;
+  PlainStyle plain;
   EXPECT_EQ(plain.ConvertStandardX(7), 7);
   EXPECT_EQ(plain.ConvertStandardY(7), 7);
   EXPECT_EQ(plain.GetResizeFactor(), 1.0);
@@ -278,6 +281,40 @@ TEST_F(BaseStyle, TheResourceListNamesTheStyleFilesOfTheFolderSorted) {
   std::vector<std::string> names;
   for (int i = 0; i < list.GetCount(); ++i) names.push_back(Narrow(list[i]));
   EXPECT_EQ(names, (std::vector<std::string>{"Amber", "Dark", "Neon"}));
+}
+
+TEST_F(BaseStyle, ResourceFoldersAreTheSetPathTheMakersStylesFolderOrTheModulesFolder) {
+  PlainStyle plain;
+  std::string shared = Narrow(plain.GetResourcePath());
+  while (!shared.empty() && shared.back() == '/') shared.pop_back();
+  EXPECT_EQ(shared, Temp / "global/Pellwick/ZStyles");
+  EXPECT_TRUE(std::filesystem::is_directory(shared));
+
+  Module->SetPath(ZStringT<60>("/opt/Vandrell/Plugin.vst3"));
+  Style.Module = Module.get();
+  EXPECT_EQ(Narrow(Style.GetResourcePath()), "/opt/Vandrell");
+  Style.ResourcePath = ZStringT<60>("/elsewhere");
+  EXPECT_EQ(Narrow(Style.GetResourcePath()), "/elsewhere");
+}
+
+TEST_F(BaseStyle, StyleMasksAreReadAndScaledOrCleared) {
+  Init("Resize=\"1.5\"", DefaultFonts, {{"mask", MaskStream(4, 2, 77)}, {"bad", "MASQ" + Le32(4) + Le32(2)}});
+  const struct {
+    const char* ID;
+    char Scale;
+    V Size;
+  } cases[] = {{"mask", 0, V(4, 2)}, {"mask", 1, V(6, 3)}, {"missing", 1, V(0, 0)}, {"bad", 0, V(0, 0)}};
+  for (const auto& c : cases) {
+    ZAlphaMask mask;
+    mask.Create(V(9, 9));
+    if (std::string(c.ID) == "bad") mask.Clear();
+    EXPECT_EQ(CatchZ([&] { Style.LoadStyleAlphaMask(mask, ZStringT<60>(c.ID), c.Scale); }).Code, -1) << c.ID;
+    EXPECT_EQ(V(mask.GetWidth(), mask.GetHeight()), c.Size) << c.ID << int(c.Scale);
+    EXPECT_EQ(mask.Flags & ZBaseBitmap::FlagStandardSize, 0);
+    if (c.Size.x > 0) {
+      EXPECT_EQ(mask.GetCoverage()[0], 77);
+    }
+  }
 }
 
 TEST_F(BaseStyle, StandardBitmapsAreLoadedScaledAndInvertedOrTransparentWhenMissing) {
