@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzStyle.h"
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZBitmap.h"
@@ -17,22 +18,6 @@
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
-
-// Flat colours, no fonts or pictures, the two layout gaps from the input.
-class ZLayoutFuzzStyle : public ZStyle {
-public:
-  ZAlphaMask* GetIcon(ZStdIcon::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZBitmap* GetBitmap(ZStdBitmap::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return nullptr; }
-  ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set) override { return ZColor(90, 90, 90, 255); }
-  ZColor AdjustColor(ZColor colour, ZControl*, ZControlState::Set) override { return colour; }
-  int GetMetrics(ZStyleMetrics::Enum metric) override {
-    return metric == ZStyleMetrics::DefLayoutSpace ? Space : metric == ZStyleMetrics::DefGridLayoutSpace ? GridSpace : 0;
-  }
-  uint8 GetTextShadowAlpha(ZControl&) override { return 0; }
-  int Space = 0;
-  int GridSpace = 0;
-};
 
 struct ZLayoutFuzzReader {
   const uint8_t* Data;
@@ -73,7 +58,7 @@ ZLayout* ZLayoutFuzzMake(ZControl& owner, uint8 kind) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZLayoutFuzzReader in{data, size};
   ZWindowsModule module;
-  ZLayoutFuzzStyle style;
+  ZFuzzFlatStyle style;
   style.Space = in.Byte() % 6;
   style.GridSpace = in.Byte() % 10;
   module.DefaultStyle = &style;

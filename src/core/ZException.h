@@ -25,8 +25,10 @@ public:
       : Title(title), Message(message), Code(code) {}
   virtual ~ZException();
 
-  // No catcher relies on the title.
+  // No catcher relies on the title. The definition loader puts the path of
+  // the failing element there while the exception passes through it.
   ZStringT<60> const& GetTitle() const { return Title; }
+  void SetTitle(ZStringT<60> const& title) { Title = title; }
   ZStringT<60> const& GetMessage() const { return Message; }
   int GetCode() const { return Code; }
 

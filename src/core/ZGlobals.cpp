@@ -39,8 +39,10 @@ void ZGlobals::Destroy() {
     if (pool->GetWorkerCount() > 0) pool->DestroyThreads();
   DestroyZWindows();
   DestroyZWindowsAfterModules();
-  delete ControlXmlLoader;
-  ControlXmlLoader = nullptr;
+  if (ZControlXmlLoader* loader = ControlXmlLoader) {
+    ControlXmlLoader = nullptr;
+    DeleteControlXmlLoader(loader);
+  }
   {
     ZLockerT<1> guard(FontLock, true, 1);
     FontProcessors.Clear(0, 1);
@@ -54,7 +56,7 @@ void ZGlobals::Destroy() {
 }
 
 void ZGlobals::CreateControlXmlLoader() {
-  if (!ControlXmlLoader) ControlXmlLoader = new ZControlXmlLoader;
+  if (!ControlXmlLoader && MakeControlXmlLoader) ControlXmlLoader = MakeControlXmlLoader();
 }
 
 ZStringT<60> ZGlobals::LoadDocumentation(ZStringT<60> key) const { return LoadDocumentation(key, 0); }

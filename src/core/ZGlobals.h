@@ -25,8 +25,8 @@
 #include "data/ZResourceLibrary.h"
 #include "graphics/images/ZBitmapRepository.h"
 #include "graphics/ZFont.h"
-#include "gui/ZControlXmlLoader.h"
 
+class ZControlXmlLoader;
 class ZOpenGLTexture;
 
 class ZGlobals {
@@ -52,9 +52,16 @@ public:
   // map. Safe on globals that were never initialised, and more than once.
   void Destroy();
 
-  // Creates the GUI-definition loader unless it exists.
+  // Creates the GUI-definition loader unless it exists (nothing without the
+  // factory). User-interface thread, no lock.
   void CreateControlXmlLoader();
   ZControlXmlLoader* GetControlXmlLoader() const { return ControlXmlLoader; }
+  // The loader's class belongs to the widget layer, which installs these at
+  // start-up; the framework only holds the pointer.
+  using ControlXmlLoaderFactory = ZControlXmlLoader* (*)();
+  using ControlXmlLoaderDeleter = void (*)(ZControlXmlLoader* loader);
+  static inline ControlXmlLoaderFactory MakeControlXmlLoader = nullptr;
+  static inline ControlXmlLoaderDeleter DeleteControlXmlLoader = nullptr;
 
   // The documentation text of key with every "{{{key}}}" reference replaced
   // by its own expanded text (unknown keys give the empty text). Nesting

@@ -5,12 +5,10 @@
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZFile.h"
-#include "data/ZXmlItem.h"
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
 #include "gui/ZInfoDialog.h"
-#include "gui/ZLayout.h"
 #include "gui/ZWaitCursor.h"
 
 void ZControl::AddUserCaptionButton(ZCaptionButton* button) {
@@ -62,46 +60,6 @@ void ZControl::OnControlCaptionRHandler(ZOnNotifyParams&) {
     GenerateControlStructure();
   else
     GenerateScreenshot();
-}
-
-void ZControl::GenerateControlStructure_(ZXmlItem& item) const {
-  item.SetAttribute("id", ID);
-  item.SetAttribute("type", ZStringT<60>(ZControlType::Names[ControlType]));
-  item.SetAttribute("visible", char(Visible));
-  item.SetAttribute("enabled", char(Enabled));
-  item.SetAttribute("collapsed", char(IsCollapsed()));
-  item.SetAttribute("window", char(Window == this));
-  item.SetAttribute("pos", ZVariant(Pos));
-  item.SetAttribute("totalpos", ZVariant(TotalPos));
-  item.SetAttribute("size", ZVariant(Size));
-  item.SetAttribute("minsize", ZVariant(MinSize));
-  item.SetAttribute("layoutborder", ZVariant(LayoutBorder));
-  item.SetAttribute("layoutratio", ZVariant(LayoutRatio));
-  item.SetAttribute("layoutspace", LayoutSpace);
-  item.SetAttribute("layouts", Layouts.GetCount());
-  for (int i = 0; i < Layouts.GetCount(); ++i) {
-    ZXmlItem* layout = &item.GetSubItem(ZStringT<60>("Layout"), ZStringT<60>("index"), i);
-    layout->SetAttribute("controls", Layouts[i]->Controls.GetCount());
-    for (int j = 0; j < Layouts[i]->Controls.GetCount(); ++j)
-      layout->GetSubItem(ZStringT<60>("Control"), ZStringT<60>("index"), j)
-          .SetAttribute("id", Layouts[i]->Controls[j]->ID);
-  }
-  for (int i = 0; i < Children.GetCount(); ++i) {
-    Children[i]->GenerateControlStructure_(item.GetSubItem(ZStringT<60>("Control"), ZStringT<60>("index"), i));
-  }
-}
-
-void ZControl::GenerateControlStructure() {
-  ZWaitCursor wait;
-  try {
-    const ZStringT<60> path = ZFile::GetLogPath(ZStringFormatter("ControlStructure_{0}.xml").arg(GetFileNameID(ID)).GetString());
-    ZXmlItem item(ZStringT<60>("ControlStructure"));
-    GenerateControlStructure_(item);
-    item.SaveXML(path, 0);
-  } catch (const ZException& e) {
-    wait.SetNormal();
-    ZShowError(*this, ZContent(e.GetMessage()), ID);
-  }
 }
 
 void ZControl::GenerateScreenshot() {

@@ -447,7 +447,14 @@ public:
   ~ZControl() override;
   bool SavePreset(ZXmlItem& item, int kind, ZControl& control, char flags, const ZStringT<60>& name) override;
   bool LoadPreset(ZXmlItem& item, ZControl* control) override;
-  // Reads the definition attributes; the definition loader fills it in.
+  // Fills the control from its definition element: the shared attributes
+  // (names in any A..Z case; absent ones keep the property), then each
+  // direct child handed to the loader's creator of its name (no creator:
+  // skipped). An element nested more than 256 levels deep below the
+  // outermost one throws ZException "The definition is nested too deeply."
+  // before anything is read; what a creator or a child's LoadDefinition
+  // throws passes on, with what was built so far kept.
+  // Overrides call it first, then read their own keys.
   virtual void LoadDefinition(ZXmlItem& item);
   // Called on every child when its parent starts to be destroyed.
   virtual void BeforeDestruction() {}
@@ -740,11 +747,15 @@ public:
   // the control-structure dump.
   void OnControlCaptionRHandler(ZOnNotifyParams& params);
   // Writes the live tree of this control as "ControlStructure_<ID>.xml"
-  // (text XML) into the logs folder; a failure is shown in an error window.
+  // (text XML) into the logs folder, under a wait cursor; a ZException is
+  // shown in an error window (captioned with the id) and no file is left.
   void GenerateControlStructure();
-  // Fills item with the tree: identifier, kind, flags, geometry, layouts and
-  // a sub-item per child.
-  void GenerateControlStructure_(ZXmlItem& item) const;
+  // Describes the control into item: "ID", "SUBCONTROLS", the state
+  // attributes that differ from a plain visible, enabled, expanded control,
+  // the geometry pairs ("x,y"), "ClientLayout", then a "layout" element per
+  // layout (its members' ids, each followed by ", ") and a "control" element
+  // per child, recursively. Changes no control but runs DetectResizability.
+  void GenerateControlStructure_(ZXmlItem& item);
   // Writes the control's pixels as "Screenshot_<ID>.png" into the logs
   // folder; nothing when the window system gives no picture.
   void GenerateScreenshot();
@@ -962,6 +973,12 @@ public:
 
 // A container that only displays.
 class ZDisplayContainer : public ZControl {
+public:
+  using ZControl::ZControl;
+};
+
+// A container of editing controls.
+class ZEditorContainer : public ZControl {
 public:
   using ZControl::ZControl;
 };

@@ -12,7 +12,7 @@
 #include "data/ZXmlStore.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZButton.h"
-#include "gui/ZControlXmlLoader.h"
+#include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/ZMenu.h"

@@ -245,14 +245,32 @@ TEST_F(ZGlobalsTest, InitializeOnceDestroyAnyTime) {
   ZGlobalsInstance.Initialize();
   EXPECT_EQ(&ZGlobalsInstance.ResourceLibrary.Get("zstyle"), style);
 
+  // The widget layer is not linked here: no factory, no loader. A stand-in
+  // factory shows that the loader is made once and deleted by Destroy.
+  ZGlobalsInstance.CreateControlXmlLoader();
+  EXPECT_EQ(ZGlobalsInstance.GetControlXmlLoader(), nullptr);
+  static int made = 0, deleted = 0;
+  static char token;
+  ZGlobals::MakeControlXmlLoader = [] {
+    ++made;
+    return reinterpret_cast<ZControlXmlLoader*>(&token);
+  };
+  ZGlobals::DeleteControlXmlLoader = [](ZControlXmlLoader* loader) {
+    EXPECT_EQ(ZGlobalsInstance.GetControlXmlLoader(), nullptr);  // cleared first
+    deleted += loader == reinterpret_cast<ZControlXmlLoader*>(&token);
+  };
   ZGlobalsInstance.CreateControlXmlLoader();
   ZControlXmlLoader* loader = ZGlobalsInstance.GetControlXmlLoader();
   ASSERT_NE(loader, nullptr);
   ZGlobalsInstance.CreateControlXmlLoader();
   EXPECT_EQ(ZGlobalsInstance.GetControlXmlLoader(), loader);
+  EXPECT_EQ(made, 1);
   ZGlobalsInstance.TextureReleaseList.Add(7u);
 
   ZGlobalsInstance.Destroy();
+  ZGlobals::MakeControlXmlLoader = nullptr;
+  ZGlobals::DeleteControlXmlLoader = nullptr;
+  EXPECT_EQ(deleted, 1);
   EXPECT_EQ(ZGlobalsInitialized.load(), 0);
   EXPECT_EQ(ZGlobalsInstance.GetControlXmlLoader(), nullptr);
   EXPECT_EQ(ZGlobalsInstance.TextureReleaseList.GetCount(), 0);

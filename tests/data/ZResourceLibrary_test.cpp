@@ -233,14 +233,14 @@ TEST(ZResourceLibrary, DamagedLibrariesAreRefused) {
 
 // The module's own library: one uncompressed "zstyle" resource over the
 // whole blob, itself a style library whose definition is rooted at
-// "zstyle".
+// "zstyle" and which holds the default skin's 34 images.
 TEST(ZResourceLibrary, EmbeddedModuleLibrary) {
   ASSERT_NE(ZModuleResourceBuffer, nullptr);
-  ASSERT_GT(ZModuleResourceBufferSize, 82);
+  ASSERT_GT(ZModuleResourceBufferSize, 84);
   const auto* bytes = static_cast<const uint8*>(ZModuleResourceBuffer);
   int32_t definitionSize = 0;
   std::memcpy(&definitionSize, bytes + 4, 4);
-  EXPECT_EQ(definitionSize, 70);
+  EXPECT_EQ(definitionSize, 72);
 
   ZMemoryStream block;
   block.Attach(const_cast<void*>(ZModuleResourceBuffer), ZModuleResourceBufferSize);
@@ -249,14 +249,14 @@ TEST(ZResourceLibrary, EmbeddedModuleLibrary) {
   ASSERT_EQ(library.GetItemCount(), 1);
   ZResourceLibrary::Item& style = library.Get(ZResourceLibrary::StyleFileExt);
   EXPECT_EQ(style.Compressed, 0);
-  EXPECT_EQ(style.MemoryStream.GetData(), bytes + 12 + 70);
-  EXPECT_EQ(style.MemoryStream.GetSize(), ZModuleResourceBufferSize - 82);
-  EXPECT_EQ(library.GetBlob().GetSize(), ZModuleResourceBufferSize - 82);
+  EXPECT_EQ(style.MemoryStream.GetData(), bytes + 12 + 72);
+  EXPECT_EQ(style.MemoryStream.GetSize(), ZModuleResourceBufferSize - 84);
+  EXPECT_EQ(library.GetBlob().GetSize(), ZModuleResourceBufferSize - 84);
 
   ZResourceLibrary styleLibrary;
   styleLibrary.Load(style.GetMemoryStream());
   EXPECT_EQ(Narrow(styleLibrary.Name), "zstyle");
-  EXPECT_EQ(styleLibrary.GetItemCount(), 0);
+  EXPECT_EQ(styleLibrary.GetItemCount(), 34);
 }
 
 }  // namespace

@@ -208,12 +208,13 @@ TEST_F(Captions, ARightClickOnTheCaptionWritesTheDeveloperFiles) {
   ZXmlItem structure;
   structure.Load(ZStringT<60>(dump.c_str()));
   EXPECT_EQ(Narrow(structure.Name), "ControlStructure");
-  EXPECT_EQ(Narrow(structure.GetAttribute("id", ZStringT<60>())), "Main/Editor");
-  ZXmlItem* child = structure.GetExistingSubItem(ZStringT<60>("Control"));
+  EXPECT_EQ(Narrow(structure.GetAttribute("ID", ZStringT<60>())), "Main/Editor");
+  EXPECT_EQ(Narrow(structure.GetAttribute("SUBCONTROLS", ZStringT<60>())), "2");
+  ZXmlItem* child = structure.GetExistingSubItem(ZStringT<60>("control"));
   ASSERT_NE(child, nullptr);
-  EXPECT_EQ(Narrow(child->GetAttribute("id", ZStringT<60>())), "Panel");
-  EXPECT_EQ(Narrow(child->GetAttribute("size", ZStringT<60>())), "20,10");
-  ASSERT_NE(child->GetExistingSubItem(ZStringT<60>("Control")), nullptr);
+  EXPECT_EQ(Narrow(child->GetAttribute("ID", ZStringT<60>())), "Panel");
+  EXPECT_EQ(Narrow(child->GetAttribute("Size", ZStringT<60>())), "20,10");
+  ASSERT_NE(child->GetExistingSubItem(ZStringT<60>("control")), nullptr);
 
   // The screenshot is the control's part of the window.
   System.Buttons = 0x50;

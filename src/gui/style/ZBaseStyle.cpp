@@ -221,7 +221,7 @@ ZAlphaMask* ZBaseStyle::GetIcon(ZStdIcon::Enum icon, ZControl*, ZControlState::S
   const int i = int(icon) >= 0 && int(icon) < ZStdIcon::Count ? int(icon) : 0;
   ZAlphaMask& mask = Icons[i];
   if (mask.GetWidth() == 0 || mask.GetHeight() == 0) {
-    const ZStyleIconData& data = IconSets[IconSet == 0 ? 0 : 1][i];
+    const ZStyleArt::Entry& data = IconSets[IconSet == 0 ? 0 : 1][i];
     if (!data.Data || data.Size <= 0) return &mask;
     try {
       ReadBuiltIn(data.Data, data.Size, [&](ZStream& stream) { mask.Load(stream); });
@@ -250,7 +250,7 @@ ZCursor* ZBaseStyle::GetCursor(ZStdCursor::Enum cursor, ZControl*, ZControlState
   const int i = int(cursor) >= 0 && int(cursor) < ZStdCursor::Count ? int(cursor) : 0;
   ZCursor& c = Cursors[i];
   if (c.Image) return &c;
-  const ZStyleCursorData& data = CursorTable[i];
+  const ZStyleArt::CursorEntry data = CursorTable ? CursorTable[i] : ZStyleArt::GetCursor(i);
   if (!data.Data || data.Size <= 0) return &c;
   ZBitmap& image = CursorImages[i];
   try {

@@ -149,9 +149,10 @@ public:
   uint8 SharedResources = 0;
   ZVector2DT<int> DefaultLayoutBorders[ZControlType::Count];
   uint8 TextShadowAlphas[ZControlType::Count] = {};
-  // The built-in pictures in use (tests lend their own).
-  const ZStyleIconData* IconSets[2] = {ZStyleIcons26, ZStyleIcons13};
-  const ZStyleCursorData* CursorTable = ZStyleCursors;
+  // The built-in pictures in use: 26 and 13 pixels, the cursors (tests
+  // lend their own).
+  const ZStyleArt::Entry* IconSets[2] = {ZStyleArt::GetIconSet(true), ZStyleArt::GetIconSet(false)};
+  const ZStyleArt::CursorEntry* CursorTable = nullptr;
 
   // Applies the state factors to alpha.
   uint8 ScaleAlpha(uint8 alpha, ZControlState::Set state) const;

@@ -1,13 +1,21 @@
-// The tables of the built-in pictures. tools/gen_style.py fills in the
-// data; until then every entry is empty and the styles fall back to showing
-// no icon and the system's own cursors.
 #include "gui/style/ZStyleArt.h"
 
-const ZStyleIconData ZStyleIcons26[ZStdIcon::Count] = {};
-const ZStyleIconData ZStyleIcons13[ZStdIcon::Count] = {};
+// A named namespace: unity builds put this file beside others.
+namespace ZStyleArtData {
+#include "gui/style/ZStyleArt.inc"
+static_assert(sizeof icons26 / sizeof icons26[0] == ZStyleArt::IconCount);
+static_assert(sizeof icons13 / sizeof icons13[0] == ZStyleArt::IconCount);
+static_assert(sizeof cursors / sizeof cursors[0] == ZStyleArt::CursorCount);
+}  // namespace ZStyleArtData
 
-const ZStyleCursorData ZStyleCursors[ZStdCursor::Count] = {
-    {1, 1, 0, nullptr},   {14, 22, 0, nullptr}, {25, 22, 0, nullptr}, {13, 19, 0, nullptr},
-    {19, 1, 0, nullptr},  {25, 18, 0, nullptr}, {8, 0, 0, nullptr},   {14, 5, 0, nullptr},
-    {10, 0, 0, nullptr},  {35, 33, 0, nullptr}, {30, 18, 0, nullptr}, {30, 23, 0, nullptr},
-    {36, 16, 0, nullptr}, {10, 0, 0, nullptr},  {1, 1, 0, nullptr},   {1, 1, 0, nullptr}};
+const ZStyleArt::Entry* ZStyleArt::GetIconSet(bool large) { return large ? ZStyleArtData::icons26 : ZStyleArtData::icons13; }
+
+ZStyleArt::Entry ZStyleArt::GetIcon(bool large, int i) {
+  if (i < 0 || i >= IconCount) return Entry{0, nullptr};
+  return GetIconSet(large)[i];
+}
+
+ZStyleArt::CursorEntry ZStyleArt::GetCursor(int i) {
+  if (i < 0 || i >= CursorCount) return CursorEntry{0, 0, 0, nullptr};
+  return ZStyleArtData::cursors[i];
+}

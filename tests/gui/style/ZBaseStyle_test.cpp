@@ -370,9 +370,9 @@ protected:
     style.CursorTable = Cursors;
   }
   std::string Large, Small, Image;
-  ZStyleIconData Set26[ZStdIcon::Count] = {};
-  ZStyleIconData Set13[ZStdIcon::Count] = {};
-  ZStyleCursorData Cursors[ZStdCursor::Count] = {};
+  ZStyleArt::Entry Set26[ZStdIcon::Count] = {};
+  ZStyleArt::Entry Set13[ZStdIcon::Count] = {};
+  ZStyleArt::CursorEntry Cursors[ZStdCursor::Count] = {};
 };
 
 TEST_F(Pictures, IconsComeFromTheSetThatSuitsTheirSizeResampledToIt) {
@@ -428,6 +428,38 @@ TEST_F(Pictures, CursorsAreBuiltOnceWithTheirHotSpotAtPixelScaleTwo) {
   EXPECT_EQ(Style.GetCursor(ZStdCursor::Arrow, nullptr, ZControlState::Set())->Image, nullptr);
   EXPECT_EQ(Style.GetCursor(ZStdCursor::Move, nullptr, ZControlState::Set())->Image, nullptr);
   EXPECT_EQ(ZStdCursor::ParseString(ZStringT<60>("")), ZStdCursor::Arrow);
+}
+
+TEST_F(BaseStyle, TheEmbeddedDefaultSkinInitialisesWithItsIconsCursorsAndColours) {
+  const struct {
+    const char* Resize;
+    int IconSize;
+  } cases[] = {{nullptr, 13}, {"1.5", 20}};
+  for (const auto& c : cases) {
+    TestStyle style;
+    if (c.Resize) {
+      style.LoadDefaults();
+      ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+      settings.SetAttribute(Key("Resize"), ZVariant(ZStringT<60>(c.Resize)));
+      style.LoadConfiguration(settings);
+    }
+    style.Initialize(*Module);
+    ASSERT_TRUE(style.HasResources());
+    for (ZStdIcon::Enum i : {ZStdIcon::left, ZStdIcon::ok, ZStdIcon::stepsequencer}) {
+      ZAlphaMask& icon = *style.GetIcon(i, nullptr, ZControlState::Set());
+      EXPECT_EQ(V(icon.GetWidth(), icon.GetHeight()), V(c.IconSize, c.IconSize)) << ZStdIcon::Names[i];
+    }
+    for (int i = 0; i < ZStdCursor::Count; ++i) {
+      ZCursor& cursor = *style.GetCursor(ZStdCursor::Enum(i), nullptr, ZControlState::Set());
+      ASSERT_NE(cursor.Image, nullptr) << i;
+      EXPECT_EQ(V(cursor.Image->GetWidth(), cursor.Image->GetHeight()), V(64, 64)) << i;
+    }
+    EXPECT_EQ(Hex(style.ConfiguredMainColors[0]), "617c8aff");
+    ZControl control(*Window, ZStringT<60>("C"));
+    control.Enabled = false;
+    EXPECT_EQ(style.GetColor(ZStdColor::Text, &control, control.GetControlState()).A, 25);
+    for (ZFont& font : style.Fonts) EXPECT_NE(font.Processor, nullptr);
+  }
 }
 
 // --- Fonts

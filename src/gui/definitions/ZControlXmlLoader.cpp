@@ -1,0 +1,183 @@
+// The loader's registry and creators.
+#include "gui/definitions/ZControlXmlLoader.h"
+
+#include "core/ZGlobals.h"
+#include "core/ZLocale.h"
+#include "core/ZThread.h"
+#include "gui/ZButton.h"
+#include "gui/ZCheckBoxState.h"
+#include "gui/ZControl.h"
+#include "gui/ZControlContent.h"
+#include "gui/ZCursor.h"
+#include "gui/ZLayout.h"
+#include "gui/ZLayoutClient.h"
+#include "gui/ZLayoutCorner.h"
+#include "gui/ZLayoutGrid.h"
+#include "gui/ZObjectLayout.h"
+#include "gui/ZPanel.h"
+#include "gui/ZStdIcon.h"
+#include "gui/ZWindowSystem.h"
+#include "gui/style/ZStyle.h"
+#include "gui/values/ZValueEnum.h"
+#include "gui/values/ZValueNumber.h"
+#include "gui/values/ZValueScale.h"
+#include "gui/values/ZValueUnits.h"
+
+// --- Constructions that differ from the class's plain constructor
+
+template <>
+ZLayoutGrid* ZControlXmlLoader::Construct<ZLayoutGrid>::Layout(ZControl& owner) {
+  return new ZLayoutGrid(owner, 1);
+}
+
+template <>
+ZPanel* ZControlXmlLoader::Construct<ZPanel>::Control(ZControl& parent) {
+  return new ZPanel(parent, ZStringT<60>(), 1);
+}
+template <>
+ZDisplayContainer* ZControlXmlLoader::Construct<ZDisplayContainer>::Control(ZControl& parent) {
+  auto* control = new ZDisplayContainer(parent, ZStringT<60>());
+  control->ControlType = ZControlType::Display;
+  return control;
+}
+template <>
+ZEditorContainer* ZControlXmlLoader::Construct<ZEditorContainer>::Control(ZControl& parent) {
+  auto* control = new ZEditorContainer(parent, ZStringT<60>());
+  control->ControlType = ZControlType::Editor;
+  return control;
+}
+// Texts on one vertically centred line until the definition sets them.
+template <>
+ZStatic* ZControlXmlLoader::Construct<ZStatic>::Control(ZControl& parent) {
+  return new ZStatic(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24), 0);
+}
+template <>
+ZLabel* ZControlXmlLoader::Construct<ZLabel>::Control(ZControl& parent) {
+  return new ZLabel(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24));
+}
+template <>
+ZStaticMultiLine* ZControlXmlLoader::Construct<ZStaticMultiLine>::Control(ZControl& parent) {
+  return new ZStaticMultiLine(parent, ZStringT<60>(), ZStringT<60>(), 8);
+}
+
+// Values whose class has no start state of its own: an own slot holding 0
+// (changed flag set) and the range; the constructor derives the rest.
+template <>
+ZValueScaleLogT<ZValueFrequencyLinear>* ZControlXmlLoader::Construct<ZValueScaleLogT<ZValueFrequencyLinear>>::Value() {
+  return new ZValueScaleLogT<ZValueFrequencyLinear>(ZTypeStorage<double>(0.0, 1), 20, 20000);
+}
+template <>
+ZValuePitch* ZControlXmlLoader::Construct<ZValuePitch>::Value() {
+  return new ZValuePitch(ZTypeStorage<double>(0.0, 1), -12, 12);
+}
+
+// --- The registry
+
+ZControlXmlLoader::ZControlXmlLoader() {
+  RegisterLayout<ZLayoutGrid>("grid");
+  RegisterLayout<ZLayoutTop>("top");
+  RegisterLayout<ZLayoutLeft>("left");
+  RegisterLayout<ZLayoutRight>("right");
+  RegisterLayout<ZLayoutBottom>("bottom");
+  RegisterLayout<ZLayoutCorner>("corner");
+  RegisterLayout<ZLayoutVertical>("vertical");
+  RegisterLayout<ZLayoutHorizontal>("horizontal");
+  RegisterLayout<ZLayoutSwitch>("overlay");
+  RegisterLayout<ZLayoutOccupyBorder>("occupyborder");
+
+  RegisterControl<ZControlContainer>("control");
+  RegisterControl<ZPanel>("panel");
+  RegisterControl<ZDisplayContainer>("display");
+  RegisterControl<ZEditorContainer>("editor");
+  RegisterControl<ZContainer>("container");
+  RegisterControl<ZStatic>("static");
+  RegisterControl<ZLabel>("label");
+  RegisterControl<ZStaticMultiLine>("multilinestatic");
+  RegisterControl<ZButton>("button");
+
+  RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
+  RegisterValue<ZValueNumber<int, int, 1, 0>>("int32");
+  RegisterValue<ZValueNumber<long long, long long, 1, 0>>("int64");
+  RegisterValue<ZValueNumber<short, int, 1, 0>>("int16");
+  RegisterValue<ZValueNumber<float, double, 0, 0>>("float");
+  RegisterValue<ZValueNumber<double, double, 0, 0>>("double");
+  RegisterValue<ZValueStepDouble>("stepdouble");
+  RegisterValue<ZValuePercents>("percents");
+  RegisterValue<ZValueSignalGeneratorShape>("signalgeneratorshape");
+  RegisterValue<ZValueScaleLogT<ZValueFrequencyLinear>>("frequency");
+  RegisterValue<ZValueFrequencyLog>("frequencylog");
+  RegisterValue<ZValueFrequencyLinear>("frequencylinear");
+  RegisterValue<ZValueVolume>("volume");
+  RegisterValue<ZValuePanorama>("panorama");
+  RegisterValue<ZValuePitch>("pitch");
+  RegisterValue<ZValueTimeMS>("timems");
+  RegisterValue<ZValueEnumT<ZStdIcon>>("stdicon");
+  RegisterValue<ZValueEnumT<ZStdBitmap>>("stdbitmap");
+  RegisterValue<ZValueEnumT<ZStdCursor>>("stdcursor");
+  RegisterValue<ZValueEnumT<ZStdFont>>("stdfont");
+  RegisterValue<ZValueEnumT<ZStdColor>>("stdcolor");
+  RegisterValue<ZValueEnumT<ZHorizontalObjectLayout>>("horizontalobjectlayout");
+  RegisterValue<ZValueEnumT<ZVerticalObjectLayout>>("verticalobjectlayout");
+  RegisterValue<ZValueEnumT<ZLocale::Language>>("language");
+  RegisterValue<ZValueEnumT<ZLocale::Country>>("country");
+  RegisterValue<ZValueEnumT<ZThread::Priority>>("threadpriority");
+  RegisterValue<ZValueEnumT<ZControlType>>("controltype");
+  RegisterValue<ZValueEnumT<ZCaptionType>>("captiontype");
+  RegisterValue<ZValueEnumT<ZModalValueKeywords>>("modalvalue");
+  RegisterValue<ZValueEnumT<ZCheckBoxState>>("checkboxstate");
+}
+
+ZControlXmlLoader::~ZControlXmlLoader() {
+  for (auto& bucket : mValueCreators) DeleteAll(bucket);
+  for (auto& bucket : mCreators) DeleteAll(bucket);
+}
+
+ZValue* ZControlXmlLoader::CreateValue(ZXmlItem& element) const {
+  try {
+    const ZStringT<60> type = element.GetExistingAttribute("type").GetString();
+    ValueCreator* creator = Find(mValueCreators, type);
+    return creator ? creator->Create(element) : nullptr;
+  } catch (ZException& e) {
+    AddToPath(e, element);
+    throw;
+  }
+}
+
+void ZControlXmlLoader::CreateChildren(ZControl& parent, ZXmlItem& element, char insideLayout) {
+  ZControlXmlLoader& loader = ZGetControlXmlLoader();
+  for (ZXmlItem* child = element.GetChildren().GetFirst(); child; child = child->GetNext())
+    if (Creator* creator = loader.GetCreator(*child)) creator->Create(parent, *child, insideLayout);
+}
+
+void ZControlXmlLoader::Place(ZControl& parent, ZControl& control, ZXmlItem& element) {
+  // The last layout, not the enclosing element's: controls after a nested
+  // layout element go into the nested layout.
+  if (parent.ClientLayoutControl == &control || parent.Layouts.GetCount() == 0) return;
+  ZLayout* layout = parent.Layouts[parent.Layouts.GetCount() - 1];
+  layout->Add(control);
+  layout->LoadControlDefinition(control, element);
+}
+
+void ZControlXmlLoader::AddToPath(ZException& e, const ZXmlItem& element) {
+  ZStringT<60> path = element.Name;
+  const ZStringT<60> id = element.GetAttribute("id", ZStringT<60>());
+  if (!id.IsEmpty()) path << " '" << id << "'";
+  if (!e.GetTitle().IsEmpty()) path << " > " << e.GetTitle();
+  e.SetTitle(path);
+}
+
+bool ZControlXmlLoader::InstallFactory() {
+  ZGlobals::MakeControlXmlLoader = [] { return new ZControlXmlLoader; };
+  ZGlobals::DeleteControlXmlLoader = [](ZControlXmlLoader* loader) { delete loader; };
+  return true;
+}
+
+// Installed at start-up wherever the loader is linked.
+static const bool ZControlXmlLoaderFactoryInstalled = ZControlXmlLoader::InstallFactory();
+
+ZControlXmlLoader& ZGetControlXmlLoader() {
+  // Also from static initialisers that run before the one above.
+  if (!ZGlobals::MakeControlXmlLoader) ZControlXmlLoader::InstallFactory();
+  ZGlobalsInstance.CreateControlXmlLoader();
+  return *ZGlobalsInstance.GetControlXmlLoader();
+}
