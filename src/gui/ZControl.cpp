@@ -408,8 +408,12 @@ ZVector2DT<int> ZControl::GetEffectiveSize() const {
   return ZVector2DT<int>(CollapsedSize.x > Size.x ? CollapsedSize.x : Size.x, CollapsedSize.y);
 }
 
-void ZStyle::SetupControlClientArea(ZControl& control) {
+void ZStyle::SetupControlClientArea(ZControl& control, ZRectT<int>& outer, ZRectT<int>& inner) {
   const ZVector2DT<int> size = control.GetEffectiveSize();
-  control.ClientRect = ZRectT<int>(0, 0, ZClampToInt(int64(size.x) - 1), ZClampToInt(int64(size.y) - 1));
-  control.ContentRect = control.ClientRect;
+  outer = ZRectT<int>(0, 0, ZClampToInt(int64(size.x) - 1), ZClampToInt(int64(size.y) - 1));
+  inner = outer;
+}
+
+void ZStyle::SetupControlClientAreas(ZControl& control) {
+  SetupControlClientArea(control, control.ClientRect, control.ContentRect);
 }

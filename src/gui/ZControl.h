@@ -239,8 +239,16 @@ public:
   bool IgnoresMouse : 1 = false;
   bool ShowHoverState : 1 = false;
   bool ShowPushedState : 1 = true;
-  bool Inverted : 1 = false;
+  bool Inverted : 1 = false;  // the background counts as light
   bool InvertedSaved : 1 = false;
+  // Set while the control paints a selected or highlighted part; the style
+  // inverts against Inverted.
+  bool PaintInverted : 1 = false;
+  // The control's text may be drawn in capitals (when the style allows).
+  bool UpperCaseAllowed : 1 = true;
+  // The border is the style's window border metrics rather than the one of
+  // the control's kind.
+  bool WindowBorder : 1 = false;
   bool Highlighted : 1 = false;
   bool TextShadow : 1 = true;
   bool WholeFramePainting : 1 = false;  // window only

@@ -214,7 +214,7 @@ void ZControl::InitializeControl() {
 void ZControl::ExecuteLayout() {
   if (!Visible) return;
   ZStyle& style = ZInitStyleOf(*this);
-  style.SetupControlClientArea(*this);
+  style.SetupControlClientAreas(*this);
   FullClientRect = ClientRect;
   TotalPos = ZControlTotalPosOf(*this);
   for (int i = 0; i < Children.GetCount(); ++i)

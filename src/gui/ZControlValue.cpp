@@ -803,7 +803,7 @@ int ZControlValueVerticalDragging::GetCursor(ZVector2DT<int> pos, ZCursor**) {
   return (DragFlags & HorizontalDrag) ? ZStdCursor::ArrowLR : ZStdCursor::ArrowUD;
 }
 
-ZColor ZStyle::GetValueButtonColor(ZControl& control) {
+ZColor ZStyle::GetValueButtonColor(ZControlValue& control) {
   return GetColor(ZStdColor::Shape, &control, control.GetControlState());
 }
 

@@ -91,6 +91,10 @@ public:
   ZMenu* ValueSetMenu = nullptr;  // owned
   uint16 ValueFlags = 0x1B9;
   int16 ShowValueBar = 0;
+  // The control's own tint strength for its style colour (-1: the style's
+  // metric) and its own alpha (0: alpha unchanged, -1: the style's metric).
+  int16 ColorizeStrength = -1;
+  int16 OwnAlpha = 0;
   uint8 UnitAlpha = 255;
   int32 UnitAlphaMetric = -1;
   int32 UnitColorizeMetric = -1;

@@ -20,6 +20,7 @@ public:
   ZSelector(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue, char addItems)
       : ZControlValue(parent, id, value, ownsValue) {
     ControlType = ZControlType::Selector;
+    OwnAlpha = -1;
     if (value && addItems) AddItemsFromValue(*value);
   }
 

@@ -34,7 +34,7 @@ public:
   ZColor GetColor(ZStdColor::Enum colour, ZControl* control, ZControlState::Set state) override {
     return colour == ZStdColor::Shape ? Shape : ZFlatTestStyle::GetColor(colour, control, state);
   }
-  ZColor GetValueButtonColor(ZControl&) override { return Tint; }
+  ZColor GetValueButtonColor(ZControlValue&) override { return Tint; }
   int GetMetrics(ZStyleMetrics::Enum metric) override {
     if (metric == ZStyleMetrics::Enum(43)) return UnitAlpha;
     if (metric == ZStyleMetrics::Enum(47)) return Colorize;

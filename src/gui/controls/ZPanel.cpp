@@ -94,7 +94,7 @@ void ZProgressBar::Paint(ZDrawer& drawer) {
   ZFont* font = style ? style->GetFont(Font, this, GetControlState()) : nullptr;
   if (!font) return;
   ZColor colour = drawer.GetColor(ZStdColor::Shape);
-  const int unitAlpha = style->GetMetrics(ZStyleMetrics::ProgressBarUnitAlpha);
+  const int unitAlpha = style->GetMetrics(ZStyleMetrics::UnitAlphaProgressBar);
   colour.A = uint8(((colour.A + 1) * unitAlpha) >> 8);
   drawer.AlignedTextOut(*font, ClientRect, GetPercentText(), ZSet<char>(char(25)), colour, ZColorOp::AlphaBlend);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/ZException.h"
+#include "core/ZEvent.h"
 #include "core/ZKeywordResolver.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
@@ -16,14 +17,20 @@
 #include "gui/ZControlState.h"
 #include "gui/ZCursor.h"
 #include "gui/ZStdIcon.h"
+#include "graphics/ZRect.h"
 
 class ZAlphaMask;
 class ZBitmap;
+class ZCaptionButton;
 class ZControl;
+class ZControlValue;
 class ZDrawer;
 class ZFont;
 class ZResourceLibrary;
 class ZScrollBar;
+class ZSelector;
+class ZStream;
+class ZStringList;
 class ZWindowsModule;
 class ZXmlItem;
 struct ZSystemEventParams;
@@ -53,91 +60,149 @@ struct ZStdColor {
   static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZStdColor>(text); }
 };
 
-// Integer metrics of a style (sizes, alphas, flags); the style subsystem
-// names them.
+// Integer metrics of a style (sizes, alphas, flags). Defaults is the value
+// of a metric a style document does not give; ConvertStandard tells how it
+// becomes pixels: 1 horizontally (ConvertStandardX), 2 vertically
+// (ConvertStandardY), 0 not at all (numbers, alphas, flags).
 struct ZStyleMetrics {
   enum Enum : int32 {
-    XSpaceInZContent = 0,
-    YSpaceInZContent = 1,
-    XBorderInZContent = 2,
-    YBorderInZContent = 3,
-    DefLayoutSpace = 4,
-    DefGridLayoutSpace = 5,
-    LabelSpace = 7,
-    ProgressBarUnitAlpha = 46,
+    XSpaceInZContent = 0, YSpaceInZContent, XBorderInZContent, YBorderInZContent, DefLayoutSpace,
+    DefGridLayoutSpace, ScrollerLayoutSpace, LabelSpace, DefaultListBoxItemHeight, ListBoxItemCheckBoxSize,
+    DefaultTreeItemHeight, TreeItemCheckBoxSize, TabSetLeftSize, TabSetRightSize, TabSetOverlapSize,
+    MenuBarLeftSize, MenuBarRightSize, MenuBarOverlapSize, MaxStdIconSizeX, MaxStdIconSizeY, MaxStdBitmapSizeX,
+    MaxStdBitmapSizeY, HSplitterSize, VSplitterSize, WindowBorderSizeX, WindowBorderSizeY,
+    NoColor2ForTextAndShapes, AutoColorInvertLimit, AutoColorInvertPhysical, BarMeterLineSize, BarMeterAlpha,
+    BarMeterBackgroundAlpha, BarMeterColorize, BarMeterMinLightness, SelectorGradient, SelectorAlpha,
+    ValueButtonAlpha, ValueButtonColorize, GraphGridAlpha, GraphGridSmallAlpha, GraphUnitsAlpha, PointGraphAlpha,
+    PointGraphAxisAlpha, UnitAlphaValueButton, UnitAlphaSwitcher, UnitAlphaTracker, UnitAlphaProgressBar,
+    UnitColorizeValueButton, UnitColorizeSwitcher, UnitColorizeTracker
   };
+  static constexpr int Count = 50;
+  static constexpr const char* Names[Count] = {
+      "XSpaceInZContent", "YSpaceInZContent", "XBorderInZContent", "YBorderInZContent", "DefLayoutSpace",
+      "DefGridLayoutSpace", "ScrollerLayoutSpace", "LabelSpace", "DefaultListBoxItemHeight",
+      "ListBoxItemCheckBoxSize", "DefaultTreeItemHeight", "TreeItemCheckBoxSize", "TabSetLeftSize",
+      "TabSetRightSize", "TabSetOverlapSize", "MenuBarLeftSize", "MenuBarRightSize", "MenuBarOverlapSize",
+      "MaxStdIconSizeX", "MaxStdIconSizeY", "MaxStdBitmapSizeX", "MaxStdBitmapSizeY", "HSplitterSize",
+      "VSplitterSize", "WindowBorderSizeX", "WindowBorderSizeY", "NoColor2ForTextAndShapes",
+      "AutoColorInvertLimit", "AutoColorInvertPhysical", "BarMeterLineSize", "BarMeterAlpha",
+      "BarMeterBackgroundAlpha", "BarMeterColorize", "BarMeterMinLightness", "SelectorGradient", "SelectorAlpha",
+      "ValueButtonAlpha", "ValueButtonColorize", "GraphGridAlpha", "GraphGridSmallAlpha", "GraphUnitsAlpha",
+      "PointGraphAlpha", "PointGraphAxisAlpha", "UnitAlphaValueButton", "UnitAlphaSwitcher", "UnitAlphaTracker",
+      "UnitAlphaProgressBar", "UnitColorizeValueButton", "UnitColorizeSwitcher", "UnitColorizeTracker"};
+  static constexpr int32 Defaults[Count] = {4,  2,  2,  0,  1,   8,   1,  0,  14,  8,  14,  8,  12,
+                                            12, 0,  4,  4,  0,   16,  16, 48, 48,  6,  6,   3,  3,
+                                            255, 128, 255, 0, 0, 0, 0,  32, 40,  200, 50, 0, 70, 35,
+                                            140, 230, 25, 255, 255, 255, 255, 0, 0, 0};
+  // The border metric "WindowBorderSizeY" converts horizontally, as stored
+  // documents expect; both directions share one factor.
+  static constexpr int8 ConvertStandard[Count] = {1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 1, 2, 1, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  static constexpr Enum Fallback = XSpaceInZContent;
+  static Enum ParseString(const ZStringT<60>& text) { return ZParseKeyword<ZStyleMetrics>(text); }
 };
 
-class ZStyle {
-public:
-  virtual ~ZStyle() = default;
+// What GetInfo tells about a style.
+struct ZStyleInfo {
+  int32 Version = 0;
+  bool Available = true;
+  ZStringT<60> ID;
+  ZStringT<60> Description;
+  ZStringT<60> Credit;
+};
 
-  // --- Life in the style registry of ZWindows (which counts the users
-  // under its lock). User-interface thread.
-  // Takes library as the style's resources and owns it from then on; a
-  // style without resources drops it.
+// The style of the widget toolkit: every control asks its window's style
+// for colours, fonts, icons, bitmaps, cursors, metrics, the conversion of
+// standard units into pixels and the geometry of its border, caption and
+// client area, and lets it paint its background. The queries returning
+// pointers never return null in a complete style: the objects belong to
+// the style and live as long as it. Operations a style leaves out answer
+// as a style without frames, captions or pictures would.
+//
+// User-interface thread only, except RefCount (atomic; kept by the
+// user-interface singleton, which shares styles between windows and
+// modules).
+class ZStyle : public ZEventTarget {
+public:
+  ZStyle() = default;
+  ZStyle(const ZStyle&) = delete;
+  ZStyle& operator=(const ZStyle&) = delete;
+  ~ZStyle() override = default;
+
+  virtual ZStyleInfo GetInfo() const { return ZStyleInfo(); }
+  // Resources: Load reads the style's resource library from a stream,
+  // SetResourceLibrary takes one (owning it), Save writes it. A style
+  // without resources throws ZException "Service ... is not implemented.".
+  virtual void Load(ZStream& stream);
+  // The style that paints window; the plain style is its own.
+  virtual ZStyle* GetStyleForWindow(ZControl&) { return this; }
   virtual void SetResourceLibrary(ZResourceLibrary& library);
-  // Reads the user's style settings; writes them back; compares them with
-  // the style's own (a style that cannot tell is never shared).
-  virtual void LoadConfiguration(ZXmlItem& settings) { (void)settings; }
-  virtual void SaveConfiguration(ZXmlItem& settings) { (void)settings; }
-  virtual bool IsSameConfiguration(ZXmlItem& settings) {
-    (void)settings;
-    return false;
-  }
-  // A new style of the same class, not yet configured (a private copy is
-  // then configured from this one's settings). Throws ZException here.
-  virtual ZStyle* Duplicate() { throw ZException("", "Service \"Clone style\" is not implemented.", 1); }
-  // Makes the style usable for module's windows.
+  virtual void Save(ZStream& stream);
+  // The folder of the style's files: ResourcePath when set, else the
+  // maker's all-users data folder joined with "ZStyles" (created when
+  // missing).
+  virtual ZStringT<60> GetResourcePath();
+  // The names of the styles found in the resource path; none here.
+  virtual void GetResourceList(ZStringList&) {}
+  // Style settings: read before Initialize, written and compared at any
+  // time. A plain style keeps none and so never equals another's settings.
+  virtual void LoadConfiguration(ZXmlItem&) {}
+  virtual void SaveConfiguration(ZXmlItem&) {}
+  virtual bool IsSameConfiguration(ZXmlItem&) { return false; }
+  // A new style of the same kind; throws "Service \"Clone style\" is not
+  // implemented." here.
+  virtual ZStyle* Duplicate();
+  // Binds the style to its module; derived styles load everything here.
   virtual void Initialize(ZWindowsModule& module) { Module = &module; }
+  // The configuration window; none here.
+  virtual ZControl* ShowConfiguration(ZControl&) { return nullptr; }
 
   // Users of the style (modules and their windows), changed atomically by
   // ZWindows under the style-registry lock.
   std::atomic<int32> RefCount{0};
-  // The module the style was last initialised for; not owned.
+  // The module the style was initialised for; not owned.
   ZWindowsModule* Module = nullptr;
 
   virtual ZAlphaMask* GetIcon(ZStdIcon::Enum icon, ZControl* control, ZControlState::Set state) = 0;
   virtual ZBitmap* GetBitmap(ZStdBitmap::Enum bitmap, ZControl* control, ZControlState::Set state) = 0;
   virtual ZFont* GetFont(ZStdFont::Enum font, ZControl* control, ZControlState::Set state) = 0;
+  // The cursor object of a standard cursor (or a drag cursor, 14 and 15)
+  // for a control in a state; the plain style's carry no picture, so the
+  // window system shows its own. Never null.
+  virtual ZCursor* GetCursor(ZStdCursor::Enum cursor, ZControl*, ZControlState::Set) {
+    const int i = int(cursor);
+    return &StandardCursors[i >= 0 && i < ZStdCursor::Count ? i : 0];
+  }
   virtual ZColor GetColor(ZStdColor::Enum colour, ZControl* control, ZControlState::Set state) = 0;
+  // The veil over an inactive window; none (transparent) here.
+  virtual ZColor GetInactiveColor(ZControl*) { return ZColor(0, 0, 0, 0); }
   virtual ZColor AdjustColor(ZColor colour, ZControl* control, ZControlState::Set state) = 0;
   virtual int GetMetrics(ZStyleMetrics::Enum metric) = 0;
   // The style's text-shadow strength for the kind of control.
   virtual uint8 GetTextShadowAlpha(ZControl& control) = 0;
-  // The style that paints window; the plain style is its own.
-  virtual ZStyle* GetStyleForWindow(ZControl&) { return this; }
-  // The veil over an inactive window; none (transparent) here.
-  virtual ZColor GetInactiveColor(ZControl*) { return ZColor(0, 0, 0, 0); }
-  // The colour of a value control's bar and tint; the shape colour here.
-  virtual ZColor GetValueButtonColor(ZControl& control);
 
-  // A size in standard units in pixels: unchanged while the resize factor is
-  // within 0.01 of 1, else scaled and rounded to the nearest integer.
-  virtual int ConvertStandardX(int v) { return Convert(v); }
-  virtual int ConvertStandardY(int v) { return Convert(v); }
-
-  // --- What the control tree asks of the style for each control; the
-  // plain style prepares nothing and leaves the background to the control.
-  virtual void InitControl(ZControl&) {}
-  virtual void DestroyControl(ZControl&) {}
-  virtual void PreparePainting(ZControl&) {}
-  // Paints the control's background; true when its content is to be
-  // painted too.
-  virtual bool PaintBackground(ZControl&, ZDrawer&) { return true; }
-  // Sizing: the plain style draws no frame, so a control's client and
-  // content areas are the whole control and the extents convert 1:1.
-  // Fills the control's ContentRect and ClientRect (own coordinates).
-  virtual void SetupControlClientArea(ZControl& control);
-  virtual int GetClientSizeFromSize(ZControl&, char vertical, int extent) {
-    (void)vertical;
-    return extent;
-  }
+  // --- Geometry. The plain style draws no frame or caption, so a control's
+  // client and content areas are the whole control and the extents
+  // convert 1:1.
+  // Moves the top of a client rectangle below the control's caption.
+  virtual void FinishClientRectangle(ZControl&, ZRectT<int>&) {}
   virtual int GetSizeFromClientSize(ZControl&, char vertical, int extent) {
     (void)vertical;
     return extent;
   }
-  virtual ZVector2DT<int> ClientAreaSizeToSize(ZControl&, ZVector2DT<int> size, char) { return size; }
+  virtual int GetClientSizeFromSize(ZControl&, char vertical, int extent) {
+    (void)vertical;
+    return extent;
+  }
+  // The control's outer (layout) and inner (content) rectangles in its own
+  // coordinates.
+  virtual void SetupControlClientArea(ZControl& control, ZRectT<int>& outer, ZRectT<int>& inner);
+  // Fills the control's ClientRect (outer) and ContentRect (inner).
+  void SetupControlClientAreas(ZControl& control);
+  // Whether a position in the control's own coordinates lies in its caption
+  // bar; the plain style draws none.
+  virtual bool IsInsideControlCaption(ZControl&, const ZVector2DT<int>&) { return false; }
   virtual ZVector2DT<int> GetMinimalClientSize(ZControl&) { return ZVector2DT<int>(); }
   virtual ZVector2DT<int> GetDefaultLayoutBorder(ZControl&) { return ZVector2DT<int>(); }
   // The size of the control while collapsed: its bar only.
@@ -145,17 +210,41 @@ public:
   // Sets a window's minimal size after one of its controls collapsed; the
   // plain style leaves it to the next detection.
   virtual void SetMinimalSizeAfterCollapse(ZControl&) {}
+  // The control that shows a caption button; none here.
+  virtual ZControl* GetCaptionButtonControl(ZControl&, ZCaptionButton&) { return nullptr; }
 
-  // --- Input
+  // A size in standard units in pixels: unchanged while the resize factor
+  // is within 0.01 of 1, else v times the factor rounded to the nearest
+  // integer (halves to even), held to the int range.
+  virtual int ConvertStandardX(int v) { return ConvertStandard(v, ResizeFactor); }
+  virtual int ConvertStandardY(int v) { return ConvertStandard(v, ResizeFactor); }
+  virtual double GetResizeFactor() { return ResizeFactor; }
+  static int ConvertStandard(int v, double factor) {
+    if (std::fabs(factor - 1.0) < 0.01) return v;
+    const double r = std::nearbyint(double(v) * factor);
+    if (!(r == r)) return 0;
+    if (r >= 2147483647.0) return 2147483647;
+    if (r <= -2147483648.0) return -2147483647 - 1;
+    return int(r);
+  }
+  virtual ZVector2DT<int> ClientAreaSizeToSize(ZControl&, ZVector2DT<int> size, char) { return size; }
+
+  // --- What the control tree asks of the style for each control; the
+  // plain style prepares nothing and leaves the background to the control.
+  virtual void InitControl(ZControl&) {}
   // A first look at every event before each dispatch level; non-zero takes
   // it. The plain style declines.
   virtual int Event(ZControl&, const ZSystemEventParams&) { return 0; }
-  // The cursor object of a standard cursor (or a drag cursor, 14 and 15)
-  // for a control in a state; the plain style's carry no picture, so the
-  // window system shows its own. Never null.
-  virtual ZCursor* GetCursor(ZStdCursor::Enum cursor, ZControl*, ZControlState::Set) {
-    const int i = int(cursor);
-    return &StandardCursors[i >= 0 && i < CursorCount ? i : 0];
+  virtual void PreparePainting(ZControl&) {}
+  // Paints the control's background; true when its content is to be
+  // painted too.
+  virtual bool PaintBackground(ZControl&, ZDrawer&) { return true; }
+  virtual void DestroyControl(ZControl&) {}
+  virtual void CreateWindowBorderAlphaMask(ZControl&, ZAlphaMask&) {}
+  // The minimal client area of a knob; 0 by 0 here.
+  virtual void GetKnobMinimalClientAreaSize(ZControl&, int& width, int& height) {
+    width = 0;
+    height = 0;
   }
   // Scroll bars: the length of the arrow areas at both ends of bar; the
   // mouse and the cursor over it go through the bar's default routines with
@@ -165,17 +254,17 @@ public:
   virtual int ProcessScrollBarMouseEvent(ZScrollBar& bar, const ZSystemEventParams& event);
   virtual int GetScrollBarCursor(ZScrollBar& bar, const ZVector2DT<int>& pos, ZCursor** cursor);
 
-  // Whether a position in the window's own coordinates lies in its caption
-  // bar; the plain style draws none.
-  virtual bool IsInsideControlCaption(ZControl&, const ZVector2DT<int>&) { return false; }
+  // The colours of a value control's bar and tint (the control's shape
+  // colour here), of a selector and of a bar meter (none, 0, here).
+  virtual ZColor GetValueButtonColor(ZControlValue& control);
+  virtual ZColor GetSelectorColor(ZSelector&) { return ZColor(0, 0, 0, 0); }
+  virtual ZColor GetBarMeterColor(ZControl&) { return ZColor(0, 0, 0, 0); }
 
+  // The folder of the style's files; empty for the default one.
+  ZStringT<60> ResourcePath;
+  // Pixels per standard unit (1.0 until a style derives it).
   double ResizeFactor = 1.0;
 
 private:
-  static constexpr int CursorCount = ZStdCursor::DropRefused + 1;
-  ZCursor StandardCursors[CursorCount];
-
-  int Convert(int v) const {
-    return std::fabs(ResizeFactor - 1.0) <= 0.01 ? v : int(std::lround(v * ResizeFactor));
-  }
+  ZCursor StandardCursors[ZStdCursor::Count];
 };

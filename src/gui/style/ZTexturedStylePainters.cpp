@@ -19,8 +19,8 @@
 namespace {
 
 // Metrics the automatic inversion reads from the control's style.
-constexpr ZStyleMetrics::Enum ZPaintInvertLimitMetric = ZStyleMetrics::Enum(27);     // "AutoColorInvertLimit"
-constexpr ZStyleMetrics::Enum ZPaintInvertPhysicalMetric = ZStyleMetrics::Enum(28);  // "AutoColorInvertPhysical"
+constexpr ZStyleMetrics::Enum ZPaintInvertLimitMetric = ZStyleMetrics::AutoColorInvertLimit;
+constexpr ZStyleMetrics::Enum ZPaintInvertPhysicalMetric = ZStyleMetrics::AutoColorInvertPhysical;
 
 int32 ZPaintReadInt(const ZXmlItem& element, const ZStringAndHashT<24>& name, int32 inherited) {
   return element.HasAttribute(name) ? element.GetAttribute().GetInt32() : inherited;

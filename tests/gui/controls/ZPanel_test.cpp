@@ -25,7 +25,7 @@ public:
     return colour == ZStdColor::Shape ? Shape : ZFlatTestStyle::GetColor(colour, control, state);
   }
   int GetMetrics(ZStyleMetrics::Enum metric) override {
-    return metric == ZStyleMetrics::ProgressBarUnitAlpha ? UnitAlpha : ZFlatTestStyle::GetMetrics(metric);
+    return metric == ZStyleMetrics::UnitAlphaProgressBar ? UnitAlpha : ZFlatTestStyle::GetMetrics(metric);
   }
   ZSyntheticFont Font;
   ZColor Shape = ZColor(10, 20, 30, 255);
