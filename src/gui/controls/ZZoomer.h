@@ -54,6 +54,7 @@ public:
   // Holds page and position to the range and brings the scroll bar and
   // the buttons into line; with notify runs OnChange.
   void Actualise(char notify);
+  void Actualise() override { Actualise(0); }
 
   double GetPosition() const { return Position.Get(); }
   double GetPageSize() const { return PageSize.Get(); }
