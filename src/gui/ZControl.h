@@ -71,8 +71,9 @@ struct ZOnClickParams : ZEventParams {
   }
 };
 
-// A keyboard shortcut as raised: the control, key code, modifier byte,
-// position and whether it was raised before the focus path saw the key.
+// A keyboard shortcut as raised: the control, key code, modifier byte
+// (mouse-button bits dropped: a button held is no modifier), position and
+// whether it was raised before the focus path saw the key.
 struct ZOnKeyboardShortcutParams : ZEventParams {
   ZControl* Control = nullptr;
   int32 KeyCode = 0;
@@ -82,7 +83,11 @@ struct ZOnKeyboardShortcutParams : ZEventParams {
 
   ZOnKeyboardShortcutParams() = default;
   ZOnKeyboardShortcutParams(ZControl* control, int32 keyCode, uint8 flags, ZVector2DT<int> position, char pre)
-      : Control(control), KeyCode(keyCode), Flags(flags), Position(position), Pre(pre) {}
+      : Control(control),
+        KeyCode(keyCode),
+        Flags(uint8(flags & ~ZSystemEventParams::ButtonMask)),
+        Position(position),
+        Pre(pre) {}
   bool operator==(const ZOnKeyboardShortcutParams& o) const {
     return Control == o.Control && KeyCode == o.KeyCode && Flags == o.Flags && Position.x == o.Position.x &&
            Position.y == o.Position.y && Pre == o.Pre;

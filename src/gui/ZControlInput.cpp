@@ -221,11 +221,10 @@ bool ZControl::RunSystemEventObservers(const ZSystemEventParams& event) {
 }
 
 int ZControl::RaiseKeyboardShortcut(const ZSystemEventParams& event, char pre) {
+  // The record drops the button bits on the way down and up alike: a key
+  // taken with a button held must take its release too.
   ZOnKeyboardShortcutParams params(this, event.key, event.flags, event.position, pre);
-  if (event.type == ZEv::KeyDown) {
-    params.Flags = uint8(params.Flags & ~ZEv::ButtonMask);
-    return OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, params) ? 1 : 0;
-  }
+  if (event.type == ZEv::KeyDown) return OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, params) ? 1 : 0;
   // A key up is consumed when its key down would have been a shortcut.
   return OnKeyboardShortcut.HasAcceptingHandler(params) ? 1 : 0;
 }

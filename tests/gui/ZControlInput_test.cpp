@@ -444,8 +444,8 @@ TEST_F(Input, ShortcutsBeforeAndAfterTheFocusPath) {
       {"a pre shortcut is taken before the focused control sees the key",
        Key(ZEv::KeyDown, 'S', ZEv::ModifierCommand | ZEv::ButtonLeft), 1, {"pre W 13", "shortcut W 83 pre"}},
       {"and so is its key up", Key(ZEv::KeyUp, 'S', ZEv::ModifierCommand), 1, {"pre W 14"}},
-      {"the key up with a button held does not match exactly", Key(ZEv::KeyUp, 'S', ZEv::ModifierCommand | 1), 0,
-       {"pre W 14", "pre A 14", "event A 14", "post W 14"}},
+      {"the key up with a button held is taken as well", Key(ZEv::KeyUp, 'S', ZEv::ModifierCommand | ZEv::ButtonLeft),
+       1, {"pre W 14"}},
       {"other modifiers do not match an exact mask", Key(ZEv::KeyDown, 'S', ZEv::ModifierCommand | ZEv::ModifierShift),
        0, {"pre W 13", "pre A 13", "event A 13", "post W 13"}},
       {"a post shortcut runs after the focused control declined, with more modifiers",
@@ -458,6 +458,69 @@ TEST_F(Input, ShortcutsBeforeAndAfterTheFocusPath) {
     EXPECT_EQ(Send({c.Record}), std::vector<int>{c.Answer});
     EXPECT_EQ(Take(), c.Expected);
   }
+}
+
+TEST_F(Input, ShortcutModifiersMatchExactlyOrAtLeastWithButtonsIgnored) {
+  A->SetFocus();
+  Take();
+  QueueLog shortcuts;
+  shortcuts.Into = &Calls;
+  // No handlers: every key passes and nothing is queued.
+  EXPECT_FALSE(W->OnKeyboardShortcut.Execute(ZEventProcessor::Global, ZOnKeyboardShortcutParams()));
+  EXPECT_EQ(Send({Key(ZEv::KeyDown, 'K', ZEv::ModifierCommand)}), std::vector<int>{0});
+  EXPECT_EQ(Take(), (Log{"pre W 13", "pre A 13", "event A 13", "post W 13"}));
+  struct Case {
+    const char* Name;
+    char AtLeast;
+    int Flags;
+    int Answer;
+  };
+  const Case cases[] = {
+      {"exact, Command alone", 0, ZEv::ModifierCommand, 1},
+      {"exact, Command and Shift", 0, ZEv::ModifierCommand | ZEv::ModifierShift, 0},
+      {"at least, Command and Shift", 1, ZEv::ModifierCommand | ZEv::ModifierShift, 1},
+      {"at least, Shift alone", 1, ZEv::ModifierShift, 0},
+      {"exact, Command with the left button held", 0, ZEv::ModifierCommand | ZEv::ButtonLeft, 1},
+      {"exact, Command with every button held", 0, ZEv::ModifierCommand | ZEv::ButtonMask, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    W->OnKeyboardShortcut.Add(&shortcuts, &QueueLog::Shortcut,
+                              ZKeyboardShortcut{'K', ZEv::ModifierCommand, c.AtLeast, 1});
+    EXPECT_EQ(Send({Key(ZEv::KeyDown, 'K', c.Flags), Key(ZEv::KeyUp, 'K', c.Flags)}),
+              (std::vector<int>{c.Answer, c.Answer}));
+    const Log log = Take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "shortcut W 75 pre"), c.Answer);
+    W->OnKeyboardShortcut.Delete(&shortcuts);
+  }
+}
+
+// Parameters as the handlers saw them.
+struct ShortcutSeen : ZEventTarget {
+  std::vector<std::pair<int, int>> Calls;  // handler, modifier flags
+  void First(ZOnKeyboardShortcutParams& p) { Calls.push_back({1, p.Flags}); }
+  void Second(ZOnKeyboardShortcutParams& p) { Calls.push_back({2, p.Flags}); }
+  void Other(ZOnKeyboardShortcutParams& p) { Calls.push_back({3, p.Flags}); }
+};
+
+TEST_F(Input, OneQueuedShortcutCallRunsEveryMatchingHandlerInOrder) {
+  ShortcutSeen seen, stranger;
+  W->OnKeyboardShortcut.Add(&seen, &ShortcutSeen::First, ZKeyboardShortcut{'Z', ZEv::ModifierCommand, 0, 0});
+  W->OnKeyboardShortcut.Add(&seen, &ShortcutSeen::Other, ZKeyboardShortcut{'Y', ZEv::ModifierCommand, 0, 0});
+  W->OnKeyboardShortcut.Add(&seen, &ShortcutSeen::Second, ZKeyboardShortcut{'Z', ZEv::ModifierCommand, 1, 0});
+  ZOnKeyboardShortcutParams p(W.get(), 'Z', uint8(ZEv::ModifierCommand | ZEv::ButtonRight), {}, 0);
+  ASSERT_TRUE(W->OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, p));
+  ZTestDrainUi();
+  // Both Z handlers from the one call, the button bit already cleared.
+  EXPECT_EQ(seen.Calls, (std::vector<std::pair<int, int>>{{1, ZEv::ModifierCommand}, {2, ZEv::ModifierCommand}}));
+  // Removing a target without handlers changes nothing.
+  W->OnKeyboardShortcut.Delete(&stranger);
+  seen.Calls.clear();
+  EXPECT_TRUE(W->OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, p));
+  ZTestDrainUi();
+  EXPECT_EQ(seen.Calls.size(), 2u);
+  W->OnKeyboardShortcut.Delete(&seen);
+  EXPECT_FALSE(W->OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, p));
 }
 
 TEST_F(Input, TheHelpKeyNamesTheDeepestControlUnderThePointer) {

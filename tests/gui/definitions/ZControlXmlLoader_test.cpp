@@ -11,6 +11,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZZoomer.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
@@ -100,7 +101,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 23);
+  EXPECT_EQ(loader.GetCreatorCount(), 24);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -295,7 +296,8 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 24},
                         {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
-                        {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1}};
+                        {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1},
+                        {"zoomer", IsControl<ZZoomer>, ZControlType::Empty, -1}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
   Load({"window", {}, children});
@@ -317,6 +319,9 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
   EXPECT_EQ(Child("multilinestatic")->LayoutRatio, ZVector2DT<int>(100, 100));
   EXPECT_EQ(Child("progressbar")->LayoutRatio.y, 0);
   EXPECT_FALSE(Child("progressbar")->TabStop);
+  // The zoomer makes its bar and four buttons from its element.
+  EXPECT_EQ(Child("zoomer")->GetChildCount(), 5);
+  EXPECT_FALSE(Child("zoomer")->TabStop);
   EXPECT_EQ(window.Layouts.GetCount(), 0);
 }
 
