@@ -20,7 +20,10 @@ class ZBitmap;
 class ZControl;
 class ZDrawer;
 class ZFont;
+class ZKnob;
 class ZScrollBar;
+class ZTracker;
+class ZVTracker;
 struct ZSystemEventParams;
 
 struct ZStdBitmap {
@@ -134,6 +137,17 @@ public:
   virtual int GetScrollBarArrowSize(ZScrollBar& bar);
   virtual int ProcessScrollBarMouseEvent(ZScrollBar& bar, const ZSystemEventParams& event);
   virtual int GetScrollBarCursor(ZScrollBar& bar, const ZVector2DT<int>& pos, ZCursor** cursor);
+
+  // Value controls, in the control's own coordinates. The plain style's
+  // handles are squares as thick as the client area across the track: a
+  // tracker's handle sits at its first value's ratio, a vertical tracker's
+  // at its value's ratio from the bottom. The tracker ratio of x puts the
+  // handle's centre under x (not limited to 0..1). A knob is a square of
+  // 24 standard units, followed by its value text when the knob shows it.
+  virtual double GetTrackerRatio(ZTracker& tracker, int x);
+  virtual ZRectT<int> GetTrackerButtonArea(ZTracker& tracker);
+  virtual ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker);
+  virtual void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y);
 
   // Whether a position in the window's own coordinates lies in its caption
   // bar; the plain style draws none.
