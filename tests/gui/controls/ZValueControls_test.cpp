@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "gui/values/ZValueNumber.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZShownWindowTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZValueControlsTests {
@@ -374,6 +376,23 @@ TEST_F(ValueControlKinds, KnobAndVerticalTrackerTextAreas) {
   EXPECT_FALSE(vt->IsTextArea(V(5, 10)));
   static_cast<IntValue*>(vt->Value)->Storage.Set(0);
   EXPECT_TRUE(vt->IsTextArea(V(5, 59)));
+}
+
+TEST_F(ValueControlKinds, AKnobIsASquareFollowedByItsValueText) {
+  auto* knob = Place(new ZKnob(Window, ZStringT<60>("K"), Ints(0, 1000, 500), 1), R(0, 0, 59, 19));
+  int textX = 0, textY = 0;
+  knob->ZControlValue::GetMinimalClientAreaSize(textX, textY);
+  int x = 0, y = 0;
+  knob->GetMinimalClientAreaSize(x, y);
+  EXPECT_EQ(x, 24 + textX);
+  EXPECT_EQ(y, textY > 24 ? textY : 24);
+  knob->KnobFlags = 0;
+  knob->GetMinimalClientAreaSize(x, y);
+  EXPECT_EQ(V(x, y), V(24, 24));
+  Style.ResizeFactor = 2;
+  knob->GetMinimalClientAreaSize(x, y);
+  EXPECT_EQ(V(x, y), V(48, 48));
+  Style.ResizeFactor = 1;
 }
 
 TEST_F(ValueControlKinds, HelpNamesEachControl) {
