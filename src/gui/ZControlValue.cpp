@@ -580,6 +580,45 @@ void ZControlValue::SetDefaultState() {
 
 // --- Dragging
 
+int ZControlValue::WheelSteps(int delta) {
+  if (delta >= ZSystemEventParams::WheelStep || delta <= -ZSystemEventParams::WheelStep)
+    return delta / ZSystemEventParams::WheelStep;
+  return delta > 0 ? 1 : (delta < 0 ? -1 : 0);
+}
+
+int ZControlValue::DragKeyUp(const ZSystemEventParams& event, bool dragging) {
+  using Ev = ZSystemEventParams;
+  switch (event.key) {
+    case Ev::KeyHome:
+    case Ev::KeyEnd:
+    case Ev::KeyArrowLeft:
+    case Ev::KeyArrowRight:
+    case Ev::KeyArrowUp:
+    case Ev::KeyArrowDown: return 1;
+    case Ev::KeyEscape:
+    case Ev::KeyBackspace:
+      if (dragging) return 1;
+      return ZControl::Event(event);
+    default: return ZControl::Event(event);
+  }
+}
+
+double ZControlValue::GetDragDPIFactor() {
+  ZWindowSystem* system = GetWindowSystem();
+  const double dpi = system && Window && Window->HasSystemWindow ? system->GetDPIFactor(*Window) : 1.0;
+  return dpi > 0 ? dpi : 1.0;
+}
+
+void ZControlValue::KeepDragReference(ZVector2DT<int>& reference, ZVector2DT<int> position,
+                                      const ZSystemEventParams& event) {
+  if (position.x == reference.x && position.y == reference.y) return;
+  ZWindowSystem* system = GetWindowSystem();
+  if (event.pointerDevice <= 0 && !ZWindows::EnableTabletMode && Window && Window->HasSystemWindow && system &&
+      system->SetWindowMouseCursorPos(*Window, reference + TotalPos))
+    return;
+  reference = position;
+}
+
 ZControlValueVerticalDragging::ZControlValueVerticalDragging(ZControl& parent, const ZStringT<60>& id, ZValue* value,
                                                              char ownsValue)
     : ZControlValue(parent, id, value, ownsValue) {
@@ -684,20 +723,7 @@ int ZControlValueVerticalDragging::Event(const ZSystemEventParams& event) {
       FinishDragging();
       return ZControl::Event(event);
     case Ev::KeyDown: return KeyDown(event);
-    case Ev::KeyUp:
-      switch (event.key) {
-        case Ev::KeyHome:
-        case Ev::KeyEnd:
-        case Ev::KeyArrowLeft:
-        case Ev::KeyArrowRight:
-        case Ev::KeyArrowUp:
-        case Ev::KeyArrowDown: return 1;
-        case Ev::KeyEscape:
-        case Ev::KeyBackspace:
-          if (DragFlags & Dragging) return 1;
-          return ZControl::Event(event);
-        default: return ZControl::Event(event);
-      }
+    case Ev::KeyUp: return DragKeyUp(event, DragFlags & Dragging);
     default: return ZControl::Event(event);
   }
 }
@@ -705,38 +731,23 @@ int ZControlValueVerticalDragging::Event(const ZSystemEventParams& event) {
 int ZControlValueVerticalDragging::Drag(const ZSystemEventParams& event, ZVector2DT<int> position) {
   const int64 distance =
       (DragFlags & HorizontalDrag) ? int64(position.x) - DragAnchor.x : int64(DragAnchor.y) - position.y;
-  ZWindowSystem* system = GetWindowSystem();
-  double dpi = system && Window && Window->HasSystemWindow ? system->GetDPIFactor(*Window) : 1.0;
-  if (!(dpi > 0)) dpi = 1.0;
-  const int64 units = std::llround(4.0 * double(distance) / dpi) + DragRemainder;
+  const int64 units = std::llround(4.0 * double(distance) / GetDragDPIFactor()) + DragRemainder;
   const int64 per = UnitsPerStep > 0 ? UnitsPerStep : 1;
   int64 steps = units / per;
   DragRemainder = int32(units % per);
   if (!(event.flags & ZSystemEventParams::ModifierCommand) && !MiddlePressed && UnitsPerStep <= 1)
     steps *= (DragFlags & HalfCoarse) ? 2 : 4;
   if (steps != 0 && Value) {
-    const int clamped = int(steps > 1000000000 ? 1000000000 : (steps < -1000000000 ? -1000000000 : steps));
-    if (Value->Increase(clamped)) Actualise();
+    if (Value->Increase(ClampSteps(steps))) Actualise();
     ExecuteOnChangeImmediately();
   }
-  if (position.x != DragAnchor.x || position.y != DragAnchor.y) {
-    if (event.pointerDevice > 0 || ZWindows::EnableTabletMode) {
-      DragAnchor = position;
-    } else if (Window && Window->HasSystemWindow && system) {
-      if (!system->SetWindowMouseCursorPos(*Window, DragAnchor + TotalPos)) DragAnchor = position;
-    } else {
-      DragAnchor = position;
-    }
-  }
+  KeepDragReference(DragAnchor, position, event);
   return 1;
 }
 
 int ZControlValueVerticalDragging::Wheel(const ZSystemEventParams& event) {
-  const int w = event.wheelDelta;
-  if (w == 0 || !Value) return 1;
-  const int notches = (w >= ZSystemEventParams::WheelStep || w <= -ZSystemEventParams::WheelStep)
-                          ? w / ZSystemEventParams::WheelStep
-                          : (w > 0 ? 1 : -1);
+  const int notches = WheelSteps(event.wheelDelta);
+  if (notches == 0 || !Value) return 1;
   if (Value->Increase(4 * notches)) Actualise();
   ExecuteOnChangeImmediately();
   return 1;
@@ -785,9 +796,7 @@ void ZControlValueVerticalDragging::GetHelpInfo(ZXmlItem& item) {
   constexpr int editAsTextParagraph = 5;
   for (int i = 0; i < int(sizeof(kParagraphs) / sizeof(kParagraphs[0])); ++i) {
     if (i == editAsTextParagraph && !(ValueFlags & EditAsText)) continue;
-    auto* paragraph = new ZXmlItem(ZStringT<60>(HelpInfoControlItemElement));
-    paragraph->Value = ZVariant(ZStringT<60>(kParagraphs[i]));
-    item.AddChild(paragraph);
+    AddHelpLine(item, kParagraphs[i]);
   }
 }
 
@@ -820,12 +829,63 @@ ZValueButton::ZValueButton(ZControl& parent, const ZStringT<60>& id, ZValue* val
   ContentAlpha = 180;
 }
 
+void ZControlValue::SetHelpNames(ZXmlItem& item, const char* name, const char* description) {
+  item.SetAttribute(HelpInfoControlName, ZVariant(ZStringT<60>(name)));
+  item.SetAttribute(HelpInfoControlAttribute, ZVariant(ZStringT<60>(description)));
+}
+
+void ZControlValue::AddHelpLine(ZXmlItem& item, const char* line) {
+  auto* paragraph = new ZXmlItem(ZStringT<60>(HelpInfoControlItemElement));
+  paragraph->Value = ZVariant(ZStringT<60>(line));
+  item.AddChild(paragraph);
+}
+
+void ZValueButton::GetHelpInfo(ZXmlItem& item) {
+  ZControlValueVerticalDragging::GetHelpInfo(item);
+  SetHelpNames(item, "Value button",
+                       "Value button is an alternative to the knobs and its main advantage is that it is very small. "
+                       "In some cases the button simply serves as a clickable item and a menu is shown when clicked. "
+                       "However the mouse wheel and other controls still do work.");
+}
+
 // --- Knobs
 
 ZKnob::ZKnob(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue)
     : ZControlValueVerticalDragging(parent, id, value, ownsValue) {
   ControlType = ZControlType::Knob;
+  LayoutRatio = ZVector2DT<int>(100, 0);
+  ShowHoverState = true;
   LabelContent.GetData().TextFlags = ZValue::TextContentFlags;
+}
+
+void ZKnob::LoadDefinition(ZXmlItem& item) {
+  ZControlValue::LoadDefinition(item);
+  if (item.HasAttribute("label")) SetLabelContent(ZContent(item.GetAttribute().GetString(), ZValue::TextContentFlags));
+}
+
+void ZKnob::GetMinimalClientAreaSize(int& x, int& y) {
+  if (ZStyle* style = GetWindowStyle())
+    style->GetKnobMinimalClientAreaSize(*this, x, y);
+  else
+    ZControlValue::GetMinimalClientAreaSize(x, y);
+}
+
+void ZKnob::GetHelpInfo(ZXmlItem& item) {
+  ZControlValueVerticalDragging::GetHelpInfo(item);
+  SetHelpNames(item, "Knob", "Knob simulates physical knobs used to edit various values.");
+}
+
+char ZKnob::IsTextArea(ZVector2DT<int> p) {
+  return p.x > GetEffectiveSize().y && p.x >= ClientRect.left && p.x <= ClientRect.right && p.y >= ClientRect.top &&
+         p.y <= ClientRect.bottom;
+}
+
+void ZStyle::GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y) {
+  const int side = ConvertStandardY(24);
+  int textX = 0, textY = 0;
+  if (knob.KnobFlags & ZKnob::ValueText) knob.ZControlValue::GetMinimalClientAreaSize(textX, textY);
+  x = side + textX;
+  y = side > textY ? side : textY;
 }
 
 void ZKnob::SetLabelContent(const ZContent& content) {

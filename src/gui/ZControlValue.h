@@ -116,6 +116,25 @@ public:
 protected:
   // Re-initialises after a value changed its kind of text.
   void ReInitializeAfterChange();
+  // Help: the kind of control and its one-sentence description; a gesture
+  // line as a new "controlitem".
+  static void SetHelpNames(ZXmlItem& item, const char* name, const char* description);
+  static void AddHelpLine(ZXmlItem& item, const char* line);
+  // A key release during or after a drag: Home, End and the arrows are
+  // taken, Escape and Backspace while dragging; the rest goes on.
+  int DragKeyUp(const ZSystemEventParams& event, bool dragging);
+  // Drag steps held to what Increase takes.
+  static int ClampSteps(int64 steps) {
+    return int(steps > 1000000000 ? 1000000000 : (steps < -1000000000 ? -1000000000 : steps));
+  }
+  // Wheel steps of a delta: whole notches, or its sign below one notch.
+  static int WheelSteps(int delta);
+  // The window system's DPI factor for relative drags (1 off-screen).
+  double GetDragDPIFactor();
+  // After a relative drag move: the pointer is put back at reference when
+  // the window system can, else reference follows it to position (own
+  // coordinates).
+  void KeepDragReference(ZVector2DT<int>& reference, ZVector2DT<int> position, const ZSystemEventParams& event);
 
 private:
   void DestroyEditDialog();
@@ -193,16 +212,35 @@ private:
 class ZValueButton : public ZControlValueVerticalDragging {
 public:
   ZValueButton(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
+  ZSet<char> DetectResizability() override { return ZSet<char>(1); }
+  void GetHelpInfo(ZXmlItem& item) override;
 };
 
-// A dragged value control with a label content of its own.
+// A dragged value control with a label content of its own. The style
+// paints the knob with its background: a square as high as the knob at the
+// left, its value text to the right.
 class ZKnob : public ZControlValueVerticalDragging {
 public:
+  enum : uint8 { ValueText = 1 };
+
   ZKnob(ZControl& parent, const ZStringT<60>& id, ZValue* value = nullptr, char ownsValue = 0);
+  // The shared attributes and values, then "label" as the label content.
+  void LoadDefinition(ZXmlItem& item) override;
   // Shares content's record, runs InitContent on it, then centres its lines
   // (copying the record first when it is shared) and repaints.
   void SetLabelContent(const ZContent& content);
   ZContent GetLabelContent() override { return LabelContent; }
+  virtual ZContent& GetLabelContentRef() { return LabelContent; }
+  // The style's knob size.
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+  ZSet<char> DetectResizability() override { return ZSet<char>(1); }
+  // Nothing: the style's background is the knob.
+  void Paint(ZDrawer&) override {}
+  void GetHelpInfo(ZXmlItem& item) override;
+  // Right of the knob square, inside the client area.
+  char IsTextArea(ZVector2DT<int> position) override;
 
   ZContent LabelContent;
+  // ValueText: the style measures the value text into the knob's size.
+  uint8 KnobFlags = ValueText;
 };

@@ -7,6 +7,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZCheckBoxState.h"
 #include "gui/ZControl.h"
@@ -120,7 +121,13 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZCheckBox>("checkbox");
   RegisterControl<ZProgressBar>("progressbar");
   RegisterControl<ZScrollBar>("scrollbar");
+  RegisterControl<ZTracker>("tracker");
+  RegisterControl<ZVTracker>("vtracker");
+  RegisterControl<ZRotator>("rotator");
+  RegisterControl<ZKnob>("knob");
+  RegisterControl<ZValueButton>("valuebutton");
   RegisterControl<ZZoomer>("zoomer");
+  RegisterControl<ZSwitcher>("switcher");
 
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int32");

@@ -26,11 +26,14 @@ class ZControl;
 class ZControlValue;
 class ZDrawer;
 class ZFont;
+class ZKnob;
 class ZResourceLibrary;
 class ZScrollBar;
 class ZSelector;
 class ZStream;
 class ZStringList;
+class ZTracker;
+class ZVTracker;
 class ZWindowsModule;
 class ZXmlItem;
 struct ZSystemEventParams;
@@ -241,11 +244,6 @@ public:
   virtual bool PaintBackground(ZControl&, ZDrawer&) { return true; }
   virtual void DestroyControl(ZControl&) {}
   virtual void CreateWindowBorderAlphaMask(ZControl&, ZAlphaMask&) {}
-  // The minimal client area of a knob; 0 by 0 here.
-  virtual void GetKnobMinimalClientAreaSize(ZControl&, int& width, int& height) {
-    width = 0;
-    height = 0;
-  }
   // Scroll bars: the length of the arrow areas at both ends of bar; the
   // mouse and the cursor over it go through the bar's default routines with
   // that length. The plain style's arrows are square, its locator at least
@@ -259,6 +257,16 @@ public:
   virtual ZColor GetValueButtonColor(ZControlValue& control);
   virtual ZColor GetSelectorColor(ZSelector&) { return ZColor(0, 0, 0, 0); }
   virtual ZColor GetBarMeterColor(ZControl&) { return ZColor(0, 0, 0, 0); }
+  // Value controls, in the control's own coordinates. The plain style's
+  // handles are squares as thick as the client area across the track: a
+  // tracker's handle sits at its first value's ratio, a vertical tracker's
+  // at its value's ratio from the bottom. The tracker ratio of x puts the
+  // handle's centre under x (not limited to 0..1). A knob is a square of
+  // 24 standard units, followed by its value text when the knob shows it.
+  virtual double GetTrackerRatio(ZTracker& tracker, int x);
+  virtual ZRectT<int> GetTrackerButtonArea(ZTracker& tracker);
+  virtual ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker);
+  virtual void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y);
 
   // The folder of the style's files; empty for the default one.
   ZStringT<60> ResourcePath;

@@ -11,6 +11,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
@@ -101,7 +102,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 24);
+  EXPECT_EQ(loader.GetCreatorCount(), 30);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -297,7 +298,13 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
                         {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1},
-                        {"zoomer", IsControl<ZZoomer>, ZControlType::Empty, -1}};
+                        {"tracker", IsControl<ZTracker>, ZControlType::Tracker, 24},
+                        {"vtracker", IsControl<ZVTracker>, ZControlType::VTracker, 24},
+                        {"rotator", IsControl<ZRotator>, ZControlType::Rotator, 24},
+                        {"knob", IsControl<ZKnob>, ZControlType::Knob, 24},
+                        {"valuebutton", IsControl<ZValueButton>, ZControlType::Value, 24},
+                        {"zoomer", IsControl<ZZoomer>, ZControlType::Empty, -1},
+                        {"switcher", IsControl<ZSwitcher>, ZControlType::Switcher, 24}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
   Load({"window", {}, children});
@@ -389,8 +396,6 @@ TEST_F(ZXmlCreatorsTest, LayoutElementsBuildOneLayoutEach) {
 }
 
 TEST_F(ZXmlCreatorsTest, FailuresCarryTheElementPathInTheTitle) {
-  ZControlXmlLoader& loader = ZGetControlXmlLoader();
-  if (!loader.GetCreator(ZStringT<60>("knob"))) loader.RegisterControl<ZKnob>("knob");
   struct Case {
     Element definition;
     const char* title;
@@ -421,8 +426,6 @@ TEST_F(ZXmlCreatorsTest, FailuresCarryTheElementPathInTheTitle) {
 }
 
 TEST_F(ZXmlCreatorsTest, AKnobTakesItsValueFromTheValueItem) {
-  ZControlXmlLoader& loader = ZGetControlXmlLoader();
-  if (!loader.GetCreator(ZStringT<60>("knob"))) loader.RegisterControl<ZKnob>("knob");
   Load({"window", {}, {{"knob", {{"id", "K"}}, {{"value", {{"type", "percents"}, {"max", "0.5"}}, {}}}}}});
   auto* knob = dynamic_cast<ZKnob*>(Child("K"));
   ASSERT_NE(knob, nullptr);
