@@ -121,10 +121,10 @@ public:
   // high-resolution display on, else 1.
   static double GetDisplayScale();
   // A colour scheme of a style's scheme library (its manager name, the
-  // scheme's index) merged into out; the presets subsystem installs it.
-  // Throws ZException "Preset hasn't been found." for a missing scheme, as
-  // happens while none is installed.
-  static inline void (*LoadColorScheme)(const ZStringT<60>& managerName, int index, ZXmlItem& out) = nullptr;
+  // scheme's index) copied into out: ZBaseStylePresetManager::LoadColorScheme
+  // (tests may replace it). Throws ZException "Preset hasn't been found."
+  // for a missing scheme; a null hook counts every scheme as missing.
+  static void (*LoadColorScheme)(const ZStringT<60>& managerName, int index, ZXmlItem& out);
 
   // --- State (read by the concrete style; set by Initialize)
   ZAlphaMask Icons[ZStdIcon::Count];

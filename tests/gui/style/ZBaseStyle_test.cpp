@@ -121,7 +121,7 @@ protected:
     delete Window;
     Module.reset();
     ZWindows::DPIFactor = SavedDPI;
-    ZBaseStyle::LoadColorScheme = nullptr;
+    ZBaseStyle::LoadColorScheme = SavedLoadColorScheme;
     ZFontFolderTest::TearDown();
   }
   // Loads the library into style and initialises it.
@@ -140,6 +140,7 @@ protected:
   std::unique_ptr<ZWindowsModule> Module;
   ZControl* Window = nullptr;
   double SavedDPI = 1.0;
+  decltype(ZBaseStyle::LoadColorScheme) SavedLoadColorScheme = ZBaseStyle::LoadColorScheme;
 };
 
 // --- Standard units
