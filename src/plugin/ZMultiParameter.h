@@ -435,10 +435,7 @@ private:
   ZMultiParameter* GetXYPadOwner() const;
   void ProcessDependents();
   int32 mReentrancy = 0;
-  // Re-entry of the texts, and the value-mode expressions (made on first
-  // use, under their lock).
-  mutable std::atomic<int32> mTextReentry{0};
-  mutable std::atomic<int32> mParseReentry{0};
+  // The value-mode expressions (made on first use, under their lock).
   mutable ZLock mValueModeExpressionLock;
   mutable std::unique_ptr<ZValueModeExpression> mValueModeExpression;
   std::atomic<bool> mPending{false};

@@ -1,5 +1,7 @@
 #include "plugin/ZParameterBool.h"
 
+#include "core/ZThreadReentry.h"
+
 #include "core/ZLocale.h"
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
@@ -238,39 +240,10 @@ ZParameterStringList::~ZParameterStringList() = default;
 
 // --- Text proxies ------------------------------------------------------------------------
 
-namespace {
-
-// The text calls of linked-text values running on this thread, innermost
-// first. A call that finds its own value already on the chain came back
-// into it (through a proxy) and is refused; calls on other threads never
-// see this thread's chain, so they are not refused, they wait for the lock.
-struct TextCall {
-  const ZValueTextByParameter* Value;
-  const TextCall* Outer;
-};
-thread_local const TextCall* ThreadTextCalls = nullptr;
-
-class ReentryGuard {
-public:
-  explicit ReentryGuard(const ZValueTextByParameter* value) : mCall{value, ThreadTextCalls} {
-    for (const TextCall* c = mCall.Outer; c; c = c->Outer)
-      if (c->Value == value) return;
-    ThreadTextCalls = &mCall;
-    mEntered = true;
-  }
-  ~ReentryGuard() {
-    if (mEntered) ThreadTextCalls = mCall.Outer;
-  }
-  ReentryGuard(const ReentryGuard&) = delete;
-  ReentryGuard& operator=(const ReentryGuard&) = delete;
-  bool Entered() const { return mEntered; }
-
-private:
-  TextCall mCall;
-  bool mEntered = false;
-};
-
-}  // namespace
+// A linked-text value asked again through its proxy on the same thread gets
+// nothing; other threads wait for the proxy lock.
+struct ZLinkedTextCalls;
+using ReentryGuard = ZThreadReentryGuard<ZLinkedTextCalls>;
 
 bool ZValueTextByParameter::SetText_(const ZStringT<60>& text) {
   return WriteValue(RatioToValue(ParseRatioText(text)));

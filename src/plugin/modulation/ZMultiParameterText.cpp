@@ -6,28 +6,19 @@
 #include "core/ZList.h"
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
+#include "core/ZThreadReentry.h"
 #include "plugin/ZMultiParameter.h"
 
 using ZMultiParameter = ZAudioPlugin::ZMultiParameter;
 using ZValueMode = ZMultiParameterValueMode;
 
+// Texts and parses that come back into the same macro control on the same
+// thread (through a target showing the macro's own text) fall back; other
+// threads asking at the same time get the real answer.
+struct ZMultiParameterTextCalls;
+struct ZMultiParameterParseCalls;
+
 namespace ZMultiParameterTexts {
-
-// Counts a re-entry while the scope lasts, never below 0.
-class Reentry {
-public:
-  explicit Reentry(std::atomic<int32>& counter) : mCounter(counter) { mCounter.fetch_add(1); }
-  ~Reentry() {
-    int32 value = mCounter.load();
-    while (value > 0 && !mCounter.compare_exchange_weak(value, value - 1)) {
-    }
-  }
-  Reentry(const Reentry&) = delete;
-  Reentry& operator=(const Reentry&) = delete;
-
-private:
-  std::atomic<int32>& mCounter;
-};
 
 // Texts compared unit by unit (CompareCS ignores diacritics).
 bool SameUnits(const ZStringT<60>& a, const ZStringT<60>& b) {
@@ -156,8 +147,8 @@ double ZMultiParameter::GetValueAt(double source) const {
 
 ZStringT<60> ZMultiParameter::GetRatioText(double r) const {
   if ((MinIsOff && !(r > 1e-10)) || (MaxIsOff && r + 1e-10 >= 1)) return ZStringT<60>("Off");
-  if (mTextReentry.load() > 0) return Locale.PercentsToString(r);
-  const Reentry reentry(mTextReentry);
+  const ZThreadReentryGuard<ZMultiParameterTextCalls> reentry(this);
+  if (!reentry.Entered()) return Locale.PercentsToString(r);
   auto& self = const_cast<ZMultiParameter&>(*this);
 
   bool stepped = false;
@@ -267,8 +258,8 @@ ZStringT<60> ZMultiParameter::GetRatioText(double r) const {
 }
 
 double ZMultiParameter::ParseRatioText(const ZStringT<60>& text) const {
-  if (mParseReentry.load() > 0) return 0;
-  const Reentry reentry(mParseReentry);
+  const ZThreadReentryGuard<ZMultiParameterParseCalls> reentry(this);
+  if (!reentry.Entered()) return 0;
   auto& self = const_cast<ZMultiParameter&>(*this);
 
   // The first target's ratio of the text; false without a binding.

@@ -1,7 +1,11 @@
 // The macro control's value texts by value mode and their parsing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAudioPluginTest.h"
@@ -12,6 +16,16 @@ namespace ZMultiParameterTextTests {
 using Multi = ZAudioPlugin::ZMultiParameter;
 using Mode = ZMultiParameterValueMode;
 
+// A percent parameter that calls OnText, when set, before each text.
+class HookedPercent : public ZParameterDoubleT<ZValuePercents, double> {
+public:
+  ZStringT<60> GetParameterValueTextFrom01(double position) override {
+    if (OnText) OnText();
+    return ZParameterDoubleT<ZValuePercents, double>::GetParameterValueTextFrom01(position);
+  }
+  std::function<void()> OnText;
+};
+
 // A percent target "A" and two macro controls at 48 kHz.
 class TextPlugin : public TestAudioPlugin {
 public:
@@ -21,7 +35,7 @@ public:
     InitializeParameters(1);
     SetSampleRate(48000);
   }
-  ZParameterDoubleT<ZValuePercents, double> A;
+  HookedPercent A;
 };
 
 class MultiTextTest : public AudioPluginFixture {
@@ -180,6 +194,54 @@ TEST_F(MultiTextTest, FirstParameterTexts) {
   binding.UpdateParameterAssociation();
   ASSERT_EQ(binding.GetTarget(), &M().ValueParameter);
   EXPECT_EQ(Text(0.5), u"40.0%");
+}
+
+// Texts are refused only when they come back into the same macro control on
+// the same thread: a second thread asking while the first is inside its
+// target's text gets the target's text too, not the fallback.
+TEST_F(MultiTextTest, TwoThreadsAskingAtOnceBothGetTheTargetsText) {
+  M().ValueMode = Mode::ByFirstParameter;
+  auto& binding = Bind("A");
+  binding.Value.SetParameterEdited(0.2);
+  binding.MaxValue.SetParameterEdited(0.6);
+  const std::u16string expected = U16(Plugin.A.GetParameterValueTextFrom01(0.4));
+
+  std::atomic<bool> firstInside{false}, secondDone{false};
+  std::atomic<int> calls{0};
+  Plugin.A.OnText = [&] {
+    if (calls.fetch_add(1) > 0) return;
+    firstInside = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!secondDone && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  };
+  std::u16string first, second;
+  std::thread a([&] { first = Text(0.5); });
+  while (!firstInside) std::this_thread::yield();
+  std::thread b([&] {
+    second = Text(0.5);
+    secondDone = true;
+  });
+  b.join();
+  a.join();
+  Plugin.A.OnText = nullptr;
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(second, expected);
+  EXPECT_EQ(calls.load(), 2);
+}
+
+// A target whose text asks the macro control back gets the fallback on
+// that thread, and the outer text is the target's.
+TEST_F(MultiTextTest, ATextAskedBackOnTheSameThreadFallsBack) {
+  M().ValueMode = Mode::ByFirstParameter;
+  Bind("A");
+  std::u16string inner;
+  Plugin.A.OnText = [&] {
+    if (inner.empty()) inner = Text(0.25);
+  };
+  const std::u16string outer = Text(0.5);
+  Plugin.A.OnText = nullptr;
+  EXPECT_EQ(inner, u"25.0%");
+  EXPECT_EQ(outer, U16(Plugin.A.GetParameterValueTextFrom01(M().GetValueAt(0.5))));
 }
 
 }  // namespace ZMultiParameterTextTests
