@@ -102,6 +102,20 @@ protected:
     reset();
   }
 
+  // Pixels that differ between two frames, outside r (window coordinates)
+  // and in all.
+  static std::pair<int, int> ChangedOutsideAndAll(const std::vector<ZColor>& before, const std::vector<ZColor>& after,
+                                                 ZRectT<int> r) {
+    int changed = 0, outside = 0;
+    for (int i = 0; i < Width * Height; ++i) {
+      if (before[i] == after[i]) continue;
+      ++changed;
+      const int x = i % Width, y = i / Width;
+      if (x < r.left || x > r.right || y < r.top || y > r.bottom) ++outside;
+    }
+    return {outside, changed};
+  }
+
   static ZSystemEventParams Event(int32 type, ZVector2DT<int> position = ZVector2DT<int>(), uint8 flags = 0,
                                   int32 key = 0) {
     ZSystemEventParams e;
