@@ -88,15 +88,8 @@ protected:
     const std::vector<ZColor> before = Pixels();
     state.Apply(Window, c);
     PaintWhole();
-    const std::vector<ZColor> after = Pixels();
     const ZRectT<int> r(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + c.Size.x - 1, c.TotalPos.y + c.Size.y - 1);
-    int changed = 0, outside = 0;
-    for (int i = 0; i < Width * Height; ++i) {
-      if (before[i] == after[i]) continue;
-      ++changed;
-      const int x = i % Width, y = i / Width;
-      if (x < r.left || x > r.right || y < r.top || y > r.bottom) ++outside;
-    }
+    const auto [outside, changed] = ChangedOutsideAndAll(before, Pixels(), r);
     EXPECT_GT(changed, 0);
     EXPECT_EQ(outside, 0);
     reset();

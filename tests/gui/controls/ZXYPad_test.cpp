@@ -308,6 +308,21 @@ TEST_F(Pads, HelpAndStateRoundTrip) {
   Pad->LoadState(state);
   EXPECT_DOUBLE_EQ(X->GetValue(), 0.125);
   EXPECT_DOUBLE_EQ(Y->GetValue(), 0.75);
+  // A definition's shared keys and values replace the owned ones.
+  ZXmlItem definition;
+  ZSetTextAttributes(definition, {{"enabled", "0"}});
+  auto* x = new ZXmlItem(ZStringT<60>("value"));
+  ZSetTextAttributes(*x, {{"type", "double"}, {"min", "0"}, {"max", "10"}, {"value", "2.5"}});
+  definition.AddChild(x);
+  auto* y = new ZXmlItem(ZStringT<60>("maxvalue"));
+  ZSetTextAttributes(*y, {{"type", "int"}, {"min", "0"}, {"max", "4"}, {"value", "3"}});
+  definition.AddChild(y);
+  Pad->LoadDefinition(definition);
+  EXPECT_FALSE(Pad->Enabled);
+  ASSERT_NE(Pad->Value, nullptr);
+  ASSERT_NE(Pad->MaxValue, nullptr);
+  EXPECT_DOUBLE_EQ(Pad->Value->GetRatio(), 0.25);
+  EXPECT_DOUBLE_EQ(Pad->MaxValue->GetRatio(), 0.75);
   EXPECT_EQ(Narrow(Pad->GetValueName(0)), "Cut");
   EXPECT_EQ(Narrow(Pad->GetValueName(1)), "Res");
 }
