@@ -189,11 +189,13 @@ void ZOrder12Editor::GetMinimalClientAreaSize(int& x, int& y) {
   auto sy = [&](int v) { return style ? style->ConvertStandardY(v) : v; };
   const int pad = 3 * sx(4);
   const int n = Items.GetCount();
+  // No items have no gap between them (not a negative one).
+  const int gaps = std::max(n - 1, 0);
   if (OrientationFlags & Vertical) {
     x = w + pad + sx(8);
-    y = (h + pad) * n + sy(8) * (n - 1);
+    y = (h + pad) * n + sy(8) * gaps;
   } else {
-    x = (w + pad) * n + sx(8) * (n - 1);
+    x = (w + pad) * n + sx(8) * gaps;
     y = h + pad + sy(8);
   }
 }

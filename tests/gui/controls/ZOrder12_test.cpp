@@ -174,6 +174,28 @@ TEST_F(Editors, LaysTheItemsOutWithTheLargerLast) {
   EXPECT_EQ(e->DetectResizability().GetBits(), 2);
 }
 
+TEST_F(Editors, MinimalSizeCountsItemsAndFixedGaps) {
+  const int p = 3 * Style.ConvertStandardX(4), gx = Style.ConvertStandardX(8), gy = Style.ConvertStandardY(8);
+  const struct {
+    int Items;
+    bool Vertical;
+    int X, Y;
+  } cases[] = {
+      {3, false, 3 * p + 2 * gx, p + gy},
+      {3, true, p + gx, 3 * p + 2 * gy},
+      {0, false, 0, p + gy},  // no items: no gap either
+  };
+  for (const auto& c : cases) {
+    ZOrder12Editor* e = NewEditor(c.Items);
+    if (c.Vertical) e->OrientationFlags |= ZOrder12Editor::Vertical;
+    int x = -1, y = -1;
+    e->GetMinimalClientAreaSize(x, y);
+    EXPECT_EQ(x, c.X) << c.Items << c.Vertical;
+    EXPECT_EQ(y, c.Y) << c.Items << c.Vertical;
+    EXPECT_EQ(e->GetCursor(V(1, 1), nullptr), ZStdCursor::Arrow);
+  }
+}
+
 TEST_F(Editors, ArrowsOnlySelect) {
   ZOrder12Editor* e = NewEditor(3);
   PaintWhole();

@@ -132,7 +132,9 @@ TEST_F(Pads, ARelativeDragCoversTheRangeOverAFieldOfAtLeast200Pixels) {
   } cases[] = {{0, 1.0}, {Ev::ModifierCommand, 0.2}, {Ev::ButtonOther, 0.2}};
   for (const auto& c : cases) {
     X->Storage.Set(0.0);
+    EXPECT_EQ(Pad->GetCursor(V(10, 25), nullptr), ZStdCursor::Move);
     Send(Ev::LeftButtonDown, V(10, 25));
+    EXPECT_EQ(Pad->GetCursor(V(10, 25), nullptr), ZStdCursor::Hollow);
     EXPECT_DOUBLE_EQ(X->GetRatio(), 0.0);  // a press does not move the point
     Send(Ev::MouseMove, V(210, 25), c.Flags);
     EXPECT_NEAR(X->GetRatio(), c.Rise, 1e-12) << int(c.Flags);
