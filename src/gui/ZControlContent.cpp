@@ -91,6 +91,8 @@ void ZControlContent::WithMeasuringDrawer(Body&& body) {
   body(drawer);
 }
 
+void ZControlContent::Measure(const std::function<void(ZDrawer&)>& body) { WithMeasuringDrawer(body); }
+
 void ZControlContent::GetMinimalClientAreaSize(int& x, int& y) {
   if (!(MeasureFlags & 3)) return;
   ZContentLocker lock(ContentLock, true, 1);

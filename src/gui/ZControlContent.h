@@ -5,6 +5,8 @@
 // for the content. The base of static texts, labels, colour boxes, buttons
 // and value controls. ContentLock (recursive) guards the content and the
 // vertical-text fields; everything else is user-interface thread only.
+#include <functional>
+
 #include "core/ZEvent.h"
 #include "core/ZLock.h"
 #include "core/ZOnItemParams.h"
@@ -54,6 +56,11 @@ public:
   uint8 ContentAlpha = 255;
   ZStringT<60> VerticalText;
   ZAlphaMask VerticalTextMask;
+
+protected:
+  // Runs body with a drawer that measures for this control: the window's
+  // rendering drawer when it has one, else one over the style.
+  void Measure(const std::function<void(ZDrawer&)>& body);
 
 private:
   // Runs body with a drawer that measures for this control.

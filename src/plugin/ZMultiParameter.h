@@ -19,7 +19,7 @@
 #include "graphics/ZColor.h"
 #include "gui/values/ZValueNumber.h"
 #include "gui/ZMetersViews.h"
-#include "gui/ZOrder12.h"
+#include "gui/controls/ZOrder12.h"
 #include "gui/values/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterAccess.h"
@@ -405,6 +405,7 @@ public:
   void OnBypassChange(ZOnNotifyParams&) { UpdateGUI(false); }
   // Sets an order editor up from the info "Item#Category*MacroNumber;...",
   // the help text after the first "<"; at most 12 items. False without info.
+  // Installs the order editor's hooks to parameters and plug-in first.
   bool InitializeOrder(ZOrder12Editor& editor);
   // Forget the editor's controls and the switcher; entries are deleted.
   void DestroyActiveControls();
@@ -441,3 +442,7 @@ private:
   std::atomic<bool> mPending{false};
   double mPreparedRate = 0.0;
 };
+
+// Lets order editors read and switch their enabling parameters and refresh
+// their plug-in (the widgets cannot reach the parameters themselves).
+void ZInstallOrderEditorHooks();

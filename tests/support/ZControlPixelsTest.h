@@ -88,8 +88,17 @@ protected:
     const std::vector<ZColor> before = Pixels();
     state.Apply(Window, c);
     PaintWhole();
-    const std::vector<ZColor> after = Pixels();
     const ZRectT<int> r(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + c.Size.x - 1, c.TotalPos.y + c.Size.y - 1);
+    const auto [outside, changed] = ChangedOutsideAndAll(before, Pixels(), r);
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(outside, 0);
+    reset();
+  }
+
+  // Pixels that differ between two frames, outside r (window coordinates)
+  // and in all.
+  static std::pair<int, int> ChangedOutsideAndAll(const std::vector<ZColor>& before, const std::vector<ZColor>& after,
+                                                 ZRectT<int> r) {
     int changed = 0, outside = 0;
     for (int i = 0; i < Width * Height; ++i) {
       if (before[i] == after[i]) continue;
@@ -97,9 +106,7 @@ protected:
       const int x = i % Width, y = i / Width;
       if (x < r.left || x > r.right || y < r.top || y > r.bottom) ++outside;
     }
-    EXPECT_GT(changed, 0);
-    EXPECT_EQ(outside, 0);
-    reset();
+    return {outside, changed};
   }
 
   static ZSystemEventParams Event(int32 type, ZVector2DT<int> position = ZVector2DT<int>(), uint8 flags = 0,

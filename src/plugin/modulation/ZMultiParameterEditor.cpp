@@ -132,6 +132,8 @@ void ZMultiParameter::UpdateGUI(bool unused) {
 }
 
 bool ZMultiParameter::InitializeOrder(ZOrder12Editor& editor) {
+  // The editor switches the enabling parameters given here through the hooks.
+  ZInstallOrderEditorHooks();
   if (Info.IsEmpty()) return false;
   const int open = Info.SearchCST(ZStringT<60>("<"), 0);
   const ZStringT<60> list = open < 0 ? Info : Info.GetSubString(0, open);
@@ -205,25 +207,14 @@ void ZAudioPlugin::UpdateTitleEnableButtonAssociations(ZList<ZMultiParameter, 0>
 // --- The order editor's switches (the editor is a widget; its parameters
 // live in the plug-in layers) --------------------------------------------------
 
-bool ZOrder12Editor::IsItemEnabled(int p) const {
-  if (p < 0 || p >= ZOrder12::MaxCount) return true;
-  const int i = Order->Indices[p];
-  if (i < 0 || i >= EnablingParameters.GetCount() || !EnablingParameters[i]) return true;
-  return EnablingParameters[i]->GetParameterEdited() >= 0.5;
-}
-
-bool ZOrder12Editor::SetItemEnabled(int p, bool enabled) {
-  if (p < 0 || p >= ZOrder12::MaxCount) return false;
-  const int i = Order->Indices[p];
-  if (i < 0 || i >= EnablingParameters.GetCount()) return false;
-  ZParameter* parameter = EnablingParameters[i];
-  if (!parameter) return true;
-  if ((parameter->GetParameterEdited() >= 0.5) == enabled) return false;
-  parameter->SetParameterEdited(enabled ? 1.0 : 0.0);
-  parameter->NotifyChanged(true, false, true);
-  if (Plugin) {
-    for (ZAudioPlugin::ZMultiParameter* multi : Plugin->GetMultiParameters()) multi->UpdateGUI(false);
-    Plugin->InitializeEditor();
-  }
-  return true;
+void ZInstallOrderEditorHooks() {
+  ZOrder12EditorHooks::GetEdited = [](ZParameter& parameter) { return parameter.GetParameterEdited(); };
+  ZOrder12EditorHooks::SetEdited = [](ZParameter& parameter, double value) {
+    parameter.SetParameterEdited(value);
+    parameter.NotifyChanged(true, false, true);
+  };
+  ZOrder12EditorHooks::RefreshPlugin = [](ZAudioPlugin& plugin) {
+    for (ZAudioPlugin::ZMultiParameter* multi : plugin.GetMultiParameters()) multi->UpdateGUI(false);
+    plugin.InitializeEditor();
+  };
 }

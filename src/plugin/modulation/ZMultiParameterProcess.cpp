@@ -6,7 +6,7 @@
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZXYPad.h"
+#include "gui/controls/ZXYPad.h"
 #include "plugin/ZMultiParameter.h"
 
 using ZMultiParameter = ZAudioPlugin::ZMultiParameter;

@@ -176,7 +176,8 @@ TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {
 TEST_F(MultiEditorTest, OrderEditorsFromTheInfo) {
   ZValueNumber<double, double, 0, 0> value;
   value.Max = 1;
-  ZOrder12Editor editor(&value);
+  Widget root;
+  ZOrder12Editor editor(root, ZStringT<60>(), &value);
   Multi& m = M(0);
   EXPECT_FALSE(m.InitializeOrder(editor));
   m.Info = "Gain#Dynamics*3; Delay*5 ;Width<p>Reorders the stages.";
@@ -205,7 +206,7 @@ TEST_F(MultiEditorTest, OrderEditorsFromTheInfo) {
   EXPECT_TRUE(editor.SetItemEnabled(2, false));   // no parameter: nothing to do
 
   // A colour for a category that is none, and the first 12 of more items.
-  ZOrder12Editor many(&value);
+  ZOrder12Editor many(root, ZStringT<60>(), &value);
   m.Info = "A#ff000080;B;C;D;E;F;G;H;I;J;K;L;M;N";
   ASSERT_TRUE(m.InitializeOrder(many));
   EXPECT_EQ(many.Order->Count, 12);

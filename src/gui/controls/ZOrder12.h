@@ -1,20 +1,18 @@
 #pragma once
 // ZOrder12: an arrangement of up to 12 items, coded as one integer
 // ("order code", 0 .. n! - 1, identity 0), and ZOrder12Editor, which shows
-// the items in that arrangement. So far the editor holds what its users set
-// up (items, enabling parameters, help text) and reads the arrangement from
-// its value; painting and dragging come with the controls.
+// and edits the items in that arrangement.
 //
 // ZOrder12's operations hold its synchroniser (when set) for their whole
-// run, waiting; they allocate nothing. The editor lives on the
-// user-interface thread.
+// run, waiting; they allocate nothing.
 #include <algorithm>
 
 #include "core/ZList.h"
 #include "core/ZLock.h"
 #include "graphics/ZColor.h"
 #include "gui/ZContent.h"
-#include "gui/ZControl.h"
+#include "gui/ZControlValue.h"
+#include "gui/ZTypeStorage.h"
 #include "gui/values/ZValue.h"
 
 class ZAudioPlugin;
@@ -101,39 +99,65 @@ private:
   }
 };
 
-class ZOrder12Editor : public ZControl {
+// How the editor reaches its enabling parameters and the plug-in, which
+// live in the plug-in layer above the widgets; that layer installs them
+// (ZInstallOrderEditorHooks). Without them every item counts as on and
+// nothing switches.
+struct ZOrder12EditorHooks {
+  // The parameter's edited value.
+  static inline double (*GetEdited)(ZParameter& parameter) = nullptr;
+  // Sets the edited value and passes the change on.
+  static inline void (*SetEdited)(ZParameter& parameter, double value) = nullptr;
+  // Refreshes the plug-in's macro controls and its editor window.
+  static inline void (*RefreshPlugin)(ZAudioPlugin& plugin) = nullptr;
+};
+
+// Shows the items in the order's arrangement side by side (or stacked),
+// lets the user drag an item to another place, select one with the mouse
+// or the arrow keys and switch one on or off with a double-click. The
+// arrangement is kept in the bound value as code / 479001599.
+// User-interface thread only.
+class ZOrder12Editor : public ZControlValue {
 public:
+  enum : uint8 { Vertical = 0x01, HighlightBorder = 0x02 };
+
   struct Item {
+    ZRectT<int> Rect{0, 0, -1, -1};  // where the last paint put it
     ZContent Content;
-    ZColor Color{0xff, 0xff, 0xff, 0xff};
+    ZColor Color{0xff, 0xff, 0xff, 0xff};  // grey: the style's colour
   };
 
   // value holds the arrangement (borrowed, may be null).
-  explicit ZOrder12Editor(ZValue* value = nullptr) : BoundValue(value) {}
-  ~ZOrder12Editor() override = default;
+  ZOrder12Editor(ZControl& parent, const ZStringT<60>& id, ZValue* value);
+  ~ZOrder12Editor() override;
 
-  // Appends an item showing a private copy of content in colour; the
-  // order's count is set apart (ZOrder12::SetCount).
-  void AddItem(const ZContent& content, ZColor color) {
-    auto* item = new Item;
-    item->Content = content;
-    (void)item->Content.GetData();  // made exclusive
-    item->Color = color;
-    Items.Add(item);
-  }
+  // Appends an item showing a private, centred copy of content in colour;
+  // the order's count is set apart (ZOrder12::SetCount).
+  void AddItem(const ZContent& content, ZColor color);
   // The code from the bound value's ratio (nothing without one).
-  void GetDataFromValue() {
-    if (!BoundValue) return;
-    Order->Code = int32(BoundValue->GetRatio() * ZOrder12::MaxCode + 0.5);
-    Order->UpdateIndices();
-  }
+  void GetDataFromValue();
+  // Selects the display position (bound to an outside int, a changed own
+  // value, or back to the own one), clamped to the items; re-initialises
+  // and, with notify, queues OnChange.
+  void SetSelected(const ZTypeStorage<int, int>& selected, char notify);
+  int GetSelected() const { return Selected.Get(); }
   // Whether the item at position p is on: items without an enabling
   // parameter always are, the others while it is at 0.5 or more.
-  bool IsItemEnabled(int p) const;
-  // Switches the item at position p through its enabling parameter (edited
-  // value, change notification) and, with a plug-in set, refreshes its
-  // macro controls and editor. False when there was nothing to switch.
-  bool SetItemEnabled(int p, bool enabled);
+  virtual char IsItemEnabled(int p);
+  // Switches the item at position p through its enabling parameter and,
+  // with a plug-in set, refreshes its macro controls and editor. False when
+  // the item has no entry or already is in that state; true for a null
+  // entry (nothing to do).
+  virtual char SetItemEnabled(int p, char enabled);
+  virtual void PaintItem(ZDrawer& drawer, int position, int item, ZRectT<int> rect, char highlighted);
+
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+  ZSet<char> DetectResizability() override;
+  void InitializeControl() override;
+  void Paint(ZDrawer& drawer) override;
+  int Event(const ZSystemEventParams& event) override;
+  int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
+
   void SetHelpMessage(const ZStringT<60>& text) { HelpMessage = text; }
   const ZStringT<60>& GetHelpMessage() const { return HelpMessage; }
   // Handler that repaints the editor.
@@ -143,10 +167,25 @@ public:
   ZOrder12* Order = &OwnOrder;
   ZValue* BoundValue;
   ZOrder12 OwnOrder;
+  int32 DragOffset = 0;
+  int32 DragPosition = -1;  // -1: no drag
   // By item number: the parameter switching the item (null: always on).
   ZStaticList<ZParameter*, 0> EnablingParameters;
+  uint8 OrientationFlags = HighlightBorder;
+  int32 ItemSpacing = 2;
+  uint8 BackgroundAlpha = 160;
+  uint8 SelectedBackgroundAlpha = 160;
   ZAudioPlugin* Plugin = nullptr;
 
 private:
+  ZTypeStorage<int, int> Selected{0, 1};
   ZStringT<60> HelpMessage;
+
+  // Puts every item's rectangle in place.
+  void LayOut();
+  // The display position whose item spans the pointer along the axis; -1.
+  int HitTest(ZVector2DT<int> q) const;
+  bool InsideWithItems(ZVector2DT<int> q) const;
+  void Press(ZVector2DT<int> q);
+  void MoveDrag(ZVector2DT<int> q);
 };
