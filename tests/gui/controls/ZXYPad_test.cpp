@@ -10,7 +10,8 @@
 
 #include "data/ZXmlItem.h"
 #include "gui/values/ZValueNumber.h"
-#include "support/ZAllocationCounter.h"
+// The counter itself is defined in ZWindowsInvalidation_test.cpp.
+#include "support/ZAllocationCount.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZStreamTest.h"
 
