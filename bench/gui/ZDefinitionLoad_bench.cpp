@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ZBenchPairs.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
@@ -96,14 +97,9 @@ Scene& TheScene() {
   return scene;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0.0 : v[v.size() / 2];
-}
+using ZBenchPairs::Clock;
+using ZBenchPairs::Median;
+using ZBenchPairs::Milliseconds;
 
 void BM_TreeFromDefinition(benchmark::State& state) {
   Scene& scene = TheScene();

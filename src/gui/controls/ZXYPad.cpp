@@ -285,26 +285,11 @@ int ZXYPad::Event(const ZSystemEventParams& event) {
       return 1;
     case Ev::MouseWheel: {
       if (command || option || shift) return ZControl::Event(event);
-      const int w = event.wheelDelta;
-      const int steps = (w >= Ev::WheelStep || w <= -Ev::WheelStep) ? w / Ev::WheelStep : (w > 0 ? 1 : (w < 0 ? -1 : 0));
-      IncreaseMouseWheel(steps * 4, half);
+      IncreaseMouseWheel(WheelSteps(event.wheelDelta) * 4, half);
       return 1;
     }
     case Ev::KeyDown: return KeyDown(event);
-    case Ev::KeyUp:
-      switch (event.key) {
-        case Ev::KeyHome:
-        case Ev::KeyEnd:
-        case Ev::KeyArrowLeft:
-        case Ev::KeyArrowRight:
-        case Ev::KeyArrowUp:
-        case Ev::KeyArrowDown: return 1;
-        case Ev::KeyEscape:
-        case Ev::KeyBackspace:
-          if (PadFlags & Dragging) return 1;
-          return ZControl::Event(event);
-        default: return ZControl::Event(event);
-      }
+    case Ev::KeyUp: return DragKeyUp(event, (PadFlags & Dragging) != 0);
     case Ev::FocusLost:
       PadFlags &= uint16(~Dragging);
       return ZControl::Event(event);
