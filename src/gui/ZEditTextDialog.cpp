@@ -2,7 +2,7 @@
 #include "gui/ZEditTextDialog.h"
 
 #include "gui/controls/ZButton.h"
-#include "gui/ZEdit.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/controls/ZPanel.h"

@@ -11,7 +11,7 @@
 
 #include "data/ZXmlItem.h"
 #include "gui/controls/ZButton.h"
-#include "gui/ZEdit.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/ZFileSelector.h"
 #include "gui/ZInfoDialog.h"
 #include "gui/ZLayout.h"

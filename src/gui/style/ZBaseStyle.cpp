@@ -13,7 +13,7 @@
 #include "data/ZZLibStream.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZSelector.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {

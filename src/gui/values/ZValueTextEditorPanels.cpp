@@ -5,11 +5,11 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZEdit.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/ZEditTextDialog.h"
 #include "gui/ZLayout.h"
-#include "gui/ZPiano.h"
-#include "gui/ZSelector.h"
+#include "gui/controls/ZPiano.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/values/ZValueEditors.h"
 
 namespace {

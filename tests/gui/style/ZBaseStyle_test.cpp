@@ -21,7 +21,7 @@
 #include "data/ZZLibStream.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZSelector.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZBitmapTest.h"
 #include "support/ZFontTest.h"

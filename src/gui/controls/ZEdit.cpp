@@ -1,4 +1,4 @@
-#include "gui/ZEdit.h"
+#include "gui/controls/ZEdit.h"
 
 #include <algorithm>
 

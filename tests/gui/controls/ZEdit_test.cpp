@@ -1,5 +1,5 @@
 // The least edit field: its selection and the Return notification.
-#include "gui/ZEdit.h"
+#include "gui/controls/ZEdit.h"
 
 #include <gtest/gtest.h>
 
