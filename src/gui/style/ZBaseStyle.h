@@ -51,6 +51,14 @@ public:
   // The library; throws "Style resources have not been loaded." without.
   ZResourceLibrary* GetResources() const;
   bool HasResources() const { return Resources != nullptr; }
+  // Deletes the library; the style has none afterwards.
+  void DeleteResources() {
+    delete Resources;
+    Resources = nullptr;
+  }
+  // Lets go of a library another style owns (shared resources), without
+  // deleting it.
+  void ForgetResources() { Resources = nullptr; }
   // Loads the module's embedded "zstyle"; when that fails, the settings of
   // an empty item are loaded instead (which throws without a library).
   void LoadDefaults();

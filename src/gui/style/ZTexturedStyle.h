@@ -1,7 +1,11 @@
 #pragma once
 // ZTexturedStyle: the style that paints every control from the images and
-// rectangles of a style document ("zstyle"). So far it holds the painter
-// types the document is read into:
+// rectangles of a style document ("zstyle", the definition of the style's
+// resource library). Initialize reads the document into painters and
+// descriptors and builds the per-control-type table that the geometry and
+// painting read; the configuration operations choose the style file.
+//
+// The painter types the document is read into:
 // - ColorizationSettings: how a painter's colours and images are pulled
 //   towards the style's main colours (once, at loading) and towards a
 //   control's colourise colour (at paint time);
@@ -11,7 +15,9 @@
 //   alphas, borders and content offsets, choosing the painter for a control
 //   state.
 // Painters read their style through ZPainterStyle (standard-unit conversion,
-// main colours, the invert-colours flag, the style's image resources).
+// main colours, the invert-colours flag, the style's image resources). The
+// descriptors group the painters and values of one control kind (caption
+// bars, knobs, trackers, buttons, check boxes, scroll bars, tab sets).
 //
 // User-interface thread only; nothing locks. Loading allocates and throws
 // ZException ("Could not find required attribute (id)." for an image
@@ -29,10 +35,12 @@
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
+#include "graphics/ZAlphaMask.h"
+#include "data/ZXmlItem.h"
+#include "gui/style/ZBaseStyle.h"
 
 class ZControl;
 class ZResourceLibrary;
-class ZXmlItem;
 
 // How a painter decides whether the control it paints is drawn inverted
 // (dark content on a light background).
@@ -63,7 +71,7 @@ public:
   virtual ZResourceLibrary* GetResources() = 0;
 };
 
-class ZTexturedStyle {
+class ZTexturedStyle : public ZBaseStyle, public ZPainterStyle {
 public:
   struct ColorizationSettings {
     // Strengths (0 ... 255) of the pull towards main colour i, for the
@@ -227,4 +235,311 @@ public:
     // horizontal one.
     void Rotate();
   };
+
+  // --- Descriptors: the painters and values of one control kind. Load reads
+  // one element of the style document (a missing sub-element or attribute
+  // gives the defaults); Clear empties the normal-state image lists.
+
+  // The caption strip of one caption size of a captioned kind; its painter
+  // paints the strip. Sizes are pixels once loaded.
+  class CaptionDescriptor : public ControlPainter {
+  public:
+    int32 CaptionTextColorBW = 1;
+    ZStdFont::Enum CaptionFont = ZStdFont::Normal;
+    int32 CaptionHeight = 0;
+    int32 TopBorder = 0;
+    int32 CaptionImageHeight = 0;
+    int32 ContentTopBorder = 0;
+    int32 ContentBottomBorder = 0;
+    int32 ContentLeftBorder = 0;
+    int32 ContentRightBorder = 0;
+    int32 CaptionTextOffset = 0;
+    uint8 BackgroundUnderCaption = 0;
+    uint8 PaintHighCaption = 1;
+    uint8 CenterText = 1;
+
+    // oversampling: that of the kind's body images; from 2 on the borders
+    // are converted and divided by it, below 2 only the parts the caption
+    // image does not fix are converted.
+    void Load(ZXmlItem& element, ZTexturedStyle& style, int oversampling);
+  };
+
+  // The body of a captioned kind (window, panel, control, display, editor,
+  // edit, menu) with its three caption sizes.
+  class ControlWithCaptionPainter : public ControlPainter {
+  public:
+    CaptionDescriptor SmallCaption;
+    CaptionDescriptor NormalCaption;
+    CaptionDescriptor LargeCaption;
+
+    // The body from "image", the captions from "smallcaption",
+    // "normalcaption" and "largecaption".
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+    void Clear();
+    // The caption of a caption type; null for none.
+    CaptionDescriptor* GetCaption(ZCaptionType::Enum caption);
+  };
+
+  // Knobs and rotators. The image, centre and arc painters are bound to the
+  // descriptor's current ratio and origin, so a descriptor is never copied.
+  class RotatorDescriptor {
+  public:
+    RotatorDescriptor() = default;
+    RotatorDescriptor(const RotatorDescriptor&) = delete;
+    RotatorDescriptor& operator=(const RotatorDescriptor&) = delete;
+
+    int32 Enabled = 0;
+    ControlPainter Image;
+    ControlPainter CenterImage;
+    ControlPainter Selector;
+    ControlPainter Arc;
+    ControlPainter Background;
+    ControlPainter ValueButton;
+    // Radians.
+    double BaseAngle = 0.7853981633974483;
+    double SelectorRatio = 0.5;
+    int32 ValueButtonOffsetX = 0;
+    int32 ValueButtonOffsetY = 0;
+    uint8 HasCenterImage = 0;
+    uint8 HasArc = 0;
+    uint8 HasBackground = 0;
+    uint8 EnableValueButton = 0;
+    uint8 EnablePointer = 0;
+    uint8 EnableMultiImage = 0;
+    uint8 CenterText = 1;
+    uint8 UpperCaseName = 1;
+    // Written by painting, read by the bound painters during it.
+    double CurrentRatio = 0;
+    double CurrentOrigin = 0;
+    ZStdFont::Enum FontLabel = ZStdFont::Bold;
+    ZStdFont::Enum FontUnits = ZStdFont::Normal;
+    ColorizationSettings LabelColorization;
+    ColorizationSettings UnitsColorization;
+    int32 ValueAlpha = 255;
+    int32 ValueLightness = 0;
+
+    // isRotator: the rotator elements' label font defaults to large1.
+    void Load(ZXmlItem& element, ZTexturedStyle& style, char isRotator);
+    void Clear();
+  };
+
+  // Horizontal and vertical trackers and progress bars.
+  class TrackerDescriptor {
+  public:
+    uint8 Vertical = 0;
+    ControlPainter Image;
+    ControlPainter Selector;
+    ControlPainter ValueButton;
+    ControlPainter Pointer;
+    int32 SelectorOverlay = 0;
+    int32 BorderSize = 0;
+    int32 ValueBorderSize = 0;
+    int32 ResizePointerX = 1;
+    int32 ResizePointerY = 1;
+    uint8 EnableValueButton = 0;
+    uint8 EnablePointer = 0;
+
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+    void Clear();
+  };
+
+  // Buttons and caption buttons: a pressed button's content moves by the
+  // content move.
+  class ButtonDescriptor {
+  public:
+    ControlPainter Image;
+    int32 ContentMoveX = 0;
+    int32 ContentMoveY = 0;
+
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+  };
+
+  // Check boxes and radio buttons: the whole control, and the box by the
+  // check state.
+  class CheckBoxDescriptor {
+  public:
+    ControlPainter Image;
+    ControlPainter On;
+    ControlPainter Off;
+    ControlPainter Grayed;
+    int32 ContentSpace = 2;
+
+    void Load(ZXmlItem& element, ZTexturedStyle& style, ZControlType::Enum type);
+    void Clear();
+  };
+
+  // The check marks of list and tree rows: masks for checked, unchecked and
+  // undetermined, and their alpha.
+  class ControlCheckBoxDescriptor {
+  public:
+    ZAlphaMask On;
+    ZAlphaMask Off;
+    ZAlphaMask Grayed;
+    int32 Alpha = 255;
+
+    // "iconon", "iconoff" and "icongrayed" are required.
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+  };
+
+  // Scroll bars; the dark pair serves bars on a dark parent. Sizes are
+  // pixels.
+  class ScrollBarDescriptor {
+  public:
+    ControlPainter Image;
+    ControlPainter Locator;
+    ControlPainter ImageDark;
+    ControlPainter LocatorDark;
+    ZVector2DT<int> ArrowSize = ZVector2DT<int>(16, 16);
+    ZVector2DT<int> MinimalLocatorSize = ZVector2DT<int>(16, 16);
+    int32 ScrollBarSize = 12;
+
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+    void Clear();
+  };
+
+  // Tab sets and menu bars: the bar, an item and the selected item.
+  class TabSetDescriptor {
+  public:
+    ControlPainter Image;
+    ControlPainter Item;
+    ControlPainter SelectedItem;
+
+    void Load(ZXmlItem& element, ZTexturedStyle& style);
+    void Clear();
+  };
+
+  // --- The style
+
+  static constexpr char ID[] = "ZTexturedStyle";
+  // Style files live in the resource folder under this name plus ".zstyle";
+  // the fallback when the settings name none (or none that loads).
+  static constexpr char FallbackStyleName[] = "Neon";
+
+  // Empty painters and descriptors, no table entries, DPI factor 1; loads
+  // nothing.
+  ZTexturedStyle();
+  // Derived styles first (with shared resources they forget the library,
+  // which only this style deletes).
+  ~ZTexturedStyle() override;
+
+  ZStyleInfo GetInfo() const override;
+  // A new default-constructed textured style.
+  ZStyle* Duplicate() override;
+  // Reads every element of the style document (see the class comment).
+  // Throws "Style resources have not been loaded." without a library and
+  // the loaders' ZExceptions; a failed call leaves the style to be
+  // initialised again.
+  void Initialize(ZWindowsModule& module) override;
+  // Loads the style file the settings' "Style" names from the resource
+  // folder (a name with a path separator counts as absent), else "Neon",
+  // else the first style file there; then the base style's keys. With
+  // shared resources only the keys are taken. Throws "No styles are
+  // available. Please reinstall the software." when the folder has none.
+  void LoadConfiguration(ZXmlItem& settings) override;
+  // The base style's keys and "Style".
+  void SaveConfiguration(ZXmlItem& settings) override;
+  // False when "Style" differs from the current style name (case and
+  // diacritics ignored), else the base style's answer.
+  bool IsSameConfiguration(ZXmlItem& settings) override;
+  // This style or a copy prepared for the window's DPI factor: copies are
+  // made on first need and reused; a copy that cannot be built gives this
+  // style.
+  ZStyle* GetStyleForWindow(ZControl& window) override;
+  // The configuration window is not built yet: null.
+  ZControl* ShowConfiguration(ZControl& parent) override;
+
+  // The border of a control type's table entry; flag is not used.
+  ZVector2DT<int> GetBorderSize(ZControlType::Enum type, bool flag) override;
+  // 0 for kinds without captions and for caption type none; else the
+  // caption height, plus the top border unless windowBorder.
+  int GetCaptionHeight(ZControlType::Enum type, ZCaptionType::Enum caption, bool windowBorder) override;
+  CaptionDescriptor* GetCaptionDescriptor(ZControlType::Enum type, ZCaptionType::Enum caption);
+
+  // ZPainterStyle, answered by the base style.
+  int ConvertStandardX(int v) override { return ZBaseStyle::ConvertStandardX(v); }
+  int ConvertStandardY(int v) override { return ZBaseStyle::ConvertStandardY(v); }
+  double GetResizeFactor() override { return ZBaseStyle::GetResizeFactor(); }
+  ZColor GetMainColor(int index) override { return MainColors[index >= 0 && index < 5 ? index : 0]; }
+  bool GetInvertColors() override { return InvertColors != 0; }
+  void LoadStyleBitmap(ZBitmap& bitmap, const ZStringT<60>& id, char scale) override {
+    ZBaseStyle::LoadStyleBitmap(bitmap, id, scale);
+  }
+  ZResourceLibrary* GetResources() override { return ZBaseStyle::GetResources(); }
+
+  // --- State (filled by Initialize)
+
+  // What the geometry and painting read per control type. Painter is not
+  // owned; null for empty, nobackground and static.
+  struct ControlTypeEntry {
+    int32 BorderX = 0;
+    int32 BorderY = 0;
+    int32 ContentOffsetX = 0;
+    int32 ContentOffsetY = 0;
+    uint8 InvertClicked = 0;
+    ControlPainter* Painter = nullptr;
+  };
+  ControlTypeEntry ControlTypes[ZControlType::Count];
+
+  ControlWithCaptionPainter WindowPainter;
+  ControlWithCaptionPainter PanelPainter;
+  ControlWithCaptionPainter ControlKindPainter;
+  ControlWithCaptionPainter MenuPainter;
+  ControlWithCaptionPainter EditPainter;
+  ControlWithCaptionPainter OwnDisplayPainter;
+  ControlWithCaptionPainter OwnEditorPainter;
+  ControlPainter OwnValuePainter;
+  ControlPainter OwnSelectorPainter;
+  // Not owned: the own painter when the document has the element, else the
+  // control kind's painter (display, editor) or the edit body (value,
+  // selector).
+  ControlWithCaptionPainter* DisplayPainter = &ControlKindPainter;
+  ControlWithCaptionPainter* EditorPainter = &ControlKindPainter;
+  ControlPainter* ValuePainter = &EditPainter;
+  ControlPainter* SelectorPainter = &EditPainter;
+
+  ButtonDescriptor Button;
+  ButtonDescriptor CaptionButton;
+  CheckBoxDescriptor CheckBox;
+  CheckBoxDescriptor RadioButton;
+  TrackerDescriptor Tracker;
+  TrackerDescriptor VTracker;
+  TrackerDescriptor ProgressBar;
+  RotatorDescriptor Rotator;
+  RotatorDescriptor Knob;
+  // By container: in a control, in a display, in an editor.
+  enum Container : int { InControl = 0, InDisplay, InEditor, ContainerCount };
+  // Not owned: the own variant when its element is enabled, else the plain
+  // descriptor.
+  RotatorDescriptor* RotatorIn[ContainerCount] = {&Rotator, &Rotator, &Rotator};
+  RotatorDescriptor* KnobIn[ContainerCount] = {&Knob, &Knob, &Knob};
+  RotatorDescriptor OwnRotatorIn[ContainerCount];
+  RotatorDescriptor OwnKnobIn[ContainerCount];
+  ScrollBarDescriptor HScrollBar;
+  ScrollBarDescriptor VScrollBar;
+  TabSetDescriptor TabSet;
+  TabSetDescriptor MenuBar;
+  ControlCheckBoxDescriptor ControlCheckBox;
+  ControlPainter ListSelector;
+  ControlPainter ListSelectedItem;
+  ControlPainter MenuSelector;
+  ControlPainter MenuSelectedItem;
+  int32 TreeParentCrossOffset = 3;
+  int32 TreeInvertLineColor = 0;
+  ControlPainter SplitterVImage;
+  ControlPainter SplitterHImage;
+
+  // The style file in use, without extension.
+  ZStringT<60> StyleName;
+  // The screen scale this style's images and metrics were prepared for.
+  double DPIFactor = 1.0;
+  // A copy of the settings last given to LoadConfiguration.
+  ZXmlItem StoredConfiguration{ZStringT<60>("StyleConfiguration")};
+  // Owned copies for other DPI factors, made by GetStyleForWindow.
+  ZPointerList<ZTexturedStyle, 0> DerivedStyles;
+
+private:
+  void DeleteDerivedStyles();
+  void BuildControlTypeTable();
+  // Loads folder/name.zstyle as the resource library.
+  void LoadStyleFile(const ZStringT<60>& folder, const ZStringT<60>& name);
 };

@@ -15,39 +15,13 @@
 #include "gui/ZControl.h"
 #include "gui/style/ZStyle.h"
 #include "gui/style/ZTexturedStyle.h"
+#include "gui/style/ZTexturedStyleReading.h"
 
 namespace {
 
 // Metrics the automatic inversion reads from the control's style.
 constexpr ZStyleMetrics::Enum ZPaintInvertLimitMetric = ZStyleMetrics::AutoColorInvertLimit;
 constexpr ZStyleMetrics::Enum ZPaintInvertPhysicalMetric = ZStyleMetrics::AutoColorInvertPhysical;
-
-int32 ZPaintReadInt(const ZXmlItem& element, const ZStringAndHashT<24>& name, int32 inherited) {
-  return element.HasAttribute(name) ? element.GetAttribute().GetInt32() : inherited;
-}
-
-uint8 ZPaintReadByte(const ZXmlItem& element, const ZStringAndHashT<24>& name, uint8 inherited) {
-  return element.HasAttribute(name) ? uint8(element.GetAttribute().GetInt32()) : inherited;
-}
-
-// A document number that is not finite counts as absent.
-double ZPaintReadDouble(const ZXmlItem& element, const ZStringAndHashT<24>& name, double inherited) {
-  if (!element.HasAttribute(name)) return inherited;
-  const double v = element.GetAttribute().GetDouble();
-  return std::isfinite(v) ? v : inherited;
-}
-
-// The integer part, saturated at the int range.
-int32 ZPaintSaturatedInt(double v) {
-  if (!(v == v)) return 0;
-  constexpr double low = double(std::numeric_limits<int32>::min());
-  constexpr double high = double(std::numeric_limits<int32>::max());
-  return int32(std::clamp(std::trunc(v), low, high));
-}
-
-int32 ZPaintSaturatedInt(int64 v) {
-  return int32(std::clamp<int64>(v, std::numeric_limits<int32>::min(), std::numeric_limits<int32>::max()));
-}
 
 // Present with a non-empty text, else nothing.
 bool ZPaintReadText(const ZXmlItem& element, const ZStringAndHashT<24>& name, ZStringT<60>& text) {
