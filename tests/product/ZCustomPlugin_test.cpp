@@ -475,12 +475,13 @@ TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
     std::unique_ptr<ZAudioPlugin> plugin(&ZAudioPlugin::CreatePlugin(params));
     EXPECT_TRUE(plugin->InitializeZWindows());
   }
-  // The definition's colours lie over the embedded style document.
+  // The definition's colours lie over the embedded style document; the
+  // style writes colours in lower case.
   auto& windows = dynamic_cast<ZWindowsModule&>(*module);
   ASSERT_NE(windows.DefaultStyle, nullptr);
   ZXmlItem saved(ZStringT<60>("S"));
   windows.SaveStyleSettings(saved);
-  EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())), "333333FF");
+  EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())), "333333ff");
   ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   ZSetModuleFactory(nullptr);

@@ -8,7 +8,7 @@
 #include "data/ZPathFormat.h"
 #include "data/ZResourceLibrary.h"
 #include "gui/ZControl.h"
-#include "gui/style/ZPlainStyle.h"
+#include "gui/style/ZTexturedStyle.h"
 
 namespace {
 // The module's root control: only the parent argument of new windows.
@@ -73,11 +73,11 @@ void ZWindows::InvalidateQueuedControls() {
 }
 
 // Wherever controls exist (their destructor needs this unit), the tick
-// repaints what other threads queued, and the style registry makes the
-// plain style until a skinned style class replaces it.
+// repaints what other threads queued, and the style registry makes textured
+// styles.
 [[maybe_unused]] static const bool ZWindowsTickInvalidationInstalled =
     (ZWindows::TickInvalidation = [](ZWindows& windows) { windows.ProcessInvalidations(); },
-     ZWindows::MakeStyle = ZWindows::MakeStyle ? ZWindows::MakeStyle : []() -> ZStyle* { return new ZPlainStyle; },
+     ZWindows::MakeStyle = ZWindows::MakeStyle ? ZWindows::MakeStyle : []() -> ZStyle* { return new ZTexturedStyle; },
      ZWindowsModule::InstallCloseHook(), true);
 
 void ZWindows::ProcessInvalidations() {

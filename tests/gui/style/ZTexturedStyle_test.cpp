@@ -341,6 +341,18 @@ TEST_F(TexturedStyle, RequiredAttributesAreReported) {
   }
 }
 
+TEST_F(TexturedStyle, ModulesBuildTheirStyleAsATexturedStyleFromTheEmbeddedLibrary) {
+  Module->LoadAndInitializeStyleConfiguration(nullptr);
+  auto* style = dynamic_cast<ZTexturedStyle*>(Module->DefaultStyle);
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->SharedResources, 1);
+  EXPECT_EQ(style->ControlTypes[ZControlType::Window].Painter, &style->WindowPainter);
+  EXPECT_GT(style->GetCaptionHeight(ZControlType::Window, ZCaptionType::Normal, true), 0);
+  ZStyle* copy = style->Duplicate();
+  EXPECT_NE(dynamic_cast<ZTexturedStyle*>(copy), nullptr);
+  delete copy;
+}
+
 // --- Configuration
 
 TEST_F(TexturedStyle, TheConfigurationChoosesAStyleFileOfTheFolderOrFallsBack) {
