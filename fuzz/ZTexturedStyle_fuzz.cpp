@@ -5,6 +5,7 @@
 // caption descriptors. Nothing faults (the sanitizers watch) and refused
 // input only throws ZException.
 #include <cstdint>
+#include <memory>
 
 #include "core/ZException.h"
 #include "data/ZMemoryStream.h"
@@ -38,16 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZMemoryStream stream;
     stream.Write(data, int64(size));
     stream.Seek(0, ZStream::Begin);
-    auto* library = new ZResourceLibrary;
-    try {
-      library->Load(stream);
-    } catch (...) {
-      delete library;
-      throw;
-    }
-    style.SetResourceLibrary(*library);
+    auto owned = std::make_unique<ZResourceLibrary>();
+    owned->Load(stream);
+    ZResourceLibrary& library = *owned.release();
+    style.SetResourceLibrary(library);
     ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
-    settings += *library;
+    settings += library;
     settings.DeleteAllSubItems();
     style.LoadConfiguration(settings);
     style.Initialize(module);
