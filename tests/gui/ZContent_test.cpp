@@ -125,14 +125,16 @@ TEST(ZContent, StyledTextIsDuplicatedWithItsRecord) {
   EXPECT_EQ(copy.GetData().Flags, ZContentData::HasSTML | ZContentData::HasText);
   EXPECT_TRUE(styled.GetText().IsEmpty());
 
-  // A document measures nothing and paints nothing until it has items.
+  // The document measures and paints its bold run (the synthetic font is
+  // the same for every style).
   Recorder drawer;
   int w = -1, h = -1;
   styled.GetSize(drawer, w, h);
-  EXPECT_EQ(w, 0);
-  EXPECT_EQ(h, 0);
+  EXPECT_EQ(w, 20);
+  EXPECT_EQ(h, 10);
   styled.Paint(drawer, R(0, 0, 99, 49));
-  EXPECT_TRUE(drawer.Log.empty());
+  ASSERT_EQ(drawer.Log.size(), 1u);
+  EXPECT_NE(drawer.Log[0].find(":Lead"), std::string::npos);
 }
 
 TEST(ZContent, ProcessTextJoinsBlankHashBlank) {
