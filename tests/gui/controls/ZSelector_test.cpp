@@ -178,6 +178,11 @@ TEST_F(Selectors, SelectingHoldsTheIndexToTheItemsAndWritesTheValue) {
   s->Actualise();
   EXPECT_EQ(s->GetSelected(), 1);
   EXPECT_EQ(Drained(), 1);  // only the user's choice
+  // A value with more choices than items is brought to the last item.
+  Choice wider(5, 4);
+  s->SetValue(&wider, 0, 0);
+  EXPECT_EQ(s->GetSelected(), 2);
+  EXPECT_EQ(wider.GetIndex(), 2);
   s->Value = nullptr;
 
   // Bound to an outside int.
