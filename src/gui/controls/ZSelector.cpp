@@ -12,7 +12,9 @@
 ZSelector::ZSelector(ZControl& parent, const ZStringT<60>& id, ZValue* value, char ownsValue, char addItems)
     : ZControlValue(parent, id, value, ownsValue) {
   ControlType = ZControlType::Selector;
-  ShowHoverState = true;
+  // The focused state shows while the selector holds the focus (always so
+  // here); the cursor is its own, not the parent's.
+  DefersToParent = false;
   OwnAlpha = -1;
   ColorizeStrength = -1;
   if (value && addItems) AddItemsFromValue(*value);
