@@ -21,7 +21,8 @@ namespace {
 const char* const ZDefinitionFuzzElements[] = {
     "grid",    "top",   "left",      "right",  "bottom",          "corner",  "vertical", "horizontal",
     "overlay", "occupyborder", "control", "panel", "display", "editor", "container", "static",
-    "label",   "multilinestatic", "button", "knob", "value",   "maxvalue",  "nothing",   ""};
+    "label",   "multilinestatic", "button", "knob", "value",   "maxvalue",  "nothing",   "",
+    "comboedit", "items", "item", "selector"};
 const char* const ZDefinitionFuzzKeys[] = {
     "id",        "type",          "min",        "max",        "default",     "value",       "inc",
     "maxinc",    "format",        "step",       "columns",    "verticalfill", "layoutspace", "x1",

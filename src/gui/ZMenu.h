@@ -7,6 +7,8 @@
 // ShowModal returns at once and OnClose fires (queued) when the menu
 // closes. Either way Result is then the chosen row's value, or NoChoice.
 // User-interface thread; building the rows throws std::bad_alloc only.
+#include <type_traits>
+
 #include "core/ZList.h"
 #include "core/ZString.h"
 #include "gui/ZContent.h"
@@ -84,17 +86,38 @@ private:
   ZPointerList<ZControl, 0> mRowControls;  // children: the tree owns them
 };
 
-// A menu over a list type of owned rows (ZList<ZMenuItem, 0>).
+// A menu over a list type of owned rows: ZList<ZMenuItem, 0>, or a list of
+// a row type derived from ZMenuItem that is made from its text.
 template <class L>
 class ZMenuT : public ZMenu {
 public:
+  using Item = std::remove_pointer_t<typename L::Element>;
   using ZMenu::ZMenu;
 
   // Appends a row; the menu takes it over.
-  void Add(ZMenuItem* row) { mRows.Add(row); }
-  void AddSeparator() override { mRows.Add(ZMenuItem::NewSeparator()); }
+  void Add(Item* row) { mRows.Add(row); }
+  void AddSeparator() override {
+    if constexpr (std::is_same_v<Item, ZMenuItem>) {
+      mRows.Add(ZMenuItem::NewSeparator());
+    } else {
+      auto* row = new Item(ZStringT<60>());
+      row->Id = -1;
+      row->Separator = true;
+      mRows.Add(row);
+    }
+  }
+  // Deletes every row.
+  void DeleteRows() { mRows.Clear(0, 1); }
   int GetRowCount() const override { return mRows.GetCount(); }
   const ZMenuItem& GetRow(int index) const override { return *mRows[index]; }
+  // The row chosen when the menu last closed (the first row holding the
+  // chosen value), or null.
+  Item* GetChosenItem() const {
+    if (Result < 0) return nullptr;
+    for (Item* row : mRows)
+      if (!row->Separator && row->Id == Result) return row;
+    return nullptr;
+  }
 
 private:
   L mRows;

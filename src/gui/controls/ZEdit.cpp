@@ -1,6 +1,7 @@
 #include "gui/controls/ZEdit.h"
 
 #include <algorithm>
+#include <string>
 
 void ZEdit::SetText(const ZStringT<60>& text) {
   if (Text.CompareCS(text) == 0) return;
@@ -31,4 +32,15 @@ int ZEdit::Event(const ZSystemEventParams& event) {
     if (event.type == ZSystemEventParams::KeyUp && OnEnter.GetHandlerCount() > 0) return 1;
   }
   return ZControl::Event(event);
+}
+
+// --- Least additions for the password and combo edits
+
+ZEdit::ZEdit(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text, char)
+    : ZEdit(parent, id, text) {}
+
+ZStringT<60> ZEdit::GetDisplayedText() const {
+  if (MaskCharacter == 0) return Text;
+  const std::u16string masked(size_t(Text.GetLength()), MaskCharacter);
+  return ZStringT<60>(masked.data(), int(masked.size()));
 }

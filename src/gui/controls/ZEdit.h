@@ -40,6 +40,15 @@ public:
   // Return was pressed in the field; queued with the field as sender.
   ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnEnter;
 
+  // --- Least additions the password and combo edits build on, until the
+  // edit field is complete: the key-button flag (no button yet), the mask
+  // character and the text as shown.
+  ZEdit(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text, char keyButton);
+  // The text, or one mask character per character while a mask is set.
+  ZStringT<60> GetDisplayedText() const;
+  ZChar MaskCharacter = 0;
+  // --- End of the least additions
+
 private:
   ZStringT<60> Text;
   ZCharFilter::Interface* CharFilter = &ZCharFilter::All;

@@ -6,7 +6,9 @@
 #include "core/ZThread.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZComboEdit.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZCheckBoxState.h"
@@ -71,6 +73,15 @@ template <>
 ZCheckBox* ZControlXmlLoader::Construct<ZCheckBox>::Control(ZControl& parent) {
   return new ZCheckBox(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24), ZTypeStorage<char, char>());
 }
+template <>
+ZComboEdit* ZControlXmlLoader::Construct<ZComboEdit>::Control(ZControl& parent) {
+  return new ZComboEdit(parent, ZStringT<60>(), ZStringT<60>());
+}
+// Items from the definition (no value yet).
+template <>
+ZSelector* ZControlXmlLoader::Construct<ZSelector>::Control(ZControl& parent) {
+  return new ZSelector(parent, ZStringT<60>(), nullptr, 0, 1);
+}
 // A progress bar's constructor is the plain control's: the element's
 // settings come from here.
 template <>
@@ -119,6 +130,7 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZButton>("button");
   RegisterControl<ZRepeaterButton>("repeaterbutton");
   RegisterControl<ZCheckBox>("checkbox");
+  RegisterControl<ZComboEdit>("comboedit");
   RegisterControl<ZProgressBar>("progressbar");
   RegisterControl<ZScrollBar>("scrollbar");
   RegisterControl<ZTracker>("tracker");
@@ -128,6 +140,7 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZValueButton>("valuebutton");
   RegisterControl<ZZoomer>("zoomer");
   RegisterControl<ZSwitcher>("switcher");
+  RegisterControl<ZSelector>("selector");
 
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int32");

@@ -10,7 +10,9 @@
 #include "data/ZXmlItem.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZComboEdit.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZControl.h"
@@ -102,7 +104,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 30);
+  EXPECT_EQ(loader.GetCreatorCount(), 32);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -296,6 +298,7 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"button", IsControl<ZButton>, ZControlType::Button, 8},
                         {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 24},
                         {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
+                        {"comboedit", IsControl<ZComboEdit>, ZControlType::Edit, -1},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
                         {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1},
                         {"tracker", IsControl<ZTracker>, ZControlType::Tracker, 24},
@@ -304,7 +307,8 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"knob", IsControl<ZKnob>, ZControlType::Knob, 24},
                         {"valuebutton", IsControl<ZValueButton>, ZControlType::Value, 24},
                         {"zoomer", IsControl<ZZoomer>, ZControlType::Empty, -1},
-                        {"switcher", IsControl<ZSwitcher>, ZControlType::Switcher, 24}};
+                        {"switcher", IsControl<ZSwitcher>, ZControlType::Switcher, 24},
+                        {"selector", IsControl<ZSelector>, ZControlType::Selector, 24}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
   Load({"window", {}, children});
