@@ -44,9 +44,9 @@ public:
   // piano repaints and, with ensureVisible, scrolls to the storage's key.
   void SetSelected(const ZTypeStorage<int, int>& storage, char ensureVisible);
   int GetSelected() const { return SelectedKey.Get(); }
-  // Marks mode: one byte per key, owned (deleted with the piano or the next
-  // array) when owns is set; null returns to single selection. The same for
-  // the owner's highlights.
+  // Marks mode: one byte per key (KeyCount of them), owned (deleted with
+  // the piano or the next array) when owns is set; null returns to single
+  // selection. The same for the owner's highlights.
   void SetMarks(uint8* marks, char owns);
   void SetHighlights(uint8* highlights, char owns);
   bool IsMarksMode() const { return Marks != nullptr; }
@@ -91,7 +91,8 @@ public:
   // ones).
   std::vector<ZRectT<int> > UpperRects;
   std::vector<ZRectT<int> > LowerRects;
-  // One text per octave replacing the "C" labels (borrowed), or null.
+  // One text per octave ((KeyCount + 11) / 12 of them) replacing the "C"
+  // labels (borrowed), or null.
   const char* const* LabelTexts = nullptr;
   // The key event: queued after every left click, with the piano as sender
   // (it hides the control's own click event, whose parameters carry no key).
