@@ -487,6 +487,8 @@ public:
   virtual void Invalidate();
   // Re-reads the shown value; here a repaint.
   virtual void Actualise() { Invalidate(); }
+  // A change handler that repaints the control.
+  void OnPerformInvalidate(ZOnNotifyParams&) { Invalidate(); }
   // Adds the control's help to the help item: "info" is the help text
   // when there is one.
   virtual void GetHelpInfo(ZXmlItem& item);

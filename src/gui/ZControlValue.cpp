@@ -580,12 +580,6 @@ void ZControlValue::SetDefaultState() {
 
 // --- Dragging
 
-int ZControlValue::WheelSteps(int delta) {
-  if (delta >= ZSystemEventParams::WheelStep || delta <= -ZSystemEventParams::WheelStep)
-    return delta / ZSystemEventParams::WheelStep;
-  return delta > 0 ? 1 : (delta < 0 ? -1 : 0);
-}
-
 int ZControlValue::DragKeyUp(const ZSystemEventParams& event, bool dragging) {
   using Ev = ZSystemEventParams;
   switch (event.key) {

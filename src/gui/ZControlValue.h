@@ -127,8 +127,8 @@ protected:
   static int ClampSteps(int64 steps) {
     return int(steps > 1000000000 ? 1000000000 : (steps < -1000000000 ? -1000000000 : steps));
   }
-  // Wheel steps of a delta: whole notches, or its sign below one notch.
-  static int WheelSteps(int delta);
+  // Wheel steps of a delta (whole notches, or its sign below one notch).
+  static int WheelSteps(int delta) { return ZSystemEventParams::WheelSteps(delta); }
   // The window system's DPI factor for relative drags (1 off-screen).
   double GetDragDPIFactor();
   // After a relative drag move: the pointer is put back at reference when

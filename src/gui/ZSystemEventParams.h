@@ -80,6 +80,11 @@ struct ZSystemEventParams {
   static constexpr int32 WheelStep = 120;
 
   static bool IsMouseKind(int32 type) { return type >= LeftButtonDown && type <= MouseLeave; }
+  // Wheel steps of a delta: whole notches, or its sign below one notch.
+  static int WheelSteps(int32 delta) {
+    if (delta >= WheelStep || delta <= -WheelStep) return delta / WheelStep;
+    return delta > 0 ? 1 : (delta < 0 ? -1 : 0);
+  }
 
   // The control the event was raised for: the view's window control for
   // platform events, enter and leave; the control itself for focus events;

@@ -6,6 +6,8 @@
 
 #include "core/ZGlobalTempo.h"
 #include "data/ZXmlItem.h"
+#include "graphics/ZBitmap.h"
+#include "graphics/ZDrawerToZBitmap.h"
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
@@ -15,6 +17,7 @@
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZPiano.h"
 #include "gui/controls/ZSelector.h"
+#include "gui/controls/ZZoomer.h"
 #include "gui/values/ZValueEditors.h"
 #include "gui/values/ZValueTextEditorPanels.h"
 #include "gui/values/ZValueUnits.h"
@@ -178,6 +181,34 @@ protected:
         if (Narrow(b->GetContent(nullptr, V(0, 0)).GetText()) == (up ? "Octave up" : "Octave down")) return b;
     return nullptr;
   }
+  // Paints the dialog whole, which gives the piano's keys their hit areas.
+  void PaintDialog() {
+    ZBitmap frame;
+    frame.Create(Dialog->Size);
+    ZDrawerToZBitmap drawer(&frame);
+    System.Drawer = &drawer;
+    Dialog->WholeFramePainting = true;
+    Dialog->PerformPaintDispatch();
+    Dialog->WholeFramePainting = false;
+    System.Drawer = nullptr;
+  }
+  // A left click in the middle of the key's upper part, scrolled into view
+  // first, run as the tick runs the key event.
+  void ClickKey(int key) {
+    ZPiano& piano = *Piano->Piano;
+    piano.EnsureVisible(key);
+    PaintDialog();
+    ASSERT_LT(size_t(key), piano.UpperRects.size());
+    const ZRectT<int> r = piano.UpperRects[size_t(key)];
+    const V at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_GE(at.x, piano.ClientRect.left);
+    ASSERT_LE(at.x, piano.ClientRect.right);
+    ZSystemEventParams e;
+    e.type = ZSystemEventParams::LeftButtonDown;
+    e.position = piano.TotalPos + at;
+    piano.Event(e);
+    ZTestDrainUi();
+  }
   // A click on an octave button, run as the tick runs it.
   void ClickOctave(bool up) {
     ZButton* button = Octave(up);
@@ -195,8 +226,8 @@ TEST_F(PianoPanel, TheFieldsFrequencyIsLimitedAndSelectsItsKey) {
     double hz;
     int key;
   };
-  for (const Case c : {Case{"1.5kHz", 1500, 90}, Case{"0", 0.00001, 0}, Case{"30000", 20000, 127},
-                       Case{"220", 220, 57}}) {
+  for (const Case c : {Case{"1.5kHz", 1500, 90}, Case{"2kHz", 2000, 95}, Case{"0", 0.00001, 0},
+                       Case{"", 0.00001, 0}, Case{"C", 0.00001, 0}, Case{"30000", 20000, 127}, Case{"220", 220, 57}}) {
     SCOPED_TRACE(c.text);
     Type(c.text);
     EXPECT_DOUBLE_EQ(Piano->GetFrequency(), c.hz);
@@ -209,17 +240,41 @@ TEST_F(PianoPanel, TheFieldsFrequencyIsLimitedAndSelectsItsKey) {
 
 TEST_F(PianoPanel, AClickedKeyWritesItsFrequencyAtTheTuning) {
   Open("1000");
-  for (const double tuning : {440.0, 432.0}) {
-    SCOPED_TRACE(tuning);
-    Piano->Tuning.SetText_(ZValueTextEditors::Format(tuning));
-    Piano->Piano->ClickKey(60);
-    Piano->Piano->ClickKey(69);
-    ZTestDrainUi();
-    EXPECT_EQ(Text(*Dialog), Narrow(ZValueTextEditors::Format(tuning)));
+  struct Case {
+    double tuning;
+    int key;
+    const char* text;
+  };
+  for (const Case c : {Case{440, 69, "440.0000"}, Case{440, 81, "880.0000"}, Case{432, 69, "432.0000"}}) {
+    SCOPED_TRACE(c.key);
+    Piano->Tuning.SetText_(ZValueTextEditors::Format(c.tuning));
+    Type("");
+    ClickKey(c.key);
+    EXPECT_EQ(Piano->Piano->GetSelected(), c.key);
+    EXPECT_EQ(Text(*Dialog), c.text);
   }
+  // Re-clicking the selected key writes its frequency again.
+  Type("");
+  ClickKey(69);
+  EXPECT_EQ(Text(*Dialog), "432.0000");
   // The edited text is what ok hands to the value.
   Dialog->OkButton->Click(V(1, 1));
   EXPECT_DOUBLE_EQ(static_cast<ZValueFrequencyLinear*>(Control->Value)->GetValue(), 432);
+}
+
+TEST_F(PianoPanel, TheFieldsKeyIsScrolledIntoView) {
+  Open("2000");
+  ZPiano& piano = *Piano->Piano;
+  EXPECT_EQ(piano.GetSelected(), 95);
+  // Whatever width the dialog ends at, the key's start is in view.
+  for (const int width : {400, 10}) {
+    SCOPED_TRACE(width);
+    Dialog->SetSize(V(width, Dialog->Size.y));
+    PaintDialog();
+    const ZRectT<int> key = piano.UpperRects[95];
+    EXPECT_GE(key.left, piano.ClientRect.left);
+    EXPECT_LE(key.left, piano.ClientRect.right);
+  }
 }
 
 TEST_F(PianoPanel, OctaveButtonsDoubleAndHalveTheLimitedFrequency) {
@@ -233,6 +288,9 @@ TEST_F(PianoPanel, OctaveButtonsDoubleAndHalveTheLimitedFrequency) {
   Type("0");
   ClickOctave(false);
   EXPECT_EQ(Text(*Dialog), Narrow(ZValueTextEditors::Format(0.000005)));
+  Type("1kHz");
+  ClickOctave(false);
+  EXPECT_EQ(Text(*Dialog), "500.0000");
 }
 
 class SyncPanel : public EditAsText {
@@ -268,11 +326,18 @@ TEST_F(SyncPanel, TheChosenLengthWritesItsMillisecondsAtTheHostTempo) {
   EXPECT_EQ(Narrow(Sync->Selector->Label->ID), "SyncLabel");
 
   ZGlobalTempo.store(120);
-  Choose(14);  // "1/8 D"
-  EXPECT_EQ(Narrow(Sync->SyncValue.GetText()), "1/8 D");
-  EXPECT_EQ(Text(*Dialog), "375.0000");
-  Choose(12);  // "1/8 T"
-  EXPECT_EQ(Text(*Dialog), "166.6667");
+  struct Case {
+    int index;
+    const char* name;
+    const char* text;
+  };
+  for (const Case c : {Case{15, "1/4 T", "333.3333"}, Case{16, "1/4", "500.0000"}, Case{17, "1/4 D", "750.0000"},
+                       Case{22, "1", "2000.0000"}, Case{38, "32 D", "96000.0000"}, Case{0, "1/128 T", "10.4167"}}) {
+    SCOPED_TRACE(c.name);
+    Choose(c.index);
+    EXPECT_EQ(Narrow(Sync->SyncValue.GetText()), c.name);
+    EXPECT_EQ(Text(*Dialog), c.text);
+  }
 }
 
 TEST_F(SyncPanel, NoTempoAboveZeroLeavesTheField) {

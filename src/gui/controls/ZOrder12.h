@@ -160,8 +160,6 @@ public:
 
   void SetHelpMessage(const ZStringT<60>& text) { HelpMessage = text; }
   const ZStringT<60>& GetHelpMessage() const { return HelpMessage; }
-  // Handler that repaints the editor.
-  void OnPerformInvalidate(ZOnNotifyParams&) { Invalidate(); }
 
   ZList<Item, 0> Items;
   ZOrder12* Order = &OwnOrder;
