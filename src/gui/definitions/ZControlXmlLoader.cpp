@@ -6,6 +6,7 @@
 #include "core/ZThread.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/controls/ZScrollBar.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
@@ -71,6 +72,15 @@ template <>
 ZCheckBox* ZControlXmlLoader::Construct<ZCheckBox>::Control(ZControl& parent) {
   return new ZCheckBox(parent, ZStringT<60>(), ZContent(ZStringT<60>(), 24), ZTypeStorage<char, char>());
 }
+// Edits of definitions always have the on-screen keyboard's button.
+template <>
+ZEdit* ZControlXmlLoader::Construct<ZEdit>::Control(ZControl& parent) {
+  return new ZEdit(parent, ZStringT<60>(), ZStringT<60>(), 1);
+}
+template <>
+ZEditMultiLine* ZControlXmlLoader::Construct<ZEditMultiLine>::Control(ZControl& parent) {
+  return new ZEditMultiLine(parent, ZStringT<60>(), ZStringT<60>(), 1);
+}
 // A progress bar's constructor is the plain control's: the element's
 // settings come from here.
 template <>
@@ -119,6 +129,8 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZButton>("button");
   RegisterControl<ZRepeaterButton>("repeaterbutton");
   RegisterControl<ZCheckBox>("checkbox");
+  RegisterControl<ZEdit>("edit");
+  RegisterControl<ZEditMultiLine>("multilineedit");
   RegisterControl<ZProgressBar>("progressbar");
   RegisterControl<ZScrollBar>("scrollbar");
   RegisterControl<ZTracker>("tracker");
