@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
@@ -120,12 +121,9 @@ void ZEdit::SetText(const ZStringT<60>& text) {
 }
 
 ZStringT<60> ZEdit::GetDisplayedText() const {
-  if (!MaskChar || IsMultiLine()) return Text;
-  ZStringT<60> shown;
-  const ZChar one[1] = {MaskChar};
-  const ZStringT<60> unit(one, 1);
-  for (int i = 0; i < Text.GetLength(); ++i) shown << unit;
-  return shown;
+  if (!MaskChar || IsMultiLine() || Text.IsEmpty()) return Text;
+  const std::vector<ZChar> units(size_t(Text.GetLength()), MaskChar);
+  return ZStringT<60>(units.data(), Text.GetLength());
 }
 
 void ZEdit::SetReadOnly(bool readOnly) {
@@ -835,8 +833,7 @@ void ZEdit::PasteSelection() {
   DeleteSelection();
   if (Text.GetLength() >= MaxLength) return;
   if (!IsMultiLine())
-    for (int i = 0; i < pasted.GetLength(); ++i)
-      if (pasted[i] <= 0x20 && pasted[i] != u' ') pasted.Replace(i, 1, ZStringT<60>(" "));
+    for (ZChar c = 1; c < 0x20; ++c) pasted.ReplaceAll(c, u' ');
   pasted.CutOffInsideT(ZStringT<60>::CutOffClassificators::Filter(*CharFilter));
   const int room = MaxLength - Text.GetLength();
   if (pasted.GetLength() > room) pasted.Delete(room, pasted.GetLength() - room);

@@ -15,8 +15,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZKeyboardControl.h"
-#include "support/ZControlPixelsTest.h"
-#include "support/ZFontTest.h"
+#include "support/ZTextControlPixelsTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZEditInputTests {
@@ -24,12 +23,6 @@ namespace {
 
 using Ev = ZSystemEventParams;
 constexpr uint8 Cmd = Ev::ModifierCommand, Shift = Ev::ModifierShift;
-
-class TextStyle : public ZFlatTestStyle {
-public:
-  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return &Font.Font; }
-  ZSyntheticFont Font;
-};
 
 struct Changes : ZEventTarget {
   int Count = 0;
@@ -57,22 +50,17 @@ struct ShownErrors {
   std::vector<std::string> Texts;
 };
 
-class EditInput : public ZControlPixelsTest {
+class EditInput : public ZTextControlPixelsTest {
 protected:
-  TextStyle Text;
   Changes Heard;
   void SetUp() override {
-    ZControlPixelsTest::SetUp();
-    Module.DefaultStyle = &Text;
-    Window.Style = &Text;
+    ZTextControlPixelsTest::SetUp();
     ZPasteboardStandIn::Reset();
   }
   void TearDown() override {
-    Window.DestroyControls(0);
-    Window.Style = &Style;
     ZMenu::RunModal = nullptr;
     ZPasteboardStandIn::Reset();
-    ZControlPixelsTest::TearDown();
+    ZTextControlPixelsTest::TearDown();
   }
   ZEdit* Make(const char* text, bool multi = false, char keyButton = 0) {
     ZEdit* edit = multi ? new ZEditMultiLine(Window, ZStringT<60>("e"), ZStringT<60>(text), keyButton)

@@ -12,8 +12,7 @@
 #include "gui/ZLayout.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZScrollBar.h"
-#include "support/ZControlPixelsTest.h"
-#include "support/ZFontTest.h"
+#include "support/ZTextControlPixelsTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZEditTests {
@@ -21,14 +20,6 @@ namespace {
 
 using Ev = ZSystemEventParams;
 using Lines = std::vector<std::pair<int, int>>;
-
-// The flat style with the synthetic font: letters 5 pixels wide, blanks 3,
-// lines 10 high.
-class TextStyle : public ZFlatTestStyle {
-public:
-  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return &Font.Font; }
-  ZSyntheticFont Font;
-};
 
 // An edit whose text field is a fixed rectangle, whatever its size.
 class FieldEdit : public ZEdit {
@@ -43,19 +34,8 @@ public:
   ZRectT<int> Field;
 };
 
-class Edits : public ZControlPixelsTest {
+class Edits : public ZTextControlPixelsTest {
 protected:
-  TextStyle Text;
-  void SetUp() override {
-    ZControlPixelsTest::SetUp();
-    Module.DefaultStyle = &Text;
-    Window.Style = &Text;
-  }
-  void TearDown() override {
-    Window.DestroyControls(0);
-    Window.Style = &Style;
-    ZControlPixelsTest::TearDown();
-  }
   FieldEdit* Make(int fieldWidth, bool multiLine, const char* text = "", bool wrap = true) {
     auto* edit = Place(new FieldEdit(Window, fieldWidth, 40, multiLine, text), ZRectT<int>(0, 0, 99, 39));
     edit->SetWrap(wrap);
