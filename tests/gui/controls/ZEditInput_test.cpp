@@ -16,6 +16,7 @@
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZKeyboardControl.h"
 #include "support/ZTextControlPixelsTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZEditInputTests {

@@ -13,6 +13,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZScrollBar.h"
 #include "support/ZTextControlPixelsTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZEditTests {
@@ -122,6 +123,33 @@ TEST_F(Edits, TheCaretLineAndTheScrollBarsFollowTheLines) {
   EXPECT_TRUE(line->Lines.IsEmpty());
   EXPECT_FALSE(line->VScrollBar->Visible);
   EXPECT_FALSE(line->HScrollBar->Visible);
+}
+
+TEST_F(Edits, LinesScrollWithTheWheelAndToTheCaret) {
+  FieldEdit* edit = Make(100, true, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9");  // 4 of 10 lines shown
+  ASSERT_EQ(edit->VisibleLineCount, 4);
+  EXPECT_TRUE(edit->VScrollBar->Enabled);
+  EXPECT_EQ(edit->Event(Event(Ev::MouseWheel, edit->TotalPos)), 1);  // the bar's, though no delta
+  EXPECT_EQ(edit->FirstVisibleLine, 0);
+  Ev wheel = Event(Ev::MouseWheel, edit->TotalPos);
+  wheel.wheelDelta = -240;
+  EXPECT_EQ(edit->Event(wheel), 1);
+  EXPECT_EQ(edit->FirstVisibleLine, 2);
+  // With a modifier the wheel is not the edit's.
+  wheel.flags = Ev::ModifierShift;
+  edit->Event(wheel);
+  EXPECT_EQ(edit->FirstVisibleLine, 2);
+  // The caret's line is brought into view from below and from above.
+  edit->SetTextCursorPos(19);
+  edit->EnsureTextCursorVisible();
+  EXPECT_EQ(edit->FirstVisibleLine, 6);
+  EXPECT_EQ(edit->VScrollBar->Position, 6);
+  edit->SetTextCursorPos(2);
+  edit->EnsureTextCursorVisible();
+  EXPECT_EQ(edit->FirstVisibleLine, 1);
+  // A shorter text keeps the first line within the lines.
+  edit->SetText(ZStringT<60>("a"));
+  EXPECT_EQ(edit->FirstVisibleLine, 0);
 }
 
 TEST_F(Edits, AClickPutsTheCaretBeforeTheCharacterUnderIt) {

@@ -10,6 +10,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "support/ZTextControlPixelsTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZKeyboardControlTests {
