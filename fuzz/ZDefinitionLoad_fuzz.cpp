@@ -22,19 +22,22 @@ const char* const ZDefinitionFuzzElements[] = {
     "grid",    "top",   "left",      "right",  "bottom",          "corner",  "vertical", "horizontal",
     "overlay", "occupyborder", "control", "panel", "display", "editor", "container", "static",
     "label",   "multilinestatic", "button", "knob", "value",   "maxvalue",  "nothing",   "",
-    "comboedit", "items", "item", "selector"};
+    "comboedit", "items", "item", "selector",
+    "edit",    "multilineedit"};
 const char* const ZDefinitionFuzzKeys[] = {
     "id",        "type",          "min",        "max",        "default",     "value",       "inc",
     "maxinc",    "format",        "step",       "columns",    "verticalfill", "layoutspace", "x1",
     "y1",        "x2",            "target",     "hspan",      "vspan",       "space",       "clientlayout",
     "visible",   "collapsed",     "posx",       "sizex",      "layoutratiox", "text",       "caption",
-    "controltype", "font",        "help",       "alignment",  "deflayoutborderx"};
+    "controltype", "font",        "help",       "alignment",  "deflayoutborderx", "wraplines", "readonly",
+    "multiline", "centertext",   "maxlength",  "cursorpos",  "showchar",    "selectionstart", "selectionend",
+    "filter"};
 const char* const ZDefinitionFuzzTexts[] = {
     "percents", "Double", "int16",  "int64",   "float",     "stepdouble", "signalgeneratorshape",
     "frequency", "frequencylog", "frequencylinear", "volume", "panorama", "pitch", "timems", "language",
     "country",  "stdcolor", "checkboxstate", "modalvalue", "controltype", "percent", "corner0", "left",
     "middle",   "",          "-1",      "0",       "1",         "1e308",      "nan",
-    "{0}",      "{",         "2147483647", "-2147483648", "center,center", "bold"};
+    "{0}",      "{",         "2147483647", "-2147483648", "center,center", "bold", "INT", "Float"};
 
 struct ZDefinitionFuzzReader {
   const uint8_t* Data;

@@ -62,6 +62,7 @@ void ZMenu::BuildRows() {
         button->ControlType = ZControlType::NoBackground;
         button->ClickModalValue = ZModalValue(ZMenuFirstRowValue + index);
         if (row.Description.GetLength() > 0) button->SetHelpMessage(row.Description);
+        if (!row.Enabled) button->Enabled = false;
         mRowControls[index] = button;
         cell = button;
       }

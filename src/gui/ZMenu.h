@@ -19,6 +19,9 @@ class ZMenuItem {
 public:
   ZMenuItem(const ZStringT<60>& text, const ZStringT<60>& description, ZStdIcon::Enum icon, long long id)
       : Text(text), Description(description), Icon(icon), Id(id) {}
+  // A row with text, icon and value that can be shown disabled.
+  ZMenuItem(const ZStringT<60>& text, ZStdIcon::Enum icon, long long id, bool enabled)
+      : Text(text), Icon(icon), Id(id), Enabled(enabled) {}
   // A row showing content as it stands.
   ZMenuItem(const ZContent& content, long long id) : Text(content.GetText()), Id(id), Content(content) {
     HasContent = true;
@@ -35,6 +38,8 @@ public:
   long long Id;
   bool Separator = false;
   bool HasContent = false;
+  // A disabled row is shown but cannot be chosen.
+  bool Enabled = true;
   ZContent Content;
 };
 

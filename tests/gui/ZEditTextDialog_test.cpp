@@ -127,10 +127,11 @@ TEST_F(EditTextDialog, ARunInTheModalLoopEndsWithOkWithoutTheTextEvent) {
 TEST_F(EditTextDialog, TheFieldsTextChangesOnlyForADifferentText) {
   std::unique_ptr<ZEditTextDialog> dialog(Make("Name", 1));
   ZEdit& edit = *dialog->Edit;
+  edit.SetSelection(0, 5);
   edit.SetText(ZStringT<60>("start"));
-  EXPECT_FALSE(edit.Modified);
+  EXPECT_EQ(edit.SelectionEnd, 5);
   edit.SetText(ZStringT<60>("Start"));
-  EXPECT_TRUE(edit.Modified);
+  EXPECT_LT(edit.SelectionEnd, 0);
   EXPECT_EQ(Narrow(edit.GetText()), "Start");
 }
 

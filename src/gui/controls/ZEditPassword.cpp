@@ -11,10 +11,10 @@ constexpr ZChar ZPasswordMask = u'#';
 ZEditPassword::ZEditPassword(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text, char keyButton)
     : ZEdit(parent, id, text, keyButton) {
   ShowPassword = 0;
-  MaskCharacter = ZPasswordMask;
+  MaskChar = ZPasswordMask;
   ShowButton = new ZButton(*this, ZStringT<60>("Show"), ZContent("Show"), &ShowPassword);
   (new ZLayoutRight(*this))->Add(*ShowButton);
   ShowButton->OnButtonClick.Add(this, &ZEditPassword::OnChangeShowPassword);
 }
 
-void ZEditPassword::OnChangeShowPassword(ZOnClickParams&) { MaskCharacter = ShowPassword ? 0 : ZPasswordMask; }
+void ZEditPassword::OnChangeShowPassword(ZOnClickParams&) { MaskChar = ShowPassword ? 0 : ZPasswordMask; }

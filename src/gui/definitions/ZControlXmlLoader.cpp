@@ -7,6 +7,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
 #include "gui/controls/ZComboEdit.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/controls/ZScrollBar.h"
 #include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
@@ -82,6 +83,15 @@ template <>
 ZSelector* ZControlXmlLoader::Construct<ZSelector>::Control(ZControl& parent) {
   return new ZSelector(parent, ZStringT<60>(), nullptr, 0, 1);
 }
+// Edits of definitions always have the on-screen keyboard's button.
+template <>
+ZEdit* ZControlXmlLoader::Construct<ZEdit>::Control(ZControl& parent) {
+  return new ZEdit(parent, ZStringT<60>(), ZStringT<60>(), 1);
+}
+template <>
+ZEditMultiLine* ZControlXmlLoader::Construct<ZEditMultiLine>::Control(ZControl& parent) {
+  return new ZEditMultiLine(parent, ZStringT<60>(), ZStringT<60>(), 1);
+}
 // A progress bar's constructor is the plain control's: the element's
 // settings come from here.
 template <>
@@ -131,6 +141,8 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZRepeaterButton>("repeaterbutton");
   RegisterControl<ZCheckBox>("checkbox");
   RegisterControl<ZComboEdit>("comboedit");
+  RegisterControl<ZEdit>("edit");
+  RegisterControl<ZEditMultiLine>("multilineedit");
   RegisterControl<ZProgressBar>("progressbar");
   RegisterControl<ZScrollBar>("scrollbar");
   RegisterControl<ZTracker>("tracker");

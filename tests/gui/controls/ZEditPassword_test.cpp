@@ -47,7 +47,7 @@ TEST_F(PasswordEdits, TheFieldShowsOneMaskPerCharacterUntilShowIsPressed) {
 TEST_F(PasswordEdits, AnEmptyPasswordShowsNothing) {
   ZEditPassword edit(Window, ZStringT<60>("P"), ZStringT<60>(), 1);
   EXPECT_EQ(Narrow(edit.GetDisplayedText()), "");
-  EXPECT_EQ(edit.MaskCharacter, u'#');
+  EXPECT_EQ(edit.MaskChar, u'#');
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
 #include "gui/controls/ZComboEdit.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/controls/ZScrollBar.h"
 #include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
@@ -104,7 +105,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 32);
+  EXPECT_EQ(loader.GetCreatorCount(), 34);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -299,6 +300,8 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"repeaterbutton", IsControl<ZRepeaterButton>, ZControlType::Button, 24},
                         {"checkbox", IsControl<ZCheckBox>, ZControlType::CheckBox, 24},
                         {"comboedit", IsControl<ZComboEdit>, ZControlType::Edit, -1},
+                        {"edit", IsControl<ZEdit>, ZControlType::Edit, -1},
+                        {"multilineedit", IsControl<ZEditMultiLine>, ZControlType::Edit, -1},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
                         {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1},
                         {"tracker", IsControl<ZTracker>, ZControlType::Tracker, 24},
@@ -329,6 +332,14 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
   EXPECT_EQ(Child("static")->LayoutRatio.x, 0);
   EXPECT_EQ(Child("multilinestatic")->LayoutRatio, ZVector2DT<int>(100, 100));
   EXPECT_EQ(Child("progressbar")->LayoutRatio.y, 0);
+  // Edits of definitions have the keyboard button; the multi-line one is
+  // five lines high and takes the height.
+  EXPECT_NE(dynamic_cast<ZEdit*>(Child("edit"))->KeyButton, nullptr);
+  auto* multi = dynamic_cast<ZEdit*>(Child("multilineedit"));
+  EXPECT_NE(multi->KeyButton, nullptr);
+  EXPECT_TRUE(multi->IsMultiLine());
+  EXPECT_EQ(multi->MinimalLineCount, 5);
+  EXPECT_EQ(multi->LayoutRatio.y, 100);
   EXPECT_FALSE(Child("progressbar")->TabStop);
   // The zoomer makes its bar and four buttons from its element.
   EXPECT_EQ(Child("zoomer")->GetChildCount(), 5);
