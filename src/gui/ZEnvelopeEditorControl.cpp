@@ -15,5 +15,6 @@ ZEnvelopeEditorControl::~ZEnvelopeEditorControl() {
 }
 
 void ZEnvelopeEditorControl::AddEnvelopePoints(double yStart, double yEnd) {
-  if (Envelope && ZEnvelopeEditorHooks::AddEnvelopePoints) ZEnvelopeEditorHooks::AddEnvelopePoints(*Envelope, yStart, yEnd);
+  if (Envelope && ZEnvelopeEditorHooks::AddEnvelopePoints)
+    ZEnvelopeEditorHooks::AddEnvelopePoints(*Envelope, yStart, yEnd);
 }

@@ -109,9 +109,15 @@ TEST_F(AllElements, EveryRegisteredElementBuildsLaysOutPaintsAndDumps) {
     EXPECT_EQ(Narrow(element.ID), "E");
     // Placed by the layout in the host: at least its least size, and room
     // along the axes where it takes a share.
-    if (!layout) EXPECT_EQ(host->Layouts[0]->Controls.GetCount(), 1);
-    if (element.LayoutRatio.x > 0) EXPECT_GT(element.Size.x, 0);
-    if (element.LayoutRatio.y > 0) EXPECT_GT(element.Size.y, 0);
+    if (!layout) {
+      EXPECT_EQ(host->Layouts[0]->Controls.GetCount(), 1);
+    }
+    if (element.LayoutRatio.x > 0) {
+      EXPECT_GT(element.Size.x, 0);
+    }
+    if (element.LayoutRatio.y > 0) {
+      EXPECT_GT(element.Size.y, 0);
+    }
     EXPECT_GE(element.Size.x, element.MinSize.x);
     EXPECT_GE(element.Size.y, element.MinSize.y);
     EXPECT_GE(element.Pos.x, 0);
