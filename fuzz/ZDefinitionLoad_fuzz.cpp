@@ -19,11 +19,15 @@
 namespace {
 
 const char* const ZDefinitionFuzzElements[] = {
-    "grid",    "top",   "left",      "right",  "bottom",          "corner",  "vertical", "horizontal",
-    "overlay", "occupyborder", "control", "panel", "display", "editor", "container", "static",
-    "label",   "multilinestatic", "button", "knob", "value",   "maxvalue",  "nothing",   "",
-    "comboedit", "items", "item", "selector",
-    "edit",    "multilineedit"};
+    "grid",         "top",           "left",          "right",         "bottom",       "corner",
+    "vertical",     "horizontal",    "overlay",       "occupyborder",  "control",      "panel",
+    "display",      "editor",        "container",     "static",        "label",        "multilinestatic",
+    "button",       "repeaterbutton", "checkbox",     "comboedit",     "edit",         "multilineedit",
+    "tabset",       "listbox",       "treecontrol",   "menubar",       "progressbar",  "scrollbar",
+    "tracker",      "vtracker",      "rotator",       "knob",          "valuebutton",  "zoomer",
+    "splitter",     "switcher",      "selector",      "directorytree", "coloreditor",  "colorselectbutton",
+    "filelistbox",  "fileselector",  "grapheditor",   "signalgeneratoreditor", "vector2deditor",
+    "value",        "maxvalue",      "item",          "nothing",       "",  "items"};
 const char* const ZDefinitionFuzzKeys[] = {
     "id",        "type",          "min",        "max",        "default",     "value",       "inc",
     "maxinc",    "format",        "step",       "columns",    "verticalfill", "layoutspace", "x1",

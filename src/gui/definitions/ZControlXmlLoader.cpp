@@ -13,16 +13,29 @@
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZCheckBoxState.h"
+#include "gui/ZColorButton.h"
+#include "gui/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZCursor.h"
+#include "gui/ZDirectoryTreeControl.h"
+#include "gui/ZEnvelopeEditorControl.h"
+#include "gui/ZFileListBox.h"
+#include "gui/ZFileSelector.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZLayoutCorner.h"
 #include "gui/ZLayoutGrid.h"
+#include "gui/ZListBox.h"
+#include "gui/ZMenuBar.h"
 #include "gui/ZObjectLayout.h"
+#include "gui/ZOscillatorEditor.h"
 #include "gui/controls/ZPanel.h"
+#include "gui/ZSplitter.h"
 #include "gui/ZStdIcon.h"
+#include "gui/ZTabSet.h"
+#include "gui/ZTreeControl.h"
+#include "gui/ZVector2DEditor.h"
 #include "gui/ZWindowSystem.h"
 #include "gui/style/ZStyle.h"
 #include "gui/values/ZValueEnum.h"
@@ -103,6 +116,51 @@ ZProgressBar* ZControlXmlLoader::Construct<ZProgressBar>::Control(ZControl& pare
   control->DefersToParent = true;
   return control;
 }
+template <>
+ZTabSet* ZControlXmlLoader::Construct<ZTabSet>::Control(ZControl& parent) {
+  return new ZTabSet(parent, ZStringT<60>(), ZTabSet::FitAllButtons);
+}
+template <>
+ZSplitter* ZControlXmlLoader::Construct<ZSplitter>::Control(ZControl& parent) {
+  return new ZSplitter(parent, ZStringT<60>(), 0);
+}
+// Browsing controls start at the file system's root, with icons.
+template <>
+ZDirectoryTreeControl* ZControlXmlLoader::Construct<ZDirectoryTreeControl>::Control(ZControl& parent) {
+  return new ZDirectoryTreeControl(parent, ZStringT<60>(), ZStringT<60>("/"), 0, 1);
+}
+template <>
+ZFileListBox* ZControlXmlLoader::Construct<ZFileListBox>::Control(ZControl& parent) {
+  return new ZFileListBox(parent, ZStringT<60>(), 0, 1);
+}
+template <>
+ZFileSelector* ZControlXmlLoader::Construct<ZFileSelector>::Control(ZControl& parent) {
+  return new ZFileSelector(parent, ZStringT<60>(), ZStringT<60>("/"), nullptr,
+                           ZSet<short>((1 << 1) | (1 << 2) | (1 << 3) | (1 << 4) | (1 << 5)));
+}
+// Colour controls hold their own opaque white, not yet set.
+template <>
+ZColorEditor* ZControlXmlLoader::Construct<ZColorEditor>::Control(ZControl& parent) {
+  return new ZColorEditor(parent, ZStringT<60>(), ZColorStorage(ZColor(255, 255, 255, 255), 0));
+}
+template <>
+ZColorSelectButton* ZControlXmlLoader::Construct<ZColorSelectButton>::Control(ZControl& parent) {
+  return new ZColorSelectButton(parent, ZStringT<60>(), ZColorStorage(ZColor(255, 255, 255, 255), 0));
+}
+// An enabled editor of its own envelope, a straight line from 0 to 1 until
+// the definition changes it.
+template <>
+ZEnvelopeEditorControlEnabled* ZControlXmlLoader::Construct<ZEnvelopeEditorControlEnabled>::Control(
+    ZControl& parent) {
+  auto* control = new ZEnvelopeEditorControlEnabled(parent, ZStringT<60>(), nullptr, 0, 0);
+  control->SetEnabled(true);
+  control->AddEnvelopePoints(0.0, 1.0);
+  return control;
+}
+template <>
+ZVector2DEditor* ZControlXmlLoader::Construct<ZVector2DEditor>::Control(ZControl& parent) {
+  return new ZVector2DEditor(parent, ZStringT<60>(), ZVector2DStorage());
+}
 
 // Values whose class has no start state of its own: an own slot holding 0
 // (changed flag set) and the range; the constructor derives the rest.
@@ -143,6 +201,10 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZComboEdit>("comboedit");
   RegisterControl<ZEdit>("edit");
   RegisterControl<ZEditMultiLine>("multilineedit");
+  RegisterControl<ZTabSet>("tabset");
+  RegisterControl<ZListBox>("listbox");
+  RegisterControl<ZTreeControl>("treecontrol");
+  RegisterControl<ZMenuBar>("menubar");
   RegisterControl<ZProgressBar>("progressbar");
   RegisterControl<ZScrollBar>("scrollbar");
   RegisterControl<ZTracker>("tracker");
@@ -151,8 +213,17 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZKnob>("knob");
   RegisterControl<ZValueButton>("valuebutton");
   RegisterControl<ZZoomer>("zoomer");
+  RegisterControl<ZSplitter>("splitter");
   RegisterControl<ZSwitcher>("switcher");
   RegisterControl<ZSelector>("selector");
+  RegisterControl<ZDirectoryTreeControl>("directorytree");
+  RegisterControl<ZColorEditor>("coloreditor");
+  RegisterControl<ZColorSelectButton>("colorselectbutton");
+  RegisterControl<ZFileListBox>("filelistbox");
+  RegisterControl<ZFileSelector>("fileselector");
+  RegisterControl<ZEnvelopeEditorControlEnabled>("grapheditor");
+  RegisterControl<ZOscillatorEditor>("signalgeneratoreditor");
+  RegisterControl<ZVector2DEditor>("vector2deditor");
 
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int32");

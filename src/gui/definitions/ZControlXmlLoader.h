@@ -147,6 +147,8 @@ public:
     ++mValueCreatorCount;
   }
   int GetCreatorCount() const { return mCreatorCount; }
+  // The element creators of one bucket, in name order (walking the table).
+  const ZPointerList<Creator, 0>& GetCreatorBucket(int bucket) const { return mCreators[bucket]; }
   int GetValueCreatorCount() const { return mValueCreatorCount; }
 
   // The creator of the element's name, or null (the caller skips it).
@@ -218,6 +220,15 @@ class ZEditorContainer;
 class ZStatic;
 class ZLabel;
 class ZStaticMultiLine;
+class ZTabSet;
+class ZSplitter;
+class ZDirectoryTreeControl;
+class ZFileListBox;
+class ZFileSelector;
+class ZColorEditor;
+class ZColorSelectButton;
+class ZEnvelopeEditorControlEnabled;
+class ZVector2DEditor;
 class ZValuePitch;
 class ZValueFrequencyLinear;
 template <class Base>
@@ -236,6 +247,25 @@ template <>
 ZLabel* ZControlXmlLoader::Construct<ZLabel>::Control(ZControl& parent);
 template <>
 ZStaticMultiLine* ZControlXmlLoader::Construct<ZStaticMultiLine>::Control(ZControl& parent);
+template <>
+ZTabSet* ZControlXmlLoader::Construct<ZTabSet>::Control(ZControl& parent);
+template <>
+ZSplitter* ZControlXmlLoader::Construct<ZSplitter>::Control(ZControl& parent);
+template <>
+ZDirectoryTreeControl* ZControlXmlLoader::Construct<ZDirectoryTreeControl>::Control(ZControl& parent);
+template <>
+ZFileListBox* ZControlXmlLoader::Construct<ZFileListBox>::Control(ZControl& parent);
+template <>
+ZFileSelector* ZControlXmlLoader::Construct<ZFileSelector>::Control(ZControl& parent);
+template <>
+ZColorEditor* ZControlXmlLoader::Construct<ZColorEditor>::Control(ZControl& parent);
+template <>
+ZColorSelectButton* ZControlXmlLoader::Construct<ZColorSelectButton>::Control(ZControl& parent);
+template <>
+ZEnvelopeEditorControlEnabled* ZControlXmlLoader::Construct<ZEnvelopeEditorControlEnabled>::Control(
+    ZControl& parent);
+template <>
+ZVector2DEditor* ZControlXmlLoader::Construct<ZVector2DEditor>::Control(ZControl& parent);
 template <>
 ZValueScaleLogT<ZValueFrequencyLinear>* ZControlXmlLoader::Construct<ZValueScaleLogT<ZValueFrequencyLinear>>::Value();
 template <>

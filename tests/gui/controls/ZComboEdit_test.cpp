@@ -123,8 +123,9 @@ TEST_F(ComboEdits, OnlyUpAndDownOpenTheMenu) {
   } cases[] = {
       {Ev::KeyUp, Ev::KeyArrowDown, 1},
       {Ev::KeyUp, Ev::KeyArrowUp, 1},
-      {Ev::KeyDown, 'Q', 0},  // the edit's
-      {Ev::Character, ' ', 0},
+      // Other keys are the edit's own: typing, not the menu.
+      {Ev::KeyDown, 'Q', 1},
+      {Ev::Character, ' ', 1},
   };
   for (const auto& c : cases) EXPECT_EQ(Send(c.Type, c.Key), c.Consumed) << c.Type << " " << c.Key;
   EXPECT_EQ(gRuns, 0);

@@ -16,13 +16,26 @@
 #include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
+#include "gui/ZColorButton.h"
+#include "gui/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZLayoutCorner.h"
+#include "gui/ZDirectoryTreeControl.h"
+#include "gui/ZEnvelopeEditorControl.h"
+#include "gui/ZFileListBox.h"
+#include "gui/ZFileSelector.h"
 #include "gui/ZLayoutGrid.h"
+#include "gui/ZListBox.h"
+#include "gui/ZMenuBar.h"
+#include "gui/ZOscillatorEditor.h"
+#include "gui/ZSplitter.h"
+#include "gui/ZTabSet.h"
+#include "gui/ZTreeControl.h"
+#include "gui/ZVector2DEditor.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/values/ZValue.h"
@@ -105,7 +118,7 @@ ZXmlItem ValueItem(const char* type) {
 
 TEST(ZControlXmlLoader, ValuesNeedATypeAndUnknownTypesBuildNothing) {
   ZControlXmlLoader loader;
-  EXPECT_EQ(loader.GetCreatorCount(), 34);
+  EXPECT_EQ(loader.GetCreatorCount(), 47);
   EXPECT_EQ(loader.GetValueCreatorCount(), 30);
   auto* marker = new MarkerValueCreator;
   loader.Register(marker);
@@ -302,6 +315,10 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"comboedit", IsControl<ZComboEdit>, ZControlType::Edit, -1},
                         {"edit", IsControl<ZEdit>, ZControlType::Edit, -1},
                         {"multilineedit", IsControl<ZEditMultiLine>, ZControlType::Edit, -1},
+                        {"tabset", IsControl<ZTabSet>, ZControlType::TabSet, -1},
+                        {"listbox", IsControl<ZListBox>, ZControlType::Control, -1},
+                        {"treecontrol", IsControl<ZTreeControl>, ZControlType::Control, -1},
+                        {"menubar", IsControl<ZMenuBar>, ZControlType::MenuBar, -1},
                         {"progressbar", IsControl<ZProgressBar>, ZControlType::ProgressBar, -1},
                         {"scrollbar", IsControl<ZScrollBar>, ZControlType::VScrollBar, -1},
                         {"tracker", IsControl<ZTracker>, ZControlType::Tracker, 24},
@@ -310,8 +327,17 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"knob", IsControl<ZKnob>, ZControlType::Knob, 24},
                         {"valuebutton", IsControl<ZValueButton>, ZControlType::Value, 24},
                         {"zoomer", IsControl<ZZoomer>, ZControlType::Empty, -1},
+                        {"splitter", IsControl<ZSplitter>, ZControlType::NoBackground, -1},
                         {"switcher", IsControl<ZSwitcher>, ZControlType::Switcher, 24},
-                        {"selector", IsControl<ZSelector>, ZControlType::Selector, 24}};
+                        {"selector", IsControl<ZSelector>, ZControlType::Selector, 24},
+                        {"directorytree", IsControl<ZDirectoryTreeControl>, ZControlType::Control, -1},
+                        {"coloreditor", IsControl<ZColorEditor>, ZControlType::Control, -1},
+                        {"colorselectbutton", IsControl<ZColorSelectButton>, ZControlType::Button, 24},
+                        {"filelistbox", IsControl<ZFileListBox>, ZControlType::Control, -1},
+                        {"fileselector", IsControl<ZFileSelector>, ZControlType::Control, -1},
+                        {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Control, -1},
+                        {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Control, -1},
+                        {"vector2deditor", IsControl<ZVector2DEditor>, ZControlType::Display, -1}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
   Load({"window", {}, children});
@@ -345,6 +371,71 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
   EXPECT_EQ(Child("zoomer")->GetChildCount(), 5);
   EXPECT_FALSE(Child("zoomer")->TabStop);
   EXPECT_EQ(window.Layouts.GetCount(), 0);
+}
+
+// The stand-ins of item views, browsing and editors: what their creators
+// construct them with before the definition is read.
+TEST_F(ZXmlCreatorsTest, ViewBrowsingAndEditorElementsStartAsTheirCreatorsMakeThem) {
+  std::vector<Element> children;
+  for (const char* name : {"tabset", "menubar", "splitter", "directorytree", "filelistbox", "fileselector",
+                           "coloreditor", "colorselectbutton", "grapheditor", "vector2deditor"})
+    children.push_back({name, {{"id", name}}, {}});
+  children.push_back({"grapheditor", {{"id", "disabled"}, {"enabled", "0"}}, {}});
+  Load({"window", {}, children});
+
+  auto* tabs = dynamic_cast<ZTabSet*>(Child("tabset"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_EQ(tabs->Flags, ZTabSet::FitAllButtons);
+  EXPECT_EQ(tabs->DetectResizability().GetBits(), 0);
+  ZTabSet stretching(window, ZStringT<60>("T"), 0);
+  EXPECT_EQ(stretching.DetectResizability().GetBits(), 3);
+
+  auto* bar = dynamic_cast<ZMenuBar*>(Child("menubar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->LayoutRatio, ZVector2DT<int>(100, 0));
+  EXPECT_TRUE(bar->ShowHoverState);
+  EXPECT_EQ(bar->SelectedRow, -1);
+  EXPECT_FALSE(bar->OpenMode);
+  EXPECT_EQ(bar->OnMenu.GetHandlerCount(), 0);
+
+  auto* tree = dynamic_cast<ZDirectoryTreeControl*>(Child("directorytree"));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(Narrow(tree->RootPath), "/");
+  EXPECT_FALSE(tree->ShowFiles);
+  EXPECT_TRUE(tree->Icons);
+  EXPECT_EQ(tree->ItemHeight, 18);
+  auto* files = dynamic_cast<ZFileListBox*>(Child("filelistbox"));
+  ASSERT_NE(files, nullptr);
+  EXPECT_FALSE(files->Folders);
+  EXPECT_TRUE(files->Icons);
+  EXPECT_EQ(files->ItemHeight, 18);
+  // Without icons the rows keep the style's height.
+  EXPECT_EQ(ZFileListBox(window, ZStringT<60>("L"), 1, 0).ItemHeight, 0);
+  auto* selector = dynamic_cast<ZFileSelector*>(Child("fileselector"));
+  ASSERT_NE(selector, nullptr);
+  EXPECT_EQ(Narrow(selector->RootPath), "/");
+  EXPECT_EQ(selector->Filter, nullptr);
+  EXPECT_EQ(selector->Options.GetBits(), 62);
+
+  // Colours held in the control, opaque white and not set yet.
+  for (const ZColorStorage* storage : {&dynamic_cast<ZColorEditor*>(Child("coloreditor"))->Color,
+                                       &dynamic_cast<ZColorSelectButton*>(Child("colorselectbutton"))->Color}) {
+    EXPECT_FALSE(storage->IsBound());
+    EXPECT_FALSE(storage->IsChanged());
+    EXPECT_EQ(storage->Get(), ZColor(255, 255, 255, 255));
+  }
+  auto* vector = dynamic_cast<ZVector2DEditor*>(Child("vector2deditor"));
+  ASSERT_NE(vector, nullptr);
+  EXPECT_FALSE(vector->Vector.IsBound());
+  EXPECT_FALSE(vector->Vector.IsChanged());
+  EXPECT_EQ(vector->Vector.Get(), ZVector2DT<double>(0, 0));
+  EXPECT_TRUE(vector->TabStop);
+  EXPECT_EQ(vector->LayoutRatio, ZVector2DT<int>(0, 0));
+  EXPECT_EQ(vector->LayoutPlacement, ZAlignment::Center);
+
+  // Enabled before the definition is read, which may disable it.
+  EXPECT_TRUE(Child("grapheditor")->Enabled);
+  EXPECT_FALSE(Child("disabled")->Enabled);
 }
 
 TEST_F(ZXmlCreatorsTest, ControlsOfAControlElementJoinNoLayout) {
