@@ -176,7 +176,10 @@ void ZPolyTuner::ProcessFFT(int n, float* spectrum) noexcept {
 // --- ZTunerProcessors ---------------------------------------------------------------------
 
 void ZTunerProcessors::Initialize(double sampleRate) {
-  Mono.ReferencePitch = ReferencePitch;
+  {
+    ZLockerT<1> held(Mono.Lock, true, 1);
+    Mono.ReferencePitch = ReferencePitch;
+  }
   Poly.ReferencePitch = ReferencePitch;
   Poly.UpdateFrequencies();
   Mono.Initialize(sampleRate, 4096);

@@ -46,15 +46,16 @@ public:
   // Else deviation gets the distance to the nearest equal-tempered note in
   // semitones (-0.5 ... 0.5) and note its name with octave ("A4"); returns 1.
   char GetState(double& frequency, double& deviation, ZStringT<60>& note) {
-    double f;
+    double f, reference;
     {
       ZLockerT<1> held(Lock, true, 1);
       f = GetPitch();
+      reference = ReferencePitch;
     }
     frequency = f;
     if (!(f > 0.0)) return 0;
     // 1200 semitones above MIDI keeps c positive for every audible pitch.
-    const double c = std::log(f / ReferencePitch) * 17.31234049066756 + 1269.0;
+    const double c = std::log(f / reference) * 17.31234049066756 + 1269.0;
     const double n = std::nearbyint(c);
     deviation = c - n;
     note = ZNoteToString(int(n) - 1200);
@@ -63,7 +64,7 @@ public:
 
   // Taken by Initialize, GetState and by the owner around Process.
   ZLock Lock;
-  // The frequency of MIDI note 69 in Hz.
+  // The frequency of MIDI note 69 in Hz; written and read under Lock.
   double ReferencePitch = 440.0;
 };
 
