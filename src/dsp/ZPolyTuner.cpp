@@ -5,6 +5,16 @@
 
 #include "dsp/ZAnalysisUtils.h"
 
+namespace {
+
+// The nearest power of two, at most the largest FFT: rates far above
+// 192 kHz would otherwise fail the plug-in's whole set-up for a display.
+int ZTunerFFTSize(double n) {
+  return std::min(ZTunerNearestPowerOfTwo(int(std::min(n, 1e9))), ZFFT<float>::MaxSize);
+}
+
+}  // namespace
+
 // --- ZTuner -------------------------------------------------------------------------------
 
 ZTuner::ZTuner() {
@@ -22,7 +32,7 @@ void ZTuner::Initialize(double sampleRate, int size) {
   ZLockerT<1> held(Lock, true, 1);
   if (!(sampleRate >= 1.0)) return;
   if (size != 0) {
-    const int n = ZTunerNearestPowerOfTwo(int(std::min(std::rint(sampleRate / 48000.0 * size), 1e9)));
+    const int n = ZTunerFFTSize(std::rint(sampleRate / 48000.0 * size));
     if (n != ZAudioFFTReader::Size) {
       ZAudioFFTReader::Size = n;
       ZAudioFFTReader::Actualise();
@@ -47,7 +57,7 @@ void ZPolyTuner::UpdateFrequencies() {
 void ZPolyTuner::Initialize(double sampleRate) {
   if (!(sampleRate >= 1.0)) return;
   SampleRate = sampleRate;
-  const int n = ZTunerNearestPowerOfTwo(int(std::min(std::rint(0.3413333333333333 * sampleRate), 1e9)));
+  const int n = ZTunerFFTSize(std::rint(0.3413333333333333 * sampleRate));
   if (n != Size) {
     Size = n;
     Actualise();

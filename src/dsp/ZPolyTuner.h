@@ -5,7 +5,7 @@
 // ZTunerProcessors is the pair a tuner slot of the plug-in feeds.
 //
 // Threads: Initialize and UpdateFrequencies are the set-up path (they
-// allocate and may throw ZException for an FFT size out of range). The
+// allocate; FFT sizes stop at the largest the FFT takes). The
 // feed (Process, and so the per-frame analysis) runs on the audio thread:
 // it allocates nothing, waits on nothing and throws nothing. The view reads
 // the tuners on the user-interface thread: the mono tuner under its own

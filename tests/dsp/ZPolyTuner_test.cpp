@@ -105,7 +105,9 @@ TEST(Tuner, SizesAreThePowersOfTwoNearestTheScaledRequest) {
   const struct {
     double Rate;
     int Mono, Poly;
-  } sizes[] = {{44100, 4096, 16384}, {48000, 4096, 16384}, {96000, 8192, 32768}, {22050, 2048, 8192}};
+  } sizes[] = {{44100, 4096, 16384}, {48000, 4096, 16384}, {96000, 8192, 32768}, {22050, 2048, 8192},
+               // Beyond the largest FFT the sizes stop there rather than fail the set-up.
+               {384000, 32768, 65536}, {768000, 65536, 65536}};
   for (const auto& c : sizes) {
     SCOPED_TRACE(c.Rate);
     ZTunerProcessors tuners;
