@@ -1,7 +1,6 @@
 #include "dsp/ZPolyTuner.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "dsp/ZAnalysisUtils.h"
 
@@ -10,7 +9,7 @@ namespace {
 // The nearest power of two, at most the largest FFT: rates far above
 // 192 kHz would otherwise fail the plug-in's whole set-up for a display.
 int ZTunerFFTSize(double n) {
-  return std::min(ZTunerNearestPowerOfTwo(int(std::min(n, 1e9))), ZFFT<float>::MaxSize);
+  return std::min(ZTunerNearestPowerOfTwo(int(std::clamp(n, 0.0, 1e9))), ZFFT<float>::MaxSize);
 }
 
 }  // namespace
