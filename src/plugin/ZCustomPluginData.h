@@ -3,7 +3,7 @@
 // plug-in: the loaded definition document and the product state kept
 // beside it (A/B slots, oversampling setting, preset IDs with their current
 // folders and names per slot, the modules stored with the state), and the
-// custom spectrum analysers and poly tuners.
+// custom spectrum analysers and tuners.
 //
 // Main thread, under the plug-in's state lock, except the analyser slots,
 // which are guarded by Lock (the plug-in's set-up takes it).
@@ -84,7 +84,7 @@ public:
   ZLock Lock;
   // The analysers run (the editor shows them).
   bool AnalyzersActive = false;
-  // Each slot holds a spectrum analyser, a poly tuner, both or neither.
+  // Each slot holds a spectrum analyser, a tuner pair, both or neither.
   std::unique_ptr<SpectralAnalyzer> Analyzers[AnalyzerSlotCount];
-  std::unique_ptr<ZPolyTuner> Tuners[AnalyzerSlotCount];
+  std::unique_ptr<ZTunerProcessors> Tuners[AnalyzerSlotCount];
 };

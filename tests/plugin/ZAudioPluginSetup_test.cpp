@@ -495,8 +495,8 @@ TEST_F(AudioPluginSetupTest, CustomAnalysersAreSetUpWhenActive) {
   TestAudioPlugin plugin;
   auto data = std::make_unique<AP::ZCustomPluginData>();
   data->Analyzers[3] = std::make_unique<AP::ZCustomPluginData::SpectralAnalyzer>();
-  data->Tuners[5] = std::make_unique<ZPolyTuner>();
-  data->Tuners[5]->ReferenceFrequency = 432.0;
+  data->Tuners[5] = std::make_unique<ZTunerProcessors>();
+  data->Tuners[5]->ReferencePitch = 432.0;
   AP::ZCustomPluginData& custom = *data;
   plugin.SetCustomPluginData(std::move(data));
   plugin.SetUpAt(48000);
@@ -505,9 +505,15 @@ TEST_F(AudioPluginSetupTest, CustomAnalysersAreSetUpWhenActive) {
   plugin.InitializeCustomAnalyzers(true);
   EXPECT_EQ(custom.Analyzers[3]->GetRate(), 48000.0);
   EXPECT_EQ(custom.Analyzers[3]->GetStateLock(), &plugin.GetStateLock());
-  EXPECT_EQ(custom.Tuners[5]->GetDetector().GetRate(), 48000.0);
-  EXPECT_EQ(custom.Tuners[5]->GetDetector().GetSamples(), 4096);
-  EXPECT_EQ(custom.Tuners[5]->GetNoteFrequency(69), 432.0);
+  // The slot's reference pitch reaches both tuners and the strings.
+  ZTunerProcessors& tuner = *custom.Tuners[5];
+  EXPECT_EQ(tuner.Mono.ReferencePitch, 432.0);
+  EXPECT_EQ(tuner.Mono.Size, 4096);
+  EXPECT_EQ(tuner.Mono.SampleRate, 48000.0);
+  EXPECT_EQ(tuner.Poly.ReferencePitch, 432.0);
+  EXPECT_EQ(tuner.Poly.Size, 16384);
+  EXPECT_EQ(tuner.Poly.SampleRate, 48000.0);
+  EXPECT_DOUBLE_EQ(tuner.Poly.Frequencies[4], 432.0 * std::pow(2.0, -14.0 / 12.0));  // G3
 }
 
 }  // namespace

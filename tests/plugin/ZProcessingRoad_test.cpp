@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "plugin/ZAudioPlugin.h"
@@ -14,6 +15,7 @@
 #include "plugin/ZParameterBool.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
+#include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"
 
 namespace {
@@ -359,27 +361,36 @@ TEST_F(ProcessingRoadTest, AnalysersTakeTheirFeedbackChannelsUnlessTheirLockIsBu
   auto data = std::make_unique<ZAudioPlugin::ZCustomPluginData>();
   data->AnalyzersActive = true;
   data->Analyzers[2] = std::make_unique<ZAudioPlugin::ZCustomPluginData::SpectralAnalyzer>();
-  data->Tuners[2] = std::make_unique<ZPolyTuner>();
+  data->Tuners[2] = std::make_unique<ZTunerProcessors>();
   ZAudioPlugin::ZCustomPluginData& analysers = *data;
   plugin.SetCustomPluginData(std::move(data));
+  plugin.InitializeCustomAnalyzers(true);
   plugin.InitFeedback();
   ZPluginFeedbackState& feedback = *plugin.GetShared().Feedback;
+  // Long enough a 440 Hz tone for the mono tuner to settle on it.
+  constexpr int Count = 16384;
   for (int slot : {2, 3}) {
-    for (auto& buffer : feedback.Channels[slot].Buffers) buffer.SetCountZeroIfChanged(100);
-    feedback.Channels[slot].Count = 100;
+    for (auto& buffer : feedback.Channels[slot].Buffers) {
+      buffer.SetCountZeroIfChanged(Count);
+      for (int i = 0; i < Count; ++i) buffer.GetData()[i] = 0.5f * float(std::sin(2 * std::numbers::pi * 440.0 * i / 48000.0));
+    }
+    feedback.Channels[slot].Count = Count;
     feedback.Channels[slot].ChannelCount = 2;
   }
   {
     ZBusyLock busy(analysers.Lock);
     Run(64, 64, Wave);
-    EXPECT_EQ(feedback.Channels[2].Count, 100);  // kept for the next block
+    EXPECT_EQ(feedback.Channels[2].Count, Count);  // kept for the next block
   }
   Run(64, 64, Wave);
-  EXPECT_EQ(analysers.Analyzers[2]->GetProcessedSamples(), 100);
-  EXPECT_EQ(analysers.Tuners[2]->GetProcessedSamples(), 100);
+  EXPECT_EQ(analysers.Analyzers[2]->GetProcessedSamples(), Count);
+  double frequency = 0, deviation = 1;
+  ZStringT<60> note;
+  EXPECT_EQ(analysers.Tuners[2]->Mono.GetState(frequency, deviation, note), 1);
+  EXPECT_EQ(Narrow(note), "A4");
   EXPECT_EQ(feedback.Channels[2].Count, 0);
   EXPECT_EQ(feedback.Channels[2].ChannelCount, 0);
-  EXPECT_EQ(feedback.Channels[3].Count, 100);  // no viewer: the samples stay
+  EXPECT_EQ(feedback.Channels[3].Count, Count);  // no viewer: the samples stay
 }
 
 TEST_F(ProcessingRoadTest, FallingAsleepAndWakingMarkTheSleepChange) {
