@@ -802,7 +802,7 @@ public:
   void MakeWindow(ZControl* owner, const ZStringT<60>& caption, char flag, ZVector2DT<int> position,
                   ZVector2DT<int> size, char childView);
   // Creates the system window of a control that is its own window; the
-  // platform size is at least 16 by 16, rounded up to the scale step.
+  // platform size is at least 16 by 16, raised to the size granularity.
   void CreateSystemWindow(const ZStringT<60>& caption, char flag, ZVector2DT<int> position, ZVector2DT<int> size,
                           ZControl* owner, char childView);
   // A new system window after DestroySystemWindow; false when one exists.
