@@ -267,6 +267,9 @@ void ZControl::CloseWindow() {
   if (OwnerWindow && OwnerWindow->HasSystemWindow)
     if (ZWindowSystem* system = GetWindowSystem()) system->Activate(*OwnerWindow);
   ExecuteOnClose();
+  ZWindows* windows = ZWindows::Get();
+  if (windows && windows->CloseEndsLoop && !windows->IsThereVisibleWindow())
+    if (ZWindowSystem* system = GetWindowSystem()) system->EndZWindows();
 }
 
 void ZControl::DestroySystemWindow() {
@@ -304,15 +307,6 @@ void ZControl::Close() {
 ZWindowSystem* ZControl::GetWindowSystem() {
   ZWindows* windows = ZWindows::Get();
   return windows ? windows->WindowSystem : nullptr;
-}
-
-ZStyle* ZControl::GetMainStyle() const {
-  return Window && Window->Style ? Window->Style : (Module ? Module->DefaultStyle : nullptr);
-}
-
-ZStyle* ZControl::GetWindowStyle() const {
-  ZStyle* style = GetMainStyle();
-  return style && Window ? style->GetStyleForWindow(*Window) : style;
 }
 
 // --- Slot defaults whose subsystems come later keep plain bodies.

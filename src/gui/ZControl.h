@@ -294,9 +294,10 @@ public:
   bool StateLoaded : 1 = false;
   bool WindowStateRestored : 1 = false;
 
-  // --- The fields hit testing and dispatch read, kept together beside the
-  // flags: a hit test walking the children then touches one or two cache
-  // lines of each child instead of lines kilobytes apart.
+  // --- The fields hit testing, dispatch, initialisation and layout read,
+  // kept together beside the flags: a walk over the tree then touches a few
+  // adjacent cache lines of each control instead of lines kilobytes apart.
+  // What these passes never read follows after them.
   ZVector2DT<int> TotalPos;
   ZVector2DT<int> Size;
   ZRectT<int> VisibleRect = EmptyRect();
@@ -307,14 +308,8 @@ public:
   ZControl* CaptureChild = nullptr;
   ZControl* FocusChild = nullptr;
   ZWindowsModule* Module = nullptr;
-
-  // --- Fields
-  int8 SortIndex = 0;
-  ZTagSet<16> Tags;
-  ZStringT<60> ID = ZStringT<60>("IDNotDefined");
-  ZStyle* Style = nullptr;          // window only; null: the module's default
-  ZRenderer* Renderer = nullptr;    // window only; owned
-  ZControlList DefaultButtons;      // window only
+  ZStyle* Style = nullptr;        // window only; null: the module's default
+  ZRenderer* Renderer = nullptr;  // window only; owned
   ZControl* NextInChain = nullptr;
   ZControl* PreviousInChain = nullptr;
   ZVector2DT<int> Pos;
@@ -325,10 +320,7 @@ public:
   ZRectT<int> ContentRect = EmptyRect();
   ZRectT<int> ClientRect = EmptyRect();
   ZRectT<int> FullClientRect = EmptyRect();
-  float PlasticRatio = 1.0f;
   ZTypeStorage<char, char> Collapsed = ZTypeStorage<char, char>(0, 1);
-  int32 WindowUpdateDepth = 0;
-  ZControl* NextCollapsedLink = nullptr;
   int32 LayoutSpace = 0;
   ZVector2DT<int> LayoutRatio = ZVector2DT<int>(100, 100);
   ZVector2DT<int> LayoutBorder;
@@ -337,6 +329,22 @@ public:
   ZPointerList<ZLayout, 0> Layouts;  // owned
   ZLayout* PlacingLayout = nullptr;
   uint8 LayoutPlacement = ZAlignment::Left;
+  uint8 CaptionFlags = 31;
+  ZCaptionType::Enum CaptionType = ZCaptionType::None;
+  ZControlType::Enum ControlType = ZControlType::Control;
+  ZStdFont::Enum Font = ZStdFont::Normal;
+  ZColor ColorizeValue = ZColor(128, 128, 128, 0);
+  ZPointerList<ZCaptionButton, 0> CaptionButtons;  // owned
+  ZControl* Label = nullptr;
+
+  // --- Fields
+  int8 SortIndex = 0;
+  ZTagSet<16> Tags;
+  ZStringT<60> ID = ZStringT<60>("IDNotDefined");
+  ZControlList DefaultButtons;      // window only
+  float PlasticRatio = 1.0f;
+  int32 WindowUpdateDepth = 0;
+  ZControl* NextCollapsedLink = nullptr;
   ZRectT<int> RepaintRect = EmptyRect();
   ZRectT<int> PaintRect = EmptyRect();
   bool RepaintPending = false;
@@ -344,12 +352,6 @@ public:
   ZRectT<int> WindowRepaintRect = EmptyRect();  // window only
   bool WindowRepaintPending = false;            // window only
   ZStringT<60> Caption;
-  ZCaptionType::Enum CaptionType = ZCaptionType::None;
-  ZControlType::Enum ControlType = ZControlType::Control;
-  ZStdFont::Enum Font = ZStdFont::Normal;
-  uint8 CaptionFlags = 31;
-  ZColor ColorizeValue = ZColor(128, 128, 128, 0);
-  ZPointerList<ZCaptionButton, 0> CaptionButtons;  // owned
   ZStringT<60> HelpMessage;
   ZEvent<ZOnClickParams> OnClick, OnRightClick, OnMiddleClick, OnPress, OnDoubleClick, OnRightDoubleClick,
       OnMiddleDoubleClick;
@@ -359,7 +361,6 @@ public:
   ZEvent<ZOnSystemEventParams> OnSystemEvent;
   ZEvent<ZOnKeyboardShortcutParams, ZKeyboardShortcut> OnKeyboardShortcut;
   ZControl* FocusedControl = nullptr;  // window only
-  ZControl* Label = nullptr;
   ZModalValue ModalValue = ZModalNone;
   ZControl* OwnerWindow = nullptr;  // window only
   ZControlList OwnedWindows;        // window only
@@ -588,6 +589,10 @@ public:
   // files; the flag is never cleared here.
   bool DetectAcceptFiles();
   bool IsWindowVisible() const;
+  // Closes the owned windows, hides this one, reactivates its owner and
+  // runs ExecuteOnClose; then, when the user interface's CloseEndsLoop is
+  // set and no registered window stays visible, ends the window system's
+  // loop.
   void CloseWindow();
   void DestroySystemWindow();
   void Close();
@@ -799,7 +804,7 @@ public:
   void MakeWindow(ZControl* owner, const ZStringT<60>& caption, char flag, ZVector2DT<int> position,
                   ZVector2DT<int> size, char childView);
   // Creates the system window of a control that is its own window; the
-  // platform size is at least 16 by 16, rounded up to the scale step.
+  // platform size is at least 16 by 16, raised to the size granularity.
   void CreateSystemWindow(const ZStringT<60>& caption, char flag, ZVector2DT<int> position, ZVector2DT<int> size,
                           ZControl* owner, char childView);
   // A new system window after DestroySystemWindow; false when one exists.
@@ -897,10 +902,15 @@ public:
   static ZWindowSystem* GetWindowSystem();
   // The style painting this control's window: the window's own or the
   // module's default, asked for the window's style. Null without either.
-  ZStyle* GetWindowStyle() const;
+  ZStyle* GetWindowStyle() const {
+    ZStyle* style = GetMainStyle();
+    return style && Window ? style->GetStyleForWindow(*Window) : style;
+  }
   // The style of the control's window, or the module's default when the
   // window has none (not yet asked for the window's style).
-  ZStyle* GetMainStyle() const;
+  ZStyle* GetMainStyle() const {
+    return Window && Window->Style ? Window->Style : (Module ? Module->DefaultStyle : nullptr);
+  }
 
 protected:
   // A control with no parent, window or module: the module's root control

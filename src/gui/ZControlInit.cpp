@@ -59,6 +59,15 @@ bool ZInitApplyCollapsed(ZTypeStorage<char, char>& own, const ZTypeStorage<char,
   return true;
 }
 
+// The resizability a window's minimal-size pass found, for the pass that
+// asked (main thread only).
+struct ZInitResizability {
+  const ZControl* Window = nullptr;
+  uint32 Pass = 0;
+  ZSet<char> Bits;
+};
+ZInitResizability ZInitWindowResizability;
+
 // Whether control is on its window's focus path.
 bool ZInitOnFocusPath(const ZControl& control) {
   const ZControl* c = &control;
@@ -130,10 +139,15 @@ void ZControl::FirstInitialize() {
     ActualiseControlChain();
     if ((AutoDetectMinSizeX || AutoDetectMinSizeY) && !MinSizeDetected) {
       SetupDefaultSize();
+      ZInitWindowResizability = {};
       DetectMinimalSize();
       MinSizeDetected = true;
       if (AutoResizability) {
-        const ZSet<char> r = DetectResizability();
+        // The minimal-size pass of a window asks the same question of the
+        // unchanged tree just before; its answer stands.
+        const ZInitResizability known = ZInitWindowResizability;
+        const ZSet<char> r =
+            known.Window == this && known.Pass == InitializationPass ? known.Bits : DetectResizability();
         ResizableX = r.Contains(1);
         ResizableY = r.Contains(2);
       }
@@ -332,6 +346,7 @@ void ZControl::DetectMinimalSize() {
   ZVector2DT<int> size(SizeXFromMinSize ? m.x : ZInitMax(m.x, Size.x), SizeYFromMinSize ? m.y : ZInitMax(m.y, Size.y));
   if (Window == this && AutoResizability) {
     const ZSet<char> r = DetectResizability();
+    ZInitWindowResizability = ZInitResizability{this, InitializationPass, r};
     if (!r.Contains(1)) size.x = m.x;
     if (!r.Contains(2)) size.y = m.y;
   }

@@ -8,14 +8,17 @@
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
-// Rounds v up to a multiple of the display scale step.
+// Raises v to a multiple of the user interface's size granularity (the
+// largest multiple below the int range when v is near it).
 int ZWindowsRoundToStep(int v) {
-  const int step = ZWindows::GetScaleStep();
-  return step >= 2 ? (v + step - 1) / step * step : v;
+  const int step = ZWindows::GetSizeGranularity();
+  if (step < 2) return v;
+  const int64 up = (int64(v) + step - 1) / step * step;
+  return up > ZControl::MaxInt ? ZControl::MaxInt / step * step : int(up);
 }
 
-// The size a platform window is made with: at least 16 by 16, rounded up
-// to the scale step.
+// The size a platform window is made with: at least 16 by 16, raised to
+// the size granularity.
 ZVector2DT<int> ZWindowsSystemSize(ZVector2DT<int> size) {
   return ZVector2DT<int>(ZWindowsRoundToStep(size.x <= 16 ? 16 : size.x),
                          ZWindowsRoundToStep(size.y <= 16 ? 16 : size.y));
@@ -29,14 +32,6 @@ void ZWindowsCorrectType(ZControl& c) {
 
 void ZWindowsRegister(ZControl& c) {
   if (ZWindows* windows = ZWindows::Get()) windows->SystemWindows.Add(&c);
-}
-
-bool ZWindowsIsValidWindow(const ZControl* c) {
-  ZWindows* windows = ZWindows::Get();
-  if (!windows || !c) return false;
-  for (int i = 0; i < windows->SystemWindows.GetCount(); ++i)
-    if (windows->SystemWindows[i] == c) return true;
-  return false;
 }
 
 // Releases the capture along the parent chain; the topmost control's system
@@ -71,6 +66,19 @@ ZRectT<int> ZWindowsScreenOf(ZControl* window) {
   return window ? system->GetControlScreenRect(*window) : system->GetScreenRect(nullptr);
 }
 }  // namespace
+
+bool ZWindows::IsValidWindow(const ZControl* control) const {
+  if (!control) return false;
+  for (int i = 0; i < SystemWindows.GetCount(); ++i)
+    if (SystemWindows[i] == control) return true;
+  return false;
+}
+
+bool ZWindows::IsThereVisibleWindow() const {
+  for (int i = 0; i < SystemWindows.GetCount(); ++i)
+    if (SystemWindows[i]->IsWindowVisible()) return true;
+  return false;
+}
 
 void ZControl::MakeWindow(ZControl* owner, const ZStringT<60>& caption, char flag, ZVector2DT<int> position,
                           ZVector2DT<int> size, char childView) {
@@ -140,7 +148,7 @@ void ZControl::SetParentWindow(ZControl* control) {
   if (owner == OwnerWindow) return;
   if (OwnerWindow) OwnerWindow->OwnedWindows.Remove(this);
   OwnerWindow = owner;
-  if (owner && ZWindowsIsValidWindow(owner)) owner->OwnedWindows.Add(this);
+  if (owner && ZWindows::Get() && ZWindows::Get()->IsValidWindow(owner)) owner->OwnedWindows.Add(this);
   SetStyle(owner);
   if (HasSystemWindow)
     if (ZWindowSystem* system = GetWindowSystem()) system->SetParent(*this, owner, 1);

@@ -4,6 +4,7 @@
 // manager bound to its owner and folder, and the current preset's identity
 // in a settings document. Browsing, files and the preset menus come with
 // the preset subsystem.
+#include "core/ZDateTime.h"
 #include "core/ZEvent.h"
 #include "core/ZList.h"
 #include "core/ZString.h"
@@ -81,13 +82,41 @@ public:
     Path = path;
     Library.Clear();
   }
-  // The library file: the explicit path, else name + ".presets" in the
-  // user data folder; empty without either.
-  ZStringT<60> GetPresetFilePath() const;
-  // Reads the library file into Library (root named name + "presets", the
-  // preset flag set). A missing or unreadable file leaves an empty library;
-  // nothing without a name and a path.
+  // The library file's name: the explicit path's last component, else
+  // name + ".presets".
+  ZStringT<60> GetPresetFileName() const;
+  // The library file: the explicit path, else the file name in the user
+  // data folder (with global, in the all-users data folder); empty without
+  // a name and a path.
+  ZStringT<60> GetPresetFilePath(bool global = false) const;
+  // The library's older name, name + "presets.xml", and its file in the
+  // user data folder (empty with an explicit path).
+  ZStringT<60> GetPresetFileNamePrev() const;
+  ZStringT<60> GetPresetFilePathPrev() const;
+  // Brings Library up to date with the file (nothing without a name and a
+  // path). A library already read is read again only when the file's size
+  // or modification time differs from what this manager last read or
+  // wrote. A read library is compacted and, when that changed it, written
+  // back at once. A missing file falls back to the older name's file, then
+  // to the all-users file (read, never written there); an unreadable file
+  // leaves the library as the failed load left it. The root is named
+  // name + "presets" before reading and carries the preset flag. Only a
+  // ZException of the all-users file's load passes on. User-interface
+  // thread.
   void LoadXML();
+  // Reads the file again whatever its size and time, without fall-backs;
+  // a reading error is swallowed.
+  void LoadXMLForced();
+  // Records the size and modification time of the loaded file; a failed
+  // query keeps what was read before it.
+  void UpdateXMLTime();
+  // The compaction every read and write runs: the folders inside the
+  // "ONLINE EXCHANGE" folder are flattened into it, empty unnamed presets
+  // deleted, and every named preset stored compressed (its name, "info",
+  // "Favourite" and "ExchangeIndex" marks kept outside). An unnamed preset
+  // with content stops the walk and the result is 0; otherwise non-zero
+  // when the library changed.
+  static int Compress(ZXmlItem& root);
 
   // The presets of a folder and of its sub-folders (sorted by "Name"), in
   // the order the browser lists them.
@@ -118,10 +147,26 @@ public:
   ZControl* Control = nullptr;
   ZStringT<60> Path;
   ZXmlItem Library;
+  // The reload record: the path last read or written, its size and
+  // modification time then.
+  ZStringT<60> LoadedPath;
+  int64 LoadedSize = 0;
+  ZDateTime LoadedTime = ZPresetManager::InitialTime();
   ZPresetManagerState State;
   // Executed after a preset was loaded, pasted or randomised into the
   // preset object.
   ZEvent<ZOnNotifyParams> OnChange;
   // Raised when the user asks for a random preset.
   ZEvent<ZOnNotifyParams> OnRandomize;
+
+private:
+  // 1 January 1980, 00:00.
+  static ZDateTime InitialTime() {
+    ZDateTime t;
+    t.Date.Year = 1980;
+    return t;
+  }
+  // Reads the file at the loaded path, compacts it and writes it back when
+  // that changed it.
+  void ReadLoadedFile();
 };

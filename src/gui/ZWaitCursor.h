@@ -2,9 +2,19 @@
 // Cursor scopes over the user interface's cursor override (ZWindows):
 // ZWaitCursor shows the wait cursor on every control while it lives,
 // ZNormalCursor the normal one (inside a wait, while a dialog asks the
-// user). Each puts back the override it found. User-interface thread.
+// user). Each puts back the override it found, and after every change the
+// active window (when there is one) chooses its cursor again.
+// User-interface thread.
+#include "gui/ZControl.h"
 #include "gui/ZCursor.h"
 #include "gui/style/ZWindowsModule.h"
+
+// Sets the override and lets the window system's active window show it.
+inline void ZSetCursorOverride(int cursor) {
+  ZWindows::SetCursor(cursor);
+  if (ZWindowSystem* system = ZControl::GetWindowSystem())
+    if (ZControl* active = system->GetActiveWindow()) active->UpdateCursor();
+}
 
 class ZWaitCursor {
 public:
@@ -17,12 +27,12 @@ public:
     if (Active) return;
     Active = true;
     Saved = ZWindows::GetCursor();
-    ZWindows::SetCursor(ZStdCursor::Wait);
+    ZSetCursorOverride(ZStdCursor::Wait);
   }
   void SetNormal() {
     if (!Active) return;
     Active = false;
-    ZWindows::SetCursor(Saved);
+    ZSetCursorOverride(Saved);
   }
 
 private:
@@ -32,8 +42,8 @@ private:
 
 class ZNormalCursor {
 public:
-  ZNormalCursor() : Saved(ZWindows::GetCursor()) { ZWindows::SetCursor(-1); }
-  ~ZNormalCursor() { ZWindows::SetCursor(Saved); }
+  ZNormalCursor() : Saved(ZWindows::GetCursor()) { ZSetCursorOverride(-1); }
+  ~ZNormalCursor() { ZSetCursorOverride(Saved); }
   ZNormalCursor(const ZNormalCursor&) = delete;
   ZNormalCursor& operator=(const ZNormalCursor&) = delete;
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "gui/ZControl.h"
 #include "gui/ZLayout.h"
 #include "gui/ZShowControlAsWindow.h"
+#include "gui/ZWaitCursor.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
@@ -38,22 +40,23 @@ protected:
 
   void SetUp() override { Module.DefaultStyle = &Style; }
   void TearDown() override {
-    ZWindows::DPIFactor = 1.0;
+    System.Windows->SizeGranularity = 1;
     Module.DefaultStyle = nullptr;
   }
 };
 
-TEST_F(Windows, SystemWindowsAreAtLeast16PixelsAndFollowTheScaleStep) {
+TEST_F(Windows, SystemWindowsAreAtLeast16PixelsAndFollowTheSizeGranularity) {
   struct Case {
-    double scale;
+    int granularity;
     V size;
     std::string created;
   };
-  const Case cases[] = {{1.0, V(10, 300), "Create W 3,4 16x300"},
-                        {2.0, V(301, 300), "Create W 3,4 302x300"},
-                        {2.0, V(1, 17), "Create W 3,4 16x18"}};
+  const Case cases[] = {{1, V(10, 300), "Create W 3,4 16x300"},
+                        {2, V(301, 300), "Create W 3,4 302x300"},
+                        {2, V(1, 17), "Create W 3,4 16x18"},
+                        {3, V(20, 2147483647), "Create W 3,4 21x2147483646"}};
   for (const Case& c : cases) {
-    ZWindows::DPIFactor = c.scale;
+    System.Windows->SizeGranularity = c.granularity;
     Box w(Root(), "W");
     w.ControlType = ZControlType::Panel;
     System.Take();
@@ -150,6 +153,80 @@ TEST_F(Windows, ShowingOpensTheWindowWithItsOwnedWindowsAndFocus) {
   EXPECT_EQ(closed, 0);
   ZTestDrainUi();
   EXPECT_EQ(closed, 1);
+}
+
+TEST_F(Windows, TheRegisteredWindowsAnswerValidityAndVisibility) {
+  ZWindows& windows = *System.Windows;
+  EXPECT_FALSE(windows.IsThereVisibleWindow());
+  Box a(Root(), "A");
+  Box b(Root(), "B");
+  Box child(a, "Child");
+  EXPECT_FALSE(windows.IsValidWindow(&a));
+  a.MakeWindow(nullptr, ZStringT<60>("A"), 1, V(), V(), 0);
+  b.MakeWindow(nullptr, ZStringT<60>("B"), 1, V(), V(), 0);
+  EXPECT_TRUE(windows.IsValidWindow(&a) && windows.IsValidWindow(&b));
+  EXPECT_FALSE(windows.IsValidWindow(&child) || windows.IsValidWindow(nullptr));
+  EXPECT_FALSE(windows.IsThereVisibleWindow());  // made hidden
+  System.Show(b);
+  EXPECT_TRUE(windows.IsThereVisibleWindow());
+  b.DestroySystemWindow();
+  EXPECT_FALSE(windows.IsValidWindow(&b));
+  EXPECT_FALSE(windows.IsThereVisibleWindow());
+}
+
+TEST_F(Windows, ClosingTheLastVisibleWindowEndsTheLoopOnlyWhenAsked) {
+  struct Case {
+    bool endsLoop;
+    bool otherShown;
+    bool ended;
+  };
+  for (const Case c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+    System.Windows->CloseEndsLoop = c.endsLoop;
+    Box main(Root(), "Main");
+    main.MakeWindow(nullptr, ZStringT<60>("Main"), 1, V(), V(), 0);
+    Box other(Root(), "Other");
+    other.MakeWindow(nullptr, ZStringT<60>("Other"), 1, V(), V(), 0);
+    System.Show(main);
+    main.Visible = true;
+    if (c.otherShown) System.Show(other);
+    System.Take();
+    main.CloseWindow();
+    const Log calls = System.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndZWindows"), c.ended ? 1 : 0);
+    main.DestroySystemWindow();
+    other.DestroySystemWindow();
+  }
+  System.Windows->CloseEndsLoop = false;
+}
+
+TEST_F(Windows, TheWaitCursorMakesTheActiveWindowChooseItsCursorAgain) {
+  // Records the cursor override each time it is asked to choose.
+  class Chooser : public Box {
+  public:
+    using Box::Box;
+    void UpdateCursor() override { Seen.push_back(ZWindows::GetCursor()); }
+    std::vector<int> Seen;
+  };
+  Chooser window(Root(), "Window");
+  window.MakeWindow(nullptr, ZStringT<60>("Window"), 1, V(), V(), 0);
+  {
+    ZWaitCursor wait;  // no active window: only the override
+    EXPECT_EQ(ZWindows::GetCursor(), int(ZStdCursor::Wait));
+  }
+  EXPECT_EQ(ZWindows::GetCursor(), -1);
+  EXPECT_TRUE(window.Seen.empty());
+
+  System.Activate(window);
+  {
+    ZWaitCursor wait;
+    {
+      ZNormalCursor normal;  // a question asked during the wait
+    }
+    wait.SetNormal();
+    wait.SetWait();
+  }
+  EXPECT_EQ(window.Seen, (std::vector<int>{1, -1, 1, -1, 1, -1}));
+  window.DestroySystemWindow();
 }
 
 TEST_F(Windows, MenuPositionsAndPlacingOverAControl) {

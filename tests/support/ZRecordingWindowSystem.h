@@ -127,7 +127,7 @@ public:
     Ended.insert({&window, true});
   }
   void DoZWindows() override {}
-  void EndZWindows() override {}
+  void EndZWindows() override { Log("EndZWindows"); }
   void DrawResizeRect(ZControl& window, int x, int y, int w, int h, char show) override {
     Log("ResizeRect " + Name(window) + " " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) +
         "x" + std::to_string(h) + (show ? " show" : " hide"));

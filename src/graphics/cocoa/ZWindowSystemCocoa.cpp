@@ -118,6 +118,7 @@ void ZWindowSystemCocoa::Initialize(ZWindows& windows) {
     }
     Scale = s;
     ZWindows::DPIFactor = s;
+    windows.SizeGranularity = s >= 1.0 && s < 2147483647.0 ? int32(s) : 1;
   } catch (const ZException&) {
   } catch (...) {
     ZReportSystemException("ZWindowSystemCocoa::Initialize");

@@ -143,12 +143,18 @@ public:
   static inline double DPIFactor = 1.0;
   // Windows may be larger than their screen (nothing sets it).
   static inline bool AllowWindowsBiggerThanScreen = false;
-  // The display scale step: the highest backing scale of the screens,
-  // truncated, with high-resolution display on; 1 otherwise.
-  static int GetScaleStep() {
-    const int step = EnableHDPI ? int(DPIFactor) : 1;
-    return step > 1 ? step : 1;
+  // Window sizes are raised to a multiple of it: the window system's
+  // Initialize sets it to the integer part of the highest backing scale of
+  // the screens (with high-resolution display on). User-interface thread.
+  int32 SizeGranularity = 1;
+  // The granularity of the shared object; 1 without one.
+  static int GetSizeGranularity() {
+    const int g = Instance ? Instance->SizeGranularity : 1;
+    return g > 1 ? g : 1;
   }
+  // When set, closing a window while no registered window stays visible
+  // ends the window system's event loop (EndZWindows).
+  bool CloseEndsLoop = false;
 
   // Reads "GPU.xml" (a missing or unreadable file keeps the initial
   // values) and starts the tick. Made by Share only.
@@ -203,6 +209,13 @@ public:
   // Windows that have a system window, in the order they got it.
   // User-interface thread.
   ZPointerList<ZControl, 0> SystemWindows;
+  // Whether control is among the registered windows (false for null).
+  bool IsValidWindow(const ZControl* control) const;
+  // Whether any registered window is shown; false with none.
+  bool IsThereVisibleWindow() const;
+  // Executed at once, with the window as sender, for each window the
+  // documentation generator documents. User-interface thread.
+  ZEvent<ZOnNotifyParams> OnGenerateDoc;
 
   // Queues control for a repaint at the next tick. Any thread, the audio
   // thread included: never waits, never allocates; a control already queued

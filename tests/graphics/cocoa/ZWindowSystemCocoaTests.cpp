@@ -115,6 +115,7 @@ TEST_F(WindowSystemCocoa, MadeThroughTheRegisteredFactoryWithTheScreensScale) {
   ASSERT_NE(System(), nullptr);
   EXPECT_EQ(System()->GetScale(), 2.0);
   EXPECT_EQ(ZWindows::DPIFactor, 2.0);
+  EXPECT_EQ(ZWindows::Get()->SizeGranularity, 2);
   EXPECT_EQ(System()->GetMainScreenBottom(), 899);
   EXPECT_EQ(System()->GetCapabilities(), 3);
   ZStringT<60> platform, maker;
@@ -126,6 +127,7 @@ TEST_F(WindowSystemCocoa, WithoutHighResolutionBothScalesAreOne) {
   ZWindows::EnableHDPI = false;
   Start({Screen(0, 0, 1440, 900, 2.0)});
   EXPECT_EQ(System()->GetScale(), 1.0);
+  EXPECT_EQ(ZWindows::Get()->SizeGranularity, 1);
   RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(300, 200));
   EXPECT_EQ(System()->GetDPIFactor(w), 1.0);
   ZWindows::EnableHDPI = true;
