@@ -227,5 +227,19 @@ TEST_F(Panels, FocusAndDisablingChangePixelsOnlyInsideTheProgressBar) {
   }
 }
 
+// A panel has no state of its own, but the style paints its background by
+// the control state; it takes no hover.
+TEST_F(Panels, APanelsBackgroundShowsItsStatesOnlyInsideIt) {
+  ZControl* panel = Place(new ZPanel(Window, ZStringT<60>("Panel"), 1), R(5, 5, 44, 24));
+  for (const StateCase& state : InputStates()) {
+    if (std::string(state.Name) == "hover") continue;
+    ExpectStateChangesOnlyInside(*panel, state, [&] {
+      panel->LeftPressed = false;
+      panel->Enabled = true;
+      Window.FocusedControl = nullptr;
+    });
+  }
+}
+
 }  // namespace
 }  // namespace ZPanelTests
