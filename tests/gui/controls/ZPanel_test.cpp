@@ -239,6 +239,14 @@ TEST_F(Panels, APanelsBackgroundShowsItsStatesOnlyInsideIt) {
       Window.FocusedControl = nullptr;
     });
   }
+  // Each check left the control's picture at rest and in its state.
+  for (const char* name : {"01-panel-Panel-rest", "01-panel-Panel-pushed", "03-panel-Panel-disabled"}) {
+    SCOPED_TRACE(name);
+    ZBitmap shot;
+    shot.LoadPNG(ZStringT<60>((SnapshotFolder() / (std::string(name) + ".png")).string().c_str()));
+    EXPECT_EQ(shot.GetWidth(), 40);
+    EXPECT_EQ(shot.GetHeight(), 20);
+  }
 }
 
 }  // namespace
