@@ -223,7 +223,10 @@ public:
   // layouts become plain ZLayouts over the same controls, the caption
   // buttons copies it owns; every event starts empty. What other owns stays
   // other's: the copy deletes only children whose Parent it is, never frees
-  // other's renderer, and its tag slots own nothing. Throws std::bad_alloc.
+  // other's renderer, and its tag slots own nothing; it reads its listed
+  // children when it goes, so it goes before other. Fields are copied by
+  // name (ZControlCopy.cpp): a new field needs its line there. Throws
+  // std::bad_alloc.
   ZControl(const ZControl& other);
   ZControl& operator=(const ZControl&) = delete;
 
