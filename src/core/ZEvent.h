@@ -218,6 +218,30 @@ private:
   bool mDestroying = false;
 };
 
+// A handler's own data: a kind word and a value word. Kind OwnedObject: the
+// value is an object the handler owns, deleted when the handler is removed
+// or its event destroyed; any other kind is a plain value. Events whose
+// additional data hold one hand it to each handler in the parameters.
+struct ZHandlerData {
+  static constexpr int32 OwnedObject = 2;
+  int32 Kind = 0;
+  intptr_t Value = 0;
+  void (*Deleter)(void*) = nullptr;
+
+  static ZHandlerData Plain(int32 kind, intptr_t value) { return ZHandlerData{kind, value, nullptr}; }
+  template <class T>
+  static ZHandlerData Own(T* object) {
+    static_assert(!std::is_void_v<T>, "an owned object is deleted through its type");
+    return ZHandlerData{OwnedObject, reinterpret_cast<intptr_t>(object),
+                        [](void* p) { delete static_cast<T*>(p); }};
+  }
+  // Deletes an owned object; the data is empty afterwards.
+  void Release() {
+    if (Kind == OwnedObject && Deleter) Deleter(reinterpret_cast<void*>(Value));
+    *this = ZHandlerData();
+  }
+};
+
 // Handlers carry no extra data and accept every execution.
 struct ZHandlerNoAdditionals {
   template <class Params>
@@ -229,7 +253,10 @@ struct ZHandlerNoAdditionals {
 // One handler: the target, the member function and the stub that calls the
 // member function on the target's own class. Additionals is the extra data
 // stored with each handler; its Accepts(params) decides whether the handler
-// runs for an execution.
+// runs for an execution. Optional members of Additionals: Prepare(params)
+// fills the parameters just before the handler is called; Release() frees
+// what the data owns when the handler leaves its event (handler copies in
+// published lists share the data and never release it).
 template <class Params, class TargetBase, class Additionals>
 struct ZHandler {
   using Method = void (TargetBase::*)(Params&);
@@ -250,7 +277,13 @@ struct ZHandler {
                     &StubOwner<Class, Params>::Caller, extra};
   }
 
-  void Call(Params& params) const { Caller(Target, Function, params); }
+  void Call(Params& params) const {
+    if constexpr (requires { Extra.Prepare(params); }) Extra.Prepare(params);
+    Caller(Target, Function, params);
+  }
+  void ReleaseExtra() {
+    if constexpr (requires { Extra.Release(); }) Extra.Release();
+  }
   bool IsSame(const ZHandler& other) const { return Target == other.Target && Function == other.Function; }
 
   TargetBase* Target = nullptr;
@@ -463,6 +496,7 @@ public:
     bool removed = false;
     for (int i = mHandlers.GetCount() - 1; i >= 0; --i) {
       if (mHandlers[i].Target != target) continue;
+      mHandlers[i].ReleaseExtra();
       mHandlers.Delete(i, 0, 0);
       HandlerRemoved(i);
       removed = true;
@@ -639,6 +673,7 @@ ZEvent<Params, Additionals>::~ZEvent() {
         if (deferred == 2 && mDeferredProcessor) mDeferredProcessor->RemoveDeferred(*this);
         UnRegisterFromProcessors();
         for (const Handler& h : mHandlers) h.Target->UnRegisterEvent(*this);
+        for (Handler& h : mHandlers) h.ReleaseExtra();
         mPending.Clear(0, 1);
         mHandlers.Clear(0, 1);
         delete mSnapshot.exchange(nullptr, std::memory_order_seq_cst);

@@ -47,6 +47,14 @@ public:
     const int i = Find(tag);
     return i < 0 ? nullptr : mEntries[i].Target;
   }
+  // Takes other's tags and targets, every entry as a plain reference: what
+  // other owns stays other's. Own owned objects are deleted first.
+  template <int M>
+  void CopyReferencesFrom(const ZTagSet<M>& other) {
+    for (Entry& e : mEntries) Free(e);
+    for (const auto& e : other.mEntries)
+      if (e.Tag != FreeTag) Put(e.Tag, PlainReference, e.Target, nullptr);
+  }
   // Removes the entry (deleting an owned object); false when absent.
   bool Remove(int32 tag) {
     const int i = Find(tag);
@@ -56,6 +64,8 @@ public:
   }
 
 private:
+  template <int>
+  friend class ZTagSet;
   struct Entry {
     int32 Tag = FreeTag;
     Kind EntryKind = PlainReference;

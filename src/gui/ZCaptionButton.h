@@ -33,7 +33,21 @@ public:
                  uint16 flags = Visible | Enabled)
       : Name(name), HelpText(helpText), Content(content), Flags(flags) {}
   ~ZCaptionButton() override = default;
-  ZCaptionButton(const ZCaptionButton&) = delete;
+  // Name, help text, flags, colour and owner copied; the content shared;
+  // the switched state its own copy, or bound to the same storage; the tag
+  // slots refer to the source's targets without owning them; OnClick starts
+  // empty.
+  ZCaptionButton(const ZCaptionButton& other)
+      : ZEventTarget(other),
+        Name(other.Name),
+        HelpText(other.HelpText),
+        Content(other.Content),
+        Flags(other.Flags),
+        Switched(other.Switched),
+        Owner(other.Owner),
+        ColorizeValue(other.ColorizeValue) {
+    Tags.CopyReferencesFrom(other.Tags);
+  }
   ZCaptionButton& operator=(const ZCaptionButton&) = delete;
 
   // Told when the owning control is initialised; nothing here.

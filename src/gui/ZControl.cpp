@@ -35,7 +35,8 @@ ZControl::~ZControl() {
   if (w) w->Initialized = false;
   OnDestroy.ExecuteImmediately(ZOnNotifyParams(this));
   if (ThreadSafeInvalidateQueued.load(std::memory_order_relaxed)) ZWindows::NotifyDestroyControl(*this);
-  for (int i = 0; i < Children.GetCount(); ++i) Children[i]->BeforeDestruction();
+  for (int i = 0; i < Children.GetCount(); ++i)
+    if (Children[i]->Parent == this) Children[i]->BeforeDestruction();
 
   // Nothing may keep pointing here: the window's focus, the parent's paths,
   // the chain neighbours, the default buttons, the owner's list.
@@ -48,7 +49,8 @@ ZControl::~ZControl() {
   LeaveParentLayout();
   ClearLayouts();
   if (ClientLayoutControl) {
-    ClientLayoutControl->IsClientLayoutControl = false;
+    // A copy's client-layout link is its source's child: left alone.
+    if (ClientLayoutControl->Parent == this) ClientLayoutControl->IsClientLayoutControl = false;
     ClientLayoutControl = nullptr;
   }
   StyleInitialized = false;
@@ -57,7 +59,13 @@ ZControl::~ZControl() {
   for (int i = 0; i < CaptionButtons.GetCount(); ++i) delete CaptionButtons[i];
   CaptionButtons.Clear(0, 1);
 
-  while (Children.GetCount() > 0) delete Children[0];
+  // A child deletes itself from this list; a copy only drops the source's.
+  while (Children.GetCount() > 0) {
+    if (Children[0]->Parent == this)
+      delete Children[0];
+    else
+      Children.Delete(0, 1, 1);
+  }
   if (Parent) {
     Parent->Children.Remove(this);
     Parent = nullptr;
@@ -68,6 +76,7 @@ ZControl::~ZControl() {
     while (OwnedWindows.GetCount() > 0) {
       ZControl* owned = OwnedWindows[0];
       OwnedWindows.Delete(0, 1, 1);
+      if (owned->OwnerWindow != this) continue;  // a copy's entry: the source's window
       owned->OwnerWindow = nullptr;
       owned->Close();
     }
@@ -77,8 +86,8 @@ ZControl::~ZControl() {
     }
   }
   if (w && w != this) w->Initialized = wasInitialized;
-  delete Renderer;
-  Renderer = nullptr;
+  if (Renderer != BorrowedRenderer) delete Renderer;
+  Renderer = BorrowedRenderer = nullptr;
 }
 
 void ZControl::UnlinkFromNeighbours() {
@@ -182,7 +191,7 @@ void ZControl::DestroyControls(int first) {
   if (first < 0) first = 0;
   if (CaptureChild && !IsTopLevel()) ClearCapturePathUpward();
   if (ClientLayoutControl) {
-    ClientLayoutControl->IsClientLayoutControl = false;
+    if (ClientLayoutControl->Parent == this) ClientLayoutControl->IsClientLayoutControl = false;
     ClientLayoutControl = nullptr;
   }
   ClearLayouts();
@@ -193,6 +202,10 @@ void ZControl::DestroyControls(int first) {
   }
   while (Children.GetCount() > first) {
     ZControl* c = Children[first];
+    if (c->Parent != this) {  // a copy's entry: the source's child
+      Children.Delete(first, 1, 1);
+      continue;
+    }
     if (CaptureChild == c && !c->CaptureChild) ClearCapturePathUpward();
     c->DestroyControls(0);
     delete c;

@@ -73,13 +73,17 @@ struct ZOnClickParams : ZEventParams {
 
 // A keyboard shortcut as raised: the control, key code, modifier byte
 // (mouse-button bits dropped: a button held is no modifier), position and
-// whether it was raised before the focus path saw the key.
+// whether it was raised before the focus path saw the key. Reserved is null
+// from the key dispatching; HandlerData carries, while a handler runs, that
+// handler's own data.
 struct ZOnKeyboardShortcutParams : ZEventParams {
   ZControl* Control = nullptr;
+  void* Reserved = nullptr;
   int32 KeyCode = 0;
   uint8 Flags = 0;
   ZVector2DT<int> Position;
   char Pre = 0;
+  ZHandlerData HandlerData;
 
   ZOnKeyboardShortcutParams() = default;
   ZOnKeyboardShortcutParams(ZControl* control, int32 keyCode, uint8 flags, ZVector2DT<int> position, char pre)
@@ -88,25 +92,35 @@ struct ZOnKeyboardShortcutParams : ZEventParams {
         Flags(uint8(flags & ~ZSystemEventParams::ButtonMask)),
         Position(position),
         Pre(pre) {}
+  ZControl* GetControl() const { return Control; }
+  // The handler data takes no part: it is filled per handler.
   bool operator==(const ZOnKeyboardShortcutParams& o) const {
-    return Control == o.Control && KeyCode == o.KeyCode && Flags == o.Flags && Position.x == o.Position.x &&
-           Position.y == o.Position.y && Pre == o.Pre;
+    return Control == o.Control && Reserved == o.Reserved && KeyCode == o.KeyCode && Flags == o.Flags &&
+           Position.x == o.Position.x && Position.y == o.Position.y && Pre == o.Pre;
   }
 };
 
 // What one shortcut handler answers to: a key code and modifier mask (all
 // mask bits present with AtLeast, else exactly these), before or after the
-// focus path.
+// focus path; and the handler's own data, handed to it in the parameters
+// (an owned object goes with the handler).
 struct ZKeyboardShortcut {
+  ZKeyboardShortcut() = default;
+  ZKeyboardShortcut(int32 keyCode, uint8 mask, char atLeast, char pre, ZHandlerData data = ZHandlerData())
+      : KeyCode(keyCode), Mask(mask), AtLeast(atLeast), Pre(pre), Data(data) {}
+
   int32 KeyCode = 0;
   uint8 Mask = 0;
   char AtLeast = 0;
   char Pre = 0;
+  ZHandlerData Data;
 
   bool Accepts(const ZOnKeyboardShortcutParams& p) const {
     if ((Pre != 0) != (p.Pre != 0) || KeyCode != p.KeyCode) return false;
     return AtLeast ? (p.Flags & Mask) == Mask : p.Flags == Mask;
   }
+  void Prepare(ZOnKeyboardShortcutParams& p) const { p.HandlerData = Data; }
+  void Release() { Data.Release(); }
 };
 
 // The look a style chooses for a control; documents name the values.
@@ -203,7 +217,17 @@ public:
   // window of its own (no parent, its own Window). The parent owns it: make
   // it with new. Throws std::bad_alloc only.
   ZControl(ZControl& parent, const ZStringT<60>& id);
-  ZControl(const ZControl&) = delete;
+  // A new control with other's settings, registered nowhere (not in the
+  // parent's children or layouts). Links and reference lists (children,
+  // default buttons, owned windows) refer to what other refers to; the
+  // layouts become plain ZLayouts over the same controls, the caption
+  // buttons copies it owns; every event starts empty. What other owns stays
+  // other's: the copy deletes only children whose Parent it is, never frees
+  // other's renderer, and its tag slots own nothing; it reads its listed
+  // children when it goes, so it goes before other. Fields are copied by
+  // name (ZControlCopy.cpp): a new field needs its line there. Throws
+  // std::bad_alloc.
+  ZControl(const ZControl& other);
   ZControl& operator=(const ZControl&) = delete;
 
   // --- Flags (one bit each; the comments name the definition attribute)
@@ -303,13 +327,14 @@ public:
   ZRectT<int> VisibleRect = EmptyRect();
   ZControl* Parent = nullptr;
   ZControl* Window = nullptr;
-  ZControlList Children;  // owned (deleted by the destructor)
+  ZControlList Children;  // owned when their Parent is this control
   ZControl* HoverChild = nullptr;
   ZControl* CaptureChild = nullptr;
   ZControl* FocusChild = nullptr;
   ZWindowsModule* Module = nullptr;
   ZStyle* Style = nullptr;        // window only; null: the module's default
-  ZRenderer* Renderer = nullptr;  // window only; owned
+  ZRenderer* Renderer = nullptr;  // window only; owned unless BorrowedRenderer
+  ZRenderer* BorrowedRenderer = nullptr;  // a copy's link to its source's renderer
   ZControl* NextInChain = nullptr;
   ZControl* PreviousInChain = nullptr;
   ZVector2DT<int> Pos;
@@ -913,6 +938,12 @@ public:
   }
 
 protected:
+  // Raises shortcuts (this control as the sender) for a key event: a key
+  // down queues one call on the global processor when a handler of
+  // shortcuts accepts it, a key up is only taken when one would; non-zero
+  // when taken.
+  int RaiseKeyboardShortcut(ZEvent<ZOnKeyboardShortcutParams, ZKeyboardShortcut>& shortcuts,
+                            const ZSystemEventParams& event, char pre);
   // A control with no parent, window or module: the module's root control
   // (after MakeModuleRoot), or a stand-alone window of code that makes its
   // own (it is then its own Window).
@@ -938,7 +969,6 @@ private:
   void ResetInteractionState();
   // Input steps (ZControlInput.cpp).
   bool RunSystemEventObservers(const ZSystemEventParams& event);
-  int RaiseKeyboardShortcut(const ZSystemEventParams& event, char pre);
   int DispatchTail(const ZSystemEventParams& event, int result);
   void InvalidateForHover();
   ZSystemEventParams MakeEnterLeaveRecord(int32 type) const;

@@ -220,19 +220,20 @@ bool ZControl::RunSystemEventObservers(const ZSystemEventParams& event) {
   return copy.type == ZEv::Consumed;
 }
 
-int ZControl::RaiseKeyboardShortcut(const ZSystemEventParams& event, char pre) {
+int ZControl::RaiseKeyboardShortcut(ZEvent<ZOnKeyboardShortcutParams, ZKeyboardShortcut>& shortcuts,
+                                    const ZSystemEventParams& event, char pre) {
   // The record drops the button bits on the way down and up alike: a key
   // taken with a button held must take its release too.
   ZOnKeyboardShortcutParams params(this, event.key, event.flags, event.position, pre);
-  if (event.type == ZEv::KeyDown) return OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, params) ? 1 : 0;
+  if (event.type == ZEv::KeyDown) return shortcuts.ExecuteIfAccepted(ZEventProcessor::Global, params) ? 1 : 0;
   // A key up is consumed when its key down would have been a shortcut.
-  return OnKeyboardShortcut.HasAcceptingHandler(params) ? 1 : 0;
+  return shortcuts.HasAcceptingHandler(params) ? 1 : 0;
 }
 
 int ZControl::DispatchTail(const ZSystemEventParams& event, int result) {
   if (result) return result;
   const int32 type = event.type;
-  if (type == ZEv::KeyDown || type == ZEv::KeyUp) result = RaiseKeyboardShortcut(event, 0);
+  if (type == ZEv::KeyDown || type == ZEv::KeyUp) result = RaiseKeyboardShortcut(OnKeyboardShortcut, event, 0);
   const bool window = IsTopLevel();
   if (window && !result) {
     for (int i = 0; i < DefaultButtons.GetCount() && !result; ++i) result = DefaultButtons[i]->PostEvent(event);
@@ -488,7 +489,7 @@ int ZControl::PreEvent(ZControl*, const ZSystemEventParams& event) {
     case ZEv::KeyDown:
     case ZEv::KeyUp:
       UpdateCursor();
-      return RaiseKeyboardShortcut(event, 1);
+      return RaiseKeyboardShortcut(OnKeyboardShortcut, event, 1);
     default: return 0;
   }
 }

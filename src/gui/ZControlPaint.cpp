@@ -167,7 +167,8 @@ void ZControl::PaintDispatch() {
 }
 
 void ZControl::InitializeOpenGL(ZDrawerOpenGL& drawer) {
-  delete Renderer;
+  if (Renderer != BorrowedRenderer) delete Renderer;
+  BorrowedRenderer = nullptr;
   Renderer = new ZRenderer_ToWindow;
   if (ZWindowSystem* system = GetWindowSystem()) system->PrepareOpenGL(*this, drawer);
   WholeFramePainting = true;

@@ -606,11 +606,7 @@ double ZControlValue::GetDragDPIFactor() {
 void ZControlValue::KeepDragReference(ZVector2DT<int>& reference, ZVector2DT<int> position,
                                       const ZSystemEventParams& event) {
   if (position.x == reference.x && position.y == reference.y) return;
-  ZWindowSystem* system = GetWindowSystem();
-  if (event.pointerDevice <= 0 && !ZWindows::EnableTabletMode && Window && Window->HasSystemWindow && system &&
-      system->SetWindowMouseCursorPos(*Window, reference + TotalPos))
-    return;
-  reference = position;
+  reference = SetCursorPos(reference, position, event.pointerDevice > 0);
 }
 
 ZControlValueVerticalDragging::ZControlValueVerticalDragging(ZControl& parent, const ZStringT<60>& id, ZValue* value,

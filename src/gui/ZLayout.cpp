@@ -93,6 +93,8 @@ void ZLayout::RegisterControl(ZControl& control) {
 
 void ZLayout::UnregisterControl(ZControl& control) {
   Controls.Remove(&control);
+  // A copied layout lists controls that another layout places.
+  if (control.PlacingLayout != this) return;
   control.IsClientLayoutControl = false;
   control.PlacingLayout = nullptr;
 }

@@ -408,6 +408,51 @@ TEST_F(ZEventTest, ChainedEventsFollowTheirSource) {
   EXPECT_EQ(log, "a1a2");
 }
 
+// Handler data handed to each handler through the parameters; an owned
+// object counts its life.
+struct DataParams : ZEventParams {
+  ZHandlerData Seen;
+  bool operator==(const DataParams&) const { return true; }
+};
+struct WithData {
+  ZHandlerData Data;
+  bool Accepts(const DataParams&) const { return true; }
+  void Prepare(DataParams& p) const { p.Seen = Data; }
+  void Release() { Data.Release(); }
+};
+struct Owned {
+  static inline int Alive = 0;
+  Owned() { ++Alive; }
+  ~Owned() { --Alive; }
+};
+struct DataProbe : ZEventTarget {
+  std::vector<intptr_t> Values;
+  void On(DataParams& p) { Values.push_back(p.Seen.Value); }
+};
+
+TEST_F(ZEventTest, HandlersSeeTheirOwnDataAndTheirEventFreesWhatTheyOwn) {
+  Owned::Alive = 0;
+  DataProbe a, b;
+  auto* owned = new Owned;
+  {
+    ZEvent<DataParams, WithData> event;
+    event.Add(&a, &DataProbe::On, WithData{ZHandlerData::Plain(1, 5)});
+    event.Add(&a, &DataProbe::On, WithData{ZHandlerData::Own(owned)});
+    event.Add(&b, &DataProbe::On, WithData{ZHandlerData::Own(new Owned)});
+    event.ExecuteImmediately(DataParams());
+    ZEventProcessor processor;
+    event.Execute(processor, DataParams());
+    processor.ExecuteEvents();
+    const intptr_t word = reinterpret_cast<intptr_t>(owned);
+    EXPECT_EQ(a.Values, (std::vector<intptr_t>{5, word, 5, word}));
+    EXPECT_EQ(b.Values.size(), 2u);
+    // Removing a's handlers frees a's object only; the event frees b's.
+    event.Delete(&a);
+    EXPECT_EQ(Owned::Alive, 1);
+  }
+  EXPECT_EQ(Owned::Alive, 0);
+}
+
 TEST(ZEventSynchronizer, LocksOnlyWhileTheGlobalsAreInitialised) {
   auto otherThreadGetsTheLock = [] {
     bool got = false;

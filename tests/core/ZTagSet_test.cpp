@@ -63,4 +63,27 @@ TEST(ZTagSet, OwnedObjectsDieWithTheirEntry) {
   EXPECT_EQ(deaths, 4);
 }
 
+TEST(ZTagSet, CopiedReferencesOwnNothing) {
+  int deaths = 0;
+  int plain = 0;
+  {
+    ZTagSet<16> source;
+    source.SetOwned(ZFourCC("OBJ1"), new Counted(&deaths));
+    source.SetReference(ZFourCC("REF1"), &plain);
+    {
+      ZTagSet<4> copy;
+      copy.SetOwned(7, new Counted(&deaths));  // its own object goes at the copy
+      copy.CopyReferencesFrom(source);
+      EXPECT_EQ(deaths, 1);
+      EXPECT_EQ(copy.Get(ZFourCC("OBJ1")), source.Get(ZFourCC("OBJ1")));
+      EXPECT_EQ(copy.Get(ZFourCC("REF1")), &plain);
+      EXPECT_EQ(copy.Get(7), nullptr);
+      EXPECT_TRUE(copy.Remove(ZFourCC("OBJ1")));
+    }
+    EXPECT_EQ(deaths, 1);
+    EXPECT_NE(source.Get(ZFourCC("OBJ1")), nullptr);
+  }
+  EXPECT_EQ(deaths, 2);
+}
+
 }  // namespace

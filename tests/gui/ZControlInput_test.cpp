@@ -523,6 +523,50 @@ TEST_F(Input, OneQueuedShortcutCallRunsEveryMatchingHandlerInOrder) {
   EXPECT_FALSE(W->OnKeyboardShortcut.ExecuteIfAccepted(ZEventProcessor::Global, p));
 }
 
+// What each handler found in the parameters: its own data and the
+// reserved pointer.
+struct ShortcutData : ZEventTarget {
+  struct Seen {
+    int Kind;
+    intptr_t Value;
+    void* Reserved;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> Calls;
+  void Note(ZOnKeyboardShortcutParams& p) { Calls.push_back({p.HandlerData.Kind, p.HandlerData.Value, p.Reserved}); }
+};
+
+struct OwnedByHandler {
+  static inline int Alive = 0;
+  OwnedByHandler() { ++Alive; }
+  ~OwnedByHandler() { --Alive; }
+};
+
+TEST_F(Input, EachShortcutHandlerSeesItsOwnDataAndOwnsItsObject) {
+  A->SetFocus();
+  OwnedByHandler::Alive = 0;
+  ShortcutData data;
+  auto* owned = new OwnedByHandler;
+  W->OnKeyboardShortcut.Add(&data, &ShortcutData::Note,
+                            ZKeyboardShortcut('D', ZEv::ModifierCommand, 0, 0, ZHandlerData::Plain(7, 42)));
+  W->OnKeyboardShortcut.Add(&data, &ShortcutData::Note,
+                            ZKeyboardShortcut('D', ZEv::ModifierCommand, 1, 0, ZHandlerData::Own(owned)));
+  EXPECT_EQ(Send({Key(ZEv::KeyDown, 'D', ZEv::ModifierCommand)}), std::vector<int>{1});
+  const intptr_t ownedWord = reinterpret_cast<intptr_t>(owned);
+  EXPECT_EQ(data.Calls, (std::vector<ShortcutData::Seen>{{7, 42, nullptr}, {ZHandlerData::OwnedObject, ownedWord, nullptr}}));
+  // Removing the handlers deletes the owned object once.
+  W->OnKeyboardShortcut.Delete(&data);
+  EXPECT_EQ(OwnedByHandler::Alive, 0);
+  // So does the end of the event with its control.
+  A1->OnKeyboardShortcut.Add(&data, &ShortcutData::Note,
+                             ZKeyboardShortcut('E', 0, 0, 1, ZHandlerData::Own(new OwnedByHandler)));
+  EXPECT_EQ(OwnedByHandler::Alive, 1);
+  delete A1;
+  A1 = nullptr;
+  EXPECT_EQ(OwnedByHandler::Alive, 0);
+  EXPECT_EQ(data.GetRegisteredEventCount(), 0);
+}
+
 TEST_F(Input, TheHelpKeyNamesTheDeepestControlUnderThePointer) {
   A->SetFocus();
   Take();

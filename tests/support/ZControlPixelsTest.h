@@ -2,15 +2,19 @@
 // A fixture for controls painted into a bitmap: window "W" (120 x 60) in
 // the flat test style on the recording window system, painting through the
 // software drawer into Frame. Tests add controls with Place, paint the whole
-// frame, change a state and check which pixels changed.
+// frame, change a state and check which pixels changed. Each state check
+// also writes PNG snapshots of the control at rest and in the state into
+// SnapshotFolder() (under the test temporary folder, never the sources).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
 
+#include "core/ZException.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
@@ -86,14 +90,62 @@ protected:
     Frame.Fill(ZColor(0, 0, 0, 0));
     PaintWhole();
     const std::vector<ZColor> before = Pixels();
+    const ZRectT<int> r(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + c.Size.x - 1, c.TotalPos.y + c.Size.y - 1);
+    const std::string name = SnapshotName(c);
+    WriteSnapshot(name + "-rest", r);
     state.Apply(Window, c);
     PaintWhole();
-    const ZRectT<int> r(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + c.Size.x - 1, c.TotalPos.y + c.Size.y - 1);
+    std::string stateName = state.Name;
+    for (char& ch : stateName)
+      if (ch == ' ') ch = '_';
+    WriteSnapshot(name + "-" + stateName, r);
     const auto [outside, changed] = ChangedOutsideAndAll(before, Pixels(), r);
     EXPECT_GT(changed, 0);
     EXPECT_EQ(outside, 0);
     reset();
   }
+
+  // The folder of this test's snapshots: "control-snapshots/<suite>.<test>"
+  // in the test temporary folder.
+  static std::filesystem::path SnapshotFolder() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& ch : test)
+      if (ch == '/') ch = '_';
+    return std::filesystem::path(::testing::TempDir()) / "control-snapshots" / test;
+  }
+  // The part of Frame inside r (window coordinates, inclusive) as
+  // SnapshotFolder()/<name>.png.
+  void WriteSnapshot(const std::string& name, ZRectT<int> r) {
+    const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    if (w <= 0 || h <= 0) return;
+    ZBitmap part;
+    part.Create({w, h});
+    part.BitBltFast(ZRectT<int>(0, 0, w - 1, h - 1), Frame, ZVector2DT<int>(r.left, r.top));
+    const std::filesystem::path folder = SnapshotFolder();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = (folder / (name + ".png")).string();
+    try {
+      part.SavePNG(ZStringT<60>(path.c_str()));
+    } catch (const ZException&) {
+      ADD_FAILURE() << "could not write the snapshot " << path;
+    }
+  }
+
+private:
+  // Numbered in the order of the checks, then the control's type and id.
+  std::string SnapshotName(const ZControl& c) {
+    std::string id;
+    for (int i = 0; i < c.ID.GetLength(); ++i) id += char(c.ID[i]);
+    const int type = int(c.ControlType);
+    const char* typeName = type >= 0 && type < ZControlType::Count ? ZControlType::Names[type] : "control";
+    const std::string number = std::to_string(++mSnapshots);
+    return std::string(number.size() < 2 ? "0" : "") + number + "-" + typeName + (id.empty() ? "" : "-" + id);
+  }
+  int mSnapshots = 0;
+
+protected:
 
   // Pixels that differ between two frames, outside r (window coordinates)
   // and in all.

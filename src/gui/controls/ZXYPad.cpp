@@ -155,8 +155,8 @@ ZVector2DT<int> ZXYPad::PaintXYPad(ZDrawer& drawer, ZColor colour, char coloured
         if (!XName.IsEmpty())
           drawer.AlignedTextOut(*font, label, XName, ZSet<char>(char(22)), colour, ZColorOp::AlphaBlend);
         if (!YName.IsEmpty() && YLabelMask.Size.x > 0 && YLabelMask.Size.y > 0)
-          drawer.AlignedBlt(label, YLabelMask, ZRectT<int>(0, 0, -1, -1), ZSet<unsigned char>(uint8(9)), colour,
-                            ZColorOp::AlphaBlend, ZVector2DT<int>(-1, -1));
+          drawer.AlignedBlt(label, YLabelMask, ZRectT<int>(0, 0, YLabelMask.Size.x - 1, YLabelMask.Size.y - 1),
+                            ZSet<unsigned char>(uint8(9)), colour, ZColorOp::AlphaBlend, ZVector2DT<int>(-1, -1));
       }
     }
   }
@@ -256,8 +256,7 @@ int ZXYPad::Event(const ZSystemEventParams& event) {
       }
       SetRatio(rx, 0);
       SetRatio(ry, 1);
-      if (p.x != ReferencePoint.x || p.y != ReferencePoint.y)
-        ReferencePoint = SetCursorPos(ReferencePoint, p, event.pointerDevice > 0);
+      KeepDragReference(ReferencePoint, p, event);
       return 1;
     }
     case Ev::LeftButtonUp:

@@ -137,6 +137,17 @@ protected:
   }
 };
 
+TEST_F(Editors, EveryStateChangesPixelsOnlyInsideTheEditor) {
+  ZOrder12Editor* e = NewEditor(4, ZColor(200, 40, 40));
+  for (const StateCase& state : InputStates())
+    ExpectStateChangesOnlyInside(*e, state, [&] {
+      e->MouseInside = false;
+      e->LeftPressed = false;
+      e->Enabled = true;
+      Window.FocusedControl = nullptr;
+    });
+}
+
 TEST_F(Editors, ReadsTheCodeFromTheValueRatio) {
   ZOrder12Editor* e = NewEditor(12);
   const struct {

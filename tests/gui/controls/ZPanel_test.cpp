@@ -227,5 +227,27 @@ TEST_F(Panels, FocusAndDisablingChangePixelsOnlyInsideTheProgressBar) {
   }
 }
 
+// A panel has no state of its own, but the style paints its background by
+// the control state; it takes no hover.
+TEST_F(Panels, APanelsBackgroundShowsItsStatesOnlyInsideIt) {
+  ZControl* panel = Place(new ZPanel(Window, ZStringT<60>("Panel"), 1), R(5, 5, 44, 24));
+  for (const StateCase& state : InputStates()) {
+    if (std::string(state.Name) == "hover") continue;
+    ExpectStateChangesOnlyInside(*panel, state, [&] {
+      panel->LeftPressed = false;
+      panel->Enabled = true;
+      Window.FocusedControl = nullptr;
+    });
+  }
+  // Each check left the control's picture at rest and in its state.
+  for (const char* name : {"01-panel-Panel-rest", "01-panel-Panel-pushed", "03-panel-Panel-disabled"}) {
+    SCOPED_TRACE(name);
+    ZBitmap shot;
+    shot.LoadPNG(ZStringT<60>((SnapshotFolder() / (std::string(name) + ".png")).string().c_str()));
+    EXPECT_EQ(shot.GetWidth(), 40);
+    EXPECT_EQ(shot.GetHeight(), 20);
+  }
+}
+
 }  // namespace
 }  // namespace ZPanelTests

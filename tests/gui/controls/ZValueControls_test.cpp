@@ -203,14 +203,25 @@ TEST_F(ValueControlKinds, HoverPushedFocusAndDisabledChangeOnlyTheControlsPixels
   for (const char* name : {"tracker", "vtracker", "rotator", "knob", "valuebutton", "switcher"}) {
     SCOPED_TRACE(name);
     ZControl* c = Place(Load(ValueElement(name)), R(10, 10, 69, 39));
-    for (const StateCase& state : InputStates()) {
-      // The switcher shows no hover state.
-      if (std::string(name) == "switcher" && std::string(state.Name) == "hover") continue;
+    auto* switcher = dynamic_cast<ZSwitcher*>(c);
+    if (switcher) {
+      // The arrows at the right end, as the switcher's layouts put them.
+      switcher->UpButton->Pos = V(48, 0);
+      switcher->UpButton->Size = V(12, 30);
+      switcher->DownButton->Pos = V(36, 0);
+      switcher->DownButton->Size = V(12, 30);
+      ZPlaceTestTree(Window);
+    }
+    for (StateCase state : InputStates()) {
+      // The switcher shows no hover of its own; its arrows do, inside it.
+      if (switcher && std::string(state.Name) == "hover")
+        state = {"hover on an arrow", [switcher](ZControl&, ZControl&) { switcher->UpButton->MouseInside = true; }};
       ExpectStateChangesOnlyInside(*c, state, [&] {
         c->MouseInside = false;
         c->LeftPressed = false;
         c->Enabled = true;
         Window.FocusedControl = nullptr;
+        if (switcher) switcher->UpButton->MouseInside = false;
       });
     }
     Window.DestroyControls(0);

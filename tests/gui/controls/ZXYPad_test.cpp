@@ -13,6 +13,7 @@
 // The counter itself is defined in ZWindowsInvalidation_test.cpp.
 #include "support/ZAllocationCount.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZFontTest.h"
 #include "support/ZStreamTest.h"
 
 namespace ZXYPadTests {
@@ -158,7 +159,9 @@ TEST_F(Pads, OptionHoldsOneValueByTheHalf) {
     EXPECT_EQ(X->GetRatio() != 0.5, c.XMoves);
     EXPECT_EQ(Y->GetRatio() != 0.5, !c.XMoves);
     // Y is upwards: dragging up raises it.
-    if (!c.XMoves) EXPECT_NEAR(Y->GetRatio(), 0.6, 1e-12);
+    if (!c.XMoves) {
+      EXPECT_NEAR(Y->GetRatio(), 0.6, 1e-12);
+    }
     // Escape restores what the press saved.
     Send(Ev::KeyDown, c.Press, 0, Ev::KeyEscape);
     EXPECT_DOUBLE_EQ(X->GetRatio(), 0.5);
@@ -279,6 +282,127 @@ TEST_F(Pads, PaintsItsGridCornersAndHandle) {
   // Two corners paint nothing.
   Pad->SetCornerCount(2);
   EXPECT_EQ(Pad->PaintXYPad(Drawer, ZColor(255, 255, 255), 1, 1), V(0, 0));
+}
+
+// The pad shows no hover state (it has no hover flag): pushed, focused and
+// disabled.
+TEST_F(Pads, PushedFocusedAndDisabledChangePixelsOnlyInsideThePad) {
+  for (const StateCase& state : InputStates()) {
+    if (std::string(state.Name) == "hover") continue;
+    ExpectStateChangesOnlyInside(*Pad, state, [&] {
+      Pad->MouseInside = false;
+      Pad->LeftPressed = false;
+      Pad->Enabled = true;
+      Window.FocusedControl = nullptr;
+    });
+  }
+}
+
+// The flat style with a font whose printable letters are 4 x 6 blocks and
+// a light shape colour, so that texts paint pixels of their own.
+class LetterStyle : public ZFlatTestStyle {
+public:
+  LetterStyle() {
+    for (int c = 33; c < 127; ++c) Letters.SetMask(c, 4, 6, 0, 7);
+  }
+  ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return &Letters.Font; }
+  ZColor GetColor(ZStdColor::Enum colour, ZControl* control, ZControlState::Set state) override {
+    return colour == ZStdColor::Shape ? ZColor(250, 250, 250, 255) : ZFlatTestStyle::GetColor(colour, control, state);
+  }
+  ZSyntheticFont Letters;
+};
+
+class PadTexts : public Pads {
+protected:
+  LetterStyle Letters;
+  void SetUp() override {
+    Pads::SetUp();
+    Module.DefaultStyle = &Letters;
+    Window.Style = &Letters;
+  }
+  void TearDown() override {
+    Window.DestroyControls(0);
+    Window.Style = &Style;
+    Pads::TearDown();
+  }
+  // The pixels the flags add to the pad painted without them: how many,
+  // and their bounding rectangle (window coordinates).
+  std::pair<int, R> Added(uint16 flags) {
+    Pad->PadFlags &= uint16(~(ZXYPad::ValueText | ZXYPad::NamedValueText | ZXYPad::NameLabels));
+    Frame.Fill(ZColor(0, 0, 0, 0));
+    PaintWhole();
+    const std::vector<ZColor> without = Pixels();
+    Pad->PadFlags |= flags;
+    Frame.Fill(ZColor(0, 0, 0, 0));
+    PaintWhole();
+    int count = 0;
+    R box(Width, Height, -1, -1);
+    for (int i = 0; i < Width * Height; ++i) {
+      if (without[i] == Frame.GetPixels()[i]) continue;
+      ++count;
+      const int x = i % Width, y = i / Width;
+      box = R(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y));
+    }
+    return {count, box};
+  }
+};
+
+// The field is (10, 5) to (109, 54), its middle line 29.
+TEST_F(PadTexts, TheValueTextSitsInTheHalfAwayFromTheHandle) {
+  struct Case {
+    const char* Name;
+    double YRatio;  // Y upwards: a high ratio puts the handle in the upper half
+    bool TextBelow;
+  };
+  for (const Case& c : {Case{"handle above the middle", 0.9, true}, Case{"handle below the middle", 0.1, false}}) {
+    SCOPED_TRACE(c.Name);
+    Y->Storage.Set(c.YRatio);
+    const auto [count, box] = Added(ZXYPad::ValueText);
+    ASSERT_GT(count, 0);
+    // Two lines of 10 pixels: below from the middle line down, above ending
+    // at the line under the text's own height (5/4 of it past the top).
+    if (c.TextBelow) {
+      EXPECT_GE(box.top, 29);
+      EXPECT_LE(box.bottom, 54);
+    } else {
+      EXPECT_GE(box.top, 5);
+      EXPECT_LE(box.bottom, 30);
+    }
+    // Centred.
+    EXPECT_NEAR((box.left + box.right) / 2.0, 59.5, 3.0);
+  }
+  // The names make each line longer.
+  const int plain = Added(ZXYPad::ValueText).second.right - Added(ZXYPad::ValueText).second.left;
+  const R named = Added(ZXYPad::ValueText | ZXYPad::NamedValueText).second;
+  EXPECT_GT(named.right - named.left, plain);
+}
+
+TEST_F(PadTexts, TheNamesLabelTheAxesInsideTheField) {
+  const auto [count, box] = Added(ZXYPad::NameLabels);
+  ASSERT_GT(count, 0);
+  // Both labels stay 2 pixels inside the field.
+  EXPECT_GE(box.left, 12);
+  EXPECT_GE(box.top, 7);
+  EXPECT_LE(box.right, 107);
+  EXPECT_LE(box.bottom, 52);
+  // "Cut" on one line at the bottom right, "Res" upright at the top left.
+  const std::vector<ZColor> with = Pixels();
+  Pad->PadFlags &= uint16(~ZXYPad::NameLabels);
+  Frame.Fill(ZColor(0, 0, 0, 0));
+  PaintWhole();
+  auto addedIn = [&](R r) {
+    int n = 0;
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) n += with[y * Width + x] != Pixel(x, y);
+    return n;
+  };
+  EXPECT_GT(addedIn(R(60, 40, 107, 52)), 0);
+  EXPECT_GT(addedIn(R(12, 7, 30, 30)), 0);
+  EXPECT_EQ(addedIn(R(35, 7, 107, 25)), 0);
+  EXPECT_EQ(addedIn(R(12, 35, 45, 52)), 0);
+  // A new style rebuilds the upright label.
+  Pad->DeInitializeStyle();
+  EXPECT_EQ(Pad->YLabelMask.Size.x, 0);
 }
 
 TEST_F(Pads, HelpAndStateRoundTrip) {
