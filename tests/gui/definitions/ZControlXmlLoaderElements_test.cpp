@@ -13,6 +13,7 @@
 #include "gui/ZLayout.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZControlXmlLoaderElementsTests {
