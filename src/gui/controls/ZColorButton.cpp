@@ -1,0 +1,42 @@
+#include "gui/controls/ZColorButton.h"
+
+#include "core/ZCharFilter.h"
+#include "graphics/ZDrawer.h"
+#include "gui/ZEditTextDialog.h"
+
+ZColorButton::ZColorButton(ZControl& parent, const ZStringT<60>& id, ZColor* colour) : ZButton(parent, id) {
+  if (colour) Color = ZTypeStorage<ZColor, const ZColor&>::Bind(*colour, 0);
+}
+
+void ZColorButton::SetColor(const ZColor& colour, char byUser) {
+  const bool differs = !(Color.Get() == colour);
+  Color.Set(colour);
+  Invalidate();
+  if (byUser && differs) ExecuteOnChange();
+}
+
+void ZColorButton::Paint(ZDrawer& drawer) {
+  if (ClientRect.right >= ClientRect.left && ClientRect.bottom >= ClientRect.top)
+    drawer.FillRectangle(ClientRect, Color.Get(), ZColorOp::AlphaBlend);
+}
+
+ZColorSelectButton::~ZColorSelectButton() { delete Editor; }
+
+void ZColorSelectButton::Click(const ZVector2DT<int>& position) {
+  delete Editor;
+  Editor = nullptr;
+  Editor = ZShowEditText(*this, ZStringT<60>("Color"), Color.Get().GetString(),
+                         ZEvent<ZOnStringParams>::Handler::Make(this, &ZColorSelectButton::OnEditorText, {}), 1,
+                         ZCharFilter::All, 0);
+  OnButtonClick.Execute(ZEventProcessor::Global, ZOnClickParams(this, position));
+}
+
+void ZColorSelectButton::OnEditorText(ZOnStringParams& params) {
+  const ZStringT<60>& text = params.Text;
+  if (text.GetLength() == 0) return;
+  const ZChar c = text[0];
+  if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return;
+  ZColor colour;
+  colour.ParseString(text);
+  SetColor(colour, 1);
+}

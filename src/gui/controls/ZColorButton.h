@@ -1,0 +1,41 @@
+#pragma once
+// ZColorButton: a button showing a colour that lives in a bound ZColor
+// variable (or in the button); ZColorSelectButton opens a colour editor on
+// a click, and an accepted edit writes the colour and queues OnChange.
+// The editor is the text dialog holding the colour's eight hexadecimal
+// digits (red first, alpha last). User-interface thread.
+#include "core/ZOnStringParams.h"
+#include "gui/controls/ZButton.h"
+
+class ZEditTextDialog;
+
+class ZColorButton : public ZButton {
+public:
+  // Shows *colour, which must outlive the button (null: the button's own,
+  // opaque white).
+  ZColorButton(ZControl& parent, const ZStringT<60>& id, ZColor* colour);
+
+  ZColor GetColor() const { return Color.Get(); }
+  // Stores colour and repaints; with byUser and a different colour also
+  // queues OnChange.
+  void SetColor(const ZColor& colour, char byUser);
+  // The colour over the client area, blended over the background.
+  void Paint(ZDrawer& drawer) override;
+
+  ZTypeStorage<ZColor, const ZColor&> Color = ZTypeStorage<ZColor, const ZColor&>(ZColor(255, 255, 255, 255), 0);
+};
+
+class ZColorSelectButton : public ZColorButton {
+public:
+  using ZColorButton::ZColorButton;
+  ~ZColorSelectButton() override;
+
+  // Opens the editor (shown without waiting, owned by the button), then
+  // queues OnButtonClick. No OnChange until an edit is accepted.
+  void Click(const ZVector2DT<int>& position) override;
+  // The accepted text: its leading hexadecimal digits, as colours are read
+  // from documents; a text with no digit leaves the colour alone.
+  void OnEditorText(ZOnStringParams& params);
+
+  ZEditTextDialog* Editor = nullptr;
+};
