@@ -16,8 +16,10 @@ void ZColorButton::SetColor(const ZColor& colour, char byUser) {
 }
 
 void ZColorButton::Paint(ZDrawer& drawer) {
-  if (ClientRect.right >= ClientRect.left && ClientRect.bottom >= ClientRect.top)
-    drawer.FillRectangle(ClientRect, Color.Get(), ZColorOp::AlphaBlend);
+  const ZRectT<int> swatch(ClientRect.left + Margin, ClientRect.top + Margin, ClientRect.right - Margin,
+                           ClientRect.bottom - Margin);
+  if (swatch.right >= swatch.left && swatch.bottom >= swatch.top)
+    drawer.FillRectangle(swatch, Color.Get(), ZColorOp::AlphaBlend);
 }
 
 ZColorSelectButton::~ZColorSelectButton() { delete Editor; }

@@ -19,10 +19,12 @@ public:
   // Stores colour and repaints; with byUser and a different colour also
   // queues OnChange.
   void SetColor(const ZColor& colour, char byUser);
-  // The colour over the client area, blended over the background.
+  // The colour over the client area less Margin pixels on each side,
+  // blended over the background, so the button's states show around it.
   void Paint(ZDrawer& drawer) override;
 
   ZTypeStorage<ZColor, const ZColor&> Color = ZTypeStorage<ZColor, const ZColor&>(ZColor(255, 255, 255, 255), 0);
+  int32 Margin = 4;
 };
 
 class ZColorSelectButton : public ZColorButton {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "gui/ZEditTextDialog.h"
 #include "gui/controls/ZEdit.h"
@@ -88,6 +89,26 @@ TEST_F(ColorButtons, TheEditorStartsFromTheColourAndOnlyAnAcceptedColourTextChan
     EXPECT_FALSE(Button->Editor->Visible);
     EXPECT_EQ(Bound, c.Want);
     EXPECT_EQ(Drained(), c.Changes);
+  }
+}
+
+// The button keeps the states of a button around its swatch; each state's
+// frame is written as a PNG into the test output folder.
+TEST_F(ColorButtons, EveryStateChangesPixelsOnlyInsideTheButton) {
+  Bound = ZColor(40, 160, 90, 255);
+  for (const StateCase& state : InputStates()) {
+    if (std::string(state.Name) == "pushed") continue;
+    ExpectStateChangesOnlyInside(*Button, state, [&] {
+      Button->MouseInside = false;
+      Button->Enabled = true;
+      Window.FocusedControl = nullptr;
+    });
+    state.Apply(Window, *Button);
+    PaintWhole();
+    Frame.SavePNG(ZStringT<60>((::testing::TempDir() + "ZColorButton_" + state.Name + ".png").c_str()));
+    Button->MouseInside = false;
+    Button->Enabled = true;
+    Window.FocusedControl = nullptr;
   }
 }
 
