@@ -3,7 +3,7 @@
 // colour it edits, held in the editor or in an owner's variable (the
 // storage's rule); the field, trackers, palettes and presets come with
 // the colour editor. User-interface thread.
-#include "gui/ZColorButton.h"
+#include "gui/controls/ZColorButton.h"
 #include "gui/ZControl.h"
 
 class ZColorEditor : public ZControl {

@@ -642,6 +642,9 @@ public:
   // Runs OnChange now with this control as sender; a handler's exception
   // stays inside (a ZException is dropped, others reach the fatal hook).
   void ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(ZOnNotifyParams(this)); }
+  // A handler for a sub-control's (or helper's) change event: the change
+  // becomes this control's own (queued).
+  void OnChangeForward(ZOnNotifyParams&) { ExecuteOnChange(); }
   // Asks for a repaint from any thread, the audio thread included: queues
   // the control for the next user-interface tick. Never waits or allocates;
   // a control already queued returns at once. Callers stop calling before

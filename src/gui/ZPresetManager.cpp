@@ -10,6 +10,8 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZModuleDataFolders.h"
 #include "data/ZPathFormat.h"
+#include "gui/ZCaptionButton.h"
+#include "gui/ZControl.h"
 
 namespace {
 bool ZPresetIs(const ZXmlItem& item, const char* name) { return item.Name.Compare(ZStringT<60>(name)) == 0; }
@@ -216,4 +218,19 @@ void ZPresetManager::Lister::GetItemExtracted(int index, ZXmlItem& out) {
     else
       break;
   }
+}
+
+ZCaptionButton& ZPresetManager::CreateCaptionButton(ZControl& panel) {
+  auto* button = new ZCaptionButton(ZStringT<60>("Presets"), ZContent("Presets"), ZStringT<60>());
+  panel.AddUserCaptionButton(button);
+  return *button;
+}
+
+void ZPresetManager::LoadPresetByIndex(int index) {
+  Lister lister(*this);
+  lister.Refresh();
+  ZXmlItem preset(ZStringT<60>("preset"));
+  lister.GetItemExtracted(index, preset);
+  if (Owner) Owner->LoadPreset(preset, Control);
+  OnChange.ExecuteImmediately(ZOnNotifyParams(Control));
 }

@@ -12,6 +12,8 @@
 #include "data/ZXmlStore.h"
 #include "gui/ZPresetBase.h"
 
+class ZCaptionButton;
+
 // A preset base whose presets are the object's own document form.
 class ZPresetBaseWithStore : public ZPresetBase {
 public:
@@ -142,6 +144,16 @@ public:
     ZPointerList<ZXmlItem, 0> Items;
   };
 
+  // Puts the manager's "Presets" caption button on panel (the panel owns
+  // it); the browsing behind it comes with the preset subsystem.
+  ZCaptionButton& CreateCaptionButton(ZControl& panel);
+  // Applies the preset at index of the library (as listed) to the preset
+  // object, then executes OnChange with the manager's control as sender.
+  // Throws ZException "Preset hasn't been found." for an index outside the
+  // list, and what reading or applying the preset throws (OnChange then
+  // does not run).
+  void LoadPresetByIndex(int index);
+
   ZPresetBase* Owner = nullptr;
   ZStringT<60> Name;
   ZControl* Control = nullptr;
@@ -153,6 +165,9 @@ public:
   int64 LoadedSize = 0;
   ZDateTime LoadedTime = ZPresetManager::InitialTime();
   ZPresetManagerState State;
+  // The manager's own window while one is open (not owned); null until the
+  // preset subsystem opens one.
+  ZControl* Window = nullptr;
   // Executed after a preset was loaded, pasted or randomised into the
   // preset object.
   ZEvent<ZOnNotifyParams> OnChange;

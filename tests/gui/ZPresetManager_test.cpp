@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
+#include "data/ZFile.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZModuleDataFolders.h"
-#include "data/ZFile.h"
 #include "data/ZPathFormat.h"
+#include "gui/ZCaptionButton.h"
+#include "gui/ZControl.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZStreamTest.h"
 
@@ -20,6 +24,26 @@ namespace ZPresetManagerTests {
 namespace {
 
 class Owner : public ZPresetBase {};
+
+// Records what it is asked to load.
+class LoadingOwner : public ZPresetBase {
+public:
+  bool LoadPreset(ZXmlItem& item, ZControl* control) override {
+    Loaded.push_back(Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>("name")}, ZStringT<60>())));
+    Controls.push_back(control);
+    return true;
+  }
+  std::vector<std::string> Loaded;
+  std::vector<ZControl*> Controls;
+};
+
+// A stand-alone control.
+struct TestControl : ZControl {};
+
+struct ChangeLog : ZEventTarget {
+  std::vector<ZControl*> Senders;
+  void OnChange(ZOnNotifyParams& p) { Senders.push_back(p.Control); }
+};
 
 std::string Attribute(const ZXmlItem& item, const char* name) {
   return Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>(name)}, ZStringT<60>("(absent)")));
@@ -247,5 +271,47 @@ TEST(PresetManager, AnUnnamedPresetWithContentStopsTheCompaction) {
   EXPECT_EQ(Attribute(a, "compressed"), "1");  // compressed before the walk stopped
   EXPECT_EQ(Attribute(*a.GetNext()->GetNext(), "Level"), "3");
 }
+
+TEST(PresetManager, ALoadByIndexAppliesThePresetToTheObjectThenExecutesTheChange) {
+  LoadingOwner owner;
+  TestControl control;
+  ZPresetManager manager;
+  manager.Initialize(owner, ZStringT<60>("LoadByIndex"), &control, ZStringT<60>());
+  std::ofstream(Narrow(manager.GetPresetFilePath()), std::ios::binary)
+      << "<x><Directory Name=\"f\"><preset name=\"Deep\"/></Directory><preset name=\"Top\"/></x>";
+  ChangeLog log;
+  manager.OnChange.Add(&log, &ChangeLog::OnChange);
+
+  manager.LoadPresetByIndex(1);
+  manager.LoadPresetByIndex(0);
+  EXPECT_EQ(owner.Loaded, (std::vector<std::string>{"Deep", "Top"}));
+  EXPECT_EQ(owner.Controls, (std::vector<ZControl*>{&control, &control}));
+  EXPECT_EQ(log.Senders, (std::vector<ZControl*>{&control, &control}));
+
+  for (int index : {-1, 2}) {
+    try {
+      manager.LoadPresetByIndex(index);
+      ADD_FAILURE() << index;
+    } catch (const ZException& e) {
+      EXPECT_EQ(Narrow(e.GetMessage()), "Preset hasn't been found.");
+    }
+  }
+  EXPECT_EQ(owner.Loaded.size(), 2u);
+  EXPECT_EQ(log.Senders.size(), 2u);
+}
+
+TEST(PresetManager, TheCaptionButtonIsAPlainPresetsButtonOwnedByThePanel) {
+  Owner owner;
+  TestControl panel;
+  ZPresetManager manager;
+  manager.Initialize(owner, ZStringT<60>("Buttons"), nullptr, ZStringT<60>());
+  ZCaptionButton& button = manager.CreateCaptionButton(panel);
+  ASSERT_EQ(panel.CaptionButtons.GetCount(), 1);
+  EXPECT_EQ(panel.CaptionButtons[0], &button);
+  EXPECT_EQ(Narrow(button.Name), "Presets");
+  EXPECT_EQ(button.Owner, &panel);
+  EXPECT_EQ(button.Flags & ZCaptionButton::Switchable, 0);
+}
+
 }  // namespace
 }  // namespace ZPresetManagerTests

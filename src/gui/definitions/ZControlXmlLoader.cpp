@@ -13,7 +13,7 @@
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
 #include "gui/ZCheckBoxState.h"
-#include "gui/ZColorButton.h"
+#include "gui/controls/ZColorButton.h"
 #include "gui/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"

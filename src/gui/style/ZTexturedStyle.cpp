@@ -16,6 +16,7 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZControl.h"
 #include "gui/ZWindowSystem.h"
+#include "gui/style/ZStyleConfiguration.h"
 #include "gui/style/ZTexturedStyleReading.h"
 #include "gui/style/ZWindowsModule.h"
 
@@ -392,4 +393,8 @@ ZStyle* ZTexturedStyle::GetStyleForWindow(ZControl& window) {
   return DerivedStyles.Add(derived.release());
 }
 
-ZControl* ZTexturedStyle::ShowConfiguration(ZControl&) { return nullptr; }
+ZControl* ZTexturedStyle::ShowConfiguration(ZControl& parent) {
+  auto* window = new ZTexturedStyleConfiguration(parent, *this);
+  window->Modal = false;
+  return window;
+}

@@ -445,7 +445,8 @@ public:
   // made on first need and reused; a copy that cannot be built gives this
   // style.
   ZStyle* GetStyleForWindow(ZControl& window) override;
-  // The configuration window is not built yet: null.
+  // A new configuration window (ZTexturedStyleConfiguration) for parent,
+  // not shown and not modal; the caller shows and deletes it.
   ZControl* ShowConfiguration(ZControl& parent) override;
 
   // The border of a control type's table entry; flag is not used.

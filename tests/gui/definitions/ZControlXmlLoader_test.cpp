@@ -16,7 +16,7 @@
 #include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
-#include "gui/ZColorButton.h"
+#include "gui/controls/ZColorButton.h"
 #include "gui/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"

@@ -1,7 +1,7 @@
 // Where a colour button and a colour editor keep their colour.
 #include <gtest/gtest.h>
 
-#include "gui/ZColorButton.h"
+#include "gui/controls/ZColorButton.h"
 #include "gui/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/style/ZWindowsModule.h"
