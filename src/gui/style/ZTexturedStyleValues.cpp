@@ -10,6 +10,7 @@
 #include "graphics/ZDrawerUsingStyle.h"
 #include "graphics/ZFont.h"
 #include "gui/ZControlValue.h"
+#include "gui/controls/ZPanel.h"
 #include "gui/controls/ZScrollBar.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/style/ZTexturedStyle.h"
@@ -329,7 +330,8 @@ char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer
       piece(Selector, start, end);
     }
 
-    if (!EnablePointer || control.ControlType == ZControlType::ProgressBar) return 1;
+    if (!EnablePointer || control.ControlType == ZControlType::ProgressBar || dynamic_cast<ZProgressBar*>(&control))
+      return 1;
     control.Paint(drawer);
 
     // value2 is the span's end (horizontal) or start (vertical); value1 the other.
