@@ -241,7 +241,7 @@ TEST_F(TexturedValues, ImageSideFollowsTheOversamplingAndTheResize) {
       {"1", "0", 50, 100},
       {"1.5", "0", 75, 75},     // resampled to its size at the resize
       {"1.5", "1", 75, 100},    // several sizes: kept at 150 %
-      {"1", "1", 100, 50},      // and downsampled at 100 %
+      {"1", "1", 50, 50},       // and downsampled at 100 %, the same side
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Resize) + " multi " + c.MultiImage);
@@ -533,10 +533,14 @@ TEST_F(TexturedValues, ScrollBarsUseTheArrowSizeOfTheirOrientation) {
     // The locator is placed before the first paint: between the arrows.
     EXPECT_GE(bar.LocatorStart, c.Arrow);
     EXPECT_EQ(style.GetScrollBarCursor(bar, at(bar.LocatorStart), &cursor), ZStdCursor::Move);
-    // A press in the arrow steps back.
-    style.ProcessScrollBarMouseEvent(bar, Event(Ev::LeftButtonDown, at(c.Arrow - 1)));
+    // Through the bar: a press in the arrow steps back, beyond it pages.
+    EXPECT_EQ(bar.GetCursor(at(c.Arrow - 1), &cursor), ZStdCursor::Link);
+    bar.Event(Event(Ev::LeftButtonDown, at(c.Arrow - 1)));
     EXPECT_EQ(bar.Position, 49);
-    style.ProcessScrollBarMouseEvent(bar, Event(Ev::LeftButtonUp, at(c.Arrow - 1)));
+    bar.Event(Event(Ev::LeftButtonUp, at(c.Arrow - 1)));
+    bar.Event(Event(Ev::LeftButtonDown, at(c.Arrow + 1)));
+    EXPECT_EQ(bar.Position, 39);
+    bar.Event(Event(Ev::LeftButtonUp, at(c.Arrow + 1)));
   }
 }
 
