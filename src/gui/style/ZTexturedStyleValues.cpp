@@ -14,6 +14,7 @@
 #include "gui/controls/ZScrollBar.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/style/ZTexturedStyle.h"
+#include "gui/style/ZTexturedStyleReading.h"
 
 namespace {
 
@@ -23,6 +24,14 @@ using Painter = ZTexturedStyle::Painter;
 Painter& ZValNormal(ControlPainter& painter) { return painter.Painters[ControlPainter::Normal]; }
 
 bool ZValEmpty(const ZRectT<int>& r) { return r.right < r.left || r.bottom < r.top; }
+
+// Document sizes may be anything an int holds: sums are taken wide and
+// saturated.
+int ZValSum(int64 v) { return ZPaintSaturatedInt(v); }
+
+ZRectT<int> ZValRect(int64 left, int64 top, int64 right, int64 bottom) {
+  return ZRectT<int>(ZValSum(left), ZValSum(top), ZValSum(right), ZValSum(bottom));
+}
 
 // p0 + trunc(n × v), held to a range an int keeps (a ratio far outside
 // 0 ... 1 or not a number must not overflow the conversion).
@@ -63,9 +72,9 @@ ZKnobGeometry ZKnobMeasure(ZTexturedStyle& style, ZTexturedStyle::RotatorDescrip
     g.S0 = g.W0 = image.PainterDefaults.Width / o;
   }
   g.L = style.ConvertStandardY(g.S0);
-  g.M = (g.H - g.L) / 2;
-  g.O = g.L + g.M - 1;
-  g.T = (g.O + g.M) / 2;
+  g.M = ZValSum((int64(g.H) - g.L) / 2);
+  g.O = ZValSum(int64(g.L) + g.M - 1);
+  g.T = ZValSum((int64(g.O) + g.M) / 2);
   return g;
 }
 
@@ -90,7 +99,8 @@ ZRectT<int> ZTexturedStyle::RotatorDescriptor::GetClientRect(ZTexturedStyle& sty
   const ZKnobGeometry g = ZKnobMeasure(style, *this, control);
   const ZVector2DT<int> border = style.GetBorderSize(control.ControlType, false);
   const int bx = style.ConvertStandardX(border.x), by = style.ConvertStandardY(border.y);
-  return ZRectT<int>((EnableValueButton ? g.L - 1 : 0) + bx, g.M + by, g.W - 1 - bx, g.M + g.L - 1 - by);
+  return ZValRect((EnableValueButton ? int64(g.L) - 1 : 0) + bx, int64(g.M) + by, int64(g.W) - 1 - bx,
+                  int64(g.M) + g.L - 1 - by);
 }
 
 void ZTexturedStyle::RotatorDescriptor::Paint(ZTexturedStyle& style, ZDrawer& drawer, ZKnob& knob, char,
@@ -100,25 +110,26 @@ void ZTexturedStyle::RotatorDescriptor::Paint(ZTexturedStyle& style, ZDrawer& dr
 
   ZRectT<int> area;
   if (EnableValueButton) {
-    area = ZRectT<int>(0, g.M, g.L - 1, g.O);
+    area = ZValRect(0, g.M, int64(g.L) - 1, g.O);
     const int j = style.ConvertStandardY(ZValNormal(ValueButton).PainterDefaults.Height);
-    const int top = g.T - j / 2 + ValueButtonOffsetY;
-    ValueButton.Paint(knob, drawer, ZRectT<int>(g.L - 1 + ValueButtonOffsetX, top, g.W - 1, top + j - 1), state, 1);
+    const int64 top = int64(g.T) - j / 2 + ValueButtonOffsetY;
+    ValueButton.Paint(knob, drawer, ZValRect(int64(g.L) - 1 + ValueButtonOffsetX, top, int64(g.W) - 1, top + j - 1),
+                      state, 1);
   } else {
-    const int v = (g.W - g.L) / 2;
-    area = ZRectT<int>(v, g.M, v + g.L - 1, g.O);
+    const int64 v = (int64(g.W) - g.L) / 2;
+    area = ZValRect(v, g.M, v + g.L - 1, g.O);
   }
   if (HasBackground) Background.Paint(knob, drawer, area, state, 1);
 
-  const int areaWidth = area.right - area.left + 1;
+  const int64 areaWidth = int64(area.right) - area.left + 1;
   int imageHeight = g.S0, imageWidth = g.W0;
   if (g.S0 != 0 && areaWidth > 0 && g.L > 0 && g.W0 != 0) {
-    const double k = 1.0 / std::max(double(g.S0) / g.L, double(g.W0) / areaWidth);
+    const double k = 1.0 / std::max(double(g.S0) / g.L, double(g.W0) / double(areaWidth));
     imageHeight = int(std::trunc(k * g.S0));
     imageWidth = int(std::trunc(k * g.W0));
   }
-  const int y0 = std::max(g.M, g.T - imageHeight / 2);
-  const ZRectT<int> imageRect(area.left, y0, area.right, y0 + imageHeight - 1);
+  const int64 y0 = std::max<int64>(g.M, int64(g.T) - imageHeight / 2);
+  const ZRectT<int> imageRect = ZValRect(area.left, y0, area.right, y0 + imageHeight - 1);
 
   CurrentRatio = r;
   CurrentOrigin = knob.Value ? knob.Value->GetOrigin() : 0.0;
@@ -133,11 +144,11 @@ void ZTexturedStyle::RotatorDescriptor::Paint(ZTexturedStyle& style, ZDrawer& dr
     Painter& selector = ZValNormal(Selector);
     const bool sized = selector.Images.GetCount() > 0;
     const int pw = sized ? selector.PainterDefaults.Width : 0, ph = sized ? selector.PainterDefaults.Height : 0;
-    const int dx = int(std::nearbyint(std::trunc(-std::cos(a) * (imageWidth / 2)) * SelectorRatio));
-    const int dy = int(std::nearbyint(std::trunc(-std::sin(a) * (imageHeight / 2)) * SelectorRatio));
-    const int cx = (2 * area.left + g.L - 1) / 2;
-    const int left = cx - pw / 2 + dx, top = g.T - ph / 2 + dy;
-    if (pw > 0 && ph > 0) Selector.Paint(knob, drawer, ZRectT<int>(left, top, left + pw - 1, top + ph - 1), state, 1);
+    const int dx = ZPaintSaturatedInt(std::nearbyint(std::trunc(-std::cos(a) * (imageWidth / 2)) * SelectorRatio));
+    const int dy = ZPaintSaturatedInt(std::nearbyint(std::trunc(-std::sin(a) * (imageHeight / 2)) * SelectorRatio));
+    const int64 cx = (2 * int64(area.left) + g.L - 1) / 2;
+    const int64 left = cx - pw / 2 + dx, top = int64(g.T) - ph / 2 + dy;
+    if (pw > 0 && ph > 0) Selector.Paint(knob, drawer, ZValRect(left, top, left + pw - 1, top + ph - 1), state, 1);
   }
 
   // The two text lines, read under the content lock: other threads update
@@ -152,7 +163,7 @@ void ZTexturedStyle::RotatorDescriptor::Paint(ZTexturedStyle& style, ZDrawer& dr
 
   knob.UpperCaseAllowed = upperCase.Saved && UpperCaseName;
   if (ZFont* font = style.GetFont(FontLabel, &knob, state))
-    drawer.AlignedTextOut(*font, ZRectT<int>(c.left + bx, c.top, c.right - bx, (c.top + c.bottom) / 2),
+    drawer.AlignedTextOut(*font, ZValRect(int64(c.left) + bx, c.top, int64(c.right) - bx, (int64(c.top) + c.bottom) / 2),
                           knob.GetLabelContentRef().GetText(), flags, ZKnobRecolor(base, LabelColorization, knob, style),
                           ZColorOp::AlphaBlend);
 
@@ -166,7 +177,7 @@ void ZTexturedStyle::RotatorDescriptor::Paint(ZTexturedStyle& style, ZDrawer& dr
   }
   units.A = uint8((units.A * 180 + 180) >> 8);
   units = ZKnobRecolor(units, UnitsColorization, knob, style);
-  const ZRectT<int> valueRect(c.left + bx, (c.top + c.bottom) / 2, c.right - bx, c.bottom);
+  const ZRectT<int> valueRect = ZValRect(int64(c.left) + bx, (int64(c.top) + c.bottom) / 2, int64(c.right) - bx, c.bottom);
   ZFont* font = style.GetFont(FontUnits, &knob, state);
   if (!font) return;
   const ZStringT<60> text = knob.GetContentRef().GetText();
@@ -221,26 +232,22 @@ void ZTexturedStyle::TrackerDescriptor::GetValuePositionRange(ZControl& control,
       ZStyle* style = control.GetWindowStyle();
       const int h = std::max(style ? style->ConvertStandardY(16) : 16, button.Height);
       buttonArea = rect;
-      buttonArea.top = rect.bottom - h;
-      rect.bottom = buttonArea.top - 1;
+      buttonArea.top = ZValSum(int64(rect.bottom) - h);
+      rect.bottom = ZValSum(int64(buttonArea.top) - 1);
     } else if (!(double(button.Width) * 1.3 > double(rect.right) - rect.left + 1)) {
       buttonArea = rect;
-      buttonArea.left = rect.right - button.Width;
-      rect.right = buttonArea.left - 1;
+      buttonArea.left = ZValSum(int64(rect.right) - button.Width);
+      rect.right = ZValSum(int64(buttonArea.left) - 1);
     }
   }
 
-  if (Vertical) {
-    rect.top += BorderSize;
-    rect.bottom -= BorderSize;
-    position0 = rect.bottom;
-    position1 = rect.top;
-  } else {
-    rect.left += BorderSize;
-    rect.right -= BorderSize;
-    position0 = rect.left;
-    position1 = rect.right;
-  }
+  int& first = Vertical ? rect.top : rect.left;
+  int& last = Vertical ? rect.bottom : rect.right;
+  first = ZValSum(int64(first) + BorderSize);
+  last = ZValSum(int64(last) - BorderSize);
+  // Vertical tracks grow upwards: ratio 0 at the bottom.
+  int64 p0 = Vertical ? last : first, p1 = Vertical ? first : last;
+  const int64 inwards = Vertical ? -1 : 1;
 
   pointerSize = ZVector2DT<int>(0, 0);
   if (EnablePointer) {
@@ -254,27 +261,24 @@ void ZTexturedStyle::TrackerDescriptor::GetValuePositionRange(ZControl& control,
         if (ResizePointerY) h = (h * tw + tw - 1) / w;
         w = tw;
       }
-      position0 -= int(h / 2);
-      position1 += int(h / 2);
+      p0 -= h / 2;
+      p1 += h / 2;
     } else {
       const int64 th = int64(rect.bottom) - rect.top + 1;
       if (h > 0 && ResizePointerY && h < th) {
         if (ResizePointerX) w = (w * th + th - 1) / h;
         h = th;
       }
-      position0 += int(w / 2);
-      position1 -= int(w / 2);
+      p0 += w / 2;
+      p1 -= w / 2;
     }
     pointerSize = ZVector2DT<int>(int(std::min<int64>(w, 1073741823)), int(std::min<int64>(h, 1073741823)));
   }
 
-  if (Vertical) {
-    position0 -= ValueBorderSize;
-    position1 += ValueBorderSize;
-  } else {
-    position0 += ValueBorderSize;
-    position1 -= ValueBorderSize;
-  }
+  p0 += inwards * ValueBorderSize;
+  p1 -= inwards * ValueBorderSize;
+  position0 = ZValSum(p0);
+  position1 = ZValSum(p1);
 }
 
 char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer, double value1, double value2,
@@ -289,7 +293,7 @@ char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer
     GetValuePositionRange(control, rect, pointer, button, p0, p1, withValueButton);
     if (!ZValEmpty(button)) ValueButton.Paint(control, drawer, button, state, 1);
 
-    const int n = p1 - p0 - 1;
+    const int n = ZValSum(int64(p1) - p0 - 1);
     int start = Vertical ? rect.top : rect.left, end = Vertical ? rect.bottom : rect.right;
     if (Vertical) {
       if (value1 != None) end = ZValTrackPosition(p0, n, value1);
@@ -304,16 +308,16 @@ char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer
       const int thickness = Vertical || image.ValueSource ? image.PainterDefaults.Width : image.PainterDefaults.Height;
       int& a = Vertical ? rect.left : rect.top;
       int& b = Vertical ? rect.right : rect.bottom;
-      a = (a + b + 1 - thickness) / 2;
-      b = a + thickness - 1;
+      a = ZValSum((int64(a) + b + 1 - thickness) / 2);
+      b = ZValSum(int64(a) + thickness - 1);
     }
 
     const ZRectT<int> clip = saved.Saved;
     // A piece from first to last along the track.
-    const auto piece = [&](ControlPainter& painter, int first, int last) {
+    const auto piece = [&](ControlPainter& painter, int64 first, int64 last) {
       if (last < first) return;
-      const ZRectT<int> r = Vertical ? ZRectT<int>(clip.left, first, clip.right, last)
-                                     : ZRectT<int>(first, clip.top, last, clip.bottom);
+      const ZRectT<int> r = Vertical ? ZValRect(clip.left, first, clip.right, last)
+                                     : ZValRect(first, clip.top, last, clip.bottom);
       ZClipRect limited(drawer, r, 1);
       if (!limited.Empty) painter.Paint(control, drawer, rect, state, 1);
     };
@@ -321,12 +325,12 @@ char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer
       Image.Paint(control, drawer, rect, state, 1);
       piece(Selector, start, end);
     } else if (Vertical) {
-      piece(Image, end + 1, rect.bottom);
-      piece(Image, rect.top, start - 1);
+      piece(Image, int64(end) + 1, rect.bottom);
+      piece(Image, rect.top, int64(start) - 1);
       piece(Selector, start, end);
     } else {
-      piece(Image, rect.left, start - 1);
-      piece(Image, end + 1, rect.right);
+      piece(Image, rect.left, int64(start) - 1);
+      piece(Image, int64(end) + 1, rect.right);
       piece(Selector, start, end);
     }
 
@@ -339,17 +343,9 @@ char ZTexturedStyle::TrackerDescriptor::Paint(ZControl& control, ZDrawer& drawer
     const int at2 = Vertical ? start : end, at1 = Vertical ? end : start;
     const auto paintPointer = [&](int along) {
       if (pointer.x <= 0 || pointer.y <= 0) return;
-      ZRectT<int> r;
-      if (Vertical) {
-        r.left = (rect.left + rect.right + 1 - pointer.x) / 2;
-        r.top = along - pointer.y / 2;
-      } else {
-        r.left = along - pointer.x / 2;
-        r.top = (rect.top + rect.bottom + 1 - pointer.y) / 2;
-      }
-      r.right = r.left + pointer.x - 1;
-      r.bottom = r.top + pointer.y - 1;
-      Pointer.Paint(control, drawer, r, state, 1);
+      const int64 left = Vertical ? (int64(rect.left) + rect.right + 1 - pointer.x) / 2 : int64(along) - pointer.x / 2;
+      const int64 top = Vertical ? int64(along) - pointer.y / 2 : (int64(rect.top) + rect.bottom + 1 - pointer.y) / 2;
+      Pointer.Paint(control, drawer, ZValRect(left, top, left + pointer.x - 1, top + pointer.y - 1), state, 1);
     };
     if (valued && valued->Value) paintPointer(at2);
     if (valued && valued->MaxValue) paintPointer(at1);

@@ -511,6 +511,41 @@ TEST_F(TexturedValues, PointersFollowTheValuesButNeverOnAProgressBar) {
   EXPECT_EQ(tracker.Paints, 1);
 }
 
+TEST_F(TexturedValues, ExtremeDocumentSizesPaintWithoutOverflow) {
+  // Sizes at the ends of the int range: every sum saturates (the
+  // sanitizers stop the test on an overflow).
+  const char* big = "2147483647";
+  const char* low = "-2147483648";
+  ZTexturedStyle& style = Use(
+      "", std::string("<tracker enablepointer=\"1\" enablevaluebutton=\"1\" bordersize=\"") + low +
+              "\" valuebordersize=\"" + big + "\"><pointer width=\"" + big + "\" height=\"1\"/><valuebutton width=\"" +
+              big + "\"/></tracker><vtracker enablepointer=\"1\" resizepointery=\"0\" bordersize=\"" + big +
+              "\"><image height=\"" + big + "\" width=\"" + big + "\"/><pointer width=\"1\" height=\"" + big +
+              "\"/><valuebutton height=\"" + big + "\"/></vtracker><knob enablevaluebutton=\"1\" enablepointer=\"1\" "
+              "selectorratio=\"1e300\" valuebuttonoffsetx=\"" + big + "\" valuebuttonoffsety=\"" + low +
+              "\"><image width=\"" + big + "\"><normal><image id=\"grey\"/></normal></image><selector><normal>"
+              "<image id=\"dot\"/></normal></selector><valuebutton height=\"" + big + "\"/></knob>");
+  auto& tracker = Place(new ZTracker(*Window, ZStringT<60>("T"), Ratio(0.5), 1, Ratio(0.7), 1), V(100, 10));
+  auto& vertical = Place(new ZVTracker(*Window, ZStringT<60>("VT")), V(10, 100));
+  vertical.SetValue(Ratio(0.5), 1);
+  ZKnob& knob = NewKnob(1.0, V(60, 60));
+  knob.ClientRect = style.Knob.GetClientRect(style, knob);
+  ZBitmap frame;
+  frame.Create(V(100, 100));
+  for (ZControl* c : std::initializer_list<ZControl*>{&tracker, &vertical, &knob}) {
+    ZDrawerUsingStyle<ZDrawerToZBitmap> drawer(c, Normal, &style);
+    drawer.Target = &frame;
+    if (c == &knob)
+      style.Knob.Paint(style, drawer, knob, 0, Normal);
+    else
+      (c == &tracker ? style.Tracker : style.VTracker).Paint(*c, drawer, 0.2, 0.9, R(0, 0, 99, 99), Normal, 1);
+  }
+  const double ratio = style.GetTrackerRatio(tracker, 50);
+  EXPECT_TRUE(ratio == ratio);
+  style.GetTrackerButtonArea(tracker);
+  style.GetVTrackerButtonArea(vertical);
+}
+
 // --- Scroll bars -------------------------------------------------------------------------
 
 TEST_F(TexturedValues, ScrollBarsUseTheArrowSizeOfTheirOrientation) {
