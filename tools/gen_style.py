@@ -759,7 +759,7 @@ IMAGE_IDS = [
     "progressbarselectornormal", "knobimagearcnormal", "knobimagebackgroundnormal", "knobindisplayimagearcnormal",
     "knobindisplayimagebackgroundnormal", "rotatorimagearcnormal", "rotatorimagebackgroundnormal",
     "rotatorindisplayimagearcnormal", "rotatorindisplayimagebackgroundnormal", "splittervimagenormal",
-    "splitterhimagenormal"]
+    "splitterhimagenormal", "knobpointernormal", "rotatorpointernormal"]
 
 KNOB_SIDE = {'knob': 72, 'knobindisplay': 64, 'rotator': 96, 'rotatorindisplay': 88}
 TRACKER = (48, 14)  # groove length and thickness, image pixels
@@ -802,6 +802,11 @@ def draw_image(p, image_id):
             return 'tga', knob_arc_strip(p, KNOB_SIDE[kind])
         if image_id == kind + 'imagebackgroundnormal':
             return 'tga', knob_background(p, KNOB_SIDE[kind], 'display' in kind)
+    if image_id in ('knobpointernormal', 'rotatorpointernormal'):
+        n = 4 if image_id.startswith('knob') else 5
+        c = Canvas(n, n)
+        c.fill(disc(n / 2, n / 2, n / 2), (1.0, 1.0, 1.0, 1.0))
+        return 'tga', c
     if image_id == 'splittervimagenormal':
         return 'tga', grip(p, 12, 40, True)
     if image_id == 'splitterhimagenormal':
@@ -916,6 +921,16 @@ def one_image(normal_id, clicked_id=None, ipairs=(('Oversampling', '2'),)):
     return images
 
 
+def value_images(normal_id):
+    """One image per state, each state a little brighter or darker: value
+    tracks show hover, focus and press."""
+    brightness = {'hl': '0.06', 'focused': '0.03', 'focusedhl': '0.09', 'clicked': '-0.06', 'clickedhl': '-0.03'}
+    def images(s):
+        extra = [('changebrightness', brightness[s])] if s in brightness else []
+        return [(normal_id, [('Oversampling', '2')] + extra)]
+    return images
+
+
 def style_document(style):
     col = style.colors
     doc = Doc()
@@ -986,14 +1001,14 @@ def style_document(style):
     for name, vertical in (('tracker', False), ('vtracker', True)):
         doc.open(name, [('enablepointer', '1'), ('bordersize', '4'), ('valuebordersize', '2')])
         g = [('hcorner', '0'), ('vcorner', str(thick // 2)), ('Disabledalpha', '110')] if vertical else groove
-        painter(doc, 'image', FACE + g, None, one_image(name + 'imagenormal'))
-        painter(doc, 'selector', ACCENT + g, None, one_image(name + 'selectornormal'))
+        painter(doc, 'image', FACE + g, None, value_images(name + 'imagenormal'))
+        painter(doc, 'selector', ACCENT + g, None, value_images(name + 'selectornormal'))
         painter(doc, 'pointer', FACE + [('Disabledalpha', '110')], None, one_image(name + 'pointernormal'))
         doc.close(name)
     doc.open('progressbar', [('bordersize', '2')])
     bar_pairs = [('hcorner', '6'), ('vcorner', '6'), ('Disabledalpha', '110')]
-    painter(doc, 'image', FACE + bar_pairs, None, one_image('progressbarimagenormal'))
-    painter(doc, 'selector', ACCENT + bar_pairs, None, one_image('progressbarselectornormal'))
+    painter(doc, 'image', FACE + bar_pairs, None, value_images('progressbarimagenormal'))
+    painter(doc, 'selector', ACCENT + bar_pairs, None, value_images('progressbarselectornormal'))
     doc.close('progressbar')
 
     def knob(name, images_of, enabled):
@@ -1006,8 +1021,10 @@ def style_document(style):
         painter(doc, 'image', FACE + [('Disabledalpha', '110')], None, one_image(images_of + 'imagebackgroundnormal'))
         painter(doc, 'imagearc', ACCENT + [('Disabledalpha', '110')], None, one_image(images_of + 'imagearcnormal'))
         dot = 4 if name.startswith('knob') else 5
+        # The image gives the pointer its size; the rectangle its colour.
         painter(doc, 'selector', [('width', str(dot)), ('height', str(dot)), ('cornersize', str(dot // 2)), ('gradient', '0')],
-                lambda s: [('color', ('FFFFFF' if s != 'disabled' else '9AA0A4') + 'FF')])
+                lambda s: [('color', ('FFFFFF' if s != 'disabled' else '9AA0A4') + 'FF')],
+                lambda s: [(('knob' if name.startswith('knob') else 'rotator') + 'pointernormal', [])])
         painter(doc, 'valuebutton', BODY + [('height', '16'), ('cornersize', '3'), ('borderx', '4'), ('bordery', '2')],
                 box_states(col['edit'], col['line']))
         doc.close(name)

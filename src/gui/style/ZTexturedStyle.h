@@ -321,6 +321,14 @@ public:
     // isRotator: the rotator elements' label font defaults to large1.
     void Load(ZXmlItem& element, ZTexturedStyle& style, char isRotator);
     void Clear();
+    // The knob from its value: image (or the centre image for a value of
+    // origin 0.5), arc, pointer, value button, then its name and value
+    // lines under its content lock. The char argument has no effect.
+    void Paint(ZTexturedStyle& style, ZDrawer& drawer, ZKnob& knob, char unused, ZControlState::Set state);
+    // The text rectangle, inclusive, in the control's coordinates.
+    ZRectT<int> GetClientRect(ZTexturedStyle& style, ZControl& control);
+    // Enlarges width and height to the knob's name and value text.
+    void GetKnobMinimalClientAreaSize(ZKnob& knob, int& width, int& height);
   };
 
   // Horizontal and vertical trackers and progress bars.
@@ -341,6 +349,18 @@ public:
 
     void Load(ZXmlItem& element, ZTexturedStyle& style);
     void Clear();
+    // rect enters as the control's rectangle and leaves as the track;
+    // position0 and position1 are the pixels of ratio 0 and 1 along it;
+    // pointerSize is 0 by 0 without pointer; buttonArea is (0, 0, -1, -1)
+    // without value button.
+    void GetValuePositionRange(ZControl& control, ZRectT<int>& rect, ZVector2DT<int>& pointerSize,
+                               ZRectT<int>& buttonArea, int& position0, int& position1, char withValueButton);
+    // Paints the track with the span between the two ratios (1.7e308: none)
+    // and the value button; with pointers it runs the control's own Paint
+    // first and answers 0, else 1 (the control still paints itself). The
+    // drawer's clip is restored.
+    char Paint(ZControl& control, ZDrawer& drawer, double value1, double value2, ZRectT<int> rect,
+               ZControlState::Set state, char withValueButton);
   };
 
   // Buttons and caption buttons: a pressed button's content moves by the
@@ -455,6 +475,20 @@ public:
   // caption height, plus the top border unless windowBorder.
   int GetCaptionHeight(ZControlType::Enum type, ZCaptionType::Enum caption, bool windowBorder) override;
   CaptionDescriptor* GetCaptionDescriptor(ZControlType::Enum type, ZCaptionType::Enum caption);
+
+  // Value controls and scroll bars through the descriptors. A tracker's
+  // value button shows while its value flag StyleDescriptor is set; a
+  // track without length gives the ratio 0.
+  double GetTrackerRatio(ZTracker& tracker, int position) override;
+  ZRectT<int> GetTrackerButtonArea(ZTracker& tracker) override;
+  ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker) override;
+  // The plain "rotator" descriptor for rotators, the "knob" one otherwise.
+  void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y) override;
+  // The arrow size along the bar; the mouse and cursor place the locator
+  // as painting does before the bar's default routines run.
+  int GetScrollBarArrowSize(ZScrollBar& bar) override;
+  int ProcessScrollBarMouseEvent(ZScrollBar& bar, const ZSystemEventParams& event) override;
+  int GetScrollBarCursor(ZScrollBar& bar, const ZVector2DT<int>& position, ZCursor** cursor) override;
 
   // ZPainterStyle, answered by the base style.
   int ConvertStandardX(int v) override { return ZBaseStyle::ConvertStandardX(v); }

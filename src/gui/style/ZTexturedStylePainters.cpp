@@ -474,7 +474,13 @@ void ZTexturedStyle::Painter::Downsample() {
     image.MinW /= o;
     image.MinH /= o;
     image.Oversampling = 1;
-    if (i == 0) FirstImageSize = ZVector2DT<int>(FirstImageSize.x / o, FirstImageSize.y / o);
+    if (i == 0) {
+      FirstImageSize = ZVector2DT<int>(FirstImageSize.x / o, FirstImageSize.y / o);
+      // The painter's size was counted in image pixels as well: a knob
+      // measured by it keeps its size in units.
+      PainterDefaults.Width /= o;
+      PainterDefaults.Height /= o;
+    }
   }
 }
 

@@ -138,7 +138,7 @@ const char* const ImageIds[] = {
     "progressbarselectornormal", "knobimagearcnormal", "knobimagebackgroundnormal", "knobindisplayimagearcnormal",
     "knobindisplayimagebackgroundnormal", "rotatorimagearcnormal", "rotatorimagebackgroundnormal",
     "rotatorindisplayimagearcnormal", "rotatorindisplayimagebackgroundnormal", "splittervimagenormal",
-    "splitterhimagenormal"};
+    "splitterhimagenormal", "knobpointernormal", "rotatorpointernormal"};
 
 const char* const States[] = {"normal", "focused", "hl", "focusedhl", "clicked", "clickedhl", "disabled"};
 
@@ -187,8 +187,9 @@ void CheckStyleLibrary(ZResourceLibrary& library) {
 
   // The images, in list order, all packed; TGA but for the three row check
   // marks, which are alpha masks.
-  ASSERT_EQ(library.GetItemCount(), 34);
-  for (int i = 0; i < 34; ++i) {
+  constexpr int Count = int(sizeof ImageIds / sizeof ImageIds[0]);
+  ASSERT_EQ(library.GetItemCount(), Count);
+  for (int i = 0; i < Count; ++i) {
     ZResourceLibrary::Item& item = library.GetItem(i);
     SCOPED_TRACE(ImageIds[i]);
     EXPECT_EQ(Narrow(item.ID), ImageIds[i]);
@@ -210,7 +211,8 @@ void CheckStyleLibrary(ZResourceLibrary& library) {
   }
 
   // Every control painter has all seven states; every image names a
-  // resource of the library, and skin images are drawn at two pixels a unit.
+  // resource of the library, and skin images are drawn at two pixels a unit
+  // but for the knob pointers, which knobs show at their pixel size.
   for (const auto& path : Painters()) {
     std::string where;
     ZXmlItem* item = &library;
@@ -230,7 +232,7 @@ void CheckStyleLibrary(ZResourceLibrary& library) {
     ++images;
     const std::string id = Text(*walk, "id");
     EXPECT_TRUE(library.Exists(ZStringT<60>(id.c_str()))) << id;
-    EXPECT_EQ(Text(*walk, "Oversampling"), "2") << id;
+    EXPECT_EQ(Text(*walk, "Oversampling"), id == "knobpointernormal" || id == "rotatorpointernormal" ? "" : "2") << id;
   }
   EXPECT_GT(images, 100);
   EXPECT_EQ(Text(library.GetSubItem("controlcheckbox"), "iconon"), "controlcheckboxon");

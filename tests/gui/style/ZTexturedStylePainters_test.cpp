@@ -632,6 +632,7 @@ TEST_F(PainterTest, DownsampleBringsOversampledImagesToOnePixelPerUnit) {
   EXPECT_EQ(ZVector2DT<int>(image.MinW, image.MinH), ZVector2DT<int>(2, 3));
   EXPECT_EQ(image.Oversampling, 1);
   EXPECT_EQ(painter.FirstImageSize, ZVector2DT<int>(4, 4));
+  EXPECT_EQ(ZVector2DT<int>(painter.PainterDefaults.Width, painter.PainterDefaults.Height), ZVector2DT<int>(4, 4));
 }
 
 TEST_F(PainterTest, KnobCompressionOneIsUndoneOnLoading) {
