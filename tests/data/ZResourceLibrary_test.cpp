@@ -256,7 +256,7 @@ TEST(ZResourceLibrary, EmbeddedModuleLibrary) {
   ZResourceLibrary styleLibrary;
   styleLibrary.Load(style.GetMemoryStream());
   EXPECT_EQ(Narrow(styleLibrary.Name), "zstyle");
-  EXPECT_EQ(styleLibrary.GetItemCount(), 34);
+  EXPECT_EQ(styleLibrary.GetItemCount(), 36);
 }
 
 }  // namespace
