@@ -251,6 +251,11 @@ public:
   bool PaintInverted : 1 = false;
   // The control's text may be drawn in capitals (when the style allows).
   bool UpperCaseAllowed : 1 = true;
+  // Takes the place of UpperCaseAllowed while the caption text is painted.
+  bool UpperCaseCaption : 1 = true;
+  // A part the style adds (caption bars): no inversion set-up, no
+  // documentation.
+  bool StyleInternal : 1 = false;
   // The border is the style's window border metrics rather than the one of
   // the control's kind.
   bool WindowBorder : 1 = false;
