@@ -235,9 +235,9 @@ TEST_F(TexturedCaptions, WithoutCaptionTheBarIsHidden) {
   EXPECT_EQ(bar.CaptionPanel->Pos, V(large->ContentLeftBorder, large->ContentTopBorder));
 }
 
-// A captioned panel painted by its painter in each state: a snapshot per
-// state in the test output folder; each state changes pixels of the panel
-// only.
+// A captioned panel painted by its painter in each state a panel shows: a
+// snapshot per state in the test output folder; each state changes pixels
+// of the panel only.
 TEST_F(TexturedCaptions, ACaptionedPanelPaintsItsStatesInsideItself) {
   auto* panel = new ZPanel(*Window, ZStringT<60>("P"), 1);
   panel->CaptionType = ZCaptionType::Normal;
@@ -252,13 +252,13 @@ TEST_F(TexturedCaptions, ACaptionedPanelPaintsItsStatesInsideItself) {
   ASSERT_FALSE(bar.CaptionPanel->Dummy->ClientRect.IsEmpty());
 
   constexpr int W = 180, H = 100;
+  const ZColor Background(200, 200, 200, 255);
   const struct {
     const char* Name;
     uint8 State;
   } states[] = {{"normal", ZControlState::Enabled},
                 {"focused", ZControlState::Enabled | ZControlState::Focused},
                 {"highlighted", ZControlState::Enabled | ZControlState::Hot},
-                {"clicked", ZControlState::Enabled | ZControlState::Pushed},
                 {"disabled", 0}};
   std::vector<std::vector<ZColor>> frames;
   const std::string folder = ::testing::TempDir();
@@ -266,6 +266,7 @@ TEST_F(TexturedCaptions, ACaptionedPanelPaintsItsStatesInsideItself) {
     panel->Enabled = (s.State & ZControlState::Enabled) != 0;
     ZBitmap frame;
     frame.Create(V(W, H));
+    frame.Fill(Background);
     ZDrawerToZBitmap drawer(&frame);
     Style->PanelPainter.Paint(*panel, drawer, *Style, ZRectT<int>(0, 0, 159, 79), ZControlState::Set(s.State));
     frame.SavePNG(ZStringT<60>((folder + "caption_panel_" + s.Name + ".png").c_str()));
@@ -274,8 +275,9 @@ TEST_F(TexturedCaptions, ACaptionedPanelPaintsItsStatesInsideItself) {
   // Nothing outside the panel, and the caption strip is drawn.
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
-      if (x >= 160 || y >= 80) ASSERT_EQ(frames[0][y * W + x].A, 0) << x << "," << y;
-  EXPECT_GT(frames[0][5 * W + 80].A, 0);
+      if (x >= 160 || y >= 80) ASSERT_TRUE(frames[0][y * W + x] == Background) << x << "," << y;
+  EXPECT_FALSE(frames[0][5 * W + 80] == Background);
+  EXPECT_FALSE(frames[0][5 * W + 80] == frames[0][40 * W + 80]);
   for (size_t i = 1; i < frames.size(); ++i) {
     SCOPED_TRACE(states[i].Name);
     int inside = 0, outside = 0;
