@@ -191,8 +191,12 @@ void ZControl::DestroyControls(int first) {
     if (Window && Window->Renderer) Window->Renderer->DestroyControl(*this);
     if (ZStyle* style = GetWindowStyle()) style->DestroyControl(*this);
   }
-  while (Children.GetCount() > first) {
-    ZControl* c = Children[first];
+  for (int next = first; Children.GetCount() > next;) {
+    ZControl* c = Children[next];
+    if (c->KeptOnDestroyControls) {
+      ++next;
+      continue;
+    }
     if (CaptureChild == c && !c->CaptureChild) ClearCapturePathUpward();
     c->DestroyControls(0);
     delete c;

@@ -256,6 +256,8 @@ public:
   // A part the style adds (caption bars): no inversion set-up, no
   // documentation.
   bool StyleInternal : 1 = false;
+  // Survives DestroyControls of its parent (the style's caption bar).
+  bool KeptOnDestroyControls : 1 = false;
   // The border is the style's window border metrics rather than the one of
   // the control's kind.
   bool WindowBorder : 1 = false;
@@ -574,8 +576,9 @@ public:
   // window's focus, hover, capture, chain and default buttons; initialises
   // nothing.
   void SetParent(ZControl* p);
-  // Destroys the children from index first on, with what the control hangs
-  // on its window (layouts, capture, focus); the control stays.
+  // Destroys the children from index first on (those KeptOnDestroyControls
+  // stay), with what the control hangs on its window (layouts, capture,
+  // focus); the control stays.
   void DestroyControls(int first);
   // The identifiers of the control and its ancestors, each cut to n
   // characters, joined with "_" root first; empty identifiers add nothing.

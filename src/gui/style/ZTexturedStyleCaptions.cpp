@@ -129,6 +129,7 @@ void ZTexturedStyle::PaintCaptionContent(ZControl& control, ZDrawer& drawer) {
 ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::ZCaptionPanel(ZControl& control, CaptionDescriptor& descriptor)
     : ZPanel(control, ZStringT<60>("CaptionPanel"), 0), Descriptor(&descriptor) {
   OverlayControl = true;
+  KeptOnDestroyControls = true;
   StyleInternal = true;
   Dummy = new ZCaptionContentDummy(*this, descriptor);
 }

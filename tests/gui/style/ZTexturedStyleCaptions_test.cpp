@@ -235,6 +235,80 @@ TEST_F(TexturedCaptions, WithoutCaptionTheBarIsHidden) {
   EXPECT_EQ(bar.CaptionPanel->Pos, V(large->ContentLeftBorder, large->ContentTopBorder));
 }
 
+// Records the texts instead of drawing them.
+class TextRecorder : public ZDrawerToZBitmap {
+public:
+  using ZDrawerToZBitmap::ZDrawerToZBitmap;
+  void AlignedTextOutCore(ZFont&, ZRectT<int> rect, const ZStringT<60>& text, ZSet<char> flags, ZColor colour,
+                          ZColorOp::Enum op) override {
+    Texts.push_back({rect, Narrow(text), flags.GetBits(), colour, op});
+  }
+  struct Text {
+    ZRectT<int> Rect;
+    std::string String;
+    int Flags;
+    ZColor Colour;
+    ZColorOp::Enum Op;
+  };
+  std::vector<Text> Texts;
+};
+
+TEST_F(TexturedCaptions, CaptionTextIsCentredWhenItFitsAndFadesWhenDisabled) {
+  const struct {
+    const char* Name;
+    const char* Caption;
+    bool Enabled;
+    bool Centred;
+    uint8 Alpha;
+  } cases[] = {
+      {"fits", "Caption", true, true, 255},
+      // The skin's disabled factor is 0.1: trunc(0.1 x 255).
+      {"disabled", "Caption", false, true, 25},
+      {"too wide", "A caption far wider than the text area of this bar", true, false, 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto* panel = new ZPanel(*Window, ZStringT<60>("P"), 1);
+    panel->CaptionType = ZCaptionType::Normal;
+    panel->Caption = ZStringT<60>(c.Caption);
+    panel->Enabled = c.Enabled;
+    panel->Size = V(120, 60);
+    Instance& bar = Bar(*panel);
+    bar.CaptionPanel->DetectMinimalSize();
+    Bar(*panel);
+    bar.CaptionPanel->ExecuteLayout();
+    bar.CaptionPanel->Dummy->ExecuteLayout();
+    const ZRectT<int> area = bar.CaptionPanel->Dummy->ClientRect;
+    const int left = bar.CaptionPanel->Pos.x + area.left;
+
+    ZBitmap frame;
+    frame.Create(V(120, 60));
+    TextRecorder drawer(&frame);
+    Style->PaintCaptionContent(*panel, drawer);
+    ASSERT_EQ(drawer.Texts.size(), 1u);
+    const TextRecorder::Text& text = drawer.Texts[0];
+    EXPECT_EQ(text.String, c.Caption);
+    EXPECT_EQ(text.Flags, 8 | 16);
+    EXPECT_EQ(text.Op, ZColorOp::AlphaBlend);
+    EXPECT_EQ(text.Colour, ZColor(255, 255, 255, c.Alpha));
+    EXPECT_EQ(text.Rect.left > left, c.Centred);
+    EXPECT_EQ(text.Rect.top, bar.CaptionPanel->Pos.y + area.top);
+    // What painting changed is put back.
+    EXPECT_EQ(drawer.GetClipRect(), ZDrawerToZBitmap(&frame).GetClipRect());
+    EXPECT_EQ(panel->GetStdFont(), ZStdFont::Normal);
+    delete panel;
+  }
+}
+
+TEST_F(TexturedCaptions, TheBarSurvivesTheDestructionOfItsControlsChildren) {
+  new ZPanel(*Window, ZStringT<60>("Child"), 1);
+  Instance& bar = Bar(*Window);
+  Window->DestroyControls(0);
+  ASSERT_EQ(Window->GetChildCount(), 1);
+  EXPECT_EQ(Window->GetChild(0), bar.CaptionPanel);
+  EXPECT_EQ(Row(Bar(*Window)), (std::vector<std::string>{"Dummy", "Minimize", "Maximize", "Close"}));
+}
+
 // A captioned panel painted by its painter in each state a panel shows: a
 // snapshot per state in the test output folder; each state changes pixels
 // of the panel only.
