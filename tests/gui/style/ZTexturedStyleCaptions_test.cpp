@@ -148,6 +148,67 @@ TEST_F(TexturedCaptions, UserButtonsStandBySortOrderBeforeTheSystemButtons) {
   EXPECT_EQ(bar.CaptionPanel->GetChildCount(), children - 1);
 }
 
+// Hears a caption button's clicks.
+class ClickLog : public ZEventTarget {
+public:
+  void OnClick(ZOnItemParams<ZCaptionButton*>& params) {
+    Clicks.push_back(Narrow(params.Item->Name) + (params.Item->IsSwitched() ? " on" : " off"));
+  }
+  std::vector<std::string> Clicks;
+};
+
+TEST_F(TexturedCaptions, AUserButtonCarriesItsCaptionButtonsPropertiesAndClicks) {
+  char storage = 0;
+  auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), ZStringT<60>("Locks it"),
+                                    ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
+                                        ZCaptionButton::ClickSwitchOption | ZCaptionButton::EnabledWithSubControls |
+                                        ZCaptionButton::NoBackground | ZCaptionButton::FullOpacity);
+  button->Switched = ZTypeStorage<char, char>::Bind(storage, 0);
+  button->LayoutRatioX = 7;
+  button->ColorizeValue = ZColor(10, 20, 30, 255);
+  int zero = 0;
+  button->Tags.SetReference(0, &zero);
+  Window->AddUserCaptionButton(button);
+  ClickLog log;
+  button->OnClick.Add(&log, &ClickLog::OnClick);
+  int systemEvents = 0;
+  struct Counter : ZEventTarget {
+    int* Count;
+    void OnEvent(ZOnSystemEventParams&) { ++*Count; }
+  } counter;
+  counter.Count = &systemEvents;
+  button->OnSystemEvent.Add(&counter, &Counter::OnEvent);
+
+  Bar(*Window);
+  auto* bar = dynamic_cast<ZButton*>(button->ButtonControl);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->ControlType, ZControlType::NoBackground);
+  EXPECT_EQ(bar->ContentAlpha, 255);
+  EXPECT_EQ(bar->LayoutRatio.x, 7);
+  EXPECT_FALSE(bar->TabStop);
+  EXPECT_EQ(bar->ColorizeValue, ZColor(10, 20, 30, 255));
+  EXPECT_EQ(Narrow(bar->HelpMessage), "Locks it");
+  EXPECT_EQ(bar->Tags.Get(0), &zero);
+  EXPECT_TRUE(bar->Enabled);
+
+  // A click switches the shared state, then the caption button hears it.
+  bar->Click(V());
+  ZEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(storage, 1);
+  bar->Click(V());
+  ZEventProcessor::Global.ExecuteEvents();
+  EXPECT_EQ(log.Clicks, (std::vector<std::string>{"Lock on", "Lock off"}));
+
+  // The bar button's system events reach the caption button.
+  bar->OnSystemEvent.ExecuteImmediately(ZOnSystemEventParams(bar, nullptr));
+  EXPECT_EQ(systemEvents, 1);
+
+  // Following its owner, it is disabled with the owner's sub-controls.
+  Window->EnabledSubControls = false;
+  Bar(*Window);
+  EXPECT_FALSE(bar->Enabled);
+}
+
 TEST_F(TexturedCaptions, SystemButtonsFollowTheWindowButtonSetAndTheWindowKind) {
   const struct {
     const char* Name;
