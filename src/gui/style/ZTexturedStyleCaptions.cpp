@@ -26,10 +26,12 @@ ZRectT<int> CaptionIntersect(const ZRectT<int>& a, const ZRectT<int>& b) {
 ZControl* CaptionOwner(ZControl& panel) { return panel.Parent; }
 
 // The switched state of a bar button, for the click handler of the control
-// that owns the bar: the button has already switched (or not) by itself.
-char BarButtonSwitched(ZControl& barButton, ZCaptionButton&) {
-  auto* button = dynamic_cast<ZButton*>(&barButton);
-  return char(button && (button->ButtonFlags & ZButton::Switchable) && button->IsSwitched() ? 1 : 0);
+// that owns the bar: a bar button of ours has already switched (or not) by
+// itself; any other bar toggles the caption button as without the hook.
+char BarButtonSwitched(ZControl& barButton, ZCaptionButton& captionButton) {
+  if (auto* button = dynamic_cast<Instance::ZCaptionButtonControl*>(&barButton))
+    return char((button->ButtonFlags & ZButton::Switchable) && button->IsSwitched() ? 1 : 0);
+  return char((captionButton.Flags & ZCaptionButton::Switchable) && !captionButton.IsSwitched() ? 1 : 0);
 }
 
 }  // namespace
