@@ -18,6 +18,8 @@
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFontTest.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZStreamTest.h"
+#include "support/ZStyleLibraryTest.h"
 #include "support/ZTestControlTree.h"
 
 namespace ZTexturedStyleCaptionsTests {
@@ -368,6 +370,54 @@ TEST_F(TexturedCaptions, TheBarSurvivesTheDestructionOfItsControlsChildren) {
   ASSERT_EQ(Window->GetChildCount(), 1);
   EXPECT_EQ(Window->GetChild(0), bar.CaptionPanel);
   EXPECT_EQ(Row(Bar(*Window)), (std::vector<std::string>{"Dummy", "Minimize", "Maximize", "Close"}));
+}
+
+// The caption strip's rows in a plain skin: a blue body, a red caption with
+// a green outline, 10 rows high (no "captionimageheight").
+TEST_F(TexturedCaptions, TheStripCoversTheCaptionRowsAndHidesItsBottomEdgeWhenPaintedHigh) {
+  using namespace ZStyleLibraryTest;
+  const ZColor Blue(0, 0, 255, 255), Red(255, 0, 0, 255), Green(0, 255, 0, 255), Grey(200, 200, 200, 255);
+  const struct {
+    const char* Name;
+    const char* Attributes;
+    ZColor Row9, Row10;
+  } cases[] = {
+      {"painted high", "", Red, Blue},
+      {"painted to the caption", "painthighcaption=\"0\"", Green, Blue},
+      // The body starts below the caption; the strip is painted as it is.
+      {"background under caption", "backgroundundercaption=\"1\"", Green, Blue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body =
+        std::string(DefaultFonts) + "<controlcheckbox iconon=\"mark\" iconoff=\"mark\" icongrayed=\"mark\"/>" +
+        "<panel><image><normal color=\"0000FFFF\" gradient=\"0\"/></image><normalcaption captionheight=\"10\" " +
+        c.Attributes + "><normal color=\"FF0000FF\" rectanglecolor=\"00FF00FF\" gradient=\"0\"/></normalcaption>"
+        "</panel>";
+    ZTexturedStyle style;
+    ZTestSource source(Library("", body, {{"mark", MaskStream(8, 8, 255)}}));
+    style.Load(source);
+    style.Initialize(*Module);
+    ZControl panel(*Window, ZStringT<60>("P"));
+    panel.ControlType = ZControlType::Panel;
+    panel.CaptionType = ZCaptionType::Normal;
+    panel.Size = V(40, 30);
+    EXPECT_EQ(style.GetCaptionDescriptor(ZControlType::Panel, ZCaptionType::Normal)->CaptionImageHeight, 10);
+
+    ZBitmap frame;
+    frame.Create(V(50, 40));
+    frame.Fill(Grey);
+    ZDrawerToZBitmap drawer(&frame);
+    style.PanelPainter.Paint(panel, drawer, style, ZRectT<int>(0, 0, 39, 29), ZControlState::Set(1));
+    const auto at = [&](int x, int y) { return frame.GetPixels()[y * 50 + x]; };
+    EXPECT_EQ(at(20, 0), Green);
+    EXPECT_EQ(at(20, 5), Red);
+    EXPECT_EQ(at(20, 9), c.Row9);
+    EXPECT_EQ(at(20, 10), c.Row10);
+    EXPECT_EQ(at(20, 29), Blue);
+    EXPECT_EQ(at(45, 5), Grey);
+    EXPECT_EQ(at(20, 35), Grey);
+  }
 }
 
 // A captioned panel painted by its painter in each state a panel shows: a
