@@ -255,31 +255,46 @@ TEST_F(TexturedCaptions, ADoubleClickOnTheCaptionCollapsesOrMaximises) {
   auto* panel = new ZPanel(*Window, ZStringT<60>("P"), 1);
   panel->CaptionType = ZCaptionType::Normal;
   panel->Collapsable = true;
+  panel->Pos = V(10, 60);
   panel->Size = V(200, 100);
   Instance& panelBar = Bar(*panel);
   Instance& windowBar = Bar(*Window);
   ZPlaceTestTree(*Window);
+  const auto doubleClick = [&](Instance& bar) {
+    ZSystemEventParams click;
+    click.control = Window;
+    click.type = ZSystemEventParams::LeftDoubleClick;
+    click.position = bar.CaptionPanel->TotalPos + V(bar.CaptionPanel->Size.x - 3, 2);
+    const int result = Window->SendEvent(click);
+    ZSystemEventParams up = click;
+    up.type = ZSystemEventParams::LeftButtonUp;
+    Window->SendEvent(up);
+    return result;
+  };
 
-  ZSystemEventParams click;
-  click.type = ZSystemEventParams::LeftDoubleClick;
-  click.position = panelBar.CaptionPanel->TotalPos + V(2, 2);
-  EXPECT_NE(panelBar.CaptionPanel->Event(click), 0);
+  EXPECT_NE(doubleClick(panelBar), 0);
   EXPECT_TRUE(panel->IsCollapsed());
-  EXPECT_NE(panelBar.CaptionPanel->Event(click), 0);
+  EXPECT_NE(doubleClick(panelBar), 0);
   EXPECT_FALSE(panel->IsCollapsed());
 
-  // The window is not collapsable: it maximises and back, unless Command is
-  // held.
-  EXPECT_NE(windowBar.CaptionPanel->Event(click), 0);
+  // The window is not collapsable: it maximises and back.
+  EXPECT_NE(doubleClick(windowBar), 0);
   EXPECT_TRUE(Window->IsMaximized());
-  EXPECT_NE(windowBar.CaptionPanel->Event(click), 0);
+  EXPECT_NE(doubleClick(windowBar), 0);
   EXPECT_FALSE(Window->IsMaximized());
 
+  // With Command held it is not maximised but shrunk to its minimal size.
+  System.Buttons = ZSystemEventParams::ModifierCommand;
+  doubleClick(windowBar);
+  EXPECT_FALSE(Window->IsMaximized());
+  EXPECT_EQ(Window->Size, Window->MinSize);
+  EXPECT_LT(Window->Size.x, 300);
+  System.Buttons = 0;
+
   // Other events go on as for any panel.
-  ZSystemEventParams single = click;
+  ZSystemEventParams single;
   single.type = ZSystemEventParams::LeftButtonDown;
   windowBar.CaptionPanel->Event(single);
-  EXPECT_FALSE(panel->IsCollapsed());
   EXPECT_FALSE(Window->IsMaximized());
 }
 
