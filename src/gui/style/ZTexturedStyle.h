@@ -429,13 +429,13 @@ public:
       // A left double click runs OnClick at once.
       int Event(const ZSystemEventParams& event) override;
       void PostProcessMinimalSize(ZVector2DT<int>& size) override;
-      // The captioned control's handlers, as click handlers of the bar.
-      void OnCaptionButtonClick(ZOnClickParams& params);
-      void OnCollapseClick(ZOnClickParams& params);
-      void OnMinimizeClick(ZOnClickParams& params);
-      void OnMaximizeClick(ZOnClickParams& params);
-      void OnCloseClick(ZOnClickParams& params);
-      void OnCaptionRightClick(ZOnClickParams& params);
+      // A handler of the captioned control (a member taking
+      // ZOnNotifyParams&), run for a click on the bar.
+      template <auto Handler>
+      void Forward(ZOnClickParams& params) {
+        ZOnNotifyParams notify(params.Control, params.Data);
+        if (Parent) (void)(Parent->*Handler)(notify);
+      }
       CaptionDescriptor* Descriptor;
       ZCaptionContentDummy* Dummy;
     };

@@ -22,9 +22,6 @@ ZRectT<int> CaptionIntersect(const ZRectT<int>& a, const ZRectT<int>& b) {
                      std::min(a.bottom, b.bottom));
 }
 
-// The caption panel's captioned control.
-ZControl* CaptionOwner(ZControl& panel) { return panel.Parent; }
-
 // The switched state of a bar button, for the click handler of the control
 // that owns the bar: a bar button of ours has already switched (or not) by
 // itself; any other bar toggles the caption button as without the hook.
@@ -53,7 +50,8 @@ void ZTexturedStyle::ControlWithCaptionPainter::Paint(ZControl& control, ZDrawer
   const ZRectT<int> captionRect(rect.left, rect.top, rect.right, h - 1);
   if (caption->BackgroundUnderCaption) {
     strip.Paint(control, drawer, captionRect, captionAlpha, 1);
-    if (!control.IsCollapsed()) body.Paint(control, drawer, ZRectT<int>(rect.left, h, rect.right, rect.bottom), bodyAlpha, 1);
+    if (!control.IsCollapsed())
+      body.Paint(control, drawer, ZRectT<int>(rect.left, h, rect.right, rect.bottom), bodyAlpha, 1);
   } else {
     body.Paint(control, drawer, rect, bodyAlpha, 1);
     ZClipRect clip(drawer, captionRect, 1);
@@ -148,36 +146,6 @@ void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::PostProcessMinimalSi
   size.x = ZClampToInt(int64(size.x) + Descriptor->ContentLeftBorder + Descriptor->ContentRightBorder);
 }
 
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnCaptionButtonClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnCaptionButtonClickHandler(notify);
-}
-
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnCollapseClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnCollapseHandler(notify);
-}
-
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnMinimizeClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnMinimizeHandler(notify);
-}
-
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnMaximizeClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnMaximizeHandler(notify);
-}
-
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnCloseClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnCloseHandler(notify);
-}
-
-void ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::OnCaptionRightClick(ZOnClickParams& params) {
-  ZOnNotifyParams notify(params.Control, params.Data);
-  if (ZControl* owner = CaptionOwner(*this)) owner->OnControlCaptionRHandler(notify);
-}
-
 ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::ZCaptionContentDummy(ZCaptionPanel& panel,
                                                                                     CaptionDescriptor& descriptor)
     : ZPanel(panel, ZStringT<60>("Dummy"), 0), Descriptor(&descriptor) {
@@ -188,7 +156,7 @@ void ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::GetMinimalCli
                                                                                            int& height) {
   (void)height;
   const int index = std::clamp(int(Descriptor->CaptionFont), 0, ZStdFont::Count - 1);
-  ZControl* owner = Parent ? CaptionOwner(*Parent) : nullptr;
+  ZControl* owner = Parent ? Parent->Parent : nullptr;
   ZStyle* style = GetWindowStyle();
   int textWidth = 0;
   if (owner && style) {
@@ -233,7 +201,8 @@ ZTexturedStyle::ControlCaptionInstance* ZTexturedStyle::ControlCaptionInstance::
   auto* instance = new ControlCaptionInstance;
   instance->CaptionPanel = new ZCaptionPanel(control, descriptor);
   instance->CaptionPanel->OnClick.Add(&style, &ZTexturedStyle::OnCaptionClick);
-  instance->CaptionPanel->Dummy->OnRightClick.Add(instance->CaptionPanel, &ZCaptionPanel::OnCaptionRightClick);
+  instance->CaptionPanel->Dummy->OnRightClick.Add(instance->CaptionPanel,
+                                                  &ZCaptionPanel::Forward<&ZControl::OnControlCaptionRHandler>);
   return instance;
 }
 
@@ -277,9 +246,9 @@ void ZTexturedStyle::ControlCaptionInstance::Update(ZTexturedStyle& style, ZCont
       if (!button->Tags.SetOwned(CaptionButtonSlotTag, slot)) continue;
     }
     const char gap = char(ButtonCount > 0 && (button->Flags & ZCaptionButton::GapAfter) ? 1 : 0);
-    ManageButton(slot->Button, 1, style, button->Name, button->Content,
-                 ZEvent<ZOnClickParams>::Handler::Make(panel, &ZCaptionPanel::OnCaptionButtonClick, {}), {}, gap,
-                 button);
+    using H = ZEvent<ZOnClickParams>::Handler;
+    const H click = H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnCaptionButtonClickHandler>, {});
+    ManageButton(slot->Button, 1, style, button->Name, button->Content, click, {}, gap, button);
     ZCaptionButtonControl* bar = slot->Button;
     if (!bar) continue;
     bar->Slot = &slot->Button;
@@ -317,21 +286,32 @@ void ZTexturedStyle::ControlCaptionInstance::Update(ZTexturedStyle& style, ZCont
   // Help: never shown.
   if (HelpButton) HelpButton->SetVisible(false);
   using H = ZEvent<ZOnClickParams>::Handler;
-  const H right = H::Make(panel, &ZCaptionPanel::OnCaptionRightClick, {});
+  const H right = H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnControlCaptionRHandler>, {});
   const uint8 set = control.CaptionFlags;
   const bool top = control.IsTopLevel();
-  ManageButton(CollapseButton, control.IsShowCollapseButton(), style, ZStringT<60>("Collapse"),
-               ZContent(ZStdIcon::collapse), H::Make(panel, &ZCaptionPanel::OnCollapseClick, {}), right, 0);
-  ManageButton(MinimizeButton, (set & 4) && top && control.IsMinimizable(), style, ZStringT<60>("Minimize"),
-               ZContent(ZStdIcon::minimize), H::Make(panel, &ZCaptionPanel::OnMinimizeClick, {}), right, 0);
-  ManageButton(MaximizeButton, top && (set & 2) && control.IsResizable(1), style, ZStringT<60>("Maximize"),
-               ZContent(ZStdIcon::fullscreen), H::Make(panel, &ZCaptionPanel::OnMaximizeClick, {}), right, 0);
-  if (MaximizeButton) {
-    MaximizeButton->ButtonFlags |= ZButton::Switchable;
-    MaximizeButton->SetSwitched(char(control.IsMaximized() ? 1 : 0));
+  const struct {
+    ZCaptionButtonControl*& Slot;
+    bool Show;
+    const char* Name;
+    ZStdIcon::Enum Icon;
+    H Click;
+  } system[] = {
+      {CollapseButton, control.IsShowCollapseButton(), "Collapse", ZStdIcon::collapse,
+       H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnCollapseHandler>, {})},
+      {MinimizeButton, (set & 4) && top && control.IsMinimizable(), "Minimize", ZStdIcon::minimize,
+       H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnMinimizeHandler>, {})},
+      {MaximizeButton, top && (set & 2) && control.IsResizable(1), "Maximize", ZStdIcon::fullscreen,
+       H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnMaximizeHandler>, {})},
+      {CloseButton, (set & 1) && top, "Close", ZStdIcon::close,
+       H::Make(panel, &ZCaptionPanel::Forward<&ZControl::OnCloseHandler>, {})},
+  };
+  for (const auto& b : system) {
+    ManageButton(b.Slot, b.Show, style, ZStringT<60>(b.Name), ZContent(b.Icon), b.Click, right, 0);
+    if (&b.Slot == &MaximizeButton && MaximizeButton) {
+      MaximizeButton->ButtonFlags |= ZButton::Switchable;
+      MaximizeButton->SetSwitched(char(control.IsMaximized() ? 1 : 0));
+    }
   }
-  ManageButton(CloseButton, (set & 1) && top, style, ZStringT<60>("Close"), ZContent(ZStdIcon::close),
-               H::Make(panel, &ZCaptionPanel::OnCloseClick, {}), right, 0);
   panel->SetVisible(true);
 }
 
