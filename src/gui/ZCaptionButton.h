@@ -27,7 +27,6 @@ public:
     NoBackground = 8,
     EnabledWithSubControls = 16,  // enabled only while the owner's EnabledSubControls is set
     Switchable = 32,
-    ClickSwitchOption = 64,  // the bar button's switching on click
     ListedInSubControlHelp = 128,
     Documentation = 256,
     AutoMinimalSize = 512,

@@ -265,9 +265,8 @@ void ZTexturedStyle::ControlCaptionInstance::Update(ZTexturedStyle& style, ZCont
     bar->OnSystemEvent.AddAvoidDuplicates(&button->OnSystemEvent, &ZEvent<ZOnSystemEventParams>::OnEvent);
 
     if (flags & ZCaptionButton::Switchable) {
-      bar->ButtonFlags = uint16((bar->ButtonFlags & ~(ZButton::Unswitchable | ZButton::ClickSwitches)) |
-                                ((flags & ZCaptionButton::Unswitchable) ? ZButton::Unswitchable : 0) |
-                                ((flags & ZCaptionButton::ClickSwitchOption) ? ZButton::ClickSwitches : 0));
+      bar->ButtonFlags = uint16((bar->ButtonFlags & ~ZButton::Unswitchable) |
+                                ((flags & ZCaptionButton::Unswitchable) ? ZButton::Unswitchable : 0));
       if (flags & ZCaptionButton::HasSwitchedContent)
         bar->SetSwitchedContent(button->SwitchedContent);
       else

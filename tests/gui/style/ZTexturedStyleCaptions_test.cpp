@@ -163,8 +163,8 @@ TEST_F(TexturedCaptions, AUserButtonCarriesItsCaptionButtonsPropertiesAndClicks)
   char storage = 0;
   auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), ZStringT<60>("Locks it"),
                                     ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
-                                        ZCaptionButton::ClickSwitchOption | ZCaptionButton::EnabledWithSubControls |
-                                        ZCaptionButton::NoBackground | ZCaptionButton::FullOpacity);
+                                        ZCaptionButton::EnabledWithSubControls | ZCaptionButton::NoBackground |
+                                        ZCaptionButton::FullOpacity);
   button->Switched = ZTypeStorage<char, char>::Bind(storage, 0);
   button->LayoutRatioX = 7;
   button->ColorizeValue = ZColor(10, 20, 30, 255);
