@@ -11,6 +11,7 @@
 #include "core/ZTagSet.h"
 #include "graphics/ZColor.h"
 #include "gui/ZContent.h"
+#include "gui/ZControl.h"
 #include "gui/ZTypeStorage.h"
 
 class ZControl;
@@ -22,15 +23,25 @@ public:
   enum : uint16 {
     Visible = 1,
     Enabled = 2,
+    IgnoresInput = 4,
+    NoBackground = 8,
     EnabledWithSubControls = 16,  // enabled only while the owner's EnabledSubControls is set
     Switchable = 32,
-    ListedInSubControlHelp = 128
+    ListedInSubControlHelp = 128,
+    Documentation = 256,
+    AutoMinimalSize = 512,
+    UpperCase = 1024,
+    GapAfter = 2048,
+    Unswitchable = 4096,
+    HasSwitchedContent = 8192,
+    HasAdaptiveContent = 16384,
+    FullOpacity = 32768
   };
   // The tag under which a bar button holds its caption button.
-  static constexpr int32 CaptionButtonTag = 0x49424343;
+  static constexpr int32 CaptionButtonTag = ZFourCC("CCBI");
 
   ZCaptionButton(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
-                 uint16 flags = Visible | Enabled)
+                 uint16 flags = Visible | Enabled | AutoMinimalSize)
       : Name(name), HelpText(helpText), Content(content), Flags(flags) {}
   ~ZCaptionButton() override = default;
   // Name, help text, flags, colour and owner copied; the content shared;
@@ -69,13 +80,26 @@ public:
   ZStringT<60> Name;
   ZStringT<60> HelpText;
   ZContent Content;
+  ZContent SwitchedContent;
+  ZContent SecondaryContent;
+  ZContent AdaptiveContent;
   uint16 Flags;
   ZTypeStorage<char, char> Switched;
+  ZTypeStorage<char, char> ShowSecondary;
   ZControl* Owner = nullptr;
+  // The bar button the style made for it (not owned); null while none.
+  ZControl* ButtonControl = nullptr;
   // Alpha 0: the owner's colour applies.
   ZColor ColorizeValue = ZColor(128, 128, 128, 0);
+  int32 MinWidth = 0;
+  int32 MaxWidth = 2147483647;
+  int32 LayoutRatioX = 0;
+  // Lower values stand further left in the bar.
+  int8 SortOrder = 0;
   ZEvent<ZOnItemParams<ZCaptionButton*>, ZHandlerNoAdditionals> OnClick;
-  ZTagSet<4> Tags;
+  // What reaches the bar button.
+  ZEvent<ZOnSystemEventParams> OnSystemEvent;
+  ZTagSet<8> Tags;
 };
 
 // A caption button that enables or disables its control (or only the
@@ -83,7 +107,8 @@ public:
 class ZCaptionButtonEnable : public ZCaptionButton {
 public:
   ZCaptionButtonEnable(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
-                       char subControlsOnly, uint16 flags = Visible | Enabled | Switchable)
+                       char subControlsOnly,
+                       uint16 flags = Visible | Enabled | Switchable | AutoMinimalSize)
       : ZCaptionButton(name, content, helpText, flags), SubControlsOnly(subControlsOnly) {
     OnClick.Add(this, &ZCaptionButtonEnable::OnClickHandler);
   }

@@ -200,10 +200,14 @@ void ZControl::DestroyControls(int first) {
     if (Window && Window->Renderer) Window->Renderer->DestroyControl(*this);
     if (ZStyle* style = GetWindowStyle()) style->DestroyControl(*this);
   }
-  while (Children.GetCount() > first) {
-    ZControl* c = Children[first];
+  for (int next = first; Children.GetCount() > next;) {
+    ZControl* c = Children[next];
     if (c->Parent != this) {  // a copy's entry: the source's child
-      Children.Delete(first, 1, 1);
+      Children.Delete(next, 1, 1);
+      continue;
+    }
+    if (c->KeptOnDestroyControls) {
+      ++next;
       continue;
     }
     if (CaptureChild == c && !c->CaptureChild) ClearCapturePathUpward();

@@ -275,6 +275,13 @@ public:
   bool PaintInverted : 1 = false;
   // The control's text may be drawn in capitals (when the style allows).
   bool UpperCaseAllowed : 1 = true;
+  // Takes the place of UpperCaseAllowed while the caption text is painted.
+  bool UpperCaseCaption : 1 = true;
+  // A part the style adds (caption bars): no inversion set-up, no
+  // documentation.
+  bool StyleInternal : 1 = false;
+  // Survives DestroyControls of its parent (the style's caption bar).
+  bool KeptOnDestroyControls : 1 = false;
   // The border is the style's window border metrics rather than the one of
   // the control's kind.
   bool WindowBorder : 1 = false;
@@ -595,8 +602,9 @@ public:
   // window's focus, hover, capture, chain and default buttons; initialises
   // nothing.
   void SetParent(ZControl* p);
-  // Destroys the children from index first on, with what the control hangs
-  // on its window (layouts, capture, focus); the control stays.
+  // Destroys the children from index first on (those KeptOnDestroyControls
+  // stay), with what the control hangs on its window (layouts, capture,
+  // focus); the control stays.
   void DestroyControls(int first);
   // The identifiers of the control and its ancestors, each cut to n
   // characters, joined with "_" root first; empty identifiers add nothing.

@@ -38,6 +38,8 @@
 #include "graphics/ZAlphaMask.h"
 #include "data/ZXmlItem.h"
 #include "gui/style/ZBaseStyle.h"
+#include "gui/controls/ZButton.h"
+#include "gui/controls/ZPanel.h"
 
 class ZControl;
 class ZResourceLibrary;
@@ -278,6 +280,11 @@ public:
     void Clear();
     // The caption of a caption type; null for none.
     CaptionDescriptor* GetCaption(ZCaptionType::Enum caption);
+    // Body, caption strip and caption content; rect in the control's own
+    // coordinates, top at 0.
+    using ControlPainter::Paint;
+    void Paint(ZControl& control, ZDrawer& drawer, ZTexturedStyle& style, ZRectT<int> rect,
+               ZControlState::Set state);
   };
 
   // Knobs and rotators. The image, centre and arc painters are bound to the
@@ -427,6 +434,87 @@ public:
     void Load(ZXmlItem& element, ZTexturedStyle& style);
     void Clear();
   };
+
+  // --- Caption bars: a captioned control owns its bar (a caption panel of
+  // child controls) under CaptionInstanceTag. ZTexturedStyleCaptions.cpp.
+  static constexpr int32 CaptionInstanceTag = ZFourCC("CCDE");
+  static constexpr int32 CaptionButtonSlotTag = ZFourCC("CSBC");
+  class ControlCaptionInstance {
+  public:
+    class ZCaptionContentDummy;
+    // The bar: laid out over the top of the control, outside its layouts.
+    class ZCaptionPanel : public ZPanel {
+    public:
+      ZCaptionPanel(ZControl& control, CaptionDescriptor& descriptor);
+      // A left double click runs OnClick at once.
+      int Event(const ZSystemEventParams& event) override;
+      void PostProcessMinimalSize(ZVector2DT<int>& size) override;
+      // A handler of the captioned control (a member taking
+      // ZOnNotifyParams&), run for a click on the bar.
+      template <auto Handler>
+      void Forward(ZOnClickParams& params) {
+        ZOnNotifyParams notify(params.Control, params.Data);
+        if (Parent) (void)(Parent->*Handler)(notify);
+      }
+      CaptionDescriptor* Descriptor;
+      ZCaptionContentDummy* Dummy;
+    };
+    // The part of the bar the caption text is drawn in.
+    class ZCaptionContentDummy : public ZPanel {
+    public:
+      ZCaptionContentDummy(ZCaptionPanel& panel, CaptionDescriptor& descriptor);
+      void GetMinimalClientAreaSize(int& width, int& height) override;
+      void InitializeControl() override;
+      CaptionDescriptor* Descriptor;
+    };
+    class ZCaptionButtonControl : public ZButton {
+    public:
+      ZCaptionButtonControl(ZCaptionPanel& panel, const ZStringT<60>& name, const ZContent& content);
+      // Tells the slot of its caption button that it is gone.
+      ~ZCaptionButtonControl() override;
+      ZCaptionPanel* Panel;
+      // Placed after the button when it asks for a gap; a child of the panel.
+      ZControl* Spacer = nullptr;
+      ZCaptionButtonControl** Slot = nullptr;
+    };
+    // Kept by a user caption button under CaptionButtonSlotTag: the bar
+    // button made for it, deleted with the caption button.
+    class SpecialCaptionButtonTag {
+    public:
+      SpecialCaptionButtonTag() = default;
+      SpecialCaptionButtonTag(const SpecialCaptionButtonTag&) = delete;
+      SpecialCaptionButtonTag& operator=(const SpecialCaptionButtonTag&) = delete;
+      ~SpecialCaptionButtonTag();
+      ZCaptionButtonControl* Button = nullptr;
+    };
+
+    // The bar with its panel, the style's double-click handler on the panel
+    // and the control's right-click handler on the text area; the caller
+    // stores it under CaptionInstanceTag and calls Update.
+    static ControlCaptionInstance* Create(ZTexturedStyle& style, ZControl& control, CaptionDescriptor& descriptor);
+    // Rebuilds the bar: the text area, the user buttons by sort order, then
+    // collapse, minimise, maximise and close; hidden without a caption.
+    void Update(ZTexturedStyle& style, ZControl& control);
+    // Creates, updates, shows or hides the button of one slot; true when it
+    // created it.
+    bool ManageButton(ZCaptionButtonControl*& slot, int show, ZTexturedStyle& style, const ZStringT<60>& name,
+                      const ZContent& content, ZEvent<ZOnClickParams>::Handler click,
+                      ZEvent<ZOnClickParams>::Handler rightClick, char gapAfter, ZCaptionButton* button = nullptr);
+
+    ZCaptionPanel* CaptionPanel = nullptr;
+    ZCaptionButtonControl* CloseButton = nullptr;
+    ZCaptionButtonControl* MinimizeButton = nullptr;
+    ZCaptionButtonControl* MaximizeButton = nullptr;
+    ZCaptionButtonControl* HelpButton = nullptr;
+    ZCaptionButtonControl* CollapseButton = nullptr;
+    int32 ButtonCount = 0;
+  };
+  // The caption text or content of a control over its bar's text area;
+  // exceptions stay inside.
+  void PaintCaptionContent(ZControl& control, ZDrawer& drawer);
+  ZControl* GetCaptionButtonControl(ZControl& control, ZCaptionButton& button) override;
+  // Double click on a caption: collapse, maximise or shrink the control.
+  void OnCaptionClick(ZOnClickParams& params);
 
   // --- The style
 
