@@ -20,6 +20,19 @@ int SplitterTrunc(double v) {
 
 int SplitterClampInt(int64 v) { return int(std::clamp<int64>(v, -2147483647LL - 1, 2147483647LL)); }
 
+// The start of every record (and one past the last) from origin, bars of
+// thickness bar between them: one pass, so large grids stay linear.
+std::vector<int> SplitterStarts(const std::vector<ZSplitter::RowCol>& records, int origin, int bar) {
+  std::vector<int> starts(records.size() + 1);
+  int64 at = origin;
+  for (size_t k = 0; k < records.size(); ++k) {
+    starts[k] = SplitterClampInt(at);
+    at += int64(SplitterTrunc(records[k].Size)) + bar;
+  }
+  starts[records.size()] = SplitterClampInt(at);
+  return starts;
+}
+
 }  // namespace
 
 ZSplitter::ZSplitter(ZControl& parent, const ZStringT<60>& id, char background) : ZControl(parent, id) {
@@ -119,17 +132,19 @@ void ZSplitter::GetSplitterIndices(int x, int y, int& column, int& row, char rem
   column = row = -1;
   const ZRectT<int> free = GetFreeArea();
   if (x < free.left || x > free.right || y < free.top || y > free.bottom) return;
+  const std::vector<int> xs = SplitterStarts(Columns, free.left, GetVS() + 2 * BarMargin);
+  const std::vector<int> ys = SplitterStarts(Rows, free.top, GetHS() + 2 * BarMargin);
   for (int i = 0; i + 1 < mCount.x; ++i) {
-    const int start = GetColumnStart(i) + SplitterTrunc(Columns[size_t(i)].Size);
-    if (start <= x && x < GetColumnStart(i + 1)) {
+    const int start = xs[size_t(i)] + SplitterTrunc(Columns[size_t(i)].Size);
+    if (start <= x && x < xs[size_t(i) + 1]) {
       column = i;
       if (remember) DragOffset.x = x - start;
       break;
     }
   }
   for (int i = 0; i + 1 < mCount.y; ++i) {
-    const int start = GetRowStart(i) + SplitterTrunc(Rows[size_t(i)].Size);
-    if (start <= y && y < GetRowStart(i + 1)) {
+    const int start = ys[size_t(i)] + SplitterTrunc(Rows[size_t(i)].Size);
+    if (start <= y && y < ys[size_t(i) + 1]) {
       row = i;
       if (remember) DragOffset.y = y - start;
       break;
@@ -216,14 +231,16 @@ void ZSplitter::InitializeControl() {
   DistributeSpace(SplitterClampInt(int64(free.right) - free.left + 1 - int64(std::max(mCount.x - 1, 0)) * v), Columns);
   DistributeSpace(SplitterClampInt(int64(free.bottom) - free.top + 1 - int64(std::max(mCount.y - 1, 0)) * h), Rows);
   if (mCount.x < 1 || mCount.y < 1) return;
+  const std::vector<int> xs = SplitterStarts(Columns, free.left, v), ys = SplitterStarts(Rows, free.top, h);
   for (int column = 0; column < mCount.x; ++column) {
-    const int x = GetColumnStart(column);
+    const int x = xs[size_t(column)];
     const int w = SplitterTrunc(Columns[size_t(column)].Size);
     for (int row = 0; row < mCount.y; ++row) {
       ZControl* c = GetCell(column, row).Control;
       if (!c) continue;
-      const int y = GetRowStart(row);
-      c->LayoutItself(ZRectT<int>(x, y, SplitterClampInt(int64(x) + w - 1), SplitterClampInt(int64(y) + SplitterTrunc(Rows[size_t(row)].Size) - 1)));
+      const int y = ys[size_t(row)];
+      c->LayoutItself(ZRectT<int>(x, y, SplitterClampInt(int64(x) + w - 1),
+                                  SplitterClampInt(int64(y) + SplitterTrunc(Rows[size_t(row)].Size) - 1)));
     }
   }
 }
@@ -255,13 +272,15 @@ void ZSplitter::Paint(ZDrawer& drawer) {
   if (!style) return;
   const ZRectT<int> free = GetFreeArea();
   const int vs = GetVS(), hs = GetHS();
+  const std::vector<int> xs = SplitterStarts(Columns, free.left, vs + 2 * BarMargin);
+  const std::vector<int> ys = SplitterStarts(Rows, free.top, hs + 2 * BarMargin);
   for (int i = 0; i + 1 < mCount.x; ++i) {
-    const int start = GetColumnStart(i) + SplitterTrunc(Columns[size_t(i)].Size) + BarMargin;
+    const int start = xs[size_t(i)] + SplitterTrunc(Columns[size_t(i)].Size) + BarMargin;
     style->PaintSplitter(*this, drawer, ZRectT<int>(start, free.top, start + vs - 1, free.bottom),
                          ZOrientation::Vertical, i == DraggedColumn);
   }
   for (int i = 0; i + 1 < mCount.y; ++i) {
-    const int start = GetRowStart(i) + SplitterTrunc(Rows[size_t(i)].Size) + BarMargin;
+    const int start = ys[size_t(i)] + SplitterTrunc(Rows[size_t(i)].Size) + BarMargin;
     style->PaintSplitter(*this, drawer, ZRectT<int>(free.left, start, free.right, start + hs - 1),
                          ZOrientation::Horizontal, i == DraggedRow);
   }
