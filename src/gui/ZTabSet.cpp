@@ -348,7 +348,7 @@ bool ZTabSet::ShowTabPopup(int position) {
     return true;
   }
   tab.Page->Tags.SetReference(0, reinterpret_cast<void*>(intptr_t(position)));
-  tab.Page->OnClose.Add(this, &ZTabSet::OnPopupCloseHandler);
+  tab.Page->OnClose.AddAvoidDuplicates(this, &ZTabSet::OnPopupCloseHandler);
   ZControl* owner = Window ? Window : this;
   tab.Popup.Show(*tab.Page, *owner, tab.Content.GetText());
   return true;

@@ -143,6 +143,24 @@ TEST_F(TabSets, TheSelectionIsClampedToTheTabsAndSaved) {
   EXPECT_EQ(Heard.Changes, 2);
 }
 
+TEST_F(TabSets, OnlyTheSelectedTabsPageIsShown) {
+  ZTabSet* t = Make({});
+  std::vector<ZControl*> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(new ZControl(Window, ZStringT<60>("Page")));
+    t->AddButton(ZContent("xx"), pages.back());
+  }
+  EXPECT_TRUE(pages[0]->Visible);
+  EXPECT_FALSE(pages[1]->Visible);
+  EXPECT_FALSE(pages[2]->Visible);
+  t->SetSelected(ZTypeStorage<int, int>(2, 1), 1);
+  EXPECT_FALSE(pages[0]->Visible);
+  EXPECT_FALSE(pages[1]->Visible);
+  EXPECT_TRUE(pages[2]->Visible);
+  ZTestDrainUi();
+  EXPECT_EQ(Heard.Changes, 1);
+}
+
 TEST_F(TabSets, AnEmptyTabSetHasNoSizeIgnoresSelectionAndPaintsNothing) {
   ZTabSet* t = Make({});
   int w = 5, h = 5;
@@ -351,7 +369,7 @@ TEST_F(TabSets, PaintingDrawsTheSelectedTabLastAndDimsADisabledTab) {
   EXPECT_LT(recorder.Alphas[0], recorder.Alphas[1]);
 }
 
-TEST_F(TabSets, ACtrlClickWithoutPopupsIsConsumedAndPopupsMoveThePage) {
+TEST_F(TabSets, ACtrlClickWithoutPopupsIsConsumedAndWithThemMovesThePageOutAndBack) {
   ZTabSet* t = Make({10, 10});
   auto* page = new ZControl(Window, ZStringT<60>("Page"));
   t->Tabs[1]->Page = page;
@@ -359,6 +377,28 @@ TEST_F(TabSets, ACtrlClickWithoutPopupsIsConsumedAndPopupsMoveThePage) {
   EXPECT_EQ(t->GetSelected(), 0);
   EXPECT_FALSE(t->Tabs[1]->IsPoppedOut());
   EXPECT_FALSE(t->ShowTabPopup(1));
+
+  // With pop-ups the page moves into a window of its own and back.
+  t->Options |= ZTabSet::PopupTabs;
+  EXPECT_EQ(t->Event(Event(Ev::LeftButtonDown, V(20, 5), Ev::ModifierCommand)), 1);
+  ASSERT_TRUE(t->Tabs[1]->IsPoppedOut());
+  EXPECT_EQ(page->Parent, nullptr);
+  EXPECT_TRUE(page->IsTopLevel());
+  // Selecting a popped-out tab only brings its window forward.
+  t->SetSelected(ZTypeStorage<int, int>(1, 1), 1);
+  EXPECT_EQ(t->GetSelected(), 0);
+  // Closing the window puts the page back.
+  page->CloseWindow();
+  ZTestDrainUi();
+  EXPECT_FALSE(t->Tabs[1]->IsPoppedOut());
+  EXPECT_EQ(page->Parent, &Window);
+  EXPECT_EQ(Heard.Changes, 0);
+  // So does a second Ctrl + click.
+  t->Event(Event(Ev::LeftButtonDown, V(20, 5), Ev::ModifierCommand));
+  ASSERT_TRUE(t->Tabs[1]->IsPoppedOut());
+  t->Event(Event(Ev::LeftButtonDown, V(20, 5), Ev::ModifierCommand));
+  EXPECT_FALSE(t->Tabs[1]->IsPoppedOut());
+  EXPECT_EQ(page->Parent, &Window);
 }
 
 TEST_F(TabSets, DraggingATabReordersTheDisplayOrder) {
