@@ -7,6 +7,7 @@
 
 #include "data/ZXmlItem.h"
 #include "graphics/ZDrawerUsingStyle.h"
+#include "gui/ZLayout.h"
 #include "gui/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"
@@ -159,6 +160,23 @@ TEST_F(TabSets, OnlyTheSelectedTabsPageIsShown) {
   EXPECT_TRUE(pages[2]->Visible);
   ZTestDrainUi();
   EXPECT_EQ(Heard.Changes, 1);
+}
+
+TEST_F(TabSets, InALaidOutWindowTheRowMeasuresItsTabsAndKeepsTheSelectionInView) {
+  auto* t = new ZTabSet(Window, ZStringT<60>("T"), 0);
+  for (int i = 0; i < 6; ++i) t->AddButton(ZContent("xxxx"), nullptr);
+  (new ZLayoutTop(Window))->Add(*t);
+  Window.Initialized = true;
+  Window.FirstInitialize();
+  EXPECT_EQ(t->Tabs[0]->NaturalLength, 20);
+  EXPECT_EQ(t->Size.y, 10);
+  EXPECT_TRUE(t->RightButton->Visible);
+  t->SetSelected(ZTypeStorage<int, int>(5, 1), 1);
+  EXPECT_EQ(t->GetSelected(), 5);
+  const R last = t->GetButtonRect(5);
+  EXPECT_LE(last.right, t->ClientRect.right);
+  EXPECT_GE(last.left, t->ClientRect.left);
+  EXPECT_GT(t->ScrollOffset, 0);
 }
 
 TEST_F(TabSets, AnEmptyTabSetHasNoSizeIgnoresSelectionAndPaintsNothing) {
