@@ -35,7 +35,7 @@ const char* const ZDefinitionFuzzKeys[] = {
     "visible",   "collapsed",     "posx",       "sizex",      "layoutratiox", "text",       "caption",
     "controltype", "font",        "help",       "alignment",  "deflayoutborderx", "wraplines", "readonly",
     "multiline", "centertext",   "maxlength",  "cursorpos",  "showchar",    "selectionstart", "selectionend",
-    "filter"};
+    "filter",    "rows",          "fitallbuttons", "background"};
 const char* const ZDefinitionFuzzTexts[] = {
     "percents", "Double", "int16",  "int64",   "float",     "stepdouble", "signalgeneratorshape",
     "frequency", "frequencylog", "frequencylinear", "volume", "panorama", "pitch", "timems", "language",

@@ -3,6 +3,7 @@
 #include "graphics/ZDrawer.h"
 #include "graphics/ZDrawerUsingStyle.h"
 #include "graphics/ZFont.h"
+#include "gui/ZMeasuringDrawer.h"
 #include "gui/ZRenderer.h"
 
 namespace {
@@ -68,27 +69,7 @@ void ZControlContent::DeInitializeStyle() {
 
 template <class Body>
 void ZControlContent::WithMeasuringDrawer(Body&& body) {
-  if (Window && Window->Renderer) {
-    ZRenderer& renderer = *Window->Renderer;
-    ZDrawer* drawer = renderer.GetControlDrawer(*this);
-    try {
-      body(*drawer);
-    } catch (...) {
-      renderer.ReleaseControlDrawer(*this, *drawer);
-      throw;
-    }
-    renderer.ReleaseControlDrawer(*this, *drawer);
-    return;
-  }
-  ZStyle* style = GetWindowStyle();
-  if (!style) {
-    ZDrawer plain;
-    body(plain);
-    return;
-  }
-  ZDrawerUsingStyle<ZDrawer> drawer(this, GetControlState(), style);
-  drawer.TextShadowAlpha = TextShadow ? style->GetTextShadowAlpha(*this) : 0;
-  body(drawer);
+  ZWithControlMeasuringDrawer(*this, body);
 }
 
 void ZControlContent::Measure(const std::function<void(ZDrawer&)>& body) { WithMeasuringDrawer(body); }

@@ -13,6 +13,7 @@
 #include "core/ZKeywordResolver.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
+#include "graphics/ZOrientation.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
 #include "gui/ZCursor.h"
@@ -267,6 +268,19 @@ public:
   virtual ZRectT<int> GetTrackerButtonArea(ZTracker& tracker);
   virtual ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker);
   virtual void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y);
+
+  // --- Item views, in the control's own coordinates: one tab of a tab set,
+  // one bar of a splitter (orientation 1 horizontal, 2 vertical). The plain
+  // style draws neither.
+  virtual void PaintTabSetButton(ZControl&, ZDrawer&, ZRectT<int> rect, bool selected) {
+    (void)rect;
+    (void)selected;
+  }
+  virtual void PaintSplitter(ZControl&, ZDrawer&, ZRectT<int> rect, ZOrientation::Enum orientation, bool dragging) {
+    (void)rect;
+    (void)orientation;
+    (void)dragging;
+  }
 
   // The folder of the style's files; empty for the default one.
   ZStringT<60> ResourcePath;

@@ -385,7 +385,7 @@ TEST_F(ZXmlCreatorsTest, ViewBrowsingAndEditorElementsStartAsTheirCreatorsMakeTh
 
   auto* tabs = dynamic_cast<ZTabSet*>(Child("tabset"));
   ASSERT_NE(tabs, nullptr);
-  EXPECT_EQ(tabs->Options, ZTabSet::FitAllButtons);
+  EXPECT_EQ(tabs->Options, ZTabSet::FitAllButtons | ZTabSet::EnableButtons);
   EXPECT_EQ(tabs->DetectResizability().GetBits(), 0);
   ZTabSet stretching(window, ZStringT<60>("T"), 0);
   EXPECT_EQ(stretching.DetectResizability().GetBits(), 3);
