@@ -908,10 +908,18 @@ def box_states(fill, line_, hl=10, clicked=-8, alpha='FF'):
     return state
 
 
+# Brightness steps of one image per state, so that every state has a look of
+# its own: highlighted lighter, focused a little lighter, clicked darker
+# (unless a clicked image of its own shows it).
+IMAGE_STATE_BRIGHTNESS = {'hl': 0.06, 'focused': 0.03, 'focusedhl': 0.09, 'clicked': -0.06, 'clickedhl': -0.03}
+
+
 def one_image(normal_id, clicked_id=None, ipairs=(('Oversampling', '2'),)):
     def images(s):
-        image_id = clicked_id if clicked_id and 'clicked' in s else normal_id
-        extra = [('changebrightness', '0.06')] if s in ('hl', 'focusedhl') else []
+        own_clicked = clicked_id and 'clicked' in s
+        image_id = clicked_id if own_clicked else normal_id
+        step = 0.0 if own_clicked and s == 'clicked' else IMAGE_STATE_BRIGHTNESS.get(s, 0.0)
+        extra = [('changebrightness', '%g' % step)] if step else []
         return [(image_id, list(ipairs) + extra)]
     return images
 
@@ -978,7 +986,9 @@ def style_document(style):
         doc.open(name, [('contentspace', '4')])
         painter(doc, 'image', [('borderx', '2'), ('bordery', '2'), ('Disabledalpha', '110')])
         for mark in ('on', 'off', 'grayed'):
-            painter(doc, mark, (ACCENT if mark == 'on' else FACE) + [('Disabledalpha', '110')], None, one_image('%s%snormal' % (name, mark)))
+            # The box is 16 units square (32 image pixels at oversampling 2).
+            painter(doc, mark, (ACCENT if mark == 'on' else FACE) + [('width', '16'), ('height', '16'), ('Disabledalpha', '110')],
+                    None, one_image('%s%snormal' % (name, mark)))
         doc.close(name)
 
     length, thick = TRACKER
@@ -1023,8 +1033,10 @@ def style_document(style):
 
     for name in ('hscrollbar', 'vscrollbar'):
         doc.open(name, [('arrowsize', '0'), ('scrollbarsize', '12'), ('minlocatorsize', '16')])
-        painter(doc, 'image', BODY + [('cornersize', '4'), ('gradient', '0')], lambda s: [('color', col['edit'] + 'FF')])
-        painter(doc, 'locator', FACE + [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2')],
+        painter(doc, 'image', BODY + [('cornersize', '4'), ('gradient', '0'), ('Disabledalpha', '160')],
+                lambda s: [('color', col['edit'] + 'FF')])
+        painter(doc, 'locator', FACE + [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2'),
+                                       ('Disabledalpha', '110')],
                 box_states(shade(col['caption'], 20), shade(col['caption'], 20), 20, 30))
         doc.close(name)
     for name in ('tabset', 'menubar'):

@@ -158,7 +158,16 @@ void ZTexturedStyle::GetTrackerValues(ZControl& tracker, double& value1, double&
 ZTexturedStyle::RotatorDescriptor& ZTexturedStyle::GetRotatorDescriptor(ZControl& control) {
   const bool rotator = control.ControlType == ZControlType::Rotator;
   RotatorDescriptor* const* in = rotator ? RotatorIn : KnobIn;
-  // Containers never name "editor", so editors keep the plain descriptor.
+  // The container type passes over editors; a knob whose nearest container
+  // is an editor keeps the plain descriptor rather than one of the editor's
+  // own container.
+  for (const ZControl* c = control.Parent; c; c = c->Parent) {
+    const ZControlType::Enum type = c->ControlType;
+    if (type == ZControlType::Editor) return rotator ? Rotator : Knob;
+    if (type == ZControlType::Window || type == ZControlType::Panel || type == ZControlType::Control ||
+        type == ZControlType::Display || type == ZControlType::Edit || type == ZControlType::Menu)
+      break;
+  }
   switch (control.GetContainerType()) {
     case ZControlType::Control: return *in[InControl];
     case ZControlType::Display: return *in[InDisplay];
