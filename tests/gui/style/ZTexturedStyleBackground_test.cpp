@@ -104,6 +104,49 @@ TEST_F(TexturedBackground, EachStateOfEachControlDiffersFromNormalOnlyInsideTheC
   }
 }
 
+// --- Check boxes
+
+TEST_F(TexturedBackground, CheckMarksFollowTheStateAndRadioBoxesTakeTheRadioDescriptor) {
+  const std::string mark = "<normal color=\"%\" gradient=\"0\"/>";
+  const auto painter = [&](const char* name, int side, const char* colour) {
+    std::string normal = mark;
+    normal.replace(normal.find('%'), 1, colour);
+    return std::string("<") + name + " width=\"" + std::to_string(side) + "\" height=\"" + std::to_string(side) + "\">" +
+           normal + "</" + name + ">";
+  };
+  UseLibrary("<checkbox>" + painter("on", 8, "ff0000ff") + painter("off", 8, "00ff00ff") + painter("grayed", 8, "0000ffff") +
+             "</checkbox><radiobutton>" + painter("on", 6, "ffff00ff") + painter("off", 6, "00ffffff") +
+             painter("grayed", 6, "ff00ffff") + "</radiobutton>");
+  const struct {
+    bool Radio;
+    int Check;
+    ZColor Colour;
+    // Mark rectangle: centred on the check box's 8-pixel mark width after
+    // the image's border x (2 by default) and on the control's height (20).
+    R Mark;
+  } cases[] = {
+      {false, 1, ZColor(255, 0, 0, 255), R(2, 6, 9, 13)},     {false, 0, ZColor(0, 255, 0, 255), R(2, 6, 9, 13)},
+      {false, 2, ZColor(0, 0, 255, 255), R(2, 6, 9, 13)},     {true, 1, ZColor(255, 255, 0, 255), R(3, 7, 8, 12)},
+      {true, 0, ZColor(0, 255, 255, 255), R(3, 7, 8, 12)},    {true, 2, ZColor(255, 0, 255, 255), R(3, 7, 8, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Radio ? "radio " : "box ") + std::to_string(c.Check));
+    auto* box = Place(new ZCheckBox(*Window, ZStringT<60>("X"), ZContent()), R(0, 0, 39, 19));
+    if (c.Radio) box->Options |= ZCheckBox::RadioButton;
+    box->SetCheck(ZTypeStorage<char, char>(char(c.Check), 1));
+    Frame.Fill(ZColor(0, 0, 0, 255));
+    EXPECT_TRUE(Style->PaintBackground(*box, Drawer));
+    int wrong = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inside = x >= c.Mark.left && x <= c.Mark.right && y >= c.Mark.top && y <= c.Mark.bottom;
+        wrong += Frame.At(x, y) != (inside ? c.Colour : ZColor(0, 0, 0, 255));
+      }
+    EXPECT_EQ(wrong, 0);
+    delete box;
+  }
+}
+
 // --- Window resize grip
 
 TEST_F(TexturedBackground, AResizableTopLevelWindowWithTheGripFlagGetsTheGripTriangle) {
