@@ -24,9 +24,7 @@ public:
     StyleDescriptor = 1 << 5,
     IndependentValues = 1 << 6,
     GroupedValueMenu = 1 << 7,
-    UnitColoring = 1 << 8,
-    // Trackers: the style may give the track a value button.
-    ShowValueButton = 1 << 9
+    UnitColoring = 1 << 8
   };
 
   // The control owns value (and maxValue) when told so.

@@ -71,7 +71,6 @@ ZRotator::ZRotator(ZControl& parent, const ZStringT<60>& id, ZValue* value, char
 ZVTracker::ZVTracker(ZControl& parent, const ZStringT<60>& id)
     : ZControlValueVerticalDragging(parent, id, nullptr, 0) {
   ControlType = ZControlType::VTracker;
-  ValueFlags |= ShowValueButton;
   ShowHoverState = true;
   LayoutRatio.x = 0;
   UnitsPerStep = 1;
@@ -96,7 +95,6 @@ ZTracker::ZTracker(ZControl& parent, const ZStringT<60>& id, ZValue* value, char
                    char ownsMaxValue)
     : ZControlValue(parent, id, value, ownsValue, maxValue, ownsMaxValue) {
   ControlType = ZControlType::Tracker;
-  ValueFlags |= ShowValueButton;
   LayoutRatio.y = 0;
   UnitAlphaMetric = 45;
   UnitColorizeMetric = 49;

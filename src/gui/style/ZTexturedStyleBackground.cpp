@@ -83,7 +83,7 @@ bool ZTexturedStyle::PaintBackground(ZControl& control, ZDrawer& drawer) {
       double value1, value2;
       GetTrackerValues(control, value1, value2);
       const auto* value = dynamic_cast<ZControlValue*>(&control);
-      const char withButton = value && (value->ValueFlags & ZControlValue::ShowValueButton) ? 1 : 0;
+      const char withButton = value && (value->ValueFlags & ZControlValue::StyleDescriptor) ? 1 : 0;
       TrackerDescriptor& descriptor = type == ZControlType::Tracker ? Tracker : VTracker;
       return descriptor.Paint(control, drawer, value1, value2, area, state, withButton) != 0;
     }
@@ -206,7 +206,9 @@ bool ZTexturedStyle::IsInverted(ZControl& control, ZControlState::Set state) {
 void ZTexturedStyle::SetupControlClientArea(ZControl& control, ZRectT<int>& outer, ZRectT<int>& inner) {
   const ZControlType::Enum type = control.ControlType;
   const auto* value = dynamic_cast<ZControlValue*>(&control);
-  const bool buttonFlag = value && (value->ValueFlags & ZControlValue::ShowValueButton);
+  // The value controls' style-descriptor flag is a tracker's show-value-button
+  // flag.
+  const bool buttonFlag = value && (value->ValueFlags & ZControlValue::StyleDescriptor);
   ZRectT<int> button(0, 0, -1, -1);
   bool placed = false;
   if (type == ZControlType::Tracker && Tracker.EnableValueButton && buttonFlag) {
