@@ -913,21 +913,19 @@ def box_states(fill, line_, hl=10, clicked=-8, alpha='FF'):
     return state
 
 
+# Brightness steps of one image per state, so that every state has a look of
+# its own: highlighted lighter, focused a little lighter, clicked darker
+# (unless a clicked image of its own shows it).
+IMAGE_STATE_BRIGHTNESS = {'hl': 0.06, 'focused': 0.03, 'focusedhl': 0.09, 'clicked': -0.06, 'clickedhl': -0.03}
+
+
 def one_image(normal_id, clicked_id=None, ipairs=(('Oversampling', '2'),)):
     def images(s):
-        image_id = clicked_id if clicked_id and 'clicked' in s else normal_id
-        extra = [('changebrightness', '0.06')] if s in ('hl', 'focusedhl') else []
+        own_clicked = clicked_id and 'clicked' in s
+        image_id = clicked_id if own_clicked else normal_id
+        step = 0.0 if own_clicked and s == 'clicked' else IMAGE_STATE_BRIGHTNESS.get(s, 0.0)
+        extra = [('changebrightness', '%g' % step)] if step else []
         return [(image_id, list(ipairs) + extra)]
-    return images
-
-
-def value_images(normal_id):
-    """One image per state, each state a little brighter or darker: value
-    tracks show hover, focus and press."""
-    brightness = {'hl': '0.06', 'focused': '0.03', 'focusedhl': '0.09', 'clicked': '-0.06', 'clickedhl': '-0.03'}
-    def images(s):
-        extra = [('changebrightness', brightness[s])] if s in brightness else []
-        return [(normal_id, [('Oversampling', '2')] + extra)]
     return images
 
 
@@ -993,7 +991,9 @@ def style_document(style):
         doc.open(name, [('contentspace', '4')])
         painter(doc, 'image', [('borderx', '2'), ('bordery', '2'), ('Disabledalpha', '110')])
         for mark in ('on', 'off', 'grayed'):
-            painter(doc, mark, (ACCENT if mark == 'on' else FACE) + [('Disabledalpha', '110')], None, one_image('%s%snormal' % (name, mark)))
+            # The box is 16 units square (32 image pixels at oversampling 2).
+            painter(doc, mark, (ACCENT if mark == 'on' else FACE) + [('width', '16'), ('height', '16'), ('Disabledalpha', '110')],
+                    None, one_image('%s%snormal' % (name, mark)))
         doc.close(name)
 
     length, thick = TRACKER
@@ -1001,14 +1001,14 @@ def style_document(style):
     for name, vertical in (('tracker', False), ('vtracker', True)):
         doc.open(name, [('enablepointer', '1'), ('bordersize', '4'), ('valuebordersize', '2')])
         g = [('hcorner', '0'), ('vcorner', str(thick // 2)), ('Disabledalpha', '110')] if vertical else groove
-        painter(doc, 'image', FACE + g, None, value_images(name + 'imagenormal'))
-        painter(doc, 'selector', ACCENT + g, None, value_images(name + 'selectornormal'))
+        painter(doc, 'image', FACE + g, None, one_image(name + 'imagenormal'))
+        painter(doc, 'selector', ACCENT + g, None, one_image(name + 'selectornormal'))
         painter(doc, 'pointer', FACE + [('Disabledalpha', '110')], None, one_image(name + 'pointernormal'))
         doc.close(name)
     doc.open('progressbar', [('bordersize', '2')])
     bar_pairs = [('hcorner', '6'), ('vcorner', '6'), ('Disabledalpha', '110')]
-    painter(doc, 'image', FACE + bar_pairs, None, value_images('progressbarimagenormal'))
-    painter(doc, 'selector', ACCENT + bar_pairs, None, value_images('progressbarselectornormal'))
+    painter(doc, 'image', FACE + bar_pairs, None, one_image('progressbarimagenormal'))
+    painter(doc, 'selector', ACCENT + bar_pairs, None, one_image('progressbarselectornormal'))
     doc.close('progressbar')
 
     def knob(name, images_of, enabled):
@@ -1040,8 +1040,10 @@ def style_document(style):
 
     for name in ('hscrollbar', 'vscrollbar'):
         doc.open(name, [('arrowsize', '0'), ('scrollbarsize', '12'), ('minlocatorsize', '16')])
-        painter(doc, 'image', BODY + [('cornersize', '4'), ('gradient', '0')], lambda s: [('color', col['edit'] + 'FF')])
-        painter(doc, 'locator', FACE + [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2')],
+        painter(doc, 'image', BODY + [('cornersize', '4'), ('gradient', '0'), ('Disabledalpha', '160')],
+                lambda s: [('color', col['edit'] + 'FF')])
+        painter(doc, 'locator', FACE + [('cornersize', '4'), ('gradient', '0'), ('rectangleborderx', '2'), ('rectanglebordery', '2'),
+                                       ('Disabledalpha', '110')],
                 box_states(shade(col['caption'], 20), shade(col['caption'], 20), 20, 30))
         doc.close(name)
     for name in ('tabset', 'menubar'):

@@ -42,6 +42,15 @@ public:
     delete object;
     return false;
   }
+  // True when Set* would store under the tag (it is present or a slot is
+  // free).
+  bool CanPut(int32 tag) const {
+    if (tag == FreeTag) return false;
+    if (Find(tag) >= 0) return true;
+    for (const Entry& e : mEntries)
+      if (e.Tag == FreeTag) return true;
+    return false;
+  }
   // The reference or object under the tag, or null.
   void* Get(int32 tag) const {
     const int i = Find(tag);

@@ -273,6 +273,10 @@ public:
   // Set while the control paints a selected or highlighted part; the style
   // inverts against Inverted.
   bool PaintInverted : 1 = false;
+  // The style leaves Inverted alone when it prepares painting.
+  bool KeepInversion : 1 = false;
+  // A resizable top-level window shows the style's resize grip.
+  bool ResizeGrip : 1 = false;
   // The control's text may be drawn in capitals (when the style allows).
   bool UpperCaseAllowed : 1 = true;
   // Takes the place of UpperCaseAllowed while the caption text is painted.

@@ -16,6 +16,7 @@
 #include "graphics/ZOrientation.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
+#include "gui/ZListItemState.h"
 #include "gui/ZCursor.h"
 #include "gui/ZStdIcon.h"
 #include "graphics/ZRect.h"
@@ -269,18 +270,17 @@ public:
   virtual ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker);
   virtual void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y);
 
-  // --- Item views, in the control's own coordinates: one tab of a tab set,
-  // one bar of a splitter (orientation 1 horizontal, 2 vertical). The plain
-  // style draws neither.
-  virtual void PaintTabSetButton(ZControl&, ZDrawer&, ZRectT<int> rect, bool selected) {
-    (void)rect;
-    (void)selected;
-  }
-  virtual void PaintSplitter(ZControl&, ZDrawer&, ZRectT<int> rect, ZOrientation::Enum orientation, bool dragging) {
-    (void)rect;
-    (void)orientation;
-    (void)dragging;
-  }
+  // Item views paint their rows, check marks, tree lines and crosses, tab
+  // buttons, menu-bar items and splitter bars through these, inside the
+  // painting of control (rectangles inclusive, drawer coordinates). A style
+  // without a skin for them paints nothing.
+  virtual void PaintControlCheck(ZControl&, ZDrawer&, ZListItemState::Set, const ZRectT<int>&) {}
+  virtual void PaintControlItem(ZControl&, ZDrawer&, const ZRectT<int>&, ZListItemState::Set, bool) {}
+  virtual void PaintTreeControlParentCross(ZControl&, ZDrawer&, const ZRectT<int>&, int, int, bool) {}
+  virtual void PaintTreeControlLine(ZControl&, ZDrawer&, int, int, int, int) {}
+  virtual void PaintTabSetButton(ZControl&, ZDrawer&, ZRectT<int>, bool) {}
+  virtual void PaintMenuBarItem(ZControl&, ZDrawer&, ZRectT<int>, bool, bool) {}
+  virtual void PaintSplitter(ZControl&, ZDrawer&, ZRectT<int>, ZOrientation::Enum, bool) {}
 
   // The folder of the style's files; empty for the default one.
   ZStringT<60> ResourcePath;

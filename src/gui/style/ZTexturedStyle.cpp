@@ -265,20 +265,23 @@ ZVector2DT<int> ZTexturedStyle::GetBorderSize(ZControlType::Enum type, bool) {
   return ZVector2DT<int>(ControlTypes[type].BorderX, ControlTypes[type].BorderY);
 }
 
-ZTexturedStyle::CaptionDescriptor* ZTexturedStyle::GetCaptionDescriptor(ZControlType::Enum type,
-                                                                        ZCaptionType::Enum caption) {
-  ControlWithCaptionPainter* painter = nullptr;
+ZTexturedStyle::ControlWithCaptionPainter* ZTexturedStyle::GetCaptionedPainter(ZControlType::Enum type) {
   switch (type) {
-    case ZControlType::Window: painter = &WindowPainter; break;
-    case ZControlType::Panel: painter = &PanelPainter; break;
-    case ZControlType::Control: painter = &ControlKindPainter; break;
-    case ZControlType::Display: painter = DisplayPainter; break;
-    case ZControlType::Editor: painter = EditorPainter; break;
-    case ZControlType::Edit: painter = &EditPainter; break;
-    case ZControlType::Menu: painter = &MenuPainter; break;
+    case ZControlType::Window: return &WindowPainter;
+    case ZControlType::Panel: return &PanelPainter;
+    case ZControlType::Control: return &ControlKindPainter;
+    case ZControlType::Display: return DisplayPainter;
+    case ZControlType::Editor: return EditorPainter;
+    case ZControlType::Edit: return &EditPainter;
+    case ZControlType::Menu: return &MenuPainter;
     default: return nullptr;
   }
-  return painter->GetCaption(caption);
+}
+
+ZTexturedStyle::CaptionDescriptor* ZTexturedStyle::GetCaptionDescriptor(ZControlType::Enum type,
+                                                                        ZCaptionType::Enum caption) {
+  ControlWithCaptionPainter* painter = GetCaptionedPainter(type);
+  return painter ? painter->GetCaption(caption) : nullptr;
 }
 
 int ZTexturedStyle::GetCaptionHeight(ZControlType::Enum type, ZCaptionType::Enum caption, bool windowBorder) {

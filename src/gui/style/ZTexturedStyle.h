@@ -36,13 +36,17 @@
 #include "graphics/ZVector2D.h"
 #include "gui/ZControlState.h"
 #include "graphics/ZAlphaMask.h"
+#include "core/ZTagSet.h"
 #include "data/ZXmlItem.h"
 #include "gui/style/ZBaseStyle.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"
 
 class ZControl;
+class ZKnob;
 class ZResourceLibrary;
+class ZTracker;
+class ZVTracker;
 
 // How a painter decides whether the control it paints is drawn inverted
 // (dark content on a light background).
@@ -563,6 +567,49 @@ public:
   // caption height, plus the top border unless windowBorder.
   int GetCaptionHeight(ZControlType::Enum type, ZCaptionType::Enum caption, bool windowBorder) override;
   CaptionDescriptor* GetCaptionDescriptor(ZControlType::Enum type, ZCaptionType::Enum caption);
+  // The body painter of a captioned kind; null for the other kinds.
+  ControlWithCaptionPainter* GetCaptionedPainter(ZControlType::Enum type);
+
+  // --- Painting and control geometry (user-interface thread)
+  static constexpr int32 CaptionInstanceTag = ZFourCC("CCDE");
+  static constexpr int32 CaptionButtonControlTag = ZFourCC("CSBC");
+  // No value, as tracker painting takes it.
+  static constexpr double NoTrackerValue = 1.7e308;
+  // The whole look of control; true when its own painting still has to run.
+  bool PaintBackground(ZControl& control, ZDrawer& drawer) override;
+  void PreparePainting(ZControl& control) override { SetupControlInversion(control); }
+  // The background-inversion flag from the painter that draws control.
+  void SetupControlInversion(ZControl& control);
+  bool IsInverted(ZControl& control, ZControlState::Set state) override;
+  void SetupControlClientArea(ZControl& control, ZRectT<int>& outer, ZRectT<int>& inner) override;
+  ZVector2DT<int> ClientAreaSizeToSize(ZControl& control, ZVector2DT<int> clientSize, char flag) override;
+  ZVector2DT<int> GetCollapsedControlSize(ZControl& control) override;
+  // Attaches (or updates) the caption bar of a captioned control; with no
+  // free tag slot the control goes without one.
+  void InitControl(ZControl& control) override;
+  void DestroyControl(ZControl& control) override;
+  ZRectT<int> GetTrackerButtonArea(ZTracker& tracker) override;
+  ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker) override;
+  // The two values a tracker paints: both ratios, or NoTrackerValue and the
+  // only ratio, or NoTrackerValue twice.
+  static void GetTrackerValues(ZControl& tracker, double& value1, double& value2);
+  // The rotator or knob descriptor for control's container (editor
+  // containers keep the plain one).
+  RotatorDescriptor& GetRotatorDescriptor(ZControl& control);
+
+  // --- Item painting (rows, check marks, tree lines, tabs, menu-bar items,
+  // splitter bars)
+  void PaintControlCheck(ZControl& control, ZDrawer& drawer, ZListItemState::Set state,
+                         const ZRectT<int>& rect) override;
+  void PaintControlItem(ZControl& control, ZDrawer& drawer, const ZRectT<int>& rect, ZListItemState::Set state,
+                        bool current) override;
+  void PaintTreeControlParentCross(ZControl& control, ZDrawer& drawer, const ZRectT<int>& box, int x, int y,
+                                   bool open) override;
+  void PaintTreeControlLine(ZControl& control, ZDrawer& drawer, int x1, int y1, int x2, int y2) override;
+  void PaintTabSetButton(ZControl& control, ZDrawer& drawer, ZRectT<int> rect, bool selected) override;
+  void PaintMenuBarItem(ZControl& control, ZDrawer& drawer, ZRectT<int> rect, bool selected, bool enabled) override;
+  void PaintSplitter(ZControl& control, ZDrawer& drawer, ZRectT<int> rect, ZOrientation::Enum orientation,
+                     bool dragging) override;
 
   // Value controls and scroll bars through the descriptors. A tracker's
   // value button shows while its value flag StyleDescriptor is set; a
@@ -665,4 +712,10 @@ private:
   void BuildControlTypeTable();
   // Loads folder/name.zstyle as the resource library.
   void LoadStyleFile(const ZStringT<60>& folder, const ZStringT<60>& name);
+  void PaintCheckBoxBackground(ZControl& control, ZDrawer& drawer, const ZRectT<int>& area, ZControlState::Set state);
+  void PaintScrollBarBackground(ZControl& control, ZDrawer& drawer, const ZRectT<int>& area,
+                                ZControlState::Set state);
+  // The inversion of an item's content from painter under the control's
+  // own state ("By the parent": as the control's background was painted).
+  void SetupItemInversion(ZControl& control, ControlPainter& painter);
 };

@@ -1,0 +1,130 @@
+#pragma once
+// A fixture for painting with the textured style: fonts, the module, the
+// recording window system and a style made from the default skin (the
+// module's embedded "zstyle") or from a small in-memory style library; an
+// off-screen window "W" of that style painting through the software drawer
+// into Frame. Snapshots go to the test temp folder, never the repository.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ZGlobals.h"
+#include "data/ZResourceLibrary.h"
+#include "graphics/ZBitmap.h"
+#include "graphics/ZDrawerToZBitmap.h"
+#include "gui/ZControl.h"
+#include "gui/ZRenderer.h"
+#include "gui/style/ZTexturedStyle.h"
+#include "gui/style/ZWindowsModule.h"
+#include "support/ZFontTest.h"
+#include "support/ZRecordingWindowSystem.h"
+#include "support/ZStreamTest.h"
+#include "support/ZStyleLibraryTest.h"
+#include "support/ZTestControlTree.h"
+#include "support/ZUiTick.h"
+
+class ZSkinnedStyleTest : public ZFontFolderTest {
+protected:
+  static constexpr int Width = 160, Height = 100;
+  using ControlPainter = ZTexturedStyle::ControlPainter;
+
+  void SetUp() override {
+    ZFontFolderTest::SetUp();
+    AddStandardFonts();
+    ZGlobalsInstance.Initialize();
+    Queue = std::make_unique<ZTestUiQueueScope>();
+    Module = std::make_unique<ZWindowsModule>();
+    System = std::make_unique<ZRecordingWindowSystem>();
+    Frame.Create({Width, Height});
+    System->Drawer = &Drawer;
+  }
+  void TearDown() override {
+    Window.reset();
+    if (Module) Module->DefaultStyle = nullptr;
+    Style.reset();
+    System.reset();
+    Module.reset();
+    Queue.reset();
+    ZFontFolderTest::TearDown();
+  }
+
+  // The default skin at resize 1.
+  void UseDefaultSkin() {
+    Window.reset();
+    auto* library = new ZResourceLibrary;
+    library->Load(ZGlobalsInstance.ResourceLibrary.Get(ZStringT<60>("zstyle")).GetStream());
+    Style = std::make_unique<ZTexturedStyle>();
+    Style->SetResourceLibrary(*library);
+    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+    Style->LoadConfiguration(settings);
+    Style->Initialize(*Module);
+    MakeWindow();
+  }
+  // A style from body (style-document elements) besides the fonts and the
+  // row check marks every document needs; pictures: "mark" 8 x 8, "small"
+  // 4 x 4 and "mid" 6 x 6 masks, "wide" 20 x 6, "tall" 10 x 40 and
+  // "square" 40 x 40 grey images.
+  void UseLibrary(const std::string& body, const std::string& attributes = "") {
+    using namespace ZStyleLibraryTest;
+    Window.reset();
+    const std::string basics = std::string(DefaultFonts) +
+                               "<controlcheckbox iconon=\"mark\" iconoff=\"small\" icongrayed=\"mid\"/>";
+    const Resources pictures = {{"mark", MaskStream(8, 8, 255)},        {"small", MaskStream(4, 4, 255)},
+                                {"mid", MaskStream(6, 6, 255)},         {"wide", Tga(20, 6, 0x808080FF)},
+                                {"tall", Tga(10, 40, 0x808080FF)},      {"square", Tga(40, 40, 0x808080FF)}};
+    Style = std::make_unique<ZTexturedStyle>();
+    ZTestSource source(Library(attributes, basics + body, pictures));
+    Style->Load(source);
+    Style->Initialize(*Module);
+    MakeWindow();
+  }
+
+  void MakeWindow() {
+    Module->DefaultStyle = Style.get();
+    Window = std::make_unique<ZControl>(Module->GetRootControl(), ZStringT<60>("W"));
+    Window->Size = ZVector2DT<int>(Width, Height);
+    Window->Style = Style.get();
+    Window->HasSystemWindow = true;
+    Window->Initialized = true;
+    Window->Renderer = new ZRenderer_ToWindow;
+  }
+
+  // Puts c at rect (window coordinates, inclusive) and lays out the tree.
+  template <class C>
+  C* Place(C* c, ZRectT<int> rect) {
+    c->Pos = ZVector2DT<int>(rect.left, rect.top);
+    c->Size = ZVector2DT<int>(rect.right - rect.left + 1, rect.bottom - rect.top + 1);
+    ZPlaceTestTree(*Window);
+    return c;
+  }
+
+  // The whole window over an opaque dark grey (blending keeps the alpha of
+  // what it paints on).
+  void PaintWhole() {
+    Frame.Fill(ZColor(40, 40, 40, 255));
+    Window->WholeFramePainting = true;
+    Window->PerformPaintDispatch();
+    Window->WholeFramePainting = false;
+  }
+  std::vector<ZColor> Pixels() const {
+    return std::vector<ZColor>(Frame.GetPixels(), Frame.GetPixels() + Frame.GetWidth() * Frame.GetHeight());
+  }
+
+  // Writes Frame as name.png into the snapshot folder.
+  void Snapshot(const std::string& name) {
+    const std::string folder = ::testing::TempDir() + "skin-snapshots";
+    std::filesystem::create_directories(folder);
+    Frame.SavePNG(ZStringT<60>((folder + "/" + name + ".png").c_str()));
+  }
+
+  std::unique_ptr<ZTestUiQueueScope> Queue;
+  std::unique_ptr<ZWindowsModule> Module;
+  std::unique_ptr<ZRecordingWindowSystem> System;
+  std::unique_ptr<ZTexturedStyle> Style;
+  ZBitmap Frame;
+  ZDrawerToZBitmap Drawer{&Frame};
+  std::unique_ptr<ZControl> Window;
+};
