@@ -470,6 +470,7 @@ public:
       void GetMinimalClientAreaSize(int& width, int& height) override;
       void InitializeControl() override;
       CaptionDescriptor* Descriptor;
+      bool Detecting = false;
     };
     class ZCaptionButtonControl : public ZButton {
     public:
@@ -571,8 +572,6 @@ public:
   ControlWithCaptionPainter* GetCaptionedPainter(ZControlType::Enum type);
 
   // --- Painting and control geometry (user-interface thread)
-  static constexpr int32 CaptionInstanceTag = ZFourCC("CCDE");
-  static constexpr int32 CaptionButtonControlTag = ZFourCC("CSBC");
   // No value, as tracker painting takes it.
   static constexpr double NoTrackerValue = 1.7e308;
   // The whole look of control; true when its own painting still has to run.
@@ -588,8 +587,6 @@ public:
   // free tag slot the control goes without one.
   void InitControl(ZControl& control) override;
   void DestroyControl(ZControl& control) override;
-  ZRectT<int> GetTrackerButtonArea(ZTracker& tracker) override;
-  ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker) override;
   // The two values a tracker paints: both ratios, or NoTrackerValue and the
   // only ratio, or NoTrackerValue twice.
   static void GetTrackerValues(ZControl& tracker, double& value1, double& value2);

@@ -311,7 +311,7 @@ void ZTexturedStyle::DestroyControl(ZControl& control) {
   // The user buttons' tags own the button controls inside the panel: they
   // go before the panel does.
   for (int i = control.CaptionButtons.GetCount() - 1; i >= 0; --i)
-    control.CaptionButtons[i]->Tags.Remove(CaptionButtonControlTag);
+    control.CaptionButtons[i]->Tags.Remove(CaptionButtonSlotTag);
   delete instance->CaptionPanel;
   instance->CaptionPanel = nullptr;
   control.Tags.Remove(CaptionInstanceTag);

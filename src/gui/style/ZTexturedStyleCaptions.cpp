@@ -171,7 +171,16 @@ void ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::GetMinimalCli
 }
 
 void ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::InitializeControl() {
-  DetectMinimalSize();
+  // A new minimal size may lay the bar out again, which initialises the
+  // dummy again: that inner pass keeps the size being detected.
+  if (!Detecting) {
+    Detecting = true;
+    struct Done {
+      bool& Flag;
+      ~Done() { Flag = false; }
+    } done{Detecting};
+    DetectMinimalSize();
+  }
   ZPanel::InitializeControl();
 }
 

@@ -434,11 +434,11 @@ TEST_F(TexturedBackground, ACaptionedControlKeepsOneCaptionBarUntilItsStyleIsTak
   bool deleted = false;
   auto* button = new ZCaptionButton(ZStringT<60>("U"), ZContent("U"), ZStringT<60>());
   panel->AddUserCaptionButton(button);
-  button->Tags.SetOwned(ZTexturedStyle::CaptionButtonControlTag, new DeletionMark{&deleted});
+  button->Tags.SetOwned(ZTexturedStyle::CaptionButtonSlotTag, new DeletionMark{&deleted});
   Style->DestroyControl(*panel);
   EXPECT_TRUE(deleted);
   EXPECT_EQ(panel->Tags.Get(ZTexturedStyle::CaptionInstanceTag), nullptr);
-  EXPECT_EQ(button->Tags.Get(ZTexturedStyle::CaptionButtonControlTag), nullptr);
+  EXPECT_EQ(button->Tags.Get(ZTexturedStyle::CaptionButtonSlotTag), nullptr);
 
   // Without caption nothing is made.
   panel->CaptionType = ZCaptionType::None;

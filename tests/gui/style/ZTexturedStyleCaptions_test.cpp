@@ -379,12 +379,19 @@ TEST_F(TexturedCaptions, CaptionTextIsCentredWhenItFitsAndFadesWhenDisabled) {
 }
 
 TEST_F(TexturedCaptions, TheBarSurvivesTheDestructionOfItsControlsChildren) {
-  new ZPanel(*Window, ZStringT<60>("Child"), 1);
+  ZPanel* kept = new ZPanel(*Window, ZStringT<60>("Kept"), 1);
   Instance& bar = Bar(*Window);
-  Window->DestroyControls(0);
-  ASSERT_EQ(Window->GetChildCount(), 1);
-  EXPECT_EQ(Window->GetChild(0), bar.CaptionPanel);
+  new ZPanel(*Window, ZStringT<60>("Child"), 1);
+  // Children from the bar on go; the bar stays.
+  Window->DestroyControls(1);
+  ASSERT_EQ(Window->GetChildCount(), 2);
+  EXPECT_EQ(Window->GetChild(0), kept);
+  EXPECT_EQ(Window->GetChild(1), bar.CaptionPanel);
   EXPECT_EQ(Row(Bar(*Window)), (std::vector<std::string>{"Dummy", "Minimize", "Maximize", "Close"}));
+  // Taking the style away takes the bar with everything else.
+  Window->DestroyControls(0);
+  EXPECT_EQ(Window->GetChildCount(), 0);
+  EXPECT_EQ(Window->Tags.Get(ZTexturedStyle::CaptionInstanceTag), nullptr);
 }
 
 // The caption strip's rows in a plain skin: a blue body, a red caption with
