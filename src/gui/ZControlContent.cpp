@@ -66,37 +66,11 @@ void ZControlContent::DeInitializeStyle() {
   VerticalTextMask.Clear();
 }
 
-template <class Body>
-void ZControlContent::WithMeasuringDrawer(Body&& body) {
-  if (Window && Window->Renderer) {
-    ZRenderer& renderer = *Window->Renderer;
-    ZDrawer* drawer = renderer.GetControlDrawer(*this);
-    try {
-      body(*drawer);
-    } catch (...) {
-      renderer.ReleaseControlDrawer(*this, *drawer);
-      throw;
-    }
-    renderer.ReleaseControlDrawer(*this, *drawer);
-    return;
-  }
-  ZStyle* style = GetWindowStyle();
-  if (!style) {
-    ZDrawer plain;
-    body(plain);
-    return;
-  }
-  ZDrawerUsingStyle<ZDrawer> drawer(this, GetControlState(), style);
-  drawer.TextShadowAlpha = TextShadow ? style->GetTextShadowAlpha(*this) : 0;
-  body(drawer);
-}
-
-void ZControlContent::Measure(const std::function<void(ZDrawer&)>& body) { WithMeasuringDrawer(body); }
 
 void ZControlContent::GetMinimalClientAreaSize(int& x, int& y) {
   if (!(MeasureFlags & 3)) return;
   ZContentLocker lock(ContentLock, true, 1);
-  WithMeasuringDrawer([&](ZDrawer& drawer) {
+  Measure([&](ZDrawer& drawer) {
     PreparePainting();
     const ZContent content = GetContent(nullptr, ZVector2DT<int>(0, 0));
     int w, h;
@@ -114,7 +88,7 @@ void ZControlContent::GetMinimalClientAreaSize(int& x, int& y) {
 int ZControlContent::GetPlasticClientSize(char axis, int size) {
   ZContentLocker lock(ContentLock, true, 1);
   int answer = 0;
-  WithMeasuringDrawer([&](ZDrawer& drawer) {
+  Measure([&](ZDrawer& drawer) {
     const ZContent content = GetContent(nullptr, ZVector2DT<int>(0, 0));
     answer = axis ? content.GetWidth(drawer, size) : content.GetHeight(drawer, size);
   });

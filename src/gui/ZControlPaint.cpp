@@ -2,6 +2,7 @@
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "gui/ZControl.h"
+#include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 
@@ -181,6 +182,30 @@ ZColor ZControl::GetColor(ZStdColor::Enum colour) {
 ZFont* ZControl::GetFontObject() {
   ZStyle* style = GetWindowStyle();
   return style ? style->GetFont(Font, this, GetControlState()) : nullptr;
+}
+
+void ZControl::Measure(const std::function<void(ZDrawer&)>& body) {
+  if (Window && Window->Renderer) {
+    ZRenderer& renderer = *Window->Renderer;
+    ZDrawer* drawer = renderer.GetControlDrawer(*this);
+    try {
+      body(*drawer);
+    } catch (...) {
+      renderer.ReleaseControlDrawer(*this, *drawer);
+      throw;
+    }
+    renderer.ReleaseControlDrawer(*this, *drawer);
+    return;
+  }
+  ZStyle* style = GetWindowStyle();
+  if (!style) {
+    ZDrawer plain;
+    body(plain);
+    return;
+  }
+  ZDrawerUsingStyle<ZDrawer> drawer(this, GetControlState(), style);
+  drawer.TextShadowAlpha = TextShadow ? style->GetTextShadowAlpha(*this) : 0;
+  body(drawer);
 }
 
 ZColor ZControl::GetColorizeValue() const {

@@ -14,7 +14,9 @@
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
+#include "graphics/ZOrientation.h"
 #include "gui/ZControlState.h"
+#include "gui/ZListItemState.h"
 #include "gui/ZCursor.h"
 #include "gui/ZStdIcon.h"
 #include "graphics/ZRect.h"
@@ -267,6 +269,18 @@ public:
   virtual ZRectT<int> GetTrackerButtonArea(ZTracker& tracker);
   virtual ZRectT<int> GetVTrackerButtonArea(ZVTracker& tracker);
   virtual void GetKnobMinimalClientAreaSize(ZKnob& knob, int& x, int& y);
+
+  // Item views paint their rows, check marks, tree lines and crosses, tab
+  // buttons, menu-bar items and splitter bars through these, inside the
+  // painting of control (rectangles inclusive, drawer coordinates). A style
+  // without a skin for them paints nothing.
+  virtual void PaintControlCheck(ZControl&, ZDrawer&, ZListItemState::Set, const ZRectT<int>&) {}
+  virtual void PaintControlItem(ZControl&, ZDrawer&, const ZRectT<int>&, ZListItemState::Set, bool) {}
+  virtual void PaintTreeControlParentCross(ZControl&, ZDrawer&, const ZRectT<int>&, int, int, bool) {}
+  virtual void PaintTreeControlLine(ZControl&, ZDrawer&, int, int, int, int) {}
+  virtual void PaintTabSetButton(ZControl&, ZDrawer&, ZRectT<int>, bool) {}
+  virtual void PaintMenuBarItem(ZControl&, ZDrawer&, ZRectT<int>, bool, bool) {}
+  virtual void PaintSplitter(ZControl&, ZDrawer&, ZRectT<int>, ZOrientation::Enum, bool) {}
 
   // The folder of the style's files; empty for the default one.
   ZStringT<60> ResourcePath;
