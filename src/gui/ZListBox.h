@@ -180,7 +180,7 @@ public:
   void ActualiseItemHeight();
   void SetFirstVisible(int index);
   void EnsureVisible(int index);
-  void OnScrollBarMove(ZOnNotifyParams&) { SetFirstVisible(ColumnCount * VScrollBar->Position); }
+  void OnScrollBarMove(ZOnNotifyParams&) { SetFirstVisible(Clip((long long)Columns() * VScrollBar->Position)); }
   void InvalidateItem(int index) {
     if (index >= 0 && index < GetCount()) Invalidate(GetItemRect(index));
   }
@@ -220,6 +220,9 @@ public:
 
 protected:
   int Columns() const { return std::max(ColumnCount, 1); }
+  // Index sums held to the int range: a definition may ask for any column
+  // count.
+  static int Clip(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
   bool Valid(int index) const { return index >= 0 && index < GetCount(); }
   static ZStringT<60> IdOf(const Item& item) { return item.Content.GetText(); }
   // "selected" of a definition: current and anchor without notification.

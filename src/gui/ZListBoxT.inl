@@ -102,11 +102,12 @@ void ZListBoxT<L>::Actualise() {
     ColumnWidth = w / columns;
     const int rows = h / RowHeight;
     const int wholeRows = std::max(rows, 0);
-    FullyVisibleCount = wholeRows * columns;
-    VisibleCount = FullyVisibleCount + (wholeRows * RowHeight != h ? columns : 0);
-    const int rowCount = (count + columns - 1) / columns;
+    const long long full = (long long)wholeRows * columns;
+    FullyVisibleCount = Clip(full);
+    VisibleCount = Clip(full + ((long long)wholeRows * RowHeight != h ? columns : 0));
+    const int rowCount = int((count + (long long)columns - 1) / columns);
     VScrollBar->SetAll(0, rowCount - 1, FirstVisible / columns, std::max(rows, 1), 0);
-    FirstVisible = columns * VScrollBar->Position;
+    FirstVisible = Clip((long long)columns * VScrollBar->Position);
     if (Has(MultiSelect) && Valid(Current)) {
       bool any = false;
       for (int i = 0; i < count && !any; ++i) any = GetItem(i).Selected != 0;
@@ -151,7 +152,7 @@ void ZListBoxT<L>::SetFirstVisible(int index) {
   int f = std::max(index, 0);
   if (columns >= 2) f -= f % columns;
   if ((long long)f + FullyVisibleCount > count) {
-    f = count + columns - FullyVisibleCount - 1;
+    f = Clip((long long)count + columns - FullyVisibleCount - 1);
     if (f > 0) f -= f % columns;
   }
   f = std::max(f, 0);
@@ -174,8 +175,8 @@ void ZListBoxT<L>::EnsureVisible(int index) {
   }
   if (i < FirstVisible) {
     SetFirstVisible(i);
-  } else if (i >= FirstVisible + FullyVisibleCount) {
-    int f = i - FullyVisibleCount + Columns();
+  } else if (i >= (long long)FirstVisible + FullyVisibleCount) {
+    int f = Clip((long long)i - FullyVisibleCount + Columns());
     if (f > 0) f -= f % Columns();
     SetFirstVisible(f);
   }
@@ -349,7 +350,7 @@ int ZListBoxT<L>::Event(const ZSystemEventParams& event) {
         VScrollBar->SendEvent(event);
         return 1;
       }
-      OnItemClick(event, Current - Ev::WheelSteps(event.wheelDelta));
+      OnItemClick(event, Clip((long long)Current - Ev::WheelSteps(event.wheelDelta)));
       return 1;
     }
     case Ev::KeyDown:
@@ -357,10 +358,10 @@ int ZListBoxT<L>::Event(const ZSystemEventParams& event) {
         case Ev::KeyHome: OnItemClick(event, 0); return 1;
         case Ev::KeyEnd: OnItemClick(event, count - 1); return 1;
         // Short of a page from either end the current item stays.
-        case Ev::KeyPageUp: OnItemClick(event, Current - VisibleCount); return 1;
-        case Ev::KeyPageDown: OnItemClick(event, Current + VisibleCount); return 1;
-        case Ev::KeyArrowUp: OnItemClick(event, Current - Columns()); return 1;
-        case Ev::KeyArrowDown: OnItemClick(event, Current + Columns()); return 1;
+        case Ev::KeyPageUp: OnItemClick(event, Clip((long long)Current - VisibleCount)); return 1;
+        case Ev::KeyPageDown: OnItemClick(event, Clip((long long)Current + VisibleCount)); return 1;
+        case Ev::KeyArrowUp: OnItemClick(event, Clip((long long)Current - Columns())); return 1;
+        case Ev::KeyArrowDown: OnItemClick(event, Clip((long long)Current + Columns())); return 1;
         case Ev::KeyArrowLeft:
           if (Columns() > 1) OnItemClick(event, Current - 1);
           return 1;
@@ -559,8 +560,8 @@ template <class L>
 void ZListBoxT<L>::GetMinimalClientAreaSize(int& x, int& y) {
   ZListBoxBase::GetMinimalClientAreaSize(x, y);
   ActualiseItemHeight();
-  x += (2 * CheckBoxMargin + CheckBoxSize) * Columns();
-  y = MinVisibleRows * RowHeight;
+  x = Clip(x + (2LL * CheckBoxMargin + CheckBoxSize) * Columns());
+  y = Clip((long long)MinVisibleRows * RowHeight);
 }
 
 template <class L>
