@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "../tests/support/ZFlatTestStyle.h"
-#include "../tests/support/ZRecordingWindowSystem.h"
 #include "core/ZEvent.h"
 #include "core/ZException.h"
 #include "data/ZMemoryStream.h"
@@ -15,14 +13,36 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZListBox.h"
+#include "gui/style/ZPlainStyle.h"
 #include "gui/style/ZWindowsModule.h"
+
+namespace {
+
+// Rows from the input's first byte, down to 0 pixels; rows and checks
+// paint.
+class ZListBoxFuzzStyle : public ZPlainStyle {
+public:
+  int GetMetrics(ZStyleMetrics::Enum metric) override {
+    if (metric == ZStyleMetrics::DefaultListBoxItemHeight) return RowMetric;
+    if (metric == ZStyleMetrics::ListBoxItemCheckBoxSize) return 6;
+    return 0;
+  }
+  void PaintControlItem(ZControl&, ZDrawer& drawer, const ZRectT<int>& row, ZListItemState::Set s, bool) override {
+    drawer.FillRectangle(row, ZColor(s.GetBits(), 0, 0, 255), ZColorOp::Copy);
+  }
+  void PaintControlCheck(ZControl&, ZDrawer& drawer, ZListItemState::Set s, const ZRectT<int>& box) override {
+    drawer.FillRectangle(box, ZColor(0, s.GetBits(), 0, 255), ZColorOp::Copy);
+  }
+  int RowMetric = 10;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ZWindowsModule* module = new ZWindowsModule;
-  static ZRecordingWindowSystem* system = new ZRecordingWindowSystem;
-  static ZFlatTestStyle* style = new ZFlatTestStyle;
-  (void)system;
+  static ZListBoxFuzzStyle* style = new ZListBoxFuzzStyle;
   module->DefaultStyle = style;
+  style->RowMetric = size > 0 ? data[0] % 16 : 10;
 
   ZXmlItem item;
   try {
