@@ -59,7 +59,9 @@ struct Scene {
   RecordingDrawer Drawer{&Frame};
   ZListBox* Box;
 
-  explicit Scene(int count) {
+  // Without texts the rows carry empty contents: the list box's own work
+  // over the drawing, without the text layout of a style without fonts.
+  explicit Scene(int count, bool texts = true) {
     Module.DefaultStyle = &Style;
     Window.Style = &Style;
     Frame.Create(ZVector2DT<int>(Width + 10, Rows * RowPixels));
@@ -67,7 +69,7 @@ struct Scene {
     Box->ItemHeight = RowPixels;
     for (int i = 0; i < count; ++i) {
       auto* item = new ZListBoxItem;
-      item->Content = ZContent(ZStringT<60>(("Item " + std::to_string(i)).c_str()));
+      if (texts) item->Content = ZContent(ZStringT<60>(("Item " + std::to_string(i)).c_str()));
       Box->GetItems().Add(item);
     }
     Box->Size = ZVector2DT<int>(Width + 10, Rows * RowPixels);
@@ -106,7 +108,7 @@ void BM_ListBoxPageFrom1000And100000Items(benchmark::State& state) {
 BENCHMARK(BM_ListBoxPageFrom1000And100000Items)->Iterations(2000);
 
 void BM_ListBoxPageAgainstItsDrawingCalls(benchmark::State& state) {
-  Scene scene(1000);
+  Scene scene(1000, state.range(0) != 0);
   std::vector<Call> calls;
   scene.Drawer.Into = &calls;
   scene.PaintPage();
@@ -130,7 +132,7 @@ void BM_ListBoxPageAgainstItsDrawingCalls(benchmark::State& state) {
   state.counters["ratio"] = Median(a) / Median(b);
   state.counters["calls"] = double(calls.size());
 }
-BENCHMARK(BM_ListBoxPageAgainstItsDrawingCalls)->Iterations(2000);
+BENCHMARK(BM_ListBoxPageAgainstItsDrawingCalls)->ArgName("texts")->Arg(1)->Arg(0)->Iterations(2000);
 
 }  // namespace
 }  // namespace ZListBoxPaintBench
