@@ -319,6 +319,34 @@ TEST_F(ListBoxes, ReturnChecksOrNotifiesOrGoesOn) {
   EXPECT_EQ(plain->Event(enter), plain->ZControl::Event(enter));
 }
 
+// Space has no case of its own: it goes on to the control base and leaves
+// the checks alone.
+TEST_F(ListBoxes, SpaceGoesOnToTheControlBase) {
+  ZListBox* box = Make(3);
+  box->SetChecksShown(true);
+  const Ev space = Event(Ev::KeyDown, V(), 0, Ev::KeySpace);
+  EXPECT_EQ(box->Event(space), box->ZControl::Event(space));
+  EXPECT_EQ(box->GetItem(0).Check, 0);
+}
+
+// A copy takes the settings, options and indexes, with an empty item list
+// and events of its own.
+TEST_F(ListBoxes, ACopyStartsWithItsOwnEmptyItemList) {
+  ZListBox* box = Make(6, 40, 2, ZListBox::MultiSelect | ZListBox::SkipDisabled);
+  box->SetChecksShown(true);
+  box->SetSelected(3, 0);
+  auto* copy = new ZListBoxT<ZList<ZListBoxItem, 0>>(Window, ZStringT<60>("C"), *box);
+  EXPECT_EQ(copy->Items, nullptr);
+  EXPECT_EQ(copy->Options, box->Options);
+  EXPECT_TRUE(copy->ChecksShown());
+  EXPECT_EQ(copy->ColumnCount, 2);
+  EXPECT_EQ(copy->Current, 3);
+  EXPECT_EQ(copy->OnSelect.GetHandlerCount(), 0);
+  EXPECT_NE(copy->VScrollBar, box->VScrollBar);
+  copy->GetItems().Add(new ZListBoxItem);
+  EXPECT_EQ(box->GetCount(), 6);
+}
+
 TEST_F(ListBoxes, WheelScrollsWithTheBarAndMovesTheItemWithout) {
   ZListBox* box = Make(10);
   Ev wheel = Event(Ev::MouseWheel, V(50, 15));
