@@ -215,6 +215,22 @@ TEST_F(ListBoxes, RowHeightAndColumnCountBelowOneCountAsOne) {
   }
 }
 
+// A definition may ask for any column count: the products of rows and
+// columns stay in the int range.
+TEST_F(ListBoxes, AHugeColumnCountStaysSound) {
+  ZListBox* box = Make(10, 40, 2147483647);
+  EXPECT_EQ(box->ColumnWidth, 0);
+  EXPECT_EQ(box->FullyVisibleCount, 2147483647);
+  EXPECT_EQ(box->GetItemAtPos(V(5, 5)), -1);
+  box->SetFirstVisible(8);
+  EXPECT_EQ(box->FirstVisible, 0);
+  for (int32 key : {Ev::KeyArrowDown, Ev::KeyPageDown, Ev::KeyArrowRight, Ev::KeyEnd}) Key(*box, key);
+  EXPECT_EQ(box->Current, 9);
+  int x = 0, y = 0;
+  box->GetMinimalClientAreaSize(x, y);
+  EXPECT_EQ(x, 2147483647);
+}
+
 TEST_F(ListBoxes, WithoutItemsNothingHappens) {
   auto* bare = new ZListBox(Window, ZStringT<60>("B"));
   Layout(*bare, 40);
