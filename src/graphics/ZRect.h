@@ -35,4 +35,13 @@ struct ZRectT {
   // Inclusive sizes of an integer rectangle.
   constexpr T GetWidth() const { return right - left + 1; }
   constexpr T GetHeight() const { return bottom - top + 1; }
+  // The overlap (empty when there is none).
+  constexpr ZRectT Intersect(const ZRectT& o) const {
+    return ZRectT(left > o.left ? left : o.left, top > o.top ? top : o.top, right < o.right ? right : o.right,
+                  bottom < o.bottom ? bottom : o.bottom);
+  }
+  // Whether p lies inside (edges included).
+  constexpr bool Contains(const ZVector2DT<T>& p) const {
+    return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+  }
 };

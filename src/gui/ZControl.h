@@ -8,6 +8,7 @@
 // Everything here runs on the user-interface thread, except
 // InvalidateThreadSafe (any thread, including the audio thread).
 #include <atomic>
+#include <functional>
 
 #include "core/ZEvent.h"
 #include "core/ZKeywordResolver.h"
@@ -695,6 +696,10 @@ public:
   bool IsShownUpToWindow() const;
   ZColor GetColor(ZStdColor::Enum colour);
   ZFont* GetFontObject();
+  // Runs body with a drawer that measures for this control outside
+  // painting: the window's rendering drawer when it has one, else one over
+  // the style (a plain drawer without a style).
+  void Measure(const std::function<void(ZDrawer&)>& body);
   // ColorizeValue with alpha 0 while colourising is off for its kind.
   ZColor GetColorizeValue() const;
   // The type of the nearest containing ancestor; "window" without one.

@@ -67,17 +67,11 @@ void ZControlContent::DeInitializeStyle() {
   VerticalTextMask.Clear();
 }
 
-template <class Body>
-void ZControlContent::WithMeasuringDrawer(Body&& body) {
-  ZWithControlMeasuringDrawer(*this, body);
-}
-
-void ZControlContent::Measure(const std::function<void(ZDrawer&)>& body) { WithMeasuringDrawer(body); }
 
 void ZControlContent::GetMinimalClientAreaSize(int& x, int& y) {
   if (!(MeasureFlags & 3)) return;
   ZContentLocker lock(ContentLock, true, 1);
-  WithMeasuringDrawer([&](ZDrawer& drawer) {
+  ZWithControlMeasuringDrawer(*this, [&](ZDrawer& drawer) {
     PreparePainting();
     const ZContent content = GetContent(nullptr, ZVector2DT<int>(0, 0));
     int w, h;
@@ -95,7 +89,7 @@ void ZControlContent::GetMinimalClientAreaSize(int& x, int& y) {
 int ZControlContent::GetPlasticClientSize(char axis, int size) {
   ZContentLocker lock(ContentLock, true, 1);
   int answer = 0;
-  WithMeasuringDrawer([&](ZDrawer& drawer) {
+  ZWithControlMeasuringDrawer(*this, [&](ZDrawer& drawer) {
     const ZContent content = GetContent(nullptr, ZVector2DT<int>(0, 0));
     answer = axis ? content.GetWidth(drawer, size) : content.GetHeight(drawer, size);
   });

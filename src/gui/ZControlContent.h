@@ -57,15 +57,6 @@ public:
   ZStringT<60> VerticalText;
   ZAlphaMask VerticalTextMask;
 
-protected:
-  // Runs body with a drawer that measures for this control: the window's
-  // rendering drawer when it has one, else one over the style.
-  void Measure(const std::function<void(ZDrawer&)>& body);
-
-private:
-  // Runs body with a drawer that measures for this control.
-  template <class Body>
-  void WithMeasuringDrawer(Body&& body);
 };
 
 // A text that belongs to its parent: input goes to the parent.

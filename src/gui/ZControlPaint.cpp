@@ -2,6 +2,9 @@
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "gui/ZControl.h"
+
+#include "gui/ZMeasuringDrawer.h"
+#include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 
@@ -183,6 +186,8 @@ ZFont* ZControl::GetFontObject() {
   ZStyle* style = GetWindowStyle();
   return style ? style->GetFont(Font, this, GetControlState()) : nullptr;
 }
+
+void ZControl::Measure(const std::function<void(ZDrawer&)>& body) { ZWithControlMeasuringDrawer(*this, body); }
 
 ZColor ZControl::GetColorizeValue() const {
   ZColor c = ColorizeValue;

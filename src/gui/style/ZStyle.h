@@ -15,6 +15,7 @@
 #include "graphics/ZColor.h"
 #include "graphics/ZOrientation.h"
 #include "graphics/ZVector2D.h"
+#include "graphics/ZOrientation.h"
 #include "gui/ZControlState.h"
 #include "gui/ZListItemState.h"
 #include "gui/ZCursor.h"

@@ -438,6 +438,20 @@ TEST_F(ZXmlCreatorsTest, ViewBrowsingAndEditorElementsStartAsTheirCreatorsMakeTh
   EXPECT_FALSE(Child("disabled")->Enabled);
 }
 
+// A "listbox" element makes its items, then reads "selected" again.
+TEST_F(ZXmlCreatorsTest, ListBoxElementsMakeTheirItems) {
+  for (const auto& [items, current] : {std::pair<int, int>{3, 2}, std::pair<int, int>{0, 0}}) {
+    std::vector<Element> rows;
+    for (int i = 0; i < items; ++i) rows.push_back({"item", {{"text", i == 0 ? "Bass" : "Other"}}, {}});
+    Load({"window", {}, {{"listbox", {{"id", "list"}, {"selected", "2"}}, rows}}});
+    auto* list = dynamic_cast<ZListBox*>(Child("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), items);
+    EXPECT_EQ(list->Current, current);
+    window.DestroyControls(0);
+  }
+}
+
 TEST_F(ZXmlCreatorsTest, ControlsOfAControlElementJoinNoLayout) {
   Load({"window",
         {},
