@@ -84,7 +84,10 @@ void ZControl::MakeWindow(ZControl* owner, const ZStringT<60>& caption, char fla
                           ZVector2DT<int> size, char childView) {
   ZControl* ownerWindow = owner ? owner->Window : nullptr;
   if (ownerWindow && (!ownerWindow->HasSystemWindow || ownerWindow->IsModuleRoot)) ownerWindow = nullptr;
-  if (ownerWindow && ownerWindow->Style) SetStyle(ownerWindow->Style->GetStyleForWindow(*ownerWindow));
+  // The owner's own style, not its copy for the owner's scale: copies go
+  // with their style's next initialisation, and the style in use is asked
+  // for this window's copy whenever it is needed.
+  if (ownerWindow && ownerWindow->Style) SetStyle(ownerWindow->Style);
   Window = this;
   Movable = true;
   if (AutoResizability) ResizableX = ResizableY = true;

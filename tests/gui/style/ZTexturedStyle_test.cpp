@@ -503,6 +503,29 @@ TEST_F(TexturedStyleScreens, ASharedLibraryIsSharedByTheCopiesAndKeepsItsResize)
   }  // ASan: the library is deleted once
 }
 
+// A window owned by a window of another scale keeps the owner's style and
+// asks it for its own copy: a copy held by a window would be gone with the
+// style's next initialisation.
+TEST_F(TexturedStyleScreens, AnOwnedWindowHoldsItsOwnersStyleNotACopy) {
+  ZTexturedStyle style;
+  style.SetResourceLibrary(*LibraryOf("Resize=\"1.5\"", ""));
+  style.Initialize(*Module);
+  Two->HasSystemWindow = true;
+  Two->Style = &style;
+  auto* owned = new ZControl(Module->GetRootControl(), ZStringT<60>("Owned"));
+  owned->DPIFactor = 2.0;
+  owned->MakeWindow(Two, ZStringT<60>("Owned"), 1, ZVector2DT<int>(), ZVector2DT<int>(40, 30), 0);
+  EXPECT_EQ(owned->Style, &style);
+  ZStyle* copy = owned->GetWindowStyle();
+  EXPECT_NE(copy, &style);
+  EXPECT_EQ(copy, style.GetStyleForWindow(*Two));
+  style.Initialize(*Module);  // drops the copies
+  EXPECT_EQ(owned->Style, &style);
+  EXPECT_EQ(owned->GetWindowStyle()->ConvertStandardX(10), 30);  // a new copy (ASan: no freed one)
+  Two->Style = nullptr;
+  delete owned;
+}
+
 TEST_F(TexturedStyleScreens, AStyleFileIsLoadedAgainForTheCopyOrTheStyleItselfAnswers) {
   ZTempFolder temp;
   WriteStyles(temp.Path, {"Neon.zstyle"});
