@@ -16,8 +16,6 @@
 #include "ZBenchPairs.h"
 #include "core/ZGlobals.h"
 #include "data/ZFile.h"
-#include "data/ZResourceLibrary.h"
-#include "data/ZXmlItem.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZFont.h"
@@ -32,6 +30,7 @@
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
 #include "gui/values/ZValueNumber.h"
+#include "support/ZDefaultSkin.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZTestControlTree.h"
@@ -239,13 +238,7 @@ struct Scene {
     System = std::make_unique<ZRecordingWindowSystem>();
     Frame.Create({Width, Height});
     System->Drawer = &Drawer;
-    auto* library = new ZResourceLibrary;
-    library->Load(ZGlobalsInstance.ResourceLibrary.Get(ZStringT<60>("zstyle")).GetStream());
-    Style = std::make_unique<ZTexturedStyle>();
-    Style->SetResourceLibrary(*library);
-    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
-    Style->LoadConfiguration(settings);
-    Style->Initialize(*Module);
+    Style = ZMakeDefaultSkinStyle(*Module);
     Module->DefaultStyle = Style.get();
     Window = std::make_unique<ZControl>(Module->GetRootControl(), ZStringT<60>("W"));
     Window->Size = V(Width, Height);

@@ -19,6 +19,7 @@
 #include "gui/ZRenderer.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
+#include "support/ZDefaultSkin.h"
 #include "support/ZFontTest.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
@@ -54,13 +55,7 @@ protected:
   // The default skin at resize 1.
   void UseDefaultSkin() {
     Window.reset();
-    auto* library = new ZResourceLibrary;
-    library->Load(ZGlobalsInstance.ResourceLibrary.Get(ZStringT<60>("zstyle")).GetStream());
-    Style = std::make_unique<ZTexturedStyle>();
-    Style->SetResourceLibrary(*library);
-    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
-    Style->LoadConfiguration(settings);
-    Style->Initialize(*Module);
+    Style = ZMakeDefaultSkinStyle(*Module);
     MakeWindow();
   }
   // A style from body (style-document elements) besides the fonts and the
