@@ -282,7 +282,17 @@ struct Scene {
       controls.push_back(c);
     }
     ZPlaceTestTree(*Window);
-    for (ZControl* c : controls) Style->InitControl(*c);
+    for (ZControl* c : controls) {
+      Style->InitControl(*c);
+      // A caption bar is laid out as its window's layout pass would.
+      using Instance = ZTexturedStyle::ControlCaptionInstance;
+      if (auto* bar = static_cast<Instance*>(c->Tags.Get(ZTexturedStyle::CaptionInstanceTag))) {
+        bar->CaptionPanel->DetectMinimalSize();
+        bar->Update(*Style, *c);
+        bar->CaptionPanel->ExecuteLayout();
+        bar->CaptionPanel->Dummy->ExecuteLayout();
+      }
+    }
     ZPlaceTestTree(*Window);
     // The first frame makes what painters keep (colourised variants, glyphs);
     // the second is the one recorded.
