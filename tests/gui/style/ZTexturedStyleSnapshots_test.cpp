@@ -49,6 +49,8 @@ struct Kind {
   V Size;
   bool DrawsText;
   std::function<ZControl*(ZControl& window)> Make;
+  // What the style and the layout do once the control is placed.
+  std::function<void(ZTexturedStyle& style, ZControl& c)> Prepare = nullptr;
 };
 
 struct State {
@@ -65,11 +67,6 @@ std::function<ZControl*(ZControl&)> Typed(ZControlType::Enum type) {
   };
 }
 
-template <class C>
-std::function<ZControl*(ZControl&)> Valued(double ratio) {
-  return [ratio](ZControl& window) { return new C(window, ZStringT<60>("K"), Ratio(ratio), 1); };
-}
-
 const Kind Kinds[] = {
     {"window", V(48, 32), false, Typed(ZControlType::Window)},
     {"panel", V(64, 40), true,
@@ -78,6 +75,16 @@ const Kind Kinds[] = {
        panel->CaptionType = ZCaptionType::Normal;
        panel->Caption = ZStringT<60>("Panel");
        return panel;
+     },
+     [](ZTexturedStyle& style, ZControl& panel) {
+       style.InitControl(panel);
+       auto* bar = static_cast<ZTexturedStyle::ControlCaptionInstance*>(
+           panel.Tags.Get(ZTexturedStyle::CaptionInstanceTag));
+       ASSERT_TRUE(bar && bar->CaptionPanel);
+       bar->Update(style, panel);
+       bar->CaptionPanel->DetectMinimalSize();
+       bar->CaptionPanel->ExecuteLayout();
+       bar->CaptionPanel->Dummy->ExecuteLayout();
      }},
     {"control", V(48, 32), false, Typed(ZControlType::Control)},
     {"display", V(48, 32), false, Typed(ZControlType::Display)},
@@ -91,7 +98,8 @@ const Kind Kinds[] = {
        box->Options |= ZCheckBox::RadioButton;
        return box;
      }},
-    {"tracker", V(64, 16), false, Valued<ZTracker>(0.4)},
+    {"tracker", V(96, 16), true, 
+     [](ZControl& w) { return new ZTracker(w, ZStringT<60>("T"), Ratio(0.4), 1); }},
     {"vtracker", V(18, 48), false,
      [](ZControl& w) {
        auto* t = new ZVTracker(w, ZStringT<60>("VT"));
@@ -157,6 +165,7 @@ protected:
     int column = 0;
     for (const State& state : States) {
       ZControl* c = Place(kind.Make(*Window), R(Margin, Margin, Margin + kind.Size.x - 1, Margin + kind.Size.y - 1));
+      if (kind.Prepare) kind.Prepare(*Style, *c);
       state.Apply(*Window, *c);
       PaintWhole();
       for (int y = 0; y < cell.y; ++y)
