@@ -3,7 +3,7 @@
 // disabled, inverted, colourised), side by side in one PNG per type under
 // tests/data/fixtures/skin. A type whose painting draws no text must match
 // its picture exactly; where text is drawn the font rasteriser's tolerance
-// (2 per channel) applies.
+// (2 per channel) applies. No state changes a pixel outside the control.
 //
 // To regenerate the pictures after an intended change of the skin or the
 // painting, run
@@ -178,7 +178,7 @@ protected:
   }
 };
 
-TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsCommittedPicture) {
+TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsPictureAndStaysInsideItself) {
   UseDefaultSkin();
   const char* update = std::getenv("VANDRELL_UPDATE_SNAPSHOTS");
   const bool updating = update && std::string(update) == "1";
@@ -186,6 +186,17 @@ TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsCommittedPicture
   for (const Kind& kind : Kinds) {
     SCOPED_TRACE(kind.Name);
     ZBitmap drawn = PaintStates(kind);
+    // No state reaches outside the control.
+    const int cellWidth = drawn.GetWidth() / int(std::size(States));
+    for (size_t s = 1; s < std::size(States); ++s) {
+      int outside = 0;
+      for (int y = 0; y < drawn.GetHeight(); ++y)
+        for (int x = 0; x < cellWidth; ++x) {
+          const bool inside = x >= Margin && x < Margin + kind.Size.x && y >= Margin && y < Margin + kind.Size.y;
+          outside += !inside && !(drawn.At(int(s) * cellWidth + x, y) == drawn.At(x, y));
+        }
+      EXPECT_EQ(outside, 0) << States[s].Name;
+    }
     const std::string path = (folder / (std::string(kind.Name) + ".png")).string();
     if (updating) {
       std::filesystem::create_directories(folder);
@@ -198,7 +209,6 @@ TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsCommittedPicture
     stored.MakeNonpalletized();
     ASSERT_EQ(stored.GetWidth(), drawn.GetWidth());
     ASSERT_EQ(stored.GetHeight(), drawn.GetHeight());
-    const int cellWidth = drawn.GetWidth() / int(std::size(States));
     int worst[std::size(States)] = {};
     for (int y = 0; y < drawn.GetHeight(); ++y)
       for (int x = 0; x < drawn.GetWidth(); ++x) {
