@@ -67,6 +67,11 @@ std::function<ZControl*(ZControl&)> Typed(ZControlType::Enum type) {
   };
 }
 
+// The knob's text area, as the style's layout leaves it.
+void KnobClientArea(ZTexturedStyle& style, ZControl& knob) {
+  knob.ClientRect = style.GetRotatorDescriptor(knob).GetClientRect(style, knob);
+}
+
 const Kind Kinds[] = {
     {"window", V(48, 32), false, Typed(ZControlType::Window)},
     {"panel", V(64, 40), true,
@@ -106,18 +111,20 @@ const Kind Kinds[] = {
        t->SetValue(Ratio(0.6), 1);
        return t;
      }},
-    {"knob", V(48, 48), true,
+    {"knob", V(56, 56), true,
      [](ZControl& w) {
        auto* k = new ZKnob(w, ZStringT<60>("K"), Ratio(0.3), 1);
        k->SetLabelContent(ZContent("Cut"));
        return k;
-     }},
-    {"rotator", V(64, 48), true,
+     },
+     KnobClientArea},
+    {"rotator", V(80, 60), true,
      [](ZControl& w) {
        auto* k = new ZRotator(w, ZStringT<60>("R"), Ratio(0.7), 1);
        k->SetLabelContent(ZContent("Mix"));
        return k;
-     }},
+     },
+     KnobClientArea},
     {"hscrollbar", V(64, 16), false,
      [](ZControl& w) { return new ZScrollBar(w, ZStringT<60>("H"), ZOrientation::Horizontal, 0, 100, 30, 20); }},
     {"vscrollbar", V(16, 48), false,
