@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzStyleLibrary.h"
 #include "core/ZException.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZResourceLibrary.h"
@@ -94,12 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ZWindowsModule module;
   ZTexturedStyle style;
   try {
-    ZMemoryStream stream;
-    stream.Write(data, int64(size));
-    stream.Seek(0, ZStream::Begin);
-    auto owned = std::make_unique<ZResourceLibrary>();
-    owned->Load(stream);
-    style.SetResourceLibrary(*owned.release());
+    ZFuzzSetStyleLibrary(style, data, size);
     style.Initialize(module);
   } catch (const ZException&) {
     return 0;

@@ -14,7 +14,8 @@
 #include "gui/ZObjectLayout.h"
 #include "gui/ZStdIcon.h"
 
-namespace {
+// Named, as the parser (a member class) keeps pointers to these items.
+namespace ZSTMLParts {
 
 // Sizes from mark-up stay far from the int range, so sums of a row's cells
 // and paddings cannot overflow.
@@ -214,7 +215,6 @@ private:
 
   std::vector<Token> Tokens(ZSTMLState& state) {
     std::vector<Token> tokens;
-    ZDrawer& drawer = *state.Drawer;
     for (size_t i = 0; i < Pieces.size(); ++i) {
       const Piece& p = Pieces[i];
       if (p.IsImage) {
@@ -248,7 +248,6 @@ private:
         start = end;
       }
     }
-    (void)drawer;
     return tokens;
   }
 
@@ -404,15 +403,21 @@ public:
   }
   int Spaces() const { return Cells.empty() ? 0 : Clamp(static_cast<long long>(CellSpaces) * (long long)(Cells.size() - 1)); }
 
-  // The cells' widths in a row of width.
-  std::vector<int> CellWidths(ZSTMLState& state, int width) {
-    std::vector<int> widths(Cells.size(), 0);
+  // The cells' widths in a row of width; fixed marks the cells that claimed
+  // theirs before the percentages (an autosize cell measures once).
+  struct Widths {
+    std::vector<int> Of;
+    std::vector<char> Fixed;
+  };
+  Widths CellWidths(ZSTMLState& state, int width) {
+    Widths w{std::vector<int>(Cells.size(), 0), std::vector<char>(Cells.size(), 0)};
     long long rest = static_cast<long long>(width) - 2LL * Frame(state) - Spaces();
     int percent = 0, zero = 0;
     for (size_t i = 0; i < Cells.size(); ++i) {
       const int fixed = Cells[i]->FixedWidth(state);
       if (fixed >= 0) {
-        widths[i] = fixed;
+        w.Of[i] = fixed;
+        w.Fixed[i] = 1;
         rest -= fixed;
       } else if (Cells[i]->Percent() > 0) {
         percent += std::min(Cells[i]->Percent(), MaxExtent);
@@ -423,11 +428,11 @@ public:
     rest = std::max(rest, 0LL);
     const long long share = zero ? std::max(0, 100 - percent) : 0;
     for (size_t i = 0; i < Cells.size(); ++i) {
-      if (Cells[i]->FixedWidth(state) >= 0) continue;
+      if (w.Fixed[i]) continue;
       const int p = Cells[i]->Percent();
-      widths[i] = Clamp(p > 0 ? rest * p / 100 : rest * share / (100LL * zero));
+      w.Of[i] = Clamp(p > 0 ? rest * p / 100 : rest * share / (100LL * zero));
     }
-    return widths;
+    return w;
   }
 
   int MinimalHeight(ZSTMLState& state) const {
@@ -438,13 +443,13 @@ public:
   }
 
   int ComputeMinimalHeight(ZSTMLState& state, int width, int* usedWidth) override {
-    const std::vector<int> widths = CellWidths(state, width);
+    const Widths widths = CellWidths(state, width);
     int h = 0;
     long long used = 2LL * Frame(state) + Spaces();
     for (size_t i = 0; i < Cells.size(); ++i) {
       int u = 0;
-      h = std::max(h, Cells[i]->ComputeMinimalHeight(state, widths[i], &u));
-      used += Cells[i]->FixedWidth(state) >= 0 ? widths[i] : u;
+      h = std::max(h, Cells[i]->ComputeMinimalHeight(state, widths.Of[i], &u));
+      used += widths.Fixed[i] ? widths.Of[i] : u;
     }
     if (usedWidth) *usedWidth = Clamp(used);
     return Clamp(std::max(h, MinimalHeight(state)) + 2LL * BorderY(state));
@@ -466,7 +471,7 @@ public:
     const char inverted = PaintFill(state, rect, invert);
     const int by = BorderY(state);
     ZSTMLCell::PaintBorder(state, rect, Clamp(state.Drawer->ConvertStandardX(Border)), by, BorderAlpha, inverted);
-    const std::vector<int> widths = CellWidths(state, rect.right - rect.left + 1);
+    const std::vector<int> widths = CellWidths(state, rect.right - rect.left + 1).Of;
     long long x = rect.left + Frame(state);
     for (size_t i = 0; i < Cells.size(); ++i) {
       if (x > rect.right) break;
@@ -481,7 +486,7 @@ private:
   int BorderY(ZSTMLState& state) const { return Clamp(state.Drawer->ConvertStandardY(Border)); }
 };
 
-}  // namespace
+}  // namespace ZSTMLParts
 
 // --- Sizes
 
@@ -490,13 +495,13 @@ void ZSTMLSize::ParseString(const ZStringT<60>& text) {
   Value = 0;
   if (text.IsEmpty()) return;
   if (text[0] >= u'0' && text[0] <= u'9') {
-    Value = LeadingNumber(text);
+    Value = ZSTMLParts::LeadingNumber(text);
     if (text.SearchCST(ZStringT<60>("%"), 0) >= 0) Type = Percent;
     return;
   }
   Type = Metric;
   for (int i = 0; i < ZStyleMetrics::Count; ++i)
-    if (Is(text, ZStyleMetrics::Names[i])) {
+    if (ZSTMLParts::Is(text, ZStyleMetrics::Names[i])) {
       Value = i;
       return;
     }
@@ -504,7 +509,7 @@ void ZSTMLSize::ParseString(const ZStringT<60>& text) {
 
 int ZSTMLSize::GetPixels(ZDrawer& drawer, char horizontal, int whole) const {
   switch (Type) {
-    case Percent: return Clamp(static_cast<long long>(whole) * Value / 100);
+    case Percent: return ZSTMLParts::Clamp(static_cast<long long>(whole) * Value / 100);
     case Metric: return drawer.GetMetrics(ZStyleMetrics::Enum(Value));
     default: return horizontal ? drawer.ConvertStandardX(Value) : drawer.ConvertStandardY(Value);
   }
@@ -515,7 +520,7 @@ int ZSTMLSize::GetPixels(ZDrawer& drawer, char horizontal, int whole) const {
 char ZSTMLItem::InvertRect(ZSTMLState& state, ZRectT<int> rect, char invert, int value, int alpha) {
   if (invert && value) {
     ZColor c = state.Color;
-    c.A = ScaledAlpha(c.A, alpha);
+    c.A = ZSTMLParts::ScaledAlpha(c.A, alpha);
     if (c.A) state.Drawer->FillRectangle(rect, c, ZColorOp::AlphaBlend);
   }
   return invert;
@@ -531,7 +536,7 @@ char ZSTMLItem::PaintFill(ZSTMLState& state, ZRectT<int> rect, char invert) cons
     c = Fill;
   }
   if (c.A && rect.right >= rect.left && rect.bottom >= rect.top)
-    state.Drawer->FillRectangle(rect, inverted ? Inverted(c) : c, ZColorOp::AlphaBlend);
+    state.Drawer->FillRectangle(rect, inverted ? ZSTMLParts::Inverted(c) : c, ZColorOp::AlphaBlend);
   return inverted;
 }
 
@@ -544,7 +549,7 @@ int ZSTMLContainer::ComputeMinimalHeight(ZSTMLState& state, int width, int* used
     used = std::max(used, u);
   }
   if (usedWidth) *usedWidth = used;
-  return Clamp(h);
+  return ZSTMLParts::Clamp(h);
 }
 
 int ZSTMLContainer::ComputeTotallyMinimalWidth(ZSTMLState& state) {
@@ -556,7 +561,7 @@ int ZSTMLContainer::ComputeTotallyMinimalWidth(ZSTMLState& state) {
 int ZSTMLContainer::ComputeTotallyMinimalHeight(ZSTMLState& state) {
   long long h = 0;
   for (auto& item : Items) h += item->ComputeTotallyMinimalHeight(state);
-  return Clamp(h);
+  return ZSTMLParts::Clamp(h);
 }
 
 void ZSTMLContainer::Prepare(ZSTMLState& state, ZVector2DT<int> size) {
@@ -582,19 +587,19 @@ public:
   explicit Builder(ZSTML& document) : Document(document) { Containers.push_back(&document); }
 
   bool ProcessTag(ZStringT<60> name, ZXmlItem::AttributeList& list, char closing) override {
-    Attributes attributes;
+    ZSTMLParts::Attributes attributes;
     for (ZAttribute* a = list.GetFirst(); a; a = a->GetNext())
       attributes.emplace_back(a->Name.GetString(), a->Value.GetString());
     if (Declaring) {
-      if (closing && Is(name, "tagset")) {
+      if (closing && ZSTMLParts::Is(name, "tagset")) {
         Declaring = 0;
       } else if (!closing) {
         Document.mTagSets.back().Tags.push_back({name, attributes});
       }
       return false;
     }
-    if (!closing && Is(name, "tagset")) {
-      const ZStringT<60>* n = Find(attributes, "name");
+    if (!closing && ZSTMLParts::Is(name, "tagset")) {
+      const ZStringT<60>* n = ZSTMLParts::Find(attributes, "name");
       Document.mTagSets.push_back({n ? *n : ZStringT<60>(), {}});
       Declaring = 1;
       return false;
@@ -614,7 +619,7 @@ public:
 
   bool ProcessText(ZStringT<60> text) override {
     if (Declaring) return false;
-    ZSTMLParagraph::Piece piece;
+    ZSTMLParts::ZSTMLParagraph::Piece piece;
     piece.Text = text;
     Paragraph().Pieces.push_back(piece);
     Stamp(Paragraph().Pieces.back());
@@ -622,37 +627,36 @@ public:
   }
 
 private:
-  void Tag(const ZStringT<60>& name, const Attributes& attributes, char closing) {
-    if (Is(name, "p")) {
+  void Tag(const ZStringT<60>& name, const ZSTMLParts::Attributes& attributes, char closing) {
+    if (ZSTMLParts::Is(name, "p")) {
       if (!closing) Current = nullptr;
-    } else if (Is(name, "b")) {
+    } else if (ZSTMLParts::Is(name, "b")) {
       Push(Bold, closing, 1);
-    } else if (Is(name, "alpha")) {
-      const ZStringT<60>* v = Find(attributes, "value");
-      Push(Alpha, closing, v ? std::min(LeadingNumber(*v), 255) : 255);
-    } else if (Is(name, "center") || Is(name, "left")) {
-      Push(Align, closing, Is(name, "center") ? 1 : 0);
-    } else if (Is(name, "tr")) {
+    } else if (ZSTMLParts::Is(name, "alpha")) {
+      const ZStringT<60>* v = ZSTMLParts::Find(attributes, "value");
+      Push(Alpha, closing, v ? std::min(ZSTMLParts::LeadingNumber(*v), 255) : 255);
+    } else if (ZSTMLParts::Is(name, "center") || ZSTMLParts::Is(name, "left")) {
+      Push(Align, closing, ZSTMLParts::Is(name, "center") ? 1 : 0);
+    } else if (ZSTMLParts::Is(name, "tr")) {
       Current = nullptr;
       if (closing) {
         CloseRow();
         return;
       }
       CloseRow();
-      auto row = std::make_unique<ZSTMLRow>();
-      ReadItemAttributes(*row, attributes);
-      if (const ZStringT<60>* v = Find(attributes, "height")) {
+      auto row = std::make_unique<ZSTMLParts::ZSTMLRow>();
+      ZSTMLParts::ReadItemAttributes(*row, attributes);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "height")) {
         row->HasHeight = 1;
         row->Height.ParseString(*v);
       }
-      row->Padding = Decimal(attributes, "padding", row->Padding);
-      row->CellSpaces = Decimal(attributes, "cellspaces", row->CellSpaces);
-      row->Border = Decimal(attributes, "border", row->Border);
-      if (const ZStringT<60>* v = Find(attributes, "borderalpha")) row->BorderAlpha = HexNumber(*v);
+      row->Padding = ZSTMLParts::Decimal(attributes, "padding", row->Padding);
+      row->CellSpaces = ZSTMLParts::Decimal(attributes, "cellspaces", row->CellSpaces);
+      row->Border = ZSTMLParts::Decimal(attributes, "border", row->Border);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "borderalpha")) row->BorderAlpha = ZSTMLParts::HexNumber(*v);
       Row = row.get();
-      RowContainer = Containers.back();
-      RowContainer->Items.push_back(std::move(row));
-    } else if (Is(name, "td")) {
+      Containers.back()->Items.push_back(std::move(row));
+    } else if (ZSTMLParts::Is(name, "td")) {
       Current = nullptr;
       if (closing) {
         if (Containers.size() > RowDepth && Cell) Containers.pop_back();
@@ -661,47 +665,47 @@ private:
       }
       if (!Row) return;
       if (Cell && Containers.size() > RowDepth) Containers.pop_back();
-      auto cell = std::make_unique<ZSTMLCell>();
-      ReadItemAttributes(*cell, attributes);
-      if (const ZStringT<60>* v = Find(attributes, "width")) {
+      auto cell = std::make_unique<ZSTMLParts::ZSTMLCell>();
+      ZSTMLParts::ReadItemAttributes(*cell, attributes);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "width")) {
         cell->HasWidth = 1;
         cell->Width.ParseString(*v);
       }
-      if (const ZStringT<60>* v = Find(attributes, "valign")) cell->VAlign = LayoutKeyword<ZVerticalObjectLayout>(*v);
-      cell->Padding = Decimal(attributes, "padding", cell->Padding);
-      cell->AutoSize = Decimal(attributes, "autosize", 0) ? 1 : 0;
-      cell->Border = Decimal(attributes, "border", cell->Border);
-      if (const ZStringT<60>* v = Find(attributes, "borderalpha")) cell->BorderAlpha = HexNumber(*v);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "valign")) cell->VAlign = ZSTMLParts::LayoutKeyword<ZVerticalObjectLayout>(*v);
+      cell->Padding = ZSTMLParts::Decimal(attributes, "padding", cell->Padding);
+      cell->AutoSize = ZSTMLParts::Decimal(attributes, "autosize", 0) ? 1 : 0;
+      cell->Border = ZSTMLParts::Decimal(attributes, "border", cell->Border);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "borderalpha")) cell->BorderAlpha = ZSTMLParts::HexNumber(*v);
       Cell = cell.get();
       RowDepth = Containers.size();
       Containers.push_back(&cell->Content);
       Row->Cells.push_back(std::move(cell));
-    } else if (Is(name, "hline")) {
+    } else if (ZSTMLParts::Is(name, "hline")) {
       if (closing) return;
       Current = nullptr;
-      auto line = std::make_unique<ZSTMLLine>();
-      ReadItemAttributes(*line, attributes);
-      line->Size = Decimal(attributes, "size", line->Size);
-      line->HSpace = Decimal(attributes, "hspace", 0);
-      line->VSpace = Decimal(attributes, "vspace", 0);
-      if (const ZStringT<60>* v = Find(attributes, "color")) line->Color = ZStdColor::ParseString(*v);
-      if (const ZStringT<60>* v = Find(attributes, "alpha")) line->Alpha = std::min(LeadingNumber(*v), 255);
+      auto line = std::make_unique<ZSTMLParts::ZSTMLLine>();
+      ZSTMLParts::ReadItemAttributes(*line, attributes);
+      line->Size = ZSTMLParts::Decimal(attributes, "size", line->Size);
+      line->HSpace = ZSTMLParts::Decimal(attributes, "hspace", 0);
+      line->VSpace = ZSTMLParts::Decimal(attributes, "vspace", 0);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "color")) line->Color = ZStdColor::ParseString(*v);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "alpha")) line->Alpha = std::min(ZSTMLParts::LeadingNumber(*v), 255);
       Containers.back()->Items.push_back(std::move(line));
-    } else if (Is(name, "img")) {
+    } else if (ZSTMLParts::Is(name, "img")) {
       if (closing) return;
-      ZSTMLParagraph::Piece piece;
+      ZSTMLParts::ZSTMLParagraph::Piece piece;
       piece.IsImage = 1;
-      if (const ZStringT<60>* v = Find(attributes, "icon")) piece.Icon = ZStdIcon::ParseString(*v);
-      if (const ZStringT<60>* v = Find(attributes, "width")) {
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "icon")) piece.Icon = ZStdIcon::ParseString(*v);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "width")) {
         piece.HasWidth = 1;
         piece.Width.ParseString(*v);
       }
-      if (const ZStringT<60>* v = Find(attributes, "height")) {
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "height")) {
         piece.HasHeight = 1;
         piece.Height.ParseString(*v);
       }
-      if (const ZStringT<60>* v = Find(attributes, "align")) piece.Align = LayoutKeyword<ZHorizontalObjectLayout>(*v);
-      if (const ZStringT<60>* v = Find(attributes, "valign")) piece.VAlign = LayoutKeyword<ZVerticalObjectLayout>(*v);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "align")) piece.Align = ZSTMLParts::LayoutKeyword<ZHorizontalObjectLayout>(*v);
+      if (const ZStringT<60>* v = ZSTMLParts::Find(attributes, "valign")) piece.VAlign = ZSTMLParts::LayoutKeyword<ZVerticalObjectLayout>(*v);
       Paragraph().Pieces.push_back(piece);
       Stamp(Paragraph().Pieces.back());
     }
@@ -723,9 +727,9 @@ private:
     Row = nullptr;
   }
 
-  ZSTMLParagraph& Paragraph() {
+  ZSTMLParts::ZSTMLParagraph& Paragraph() {
     if (!Current) {
-      auto p = std::make_unique<ZSTMLParagraph>();
+      auto p = std::make_unique<ZSTMLParts::ZSTMLParagraph>();
       p->Alignment = char(Align.back());
       p->OneLine = Document.OneLine;
       Current = p.get();
@@ -734,17 +738,16 @@ private:
     return *Current;
   }
 
-  void Stamp(ZSTMLParagraph::Piece& piece) const {
+  void Stamp(ZSTMLParts::ZSTMLParagraph::Piece& piece) const {
     piece.Bold = char(Bold.back());
     piece.Alpha = uint8(Alpha.back());
   }
 
   ZSTML& Document;
   std::vector<ZSTMLContainer*> Containers;
-  ZSTMLParagraph* Current = nullptr;
-  ZSTMLRow* Row = nullptr;
-  ZSTMLContainer* RowContainer = nullptr;
-  ZSTMLCell* Cell = nullptr;
+  ZSTMLParts::ZSTMLParagraph* Current = nullptr;
+  ZSTMLParts::ZSTMLRow* Row = nullptr;
+  ZSTMLParts::ZSTMLCell* Cell = nullptr;
   size_t RowDepth = 0;
   char Declaring = 0;
 

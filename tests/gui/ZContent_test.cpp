@@ -11,6 +11,7 @@
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZDrawer.h"
 #include "gui/values/ZValue.h"
+#include "support/ZDrawerLogText.h"
 #include "support/ZFontTest.h"
 #include "support/ZStringTest.h"
 
@@ -19,15 +20,6 @@ namespace {
 
 using R = ZRectT<int>;
 
-std::string Text(const R& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
-}
-std::string Text(const ZColor& c) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", c.R, c.G, c.B, c.A);
-  return hex;
-}
 
 // A painter answering a synthetic font (letters 5 pixels, blanks 3, lines
 // 10 high), fixed metrics and one 8 x 6 icon, writing down what it draws.
@@ -56,10 +48,10 @@ public:
   R GetClipRect() const override { return Clip; }
   void SetClipRect(const R& r) override { Clip = r; }
   void AlignedTextOutCore(ZFont&, R r, const ZStringT<60>& text, ZSet<char>, ZColor c, ZColorOp::Enum) override {
-    Log.push_back("text" + Text(r) + Text(c) + ":" + U8(text));
+    Log.push_back("text" + ZLogText(r) + ZLogText(c) + ":" + U8(text));
   }
   void BitBltImage(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
-    Log.push_back("mask" + Text(d) + Text(c));
+    Log.push_back("mask" + ZLogText(d) + ZLogText(c));
   }
 
   ZSyntheticFont Font;
@@ -213,7 +205,7 @@ TEST(ZContent, AlignmentPlacesTheMeasuredContent) {
     content.Paint(drawer, R(0, 0, 99, 49));
     ASSERT_EQ(drawer.Log.size(), 1u);
     EXPECT_EQ(drawer.Log[0].substr(0, drawer.Log[0].find(')') + 1), c.Expected) << int(c.Alignment);
-    EXPECT_EQ(Text(drawer.Clip), "(0,0,199,99)");  // restored
+    EXPECT_EQ(ZLogText(drawer.Clip), "(0,0,199,99)");  // restored
   }
 }
 
@@ -239,7 +231,7 @@ TEST(ZContent, PaintsTextColourAlphaAndShadow) {
   Recorder drawer;
   ZContent(ZStringT<60>("x")).Paint(drawer, R(300, 0, 310, 10));
   EXPECT_TRUE(drawer.Log.empty());
-  EXPECT_EQ(Text(drawer.Clip), "(0,0,199,99)");
+  EXPECT_EQ(ZLogText(drawer.Clip), "(0,0,199,99)");
 }
 
 TEST(ZContent, TextBesideAnIcon) {
@@ -308,7 +300,7 @@ TEST(ZContent, HighlightContrast) {
       {ZColor(200, 200, 200, 90), ZColor(0, 0, 0, 90)},
       {ZColor(100, 50, 0, 255), ZColor(255, 127, 0, 255)},
   };
-  for (const auto& c : cases) EXPECT_EQ(Text(ZContent::GetHighlightContrast(c.Shape)), Text(c.Expected));
+  for (const auto& c : cases) EXPECT_EQ(ZLogText(ZContent::GetHighlightContrast(c.Shape)), ZLogText(c.Expected));
 }
 
 TEST(ZContent, ValuesMakeTextContents) {
@@ -343,7 +335,7 @@ TEST(ZContent, ValuesMakeTextContents) {
   EXPECT_EQ(a.TextFlags, b.TextFlags);
   EXPECT_EQ(a.Alpha, b.Alpha);
   EXPECT_EQ(a.TextColor, b.TextColor);
-  EXPECT_EQ(Text(a.Color), Text(b.Color));
+  EXPECT_EQ(ZLogText(a.Color), ZLogText(b.Color));
   EXPECT_FALSE(a.TextCallback);
   EXPECT_EQ(a.Font, b.Font);
   EXPECT_EQ(a.ImageFlags, b.ImageFlags);

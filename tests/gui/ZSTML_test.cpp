@@ -10,6 +10,7 @@
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZContent.h"
+#include "support/ZDrawerLogText.h"
 #include "support/ZFontTest.h"
 
 namespace ZSTMLTests {
@@ -17,15 +18,6 @@ namespace {
 
 using R = ZRectT<int>;
 
-std::string Text(const R& r) {
-  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + ")";
-}
-std::string Text(const ZColor& c) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", c.R, c.G, c.B, c.A);
-  return hex;
-}
 
 // Normal letters are 5 pixels wide, bold ones 6, blanks 3, lines 10 high;
 // one 8 x 6 icon; standard units are doubled horizontally so conversions
@@ -50,14 +42,14 @@ public:
   void AlignedTextOutCore(ZFont& font, R r, const ZStringT<60>& text, ZSet<char>, ZColor c, ZColorOp::Enum) override {
     std::string s;
     for (int i = 0; i < text.GetLength(); ++i) s += char(text[i]);
-    Log.push_back(std::string(&font == &Bold.Font ? "bold" : "text") + Text(r) + Text(c) + ":" + s);
+    Log.push_back(std::string(&font == &Bold.Font ? "bold" : "text") + ZLogText(r) + ZLogText(c) + ":" + s);
   }
-  void FillRectangle(R r, ZColor c, ZColorOp::Enum) override { Log.push_back("fill" + Text(r) + Text(c)); }
+  void FillRectangle(R r, ZColor c, ZColorOp::Enum) override { Log.push_back("fill" + ZLogText(r) + ZLogText(c)); }
   void AlphaMask(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
-    Log.push_back("mask" + Text(d) + Text(c));
+    Log.push_back("mask" + ZLogText(d) + ZLogText(c));
   }
   void BitBltImage(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
-    Log.push_back("mask" + Text(d) + Text(c));
+    Log.push_back("mask" + ZLogText(d) + ZLogText(c));
   }
 
   ZSyntheticFont Normal;
