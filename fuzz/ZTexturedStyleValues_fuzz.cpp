@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "FuzzStyleLibrary.h"
 #include "core/ZException.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZResourceLibrary.h"
@@ -95,7 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ZWindowsModule module;
   ZTexturedStyle style;
   try {
-    ZFuzzSetStyleLibrary(style, data, size);
+    ZMemoryStream stream;
+    stream.Write(data, int64(size));
+    stream.Seek(0, ZStream::Begin);
+    auto owned = std::make_unique<ZResourceLibrary>();
+    owned->Load(stream);
+    style.SetResourceLibrary(*owned.release());
     style.Initialize(module);
   } catch (const ZException&) {
     return 0;

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "FuzzStyleLibrary.h"
 #include "core/ZException.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZResourceLibrary.h"
@@ -115,7 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ZWindowsModule module;
   ZTexturedStyle style;
   try {
-    ZResourceLibrary& library = ZFuzzSetStyleLibrary(style, data, size);
+    ZMemoryStream stream;
+    stream.Write(data, int64(size));
+    stream.Seek(0, ZStream::Begin);
+    auto owned = std::make_unique<ZResourceLibrary>();
+    owned->Load(stream);
+    ZResourceLibrary& library = *owned.release();
+    style.SetResourceLibrary(library);
     ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
     settings += library;
     settings.DeleteAllSubItems();
