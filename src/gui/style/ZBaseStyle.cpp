@@ -293,8 +293,10 @@ void ZBaseStyle::Initialize(ZWindowsModule& module) {
   if (InvertColors)
     for (ZColor& c : MainColors) c = InvertValue(c);
 
+  // Past 10 a damaged skin would make loading resample every image to
+  // the bitmap limit; such a factor counts as absent, like one below 0.1.
   Resize = DoubleAttribute(root, "Resize", 1.0);
-  if (!(Resize >= 0.1)) Resize = 1.0;
+  if (!(Resize >= 0.1 && Resize <= 10.0)) Resize = 1.0;
   ResizeFactor = Resize * GetDisplayScale();
 
   for (int i = 0; i < ZStyleMetrics::Count; ++i) {

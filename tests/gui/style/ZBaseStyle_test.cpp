@@ -139,7 +139,8 @@ TEST_F(BaseStyle, ResizeAndDisplayScaleMakeTheResizeFactor) {
     int Seven;
   } cases[] = {
       {"1.005", 1, 1.005, 7}, {"1.5", 1, 1.5, 10}, {"1.7", 1, 1.7, 12}, {"0.05", 1, 1.0, 7}, {"2", 2, 4.0, 28},
-      {"nan", 1, 1.0, 7},     {"1e999", 1, 1.0, 7}, {"junk", 1, 1.0, 7},
+      {"nan", 1, 1.0, 7},     {"1e999", 1, 1.0, 7}, {"junk", 1, 1.0, 7},  {"10", 1, 10.0, 70},
+      {"10.01", 1, 1.0, 7},   {"1e300", 1, 1.0, 7},
   };
   for (const auto& c : cases) {
     ZWindows::DPIFactor = c.DPI;
@@ -149,15 +150,6 @@ TEST_F(BaseStyle, ResizeAndDisplayScaleMakeTheResizeFactor) {
     EXPECT_EQ(style.ConvertStandardX(7), c.Seven) << c.Resize;
     EXPECT_EQ(style.ConvertStandardY(7), c.Seven) << c.Resize;
   }
-}
-
-TEST_F(BaseStyle, AnAbsurdResizeHoldsConversionsToTheIntRangeAndIsRefusedByTheImages) {
-  ZTestSource source(Library("Resize=\"1e300\""));
-  Style.Load(source);
-  // The missing standard bitmap, 1 x 1, would grow past every image limit.
-  EXPECT_EQ(CatchZ([&] { Style.Initialize(*Module); }), (ZCaught{"Image is too large.", 0}));
-  EXPECT_EQ(Style.ConvertStandardX(7), INT_MAX);
-  EXPECT_EQ(Style.ConvertStandardY(-7), INT_MIN);
 }
 
 // --- Metrics
