@@ -23,6 +23,9 @@ if(VANDRELL_FUZZ)
   target_compile_options(vandrell_options INTERFACE
     -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=address,undefined)
+  # The usual switch of fuzzing builds: limits that bound work are lowered
+  # so that one input stays well within the fuzzer's timeout.
+  target_compile_definitions(vandrell_options INTERFACE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 if(VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
