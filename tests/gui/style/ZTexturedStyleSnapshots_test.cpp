@@ -27,7 +27,9 @@
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
+#include "gui/values/ZValueList.h"
 #include "gui/values/ZValueNumber.h"
 #include "support/ZSkinnedStyleTest.h"
 
@@ -146,7 +148,20 @@ const Kind Kinds[] = {
        switcher->ShowHoverState = true;
        return switcher;
      }},
-    {"selector", V(48, 20), false, Typed(ZControlType::Selector)},
+    {"selector", V(48, 20), true,
+     [](ZControl& w) {
+       static const char* const names[] = {"A", "B"};
+       static const char* const* table = names;
+       auto* list = new ZValueStaticStringList;
+       list->SetNamesReference(&table);
+       list->Count = 2;
+       list->SetAvailableValue(1);
+       auto* selector = new ZSelector(w, ZStringT<60>("Sel"), list, 1, 1);
+       selector->ShowHoverState = true;  // none of its own either
+       return selector;
+     },
+     // Its items take their places when it is initialised.
+     [](ZTexturedStyle&, ZControl& selector) { selector.InitializeControl(); }},
     {"progressbar", V(64, 16), true,
      [](ZControl& w) {
        // As a definition makes it; hover shown so that the test reaches
@@ -192,7 +207,6 @@ const struct {
     {"panel", "inverted", "its caption is the caption bar's, which inverts by its own painter"},
     {"control", "inverted", "no content of its own"},
     {"display", "inverted", "no content of its own"},
-    {"selector", "inverted", "no content of its own"},
     {"hscrollbar", "inverted", "a scroll bar draws no content"},
     {"vscrollbar", "inverted", "a scroll bar draws no content"},
     {"tabset", "inverted", "its tabs are painted by the tab set, not here"},
