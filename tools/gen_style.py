@@ -952,14 +952,15 @@ def style_document(style):
 
     def kind(name, fill, border, captions):
         doc.open(name)
+        # Pressed bodies darken a little, so that a held press shows.
         painter(doc, 'image', BODY + [('borderx', str(border)), ('bordery', str(border)), ('gradient', '8'),
                                ('cornersize', '3' if name != 'window' else '0'), ('Disabledalpha', '160')],
-                box_states(fill, col['line'], 4, 0))
+                box_states(fill, col['line'], 4, -4))
         for cap, height, font in captions:
             painter(doc, cap, BODY + [('captionheight', str(height)), ('captionfont', font), ('contentleftborder', '6'),
                                ('contentrightborder', '6'), ('contenttopborder', '2'), ('contentbottomborder', '2'),
                                ('cornertype', 'Round top line'), ('cornersize', '3'), ('gradient', '12')],
-                    box_states(col['caption'], col['line'], 6, 0))
+                    box_states(col['caption'], col['line'], 6, -4))
         doc.close(name)
 
     captions = [('smallcaption', 16, 'small'), ('normalcaption', 22, 'bold'), ('largecaption', 30, 'large1')]
@@ -1048,7 +1049,8 @@ def style_document(style):
         doc.close(name)
     for name in ('tabset', 'menubar'):
         doc.open(name)
-        painter(doc, 'image', BODY + [('borderx', '2'), ('bordery', '2'), ('gradient', '0')], box_states(col['window'], col['line'], 0, 0))
+        painter(doc, 'image', BODY + [('borderx', '2'), ('bordery', '2'), ('gradient', '0'), ('Disabledalpha', '160')],
+                box_states(col['window'], col['line'], 4, -4))
         painter(doc, 'item', BODY + [('cornersize', '3'), ('cornertype', 'Round top line')], box_states(col['fill'], col['line']))
         painter(doc, 'selecteditem', ACCENT + [('cornersize', '3'), ('cornertype', 'Round top line')],
                 box_states(col['caption'], col['select']))

@@ -176,7 +176,9 @@ ZTexturedStyleConfiguration::ZTexturedStyleConfiguration(ZControl& caller, ZText
     ColorButtons[i] = button;
   }
 
-  constexpr uint16 toggle = ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable;
+  // Sized by their texts: without it the bar leaves them no width to click.
+  constexpr uint16 toggle = ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
+                            ZCaptionButton::AutoMinimalSize;
   InvertButton = new ZCaptionButton(ZStringT<60>("InvertColors"), ZContent("Invert"),
                                     ZStringT<60>("<name>Invert</name> button toggles between the normal and "
                                                  "inverted state, where bright colors become dark and vice versa."),

@@ -294,10 +294,13 @@ void ZTexturedStyle::ScrollBarDescriptor::Load(ZXmlItem& element, ZTexturedStyle
     LocatorDark = Locator;
   const int32 arrow = ZPaintReadInt(element, "arrowsize", 16);
   ArrowSize = ZVector2DT<int>(style.ConvertStandardX(arrow), style.ConvertStandardY(arrow));
+  // The locator's images were converted to pixels when loaded: only the
+  // 16-unit floor still needs converting, or the size would grow with the
+  // square of the resize.
   const Painter& locator = ZDescNormal(Locator);
   const ZVector2DT<int> image = locator.Images.GetCount() > 0 ? locator.Images[0]->Bitmap.Size : ZVector2DT<int>();
-  MinimalLocatorSize = ZVector2DT<int>(style.ConvertStandardX(std::max(16, image.x)),
-                                       style.ConvertStandardY(std::max(16, image.y)));
+  MinimalLocatorSize =
+      ZVector2DT<int>(std::max(style.ConvertStandardX(16), image.x), std::max(style.ConvertStandardY(16), image.y));
   ScrollBarSize = style.ConvertStandardX(ZPaintReadInt(element, "scrollbarsize", 12));
 }
 

@@ -65,8 +65,10 @@ const std::vector<std::string> OtherColors = {"D00000FF", "00D000FF", "0000D0FF"
 std::string StyleFile(const std::vector<std::string>& colors) {
   std::string attributes;
   for (int i = 0; i < 5; ++i) attributes += "MainColor" + std::to_string(i) + "=\"" + colors[i] + "\" ";
+  // Panels get a caption bar tall enough to hold their caption buttons.
   return Library(attributes,
-                 std::string(DefaultFonts) + "<controlcheckbox iconon=\"mark\" iconoff=\"mark\" icongrayed=\"mark\"/>",
+                 std::string(DefaultFonts) + "<panel><normalcaption captionheight=\"22\"/></panel>" +
+                     "<controlcheckbox iconon=\"mark\" iconoff=\"mark\" icongrayed=\"mark\"/>",
                  {{"mark", MaskStream(8, 8, 255)}});
 }
 
@@ -182,11 +184,16 @@ protected:
     ClickControl(*button.Editor->OkButton);
     ZTestDrainUi();
   }
-  // What the caption bar does for a click on a user caption button.
+  // A press and release on a user caption button's bar button, where the
+  // caption bar placed it.
   void ToggleCaptionButton(ZCaptionButton& button) {
-    button.SetSwitched(char(!button.IsSwitched()));
-    button.OnClick.ExecuteImmediately(ZOnItemParams<ZCaptionButton*>(&button, Window->ColorPanel));
+    ZControl* bar = Current().GetCaptionButtonControl(*Window->ColorPanel, button);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    const bool was = button.IsSwitched();
+    ClickControl(*bar);
     ZTestDrainUi();
+    EXPECT_NE(button.IsSwitched(), was) << Narrow(button.Name);
   }
 
   std::unique_ptr<ZRecordingWindowSystem> System;

@@ -335,6 +335,30 @@ TEST_F(TexturedBackground, KnobSizeForAClientSizeTakesTheImageBesideOrAroundTheT
   }
 }
 
+// Sizes in units become pixels once, whatever the resize: a knob's border
+// is kept in units until asked for, a scroll bar's locator image is in
+// pixels once loaded and only its 16-unit floor is converted.
+TEST_F(TexturedBackground, KnobBorderAndMinimalLocatorAreConvertedOnceAtAnyResize) {
+  const struct {
+    const char* Resize;
+    V Knob;     // client (40, 20), border 4, a 10-unit image
+    V Locator;  // a 10 x 40 locator image
+  } cases[] = {
+      {"1", V(48, 28), V(16, 40)},
+      {"1.5", V(52, 32), V(24, 60)},
+      {"2", V(56, 36), V(32, 80)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Resize);
+    UseLibrary("<knob><image borderx=\"4\" bordery=\"4\"><normal><image id=\"tall\"/></normal></image></knob>"
+               "<hscrollbar><locator><normal><image id=\"tall\"/></normal></locator></hscrollbar>",
+               std::string("Resize=\"") + c.Resize + "\"");
+    auto* knob = new ZKnob(*Window, ZStringT<60>("K"));
+    EXPECT_EQ(Style->ClientAreaSizeToSize(*knob, V(40, 20), 0), c.Knob);
+    EXPECT_EQ(Style->HScrollBar.MinimalLocatorSize, c.Locator);
+  }
+}
+
 TEST_F(TexturedBackground, ScrollBarsAndProgressBarsAreAtLeastTheirImage) {
   UseLibrary("<vscrollbar scrollbarsize=\"14\"><image><normal width=\"9\" height=\"30\"/></image></vscrollbar>"
              "<progressbar><image borderx=\"2\" bordery=\"2\"><normal width=\"50\" height=\"12\"/></image></progressbar>");

@@ -3,7 +3,9 @@
 // disabled, inverted, colourised), side by side in one PNG per type under
 // tests/data/fixtures/skin. A type whose painting draws no text must match
 // its picture exactly; where text is drawn the font rasteriser's tolerance
-// (2 per channel) applies. No state changes a pixel outside the control.
+// (2 per channel) applies. No state changes a pixel outside the control,
+// and every state changes some pixel inside it, but for the states listed
+// as painted like normal with their reason.
 //
 // To regenerate the pictures after an intended change of the skin or the
 // painting, run
@@ -22,9 +24,12 @@
 #include "gui/ZControlValue.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZCheckBox.h"
+#include "gui/controls/ZEdit.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZScrollBar.h"
+#include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
+#include "gui/values/ZValueList.h"
 #include "gui/values/ZValueNumber.h"
 #include "support/ZSkinnedStyleTest.h"
 
@@ -77,6 +82,7 @@ const Kind Kinds[] = {
     {"panel", V(64, 40), true,
      [](ZControl& w) {
        auto* panel = new ZPanel(w, ZStringT<60>("P"), 1);
+       panel->ShowHoverState = true;
        panel->CaptionType = ZCaptionType::Normal;
        panel->Caption = ZStringT<60>("Panel");
        return panel;
@@ -93,9 +99,14 @@ const Kind Kinds[] = {
      }},
     {"control", V(48, 32), false, Typed(ZControlType::Control)},
     {"display", V(48, 32), false, Typed(ZControlType::Display)},
-    {"edit", V(48, 20), false, Typed(ZControlType::Edit)},
+    {"edit", V(48, 20), true, [](ZControl& w) { return new ZEdit(w, ZStringT<60>("E"), ZStringT<60>("Text")); }},
     {"button", V(48, 20), true, [](ZControl& w) { return new ZButton(w, ZStringT<60>("B"), ZContent("OK")); }},
-    {"captionbutton", V(20, 20), false, Typed(ZControlType::CaptionButton)},
+    {"captionbutton", V(20, 20), false,
+     [](ZControl& w) {
+       auto* button = new ZButton(w, ZStringT<60>("CB"), ZContent(ZStdIcon::close));
+       button->ControlType = ZControlType::CaptionButton;
+       return button;
+     }},
     {"checkbox", V(48, 20), true, [](ZControl& w) { return new ZCheckBox(w, ZStringT<60>("X"), ZContent("Box")); }},
     {"radiobutton", V(48, 20), true,
      [](ZControl& w) {
@@ -129,12 +140,35 @@ const Kind Kinds[] = {
      [](ZControl& w) { return new ZScrollBar(w, ZStringT<60>("H"), ZOrientation::Horizontal, 0, 100, 30, 20); }},
     {"vscrollbar", V(16, 48), false,
      [](ZControl& w) { return new ZScrollBar(w, ZStringT<60>("V"), ZOrientation::Vertical, 0, 100, 30, 20); }},
-    {"value", V(48, 20), false, Typed(ZControlType::Value)},
-    {"switcher", V(48, 20), false, Typed(ZControlType::Switcher)},
-    {"selector", V(48, 20), false, Typed(ZControlType::Selector)},
+    {"value", V(48, 20), true, [](ZControl& w) { return new ZValueButton(w, ZStringT<60>("V"), Ratio(0.5), 1); }},
+    {"switcher", V(48, 20), true,
+     [](ZControl& w) {
+       // A switcher shows no hover unless asked to.
+       auto* switcher = new ZSwitcher(w, ZStringT<60>("S"), Ratio(0.5), 1);
+       switcher->ShowHoverState = true;
+       return switcher;
+     }},
+    {"selector", V(48, 20), true,
+     [](ZControl& w) {
+       static const char* const names[] = {"A", "B"};
+       static const char* const* table = names;
+       auto* list = new ZValueStaticStringList;
+       list->SetNamesReference(&table);
+       list->Count = 2;
+       list->SetAvailableValue(1);
+       auto* selector = new ZSelector(w, ZStringT<60>("Sel"), list, 1, 1);
+       selector->ShowHoverState = true;  // none of its own either
+       return selector;
+     },
+     // Its items take their places when it is initialised.
+     [](ZTexturedStyle&, ZControl& selector) { selector.InitializeControl(); }},
     {"progressbar", V(64, 16), true,
      [](ZControl& w) {
+       // As a definition makes it; hover shown so that the test reaches
+       // that state (a definition's bar lets the mouse through).
        auto* bar = new ZProgressBar(w, ZStringT<60>("P"));
+       bar->ControlType = ZControlType::ProgressBar;
+       bar->ShowHoverState = true;
        bar->Value = 40;
        bar->Maximum = 100;
        return bar;
@@ -160,6 +194,30 @@ const State States[] = {
      }},
     {"colourised", [](ZControl&, ZControl& c) { c.ColorizeValue = ZColor(200, 60, 40, 255); }},
 };
+
+// The states that look like normal, and why.
+const struct {
+  const char* Kind;
+  const char* State;
+  const char* Reason;
+} SameAsNormal[] = {
+    // Inversion only recolours what a control paints over its background
+    // (texts, marks, items); these paint nothing of their own here.
+    {"window", "inverted", "no content of its own"},
+    {"panel", "inverted", "its caption is the caption bar's, which inverts by its own painter"},
+    {"control", "inverted", "no content of its own"},
+    {"display", "inverted", "no content of its own"},
+    {"hscrollbar", "inverted", "a scroll bar draws no content"},
+    {"vscrollbar", "inverted", "a scroll bar draws no content"},
+    {"tabset", "inverted", "its tabs are painted by the tab set, not here"},
+    {"menubar", "inverted", "its items are painted by the menu bar, not here"},
+};
+
+bool PaintedLikeNormal(const char* kind, const char* state) {
+  for (const auto& same : SameAsNormal)
+    if (std::string(same.Kind) == kind && std::string(same.State) == state) return true;
+  return false;
+}
 
 class TexturedSnapshots : public ZSkinnedStyleTest {
 protected:
@@ -203,6 +261,15 @@ TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsPictureAndStaysI
           outside += !inside && !(drawn.At(int(s) * cellWidth + x, y) == drawn.At(x, y));
         }
       EXPECT_EQ(outside, 0) << States[s].Name;
+      // Every state has a look of its own, but where the table says why not.
+      int inside = 0;
+      for (int y = Margin; y < Margin + kind.Size.y; ++y)
+        for (int x = Margin; x < Margin + kind.Size.x; ++x)
+          inside += !(drawn.At(int(s) * cellWidth + x, y) == drawn.At(x, y));
+      if (PaintedLikeNormal(kind.Name, States[s].Name))
+        EXPECT_EQ(inside, 0) << States[s].Name << " is listed as painted like normal";
+      else
+        EXPECT_GT(inside, 0) << States[s].Name << " is painted like normal";
     }
     const std::string path = (folder / (std::string(kind.Name) + ".png")).string();
     if (updating) {
