@@ -158,6 +158,10 @@ public:
   Item* GetNextVisibleItem(Item* item) const;
   Item* GetPrevVisibleItem(Item* item) const;
   Item* GetLastVisibleItem();
+  // Item when its row is in the walk, else the row that hides it: its
+  // outermost closed ancestor (the first row item for the hidden root or
+  // an item of another tree).
+  Item* ShownItemFor(Item* item) const;
   // The row of item within the page (one partial row below counts) and its
   // rectangle, or -1 and rect untouched. Control coordinates.
   int32 GetItemRect(Item* item, ZRectT<int>& rect);

@@ -122,6 +122,20 @@ Item* ZTreeControlT<Item>::GetPrevVisibleItem(Item* item) const {
 }
 
 template <class Item>
+Item* ZTreeControlT<Item>::ShownItemFor(Item* item) const {
+  if (!item || !Root) return GetFirstRowItem();
+  Item* shown = item;
+  Item* top = item;
+  for (Item* p = item->Parent; p; p = p->Parent) {
+    if (!p->IsOpen() && (p != Root || Has(ShowRoot))) shown = p;
+    top = p;
+  }
+  // Not of this tree, or the hidden root itself.
+  if (top != Root || shown == (Has(ShowRoot) ? nullptr : Root)) return GetFirstRowItem();
+  return shown;
+}
+
+template <class Item>
 Item* ZTreeControlT<Item>::GetLastVisibleItem() {
   Item* last = GetTopItem();
   if (!last) return nullptr;
@@ -286,6 +300,15 @@ void ZTreeControlT<Item>::ActualiseState() {
         }
         if (met && RowsUsed < rows) ++RowsUsed;
         if (VisibleCount < INT_MAX) ++VisibleCount;
+      }
+      if (TopItem && !met) {
+        // Closed since it scrolled in: the row of its outermost closed
+        // ancestor takes its place, never rows of a closed branch.
+        Item* shown = ShownItemFor(TopItem);
+        if (shown != TopItem) {
+          TopItem = shown;
+          continue;
+        }
       }
       if (!TopItem || RowsUsed < 0 || RowsUsed >= rows) break;
       // An empty band at the bottom: pull the top item up.

@@ -493,6 +493,29 @@ TEST_F(Trees, AutoOpenClosesOthersAndOpensTheClickedItemsBranch) {
   EXPECT_TRUE(Find(tree->Root, "B")->IsOpen());
 }
 
+// A top item that a closed branch hides gives its place to the row that
+// hides it: the page never shows rows of a closed branch.
+TEST_F(Trees, ATopItemHiddenByAClosedBranchGivesWayToItsClosedAncestor) {
+  ZTreeControl* tree = Make(40, false);
+  tree->SetSelectedItem(Find(tree->Root, "B1"), 0);
+  tree->ScrollTo(Find(tree->Root, "A2"));
+  EXPECT_EQ(Rows(*tree), (std::vector<std::string>{"A2", "B", "B1", "B1a"}));
+  tree->SetOption(ZTreeControl::AutoOpen, true);
+  tree->Event(Event(Ev::LeftButtonDown, V(40, 15)));
+  EXPECT_EQ(Name(tree->SelectedItem), "B");
+  EXPECT_FALSE(Find(tree->Root, "A")->IsOpen());
+  EXPECT_EQ(Rows(*tree), (std::vector<std::string>{"A", "B", "B1", "B1a"}));
+  EXPECT_EQ(tree->TopIndex, 0);
+  // Deeper: the outermost closed ancestor takes the place.
+  tree->ScrollTo(Find(tree->Root, "B1a"));
+  Find(tree->Root, "B1")->SetOpen(false);
+  Find(tree->Root, "B")->SetOpen(false);
+  tree->Actualise();
+  EXPECT_EQ(Name(tree->TopItem), "A");  // B, then pulled up to fill the page
+  EXPECT_EQ(tree->ShownItemFor(Find(tree->Root, "B1a")), Find(tree->Root, "B"));
+  EXPECT_EQ(tree->ShownItemFor(tree->Root), Find(tree->Root, "A"));
+}
+
 // A style may ask for rows of 0 pixels: they count as 1.
 TEST_F(Trees, RowHeightBelowOneCountsAsOne) {
   Look.RowMetric = 0;
@@ -714,6 +737,42 @@ TEST_F(Trees, ADefinitionNestedTooDeeplyThrows) {
   EXPECT_EQ(tree->Root, nullptr);
   tree->Actualise();
   PaintWhole();
+}
+
+// Extreme numbers of a damaged definition leave a tree that lays out,
+// paints, takes keys and saves.
+TEST_F(Trees, ExtremeDefinitionNumbersStaySound) {
+  const struct {
+    const char* ItemHeight;
+    const char* MinRows;
+    int RowsPerPage, MinHeight;
+  } cases[] = {{"2147483647", "2147483647", 0, 2147483647},
+               {"-2147483648", "-2147483648", 4, -2147483647 - 1},
+               {"0", "2", 4, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ItemHeight);
+    ZXmlItem def(ZStringT<60>("treecontrol"));
+    ZSetTextAttributes(def, {{"itemheight", c.ItemHeight}, {"minvisiblerows", c.MinRows}, {"checkboxes", "255"}});
+    ZXmlItem* root = Element("item", {{"text", "Root"}, {"check", "-1"}, {"selected", "-7"}});
+    for (int i = 0; i < 6; ++i) root->AddChild(Element("item", {{"text", "x"}}));
+    def.AddChild(root);
+    auto* tree = MakeEmpty();
+    tree->LoadDefinition(def);
+    Layout(*tree, 40);
+    EXPECT_GE(tree->RowHeight, 1);
+    EXPECT_EQ(tree->RowsPerPage, c.RowsPerPage);
+    EXPECT_EQ(tree->Root->GetCheck(), 3);
+    int x = 0, y = 0;
+    tree->GetMinimalClientAreaSize(x, y);
+    EXPECT_EQ(y, c.MinHeight);
+    for (int32 key : {Ev::KeyEnd, Ev::KeyPageUp, Ev::KeyPageDown, Ev::KeyArrowUp, Ev::KeySpace, Ev::KeyHome})
+      Key(*tree, key);
+    PaintWhole();
+    ZXmlItem state(ZStringT<60>("T"));
+    tree->SaveState(state);
+    tree->LoadState(state);
+    Window.DestroyControls(0);
+  }
 }
 
 // --- State
