@@ -37,10 +37,8 @@ void ZTreeControl::LoadDefinition(ZXmlItem& item) {
   ZTreeControlT::LoadDefinition(item);
   CreateRoot();
   SetOption(OwnsRoot, true);
-  ZXmlItem* first = nullptr;
-  for (ZXmlItem* child = item.GetChildren().GetFirst(); child && !first; child = child->GetNext())
-    if (child->Name.Compare(ZStringT<60>("item")) == 0) first = child;
-  ZTreeControlItem* marked = Root->LoadDefinition(first ? *first : item.GetSubItem(ZStringT<60>("item")));
+  // The first "item"; an empty one is appended when there is none.
+  ZTreeControlItem* marked = Root->LoadDefinition(item.GetSubItem(ZStringT<60>("item")));
   Actualise();
   if (marked) SelectedItem = marked;
   if (item.HasAttribute("checkboxes")) SetChecksShown((item.GetAttribute().GetInt8() & 1) != 0);
