@@ -516,6 +516,32 @@ TEST_F(Trees, ATopItemHiddenByAClosedBranchGivesWayToItsClosedAncestor) {
   EXPECT_EQ(tree->ShownItemFor(tree->Root), Find(tree->Root, "A"));
 }
 
+// The row height: the setting in standard units (pixels with the pixel
+// flag), at least the style's tree row height; check boxes scale too.
+TEST_F(Trees, RowsAreTheSettingOrTheStylesHeightWhicheverIsTaller) {
+  const struct {
+    int Setting;
+    bool Pixels;
+    double Factor;
+    int Row, Box;
+  } cases[] = {{0, false, 1.0, 10, 6}, {14, false, 1.0, 14, 6}, {14, false, 2.0, 28, 12},
+               {14, true, 2.0, 20, 12}, {4, false, 1.5, 15, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Setting << (c.Pixels ? " px" : " units") << " x" << c.Factor);
+    Look.ResizeFactor = c.Factor;
+    ZTreeControl* tree = Make(60);
+    EXPECT_EQ(tree->ItemHeight, 10);  // the style's, read at construction
+    tree->ItemHeight = c.Setting;
+    tree->ListFlags = uint8(c.Pixels ? ZListBoxBase::PixelItemHeight : 0);
+    tree->Actualise();
+    EXPECT_EQ(tree->RowHeight, c.Row);
+    EXPECT_EQ(tree->CheckBoxSize, c.Box);
+    EXPECT_EQ(tree->RowsPerPage, 60 / c.Row);
+    Window.DestroyControls(0);
+  }
+  Look.ResizeFactor = 1.0;
+}
+
 // A style may ask for rows of 0 pixels: they count as 1.
 TEST_F(Trees, RowHeightBelowOneCountsAsOne) {
   Look.RowMetric = 0;
