@@ -215,6 +215,11 @@ protected:
     Item* prev = GetPrevVisibleItem(item);
     return prev == Root && !Has(ShowRoot) ? nullptr : prev;
   }
+  // Row k of the page (control coordinates).
+  ZRectT<int> RowRect(int32 k) const {
+    const long long top = ClientRect.top + (long long)k * RowHeight;
+    return ZRectT<int>(ClientRect.left, Clip(top), ClientRect.right, Clip(top + RowHeight - 1));
+  }
   void InvalidateItem(Item* item) {
     ZRectT<int> r;
     if (item && GetItemRect(item, r) >= 0) Invalidate(r);

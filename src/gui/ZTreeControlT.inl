@@ -149,8 +149,7 @@ int32 ZTreeControlT<Item>::GetItemRect(Item* item, ZRectT<int>& rect) {
   int32 row = 0;
   for (Item* p = GetTopItem(); p && row <= RowsPerPage; p = GetNextVisibleItem(p), ++row) {
     if (p != item) continue;
-    const long long top = ClientRect.top + (long long)row * RowHeight;
-    rect = ZRectT<int>(ClientRect.left, Clip(top), ClientRect.right, Clip(top + RowHeight - 1));
+    rect = RowRect(row);
     return row;
   }
   return -1;
@@ -368,8 +367,9 @@ void ZTreeControlT<Item>::Paint(ZDrawer& drawer) {
   long long i = 0;
   for (Item* item = GetTopItem(); item && i <= last; item = GetNextVisibleItem(item), ++i) {
     if (i < first) continue;
-    ZRectT<int> r;
-    if (GetItemRect(item, r) < 0) continue;
+    // The rectangle GetItemRect gives, without walking from the top again.
+    if (i > RowsPerPage) break;
+    const ZRectT<int> r = RowRect(int32(i));
     const ZRectT<int> rowClip = r.Intersect(clip).Intersect(entry);
     if (rowClip.IsEmpty()) continue;
     drawer.SetClipRect(rowClip);
