@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ZException.h"
@@ -11,6 +13,7 @@
 #include "gui/ZMenu.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZFontTest.h"
+#include "support/ZSkinnedStyleTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"
 
@@ -445,6 +448,64 @@ TEST_F(MenuBars, ADefinitionNestedTooDeeplyThrowsAndLeavesNothingBehind) {
     ADD_FAILURE() << "no exception";
   } catch (const ZException& e) {
     EXPECT_EQ(Narrow(e.GetMessage()), "The definition is nested too deeply.");
+  }
+}
+
+// The default skin: a selected row, whichever it is, changes pixels only
+// within its own span.
+class SkinnedMenuBars : public ZSkinnedStyleTest {
+protected:
+  static constexpr int Margin = 6;
+  ZMenuBar* Bar = nullptr;
+
+  void MakeBar() {
+    Bar = new ZMenuBar(*Window, ZStringT<60>("Bar"));
+    for (const char* text : {"File", "Edit", "Help"}) Bar->AddItem(ZContent(text), NewMenu(*Bar, text));
+    int w = 0, h = 0;
+    Bar->GetMinimalClientAreaSize(w, h);
+    Place(Bar, R(Margin, Margin, Margin + w - 1, Margin + std::max(h, 1) - 1));
+    Bar->ComputeItemSizes(h);
+  }
+  R BarRect() const { return R(Margin, Margin, Margin + Bar->Size.x - 1, Margin + Bar->Size.y - 1); }
+  // Pixels that differ from before, outside r and in all.
+  std::pair<int, int> Changed(const std::vector<ZColor>& before, R r) const {
+    const std::vector<ZColor> after = Pixels();
+    int outside = 0, all = 0;
+    for (int i = 0; i < int(after.size()); ++i) {
+      if (before[i] == after[i]) continue;
+      ++all;
+      const int x = i % Width, y = i / Width;
+      outside += x < r.left || x > r.right || y < r.top || y > r.bottom;
+    }
+    return {outside, all};
+  }
+};
+
+TEST_F(SkinnedMenuBars, SelectingARowRepaintsOnlyThatRow) {
+  UseDefaultSkin();
+  MakeBar();
+  ASSERT_GT(Bar->Size.x, 0);
+  PaintWhole();
+  Snapshot("menubar-rest");
+  const std::vector<ZColor> rest = Pixels();
+  struct Case {
+    const char* Name;
+    int Row;
+    std::function<void()> Apply;
+  } cases[] = {{"menubar-selected-first", 0, [&] { Bar->SelectedRow = 0; }},
+               {"menubar-selected", 1, [&] { Bar->SelectedRow = 1; }},
+               {"menubar-selected-last", 2, [&] { Bar->SelectedRow = 2; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Apply();
+    PaintWhole();
+    Snapshot(c.Name);
+    int left = 0, right = 0;
+    Bar->GetItemSpan(c.Row, left, right);
+    const auto [outside, all] = Changed(rest, R(Margin + left, Margin, Margin + right, BarRect().bottom));
+    EXPECT_GT(all, 0);
+    EXPECT_EQ(outside, 0);
+    Bar->SelectedRow = -1;
   }
 }
 
