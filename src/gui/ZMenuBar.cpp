@@ -20,9 +20,15 @@ int BarClamp(int64 v) { return int(std::clamp<int64>(v, -2147483647LL - 1, 21474
 template <class M>
 ZMenuBarT<M>::Item::Item(const ZContent& content, M* menu, char ownsMenu, char enabled)
     : Content(content), Menu(menu), Flags(uint8((ownsMenu ? OwnsMenu : 0) | (enabled ? Enabled : 0))) {
-  // A full tag set deletes the corrector at once, which unlinks the menu:
-  // the row then never reaches a menu it cannot watch.
-  if (menu) menu->Tags.SetOwned(CorrectorTag, new ItemCorrector(*this));
+  if (!menu) return;
+  if (!menu->Tags.Get(CorrectorTag) && menu->Tags.CanPut(CorrectorTag)) {
+    menu->Tags.SetOwned(CorrectorTag, new ItemCorrector(*this));
+    return;
+  }
+  // A menu the row cannot watch (its tag set full, or another row's): the
+  // row goes without it, so it never reaches a destroyed menu.
+  Menu = nullptr;
+  if (ownsMenu) delete menu;
 }
 
 template <class M>
@@ -47,11 +53,10 @@ ZMenuBarT<M>::ZMenuBarT(ZControl& parent, const ZStringT<60>& id) : ZControl(par
   ShowHoverState = true;
 }
 
+// The members go in reverse order: the menu event first, then the rows
+// with their menus.
 template <class M>
-ZMenuBarT<M>::~ZMenuBarT() {
-  OnMenu.Clear();
-  Rows.Clear(0, 1);
-}
+ZMenuBarT<M>::~ZMenuBarT() = default;
 
 template <class M>
 typename ZMenuBarT<M>::Item* ZMenuBarT<M>::AddItem(const ZContent& content, M* menu, char ownsMenu, char enabled) {

@@ -44,7 +44,9 @@ public:
     enum : uint8 { OwnsMenu = 1, Enabled = 2 };
 
     // Shares content's record. A menu gets a corrector attached, so that
-    // destroying the menu first clears this row's link to it.
+    // destroying the menu first clears this row's link to it; a menu that
+    // cannot take one (its tag set full, or already another row's) is not
+    // kept, and deleted when the row was to own it.
     Item(const ZContent& content, M* menu, char ownsMenu, char enabled);
     Item(const Item&) = delete;
     Item& operator=(const Item&) = delete;

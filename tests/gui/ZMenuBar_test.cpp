@@ -392,7 +392,23 @@ TEST_F(MenuBars, AMenuDestroyedFirstUnlinksItsRowAndAnUnownedMenuOutlivesItsRow)
     EXPECT_NE(kept->Tags.Get(ZMenuBar::CorrectorTag), nullptr);
   }
   EXPECT_EQ(kept->Tags.Get(ZMenuBar::CorrectorTag), nullptr);
+
+  // A menu that cannot be watched is not kept: another row's, or one whose
+  // tag set is full (an owned one is deleted, which the leak check sees).
+  {
+    ZMenuBar::Item first(ZContent("x"), kept, 0, 1);
+    ZMenuBar::Item second(ZContent("x"), kept, 0, 1);
+    EXPECT_EQ(first.Menu, kept);
+    EXPECT_EQ(second.Menu, nullptr);
+  }
+  for (int32 tag = 1; kept->Tags.CanPut(tag + 1000); ++tag) kept->Tags.SetReference(tag + 1000, nullptr);
+  ZMenuBar::Item unwatched(ZContent("x"), kept, 0, 1);
+  EXPECT_EQ(unwatched.Menu, nullptr);
   delete kept;
+  ZMenu* full = NewMenu(Window, "Full");
+  for (int32 tag = 1; full->Tags.CanPut(tag + 1000); ++tag) full->Tags.SetReference(tag + 1000, nullptr);
+  ZMenuBar::Item owner(ZContent("x"), full, 1, 1);
+  EXPECT_EQ(owner.Menu, nullptr);
 }
 
 TEST_F(MenuBars, WrappingContentsTakeTheAvailableHeight) {
