@@ -278,6 +278,15 @@ TEST_F(MenuBars, LeftAndRightMoveAlongTheBarWithoutWrapping) {
   Key(*bar, Ev::KeyReturn);
   EXPECT_TRUE(bar->OpenMode);
   EXPECT_TRUE(Shown(MenuOf(*bar, 1)));
+
+  // An open menu passes the keys it cannot use on to the bar, which then
+  // opens the neighbour's menu.
+  Ev right = Event(Ev::KeyDown, V(), 0, Ev::KeyArrowRight);
+  right.control = &MenuOf(*bar, 1);
+  MenuOf(*bar, 1).ResendEvent(*bar, right);
+  EXPECT_EQ(bar->SelectedRow, 2);
+  EXPECT_FALSE(Shown(MenuOf(*bar, 1)));
+  EXPECT_TRUE(Shown(MenuOf(*bar, 2)));
 }
 
 TEST_F(MenuBars, AClosingMenuChainLeavesOrClearsTheSelection) {
