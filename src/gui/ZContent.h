@@ -116,6 +116,9 @@ public:
   int GetWidth(const ZContent& content, ZDrawer& drawer, int height) const;
   int GetMinimalWidth(const ZContent& content, ZDrawer& drawer) const;
   int GetMinimalHeight(const ZContent& content, ZDrawer& drawer) const;
+  // Contents that a height limit may wrap onto more lines (STML, or text
+  // that is not kept on one line), so they can take a given height.
+  bool CanWrap() const { return (Flags & HasSTML) || ((Flags & HasText) && !(TextFlags & OneLine)); }
 
   // Paints into rect (drawer coordinates, inclusive); alignment, when given,
   // replaces Alignment; alpha scales the whole content. Restores the

@@ -2,6 +2,7 @@
 // runs at the mouse and the chosen row's value.
 #include "gui/ZMenu.h"
 
+#include "core/ZException.h"
 #include "gui/controls/ZButton.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/ZSpacer.h"
@@ -28,6 +29,25 @@ ZMenu::ZMenu(ZControl& parent, const ZStringT<60>& id) : mParent(&parent) {
   CaptionType = ZCaptionType::None;
   ControlType = ZControlType::Menu;
 }
+
+const ZMenuItem& ZMenu::GetRow(int) const { throw ZException(ZStringT<60>(), ZStringT<60>("The menu has no rows."), ZException::CodeInvalidArgument); }
+
+void ZMenu::ShowMenu(int x, int y, ZControl* owner) {
+  ExecutedItem = nullptr;
+  Result = NoChoice;
+  Owner = owner;
+  if (!HasSystemWindow) return;
+  BuildRows();
+  DetectMinimalSize();
+  SetMenuPosition(ZVector2DT<int>(x, y));
+  Show();
+  if (Initialized) {
+    Invalidate();
+    Update();
+  }
+}
+
+void ZMenu::HideMenuChain() { Hide(); }
 
 ZControl* ZMenu::GetRowControl(int index) const {
   return index >= 0 && index < mRowControls.GetCount() ? mRowControls[index] : nullptr;

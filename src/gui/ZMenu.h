@@ -52,9 +52,19 @@ public:
   // system to reach) it has no window and never shows.
   ZMenu(ZControl& parent, const ZStringT<60>& id);
 
-  virtual void AddSeparator() = 0;
-  virtual int GetRowCount() const = 0;
-  virtual const ZMenuItem& GetRow(int index) const = 0;
+  virtual void AddSeparator() {}
+  virtual int GetRowCount() const { return 0; }
+  // index must lie in 0 .. GetRowCount() - 1.
+  virtual const ZMenuItem& GetRow(int index) const;
+
+  // --- Shown for an owner (the menu bar), which hears of the close.
+  // Places the menu at a screen point (kept on the screen) and shows it.
+  void ShowMenu(int x, int y, ZControl* owner);
+  // Hides the menu and the menus opened from it.
+  void HideMenuChain();
+  // The row executed last (set on the chain's root).
+  ZMenuItem* ExecutedItem = nullptr;
+  ZControl* Owner = nullptr;
 
   // Shows the menu at the mouse and waits until it closes: ok with a
   // choice, else cancel. Exceptions of the window system pass on.

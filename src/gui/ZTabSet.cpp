@@ -25,12 +25,6 @@ ZRectT<int> TabIntersect(const ZRectT<int>& a, const ZRectT<int>& b) {
                      std::min(a.bottom, b.bottom));
 }
 
-// Contents that a height limit may wrap onto more lines.
-bool TabCanWrap(const ZContentData& data) {
-  if (data.Flags & ZContentData::HasSTML) return true;
-  return (data.Flags & ZContentData::HasText) && !(data.TextFlags & ZContentData::OneLine);
-}
-
 }  // namespace
 
 ZTabSet::Button::~Button() { Popup.Hide(); }
@@ -405,7 +399,7 @@ void ZTabSet::GetMinimalClientAreaSize(int& x, int& y) {
       int cw = 0, ch = 0;
       tab.Content.GetSize(drawer, cw, ch);
       tab.NaturalLength = (Options & VerticalTabs) ? ch : cw;
-      if (ch < largestH && TabCanWrap(tab.Content.GetData())) {
+      if (ch < largestH && tab.Content.GetData().CanWrap()) {
         cw = std::min(cw, tab.Content.GetWidth(drawer, incomingHeight));
         ch = incomingHeight;
       }
