@@ -199,7 +199,9 @@ TEST_F(PresetFallbacks, AMissingFileIsReadFromTheOlderNameThenFromAllUsersAndNot
     if (c.global) WriteFile(global, "<zenvelopepresets><preset name=\"global\"/></zenvelopepresets>");
     manager.LoadXML();
     EXPECT_EQ(Outline(manager.Library), c.outline);
-    if (c.outline.empty()) EXPECT_EQ(Narrow(manager.Library.Name), "zenvelopepresets");
+    if (c.outline.empty()) {
+      EXPECT_EQ(Narrow(manager.Library.Name), "zenvelopepresets");
+    }
     EXPECT_TRUE(manager.Library.GetFlags() & 1);
     EXPECT_FALSE(ZFile::Exists(manager.GetPresetFilePath()));
   }

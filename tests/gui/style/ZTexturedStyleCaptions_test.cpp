@@ -482,7 +482,9 @@ TEST_F(TexturedCaptions, ACaptionedPanelPaintsItsStatesInsideItself) {
   // Nothing outside the panel, and the caption strip is drawn.
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x)
-      if (x >= 160 || y >= 80) ASSERT_TRUE(frames[0][y * W + x] == Background) << x << "," << y;
+      if (x >= 160 || y >= 80) {
+        ASSERT_TRUE(frames[0][y * W + x] == Background) << x << "," << y;
+      }
   EXPECT_FALSE(frames[0][5 * W + 80] == Background);
   EXPECT_FALSE(frames[0][5 * W + 80] == frames[0][40 * W + 80]);
   for (size_t i = 1; i < frames.size(); ++i) {
