@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZMetersViews.h"
+#include "support/ZMenuTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZMetersTests {
@@ -176,11 +178,12 @@ TEST(ZMetersViews, MeterMenuAndStore) {
   view.AddObjects(panel);
   ZMeters::ZMeterFromTop& meter = *view.MeterObject;
   TestControl control;
-  ZMenuT<ZList<ZMenuItem, 0>> menu(control, ZStringT<60>());
+  ZMenu menu(control, ZStringT<60>());
   view.AddMenuItems(menu);
-  ASSERT_EQ(menu.GetRowCount(), 1);
-  EXPECT_EQ(menu.GetRow(0).Id, 1000);
-  EXPECT_EQ(menu.GetRow(0).Icon, ZStdIcon::checkboxoff);
+  ASSERT_EQ(menu.GetCount(), 1);
+  EXPECT_EQ(menu.GetItem(0).Id, 1000);
+  EXPECT_EQ(ZMenuRowText(menu.GetItem(0)), "Maximum value");
+  EXPECT_NE(ZMenuRowMarkup(menu.GetItem(0)).find("icon=checkboxoff "), std::string::npos);
   EXPECT_TRUE(view.ProcessMenu(menu, 1000, control));
   EXPECT_TRUE(meter.DisplayMaximum);
   EXPECT_FALSE(view.ProcessMenu(menu, 7, control));
@@ -205,9 +208,9 @@ TEST(ZMetersViews, MeterMenuAndStore) {
   EXPECT_FALSE(meter.DisplayMaximum);
 
   ZMeters::ZMeterClassic bare;
-  ZMenuT<ZList<ZMenuItem, 0>> none(control, ZStringT<60>());
+  ZMenu none(control, ZStringT<60>());
   bare.AddMenuItems(none);
-  EXPECT_EQ(none.GetRowCount(), 0);
+  EXPECT_EQ(none.GetCount(), 0);
 }
 
 TEST(ZMetersViews, TimeGraphStoreAndLook) {
