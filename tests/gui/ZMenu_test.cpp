@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/ZException.h"
@@ -285,6 +286,22 @@ TEST_F(Menus, MoreRowsThanTheScreenHoldsFillColumnsRowByRow) {
   tall.EndModal(ZModalCancel);
 }
 
+TEST_F(Menus, ARowWiderThanTheScreenIsWrappedToItsWidth) {
+  System.Screen = R(0, 0, 199, 799);
+  ZMenu menu(*Main, ZStringT<60>());
+  menu.AddItem(Row("short", 1));
+  std::string words;
+  for (int i = 0; i < 40; ++i) words += "word ";
+  menu.AddItem(Row(words.c_str(), 2));
+  menu.ShowModal();
+  EXPECT_EQ(menu.ColumnCount, 1);
+  EXPECT_LE(menu.ColumnWidth, 200 + 4);
+  // Every row takes the height of the wrapped one: several lines.
+  EXPECT_GT(menu.RowHeight, 2 * 16);
+  EXPECT_EQ(menu.GetItemRect(0).bottom - menu.GetItemRect(0).top + 1, menu.RowHeight);
+  menu.EndModal(ZModalCancel);
+}
+
 TEST_F(Menus, HoveringOpensASubMenuAtOnceButNeverADisabledRowsOne) {
   ZMenu root(*Main, ZStringT<60>());
   const Chain chain = MakeChain(root);
@@ -299,6 +316,19 @@ TEST_F(Menus, HoveringOpensASubMenuAtOnceButNeverADisabledRowsOne) {
   EXPECT_EQ(LastPosition(*chain.B), std::to_string(root.Pos.x + root.Size.x) + "," +
                                         std::to_string(root.Pos.y + root.GetItemRect(1).top));
   EXPECT_TRUE(root.HasSubMenus);
+
+  // Activation moving within the chain keeps it open.
+  for (auto [menu, other] : {std::pair<ZMenu*, ZMenu*>{&root, chain.B}, {chain.B, &root}}) {
+    Ev lost;
+    lost.control = menu;
+    lost.type = Ev::Activation;
+    lost.SetActive(0);
+    lost.value = int64(reinterpret_cast<intptr_t>(other));
+    menu->EventDispatcher(lost);
+  }
+  EXPECT_TRUE(Shown(root));
+  EXPECT_TRUE(Shown(*chain.B));
+  EXPECT_EQ(root.OpenSubMenu, chain.B);
 
   // The disabled row cannot be selected by hovering; the plain row closes.
   ZMenuMouse(root, Ev::MouseMove, ZMenuRowPoint(root, 2));
