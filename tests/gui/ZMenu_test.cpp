@@ -165,6 +165,20 @@ TEST(MenuRows, AComboChoiceIsPlainTextAndAVariantMakesATextContent) {
   EXPECT_EQ(number.GetData().TextFlags, 24);
 }
 
+TEST_F(Menus, ATextWithMarkUpCharactersIsLaidOutLiterally) {
+  // Every letter is 5 pixels wide: a text shown literally is as wide as any
+  // other text of as many letters; tags taken as mark-up would vanish.
+  ZMenu menu(*Main, ZStringT<60>());
+  const char* const texts[] = {"<b>x</b>&amp;", "?b?x?/b??amp?", "a<b"};
+  int widths[3] = {};
+  menu.Measure([&](ZDrawer& drawer) {
+    for (int i = 0; i < 3; ++i) widths[i] = ZMenuItem(ZStringT<60>(texts[i]), ZStdIcon::Enum(-1), 0, 0).Content.GetWidth(drawer, 100);
+  });
+  EXPECT_GT(widths[0], 0);
+  EXPECT_EQ(widths[0], widths[1]);
+  EXPECT_LT(widths[2], widths[0]);
+}
+
 TEST_F(Menus, SeparatorsNeverStartAMenuAndAreDisabledRules) {
   ZMenu menu(*Main, ZStringT<60>());
   menu.AddSeparator();
@@ -497,6 +511,30 @@ TEST_F(Menus, DefinitionsNestedTooDeeplyAreRefused) {
     ADD_FAILURE() << "no exception";
   } catch (const ZException& e) {
     EXPECT_EQ(Narrow(e.GetMessage()), "The definition is nested too deeply.");
+  }
+}
+
+TEST_F(Menus, DamagedListBoxKeysOfADefinitionStillShowAMenu) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"itemheight", "2147483647"}, {"itemheight", "-2147483648"}, {"columncount", "2147483647"},
+      {"columncount", "-5"},        {"minvisiblerows", "-7"},      {"selected", "99"},
+      {"itemchecks", "1"},
+  };
+  for (const auto& [key, value] : cases) {
+    SCOPED_TRACE(std::string(key) + "=" + value);
+    ZXmlItem definition(ZStringT<60>("item"));
+    definition.SetAttribute(ZStringAndHashT<24>(key), ZVariant(ZStringT<60>(value)));
+    for (const char* text : {"one", "two", "three"}) Item(definition, {{"text", text}, {"id", "x"}});
+    ZMenu menu(*Main, ZStringT<60>());
+    menu.LoadDefinition(definition);
+    ASSERT_EQ(menu.GetCount(), 3);
+    EXPECT_EQ(menu.GetItem(0).Id, 0);
+    menu.ShowModal();
+    EXPECT_GE(menu.ColumnCount, 1);
+    EXPECT_GE(menu.RowHeight, 1);
+    ZMenuKey(menu, Ev::KeyArrowDown);
+    ZMenuKey(menu, Ev::KeyReturn);
+    EXPECT_FALSE(menu.Modal);
   }
 }
 
