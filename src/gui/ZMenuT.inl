@@ -258,6 +258,13 @@ void ZMenuT<L>::ExecuteSelected() {
 
 template <class L>
 void ZMenuT<L>::OnItemClick(const ZSystemEventParams& event, int index) {
+  // Hovering the current row selects nothing new, so no notification would
+  // open its sub-menu (the first row when the menu opens, or a row whose
+  // sub-menu Left closed): ask for it the same way.
+  if (event.type == ZSystemEventParams::MouseMove && index == this->Current && this->Valid(index)) {
+    Item& item = this->GetItem(index);
+    if (OpenSubMenu != (item.Enabled ? SubMenuOf(item) : nullptr)) this->Notify(this->OnSelect);
+  }
   Base::OnItemClick(event, index);
   if (event.type == ZSystemEventParams::LeftButtonUp) ExecuteSelected();
 }

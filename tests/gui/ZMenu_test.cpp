@@ -300,6 +300,24 @@ TEST_F(Menus, MoreRowsThanTheScreenHoldsFillColumnsRowByRow) {
   tall.EndModal(ZModalCancel);
 }
 
+TEST_F(Menus, HoveringTheFirstRowOpensItsSubMenu) {
+  ZMenu root(*Main, ZStringT<60>());
+  auto* sub = new ZMenu(root, ZStringT<60>("Sub"));
+  sub->AddItem(Row("inner", 2));
+  ZMenuItem* first = Row("first", 1);
+  first->SubMenu = sub;
+  first->OwnsSubMenu = true;
+  root.AddItem(first);
+  root.AddItem(Row("second", 3));
+  root.ShowModal();
+  ASSERT_EQ(root.Current, 0);
+  ZMenuMouse(root, Ev::MouseMove, ZMenuRowPoint(root, 0));
+  ZTestDrainUi();
+  EXPECT_EQ(root.OpenSubMenu, sub);
+  EXPECT_TRUE(Shown(*sub));
+  root.EndModal(ZModalCancel);
+}
+
 TEST_F(Menus, ARowWiderThanTheScreenIsWrappedToItsWidth) {
   System.Screen = R(0, 0, 199, 799);
   ZMenu menu(*Main, ZStringT<60>());
@@ -381,6 +399,13 @@ TEST_F(Menus, RightEntersASubMenuLeftReturnsAndEscapeClosesTheChain) {
       EXPECT_EQ(root.OpenSubMenu, nullptr);
       EXPECT_EQ(chain.B->ParentMenu, nullptr);
       EXPECT_FALSE(Shown(*chain.B));
+      // Hovering the row again opens it again.
+      ZMenuMouse(root, Ev::MouseMove, ZMenuRowPoint(root, 1));
+      ZTestDrainUi();
+      EXPECT_EQ(root.OpenSubMenu, chain.B);
+      ZMenuKey(root, Ev::KeyArrowRight);
+      ZMenuKey(*chain.B, Ev::KeyArrowLeft);
+      EXPECT_EQ(root.OpenSubMenu, nullptr);
       // Enter on the row opens it again and keeps the menu open.
       ZMenuKey(root, Ev::KeyReturn);
       EXPECT_EQ(root.OpenSubMenu, chain.B);
