@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -464,6 +465,16 @@ TEST_F(Menus, AChainShownForAnOwnerTellsTheOwner) {
   EXPECT_TRUE(Shown(root));
   EXPECT_EQ(root.Owner, owner);
   EXPECT_EQ(LastPosition(root), "30,40");
+  // Drawn at once, not on the next tick.
+  EXPECT_NE(std::find(System.Calls.begin(), System.Calls.end(), "Update Root"), System.Calls.end());
+  // Losing the activation is the owner's business.
+  Ev lost;
+  lost.control = &root;
+  lost.type = Ev::Activation;
+  lost.SetActive(0);
+  root.EventDispatcher(lost);
+  EXPECT_TRUE(owner->Closed.empty());
+  EXPECT_TRUE(Shown(root));
   // Left and Right without a sub-menu go to the owner.
   ZMenuKey(root, Ev::KeyArrowLeft);
   ZMenuKey(root, Ev::KeyArrowRight);
