@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/ZException.h"
+#include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
@@ -501,6 +502,12 @@ ZContent::ZContent(const ZStringT<60>& text, int textFlags) {
   ZContentData& data = GetData();
   data.Set(text);
   data.TextFlags = uint8(textFlags);
+}
+
+ZContent::ZContent(const ZVariant& value, ZSet<char> textFlags) {
+  ZContentData& data = GetData();
+  data.Set(value.GetString());
+  data.TextFlags = uint8(textFlags.GetBits());
 }
 
 ZContent::ZContent(ZBitmap& bitmap, int imageFlags) {

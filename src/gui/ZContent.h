@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/ZRefCountedObject.h"
+#include "core/ZSet.h"
 #include "core/ZString.h"
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
@@ -33,6 +34,7 @@ class ZAlphaMask;
 class ZBaseBitmap;
 class ZBitmap;
 class ZContent;
+class ZVariant;
 class ZDrawer;
 class ZXmlItem;
 
@@ -180,6 +182,8 @@ public:
   ZContent(const ZStringT<60>& text, ZAlphaMask& mask, ZStdColor::Enum colour, ZSide::Enum side);
   // Takes the document over.
   explicit ZContent(ZSTML* stml);
+  // A text content showing the value's text, with the text flags.
+  ZContent(const ZVariant& value, ZSet<char> textFlags);
 
   // The text: the callback's answer when one is set, else the stored text.
   ZStringT<60> GetText() const;

@@ -498,10 +498,10 @@ int ZControl::Event(const ZSystemEventParams& event) {
   switch (event.type) {
     case ZEv::RightButtonUp: {
       if (IsTopLevel() || HelpMessage.IsEmpty() || OnRightClick.GetHandlerCount() != 0) return 0;
-      ZMenuT<ZList<ZMenuItem, 0>> menu(*this, ZStringT<60>());
-      menu.Add(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the control."),
+      ZMenu menu(*this, ZStringT<60>());
+      menu.AddItem(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the control."),
                              ZStdIcon::help, 2));
-      if (menu.DoModalChoice() == 2 && Module) Module->DoHelp(ZHelpOnControl, this);
+      if (menu.DoModal() == ZModalOk && menu.Result == 2 && Module) Module->DoHelp(ZHelpOnControl, this);
       return 1;
     }
     case ZEv::KeyDown:

@@ -494,7 +494,7 @@ void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZCon
 void ZControlValue::ShowPlainValueMenu(int n, int current, const std::vector<ZContent>& contents) {
   delete ValueSetMenu;
   ValueSetMenu = nullptr;
-  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(*this, ZStringT<60>());
+  auto* menu = new ZMenu(*this, ZStringT<60>());
   ValueSetMenu = menu;
   for (int i = 0; i < n; ++i) {
     ZContent content;
@@ -504,9 +504,9 @@ void ZControlValue::ShowPlainValueMenu(int n, int current, const std::vector<ZCo
       Value->GetAvailableValueContent(i, content);
       MarkValueMenuContent(content, i, current);
     }
-    menu->Add(new ZMenuItem(content, i));
+    menu->AddItem(new ZMenuItem(content, i));
   }
-  if (n > 32) menu->Columns = n / 32;
+  if (n > 32) menu->ColumnCount = n / 32;
   menu->OnClose.Add(this, &ZControlValue::ShowValueSetMenuHandler);
   menu->ShowModal();
 }

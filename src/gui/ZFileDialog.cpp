@@ -256,14 +256,15 @@ void ZFileDialog::OnFilterButton(ZOnClickParams&) {
   ZMenu* old = FilterMenu;
   FilterMenu = nullptr;
   delete old;
-  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(*this, ZStringT<60>("FilterMenu"));
+  auto* menu = new ZMenu(*this, ZStringT<60>("FilterMenu"));
   FilterMenu = menu;
   for (int i = 0; i < count; ++i)
-    menu->Add(new ZMenuItem(GetFilterString(i), ZStringT<60>(), ZStdIcon::Enum(0), i));
+    menu->AddItem(new ZMenuItem(GetFilterString(i), ZStdIcon::Enum(-1), i, 0));
   FilterMenuRunning = true;
-  long long choice = ZMenu::NoChoice;
+  long long choice = -1;
   try {
-    choice = menu->DoModalChoice();
+    menu->DoModal();
+    choice = menu->Result;
   } catch (...) {
     FilterMenuRunning = false;
     throw;

@@ -1,143 +1,135 @@
-// Pop-up menus: rows turned into buttons of a caption-less window, modal
-// runs at the mouse and the chosen row's value.
+// Menu rows, their mark-up, separators, menus from definitions and the
+// default-value menu of value controls.
 #include "gui/ZMenu.h"
 
+#include <memory>
+
 #include "core/ZException.h"
-#include "gui/controls/ZButton.h"
-#include "gui/ZLayoutGrid.h"
-#include "gui/ZSpacer.h"
+#include "data/ZXmlItem.h"
+#include "gui/ZSTML.h"
+#include "gui/style/ZWindowsModule.h"
+
+template class ZListBoxT<ZList<ZMenuItem, 0>>;
+template class ZMenuT<ZList<ZMenuItem, 0>>;
 
 namespace {
 
-// The rows' buttons end the run with this value plus the row's index, so
-// that no row can be mistaken for ok or cancel.
-constexpr int32 ZMenuFirstRowValue = 100;
+// Menus nested deeper than this in a definition are refused.
+constexpr int ZMenuMaxDepth = 256;
+
+// The root of menus made without a module.
+class ZMenuLooseRoot : public ZControl {
+public:
+  ZMenuLooseRoot() { MakeModuleRoot(nullptr); }
+};
+
+ZContent ZMenuItemContent(const ZStringT<60>& markup) {
+  auto document = std::make_unique<ZSTML>();
+  document->Load(markup);
+  ZContent content(document.release());
+  content.GetData().SetBorderSize(ZVector2DT<int>(0, 0));
+  return content;
+}
+
+void ZMenuLoad(ZMenu& menu, ZXmlItem& item, int depth);
+
+bool ZMenuHasRows(const ZXmlItem& item) {
+  for (const ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext())
+    if (child->Name.Compare(ZStringT<60>("item")) == 0) return true;
+  return false;
+}
+
+void ZMenuLoadRows(ZMenu& menu, ZXmlItem& item, int depth) {
+  for (ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext()) {
+    if (child->Name.Compare(ZStringT<60>("item")) != 0) continue;
+    const ZStringT<60> text = child->GetAttribute("text", ZStringT<60>());
+    const ZStdIcon::Enum icon =
+        child->HasAttribute("icon") ? ZStdIcon::ParseString(child->GetAttribute().GetString()) : ZStdIcon::Enum(-1);
+    const long long id = child->HasAttribute("id") ? child->GetAttribute().GetInt32() : 0;
+    auto* row = new ZMenuItem(text, icon, id, 0);
+    menu.AddItem(row);
+    if (!ZMenuHasRows(*child)) continue;
+    if (depth + 1 > ZMenuMaxDepth)
+      throw ZException(ZStringT<60>(), ZStringT<60>("The definition is nested too deeply."), ZException::CodeReadWrite);
+    auto* sub = new ZMenu(menu, ZStringT<60>());
+    // Owned before it is filled, so that a throwing definition leaks nothing.
+    row->SubMenu = sub;
+    row->OwnsSubMenu = true;
+    ZMenuLoad(*sub, *child, depth + 1);
+  }
+}
 
 }  // namespace
 
-ZMenu::ZMenu(ZControl& parent, const ZStringT<60>& id) : mParent(&parent) {
-  ID = id;
-  Module = parent.Module;
-  ControlType = ZControlType::Menu;
-  if (!Module) return;
-  MakeWindow(parent.IsModuleRoot ? nullptr : parent.Window, ZStringT<60>(), 1, ZVector2DT<int>(0, 0),
-             ZVector2DT<int>(1, 1), 0);
-  MoveByCaptionOnly = false;
-  MoveToScreenCenter = false;
-  AutoSaveState = false;
-  CloseOnDeactivation = true;
-  CaptionType = ZCaptionType::None;
-  ControlType = ZControlType::Menu;
+ZControl& ZMenuRootControl(ZControl& parent) {
+  static ZMenuLooseRoot loose;
+  return parent.Module ? parent.Module->GetRootControl() : static_cast<ZControl&>(loose);
 }
 
-const ZMenuItem& ZMenu::GetRow(int) const { throw ZException(ZStringT<60>(), ZStringT<60>("The menu has no rows."), ZException::CodeInvalidArgument); }
+// --- Rows
 
-void ZMenu::ShowMenu(int x, int y, ZControl* owner) {
-  ExecutedItem = nullptr;
-  Result = NoChoice;
-  Owner = owner;
-  if (!HasSystemWindow) return;
-  BuildRows();
-  DetectMinimalSize();
-  SetMenuPosition(ZVector2DT<int>(x, y));
-  Show();
-  if (Initialized) {
-    Invalidate();
-    Update();
+ZMenuItem::ZMenuItem(const ZStringT<60>& text, const ZStringT<60>& description, ZStdIcon::Enum icon, long long id)
+    : Id(id), Content(ZMenuItemContent(ZSTML::GetMenuSTML(text, description, icon, 0))) {}
+
+ZMenuItem::ZMenuItem(const ZStringT<60>& text, ZStdIcon::Enum icon, long long id, char bold)
+    : Id(id), Content(ZMenuItemContent(ZSTML::GetMenuSTML(text, icon, bold))) {}
+
+ZMenuItem::~ZMenuItem() {
+  if (OwnsSubMenu) delete SubMenu;
+}
+
+int ZMenuItem::GetItemHeight(ZControl* menu, int, ZListItemState::Set) const {
+  int height = 0;
+  if (menu) menu->Measure([&](ZDrawer& drawer) { height = Content.GetMinimalHeight(drawer); });
+  return height;
+}
+
+int ZListBoxItemHeight(const ZMenuItem& item, ZListBoxBase&, ZDrawer& drawer, int, bool) {
+  return item.Content.GetMinimalHeight(drawer);
+}
+
+long long ZMenuItem::ExecuteMenuItem(ZControl*) {
+  ZEventSynchronizer lock;
+  if (OnExecute.GetHandlerCount() > 0) {
+    // The row is the sender, passed as a control: handlers cast it back.
+    OnExecute.Execute(ZEventProcessor::Global, ZOnNotifyParams(reinterpret_cast<ZControl*>(this)));
   }
+  return Id;
 }
 
-void ZMenu::HideMenuChain() { Hide(); }
+// --- Menus
 
-ZControl* ZMenu::GetRowControl(int index) const {
-  return index >= 0 && index < mRowControls.GetCount() ? mRowControls[index] : nullptr;
+void ZMenu::AddSeparator() {
+  if (GetCount() == 0) return;
+  auto document = std::make_unique<ZSTML>();
+  document->Load(ZStringT<60>("<hline>"));
+  ZContent content(document.release());
+  content.GetData().Alignment = ZAlignment::Left;
+  auto* row = new ZMenuItem(content, 0);
+  row->Enabled = 0;
+  AddItem(row);
 }
 
-void ZMenu::BuildRows() {
-  while (Children.GetCount() > 0) delete Children[Children.GetCount() - 1];
-  ClearLayouts();
-  mRowControls.Clear(1, 0);
-  const int n = GetRowCount();
-  const int columns = Columns < 1 ? 1 : (Columns > n && n > 0 ? n : Columns);
-  const int perColumn = (n + columns - 1) / columns;
-  for (int i = 0; i < n; ++i) mRowControls.Add(nullptr);
-  auto* grid = new ZLayoutGrid(*this, columns);
-  // The grid fills across; the rows go down each column in turn.
-  for (int r = 0; r < perColumn; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const int index = c * perColumn + r;
-      ZControl* cell;
-      if (index >= n || GetRow(index).Separator) {
-        auto* gap = new ZSpacer(*this, ZStringT<60>());
-        gap->ControlType = ZControlType::Empty;
-        gap->MinClientSize = ZVector2DT<int>(0, index >= n ? 0 : 4);
-        gap->TabStop = false;
-        cell = gap;
-      } else {
-        const ZMenuItem& row = GetRow(index);
-        const ZContent content = row.HasContent ? row.Content
-                           : int(row.Icon) > 0 ? ZContent(row.Text, row.Icon, ZSide::Right)
-                                               : ZContent(row.Text);
-        auto* button = new ZButton(*this, ZStringT<60>(), content);
-        button->ControlType = ZControlType::NoBackground;
-        button->ClickModalValue = ZModalValue(ZMenuFirstRowValue + index);
-        if (row.Description.GetLength() > 0) button->SetHelpMessage(row.Description);
-        if (!row.Enabled) button->Enabled = false;
-        mRowControls[index] = button;
-        cell = button;
-      }
-      grid->Add(*cell);
-    }
-  }
+namespace {
+
+void ZMenuLoad(ZMenu& menu, ZXmlItem& item, int depth) {
+  menu.ZMenuT::LoadDefinition(item);
+  ZMenuLoadRows(menu, item, depth);
 }
 
-void ZMenu::TakeResult() {
-  const int64 index = int64(ModalValue) - ZMenuFirstRowValue;
-  Result = index >= 0 && index < GetRowCount() ? GetRow(int(index)).Id : NoChoice;
-}
+}  // namespace
 
-ZModalValue ZMenu::DoModal() {
-  Result = NoChoice;
-  if (RunModal) {
-    Result = RunModal(*this);
-    return Result >= 0 ? ZModalOk : ZModalCancel;
-  }
-  if (!HasSystemWindow) return ZModalCancel;
-  BuildRows();
-  ZPlaceWindowAtMouse(*this);
-  ZControl::DoModal();
-  TakeResult();
-  return Result >= 0 ? ZModalOk : ZModalCancel;
-}
-
-void ZMenu::ShowModal() {
-  Result = NoChoice;
-  if (RunModal) {
-    // The stand-in menu opens and closes at once.
-    ModalValue = ZModalNone;
-    Result = RunModal(*this);
-    ZControl::ExecuteOnClose();
-    return;
-  }
-  if (!HasSystemWindow) return;
-  BuildRows();
-  ZPlaceWindowAtMouse(*this);
-  ZControl::ShowModal();
-}
-
-void ZMenu::ExecuteOnClose() {
-  TakeResult();
-  ZControl::ExecuteOnClose();
-}
+void ZMenu::LoadDefinition(ZXmlItem& item) { ZMenuLoad(*this, item, 0); }
 
 long long ZRunDefaultValueMenu(ZControl& control) {
-  ZMenuT<ZList<ZMenuItem, 0>> menu(control, ZStringT<60>());
-  menu.Add(new ZMenuItem(ZStringT<60>("Default value"), ZStringT<60>("Resets the parameter to its default value."),
-                         ZStdIcon::reset, 1));
+  ZMenu menu(control, ZStringT<60>());
+  menu.AddItem(new ZMenuItem(ZStringT<60>("Default value"), ZStringT<60>("Resets the parameter to its default value."),
+                             ZStdIcon::reset, 1));
   if (!control.HelpMessage.IsEmpty())
-    menu.Add(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the parameter."),
-                           ZStdIcon::help, 2));
-  const long long chosen = menu.DoModalChoice();
+    menu.AddItem(new ZMenuItem(ZStringT<60>("Help"), ZStringT<60>("Displays information about the parameter."),
+                               ZStdIcon::help, 2));
+  menu.DoModal();
+  const long long chosen = menu.Result;
   if (chosen == 2) {
     ZControl* top = &control;
     for (int steps = 0; top->Window && top->Window != top && steps < 1024; ++steps) top = top->Window;

@@ -1,144 +1,148 @@
 #pragma once
-// Pop-up menus: rows of a content (a text with a standard icon, or any
-// content) with a description and the value reported when the row is
-// chosen, or separators. A menu is a caption-less window owned by its
-// parent's window; its rows become buttons in a grid of Columns columns,
-// filled column by column, when it is shown. DoModal waits for the choice;
-// ShowModal returns at once and OnClose fires (queued) when the menu
-// closes. Either way Result is then the chosen row's value, or NoChoice.
-// User-interface thread; building the rows throws std::bad_alloc only.
-#include <type_traits>
-
+// Pop-up menus: a list box in a caption-less window of its own whose rows
+// are ZMenuItems. A menu sizes itself into columns that fit the screen,
+// opens a row's sub-menu as soon as the row is selected (mouse hover or
+// Up/Down), executes a row on a left release, Enter or Space, and closes
+// its whole chain (root and open sub-menus) with a modal value: "ok" after
+// an execution, "cancel" after Escape, a click elsewhere or "Close". The
+// root keeps the executed row's id in Result (-1 for none) and the row in
+// ExecutedItem until it is shown again. A chain shown for an owner (the
+// menu bar) tells the owner instead of ending a modal run: a PopupClosed
+// event with the root as control and context, the modal value as value.
+// The rows' execute events are queued: they run on the next tick, after
+// the menu has closed. User-interface thread only.
+#include "core/ZEvent.h"
 #include "core/ZList.h"
 #include "core/ZString.h"
 #include "gui/ZContent.h"
-#include "gui/ZControl.h"
+#include "gui/ZListBox.h"
 #include "gui/ZStdIcon.h"
 
-class ZMenuItem {
-public:
-  ZMenuItem(const ZStringT<60>& text, const ZStringT<60>& description, ZStdIcon::Enum icon, long long id)
-      : Text(text), Description(description), Icon(icon), Id(id) {}
-  // A row with text, icon and value that can be shown disabled.
-  ZMenuItem(const ZStringT<60>& text, ZStdIcon::Enum icon, long long id, bool enabled)
-      : Text(text), Icon(icon), Id(id), Enabled(enabled) {}
-  // A row showing content as it stands.
-  ZMenuItem(const ZContent& content, long long id) : Text(content.GetText()), Id(id), Content(content) {
-    HasContent = true;
-  }
-  static ZMenuItem* NewSeparator() {
-    auto* row = new ZMenuItem(ZStringT<60>(), ZStringT<60>(), ZStdIcon::Enum(0), -1);
-    row->Separator = true;
-    return row;
-  }
+class ZButton;
 
-  ZStringT<60> Text;
-  ZStringT<60> Description;
-  ZStdIcon::Enum Icon = ZStdIcon::Enum(0);
-  long long Id;
-  bool Separator = false;
-  bool HasContent = false;
-  // A disabled row is shown but cannot be chosen.
-  bool Enabled = true;
+// One row of a menu. A row with a sub-menu opens it instead of being
+// executed; a disabled row is never executed and never opens anything.
+class ZMenuItem : public ZEventTarget {
+public:
+  // Bold text over the description (mark-up, not escaped) with an icon
+  // (-1: none) in the icon column. Throws the mark-up reader's ZException
+  // when the description is damaged mark-up; no item is made then.
+  ZMenuItem(const ZStringT<60>& text, const ZStringT<60>& description, ZStdIcon::Enum icon, long long id);
+  // The text (shown literally, bold on request) with an icon (-1: none).
+  ZMenuItem(const ZStringT<60>& text, ZStdIcon::Enum icon, long long id, char bold);
+  // A row showing content as it stands (separators, combo choices, value
+  // menus with pictures).
+  ZMenuItem(const ZContent& content, long long id) : Id(id), Content(content) {}
+  ZMenuItem(const ZMenuItem&) = delete;
+  ZMenuItem& operator=(const ZMenuItem&) = delete;
+  // Deletes an owned sub-menu; pending execute notifications are withdrawn.
+  ~ZMenuItem() override;
+
+  // The content's minimal height measured for the menu; the width and the
+  // state do not matter.
+  int GetItemHeight(ZControl* menu, int width, ZListItemState::Set state) const;
+  // Queues OnExecute (sender: this row) when it has handlers; the id
+  // either way.
+  long long ExecuteMenuItem(ZControl* menu);
+
+  uint8 Check = 0;
+  uint8 Enabled = 1;
+  uint8 Selected = 0;
+  uint8 Open = 0;
+  uint8 HasCheckBox = 1;
+  int64 Id = 0;
+  // A menu of the same kind as the one holding the row, or null.
+  ZControl* SubMenu = nullptr;
+  bool OwnsSubMenu = false;
   ZContent Content;
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnExecute;
 };
 
-class ZMenu : public ZControl {
-public:
-  // The result of a menu closed without a choice.
-  static constexpr long long NoChoice = -1;
+// Menu rows save nothing in window states.
+template <>
+inline constexpr bool ZListBoxItemSavesState<ZMenuItem> = false;
+int ZListBoxItemHeight(const ZMenuItem& item, ZListBoxBase& box, ZDrawer& drawer, int width, bool current);
 
-  // A pop-up menu on the parent's window; without a module (no window
-  // system to reach) it has no window and never shows.
-  ZMenu(ZControl& parent, const ZStringT<60>& id);
-
-  virtual void AddSeparator() {}
-  virtual int GetRowCount() const { return 0; }
-  // index must lie in 0 .. GetRowCount() - 1.
-  virtual const ZMenuItem& GetRow(int index) const;
-
-  // --- Shown for an owner (the menu bar), which hears of the close.
-  // Places the menu at a screen point (kept on the screen) and shows it.
-  void ShowMenu(int x, int y, ZControl* owner);
-  // Hides the menu and the menus opened from it.
-  void HideMenuChain();
-  // The row executed last (set on the chain's root).
-  ZMenuItem* ExecutedItem = nullptr;
-  ZControl* Owner = nullptr;
-
-  // Shows the menu at the mouse and waits until it closes: ok with a
-  // choice, else cancel. Exceptions of the window system pass on.
-  ZModalValue DoModal() override;
-  // Shows the menu at the mouse and returns at once.
-  void ShowModal() override;
-  // Sets Result from the closing run, then fires OnClose.
-  void ExecuteOnClose() override;
-  // DoModal, then the chosen value or NoChoice.
-  long long DoModalChoice() {
-    DoModal();
-    return Result;
-  }
-  // When set, runs a menu in place of the window system (a host's own menu,
-  // or a test): it answers the chosen value or NoChoice.
-  static inline long long (*RunModal)(ZMenu& menu) = nullptr;
-
-  ZControl& GetParent() const { return *mParent; }
-  const ZStringT<60>& GetTitle() const { return ID; }
-  // The button of a row once the menu was shown (null for a separator).
-  ZControl* GetRowControl(int index) const;
-
-  // Columns the rows are spread over (below 1 counts as 1).
-  int Columns = 1;
-  long long Result = NoChoice;
-
-private:
-  // Rebuilds the buttons from the rows.
-  void BuildRows();
-  // Result from the modal value the rows' buttons end the run with.
-  void TakeResult();
-
-  ZControl* mParent;
-  ZPointerList<ZControl, 0> mRowControls;  // children: the tree owns them
-};
-
-// A menu over a list type of owned rows: ZList<ZMenuItem, 0>, or a list of
-// a row type derived from ZMenuItem that is made from its text.
 template <class L>
-class ZMenuT : public ZMenu {
+class ZMenuT : public ZListBoxT<L> {
 public:
-  using Item = std::remove_pointer_t<typename L::Element>;
-  using ZMenu::ZMenu;
+  using Base = ZListBoxT<L>;
+  using Item = typename Base::Item;
 
-  // Appends a row; the menu takes it over.
-  void Add(Item* row) { mRows.Add(row); }
-  void AddSeparator() override {
-    if constexpr (std::is_same_v<Item, ZMenuItem>) {
-      mRows.Add(ZMenuItem::NewSeparator());
-    } else {
-      auto* row = new Item(ZStringT<60>());
-      row->Id = -1;
-      row->Separator = true;
-      mRows.Add(row);
-    }
-  }
-  // Deletes every row.
-  void DeleteRows() { mRows.Clear(0, 1); }
-  int GetRowCount() const override { return mRows.GetCount(); }
-  const ZMenuItem& GetRow(int index) const override { return *mRows[index]; }
-  // The row chosen when the menu last closed (the first row holding the
-  // chosen value), or null.
-  Item* GetChosenItem() const {
-    if (Result < 0) return nullptr;
-    for (Item* row : mRows)
-      if (!row->Separator && row->Id == Result) return row;
-    return nullptr;
-  }
+  // A hidden menu window owned by parent's window (no window without a
+  // module). Throws what making the system window throws.
+  ZMenuT(ZControl& parent, const ZStringT<60>& id);
+  // Leaves the chain it is in: no other menu keeps pointing here.
+  ~ZMenuT() override;
 
-private:
-  L mRows;
+  // Appends a row; the menu owns it.
+  void AddItem(Item* row) { this->GetItems().Add(row); }
+
+  // Shows the menu at the screen point (kept on the screen) for owner,
+  // which hears of the chain's end instead of a modal run ending.
+  void ShowMenu(int x, int y, ZControl* owner);
+  // Hides this menu and every menu below it, clearing their sub-menu links.
+  void HideMenuChain();
+  // Makes sub (null: none) this menu's open sub-menu, beside row index.
+  void ShowSubMenu(ZMenuT* sub, int index);
+  // The row's sub-menu when the row is enabled, else none.
+  void ShowSubMenuByIndex(int index);
+  // Executes the selected row, or opens its sub-menu.
+  void ExecuteSelected();
+  void OnSelectMenuItem(ZOnNotifyParams&);
+  // The common first part of DoModal and ShowModal: takes styleSource's
+  // style (when given), places the menu at the mouse and resets the chain.
+  void PrepareForDisplay(ZControl* styleSource);
+  // Hides the menus below this one, then tells the owner or ends the modal
+  // state with value.
+  void CloseMenuWindows(ZModalValue value);
+  // The first menu of the chain.
+  ZMenuT* GetRootMenu();
+
+  void GetMinimalClientAreaSize(int& x, int& y) override;
+  int Event(const ZSystemEventParams& event) override;
+  int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
+  // Runs the menu at the mouse: ok when a row was executed, else cancel.
+  ZModalValue DoModal() override;
+  // Shows the menu at the mouse and returns at once; OnClose follows.
+  void ShowModal() override;
+  void PaintItemContent(ZDrawer& drawer, ZContent& content, ZRectT<int> rect, ZControlState::Set state,
+                        int index) override;
+  void OnItemClick(const ZSystemEventParams& event, int index) override;
+
+  Item* ExecutedItem = nullptr;
+  int64 Result = -1;
+  bool HasSubMenus = false;
+  ZMenuT* OpenSubMenu = nullptr;
+  ZMenuT* ParentMenu = nullptr;
+  ZControl* Owner = nullptr;
+  int ArrowGap = 12;
+  ZButton* CloseButton = nullptr;  // a child
+
+protected:
+  static ZMenuT* SubMenuOf(Item& item) { return dynamic_cast<ZMenuT*>(item.SubMenu); }
+  // Hides the chain below this menu and clears the link.
+  void HideSubMenus();
+  void NotifyOwner(ZModalValue value);
+};
+
+class ZMenu : public ZMenuT<ZList<ZMenuItem, 0>> {
+public:
+  ZMenu(ZControl& parent, const ZStringT<60>& id) : ZMenuT(parent, id) {}
+
+  // The list-box keys, then one row per "item" child ("text", "icon",
+  // "id"); an "item" with "item" children gets a sub-menu of its own.
+  void LoadDefinition(ZXmlItem& item) override;
+  // A disabled rule; nothing on a menu without rows.
+  void AddSeparator();
 };
 
 // The menu a value-holding control offers on its default gesture: "Default
 // value" (id 1) and, when the control has help text, "Help" (id 2), whose
 // choice shows the control's help here. The chosen id; 0 for none.
 long long ZRunDefaultValueMenu(ZControl& control);
+
+#include "gui/ZMenuT.inl"
+
+extern template class ZListBoxT<ZList<ZMenuItem, 0>>;
+extern template class ZMenuT<ZList<ZMenuItem, 0>>;

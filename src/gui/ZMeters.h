@@ -232,9 +232,9 @@ public:
     }
   }
   // "Maximum value" (id 1000) when the source keeps a maximum.
-  virtual void AddMenuItems(ZMenuT<ZList<ZMenuItem, 0>>& menu) {
+  virtual void AddMenuItems(ZMenu& menu) {
     if (!Source || !Source->IsMaxValueAvailable()) return;
-    menu.Add(new ZMenuItem("Maximum value", "Displays maximum value instead of current temporary maximum",
+    menu.AddItem(new ZMenuItem("Maximum value", "Displays maximum value instead of current temporary maximum",
                            DisplayMaximum ? ZStdIcon::checkboxon : ZStdIcon::checkboxoff, 1000));
   }
   // Id 1000 toggles the maximum display; other ids are not this meter's.

@@ -216,7 +216,7 @@ public:
   virtual void ProcessSamples(int channel, float* samples, int count) = 0;
   virtual void ProcessSamplesConst(int channel, float value, int count) = 0;
   virtual void ProcessChannels(float** channels, int count, int channelCount) = 0;
-  virtual void AddMenuItems(ZMenuT<ZList<ZMenuItem, 0>>& menu) { (void)menu; }
+  virtual void AddMenuItems(ZMenu& menu) { (void)menu; }
   virtual bool ProcessMenu(ZMenu& menu, int id, ZControl& control) {
     (void)menu;
     (void)id;
@@ -225,25 +225,29 @@ public:
   }
 
   // The context menu of the control that raised the meter's show-menu
-  // event: filled by AddMenuItems, run, and its choice handed to
-  // ProcessMenu. Replaces (and deletes) a menu still open.
+  // event: filled by AddMenuItems and shown without waiting; when it
+  // closes, its result goes to ProcessMenu. Replaces (and deletes) the menu
+  // shown before; the last one stays until the view goes, as its close
+  // event may still be running.
   void ShowMenu(ZControl& control) {
-    delete Menu;
-    Menu = new ZMenuT<ZList<ZMenuItem, 0>>(control, ZStringT<60>());
     MenuControl = &control;
-    AddMenuItems(*Menu);
-    if (Menu->GetRowCount() > 0) {
-      const long long id = Menu->DoModalChoice();
-      if (id != ZMenu::NoChoice) ProcessMenu(*Menu, int(id), control);
-    }
+    auto* menu = new ZMenu(control, ZStringT<60>());
     delete Menu;
-    Menu = nullptr;
+    Menu = menu;
+    AddMenuItems(*menu);
+    if (menu->GetCount() == 0) return;
+    menu->OnClose.Add(this, &ZView::OnShowMenuHandler);
+    menu->ShowModal();
+  }
+  void OnShowMenuHandler(ZOnNotifyParams&) {
+    if (Menu && MenuControl && Menu->Result >= INT32_MIN && Menu->Result <= INT32_MAX)
+      ProcessMenu(*Menu, int(Menu->Result), *MenuControl);
   }
   void OnShowMenu(ZOnNotifyParams& params) {
     if (ZControl* control = params.GetControl()) ShowMenu(*control);
   }
 
-  ZMenuT<ZList<ZMenuItem, 0>>* Menu = nullptr;
+  ZMenu* Menu = nullptr;
   ZControl* MenuControl = nullptr;
 
 protected:
@@ -337,7 +341,7 @@ public:
     MeterObject->GroupName = name;
     TimeGraphObject->GroupName = name;
   }
-  void AddMenuItems(ZMenuT<ZList<ZMenuItem, 0>>& menu) override {
+  void AddMenuItems(ZMenu& menu) override {
     if (Created) MeterObject->AddMenuItems(menu);
   }
   bool ProcessMenu(ZMenu& menu, int id, ZControl& control) override {

@@ -5,6 +5,8 @@
 
 #include "core/ZException.h"
 #include "core/ZKeywordResolver.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZEscapeConvertor.h"
 #include "data/ZMLParser.h"
 #include "data/ZWordParser.h"
 #include "data/ZXmlItem.h"
@@ -834,4 +836,46 @@ int ZSTML::GetTotallyMinimalWidth(ZDrawer& drawer, ZStdFont::Enum font) {
 int ZSTML::GetMinimalHeight(ZDrawer& drawer, int width, int* usedWidth, ZStdFont::Enum font) {
   ZSTMLState state = MakeState(*this, drawer, font);
   return ComputeMinimalHeight(state, width, usedWidth);
+}
+
+// --- Menu rows
+
+namespace {
+
+// The text escaped and, on request, bold; the icon's image tag.
+ZStringT<60> ZMenuSTMLText(const ZStringT<60>& text, char bold) {
+  const ZStringT<60> escaped = ZEscapeConvertor::ConvertToXML(text);
+  if (!bold) return escaped;
+  ZStringT<60> wrapped("<b>");
+  wrapped << escaped << ZStringT<60>("</b>");
+  return wrapped;
+}
+
+ZStringT<60> ZMenuSTMLIcon(ZStdIcon::Enum icon) {
+  if (int(icon) < 0 || int(icon) >= ZStdIcon::Count) return ZStringT<60>();
+  return ZStringFormatter(ZStringT<60>("<img icon={0} align=center valign=center>"))
+      .arg(ZStringT<60>(ZStdIcon::Names[icon]))
+      .GetString();
+}
+
+}  // namespace
+
+ZStringT<60> ZSTML::GetMenuSTML(ZStringT<60> text, const ZStringT<60>& description, ZStdIcon::Enum icon, char bold) {
+  return ZStringFormatter(ZStringT<60>(
+                              "<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX "
+                              "fillalpha=50 padding=3><center>{0}</center></td><td valign=center autosize=1><left><b>{1}"
+                              "</b><p><alpha value=128>{2}</td></tr>"))
+      .arg(ZMenuSTMLIcon(icon))
+      .arg(ZMenuSTMLText(text, bold))
+      .arg(description)
+      .GetString();
+}
+
+ZStringT<60> ZSTML::GetMenuSTML(ZStringT<60> text, ZStdIcon::Enum icon, char bold) {
+  return ZStringFormatter(ZStringT<60>(
+                              "<tr padding=0 cellspaces=0 height=100%><td valign=center width=MaxStdIconSizeX "
+                              "fillalpha=50 padding=3><center>{0}</center></td><td valign=center><left>{1}</td></tr>"))
+      .arg(ZMenuSTMLIcon(icon))
+      .arg(ZMenuSTMLText(text, bold))
+      .GetString();
 }

@@ -119,6 +119,13 @@ public:
   // Font, alpha and alignment stacks back to their single default entries.
   void InitializeState();
 
+  // The mark-up of a menu row: an icon cell (-1: empty) as wide as the
+  // metric "MaxStdIconSizeX", then the text (escaped, so it shows
+  // literally; bold on request). The long form sets the text bold over the
+  // description, which is mark-up and is not escaped.
+  static ZStringT<60> GetMenuSTML(ZStringT<60> text, const ZStringT<60>& description, ZStdIcon::Enum icon, char bold);
+  static ZStringT<60> GetMenuSTML(ZStringT<60> text, ZStdIcon::Enum icon, char bold);
+
   // Paints the items from the top of rect down; invert asks for the
   // highlight. A colour of alpha 0 means the drawer's text colour.
   void Paint(ZDrawer& drawer, ZRectT<int> rect, char invert, ZStdFont::Enum font, ZColor colour);

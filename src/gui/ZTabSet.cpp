@@ -603,9 +603,9 @@ int ZTabSet::GetCursor(ZVector2DT<int> pos, ZCursor** cursor) {
 
 void ZTabSet::ContextMenu() {
   delete Menu;
-  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(*this, ZStringT<60>("ZTabSetContextMenu"));
+  auto* menu = new ZMenu(*this, ZStringT<60>("ZTabSetContextMenu"));
   Menu = menu;
-  for (int p = 0; p < Tabs.GetCount(); ++p) menu->Add(new ZMenuItem(GetTab(p).Content, p));
+  for (int p = 0; p < Tabs.GetCount(); ++p) menu->AddItem(new ZMenuItem(GetTab(p).Content, p));
   menu->OnClose.Add(this, &ZTabSet::OnContextMenuHandler);
   menu->ShowModal();
 }

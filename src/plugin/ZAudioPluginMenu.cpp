@@ -31,14 +31,15 @@ void ZAudioPlugin::GetParameterRClickMenu(int index, ZList<ZPluginMenuItem, 0>& 
 bool ZAudioPlugin::ProcessParameterRClick(int index, ZControl& control) {
   ZList<ZPluginMenuItem, 0> items;
   GetParameterRClickMenu(index, items);
-  ZMenuT<ZList<ZMenuItem, 0> > menu(control, ZStringT<60>());
+  ZMenu menu(control, ZStringT<60>());
   for (const ZPluginMenuItem* item : items) {
     if (item->Id < 0)
       menu.AddSeparator();
     else
-      menu.Add(new ZMenuItem(item->Text, item->HelpText, item->Icon, item->Id));
+      menu.AddItem(new ZMenuItem(item->Text, item->HelpText, item->Icon, item->Id));
   }
-  const long long chosen = menu.DoModalChoice();
+  menu.DoModal();
+  const long long chosen = menu.Result;
   // An id the entries cannot have (a closed menu) performs nothing.
   ProcessParameterRClickMenu(index, chosen >= 0 && chosen <= 0x7fffffff ? int(chosen) : -1, &menu);
   return true;

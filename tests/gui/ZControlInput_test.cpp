@@ -12,6 +12,7 @@
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZUiTick.h"
 
@@ -603,22 +604,25 @@ TEST_F(Input, ARightClickOnAControlWithHelpOffersTheHelpMenu) {
   A1->OnRightClick.Delete(&Queued);
   static Log rows;
   rows.clear();
-  ZMenu::RunModal = [](ZMenu& menu) -> long long {
-    for (int i = 0; i < menu.GetRowCount(); ++i) {
-      const ZMenuItem& row = menu.GetRow(i);
-      rows.push_back(std::to_string(row.Id) + " " + Id(nullptr) + (row.Icon == ZStdIcon::help ? " help" : ""));
+  System.ModalTurn = [](ZControl& w) {
+    auto* menu = dynamic_cast<ZMenu*>(&w);
+    if (!menu) return;
+    for (int i = 0; i < menu->GetCount(); ++i) {
+      const ZMenuItem& row = menu->GetItem(i);
+      const bool help = ZMenuRowMarkup(row).find("icon=help ") != std::string::npos;
+      rows.push_back(std::to_string(row.Id) + " " + ZMenuRowText(row) + (help ? " help" : ""));
     }
-    return 2;
+    ZMenuClickRow(*menu, ZMenuRowOfId(*menu, 2));
   };
   Send({Mouse(ZEv::RightButtonDown, 35, 35), Mouse(ZEv::RightButtonUp, 35, 35)});
-  EXPECT_EQ(rows, Log{"2 - help"});
+  EXPECT_EQ(rows, Log{"2 Help help"});
   EXPECT_EQ(Module.Helped, Log{"A1"});
   // With a handler of its own the control keeps the right click.
   Module.Helped.clear();
   A->HelpMessage = ZStringT<60>("Panel.");
   Send({Mouse(ZEv::RightButtonDown, 15, 15), Mouse(ZEv::RightButtonUp, 15, 15)});
   EXPECT_TRUE(Module.Helped.empty());
-  ZMenu::RunModal = nullptr;
+  System.ModalTurn = nullptr;
 }
 
 TEST_F(Input, EscapeClosesTheWindowWhenItMay) {

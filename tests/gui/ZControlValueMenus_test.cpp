@@ -13,6 +13,7 @@
 #include "gui/values/ZValueUnits.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"
@@ -67,7 +68,7 @@ protected:
     Main->Show();
   }
   void TearDown() override {
-    ZMenu::RunModal = nullptr;
+    System.ModalTurn = nullptr;
     delete Main;
     Module.DefaultStyle = nullptr;
   }
@@ -115,15 +116,15 @@ TEST_F(ValueMenus, APlainMenuMarksTheCurrentEntryAndSetsTheChosenOneWhenItCloses
   ZMenu* menu = control->ValueSetMenu;
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->Visible);  // shown, not waited for
-  ASSERT_EQ(menu->GetRowCount(), 5);
+  ASSERT_EQ(menu->GetCount(), 5);
   for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(Narrow(menu->GetRow(i).Content.GetText()), value->Names[size_t(i)]);
-    EXPECT_EQ(menu->GetRow(i).Id, i);
-    EXPECT_EQ(Marked(menu->GetRow(i).Content), i == 2) << i;
+    EXPECT_EQ(Narrow(menu->GetItem(i).Content.GetText()), value->Names[size_t(i)]);
+    EXPECT_EQ(menu->GetItem(i).Id, i);
+    EXPECT_EQ(Marked(menu->GetItem(i).Content), i == 2) << i;
   }
-  EXPECT_EQ(menu->Columns, 1);
+  EXPECT_EQ(menu->ColumnCount, 1);
   EXPECT_EQ(Changes.Count, 0);
-  static_cast<ZButton*>(menu->GetRowControl(4))->Click(V(1, 1));
+  ZMenuClickRow(*menu, 4);
   ZTestDrainUi();
   EXPECT_EQ(value->GetIndex(), 4);
   EXPECT_EQ(Changes.Count, 1);
@@ -143,7 +144,6 @@ TEST_F(ValueMenus, APlainMenuMarksTheCurrentEntryAndSetsTheChosenOneWhenItCloses
 }
 
 TEST_F(ValueMenus, LongPlainMenusSpreadOverAColumnPerThirtyTwoEntries) {
-  ZMenu::RunModal = [](ZMenu&) { return ZMenu::NoChoice; };
   const struct {
     int Count, Columns;
   } cases[] = {{32, 1}, {40, 1}, {64, 2}, {100, 3}};
@@ -154,9 +154,10 @@ TEST_F(ValueMenus, LongPlainMenusSpreadOverAColumnPerThirtyTwoEntries) {
     ZValueButton* control = Control(new NamedList(names, c.Count - 1));
     control->ShowValueSetMenu();
     ASSERT_NE(control->ValueSetMenu, nullptr);
-    EXPECT_EQ(control->ValueSetMenu->GetRowCount(), c.Count);
-    EXPECT_EQ(control->ValueSetMenu->Columns, c.Columns) << c.Count;
-    EXPECT_TRUE(Marked(control->ValueSetMenu->GetRow(c.Count - 1).Content));
+    EXPECT_EQ(control->ValueSetMenu->GetCount(), c.Count);
+    // At least those columns; more when the screen asks for them.
+    EXPECT_GE(control->ValueSetMenu->ColumnCount, c.Columns) << c.Count;
+    EXPECT_TRUE(Marked(control->ValueSetMenu->GetItem(c.Count - 1).Content));
     delete control;
   }
 }
@@ -207,11 +208,11 @@ TEST_F(ValueMenus, TextsWithAHashSeparatorAreGroupedUnderHeadings) {
 
   // Without GroupedValueMenu the same texts make the plain menu.
   control->ValueFlags &= uint16(~ZControlValue::GroupedValueMenu);
-  ZMenu::RunModal = [](ZMenu& menu) { return menu.GetRow(3).Id; };
   control->ShowValueSetMenu();
   ASSERT_NE(control->ValueSetMenu, nullptr);
-  EXPECT_EQ(control->ValueSetMenu->GetRowCount(), 4);
-  EXPECT_TRUE(Marked(control->ValueSetMenu->GetRow(2).Content));
+  EXPECT_EQ(control->ValueSetMenu->GetCount(), 4);
+  EXPECT_TRUE(Marked(control->ValueSetMenu->GetItem(2).Content));
+  ZMenuClickRow(*control->ValueSetMenu, 3);
   ZTestDrainUi();
   EXPECT_EQ(value->GetIndex(), 3);
 }
@@ -220,7 +221,6 @@ TEST_F(ValueMenus, RunsOfFiveSharedFirstWordsGroupTwentyValuesOrMore) {
   // 20 values, five of them "Delay ...": grouped; one fewer value: plain.
   std::vector<std::string> names = {"Delay Short", "Delay Long", "Delay Ping", "Delay time", "Delay 2"};
   for (const std::string& n : Numbered("x", 15)) names.push_back(n);
-  ZMenu::RunModal = [](ZMenu&) { return ZMenu::NoChoice; };
   {
     std::vector<std::string> fewer(names.begin(), names.end() - 1);
     ZValueButton* control = Control(new NamedList(fewer));
@@ -254,9 +254,9 @@ TEST_F(ValueMenus, TheDefaultMenuIsARealMenuWhoseEntriesAreChosenByClicks) {
   ZValueButton* control = Control(value);
   std::vector<std::string> texts;
   System.ModalTurn = [&](ZControl& w) {
-    auto& menu = static_cast<ZMenu&>(w);
-    for (int i = 0; i < menu.GetRowCount(); ++i) texts.push_back(Narrow(menu.GetRow(i).Text));
-    static_cast<ZButton*>(menu.GetRowControl(0))->Click(V(1, 1));
+    auto& menu = dynamic_cast<ZMenu&>(w);
+    texts = ZMenuTexts(menu);
+    ZMenuClickRow(menu, 0);
   };
   EXPECT_TRUE(control->DefaultMenu());
   EXPECT_EQ(texts, std::vector<std::string>{"Default value"});
@@ -264,8 +264,7 @@ TEST_F(ValueMenus, TheDefaultMenuIsARealMenuWhoseEntriesAreChosenByClicks) {
   texts.clear();
   control->SetHelpMessage(ZStringT<60>("Mode of the thing."));
   System.ModalTurn = [&](ZControl& w) {
-    auto& menu = static_cast<ZMenu&>(w);
-    for (int i = 0; i < menu.GetRowCount(); ++i) texts.push_back(Narrow(menu.GetRow(i).Text));
+    texts = ZMenuTexts(dynamic_cast<ZMenu&>(w));
     w.EndModal(ZModalCancel);
   };
   EXPECT_FALSE(control->DefaultMenu());

@@ -12,6 +12,8 @@
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZTestClock.h"
@@ -360,9 +362,11 @@ TEST_F(ValueControls, ATempoTapHandsTheTimeBetweenPressAndReleaseToTheValue) {
 TEST_F(ValueControls, RightClicksResetOrShowTheDefaultMenuByTheSetting) {
   static std::vector<std::string> shown;
   shown.clear();
-  ZMenu::RunModal = [](ZMenu& menu) -> long long {
-    for (int i = 0; i < menu.GetRowCount(); ++i) shown.push_back(Narrow(menu.GetRow(i).Text));
-    return 1;
+  ZRecordingWindowSystem system;
+  system.ModalTurn = [](ZControl& w) {
+    auto& menu = dynamic_cast<ZMenu&>(w);
+    shown = ZMenuTexts(menu);
+    ZMenuClickRow(menu, ZMenuRowOfId(menu, 1));
   };
   struct Case {
     bool setting;
@@ -387,7 +391,6 @@ TEST_F(ValueControls, RightClicksResetOrShowTheDefaultMenuByTheSetting) {
     delete button;
   }
   ZWindows::RightClickDefault = false;
-  ZMenu::RunModal = nullptr;
 }
 
 TEST_F(ValueControls, CyclingWrapsAroundTheAvailableValues) {

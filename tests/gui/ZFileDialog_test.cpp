@@ -18,6 +18,7 @@
 #include "gui/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
@@ -107,9 +108,8 @@ TEST_F(FileDialogs, ContentFollowsTheModeAndTheOwner) {
 }
 
 TEST_F(FileDialogs, TheLastFilterMenuIsDeletedWithTheDialog) {
-  struct CountedMenu : ZMenuT<ZList<ZMenuItem, 0>> {
-    CountedMenu(ZControl& parent, int& deleted)
-        : ZMenuT<ZList<ZMenuItem, 0>>(parent, ZStringT<60>("FilterMenu")), Deleted(deleted) {}
+  struct CountedMenu : ZMenu {
+    CountedMenu(ZControl& parent, int& deleted) : ZMenu(parent, ZStringT<60>("FilterMenu")), Deleted(deleted) {}
     ~CountedMenu() override { ++Deleted; }
     int& Deleted;
   };
@@ -140,11 +140,19 @@ protected:
   static void RecordInfo(ZControl&, const ZContent& content, const ZStringT<60>&) {
     Current->Infos.push_back(Narrow(content.GetText()));
   }
-  static long long ChooseRow(ZMenu& menu) {
-    if (Current->WhileMenuRuns) Current->WhileMenuRuns();
-    Current->MenuRows.clear();
-    for (int i = 0; i < menu.GetRowCount(); ++i) Current->MenuRows.push_back(U16(menu.GetRow(i).Text));
-    return Current->MenuChoice;
+  // A modal turn of a filter menu: clicks the row of MenuChoice, or closes
+  // the menu when no row has it.
+  void ChooseRow(ZControl& w) {
+    auto* menu = dynamic_cast<ZMenu*>(&w);
+    if (!menu) return;
+    if (WhileMenuRuns) WhileMenuRuns();
+    MenuRows.clear();
+    for (const std::string& text : ZMenuTexts(*menu)) MenuRows.push_back(std::u16string(text.begin(), text.end()));
+    const int row = ZMenuRowOfId(*menu, MenuChoice);
+    if (row >= 0)
+      ZMenuClickRow(*menu, row);
+    else
+      menu->EndModal(ZModalCancel);
   }
 
   void SetUp() override {
@@ -157,11 +165,11 @@ protected:
     mkdir((Folder / "sub").c_str(), 0700);
     Current = this;
     ZInfoDialogHooks::ShowInfo = &RecordInfo;
-    ZMenu::RunModal = &ChooseRow;
+    System.ModalTurn = [this](ZControl& w) { ChooseRow(w); };
   }
   void TearDown() override {
     ZInfoDialogHooks::ShowInfo = nullptr;
-    ZMenu::RunModal = nullptr;
+    System.ModalTurn = nullptr;
     Current = nullptr;
     Module.DefaultStyle = nullptr;
   }
@@ -205,7 +213,7 @@ TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
   dialog->OnFilterButton(click);
   EXPECT_EQ(MenuRows, (std::vector<std::u16string>{u"Samples (aif;wav)", u"Text files (txt)", u"All"}));
   ASSERT_NE(dialog->FilterMenu, nullptr);
-  EXPECT_EQ(U16(dialog->FilterMenu->GetTitle()), u"FilterMenu");
+  EXPECT_EQ(U16(dialog->FilterMenu->ID), u"FilterMenu");
   EXPECT_EQ(dialog->FilterIndex, 1);
   EXPECT_EQ(U16(dialog->FilterButton->Content.GetText()), u"Text files (txt)");
   EXPECT_TRUE(selector.Filter->Is(ZStringT<60>("notes.TXT")));

@@ -58,10 +58,10 @@ struct Listener : ZEventTarget {
 
 // The one place that builds a bar row's menu with rows made in code.
 ZMenu* NewMenu(ZControl& parent, const char* id, std::vector<ZMenuItem*>* rows = nullptr) {
-  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(parent, ZStringT<60>(id));
+  auto* menu = new ZMenu(parent, ZStringT<60>(id));
   for (long long value : {1, 2}) {
-    auto* row = new ZMenuItem(ZStringT<60>("Row"), ZStdIcon::Enum(0), value, true);
-    menu->Add(row);
+    auto* row = new ZMenuItem(ZStringT<60>("Row"), ZStdIcon::Enum(0), value, 0);
+    menu->AddItem(row);
     if (rows) rows->push_back(row);
   }
   return menu;

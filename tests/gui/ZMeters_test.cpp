@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZMetersViews.h"
+#include "gui/style/ZWindowsModule.h"
+#include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"
+#include "support/ZUiTick.h"
 
 namespace ZMetersTests {
 namespace {
@@ -176,11 +182,12 @@ TEST(ZMetersViews, MeterMenuAndStore) {
   view.AddObjects(panel);
   ZMeters::ZMeterFromTop& meter = *view.MeterObject;
   TestControl control;
-  ZMenuT<ZList<ZMenuItem, 0>> menu(control, ZStringT<60>());
+  ZMenu menu(control, ZStringT<60>());
   view.AddMenuItems(menu);
-  ASSERT_EQ(menu.GetRowCount(), 1);
-  EXPECT_EQ(menu.GetRow(0).Id, 1000);
-  EXPECT_EQ(menu.GetRow(0).Icon, ZStdIcon::checkboxoff);
+  ASSERT_EQ(menu.GetCount(), 1);
+  EXPECT_EQ(menu.GetItem(0).Id, 1000);
+  EXPECT_EQ(ZMenuRowText(menu.GetItem(0)), "Maximum value");
+  EXPECT_NE(ZMenuRowMarkup(menu.GetItem(0)).find("icon=checkboxoff "), std::string::npos);
   EXPECT_TRUE(view.ProcessMenu(menu, 1000, control));
   EXPECT_TRUE(meter.DisplayMaximum);
   EXPECT_FALSE(view.ProcessMenu(menu, 7, control));
@@ -205,9 +212,44 @@ TEST(ZMetersViews, MeterMenuAndStore) {
   EXPECT_FALSE(meter.DisplayMaximum);
 
   ZMeters::ZMeterClassic bare;
-  ZMenuT<ZList<ZMenuItem, 0>> none(control, ZStringT<60>());
+  ZMenu none(control, ZStringT<60>());
   bare.AddMenuItems(none);
-  EXPECT_EQ(none.GetRowCount(), 0);
+  EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST(ZMetersViews, TheMenuRunsWithoutWaitingAndItsResultIsProcessedWhenItCloses) {
+  ZTestUiQueueScope queue;
+  ZWindowsModule module;
+  ZRecordingWindowSystem system;
+  ZFlatTestStyle style;
+  module.DefaultStyle = &style;
+  auto* window = new ZControl(module.GetRootControl(), ZStringT<60>("W"));
+  window->MakeWindow(nullptr, ZStringT<60>("W"), 1, ZVector2DT<int>(0, 0), ZVector2DT<int>(100, 50), 0);
+  window->Show();
+  ZMeters panel;
+  ZMeters::ZViewGainReduction view;
+  view.CreateObjects("Gain reduction", "GR graph");
+  view.AddObjects(panel);
+  ZMeters::ZMeterFromTop& meter = *view.MeterObject;
+
+  view.ShowMenu(*window);
+  ASSERT_NE(view.Menu, nullptr);
+  EXPECT_TRUE(view.Menu->Modal);  // shown, not waited for
+  EXPECT_EQ(view.MenuControl, window);
+  ZMenuClickRow(*view.Menu, 0);
+  EXPECT_FALSE(meter.DisplayMaximum);  // the close event runs on the tick
+  ZTestDrainUi();
+  EXPECT_TRUE(meter.DisplayMaximum);
+  // Closed without a choice, or replaced while open: nothing is toggled.
+  view.ShowMenu(*window);
+  ZMenuKey(*view.Menu, ZSystemEventParams::KeyEscape);
+  view.ShowMenu(*window);
+  ZTestDrainUi();
+  EXPECT_TRUE(meter.DisplayMaximum);
+  delete view.Menu;
+  view.Menu = nullptr;
+  delete window;
+  module.DefaultStyle = nullptr;
 }
 
 TEST(ZMetersViews, TimeGraphStoreAndLook) {

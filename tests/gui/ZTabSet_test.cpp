@@ -15,6 +15,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZMenuTest.h"
 #include "support/ZFontTest.h"
 #include "support/ZStreamTest.h"
 
@@ -316,16 +317,15 @@ TEST_F(TabSets, ARightClickListsEveryTabAndAChoiceChangesOnce) {
   ZTabSet* t = Make({10, 10, 10});
   EXPECT_EQ(t->Event(Event(Ev::RightButtonDown, V(5, 5))), 1);
   EXPECT_EQ(t->Event(Event(Ev::RightButtonUp, V(5, 5))), 1);
-  auto* menu = static_cast<ZMenuT<ZList<ZMenuItem, 0>>*>(t->Menu);
+  ZMenu* menu = t->Menu;
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Narrow(menu->ID), "ZTabSetContextMenu");
-  ASSERT_EQ(menu->GetRowCount(), 3);
+  ASSERT_EQ(menu->GetCount(), 3);
   for (int p = 0; p < 3; ++p) {
-    EXPECT_EQ(menu->GetRow(p).Id, p);
-    EXPECT_EQ(Narrow(menu->GetRow(p).Content.GetText()), "xx");
+    EXPECT_EQ(menu->GetItem(p).Id, p);
+    EXPECT_EQ(Narrow(menu->GetItem(p).Content.GetText()), "xx");
   }
-  ASSERT_NE(menu->GetRowControl(2), nullptr);
-  static_cast<ZButton*>(menu->GetRowControl(2))->Click(V(1, 1));
+  ZMenuClickRow(*menu, 2);
   ZTestDrainUi();
   EXPECT_EQ(t->GetSelected(), 2);
   EXPECT_EQ(Heard.Changes, 1);

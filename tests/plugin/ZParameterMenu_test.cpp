@@ -2,6 +2,7 @@
 // reset to defaults over linked parameters and the help window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -12,8 +13,12 @@
 #include "gui/ZMenu.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
+#include "gui/style/ZWindowsModule.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZFlatTestStyle.h"
+#include "support/ZMenuTest.h"
 #include "support/ZParameterEventLog.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"
 
 namespace {
@@ -48,24 +53,39 @@ struct Row {
   bool operator==(const Row&) const = default;
 };
 
-// What the last menu showed, and the row the user picks.
-struct MenuRecord {
-  std::vector<Row> Rows;
-  ZControl* Parent = nullptr;
-  std::u16string Title = u"(none)";
-  long long Choice = ZMenu::NoChoice;
+// What the last menu showed: each row as its text, its markup's icon name
+// and description, its id and whether it is enabled; and the window that
+// owns the menu.
+struct MenuRow {
+  std::string Text, Icon, Description;
+  long long Id;
+  bool Enabled;
+  bool operator==(const MenuRow&) const = default;
 };
-MenuRecord gMenu;
+struct MenuRecord {
+  std::vector<MenuRow> Rows;
+  ZControl* Owner = nullptr;
+  int Shown = 0;
+};
 
-long long RunMenu(ZMenu& menu) {
-  gMenu.Rows.clear();
-  for (int i = 0; i < menu.GetRowCount(); ++i) {
-    const ZMenuItem& r = menu.GetRow(i);
-    gMenu.Rows.push_back({U16(r.Text), U16(r.Description), r.Icon, r.Id, r.Separator});
+// The part of text between the first from and the following to.
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  const size_t b = text.find(to, a + from.size());
+  return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
+}
+
+MenuRecord Record(ZMenu& menu) {
+  MenuRecord record;
+  for (int i = 0; i < menu.GetCount(); ++i) {
+    const ZMenuItem& r = menu.GetItem(i);
+    const std::string markup = ZMenuRowMarkup(r);
+    record.Rows.push_back({ZMenuRowText(r), Between(markup, "icon=", " "),
+                           Between(markup, "<alpha value=128>", "</td>"), r.Id, r.Enabled != 0});
   }
-  gMenu.Parent = &menu.GetParent();
-  gMenu.Title = U16(menu.GetTitle());
-  return gMenu.Choice;
+  record.Owner = menu.OwnerWindow;
+  return record;
 }
 
 struct InfoRecord {
@@ -82,18 +102,20 @@ void ShowInfo(ZControl& parent, const ZContent& content, const ZStringT<60>& tit
 class MenuTest : public AudioPluginFixture {
 protected:
   MenuTest() {
-    gMenu = MenuRecord();
     gInfos.clear();
-    ZMenu::RunModal = RunMenu;
     ZInfoDialogHooks::ShowInfo = ShowInfo;
+    Module.DefaultStyle = &Style;
+    Clicked.MakeWindow(nullptr, ZStringT<60>("Clicked"), 1, ZVector2DT<int>(10, 10), ZVector2DT<int>(200, 100), 0);
+    Clicked.Show();
     // A host link, so that any report would show in the last sent values.
     Plugin.SetPluginInterface(&Facade);
     Plugin.InitializePlugin();
   }
   ~MenuTest() override {
     Plugin.DestroyPlugin();
-    ZMenu::RunModal = nullptr;
+    System.ModalTurn = nullptr;
     ZInfoDialogHooks::ShowInfo = nullptr;
+    Module.DefaultStyle = nullptr;
   }
 
   std::vector<Row> Rows(ZParameter& p) {
@@ -104,10 +126,31 @@ protected:
       rows.push_back({U16(item->Text), U16(item->HelpText), item->Icon, item->Id, false});
     return rows;
   }
+  // Right-clicks the parameter; the menu's first modal turn records it and
+  // then acts on it (at most 1000 turns).
+  bool RightClick(ZParameter& p, const std::function<void(ZMenu&)>& act) {
+    Menu = MenuRecord();
+    System.ModalTurn = [&](ZControl& w) {
+      auto& menu = dynamic_cast<ZMenu&>(w);
+      if (Menu.Shown++ == 0) {
+        const int shown = Menu.Shown;
+        Menu = Record(menu);
+        Menu.Shown = shown;
+        act(menu);
+      }
+    };
+    const bool consumed = Plugin.ProcessParameterRClick(Plugin.Index(p), Clicked);
+    System.ModalTurn = nullptr;
+    return consumed;
+  }
 
+  ZWindowsModule Module;
+  ZRecordingWindowSystem System;
+  ZFlatTestStyle Style;
+  ZControl Clicked{Module.GetRootControl(), ZStringT<60>("Clicked")};
   TestFacade Facade;
-  struct Control : ZControl {} Clicked;
   MenuPlugin Plugin;
+  MenuRecord Menu;
 };
 
 // Links each parameter to the next one of the list.
@@ -125,19 +168,46 @@ TEST_F(MenuTest, EntriesDependOnTheHelpMessage) {
 }
 
 TEST_F(MenuTest, RightClickShowsTheEntriesAtTheControlAndPerformsTheChoice) {
-  Plugin.Helped.SetParameterEdited(0.9);
-  gMenu.Choice = 1;
-  EXPECT_TRUE(Plugin.ProcessParameterRClick(Plugin.Index(Plugin.Helped), Clicked));
-  EXPECT_EQ(gMenu.Rows, (std::vector<Row>{DefaultRow, HelpRow}));
-  EXPECT_EQ(gMenu.Parent, &Clicked);
-  EXPECT_EQ(gMenu.Title, u"");
-  EXPECT_DOUBLE_EQ(Plugin.Helped.GetParameterEdited(), 0.5);
-
-  // Closed without a choice: consumed, nothing done.
-  Plugin.Helped.SetParameterEdited(0.9);
-  gMenu.Choice = ZMenu::NoChoice;
-  EXPECT_TRUE(Plugin.ProcessParameterRClick(Plugin.Index(Plugin.Helped), Clicked));
-  EXPECT_DOUBLE_EQ(Plugin.Helped.GetParameterEdited(), 0.9);
+  const std::vector<MenuRow> rows = {
+      {"Default value", "reset", "Resets the parameter to its default value.", 1, true},
+      {"Help", "help", "Displays information about the parameter.", 4, true}};
+  struct : ZControl {} second;
+  Plugin.SetSecondEditorControl(&second);
+  const struct {
+    const char* Name;
+    std::function<void(ZMenu&)> Act;
+    double Edited;
+    size_t Infos;
+  } cases[] = {
+      {"click on Default value", [](ZMenu& m) { ZMenuClickRow(m, ZMenuRowOfId(m, 1)); }, 0.5, 0},
+      {"Down and Enter: Help",
+       [](ZMenu& m) {
+         ZMenuKey(m, ZSystemEventParams::KeyArrowDown);
+         ZMenuKey(m, ZSystemEventParams::KeyReturn);
+       },
+       0.9, 1},
+      {"Escape", [](ZMenu& m) { ZMenuKey(m, ZSystemEventParams::KeyEscape); }, 0.9, 0},
+      {"a press without release", [](ZMenu& m) {
+         ZMenuMouse(m, ZSystemEventParams::LeftButtonDown, ZMenuRowPoint(m, 0));
+         m.EndModal(ZModalCancel);
+       }, 0.9, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Plugin.Helped.SetParameterEdited(0.9);
+    gInfos.clear();
+    EXPECT_TRUE(RightClick(Plugin.Helped, c.Act));
+    EXPECT_EQ(Menu.Shown, 1);
+    EXPECT_EQ(Menu.Rows, rows);
+    EXPECT_EQ(Menu.Owner, &Clicked);
+    EXPECT_DOUBLE_EQ(Plugin.Helped.GetParameterEdited(), c.Edited);
+    EXPECT_EQ(gInfos.size(), c.Infos);
+    EXPECT_EQ(System.Visible.count(&Clicked), 1u);
+  }
+  Plugin.SetSecondEditorControl(nullptr);
+  // Without a help message the menu has the one entry.
+  EXPECT_TRUE(RightClick(Plugin.Plain, [](ZMenu& m) { m.EndModal(ZModalCancel); }));
+  EXPECT_EQ(Menu.Rows, std::vector<MenuRow>{rows[0]});
 }
 
 TEST_F(MenuTest, DefaultValueResetsTheLinkedRingWithoutReports) {

@@ -6,6 +6,9 @@
 #include "gui/ZLayout.h"
 #include "gui/controls/ZButton.h"
 
+template class ZListBoxT<ZList<ZComboEdit::MenuItem, 0>>;
+template class ZMenuT<ZList<ZComboEdit::MenuItem, 0>>;
+
 ZComboEdit::ZComboEdit(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& text)
     : ZEdit(parent, id, text, 1), Menu(parent, ZStringT<60>()) {
   InitMenuButton();
@@ -22,16 +25,13 @@ void ZComboEdit::InitMenuButton() {
 void ZComboEdit::OnMenuButtonClick(ZOnClickParams&) { Menu.ShowModal(); }
 
 void ZComboEdit::OnShowMenuHandler(ZOnNotifyParams&) {
-  if (const MenuItem* chosen = Menu.GetChosenItem()) SetText(chosen->Text);
+  if (const MenuItem* chosen = Menu.ExecutedItem) SetText(chosen->Text);
 }
 
 void ZComboEdit::SetList(const ZStringList& list) {
-  Menu.DeleteRows();
-  for (int i = 0; i < list.GetCount(); ++i) {
-    auto* row = new MenuItem(list[i]);
-    row->Id = i;
-    Menu.Add(row);
-  }
+  Menu.ExecutedItem = nullptr;
+  Menu.GetItems().Clear(0, 1);
+  for (int i = 0; i < list.GetCount(); ++i) Menu.AddItem(new MenuItem(list[i]));
 }
 
 void ZComboEdit::LoadDefinition(ZXmlItem& item) {

@@ -13,9 +13,13 @@ class ZButton;
 class ZComboEdit : public ZEdit {
 public:
   // A menu row showing one choice text.
+  // A menu row showing one choice as plain text (id 0); the text is kept
+  // as given.
   class MenuItem : public ZMenuItem {
   public:
-    explicit MenuItem(const ZStringT<60>& text) : ZMenuItem(text, ZStringT<60>(), ZStdIcon::Enum(0), 0) {}
+    explicit MenuItem(const ZStringT<60>& text) : ZMenuItem(ZContent(text, 24), 0), Text(text) {}
+
+    ZStringT<60> Text;
   };
 
   // The edit with its key button, the menu (a window under parent) and the
@@ -36,7 +40,7 @@ public:
   int Event(const ZSystemEventParams& event) override;
 
   void OnMenuButtonClick(ZOnClickParams& params);
-  // The menu closed: a chosen row's text becomes the text.
+  // The menu closed: an executed row's text becomes the text.
   void OnShowMenuHandler(ZOnNotifyParams& params);
 
   ZMenuT<ZList<MenuItem, 0>> Menu;
@@ -45,3 +49,8 @@ public:
 private:
   void InitMenuButton();
 };
+
+template <>
+inline constexpr bool ZListBoxItemSavesState<ZComboEdit::MenuItem> = false;
+extern template class ZListBoxT<ZList<ZComboEdit::MenuItem, 0>>;
+extern template class ZMenuT<ZList<ZComboEdit::MenuItem, 0>>;

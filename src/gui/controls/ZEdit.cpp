@@ -851,14 +851,16 @@ void ZEdit::PasteSelection() {
 void ZEdit::ShowContextMenu() {
   delete ContextMenu;
   ContextMenu = nullptr;
-  auto* menu = new ZMenuT<ZList<ZMenuItem, 0>>(*this, ZStringT<60>());
+  auto* menu = new ZMenu(*this, ZStringT<60>());
   ContextMenu = menu;
   const bool clipboard = (Flags & ClipboardEnabled) != 0;
   int first = 0, last = 0;
   GetSelection(first, last);
   const bool selection = SelectionEnd >= 0 && first >= 0 && last >= first;
   const auto add = [&](const char* text, ZStdIcon::Enum icon, long long id, bool enabled) {
-    menu->Add(new ZMenuItem(ZStringT<60>(text), icon, id, enabled));
+    auto* row = new ZMenuItem(ZStringT<60>(text), icon, id, 0);
+    row->Enabled = uint8(enabled);
+    menu->AddItem(row);
   };
   add("Copy", ZStdIcon::clipboardcopy, 0, clipboard && selection);
   if (!IsReadOnly()) {

@@ -8,6 +8,7 @@
 #include "gui/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZMenuTest.h"
 #include "support/ZStreamTest.h"
 
 namespace ZCheckBoxTests {
@@ -115,10 +116,9 @@ TEST_F(CheckBoxes, RightClickResetsOrOffersTheMenuAsTheSettingSays) {
   std::vector<std::string> rows;
   System.ModalTurn = [&](ZControl& w) {
     ++menus;
-    auto& menu = static_cast<ZMenu&>(w);
-    rows.clear();
-    for (int i = 0; i < menu.GetRowCount(); ++i) rows.push_back(Narrow(menu.GetRow(i).Text));
-    static_cast<ZButton*>(menu.GetRowControl(0))->Click(V(1, 1));
+    auto& menu = dynamic_cast<ZMenu&>(w);
+    rows = ZMenuTexts(menu);
+    ZMenuClickRow(menu, 0);
   };
   const Ev plain = Event(Ev::RightButtonUp, V(1, 1));
   const Ev command = Event(Ev::RightButtonUp, V(1, 1), Ev::ModifierCommand);

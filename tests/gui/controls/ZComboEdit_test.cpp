@@ -12,6 +12,7 @@
 #include "gui/ZLayout.h"
 #include "gui/controls/ZButton.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZMenuTest.h"
 #include "support/ZStreamTest.h"
 
 namespace ZComboEditTests {
@@ -25,17 +26,10 @@ struct Changes : ZEventTarget {
   void OnChange(ZOnNotifyParams&) { ++Count; }
 };
 
-// The menu stand-in answers this choice and counts its runs.
-long long gAnswer = ZMenu::NoChoice;
-int gRuns = 0;
-long long Answer(ZMenu&) {
-  ++gRuns;
-  return gAnswer;
-}
-
-std::vector<std::string> Rows(const ZMenu& menu) {
+template <class L>
+std::vector<std::string> Rows(ZMenuT<L>& menu) {
   std::vector<std::string> rows;
-  for (int i = 0; i < menu.GetRowCount(); ++i) rows.push_back(Narrow(menu.GetRow(i).Text));
+  for (int i = 0; i < menu.GetCount(); ++i) rows.push_back(Narrow(menu.GetItem(i).Text));
   return rows;
 }
 
@@ -56,18 +50,19 @@ protected:
 
   void SetUp() override {
     ZControlPixelsTest::SetUp();
-    ZMenu::RunModal = &Answer;
-    gAnswer = ZMenu::NoChoice;
-    gRuns = 0;
     Combo = Place(new ZComboEdit(Window, ZStringT<60>("C"), ZStringT<60>("typed")), R(0, 0, 99, 19));
     Combo->OnChange.Add(&Heard, &Changes::OnChange);
     ZStringList list;
     for (const char* text : {"one", "two", "three"}) list.Add(ZStringT<60>(text));
     Combo->SetList(list);
   }
-  void TearDown() override {
-    ZMenu::RunModal = nullptr;
-    ZControlPixelsTest::TearDown();
+  // Picks the row of the menu the combo showed (-1: closes it by Escape).
+  void Answer(int row) {
+    ASSERT_TRUE(Combo->Menu.Modal);
+    if (row >= 0)
+      ZMenuClickRow(Combo->Menu, row);
+    else
+      ZMenuKey(Combo->Menu, Ev::KeyEscape);
   }
   int Send(int32 type, int32 key) { return Combo->Event(Event(type, ZVector2DT<int>(), 0, key)); }
 };
@@ -81,7 +76,7 @@ TEST_F(ComboEdits, TheMenuButtonSitsAtTheRightAndTheMenuUnderTheParent) {
   EXPECT_EQ(button->Content.GetData().Image.Icon, ZStdIcon::downtriangle);
   EXPECT_TRUE(button->UseParentHelp);
   EXPECT_NE(dynamic_cast<ZLayoutRight*>(button->PlacingLayout), nullptr);
-  EXPECT_EQ(&Combo->Menu.GetParent(), &Window);
+  EXPECT_EQ(Combo->Menu.OwnerWindow, &Window);
   EXPECT_EQ(Narrow(Combo->Menu.ID), "");
   EXPECT_EQ(Rows(Combo->Menu), (std::vector<std::string>{"one", "two", "three"}));
   EXPECT_EQ(Combo->ControlType, ZControlType::Edit);
@@ -91,25 +86,25 @@ TEST_F(ComboEdits, AChoiceReplacesTheTextWithoutNotifying) {
   const struct {
     const char* Name;
     int32 Type, Key;  // Type -1: the menu button's click
-    long long Choice;
+    int Row;
     const char* Text;
   } cases[] = {
       {"Down", Ev::KeyDown, Ev::KeyArrowDown, 1, "two"},
       {"Up", Ev::KeyDown, Ev::KeyArrowUp, 2, "three"},
       {"button", -1, 0, 0, "one"},
-      {"closed without a choice", Ev::KeyDown, Ev::KeyArrowDown, ZMenu::NoChoice, "one"},
+      {"closed without a choice", Ev::KeyDown, Ev::KeyArrowDown, -1, "one"},
   };
   Combo->SetSelection(0, 3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    gAnswer = c.Choice;
-    const int runs = gRuns;
     if (c.Type < 0)
       Combo->MenuButton->Click(ZVector2DT<int>());
     else
       EXPECT_EQ(Send(c.Type, c.Key), 1);
     ZTestDrainUi();
-    EXPECT_EQ(gRuns, runs + 1);
+    Answer(c.Row);
+    ZTestDrainUi();
+    EXPECT_FALSE(Combo->Menu.Modal);
     EXPECT_EQ(Narrow(Combo->GetText()), c.Text);
     EXPECT_LT(Combo->SelectionEnd, 0);  // the whole text replaced
   }
@@ -128,7 +123,7 @@ TEST_F(ComboEdits, OnlyUpAndDownOpenTheMenu) {
       {Ev::Character, ' ', 1},
   };
   for (const auto& c : cases) EXPECT_EQ(Send(c.Type, c.Key), c.Consumed) << c.Type << " " << c.Key;
-  EXPECT_EQ(gRuns, 0);
+  EXPECT_FALSE(Combo->Menu.Modal);
 }
 
 TEST_F(ComboEdits, DefinitionsGiveTheChoices) {
@@ -142,7 +137,7 @@ TEST_F(ComboEdits, DefinitionsGiveTheChoices) {
     // No "items": an empty menu, and the document stays as it was.
     ZXmlItem definition(ZStringT<60>("comboedit"));
     Combo->LoadDefinition(definition);
-    EXPECT_EQ(Combo->Menu.GetRowCount(), 0);
+    EXPECT_EQ(Combo->Menu.GetCount(), 0);
     EXPECT_EQ(definition.GetChildren().GetFirst(), nullptr);
   }
   {

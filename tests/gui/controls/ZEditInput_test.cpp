@@ -15,6 +15,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZKeyboardControl.h"
+#include "support/ZMenuTest.h"
 #include "support/ZTextControlPixelsTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
@@ -59,7 +60,6 @@ protected:
     ZPasteboardStandIn::Reset();
   }
   void TearDown() override {
-    ZMenu::RunModal = nullptr;
     ZPasteboardStandIn::Reset();
     ZTextControlPixelsTest::TearDown();
   }
@@ -391,21 +391,24 @@ TEST_F(EditInput, TheContextMenuOffersWhatTheEditAllowsAndActsOnTheChoice) {
     long long Id;
     bool Enabled;
   };
-  static std::vector<Row> rows;
-  static long long choice = -1;
-  ZMenu::RunModal = [](ZMenu& menu) {
-    rows.clear();
-    for (int i = 0; i < menu.GetRowCount(); ++i)
-      rows.push_back({Narrow(menu.GetRow(i).Text), menu.GetRow(i).Id, menu.GetRow(i).Enabled});
-    return choice;
-  };
+  std::vector<Row> rows;
+  // Opens the menu, then clicks the row of the id, or closes it by Escape.
   const auto open = [&](ZEdit& edit, long long chosen) {
-    choice = chosen;
     EXPECT_EQ(edit.Event(Event(Ev::RightButtonDown, edit.TotalPos)), 1);
     EXPECT_EQ(edit.Event(Event(Ev::RightButtonUp, edit.TotalPos)), 1);
+    ASSERT_NE(edit.ContextMenu, nullptr);
+    ZMenu& menu = *edit.ContextMenu;
+    rows.clear();
+    for (int i = 0; i < menu.GetCount(); ++i)
+      rows.push_back({ZMenuRowText(menu.GetItem(i)), menu.GetItem(i).Id, menu.GetItem(i).Enabled != 0});
+    const int row = ZMenuRowOfId(menu, chosen);
+    if (row >= 0)
+      ZMenuClickRow(menu, row);
+    else
+      ZMenuKey(menu, Ev::KeyEscape);
     ZTestDrainUi();
   };
-  const auto texts = [] {
+  const auto texts = [&] {
     std::vector<std::string> t;
     for (const Row& r : rows) t.push_back(r.Text + (r.Enabled ? "" : " (off)"));
     return t;
