@@ -255,6 +255,23 @@ void ZMenuBarT<M>::ClearSelection() {
 }
 
 template <class M>
+void ZMenuBarT<M>::CloseAll() {
+  // Left in open mode, the next hover would open a menu without a press.
+  OpenMode = false;
+  if (SelectedRow != -1) ClearSelection();
+}
+
+template <class M>
+bool ZMenuBarT<M>::InOpenChain(const ZControl* window) const {
+  if (!window || !IsRow(SelectedRow) || !Rows[SelectedRow]->Menu) return false;
+  int steps = 0;
+  for (auto* m = static_cast<typename M::ZMenuT*>(Rows[SelectedRow]->Menu); m && steps < ZMenuChainLimit;
+       m = m->OpenSubMenu, ++steps)
+    if (static_cast<const ZControl*>(m) == window) return true;
+  return false;
+}
+
+template <class M>
 bool ZMenuBarT<M>::IsRowMenu(const ZControl* menu) const {
   if (!menu) return false;
   for (int i = 0; i < Rows.GetCount(); ++i)
@@ -337,7 +354,15 @@ int ZMenuBarT<M>::Event(const ZSystemEventParams& event) {
     case Ev::FocusGained:
       return focusGained();
     case Ev::FocusLost:
-      if (SelectedRow != -1) ClearSelection();
+      // A window losing the activation leaves its focused control focused:
+      // whether that closes the menu depends on which window took it over.
+      if (Window && Window->FocusedControl == this) return ZControl::Event(event);
+      CloseAll();
+      return ZControl::Event(event);
+    case Ev::Activation:
+      // The row's menu takes the activation when it is clicked; only
+      // another window closes it.
+      if (!event.GetActive() && !InOpenChain(reinterpret_cast<const ZControl*>(intptr_t(event.value)))) CloseAll();
       return ZControl::Event(event);
     case Ev::PopupClosed:
       return OnPopupClosed(event);

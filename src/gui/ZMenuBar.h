@@ -137,6 +137,10 @@ private:
   // Closes the selected row's menu and clears the selection.
   void ClearSelection();
   void SelectAndNotify(int index);
+  // Open mode off, the selected row's menu closed, no selection.
+  void CloseAll();
+  // True when window is the selected row's menu or a menu open below it.
+  bool InOpenChain(const ZControl* window) const;
   // True when menu is the menu of one of the rows.
   bool IsRowMenu(const ZControl* menu) const;
   int OnPressOrMove(const ZSystemEventParams& event, bool press);

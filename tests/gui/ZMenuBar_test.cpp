@@ -13,6 +13,7 @@
 #include "gui/ZMenu.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZFontTest.h"
+#include "support/ZMenuTest.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"
@@ -109,15 +110,6 @@ protected:
   void Key(ZMenuBar& bar, int32 key) {
     Ev e = Event(Ev::KeyDown, V(), 0, key);
     e.control = &bar;
-    bar.EventDispatcher(e);
-  }
-  // The notification a row's menu chain sends the bar when it closes.
-  static void Closed(ZMenuBar& bar, ZMenu& root, ZModalValue value) {
-    Ev e;
-    e.type = Ev::PopupClosed;
-    e.control = &root;
-    e.context = reinterpret_cast<intptr_t>(&root);
-    e.value = value;
     bar.EventDispatcher(e);
   }
   void Send(Ev e) { Window.EventDispatcher(e); }
@@ -279,65 +271,160 @@ TEST_F(MenuBars, LeftAndRightMoveAlongTheBarWithoutWrapping) {
   EXPECT_TRUE(bar->OpenMode);
   EXPECT_TRUE(Shown(MenuOf(*bar, 1)));
 
-  // An open menu passes the keys it cannot use on to the bar, which then
-  // opens the neighbour's menu.
-  Ev right = Event(Ev::KeyDown, V(), 0, Ev::KeyArrowRight);
-  right.control = &MenuOf(*bar, 1);
-  MenuOf(*bar, 1).ResendEvent(*bar, right);
-  EXPECT_EQ(bar->SelectedRow, 2);
-  EXPECT_FALSE(Shown(MenuOf(*bar, 1)));
-  EXPECT_TRUE(Shown(MenuOf(*bar, 2)));
 }
 
-TEST_F(MenuBars, AClosingMenuChainLeavesOrClearsTheSelection) {
+// The bar with its rows' real menus, driven by keys and clicks injected
+// into the menu windows.
+TEST_F(MenuBars, EscapeInAnOpenMenuOrItsSubMenuLeavesTheRowSelectedWithOpenModeOff) {
+  ZMenuBar* bar = Make({30, 40});
+  ZMenu& menu = MenuOf(*bar, 1);
+  auto* sub = NewMenu(menu, "Sub");
+  menu.GetItem(0).SubMenu = sub;
+  menu.GetItem(0).OwnsSubMenu = true;
+  struct Case {
+    const char* Name;
+    bool IntoSubMenu;
+  } cases[] = {{"in the menu", false}, {"in its sub-menu", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    bar->SetSelected(-1);
+    bar->OpenMode = false;
+    Click(*bar, 40);
+    ASSERT_TRUE(Shown(menu));
+    ZMenu* target = &menu;
+    if (c.IntoSubMenu) {
+      // Hovering the row opens its sub-menu, Right moves the keys into it.
+      menu.Actualise();
+      ZMenuMouse(menu, Ev::MouseMove, ZMenuRowPoint(menu, 0));
+      ZTestDrainUi();
+      ZMenuKey(menu, Ev::KeyArrowRight);
+      ASSERT_TRUE(Shown(*sub));
+      target = sub;
+    }
+    System.Take();
+    ZMenuKey(*target, Ev::KeyEscape);
+    EXPECT_FALSE(bar->OpenMode);
+    EXPECT_EQ(bar->SelectedRow, 1);
+    EXPECT_FALSE(Shown(menu));
+    EXPECT_FALSE(Shown(*sub));
+    EXPECT_EQ(menu.OpenSubMenu, nullptr);
+    EXPECT_TRUE(Logged("Activate W"));
+    // Hovering the bar afterwards only highlights.
+    Move(*bar, 5);
+    EXPECT_EQ(bar->SelectedRow, 0);
+    EXPECT_FALSE(Shown(MenuOf(*bar, 0)));
+  }
+  ZTestDrainUi();
+  EXPECT_TRUE(Heard.Menus.empty());
+}
+
+TEST_F(MenuBars, LeftAndRightInAnOpenMenuMoveAlongTheBar) {
+  ZMenuBar* bar = Make({30, 40, 10});
+  Click(*bar, 5);
+  ASSERT_TRUE(Shown(MenuOf(*bar, 0)));
+  struct Case {
+    int32 Key;
+    int To;
+  } cases[] = {{Ev::KeyArrowRight, 1}, {Ev::KeyArrowRight, 2}, {Ev::KeyArrowRight, 2},
+               {Ev::KeyArrowLeft, 1},  {Ev::KeyArrowLeft, 0},  {Ev::KeyArrowLeft, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Key << " to " << c.To);
+    ZMenu& open = MenuOf(*bar, bar->SelectedRow);
+    ZMenuKey(open, c.Key);
+    EXPECT_EQ(bar->SelectedRow, c.To);
+    EXPECT_TRUE(bar->OpenMode);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Shown(MenuOf(*bar, i)), i == c.To) << i;
+    EXPECT_EQ(MenuOf(*bar, c.To).Owner, bar);
+  }
+}
+
+TEST_F(MenuBars, ClickingAMenuRowQueuesItsExecutionAndTheBarsMenuEventThenClearsTheSelection) {
   std::vector<ZMenuItem*> rows;
   ZMenuBar* bar = Make({30});
   bar->AddItem(ZContent("xxxx"), NewMenu(*bar, "File", &rows));
   Place(bar, R(10, 5, 109, 24));
-  int w = 0, h = 0;
-  bar->GetMinimalClientAreaSize(w, h);
   ZMenu& file = MenuOf(*bar, 1);
+  // Both events land in one log, in the order they run.
+  struct Order : ZEventTarget {
+    std::vector<std::string> Log;
+    void OnExecute(ZOnNotifyParams&) { Log.push_back("execute"); }
+    void OnMenu(ZOnMenuParams&) { Log.push_back("menu"); }
+  } order;
+  rows[1]->OnExecute.Add(&order, &Order::OnExecute);
+  bar->OnMenu.Add(&order, &Order::OnMenu);
 
-  // Cancelled (Escape in the menu): the row stays selected, open mode off.
   Click(*bar, 40);
   ASSERT_TRUE(Shown(file));
-  System.Take();
-  Closed(*bar, file, ZModalCancel);
-  EXPECT_FALSE(bar->OpenMode);
+  file.Actualise();
+  // The press activates the menu's window, which keeps the menu open.
+  ZMenuMouse(file, Ev::LeftButtonDown, ZMenuRowPoint(file, 1));
+  EXPECT_TRUE(Logged("Activate File"));
+  EXPECT_TRUE(Shown(file));
   EXPECT_EQ(bar->SelectedRow, 1);
+  ZMenuMouse(file, Ev::LeftButtonUp, ZMenuRowPoint(file, 1));
   EXPECT_FALSE(Shown(file));
-  EXPECT_TRUE(Logged("Activate W"));
-
-  // A chosen row: the bar's menu event names the menu and the row, and the
-  // selection goes.
-  Click(*bar, 40);
-  ASSERT_TRUE(Shown(file));
-  file.ExecutedItem = rows[1];
-  Closed(*bar, file, ZModalOk);
   EXPECT_FALSE(bar->OpenMode);
   EXPECT_EQ(bar->SelectedRow, -1);
-  EXPECT_FALSE(Shown(file));
+  EXPECT_EQ(file.Result, 2);
+  EXPECT_TRUE(order.Log.empty());
   ZTestDrainUi();
+  EXPECT_EQ(order.Log, (std::vector<std::string>{"execute", "menu"}));
   ASSERT_EQ(Heard.Menus.size(), 1u);
   EXPECT_EQ(Heard.Menus[0].Menu, &file);
   EXPECT_EQ(Heard.Menus[0].Item, rows[1]);
   EXPECT_EQ(Heard.Menus[0].Control, bar);
 
-  // A closing that names no menu of the bar (as an activation sends it)
-  // changes nothing.
+  // A closing that names no menu of the bar changes nothing (keys do not
+  // move the activation).
   bar->SetSelected(0);
   bar->OpenMode = true;
-  Ev foreign;
-  foreign.type = Ev::PopupClosed;
-  foreign.value = 1;
-  bar->EventDispatcher(foreign);
   ZMenu* other = NewMenu(Window, "Other");
-  Closed(*bar, *other, ZModalOk);
+  other->ShowMenu(0, 0, bar);
+  ZMenuKey(*other, Ev::KeyEscape);
+  other->ShowMenu(0, 0, bar);
+  ZMenuKey(*other, Ev::KeyReturn);
+  EXPECT_EQ(other->Result, 1);
   delete other;
   EXPECT_TRUE(bar->OpenMode);
   EXPECT_EQ(bar->SelectedRow, 0);
   ZTestDrainUi();
   EXPECT_EQ(Heard.Menus.size(), 1u);
+}
+
+TEST_F(MenuBars, AClickOutsideTheOpenMenuClosesIt) {
+  ZMenuBar* bar = Make({30, 40});
+  auto* other = Place(new ZControl(Window, ZStringT<60>("Other")), R(10, 50, 109, 89));
+  other->TabStop = true;
+  other->TakesInput = true;
+  auto press = [&](V at) {
+    Send(Event(Ev::LeftButtonDown, at));
+    Send(Event(Ev::LeftButtonUp, at));
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Outside;
+  } cases[] = {{"on the bar beside the rows", [&] { press(V(100, 15)); }},
+               {"on another control", [&] { press(V(50, 70)); }},
+               {"in another window", [&] {
+                  Ev lost = Event(Ev::Activation);
+                  lost.SetActive(0);
+                  Send(lost);
+                }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Click(*bar, 40);
+    ASSERT_TRUE(Shown(MenuOf(*bar, 1)));
+    c.Outside();
+    EXPECT_FALSE(Shown(MenuOf(*bar, 1)));
+    EXPECT_EQ(bar->SelectedRow, -1);
+    // Hovering the bar afterwards does not open a menu.
+    Move(*bar, 40);
+    EXPECT_FALSE(Shown(MenuOf(*bar, 1)));
+    bar->SetSelected(-1);
+    bar->OpenMode = false;
+  }
+  ZTestDrainUi();
+  EXPECT_TRUE(Heard.Menus.empty());
 }
 
 TEST_F(MenuBars, APressOnARowWithoutMenuActsAsAButtonEvenWhenDisabled) {
@@ -442,10 +529,25 @@ TEST_F(MenuBars, TheDefinitionMakesARowPerItemAndMenusForItemsWithItems) {
     root.AddChild(child);
     if (i == 0) file = child;
   }
-  for (const char* text : {"Open", "Save"}) {
+  // Rows: an unknown icon name, a known one, none; "Recent" with rows of
+  // its own.
+  const std::vector<std::vector<std::pair<const char*, const char*>>> rows = {
+      {{"text", "Open"}, {"icon", "nosuchicon"}, {"id", "1"}},
+      {{"text", "Save"}, {"icon", "SAVE"}, {"id", "2"}},
+      {{"text", "Recent"}},
+      {{"text", "Quit"}, {"id", "9"}}};
+  ZXmlItem* recent = nullptr;
+  for (const auto& attributes : rows) {
+    auto* row = new ZXmlItem(ZStringT<60>("item"));
+    for (const auto& [name, value] : attributes)
+      row->SetAttribute(ZStringAndHashT<24>(name), ZVariant(ZStringT<60>(value)));
+    file->AddChild(row);
+    if (std::string(attributes[0].second) == "Recent") recent = row;
+  }
+  for (const char* text : {"a.wav", "b.wav"}) {
     auto* row = new ZXmlItem(ZStringT<60>("item"));
     ZSetTextAttributes(*row, {{"text", text}});
-    file->AddChild(row);
+    recent->AddChild(row);
   }
   root.AddChild(new ZXmlItem(ZStringT<60>("other")));
   auto* bar = new ZMenuBar(Window, ZStringT<60>());
@@ -457,6 +559,28 @@ TEST_F(MenuBars, TheDefinitionMakesARowPerItemAndMenusForItemsWithItems) {
   EXPECT_EQ(bar->Rows[1]->Menu, nullptr);
   EXPECT_EQ(bar->Rows[2]->Menu, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(bar->Rows[i]->Flags, ZMenuBar::Item::OwnsMenu | ZMenuBar::Item::Enabled);
+
+  ZMenu& menu = *bar->Rows[0]->Menu;
+  EXPECT_EQ(ZMenuTexts(menu), (std::vector<std::string>{"Open", "Save", "Recent", "Quit"}));
+  const struct {
+    int Row;
+    const char* Icon;  // null: no picture
+    long long Id;
+  } expected[] = {{0, "icon=left ", 1}, {1, "icon=save ", 2}, {2, nullptr, 0}, {3, nullptr, 9}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.Row);
+    const std::string markup = ZMenuRowMarkup(menu.GetItem(e.Row));
+    if (e.Icon)
+      EXPECT_NE(markup.find(e.Icon), std::string::npos) << markup;
+    else
+      EXPECT_EQ(markup.find("<img"), std::string::npos) << markup;
+    EXPECT_EQ(menu.GetItem(e.Row).Id, e.Id);
+  }
+  for (int i : {0, 1, 3}) EXPECT_EQ(menu.GetItem(i).SubMenu, nullptr);
+  auto* sub = dynamic_cast<ZMenu*>(menu.GetItem(2).SubMenu);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(menu.GetItem(2).OwnsSubMenu);
+  EXPECT_EQ(ZMenuTexts(*sub), (std::vector<std::string>{"a.wav", "b.wav"}));
 }
 
 TEST_F(MenuBars, ADefinitionNestedTooDeeplyThrowsAndLeavesNothingBehind) {
