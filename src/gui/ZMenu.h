@@ -124,6 +124,8 @@ protected:
   // Hides the chain below this menu and clears the link.
   void HideSubMenus();
   void NotifyOwner(ZModalValue value);
+  // The window's height beyond its rows: the layouts' part and the frame.
+  int NonRowHeight(ZStyle* style);
 };
 
 class ZMenu : public ZMenuT<ZList<ZMenuItem, 0>> {

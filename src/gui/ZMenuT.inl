@@ -116,8 +116,12 @@ void ZMenuT<L>::GetMinimalClientAreaSize(int& x, int& y) {
   this->ItemHeight = rowHeight;
   this->ListFlags = uint8(this->ListFlags | ZListBoxBase::PixelItemHeight);
   const long long column = width + 4;
-  // At least one row per column, however tall the rows.
-  const long long perColumn = std::max((screen.bottom - screen.top + 1LL) / rowHeight, 1LL);
+  // The rows get the screen height less what the window adds around them
+  // (the "Close" button, its border, the frame): counted from the whole
+  // height, a menu filling the screen pushed its last rows off it. At least
+  // one row per column, however tall the rows.
+  const long long rowSpace = screen.bottom - screen.top + 1LL - NonRowHeight(style);
+  const long long perColumn = std::max(rowSpace / rowHeight, 1LL);
   const long long needed = (count + perColumn - 1) / perColumn;
   long long columns = std::max<long long>(this->ColumnCount, needed);
   columns = std::min(columns, screenWidth / column);
@@ -125,6 +129,17 @@ void ZMenuT<L>::GetMinimalClientAreaSize(int& x, int& y) {
   this->ColumnCount = int(columns);
   x = Base::Clip(std::max<long long>(x, column * columns));
   y = Base::Clip(std::max<long long>(y, rowHeight * ((count + columns - 1) / columns)));
+}
+
+template <class L>
+int ZMenuT<L>::NonRowHeight(ZStyle* style) {
+  // The layouts' share (the children know their minimal sizes by now), then
+  // the frame around the client area.
+  int usedW = 0, usedH = 0, freeW = 0, freeH = 0, gapLeft = 0, gapTop = 0, gapRight = 0, gapBottom = 0;
+  for (int i = 0; i < this->Layouts.GetCount(); ++i)
+    this->Layouts[i]->GetMinSize(*this, usedW, usedH, freeW, freeH, gapLeft, gapTop, gapRight, gapBottom);
+  const int frame = style ? style->ClientAreaSizeToSize(*this, ZVector2DT<int>(1, 1), 0).y - 1 : 0;
+  return Base::Clip(std::max(0LL, (long long)usedH + frame));
 }
 
 // --- Showing and closing

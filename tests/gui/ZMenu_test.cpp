@@ -279,18 +279,32 @@ TEST_F(Menus, AClickOnAnotherWindowClosesTheMenu) {
 }
 
 TEST_F(Menus, MoreRowsThanTheScreenHoldsFillColumnsRowByRow) {
-  System.Screen = R(0, 0, 999, 99);  // room for 6 rows of 16 pixels
-  ZMenu menu(*Main, ZStringT<60>());
-  for (int i = 0; i < 14; ++i) menu.AddItem(Row("row", i));
-  menu.ShowModal();
-  EXPECT_EQ(menu.RowHeight, 16);
-  EXPECT_EQ(menu.ColumnCount, 3);
-  const R first = menu.GetItemRect(0), second = menu.GetItemRect(1), fourth = menu.GetItemRect(3);
-  EXPECT_EQ(second.top, first.top);
-  EXPECT_GT(second.left, first.left);
-  EXPECT_EQ(fourth.left, first.left);
-  EXPECT_EQ(fourth.top, first.bottom + 1);
-  menu.EndModal(ZModalCancel);
+  // The window, "Close" button included, stays within the screen height,
+  // with as few columns as that allows.
+  for (int screenHeight : {100, 161, 250, 400}) {
+    SCOPED_TRACE(screenHeight);
+    System.Screen = R(0, 0, 999, screenHeight - 1);
+    ZMenu menu(*Main, ZStringT<60>());
+    for (int i = 0; i < 14; ++i) menu.AddItem(Row("row", i));
+    menu.ShowModal();
+    ASSERT_EQ(menu.RowHeight, 16);
+    const int columns = menu.ColumnCount;
+    const int lines = (14 + columns - 1) / columns;
+    const int aroundRows = menu.Size.y - lines * 16;
+    EXPECT_GT(aroundRows, 8);
+    EXPECT_LE(menu.Size.y, screenHeight);
+    if (columns > 1) {
+      EXPECT_GT(aroundRows + (14 + columns - 2) / (columns - 1) * 16, screenHeight);
+    }
+    if (columns >= 3) {
+      const R first = menu.GetItemRect(0), second = menu.GetItemRect(1), next = menu.GetItemRect(columns);
+      EXPECT_EQ(second.top, first.top);
+      EXPECT_GT(second.left, first.left);
+      EXPECT_EQ(next.left, first.left);
+      EXPECT_EQ(next.top, first.bottom + 1);
+    }
+    menu.EndModal(ZModalCancel);
+  }
 
   // Rows taller than the screen still make a column each: no division by 0.
   System.Screen = R(0, 0, 999, 9);
