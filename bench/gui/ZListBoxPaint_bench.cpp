@@ -76,12 +76,9 @@ struct World {
       box->GetItems().Add(item);
     }
     box->Size = V(Width + ScrollBar, Rows * RowPixels);
-    box->ClientRect = R(0, 0, Width - 1, Rows * RowPixels - 1);
-    box->VScrollBar->Pos = V(Width, 0);
-    box->VScrollBar->Size = V(ScrollBar, Rows * RowPixels);
     box->InitializeControl();
-    // The skin's frame takes a border off the client area: the box grows by
-    // it, so the client area holds the 40 rows.
+    // The skin's frame and the scroll bar take their room off the client
+    // area: the box grows by it, so the client area holds the 40 rows.
     const R client = box->ClientRect;
     box->Size = V(box->Size.x + Width - (client.right - client.left + 1),
                   box->Size.y + Rows * RowPixels - (client.bottom - client.top + 1));
