@@ -108,6 +108,19 @@ double Time(F&& f) {
   return Milliseconds(Clock::now() - start) * 1000.0;
 }
 
+// Times both sides each iteration, the side going first changing every
+// time, so neither gains from the other's warming the caches.
+template <class A, class B>
+void Alternate(benchmark::State& state, std::vector<double>& a, A&& sideA, std::vector<double>& b, B&& sideB) {
+  bool aFirst = true;
+  for (auto _ : state) {
+    if (aFirst) a.push_back(Time(sideA));
+    b.push_back(Time(sideB));
+    if (!aFirst) a.push_back(Time(sideA));
+    aFirst = !aFirst;
+  }
+}
+
 bool WholePage(benchmark::State& state, const ZListBox& box) {
   if (box.RowHeight == RowPixels && box.FullyVisibleCount == Rows) return true;
   const std::string why = "the page is not 40 rows of the fixed height: rows of " + std::to_string(box.RowHeight) +
@@ -122,11 +135,8 @@ void BM_ListBoxPageFrom1000And100000Items(benchmark::State& state) {
   ZListBox* large = world.MakeBox(100000);
   if (!WholePage(state, *small) || !WholePage(state, *large)) return;
   std::vector<double> a, b;
-  for (auto _ : state) {
-    a.push_back(Time([&] { world.PaintPage(*small); }));
-    b.push_back(Time([&] { world.PaintPage(*large); }));
-    benchmark::DoNotOptimize(world.Frame.GetPixels());
-  }
+  Alternate(state, a, [&] { world.PaintPage(*small); }, b, [&] { world.PaintPage(*large); });
+  benchmark::DoNotOptimize(world.Frame.GetPixels());
   state.counters["items1000_us"] = Median(a);
   state.counters["items100000_us"] = Median(b);
   state.counters["ratio"] = Median(b) / Median(a);
@@ -157,13 +167,10 @@ void BM_ListBoxPageAgainstItsDrawingCalls(benchmark::State& state) {
       return;
     }
   std::vector<double> a, b;
-  for (auto _ : state) {
-    a.push_back(Time([&] { world.PaintPage(*box); }));
-    b.push_back(Time([&] {
-      for (const Call& c : calls) c(direct);
-    }));
-    benchmark::DoNotOptimize(world.Frame.GetPixels());
-  }
+  Alternate(state, a, [&] { world.PaintPage(*box); }, b, [&] {
+    for (const Call& c : calls) c(direct);
+  });
+  benchmark::DoNotOptimize(world.Frame.GetPixels());
   state.counters["page_us"] = Median(a);
   state.counters["calls_us"] = Median(b);
   state.counters["ratio"] = Median(a) / Median(b);
