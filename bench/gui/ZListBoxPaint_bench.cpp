@@ -1,88 +1,103 @@
-// A page of 40 rows of a list box with a fixed item height, painted
-// through the style's item operations onto the bitmap drawer: from lists of
-// 1 000 and of 100 000 items (the page should cost the same), and beside
-// the same drawing calls, recorded from one page, sent straight to the
-// drawer (what the list box adds over the drawing). Each pair alternates
-// its two sides in one run and reports their medians in microseconds.
+// A page of 40 rows of a list box with a fixed item height, painted with
+// the default skin (its row pictures and real fonts, so the row texts are
+// drawn) onto the bitmap drawer: from lists of 1 000 and of 100 000 items
+// (the page should cost the same), and beside the same page's drawing
+// calls, recorded once, replayed straight on a drawer of the same bitmap
+// (what the list box and the style add over the drawing). Each pair
+// alternates its two sides in one run and reports their medians in
+// microseconds.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ZBenchDrawing.h"
 #include "ZBenchPairs.h"
-#include "graphics/ZBitmap.h"
-#include "graphics/ZDrawerToZBitmap.h"
+#include "core/ZGlobals.h"
+#include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZListBox.h"
+#include "gui/ZRenderer.h"
+#include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
-#include "support/ZFlatTestStyle.h"
+#include "support/ZDefaultSkin.h"
+#include "support/ZRecordingWindowSystem.h"
 
 namespace ZListBoxPaintBench {
 namespace {
 
 using namespace ZBenchPairs;
-constexpr int Width = 200, RowPixels = 10, Rows = 40;
+using namespace ZBenchDrawing;
+constexpr int Width = 200, ScrollBar = 12, RowPixels = 16, Rows = 40;
 
-struct Call {
-  bool Clip;
-  ZRectT<int> Rect;
-  ZColor Colour;
-};
-
-class RecordingDrawer : public ZDrawerToZBitmap {
-public:
-  using ZDrawerToZBitmap::ZDrawerToZBitmap;
-  void SetClipRect(const ZRectT<int>& r) override {
-    if (Into) Into->push_back({true, r, ZColor()});
-    ZDrawerToZBitmap::SetClipRect(r);
-  }
-  void FillRectangle(ZRectT<int> r, ZColor c, ZColorOp::Enum op) override {
-    if (Into) Into->push_back({false, r, c});
-    ZDrawerToZBitmap::FillRectangle(r, c, op);
-  }
-  std::vector<Call>* Into = nullptr;
-};
-
-// Rows in two greys, the selected one light.
-class RowStyle : public ZFlatTestStyle {
-public:
-  void PaintControlItem(ZControl&, ZDrawer& drawer, const ZRectT<int>& row, ZListItemState::Set s, bool) override {
-    const bool selected = (s.GetBits() & ZListItemState::Selected) != 0;
-    drawer.FillRectangle(row, selected ? ZColor(230, 230, 230, 255) : ZColor(60, 60, 60, 255), ZColorOp::Copy);
-  }
-};
-
-struct Scene {
-  ZWindowsModule Module;
-  RowStyle Style;
-  ZControl Window{Module.GetRootControl(), ZStringT<60>("W")};
+// The skin, its window and list boxes placed by hand, each showing the
+// middle of its items with the middle one current.
+struct World {
+  Fonts Faces;
+  std::unique_ptr<ZWindowsModule> Module;
+  std::unique_ptr<ZRecordingWindowSystem> System;
+  std::unique_ptr<ZTexturedStyle> Style;
+  std::unique_ptr<ZControl> Window;
   ZBitmap Frame;
   RecordingDrawer Drawer{&Frame};
-  ZListBox* Box;
 
-  // Without texts the rows carry empty contents: the list box's own work
-  // over the drawing, without the text layout of a style without fonts.
-  explicit Scene(int count, bool texts = true) {
-    Module.DefaultStyle = &Style;
-    Window.Style = &Style;
-    Frame.Create(ZVector2DT<int>(Width + 10, Rows * RowPixels));
-    Box = new ZListBox(Window, ZStringT<60>("L"));
-    Box->ItemHeight = RowPixels;
+  World() {
+    ZGlobalsInstance.Initialize();
+    Module = std::make_unique<ZWindowsModule>();
+    System = std::make_unique<ZRecordingWindowSystem>();
+    Frame.Create(V(Width + 100, Rows * RowPixels + 100));
+    System->Drawer = &Drawer;
+    Style = ZMakeDefaultSkinStyle(*Module);
+    Module->DefaultStyle = Style.get();
+    Window = std::make_unique<ZControl>(Module->GetRootControl(), ZStringT<60>("W"));
+    Window->Size = V(Frame.GetWidth(), Frame.GetHeight());
+    Window->Style = Style.get();
+    Window->HasSystemWindow = true;
+    Window->Initialized = true;
+    Window->Renderer = new ZRenderer_ToWindow;
+  }
+  ~World() {
+    Window.reset();
+    Module->DefaultStyle = nullptr;
+    Style.reset();
+    System.reset();
+    Module.reset();
+  }
+
+  ZListBox* MakeBox(int count) {
+    auto* box = new ZListBox(*Window, ZStringT<60>("L"));
+    box->ItemHeight = RowPixels;
+    box->ListFlags |= ZListBoxBase::PixelItemHeight;
     for (int i = 0; i < count; ++i) {
       auto* item = new ZListBoxItem;
-      if (texts) item->Content = ZContent(ZStringT<60>(("Item " + std::to_string(i)).c_str()));
-      Box->GetItems().Add(item);
+      // The same texts on both pages: only the list sizes differ.
+      item->Content = ZContent(ZStringT<60>(("Item " + std::to_string(i % 1000)).c_str()));
+      box->GetItems().Add(item);
     }
-    Box->Size = ZVector2DT<int>(Width + 10, Rows * RowPixels);
-    Box->ClientRect = ZRectT<int>(0, 0, Width - 1, Rows * RowPixels - 1);
-    Box->VScrollBar->Pos = ZVector2DT<int>(Width, 0);
-    Box->VScrollBar->Size = ZVector2DT<int>(10, Rows * RowPixels);
-    Box->InitializeControl();
-    Box->SetSelected(count / 2, 0);
+    box->Size = V(Width + ScrollBar, Rows * RowPixels);
+    box->InitializeControl();
+    // The skin's frame and the scroll bar take their room off the client
+    // area: the box grows by it, so the client area holds the 40 rows.
+    const R client = box->ClientRect;
+    box->Size = V(box->Size.x + Width - (client.right - client.left + 1),
+                  box->Size.y + Rows * RowPixels - (client.bottom - client.top + 1));
+    box->InitializeControl();
+    box->SetSelected(count / 2, 0);
+    // The first page makes what the painters keep (glyphs, colourised
+    // pictures).
+    PaintPage(*box);
+    return box;
   }
-  ~Scene() { Module.DefaultStyle = nullptr; }
-  void PaintPage() {
-    Drawer.SetClipRect(ZRectT<int>(0, 0, Width + 9, Rows * RowPixels - 1));
-    Box->Paint(Drawer);
+  // The rows as the window's renderer has the box paint them: through a
+  // drawer of the box's state and style over the bitmap drawer.
+  void PaintPage(ZListBox& box) {
+    Drawer.SetClipRect(R(0, 0, box.Size.x - 1, box.Size.y - 1));
+    ZDrawerUsingStyle<ZDrawer> drawer(&box, box.GetControlState(), Style.get());
+    drawer.Parent = &Drawer;
+    drawer.Width = box.Size.x;
+    drawer.Height = box.Size.y;
+    box.Paint(drawer);
   }
 };
 
@@ -93,14 +108,35 @@ double Time(F&& f) {
   return Milliseconds(Clock::now() - start) * 1000.0;
 }
 
-void BM_ListBoxPageFrom1000And100000Items(benchmark::State& state) {
-  Scene small(1000), large(100000);
-  std::vector<double> a, b;
+// Times both sides each iteration, the side going first changing every
+// time, so neither gains from the other's warming the caches.
+template <class A, class B>
+void Alternate(benchmark::State& state, std::vector<double>& a, A&& sideA, std::vector<double>& b, B&& sideB) {
+  bool aFirst = true;
   for (auto _ : state) {
-    a.push_back(Time([&] { small.PaintPage(); }));
-    b.push_back(Time([&] { large.PaintPage(); }));
-    benchmark::DoNotOptimize(large.Frame.GetPixels());
+    if (aFirst) a.push_back(Time(sideA));
+    b.push_back(Time(sideB));
+    if (!aFirst) a.push_back(Time(sideA));
+    aFirst = !aFirst;
   }
+}
+
+bool WholePage(benchmark::State& state, const ZListBox& box) {
+  if (box.RowHeight == RowPixels && box.FullyVisibleCount == Rows) return true;
+  const std::string why = "the page is not 40 rows of the fixed height: rows of " + std::to_string(box.RowHeight) +
+                          ", " + std::to_string(box.FullyVisibleCount) + " whole";
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
+void BM_ListBoxPageFrom1000And100000Items(benchmark::State& state) {
+  World world;
+  ZListBox* small = world.MakeBox(1000);
+  ZListBox* large = world.MakeBox(100000);
+  if (!WholePage(state, *small) || !WholePage(state, *large)) return;
+  std::vector<double> a, b;
+  Alternate(state, a, [&] { world.PaintPage(*small); }, b, [&] { world.PaintPage(*large); });
+  benchmark::DoNotOptimize(world.Frame.GetPixels());
   state.counters["items1000_us"] = Median(a);
   state.counters["items100000_us"] = Median(b);
   state.counters["ratio"] = Median(b) / Median(a);
@@ -108,31 +144,39 @@ void BM_ListBoxPageFrom1000And100000Items(benchmark::State& state) {
 BENCHMARK(BM_ListBoxPageFrom1000And100000Items)->Iterations(2000);
 
 void BM_ListBoxPageAgainstItsDrawingCalls(benchmark::State& state) {
-  Scene scene(1000, state.range(0) != 0);
+  World world;
+  ZListBox* box = world.MakeBox(1000);
+  if (!WholePage(state, *box)) return;
+  // Recorded over an opaque grey, and replayed over it to show that the
+  // calls make the same page.
+  const ZColor grey(40, 40, 40, 255);
   std::vector<Call> calls;
-  scene.Drawer.Into = &calls;
-  scene.PaintPage();
-  scene.Drawer.Into = nullptr;
-  ZDrawerToZBitmap direct(&scene.Frame);
+  world.Frame.Fill(grey);
+  world.Drawer.Into = &calls;
+  world.PaintPage(*box);
+  world.Drawer.Into = nullptr;
+  ZBitmap painted = world.Frame;
+  if (std::getenv("ZLISTBOX_BENCH_PNG")) painted.SavePNG(ZStringT<60>(std::getenv("ZLISTBOX_BENCH_PNG")));
+  ZDrawerToZBitmap direct(&world.Frame);
+  world.Frame.Fill(grey);
+  for (const Call& c : calls) c(direct);
+  const int pixels = world.Frame.GetWidth() * world.Frame.GetHeight();
+  for (int i = 0; i < pixels; ++i)
+    if (!(world.Frame.GetPixels()[i] == painted.GetPixels()[i])) {
+      state.SkipWithError("the replayed page differs from the painted one");
+      return;
+    }
   std::vector<double> a, b;
-  for (auto _ : state) {
-    a.push_back(Time([&] { scene.PaintPage(); }));
-    b.push_back(Time([&] {
-      for (const Call& c : calls) {
-        if (c.Clip)
-          direct.SetClipRect(c.Rect);
-        else
-          direct.FillRectangle(c.Rect, c.Colour, ZColorOp::Copy);
-      }
-    }));
-    benchmark::DoNotOptimize(scene.Frame.GetPixels());
-  }
+  Alternate(state, a, [&] { world.PaintPage(*box); }, b, [&] {
+    for (const Call& c : calls) c(direct);
+  });
+  benchmark::DoNotOptimize(world.Frame.GetPixels());
   state.counters["page_us"] = Median(a);
   state.counters["calls_us"] = Median(b);
   state.counters["ratio"] = Median(a) / Median(b);
   state.counters["calls"] = double(calls.size());
 }
-BENCHMARK(BM_ListBoxPageAgainstItsDrawingCalls)->ArgName("texts")->Arg(1)->Arg(0)->Iterations(2000);
+BENCHMARK(BM_ListBoxPageAgainstItsDrawingCalls)->Iterations(2000);
 
 }  // namespace
 }  // namespace ZListBoxPaintBench

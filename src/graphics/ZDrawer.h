@@ -259,8 +259,10 @@ public:
   uint8 TextShadowAlpha = 0;
 
 private:
+  // Held to the int range: a control may be as large as the range.
   ZRectT<int> Moved(const ZRectT<int>& r) const {
-    return ZRectT<int>(r.left + Origin.x, r.top + Origin.y, r.right + Origin.x, r.bottom + Origin.y);
+    return ZRectT<int>(ZClampToInt(int64(r.left) + Origin.x), ZClampToInt(int64(r.top) + Origin.y),
+                       ZClampToInt(int64(r.right) + Origin.x), ZClampToInt(int64(r.bottom) + Origin.y));
   }
 };
 

@@ -417,9 +417,20 @@ void ZContentData::Paint(const ZContent& content, ZDrawer& drawer, ZRectT<int> r
 
   ZRectT<int> placed = rect;
   const uint8 align = alignment ? *alignment : Alignment;
-  if (align != (ZAlignment::Left | ZAlignment::Top)) {
-    int h = GetHeight(content, drawer, rect.right - rect.left + 1);
-    int w = GetWidth(content, drawer, h);
+  const bool left = (align & ZAlignment::Left) && !(align & ZAlignment::Right);
+  // Text alone at the left, centred vertically, whose lines the text
+  // engine centres itself (text flag 8): placing it first would centre a
+  // box of exactly its height, the same lines at the same place, at the
+  // price of laying it out once more (list rows paint this way).
+  const bool centredByEngine = !(Flags & (HasImage | HasSTML | HasCustom)) && (TextFlags & 8) && left &&
+                               !(align & (ZAlignment::Top | ZAlignment::Bottom));
+  if (align != (ZAlignment::Left | ZAlignment::Top) && !centredByEngine) {
+    int used = 0;
+    int h = GetHeight(content, drawer, rect.right - rect.left + 1, &used);
+    // Placed at the left, the content's width only says whether it has
+    // one: a width used at the measured height says so without measuring
+    // again.
+    int w = left && used > 0 ? used : GetWidth(content, drawer, h);
     if (w > 0 && h > 0) {
       const int W = rect.right - rect.left + 1, H = rect.bottom - rect.top + 1;
       w = std::min(w, W);

@@ -73,6 +73,10 @@ struct ZListBoxItemOf<ZList<T, N>> {
 class ZListBoxBase : public ZControl {
 public:
   enum : uint8 { ShowCheckBoxes = 1, PixelItemHeight = 2 };
+  // The largest minimal width or height: a definition may ask for any
+  // column count, row count or row height, and a window near the int
+  // range overflows the coordinates of its controls.
+  static constexpr int MaxExtent = 1 << 24;
 
   // Makes the vertical scroll bar "VScrollBar" along the right edge.
   ZListBoxBase(ZControl& parent, const ZStringT<60>& id);

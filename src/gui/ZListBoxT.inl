@@ -560,8 +560,8 @@ template <class L>
 void ZListBoxT<L>::GetMinimalClientAreaSize(int& x, int& y) {
   ZListBoxBase::GetMinimalClientAreaSize(x, y);
   ActualiseItemHeight();
-  x = Clip(x + (2LL * CheckBoxMargin + CheckBoxSize) * Columns());
-  y = Clip((long long)MinVisibleRows * RowHeight);
+  x = int(std::clamp<long long>(x + (2LL * CheckBoxMargin + CheckBoxSize) * Columns(), INT_MIN, MaxExtent));
+  y = int(std::clamp<long long>((long long)MinVisibleRows * RowHeight, INT_MIN, MaxExtent));
 }
 
 template <class L>

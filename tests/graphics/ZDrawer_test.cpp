@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,17 @@ TEST(ZDrawerTest, SubDrawersForwardWithTheirOrigin) {
   sub.BitBltImage(R(0, 0, 1, 1), bitmap, P(1, 0), 9, ZColorOp::AlphaBlend);
   EXPECT_EQ(painter.Log, (Log{"fill(10,20,14,24)01020304", "clip(11,21,12,22)", "polyline(13,23)(1,2)",
                               "line(10,20)(11,21)", "blt(10,20,11,21)(1,0)9"}));
+}
+
+// A control may be as large as the int range (a list box of 2^31 - 1
+// columns asks for that width): its rectangles stay at the range's ends.
+TEST(ZDrawerTest, SubDrawersHoldMovedRectanglesToTheIntRange) {
+  Recorder painter;
+  ZDrawer sub(&painter, P(4, -4));
+  sub.FillRoundRectangle(R(0, INT_MIN + 2, INT_MAX - 2, 9), 3, ZColor(), ZColorOp::Copy);
+  sub.Rectangle(R(-8, 0, 1, 2), ZColor(1, 2, 3, 4), ZColorOp::Copy);
+  EXPECT_EQ(painter.Log, (Log{"fillround(4," + std::to_string(INT_MIN) + "," + std::to_string(INT_MAX) + ",5)3",
+                              "rect(-4,-4,5,-2)01020304"}));
 }
 
 TEST(ZDrawerTest, ClipGuardsNarrowAndRestore) {

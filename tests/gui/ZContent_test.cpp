@@ -191,15 +191,20 @@ TEST(ZContent, AlignmentPlacesTheMeasuredContent) {
     uint8 Alignment;
     int Border;
     const char* Expected;
+    uint8 TextFlags = 16;
   } cases[] = {
       {0, 0, "text(40,20,59,29)"},   // "center,center": 20 x 10 in 100 x 50
       {0, 2, "text(40,20,59,29)"},   // measured 24 x 14 with borders, placed, then borders off
       {10, 0, "text(80,40,99,49)"},  // "right,bottom"
       {5, 3, "text(3,3,96,46)"},     // "left,top": no measuring, the rectangle less the borders
+      {1, 0, "text(0,20,99,29)"},    // "left,center": placed by its measured height
+      // The text engine centres the lines itself (text flag 8): the same
+      // place, without measuring first.
+      {1, 2, "text(2,2,97,47)", 16 | 8},
   };
   for (const auto& c : cases) {
     Recorder drawer;
-    ZContent content(ZStringT<60>("abcd"), 16);
+    ZContent content(ZStringT<60>("abcd"), c.TextFlags);
     content.GetData().Alignment = c.Alignment;
     content.GetData().SetBorderSize({c.Border, c.Border});
     content.Paint(drawer, R(0, 0, 99, 49));

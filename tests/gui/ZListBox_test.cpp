@@ -226,9 +226,31 @@ TEST_F(ListBoxes, AHugeColumnCountStaysSound) {
   EXPECT_EQ(box->FirstVisible, 0);
   for (int32 key : {Ev::KeyArrowDown, Ev::KeyPageDown, Ev::KeyArrowRight, Ev::KeyEnd}) Key(*box, key);
   EXPECT_EQ(box->Current, 9);
-  int x = 0, y = 0;
-  box->GetMinimalClientAreaSize(x, y);
-  EXPECT_EQ(x, 2147483647);
+}
+
+// A definition may ask for any column count, row count or row height: the
+// least size stays far from the int range, where a window's coordinates
+// would overflow.
+TEST_F(ListBoxes, TheLeastSizeStaysFarFromTheIntRange) {
+  // A column's check box with its margins is 14 wide, a row 10 high.
+  struct Case {
+    int Columns, MinRows, ItemHeight;
+    V Least;
+  } cases[] = {{2147483647, 2, 0, V(ZListBox::MaxExtent, 20)},
+               {1, 2147483647, 0, V(14, ZListBox::MaxExtent)},
+               {1, 3, 2147483647, V(14, ZListBox::MaxExtent)},
+               {2, 3, 0, V(28, 30)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Columns);
+    ZListBox* box = Make(10, 40, c.Columns);
+    box->MinVisibleRows = c.MinRows;
+    box->ItemHeight = c.ItemHeight;
+    box->ListFlags |= ZListBoxBase::PixelItemHeight;
+    int x = 0, y = 0;
+    box->GetMinimalClientAreaSize(x, y);
+    EXPECT_EQ(V(x, y), c.Least);
+    Window.DestroyControls(0);
+  }
 }
 
 TEST_F(ListBoxes, WithoutItemsNothingHappens) {

@@ -14,11 +14,10 @@
 // at them before committing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControlValue.h"
@@ -32,6 +31,7 @@
 #include "gui/values/ZValueList.h"
 #include "gui/values/ZValueNumber.h"
 #include "support/ZSkinnedStyleTest.h"
+#include "support/ZSnapshotTest.h"
 
 namespace ZTexturedStyleSnapshotsTests {
 namespace {
@@ -245,9 +245,9 @@ protected:
 
 TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsPictureAndStaysInsideItself) {
   UseDefaultSkin();
-  const char* update = std::getenv("VANDRELL_UPDATE_SNAPSHOTS");
-  const bool updating = update && std::string(update) == "1";
   const std::filesystem::path folder = std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin";
+  std::vector<std::string> names;
+  for (const State& state : States) names.push_back(state.Name);
   for (const Kind& kind : Kinds) {
     SCOPED_TRACE(kind.Name);
     ZBitmap drawn = PaintStates(kind);
@@ -271,27 +271,7 @@ TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsPictureAndStaysI
       else
         EXPECT_GT(inside, 0) << States[s].Name << " is painted like normal";
     }
-    const std::string path = (folder / (std::string(kind.Name) + ".png")).string();
-    if (updating) {
-      std::filesystem::create_directories(folder);
-      drawn.SavePNG(ZStringT<60>(path.c_str()));
-      continue;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << path << " is missing; VANDRELL_UPDATE_SNAPSHOTS=1 writes it";
-    ZBitmap stored;
-    stored.LoadPNG(ZStringT<60>(path.c_str()));
-    stored.MakeNonpalletized();
-    ASSERT_EQ(stored.GetWidth(), drawn.GetWidth());
-    ASSERT_EQ(stored.GetHeight(), drawn.GetHeight());
-    int worst[std::size(States)] = {};
-    for (int y = 0; y < drawn.GetHeight(); ++y)
-      for (int x = 0; x < drawn.GetWidth(); ++x) {
-        const ZColor a = drawn.At(x, y), b = stored.At(x, y);
-        int& w = worst[x / cellWidth];
-        w = std::max({w, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B), std::abs(a.A - b.A)});
-      }
-    const int tolerance = kind.DrawsText ? 2 : 0;
-    for (size_t s = 0; s < std::size(States); ++s) EXPECT_LE(worst[s], tolerance) << States[s].Name;
+    ZExpectSnapshot(drawn, folder / (std::string(kind.Name) + ".png"), names, kind.DrawsText ? 2 : 0);
   }
 }
 

@@ -1,0 +1,197 @@
+// Committed pictures of the item views with the default skin: each view in
+// its states side by side, one PNG per view under
+// tests/data/fixtures/skin/views. Every state is a fresh view in a fresh
+// window, laid out by the window's own first initialisation. Texts are
+// drawn, so the font rasteriser's tolerance (2 per channel) applies.
+//
+// To regenerate the pictures after an intended change of the views, the
+// skin or the painting, run
+//   VANDRELL_UPDATE_SNAPSHOTS=1 zgui_tests --gtest_filter='ItemViewSnapshots.*'
+// and look at them before committing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gui/ZListBox.h"
+#include "gui/ZSplitter.h"
+#include "gui/ZTabSet.h"
+#include "gui/controls/ZPanel.h"
+#include "support/ZSkinnedStyleTest.h"
+#include "support/ZSnapshotTest.h"
+
+namespace ZItemViewSnapshotsTests {
+namespace {
+
+using V = ZVector2DT<int>;
+using R = ZRectT<int>;
+
+constexpr int Margin = 4;
+
+struct State {
+  const char* Name;
+  // Builds the view in the window; Apply then sets the state once laid out.
+  std::function<ZControl*(ZControl& window)> Make;
+  std::function<void(ZControl& window, ZControl& view)> Apply = nullptr;
+};
+
+// --- List boxes: rows normal, current, checked, undetermined and disabled.
+
+ZListBox* Rows(ZControl& window, bool checks, int current = 1) {
+  auto* box = new ZListBox(window, ZStringT<60>("L"));
+  const char* texts[] = {"Normal", "Current", "Checked", "Mixed", "Disabled", "Sixth", "Seventh", "Eighth"};
+  for (const char* text : texts) {
+    auto* item = new ZListBoxItem;
+    item->Content = ZContent(ZStringT<60>(text));
+    box->GetItems().Add(item);
+  }
+  box->SetChecksShown(checks);
+  box->GetItem(2).Check = 1;
+  box->GetItem(3).Check = 2;
+  box->GetItem(4).Enabled = 0;
+  box->GetItem(5).HasCheckBox = 0;
+  box->Current = box->Anchor = current;
+  return box;
+}
+
+const State ListBoxStates[] = {
+    {"plain", [](ZControl& w) { return Rows(w, false); }},
+    {"checks", [](ZControl& w) { return Rows(w, true); }},
+    {"focused", [](ZControl& w) { return Rows(w, true); },
+     [](ZControl& w, ZControl& c) { w.FocusedControl = &c; }},
+    {"multiselect",
+     [](ZControl& w) {
+       ZListBox* box = Rows(w, true, 2);
+       box->SetOption(ZListBox::MultiSelect, true);
+       box->GetItem(1).Selected = box->GetItem(2).Selected = 1;
+       return box;
+     }},
+    {"columns",
+     [](ZControl& w) {
+       ZListBox* box = Rows(w, false, 3);
+       box->ColumnCount = 2;
+       return box;
+     }},
+    {"scrolled", [](ZControl& w) { return Rows(w, true, 6); },
+     [](ZControl&, ZControl& c) { static_cast<ZListBox&>(c).SetFirstVisible(3); }},
+    {"disabled", [](ZControl& w) { return Rows(w, true); }, [](ZControl&, ZControl& c) { c.Enabled = false; }},
+};
+
+// --- Tab sets: the selected tab, a hovered one, and the layouts.
+
+ZTabSet* Tabs(ZControl& window, int count, uint8 options = ZTabSet::EnableButtons) {
+  auto* tabs = new ZTabSet(window, ZStringT<60>("T"), 0);
+  tabs->Options = options;
+  const char* texts[] = {"Input", "EQ", "Dynamics", "Output", "Meters", "Settings"};
+  for (int i = 0; i < count; ++i) tabs->AddButton(ZContent(ZStringT<60>(texts[i])), nullptr);
+  return tabs;
+}
+
+void Select(ZControl& c, int position) {
+  static_cast<ZTabSet&>(c).SetSelected(ZTypeStorage<int, int>(position, 1), 0);
+}
+
+const State TabSetStates[] = {
+    {"first", [](ZControl& w) { return Tabs(w, 3); }},
+    {"hovered",
+     [](ZControl& w) { return Tabs(w, 3); },
+     [](ZControl&, ZControl& c) {
+       Select(c, 1);
+       static_cast<ZTabSet&>(c).HoverPosition = 2;
+     }},
+    {"fitall", [](ZControl& w) { return Tabs(w, 3, ZTabSet::FitAllButtons); }, [](ZControl&, ZControl& c) { Select(c, 2); }},
+    {"equal", [](ZControl& w) { return Tabs(w, 3, ZTabSet::FitAllButtons | ZTabSet::EqualButtons); }},
+    {"scrolling", [](ZControl& w) { return Tabs(w, 6); }, [](ZControl&, ZControl& c) { Select(c, 4); }},
+    {"disabled", [](ZControl& w) { return Tabs(w, 3); }, [](ZControl&, ZControl& c) { c.Enabled = false; }},
+};
+
+// Vertical tabs are a layout of the fit-all mode.
+constexpr uint8 Stacked = ZTabSet::VerticalTabs | ZTabSet::FitAllButtons;
+const State VerticalTabSetStates[] = {
+    {"first", [](ZControl& w) { return Tabs(w, 3, Stacked); }},
+    {"hovered", [](ZControl& w) { return Tabs(w, 3, Stacked); },
+     [](ZControl&, ZControl& c) {
+       Select(c, 1);
+       static_cast<ZTabSet&>(c).HoverPosition = 2;
+     }},
+    {"equal", [](ZControl& w) { return Tabs(w, 3, Stacked | ZTabSet::EqualButtons); }, [](ZControl&, ZControl& c) { Select(c, 2); }},
+    {"disabled", [](ZControl& w) { return Tabs(w, 3, Stacked); }, [](ZControl&, ZControl& c) { c.Enabled = false; }},
+};
+
+// --- Splitters: a 2 x 2 grid of panels, still and with a bar dragged.
+
+ZSplitter* Grid(ZControl& window) {
+  auto* splitter = new ZSplitter(window, ZStringT<60>("S"), 0);
+  splitter->SetCount(V(2, 2));
+  for (int i = 0; i < 4; ++i) splitter->SetCell(V(i % 2, i / 2), new ZPanel(*splitter, ZStringT<60>("P"), 1));
+  return splitter;
+}
+
+const State SplitterStates[] = {
+    {"still", Grid},
+    {"column", Grid, [](ZControl&, ZControl& c) { static_cast<ZSplitter&>(c).DraggedColumn = 0; }},
+    {"row", Grid, [](ZControl&, ZControl& c) { static_cast<ZSplitter&>(c).DraggedRow = 0; }},
+};
+
+struct View {
+  const char* Name;
+  V Size;
+  const State* States;
+  size_t Count;
+};
+
+template <size_t N>
+View Of(const char* name, V size, const State (&states)[N]) {
+  return View{name, size, states, N};
+}
+
+class ItemViewSnapshots : public ZSkinnedStyleTest {
+protected:
+  // Room for the widest strip's views.
+  void SetUp() override {
+    ZSkinnedStyleTest::SetUp();
+    Frame.Create({320, 160});
+  }
+  // The states of view side by side, each with a margin around the view.
+  ZBitmap PaintStates(const View& view) {
+    const V cell(view.Size.x + 2 * Margin, view.Size.y + 2 * Margin);
+    ZBitmap strip;
+    strip.Create(V(cell.x * int(view.Count), cell.y));
+    for (size_t s = 0; s < view.Count; ++s) {
+      const State& state = view.States[s];
+      MakeWindow();
+      ZControl* c = Place(state.Make(*Window), R(Margin, Margin, Margin + view.Size.x - 1, Margin + view.Size.y - 1));
+      Window->Initialized = false;
+      Window->FirstInitialize();
+      if (state.Apply) state.Apply(*Window, *c);
+      PaintWhole();
+      // The window's first initialisation puts its client area inside a
+      // border: the cell is taken around the view where it was painted.
+      const V at(c->TotalPos.x - Margin, c->TotalPos.y - Margin);
+      for (int y = 0; y < cell.y; ++y)
+        for (int x = 0; x < cell.x; ++x) strip.At(int(s) * cell.x + x, y) = Frame.At(at.x + x, at.y + y);
+      Window.reset();
+    }
+    return strip;
+  }
+};
+
+TEST_F(ItemViewSnapshots, EveryViewInItsStatesMatchesItsPicture) {
+  UseDefaultSkin();
+  const View views[] = {Of("listbox", V(100, 84), ListBoxStates), Of("tabset", V(300, 24), TabSetStates),
+                        Of("tabset-vertical", V(72, 80), VerticalTabSetStates),
+                        Of("splitter", V(120, 80), SplitterStates)};
+  const std::filesystem::path folder = std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/views";
+  for (const View& view : views) {
+    SCOPED_TRACE(view.Name);
+    ZBitmap drawn = PaintStates(view);
+    std::vector<std::string> names;
+    for (size_t s = 0; s < view.Count; ++s) names.push_back(view.States[s].Name);
+    ZExpectSnapshot(drawn, folder / (std::string(view.Name) + ".png"), names, 2);
+  }
+}
+
+}  // namespace
+}  // namespace ZItemViewSnapshotsTests
