@@ -8,9 +8,13 @@
 // the window's dispatcher with the queued handlers run after each, and the
 // window is painted and saved again. Bad input gives a ZException or is
 // read past, never a fault (the sanitizers watch); each view's own
-// invariants are checked after every event.
+// invariants are checked after every event. Pop-up menus are built from
+// the document's "item" rows and shown at once; with the menu bar and the
+// menus, an event whose first byte has its top bit set goes to the deepest
+// open menu instead of the window.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "../tests/support/ZDefaultSkin.h"
 #include "../tests/support/ZRecordingWindowSystem.h"
@@ -23,9 +27,12 @@
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZFont.h"
 #include "gui/ZListBox.h"
+#include "gui/ZMenu.h"
+#include "gui/ZMenuBar.h"
 #include "gui/ZRenderer.h"
 #include "gui/ZSplitter.h"
 #include "gui/ZTabSet.h"
+#include "gui/ZTreeControl.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
@@ -53,16 +60,81 @@ void CheckSplitter(ZControl& c) {
   if (n.x < 0 || n.y < 0 || n.x > ZSplitter::MaxCount || n.y > ZSplitter::MaxCount) std::abort();
 }
 
-// The views: the element name the loader knows and what must hold after
-// every step (none: only that nothing faults).
+// The menu open deepest below menu (itself when none is).
+ZControl* DeepestMenu(ZMenu* menu) {
+  ZMenu::ZMenuT* m = menu;
+  for (int steps = 0; m && m->OpenSubMenu && steps < ZMenuChainLimit; ++steps) m = m->OpenSubMenu;
+  return m;
+}
+
+// Every menu of a chain points back to the menu that opened it.
+void CheckChain(ZMenu::ZMenuT* root) {
+  int steps = 0;
+  for (ZMenu::ZMenuT* m = root; m && m->OpenSubMenu; m = m->OpenSubMenu)
+    if (m->OpenSubMenu->ParentMenu != m || ++steps > ZMenuChainLimit) std::abort();
+}
+
+void CheckMenu(ZControl& c) {
+  auto* menu = dynamic_cast<ZMenu*>(&c);
+  if (!menu) std::abort();
+  if (menu->ColumnCount < 1 || menu->RowHeight < 1) std::abort();
+  CheckChain(menu);
+}
+
+ZControl* MenuTarget(ZControl& c) { return DeepestMenu(static_cast<ZMenu*>(&c)); }
+
+void CheckMenuBar(ZControl& c) {
+  auto* bar = dynamic_cast<ZMenuBar*>(&c);
+  if (!bar) std::abort();
+  for (int i = 0; i < bar->GetCount(); ++i)
+    if (ZMenu* menu = bar->Rows[i]->Menu) CheckChain(menu);
+}
+
+ZControl* MenuBarTarget(ZControl& c) {
+  auto& bar = static_cast<ZMenuBar&>(c);
+  return bar.IsRow(bar.SelectedRow) && bar.Rows[bar.SelectedRow]->Menu
+             ? DeepestMenu(bar.Rows[bar.SelectedRow]->Menu)
+             : nullptr;
+}
+
+void CheckTree(ZControl& c) {
+  auto* tree = dynamic_cast<ZTreeControl*>(&c);
+  if (!tree) std::abort();
+  if (tree->RowHeight < 1) std::abort();
+  // The selection is an item of the tree.
+  int steps = 0;
+  ZTreeControlItem* item = tree->SelectedItem;
+  while (item && item != tree->Root) {
+    item = item->Parent;
+    if (++steps > 100000) std::abort();
+  }
+  if (tree->SelectedItem && !item) std::abort();
+}
+
+// A pop-up menu from the document's rows, shown at once without blocking.
+ZControl* MakeMenu(ZControl& window, ZXmlItem& definition) {
+  auto menu = std::make_unique<ZMenu>(window, ZStringT<60>());
+  menu->LoadDefinition(definition);
+  menu->ShowModal();
+  return menu.release();
+}
+
+// The views: the element name the loader knows (or how the view is made
+// otherwise), what must hold after every step (none: only that nothing
+// faults) and where events flagged for a menu go (none: the window).
 struct ZItemViewFuzzKind {
   const char* Element;
   void (*Check)(ZControl&);
+  ZControl* (*Make)(ZControl& window, ZXmlItem& definition) = nullptr;
+  ZControl* (*Target)(ZControl& view) = nullptr;
 };
 const ZItemViewFuzzKind ZItemViewFuzzKinds[] = {
     {"listbox", CheckListBox},
     {"tabset", CheckTabSet},
     {"splitter", CheckSplitter},
+    {"menubar", CheckMenuBar, nullptr, MenuBarTarget},
+    {"treecontrol", CheckTree},
+    {"menu", CheckMenu, MakeMenu, MenuTarget},
 };
 
 struct ZItemViewFuzzWorld {
@@ -120,9 +192,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     window.Renderer = new ZRenderer_ToWindow;
     window.Size = windowSize;
     ZControl* view = nullptr;
+    // A pop-up menu is a window of its own, deleted here.
+    std::unique_ptr<ZControl> popup;
     try {
-      ZGetControlXmlLoader().GetCreator(definition)->Create(window, definition, 0);
-      view = window.GetChildCount() > 0 ? window.GetChild(window.GetChildCount() - 1) : nullptr;
+      if (kind.Make) {
+        popup.reset(kind.Make(window, definition));
+        view = popup.get();
+      } else {
+        ZGetControlXmlLoader().GetCreator(definition)->Create(window, definition, 0);
+        view = window.GetChildCount() > 0 ? window.GetChild(window.GetChildCount() - 1) : nullptr;
+      }
       if (!view) std::abort();
       window.FirstInitialize();
       if (state) view->LoadState(*state);
@@ -132,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (view) {
       if (kind.Check) kind.Check(*view);
       PaintWindow(window);
+      if (popup) PaintWindow(*popup);
       // Four bytes an event: kind and modifiers, x, y, key.
       static const int32 types[] = {
           ZSystemEventParams::LeftButtonDown,  ZSystemEventParams::LeftButtonUp,
@@ -149,14 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             (e[0] & 32 ? ZSystemEventParams::ModifierCommand : 0) |
                             (e[0] & 64 ? ZSystemEventParams::ModifierOption : 0));
         event.wheelDelta = (int(e[1]) - 128) * 4;
-        window.EventDispatcher(event);
+        ZControl* menu = kind.Target && (e[0] & 128) ? kind.Target(*view) : nullptr;
+        if (menu) event.control = menu;
+        (menu ? *menu : window).EventDispatcher(event);
         ZEventProcessor::Global.ExecuteEvents();
         if (kind.Check) kind.Check(*view);
       }
       PaintWindow(window);
+      if (popup) PaintWindow(*popup);
       ZXmlItem saved;
       view->SaveState(saved);
     }
+    popup.reset();
     window.DestroyControls(0);
   }
   ZEventProcessor::Global.ExecuteEvents();

@@ -12,12 +12,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gui/ZListBox.h"
+#include "gui/ZMenu.h"
+#include "gui/ZMenuBar.h"
 #include "gui/ZSplitter.h"
 #include "gui/ZTabSet.h"
+#include "gui/ZTreeControl.h"
 #include "gui/controls/ZPanel.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
@@ -135,6 +139,78 @@ const State SplitterStates[] = {
     {"row", Grid, [](ZControl&, ZControl& c) { static_cast<ZSplitter&>(c).DraggedRow = 0; }},
 };
 
+// --- Pop-up menus: a window of their own, painted where they are shown.
+// Rows with an icon, a sub-menu's arrow, a separator, a disabled row; the
+// current row is the selected one.
+
+ZMenu* Menu(ZControl& window, int current) {
+  auto* menu = new ZMenu(window, ZStringT<60>("M"));
+  menu->AddItem(new ZMenuItem(ZStringT<60>("Open"), ZStdIcon::load, 1, 0));
+  auto* recent = new ZMenuItem(ZStringT<60>("Recent"), ZStdIcon::Enum(-1), 2, 0);
+  recent->SubMenu = new ZMenu(*menu, ZStringT<60>("Sub"));
+  recent->OwnsSubMenu = true;
+  static_cast<ZMenu*>(recent->SubMenu)->AddItem(new ZMenuItem(ZStringT<60>("a.wav"), ZStdIcon::Enum(-1), 21, 0));
+  menu->AddItem(recent);
+  menu->AddSeparator();
+  auto* disabled = new ZMenuItem(ZStringT<60>("Disabled"), ZStdIcon::save, 3, 0);
+  disabled->Enabled = 0;
+  menu->AddItem(disabled);
+  menu->AddItem(new ZMenuItem(ZStringT<60>("Quit"), ZStdIcon::Enum(-1), 4, 1));
+  menu->Current = current;
+  return menu;
+}
+
+const State MenuStates[] = {
+    {"first", [](ZControl& w) -> ZControl* { return Menu(w, 0); }},
+    {"selected", [](ZControl& w) -> ZControl* { return Menu(w, 4); }},
+};
+
+// --- Menu bars: at rest and with a row selected.
+
+ZMenuBar* Bar(ZControl& window) {
+  auto* bar = new ZMenuBar(window, ZStringT<60>("B"));
+  for (const char* text : {"File", "Edit", "Help"}) bar->AddItem(ZContent(ZStringT<60>(text)), nullptr);
+  return bar;
+}
+
+const State MenuBarStates[] = {
+    {"rest", Bar},
+    {"selected", Bar, [](ZControl&, ZControl& c) { static_cast<ZMenuBar&>(c).SelectedRow = 1; }},
+};
+
+// --- Trees: lines, open and closed crosses, check boxes in their three
+// states, a disabled item and the selected row.
+
+ZTreeControl* Tree(ZControl& window, bool checks) {
+  auto* tree = new ZTreeControl(window, ZStringT<60>("Tr"));
+  tree->CreateRoot();
+  tree->Root->Content = ZContent(ZStringT<60>("Effects"));
+  auto add = [](ZTreeControlItem* parent, const char* text) {
+    auto* item = new ZTreeControlItem;
+    item->Content = ZContent(ZStringT<60>(text));
+    parent->AddChild(item);
+    return item;
+  };
+  ZTreeControlItem* dynamics = add(tree->Root, "Dynamics");
+  add(dynamics, "Compressor")->SetCheck(1);
+  add(dynamics, "Gate")->SetCheck(2);
+  ZTreeControlItem* filters = add(tree->Root, "Filters");
+  add(filters, "Low pass");
+  filters->SetOpen(false);
+  ZTreeControlItem* off = add(tree->Root, "Disabled");
+  off->SetFlag(ZListItemState::Enabled, false);
+  tree->SetChecksShown(checks);
+  tree->SetSelectedItem(dynamics->GetChild(1), 0);
+  return tree;
+}
+
+const State TreeStates[] = {
+    {"lines", [](ZControl& w) -> ZControl* { return Tree(w, false); }},
+    {"checks", [](ZControl& w) -> ZControl* { return Tree(w, true); }},
+    {"focused", [](ZControl& w) -> ZControl* { return Tree(w, true); },
+     [](ZControl& w, ZControl& c) { w.FocusedControl = &c; }},
+};
+
 struct View {
   const char* Name;
   V Size;
@@ -162,7 +238,30 @@ protected:
     for (size_t s = 0; s < view.Count; ++s) {
       const State& state = view.States[s];
       MakeWindow();
-      ZControl* c = Place(state.Make(*Window), R(Margin, Margin, Margin + view.Size.x - 1, Margin + view.Size.y - 1));
+      ZControl* made = state.Make(*Window);
+      if (auto* menu = dynamic_cast<ZMenu*>(made)) {
+        // A menu is its own window: shown at the origin, painted alone.
+        std::unique_ptr<ZMenu> owned(menu);
+        const int current = menu->Current;
+        menu->ShowMenu(0, 0, nullptr);
+        menu->FirstInitialize();
+        menu->Current = current;
+        if (state.Apply) state.Apply(*Window, *menu);
+        Frame.Fill(ZColor(40, 40, 40, 255));
+        menu->WholeFramePainting = true;
+        menu->PerformPaintDispatch();
+        menu->WholeFramePainting = false;
+        for (int y = 0; y < cell.y; ++y)
+          for (int x = 0; x < cell.x; ++x)
+            strip.At(int(s) * cell.x + x, y) = x >= Margin && y >= Margin && x - Margin < menu->Size.x &&
+                                                       y - Margin < menu->Size.y
+                                                   ? Frame.At(x - Margin, y - Margin)
+                                                   : ZColor(40, 40, 40, 255);
+        owned.reset();
+        Window.reset();
+        continue;
+      }
+      ZControl* c = Place(made, R(Margin, Margin, Margin + view.Size.x - 1, Margin + view.Size.y - 1));
       Window->Initialized = false;
       Window->FirstInitialize();
       if (state.Apply) state.Apply(*Window, *c);
@@ -182,7 +281,8 @@ TEST_F(ItemViewSnapshots, EveryViewInItsStatesMatchesItsPicture) {
   UseDefaultSkin();
   const View views[] = {Of("listbox", V(100, 84), ListBoxStates), Of("tabset", V(300, 24), TabSetStates),
                         Of("tabset-vertical", V(72, 80), VerticalTabSetStates),
-                        Of("splitter", V(120, 80), SplitterStates)};
+                        Of("splitter", V(120, 80), SplitterStates), Of("menu", V(150, 150), MenuStates),
+                        Of("menubar", V(120, 22), MenuBarStates), Of("tree", V(120, 110), TreeStates)};
   const std::filesystem::path folder = std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/views";
   for (const View& view : views) {
     SCOPED_TRACE(view.Name);
