@@ -282,7 +282,7 @@ TEST_F(ItemViewSnapshots, EveryViewInItsStatesMatchesItsPicture) {
   const View views[] = {Of("listbox", V(100, 84), ListBoxStates), Of("tabset", V(300, 24), TabSetStates),
                         Of("tabset-vertical", V(72, 80), VerticalTabSetStates),
                         Of("splitter", V(120, 80), SplitterStates), Of("menu", V(150, 150), MenuStates),
-                        Of("menubar", V(120, 22), MenuBarStates), Of("tree", V(120, 110), TreeStates)};
+                        Of("menubar", V(120, 22), MenuBarStates), Of("tree", V(150, 110), TreeStates)};
   const std::filesystem::path folder = std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/views";
   for (const View& view : views) {
     SCOPED_TRACE(view.Name);
