@@ -6,7 +6,10 @@
 // mouse or by Left and Right) also opens its menu. A row without a menu is
 // a plain button: its press queues the row's click event and the bar's
 // menu event with no menu. The rows' menus tell the bar when their chain
-// closes (a PopupClosed event: the root menu, ok or cancel).
+// closes (a PopupClosed event: the root menu, ok or cancel). The open menu
+// may take the activation (a click into it) and stays open; another window
+// taking it, or the focus moving to another control, closes the menu and
+// ends open mode.
 //
 // User-interface thread only; the click, change and menu events are queued
 // on the global processor. Nothing here reports an error: indexes that are
