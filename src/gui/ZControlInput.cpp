@@ -821,7 +821,11 @@ void ZControl::ApplyResizingSize() {
 bool ZControl::ProcessMouseMoveForResizeMove(ZVector2DT<int> pos) {
   ZWindowSystem* system = ZInputSystemOf(*this);
   if (Moving) {
-    const ZVector2DT<int> target = GetGlobalCursorPos() - ResizingPos;
+    // Held to the int range: the press point and the cursor are the
+    // platform's, any two ints.
+    const ZVector2DT<int> cursor = GetGlobalCursorPos();
+    const ZVector2DT<int> target(ZInputClampInt(int64(cursor.x) - ResizingPos.x),
+                                 ZInputClampInt(int64(cursor.y) - ResizingPos.y));
     Pos = target;
     if (system) system->SetPosition(*this, target);
     return true;
