@@ -3,6 +3,8 @@
 // no link of the tree names a control that is gone (hover, capture and
 // focus paths, the focused control, the Tab ring, default buttons, the
 // drag source).
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -141,7 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static const int32 keys[] = {9, 27, 28, 29, 30, 31, 13, 300, 'H', 'A'};
         e.key = keys[in.Byte() % 10];
         e.SetActive(char(op & 16 ? 1 : 0));
-        system->Pointer = e.position + window->Pos;
+        // The window may have been moved to the ends of the int range.
+        const auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
+        system->Pointer = ZVector2DT<int>(clamp(int64_t(e.position.x) + window->Pos.x),
+                                          clamp(int64_t(e.position.y) + window->Pos.y));
         window->EventDispatcher(e);
         break;
       }
