@@ -141,6 +141,10 @@ void ZControl::LoadState(ZXmlItem& item) {
         w = StateToInt(sw * factor);
         h = StateToInt(sh * factor);
       }
+      // The least size first, so that the window is fitted to the screen
+      // with the size it will have.
+      if (w < MinSize.x) w = MinSize.x;
+      if (h < MinSize.y) h = MinSize.y;
       long long left = StateToInt(x), top = StateToInt(y);
       const ZVector2DT<int> point{int(left), int(top)};
       const ZRectT<int> area = system ? system->GetScreenRect(&point) : EmptyRect();

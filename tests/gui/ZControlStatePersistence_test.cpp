@@ -163,6 +163,8 @@ TEST_F(StateFiles, RestoredWindowsAlwaysFitAScreen) {
       {"junk", "junk", true, V(0, 0), V(50, 40)},
       {"7", "", true, V(7, 0), V(50, 40)},
       {"10,10", "20,20", true, V(10, 10), V(50, 40)},
+      // Raised to the least size before it is fitted, so it stays on screen.
+      {"1900,1070", "-21", true, V(1870, 1040), V(50, 40)},
   };
   for (const Case& c : cases) {
     System.SecondAttached = c.SecondAttached;
