@@ -1,6 +1,8 @@
 // The input road of the control tree: dispatch with hover and capture,
 // queued clicks and shortcuts, focus and Tab, cursors, border resizing and
 // moving, in-window drag and drop and dropped files.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "core/ZException.h"
@@ -821,11 +823,14 @@ void ZControl::ApplyResizingSize() {
 bool ZControl::ProcessMouseMoveForResizeMove(ZVector2DT<int> pos) {
   ZWindowSystem* system = ZInputSystemOf(*this);
   if (Moving) {
-    // Held to the int range: the press point and the cursor are the
-    // platform's, any two ints.
+    // The press point and the cursor are the platform's, any two ints: the
+    // window is held where its far edge still is an int.
     const ZVector2DT<int> cursor = GetGlobalCursorPos();
-    const ZVector2DT<int> target(ZInputClampInt(int64(cursor.x) - ResizingPos.x),
-                                 ZInputClampInt(int64(cursor.y) - ResizingPos.y));
+    const auto place = [](int64 v, int extent) {
+      return int(std::clamp<int64>(v, INT_MIN, int64(INT_MAX) - std::max(extent, 0)));
+    };
+    const ZVector2DT<int> target(place(int64(cursor.x) - ResizingPos.x, Size.x),
+                                 place(int64(cursor.y) - ResizingPos.y, Size.y));
     Pos = target;
     if (system) system->SetPosition(*this, target);
     return true;

@@ -6,6 +6,7 @@
 // the paths the Cocoa window system never takes: no live resizing (clear
 // bit 1 of Capabilities), window moving declined (SystemMoves, the
 // default) and a pointer that can be moved (PointerMovable).
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -80,8 +81,12 @@ public:
         std::to_string(r.right) + "," + std::to_string(r.bottom));
   }
   ZRectT<int> GetPositionAndSize(ZControl& window) override {
-    return ZRectT<int>(window.Pos.x, window.Pos.y, window.Pos.x + window.Size.x - 1,
-                       window.Pos.y + window.Size.y - 1);
+    // Far edges held to the int range, as a platform's are.
+    const auto edge = [](int pos, int size) {
+      const long long e = (long long)pos + size - 1;
+      return int(e > INT_MAX ? INT_MAX : e < INT_MIN ? INT_MIN : e);
+    };
+    return ZRectT<int>(window.Pos.x, window.Pos.y, edge(window.Pos.x, window.Size.x), edge(window.Pos.y, window.Size.y));
   }
   bool StartWindowMoving(ZControl& window) override {
     Log("StartWindowMoving " + Name(window));
