@@ -824,13 +824,12 @@ bool ZControl::ProcessMouseMoveForResizeMove(ZVector2DT<int> pos) {
   ZWindowSystem* system = ZInputSystemOf(*this);
   if (Moving) {
     // The press point and the cursor are the platform's, any two ints: the
-    // window is held where its far edge still is an int.
+    // window is held within 2^24 pixels of the origin, so that its edges and
+    // its controls' positions stay far from the int range.
     const ZVector2DT<int> cursor = GetGlobalCursorPos();
-    const auto place = [](int64 v, int extent) {
-      return int(std::clamp<int64>(v, INT_MIN, int64(INT_MAX) - std::max(extent, 0)));
-    };
-    const ZVector2DT<int> target(place(int64(cursor.x) - ResizingPos.x, Size.x),
-                                 place(int64(cursor.y) - ResizingPos.y, Size.y));
+    static constexpr int64 reach = int64(1) << 24;
+    const auto place = [](int64 v) { return int(std::clamp<int64>(v, -reach, reach)); };
+    const ZVector2DT<int> target(place(int64(cursor.x) - ResizingPos.x), place(int64(cursor.y) - ResizingPos.y));
     Pos = target;
     if (system) system->SetPosition(*this, target);
     return true;

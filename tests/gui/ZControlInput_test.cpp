@@ -780,11 +780,11 @@ TEST_F(Input, MovingByThePlatformOrByTheToolkit) {
   Send({Mouse(ZEv::MouseMove, 80, 80)});
   EXPECT_EQ(W->Pos, ZVector2DT<int>(420, 320));
   EXPECT_EQ(TakeSystem("SetPosition "), Log{"SetPosition W 420,320"});
-  // A pointer at the ends of the int range holds the window where its far
-  // edges are still ints.
+  // A pointer at the ends of the int range holds the window 2^24 pixels
+  // from the origin.
   System.Pointer = ZVector2DT<int>(INT_MIN + 5, INT_MAX);
   Send({Mouse(ZEv::MouseMove, 80, 80)});
-  EXPECT_EQ(W->Pos, ZVector2DT<int>(INT_MIN, INT_MAX - W->Size.y));
+  EXPECT_EQ(W->Pos, ZVector2DT<int>(-(1 << 24), 1 << 24));
   Send({Mouse(ZEv::LeftButtonUp, 80, 80)});
   EXPECT_FALSE(W->Moving || W->NoHoverTracking);
   // Caption only: a press outside the caption is left alone (the plain
