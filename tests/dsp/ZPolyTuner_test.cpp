@@ -348,16 +348,20 @@ TEST(TunerFeed, ReadingRacesTheFeed) {
   ZTunerProcessors tuners;
   tuners.Initialize(Rate);
   std::atomic<bool> stop{false};
+  std::atomic<int> blocks{0};
   std::thread audio([&] {
     Tone tone({E2, 440.0}, 8);
     while (!stop.load()) {
       const std::vector<float> x = tone.Next(512);
       tuners.Process(x.data(), 512);
+      ++blocks;
     }
   });
   int states = 0;
   double sum = 0;
-  for (int round = 0; round < 2000 || (states == 0 && round < 200000); ++round) {
+  // Until a state was read, bounded by the audio fed rather than by reads
+  // (the feed's thread may be slow to start under a loaded sanitizer run).
+  for (int round = 0; round < 2000 || (states == 0 && blocks.load() < 4000); ++round) {
     double frequency = 0, deviation = 0;
     ZStringT<60> note;
     states += tuners.Mono.GetState(frequency, deviation, note);
