@@ -11,9 +11,11 @@ public:
   ZSyntheticFont Font;
 };
 
-class ZTextControlPixelsTest : public ZControlPixelsTest {
+// Over any such style (one with fonts of its own, colours to set …).
+template <class TextStyle = ZSyntheticTextStyle>
+class ZTextControlPixelsTestT : public ZControlPixelsTest {
 protected:
-  ZSyntheticTextStyle Text;
+  TextStyle Text;
   void SetUp() override {
     ZControlPixelsTest::SetUp();
     Module.DefaultStyle = &Text;
@@ -26,3 +28,5 @@ protected:
     ZControlPixelsTest::TearDown();
   }
 };
+
+using ZTextControlPixelsTest = ZTextControlPixelsTestT<>;

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "graphics/ZDrawerUsingStyle.h"
-#include "support/ZControlPixelsTest.h"
-#include "support/ZFontTest.h"
+#include "support/ZTextControlPixelsTest.h"
 #include "support/ZStreamTest.h"
 
 namespace ZPanelTests {
@@ -59,21 +58,7 @@ public:
   std::vector<Text> Texts;
 };
 
-class Panels : public ZControlPixelsTest {
-protected:
-  TextStyle Text;
-  void SetUp() override {
-    ZControlPixelsTest::SetUp();
-    Module.DefaultStyle = &Text;
-    Window.Style = &Text;
-  }
-  // The text style goes before the window: hand the window back first.
-  void TearDown() override {
-    Window.DestroyControls(0);
-    Window.Style = &Style;
-    ZControlPixelsTest::TearDown();
-  }
-};
+class Panels : public ZTextControlPixelsTestT<TextStyle> {};
 
 struct Changes : ZEventTarget {
   int Count = 0;

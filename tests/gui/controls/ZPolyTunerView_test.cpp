@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "graphics/ZDrawerUsingStyle.h"
-#include "support/ZControlPixelsTest.h"
-#include "support/ZFontTest.h"
+#include "support/ZTextControlPixelsTest.h"
 #include "support/ZStreamTest.h"
 
 namespace ZPolyTunerViewTests {
@@ -65,21 +64,10 @@ public:
   void Set(double f) { mPitch = f; }
 };
 
-class TunerView : public ZControlPixelsTest {
+class TunerView : public ZTextControlPixelsTestT<TextStyle> {
 protected:
-  TextStyle Text;
   FixedPitch Mono;
   ZPolyTuner Poly;
-  void SetUp() override {
-    ZControlPixelsTest::SetUp();
-    Module.DefaultStyle = &Text;
-    Window.Style = &Text;
-  }
-  void TearDown() override {
-    Window.DestroyControls(0);
-    Window.Style = &Style;
-    ZControlPixelsTest::TearDown();
-  }
   ZPolyTunerView* MakeView(R rect, uint8 flags) {
     ZPolyTunerView* view = Place(new ZPolyTunerView(Window, ZStringT<60>("T"), &Poly, &Mono), rect);
     view->Flags = flags;
