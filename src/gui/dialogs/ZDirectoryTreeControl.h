@@ -2,7 +2,7 @@
 // ZDirectoryTreeControl: the tree of folders below a root path. For now
 // the control with its root and options; reading folders, icons and
 // browsing come with the file browsing controls. User-interface thread.
-#include "gui/ZTreeControl.h"
+#include "gui/views/ZTreeControl.h"
 
 class ZDirectoryTreeControl : public ZTreeControl {
 public:

@@ -1,5 +1,5 @@
 // The text dialog and the helper that shows it without waiting.
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"

@@ -1,4 +1,4 @@
-#include "gui/ZFileDialog.h"
+#include "gui/dialogs/ZFileDialog.h"
 
 #include <new>
 
@@ -9,11 +9,11 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/controls/ZEdit.h"
-#include "gui/ZFileSelector.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
-#include "gui/ZMenu.h"
-#include "gui/ZSTML.h"
+#include "gui/views/ZMenu.h"
+#include "gui/stml/ZSTML.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // ZFileListBox: the list of a folder's files. For now the list box with
 // its options; listing, icons and browsing come with the file browsing
 // controls. User-interface thread.
-#include "gui/ZListBox.h"
+#include "gui/views/ZListBox.h"
 
 class ZFileListBox : public ZListBox {
 public:

@@ -5,7 +5,7 @@
 // vector editor. User-interface thread.
 #include "graphics/ZVector2D.h"
 #include "gui/ZControl.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 using ZVector2DStorage = ZTypeStorage<ZVector2DT<double>, const ZVector2DT<double>&>;
 

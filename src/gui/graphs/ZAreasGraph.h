@@ -14,8 +14,8 @@
 #include "data/ZXmlStore.h"
 #include "dsp/ZDspStoreAttributes.h"
 #include "graphics/ZColor.h"
-#include "gui/ZGraph.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/graphs/ZGraph.h"
+#include "gui/values/ZTypeStorage.h"
 
 template <class V>
 class ZAreasGraphT : public ZGraph {

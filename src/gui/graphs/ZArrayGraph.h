@@ -12,7 +12,7 @@
 
 #include "core/ZList.h"
 #include "graphics/ZVector2D.h"
-#include "gui/ZGraphWithRanges.h"
+#include "gui/graphs/ZGraphWithRanges.h"
 
 // The data range (MinX, MaxX, MinY, MaxY) is the ranged base's.
 class ZArrayGraphBase : public ZGraphWithRangesBase {};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "graphics/ZPolygon.h"
-#include "gui/ZGraphWithRanges.h"
+#include "gui/graphs/ZGraphWithRanges.h"
 
 template <class T>
 class ZFunctionGraphT : public ZGraphWithRanges<T> {

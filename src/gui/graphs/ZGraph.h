@@ -9,7 +9,7 @@
 #include "graphics/ZDrawer.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 #include "gui/style/ZStyle.h"
 
 class ZGraphEditor;

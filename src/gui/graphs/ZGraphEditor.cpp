@@ -1,4 +1,4 @@
-#include "gui/ZGraphEditor.h"
+#include "gui/graphs/ZGraphEditor.h"
 
 #include <cmath>
 

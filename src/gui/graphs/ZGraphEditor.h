@@ -15,10 +15,10 @@
 #include "graphics/ZColor.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
-#include "gui/ZAxisRenderer.h"
+#include "gui/graphs/ZAxisRenderer.h"
 #include "gui/ZControl.h"
-#include "gui/ZGraph.h"
-#include "gui/ZZoomState.h"
+#include "gui/graphs/ZGraph.h"
+#include "gui/graphs/ZZoomState.h"
 
 class ZGraphEditor : public ZControl {
 public:

@@ -6,8 +6,8 @@
 //   pixel x = (X + OffsetX) * ScaleX + Left
 //   pixel y = (Y + OffsetY) * ScaleY + Bottom   (ScaleY < 0: y grows down)
 // User-interface thread; nothing allocates or throws.
-#include "gui/ZGraph.h"
-#include "gui/ZGraphEditor.h"
+#include "gui/graphs/ZGraph.h"
+#include "gui/graphs/ZGraphEditor.h"
 
 // A graph with data ranges of its own, 0 ... 1 on both axes by default.
 class ZGraphWithRangesBase : public ZGraph {

@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "core/ZEvent.h"
-#include "gui/ZGraphWithRanges.h"
+#include "gui/graphs/ZGraphWithRanges.h"
 
 class ZLineGraphBase : public ZGraphWithRanges<ZGraphWithRangesBase> {
 public:

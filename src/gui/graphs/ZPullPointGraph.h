@@ -16,7 +16,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "dsp/ZDspStoreAttributes.h"
-#include "gui/ZGraph.h"
+#include "gui/graphs/ZGraph.h"
 
 class ZPullPoint {
 public:

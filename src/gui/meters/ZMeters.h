@@ -22,7 +22,7 @@
 #include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 #include "gui/ZControl.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 
 class ZGraphEditor;
 

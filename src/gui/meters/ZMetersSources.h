@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "gui/ZMeters.h"
+#include "gui/meters/ZMeters.h"
 
 // One channel's ballistics and its history, a circular buffer of one entry
 // per time-graph pixel.

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/ZArrayGraph.h"
-#include "gui/ZMeters.h"
-#include "gui/ZMetersSources.h"
+#include "gui/graphs/ZArrayGraph.h"
+#include "gui/meters/ZMeters.h"
+#include "gui/meters/ZMetersSources.h"
 
 // A bar range: painted from the lower to the upper end, the colour changing
 // at the splits. Colours are ZStdColor numbers (1: the style's meter

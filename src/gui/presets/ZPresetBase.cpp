@@ -1,4 +1,4 @@
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 
 #include "data/ZXmlItem.h"
 #include "gui/ZContent.h"

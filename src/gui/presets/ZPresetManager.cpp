@@ -1,4 +1,4 @@
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 #include <algorithm>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "core/ZString.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 
 class ZCaptionButton;
 

@@ -1,4 +1,4 @@
-#include "gui/ZEnvelopeEditorControl.h"
+#include "gui/shapes/ZEnvelopeEditorControl.h"
 
 ZEnvelopeEditorControl::ZEnvelopeEditorControl(ZControl& parent, const ZStringT<60>& id, ZEnvelope* envelope,
                                                int first, int second)

@@ -5,11 +5,10 @@
 // graph and envelope editors. ZEnvelopeEditorControlEnabled is what
 // definitions make. User-interface thread.
 //
-// Envelopes live in the DSP library, above the toolkit: the editor makes,
-// deletes and sets its own envelope through ZEnvelopeEditorHooks, which
-// that library installs at start-up. Without them the editor has no
-// envelope of its own.
-#include "gui/ZGraphEditor.h"
+// The editor makes, deletes and sets its own envelope through
+// ZEnvelopeEditorHooks, which this library installs at start-up with its
+// definition creators. Without them the editor has no envelope of its own.
+#include "gui/graphs/ZGraphEditor.h"
 
 class ZEnvelope;
 

@@ -1,4 +1,4 @@
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 
 #include <algorithm>
 #include <climits>

@@ -26,7 +26,7 @@
 #include "graphics/ZDrawer.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/ZListItemState.h"
+#include "gui/views/ZListItemState.h"
 #include "gui/controls/ZScrollBar.h"
 
 // Something a list item may carry; an owning item deletes it with itself.
@@ -251,6 +251,6 @@ public:
   void LoadDefinition(ZXmlItem& item) override;
 };
 
-#include "gui/ZListBoxT.inl"
+#include "gui/views/ZListBoxT.inl"
 
 extern template class ZListBoxT<ZList<ZListBoxItem, 0>>;

@@ -1,4 +1,4 @@
-// The list-box template's bodies; included by gui/ZListBox.h only.
+// The list-box template's bodies; included by gui/views/ZListBox.h only.
 
 template <class L>
 ZListBoxT<L>::ZListBoxT(ZControl& parent, const ZStringT<60>& id, const ZListBoxT& other)

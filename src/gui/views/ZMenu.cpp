@@ -1,12 +1,12 @@
 // Menu rows, their mark-up, separators, menus from definitions and the
 // default-value menu of value controls.
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 
 #include <memory>
 
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 
 template class ZListBoxT<ZList<ZMenuItem, 0>>;

@@ -15,7 +15,7 @@
 #include "core/ZList.h"
 #include "core/ZString.h"
 #include "gui/ZContent.h"
-#include "gui/ZListBox.h"
+#include "gui/views/ZListBox.h"
 #include "gui/ZStdIcon.h"
 
 class ZButton;
@@ -144,7 +144,7 @@ public:
 // choice shows the control's help here. The chosen id; 0 for none.
 long long ZRunDefaultValueMenu(ZControl& control);
 
-#include "gui/ZMenuT.inl"
+#include "gui/views/ZMenuT.inl"
 
 extern template class ZListBoxT<ZList<ZMenuItem, 0>>;
 extern template class ZMenuT<ZList<ZMenuItem, 0>>;

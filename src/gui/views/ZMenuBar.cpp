@@ -1,11 +1,11 @@
-#include "gui/ZMenuBar.h"
+#include "gui/views/ZMenuBar.h"
 
 #include <algorithm>
 
 #include "data/ZXmlItem.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZMeasuringDrawer.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 
 namespace {
 

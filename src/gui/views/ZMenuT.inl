@@ -1,4 +1,4 @@
-// The pop-up menu template's bodies; included by gui/ZMenu.h only.
+// The pop-up menu template's bodies; included by gui/views/ZMenu.h only.
 #include <climits>
 
 #include "gui/ZLayout.h"

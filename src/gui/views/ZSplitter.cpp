@@ -1,4 +1,4 @@
-#include "gui/ZSplitter.h"
+#include "gui/views/ZSplitter.h"
 
 #include <algorithm>
 #include <cmath>

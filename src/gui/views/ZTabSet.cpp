@@ -1,4 +1,4 @@
-#include "gui/ZTabSet.h"
+#include "gui/views/ZTabSet.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZMeasuringDrawer.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/ZSpacer.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"

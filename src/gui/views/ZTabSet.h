@@ -18,7 +18,7 @@
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
 #include "gui/ZShowControlAsWindow.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZButton;
 class ZContainer;

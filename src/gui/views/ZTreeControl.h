@@ -22,7 +22,7 @@
 #include <new>
 #include <vector>
 
-#include "gui/ZListBox.h"
+#include "gui/views/ZListBox.h"
 
 template <class Item>
 class ZTreeT {
@@ -249,6 +249,6 @@ public:
   void LoadDefinition(ZXmlItem& item) override;
 };
 
-#include "gui/ZTreeControlT.inl"
+#include "gui/views/ZTreeControlT.inl"
 
 extern template class ZTreeControlT<ZTreeControlItem>;

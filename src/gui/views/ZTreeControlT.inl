@@ -1,4 +1,4 @@
-// The tree template's bodies; included by gui/ZTreeControl.h only.
+// The tree template's bodies; included by gui/views/ZTreeControl.h only.
 
 template <class Item>
 ZTreeControlT<Item>::ZTreeControlT(ZControl& parent, const ZStringT<60>& id) : ZListBoxBase(parent, id) {

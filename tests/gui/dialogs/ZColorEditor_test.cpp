@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/controls/ZColorButton.h"
-#include "gui/ZColorEditor.h"
+#include "gui/dialogs/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"

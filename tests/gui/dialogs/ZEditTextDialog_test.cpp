@@ -7,7 +7,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControl.h"
 #include "gui/controls/ZEdit.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/controls/ZPanel.h"
 #include "support/ZShownWindowTest.h"

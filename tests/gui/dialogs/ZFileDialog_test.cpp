@@ -1,6 +1,6 @@
 // The file dialog: its window identifier, owner window, content by mode,
 // filtering, file names, keys in a modal run, its state and destruction.
-#include "gui/ZFileDialog.h"
+#include "gui/dialogs/ZFileDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include "data/ZXmlItem.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
-#include "gui/ZFileSelector.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZMenuTest.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/ZControl.h"
-#include "gui/ZVector2DEditor.h"
+#include "gui/dialogs/ZVector2DEditor.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 

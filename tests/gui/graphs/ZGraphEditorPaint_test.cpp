@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/ZLocale.h"
-#include "gui/ZFunctionGraph.h"
-#include "gui/ZLineGraph.h"
+#include "gui/graphs/ZFunctionGraph.h"
+#include "gui/graphs/ZLineGraph.h"
 #include "support/ZGraphEditorTest.h"
 #include "support/ZStringTest.h"
 

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "support/ZStringTest.h"
-#include "gui/ZAxisRenderer.h"
-#include "gui/ZGraphEditor.h"
-#include "gui/ZGraphWithRanges.h"
-#include "gui/ZLineGraph.h"
-#include "gui/ZMeters.h"
-#include "gui/ZZoomState.h"
+#include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZGraphEditor.h"
+#include "gui/graphs/ZGraphWithRanges.h"
+#include "gui/graphs/ZLineGraph.h"
+#include "gui/meters/ZMeters.h"
+#include "gui/graphs/ZZoomState.h"
 
 namespace ZGraphTests {
 

@@ -7,7 +7,7 @@
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZMetersViews.h"
+#include "gui/meters/ZMetersViews.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZMenuTest.h"

@@ -1,4 +1,4 @@
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The preset library of a manager: its file, its listing order, and the
 // extraction of stored presets (compressed or not) with shared attributes.
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 #include <gtest/gtest.h>
 

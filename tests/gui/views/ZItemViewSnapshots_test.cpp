@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "gui/ZListBox.h"
-#include "gui/ZMenu.h"
-#include "gui/ZMenuBar.h"
-#include "gui/ZSplitter.h"
-#include "gui/ZTabSet.h"
-#include "gui/ZTreeControl.h"
+#include "gui/views/ZListBox.h"
+#include "gui/views/ZMenu.h"
+#include "gui/views/ZMenuBar.h"
+#include "gui/views/ZSplitter.h"
+#include "gui/views/ZTabSet.h"
+#include "gui/views/ZTreeControl.h"
 #include "gui/controls/ZPanel.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"

@@ -1,4 +1,4 @@
-#include "gui/ZListBox.h"
+#include "gui/views/ZListBox.h"
 
 #include <gtest/gtest.h>
 

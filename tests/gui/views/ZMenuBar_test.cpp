@@ -1,4 +1,4 @@
-#include "gui/ZMenuBar.h"
+#include "gui/views/ZMenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZFontTest.h"
 #include "support/ZMenuTest.h"

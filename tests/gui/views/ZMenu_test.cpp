@@ -1,6 +1,6 @@
 // Pop-up menus: row mark-up, separators, execution, sizing into columns,
 // sub-menu chains, keys, modal results, definitions and painting.
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZLayoutClient.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZComboEdit.h"
 #include "gui/style/ZWindowsModule.h"

@@ -1,4 +1,4 @@
-#include "gui/ZTabSet.h"
+#include "gui/views/ZTabSet.h"
 
 #include <gtest/gtest.h>
 #include "gui/style/ZWindowsModule.h"
@@ -11,7 +11,7 @@
 #include "data/ZXmlItem.h"
 #include "graphics/ZDrawerUsingStyle.h"
 #include "gui/ZLayout.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"
 #include "support/ZControlPixelsTest.h"

@@ -1,4 +1,4 @@
-#include "gui/ZTreeControl.h"
+#include "gui/views/ZTreeControl.h"
 
 #include <gtest/gtest.h>
 
