@@ -44,6 +44,12 @@ public:
   virtual int ParameterCount() = 0;
   virtual std::string ParameterTitle(int index) = 0;
   virtual double ParameterValue(int index) = 0;
+  // Whether the format marks the parameter as one the host cannot set (a
+  // read-only or output value, such as a meter).
+  virtual bool ParameterReadOnly(int index) {
+    (void)index;
+    return false;
+  }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Opens the editor headless, reads its size and closes it.

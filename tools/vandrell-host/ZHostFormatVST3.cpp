@@ -100,6 +100,10 @@ public:
     if (mController->getParameterInfo(index, info) != kResultOk) return std::string();
     return Narrow(info.title);
   }
+  bool ParameterReadOnly(int index) override {
+    ParameterInfo info{};
+    return mController->getParameterInfo(index, info) == kResultOk && (info.flags & ParameterInfo::kIsReadOnly);
+  }
   double ParameterValue(int index) override {
     ParameterInfo info{};
     if (mController->getParameterInfo(index, info) != kResultOk) return 0.0;
