@@ -144,6 +144,8 @@ void WriteSpectrogram(const std::string& path, const Audio& in, const Audio& out
     std::copy(audio.Channels[0].begin(), audio.Channels[0].end(), buffer.GetChannel(0));
     ZBitmap half;
     half.Create({width, height});
+    generator.From = 0;
+    generator.To = int32(std::max<size_t>(audio.Frames(), 1) - 1);
     generator.GenerateBitmap(buffer, half);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
