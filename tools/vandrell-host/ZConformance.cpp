@@ -245,6 +245,14 @@ private:
       same = std::equal(first.begin(), first.end(), mDriver.Output(0));
     }
     mReport.Check("two instances", same, "the second instance's output differs from the first's");
+    // An X11 window number, as a Linux host hands it: not a view of the
+    // module's window system, so the editor must refuse it, not use it.
+    void* const foreign = reinterpret_cast<void*>(uintptr_t(0x3a00007));
+    const int refused = warm->OfferForeignParent(foreign);
+    if (refused < 0)
+      mReport.Skip("foreign parent", "the format hands the editor no parent");
+    else
+      mReport.Check("foreign parent", refused == 1, "the editor took a parent handle of another window system");
   }
 
   void RatesAndBlocks() {
@@ -375,7 +383,19 @@ private:
         }
       }
     }
+    // Whatever a user types into a host's field, the value that comes back
+    // is normalised.
+    std::string rangeFault;
+    for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
+      for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
+        double parsed = 0.0;
+        if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
+          rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
+          break;
+        }
+      }
     mReport.Check("parameter values", valueFault.empty(), valueFault);
+    if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);
     else

@@ -142,6 +142,18 @@ public:
     return ok;
   }
 
+  int OfferForeignParent(void* parent) override {
+    IPlugView* view = mController->createView("editor");
+    if (!view) return -1;
+    PlugFrame frame;
+    view->setFrame(&frame);
+    const bool taken = view->attached(parent, kPlatformTypeNSView) == kResultOk;
+    if (taken) view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    return taken ? 0 : 1;
+  }
+
   void Restart() override {
     mProcessor->setProcessing(false);
     mProcessor->setProcessing(true);
