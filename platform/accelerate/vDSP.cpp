@@ -1,7 +1,11 @@
 #include "accelerate/vDSP.h"
 
+#include "accelerate/ZVectorHooks.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 void vDSP_vsq(const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
@@ -110,6 +114,14 @@ void vDSP_maxmgv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
 }
 
 void vDSP_zvphas(const DSPSplitComplex* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
+  // Interleaved pairs into a contiguous output that starts at the input or
+  // clear of it: the vector form.
+  const uintptr_t c = reinterpret_cast<uintptr_t>(C), a = reinterpret_cast<uintptr_t>(A->realp);
+  if (ZVectorHooks::Phase && IA == 2 && IC == 1 && A->imagp == A->realp + 1 && N <= vDSP_Length(INT_MAX) &&
+      (c == a || c + N * sizeof(float) <= a || a + 2 * N * sizeof(float) <= c)) {
+    ZVectorHooks::Phase(C, A->realp, int(N));
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = std::atan2(A->imagp[n * IA], A->realp[n * IA]);
 }
 
