@@ -329,14 +329,27 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   float* temp = mTemp.GetData();
 
-  for (int c = 0; c < GetChannelCount(); ++c) {
+  // Channels in pairs: both are analysed first, so that their envelopes are
+  // made in one pass; the transformations then run in channel order.
+  const int channels = GetChannelCount();
+  int counts[2] = {0, 0};
+  double largests[2] = {0, 0};
+  for (int c = 0; c < channels; ++c) {
     ZFrequencyTransformer& tr = *mChannels.Transformers[c];
     ZFrequencyTransformer::Voice& voice = mChannels.Voices[size_t(c)];
     float* out = outputs[c];
-    std::memcpy(temp, out, sizeof(float) * size_t(n));
-    std::memset(out, 0, sizeof(float) * size_t(n));
-    double largest;
-    const int count = ZSpectralAnalyseFrame(tr, voice, temp, half, rate, false, largest);
+    if (c % 2 == 0) {
+      const int pair = std::min(2, channels - c);
+      for (int p = 0; p < pair; ++p) {
+        std::memcpy(temp, outputs[c + p], sizeof(float) * size_t(n));
+        std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
+        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)], temp, half,
+                                          rate, false, largests[p], pair == 1);
+      }
+      if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
+    }
+    const int count = counts[c % 2];
+    const double largest = largests[c % 2];
     const float* magnitudes = tr.GetMagnitudes();
     const float* inPhases = tr.GetPhases();
     const double* frequencies = tr.GetTrueFrequencies();
