@@ -1,6 +1,6 @@
 // The product with the demo state (tools/demo/demo_state.xml), stereo, at
 // 44.1 and 96 kHz with the state's oversampling set to 1x and 2x: blocks of
-// 512 samples of a chord with a little noise, each block timed in the
+// 512 samples of a chord with a little noise (made beforehand), each block timed in the
 // thread's CPU time (other processes on the core don't count). A block
 // with a spectral frame costs several without, so the real-time factor is
 // the audio's duration over the summed CPU time of all blocks; counters
@@ -79,18 +79,29 @@ void BM_ProductDemo(benchmark::State& state) {
   }
   float* inputs[2] = {in[0].data(), in[1].data()};
   float* outputs[2] = {out[0].data(), out[1].data()};
-  long long position = 0;
+  // Four seconds of input made beforehand and read in a loop, so that the
+  // timed blocks hold the product's work only.
+  const int cycle = int(4 * rate) / Block * Block;
+  std::vector<float> signal(static_cast<size_t>(cycle));
   unsigned noise = 1;
-  auto block = [&] {
+  for (int i = 0; i < cycle; ++i) {
+    const double t = double(i) / rate;
+    noise = noise * 1664525u + 1013904223u;
+    signal[size_t(i)] = float(0.3 * std::sin(6.283185307179586 * 220.0 * t) +
+                              0.15 * std::sin(6.283185307179586 * 331.0 * t) +
+                              0.02 * (double(noise >> 8) / 16777216.0 - 0.5));
+  }
+  long long position = 0;
+  auto fill = [&] {
+    const float* from = signal.data() + position % cycle;
     for (int i = 0; i < Block; ++i) {
-      const double t = double(position + i) / rate;
-      noise = noise * 1664525u + 1013904223u;
-      const double v = 0.3 * std::sin(6.283185307179586 * 220.0 * t) +
-                       0.15 * std::sin(6.283185307179586 * 331.0 * t) + 0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
-      in[0][size_t(i)] = float(v);
-      in[1][size_t(i)] = float(0.9 * v);
+      in[0][size_t(i)] = from[i];
+      in[1][size_t(i)] = 0.9f * from[i];
     }
     position += Block;
+  };
+  auto block = [&] {
+    fill();
     host->ProcessAudio(inputs, outputs, Block);
   };
   // Two seconds first: the delay lines fill and the frame lists grow.
@@ -98,8 +109,9 @@ void BM_ProductDemo(benchmark::State& state) {
   std::vector<double> times;
   times.reserve(1 << 16);
   for (auto _ : state) {
+    fill();
     const double a = ThreadSeconds();
-    block();
+    host->ProcessAudio(inputs, outputs, Block);
     const double b = ThreadSeconds();
     if (times.size() < times.capacity()) times.push_back(b - a);
     benchmark::DoNotOptimize(out[0].data());

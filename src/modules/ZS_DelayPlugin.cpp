@@ -230,7 +230,9 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     for (int k = 1; k < half; ++k) {
       const double d = curves[4 * k] * (ring - 1e-10);
       const int i = std::clamp(int(d), 0, ring - 1);
-      indices[k] = (write + ring - i - 1) % ring;
+      // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
+      const int back = write + ring - i - 1;
+      indices[k] = back >= ring ? back - ring : back;
       if (microOn) {
         phases[2 * k] = 0.0f;
         phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
@@ -382,8 +384,15 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
         const int o = place.Destination + (k - place.SourceStart);
         const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
-        double ratio = double(envelope[e]) / double(envelope[k]);
-        if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+        // A bin against itself (no formant keeping or shift) is 1 without
+        // the division, or 0 where the quotient would be NaN (0, inf, NaN).
+        double ratio;
+        if (e == k) {
+          ratio = std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
+        } else {
+          ratio = double(envelope[e]) / double(envelope[k]);
+          if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+        }
         const double candidate = ratio * magnitudes[k] * gain;
         if (candidate > outMagnitudes[o]) {
           outMagnitudes[o] = candidate;
