@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -107,6 +108,7 @@ TEST(ZDemoRender, VectorFormsKeepTheDemoRenderWithinTheirBound) {
     largest = std::max(largest, double(std::fabs(vector[i] - plain[i])));
     peak = std::max(peak, double(std::fabs(plain[i])));
   }
+  std::printf("demo render: largest difference %.3g at a peak of %.3g\n", largest, peak);
   EXPECT_GT(peak, 0.01);  // the delay's repeats are heard
   EXPECT_LE(largest, 1e-5) << "peak " << peak;
 }
