@@ -1,0 +1,67 @@
+#pragma once
+// Two contenders timed in one run: rounds alternate which side goes first,
+// each round times a batch of calls per side in thread CPU time, and the
+// medians of the rounds give the figures. The ratio (ours / anchor) and the
+// machine's load go into the benchmark's counters and label.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+inline double ZAlternatedNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+inline std::string ZAlternatedLoad() {
+  std::string load;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    char text[128] = {};
+    if (std::fgets(text, sizeof text, f)) load = text;
+    std::fclose(f);
+  }
+  while (!load.empty() && (load.back() == '\n' || load.back() == ' ')) load.pop_back();
+  return "load " + load;
+}
+
+// Nanoseconds per call of each side (medians over the rounds); `batch`
+// calls per side per round.
+template <class Ours, class Anchor>
+void ZAlternatedRun(benchmark::State& state, Ours&& ours, Anchor&& anchor, int batch, const char* anchorName) {
+  std::vector<double> a, b;
+  auto timeBatch = [batch](auto& call) {
+    const double start = ZAlternatedNow();
+    for (int k = 0; k < batch; ++k) call();
+    return (ZAlternatedNow() - start) / batch;
+  };
+  for (int k = 0; k < 3; ++k) {
+    ours();
+    anchor();
+  }
+  bool oursFirst = true;
+  for (auto _ : state) {
+    if (oursFirst) {
+      a.push_back(timeBatch(ours));
+      b.push_back(timeBatch(anchor));
+    } else {
+      b.push_back(timeBatch(anchor));
+      a.push_back(timeBatch(ours));
+    }
+    oursFirst = !oursFirst;
+    benchmark::ClobberMemory();
+  }
+  auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double ma = median(a), mb = median(b);
+  state.counters["ours_ns"] = ma;
+  state.counters[std::string(anchorName) + "_ns"] = mb;
+  state.counters["ratio"] = mb > 0.0 ? ma / mb : 0.0;
+  state.SetLabel(ZAlternatedLoad());
+}
