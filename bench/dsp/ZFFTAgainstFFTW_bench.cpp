@@ -11,6 +11,7 @@
 #include <xmmintrin.h>
 
 #include <random>
+#include <string>
 
 #include "../ZAlternated.h"
 #include "dsp/ZFFT.h"
@@ -53,6 +54,7 @@ void FFTAgainstFFTWForward(benchmark::State& state) {
   ZAlternatedRun(
       state, [&] { f.Ours.Forward(f.Data); }, [&] { fftwf_execute_dft_r2c(f.Forward, f.Real, f.Complex); }, 64,
       "fftw");
+  state.SetLabel(std::string(ZFFTEngineName()) + ", " + ZAlternatedLoad());
 }
 
 void FFTAgainstFFTWInverse(benchmark::State& state) {
@@ -60,6 +62,7 @@ void FFTAgainstFFTWInverse(benchmark::State& state) {
   ZAlternatedRun(
       state, [&] { f.Ours.Inverse(f.Data); }, [&] { fftwf_execute_dft_c2r(f.Inverse, f.Complex, f.Real); }, 64,
       "fftw");
+  state.SetLabel(std::string(ZFFTEngineName()) + ", " + ZAlternatedLoad());
 }
 
 BENCHMARK(FFTAgainstFFTWForward)->Arg(256)->Arg(512)->Arg(2048)->Iterations(201);
@@ -76,6 +79,7 @@ void FFTAgainstFFTWInverseUnscaled(benchmark::State& state) {
   ZAlternatedRun(
       state, [&] { f.Ours.Inverse(f.Data); }, [&] { fftwf_execute_dft_c2r(f.Inverse, f.Complex, f.Real); }, 64,
       "fftw");
+  state.SetLabel(std::string(ZFFTEngineName()) + ", " + ZAlternatedLoad());
 }
 BENCHMARK(FFTAgainstFFTWInverseUnscaled)->Arg(256)->Arg(512)->Iterations(201);
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -126,8 +127,10 @@ TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
       ZFFT<float> fft;
       fft.SetSize(n);
       const std::vector<float> x = ZTestNoise(n, 5);
-      float* buffer = fftwf_alloc_real(std::size_t(n + 1));
-      float* data = buffer + offset;
+      // 64-byte aligned, then offset by whole floats.
+      std::vector<float> buffer(std::size_t(n + 32));
+      const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(buffer.data()) + 63) & ~std::uintptr_t(63);
+      float* data = reinterpret_cast<float*>(at) + offset;
       std::copy(x.begin(), x.end(), data);
       fft.Forward(data);
       fft.Inverse(data);
@@ -136,7 +139,6 @@ TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
       fft.SetInverseScale(-3.0f);
       fft.Inverse(data);
       for (int j = 0; j < n; ++j) ASSERT_NEAR(data[j], -3.0f * x[std::size_t(j)], 3e-5f) << j;
-      fftwf_free(buffer);
     }
   }
 }
