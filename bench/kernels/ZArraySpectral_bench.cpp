@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ZVecMathLoops.h"
-#include "ZBenchTiming.h"
+#include "../ZAlternated.h"
 #include "core/ZSystemInformation.h"
 #include "dsp/kernels/ZArraySpectral.h"
 

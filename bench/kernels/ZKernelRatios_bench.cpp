@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "ZBenchTiming.h"
 #include "core/ZSystemInformation.h"
+#include "../ZAlternated.h"
+#include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayGain.h"
 #include "dsp/kernels/ZArrayPanorama.h"
 #include "dsp/kernels/ZArraySplit.h"
@@ -69,6 +70,9 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_MultiplyArrays2Dst_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n),
     ZRATIO_KERNEL(ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0], n, 0.25, 1.0 / n),
     ZRATIO_KERNEL(ZArray_AddThenMultiplyAndLimit_Float, 1, b.Dst[0], b.Src[0], n, 0.1f, 0.9f, -0.5f, 0.5f),
+    // n source pairs: Src[0] is read as 2n floats (on into Src[1]).
+    ZRATIO_KERNEL(ZArray_Split_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], 2 * n),
+    ZRATIO_KERNEL(ZArray_DryWet_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, b.Src[2]),
 };
 
 
@@ -94,7 +98,7 @@ void BM_Ratio_AVX2(benchmark::State& state) {
   state.counters["portable_ns"] = ZBenchMedian(portable);
   state.counters["avx2_ns"] = ZBenchMedian(avx2);
   state.counters["speedup"] = ZBenchMedian(portable) / ZBenchMedian(avx2);
-  state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)));
+  state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
 }
 
 void AVX2Arguments(benchmark::internal::Benchmark* b) {
@@ -129,7 +133,7 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
   state.counters["avx2_ns"] = ZBenchMedian(avx2);
   state.counters["memcpy_ns"] = ZBenchMedian(copy);
   state.counters["avx2/memcpy"] = ZBenchMedian(avx2) / ZBenchMedian(copy);
-  state.SetLabel(kernel.Name);
+  state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
