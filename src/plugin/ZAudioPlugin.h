@@ -621,8 +621,12 @@ public:
   // editor is initialised again afterwards.
   void SetupGUI() override;
   // The preset list pop-up of the preset selector (owned; null: none).
+  // Deletes a control where it is complete (ZAudioPluginWindow.cpp).
+  struct ZControlDeleter {
+    void operator()(ZControl* control) const;
+  };
   ZControl* GetCustomPresetsWindow() const { return mCustomPresetsWindow.get(); }
-  void SetCustomPresetsWindow(std::unique_ptr<ZControl> window) { mCustomPresetsWindow = std::move(window); }
+  void SetCustomPresetsWindow(ZControl* window) { mCustomPresetsWindow.reset(window); }
   // Gives the editor window its system window when it has none; true when
   // one was made. The flag is for hosts that want a floating window.
   bool CreatePluginSystemWindow(char floating);
@@ -1191,7 +1195,7 @@ private:
 
   std::unique_ptr<ZCustomPluginData> mCustomData;
   std::unique_ptr<ZPluginWindow> mEditorWindow;
-  std::unique_ptr<ZControl> mCustomPresetsWindow;
+  std::unique_ptr<ZControl, ZControlDeleter> mCustomPresetsWindow;
   bool mPluginWindowDisplayed = false;
   ZVector2DT<int> mStoredEditorSize;
   // Borrowed.

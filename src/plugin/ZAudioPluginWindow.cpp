@@ -126,6 +126,8 @@ void ZAudioPlugin::SetupGUI() {
   if (window && mPluginWindowDisplayed) window->Initialize();
 }
 
+void ZAudioPlugin::ZControlDeleter::operator()(ZControl* control) const { delete control; }
+
 void ZAudioPlugin::DestroyEditorContents() {
   ZGuard("ZAudioPlugin::DestroyEditorContents", [this] {
     ZLockerT<1> lock(&GetStateLock(), true, 1);
