@@ -108,9 +108,9 @@ def gradient(width, height, vertical):
 
 
 IMAGES = {
-    # A knob of 20 frames in two resolution variants: 32 and 64 wide.
-    "knob": knob_strip(32, 20),
-    "knob2": knob_strip(64, 20),
+    # A knob of 20 frames, 64 wide, with its smaller variant 32 wide.
+    "knob": knob_strip(64, 20),
+    "knob2": knob_strip(32, 20),
     "knobdisabled": bordered(64, 64, 4, (160, 160, 160), (110, 110, 110)),
     "button": solid_strip(120, 44, 2),
     "strip5": solid_strip(40, 40, 5),

@@ -22,6 +22,7 @@
 #include "gui/values/ZValue.h"
 #include "plugin/ZParameter.h"
 #include "support/ZFontTest.h"
+#include "support/ZStreamTest.h"
 
 namespace ZEditorTest {
 
@@ -90,7 +91,9 @@ public:
 // A definition root (with its attributes) holding control elements.
 class Definition {
 public:
-  explicit Definition(std::vector<std::pair<const char*, const char*>> rootAttributes = {}) : Root("plugin") {
+  using Attributes = std::vector<std::pair<const char*, const char*>>;
+  Definition() : Definition(Attributes()) {}
+  explicit Definition(const Attributes& rootAttributes) : Root("plugin") {
     for (const auto& [k, v] : rootAttributes) Root.SetAttribute(ZStringAndHashT<24>(k), ZVariant(ZStringT<60>(v)));
   }
   ZXmlItem& Add(const char* name, std::vector<std::pair<const char*, const char*>> attributes) {
@@ -109,7 +112,7 @@ std::string MessageOf(Body&& body) {
   try {
     body();
   } catch (const ZException& e) {
-    return std::string(e.GetMessage().GetUTF8());
+    return Narrow(e.GetMessage());
   }
   return "";
 }
