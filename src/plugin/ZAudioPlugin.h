@@ -531,8 +531,9 @@ public:
   // RequestUpdateParameterSet(0) (ZAudioPluginMaintenance.cpp).
   virtual void UpdateParameterSetRecursive();
   virtual bool DetectAssignable() { return false; }
-  // Starts the user-interface module for the plug-in; false when that failed.
-  virtual bool InitializeZWindows() { return true; }
+  // Starts the user-interface module for the plug-in; false when that failed
+  // or, as here, when the plug-in class has no editor.
+  virtual bool InitializeZWindows() { return false; }
   // A new editor window in parent. User-interface thread; allocates.
   virtual ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name);
   // As InvalidateEditor: DetectMinimalSize, then Initialize.
