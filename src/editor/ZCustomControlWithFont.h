@@ -17,7 +17,7 @@
 #include "gui/ZControlValue.h"
 
 class ZBitmapRepository;
-class ZColorizationSettings;
+struct ZColorizationSettings;
 
 // The layouts a definition names for text: "Left", "Center", "Right".
 struct ZCustomTextLayout {
