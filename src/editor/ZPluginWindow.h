@@ -23,7 +23,8 @@ public:
   ZSet<char> DetectResizability() override { return ZSet<char>(3); }
 
   // Reports newSize to the host interface unless it is the size last
-  // reported; remembers it in any case. The base's reaction is not run.
+  // reported or equals oldSize (the toolkit announcing a placed system
+  // window's size); remembers it in any case. The base's reaction is not run.
   void AfterChangeSize(ZVector2DT<int> oldSize, ZVector2DT<int> newSize) override;
 
   // The platform window follows a changed size, which is then reported as

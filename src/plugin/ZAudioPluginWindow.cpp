@@ -47,6 +47,9 @@ bool ZAudioPlugin::CreatePluginWindow() {
     if (!InitializeZWindows()) return;
     std::unique_ptr<ZPluginWindow> window(CreatePluginWindowObject(GetEditorParentControl(), GetPluginID()));
     if (!window) return;
+    // The stored size is kept above the minimal size; measured before the
+    // window is the editor, so sizing it is nothing the host hears of.
+    window->DetectMinimalSize();
     {
       ZLockerT<1> lock(GetWindowLock(), true, 1);
       // One window per instance: one that appeared meanwhile gives way.
@@ -76,8 +79,6 @@ void ZAudioPlugin::InitializePluginWindow() {
       module->PluginWindowFitting = 1;
       if (AllowStyleChangeToFit) module->EnsureWindowFitsTheScreen(window, true, ZVector2DT<int>(0, 50));
     }
-  // The stored size is kept above the window's minimal size.
-  window.DetectMinimalSize();
   window.ActualiseControlChain();
   window.Initialize();
 }
@@ -178,8 +179,11 @@ ZAudioPlugin::ZPluginWindow::~ZPluginWindow() {
 
 void ZAudioPlugin::ZPluginWindow::OnTickHandler(ZOnNotifyParams&) { Plugin->OnTimer(); }
 
-void ZAudioPlugin::ZPluginWindow::AfterChangeSize(ZVector2DT<int>, ZVector2DT<int> newSize) {
-  if (newSize.x != LastReportedSize.x || newSize.y != LastReportedSize.y)
+void ZAudioPlugin::ZPluginWindow::AfterChangeSize(ZVector2DT<int> oldSize, ZVector2DT<int> newSize) {
+  // The toolkit's placement of a system window announces the size it has
+  // (old equal to new): the host gave it or was told it, so it is only noted.
+  const bool changed = oldSize.x != newSize.x || oldSize.y != newSize.y;
+  if (changed && (newSize.x != LastReportedSize.x || newSize.y != LastReportedSize.y))
     if (ZAudioPluginInterface* facade = Plugin->GetPluginInterface()) facade->ChangeEditorSize(newSize);
   LastReportedSize = newSize;
 }
