@@ -520,7 +520,16 @@ ZStringT<60> ZXmlItem::SaveBASE64() const {
 
 // --- Reading -----------------------------------------------------------------
 
+int64 ZPrivate::ZLoadInput::SizeLeft(const ZStream& stream) {
+  try {
+    return stream.GetSize() - stream.GetPosition();
+  } catch (const ZException&) {
+    return -1;
+  }
+}
+
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
+  const ZPrivate::ZLoadInput input(int64(document.GetSize()) - int64(position));
   const ZPrivate::ZXmlPoolBatch batch;
   ZXmlItem* current = nullptr;
   int depth = 0;
@@ -646,15 +655,20 @@ bool LoadByHead(ZXmlItem& item, ZStream& stream, int64 position) {
 
 }  // namespace
 
-void ZXmlItem::LoadZBX(ZStream& stream) { LoadZBXFrom(*this, stream, INT64_MAX); }
+void ZXmlItem::LoadZBX(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
+  LoadZBXFrom(*this, stream, INT64_MAX);
+}
 
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
     LoadZBXFrom(*this, source, inflated ? ZPrivate::ZLoadBudget::GetInflatedLimit() : INT64_MAX);
   });
 }
 
 void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   const int64 position = PositionOrZero(stream);
   LoadCompressedOrPlain(stream, [this, &stream, position](ZStream& source, bool inflated) {
     if (!inflated) {
@@ -688,6 +702,7 @@ void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
 }
 
 void ZXmlItem::Load(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   const int64 position = PositionOrZero(stream);
   // The form of the first bytes alone first. When it fails, every form is
   // tried in turn from the start, which decides the error; a document too
