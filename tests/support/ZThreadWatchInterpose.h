@@ -37,7 +37,11 @@
 
 // The replacements run before a sanitizer's runtime has started (it calls
 // them while it starts): they are not instrumented.
+#if defined(__clang__)
+#define ZWATCH_UNSANITIZED __attribute__((no_sanitize("address", "thread", "undefined")))
+#else
 #define ZWATCH_UNSANITIZED __attribute__((no_sanitize_address, no_sanitize_thread, no_sanitize_undefined))
+#endif
 
 namespace ZWatchInterpose {
 // Set by the executable's constructors: before them (while the libraries
