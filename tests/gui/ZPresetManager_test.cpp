@@ -25,15 +25,21 @@ namespace {
 
 class Owner : public ZPresetBase {};
 
+std::string Attribute(const ZXmlItem& item, const char* name) {
+  return Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>(name)}, ZStringT<60>("(absent)")));
+}
+
 // Records what it is asked to load.
 class LoadingOwner : public ZPresetBase {
 public:
   bool LoadPreset(ZXmlItem& item, ZControl* control) override {
     Loaded.push_back(Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>("name")}, ZStringT<60>())));
+    Colours.push_back(Attribute(item, "MainColor0"));
+    Shared.push_back(Attribute(item, "SharedAttribute0"));
     Controls.push_back(control);
     return true;
   }
-  std::vector<std::string> Loaded;
+  std::vector<std::string> Loaded, Colours, Shared;
   std::vector<ZControl*> Controls;
 };
 
@@ -44,10 +50,6 @@ struct ChangeLog : ZEventTarget {
   std::vector<ZControl*> Senders;
   void OnChange(ZOnNotifyParams& p) { Senders.push_back(p.Control); }
 };
-
-std::string Attribute(const ZXmlItem& item, const char* name) {
-  return Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>(name)}, ZStringT<60>("(absent)")));
-}
 
 // A "preset" item compressed as the library stores it.
 std::string CompressedPreset(const char* name, const char* colour) {
@@ -79,35 +81,43 @@ TEST(PresetManager, TheLibraryIsListedRootFirstThenFoldersByNameAndExtracted) {
       << "<Directory Name=\"A\"><preset name=\"InA\" SharedAttribute0=\"own\"/></Directory>"
       << "<preset name=\"Root\" MainColor0=\"112233FF\"/></x>";
 
-  ZPresetManager::Lister lister(manager);
-  lister.Refresh();
-  ASSERT_EQ(lister.GetCount(), 3);
+  manager.LoadXML();
+  ZPointerList<ZXmlItem, 0> list;
+  ZPresetManager::GetPresetList(manager.Library, list);
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(Attribute(*list[0], "name"), "Root");
+  EXPECT_EQ(Attribute(*list[1], "name"), "InA");
+  EXPECT_EQ(Attribute(*list[2], "name"), "Packed");
   ZXmlItem out(ZStringT<60>("out"));
+  // The lister hands out the root's own presets only.
+  ZPresetManager::Lister lister(manager);
   lister.GetItemExtracted(0, out);
   EXPECT_EQ(Attribute(out, "name"), "Root");
   EXPECT_EQ(Attribute(out, "MainColor0"), "112233FF");
-  lister.GetItemExtracted(1, out);
-  EXPECT_EQ(Attribute(out, "SharedAttribute0"), "own");
-  lister.GetItemExtracted(2, out);
-  EXPECT_EQ(Attribute(out, "name"), "Packed");
-  EXPECT_EQ(Attribute(out, "MainColor0"), "445566FF");  // from the compressed form
-  EXPECT_EQ(Attribute(out, "SharedAttribute0"), "fromFolder");
-  for (int index : {-1, 3})
+  for (int index : {-1, 1})
     EXPECT_EQ(CatchZ([&] { lister.GetItemExtracted(index, out); }), (ZCaught{"Preset hasn't been found.", 0}));
+  // Loading decompresses and copies the shared attributes, the folder's
+  // where the preset has none.
+  LoadingOwner loading;
+  manager.Initialize(loading, ZStringT<60>("StyleSettings_Neon"), nullptr, ZStringT<60>());
+  ASSERT_TRUE(manager.LoadPreset(*list[2], nullptr));
+  ASSERT_TRUE(manager.LoadPreset(*list[1], nullptr));
+  EXPECT_EQ(loading.Loaded, (std::vector<std::string>{"Packed", "InA"}));
+  EXPECT_EQ(loading.Colours, (std::vector<std::string>{"445566FF", "(absent)"}));
+  EXPECT_EQ(loading.Shared, (std::vector<std::string>{"fromFolder", "own"}));
 }
 
 TEST(PresetManager, AMissingOrDamagedLibraryListsNothingAndARenameDropsTheLoadedOne) {
   Owner owner;
   ZPresetManager manager;
   manager.Initialize(owner, ZStringT<60>("Missing"), nullptr, ZStringT<60>());
-  ZPresetManager::Lister lister(manager);
-  lister.Refresh();
-  EXPECT_EQ(lister.GetCount(), 0);
+  manager.LoadXML();
+  EXPECT_EQ(manager.Library.GetChildren().GetCount(), 0);
 
   manager.Initialize(owner, ZStringT<60>("Damaged"), nullptr, ZStringT<60>());
   std::ofstream(Narrow(manager.GetPresetFilePath()), std::ios::binary) << "<x><preset name=\"a\"/><unclosed";
-  lister.Refresh();
-  EXPECT_LE(lister.GetCount(), 1);
+  manager.LoadXML();
+  EXPECT_LE(manager.Library.GetChildren().GetCount(), 1);
 
   manager.Library.AddChild(new ZXmlItem(ZStringT<60>("preset")));
   manager.Initialize(owner, ZStringT<60>("Other"), nullptr, ZStringT<60>());
@@ -272,47 +282,6 @@ TEST(PresetManager, AnUnnamedPresetWithContentStopsTheCompaction) {
   const ZXmlItem& a = *manager.Library.GetChildren().GetFirst();
   EXPECT_EQ(Attribute(a, "compressed"), "1");  // compressed before the walk stopped
   EXPECT_EQ(Attribute(*a.GetNext()->GetNext(), "Level"), "3");
-}
-
-TEST(PresetManager, ALoadByIndexAppliesThePresetToTheObjectThenExecutesTheChange) {
-  LoadingOwner owner;
-  TestControl control;
-  ZPresetManager manager;
-  manager.Initialize(owner, ZStringT<60>("LoadByIndex"), &control, ZStringT<60>());
-  std::ofstream(Narrow(manager.GetPresetFilePath()), std::ios::binary)
-      << "<x><Directory Name=\"f\"><preset name=\"Deep\"/></Directory><preset name=\"Top\"/></x>";
-  ChangeLog log;
-  manager.OnChange.Add(&log, &ChangeLog::OnChange);
-
-  manager.LoadPresetByIndex(1);
-  manager.LoadPresetByIndex(0);
-  EXPECT_EQ(owner.Loaded, (std::vector<std::string>{"Deep", "Top"}));
-  EXPECT_EQ(owner.Controls, (std::vector<ZControl*>{&control, &control}));
-  EXPECT_EQ(log.Senders, (std::vector<ZControl*>{&control, &control}));
-
-  for (int index : {-1, 2}) {
-    try {
-      manager.LoadPresetByIndex(index);
-      ADD_FAILURE() << index;
-    } catch (const ZException& e) {
-      EXPECT_EQ(Narrow(e.GetMessage()), "Preset hasn't been found.");
-    }
-  }
-  EXPECT_EQ(owner.Loaded.size(), 2u);
-  EXPECT_EQ(log.Senders.size(), 2u);
-}
-
-TEST(PresetManager, TheCaptionButtonIsAPlainPresetsButtonOwnedByThePanel) {
-  Owner owner;
-  TestControl panel;
-  ZPresetManager manager;
-  manager.Initialize(owner, ZStringT<60>("Buttons"), nullptr, ZStringT<60>());
-  ZCaptionButton& button = manager.CreateCaptionButton(panel);
-  ASSERT_EQ(panel.CaptionButtons.GetCount(), 1);
-  EXPECT_EQ(panel.CaptionButtons[0], &button);
-  EXPECT_EQ(Narrow(button.Name), "Presets");
-  EXPECT_EQ(button.Owner, &panel);
-  EXPECT_EQ(button.Flags & ZCaptionButton::Switchable, 0);
 }
 
 }  // namespace
