@@ -681,8 +681,8 @@ void ZPresetManager::UpdatePresetName() {
     button.Flags = uint16(enabled ? (button.Flags | ZCaptionButton::Enabled) : (button.Flags & ~ZCaptionButton::Enabled));
     if (button.ButtonControl) button.ButtonControl->SetEnabled(enabled);
   }
+  if (MainCaptionButton->Flags & ZCaptionButton::HasAdaptiveContent) MainCaptionButton->AdaptiveContent = content;
   if (auto* bar = dynamic_cast<ZButton*>(MainCaptionButton->ButtonControl)) {
-    MainCaptionButton->AdaptiveContent = content;
     bar->SetAdaptiveContent(content);
     bar->Initialize();
   }
