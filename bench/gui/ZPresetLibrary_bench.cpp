@@ -9,13 +9,16 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ZBenchPairs.h"
+#include "core/ZException.h"
 #include "data/ZFile.h"
 #include "data/ZMemoryStream.h"
+#include "data/ZPathFormat.h"
 #include "data/ZXmlItem.h"
 #include "gui/ZPresetManager.h"
 
@@ -67,15 +70,23 @@ struct Scene {
       folder->SetAttribute("Name", ZVariant(ZStringT<60>(("Folder " + std::to_string(f)).c_str())));
       for (int p = 0; p < PerFolder; ++p) folder->AddChild(MakePreset(f * PerFolder + p));
     }
-    Manager.SaveLibrary();
     Path = Manager.GetPresetFilePath();
+    ZFile::CreatePath(ZPathFormat<0>::ExtractPath(Path));
+    Manager.SaveLibrary();
     for (int p = 0; p < Uncompressed; ++p) Plain.AddChild(MakePreset(p));
   }
 };
 
 Scene& TheScene() {
-  static Scene scene;
-  return scene;
+  try {
+    static Scene scene;
+    return scene;
+  } catch (const ZException& e) {
+    const ZStringT<60> message = e.GetMessage();
+    for (int i = 0; i < message.GetLength(); ++i) std::fputc(char(message[i]), stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+  }
 }
 
 void BM_LoadXMLUnchangedBesideLoad(benchmark::State& state) {

@@ -146,6 +146,7 @@ void ZPresetManager::Initialize(ZPresetBase& owner, const ZStringT<60>& name, ZC
   Name = name;
   Path = path;
   Library.Clear();
+  FilePath = ZStringT<60>();
   Damaged = false;
   DestroyPresetWindow();
 }
@@ -203,7 +204,10 @@ void ZPresetManager::ReadLoadedFile() {
 
 void ZPresetManager::LoadXML() {
   if (!HasFile()) return;
-  LoadedPath = GetPresetFilePath();
+  // The path is made once per binding: making it queries the data folder,
+  // and an unchanged file should cost two queries only.
+  if (FilePath.IsEmpty()) FilePath = GetPresetFilePath();
+  LoadedPath = FilePath;
   if (Library.GetAttributes().GetCount() > 0 || Library.GetChildren().GetCount() > 0) {
     bool unchanged = false;
     ZGuard("LoadXML test cache", [&] {
@@ -264,6 +268,11 @@ void ZPresetManager::UpdateXMLTime() {
 void ZPresetManager::SaveLibrary() {
   if (!HasFile()) return;
   if (LoadedPath.IsEmpty()) LoadedPath = GetPresetFilePath();
+  // A library never read has no root name yet; unnamed it cannot be stored.
+  if (Library.Name.IsEmpty()) {
+    Library.Name = Name;
+    Library.Name << ZStringT<60>("presets");
+  }
   Library.SetFlags(uint8(Library.GetFlags() | 1));
   Compress(Library);
   WriteLoadedFile();

@@ -301,6 +301,8 @@ private:
   // Takes entry of list as the current preset.
   void SetCurrent(const ZXmlItem& entry, const ZPointerList<ZXmlItem, 0>& list);
 
+  // The file path as LoadXML made it for the current binding.
+  ZStringT<60> FilePath;
   // Set by a failed read of an existing file until the next write or read.
   bool Damaged = false;
 };
