@@ -17,7 +17,7 @@
 #include "data/ZFile.h"
 #include "data/ZModuleDataFolders.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 namespace ZPresetLibraryBench {
 namespace {

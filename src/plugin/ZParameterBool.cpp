@@ -7,7 +7,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZControl.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 #include "plugin/ZParameterExt.h"
 
 namespace {

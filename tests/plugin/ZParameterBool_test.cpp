@@ -11,7 +11,7 @@
 
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 #include "data/ZXmlStore.h"
 #include "plugin/ZPlugin.h"
 #include "support/ZParameterEventLog.h"
