@@ -270,7 +270,9 @@ TEST_F(PresetOperations, TheCaptionButtonsShowTheCurrentPresetAndAreOrdered) {
   ASSERT_TRUE(Manager.LoadNextPreset(Main, 1));
   EXPECT_EQ(Narrow(presets.Content.GetText()), "p0");
   EXPECT_EQ(Narrow(presets.AdaptiveContent.GetText()), "p0");
-  if (presets.ButtonControl) EXPECT_TRUE(presets.ButtonControl->Enabled);
+  if (presets.ButtonControl) {
+    EXPECT_TRUE(presets.ButtonControl->Enabled);
+  }
 
   // Clicks: next through the button; Ctrl-click draws a random preset.
   ZOnItemParams<ZCaptionButton*> click(&presets, Main);
