@@ -221,7 +221,7 @@ void ZPresetManager::Lister::GetItemExtracted(int index, ZXmlItem& out) {
 }
 
 ZCaptionButton& ZPresetManager::CreateCaptionButton(ZControl& panel) {
-  auto* button = new ZCaptionButton(ZStringT<60>("Presets"), ZContent("Presets"), ZStringT<60>());
+  auto* button = new ZCaptionButton(ZStringT<60>("Presets"), ZContent("Presets"), 0);
   panel.AddUserCaptionButton(button);
   return *button;
 }

@@ -104,8 +104,8 @@ TEST_F(Captions, SetCaptionRetitlesOnlyOnARealChange) {
 TEST_F(Captions, CaptionButtonsTakeTheColourOfTheirControlUnlessTheyHaveOne) {
   ZControl panel(Root(), ZStringT<60>("Panel"));
   panel.ColorizeValue = ZColor(255, 0, 0, 255);
-  auto* unset = new ZCaptionButton(ZStringT<60>("A"), ZContent(), ZStringT<60>());
-  auto* own = new ZCaptionButton(ZStringT<60>("B"), ZContent(), ZStringT<60>());
+  auto* unset = new ZCaptionButton(ZStringT<60>("A"), ZContent(), 0);
+  auto* own = new ZCaptionButton(ZStringT<60>("B"), ZContent(), 0);
   own->ColorizeValue = ZColor(0, 0, 255, 255);
   panel.AddUserCaptionButton(unset);
   panel.AddUserCaptionButton(own);
@@ -121,8 +121,8 @@ TEST_F(Captions, CaptionButtonsTakeTheColourOfTheirControlUnlessTheyHaveOne) {
 TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheirControl) {
   ZControl window(Root(), ZStringT<60>("Main"));
   auto* panel = new ZControl(window, ZStringT<60>("Panel"));
-  auto* enable = new ZCaptionButtonEnable(ZStringT<60>("Enable"), ZContent(), ZStringT<60>(), 0);
-  enable->SetSwitched(1);
+  auto* enable = new ZCaptionButtonEnable(ZTypeStorage<char, char>(1, 0), panel, 0, ZContent());
+  EXPECT_TRUE(panel->Enabled);
   panel->AddUserCaptionButton(enable);
   auto* bar = new ZControl(window, ZStringT<60>("Bar"));
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, enable);
@@ -141,7 +141,8 @@ TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheir
   EXPECT_FALSE(panel->Enabled);
   ZControl::GetBarButtonSwitched = nullptr;
 
-  auto* subOnly = new ZCaptionButtonEnable(ZStringT<60>("Sub"), ZContent(), ZStringT<60>(), 1);
+  auto* subOnly = new ZCaptionButtonEnable(ZTypeStorage<char, char>(0, 0), panel, 1, ZContent());
+  EXPECT_FALSE(panel->EnabledSubControls);
   panel->AddUserCaptionButton(subOnly);
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, subOnly);
   EXPECT_TRUE(panel->OnCaptionButtonClickHandler(click));
@@ -152,7 +153,7 @@ TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheir
   ZOnNotifyParams notABarButton(stranger);
   EXPECT_FALSE(panel->OnCaptionButtonClickHandler(notABarButton));
   // A caption button without handlers reports that none ran.
-  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), ZStringT<60>());
+  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), 0);
   panel->AddUserCaptionButton(plain);
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, plain);
   EXPECT_FALSE(panel->OnCaptionButtonClickHandler(click));

@@ -114,7 +114,8 @@ TEST_F(TexturedCaptions, UserButtonsStandBySortOrderBeforeTheSystemButtons) {
   } buttons[] = {{"Ten", 10, false}, {"MinusHundred", -100, true}, {"Zero", 0, true}};
   std::vector<ZCaptionButton*> made;
   for (const auto& b : buttons) {
-    auto* button = new ZCaptionButton(ZStringT<60>(b.Name), ZContent(ZStdIcon::add), ZStringT<60>("help"));
+    auto* button = new ZCaptionButton(ZStringT<60>(b.Name), ZContent(ZStdIcon::add), 0);
+    button->HelpText = ZStringT<60>("help");
     button->SortOrder = b.Order;
     if (b.Gap) button->Flags |= ZCaptionButton::GapAfter;
     Window->AddUserCaptionButton(button);
@@ -161,11 +162,11 @@ public:
 
 TEST_F(TexturedCaptions, AUserButtonCarriesItsCaptionButtonsPropertiesAndClicks) {
   char storage = 0;
-  auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), ZStringT<60>("Locks it"),
-                                    ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
-                                        ZCaptionButton::EnabledWithSubControls | ZCaptionButton::NoBackground |
-                                        ZCaptionButton::FullOpacity);
-  button->Switched = ZTypeStorage<char, char>::Bind(storage, 0);
+  auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), 1,
+                                    ZTypeStorage<char, char>::Bind(storage, 0));
+  button->HelpText = ZStringT<60>("Locks it");
+  button->Flags = ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
+                  ZCaptionButton::EnabledWithSubControls | ZCaptionButton::NoBackground | ZCaptionButton::FullOpacity;
   button->LayoutRatioX = 7;
   button->ColorizeValue = ZColor(10, 20, 30, 255);
   int zero = 0;
