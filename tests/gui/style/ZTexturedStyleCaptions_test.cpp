@@ -3,6 +3,8 @@
 // painting of a captioned control in the default skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,6 +105,16 @@ TEST_F(TexturedCaptions, OnlyTheCaptionedKindsHaveACaptionHeight) {
     EXPECT_EQ(Style->GetCaptionHeight(c.Type, c.Caption, false) > 0, c.Height);
     EXPECT_EQ(Style->GetCaptionDescriptor(c.Type, c.Caption) != nullptr, c.Height);
   }
+}
+
+TEST_F(TexturedCaptions, ButtonsOfOneOrderKeepTheirOrderAndEnableComesAfterThem) {
+  Window->AddUserCaptionButton(new ZCaptionButtonEnable(ZTypeStorage<char, char>(1, 0), nullptr, 0, ZContent("on")));
+  for (const char* name : {"A", "B"}) Window->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>(name), ZContent(name), 0));
+  const std::vector<std::string> row = Row(Bar(*Window));
+  const auto at = [&](const char* name) { return std::find(row.begin(), row.end(), name) - row.begin(); };
+  ASSERT_LT(at("Enable"), long(row.size()));
+  EXPECT_LT(at("A"), at("B"));
+  EXPECT_LT(at("B"), at("Enable"));
 }
 
 TEST_F(TexturedCaptions, UserButtonsStandBySortOrderBeforeTheSystemButtons) {
