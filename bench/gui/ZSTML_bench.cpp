@@ -20,7 +20,7 @@
 #include "graphics/ZFont.h"
 #include "graphics/fonts/ZRenderingDrawer.h"
 #include "gui/ZControl.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 
 namespace ZSTMLBench {
 namespace {

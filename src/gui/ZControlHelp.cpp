@@ -4,8 +4,8 @@
 #include "gui/ZCaptionButton.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
-#include "gui/ZSTML.h"
+#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 
 void ZControl::SetHelpMessage(const ZStringT<60>& text) {

@@ -1,6 +1,6 @@
 // Edit as text of the value controls: the text dialog and its answer.
 #include "gui/ZControlValue.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/ZWaitCursor.h"
 
 void ZControlValue::DestroyEditDialog() {

@@ -2,9 +2,9 @@
 // performing the chosen entry (also for the host's own menu).
 #include "editor/ZPluginWindow.h"
 #include "gui/ZContent.h"
-#include "gui/ZInfoDialog.h"
-#include "gui/ZMenu.h"
-#include "gui/ZSTML.h"
+#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/views/ZMenu.h"
+#include "gui/stml/ZSTML.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
 

@@ -13,7 +13,7 @@
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"

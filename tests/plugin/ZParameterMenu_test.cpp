@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editor/ZPluginWindow.h"
-#include "gui/ZInfoDialog.h"
-#include "gui/ZMenu.h"
+#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/views/ZMenu.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
 #include "gui/style/ZWindowsModule.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor/ZPluginWindow.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"

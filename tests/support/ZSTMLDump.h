@@ -10,7 +10,7 @@
 #include <string>
 
 #include "graphics/ZColor.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 
 inline std::string ZSTMLNarrow(const ZStringT<60>& text) {
   std::string s;
