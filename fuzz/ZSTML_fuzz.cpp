@@ -1,9 +1,11 @@
 // libFuzzer target of the styled-text mark-up: the bytes are a document
-// (UTF-8) that is loaded, measured at a few widths and heights and painted
-// into a small bitmap, plain and inverted. A fault in the mark-up may throw
-// ZException; nothing may crash, hang, grow without bound or draw outside the
-// bitmap (the sanitizers watch).
+// (UTF-8) that is loaded, copied, measured at a few widths and heights and
+// painted into a small bitmap, plain and inverted, the copy too. A fault in
+// the mark-up may throw ZException; nothing may crash, hang, grow without
+// bound or draw outside the bitmap (the sanitizers watch).
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
@@ -16,7 +18,7 @@
 namespace {
 
 // Letters 5 pixels wide, blanks 3, lines 10 high, glyphs of a 4 x 7 block;
-// one 8 x 6 icon; standard units doubled horizontally.
+// one 8 x 6 icon, one 5 x 4 bitmap; standard units doubled horizontally.
 class FuzzDrawer : public ZDrawerToZBitmap {
 public:
   explicit FuzzDrawer(ZBitmap* target) : ZDrawerToZBitmap(target) {
@@ -39,24 +41,38 @@ public:
     Font.Processor = p;
     Icon.Create({8, 6});
     Icon.Fill(255);
+    Picture.Create({5, 4});
   }
   ZFont* GetFont(ZStdFont::Enum) override { return &Font; }
   ZAlphaMask* GetIcon(ZStdIcon::Enum) override { return &Icon; }
+  ZBitmap* GetBitmap(ZStdBitmap::Enum) override { return &Picture; }
   ZColor GetColor(ZStdColor::Enum colour) override {
     return colour == ZStdColor::Text ? ZColor(10, 20, 30, 255) : ZColor(200, 100, 0, 160);
   }
   int GetMetrics(ZStyleMetrics::Enum metric) override { return int(metric) * 3 - 20; }
-  int ConvertStandardX(int v) override { return v * 2; }
+  int ConvertStandardX(int v) override { return int(std::clamp<int64_t>(int64_t(v) * 2, INT32_MIN, INT32_MAX)); }
   int ConvertStandardY(int v) override { return v; }
 
   ZFont Font;
   ZAlphaMask Icon;
+  ZBitmap Picture;
 };
+
+void Exercise(ZSTML& document, FuzzDrawer& drawer) {
+  for (int width : {0, 1, 40, 1000}) document.GetMinimalHeight(drawer, width, nullptr, ZStdFont::Normal);
+  const int height = document.GetTotallyMinimalHeight(drawer, ZStdFont::Normal);
+  document.GetWidth(drawer, height, ZStdFont::Normal);
+  document.GetTotallyMinimalWidth(drawer, ZStdFont::Normal);
+  document.Paint(drawer, ZRectT<int>(-5, 3, 70, 40), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
+  document.Paint(drawer, ZRectT<int>(10, 10, 30, 20), 1, ZStdFont::Bold, ZColor(1, 2, 3, 128));
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
+  // Rows nest 16 deep and every row measures its autosized cells again, so
+  // a long input of nested rows costs far more than its length.
+  if (size > 2048) return 0;
   ZBuffer bytes;
   bytes.Attach(const_cast<uint8_t*>(data), static_cast<long long>(size));
   ZStringT<60> text;
@@ -70,13 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ZException&) {
     // What was read before the fault is measured and painted below.
   }
-  for (int width : {0, 1, 40, 1000}) document.GetMinimalHeight(drawer, width, nullptr, ZStdFont::Normal);
-  const int height = document.GetTotallyMinimalHeight(drawer, ZStdFont::Normal);
-  document.GetWidth(drawer, height, ZStdFont::Normal);
-  document.GetWidth(drawer, 5, ZStdFont::Normal);
-  document.GetTotallyMinimalWidth(drawer, ZStdFont::Normal);
-  document.Paint(drawer, ZRectT<int>(-5, 3, 70, 40), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
-  document.Paint(drawer, ZRectT<int>(10, 10, 30, 20), 1, ZStdFont::Bold, ZColor(1, 2, 3, 128));
+  ZBitmap picture;
+  picture.Create({3, 3});
+  ZAlphaMask mask;
+  mask.Create({2, 6});
+  document.Images.Add(ZSTML::Image{0, &picture, nullptr});
+  document.Images.Add(ZSTML::Image{1, nullptr, &mask});
+  Exercise(document, drawer);
   ZSTML copy(document);
+  Exercise(copy, drawer);
+  std::unique_ptr<ZSTMLItem> duplicate(document.Duplicate());
   return 0;
 }

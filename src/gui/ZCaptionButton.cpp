@@ -15,11 +15,27 @@ void ZCaptionButton::LoadState(ZXmlItem& item) {
   SetSwitched(value);
 }
 
-void ZCaptionButtonEnable::OnClickHandler(ZOnItemParams<ZCaptionButton*>&) {
-  if (!Owner) return;
-  if (SubControlsOnly)
-    Owner->EnabledSubControls = IsSwitched();
+ZCaptionButtonEnable::ZCaptionButtonEnable(ZTypeStorage<char, char> state, ZControl* control, char contentsOnly,
+                                           const ZContent& content)
+    : ZCaptionButton(ZStringT<60>("Enable"), content, 1, state), Control(control), ContentsOnly(contentsOnly) {
+  Flags = uint16((Flags & ~EnabledWithSubControls) | FullOpacity);
+  SortOrder = 10;
+  ApplyState();
+  OnClick.Add(this, &ZCaptionButtonEnable::OnClickHandler);
+}
+
+void ZCaptionButtonEnable::ApplyState() {
+  if (!Control) return;
+  if (ContentsOnly)
+    Control->EnabledSubControls = IsSwitched();
   else
-    Owner->SetEnabled(IsSwitched());
-  Owner->Initialize();
+    Control->SetEnabled(IsSwitched());
+}
+
+void ZCaptionButtonEnable::InitializeControl() { ApplyState(); }
+
+void ZCaptionButtonEnable::OnClickHandler(ZOnItemParams<ZCaptionButton*>&) {
+  if (!Control) return;
+  ApplyState();
+  Control->Initialize();
 }

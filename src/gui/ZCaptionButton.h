@@ -21,28 +21,32 @@ class ZCaptionButton : public ZEventTarget {
 public:
   // Flag bits.
   enum : uint16 {
-    Visible = 1,
-    Enabled = 2,
-    IgnoresInput = 4,
-    NoBackground = 8,
-    EnabledWithSubControls = 16,  // enabled only while the owner's EnabledSubControls is set
-    Switchable = 32,
-    ListedInSubControlHelp = 128,
-    Documentation = 256,
-    AutoMinimalSize = 512,
-    UpperCase = 1024,
-    GapAfter = 2048,
-    Unswitchable = 4096,
-    HasSwitchedContent = 8192,
-    HasAdaptiveContent = 16384,
-    FullOpacity = 32768
+    Visible = 0x0001,
+    Enabled = 0x0002,
+    IgnoresInput = 0x0004,
+    NoBackground = 0x0008,
+    EnabledWithSubControls = 0x0010,  // enabled only while the owner's EnabledSubControls is set
+    Switchable = 0x0020,
+    ListedInSubControlHelp = 0x0040,
+    Documentation = 0x0080,
+    AutoMinimalSize = 0x0100,
+    UpperCase = 0x0200,
+    GapAfter = 0x0400,
+    Unswitchable = 0x0800,
+    HasSwitchedContent = 0x1000,
+    HasAdaptiveContent = 0x2000,
+    FullOpacity = 0x4000,
+    DefaultFlags = Visible | Enabled | EnabledWithSubControls | ListedInSubControlHelp | Documentation |
+                   AutoMinimalSize
   };
   // The tag under which a bar button holds its caption button.
   static constexpr int32 CaptionButtonTag = ZFourCC("CCBI");
 
-  ZCaptionButton(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
-                 uint16 flags = Visible | Enabled | AutoMinimalSize)
-      : Name(name), HelpText(helpText), Content(content), Flags(flags) {}
+  // The default flags, Switchable added when switchable; the switched
+  // state is the storage's (its own byte or one outside the button).
+  ZCaptionButton(const ZStringT<60>& name, const ZContent& content, char switchable,
+                 ZTypeStorage<char, char> state = ZTypeStorage<char, char>())
+      : Name(name), Content(content), Flags(uint16(DefaultFlags | (switchable ? Switchable : 0))), Switched(state) {}
   ~ZCaptionButton() override = default;
   // Name, help text, flags, colour and owner copied; the content shared;
   // the switched state its own copy, or bound to the same storage; the tag
@@ -102,16 +106,21 @@ public:
   ZTagSet<8> Tags;
 };
 
-// A caption button that enables or disables its control (or only the
-// control's sub-controls) when clicked, then initialises it again.
+// The caption switch "Enable": it enables or disables its control (or only
+// the control's contents, leaving the control itself enabled) by its
+// switched state, and on a click initialises the control again. It stays
+// enabled while its owner's contents are disabled and sorts after buttons
+// of order 0.
 class ZCaptionButtonEnable : public ZCaptionButton {
 public:
-  ZCaptionButtonEnable(const ZStringT<60>& name, const ZContent& content, const ZStringT<60>& helpText,
-                       char subControlsOnly,
-                       uint16 flags = Visible | Enabled | Switchable | AutoMinimalSize)
-      : ZCaptionButton(name, content, helpText, flags), SubControlsOnly(subControlsOnly) {
-    OnClick.Add(this, &ZCaptionButtonEnable::OnClickHandler);
-  }
+  ZCaptionButtonEnable(ZTypeStorage<char, char> state, ZControl* control, char contentsOnly, const ZContent& content);
+  // Applies the switched state to the control.
+  void InitializeControl() override;
   void OnClickHandler(ZOnItemParams<ZCaptionButton*>& params);
-  char SubControlsOnly;
+
+  ZControl* Control;
+  char ContentsOnly;
+
+private:
+  void ApplyState();
 };

@@ -120,7 +120,7 @@ void ZContentData::SetSTML(const ZStringT<60>& text) {
   SetDefaults();
   Flags |= HasSTML;
   STML = new ZSTML;
-  STML->OneLine = oneLine;
+  STML->SingleLineDefault = oneLine;
   STML->Load(text);
 }
 

@@ -104,8 +104,8 @@ TEST_F(Captions, SetCaptionRetitlesOnlyOnARealChange) {
 TEST_F(Captions, CaptionButtonsTakeTheColourOfTheirControlUnlessTheyHaveOne) {
   ZControl panel(Root(), ZStringT<60>("Panel"));
   panel.ColorizeValue = ZColor(255, 0, 0, 255);
-  auto* unset = new ZCaptionButton(ZStringT<60>("A"), ZContent(), ZStringT<60>());
-  auto* own = new ZCaptionButton(ZStringT<60>("B"), ZContent(), ZStringT<60>());
+  auto* unset = new ZCaptionButton(ZStringT<60>("A"), ZContent(), 0);
+  auto* own = new ZCaptionButton(ZStringT<60>("B"), ZContent(), 0);
   own->ColorizeValue = ZColor(0, 0, 255, 255);
   panel.AddUserCaptionButton(unset);
   panel.AddUserCaptionButton(own);
@@ -121,8 +121,8 @@ TEST_F(Captions, CaptionButtonsTakeTheColourOfTheirControlUnlessTheyHaveOne) {
 TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheirControl) {
   ZControl window(Root(), ZStringT<60>("Main"));
   auto* panel = new ZControl(window, ZStringT<60>("Panel"));
-  auto* enable = new ZCaptionButtonEnable(ZStringT<60>("Enable"), ZContent(), ZStringT<60>(), 0);
-  enable->SetSwitched(1);
+  auto* enable = new ZCaptionButtonEnable(ZTypeStorage<char, char>(1, 0), panel, 0, ZContent());
+  EXPECT_TRUE(panel->Enabled);
   panel->AddUserCaptionButton(enable);
   auto* bar = new ZControl(window, ZStringT<60>("Bar"));
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, enable);
@@ -141,7 +141,8 @@ TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheir
   EXPECT_FALSE(panel->Enabled);
   ZControl::GetBarButtonSwitched = nullptr;
 
-  auto* subOnly = new ZCaptionButtonEnable(ZStringT<60>("Sub"), ZContent(), ZStringT<60>(), 1);
+  auto* subOnly = new ZCaptionButtonEnable(ZTypeStorage<char, char>(0, 0), panel, 1, ZContent());
+  EXPECT_FALSE(panel->EnabledSubControls);
   panel->AddUserCaptionButton(subOnly);
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, subOnly);
   EXPECT_TRUE(panel->OnCaptionButtonClickHandler(click));
@@ -152,10 +153,78 @@ TEST_F(Captions, BarButtonClicksReachTheCaptionButtonAndEnableButtonsSwitchTheir
   ZOnNotifyParams notABarButton(stranger);
   EXPECT_FALSE(panel->OnCaptionButtonClickHandler(notABarButton));
   // A caption button without handlers reports that none ran.
-  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), ZStringT<60>());
+  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), 0);
   panel->AddUserCaptionButton(plain);
   bar->Tags.SetReference(ZCaptionButton::CaptionButtonTag, plain);
   EXPECT_FALSE(panel->OnCaptionButtonClickHandler(click));
+}
+
+TEST_F(Captions, CaptionButtonFlagsOrderAndState) {
+  const ZCaptionButton plain(ZStringT<60>("P"), ZContent(), 0);
+  const ZCaptionButton toggle(ZStringT<60>("T"), ZContent(), 1);
+  EXPECT_EQ(plain.Flags, 0x01D3);
+  EXPECT_EQ(toggle.Flags, 0x01F3);
+  EXPECT_EQ(plain.SortOrder, 0);
+  EXPECT_EQ(plain.ColorizeValue, ZColor(0x80, 0x80, 0x80, 0));
+  EXPECT_EQ(plain.MaxWidth, 2147483647);
+  EXPECT_FALSE(plain.IsSwitched());
+  // The Enable button: switchable, not held back by disabled contents, the
+  // 0x4000 option, order 10.
+  const ZCaptionButtonEnable none(ZTypeStorage<char, char>(0, 0), nullptr, 0, ZContent());
+  EXPECT_EQ(Narrow(none.Name), "Enable");
+  EXPECT_EQ(none.Flags, (0x01F3 & ~0x0010) | 0x4000);
+  EXPECT_EQ(none.SortOrder, 10);
+
+  // A switchable button saves and loads its state under its name; a
+  // missing attribute keeps it; a plain button saves nothing.
+  char outside = 1;
+  ZCaptionButton bound(ZStringT<60>("Lock"), ZContent(), 1, ZTypeStorage<char, char>::Bind(outside, 0));
+  ZXmlItem item(ZStringT<60>("State"));
+  EXPECT_TRUE(bound.SaveState(item));
+  EXPECT_EQ(Narrow(item.GetAttribute("Lock", ZStringT<60>())), "1");
+  ZCaptionButton other(ZStringT<60>("P"), ZContent(), 0);
+  EXPECT_FALSE(other.SaveState(item));
+  EXPECT_FALSE(item.HasAttribute("P"));
+  item.SetAttribute("Lock", ZStringT<60>("0"));
+  bound.LoadState(item);
+  EXPECT_EQ(outside, 0);
+  ZXmlItem empty(ZStringT<60>("State"));
+  outside = 1;
+  bound.LoadState(empty);
+  EXPECT_EQ(outside, 1);
+}
+
+TEST_F(Captions, TheEnableButtonSwitchesTheControlOrOnlyItsContents) {
+  ZControl window(Root(), ZStringT<60>("Main"));
+  auto* panel = new ZControl(window, ZStringT<60>("Panel"));
+  auto* child = new ZControl(*panel, ZStringT<60>("Child"));
+  // Contents only, state 0: the panel stays enabled, its children not.
+  auto* contents = new ZCaptionButtonEnable(ZTypeStorage<char, char>(0, 0), panel, 1, ZContent());
+  panel->AddUserCaptionButton(contents);
+  EXPECT_TRUE(panel->Enabled);
+  EXPECT_FALSE(panel->EnabledSubControls);
+  EXPECT_FALSE(child->IsEnabled());
+  contents->SetSwitched(1);
+  ZOnItemParams<ZCaptionButton*> click(contents, panel);
+  contents->OnClickHandler(click);
+  EXPECT_TRUE(panel->Enabled);
+  EXPECT_TRUE(child->IsEnabled());
+  // InitializeControl applies the state without initialising again.
+  contents->SetSwitched(0);
+  contents->InitializeControl();
+  EXPECT_FALSE(panel->EnabledSubControls);
+
+  // Without the flag the control itself follows the state.
+  ZControl second(window, ZStringT<60>("Second"));
+  ZCaptionButtonEnable whole(ZTypeStorage<char, char>(0, 0), &second, 0, ZContent());
+  EXPECT_FALSE(second.Enabled);
+  EXPECT_TRUE(second.EnabledSubControls);
+  // A null control: a click changes only the button's own state.
+  ZCaptionButtonEnable none(ZTypeStorage<char, char>(0, 0), nullptr, 0, ZContent());
+  none.SetSwitched(1);
+  ZOnItemParams<ZCaptionButton*> noneClick(&none, nullptr);
+  none.OnClickHandler(noneClick);
+  EXPECT_TRUE(none.IsSwitched());
 }
 
 TEST_F(Captions, TheCollapseButtonTogglesCollapsing) {

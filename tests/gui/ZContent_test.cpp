@@ -13,6 +13,7 @@
 #include "gui/values/ZValue.h"
 #include "support/ZDrawerLogText.h"
 #include "support/ZFontTest.h"
+#include "support/ZSTMLDump.h"
 #include "support/ZStringTest.h"
 
 namespace ZContentTests {
@@ -53,6 +54,11 @@ public:
   void BitBltImage(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
     Log.push_back("mask" + ZLogText(d) + ZLogText(c));
   }
+  // Glyphs of styled text.
+  void AlphaMask(R d, ZAlphaMask&, ZVector2DT<int>, ZColor c, ZColorOp::Enum) override {
+    Glyphs.push_back("glyph" + ZLogText(d) + ZLogText(c));
+  }
+  std::vector<std::string> Glyphs;
 
   ZSyntheticFont Font;
   ZAlphaMask Icon;
@@ -113,7 +119,7 @@ TEST(ZContent, StyledTextIsDuplicatedWithItsRecord) {
   copy.SetTextValue(ZStringT<60>("Lead"));
   ASSERT_NE(copy.GetData().GetSTML(), nullptr);
   EXPECT_NE(copy.GetData().GetSTML(), styled.GetData().GetSTML());
-  EXPECT_EQ(U16(copy.GetData().GetSTML()->GetText()), u"<b>Lead</b>");
+  EXPECT_EQ(ZSTMLDump(*copy.GetData().GetSTML()), "[P0['Lead'f1 '']]");
   EXPECT_EQ(copy.GetData().Flags, ZContentData::HasSTML | ZContentData::HasText);
   EXPECT_TRUE(styled.GetText().IsEmpty());
 
@@ -124,9 +130,10 @@ TEST(ZContent, StyledTextIsDuplicatedWithItsRecord) {
   styled.GetSize(drawer, w, h);
   EXPECT_EQ(w, 20);
   EXPECT_EQ(h, 10);
+  for (int c : {'L', 'e', 'a', 'd'}) drawer.Font.SetMask(c, 4, 7, 0, 7);
   styled.Paint(drawer, R(0, 0, 99, 49));
-  ASSERT_EQ(drawer.Log.size(), 1u);
-  EXPECT_NE(drawer.Log[0].find(":Lead"), std::string::npos);
+  EXPECT_TRUE(drawer.Log.empty());
+  EXPECT_EQ(drawer.Glyphs.size(), 4u);
 }
 
 TEST(ZContent, ProcessTextJoinsBlankHashBlank) {

@@ -63,7 +63,8 @@ TEST_F(ControlCopies, ACopyTakesTheSettingsAndLinksButIsRegisteredNowhere) {
   side->DefaultLayoutBorderX = 4;
   side->DefaultLayoutBorderY = 7;
   side->Add(*A);
-  Source->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("Pin"), ZContent("pin"), ZStringT<60>("Pins")));
+  Source->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("Pin"), ZContent("pin"), 0));
+  Source->CaptionButtons[0]->HelpText = ZStringT<60>("Pins");
 
   ZControl* copy = new ZControl(*Source);
   EXPECT_EQ(copy->SortIndex, -3);
@@ -192,7 +193,7 @@ TEST_F(ControlCopies, CopyAndSourceFreeEverythingOnce) {
   window->SetClientLayout(child);
   window->Tags.SetOwned(ZFourCC("OBJ1"), new Counted);
   window->Tags.SetReference(ZFourCC("REF1"), child);
-  auto* button = new ZCaptionButton(ZStringT<60>("Pin"), ZContent("pin"), ZStringT<60>());
+  auto* button = new ZCaptionButton(ZStringT<60>("Pin"), ZContent("pin"), 0);
   button->Tags.SetOwned(ZFourCC("OBJ2"), new Counted);
   window->AddUserCaptionButton(button);
   ZControl* owned = new ZControl(Module.GetRootControl(), ZStringT<60>("Owned"));
@@ -230,8 +231,9 @@ TEST(CaptionButtonCopies, ShareTheContentAndTakeTheSwitchedStateAsBoundOrOwn) {
   for (const Case& k : {Case{"own state", false}, Case{"bound state", true}}) {
     SCOPED_TRACE(k.Name);
     char outside = 0;
-    ZCaptionButton source(ZStringT<60>("Lock"), ZContent("lock"), ZStringT<60>("Locks it"),
-                          ZCaptionButton::Visible | ZCaptionButton::Switchable);
+    ZCaptionButton source(ZStringT<60>("Lock"), ZContent("lock"), 1);
+    source.HelpText = ZStringT<60>("Locks it");
+    source.Flags = ZCaptionButton::Visible | ZCaptionButton::Switchable;
     if (k.Bound) source.Switched = ZTypeStorage<char, char>::Bind(outside, 1);
     ZControl* owner = reinterpret_cast<ZControl*>(&outside);  // a link only, never followed
     source.Owner = owner;

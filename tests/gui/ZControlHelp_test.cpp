@@ -12,6 +12,7 @@
 #include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZSTMLDump.h"
 #include "support/ZStringTest.h"
 
 namespace ZControlHelpTests {
@@ -24,9 +25,21 @@ struct Shown {
 };
 std::vector<Shown> ShownHelp;
 
+std::u16string PlainText(const ZSTML& document) {
+  const std::string text = ZSTMLPlainText(document);
+  return std::u16string(text.begin(), text.end());
+}
+
+// What mark-up shows: its words, paragraphs and cells apart.
+std::u16string Shows(const std::u16string& markup) {
+  ZSTML document;
+  document.Load(ZStringT<60>(markup.data(), int(markup.size())));
+  return PlainText(document);
+}
+
 void RecordInfo(ZControl& owner, const ZContent& content, const ZStringT<60>& title) {
   const ZSTML* document = content.GetData().GetSTML();
-  ShownHelp.push_back({&owner, document ? U16(document->GetText()) : u"(no document)", U16(title)});
+  ShownHelp.push_back({&owner, document ? PlainText(*document) : u"(no document)", U16(title)});
 }
 
 const std::u16string Hint =
@@ -88,7 +101,7 @@ TEST_F(Help, F1OverAKnobShowsItsTextWithoutTheHint) {
   f1.control = W;
   W->EventDispatcher(f1);
   ASSERT_EQ(ShownHelp.size(), 1u);
-  EXPECT_EQ(ShownHelp[0].Text, Template + u"<p><s/>Gain");
+  EXPECT_EQ(ShownHelp[0].Text, Shows(Template + u"<p><s/>Gain"));
   EXPECT_EQ(ShownHelp[0].Title, u"Help");
   EXPECT_EQ(ShownHelp[0].Owner, W);
 }
@@ -131,7 +144,7 @@ TEST_F(Help, ControlsDeferringToTheirParentShowTheParentsText) {
       EXPECT_TRUE(ShownHelp.empty()) << c.Name;
     } else {
       ASSERT_EQ(ShownHelp.size(), 1u) << c.Name;
-      EXPECT_EQ(ShownHelp[0].Text, Template + c.Expected) << c.Name;
+      EXPECT_EQ(ShownHelp[0].Text, Shows(Template + c.Expected)) << c.Name;
     }
   }
 }
@@ -150,21 +163,21 @@ TEST_F(Help, AWindowListsItsVisibleSubControlsAndCaptionButtonsWithTheHint) {
   root->HelpRoot = true;
   root->SetHelpMessage(ZStringT<60>("Root itself"));
   Add(*root, "Inner", 0, 0, 5, 5)->SetHelpMessage(ZStringT<60>("Inner"));
-  W->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("A"), ZContent(), ZStringT<60>("Caption A")));
-  W->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("B"), ZContent(), ZStringT<60>()));
-  W->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("C"), ZContent(), ZStringT<60>("Invisible"), 0));
+  for (const char* name : {"A", "B", "C"}) W->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>(name), ZContent(), 0));
+  W->CaptionButtons[0]->HelpText = ZStringT<60>("Caption A");
+  W->CaptionButtons[2]->HelpText = ZStringT<60>("Invisible");
+  W->CaptionButtons[2]->Flags = 0;
 
   Knob->DoHelp(ZHelpOnControl, W);
   ASSERT_EQ(ShownHelp.size(), 1u);
-  EXPECT_EQ(ShownHelp[0].Text,
-            Template + u"<p><s/>Window<p><s/><left>Caption A<p><s/><left>Panel<p><s/><left>Inner" + Hint);
+  EXPECT_EQ(ShownHelp[0].Text, Shows(Template + u"<p><s/>Window<p><s/><left>Caption A<p><s/><left>Panel<p><s/><left>Inner" + Hint));
 
   // Only sub-controls: the list and the hint.
   ShownHelp.clear();
   W->HelpMessage = ZStringT<60>();
   Module.DoHelp(ZHelpOnControl, W);
   ASSERT_EQ(ShownHelp.size(), 1u);
-  EXPECT_EQ(ShownHelp[0].Text, Template + u"<p><s/><left>Caption A<p><s/><left>Panel<p><s/><left>Inner" + Hint);
+  EXPECT_EQ(ShownHelp[0].Text, Shows(Template + u"<p><s/><left>Caption A<p><s/><left>Panel<p><s/><left>Inner" + Hint));
 
   ShownHelp.clear();
   W->ShowSubControlHelp = false;

@@ -609,7 +609,7 @@ TEST_F(Input, ARightClickOnAControlWithHelpOffersTheHelpMenu) {
     if (!menu) return;
     for (int i = 0; i < menu->GetCount(); ++i) {
       const ZMenuItem& row = menu->GetItem(i);
-      const bool help = ZMenuRowMarkup(row).find("icon=help ") != std::string::npos;
+      const bool help = ZMenuRowIcon(row) == "help";
       rows.push_back(std::to_string(row.Id) + " " + ZMenuRowText(row) + (help ? " help" : ""));
     }
     ZMenuClickRow(*menu, ZMenuRowOfId(*menu, 2));

@@ -255,9 +255,8 @@ TEST_F(StateFiles, CollapsedStateAndSwitchableCaptionButtons) {
   window.SaveWindowPos = window.SaveWindowSize = false;
   window.Collapsable = true;
   window.SetCollapsed(ZTypeStorage<char, char>(1, 1));
-  auto* enable = new ZCaptionButton(ZStringT<60>("Enable"), ZContent(), ZStringT<60>(),
-                                    ZCaptionButton::Visible | ZCaptionButton::Switchable);
-  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), ZStringT<60>());
+  auto* enable = new ZCaptionButton(ZStringT<60>("Enable"), ZContent(), 1);
+  auto* plain = new ZCaptionButton(ZStringT<60>("Plain"), ZContent(), 0);
   window.AddUserCaptionButton(enable);
   window.AddUserCaptionButton(plain);
   enable->SetSwitched(1);

@@ -68,21 +68,11 @@ struct MenuRecord {
   int Shown = 0;
 };
 
-// The part of text between the first from and the following to.
-std::string Between(const std::string& text, const std::string& from, const std::string& to) {
-  const size_t a = text.find(from);
-  if (a == std::string::npos) return "";
-  const size_t b = text.find(to, a + from.size());
-  return text.substr(a + from.size(), b == std::string::npos ? std::string::npos : b - a - from.size());
-}
-
 MenuRecord Record(ZMenu& menu) {
   MenuRecord record;
   for (int i = 0; i < menu.GetCount(); ++i) {
     const ZMenuItem& r = menu.GetItem(i);
-    const std::string markup = ZMenuRowMarkup(r);
-    record.Rows.push_back({ZMenuRowText(r), Between(markup, "icon=", " "),
-                           Between(markup, "<alpha value=128>", "</td>"), r.Id, r.Enabled != 0});
+    record.Rows.push_back({ZMenuRowText(r), ZMenuRowIcon(r), ZMenuRowDescription(r), r.Id, r.Enabled != 0});
   }
   record.Owner = menu.OwnerWindow;
   return record;
@@ -96,7 +86,7 @@ std::vector<InfoRecord> gInfos;
 
 void ShowInfo(ZControl& parent, const ZContent& content, const ZStringT<60>& title) {
   const ZSTML* stml = content.GetData().GetSTML();
-  gInfos.push_back({&parent, U16(title), stml ? U16(stml->GetText()) : u"(no document)"});
+  gInfos.push_back({&parent, U16(title), stml ? [&] { const std::string t = ZSTMLPlainText(*stml); return std::u16string(t.begin(), t.end()); }() : u"(no document)"});
 }
 
 class MenuTest : public AudioPluginFixture {
@@ -272,7 +262,7 @@ TEST_F(MenuTest, HelpShowsTheTemplateAndTheMessageInTheEditorWindow) {
   EXPECT_EQ(gInfos[1].Parent, p.GetEditorWindow());
   for (const InfoRecord& info : gInfos) {
     EXPECT_EQ(info.Title, u"Help");
-    EXPECT_EQ(info.Text, u"<tags/>Sets how much.");
+    EXPECT_EQ(info.Text, u"Sets how much.");
   }
 }
 

@@ -8,34 +8,48 @@
 #include "gui/views/ZMenu.h"
 #include "gui/stml/ZSTML.h"
 #include "gui/ZSystemEventParams.h"
+#include "support/ZSTMLDump.h"
 
-// A row's mark-up, or its plain text.
-inline std::string ZMenuRowMarkup(const ZMenuItem& row) {
+// A menu row's document as the rows of GetMenuSTML build it: one table row
+// of an icon cell and a text cell. Null for other contents.
+inline const ZSTMLTableRow* ZMenuRowTable(const ZMenuItem& row) {
   const ZSTML* document = row.Content.GetData().GetSTML();
-  const ZStringT<60> source = document ? document->GetText() : row.Content.GetText();
-  std::string markup;
-  for (int i = 0; i < source.GetLength(); ++i) markup += char(source[i]);
-  return markup;
+  if (!document || document->Items.empty()) return nullptr;
+  auto* table = dynamic_cast<const ZSTMLTableRow*>(document->Items[0].get());
+  return table && table->Cells.size() == 2 ? table : nullptr;
 }
 
-// The text a row shows: a plain-text row's text, or the row's mark-up up to
-// its description without tags, the entities decoded.
+// The standard icon a row shows ("" without one).
+inline std::string ZMenuRowIcon(const ZMenuItem& row) {
+  const ZSTMLTableRow* table = ZMenuRowTable(row);
+  if (!table) return "";
+  for (const auto& item : table->Cells[0]->Items)
+    if (auto* p = dynamic_cast<const ZSTMLParagraph*>(item.get()))
+      for (const ZSTMLWord& w : p->Words)
+        if (auto* image = dynamic_cast<const ZSTMLImage*>(w.Object.get()))
+          if (image->SourceKind == ZSTMLImage::FromIcon) return ZStdIcon::Names[image->Id];
+  return "";
+}
+
+// The text a row shows: a plain-text row's text, the first paragraph of a
+// menu row's text cell, or the words of any other document.
 inline std::string ZMenuRowText(const ZMenuItem& row) {
-  std::string markup = ZMenuRowMarkup(row);
-  if (!row.Content.GetData().GetSTML()) return markup;
-  if (const size_t p = markup.find("<p>"); p != std::string::npos) markup.resize(p);
-  std::string text;
-  bool inTag = false;
-  for (char c : markup) {
-    if (c == '<') inTag = true;
-    else if (c == '>') inTag = false;
-    else if (!inTag) text += c;
-  }
-  const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&#10;", "\n"}, {"&amp;", "&"}};
-  for (const auto& [from, to] : entities)
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) text.replace(at, std::string(from).size(), to);
-  return text;
+  const ZSTML* document = row.Content.GetData().GetSTML();
+  if (!document) return ZSTMLNarrow(row.Content.GetText());
+  const ZSTMLTableRow* table = ZMenuRowTable(row);
+  if (!table) return ZSTMLPlainText(*document);
+  const auto& items = table->Cells[1]->Items;
+  return items.empty() ? "" : ZSTMLPlainText(*items[0]);
+}
+
+// The dimmed description under a menu row's text ("" without one).
+inline std::string ZMenuRowDescription(const ZMenuItem& row) {
+  const ZSTMLTableRow* table = ZMenuRowTable(row);
+  if (!table) return "";
+  std::string s;
+  const auto& items = table->Cells[1]->Items;
+  for (size_t i = 1; i < items.size(); ++i) s += ZSTMLPlainText(*items[i]);
+  return s;
 }
 
 template <class L>

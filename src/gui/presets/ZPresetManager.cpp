@@ -108,7 +108,7 @@ void ZPresetManagerState::Store(ZXmlStore& store) {
 ZPresetManager::ZPresetManagerCaptionButton::ZPresetManagerCaptionButton(ZPresetManager& manager,
                                                                          const ZStringT<60>& name,
                                                                          const ZContent& content)
-    : ZCaptionButton(name, content, ZStringT<60>()), Manager(manager) {}
+    : ZCaptionButton(name, content, 0), Manager(manager) {}
 
 ZPresetManager::ZPresetManagerCaptionButton::~ZPresetManagerCaptionButton() {
   OnDestroy.ExecuteImmediately(ZOnNotifyParams(nullptr, reinterpret_cast<intptr_t>(this)));
@@ -756,15 +756,15 @@ ZCaptionButton& ZPresetManager::CreateCaptionButton(ZControl& control, int showN
             "available presets. Hold <control>Ctrl</control> when clicking to load a random preset instead.");
   ZCaptionButton* last = presets;
   if (previousNext) {
-    last = new ZCaptionButton(ZStringT<60>("Previous"), ZContent(ZStdIcon::lefttriangle), ZStringT<60>());
+    last = new ZCaptionButton(ZStringT<60>("Previous"), ZContent(ZStdIcon::lefttriangle), 0);
     last->OnClick.Add(this, &ZPresetManager::OnLoadPreviousPreset);
     AddButton(control, last, 157, "<name><img icon=lefttriangle> Left arrow</name> button loads the previous preset.");
-    last = new ZCaptionButton(ZStringT<60>("Next"), ZContent(ZStdIcon::righttriangle), ZStringT<60>());
+    last = new ZCaptionButton(ZStringT<60>("Next"), ZContent(ZStdIcon::righttriangle), 0);
     last->OnClick.Add(this, &ZPresetManager::OnLoadNextPreset);
     AddButton(control, last, 158, "<name><img icon=righttriangle> Right arrow</name> button loads the next preset.");
   }
   if (randomPreset) {
-    last = new ZCaptionButton(ZStringT<60>("Random"), ZContent(ZStdIcon::randomize), ZStringT<60>());
+    last = new ZCaptionButton(ZStringT<60>("Random"), ZContent(ZStdIcon::randomize), 0);
     last->OnClick.Add(this, &ZPresetManager::OnSelectRandomPreset);
     AddButton(control, last, 159, "<name><img icon=randomize> Randomize</name> button loads a random preset.");
   }
@@ -773,11 +773,11 @@ ZCaptionButton& ZPresetManager::CreateCaptionButton(ZControl& control, int showN
 }
 
 void ZPresetManager::CreateCaptionButtonsCopyPaste(ZControl& control) {
-  auto* copy = new ZCaptionButton(ZStringT<60>("Copy"), ZContent(ZStdIcon::clipboardcopy), ZStringT<60>());
+  auto* copy = new ZCaptionButton(ZStringT<60>("Copy"), ZContent(ZStdIcon::clipboardcopy), 0);
   copy->OnClick.Add(this, &ZPresetManager::OnClipboardCopy);
   AddButton(control, copy, 165,
             "<name><img icon=clipboardcopy> Copy</name> button copies the settings onto the system clipboard.");
-  auto* paste = new ZCaptionButton(ZStringT<60>("Paste"), ZContent(ZStdIcon::clipboardpaste), ZStringT<60>());
+  auto* paste = new ZCaptionButton(ZStringT<60>("Paste"), ZContent(ZStdIcon::clipboardpaste), 0);
   paste->OnClick.Add(this, &ZPresetManager::OnClipboardPaste);
   paste->Flags |= ZCaptionButton::GapAfter;
   AddButton(control, paste, 165,
@@ -788,7 +788,7 @@ ZCaptionButton& ZPresetManager::CreateCaptionButtonRandom(ZControl& control, boo
   auto* random = new ZCaptionButton(
       ZStringT<60>("Random"),
       withText ? ZContent(ZStringT<60>("Random"), ZStdIcon::randomize, ZSide::Left) : ZContent(ZStdIcon::randomize),
-      ZStringT<60>());
+      0);
   CaptionButtons.Add(random);
   if (bindHandler) random->OnClick.Add(this, &ZPresetManager::OnRandomizeHandler);
   control.AddUserCaptionButton(random);

@@ -1,161 +1,446 @@
 #pragma once
-// ZSTML: a document of the styled-text mark-up that help texts, menu rows and
-// content records show. Load parses the mark-up into items: paragraphs of
-// text runs and inline images, table rows ("tr") of cells ("td") that hold
-// items of their own, and horizontal lines ("hline"). Tags the document does
-// not know are skipped; a "tagset" declares a name that stands for the tags
-// it holds.
+// ZSTML: a document of the styled-text mark-up that help texts, tooltips,
+// captions, menu rows and message texts are written in. Load parses mark-up
+// into a tree of items: paragraphs of styled words and inline objects,
+// horizontal lines, rectangles, indicators and table rows of cells, which
+// hold items of their own. The tree is laid out for a width and painted
+// through a drawer, which answers fonts, colours, metrics, icons, bitmaps
+// and standard-unit conversions; nothing is cached between paints.
 //
-// Sizes are measured through a drawer: its fonts, icons, colours, metrics and
-// standard-unit conversions. One thread at a time (the user-interface
-// thread); loading, measuring and painting may allocate.
+// One thread at a time (the user-interface thread). Loading, measuring and
+// painting may allocate (std::bad_alloc); damaged mark-up makes Load throw
+// the tokenizer's ZException, keeping what was built before the fault.
 #include <memory>
 #include <vector>
 
+#include "core/ZHashSet.h"
 #include "core/ZString.h"
+#include "data/ZMLParser.h"
+#include "data/ZXmlItem.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
+#include "graphics/fonts/ZRenderingDrawer.h"
+#include "gui/ZObjectLayout.h"
+#include "gui/ZStdIcon.h"
 #include "gui/style/ZStyle.h"
 
+class ZAlphaMask;
+class ZBitmap;
 class ZDrawer;
 class ZFont;
 class ZSTML;
 
-// What laying out and painting share: the document, the drawer, the base
-// font and the text colour.
+using ZAttributeList = ZXmlItem::AttributeList;
+
+// A size written in the mark-up: Kind 0 standard pixels (Value), 1 percent
+// (Value), 2 a style metric (Metric, a ZStyleMetrics index).
+struct ZSTMLSize {
+  enum : int32 { Pixels = 0, Percent = 1, StyleMetric = 2 };
+  int32 Kind = 0;
+  int32 Value = 0;
+  int32 Metric = 0;
+
+  // Empty: kind 0, value 0. Leading digits: the number (saturated at the
+  // int range), percent when "%" occurs anywhere, the metric kept. Anything
+  // else: the metric of that name (0 when unknown), the value kept.
+  void ParseString(const ZStringT<60>& text);
+  // The fixed pixels of kind 0 (through conversion) and 2; 0 for percent.
+  int GetFixed(ZDrawer& drawer, char horizontal) const;
+};
+
+// What layout and painting pass down the tree.
 struct ZSTMLState {
   ZSTML* Document = nullptr;
   ZDrawer* Drawer = nullptr;
+  // For words without a font of their own.
   ZStdFont::Enum Font = ZStdFont::Normal;
+  // For words and icons without a colour of their own.
   ZColor Color;
 };
 
-// A size in the mark-up: a number of standard units, a percentage, or the
-// name of a style metric.
-struct ZSTMLSize {
-  enum Kind : char { Length = 0, Percent, Metric };
-  Kind Type = Length;
-  // Standard units or percent; for metrics the metric's number.
-  int Value = 0;
-
-  // A value beginning with a digit is a number (a percentage when "%" occurs
-  // anywhere), anything else a metric's name (an unknown name is metric 0);
-  // empty is 0.
-  void ParseString(const ZStringT<60>& text);
-  // Pixels: lengths through the drawer's conversion (horizontal or
-  // vertical), metrics as the drawer answers them, percentages of whole.
-  int GetPixels(ZDrawer& drawer, char horizontal, int whole) const;
-};
-
-// One item of a document or of a table cell.
+// The base of all items. Rectangles are inclusive.
 class ZSTMLItem {
 public:
+  ZSTMLItem() = default;
+  ZSTMLItem(const ZSTMLItem&) = delete;
+  ZSTMLItem& operator=(const ZSTMLItem&) = delete;
   virtual ~ZSTMLItem() = default;
 
-  // Tells the item the size the document is laid out in (the available
-  // height decides rows of percentage height).
-  virtual void Prepare(ZSTMLState& state, ZVector2DT<int> size) { (void)state, (void)size; }
+  // A deep copy, or null for the base.
+  virtual ZSTMLItem* Duplicate() const { return nullptr; }
+  // Lays out for size (x the width, y the height still available); stores
+  // the height and returns it.
+  virtual int Prepare(ZSTMLState& state, ZVector2DT<int> size);
   // The height at width; the width used goes to usedWidth.
-  virtual int ComputeMinimalHeight(ZSTMLState& state, int width, int* usedWidth) = 0;
-  // The narrowest width the item can take (its widest word or object).
-  virtual int ComputeTotallyMinimalWidth(ZSTMLState& state) = 0;
-  // The height at an unlimited width.
-  virtual int ComputeTotallyMinimalHeight(ZSTMLState& state) = 0;
-  // Paints into rect; invert asks for the inverted look.
-  virtual void Paint(ZSTMLState& state, ZRectT<int> rect, char invert) = 0;
+  virtual int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth);
+  virtual int ComputeTotallyMinimalWidth(ZSTMLState& state);
+  virtual int ComputeTotallyMinimalHeight(ZSTMLState& state);
+  // inverted: the item lies on a highlighted background.
+  virtual void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted);
+  // The layout wraps to the width it is given.
+  virtual bool IsPlastic() const { return false; }
 
-  // Fills rect with the text colour at ((text alpha + 1) * alpha) >> 8 when
-  // invert and value are both set; answers the flag the items paint with.
-  static char InvertRect(ZSTMLState& state, ZRectT<int> rect, char invert, int value, int alpha);
+  // invert, fillalpha, fill.
+  void ProcessAttributes(ZAttributeList& attributes);
+  // Paints border lines and the highlight; answers the inversion for the
+  // contents.
+  char InvertRect(ZSTMLState& state, ZRectT<int> rect, char inverted, int border, unsigned char borderAlpha);
 
-  // Attributes every item takes: a fill of the text colour at alpha
-  // ((text alpha + 1) * FillAlpha) / 256, else a colour of its own alpha,
-  // and a flag that inverts the item's look.
-  int FillAlpha = 0;
-  ZColor Fill = ZColor(0, 0, 0, 0);
-  char Invert = 0;
+  int32 Height = 0;
+  bool Invert = false;
+  uint8 FillAlpha = 0;
+  ZColor Fill = ZColor(255, 255, 255, 0);
 
 protected:
-  // Fills the item's area as its attributes say; answers the item's own
-  // inversion.
-  char PaintFill(ZSTMLState& state, ZRectT<int> rect, char invert) const;
+  void CopyHighlight(const ZSTMLItem& other) {
+    Invert = other.Invert;
+    FillAlpha = other.FillAlpha;
+    Fill = other.Fill;
+  }
 };
 
-// Items laid out from the top down, each at the full width.
-class ZSTMLContainer {
+// Items stacked from the top down, each across the full width. Owns them.
+class ZSTMLContainer : public ZSTMLItem {
 public:
-  ZSTMLContainer() = default;
-  ZSTMLContainer(const ZSTMLContainer&) = delete;
-  ZSTMLContainer& operator=(const ZSTMLContainer&) = delete;
-  virtual ~ZSTMLContainer() = default;
+  ZSTMLItem* Duplicate() const override;
+  int Prepare(ZSTMLState& state, ZVector2DT<int> size) override;
+  int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) override;
+  int ComputeTotallyMinimalWidth(ZSTMLState& state) override;
+  int ComputeTotallyMinimalHeight(ZSTMLState& state) override;
+  void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) override;
+  bool IsPlastic() const override;
 
   int GetItemCount() const { return int(Items.size()); }
   ZSTMLItem& GetItem(int index) { return *Items[size_t(index)]; }
-
-  // Sums and maxima over the items.
-  int ComputeMinimalHeight(ZSTMLState& state, int width, int* usedWidth);
-  int ComputeTotallyMinimalWidth(ZSTMLState& state);
-  int ComputeTotallyMinimalHeight(ZSTMLState& state);
-  void Prepare(ZSTMLState& state, ZVector2DT<int> size);
-  void PaintItems(ZSTMLState& state, ZRectT<int> rect, char invert);
+  void DuplicateItemsFrom(const ZSTMLContainer& other);
 
   std::vector<std::unique_ptr<ZSTMLItem>> Items;
+
+protected:
+  // The items in bands from top, with their heights of the last Prepare.
+  void PaintItems(ZSTMLState& state, int left, int right, long long top, int bottom, char inverted);
 };
 
-class ZSTML : public ZSTMLContainer {
+// An item of a natural size, placed in the box its attributes give.
+class ZSTMLObject : public ZSTMLItem {
 public:
-  ZSTML();
-  // A copy parses the same text again.
-  ZSTML(const ZSTML& other);
-  ~ZSTML() override;
+  int Prepare(ZSTMLState& state, ZVector2DT<int> size) override;
+  int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) override;
+  int ComputeTotallyMinimalWidth(ZSTMLState& state) override;
+  int ComputeTotallyMinimalHeight(ZSTMLState& state) override;
+  void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) override;
+  bool IsPlastic() const override { return false; }
 
-  // Parses mark-up into the document's items, replacing what it held.
-  // Throws the mark-up reader's ZException for damaged mark-up; the items
-  // read before the fault stay.
-  void Load(const ZStringT<60>& text);
-  const ZStringT<60>& GetText() const { return mText; }
+  virtual ZVector2DT<int> GetObjectSize(ZSTMLState& state);
+  virtual void PaintObject(ZSTMLState& state, ZRectT<int> box, char inverted) = 0;
 
-  // Font, alpha and alignment stacks back to their single default entries.
-  void InitializeState();
+  // width, height, align, valign (no highlight attributes).
+  void ProcessAttributes(ZAttributeList& attributes);
+  // The box Paint gives the object in rect.
+  ZRectT<int> GetBox(ZSTMLState& state, ZRectT<int> rect);
 
-  // The mark-up of a menu row: an icon cell (-1: empty) as wide as the
-  // metric "MaxStdIconSizeX", then the text (escaped, so it shows
-  // literally; bold on request). The long form sets the text bold over the
-  // description, which is mark-up and is not escaped.
-  static ZStringT<60> GetMenuSTML(ZStringT<60> text, const ZStringT<60>& description, ZStdIcon::Enum icon, char bold);
-  static ZStringT<60> GetMenuSTML(ZStringT<60> text, ZStdIcon::Enum icon, char bold);
+  ZSTMLSize Width;
+  ZSTMLSize HeightSize;
+  ZHorizontalObjectLayout::Enum HorizontalLayout = ZHorizontalObjectLayout::Left;
+  ZVerticalObjectLayout::Enum VerticalLayout = ZVerticalObjectLayout::Center;
 
-  // Paints the items from the top of rect down; invert asks for the
-  // highlight. A colour of alpha 0 means the drawer's text colour.
-  void Paint(ZDrawer& drawer, ZRectT<int> rect, char invert, ZStdFont::Enum font, ZColor colour);
-  // The narrowest width at which the document fits into height (0 without
-  // items), found by bisection between the widest word and the width used
-  // on unlimited lines.
-  int GetWidth(ZDrawer& drawer, int height, ZStdFont::Enum font);
-  // Sums and maxima over the items, as contents measure documents.
-  int GetTotallyMinimalHeight(ZDrawer& drawer, ZStdFont::Enum font);
-  int GetTotallyMinimalWidth(ZDrawer& drawer, ZStdFont::Enum font);
-  // The height at width; the widest item's used width goes to usedWidth.
-  int GetMinimalHeight(ZDrawer& drawer, int width, int* usedWidth, ZStdFont::Enum font);
+protected:
+  void CopyObject(const ZSTMLObject& other);
+};
 
-  // Laid out on one line: paragraphs break only where the mark-up says.
-  char OneLine = 0;
+// An image: kind 0 the document's image table (Id the key), 1 a standard
+// icon, 2 a standard bitmap.
+class ZSTMLImage : public ZSTMLObject {
+public:
+  enum : int32 { FromTable = 0, FromIcon = 1, FromBitmap = 2 };
+  ZSTMLItem* Duplicate() const override;
+  ZVector2DT<int> GetObjectSize(ZSTMLState& state) override;
+  void PaintObject(ZSTMLState& state, ZRectT<int> box, char inverted) override;
+  // The object's, then id, number, icon, bitmap.
+  void ProcessAttributes(ZAttributeList& attributes);
 
-  // A name declared by "tagset" and the opening tags it stands for.
+  int32 SourceKind = FromTable;
+  int32 Id = 0;
+};
+
+// A horizontal rule: a bar of Thickness in a standard colour, inset by the
+// spaces.
+class ZSTMLLine : public ZSTMLObject {
+public:
+  ZSTMLLine() {
+    Width.Kind = ZSTMLSize::Percent;
+    Width.Value = 100;
+  }
+  ZSTMLItem* Duplicate() const override;
+  ZVector2DT<int> GetObjectSize(ZSTMLState& state) override;
+  void PaintObject(ZSTMLState& state, ZRectT<int> box, char inverted) override;
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  int32 Thickness = 1;
+  int32 Color = ZStdColor::Shape;
+  uint8 Alpha = 200;
+  int32 HorizontalSpace = 6;
+  int32 VerticalSpace = 6;
+};
+
+class ZSTMLRectangle : public ZSTMLObject {
+public:
+  ZSTMLItem* Duplicate() const override;
+  ZVector2DT<int> GetObjectSize(ZSTMLState&) override { return ZVector2DT<int>(1, 1); }
+  void PaintObject(ZSTMLState& state, ZRectT<int> box, char inverted) override;
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  ZColor Color = ZColor(255, 0, 0, 255);
+  // Alpha 0: no border.
+  ZColor BorderColor = ZColor(255, 255, 255, 0);
+};
+
+// A bar from Middle to Value between Min and Max.
+class ZSTMLIndicator : public ZSTMLObject {
+public:
+  ZSTMLItem* Duplicate() const override;
+  ZVector2DT<int> GetObjectSize(ZSTMLState&) override { return ZVector2DT<int>(1, 1); }
+  // Max equal to Min: the border only.
+  void PaintObject(ZSTMLState& state, ZRectT<int> box, char inverted) override;
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  ZColor BarColor = ZColor(255, 0, 0, 255);
+  ZColor BorderColor = ZColor(0, 0, 0, 255);
+  double Value = 0, Min = 0, Max = 1, Middle = 0;
+};
+
+// A run of text in one style, or one inline object (text " ").
+struct ZSTMLWord {
+  ZSTMLWord() = default;
+  // The object duplicated, the text shared, the style copied.
+  ZSTMLWord(const ZSTMLWord& other);
+  // Moves the object; lets the word list grow without duplicating.
+  ZSTMLWord(ZSTMLWord&& other) noexcept
+      : Object(std::move(other.Object)), Text(std::move(other.Text)), Font(other.Font), StdColor(other.StdColor),
+        Color(other.Color), Alpha(other.Alpha), Inverse(other.Inverse) {}
+  ZSTMLWord& operator=(const ZSTMLWord&) = delete;
+
+  std::unique_ptr<ZSTMLObject> Object;
+  ZStringT<60> Text;
+  // -1: the state's default font, colour.
+  int32 Font = -1;
+  int32 StdColor = -1;
+  // Alpha 0: none.
+  ZColor Color = ZColor(0, 0, 0, 0);
+  uint8 Alpha = 255;
+  bool Inverse = false;
+};
+
+// Words laid out by the text layout engine. Flags: bits 0-1 the alignment
+// (left, centre, right, justified), bit 4 single line.
+class ZSTMLParagraph : public ZSTMLItem {
+public:
+  enum : uint8 { SingleLine = 0x10 };
+  // A new paragraph holds one empty word.
+  ZSTMLParagraph();
+
+  ZSTMLItem* Duplicate() const override;
+  int Prepare(ZSTMLState& state, ZVector2DT<int> size) override;
+  int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) override;
+  int ComputeTotallyMinimalWidth(ZSTMLState& state) override;
+  int ComputeTotallyMinimalHeight(ZSTMLState& state) override;
+  void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) override;
+  bool IsPlastic() const override { return !(Flags & SingleLine); }
+  // singleline, then the item's.
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  // The layout engine's source over the words, read in place.
+  class ZSTMLParagraphDataSource : public ZRenderingSource {
+  public:
+    ZSTMLParagraphDataSource(ZSTMLParagraph& paragraph, ZSTMLState& state);
+    char IsFinished() override;
+    char IsCharacter() override;
+    ZFont* GetNextCharacter(ZChar* code) override;
+    ZVector2DT<int> GetNextObjectSize() override;
+    void SeekToCharacter(int index) override;
+    // Takes the style of the word under the cursor.
+    void FillState();
+
+    ZSTMLParagraph& Paragraph;
+    ZSTMLState& State;
+    int Word = 0;
+    int Character = 0;
+    ZFont* Font = nullptr;
+    ZColor Color;
+    bool Inverse = false;
+    // The word, colour and inversion of the element handed out last.
+    int ElementWord = 0;
+    ZColor ElementColor;
+    bool ElementInverse = false;
+  };
+
+  // The line height of the first word's font as stored.
+  int GetEmptyHeight(ZSTMLState& state);
+
+  std::vector<ZSTMLWord> Words;
+  uint8 Flags = 0;
+};
+
+class ZSTMLTableCell;
+
+// A row of cells sharing its width: fixed, autosized and percentage cells.
+class ZSTMLTableRow : public ZSTMLItem {
+public:
+  ZSTMLItem* Duplicate() const override;
+  int Prepare(ZSTMLState& state, ZVector2DT<int> size) override;
+  int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) override;
+  int ComputeTotallyMinimalWidth(ZSTMLState& state) override;
+  int ComputeTotallyMinimalHeight(ZSTMLState& state) override;
+  void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) override;
+  bool IsPlastic() const override;
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  // Sets the widths of the cells that do not depend on the row's width
+  // (dealing unset shares) and returns their sum.
+  int GetConstantWidthCellSum(ZSTMLState& state);
+  // Percentage cells take their shares of remainder.
+  void SetPercentageWidths(long long remainder);
+  int GetFrame(ZSTMLState& state);
+
+  std::vector<std::unique_ptr<ZSTMLTableCell>> Cells;
+  ZSTMLSize HeightSize;
+  int16 Padding = 0;
+  int16 Border = 0;
+  uint8 BorderAlpha = 255;
+  int16 CellSpaces = 0;
+};
+
+class ZSTMLTableCell : public ZSTMLContainer {
+public:
+  ZSTMLTableCell() {
+    Width.Kind = ZSTMLSize::Percent;
+    Width.Value = 0;
+  }
+  ZSTMLItem* Duplicate() const override;
+  int Prepare(ZSTMLState& state, ZVector2DT<int> size) override;
+  int ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) override;
+  int ComputeTotallyMinimalWidth(ZSTMLState& state) override;
+  int ComputeTotallyMinimalHeight(ZSTMLState& state) override;
+  void Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) override;
+  void ProcessAttributes(ZAttributeList& attributes);
+
+  bool IsPercentage() const { return Width.Kind == ZSTMLSize::Percent && !AutoSize; }
+  int GetFrame(ZSTMLState& state);
+
+  int32 ComputedWidth = 0;
+  ZSTMLSize Width;
+  int16 Padding = 2;
+  int16 Border = 0;
+  uint8 BorderAlpha = 255;
+  ZVerticalObjectLayout::Enum VerticalAlignment = ZVerticalObjectLayout::Top;
+  bool AutoSize = false;
+};
+
+class ZSTML : public ZSTMLContainer, public ZMLParser<ZAttribute, ZAttributeList> {
+public:
+  // One slot of the image table; the document does not own the images.
+  struct Image {
+    uint32 Key = 0xFFFFFFFFu;
+    ZBitmap* Bitmap = nullptr;
+    ZAlphaMask* Mask = nullptr;
+  };
+
+  // A name standing for the tags recorded under it.
   struct TagSet {
     struct Tag {
       ZStringT<60> Name;
-      std::vector<std::pair<ZStringT<60>, ZStringT<60>>> Attributes;
+      ZAttributeList Attributes;  // owned copies
+      char Closing = 0;
+      Tag() = default;
+      Tag(const Tag&) = delete;
+      Tag& operator=(const Tag&) = delete;
     };
     ZStringT<60> Name;
-    std::vector<Tag> Tags;
+    std::vector<std::unique_ptr<Tag>> Tags;
   };
 
-  // The parser's receiver.
-  class Builder;
+  // Limits of tag-set replay: nesting, and tags replayed in one Load.
+  static constexpr int MaxReplayDepth = 16;
+  static constexpr int MaxReplayedTags = 65536;
+  // Rows open inside one another.
+  static constexpr int MaxRowDepth = 16;
+
+  ZSTML();
+  // The items duplicated, the image table and the single-line default
+  // copied; an empty parse state.
+  ZSTML(const ZSTML& other);
+  ZSTML& operator=(const ZSTML&) = delete;
+  ~ZSTML() override;
+
+  // Parses mark-up, appending to the items already there. Throws the
+  // tokenizer's ZException for damaged mark-up.
+  void Load(const ZStringT<60>& text);
+  // The parse state back to its start (the row stack stays).
+  void InitializeState();
+  void CreateParagraph();
+  void CreateParagraphWord();
+  // Inline object: the last word takes it over.
+  void CreateParagraphWord(ZSTMLObject& object);
+
+  // The mark-up of a menu row: an icon cell (-1: none) as wide as
+  // "MaxStdIconSizeX", then the escaped text, bold on request. The long
+  // form sets the text bold above a dimmed description, which is mark-up.
+  static ZStringT<60> GetMenuSTML(ZStringT<60> text, ZStdIcon::Enum icon, char bold);
+  static ZStringT<60> GetMenuSTML(ZStringT<60> text, const ZStringT<60>& description, ZStdIcon::Enum icon, char bold);
+
+  using ZSTMLContainer::Paint;
+  // Lays out for rect and paints. font -1 is normal; a colour of alpha 0
+  // is the drawer's text colour.
+  void Paint(ZDrawer& drawer, ZRectT<int> rect, char inverted, ZStdFont::Enum font, ZColor colour);
+  // The narrowest width at which the document fits height (0 without
+  // items).
+  int GetWidth(ZDrawer& drawer, int height, ZStdFont::Enum font);
+  // Measures over the top-level items, as contents ask them.
+  int GetTotallyMinimalHeight(ZDrawer& drawer, ZStdFont::Enum font);
+  int GetTotallyMinimalWidth(ZDrawer& drawer, ZStdFont::Enum font);
+  int GetMinimalHeight(ZDrawer& drawer, int width, int* usedWidth, ZStdFont::Enum font);
+
+  // Tokenizer callbacks; they never stop the parse.
+  bool ProcessTag(ZStringT<60> name, ZAttributeList& attributes, char closing) override;
+  bool ProcessText(ZStringT<60> text) override;
+
+  void ProcessParagraph(ZAttributeList& attributes, char closing);
+  void ProcessTextStyle(ZStdFont::Enum font, char closing);
+  void ProcessTextColor(ZStdColor::Enum colour, char closing, ZColor custom);
+  void ProcessTextAlpha(ZAttributeList& attributes, char closing);
+  void ProcessTextHorizontalLayout(int alignment, ZAttributeList& attributes, char closing);
+  void ProcessTableRow(ZAttributeList& attributes, char closing);
+  void ProcessTableCell(ZAttributeList& attributes, char closing);
+  void ProcessBullet(ZAttributeList& attributes, char closing);
+
+  ZHashSet<Image, 64> Images;
+
+  // Parse state.
+  std::vector<int32> FontStack;
+  std::vector<int32> StdColorStack;
+  std::vector<ZColor> ColorStack;
+  std::vector<uint8> AlphaStack;
+  int32 InverseCounter = 0;
+  ZSTMLContainer* CurrentContainer = nullptr;
+  ZSTMLParagraph* CurrentParagraph = nullptr;
+  std::vector<ZSTMLTableRow*> RowStack;
+  int DefaultAlignment = 0;
+  // New paragraphs are single-line.
+  char SingleLineDefault = 0;
+  std::vector<std::unique_ptr<TagSet>> TagSets;
+  TagSet* Recording = nullptr;
 
 private:
-  ZStringT<60> mText;
-  std::vector<TagSet> mTagSets;
+  void Replay(const ZStringT<60>& name, char closing);
+  void PushColor(int32 standard, ZColor colour);
+  void PopColor();
+  void Restyle() {
+    if (CurrentContainer) CreateParagraphWord();
+  }
+  // Paragraph tags open twice (headers).
+  void OpenParagraph(ZAttributeList* attributes);
+
+  std::vector<const TagSet*> mReplaying;
+  int mReplayedTags = 0;
 };

@@ -176,19 +176,14 @@ ZTexturedStyleConfiguration::ZTexturedStyleConfiguration(ZControl& caller, ZText
     ColorButtons[i] = button;
   }
 
-  // Sized by their texts: without it the bar leaves them no width to click.
-  constexpr uint16 toggle = ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
-                            ZCaptionButton::AutoMinimalSize;
-  InvertButton = new ZCaptionButton(ZStringT<60>("InvertColors"), ZContent("Invert"),
-                                    ZStringT<60>("<name>Invert</name> button toggles between the normal and "
-                                                 "inverted state, where bright colors become dark and vice versa."),
-                                    toggle);
-  UpperCaseButton = new ZCaptionButton(ZStringT<60>("EnableUpperCase"), ZContent("Upper-case"),
-                                       ZStringT<60>("<name>Upper-case</name> button enables the upper-case "
-                                                    "transformation, which makes most labels displayed in upper-case."),
-                                       toggle);
-  InvertButton->Switched = ZTypeStorage<char, char>::Bind(InvertColors, 0);
-  UpperCaseButton->Switched = ZTypeStorage<char, char>::Bind(EnableUpperCase, 0);
+  InvertButton = new ZCaptionButton(ZStringT<60>("InvertColors"), ZContent("Invert"), 1,
+                                    ZTypeStorage<char, char>::Bind(InvertColors, 0));
+  InvertButton->HelpText = ZStringT<60>("<name>Invert</name> button toggles between the normal and "
+                                        "inverted state, where bright colors become dark and vice versa.");
+  UpperCaseButton = new ZCaptionButton(ZStringT<60>("EnableUpperCase"), ZContent("Upper-case"), 1,
+                                       ZTypeStorage<char, char>::Bind(EnableUpperCase, 0));
+  UpperCaseButton->HelpText = ZStringT<60>("<name>Upper-case</name> button enables the upper-case "
+                                           "transformation, which makes most labels displayed in upper-case.");
   for (ZCaptionButton* button : {InvertButton, UpperCaseButton}) {
     ColorPanel->AddUserCaptionButton(button);
     button->OnClick.Add(this, &ZTexturedStyleConfiguration::OnStyleSettingsChange);

@@ -435,7 +435,7 @@ protected:
   static bool Ask(ZControl&, const ZContent& content, char yesIsDefault, const ZStringT<60>& caption) {
     auto* me = static_cast<FileDialogQuestions*>(Current);
     const ZSTML* stml = content.GetData().GetSTML();
-    me->Questions.push_back({stml ? Narrow(stml->GetText()) : std::string("(no document)"), yesIsDefault,
+    me->Questions.push_back({stml ? ZSTMLItemsDump(*stml) : std::string("(no document)"), yesIsDefault,
                              Narrow(caption)});
     return me->Answer;
   }
@@ -481,8 +481,8 @@ TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefaul
     System.ModalTurn = nullptr;
     ASSERT_EQ(Questions.size(), r.Asked ? 1u : 0u) << r.Name;
     if (r.Asked) {
-      EXPECT_EQ(Questions[0].Text, "Are you sure you want to rewrite the file?<p><p singleline=1><cred>" +
-                                       (Folder / "take.wav") + "</cred>");
+      EXPECT_EQ(Questions[0].Text, "P0['Are you sure you want to rewrite the file?'] P0[''] P16['" +
+                                       (Folder / "take.wav") + "'s2 '']");
       EXPECT_EQ(Questions[0].YesIsDefault, 0);
       EXPECT_EQ(Questions[0].Caption, "Question");
     }
@@ -503,7 +503,7 @@ TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefaul
   selector.MultiSelect = true;
   dialog->EndModal(ZModalOk);
   ASSERT_EQ(Questions.size(), 3u);
-  EXPECT_EQ(Questions[2].Text, "Are you sure you want to rewrite selected files?");
+  EXPECT_EQ(Questions[2].Text, "P0['Are you sure you want to rewrite selected files?']");
   dialog->EndModal(ZModalCancel);
   EXPECT_EQ(Questions.size(), 3u);
   EXPECT_EQ(dialog->ModalValue, ZModalCancel);

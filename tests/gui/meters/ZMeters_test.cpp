@@ -187,7 +187,7 @@ TEST(ZMetersViews, MeterMenuAndStore) {
   ASSERT_EQ(menu.GetCount(), 1);
   EXPECT_EQ(menu.GetItem(0).Id, 1000);
   EXPECT_EQ(ZMenuRowText(menu.GetItem(0)), "Maximum value");
-  EXPECT_NE(ZMenuRowMarkup(menu.GetItem(0)).find("icon=checkboxoff "), std::string::npos);
+  EXPECT_EQ(ZMenuRowIcon(menu.GetItem(0)), "checkboxoff");
   EXPECT_TRUE(view.ProcessMenu(menu, 1000, control));
   EXPECT_TRUE(meter.DisplayMaximum);
   EXPECT_FALSE(view.ProcessMenu(menu, 7, control));

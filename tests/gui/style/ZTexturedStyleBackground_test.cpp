@@ -456,7 +456,7 @@ TEST_F(TexturedBackground, ACaptionedControlKeepsOneCaptionBarUntilItsStyleIsTak
   EXPECT_EQ(panel->Tags.Get(ZTexturedStyle::CaptionInstanceTag), instance);
 
   bool deleted = false;
-  auto* button = new ZCaptionButton(ZStringT<60>("U"), ZContent("U"), ZStringT<60>());
+  auto* button = new ZCaptionButton(ZStringT<60>("U"), ZContent("U"), 0);
   panel->AddUserCaptionButton(button);
   button->Tags.SetOwned(ZTexturedStyle::CaptionButtonSlotTag, new DeletionMark{&deleted});
   Style->DestroyControl(*panel);

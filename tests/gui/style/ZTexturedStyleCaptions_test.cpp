@@ -3,6 +3,8 @@
 // painting of a captioned control in the default skin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,16 @@ TEST_F(TexturedCaptions, OnlyTheCaptionedKindsHaveACaptionHeight) {
   }
 }
 
+TEST_F(TexturedCaptions, ButtonsOfOneOrderKeepTheirOrderAndEnableComesAfterThem) {
+  Window->AddUserCaptionButton(new ZCaptionButtonEnable(ZTypeStorage<char, char>(1, 0), nullptr, 0, ZContent("on")));
+  for (const char* name : {"A", "B"}) Window->AddUserCaptionButton(new ZCaptionButton(ZStringT<60>(name), ZContent(name), 0));
+  const std::vector<std::string> row = Row(Bar(*Window));
+  const auto at = [&](const char* name) { return std::find(row.begin(), row.end(), name) - row.begin(); };
+  ASSERT_LT(at("Enable"), long(row.size()));
+  EXPECT_LT(at("A"), at("B"));
+  EXPECT_LT(at("B"), at("Enable"));
+}
+
 TEST_F(TexturedCaptions, UserButtonsStandBySortOrderBeforeTheSystemButtons) {
   Window->Collapsable = true;
   const struct {
@@ -114,7 +126,8 @@ TEST_F(TexturedCaptions, UserButtonsStandBySortOrderBeforeTheSystemButtons) {
   } buttons[] = {{"Ten", 10, false}, {"MinusHundred", -100, true}, {"Zero", 0, true}};
   std::vector<ZCaptionButton*> made;
   for (const auto& b : buttons) {
-    auto* button = new ZCaptionButton(ZStringT<60>(b.Name), ZContent(ZStdIcon::add), ZStringT<60>("help"));
+    auto* button = new ZCaptionButton(ZStringT<60>(b.Name), ZContent(ZStdIcon::add), 0);
+    button->HelpText = ZStringT<60>("help");
     button->SortOrder = b.Order;
     if (b.Gap) button->Flags |= ZCaptionButton::GapAfter;
     Window->AddUserCaptionButton(button);
@@ -161,11 +174,11 @@ public:
 
 TEST_F(TexturedCaptions, AUserButtonCarriesItsCaptionButtonsPropertiesAndClicks) {
   char storage = 0;
-  auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), ZStringT<60>("Locks it"),
-                                    ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
-                                        ZCaptionButton::EnabledWithSubControls | ZCaptionButton::NoBackground |
-                                        ZCaptionButton::FullOpacity);
-  button->Switched = ZTypeStorage<char, char>::Bind(storage, 0);
+  auto* button = new ZCaptionButton(ZStringT<60>("Lock"), ZContent(ZStdIcon::lock), 1,
+                                    ZTypeStorage<char, char>::Bind(storage, 0));
+  button->HelpText = ZStringT<60>("Locks it");
+  button->Flags = ZCaptionButton::Visible | ZCaptionButton::Enabled | ZCaptionButton::Switchable |
+                  ZCaptionButton::EnabledWithSubControls | ZCaptionButton::NoBackground | ZCaptionButton::FullOpacity;
   button->LayoutRatioX = 7;
   button->ColorizeValue = ZColor(10, 20, 30, 255);
   int zero = 0;

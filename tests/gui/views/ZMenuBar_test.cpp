@@ -566,14 +566,10 @@ TEST_F(MenuBars, TheDefinitionMakesARowPerItemAndMenusForItemsWithItems) {
     int Row;
     const char* Icon;  // null: no picture
     long long Id;
-  } expected[] = {{0, "icon=left ", 1}, {1, "icon=save ", 2}, {2, nullptr, 0}, {3, nullptr, 9}};
+  } expected[] = {{0, "left", 1}, {1, "save", 2}, {2, nullptr, 0}, {3, nullptr, 9}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.Row);
-    const std::string markup = ZMenuRowMarkup(menu.GetItem(e.Row));
-    if (e.Icon)
-      EXPECT_NE(markup.find(e.Icon), std::string::npos) << markup;
-    else
-      EXPECT_EQ(markup.find("<img"), std::string::npos) << markup;
+    EXPECT_EQ(ZMenuRowIcon(menu.GetItem(e.Row)), e.Icon ? e.Icon : "");
     EXPECT_EQ(menu.GetItem(e.Row).Id, e.Id);
   }
   for (int i : {0, 1, 3}) EXPECT_EQ(menu.GetItem(i).SubMenu, nullptr);

@@ -131,11 +131,11 @@ TEST(MenuRows, RowsCarryTheirMarkUpWithTheTextEscaped) {
            "</center></td><td valign=center autosize=1><left><b>Save</b><p><alpha value=128>Writes <b>it</b>."
            "</td></tr>"},
       {"long form, bold, no icon", ZSTML::GetMenuSTML(ZStringT<60>("S"), ZStringT<60>("d"), ZStdIcon::Enum(-1), 1),
-       head + "</center></td><td valign=center autosize=1><left><b><b>S</b></b><p><alpha value=128>d</td></tr>"},
+       head + "</center></td><td valign=center autosize=1><left><b><b>S</b><p><alpha value=128>d</td></tr>"},
       {"short form", ZSTML::GetMenuSTML(ZStringT<60>("Save"), ZStdIcon::save, 0),
        head + icon + "</center></td><td valign=center><left>Save</td></tr>"},
       {"short form, bold", ZSTML::GetMenuSTML(ZStringT<60>("Save"), ZStdIcon::Enum(-1), 1),
-       head + "</center></td><td valign=center><left><b>Save</b></td></tr>"},
+       head + "</center></td><td valign=center><left><b>Save</td></tr>"},
       {"escaped", ZSTML::GetMenuSTML(ZStringT<60>("a<b & \"c\"\n'd'>"), ZStdIcon::Enum(-1), 0),
        head + "</center></td><td valign=center><left>a&lt;b &amp; &quot;c&quot;&#10;&apos;d&apos;&gt;</td></tr>"},
   };
@@ -193,7 +193,7 @@ TEST_F(Menus, SeparatorsNeverStartAMenuAndAreDisabledRules) {
     EXPECT_EQ(rule.Id, 0);
     EXPECT_FALSE(rule.Enabled);
     ASSERT_NE(rule.Content.GetData().GetSTML(), nullptr);
-    EXPECT_EQ(Narrow(rule.Content.GetData().GetSTML()->GetText()), "<hline>");
+    EXPECT_EQ(ZSTMLItemsDump(*rule.Content.GetData().GetSTML()), "L");
     EXPECT_EQ(rule.Content.GetData().Alignment, ZAlignment::Left);
   }
 }
@@ -287,14 +287,16 @@ TEST_F(Menus, MoreRowsThanTheScreenHoldsFillColumnsRowByRow) {
     ZMenu menu(*Main, ZStringT<60>());
     for (int i = 0; i < 14; ++i) menu.AddItem(Row("row", i));
     menu.ShowModal();
-    ASSERT_EQ(menu.RowHeight, 16);
+    // A line of the style's font and the icon cell's padding above and
+    // below.
+    ASSERT_EQ(menu.RowHeight, 18);
     const int columns = menu.ColumnCount;
     const int lines = (14 + columns - 1) / columns;
-    const int aroundRows = menu.Size.y - lines * 16;
+    const int aroundRows = menu.Size.y - lines * 18;
     EXPECT_GT(aroundRows, 8);
     EXPECT_LE(menu.Size.y, screenHeight);
     if (columns > 1) {
-      EXPECT_GT(aroundRows + (14 + columns - 2) / (columns - 1) * 16, screenHeight);
+      EXPECT_GT(aroundRows + (14 + columns - 2) / (columns - 1) * 18, screenHeight);
     }
     if (columns >= 3) {
       const R first = menu.GetItemRect(0), second = menu.GetItemRect(1), next = menu.GetItemRect(columns);
@@ -540,10 +542,9 @@ TEST_F(Menus, DefinitionsMakeRowsAndOwnedSubMenus) {
   EXPECT_EQ(ZMenuTexts(menu), (std::vector<std::string>{"Open", "Recent", ""}));
   EXPECT_EQ(menu.GetItem(0).Id, 1);
   EXPECT_EQ(menu.GetItem(2).Id, -3);
-  const std::string markup = Narrow(menu.GetItem(1).Content.GetData().GetSTML()->GetText());
-  EXPECT_NE(markup.find("icon=left "), std::string::npos);  // unknown: the first icon
-  EXPECT_NE(Narrow(menu.GetItem(0).Content.GetData().GetSTML()->GetText()).find("icon=load "), std::string::npos);
-  EXPECT_EQ(Narrow(menu.GetItem(2).Content.GetData().GetSTML()->GetText()).find("<img"), std::string::npos);
+  EXPECT_EQ(ZMenuRowIcon(menu.GetItem(1)), "left");  // unknown: the first icon
+  EXPECT_EQ(ZMenuRowIcon(menu.GetItem(0)), "load");
+  EXPECT_EQ(ZMenuRowIcon(menu.GetItem(2)), "");
   auto* sub = dynamic_cast<ZMenu*>(menu.GetItem(1).SubMenu);
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(menu.GetItem(1).OwnsSubMenu);

@@ -5,6 +5,7 @@
 #include "core/ZGlobals.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZMultiParameter.h"
+#include "support/ZSTMLDump.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZStringTest.h"
 
@@ -55,7 +56,7 @@ TEST_F(MultiEditorTest, SwitcherEntries) {
   EXPECT_EQ(U16(M(0).SwitcherEntries[0]->GetText()), u"Bass");
   EXPECT_EQ(M(0).SwitcherEntries[0]->GetData().TextFlags, 24);
   ASSERT_NE(M(0).SwitcherEntries[1]->GetData().GetSTML(), nullptr);
-  EXPECT_EQ(U16(M(0).SwitcherEntries[1]->GetData().GetSTML()->GetText()), u"<b>mid</b>");
+  EXPECT_EQ(ZSTMLItemsDump(*M(0).SwitcherEntries[1]->GetData().GetSTML()), "P0['mid'f1 '']");
   EXPECT_EQ(U16(M(0).SwitcherEntries[2]->GetText()), u"3");
   EXPECT_EQ(list->Count, 3);
   EXPECT_EQ(list->GetIndex(), 1);  // the value 0.5 between three banks

@@ -1,0 +1,174 @@
+// Styled text against what it is built on, each pair alternating its two
+// sides in one run and reporting their medians in microseconds:
+//  - loading the help texts (the help prologue and help bodies) into
+//    documents, beside the bare mark-up tokenizer over the same texts;
+//  - painting a menu of 20 rows (their documents laid out and painted),
+//    beside the text layout engine laying out and drawing the same texts
+//    straight onto the same drawer.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ZBenchDrawing.h"
+#include "ZBenchPairs.h"
+#include "data/ZMLParser.h"
+#include "data/ZWordParser.h"
+#include "graphics/ZAlphaMask.h"
+#include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/ZFont.h"
+#include "graphics/fonts/ZRenderingDrawer.h"
+#include "gui/ZControl.h"
+#include "gui/stml/ZSTML.h"
+
+namespace ZSTMLBench {
+namespace {
+
+using namespace ZBenchPairs;
+using namespace ZBenchDrawing;
+
+// Tags and texts reported to nothing.
+class BareTokenizer : public ZMLParser<ZAttribute, ZAttributeList> {
+public:
+  bool ProcessTag(ZStringT<60>, ZAttributeList&, char) override { return false; }
+  bool ProcessText(ZStringT<60>) override { return false; }
+};
+
+std::vector<ZStringT<60>> HelpTexts() {
+  const char* bodies[] = {
+      "<p><s/><name>Gain</name> sets the output level. <shortcut>Ctrl+drag</shortcut> adjusts it finely, a "
+      "<control>double click</control> resets it to <value>0 dB</value>.<p>See <reference>Levels</reference> in "
+      "<module>Dynamics</module>.",
+      "<p><s/><name>Oversampling</name> runs the effect at <range>1x to 8x</range> the sample rate.<p>Higher "
+      "factors lower aliasing and take more processing time; <example>2x</example> suits most material.",
+      "<p><s/><name>Bypass</name> passes the input through unchanged, crossfading over "
+      "<value>20 ms</value>.<p><shortcutnop>Alt+click</shortcutnop> bypasses every module of the "
+      "<symbol>chain</symbol>.",
+      "<p><s/><name>Presets</name> opens the preset browser.<p>Drag a preset onto a module to load it there, or "
+      "press <shortcut>Enter</shortcut> to load it into the whole plug-in.",
+  };
+  std::vector<ZStringT<60>> texts;
+  for (const char* body : bodies) {
+    ZStringT<60> text(ZControl::HelpInfoTemplate);
+    text << ZStringT<60>(body);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+void BM_LoadHelpTextsAgainstTheTokenizer(benchmark::State& state) {
+  const std::vector<ZStringT<60>> texts = HelpTexts();
+  std::vector<double> a, b;
+  bool aFirst = true;
+  auto load = [&] {
+    for (const ZStringT<60>& t : texts) {
+      ZSTML document;
+      document.Load(t);
+      benchmark::DoNotOptimize(document.Items.size());
+    }
+  };
+  auto tokenize = [&] {
+    for (const ZStringT<60>& t : texts) {
+      BareTokenizer tokenizer;
+      ZWordParser parser;
+      parser.SetText(t);
+      benchmark::DoNotOptimize(tokenizer.Process(parser));
+    }
+  };
+  auto time = [](auto&& f) {
+    const auto start = Clock::now();
+    f();
+    return Milliseconds(Clock::now() - start) * 1000;
+  };
+  for (auto _ : state) {
+    if (aFirst) a.push_back(time(load));
+    b.push_back(time(tokenize));
+    if (!aFirst) a.push_back(time(load));
+    aFirst = !aFirst;
+  }
+  state.counters["load_us"] = Median(a);
+  state.counters["tokenizer_us"] = Median(b);
+  state.counters["ratio"] = Median(a) / Median(b);
+}
+BENCHMARK(BM_LoadHelpTextsAgainstTheTokenizer)->Iterations(2000);
+
+// Roboto at 13 pixels, bold too; a diamond icon.
+class MenuDrawer : public ZDrawerToZBitmap {
+public:
+  explicit MenuDrawer(ZBitmap* target) : ZDrawerToZBitmap(target) {
+    for (int i = 0; i < 2; ++i) {
+      ZFontStyle s;
+      s.Family = ZStringT<60>("Roboto");
+      s.Bold = char(i);
+      s.Height = -13;
+      Faces[i].Load(s);
+    }
+    Icon.Create({12, 12});
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x) Icon.GetCoverage()[y * 12 + x] = std::abs(2 * x - 11) + std::abs(2 * y - 11) <= 11 ? 255 : 0;
+  }
+  ~MenuDrawer() override {
+    for (ZFont& f : Faces) f.Clear();
+  }
+  ZFont* GetFont(ZStdFont::Enum font) override { return &Faces[font == ZStdFont::Bold ? 1 : 0]; }
+  ZAlphaMask* GetIcon(ZStdIcon::Enum) override { return &Icon; }
+  ZColor GetColor(ZStdColor::Enum) override { return ZColor(40, 44, 52, 255); }
+  int GetMetrics(ZStyleMetrics::Enum metric) override { return metric == ZStyleMetrics::MaxStdIconSizeX ? 18 : 0; }
+
+  ZFont Faces[2];
+  ZAlphaMask Icon;
+};
+
+void BM_MenuOf20RowsAgainstTheLayoutEngine(benchmark::State& state) {
+  Fonts fonts;
+  ZBitmap frame;
+  frame.Create(V(220, 20 * 22));
+  MenuDrawer drawer(&frame);
+  std::vector<ZStringT<60>> texts;
+  std::vector<ZSTML> rows(20);
+  for (int i = 0; i < 20; ++i) {
+    texts.push_back(ZStringT<60>(("Menu entry number " + std::to_string(i + 1)).c_str()));
+    rows[size_t(i)].Load(ZSTML::GetMenuSTML(texts.back(), ZStdIcon::Enum(i % 2 ? -1 : int(ZStdIcon::save)), 0));
+  }
+  const int rowHeight = 22;
+  auto menu = [&] {
+    for (int i = 0; i < 20; ++i)
+      rows[size_t(i)].Paint(drawer, R(0, i * rowHeight, 219, i * rowHeight + rowHeight - 1), 0, ZStdFont::Normal,
+                            ZColor(0, 0, 0, 0));
+  };
+  auto direct = [&] {
+    ZFont* font = drawer.GetFont(ZStdFont::Normal);
+    for (int i = 0; i < 20; ++i) {
+      ZRenderingStringSource source(texts[size_t(i)], font);
+      ZRenderingDrawer engine(R(28, i * rowHeight, 219, i * rowHeight + rowHeight - 1), source, ZSet<char>(8));
+      ZRenderingNextParams element;
+      while (engine.GetNext(element))
+        if (element.Mask)
+          drawer.AlphaMask(R(element.X, element.Y, element.X + element.Mask->GetWidth() - 1,
+                             element.Y + element.Mask->GetHeight() - 1),
+                           *element.Mask, V(0, 0), ZColor(40, 44, 52, 255), ZColorOp::AlphaBlend);
+    }
+  };
+  auto time = [](auto&& f) {
+    const auto start = Clock::now();
+    f();
+    return Milliseconds(Clock::now() - start) * 1000;
+  };
+  std::vector<double> a, b;
+  bool aFirst = true;
+  for (auto _ : state) {
+    if (aFirst) a.push_back(time(menu));
+    b.push_back(time(direct));
+    if (!aFirst) a.push_back(time(menu));
+    aFirst = !aFirst;
+  }
+  benchmark::DoNotOptimize(frame.GetPixels());
+  state.counters["menu_us"] = Median(a);
+  state.counters["engine_us"] = Median(b);
+  state.counters["ratio"] = Median(a) / Median(b);
+}
+BENCHMARK(BM_MenuOf20RowsAgainstTheLayoutEngine)->Iterations(1000);
+
+}  // namespace
+}  // namespace ZSTMLBench
