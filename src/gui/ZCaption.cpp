@@ -8,7 +8,7 @@
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZWaitCursor.h"
 
 void ZControl::AddUserCaptionButton(ZCaptionButton* button) {

@@ -4,7 +4,7 @@
 #include "gui/ZCaptionButton.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 

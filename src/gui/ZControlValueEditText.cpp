@@ -1,6 +1,6 @@
 // Edit as text of the value controls: the text dialog and its answer.
 #include "gui/ZControlValue.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/ZWaitCursor.h"
 
 void ZControlValue::DestroyEditDialog() {
@@ -9,7 +9,7 @@ void ZControlValue::DestroyEditDialog() {
 }
 
 void ZControlValue::ShowEditText(char forMax) {
-  ZNormalCursor cursor;
+  ZNormalCursor cursor(*this);
   const ZStringT<60> name = GetValueName(forMax);
   ZStringT<60> suffix;
   if (name.GetLength() > 0) suffix << ZStringT<60>(" : ") << name;

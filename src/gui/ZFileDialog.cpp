@@ -10,7 +10,7 @@
 #include "gui/ZControlContent.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/ZFileSelector.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/ZMenu.h"
 #include "gui/ZSTML.h"

@@ -2,7 +2,7 @@
 // performing the chosen entry (also for the host's own menu).
 #include "editor/ZPluginWindow.h"
 #include "gui/ZContent.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZMenu.h"
 #include "gui/ZSTML.h"
 #include "plugin/ZAudioPlugin.h"

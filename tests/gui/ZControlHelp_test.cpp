@@ -8,7 +8,9 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/ZControlContent.h"
+#include "gui/controls/ZButton.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZRecordingWindowSystem.h"
@@ -24,9 +26,16 @@ struct Shown {
 };
 std::vector<Shown> ShownHelp;
 
-void RecordInfo(ZControl& owner, const ZContent& content, const ZStringT<60>& title) {
-  const ZSTML* document = content.GetData().GetSTML();
-  ShownHelp.push_back({&owner, document ? U16(document->GetText()) : u"(no document)", U16(title)});
+// Help windows are real information windows: each one shown is recorded
+// and closed.
+bool RecordInfo(ZControl& window) {
+  auto* message = dynamic_cast<ZMessageDialogWindow*>(&window);
+  if (!message) return false;
+  const ZSTML* document = message->Message->Content.GetData().GetSTML();
+  ShownHelp.push_back(
+      {window.OwnerWindow, document ? U16(document->GetText()) : u"(no document)", U16(window.Caption)});
+  message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+  return true;
 }
 
 const std::u16string Hint =
@@ -44,7 +53,7 @@ protected:
 
   void SetUp() override {
     ShownHelp.clear();
-    ZInfoDialogHooks::ShowInfo = &RecordInfo;
+    System.DialogTurn = &RecordInfo;
     W = new ZControl(Module.GetRootControl(), ZStringT<60>("W"));
     W->HasSystemWindow = true;
     Place(*W, 0, 0, 200, 100);
@@ -55,7 +64,7 @@ protected:
   void TearDown() override {
     W->HasSystemWindow = false;
     delete W;
-    ZInfoDialogHooks::ShowInfo = nullptr;
+    System.DialogTurn = nullptr;
   }
   static void Place(ZControl& c, int x, int y, int w, int h) {
     c.Pos = ZVector2DT<int>(x, y);

@@ -12,7 +12,7 @@
 #include "gui/ZControlContent.h"
 #include "gui/ZControlValue.h"
 #include "gui/controls/ZEdit.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZPiano.h"

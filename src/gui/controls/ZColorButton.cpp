@@ -2,7 +2,7 @@
 
 #include "core/ZCharFilter.h"
 #include "graphics/ZDrawer.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 
 ZColorButton::ZColorButton(ZControl& parent, const ZStringT<60>& id, ZColorStorage color)
     : ZButton(parent, id, ZContent(ZStringT<60>(), 24)), Color(ZColor(255, 255, 255, 255), color.IsChanged() ? 1 : 0) {

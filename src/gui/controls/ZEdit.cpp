@@ -12,7 +12,7 @@
 #include "graphics/ZDrawer.h"
 #include "graphics/ZFont.h"
 #include "gui/ZClipboard.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/ZMenu.h"
 #include "gui/controls/ZButton.h"

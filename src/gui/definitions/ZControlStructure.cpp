@@ -5,7 +5,7 @@
 #include "data/ZFile.h"
 #include "data/ZXmlItem.h"
 #include "gui/ZControl.h"
-#include "gui/ZInfoDialog.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
 #include "gui/ZWaitCursor.h"
 

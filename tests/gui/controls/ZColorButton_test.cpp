@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/controls/ZEdit.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZStreamTest.h"

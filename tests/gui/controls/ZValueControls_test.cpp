@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "gui/controls/ZButton.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/values/ZValueNumber.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZShownWindowTest.h"

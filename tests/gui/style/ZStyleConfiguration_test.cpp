@@ -19,7 +19,7 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
-#include "gui/ZEditTextDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZColorButton.h"
 #include "gui/controls/ZEdit.h"
