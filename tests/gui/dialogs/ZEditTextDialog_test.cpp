@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -396,6 +397,38 @@ TEST_F(EditTextDialog, OverAPlainControlTheDialogSitsOnItAndSavesNoPosition) {
                                                             ZStringT<60>(), 1, ZCharFilter::All, 0, 0, 0));
   EXPECT_TRUE(free->SaveWindowPos);
   EXPECT_TRUE(free->MoveToScreenCenter);
+}
+
+TEST_F(EditTextDialog, APasswordIsShownMaskedAndHandedBackAsTyped) {
+  ZStringT<60> text("old");
+  std::string shown;
+  System.ModalTurn = [&](ZControl& w) {
+    auto& d = dynamic_cast<ZEditTextDialog&>(w);
+    Type(w, u"s3cret");
+    shown = Narrow(d.Edit->GetDisplayedText());
+    ZDialogPressKey(w, ZSystemEventParams::KeyReturn);
+  };
+  EXPECT_TRUE(ZShowEditText(*Main, ZStringT<60>("Password"), text, 1, ZCharFilter::All, 1));
+  System.ModalTurn = nullptr;
+  EXPECT_EQ(shown, "######");
+  EXPECT_EQ(Narrow(text), "s3cret");
+}
+
+// Each helper's window id names a state file of its own, written when the
+// run ends.
+TEST_F(EditTextDialog, EachHelpersWindowKeepsItsOwnStateFile) {
+  System.ModalTurn = [](ZControl& w) { w.EndModal(ZModalOk); };
+  ZStringT<60> text("a"), info("b");
+  ZShowEditText(*Main, ZStringT<60>("One"), text, 1, ZCharFilter::All, 0);
+  ZShowEditTextMultiLine(*Main, ZStringT<60>("Two"), text, 1, ZCharFilter::All, 0);
+  ZShowEditTextAndInfo(*Main, ZStringT<60>("Three"), text, ZStringT<60>("Notes"), info, 1, ZCharFilter::All, 0);
+  System.ModalTurn = nullptr;
+  for (const char* id : {"EditDialog", "EditDialogMultiLine", "EditDialogWithInfo"}) {
+    ZEditTextDialog probe(*Main, ZStringT<60>(id), ZStringT<60>(), ZStringT<60>(), 1, ZCharFilter::All, 0, 0, 0);
+    const std::string file = Narrow(probe.GetStateFileName());
+    EXPECT_NE(file.find(std::string("Window_") + id + ".winstate"), std::string::npos) << file;
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  }
 }
 
 }  // namespace
