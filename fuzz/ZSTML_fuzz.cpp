@@ -11,7 +11,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZFont.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ZBenchPairs.h"
 #include "core/ZGlobals.h"
 #include "graphics/ZDrawerUsingStyle.h"
-#include "gui/ZListBox.h"
+#include "gui/views/ZListBox.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"

@@ -19,7 +19,7 @@
 #include "core/ZTypes.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZOscillator.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 class ZParameterExtADSR;
 class ZXmlStore;

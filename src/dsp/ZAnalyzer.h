@@ -26,9 +26,9 @@
 #include "dsp/ZSmoothingGauss.h"
 #include "dsp/ZAnalyzerEngine.h"
 #include "dsp/ZAnalyzerGraphs.h"
-#include "gui/ZAxisRenderer.h"
-#include "gui/ZGraphEditor.h"
-#include "gui/ZZoomState.h"
+#include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZGraphEditor.h"
+#include "gui/graphs/ZZoomState.h"
 
 class ZXmlStore;
 

@@ -20,9 +20,9 @@
 #include "dsp/ZSmoothingGauss.h"
 #include "dsp/ZAnalyzerEngine.h"
 #include "graphics/ZBitmap.h"
-#include "gui/ZArrayGraph.h"
-#include "gui/ZGraphEditor.h"
-#include "gui/ZGraphWithRanges.h"
+#include "gui/graphs/ZArrayGraph.h"
+#include "gui/graphs/ZGraphEditor.h"
+#include "gui/graphs/ZGraphWithRanges.h"
 
 // The pixel transform of the ranged base follows the editor's zoom.
 class ZSpectralAnalyzerT<float, 1024>::GraphBaseC : public ZGraphWithRanges<ZGraphWithRangesBase>,

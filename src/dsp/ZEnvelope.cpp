@@ -17,7 +17,6 @@
 #include "dsp/kernels/ZEnvelopeSegments.h"
 #include "dsp/kernels/ZInterpolationExponential.h"
 #include "dsp/kernels/ZInterpolationPolynomial.h"
-#include "gui/ZEnvelopeEditorControl.h"
 
 namespace {
 
@@ -1293,14 +1292,3 @@ template void ZEnvelopeComputer::GetIncreasing<float>(float*, double, double, in
 template void ZEnvelopeComputer::GetIncreasing<double>(double*, double, double, int);
 template void ZEnvelopeComputer::GetByIndices<float>(float*, const float*, int) const;
 template void ZEnvelopeComputer::GetByIndices<double>(double*, const double*, int) const;
-
-// The toolkit's envelope editor sits below this library and reaches its
-// own envelope through these hooks.
-static const bool ZEnvelopeEditorHooksInstalled = [] {
-  ZEnvelopeEditorHooks::MakeEnvelope = [] { return new ZEnvelope; };
-  ZEnvelopeEditorHooks::DeleteEnvelope = [](ZEnvelope* envelope) { delete envelope; };
-  ZEnvelopeEditorHooks::AddEnvelopePoints = [](ZEnvelope& envelope, double yStart, double yEnd) {
-    envelope.AddEnvelopePoints(yStart, yEnd);
-  };
-  return true;
-}();

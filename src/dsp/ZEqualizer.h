@@ -26,11 +26,11 @@
 #include "dsp/ZFilterType.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZColor.h"
-#include "gui/ZAreasGraph.h"
-#include "gui/ZAxisRenderer.h"
-#include "gui/ZGraph.h"
-#include "gui/ZLineGraph.h"
-#include "gui/ZPullPointGraph.h"
+#include "gui/graphs/ZAreasGraph.h"
+#include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZGraph.h"
+#include "gui/graphs/ZLineGraph.h"
+#include "gui/graphs/ZPullPointGraph.h"
 #include "gui/values/ZValueUnits.h"
 
 class ZControl;

@@ -30,7 +30,7 @@
 #include "dsp/ZFFT.h"
 #include "dsp/ZOscillatorInterpolator.h"
 #include "dsp/ZSmoothingGauss.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 class ZXmlStore;
 class ZAudioBuffer;

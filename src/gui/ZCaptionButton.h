@@ -12,7 +12,7 @@
 #include "graphics/ZColor.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZControl;
 class ZXmlItem;

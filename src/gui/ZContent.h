@@ -25,7 +25,7 @@
 #include "graphics/ZColorOp.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/ZSide.h"
 #include "gui/ZStdIcon.h"
 #include "gui/style/ZStyle.h"

@@ -5,7 +5,7 @@
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
 #include "gui/dialogs/ZInfoDialog.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 
 void ZControl::SetHelpMessage(const ZStringT<60>& text) {

@@ -8,7 +8,7 @@
 #include "core/ZException.h"
 #include "core/ZStringList.h"
 #include "gui/ZControl.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/ZStdIcon.h"
 #include "gui/style/ZWindowsModule.h"
 

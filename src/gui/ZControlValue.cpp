@@ -15,7 +15,7 @@
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutGrid.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/ZSpacer.h"
 #include "gui/style/ZWindowsModule.h"
 

@@ -3,8 +3,8 @@
 #include "editor/ZPluginWindow.h"
 #include "gui/ZContent.h"
 #include "gui/dialogs/ZInfoDialog.h"
-#include "gui/ZMenu.h"
-#include "gui/ZSTML.h"
+#include "gui/views/ZMenu.h"
+#include "gui/stml/ZSTML.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
 

@@ -18,7 +18,7 @@
 #include "core/ZStringList.h"
 #include "graphics/ZColor.h"
 #include "gui/values/ZValueNumber.h"
-#include "gui/ZMetersViews.h"
+#include "gui/meters/ZMetersViews.h"
 #include "gui/controls/ZOrder12.h"
 #include "gui/values/ZValueScale.h"
 #include "plugin/ZAudioPlugin.h"

@@ -22,7 +22,7 @@
 #include "dsp/ZEnvelope.h"
 #include "core/ZString.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 #include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"

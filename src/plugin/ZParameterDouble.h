@@ -29,7 +29,7 @@
 
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/values/ZValueScale.h"
 #include "plugin/ZModulationProcessor.h"
 #include "plugin/ZParameter.h"

@@ -16,7 +16,7 @@
 #include "core/ZLock.h"
 #include "core/ZString.h"
 #include "core/ZTagSet.h"
-#include "gui/ZPresetBase.h"
+#include "gui/presets/ZPresetBase.h"
 #include "plugin/ZPluginShared.h"
 
 class ZModule;

@@ -11,7 +11,7 @@
 #include "gui/ZControlContent.h"
 #include "gui/controls/ZButton.h"
 #include "gui/dialogs/ZInfoDialog.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"

@@ -9,7 +9,7 @@
 
 #include "core/ZStringList.h"
 #include "gui/ZControl.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZMenuTest.h"

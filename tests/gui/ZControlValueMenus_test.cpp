@@ -8,7 +8,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlValue.h"
 #include "gui/dialogs/ZEditTextDialog.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/values/ZValueList.h"
 #include "gui/values/ZValueUnits.h"
 #include "gui/style/ZWindowsModule.h"

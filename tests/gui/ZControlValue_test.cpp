@@ -9,7 +9,7 @@
 #include "gui/ZControlValue.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutGrid.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZMenuTest.h"

@@ -9,7 +9,7 @@
 #include "core/ZLocale.h"
 #include "core/ZThread.h"
 #include "graphics/ZDrawer.h"
-#include "gui/ZCheckBoxState.h"
+#include "gui/controls/ZCheckBoxState.h"
 #include "gui/ZControl.h"
 #include "gui/ZCursor.h"
 #include "gui/ZObjectLayout.h"

@@ -12,7 +12,7 @@
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZControlContent.h"
 #include "gui/controls/ZButton.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
 #include "gui/style/ZWindowsModule.h"

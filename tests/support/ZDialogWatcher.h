@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gui/ZControlContent.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/ZSystemEventParams.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"

@@ -10,7 +10,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZControl.h"
-#include "gui/ZGraphEditor.h"
+#include "gui/graphs/ZGraphEditor.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "gui/ZMenu.h"
-#include "gui/ZSTML.h"
+#include "gui/views/ZMenu.h"
+#include "gui/stml/ZSTML.h"
 #include "gui/ZSystemEventParams.h"
 
 // A row's mark-up, or its plain text.

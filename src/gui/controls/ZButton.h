@@ -6,7 +6,7 @@
 // take the control's lock because painting measures contents under it.
 #include "gui/ZControlContent.h"
 #include "gui/ZTimer.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZButton : public ZControlWithForwardGenerateDocCallback<ZControlContent> {
 public:

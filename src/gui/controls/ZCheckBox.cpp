@@ -4,7 +4,7 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 
 char ZCheckBox::Normalise(int state) {
   const uint8 s = uint8(state);

@@ -5,9 +5,9 @@
 // to its default or offers the default menu, as ZWindows::RightClickDefault
 // says. User-interface thread only.
 #include "core/ZList.h"
-#include "gui/ZCheckBoxState.h"
+#include "gui/controls/ZCheckBoxState.h"
 #include "gui/ZControlContent.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZCheckBoxGroup;
 

@@ -6,7 +6,7 @@
 // digits (red first, alpha last). User-interface thread.
 #include "core/ZOnStringParams.h"
 #include "graphics/ZColor.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/controls/ZButton.h"
 
 class ZEditTextDialog;

@@ -5,7 +5,7 @@
 // menu as well. Definitions name the choices as "item" children (attribute
 // "text") of an "items" child. User-interface thread.
 #include "core/ZStringList.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/controls/ZEdit.h"
 
 class ZButton;

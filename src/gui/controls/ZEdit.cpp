@@ -14,7 +14,7 @@
 #include "gui/ZClipboard.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZControlGlyphs.h"
 #include "gui/controls/ZKeyboardControl.h"

@@ -12,7 +12,7 @@
 #include "graphics/ZColor.h"
 #include "gui/ZContent.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/values/ZValue.h"
 
 class ZAudioPlugin;

@@ -12,7 +12,7 @@
 #include "graphics/ZColor.h"
 #include "graphics/ZRect.h"
 #include "gui/ZControl.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/style/ZStyle.h"
 
 class ZZoomer;

@@ -10,7 +10,7 @@
 #include "core/ZList.h"
 #include "gui/ZContent.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZSelector : public ZControlValue {
 public:

@@ -15,7 +15,7 @@
 #include "graphics/ZVector2D.h"
 #include "gui/ZContent.h"
 #include "gui/ZControlValue.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZDrawer;
 

@@ -10,7 +10,7 @@
 #include "graphics/ZOrientation.h"
 #include "gui/ZControl.h"
 #include "gui/ZStdIcon.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 
 class ZButton;
 class ZScrollBar;

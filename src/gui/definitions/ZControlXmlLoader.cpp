@@ -12,30 +12,28 @@
 #include "gui/controls/ZSelector.h"
 #include "gui/controls/ZValueControls.h"
 #include "gui/controls/ZZoomer.h"
-#include "gui/ZCheckBoxState.h"
+#include "gui/controls/ZCheckBoxState.h"
 #include "gui/controls/ZColorButton.h"
-#include "gui/ZColorEditor.h"
+#include "gui/dialogs/ZColorEditor.h"
 #include "gui/ZControl.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZCursor.h"
-#include "gui/ZDirectoryTreeControl.h"
-#include "gui/ZEnvelopeEditorControl.h"
-#include "gui/ZFileListBox.h"
-#include "gui/ZFileSelector.h"
+#include "gui/dialogs/ZDirectoryTreeControl.h"
+#include "gui/dialogs/ZFileListBox.h"
+#include "gui/dialogs/ZFileSelector.h"
 #include "gui/ZLayout.h"
 #include "gui/ZLayoutClient.h"
 #include "gui/ZLayoutCorner.h"
 #include "gui/ZLayoutGrid.h"
-#include "gui/ZListBox.h"
-#include "gui/ZMenuBar.h"
+#include "gui/views/ZListBox.h"
+#include "gui/views/ZMenuBar.h"
 #include "gui/ZObjectLayout.h"
-#include "gui/ZOscillatorEditor.h"
 #include "gui/controls/ZPanel.h"
-#include "gui/ZSplitter.h"
+#include "gui/views/ZSplitter.h"
 #include "gui/ZStdIcon.h"
-#include "gui/ZTabSet.h"
-#include "gui/ZTreeControl.h"
-#include "gui/ZVector2DEditor.h"
+#include "gui/views/ZTabSet.h"
+#include "gui/views/ZTreeControl.h"
+#include "gui/dialogs/ZVector2DEditor.h"
 #include "gui/ZWindowSystem.h"
 #include "gui/style/ZStyle.h"
 #include "gui/values/ZValueEnum.h"
@@ -147,16 +145,6 @@ template <>
 ZColorSelectButton* ZControlXmlLoader::Construct<ZColorSelectButton>::Control(ZControl& parent) {
   return new ZColorSelectButton(parent, ZStringT<60>(), ZColorStorage(ZColor(255, 255, 255, 255), 0));
 }
-// An enabled editor of its own envelope, a straight line from 0 to 1 until
-// the definition changes it.
-template <>
-ZEnvelopeEditorControlEnabled* ZControlXmlLoader::Construct<ZEnvelopeEditorControlEnabled>::Control(
-    ZControl& parent) {
-  auto* control = new ZEnvelopeEditorControlEnabled(parent, ZStringT<60>(), nullptr, 0, 0);
-  control->SetEnabled(true);
-  control->AddEnvelopePoints(0.0, 1.0);
-  return control;
-}
 template <>
 ZVector2DEditor* ZControlXmlLoader::Construct<ZVector2DEditor>::Control(ZControl& parent) {
   return new ZVector2DEditor(parent, ZStringT<60>(), ZVector2DStorage());
@@ -221,8 +209,6 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterControl<ZColorSelectButton>("colorselectbutton");
   RegisterControl<ZFileListBox>("filelistbox");
   RegisterControl<ZFileSelector>("fileselector");
-  RegisterControl<ZEnvelopeEditorControlEnabled>("grapheditor");
-  RegisterControl<ZOscillatorEditor>("signalgeneratoreditor");
   RegisterControl<ZVector2DEditor>("vector2deditor");
 
   RegisterValue<ZValueNumber<int, int, 1, 0>>("int");
@@ -255,6 +241,8 @@ ZControlXmlLoader::ZControlXmlLoader() {
   RegisterValue<ZValueEnumT<ZCaptionType>>("captiontype");
   RegisterValue<ZValueEnumT<ZModalValueKeywords>>("modalvalue");
   RegisterValue<ZValueEnumT<ZCheckBoxState>>("checkboxstate");
+
+  for (int i = 0; i < RegistrationCount; ++i) Registrations[i](*this);
 }
 
 ZControlXmlLoader::~ZControlXmlLoader() {
@@ -299,6 +287,13 @@ void ZControlXmlLoader::AddToPath(ZException& e, const ZXmlItem& element) {
 bool ZControlXmlLoader::InstallFactory() {
   ZGlobals::MakeControlXmlLoader = [] { return new ZControlXmlLoader; };
   ZGlobals::DeleteControlXmlLoader = [](ZControlXmlLoader* loader) { delete loader; };
+  return true;
+}
+
+bool ZControlXmlLoader::AddRegistration(void (*registerCreators)(ZControlXmlLoader& loader)) {
+  if (RegistrationCount == MaxRegistrations) throw ZException("", "Too many creator registrations.", 0);
+  Registrations[RegistrationCount++] = registerCreators;
+  if (ZControlXmlLoader* loader = ZGlobalsInstance.GetControlXmlLoader()) registerCreators(*loader);
   return true;
 }
 

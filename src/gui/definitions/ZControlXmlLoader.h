@@ -175,7 +175,18 @@ public:
   // runs at start-up wherever the loader is linked.
   static bool InstallFactory();
 
+  // Creators of layers above the toolkit (the shape editors): each layer
+  // adds its registration at start-up; every loader runs them after the
+  // standard ones, in the order added, and one already made runs it at
+  // once. Up to MaxRegistrations; more throws. User-interface thread or
+  // static initialisation.
+  static constexpr int MaxRegistrations = 8;
+  static bool AddRegistration(void (*registerCreators)(ZControlXmlLoader& loader));
+
 private:
+  static inline void (*Registrations[MaxRegistrations])(ZControlXmlLoader&) = {};
+  static inline int RegistrationCount = 0;
+
   template <class C>
   static void Insert(ZPointerList<C, 0>& bucket, C* creator) {
     int at = 0;
@@ -227,7 +238,6 @@ class ZFileListBox;
 class ZFileSelector;
 class ZColorEditor;
 class ZColorSelectButton;
-class ZEnvelopeEditorControlEnabled;
 class ZVector2DEditor;
 class ZValuePitch;
 class ZValueFrequencyLinear;
@@ -261,9 +271,6 @@ template <>
 ZColorEditor* ZControlXmlLoader::Construct<ZColorEditor>::Control(ZControl& parent);
 template <>
 ZColorSelectButton* ZControlXmlLoader::Construct<ZColorSelectButton>::Control(ZControl& parent);
-template <>
-ZEnvelopeEditorControlEnabled* ZControlXmlLoader::Construct<ZEnvelopeEditorControlEnabled>::Control(
-    ZControl& parent);
 template <>
 ZVector2DEditor* ZControlXmlLoader::Construct<ZVector2DEditor>::Control(ZControl& parent);
 template <>

@@ -2,7 +2,7 @@
 #include "gui/dialogs/ZButtonWithInfo.h"
 
 #include "core/ZStringFormatter.h"
-#include "gui/ZSTML.h"
+#include "gui/stml/ZSTML.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 //
 // User-interface thread only.
 #include "core/ZString.h"
-#include "gui/ZPresetManager.h"
+#include "gui/presets/ZPresetManager.h"
 
 class ZBaseStyle;
 class ZContent;

@@ -17,7 +17,7 @@
 #include "graphics/ZVector2D.h"
 #include "graphics/ZOrientation.h"
 #include "gui/ZControlState.h"
-#include "gui/ZListItemState.h"
+#include "gui/views/ZListItemState.h"
 #include "gui/ZCursor.h"
 #include "gui/ZStdIcon.h"
 #include "graphics/ZRect.h"

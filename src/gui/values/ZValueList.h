@@ -13,7 +13,7 @@
 // input. An index outside the list reads as no item (empty text); the
 // owner keeps the names table at least count entries long and alive as
 // long as the value.
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/values/ZValue.h"
 
 // Index, item count and default index; the discrete flag is set.

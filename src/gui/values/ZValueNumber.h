@@ -22,7 +22,7 @@
 // Threads, allocation and errors as ZValue.
 #include <type_traits>
 
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/values/ZValue.h"
 
 template <class S, class C, int I, int R>

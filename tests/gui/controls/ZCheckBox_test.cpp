@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZMenuTest.h"

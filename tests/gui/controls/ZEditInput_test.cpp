@@ -10,7 +10,7 @@
 #include "appkit/Pasteboard.h"
 #include "data/ZXmlItem.h"
 #include "gui/ZClipboard.h"
-#include "gui/ZMenu.h"
+#include "gui/views/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZKeyboardControl.h"

@@ -6,7 +6,7 @@
 
 #include "core/ZLocale.h"
 #include "data/ZXmlItem.h"
-#include "gui/ZCheckBoxState.h"
+#include "gui/controls/ZCheckBoxState.h"
 #include "gui/ZControl.h"
 #include "gui/ZStdIcon.h"
 #include "gui/style/ZStyle.h"

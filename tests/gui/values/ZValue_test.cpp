@@ -5,7 +5,7 @@
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
-#include "gui/ZTypeStorage.h"
+#include "gui/values/ZTypeStorage.h"
 #include "gui/values/ZValueNumber.h"
 #include "support/ZStringTest.h"
 

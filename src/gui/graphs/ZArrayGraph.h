@@ -1,0 +1,106 @@
+#pragma once
+// Array graphs: a float array drawn as a filled curve with an outline and
+// optional dots. The copy base takes a snapshot of a borrowed source list
+// (unrolled from its start offset) before each paint, so the source may keep
+// changing while the graph paints; the function base holds the curve's
+// points and look; ZArrayGraphT turns the copy into points. The drawing
+// itself comes with the graph editor's painting. User-interface thread;
+// the copies and point lists keep their storage between paints.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/ZList.h"
+#include "graphics/ZVector2D.h"
+#include "gui/graphs/ZGraphWithRanges.h"
+
+// The data range (MinX, MaxX, MinY, MaxY) is the ranged base's.
+class ZArrayGraphBase : public ZGraphWithRangesBase {};
+
+template <class Base, class T>
+class ZArrayGraphFromListWithCopyBaseT : public Base {
+public:
+  // The copy step: each source unrolled from its start offset (entries
+  // s ... n - 1, then 0 ... s - 1); an empty source gives one value 0.
+  void PreparePainting() {
+    CopyFrom(Source, SourceStart, Values);
+    if (Source2) CopyFrom(Source2, Source2Start, Values2);
+  }
+
+  std::vector<T> Values;
+  std::vector<T> Values2;
+  const std::vector<T>* Source = nullptr;  // not owned
+  const std::vector<T>* Source2 = nullptr;
+  int32 SourceStart = 0;
+  int32 Source2Start = 0;
+
+private:
+  static void CopyFrom(const std::vector<T>* source, int start, std::vector<T>& copy) {
+    const int n = source ? int(source->size()) : 0;
+    if (n == 0) {
+      copy.assign(1, T(0));
+      return;
+    }
+    copy.resize(std::size_t(n));
+    const int s = start >= 0 && start < n ? start : 0;
+    std::copy(source->begin() + s, source->end(), copy.begin());
+    std::copy(source->begin(), source->begin() + s, copy.begin() + (n - s));
+  }
+};
+
+template <class Base>
+class ZFunctionGraphBaseT : public Base {
+public:
+  enum : uint8 { Interval = 0x01 };  // curve flag: two curves, filled between
+  using Point = ZVector2DT<double>;
+  using PointList = ZListT<Point, ZItemType::Value, 1, 32>;
+
+  PointList Points;
+  PointList Points2;
+  ZListT<ZVector2DT<int>, ZItemType::Value, 1, 0> Dots;
+  float LineAlpha = 1.0f;
+  int32 LineWidth = 1;
+  float FillAlpha = 0.5f;
+  float DotAlpha = 0.0f;
+  int32 DotRadius = 0;
+  uint8 CurveFlags = 0;
+  double Baseline = 0;
+};
+
+template <class Base>
+class ZArrayGraphT : public Base {
+public:
+  // The points of one paint inside the editor's field: one per pixel step
+  // (at most one per column), values limited to the vertical range, dots
+  // off the base line when dots are shown, the second curve 2 pixels up in
+  // interval mode. Returns the base line's pixel row.
+  int BuildPoints(ZGraphEditor& editor) {
+    this->Actualise(editor);
+    const ZRectT<int>& field = editor.Field;
+    this->Points.Clear(1, 0);
+    this->Points2.Clear(1, 0);
+    this->Dots.Clear(1, 0);
+    const int baseline = int(std::lrint(this->Bottom + this->ScaleY * (this->Baseline + this->OffsetY)));
+    if (field.IsEmpty()) return baseline;
+    const int width = field.right - field.left + 1;
+    const auto build = [&](const auto& values, typename Base::PointList& points, double shift, bool dots) {
+      const int n = std::min(width, int(values.size()));
+      const int step = n > 0 ? width / n : 1;
+      for (int i = 0; i < n; ++i) {
+        const double v = std::min(std::max(double(values[std::size_t(i)]), this->MinY), this->MaxY);
+        const double x = field.left + i * step;
+        const double y = this->Bottom + this->ScaleY * (v + this->OffsetY) - shift;
+        points.Add(typename Base::Point(x, y));
+        if (dots && std::abs(y - baseline) >= 1e-10) this->Dots.Add(ZVector2DT<int>(int(x), int(std::lrint(y))));
+      }
+    };
+    build(this->Values, this->Points, 0, this->DotAlpha > 0);
+    if (this->CurveFlags & Base::Interval) build(this->Values2, this->Points2, 2, false);
+    return baseline;
+  }
+};
+
+template <class T>
+class ZArrayGraphFromListWithCopyT
+    : public ZArrayGraphT<ZFunctionGraphBaseT<ZGraphWithRanges<ZArrayGraphFromListWithCopyBaseT<ZArrayGraphBase, T>>>> {
+};

@@ -1,0 +1,84 @@
+#pragma once
+// ZGraphWithRanges: the pixel transform of a graph with data ranges.
+// Base provides MinX, MaxX, MinY, MaxY (doubles); Actualise (run by Zoomed)
+// maps them onto the editor's field, following the editor's zoom on the
+// axes whose graph flag asks for it:
+//   pixel x = (X + OffsetX) * ScaleX + Left
+//   pixel y = (Y + OffsetY) * ScaleY + Bottom   (ScaleY < 0: y grows down)
+// User-interface thread; nothing allocates or throws.
+#include "gui/graphs/ZGraph.h"
+#include "gui/graphs/ZGraphEditor.h"
+
+// A graph with data ranges of its own, 0 ... 1 on both axes by default.
+class ZGraphWithRangesBase : public ZGraph {
+public:
+  void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
+    minX = MinX;
+    maxX = MaxX;
+    minY = MinY;
+    maxY = MaxY;
+  }
+
+  double MinX = 0;
+  double MaxX = 1;
+  double MinY = 0;
+  double MaxY = 1;
+};
+
+template <class Base>
+class ZGraphWithRanges : public Base {
+public:
+  using Base::Base;
+
+  void Zoomed(ZGraphEditor& editor) override { Actualise(editor); }
+
+  void Actualise(ZGraphEditor& editor) {
+    ActualMinX = this->MinX;
+    ActualMaxX = this->MaxX;
+    ActualMinY = this->MinY;
+    ActualMaxY = this->MaxY;
+    const ZRectT<int>& field = editor.Field;
+    Axis(ActualMinX, ActualMaxX, (this->Flags & ZGraph::FollowZoomX) != 0, editor.ZoomStartX, editor.ZoomEndX,
+         field.left, field.right - field.left, OffsetX, ScaleX, InverseScaleX, Left);
+    Axis(ActualMinY, ActualMaxY, (this->Flags & ZGraph::FollowZoomY) != 0, editor.ZoomStartY, editor.ZoomEndY,
+         field.bottom, field.top - field.bottom, OffsetY, ScaleY, InverseScaleY, Bottom);
+    const double spanX = ActualMaxX - ActualMinX;
+    const double spanY = ActualMaxY - ActualMinY;
+    InverseRangeX = spanX != 0 ? 1 / spanX : 0;
+    InverseRangeY = spanY != 0 ? 1 / spanY : 0;
+  }
+
+  double XToPixel(double x) const { return (x + OffsetX) * ScaleX + Left; }
+  double YToPixel(double y) const { return (y + OffsetY) * ScaleY + Bottom; }
+  double PixelToX(double px) const { return (px - Left) * InverseScaleX - OffsetX; }
+  double PixelToY(double py) const { return (py - Bottom) * InverseScaleY - OffsetY; }
+
+  double OffsetX = 0, ScaleX = 1, InverseScaleX = 1, Left = 0;
+  double OffsetY = 0, ScaleY = -1, InverseScaleY = -1, Bottom = 0;
+  double InverseRangeX = 1, InverseRangeY = 1;
+  double ActualMinX = 0, ActualMaxX = 1, ActualMinY = 0, ActualMaxY = 1;
+
+private:
+  // A degenerate span or an empty field leaves a unit scale, never a
+  // division by zero.
+  static void Axis(double min, double max, bool followZoom, double zoomStart, double zoomEnd, int origin,
+                   int pixelSpan, double& offset, double& scale, double& inverseScale, double& originOut) {
+    const double span = max - min;
+    double start = min;
+    double endFraction = 1;
+    if (followZoom) {
+      start = min + span * zoomStart;
+      endFraction = zoomEnd;
+    }
+    const double visible = (min - start) + span * endFraction;
+    offset = -start;
+    originOut = origin;
+    if (visible != 0 && pixelSpan != 0) {
+      scale = pixelSpan / visible;
+      inverseScale = visible / pixelSpan;
+    } else {
+      scale = pixelSpan < 0 ? -1 : 1;
+      inverseScale = scale;
+    }
+  }
+};

@@ -1,0 +1,472 @@
+#pragma once
+// Meters and views of the meter panel: bar ranges, the classic and the
+// from-top meter (gain reduction hanging from the top), the single-curve
+// time graph and the views that bundle a source, a meter and a time graph
+// for a processor to own and feed.
+//
+// Threads: a view's ProcessSamples, ProcessSamplesConst and ProcessChannels
+// run on the audio thread, read only flags and allocate nothing (the
+// constant feed uses 64 floats on the stack); everything else runs on the
+// GUI thread. Controls and painting come with the widget toolkit.
+#include <algorithm>
+#include <cmath>
+
+#include "gui/graphs/ZArrayGraph.h"
+#include "gui/meters/ZMeters.h"
+#include "gui/meters/ZMetersSources.h"
+
+// A bar range: painted from the lower to the upper end, the colour changing
+// at the splits. Colours are ZStdColor numbers (1: the style's meter
+// colour); an alpha of 0 uses a colour as it is.
+struct ZBarMeter {
+  template <int C>
+  struct Range {
+    double Lower = 0;
+    double Upper = 0;
+    bool LowerSet = false;
+    bool UpperSet = false;
+    // The style's meter colours 1, 2 (1, 1, 2 for three) split evenly.
+    Range() {
+      for (int i = 0; i < C; ++i) Colors[i] = i == C - 1 ? 2 : 1;
+      for (int i = 0; i < C - 1; ++i) Splits[i] = double(i + 1) / C;
+    }
+    int32 Colors[C] = {};
+    uint8 Alphas[C] = {};
+    double Splits[C - 1] = {};
+    // Writes an end only when it changes.
+    void SetEnds(double lower, double upper) {
+      if (Lower != lower || !LowerSet) {
+        Lower = lower;
+        LowerSet = true;
+      }
+      if (Upper != upper || !UpperSet) {
+        Upper = upper;
+        UpperSet = true;
+      }
+    }
+  };
+  using Range2Colors = Range<2>;
+  using Range3Colors = Range<3>;
+};
+
+// Bars, one per shown channel, with an optional value text.
+class ZMeters::ZMeterClassic : public ZMeters::ZMeter {
+public:
+  explicit ZMeterClassic(const ZStringT<60>& name = ZStringT<60>()) { Name = name; }
+  void InitializeGUI() override {}
+  void Initialize(int channelCount, double sampleRate) override {
+    ZMeter::Initialize(channelCount, sampleRate);
+    const std::size_t n = std::size_t(std::max(channelCount, 1));
+    Bars2.resize(n);
+    Tops2.resize(n);
+    Bars3.resize(n);
+    Tops3.resize(n);
+  }
+  virtual double ConvertMeterValue(double value) { return value; }
+  virtual void UpdateMeter(int channel, double value, double top) {
+    (void)channel;
+    (void)value;
+    (void)top;
+  }
+  // The GUI tick: one bar for value kind 1, one per channel for kind 2, and
+  // the value text (the maximum with DisplayMaximum, else the held top).
+  void Update() override {
+    if (!Source) return;
+    const auto convert = [this](double v) { return ConvertMeterValue(Source->ConvertMeterValue(v)); };
+    if (Source->ValueKind == 1) {
+      UpdateMeter(0, convert(Source->GetValue()), convert(Source->GetTopValue()));
+    } else if (Source->ValueKind == 2) {
+      for (int c = 0; c < ChannelCount && c < int(Bars2.size()); ++c)
+        UpdateMeter(c, convert(Source->GetChannelValue(c)), convert(Source->GetChannelTopValue(c)));
+    }
+    ValueText = Source->GetString(DisplayMaximum ? Source->GetMaxValue() : Source->GetTextValue(), 1);
+  }
+
+  bool TwoColors = true;
+  bool ThreeColors = false;
+  double Split1 = 0.5;
+  double Split2 = 8.0 / 9.0;
+  std::vector<ZBarMeter::Range2Colors> Bars2, Tops2;
+  std::vector<ZBarMeter::Range3Colors> Bars3, Tops3;
+  ZStringT<60> ValueText;
+};
+
+// Gain reduction as a bar hanging from above the top of the scale down to
+// the value, in the shape colour for the first split and red below it.
+class ZMeters::ZMeterFromTop : public ZMeters::ZMeterClassic {
+public:
+  explicit ZMeterFromTop(const ZStringT<60>& name = ZStringT<60>()) : ZMeterClassic(name) {
+    Split1 = 0.25;
+    Split2 = 0.5;
+  }
+  void UpdateMeter(int i, double value, double top) override {
+    if (i < 0 || i >= int(Bars2.size())) return;
+    const double v = value + 1e-10 < 1 ? value : 1.01;
+    const double t = top + 1e-10 < 1 ? top : 1.01;
+    ZBarMeter::Range2Colors& bar2 = Bars2[std::size_t(i)];
+    ZBarMeter::Range2Colors& top2 = Tops2[std::size_t(i)];
+    ZBarMeter::Range3Colors& bar3 = Bars3[std::size_t(i)];
+    ZBarMeter::Range3Colors& top3 = Tops3[std::size_t(i)];
+    if (TwoColors) bar2.Splits[0] = top2.Splits[0] = Split2;
+    if (ThreeColors) {
+      bar3.Splits[0] = top3.Splits[0] = Split1;
+      bar3.Splits[1] = top3.Splits[1] = Split2;
+    }
+    for (auto* r : {&bar2, &top2}) {
+      r->Colors[0] = ZStdColor::Red;
+      r->Colors[1] = ZStdColor::Shape;
+      r->Alphas[0] = r->Alphas[1] = 0;
+    }
+    for (auto* r : {&bar3, &top3}) {
+      r->Colors[0] = ZStdColor::Red;
+      r->Colors[1] = 4;  // blue
+      r->Colors[2] = ZStdColor::Shape;
+      r->Alphas[0] = r->Alphas[1] = r->Alphas[2] = 0;
+    }
+    bar2.SetEnds(v, 1.01);
+    bar3.SetEnds(v, 1.01);
+    top2.SetEnds(t, t + 1e-5);
+    top3.SetEnds(t, t + 1e-5);
+  }
+};
+
+// A time graph of one curve, drawn from a copy of the source's history.
+class ZMeters::ZTimeGraphSingle : public ZMeters::ZTimeGraph {
+public:
+  explicit ZTimeGraphSingle(const ZStringT<60>& name = ZStringT<60>()) {
+    Name = name;
+    Graph.StdColor = ZStdColor::Shape;
+    Graph.Color = ZColor(255, 255, 255, 0);
+    Graph.Alpha = 1.0f;
+    Graph.Flags = 0x73;
+    Graph.LineAlpha = 1.0f;
+    Graph.LineWidth = 2;
+    Graph.FillAlpha = 0.3f;
+    Graph.DotAlpha = 0;
+    Graph.DotRadius = 4;
+    Graph.CurveFlags = 0;
+    Graph.Baseline = 0;
+  }
+  void InitializeGUI() override { SetGraphVisualProperties(Graph); }
+  void CreateTimeGraphs(ZGraphEditor& editor) override {
+    Graph.Source = &TimeBuffer;
+    editor.AddGraph(Graph, true);
+  }
+  // Under the panel lock: the history is resized and copied while the
+  // audio feed only tries that lock.
+  void PreparePainting(int length) override {
+    if (!Source) return;
+    ZLockerT<1> locker(Panel ? &Panel->Lock : nullptr, true, 1);
+    Source->PrepareTimeGraphs(length);
+    int start = 0;
+    Source->GetTimeBuffer(TimeBuffer, start);
+    Graph.SourceStart = start;
+    Graph.PreparePainting();
+  }
+
+  ZArrayGraphFromListWithCopyT<float> Graph;
+  std::vector<float> TimeBuffer;
+};
+
+template <class G>
+void ZMeters::ZTimeGraph::SetGraphVisualProperties(G& graph) {
+  if (Panel && !Panel->Enabled) {
+    graph.SetShown(false);
+    return;
+  }
+  graph.SetShown(Visible && Available);
+  graph.Alpha = Alpha;
+  // The colour rescaled so its brightest channel is t: the shape colour's
+  // brightest channel when that is 128 or more, else the colour's own
+  // (at most 128); black becomes grey t.
+  const ZColor shape = Panel ? Panel->ShapeColor : ZColor(255, 255, 255, 255);
+  const int shapeTop = std::max({int(shape.R), int(shape.G), int(shape.B)});
+  const int own = std::max({int(Color.R), int(Color.G), int(Color.B)});
+  const int t = shapeTop >= 128 ? shapeTop : std::min(own, 128);
+  ZColor c = Color;
+  if (own == 0) {
+    c.R = c.G = c.B = uint8(t);
+  } else {
+    c.R = uint8(Color.R * t / own);
+    c.G = uint8(Color.G * t / own);
+    c.B = uint8(Color.B * t / own);
+  }
+  graph.Color = c;
+  graph.LineAlpha = LineAlpha;
+  graph.LineWidth = LineWidth;
+  graph.FillAlpha = FillAlpha;
+  graph.DotRadius = DotRadius;
+  graph.DotAlpha = DotRadius > 0 ? 1.0f : 0.0f;
+  graph.Baseline = Source ? Source->IdleValue : 0;
+}
+
+// A source, a meter and a time graph under one object a processor owns and
+// feeds; the panel owns the three once they are added.
+class ZMeters::ZView : public ZEventTarget {
+public:
+  ~ZView() override { delete Menu; }
+  virtual void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) = 0;
+  virtual void AddObjects(ZMeters& panel) = 0;
+  virtual void Clear() = 0;
+  virtual void SetVisible(char visible) = 0;
+  virtual void SetColor(ZColor colour) { (void)colour; }
+  virtual void SetColorAdjustable(char adjustable) { (void)adjustable; }
+  virtual void SetGroups(const ZStringT<60>& groups) = 0;
+  virtual void SetGroupName(const ZStringT<60>& name) = 0;
+  virtual void ProcessSamples(int channel, float* samples, int count) = 0;
+  virtual void ProcessSamplesConst(int channel, float value, int count) = 0;
+  virtual void ProcessChannels(float** channels, int count, int channelCount) = 0;
+  virtual void AddMenuItems(ZMenu& menu) { (void)menu; }
+  virtual bool ProcessMenu(ZMenu& menu, int id, ZControl& control) {
+    (void)menu;
+    (void)id;
+    (void)control;
+    return false;
+  }
+
+  // The context menu of the control that raised the meter's show-menu
+  // event: filled by AddMenuItems and shown without waiting; when it
+  // closes, its result goes to ProcessMenu. Replaces (and deletes) the menu
+  // shown before; the last one stays until the view goes, as its close
+  // event may still be running.
+  void ShowMenu(ZControl& control) {
+    MenuControl = &control;
+    auto* menu = new ZMenu(control, ZStringT<60>());
+    delete Menu;
+    Menu = menu;
+    AddMenuItems(*menu);
+    if (menu->GetCount() == 0) return;
+    menu->OnClose.Add(this, &ZView::OnShowMenuHandler);
+    menu->ShowModal();
+  }
+  void OnShowMenuHandler(ZOnNotifyParams&) {
+    if (Menu && MenuControl && Menu->Result >= INT32_MIN && Menu->Result <= INT32_MAX)
+      ProcessMenu(*Menu, int(Menu->Result), *MenuControl);
+  }
+  void OnShowMenu(ZOnNotifyParams& params) {
+    if (ZControl* control = params.GetControl()) ShowMenu(*control);
+  }
+
+  ZMenu* Menu = nullptr;
+  ZControl* MenuControl = nullptr;
+
+protected:
+  // A constant in pieces of at most 64 samples from one stack block.
+  static void FeedConst(ZSource& source, int channel, float value, int count) {
+    float block[64];
+    std::fill(block, block + std::min(count, 64), value);
+    while (count > 0) {
+      const int m = std::min(count, 64);
+      source.ProcessSamples(channel, block, m);
+      count -= m;
+    }
+  }
+  // Channels limited to the panel's channel count.
+  static void FeedChannels(ZSource& source, float** channels, int count, int channelCount) {
+    const int most = source.Panel ? source.Panel->MaxChannelCount : 8;
+    source.ProcessChannels(channels, count, std::min(channelCount, most));
+  }
+};
+
+// The feeding half of a view over its source type: audio reaches the
+// source only while the view's meter or time graph is shown.
+template <class S>
+class ZMetersViewFeedT : public ZMeters::ZView {
+public:
+  void ProcessSamples(int channel, float* samples, int count) override {
+    if (IsFed()) SourceObject->ProcessSamples(channel, samples, count);
+  }
+  void ProcessSamplesConst(int channel, float value, int count) override {
+    if (IsFed()) FeedConst(*SourceObject, channel, value, count);
+  }
+  void ProcessChannels(float** channels, int count, int channelCount) override {
+    if (IsFed()) FeedChannels(*SourceObject, channels, count, channelCount);
+  }
+
+  bool Created = false;
+  S* SourceObject = nullptr;
+
+protected:
+  virtual bool IsFed() const = 0;
+};
+
+template <class S, class M, class T>
+class ZMeters::ZViewMT : public ZMetersViewFeedT<S> {
+public:
+  using ZMetersViewFeedT<S>::Created;
+  using ZMetersViewFeedT<S>::SourceObject;
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    SourceObject = new S();
+    MeterObject = new M(meterName);
+    MeterObject->Source = SourceObject;
+    TimeGraphObject = new T(timeGraphName);
+    TimeGraphObject->Source = SourceObject;
+  }
+  void AddObjects(ZMeters& panel) override {
+    panel.AddSource(*SourceObject);
+    panel.AddMeter(*MeterObject);
+    panel.AddTimeGraph(*TimeGraphObject);
+    Created = true;
+  }
+  void Clear() override {
+    Created = false;
+    SourceObject = nullptr;
+    MeterObject = nullptr;
+    TimeGraphObject = nullptr;
+  }
+  void SetVisible(char visible) override {
+    if (!Created) return;
+    MeterObject->Visible = MeterObject->VisibleDefault = visible != 0;
+    TimeGraphObject->Visible = TimeGraphObject->VisibleDefault = visible != 0;
+  }
+  virtual void SetAvailable(char available) {
+    if (!Created) return;
+    MeterObject->Available = available != 0;
+    TimeGraphObject->Available = available != 0;
+  }
+  void SetColor(ZColor colour) override {
+    if (!Created) return;
+    TimeGraphObject->Color = TimeGraphObject->ColorDefault = colour;
+  }
+  void SetColorAdjustable(char adjustable) override {
+    if (Created) TimeGraphObject->ColorAdjustable = adjustable != 0;
+  }
+  void SetGroups(const ZStringT<60>& groups) override {
+    if (!Created) return;
+    MeterObject->Groups = groups;
+    TimeGraphObject->Groups = groups;
+  }
+  void SetGroupName(const ZStringT<60>& name) override {
+    if (!Created) return;
+    MeterObject->GroupName = name;
+    TimeGraphObject->GroupName = name;
+  }
+  void AddMenuItems(ZMenu& menu) override {
+    if (Created) MeterObject->AddMenuItems(menu);
+  }
+  bool ProcessMenu(ZMenu& menu, int id, ZControl& control) override {
+    return Created && MeterObject->ProcessMenu(menu, id, control);
+  }
+
+
+  M* MeterObject = nullptr;
+  T* TimeGraphObject = nullptr;
+
+protected:
+  // Hidden meters cost one test.
+  bool IsFed() const override {
+    if (!Created) return false;
+    ZMeters* panel = MeterObject->Panel;
+    if (panel && panel->IsMeterVisible(*MeterObject)) return true;
+    ZMeters* graphPanel = TimeGraphObject->Panel;
+    return graphPanel && graphPanel->IsTimeGraphVisible(*TimeGraphObject);
+  }
+};
+
+// The limiter's gain-reduction view.
+class ZMeters::ZViewGainReduction
+    : public ZMeters::ZViewMT<ZMeters::ZSourceTransformLog3<ZMeters::ZSourceGainReduction>, ZMeters::ZMeterFromTop,
+                              ZMeters::ZTimeGraphSingle> {
+public:
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    ZViewMT::CreateObjects(meterName, timeGraphName);
+    MeterObject->OnShowMenu.Add<ZView>(this, &ZView::OnShowMenu);
+    TimeGraphObject->FillAlpha = 0.5f;
+    TimeGraphObject->LineAlpha = 1.0f;
+    TimeGraphObject->LineWidth = 1;
+    TimeGraphObject->DotRadius = 0;
+  }
+};
+
+// A time graph of a band between two curves: the lower history of an
+// interval source (the single curve's buffer) and its upper one.
+class ZMeters::ZTimeGraphInterval : public ZMeters::ZTimeGraphSingle {
+public:
+  using ZTimeGraphSingle::ZTimeGraphSingle;
+  void CreateTimeGraphs(ZGraphEditor& editor) override {
+    Graph.Source2 = &Upper;
+    Graph.CurveFlags |= decltype(Graph)::Interval;
+    ZTimeGraphSingle::CreateTimeGraphs(editor);
+  }
+  void PreparePainting(int length) override {
+    ZTimeGraphSingle::PreparePainting(length);
+    if (!Source) return;
+    ZLockerT<1> locker(Panel ? &Panel->Lock : nullptr, true, 1);
+    int start = 0;
+    Source->GetChannelTimeBuffer(1, Upper, start);
+    Graph.Source2Start = start;
+    Graph.PreparePainting();
+  }
+
+  std::vector<float> Upper;
+};
+
+// A source and a time graph (no meter) under one object a processor owns
+// and feeds; it feeds only while the panel shows the time graph.
+template <class S, class T>
+class ZMeters::ZViewT : public ZMetersViewFeedT<S> {
+public:
+  using ZMetersViewFeedT<S>::Created;
+  using ZMetersViewFeedT<S>::SourceObject;
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    (void)meterName;
+    SourceObject = new S();
+    TimeGraphObject = new T(timeGraphName);
+    TimeGraphObject->Source = SourceObject;
+  }
+  void AddObjects(ZMeters& panel) override {
+    panel.AddSource(*SourceObject);
+    panel.AddTimeGraph(*TimeGraphObject);
+    Created = true;
+  }
+  void Clear() override {
+    Created = false;
+    SourceObject = nullptr;
+    TimeGraphObject = nullptr;
+  }
+  void SetVisible(char visible) override {
+    if (Created) TimeGraphObject->Visible = TimeGraphObject->VisibleDefault = visible != 0;
+  }
+  virtual void SetAvailable(char available) {
+    if (Created) TimeGraphObject->Available = available != 0;
+  }
+  void SetColor(ZColor colour) override {
+    if (Created) TimeGraphObject->Color = TimeGraphObject->ColorDefault = colour;
+  }
+  void SetColorAdjustable(char adjustable) override {
+    if (Created) TimeGraphObject->ColorAdjustable = adjustable != 0;
+  }
+  void SetGroups(const ZStringT<60>& groups) override {
+    if (Created) TimeGraphObject->Groups = groups;
+  }
+  void SetGroupName(const ZStringT<60>& name) override {
+    if (Created) TimeGraphObject->GroupName = name;
+  }
+
+  T* TimeGraphObject = nullptr;
+
+protected:
+  bool IsFed() const override {
+    if (!Created) return false;
+    ZMeters* panel = TimeGraphObject->Panel;
+    return panel && panel->IsTimeGraphVisible(*TimeGraphObject);
+  }
+};
+
+// The waveform view: the band of magnitudes each time-graph column reaches.
+class ZMeters::ZViewWaveformAbs : public ZMeters::ZViewT<ZMeters::ZSourceWaveformAbs, ZMeters::ZTimeGraphInterval> {
+public:
+  void CreateObjects(const ZStringT<60>& meterName, const ZStringT<60>& timeGraphName) override {
+    ZViewT::CreateObjects(meterName, timeGraphName);
+    TimeGraphObject->FillAlpha = 0.8f;
+    TimeGraphObject->LineAlpha = 1.0f;
+    TimeGraphObject->LineWidth = 1;
+  }
+};
+
+// The modulators' level views: logarithmic and linear.
+using ZMetersViewLevelLog =
+    ZMeters::ZViewMT<ZMeters::ZSourceTransformLog1<ZMeters::ZSourceSingleValueMultiChannelMaximize>,
+                     ZMeters::ZMeterClassic, ZMeters::ZTimeGraphSingle>;
+using ZMetersViewLevel =
+    ZMeters::ZViewMT<ZMeters::ZSourceSingleValueMultiChannelMaximize, ZMeters::ZMeterClassic, ZMeters::ZTimeGraphSingle>;
