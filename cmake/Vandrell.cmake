@@ -193,17 +193,40 @@ function(vandrell_write_pass_lists)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_lists)
 
-# A loadable VST 3 module <name> made of sources over the VST 3 adapter and
-# libs, exporting only the entry points, laid out as
-# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so.
-function(vandrell_vst3_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+# A loadable plug-in module <name> made of sources over libs: one module
+# serves all four host interfaces, so it links the four adapters and exports
+# only their entry points (ZVST3Exports.map), laid out as
+# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so. The libraries it
+# loads at run time sit in the same folder and are found relative to the
+# module, so a copied bundle works without the build tree.
+function(vandrell_plugin_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  set(dir ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${M_SOURCES})
-  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3)
-  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
+  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zopengl)
+  if(M_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${M_DEFINITIONS})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${dir}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN" SKIP_BUILD_RPATH OFF BUILD_WITH_INSTALL_RPATH ON)
+  # The Cocoa view of the Audio Unit needs the window system inside the
+  # module; its factory registers itself at start-up once its object is in.
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/hosts/vst3/ZVST3Exports.map
     -Wl,--undefined=GetPluginFactory -Wl,--undefined=bundleEntry -Wl,--undefined=bundleExit
-    -Wl,--undefined=ZVST3DispatchCreateInstance -Wl,--no-undefined)
+    -Wl,--undefined=ZVST3DispatchCreateInstance
+    -Wl,--undefined=VSTPluginMain -Wl,--undefined=ZVST2DispatchCreateInstance
+    -Wl,--undefined=AAXRegisterPlugIn -Wl,--undefined=ZAAXDispatchCreateInstance
+    -Wl,--undefined=ZAAXDispatchCreateGUI -Wl,--undefined=ZAAXDispatchGetPluginInformation
+    -Wl,--undefined=ZAAXProcessCallback
+    -Wl,--undefined=ZAudioPluginAUAdapterEntry -Wl,--undefined=ZAudioPluginAUAdapterFactory
+    -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
+    -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
+    -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
+    -Wl,--undefined=_ZN18ZWindowSystemCocoa8RegisterEv
+    -Wl,--no-undefined)
+  # The process-wide platform library goes into the bundle beside the module.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zplatform_system> ${dir}/
+    VERBATIM)
 endfunction()
