@@ -54,11 +54,18 @@ def main():
             raise SystemExit("the module's library path is %r, not $ORIGIN alone" % paths)
         env = dict(os.environ)
         env.pop("LD_LIBRARY_PATH", None)
-        # A sanitizer build needs its runtime first in the process.
+        # A sanitizer build needs its runtime first in the process: g++'s
+        # modules name it, clang's take it from the host (its shared form).
         ldd = subprocess.run(["ldd", module], capture_output=True, text=True).stdout
-        preload = re.findall(r"(\S*lib(?:asan|ubsan)\.so\S*) => (\S+)", ldd)
+        preload = [p for _, p in re.findall(r"(\S*lib(?:asan|ubsan)\.so\S*) => (\S+)", ldd)]
+        undefined = subprocess.run(["nm", "-D", "--undefined-only", module], capture_output=True,
+                                   text=True).stdout
+        if not preload and re.search(r"\b__asan_init\b", undefined):
+            runtime = subprocess.run(["clang", "-print-file-name=libclang_rt.asan-x86_64.so"],
+                                     capture_output=True, text=True).stdout.strip()
+            preload = [runtime]
         if preload:
-            env["LD_PRELOAD"] = " ".join(p for _, p in preload)
+            env["LD_PRELOAD"] = " ".join(preload)
             env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0"
         run = subprocess.run([sys.executable, "-c", LOADER, module, os.path.realpath(folder)] + ENTRIES,
                              capture_output=True, text=True, env=env, cwd=folder)
