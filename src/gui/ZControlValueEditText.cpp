@@ -9,7 +9,7 @@ void ZControlValue::DestroyEditDialog() {
 }
 
 void ZControlValue::ShowEditText(char forMax) {
-  ZNormalCursor cursor;
+  ZNormalCursor cursor(*this);
   const ZStringT<60> name = GetValueName(forMax);
   ZStringT<60> suffix;
   if (name.GetLength() > 0) suffix << ZStringT<60>(" : ") << name;

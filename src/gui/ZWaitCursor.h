@@ -40,13 +40,19 @@ private:
   int Saved = -1;
 };
 
+// Built over the control that opens a dialog, which it only keeps.
 class ZNormalCursor {
 public:
-  ZNormalCursor() : Saved(ZWindows::GetCursor()) { ZSetCursorOverride(-1); }
+  explicit ZNormalCursor(ZControl& control) : Control(control), Saved(ZWindows::GetCursor()) {
+    ZSetCursorOverride(-1);
+  }
   ~ZNormalCursor() { ZSetCursorOverride(Saved); }
   ZNormalCursor(const ZNormalCursor&) = delete;
   ZNormalCursor& operator=(const ZNormalCursor&) = delete;
 
+  ZControl& GetControl() const { return Control; }
+
 private:
+  ZControl& Control;
   int Saved;
 };

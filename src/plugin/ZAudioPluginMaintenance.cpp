@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/style/ZWindowsModule.h"
 #include "editor/ZPluginWindow.h"
 #include "plugin/arp/ZArp.h"

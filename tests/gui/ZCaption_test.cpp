@@ -13,8 +13,8 @@
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
-#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
+#include "support/ZDialogWatcher.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZScopedEnvironment.h"
@@ -46,12 +46,6 @@ std::string Narrow(const ZStringT<60>& s) {
   return std::string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
 }
 
-struct ErrorLog {
-  static inline std::vector<std::string> Shown;
-  static void Show(ZControl&, const ZContent& content, const ZStringT<60>& caption) {
-    Shown.push_back(Narrow(caption) + ": " + Narrow(content.GetText()));
-  }
-};
 
 class Captions : public ::testing::Test {
 protected:
@@ -59,6 +53,8 @@ protected:
   ZScopedEnvironment Env;
   ZWindowsModule Module;
   CaptionSystem System;
+  // Errors are shown in real error windows.
+  ZDialogWatcher Errors{System};
   ZFlatTestStyle Style;
   ZControl& Root() { return Module.GetRootControl(); }
   std::string Logs() { return Temp.Path + "/Desktop/Logs"; }
@@ -67,11 +63,8 @@ protected:
     Env.Set("HOME", Temp.Path);
     ZFile::SystemPath::ResetForTesting();
     Module.DefaultStyle = &Style;
-    ErrorLog::Shown.clear();
-    ZInfoDialogHooks::ShowError = &ErrorLog::Show;
   }
   void TearDown() override {
-    ZInfoDialogHooks::ShowError = nullptr;
     Module.DefaultStyle = nullptr;
     ZFile::SystemPath::ResetForTesting();
   }
@@ -294,15 +287,15 @@ TEST_F(Captions, ARightClickOnTheCaptionWritesTheDeveloperFiles) {
   ASSERT_EQ(picture.GetHeight(), 10);
   EXPECT_EQ(picture.GetPixels()[0].R, 10);
   EXPECT_EQ(picture.GetPixels()[0].G, 5);
-  EXPECT_TRUE(ErrorLog::Shown.empty());
+  EXPECT_TRUE(Errors.Shown.empty());
 
   // A logs folder that cannot be written is reported with the control's
   // identifier (here a plain file stands where the folder should be).
   ASSERT_EQ(std::system(("rm -rf '" + Logs() + "' && touch '" + Logs() + "'").c_str()), 0);
   System.Buttons = 0x70;
   window.OnControlCaptionRHandler(click);
-  ASSERT_EQ(ErrorLog::Shown.size(), 1u);
-  EXPECT_EQ(ErrorLog::Shown[0].rfind("Main/Editor: ", 0), 0u) << ErrorLog::Shown[0];
+  ASSERT_EQ(Errors.Texts().size(), 1u);
+  EXPECT_EQ(Errors.Texts()[0].rfind("Main/Editor: ", 0), 0u) << Errors.Texts()[0];
   EXPECT_EQ(ZWindows::GetCursor(), -1);
   window.DestroySystemWindow();
 }

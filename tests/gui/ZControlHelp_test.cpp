@@ -8,6 +8,8 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlContent.h"
+#include "gui/controls/ZButton.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/stml/ZSTML.h"
 #include "gui/style/ZWindowsModule.h"
@@ -37,9 +39,16 @@ std::u16string Shows(const std::u16string& markup) {
   return PlainText(document);
 }
 
-void RecordInfo(ZControl& owner, const ZContent& content, const ZStringT<60>& title) {
-  const ZSTML* document = content.GetData().GetSTML();
-  ShownHelp.push_back({&owner, document ? PlainText(*document) : u"(no document)", U16(title)});
+// Help windows are real information windows: each one shown is recorded
+// and closed.
+bool RecordInfo(ZControl& window) {
+  auto* message = dynamic_cast<ZMessageDialogWindow*>(&window);
+  if (!message) return false;
+  const ZSTML* document = message->Message->Content.GetData().GetSTML();
+  ShownHelp.push_back(
+      {window.OwnerWindow, document ? PlainText(*document) : u"(no document)", U16(window.Caption)});
+  message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+  return true;
 }
 
 const std::u16string Hint =
@@ -57,7 +66,7 @@ protected:
 
   void SetUp() override {
     ShownHelp.clear();
-    ZInfoDialogHooks::ShowInfo = &RecordInfo;
+    System.DialogTurn = &RecordInfo;
     W = new ZControl(Module.GetRootControl(), ZStringT<60>("W"));
     W->HasSystemWindow = true;
     Place(*W, 0, 0, 200, 100);
@@ -68,7 +77,7 @@ protected:
   void TearDown() override {
     W->HasSystemWindow = false;
     delete W;
-    ZInfoDialogHooks::ShowInfo = nullptr;
+    System.DialogTurn = nullptr;
   }
   static void Place(ZControl& c, int x, int y, int w, int h) {
     c.Pos = ZVector2DT<int>(x, y);

@@ -220,7 +220,7 @@ TEST_F(Windows, TheWaitCursorMakesTheActiveWindowChooseItsCursorAgain) {
   {
     ZWaitCursor wait;
     {
-      ZNormalCursor normal;  // a question asked during the wait
+      ZNormalCursor normal(window);  // a question asked during the wait
     }
     wait.SetNormal();
     wait.SetWait();

@@ -10,6 +10,8 @@
 
 #include "editor/ZPluginWindow.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/ZControlContent.h"
+#include "gui/controls/ZButton.h"
 #include "gui/views/ZMenu.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
@@ -84,16 +86,24 @@ struct InfoRecord {
 };
 std::vector<InfoRecord> gInfos;
 
-void ShowInfo(ZControl& parent, const ZContent& content, const ZStringT<60>& title) {
-  const ZSTML* stml = content.GetData().GetSTML();
-  gInfos.push_back({&parent, U16(title), stml ? [&] { const std::string t = ZSTMLPlainText(*stml); return std::u16string(t.begin(), t.end()); }() : u"(no document)"});
+// Help windows are real information windows: each one shown is recorded
+// with the window owning it (the control it stands in without one) and
+// closed.
+bool ShowInfo(ZControl& window) {
+  auto* message = dynamic_cast<ZMessageDialogWindow*>(&window);
+  if (!message) return false;
+  const ZSTML* stml = message->Message->Content.GetData().GetSTML();
+  gInfos.push_back({window.OwnerWindow ? window.OwnerWindow : window.Parent, U16(window.Caption),
+                    stml ? [&] { const std::string t = ZSTMLPlainText(*stml); return std::u16string(t.begin(), t.end()); }() : u"(no document)"});
+  message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+  return true;
 }
 
 class MenuTest : public AudioPluginFixture {
 protected:
   MenuTest() {
     gInfos.clear();
-    ZInfoDialogHooks::ShowInfo = ShowInfo;
+    System.DialogTurn = ShowInfo;
     Module.DefaultStyle = &Style;
     Clicked.MakeWindow(nullptr, ZStringT<60>("Clicked"), 1, ZVector2DT<int>(10, 10), ZVector2DT<int>(200, 100), 0);
     Clicked.Show();
@@ -104,7 +114,7 @@ protected:
   ~MenuTest() override {
     Plugin.DestroyPlugin();
     System.ModalTurn = nullptr;
-    ZInfoDialogHooks::ShowInfo = nullptr;
+    System.DialogTurn = nullptr;
     Module.DefaultStyle = nullptr;
   }
 
@@ -259,7 +269,7 @@ TEST_F(MenuTest, HelpShowsTheTemplateAndTheMessageInTheEditorWindow) {
 
   ASSERT_EQ(gInfos.size(), 2u);
   EXPECT_EQ(gInfos[0].Parent, &second);
-  EXPECT_EQ(gInfos[1].Parent, p.GetEditorWindow());
+  EXPECT_EQ(gInfos[1].Parent, p.GetEditorWindow()->Window);
   for (const InfoRecord& info : gInfos) {
     EXPECT_EQ(info.Title, u"Help");
     EXPECT_EQ(info.Text, u"Sets how much.");

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "editor/ZPluginWindow.h"
-#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/dialogs/ZEditTextDialog.h"
+#include "gui/controls/ZButton.h"
+#include "gui/controls/ZEdit.h"
+#include "support/ZRecordingWindowSystem.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
@@ -358,18 +361,27 @@ struct ShownText {
 };
 std::vector<ShownText> gShownTexts;
 
-void RecordText(ZControl& parent, const ZStringT<60>& title, const ZStringT<60>& text) {
-  gShownTexts.push_back({&parent, U16(title), U16(text)});
+// The log shows in a real read-only text dialog: each one shown is recorded
+// with the window owning it (the control it stands in without one) and
+// closed.
+bool RecordText(ZControl& window) {
+  auto* dialog = dynamic_cast<ZEditTextDialog*>(&window);
+  if (!dialog) return false;
+  EXPECT_TRUE(dialog->Edit->IsReadOnly());
+  gShownTexts.push_back({window.OwnerWindow ? window.OwnerWindow : window.Parent, U16(window.Caption),
+                         U16(dialog->Edit->GetText())});
+  dialog->OkButton->Click(ZVector2DT<int>(1, 1));
+  return true;
 }
 
 class LogTest : public MaintenanceTest {
 protected:
   LogTest() {
     gShownTexts.clear();
-    ZInfoDialogHooks::ShowEditTextMultiLineReadOnly = RecordText;
+    System.DialogTurn = RecordText;
   }
   ~LogTest() override {
-    ZInfoDialogHooks::ShowEditTextMultiLineReadOnly = nullptr;
+    System.DialogTurn = nullptr;
     ZWindows::EnableSecretFeatures = false;
   }
   // Opens the editor window of plugin; returns it.
@@ -379,6 +391,7 @@ protected:
     return plugin.GetEditorWindow();
   }
 
+  ZRecordingWindowSystem System;
   struct HostView : ZControl {} View;
 };
 

@@ -60,6 +60,9 @@ public:
   void DestroyWindowControl(ZControl& window) override {
     Log("Destroy " + Name(window));
     Visible.erase(&window);
+    // A destroyed window is neither active nor maximised any more.
+    if (Active == &window) Active = nullptr;
+    if (Maximized == &window) Maximized = nullptr;
   }
   void InitializeWindowControl(ZControl& window) override { Log("InitializeWindow " + Name(window)); }
   double GetDPIFactor(ZControl&) override { return 1.0; }
@@ -119,10 +122,15 @@ public:
   int FlushMessages(ZControl&) override { return 0; }
   // Without ModalTurn the loop returns at once; with it, the loop calls it
   // (a test's tick, say) until EndModal for this window, at most MaxTurns.
+  // DialogTurn, when set, is asked first and takes the turn by answering
+  // true (a watcher of the toolkit's dialogs, inside a test's own loop).
   void DoModal(ZControl& window) override {
     Log("DoModal " + Name(window));
-    if (!ModalTurn) return;
-    for (int turn = 0; turn < MaxTurns && !Ended.count(&window); ++turn) ModalTurn(window);
+    for (int turn = 0; turn < MaxTurns && !Ended.count(&window); ++turn) {
+      if (DialogTurn && DialogTurn(window)) continue;
+      if (!ModalTurn) break;
+      ModalTurn(window);
+    }
     Ended.erase(&window);
   }
   // The first value of a run stays, as on the platform.
@@ -171,6 +179,7 @@ public:
   // Windows whose modal loop was ended and not yet left.
   std::map<ZControl*, bool> Ended;
   std::function<void(ZControl&)> ModalTurn;
+  std::function<bool(ZControl&)> DialogTurn;
   int MaxTurns = 1000;
   ZControl* Active = nullptr;
   ZControl* Maximized = nullptr;

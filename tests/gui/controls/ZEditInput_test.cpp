@@ -10,11 +10,11 @@
 #include "appkit/Pasteboard.h"
 #include "data/ZXmlItem.h"
 #include "gui/ZClipboard.h"
-#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/views/ZMenu.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZKeyboardControl.h"
+#include "support/ZDialogWatcher.h"
 #include "support/ZMenuTest.h"
 #include "support/ZTextControlPixelsTest.h"
 #include "support/ZStreamTest.h"
@@ -31,25 +31,6 @@ struct Changes : ZEventTarget {
   int Enters = 0;
   void OnChange(ZOnNotifyParams&) { ++Count; }
   void OnEnter(ZOnNotifyParams&) { ++Enters; }
-};
-
-// Errors shown with ZShowError, as "caption: message".
-struct ShownErrors {
-  ShownErrors() {
-    Current() = this;
-    ZInfoDialogHooks::ShowError = [](ZControl&, const ZContent& content, const ZStringT<60>& caption) {
-      Current()->Texts.push_back(Narrow(caption) + ": " + Narrow(content.GetText()));
-    };
-  }
-  ~ShownErrors() {
-    ZInfoDialogHooks::ShowError = nullptr;
-    Current() = nullptr;
-  }
-  static ShownErrors*& Current() {
-    static ShownErrors* current = nullptr;
-    return current;
-  }
-  std::vector<std::string> Texts;
 };
 
 class EditInput : public ZTextControlPixelsTest {
@@ -290,7 +271,8 @@ TEST_F(EditInput, PastedTextIsCutToItsFirst65536Characters) {
 }
 
 TEST_F(EditInput, CopyPutsTheSelectionOnTheClipboardAndFailuresAreShown) {
-  ShownErrors errors;
+  // Errors are shown in real error windows, read as "caption: message".
+  ZDialogWatcher errors(System);
   ZEdit* edit = Make("hello world");
   edit->SetSelection(6, 11);
   EXPECT_EQ(Down(*edit, u'C', Cmd), 1);
@@ -330,11 +312,11 @@ TEST_F(EditInput, CopyPutsTheSelectionOnTheClipboardAndFailuresAreShown) {
     SCOPED_TRACE(c.Name);
     ZPasteboardStandIn::Reset();
     Clip(u"xyz");
-    errors.Texts.clear();
+    errors.Shown.clear();
     c.Break();
     edit->SetSelection(0, 5);
     EXPECT_EQ(Down(*edit, c.Copy ? u'C' : u'V', Cmd), 1);
-    EXPECT_EQ(errors.Texts, std::vector<std::string>{c.Shown});
+    EXPECT_EQ(errors.Texts(), std::vector<std::string>{c.Shown});
     EXPECT_EQ(U16(edit->GetText()), u"hello world");
     EXPECT_EQ(DrainedChanges(), 0);
   }

@@ -14,6 +14,8 @@
 #include "gui/controls/ZEdit.h"
 #include "gui/dialogs/ZFileSelector.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/ZControlContent.h"
+#include "gui/controls/ZButton.h"
 #include "gui/ZLayout.h"
 #include "gui/views/ZMenu.h"
 #include "gui/style/ZWindowsModule.h"
@@ -137,9 +139,23 @@ protected:
   std::vector<std::u16string> MenuRows;
 
   static inline FileDialogRuns* Current = nullptr;
-  static void RecordInfo(ZControl&, const ZContent& content, const ZStringT<60>&) {
-    Current->Infos.push_back(Narrow(content.GetText()));
+  // Questions nobody records are answered with this.
+  bool YesToQuestions = false;
+  // The message windows the dialog opens, run for real: an information is
+  // recorded and closed, a question answered.
+  bool AnswerMessage(ZControl& w) {
+    auto* message = dynamic_cast<ZMessageDialogWindow*>(&w);
+    if (!message) return false;
+    if (message->ButtonCount == 1) {
+      Infos.push_back(Narrow(message->Message->Content.GetText()));
+      message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+    } else {
+      message->Buttons[Question(*message) ? 0 : 1]->Click(ZVector2DT<int>(1, 1));
+    }
+    return true;
   }
+  // Yes or no to a question window.
+  virtual bool Question(ZMessageDialogWindow&) { return YesToQuestions; }
   // A modal turn of a filter menu: clicks the row of MenuChoice, or closes
   // the menu when no row has it.
   void ChooseRow(ZControl& w) {
@@ -164,11 +180,11 @@ protected:
     ZTempFolder::Put(Folder / "notes.txt", "x");
     mkdir((Folder / "sub").c_str(), 0700);
     Current = this;
-    ZInfoDialogHooks::ShowInfo = &RecordInfo;
+    System.DialogTurn = [this](ZControl& w) { return AnswerMessage(w); };
     System.ModalTurn = [this](ZControl& w) { ChooseRow(w); };
   }
   void TearDown() override {
-    ZInfoDialogHooks::ShowInfo = nullptr;
+    System.DialogTurn = nullptr;
     System.ModalTurn = nullptr;
     Current = nullptr;
     Module.DefaultStyle = nullptr;
@@ -351,7 +367,7 @@ TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
   } heard;
   dialog->OnFileDoubleClick.Add(&heard, &Heard::OnChosen);
   // The chosen file exists: it is rewritten when so answered.
-  ZInfoDialogHooks::ShowYesNo = [](ZControl&, const ZContent&, char, const ZStringT<60>&) { return true; };
+  YesToQuestions = true;
   ZFileSelector& selector = *dialog->FileSelector;
   selector.CurrentFile = ZStringT<60>("sub");
   selector.CurrentIsFolder = true;
@@ -367,7 +383,7 @@ TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
   };
   EXPECT_EQ(dialog->DoModal(), ZModalOk);
   System.ModalTurn = nullptr;
-  ZInfoDialogHooks::ShowYesNo = nullptr;
+  YesToQuestions = false;
   ZTestDrainUi();
   EXPECT_EQ(heard.Count, 1);
   EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"take");
@@ -432,20 +448,11 @@ protected:
   std::vector<Asked> Questions;
   bool Answer = false;
 
-  static bool Ask(ZControl&, const ZContent& content, char yesIsDefault, const ZStringT<60>& caption) {
-    auto* me = static_cast<FileDialogQuestions*>(Current);
-    const ZSTML* stml = content.GetData().GetSTML();
-    me->Questions.push_back({stml ? ZSTMLItemsDump(*stml) : std::string("(no document)"), yesIsDefault,
-                             Narrow(caption)});
-    return me->Answer;
-  }
-  void SetUp() override {
-    FileDialogRuns::SetUp();
-    ZInfoDialogHooks::ShowYesNo = &Ask;
-  }
-  void TearDown() override {
-    ZInfoDialogHooks::ShowYesNo = nullptr;
-    FileDialogRuns::TearDown();
+  bool Question(ZMessageDialogWindow& w) override {
+    const ZSTML* stml = w.Message->Content.GetData().GetSTML();
+    Questions.push_back({stml ? ZSTMLItemsDump(*stml) : std::string("(no document)"),
+                         char(w.DefaultButtons.IndexOf(w.Buttons[0]) >= 0 ? 1 : 0), Narrow(w.Caption)});
+    return Answer;
   }
 };
 
@@ -513,7 +520,8 @@ TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefaul
 }
 
 TEST_F(FileDialogQuestions, WithoutAWindowToAskTheFileIsNotRewritten) {
-  ZInfoDialogHooks::ShowYesNo = nullptr;
+  // A question nobody answers ends without yes.
+  System.DialogTurn = nullptr;
   ZFileFilter wave(ZStringT<60>("wav"));
   ZFileDialog* dialog = Make(1, wave);
   dialog->SetFileName(ZStringT<60>("take"), 1);
