@@ -13,23 +13,40 @@ target_include_directories(vandrell_options INTERFACE
   ${PROJECT_SOURCE_DIR}/src
   ${PROJECT_SOURCE_DIR}/platform)
 
-if(VANDRELL_SANITIZE)
+# Test code is the target property VANDRELL_TEST_CODE (set by vandrell_test
+# and on the test support library). In the sanitizer builds it compiles at
+# -O0: most of a test build's time went to optimising and instrumenting
+# expanded assertions, while most tests spend their run time in the
+# libraries, which keep the build type's optimisation. Tests whose own
+# reference loops are their cost keep it too (VANDRELL_TEST_OPTIMISED).
+set(vandrell_test_code "$<BOOL:$<TARGET_PROPERTY:VANDRELL_TEST_CODE>>")
+set(vandrell_test_o0 "$<AND:${vandrell_test_code},$<NOT:$<BOOL:$<TARGET_PROPERTY:VANDRELL_TEST_OPTIMISED>>>>")
+if(VANDRELL_SANITIZE OR VANDRELL_FUZZ)
   target_compile_options(vandrell_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(VANDRELL_FUZZ)
-  # Coverage for the fuzzers everywhere; the fuzzer's main only in fuzz/.
+  # Coverage for the fuzzers in the libraries and fuzz targets, not in test
+  # code, which no fuzzer runs; the fuzzer's main only in fuzz/. With the
+  # unit tests on, one compile serves both the tests and the fuzzers.
   target_compile_options(vandrell_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  target_link_options(vandrell_options INTERFACE -fsanitize=address,undefined)
-  # The usual switch of fuzzing builds: limits that bound work are lowered
-  # so that one input stays well within the fuzzer's timeout.
-  target_compile_definitions(vandrell_options INTERFACE FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
+    $<$<NOT:${vandrell_test_code}>:-fsanitize=fuzzer-no-link>)
 endif()
 if(VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=thread)
+endif()
+if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
+  target_compile_options(vandrell_options INTERFACE $<${vandrell_test_o0}:-O0>)
+endif()
+
+# Loadable modules are linked with every symbol resolved, but for clang's
+# sanitizer runtimes: clang links them into the executable only, and a
+# module finds them in the host process that loads it.
+set(VANDRELL_MODULE_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN))
+  set(VANDRELL_MODULE_NO_UNDEFINED)
 endif()
 
 # Build speed. Targets compile their sources in unity batches (a handful of
@@ -38,6 +55,7 @@ endif()
 # tests) are kept out. lld links when the compiler can use it.
 option(VANDRELL_UNITY "Compile targets in unity batches" ON)
 set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+option(VANDRELL_TEST_PCH "Precompile GoogleTest's header for each test executable" ON)
 set(CMAKE_UNITY_BUILD ${VANDRELL_UNITY})
 set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VANDRELL_UNITY_BATCH})
 set(VANDRELL_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
@@ -99,15 +117,17 @@ function(vandrell_add_gtests name label)
 endfunction()
 
 # One test executable per library target, labelled by subsystem.
-# vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN])
+# vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN] [OPTIMISED])
 # OPT marks tests whose results depend on the optimiser: scripts/test runs
 # them again in an optimised build (the labels are listed in
 # <build>/opt-labels.txt as a ctest -L regex). TSAN marks tests of threaded
 # code: scripts/test runs them again under ThreadSanitizer
 # (<build>/tsan-labels.txt). The targets vandrell_opt_tests and
-# vandrell_tsan_tests build just the executables of those labels.
+# vandrell_tsan_tests build just the executables of those labels. OPTIMISED
+# compiles the test code with the build type's optimisation in the sanitizer
+# builds too (tests whose time goes to their own reference loops).
 function(vandrell_test name)
-  cmake_parse_arguments(T "OPT;TSAN" "LABEL" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(T "OPT;TSAN;OPTIMISED" "LABEL" "DIRS;DEPS" ${ARGN})
   vandrell_sources(srcs ${T_DIRS})
   if(NOT srcs)
     return()
@@ -121,10 +141,17 @@ function(vandrell_test name)
       set_source_files_properties(${avx2_srcs} PROPERTIES
         COMPILE_OPTIONS "${VANDRELL_ISA_AVX2}" COMPILE_DEFINITIONS ZKERNEL_BUILD_AVX2=1)
       vandrell_no_unity(${avx2_srcs})
+      set_source_files_properties(${avx2_srcs} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       list(APPEND srcs ${avx2_srcs})
     endif()
   endforeach()
   add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES VANDRELL_TEST_CODE ON VANDRELL_TEST_OPTIMISED ${T_OPTIMISED})
+  # GoogleTest and the standard headers nearly every test includes, parsed
+  # once per executable rather than once per unity batch.
+  if(VANDRELL_TEST_PCH)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <vector> <string> <cmath> <memory> <functional> <algorithm>)
+  endif()
   # GCC 12 at -O2 and above warns falsely about std::string concatenation in
   # libstdc++ (-Wrestrict) and about copies of strings built in lambdas of
   # the tests (-Wmaybe-uninitialized); the library code stays under both.
@@ -193,17 +220,40 @@ function(vandrell_write_pass_lists)
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_lists)
 
-# A loadable VST 3 module <name> made of sources over the VST 3 adapter and
-# libs, exporting only the entry points, laid out as
-# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so.
-function(vandrell_vst3_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+# A loadable plug-in module <name> made of sources over libs: one module
+# serves all four host interfaces, so it links the four adapters and exports
+# only their entry points (ZVST3Exports.map), laid out as
+# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so. The libraries it
+# loads at run time sit in the same folder and are found relative to the
+# module, so a copied bundle works without the build tree.
+function(vandrell_plugin_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  set(dir ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${M_SOURCES})
-  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3)
-  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
-    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
+  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zopengl)
+  if(M_DEFINITIONS)
+    target_compile_definitions(${name} PRIVATE ${M_DEFINITIONS})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${dir}
+    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN" SKIP_BUILD_RPATH OFF BUILD_WITH_INSTALL_RPATH ON)
+  # The Cocoa view of the Audio Unit needs the window system inside the
+  # module; its factory registers itself at start-up once its object is in.
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/hosts/vst3/ZVST3Exports.map
     -Wl,--undefined=GetPluginFactory -Wl,--undefined=bundleEntry -Wl,--undefined=bundleExit
-    -Wl,--undefined=ZVST3DispatchCreateInstance -Wl,--no-undefined)
+    -Wl,--undefined=ZVST3DispatchCreateInstance
+    -Wl,--undefined=VSTPluginMain -Wl,--undefined=ZVST2DispatchCreateInstance
+    -Wl,--undefined=AAXRegisterPlugIn -Wl,--undefined=ZAAXDispatchCreateInstance
+    -Wl,--undefined=ZAAXDispatchCreateGUI -Wl,--undefined=ZAAXDispatchGetPluginInformation
+    -Wl,--undefined=ZAAXProcessCallback
+    -Wl,--undefined=ZAudioPluginAUAdapterEntry -Wl,--undefined=ZAudioPluginAUAdapterFactory
+    -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
+    -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
+    -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
+    -Wl,--undefined=_ZN18ZWindowSystemCocoa8RegisterEv
+    ${VANDRELL_MODULE_NO_UNDEFINED})
+  # The process-wide platform library goes into the bundle beside the module.
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zplatform_system> ${dir}/
+    VERBATIM)
 endfunction()

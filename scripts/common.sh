@@ -5,8 +5,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 # Debian packages every build needs.
-# lld links faster than the default linker (the build falls back without it).
-BASE_PACKAGES=(g++ cmake ninja-build lld python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123 libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
+# lld links faster than the default linker (the build falls back without it);
+# ccache keeps compiled objects between runs on one machine (the budget holds
+# without it: CCACHE_DISABLE=1 turns it off).
+BASE_PACKAGES=(g++ cmake ninja-build lld ccache python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123 libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).
@@ -74,6 +76,10 @@ pass_summary() {
   printf '  %-20s %6d s %8d s\n' "total" "$total" "$total_cpu"
 }
 
+# Paths in the compiler cache are kept relative to the checkout, so clones
+# and worktrees elsewhere on the machine share its objects.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"
+
 # configure <build dir> [cmake options...]
 configure() {
   local dir="$1"
@@ -106,16 +112,18 @@ fuzz_build() {
   cmake --build build/fuzz -j "$(jobs)" --target vandrell_fuzzers
 }
 
-# Runs every fuzz target for FUZZ_SECONDS (default 30) over its seed corpus
-# in fuzz/corpus/<name>, FUZZ_JOBS (default 1) targets at a time. With more
-# than one at a time each target's output goes to build/fuzz/logs and is
-# shown when it ends (all of it if it failed). Any failure fails the run.
+# Runs every fuzz target of the build tree FUZZ_DIR (default build/fuzz) for
+# FUZZ_SECONDS (default 30) over its seed corpus in fuzz/corpus/<name>,
+# FUZZ_JOBS (default 1) targets at a time. With more than one at a time each
+# target's output goes to $FUZZ_DIR/logs and is shown when it ends (all of it
+# if it failed). Any failure fails the run.
 fuzz_run() {
   local seconds="${FUZZ_SECONDS:-30}" parallel="${FUZZ_JOBS:-1}"
-  local logs="build/fuzz/logs"
+  local dir="${FUZZ_DIR:-build/fuzz}"
+  local logs="$dir/logs"
   mkdir -p "$logs"
   local targets=() f
-  for f in build/fuzz/fuzz/*_fuzz; do
+  for f in "$dir"/fuzz/*_fuzz; do
     [ -x "$f" ] && targets+=("$f")
   done
   echo "== fuzzing ${#targets[@]} targets for $seconds s each, $parallel at a time"
@@ -138,27 +146,38 @@ fuzz_run() {
   fi
 }
 
-# Waits for one fuzz run of fuzz_run's `running` and reports it.
+# Waits for one fuzz run of fuzz_run's `running` and reports it. Polls
+# rather than `wait -n`, which loses runs that end together while the shell
+# is in a command substitution (it then answers with no process).
 fuzz_reap() {
-  local pid rc=0
-  wait -n -p pid || rc=$?
+  local pid="" p rc=0
+  while [ -z "$pid" ]; do
+    for p in "${!running[@]}"; do
+      if ! kill -0 "$p" 2>/dev/null; then
+        pid="$p"
+        break
+      fi
+    done
+    [ -n "$pid" ] || sleep 0.2
+  done
+  wait "$pid" || rc=$?
   local name="${running[$pid]}"
   unset "running[$pid]"
   if [ "$rc" -eq 0 ]; then
-    echo "== $name: $(grep -E '^Done [0-9]+ runs' "build/fuzz/logs/$name.log" | tail -n 1)"
+    echo "== $name: $(grep -E '^Done [0-9]+ runs' "$logs/$name.log" | tail -n 1)"
   else
     echo "== $name failed ($rc):"
-    cat "build/fuzz/logs/$name.log"
+    cat "$logs/$name.log"
     failed+=("$name")
   fi
 }
 
 # fuzz_one <executable> <seconds>: one target over its seeds, new inputs
-# kept in build/fuzz/corpus/<name>.
+# kept in <its build tree>/corpus/<name>.
 fuzz_one() {
   local f="$1" seconds="$2" name
   name="$(basename "$f")"
-  local corpus="build/fuzz/corpus/$name"
+  local corpus="$(dirname "$(dirname "$f")")/corpus/$name"
   mkdir -p "$corpus"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")

@@ -188,19 +188,24 @@ std::vector<Controller::Packet> Controller::Packets() {
   return mPackets;
 }
 
+void AutomationDelegate::Record(char kind, AAX_CParamID id, double value) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  Requests.push_back(Request{kind, id ? id : "", value});
+}
+
 AAX_Result AutomationDelegate::PostSetValueRequest(AAX_CParamID id, double normalizedValue) {
-  Requests.push_back(Request{'v', id ? id : "", normalizedValue});
+  Record('v', id, normalizedValue);
   if (Echo && id) Echo->UpdateParameterNormalizedValue(id, normalizedValue, 0);
   return AAX_SUCCESS;
 }
 
 AAX_Result AutomationDelegate::PostTouchRequest(AAX_CParamID id) {
-  Requests.push_back(Request{'t', id ? id : "", 0.0});
+  Record('t', id, 0.0);
   return AAX_SUCCESS;
 }
 
 AAX_Result AutomationDelegate::PostReleaseRequest(AAX_CParamID id) {
-  Requests.push_back(Request{'r', id ? id : "", 0.0});
+  Record('r', id, 0.0);
   return AAX_SUCCESS;
 }
 

@@ -168,7 +168,9 @@ private:
 };
 
 // Records the plug-in's requests; with an effect set, answers each value
-// request as a host does, by updating the effect's parameter.
+// request as a host does, by updating the effect's parameter. Requests may
+// come from two threads at once (the host's automation and the plug-in's
+// own); Requests is read once they are done.
 class AutomationDelegate : public AAX_IAutomationDelegate {
 public:
   AAX_Result PostSetValueRequest(AAX_CParamID id, double normalizedValue) override;
@@ -182,6 +184,10 @@ public:
   };
   std::vector<Request> Requests;
   AAX_IEffectParameters* Echo = nullptr;
+
+private:
+  void Record(char kind, AAX_CParamID id, double value);
+  std::mutex mMutex;
 };
 
 class MIDINode : public AAX_IMIDINode {

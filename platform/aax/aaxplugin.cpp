@@ -38,7 +38,7 @@ template class AAX_CBinaryDisplayDelegate<bool>;
 
 void AAX_IParameter::SetNormalizedValue(double value) {
   if (!mDelegate) {
-    mValue = value;
+    mValue.store(value, std::memory_order_relaxed);
     return;
   }
   mDelegate->PostTouchRequest(Identifier());

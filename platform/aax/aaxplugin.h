@@ -6,6 +6,7 @@
 //
 // The kit catches nothing but the registration: an effect's overrides
 // guard themselves. Parameter objects belong to the manager.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,13 +99,13 @@ public:
   uint32_t GetNumberOfSteps() const { return mSteps; }
   void SetType(int32_t type) { mType = type; }
   int32_t GetType() const { return mType; }
-  double GetNormalizedValue() const { return mValue; }
+  double GetNormalizedValue() const { return mValue.load(std::memory_order_relaxed); }
   virtual double GetNormalizedDefault() const = 0;
   // Through the automation delegate (touch, request, release), or taken at
   // once without one.
   void SetNormalizedValue(double value);
   // The value as the host confirms it.
-  void UpdateNormalizedValue(double value) { mValue = value; }
+  void UpdateNormalizedValue(double value) { mValue.store(value, std::memory_order_relaxed); }
   // A value in the parameter's own units, through the taper.
   virtual void SetValueWithFloat(float value) = 0;
   virtual bool GetValueString(double normalized, int32_t maxLength, AAX_IString* text) const = 0;
@@ -117,7 +118,9 @@ protected:
   bool mAutomatable;
   uint32_t mSteps = 128;
   int32_t mType = AAX_eParameterType_Continuous;
-  double mValue = 0.0;
+  // A host sets values from its automation thread while the audio thread
+  // reads them.
+  std::atomic<double> mValue{0.0};
   AAX_IAutomationDelegate* mDelegate = nullptr;
 };
 

@@ -2,9 +2,40 @@
 #include "appkit/NSView.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_set>
 
 NSGraphicsContext* NSGraphicsContext::Current = nullptr;
 NSWindow* NSWindow::KeyWindow = nullptr;
+
+namespace {
+// The live views by address; the lock guards the set. Both outlive every
+// view (never destroyed), as views may go at the end of the process.
+std::mutex& ViewsLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::unordered_set<const void*>& Views() {
+  static auto* views = new std::unordered_set<const void*>;
+  return *views;
+}
+}  // namespace
+
+NSView::NSView() {
+  std::lock_guard<std::mutex> lock(ViewsLock());
+  Views().insert(this);
+}
+
+NSView::~NSView() {
+  std::lock_guard<std::mutex> lock(ViewsLock());
+  Views().erase(this);
+}
+
+bool NSView::isView(const void* pointer) {
+  if (!pointer) return false;
+  std::lock_guard<std::mutex> lock(ViewsLock());
+  return Views().count(pointer) != 0;
+}
 
 void NSView::setFrame(NSRect frame) {
   Frame = frame;

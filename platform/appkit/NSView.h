@@ -61,7 +61,12 @@ public:
 
 class NSView : public NSObject {
 public:
-  NSView() = default;
+  NSView();
+  ~NSView() override;
+  // Whether the pointer is a live view of this process's AppKit (found in a
+  // registry by its value, never dereferenced): hosts hand editors handles
+  // of other window systems too. Any thread.
+  static bool isView(const void* pointer);
   void initWithFrame(NSRect frame) { Frame = frame; }
   NSRect frame() const { return Frame; }
   NSRect bounds() const { return NSRect{{0, 0}, Frame.size}; }

@@ -58,8 +58,11 @@ struct ZPrivate::ZEncodingRegistry {
     }
   }
 
+  // In static storage rather than on the heap: a module its host unloads
+  // leaves no block behind (Clear frees what the maps hold).
   static ZEncodingRegistry& Get() {
-    static ZEncodingRegistry* registry = new ZEncodingRegistry();
+    alignas(ZEncodingRegistry) static unsigned char storage[sizeof(ZEncodingRegistry)];
+    static ZEncodingRegistry* registry = new (storage) ZEncodingRegistry();
     return *registry;
   }
 

@@ -31,7 +31,8 @@ const char* const ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode::Nam
 
 int ZDynamicsProcessorFollower::ZReleaseTimeProcessor::Mode::ParseString(const ZStringT<60>& text) {
   static ZKeywordResolver<6, 2, int> resolver(Names);
-  return resolver.Get(text);
+  // An unknown or empty name is "Manual".
+  return std::max(resolver.Get(text), 0);
 }
 
 int ZDynamicsProcessorFollower::ZAttackReleaseProcessor::Mode::ParseString(const ZStringT<60>& text) {

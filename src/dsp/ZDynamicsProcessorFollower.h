@@ -130,7 +130,7 @@ struct ZDynamicsProcessorFollower::ZReleaseTimeProcessor {
   struct Mode {
     enum Enum : int32 { Manual, Automatic, AutomaticFast, Linear1, Linear2, Opto, Count };
     static const char* const Names[Count];
-    // Value of a name (any case), -1 when none.
+    // Value of a name (any case); Manual (0) for an unknown or empty text.
     static int ParseString(const ZStringT<60>& text);
   };
 

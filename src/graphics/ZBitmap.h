@@ -45,14 +45,11 @@ public:
     FlagStandardSize = 8,
   };
 
-  // The most pixels a bitmap or mask holds (8192 x 8192). Fuzzing builds
-  // hold 512 x 512: a skin resamples each of its images once per painter,
-  // which at the full limit takes seconds an input under the sanitizers.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-  static constexpr int64 MaxPixelCount = int64(1) << 18;
-#else
-  static constexpr int64 MaxPixelCount = int64(1) << 26;
-#endif
+  // The most pixels a bitmap or mask holds (8192 x 8192). Process-wide:
+  // fuzzing programs lower it to 512 x 512 before any bitmap exists (a skin
+  // resamples each of its images once per painter, which at the full limit
+  // takes seconds an input under the sanitizers); nothing else writes it.
+  static inline int64 MaxPixelCount = int64(1) << 26;
 
   ZBaseBitmap() = default;
   ZBaseBitmap(const ZBaseBitmap&) = delete;

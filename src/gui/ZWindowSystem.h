@@ -52,6 +52,12 @@ public:
   virtual void PrepareChangeStyle(ZControl& window) = 0;
   virtual void SetParent(ZControl& window, ZControl* parent, char owned) = 0;
   virtual void SetSystemParent(ZControl& window, void* parentView, void* unused) = 0;
+  // Whether a handle a host gave is one of this window system's views, to
+  // be used as a parent; decided without dereferencing it. Any thread.
+  virtual bool IsSystemView(void* view) {
+    (void)view;
+    return false;
+  }
   virtual void* GetSystemHandle(ZControl& window) = 0;
   virtual void* GetSystemViewHandle(ZControl& window) = 0;
   virtual bool IsVisible(ZControl& window) = 0;

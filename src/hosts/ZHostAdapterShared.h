@@ -1,14 +1,16 @@
 #pragma once
 // Small pieces every host adapter uses alike (header only; each adapter
 // target includes it): a tried lock, the resize nesting guard, the reset
-// transport record, the editor's size as hosts see it and the window-pixel
-// to host-point conversion.
+// transport record, the editor's size as hosts see it, the window-pixel
+// to host-point conversion and the check of a host's parent handle.
 #include <cmath>
 #include <cstdint>
 
 #include "core/ZLock.h"
 #include "core/ZModule.h"
 #include "graphics/ZVector2D.h"
+#include "gui/ZControl.h"
+#include "gui/ZWindowSystem.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginBase.h"
 
@@ -83,4 +85,14 @@ ZVector2DT<int> ZHostEditorSize(const Window& window) {
 inline int ZHostPoints(int pixels, double factor) {
   const double units = std::nearbyint(double(pixels) * (1.0 / factor));
   return units >= 2147483647.0 ? 2147483647 : units <= -2147483648.0 ? -2147483647 - 1 : int(units);
+}
+
+// Whether an editor may take the host's parent handle: none, or one of the
+// window system's own views. A handle of another window system (an X11
+// window number, say) is refused, never dereferenced. Without a window
+// system (headless) the handle is only kept, so any is taken.
+inline bool ZHostParentUsable(void* parent) {
+  if (!parent) return true;
+  ZWindowSystem* system = ZControl::GetWindowSystem();
+  return !system || system->IsSystemView(parent);
 }

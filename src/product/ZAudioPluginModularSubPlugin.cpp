@@ -6,6 +6,7 @@
 #include "core/ZRand.h"
 #include "data/ZXmlStore.h"
 #include "product/ZAudioPluginModular.h"
+#include "plugin/ZMultiParameter.h"
 
 namespace {
 
@@ -190,6 +191,16 @@ void Slot::LoadBank() {
   UpdateBanks(false);
   ZXmlStore store(*mBanks[mCurrentBank], 0);
   GetModule().StoreAndUpdateSubPlugin(store);
+  // The named macro controls write their targets again over what the bank
+  // loaded; one that drives other macro controls is left alone.
+  ZStaticList<int32, 0> numbers;
+  GetBankUpdateMultiParameters(numbers);
+  ZAudioPlugin& plugin = GetBankUpdatePlugin();
+  for (int i = 0; i < numbers.GetCount(); ++i) {
+    if (numbers[i] > plugin.GetMultiParameters().GetCount()) continue;
+    ZAudioPlugin::ZMultiParameter& multi = *plugin.GetMultiParameters()[numbers[i] - 1];
+    if (!multi.ControlsMPs) multi.Process(true, true);
+  }
 }
 
 ZAudioPlugin& Slot::GetBankUpdatePlugin() const {

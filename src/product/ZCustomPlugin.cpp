@@ -147,7 +147,19 @@ ZAudioPlugin& ZCustomPlugin::GetStoredModuleByID(const ZStringT<60>& id) { retur
 void ZCustomPlugin::StoreCustomPluginBaseSettings(ZXmlStore& store) { ZAudioPluginModular::Store(store); }
 
 double ZCustomPlugin::GetCeiling() {
-  if (!mCeilingParameter) return ZTessel1Plugin::GetCeiling();
+  if (!mCeilingParameter) {
+    const double own = ZTessel1Plugin::GetCeiling();
+    if (own >= 0.0) return own;
+    // A running module that ends the plan with a ceiling of its own (the
+    // limiter) keeps the product's output within it: oversampled, the
+    // decimation after the grid overshoots the module's hard limit.
+    const int steps = GetProcessorCount();
+    if (steps <= 0) return own;
+    ZAudioPlugin& last = GetStep(steps - 1).Slot.GetModule();
+    const ZParameterBool* bypass = last.GetBypassParameter();
+    if (bypass && bypass->IsOn()) return own;
+    return last.GetCeiling();
+  }
   double start = 1.0;
   double step = 0.0;
   mCeilingParameter->ProcessGainParameter(1, start, step, 1.0);

@@ -129,6 +129,22 @@ TEST(ZDynamicsProcessorFollower, SettingsDocument) {
   EXPECT_EQ(s.ReleaseTimeMode, 5);
 }
 
+TEST(ZDynamicsFollowerSettings, ReleaseTimeModeNamesParseInAnyCaseAndOtherTextsAsManual) {
+  using RT = Follower::ZReleaseTimeProcessor::Mode;
+  struct Case {
+    const char* Text;
+    int Mode;
+  };
+  const Case cases[] = {
+      {"Manual", RT::Manual},       {"Automatic", RT::Automatic}, {"automatic FAST", RT::AutomaticFast},
+      {"Linear 1", RT::Linear1},    {"LINEAR 2", RT::Linear2},    {"Opto", RT::Opto},
+      {"OPTO", RT::Opto},           {"", RT::Manual},             {"Unknown", RT::Manual},
+      {"Linear", RT::Manual},       {"Opto ", RT::Manual},        {"Automatic fastest", RT::Manual},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RT::ParseString(ZStringT<60>(c.Text)), c.Mode) << '"' << c.Text << '"';
+  for (int i = 0; i < RT::Count; ++i) EXPECT_EQ(RT::ParseString(ZStringT<60>(RT::Names[i])), i) << RT::Names[i];
+}
+
 // --- Gain computer -------------------------------------------------------------------------
 
 ZDynamicsProcessor::Settings CurveSettings(double from, double to) {

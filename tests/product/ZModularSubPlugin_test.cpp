@@ -6,6 +6,10 @@
 
 #include "core/ZRand.h"
 #include "data/ZXmlStore.h"
+#include "plugin/ZMultiParameter.h"
+#include "plugin/ZParameterBool.h"
+#include "plugin/ZParameterDouble.h"
+#include "gui/values/ZValueUnits.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZTestClock.h"
 #include "support/ZUiTick.h"
@@ -354,6 +358,41 @@ TEST_F(ModularSlotTest, BanksLoadTheModuleAndNameTheirMacroControls) {
   EXPECT_EQ(numbers[1], 4);
   slot.BankUpdateLevel = 2147483647;
   EXPECT_EQ(&slot.GetBankUpdatePlugin(), &Host);
+}
+
+TEST_F(ModularSlotTest, BankLoadProcessesTheNamedMacroControlsAgainUnlessTheyControlMacroControls) {
+  Slot& slot = Host.Put("Mono");
+  slot.SetBankCount(2);
+  slot.UpdateBanks(true);
+  // Macro control 2 holds a host parameter at 1; "BankUpdateMP" names it.
+  ZParameterDoubleT<ZValuePercents, double> probe{0.0, 1.0};
+  probe.SetD(&Host, "Probe", "", "");
+  Host.CreateMultiParameters(2);
+  Host.SetMultiParameterCount(2);
+  Host.RequestUpdateParameterSet(0);
+  auto* binding = new ZAudioPlugin::ZMultiParameterItem(Host);
+  binding->TargetIndex = Host.GetParameterByIDIfExists(ZStringT<60>("Probe"));
+  ASSERT_GE(binding->TargetIndex, 0);
+  ZAudioPlugin::ZMultiParameter& macro = *Host.GetMultiParameters()[1];
+  macro.Bindings.Add(binding);
+  macro.SetValueAndEdited(1.0);
+  slot.BankUpdateMultiParameters = "2";
+  struct Case {
+    bool ControlsMPs;
+    double Probe;
+  };
+  for (const Case& c : {Case{false, 1.0}, Case{true, 0.0}}) {
+    SCOPED_TRACE(c.ControlsMPs);
+    macro.ControlsMPs = c.ControlsMPs;
+    slot.Bank.SetParameterEdited(0.0);
+    ZOnNotifyParams params;
+    slot.OnChangeBankAndLoad(params);
+    probe.SetEditedAndProcessing(0.0);
+    slot.Bank.SetParameterEdited(1.0);  // bank 2, then the macro control again
+    slot.OnChangeBankAndLoad(params);
+    ASSERT_EQ(slot.GetCurrentBank(), 1);
+    EXPECT_EQ(probe.GetParameterEdited(), c.Probe);
+  }
 }
 
 TEST_F(ModularSlotTest, EnabledAndBankActOnTheUserInterfaceTickOnly) {

@@ -8,10 +8,13 @@
 // state loaded (any document form; by default tools/demo/demo_state.xml),
 // in blocks of 512 samples; the output is a 32-bit float WAV of the input's
 // length with the latency removed. It prints the grid's slots, the plan,
-// the state's main settings and macro-control values, peak and RMS in and
-// out, and the real-time factor. --compare reports whether two renders
-// agree (largest sample difference 1e-6 or less once the second is aligned
-// by up to 8192 samples of latency); exit status 3 when not.
+// the state's main settings and macro-control values, peak and RMS per
+// channel in and out, and the real-time factor, and paints a spectrogram of
+// input and output side by side (OUT with "_spectrogram.png" for ".wav").
+// --compare takes two renders that each had their reported latency
+// removed: they agree when neither is silent, both have the same length
+// and channels, and no sample differs by more than 1e-5; exit status 3 when
+// not.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -34,6 +37,10 @@
 #include "plugin/ZParameterBool.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "ZFloatWav.h"
+#include "audiofiles/ZAudioBuffer.h"
+#include "audiofiles/ZAudioBufferSonogramGenerator.h"
+#include "graphics/ZBitmap.h"
 
 namespace {
 
@@ -76,35 +83,84 @@ bool ReadWav(const std::string& path, Audio& audio, int maxChannels) {
 }
 
 bool WriteWav(const std::string& path, const Audio& audio) {
-  SF_INFO info{};
-  info.samplerate = audio.Rate;
-  info.channels = int(audio.Channels.size());
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    std::fprintf(stderr, "vandrell-demo: %s: %s\n", path.c_str(), sf_strerror(nullptr));
+  std::string error;
+  if (!ZWriteFloatWav(path, audio.Channels, audio.Rate, error)) {
+    std::fprintf(stderr, "vandrell-demo: %s\n", error.c_str());
     return false;
   }
-  std::vector<float> frames(audio.Frames() * audio.Channels.size());
-  for (size_t i = 0; i < audio.Frames(); ++i)
-    for (size_t c = 0; c < audio.Channels.size(); ++c) frames[i * audio.Channels.size() + c] = audio.Channels[c][i];
-  const bool ok = sf_writef_float(file, frames.data(), sf_count_t(audio.Frames())) == sf_count_t(audio.Frames());
-  sf_close(file);
-  return ok;
+  return true;
+}
+
+struct Level {
+  double Peak = 0.0, RMS = 0.0;
+};
+
+Level Measure(const std::vector<float>& channel) {
+  Level level;
+  double sum = 0;
+  for (float v : channel) {
+    level.Peak = std::max(level.Peak, double(std::fabs(v)));
+    sum += double(v) * v;
+  }
+  level.RMS = channel.empty() ? 0.0 : std::sqrt(sum / double(channel.size()));
+  return level;
 }
 
 void PrintLevel(const char* name, const Audio& audio) {
-  double peak = 0, sum = 0;
-  size_t n = 0;
-  for (const std::vector<float>& channel : audio.Channels)
-    for (float v : channel) {
-      peak = std::max(peak, double(std::fabs(v)));
-      sum += double(v) * v;
-      ++n;
-    }
-  const double rms = n ? std::sqrt(sum / double(n)) : 0.0;
   auto db = [](double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; };
-  std::printf("%s: peak %.6f (%.2f dBFS), RMS %.6f (%.2f dBFS)\n", name, peak, db(peak), rms, db(rms));
+  for (size_t c = 0; c < audio.Channels.size(); ++c) {
+    const Level level = Measure(audio.Channels[c]);
+    std::printf("%s, channel %zu: peak %.6f (%.2f dBFS), RMS %.6f (%.2f dBFS)\n", name, c + 1, level.Peak,
+                db(level.Peak), level.RMS, db(level.RMS));
+  }
+}
+
+// A sample below this in magnitude is silent.
+constexpr double DemoSilence = 1e-8;
+// Two renders agree within this.
+constexpr double DemoTolerance = 1e-5;
+
+bool Silent(const Audio& audio) {
+  for (const std::vector<float>& channel : audio.Channels)
+    if (Measure(channel).Peak >= DemoSilence) return false;
+  return true;
+}
+
+// Spectrograms of channel 1 of input and output side by side, input left.
+void WriteSpectrogram(const std::string& path, const Audio& in, const Audio& out) {
+  constexpr int width = 640, height = 320, gap = 8;
+  ZBitmap picture;
+  picture.Create({2 * width + gap, height});
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < 2 * width + gap; ++x) picture.At(x, y) = ZColor(0, 0, 0, 255);
+  ZAudioBufferSpectrumBitmapGenerator generator;
+  generator.MinimumLevel = -110.0;
+  generator.MaximumLevel = 0.0;
+  const Audio* sides[2] = {&in, &out};
+  for (int side = 0; side < 2; ++side) {
+    const Audio& audio = *sides[side];
+    ZAudioBuffer buffer;
+    buffer.Create(1, double(audio.Rate), int(audio.Frames()), 1);
+    std::copy(audio.Channels[0].begin(), audio.Channels[0].end(), buffer.GetChannel(0));
+    ZBitmap half;
+    half.Create({width, height});
+    generator.From = 0;
+    generator.To = int32(std::max<size_t>(audio.Frames(), 1) - 1);
+    generator.GenerateBitmap(buffer, half);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const ZColor c = half.At(x, y);
+        // Transparent columns (quiet) show as black.
+        const int a = c.A;
+        picture.At(side * (width + gap) + x, y) = ZColor(uint8(c.R * a / 255), uint8(c.G * a / 255),
+                                                         uint8(c.B * a / 255), 255);
+      }
+  }
+  ZBuffer name;
+  name.Attach(const_cast<char*>(path.data()), (long long)path.size());
+  ZStringT<60> file;
+  file.SetUTF8(name);
+  picture.SavePNG(file);
 }
 
 // The facade as a host adapter uses it; the demo sends nothing back.
@@ -116,43 +172,43 @@ public:
   void GenerateMIDIEvent(int, char*) override {}
 };
 
-// The largest difference between a and b delayed by shift samples, over the
-// frames both cover (channels in common; a mono file against both channels
-// of a stereo one).
-double LargestDifference(const Audio& a, const Audio& b, size_t shift) {
-  double largest = 0;
-  const size_t channels = std::max(a.Channels.size(), b.Channels.size());
-  for (size_t c = 0; c < channels; ++c) {
-    const std::vector<float>& x = a.Channels[std::min(c, a.Channels.size() - 1)];
-    const std::vector<float>& y = b.Channels[std::min(c, b.Channels.size() - 1)];
-    for (size_t i = 0; i + shift < y.size() && i < x.size(); ++i)
-      largest = std::max(largest, double(std::fabs(x[i] - y[i + shift])));
-  }
-  return largest;
-}
-
 int Compare(const std::string& a, const std::string& b) {
   Audio first, second;
   if (!ReadWav(a, first, 64) || !ReadWav(b, second, 64)) return 1;
-  if (first.Frames() == 0 || second.Frames() == 0 || first.Rate != second.Rate) {
-    std::printf("in-process and VST 3 renders DIFFER (rates or lengths)\n");
+  PrintLevel("in process", first);
+  PrintLevel("VST 3", second);
+  std::string fault;
+  if (first.Rate != second.Rate || first.Channels.size() != second.Channels.size())
+    fault = "rates or channel counts differ";
+  else if (first.Frames() != second.Frames())
+    fault = "lengths differ (" + std::to_string(first.Frames()) + " and " + std::to_string(second.Frames()) +
+            " frames)";
+  else if (first.Frames() == 0 || Silent(first))
+    fault = "the in-process render is silent";
+  else if (Silent(second))
+    fault = "the VST 3 render is silent";
+  double largest = 0.0;
+  size_t where = 0;
+  for (size_t c = 0; fault.empty() && c < first.Channels.size(); ++c)
+    for (size_t i = 0; i < first.Frames(); ++i) {
+      const double d = std::fabs(double(first.Channels[c][i]) - double(second.Channels[c][i]));
+      if (d > largest) {
+        largest = d;
+        where = i;
+      }
+    }
+  if (fault.empty() && largest > DemoTolerance) {
+    char text[96];
+    std::snprintf(text, sizeof text, "largest difference %.3g at frame %zu", largest, where);
+    fault = text;
+  }
+  if (!fault.empty()) {
+    std::printf("in-process and VST 3 renders DIFFER: %s\n", fault.c_str());
     return 3;
   }
-  // The offline host keeps the plug-in's latency in its output: find the
-  // delay (up to 8192 samples) at which the two agree best.
-  size_t best = 0;
-  double bestDifference = LargestDifference(first, second, 0);
-  for (size_t shift = 1; shift <= 8192 && shift < second.Frames() && bestDifference > 1e-6; ++shift) {
-    const double d = LargestDifference(first, second, shift);
-    if (d < bestDifference) {
-      bestDifference = d;
-      best = shift;
-    }
-  }
-  const bool same = bestDifference <= 1e-6;
-  std::printf("in-process and VST 3 renders %s: largest difference %.3g (VST 3 output %zu samples later)\n",
-              same ? "agree" : "DIFFER", bestDifference, best);
-  return same ? 0 : 3;
+  std::printf("in-process and VST 3 renders agree over all %zu frames: largest difference %.3g\n", first.Frames(),
+              largest);
+  return 0;
 }
 
 int Render(const std::string& statePath, const std::string& inPath, const std::string& outPath) {
@@ -235,8 +291,14 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WriteWav(outPath, out)) return 1;
+  std::printf("wrote %s\n", outPath.c_str());
   PrintLevel("in", in);
   PrintLevel("out", out);
+  std::string picture = outPath;
+  if (picture.size() > 4 && picture.compare(picture.size() - 4, 4, ".wav") == 0) picture.resize(picture.size() - 4);
+  picture += "_spectrogram.png";
+  WriteSpectrogram(picture, in, out);
+  std::printf("spectrogram of input (left) and output (right): %s\n", picture.c_str());
   const double duration = double(frames) / in.Rate;
   std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", duration, seconds,
               seconds > 0 ? duration / seconds : INFINITY);
@@ -244,19 +306,45 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   return 0;
 }
 
+const char* const DemoUsage =
+    "usage: vandrell-demo [STATE] [IN.wav] [OUT.wav]\n"
+    "       vandrell-demo --compare A.wav B.wav\n"
+    "  Renders IN.wav (mono or stereo; default tools/demo/demo_input.wav) through the product with STATE\n"
+    "  (a saved host state; default tools/demo/demo_state.xml) into OUT.wav (32-bit float; default\n"
+    "  demo_output.wav), with a spectrogram of input and output beside it.\n"
+    "  --compare: two latency-compensated renders agree (neither silent, equal lengths, within 1e-5).\n"
+    "  --help: this text.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 4 && std::string(argv[1]) == "--compare") return Compare(argv[2], argv[3]);
-    const std::string source = VANDRELL_SOURCE_DIR;
-    const std::string state = argc > 1 ? argv[1] : source + "/tools/demo/demo_state.xml";
-    const std::string in = argc > 2 ? argv[2] : source + "/tools/demo/demo_input.wav";
-    const std::string out = argc > 3 ? argv[3] : "demo_output.wav";
-    if (argc > 4) {
-      std::fprintf(stderr, "usage: vandrell-demo [STATE] [IN.wav] [OUT.wav] | --compare A.wav B.wav\n");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& a : arguments) {
+      if (a == "--help" || a == "-h") {
+        std::fputs(DemoUsage, stdout);
+        return 0;
+      }
+      if (a.size() > 1 && a[0] == '-' && a != "--compare") {
+        std::fprintf(stderr, "vandrell-demo: unknown option %s\n%s", a.c_str(), DemoUsage);
+        return 2;
+      }
+    }
+    if (!arguments.empty() && arguments[0] == "--compare") {
+      if (arguments.size() != 3) {
+        std::fputs(DemoUsage, stderr);
+        return 2;
+      }
+      return Compare(arguments[1], arguments[2]);
+    }
+    if (arguments.size() > 3) {
+      std::fputs(DemoUsage, stderr);
       return 2;
     }
+    const std::string source = VANDRELL_SOURCE_DIR;
+    const std::string state = arguments.size() > 0 ? arguments[0] : source + "/tools/demo/demo_state.xml";
+    const std::string in = arguments.size() > 1 ? arguments[1] : source + "/tools/demo/demo_input.wav";
+    const std::string out = arguments.size() > 2 ? arguments[2] : "demo_output.wav";
     const int level = ZSystemInformationBase::GetInstructionSet();
     std::printf("processor level %d (%s kernels)\n", level, level > 8 ? "AVX-512" : level == 8 ? "AVX2" : "portable");
     return Render(state, in, out);

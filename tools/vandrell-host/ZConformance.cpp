@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +23,8 @@ constexpr int ZConformanceBlocks[] = {1, 2, 31, 32, 64, 512, 1000, 4096};
 constexpr double ZConformanceSteps[] = {0.0, 0.25, 0.5, 0.75, 1.0};
 // Values compare equal within this.
 constexpr double ZConformanceTolerance = 1e-10;
+// Samples waited beyond the reported latency before output is judged.
+constexpr int ZConformanceLatencyMargin = 1024;
 
 enum class Signal { Sine, Noise, Silence, Impulse };
 const char* SignalName(Signal s) {
@@ -149,6 +153,16 @@ std::unique_ptr<Instance> Open(Format& format, double rate, std::string& error) 
   return instance;
 }
 
+// The latency as the format reports it; a format that reports it from the
+// plug-in's timer gets a few periods of the main loop first.
+int ReportedLatency(Instance& instance) {
+  if (!instance.ReportsLatencyOnSetup()) RunMainLoop(0.35);
+  return instance.Latency();
+}
+
+// At most ten seconds.
+bool LatencyPlausible(int latency, double rate) { return latency >= 0 && double(latency) <= 10.0 * rate; }
+
 // Processes a short silent block, so that values set from the main thread
 // reach the plug-in.
 void Deliver(Driver& driver, Instance& instance) {
@@ -220,7 +234,9 @@ private:
     bool same = true;
     std::vector<float> first(512);
     static const std::vector<Point> none;
-    for (int block = 0; block < 16 && same; ++block) {
+    // Past the reported latency, where the processed signal comes out.
+    const int blocks = std::max(16, (std::max(ReportedLatency(*warm), 0) + ZConformanceLatencyMargin + 2048) / 512);
+    for (int block = 0; block < blocks && same; ++block) {
       mDriver.Start(Signal::Sine, 48000.0);
       mDriver.Process(*warm, 512, none, "two instances");
       std::copy_n(mDriver.Output(0), 512, first.begin());
@@ -229,6 +245,14 @@ private:
       same = std::equal(first.begin(), first.end(), mDriver.Output(0));
     }
     mReport.Check("two instances", same, "the second instance's output differs from the first's");
+    // An X11 window number, as a Linux host hands it: not a view of the
+    // module's window system, so the editor must refuse it, not use it.
+    void* const foreign = reinterpret_cast<void*>(uintptr_t(0x3a00007));
+    const int refused = warm->OfferForeignParent(foreign);
+    if (refused < 0)
+      mReport.Skip("foreign parent", "the format hands the editor no parent");
+    else
+      mReport.Check("foreign parent", refused == 1, "the editor took a parent handle of another window system");
   }
 
   void RatesAndBlocks() {
@@ -259,12 +283,27 @@ private:
       mReport.Check("restart", false, error);
       return;
     }
+    const int latency = ReportedLatency(*mLast);
+    if (!LatencyPlausible(latency, 48000.0)) {
+      mReport.Check("latency", false, "reports " + std::to_string(latency) + " samples");
+      return;
+    }
     mDriver.Start(Signal::Sine, 48000.0);
     for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
     mLast->Restart();
-    mDriver.TakePeak();
-    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "after a restart");
-    mReport.Check("restart", mDriver.TakePeak() > 0.0, "no output after processing was stopped and started");
+    // Output that comes before the reported latency has passed is the old
+    // signal's or silence; a margin lets the effect's own tail start.
+    const int64_t wait = int64_t(latency) + ZConformanceLatencyMargin;
+    double peak = 0.0;
+    for (int64_t done = 0; done < wait + 2048; done += 512) {
+      mDriver.Process(*mLast, 512, none, "after a restart");
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+          if (done + i >= latency) peak = std::max(peak, double(std::fabs(mDriver.Output(c)[i])));
+    }
+    mReport.Check("restart", peak > 0.0,
+                  "no output within " + std::to_string(wait + 2048) + " samples after processing was stopped and "
+                  "started (latency " + std::to_string(latency) + " samples)");
   }
 
   void State() {
@@ -344,7 +383,19 @@ private:
         }
       }
     }
+    // Whatever a user types into a host's field, the value that comes back
+    // is normalised.
+    std::string rangeFault;
+    for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
+      for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
+        double parsed = 0.0;
+        if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
+          rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
+          break;
+        }
+      }
     mReport.Check("parameter values", valueFault.empty(), valueFault);
+    if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);
     else
@@ -366,15 +417,28 @@ private:
     }
     // The driver belongs to the audio thread while it runs.
     std::atomic<bool> stop{false};
+    // The audio thread automates while the main thread loads, saves, sets
+    // values and opens the editor.
+    const int count = instance->ParameterCount();
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < count; ++i)
+      if (!instance->ParameterReadOnly(i)) ids.push_back(instance->ParameterId(i));
     std::thread audio([&] {
-      static const std::vector<Point> none;
+      std::vector<Point> points;
+      points.reserve(8);
+      std::mt19937 random(mOptions.Seed + 2);
+      std::uniform_real_distribution<double> value(0.0, 1.0);
       mDriver.Start(Signal::Sine, 48000.0);
-      while (!stop.load(std::memory_order_acquire)) mDriver.Process(*instance, 256, none, "the main thread works");
+      while (!stop.load(std::memory_order_acquire)) {
+        points.clear();
+        for (int offset = 0; offset < 256 && !ids.empty(); offset += 64)
+          points.push_back({ids[random() % ids.size()], offset, value(random)});
+        mDriver.Process(*instance, 256, points, "the main thread works");
+      }
     });
     std::mt19937 random(mOptions.Seed + 1);
     std::uniform_real_distribution<double> value(0.0, 1.0);
     int failures = 0;
-    const int count = instance->ParameterCount();
     for (int round = 0; round < 20; ++round) {
       std::vector<uint8_t> saved;
       if (!instance->LoadState(state) || !instance->SaveState(saved)) ++failures;
@@ -403,6 +467,32 @@ int RunConformance(Format& format, const ConformanceOptions& options) {
   return suite.Run();
 }
 
+std::vector<double> ParameterValues(Instance& instance) {
+  std::vector<double> values(size_t(std::max(instance.ParameterCount(), 0)));
+  for (size_t i = 0; i < values.size(); ++i) values[i] = instance.ParameterValue(int(i));
+  return values;
+}
+
+std::vector<bool> OutputParameters(Instance& instance, const std::vector<double>& before,
+                                   const std::vector<bool>& set) {
+  const std::vector<double> after = ParameterValues(instance);
+  std::vector<bool> outputs(after.size(), false);
+  for (size_t i = 0; i < after.size(); ++i) {
+    const bool wasSet = i < set.size() && set[i];
+    outputs[i] = instance.ParameterReadOnly(int(i)) ||
+                 (!wasSet && i < before.size() && std::fabs(after[i] - before[i]) > ZConformanceTolerance);
+  }
+  return outputs;
+}
+
+void PrintSkippedOutputs(Instance& instance, const std::vector<bool>& outputs, std::ostream& out) {
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (outputs[i])
+      out << "skip \"" << instance.ParameterTitle(int(i)) << "\": "
+          << (instance.ParameterReadOnly(int(i)) ? "marked read-only" : "follows the audio (an output)")
+          << ", not state\n";
+}
+
 namespace {
 
 // The index of each title of an instance.
@@ -415,6 +505,105 @@ std::map<std::string, int> Titles(Instance& instance) {
 // Two formats agree on a value at the precision of the coarser one (VST 2
 // and Audio Unit values are 32-bit floats).
 bool SameValue(double a, double b) { return float(a) == float(b); }
+
+}  // namespace
+
+namespace {
+
+// The parameters of a format that are outputs, found on an instance of its
+// own that processes a test tone with nothing set.
+std::vector<bool> ProbeOutputs(Format& format, Driver& driver) {
+  std::string error;
+  std::unique_ptr<Instance> probe = Open(format, 48000.0, error);
+  if (!probe) return {};
+  const std::vector<double> before = ParameterValues(*probe);
+  static const std::vector<Point> none;
+  driver.Start(Signal::Sine, 48000.0);
+  const int blocks = (std::max(ReportedLatency(*probe), 0) + ZConformanceLatencyMargin + 4096) / 512;
+  for (int i = 0; i < blocks; ++i) driver.Process(*probe, 512, none, "finding the outputs");
+  return OutputParameters(*probe, before, {});
+}
+
+struct LatencyChange {
+  std::string Title;
+  double Value = 0.0;
+  double Rate = 48000.0;
+  int Latency = 0;
+  std::string What;
+};
+
+// Candidates for a parameter that changes the latency, by title.
+bool NamesLatency(std::string title) {
+  std::transform(title.begin(), title.end(), title.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return title.find("latency") != std::string::npos || title.find("oversampl") != std::string::npos ||
+         title.find("upsampl") != std::string::npos;
+}
+
+// The latency of a fresh instance of the format after the change: the
+// parameter at its value and a new set-up, or a set-up at the change's rate.
+bool LatencyAfter(Format& format, Driver& driver, const LatencyChange& change, int& latency, std::string& error) {
+  std::unique_ptr<Instance> instance = Open(format, change.Rate, error);
+  if (!instance) return false;
+  if (!change.Title.empty()) {
+    const std::map<std::string, int> titles = Titles(*instance);
+    if (!titles.count(change.Title)) {
+      error = "the format shows no \"" + change.Title + "\"";
+      return false;
+    }
+    instance->SetParameter(titles.at(change.Title), change.Value);
+    Deliver(driver, *instance);
+    if (!instance->Resetup(error)) return false;
+    Deliver(driver, *instance);
+  }
+  latency = ReportedLatency(*instance);
+  return true;
+}
+
+// A latency change the plug-in offers, found through the first format: a
+// parameter named for latency or oversampling whose value changes the
+// latency, else the set-up at another rate when that changes it.
+bool FindLatencyChange(Format& format, Driver& driver, LatencyChange& found, std::string& reason) {
+  std::string error;
+  std::unique_ptr<Instance> instance = Open(format, 48000.0, error);
+  if (!instance) {
+    reason = error;
+    return false;
+  }
+  const int base = ReportedLatency(*instance);
+  std::vector<std::string> candidates;
+  for (int i = 0; i < instance->ParameterCount(); ++i) {
+    const std::string title = instance->ParameterTitle(i);
+    if (!instance->ParameterReadOnly(i) && NamesLatency(title)) candidates.push_back(title);
+  }
+  instance.reset();
+  // The value 1/32 first: a plug-in counting samples up to 4096 takes 128.
+  for (const std::string& title : candidates)
+    for (double value : {128.0 / 4096.0, 0.25, 0.5, 0.75, 1.0}) {
+      LatencyChange change;
+      change.Title = title;
+      change.Value = value;
+      int latency = 0;
+      if (LatencyAfter(format, driver, change, latency, error) && latency != base) {
+        change.Latency = latency;
+        change.What = "\"" + title + "\" at " + std::to_string(value);
+        found = change;
+        return true;
+      }
+    }
+  LatencyChange rate;
+  rate.Rate = 96000.0;
+  int latency = 0;
+  if (LatencyAfter(format, driver, rate, latency, error) && latency != base) {
+    rate.Latency = latency;
+    rate.What = "a set-up at 96000 Hz";
+    found = rate;
+    return true;
+  }
+  reason = candidates.empty() ? "the plug-in has no parameter named for latency or oversampling, and its latency "
+                                "does not change with the rate"
+                              : "none of its latency or oversampling parameters changes the latency";
+  return false;
+}
 
 }  // namespace
 
@@ -432,6 +621,18 @@ int RunMatrix(const std::string& module) {
   }
   Report report;
   Driver driver(44);
+  // Outputs are no state: each format's are found once and listed once.
+  std::vector<std::set<std::string>> outputs(formats.size());
+  for (size_t f = 0; f < formats.size(); ++f) {
+    const std::vector<bool> found = ProbeOutputs(*formats[f], driver);
+    std::string error;
+    std::unique_ptr<Instance> names = Open(*formats[f], 48000.0, error);
+    for (size_t i = 0; names && i < found.size(); ++i)
+      if (found[i]) outputs[f].insert(names->ParameterTitle(int(i)));
+  }
+  std::set<std::string> skipped;
+  for (const std::set<std::string>& titles : outputs) skipped.insert(titles.begin(), titles.end());
+  for (const std::string& title : skipped) report.Skip("\"" + title + "\"", "an output (a meter), not state");
   for (size_t x = 0; x < formats.size(); ++x)
     for (size_t y = 0; y < formats.size(); ++y) {
       const std::string pair = std::string("matrix ") + names[x] + " -> " + names[y];
@@ -443,12 +644,12 @@ int RunMatrix(const std::string& module) {
         report.Check(pair, false, error);
         continue;
       }
-      // Parameters both formats show (bypass excepted), each at a value of
-      // its own for this pair.
+      // Parameters both formats show (bypass and outputs excepted), each at
+      // a value of its own for this pair.
       const std::map<std::string, int> fromTitles = Titles(*from), toTitles = Titles(*to);
       std::vector<std::pair<int, int>> shared;
       for (const auto& [title, index] : fromTitles)
-        if (title.find("Bypass") == std::string::npos && toTitles.count(title))
+        if (title.find("Bypass") == std::string::npos && toTitles.count(title) && !skipped.count(title))
           shared.emplace_back(index, toTitles.at(title));
       for (size_t k = 0; k < shared.size(); ++k)
         from->SetParameter(shared[k].first, std::fmod(0.13 + 0.29 * double(k) + 0.071 * double(x * 4 + y), 1.0));
@@ -473,32 +674,25 @@ int RunMatrix(const std::string& module) {
       if (fault.empty() && again != saved) fault = "the loaded state saves other bytes";
       report.Check(pair, fault.empty(), fault);
     }
-  // "Latency" at 128 samples, then a set-up: each format reports it.
+  // A latency change the plug-in offers, found through the first format:
+  // each format reports the same latency, in its own unit.
+  LatencyChange change;
+  std::string reason;
+  if (!FindLatencyChange(*formats[0], driver, change, reason)) {
+    report.Skip("latency", reason);
+    return report.Failures() == 0 ? 0 : 1;
+  }
   for (size_t f = 0; f < formats.size(); ++f) {
-    const std::string check = std::string("latency ") + names[f];
+    const std::string check = std::string("latency ") + names[f] + " (" + change.What + ")";
     std::string error;
-    std::unique_ptr<Instance> instance = Open(*formats[f], 48000.0, error);
-    if (!instance) {
+    int latency = 0;
+    if (!LatencyAfter(*formats[f], driver, change, latency, error)) {
       report.Check(check, false, error);
       continue;
     }
-    const std::map<std::string, int> titles = Titles(*instance);
-    if (!titles.count("Latency")) {
-      report.Check(check, false, "the plug-in has no \"Latency\" parameter");
-      continue;
-    }
-    instance->SetParameter(titles.at("Latency"), 128.0 / 4096.0);
-    Deliver(driver, *instance);
-    if (!instance->Resetup(error)) {
-      report.Check(check, false, error);
-      continue;
-    }
-    Deliver(driver, *instance);
-    // Idle as a host does between blocks: a few periods of the plug-in's
-    // 100 ms timer.
-    if (!instance->ReportsLatencyOnSetup()) RunMainLoop(0.35);
-    const int latency = instance->Latency();
-    report.Check(check, latency == 128, "reports " + std::to_string(latency) + " samples");
+    report.Check(check, latency == change.Latency,
+                 "reports " + std::to_string(latency) + " samples, " + names[0] + " " +
+                     std::to_string(change.Latency));
   }
   return report.Failures() == 0 ? 0 : 1;
 }

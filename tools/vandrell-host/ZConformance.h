@@ -1,6 +1,8 @@
 #pragma once
 // The host's checks of a module, modelled on plug-in validators.
+#include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "ZHostFormat.h"
 
@@ -18,8 +20,19 @@ struct ConformanceOptions {
 int RunConformance(Format& format, const ConformanceOptions& options);
 
 // State saved through each format loads through every other, with equal
-// values and equal bytes; a "Latency" of 128 samples is reported by each
-// format in its own unit. 0 when all passed, else 1.
+// values and equal bytes (outputs skipped); a latency change the plug-in
+// offers is reported alike by each format in its own unit. 0 when all
+// passed, else 1.
 int RunMatrix(const std::string& module);
+
+// The values of every parameter.
+std::vector<double> ParameterValues(Instance& instance);
+// The parameters that are no state: those the format marks read-only, and
+// those whose value moved from before while the instance processed audio,
+// unless set marks them as set by the host meanwhile.
+std::vector<bool> OutputParameters(Instance& instance, const std::vector<double>& before,
+                                   const std::vector<bool>& set);
+// Lists them, a "skip" line each.
+void PrintSkippedOutputs(Instance& instance, const std::vector<bool>& outputs, std::ostream& out);
 
 }  // namespace vhost

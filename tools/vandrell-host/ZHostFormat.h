@@ -44,10 +44,23 @@ public:
   virtual int ParameterCount() = 0;
   virtual std::string ParameterTitle(int index) = 0;
   virtual double ParameterValue(int index) = 0;
+  // Whether the format marks the parameter as one the host cannot set (a
+  // read-only or output value, such as a meter).
+  virtual bool ParameterReadOnly(int index) {
+    (void)index;
+    return false;
+  }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Opens the editor headless, reads its size and closes it.
   virtual bool OpenEditor(int& width, int& height, std::string& error) = 0;
+  // Offers the editor a parent handle of another window system (as a host
+  // on another platform would): 1 when the editor refused it, 0 when it
+  // took it (then it is closed again), -1 when the format hands no parent.
+  virtual int OfferForeignParent(void* parent) {
+    (void)parent;
+    return -1;
+  }
   virtual void Shutdown() = 0;
 
   // Stops processing and starts it again, without a new set-up.

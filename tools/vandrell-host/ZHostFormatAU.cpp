@@ -108,6 +108,16 @@ public:
     CFRelease(info.unitName);
     return title;
   }
+  bool ParameterReadOnly(int index) override {
+    AudioUnitParameterInfo info{};
+    UInt32 size = sizeof info;
+    if (AudioUnitGetProperty(mUnit, kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, AudioUnitElement(index),
+                             &info, &size) != noErr)
+      return false;
+    if (info.cfNameString) CFRelease(info.cfNameString);
+    if (info.unitName) CFRelease(info.unitName);
+    return !(info.flags & kAudioUnitParameterFlag_IsWritable);
+  }
   double ParameterValue(int index) override {
     AudioUnitParameterValue value = 0;
     AudioUnitGetParameter(mUnit, AudioUnitParameterID(index), kAudioUnitScope_Global, 0, &value);

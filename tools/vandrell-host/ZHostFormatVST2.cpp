@@ -139,6 +139,13 @@ public:
     return opened && sized;
   }
 
+  int OfferForeignParent(void* parent) override {
+    if (!(mHost.Effect()->flags & effFlagsHasEditor)) return -1;
+    if (mHost.Dispatch(effEditOpen, 0, 0, parent) == 0) return 1;
+    mHost.Dispatch(effEditClose);
+    return 0;
+  }
+
   void Restart() override {
     mHost.Dispatch(effStopProcess);
     mHost.Dispatch(effStartProcess);

@@ -100,6 +100,10 @@ public:
     if (mController->getParameterInfo(index, info) != kResultOk) return std::string();
     return Narrow(info.title);
   }
+  bool ParameterReadOnly(int index) override {
+    ParameterInfo info{};
+    return mController->getParameterInfo(index, info) == kResultOk && (info.flags & ParameterInfo::kIsReadOnly);
+  }
   double ParameterValue(int index) override {
     ParameterInfo info{};
     if (mController->getParameterInfo(index, info) != kResultOk) return 0.0;
@@ -136,6 +140,18 @@ public:
     view->release();
     if (!ok) error = "the editor did not attach";
     return ok;
+  }
+
+  int OfferForeignParent(void* parent) override {
+    IPlugView* view = mController->createView("editor");
+    if (!view) return -1;
+    PlugFrame frame;
+    view->setFrame(&frame);
+    const bool taken = view->attached(parent, kPlatformTypeNSView) == kResultOk;
+    if (taken) view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    return taken ? 0 : 1;
   }
 
   void Restart() override {

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "ZConformance.h"
+#include "ZFloatWav.h"
 #include "ZHostFormat.h"
 
 namespace {
@@ -49,14 +50,25 @@ struct Options {
   std::string Scale;
   bool Conformance = false;
   bool Matrix = false;
+  bool Help = false;
   vhost::ConformanceOptions Checks;
 };
 
+const char* const ZHostUsage =
+    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
+    "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+    "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
+    "       vandrell-host --matrix --module M\n"
+    "  info         the module's factory and classes\n"
+    "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
+    "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
+    "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
+    "               automation, parameters, concurrent)\n"
+    "  --matrix     state moved between every two formats, and the latency each reports\n"
+    "  --help       this text\n";
+
 int Usage() {
-  std::cerr << "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
-               "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
-               "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
-               "       vandrell-host --matrix --module M\n";
+  std::cerr << ZHostUsage;
   return 2;
 }
 
@@ -102,6 +114,12 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       int offset = 0, pitch = 0, velocity = 0;
       if (!next(value) || std::sscanf(value.c_str(), "%d:%d:%d", &offset, &pitch, &velocity) != 3) return false;
       options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
+    } else if (a == "--help" || a == "-h") {
+      options.Help = true;
+      return true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::cerr << "vandrell-host: unknown option " << a << "\n";
+      return false;
     } else if (options.Command.empty()) {
       options.Command = a;
     } else {
@@ -193,9 +211,18 @@ int Run(vhost::Format& format, const Options& options) {
     for (size_t i = 0; i < frames; ++i)
       tone.Channel[c][i] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / options.Settings.Rate));
   }
+  // Values that move while the instance processes with nothing set are
+  // outputs (meters): no state to compare.
+  const std::vector<double> before = vhost::ParameterValues(*first);
+  std::vector<bool> set(before.size(), false);
+  for (const vhost::Point& p : options.Points)
+    for (int i = 0; i < first->ParameterCount(); ++i)
+      if (first->ParameterId(i) == p.Id) set[size_t(i)] = true;
   Audio out;
   int outgoing = 0;
   ProcessOnAudioThread(*first, tone, out, options, outgoing);
+  const std::vector<bool> outputs = vhost::OutputParameters(*first, before, set);
+  vhost::PrintSkippedOutputs(*first, outputs, std::cout);
   const Level in = Measure(tone), result = Measure(out);
   std::cout << "processed " << frames << " frames: peak " << in.Peak << " -> " << result.Peak << ", outgoing MIDI "
             << outgoing << "\n";
@@ -211,7 +238,8 @@ int Run(vhost::Format& format, const Options& options) {
   }
   int differences = 0;
   for (int i = 0; i < first->ParameterCount(); ++i)
-    if (std::fabs(first->ParameterValue(i) - second->ParameterValue(i)) > 1e-9) {
+    if (!(size_t(i) < outputs.size() && outputs[size_t(i)]) &&
+        std::fabs(first->ParameterValue(i) - second->ParameterValue(i)) > 1e-9) {
       std::cerr << "vandrell-host: parameter \"" << first->ParameterTitle(i) << "\" differs after the restore\n";
       ++differences;
     }
@@ -250,21 +278,12 @@ bool ReadWav(const std::string& path, Audio& audio, double& rate) {
 }
 
 bool WriteWav(const std::string& path, const Audio& audio, double rate) {
-  SF_INFO info{};
-  info.samplerate = int(rate);
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    std::cerr << "vandrell-host: " << sf_strerror(nullptr) << "\n";
+  std::string error;
+  if (!ZWriteFloatWav(path, {audio.Channel[0], audio.Channel[1]}, int(rate), error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
     return false;
   }
-  std::vector<float> frames(audio.Frames() * 2);
-  for (size_t i = 0; i < audio.Frames(); ++i)
-    for (int c = 0; c < 2; ++c) frames[i * 2 + size_t(c)] = audio.Channel[c][i];
-  const bool ok = sf_writef_float(file, frames.data(), sf_count_t(audio.Frames())) == sf_count_t(audio.Frames());
-  sf_close(file);
-  return ok;
+  return true;
 }
 
 void PrintLevel(const char* name, const Level& level) {
@@ -293,10 +312,23 @@ int Render(vhost::Format& format, Options options) {
       return 1;
     }
   }
+  // As a host compensates the plug-in's delay: the input runs on by the
+  // reported latency in silence, and as many samples are dropped from the
+  // start of the output.
+  if (!instance->ReportsLatencyOnSetup()) vhost::RunMainLoop(0.35);
+  const int latency = instance->Latency();
+  if (latency < 0 || double(latency) > 10.0 * rate) {
+    std::cerr << "vandrell-host: the module reports a latency of " << latency << " samples\n";
+    return 1;
+  }
+  Audio padded = in;
+  for (std::vector<float>& c : padded.Channel) c.resize(in.Frames() + size_t(latency), 0.0f);
   Audio out;
   int outgoing = 0;
-  ProcessOnAudioThread(*instance, in, out, options, outgoing);
+  ProcessOnAudioThread(*instance, padded, out, options, outgoing);
+  for (std::vector<float>& c : out.Channel) c.erase(c.begin(), c.begin() + latency);
   if (!WriteWav(options.Arguments[1], out, rate)) return 1;
+  std::cout << "latency: " << latency << " samples, compensated\n";
   PrintLevel("in", Measure(in));
   PrintLevel("out", Measure(out));
   return 0;
@@ -307,6 +339,10 @@ int Render(vhost::Format& format, Options options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) return Usage();
+  if (options.Help) {
+    std::cout << ZHostUsage;
+    return 0;
+  }
   // Before any module is loaded: the platform layer reads it once.
   if (!options.Scale.empty()) setenv("VANDRELL_SCREEN_SCALE", options.Scale.c_str(), 1);
   if (options.Matrix) return vhost::RunMatrix(options.Module);

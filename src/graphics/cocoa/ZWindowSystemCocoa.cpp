@@ -279,6 +279,8 @@ void ZWindowSystemCocoa::SetSystemParent(ZControl& window, void* parentView, voi
   }
 }
 
+bool ZWindowSystemCocoa::IsSystemView(void* view) { return NSView::isView(view); }
+
 void* ZWindowSystemCocoa::GetSystemHandle(ZControl& window) { return ZCocoaRequire(window).Panel; }
 
 void* ZWindowSystemCocoa::GetSystemViewHandle(ZControl& window) {

@@ -56,6 +56,7 @@ public:
   void PrepareChangeStyle(ZControl& window) override;
   void SetParent(ZControl&, ZControl*, char) override {}
   void SetSystemParent(ZControl& window, void* parentView, void* unused) override;
+  bool IsSystemView(void* view) override;
   void* GetSystemHandle(ZControl& window) override;
   void* GetSystemViewHandle(ZControl& window) override;
   bool IsVisible(ZControl& window) override;

@@ -46,6 +46,7 @@ void ZAAXGUI::CreateViewContainer() {
   CreateViewContents();
   ZGuard("ZAAXGUI::CreateViewContainer", [&] {
     if (!mAdapter || !GetViewContainerPtr() || GetViewContainerType() != AAX_eViewContainer_Type_NSView) return;
+    if (!ZHostParentUsable(GetViewContainerPtr())) return;
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window) return;

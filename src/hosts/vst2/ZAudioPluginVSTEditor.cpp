@@ -38,6 +38,8 @@ bool ZAudioPluginVSTAdapter::ZEditor::getRect(ERect** rect) {
 }
 
 bool ZAudioPluginVSTAdapter::ZEditor::open(void* parent) {
+  // A host's window of another system is refused (the host hears 0).
+  if (!ZHostParentUsable(parent)) return false;
   systemWindow = parent;
   bool answer = false;
   ZGuard("ZAudioPluginVSTAdapter::ZEditor::open", [&] {

@@ -234,6 +234,9 @@ tresult ZAudioPluginVST3Adapter::setProcessing(bool state) {
 
 tresult ZAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup) {
   if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk) return kResultFalse;
+  // A rate no host runs at (or not a number) is refused before anything
+  // changes: past 2^31 Hz the set-up's conversions to int overflow.
+  if (!(setup.sampleRate >= MinSampleRate && setup.sampleRate <= MaxSampleRate)) return kResultFalse;
   ZGuard("ZAudioPluginVST3Adapter::setupProcessing", [&] {
     SetOffline(setup.processMode == kOffline);
     if (setup.sampleRate > 100.0) {

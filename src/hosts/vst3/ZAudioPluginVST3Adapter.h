@@ -41,6 +41,9 @@ public:
 
   enum : ParamID { MIDIControllerID = 10000, ProgramChangeID = 32766, BypassID = 32767 };
   static constexpr int32 MIDIControllerCount = 130;
+  // The sample rates setupProcessing takes (Hz); others are refused.
+  static constexpr double MinSampleRate = 1.0;
+  static constexpr double MaxSampleRate = 10e6;
   // Outgoing events kept per list (the block's own, other threads', the
   // last hand-over); more in one block are dropped.
   static constexpr int32 MIDIOutCapacity = 1024;

@@ -66,7 +66,8 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
   tresult result = kResultFalse;
   ZGuard("ZAudioPluginVST3Adapter::ZEditor::attached", [&] {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
-    if (!plugin.CreatePluginWindow() || !type || std::strcmp(type, kPlatformTypeNSView) != 0) return;
+    if (!type || std::strcmp(type, kPlatformTypeNSView) != 0 || !ZHostParentUsable(parent)) return;
+    if (!plugin.CreatePluginWindow()) return;
     ZHostResizeGuard guard(mAdapter->ResizeNesting);
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     plugin.CreatePluginSystemWindow(0);

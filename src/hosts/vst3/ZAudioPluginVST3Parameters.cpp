@@ -1,11 +1,17 @@
 // The VST 3 adapter's parameters: registration, values and texts, the
 // values the host set since the last block, MIDI mapping, the unit and its
 // program list, and the plug-in's automation sent to the host.
+#include <algorithm>
+#include <cmath>
+
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
+
+#include <algorithm>
+#include <cmath>
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
 #include "plugin/ZParameterBool.h"
@@ -159,6 +165,11 @@ tresult ZAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string
         if (ZParameter* p = plugin.GetParameter(int(id)))
           value = p->ParseParameterValueText(ZStringT<60>(reinterpret_cast<const ZChar*>(string)));
     });
+    // A normalised value, whatever was typed: a macro control parses its
+    // text without clamping (its value clamps on setting, the maximum
+    // first); a text that is no number counts as 0.
+    if (std::isnan(value)) value = 0.0;
+    value = std::max(std::min(value, 1.0), 0.0);
     result = done ? kResultOk : kResultFalse;
   });
   return result;

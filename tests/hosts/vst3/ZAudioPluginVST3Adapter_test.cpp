@@ -2,7 +2,9 @@
 // states, latency, channel context, parameters and the state stream.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "hosts/vst3/ZVST3TestHost.h"
@@ -181,6 +183,37 @@ TEST_F(VST3AdapterTest, ProcessingStatesSetUpOncePerSwitch) {
   EXPECT_EQ(plugin->Setups, before + 1);
 }
 
+TEST_F(VST3AdapterTest, SetupRefusesRatesOutsideOneHertzToTenMegahertz) {
+  CountingEffect* plugin = new CountingEffect;
+  ZVST3TestHost host(plugin);
+  ZAudioPluginVST3Adapter& a = *host.Adapter;
+  ProcessSetup normal{kOffline, kSample32, 512, 48000.0};
+  ASSERT_EQ(a.setupProcessing(normal), kResultOk);
+  const int before = plugin->Setups;
+  const double rate = plugin->GetSampleRate();
+  struct Case {
+    double Rate;
+    tresult Result;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (const Case& c : {Case{0.0, kResultFalse}, Case{-48000.0, kResultFalse}, Case{0.999, kResultFalse},
+                        Case{10e6 + 1.0, kResultFalse}, Case{4294967296.0, kResultFalse}, Case{nan, kResultFalse},
+                        Case{inf, kResultFalse}}) {
+    SCOPED_TRACE(c.Rate);
+    ProcessSetup setup{kRealtime, kSample32, 512, c.Rate};
+    EXPECT_EQ(a.setupProcessing(setup), c.Result);
+    // Nothing changed: neither the mode, nor the rate, nor a set-up ran.
+    EXPECT_TRUE(plugin->IsOffline());
+    EXPECT_EQ(plugin->GetSampleRate(), rate);
+    EXPECT_EQ(plugin->Setups, before);
+  }
+  ProcessSetup top{kOffline, kSample32, 512, 10e6};
+  EXPECT_EQ(a.setupProcessing(top), kResultOk);
+  EXPECT_EQ(plugin->GetSampleRate(), 10e6);
+  ProcessSetup bottom{kOffline, kSample32, 512, 1.0};
+  EXPECT_EQ(a.setupProcessing(bottom), kResultOk);
+}
+
 TEST_F(VST3AdapterTest, LatencyAndTailReachTheHost) {
   ZVST3TestHost host;
   ZAudioPluginVST3Adapter& a = *host.Adapter;
@@ -249,6 +282,14 @@ TEST_F(VST3AdapterTest, ValueTextsAndProgramsAnswerAsTheHostExpects) {
   EXPECT_GT(value, 0.0);
   EXPECT_EQ(a.getParamValueByString(10005, typed, value), kResultOk);
   EXPECT_EQ(value, 0.0);
+  // Whatever is typed, the value comes back normalised, 0 .. 1.
+  for (const char16_t* t : {u"500", u"-500", u"1e300", u"nan", u"99999999999999999999", u""})
+    for (int index = 0; index < host.Plugin->GetParameterCount(); ++index) {
+      String128 buffer{};
+      for (int i = 0; t[i]; ++i) buffer[i] = TChar(t[i]);
+      ASSERT_EQ(a.getParamValueByString(ParamID(index), buffer, value), kResultOk);
+      EXPECT_TRUE(value >= 0.0 && value <= 1.0) << index << " " << value;
+    }
   {
     ZBusyLock busy(host.Plugin->GetStateLock());
     EXPECT_EQ(a.getParamValueByString(ParamID(gain), typed, value), kResultFalse);

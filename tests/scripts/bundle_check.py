@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""The product's bundle is self-contained: a copy of Vandrell.vst3 in a
+temporary folder loads in a process that has none of the build tree's
+libraries (a plain Python, as a foreign host), its platform library comes
+from inside the copy (found relative to the module), and the entry points
+of all four formats are there. Arguments: source folder, build folder."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ENTRIES = ["GetPluginFactory", "bundleEntry", "bundleExit", "VSTPluginMain", "AAXRegisterPlugIn",
+           "ZAAXProcessCallback", "ZAudioPluginAUAdapterEntry", "ZAudioPluginAUAdapterFactory"]
+
+LOADER = r"""
+import ctypes, os, sys
+module, folder = sys.argv[1], sys.argv[2]
+lib = ctypes.CDLL(module, mode=os.RTLD_NOW | os.RTLD_LOCAL)
+for name in sys.argv[3:]:
+    getattr(lib, name)
+entry = lib.bundleEntry
+entry.restype = ctypes.c_bool
+entry.argtypes = [ctypes.c_void_p]
+if not entry(None):
+    print("bundleEntry failed"); sys.stdout.flush(); os._exit(1)
+factory = lib.GetPluginFactory
+factory.restype = ctypes.c_void_p
+if not factory():
+    print("no factory"); sys.stdout.flush(); os._exit(1)
+paths = set(line.split()[-1] for line in open("/proc/self/maps") if "libzplatform_system" in line)
+print("platform library:", " ".join(sorted(paths)))
+ok = len(paths) == 1 and next(iter(paths)).startswith(folder)
+sys.stdout.flush()
+os._exit(0 if ok else 1)
+"""
+
+
+def main():
+    build = sys.argv[2]
+    bundle = os.path.join(build, "vst3", "Vandrell.vst3")
+    if not os.path.isdir(bundle):
+        raise SystemExit("the Vandrell module is not built")
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "Vandrell.vst3")
+        shutil.copytree(bundle, copy)
+        module = os.path.join(copy, "Contents", "x86_64-linux", "Vandrell.so")
+        if not os.path.exists(os.path.join(os.path.dirname(module), "libzplatform_system.so")):
+            raise SystemExit("the bundle lacks the platform library")
+        dynamic = subprocess.run(["readelf", "-d", module], capture_output=True, text=True).stdout
+        paths = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", dynamic)
+        if paths != ["$ORIGIN"]:
+            raise SystemExit("the module's library path is %r, not $ORIGIN alone" % paths)
+        env = dict(os.environ)
+        env.pop("LD_LIBRARY_PATH", None)
+        # A sanitizer build needs its runtime first in the process: g++'s
+        # modules name it, clang's take it from the host (its shared form).
+        ldd = subprocess.run(["ldd", module], capture_output=True, text=True).stdout
+        preload = [p for _, p in re.findall(r"(\S*lib(?:asan|ubsan)\.so\S*) => (\S+)", ldd)]
+        undefined = subprocess.run(["nm", "-D", "--undefined-only", module], capture_output=True,
+                                   text=True).stdout
+        if not preload and re.search(r"\b__asan_init\b", undefined):
+            runtime = subprocess.run(["clang", "-print-file-name=libclang_rt.asan-x86_64.so"],
+                                     capture_output=True, text=True).stdout.strip()
+            preload = [runtime]
+        if preload:
+            env["LD_PRELOAD"] = " ".join(preload)
+            env["ASAN_OPTIONS"] = "detect_leaks=0:verify_asan_link_order=0"
+        run = subprocess.run([sys.executable, "-c", LOADER, module, os.path.realpath(folder)] + ENTRIES,
+                             capture_output=True, text=True, env=env, cwd=folder)
+        sys.stdout.write(run.stdout)
+        if run.returncode != 0:
+            raise SystemExit("the copied bundle did not load on its own:\n" + run.stdout + run.stderr[-3000:])
+
+
+if __name__ == "__main__":
+    main()
