@@ -116,6 +116,21 @@ function(vandrell_add_gtests name label)
   endif()
 endfunction()
 
+# The functions the tests' watch of a thread counts (tests/support/
+# ZThreadWatch*.cpp): the executables' own calls go through its wrappers.
+set(VANDRELL_WATCHED_FUNCTIONS malloc calloc realloc reallocarray aligned_alloc posix_memalign memalign valloc
+  strdup strndup pthread_mutex_lock pthread_mutex_timedlock pthread_mutex_clocklock pthread_rwlock_rdlock
+  pthread_rwlock_wrlock pthread_rwlock_timedrdlock pthread_rwlock_timedwrlock pthread_spin_lock pthread_cond_wait
+  pthread_cond_timedwait pthread_cond_clockwait sem_wait sem_timedwait sem_clockwait sched_yield nanosleep
+  clock_nanosleep usleep sleep _ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE
+  _ZNSt11this_thread11__sleep_forENSt6chrono8durationIlSt5ratioILl1ELl1EEEENS1_IlS2_ILl1ELl1000000000EEEE
+  _Z14OSSpinLockLockPVi)
+function(vandrell_watch_wraps target)
+  foreach(f IN LISTS VANDRELL_WATCHED_FUNCTIONS)
+    target_link_options(${target} PRIVATE "LINKER:--wrap=${f}")
+  endforeach()
+endfunction()
+
 # One test executable per library target, labelled by subsystem.
 # vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN] [OPTIMISED])
 # OPT marks tests whose results depend on the optimiser: scripts/test runs
@@ -161,6 +176,7 @@ function(vandrell_test name)
     target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} vandrell_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  vandrell_watch_wraps(${name})
   # Fixtures are found from here, not from __FILE__, which a compiler
   # cache may make relative to the build folder.
   target_compile_definitions(${name} PRIVATE VANDRELL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
@@ -185,6 +201,7 @@ function(vandrell_test_variant name test)
   get_target_property(libs ${test} LINK_LIBRARIES)
   add_executable(${name} $<TARGET_OBJECTS:${test}>)
   target_link_libraries(${name} PRIVATE ${V_OVERRIDE} ${libs})
+  vandrell_watch_wraps(${name})
   vandrell_add_gtests(${name} ${V_LABEL})
   set_property(GLOBAL APPEND PROPERTY VANDRELL_TESTS_${V_LABEL} ${name})
 endfunction()

@@ -63,13 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.SetStyleName(name);
   manager.Style = &style;
   ZPresetManager::Lister lister(manager);
-  lister.Refresh();
-  const int count = lister.GetCount() < 8 ? lister.GetCount() : 8;
-  for (int i = 0; i < count; ++i) {
+  manager.LoadXML();
+  for (int i = 0; i < 8; ++i) {
     try {
       ZXmlItem scheme(ZStringT<60>("preset"));
       lister.GetItemExtracted(i, scheme);
-      manager.LoadPreset(scheme, &control);
+      manager.ZBaseStylePresetManagerBase::LoadPreset(scheme, &control);
       ZContent preview;
       manager.GetPresetContent(scheme, preview, control);
       ZXmlItem saved(ZStringT<60>("preset"));

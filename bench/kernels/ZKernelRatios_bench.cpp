@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "core/ZSystemInformation.h"
+#include "../ZAlternated.h"
+#include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayGain.h"
 #include "dsp/kernels/ZArrayPanorama.h"
 #include "dsp/kernels/ZArraySplit.h"
 #include "dsp/kernels/ZArrayStereo.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Four sources and four destinations of n floats, each placed `offset`
 // bytes past a 64-byte boundary.
@@ -70,23 +70,11 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_MultiplyArrays2Dst_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n),
     ZRATIO_KERNEL(ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0], n, 0.25, 1.0 / n),
     ZRATIO_KERNEL(ZArray_AddThenMultiplyAndLimit_Float, 1, b.Dst[0], b.Src[0], n, 0.1f, 0.9f, -0.5f, 0.5f),
+    // n source pairs: Src[0] is read as 2n floats (on into Src[1]).
+    ZRATIO_KERNEL(ZArray_Split_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], 2 * n),
+    ZRATIO_KERNEL(ZArray_DryWet_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, b.Src[2]),
 };
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Times `repeat` calls of f.
-template <class F>
-double Nanoseconds(F&& f, int repeat) {
-  const auto start = Clock::now();
-  for (int i = 0; i < repeat; ++i) {
-    f();
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / repeat;
-}
 
 // Arguments: kernel index, element count, byte offset of the buffers.
 void BM_Ratio_AVX2(benchmark::State& state) {
@@ -101,16 +89,16 @@ void BM_Ratio_AVX2(benchmark::State& state) {
   const int repeat = std::max(1, 65536 / n);
   std::vector<double> portable, avx2;
   for (auto _ : state) {
-    const double p = Nanoseconds([&] { kernel.Portable(buffers, n); }, repeat);
-    const double a = Nanoseconds([&] { kernel.AVX2(buffers, n); }, repeat);
+    const double p = ZBenchNanoseconds([&] { kernel.Portable(buffers, n); }, repeat);
+    const double a = ZBenchNanoseconds([&] { kernel.AVX2(buffers, n); }, repeat);
     portable.push_back(p);
     avx2.push_back(a);
     state.SetIterationTime((p + a) * repeat * 1e-9);
   }
-  state.counters["portable_ns"] = Median(portable);
-  state.counters["avx2_ns"] = Median(avx2);
-  state.counters["speedup"] = Median(portable) / Median(avx2);
-  state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)));
+  state.counters["portable_ns"] = ZBenchMedian(portable);
+  state.counters["avx2_ns"] = ZBenchMedian(avx2);
+  state.counters["speedup"] = ZBenchMedian(portable) / ZBenchMedian(avx2);
+  state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
 }
 
 void AVX2Arguments(benchmark::internal::Benchmark* b) {
@@ -132,8 +120,8 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
   Buffers buffers(n, 64);
   std::vector<double> avx2, copy;
   for (auto _ : state) {
-    const double a = Nanoseconds([&] { kernel.AVX2(buffers, n); }, 64);
-    const double c = Nanoseconds(
+    const double a = ZBenchNanoseconds([&] { kernel.AVX2(buffers, n); }, 64);
+    const double c = ZBenchNanoseconds(
         [&] {
           for (int i = 0; i < kernel.Copies; ++i) std::memcpy(buffers.Dst[i], buffers.Src[i], size_t(n) * sizeof(float));
         },
@@ -142,10 +130,10 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
     copy.push_back(c);
     state.SetIterationTime((a + c) * 64 * 1e-9);
   }
-  state.counters["avx2_ns"] = Median(avx2);
-  state.counters["memcpy_ns"] = Median(copy);
-  state.counters["avx2/memcpy"] = Median(avx2) / Median(copy);
-  state.SetLabel(kernel.Name);
+  state.counters["avx2_ns"] = ZBenchMedian(avx2);
+  state.counters["memcpy_ns"] = ZBenchMedian(copy);
+  state.counters["avx2/memcpy"] = ZBenchMedian(avx2) / ZBenchMedian(copy);
+  state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

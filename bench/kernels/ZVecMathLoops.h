@@ -18,4 +18,8 @@ void ZBenchSleefPowF(const float* in, float* out, int n);
 void ZBenchSleefSinD(const double* in, double* out, int n);
 void ZBenchSleefExpD(const double* in, double* out, int n);
 void ZBenchSleefLogD(const double* in, double* out, int n);
+// The spectral kernels' forms: phases of n interleaved pairs, sines and
+// cosines of n doubles.
+void ZBenchSleefPhase(const float* pairs, float* out, int n);
+void ZBenchSleefSinCosD(const double* in, double* sines, double* cosines, int n);
 #endif

@@ -178,13 +178,13 @@ AAX_Result Controller::SetSignalLatency(int32_t samples) {
 AAX_Result Controller::PostPacket(AAX_CFieldIndex field, const void* data, uint32_t size) {
   Packet p{field, 0.0f};
   if (data && size >= sizeof(float)) std::memcpy(&p.Value, data, sizeof(float));
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   if (mPackets.size() < ReservedPackets) mPackets.push_back(p);
   return AAX_SUCCESS;
 }
 
 std::vector<Controller::Packet> Controller::Packets() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mPackets;
 }
 
@@ -213,7 +213,7 @@ MIDINode::MIDINode() { mPosted.reserve(ReservedPackets); }
 
 AAX_Result MIDINode::PostMIDIPacket(AAX_CMidiPacket* packet) {
   if (!packet) return AAX_ERROR_NULL_OBJECT;
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   if (mPosted.size() < ReservedPackets) mPosted.push_back(*packet);
   return AAX_SUCCESS;
 }
@@ -225,17 +225,17 @@ void MIDINode::SetIncoming(std::vector<AAX_CMidiPacket> packets) {
 }
 
 std::vector<AAX_CMidiPacket> MIDINode::Posted() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mPosted;
 }
 
 size_t MIDINode::PostedCount() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mPosted.size();
 }
 
 void MIDINode::ClearPosted() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   mPosted.clear();
 }
 

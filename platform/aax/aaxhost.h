@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "mach/sync.h"
 #include "aax/aaxplugin.h"
 
 namespace AAXHost {
@@ -163,7 +164,7 @@ public:
   std::vector<int32_t> Latencies;
 
 private:
-  std::mutex mMutex;
+  OSSpinMutex mMutex;
   std::vector<Packet> mPackets;
 };
 
@@ -210,7 +211,7 @@ public:
 private:
   std::vector<AAX_CMidiPacket> mIncoming;
   AAX_CMidiStream mStream{0, nullptr};
-  std::mutex mMutex;
+  OSSpinMutex mMutex;
   std::vector<AAX_CMidiPacket> mPosted;
   std::atomic<int> mReads{0};
 };

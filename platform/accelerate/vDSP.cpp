@@ -1,7 +1,11 @@
 #include "accelerate/vDSP.h"
 
+#include "accelerate/ZVectorHooks.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 void vDSP_vsq(const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
@@ -54,6 +58,10 @@ void vDSP_vclr(float* C, vDSP_Stride IC, vDSP_Length N) {
 
 void vDSP_vadd(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
                vDSP_Length N) {
+  if (IA == 1 && IB == 1 && IC == 1) {  // the usual case, in a loop the compiler vectorises
+    for (vDSP_Length n = 0; n < N; ++n) C[n] = A[n] + B[n];
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] + B[n * IB];
 }
 
@@ -64,6 +72,10 @@ void vDSP_vsadd(const float* A, vDSP_Stride IA, const float* B, float* C, vDSP_S
 
 void vDSP_vmul(const float* A, vDSP_Stride IA, const float* B, vDSP_Stride IB, float* C, vDSP_Stride IC,
                vDSP_Length N) {
+  if (IA == 1 && IB == 1 && IC == 1) {
+    for (vDSP_Length n = 0; n < N; ++n) C[n] = A[n] * B[n];
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = A[n * IA] * B[n * IB];
 }
 
@@ -104,12 +116,26 @@ void vDSP_minv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
 }
 
 void vDSP_maxmgv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
-  float best = 0.0f;
-  for (vDSP_Length n = 0; n < N; ++n) best = std::max(best, std::fabs(A[n * IA]));
-  *C = best;
+  // Four running maxima: the largest of a set doesn't depend on the order
+  // (magnitudes are never -0, and a NaN never replaces a maximum).
+  float best[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  vDSP_Length n = 0;
+  if (IA == 1)
+    for (; n + 4 <= N; n += 4)
+      for (int k = 0; k < 4; ++k) best[k] = std::max(best[k], std::fabs(A[n + vDSP_Length(k)]));
+  for (; n < N; ++n) best[0] = std::max(best[0], std::fabs(A[n * IA]));
+  *C = std::max(std::max(best[0], best[1]), std::max(best[2], best[3]));
 }
 
 void vDSP_zvphas(const DSPSplitComplex* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
+  // Interleaved pairs into a contiguous output that starts at the input or
+  // clear of it: the vector form.
+  const uintptr_t c = reinterpret_cast<uintptr_t>(C), a = reinterpret_cast<uintptr_t>(A->realp);
+  if (ZVectorHooks::Phase && IA == 2 && IC == 1 && A->imagp == A->realp + 1 && N <= vDSP_Length(INT_MAX) &&
+      (c == a || c + N * sizeof(float) <= a || a + 2 * N * sizeof(float) <= c)) {
+    ZVectorHooks::Phase(C, A->realp, int(N));
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = std::atan2(A->imagp[n * IA], A->realp[n * IA]);
 }
 

@@ -1,5 +1,7 @@
 #include "accelerate/vForce.h"
 
+#include "accelerate/ZVectorHooks.h"
+
 #include <cmath>
 
 void vvexpf(float* y, const float* x, const int* n) {
@@ -27,6 +29,10 @@ void vvdivf(float* z, const float* y, const float* x, const int* n) {
 }
 
 void vvsincos(double* z, double* y, const double* x, const int* n) {
+  if (ZVectorHooks::SinCos) {
+    ZVectorHooks::SinCos(z, y, x, *n);
+    return;
+  }
   for (int i = 0; i < *n; ++i) {
     const double v = x[i];  // z or y may be x itself
     z[i] = std::sin(v);

@@ -1,6 +1,9 @@
 #include "ipp/ipps.h"
 
+#include "accelerate/ZVectorHooks.h"
+
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <xmmintrin.h>
@@ -83,6 +86,13 @@ IppStatus ippsMinMax_32f(const Ipp32f* pSrc, int len, Ipp32f* pMin, Ipp32f* pMax
 // product overflows, so the root narrowed to float gives libm's hypotf
 // without a call per element. Only an infinite part beside a NaN one needs
 // libm (it is infinite, not NaN).
+// An output of len floats that starts at the input of len pairs or lies
+// clear of it: what the vector forms take.
+static bool ZIppsFitsVector(const Ipp32f* out, int len, const Ipp32fc* in) {
+  const uintptr_t o = reinterpret_cast<uintptr_t>(out), i = reinterpret_cast<uintptr_t>(in);
+  return o == i || o + sizeof(Ipp32f) * uintptr_t(len) <= i || i + sizeof(Ipp32fc) * uintptr_t(len) <= o;
+}
+
 static float ZIppsMagnitudeOf(float re, float im) {
   const float m = float(std::sqrt(double(re) * double(re) + double(im) * double(im)));
   return m == m ? m : std::hypot(re, im);
@@ -90,13 +100,26 @@ static float ZIppsMagnitudeOf(float re, float im) {
 
 IppStatus ippsMagnitude_32fc(const Ipp32fc* pSrc, Ipp32f* pDst, int len) {
   return Checked(
-      len, [&] { for (int n = 0; n < len; ++n) pDst[n] = ZIppsMagnitudeOf(pSrc[n].re, pSrc[n].im); }, pSrc, pDst);
+      len,
+      [&] {
+        if (ZVectorHooks::Magnitude && ZIppsFitsVector(pDst, len, pSrc)) {
+          ZVectorHooks::Magnitude(pDst, &pSrc->re, len);
+          return;
+        }
+        for (int n = 0; n < len; ++n) pDst[n] = ZIppsMagnitudeOf(pSrc[n].re, pSrc[n].im);
+      },
+      pSrc, pDst);
 }
 
 IppStatus ippsCartToPolar_32fc(const Ipp32fc* pSrc, Ipp32f* pDstMagn, Ipp32f* pDstPhase, int len) {
   return Checked(
       len,
       [&] {
+        if (ZVectorHooks::CartToPolar && ZIppsFitsVector(pDstMagn, len, pSrc) && ZIppsFitsVector(pDstPhase, len, pSrc) &&
+            (pDstMagn + len <= pDstPhase || pDstPhase + len <= pDstMagn)) {
+          ZVectorHooks::CartToPolar(pDstMagn, pDstPhase, &pSrc->re, len);
+          return;
+        }
         for (int n = 0; n < len; ++n) {
           const Ipp32fc v = pSrc[n];  // the outputs may overlay the input
           pDstMagn[n] = std::hypot(v.re, v.im);
@@ -110,6 +133,15 @@ IppStatus ippsPolarToCart_32fc(const Ipp32f* pSrcMagn, const Ipp32f* pSrcPhase, 
   return Checked(
       len,
       [&] {
+        const uintptr_t d = reinterpret_cast<uintptr_t>(pDst), bytes = 2 * sizeof(Ipp32f) * uintptr_t(len);
+        auto clear = [&](const Ipp32f* in) {
+          const uintptr_t a = reinterpret_cast<uintptr_t>(in);
+          return d + bytes <= a || a + sizeof(Ipp32f) * uintptr_t(len) <= d;
+        };
+        if (ZVectorHooks::PolarToCart && clear(pSrcMagn) && clear(pSrcPhase)) {
+          ZVectorHooks::PolarToCart(&pDst->re, pSrcMagn, pSrcPhase, len);
+          return;
+        }
         for (int n = 0; n < len; ++n) {
           const Ipp32f m = pSrcMagn[n], p = pSrcPhase[n];
           pDst[n].re = m * std::cos(p);

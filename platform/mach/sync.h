@@ -14,6 +14,18 @@ bool OSSpinLockTry(volatile OSSpinLock* lock);
 void OSSpinLockLock(volatile OSSpinLock* lock);
 void OSSpinLockUnlock(volatile OSSpinLock* lock);
 
+// A spin word as a lockable (std::lock_guard) for the stand-in hosts'
+// short sections that a plug-in's audio thread enters (posting events,
+// reading the time): a host's processing thread does not sleep there.
+class OSSpinMutex {
+public:
+  void lock() { OSSpinLockLock(&mWord); }
+  void unlock() { OSSpinLockUnlock(&mWord); }
+
+private:
+  volatile OSSpinLock mWord = OS_SPINLOCK_INIT;
+};
+
 // Counting semaphores. A signal beyond the maximum count fails with
 // kMPInsufficientResourcesErr; a wait that times out fails with kMPTimeoutErr.
 using OSStatus = int32_t;

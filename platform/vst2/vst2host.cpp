@@ -61,7 +61,7 @@ VstIntPtr RecordingHost::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index
   (void)effect;
   const HostCall call{opcode, index, value, opt};
   {
-    std::lock_guard<std::mutex> lock(mMutex);
+    std::lock_guard<OSSpinMutex> lock(mMutex);
     if (mCalls.size() < ReservedCalls) mCalls.push_back(call);
     if (opcode == audioMasterProcessEvents && ptr) {
       const VstEvents* events = static_cast<const VstEvents*>(ptr);
@@ -114,36 +114,36 @@ VstIntPtr RecordingHost::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index
 }
 
 std::vector<HostCall> RecordingHost::Calls() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mCalls;
 }
 
 size_t RecordingHost::CountOf(VstInt32 opcode) {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   size_t n = 0;
   for (const HostCall& c : mCalls) n += c.Opcode == opcode ? 1 : 0;
   return n;
 }
 
 void RecordingHost::ClearRecords() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   mCalls.clear();
   mEvents.clear();
   mBlocks.clear();
 }
 
 std::vector<VstMidiEvent> RecordingHost::ReceivedEvents() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mEvents;
 }
 
 size_t RecordingHost::ReceivedEventCount() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mEvents.size();
 }
 
 std::vector<int> RecordingHost::ReceivedBlocks() {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::lock_guard<OSSpinMutex> lock(mMutex);
   return mBlocks;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "mach/sync.h"
 #include "vst2/vst2interfaces.h"
 
 namespace Vst2 {
@@ -92,7 +93,7 @@ private:
   VstIntPtr Answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
   AEffect* mEffect = nullptr;
-  std::mutex mMutex;
+  OSSpinMutex mMutex;
   std::vector<HostCall> mCalls;
   std::vector<VstMidiEvent> mEvents;
   std::vector<int> mBlocks;

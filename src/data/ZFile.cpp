@@ -165,14 +165,16 @@ void ZFile::CopyFile(const ZStringT<60>& source, const ZStringT<60>& target) {
         from.st_ino == to.st_ino)
       Throw("Could not copy \"{0}\" onto itself.", source);
     ZFileStream in(source, ZFileStream::ModeRead);
-    ZFileStream out(target, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
     const std::unique_ptr<uint8[]> buffer(new uint8[Chunk]);
+    // An old target is replaced only by a complete copy.
+    ZReplacingFileStream out(target);
     for (;;) {
       const int64 got = in.Read(buffer.get(), Chunk);
       if (got <= 0) break;
       out.Write(buffer.get(), got);
       if (got < Chunk) break;
     }
+    out.Commit();
   }
 }
 

@@ -130,7 +130,8 @@ public:
   static void CreatePath(const ZStringT<60>& path);
   // Copies the data of one file to a new or replaced target, which ends
   // with permissions 0777. Passes on the errors of ZFileStream (code 257 to
-  // open, 256 to read or write); bytes copied before a failure stay.
+  // open, 256 to read or write); after a failure an old target is as it
+  // was (the copy goes to a temporary that replaces it when complete).
   static void CopyFile(const ZStringT<60>& source, const ZStringT<60>& target);
   // Deletes a file; throws "There is no file \"{0}\"." when nothing or a
   // folder is at the path.

@@ -77,6 +77,35 @@ private:
   bool Opened = false;
 };
 
+// A file stream that replaces the file at a path only once it is complete:
+// it writes a temporary beside the target ("<path>.<pid>-<n>.tmp") and
+// Commit flushes it and renames it over the target. Closed or destroyed
+// without Commit, the temporary is removed and the old file stays as it
+// was. Checks that can refuse a save belong before the construction, so a
+// refusal leaves nothing behind either way.
+// Throws: the constructor the create error naming the target (code 257);
+// Commit the write error or "Could not rename file \"{0}\" to \"{1}\"."
+// (code 256), having removed the temporary. After a rename Commit removes
+// the temporaries of the same target that killed processes left behind.
+class ZReplacingFileStream : public ZFileStream {
+public:
+  explicit ZReplacingFileStream(const ZStringT<60>& path);
+  ~ZReplacingFileStream() override;
+  ZReplacingFileStream(const ZReplacingFileStream&) = delete;
+  ZReplacingFileStream& operator=(const ZReplacingFileStream&) = delete;
+
+  void Commit();
+  // Drops the temporary unless committed.
+  void Close() override;
+
+  // The name of the temporary being written.
+  const ZStringT<60>& GetTemporaryPath() const { return Temporary; }
+
+private:
+  ZStringT<60> Target, Temporary;
+  bool Pending = false;
+};
+
 class ZStdFileStream : public ZStream {
 public:
   ZStdFileStream() = default;

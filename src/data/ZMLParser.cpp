@@ -431,6 +431,7 @@ bool ZPrivate::SetInPlaceXmlReadingForTesting(bool enabled) { return InPlaceXmlR
 bool ZPrivate::IsInPlaceXmlReading() { return InPlaceXmlReading.load(std::memory_order_relaxed); }
 
 void ZXmlItem::LoadXML(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   const ZPrivate::ZXmlPoolBatch batch;
   Clear();
   // Memory is read in place where the line reader would read it alike; a

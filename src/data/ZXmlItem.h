@@ -349,8 +349,13 @@ T ZXmlItem::GetAttributeAsString(const ZStringAndHashT<24>& name, const T& defau
   if constexpr (requires(T& v) { v.ParseString(text); }) {
     value.ParseString(text);
   } else {
+    // Pairs are written "x,y" or "x;y".
     ZStringScanner scanner("{0},{1}", text);
     scanner.arg(value.x).arg(value.y);
+    if (scanner.GetFieldCount() < 2) {
+      ZStringScanner second("{0};{1}", text);
+      second.arg(value.x).arg(value.y);
+    }
   }
   return value;
 }

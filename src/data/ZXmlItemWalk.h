@@ -11,20 +11,34 @@ class ZMemoryStream;
 namespace ZPrivate {
 
 // What one load may build: items, attributes, names and values together,
-// counted in bytes as they are made. A small compressed document can hold
-// millions of tiny items; the budget stops such a load with "The document
-// is too large." long before it exhausts the host's memory.
+// counted in bytes as they are made. The budget grows with the document's
+// stored size (Scale bytes of tree per byte, from DefaultBytes up to
+// MaxBytes, reached by documents of MaxInputBytes = 128 MiB), so a large
+// real library loads, while a small compressed document of millions of
+// tiny items still stops at DefaultBytes with "The document is too large."
+// long before it exhausts the host's memory.
 class ZLoadBudget {
 public:
-  // Far above any real preset library, far below a host's memory, and
-  // small enough that a load that crosses it ends within seconds.
+  // Far above any real preset library's tree, far below a host's memory,
+  // and small enough that a load that crosses it ends within seconds.
   static constexpr int64 DefaultBytes = int64(256) << 20;
-  // The budget of loads that start from now on (tests lower it); returns
-  // the previous one. Not to be changed while loads run.
+  static constexpr int64 Scale = 16;
+  static constexpr int64 MaxBytes = int64(2) << 30;
+  static constexpr int64 MaxInputBytes = MaxBytes / Scale;
+  // The budget of loads that start from now on, whatever their size (tests
+  // lower it; DefaultBytes scales again); returns the previous one. Not to
+  // be changed while loads run.
   static int64 SetLimitForTesting(int64 bytes) {
     const int64 previous = Limit;
     Limit = bytes;
     return previous;
+  }
+  // The budget of a load from a document of inputBytes stored bytes (below
+  // 0 when unknown).
+  static int64 ForInput(int64 inputBytes) {
+    if (Limit != DefaultBytes || inputBytes <= 0) return Limit;
+    const int64 scaled = inputBytes >= MaxInputBytes ? MaxBytes : inputBytes * Scale;
+    return scaled > Limit ? scaled : Limit;
   }
 
   void Spend(int64 bytes) {
@@ -47,9 +61,34 @@ public:
   }
 
 private:
+  friend class ZLoadInput;
   static inline int64 Limit = DefaultBytes;
   static inline int64 InflatedLimit = DefaultInflatedBytes;
-  int64 Left = Limit;
+  // The stored size of the document the calling thread loads (ZLoadInput).
+  static inline thread_local int64 InputBytes = -1;
+  int64 Left = ForInput(InputBytes);
+};
+
+// Held by a load's entry: the stored bytes of the document from the
+// stream's position (of compressed documents the compressed bytes), which
+// the budgets of that load scale with. Only the outermost entry of a thread
+// counts: an inner load of inflated data keeps the stored size. A stream
+// without a size leaves the budget at its least.
+class ZLoadInput {
+public:
+  explicit ZLoadInput(const ZStream& stream) : ZLoadInput(SizeLeft(stream)) {}
+  explicit ZLoadInput(int64 bytes) : mOuter(ZLoadBudget::InputBytes < 0) {
+    if (mOuter) ZLoadBudget::InputBytes = bytes > 0 ? bytes : 0;
+  }
+  ~ZLoadInput() {
+    if (mOuter) ZLoadBudget::InputBytes = -1;
+  }
+  ZLoadInput(const ZLoadInput&) = delete;
+  ZLoadInput& operator=(const ZLoadInput&) = delete;
+
+private:
+  static int64 SizeLeft(const ZStream& stream);
+  bool mOuter;
 };
 
 // While one is open on a thread, the items and attributes that thread makes

@@ -4,14 +4,11 @@
 // Reading never trusts the document: every command byte, tag, size, count
 // and name is checked against the bytes actually present before anything is
 // read or allocated, and the tree is built without recursion.
-#include <dirent.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -508,74 +505,11 @@ void ZXmlItem::SaveZBX(const ZStringT<60>& path, char compress) const {
   ZPrivate::ZReplaceFile(path, document);
 }
 
-namespace {
-
-// Whether text from position is digits up to stop (at least one); moves
-// position past stop and gives the number, saturating.
-bool ReadDigits(const std::string& text, size_t& position, char stop, unsigned long long& number) {
-  const size_t start = position;
-  number = 0;
-  while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-    number = number > ULLONG_MAX / 16 ? ULLONG_MAX / 16 : number * 10 + unsigned(text[position] - '0');
-    ++position;
-  }
-  if (position == start || position >= text.size() || text[position] != stop) return false;
-  ++position;
-  return true;
-}
-
-// Removes the temporaries "<name>.<pid>-<n>.tmp" that saves of the target
-// left behind when their process was killed. Only those of processes that
-// no longer run go: a save of another process may be under way. Failures
-// are ignored; the save itself does not depend on them.
-void RemoveLeftoverTemporaries(const char* target) {
-  const std::string path(target);
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-  DIR* listing = ::opendir(folder.c_str());
-  if (!listing) return;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name(entry->d_name);
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    size_t position = prefix.size();
-    unsigned long long pid = 0, count = 0;
-    if (!ReadDigits(name, position, '-', pid) || !ReadDigits(name, position, '.', count)) continue;
-    if (name.compare(position, std::string::npos, "tmp") != 0) continue;
-    if (pid == 0 || pid > (unsigned long long)INT_MAX || pid_t(pid) == self) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlink((folder + "/" + name).c_str());
-  }
-  ::closedir(listing);
-}
-
-}  // namespace
-
 void ZPrivate::ZReplaceFile(const ZStringT<60>& path, ZMemoryStream& document) {
-  static std::atomic<unsigned> counter{0};
-  const ZStringT<60> target = ZPathFormat<0>::GetCorrectPath(path);
-  const ZStringT<60> temporary = ZStringFormatter("{0}.{1}-{2}.tmp")
-                                     .arg(target)
-                                     .arg((long long)::getpid())
-                                     .arg((unsigned long long)counter.fetch_add(1))
-                                     .GetString();
-  const ZBuffer temporaryName = temporary.GetUTF8(1), targetName = target.GetUTF8(1);
-  const auto* temporaryBytes = reinterpret_cast<const char*>(temporaryName.GetData());
-  try {
-    ZFileStream file(temporary, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
-    document.Seek(0, ZStream::Begin);
-    document.CopyTo(file, INT64_MAX);
-    file.Flush();
-    file.Close();
-    if (::rename(temporaryBytes, reinterpret_cast<const char*>(targetName.GetData())) != 0)
-      throw ZException("", ZStringFormatter("Could not rename file \"{0}\" to \"{1}\".").arg(temporary).arg(target).GetString(),
-                       ZException::CodeReadWrite);
-  } catch (...) {
-    ::unlink(temporaryBytes);
-    throw;
-  }
-  RemoveLeftoverTemporaries(reinterpret_cast<const char*>(targetName.GetData()));
+  ZReplacingFileStream file(path);
+  document.Seek(0, ZStream::Begin);
+  document.CopyTo(file, INT64_MAX);
+  file.Commit();
 }
 
 ZStringT<60> ZXmlItem::SaveBASE64() const {
@@ -586,7 +520,16 @@ ZStringT<60> ZXmlItem::SaveBASE64() const {
 
 // --- Reading -----------------------------------------------------------------
 
+int64 ZPrivate::ZLoadInput::SizeLeft(const ZStream& stream) {
+  try {
+    return stream.GetSize() - stream.GetPosition();
+  } catch (const ZException&) {
+    return -1;
+  }
+}
+
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
+  const ZPrivate::ZLoadInput input(int64(document.GetSize()) - int64(position));
   const ZPrivate::ZXmlPoolBatch batch;
   ZXmlItem* current = nullptr;
   int depth = 0;
@@ -712,15 +655,20 @@ bool LoadByHead(ZXmlItem& item, ZStream& stream, int64 position) {
 
 }  // namespace
 
-void ZXmlItem::LoadZBX(ZStream& stream) { LoadZBXFrom(*this, stream, INT64_MAX); }
+void ZXmlItem::LoadZBX(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
+  LoadZBXFrom(*this, stream, INT64_MAX);
+}
 
 void ZXmlItem::LoadZBXCompressed(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   LoadCompressedOrPlain(stream, [this](ZStream& source, bool inflated) {
     LoadZBXFrom(*this, source, inflated ? ZPrivate::ZLoadBudget::GetInflatedLimit() : INT64_MAX);
   });
 }
 
 void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   const int64 position = PositionOrZero(stream);
   LoadCompressedOrPlain(stream, [this, &stream, position](ZStream& source, bool inflated) {
     if (!inflated) {
@@ -754,6 +702,7 @@ void ZXmlItem::LoadXMLCompressed(ZStream& stream) {
 }
 
 void ZXmlItem::Load(ZStream& stream) {
+  const ZPrivate::ZLoadInput input(stream);
   const int64 position = PositionOrZero(stream);
   // The form of the first bytes alone first. When it fails, every form is
   // tried in turn from the start, which decides the error; a document too

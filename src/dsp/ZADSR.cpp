@@ -532,7 +532,7 @@ void ZADSR::Store(ZXmlStore& store) {
   if (shape.GetAttributes().IsEmpty() && shape.GetChildren().IsEmpty()) shape.Delete();
 
   Current = Settings;
-  PresetManager.State.Store(store);
+  PresetManager.State->Store(store);
   if (!saving) {
     Changed = 1;
     ReserveStorage();

@@ -34,8 +34,14 @@ struct ZSpectralUtils {
       return 0;
     }
     int count = 0;
-    for (int j = 2; j <= n - 3 && count < limit; ++j)
-      if (s[j - 1] < s[j] && s[j] > s[j + 1] && s[j] > s[j - 2] && s[j] > s[j + 2]) peaks[count++] = j;
+    // Without a branch per bin: each bin is written at the next free place
+    // and kept only when it is a peak (count stays below limit, so the
+    // place exists).
+    for (int j = 2; j <= n - 3; ++j) {
+      peaks[count] = j;
+      count += int(s[j - 1] < s[j]) & int(s[j] > s[j + 1]) & int(s[j] > s[j - 2]) & int(s[j] > s[j + 2]);
+      if (count >= limit) break;
+    }
     if (bounds) {
       bounds[0] = 1;
       for (int k = 1; k < count; ++k) {
@@ -53,6 +59,34 @@ struct ZSpectralUtils {
   // and a forward one-pole smoother with factors 0.7^a, 0.5^a and 0.3^a,
   // a = sampleRate x 0.021333 / n (the bin spacing over 23.4375 Hz when n
   // is half the FFT size). Single-precision arithmetic.
+  // Two spectra of n bins at once, each to the bit as the function above:
+  // the two recursions interleave, so each one's latency hides the other's.
+  static void GenerateSpectralEnvelopes(const float* s0, const float* s1, float* e0, float* e1, int n,
+                                        double sampleRate) {
+    if (n < 1) return;
+    std::memmove(e0, s0, sizeof(float) * size_t(n));
+    std::memmove(e1, s1, sizeof(float) * size_t(n));
+    const double a = sampleRate * 0.021333333333333333 / n;
+    const double exponents[3] = {-0.5145731728297583, -1.0, -1.7369655941662063};
+    for (double x : exponents) {
+      const float d = float(std::pow(2.0, x * a));
+      float r0 = 0, r1 = 0;
+      for (int i = n - 1; i >= 0; --i) {
+        r0 = e0[i] + d * (r0 - e0[i]);
+        r1 = e1[i] + d * (r1 - e1[i]);
+        e0[i] = r0;
+        e1[i] = r1;
+      }
+      r0 = r1 = 0;
+      for (int i = 0; i < n; ++i) {
+        r0 = d * (r0 + e0[i]);
+        r1 = d * (r1 + e1[i]);
+        e0[i] = r0;
+        e1[i] = r1;
+      }
+    }
+  }
+
   template <class T>
   static void GenerateSpectralEnvelope(const T* s, T* e, int n, double sampleRate) {
     if (n < 1) return;

@@ -109,6 +109,18 @@ public:
     if (mRequested <= 0 || n <= 0) return;
     const int chunk = n >= 128 && mLength >= 128 ? 128 : (n >= 16 && mLength >= 16 ? 16 : 1);
     if (chunk == 1) {
+      if (mLength < n) {
+        // A line shorter than 16 and the block: the block moves up by the
+        // length, the ring fills the front and keeps the block's end.
+        const int length = mLength;
+        T last[16];
+        std::memcpy(last, data + (n - length), size_t(length) * sizeof(T));
+        std::memmove(data + length, data, size_t(n - length) * sizeof(T));
+        ReadRing(data, length);
+        std::memcpy(mBuffer.GetData(), last, size_t(length) * sizeof(T));
+        mPosition = 0;
+        return;
+      }
       for (int i = 0; i < n; ++i) data[i] = Process(data[i]);
       return;
     }
@@ -134,7 +146,12 @@ public:
       return;
     }
     if (mLength < n && mLength < 16) {
-      for (int i = 0; i < n; ++i) destination[i] = Process(source[i]);
+      // The block's end is the next ring; the rest moves by the length.
+      const int length = mLength;
+      ReadRing(destination, length);
+      std::memmove(destination + length, source, size_t(n - length) * sizeof(T));
+      std::memcpy(mBuffer.GetData(), source + (n - length), size_t(length) * sizeof(T));
+      mPosition = 0;
       return;
     }
     // Chunks of at most L samples: no output comes from its own chunk's input.

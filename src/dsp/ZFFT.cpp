@@ -7,6 +7,7 @@
 
 #include "core/ZException.h"
 #include "dsp/ZFFTEngine.h"
+#include "dsp/kernels/ZArrayGain.h"
 
 using namespace ZPrivate;
 
@@ -78,7 +79,9 @@ void ZFFT<float>::Inverse(float* data) noexcept {
   const int n = mSize;
   const float s = mInverseScale * (mApplyReciprocal ? mReciprocalSize : 1.0f);
   float* c = mComplex;
-  // The scale goes onto the spectrum: the transform is linear.
+  // The scale goes onto the spectrum (the transform is linear), in the copy
+  // the engine's layout needs anyway. The work array never overlaps the
+  // caller's; x * s + 0 is x * s apart from the sign of a zero.
   if (std::fabs(s - 1.0f) < 1e-10f) {
     c[0] = data[0];
     c[n] = data[1];
@@ -86,7 +89,7 @@ void ZFFT<float>::Inverse(float* data) noexcept {
   } else {
     c[0] = data[0] * s;
     c[n] = data[1] * s;
-    for (int i = 2; i < n; ++i) c[i] = data[i] * s;
+    ZArray_MultiplyThenAdd_FloatPtr(c + 2, data + 2, n - 2, s, 0.0f);
   }
   c[1] = 0.0f;
   c[n + 1] = 0.0f;

@@ -159,7 +159,7 @@ void ZOscillator::Store(ZXmlStore& store) {
     StoreNormal(store);
   }
 
-  PresetManager.State.Store(store);
+  PresetManager.State->Store(store);
   if (!saving) {
     mSampleBuffer->Clear();
     mPeriodBuffer->Clear();

@@ -172,13 +172,10 @@ void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, in
   for (int k = from; k < to; ++k) {
     double d = double(phases[k]) - (previous[k] + double(k) * mPhaseAdvance);
     previous[k] = phases[k];
-    if (d > 0.0) {
-      const int64 q = int64(d / std::numbers::pi);
-      d -= 2.0 * std::numbers::pi * double((q + 1) / 2);
-    } else {
-      const int64 q = int64(-d / std::numbers::pi);
-      d += 2.0 * std::numbers::pi * double((q + 1) / 2);
-    }
+    // Wrapped by whole turns towards 0, without a branch on the sign: the
+    // same values as taking d / pi or -d / pi by side (x - (-y) is x + y).
+    const int64 q = int64(std::fabs(d) / std::numbers::pi);
+    d -= std::copysign(2.0 * std::numbers::pi * double((q + 1) / 2), d > 0.0 ? 1.0 : -1.0);
     trueFrequencies[k] = (double(k) + d / mPhaseAdvance) * mBinWidth;
   }
   float* magnitudes = mMagnitudes.GetData();

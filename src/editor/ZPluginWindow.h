@@ -1,34 +1,52 @@
 #pragma once
-// ZAudioPlugin::ZPluginWindow: the editor window of a plug-in, a control
-// placed in the host's view. This is the least the plug-in core needs to
-// create and destroy it; its contents come with the plug-in editor.
+// ZAudioPlugin::ZPluginWindow: the editor window of a plug-in, a top-level
+// control that the plug-in owns and a host shows inside a view of its own.
+// It reports each new size to the plug-in's host interface and runs the
+// plug-in's OnTimer on every user-interface tick while it exists, shown or
+// not.
 //
-// User-interface thread.
+// User-interface thread only (the host's main thread).
 #include "core/ZString.h"
 #include "gui/ZControl.h"
 #include "plugin/ZAudioPlugin.h"
 
 class ZAudioPlugin::ZPluginWindow : public ZControl {
 public:
-  ZPluginWindow(ZControl& parent, const ZStringT<60>& name, ZAudioPlugin& plugin)
-      : MadeUnder(&parent), Name(name), Plugin(&plugin) {
-    // Until the editor lays out its contents, the minimal size is the one
-    // the window sets, and its host may resize it either way.
-    ConstantMinSize = true;
-  }
-  ZSet<char> DetectResizability() override { return ZSet<char>(3); }
-  ~ZPluginWindow() override = default;
+  // A window of its own under parent (the module's root control) with the
+  // given id. A host whose name begins like "Reason" (or is empty) turns
+  // plug-in keyboard input off for the whole process. Subscribes to the
+  // tick of the shared user-interface object when there is one.
+  ZPluginWindow(ZControl& parent, const ZStringT<60>& id, ZAudioPlugin& plugin);
+  // Unsubscribes from the tick first.
+  ~ZPluginWindow() override;
 
-  // A top-level window tells its plug-in's host interface about a new
-  // size (ZAudioPluginWindow.cpp).
+  ZSet<char> DetectResizability() override { return ZSet<char>(3); }
+
+  // Reports newSize to the host interface unless it is the size last
+  // reported or equals oldSize (the toolkit announcing a placed system
+  // window's size); remembers it in any case. The base's reaction is not run.
+  void AfterChangeSize(ZVector2DT<int> oldSize, ZVector2DT<int> newSize) override;
+
+  // The platform window follows a changed size, which is then reported as
+  // AfterChangeSize reports it (ZAudioPluginWindow.cpp).
   using ZControl::SetSize;
   void SetSize(ZVector2DT<int> size) override;
 
-  // The control the window was made under (the desktop of top-level
-  // editor windows); the window itself is the root of its tree.
-  ZControl* MadeUnder;
-  ZStringT<60> Name;
+  // The tick handler: the plug-in's OnTimer.
+  void OnTickHandler(ZOnNotifyParams&);
+
+  // Whether a host of this name turns plug-in keyboard input off: the
+  // first min(6, length) characters equal those of "Reason", case and
+  // diacritics ignored (an empty name matches).
+  static bool IsKeyboardlessHost(const ZStringT<60>& hostName);
+
   ZAudioPlugin* Plugin;
+  // The size last passed to the host; (0, 0) at construction.
+  ZVector2DT<int> LastReportedSize;
   // Whether the window has its system window (headless: a mark).
   bool SystemWindow = false;
+
+private:
+  // The user-interface object whose tick the window subscribed to.
+  ZWindows* TickSource = nullptr;
 };

@@ -95,7 +95,7 @@ public:
   int32 MaxWidth = 2147483647;
   int32 LayoutRatioX = 0;
   // Lower values stand further left in the bar.
-  int8 SortOrder = 0;
+  int16 SortOrder = 0;
   ZEvent<ZOnItemParams<ZCaptionButton*>, ZHandlerNoAdditionals> OnClick;
   // What reaches the bar button.
   ZEvent<ZOnSystemEventParams> OnSystemEvent;

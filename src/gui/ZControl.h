@@ -653,8 +653,11 @@ public:
   // sender (every call queues one; nothing is merged). Any thread.
   void ExecuteOnChange() { OnChange.Execute(ZEventProcessor::Global, ZOnNotifyParams(this)); }
   // Runs OnChange now with this control as sender; a handler's exception
-  // stays inside (a ZException is dropped, others reach the fatal hook).
-  void ExecuteOnChangeImmediately() { OnChange.ExecuteImmediately(ZOnNotifyParams(this)); }
+  // stays inside (a ZException is dropped, others reach the fatal hook),
+  // and so does anything the run itself throws. Never throws.
+  void ExecuteOnChangeImmediately() {
+    ZGuard("ExecuteOnChange", [this] { OnChange.ExecuteImmediately(ZOnNotifyParams(this)); });
+  }
   // A handler for a sub-control's (or helper's) change event: the change
   // becomes this control's own (queued).
   void OnChangeForward(ZOnNotifyParams&) { ExecuteOnChange(); }

@@ -299,13 +299,15 @@ void ZSpectralFrameList::GrowLocked(int count) {
 void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.exchange(0, std::memory_order_relaxed)); }
 
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
-                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest) {
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
+                          bool envelope) {
   transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
   if (pitchDetector) transformer.ProcessPitchDetector();
   const float* magnitudes = transformer.GetMagnitudes();
   const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, transformer.PeakBins.data(),
                                                        transformer.PeakBounds.data(), half);
-  ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
+  if (envelope)
+    ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
   largest = 1e-10;
   for (int k = 0; k < half; ++k) largest = std::max(largest, double(magnitudes[k]));
   std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
@@ -318,6 +320,11 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
     std::fill(voice.Phases.begin(), voice.Phases.end(), 0.0);
   }
   return count;
+}
+
+void ZSpectralEnvelopes(ZFrequencyTransformer& a, ZFrequencyTransformer& b, int half, double sampleRate) {
+  ZSpectralUtils::GenerateSpectralEnvelopes(a.GetMagnitudes(), b.GetMagnitudes(), a.SpectralEnvelope.data(),
+                                            b.SpectralEnvelope.data(), half, sampleRate);
 }
 
 void ZSpectralStore::Int(ZXmlStore& store, const char* name, int32& value) {

@@ -253,9 +253,14 @@ private:
 // magnitudes zeroed and the voice's phases as the working output phases;
 // a frame below the silent limit marks the voice silent, the first loud
 // one after silence restarts its phases. Returns the peak count and, in
-// largest, the largest magnitude (at least 1e-10). Audio thread.
+// largest, the largest magnitude (at least 1e-10). Without envelope the
+// caller makes the envelope itself (ZSpectralEnvelopes). Audio thread.
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
-                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest);
+                          const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
+                          bool envelope = true);
+// The spectral envelopes of two analysed channels' magnitudes in one pass
+// (each as ZSpectralAnalyseFrame makes it). Audio thread.
+void ZSpectralEnvelopes(ZFrequencyTransformer& a, ZFrequencyTransformer& b, int half, double sampleRate);
 
 // Help texts the two spectral modules share.
 struct ZSpectralHelp {

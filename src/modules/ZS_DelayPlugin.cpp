@@ -230,7 +230,9 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     for (int k = 1; k < half; ++k) {
       const double d = curves[4 * k] * (ring - 1e-10);
       const int i = std::clamp(int(d), 0, ring - 1);
-      indices[k] = (write + ring - i - 1) % ring;
+      // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
+      const int back = write + ring - i - 1;
+      indices[k] = back >= ring ? back - ring : back;
       if (microOn) {
         phases[2 * k] = 0.0f;
         phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
@@ -329,14 +331,27 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   float* temp = mTemp.GetData();
 
-  for (int c = 0; c < GetChannelCount(); ++c) {
+  // Channels in pairs: both are analysed first, so that their envelopes are
+  // made in one pass; the transformations then run in channel order.
+  const int channels = GetChannelCount();
+  int counts[2] = {0, 0};
+  double largests[2] = {0, 0};
+  for (int c = 0; c < channels; ++c) {
     ZFrequencyTransformer& tr = *mChannels.Transformers[c];
     ZFrequencyTransformer::Voice& voice = mChannels.Voices[size_t(c)];
     float* out = outputs[c];
-    std::memcpy(temp, out, sizeof(float) * size_t(n));
-    std::memset(out, 0, sizeof(float) * size_t(n));
-    double largest;
-    const int count = ZSpectralAnalyseFrame(tr, voice, temp, half, rate, false, largest);
+    if (c % 2 == 0) {
+      const int pair = std::min(2, channels - c);
+      for (int p = 0; p < pair; ++p) {
+        std::memcpy(temp, outputs[c + p], sizeof(float) * size_t(n));
+        std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
+        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)], temp, half,
+                                          rate, false, largests[p], pair == 1);
+      }
+      if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
+    }
+    const int count = counts[c % 2];
+    const double largest = largests[c % 2];
     const float* magnitudes = tr.GetMagnitudes();
     const float* inPhases = tr.GetPhases();
     const double* frequencies = tr.GetTrueFrequencies();
@@ -369,8 +384,15 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
         const int o = place.Destination + (k - place.SourceStart);
         const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
-        double ratio = double(envelope[e]) / double(envelope[k]);
-        if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+        // A bin against itself (no formant keeping or shift) is 1 without
+        // the division, or 0 where the quotient would be NaN (0, inf, NaN).
+        double ratio;
+        if (e == k) {
+          ratio = std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
+        } else {
+          ratio = double(envelope[e]) / double(envelope[k]);
+          if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+        }
         const double candidate = ratio * magnitudes[k] * gain;
         if (candidate > outMagnitudes[o]) {
           outMagnitudes[o] = candidate;

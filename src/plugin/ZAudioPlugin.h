@@ -531,13 +531,18 @@ public:
   // RequestUpdateParameterSet(0) (ZAudioPluginMaintenance.cpp).
   virtual void UpdateParameterSetRecursive();
   virtual bool DetectAssignable() { return false; }
-  // Starts the user-interface module for the plug-in; false when that failed.
-  virtual bool InitializeZWindows() { return true; }
+  // Starts the user-interface module for the plug-in; false when that failed
+  // or, as here, when the plug-in class has no editor.
+  virtual bool InitializeZWindows() { return false; }
   // A new editor window in parent. User-interface thread; allocates.
   virtual ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name);
   // As InvalidateEditor: DetectMinimalSize, then Initialize.
   virtual void InitializeEditorAndDetectMinimalSize();
-  virtual void DestroyEditorContents() {}
+  // Under the state lock: the editor's pop-ups closed, the product's
+  // analysers and tuners deleted (under their lock: the audio thread feeds
+  // them), the custom-presets window deleted, the macro controls made to
+  // forget their controls. Never throws.
+  virtual void DestroyEditorContents();
   virtual void CloseEditorPopups() {}
   virtual void FinishCreateEditorContents() {}
   virtual ZStringT<60> GetAdditionalMetersHelpMessage() { return ZStringT<60>(); }
@@ -598,10 +603,31 @@ public:
   // not create plugin {0}.\n\nError: {1}" and thrown on; the caller owns
   // the plug-in.
   static ZAudioPlugin& CreatePlugin(ZPluginCreateParams& params);
-  // Creates the editor window when there is none (its minimal size
-  // detected, the stored size applied); true when a window exists
-  // afterwards. Never throws.
+  // Creates the editor window when there is none: InitializeZWindows, the
+  // window made under GetEditorParentControl with the plug-in's ID text,
+  // InitializePluginWindow, the stored size applied. True when a window
+  // exists afterwards; a failure (a ZException or a false
+  // InitializeZWindows) leaves none and shows nothing. Never throws.
   bool CreatePluginWindow();
+  // Prepares a new editor window under the state lock: not centred, no
+  // state of its own, no Escape, only the help caption feature, the focus;
+  // fitted to the screen (a plug-in that is no sub-plug-in, in a module
+  // with a style); its focus chain built and initialised.
+  void InitializePluginWindow();
+  // The parent of editor windows: the root control of the plug-in's
+  // user-interface module, else one root shared by plug-ins whose module
+  // has no user interface.
+  ZControl& GetEditorParentControl();
+  // The base set-up with the editor's initialised flag held off; a shown
+  // editor is initialised again afterwards.
+  void SetupGUI() override;
+  // The preset list pop-up of the preset selector (owned; null: none).
+  // Deletes a control where it is complete (ZAudioPluginWindow.cpp).
+  struct ZControlDeleter {
+    void operator()(ZControl* control) const;
+  };
+  ZControl* GetCustomPresetsWindow() const { return mCustomPresetsWindow.get(); }
+  void SetCustomPresetsWindow(ZControl* window) { mCustomPresetsWindow.reset(window); }
   // Gives the editor window its system window when it has none; true when
   // one was made. The flag is for hosts that want a floating window.
   bool CreatePluginSystemWindow(char floating);
@@ -1170,6 +1196,7 @@ private:
 
   std::unique_ptr<ZCustomPluginData> mCustomData;
   std::unique_ptr<ZPluginWindow> mEditorWindow;
+  std::unique_ptr<ZControl, ZControlDeleter> mCustomPresetsWindow;
   bool mPluginWindowDisplayed = false;
   ZVector2DT<int> mStoredEditorSize;
   // Borrowed.

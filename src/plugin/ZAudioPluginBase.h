@@ -126,6 +126,11 @@ public:
     // processing value (ramped while blocks are being processed, at once
     // otherwise).
     void OnStartAutomationHandler(ZOnNotifyParams& params);
+    // The parameter's edited value, read under its owner's state lock: the
+    // audio thread writes edited values only while it holds that lock (host
+    // automation, macro controls). Waits for the lock except on a no-wait
+    // thread, which gets false when the lock is busy.
+    bool ReadEdited(double& value) const;
 
     // Not owned.
     ZParameter* Parameter = nullptr;
@@ -300,8 +305,9 @@ public:
   virtual void PostProcessParameters() {}
   virtual void InitializeParametersAfterChange() { InitializeParameters(1); }
   virtual void UpdatePluginParameterAssociations() {}
-  // The number of host-visible records.
-  virtual int GetParameterCount() { return mHostParameterCount; }
+  // The number of host-visible records. Any thread: the rebuild publishes
+  // it (0 while the registry is cleared and rebuilt).
+  virtual int GetParameterCount() { return mHostParameterCount.load(std::memory_order_acquire); }
   // Rewrites an identifier into its backward-compatible form; false (and
   // unchanged) when there is none.
   virtual bool GetBCParameterID(ZStringT<60>& identifier) {
@@ -687,7 +693,7 @@ protected:
   ZStringSet mIdentifierPool;
   ZHashMapT<ZConstString, ZItemType::Value, int32, ZItemType::Value> mIdentifierMap;
   ZHashMapT<ZParameter*, ZItemType::Value, int32, ZItemType::Value> mParameterMap;
-  int32 mHostParameterCount = 0;
+  std::atomic<int32> mHostParameterCount{0};
   ZPointerList<ZParameterExt, 0> mAdditionalSets;
   ZPointerList<ZParameterExt, 0> mRegisteredSets;
   std::atomic<int32> mSendSuppression{0};

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
 #include "data/ZBuffer.h"
 #include "data/ZHashStream.h"
 #include "plugin/ZAudioPlugin.h"
@@ -118,7 +120,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
       if (!record.SubPlugin) parameter.OnStartAutomation.Add(&record, &ZAutomaton::OnStartAutomationHandler);
       if (parameter.GetSetting(ZParameter::HostVisible)) ++visible;
     }
-    mHostParameterCount = visible;
+    mHostParameterCount.store(visible, std::memory_order_release);
     for (ZAutomaton& record : mAutomata) record.LastSentValue = record.Parameter->GetParameterEdited();
     if (updateAssociations) UpdatePluginParameterAssociations();
     for (ZAutomaton& record : mAutomata) record.Parameter->InitializeByEdited();
@@ -132,7 +134,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
 void ZAudioPluginBase::ClearParameters() {
   ZGuard("ZAudioPluginBase::ClearParameters", [this] {
     ZLockerT<1> lock(mParameterLock, true, 1);
-    mHostParameterCount = 0;
+    mHostParameterCount.store(0, std::memory_order_release);
     InterpolationClear();
     mIdentifierMap.Clear();
     mParameterMap.Clear();
@@ -248,8 +250,19 @@ int ZAudioPluginBase::GetParameterByIDIfExists(const ZStringT<60>& identifier) {
 
 // --- Record handlers -------------------------------------------------------------------
 
+bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
+  ZPlugin* owner = Parameter->GetPlugin();
+  ZSynchronizer& state = (owner ? *owner : static_cast<ZPlugin&>(*Plugin)).GetStateLock();
+  if (!state.Enter(!ZIsNoWaitThread(), 0, false)) return false;
+  value = Parameter->GetParameterEdited();
+  state.Exit(0);
+  return true;
+}
+
 void ZAudioPluginBase::ZAutomaton::OnChangeEditedHandler(ZOnNotifyParams&) {
-  Plugin->SendAutomation(HostIndex, Parameter->GetParameterEdited());
+  // Reported without the lock: the host may call back at once.
+  double value;
+  if (ReadEdited(value)) Plugin->SendAutomation(HostIndex, value);
 }
 
 void ZAudioPluginBase::ZAutomaton::OnTouchHandler(ZOnSystemEventParams& params) {
@@ -258,11 +271,13 @@ void ZAudioPluginBase::ZAutomaton::OnTouchHandler(ZOnSystemEventParams& params) 
 
 void ZAudioPluginBase::ZAutomaton::OnSendAutomationHandler(ZOnNotifyParams&) {
   // The base report, without the touch hook of derived plug-ins.
-  Plugin->ZAudioPluginBase::SendAutomation(HostIndex, Parameter->GetParameterEdited());
+  double value;
+  if (ReadEdited(value)) Plugin->ZAudioPluginBase::SendAutomation(HostIndex, value);
 }
 
 void ZAudioPluginBase::ZAutomaton::OnStartAutomationHandler(ZOnNotifyParams&) {
-  const double value = Parameter->GetParameterEdited();
+  double value;
+  if (!ReadEdited(value)) return;
   // A block processed within the last second: the audio thread runs, so
   // the change ramps in over the automation offset.
   if (std::llabs(GetTimeMilliseconds() - Plugin->GetLastProcessedBlockTime()) < 1025) {

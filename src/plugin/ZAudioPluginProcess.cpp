@@ -32,9 +32,7 @@ constexpr float OutputLimit = 100000.0f;
 // to, and the limit would turn it into the loudest value allowed: it
 // becomes silence instead. Infinities keep their side.
 void ZRoadLimit(float* channel, int samples, float limit) {
-  // Written unconditionally, so the compiler can vectorise the loop.
-  for (int i = 0; i < samples; ++i) channel[i] = std::isnan(channel[i]) ? 0.0f : channel[i];
-  ZArray_Limit_FloatPtr(channel, channel, samples, -limit, limit);
+  ZArray_LimitSilencingNaN_FloatPtr(channel, channel, samples, -limit, limit);
 }
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;

@@ -7,6 +7,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/ZControl.h"
+#include "gui/presets/ZPresetManager.h"
 #include "plugin/ZParameterExt.h"
 
 namespace {
@@ -103,12 +104,12 @@ ZStringT<60> ZParameterGroup::GetParameterValueTextFrom01(double ratio) { return
 double ZParameterGroup::ParseParameterValueText(const ZStringT<60>& text) { return ParseSwitchText(text); }
 
 void ZParameterGroup::GenerateRandomSettingsSmart() {
-  if (PresetManager && ZPresetManagerHooks::Randomize) ZPresetManagerHooks::Randomize(*PresetManager);
+  if (PresetManager) PresetManager->Randomize();
 }
 
 void ZParameterGroup::SetPresetManager(ZPresetManager* manager) {
   if (manager == PresetManager) return;
-  if (PresetManager && ZPresetManagerHooks::Delete) ZPresetManagerHooks::Delete(PresetManager);
+  delete PresetManager;
   PresetManager = manager;
 }
 
@@ -118,7 +119,7 @@ void ZParameterGroup::UpdateEditorState() {
 
 void ZParameterGroup::SetupGUI() {
   UpdateEditorState();
-  if (PresetManager && ZPresetManagerHooks::UpdatePresetName) ZPresetManagerHooks::UpdatePresetName(*PresetManager);
+  if (PresetManager) PresetManager->UpdatePresetName();
 }
 
 void ZParameterGroup::SetupGroup(ZPlugin* plugin, const ZStringT<4>& name, const ZStringT<4>& identifier,
@@ -176,10 +177,8 @@ void ZParameterGroup::StorePresetManager(ZXmlStore& store, const ZStringT<60>& i
   ZStringT<60> name(identifier);
   name << ZStringT<60>("PresetManager");
   ZXmlItem& child = store.GetItem().GetSubItem(name);
-  if (ZPresetManagerHooks::StoreState) {
-    ZXmlStore childStore(store, child);
-    ZPresetManagerHooks::StoreState(*PresetManager, childStore);
-  }
+  ZXmlStore childStore(store, child);
+  PresetManager->State->Store(childStore);
   if (child.GetAttributes().IsEmpty() && child.GetChildren().IsEmpty()) child.Delete();
 }
 

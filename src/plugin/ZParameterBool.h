@@ -36,20 +36,6 @@ class ZPresetManager;
 // How an editor shows a switch; nothing outside the editor reads it.
 enum ZParameterButtonType : int32 {};
 
-// What a group needs of its preset manager. The preset subsystem fills
-// these in once at start-up; a null hook does nothing (Delete: the manager
-// is not freed).
-struct ZPresetManagerHooks {
-  static inline void (*Delete)(ZPresetManager* manager) = nullptr;
-  // Random settings from the manager's presets.
-  static inline void (*Randomize)(ZPresetManager& manager) = nullptr;
-  // Refreshes the preset name the editor shows.
-  static inline void (*UpdatePresetName)(ZPresetManager& manager) = nullptr;
-  // Saves or loads the manager's state (the current preset's identity) in
-  // the store's current item.
-  static inline void (*StoreState)(ZPresetManager& manager, ZXmlStore& store) = nullptr;
-};
-
 class ZParameterBool : public ZParameterWithGUI {
 public:
   ZParameterBool() = default;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ZLock.h"
 #include "core/ZRand.h"
 #include "data/ZXmlStore.h"
 #include "product/ZAudioPluginModular.h"
@@ -169,9 +170,16 @@ void Slot::Initialize(int lane) {
 // --- Banks ----------------------------------------------------------------------------------
 
 void Slot::UpdateBanks(bool trim) {
-  Bank.Value.Min = 0;
-  Bank.Value.Max = mBankCount < 3 ? 1 : mBankCount - 1;
-  Bank.Value.EnsureRange();
+  {
+    // Host automation writes the bank's value under the plug-in's
+    // processing and state locks (it only tries them): the range, and the
+    // value it clamps, change under both too.
+    ZLockerT<1> processing(mModular.GetProcessingLock(), true, 1);
+    ZLockerT<1> state(mModular.GetStateLock(), true, 1);
+    Bank.Value.Min = 0;
+    Bank.Value.Max = mBankCount < 3 ? 1 : mBankCount - 1;
+    Bank.Value.EnsureRange();
+  }
   mCurrentBank = std::clamp(mCurrentBank, 0, mBankCount - 1);
   while (mBanks.GetCount() < mBankCount) mBanks.Add(new ZXmlItem(ZStringT<60>("Bank")));
   if (trim)
@@ -181,7 +189,12 @@ void Slot::UpdateBanks(bool trim) {
 void Slot::OnChangeBankAndLoad(ZOnNotifyParams&) {
   UpdateBanks(false);
   if (mBankCount < 2) return;
-  const int chosen = Bank.GetInt();
+  int chosen;
+  {
+    ZLockerT<1> processing(mModular.GetProcessingLock(), true, 1);
+    ZLockerT<1> state(mModular.GetStateLock(), true, 1);
+    chosen = Bank.GetInt();
+  }
   if (chosen == mCurrentBank || chosen < 0 || chosen >= mBankCount) return;
   mCurrentBank = chosen;
   LoadBank();

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audiofiles/ZAudioBuffer.h"
+#include "data/ZFileStream.h"
 #include "data/ZMemoryStream.h"
+#include "data/ZPathFormat.h"
 #include "dsp/ZInterpolation.h"
 #include "support/ZStreamTest.h"
+#include "support/ZTempFolder.h"
 
 namespace ZAudioBufferTests {
 namespace {
@@ -104,6 +108,36 @@ TEST(ZAudioBuffer, FLACRoundTrips) {
     back.LoadFLAC(flac, 2147483647);
     const double expected = bits == 16 ? 32765.0 * 65536 / 2147483647 : 8388605.0 * 256 / 2147483647;
     EXPECT_FLOAT_EQ(back.GetChannel(0)[0], float(expected)) << bits;
+  }
+}
+
+// The encoder's refusals, written as the tools save FLAC over a file: into
+// a replacing stream that is committed only after a whole stream. The old
+// file stays byte for byte, with no temporary beside it.
+TEST(ZAudioBuffer, RefusedFLACSaveKeepsTheOldFile) {
+  ZTempFolder temp;
+  const std::string path = temp / "take.flac";
+  const std::string old = "fLaC and the bytes of an older take";
+  const struct {
+    const char* Name;
+    int Channels;
+    double Rate;
+  } cases[] = {{"no channels", 0, 48000}, {"nine channels", 9, 48000}, {"rate 0", 2, 0},
+               {"rate above FLAC's", 2, 1e6}, {"negative rate", 1, -44100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ZTempFolder::Put(path, old);
+    ZAudioBuffer b;
+    MakeBuffer(b, c.Channels, 64, 16, [](int, int i) { return float(i) / 64; });
+    b.SetSampleRate(c.Rate);
+    const ZCaught caught = CatchZ([&] {
+      ZReplacingFileStream out(ZPrivate::ZDecodeSystemText(path.c_str()));
+      b.SaveFLAC(out);
+      out.Commit();
+    });
+    EXPECT_EQ(caught.Message.rfind("Error initializing FLAC encoder.", 0), 0u) << caught.Message;
+    EXPECT_EQ(ZTempFolder::Get(path), old);
+    EXPECT_EQ(temp.Names(), std::vector<std::string>{"take.flac"});
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "data/ZPathFormat.h"
 #include "support/ZStreamTest.h"
@@ -224,6 +225,78 @@ TEST_F(ZFileTest, FileStreamWorksWithTheTextHelpers) {
   S line;
   EXPECT_TRUE(in.ReadLine(line));
   EXPECT_EQ(U16(line), u"first");
+}
+
+// --- ZReplacingFileStream -----------------------------------------------------
+
+TEST_F(ZFileTest, ReplacingStreamReplacesTheFileOnlyOnCommit) {
+  const std::string path = File("doc.bin");
+  Put(path, "the old contents");
+  ZReplacingFileStream out(Z(path));
+  out.Write("new", 3);
+  out.Flush();
+  // Until the commit the old file is whole and the new bytes sit beside it.
+  EXPECT_EQ(Get(path), "the old contents");
+  const std::vector<std::string> names = Temp.Names();
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1].rfind("doc.bin." + std::to_string(::getpid()) + "-", 0), 0u) << names[1];
+  EXPECT_EQ(Get(File(names[1])), "new");
+  out.Commit();
+  EXPECT_FALSE(out.IsOpen());
+  EXPECT_EQ(Get(path), "new");
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"doc.bin"});
+  // Committed once; the stream is closed afterwards.
+  EXPECT_EQ(CatchZ([&] { out.Commit(); }).Code, ZException::CodeNotInitialized);
+}
+
+TEST_F(ZFileTest, ReplacingStreamLeftWithoutCommitKeepsTheOldFile) {
+  const std::string old = std::string("binary\0old\xff", 11) + std::string(70000, 'x');
+  const struct {
+    const char* Name;
+    bool HasOld, Close, Throw;
+  } cases[] = {
+      {"destroyed", true, false, false},
+      {"closed", true, true, false},
+      {"a writer's exception", true, false, true},
+      {"no old file", false, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = File("kept.wav");
+    if (c.HasOld)
+      Put(path, old);
+    else
+      ::unlink(path.c_str());
+    try {
+      ZReplacingFileStream out(Z(path));
+      out.Write("RIFF", 4);
+      if (c.Close) out.Close();
+      if (c.Throw) throw ZException("", "refused");
+    } catch (const ZException&) {
+    }
+    EXPECT_EQ(Exists(path), c.HasOld);
+    if (c.HasOld) {
+      EXPECT_EQ(Get(path), old);
+    }
+    EXPECT_EQ(Temp.Names().size(), c.HasOld ? 1u : 0u);
+  }
+}
+
+TEST_F(ZFileTest, ReplacingStreamFailuresNameTheTargetAndLeaveNothing) {
+  const std::string missing = File("no/such.png");
+  EXPECT_EQ(CatchZ([&] { ZReplacingFileStream out(Z(missing)); }), (ZCaught{"File \"" + missing + NotCreated, 257}));
+  // A folder cannot be renamed over: the temporary goes, the folder stays.
+  const std::string folder = File("folder");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  Put(folder + "/inside", "x");
+  ZReplacingFileStream out(Z(folder));
+  out.Write("y", 1);
+  const std::string temporary = folder + "." + std::to_string(::getpid()) + "-";
+  const ZCaught caught = CatchZ([&] { out.Commit(); });
+  EXPECT_EQ(caught.Code, ZException::CodeReadWrite);
+  EXPECT_EQ(caught.Message.rfind("Could not rename file \"" + temporary, 0), 0u) << caught.Message;
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"folder"});
+  EXPECT_EQ(Get(folder + "/inside"), "x");
 }
 
 // --- ZStdFileStream ------------------------------------------------------------

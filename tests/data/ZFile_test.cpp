@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -238,6 +239,16 @@ TEST_F(ZFileOperationsTest, CopyFilePassesOnTheStreamErrors) {
   EXPECT_FALSE(Present(P("dst")));
   Put("src", "x");
   EXPECT_EQ(CatchZ([&] { ZFile::CopyFile(Z(P("src")), Z(P("no/dst"))); }).Code, 257);
+}
+
+TEST_F(ZFileOperationsTest, CopyFileThatFailsLeavesTheOldTargetAsItWas) {
+  // Reading the process's memory at address 0 fails after the source has
+  // opened: the copy fails part way.
+  const std::string old(100000, 'o');
+  Put("dst", old);
+  EXPECT_EQ(CatchZ([&] { ZFile::CopyFile(Z("/proc/self/mem"), Z(P("dst"))); }).Code, ZException::CodeReadWrite);
+  EXPECT_EQ(Get("dst"), old);
+  EXPECT_EQ(Temp.Names(), std::vector<std::string>{"dst"});
 }
 
 // --- Deleting and renaming -------------------------------------------------------

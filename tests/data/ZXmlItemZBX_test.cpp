@@ -285,6 +285,57 @@ TEST(ZXmlItemZBX, EachLoadBuildsWithinItsBudget) {
   }
 }
 
+// The budget grows with the stored document from its least to its most;
+// a limit set for a test holds whatever the size, and an inner load (of
+// inflated data) keeps the outer load's stored size.
+TEST(ZXmlItemZBX, LoadBudgetScalesWithTheStoredDocument) {
+  using B = ZPrivate::ZLoadBudget;
+  constexpr int64 MiB = int64(1) << 20;
+  const struct {
+    int64 Input, Budget;
+  } cases[] = {{-1, 256 * MiB},       {0, 256 * MiB},          {1000, 256 * MiB},
+               {16 * MiB, 256 * MiB}, {21200000, 339200000},    {100 * MiB, 1600 * MiB},
+               {128 * MiB, 2048 * MiB}, {128 * MiB + 1, 2048 * MiB}, {int64(1) << 40, 2048 * MiB}};
+  for (const auto& c : cases) EXPECT_EQ(B::ForInput(c.Input), c.Budget) << c.Input;
+  EXPECT_GE(B::MaxInputBytes, 100 * MiB);
+  {
+    ZLoadBudgetScope lowered(64 << 10);
+    EXPECT_EQ(B::ForInput(100 * MiB), 64 << 10);
+  }
+  EXPECT_EQ(B::ForInput(100 * MiB), 1600 * MiB);
+}
+
+// A library whose tree is larger than the least budget (21 MB of text,
+// 262,500 items, 1.3 million attributes) loads; the least budget alone
+// refuses it.
+TEST(ZXmlItemZBX, LargeLibraryLoadsWithinItsScaledBudget) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Library>\n";
+  text.reserve(22 << 20);
+  for (int p = 0; p < 2500; ++p) {
+    text += "<Preset Name=\"Preset " + std::to_string(p) + "\" Author=\"Vandrell\" Category=\"Pads\">\n";
+    for (int i = 0; i < 104; ++i)
+      text += "  <Parameter ID=\"Parameter " + std::to_string(i) + "\" Value=\"0." + std::to_string(100000 + p * 7 + i) +
+              "\" Min=\"0\" Max=\"1\" Unit=\"dB full scale\"/>\n";
+    text += "</Preset>\n";
+  }
+  text += "</Library>\n";
+  ASSERT_GT(text.size(), size_t(20) << 20);
+  ZMemoryStream stream;
+  Fill(stream, text);
+  text = std::string();
+  {
+    // The least budget alone does not hold it.
+    ZLoadBudgetScope fixed(ZPrivate::ZLoadBudget::DefaultBytes - 1);
+    ZXmlItem refused;
+    EXPECT_EQ(CatchZ([&] { refused.Load(stream); }).Message, "The document is too large.");
+  }
+  stream.Seek(0, ZStream::Begin);
+  ZXmlItem library;
+  library.Load(stream);
+  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Preset")), 2500);
+  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Parameter")), 2500 * 104);
+}
+
 // Small compressed documents of many empty items (one line, or a line per
 // item): each load builds its tree or stops once the budget is crossed.
 TEST(ZXmlItemZBX, CompressedBombsStopAtTheBudget) {

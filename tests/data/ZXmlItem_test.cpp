@@ -183,7 +183,7 @@ TEST(ZXmlItem, AttributeEnumAndParsedValues) {
   };
   const PointCase points[] = {
       {ZVariant(ZVector2DT<int>(3, -4)), 3, -4}, {ZVariant("7"), 7, 0}, {ZVariant("x,5"), 0, 0},
-      {ZVariant("10;20"), 10, 0}, {ZVariant(5), 5, 0},
+      {ZVariant("10;20"), 10, 20}, {ZVariant("10;"), 10, 0}, {ZVariant(5), 5, 0},
   };
   for (const auto& p : points) {
     item.SetAttribute("p", p.value);

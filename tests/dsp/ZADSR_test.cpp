@@ -344,7 +344,7 @@ TEST(ZADSRStore, RoundTrip) {
   a.TempoSync = 16;
   a.ADSRTempoSync = 1;
   a.TremoloBySustain = 1;
-  a.PresetManager.State.CurrentPresetName = ZStringT<60>("Pad");
+  a.PresetManager.State->CurrentPresetID = ZStringT<60>("Factory~Pad");
   ZXmlItem item(ZStringT<60>("ADSR"));
   SaveADSR(a, item);
   ASSERT_TRUE(item.HasAttribute("TempoSync"));
@@ -358,7 +358,7 @@ TEST(ZADSRStore, RoundTrip) {
   EXPECT_EQ(b.TempoSync, 16);
   EXPECT_EQ(b.ADSRTempoSync, 1);
   EXPECT_EQ(b.TremoloBySustain, 1);
-  EXPECT_EQ(b.PresetManager.State.CurrentPresetName.Compare(ZStringT<60>("Pad")), 0);
+  EXPECT_EQ(b.PresetManager.State->CurrentPresetName.Compare(ZStringT<60>("Pad")), 0);
   EXPECT_EQ(b.Changed, 1);
   EXPECT_DOUBLE_EQ(b.Shared.StageEnd[1], 0.25 * 48000);  // rebuilt, synced
 }

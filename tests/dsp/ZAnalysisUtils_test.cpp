@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <vector>
 
 #include "dsp/ZFrequencyTransformer.h"
@@ -27,6 +29,45 @@ TEST(ZSpectralUtils, DetectPeaksWithBounds) {
   EXPECT_EQ(ZSpectralUtils::DetectPeaks(plateau, 8, peaks, bounds, 10), 0);
   EXPECT_EQ(ZSpectralUtils::DetectPeaks(s, 4, peaks, bounds, 10), 0);
   EXPECT_EQ(bounds[0], 4);
+}
+
+TEST(ZSpectralUtils, DetectPeaksFollowsTheRuleAndStopsAtTheLimit) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> d(0.0f, 1.0f);
+  std::vector<float> s(1500);
+  for (float& v : s) v = d(rng);
+  s[700] = s[701];  // a plateau of two
+  std::vector<int> want;
+  for (int j = 2; j <= int(s.size()) - 3; ++j)
+    if (s[j - 1] < s[j] && s[j] > s[j + 1] && s[j] > s[j - 2] && s[j] > s[j + 2]) want.push_back(j);
+  std::vector<int> peaks(s.size()), bounds(s.size() + 1);
+  ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size())),
+            int(want.size()));
+  EXPECT_EQ(std::vector<int>(peaks.begin(), peaks.begin() + long(want.size())), want);
+  // Room for exactly the limit: nothing is written beyond it.
+  for (int limit : {1, 2, 17}) {
+    std::vector<int> few(static_cast<size_t>(limit)), fewBounds(size_t(limit) + 1);
+    ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), few.data(), fewBounds.data(), limit), limit);
+    EXPECT_EQ(few, std::vector<int>(want.begin(), want.begin() + limit));
+  }
+}
+
+TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> d(0.0f, 10.0f);
+  for (int n : {1, 7, 1024}) {
+    const size_t size = static_cast<size_t>(n);
+    std::vector<float> a(size), b(size), ea(size), eb(size), wantA(size), wantB(size);
+    for (int i = 0; i < n; ++i) {
+      a[size_t(i)] = d(rng);
+      b[size_t(i)] = d(rng) * d(rng);
+    }
+    ZSpectralUtils::GenerateSpectralEnvelope(a.data(), wantA.data(), n, 44100.0);
+    ZSpectralUtils::GenerateSpectralEnvelope(b.data(), wantB.data(), n, 44100.0);
+    ZSpectralUtils::GenerateSpectralEnvelopes(a.data(), b.data(), ea.data(), eb.data(), n, 44100.0);
+    EXPECT_EQ(0, std::memcmp(ea.data(), wantA.data(), sizeof(float) * size_t(n))) << n;
+    EXPECT_EQ(0, std::memcmp(eb.data(), wantB.data(), sizeof(float) * size_t(n))) << n;
+  }
 }
 
 TEST(ZSpectralUtils, EnvelopeFactorsAt48k) {

@@ -77,17 +77,22 @@ TEST(ZDelay, ZeroAndOneAreBothOneSampleButZeroBypasses) {
 // by L samples.
 TEST(ZDelay, BlockSplitsAndFormsAgree) {
   const std::vector<float> input = ZTestNoise(1000, 7);
-  for (int L : {300, 5, 20, 128, 1000}) {
+  // Lines below 16 samples too, and blocks alternating between shorter and
+  // longer than such a line (block -1: 3, 17, 3, ...).
+  for (int L : {300, 5, 20, 128, 1000, 1, 3, 15}) {
     std::vector<float> expected(input.size());
     for (size_t i = 0; i < input.size(); ++i) expected[i] = int(i) >= L ? input[i - L] : 0.0f;
-    for (int block : {1, 7, 16, 128, 129, 301, 1000}) {
+    for (int block : {1, 7, 16, 128, 129, 301, 1000, -1}) {
       SCOPED_TRACE(testing::Message() << "L " << L << " block " << block);
       ZDelay<float> inPlace, twoArrays;
       inPlace.SetCount(L);
       twoArrays.SetCount(L);
       std::vector<float> a = input, b(input.size());
-      for (int i = 0; i < int(input.size()); i += block) {
-        const int n = std::min(block, int(input.size()) - i);
+      bool shorter = true;
+      for (int i = 0, step = 0; i < int(input.size()); i += step) {
+        step = block > 0 ? block : (shorter ? 3 : 17);
+        shorter = !shorter;
+        const int n = std::min(step, int(input.size()) - i);
         inPlace.ProcessSamples(a.data() + i, n);
         twoArrays.ProcessSamples(input.data() + i, b.data() + i, n);
       }

@@ -3,8 +3,10 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -114,6 +116,31 @@ TEST(ZFFT, InverseScaleMultipliesTheResult) {
   fft.SetInverseScale(0.25f);
   fft.Inverse(data.data());
   for (int j = 0; j < 16; ++j) EXPECT_NEAR(data[std::size_t(j)], 0.25f * x[std::size_t(j)], 1e-6f);
+}
+
+// The scale rides on the vector copy into the engine's layout: long sizes,
+// on buffers the engine takes in place and on ones it copies.
+TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
+  for (int n : {256, 512, 4096}) {
+    for (int offset : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " offset " << offset);
+      ZFFT<float> fft;
+      fft.SetSize(n);
+      const std::vector<float> x = ZTestNoise(n, 5);
+      // 64-byte aligned, then offset by whole floats.
+      std::vector<float> buffer(std::size_t(n + 32));
+      const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(buffer.data()) + 63) & ~std::uintptr_t(63);
+      float* data = reinterpret_cast<float*>(at) + offset;
+      std::copy(x.begin(), x.end(), data);
+      fft.Forward(data);
+      fft.Inverse(data);
+      for (int j = 0; j < n; ++j) ASSERT_NEAR(data[j], x[std::size_t(j)], 1e-5f) << j;
+      fft.Forward(data);
+      fft.SetInverseScale(-3.0f);
+      fft.Inverse(data);
+      for (int j = 0; j < n; ++j) ASSERT_NEAR(data[j], -3.0f * x[std::size_t(j)], 3e-5f) << j;
+    }
+  }
 }
 
 TEST(ZFFT, RejectsUnsupportedSizesAndKeepsItsState) {

@@ -289,15 +289,12 @@ TEST_F(StateFiles, PresetsNeverMoveResizeOrCollapse) {
   window.Size = V(200, 100);
   window.SaveSubControlState = false;
   child->Value = 4;
-  ZPresetBaseHooks::SavePreset = [](ZPresetBase&, ZXmlItem&, int, ZControl&, char, const ZStringT<60>&) {
-    return true;
-  };
   ZXmlItem preset(ZStringT<60>("Preset"));
-  EXPECT_TRUE(window.SavePreset(preset, 0, window, 0, ZStringT<60>("p")));
+  EXPECT_TRUE(window.SavePreset(preset, 0, window, 1, ZStringT<60>("p")));
   EXPECT_FALSE(window.SaveSubControlState);
   ZXmlItem& state = preset.GetSubItem(ZStringT<60>("state"));
   EXPECT_TRUE(state.HasSubItem(ZStringT<60>("Child")));
-  ZPresetBaseHooks::SavePreset = nullptr;
+  // A cancelled naming window saves nothing.
   ZXmlItem refused(ZStringT<60>("Preset"));
   EXPECT_FALSE(window.SavePreset(refused, 0, window, 0, ZStringT<60>("p")));
   EXPECT_FALSE(refused.HasSubItem(ZStringT<60>("state")));

@@ -398,12 +398,13 @@ TEST_F(AudioPluginTest, SetBypassRunsTheChangeEventsOncePerChange) {
 
 TEST_F(AudioPluginTest, TheEditorIsReachedOnlyWhileItIsOpen) {
   TestAudioPlugin plugin;
-  TestControl host;
-  plugin.SetEditorWindow(std::unique_ptr<AP::ZPluginWindow>(plugin.CreatePluginWindowObject(host, "Editor")));
+  plugin.SetEditorWindow(std::unique_ptr<AP::ZPluginWindow>(
+      plugin.CreatePluginWindowObject(plugin.GetEditorParentControl(), "Editor")));
   ASSERT_NE(plugin.GetEditorWindow(), nullptr);
   EXPECT_EQ(plugin.GetEditorWindow()->Plugin, &plugin);
-  EXPECT_EQ(plugin.GetEditorWindow()->MadeUnder, &host);
+  // A window of its own under the root.
   EXPECT_EQ(plugin.GetEditorWindow()->Parent, nullptr);
+  EXPECT_EQ(plugin.GetEditorWindow()->Window, plugin.GetEditorWindow());
 
   // A window object without the shared editor flag: closed.
   TestControl second;
@@ -429,8 +430,8 @@ TEST_F(AudioPluginTest, TheEditorIsReachedOnlyWhileItIsOpen) {
 TEST_F(AudioPluginTest, DestroyPluginEmptiesListsAndTheWindow) {
   TestAudioPlugin plugin;
   plugin.InitializePlugin();
-  TestControl host;
-  plugin.SetEditorWindow(std::unique_ptr<AP::ZPluginWindow>(plugin.CreatePluginWindowObject(host, "Editor")));
+  plugin.SetEditorWindow(std::unique_ptr<AP::ZPluginWindow>(
+      plugin.CreatePluginWindowObject(plugin.GetEditorParentControl(), "Editor")));
   ASSERT_GT(plugin.GetAutomatonCount(), 0);
   plugin.DestroyPlugin();
   EXPECT_EQ(plugin.DestroyVoicesCalls, 1);

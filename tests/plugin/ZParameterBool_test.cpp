@@ -11,6 +11,7 @@
 
 #include "data/ZVariant.h"
 #include "data/ZXmlItem.h"
+#include "gui/presets/ZPresetManager.h"
 #include "data/ZXmlStore.h"
 #include "plugin/ZPlugin.h"
 #include "support/ZParameterEventLog.h"
@@ -179,41 +180,16 @@ TEST_F(ParameterBoolTest, SwitchStoreValueAndBinding) {
 
 // --- Groups --------------------------------------------------------------------------------
 
-// Stands for a preset manager: the hooks cast back to it.
-struct FakeManager {
+// A preset manager that tells when it goes, over an owner that counts its
+// randomisations.
+struct CountingOwner : ZPresetBase {
   int Randomized = 0;
-  int NameUpdates = 0;
-  bool WriteState = false;
-  int Loads = 0;
-  bool* Deleted = nullptr;
+  void RandomizeUsingPresets() override { ++Randomized; }
 };
-FakeManager& Fake(ZPresetManager& manager) { return *reinterpret_cast<FakeManager*>(&manager); }
-ZPresetManager* AsManager(FakeManager& fake) { return reinterpret_cast<ZPresetManager*>(&fake); }
-
-class PresetHooksScope {
-public:
-  PresetHooksScope() {
-    ZPresetManagerHooks::Delete = [](ZPresetManager* m) {
-      if (Fake(*m).Deleted) *Fake(*m).Deleted = true;
-    };
-    ZPresetManagerHooks::Randomize = [](ZPresetManager& m) { ++Fake(m).Randomized; };
-    ZPresetManagerHooks::UpdatePresetName = [](ZPresetManager& m) { ++Fake(m).NameUpdates; };
-    ZPresetManagerHooks::StoreState = [](ZPresetManager& m, ZXmlStore& store) {
-      if (store.IsSaving()) {
-        if (Fake(m).WriteState) store.GetItem().SetAttribute("CurrentPresetName", ZVariant("Warm"));
-      } else {
-        Fake(m).Loads += store.GetItem().HasAttribute("CurrentPresetName") ? 1 : 0;
-      }
-    };
-  }
-  ~PresetHooksScope() {
-    ZPresetManagerHooks::Delete = nullptr;
-    ZPresetManagerHooks::Randomize = nullptr;
-    ZPresetManagerHooks::UpdatePresetName = nullptr;
-    ZPresetManagerHooks::StoreState = nullptr;
-  }
-  PresetHooksScope(const PresetHooksScope&) = delete;
-  PresetHooksScope& operator=(const PresetHooksScope&) = delete;
+struct WatchedManager : ZPresetManager {
+  explicit WatchedManager(bool& deleted) : Deleted(deleted) {}
+  ~WatchedManager() override { Deleted = true; }
+  bool& Deleted;
 };
 
 TEST_F(ParameterBoolTest, GroupSetUpForms) {
@@ -315,35 +291,50 @@ TEST_F(ParameterBoolTest, GroupStoreSwitchAndCollapseState) {
 }
 
 TEST_F(ParameterBoolTest, GroupPresetManager) {
-  PresetHooksScope hooks;
   bool deleted = false;
-  FakeManager fake;
-  fake.Deleted = &deleted;
+  CountingOwner owner;
   {
     ZParameterGroup g;
     g.SetG(nullptr, "EQ", "", "", false);
-    g.SetPresetManager(AsManager(fake));
+    auto* manager = new WatchedManager(deleted);
+    manager->Initialize(owner, ZStringT<60>("GroupPresets"), nullptr, ZStringT<60>());
+    int randomized = 0;
+    struct Heard : ZEventTarget {
+      int* Count;
+      void On(ZOnNotifyParams&) { ++*Count; }
+    } heard;
+    heard.Count = &randomized;
+    manager->OnRandomize.Add(&heard, &Heard::On);
+    g.SetPresetManager(manager);
+    // Smart random settings are the manager's randomizer: with an empty
+    // library nothing is mixed, the owner randomises on its own.
     g.GenerateRandomSettingsSmart();
-    EXPECT_EQ(fake.Randomized, 1);
+    EXPECT_EQ(randomized, 1);
+    EXPECT_EQ(owner.Randomized, 1);
     g.SetupGUI();
-    EXPECT_EQ(fake.NameUpdates, 1);
 
     // A state that writes nothing leaves no sub-item behind.
     ZXmlItem item("State");
     ZXmlStore save = Saving(item);
     g.Store(save, false);
     EXPECT_TRUE(item.GetChildren().IsEmpty());
-    fake.WriteState = true;
+    manager->State->CurrentPresetID = ZStringT<60>("Pads~Warm");
+    manager->State->CurrentPresetName = ZStringT<60>("Warm");
     g.Store(save, false);
-    ASSERT_NE(item.GetExistingSubItem("#EQPresetManager"), nullptr);
+    ZXmlItem* child = item.GetExistingSubItem("#EQPresetManager");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(U16(child->GetAttribute("CurrentPresetID", ZStringT<60>())), u"Pads~Warm");
+    EXPECT_FALSE(child->HasAttribute("CurrentPresetName"));
 
+    manager->State->CurrentPresetName = ZStringT<60>();
     ZXmlStore load = LoadingNew(item);
     g.Store(load, false);
-    EXPECT_EQ(fake.Loads, 1);
+    EXPECT_EQ(U16(manager->State->CurrentPresetName), u"Warm");
     ZXmlItem empty("State");
     ZXmlStore loadEmpty = LoadingNew(empty);
     g.Store(loadEmpty, false);
     EXPECT_TRUE(empty.GetChildren().IsEmpty());
+    EXPECT_TRUE(manager->State->CurrentPresetID.IsEmpty());
     EXPECT_FALSE(deleted);
   }
   EXPECT_TRUE(deleted);

@@ -95,9 +95,16 @@ TEST_F(PluginWindowSizeTest, CreationAppliesTheStoredSizeAndDisplayOffDetaches) 
   EXPECT_FALSE(window->SystemWindow);
   EXPECT_EQ(Plugin.GetEditorWindow(), window);
 
-  // A view closed by its host reports the editor hidden through the hook.
+  // Without a system window display off only clears the flag.
   Plugin.SetPluginWindowDisplayed(true);
   window->SetVisible(1);
+  Plugin.SetPluginWindowDisplayed(false);
+  EXPECT_FALSE(Plugin.IsPluginWindowDisplayed());
+  EXPECT_TRUE(window->IsVisible());
+
+  // A view closed by its host reports the editor hidden through the hook.
+  EXPECT_TRUE(Plugin.CreatePluginSystemWindow(0));
+  Plugin.SetPluginWindowDisplayed(true);
   ASSERT_NE(ZWindows::PluginWindowHidden, nullptr);
   ZWindows::PluginWindowHidden(&Plugin);
   EXPECT_FALSE(Plugin.IsPluginWindowDisplayed());

@@ -453,8 +453,7 @@ TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
   }
 
   auto plugin = Make();
-  struct Parent final : ZControl {} parent;
-  std::unique_ptr<ZAudioPlugin::ZPluginWindow> editor(plugin->CreatePluginWindowObject(parent, ZStringT<60>("E")));
+  std::unique_ptr<ZAudioPlugin::ZPluginWindow> editor(plugin->CreatePluginWindowObject(plugin->GetEditorParentControl(), ZStringT<60>("E")));
   auto* custom = dynamic_cast<ZAudioPlugin::ZCustomEditor*>(editor.get());
   ASSERT_NE(custom, nullptr);
   EXPECT_EQ(custom->Targets.GetCount(), 26);
@@ -462,7 +461,7 @@ TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
   ZBitmapRepository& repository = ZGlobalsInstance.BitmapRepository;
   ZBitmapOnDemand* node = repository.Get(ZStringT<60>("Node"));
   ASSERT_NE(node, nullptr);
-  std::unique_ptr<ZAudioPlugin::ZPluginWindow> again(plugin->CreatePluginWindowObject(parent, ZStringT<60>("E")));
+  std::unique_ptr<ZAudioPlugin::ZPluginWindow> again(plugin->CreatePluginWindowObject(plugin->GetEditorParentControl(), ZStringT<60>("E")));
   EXPECT_EQ(repository.Get(ZStringT<60>("Node")), node);
   EXPECT_EQ(repository.Get(ZStringT<60>("plugin"))->GetBitmap().GetWidth(), 1188);
 }

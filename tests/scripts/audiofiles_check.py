@@ -8,7 +8,8 @@ gives):
 - AIFF of 8, 16, 24 and 32 bits (decoded with Python's aifc), AIFC "fl32"
   written by sox and AIFC "sowt" written here;
 - FLAC of 8, 16, 20 and 24 bits and 1 to 8 channels from flac, decoded by
-  flac; FLAC that zaudio saves passes `flac -t`;
+  flac; FLAC that zaudio saves passes `flac -t`, and a save the encoder
+  refuses leaves the file it was to replace as it was;
 - an MP3 from lame against mpg123's decode, aligned, at 80 dB SNR or more.
 
 Integer sources match within two steps of their depth. Parts whose programs
@@ -183,6 +184,20 @@ def check_flac(zaudio, tmp, failures):
         test = subprocess.run(["flac", "-s", "-t", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if test.returncode != 0:
             failures.append("saved FLAC (bits %d) refused by flac -t: %s" % (bits, test.stderr.decode().strip()))
+    # Sources FLAC cannot hold: the refused save leaves the file it was to
+    # replace byte for byte, with no temporary beside it.
+    for name, channels, rate in (("nine channels", 9, 44100), ("rate above FLAC's", 1, 700000)):
+        src = os.path.join(tmp, "refused.wav")
+        sox_make(src, channels, rate, 16, seconds=0.01)
+        out = os.path.join(tmp, "kept.flac")
+        with open(out, "wb") as f:
+            f.write(b"the older take")
+        before = sorted(os.listdir(tmp))
+        result = subprocess.run([zaudio, src, "--flac", out], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        with open(out, "rb") as f:
+            kept = f.read()
+        if result.returncode == 0 or kept != b"the older take" or sorted(os.listdir(tmp)) != before:
+            failures.append("refused FLAC save (%s) changed the file it was to replace" % name)
 
 
 def check_mp3(zaudio, tmp, failures):

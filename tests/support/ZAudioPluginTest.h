@@ -22,6 +22,9 @@ public:
   }
 
   void AfterInitializePlugin() override { ++AfterInitializeCalls; }
+  // A test plug-in has an editor unless HasEditor is cleared.
+  bool InitializeZWindows() override { return HasEditor; }
+  bool HasEditor = true;
   void AnyChangeNotify() override { ++AnyChangeCalls; }
   void DestroyVoices() override { ++DestroyVoicesCalls; }
   void DestroyEditorContents() override { ++DestroyEditorContentsCalls; }

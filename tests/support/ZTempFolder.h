@@ -4,10 +4,13 @@
 // is resolved (no symbolic links), as the working folder reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 class ZTempFolder {
 public:
@@ -39,6 +42,21 @@ public:
   static std::string Get(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The names in the folder, sorted ("." and ".." left out): a save that
+  // was refused must leave no temporary behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(Path.c_str())) {
+      while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   std::string Path;

@@ -1,27 +1,13 @@
 #include "ZHostWatch.h"
 
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-// The tests' operator new that counts per thread; the host exports it, so
-// the module's allocations are counted too.
+// The tests' operator new and C functions that count per thread; the host
+// exports them, so the module's calls are counted too.
 #include "support/ZAllocationCounter.h"
-
-namespace {
-thread_local long long gHostThreadYields = 0;
-}  // namespace
+#include "support/ZThreadWatchInterpose.h"
 
 namespace vhost {
-long long ThreadAllocations() { return ::ThreadAllocations; }
-long long ThreadYields() { return gHostThreadYields; }
-UncountedScope::~UncountedScope() {
-  ::ThreadAllocations = mAllocations;
-  gHostThreadYields = mYields;
-}
+long long ThreadAllocations() { return ZThreadWatchRead().Allocations(); }
+long long ThreadYields() { return ZThreadWatchRead().Waits(); }
+UncountedScope::UncountedScope() : mCount(ZThreadWatchRead()) {}
+UncountedScope::~UncountedScope() { ZThreadWatchRestore(mCount); }
 }  // namespace vhost
-
-extern "C" int sched_yield() noexcept {
-  ++gHostThreadYields;
-  return int(syscall(SYS_sched_yield));
-}

@@ -1,9 +1,12 @@
 #pragma once
-// What the host sees of a thread from outside the module: the allocations
-// it made through operator new and the times it yielded the processor
-// (the module's spin locks yield while they wait for a held lock). The
-// host replaces both functions and exports them, so the module's calls
-// come here too.
+// What the host sees of a thread from outside the module, through the
+// tests' thread watch: the allocations it made (operator new, the malloc
+// family) and the times it waited (mutexes, conditions, sleeps, yields: the
+// module's spin locks yield while they wait for a held lock). The host
+// replaces those functions and exports them, so the module's calls come
+// here too.
+#include "support/ZThreadWatch.h"
+
 namespace vhost {
 
 long long ThreadAllocations();
@@ -13,14 +16,13 @@ long long ThreadYields();
 // processing thread: what it allocates or waits for is not counted.
 class UncountedScope {
 public:
-  UncountedScope() : mAllocations(ThreadAllocations()), mYields(ThreadYields()) {}
+  UncountedScope();
   ~UncountedScope();
   UncountedScope(const UncountedScope&) = delete;
   UncountedScope& operator=(const UncountedScope&) = delete;
 
 private:
-  long long mAllocations;
-  long long mYields;
+  ZThreadWatchCount mCount;
 };
 
 }  // namespace vhost

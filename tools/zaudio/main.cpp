@@ -3,6 +3,7 @@
 // channel after channel, to standard output; with --flac OUT it saves the
 // buffer as FLAC instead (--bits N sets the buffer's bits first). Failures
 // go to standard error with status 1.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
 #include "data/ZFileStream.h"
+#include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
 
 int main(int argc, char** argv) {
@@ -29,8 +31,14 @@ int main(int argc, char** argv) {
     buffer.Load(ZPrivate::ZDecodeSystemText(argv[1]));
     if (flac) {
       if (bits) buffer.SetBits(bits);
-      ZFileStream out(ZPrivate::ZDecodeSystemText(flac), ZFileStream::ModeWrite | ZFileStream::ModeCreate);
-      buffer.SaveFLAC(out);
+      // Encoded in memory first: a refusal of the encoder leaves an old
+      // file as it was.
+      ZMemoryStream encoded;
+      buffer.SaveFLAC(encoded);
+      ZReplacingFileStream out(ZPrivate::ZDecodeSystemText(flac));
+      encoded.Seek(0, ZStream::Begin);
+      encoded.CopyTo(out, INT64_MAX);
+      out.Commit();
       return 0;
     }
     std::printf("%d %.17g %d %d\n", buffer.GetChannelCount(), buffer.GetSampleRate(), buffer.GetLength(),

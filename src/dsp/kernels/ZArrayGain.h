@@ -28,6 +28,7 @@
 //   Mod1                 dst[i] = x - floor(x), in 0..1 inclusive
 //   SubtractFrom         dst[i] = a - x
 //   Limit                t = x < upper ? x : upper; dst[i] = t > lower ? t : lower
+//   LimitSilencingNaN    as Limit with a NaN x taken as +0 (NaN can't go to a side)
 //   MultiplyIncreasing   dst[i] = x * g[i]
 //   MultiplyAdd          dst[i] = dst[i] + x * factor
 //   MultiplyAddIncreasing dst[i] = dst[i] + x * g[i]
@@ -47,6 +48,8 @@
   X(void, ZArray_Mod1_Float, (float* dst, const float* src, int count), (dst, src, count))                     \
   X(void, ZArray_SubtractFrom_Float, (float* dst, const float* src, int count, float a), (dst, src, count, a)) \
   X(void, ZArray_Limit_Float, (float* dst, const float* src, int count, float lower, float upper),             \
+    (dst, src, count, lower, upper))                                                                           \
+  X(void, ZArray_LimitSilencingNaN_Float, (float* dst, const float* src, int count, float lower, float upper), \
     (dst, src, count, lower, upper))                                                                           \
   X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
     (dst, src, count, start, step))                                                                            \

@@ -36,6 +36,7 @@ inline ZV Mul(ZV a, ZV b) { return _mm_mul_ps(a, b); }
 inline ZV Min(ZV a, ZV b) { return _mm_min_ps(a, b); }
 inline ZV Max(ZV a, ZV b) { return _mm_max_ps(a, b); }
 inline ZV Neg(ZV a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
+inline ZV ZeroNaN(ZV a) { return _mm_and_ps(a, _mm_cmpord_ps(a, a)); }  // NaN lanes +0
 inline ZV Fused(ZV a, ZV b, ZV c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
 inline float Fused(float a, float b, float c) { return a * b + c; }
 inline float Floor(float x) { return floorf(x); }
@@ -101,6 +102,7 @@ inline ZV Mul(ZV a, ZV b) { return _mm256_mul_ps(a, b); }
 inline ZV Min(ZV a, ZV b) { return _mm256_min_ps(a, b); }
 inline ZV Max(ZV a, ZV b) { return _mm256_max_ps(a, b); }
 inline ZV Neg(ZV a) { return _mm256_xor_ps(a, _mm256_set1_ps(-0.0f)); }
+inline ZV ZeroNaN(ZV a) { return _mm256_and_ps(a, _mm256_cmp_ps(a, a, _CMP_ORD_Q)); }
 inline ZV Fused(ZV a, ZV b, ZV c) { return _mm256_fmadd_ps(a, b, c); }
 inline float Fused(float a, float b, float c) { return __builtin_fmaf(a, b, c); }
 inline float Floor(float x) { return floorf(x); }
@@ -158,6 +160,7 @@ inline float Mul(float a, float b) { return a * b; }
 inline float Min(float a, float b) { return a < b ? a : b; }
 inline float Max(float a, float b) { return a > b ? a : b; }
 inline float Neg(float a) { return -a; }
+inline float ZeroNaN(float a) { return a == a ? a : 0.0f; }
 inline void Store(float* p, float v) { *p = v; }
 
 // Element i of an array as a float or as the vector of lanes i ...

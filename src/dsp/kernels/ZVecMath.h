@@ -17,7 +17,12 @@
 //                           Arguments whose octant does not fit a 32-bit
 //                           integer give sin 0 / cos 1. Infinite or NaN
 //                           arguments give unspecified values.
-//   ZVecSinCos(a, s, c)     both from one reduction (float only).
+//   ZVecSinCos(a, s, c)     both from one reduction (8 and 4 float lanes,
+//                           4 double lanes).
+//   ZVecAtan2(y, x)         the angle of (x, y) in [-pi, pi], the C
+//                           library's signs and special values (+-0, +-inf
+//                           parts) but NaN in -> NaN out; within 2 ulp of
+//                           the exact angle (float only).
 //   ZVecCosStart, ZVecCosFinish  ZVecCos in two steps (8 float lanes).
 //   ZVecLog(t)              natural logarithm. +inf -> +inf, NaN -> NaN,
 //                           +-0 and subnormals -> -inf, negative normals and
@@ -54,6 +59,7 @@ struct F8 {
   static V Add(V a, V b) { return _mm256_add_ps(a, b); }
   static V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
   static V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+  static V Div(V a, V b) { return _mm256_div_ps(a, b); }
   static V Fma(V a, V b, V c) { return _mm256_fmadd_ps(a, b, c); }    // a*b + c
   static V Fnma(V a, V b, V c) { return _mm256_fnmadd_ps(a, b, c); }  // c - a*b
   static V Fms(V a, V b, V c) { return _mm256_fmsub_ps(a, b, c); }    // a*b - c
@@ -64,6 +70,7 @@ struct F8 {
   static V Lt(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
   static V Gt(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
   static V Le(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+  static V Eq(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
   static V IsNaN(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
   static V Select(V mask, V a, V b) { return _mm256_blendv_ps(b, a, mask); }  // sign bit of mask ? a : b
   static bool Any(V mask) { return _mm256_movemask_ps(mask) != 0; }
@@ -94,6 +101,7 @@ struct F4 {
   static V Add(V a, V b) { return _mm_add_ps(a, b); }
   static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
   static V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+  static V Div(V a, V b) { return _mm_div_ps(a, b); }
   static V Fma(V a, V b, V c) { return _mm_fmadd_ps(a, b, c); }
   static V Fnma(V a, V b, V c) { return _mm_fnmadd_ps(a, b, c); }
   static V Fms(V a, V b, V c) { return _mm_fmsub_ps(a, b, c); }
@@ -104,6 +112,7 @@ struct F4 {
   static V Lt(V a, V b) { return _mm_cmp_ps(a, b, _CMP_LT_OQ); }
   static V Gt(V a, V b) { return _mm_cmp_ps(a, b, _CMP_GT_OQ); }
   static V Le(V a, V b) { return _mm_cmp_ps(a, b, _CMP_LE_OQ); }
+  static V Eq(V a, V b) { return _mm_cmp_ps(a, b, _CMP_EQ_OQ); }
   static V IsNaN(V a) { return _mm_cmp_ps(a, a, _CMP_UNORD_Q); }
   static V Select(V mask, V a, V b) { return _mm_blendv_ps(b, a, mask); }
   static bool Any(V mask) { return _mm_movemask_ps(mask) != 0; }
@@ -295,10 +304,10 @@ inline typename T::V CosF(typename T::V a) {
   return c;
 }
 
-// ---- Sine, double precision -----------------------------------------------
+// ---- Sine and cosine, double precision -------------------------------------
 
 template <class T>
-inline typename T::V SinD(typename T::V a) {
+inline void SinCosD(typename T::V a, typename T::V& sinOut, typename T::V& cosOut) {
   using V = typename T::V;
   const V sign = T::Set(-0.0);
   const V x = T::AndNot(sign, a);
@@ -329,10 +338,69 @@ inline typename T::V SinD(typename T::V a) {
     s = T::Select(hit, T::Zero(), s);
     c = T::Select(hit, T::Set(1.0), c);
   }
+  // Bit 1 of the octant picks the other polynomial, bit 2 flips the sign
+  // (for the sine also a < 0; the cosine is even and counts from q + 2).
   const typename T::I q64 = T::Widen32(q);
-  const V res = T::Select(T::FromBits(T::template Shl<62>(q64)), c, s);
-  const V flip = T::Xor(T::And(a, sign), T::And(T::FromBits(T::template Shl<61>(q64)), sign));
-  return T::Xor(res, flip);
+  const typename T::I q64c = T::Widen32(_mm_add_epi32(q, _mm_set1_epi32(2)));
+  const V other = T::FromBits(T::template Shl<62>(q64));
+  const V sinFlip = T::Xor(T::And(a, sign), T::And(T::FromBits(T::template Shl<61>(q64)), sign));
+  sinOut = T::Xor(T::Select(other, c, s), sinFlip);
+  cosOut = T::Xor(T::Select(other, s, c), T::And(T::FromBits(T::template Shl<61>(q64c)), sign));
+}
+
+template <class T>
+inline typename T::V SinD(typename T::V a) {
+  typename T::V s, c;
+  SinCosD<T>(a, s, c);
+  return s;
+}
+
+// ---- Arc tangent of a quotient, single precision --------------------------
+
+// atan2(y, x) from atan of min/max of the magnitudes, reduced once more
+// below tan(pi/8) by atan t = pi/4 + atan((t - 1)/(t + 1)) (one division
+// either way), then placed in its quadrant. The special lanes (both parts
+// zero or infinite, a sum beyond the float range) are mended only when the
+// quotient shows one.
+template <class T>
+inline typename T::V Atan2F(typename T::V y, typename T::V x) {
+  using V = typename T::V;
+  const V sign = T::Set(-0.0f);
+  const V inf = T::Set(__builtin_inff());
+  const V ax = T::AndNot(sign, x), ay = T::AndNot(sign, y);
+  const V swap = T::Lt(ax, ay);
+  const V mn = T::Select(swap, ax, ay), mx = T::Select(swap, ay, ax);
+  V big = T::Gt(mn, T::Mul(mx, T::Set(0.41421356f)));
+  const V num = T::Select(big, T::Sub(mn, mx), mn);
+  const V den = T::Select(big, T::Add(mn, mx), mx);
+  V t = T::Div(num, den);
+  if (T::Any(T::Or(T::IsNaN(t), T::Eq(den, inf)))) {
+    // A sum of two huge parts overflowed: the quotient of quarters.
+    const V over = T::And(T::Eq(den, inf), T::Lt(mx, inf));
+    const V quarter = T::Set(0.25f);
+    t = T::Select(over, T::Div(T::Mul(num, quarter), T::Fma(mn, quarter, T::Mul(mx, quarter))), t);
+    // 0/0 is an angle of 0, inf/inf one of pi/4 (before the quadrant).
+    const V bothInf = T::And(T::Eq(mn, inf), T::Eq(mx, inf));
+    big = T::Or(big, bothInf);
+    t = T::Select(T::Or(bothInf, T::Eq(mx, T::Zero())), T::Zero(), t);
+  }
+  const V z = T::Mul(t, t);
+  // atan t = t + t*z*P(z) on z = t^2 <= tan^2(pi/8), near minimax.
+  V p = T::Fma(z, T::Set(-0.06451718869358958f), T::Set(0.10743668324830098f));
+  p = T::Fma(p, z, T::Set(-0.14263949753605723f));
+  p = T::Fma(p, z, T::Set(0.1999954031495797f));
+  p = T::Fma(p, z, T::Set(-0.33333331760434554f));
+  // pi/4 and the quadrant's base (0, pi/2 or pi) in two parts, the small
+  // one first. With |y| > |x| the angle is pi/2 - r, mirrored for a negative
+  // x (also -0) pi/2 + r; otherwise r, mirrored pi - r.
+  V r = T::Fma(T::Mul(p, z), t, T::Add(t, T::And(big, T::Set(-2.18556946e-8f))));
+  r = T::Add(r, T::And(big, T::Set(0.785398185f)));
+  const V mirror = T::FromBits(T::NegativeI(T::Bits(x)));
+  const V baseHi = T::Select(swap, T::Set(1.57079637f), T::And(mirror, T::Set(3.14159274f)));
+  const V baseLo = T::Select(swap, T::Set(-4.37113883e-8f), T::And(mirror, T::Set(-8.74227766e-8f)));
+  r = T::Xor(r, T::And(T::Xor(swap, mirror), sign));
+  r = T::Add(T::Add(r, baseLo), baseHi);
+  return T::Xor(r, T::And(y, sign));
 }
 
 // ---- Logarithm ------------------------------------------------------------
@@ -515,6 +583,9 @@ static inline void ZVecSinCos(__m256 a, __m256& s, __m256& c) { ZVecMathDetail::
 static inline void ZVecSinCos(__m128 a, __m128& s, __m128& c) { ZVecMathDetail::SinCosF<ZVecMathDetail::F4>(a, s, c); }
 static inline __m256d ZVecSin(__m256d a) { return ZVecMathDetail::SinD<ZVecMathDetail::D4>(a); }
 static inline __m128d ZVecSin(__m128d a) { return ZVecMathDetail::SinD<ZVecMathDetail::D2>(a); }
+static inline void ZVecSinCos(__m256d a, __m256d& s, __m256d& c) { ZVecMathDetail::SinCosD<ZVecMathDetail::D4>(a, s, c); }
+static inline __m256 ZVecAtan2(__m256 y, __m256 x) { return ZVecMathDetail::Atan2F<ZVecMathDetail::F8>(y, x); }
+static inline __m128 ZVecAtan2(__m128 y, __m128 x) { return ZVecMathDetail::Atan2F<ZVecMathDetail::F4>(y, x); }
 
 static inline __m256 ZVecLog(__m256 t) { return ZVecMathDetail::LogF<ZVecMathDetail::F8>(t); }
 static inline __m128 ZVecLog(__m128 t) { return ZVecMathDetail::LogF<ZVecMathDetail::F4>(t); }

@@ -255,8 +255,12 @@ void ZBitmap::LoadPNG(ZStream& stream) {
 }
 
 void ZBitmap::SavePNG(const ZStringT<60>& path) {
-  ZFileStream stream(path, ZFileStream::ModeWrite | ZFileStream::ModeCreate);
+  // Refused before a temporary exists; the old file is replaced only by a
+  // complete picture.
+  if (Size.x < 1 || Size.y < 1 || !Storage) throw ZException("", "Empty image cannot be saved to PNG.");
+  ZReplacingFileStream stream(path);
   SavePNG(stream);
+  stream.Commit();
 }
 
 void ZBitmap::SavePNG(ZStream& stream) {

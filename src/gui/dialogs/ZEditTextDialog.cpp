@@ -88,3 +88,19 @@ ZEditTextDialog* ZShowEditText(ZControl& control, const ZStringT<60>& caption, c
   }
   return dialog;
 }
+
+// Stand-in until the window with the information field exists: answers as
+// a cancelled window, leaving both texts as they were.
+bool ZShowEditTextAndInfo(ZControl& control, const ZStringT<60>& caption, ZStringT<60>& text,
+                          const ZStringT<60>& infoLabel, ZStringT<60>& info, char cancelButton,
+                          ZCharFilter::Interface& filter, char password) {
+  (void)control;
+  (void)caption;
+  (void)text;
+  (void)infoLabel;
+  (void)info;
+  (void)cancelButton;
+  (void)filter;
+  (void)password;
+  return false;
+}

@@ -45,3 +45,10 @@ public:
 ZEditTextDialog* ZShowEditText(ZControl& control, const ZStringT<60>& caption, const ZStringT<60>& text,
                                ZEvent<ZOnStringParams>::Handler handler, char cancelButton,
                                ZCharFilter::Interface& filter, char password);
+
+// The name-and-information window "EditDialogWithInfo" run modally over
+// control: text and info in and out (written back on Ok only), the second
+// field labelled infoLabel. True on Ok.
+bool ZShowEditTextAndInfo(ZControl& control, const ZStringT<60>& caption, ZStringT<60>& text,
+                          const ZStringT<60>& infoLabel, ZStringT<60>& info, char cancelButton,
+                          ZCharFilter::Interface& filter, char password);

@@ -76,7 +76,7 @@ void ZBaseStylePresetManager::SetStyleName(ZStringT<60>& name) {
 void ZBaseStylePresetManager::LoadColorScheme(const ZStringT<60>& managerName, int index, ZXmlItem& out) {
   ZBaseStylePresetManager manager;
   manager.Initialize(manager, managerName, nullptr, ZStringT<60>());
+  manager.LoadXML();
   ZPresetManager::Lister lister(manager);
-  lister.Refresh();
   lister.GetItemExtracted(index, out);
 }

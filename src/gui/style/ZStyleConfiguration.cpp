@@ -155,7 +155,7 @@ ZTexturedStyleConfiguration::ZTexturedStyleConfiguration(ZControl& caller, ZText
       "delay, grey-blue for modulation, red for limiting, saturation and distortion, cyan or yellow for stereo, "
       "purple or pink for time, pitch and unison, and grey for utilities."));
   rest->Add(*ColorPanel);
-  PresetManager.CreateCaptionButton(*ColorPanel);
+  PresetManager.CreateCaptionButton(*ColorPanel, 1, false, true, true);
   PresetManager.OnChange.AddAvoidDuplicates(static_cast<ZControl*>(this), &ZControl::OnChangeForward);
 
   for (int i = 0; i < 5; ++i) Colors[i] = style.ConfiguredMainColors[i];

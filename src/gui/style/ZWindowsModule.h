@@ -332,6 +332,10 @@ public:
   // is written to the settings file. False without a style or on an error.
   bool EnsureWindowFitsTheScreen(ZControl& window, bool save, ZVector2DT<int> margin);
 
+  // Set to 1 by a new plug-in editor window before it is fitted to the
+  // screen (the module keeps its style settings).
+  int32 PluginWindowFitting = 0;
+
   // Where the style settings came from: 1 the module's own file, 0 the
   // shared file, -1 the load failed.
   int32 SettingsOrigin = 0;

@@ -232,6 +232,10 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
     const bool on = TransitionRunning ? TransitionDirection > 0 : TransitionPosition >= 0.5;
     const double value = ValueParameter.GetParameterProcessing();
     if (on == (value < 0.5)) {
+      // The edited value is written under the owner's state lock, as host
+      // automation writes it (only tried): busy, the next block starts it.
+      ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);
+      if (!state.IsHeld()) return true;
       TransitionRunning = true;
       const bool up = ValueParameter.GetParameterEdited() >= 0.5;
       TransitionDirection = up ? 1 : -1;
@@ -250,8 +254,10 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
   const double rate = Owner ? Owner->GetSampleRate() : 0;
   const bool pending = mPending.load(std::memory_order_relaxed);
   if (TransitionRunning) {
-    ZTryLocker lock(Lock, 1);
-    if (!lock.IsHeld()) {
+    // The state lock for the trigger's edited value (see above), then the set.
+    ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);
+    ZTryLocker lock(state.IsHeld() ? &Lock : nullptr, 1);
+    if (!state.IsHeld() || !lock.IsHeld()) {
       mPending.store(true, std::memory_order_relaxed);
       return;
     }
@@ -292,6 +298,9 @@ void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
     }
   if (!first) return;
   ZMultiParameterItem& b = *first;
+  // The meter's edited value is written under the owner's state lock.
+  ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);
+  if (!state.IsHeld()) return;
   if (!b.ExpressionLock.Enter(false, 0, false)) return;
   const bool active = b.ExpressionEnabled && b.Expression && !b.Expression->Identity;
   if (active) b.FillReferences(Bindings);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -145,6 +147,23 @@ TEST_F(ZArrayCombineTest, DryWetMatchesReference) {
         ExpectClose(portable.data() + off, e, Label("portable", n, off));
         ExpectClose(dst.data() + off, portable.data() + off, e, Label(m.name, n, off));
       }
+    }
+  }
+}
+
+// Whatever the destination's offset from a vector boundary (and so however
+// long the element-wise head), every element is the one a call over that
+// element alone gives, to the bit.
+TEST_F(ZArrayCombineTest, DryWetHeadAndVectorsAgreeToTheBit) {
+  const int n = 300;
+  auto dry = Random(n + 8), wet = Random(n + 8), mix = Random(n + 8, 0, 1);
+  for (auto& m : ZRUNNABLE_MEMBERS(ZArray_DryWet_Float)) {
+    for (int off = 0; off < 8; ++off) {
+      std::vector<float> whole(n + 8), single(n + 8);
+      m.fn(whole.data() + off, dry.data() + off, wet.data() + off, n, mix.data() + off);
+      for (int i = off; i < off + n; ++i) m.fn(single.data() + i, dry.data() + i, wet.data() + i, 1, mix.data() + i);
+      for (int i = off; i < off + n; ++i)
+        ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(single[i])) << m.name << " offset " << off << " at " << i;
     }
   }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -59,6 +61,8 @@ std::vector<Case> Cases() {
       {"SubtractFrom", MEMBERS(ZArray_SubtractFrom_Float, d, s, n, kA),
        [](float, float x, ptrdiff_t, bool) { return kA - x; }},
       {"Limit", MEMBERS(ZArray_Limit_Float, d, s, n, kLower, kUpper),
+       [](float, float x, ptrdiff_t, bool) { return Clamp(x); }},
+      {"LimitSilencingNaN", MEMBERS(ZArray_LimitSilencingNaN_Float, d, s, n, kLower, kUpper),
        [](float, float x, ptrdiff_t, bool) { return Clamp(x); }},
       {"MultiplyIncreasing", MEMBERS(ZArray_MultiplyIncreasing_Float, d, s, n, kStart, kStep),
        [](float, float x, ptrdiff_t i, bool) { return x * G(i); }, true},
@@ -307,6 +311,23 @@ TEST(ZArrayGain, SpecialValues) {
     for (int i = 0; i < 40; ++i) {
       EXPECT_EQ(out1[i], (i % 3 == 0) ? 1.0f : (i % 3 == 1 ? -1.0f : 0.5f)) << m.name;
       EXPECT_EQ(out2[i], 2.0f) << m.name; // the lower bound is applied last
+    }
+  }
+  // NaN of either sign becomes +0, infinities keep their side, in one pass
+  // and in place.
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_LimitSilencingNaN_Float)) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int n : {1, 3, 8, 9, 17, 40}) {
+      std::vector<float> v(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        const float values[] = {nan, -nan, inf, -inf, 3.0f, -0.5f, -0.0f};
+        v[size_t(i)] = values[i % 7];
+      }
+      m.fn(v.data(), v.data(), n, -1.0f, 1.0f);
+      for (int i = 0; i < n; ++i) {
+        const float want[] = {0.0f, 0.0f, 1.0f, -1.0f, 1.0f, -0.5f, -0.0f};
+        EXPECT_EQ(std::bit_cast<uint32_t>(v[size_t(i)]), std::bit_cast<uint32_t>(want[i % 7])) << m.name << " " << i;
+      }
     }
   }
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_AddAndConvertFloat_Float)) {

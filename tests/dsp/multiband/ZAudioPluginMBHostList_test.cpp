@@ -130,9 +130,7 @@ TEST_F(MultibandHostListTest, AltHeldOverTheShownEditorLinksAsTheSwitchDoes) {
   };
   const int source = IndexOf(ids, u"Band 2 - Param 1");
   ZRecordingWindowSystem system;
-  struct HostControl : ZControl {};
-  HostControl host;
-  mb.SetEditorWindow(std::unique_ptr<ZAudioPlugin::ZPluginWindow>(mb.CreatePluginWindowObject(host, "Editor")));
+  mb.SetEditorWindow(std::unique_ptr<ZAudioPlugin::ZPluginWindow>(mb.CreatePluginWindowObject(mb.GetEditorParentControl(), "Editor")));
   struct Case {
     int Buttons;
     bool Shown;

@@ -109,4 +109,29 @@ TEST(ZBitmapLoadTest, SavePngReadsBack) {
   EXPECT_EQ(Words(fromFile), Words(direct));
 }
 
+// Refused saves over an existing picture leave it byte for byte, and no
+// temporary beside it.
+TEST(ZBitmapPNG, RefusedSaveKeepsTheOldFile) {
+  ZTempFolder temp;
+  const std::string path = temp / "picture.png";
+  ZBitmap old;
+  old.Create(ZVector2DT<int>(3, 2));
+  old.SavePNG(P(path));
+  const std::string bytes = ZTempFolder::Get(path);
+  ASSERT_FALSE(bytes.empty());
+  ZBitmap empty, noWidth, noHeight;
+  noWidth.Create(ZVector2DT<int>(0, 4));
+  noHeight.Create(ZVector2DT<int>(4, 0));
+  const struct {
+    const char* Name;
+    ZBitmap* Bitmap;
+  } cases[] = {{"never created", &empty}, {"no width", &noWidth}, {"no height", &noHeight}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(CatchZ([&] { c.Bitmap->SavePNG(P(path)); }), (ZCaught{"Empty image cannot be saved to PNG.", 0}));
+    EXPECT_EQ(ZTempFolder::Get(path), bytes);
+    EXPECT_EQ(temp.Names(), std::vector<std::string>{"picture.png"});
+  }
+}
+
 }  // namespace

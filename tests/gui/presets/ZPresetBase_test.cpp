@@ -8,52 +8,19 @@
 
 namespace {
 
-struct HookCall {
-  ZPresetBase* Base = nullptr;
-  ZXmlItem* Item = nullptr;
-  int Kind = 0;
-  ZControl* Control = nullptr;
-  char Flags = 0;
-  ZStringT<60> Name;
-  bool Result = false;
-};
-HookCall Call;
-
 struct TestControl : ZControl {};
 
-bool RecordingHook(ZPresetBase& base, ZXmlItem& item, int kind, ZControl& control, char flags,
-                   const ZStringT<60>& name) {
-  Call.Base = &base;
-  Call.Item = &item;
-  Call.Kind = kind;
-  Call.Control = &control;
-  Call.Flags = flags;
-  Call.Name = name;
-  return Call.Result;
-}
-
-TEST(ZPresetBase, SavePresetAsksThroughTheHook) {
+TEST(ZPresetBase, TheDefaultSavingWritesOnlyANameAndNothingWhenSilentOrCancelled) {
   ZPresetBase base;
-  ZXmlItem item;
   TestControl control;
-  const ZStringT<60> name("Bright");
-
-  ASSERT_EQ(ZPresetBaseHooks::SavePreset, nullptr);
-  EXPECT_FALSE(base.SavePreset(item, 2, control, 1, name));
-
-  ZPresetBaseHooks::SavePreset = &RecordingHook;
-  for (bool answer : {true, false}) {
-    Call = HookCall();
-    Call.Result = answer;
-    EXPECT_EQ(base.SavePreset(item, 2, control, 1, name), answer);
-    EXPECT_EQ(Call.Base, &base);
-    EXPECT_EQ(Call.Item, &item);
-    EXPECT_EQ(Call.Kind, 2);
-    EXPECT_EQ(Call.Control, &control);
-    EXPECT_EQ(Call.Flags, 1);
-    EXPECT_EQ(Call.Name.Compare(name), 0);
+  for (char silent : {char(1), char(0)}) {
+    ZXmlItem item(ZStringT<60>("preset"));
+    item.SetAttribute("info", ZVariant(ZStringT<60>("kept")));
+    // Without a system window the naming window ends cancelled.
+    EXPECT_EQ(base.SavePreset(item, 4, control, silent, ZStringT<60>()), silent != 0);
+    EXPECT_FALSE(item.HasAttribute("name"));
+    EXPECT_EQ(item.GetAttributes().GetCount(), 1);
   }
-  ZPresetBaseHooks::SavePreset = nullptr;
 }
 
 TEST(ZPresetBase, ThePreviewIsThePresetsName) {

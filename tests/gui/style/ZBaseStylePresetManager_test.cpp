@@ -126,7 +126,7 @@ TEST(StyleColorSchemes, ASavedSchemeLoadsIntoAnotherStyleDirectlyAndThroughItsSe
   TestStyle target;
   target.UpperCase = 1;
   manager.Style = &target;
-  EXPECT_TRUE(manager.LoadPreset(scheme, nullptr));
+  EXPECT_TRUE(manager.ZBaseStylePresetManagerBase::LoadPreset(scheme, nullptr));
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(target.MainColors[i], configured[i]) << i;
     EXPECT_EQ(target.ConfiguredMainColors[i], configured[i]) << i;
@@ -153,10 +153,10 @@ TEST(StyleColorSchemes, MissingAttributesOfASchemeTakeTheirDefaults) {
   style.UpperCase = 0;
   ZBaseStylePresetManager manager;
   ZXmlItem empty = Preset({});
-  EXPECT_FALSE(manager.LoadPreset(empty, nullptr));  // no style yet
+  EXPECT_FALSE(manager.ZBaseStylePresetManagerBase::LoadPreset(empty, nullptr));  // no style yet
   EXPECT_EQ(style.InvertColors, 1);
   manager.Style = &style;
-  EXPECT_TRUE(manager.LoadPreset(empty, nullptr));
+  EXPECT_TRUE(manager.ZBaseStylePresetManagerBase::LoadPreset(empty, nullptr));
   EXPECT_EQ(style.InvertColors, 0);
   EXPECT_EQ(style.UpperCase, 1);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Hex(style.MainColors[i]), "7F7F7FFF");
@@ -164,7 +164,7 @@ TEST(StyleColorSchemes, MissingAttributesOfASchemeTakeTheirDefaults) {
 
   // The flags are read as integers into the 8-bit fields.
   ZXmlItem flags = Preset({{"InvertColors", "257"}, {"EnableUpperCase", "0"}, {"MainColor3", "102030"}});
-  manager.LoadPreset(flags, nullptr);
+  manager.ZBaseStylePresetManagerBase::LoadPreset(flags, nullptr);
   EXPECT_EQ(style.InvertColors, 1);
   EXPECT_EQ(style.UpperCase, 0);
   EXPECT_EQ(Hex(style.MainColors[3]), "102030FF");

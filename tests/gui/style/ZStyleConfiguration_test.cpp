@@ -245,10 +245,11 @@ TEST_F(StyleConfiguration, TheWindowShowsTheStyleInUseItsSizeColoursAndFlags) {
   EXPECT_EQ(Narrow(static_cast<ZLabel*>(w.ColorButtons[1]->Label)->GetContent(nullptr, V()).GetText()),
             "Title & border");
 
-  // The colour panel's caption: the scheme button, Invert, Upper-case.
-  ASSERT_EQ(w.ColorPanel->CaptionButtons.GetCount(), 3);
-  EXPECT_EQ(Narrow(w.ColorPanel->CaptionButtons[0]->Name), "Presets");
-  EXPECT_EQ(w.ColorPanel->CaptionButtons[1], w.InvertButton);
+  // The colour panel's caption: the scheme buttons, Invert, Upper-case.
+  ASSERT_EQ(w.ColorPanel->CaptionButtons.GetCount(), 6);
+  const char* const schemeButtons[] = {"Presets", "Previous", "Next", "Random"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Narrow(w.ColorPanel->CaptionButtons[i]->Name), schemeButtons[i]);
+  EXPECT_EQ(w.ColorPanel->CaptionButtons[4], w.InvertButton);
   EXPECT_EQ(Narrow(w.InvertButton->Name), "InvertColors");
   EXPECT_EQ(Narrow(w.UpperCaseButton->Name), "EnableUpperCase");
   EXPECT_EQ(w.InvertButton->IsSwitched(), Style->InvertColors != 0);
@@ -379,7 +380,11 @@ TEST_F(StyleConfiguration, LoadingASchemeKeepsStyleAndSizeAndRefreshesTheButtons
   } heard;
   w.OnChange.Add(&heard, &Heard::OnChange);
 
-  w.PresetManager.LoadPresetByIndex(1);
+  w.PresetManager.LoadXML();
+  ZPointerList<ZXmlItem, 0> schemes;
+  ZPresetManager::GetPresetList(w.PresetManager.Library, schemes);
+  ASSERT_EQ(schemes.GetCount(), 2);
+  EXPECT_TRUE(w.PresetManager.ZPresetManager::LoadPreset(*schemes[1], nullptr));
   ZTestDrainUi();
   EXPECT_EQ(Hexes(Current().ConfiguredMainColors), second);
   EXPECT_EQ(Hexes(w.Colors), second);
@@ -391,13 +396,11 @@ TEST_F(StyleConfiguration, LoadingASchemeKeepsStyleAndSizeAndRefreshesTheButtons
   // The window's own change notification follows the scheme.
   EXPECT_EQ(heard.Count, 1);
 
-  // A scheme that is not there changes nothing.
-  try {
-    w.PresetManager.LoadPresetByIndex(2);
-    ADD_FAILURE() << "no exception";
-  } catch (const ZException& e) {
-    EXPECT_EQ(Narrow(e.GetMessage()), "Preset hasn't been found.");
-  }
+  // A scheme that cannot be read changes nothing.
+  ZXmlItem damaged(ZStringT<60>("preset"));
+  damaged.SetAttribute("compressed", ZVariant(char(1)));
+  damaged.SetValue("not zlib", 8, 0);
+  EXPECT_FALSE(w.PresetManager.ZPresetManager::LoadPreset(damaged, nullptr));
   ZTestDrainUi();
   EXPECT_EQ(Hexes(Current().ConfiguredMainColors), second);
   EXPECT_EQ(heard.Count, 1);
@@ -429,22 +432,20 @@ TEST_F(StyleConfiguration, ASharedStyleIsCopiedAndTheWindowFollowsTheCopy) {
 
 TEST_F(StyleConfiguration, TheSchemeManagersWindowNeverShrinksBecauseOfAStyleChange) {
   ZTexturedStyleConfiguration& w = Open();
-  auto* presets = new ZControl(Module->GetRootControl(), ZStringT<60>("Presets"));
-  std::unique_ptr<ZControl> owned(presets);
-  presets->MakeWindow(nullptr, ZStringT<60>("Presets"), 1, V(20, 20), V(240, 180), 0);
-  presets->Show();
+  w.PresetManager.ShowPresetWindow(w, false);
+  ZControl* presets = w.PresetManager.Window;
+  ASSERT_NE(presets, nullptr);
   presets->SetSize(V(240, 180));
-  w.PresetManager.Window = presets;
   System->Take();
 
   ChooseSize("60%");
   EXPECT_GE(presets->Size.x, 240);
   EXPECT_GE(presets->Size.y, 180);
   const std::vector<std::string> calls = System->Take();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "Activate Presets"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "Activate ZPresetWindow"), calls.end());
 
   // Without the manager's window, the configuration window is activated.
-  w.PresetManager.Window = nullptr;
+  w.PresetManager.DestroyPresetWindow();
   ChooseSize("100%");
   const std::vector<std::string> later = System->Take();
   EXPECT_NE(std::find(later.begin(), later.end(), "Activate ZBaseStyleConfiguration"), later.end());

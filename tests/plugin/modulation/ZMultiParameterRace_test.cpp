@@ -12,6 +12,7 @@
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZRaceTest.h"
+#include "support/ZThreadWatch.h"
 
 namespace ZMultiParameterRaceTests {
 
@@ -95,15 +96,44 @@ TEST_F(MultiParameterRaceTest, AutomatedBlocksNeitherAllocateNorWait) {
     host.QueueAutomation(n % 256, a, (n % 10) / 10.0);
     host.QueueAutomation(7, b, (n % 5) / 4.0);
     host.QueueAutomation(0, c, n % 8 < 4 ? 1.0 : 0.0);
-    const long long allocated = ZTestThreadAllocations();
-    const int64 waited = ZLockWaitCount();
+    const ZThreadWatchCount before = ZThreadWatchRead();
     host.ProcessBlock(in.Get(), out.Get(), 256);
-    allocations += ZTestThreadAllocations() - allocated;
-    waits += ZLockWaitCount() - waited;
+    const ZThreadWatchCount during = ZThreadWatchRead() - before;
+    allocations += during.Allocations();
+    waits += during.Waits();
   }
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(waits, 0);
   EXPECT_GT(first.AppliedValue, 0.0);
+}
+
+// Host automation of a switching macro control on the audio thread (its
+// transitions write the edited value) against the user-interface side: the
+// queued change events report the value to the host, edits hold the state
+// lock around the setters, loads rebuild the registry the reports count.
+TEST_F(MultiParameterRaceTest, SwitchTransitionsRaceTheReportsToTheHost) {
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ZAudioPlugin::ZMultiParameter& macro = *plugin.GetMultiParameters()[0];
+  Bind(plugin, macro, ZStringT<60>("Drive"), nullptr);
+  macro.Mode = ZAudioPlugin::ZMultiParameter::ModeSwitch;
+  macro.SwitchTime.SetParameterEdited(0.001);
+  ASSERT_TRUE(ZSaveAndLoad(host));
+  const int index = plugin.GetParameterIndex(macro.ValueParameter);
+  ASSERT_GE(index, 0);
+  const int blocks = ZRunRace(
+      host, [&](int n) { host.QueueAutomation(n % 256, index, n % 6 < 3 ? 1.0 : 0.0); },
+      [&](int round) {
+        {
+          ZLockerT<1> state(plugin.GetStateLock(), true, 1);
+          if (plugin.Mix.SetParameterEdited((round % 7) / 7.0)) plugin.Mix.NotifyChanged(true, false, true);
+        }
+        if (round % 5 == 0) {
+          EXPECT_TRUE(ZSaveAndLoad(host));
+        }
+        host.Tick();
+      });
+  EXPECT_GT(blocks, 0);
 }
 
 }  // namespace ZMultiParameterRaceTests

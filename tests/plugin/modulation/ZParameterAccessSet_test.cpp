@@ -108,11 +108,6 @@ TEST_F(ParameterAccessSetTest, FailedPresetLoadReleasesTheStateLockAndShowsTheLo
   EXPECT_TRUE(free);
 }
 
-bool SavesName(ZPresetBase&, ZXmlItem& item, int, ZControl&, char, const ZStringT<60>& name) {
-  item.SetAttribute("name", ZVariant(name));
-  return true;
-}
-
 TEST_F(ParameterAccessSetTest, PresetSavingWritesTheBindingsAfterTheName) {
   GainPlugin plugin;
   MultiSet set(plugin);
@@ -121,13 +116,12 @@ TEST_F(ParameterAccessSetTest, PresetSavingWritesTheBindingsAfterTheName) {
   set.Bindings.Add(binding);
   struct Owner : ZControl {} control;
   ZXmlItem item("Preset");
-  ZPresetBaseHooks::SavePreset = nullptr;
+  // The naming window cancelled (no system window): nothing is written.
   EXPECT_FALSE(set.SavePreset(item, 0, control, 0, ZStringT<60>("Mine")));
   EXPECT_FALSE(item.HasSubItem(ZStringT<60>("Parameter")));
-  ZPresetBaseHooks::SavePreset = SavesName;
-  EXPECT_TRUE(set.SavePreset(item, 0, control, 0, ZStringT<60>("Mine")));
-  ZPresetBaseHooks::SavePreset = nullptr;
-  EXPECT_EQ(U16(item.GetAttribute("name", ZStringT<60>())), u"Mine");
+  // Silent: no name asked, the bindings written.
+  EXPECT_TRUE(set.SavePreset(item, 0, control, 1, ZStringT<60>("Mine")));
+  EXPECT_FALSE(item.HasAttribute("name"));
   ASSERT_TRUE(item.HasSubItem(ZStringT<60>("Parameter")));
 
   MultiSet loaded(plugin);

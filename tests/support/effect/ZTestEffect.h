@@ -31,6 +31,7 @@ public:
   void Setup() override;
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
   ZPluginWindow* CreatePluginWindowObject(ZControl& parent, const ZStringT<60>& name) override;
+  bool InitializeZWindows() override { return true; }
   void LoadUpdate() override { ZAudioPlugin::LoadUpdate(); }
   void LoadUpdateGUI() override { ZAudioPlugin::LoadUpdateGUI(); }
 

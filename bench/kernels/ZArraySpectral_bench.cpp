@@ -1,0 +1,115 @@
+// The spectral kernels in one run: the portable member (the C library per
+// element, what the stand-ins ran before), the AVX2 member and, where SLEEF
+// is installed, its AVX2 functions over the same buffers, timed in turn
+// within every iteration. Counters: the medians in ns per call, the speed-up
+// of the AVX2 member over the portable one and over SLEEF, and the load.
+//
+//   taskset -c 3 build/release/bench/bench_kernels --benchmark_filter=Spectral
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "ZVecMathLoops.h"
+#include "../ZAlternated.h"
+#include "core/ZSystemInformation.h"
+#include "dsp/kernels/ZArraySpectral.h"
+
+namespace {
+
+struct Data {
+  explicit Data(int n) : Pairs(2 * size_t(n)), Floats(2 * size_t(n)), Mags(size_t(n)), Phases(size_t(n)),
+                         X(size_t(n)), S(size_t(n)), C(size_t(n)) {
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> part(-2.0f, 2.0f), phase(-3.14159f, 3.14159f);
+    for (float& v : Pairs) v = part(rng);
+    for (float& v : Mags) v = std::fabs(part(rng));
+    for (float& v : Phases) v = phase(rng);
+    for (double& v : X) v = double(phase(rng)) * 3;
+  }
+  std::vector<float> Pairs, Floats, Mags, Phases;
+  std::vector<double> X, S, C;
+};
+
+using Call = void (*)(Data&, int n);
+
+struct Contenders {
+  const char* Name;
+  Call Portable, AVX2, Sleef;
+};
+
+const Contenders List[] = {
+    {"Phase", [](Data& d, int n) { ZArray_Phase_Complex_Default(d.Mags.data(), d.Pairs.data(), n); },
+     [](Data& d, int n) { ZArray_Phase_Complex_AVX2(d.Mags.data(), d.Pairs.data(), n); },
+#if VANDRELL_HAVE_SLEEF
+     [](Data& d, int n) { ZBenchSleefPhase(d.Pairs.data(), d.Mags.data(), n); }},
+#else
+     nullptr},
+#endif
+    {"Magnitude", [](Data& d, int n) { ZArray_Magnitude_Complex_Default(d.Mags.data(), d.Pairs.data(), n); },
+     [](Data& d, int n) { ZArray_Magnitude_Complex_AVX2(d.Mags.data(), d.Pairs.data(), n); }, nullptr},
+    {"CartToPolar",
+     [](Data& d, int n) { ZArray_CartToPolar_Complex_Default(d.Mags.data(), d.Phases.data(), d.Pairs.data(), n); },
+     [](Data& d, int n) { ZArray_CartToPolar_Complex_AVX2(d.Mags.data(), d.Phases.data(), d.Pairs.data(), n); },
+     nullptr},
+    {"PolarToCart",
+     [](Data& d, int n) { ZArray_PolarToCart_Complex_Default(d.Floats.data(), d.Mags.data(), d.Phases.data(), n); },
+     [](Data& d, int n) { ZArray_PolarToCart_Complex_AVX2(d.Floats.data(), d.Mags.data(), d.Phases.data(), n); },
+     nullptr},
+    {"SinCosDouble", [](Data& d, int n) { ZArray_SinCos_Double_Default(d.S.data(), d.C.data(), d.X.data(), n); },
+     [](Data& d, int n) { ZArray_SinCos_Double_AVX2(d.S.data(), d.C.data(), d.X.data(), n); },
+#if VANDRELL_HAVE_SLEEF
+     [](Data& d, int n) { ZBenchSleefSinCosD(d.X.data(), d.S.data(), d.C.data(), n); }},
+#else
+     nullptr},
+#endif
+};
+
+
+// Arguments: contender index, element count.
+void BM_SpectralKernels(benchmark::State& state) {
+  if (ZSystemInformationBase::GetInstructionSet() < 8) {
+    state.SkipWithError("no AVX2 on this processor");
+    return;
+  }
+  _mm_setcsr(_mm_getcsr() | 0x8040);
+  const Contenders& k = List[state.range(0)];
+  const int n = int(state.range(1));
+  Data data(n);
+  const int repeat = std::max(1, 16384 / n);
+  std::vector<double> portable, avx2, sleef;
+  for (auto _ : state) {
+    const double p = ZBenchNanoseconds([&] { k.Portable(data, n); }, repeat);
+    const double a = ZBenchNanoseconds([&] { k.AVX2(data, n); }, repeat);
+    const double s = k.Sleef ? ZBenchNanoseconds([&] { k.Sleef(data, n); }, repeat) : 0.0;
+    portable.push_back(p);
+    avx2.push_back(a);
+    sleef.push_back(s);
+    state.SetIterationTime((p + a + s) * repeat * 1e-9);
+  }
+  double load[1] = {0};
+  getloadavg(load, 1);
+  state.counters["libm_ns"] = ZBenchMedian(portable);
+  state.counters["avx2_ns"] = ZBenchMedian(avx2);
+  state.counters["libm/avx2"] = ZBenchMedian(portable) / ZBenchMedian(avx2);
+  if (k.Sleef) {
+    state.counters["sleef_ns"] = ZBenchMedian(sleef);
+    state.counters["sleef/avx2"] = ZBenchMedian(sleef) / ZBenchMedian(avx2);
+  }
+  state.counters["load"] = load[0];
+  state.SetLabel(k.Name);
+}
+
+void Arguments(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < int(std::size(List)); ++k)
+    for (int n : {512, 2048}) b->Args({k, n});
+  b->UseManualTime()->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_SpectralKernels)->Apply(Arguments);
+
+}  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+// Per-bin kernels of the spectral modules: phase, magnitude and the polar
+// forms of interleaved complex values (re, im pairs), and sine and cosine of
+// doubles. Any thread; no lock; nothing allocates. A count of 0 or less
+// touches nothing.
+//
+// ZArray_Phase_Complex(dst, src, count)
+//   dst[i] = atan2(src[2i + 1], src[2i]).
+// ZArray_Magnitude_Complex(dst, src, count)
+//   dst[i] = |src pair i|: the root of the sum of the squares in double,
+//   narrowed to float (no overflow or underflow on the way); an infinite
+//   part gives +inf even beside a NaN one.
+// ZArray_CartToPolar_Complex(magnitudes, phases, src, count)
+//   both of the above. Either output may start where src starts.
+// ZArray_PolarToCart_Complex(dst, magnitudes, phases, count)
+//   dst pair i = (magnitudes[i] cos phases[i], magnitudes[i] sin phases[i]).
+//   dst must not overlap the inputs.
+// ZArray_SinCos_Double(sines, cosines, src, count)
+//   sines[i] = sin src[i], cosines[i] = cos src[i]. Either output may be src.
+//
+// The portable build calls the C library for the angles, sines and cosines.
+// The AVX2 builds compute them inline over whole vectors (the last partial
+// vector too, so every element gets the same formula): the phase within
+// 2 ulp of the exact angle with the C library's signs for +-0 and infinite
+// parts; float sine and cosine within 2 ulp of the exact value times the
+// magnitude's rounding, for |phase| up to 8192; double sine and cosine
+// within 2 ulp for |x| up to 2^28 (beyond, within 2^-40 absolute up to
+// 2^30; larger arguments give sin 0, cos 1). Magnitudes are the same in
+// every build. NaN in gives NaN out; angles of infinite arguments are NaN.
+#include "dsp/kernels/ZKernel.h"
+
+#define ZARRAY_SPECTRAL_KERNELS(X)                                                                        \
+  X(void, ZArray_Phase_Complex, (float* dst, const float* src, int count), (dst, src, count))             \
+  X(void, ZArray_Magnitude_Complex, (float* dst, const float* src, int count), (dst, src, count))         \
+  X(void, ZArray_CartToPolar_Complex, (float* magnitudes, float* phases, const float* src, int count),    \
+    (magnitudes, phases, src, count))                                                                     \
+  X(void, ZArray_PolarToCart_Complex, (float* dst, const float* magnitudes, const float* phases, int count), \
+    (dst, magnitudes, phases, count))                                                                     \
+  X(void, ZArray_SinCos_Double, (double* sines, double* cosines, const double* src, int count),         \
+    (sines, cosines, src, count))
+
+ZARRAY_SPECTRAL_KERNELS(ZKERNEL_DECLARE)

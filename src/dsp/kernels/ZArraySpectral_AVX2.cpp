@@ -1,0 +1,149 @@
+#include "dsp/kernels/ZKernelBuild.h"
+#include "dsp/kernels/ZArraySpectralBuild.h"
+#include "dsp/kernels/ZVecMath.h"
+
+#include <cstring>
+
+// AVX2 build: 8 values per step; the last partial step runs the same vector
+// code on a copy padded with zeros, so every element gets the same formula.
+// Each step reads all of its input before it stores, so an output starting
+// where the input starts is safe.
+namespace {
+
+// 8 interleaved pairs into real and imaginary parts, lanes in the order
+// 0 1 4 5 | 2 3 6 7 (the unpacks in Interleave restore memory order).
+inline void Split(const float* src, __m256& re, __m256& im) {
+  const __m256 a = _mm256_loadu_ps(src), b = _mm256_loadu_ps(src + 8);
+  re = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  im = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+inline void Interleave(float* dst, __m256 re, __m256 im) {
+  _mm256_storeu_ps(dst, _mm256_unpacklo_ps(re, im));
+  _mm256_storeu_ps(dst + 8, _mm256_unpackhi_ps(re, im));
+}
+
+// Lane order 0 1 4 5 2 3 6 7 back to 0 .. 7.
+inline __m256 InOrder(__m256 v) {
+  return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// |re, im| in double halves; an infinite part beside a NaN gives +inf.
+inline __m128 MagnitudeHalf(__m128 re, __m128 im) {
+  const __m256d r = _mm256_cvtps_pd(re), i = _mm256_cvtps_pd(im);
+  return _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_fmadd_pd(r, r, _mm256_mul_pd(i, i))));
+}
+
+inline __m256 Magnitude(__m256 re, __m256 im) {
+  __m256 m = _mm256_set_m128(MagnitudeHalf(_mm256_extractf128_ps(re, 1), _mm256_extractf128_ps(im, 1)),
+                             MagnitudeHalf(_mm256_castps256_ps128(re), _mm256_castps256_ps128(im)));
+  const __m256 nan = _mm256_cmp_ps(m, m, _CMP_UNORD_Q);
+  if (_mm256_movemask_ps(nan) != 0) {
+    const __m256 inf = _mm256_set1_ps(__builtin_inff()), sign = _mm256_set1_ps(-0.0f);
+    const __m256 infinite = _mm256_or_ps(_mm256_cmp_ps(_mm256_andnot_ps(sign, re), inf, _CMP_EQ_OQ),
+                                         _mm256_cmp_ps(_mm256_andnot_ps(sign, im), inf, _CMP_EQ_OQ));
+    m = _mm256_blendv_ps(m, inf, infinite);
+  }
+  return m;
+}
+
+// Runs step(in, out) over count elements of inWidth input and outWidth
+// output floats (or doubles) each: whole steps of 8 in place, the rest
+// through padded copies.
+template <class E, int InWidth, class Step>
+inline void ForSteps(const E* src, int count, Step step) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) step(src + InWidth * i, i, 8);
+  if (i < count) {
+    E in[8 * InWidth] = {};
+    std::memcpy(in, src + InWidth * i, sizeof(E) * size_t(InWidth) * size_t(count - i));
+    step(in, i, count - i);
+  }
+}
+
+// Stores n of 8 values, all when n is 8.
+template <class E, class V>
+inline void StoreN(E* dst, V v, int n, void (*store)(E*, V)) {
+  if (n == 8) {
+    store(dst, v);
+    return;
+  }
+  alignas(32) E out[8];
+  store(out, v);
+  std::memcpy(dst, out, sizeof(E) * size_t(n));
+}
+
+inline void StoreF(float* p, __m256 v) { _mm256_storeu_ps(p, v); }
+
+}  // namespace
+
+void ZK(ZArray_Phase_Complex)(float* dst, const float* src, int count) {
+  ForSteps<float, 2>(src, count, [dst](const float* in, int i, int n) {
+    __m256 re, im;
+    Split(in, re, im);
+    StoreN(dst + i, InOrder(ZVecAtan2(im, re)), n, StoreF);
+  });
+}
+
+void ZK(ZArray_Magnitude_Complex)(float* dst, const float* src, int count) {
+  ForSteps<float, 2>(src, count, [dst](const float* in, int i, int n) {
+    __m256 re, im;
+    Split(in, re, im);
+    StoreN(dst + i, InOrder(Magnitude(re, im)), n, StoreF);
+  });
+}
+
+void ZK(ZArray_CartToPolar_Complex)(float* magnitudes, float* phases, const float* src, int count) {
+  ForSteps<float, 2>(src, count, [magnitudes, phases](const float* in, int i, int n) {
+    __m256 re, im;
+    Split(in, re, im);
+    const __m256 m = InOrder(Magnitude(re, im)), p = InOrder(ZVecAtan2(im, re));
+    StoreN(magnitudes + i, m, n, StoreF);
+    StoreN(phases + i, p, n, StoreF);
+  });
+}
+
+void ZK(ZArray_PolarToCart_Complex)(float* dst, const float* magnitudes, const float* phases, int count) {
+  int i = 0;
+  auto step = [](float* out, const float* m, const float* p) {
+    // Real and imaginary parts come out in memory order; the unpacks pair
+    // lanes 0-3 and 4-7 of each half, so permute the inputs to 0 1 4 5 2 3 6 7.
+    const __m256 order = InOrder(_mm256_loadu_ps(p));  // InOrder is its own inverse
+    __m256 s, c;
+    ZVecSinCos(order, s, c);
+    const __m256 mo = InOrder(_mm256_loadu_ps(m));
+    Interleave(out, _mm256_mul_ps(mo, c), _mm256_mul_ps(mo, s));
+  };
+  for (; i + 8 <= count; i += 8) step(dst + 2 * i, magnitudes + i, phases + i);
+  if (i < count) {
+    float m[8] = {}, p[8] = {}, out[16];
+    const size_t n = size_t(count - i);
+    std::memcpy(m, magnitudes + i, sizeof(float) * n);
+    std::memcpy(p, phases + i, sizeof(float) * n);
+    step(out, m, p);
+    std::memcpy(dst + 2 * i, out, sizeof(float) * 2 * n);
+  }
+}
+
+void ZK(ZArray_SinCos_Double)(double* sines, double* cosines, const double* src, int count) {
+  auto step = [](double* s, double* c, const double* x) {
+    __m256d sa, ca, sb, cb;
+    const __m256d a = _mm256_loadu_pd(x), b = _mm256_loadu_pd(x + 4);
+    ZVecSinCos(a, sa, ca);
+    ZVecSinCos(b, sb, cb);
+    _mm256_storeu_pd(s, sa);
+    _mm256_storeu_pd(s + 4, sb);
+    _mm256_storeu_pd(c, ca);
+    _mm256_storeu_pd(c + 4, cb);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) step(sines + i, cosines + i, src + i);
+  if (i < count) {
+    double x[8] = {}, s[8], c[8];
+    const size_t n = size_t(count - i);
+    std::memcpy(x, src + i, sizeof(double) * n);
+    step(s, c, x);
+    std::memcpy(sines + i, s, sizeof(double) * n);
+    std::memcpy(cosines + i, c, sizeof(double) * n);
+  }
+}

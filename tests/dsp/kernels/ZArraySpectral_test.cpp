@@ -1,0 +1,280 @@
+#include "dsp/kernels/ZArraySpectral.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "accelerate/vDSP.h"
+#include "accelerate/vForce.h"
+#include "ipp/ipps.h"
+#include "support/KernelTest.h"
+
+namespace {
+
+constexpr float Inf = std::numeric_limits<float>::infinity();
+constexpr float Denormal = 1.0e-40f;
+constexpr float Smallest = std::numeric_limits<float>::denorm_min();
+constexpr float Huge = 3.0e38f;
+constexpr double Pi = 3.141592653589793;
+
+// The first n elements bit for bit.
+template <class T>
+bool Same(const T* a, const T* b, int n) {
+  return n <= 0 || std::memcmp(a, b, sizeof(T) * size_t(n)) == 0;
+}
+
+// The distance from the exact value in units of the float spacing there
+// (the subnormal spacing at least).
+double FloatUlps(float value, double exact) {
+  const float rounded = std::fabs(float(exact));
+  const double spacing =
+      rounded > 0 && std::isfinite(rounded) ? std::max(std::ldexp(1.0, std::ilogb(rounded) - 23), double(Smallest))
+                                            : double(Smallest);
+  return std::fabs(double(value) - exact) / spacing;
+}
+
+// Pairs over the whole float range (random signs and exponents) and the
+// edge values: signed zeros, subnormals, infinities, the +-pi boundary and
+// parts whose squares or sums leave the float range.
+std::vector<float> EdgeAndRandomPairs(int random) {
+  const float edges[] = {0.0f, -0.0f, 1.0f, -1.0f, Denormal, -Denormal, Smallest, -Smallest,
+                         Huge, -Huge, Inf, -Inf, 1.0e-30f, -1.0e-30f, 1.0e20f, -1.0e20f};
+  std::vector<float> pairs;
+  for (float re : edges)
+    for (float im : edges) {
+      pairs.push_back(re);
+      pairs.push_back(im);
+    }
+  // Just off the negative real axis: angles next to +-pi.
+  for (float im : {1.0e-7f, -1.0e-7f, 1.0e-38f, -1.0e-38f, 3.0e-45f, -3.0e-45f}) {
+    pairs.push_back(-1.0f);
+    pairs.push_back(im);
+  }
+  // Around the reduction's switch at tan(pi/8) and the diagonal.
+  for (float t : {0.41421354f, 0.41421357f, 0.4142136f, 0.99999994f, 1.0000001f}) {
+    pairs.push_back(1.0f);
+    pairs.push_back(t);
+    pairs.push_back(-t);
+    pairs.push_back(1.0f);
+  }
+  std::mt19937 rng(91);
+  std::uniform_int_distribution<int> exponent(-150, 127);
+  std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+  std::bernoulli_distribution negative(0.5);
+  for (int i = 0; i < random; ++i)
+    for (int part = 0; part < 2; ++part) {
+      const double v = std::ldexp(mantissa(rng), exponent(rng));
+      pairs.push_back(float(negative(rng) ? -v : v));
+    }
+  // Ordinary spectra: parts of similar size.
+  std::uniform_real_distribution<double> ordinary(-4.0, 4.0);
+  for (int i = 0; i < random; ++i) pairs.push_back(float(ordinary(rng)));
+  if (pairs.size() % 2) pairs.push_back(0.5f);
+  return pairs;
+}
+
+TEST(ZArraySpectral, PhaseWithin2UlpOfTheDoubleAngleWithTheLibrarySigns) {
+  const std::vector<float> pairs = EdgeAndRandomPairs(20000);
+  const int count = int(pairs.size() / 2);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Phase_Complex)) {
+    std::vector<float> phases(size_t(count) + 1, 7.0f);
+    m.fn(phases.data(), pairs.data(), count);
+    EXPECT_EQ(phases[size_t(count)], 7.0f) << m.name;
+    double worst = 0;
+    for (int i = 0; i < count; ++i) {
+      const float re = pairs[2 * size_t(i)], im = pairs[2 * size_t(i) + 1];
+      const double exact = std::atan2(double(im), double(re));
+      const float got = phases[size_t(i)];
+      ASSERT_FALSE(std::isnan(got)) << m.name << " atan2(" << im << ", " << re << ")";
+      worst = std::max(worst, FloatUlps(got, exact));
+      ASSERT_LE(FloatUlps(got, exact), 2.0) << m.name << " atan2(" << im << ", " << re << ") = " << got;
+      // Zeros, the axes and the diagonals of infinities come out as the C
+      // library gives them, signs included.
+      if (re == 0 || im == 0 || std::isinf(re) || std::isinf(im)) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(atan2f(im, re)))
+            << m.name << " atan2(" << im << ", " << re << ")";
+      }
+    }
+    std::printf("%s: phase at most %.2f ulp from the exact angle\n", m.name.c_str(), worst);
+  }
+}
+
+TEST(ZArraySpectral, NotANumberGivesNotANumber) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> pairs{nan, 1.0f, 1.0f, nan, nan, nan, nan, Inf, Inf, nan, -Inf, nan, nan, 0.0f};
+  const int count = int(pairs.size() / 2);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Phase_Complex)) {
+    std::vector<float> phases(static_cast<size_t>(count));
+    m.fn(phases.data(), pairs.data(), count);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(std::isnan(phases[size_t(i)])) << m.name << " pair " << i;
+  }
+}
+
+// The double root of the exact sum of squares, narrowed; the C library's
+// hypot where a part is infinite.
+float MagnitudeReference(float re, float im) {
+  if (std::isinf(re) || std::isinf(im)) return Inf;
+  return float(std::sqrt(double(re) * re + double(im) * im));
+}
+
+TEST(ZArraySpectral, MagnitudeIsTheRoundedDoubleRootInEveryBuild) {
+  std::vector<float> pairs = EdgeAndRandomPairs(5000);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float v : {Inf, nan, nan, -Inf, nan, 1.0f, 0.0f, nan}) pairs.push_back(v);
+  const int count = int(pairs.size() / 2);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Magnitude_Complex)) {
+    std::vector<float> magnitudes(static_cast<size_t>(count));
+    m.fn(magnitudes.data(), pairs.data(), count);
+    for (int i = 0; i < count; ++i) {
+      const float expected = MagnitudeReference(pairs[2 * size_t(i)], pairs[2 * size_t(i) + 1]);
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(magnitudes[size_t(i)])) << m.name << " pair " << i;
+      } else {
+        ASSERT_EQ(magnitudes[size_t(i)], expected) << m.name << " pair " << i;
+      }
+    }
+  }
+}
+
+TEST(ZArraySpectral, PolarFormIsMagnitudeAndPhaseAlsoInPlace) {
+  const std::vector<float> pairs = EdgeAndRandomPairs(300);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CartToPolar_Complex)) {
+    const auto phase = ZRunnableMembers(&ZArray_Phase_Complex_Default, &ZArray_Phase_Complex_AVX2,
+                                        &ZArray_Phase_Complex_AVX512);
+    const auto magnitude = ZRunnableMembers(&ZArray_Magnitude_Complex_Default, &ZArray_Magnitude_Complex_AVX2,
+                                            &ZArray_Magnitude_Complex_AVX512);
+    size_t build = m.name == "Default" ? 0 : m.name == "AVX2" ? 1 : 2;
+    for (int count : ZKernelTestSizes()) {
+      if (size_t(2 * count) > pairs.size()) break;
+      std::vector<float> mags(static_cast<size_t>(count)), phases(static_cast<size_t>(count)), wantM(static_cast<size_t>(count)), wantP(static_cast<size_t>(count));
+      m.fn(mags.data(), phases.data(), pairs.data(), count);
+      magnitude[build].fn(wantM.data(), pairs.data(), count);
+      phase[build].fn(wantP.data(), pairs.data(), count);
+      EXPECT_TRUE(Same(mags.data(), wantM.data(), count)) << m.name << " " << count;
+      EXPECT_TRUE(Same(phases.data(), wantP.data(), count)) << m.name << " " << count;
+      // Magnitudes over the input's first half, phases elsewhere.
+      std::vector<float> inPlace(pairs.begin(), pairs.begin() + 2 * count);
+      m.fn(inPlace.data(), phases.data(), inPlace.data(), count);
+      EXPECT_TRUE(Same(inPlace.data(), wantM.data(), count)) << m.name << " " << count;
+    }
+  }
+}
+
+TEST(ZArraySpectral, CartesianFormWithinTheSineErrorTimesTheMagnitude) {
+  std::mt19937 rng(5);
+  const int count = 4099;
+  std::vector<float> mags = ZRandomVector<float>(rng, size_t(count), 0.0, 8.0);
+  std::vector<float> phases = ZRandomVector<float>(rng, size_t(count), -Pi, Pi);
+  // The +-pi boundary, zeros, larger turns, subnormal and huge magnitudes.
+  const float edges[][2] = {{1, float(Pi)}, {1, -float(Pi)}, {1, 0.0f}, {1, -0.0f}, {0, 1},
+                            {Denormal, 0.5f}, {Huge, 2.0f}, {1, 8000.0f}, {1, -8191.0f}, {2, 1.0e-30f}};
+  for (size_t e = 0; e < std::size(edges); ++e) {
+    mags[e] = edges[e][0];
+    phases[e] = edges[e][1];
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_PolarToCart_Complex)) {
+    for (int n : {count, 1, 7, 9}) {
+      std::vector<float> out(2 * size_t(n) + 1, 5.0f);
+      m.fn(out.data(), mags.data(), phases.data(), n);
+      EXPECT_EQ(out[2 * size_t(n)], 5.0f) << m.name;
+      for (int i = 0; i < n; ++i) {
+        const double mag = mags[size_t(i)], p = phases[size_t(i)];
+        const double bound = 2.5 * std::ldexp(mag, -24) + 1e-45;
+        ASSERT_NEAR(out[2 * size_t(i)], mag * std::cos(p), bound) << m.name << " " << mag << " " << p;
+        ASSERT_NEAR(out[2 * size_t(i) + 1], mag * std::sin(p), bound) << m.name << " " << mag << " " << p;
+      }
+    }
+  }
+}
+
+TEST(ZArraySpectral, SinCosDoubleWithin2UlpAndExactAtTheEdges) {
+  std::mt19937 rng(17);
+  std::vector<double> x = ZRandomVector<double>(rng, 5003, -4 * Pi, 4 * Pi);
+  const std::vector<double> wide = ZRandomVector<double>(rng, 2000, -1.0e6, 1.0e6);
+  x.insert(x.end(), wide.begin(), wide.end());
+  const double edges[] = {0.0, -0.0, 1.0e-310, -1.0e-310, Pi, -Pi, Pi / 2, -Pi / 2, Pi / 4, 1.0e-8};
+  x.insert(x.end(), std::begin(edges), std::end(edges));
+  const int count = int(x.size());
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_SinCos_Double)) {
+    std::vector<double> s(static_cast<size_t>(count)), c(static_cast<size_t>(count));
+    m.fn(s.data(), c.data(), x.data(), count);
+    for (int i = 0; i < count; ++i) {
+      const long double v = x[size_t(i)];
+      const long double es = sinl(v), ec = cosl(v);
+      // 2 ulp of the value, or of the reduction's remainder for large |x|.
+      const double scale = std::max(1.0, std::fabs(x[size_t(i)]) * 0x1p-20);
+      auto ulps2 = [](long double v) { return v == 0 ? 0.0 : 2 * std::ldexp(1.0, std::ilogb(double(v)) - 52); };
+      ASSERT_LE(std::fabs(double(s[size_t(i)] - es)), std::max(ulps2(es), 0x1p-53 * scale))
+          << m.name << " sin " << x[size_t(i)];
+      ASSERT_LE(std::fabs(double(c[size_t(i)] - ec)), std::max(ulps2(ec), 0x1p-53 * scale))
+          << m.name << " cos " << x[size_t(i)];
+    }
+    for (double zero : {0.0, -0.0, 1.0e-310, -1.0e-310}) {
+      double sz, cz;
+      m.fn(&sz, &cz, &zero, 1);
+      EXPECT_EQ(std::bit_cast<uint64_t>(sz), std::bit_cast<uint64_t>(zero)) << m.name;
+      EXPECT_EQ(cz, 1.0) << m.name;
+    }
+    // In place: sines over the input.
+    std::vector<double> in(x.begin(), x.begin() + 21), cosines(21);
+    m.fn(in.data(), cosines.data(), in.data(), 21);
+    EXPECT_TRUE(Same(in.data(), s.data(), 21)) << m.name;
+  }
+}
+
+TEST(ZArraySpectral, EveryElementGetsTheSameFormulaWhereverItSits) {
+  // The same value at every position of a partial last vector.
+  std::vector<float> pairs;
+  for (int i = 0; i < 16; ++i) {
+    pairs.push_back(-0.7f);
+    pairs.push_back(0.3f);
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Phase_Complex))
+    for (int count = 1; count <= 16; ++count) {
+      std::vector<float> phases(static_cast<size_t>(count));
+      m.fn(phases.data(), pairs.data(), count);
+      for (float p : phases) EXPECT_EQ(p, phases[0]) << m.name << " " << count;
+    }
+}
+
+TEST(ZArraySpectral, StandInsHandTheirContiguousCallsToTheKernels) {
+  const std::vector<float> pairs = EdgeAndRandomPairs(200);
+  const int count = int(pairs.size() / 2);
+  std::vector<float> phases(static_cast<size_t>(count)), want(static_cast<size_t>(count));
+  DSPSplitComplex split{const_cast<float*>(pairs.data()), const_cast<float*>(pairs.data()) + 1};
+  vDSP_zvphas(&split, 2, phases.data(), 1, vDSP_Length(count));
+  ZArray_Phase_ComplexPtr(want.data(), pairs.data(), count);
+  EXPECT_TRUE(Same(phases.data(), want.data(), count));
+
+  std::vector<float> mags(static_cast<size_t>(count)), wantM(static_cast<size_t>(count));
+  ASSERT_EQ(ippsMagnitude_32fc(reinterpret_cast<const Ipp32fc*>(pairs.data()), mags.data(), count), ippStsNoErr);
+  ZArray_Magnitude_ComplexPtr(wantM.data(), pairs.data(), count);
+  EXPECT_TRUE(Same(mags.data(), wantM.data(), count));
+
+  ASSERT_EQ(ippsCartToPolar_32fc(reinterpret_cast<const Ipp32fc*>(pairs.data()), mags.data(), phases.data(), count),
+            ippStsNoErr);
+  EXPECT_TRUE(Same(mags.data(), wantM.data(), count));
+  EXPECT_TRUE(Same(phases.data(), want.data(), count));
+
+  std::vector<float> cart(2 * size_t(count)), wantC(2 * size_t(count));
+  std::vector<float> m(wantM.size(), 1.5f);
+  ASSERT_EQ(ippsPolarToCart_32fc(m.data(), want.data(), reinterpret_cast<Ipp32fc*>(cart.data()), count), ippStsNoErr);
+  ZArray_PolarToCart_ComplexPtr(wantC.data(), m.data(), want.data(), count);
+  EXPECT_TRUE(Same(cart.data(), wantC.data(), int(cart.size())));
+
+  std::vector<double> x(37), s(37), c(37), ws(37), wc(37);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.37 * double(i) - 3.0;
+  const int n = int(x.size());
+  vvsincos(s.data(), c.data(), x.data(), &n);
+  ZArray_SinCos_DoublePtr(ws.data(), wc.data(), x.data(), n);
+  EXPECT_EQ(s, ws);
+  EXPECT_EQ(c, wc);
+}
+
+}  // namespace
