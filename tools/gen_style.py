@@ -1000,11 +1000,18 @@ def style_document(style):
     length, thick = TRACKER
     groove = [('hcorner', str(thick // 2)), ('vcorner', '0'), ('Disabledalpha', '110')]
     for name, vertical in (('tracker', False), ('vtracker', True)):
-        doc.open(name, [('enablepointer', '1'), ('bordersize', '4'), ('valuebordersize', '2')])
+        # A vertical track wider than the handle (laid out to its value text's
+        # width) keeps the handle's size rather than growing it over the text.
+        doc.open(name, [('enablepointer', '1'), ('bordersize', '4'), ('valuebordersize', '2'), ('enablevaluebutton', '1')] +
+                 ([('resizepointerx', '0')] if vertical else []))
         g = [('hcorner', '0'), ('vcorner', str(thick // 2)), ('Disabledalpha', '110')] if vertical else groove
         painter(doc, 'image', FACE + g, None, one_image(name + 'imagenormal'))
         painter(doc, 'selector', ACCENT + g, None, one_image(name + 'selectornormal'))
         painter(doc, 'pointer', FACE + [('Disabledalpha', '110')], None, one_image(name + 'pointernormal'))
+        # The value text gets a box of its own beside (below) the track, out
+        # of the handle's way.
+        painter(doc, 'valuebutton', BODY + [('width', '60'), ('height', '16'), ('cornersize', '3'), ('borderx', '4'),
+                                            ('bordery', '1')], box_states(col['edit'], col['line']))
         doc.close(name)
     doc.open('progressbar', [('bordersize', '2')])
     bar_pairs = [('hcorner', '6'), ('vcorner', '6'), ('Disabledalpha', '110')]
@@ -1015,7 +1022,10 @@ def style_document(style):
     def knob(name, images_of, enabled):
         pairs = [('hasarc', '1'), ('enablepointer', '1')]
         if name in ('knob', 'knobindisplay', 'rotator', 'rotatorincontrol', 'rotatorindisplay'):
-            pairs += [('enablevaluebutton', '1'), ('selectorratio', '0.4448742747')]
+            # The box sits on the value line, a quarter of the image below the
+            # centre, leaving the upper half to the name.
+            pairs += [('enablevaluebutton', '1'), ('selectorratio', '0.4448742747'),
+                      ('valuebuttonoffsety', str(KNOB_SIDE[images_of] // 8))]
         if enabled:
             pairs = [('enabled', '1')] + pairs
         doc.open(name, pairs)

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "graphics/ZAlphaMask.h"
@@ -25,7 +26,7 @@ constexpr int Side = 160;
 class DrawerComparison : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!ZGLRecorder::MakeCurrent(Side, Side)) GTEST_SKIP() << "no OpenGL context on this machine";
+    ZGL_MAKE_CURRENT_OR_END(Side, Side)
     Source.Create(ZVector2DT<int>(40, 30));
     for (int y = 0; y < 30; ++y)
       for (int x = 0; x < 40; ++x) Source.At(x, y) = ZColor(uint8(x * 6), uint8(y * 8), 90, uint8(60 + x * 4));
@@ -157,6 +158,61 @@ TEST_F(DrawerComparison, PatternAndQuarterTurnBlitsAgreeWithinThree) {
   }
 }
 
+// Scaled and turned blits filter differently (the texture unit samples
+// bilinearly, the software drawer its own filter), so they agree in
+// measure rather than to 3: a scaled blit within 8 in every pixel; a
+// turned one within 2 on average, with at most 2 % of the pixels more than
+// 8 apart, all on its slanted edges, where the two weigh the outermost
+// texels against the background differently.
+struct Spread {
+  double Mean = 0;
+  double FarShare = 0;  // pixels more than 8 apart
+  int Largest = 0;
+};
+
+TEST_F(DrawerComparison, ScaledAndTurnedBlitsAgreeWithinTheirTolerances) {
+  const auto spread = [&] {
+    Spread out;
+    int far = 0;
+    double sum = 0;
+    for (size_t i = 0; i < Soft.size(); ++i) {
+      const int d = std::max({std::abs(Soft[i].R - Hard[i].R), std::abs(Soft[i].G - Hard[i].G),
+                              std::abs(Soft[i].B - Hard[i].B)});
+      sum += d;
+      far += d > 8;
+      out.Largest = std::max(out.Largest, d);
+    }
+    out.Mean = sum / double(Soft.size());
+    out.FarShare = double(far) / double(Soft.size());
+    return out;
+  };
+  const struct {
+    const char* Name;
+    bool Turned;
+    std::function<void(ZDrawer&)> Scene;
+  } scenes[] = {
+      {"twice", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(10, 10, 89, 69), Source, ZRectT<int>(0, 0, 39, 29), 255, ZColorOp::AlphaBlend); }},
+      {"half", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(10, 10, 29, 24), Source, ZRectT<int>(0, 0, 39, 29), 255, ZColorOp::AlphaBlend); }},
+      {"one and a half", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(20, 20, 79, 64), Source, ZRectT<int>(0, 0, 39, 29), 200, ZColorOp::AlphaBlend); }},
+      {"bar", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(5, 100, 154, 113), Source, ZRectT<int>(10, 5, 29, 18), 255, ZColorOp::AlphaBlend); }},
+      {"turned 30", true, [&](ZDrawer& d) { d.RotatedBlt(ZRectT<int>(40, 40, 79, 69), Source, ZRectT<int>(0, 0, 39, 29), float(std::numbers::pi / 6), 255, ZColorOp::AlphaBlend); }},
+      {"turned 100", true, [&](ZDrawer& d) { d.RotatedBlt(ZRectT<int>(40, 40, 79, 69), Source, ZRectT<int>(0, 0, 39, 29), float(100 * std::numbers::pi / 180), 255, ZColorOp::AlphaBlend); }},
+  };
+  for (const auto& scene : scenes) {
+    Paint([&](ZDrawer& d) {
+      d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(30, 60, 90, 255), ZColorOp::Copy);
+      scene.Scene(d);
+    });
+    const Spread s = spread();
+    if (scene.Turned) {
+      EXPECT_LE(s.Mean, 2.0) << scene.Name;
+      EXPECT_LE(s.FarShare, 0.02) << scene.Name;
+    } else {
+      EXPECT_LE(s.Largest, 8) << scene.Name;
+    }
+  }
+}
+
 // Fixed-function blending has no form for most operators: the OpenGL
 // drawer draws them as alpha blending. Subtract is d * (1 - s) there.
 TEST_F(DrawerComparison, OperatorsWithoutABlendFunctionDrawAsAlphaBlending) {
@@ -259,11 +315,11 @@ class TextComparison : public DrawerComparison {
 protected:
   void SetUp() override {
     DrawerComparison::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     ZFont::Init();
   }
   void TearDown() override {
-    if (!IsSkipped()) ZFont::Close();
+    if (!IsSkipped() && !HasFatalFailure()) ZFont::Close();
   }
 };
 
@@ -280,17 +336,25 @@ TEST_F(TextComparison, GlyphsAgreeWithinThree) {
        ZColor(120, 20, 30, 255)},
       {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 20, ZColorOp::Add, ZColor(30, 30, 40, 255),
        ZColor(60, 150, 110, 200)},
+      // The skin's light text on its dark faces.
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", 15, ZColorOp::AlphaBlend,
+       ZColor(43, 49, 54, 255), ZColor(230, 235, 238, 255)},
+      {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf", 15, ZColorOp::AlphaBlend,
+       ZColor(43, 49, 54, 255), ZColor(230, 235, 238, 180)},
   };
+  // Every printable ASCII character, a line of 24 each.
+  std::string printable;
+  for (char c = ' '; c <= '~'; ++c) printable += c;
   for (const auto& scene : scenes) {
     ZFileStream file(ZStringT<60>(scene.File), ZFileStream::ModeRead);
     ZFont font;
     font.LoadFile(file, 0, 0, -scene.PixelHeight, 0);
-    const ZStringT<60> text("Quick brown foxes jump over the lazy dogs.");
     Paint([&](ZDrawer& d) {
       d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), scene.Background, ZColorOp::Copy);
       for (int panel = 0; panel < 4; ++panel)
-        d.AlignedTextOutCore(font, ZRectT<int>(6, panel * 40 + 4, 153, panel * 40 + 35), text, char(panel),
-                             scene.Text, scene.Op);
+        d.AlignedTextOutCore(font, ZRectT<int>(6, panel * 40 + 4, 153, panel * 40 + 35),
+                             ZStringT<60>(printable.substr(size_t(panel) * 24, 24).c_str()), char(panel), scene.Text,
+                             scene.Op);
     });
     EXPECT_LE(LargestRGBDifference(), 3) << scene.File << " " << scene.PixelHeight;
   }

@@ -12,7 +12,7 @@ namespace ZDrawerOpenGLShapesTests {
 class DrawerOpenGLShapes : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!ZGLRecorder::MakeCurrent(200, 200)) GTEST_SKIP() << "no OpenGL context on this machine";
+    ZGL_MAKE_CURRENT_OR_END(200, 200)
     Drawer.StartPainting(ZVector2DT<int>(200, 200), ZVector2DT<double>(1.0, 1.0));
   }
   void TearDown() override { ZGLRecorder::Stop(); }

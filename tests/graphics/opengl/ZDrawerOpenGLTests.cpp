@@ -21,7 +21,7 @@ class WindowControl : public ZControl {};
 class DrawerOpenGL : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!ZGLRecorder::MakeCurrent(100, 100)) GTEST_SKIP() << "no OpenGL context on this machine";
+    ZGL_MAKE_CURRENT_OR_END(100, 100)
   }
   void TearDown() override { ZGLRecorder::Stop(); }
   ZDrawerOpenGL Drawer;

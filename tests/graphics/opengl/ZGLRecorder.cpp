@@ -6,6 +6,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "appkit/NSOpenGL.h"
 
@@ -47,6 +49,11 @@ std::vector<std::string> Calls(const std::string& prefix) {
   return result;
 }
 void InjectError(GLenum error) { PendingError = error; }
+
+bool ContextRequired() {
+  const char* ci = std::getenv("CI");
+  return ci && std::strcmp(ci, "true") == 0;
+}
 
 bool MakeCurrent(int width, int height) {
   // Never destroyed: at exit Mesa's compiler may be gone before a static

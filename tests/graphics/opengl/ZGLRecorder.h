@@ -22,7 +22,18 @@ void InjectError(GLenum error);
 // Makes the shared test context current with a surface of width x height;
 // false when no OpenGL context can be made on this machine.
 bool MakeCurrent(int width, int height);
+// True under CI=true, where a machine without OpenGL is a fault: the
+// tests then fail instead of skipping.
+bool ContextRequired();
 // The surface's pixel (x, y), y counted from the top, as R, G, B, A.
 unsigned ReadPixel(int x, int y, int height);
 
 }  // namespace ZGLRecorder
+
+// Makes the context current for a test, or ends the test: skipped where no
+// context can be made, failed where one is required.
+#define ZGL_MAKE_CURRENT_OR_END(width, height)                                  \
+  if (!ZGLRecorder::MakeCurrent(width, height)) {                               \
+    if (ZGLRecorder::ContextRequired()) FAIL() << "no OpenGL context under CI"; \
+    GTEST_SKIP() << "no OpenGL context on this machine";                        \
+  }

@@ -18,7 +18,7 @@ namespace ZOpenGLTextureTests {
 class OpenGLTexture : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!ZGLRecorder::MakeCurrent(64, 64)) GTEST_SKIP() << "no OpenGL context on this machine";
+    ZGL_MAKE_CURRENT_OR_END(64, 64)
     ZDrawerOpenGL::NPOTTexturesSupported = true;
   }
   void TearDown() override {

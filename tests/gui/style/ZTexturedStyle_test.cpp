@@ -143,7 +143,9 @@ TEST_F(TexturedStyle, TheDefaultSkinFillsEveryPainterDescriptorAndTableEntry) {
     EXPECT_EQ(style.ControlTypes[ZControlType::Window].Painter, &style.WindowPainter);
     EXPECT_EQ(style.ControlTypes[ZControlType::Switcher].Painter, &style.OwnValuePainter);
     EXPECT_EQ(style.ControlTypes[ZControlType::Knob].Painter, &style.Knob.ValueButton);
-    EXPECT_EQ(style.ControlTypes[ZControlType::Tracker].Painter, &style.Tracker.Image);
+    // The trackers' value texts have boxes of their own, which paint them.
+    EXPECT_TRUE(style.Tracker.EnableValueButton && style.VTracker.EnableValueButton);
+    EXPECT_EQ(style.ControlTypes[ZControlType::Tracker].Painter, &style.Tracker.ValueButton);
     EXPECT_EQ(style.ControlTypes[ZControlType::MenuBar].Painter, &style.MenuBar.SelectedItem);
   }
 }

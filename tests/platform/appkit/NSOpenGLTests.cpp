@@ -3,7 +3,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 #include "appkit/NSOpenGL.h"
@@ -16,6 +18,9 @@ TEST(NSOpenGL, SharedContextsSeeEachOthersTexturesAndSurfacesResize) {
     shared = std::make_unique<NSOpenGLContext>();
     layer = std::make_unique<NSOpenGLContext>(shared.get());
   } catch (const std::runtime_error& e) {
+    // Under CI a machine without OpenGL is a fault, not a reason to skip.
+    const char* ci = std::getenv("CI");
+    if (ci && std::string(ci) == "true") FAIL() << "no OpenGL context under CI: " << e.what();
     GTEST_SKIP() << "no OpenGL context on this machine: " << e.what();
   }
   shared->makeCurrentContext();
