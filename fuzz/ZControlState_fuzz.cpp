@@ -76,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZValueStaticStringList* low = ZStateFuzzList("Low");
   ZValueStaticStringList* high = ZStateFuzzList("High");
   new ZControlValue(*panel, ZStringT<60>("Range"), low, 1, high, 1);
-  window.AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("Enable"), ZContent(), ZStringT<60>(),
-                                                 ZCaptionButton::Visible | ZCaptionButton::Switchable));
+  window.AddUserCaptionButton(new ZCaptionButton(ZStringT<60>("Enable"), ZContent(), 1));
   window.LoadState(item);
 
   if (window.WindowStateRestored && system->Maximized != &window) {

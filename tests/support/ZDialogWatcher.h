@@ -18,6 +18,7 @@
 #include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZSTMLDump.h"
 
 inline std::string ZDialogNarrow(const ZStringT<60>& s) {
   std::string out;
@@ -25,10 +26,11 @@ inline std::string ZDialogNarrow(const ZStringT<60>& s) {
   return out;
 }
 
-// A content's mark-up when it holds styled text, else its text.
+// A content's words when it holds styled text (paragraphs and cells
+// separated by "|"), else its text.
 inline std::string ZDialogContentText(const ZContent& content) {
   const ZSTML* stml = content.GetData().GetSTML();
-  return ZDialogNarrow(stml ? stml->GetText() : content.GetText());
+  return stml ? ZSTMLPlainText(*stml) : ZDialogNarrow(content.GetText());
 }
 
 inline std::string ZDialogButtonText(ZButton& button) { return ZDialogContentText(button.Content); }

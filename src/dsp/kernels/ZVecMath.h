@@ -370,7 +370,9 @@ inline typename T::V Atan2F(typename T::V y, typename T::V x) {
   const V ax = T::AndNot(sign, x), ay = T::AndNot(sign, y);
   const V swap = T::Lt(ax, ay);
   const V mn = T::Select(swap, ax, ay), mx = T::Select(swap, ay, ax);
-  V big = T::Gt(mn, T::Mul(mx, T::Set(0.41421356f)));
+  // Compared as mn * (1 + sqrt 2) > mx: the product of the larger part
+  // with tan(pi/8) loses most of its bits when mx is subnormal.
+  V big = T::Gt(T::Mul(mn, T::Set(2.41421356f)), mx);
   const V num = T::Select(big, T::Sub(mn, mx), mn);
   const V den = T::Select(big, T::Add(mn, mx), mx);
   V t = T::Div(num, den);

@@ -22,6 +22,7 @@
 #include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "support/ZDialogWatcher.h"
+#include "support/ZSTMLDump.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
 
@@ -382,8 +383,8 @@ TEST_F(MessageWindows, InfoControlsShowABoldTitleAboveTheText) {
   char state = 1;
   auto* box = new ZCheckBoxWithInfo(*Window, ZStringT<60>("C"), ZStringT<60>("Title"), ZStringT<60>("More"),
                                     ZTypeStorage<char, char>::Bind(state, 1));
-  EXPECT_EQ(ZDialogContentText(button->Content), "<p><b>Title</b><p>More <b>x</b>");
-  EXPECT_EQ(ZDialogContentText(box->Content), "<b>Title</b><p>More");
+  EXPECT_EQ(ZSTMLItemsDump(*button->Content.GetData().GetSTML()), "P0['Title'f1 ''] P0['More ' 'x'f1 '']");
+  EXPECT_EQ(ZSTMLItemsDump(*box->Content.GetData().GetSTML()), "P0['Title'f1 ''] P0['More']");
   for (ZControlContent* c : {static_cast<ZControlContent*>(button), static_cast<ZControlContent*>(box)}) {
     EXPECT_NE(c->Content.GetData().Flags & ZContentData::HasSTML, 0);
     EXPECT_EQ(c->Content.GetData().Alignment, ZAlignment::Left);
