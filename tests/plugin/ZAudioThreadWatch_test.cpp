@@ -29,15 +29,24 @@ void Keep(T* p) {
   asm volatile("" : : "g"(p) : "memory");
 }
 
-// A spin word another thread holds for a moment, so that taking it spins.
+// A spin word another thread holds until a moment after the taker has
+// started (Take), so that taking it spins however late the taker runs.
 struct ZBusyWord {
   volatile OSSpinLock Word = OS_SPINLOCK_INIT;
+  std::atomic<bool> Started{false};
   void HoldBriefly() {
     OSSpinLockLock(&Word);
+    Started = false;
     std::thread([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      for (int i = 0; i < 2000 && !Started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       OSSpinLockUnlock(&Word);
     }).detach();
+  }
+  void Take() {
+    Started = true;
+    OSSpinLockLock(&Word);
+    OSSpinLockUnlock(&Word);
   }
 };
 
@@ -108,11 +117,7 @@ TEST(ZAudioThreadWatch, CatchesEachKindOnTheAudioThread) {
          list.Add(1);
        }},
       {"lock wait", ZWatchLock, {}, [&] { ZLockerT<1> held(lock, true, 1); }},
-      {"spin wait", ZWatchSpin, [&] { busy.HoldBriefly(); },
-       [&] {
-         OSSpinLockLock(&busy.Word);
-         OSSpinLockUnlock(&busy.Word);
-       }},
+      {"spin wait", ZWatchSpin, [&] { busy.HoldBriefly(); }, [&] { busy.Take(); }},
       {"mutex", ZWatchMutex, {}, [&] { std::lock_guard<std::mutex> held(mutex); }},
       {"condition wait", ZWatchCondition, {},
        [&] {
