@@ -7,7 +7,7 @@
 //
 // Interleaved complex values are (re, im) float pairs; an output may start
 // where the input starts. The contracts are those of the kernels installed
-// (dsp/kernels/ZArraySpectral.h).
+// (dsp/kernels/ZArrayPolar.h).
 struct ZVectorHooks {
   using ComplexToFloat = void (*)(float* dst, const float* src, int count);
   using ComplexToPolar = void (*)(float* magnitudes, float* phases, const float* src, int count);

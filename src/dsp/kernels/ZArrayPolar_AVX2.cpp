@@ -1,5 +1,5 @@
 #include "dsp/kernels/ZKernelBuild.h"
-#include "dsp/kernels/ZArraySpectralBuild.h"
+#include "dsp/kernels/ZArrayPolarBuild.h"
 #include "dsp/kernels/ZVecMath.h"
 
 #include <cstring>

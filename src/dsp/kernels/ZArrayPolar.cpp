@@ -1,4 +1,4 @@
-#include "dsp/kernels/ZArraySpectral.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 #include "accelerate/ZVectorHooks.h"
 
@@ -25,4 +25,4 @@ bool ZInstallSpectralHooks() {
 
 // Installed at start-up wherever the kernels are linked: the library's
 // link interface names this symbol, so the object is always taken.
-extern "C" const bool ZArraySpectralHooksInstalled = ZInstallSpectralHooks();
+extern "C" const bool ZArrayPolarHooksInstalled = ZInstallSpectralHooks();

@@ -1,4 +1,4 @@
-#include "dsp/kernels/ZArraySpectral.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ std::vector<float> EdgeAndRandomPairs(int random) {
   return pairs;
 }
 
-TEST(ZArraySpectral, PhaseWithin2UlpOfTheDoubleAngleWithTheLibrarySigns) {
+TEST(ZArrayPolar, PhaseWithin2UlpOfTheDoubleAngleWithTheLibrarySigns) {
   const std::vector<float> pairs = EdgeAndRandomPairs(20000);
   const int count = int(pairs.size() / 2);
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Phase_Complex)) {
@@ -105,7 +105,7 @@ TEST(ZArraySpectral, PhaseWithin2UlpOfTheDoubleAngleWithTheLibrarySigns) {
   }
 }
 
-TEST(ZArraySpectral, NotANumberGivesNotANumber) {
+TEST(ZArrayPolar, NotANumberGivesNotANumber) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<float> pairs{nan, 1.0f, 1.0f, nan, nan, nan, nan, Inf, Inf, nan, -Inf, nan, nan, 0.0f};
   const int count = int(pairs.size() / 2);
@@ -123,7 +123,7 @@ float MagnitudeReference(float re, float im) {
   return float(std::sqrt(double(re) * re + double(im) * im));
 }
 
-TEST(ZArraySpectral, MagnitudeIsTheRoundedDoubleRootInEveryBuild) {
+TEST(ZArrayPolar, MagnitudeIsTheRoundedDoubleRootInEveryBuild) {
   std::vector<float> pairs = EdgeAndRandomPairs(5000);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (float v : {Inf, nan, nan, -Inf, nan, 1.0f, 0.0f, nan}) pairs.push_back(v);
@@ -142,7 +142,7 @@ TEST(ZArraySpectral, MagnitudeIsTheRoundedDoubleRootInEveryBuild) {
   }
 }
 
-TEST(ZArraySpectral, PolarFormIsMagnitudeAndPhaseAlsoInPlace) {
+TEST(ZArrayPolar, PolarFormIsMagnitudeAndPhaseAlsoInPlace) {
   const std::vector<float> pairs = EdgeAndRandomPairs(300);
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CartToPolar_Complex)) {
     const auto phase = ZRunnableMembers(&ZArray_Phase_Complex_Default, &ZArray_Phase_Complex_AVX2,
@@ -166,7 +166,7 @@ TEST(ZArraySpectral, PolarFormIsMagnitudeAndPhaseAlsoInPlace) {
   }
 }
 
-TEST(ZArraySpectral, CartesianFormWithinTheSineErrorTimesTheMagnitude) {
+TEST(ZArrayPolar, CartesianFormWithinTheSineErrorTimesTheMagnitude) {
   std::mt19937 rng(5);
   const int count = 4099;
   std::vector<float> mags = ZRandomVector<float>(rng, size_t(count), 0.0, 8.0);
@@ -193,7 +193,7 @@ TEST(ZArraySpectral, CartesianFormWithinTheSineErrorTimesTheMagnitude) {
   }
 }
 
-TEST(ZArraySpectral, SinCosDoubleWithin2UlpAndExactAtTheEdges) {
+TEST(ZArrayPolar, SinCosDoubleWithin2UlpAndExactAtTheEdges) {
   std::mt19937 rng(17);
   std::vector<double> x = ZRandomVector<double>(rng, 5003, -4 * Pi, 4 * Pi);
   const std::vector<double> wide = ZRandomVector<double>(rng, 2000, -1.0e6, 1.0e6);
@@ -228,7 +228,7 @@ TEST(ZArraySpectral, SinCosDoubleWithin2UlpAndExactAtTheEdges) {
   }
 }
 
-TEST(ZArraySpectral, EveryElementGetsTheSameFormulaWhereverItSits) {
+TEST(ZArrayPolar, EveryElementGetsTheSameFormulaWhereverItSits) {
   // The same value at every position of a partial last vector.
   std::vector<float> pairs;
   for (int i = 0; i < 16; ++i) {
@@ -243,7 +243,7 @@ TEST(ZArraySpectral, EveryElementGetsTheSameFormulaWhereverItSits) {
     }
 }
 
-TEST(ZArraySpectral, StandInsHandTheirContiguousCallsToTheKernels) {
+TEST(ZArrayPolar, StandInsHandTheirContiguousCallsToTheKernels) {
   const std::vector<float> pairs = EdgeAndRandomPairs(200);
   const int count = int(pairs.size() / 2);
   std::vector<float> phases(static_cast<size_t>(count)), want(static_cast<size_t>(count));

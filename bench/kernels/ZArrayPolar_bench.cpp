@@ -18,7 +18,7 @@
 #include "ZVecMathLoops.h"
 #include "../ZAlternated.h"
 #include "core/ZSystemInformation.h"
-#include "dsp/kernels/ZArraySpectral.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 namespace {
 

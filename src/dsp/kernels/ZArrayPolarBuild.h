@@ -2,7 +2,7 @@
 // The magnitude every build shares. For the build sources only (static).
 #include <cmath>
 
-#include "dsp/kernels/ZArraySpectral.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 // The squares are exact in double and their sum cannot overflow, so the
 // root narrowed to float is the correctly rounded float hypot but for
