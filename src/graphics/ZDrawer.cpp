@@ -300,7 +300,8 @@ double ZDrawer::StretchBltWithCorners(const ZRectT<int>& dest, ZBitmap& bitmap, 
     BitBlt(dest, bitmap, ZVector2DT<int>(sl, st), alpha, op);
     return 1.0;
   }
-  const int cw = std::min(corner.x, (W - 1) / 2), ch = std::min(corner.y, (H - 1) / 2);
+  // A negative corner is no corner (a definition may give any int).
+  const int cw = std::max(0, std::min(corner.x, (W - 1) / 2)), ch = std::max(0, std::min(corner.y, (H - 1) / 2));
   if (cw <= 0 && ch <= 0) {
     FillBlt(dest, bitmap, src, centreFill, alpha, op);
     return 1.0;
