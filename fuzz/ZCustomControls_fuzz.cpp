@@ -61,8 +61,7 @@ ZBitmapRepository& ZFuzzRepository() {
   static ZBitmapRepository* repository = [] {
     auto* r = new ZBitmapRepository;
     static std::vector<std::string> kept;
-    for (const char* name : {"arc", "button", "hbar", "knob", "knob2", "knobdisabled", "panel", "picture",
-                             "picturedisabled", "rotated", "single", "strip5", "tall", "vbar"}) {
+    for (const char* name : {"arc", "button", "handle", "handledisabled", "hbar", "holes", "htrack", "htrackhl", "knob", "knob2", "knobdisabled", "node", "nodedisabled", "orderitems", "padbg", "panel", "picture", "picturedisabled", "rotated", "shadow", "single", "strip5", "switch4", "tall", "track", "trackdisabled", "trackhl", "vbar"}) {
       std::ifstream file(std::string(VANDRELL_TESTS_DIR) + "/editor/images/" + name + ".zimg", std::ios::binary);
       kept.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
       r->LoadBitmapZIMG(ZStringT<60>(name), kept.back().data(), int(kept.back().size()));
