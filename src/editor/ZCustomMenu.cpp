@@ -61,12 +61,13 @@ ZStringT<60> ZCustomMenu::GetShownText(const ZStringT<60>& text) const {
 void ZCustomMenu::GetArrows(int w, int h, ZVector2DT<int> left[3], ZVector2DT<int> right[3]) const {
   const int x = ZCustomRound(ArrowX * GuiScale.x), l = ZCustomRound(ArrowW * GuiScale.x);
   const int t = ZCustomRound(ArrowH * GuiScale.y), yc = (h - 1) / 2;
-  left[0] = ZVector2DT<int>(x, yc);
-  left[1] = ZVector2DT<int>(x + l, yc - t);
-  left[2] = ZVector2DT<int>(x + l, yc + t);
-  right[0] = ZVector2DT<int>(w - 1 - x, yc);
-  right[1] = ZVector2DT<int>(w - 1 - x - l, yc - t);
-  right[2] = ZVector2DT<int>(w - 1 - x - l, yc + t);
+  const auto at = [](int64 px, int64 py) { return ZVector2DT<int>(ZClampToInt(px), ZClampToInt(py)); };
+  left[0] = at(x, yc);
+  left[1] = at(int64(x) + l, int64(yc) - t);
+  left[2] = at(int64(x) + l, int64(yc) + t);
+  right[0] = at(int64(w) - 1 - x, yc);
+  right[1] = at(int64(w) - 1 - x - l, int64(yc) - t);
+  right[2] = at(int64(w) - 1 - x - l, int64(yc) + t);
 }
 
 bool ZCustomMenu::PaintBackground(ZDrawer& drawer) {
@@ -104,7 +105,9 @@ bool ZCustomMenu::PaintBackground(ZDrawer& drawer) {
   if (!enabled) colour.A = uint8(((colour.A + 1) * DisabledAlpha) >> 8);
   const int m = ZCustomRound(ContentCorner.x * sx * Resize);
   const int shx = ZCustomRound(FontShift.x * sx), shy = ZCustomRound(FontShift.y * sy);
-  drawer.AlignedTextOut(TextFont, ZRectT<int>(m + shx, shy, w - 1 - m + shx, h - 1 + shy),
+  drawer.AlignedTextOut(TextFont,
+                        ZRectT<int>(ZClampToInt(int64(m) + shx), shy, ZClampToInt(int64(w) - 1 - m + shx),
+                                    ZClampToInt(int64(h) - 1 + shy)),
                         ProcessText(GetShownText(text)), FontLayout, colour, ZColorOp::AlphaBlend);
   if (!ShowArrows) return false;
   ZVector2DT<int> arrows[2][3];
@@ -158,11 +161,11 @@ int ZCustomMenu::Event(const ZSystemEventParams& event) {
       if (ArrowHeight < 1) {
         d = p.x, extent = w, z = ZCustomRound(ArrowWidth * GuiScale.x);
       } else {
-        d = h - p.y, extent = h, z = ZCustomRound(ArrowHeight * GuiScale.y);
+        d = ZClampToInt(int64(h) - p.y), extent = h, z = ZCustomRound(ArrowHeight * GuiScale.y);
       }
       if (d < z)
         Step(-1);
-      else if (d > extent - z)
+      else if (d > int64(extent) - z)
         Step(+1);
       else
         ShowValueSetMenu();
@@ -208,9 +211,9 @@ int ZCustomMenu::GetCursor(ZVector2DT<int> pos, ZCursor**) {
   if (ArrowHeight < 1) {
     z = ZCustomRound(ArrowWidth * GuiScale.x), d = pos.x, extent = Size.x;
   } else {
-    z = ZCustomRound(ArrowHeight * GuiScale.y), d = Size.y - pos.y, extent = Size.y;
+    z = ZCustomRound(ArrowHeight * GuiScale.y), d = ZClampToInt(int64(Size.y) - pos.y), extent = Size.y;
   }
-  return z > 0 && (d < z || d > extent - z) ? ZStdCursor::Link : ZStdCursor::Arrow;
+  return z > 0 && (d < z || d > int64(extent) - z) ? ZStdCursor::Link : ZStdCursor::Arrow;
 }
 
 // --- ZCustomSet ------------------------------------------------------------------------

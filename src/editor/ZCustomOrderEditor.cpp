@@ -119,7 +119,9 @@ void ZCustomOrderEditor::PaintItem(ZDrawer& drawer, int position, int item, ZRec
     ZColor text = Color;
     if (!e) text.A = uint8((text.A * 80 + 80) >> 8);
     const int dx = ZCustomRound(FontShift.x * sx), dy = ZCustomRound(FontShift.y * sy);
-    drawer.AlignedTextOut(TextFont, ZRectT<int>(rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy),
+    drawer.AlignedTextOut(TextFont, ZRectT<int>(ZClampToInt(int64(rect.left) + dx), ZClampToInt(int64(rect.top) + dy),
+                                                      ZClampToInt(int64(rect.right) + dx),
+                                                      ZClampToInt(int64(rect.bottom) + dy)),
                           ProcessText(it.Content.GetText()), FontLayout, text, ZColorOp::AlphaBlend);
     return;
   }

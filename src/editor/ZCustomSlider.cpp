@@ -152,17 +152,20 @@ ZRectT<int> ZCustomSlider::GetBackgroundRect() const {
   const double sx = GuiScale.x, sy = GuiScale.y;
   const int ix = ZCustomRound(BgInset.x * sx), iy = ZCustomRound(BgInset.y * sy);
   const int shx = ZCustomRound(BgShift.x * sx), shy = ZCustomRound(BgShift.y * sy);
-  return ZRectT<int>(shx + ix, shy + iy, Size.x - 1 - ix + shx, Size.y - 1 - iy + shy);
+  return ZRectT<int>(ZClampToInt(int64(shx) + ix), ZClampToInt(int64(shy) + iy),
+                     ZClampToInt(int64(Size.x) - 1 - ix + shx), ZClampToInt(int64(Size.y) - 1 - iy + shy));
 }
 
 ZRectT<int> ZCustomSlider::GetSpan(const ZRectT<int>& r, double lo, double hi, double scale) const {
-  const int s = ZCustomRound(Start * scale);
+  const int64 s = ZCustomRound(Start * scale);
   if (!Vertical) {
-    const int L = r.right - r.left - 2 * s;
-    return ZRectT<int>(r.left + s + ZCustomRound(lo * L), r.top, r.left + s + ZCustomRound(hi * L), r.bottom);
+    const int64 L = int64(r.right) - r.left - 2 * s;
+    return ZRectT<int>(ZClampToInt(r.left + s + ZCustomRound(lo * double(L))), r.top,
+                       ZClampToInt(r.left + s + ZCustomRound(hi * double(L))), r.bottom);
   }
-  const int L = r.bottom - r.top - 2 * s;
-  return ZRectT<int>(r.left, r.bottom - s - ZCustomRound(hi * L), r.right, r.bottom - s - ZCustomRound(lo * L));
+  const int64 L = int64(r.bottom) - r.top - 2 * s;
+  return ZRectT<int>(r.left, ZClampToInt(r.bottom - s - ZCustomRound(hi * double(L))), r.right,
+                     ZClampToInt(r.bottom - s - ZCustomRound(lo * double(L))));
 }
 
 bool ZCustomSlider::PaintBackground(ZDrawer& drawer) {

@@ -60,8 +60,9 @@ void ZCustomXYPad::ConfigureCircularPad(int n) {
 
 ZRectT<int> ZCustomXYPad::GetFieldRect() {
   const ZRectT<int> field = ZXYPad::GetFieldRect();
-  return ZRectT<int>(field.left + HandleMargin.x, field.top + HandleMargin.y, field.right - HandleMargin.x,
-                     field.bottom - HandleMargin.y);
+  return ZRectT<int>(ZClampToInt(int64(field.left) + HandleMargin.x), ZClampToInt(int64(field.top) + HandleMargin.y),
+                     ZClampToInt(int64(field.right) - HandleMargin.x),
+                     ZClampToInt(int64(field.bottom) - HandleMargin.y));
 }
 
 int ZCustomXYPad::ScaleX(int n) { return ZCustomRound(n * GuiScale.x); }
