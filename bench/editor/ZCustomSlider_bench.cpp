@@ -38,10 +38,10 @@ public:
   int GetAvailableValueCount() const override { return 0; }
 };
 
-using Scene = ZEditorBenchScene<SliderValue>;
+using SliderScene = ZEditorBenchScene<SliderValue>;
 
 void BM_SliderPaintAgainstItsFiveBlits(benchmark::State& state) {
-  Scene s({"handle", "shadow", "track", "trackhl"});
+  SliderScene s({"handle", "shadow", "track", "trackhl"});
   ZCustomSlider slider(s.Window, ZStringT<60>("S"), &s.Value, 0);
   slider.LoadCustomDefinition(s.Element({{"image", "handle"},
                                          {"imageshadow", "shadow"},
@@ -84,7 +84,7 @@ void BM_SliderPaintAgainstItsFiveBlits(benchmark::State& state) {
 BENCHMARK(BM_SliderPaintAgainstItsFiveBlits)->Iterations(101)->Unit(benchmark::kMicrosecond);
 
 void BM_SwitchRectangleModeEightStates(benchmark::State& state) {
-  Scene s({"handle"});
+  SliderScene s({"handle"});
   ZCustomSwitch control(s.Window, ZStringT<60>("W"), &s.Value, 0);
   control.LoadCustomDefinition(s.Element({{"size", "240,24"},
                                           {"count", "8"},

@@ -341,6 +341,16 @@ TEST_F(SwitchTest, PicturesOfTheStates) {
   add(rect, 1 / 3.0, 2, "scale 2");
   strip.SetEnabled(0);
   add(strip, 1.0, 1, "disabled");
+  ZCustomSwitch& twin = Switch({{"image", "switch4"}, {"imagedisabled", "holes"}, {"count", "4"}});
+  twin.SetEnabled(0);
+  add(twin, 1.0, 1, "disabled with image");
+  // A trigger shows its control state: hovered, then pushed.
+  ZCustomSwitch& trigger = Switch({{"image", "switch4"}, {"count", "4"}});
+  trigger.ShowControlState = true;
+  trigger.MouseInside = true;
+  add(trigger, 0, 1, "hovered");
+  trigger.LeftPressed = true;
+  add(trigger, 0, 1, "pushed");
   ZBitmap picture = Strip(cellW, cellH, cells);
   ZExpectSnapshot(picture, SnapshotsDir + "switch.png", names, 0);
 }
