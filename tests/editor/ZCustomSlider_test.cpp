@@ -58,6 +58,10 @@ TEST_F(SliderTest, SizeAndKeysFromTheElement) {
     EXPECT_EQ(slider.Size, c.Size);
     EXPECT_EQ(slider.Vertical, c.Vertical);
   }
+  // Horizontal without size, background or width: 0 wide, nothing painted.
+  ZCustomSlider& narrow = Slider({{"image", "handle"}, {"vertical", "0"}, {"colorbg", "FF0000FF"}});
+  EXPECT_EQ(narrow.Size.x, 0);
+  EXPECT_EQ(Paint(narrow).At(0, 5), ZColor(20, 20, 20, 255));
   EXPECT_EQ(LoadError({{"imagebg", "track"}}), "Slider requires size if there are no images.");
   EXPECT_EQ(LoadError({}), "Slider requires size if there are no images.");
   EXPECT_EQ(LoadError({{"image", "handle"}}), "Could not find required attribute (height).");
