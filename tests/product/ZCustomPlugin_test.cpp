@@ -299,6 +299,8 @@ TEST_F(CustomPluginTest, StateSavedAtDefaultsRendersAsTheFreshInstance) {
   ZRecordingHost fresh, restored;
   ZCustomPlugin& plugin = Open(fresh);
   Open(restored);
+  // Driving the targets at creation reports nothing to the host.
+  EXPECT_EQ(fresh.Count(ZHostCall::Perform), 0);
   ZMemoryStream out;
   fresh.SaveSettings(out);
   ZBuffer buffer;
