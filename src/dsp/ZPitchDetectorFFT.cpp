@@ -153,21 +153,6 @@ void ZPitchFFTBase::UpdateFrequencyRange() {
   if (mMaximumBin < mMinimumBin) mMaximumBin = mMinimumBin;
 }
 
-// Through the product with 1 / pi where no whole number lies within a few
-// of its rounding steps (each at most 2^-52 of it), where it truncates as
-// the quotient does; else through the quotient itself.
-int64 ZPitchFFTBase::HalfTurns(double a) noexcept {
-  constexpr double InversePi = 1.0 / std::numbers::pi;
-  const double t = a * InversePi;
-  if (t < 1.0e15) {
-    const int64 q = int64(t);
-    const double whole = double(q);
-    const double margin = t * 0x1p-49;
-    if (t - whole > margin && whole + 1.0 - t > margin) return q;
-  }
-  return int64(a / std::numbers::pi);
-}
-
 void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases) noexcept {
   const int half = mSize / 2;
   if (half < 1 || mMagnitudes.GetCount() != half) return;
@@ -189,7 +174,7 @@ void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, in
     previous[k] = phases[k];
     // Wrapped by whole turns towards 0, without a branch on the sign: the
     // same values as taking d / pi or -d / pi by side (x - (-y) is x + y).
-    const int64 q = HalfTurns(std::fabs(d));
+    const int64 q = int64(std::fabs(d) / std::numbers::pi);
     d -= std::copysign(2.0 * std::numbers::pi * double((q + 1) / 2), d > 0.0 ? 1.0 : -1.0);
     trueFrequencies[k] = (double(k) + d / mPhaseAdvance) * mBinWidth;
   }

@@ -77,9 +77,6 @@ public:
   // The largest magnitude of the last analysed frame.
   float GetMaximumMagnitude() const { return mMaximumMagnitude; }
   double* GetTrueFrequencies() { return mTrueFrequencies.GetData(); }
-  // int64(a / pi) for a phase difference's magnitude a >= 0, to the bit,
-  // mostly without the division (the slowest step of a bin's analysis).
-  static int64 HalfTurns(double a) noexcept;
 
 protected:
   // Climbs from x to a local magnitude maximum within (lo, e).

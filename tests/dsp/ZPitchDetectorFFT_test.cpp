@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
-#include <random>
 #include <vector>
 
 #include "dsp/ZAutoTunePitchComputer.h"
@@ -194,21 +192,6 @@ TEST(ZPitchDetector, AnalysedBinPhasesGiveTheSamePitchAsAllPhases) {
     }
     EXPECT_NEAR(d.GetPitch(), 880.0, 5.0);
   }
-}
-
-TEST(ZPitchFFTBase, HalfTurnsAreTheWholePartOfTheQuotientByPi) {
-  std::vector<double> values = {0.0, 4.9e-324, 2.2e-308, 1e-300, 0.5, 3.0e9, 4.0e15, 1.0e16, 2.0e19};
-  // Around every whole number of half turns up to 2000, and beyond 2^50.
-  for (double k = 1; k <= 2000; ++k)
-    for (double a : {k * std::numbers::pi, double(float(k * std::numbers::pi)), k * 3.14159265358979})
-      values.insert(values.end(), {a, std::nextafter(a, 0.0), std::nextafter(a, 1e300),
-                                   std::nextafter(std::nextafter(a, 0.0), 0.0)});
-  for (double k : {0x1p50, 0x1p51 + 1, 3.0e14, 3.0e15})
-    values.insert(values.end(), {k * std::numbers::pi, std::nextafter(k * std::numbers::pi, 0.0)});
-  std::mt19937 rng(13);
-  std::uniform_real_distribution<double> any(0.0, 100.0);
-  for (int i = 0; i < 20000; ++i) values.push_back(any(rng));
-  for (double a : values) ASSERT_EQ(ZPitchFFTBase::HalfTurns(a), int64(a / std::numbers::pi)) << a;
 }
 
 TEST(ZAutoTunePitchComputer, TargetsAndOutputs) {
