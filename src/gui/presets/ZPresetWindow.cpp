@@ -93,6 +93,8 @@ ZPresetManager::ZPresetWindow::ZPresetWindow(ZPresetManager& manager, ZControl& 
   Tree = new ZPresetTreeControl(*Splitter, ZStringT<60>("tree"), this);
   Tree->SetCaption(ZStringT<60>("Folders"), ZCaptionType::Small);
   Tree->LayoutRatio.x = 1;
+  // Wide enough for its caption and caption buttons side by side.
+  Tree->MinClientSize.x = 240;
   Tree->SetOption(ZPresetTreeControl::AutoOpen, AutoOpen != 0);
   Tree->SetHelpMessage(ZStringT<60>(
       "<name>Folders tree</name> lets you organize your presets into any number of folders. Use the buttons at the "

@@ -528,21 +528,21 @@ TEST_F(PresetWindows, FavouriteTwiceLeavesNoAttributeAndSavesEachTime) {
   EXPECT_EQ(Attribute(*Manager.Library.GetChildren().GetFirst(), "Favourite"), "(absent)");
 }
 
+// A directory standing where the library file was: the write fails, the
+// error is shown, the file read again and the tree rebuilt.
 TEST_F(PresetWindows, AFailedWriteReadsTheFileAgain) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
   Library(Presets({"p0", "p1"}));
   Window& w = Open();
-  chmod(Path.c_str(), 0444);
-  chmod(std::filesystem::path(Path).parent_path().c_str(), 0555);
+  Tree* before = w.TreeRoot;
+  std::filesystem::remove(Path);
+  std::filesystem::create_directories(Path + "/blocked");
   ZOnNotifyParams none;
   w.List->SetSelected(0, 0);
   w.OnFavourite(none);
-  chmod(std::filesystem::path(Path).parent_path().c_str(), 0755);
-  chmod(Path.c_str(), 0644);
-  EXPECT_EQ(Errors.size(), 1u);
-  // The change is gone: the file was read again and the tree rebuilt.
-  EXPECT_EQ(Attribute(*Manager.Library.GetChildren().GetFirst(), "Favourite"), "(absent)");
-  EXPECT_EQ(Rows(w), (std::vector<std::string>{"p0", "p1"}));
+  std::filesystem::remove_all(Path);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Error"}));
+  EXPECT_NE(w.TreeRoot, before);
+  EXPECT_EQ(w.Tree->Root, w.TreeRoot);
 }
 
 TEST_F(PresetWindows, OpenAllCloseAllAndShowingPresets) {
