@@ -1,6 +1,8 @@
 // The preset window's folder tree and preset list: building the tree,
 // labelling folders, filling the list, saving, dropping and reordering.
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include "core/ZStringFormatter.h"
 #include "data/ZMemoryStream.h"
@@ -69,19 +71,14 @@ ZPresetBase& ZPTOwnerOf(ZPresetManager& manager) {
 
 void ZPresetManager::ZPresetTree::Load(ZXmlItem& item) {
   XmlItem = &item;
-  std::vector<ZPresetTree*> children;
-  try {
-    for (ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext()) {
-      if (!ZPTIs(*child, "Directory")) continue;
-      const ZStringT<60> name = child->GetAttribute(ZPTFolderNameKey(), ZStringT<60>());
-      if (ZPTIsRandomizerName(name)) continue;
-      AddChild(new ZPresetTree);
-      ZPresetTree* node = GetLastChild();
-      node->Name = name;
-      node->Load(*child);
-    }
-  } catch (...) {
-    throw;
+  for (ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext()) {
+    if (!ZPTIs(*child, "Directory")) continue;
+    const ZStringT<60> name = child->GetAttribute(ZPTFolderNameKey(), ZStringT<60>());
+    if (ZPTIsRandomizerName(name)) continue;
+    AddChild(new ZPresetTree);
+    ZPresetTree* node = GetLastChild();
+    node->Name = name;
+    node->Load(*child);
   }
   std::stable_sort(Children, Children + Count,
                    [](const ZPresetTree* a, const ZPresetTree* b) { return a->Name.Compare(b->Name) < 0; });
@@ -195,16 +192,16 @@ template <class Iterator>
 int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFilter* filter) {
   int renamed = 0;
   int widest = 0;
-  std::vector<ZStringT<60>> names;
+  // Names so far, ignoring case and diacritics.
+  struct NameLess {
+    bool operator()(const ZStringT<60>& a, const ZStringT<60>& b) const { return a.Compare(b) < 0; }
+  };
+  std::set<ZStringT<60>, NameLess> names;
   ZPresetBase& owner = ZPTOwnerOf(*Manager);
   const bool needData = owner.IsPresetContentNeedData();
   auto& rows = List->GetItems();
   List->Measure([&](ZDrawer& drawer) {
-    const auto taken = [&](const ZStringT<60>& name) {
-      for (const ZStringT<60>& n : names)
-        if (n.Compare(name) == 0) return true;
-      return false;
-    };
+    const auto taken = [&](const ZStringT<60>& name) { return names.count(name) > 0; };
     while (++iterator) {
       ZXmlItem& preset = *iterator.GetItem();
       if (!ZPTIs(preset, "preset")) continue;
@@ -225,7 +222,7 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
             preset.SetAttribute(ZPTPresetNameKey(), ZVariant(name));
             ++renamed;
           }
-          names.push_back(name);
+          names.insert(name);
         }
       }
       ZContent content;
@@ -269,9 +266,6 @@ void ZPresetManager::ZPresetWindow::ProcessTreeDrop(ZPresetTree* target) {
   if (!preset || !target || !target->XmlItem) return;
   ZXmlItem* parent = preset->GetParent();
   if (!parent) return;
-  // A folder cannot take a preset that contains it.
-  for (ZXmlItem* at = target->XmlItem; at; at = at->GetParent())
-    if (at == preset) return;
   parent->GetChildren().Delete(*preset, 1);
   target->XmlItem->AddChild(preset);
   SaveLibrary();

@@ -1,5 +1,7 @@
 #include "gui/presets/ZPresetWindow.h"
 
+#include <memory>
+
 #include "core/ZRand.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZLayout.h"
@@ -73,14 +75,9 @@ ZPresetManager::ZPresetWindow::ZPresetWindow(ZPresetManager& manager, ZControl& 
       "file created by the <reference>Backup</reference> button.");
 
   ZXmlItem& library = manager.Library;
-  TreeRoot = new ZPresetTree;
-  try {
-    TreeRoot->Load(library);
-  } catch (...) {
-    delete TreeRoot;
-    TreeRoot = nullptr;
-    throw;
-  }
+  // Owned here until the tree control takes it.
+  auto root = std::make_unique<ZPresetTree>();
+  root->Load(library);
   const ZXmlItem* first = library.GetChildren().GetFirst();
   NamedMode = char(library.GetSubItemCountRecursive(ZStringT<60>("preset")) > 0 && first &&
                    first->HasAttribute(ZStringAndHashT<24>{ZStringT<60>("name")}));
@@ -101,6 +98,7 @@ ZPresetManager::ZPresetWindow::ZPresetWindow(ZPresetManager& manager, ZControl& 
       "bottom of the window to create, rename or delete sub-folders. Note that these are not actual files & "
       "folders on disk, but are records in the preset database."));
   Tree->OnSelect.Add(this, &ZPresetWindow::OnTreeSelect);
+  TreeRoot = root.release();
   Tree->SetRoot(TreeRoot);
   if (AutoOpen) Tree->ExpandTree(TreeRoot, 0, 1);
   AddCaptionButton<&ZPresetWindow::OnAutoOpen>(
@@ -270,6 +268,7 @@ void ZPresetManager::ZPresetWindow::Actualise() {
   Invalidate();
   const int remembered = List->Current;
   List->GetItems().Clear(0, 0);
+  List->Current = List->Anchor = -1;
   ListedPresets.clear();
 
   CurrentFolder = Tree->SelectedItem;
@@ -472,11 +471,7 @@ void ZPresetManager::ZPresetWindow::OnAutoOpen(ZOnNotifyParams&) {
 }
 
 void ZPresetManager::ZPresetWindow::OnOpenAll(ZOnNotifyParams&) {
-  if (!TreeRoot) return;
-  const bool open = TreeRoot->IsOpen();
-  Tree->ExpandTree(TreeRoot, 1, 1);
-  TreeRoot->SetOpen(open);
-  Tree->Actualise();
+  if (TreeRoot) Tree->ExpandTree(TreeRoot, 1, 1);
 }
 
 void ZPresetManager::ZPresetWindow::OnCloseAll(ZOnNotifyParams&) {

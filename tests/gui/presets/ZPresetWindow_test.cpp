@@ -196,6 +196,62 @@ TEST_F(PresetWindows, NamedModeDecidesTheControlsAndTheIdentifierNamesTheManager
   EXPECT_TRUE(empty.FolderExport->IsEnabled());
 }
 
+TEST_F(PresetWindows, AFirstFolderWithANameCountsForNamedMode) {
+  Library(Folder("F", Presets({"a"})));
+  EXPECT_TRUE(Open().NamedMode);
+  Library("<preset a=\"1\"/>" + Presets({"b"}));
+  EXPECT_FALSE(Open().NamedMode);
+}
+
+TEST_F(PresetWindows, TheListDragsPresetsOutWithRowsOfTheirContentsHeight) {
+  Library(Presets({"a"}));
+  Window& w = Open();
+  EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::DragOut));
+  EXPECT_EQ(Narrow(w.List->DragName), "preset");
+  EXPECT_EQ(w.List->ItemHeight, 0);
+  EXPECT_EQ(w.List->PresetWindow, &w);
+  EXPECT_EQ(w.Tree->Window_, &w);
+  EXPECT_EQ(Narrow(w.Tree->ID), "tree");
+  EXPECT_EQ(Narrow(w.List->ID), "listbox");
+  EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::ComputeColumnCount));
+}
+
+TEST_F(PresetWindows, AfterADragTheTreeShowsItsFolderAgainWithoutNotice) {
+  Library(Folder("A", "") + Folder("B", "") + Presets({"r1", "r2"}));
+  Window& w = Open();
+  struct Heard : ZEventTarget {
+    int Selects = 0;
+    void On(ZOnNotifyParams&) { ++Selects; }
+  } heard;
+  w.Tree->OnSelect.Add(&heard, &Heard::On);
+  w.List->SetSelected(1, 0);
+  w.List->StartDragDrop(ZStringT<60>("preset"));
+  for (const char* name : {"A", "B"})
+    w.Tree->CanDrop(*w.List, ZStringT<60>("preset"), TreeRow(w, Child(w.TreeRoot, name)) - w.Tree->TotalPos);
+  EXPECT_EQ(w.Tree->SelectedItem, Child(w.TreeRoot, "B"));
+  // Dropped on another control: nothing taken, no reorder reported.
+  w.List->AfterDragDrop(*w.Splitter, ZStringT<60>("preset"), V(0, 0), 0);
+  ZTestDrainUi();
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  EXPECT_EQ(heard.Selects, 0);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"r1", "r2"}));
+  w.Tree->OnSelect.Delete(&heard);
+}
+
+TEST_F(PresetWindows, AutoOpenSwitchedChangesTheListingAtTheNextRefresh) {
+  Library(Folder("A", Presets({"a"}) + Folder("B", Presets({"b"}))));
+  Window& w = Open();
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a"}));
+  w.AutoOpen = 1;
+  ZOnNotifyParams none;
+  w.OnAutoOpen(none);
+  EXPECT_TRUE(w.Tree->Has(ZPresetManager::ZPresetTreeControl::AutoOpen));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a"}));
+  w.OnTreeSelect(none);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(PresetWindows, AutoOpenStartsOnAtTwentyFolders) {
   for (int folders : {19, 20}) {
     std::string body;
@@ -564,6 +620,16 @@ TEST_F(PresetWindows, OpenAllCloseAllAndShowingPresets) {
                                                          ZVariant(ZStringT<60>("Randomizer")));
   w.SelectPreset(hidden->GetChildren().GetFirst());
   EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  // One in the root: the root folder.
+  SelectFolder(w, a);
+  ZXmlItem* top = Manager.Library.GetChildren().GetLast();
+  w.SelectPreset(top);
+  EXPECT_EQ(w.CurrentFolder, w.TreeRoot);
+  EXPECT_EQ(Narrow(w.List->GetItem(w.List->Current).Content.GetText()), "top");
+  // Close all, then opening A shows A1 open as before.
+  w.OnCloseAll(none);
+  w.Tree->ToggleOpenItem(a);
+  EXPECT_TRUE(a->IsOpen() && a1->IsOpen());
   // A deep one: its folder, its row.
   ZXmlItem* deep = Child(a1, "A2")->XmlItem->GetChildren().GetFirst();
   w.SelectPreset(deep);
