@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ZException&) {
   }
   ZPresetWindowFuzzCheck(*w, manager.Library);
-  for (size_t i = 0; i + 1 < opCount; i += 2) {
+  // At most 48 operations: each change writes the file.
+  for (size_t i = 0; i + 1 < opCount && i < 96; i += 2) {
     const uint8_t op = ops[i], arg = ops[i + 1];
     std::vector<ZPresetManager::ZPresetTree*> nodes;
     ZPresetWindowFuzzNodes(w->TreeRoot, nodes);

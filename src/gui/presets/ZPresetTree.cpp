@@ -1,7 +1,8 @@
 // The preset window's folder tree and preset list: building the tree,
 // labelling folders, filling the list, saving, dropping and reordering.
 #include <algorithm>
-#include <set>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/ZStringFormatter.h"
@@ -192,16 +193,21 @@ template <class Iterator>
 int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFilter* filter) {
   int renamed = 0;
   int widest = 0;
-  // Names so far, ignoring case and diacritics.
-  struct NameLess {
-    bool operator()(const ZStringT<60>& a, const ZStringT<60>& b) const { return a.Compare(b) < 0; }
+  // Names so far by their keys: equal keys are names that compare equal
+  // ignoring case and diacritics.
+  std::unordered_set<std::u16string> names;
+  names.reserve(size_t(Manager->Library.GetChildren().GetCount()));
+  std::u16string key;
+  const auto keyOf = [&key](const ZStringT<60>& name) -> const std::u16string& {
+    key.clear();
+    for (int i = 0; i < name.GetLength() && name[i] != 0; ++i) key.push_back(ZCharacter::InsensitiveKey(name[i]));
+    return key;
   };
-  std::set<ZStringT<60>, NameLess> names;
   ZPresetBase& owner = ZPTOwnerOf(*Manager);
   const bool needData = owner.IsPresetContentNeedData();
   auto& rows = List->GetItems();
   List->Measure([&](ZDrawer& drawer) {
-    const auto taken = [&](const ZStringT<60>& name) { return names.count(name) > 0; };
+    const auto taken = [&](const ZStringT<60>& name) { return names.count(keyOf(name)) > 0; };
     while (++iterator) {
       ZXmlItem& preset = *iterator.GetItem();
       if (!ZPTIs(preset, "preset")) continue;
@@ -222,7 +228,7 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
             preset.SetAttribute(ZPTPresetNameKey(), ZVariant(name));
             ++renamed;
           }
-          names.insert(name);
+          names.insert(keyOf(name));
         }
       }
       ZContent content;
