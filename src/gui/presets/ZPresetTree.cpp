@@ -101,7 +101,16 @@ bool ZPresetManager::ZPresetTreeControl::CanDrop(ZControl&, const ZStringT<60>& 
 
 bool ZPresetManager::ZPresetTreeControl::ProcessDrop(ZControl&, const ZStringT<60>&, ZVector2DT<int> pos) {
   ZPresetTree* node = GetItemAtPos(pos.y);
-  if (Window_) Window_->ProcessTreeDrop(node);
+  if (!Window_) return node != nullptr;
+  // The framework's drop swallows errors: a failed write is shown and the
+  // file read again here, so the window never shows an unsaved move.
+  ZPresetWindow* window = Window_;
+  try {
+    window->ProcessTreeDrop(node);
+  } catch (const ZException& e) {
+    window->Recover(e);
+    return false;
+  }
   return node != nullptr;
 }
 
@@ -295,7 +304,8 @@ void ZPresetManager::ZPresetWindow::OnListBoxMove(ZOnItemParams<ZVector2DT<int>>
   ZGuard(
       "ZPresetWindow::OnListBoxMove",
       [&] {
-        ZPresetTree* node = Tree->SelectedItem ? Tree->SelectedItem : Tree->Root;
+        if (!Tree->SelectedItem) Tree->SetSelectedItem(Tree->Root, 0);
+        ZPresetTree* node = Tree->SelectedItem;
         if (!node || !node->XmlItem) return;
         ZXmlItem& folder = *node->XmlItem;
         auto& chain = folder.GetChildren();

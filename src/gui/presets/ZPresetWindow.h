@@ -50,7 +50,7 @@ public:
   // notification) as feedback.
   bool CanDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos) override;
   // Moves the dragged preset into the folder under the pointer; false when
-  // there is none. Throws the writer's ZException.
+  // there is none or the write failed (shown, the file read again).
   bool ProcessDrop(ZControl& source, const ZStringT<60>& item, ZVector2DT<int> pos) override;
 
   ZPresetWindow* Window_ = nullptr;
@@ -196,6 +196,9 @@ private:
   ZXmlItem* SelectedPreset();
   // Selects row with notification and loads it.
   void SelectAndLoad(int row);
-  // After a failed change: the file read again, the tree rebuilt.
+
+public:
+  // After a failed change: the error shown, the file read again, the tree
+  // rebuilt.
   void Recover(const ZException& error);
 };

@@ -601,6 +601,26 @@ TEST_F(PresetWindows, AFailedWriteReadsTheFileAgain) {
   EXPECT_EQ(w.Tree->Root, w.TreeRoot);
 }
 
+// A drop whose write fails is refused, shown, and the file read again: the
+// preset stays where the file has it.
+TEST_F(PresetWindows, AFailedDropReadsTheFileAgain) {
+  Library(Folder("A", "") + Presets({"p0", "p1"}));
+  Window& w = Open();
+  const std::string saved = Path + ".kept";
+  std::filesystem::copy_file(Path, saved);
+  std::filesystem::remove(Path);
+  std::filesystem::create_directories(Path + "/blocked");
+  w.List->SetSelected(0, 0);
+  Tree* a = Child(w.TreeRoot, "A");
+  EXPECT_FALSE(w.Tree->ProcessDrop(*w.List, ZStringT<60>("preset"), TreeRow(w, a) - w.Tree->TotalPos));
+  std::filesystem::remove_all(Path);
+  std::filesystem::rename(saved, Path);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Error"}));
+  Manager.LoadXMLForced();
+  w.ReloadTree();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"p0", "p1"}));
+}
+
 TEST_F(PresetWindows, OpenAllCloseAllAndShowingPresets) {
   Library(Folder("A", Folder("A1", Folder("A2", Presets({"deep"})))) + Folder("Randomizer", Presets({"r"})) +
           Presets({"top"}));
