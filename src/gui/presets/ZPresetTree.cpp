@@ -228,16 +228,13 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
           text << ZStringT<60>(" ") << preset.GetAttribute(ZPTInfoKey(), ZStringT<60>());
           if (!filter->Is(text)) continue;
         } else if (!AutoOpen) {
-          bool derived = false;
-          for (int attempt = 0; attempt < 100 && taken(name); ++attempt) {
-            name = ZPTNextDuplicateName(name);
-            derived = true;
-          }
-          if (derived) {
+          // A new name is taken at once; a repeated one is derived anew.
+          if (!names.insert(keyOf(name)).second) {
+            for (int attempt = 0; attempt < 100 && taken(name); ++attempt) name = ZPTNextDuplicateName(name);
             preset.SetAttribute(ZPTPresetNameKey(), ZVariant(name));
             ++renamed;
+            names.insert(keyOf(name));
           }
-          names.insert(keyOf(name));
         }
       }
       ZContent content;
