@@ -61,6 +61,16 @@ public:
   Item* GetChild(int32 index) const { return index >= 0 && index < Count ? Children[index] : nullptr; }
   Item* GetFirstChild() const { return Count > 0 ? Children[0] : nullptr; }
   Item* GetLastChild() const { return Count > 0 ? Children[Count - 1] : nullptr; }
+  // Depth-first from this node (itself first): the first node match
+  // accepts, or null.
+  template <class Match>
+  Item* Search(const Match& match) {
+    Item* self = static_cast<Item*>(this);
+    if (match(*self)) return self;
+    for (int32 i = 0; i < Count; ++i)
+      if (Item* found = Children[i]->Search(match)) return found;
+    return nullptr;
+  }
 
   Item* Parent = nullptr;
   Item* NextSibling = nullptr;
@@ -141,6 +151,9 @@ public:
   // --- Root and items
   void CreateRoot() { SetRoot(new Item); }
   void SetRoot(Item* root);
+  // Deletes the root whether the control owns it or not; forgets root,
+  // selection and top item.
+  void Clear();
   void SetSelectedItem(Item* item, int32 notify);
   // Opens (every descendant) or closes (the direct children) below item
   // (null: the root), gives item's ancestors the same open state.
@@ -205,7 +218,14 @@ public:
 
 protected:
   static int Clip(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-  static ZStringT<60> TextOf(const Item* item) { return item->Content.GetText(); }
+  // What names an item in saved states: its own identifier when its type
+  // has one, else its text.
+  static ZStringT<60> TextOf(const Item* item) {
+    if constexpr (requires { item->GetIdentifier(); })
+      return item->GetIdentifier();
+    else
+      return item->Content.GetText();
+  }
   int ClientHeight() const { return ClientRect.bottom - ClientRect.top + 1; }
   // The indent column of an item: its level, one more with the root shown.
   int ColumnOf(const Item* item) const { return item->Level + (Has(ShowRoot) ? 1 : 0); }

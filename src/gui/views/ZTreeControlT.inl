@@ -24,6 +24,13 @@ void ZTreeControlT<Item>::SetRoot(Item* root) {
 }
 
 template <class Item>
+void ZTreeControlT<Item>::Clear() {
+  delete Root;
+  Root = SelectedItem = TopItem = nullptr;
+  Invalidate();
+}
+
+template <class Item>
 void ZTreeControlT<Item>::SetSelectedItem(Item* item, int32 notify) {
   if (item == SelectedItem) return;
   InvalidateItem(SelectedItem);
