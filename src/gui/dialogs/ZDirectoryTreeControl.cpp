@@ -296,7 +296,9 @@ void ZDirectoryTreeControl::OnSelectRootDriveHandler(ZOnNotifyParams&) {
 
 void ZDirectoryTreeControl::OnFavourites(ZOnClickParams&) {
   ZXmlItem document(S("FavouritePaths"));
-  ZGuard("ZDirectoryTreeControl::OnFavourites", [&] { LoadFavourites(document); });
+  // A missing or damaged file lists nothing (not what a damaged one
+  // delivered before it failed).
+  if (!ZGuard("ZDirectoryTreeControl::OnFavourites", [&] { LoadFavourites(document); })) document.Clear();
   ZMenu* menu = NewMenu();
   MenuPaths.Clear(0, 0);
   ZXmlItem::IteratorName it;
