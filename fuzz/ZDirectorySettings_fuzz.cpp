@@ -8,6 +8,7 @@
 // hangs or grows without bound.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ struct ZDirectoryFuzzWorld {
     char pattern[] = "/tmp/zfuzzdirXXXXXX";
     if (!mkdtemp(pattern)) std::abort();
     Folder = pattern;
+    static std::string removed;
+    removed = Folder;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(removed, ignored);
+    });
     setenv("HOME", (Folder + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (Folder + "/data").c_str(), 1);
     if (::mkdir((Folder + "/f").c_str(), 0755) != 0) std::abort();

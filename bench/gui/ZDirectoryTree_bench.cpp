@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ZAlternated.h"
+#include "../ZAlternated.h"
 #include "core/ZStringList.h"
 #include "data/ZFile.h"
 #include "data/ZPathFormat.h"
@@ -76,7 +76,7 @@ void BM_OpenFolderAgainstListingAndSort(benchmark::State& state) {
       1, "listing_sort");
   if (nodes != EntryCount || names != EntryCount) state.SkipWithError("the folder did not list whole");
 }
-BENCHMARK(BM_OpenFolderAgainstListingAndSort)->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderAgainstListingAndSort)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 void BM_IsEmpty(benchmark::State& state) {
   const ZStringT<60> path = Folders().Path(state.range(0) ? "files" : "folders");

@@ -67,6 +67,46 @@ int ZDirectoryTreeDynamic::CompareNodes(const ZDirectoryTreeDynamic& a, const ZD
   return a.Path.CompareAlphaNum(b.Path);
 }
 
+void ZDirectoryTreeDynamic::SortSubItems() {
+  const int count = SubItems.GetCount();
+  if (count < 2) return;
+  // The names are copied side by side first: comparing inside the nodes
+  // themselves, scattered over the heap, costs most of a large folder's
+  // read in cache misses.
+  std::vector<ZChar> names;
+  names.reserve(static_cast<size_t>(count) * 16);
+  std::vector<size_t> starts(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const ZStringT<60>& name = SubItems[i]->Path;
+    starts[size_t(i)] = names.size();
+    for (int k = 0; k < name.GetLength(); ++k) names.push_back(name[k]);
+    names.push_back(0);
+  }
+  struct Key {
+    signed char Priority;
+    bool File;
+    const ZChar* Name;
+    ZDirectoryTreeDynamic* Node;
+  };
+  ZListT<Key, ZItemType::Value, 1, 0> keys;
+  keys.AllocateUp(count);
+  for (int i = 0; i < count; ++i) {
+    ZDirectoryTreeDynamic* node = SubItems[i];
+    keys.Add(Key{node->SortPriority, !node->IsDirectory, names.data() + starts[size_t(i)], node});
+  }
+  // The same order as CompareNodes.
+  struct Order {
+    int operator()(const Key& a, const Key& b) const {
+      if (a.Priority != b.Priority) return a.Priority < b.Priority ? -1 : 1;
+      if (a.File != b.File) return a.File ? -1 : 1;
+      return ZStringT<60>::CompareStringsAlphaNumTemplate(a.Name, b.Name, ZStringT<60>::WholeText);
+    }
+  } order;
+  keys.MergeSort(order);
+  for (int i = 0; i < count; ++i) SubItems[i] = keys[i].Node;
+  Relink();
+}
+
 void ZDirectoryTreeDynamic::LoadSubItems() {
   if (!IsDirectory) return;
   try {
@@ -75,20 +115,18 @@ void ZDirectoryTreeDynamic::LoadSubItems() {
     const char files = HasOption(ShowFilesOption) ? 1 : 0;
     {
       ZFile::Iterator folders(path, 1, 0, nullptr);
-      for (ZFileDescriptor entry; folders.GetNext(entry); entry = ZFileDescriptor())
+      // The iterator sets the name and the folder flag of every entry, the
+      // other two only for the whole disk's fixed entries.
+      for (ZFileDescriptor entry; folders.GetNext(entry); entry.NameOnly = 0, entry.SortPriority = 0)
         if (!ZFile::IsHidden(path, entry.Name)) AddChild(new ZDirectoryTreeDynamic(path, icons, files, entry));
     }
     if (files) {
       ZFile::Iterator leaves(path, 0, 1, nullptr);
       // The whole-disk listing delivers its fixed folders whatever is asked.
-      for (ZFileDescriptor entry; leaves.GetNext(entry); entry = ZFileDescriptor())
+      for (ZFileDescriptor entry; leaves.GetNext(entry); entry.NameOnly = 0, entry.SortPriority = 0)
         if (!entry.IsDirectory) AddChild(new ZDirectoryTreeDynamic(path, icons, files, entry));
     }
-    struct Order {
-      int operator()(const ZDirectoryTreeDynamic& a, const ZDirectoryTreeDynamic& b) const { return CompareNodes(a, b); }
-    } order;
-    SubItems.MergeSort(order);
-    Relink();
+    SortSubItems();
   } catch (const ZException&) {
     // What was read so far stays, in listing order.
   }

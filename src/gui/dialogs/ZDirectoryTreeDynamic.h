@@ -77,4 +77,6 @@ public:
 
 private:
   void ReadSettings(const ZStringT<60>& path);
+  // Stable, by CompareNodes; relinks the siblings.
+  void SortSubItems();
 };

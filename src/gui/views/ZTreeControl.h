@@ -27,7 +27,6 @@
 // LoadDefinition (ZException) before anything is read.
 #include <cstdlib>
 #include <new>
-#include <type_traits>
 #include <vector>
 
 #include "gui/views/ZListBox.h"
@@ -239,10 +238,11 @@ public:
   virtual void LoadTreeState(Item* item, ZXmlItem& element);
 
   // --- Root and items
-  void CreateRoot()
-    requires std::is_default_constructible_v<Item>
-  {
-    SetRoot(new Item);
+  // A member template: item types without a default constructor (folder
+  // nodes) are instantiated without it.
+  template <class I = Item>
+  void CreateRoot() {
+    SetRoot(new I);
   }
   void SetRoot(Item* root);
   void SetSelectedItem(Item* item, int32 notify);
