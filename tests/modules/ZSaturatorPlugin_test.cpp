@@ -314,7 +314,7 @@ protected:
 
 TEST_F(SaturatorCurveTest, TheEditorPlotsTheVoicesCurveWithoutMixOrEvenTerm) {
   ZSaturatorPlugin& plugin = OpenWithEditor();
-  plugin.LevelIndicator.SetShown(false);  // at level 0 it covers column 0
+  plugin.LevelIndicator.SetVisible(false);  // at level 0 it covers column 0
   Set(plugin, ZSaturationMode::Clip1, 0.5);
   W.PaintWhole();
   const std::vector<double> rows = CurveRows();

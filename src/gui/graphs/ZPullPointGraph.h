@@ -113,7 +113,7 @@ public:
   static constexpr uint16 DefaultOptions = 0x7B3F;
 
   // Both axes follow the editor's zoom.
-  ZPullPointGraph() { Flags = uint8(Flags | FollowZoomX | FollowZoomY); }
+  ZPullPointGraph() { GraphFlags = uint8(GraphFlags | FollowZoomX | FollowZoomY); }
   ZPullPointGraph(const ZPullPointGraph&) = delete;
   ZPullPointGraph& operator=(const ZPullPointGraph&) = delete;
   ~ZPullPointGraph() override = default;
