@@ -17,6 +17,14 @@
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZTestControlTree.h"
 
+// A graph editor in a window of its own under a module of its own, for
+// tests that need only its geometry and graphs.
+struct ZGraphEditorHost {
+  ZWindowsModule Module;
+  ZControl Window{Module.GetRootControl(), ZStringT<60>("W")};
+  ZGraphEditor& Editor = *new ZGraphEditor(Window, ZStringT<60>("G"));  // owned by the window
+};
+
 class ZGraphEditorTestWindow {
 public:
   static constexpr int Width = 220, Height = 110;
