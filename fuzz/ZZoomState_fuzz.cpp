@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(state);
     ZControl window(module.GetRootControl(), ZStringT<60>("W"));
     ZGraphEditor& editor = *new ZGraphEditor(window, ZStringT<60>("G"));
-    const int w = int(child->GetAttributeCount() * 37 % 300), h = int(child->GetChildren().GetCount() * 23 % 200);
+    const int w = int(child->GetAttributes().GetCount() * 37 % 300), h = int(child->GetChildren().GetCount() * 23 % 200);
     editor.Size = ZVector2DT<int>(w, h);
     editor.ClientRect = ZRectT<int>(0, 0, w - 1, h - 1);
     editor.SetZoomState(state);

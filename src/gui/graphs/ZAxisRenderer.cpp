@@ -312,7 +312,7 @@ void ZAxisRendererVolumedBValues::Initialize(double min, double max, int n, cons
 
 namespace {
 
-constexpr ZAxisRendererFrequencyLn::Row Row(double f, int level, const char* text) {
+constexpr ZAxisRendererFrequencyLn::Row MakeRow(double f, int level, const char* text) {
   return ZAxisRendererFrequencyLn::Row{f, (signed char)level, text};
 }
 
@@ -322,21 +322,21 @@ constexpr ZAxisRendererFrequencyLn::Row Row(double f, int level, const char* tex
 // audible range. Level 0 at 1, 2 and 5, 1 at the other whole steps, 2 at
 // the half steps.
 const ZAxisRendererFrequencyLn::Row ZAxisRendererFrequencyLn::Frequencies[RowCount] = {
-    Row(1, 0, "1"), Row(1.5, 2, "1.5"), Row(2, 0, "2"), Row(2.5, 2, "2.5"), Row(3, 1, "3"), Row(3.5, 2, "3.5"),
-    Row(4, 1, "4"), Row(4.5, 2, "4.5"), Row(5, 0, "5"), Row(5.5, 2, "5.5"), Row(6, 1, "6"), Row(6.5, 2, "6.5"),
-    Row(7, 1, "7"), Row(7.5, 2, "7.5"), Row(8, 1, "8"), Row(8.5, 2, "8.5"), Row(9, 1, "9"), Row(9.5, 2, "9.5"),
-    Row(10, 0, "10"), Row(15, 2, "15"), Row(20, 0, "20"), Row(25, 2, "25"), Row(30, 1, "30"), Row(35, 2, "35"),
-    Row(40, 1, "40"), Row(45, 2, "45"), Row(50, 0, "50"), Row(55, 2, "55"), Row(60, 1, "60"), Row(65, 2, "65"),
-    Row(70, 1, "70"), Row(75, 2, "75"), Row(80, 1, "80"), Row(85, 2, "85"), Row(90, 1, "90"), Row(95, 2, "95"),
-    Row(100, 0, "100"), Row(150, 2, "150"), Row(200, 0, "200"), Row(250, 2, "250"), Row(300, 1, "300"),
-    Row(350, 2, "350"), Row(400, 1, "400"), Row(450, 2, "450"), Row(500, 0, "500"), Row(550, 2, "550"),
-    Row(600, 1, "600"), Row(650, 2, "650"), Row(700, 1, "700"), Row(750, 2, "750"), Row(800, 1, "800"),
-    Row(850, 2, "850"), Row(900, 1, "900"), Row(950, 2, "950"), Row(1000, 0, "1k"), Row(1500, 2, "1.5k"),
-    Row(2000, 0, "2k"), Row(2500, 2, "2.5k"), Row(3000, 1, "3k"), Row(3500, 2, "3.5k"), Row(4000, 1, "4k"),
-    Row(4500, 2, "4.5k"), Row(5000, 0, "5k"), Row(5500, 2, "5.5k"), Row(6000, 1, "6k"), Row(6500, 2, "6.5k"),
-    Row(7000, 1, "7k"), Row(7500, 2, "7.5k"), Row(8000, 1, "8k"), Row(8500, 2, "8.5k"), Row(9000, 1, "9k"),
-    Row(9500, 2, "9.5k"), Row(10000, 0, "10k"), Row(12000, 2, "12k"), Row(15000, 2, "15k"), Row(18000, 2, "18k"),
-    Row(20000, 0, "20k"),
+    MakeRow(1, 0, "1"), MakeRow(1.5, 2, "1.5"), MakeRow(2, 0, "2"), MakeRow(2.5, 2, "2.5"), MakeRow(3, 1, "3"), MakeRow(3.5, 2, "3.5"),
+    MakeRow(4, 1, "4"), MakeRow(4.5, 2, "4.5"), MakeRow(5, 0, "5"), MakeRow(5.5, 2, "5.5"), MakeRow(6, 1, "6"), MakeRow(6.5, 2, "6.5"),
+    MakeRow(7, 1, "7"), MakeRow(7.5, 2, "7.5"), MakeRow(8, 1, "8"), MakeRow(8.5, 2, "8.5"), MakeRow(9, 1, "9"), MakeRow(9.5, 2, "9.5"),
+    MakeRow(10, 0, "10"), MakeRow(15, 2, "15"), MakeRow(20, 0, "20"), MakeRow(25, 2, "25"), MakeRow(30, 1, "30"), MakeRow(35, 2, "35"),
+    MakeRow(40, 1, "40"), MakeRow(45, 2, "45"), MakeRow(50, 0, "50"), MakeRow(55, 2, "55"), MakeRow(60, 1, "60"), MakeRow(65, 2, "65"),
+    MakeRow(70, 1, "70"), MakeRow(75, 2, "75"), MakeRow(80, 1, "80"), MakeRow(85, 2, "85"), MakeRow(90, 1, "90"), MakeRow(95, 2, "95"),
+    MakeRow(100, 0, "100"), MakeRow(150, 2, "150"), MakeRow(200, 0, "200"), MakeRow(250, 2, "250"), MakeRow(300, 1, "300"),
+    MakeRow(350, 2, "350"), MakeRow(400, 1, "400"), MakeRow(450, 2, "450"), MakeRow(500, 0, "500"), MakeRow(550, 2, "550"),
+    MakeRow(600, 1, "600"), MakeRow(650, 2, "650"), MakeRow(700, 1, "700"), MakeRow(750, 2, "750"), MakeRow(800, 1, "800"),
+    MakeRow(850, 2, "850"), MakeRow(900, 1, "900"), MakeRow(950, 2, "950"), MakeRow(1000, 0, "1k"), MakeRow(1500, 2, "1.5k"),
+    MakeRow(2000, 0, "2k"), MakeRow(2500, 2, "2.5k"), MakeRow(3000, 1, "3k"), MakeRow(3500, 2, "3.5k"), MakeRow(4000, 1, "4k"),
+    MakeRow(4500, 2, "4.5k"), MakeRow(5000, 0, "5k"), MakeRow(5500, 2, "5.5k"), MakeRow(6000, 1, "6k"), MakeRow(6500, 2, "6.5k"),
+    MakeRow(7000, 1, "7k"), MakeRow(7500, 2, "7.5k"), MakeRow(8000, 1, "8k"), MakeRow(8500, 2, "8.5k"), MakeRow(9000, 1, "9k"),
+    MakeRow(9500, 2, "9.5k"), MakeRow(10000, 0, "10k"), MakeRow(12000, 2, "12k"), MakeRow(15000, 2, "15k"), MakeRow(18000, 2, "18k"),
+    MakeRow(20000, 0, "20k"),
 };
 
 ZAxisRendererFrequencyLn::ZAxisRendererFrequencyLn(int fmin, int fmax) {
