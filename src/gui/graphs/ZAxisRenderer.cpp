@@ -234,7 +234,8 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
       item.Box = ZRectT<int>(start, rect.top, end, rect.bottom);
     } else {
       item.Position = rect.bottom - item.Position;
-      item.Box = ZRectT<int>(rect.left, rect.bottom - end, rect.right, rect.bottom - start);
+      const auto flip = [&rect](int v) { return ClampToInt(double(rect.bottom) - v); };
+      item.Box = ZRectT<int>(rect.left, flip(end), rect.right, flip(start));
     }
   }
   for (int i = 0; i < gridValues.GetCount(); ++i) {
