@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "ZAlternated.h"
+#include "../ZAlternated.h"
 #include "ZBenchDrawing.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/ZFont.h"
