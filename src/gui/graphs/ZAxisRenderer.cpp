@@ -79,16 +79,36 @@ void GetNiceSubsteps(int n, int& s1, int& s2, int& s3) {
 void ZAxisRendererList::Clear() {
   ZLockerT<1> locker(Lock, true, 1);
   Labels.Clear(0, 1);
+  OrderedCount = -1;
 }
 
 void ZAxisRendererList::Add(double value, const ZContent& content) {
   ZLockerT<1> locker(Lock, true, 1);
   Labels.Add(new ListItem(value, content, 0));
+  OrderedCount = -1;
 }
 
 void ZAxisRendererList::Append(double value, const ZStringT<60>& text, int zoomLevel) {
   ZContent content(text, ZContentData::OneLine | ZContentData::DefaultTextFlags);
   Labels.Add(new ListItem(value, content, (signed char)zoomLevel));
+  OrderedCount = -1;
+}
+
+void ZAxisRendererList::OrderByLevel() {
+  const int n = Labels.GetCount();
+  const auto bucket = [](int level) { return level < 0 ? 0 : level < LevelBuckets - 1 ? level + 1 : -1; };
+  int counts[LevelBuckets] = {};
+  for (int i = 1; i < n - 1; ++i)
+    if (const int b = bucket(Labels[i]->ZoomLevel); b >= 0) ++counts[b];
+  LevelStart[0] = 0;
+  for (int b = 0; b < LevelBuckets; ++b) LevelStart[b + 1] = LevelStart[b] + counts[b];
+  LevelOrder.Clear(1, 0);
+  LevelOrder.AddMultiple(LevelStart[LevelBuckets], 0);
+  int next[LevelBuckets];
+  for (int b = 0; b < LevelBuckets; ++b) next[b] = LevelStart[b];
+  for (int i = 1; i < n - 1; ++i)
+    if (const int b = bucket(Labels[i]->ZoomLevel); b >= 0) LevelOrder[next[b]++] = i;
+  OrderedCount = n;
 }
 
 template <class MakeText>
@@ -127,10 +147,11 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
   }
   const bool horizontal = orientation == ZOrientation::Horizontal;
 
-  // Measuring.
-  for (int i = 0; i < n; ++i) {
+  if (OrderedCount != n) OrderByLevel();
+  // Measuring: the ends and the middle entries of the levels laid out.
+  const auto measure = [&](int i) {
     ListItem& entry = *Labels[i];
-    if (entry.ZoomLevel > limit) continue;
+    if (entry.ZoomLevel > limit) return;
     if (params.Measure) {
       // The entry's own copy of shared content data takes the font.
       if (font != ZStdFont::Enum(-1) && static_cast<const ZContent&>(entry.Content).GetData().Font != font)
@@ -141,7 +162,10 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
     } else {
       entry.Size = 0;
     }
-  }
+  };
+  measure(0);
+  if (n >= 2) measure(n - 1);
+  for (int k = LevelStart[0]; k < LevelStart[limit + 2]; ++k) measure(LevelOrder[k]);
 
   const double span = horizontal ? double(rect.right) - rect.left : double(rect.bottom) - rect.top;
   const double origin = horizontal ? rect.left : 0;
@@ -150,8 +174,13 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
   const auto positionOf = [&](double r) { return origin + r * span; };
   const auto visible = [&](int start, int end) { return start <= farEnd && double(end) + 1 > nearEnd; };
 
+  // At most every entry of the levels taken part is placed or gridded.
+  const int candidates = LevelStart[limit + 3 <= LevelBuckets ? limit + 3 : LevelBuckets] - LevelStart[1] + 2;
   ZListT<Placed, ZItemType::Value, 1, 0> placed;
   ZListT<double, ZItemType::Value, 1, 0> gridValues;
+  placed.AllocateUp(candidates);
+  gridValues.AllocateUp(candidates);
+  result.Items.AllocateUp(result.Items.GetCount() + candidates);
   int visibleCount = 0;
 
   // Inserts a copy of the entry into the result, sorted by position.
@@ -189,9 +218,8 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
 
   if (n >= 3) {
     for (int level = 0; level <= limit + 1; ++level) {
-      for (int i = 1; i < n - 1; ++i) {
-        ListItem& entry = *Labels[i];
-        if (entry.ZoomLevel != level) continue;
+      for (int o = LevelStart[level + 1]; o < LevelStart[level + 2]; ++o) {
+        ListItem& entry = *Labels[LevelOrder[o]];
         const double r = (entry.Value - from) / w;
         if (level > limit) {
           if (unzoomed || (r >= 0 && r < 1)) gridValues.Add(entry.Value);
@@ -238,6 +266,7 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
       item.Box = ZRectT<int>(rect.left, flip(end), rect.right, flip(start));
     }
   }
+  result.GridLines.AllocateUp(result.GridLines.GetCount() + gridValues.GetCount());
   for (int i = 0; i < gridValues.GetCount(); ++i) {
     const double v = gridValues[i];
     const double p = (v - from) / w * span;
@@ -296,6 +325,7 @@ ZAxisRendererVolumedBLinear::ZAxisRendererVolumedBLinear(int maxdB) {
 void ZAxisRendererVolumedBValues::Initialize(double min, double max, int n, const ZStringT<60>& unit) {
   ZLockerT<1> locker(Lock, true, 1);
   Labels.Clear(0, 1);
+  OrderedCount = -1;
   if (!std::isfinite(min) || !std::isfinite(max) || min >= max - 1e-10) return;
   // Levels beyond 2^53 have no integer steps left.
   const double limit = 9007199254740992.0;

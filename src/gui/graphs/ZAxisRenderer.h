@@ -91,9 +91,21 @@ public:
   void Add(double value, const ZContent& content);
 
   ZLock Lock;
-  List Labels;  // in increasing value: the first stands for the axis start, the last for its end
+  // In increasing value: the first stands for the axis start, the last for
+  // its end. Change it through Add, Clear and the filling operations, which
+  // keep the level order below in step.
+  List Labels;
 
 protected:
+  // The middle entries' indices by level (negative levels first, then 0 to
+  // 4; higher ones never take part), so that Process visits only the levels
+  // it lays out. Made on the first Process after a change.
+  static constexpr int LevelBuckets = 6;
+  void OrderByLevel();
+  ZListT<int, ZItemType::Value, 1, 0> LevelOrder;
+  int LevelStart[LevelBuckets + 1] = {};
+  int OrderedCount = -1;  // -1: to be made
+
   // Appends without the lock (the filling operations).
   void Append(double value, const ZStringT<60>& text, int zoomLevel);
   // The integer scales: a from first to last (inclusive) in steps of the
