@@ -378,14 +378,14 @@ void ZColorEditor::OnHexChange(ZOnNotifyParams&) {
 
 void ZColorEditor::OnSelectPreviousColor(ZOnClickParams&) { EditAndNotify(ColorBoxPrevious->Color, 1); }
 
-void ZColorEditor::ApplyFixed() {
-  if (Modes.Checked) Field->Fixed = int(intptr_t(Modes.Checked->Tags.Get(0)));
+void ZColorEditor::ApplyFixed(ZCheckBox* checked) {
+  if (checked) Field->Fixed = int(intptr_t(checked->Tags.Get(0)));
   Field->FillFieldBitmap();
   Field->FillSelectorBitmap();
   Field->Invalidate();
 }
 
-void ZColorEditor::OnFixedChange(ZOnNotifyParams&) { ApplyFixed(); }
+void ZColorEditor::OnFixedChange(ZOnNotifyParams&) { ApplyFixed(Modes.Checked); }
 
 void ZColorEditor::LoadDefinition(ZXmlItem& item) {
   ZControl::LoadDefinition(item);
@@ -413,7 +413,14 @@ void ZColorEditor::LoadState(ZXmlItem& item) {
   ZColor c;
   c.ParseString(item.GetAttribute(ZStringAndHashT<24>("color"), GetChannelColor().GetString()));
   SetColorEdited(ZColorStorage(c, 1), 1, 1);
-  ApplyFixed();
+  // Boxes restore their own checks; a box the state left out keeps its
+  // default, so the last checked one is the state's, and the group is
+  // brought back to one checked box.
+  ZCheckBox* checked = nullptr;
+  for (ZCheckBox* box : ModeBoxes)
+    if (box->GetCheck() == 1) checked = box;
+  if (checked) Modes.Update(*checked);
+  ApplyFixed(checked ? checked : Modes.Checked);
 }
 
 bool ZColorEditor::GetPresetContent(ZXmlItem& preset, ZContent& content, ZControl&) {

@@ -126,7 +126,9 @@ private:
   // Field components from the channel values, then from colour by the
   // black-and-grey rule.
   void UpdateField(const ZColor& colour);
-  void ApplyFixed();
+  // The field's fixed component from a mode box's tag; both bitmaps
+  // refilled.
+  void ApplyFixed(ZCheckBox* checked);
   void EditAndNotify(const ZColor& colour, char updateField);
 };
 
