@@ -5,12 +5,7 @@
 
 ZColorButton::ZColorButton(ZControl& parent, const ZStringT<60>& id, ZColorStorage color)
     : ZButton(parent, id, ZContent(ZStringT<60>(), ZContentData::DefaultTextFlags | ZContentData::OneLine)),
-      Color(ZColor(255, 255, 255, 255), color.IsChanged() ? 1 : 0) {
-  if (color.IsBound())
-    Color.Rebind(*color.GetTarget());
-  else if (color.IsChanged())
-    Color.Write(color.Get());
-}
+      Color(ZColorStorage::TakeOver(color, ZColor(255, 255, 255, 255))) {}
 
 bool ZColorButton::SetColor(const ZColor& colour) {
   Color.SetChanged();

@@ -151,11 +151,7 @@ int ZColorEditorField::Event(const ZSystemEventParams& event) {
 // --- Editor
 
 ZColorEditor::ZColorEditor(ZControl& parent, const ZStringT<60>& id, const ZColorStorage& color)
-    : ZPanel(parent, id, 1), Color(ZColor(255, 255, 255, 255), color.IsChanged() ? 1 : 0) {
-  if (color.IsBound())
-    Color.Rebind(*color.GetTarget());
-  else if (color.IsChanged())
-    Color.Write(color.Get());
+    : ZPanel(parent, id, 1), Color(ZColorStorage::TakeOver(color, ZColor(255, 255, 255, 255))) {
   for (ChannelValue& value : Values) {
     value.Min = 0;
     value.Max = 255;

@@ -19,11 +19,7 @@ int ZVectorToInt(double v) {
 }  // namespace
 
 ZVector2DEditor::ZVector2DEditor(ZControl& parent, const ZStringT<60>& id, ZVector2DStorage vector)
-    : ZControl(parent, id), Vector(ZVector2DT<double>(0, 0), vector.IsChanged() ? 1 : 0) {
-  if (vector.IsBound())
-    Vector.Rebind(*vector.GetTarget());
-  else if (vector.IsChanged())
-    Vector.Write(vector.Get());
+    : ZControl(parent, id), Vector(ZVector2DStorage::TakeOver(vector, ZVector2DT<double>(0, 0))) {
   TabStop = true;
   ControlType = ZControlType::Display;
   LayoutRatio = ZVector2DT<int>(0, 0);

@@ -55,6 +55,18 @@ public:
   // Writes without touching the changed flag.
   void Write(A value) { *Target = value; }
 
+  // The storage a control keeps of one handed to its constructor: its own
+  // slot holding fallback and other's changed flag; bound to other's
+  // variable when other is bound, else holding other's value when set.
+  static ZTypeStorage TakeOver(const ZTypeStorage& other, A fallback) {
+    ZTypeStorage taken(fallback, other.Changed);
+    if (other.IsBound())
+      taken.Target = other.Target;
+    else if (other.Changed)
+      taken.Value = other.Value;
+    return taken;
+  }
+
   // Takes other over the way a control takes a storage handed to a setter:
   // a bound other binds this storage to the same variable; a set own value
   // is written into the variable in use when it differs; an unset own value
