@@ -2,8 +2,9 @@
 // colour editor and a vector editor: only ZException may come out, nothing
 // may fault (the sanitizers watch), and afterwards every stored value is in
 // range: the editor's channels within 0..255 and its mode within 0..2, the
-// vector finite and of unit length or (0, 0). The controls are painted
-// last, so a vector that reached the painting's integer arithmetic shows.
+// vector finite and of unit length or (0, 0). The button and the vector
+// editor are painted last, so a vector that reached the painting's integer
+// arithmetic shows.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -81,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y);
     if (!(v.x == 0 && v.y == 0) && std::fabs(length - 1) > 1e-9) abort();
 
+    // The editor's own painting reads nothing the document can put out of
+    // range, and painting its sixty controls would take most of the time.
+    editor->Visible = false;
     ZColorVectorTry([&] {
       window.Initialized = false;
       window.FirstInitialize();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "core/ZRand.h"
 #include "data/ZXmlItem.h"
@@ -25,6 +26,14 @@ ZContent ZColorEditorText(const char* text) { return ZContent(ZStringT<60>(text)
 
 // One byte of the global generator: bits 16 to 23 of its new state.
 uint8 ZColorEditorRandomByte() { return uint8(ZRandT<ZRandBase, unsigned int>::Next()); }
+
+// A pixel stored as one word rather than channel by channel, which keeps
+// the refills close to the speed of a fill.
+inline void ZColorEditorStore(ZColor* pixel, const ZColor& c) {
+  uint32 word = 0;
+  std::memcpy(&word, &c, sizeof word);
+  std::memcpy(static_cast<void*>(pixel), &word, sizeof word);
+}
 
 ZColor ZColorEditorHSV(int h, int s, int v) {
   ZColor c(0, 0, 0, 255);
@@ -62,7 +71,7 @@ void ZColorEditorField::FillFieldBitmap() {
         c.SetHSV(uint8(x), uint8(y), Value);
       else
         c.SetHSV(Hue, uint8(x), uint8(y));
-      row[x] = c;
+      ZColorEditorStore(row + x, c);
     }
   }
   FieldBitmap.SetChanged();
@@ -79,7 +88,8 @@ void ZColorEditorField::FillSelectorBitmap() {
       c.SetHSV(Hue, Saturation, uint8(j));
     else
       c.SetHSV(uint8(j), 255, 255);
-    std::fill(pixels + r * StripWidth, pixels + (r + 1) * StripWidth, c);
+    ZColor* row = pixels + r * StripWidth;
+    for (int x = 0; x < StripWidth; ++x) ZColorEditorStore(row + x, c);
   }
   SelectorBitmap.SetChanged();
 }
