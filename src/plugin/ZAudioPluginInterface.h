@@ -110,6 +110,15 @@ public:
   bool SetChannels(int inputs, int outputs);
   int GetInputChannels() const { return mInputChannels.load(std::memory_order_relaxed); }
   int GetOutputChannels() const { return mOutputChannels.load(std::memory_order_relaxed); }
+  // The longest block the host will process, as its set-up call announces
+  // it: the processing room for the widest layout is made for it now, so
+  // the audio thread does not allocate for such blocks. Below 1 is ignored;
+  // above MaxAnnouncedBlock counts as MaxAnnouncedBlock (longer blocks grow
+  // the room on the audio thread, as unannounced ones do). Main thread,
+  // while the host does not process (every format's set-up rule). May
+  // allocate; throws nothing.
+  static constexpr int MaxAnnouncedBlock = 65536;
+  void SetMaximumBlockSize(int samples);
   // Sets the plug-in's offline-rendering flag; true when it changed. Waits
   // for the plug-in's locks while it stores.
   bool SetOffline(bool offline);
