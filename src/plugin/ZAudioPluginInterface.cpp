@@ -79,7 +79,9 @@ void ZAudioPluginInterface::SetMaximumBlockSize(int samples) {
   const int buses = std::max({plugin.GetInputBusCount(), plugin.GetOutputBusCount(), 1});
   const int channels = std::max({plugin.GetMaximumChannels(), GetInputChannels(), GetOutputChannels(), 1});
   ZGuard("ZAudioPluginInterface::SetMaximumBlockSize", [&] {
-    EnsureProcessingRoom(std::min(samples, MaxAnnouncedBlock), buses * StrideFor(channels));
+    const int block = std::min(samples, MaxAnnouncedBlock);
+    EnsureProcessingRoom(block, buses * StrideFor(channels));
+    plugin.SetHostMaxBlockSize(block);
   });
 }
 
