@@ -1,5 +1,5 @@
 // Styled text against what it is built on, each pair alternating its two
-// sides in one run and reporting their medians in microseconds:
+// sides in one run and reporting the medians of their thread CPU times:
 //  - loading the help texts (the help prologue and help bodies) into
 //    documents, beside the bare mark-up tokenizer over the same texts;
 //  - painting a menu of 20 rows (their documents laid out and painted),
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "ZBenchDrawing.h"
 #include "ZBenchPairs.h"
 #include "data/ZMLParser.h"
@@ -59,8 +60,6 @@ std::vector<ZStringT<60>> HelpTexts() {
 
 void BM_LoadHelpTextsAgainstTheTokenizer(benchmark::State& state) {
   const std::vector<ZStringT<60>> texts = HelpTexts();
-  std::vector<double> a, b;
-  bool aFirst = true;
   auto load = [&] {
     for (const ZStringT<60>& t : texts) {
       ZSTML document;
@@ -76,20 +75,7 @@ void BM_LoadHelpTextsAgainstTheTokenizer(benchmark::State& state) {
       benchmark::DoNotOptimize(tokenizer.Process(parser));
     }
   };
-  auto time = [](auto&& f) {
-    const auto start = Clock::now();
-    f();
-    return Milliseconds(Clock::now() - start) * 1000;
-  };
-  for (auto _ : state) {
-    if (aFirst) a.push_back(time(load));
-    b.push_back(time(tokenize));
-    if (!aFirst) a.push_back(time(load));
-    aFirst = !aFirst;
-  }
-  state.counters["load_us"] = Median(a);
-  state.counters["tokenizer_us"] = Median(b);
-  state.counters["ratio"] = Median(a) / Median(b);
+  ZAlternatedRun(state, load, tokenize, 1, "tokenizer");
 }
 BENCHMARK(BM_LoadHelpTextsAgainstTheTokenizer)->Iterations(2000);
 
@@ -150,23 +136,8 @@ void BM_MenuOf20RowsAgainstTheLayoutEngine(benchmark::State& state) {
                            *element.Mask, V(0, 0), ZColor(40, 44, 52, 255), ZColorOp::AlphaBlend);
     }
   };
-  auto time = [](auto&& f) {
-    const auto start = Clock::now();
-    f();
-    return Milliseconds(Clock::now() - start) * 1000;
-  };
-  std::vector<double> a, b;
-  bool aFirst = true;
-  for (auto _ : state) {
-    if (aFirst) a.push_back(time(menu));
-    b.push_back(time(direct));
-    if (!aFirst) a.push_back(time(menu));
-    aFirst = !aFirst;
-  }
+  ZAlternatedRun(state, menu, direct, 1, "engine");
   benchmark::DoNotOptimize(frame.GetPixels());
-  state.counters["menu_us"] = Median(a);
-  state.counters["engine_us"] = Median(b);
-  state.counters["ratio"] = Median(a) / Median(b);
 }
 BENCHMARK(BM_MenuOf20RowsAgainstTheLayoutEngine)->Iterations(1000);
 

@@ -219,15 +219,8 @@ bool ZRenderingLineDrawer::GetNext(ZRenderingNextParams& item) {
 
 namespace {
 
-// The block's measures: every line measured once, from the first item on.
-struct LayoutBlock {
-  int LineCount = 0;
-  int TextWidth = 0;
-  int TextHeight = 0;
-};
-
-LayoutBlock MeasureBlock(ZRenderingLineDrawer& lines, int width, ZSet<char> flags) {
-  LayoutBlock block;
+ZRenderingBlock MeasureBlock(ZRenderingLineDrawer& lines, int width, ZSet<char> flags) {
+  ZRenderingBlock block;
   lines.Source->SeekToCharacter(0);
   if (flags.Contains(16)) {
     block.LineCount = 1;
@@ -256,30 +249,55 @@ LayoutBlock MeasureBlock(ZRenderingLineDrawer& lines, int width, ZSet<char> flag
 
 ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, ZSet<char> flags)
     : Rect(rect), Flags(flags) {
-  RectWidth = rect.right - rect.left + 1;
-  RectHeight = rect.bottom - rect.top + 1;
+  Begin(source);
+  Start(MeasureBlock(*this, RectWidth, flags));
+}
+
+ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, ZSet<char> flags,
+                                   const ZRenderingBlock& block)
+    : Rect(rect), Flags(flags) {
+  Begin(source);
+  // The single line is handed out as its measure leaves it.
+  if (flags.Contains(16)) {
+    source.SeekToCharacter(0);
+    PreCompute();
+  }
+  Start(block);
+}
+
+void ZRenderingDrawer::Begin(ZRenderingSource& source) {
+  RectWidth = Rect.right - Rect.left + 1;
+  RectHeight = Rect.bottom - Rect.top + 1;
   Source = &source;
   Ascent = -1;
   Items = -1;
-  const LayoutBlock block = MeasureBlock(*this, RectWidth, flags);
+}
+
+void ZRenderingDrawer::Start(const ZRenderingBlock& block) {
   LineCount = block.LineCount;
   TextWidth = block.TextWidth;
   TextHeight = block.TextHeight;
   int offset = 0;
-  if (flags.Contains(8))
+  if (Flags.Contains(8))
     offset = std::max((RectHeight - TextHeight) / 2, 0);
-  else if (flags.Contains(4))
+  else if (Flags.Contains(4))
     offset = std::max(RectHeight - TextHeight, 0);
-  NextLineTop = rect.top + offset;
+  NextLineTop = Rect.top + offset;
   Position = 0;
   LineIndex = 0;
   InitNextLine();
 }
 
+ZRenderingBlock ZRenderingDrawer::Measure(ZRenderingSource& source, int width, ZSet<char> flags) {
+  ZRenderingLineDrawer lines;
+  lines.Source = &source;
+  return MeasureBlock(lines, width, flags);
+}
+
 ZVector2DT<int> ZRenderingDrawer::MeasureText(ZRenderingSource& source, int width, ZSet<char> flags) {
   ZRenderingLineDrawer lines;
   lines.Source = &source;
-  const LayoutBlock block = MeasureBlock(lines, width, flags);
+  const ZRenderingBlock block = MeasureBlock(lines, width, flags);
   return ZVector2DT<int>(block.TextWidth, block.TextHeight);
 }
 

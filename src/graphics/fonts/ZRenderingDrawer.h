@@ -108,11 +108,24 @@ protected:
   void ResetLine();
 };
 
+// What a block's layout measures: every line laid out at one width, so it
+// holds for any rectangle of that width.
+struct ZRenderingBlock {
+  int LineCount = 0;
+  int TextWidth = 0;
+  int TextHeight = 0;
+};
+
 // The whole block.
 class ZRenderingDrawer : public ZRenderingLineDrawer {
 public:
   // Measures the block in rect (inclusive) and prepares the first line.
   ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, ZSet<char> flags);
+  // The same with the block already measured (by Measure, at the
+  // rectangle's width, from the same source and flags): one pass less.
+  ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, ZSet<char> flags, const ZRenderingBlock& block);
+  // The block as the constructor measures it at width.
+  static ZRenderingBlock Measure(ZRenderingSource& source, int width, ZSet<char> flags);
 
   // The next placed item; false when none is left. Lines whose top lies
   // below the rectangle are not handed out; the others whole.
@@ -145,4 +158,8 @@ public:
   int LineCount = 0;
   int LineIndex = 0;
   ZSet<char> Flags;
+
+private:
+  void Begin(ZRenderingSource& source);
+  void Start(const ZRenderingBlock& block);
 };

@@ -212,6 +212,21 @@ void ZDrawerOpenGL::PaintGLTexture(const ZRectT<double>& dest, const ZRectT<int>
   });
 }
 
+namespace {
+
+// The texel coordinates at the two edges of a quad `pixels` wide that draws
+// texels first..last scaled: the first and last pixel centres sample the
+// first and last texel centres, as the software drawer's stretching does
+// (at 1:1 these are the source's own edges).
+void ZDrawerOpenGLSpan(double pixels, int first, int last, double& e0, double& e1) {
+  const double texels = double(last) - first + 1;
+  const double k = pixels > 1 ? (texels - 1) / (pixels - 1) : 0.0;
+  e0 = first + 0.5 - 0.5 * k;
+  e1 = last + 0.5 + 0.5 * k;
+}
+
+}  // namespace
+
 void ZDrawerOpenGL::DrawTexturedQuad(double x0, double y0, double x1, double y1, const ZRectT<int>& source,
                                      ZOpenGLTexture& texture, ZColorOp::Enum op, bool enlarged) {
   UpdateBeforeDrawing();
@@ -221,16 +236,17 @@ void ZDrawerOpenGL::DrawTexturedQuad(double x0, double y0, double x1, double y1,
   const GLint filter = (texture.Flags & ZOpenGLTexture::FlagNoSmoothing) && enlarged ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  const float u0 = float(source.left * su), u1 = float((source.right + 1) * su);
-  const float v0 = float(source.top * sv), v1 = float((source.bottom + 1) * sv);
+  double u0, u1, v0, v1;
+  ZDrawerOpenGLSpan(x1 - x0, source.left, source.right, u0, u1);
+  ZDrawerOpenGLSpan(y1 - y0, source.top, source.bottom, v0, v1);
   glBegin(GL_QUADS);
-  glTexCoord2f(u0, v0);
+  glTexCoord2f(float(u0 * su), float(v0 * sv));
   glVertex2f(float(x0), float(y0));
-  glTexCoord2f(u1, v0);
+  glTexCoord2f(float(u1 * su), float(v0 * sv));
   glVertex2f(float(x1), float(y0));
-  glTexCoord2f(u1, v1);
+  glTexCoord2f(float(u1 * su), float(v1 * sv));
   glVertex2f(float(x1), float(y1));
-  glTexCoord2f(u0, v1);
+  glTexCoord2f(float(u0 * su), float(v1 * sv));
   glVertex2f(float(x0), float(y1));
   glEnd();
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -240,7 +256,9 @@ template <class Rect, class TextureRect>
 void ZDrawerOpenGL::BlitTexture(const Rect& dest, ZBitmap& bitmap, ZRectT<int> src, uint8 alpha, char repeat,
                                 ZColorOp::Enum op, TextureRect textureRect) {
   glColor4ub(255, 255, 255, alpha);
-  ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, repeat);
+  const bool scaled = double(dest.right) - dest.left != double(src.right) - src.left ||
+                      double(dest.bottom) - dest.top != double(src.bottom) - src.top;
+  ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, repeat, scaled);
   PaintGLTexture(dest, textureRect(src), texture, op);
 }
 
@@ -326,7 +344,7 @@ void ZDrawerOpenGL::RotatedBlt(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> sr
                                ZColorOp::Enum op) {
   ZGuard("ZDrawerOpenGL::RotatedBlt", [&] {
     glColor4ub(255, 255, 255, alpha);
-    ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, 0);
+    ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, 0, true);
     if (!texture) return;
     UpdateBeforeDrawing();
     ZSetGLOp(op);
@@ -336,10 +354,10 @@ void ZDrawerOpenGL::RotatedBlt(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> sr
     const double cx = (dest.left + dest.right) / 2.0, cy = (dest.top + dest.bottom) / 2.0;
     const double hw = (dest.right - dest.left + 1) / 2.0, hh = (dest.bottom - dest.top + 1) / 2.0;
     const double corners[4][2] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-    const double texels[4][2] = {{double(src.left), double(src.top)},
-                                 {double(src.right + 1), double(src.top)},
-                                 {double(src.right + 1), double(src.bottom + 1)},
-                                 {double(src.left), double(src.bottom + 1)}};
+    double l, r, t, b;
+    ZDrawerOpenGLSpan(2 * hw, src.left, src.right, l, r);
+    ZDrawerOpenGLSpan(2 * hh, src.top, src.bottom, t, b);
+    const double texels[4][2] = {{l, t}, {r, t}, {r, b}, {l, b}};
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
       const double dx = corners[i][0], dy = corners[i][1];
@@ -355,7 +373,8 @@ void ZDrawerOpenGL::StretchBltArc(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int>
                                   uint8 alpha, ZColorOp::Enum op) {
   ZGuard("ZDrawerOpenGL::StretchBltArc", [&] {
     glColor4ub(255, 255, 255, alpha);
-    ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, 0);
+    const bool scaled = dest.right - dest.left != src.right - src.left || dest.bottom - dest.top != src.bottom - src.top;
+    ZOpenGLTexture* texture = ZOpenGLTexture::Get(bitmap, src, *this, 0, scaled);
     if (!texture) return;
     UpdateBeforeDrawing();
     ZSetGLOp(op);

@@ -99,7 +99,8 @@ ZOpenGLTexture* ZOpenGLTexture::Get(ZBitmap& bitmap, ZDrawerOpenGL& drawer, char
   return t;
 }
 
-ZOpenGLTexture* ZOpenGLTexture::Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawerOpenGL& drawer, char repeat) {
+ZOpenGLTexture* ZOpenGLTexture::Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawerOpenGL& drawer, char repeat,
+                                    bool filtered) {
   ZOpenGLTexture* result = nullptr;
   ZGuard("ZOpenGLTexture::Get", [&] {
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
@@ -107,7 +108,7 @@ ZOpenGLTexture* ZOpenGLTexture::Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawe
       result = Get(bitmap, drawer, repeat);
       return;
     }
-    if (!repeat && ZDrawerOpenGL::MaxTextureSize >= w && ZDrawerOpenGL::MaxTextureSize >= h) {
+    if (!repeat && !filtered && ZDrawerOpenGL::MaxTextureSize >= w && ZDrawerOpenGL::MaxTextureSize >= h) {
       result = Get(bitmap, drawer, 0);
       return;
     }
@@ -141,6 +142,9 @@ ZOpenGLTexture* ZOpenGLTexture::Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawe
       ZBitmap copy(ZVector2DT<int>(source.right - source.left + 1, source.bottom - source.top + 1));
       copy.BitBltFast(ZRectT<int>(0, 0, copy.GetWidth() - 1, copy.GetHeight() - 1), bitmap,
                       ZVector2DT<int>(source.left, source.top));
+      // A part drawn filtered keeps the bitmap's choice of enlarging
+      // without smoothing.
+      if (filtered && !repeat) copy.Flags = uint8(copy.Flags | (bitmap.Flags & ZBaseBitmap::FlagNoSmoothing));
       sub->Create(copy, repeat);
     }
     if (!repeat) source = ZRectT<int>(0, 0, sub->ImageSize.x - 1, sub->ImageSize.y - 1);

@@ -40,8 +40,12 @@ public:
   // The whole bitmap's texture, uploaded when needed; null when empty.
   static ZOpenGLTexture* Get(ZBitmap& bitmap, ZDrawerOpenGL& drawer, char repeat);
   // A texture to draw source of bitmap with; may rewrite source to the
-  // texture's own coordinates (sub-textures without repeat).
-  static ZOpenGLTexture* Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawerOpenGL& drawer, char repeat);
+  // texture's own coordinates (sub-textures without repeat). A filtered draw
+  // (scaled or turned) of part of a bitmap gets a sub-texture too: linear
+  // filtering at the part's edges would otherwise blend in the pixels around
+  // it (the neighbours in a skin's strip of images).
+  static ZOpenGLTexture* Get(ZBitmap& bitmap, ZRectT<int>& source, ZDrawerOpenGL& drawer, char repeat,
+                             bool filtered = false);
   // The whole mask's alpha texture; null when empty.
   static ZOpenGLTexture* Get(ZAlphaMask& mask, ZDrawerOpenGL& drawer);
 

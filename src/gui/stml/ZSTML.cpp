@@ -561,7 +561,11 @@ void ZSTML::ProcessBullet(ZAttributeList& attributes, char closing) {
 }
 
 bool ZSTML::ProcessTag(ZStringT<60> name, ZAttributeList& attributes, char closing) {
-  const int tag = ZSTMLTagOf(name);
+  ProcessTagOfKind(ZSTMLTagOf(name), name, attributes, closing);
+  return false;
+}
+
+void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing) {
   if (tag == ZSTMLTagTagSet) {
     if (closing) {
       Recording = nullptr;
@@ -569,19 +573,21 @@ bool ZSTML::ProcessTag(ZStringT<60> name, ZAttributeList& attributes, char closi
       auto set = std::make_unique<TagSet>();
       for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
         if (ZSTMLNamed(*a, "name")) set->Name = a->Value.GetString();
+      set->NameHash = ZStringAndHashT<24>::ComputeHash(set->Name);
       Recording = set.get();
       TagSets.push_back(std::move(set));
     }
-    return false;
+    return;
   }
   if (Recording) {
     auto recorded = std::make_unique<TagSet::Tag>();
     recorded->Name = name;
+    recorded->Kind = tag;
     recorded->Closing = closing;
     for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
       recorded->Attributes.AddLast(new ZAttribute(*a));
     Recording->Tags.push_back(std::move(recorded));
-    return false;
+    return;
   }
   switch (tag) {
     case ZSTMLTagB: ProcessTextStyle(ZStdFont::Bold, closing); break;
@@ -664,7 +670,6 @@ bool ZSTML::ProcessTag(ZStringT<60> name, ZAttributeList& attributes, char closi
     case ZSTMLTagSpacer: ProcessText(ZStringT<60>(" ")); break;
     default: Replay(name, closing); break;
   }
-  return false;
 }
 
 void ZSTML::Replay(const ZStringT<60>& name, char closing) {
@@ -672,9 +677,10 @@ void ZSTML::Replay(const ZStringT<60>& name, char closing) {
   // inside itself, nesting and the tags of one Load are bounded, so
   // recursive or exponentially growing definitions end.
   if (TagSets.empty() || int(mReplaying.size()) >= MaxReplayDepth) return;
+  const uint32 hash = ZStringAndHashT<24>::ComputeHash(name);
   for (size_t s = 0; s < TagSets.size(); ++s) {
     const TagSet* set = TagSets[s].get();
-    if (set->Name.Compare(name) != 0) continue;
+    if (set->NameHash != hash || set->Name.Compare(name) != 0) continue;
     if (std::find(mReplaying.begin(), mReplaying.end(), set) != mReplaying.end()) continue;
     mReplaying.push_back(set);
     struct Leave {
@@ -687,7 +693,7 @@ void ZSTML::Replay(const ZStringT<60>& name, char closing) {
       if (closing && t.Closing) continue;
       if (mReplayedTags >= MaxReplayedTags) return;
       ++mReplayedTags;
-      ProcessTag(t.Name, const_cast<ZAttributeList&>(t.Attributes), closing ? 1 : t.Closing);
+      ProcessTagOfKind(t.Kind, t.Name, const_cast<ZAttributeList&>(t.Attributes), closing ? 1 : t.Closing);
     }
   }
 }

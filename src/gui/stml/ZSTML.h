@@ -57,6 +57,9 @@ struct ZSTMLState {
   ZStdFont::Enum Font = ZStdFont::Normal;
   // For words and icons without a colour of their own.
   ZColor Color;
+  // Which layout pass this is (0: none): a paragraph measured in a pass
+  // paints with that measure when its width is the same.
+  unsigned long long Pass = 0;
 };
 
 // The base of all items. Rectangles are inclusive.
@@ -278,6 +281,11 @@ public:
   // The line height of the first word's font as stored.
   int GetEmptyHeight(ZSTMLState& state);
 
+  // The last Prepare's measure, the width and the pass it was made in.
+  ZRenderingBlock Measured;
+  int MeasuredWidth = -1;
+  unsigned long long MeasuredPass = 0;
+
   std::vector<ZSTMLWord> Words;
   uint8 Flags = 0;
 };
@@ -350,6 +358,8 @@ public:
   struct TagSet {
     struct Tag {
       ZStringT<60> Name;
+      // The tag's kind, resolved once when recorded.
+      int Kind = -1;
       ZAttributeList Attributes;  // owned copies
       char Closing = 0;
       Tag() = default;
@@ -357,6 +367,8 @@ public:
       Tag& operator=(const Tag&) = delete;
     };
     ZStringT<60> Name;
+    // Of Name, so that a replay compares few names.
+    uint32 NameHash = 0;
     std::vector<std::unique_ptr<Tag>> Tags;
   };
 
@@ -433,6 +445,8 @@ public:
 
 private:
   void Replay(const ZStringT<60>& name, char closing);
+  // ProcessTag for a tag of known kind.
+  void ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing);
   void PushColor(int32 standard, ZColor colour);
   void PopColor();
   void Restyle() {

@@ -263,9 +263,11 @@ int ZSTMLParagraph::GetEmptyHeight(ZSTMLState& state) {
 
 int ZSTMLParagraph::Prepare(ZSTMLState& state, ZVector2DT<int> size) {
   ZSTMLParagraphDataSource source(*this, state);
-  const int w = std::max(size.x, 0), h = std::max(size.y, 0);
-  const ZRenderingDrawer engine(ZRectT<int>(0, 0, w - 1, h - 1), source, ZSTMLEngineFlags(Flags));
-  Height = engine.TextHeight ? engine.TextHeight : GetEmptyHeight(state);
+  const int w = std::max(size.x, 0);
+  Measured = ZRenderingDrawer::Measure(source, w, ZSTMLEngineFlags(Flags));
+  MeasuredWidth = w;
+  MeasuredPass = state.Pass;
+  Height = Measured.TextHeight ? Measured.TextHeight : GetEmptyHeight(state);
   return Height;
 }
 
@@ -291,7 +293,10 @@ int ZSTMLParagraph::ComputeTotallyMinimalHeight(ZSTMLState& state) {
 void ZSTMLParagraph::Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) {
   ZDrawer& drawer = *state.Drawer;
   ZSTMLParagraphDataSource source(*this, state);
-  ZRenderingDrawer engine(rect, source, ZSTMLEngineFlags(Flags));
+  const bool measured = state.Pass && MeasuredPass == state.Pass &&
+                        static_cast<long long>(rect.right) - rect.left + 1 == MeasuredWidth;
+  ZRenderingDrawer engine = measured ? ZRenderingDrawer(rect, source, ZSTMLEngineFlags(Flags), Measured)
+                                     : ZRenderingDrawer(rect, source, ZSTMLEngineFlags(Flags));
   const ZColor box = ZSTMLTextColor(drawer, inverted);
   const char inv = InvertRect(state, rect, inverted, 0, 255);
   ZRenderingNextParams element;
@@ -642,7 +647,10 @@ void ZSTMLTableCell::Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) {
 namespace {
 
 ZSTMLState ZSTMLMakeState(ZSTML& document, ZDrawer& drawer, ZStdFont::Enum font) {
+  // User-interface thread only, as the documents are.
+  static unsigned long long passes = 0;
   ZSTMLState state;
+  state.Pass = ++passes;
   state.Document = &document;
   state.Drawer = &drawer;
   state.Font = int(font) == -1 ? ZStdFont::Normal : font;

@@ -205,6 +205,31 @@ TEST_F(ZRenderingDrawerTest, MeasuringAloneGivesTheLayoutsSize) {
   }
 }
 
+// A block measured once and handed to the layout lays out as the layout
+// measuring it itself, in every mode.
+TEST_F(ZRenderingDrawerTest, AMeasuredBlockLaysOutAsMeasuringIt) {
+  const struct {
+    const char* Text;
+    int Flags;
+  } cases[] = {{"aaa bbb cc", 0}, {"aaa bbb cc", 1}, {"aaa bbb cc", 3}, {"aa\nbbb c", 8}, {"aaa bb\ncc  ", 16},
+               {"", 0}, {"", 16}};
+  for (const auto& c : cases) {
+    const R rect(3, 4, 24, 60);
+    const std::vector<Placed> plain = Layout(F, c.Text, rect, c.Flags);
+    ZRenderingStringSource measuring(ZStringT<60>(c.Text), &F.Font);
+    const ZRenderingBlock block = ZRenderingDrawer::Measure(measuring, rect.right - rect.left + 1, char(c.Flags));
+    ZRenderingStringSource source(ZStringT<60>(c.Text), &F.Font);
+    ZRenderingDrawer layout(rect, source, char(c.Flags), block);
+    std::vector<Placed> given;
+    ZRenderingNextParams item;
+    while (layout.GetNext(item))
+      given.push_back({c.Text[size_t(source.Position - 1)], item.Cell.left, item.Cell.top, item.Cell.right,
+                       item.Cell.bottom});
+    EXPECT_EQ(given, plain) << c.Text << " flags " << c.Flags;
+    EXPECT_EQ(layout.LineCount, block.LineCount) << c.Text;
+  }
+}
+
 TEST_F(ZRenderingDrawerTest, FontsWithoutAFaceTakeNoRoom) {
   ZFont none;
   ZRenderingStringSource source(ZStringT<60>("abc"), &none);

@@ -195,6 +195,9 @@ TEST_F(DrawerComparison, ScaledAndTurnedBlitsAgreeWithinTheirTolerances) {
       {"half", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(10, 10, 29, 24), Source, ZRectT<int>(0, 0, 39, 29), 255, ZColorOp::AlphaBlend); }},
       {"one and a half", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(20, 20, 79, 64), Source, ZRectT<int>(0, 0, 39, 29), 200, ZColorOp::AlphaBlend); }},
       {"bar", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(5, 100, 154, 113), Source, ZRectT<int>(10, 5, 29, 18), 255, ZColorOp::AlphaBlend); }},
+      // Shrunk by neither 1 nor 2: the drawers sample at the same points.
+      {"a third", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(10, 10, 22, 19), Source, ZRectT<int>(0, 0, 39, 29), 255, ZColorOp::AlphaBlend); }},
+      {"shrunk row", false, [&](ZDrawer& d) { d.StretchBlt(ZRectT<int>(10, 120, 130, 126), Source, ZRectT<int>(0, 3, 39, 26), 255, ZColorOp::AlphaBlend); }},
       {"turned 30", true, [&](ZDrawer& d) { d.RotatedBlt(ZRectT<int>(40, 40, 79, 69), Source, ZRectT<int>(0, 0, 39, 29), float(std::numbers::pi / 6), 255, ZColorOp::AlphaBlend); }},
       {"turned 100", true, [&](ZDrawer& d) { d.RotatedBlt(ZRectT<int>(40, 40, 79, 69), Source, ZRectT<int>(0, 0, 39, 29), float(100 * std::numbers::pi / 180), 255, ZColorOp::AlphaBlend); }},
   };

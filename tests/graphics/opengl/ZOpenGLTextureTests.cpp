@@ -131,6 +131,28 @@ TEST_F(OpenGLTexture, SubTexturesAreSortedAndOnlyForRepeatsOrOversizedBitmaps) {
   EXPECT_EQ(sub->ImageSize, ZVector2DT<int>(10, 5));
 }
 
+// A part drawn scaled or turned is filtered: it gets a texture of its own
+// (clamped at the part's edges, so no neighbour blends in), which keeps the
+// bitmap's choice of enlarging without smoothing. The whole bitmap, and a
+// part drawn 1:1, keep the bitmap's texture.
+TEST_F(OpenGLTexture, FilteredPartsGetTheirOwnTexture) {
+  ZBitmap bitmap(ZVector2DT<int>(32, 32));
+  bitmap.Flags |= ZBaseBitmap::FlagNoSmoothing;
+  ZRectT<int> plain(4, 4, 9, 9);
+  ZOpenGLTexture* whole = ZOpenGLTexture::Get(bitmap, plain, Drawer, 0, false);
+  ZRectT<int> all(0, 0, 31, 31);
+  EXPECT_EQ(ZOpenGLTexture::Get(bitmap, all, Drawer, 0, true), whole);
+  ZRectT<int> part(4, 4, 9, 9);
+  ZOpenGLTexture* own = ZOpenGLTexture::Get(bitmap, part, Drawer, 0, true);
+  EXPECT_NE(own, whole);
+  EXPECT_EQ(part, ZRectT<int>(0, 0, 5, 5));
+  EXPECT_EQ(own->ImageSize, ZVector2DT<int>(6, 6));
+  EXPECT_TRUE(own->Flags & ZOpenGLTexture::FlagNoSmoothing);
+  ZRectT<int> again(4, 4, 9, 9);
+  EXPECT_EQ(ZOpenGLTexture::Get(bitmap, again, Drawer, 0, true), own);
+  EXPECT_EQ(whole->SubTextures.GetCount(), 1);
+}
+
 TEST_F(OpenGLTexture, NamesAreDeletedAtTheNextFrame) {
   ZDrawerOpenGL::ReleaseTextures();
   unsigned names[2];
