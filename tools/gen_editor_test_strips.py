@@ -107,6 +107,25 @@ def gradient(width, height, vertical):
     return width, height, out
 
 
+def disc(size, colour, alpha=255):
+    """A filled disc on transparency (a handle)."""
+    out = blank(size, size)
+    for y in range(size):
+        for x in range(size):
+            if math.hypot(x + 0.5 - size / 2, y + 0.5 - size / 2) <= size / 2 - 0.5:
+                put(out, size, x, y, colour + (alpha,))
+    return size, size, out
+
+
+def half_clear_strip(size, frames):
+    """Solid frames, but in frame 1 the left half has alpha 127."""
+    width, height, out = solid_strip(size, size, frames)
+    for y in range(size, 2 * size):
+        for x in range(size // 2):
+            out[(y * width + x) * 4 + 3] = 127
+    return width, height, out
+
+
 IMAGES = {
     # A knob of 20 frames, 64 wide, with its smaller variant 32 wide.
     "knob": knob_strip(64, 20),
@@ -123,6 +142,23 @@ IMAGES = {
     "panel": bordered(60, 24, 6, (250, 250, 250), (40, 60, 120)),
     "picture": bordered(48, 32, 4, (250, 130, 20), (40, 200, 60)),
     "picturedisabled": bordered(48, 32, 4, (120, 120, 120), (70, 70, 70)),
+    # Slider parts: a handle, its shadow, tracks and a highlight.
+    "handle": bordered(20, 12, 2, (250, 250, 250), (200, 200, 200)),
+    "handledisabled": bordered(20, 12, 2, (120, 120, 120), (90, 90, 90)),
+    "shadow": solid_strip(20, 12, 1, 128),
+    "track": bordered(20, 100, 3, (160, 160, 160), (50, 50, 60)),
+    "trackdisabled": bordered(20, 100, 3, (90, 90, 90), (60, 60, 60)),
+    "trackhl": bordered(20, 100, 3, (250, 200, 40), (200, 120, 20)),
+    "htrack": bordered(100, 20, 3, (160, 160, 160), (50, 50, 60)),
+    "htrackhl": bordered(100, 20, 3, (250, 200, 40), (200, 120, 20)),
+    # Switch strips: four states, and two whose second frame is half clear.
+    "switch4": solid_strip(40, 20, 4),
+    "holes": half_clear_strip(40, 2),
+    # XY pad handle and background; order editor frames.
+    "node": disc(32, (250, 250, 250)),
+    "nodedisabled": disc(32, (120, 120, 120)),
+    "padbg": bordered(100, 100, 8, (160, 160, 160), (30, 40, 60)),
+    "orderitems": solid_strip(40, 30, 3),
 }
 
 

@@ -22,6 +22,7 @@
 #include "gui/values/ZValue.h"
 #include "plugin/ZParameter.h"
 #include "../gui/ZBenchPairs.h"
+#include "ZEditorBenchScene.h"
 
 namespace {
 
@@ -51,35 +52,7 @@ public:
   ZStringT<60> GetParameterValueText() override { return Value.GetText_(); }
 };
 
-struct Root : ZControl {
-  Root() { MakeModuleRoot(nullptr); }
-};
-
-struct Scene {
-  std::vector<std::string> Data;
-  ZBitmapRepository Repository;
-  Root Parent;
-  ZControl Window{Parent, ZStringT<60>("W")};
-  BenchValue Value;
-  ZBitmap Target{ZVector2DT<int>(256, 256)};
-  ZDrawerToZBitmap Drawer{&Target};
-  ZXmlItem Definition{ZStringT<60>("plugin")};
-  Scene() {
-    Data.reserve(8);
-    for (const char* name : {"knob", "knob2", "panel"}) {
-      std::ifstream file(std::string(VANDRELL_TESTS_DIR) + "/editor/images/" + name + ".zimg", std::ios::binary);
-      Data.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-      Repository.LoadBitmapZIMG(ZStringT<60>(name), Data.back().data(), int(Data.back().size()));
-    }
-    Target.Fill(ZColor(30, 30, 30, 255));
-  }
-  ZXmlItem& Element(std::vector<std::pair<const char*, const char*>> keys) {
-    ZXmlItem* item = new ZXmlItem(ZStringT<60>("control"));
-    Definition.AddChild(item);
-    for (const auto& [k, v] : keys) item->SetAttribute(ZStringAndHashT<24>(k), ZVariant(ZStringT<60>(v)));
-    return *item;
-  }
-};
+using Scene = ZEditorBenchScene<BenchValue>;
 
 double LoadAverage() {
   std::ifstream file("/proc/loadavg");
@@ -111,7 +84,7 @@ void Pair(benchmark::State& state, A&& a, B&& b) {
 }
 
 void BM_KnobPaintAgainstItsBlit(benchmark::State& state) {
-  Scene s;
+  Scene s({"knob", "knob2", "panel"});
   ZCustomKnob knob(s.Window, ZStringT<60>("K"), &s.Value, 0);
   knob.LoadCustomDefinition(s.Element({{"image", "knob"}, {"corner", "8,8"}}), &s.Repository);
   knob.Size = ZVector2DT<int>(96, 96);
@@ -129,7 +102,7 @@ void BM_KnobPaintAgainstItsBlit(benchmark::State& state) {
 BENCHMARK(BM_KnobPaintAgainstItsBlit)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SubSampledAgainstCorners(benchmark::State& state) {
-  Scene s;
+  Scene s({"knob", "knob2", "panel"});
   ZBitmapSet set;
   set.LoadGlobal(ZStringT<60>("knob"), &s.Repository, ZColorizationSettings(), ZStringT<60>());
   ZBitmap& small = *set.GetBitmap(32, 0);  // the 32-wide variant of a 64-wide nominal strip
@@ -148,7 +121,7 @@ BENCHMARK(BM_SubSampledAgainstCorners)->Iterations(1)->Unit(benchmark::kMillisec
 
 void BM_UnitDisplayPaint(benchmark::State& state) {
   ZFont::Init();
-  Scene s;
+  Scene s({"knob", "knob2", "panel"});
   BenchParameter parameter;
   ZCustomUnitDisplay display(s.Window, ZStringT<60>("U"), parameter);
   display.LoadCustomDefinition(s.Element({{"image", "panel"}, {"corner", "6,6"}, {"hl", "1"}, {"hlround", "4"},

@@ -4,7 +4,7 @@
 // which is where muParser does its parsing). The variable x steps through
 // 0..1 so that no result is constant. Run with repetitions and random
 // interleaving to compare the pairs:
-//   bench_plugin --benchmark_filter=Expression --benchmark_repetitions=9 \
+//   bench_plugin --benchmark_filter=Expression --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 

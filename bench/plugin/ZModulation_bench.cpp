@@ -6,7 +6,7 @@
 // 8 bindings each, against the 96 bare target writes (edited, then
 // processing value) that sub-block makes. Run each pair in one process,
 // interleaved, and compare medians:
-//   bench_plugin --benchmark_filter='Modulation|Macro' --benchmark_repetitions=9 \
+//   bench_plugin --benchmark_filter='Modulation|Macro' --benchmark_repetitions=9
 //     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 

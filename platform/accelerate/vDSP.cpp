@@ -2,6 +2,8 @@
 
 #include "accelerate/ZVectorHooks.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -120,6 +122,20 @@ void vDSP_maxmgv(const float* A, vDSP_Stride IA, float* C, vDSP_Length N) {
   // (magnitudes are never -0, and a NaN never replaces a maximum).
   float best[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   vDSP_Length n = 0;
+  if (IA == 1 && N >= 16) {
+    // Sixteen at a time in four registers (the compiler keeps a maximum of
+    // floats scalar: it may not assume that no NaN comes). maxps answers
+    // its second operand, the running maximum, when the first is a NaN.
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 b0 = _mm_setzero_ps(), b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+    for (; n + 16 <= N; n += 16) {
+      b0 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(A + n), magnitude), b0);
+      b1 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(A + n + 4), magnitude), b1);
+      b2 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(A + n + 8), magnitude), b2);
+      b3 = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(A + n + 12), magnitude), b3);
+    }
+    _mm_storeu_ps(best, _mm_max_ps(_mm_max_ps(b0, b1), _mm_max_ps(b2, b3)));
+  }
   if (IA == 1)
     for (; n + 4 <= N; n += 4)
       for (int k = 0; k < 4; ++k) best[k] = std::max(best[k], std::fabs(A[n + vDSP_Length(k)]));

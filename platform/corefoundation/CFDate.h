@@ -10,6 +10,11 @@ constexpr CFTimeInterval kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent();
 
+// The same clock at the system tick's resolution (a few milliseconds), for
+// callers that stamp every audio block and compare stamps in seconds: it
+// costs a fraction of the exact read. Follows the test hooks below.
+CFAbsoluteTime ZAbsoluteTimeCoarse();
+
 // Test hooks: while a time is set, CFAbsoluteTimeGetCurrent returns it
 // instead of the system clock; releasing it returns to the system clock.
 void ZSetAbsoluteTimeForTesting(CFAbsoluteTime time);

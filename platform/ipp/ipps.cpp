@@ -186,9 +186,12 @@ namespace {
 constexpr unsigned FlushToZeroBit = 0x8000;
 constexpr unsigned DenormalsAreZeroBit = 0x0040;
 
+// Writing the control word stalls the pipeline; the road sets the mode at
+// every block, where it is almost always set already.
 void SetCsrBit(unsigned bit, bool on) {
   const unsigned csr = _mm_getcsr();
-  _mm_setcsr(on ? (csr | bit) : (csr & ~bit));
+  const unsigned next = on ? (csr | bit) : (csr & ~bit);
+  if (next != csr) _mm_setcsr(next);
 }
 }  // namespace
 

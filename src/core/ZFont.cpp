@@ -11,7 +11,6 @@
 
 FT_Library ZFont::Library = nullptr;
 int ZFont::Initialized = 0;
-ZListT<ZFontDescriptor, ZItemType::Owned, 0, 0> ZFont::SystemFonts;
 char ZFont::SystemFontsScanned = 0;
 
 void ZFont::Init() {

@@ -631,9 +631,10 @@ void ZStringT<N>::AttachFresh(const ZStringT<M>& other) {
     Length = other.Length;
     StorageMode = Shared;
     Storage.Heap = other.Storage.Heap;
-  } else if constexpr (M > N) {
-    // A longer inline text only exists in a string with a larger buffer.
-    ZPrivate::ZCopyUnits(InitializeUnits(other.Length), other.Storage.Units, other.Length);
+  } else {
+    // A longer inline text only exists in a string with a larger buffer;
+    // every path sets this string up, so none is left uninitialised.
+    ZPrivate::ZCopyUnits(InitializeUnits(other.Length), other.Units(), other.Length);
   }
 }
 

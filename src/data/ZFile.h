@@ -213,6 +213,9 @@ public:
   // Appends the mounted volumes: every entry of the volumes folder, as a
   // sorted full path.
   static void GetDriveList(ZStringList& list);
+  // The folder GetDriveList lists in place of the volumes folder (tests);
+  // empty restores the volumes folder.
+  static void SetDriveFolderForTesting(const ZStringT<60>& folder);
 
   // --- System folders ------------------------------------------------------------
 

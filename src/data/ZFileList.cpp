@@ -223,7 +223,20 @@ void ZFile::GetFileListRecursed(char folders, char files, const ZStringT<60>& fo
   });
 }
 
-void ZFile::GetDriveList(ZStringList& list) { GetFileList(1, 0, "", VolumesFolderPath, 0, list, nullptr, nullptr); }
+namespace {
+// User-interface thread only, like the file browser that asks.
+Path& DriveFolderForTesting() {
+  static Path folder;
+  return folder;
+}
+}  // namespace
+
+void ZFile::GetDriveList(ZStringList& list) {
+  const Path& test = DriveFolderForTesting();
+  GetFileList(1, 0, "", test.IsEmpty() ? Path(VolumesFolderPath) : test, 0, list, nullptr, nullptr);
+}
+
+void ZFile::SetDriveFolderForTesting(const ZStringT<60>& folder) { DriveFolderForTesting() = folder; }
 
 // --- Copying trees ---------------------------------------------------------------------
 

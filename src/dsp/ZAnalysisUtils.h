@@ -34,13 +34,21 @@ struct ZSpectralUtils {
       return 0;
     }
     int count = 0;
-    // Without a branch per bin: each bin is written at the next free place
-    // and kept only when it is a peak (count stays below limit, so the
-    // place exists).
-    for (int j = 2; j <= n - 3; ++j) {
-      peaks[count] = j;
-      count += int(s[j - 1] < s[j]) & int(s[j] > s[j + 1]) & int(s[j] > s[j - 2]) & int(s[j] > s[j + 2]);
-      if (count >= limit) break;
+    // Piece by piece: the comparisons in a loop the compiler vectorises,
+    // then without a branch per bin each bin is written at the next free
+    // place and kept only when it is a peak (count stays below limit, so
+    // the place exists).
+    constexpr int Piece = 256;
+    unsigned char isPeak[Piece];
+    for (int start = 2; start <= n - 3 && count < limit; start += Piece) {
+      const int end = n - 2 - start < Piece ? n - 2 : start + Piece;
+      for (int j = start; j < end; ++j)
+        isPeak[j - start] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
+      for (int j = start; j < end; ++j) {
+        peaks[count] = j;
+        count += isPeak[j - start];
+        if (count >= limit) break;
+      }
     }
     if (bounds) {
       bounds[0] = 1;

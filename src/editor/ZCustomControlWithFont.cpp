@@ -1,89 +1,10 @@
 #include "editor/ZCustomControlWithFont.h"
 
 #include <cmath>
-#include <limits>
 
 #include "core/ZException.h"
 #include "core/ZKeywordResolver.h"
-#include "core/ZStringScanner.h"
-#include "data/ZXmlStore.h"
-#include "graphics/ZColorizationSettings.h"
 #include "gui/ZContent.h"
-
-// --- Reading definition values -------------------------------------------------------
-
-ZVector2DT<int> ZReadVector2D(const ZStringT<60>& text) {
-  int x = 0, y = 0;
-  ZStringScanner comma("{0},{1}", text);
-  comma.arg(x).arg(y);
-  if (comma.GetFieldCount() < 2) {
-    ZStringScanner semicolon("{0};{1}", text);
-    semicolon.arg(x).arg(y);
-  }
-  return ZVector2DT<int>(x, y);
-}
-
-int ZReadDefinitionInt(const ZStringT<60>& text) {
-  int i = 0;
-  const bool negative = i < text.GetLength() && text[i] == u'-';
-  if (negative) ++i;
-  long long value = 0;
-  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > (1ll << 32)) value = 1ll << 32;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return int(value);
-}
-
-bool ZHasDefinitionKey(const ZXmlItem& item, const char* key) { return item.HasAttribute(ZStringAndHashT<24>(key)); }
-
-bool ZReadVector2D(const ZXmlItem& item, const char* key, ZVector2DT<int>& target) {
-  if (!item.HasAttribute(ZStringAndHashT<24>(key))) return false;
-  target = ZReadVector2D(item.GetAttribute().GetString());
-  return true;
-}
-
-int ZDefinitionInt(const ZXmlItem& item, const char* key, int fallback) {
-  return item.HasAttribute(ZStringAndHashT<24>(key)) ? item.GetAttribute().GetInt32() : fallback;
-}
-
-double ZDefinitionDouble(const ZXmlItem& item, const char* key, double fallback) {
-  return item.HasAttribute(ZStringAndHashT<24>(key)) ? item.GetAttribute().GetDouble() : fallback;
-}
-
-ZColor ZDefinitionColor(const ZXmlItem& item, const char* key, ZColor fallback) {
-  if (!item.HasAttribute(ZStringAndHashT<24>(key))) return fallback;
-  ZColor colour;
-  colour.ParseString(item.GetAttribute().GetString());
-  return colour;
-}
-
-ZColorizationSettings ZReadColorization(ZXmlItem& item) {
-  ZColorizationSettings settings;
-  ZXmlStore store(item, 0);
-  settings.Store(store);
-  return settings;
-}
-
-int ZCustomRound(double value) {
-  if (!(value == value)) return 0;
-  // Far enough inside the int range that sums of a few results stay ints.
-  constexpr double limit = 1 << 28;
-  if (value > limit) return int(limit);
-  if (value < -limit) return -int(limit);
-  return int(std::nearbyint(value));
-}
-
-unsigned char ZLoadDisabledAlpha(const ZXmlItem& item) {
-  int alpha = 30;
-  if (const ZXmlItem* parent = item.GetParent())
-    if (parent->HasAttribute(ZStringAndHashT<24>("disabledalpha"))) alpha = parent->GetAttribute().GetInt32();
-  if (item.HasAttribute(ZStringAndHashT<24>("disabledalpha"))) alpha = item.GetAttribute().GetInt32();
-  return static_cast<unsigned char>(alpha & 255);
-}
 
 // --- ZCustomControlWithFont ----------------------------------------------------------
 

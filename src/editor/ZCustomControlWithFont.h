@@ -1,8 +1,8 @@
 #pragma once
 // What the skinned controls of the plug-in editor share: the font
-// description read from a control element (ZCustomControlWithFont), the
-// disabled alpha, the follow links (ZCustomControlWithFollow) and the
-// reading of the definition's values.
+// description read from a control element (ZCustomControlWithFont) and the
+// follow links (ZCustomControlWithFollow); the definition's values are read
+// by the definition reader (ZEditorDefinition.h).
 //
 // A skinned control is constructed by the editor, loaded once by its
 // LoadCustomDefinition with its "control" element and the product's bitmap
@@ -14,10 +14,10 @@
 #include "graphics/ZColor.h"
 #include "graphics/ZFont.h"
 #include "graphics/ZVector2D.h"
+#include "editor/ZEditorDefinition.h"
 #include "gui/ZControlValue.h"
 
 class ZBitmapRepository;
-struct ZColorizationSettings;
 
 // The layouts a definition names for text: "Left", "Center", "Right".
 struct ZCustomTextLayout {
@@ -25,36 +25,6 @@ struct ZCustomTextLayout {
   static constexpr int Count = 3;
   static constexpr const char* Names[Count] = {"Left", "Center", "Right"};
 };
-
-// --- Reading definition values -------------------------------------------------------
-// Two numbers written "x,y" or "x;y"; one number gives (x, 0); what cannot
-// be read stays 0.
-ZVector2DT<int> ZReadVector2D(const ZStringT<60>& text);
-// An optional "-" and decimal digits; reading stops at the first other
-// character, no digit gives 0 (values beyond the int range are cut to it).
-int ZReadDefinitionInt(const ZStringT<60>& text);
-// The attribute read as ZReadVector2D reads it; target unchanged when the
-// element lacks it. True when it was there.
-bool ZReadVector2D(const ZXmlItem& item, const char* key, ZVector2DT<int>& target);
-// The attribute's typed value as an int, double, text or colour, or the
-// fallback when the element lacks it.
-int ZDefinitionInt(const ZXmlItem& item, const char* key, int fallback);
-double ZDefinitionDouble(const ZXmlItem& item, const char* key, double fallback);
-ZColor ZDefinitionColor(const ZXmlItem& item, const char* key, ZColor fallback);
-bool ZHasDefinitionKey(const ZXmlItem& item, const char* key);
-// The recolouring settings of the element (its "Colorize..." and
-// "Adjust..." keys; absent keys keep the defaults).
-ZColorizationSettings ZReadColorization(ZXmlItem& item);
-
-// Rounds half to even; results are held within the int range (NaN gives 0).
-int ZCustomRound(double value);
-// The alpha of a colour or picture drawn at a state alpha:
-// ((alpha + 1) x state) / 256.
-inline uint8 ZCustomAlpha(int alpha, int state) { return uint8(((alpha + 1) * state) / 256); }
-
-// The disabled alpha of a control element: the element's "disabledalpha",
-// else its parent's (the definition root's), else 30; the low byte.
-unsigned char ZLoadDisabledAlpha(const ZXmlItem& item);
 
 // The font description of a skinned control that draws text (a mix-in
 // without virtual operations). The font is loaded lazily for a GUI scale.

@@ -1,13 +1,14 @@
 #pragma once
 // ZAudioPlugin::ZCustomEditor: the skinned editor a product builds from its
 // definition document. For now a recorded stand-in: Load reads the root
-// attributes the editor uses and lists the targets of the "control" and
-// "menu" items in document order; the plug-in editor builds the controls
-// here.
+// and layout keys through the definition reader and lists the targets of
+// the layout's "control" elements, then of the root's "menu" elements; the
+// plug-in editor builds the controls here.
 //
 // User-interface thread.
 #include "core/ZStringList.h"
 #include "data/ZXmlItem.h"
+#include "editor/ZEditorDefinition.h"
 #include "editor/ZPluginWindow.h"
 #include "plugin/ZCustomPluginData.h"
 
@@ -17,19 +18,24 @@ public:
       : ZPluginWindow(parent, name, plugin), Flag(flag) {}
 
   // Without an item, the plug-in's definition (nothing without one).
-  void Load(const ZXmlItem* item = nullptr) {
+  // Throws what the definition reader throws.
+  void Load(ZXmlItem* item = nullptr) {
     if (!item) {
       ZCustomPluginData* data = Plugin->GetCustomPluginData();
       if (!data) return;
       item = &data->Definition;
     }
-    Www = item->GetAttribute(ZStringAndHashT<24>("www"), ZStringT<60>());
-    WwwHelp = item->GetAttribute(ZStringAndHashT<24>("wwwhelp"), ZStringT<60>());
-    Email = item->GetAttribute(ZStringAndHashT<24>("email"), ZStringT<60>());
+    const ZEditorDefinition definition(*item);
+    const ZEditorRootKeys& keys = definition.GetRootKeys();
+    Www = keys.Www;
+    WwwHelp = keys.WwwHelp;
+    Email = keys.Email;
+    LayoutNumber = definition.ReduceLayoutNumber(LayoutNumber);
+    Layout = ZEditorDefinition::ReadLayoutKeys(definition.GetLayout(LayoutNumber));
     Targets.Clear(0, 1);
-    for (const ZXmlItem* child = item->GetChildren().GetFirst(); child; child = child->GetNext())
-      if (child->Name.Compare(ZStringT<60>("control")) == 0 || child->Name.Compare(ZStringT<60>("menu")) == 0)
-        Targets.Add(child->GetAttribute(ZStringAndHashT<24>("target"), ZStringT<60>()));
+    for (ZXmlItem* control : ZEditorDefinition::GetControls(definition.GetLayout(LayoutNumber)))
+      Targets.Add(ZEditorDefinition::ReadControl(*control).Target);
+    for (const ZStringT<60>& target : definition.GetMenuTargets()) Targets.Add(target);
     ++LoadCount;
   }
 
@@ -38,5 +44,7 @@ public:
   ZStringT<60> WwwHelp;
   ZStringT<60> Email;
   ZStringList Targets;
+  ZEditorLayoutKeys Layout;
+  int LayoutNumber = 0;
   int LoadCount = 0;
 };

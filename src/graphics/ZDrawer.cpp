@@ -295,8 +295,10 @@ double ZDrawer::StretchBltWithCorners(const ZRectT<int>& dest, ZBitmap& bitmap, 
   if (W < 1 || H < 1) return 1.0;
   const int l = dest.left, t = dest.top, r = dest.right, b = dest.bottom;
   const int sl = src.left, st = src.top, sr = src.right, sb = src.bottom;
+  // Extents in 64 bits: a rectangle may span the whole int range.
+  const int64 dw = int64(r) - l, dh = int64(b) - t;
   const bool unscaled = std::fabs(scale - 1) < 1e-10;
-  if (r - l == sr - sl && b - t == sb - st && ((corner.x == 0 && corner.y == 0) || unscaled)) {
+  if (dw == int64(sr) - sl && dh == int64(sb) - st && ((corner.x == 0 && corner.y == 0) || unscaled)) {
     BitBlt(dest, bitmap, ZVector2DT<int>(sl, st), alpha, op);
     return 1.0;
   }
@@ -308,14 +310,16 @@ double ZDrawer::StretchBltWithCorners(const ZRectT<int>& dest, ZBitmap& bitmap, 
   }
   int dx, dy;
   double result;
-  const bool copy = r - l + 1 >= 2 * cw && b - t + 1 >= 2 * ch && unscaled;
+  const bool copy = dw + 1 >= 2 * int64(cw) && dh + 1 >= 2 * int64(ch) && unscaled;
   if (copy) {
     dx = cw, dy = ch;
     result = scale;
   } else {
     double s = scale;
-    if (cw > 0) s = std::min(s, double(r - l) / (2.0 * cw));
-    if (ch > 0) s = std::min(s, double(b - t) / (2.0 * ch));
+    if (cw > 0) s = std::min(s, double(dw) / (2.0 * cw));
+    if (ch > 0) s = std::min(s, double(dh) / (2.0 * ch));
+    // A negative (or NaN) factor from a definition draws no corners.
+    if (!(s > 0)) s = 0;
     dx = int(std::trunc(cw * s));
     dy = int(std::trunc(ch * s));
     result = s;

@@ -218,8 +218,15 @@ bool ZSpectralPeakPlacement::Place(int b, double f, double fb, int r0, int r1, i
 
 double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, double sampleRate, int size,
                                      int hop) {
+  return Advance(sampleRate, size, hop).Phase(accumulated, target, f);
+}
+
+ZSpectralPeakPlacement::Advance::Advance(double sampleRate, int size, int hop)
+    : SampleRate(sampleRate), Size(size), BinWidth(sampleRate / size), Turn(6.283185307179586 * hop / size) {}
+
+double ZSpectralPeakPlacement::Advance::Phase(double accumulated, int target, double f) const {
   const double twoPi = 6.283185307179586;
-  double phi = accumulated + ((f - sampleRate / size * target) * size / sampleRate + target) * (twoPi * hop / size);
+  double phi = accumulated + ((f - BinWidth * target) * Size / SampleRate + target) * Turn;
   const double k = std::trunc(std::fabs(phi) / 3.141592653589793);
   if (!(k < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
   const double m = std::floor((k + 1) / 2);
@@ -308,8 +315,14 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
                                                        transformer.PeakBounds.data(), half);
   if (envelope)
     ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
-  largest = 1e-10;
-  for (int k = 0; k < half; ++k) largest = std::max(largest, double(magnitudes[k]));
+  // Four running maxima hide the comparison's latency; a NaN never
+  // replaces one, so the order does not matter.
+  double most[4] = {1e-10, 1e-10, 1e-10, 1e-10};
+  int k = 0;
+  for (; k + 4 <= half; k += 4)
+    for (int j = 0; j < 4; ++j) most[j] = std::max(most[j], double(magnitudes[k + j]));
+  for (; k < half; ++k) most[0] = std::max(most[0], double(magnitudes[k]));
+  largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
   std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
   voice.WorkingCopy = true;
   std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());

@@ -195,6 +195,13 @@ struct ZSpectralPeakPlacement {
   // target plus the advance of a sinusoid at f over one hop, wrapped
   // into -pi ... pi.
   static double Phase(double accumulated, int target, double f, double sampleRate, int size, int hop);
+  // Phase with the frame's constant quotients taken once (the same values):
+  // a frame places hundreds of peaks.
+  struct Advance {
+    Advance(double sampleRate, int size, int hop);
+    double Phase(double accumulated, int target, double f) const;
+    double SampleRate, Size, BinWidth, Turn;
+  };
 };
 
 // Sines and cosines of the half-spectrum phases, then the resynthesised

@@ -330,6 +330,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   ZEnvelopeComputer& mapping = Computers[GraphTransform];
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   float* temp = mTemp.GetData();
+  const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
   // Channels in pairs: both are analysed first, so that their envelopes are
   // made in one pass; the transformations then run in channel order.
@@ -378,7 +379,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       ZSpectralPeakPlacement place;
       if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
       const double phase =
-          ZSpectralPeakPlacement::Phase(voice.Phases[size_t(place.Target)], place.Target, g, rate, n, hop);
+          advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
       const double delta = phase - inPhases[b];
       const double gain = l * l / level;
       for (int k = place.SourceStart; k < place.SourceEnd; ++k) {

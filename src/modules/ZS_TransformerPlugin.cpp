@@ -287,6 +287,7 @@ void ZS_TransformerPlugin::ProcessBasicPlugin(float** inputs, float** outputs, i
   ZEnvelopeComputer& mapping = Computers[GraphTransform];
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   ZEnvelopeComputer& envelopeGraph = Computers[GraphSpectralEnvelope];
+  const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
   for (int c = 0; c < channels; ++c) {
     ZFrequencyTransformer& tr = *mChannels.Transformers[c];
@@ -378,7 +379,7 @@ void ZS_TransformerPlugin::ProcessBasicPlugin(float** inputs, float** outputs, i
       ZSpectralPeakPlacement place;
       if (!place.Place(b, target, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
       const double phase =
-          ZSpectralPeakPlacement::Phase(voice.Phases[size_t(place.Target)], place.Target, target, rate, n, hop);
+          advance.Phase(voice.Phases[size_t(place.Target)], place.Target, target);
       const double delta = phase - inPhases[b];
       for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
         const int t = place.Destination + (k - place.SourceStart);

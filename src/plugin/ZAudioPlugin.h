@@ -1100,6 +1100,10 @@ public:
   // macro controls; each is updated and, unless it randomises or drives
   // other macro controls, reported and processed (with process).
   void CustomCopyABToMulti(char process);
+  // The Storable public macro controls' own values applied as a load
+  // applies a slot's (without processing), so their targets agree with
+  // them: a definition's factory settings may leave targets elsewhere.
+  void CustomApplyMultiToTargets();
   // Switches to the other slot (recording the current one first).
   void CustomPerformAB();
   // Copies the current slot, its preset folders and names into the other.

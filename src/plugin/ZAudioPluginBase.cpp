@@ -30,6 +30,8 @@ ZAudioPluginBase::~ZAudioPluginBase() { ClearParameters(); }
 
 int64 ZAudioPluginBase::GetTimeMilliseconds() { return int64(CFAbsoluteTimeGetCurrent() * 1000.0); }
 
+int64 ZAudioPluginBase::GetTimeMillisecondsCoarse() { return int64(ZAbsoluteTimeCoarse() * 1000.0); }
+
 // --- Life cycle --------------------------------------------------------------------
 
 void ZAudioPluginBase::InitializePlugin() {

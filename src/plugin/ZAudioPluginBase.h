@@ -632,6 +632,9 @@ public:
 
   // The absolute clock in milliseconds, truncated.
   static int64 GetTimeMilliseconds();
+  // The same clock at the system tick's resolution (a few ms behind at
+  // most): the road stamps every block with it.
+  static int64 GetTimeMillisecondsCoarse();
 
   // --- Events -------------------------------------------------------------------------
   // Executed (queued or at once) around a change of the parameter sets:

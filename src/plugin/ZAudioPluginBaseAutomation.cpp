@@ -402,7 +402,7 @@ constexpr int MaxSlots = 256;
 
 void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples) {
   ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
-  SetLastProcessedBlockTime(GetTimeMilliseconds());
+  SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
   mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int n = std::max(samples, 0);
   const int S = GetBusStride();

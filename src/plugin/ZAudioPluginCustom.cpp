@@ -142,23 +142,39 @@ void ZAudioPlugin::CustomCopyMultiToAB() {
   data->Copied = 1;
 }
 
+namespace {
+
+// A slot's value into a macro control: set, updated and, unless it
+// randomises or drives other macro controls, reported and processed.
+void ZCustomApplyMulti(ZAudioPlugin::ZMultiParameter& multi, double value, char process) {
+  // A value that is no number keeps the macro control where it is.
+  if (!(value == value)) value = multi.GetEditedValue();
+  value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+  multi.SetValueAndEdited(value);
+  multi.UpdateAfterLoading();
+  if ((multi.Mode == ZAudioPlugin::ZMultiParameter::ModeTrigger && multi.Randomizer) || multi.ControlsMPs) return;
+  multi.ValueParameter.NotifyChanged(true, true, true);
+  multi.Process(process != 0, true);
+}
+
+}  // namespace
+
 void ZAudioPlugin::CustomCopyABToMulti(char process) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
   const int slot = data->CurrentSlot & 1;
   const int n = ZCustomSlotCount(*this, *data);
+  for (int i = 0; i < n; ++i)
+    if (mMultiParameters[i]->Storable) ZCustomApplyMulti(*mMultiParameters[i], data->Values[slot][i], process);
+}
+
+void ZAudioPlugin::CustomApplyMultiToTargets() {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int n = ZCustomSlotCount(*this, *data);
   for (int i = 0; i < n; ++i) {
     ZMultiParameter& multi = *mMultiParameters[i];
-    if (!multi.Storable) continue;
-    double value = data->Values[slot][i];
-    // A value that is no number keeps the macro control where it is.
-    if (!(value == value)) value = multi.GetEditedValue();
-    value = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
-    multi.SetValueAndEdited(value);
-    multi.UpdateAfterLoading();
-    if ((multi.Mode == ZMultiParameter::ModeTrigger && multi.Randomizer) || multi.ControlsMPs) continue;
-    multi.ValueParameter.NotifyChanged(true, true, true);
-    multi.Process(process != 0, true);
+    if (multi.Storable) ZCustomApplyMulti(multi, multi.GetEditedValue(), 0);
   }
 }
 

@@ -41,6 +41,21 @@ constexpr double DefaultTempo = 120.0;
 constexpr double PositionJump = 2.0;
 
 
+// The bar start of a whole position: position less its remainder by the
+// numerator, in integers where that is exact (the library's remainder costs
+// more than the rest of a small block's bookkeeping).
+double BarStartOf(double position, int numerator) {
+  if (numerator != 0 && std::fabs(position) < 2147483647.0) {
+    const int32 whole = int32(position);
+    return double(whole - whole % numerator);
+  }
+  if (numerator != 0 && std::fabs(position) < 9.0e15) {
+    const int64 whole = int64(position);
+    return double(whole - whole % numerator);
+  }
+  return position - std::fmod(position, double(numerator));
+}
+
 // Two seconds of samples at rate, as the nearest integer within int range.
 int32 TwoSeconds(double rate) {
   const double samples = std::round(2.0 * rate);
@@ -149,8 +164,7 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
       if (rate >= 1.0 && transport.Tempo > 0.0)
         transport.SongPosition = transport.SongPosition + latency * transport.Tempo / (rate * -60.0);
       if (transport.Numerator <= 0) transport.Numerator = 4;
-      const double position = std::trunc(transport.SongPosition);
-      transport.BarStart = position - std::fmod(position, double(transport.Numerator));
+      transport.BarStart = BarStartOf(std::trunc(transport.SongPosition), transport.Numerator);
     }
     plugin.Full_Process(in, out, samples, transport);
   });
@@ -434,8 +448,7 @@ void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
     state.BarStart = transport.BarStart;
   } else {
     if (state.Numerator <= 0) state.Numerator = 4;
-    const double position = std::trunc(state.SongPosition);
-    state.BarStart = position - std::fmod(position, double(state.Numerator));
+    state.BarStart = BarStartOf(std::trunc(state.SongPosition), state.Numerator);
   }
   state.CycleStart = transport.CycleStart;
   state.CycleEnd = transport.CycleEnd;

@@ -140,6 +140,11 @@ void ZCustomPlugin::InitializePlugin() {
     }
     FinalizeCustomPlugin();
   }
+  // The macro controls drive their targets from the start, as after any
+  // state load: otherwise a state saved at once would load into a
+  // different sound (the factory grid's own values are not what the
+  // macro controls give, the limiter's switch among them).
+  CustomApplyMultiToTargets();
 }
 
 ZAudioPlugin& ZCustomPlugin::GetStoredModuleByID(const ZStringT<60>& id) { return GetPluginByID(id).GetModule(); }

@@ -215,6 +215,18 @@ TEST(ZFileDriveListTest, DrivesAreTheEntriesOfTheVolumesFolder) {
   for (const std::string& drive : Strings(list)) EXPECT_EQ(drive.rfind("/media/", 0), 0u) << drive;
 }
 
+TEST_F(ZFileListTest, TestsCanListTheirOwnVolumes) {
+  ZFile::SetDriveFolderForTesting(Z(Temp / "sub"));
+  ZStringList list;
+  ZFile::GetDriveList(list);
+  ZFile::SetDriveFolderForTesting(S());
+  // Full paths, sorted, folders only.
+  EXPECT_EQ(Strings(list), (Names{Temp / "sub/deep"}));
+  ZStringList real;
+  ZFile::GetDriveList(real);
+  for (const std::string& drive : Strings(real)) EXPECT_EQ(drive.rfind("/media/", 0), 0u) << drive;
+}
+
 // --- Copying trees ------------------------------------------------------------------------
 
 TEST_F(ZFileListTest, CopyCopiesAFolderWithHiddenNamesAndLinksAsLinks) {

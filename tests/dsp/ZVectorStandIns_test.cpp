@@ -129,6 +129,29 @@ TEST(VectorStandIns, SmallestValueAndLargestMagnitude) {
   EXPECT_EQ(value, 0.0f);
 }
 
+TEST(VectorStandIns, LargestMagnitudeOfEveryLengthPassesOverNaNs) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+  for (int n = 0; n <= 70; ++n)
+    for (int nan = -1; nan < n; nan += 7) {
+      std::vector<float> a(static_cast<std::size_t>(n) + 1);
+      for (float& x : a) x = value(random);
+      if (nan >= 0) a[static_cast<std::size_t>(nan)] = std::numeric_limits<float>::quiet_NaN();
+      if (n > 3) a[3] = -0.0f;
+      float expected = 0.0f;
+      for (int i = 0; i < n; ++i)
+        if (std::fabs(a[size_t(i)]) > expected) expected = std::fabs(a[size_t(i)]);
+      float result = -1.0f;
+      vDSP_maxmgv(a.data() + 1, 1, &result, vDSP_Length(n > 0 ? n - 1 : 0));  // unaligned start
+      float shifted = 0.0f;
+      for (int i = 1; i < n; ++i)
+        if (std::fabs(a[size_t(i)]) > shifted) shifted = std::fabs(a[size_t(i)]);
+      EXPECT_EQ(result, shifted) << n;
+      vDSP_maxmgv(a.data(), 1, &result, vDSP_Length(n));
+      EXPECT_EQ(result, expected) << n;
+    }
+}
+
 TEST(VectorStandIns, ComplexPairsIncludingThePackedFirstPair) {
   std::mt19937 random(7);
   for (int round = 0; round < 10; ++round) {

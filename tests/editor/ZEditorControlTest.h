@@ -30,9 +30,7 @@ inline const std::string ImagesDir = std::string(VANDRELL_TESTS_DIR) + "/editor/
 inline const std::string SnapshotsDir = std::string(VANDRELL_TESTS_DIR) + "/editor/snapshots/";
 
 // The names of the committed strips.
-inline const char* const StripNames[] = {"arc",   "button", "hbar",   "knob",    "knob2",           "knobdisabled",
-                                         "panel", "picture", "picturedisabled", "rotated", "single", "strip5",
-                                         "tall",  "vbar"};
+inline const char* const StripNames[] = {"arc", "button", "handle", "handledisabled", "hbar", "holes", "htrack", "htrackhl", "knob", "knob2", "knobdisabled", "node", "nodedisabled", "orderitems", "padbg", "panel", "picture", "picturedisabled", "rotated", "shadow", "single", "strip5", "switch4", "tall", "track", "trackdisabled", "trackhl", "vbar"};
 
 // The strips' file contents, kept for the repositories that point at them.
 inline const std::map<std::string, std::string>& StripData() {

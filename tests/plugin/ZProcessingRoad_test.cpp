@@ -137,6 +137,26 @@ TEST_F(ProcessingRoadTest, MissingTransportValuesAreFilledIn) {
   EXPECT_EQ(plugin.GetMIDIState().Numerator, 4);
 }
 
+TEST_F(ProcessingRoadTest, TheBarStartIsThePositionLessItsRemainderAtEveryMagnitude) {
+  RoadPlugin& plugin = Open();
+  struct Case {
+    double Position;
+    int Numerator;
+  };
+  // Small, beyond 32 bits, near and beyond 2^53 (where only the library's
+  // remainder is exact).
+  const Case cases[] = {{0.0, 4},         {9.5, 3},         {7.99, 7},         {2147483646.5, 5},
+                        {3.5e9, 7},       {1.0e15 + 3.0, 6}, {9.5e15, 7},      {1.0e300, 3}};
+  for (const Case& c : cases) {
+    Host.Transport = ZMIDIState();
+    Host.Transport.SongPosition = c.Position;
+    Host.Transport.Numerator = c.Numerator;
+    Run(64, 64, Wave);
+    const double position = std::trunc(c.Position);
+    EXPECT_EQ(plugin.GetMIDIState().BarStart, position - std::fmod(position, double(c.Numerator))) << c.Position;
+  }
+}
+
 TEST_F(ProcessingRoadTest, WithoutPositionsTheSamplePositionAdvancesOneBlockPerBlock) {
   RoadPlugin& plugin = Open();
   Host.Transport = ZMIDIState();

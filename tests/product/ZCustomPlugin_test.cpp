@@ -290,6 +290,48 @@ TEST_F(CustomPluginTest, HostStateRoundTripsByteIdenticalThroughTheFacade) {
   EXPECT_EQ(saveBytes(second), saved);
 }
 
+// The factory grid's own module values are not all what the macro controls
+// give them (the limiter's switch, the oscillator's frequency from its
+// banks), and a load drives the targets from the macro controls: a fresh
+// instance must already sound as its macro controls say, or a project
+// saved at defaults reopens with another sound.
+TEST_F(CustomPluginTest, StateSavedAtDefaultsRendersAsTheFreshInstance) {
+  ZRecordingHost fresh, restored;
+  ZCustomPlugin& plugin = Open(fresh);
+  Open(restored);
+  // Driving the targets at creation reports nothing to the host.
+  EXPECT_EQ(fresh.Count(ZHostCall::Perform), 0);
+  ZMemoryStream out;
+  fresh.SaveSettings(out);
+  ZBuffer buffer;
+  buffer.Attach(out.GetData(), out.GetSize());
+  ASSERT_TRUE(restored.LoadSettings(buffer));
+
+  // The "Limit" macro control, on by default, runs the limiter from the start.
+  ZAudioPlugin& limiter = plugin.GetCell(0, 15)->GetModule();
+  ASSERT_NE(limiter.GetBypassParameter(), nullptr);
+  EXPECT_GE(plugin.GetMultiParameters()[10]->GetEditedValue(), 0.5);
+  EXPECT_FALSE(limiter.GetBypassParameter()->IsOn());
+
+  ZHostBuffers in(1, 2, 512), a(1, 2, 512), b(1, 2, 512);
+  double peak = 0.0;
+  for (int block = 0; block < 48; ++block) {
+    for (int i = 0; i < 512; ++i) {
+      const int n = block * 512 + i;
+      in.Channel(0, 0)[i] = float(0.5 * std::sin(n * 0.0571) + 0.25 * std::sin(n * 0.0013));
+      in.Channel(0, 1)[i] = float(0.5 * std::cos(n * 0.0377));
+    }
+    fresh.ProcessBlock(in.Get(), a.Get(), 512);
+    restored.ProcessBlock(in.Get(), b.Get(), 512);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i) {
+        peak = std::max(peak, double(std::fabs(a.Channel(0, c)[i])));
+        ASSERT_EQ(a.Channel(0, c)[i], b.Channel(0, c)[i]) << "sample " << block * 512 + i << ", channel " << c;
+      }
+  }
+  EXPECT_GT(peak, 0.05);
+}
+
 // Test definitions: the product's definition with one change.
 class CustomDefinitionTest : public CustomPluginTest {
 protected:

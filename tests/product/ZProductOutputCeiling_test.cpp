@@ -97,8 +97,8 @@ TEST_F(ProductCeilingTest, LimitMacroControlSwitchesTheLimiterOn) {
   ASSERT_EQ(limit.Name.Compare(ZStringT<60>("Limit")), 0);
   ZParameterBool* bypass = Limiter(plugin).GetBypassParameter();
   ASSERT_NE(bypass, nullptr);
-  // A fresh instance keeps the factory's bypassed limiter until the macro
-  // control is moved.
+  // A fresh instance's limiter follows the macro control, on by default.
+  EXPECT_FALSE(bypass->IsOn());
   limit.SetValueAndEdited(0.0);
   EXPECT_TRUE(bypass->IsOn());
   limit.SetValueAndEdited(1.0);

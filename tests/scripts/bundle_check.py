@@ -3,7 +3,10 @@
 temporary folder loads in a process that has none of the build tree's
 libraries (a plain Python, as a foreign host), its platform library comes
 from inside the copy (found relative to the module), and the entry points
-of all four formats are there. Arguments: source folder, build folder."""
+of all four formats are there. The offline host then opens the copy in all
+four formats with the platform library the copy carries (as a host takes
+the system's), none from the build tree. Arguments: source folder, build
+folder."""
 import os
 import re
 import shutil
@@ -72,6 +75,22 @@ def main():
         sys.stdout.write(run.stdout)
         if run.returncode != 0:
             raise SystemExit("the copied bundle did not load on its own:\n" + run.stdout + run.stderr[-3000:])
+        host = os.path.abspath(os.path.join(build, "tools", "vandrell-host"))
+        if not os.path.exists(host):
+            return
+        contents = os.path.dirname(module)
+        hosted = dict(os.environ, LD_LIBRARY_PATH=contents, LD_DEBUG="libs")
+        hosted.pop("LD_PRELOAD", None)
+        for fmt in ("vst3", "vst2", "aax", "au"):
+            run = subprocess.run([host, "--format", fmt, "--module", copy, "run", "--point", "0:100:0.25"],
+                                 capture_output=True, text=True, env=hosted, cwd=folder)
+            loaded = set(re.findall(r"calling init: (\S*libzplatform_system\.so)", run.stderr))
+            print("%s: platform library %s" % (fmt, " ".join(sorted(loaded))))
+            if run.returncode != 0 or " 0 differences" not in run.stdout:
+                raise SystemExit("the host could not run the copied bundle as %s:\n%s%s" %
+                                 (fmt, run.stdout[-2000:], run.stderr[-3000:]))
+            if len(loaded) != 1 or not os.path.realpath(next(iter(loaded))).startswith(os.path.realpath(folder)):
+                raise SystemExit("as %s the platform library came from %s, not the copy" % (fmt, loaded))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,8 @@
 // shares the user-interface object; removing it releases it. Switches open
 // the paths the Cocoa window system never takes: no live resizing (clear
 // bit 1 of Capabilities), window moving declined (SystemMoves, the
-// default) and a pointer that can be moved (PointerMovable).
+// default), a pointer that can be moved (PointerMovable) and one host handle
+// taken as a view of its own (OwnView).
 #include <climits>
 #include <functional>
 #include <map>
@@ -172,6 +173,7 @@ public:
   }
   void ProcessMouseEnterLeave(ZControl&, char) override {}
   int GetButtons() override { return Buttons; }
+  bool IsSystemView(void* view) override { return view && view == OwnView; }
 
   ZWindows* Windows = nullptr;
   std::vector<std::string> Calls;
@@ -190,5 +192,7 @@ public:
   int Capabilities = 3;
   bool SystemMoves = false;
   bool PointerMovable = false;
+  // The one handle taken as a view of this window system (none by default).
+  void* OwnView = nullptr;
   ZDrawer* Drawer = nullptr;
 };

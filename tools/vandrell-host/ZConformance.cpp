@@ -334,6 +334,48 @@ private:
     const bool moved = second->LoadState(saved) && second->SaveState(other);
     mReport.Check("state through a second instance", moved && other == saved,
                   moved ? "the second instance saves other bytes" : "the second instance did not take the state");
+    DefaultState();
+  }
+
+  // A project saved with the plug-in untouched reopens with the same sound:
+  // a fresh instance and one given the fresh state at once render alike,
+  // sample for sample, past the reported latency.
+  void DefaultState() {
+    static const std::vector<Point> none;
+    std::string error;
+    std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, error);
+    std::unique_ptr<Instance> restored = fresh ? Open(mFormat, 48000.0, error) : nullptr;
+    if (!restored) {
+      mReport.Check("state at defaults", false, error);
+      return;
+    }
+    std::vector<uint8_t> saved;
+    if (!fresh->SaveState(saved) || !restored->LoadState(saved)) {
+      mReport.Check("state at defaults", false, "the fresh state could not be saved and restored");
+      return;
+    }
+    const int latency = std::max(ReportedLatency(*fresh), 0);
+    const int blocks = (latency + ZConformanceLatencyMargin + 8192) / 512;
+    std::vector<float> first[2];
+    for (std::vector<float>& c : first) c.resize(512);
+    std::string fault;
+    for (int block = 0; block < blocks && fault.empty(); ++block) {
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(*fresh, 512, none, "a fresh instance beside a restored one");
+      for (int c = 0; c < 2; ++c) std::copy_n(mDriver.Output(c), 512, first[c].begin());
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(*restored, 512, none, "a fresh instance beside a restored one");
+      for (int c = 0; c < 2 && fault.empty(); ++c)
+        for (int i = 0; i < 512; ++i)
+          if (first[c][size_t(i)] != mDriver.Output(c)[i]) {
+            std::ostringstream text;
+            text << "the restored instance's output differs from sample " << block * 512 + i << " on ("
+                 << first[c][size_t(i)] << " fresh, " << mDriver.Output(c)[i] << " restored)";
+            fault = text.str();
+            break;
+          }
+    }
+    mReport.Check("state at defaults", fault.empty(), fault);
   }
 
   void Automation() {

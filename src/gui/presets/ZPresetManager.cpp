@@ -16,6 +16,7 @@
 #include "gui/ZClipboard.h"
 #include "gui/ZStdIcon.h"
 #include "gui/controls/ZButton.h"
+#include "gui/presets/ZPresetWindow.h"
 
 namespace {
 using ZRand = ZRandT<ZRandBase, unsigned int>;
@@ -112,18 +113,6 @@ ZPresetManager::ZPresetManagerCaptionButton::ZPresetManagerCaptionButton(ZPreset
 
 ZPresetManager::ZPresetManagerCaptionButton::~ZPresetManagerCaptionButton() {
   OnDestroy.ExecuteImmediately(ZOnNotifyParams(nullptr, reinterpret_cast<intptr_t>(this)));
-}
-
-namespace {
-ZControl& ZPresetWindowRoot(ZControl& control) {
-  return control.Module && !control.IsModuleRoot ? control.Module->GetRootControl() : control;
-}
-}  // namespace
-
-ZPresetManager::ZPresetWindow::ZPresetWindow(ZPresetManager& manager, ZControl& control)
-    : ZWindow(ZPresetWindowRoot(control), ZStringT<60>("ZPresetWindow")), Manager(manager) {
-  MakeWindow(control.IsModuleRoot ? nullptr : &control, manager.Caption, 1, ZVector2DT<int>(0, 0),
-             ZVector2DT<int>(1, 1), 0);
 }
 
 int ZPresetManager::ZDirectoryItem::Compare(const ZDirectoryItem& other) const {

@@ -66,15 +66,11 @@ struct ZPresetManagerState {
 // User-interface thread only.
 class ZPresetManager : public ZEventTarget {
 public:
-  // The preset window's place: a plain window until the preset browser
-  // fills it. Deleting it is closing it.
-  class ZPresetWindow : public ZWindow {
-  public:
-    // A hidden window titled with the manager's caption, over control's
-    // window. Throws what making a window throws.
-    ZPresetWindow(ZPresetManager& manager, ZControl& control);
-    ZPresetManager& Manager;
-  };
+  // The preset window and its parts (gui/presets/ZPresetWindow.h).
+  class ZPresetWindow;
+  class ZPresetTree;
+  class ZPresetTreeControl;
+  class PresetListBox;
 
   // The "Presets" caption button; tells its manager when it goes.
   class ZPresetManagerCaptionButton : public ZCaptionButton {

@@ -10,6 +10,7 @@
 #include "gui/ZLayoutClient.h"
 #include "gui/ZLayoutGrid.h"
 #include "gui/controls/ZButton.h"
+#include "gui/presets/ZPresetWindow.h"
 #include "gui/controls/ZColorButton.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZSelector.h"

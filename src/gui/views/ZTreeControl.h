@@ -7,8 +7,15 @@
 // ZTreeT<Item> is the node (parent, sibling links, level, owned children);
 // ZTreeControlItem the plain tree item; ZTreeControlT<Item> the tree view
 // over an item type, ZTreeControl the tree a "treecontrol" definition
-// builds. Item types of other views (folders, directories) derive from
-// ZTreeT<their type> and carry the same State/Content/Attachment fields.
+// builds. Item types of other views (folders) derive from ZTreeT<their
+// type> and carry the same State/Content/Attachment fields.
+//
+// ZTreeDynamic<Item> is the node of a lazy item type (directories): its
+// children are read by Item::LoadSubItems the first time they are asked
+// for, whether it has any is Item::IsEmpty, and closing such an item in
+// the tree deletes its children so that opening reads them again. The
+// view never keeps a pointer into a discarded branch: the selection and
+// the top item fall back to the closed item (the hidden root: none).
 //
 // Rows are found by walking from the top item; nothing is cached beyond the
 // top item and the counts of the last actualisation. Item pointers stay
@@ -57,10 +64,33 @@ public:
     if (child->PrevSibling) child->PrevSibling->NextSibling = child;
     Children[Count++] = child;
   }
+  // Unlinks child from its siblings, takes it out of the list and deletes
+  // it with its subtree; nothing for an item that is not a child.
+  void DeleteChild(Item* child) {
+    for (int32 i = 0; i < Count; ++i) {
+      if (Children[i] != child) continue;
+      if (child->PrevSibling) child->PrevSibling->NextSibling = child->NextSibling;
+      if (child->NextSibling) child->NextSibling->PrevSibling = child->PrevSibling;
+      for (int32 k = i + 1; k < Count; ++k) Children[k - 1] = Children[k];
+      --Count;
+      delete child;
+      return;
+    }
+  }
   int32 GetChildCount() const { return Count; }
   Item* GetChild(int32 index) const { return index >= 0 && index < Count ? Children[index] : nullptr; }
   Item* GetFirstChild() const { return Count > 0 ? Children[0] : nullptr; }
   Item* GetLastChild() const { return Count > 0 ? Children[Count - 1] : nullptr; }
+  // Depth-first from this node (itself first): the first node match
+  // accepts, or null.
+  template <class Match>
+  Item* Search(const Match& match) {
+    Item* self = static_cast<Item*>(this);
+    if (match(*self)) return self;
+    for (int32 i = 0; i < Count; ++i)
+      if (Item* found = Children[i]->Search(match)) return found;
+    return nullptr;
+  }
 
   Item* Parent = nullptr;
   Item* NextSibling = nullptr;
@@ -69,6 +99,85 @@ public:
   Item** Children = nullptr;
   int32 Capacity = 0;
   int32 Count = 0;
+};
+
+// The links of a lazily read node. Item provides LoadSubItems (appends
+// the children with AddChild; called once, with the loaded flag already
+// set, so a read that finds nothing is not repeated) and IsEmpty (whether
+// there is anything to open, answered without reading everything).
+template <class Item>
+class ZTreeDynamic {
+public:
+  // Tells the tree view to use the lazy hooks.
+  static constexpr bool LazySubItems = true;
+
+  ZTreeDynamic() = default;
+  ZTreeDynamic(const ZTreeDynamic&) = delete;
+  ZTreeDynamic& operator=(const ZTreeDynamic&) = delete;
+
+  // Reading any of these reads the children first when they are not read.
+  int32 GetChildCount() {
+    Load();
+    return SubItems.GetCount();
+  }
+  Item* GetChild(int32 index) {
+    Load();
+    return index >= 0 && index < SubItems.GetCount() ? SubItems[index] : nullptr;
+  }
+  Item* GetFirstChild() { return GetChild(0); }
+  Item* GetLastChild() { return GetChild(GetChildCount() - 1); }
+  void Load() {
+    if (Loaded) return;
+    Loaded = 1;
+    static_cast<Item*>(this)->LoadSubItems();
+  }
+
+  // Appends child (taken over) after the last child without reading.
+  void AddChild(Item* child) {
+    child->Parent = static_cast<Item*>(this);
+    child->Level = Level + 1;
+    child->NextSibling = nullptr;
+    child->PrevSibling = SubItems.IsEmpty() ? nullptr : SubItems[SubItems.GetCount() - 1];
+    try {
+      SubItems.Add(child);
+    } catch (...) {
+      delete child;
+      throw;
+    }
+    if (child->PrevSibling) child->PrevSibling->NextSibling = child;
+  }
+  // Sibling links in list order again (after sorting).
+  void Relink() {
+    const int32 n = SubItems.GetCount();
+    for (int32 i = 0; i < n; ++i) {
+      SubItems[i]->PrevSibling = i > 0 ? SubItems[i - 1] : nullptr;
+      SubItems[i]->NextSibling = i + 1 < n ? SubItems[i + 1] : nullptr;
+    }
+  }
+  // Deletes every child; the next access reads them again.
+  void DiscardSubItems() {
+    SubItems.Clear(0, 1);
+    Loaded = EmptinessKnown = Empty = 0;
+  }
+  // As ZTreeT::DeleteChild.
+  void DeleteChild(Item* child) {
+    for (int32 i = 0; i < SubItems.GetCount(); ++i) {
+      if (SubItems[i] != child) continue;
+      if (child->PrevSibling) child->PrevSibling->NextSibling = child->NextSibling;
+      if (child->NextSibling) child->NextSibling->PrevSibling = child->PrevSibling;
+      SubItems.Delete(i, 0, 0);
+      return;
+    }
+  }
+
+  Item* Parent = nullptr;
+  Item* NextSibling = nullptr;
+  Item* PrevSibling = nullptr;
+  int32 Level = 0;
+  uint8 Loaded : 1 = 0;
+  uint8 EmptinessKnown : 1 = 0;
+  uint8 Empty : 1 = 0;
+  ZListT<Item, ZItemType::Owned, 0, 0> SubItems;
 };
 
 class ZTreeControlItem : public ZTreeT<ZTreeControlItem> {
@@ -139,8 +248,16 @@ public:
   virtual void LoadTreeState(Item* item, ZXmlItem& element);
 
   // --- Root and items
-  void CreateRoot() { SetRoot(new Item); }
+  // A member template: item types without a default constructor (folder
+  // nodes) are instantiated without it.
+  template <class I = Item>
+  void CreateRoot() {
+    SetRoot(new I);
+  }
   void SetRoot(Item* root);
+  // Deletes the root whether the control owns it or not; forgets root,
+  // selection and top item.
+  void Clear();
   void SetSelectedItem(Item* item, int32 notify);
   // Opens (every descendant) or closes (the direct children) below item
   // (null: the root), gives item's ancestors the same open state.
@@ -148,8 +265,12 @@ public:
   void _ExpandTree(Item* item, char open);
   void ToggleOpenItem(Item* item);
   void ToggleCheck(Item* item);
-  // Check 0 and closed for item and every descendant.
+  // Check 0 and closed for item and every descendant; a lazy item's
+  // children are read again instead (they arrive closed and unchecked).
   void SetDefaultItemStates(Item* item);
+  // Removes item with its subtree (the root too). A selection inside it
+  // moves to the item above it, a top item inside it is reset.
+  void DeleteItem(Item* item, char notify);
 
   // --- The walk of visible rows
   Item* GetFirstRowItem() const;
@@ -203,9 +324,43 @@ public:
   ZEvent<ZOnItemParams<Item*>, ZHandlerNoAdditionals> OnCheck, OnOpen;
   uint8 Options = OwnsRoot | ShowRoot | CloseOthers;
 
+  // Lazy item types read children on demand (see ZTreeDynamic).
+  static constexpr bool IsLazy = requires { Item::LazySubItems; };
+  // Whether an opener is shown: a lazy item asks IsEmpty, which reads no
+  // more than it needs.
+  static bool HasSubItems(Item* item) {
+    if constexpr (IsLazy)
+      return !item->IsEmpty();
+    else
+      return item->GetChildCount() > 0;
+  }
+  // Clears the open bit; a lazy item also deletes its children, and the
+  // selection and top item leave the discarded branch first.
+  void CloseItem(Item* item);
+
 protected:
   static int Clip(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
-  static ZStringT<60> TextOf(const Item* item) { return item->Content.GetText(); }
+  // What names an item in saved states: its own identifier when its type
+  // has one, else its text (const and mutable items alike).
+  template <class P>
+  static ZStringT<60> TextOf(P* item) {
+    if constexpr (requires { item->GetIdentifier(); })
+      return item->GetIdentifier();
+    else
+      return item->Content.GetText();
+  }
+  static uint8 StateOf(Item* item) {
+    if constexpr (requires { item->GetState(); })
+      return item->GetState();
+    else
+      return item->State;
+  }
+  // item lies strictly below ancestor.
+  static bool IsBelow(const Item* item, const Item* ancestor) {
+    for (const Item* p = item ? item->Parent : nullptr; p; p = p->Parent)
+      if (p == ancestor) return true;
+    return false;
+  }
   int ClientHeight() const { return ClientRect.bottom - ClientRect.top + 1; }
   // The indent column of an item: its level, one more with the root shown.
   int ColumnOf(const Item* item) const { return item->Level + (Has(ShowRoot) ? 1 : 0); }

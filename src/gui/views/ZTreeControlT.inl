@@ -24,6 +24,13 @@ void ZTreeControlT<Item>::SetRoot(Item* root) {
 }
 
 template <class Item>
+void ZTreeControlT<Item>::Clear() {
+  delete Root;
+  Root = SelectedItem = TopItem = nullptr;
+  Invalidate();
+}
+
+template <class Item>
 void ZTreeControlT<Item>::SetSelectedItem(Item* item, int32 notify) {
   if (item == SelectedItem) return;
   InvalidateItem(SelectedItem);
@@ -38,29 +45,49 @@ void ZTreeControlT<Item>::_ExpandTree(Item* item, char open) {
   if (!item) return;
   for (int32 i = 0; i < item->GetChildCount(); ++i) {
     Item* child = item->GetChild(i);
-    child->SetOpen(open != 0);
     // Closing leaves deeper flags alone: the closed children hide them.
-    if (open) _ExpandTree(child, open);
+    if (open) {
+      child->SetOpen(true);
+      _ExpandTree(child, open);
+    } else {
+      CloseItem(child);
+    }
   }
 }
 
 template <class Item>
 void ZTreeControlT<Item>::ExpandTree(Item* item, char open, char actualise) {
   _ExpandTree(item, open);
-  for (Item* p = item ? item->Parent : nullptr; p; p = p->Parent) p->SetOpen(open != 0);
+  for (Item* p = item ? item->Parent : nullptr; p; p = p->Parent) {
+    if (open)
+      p->SetOpen(true);
+    else
+      CloseItem(p);
+  }
   if (actualise) Actualise();
 }
 
 template <class Item>
+void ZTreeControlT<Item>::CloseItem(Item* item) {
+  if (!item) return;
+  item->SetOpen(false);
+  if constexpr (IsLazy) {
+    if (IsBelow(SelectedItem, item)) SelectedItem = item;
+    if (IsBelow(TopItem, item)) TopItem = item == Root && !Has(ShowRoot) ? nullptr : item;
+    item->DiscardSubItems();
+  }
+}
+
+template <class Item>
 void ZTreeControlT<Item>::ToggleOpenItem(Item* item) {
-  if (!item || item->GetChildCount() == 0) return;
+  if (!item || !HasSubItems(item)) return;
   if (item->IsOpen()) {
     for (Item* p = SelectedItem ? SelectedItem->Parent : nullptr; p; p = p->Parent)
       if (p == item) {
         SelectedItem = item;
         break;
       }
-    item->SetOpen(false);
+    CloseItem(item);
   } else {
     item->SetOpen(true);
     // As much of the branch as fits, never scrolling the item itself out.
@@ -84,8 +111,47 @@ template <class Item>
 void ZTreeControlT<Item>::SetDefaultItemStates(Item* item) {
   if (!item) return;
   item->SetCheck(0);
-  item->SetOpen(false);
-  for (int32 i = 0; i < item->GetChildCount(); ++i) SetDefaultItemStates(item->GetChild(i));
+  if constexpr (IsLazy) {
+    // Read anew: the children arrive closed and unchecked.
+    CloseItem(item);
+    item->Load();
+  } else {
+    item->SetOpen(false);
+    for (int32 i = 0; i < item->GetChildCount(); ++i) SetDefaultItemStates(item->GetChild(i));
+  }
+}
+
+template <class Item>
+void ZTreeControlT<Item>::DeleteItem(Item* item, char notify) {
+  if (!item) return;
+  if (item == Root) {
+    TopItem = nullptr;
+    SetSelectedItem(nullptr, notify);
+    if (Has(OwnsRoot)) delete Root;
+    Root = nullptr;
+  } else {
+    if (SelectedItem == item || IsBelow(SelectedItem, item)) {
+      // The previous sibling's last visible descendant while the deleted
+      // item has children, else the parent.
+      Item* above = item->PrevSibling;
+      if (above) {
+        while (HasSubItems(item) && HasSubItems(above)) {
+          Item* last = above->GetLastChild();
+          if (!last) break;
+          above = last;
+        }
+      } else {
+        above = item->Parent;
+      }
+      SetSelectedItem(above, notify);
+    }
+    if (TopItem == item || IsBelow(TopItem, item)) TopItem = nullptr;
+    if (Item* parent = item->Parent)
+      parent->DeleteChild(item);
+    else
+      delete item;
+  }
+  Actualise();
 }
 
 // --- The walk of visible rows
@@ -115,7 +181,11 @@ template <class Item>
 Item* ZTreeControlT<Item>::GetPrevVisibleItem(Item* item) const {
   if (!item) return nullptr;
   if (Item* prev = item->PrevSibling) {
-    while (prev->IsOpen() && prev->GetChildCount() > 0) prev = prev->GetLastChild();
+    while (prev->IsOpen() && HasSubItems(prev)) {
+      Item* last = prev->GetLastChild();
+      if (!last) break;
+      prev = last;
+    }
     return prev;
   }
   return item->Parent;
@@ -181,7 +251,7 @@ template <class Item>
 Item* ZTreeControlT<Item>::IsPointOpener(ZVector2DT<int> point) {
   if (!Root) return nullptr;
   Item* item = GetItemAtPos(point.y);
-  if (!item || item->GetChildCount() == 0) return nullptr;
+  if (!item || !HasSubItems(item)) return nullptr;
   const long long x0 = ContentLeft(item);
   return x0 - Indent <= point.x && point.x <= x0 ? item : nullptr;
 }
@@ -383,8 +453,11 @@ void ZTreeControlT<Item>::Paint(ZDrawer& drawer) {
 }
 
 template <class Item>
-ZContent ZTreeControlT<Item>::GetItemContent(Item* item, ZListItemState::Set) {
-  return item->Content;
+ZContent ZTreeControlT<Item>::GetItemContent(Item* item, ZListItemState::Set state) {
+  if constexpr (IsLazy)
+    return item->GetContent(this, state);
+  else
+    return item->Content;
 }
 
 template <class Item>
@@ -392,7 +465,7 @@ void ZTreeControlT<Item>::PaintItem(ZDrawer& drawer, ZRectT<int> row, const ZRec
   ZStyle* style = GetWindowStyle();
   if (!style || !item) return;
   const bool selected = item == SelectedItem;
-  uint8 s = item->State;
+  uint8 s = StateOf(item);
   if (selected && item->IsEnabled()) s |= ZListItemState::Selected;
   const ZListItemState::Set state(s);
   const ZControlState::Set saved = drawer.GetControlState();
@@ -416,7 +489,7 @@ void ZTreeControlT<Item>::PaintItem(ZDrawer& drawer, ZRectT<int> row, const ZRec
     const int cy = int(((long long)row.top + row.bottom) / 2);
     style->PaintTreeControlLine(*this, drawer, lx, row.top, lx, item->NextSibling ? row.bottom : cy);
     style->PaintTreeControlLine(*this, drawer, lx, cy, x0 - LineGap, cy);
-    if (item->GetChildCount() > 0) {
+    if (HasSubItems(item)) {
       const int half = CrossSize / 2;
       const ZRectT<int> cross(lx - half, cy - half, lx - half + CrossSize, cy - half + CrossSize);
       style->PaintTreeControlParentCross(*this, drawer, cross, lx, cy, item->IsOpen());
@@ -456,7 +529,9 @@ int ZTreeControlT<Item>::HandlePress(const ZSystemEventParams& event) {
     if (event.type == ZSystemEventParams::LeftDoubleClick) ToggleOpenItem(item);
     return 1;
   }
-  if (Has(CloseOthers)) ExpandTree(Root, 0, 0);
+  // Closing the others would discard a lazy item's branch, the clicked
+  // item with it: lazy trees open without closing.
+  if (Has(CloseOthers) && !IsLazy) ExpandTree(Root, 0, 0);
   for (Item* p = item; p; p = p->Parent) p->SetOpen(true);
   SetSelectedItem(item, 1);
   Actualise();
@@ -664,7 +739,10 @@ Item* ZTreeControlT<Item>::LoadTreePath(ZXmlItem& state, const ZStringT<60>& nam
 template <class Item>
 void ZTreeControlT<Item>::LoadTreeState(Item* item, ZXmlItem& element) {
   if (ChecksShown()) item->SetCheck(element.HasAttribute("check") ? element.GetAttribute().GetInt32() & 3 : 0);
-  item->SetOpen(element.HasAttribute("open") && (element.GetAttribute().GetInt32() & 0xff) != 0);
+  if (element.HasAttribute("open") && (element.GetAttribute().GetInt32() & 0xff) != 0)
+    item->SetOpen(true);
+  else
+    CloseItem(item);
   for (ZXmlItem* sub = element.GetChildren().GetFirst(); sub; sub = sub->GetNext()) {
     if (sub->Name.Compare(ZStringT<60>("item")) != 0) continue;
     const int32 index = GetItemByID(item, sub->GetAttribute("id", ZStringT<60>()));
@@ -672,7 +750,7 @@ void ZTreeControlT<Item>::LoadTreeState(Item* item, ZXmlItem& element) {
   }
   // An auto-opening tree shows only its first level after a restore.
   if (Has(AutoOpen) && item == Root) {
-    for (int32 i = 0; i < Root->GetChildCount(); ++i) Root->GetChild(i)->SetOpen(false);
+    for (int32 i = 0; i < Root->GetChildCount(); ++i) CloseItem(Root->GetChild(i));
     Actualise();
   }
 }

@@ -400,9 +400,10 @@ TEST_F(ZXmlCreatorsTest, ViewBrowsingAndEditorElementsStartAsTheirCreatorsMakeTh
 
   auto* tree = dynamic_cast<ZDirectoryTreeControl*>(Child("directorytree"));
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(Narrow(tree->RootPath), "/");
-  EXPECT_FALSE(tree->ShowFiles);
-  EXPECT_TRUE(tree->Icons);
+  EXPECT_EQ(Narrow(tree->GetRootPath()), "/");
+  ASSERT_NE(tree->Root, nullptr);
+  EXPECT_FALSE(tree->Root->HasOption(ZDirectoryTreeDynamic::ShowFilesOption));
+  EXPECT_TRUE(tree->Root->HasOption(ZDirectoryTreeDynamic::IconsAndSettingsOption));
   EXPECT_EQ(tree->ItemHeight, 18);
   auto* files = dynamic_cast<ZFileListBox*>(Child("filelistbox"));
   ASSERT_NE(files, nullptr);

@@ -14,6 +14,7 @@
 #include "gui/ZCaptionButton.h"
 #include "gui/ZClipboard.h"
 #include "gui/presets/ZPresetManager.h"
+#include "gui/presets/ZPresetWindow.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZStreamTest.h"
 
@@ -288,8 +289,7 @@ TEST_F(PresetOperations, TheCaptionButtonsShowTheCurrentPresetAndAreOrdered) {
   System.Buttons = 0;
   presets.OnClick.ExecuteImmediately(click);
   ASSERT_NE(Manager.Window, nullptr);
-  // The holder has no content of its own yet: give the shown window a size.
-  Manager.Window->SetSize(ZVector2DT<int>(200, 100));
+  EXPECT_GT(Manager.Window->Size.x, 0);
   presets.OnClick.ExecuteImmediately(click);
   EXPECT_EQ(Manager.Window, nullptr);
 

@@ -24,6 +24,7 @@
 #include "gui/controls/ZColorButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZPanel.h"
+#include "gui/presets/ZPresetWindow.h"
 #include "gui/controls/ZSelector.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
@@ -442,7 +443,9 @@ TEST_F(StyleConfiguration, TheSchemeManagersWindowNeverShrinksBecauseOfAStyleCha
   EXPECT_GE(presets->Size.x, 240);
   EXPECT_GE(presets->Size.y, 180);
   const std::vector<std::string> calls = System->Take();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "Activate ZPresetWindow"), calls.end());
+  EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                         [](const std::string& c) { return c.rfind("Activate Presets_StyleSettings", 0) == 0; }),
+            calls.end());
 
   // Without the manager's window, the configuration window is activated.
   w.PresetManager.DestroyPresetWindow();

@@ -2,8 +2,11 @@
 // and the plug-in's resize requests.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "editor/ZPluginWindow.h"
 #include "hosts/vst2/ZVST2TestHost.h"
+#include "support/ZRecordingWindowSystem.h"
 
 using namespace Vst2;
 
@@ -111,6 +114,31 @@ TEST_F(VST2EditorTest, OpenShowsTheWindowWithoutAskingTheHost) {
   EXPECT_EQ(SizeRequests().size(), 2u);
   ASSERT_EQ(Host.Host.Dispatch(effEditOpen, 0, 0, &Parent), 1);
   EXPECT_TRUE(window.IsVisible());
+}
+
+// A Linux host hands its X11 window number as the parent: it is no view of
+// our window system, so the editor answers 0 and never touches it (a
+// dereference would fault under the sanitizer); the system's own view opens.
+TEST_F(VST2EditorTest, AParentOfAnotherWindowSystemIsRefused) {
+  ZRecordingWindowSystem system;
+  system.OwnView = &Parent;
+  // The editor goes before the window system it was made in.
+  struct Closer {
+    ZVST2TestHost& Host;
+    ~Closer() { Host.Plugin->DestroyPluginWindow(); }
+  } closer{Host};
+  void* const x11Window = reinterpret_cast<void*>(uintptr_t(0x3a00007));
+  EXPECT_EQ(Host.Host.Dispatch(effEditOpen, 0, 0, x11Window), 0);
+  EXPECT_EQ(Host.Adapter->GetVSTEditor()->getSystemWindow(), nullptr);
+  EXPECT_FALSE(Host.Plugin->IsPluginWindowDisplayed());
+  ZAudioPlugin::ZPluginWindow* window = Host.Plugin->GetEditorWindow();
+  EXPECT_TRUE(window == nullptr || window->GetSystemParent() == nullptr);
+
+  ASSERT_EQ(Host.Host.Dispatch(effEditOpen, 0, 0, &Parent), 1);
+  EXPECT_EQ(Host.Adapter->GetVSTEditor()->getSystemWindow(), &Parent);
+  EXPECT_EQ(Host.Plugin->GetEditorWindow()->GetSystemParent(), &Parent);
+  EXPECT_TRUE(Host.Plugin->IsPluginWindowDisplayed());
+  Host.Host.Dispatch(effEditClose);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // mouse, the host's context menu and a view that outlives its adapter.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "editor/ZPluginWindow.h"
 #include "gui/style/ZWindowsModule.h"
 #include "hosts/vst3/ZVST3TestHost.h"
+#include "support/ZRecordingWindowSystem.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -206,6 +208,29 @@ TEST(VST3EditorHostTest, AViewThatOutlivesItsAdapterAnswersFalse) {
   EXPECT_EQ(view->attached(nullptr, kPlatformTypeNSView), kResultFalse);
   EXPECT_EQ(view->removed(), kResultFalse);
   view->release();
+}
+
+// An X11 window number offered as an NSView is refused untouched (a
+// dereference would fault under the sanitizer); the system's own view is
+// attached.
+TEST_F(VST3EditorTest, AParentOfAnotherWindowSystemIsRefused) {
+  ZRecordingWindowSystem system;
+  system.OwnView = &Parent;
+  // The editor goes before the window system it was made in.
+  struct Closer {
+    ZVST3TestHost& Host;
+    ~Closer() { Host.Plugin->DestroyPluginWindow(); }
+  } closer{Host};
+  void* const x11Window = reinterpret_cast<void*>(uintptr_t(0x3a00007));
+  EXPECT_EQ(View->attached(x11Window, kPlatformTypeNSView), kResultFalse);
+  EXPECT_FALSE(Host.Plugin->IsPluginWindowDisplayed());
+  ZAudioPlugin::ZPluginWindow* window = Host.Plugin->GetEditorWindow();
+  EXPECT_TRUE(window == nullptr || window->GetSystemParent() == nullptr);
+
+  ASSERT_EQ(View->attached(&Parent, kPlatformTypeNSView), kResultOk);
+  EXPECT_EQ(Host.Plugin->GetEditorWindow()->GetSystemParent(), &Parent);
+  EXPECT_TRUE(Host.Plugin->IsPluginWindowDisplayed());
+  View->removed();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The Core Foundation stand-in's strings, numbers, data, dictionaries,
-// URLs and bundles, and their reference counts.
+// URLs and bundles, and their reference counts; the absolute clock.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "corefoundation/CFBundle.h"
+#include "corefoundation/CFDate.h"
 #include "corefoundation/CFPropertyList.h"
 #include "corefoundation/CFString.h"
 
@@ -95,6 +97,20 @@ TEST(CFKit, BundleFromAFolderGivesItsURL) {
   EXPECT_STREQ(reinterpret_cast<char*>(out), path);
   CFRelease(copy);
   CFRelease(bundle);
+}
+
+TEST(CFKit, TheCoarseClockFollowsTheExactOneAndTheTestTime) {
+  // A tick behind at most (a few milliseconds), never ahead by more than
+  // the two reads apart.
+  const CFAbsoluteTime before = CFAbsoluteTimeGetCurrent();
+  const CFAbsoluteTime coarse = ZAbsoluteTimeCoarse();
+  const CFAbsoluteTime after = CFAbsoluteTimeGetCurrent();
+  EXPECT_GT(coarse, before - 0.05);
+  EXPECT_LE(coarse, after + 1e-6);
+  ZSetAbsoluteTimeForTesting(1000.25);
+  EXPECT_EQ(ZAbsoluteTimeCoarse(), 1000.25);
+  ZReleaseAbsoluteTimeForTesting();
+  EXPECT_LT(std::fabs(ZAbsoluteTimeCoarse() - CFAbsoluteTimeGetCurrent()), 0.05);
 }
 
 }  // namespace

@@ -2,12 +2,21 @@
 // ZTEST_FAULT when the module is built, for proving that the offline host's
 // checks catch it:
 //   1 a state that changes on every reload ("Gain" grows by 1 %),
-//   2 an allocation in every processed block.
+//   2 an allocation in every processed block,
+//   3 output 16384 samples later than the latency it reports, so a check
+//     that waits for the reported latency finds nothing after a restart,
+//   4 a meter ("Level", an output that follows the audio) beside a state
+//     that loses half its "Gain" when it is loaded through VST 2, so the
+//     checks that skip outputs must still see the lost value,
+//   5 a latency reported through the Audio Unit at half the delay.
 // (A NaN or a denormal written here never reaches a host: the processing
 // road limits every output sample and flushes denormals.)
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZParameterGain.h"
 #include "support/effect/ZTestEffect.h"
 
 #ifndef ZTEST_FAULT
@@ -18,21 +27,64 @@ namespace {
 
 class ZFaultyTestEffect final : public ZTestEffect {
 public:
-  using ZTestEffect::ZTestEffect;
+  explicit ZFaultyTestEffect(const ZPluginCreateParams& params) : ZTestEffect(params) {
+    if constexpr (ZTEST_FAULT == 3)
+      for (std::vector<float>& line : mLate) line.assign(LateSamples, 0.0f);
+    if constexpr (ZTEST_FAULT == 4) {
+      Level.SetD(this, "Level", "Level", "");
+      Level.SetSetting(ZParameter::Stored, false);
+      Level.SetEditedAndProcessing(0);
+    }
+  }
+
+  int GetLatency() override {
+    if constexpr (ZTEST_FAULT == 5) {
+      const ZAudioPluginInterface* facade = GetPluginInterface();
+      if (facade && facade->GetInterfaceName().Compare(ZStringT<60>("AU")) == 0) return ZTestEffect::GetLatency() / 2;
+    }
+    return ZTestEffect::GetLatency();
+  }
 
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
     ZTestEffect::ProcessBasicPlugin(inputs, outputs, samples);
     // Replacing the vector frees the old block and allocates a new one.
     if constexpr (ZTEST_FAULT == 2) mScratch = std::vector<float>(size_t(samples > 0 ? samples : 1), 0.0f);
+    if constexpr (ZTEST_FAULT == 3) {
+      // A delay of its own that the reported latency leaves out.
+      for (int c = 0; c < 2 && outputs; ++c) {
+        if (!outputs[c]) continue;
+        size_t at = mLatePosition;
+        for (int i = 0; i < samples; ++i) {
+          std::swap(outputs[c][i], mLate[c][at]);
+          if (++at == LateSamples) at = 0;
+        }
+        if (c == 1 || !outputs[1]) mLatePosition = at;
+      }
+    }
+    if constexpr (ZTEST_FAULT == 4) {
+      float peak = 0.0f;
+      if (inputs && inputs[0])
+        for (int i = 0; i < samples; ++i) peak = std::fmax(peak, std::fabs(inputs[0][i]));
+      UpdateMeterParameter(Level, double(peak), samples);
+    }
   }
 
   void LoadUpdate() override {
     ZTestEffect::LoadUpdate();
     if constexpr (ZTEST_FAULT == 1) Gain.SetParameterEdited(std::fmin(Gain.GetParameterEdited() + 0.01, 1.0));
+    if constexpr (ZTEST_FAULT == 4) {
+      const ZAudioPluginInterface* facade = GetPluginInterface();
+      if (facade && facade->GetInterfaceName().Compare(ZStringT<60>("VST")) == 0)
+        Gain.SetEditedAndProcessing(Gain.GetEditedValue() * 0.5);
+    }
   }
 
 private:
+  static constexpr size_t LateSamples = 16384;
   std::vector<float> mScratch;
+  std::vector<float> mLate[2];
+  size_t mLatePosition = 0;
+  ZParameterVolumeSqrT<ZValueVolumeSqr> Level;
 };
 
 ZAudioPlugin* ZCreateFaultyTestEffect(const ZPluginCreateParams& params) { return new ZFaultyTestEffect(params); }

@@ -1,0 +1,118 @@
+#include "editor/ZCustomXYPad.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ZException.h"
+#include "editor/ZCustomKnob.h"
+#include "graphics/ZColorizationSettings.h"
+#include "graphics/ZDrawer.h"
+
+ZCustomXYPad::ZCustomXYPad(ZControl& parent, const ZStringT<60>& id, ZValue* x, ZValue* y)
+    : ZXYPad(parent, id, ZStringT<60>(), x, ZStringT<60>(), y, 0, 0, 4) {
+  ControlType = ZControlType::NoBackground;
+  ShowHoverState = true;
+}
+
+void ZCustomXYPad::LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository) {
+  const ZColorizationSettings handleColours = ZReadColorization(item);
+  ZColorizationSettings bgColours;
+  if (ZXmlItem* child = item.GetExistingSubItem(ZStringT<60>("colorizebg"))) bgColours = ZReadColorization(*child);
+  const auto load = [&](ZBitmapSet& set, const char* key, const ZColorizationSettings& colours) {
+    ZLoadCustomSet(set, item.GetAttribute(ZStringAndHashT<24>(key), ZStringT<60>()), repository, colours);
+  };
+  load(Image, "image", handleColours);
+  if (Image.Members.empty()) throw ZException(ZStringT<60>(), ZStringT<60>("No images are available for an XY pad."));
+  load(ImageDisabled, "imagedisabled", handleColours);
+  load(ImageBg, "imagebg", bgColours);
+  load(ImageBgDisabled, "imagebgdisabled", bgColours);
+  ZReadVector2D(item, "corner", Corner);
+  DisabledAlpha = ZLoadDisabledAlpha(item);
+  ZReadVector2D(item, "border", Border);
+  BgColor = ZDefinitionColor(item, "colorbg", BgColor);
+  LineColor = ZDefinitionColor(item, "colorlines", LineColor);
+  if (ZHasDefinitionKey(item, "handlesize")) {
+    const int size = ZDefinitionInt(item, "handlesize", 1);
+    HandleSize = ZVector2DT<int>(size, size);
+  } else {
+    HandleSize = ZNominalSize(Image);
+  }
+  Resize = ZDefinitionDouble(item, "resize", 1);
+  ResizeBg = ZDefinitionDouble(item, "resizebg", 1);
+  if (ZHasDefinitionKey(item, "circle")) {
+    if (ZDefinitionInt(item, "circle", 0) != 0)
+      PadFlags |= Circular;
+    else
+      PadFlags &= uint16(~Circular);
+  }
+  ColoredLines = ZDefinitionFlag(item, "coloredlines", true);
+  PaintLines = ZDefinitionFlag(item, "paintlines", false);
+  BitmapAlpha = uint8(ZDefinitionInt(item, "bitmapalpha", 255));
+  BitmapAlphaBg = uint8(ZDefinitionInt(item, "bitmapalphabg", 255));
+  Size = ZReadVector2D(item.GetExistingAttribute(ZStringAndHashT<24>("size")).GetString());
+}
+
+void ZCustomXYPad::ConfigureCircularPad(int n) {
+  if (n == 4) return;
+  PadFlags |= Circular;
+  ZXYPad::ConfigureCircularPad(n);
+}
+
+ZRectT<int> ZCustomXYPad::GetFieldRect() {
+  const ZRectT<int> field = ZXYPad::GetFieldRect();
+  return ZRectT<int>(ZClampToInt(int64(field.left) + HandleMargin.x), ZClampToInt(int64(field.top) + HandleMargin.y),
+                     ZClampToInt(int64(field.right) - HandleMargin.x),
+                     ZClampToInt(int64(field.bottom) - HandleMargin.y));
+}
+
+int ZCustomXYPad::ScaleX(int n) { return ZCustomRound(n * GuiScale.x); }
+
+void ZCustomXYPad::Paint(ZDrawer& drawer) {
+  const int w = Size.x, h = Size.y;
+  const double sx = GuiScale.x, sy = GuiScale.y;
+  const bool enabled = IsEnabled();
+  const uint8 a = enabled ? 255 : DisabledAlpha;
+  const ZVector2DT<int> nominal = ZNominalSize(Image);
+  const int hw = ZCustomRound(ZCustomRound(nominal.x * sx) * Resize);
+  const int hh = ZCustomRound(Resize * ZCustomRound(nominal.y * sy));
+  if (BgColor.A != 0) {
+    ZColor c = BgColor;
+    c.A = uint8(((c.A + 1) * a) >> 8);
+    drawer.FillRectangle(ZRectT<int>(0, 0, w - 1, h - 1), c, ZColorOp::AlphaBlend);
+  }
+  const auto choose = [&](ZBitmapSet& normal, ZBitmapSet& disabled, uint8& state) -> ZBitmapSet& {
+    state = 255;
+    if (enabled) return normal;
+    if (!disabled.Members.empty()) return disabled;
+    state = DisabledAlpha;
+    return normal;
+  };
+  if (!ImageBg.Members.empty() && w > 0 && h > 0) {
+    uint8 state;
+    ZBitmapSet& set = choose(ImageBg, ImageBgDisabled, state);
+    ZBitmap* bitmap =
+        Corner.x == 0 ? set.GetBitmap(w, 1) : set.GetBitmap(ZCustomRound(ZNominalSize(set).x * ResizeBg * sx), 0);
+    if (bitmap)
+      drawer.StretchBltWithCornersSubSampled(ZRectT<int>(0, 0, w - 1, h - 1), *bitmap, ZNominalSize(set), Corner,
+                                             uint8(((BitmapAlphaBg + 1) * state) >> 8), ZColorOp::AlphaBlend,
+                                             ResizeBg * sx);
+  }
+  uint8 state;
+  ZBitmap* handle = choose(Image, ImageDisabled, state).GetBitmap(hw, 1);
+  const int ax = ZCustomRound(ZCustomRound(HandleSize.x * sx) * Resize);
+  const int ay = ZCustomRound(ZCustomRound(HandleSize.y * sy) * Resize);
+  HandleMargin = ZVector2DT<int>((ax + 1) / 2 + ZCustomRound(Border.x * sx), (ay + 1) / 2 + ZCustomRound(Border.y * sy));
+  ZVector2DT<int> p;
+  if ((PadFlags & Circular) && PaintLines) {
+    p = PaintXYPad(drawer, LineColor, char(ColoredLines), 0);
+  } else {
+    const ZVector2DT<double> q = GetPointPos();
+    const auto whole = [](double v) { return v == v ? int(std::clamp(v, -1e9, 1e9)) : 0; };
+    p = ZVector2DT<int>(whole(q.x), whole(q.y));
+  }
+  if (!handle || hw < 1 || hh < 1) return;
+  const int left = p.x - hw / 2, top = p.y - hh / 2;
+  drawer.StretchBlt(ZRectT<int>(left, top, left + hw - 1, top + hh - 1), *handle,
+                    ZRectT<int>(0, 0, handle->GetWidth() - 1, handle->GetHeight() - 1),
+                    uint8((state * (BitmapAlpha + 1)) >> 8), ZColorOp::AlphaBlend);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// ZCustomXYPad: the skinned two-value pad of the plug-in editor. The
+// editing (drags, wheel, keys, reset, corners, circular clamping) is the
+// toolkit pad's; this adds the background and handle images, a margin that
+// keeps the handle inside the skin (set by every paint), colours and the
+// editor's scale.
+//
+// User-interface thread. LoadCustomDefinition throws "No images are
+// available for an XY pad." and the required-attribute error of a missing
+// "size"; painting never throws.
+#include "editor/ZCustomControlWithFont.h"
+#include "graphics/images/ZBitmapRepository.h"
+#include "gui/controls/ZXYPad.h"
+
+class ZCustomXYPad : public ZXYPad {
+public:
+  // Neither value is owned.
+  ZCustomXYPad(ZControl& parent, const ZStringT<60>& id, ZValue* x, ZValue* y);
+  ~ZCustomXYPad() override = default;
+
+  // Nothing; true, so Paint paints everything.
+  bool PaintBackground(ZDrawer&) override { return true; }
+  void Paint(ZDrawer& drawer) override;
+  // The base's field less the handle margin of the last paint.
+  ZRectT<int> GetFieldRect() override;
+  int ScaleX(int n) override;
+  virtual void LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository);
+  // Four corners keep the square; any other count makes a circular pad.
+  void ConfigureCircularPad(int n);
+
+  ZBitmapSet Image, ImageDisabled, ImageBg, ImageBgDisabled;
+  uint8 DisabledAlpha = 30;
+  ZVector2DT<double> GuiScale = ZVector2DT<double>(1, 1);
+  ZColor BgColor = ZColor(0, 0, 0, 0);
+  ZColor LineColor = ZColor(0, 0, 0, 255);
+  ZVector2DT<int> Corner, Border;
+  ZVector2DT<int> HandleSize = ZVector2DT<int>(1, 1);
+  double Resize = 1, ResizeBg = 1;
+  bool ColoredLines = true;
+  bool PaintLines = false;
+  uint8 BitmapAlpha = 255, BitmapAlphaBg = 255;
+  ZVector2DT<int> HandleMargin;
+};

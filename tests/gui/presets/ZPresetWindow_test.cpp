@@ -1,0 +1,680 @@
+// The preset window over libraries written by the tests into the user data
+// folder: construction, listing and labels, drag and drop with injected
+// mouse events, navigation and favourites.
+#include "gui/presets/ZPresetWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/ZRand.h"
+#include "data/ZMemoryStream.h"
+#include "gui/ZCaptionButton.h"
+#include "gui/style/ZWindowsModule.h"
+#include "support/ZSTMLDump.h"
+#include "support/ZShownWindowTest.h"
+
+namespace ZPresetWindowTests {
+namespace {
+
+using V = ZVector2DT<int>;
+using Ev = ZSystemEventParams;
+using Window = ZPresetManager::ZPresetWindow;
+using Tree = ZPresetManager::ZPresetTree;
+
+std::string Narrow(const ZStringT<60>& s) { return ZSTMLNarrow(s); }
+std::string Attribute(const ZXmlItem& item, const char* name) {
+  return Narrow(item.GetAttribute(ZStringAndHashT<24>{ZStringT<60>(name)}, ZStringT<60>("(absent)")));
+}
+
+// Records loads; a preview owner asks for whole presets.
+class Owner : public ZPresetBase {
+public:
+  bool LoadPreset(ZXmlItem& item, ZControl*) override {
+    Loads.push_back(Attribute(item, "name"));
+    if (Throw) throw ZException("", "Cannot load.", 0);
+    return Result;
+  }
+  bool IsPresetContentNeedData() override { return NeedData; }
+  bool GetPresetContent(ZXmlItem& item, ZContent& content, ZControl& control) override {
+    if (NeedData) {
+      content = ZContent(ZStringT<60>(("level " + Attribute(item, "Level")).c_str()));
+      return true;
+    }
+    return ZPresetBase::GetPresetContent(item, content, control);
+  }
+  std::vector<std::string> Loads;
+  bool Result = true, Throw = false, NeedData = false;
+};
+
+std::string Presets(std::initializer_list<const char*> names, const char* extra = "") {
+  std::string out;
+  for (const char* n : names) out += "<preset name=\"" + std::string(n) + "\"" + extra + "/>";
+  return out;
+}
+
+std::string Folder(const char* name, const std::string& body) {
+  return "<Directory Name=\"" + std::string(name) + "\">" + body + "</Directory>";
+}
+
+class PresetWindows : public ZShownWindowTest {
+protected:
+  void TearDown() override {
+    System.ModalTurn = nullptr;
+    Manager.DestroyPresetWindow();
+    if (ZWindows* windows = ZWindows::Get()) windows->DragSource = nullptr;
+    ZShownWindowTest::TearDown();
+  }
+  void Library(const std::string& body, const char* name = "WindowTest") {
+    Manager.DestroyPresetWindow();
+    // No window state of an earlier window.
+    const std::string state = "Window_Presets_" + std::string(name) + ".winstate";
+    std::filesystem::remove(Narrow(Module.GetDataPath_File_User(ZStringT<60>(state.c_str()), 0)));
+    Manager.Initialize(Object, ZStringT<60>(name), Main, ZStringT<60>());
+    Path = Narrow(Manager.GetPresetFilePath());
+    chmod(Path.c_str(), 0644);
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << "<x>" << body << "</x>";
+    Manager.LoadXML();
+  }
+  Window& Open() {
+    Manager.ShowPresetWindow(*Main, false);
+    Window& w = *Manager.Window;
+    w.SetSize(V(600, 400));
+    // The test style has no fonts: the tree's buttons take no width.
+    w.Splitter->Columns[0].Size = 200;
+    w.Splitter->Columns[1].Size = 380;
+    w.Initialized = false;
+    w.FirstInitialize();
+    ZTestDrainUi();
+    return w;
+  }
+  static std::vector<std::string> Rows(Window& w) {
+    std::vector<std::string> out;
+    for (int i = 0; i < w.List->GetCount(); ++i) out.push_back(Narrow(w.List->GetItem(i).Content.GetText()));
+    return out;
+  }
+  static std::string Label(Tree* node) { return ZSTMLPlainText(*node->Content.GetData().GetSTML()); }
+  static Tree* Child(Tree* node, const char* name) {
+    for (int i = 0; i < node->GetChildCount(); ++i)
+      if (Narrow(node->GetChild(i)->Name) == name) return node->GetChild(i);
+    return nullptr;
+  }
+  void SelectFolder(Window& w, Tree* node) {
+    w.Tree->SetSelectedItem(node, 1);
+    ZTestDrainUi();
+  }
+  void Type(Window& w, const char* text) {
+    w.Search->SetText(ZStringT<60>(text));
+    w.Search->ExecuteOnChange();
+    ZTestDrainUi();
+  }
+  // The saved library as read back from its file.
+  ZXmlItem Saved() {
+    ZXmlItem root;
+    root.Load(ZStringT<60>(Path.c_str()));
+    return root;
+  }
+  // A point in the middle of a row of the list or tree, window coordinates.
+  static V ListRow(Window& w, int row) {
+    const ZRectT<int> r = w.List->GetItemRect(row);
+    return w.List->TotalPos + V((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  static V TreeRow(Window& w, Tree* node) {
+    ZRectT<int> r;
+    w.Tree->GetItemRect(node, r);
+    return w.Tree->TotalPos + V((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void Send(Window& w, int type, V at, uint8 flags = 0) {
+    Ev e;
+    e.type = type;
+    e.position = at;
+    e.flags = flags;
+    w.SendEvent(e);
+  }
+  // Press on a row, move (dragging), release at the target.
+  void Drag(Window& w, V from, V to) {
+    Send(w, Ev::LeftButtonDown, from);
+    Send(w, Ev::MouseMove, from + V(0, 1), Ev::ButtonLeft);
+    Send(w, Ev::MouseMove, to, Ev::ButtonLeft);
+    Send(w, Ev::LeftButtonUp, to);
+    ZTestDrainUi();
+  }
+
+  Owner Object;
+  ZPresetManager Manager;
+  std::string Path;
+  // Texts of the error windows shown.
+  std::vector<std::string> Errors;
+  void SetUp() override {
+    ZShownWindowTest::SetUp();
+    System.ModalTurn = [this](ZControl& w) {
+      Errors.push_back(Narrow(w.GetCaptionText()));
+      w.EndModal(ZModalNone);
+    };
+  }
+};
+
+// --- Construction.
+
+TEST_F(PresetWindows, NamedModeDecidesTheControlsAndTheIdentifierNamesTheManager) {
+  Library(Presets({"Bass", "Lead"}));
+  Window& named = Open();
+  EXPECT_EQ(Narrow(named.ID), "Presets_WindowTest");
+  EXPECT_TRUE(named.NamedMode);
+  EXPECT_NE(named.Search, nullptr);
+  EXPECT_NE(named.Info, nullptr);
+  EXPECT_NE(named.PresetRename, nullptr);
+  EXPECT_TRUE(named.Info->IsCollapsed());
+  EXPECT_TRUE(named.Info->IsReadOnly());
+  std::vector<std::string> captions;
+  for (int i = 0; i < named.List->CaptionButtons.GetCount(); ++i)
+    captions.push_back(Narrow(named.List->CaptionButtons[i]->Name));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Favourite", "ShowFavourite", "Sort", "RandomPreset", "Previous",
+                                                "Next"}));
+  EXPECT_EQ(Rows(named), (std::vector<std::string>{"Bass", "Lead"}));
+  Manager.DestroyPresetWindow();
+
+  // No preset at all: none of the named controls, even with names around.
+  Library(Folder("Empty", ""));
+  Window& empty = Open();
+  EXPECT_FALSE(empty.NamedMode);
+  EXPECT_EQ(empty.Search, nullptr);
+  EXPECT_EQ(empty.Info, nullptr);
+  EXPECT_EQ(empty.PresetRename, nullptr);
+  EXPECT_EQ(empty.List->CaptionButtons.GetCount(), 3);
+  // Empty list: the row buttons are disabled, Add stays.
+  EXPECT_FALSE(empty.PresetLoad->IsEnabled());
+  EXPECT_FALSE(empty.PresetSubmit->IsEnabled());
+  EXPECT_TRUE(empty.PresetAdd->IsEnabled());
+  // The root selected: no folder rename or delete.
+  EXPECT_FALSE(empty.FolderRename->IsEnabled());
+  EXPECT_TRUE(empty.FolderExport->IsEnabled());
+}
+
+TEST_F(PresetWindows, AFirstFolderWithANameCountsForNamedMode) {
+  Library(Folder("F", Presets({"a"})));
+  EXPECT_TRUE(Open().NamedMode);
+  Library("<preset a=\"1\"/>" + Presets({"b"}));
+  EXPECT_FALSE(Open().NamedMode);
+}
+
+TEST_F(PresetWindows, TheListDragsPresetsOutWithRowsOfTheirContentsHeight) {
+  Library(Presets({"a"}));
+  Window& w = Open();
+  EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::DragOut));
+  EXPECT_EQ(Narrow(w.List->DragName), "preset");
+  EXPECT_EQ(w.List->ItemHeight, 0);
+  EXPECT_EQ(w.List->PresetWindow, &w);
+  EXPECT_EQ(w.Tree->Window_, &w);
+  EXPECT_EQ(Narrow(w.Tree->ID), "tree");
+  EXPECT_EQ(Narrow(w.List->ID), "listbox");
+  EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::ComputeColumnCount));
+}
+
+TEST_F(PresetWindows, AfterADragTheTreeShowsItsFolderAgainWithoutNotice) {
+  Library(Folder("A", "") + Folder("B", "") + Presets({"r1", "r2"}));
+  Window& w = Open();
+  struct Heard : ZEventTarget {
+    int Selects = 0;
+    void On(ZOnNotifyParams&) { ++Selects; }
+  } heard;
+  w.Tree->OnSelect.Add(&heard, &Heard::On);
+  w.List->SetSelected(1, 0);
+  w.List->StartDragDrop(ZStringT<60>("preset"));
+  for (const char* name : {"A", "B"})
+    w.Tree->CanDrop(*w.List, ZStringT<60>("preset"), TreeRow(w, Child(w.TreeRoot, name)) - w.Tree->TotalPos);
+  EXPECT_EQ(w.Tree->SelectedItem, Child(w.TreeRoot, "B"));
+  // Dropped on another control: nothing taken, no reorder reported.
+  w.List->AfterDragDrop(*w.Splitter, ZStringT<60>("preset"), V(0, 0), 0);
+  ZTestDrainUi();
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  EXPECT_EQ(heard.Selects, 0);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"r1", "r2"}));
+  w.Tree->OnSelect.Delete(&heard);
+}
+
+TEST_F(PresetWindows, AutoOpenSwitchedChangesTheListingAtTheNextRefresh) {
+  Library(Folder("A", Presets({"a"}) + Folder("B", Presets({"b"}))));
+  Window& w = Open();
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a"}));
+  w.AutoOpen = 1;
+  ZOnNotifyParams none;
+  w.OnAutoOpen(none);
+  EXPECT_TRUE(w.Tree->Has(ZPresetManager::ZPresetTreeControl::AutoOpen));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a"}));
+  w.OnTreeSelect(none);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(PresetWindows, AutoOpenStartsOnAtTwentyFolders) {
+  for (int folders : {19, 20}) {
+    std::string body;
+    // One of the folders lies inside the first.
+    for (int i = 0; i + 1 < folders; ++i)
+      body += Folder(("F" + std::to_string(100 + i)).c_str(), i == 0 ? Folder("Deep", "") : "");
+    Library(body + Presets({"a"}));
+    Window& w = Open();
+    EXPECT_EQ(w.AutoOpen != 0, folders == 20) << folders;
+    EXPECT_EQ(w.Tree->Has(ZPresetManager::ZPresetTreeControl::AutoOpen), folders == 20);
+    EXPECT_EQ(w.TreeRoot->GetChild(0)->IsOpen(), folders == 19) << folders;
+    EXPECT_TRUE(w.TreeRoot->IsOpen());
+    Manager.DestroyPresetWindow();
+  }
+}
+
+TEST_F(PresetWindows, TheExchangeFolderRefusesNewFolders) {
+  Library(Folder("ONLINE EXCHANGE", Presets({"x"})) + Presets({"a"}));
+  Window& w = Open();
+  SelectFolder(w, Child(w.TreeRoot, "ONLINE EXCHANGE"));
+  EXPECT_FALSE(w.FolderAdd->IsEnabled());
+  EXPECT_FALSE(w.FolderImport->IsEnabled());
+  EXPECT_TRUE(w.FolderRename->IsEnabled());
+  EXPECT_TRUE(w.PresetLoad->IsEnabled());
+}
+
+TEST_F(PresetWindows, LoadingStateRunsTwoPassesAndSelectsThePendingPreset) {
+  Library(Folder("A", Presets({"a1", "a2"})) + Folder("B", Presets({"b1", "b2", "b3"})) + Presets({"r"}));
+  Manager.State->CurrentPresetID = ZStringT<60>("B~b2");
+  Window& w = Open();
+  ASSERT_NE(w.PendingPreset, nullptr);
+  EXPECT_EQ(Narrow(w.CurrentFolder->Name), "B");
+  EXPECT_EQ(w.List->Current, 1);
+
+  // A stored state: folder A, row 0, Auto-open and Sort on.
+  ZXmlItem state(ZStringT<60>("ControlState"));
+  ZXmlItem& splitter = state.GetSubItem(ZStringT<60>("splitter"));
+  ZXmlItem& tree = splitter.GetSubItem(ZStringT<60>("tree"));
+  tree.SetAttribute("AutoOpen", ZVariant(char(1)));
+  tree.GetSubItem(ZStringT<60>("selected")).GetSubItem(ZStringT<60>("item")).SetAttribute("id", ZVariant(ZStringT<60>("A")));
+  ZXmlItem& list = splitter.GetSubItem(ZStringT<60>("listbox"));
+  list.SetAttribute("selected", ZVariant(int32(0)));
+  list.SetAttribute("Sort", ZVariant(char(1)));
+  w.LoadState(state);
+  // The switches landed in the flags; the tree keeps its default for clicks.
+  EXPECT_EQ(w.AutoOpen, 1);
+  EXPECT_EQ(w.SortedView, 1);
+  EXPECT_FALSE(w.Tree->Has(ZPresetManager::ZPresetTreeControl::AutoOpen));
+  // The pending preset wins and is cleared.
+  EXPECT_EQ(w.PendingPreset, nullptr);
+  EXPECT_EQ(Narrow(w.CurrentFolder->Name), "B");
+  EXPECT_EQ(Narrow(w.List->GetItem(w.List->Current).Content.GetText()), "b2");
+}
+
+// --- Listing.
+
+TEST_F(PresetWindows, LabelsCountPresetsAndTheRootLeavesRandomizersOut) {
+  Library(Presets({"one", "two", "three"}) + Folder("Randomizer", Presets({"r1", "r2"})) +
+          Folder("Pads", Presets({"warm pad", "cold pad"}) + Folder("Deep", Presets({"warm deep"}))));
+  Window& w = Open();
+  // The randomizer folder is no node.
+  ASSERT_EQ(w.TreeRoot->GetChildCount(), 1);
+  Tree* pads = Child(w.TreeRoot, "Pads");
+  EXPECT_EQ(Label(w.TreeRoot), "Root (6)");
+  EXPECT_EQ(Label(pads), "Pads (3)");
+  Type(w, "warm");
+  EXPECT_EQ(Label(w.TreeRoot), "Root (2 of 6)");
+  EXPECT_EQ(Label(pads), "Pads (2 of 3)");
+  EXPECT_EQ(Label(Child(pads, "Deep")), "Deep (1 of 1)");
+  // A search on the root lists the whole library, randomizers included.
+  Type(w, "r");
+  std::vector<std::string> rows = Rows(w);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "r1"), rows.end());
+  // Two words must both match, across sub-folders.
+  SelectFolder(w, pads);
+  Type(w, "deep warm");
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"warm deep"}));
+  EXPECT_FALSE(w.List->Has(ZPresetManager::PresetListBox::ItemMovable));
+  w.OnClearSearch(*std::make_unique<ZOnNotifyParams>());
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"warm pad", "cold pad"}));
+  EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::ItemMovable));
+}
+
+TEST_F(PresetWindows, AutoOpenListsSubFoldersExceptAtTheRoot) {
+  Library(Presets({"top"}) + Folder("A", Presets({"a"}) + Folder("B", Presets({"b"}))));
+  Window& w = Open();
+  w.AutoOpen = 1;
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"a", "b"}));
+  SelectFolder(w, w.TreeRoot);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"top"}));
+}
+
+TEST_F(PresetWindows, DuplicateNamesAreRepairedWithOneSave) {
+  Library(Presets({"Bass", "bass", "Bass", "Pad Z", "Pad Z", "", ""}));
+  const auto before = std::filesystem::last_write_time(Path);
+  Window& w = Open();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"Bass", "bass A", "Bass B", "Pad Z", "Pad Z A", "Unnamed preset", "X"}));
+  ZXmlItem saved = Saved();
+  std::vector<std::string> names;
+  for (ZXmlItem* c = saved.GetChildren().GetFirst(); c; c = c->GetNext()) names.push_back(Attribute(*c, "name"));
+  EXPECT_EQ(names, (std::vector<std::string>{"Bass", "bass A", "Bass B", "Pad Z", "Pad Z A", "", "X"}));
+  EXPECT_GE(std::filesystem::last_write_time(Path), before);
+  // With a search nothing is renamed.
+  Library(Presets({"Lead", "Lead"}));
+  Window& again = Open();
+  Type(again, "Lead");
+  EXPECT_EQ(Rows(again), (std::vector<std::string>{"Lead", "Lead A"}));
+}
+
+TEST_F(PresetWindows, DuplicatesUnderASearchStayAsTheyAre) {
+  Library(Presets({"Lead"}) + Folder("F", Presets({"Lead"})));
+  Manager.Library.GetChildren().GetFirst()->SetAttribute("name", ZVariant(ZStringT<60>("Lead")));
+  Window& w = Open();
+  Type(w, "Lead");
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"Lead", "Lead"}));
+}
+
+TEST_F(PresetWindows, SortedViewHeartsAndPreviews) {
+  Library(Presets({"b"}) + "<preset name=\"A\" Favourite=\"1\"/>" + Presets({"c"}));
+  Window& w = Open();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"b", "A", "c"}));
+  EXPECT_EQ(w.List->GetItem(1).Content.GetData().ImageKind, ZContentData::KindStdIcon);
+  EXPECT_EQ(w.List->GetItem(0).Content.GetData().Flags & ZContentData::HasImage, 0);
+  w.SortedView = 1;
+  w.Actualise();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"A", "b", "c"}));
+  w.SortedView = 0;
+  w.FavouritesOnly = 1;
+  w.Actualise();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"A"}));
+  Manager.DestroyPresetWindow();
+
+  // An owner that needs the whole preset gets the stored form decompressed.
+  Object.NeedData = true;
+  Library("<preset name=\"p\" Level=\"7\"/>");
+  ASSERT_TRUE(Manager.Library.GetChildren().GetFirst()->HasAttribute(ZStringAndHashT<24>{ZStringT<60>("compressed")}));
+  Window& previews = Open();
+  EXPECT_EQ(Rows(previews), (std::vector<std::string>{"level 7"}));
+  Manager.DestroyPresetWindow();
+
+  // A preview-only library shows no heart.
+  Object.NeedData = false;
+  Library("<preset Favourite=\"1\" a=\"1\"/>");
+  Window& plain = Open();
+  EXPECT_FALSE(plain.NamedMode);
+  for (int i = 0; i < plain.List->GetCount(); ++i)
+    EXPECT_EQ(plain.List->GetItem(i).Content.GetData().Flags & ZContentData::HasImage, 0);
+}
+
+// --- Drag and drop.
+
+TEST_F(PresetWindows, APresetDroppedOnAFolderMovesThere) {
+  Library(Folder("A", Presets({"a1"})) + Folder("B", Presets({"b1"})) + Presets({"r1", "r2"}));
+  Window& w = Open();
+  ASSERT_NE(ZWindows::Get(), nullptr);
+  ASSERT_EQ(Rows(w), (std::vector<std::string>{"r1", "r2"}));
+  Tree* b = Child(w.TreeRoot, "B");
+  w.List->SetSelected(0, 0);
+  // The drag hovers over A, then ends on B.
+  w.List->StartDragDrop(ZStringT<60>("preset"));
+  const V overA = TreeRow(w, Child(w.TreeRoot, "A")) - w.Tree->TotalPos;
+  EXPECT_TRUE(w.Tree->CanDrop(*w.List, ZStringT<60>("preset"), overA));
+  EXPECT_EQ(w.Tree->SelectedItem, Child(w.TreeRoot, "A"));
+  Ev up;
+  up.type = Ev::LeftButtonUp;
+  up.position = TreeRow(w, b);
+  w.Tree->FinishDragDrop(up);
+  ZTestDrainUi();
+  // The tree shows the folder of before; the preset now is B's last.
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"r2"}));
+  ZXmlItem saved = Saved();
+  ZXmlItem* folder = saved.GetExistingSubItem(ZStringT<60>("Directory"), ZStringT<60>("Name"), ZVariant(ZStringT<60>("B")));
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(Attribute(*folder->GetChildren().GetLast(), "name"), "r1");
+
+  // On its own folder: moved to the end.
+  SelectFolder(w, w.TreeRoot);
+  w.List->SetSelected(0, 0);
+  w.ProcessTreeDrop(w.TreeRoot);
+  w.Actualise();
+  EXPECT_EQ(Attribute(*Manager.Library.GetChildren().GetLast(), "name"), "r2");
+}
+
+TEST_F(PresetWindows, ADropBelowTheLastFolderDoesNothing) {
+  Library(Folder("A", Presets({"a1"})) + Presets({"r1", "r2"}));
+  Window& w = Open();
+  w.List->SetSelected(0, 0);
+  ZRectT<int> r;
+  w.Tree->GetItemRect(Child(w.TreeRoot, "A"), r);
+  const V below = V(r.left + 10, r.bottom + 3 * w.Tree->RowHeight);
+  EXPECT_TRUE(w.Tree->CanDrop(*w.List, ZStringT<60>("Preset"), below));
+  EXPECT_FALSE(w.Tree->CanDrop(*w.List, ZStringT<60>("file"), below));
+  EXPECT_FALSE(w.Tree->ProcessDrop(*w.List, ZStringT<60>("preset"), below));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"r1", "r2"}));
+}
+
+TEST_F(PresetWindows, ReorderingKeepsSubFoldersFirst) {
+  Library(Presets({"p0"}) + Folder("F1", "") + Presets({"p1", "p2"}) + Folder("F2", "") + Presets({"p3"}));
+  Window& w = Open();
+  ZOnItemParams<V> move(V(0, 2), w.List);
+  w.OnListBoxMove(move);
+  std::vector<std::string> order;
+  for (ZXmlItem* c = Manager.Library.GetChildren().GetFirst(); c; c = c->GetNext())
+    order.push_back(Narrow(c->Name) + ":" + Attribute(*c, c->Name.Compare(ZStringT<60>("preset")) == 0 ? "name" : "Name"));
+  EXPECT_EQ(order, (std::vector<std::string>{"Directory:F1", "Directory:F2", "preset:p1", "preset:p2", "preset:p0",
+                                             "preset:p3"}));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"p1", "p2", "p0", "p3"}));
+}
+
+// The dragged row's preset moves next to the target row's preset, in any
+// filtered or sorted view.
+TEST_F(PresetWindows, FilteredAndSortedMovesTakeTheRowsPresets) {
+  struct Case {
+    const char* Name;
+    char Sorted, Favourites;
+    const char* Search;
+    int From, To;
+    std::vector<std::string> Order;
+  } cases[] = {
+      // Rows c, a(f), b(f): sorted a, b, c.
+      {"sorted down", 1, 0, "", 0, 1, {"c", "b", "a"}},
+      {"sorted up", 1, 0, "", 2, 1, {"a", "c", "b"}},
+      // Favourites rows a, b: the stored positions 1 and 0 would move a.
+      {"favourites", 0, 1, "", 1, 0, {"c", "b", "a"}},
+      {"search", 0, 0, "a|b", 0, 1, {"c", "b", "a"}},
+  };
+  for (const Case& c : cases) {
+    Library("<preset name=\"c\"/><preset name=\"a\" Favourite=\"1\"/><preset name=\"b\" Favourite=\"1\"/>");
+    Window& w = Open();
+    w.SortedView = c.Sorted;
+    w.FavouritesOnly = c.Favourites;
+    if (*c.Search) Type(w, c.Search);
+    w.Actualise();
+    EXPECT_TRUE(w.List->Has(ZPresetManager::PresetListBox::ItemMovable)) << c.Name;
+    ZOnItemParams<V> move(V(c.From, c.To), w.List);
+    w.OnListBoxMove(move);
+    std::vector<std::string> order;
+    for (ZXmlItem* p = Manager.Library.GetChildren().GetFirst(); p; p = p->GetNext()) order.push_back(Attribute(*p, "name"));
+    EXPECT_EQ(order, c.Order) << c.Name;
+    Manager.DestroyPresetWindow();
+  }
+}
+
+TEST_F(PresetWindows, ARowDraggedInsideTheListReordersThePresets) {
+  Library(Presets({"p0", "p1", "p2"}));
+  Window& w = Open();
+  Drag(w, ListRow(w, 0), ListRow(w, 2));
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"p1", "p2", "p0"}));
+  ZXmlItem saved = Saved();
+  EXPECT_EQ(Attribute(*saved.GetChildren().GetLast(), "name"), "p0");
+}
+
+// --- Navigation.
+
+TEST_F(PresetWindows, SteppingWrapsOverTheListedRows) {
+  Library(Presets({"p0", "p1", "p2"}));
+  Window& w = Open();
+  ZOnNotifyParams none;
+  w.List->Current = -1;
+  w.OnSelectPrevPreset(none);
+  EXPECT_EQ(w.List->Current, 1);
+  w.List->Current = -1;
+  w.OnSelectNextPreset(none);
+  EXPECT_EQ(w.List->Current, 0);
+  w.OnSelectPrevPreset(none);
+  EXPECT_EQ(w.List->Current, 2);
+  w.OnSelectNextPreset(none);
+  EXPECT_EQ(w.List->Current, 0);
+  EXPECT_EQ(Object.Loads, (std::vector<std::string>{"p1", "p0", "p2", "p0"}));
+  // Loading marks the current preset.
+  EXPECT_EQ(Narrow(Manager.State->CurrentPresetID), "p0");
+  EXPECT_EQ(Narrow(Manager.State->CurrentPresetName), "p0");
+
+  // Random: the generator's next draw modulo the rows.
+  ZRandT<ZRandBase, unsigned int>::Global.store(12345);
+  const unsigned draw = unsigned(ZRandT<ZRandBase, unsigned int>::Advance(12345) >> 16);
+  w.OnSelectRandomPresetFromList(none);
+  EXPECT_EQ(w.List->Current, int(draw % 3));
+}
+
+TEST_F(PresetWindows, OneRowAndNoRows) {
+  Library(Presets({"only"}));
+  Window& w = Open();
+  ZOnNotifyParams none;
+  for (int i = 0; i < 3; ++i) {
+    w.List->Current = -1;
+    if (i == 0) w.OnSelectPrevPreset(none);
+    if (i == 1) w.OnSelectNextPreset(none);
+    if (i == 2) w.OnSelectRandomPresetFromList(none);
+    EXPECT_EQ(w.List->Current, 0);
+  }
+  Manager.DestroyPresetWindow();
+  Library(Folder("Empty", ""));
+  Window& empty = Open();
+  Object.Loads.clear();
+  empty.OnSelectNextPreset(none);
+  empty.OnSelectRandomPresetFromList(none);
+  EXPECT_TRUE(Object.Loads.empty());
+}
+
+// The manager swallows an owner's ZException: that load fails too.
+TEST_F(PresetWindows, AFailingOwnerStillBecomesCurrent) {
+  Library(Presets({"p0", "p1"}));
+  Window& w = Open();
+  ZOnNotifyParams none;
+  Object.Result = false;
+  w.List->SetSelected(1, 0);
+  w.OnListBoxDoubleClick(none);
+  EXPECT_EQ(Narrow(Manager.State->CurrentPresetID), "p1");
+  Object.Throw = true;
+  w.List->SetSelected(0, 0);
+  w.OnListBoxDoubleClick(none);
+  EXPECT_EQ(Narrow(Manager.State->CurrentPresetID), "p0");
+  EXPECT_EQ(Object.Loads, (std::vector<std::string>{"p1", "p0"}));
+  EXPECT_EQ(w.List->Current, 0);
+}
+
+TEST_F(PresetWindows, FavouriteTwiceLeavesNoAttributeAndSavesEachTime) {
+  Library(Presets({"p0"}));
+  Window& w = Open();
+  ZOnNotifyParams none;
+  w.List->SetSelected(0, 0);
+  w.OnFavourite(none);
+  EXPECT_EQ(Attribute(*Saved().GetChildren().GetFirst(), "Favourite"), "1");
+  EXPECT_EQ(w.List->GetItem(0).Content.GetData().ImageKind, ZContentData::KindStdIcon);
+  w.OnFavourite(none);
+  EXPECT_EQ(Attribute(*Saved().GetChildren().GetFirst(), "Favourite"), "(absent)");
+  EXPECT_EQ(Attribute(*Manager.Library.GetChildren().GetFirst(), "Favourite"), "(absent)");
+}
+
+// A directory standing where the library file was: the write fails, the
+// error is shown, the file read again and the tree rebuilt.
+TEST_F(PresetWindows, AFailedWriteReadsTheFileAgain) {
+  Library(Presets({"p0", "p1"}));
+  Window& w = Open();
+  Tree* before = w.TreeRoot;
+  std::filesystem::remove(Path);
+  std::filesystem::create_directories(Path + "/blocked");
+  ZOnNotifyParams none;
+  w.List->SetSelected(0, 0);
+  w.OnFavourite(none);
+  std::filesystem::remove_all(Path);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Error"}));
+  EXPECT_NE(w.TreeRoot, before);
+  EXPECT_EQ(w.Tree->Root, w.TreeRoot);
+}
+
+// A drop whose write fails is refused, shown, and the file read again: the
+// preset stays where the file has it.
+TEST_F(PresetWindows, AFailedDropReadsTheFileAgain) {
+  Library(Folder("A", "") + Presets({"p0", "p1"}));
+  Window& w = Open();
+  const std::string saved = Path + ".kept";
+  std::filesystem::copy_file(Path, saved);
+  std::filesystem::remove(Path);
+  std::filesystem::create_directories(Path + "/blocked");
+  w.List->SetSelected(0, 0);
+  Tree* a = Child(w.TreeRoot, "A");
+  EXPECT_FALSE(w.Tree->ProcessDrop(*w.List, ZStringT<60>("preset"), TreeRow(w, a) - w.Tree->TotalPos));
+  std::filesystem::remove_all(Path);
+  std::filesystem::rename(saved, Path);
+  EXPECT_EQ(Errors, (std::vector<std::string>{"Error"}));
+  Manager.LoadXMLForced();
+  w.ReloadTree();
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"p0", "p1"}));
+}
+
+TEST_F(PresetWindows, OpenAllCloseAllAndShowingPresets) {
+  Library(Folder("A", Folder("A1", Folder("A2", Presets({"deep"})))) + Folder("Randomizer", Presets({"r"})) +
+          Presets({"top"}));
+  Window& w = Open();
+  Tree* a = Child(w.TreeRoot, "A");
+  Tree* a1 = Child(a, "A1");
+  ZOnNotifyParams none;
+  w.OnCloseAll(none);
+  EXPECT_FALSE(a->IsOpen());
+  EXPECT_TRUE(a1->IsOpen());
+  EXPECT_TRUE(w.TreeRoot->IsOpen());
+  w.OnOpenAll(none);
+  EXPECT_TRUE(a->IsOpen() && a1->IsOpen() && Child(a1, "A2")->IsOpen());
+
+  // A preset in a hidden randomizer folder leaves the root selected.
+  ZXmlItem* hidden = Manager.Library.GetExistingSubItem(ZStringT<60>("Directory"), ZStringT<60>("Name"),
+                                                         ZVariant(ZStringT<60>("Randomizer")));
+  w.SelectPreset(hidden->GetChildren().GetFirst());
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  // One in the root: the root folder.
+  SelectFolder(w, a);
+  ZXmlItem* top = Manager.Library.GetChildren().GetLast();
+  w.SelectPreset(top);
+  EXPECT_EQ(w.CurrentFolder, w.TreeRoot);
+  EXPECT_EQ(Narrow(w.List->GetItem(w.List->Current).Content.GetText()), "top");
+  // Close all, then opening A shows A1 open as before.
+  w.OnCloseAll(none);
+  w.Tree->ToggleOpenItem(a);
+  EXPECT_TRUE(a->IsOpen() && a1->IsOpen());
+  // A deep one: its folder, its row.
+  ZXmlItem* deep = Child(a1, "A2")->XmlItem->GetChildren().GetFirst();
+  w.SelectPreset(deep);
+  EXPECT_EQ(w.CurrentFolder, Child(a1, "A2"));
+  EXPECT_EQ(w.List->Current, 0);
+}
+
+TEST_F(PresetWindows, TreeSearchFindsTheNodeOfAnItem) {
+  Library(Folder("A", Folder("B", "")) + Folder("C", ""));
+  Window& w = Open();
+  Tree* b = Child(Child(w.TreeRoot, "A"), "B");
+  EXPECT_EQ(w.TreeRoot->Search([&](const Tree& n) { return n.XmlItem == b->XmlItem; }), b);
+  EXPECT_EQ(w.TreeRoot->Search([&](const Tree& n) { return n.XmlItem == &Manager.Library; }), w.TreeRoot);
+  ZXmlItem other;
+  EXPECT_EQ(w.TreeRoot->Search([&](const Tree& n) { return n.XmlItem == &other; }), nullptr);
+}
+
+TEST_F(PresetWindows, FoldersSortIgnoringCaseKeepingEqualNamesInOrder) {
+  Library("<Directory Name=\"b\" k=\"1\"/><Directory Name=\"B\" k=\"2\"/><Directory k=\"3\"/><Directory Name=\"a\"/>");
+  Window& w = Open();
+  std::vector<std::string> names;
+  for (int i = 0; i < w.TreeRoot->GetChildCount(); ++i)
+    names.push_back(Narrow(w.TreeRoot->GetChild(i)->Name) + Attribute(*w.TreeRoot->GetChild(i)->XmlItem, "k"));
+  EXPECT_EQ(names, (std::vector<std::string>{"3", "a(absent)", "b1", "B2"}));
+}
+
+}  // namespace
+}  // namespace ZPresetWindowTests
