@@ -265,6 +265,7 @@ OSStatus ZAudioPluginAUAdapter::Initialize() {
     }
     SetChannels(inChannels, outChannels);
     Setup(false);
+    SetMaximumBlockSize(int(std::min<UInt32>(GetMaxFramesPerSlice(), UInt32(MaxAnnouncedBlock))));
     result = noErr;
   });
   return result;
