@@ -335,7 +335,7 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"colorselectbutton", IsControl<ZColorSelectButton>, ZControlType::Button, 24},
                         {"filelistbox", IsControl<ZFileListBox>, ZControlType::Control, -1},
                         {"fileselector", IsControl<ZFileSelector>, ZControlType::Control, -1},
-                        {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Control, -1},
+                        {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Display, -1},
                         {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Control, -1},
                         {"vector2deditor", IsControl<ZVector2DEditor>, ZControlType::Display, -1}};
   std::vector<Element> children;
