@@ -209,7 +209,10 @@ AAX_Result AutomationDelegate::PostReleaseRequest(AAX_CParamID id) {
   return AAX_SUCCESS;
 }
 
-MIDINode::MIDINode() { mPosted.reserve(ReservedPackets); }
+MIDINode::MIDINode() {
+  mPosted.reserve(ReservedPackets);
+  mIncoming.reserve(ReservedPackets);
+}
 
 AAX_Result MIDINode::PostMIDIPacket(AAX_CMidiPacket* packet) {
   if (!packet) return AAX_ERROR_NULL_OBJECT;
@@ -218,8 +221,8 @@ AAX_Result MIDINode::PostMIDIPacket(AAX_CMidiPacket* packet) {
   return AAX_SUCCESS;
 }
 
-void MIDINode::SetIncoming(std::vector<AAX_CMidiPacket> packets) {
-  mIncoming = std::move(packets);
+void MIDINode::SetIncoming(const std::vector<AAX_CMidiPacket>& packets) {
+  mIncoming.assign(packets.begin(), packets.end());
   mStream.mBufferSize = uint32_t(mIncoming.size());
   mStream.mBuffer = mIncoming.empty() ? nullptr : mIncoming.data();
 }

@@ -200,8 +200,9 @@ public:
   }
   AAX_Result PostMIDIPacket(AAX_CMidiPacket* packet) override;
 
-  // The packets the node hands over in the coming block.
-  void SetIncoming(std::vector<AAX_CMidiPacket> packets);
+  // The packets the node hands over in the coming block, copied into room
+  // made beforehand (no allocation below 1024 packets).
+  void SetIncoming(const std::vector<AAX_CMidiPacket>& packets);
   std::vector<AAX_CMidiPacket> Posted();
   size_t PostedCount();
   void ClearPosted();

@@ -1,8 +1,12 @@
 #include "core/ZEvent.h"
 
 #include "core/ZGlobals.h"
+#include "core/ZNoWaitScope.h"
 
 namespace {
+// Queue entries kept free beyond the queued ones: a block's worth of the
+// audio thread's queued changes fits without growing the queue there.
+constexpr int QueueSpareRoom = 1024;
 ZSynchronizer* ActiveEventLock() {
   return ZGlobalsInitialized.load(std::memory_order_acquire) == 1 ? &ZGlobalsInstance.EventLock : nullptr;
 }
@@ -185,6 +189,9 @@ ZEventProcessor::~ZEventProcessor() {
 
 void ZEventProcessor::ExecuteEvent(ZEventBase& event) {
   ZEventSynchronizer sync;
+  // The queue grows on the threads that may allocate, ahead of what the
+  // audio thread queues (ExecuteOnceNoCheck) until the next drain.
+  if (!ZIsNoWaitThread()) mQueue.AllocateUp(mQueue.GetCount() + 1 + QueueSpareRoom);
   mQueue.Add(&event);
 }
 
@@ -194,6 +201,8 @@ void ZEventProcessor::ExecuteEvents() {
     ZEventSynchronizer sync;
     QueueDeferredEvents();
     n = mQueue.GetCount();
+    // Room for what the audio thread queues before the next drain.
+    mQueue.AllocateUp(n + QueueSpareRoom);
   }
   for (int i = 0; i < n; ++i) {
     ZEventBase* event;

@@ -124,7 +124,7 @@ ZAdvancedAnalyzer::ZSpectralAnalyzerAdvancedT() {
   BindGraph(SonogramGraph, false);
   SonogramGraph.StateToRead = &MainState;
   SonogramGraph.Type = 0;
-  SonogramGraph.SetShown(false);
+  SonogramGraph.SetVisible(false);
   MainState.RegisterListener(SonogramGraph);
   AdditionalGraphs.push_back(&SonogramGraph);
   UpdateSmoothness();
@@ -144,9 +144,8 @@ void ZAdvancedAnalyzer::BindGraph(GraphBaseC& graph, bool withSmoother) {
   graph.Reference = &NormalisationReference;
   graph.ReferenceEnable = &ReferenceEnable;
   graph.Decay = &Decay;
-  graph.Rainbow = &RainbowEnabled;
   // The dB scale stays put while the user zooms.
-  graph.Flags = uint8(graph.Flags & ~ZGraph::FollowZoomY);
+  graph.GraphFlags = uint8(graph.GraphFlags & ~ZGraph::FollowZoomY);
 }
 
 // --- Set-up ----------------------------------------------------------------------------------
@@ -222,28 +221,28 @@ void ZAdvancedAnalyzer::InitializeSubSystems(bool reinitialise) {
     }
     const bool two = AreTwoCurvesShown();
     for (int k = 0; k < AppearanceCount; ++k) {
-      Curves[k][0].SetShown(a && AppearanceEnabled[k]);
-      Curves[k][1].SetShown(a && AppearanceEnabled[k] && two);
+      Curves[k][0].SetVisible(a && AppearanceEnabled[k]);
+      Curves[k][1].SetVisible(a && AppearanceEnabled[k] && two);
     }
-    SonogramGraph.SetShown(SonogramEnabled);
+    SonogramGraph.SetVisible(SonogramEnabled);
     if (!SonogramEnabled) SonogramGraph.Clear();
   }
   Active = a;
   SonogramApplied = SonogramEnabled;
-  Comparison.SetShown(ComparisonEnable);
+  Comparison.SetVisible(ComparisonEnable);
   UpdateGraphEditorSettings();
 }
 
 void ZAdvancedAnalyzer::ApplyLook(GraphFunctionBase& graph, const ZAppearance& a, ZColor colour, bool peaks,
                                   int& row) {
-  graph.Alpha = Alpha;
+  graph.Opacity = Alpha;
   graph.LineAlpha = a.Line;
   graph.LineWidth = a.LineWidth;
   graph.FillAlpha = a.Fill;
   (void)peaks;
   graph.ShowColorValues = a.ShowColorValues;
   graph.ColorValuesFill = a.ShowColorValuesFill;
-  if (graph.IsShown() && a.ShowColorValues && !a.ShowColorValuesFill) graph.ColorStripRow = row++;
+  if (graph.IsVisible() && a.ShowColorValues && !a.ShowColorValuesFill) graph.ColorStripRow = row++;
   // A colour of alpha 0 paints in the style's graph colour.
   if (colour.A == 0) {
     graph.StdColor = ZStdColor::Shape;
@@ -251,7 +250,6 @@ void ZAdvancedAnalyzer::ApplyLook(GraphFunctionBase& graph, const ZAppearance& a
   } else {
     graph.Color = colour;
   }
-  graph.Rainbow = &RainbowEnabled;
 }
 
 void ZAdvancedAnalyzer::UpdateGraphEditorSettings() {
@@ -263,12 +261,12 @@ void ZAdvancedAnalyzer::UpdateGraphEditorSettings() {
     ApplyLook(Curves[k][1], a, a.Color1, false, row);
   }
   for (GraphBaseC* graph : AdditionalGraphs) {
-    graph->Alpha = Alpha;
-    if (graph->IsShown() && graph->ShowColorValues && !graph->ColorValuesFill) graph->ColorStripRow = row++;
+    graph->Opacity = Alpha;
+    if (graph->IsVisible() && graph->ShowColorValues && !graph->ColorValuesFill) graph->ColorStripRow = row++;
   }
   int comparisonRow = row;
   ApplyLook(Comparison, ComparisonAppearance, ComparisonAppearance.Color0, false, comparisonRow);
-  SonogramGraph.Alpha = Alpha * SonogramAlpha;
+  SonogramGraph.Opacity = Alpha * SonogramAlpha;
 }
 
 int ZAdvancedAnalyzer::GetRealSource() const {
@@ -400,11 +398,11 @@ void ZAdvancedAnalyzer::ComputePeakMax() {
     for (int k = 0; k < AppearanceCount; ++k)
       if (AppliedAppearanceEnabled[k]) peak = std::max(peak, Curves[k][1].ProcessSource());
   for (GraphBaseC* graph : AdditionalGraphs) {
-    if (!graph->IsShown()) continue;
+    if (!graph->IsVisible()) continue;
     const float v = graph->ProcessSource();
     if (graph->Reference == &NormalisationReference) peak = std::max(peak, v);
   }
-  if (Comparison.IsShown()) peak = std::max(peak, Comparison.ProcessSource());
+  if (Comparison.IsVisible()) peak = std::max(peak, Comparison.ProcessSource());
   NormalisationReference = peak;
 }
 

@@ -31,7 +31,7 @@ public:
   // How a pixel column reads the display array.
   enum Reading { Interpolated = 0, Max = 1, ArrayMax = 2 };
 
-  GraphBaseC() { Flags = 0x73; }
+  GraphBaseC() { GraphFlags = 0x73; }
 
   virtual void ProcessBeforeMax() { ProcessResultPre(Values); }
   virtual void ProcessBeforePainting() { NormalizeValues(); }
@@ -90,7 +90,7 @@ public:
   void ChooseReading(ZGraphEditor& editor) {
     Actualise(editor);
     const int width = editor.Field.right - editor.Field.left + 1;
-    const double span = (Flags & FollowZoomX) ? (editor.ZoomEndX - editor.ZoomStartX) * (MaxX - MinX) : (MaxX - MinX);
+    const double span = (GraphFlags & FollowZoomX) ? (editor.MaxX.Get() - editor.MinX.Get()) * (MaxX - MinX) : (MaxX - MinX);
     SetReading(width > 0 ? span * 1024 / width : 1);
   }
   void SetReading(double pointsPerPixel) {
@@ -286,7 +286,7 @@ public:
     const double floor = GetFloor();
     const auto differs = [](double a, double b) { return std::abs(a - b) >= 1e-10; };
     if (rows != RingSize || columns != mColumns || differs(slope, mSlope) || differs(gain, mGain) ||
-        differs(width, mWidth) || differs(editor.ZoomStartX, mZoomStart) || differs(editor.ZoomEndX, mZoomEnd) ||
+        differs(width, mWidth) || differs(editor.MinX.Get(), mZoomStart) || differs(editor.MaxX.Get(), mZoomEnd) ||
         differs(floor, mFloor) || !(Analyzer && Analyzer->Colors == mColors))
       all = true;
     if (all) {
@@ -294,8 +294,8 @@ public:
       mSlope = slope;
       mGain = gain;
       mWidth = width;
-      mZoomStart = editor.ZoomStartX;
-      mZoomEnd = editor.ZoomEndX;
+      mZoomStart = editor.MinX.Get();
+      mZoomEnd = editor.MaxX.Get();
       mFloor = floor;
       if (Analyzer) mColors = Analyzer->Colors;
       if (rows != RingSize) Resize(rows);
@@ -367,7 +367,7 @@ protected:
 private:
   void ChooseReadingForSize(ZGraphEditor& editor) {
     const int width = editor.Field.right - editor.Field.left + 1;
-    SetReading(width > 0 ? (editor.ZoomEndX - editor.ZoomStartX) * 1024 / width : 1);
+    SetReading(width > 0 ? (editor.MaxX.Get() - editor.MinX.Get()) * 1024 / width : 1);
   }
   // The ring resized to rows spectra (kept rows stay, new ones are clear),
   // ceil(rows / 64) strips, positions restarted; the queue gets all its

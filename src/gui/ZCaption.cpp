@@ -5,6 +5,7 @@
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZFile.h"
+#include "data/ZModuleDataFolders.h"
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
@@ -62,27 +63,33 @@ void ZControl::OnControlCaptionRHandler(ZOnNotifyParams&) {
     GenerateScreenshot();
 }
 
-void ZControl::GenerateScreenshot() {
+void ZControl::GenerateScreenshot(ZBitmap& bitmap) {
+  ZWaitCursor wait;
   ZWindowSystem* system = GetWindowSystem();
   ZControl* window = GetTopWindow();
-  if (!system || !window->HasSystemWindow) return;
+  if (system && window && window->HasSystemWindow) system->GetScreenshot(*window, bitmap);
+}
+
+void ZControl::GenerateScreenshot() {
   ZWaitCursor wait;
   try {
-    ZBitmap whole;
-    if (!system->GetScreenshot(*window, whole) || !whole.GetPixels()) return;
-    // The control's part of the window, cut to the picture.
-    const int left = TotalPos.x < 0 ? 0 : TotalPos.x, top = TotalPos.y < 0 ? 0 : TotalPos.y;
-    const int right = std::min(TotalPos.x + Size.x, whole.GetWidth());
-    const int bottom = std::min(TotalPos.y + Size.y, whole.GetHeight());
-    if (right <= left || bottom <= top) return;
-    ZBitmap part;
-    part.Create(ZVector2DT<int>(right - left, bottom - top));
-    for (int y = top; y < bottom; ++y)
-      std::copy_n(whole.GetPixels() + ptrdiff_t(y) * whole.GetWidth() + left, right - left,
-                  part.GetPixels() + ptrdiff_t(y - top) * (right - left));
-    part.SavePNG(ZFile::GetLogPath(ZStringFormatter("Screenshot_{0}.png").arg(GetFileNameID(ID)).GetString()));
+    ZStringT<60> folder = ZModuleDataFolders::GetDataPath_File_User_RootLevel(ZStringT<60>("SCREENSHOTS"), 0);
+    ZBitmap picture;
+    GenerateScreenshot(picture);
+    ZStringT<60> product = Module ? Module->GetName() : ZStringT<60>();
+    product.ReplaceAllT(ZStringT<60>("Quorvane "), ZStringT<60>(), 0);
+    folder << ZStringT<60>("/") << product;
+    ZFile::CreatePath(folder);
+    ZStringT<60> stem = folder;
+    stem << ZStringT<60>("/") << product;
+    ZStringT<60> name;
+    for (int n = 0; n < 100; ++n) {
+      name = ZStringFormatter("{0}{1:02}.png").arg(stem).arg(n).GetString();
+      if (!ZFile::Exists(name)) break;
+    }
+    picture.SavePNG(name);
   } catch (const ZException& e) {
     wait.SetNormal();
-    ZShowError(*this, ZContent(e.GetMessage()), ID);
+    ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>());
   }
 }

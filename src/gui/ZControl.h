@@ -29,6 +29,7 @@
 #include "gui/style/ZStyle.h"
 #include "gui/style/ZWindowsModule.h"
 
+class ZBitmap;
 class ZButton;
 class ZKnob;
 class ZValue;
@@ -820,8 +821,13 @@ public:
   // layout (its members' ids, each followed by ", ") and a "control" element
   // per child, recursively. Changes no control but runs DetectResizability.
   void GenerateControlStructure_(ZXmlItem& item);
-  // Writes the control's pixels as "Screenshot_<ID>.png" into the logs
-  // folder; nothing when the window system gives no picture.
+  // Captures the control's window into bitmap (left as it was when the
+  // window system gives no picture). Shows the wait cursor meanwhile.
+  void GenerateScreenshot(ZBitmap& bitmap);
+  // Saves the window's picture as "<product>NN.png" (00 ... 99, the first
+  // free one, else 99 again) in the user folder's "SCREENSHOTS/<product>",
+  // the product being the module's name without "Quorvane "; failures are
+  // shown in an error box, nothing is thrown.
   void GenerateScreenshot();
   // The caption button a bar button stands for (its CaptionButtonTag), or
   // null.

@@ -6,6 +6,7 @@
 // and value controls. ContentLock (recursive) guards the content and the
 // vertical-text fields; everything else is user-interface thread only.
 #include <functional>
+#include <type_traits>
 
 #include "core/ZEvent.h"
 #include "core/ZLock.h"
@@ -85,7 +86,13 @@ public:
 template <class Base>
 class ZControlWithForwardGenerateDocCallback : public Base {
 public:
-  ZControlWithForwardGenerateDocCallback(ZControl& parent, const ZStringT<60>& id) : Base(parent, id, ZContent()) {}
+  ZControlWithForwardGenerateDocCallback(ZControl& parent, const ZStringT<60>& id)
+    requires std::is_constructible_v<Base, ZControl&, const ZStringT<60>&, ZContent>
+      : Base(parent, id, ZContent()) {}
+  // Over a base without content.
+  ZControlWithForwardGenerateDocCallback(ZControl& parent, const ZStringT<60>& id)
+    requires(!std::is_constructible_v<Base, ZControl&, const ZStringT<60>&, ZContent>)
+      : Base(parent, id) {}
 
   // Prepares the control and its children, then runs OnPrepareGenerateDoc
   // at once (a handler sees the control expanded and enabled).

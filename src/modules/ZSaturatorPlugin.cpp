@@ -215,7 +215,7 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
   if (ShowCurve) {
     CurveGraph.Plugin = this;
     LevelIndicator.LineCount = 1;
-    LevelIndicator.SetShown(true);
+    LevelIndicator.SetVisible(true);
   }
   FeaturesReady = 1;
 }

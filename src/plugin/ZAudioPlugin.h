@@ -939,6 +939,12 @@ public:
   bool HasSideInput() const { return mSideInput; }
   int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
   void SetRequestedMaxBlockSize(int size) { mRequestedMaxBlockSize = size; }
+  // The longest block the host announced at set-up (0: none): the road's
+  // scratch is made for it now and at every set-up, so such blocks allocate
+  // nothing. Main thread; waits for the processing and state locks; may
+  // allocate.
+  void SetHostMaxBlockSize(int samples);
+  int GetHostMaxBlockSize() const { return mHostMaxBlockSize; }
   int GetMaxBlockSize() const { return mMaxBlockSize; }
   // For hosts whose limit also depends on their modules (UpdateMaxBlockSize).
   void SetMaxBlockSize(int size) { mMaxBlockSize = size; }
@@ -1154,6 +1160,7 @@ private:
   bool mOffline = false;
   double mCeiling = -1.0;
   int32 mRequestedMaxBlockSize = 1024;
+  int32 mHostMaxBlockSize = 0;
   int32 mMaxBlockSize = 1024;
   int32 mMaxSubBlockLength = 1024;
   int32 mFineAutomationBlockLength = 256;

@@ -253,9 +253,11 @@ int ZAudioPluginBase::GetParameterByIDIfExists(const ZStringT<60>& identifier) {
 bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
   ZPlugin* owner = Parameter->GetPlugin();
   ZSynchronizer& state = (owner ? *owner : static_cast<ZPlugin&>(*Plugin)).GetStateLock();
-  if (!state.Enter(!ZIsNoWaitThread(), 0, false)) return false;
+  // Exclusively: a reader/writer state lock lets the owner's blocks in
+  // beside shared holders.
+  if (!state.Enter(!ZIsNoWaitThread(), 1, false)) return false;
   value = Parameter->GetParameterEdited();
-  state.Exit(0);
+  state.Exit(1);
   return true;
 }
 

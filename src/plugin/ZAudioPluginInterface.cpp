@@ -73,6 +73,18 @@ bool ZAudioPluginInterface::SetChannels(int inputs, int outputs) {
   return oldInputs != inputs || oldOutputs != outputs;
 }
 
+void ZAudioPluginInterface::SetMaximumBlockSize(int samples) {
+  if (!mPlugin || samples < 1) return;
+  ZAudioPlugin& plugin = *mPlugin;
+  const int buses = std::max({plugin.GetInputBusCount(), plugin.GetOutputBusCount(), 1});
+  const int channels = std::max({plugin.GetMaximumChannels(), GetInputChannels(), GetOutputChannels(), 1});
+  ZGuard("ZAudioPluginInterface::SetMaximumBlockSize", [&] {
+    const int block = std::min(samples, MaxAnnouncedBlock);
+    EnsureProcessingRoom(block, buses * StrideFor(channels));
+    plugin.SetHostMaxBlockSize(block);
+  });
+}
+
 bool ZAudioPluginInterface::SetOffline(bool offline) {
   if (!mPlugin || mPlugin->IsOffline() == offline) return false;
   ZLockerT<1> processing(mPlugin->GetProcessingLock(), true, 1);

@@ -12,7 +12,7 @@
 // Threads: set-up, the host-information setters, settings and the timer run
 // on the host's main thread; ProcessAudio runs on the audio thread and
 // neither allocates (except when a block is longer, or the channel layout
-// wider, than any before) nor waits for a lock. Gestures may come from
+// wider, than any before or announced) nor waits for a lock. Gestures may come from
 // either thread: touches wait for the facade's own lock, which only guards
 // the list of open gestures; value reports only try it.
 #include <atomic>
@@ -110,6 +110,16 @@ public:
   bool SetChannels(int inputs, int outputs);
   int GetInputChannels() const { return mInputChannels.load(std::memory_order_relaxed); }
   int GetOutputChannels() const { return mOutputChannels.load(std::memory_order_relaxed); }
+  // The longest block the host will process, as its set-up call announces
+  // it: the processing room for the widest layout and the plug-in's road
+  // scratch (SetHostMaxBlockSize) are made for it now, so the audio thread
+  // does not allocate for such blocks. Below 1 is ignored;
+  // above MaxAnnouncedBlock counts as MaxAnnouncedBlock (longer blocks grow
+  // the room on the audio thread, as unannounced ones do). Main thread,
+  // while the host does not process (every format's set-up rule). May
+  // allocate; throws nothing.
+  static constexpr int MaxAnnouncedBlock = 65536;
+  void SetMaximumBlockSize(int samples);
   // Sets the plug-in's offline-rendering flag; true when it changed. Waits
   // for the plug-in's locks while it stores.
   bool SetOffline(bool offline);

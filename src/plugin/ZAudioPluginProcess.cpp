@@ -245,6 +245,13 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   }
 }
 
+void ZAudioPlugin::SetHostMaxBlockSize(int samples) {
+  ZLockerT<1> processing(GetProcessingLock(), true, 1);
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  mHostMaxBlockSize = std::max(samples, 0);
+  if (mHostMaxBlockSize > 0) EnsureRoadScratch(mHostMaxBlockSize);
+}
+
 void ZAudioPlugin::EnsureRoadScratch(int samples) {
   const int n = std::max(samples, 1);
   const int factor = std::max(mOversamplingFactor, 1);

@@ -173,7 +173,7 @@ void ZAudioPlugin::Setup_Locked() {
     UpdateMaxBlockSize();
     // The road's scratch for the largest block expected, so that blocks
     // allocate nothing.
-    EnsureRoadScratch(std::max(mRequestedMaxBlockSize, mMaxBlockSize));
+    EnsureRoadScratch(std::max({mRequestedMaxBlockSize, mMaxBlockSize, mHostMaxBlockSize}));
     ZAudioPluginBase::Setup_Locked();
     // Every set-up ends with a change notification after the base set-up.
     ClearChangePending();
@@ -279,7 +279,7 @@ void ZAudioPlugin::CreateOversamplingProcessor(bool initialize) {
   mEventOffset = oversampler.GetLatency() * mOversamplingFactor / 2;
   const int count = std::max(mInputBusCount, mOutputBusCount) * mProcessingChannels;
   mOversamplingStates.SetCount(count, 1);
-  const int block = std::max(mRequestedMaxBlockSize, mMaxBlockSize);
+  const int block = std::max({mRequestedMaxBlockSize, mMaxBlockSize, mHostMaxBlockSize});
   for (ZAudioOversampling::State* s : mOversamplingStates) oversampler.PrepareState(*s, block);
 }
 

@@ -1,8 +1,29 @@
 #include "plugin/ZParameter.h"
 
+#include "core/ZNoWaitScope.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "plugin/ZModulationProcessor.h"
+
+// --- ZOwnerLock -------------------------------------------------------------
+
+ZOwnerLock::ZOwnerLock(const ZParameter* parameter, const ZPlugin* writer) {
+  ZPlugin* owner = parameter ? parameter->GetPlugin() : nullptr;
+  if (!owner || owner == writer) return;
+  mHeld = false;
+  const bool wait = !ZIsNoWaitThread();
+  if (!owner->GetProcessingLock().Enter(wait, 0, false)) return;
+  mOwner = owner;
+  mEntered = 1;
+  if (!owner->GetStateLock().Enter(wait, 1, false)) return;
+  mEntered = 2;
+  mHeld = true;
+}
+
+ZOwnerLock::~ZOwnerLock() {
+  if (mEntered >= 2) mOwner->GetStateLock().Exit(1);
+  if (mEntered >= 1) mOwner->GetProcessingLock().Exit(0);
+}
 
 // --- ZParameter -------------------------------------------------------------
 

@@ -99,9 +99,15 @@ public:
   // writes edited and processing values while it holds the owner plug-in's
   // processing and state locks (it only tries them and drops the value when
   // either is busy); the processing road writes processing values under the
-  // same two locks. An edit from the user-interface side (the editor's
+  // same two locks, and the edited values of what it drives (modulator and
+  // macro-control targets, macro-control transitions and meters, MIDI
+  // controller targets, meter parameters) only inside a processed block,
+  // holding the target owner's two locks as well when another plug-in owns
+  // the target (ZOwnerLock: tried, the write waits for a later block when
+  // either is busy). An edit from the user-interface side (the editor's
   // controls and menus, undo, SetBypass) holds the owner's state lock,
-  // waiting, around both setters; a store or load holds the processing and
+  // waiting, around both setters, and reads values the audio thread writes
+  // under it too (exclusively); a store or load holds the processing and
   // state locks. So no two threads ever write or read a value at once.
   virtual bool SetParameterEdited(double ratio);
   virtual double GetParameterProcessing() { return GetParameterEdited(); }
@@ -237,6 +243,27 @@ protected:
   ZStringT<4> HelpText;
   // Linked parameters.
   ZParameter* NextLinked = nullptr;
+};
+
+// The locks a writer holding its own plug-in's locks (a processed block, a
+// macro control's run) adds before it writes a parameter another plug-in
+// owns: that owner's processing and state locks. On a thread that must not
+// wait (ZNoWaitScope: the audio thread) they are only tried, and IsHeld is
+// false when either is busy; elsewhere they are waited for. A parameter of
+// the writer itself, or without an owner, and no parameter need none (held
+// at once). Allocates nothing.
+class ZOwnerLock {
+public:
+  ZOwnerLock(const ZParameter* parameter, const ZPlugin* writer);
+  ~ZOwnerLock();
+  ZOwnerLock(const ZOwnerLock&) = delete;
+  ZOwnerLock& operator=(const ZOwnerLock&) = delete;
+  bool IsHeld() const { return mHeld; }
+
+private:
+  ZPlugin* mOwner = nullptr;
+  int mEntered = 0;
+  bool mHeld = true;
 };
 
 // A parameter with a display name, a short name, interface settings and the

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/ZGlobals.h"
+#include "core/ZNoWaitScope.h"
 #include "support/ZStringTest.h"
 #include "support/ZThreadTest.h"
+#include "support/ZThreadWatch.h"
 
 namespace {
 
@@ -171,6 +173,32 @@ TEST_F(ZEventTest, ExecuteOnceMergesPendingExecutions) {
   EXPECT_TRUE(event.ExecuteOnce(processor, ZOnNotifyParams(nullptr, 4)));
   processor.ExecuteEvents();
   EXPECT_EQ(log, "a1a2a4");
+}
+
+// Hundreds of distinct events queued from a thread that must not wait or
+// allocate (the audio thread reporting changes) fit the room the last
+// drain left: the queue grows only on threads that may allocate.
+TEST_F(ZEventTest, ANoWaitThreadQueuesIntoRoomTheDrainLeft) {
+  std::vector<std::unique_ptr<Event>> events;
+  Probe a('a', log);
+  ZEventProcessor processor;
+  for (int i = 0; i < 600; ++i) {
+    events.push_back(std::make_unique<Event>());
+    events.back()->Add(&a, &Probe::OnNotify);
+  }
+  processor.ExecuteEvents();
+  long long allocations = -1;
+  std::thread audio([&] {
+    ZNoWaitScope noWait;
+    const ZThreadWatchCount before = ZThreadWatchRead();
+    for (auto& event : events) event->ExecuteOnceNoCheck(processor, ZOnNotifyParams(nullptr, 1));
+    allocations = (ZThreadWatchRead() - before).Allocations();
+  });
+  audio.join();
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(processor.GetQueueCount(), 600);
+  processor.ExecuteEvents();
+  EXPECT_EQ(log.size(), 1200u);
 }
 
 TEST_F(ZEventTest, RemovePendingEventsEmptiesTheQueue) {

@@ -12,6 +12,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "support/ZAllocationCount.h"
+#include "support/ZGraphEditorTest.h"
 #include "support/ZSignalTest.h"
 
 namespace ZAnalyzerTests {
@@ -58,20 +59,20 @@ TEST(ZAnalyzer, RatesBelowOneAndCurveVisibility) {
   a.AppearanceEnabled[1] = true;
   a.Initialize(48000, true);
   EXPECT_TRUE(a.Active);
-  EXPECT_TRUE(a.Curves[0][0].IsShown());
-  EXPECT_TRUE(a.Curves[0][1].IsShown());
+  EXPECT_TRUE(a.Curves[0][0].IsVisible());
+  EXPECT_TRUE(a.Curves[0][1].IsVisible());
   EXPECT_EQ(a.Curves[0][0].Color, a.Appearances[0].Color0);
   EXPECT_EQ(a.Curves[0][1].Color, a.Appearances[0].Color1);
-  EXPECT_FALSE(a.Curves[2][0].IsShown());
+  EXPECT_FALSE(a.Curves[2][0].IsVisible());
   a.Source = 0;
   a.Initialize(48000, true);
-  EXPECT_FALSE(a.Curves[0][1].IsShown());
+  EXPECT_FALSE(a.Curves[0][1].IsVisible());
   EXPECT_EQ(a.Curves[0][0].Color, a.Appearances[0].Color1);
 
   a.Enabled = false;
   a.SonogramEnabled = true;
   a.Initialize(48000, true);
-  for (int k = 0; k < 5; ++k) EXPECT_FALSE(a.Curves[k][0].IsShown() || a.AppliedAppearanceEnabled[k]);
+  for (int k = 0; k < 5; ++k) EXPECT_FALSE(a.Curves[k][0].IsVisible() || a.AppliedAppearanceEnabled[k]);
   EXPECT_TRUE(a.MainState.HasProcessor(0, 0));  // the sonogram reads the average
 }
 
@@ -144,7 +145,8 @@ TEST(ZAnalyzer, ChannelModesAndEntries) {
   Advanced frozen;
   frozen.FFTSizePow = 11;
   frozen.Initialize(48000, true);
-  ZGraphEditor editor;
+  ZGraphEditorHost host;
+  ZGraphEditor& editor = host.Editor;
   frozen.AttachedEditors.push_back(&editor);
   frozen.Freeze = true;
   frozen.Process(stereo, stereo, stereo, 2048, 2);
@@ -164,7 +166,8 @@ TEST(ZAnalyzer, PeakMaxNormalisesEveryCurveToOneLevel) {
   Advanced::Curve& curve = a.Curves[0][0];
   curve.MapToDisplay();
   EXPECT_NEAR(*std::max_element(curve.Display.Values, curve.Display.Values + 1024), 1.0f, 1e-5);
-  ZGraphEditor editor;
+  ZGraphEditorHost host;
+  ZGraphEditor& editor = host.Editor;
   editor.Field = ZRectT<int>(0, 0, 399, 299);
   curve.ChooseReading(editor);
   EXPECT_EQ(curve.ReadingKind, Advanced::GraphBaseC::Max);
@@ -257,7 +260,8 @@ TEST(ZAnalyzer, AudioThreadNeitherAllocatesNorWaitsWhileResultsArePulled) {
   a.Deharmonize = 0.5;
   a.MaximumBlockSize = 1024;
   Prepare(a);
-  ZGraphEditor editor;
+  ZGraphEditorHost host;
+  ZGraphEditor& editor = host.Editor;
   editor.Field = ZRectT<int>(0, 0, 299, 99);
   a.SonogramGraph.Update(editor);  // the first paint sizes the sonogram
   std::atomic<bool> stop{false};
@@ -302,7 +306,8 @@ struct SonogramFixture {
     analyzer.Process(mono, mono, mono, 2048 * count, 1);
   }
   Advanced analyzer;
-  ZGraphEditor editor;
+  ZGraphEditorHost host;
+  ZGraphEditor& editor = host.Editor;
 };
 
 TEST(ZAnalyzerSonogram, QueuesOnlyAfterTheFirstPaintAndAtMost256) {

@@ -13,6 +13,7 @@
 #include "graphics/ZBitmap.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/ZControl.h"
+#include "data/ZModuleDataFolders.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZDialogWatcher.h"
 #include "support/ZFlatTestStyle.h"
@@ -242,7 +243,12 @@ TEST_F(Captions, ARightClickOnTheCaptionWritesTheDeveloperFiles) {
   new ZControl(*panel, ZStringT<60>("Knob"));
   ZOnNotifyParams click(panel);
   const std::string dump = Logs() + "/ControlStructure_Main_Editor.xml";
-  const std::string shot = Logs() + "/Screenshot_Panel.png";
+  // Screenshots go to "SCREENSHOTS/<product>" in the user's folder, the
+  // product being the module's name without "Quorvane ".
+  Module.SetName(ZStringT<60>("Quorvane Tester"));
+  const std::string shots =
+      Narrow(ZModuleDataFolders::GetDataPath_File_User_RootLevel(ZStringT<60>("SCREENSHOTS"), 0)) + "/Tester";
+  const std::string shot = shots + "/Tester00.png";
 
   // Without a system window nothing happens.
   System.Buttons = 0x70;
@@ -278,16 +284,33 @@ TEST_F(Captions, ARightClickOnTheCaptionWritesTheDeveloperFiles) {
   EXPECT_EQ(Narrow(child->GetAttribute("Size", ZStringT<60>())), "20,10");
   ASSERT_NE(child->GetExistingSubItem(ZStringT<60>("control")), nullptr);
 
-  // The screenshot is the control's part of the window.
+  // The screenshot is the whole window; the next ones take the next numbers.
   System.Buttons = 0x50;
   panel->OnControlCaptionRHandler(click);
   ZBitmap picture;
   picture.LoadPNG(ZStringT<60>(shot.c_str()));
-  ASSERT_EQ(picture.GetWidth(), 20);
-  ASSERT_EQ(picture.GetHeight(), 10);
-  EXPECT_EQ(picture.GetPixels()[0].R, 10);
-  EXPECT_EQ(picture.GetPixels()[0].G, 5);
+  ASSERT_EQ(picture.GetWidth(), 40);
+  ASSERT_EQ(picture.GetHeight(), 30);
+  EXPECT_EQ(picture.GetPixels()[10 + 5 * 40].R, 10);
+  EXPECT_EQ(picture.GetPixels()[10 + 5 * 40].G, 5);
+  panel->OnControlCaptionRHandler(click);
+  EXPECT_TRUE(ZFile::Exists(ZStringT<60>((shots + "/Tester01.png").c_str())));
+  for (int n = 2; n < 100; ++n) {
+    const std::string name = shots + "/Tester" + (n < 10 ? "0" : "") + std::to_string(n) + ".png";
+    ASSERT_EQ(std::system(("touch '" + name + "'").c_str()), 0);
+  }
+  panel->OnControlCaptionRHandler(click);  // all taken: 99 again
+  picture.LoadPNG(ZStringT<60>((shots + "/Tester99.png").c_str()));
+  EXPECT_EQ(picture.GetWidth(), 40);
   EXPECT_TRUE(Errors.Shown.empty());
+
+  // Without a picture the empty image cannot be saved: shown in a box.
+  System.Pictures = false;
+  panel->OnControlCaptionRHandler(click);
+  ASSERT_EQ(Errors.Texts().size(), 1u);
+  EXPECT_NE(Errors.Texts()[0].find("Empty image cannot be saved to PNG."), std::string::npos) << Errors.Texts()[0];
+  Errors.Shown.clear();
+  System.Pictures = true;
 
   // A logs folder that cannot be written is reported with the control's
   // identifier (here a plain file stands where the folder should be).

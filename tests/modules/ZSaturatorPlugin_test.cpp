@@ -314,7 +314,7 @@ protected:
 
 TEST_F(SaturatorCurveTest, TheEditorPlotsTheVoicesCurveWithoutMixOrEvenTerm) {
   ZSaturatorPlugin& plugin = OpenWithEditor();
-  plugin.LevelIndicator.SetShown(false);  // at level 0 it covers column 0
+  plugin.LevelIndicator.SetVisible(false);  // at level 0 it covers column 0
   Set(plugin, ZSaturationMode::Clip1, 0.5);
   W.PaintWhole();
   const std::vector<double> rows = CurveRows();
@@ -338,7 +338,7 @@ TEST_F(SaturatorCurveTest, TheEditorPlotsTheVoicesCurveWithoutMixOrEvenTerm) {
   EXPECT_GT(differing, 20);
 }
 
-TEST_F(SaturatorCurveTest, TheLevelLineFollowsTheProcessingAndRepaintsAlone) {
+TEST_F(SaturatorCurveTest, TheLevelLineFollowsTheProcessing) {
   ZSaturatorPlugin& plugin = OpenWithEditor();
   EXPECT_EQ(plugin.LevelIndicator.LineCount, 1);
   Set(plugin, ZSaturationMode::Clip1, 0.5);
@@ -352,6 +352,8 @@ TEST_F(SaturatorCurveTest, TheLevelLineFollowsTheProcessingAndRepaintsAlone) {
   W.System.Take();
   plugin.ProcessUpdate();
   EXPECT_EQ(plugin.LevelIndicator.Values[0], level);
+  // The editor was invalidated; the next tick hands that over.
+  plugin.CurveEditor->Update();
   const std::vector<std::string> calls = W.System.Take();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back(), "Update W");
@@ -370,9 +372,11 @@ TEST_F(SaturatorCurveTest, TheLevelLineFollowsTheProcessingAndRepaintsAlone) {
   }
 
   // Without an editor showing the curve nothing is repainted.
+  ZGraphEditor* editor = plugin.CurveEditor;
   plugin.CurveEditor = nullptr;
   plugin.ProcessUpdate();
-  for (const std::string& call : W.System.Take()) EXPECT_NE(call, "Update W");
+  editor->Update();
+  for (const std::string& call : W.System.Take()) EXPECT_EQ(call.rfind("Invalidate", 0), std::string::npos) << call;
 }
 
 

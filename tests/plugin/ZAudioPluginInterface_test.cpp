@@ -12,6 +12,7 @@
 #include "support/ZRecordingHost.h"
 #include "support/ZStringTest.h"
 #include "support/ZTestClock.h"
+#include "support/ZThreadWatch.h"
 
 namespace {
 
@@ -86,6 +87,36 @@ TEST_F(FacadeTest, BindingTakesTheMaximumChannelsThenTheAdapterSetsUp) {
   EXPECT_EQ(Host.GetRecordedLatency(), 64);
   EXPECT_EQ(plugin.GetLastReportedLatency(), 64);
   EXPECT_EQ(Host.GetLatencyCheckRequest(), 1);
+}
+
+// A block longer than the usual length grows the processing room on the
+// audio thread unless the host announced it at set-up; an announcement
+// beyond the limit makes room for the limit only.
+TEST_F(FacadeTest, AnAnnouncedLongestBlockIsProcessedWithoutGrowingTheRoom) {
+  struct Case {
+    const char* Name;
+    int Announced;
+    int Block;
+    bool Grows;
+  };
+  const Case cases[] = {
+      {"nothing announced", 0, 4096, true},
+      {"announced", 4096, 4096, false},
+      {"announced longer", 8192, 3000, false},
+      {"beyond the limit", 1 << 30, ZAudioPluginInterface::MaxAnnouncedBlock + 64, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ZRecordingHost host;
+    host.Open(std::make_unique<FacadePlugin>(), 48000.0, 2, 2);
+    host.SetMaximumBlockSize(c.Announced);
+    ZHostBuffers in(1, 2, c.Block), out(1, 2, c.Block);
+    host.ProcessBlock(in.Get(), out.Get(), 64);  // the first block's own work
+    const ZThreadWatchCount before = ZThreadWatchRead();
+    host.ProcessBlock(in.Get(), out.Get(), c.Block);
+    const long long allocations = (ZThreadWatchRead() - before).Allocations();
+    EXPECT_EQ(allocations > 0, c.Grows) << allocations;
+  }
 }
 
 TEST_F(FacadeTest, AFailedInitialisationIsShownAndTheBindingCompletes) {

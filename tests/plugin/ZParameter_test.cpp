@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "plugin/ZModulationProcessor.h"
+#include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
+#include "support/ZAudioPluginTest.h"
 #include "support/ZMessageBoxRecorder.h"
 #include "support/ZParameterEventLog.h"
 #include "support/ZStringTest.h"
 #include "support/ZThreadTest.h"
+#include "support/ZThreadWatch.h"
 #include "support/ZUiTick.h"
 
 namespace {
@@ -51,6 +56,51 @@ class ParameterTest : public ::testing::Test {
 protected:
   ZTestUiQueueScope Queue;
 };
+
+// --- Owner locks -----------------------------------------------------------------------
+
+class OwnerLockTest : public AudioPluginFixture {};
+
+// A writer holding its own plug-in's locks adds the owner's for another
+// plug-in's parameter: none for its own parameter or no parameter; on a
+// thread that must not wait they are only tried, so a busy owner refuses at
+// once, and what was taken is given back.
+TEST_F(OwnerLockTest, AnotherPlugInsParameterAddsItsOwnersLocks) {
+  TestAudioPlugin owner("Owner"), writer("Writer");
+  TestParameter parameter;
+  parameter.SetPlugin(&owner);
+  {
+    ZOwnerLock own(&parameter, &owner);
+    EXPECT_TRUE(own.IsHeld());
+    ZOwnerLock none(nullptr, &writer);
+    EXPECT_TRUE(none.IsHeld());
+    ZOwnerLock free(&parameter, &writer);
+    EXPECT_TRUE(free.IsHeld());
+  }
+  std::atomic<bool> held{false}, done{false};
+  std::thread holder([&] {
+    ZLockerT<1> state(owner.GetStateLock(), true, 1);
+    held = true;
+    while (!done) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  {
+    ZNoWaitScope noWait;
+    const ZThreadWatchCount before = ZThreadWatchRead();
+    ZOwnerLock busy(&parameter, &writer);
+    EXPECT_FALSE(busy.IsHeld());
+    EXPECT_EQ((ZThreadWatchRead() - before).Waits(), 0);
+  }
+  done = true;
+  holder.join();
+  // The processing lock taken before the busy state lock was given back.
+  std::thread other([&] {
+    ZNoWaitScope noWait;
+    ZOwnerLock again(&parameter, &writer);
+    EXPECT_TRUE(again.IsHeld());
+  });
+  other.join();
+}
 
 // --- Settings and base operations ---------------------------------------------------
 

@@ -2,7 +2,10 @@
 // its document, including damaged documents.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "core/ZRand.h"
 #include "data/ZXmlStore.h"
@@ -12,6 +15,7 @@
 #include "gui/values/ZValueUnits.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZTestClock.h"
+#include "support/ZThreadTest.h"
 #include "support/ZUiTick.h"
 #include "support/ZXmlDocumentTest.h"
 #include "ZProductTestModules.h"
@@ -409,6 +413,47 @@ TEST_F(ModularSlotTest, EnabledAndBankActOnTheUserInterfaceTickOnly) {
   ZTestDrainUi();
   EXPECT_EQ(Host.GetPlanGeneration(), generation + 1);
   EXPECT_EQ(slot.GetCurrentBank(), 1);
+}
+
+// The bank count changing on the user-interface side (the bank's range and
+// the value it clamps) while host automation moves the bank on the audio
+// thread; the queued bank change reads the value while the automation
+// writes it (meant for the ThreadSanitizer build).
+TEST_F(ModularSlotTest, BankRangeChangesRaceHostAutomation) {
+  // The event lock guards the queue the audio thread posts the change to.
+  ZTestGlobalsScope globals;
+  Slot& slot = Host.Put("Mono");
+  slot.SetBankCount(4);
+  slot.UpdateBanks(true);
+  Host.RequestUpdateParameterSet(0);
+  const int index = Host.GetParameterIndex(slot.Bank);
+  ASSERT_GE(index, 0);
+  std::atomic<bool> done{false};
+  std::atomic<int> requests{0};
+  std::thread audio([&] {
+    for (int n = 0; !done.load(std::memory_order_relaxed); ++n) {
+      Host.ProcessHostAutomationRequest(0, index, (n % 5) / 4.0);
+      requests.fetch_add(1, std::memory_order_relaxed);
+    }
+  });
+  const char* text = std::getenv("VANDRELL_STRESS_SECONDS");
+  const double seconds = text && std::atof(text) > 0 ? std::atof(text) : 0.5;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  ZOnNotifyParams params;
+  for (int round = 0; std::chrono::steady_clock::now() < end || round < 40 || requests.load() < 40; ++round) {
+    slot.SetBankCount(2 + round % 5);
+    slot.UpdateBanks(round % 3 == 0);
+    if (round % 2)
+      slot.OnChangeBankAndLoad(params);
+    else
+      ZTestUiTick();
+  }
+  done = true;
+  audio.join();
+  ZTestDrainUi();
+  EXPECT_GE(slot.GetCurrentBank(), 0);
+  EXPECT_LT(slot.GetCurrentBank(), slot.GetBankCount());
+  EXPECT_LE(slot.Bank.Value.Max, slot.GetBankCount() < 3 ? 1 : slot.GetBankCount() - 1);
 }
 
 }  // namespace ZModularSubPluginTests

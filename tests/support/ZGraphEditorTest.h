@@ -17,6 +17,14 @@
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZTestControlTree.h"
 
+// A graph editor in a window of its own under a module of its own, for
+// tests that need only its geometry and graphs.
+struct ZGraphEditorHost {
+  ZWindowsModule Module;
+  ZControl Window{Module.GetRootControl(), ZStringT<60>("W")};
+  ZGraphEditor& Editor = *new ZGraphEditor(Window, ZStringT<60>("G"));  // owned by the window
+};
+
 class ZGraphEditorTestWindow {
 public:
   static constexpr int Width = 220, Height = 110;
@@ -28,7 +36,7 @@ public:
     System.Drawer = &Drawer;
   }
 
-  // Makes window paintable and puts a 200 x 100 editor into it.
+  // Makes window paintable and puts a plain 200 x 100 editor into it.
   ZGraphEditor& Attach(ZControl& window) {
     Window = &window;
     window.Size = ZVector2DT<int>(Width, Height);
@@ -38,6 +46,8 @@ public:
     delete window.Renderer;
     window.Renderer = new ZRenderer_ToWindow;
     Editor = new ZGraphEditor(window, ZStringT<60>("G"));
+    // The field takes the whole editor: no zoomers, labels or frame.
+    Editor->MakePlain();
     Editor->Pos = ZVector2DT<int>(EditorX, EditorY);
     Editor->Size = ZVector2DT<int>(200, 100);
     ZPlaceTestTree(window);

@@ -1,5 +1,12 @@
 #include "support/ZThreadWatch.h"
 
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/ZTypes.h"
 
 // Weak, so that an executable without the framework (the offline host,
@@ -15,16 +22,44 @@ thread_local long long Counts[ZWatchKinds] = {};
 thread_local long long ListBias = 0, LockBias = 0;
 thread_local int InsideDepth = 0;
 
+thread_local int TraceDepth = 0;
+// Traces left to print; read once at start-up.
+std::atomic<long> TracesLeft{[] {
+  const char* text = std::getenv("VANDRELL_WATCH_TRACE");
+  return text ? std::strtol(text, nullptr, 10) : 0L;
+}()};
+
+void Trace(ZWatchKind kind) {
+  if (TracesLeft.load(std::memory_order_relaxed) <= 0 || TracesLeft.fetch_sub(1) <= 0) return;
+  // What backtrace itself allocates (its first call loads the unwinder) is
+  // neither counted nor traced.
+  ++InsideDepth;
+  void* frames[48];
+  const int n = backtrace(frames, 48);
+  const char* name = ZThreadWatchKindName(kind);
+  const char head[] = "== watched: ";
+  [[maybe_unused]] ssize_t written = write(2, head, sizeof head - 1);
+  written = write(2, name, std::strlen(name));
+  written = write(2, "\n", 1);
+  backtrace_symbols_fd(frames, n, 2);
+  --InsideDepth;
+}
+
 long long Lists() { return ZPrivate::ListThreadAllocations ? ZPrivate::ListThreadAllocations() : 0; }
 long long Locks() { return ZLockWaitCount ? ZLockWaitCount() : 0; }
 }  // namespace
 
 void ZThreadWatchCountOne(ZWatchKind kind) noexcept {
-  if (InsideDepth == 0) ++Counts[kind];
+  if (InsideDepth != 0) return;
+  ++Counts[kind];
+  if (TraceDepth > 0) Trace(kind);
 }
 
 ZThreadWatchInside::ZThreadWatchInside() noexcept { ++InsideDepth; }
 ZThreadWatchInside::~ZThreadWatchInside() { --InsideDepth; }
+
+ZThreadWatchTraceScope::ZThreadWatchTraceScope() noexcept { ++TraceDepth; }
+ZThreadWatchTraceScope::~ZThreadWatchTraceScope() { --TraceDepth; }
 
 ZThreadWatchCount ZThreadWatchRead() {
   ZThreadWatchCount count;

@@ -59,3 +59,16 @@ public:
 };
 // The kind's name as Describe prints it.
 const char* ZThreadWatchKindName(ZWatchKind kind);
+// While one lives, what the calling thread counts is also traced when the
+// environment variable VANDRELL_WATCH_TRACE is a number N at start-up: the
+// first N counted calls of the process under such a scope print the kind and
+// a stack trace to the standard error (the names need -rdynamic or a
+// symboliser; addresses otherwise). The host puts one around each
+// processing call it watches. Tracing itself is not counted.
+class ZThreadWatchTraceScope {
+public:
+  ZThreadWatchTraceScope() noexcept;
+  ~ZThreadWatchTraceScope();
+  ZThreadWatchTraceScope(const ZThreadWatchTraceScope&) = delete;
+  ZThreadWatchTraceScope& operator=(const ZThreadWatchTraceScope&) = delete;
+};

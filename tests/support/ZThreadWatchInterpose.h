@@ -5,15 +5,14 @@
 // on to the next definition (the sanitizer's or the C library's). Include
 // in exactly one source, and export the names (ZHostExports.list).
 //
-// sched_yield is always counted. The rest is counted only when the
-// environment variable VANDRELL_HOST_WATCH is "all" at start-up: the
-// modules and the kit's stand-in hosts still allocate and lock on the
-// processing thread in places (see docs/architecture.md), and the checks
-// that use the watch would fail on them.
+// Everything is counted unless the environment variable VANDRELL_HOST_WATCH
+// is "light" at start-up: then only sched_yield here (and the host's
+// operator new), for looking at a module that is known to allocate or lock
+// through the C library on its processing thread.
 //
 // A sanitizer runtime linked into the executable itself (clang's) would be
 // hidden by these definitions: there only sched_yield is replaced, which
-// goes straight to the kernel.
+// goes straight to the kernel; so too under g++'s ThreadSanitizer.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +32,12 @@
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define ZWATCH_STATIC_SANITIZER 1
 #endif
+#endif
+// g++'s ThreadSanitizer runtime does not start under replaced allocators
+// either: that build (a race finder, not a counter) replaces sched_yield
+// only.
+#if defined(__SANITIZE_THREAD__) && !defined(ZWATCH_STATIC_SANITIZER)
+#define ZWATCH_STATIC_SANITIZER 1
 #endif
 
 // The replacements run before a sanitizer's runtime has started (it calls
@@ -65,7 +70,7 @@ inline int FindLoader(dl_phdr_info* info, size_t, void*) {
 [[gnu::constructor]] static void MakeReady() {
   dl_iterate_phdr(FindLoader, nullptr);
   const char* watch = std::getenv("VANDRELL_HOST_WATCH");
-  Everything = watch && std::strcmp(watch, "all") == 0;
+  Everything = !watch || std::strcmp(watch, "light") != 0;
   __atomic_store_n(&Ready, true, __ATOMIC_RELAXED);
 }
 ZWATCH_UNSANITIZED inline void Count(ZWatchKind kind) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <cctype>
 #include <cmath>
@@ -73,13 +74,20 @@ public:
 
   // One block of samples (1 .. the maximum) on the calling thread.
   void Process(Instance& instance, int samples, const std::vector<Point>& points, const char* where) {
+    static const std::vector<Note> noNotes;
+    Process(instance, samples, points, noNotes, where);
+  }
+  void Process(Instance& instance, int samples, const std::vector<Point>& points, const std::vector<Note>& notes,
+               const char* where) {
     Fill(samples);
     float* ins[2] = {mIn[0].data(), mIn[1].data()};
     float* outs[2] = {mOut[0].data(), mOut[1].data()};
-    static const std::vector<Note> noNotes;
     const long long allocations = ThreadAllocations();
     const long long yields = ThreadYields();
-    instance.Process(ins, outs, samples, points, noNotes);
+    {
+      ZThreadWatchTraceScope trace;
+      instance.Process(ins, outs, samples, points, notes);
+    }
     Record(Allocations, ThreadAllocations() - allocations, where);
     Record(Yields, ThreadYields() - yields, where);
     mPosition += samples;
@@ -196,6 +204,8 @@ public:
     if (Wants("automation")) Automation();
     if (Wants("parameters")) Parameters();
     if (Wants("concurrent")) Concurrent();
+    // Only when named: it runs for the given seconds.
+    if (Named("stress")) Stress();
     if (mDriver.Processed) {
       mReport.Check("finite", mDriver.NaNs.Count == 0 && mDriver.Infinities.Count == 0,
                     mDriver.NaNs.Count ? Describe(mDriver.NaNs, "NaN samples")
@@ -210,8 +220,8 @@ public:
   }
 
 private:
-  bool Wants(const std::string& group) const {
-    if (mOptions.Only.empty()) return true;
+  bool Wants(const std::string& group) const { return mOptions.Only.empty() || Named(group); }
+  bool Named(const std::string& group) const {
     std::stringstream list(mOptions.Only);
     for (std::string item; std::getline(list, item, ',');)
       if (item == group) return true;
@@ -493,6 +503,91 @@ private:
     audio.join();
     mReport.Check("concurrent", failures == 0,
                   std::to_string(failures) + " state or editor calls failed while processing");
+  }
+
+  // The long race of both threads through the format's calls: the audio
+  // thread processes blocks of random lengths with points at random offsets
+  // and notes, while the main thread loads and saves the state, sets
+  // values, asks value texts both ways, reads values and names and runs the
+  // main loop (no editor), for the given seconds. Meant for a
+  // ThreadSanitizer build, which reports the races.
+  void Stress() {
+    std::string error;
+    std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
+    if (!instance) {
+      mReport.Check("stress", false, error);
+      return;
+    }
+    SetDistinctValues(mDriver, *instance, 0.37);
+    std::vector<uint8_t> state;
+    if (!instance->SaveState(state)) {
+      mReport.Check("stress", false, "the state could not be saved");
+      return;
+    }
+    const int count = instance->ParameterCount();
+    std::vector<uint32_t> ids;
+    std::vector<int> writable;
+    for (int i = 0; i < count; ++i)
+      if (!instance->ParameterReadOnly(i)) {
+        ids.push_back(instance->ParameterId(i));
+        writable.push_back(i);
+      }
+    std::atomic<bool> stop{false};
+    std::atomic<long long> blocks{0};
+    std::thread audio([&] {
+      std::vector<Point> points;
+      std::vector<Note> notes;
+      points.reserve(8);
+      notes.reserve(2);
+      std::mt19937 random(mOptions.Seed + 3);
+      std::uniform_real_distribution<double> value(0.0, 1.0);
+      mDriver.Start(Signal::Sine, 48000.0);
+      while (!stop.load(std::memory_order_acquire)) {
+        points.clear();
+        notes.clear();
+        const int samples = 16 + int(random() % 497);
+        for (int k = int(random() % 5); k > 0 && !ids.empty(); --k)
+          points.push_back({ids[random() % ids.size()], int32_t(random() % unsigned(samples)), value(random)});
+        std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.Offset < b.Offset; });
+        if (random() % 3 == 0)
+          notes.push_back({int32_t(random() % unsigned(samples)), int16_t(48 + random() % 24),
+                           int16_t(random() % 2 ? 100 : 0)});
+        mDriver.Process(*instance, samples, points, notes, "the stress runs");
+        blocks.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+    std::mt19937 random(mOptions.Seed + 4);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    auto any = [&] { return writable.empty() ? -1 : writable[random() % writable.size()]; };
+    int failures = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(mOptions.Seconds);
+    int round = 0;
+    for (; std::chrono::steady_clock::now() < end || round < 12; ++round) {
+      std::vector<uint8_t> saved;
+      std::string text;
+      double parsed = 0.0;
+      const int index = any();
+      switch (round % 6) {
+        case 0: failures += instance->LoadState(state) ? 0 : 1; break;
+        case 1: failures += instance->SaveState(saved) ? 0 : 1; break;
+        case 2:
+          for (int k = 0; k < 4 && index >= 0; ++k) instance->SetParameter(any(), value(random));
+          break;
+        case 3:
+          if (index >= 0 && instance->ValueText(index, value(random), text)) instance->ParseText(index, text, parsed);
+          break;
+        case 4:
+          for (int i = 0; i < count; ++i) parsed += instance->ParameterValue(i);
+          if (index >= 0) text = instance->ParameterTitle(index);
+          break;
+        default: RunMainLoop(0.05); break;
+      }
+    }
+    stop.store(true, std::memory_order_release);
+    audio.join();
+    mReport.Check("stress", failures == 0 && blocks.load() > 0,
+                  std::to_string(failures) + " state calls failed in " + std::to_string(round) + " rounds against " +
+                      std::to_string(blocks.load()) + " blocks");
   }
 
   Format& mFormat;

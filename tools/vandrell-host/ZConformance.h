@@ -10,9 +10,12 @@ namespace vhost {
 
 struct ConformanceOptions {
   // Comma-separated groups to run (open, rates, restart, state, automation,
-  // parameters, concurrent); empty runs all.
+  // parameters, concurrent, stress); empty runs all but stress, which runs
+  // only when named.
   std::string Only;
   unsigned Seed = 44;
+  // How long the stress runs.
+  double Seconds = 2.0;
 };
 
 // Runs the suite over one loaded format, printing a line per check ("ok"

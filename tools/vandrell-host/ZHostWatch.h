@@ -23,6 +23,8 @@ public:
 
 private:
   ZThreadWatchCount mCount;
+  // Nor traced.
+  ZThreadWatchInside mInside;
 };
 
 }  // namespace vhost

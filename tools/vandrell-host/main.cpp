@@ -3,7 +3,7 @@
 //   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
-//   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]
+//   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
 // info prints the factory and its classes. run is a scripted pass: an
@@ -58,12 +58,14 @@ const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
+    "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
     "  info         the module's factory and classes\n"
     "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
-    "               automation, parameters, concurrent)\n"
+    "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
+    "               default 2: both threads through the format's calls)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --help       this text\n";
 
@@ -92,6 +94,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (a == "--seed") {
       if (!next(value)) return false;
       options.Checks.Seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+    } else if (a == "--seconds") {
+      if (!next(value)) return false;
+      options.Checks.Seconds = std::atof(value.c_str());
+      if (!(options.Checks.Seconds > 0.0 && options.Checks.Seconds <= 86400.0)) return false;
     } else if (a == "--module") {
       if (!next(options.Module)) return false;
     } else if (a == "--rate") {

@@ -34,6 +34,8 @@ public:
   bool OpenGLInitialized = false;
   ZDrawerOpenGL OpenGLDrawer;
   ZBitmap Bitmap;
+  // Set while a screenshot paints the window through the software drawer.
+  bool Capturing = false;
   ZControl* Control = nullptr;
   VandrellWindow* Panel = nullptr;
   VandrellView* View = nullptr;

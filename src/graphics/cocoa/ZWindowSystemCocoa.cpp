@@ -481,27 +481,40 @@ void ZWindowSystemCocoa::Update(ZControl& window) {
 
 ZDrawer* ZWindowSystemCocoa::GetDrawer(ZControl& window) {
   ZCocoaWindowDescriptor& d = ZCocoaRequire(window);
-  ZDrawer* drawer = (d.View && d.View->getOpenGL()) ? static_cast<ZDrawer*>(&d.OpenGLDrawer) : &d.SoftwareDrawer;
+  ZDrawer* drawer = (d.View && d.View->getOpenGL() && !d.Capturing) ? static_cast<ZDrawer*>(&d.OpenGLDrawer)
+                                                                      : &d.SoftwareDrawer;
   drawer->SetClipRect(ZRectT<int>(0, 0, drawer->GetWidth() - 1, drawer->GetHeight() - 1));
   return drawer;
 }
 
 bool ZWindowSystemCocoa::GetScreenshot(ZControl& window, ZBitmap& bitmap) {
   ZCocoaWindowDescriptor& d = ZCocoaRequire(window);
-  for (int i = 0; i < 2; ++i) {
-    window.Invalidate();
-    window.Update();
+  ZControl& top = *window.GetTopWindow();
+  const int W = top.Size.x, H = top.Size.y;
+  if (W <= 0 || H <= 0) return false;
+  // The whole tree painted once through the software drawer into the
+  // picture, whichever drawer shows the window on screen.
+  bitmap.Create(ZVector2DT<int>(W, H));
+  ZBitmap* target = d.SoftwareDrawer.Target;
+  const bool whole = top.WholeFramePainting;
+  d.SoftwareDrawer.Target = &bitmap;
+  d.Capturing = true;
+  top.WholeFramePainting = true;
+  try {
+    top.PerformPaintDispatch();
+  } catch (...) {
+    top.WholeFramePainting = whole;
+    d.Capturing = false;
+    d.SoftwareDrawer.Target = target;
+    throw;
   }
-  if (window.GetTopWindow()->WholeFramePainting) return false;
-  bitmap.Create(ZVector2DT<int>(d.Bitmap.GetWidth(), d.Bitmap.GetHeight()));
-  const ZColor* from = d.Bitmap.GetPixels();
+  top.WholeFramePainting = whole;
+  d.Capturing = false;
+  d.SoftwareDrawer.Target = target;
   ZColor* to = bitmap.GetPixels();
-  if (!from || !to) return true;
-  const ptrdiff_t n = ptrdiff_t(d.Bitmap.GetWidth()) * d.Bitmap.GetHeight();
-  for (ptrdiff_t i = 0; i < n; ++i) {
-    to[i] = from[i];
-    to[i].A = 255;
-  }
+  if (!to) return true;
+  const ptrdiff_t n = ptrdiff_t(W) * H;
+  for (ptrdiff_t i = 0; i < n; ++i) to[i].A = 255;
   return true;
 }
 

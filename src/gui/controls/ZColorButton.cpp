@@ -1,48 +1,52 @@
 #include "gui/controls/ZColorButton.h"
 
-#include "core/ZCharFilter.h"
+#include "data/ZXmlItem.h"
 #include "graphics/ZDrawer.h"
-#include "gui/dialogs/ZEditTextDialog.h"
 
 ZColorButton::ZColorButton(ZControl& parent, const ZStringT<60>& id, ZColorStorage color)
-    : ZButton(parent, id, ZContent(ZStringT<60>(), 24)), Color(ZColor(255, 255, 255, 255), color.IsChanged() ? 1 : 0) {
-  if (color.IsBound())
-    Color.Rebind(*color.GetTarget());
-  else if (color.IsChanged())
-    Color.Write(color.Get());
+    : ZButton(parent, id, ZContent(ZStringT<60>(), ZContentData::DefaultTextFlags | ZContentData::OneLine)),
+      Color(ZColorStorage::TakeOver(color, ZColor(255, 255, 255, 255))) {}
+
+bool ZColorButton::SetColor(const ZColor& colour) {
+  Color.SetChanged();
+  if (Color.Get() == colour) return false;
+  Color.Write(colour);
+  Invalidate();
+  return true;
 }
 
-void ZColorButton::SetColor(const ZColor& colour, char byUser) {
-  const bool differs = !(Color.Get() == colour);
-  Color.Set(colour);
-  Invalidate();
-  if (byUser && differs) ExecuteOnChange();
+void ZColorButton::LoadDefinition(ZXmlItem& item) {
+  ZButton::LoadDefinition(item);
+  if (!item.HasAttribute("color")) return;
+  ZColor colour;
+  colour.ParseString(item.GetAttribute().GetString());
+  SetColor(colour);
+}
+
+void ZColorButton::GetMinimalClientAreaSize(int& x, int& y) {
+  ZStyle* style = GetWindowStyle();
+  x = style ? style->ConvertStandardX(32) : 32;
+  y = style ? style->ConvertStandardY(16) : 16;
 }
 
 void ZColorButton::Paint(ZDrawer& drawer) {
-  const ZRectT<int> swatch(ClientRect.left + Margin, ClientRect.top + Margin, ClientRect.right - Margin,
-                           ClientRect.bottom - Margin);
-  if (swatch.right >= swatch.left && swatch.bottom >= swatch.top)
-    drawer.FillRectangle(swatch, Color.Get(), ZColorOp::AlphaBlend);
+  const ZColor shape = ZControl::GetColor(ZStdColor::Shape);
+  const ZRectT<int>& r = ClientRect;
+  drawer.Rectangle(ZRectT<int>(r.left + 4, r.top + 4, r.right - 4, r.bottom - 4), shape, ZColorOp::AlphaBlend);
+  ZColor fill = Color.Get();
+  fill.A = shape.A;
+  drawer.FillRectangle(ZRectT<int>(r.left + 5, r.top + 5, r.right - 5, r.bottom - 5), fill, ZColorOp::AlphaBlend);
 }
 
-ZColorSelectButton::~ZColorSelectButton() { delete Editor; }
-
-void ZColorSelectButton::Click(const ZVector2DT<int>& position) {
-  delete Editor;
-  Editor = nullptr;
-  Editor = ZShowEditText(*this, ZStringT<60>("Color"), Color.Get().GetString(),
-                         ZEvent<ZOnStringParams>::Handler::Make(this, &ZColorSelectButton::OnEditorText, {}), 1,
-                         ZCharFilter::All, 0);
-  OnButtonClick.Execute(ZEventProcessor::Global, ZOnClickParams(this, position));
+bool ZColorButton::SaveState(ZXmlItem& item) {
+  ZControl::SaveState(item);
+  item.SetAttribute("color", ZVariant(Color.Get().GetString()));
+  return true;
 }
 
-void ZColorSelectButton::OnEditorText(ZOnStringParams& params) {
-  const ZStringT<60>& text = params.Text;
-  if (text.GetLength() == 0) return;
-  const ZChar c = text[0];
-  if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return;
+void ZColorButton::LoadState(ZXmlItem& item) {
+  ZControl::LoadState(item);
   ZColor colour;
-  colour.ParseString(text);
-  SetColor(colour, 1);
+  colour.ParseString(item.GetAttribute(ZStringAndHashT<24>("color"), Color.Get().GetString()));
+  SetColor(colour);
 }

@@ -88,6 +88,24 @@ void ZZoomer::SetAll(double minimum, double maximum, double position, double pag
   Actualise(notify);
 }
 
+void ZZoomer::SetStorage(ZTypeStorage<double, double>& mine, const ZTypeStorage<double, double>& given,
+                         char notify) {
+  if (given.IsBound()) {
+    mine.SetChanged();
+    if (mine.GetTarget() == given.GetTarget()) return;
+    mine.Rebind(*given.GetTarget());
+    Actualise(notify);
+  } else if (given.IsChanged()) {
+    mine.SetChanged();
+    if (mine.Get() == given.Get()) return;
+    mine.Write(given.Get());
+    Actualise(notify);
+  } else if (mine.IsBound()) {
+    mine.Unbind();
+    Actualise(notify);
+  }
+}
+
 void ZZoomer::SetLocked(const ZTypeStorage<char, char>& locked, char notify) {
   const char before = Locked.Get();
   bool changed = false;

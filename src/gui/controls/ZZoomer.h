@@ -37,6 +37,13 @@ public:
                                ZEvent<ZOnClickParams>::Handler handler, char* switched);
 
   void SetAll(double minimum, double maximum, double position, double page, char notify);
+  // A bound argument binds the page (position) to its variable; one with a
+  // changed value writes it through the binding in use; any other binds it
+  // back to the zoomer's own value. Actualises when something changed.
+  void SetPageSize(const ZTypeStorage<double, double>& page, char notify) { SetStorage(PageSize, page, notify); }
+  void SetPosition(const ZTypeStorage<double, double>& position, char notify) {
+    SetStorage(Position, position, notify);
+  }
   // Binds the lock to an outside char, or takes a changed value, else keeps
   // the own one.
   void SetLocked(const ZTypeStorage<char, char>& locked, char notify);
@@ -83,6 +90,7 @@ public:
   ZEvent<ZOnNotifyParams> OnZoomOut;
 
 private:
+  void SetStorage(ZTypeStorage<double, double>& mine, const ZTypeStorage<double, double>& given, char notify);
   void MakeChildren(bool horizontal, ZSet<char> buttons);
   // Custom zoom: runs the event, then centres the new page on the old one.
   void RunCustomZoom(ZEvent<ZOnNotifyParams>& event, char notify);

@@ -1,125 +1,218 @@
 #pragma once
 // Axis renderers: the labelled ticks a graph editor draws along an axis.
-// Each tick has a position on the axis's own 0 ... 1 span, the value it
-// stands for and a label (empty for a plain grid line). Ticks are built on
-// the user-interface thread (construction, Initialize), under the
-// renderer's lock, which the painting side also takes; building allocates.
-#include <cmath>
-#include <cstdio>
-
+// A renderer holds a list of labels, each at a place on the axis's own
+// 0 ... 1 scale and with a zoom level (0: always eligible, higher: only
+// once the user zoomed in far enough). Process lays them out for the
+// visible window and the axis rectangle.
+//
+// User-interface thread: filling and Process allocate (texts, lists);
+// Process, Clear and Add hold the renderer's lock for their whole run, the
+// filling operations only while clearing, so fill a renderer on the thread
+// that paints it. Nothing here throws but what allocation and the lock
+// throw.
 #include "core/ZList.h"
 #include "core/ZLock.h"
 #include "core/ZString.h"
+#include "graphics/ZOrientation.h"
+#include "graphics/ZRect.h"
+#include "gui/ZContent.h"
+#include "gui/style/ZStyle.h"
+
+class ZDrawer;
+class ZGraphEditor;
 
 class ZAxisRenderer {
 public:
-  virtual ~ZAxisRenderer() = default;
+  struct Params {
+    int Gap = 4;       // least distance in pixels between two labels
+    char Measure = 1;  // 0: every label counts as size 0
+  };
+
+  // One label as laid out.
+  struct Item {
+    ZContent Content;   // shared with the list entry it was copied from
+    double Position = 0;  // pixel coordinate of the tick along the axis
+    double Value = 0;     // place on the 0 ... 1 scale
+    double Ratio = 0;     // place within the visible window
+    int Size = 0;         // extent along the axis in pixels
+    ZRectT<int> Box = ZRectT<int>(0, 0, -1, -1);
+  };
+
+  struct GridLine {
+    double Position;  // pixel coordinate
+    double Value;     // place on the 0 ... 1 scale
+  };
+
+  struct Result {
+    ZListT<Item, ZItemType::Owned, 0, 0> Items;  // sorted by position
+    ZListT<GridLine, ZItemType::Value, 1, 0> GridLines;
+    ~Result() { Items.Clear(0, 1); }
+  };
+
+  // Lays the labels out over rect for the window from ... to (0 ... 1);
+  // orientation 1 is horizontal, anything else vertical. font (not -1)
+  // replaces each measured label's font. False: the labels are too sparse
+  // for this window.
+  virtual bool Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation::Enum orientation, Result& result,
+                       const Params& params, double from, double to, ZStdFont::Enum font) = 0;
+
+protected:
+  // Owners destroy a renderer through its own class.
+  ~ZAxisRenderer() = default;
 };
 
 class ZAxisRendererList : public ZAxisRenderer {
 public:
-  struct ListItem {
-    double Position = 0;  // 0 ... 1 along the axis
-    double Value = 0;
-    ZStringT<60> Text;
+  struct ListItem : Item {
+    ListItem(double value, const ZContent& content, signed char zoomLevel) : ZoomLevel(zoomLevel) {
+      Value = value;
+      Content = content;
+    }
+    signed char ZoomLevel;
   };
   using List = ZListT<ListItem, ZItemType::Owned, 0, 0>;
-
-  ~ZAxisRendererList() override {
-    Items.Clear(0, 1);
-    Lock.Clear();
+  // Every filling operation keeps a list within this many entries: of a
+  // longer run it takes every ThinningStep(count)-th.
+  static constexpr int MaxEntries = 1 << 20;
+  static long long ThinningStep(long long count) {
+    return count > MaxEntries ? (count + MaxEntries - 1) / MaxEntries : 1;
   }
 
-  void AddItem(double position, double value, const ZStringT<60>& text) {
-    auto* item = new ListItem;
-    item->Position = position;
-    item->Value = value;
-    item->Text = text;
-    Items.Add(item);
-  }
+  ZAxisRendererList() = default;
+  ZAxisRendererList(const ZAxisRendererList&) = delete;
+  ZAxisRendererList& operator=(const ZAxisRendererList&) = delete;
+  ~ZAxisRendererList() { Labels.Clear(0, 1); }
 
-  List Items;
+  bool Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation::Enum orientation, Result& result, const Params& params,
+               double from, double to, ZStdFont::Enum font) override;
+
+  void Clear();
+  // One entry at zoom level 0.
+  void Add(double value, const ZContent& content);
+
   ZLock Lock;
+  // In increasing value: the first stands for the axis start, the last for
+  // its end. Change it through Add, Clear and the filling operations, which
+  // keep the level order below in step.
+  List Labels;
+
+protected:
+  // The middle entries' indices by level (negative levels first, then 0 to
+  // 4; higher ones never take part), so that Process visits only the levels
+  // it lays out. Made on the first Process after a change.
+  static constexpr int LevelBuckets = 6;
+  void OrderByLevel();
+  ZListT<int, ZItemType::Value, 1, 0> LevelOrder;
+  int LevelStart[LevelBuckets + 1] = {};
+  int OrderedCount = -1;  // -1: to be made
+
+  // Appends without the lock (the filling operations).
+  void Append(double value, const ZStringT<60>& text, int zoomLevel);
+  // The integer scales: a from first to last (inclusive) in steps of the
+  // finest substep of n, levels by divisibility, placed at
+  // (a - origin) / span; text from a through makeText.
+  template <class MakeText>
+  void AppendIntegers(long long first, long long last, int n, double origin, double span, MakeText makeText);
 };
 
-// Ticks at 1 ... 9 times each power of ten between from and to (in Hz) on a
-// logarithmic scale; those at 1, 2 and 5 are labelled ("20", "500", "1k",
-// "20k").
-class ZAxisRendererFrequencyLn : public ZAxisRendererList {
+// Splits a major step n into three nested finer steps s1 >= s2 >= s3.
+void GetNiceSubsteps(int n, int& s1, int& s2, int& s3);
+
+class ZAxisRendererPercents final : public ZAxisRendererList {
 public:
-  ZAxisRendererFrequencyLn(int from, int to) { Initialize(from, to); }
-
-  void Initialize(int from, int to) {
-    ZLockerT<1> locker(Lock, true, 1);
-    Items.Clear(0, 0);
-    From = from;
-    To = to;
-    if (!(from > 0) || !(to > from)) return;
-    const double span = std::log(double(to) / from);
-    for (double decade = std::pow(10.0, std::floor(std::log10(double(from)))); decade <= to; decade *= 10) {
-      for (int m = 1; m <= 9; ++m) {
-        const double f = decade * m;
-        if (f < from * (1 - 1e-9) || f > to * (1 + 1e-9)) continue;
-        const bool labelled = m == 1 || m == 2 || m == 5;
-        AddItem(std::log(f / from) / span, f, labelled ? FrequencyText(f) : ZStringT<60>());
-      }
-    }
-  }
-
-  // "20", "500", "1k", "2.5k".
-  static ZStringT<60> FrequencyText(double hertz) {
-    char text[32];
-    if (hertz >= 1000)
-      std::snprintf(text, sizeof text, "%gk", hertz / 1000);
-    else
-      std::snprintf(text, sizeof text, "%g", hertz);
-    return ZStringT<60>(static_cast<const char*>(text));
-  }
-
-  int From = 0;
-  int To = 0;
+  // from ... to, each followed by "%".
+  void Initialize(int from, int to, int n);
 };
 
-// Decibel ticks between two levels at a rounded step: the smallest of 1,
-// 2, 2.5 and 5 times a power of ten that gives at most count intervals;
-// labels are the level and the unit ("-20 dB").
-class ZAxisRendererVolumedBValues : public ZAxisRendererList {
+class ZAxisRendererIntegers final : public ZAxisRendererList {
 public:
-  ZAxisRendererVolumedBValues(double from, double to, int count, const ZStringT<60>& unit) {
-    Initialize(from, to, count, unit);
-  }
+  void Initialize(int from, int to, int n);
+};
 
-  void Initialize(double from, double to, int count, const ZStringT<60>& unit) {
-    ZLockerT<1> locker(Lock, true, 1);
-    Items.Clear(0, 0);
-    From = from;
-    To = to;
-    Count = count;
-    Unit = unit;
-    const double span = to - from;
-    if (!(span > 0) || !std::isfinite(span) || count < 1) return;
-    Step = RoundedStep(span / count);
-    for (double k = std::ceil(from / Step - 1e-9); k * Step <= to + Step * 1e-9; k += 1) {
-      const double value = k * Step == 0 ? 0.0 : k * Step;
-      char text[48];
-      std::snprintf(text, sizeof text, "%g", value);
-      ZStringT<60> label(static_cast<const char*>(text));
-      if (!unit.IsEmpty()) label << ZStringT<60>(" ") << unit;
-      AddItem((value - from) / span, value, label);
-    }
-  }
+class ZAxisRendererIntegersLastOneEmpty final : public ZAxisRendererList {
+public:
+  // from ... to - 1, then an empty label at the end.
+  void Initialize(int from, int to, int n);
+};
 
-  // The smallest rounded step of at least raw.
-  static double RoundedStep(double raw) {
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-      if (m * decade >= raw * (1 - 1e-9)) return m * decade;
-    return 10 * decade;
-  }
+// "silence", then each dB from -120 up on a square-root amplitude scale.
+class ZAxisRendererVolumedB final : public ZAxisRendererList {
+public:
+  explicit ZAxisRendererVolumedB(int maxdB);
+};
 
-  double From = 0;
-  double To = 0;
-  int Count = 0;
-  double Step = 1;
-  ZStringT<60> Unit;
+// "silence", then each dB from -90 up on a linear amplitude scale.
+class ZAxisRendererVolumedBLinear final : public ZAxisRendererList {
+public:
+  explicit ZAxisRendererVolumedBLinear(int maxdB);
+};
+
+// Integer levels min ... max followed by a blank and the unit.
+class ZAxisRendererVolumedBValues final : public ZAxisRendererList {
+public:
+  ZAxisRendererVolumedBValues(double min, double max, int n, const ZStringT<60>& unit) {
+    Initialize(min, max, n, unit);
+  }
+  // Clears and refills under the lock.
+  void Initialize(double min, double max, int n, const ZStringT<60>& unit);
+};
+
+// Frequencies of a fixed table between fmin and fmax on a logarithmic scale.
+class ZAxisRendererFrequencyLn final : public ZAxisRendererList {
+public:
+  ZAxisRendererFrequencyLn(int fmin, int fmax);
+
+  struct Row {
+    double Frequency;
+    signed char ZoomLevel;
+    const char* Text;
+  };
+  static constexpr int RowCount = 77;
+  static const Row Frequencies[RowCount];
+};
+
+// Times in seconds; end 1.7e308 means "up to to".
+class ZAxisRendererTimeMS final : public ZAxisRendererList {
+public:
+  static constexpr double UseTo = 1.7e308;
+  void Initialize(double from, double to, double step, double end);
+};
+
+// Four bars of four beats, then an empty label.
+class ZAxisRendererMusical final : public ZAxisRendererList {
+public:
+  ZAxisRendererMusical();
+};
+
+// One of nine prepared level scales, picked by Type (0: no scale).
+class ZAxisRendererLevelGeneralized final : public ZAxisRenderer {
+public:
+  using UnitCallback = ZStringT<60> (*)(ZGraphEditor* editor, double value);
+  struct Setting {
+    UnitCallback Callback;
+    double Min;
+    double Max;
+  };
+  static constexpr int TypeCount = 9;
+  // Types 1 ... 9 at indices 0 ... 8.
+  static const Setting Settings[TypeCount];
+
+  ZAxisRendererLevelGeneralized() = default;
+  ZAxisRendererLevelGeneralized(const ZAxisRendererLevelGeneralized&) = delete;
+  ZAxisRendererLevelGeneralized& operator=(const ZAxisRendererLevelGeneralized&) = delete;
+  ~ZAxisRendererLevelGeneralized();
+
+  bool Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation::Enum orientation, Result& result, const Params& params,
+               double from, double to, ZStdFont::Enum font) override;
+  // Prepares the editor's Y axis (second: its second Y axis) for the type.
+  void UpdateEditor(ZGraphEditor& editor, char second);
+  // The renderer of a type 1 ... 9, made on first use; null for others.
+  ZAxisRendererList* GetRenderer(int type);
+
+  int Type = 0;
+
+private:
+  ZAxisRendererPercents* Percents[2] = {};
+  ZAxisRendererVolumedB* Volume = nullptr;
+  ZAxisRendererVolumedBValues* Values[6] = {};
 };

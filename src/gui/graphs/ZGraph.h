@@ -1,39 +1,63 @@
 #pragma once
 // ZGraph: one layer of a graph editor (a curve, a set of lines, a point
-// field). The editor owns the list, asks each graph for its range and
-// colour, forwards zoom changes, events and painting, and stores their
-// state. Graphs live on the user-interface thread; nothing here waits or
-// throws, and only the text forms allocate.
+// field). The editor lists it without owning it, asks it for its range and
+// colour, forwards zoom changes, events and painting, and stores its state;
+// a graph leaves its editor's list when it is destroyed. Graphs live on the
+// user-interface thread; nothing here waits, and only the text forms and
+// the overlay painter allocate.
 #include "core/ZTypes.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZDrawer.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
+#include "gui/ZControl.h"
 #include "gui/presets/ZPresetBase.h"
 #include "gui/style/ZStyle.h"
+#include "gui/values/ZTypeStorage.h"
 
+class ZCursor;
+class ZDocumentationContext;
 class ZGraphEditor;
 class ZXmlItem;
 struct ZSystemEventParams;
 
 class ZGraph : public ZPresetBase {
 public:
-  // Graph flags.
+  // GraphFlags bits. The base reads only the first four.
   enum : uint8 {
-    Shown = 0x02,        // painted and asked for events
-    FollowZoomX = 0x20,  // the horizontal range follows the editor's zoom
-    FollowZoomY = 0x40,  // the vertical range follows the editor's zoom
+    Interactive = 0x01,  // receives input events and cursor queries
+    Visible = 0x02,      // painted and asked for help
+    Overlay = 0x04,      // painted by an overlay painter when drawing is not on the GPU
+    OnTop = 0x08,        // painted in the second pass
+    ShowName = 0x10,     // graphs that paint their Name do so
+    FollowZoomX = 0x20,  // ranged graphs show the part of X the view window selects
+    FollowZoomY = 0x40,
   };
 
-  ~ZGraph() override = default;
+  // A child control of the editor painting one graph on its own, so that
+  // the graph can be repainted alone. It takes no input and covers the
+  // editor's OverlayRect.
+  class ZOverlayPainter : public ZControl {
+  public:
+    ZOverlayPainter(ZGraphEditor& editor, ZGraph& graph);
+    // The graph paints in the editor's coordinates, as when the editor
+    // paints it.
+    void Paint(ZDrawer& drawer) override;
 
-  // The colour the graph paints with. With an own colour (alpha not 0): its
-  // RGB, alpha ((clamp(Alpha x own alpha) + 1) x style alpha) / 256; else
-  // the style colour with alpha clamp(Alpha x its alpha). Never below 1.
-  virtual ZColor GetColorValue(ZGraphEditor& editor, ZDrawer& drawer) {
-    (void)editor;
-    return ColorFrom(drawer.GetColor(StdColor));
-  }
+    ZGraph* Graph;
+    ZGraphEditor* Editor;
+  };
+
+  ZGraph() = default;
+  ZGraph(const ZGraph&) = delete;
+  ZGraph& operator=(const ZGraph&) = delete;
+  // Leaves the editor's list (deleting the overlay painter) and deletes an
+  // owned auxiliary object of kind 2.
+  ~ZGraph() override;
+
+  // The colour the graph paints with: the drawer's StdColor, or Color with
+  // that colour's alpha scaled by Opacity; never fully transparent.
+  virtual ZColor GetColorValue(ZGraphEditor& editor, ZDrawer& drawer);
   // The data range the graph covers, in its own units.
   virtual void GetRange(double& minX, double& maxX, double& minY, double& maxY) {
     minX = 0;
@@ -45,74 +69,59 @@ public:
     (void)editor;
     (void)drawer;
   }
-  // The editor's rectangle that holds what the graph painted and will
-  // paint; false: the whole field.
-  virtual bool GetRepaintRect(ZGraphEditor& editor, ZRectT<int>& rect) {
-    (void)editor;
-    (void)rect;
-    return false;
-  }
   virtual ZVector2DT<int> GetMinClientSize(ZGraphEditor& editor) {
     (void)editor;
     return ZVector2DT<int>(0, 0);
   }
-  // True when the graph handled the mouse or keyboard event.
-  virtual bool Event(ZGraphEditor& editor, ZSystemEventParams& params) {
+  // Non-zero when the graph handled the mouse or keyboard event.
+  virtual int Event(ZGraphEditor& editor, const ZSystemEventParams& params) {
     (void)editor;
     (void)params;
-    return false;
+    return 0;
   }
-  // The cursor the graph wants at the point; -1 leaves it to the editor.
-  virtual int GetCursor(ZGraphEditor& editor, ZVector2DT<int> point) {
+  // The cursor number the graph wants at the point; -1: no opinion.
+  virtual int GetCursor(ZGraphEditor& editor, ZVector2DT<int> point, ZCursor** cursor) {
     (void)editor;
     (void)point;
+    (void)cursor;
     return -1;
   }
-  virtual void GetHelpInfo(ZGraphEditor& editor, ZStringT<60>& text) {
+  virtual void GetHelpInfo(ZXmlItem& item) { (void)item; }
+  virtual void PrepareGenerateDoc(ZGraphEditor& editor) { (void)editor; }
+  virtual void ForwardGenerateDoc(ZGraphEditor& editor, ZDocumentationContext& context) {
     (void)editor;
-    (void)text;
+    (void)context;
   }
-  virtual void PrepareGenerateDoc(ZGraphEditor& editor, ZXmlItem& item) {
-    (void)editor;
-    (void)item;
-  }
-  virtual void ForwardGenerateDoc(ZGraphEditor& editor, ZXmlItem& item) {
-    (void)editor;
-    (void)item;
-  }
-  // The editor's zoom or size changed.
+  // After every change of the editor's view window and of its field.
   virtual void Zoomed(ZGraphEditor& editor) { (void)editor; }
-  // True when the graph wrote state of its own into item.
-  virtual bool SaveState(ZXmlItem& item) {
+  // True when something was written.
+  virtual char SaveState(ZXmlItem& item) {
     (void)item;
-    return false;
+    return 0;
   }
   virtual void LoadState(ZXmlItem& item) { (void)item; }
 
-  bool IsShown() const { return (Flags & Shown) != 0; }
-  void SetShown(bool shown) { Flags = uint8(shown ? (Flags | Shown) : (Flags & ~Shown)); }
+  bool IsVisible() const { return (GraphFlags & Visible) != 0; }
+  void SetVisible(bool visible) { SetFlag(Visible, visible); }
+  void SetFlag(uint8 flag, bool on) { GraphFlags = uint8(on ? (GraphFlags | flag) : (GraphFlags & ~flag)); }
 
-  // The rule of GetColorValue over a given style colour.
-  ZColor ColorFrom(ZColor style) const {
-    const auto clampAlpha = [](float v) { return int(v < 0 ? 0.0f : (v > 255 ? 255.0f : v)); };
-    ZColor c;
-    int alpha;
-    if (Color.A != 0) {
-      c = Color;
-      alpha = ((clampAlpha(Alpha * float(Color.A)) + 1) * int(style.A)) >> 8;
-    } else {
-      c = style;
-      alpha = clampAlpha(Alpha * float(style.A));
-    }
-    c.A = uint8(alpha < 1 ? 1 : alpha);
-    return c;
-  }
+  // The rule of GetColorValue over a given standard colour.
+  ZColor ColorFrom(ZColor base) const;
 
+  // The kind of the owned auxiliary object: 2 is deleted with the graph.
+  enum : int32 { AuxiliaryNone = 0, AuxiliaryOwned = 2 };
+  struct Auxiliary {
+    virtual ~Auxiliary() = default;
+  };
+
+  ZGraphEditor* Editor = nullptr;             // borrowed; null outside an editor
+  ZOverlayPainter* OverlayPainter = nullptr;  // a child of the editor
   ZStdColor::Enum StdColor = ZStdColor::Shape;
-  ZColor Color;  // own colour; alpha 0: none
-  float Alpha = 1.0f;
-  // The shared colourful-display switch, when the owner offers one.
-  bool* Rainbow = nullptr;
-  uint8 Flags = Shown;
-  ZGraphEditor* Owner = nullptr;
+  ZColor Color = ZColor(255, 255, 255, 0);  // alpha 0: unset
+  float Opacity = 1.0f;
+  ZStringT<60> Name;
+  int32 AuxiliaryKind = AuxiliaryNone;
+  Auxiliary* AuxiliaryObject = nullptr;
+  ZTypeStorage<char, char> Bound{0, 1};
+  uint8 GraphFlags = Interactive | Visible | ShowName | FollowZoomX | FollowZoomY;
 };

@@ -1,158 +1,201 @@
 #pragma once
-// ZGraphEditor: the zoomable graph control; the data its graphs read and
-// the settings its owners make. It paints its shown graphs in list order
-// over its background, each into the plot field, which follows the
-// control's size. Zooming, mouse handling and the axes' drawing are not
-// here yet. User-interface thread only; AddGraph and the callbacks
-// allocate, painting may (the graphs' point buffers).
+// ZGraphEditor: the zoomable graph control. It shows its graphs in one
+// field with two zoomers (ZoomerX below the field, ZoomerY right of it)
+// that set the visible window, and keeps the coordinate mapping:
+//   value: the graphs' units, one range per axis (RangeMinX ... RangeMaxX,
+//          RangeMinY ... RangeMaxY, and RangeMinY2 ... RangeMaxY2 for a
+//          second Y scale on the right);
+//   view:  0 (range minimum) ... 1 (range maximum) on each axis, y upwards;
+//          the visible window is MinX ... MaxX, MinY ... MaxY;
+//   pixel: the editor's own coordinates, y downwards; Field is the plot
+//          rectangle (inclusive).
+// The graphs are borrowed: each leaves the list when destroyed. User-
+// interface thread only; construction, AddGraph and painting allocate,
+// construction throws what creating children throws.
 #include <cmath>
-#include <functional>
 
+#include "core/ZEvent.h"
+#include "core/ZList.h"
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
-
-#include "core/ZList.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZRect.h"
 #include "graphics/ZVector2D.h"
-#include "gui/graphs/ZAxisRenderer.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlContent.h"
+#include "gui/graphs/ZAxisRenderer.h"
 #include "gui/graphs/ZGraph.h"
 #include "gui/graphs/ZZoomState.h"
+#include "gui/values/ZTypeStorage.h"
 
-class ZGraphEditor : public ZControl {
+class ZSynchronizer;
+class ZZoomer;
+
+class ZGraphEditor : public ZControlWithForwardGenerateDocCallback<ZControl> {
 public:
-  // Option bits.
+  // Options bits.
   enum : uint32 {
-    SecondYAxisShown = 0x01,
-    SecondYAxisFollowsZoom = 0x02,
-    CursorPositionText = 0x04,
-    CursorVerticalLine = 0x08,
-    CursorHorizontalLine = 0x10,
-    Interactive = 0x20,  // zoomers and the decorations that invite editing
+    Selecting = 1u << 0,  // a rectangle-zoom drag is in progress
+    Panning = 1u << 1,    // a scroll drag is in progress
+    ShowZoomerX = 1u << 2,
+    ShowZoomerY = 1u << 3,
+    ShowXLabels = 1u << 4,
+    ShowYLabels = 1u << 5,
+    ShowY2Labels = 1u << 6,
+    YLabelsFollowZoom = 1u << 7,
+    Y2LabelsFollowZoom = 1u << 8,
+    ShowXGrid = 1u << 9,
+    ShowYGrid = 1u << 10,
+    ShowFrame = 1u << 11,
+    ShowDiagonal = 1u << 12,
+    ShowAntiDiagonal = 1u << 13,
+    ShowPositionText = 1u << 14,
+    ShowCursorXLine = 1u << 15,
+    ShowCursorYLine = 1u << 16,
   };
-  using PositionCallback = std::function<ZStringT<60>(double x, double y)>;
-  using UnitCallback = std::function<ZStringT<60>(double value)>;
+  static constexpr uint32 DefaultOptions = ShowZoomerX | ShowZoomerY | ShowXLabels | ShowYLabels | YLabelsFollowZoom |
+                                           Y2LabelsFollowZoom | ShowXGrid | ShowYGrid | ShowFrame;
 
-  ZGraphEditor() = default;
-  ZGraphEditor(ZControl& parent, const ZStringT<60>& id) : ZControl(parent, id) {}
-  ~ZGraphEditor() override = default;
-  ZGraphEditor(const ZGraphEditor&) = delete;
-  ZGraphEditor& operator=(const ZGraphEditor&) = delete;
+  using UnitCallbackType = ZStringT<60> (*)(ZGraphEditor* editor, double value);
+  using PositionCallbackType = ZStringT<60> (*)(ZGraphEditor* editor, const ZVector2DT<double>& position);
 
-  // Appends the graph (not owned) and becomes its owner; with setRange the
-  // first graph also gives the editor its X and Y range. The graph is told
-  // the current field (Zoomed).
-  void AddGraph(ZGraph& graph, bool setRange) {
-    graph.Owner = this;
-    Graphs.Add(&graph);
-    if (setRange && Graphs.GetCount() == 1) graph.GetRange(MinX, MaxX, MinY, MaxY);
-    graph.Zoomed(*this);
-  }
+  // Makes the corner layout and the two zoomers; what was made is deleted
+  // again when a later step throws.
+  ZGraphEditor(ZControl& parent, const ZStringT<60>& id);
+  // Graphs still listed lose their editor and painter.
+  ~ZGraphEditor() override;
 
-  // The background, then every shown graph's Paint in list order. A size
-  // change first lays the field out again.
-  void Paint(ZDrawer& drawer) override;
-  // Repaints the graph's rectangle (the field unless the graph names a
-  // smaller one) now: the request goes to the window system at once
-  // instead of waiting for the next pass. Every graph over that rectangle
-  // is painted again, so layers stay in order.
+  // Appends the graph (not owned); with takeRange the first graph gives
+  // the value ranges of X and Y. An overlay graph gets its painter while
+  // drawing is not on the GPU.
+  void AddGraph(ZGraph& graph, char takeRange);
+  // Invalidates the graph's overlay painter, else the editor.
   void InvalidateGraphImmediately(ZGraph& graph);
-  // The field and clips from the control's size: the whole client area
-  // while no axis takes room. Graphs are told (Zoomed) when it moved.
-  void LayoutField();
+  // No zoomers, no labels, no frame (fields only).
+  void MakePlain();
 
-  void SetPositionCallback(PositionCallback callback) { PositionText = std::move(callback); }
-  void SetXUnitCallback(UnitCallback callback) { XUnitText = std::move(callback); }
-  void SetYUnitCallback(UnitCallback callback) { YUnitText = std::move(callback); }
-  void SetY2UnitCallback(UnitCallback callback) { Y2UnitText = std::move(callback); }
+  // Null stores PercentsUnitNameCallback (DefaultPositionNameCallback).
+  void SetXUnitCallback(UnitCallbackType callback) { XUnitCallback = callback ? callback : PercentsUnitNameCallback; }
+  void SetYUnitCallback(UnitCallbackType callback) { YUnitCallback = callback ? callback : PercentsUnitNameCallback; }
+  void SetY2UnitCallback(UnitCallbackType callback) {
+    Y2UnitCallback = callback ? callback : PercentsUnitNameCallback;
+  }
+  void SetPositionCallback(PositionCallbackType callback) {
+    PositionCallback = callback ? callback : DefaultPositionNameCallback;
+  }
+  ZStringT<60> GetXUnitText(double value) { return XUnitCallback(this, value); }
+  ZStringT<60> GetYUnitText(double value) { return YUnitCallback(this, value); }
+  ZStringT<60> GetY2UnitText(double value) { return Y2UnitCallback(this, value); }
+  ZStringT<60> GetPositionText(const ZVector2DT<double>& position) { return PositionCallback(this, position); }
 
-  // Unit texts through the callbacks; empty without one.
-  ZStringT<60> GetXUnitText(double value) const { return XUnitText ? XUnitText(value) : ZStringT<60>(); }
-  ZStringT<60> GetYUnitText(double value) const { return YUnitText ? YUnitText(value) : ZStringT<60>(); }
-  ZStringT<60> GetY2UnitText(double value) const { return Y2UnitText ? Y2UnitText(value) : ZStringT<60>(); }
-  ZStringT<60> GetPositionText(double x, double y) const {
-    return PositionText ? PositionText(x, y) : ZStringT<60>();
-  }
+  // The unit texts graphs install. Analyser editors' horizontal unit is
+  // log10 of the frequency; a gain "+3.00 dB" (no sign at 0); a root gain
+  // as the decibels of x²; a fraction as percent; milliseconds as the time
+  // axes' labels; loudness "-23.00 LU".
+  static ZStringT<60> PercentsUnitNameCallback(ZGraphEditor* editor, double x);
+  static ZStringT<60> NumberUnitNameCallback(ZGraphEditor* editor, double x);
+  static ZStringT<60> VolumeUnitNameCallback(ZGraphEditor* editor, double x);
+  static ZStringT<60> TimeMSUnitNameCallback(ZGraphEditor* editor, double milliseconds);
+  static ZStringT<60> GainUnitNameCallback(ZGraphEditor* editor, double x);
+  static ZStringT<60> LogFrequencyUnitNameCallback(ZGraphEditor* editor, double x);
+  static ZStringT<60> VolumeLUUnitNameCallback(ZGraphEditor* editor, double x);
+  // The X text, a line feed, the Y text.
+  static ZStringT<60> DefaultPositionNameCallback(ZGraphEditor* editor, const ZVector2DT<double>& position);
+  // Frequency, note with cents and the vertical unit text, one per line.
+  static ZStringT<60> LogFrequencyWithNotePositionNameCallback(ZGraphEditor* editor,
+                                                               const ZVector2DT<double>& position);
 
-  // Unit texts of analyser editors, whose horizontal unit is log10 of the
-  // frequency: the frequency of 10^x; a gain "+3.00 dB" (no sign at 0).
-  static ZStringT<60> LogFrequencyUnitNameCallback(ZGraphEditor& editor, double x) {
-    (void)editor;
-    return ZFREQUENCYTOSTRING(std::pow(10.0, x));
-  }
-  static ZStringT<60> GainUnitNameCallback(ZGraphEditor& editor, double x) {
-    (void)editor;
-    return ZStringFormatter("{+0.2} dB").arg(x).GetString();
-  }
-  // Plain axes: x with 2 decimals; a root gain as the decibels of x²; a
-  // fraction as percent; milliseconds as the time axes' labels.
-  static ZStringT<60> NumberUnitNameCallback(ZGraphEditor& editor, double x);
-  static ZStringT<60> VolumeUnitNameCallback(ZGraphEditor& editor, double x);
-  static ZStringT<60> PercentsUnitNameCallback(ZGraphEditor& editor, double x);
-  static ZStringT<60> TimeMSUnitNameCallback(ZGraphEditor& editor, double milliseconds);
-  // The cursor text of analyser editors: frequency, note with cents and the
-  // vertical unit text, one per line.
-  static ZStringT<60> LogFrequencyWithNotePositionNameCallback(ZGraphEditor& editor, ZVector2DT<double> position) {
-    const double hertz = std::pow(10.0, position.x);
-    ZStringT<60> text = ZFREQUENCYTOSTRING(hertz);
-    text << ZStringT<60>("\n") << ZFREQUENCYTOSTRINGASNOTEWITHCENTS(hertz) << ZStringT<60>("\n")
-         << editor.GetYUnitText(position.y);
-    return text;
-  }
+  // --- View and zoom
+  // Binds the view window and the zoomers' locks to state, which must
+  // outlive the editor, then initialises the control.
+  void SetZoomState(ZZoomState& state);
+  // At a pixel point; axes bit 0 X, bit 1 Y. Over a label area only that
+  // axis zooms, whatever axes and the zoomers say.
+  void ZoomIn(ZVector2DT<int> point, int axes);
+  void ZoomOut(ZVector2DT<int> point, int axes);
+  // The nearest grid line painted last (view units); v while none.
+  double SnapToGridX(double v) { return SnapToGrid(XGridValues, XGridPrepared, v); }
+  double SnapToGridY(double v) { return SnapToGrid(YGridValues, YGridPrepared, v); }
+  // The zoomers changed: reads them back.
+  void OnZoom(ZOnNotifyParams& params);
+  // The view window from the zoomers, then Actualise and every graph's
+  // Zoomed once more.
+  void ReadZoomersBack();
 
-  // Hides the zoomers and the interactive decorations.
-  void MakePlain() {
-    ZoomersShown = false;
-    Options &= ~uint32(Interactive);
-  }
-  // Both zoomers read and write the zoom state (not owned).
-  void SetZoomState(ZZoomState& state) { Zoom = &state; }
+  // Margins of the field inside the client area.
+  void CalculateSpaces(int& left, int& top, int& right, int& bottom);
+  // Field, FieldFrame and OverlayRect from the client area, the zoomers
+  // from the view window, every graph told (Zoomed), painters placed.
+  void ActualiseState();
 
-  // Paints text at the cursor-text position; the control draws it (nothing
-  // until the control exists).
-  virtual void PaintCursorText(ZDrawer& drawer, const ZStringT<60>& text, ZColor colour) {
-    (void)drawer;
-    (void)text;
-    (void)colour;
+  // The mappings between pixels, view and values (a field of no width or
+  // height counts as one pixel).
+  double PixelToViewX(double px) const { return MinX.Get() + (MaxX.Get() - MinX.Get()) * (px - Field.left) / FieldW(); }
+  double PixelToViewY(double py) const {
+    return MinY.Get() + (MaxY.Get() - MinY.Get()) * (Field.bottom - py) / FieldH();
   }
+  double ViewToPixelX(double vx) const { return Field.left + (vx - MinX.Get()) * FieldW() / ViewW(MinX, MaxX); }
+  double ViewToPixelY(double vy) const { return Field.bottom + (MinY.Get() - vy) * FieldH() / ViewW(MinY, MaxY); }
+  double ViewToValueX(double vx) const { return RangeMinX + (RangeMaxX - RangeMinX) * vx; }
+  double ViewToValueY(double vy) const { return RangeMinY + (RangeMaxY - RangeMinY) * vy; }
+  double ViewToValueY2(double vy) const { return RangeMinY2 + (RangeMaxY2 - RangeMinY2) * vy; }
 
-  // Tells every graph the zoom or size changed.
-  void NotifyZoomed() {
-    for (int i = 0; i < Graphs.GetCount(); ++i) Graphs[i]->Zoomed(*this);
-  }
+  // --- Control
+  void GetMinimalClientAreaSize(int& width, int& height) override;
+  ZSet<char> DetectResizability() override { return ZSet<char>(char(3)); }
+  void InitializeControl() override;
+  // The shown graphs in list order over the background; those with a
+  // painter paint through it. A moved client area first lays the field out.
+  void Paint(ZDrawer& drawer) override;
+  void Actualise() override;
+  bool HasHelpInfo() const override { return true; }
 
   ZListT<ZGraph, ZItemType::Borrowed, 0, 0> Graphs;
+  ZRectT<int> Field = EmptyRect();
+  ZRectT<int> FieldFrame = EmptyRect();
+  ZRectT<int> OverlayRect = EmptyRect();
+  ZTypeStorage<double, double> MinX{0.0, 0}, MaxX{1.0, 0}, MinY{0.0, 0}, MaxY{1.0, 0};
+  UnitCallbackType XUnitCallback = PercentsUnitNameCallback;
+  UnitCallbackType YUnitCallback = PercentsUnitNameCallback;
+  UnitCallbackType Y2UnitCallback = PercentsUnitNameCallback;
+  PositionCallbackType PositionCallback = DefaultPositionNameCallback;
+  ZZoomer* ZoomerX = nullptr;
+  ZZoomer* ZoomerY = nullptr;
+  ZListT<double, ZItemType::Value, 1, 0> XGridValues, YGridValues;
+  bool XGridPrepared = false, YGridPrepared = false;
+  double Selection[4] = {0, 0, 0, 0};
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnPaint;
+  uint32 Options = DefaultOptions;
+  double RangeMinX = 0, RangeMaxX = 1;
+  double RangeMinY = 0, RangeMaxY = 1;
+  double RangeMinY2 = 0, RangeMaxY2 = 1;
+  ZVector2DT<int> CursorPos;
+  ZAxisRenderer* XAxisRenderer = nullptr;
+  ZAxisRenderer* YAxisRenderer = nullptr;
+  ZAxisRenderer* Y2AxisRenderer = nullptr;
+  ZAxisRenderer* XGraphAxisRenderer = nullptr;
+  ZAxisRenderer* YGraphAxisRenderer = nullptr;
+  ZAxisRenderer* Y2GraphAxisRenderer = nullptr;
+  ZSynchronizer* AxisLock = nullptr;
+  int XLabelSpacing = 60;
+  int YLabelSpacing = 30;
+  int XGridSubdivision = 4;
+  int YGridSubdivision = 4;
+  ZColor UnitsColor = ZColor(0, 0, 0, 0);
+  ZColor GridColor = ZColor(0, 0, 0, 0);
+  ZStringT<60> CursorText;
+  ZColor CursorTextColor = ZColor(255, 255, 255, 255);
+  ZVector2DT<int> CursorTextPos;
 
-  // Data ranges of the axes.
-  double MinX = 0, MaxX = 1;
-  double MinY = 0, MaxY = 1;
-  double MinY2 = 0, MaxY2 = 1;
-  // Axis renderers (not owned; null: no axis).
-  ZAxisRenderer* XAxis = nullptr;
-  ZAxisRenderer* YAxis = nullptr;
-  ZAxisRenderer* Y2Axis = nullptr;
-  ZColor AxisColor;
-  ZColor GridColor;
-  uint32 Options = Interactive;
-  bool ZoomersShown = true;
-  ZZoomState* Zoom = nullptr;
-
-  // Geometry, in the editor's pixels: its position, its client rectangle
-  // and the plot field the graphs paint into (inclusive edges).
-  ZVector2DT<int> Position;
-  ZRectT<int> Client = EmptyRect();
-  ZRectT<int> Field;
-  // Where graphs may paint (the field, or the field with the axes).
-  ZRectT<int> GraphClip;
-  ZRectT<int> GraphClipWithAxes;
-  ZVector2DT<int> CursorTextPosition;
-  // The visible part of each axis as fractions of its range.
-  double ZoomStartX = 0, ZoomEndX = 1;
-  double ZoomStartY = 0, ZoomEndY = 1;
-
-  PositionCallback PositionText;
-  UnitCallback XUnitText;
-  UnitCallback YUnitText;
-  UnitCallback Y2UnitText;
+private:
+  double FieldW() const { return Field.right == Field.left ? 1.0 : double(Field.right) - Field.left; }
+  double FieldH() const { return Field.bottom == Field.top ? 1.0 : double(Field.bottom) - Field.top; }
+  static double ViewW(const ZTypeStorage<double, double>& min, const ZTypeStorage<double, double>& max) {
+    const double w = max.Get() - min.Get();
+    return w == 0 ? 1.0 : w;
+  }
+  static double SnapToGrid(ZListT<double, ZItemType::Value, 1, 0>& values, bool& prepared, double v);
+  void Zoom(ZVector2DT<int> point, int axes, bool in);
+  // Client area the field was last laid out for.
+  ZRectT<int> LaidOutClient = EmptyRect();
 };

@@ -38,10 +38,10 @@ public:
     ActualMinY = this->MinY;
     ActualMaxY = this->MaxY;
     const ZRectT<int>& field = editor.Field;
-    Axis(ActualMinX, ActualMaxX, (this->Flags & ZGraph::FollowZoomX) != 0, editor.ZoomStartX, editor.ZoomEndX,
-         field.left, field.right - field.left, OffsetX, ScaleX, InverseScaleX, Left);
-    Axis(ActualMinY, ActualMaxY, (this->Flags & ZGraph::FollowZoomY) != 0, editor.ZoomStartY, editor.ZoomEndY,
-         field.bottom, field.top - field.bottom, OffsetY, ScaleY, InverseScaleY, Bottom);
+    Axis(ActualMinX, ActualMaxX, (this->GraphFlags & ZGraph::FollowZoomX) != 0, editor.MinX.Get(),
+         editor.MaxX.Get(), field.left, field.right - field.left, OffsetX, ScaleX, InverseScaleX, Left);
+    Axis(ActualMinY, ActualMaxY, (this->GraphFlags & ZGraph::FollowZoomY) != 0, editor.MinY.Get(),
+         editor.MaxY.Get(), field.bottom, field.top - field.bottom, OffsetY, ScaleY, InverseScaleY, Bottom);
     const double spanX = ActualMaxX - ActualMinX;
     const double spanY = ActualMaxY - ActualMinY;
     InverseRangeX = spanX != 0 ? 1 / spanX : 0;

@@ -6,7 +6,6 @@
 // replace them for their own scales. Painting, dragging and the cursor come
 // with the graph editor control. User-interface thread.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "core/ZEvent.h"
@@ -20,9 +19,8 @@ public:
   virtual double GetValueFrom01(double position) { return position; }
   virtual ZStringT<60> GetValueText(ZGraphEditor& editor, double value) = 0;
 
-  // The line's value in its own units and its label.
+  // The line's value in its own units (its label is the graph's Name).
   double Value = 0;
-  ZStringT<60> Name;
   // Raised when a drag changed Value.
   ZEvent<ZOnNotifyParams> OnNotify;
 };
@@ -49,9 +47,7 @@ public:
 
 // Up to N vertical lines at values on the horizontal range, across the
 // whole field (a level indicator over a curve). Only the first LineCount
-// values are drawn; with 0 nothing is. Its repaint rectangle covers the
-// columns it drew last and those it will draw now, so moving it repaints
-// two thin strips. User-interface thread.
+// values are drawn; with 0 nothing is. User-interface thread.
 template <int N>
 class ZLineGraphIndicatorVertical : public ZGraphWithRanges<ZGraphWithRangesBase> {
 public:
@@ -60,30 +56,11 @@ public:
   void Paint(ZGraphEditor& editor, ZDrawer& drawer) override {
     const ZRectT<int>& field = editor.Field;
     const ZColor colour = GetColorValue(editor, drawer);
-    mPaintedCount = 0;
     for (int i = 0; i < Lines(); ++i) {
       int x;
       if (!Column(editor, Values[i], x)) continue;
       drawer.FillRectangle(ZRectT<int>(x, field.top, x, field.bottom), colour, ZColorOp::AlphaBlend);
-      mPainted[mPaintedCount++] = x;
     }
-  }
-
-  bool GetRepaintRect(ZGraphEditor& editor, ZRectT<int>& rect) override {
-    int left = INT_MAX, right = INT_MIN;
-    for (int i = 0; i < mPaintedCount; ++i) {
-      left = std::min(left, mPainted[i]);
-      right = std::max(right, mPainted[i]);
-    }
-    for (int i = 0; i < Lines(); ++i) {
-      int x;
-      if (!Column(editor, Values[i], x)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-    }
-    rect = ZRectT<int>(left, editor.Field.top, right, editor.Field.bottom);
-    if (left > right) rect = ZRectT<int>(0, 0, -1, -1);
-    return true;
   }
 
   int Lines() const { return LineCount < 0 ? 0 : (LineCount > N ? N : LineCount); }
@@ -101,7 +78,4 @@ private:
     x = int(rounded);
     return true;
   }
-
-  int mPainted[N] = {};
-  int mPaintedCount = 0;
 };

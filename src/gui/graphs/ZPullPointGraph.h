@@ -113,7 +113,7 @@ public:
   static constexpr uint16 DefaultOptions = 0x7B3F;
 
   // Both axes follow the editor's zoom.
-  ZPullPointGraph() { Flags = uint8(Flags | FollowZoomX | FollowZoomY); }
+  ZPullPointGraph() { GraphFlags = uint8(GraphFlags | FollowZoomX | FollowZoomY); }
   ZPullPointGraph(const ZPullPointGraph&) = delete;
   ZPullPointGraph& operator=(const ZPullPointGraph&) = delete;
   ~ZPullPointGraph() override = default;
@@ -125,18 +125,17 @@ public:
     maxY = List.MaxY;
   }
   // The point list in the saving or loading direction; true.
-  bool SaveState(ZXmlItem& item) override {
+  char SaveState(ZXmlItem& item) override {
     ZXmlStore store(item, ZXmlStore::Saving);
     List.Store(store);
-    return true;
+    return 1;
   }
   void LoadState(ZXmlItem& item) override {
     ZXmlStore store(item, 0);
     List.Store(store);
   }
-  using ZGraph::GetHelpInfo;
   // The four help lines of the point editing, as "controlitem" children.
-  virtual void GetHelpInfo(ZXmlItem& item) {
+  void GetHelpInfo(ZXmlItem& item) override {
     static const char* const lines[] = {
         ("<control>Left mouse button</control> can be used to drag a <i>point</i> or <i>point width</i>. Hold "
          "<control>Ctrl</control> for more precision. Hold <control>Shift</control> to keep the X coordinate "

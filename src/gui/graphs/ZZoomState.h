@@ -1,7 +1,9 @@
 #pragma once
-// ZZoomState: the stored zoom of a graph editor, both ranges in the
-// editor's data units and whether each axis is locked. User-interface
-// thread; Store throws what the store throws.
+// ZZoomState: the stored zoom of a graph editor, kept by its owner so that
+// the zoom survives closing and reopening: the view window (view units)
+// and the lock flags of the two zoomers. User-interface thread; Store
+// throws what the store throws.
+#include <algorithm>
 #include <cmath>
 
 #include "data/ZXmlStore.h"
@@ -10,47 +12,55 @@ class ZZoomState {
 public:
   // Saves or loads in the sub-item name: "MinX", "MaxX", "MinY", "MaxY",
   // "LX", "LY", each written only when it differs from its default; an
-  // empty sub-item is removed again.
+  // empty sub-item is removed again. A loaded window is made consistent:
+  // starts below 1, ends at most 1 and above their starts; a value that is
+  // not finite counts as absent.
   void Store(ZXmlStore& store, const ZStringT<60>& name) {
-    ZXmlItem& parent = store.GetItem();
+    ZXmlItem& item = store.GetItem().GetSubItem(name);
     if (store.IsSaving()) {
-      ZXmlItem& item = parent.GetSubItem(name);
-      const auto saveDouble = [&item](const char* key, double value, double defaultValue) {
+      const auto save = [&item](const char* key, double value, double defaultValue) {
         if (std::abs(value - defaultValue) >= 1e-10) item.SetAttribute(ZStringT<60>(key), ZVariant(value));
       };
-      saveDouble("MinX", MinX, 0);
-      saveDouble("MaxX", MaxX, 1);
-      saveDouble("MinY", MinY, 0);
-      saveDouble("MaxY", MaxY, 1);
-      if (LockX) item.SetAttribute("LX", ZVariant(char(1)));
-      if (LockY) item.SetAttribute("LY", ZVariant(char(1)));
-      if (item.GetAttributes().IsEmpty() && item.GetChildren().IsEmpty()) item.Delete();
-      return;
+      save("MinX", MinX, 0);
+      MinX = std::min(MinX, MaxStart);
+      save("MaxX", MaxX, 1);
+      save("MinY", MinY, 0);
+      MinY = std::min(MinY, MaxStart);
+      save("MaxY", MaxY, 1);
+      if (LX) item.SetAttribute("LX", ZVariant(char(LX)));
+      if (LY) item.SetAttribute("LY", ZVariant(char(LY)));
+    } else {
+      const auto load = [&item](const char* key, double& value) {
+        const ZStringAndHashT<24> attribute{ZStringT<60>(key)};
+        if (!item.HasAttribute(attribute)) return false;
+        const double v = item.GetAttribute().GetDouble();
+        if (!std::isfinite(v)) return false;
+        value = v;
+        return true;
+      };
+      const auto loadAxis = [&](const char* minKey, const char* maxKey, double& min, double& max) {
+        min = 0;
+        load(minKey, min);
+        min = std::min(min, MaxStart);
+        double v = 1;
+        max = load(maxKey, v) ? std::max(std::min(v, 1.0), min + 1e-10) : 1.0;
+      };
+      loadAxis("MinX", "MaxX", MinX, MaxX);
+      loadAxis("MinY", "MaxY", MinY, MaxY);
+      LX = item.HasAttribute("LX") ? item.GetAttribute().GetInt8() : char(0);
+      LY = item.HasAttribute("LY") ? item.GetAttribute().GetInt8() : char(0);
     }
-    *this = ZZoomState();
-    const ZXmlItem* item = parent.GetExistingSubItem(name);
-    if (!item) return;
-    const auto loadDouble = [item](const char* key, double& value) {
-      const ZStringAndHashT<24> attribute{ZStringT<60>(key)};
-      if (item->HasAttribute(attribute)) {
-        const double v = item->GetAttribute().GetDouble();
-        if (std::isfinite(v)) value = v;
-      }
-    };
-    loadDouble("MinX", MinX);
-    loadDouble("MaxX", MaxX);
-    loadDouble("MinY", MinY);
-    loadDouble("MaxY", MaxY);
-    if (item->HasAttribute("LX")) LockX = item->GetAttribute().GetInt8() != 0;
-    if (item->HasAttribute("LY")) LockY = item->GetAttribute().GetInt8() != 0;
+    if (item.GetAttributes().IsEmpty() && item.GetChildren().IsEmpty()) item.Delete();
   }
 
   bool operator==(const ZZoomState&) const = default;
+
+  static constexpr double MaxStart = 0.9999999999;
 
   double MinX = 0;
   double MaxX = 1;
   double MinY = 0;
   double MaxY = 1;
-  bool LockX = false;
-  bool LockY = false;
+  char LX = 0;
+  char LY = 0;
 };

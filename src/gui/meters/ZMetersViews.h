@@ -137,8 +137,8 @@ public:
     Name = name;
     Graph.StdColor = ZStdColor::Shape;
     Graph.Color = ZColor(255, 255, 255, 0);
-    Graph.Alpha = 1.0f;
-    Graph.Flags = 0x73;
+    Graph.Opacity = 1.0f;
+    Graph.GraphFlags = 0x73;
     Graph.LineAlpha = 1.0f;
     Graph.LineWidth = 2;
     Graph.FillAlpha = 0.3f;
@@ -171,11 +171,11 @@ public:
 template <class G>
 void ZMeters::ZTimeGraph::SetGraphVisualProperties(G& graph) {
   if (Panel && !Panel->Enabled) {
-    graph.SetShown(false);
+    graph.SetVisible(false);
     return;
   }
-  graph.SetShown(Visible && Available);
-  graph.Alpha = Alpha;
+  graph.SetVisible(Visible && Available);
+  graph.Opacity = Alpha;
   // The colour rescaled so its brightest channel is t: the shape colour's
   // brightest channel when that is 128 or more, else the colour's own
   // (at most 128); black becomes grey t.

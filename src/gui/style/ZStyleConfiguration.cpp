@@ -11,7 +11,7 @@
 #include "gui/ZLayoutGrid.h"
 #include "gui/controls/ZButton.h"
 #include "gui/presets/ZPresetWindow.h"
-#include "gui/controls/ZColorButton.h"
+#include "gui/dialogs/ZColorEditor.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/controls/ZSelector.h"
 #include "gui/style/ZBaseStyle.h"

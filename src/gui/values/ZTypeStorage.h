@@ -55,6 +55,38 @@ public:
   // Writes without touching the changed flag.
   void Write(A value) { *Target = value; }
 
+  // The storage a control keeps of one handed to its constructor: its own
+  // slot holding fallback and other's changed flag; bound to other's
+  // variable when other is bound, else holding other's value when set.
+  static ZTypeStorage TakeOver(const ZTypeStorage& other, A fallback) {
+    ZTypeStorage taken(fallback, other.Changed);
+    if (other.IsBound())
+      taken.Target = other.Target;
+    else if (other.Changed)
+      taken.Value = other.Value;
+    return taken;
+  }
+
+  // Takes other over the way a control takes a storage handed to a setter:
+  // a bound other binds this storage to the same variable; a set own value
+  // is written into the variable in use when it differs; an unset own value
+  // sends this storage back to its own slot. The changed flag is raised in
+  // the first two cases. True when the value in use changed.
+  bool Assign(const ZTypeStorage& other) {
+    if (this == &other) return false;
+    const S before = *Target;
+    if (other.IsBound()) {
+      Target = other.Target;
+      Changed = 1;
+    } else if (other.Changed) {
+      Changed = 1;
+      if (!(*Target == other.Value)) *Target = other.Value;
+    } else {
+      Target = &Value;
+    }
+    return !(*Target == before);
+  }
+
   bool IsChanged() const { return Changed != 0; }
   void SetChanged() { Changed = 1; }
   void ClearChanged() { Changed = 0; }

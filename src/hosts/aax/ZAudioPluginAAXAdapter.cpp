@@ -140,6 +140,10 @@ AAX_Result ZAudioPluginAAXAdapter::EffectInit() {
     float rate = 44100.0f;
     if (Controller() && Controller()->GetSampleRate(&rate) == AAX_SUCCESS) SetSampleRate(double(rate));
     Setup(false);
+    // The format announces no longest block: room for four times the usual
+    // length covers the hosts' buffer settings (a longer one grows it on
+    // the audio thread).
+    SetMaximumBlockSize(AnnouncedBlock);
     auto* bypass = new AAX_CParameter<bool>(cDefaultMasterBypassID, "Master Bypass", false,
                                             AAX_CBinaryTaperDelegate<bool>(),
                                             AAX_CBinaryDisplayDelegate<bool>("bypass", "on"), true);

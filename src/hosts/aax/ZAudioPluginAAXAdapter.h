@@ -80,6 +80,8 @@ public:
   static constexpr int MIDIQueueCapacity = 1024;
   static constexpr int NoOffset = 0x7FFFFFFF;
   static constexpr double TickFactor = 1.0416666666666667e-6;
+  // The longest block the processing room is made for at EffectInit.
+  static constexpr int AnnouncedBlock = 4096;
 
   // Takes the plug-in over (SetPlugin with "AAX") and sets it up at 44100 Hz.
   // Main thread; allocates.

@@ -265,6 +265,7 @@ OSStatus ZAudioPluginAUAdapter::Initialize() {
     }
     SetChannels(inChannels, outChannels);
     Setup(false);
+    SetMaximumBlockSize(int(std::min<UInt32>(GetMaxFramesPerSlice(), UInt32(MaxAnnouncedBlock))));
     result = noErr;
   });
   return result;
@@ -604,7 +605,8 @@ OSStatus ZAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnit
     info.cfNameString = NewCFString(name);
     ZBuffer ascii = name.GetASCII(0);
     const size_t n = std::min<size_t>(size_t(std::max<long long>(ascii.GetSize(), 0)), 51);
-    std::memcpy(info.name, ascii.GetData(), n);
+    // An empty name has no bytes to copy (and no buffer).
+    if (n) std::memcpy(info.name, ascii.GetData(), n);
     info.name[n] = 0;
     info.unit = kAudioUnitParameterUnit_CustomUnit;
     info.unitName = NewCFString(units);

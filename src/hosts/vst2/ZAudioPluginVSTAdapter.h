@@ -45,6 +45,8 @@ public:
   // --- Kit operations
   void resume() override;
   void setSampleRate(float rate) override;
+  // The host's longest block: the processing room is made for it.
+  void setBlockSize(VstInt32 size) override;
   // Audio thread.
   void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
   void setParameter(VstInt32 index, float value) override;

@@ -206,12 +206,18 @@ void ZAudioPluginVSTAdapter::setSampleRate(float rate) {
   });
 }
 
+void ZAudioPluginVSTAdapter::setBlockSize(VstInt32 size) {
+  AudioEffectX::setBlockSize(size);
+  SetMaximumBlockSize(int(size));
+}
+
 void ZAudioPluginVSTAdapter::resume() {
   ZGuard("ZAudioPluginVSTAdapter::resume", [&] {
     char receive[] = "receiveVstMidiEvent";
     if ((cEffect.flags & effFlagsIsSynth) || canDo(receive) == 1) __wantEventsDeprecated(true);
     SetOffline(IsOffline());
     Setup(false);
+    SetMaximumBlockSize(int(getBlockSize()));
   });
 }
 

@@ -239,6 +239,7 @@ tresult ZAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup) {
   if (!(setup.sampleRate >= MinSampleRate && setup.sampleRate <= MaxSampleRate)) return kResultFalse;
   ZGuard("ZAudioPluginVST3Adapter::setupProcessing", [&] {
     SetOffline(setup.processMode == kOffline);
+    SetMaximumBlockSize(setup.maxSamplesPerBlock);
     if (setup.sampleRate > 100.0) {
       SetSampleRate(setup.sampleRate);
       Setup(false);

@@ -178,7 +178,10 @@ void ZAudioPlugin::ZLFO::WriteTargets(double value, const double* perTarget) {
     if (output > 1) output = 1;
     if (!(output >= 0)) output = 0;
     ZParameter* target = Owner->GetParameter(index);
-    if (target && target->SetParameterEdited(output)) target->SetParameterProcessing(output);
+    if (!target) continue;
+    // A hosted plug-in's parameter is written under its owner's locks too.
+    ZOwnerLock owner(target, Owner);
+    if (owner.IsHeld() && target->SetParameterEdited(output)) target->SetParameterProcessing(output);
   }
   Lock.Exit(1);
 }

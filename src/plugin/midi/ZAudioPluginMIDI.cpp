@@ -32,6 +32,9 @@ bool ZAudioPlugin::AcceptsControllerChannel(const ZController& binding, int chan
 void ZAudioPlugin::ApplyNoteBindingValue(int index, double value) {
   ZParameter* target = index >= 0 && index < GetAutomatonCount() ? GetParameter(index) : nullptr;
   if (!target) return;
+  // A hosted plug-in's parameter is written under its owner's locks too.
+  ZOwnerLock owner(target, this);
+  if (!owner.IsHeld()) return;
   ScheduleAutomationEventEdited(index, value);
   target->SetParameterEdited(value);
 }
@@ -210,12 +213,20 @@ void ZAudioPlugin::ProcessMIDIController(ZController& binding, double value, int
   const int index = binding.TargetIndex;
   ZParameter* target = index >= 0 && index < GetAutomatonCount() ? GetParameter(index) : nullptr;
   const bool press = value >= 0.5;
+  // A hosted plug-in's parameter is written under its owner's locks too:
+  // busy, the message writes nothing.
+  auto locked = [&](auto write) {
+    ZOwnerLock owner(target, this);
+    if (owner.IsHeld()) write();
+  };
   if (binding.Toggle) {
     const bool act = binding.Trigger || (press && !binding.LastSwitchState);
     binding.LastSwitchState = press;
     if (!act || !target) return;
-    const double flipped = target->GetParameterEdited() < 0.5 ? 1.0 : 0.0;
-    if (target->SetParameterEdited(flipped)) target->SetParameterProcessing(flipped);
+    locked([&] {
+      const double flipped = target->GetParameterEdited() < 0.5 ? 1.0 : 0.0;
+      if (target->SetParameterEdited(flipped)) target->SetParameterProcessing(flipped);
+    });
     return;
   }
   if (binding.Trigger) {
@@ -234,17 +245,21 @@ void ZAudioPlugin::ProcessMIDIController(ZController& binding, double value, int
         QueueOwnMIDIEvent(ZTriggerReleaseDelay, release);
       }
     }
-    if (target && target->SetParameterEdited(mapped)) target->SetParameterProcessing(mapped);
+    if (target) locked([&] {
+        if (target->SetParameterEdited(mapped)) target->SetParameterProcessing(mapped);
+      });
     return;
   }
   double d = 2.0 * value - 1.0;
   if (binding.Invert.IsOn()) d = -d;
   const double mapped = binding.MapValue(d);
   if (!target) return;
-  if (binding.Interpolated) {
-    ScheduleAutomationEventEdited(index, mapped);
-    target->SetParameterEdited(mapped);
-  } else if (target->SetParameterEdited(mapped)) {
-    target->SetParameterProcessing(mapped);
-  }
+  locked([&] {
+    if (binding.Interpolated) {
+      ScheduleAutomationEventEdited(index, mapped);
+      target->SetParameterEdited(mapped);
+    } else if (target->SetParameterEdited(mapped)) {
+      target->SetParameterProcessing(mapped);
+    }
+  });
 }

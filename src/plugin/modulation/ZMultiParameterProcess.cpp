@@ -96,6 +96,13 @@ double ZMultiParameter::StepValue(double v) {
 void ZMultiParameter::WriteTarget(ZMultiParameterItem& binding, double a) {
   ZParameter* target = binding.GetTarget();
   if (!target) return;
+  // A hosted plug-in's parameter is written under its owner's locks too;
+  // busy on the audio thread, the next sub-block writes it.
+  ZOwnerLock owner(target, Owner);
+  if (!owner.IsHeld()) {
+    mPending.store(true, std::memory_order_relaxed);
+    return;
+  }
   if (target->SetParameterEdited(a)) target->SetParameterProcessing(a);
 }
 
@@ -305,6 +312,12 @@ void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
   const bool active = b.ExpressionEnabled && b.Expression && !b.Expression->Identity;
   if (active) b.FillReferences(Bindings);
   ZParameter* target = b.GetTarget();
+  // A hosted plug-in's parameter is read under its owner's locks too.
+  ZOwnerLock owner(target, Owner);
+  if (!owner.IsHeld()) {
+    b.ExpressionLock.Exit(0);
+    return;
+  }
   double d = target ? target->GetParameterEdited() : 0.0;
   if (!b.ExpressionPostProcess && active) d = Clamp01(b.Expression->Evaluate(d));
   const double low = b.Value.GetParameterProcessing(), high = b.MaxValue.GetParameterProcessing();

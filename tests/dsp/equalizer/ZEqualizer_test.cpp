@@ -431,8 +431,8 @@ namespace {
 TEST(ZEqualizerBandGraph, RecordRangesHelpAndState) {
   Equalizer e;
   auto& graph = e.eq.BandGraph;
-  EXPECT_TRUE(graph.Flags & ZGraph::FollowZoomX);
-  EXPECT_TRUE(graph.Flags & ZGraph::FollowZoomY);
+  EXPECT_TRUE(graph.GraphFlags & ZGraph::FollowZoomX);
+  EXPECT_TRUE(graph.GraphFlags & ZGraph::FollowZoomY);
   double minX, maxX, minY, maxY;
   graph.GetRange(minX, maxX, minY, maxY);
   EXPECT_EQ(minX, ZEqualizer::MINEQFREQUENCYLOG);
@@ -450,8 +450,8 @@ TEST(ZEqualizerBandGraph, RecordRangesHelpAndState) {
   graph.LoadState(state);
   ASSERT_EQ(graph.List.GetCount(), 6);
   EXPECT_EQ(graph.List[0].X, ZEqualizer::MAXEQFREQUENCYLOG);
-  EXPECT_GT(e.eq.FrequencyAxis.Items.GetCount(), 0);
-  EXPECT_GT(e.eq.LevelAxis.Items.GetCount(), 0);
+  EXPECT_GT(e.eq.FrequencyAxis.Labels.GetCount(), 0);
+  EXPECT_GT(e.eq.LevelAxis.Labels.GetCount(), 0);
 }
 
 TEST(ZEqualizerProcessor, FrequencyLimitsLinearHarmonicsAndGainScale) {

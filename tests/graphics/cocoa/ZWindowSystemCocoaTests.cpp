@@ -349,6 +349,9 @@ TEST_F(WindowSystemCocoa, ScreenshotOnTheBitmapRoad) {
   ASSERT_EQ(shot.GetHeight(), 48);
   EXPECT_EQ(shot.At(10, 10), ZColor(10, 200, 30, 255));
   EXPECT_EQ(shot.At(63, 47), ZColor(10, 200, 30, 255));
+  // The screen's own frame.
+  w.Invalidate();
+  w.Update();
   // Bitmap road: the marked area in view points (H = 48).
   System()->Invalidate(w, ZRectT<int>(10, 20, 29, 39));
   ASSERT_EQ(Desc(w).View->dirtyRects().size(), 1u);
@@ -360,17 +363,24 @@ TEST_F(WindowSystemCocoa, ScreenshotOnTheBitmapRoad) {
   EXPECT_FALSE(drawn.Antialias);
 }
 
-TEST_F(WindowSystemCocoa, ScreenshotFailsOnTheOpenGLRoad) {
+TEST_F(WindowSystemCocoa, ScreenshotOnTheOpenGLRoadPaintsThroughTheSoftwareDrawer) {
   ZWindows::EnableGPU = true;
   Start({Screen(0, 0, 1920, 1080, 1.0)});
   RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(64, 48));
   ASSERT_NE(Desc(w).View->layer(), nullptr);
   ZBitmap shot;
   shot.Create(ZVector2DT<int>(2, 2));
-  shot.At(0, 0) = ZColor(1, 2, 3, 4);
-  EXPECT_FALSE(System()->GetScreenshot(w, shot));
-  EXPECT_EQ(shot.GetWidth(), 2);
-  EXPECT_EQ(shot.At(0, 0), ZColor(1, 2, 3, 4));
+  ASSERT_TRUE(System()->GetScreenshot(w, shot));
+  ASSERT_EQ(shot.GetWidth(), 64);
+  ASSERT_EQ(shot.GetHeight(), 48);
+  EXPECT_EQ(shot.At(10, 10), ZColor(10, 200, 30, 255));
+  EXPECT_EQ(shot.At(63, 47), ZColor(10, 200, 30, 255));
+  // The screen keeps its drawer.
+  EXPECT_FALSE(Desc(w).Capturing);
+  for (int i = 0; i < 2; ++i) {
+    w.Invalidate();
+    w.Update();
+  }
   // The frame was painted through OpenGL into the layer's surface.
   NSOpenGLContext* context = Desc(w).View->getOpenGL();
   ASSERT_NE(context, nullptr);

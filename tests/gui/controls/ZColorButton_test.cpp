@@ -1,14 +1,13 @@
-// Colour buttons: the bound colour painted over the client area, and the
-// editor a click opens, whose accepted text sets the colour.
+// Colour buttons: where the colour lives, "color" in definitions and
+// states, repainting only for a new colour, and the swatch's painting.
 #include "gui/controls/ZColorButton.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstdlib>
 #include <string>
 
-#include "gui/dialogs/ZEditTextDialog.h"
-#include "gui/controls/ZEdit.h"
+#include "data/ZXmlItem.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZStreamTest.h"
 
@@ -17,83 +16,152 @@ namespace {
 
 using V = ZVector2DT<int>;
 
-struct ChangeCount : ZEventTarget {
-  int Count = 0;
-  void OnChange(ZOnNotifyParams&) { ++Count; }
-};
-
 class ColorButtons : public ZControlPixelsTest {
 protected:
   ZColor Bound = ZColor(10, 20, 30, 255);
-  ZColorSelectButton* Button = nullptr;
-  ChangeCount Changes;
+  ZColorButton* Button = nullptr;
 
   void SetUp() override {
     ZControlPixelsTest::SetUp();
-    Button = Place(new ZColorSelectButton(Window, ZStringT<60>("colour"), ZColorStorage::Bind(Bound, 0)), ZRectT<int>(20, 10, 59, 39));
-    Button->OnChange.Add(&Changes, &ChangeCount::OnChange);
+    Button = Place(new ZColorButton(Window, ZStringT<60>("colour"), ZColorStorage::Bind(Bound, 0)),
+                   ZRectT<int>(20, 10, 59, 39));
   }
-  int Drained() {
-    ZTestDrainUi();
-    const int n = Changes.Count;
-    Changes.Count = 0;
-    return n;
+  // Whether body asks for a repaint of the window.
+  template <class F>
+  bool Repaints(F body) {
+    Window.WindowRepaintPending = false;
+    Window.WindowRepaintRect = ZControl::EmptyRect();
+    Button->RepaintRect = ZControl::EmptyRect();
+    Button->RepaintPending = false;
+    body();
+    return Window.WindowRepaintPending;
+  }
+  V Centre() const {
+    return Button->TotalPos + V((Button->ClientRect.left + Button->ClientRect.right) / 2,
+                                (Button->ClientRect.top + Button->ClientRect.bottom) / 2);
   }
 };
 
-TEST_F(ColorButtons, TheBoundColourFillsTheClientAreaAndAChangeRepaintsOnlyTheButton) {
-  PaintWhole();
-  const V centre = Button->TotalPos + V((Button->ClientRect.left + Button->ClientRect.right) / 2,
-                                        (Button->ClientRect.top + Button->ClientRect.bottom) / 2);
-  EXPECT_EQ(Pixel(centre.x, centre.y), Bound);
-  const std::vector<ZColor> before = Pixels();
-
-  Button->SetColor(ZColor(200, 100, 50, 255), 0);
-  EXPECT_EQ(Bound, ZColor(200, 100, 50, 255));
-  PaintWhole();
-  EXPECT_EQ(Pixel(centre.x, centre.y), ZColor(200, 100, 50, 255));
-  const ZRectT<int> r(20, 10, 59, 39);
-  const auto [outside, changed] = ChangedOutsideAndAll(before, Pixels(), r);
-  EXPECT_GT(changed, 0);
-  EXPECT_EQ(outside, 0);
-  // Set by the program, not the user: no change notification.
-  EXPECT_EQ(Drained(), 0);
+TEST(ColorButtonStorage, ABoundVariableIsUsedAnOwnColourOnlyWhenSetElseWhite) {
+  ZWindowsModule module;
+  ZFlatTestStyle style;
+  module.DefaultStyle = &style;
+  {
+    ZControl window(module.GetRootControl(), ZStringT<60>("W"));
+    const ZColor red(255, 0, 0, 128);
+    ZColor outside(1, 2, 3, 4);
+    const struct {
+      const char* Name;
+      ZColorStorage Given;
+      bool Bound;
+      bool Changed;
+      ZColor Color;
+    } cases[] = {{"bound", ZColorStorage::Bind(outside, 0), true, false, ZColor(1, 2, 3, 4)},
+                 {"own, set", ZColorStorage(red, 1), false, true, red},
+                 {"own, not set", ZColorStorage(red, 0), false, false, ZColor(255, 255, 255, 255)}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      ZColorButton button(window, ZStringT<60>("B"), c.Given);
+      EXPECT_EQ(button.Color.IsBound(), c.Bound);
+      EXPECT_EQ(button.Color.IsChanged(), c.Changed);
+      EXPECT_EQ(button.GetColor(), c.Color);
+      EXPECT_EQ(button.ControlType, ZControlType::Button);
+      EXPECT_TRUE(button.Content.GetText().IsEmpty());
+      EXPECT_EQ(button.Content.GetData().TextFlags, ZContentData::DefaultTextFlags | ZContentData::OneLine);
+    }
+    // Loaded colours reach the owner's variable.
+    ZColorButton button(window, ZStringT<60>("B"), ZColorStorage::Bind(outside, 0));
+    button.SetColor(red);
+    EXPECT_EQ(outside, red);
+    EXPECT_TRUE(button.Color.IsChanged());
+    int x = 0, y = 0;
+    button.GetMinimalClientAreaSize(x, y);
+    EXPECT_EQ(V(x, y), V(32, 16));
+  }
+  module.DefaultStyle = nullptr;
 }
 
-TEST_F(ColorButtons, TheEditorStartsFromTheColourAndOnlyAnAcceptedColourTextChangesIt) {
+TEST_F(ColorButtons, DefinitionsAndStatesReadSixAndEightDigitsAndStatesAlwaysWriteEight) {
   const struct {
     const char* Text;
-    bool Accept;
     ZColor Want;
-    int Changes;
-  } cases[] = {
-      {"11223344", true, ZColor(0x11, 0x22, 0x33, 0x44), 1},
-      {"aabbcc", true, ZColor(0xAA, 0xBB, 0xCC, 0xFF), 1},  // six digits: opaque
-      {"0A141EFF", true, ZColor(10, 20, 30, 255), 0},       // the same colour
-      {"zz", true, ZColor(10, 20, 30, 255), 0},             // no digit
-      {"", true, ZColor(10, 20, 30, 255), 0},
-      {"55667788", false, ZColor(10, 20, 30, 255), 0},      // cancelled
-  };
+  } cases[] = {{"AABBCC", ZColor(0xAA, 0xBB, 0xCC, 0xFF)},   // six digits: opaque
+               {"11223344", ZColor(0x11, 0x22, 0x33, 0x44)},  // eight: alpha last
+               {"ff000080", ZColor(255, 0, 0, 0x80)},
+               {"#FF0000", ZColor(0, 0, 0, 255)}};           // no leading digit: 0
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
-    Bound = ZColor(10, 20, 30, 255);
-    Button->Click(V(30, 20));
-    ASSERT_NE(Button->Editor, nullptr);
-    EXPECT_TRUE(Button->Editor->Visible);
-    EXPECT_EQ(Narrow(Button->Editor->Edit->GetText()), "0A141EFF");
-    Button->Editor->Edit->SetText(ZStringT<60>(c.Text));
-    if (c.Accept)
-      Button->Editor->OkButton->Click(V(1, 1));
-    else
-      Button->Editor->CancelButton->Click(V(1, 1));
-    EXPECT_FALSE(Button->Editor->Visible);
-    EXPECT_EQ(Bound, c.Want);
-    EXPECT_EQ(Drained(), c.Changes);
+    for (bool definition : {true, false}) {
+      Bound = ZColor(10, 20, 30, 255);
+      ZXmlItem item(ZStringT<60>("colorbutton"));
+      item.SetAttribute("color", ZVariant(ZStringT<60>(c.Text)));
+      if (definition)
+        Button->LoadDefinition(item);
+      else
+        Button->LoadState(item);
+      EXPECT_EQ(Bound, c.Want);
+    }
   }
+  Bound = ZColor(1, 2, 0xAB, 0);
+  ZXmlItem saved(ZStringT<60>("state"));
+  EXPECT_TRUE(Button->SaveState(saved));
+  EXPECT_EQ(Narrow(saved.GetAttribute(ZStringAndHashT<24>("color"), ZStringT<60>())), "0102AB00");
 }
 
-// The button keeps the states of a button around its swatch; each state's
-// frame is written as a PNG into the test output folder.
+TEST_F(ColorButtons, OnlyANewColourRepaintsAndAStateWithoutColourKeepsIt) {
+  EXPECT_TRUE(Repaints([&] { EXPECT_TRUE(Button->SetColor(ZColor(200, 100, 50, 255))); }));
+  EXPECT_EQ(Bound, ZColor(200, 100, 50, 255));
+  EXPECT_FALSE(Repaints([&] { EXPECT_FALSE(Button->SetColor(ZColor(200, 100, 50, 255))); }));
+  ZXmlItem empty(ZStringT<60>("state"));
+  EXPECT_FALSE(Repaints([&] { Button->LoadState(empty); }));
+  EXPECT_EQ(Bound, ZColor(200, 100, 50, 255));
+  // A program's colour is no user's change.
+  int changes = 0;
+  struct Counter : ZEventTarget {
+    int* N;
+    void OnChange(ZOnNotifyParams&) { ++*N; }
+  } counter;
+  counter.N = &changes;
+  Button->OnChange.Add(&counter, &Counter::OnChange);
+  Button->SetColor(ZColor(1, 1, 1, 255));
+  ZTestDrainUi();
+  EXPECT_EQ(changes, 0);
+}
+
+// The swatch takes the shape colour's alpha, not its own: a transparent
+// colour still shows opaque over an opaque shape, and a half-transparent
+// shape blends any colour half over the background.
+TEST_F(ColorButtons, TheSwatchHasTheShapeColoursAlphaInsideItsOutline) {
+  Bound = ZColor(200, 100, 50, 0);
+  PaintWhole();
+  EXPECT_EQ(Pixel(Centre().x, Centre().y), ZColor(200, 100, 50, 255));
+  const ZColor shape = ZFlatTestStyle::StateColor(Button->GetControlState());
+  const V corner = Button->TotalPos + V(Button->ClientRect.left + 4, Button->ClientRect.top + 4);
+  EXPECT_EQ(Pixel(corner.x, corner.y), shape);
+  EXPECT_EQ(Pixel(corner.x + 1, corner.y + 1), ZColor(200, 100, 50, 255));
+  EXPECT_NE(Pixel(corner.x - 1, corner.y - 1), ZColor(200, 100, 50, 255));
+
+  struct HalfShape : ZFlatTestStyle {
+    ZColor GetColor(ZStdColor::Enum, ZControl*, ZControlState::Set state) override {
+      ZColor c = StateColor(state);
+      c.A = 128;
+      return c;
+    }
+  } half;
+  Window.Style = &half;
+  Module.DefaultStyle = &half;
+  Bound = ZColor(200, 100, 50, 255);
+  PaintWhole();
+  const ZColor blended = Pixel(Centre().x, Centre().y);
+  const ZColor back = ZFlatTestStyle::StateColor(Button->GetControlState());
+  EXPECT_NEAR(blended.R, (200 + back.R) / 2, 2);
+  EXPECT_NEAR(blended.G, (100 + back.G) / 2, 2);
+  EXPECT_NEAR(blended.B, (50 + back.B) / 2, 2);
+  Window.Style = &Style;
+  Module.DefaultStyle = &Style;
+}
+
+// The button keeps the states of a button around its swatch.
 TEST_F(ColorButtons, EveryStateChangesPixelsOnlyInsideTheButton) {
   Bound = ZColor(40, 160, 90, 255);
   for (const StateCase& state : InputStates()) {
@@ -103,12 +171,6 @@ TEST_F(ColorButtons, EveryStateChangesPixelsOnlyInsideTheButton) {
       Button->Enabled = true;
       Window.FocusedControl = nullptr;
     });
-    state.Apply(Window, *Button);
-    PaintWhole();
-    Frame.SavePNG(ZStringT<60>((::testing::TempDir() + "ZColorButton_" + state.Name + ".png").c_str()));
-    Button->MouseInside = false;
-    Button->Enabled = true;
-    Window.FocusedControl = nullptr;
   }
 }
 

@@ -65,6 +65,31 @@ protected:
   }
 };
 
+TEST_F(Zoomers, PageAndPositionBindToOutsideStorageAndBack) {
+  ZZoomer* z = NewZoomer();
+  double page = 0.25, position = 0.5;
+  z->SetPageSize(ZTypeStorage<double, double>::Bind(page, 0), 1);
+  z->SetPosition(ZTypeStorage<double, double>::Bind(position, 0), 0);
+  EXPECT_EQ(z->PageSize.GetTarget(), &page);
+  EXPECT_EQ(z->GetPageSize(), 0.25);
+  EXPECT_EQ(z->GetPosition(), 0.5);
+  EXPECT_EQ(Heard.Count, 1);  // notified once, by the page
+  // The same binding again changes nothing.
+  z->SetPageSize(ZTypeStorage<double, double>::Bind(page, 0), 1);
+  EXPECT_EQ(Heard.Count, 1);
+  // A changed value is written through the binding in use.
+  z->SetPosition(ZTypeStorage<double, double>(0.125, 1), 1);
+  EXPECT_EQ(position, 0.125);
+  EXPECT_EQ(Heard.Count, 2);
+  z->SetPosition(ZTypeStorage<double, double>(0.125, 1), 1);  // equal: nothing
+  EXPECT_EQ(Heard.Count, 2);
+  // Neither bound nor changed: back to the zoomer's own value.
+  z->SetPageSize(ZTypeStorage<double, double>(0.9, 0), 0);
+  EXPECT_FALSE(z->PageSize.IsBound());
+  page = 0.75;
+  EXPECT_NE(z->GetPageSize(), 0.75);
+}
+
 TEST_F(Zoomers, TheWholeRangeFillsTheBarAndOnlyZoomingInIsOffered) {
   ZZoomer* z = NewZoomer();
   EXPECT_EQ(z->ControlType, ZControlType::Empty);

@@ -331,11 +331,11 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"switcher", IsControl<ZSwitcher>, ZControlType::Switcher, 24},
                         {"selector", IsControl<ZSelector>, ZControlType::Selector, 24},
                         {"directorytree", IsControl<ZDirectoryTreeControl>, ZControlType::Control, -1},
-                        {"coloreditor", IsControl<ZColorEditor>, ZControlType::Control, -1},
+                        {"coloreditor", IsControl<ZColorEditor>, ZControlType::Panel, -1},
                         {"colorselectbutton", IsControl<ZColorSelectButton>, ZControlType::Button, 24},
                         {"filelistbox", IsControl<ZFileListBox>, ZControlType::Control, -1},
                         {"fileselector", IsControl<ZFileSelector>, ZControlType::Control, -1},
-                        {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Control, -1},
+                        {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Display, -1},
                         {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Control, -1},
                         {"vector2deditor", IsControl<ZVector2DEditor>, ZControlType::Display, -1}};
   std::vector<Element> children;

@@ -94,12 +94,12 @@ TEST_F(GraphEditorPainting, AFunctionGraphPlotsItsFunctionAfterItsTypesPaint) {
   // Following the horizontal zoom it plots only the visible half, spread
   // over the whole field; a hidden graph paints nothing.
   W.Frame.Fill(ZColor(0, 0, 0, 0));
-  Curve.Flags = ZGraph::Shown | ZGraph::FollowZoomX;
-  W.Editor->ZoomStartX = 0.5;
-  W.Editor->NotifyZoomed();
+  Curve.GraphFlags = ZGraph::Visible | ZGraph::FollowZoomX;
+  W.Editor->MinX.Set(0.5);
+  W.Editor->ActualiseState();
   W.PaintWhole();
   ExpectCurve([](double x) { return x * x; }, 0.5, 1);
-  Curve.SetShown(false);
+  Curve.SetVisible(false);
   W.PaintWhole();
   EXPECT_EQ(Curve.Painted, 2);
   for (int px = 0; px < 200; px += 7) EXPECT_EQ(W.At(px, 99 - px / 4), ZGraphEditorTestWindow::Background());
@@ -127,41 +127,47 @@ TEST_F(GraphEditorPainting, TheIndicatorDrawsItsLineOnlyWhileItHasOne) {
   }
 }
 
-TEST_F(GraphEditorPainting, InvalidatingAGraphImmediatelyRepaintsOnlyItsRectangle) {
+TEST_F(GraphEditorPainting, AnOverlayGraphPaintsThroughItsPainter) {
+  const int gpu = ZWindows::EnableGPU;
+  ZWindows::EnableGPU = 0;
+  Indicator.GraphFlags |= ZGraph::Overlay;
   W.Editor->AddGraph(Curve, true);
   W.Editor->AddGraph(Indicator, false);
+  ZWindows::EnableGPU = gpu;
+  ASSERT_NE(Indicator.OverlayPainter, nullptr);
   Indicator.LineCount = 1;
-  Indicator.Values[0] = 0.25;
+  Indicator.Values[0] = 0.5;  // column 99.5: 100
+  W.Editor->ActualiseState();
+  ZPlaceTestTree(*W.Window);
   W.PaintWhole();
-  const std::vector<ZColor> before = W.Pixels();
+  // The painter draws it in the editor's coordinates; the editor painted
+  // the curve alone (the flat test style fills every control's background,
+  // the painter's too, so the curve is not seen beneath it).
+  for (int row = 0; row < 100; row += 9) ASSERT_EQ(W.At(100, row), LineColour) << row;
+  EXPECT_EQ(W.At(99, 50), ZGraphEditorTestWindow::Background());
+  EXPECT_EQ(Curve.Painted, 1);
   W.System.Take();
 
-  Indicator.Values[0] = 0.5;  // column 99.5: 100
+  // Invalidating it names the painter's rectangle (the overlay area right
+  // of the Y labels), not the editor's.
+  W.Editor->Options = ZGraphEditor::DefaultOptions & ~(ZGraphEditor::ShowZoomerX | ZGraphEditor::ShowZoomerY);
+  W.Editor->ActualiseState();
+  const ZRectT<int> o = W.Editor->OverlayRect;
+  EXPECT_EQ(o, ZRectT<int>(39, 0, 199, 84));
+  ZPlaceTestTree(*W.Window);
+  W.Editor->Update();
+  W.System.Take();
   W.Editor->InvalidateGraphImmediately(Indicator);
-  // The old and the new column, in window coordinates, handed over at once.
+  W.Editor->Update();
   const int x0 = ZGraphEditorTestWindow::EditorX, y0 = ZGraphEditorTestWindow::EditorY;
-  EXPECT_EQ(W.System.Take(), (std::vector<std::string>{"Invalidate W " + std::to_string(x0 + 50) + "," +
-                                                           std::to_string(y0) + "," + std::to_string(x0 + 101) + "," +
-                                                           std::to_string(y0 + 100),
+  EXPECT_EQ(W.System.Take(), (std::vector<std::string>{"Invalidate W " + std::to_string(x0 + o.left) + "," +
+                                                           std::to_string(y0 + o.top) + "," +
+                                                           std::to_string(x0 + o.right + 1) + "," +
+                                                           std::to_string(y0 + o.bottom + 1),
                                                        "Update W"}));
-  Window.PerformPaintDispatch();
-  const std::vector<ZColor> after = W.Pixels();
-  int changed = 0;
-  for (int i = 0; i < int(after.size()); ++i) {
-    if (before[size_t(i)] == after[size_t(i)]) continue;
-    ++changed;
-    const int x = i % ZGraphEditorTestWindow::Width - x0;
-    EXPECT_TRUE(x == 50 || x == 100) << x;
-  }
-  EXPECT_GT(changed, 0);
-  EXPECT_EQ(W.At(100, 10), LineColour);
-  EXPECT_EQ(W.At(50, 10), ZGraphEditorTestWindow::Background());
-  // The curve under the old line was painted again with it.
-  EXPECT_NE(W.At(50, int(std::lround(99 - 99 * 0.25 * 0.25))), ZGraphEditorTestWindow::Background());
-  EXPECT_EQ(Curve.Painted, 2);
-
-  // A graph without a rectangle of its own repaints the field.
+  // A graph without a painter invalidates the editor.
   W.Editor->InvalidateGraphImmediately(Curve);
+  W.Editor->Update();
   EXPECT_EQ(W.System.Take(), (std::vector<std::string>{"Invalidate W " + std::to_string(x0) + "," +
                                                            std::to_string(y0) + "," + std::to_string(x0 + 200) + "," +
                                                            std::to_string(y0 + 100),
@@ -169,7 +175,7 @@ TEST_F(GraphEditorPainting, InvalidatingAGraphImmediatelyRepaintsOnlyItsRectangl
 }
 
 TEST(ZGraphEditorUnits, UnitNameCallbacks) {
-  ZGraphEditor editor;
+  ZGraphEditor* editor = nullptr;  // the plain texts need no editor
   EXPECT_EQ(U16(ZGraphEditor::NumberUnitNameCallback(editor, 0.5)), u"0.50");
   EXPECT_EQ(U16(ZGraphEditor::NumberUnitNameCallback(editor, -12.345)), u"-12.35");
   EXPECT_EQ(U16(ZGraphEditor::VolumeUnitNameCallback(editor, 0.5)), U16(ZVOLUMETOSTRING(0.25)));

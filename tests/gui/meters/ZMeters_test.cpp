@@ -290,11 +290,11 @@ TEST(ZMetersViews, TimeGraphStoreAndLook) {
   loaded.Source = &source;
   loaded.InitializeGUI();
   EXPECT_EQ(loaded.Graph.Color, ZColor(200, 100, 0, 255));
-  EXPECT_TRUE(loaded.Graph.IsShown());
+  EXPECT_TRUE(loaded.Graph.IsVisible());
   EXPECT_EQ(loaded.Graph.Baseline, 1.0);
   panel.Enabled = false;
   loaded.InitializeGUI();
-  EXPECT_FALSE(loaded.Graph.IsShown());
+  EXPECT_FALSE(loaded.Graph.IsVisible());
 }
 
 TEST(ZArrayGraph, CopyUnrollsAndPointsFollowThePlotWidth) {
@@ -313,7 +313,9 @@ TEST(ZArrayGraph, CopyUnrollsAndPointsFollowThePlotWidth) {
   graph.Source = &history;
   graph.SourceStart = 0;
   graph.PreparePainting();
-  ZGraphEditor editor;
+  ZWindowsModule module;
+  ZControl window(module.GetRootControl(), ZStringT<60>("W"));
+  ZGraphEditor& editor = *new ZGraphEditor(window, ZStringT<60>("G"));
   const struct {
     int width;
     int points;

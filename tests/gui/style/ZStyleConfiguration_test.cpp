@@ -21,7 +21,7 @@
 #include "gui/ZControl.h"
 #include "gui/dialogs/ZEditTextDialog.h"
 #include "gui/controls/ZButton.h"
-#include "gui/controls/ZColorButton.h"
+#include "gui/dialogs/ZColorEditor.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/controls/ZPanel.h"
 #include "gui/presets/ZPresetWindow.h"
@@ -175,14 +175,24 @@ protected:
       if (std::string(ZTexturedStyleSizes::Names[i]) == name) ClickAt(*Window, sizes.TotalPos + Centre(sizes.Items[i]->Rect));
     ZTestDrainUi();
   }
-  // Edits main colour index through its button's editor.
+  // Edits main colour index through its button's "Select a color" window:
+  // the text typed into its hexadecimal entry, Return, then Ok.
   void EditColor(int index, const char* text) {
     ZColorSelectButton& button = *Window->ColorButtons[index];
+    int turns = 0;
+    System->ModalTurn = [&](ZControl& w) {
+      auto* editor = dynamic_cast<ZColorEditor*>(&w);
+      ASSERT_NE(editor, nullptr);
+      ++turns;
+      EXPECT_EQ(Narrow(editor->Hex->GetText()), Narrow(button.GetColor().GetString()));
+      editor->Hex->SetText(ZStringT<60>(text));
+      editor->Hex->OnEnter.ExecuteImmediately(ZOnNotifyParams(editor->Hex));
+      ZTestDrainUi();
+      w.EndModal(ZModalOk);
+    };
     ClickControl(button);
-    ASSERT_NE(button.Editor, nullptr);
-    EXPECT_EQ(Narrow(button.Editor->Edit->GetText()), Narrow(button.GetColor().GetString()));
-    button.Editor->Edit->SetText(ZStringT<60>(text));
-    ClickControl(*button.Editor->OkButton);
+    System->ModalTurn = nullptr;
+    EXPECT_EQ(turns, 1);
     ZTestDrainUi();
   }
   // A press and release on a user caption button's bar button, where the

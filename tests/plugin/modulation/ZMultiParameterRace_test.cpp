@@ -136,4 +136,62 @@ TEST_F(MultiParameterRaceTest, SwitchTransitionsRaceTheReportsToTheHost) {
   EXPECT_GT(blocks, 0);
 }
 
+// A macro control of a hosting plug-in bound to a parameter its hosted
+// plug-in owns: host automation of the macro control writes that parameter
+// on the audio thread while the user-interface side edits and reads it
+// under its owner's state lock, as an editor, a menu or undo does.
+class HostedPlugin : public ZRacePlugin {
+public:
+  HostedPlugin() : ZRacePlugin("Hosted") {}
+};
+
+class MacroHostPlugin : public ZRacePlugin {
+public:
+  MacroHostPlugin() : ZRacePlugin("Macro host") { SetMultiParameterCount(1); }
+  void FinalizePluginFeatures() override {
+    ZRacePlugin::FinalizePluginFeatures();
+    PrepareSubPlugin(Sub, false);
+  }
+  void AddParameters() override {
+    ZRacePlugin::AddParameters();
+    AddSubPluginParameters(Sub, ZStringT<60>("Band 2"), 0);
+  }
+  // Both registries go before either plug-in.
+  void DestroyPlugin() override {
+    ZRacePlugin::DestroyPlugin();
+    Sub.DestroyPlugin();
+  }
+  HostedPlugin Sub;
+};
+
+TEST_F(MultiParameterRaceTest, MacroTargetsOfAHostedPlugInRaceTheirOwnersEdits) {
+  ZRecordingHost host;
+  MacroHostPlugin& plugin = host.Open(std::make_unique<MacroHostPlugin>(), 48000.0);
+  ZAudioPlugin::ZMultiParameter& macro = *plugin.GetMultiParameters()[0];
+  const int drive = plugin.GetParameterByIDIfExists(ZStringT<60>("Band 2 - Drive"));
+  ASSERT_GE(drive, 0);
+  ASSERT_EQ(plugin.GetParameter(drive), &plugin.Sub.Drive);
+  ASSERT_EQ(plugin.Sub.Drive.GetPlugin(), &plugin.Sub);
+  Bind(plugin, macro, ZStringT<60>("Band 2 - Drive"), nullptr);
+  ASSERT_EQ(macro.Bindings[0]->GetTarget(), &plugin.Sub.Drive);
+  const int index = plugin.GetParameterIndex(macro.ValueParameter);
+  ASSERT_GE(index, 0);
+  double sum = 0;
+  const int blocks = ZRunRace(
+      host, [&](int n) { host.QueueAutomation(n % 256, index, (n % 9) / 8.0); },
+      [&](int round) {
+        ZLockerT<1> state(plugin.Sub.GetStateLock(), true, 1);
+        if (plugin.Sub.Drive.SetParameterEdited((round % 5) / 4.0))
+          plugin.Sub.Drive.SetParameterProcessing(plugin.Sub.Drive.GetParameterEdited());
+        sum += plugin.Sub.Drive.GetParameterEdited();
+      });
+  EXPECT_GT(blocks, 0);
+  EXPECT_GE(sum, 0.0);
+  // Quiet, the macro control drives its target again.
+  host.QueueAutomation(0, index, 0.25);
+  ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  host.ProcessBlock(in.Get(), out.Get(), 256);
+  EXPECT_NEAR(plugin.Sub.Drive.GetParameterEdited(), 0.25, 1e-9);
+}
+
 }  // namespace ZMultiParameterRaceTests
