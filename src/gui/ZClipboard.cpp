@@ -53,13 +53,19 @@ void ZClipboard::Set(const ZStringT<60>& type, const ZBuffer& bytes) {
     ThrowClipboardError("Error copying data to system clipboard.");
 }
 
-void ZClipboard::Get(const ZStringT<60>& type, ZBuffer& bytes) {
+namespace {
+
+enum ZClipboardRead { ClipboardRead, ClipboardNoItems, ClipboardNothingConforms };
+
+// The first conforming flavour of the first item into bytes, or why there
+// is none; failures of the service throw.
+ZClipboardRead ReadClipboardFlavor(const ZStringT<60>& type, ZBuffer& bytes) {
   ZClipboardReleaser<PasteboardRef> pasteboard{OpenClipboard()};
   PasteboardSynchronize(pasteboard.Object);
   ItemCount count = 0;
   if (PasteboardGetItemCount(pasteboard.Object, &count) != noErr)
     ThrowClipboardError("Error accessing system clipboard.");
-  if (count == 0) ThrowClipboardError("System clipboard is empty.");
+  if (count == 0) return ClipboardNoItems;
   PasteboardItemID item = nullptr;
   ZClipboardReleaser<CFArrayRef> flavors;
   if (PasteboardGetItemIdentifier(pasteboard.Object, 1, &item) != noErr ||
@@ -77,16 +83,14 @@ void ZClipboard::Get(const ZStringT<60>& type, ZBuffer& bytes) {
     if (length <= 0) break;
     bytes.Allocate(length);
     std::copy_n(CFDataGetBytePtr(data.Object), length, bytes.GetData());
-    return;
+    return ClipboardRead;
   }
-  ThrowClipboardError("Clipboard is empty.");
+  return ClipboardNothingConforms;
 }
 
-void ZClipboard::Set(const ZStringT<60>& text) { Set(ZStringT<60>(TextType), text.GetUTF16(1)); }
-
-ZStringT<60> ZClipboard::Get() {
-  ZBuffer bytes;
-  Get(ZStringT<60>(TextType), bytes);
+// UTF-16 units up to the first 0, line ends made line feeds, control
+// characters other than tab and line feed removed.
+ZStringT<60> ClipboardText(const ZBuffer& bytes) {
   // Units in the processor's order; an odd last byte is no unit.
   const long long unitCount = bytes.GetSize() / 2;
   ZBuffer units;
@@ -109,6 +113,30 @@ ZStringT<60> ZClipboard::Get() {
   return result;
 }
 
+}  // namespace
+
+void ZClipboard::Get(const ZStringT<60>& type, ZBuffer& bytes) {
+  switch (ReadClipboardFlavor(type, bytes)) {
+    case ClipboardRead:
+      return;
+    case ClipboardNoItems:
+      ThrowClipboardError("System clipboard is empty.");
+    case ClipboardNothingConforms:
+      break;
+  }
+  ThrowClipboardError("Clipboard is empty.");
+}
+
+
+
+void ZClipboard::Set(const ZStringT<60>& text) { Set(ZStringT<60>(TextType), text.GetUTF16(1)); }
+
+ZStringT<60> ZClipboard::Get() {
+  ZBuffer bytes;
+  Get(ZStringT<60>(TextType), bytes);
+  return ClipboardText(bytes);
+}
+
 void ZClipboard::Set(ZXmlItem& item, char base64) {
   if (base64) {
     Set(item.SaveBASE64());
@@ -122,7 +150,10 @@ void ZClipboard::Set(ZXmlItem& item, char base64) {
 }
 
 void ZClipboard::Get(ZXmlItem& item) {
-  const ZStringT<60> text = Get();
+  // A clipboard without text is an empty document.
+  ZBuffer bytes;
+  const ZStringT<60> text =
+      ReadClipboardFlavor(ZStringT<60>(TextType), bytes) == ClipboardRead ? ClipboardText(bytes) : ZStringT<60>();
   if (text.GetLength() == 0) {
     item.Clear();
     return;

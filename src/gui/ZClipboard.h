@@ -32,8 +32,8 @@ public:
   // Puts a document on the clipboard: "$" and base-64 with base64 set,
   // XML text otherwise.
   static void Set(ZXmlItem& item, char base64);
-  // Replaces item with the document on the clipboard (either form); an
-  // empty text clears it. The document reader's own failures pass through.
+  // Replaces item with the document on the clipboard (either form); a
+  // clipboard without text, or with an empty one, clears it. The document reader's own failures pass through.
   static void Get(ZXmlItem& item);
 
   // The flavour of texts.

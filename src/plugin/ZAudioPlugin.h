@@ -1108,6 +1108,22 @@ public:
   void CustomPerformAB();
   // Copies the current slot, its preset folders and names into the other.
   void CustomPerformCopyAB();
+  // The preset ID's macro controls (all public ones for the empty ID) as
+  // attributes named by their numbers from 1, then its modules' states as
+  // sub-items; the empty ID also adds a "Presets" sub-item. Throws
+  // "Unknown preset ID.". Nothing without definition data.
+  void CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID);
+  // An undo snapshot, then the preset ID's macro controls from item (a
+  // missing attribute gives the default) and its modules' states. Throws
+  // "Unknown preset ID." before anything changes.
+  void CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID);
+  // An undo snapshot, then every randomisable macro control of the preset
+  // ID randomised (mild: within 0.1 of its value). Throws "Unknown preset
+  // ID." before anything changes.
+  void CustomPerformRandom(const ZStringT<60>& presetID, char mild);
+  // The editor's bypass switch changed: reports the flag to the host
+  // interface, when there is one.
+  void OnBypassChange(ZOnNotifyParams& params);
 
 private:
   // The control that shows the editor: the window, else the second

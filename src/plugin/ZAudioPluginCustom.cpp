@@ -6,7 +6,9 @@
 #include "data/ZXmlStore.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
+#include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameter.h"
+#include "plugin/ZParameterBool.h"
 
 // --- ZCustomPluginData -------------------------------------------------------------
 
@@ -195,6 +197,72 @@ void ZAudioPlugin::CustomPerformCopyAB() {
   data->Values[slot ^ 1] = data->Values[slot];
   data->PresetNames[slot ^ 1] = data->PresetNames[slot];
   data->PresetFolders[slot ^ 1] = data->PresetFolders[slot];
+}
+
+// --- Presets of the definition's preset IDs ------------------------------------------
+
+namespace {
+
+// The macro controls a preset ID covers: the public ones for the main ID,
+// the ID's numbers otherwise (numbers outside the list are skipped).
+template <class Body>
+void ZForPresetMultis(ZAudioPlugin& plugin, const ZAudioPlugin::ZCustomPluginData& data, int index, Body&& body) {
+  auto& multis = plugin.GetMultiParameters();
+  if (index == 0) {
+    int n = data.GetPublicMulti();
+    if (n > multis.GetCount()) n = multis.GetCount();
+    for (int i = 0; i < n; ++i) body(*multis[i]);
+    return;
+  }
+  for (int32 number : *data.PresetGroups[index - 1])
+    if (number >= 0 && number < multis.GetCount()) body(*multis[number]);
+}
+
+ZList<ZAudioPlugin::ZModuleToStore, 0>& ZPresetModules(ZAudioPlugin::ZCustomPluginData& data, int index) {
+  return index == 0 ? data.ModulesToStore : *data.PresetModules[index - 1];
+}
+
+}  // namespace
+
+void ZAudioPlugin::CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int index = data->GetPresetIDIndex(presetID);
+  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.SaveValue(item, true); });
+  ZXmlStore store(item, ZXmlStore::Saving);
+  CustomStoreModules(store, ZPresetModules(*data, index));
+  if (index == 0) item.GetSubItem(ZStringT<60>("Presets"));
+}
+
+void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int index = data->GetPresetIDIndex(presetID);
+  UndoStoreSettings(0);
+  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
+    multi.LoadValue(item, nullptr, true);
+    multi.ValueParameter.NotifyChanged(true, true, true);
+  });
+  ZXmlStore store(item, 0);
+  CustomStoreModules(store, ZPresetModules(*data, index));
+}
+
+void ZAudioPlugin::CustomPerformRandom(const ZStringT<60>& presetID, char mild) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return;
+  const int index = data->GetPresetIDIndex(presetID);
+  UndoStoreSettings(0);
+  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
+    if (!multi.Randomizable) return;
+    multi.Randomize(mild != 0);
+    multi.ValueParameter.NotifyChanged(true, true, true);
+  });
+}
+
+void ZAudioPlugin::OnBypassChange(ZOnNotifyParams& params) {
+  (void)params;
+  ZAudioPluginInterface* host = GetPluginInterface();
+  if (host && mBypass) host->SendBypassAutomation(mBypass->IsOn());
 }
 
 // --- Definition switches -------------------------------------------------------------

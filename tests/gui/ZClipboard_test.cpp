@@ -192,6 +192,16 @@ TEST_F(ZClipboardTest, AnEmptyTextClearsTheDocumentAndADamagedOneThrows) {
 
   ZPasteboardStandIn::WriteByAnotherProgram({{1, {{"public.utf16-plain-text", Utf16(u"<Preset name=\"a")}}}});
   EXPECT_THROW(ZClipboard::Get(item), ZException);
+
+  // No items, or none with text: an empty document as well.
+  item = MakePreset();
+  ZPasteboardStandIn::Reset();
+  ZClipboard::Get(item);
+  EXPECT_EQ(item.GetAttributes().GetCount(), 0);
+  item = MakePreset();
+  ZPasteboardStandIn::WriteByAnotherProgram({{1, {{"public.png", {1, 2}}}}});
+  ZClipboard::Get(item);
+  EXPECT_EQ(item.GetAttributes().GetCount(), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // creation of an instance (module object, plug-in, adapter).
 #include <cstring>
 
+#include "core/ZBuildConstants.h"
 #include "core/ZException.h"
 #include "core/ZModule.h"
 #include "data/ZFile.h"
@@ -11,10 +12,6 @@
 #include "plugin/ZAudioPlugin.h"
 
 using namespace Steinberg;
-
-const char* const ZCompanyWWW = "https://www.pellwick.com";
-const char* const ZCompanyEmail = "support@pellwick.com";
-const char* const ZVersion = "1.0.0";
 
 namespace {
 FUnknown* ZVST3CreateInstance(void*) { return ZVST3DispatchCreateInstance(nullptr, "Vandrell", ""); }
