@@ -585,11 +585,14 @@ TEST_F(PresetWindows, FavouriteTwiceLeavesNoAttributeAndSavesEachTime) {
 }
 
 // A directory standing where the library file was: the write fails, the
-// error is shown, the file read again and the tree rebuilt.
+// error is shown, the file read again and the tree rebuilt: the rebuilt
+// tree selects its root, where the old one had folder A selected. (A new
+// root may take the old one's address, so addresses prove nothing.)
 TEST_F(PresetWindows, AFailedWriteReadsTheFileAgain) {
-  Library(Presets({"p0", "p1"}));
+  Library(Folder("A", Presets({"p0", "p1"})));
   Window& w = Open();
-  Tree* before = w.TreeRoot;
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  ASSERT_EQ(w.Tree->SelectedItem, Child(w.TreeRoot, "A"));
   std::filesystem::remove(Path);
   std::filesystem::create_directories(Path + "/blocked");
   ZOnNotifyParams none;
@@ -597,8 +600,9 @@ TEST_F(PresetWindows, AFailedWriteReadsTheFileAgain) {
   w.OnFavourite(none);
   std::filesystem::remove_all(Path);
   EXPECT_EQ(Errors, (std::vector<std::string>{"Error"}));
-  EXPECT_NE(w.TreeRoot, before);
   EXPECT_EQ(w.Tree->Root, w.TreeRoot);
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+  EXPECT_NE(Child(w.TreeRoot, "A"), nullptr);
 }
 
 // A drop whose write fails is refused, shown, and the file read again: the
