@@ -25,13 +25,7 @@ void ZCustomImage::LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repos
 bool ZCustomImage::PaintBackground(ZDrawer& drawer) {
   const int w = Size.x, h = Size.y;
   uint8 state = 255;
-  ZBitmapSet* set = &Image;
-  if (!IsEnabled()) {
-    if (!ImageDisabled.Members.empty())
-      set = &ImageDisabled;
-    else
-      state = DisabledAlpha;
-  }
+  ZBitmapSet* set = ZImageForState(Image, ImageDisabled, IsEnabled(), DisabledAlpha, state);
   if (set->Members.empty() || w <= 0 || h <= 0) return false;
   if (ZBitmap* bitmap = set->GetBitmap(w, 1))
     drawer.StretchBlt(ZRectT<int>(0, 0, w - 1, h - 1), *bitmap,

@@ -40,6 +40,15 @@ ZVector2DT<int> ZNominalSize(const ZBitmapSet& set) {
   return set.Members.empty() ? ZVector2DT<int>(0, 0) : set.Members.back()->Bitmap.Size;
 }
 
+ZBitmapSet* ZImageForState(ZBitmapSet& image, ZBitmapSet& disabled, bool enabled, uint8 disabledAlpha,
+                           uint8& state) {
+  state = 255;
+  if (enabled) return &image;
+  if (!disabled.Members.empty()) return &disabled;
+  state = disabledAlpha;
+  return &image;
+}
+
 void ZLoadCustomSet(ZBitmapSet& set, const ZStringT<60>& name, ZBitmapRepository* repository,
                     const ZColorizationSettings& settings) {
   set.Members.clear();

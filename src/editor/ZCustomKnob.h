@@ -76,6 +76,11 @@ protected:
 // The nominal size of a set: that of its last (largest) member; (0, 0)
 // for an empty set.
 ZVector2DT<int> ZNominalSize(const ZBitmapSet& set);
+// The set a control paints with: its image when enabled; when disabled its
+// disabled image, or else its image at disabledAlpha (state gets the alpha
+// factor: 255 unless dimmed).
+ZBitmapSet* ZImageForState(ZBitmapSet& image, ZBitmapSet& disabled, bool enabled, uint8 disabledAlpha,
+                           uint8& state);
 // Empties a set and loads the named image into it (nothing for an empty
 // name), recoloured, from the repositories only.
 void ZLoadCustomSet(ZBitmapSet& set, const ZStringT<60>& name, ZBitmapRepository* repository,

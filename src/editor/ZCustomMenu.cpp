@@ -83,13 +83,7 @@ bool ZCustomMenu::PaintBackground(ZDrawer& drawer) {
   }
   if (!Image.Members.empty()) {
     uint8 state = 255;
-    ZBitmapSet* set = &Image;
-    if (!enabled) {
-      if (!ImageDisabled.Members.empty())
-        set = &ImageDisabled;
-      else
-        state = DisabledAlpha;
-    }
+    ZBitmapSet* set = ZImageForState(Image, ImageDisabled, enabled, DisabledAlpha, state);
     ZBitmap* bitmap =
         Corner.x == 0 ? set->GetBitmap(w, 1) : set->GetBitmap(ZCustomRound(ZNominalSize(*set).x * Resize * sx), 0);
     if (bitmap)

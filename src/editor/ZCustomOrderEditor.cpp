@@ -126,13 +126,8 @@ void ZCustomOrderEditor::PaintItem(ZDrawer& drawer, int position, int item, ZRec
     return;
   }
   uint8 state = 255;
-  ZBitmapSet* set = &Image;
-  if (!IsEnabled() || !IsItemEnabled(position)) {
-    if (!ImageDisabled.Members.empty())
-      set = &ImageDisabled;
-    else
-      state = DisabledAlpha;
-  }
+  ZBitmapSet* set = ZImageForState(Image, ImageDisabled, IsEnabled() && IsItemEnabled(position), DisabledAlpha,
+                                   state);
   ZBitmap* bitmap = set->GetBitmap(ZCustomRound(ZNominalSize(*set).x * sx), 1);
   if (!bitmap) return;
   const int fh = bitmap->GetHeight() / std::max(1, Items.GetCount());

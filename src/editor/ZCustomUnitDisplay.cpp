@@ -71,13 +71,7 @@ bool ZCustomUnitDisplay::PaintBackground(ZDrawer& drawer) {
   if (!Image.Members.empty() && w > 0 && h > 0) {
     const ZVector2DT<int> nominal = ZNominalSize(Image);
     uint8 state = 255;
-    ZBitmapSet* set = &Image;
-    if (!enabled) {
-      if (!ImageDisabled.Members.empty())
-        set = &ImageDisabled;
-      else
-        state = DisabledAlpha;
-    }
+    ZBitmapSet* set = ZImageForState(Image, ImageDisabled, enabled, DisabledAlpha, state);
     ZBitmap* bitmap = Corner.x != 0 ? set->GetBitmap(ZCustomRound(nominal.x * s), 0) : set->GetBitmap(w, 1);
     // The scale the corners got, in nominal pixels, places the highlight.
     if (bitmap)
