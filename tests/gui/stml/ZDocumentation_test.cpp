@@ -3,10 +3,12 @@
 // preparation with documentation on, and the cropped pictures with their
 // file names and width attributes.
 #include "gui/stml/ZDocumentation.h"
+#include "gui/stml/ZDocumentationPage.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -487,6 +489,51 @@ TEST_F(Documentation, NamesRunOutAtNineHundredNinetyNine) {
     std::ofstream(Temp.Path + "/M" + (n < 0 ? std::string() : std::to_string(n)) + ".png").put('x');
   EXPECT_EQ(Narrow(main.GenerateDocScreenshot(Context, S())), " src=\"images/M999.png\" width=\"8\" ");
   EXPECT_EQ(Load("M999.png").GetWidth(), 10);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+using DocumentationPage = Documentation;
+
+TEST_F(DocumentationPage, APageHoldsTheWindowsThenTheControlTypesAndIsReplacedOnlyWhole) {
+  ZControl& main = MakeWindow("Main", V(60, 40));
+  main.HelpMessage = S("The main window.");
+  auto* knob = new TypedControl(main, S("Knob"));
+  knob->MinClientSize = V(12, 12);
+  knob->HelpMessage = S("Turns.");
+  main.Show();
+  const std::string folder = Temp.Path + "/manual";
+  ZControl* windows[] = {&main, &main};
+  {
+    ZDocumentationContext context;
+    ZDocumentationPage::Write(S(folder.c_str()), S("Manual"), windows, 2, context);
+  }
+  EXPECT_EQ(ZWindows::EnableDocumentation, 0);
+  const std::string page = ReadAll(folder + "/index.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Manual</title>\n<style>", 0),
+            0u);
+  const size_t heading = page.find("</style>\n</head>\n<body>\n<h1>Manual</h1>\n\n\n\n<div class=\"container2\">\n"
+                                   "<h2>Main</h2>");
+  const size_t types = page.find("\n\n\n<h2>Controls</h2>\n<h3>Knob</h3>");
+  ASSERT_NE(heading, std::string::npos) << page;
+  ASSERT_NE(types, std::string::npos) << page;
+  EXPECT_LT(heading, types);
+  // The second window of the same ID adds nothing.
+  EXPECT_EQ(page.find("<h2>Main</h2>", page.find("<h2>Main</h2>") + 1), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 17), "\n</body>\n</html>\n");
+  EXPECT_TRUE(ZFile::Exists(S((folder + "/images/Main.png").c_str())));
+  EXPECT_TRUE(ZFile::Exists(S((folder + "/images/Main_Knob.png").c_str())));
+  EXPECT_TRUE(ZFile::Exists(S((folder + "/images/CONTROLS_Main_Knob.png").c_str())));
+
+  // A run that fails leaves the complete page of the last one.
+  main.Visible = false;
+  ZDocumentationContext failing;
+  EXPECT_THROW(ZDocumentationPage::Write(S(folder.c_str()), S("Manual"), windows, 1, failing), ZException);
+  EXPECT_EQ(ReadAll(folder + "/index.html"), page);
+  EXPECT_EQ(ZWindows::EnableDocumentation, 0);
 }
 
 }  // namespace
