@@ -71,7 +71,8 @@ int Document(const std::string& folder) {
   host->InterfaceInitialized();
   if (!plugin->CreatePluginWindow()) throw ZException(ZStringT<60>(), ZStringT<60>("The editor could not be made."));
   ZAudioPlugin::ZPluginWindow& editor = *plugin->GetEditorWindow();
-  editor.MakeWindow(nullptr, ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(), editor.Size, 0);
+  // A window of its own as a host's view shows it: no caption bar.
+  editor.CreateSystemWindow(ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(), editor.Size, nullptr, 0);
   editor.Show();
 
   ZDocumentationContext context;
