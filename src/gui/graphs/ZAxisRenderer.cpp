@@ -185,17 +185,16 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
 
   // Inserts a copy of the entry into the result, sorted by position.
   const auto addResult = [&](ListItem& entry, int start, int end) {
-    Item* item = new Item(static_cast<const Item&>(entry));
-    item->Box = ZRectT<int>(start, 0, end, 0);
     int lo = 0, hi = result.Items.GetCount();
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (result.Items[mid]->Position <= item->Position)
+      if (result.Items[mid].Position <= entry.Position)
         lo = mid + 1;
       else
         hi = mid;
     }
-    result.Items.Insert(lo, item);
+    Item& item = result.Items[result.Items.Insert(lo, static_cast<const Item&>(entry))];
+    item.Box = ZRectT<int>(start, 0, end, 0);
   };
   const auto placeEnd = [&](ListItem& entry, double value, bool atStart) {
     entry.Ratio = (value - from) / w;
@@ -256,7 +255,7 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
 
   // Boxes and grid lines in the editor's coordinates.
   for (int i = 0; i < result.Items.GetCount(); ++i) {
-    Item& item = *result.Items[i];
+    Item& item = result.Items[i];
     const int start = item.Box.left, end = item.Box.right;
     if (horizontal) {
       item.Box = ZRectT<int>(start, rect.top, end, rect.bottom);

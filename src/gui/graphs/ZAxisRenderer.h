@@ -44,7 +44,8 @@ public:
   };
 
   struct Result {
-    ZListT<Item, ZItemType::Owned, 0, 0> Items;  // sorted by position
+    // Held in place: laying out allocates no item of its own.
+    ZListT<Item, ZItemType::Object, 0, 0> Items;  // sorted by position
     ZListT<GridLine, ZItemType::Value, 1, 0> GridLines;
     ~Result() { Items.Clear(0, 1); }
   };
