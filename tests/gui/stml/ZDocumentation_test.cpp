@@ -72,7 +72,12 @@ public:
 class FontStyle : public ZFlatTestStyle {
 public:
   ZFont* GetFont(ZStdFont::Enum, ZControl*, ZControlState::Set) override { return &Font.Font; }
+  // The button named "Own" is shown by this control of its own.
+  ZControl* GetCaptionButtonControl(ZControl&, ZCaptionButton& button) override {
+    return button.Name.Compare(S("Own")) == 0 ? OwnControl : nullptr;
+  }
   ZSyntheticFont Font;
+  ZControl* OwnControl = nullptr;
 };
 
 class Documentation : public ::testing::Test {
@@ -339,6 +344,39 @@ TEST_F(Documentation, AHiddenOrEmptyWindowEndsTheRunAndTheScreenshotIsRestored) 
   EXPECT_EQ(Text(), "\n\n\n<div class=\"container2\">\n<h2>Main</h2>\n<div align=\"center\"><img "
                     "class=\"mainscreenshot\" /></div>\n\n<p>\nMain.\n</p></div>");
   EXPECT_FALSE(Exists("Main.png"));
+}
+
+TEST_F(Documentation, CaptionButtonsTheirNamesAndPictures) {
+  ZControl& main = MakeWindow("Main", V(40, 30));
+  main.CaptionType = ZCaptionType::Normal;
+  const auto add = [&main](const char* name, const char* help) {
+    auto* button = new ZCaptionButton(S(name), ZContent(name), 0);
+    button->HelpText = S(help);
+    main.AddUserCaptionButton(button);
+    return button;
+  };
+  // Without "<name>" the button's own name heads it.
+  add("Pin", "Pins <img icon=\"pin\"> it.");
+  add("Icon", "<name><img icon=\"i\"> Icon</name> shows.");
+  add("Hidden", "Hidden.")->Flags &= uint16(~ZCaptionButton::Visible);
+  add("Quiet", "Quiet.")->Flags &= uint16(~ZCaptionButton::Documentation);
+  add("Own", "Drawn by the style.");
+  Style.OwnControl = &Place(new ZControl(main, S("Bar")), V(30, 0), V(10, 8));
+  Context.SectionLevel = 2;
+  main.GenerateDoc(Context, S("#"), 0);
+  EXPECT_EQ(Text(), "\n\n<h6><img src=\"images/Main_Pin.png\" />\nPin</h6>\n<p>\nPins This it.\n</p>"
+                    "\n<h6><img src=\"images/Main_Icon.png\" /> Icon</h6>\n\n<p>\n<span class=\"name\"> Icon</span> "
+                    "shows.\n</p>"
+                    "\n\n<h6><img src=\"images/Main_Bar.png\" width=\"8\" />\nOwn</h6>\n<p>\nDrawn by the style.\n</p>");
+  EXPECT_GT(Load("Main_Pin.png").GetWidth(), 0);
+  EXPECT_EQ(Load("Main_Bar.png").GetWidth(), 10);
+  EXPECT_FALSE(Exists("Main_Hidden.png"));
+  // With no caption, or its sub-controls not documented, no button is
+  // visited.
+  main.SubControlsDocumented = false;
+  main.GenerateDoc(Context, S("#"), 0);
+  EXPECT_TRUE(Text().empty());
+  Style.OwnControl = nullptr;
 }
 
 struct Heard : ZEventTarget {
