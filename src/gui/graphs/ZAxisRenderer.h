@@ -104,6 +104,9 @@ protected:
   static constexpr int LevelBuckets = 6;
   void OrderByLevel();
   ZListT<int, ZItemType::Value, 1, 0> LevelOrder;
+  // The Value of each LevelOrder entry, taken with the order: the grid
+  // levels are read from here instead of from entries spread over the heap.
+  ZListT<double, ZItemType::Value, 1, 0> LevelValues;
   int LevelStart[LevelBuckets + 1] = {};
   int OrderedCount = -1;  // -1: to be made
 
