@@ -851,7 +851,8 @@ public:
   // documentation on (ZWindows::EnableDocumentation) the window is prepared
   // and laid out at its minimal size first. Throws ZException "Window has
   // been unexpectedly closed." for a control without size or hidden, and
-  // what saving a picture throws; the context's Screenshot is restored.
+  // what saving a picture throws; the context's Screenshot is restored and
+  // the first such message is kept as its Failure.
   void GenerateDoc(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow);
   // Shows the window, documents it as GenerateDoc and closes it (not after a
   // failure, which passes on).
@@ -1034,6 +1035,8 @@ public:
 
 private:
   friend class ZWindows;
+  // GenerateDoc without noting its failure in the context.
+  void GenerateDocBody(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow);
   // Takes the control out of its parent's layout (placing layout or client
   // layout control).
   void LeaveParentLayout();

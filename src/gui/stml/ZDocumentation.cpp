@@ -255,6 +255,15 @@ ZStringT<60> ZControl::GenerateDocScreenshot(ZCaptionButton& button, ZDocumentat
 }
 
 void ZControl::GenerateDoc(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow) {
+  try {
+    GenerateDocBody(context, windowID, subWindow);
+  } catch (const ZException& e) {
+    if (context.Failure.IsEmpty()) context.Failure = e.GetMessage();
+    throw;
+  }
+}
+
+void ZControl::GenerateDocBody(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow) {
   if (windowID.Compare(ZDocS("#")) != 0) {
     if (windowID.IsEmpty()) windowID = ID;
     if (context.AddWindowID(windowID)) return;

@@ -45,6 +45,10 @@ public:
   // Set while the top control of a sub-window is documented inside its
   // "subwindow" division.
   bool InSubWindow = false;
+  // The message of the first ZException that left a GenerateDoc of the run.
+  // Hooks run as events, which keep their handlers' exceptions: the driver
+  // reads the failure here (ZDocumentationPage throws it).
+  ZStringT<60> Failure;
 };
 
 namespace ZDocumentationText {

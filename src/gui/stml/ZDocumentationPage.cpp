@@ -1,5 +1,6 @@
 #include "gui/stml/ZDocumentationPage.h"
 
+#include "core/ZException.h"
 #include "data/ZFile.h"
 #include "data/ZFileStream.h"
 #include "gui/ZControl.h"
@@ -49,6 +50,9 @@ void ZDocumentationPage::Write(const ZStringT<60>& folder, const ZStringT<60>& t
        << title << ZStringT<60>("</h1>\n");
   page.WriteText(head);
   for (int i = 0; i < count; ++i) windows[i]->GenerateDoc(context, ZStringT<60>(), 0);
+  // A failure inside a hook's window was kept by its event: the page is
+  // not complete.
+  if (!context.Failure.IsEmpty()) throw ZException(ZStringT<60>(), context.Failure);
   if (context.ControlTypeNames.GetCount() > 0) page.WriteText(ZStringT<60>("\n\n\n<h2>Controls</h2>\n"));
   for (int i = 0; i < context.ControlTypeNames.GetCount(); ++i) {
     page.WriteText(*context.ControlTypes.Get(context.ControlTypeNames[i]));

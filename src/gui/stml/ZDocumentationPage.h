@@ -19,8 +19,9 @@ public:
   // on (restored afterwards); the page's first heading is title. A window
   // already documented in the run (its ID) adds nothing. The page replaces
   // an older one only when complete: a ZException of the run (a window
-  // that closed, a picture that could not be saved) or of writing leaves
-  // the old page, and passes on. context is the run's, fresh; its
+  // that closed, a picture that could not be saved), also one that a
+  // documentation hook's event kept, or of writing leaves the old page, and
+  // passes on. context is the run's, fresh; its
   // results stay readable afterwards.
   static void Write(const ZStringT<60>& folder, const ZStringT<60>& title, ZControl* const* windows, int count,
                     ZDocumentationContext& context);

@@ -566,12 +566,36 @@ TEST_F(DocumentationPage, APageHoldsTheWindowsThenTheControlTypesAndIsReplacedOn
   EXPECT_TRUE(ZFile::Exists(S((folder + "/images/Main_Knob.png").c_str())));
   EXPECT_TRUE(ZFile::Exists(S((folder + "/images/CONTROLS_Main_Knob.png").c_str())));
 
-  // A run that fails leaves the complete page of the last one.
-  main.Visible = false;
-  ZDocumentationContext failing;
-  EXPECT_THROW(ZDocumentationPage::Write(S(folder.c_str()), S("Manual"), windows, 1, failing), ZException);
-  EXPECT_EQ(ReadAll(folder + "/index.html"), page);
-  EXPECT_EQ(ZWindows::EnableDocumentation, 0);
+  // A run that fails leaves the complete page of the last one, also when
+  // the failure was in a window a hook documents (its event keeps the
+  // exception, the context the message).
+  auto* dialog = new ZControl(Module.GetRootControl(), S("Dialog"));
+  Windows.push_back(dialog);
+  dialog->MakeWindow(&main, S("Dialog"), 1, V(), V(20, 20), 0);  // no minimal size: closed when prepared
+  struct Opener : ZEventTarget {
+    ZControl* Dialog;
+    void OnForward(ZOnItemParams<ZDocumentationContext*>& p) { Dialog->GenerateDocWindow(*p.Item, S(), -1); }
+  } opener;
+  opener.Dialog = dialog;
+  auto* hook = new ZControlWithForwardGenerateDocCallback<ZControl>(main, S("Hook"));
+  hook->MinClientSize = V(8, 8);
+  hook->OnForwardGenerateDoc.Add(&opener, &Opener::OnForward);
+  for (int step = 0; step < 2; ++step) {
+    if (step == 1) {
+      hook->Visible = false;
+      main.Visible = false;
+    }
+    ZDocumentationContext failing;
+    try {
+      ZDocumentationPage::Write(S(folder.c_str()), S("Manual"), windows, 1, failing);
+      ADD_FAILURE() << "no exception";
+    } catch (const ZException& e) {
+      EXPECT_EQ(Narrow(e.GetMessage()), "Window has been unexpectedly closed.");
+    }
+    EXPECT_EQ(Narrow(failing.Failure), "Window has been unexpectedly closed.");
+    EXPECT_EQ(ReadAll(folder + "/index.html"), page);
+    EXPECT_EQ(ZWindows::EnableDocumentation, 0);
+  }
 }
 
 }  // namespace
