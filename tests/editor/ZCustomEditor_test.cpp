@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -129,9 +131,16 @@ protected:
   // in a save dialog, under the list's cursor in an open one.
   void ChooseFile(const std::string& name) {
     Choose = [this, name](ZFileDialog& dialog) {
-      dialog.SetSubPath(ZStringT<60>(Folder.Path.substr(1).c_str()), 1);
+      // An open dialog chooses among listed files: one that is to be gone
+      // is listed, chosen, then removed.
+      const std::string path = Folder / name;
+      const bool gone = !(dialog.DialogFlags & ZFileDialog::SaveMode) && !std::filesystem::exists(path);
+      if (gone) ZTempFolder::Put(path, "");
+      // The whole disk shows only its fixed folders: the root moves there.
+      dialog.FileSelector->SetRootPath(ZStringT<60>(Folder.Path.c_str()), 0);
+      dialog.SetSubPath(ZStringT<60>(), 1);
       dialog.SetFileName(ZStringT<60>(name.c_str()), 1);
-      if (!(dialog.DialogFlags & ZFileDialog::SaveMode)) dialog.FileSelector->CurrentFile = ZStringT<60>(name.c_str());
+      if (gone) std::filesystem::remove(path);
       dialog.EndModal(ZModalOk);
     };
   }

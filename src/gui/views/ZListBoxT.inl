@@ -89,7 +89,7 @@ void ZListBoxT<L>::Actualise() {
         Measure([&](ZDrawer& drawer) {
           for (int i = 0; i < count; ++i) {
             int cw = 0, ch = 0;
-            GetItem(i).Content.GetSize(drawer, cw, ch);
+            WithContent(GetItem(i), GetItemState(i), [&](ZContent& c) { c.GetSize(drawer, cw, ch); });
             widest = std::max(widest, cw);
           }
         });
@@ -540,7 +540,8 @@ void ZListBoxT<L>::PaintItem(ZDrawer& drawer, ZRectT<int> row, int index) {
   } else {
     style->PaintControlItem(*this, drawer, row, ZListItemState::Set(s), index == Current);
   }
-  PaintItemContent(drawer, item.Content, content, c, index);
+  WithContent(item, ZListItemState::Set(s),
+              [&](ZContent& shown) { PaintItemContent(drawer, shown, content, c, index); });
   drawer.SetControlState(saved);
 }
 
