@@ -94,7 +94,12 @@ ZStringT<60> ZFileListBox::GenerateShowName(ZFileListBoxItem& item) const {
 
 void ZFileListBox::SortItems() {
   FileListOrder order;
-  GetItems().MergeSort(order);
+  ZList<ZFileListBoxItem, 0>& items = GetItems();
+  // The folder lists its names in natural order already, so a single pass
+  // usually shows that the stable sort would change nothing.
+  bool ordered = true;
+  for (int i = 1; i < items.GetCount() && ordered; ++i) ordered = order(*items[i - 1], *items[i]) <= 0;
+  if (!ordered) items.MergeSort(order);
 }
 
 void ZFileListBox::SetPath(const ZStringT<60>& folder, const ZFileFilter* filter) {
