@@ -16,16 +16,19 @@
 
 #include <sys/stat.h>
 
+#include "../tests/support/ZDefaultSkin.h"
 #include "../tests/support/ZRecordingWindowSystem.h"
 #include "FuzzTempHome.h"
 #include "core/ZException.h"
 #include "core/ZGlobals.h"
+#include "data/ZPathFormat.h"
 #include "data/ZXmlItem.h"
+#include "graphics/ZFont.h"
 #include "gui/dialogs/ZDirectoryTreeControl.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZFileSelector.h"
+#include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
-#include "../tests/support/ZFlatTestStyle.h"
 
 namespace {
 
@@ -39,7 +42,10 @@ struct ZFileDialogFuzzWorld {
     for (const char* name : {"/f/Audio/kick.wav", "/f/Audio/loop 9.wav", "/f/Audio/notes.txt", "/f/Text/a.txt"})
       std::ofstream(Folder + name) << "x";
     ZGlobalsInstance.Initialize();
-    Module.DefaultStyle = &Style;
+    ZFont::Init();
+    Style = ZMakeDefaultSkinStyle(Module);
+    Module.DefaultStyle = Style.get();
+    System.Screen = ZRectT<int>(0, 0, 1279, 799);
     One.Add(S("Samples"), S("wav"));
     Three.Add(S("Samples"), S("wav;aif"));
     Three.Add(S("Text files"), S("txt"));
@@ -50,7 +56,7 @@ struct ZFileDialogFuzzWorld {
   S Root;
   ZWindowsModule Module;
   ZRecordingWindowSystem System;
-  ZFlatTestStyle Style;
+  std::unique_ptr<ZTexturedStyle> Style;
   ZFileFilter One, Three;
 };
 
