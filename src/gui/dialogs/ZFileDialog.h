@@ -93,7 +93,7 @@ public:
   void OnPathChange(ZOnNotifyParams& params);
   void OnFileClick(ZOnNotifyParams& params);
   // A file (not a folder) under the cursor: its name is shown, OnChange and
-  // OnFileDoubleClick are queued and, unless KeepOpen, the dialog ends with
+  // OnFileChosen are queued and, unless KeepOpen, the dialog ends with
   // Ok.
   void OnFileDblClick(ZOnNotifyParams& params);
   // Makes FilterMenu anew (one row per file type) and runs it; nothing

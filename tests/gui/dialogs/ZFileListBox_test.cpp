@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +36,6 @@ protected:
   ZDialogWatcher Dialogs{System};
   Heard Events;
   ZFileListBox* List = nullptr;
-  std::unique_ptr<ZFileFilter> Filter;
 
   ZFileListBox* Make(char folders, char icons) {
     List = new ZFileListBox(Window, S("L"), folders, icons);
@@ -95,9 +93,10 @@ TEST_F(FileLists, EachFilterListsAndNamesTheFilesInNaturalOrder) {
   Make(0, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    Filter = std::make_unique<ZFileFilter>();
-    for (const auto& [description, extensions] : c.Types) Filter->Add(S(description), S(extensions));
-    List_(c.Types.empty() ? nullptr : Filter.get());
+    // The list borrows the filter for this case only.
+    ZFileFilter filter;
+    for (const auto& [description, extensions] : c.Types) filter.Add(S(description), S(extensions));
+    List_(c.Types.empty() ? nullptr : &filter);
     EXPECT_EQ(Shown(), c.Shown);
     EXPECT_EQ(Names(), c.Files);
     for (int i = 0; i < List->GetCount(); ++i) {
