@@ -69,6 +69,9 @@ public:
   // The first index of the ID (case and diacritics ignored); throws
   // ZException "Unknown preset ID." when there is none.
   int GetPresetIDIndex(const ZStringT<60>& id) const;
+  // The letters of the ID at index: its child's name in the "Presets"
+  // sub-item of a main preset.
+  ZStringT<60> GetPresetsChildName(int index) const;
   ZStringList PresetIDs;
   // Per ID from index 1: the macro controls it covers (0-based) and its
   // modules.

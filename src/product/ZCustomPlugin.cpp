@@ -243,6 +243,13 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
       }
       storeText("PresetNameA", data.PresetNames[0][i]);
       storeText("PresetNameB", data.PresetNames[1][i]);
+      // A project must not point the presets outside their folders.
+      if (!saving)
+        for (int slot = 0; slot < 2; ++slot)
+          if (!IsStoredPresetPathSafe(data.PresetFolders[slot][i]) || !IsStoredPresetPathSafe(data.PresetNames[slot][i])) {
+            data.PresetFolders[slot][i] = ZStringT<60>();
+            data.PresetNames[slot][i] = ZStringT<60>("INIT");
+          }
     }
 
     CustomStoreModules(store, data.ModulesToStore);
