@@ -20,6 +20,18 @@ int ZAudioPlugin::ZCustomPluginData::GetInt(const ZXmlItem& item, const char* na
   return item.HasAttribute(key) ? item.GetAttribute().GetInt32() : fallback;
 }
 
+int ZAudioPlugin::ZCustomPluginData::GetLeadingInteger(const ZStringT<60>& text) {
+  int i = 0;
+  const bool negative = text.GetLength() > 0 && text[0] == u'-';
+  if (negative) ++i;
+  int64 value = 0;
+  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > 2147483647) value = 2147483647;
+  }
+  return int(negative ? -value : value);
+}
+
 int ZAudioPlugin::ZCustomPluginData::IsEnablePresetFolders() const { return GetDefinitionInt("presetfolders", 1); }
 int ZAudioPlugin::ZCustomPluginData::GetPublicMulti() const { return GetDefinitionInt("publicmulti", 0); }
 int ZAudioPlugin::ZCustomPluginData::IsShowPresetFolders() const { return GetDefinitionInt("presetfoldersshow", 0); }
@@ -76,19 +88,6 @@ ZStringList ZTrimmedPieces(const ZStringT<60>& text) {
   return pieces;
 }
 
-// An optional "-", then decimal digits up to the first other character.
-int ZLeadingNumber(const ZStringT<60>& text) {
-  int i = 0;
-  const bool negative = text.GetLength() > 0 && text[0] == u'-';
-  if (negative) ++i;
-  int64 value = 0;
-  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > 2147483647) value = 2147483647;
-  }
-  return int(negative ? -value : value);
-}
-
 }  // namespace
 
 void ZAudioPlugin::FinalizeCustomPlugin() {
@@ -106,7 +105,7 @@ void ZAudioPlugin::FinalizeCustomPlugin() {
       if (piece.IsEmpty()) continue;
       // A number naming no macro control would index past the list on the
       // first save or load.
-      const int number = ZLeadingNumber(piece);
+      const int number = ZCustomPluginData::GetLeadingInteger(piece);
       if (number < 1 || number > mMultiParameters.GetCount())
         throw ZException("", ZStringFormatter("Preset ID {0}: multiparameter {1} does not exist.")
                                  .arg(id)

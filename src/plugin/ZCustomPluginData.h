@@ -48,6 +48,10 @@ public:
   int GetDefinitionInt(const char* name, int fallback) const { return GetInt(Definition, name, fallback); }
   // The integer value of an attribute of item, or fallback.
   static int GetInt(const ZXmlItem& item, const char* name, int fallback);
+  // The decimal number at the start of a definition text: an optional
+  // "-", then digits up to the first other character (0 without digits;
+  // held to the int range).
+  static int GetLeadingInteger(const ZStringT<60>& text);
 
   // --- A/B slots
   // 0: A, 1: B.
