@@ -293,5 +293,41 @@ TEST_F(CustomPresetsTest, LoadingTakesOneUndoStepTellsTheHostAndWaitsForTheState
   EXPECT_EQ(host.Count(ZHostCall::PresetChanged), 1);
 }
 
+TEST_F(CustomPresetsTest, SlotsKeepTheirOwnSelectionsCopiedAndStored) {
+  UseDefinition(DrumsDefinition);
+  auto plugin = Make();
+  const ZStringT<60> drums("Drums 2");
+  plugin->GetCustomPresetFolder(ZStringT<60>()) = Z("Bass");
+  plugin->GetCustomPresetName(ZStringT<60>()) = Z("Lead");
+  plugin->GetCustomPresetName(drums) = Z("Kick");
+  plugin->CustomPerformAB();
+  EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), "INIT");
+  plugin->GetCustomPresetName(ZStringT<60>()) = Z("Pad");
+  // Copying B into A takes the names and the folders of every ID.
+  plugin->CustomPerformCopyAB();
+  plugin->CustomPerformAB();
+  EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), "Pad");
+  EXPECT_EQ(Text(plugin->GetCustomPresetFolder(ZStringT<60>())), "");
+  EXPECT_EQ(Text(plugin->GetCustomPresetName(drums)), "INIT");
+  plugin->GetCustomPresetName(ZStringT<60>()) = Z("Strings");
+  plugin->CustomPerformAB();
+
+  // The host state keeps the current slot and both slots' selections.
+  ZXmlItem state(Z("State"));
+  {
+    ZXmlStore store(state, ZXmlStore::Saving);
+    plugin->Store(store);
+  }
+  EXPECT_EQ(Text(state.GetAttribute(ZStringAndHashT<24>("AB"), ZStringT<60>())), "1");
+  EXPECT_EQ(Text(state.GetAttribute(ZStringAndHashT<24>("PresetNameA"), ZStringT<60>())), "Strings");
+  EXPECT_EQ(Text(state.GetAttribute(ZStringAndHashT<24>("PresetNameB"), ZStringT<60>())), "Pad");
+  auto other = Make();
+  ZXmlStore load(state, 0);
+  other->Store(load);
+  EXPECT_EQ(Text(other->GetCustomPresetName(ZStringT<60>())), "Pad");
+  other->CustomPerformAB();
+  EXPECT_EQ(Text(other->GetCustomPresetName(ZStringT<60>())), "Strings");
+}
+
 }  // namespace
 }  // namespace ZCustomPresetsTests
