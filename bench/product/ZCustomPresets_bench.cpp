@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "ZAlternated.h"
+#include "../ZAlternated.h"
 #include "data/ZFile.h"
 #include "plugin/ZCustomPluginData.h"
 #include "product/ZCustomPlugin.h"
