@@ -291,6 +291,9 @@ void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID
   UndoStoreSettings(0);
   {
     const bool reset = HasFeatureBit(1, FeatureResetOnPreset);
+    // Panic takes the processing lock before the state lock: held in that
+    // order here too, so no other thread can hold one and wait for the other.
+    ZLockerT<1> processing(reset ? &GetProcessingLock() : nullptr, true, 1);
     ZLockerT<1> lock(reset ? &GetStateLock() : nullptr, true, 1);
     ZXmlStore store(item, 0);
     CustomStoreModules(store, ZPresetModules(*data, index));

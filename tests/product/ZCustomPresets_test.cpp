@@ -291,6 +291,8 @@ TEST_F(CustomPresetsTest, LoadingTakesOneUndoStepTellsTheHostAndWaitsForTheState
   EXPECT_TRUE(loaded.load());
   EXPECT_EQ(plugin.GetUndoList().Items.GetCount(), steps + 1);
   EXPECT_EQ(host.Count(ZHostCall::PresetChanged), 1);
+  // The reset ran: its set-up reports the latency again.
+  EXPECT_GE(host.Count(ZHostCall::Latency), 1);
 }
 
 TEST_F(CustomPresetsTest, SlotsKeepTheirOwnSelectionsCopiedAndStored) {
