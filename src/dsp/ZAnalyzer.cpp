@@ -130,7 +130,41 @@ ZAdvancedAnalyzer::ZSpectralAnalyzerAdvancedT() {
   UpdateSmoothness();
 }
 
-ZAdvancedAnalyzer::~ZSpectralAnalyzerAdvancedT() = default;
+namespace {
+// The analyser's plain editor: leaves the analyser's listeners when it goes.
+class ZAnalyzerPlainEditor : public ZGraphEditor {
+public:
+  ZAnalyzerPlainEditor(ZControl& parent, ZAdvancedAnalyzer& analyzer)
+      : ZGraphEditor(parent, ZStringT<60>("analyzer")), Analyzer(&analyzer) {}
+  ~ZAnalyzerPlainEditor() override {
+    if (!Analyzer) return;
+    auto& editors = Analyzer->AttachedEditors;
+    editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
+  }
+  ZAdvancedAnalyzer* Analyzer;
+};
+}  // namespace
+
+ZAdvancedAnalyzer::~ZSpectralAnalyzerAdvancedT() {
+  // Editors that outlive the analyser must not reach its graphs.
+  for (ZGraphEditor* editor : AttachedEditors) {
+    auto* plain = dynamic_cast<ZAnalyzerPlainEditor*>(editor);
+    if (!plain) continue;
+    plain->Analyzer = nullptr;
+    for (int i = 0; i < plain->Graphs.GetCount(); ++i)
+      if (plain->Graphs[i]->Editor == plain) plain->Graphs[i]->Editor = nullptr;
+    plain->Graphs.Clear(0, 1);
+    plain->Invalidate();
+  }
+}
+
+ZGraphEditor* ZAdvancedAnalyzer::CreatePlainEditor(ZControl& parent) {
+  auto* editor = new ZAnalyzerPlainEditor(parent, *this);
+  editor->MakePlain();
+  AddGraphEditorGraphs(*editor);
+  AttachedEditors.push_back(editor);
+  return editor;
+}
 
 void ZAdvancedAnalyzer::BindGraph(GraphBaseC& graph, bool withSmoother) {
   graph.Analyzer = this;
