@@ -198,8 +198,9 @@ void ZAudioPlugin::ZCustomEditor::LoadControl(ZXmlItem& element, ZLoadState& sta
       if (ZHasDefinitionKey(element, "notes")) {
         const std::vector<int> notes =
             ZReadDefinitionNumberList(ZAttributeText(element, "notes"), false, 6);
-        for (size_t i = 0; i < notes.size() && i < size_t(ZPolyTuner::StringCount); ++i)
-          made->Poly.Notes[i] = notes[i];
+        // The listed notes replace the strings; the others stay empty.
+        for (size_t i = 0; i < size_t(ZPolyTuner::StringCount); ++i)
+          made->Poly.Notes[i] = i < notes.size() ? notes[i] : -1;
         made->Poly.UpdateFrequencies();
       }
       uint8 flags = view->Flags;
@@ -356,7 +357,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
         for (int i = 0; i < banks && i < pad->GetCornerCount(); ++i) {
           ZStringT<60> name = i < multi->BankNames.GetCount() ? multi->BankNames[i] : ZStringT<60>();
           if (name.IsEmpty()) {
-            const char letter[2] = {char('A' + i), 0};
+            char letter[2] = {char('A' + i), 0};
             name = ZStringT<60>(letter);
           }
           if (ZContent* corner = pad->CornerContents[i]) *corner = ZContent(name, 8 | 16);

@@ -3,14 +3,18 @@
 // layout switch, and the background's pixels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ZEvent.h"
 #include "data/ZFile.h"
+#include "dsp/ZPolyTunerViewWithProcessors.h"
 #include "editor/ZCustomEditor.h"
+#include "gui/controls/ZXYPad.h"
 #include "editor/ZCustomKnob.h"
 #include "editor/ZCustomSwitch.h"
 #include "editor/ZCustomText.h"
@@ -322,6 +326,120 @@ TEST_F(CustomEditorLoadTest, WithoutABackgroundTheWindowIsBlack) {
   Ed->Size = ZVector2DT<int>(20, 20);
   Ed->Paint(drawer);
   EXPECT_EQ(bitmap.At(5, 5), ZColor(0, 0, 0, 255));
+}
+
+}  // namespace
+}  // namespace ZCustomEditorLoadTests
+
+namespace ZCustomEditorLoadTests {
+namespace {
+
+TEST_F(CustomEditorLoadTest, AKnobAfterASliderFollowsItWithoutHelp) {
+  for (int n : {1, 2}) Plugin.GetMultiParameters()[n]->Info = "Moves the delay.";
+  AddControl({{"type", "slider"}, {"target", "2"}, {"image", "handle"}, {"size", "20,100"}});
+  AddControl({{"target", "3"}, {"image", "knob"}, {"followprevctrl", "1"}});
+  AddControl({{"target", "4"}, {"image", "knob"}, {"followprevctrl", "1"}, {"ShowHelp", "0"}});
+  Ed->Load();
+  ASSERT_EQ(Ed->PlacedControls.size(), 3u);
+  auto* slider = dynamic_cast<ZCustomControlWithFollow*>(Ed->PlacedControls[0].Control);
+  auto* knob = dynamic_cast<ZCustomKnob*>(Ed->PlacedControls[1].Control);
+  auto* next = dynamic_cast<ZCustomKnob*>(Ed->PlacedControls[2].Control);
+  ASSERT_TRUE(slider && knob && next);
+  EXPECT_EQ(knob->FollowedControl, slider);
+  EXPECT_EQ(slider->FollowingControl, knob);
+  EXPECT_TRUE(knob->HelpMessage.IsEmpty());
+  EXPECT_FALSE(slider->HelpMessage.IsEmpty());
+  // A knob follows a knob as well.
+  EXPECT_EQ(next->FollowedControl, knob);
+}
+
+TEST_F(CustomEditorLoadTest, APadOverBanksIsCircularWithTheBankNames) {
+  AP::ZMultiParameter& banks = *Plugin.GetMultiParameters()[1];
+  banks.Mode = AP::ZMultiParameter::ModeBanks;
+  banks.BankCount = 5;
+  banks.XYPad4Banks = true;
+  banks.BankNames.Clear(0, 1);
+  for (const char* name : {"Low", "", "Mid", "High", ""}) banks.BankNames.Add(ZStringT<60>(name));
+  AddControl({{"type", "xypad"}, {"target", "2"}, {"target2", "3"}, {"image", "node"}, {"size", "100,100"}});
+  AddControl({{"type", "xypad"}, {"target", "4"}, {"target2", "5"}, {"image", "node"}, {"size", "100,100"}});
+  Ed->Load();
+  ASSERT_EQ(Ed->PlacedControls.size(), 2u);
+  auto* pad = dynamic_cast<ZXYPad*>(Ed->PlacedControls[0].Control);
+  ASSERT_NE(pad, nullptr);
+  ASSERT_EQ(pad->GetCornerCount(), 5);
+  std::vector<std::string> corners;
+  for (int i = 0; i < 5; ++i) corners.push_back(Narrow(pad->CornerContents[i]->GetText()));
+  EXPECT_EQ(corners, (std::vector<std::string>{"Low", "B", "Mid", "High", "E"}));
+  // The power is the macro control's own: the pad follows it.
+  banks.XYRatioPower = 1.5;
+  EXPECT_EQ(pad->GetCircleRatioPower(), 1.5);
+  // Both parameters have the pad as editor.
+  auto& multis = Plugin.GetMultiParameters();
+  EXPECT_EQ(ZParameter::GetParameterByControl(*pad), &multis[2]->ValueParameter);
+  // A pad over a plain macro control keeps its four corners.
+  auto* plain = dynamic_cast<ZXYPad*>(Ed->PlacedControls[1].Control);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_NE(plain->GetCornerCount(), 5);
+}
+
+TEST_F(CustomEditorLoadTest, HideOnBypassFollowsTheBypass) {
+  if (!Plugin.GetBypassParameter()) GTEST_SKIP() << "no bypass parameter";
+  AddControl({{"type", "text"}, {"target", "6"}, {"size", "10,10"}, {"hideonbypass", "1"}});
+  Ed->Load();
+  ZControl& text = *Ed->PlacedControls[0].Control;
+  AP::ZMultiParameter& multi = *Plugin.GetMultiParameters()[5];
+  EXPECT_TRUE(multi.HideOnBypass);
+  EXPECT_TRUE(text.IsVisible());
+  Plugin.SetBypass(true);
+  ZEventProcessor::Global.ExecuteEvents();
+  EXPECT_FALSE(text.IsVisible());
+  Plugin.SetBypass(false);
+  ZEventProcessor::Global.ExecuteEvents();
+  EXPECT_TRUE(text.IsVisible());
+}
+
+// An audio thread feeds the analyser slots under the definition data's lock
+// (as the plug-in's processing does) while loads replace the analysers and
+// tuners and the layout switch deletes them.
+TEST_F(CustomEditorLoadTest, AnalysersAreReplacedUnderTheLockWhileFed) {
+  AddControl({{"type", "analyzer"}, {"source", "1"}, {"size", "200,100"}});
+  AddControl({{"type", "tuner"}, {"source", "1"}, {"notes", "40,45,50,55,59,64,70,72"}, {"polytuner", "0"},
+              {"size", "200,100"}});
+  AP::ZCustomPluginData& data = *Plugin.GetCustomPluginData();
+  std::atomic<bool> stop{false};
+  std::atomic<int> fed{0};
+  std::thread audio([&] {
+    std::vector<float> samples(64, 0.25f);
+    while (!stop.load()) {
+      ZLockerT<1> lock(&data.Lock, true, 1);
+      if (!data.AnalyzersActive) continue;
+      if (data.Analyzers[0]) fed += data.Analyzers[0]->Source;
+      if (data.Tuners[0]) data.Tuners[0]->Process(samples.data(), int(samples.size()));
+    }
+  });
+  Ed->Load();
+  ASSERT_NE(data.Analyzers[0], nullptr);
+  EXPECT_TRUE(data.AnalyzersActive);
+  EXPECT_EQ(data.Analyzers[0]->Source, 2);
+  EXPECT_EQ(data.Tuners[0]->Poly.Notes[5], 64);
+  EXPECT_EQ(data.Tuners[0]->Poly.Notes[6], -1);  // six notes at most
+  auto* view = dynamic_cast<ZPolyTunerViewWithProcessors*>(Ed->PlacedControls[1].Control);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Processors, data.Tuners[0].get());
+  EXPECT_EQ(view->Flags & 0x27, 0x26);
+  const AP::ZCustomPluginData::SpectralAnalyzer* first = data.Analyzers[0].get();
+  // A second load replaces the slot; the first analyser's editor stays
+  // a child and no longer reaches it.
+  Ed->Load();
+  EXPECT_NE(data.Analyzers[0].get(), first);
+  EXPECT_EQ(Ed->PlacedControls.size(), 4u);
+  LayOut(594, 646);
+  PaintEditor();
+  stop = true;
+  audio.join();
+  Plugin.ZAudioPlugin::DestroyEditorContents();
+  EXPECT_EQ(data.Analyzers[0], nullptr);
+  EXPECT_FALSE(data.AnalyzersActive);
 }
 
 }  // namespace
