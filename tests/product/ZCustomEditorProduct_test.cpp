@@ -3,6 +3,8 @@
 // a committed picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -63,6 +65,21 @@ TEST_F(ProductEditorTest, TheWholeEditorAtTheDefaultSize) {
       for (int x = 0; x < 594; ++x) strip.At(cell * 594 + x, y) = frame.At(x, y);
   };
   paint(0);
+  // The hosts' frame (the OpenGL road, vandrell-host editor) is the same
+  // picture within the OpenGL drawer's rounding.
+  {
+    ZBitmap host;
+    host.LoadPNG(ZStringT<60>((std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/editor_host.png").c_str()));
+    host.MakeNonpalletized();
+    ASSERT_EQ(host.Size, frame.Size);
+    int worst = 0;
+    for (int y = 0; y < 646; ++y)
+      for (int x = 0; x < 594; ++x) {
+        const ZColor a = host.At(x, y), b = frame.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      }
+    EXPECT_LE(worst, 8);
+  }
   // The delay switch on: the delay row below becomes usable and shows.
   ZAudioPlugin::ZMultiParameter& delay = *plugin->GetMultiParameters()[7];
   delay.SetValueAndEdited(1.0);
