@@ -444,3 +444,46 @@ TEST_F(CustomEditorLoadTest, AnalysersAreReplacedUnderTheLockWhileFed) {
 
 }  // namespace
 }  // namespace ZCustomEditorLoadTests
+
+namespace ZCustomEditorLoadTests {
+namespace {
+
+// Clicks on the command buttons reach their commands; the switches show
+// the A/B selection and the oversampling value they are bound to.
+TEST_F(CustomEditorLoadTest, CommandButtonsRunTheirCommands) {
+  for (const char* target : {"a", "b", "copyab", "random", "oversampling", "other"})
+    AddControl({{"target", target}, {"image", "switch4"}});
+  Ed->Load();
+  ASSERT_EQ(Ed->PlacedControls.size(), 6u);
+  AP::ZCustomPluginData& data = *Plugin.GetCustomPluginData();
+  const auto click = [&](int i) {
+    ZControl& control = *Ed->PlacedControls[size_t(i)].Control;
+    control.OnClick.ExecuteImmediately(ZOnClickParams(&control, ZVector2DT<int>(1, 1)));
+  };
+  auto& multis = Plugin.GetMultiParameters();
+  multis[0]->SetValueAndEdited(0.25);
+  click(1);  // b: slot B becomes current
+  EXPECT_EQ(data.CurrentSlot, 1);
+  EXPECT_EQ(data.SelectorB.Storage.Get(), 1);
+  multis[0]->SetValueAndEdited(0.75);
+  click(0);  // a: back to A with its values
+  EXPECT_EQ(data.CurrentSlot, 0);
+  EXPECT_DOUBLE_EQ(multis[0]->GetEditedValue(), 0.25);
+  click(2);  // copy A into B
+  EXPECT_EQ(data.Copied, 1);
+  std::vector<double> before;
+  for (AP::ZMultiParameter* multi : multis) before.push_back(multi->GetEditedValue());
+  click(3);
+  std::vector<double> after;
+  for (AP::ZMultiParameter* multi : multis) after.push_back(multi->GetEditedValue());
+  EXPECT_NE(after, before);
+  auto* oversampling = dynamic_cast<ZCustomSwitch*>(Ed->PlacedControls[4].Control);
+  ASSERT_NE(oversampling, nullptr);
+  EXPECT_EQ(oversampling->Value, &data.Oversampling);
+  // A target without a command makes a switch that does nothing.
+  EXPECT_FALSE(Ed->PlacedControls[5].Control->OnClick.ExecuteImmediately(
+      ZOnClickParams(Ed->PlacedControls[5].Control, ZVector2DT<int>(1, 1))));
+}
+
+}  // namespace
+}  // namespace ZCustomEditorLoadTests
