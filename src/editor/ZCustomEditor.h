@@ -109,16 +109,15 @@ public:
   void OnEmail(ZOnClickParams& params);
   // Randomises the main preset; mild with Command held.
   void OnRandom(ZOnClickParams& params);
+  // The previous and next preset of the preset ID the button keeps under
+  // ZAudioPlugin::PresetIDTag.
+  void OnPresetPrev(ZOnClickParams& params);
+  void OnPresetNext(ZOnClickParams& params);
   void OnPanic(ZOnClickParams& params);
   // The factor 2^n of the oversampling value, then set-up and latency.
   void OnOversamplingChange(ZOnNotifyParams& params);
 
   ZAudioPlugin& GetPlugin() const { return *Plugin; }
-
-  // Makes the control of the "presets" target under the editor (the preset
-  // name button, installed by its own layer); without it a skinned button
-  // without value stands there.
-  static inline ZControl* (*MakePresetNameControl)(ZCustomEditor& editor, const ZStringT<60>& id) = nullptr;
 
   bool Flag;
   ZBitmapSet Background;

@@ -16,6 +16,7 @@
 #include "editor/ZCustomKnob.h"
 #include "editor/ZCustomMenu.h"
 #include "editor/ZCustomOrderEditor.h"
+#include "editor/ZCustomPresetName.h"
 #include "editor/ZCustomSlider.h"
 #include "editor/ZCustomSwitch.h"
 #include "editor/ZCustomText.h"
@@ -462,8 +463,7 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
   ZControl* control = nullptr;
   ZCustomSwitch* button = nullptr;
   if (keys.Command == ZEditorCommand::Presets) {
-    if (MakePresetNameControl) control = MakePresetNameControl(*this, keys.Target);
-    if (!control) control = new ZCustomButton(*this, keys.Target, nullptr, 0);
+    control = new ZCustomPresetName(*this, keys.Target, *Plugin);
   } else {
     control = button = new ZCustomSwitch(*this, keys.Target, nullptr, 0);
   }
@@ -496,7 +496,11 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
     case ZEditorCommand::PresetPrev:
     case ZEditorCommand::PresetNext: {
       const int index = data.GetPresetIDIndex(ZAttributeText(element, "presetid"));
-      button->Tags.SetReferenceFrom(0, reinterpret_cast<void*>(intptr_t(index)), 0);
+      button->Tags.SetReferenceFrom(ZAudioPlugin::PresetIDTag, reinterpret_cast<void*>(intptr_t(index)), 0);
+      if (keys.Command == ZEditorCommand::PresetPrev)
+        button->OnClick.Add(this, &ZCustomEditor::OnPresetPrev);
+      else
+        button->OnClick.Add(this, &ZCustomEditor::OnPresetNext);
       break;
     }
     case ZEditorCommand::Panic: button->OnClick.Add(this, &ZCustomEditor::OnPanic); break;
