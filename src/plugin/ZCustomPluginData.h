@@ -87,6 +87,10 @@ public:
   // The modules the main ID covers ("storemodule").
   ZList<ZModuleToStore, 0> ModulesToStore;
 
+  // --- Editor: the selected layout ("GUI" of the global configuration,
+  // reduced by the editor's Load).
+  int32 LayoutNumber = 0;
+
   // --- Analysers
   ZLock Lock;
   // The analysers run (the editor shows them).

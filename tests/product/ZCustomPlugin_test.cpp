@@ -498,7 +498,7 @@ TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
   std::unique_ptr<ZAudioPlugin::ZPluginWindow> editor(plugin->CreatePluginWindowObject(plugin->GetEditorParentControl(), ZStringT<60>("E")));
   auto* custom = dynamic_cast<ZAudioPlugin::ZCustomEditor*>(editor.get());
   ASSERT_NE(custom, nullptr);
-  EXPECT_EQ(custom->Targets.GetCount(), 26);
+  EXPECT_EQ(custom->PlacedControls.size(), 25u);
   EXPECT_TRUE(AreCustomPluginBitmapsLoaded());
   ZBitmapRepository& repository = ZGlobalsInstance.BitmapRepository;
   ZBitmapOnDemand* node = repository.Get(ZStringT<60>("Node"));
