@@ -248,10 +248,17 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     }
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
-      for (int k = 1; k < half; ++k) {
-        const float* frame = mRing.Get(indices[k], c);
-        out[2 * k] = eqGains[k] * frame[2 * k];
-        out[2 * k + 1] = eqGains[k] * frame[2 * k + 1];
+      // Neighbouring bins mostly read the same frame: one look-up per run.
+      for (int k = 1; k < half;) {
+        const int index = indices[k];
+        int end = k + 1;
+        while (end < half && indices[end] == index) ++end;
+        const float* frame = mRing.Get(index, c);
+        for (int j = k; j < end; ++j) {
+          out[2 * j] = eqGains[j] * frame[2 * j];
+          out[2 * j + 1] = eqGains[j] * frame[2 * j + 1];
+        }
+        k = end;
       }
       if (microOn)
         for (int k = 1; k < half; ++k) {
@@ -276,19 +283,26 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       const float* in1 = inputs[1];
       float* ring0 = mRing.Get(write, 0);
       float* ring1 = mRing.Get(write, 1);
-      for (int k = 1; k < half; ++k) {
-        const float fb = feedbackGains[k];
-        const float p = panorama[k];
-        for (int j = 2 * k; j < 2 * k + 2; ++j) {
-          if (!PanoramaEnabled) {
+      if (!PanoramaEnabled) {
+        for (int k = 1; k < half; ++k) {
+          const float fb = feedbackGains[k];
+          for (int j = 2 * k; j < 2 * k + 2; ++j) {
             ring0[j] = fb * a[j] + in0[j];
             ring1[j] = fb * b[j] + in1[j];
-          } else if (p < 0) {
-            ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
-            ring1[j] = fb * b[j] + (1 + p) * in1[j];
-          } else {
-            ring0[j] = fb * a[j] + (1 - p) * in0[j];
-            ring1[j] = fb * b[j] + p * in0[j] + in1[j];
+          }
+        }
+      } else {
+        for (int k = 1; k < half; ++k) {
+          const float fb = feedbackGains[k];
+          const float p = panorama[k];
+          for (int j = 2 * k; j < 2 * k + 2; ++j) {
+            if (p < 0) {
+              ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
+              ring1[j] = fb * b[j] + (1 + p) * in1[j];
+            } else {
+              ring0[j] = fb * a[j] + (1 - p) * in0[j];
+              ring1[j] = fb * b[j] + p * in0[j] + in1[j];
+            }
           }
         }
       }
