@@ -16,6 +16,15 @@ constexpr double ZSDelayLog20kHz = 4.301029995663981;
 
 double ZSDelayClampLog(double x) { return std::max(std::min(x, ZSDelayLog20kHz), ZSDelayLog20Hz); }
 
+// envelope[e] / envelope[k] at most 100. A bin against itself is 1 without
+// the division, or 0 where the quotient would be NaN (0, inf, NaN).
+inline double EnvelopeRatio(const float* envelope, int e, int k) {
+  if (e == k) return std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
+  const double ratio = double(envelope[e]) / double(envelope[k]);
+  if (!(ratio <= 100)) return std::isnan(ratio) ? 0.0 : 100.0;
+  return ratio;
+}
+
 }  // namespace
 
 ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mRing(*this) {
@@ -137,6 +146,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mTemp.SetCountZeroIfChanged(n);
+  mRatios.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
@@ -248,17 +258,10 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     }
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
-      // Neighbouring bins mostly read the same frame: one look-up per run.
-      for (int k = 1; k < half;) {
-        const int index = indices[k];
-        int end = k + 1;
-        while (end < half && indices[end] == index) ++end;
-        const float* frame = mRing.Get(index, c);
-        for (int j = k; j < end; ++j) {
-          out[2 * j] = eqGains[j] * frame[2 * j];
-          out[2 * j + 1] = eqGains[j] * frame[2 * j + 1];
-        }
-        k = end;
+      for (int k = 1; k < half; ++k) {
+        const float* frame = mRing.Get(indices[k], c);
+        out[2 * k] = eqGains[k] * frame[2 * k];
+        out[2 * k + 1] = eqGains[k] * frame[2 * k + 1];
       }
       if (microOn)
         for (int k = 1; k < half; ++k) {
@@ -284,12 +287,14 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       float* ring0 = mRing.Get(write, 0);
       float* ring1 = mRing.Get(write, 1);
       if (!PanoramaEnabled) {
+        // Both parts of a bin written out, so the loop vectorises as one
+        // (an inner loop of two was checked for overlaps at every bin).
         for (int k = 1; k < half; ++k) {
           const float fb = feedbackGains[k];
-          for (int j = 2 * k; j < 2 * k + 2; ++j) {
-            ring0[j] = fb * a[j] + in0[j];
-            ring1[j] = fb * b[j] + in1[j];
-          }
+          ring0[2 * k] = fb * a[2 * k] + in0[2 * k];
+          ring0[2 * k + 1] = fb * a[2 * k + 1] + in0[2 * k + 1];
+          ring1[2 * k] = fb * b[2 * k] + in1[2 * k];
+          ring1[2 * k + 1] = fb * b[2 * k + 1] + in1[2 * k + 1];
         }
       } else {
         for (int k = 1; k < half; ++k) {
@@ -375,6 +380,17 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     const float* envelope = tr.SpectralEnvelope.data();
     double* outMagnitudes = tr.OutputMagnitudes.data();
     double* outPhases = tr.OutputPhases.data();
+    // Without formant keeping a bin's envelope ratio is one per frame: taken
+    // in a loop of its own, the peaks' loops only read it.
+    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half;
+    double* ratios = mRatios.GetData();
+    if (fixedRatios) {
+      // The numerators first, then the quotients in a loop that vectorises:
+      // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
+      // gives what EnvelopeRatio gives (a bin against itself is x / x).
+      for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
+      for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
+    }
     for (int j = 0; j < count; ++j) {
       const int b = peaks[j];
       double f = frequencies[b];
@@ -396,19 +412,22 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
           advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
       const double delta = phase - inPhases[b];
       const double gain = l * l / level;
-      for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
-        const int o = place.Destination + (k - place.SourceStart);
-        const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
-        // A bin against itself (no formant keeping or shift) is 1 without
-        // the division, or 0 where the quotient would be NaN (0, inf, NaN).
-        double ratio;
-        if (e == k) {
-          ratio = std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
-        } else {
-          ratio = double(envelope[e]) / double(envelope[k]);
-          if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+      const int shift = place.Destination - place.SourceStart;
+      if (fixedRatios) {
+        for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+          const int o = k + shift;
+          const double candidate = ratios[k] * magnitudes[k] * gain;
+          if (candidate > outMagnitudes[o]) {
+            outMagnitudes[o] = candidate;
+            outPhases[o] = inPhases[k] + delta;
+          }
         }
-        const double candidate = ratio * magnitudes[k] * gain;
+        continue;
+      }
+      for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+        const int o = k + shift;
+        const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
+        const double candidate = EnvelopeRatio(envelope, e, k) * magnitudes[k] * gain;
         if (candidate > outMagnitudes[o]) {
           outMagnitudes[o] = candidate;
           outPhases[o] = inPhases[k] + delta;
