@@ -391,46 +391,67 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
       for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
     }
-    for (int j = 0; j < count; ++j) {
-      const int b = peaks[j];
-      double f = frequencies[b];
-      if (f < 10) continue;
-      if (f > 20000) {
-        if (!keepHigh) continue;
-      } else {
-        f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
+    // The peaks in pieces: first their target frequencies and levels (the
+    // mapping's logarithm and power), then their placing and spreading, two
+    // short loops whose independent iterations overlap where one long one
+    // waited for each peak in turn. Each graph sees the same lookups in
+    // the same order as in one loop.
+    constexpr int Piece = 128;
+    int keptPeaks[Piece];
+    double targets[Piece], levels[Piece];
+    for (int first = 0; first < count; first += Piece) {
+      const int last = std::min(count, first + Piece);
+      int kept = 0;
+      for (int j = first; j < last; ++j) {
+        const int b = peaks[j];
+        double f = frequencies[b];
+        if (f < 10) continue;
+        if (f > 20000) {
+          if (!keepHigh) continue;
+        } else {
+          f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
+        }
+        if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
+        const double g = f * q + shift;
+        if (!keepHigh && (g < 1 || g > 20000)) continue;
+        const double level = magnitudes[b] / largest;
+        if (level <= 1e-10) continue;
+        keptPeaks[kept] = j;
+        targets[kept] = g;
+        levels[kept] = level;
+        ++kept;
       }
-      if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
-      const double g = f * q + shift;
-      if (!keepHigh && (g < 1 || g > 20000)) continue;
-      const double level = magnitudes[b] / largest;
-      if (level <= 1e-10) continue;
-      const double l = levelGraph.GetCached(std::sqrt(level));
-      ZSpectralPeakPlacement place;
-      if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
-      const double phase =
-          advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
-      const double delta = phase - inPhases[b];
-      const double gain = l * l / level;
-      const int shift = place.Destination - place.SourceStart;
-      if (fixedRatios) {
+      for (int p = 0; p < kept; ++p) {
+        const int j = keptPeaks[p];
+        const int b = peaks[j];
+        const double g = targets[p];
+        const double level = levels[p];
+        const double l = levelGraph.GetCached(std::sqrt(level));
+        ZSpectralPeakPlacement place;
+        if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
+        const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
+        const double delta = phase - inPhases[b];
+        const double gain = l * l / level;
+        const int move = place.Destination - place.SourceStart;
+        if (fixedRatios) {
+          for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+            const int o = k + move;
+            const double candidate = ratios[k] * magnitudes[k] * gain;
+            if (candidate > outMagnitudes[o]) {
+              outMagnitudes[o] = candidate;
+              outPhases[o] = inPhases[k] + delta;
+            }
+          }
+          continue;
+        }
         for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
-          const int o = k + shift;
-          const double candidate = ratios[k] * magnitudes[k] * gain;
+          const int o = k + move;
+          const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
+          const double candidate = EnvelopeRatio(envelope, e, k) * magnitudes[k] * gain;
           if (candidate > outMagnitudes[o]) {
             outMagnitudes[o] = candidate;
             outPhases[o] = inPhases[k] + delta;
           }
-        }
-        continue;
-      }
-      for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
-        const int o = k + shift;
-        const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
-        const double candidate = EnvelopeRatio(envelope, e, k) * magnitudes[k] * gain;
-        if (candidate > outMagnitudes[o]) {
-          outMagnitudes[o] = candidate;
-          outPhases[o] = inPhases[k] + delta;
         }
       }
     }
