@@ -238,6 +238,30 @@ public:
     return ((c3 * x + c2) * x + c1) * x + y0;
   }
 
+  // count steps of Get(t(i)) followed by Write(next(i, read)), with the
+  // ring's position, size and storage held in locals: the values are those
+  // of the single calls, without re-reading the members after every write.
+  template <class Delay, class Next>
+  void GetThenWrite(int count, Delay t, Next next) {
+    const double offset = mReadOffset;
+    const int length = this->mLength, mask = length - 1;
+    int position = this->mPosition;
+    T* ring = this->mBuffer.GetData();
+    for (int n = 0; n < count; ++n) {
+      const double a = t(n) + offset;
+      const int whole = int(a);
+      const int i = whole + position + length;
+      const T x = T(a - double(whole));
+      const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
+      const T c1 = T(0.5) * (y1 - ym);
+      const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
+      const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
+      ring[position] = next(n, ((c3 * x + c2) * x + c1) * x + y0);
+      position = (position + 1) & mask;
+    }
+    this->mPosition = position;
+  }
+
   // Windowed-sinc read at t.
   T GetSinc(double t) const {
     const double a = t + mReadOffset;
