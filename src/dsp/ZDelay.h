@@ -229,13 +229,7 @@ public:
     const int whole = int(a);
     const int mask = this->mLength - 1;
     const int i = whole + this->mPosition + this->mLength;
-    const T x = T(a - double(whole));
-    const T* ring = this->mBuffer.GetData();
-    const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
-    const T c1 = T(0.5) * (y1 - ym);
-    const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
-    const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
-    return ((c3 * x + c2) * x + c1) * x + y0;
+    return CatmullRom(this->mBuffer.GetData(), mask, i, T(a - double(whole)));
   }
 
   // count steps of Get(t(i)) followed by Write(next(i, read)), with the
@@ -251,12 +245,7 @@ public:
       const double a = t(n) + offset;
       const int whole = int(a);
       const int i = whole + position + length;
-      const T x = T(a - double(whole));
-      const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
-      const T c1 = T(0.5) * (y1 - ym);
-      const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
-      const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
-      ring[position] = next(n, ((c3 * x + c2) * x + c1) * x + y0);
+      ring[position] = next(n, CatmullRom(ring, mask, i, T(a - double(whole))));
       position = (position + 1) & mask;
     }
     this->mPosition = position;
@@ -290,6 +279,15 @@ public:
   }
 
 private:
+  // The curve through ring taps i - 1 .. i + 2 (masked) at x in [0, 1).
+  static T CatmullRom(const T* ring, int mask, int i, T x) {
+    const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
+    const T c1 = T(0.5) * (y1 - ym);
+    const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
+    const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
+    return ((c3 * x + c2) * x + c1) * x + y0;
+  }
+
   int32 mRange = 0;
   int32 mMargin = CubicMargin;
   bool mSinc = false;
