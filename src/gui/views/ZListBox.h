@@ -73,6 +73,13 @@ public:
 template <class Item>
 inline constexpr bool ZListBoxItemSavesState = true;
 
+// Row types that build their content on request (GetContent) instead of
+// holding it, and that name themselves by an identifier of their own.
+template <class Item>
+concept ZListBoxBuildsContent = requires(Item& item) { item.GetContent(nullptr, ZListItemState::Set()); };
+template <class Item>
+concept ZListBoxHasIdentifier = requires(const Item& item) { item.GetIdentifier(); };
+
 template <class L>
 struct ZListBoxItemOf;
 template <class T, int N>
@@ -197,7 +204,8 @@ public:
   // column count then use it instead of measuring the row again: a filler
   // that measures its new rows anyway measures them here, and changes no
   // content after.
-  ZVector2DT<int> GetItemSize(Item& item, ZDrawer& drawer);
+  ZVector2DT<int> GetItemSize(Item& item, ZDrawer& drawer)
+    requires std::is_same_v<typename ZListBoxItemOf<L>::Type, ZListBoxItem>;
   void SetFirstVisible(int index);
   void EnsureVisible(int index);
   void OnScrollBarMove(ZOnNotifyParams&) { SetFirstVisible(Clip((long long)Columns() * VScrollBar->Position)); }
@@ -249,7 +257,22 @@ protected:
   // count.
   static int Clip(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
   bool Valid(int index) const { return index >= 0 && index < GetCount(); }
-  static ZStringT<60> IdOf(const Item& item) { return item.Content.GetText(); }
+  static ZStringT<60> IdOf(const Item& item) {
+    if constexpr (ZListBoxHasIdentifier<Item>)
+      return item.GetIdentifier();
+    else
+      return item.Content.GetText();
+  }
+  // Runs body with the row's content.
+  template <class F>
+  void WithContent(Item& item, ZListItemState::Set state, F&& body) {
+    if constexpr (ZListBoxBuildsContent<Item>) {
+      ZContent built = item.GetContent(this, state);
+      body(built);
+    } else {
+      body(item.Content);
+    }
+  }
   // "selected" of a definition: current and anchor without notification.
   void ReadSelected(ZXmlItem& item);
 

@@ -87,7 +87,15 @@ void ZListBoxT<L>::Actualise() {
       if (count >= 2) {
         int widest = 0;
         Measure([&](ZDrawer& drawer) {
-          for (int i = 0; i < count; ++i) widest = std::max(widest, GetItemSize(GetItem(i), drawer).x);
+          for (int i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<Item, ZListBoxItem>) {
+              widest = std::max(widest, GetItemSize(GetItem(i), drawer).x);
+            } else {
+              int cw = 0, ch = 0;
+              WithContent(GetItem(i), GetItemState(i), [&](ZContent& c) { c.GetSize(drawer, cw, ch); });
+              widest = std::max(widest, cw);
+            }
+          }
         });
         ColumnCount = std::clamp(w / (widest + 20), 1, count);
       } else {
@@ -123,17 +131,15 @@ void ZListBoxT<L>::Actualise() {
 }
 
 template <class L>
-ZVector2DT<int> ZListBoxT<L>::GetItemSize(Item& item, ZDrawer& drawer) {
+ZVector2DT<int> ZListBoxT<L>::GetItemSize(Item& item, ZDrawer& drawer)
+  requires std::is_same_v<typename ZListBoxItemOf<L>::Type, ZListBoxItem>
+{
+  ZListBoxItem::MeasuredSize& kept = item.Measured;
+  const ZContentData* data = &std::as_const(item.Content).GetData();
+  if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
   ZVector2DT<int> size(0, 0);
-  if constexpr (std::is_same_v<Item, ZListBoxItem>) {
-    ZListBoxItem::MeasuredSize& kept = item.Measured;
-    const ZContentData* data = &std::as_const(item.Content).GetData();
-    if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
-    item.Content.GetSize(drawer, size.x, size.y);
-    kept = ZListBoxItem::MeasuredSize{SizesStamp, data, size};
-  } else {
-    item.Content.GetSize(drawer, size.x, size.y);
-  }
+  item.Content.GetSize(drawer, size.x, size.y);
+  kept = ZListBoxItem::MeasuredSize{SizesStamp, data, size};
   return size;
 }
 
@@ -260,6 +266,7 @@ void ZListBoxT<L>::SetItemCheck(int index, int check, char notify) {
   Item& item = GetItem(index);
   if ((item.Check & 3) == check) return;
   item.Check = uint8(check);
+  if constexpr (requires(Item& i) { i.MirrorCheck(true); }) item.MirrorCheck(check != 0);
   InvalidateItem(index);
   if (notify) OnCheck.Execute(ZEventProcessor::Global, ZOnItemParams<Item*>(&item, this));
 }
@@ -565,7 +572,8 @@ void ZListBoxT<L>::PaintItem(ZDrawer& drawer, ZRectT<int> row, int index) {
   } else {
     style->PaintControlItem(*this, drawer, row, ZListItemState::Set(s), index == Current);
   }
-  PaintItemContent(drawer, item.Content, content, c, index);
+  WithContent(item, ZListItemState::Set(s),
+              [&](ZContent& shown) { PaintItemContent(drawer, shown, content, c, index); });
   drawer.SetControlState(saved);
 }
 
@@ -679,6 +687,7 @@ void ZListBoxT<L>::LoadState(ZXmlItem& item) {
   for (int i = 0; i < GetCount(); ++i) {
     GetItem(i).Check = 0;
     GetItem(i).Selected = 0;
+    if constexpr (requires(Item& r) { r.MirrorCheck(false); }) GetItem(i).MirrorCheck(false);
   }
   if constexpr (ZListBoxItemSavesState<Item>) {
     if (item.HasAttribute("selected")) {
