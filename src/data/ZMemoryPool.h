@@ -70,6 +70,44 @@ public:
     return object;
   }
 
+  // Up to count objects (at least one) under one hold, linked from the
+  // returned first to *last through their first bytes (LinkOf), the last
+  // linked to null; *taken tells how many.
+  void* AllocChain(int count, void** last, int* taken) {
+    {
+      Holder holder(mWord);
+      char* first = nullptr;
+      char* tail = nullptr;
+      int n = 0;
+      const auto append = [&](char* object) {
+        if (tail)
+          SetLink(tail, object);
+        else
+          first = object;
+        tail = object;
+        ++n;
+      };
+      // Freed objects first, then fresh ones from the current block.
+      while (n < count && mFree) {
+        char* object = mFree;
+        mFree = GetLink(object);
+        append(object);
+      }
+      for (; n < count && mNext < mEnd; mNext += ObjectSize) append(mNext);
+      if (n > 0) {
+        SetLink(tail, nullptr);
+        *last = tail;
+        *taken = n;
+        return first;
+      }
+    }
+    void* object = Alloc();
+    SetLink(static_cast<char*>(object), nullptr);
+    *last = object;
+    *taken = 1;
+    return object;
+  }
+
   // Gives memory from Alloc back (null is ignored).
   void Release(void* object) {
     if (!object) return;

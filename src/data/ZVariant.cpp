@@ -49,28 +49,34 @@ ZVariant& ZVariant::operator=(const ZVariant& other) {
   ZBuffer* copy = other.mKind == KindBuffer && other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
   Clear();
   mKind = other.mKind;
-  mNumber = other.mNumber;
-  if (copy)
+  mCompressed = other.mCompressed;
+  if (mKind == KindBuffer)
     mBuffer = copy;
-  else if (mKind == KindString)
-    mText.Attach(other.mText);
+  else
+    mNumber = other.mNumber;
+  if (mKind == KindString) mText.Attach(other.mText);
   return *this;
 }
 
 void ZVariant::CopyFrom(const ZVariant& other) {
-  mKind = other.mKind;
-  mNumber = other.mNumber;
   mText.Attach(other.mText);
-  if (other.mBuffer) mBuffer = new ZBuffer(*other.mBuffer);
+  if (other.mKind == KindBuffer) {
+    mBuffer = other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
+    mCompressed = other.mCompressed;
+  } else {
+    mNumber = other.mNumber;
+  }
+  mKind = other.mKind;
 }
 
 void ZVariant::FreeBuffer() {
   delete mBuffer;
-  mBuffer = nullptr;
+  mNumber = 0;
+  mCompressed = 0;
 }
 
 void ZVariant::Clear() {
-  if (mBuffer) FreeBuffer();
+  if (mKind == KindBuffer) FreeBuffer();
   mKind = KindString;
   // An empty literal is what a new value holds already.
   if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
@@ -104,7 +110,7 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
     return;
   }
   // A buffer that became text is of no further use.
-  FreeBuffer();
+  if (mKind == KindBuffer) FreeBuffer();
   mKind = KindString;
   mText = text;
 }
@@ -297,7 +303,7 @@ void ZVariant::SetBuffer(const void* data, long long size, char compress) {
   }
   mBuffer = new ZBuffer(std::move(bytes));
   mKind = KindBuffer;
-  mNumber = compress ? 1 : 0;
+  mCompressed = compress ? 1 : 0;
 }
 
 long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, long long maximum) const {

@@ -64,7 +64,7 @@ public:
   static void operator delete(void* object, std::size_t size);
   static Pool& GetPool();
 
-  ZStringAndHashT<24> Name;
+  ZStringAndHashT<12> Name;
   ZVariant Value;
 };
 
@@ -78,9 +78,14 @@ public:
   // setting, read without a lock).
   static inline char DisableZBX = 0;
 
-  // No links, the empty text value, no attributes, no children.
-  ZXmlItem() = default;
+  // No links, the empty text value, no attributes, no children. User-provided,
+  // so that new ZXmlItem() does not zero-fill the object first.
+  ZXmlItem() {}
   explicit ZXmlItem(const ZStringT<60>& name) : Name(name) {}
+  // A name of another capacity is shared, not converted.
+  template <int M>
+    requires(M != 60)
+  explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();
@@ -89,7 +94,7 @@ public:
   static void operator delete(void* object, std::size_t size);
   static Pool& GetPool();
 
-  ZStringT<60> Name;
+  ZStringT<12> Name;
   ZVariant Value;
 
   // Bit 0 marks a preset document (set on its root). New and cleared items
