@@ -1,7 +1,9 @@
 // Our document and stream paths against the reference libraries, both sides
 // timed in the same run on the same bytes in memory: each iteration times
-// ours, then theirs, and the counters give the medians (milliseconds or
+// every side once in thread CPU time, the order turning round every
+// iteration, and the counters give the medians (milliseconds or
 // microseconds as named) and their ratio (ours / theirs; below 1 is faster).
+// Labels carry the machine's load.
 //
 // Documents are plug-in-state-like trees (nested items with about five
 // attributes each: doubles, integers, flags, short texts) written by our own
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,8 +40,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A plug-in state of about `bytes` of indented text: modules of parameter
 // items, each parameter with five attributes.
@@ -121,30 +122,35 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// Thread CPU time: a side that another process preempts is not charged for
+// the wait (the machine is shared).
 template <class F>
 double Seconds(F&& f) {
-  const auto start = Clock::now();
+  const double start = ZAlternatedNow();
   f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return (ZAlternatedNow() - start) * 1e-9;
 }
 
-// Sides run alternately once per iteration; each side's median and the
-// ratio of the first to every other are reported.
+// Sides run once per iteration each, in turn: forward on one iteration,
+// backward on the next, so neither always meets the caches the other left.
+// Each side's median and the ratio of the first to every other are reported.
 struct ZSides {
   std::vector<const char*> Names;
   std::vector<std::vector<double>> Times;
+  bool Backward = false;
 
   template <class... F>
   void Round(benchmark::State& state, F&&... sides) {
+    const std::function<void()> calls[] = {std::function<void()>(std::ref(sides))...};
+    constexpr size_t count = sizeof...(F);
     double total = 0;
-    size_t i = 0;
-    (
-        [&] {
-          const double t = Seconds(sides);
-          Times[i++].push_back(t);
-          total += t;
-        }(),
-        ...);
+    for (size_t k = 0; k < count; ++k) {
+      const size_t i = Backward ? count - 1 - k : k;
+      const double t = Seconds(calls[i]);
+      Times[i].push_back(t);
+      total += t;
+    }
+    Backward = !Backward;
     state.SetIterationTime(total);
   }
 

@@ -70,9 +70,9 @@ public:
     return object;
   }
 
-  // Up to count objects (at least one) under one hold, linked from the
-  // returned first to *last through their first bytes (LinkOf), the last
-  // linked to null; *taken tells how many.
+  // At least one object under one hold: a freed one, or up to count fresh
+  // ones, linked from the returned first to *last through their first
+  // bytes (LinkOf), the last linked to null; *taken tells how many.
   void* AllocChain(int count, void** last, int* taken) {
     {
       Holder holder(mWord);
@@ -87,12 +87,18 @@ public:
         tail = object;
         ++n;
       };
-      // Freed objects first, then fresh ones from the current block.
-      while (n < count && mFree) {
+      if (mFree) {
+        // A freed object alone: walking its list is a chain of dependent
+        // cache misses. The next one is fetched while the caller works.
         char* object = mFree;
         mFree = GetLink(object);
-        append(object);
+        if (mFree) __builtin_prefetch(mFree, 1);
+        SetLink(object, nullptr);
+        *last = object;
+        *taken = 1;
+        return object;
       }
+      // Fresh objects from the current block, in address order.
       for (; n < count && mNext < mEnd; mNext += ObjectSize) append(mNext);
       if (n > 0) {
         SetLink(tail, nullptr);

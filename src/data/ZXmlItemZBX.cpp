@@ -139,16 +139,22 @@ class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
   const Name& Read(const ZBuffer& document, long long& position) {
-    const long long length = document.GetStringLength(position);
+    // Short names are measured and hashed in one pass; a long or
+    // unterminated one takes the checked road (which throws for the latter).
     const uint8* bytes = document.GetData() + position;
-    if (length > MaxBytes) {
+    const long long room = position >= 0 && position < document.GetSize() ? document.GetSize() - position : 0;
+    const long long most = room < MaxBytes + 1 ? room : MaxBytes + 1;
+    uint32 key = 0;
+    long long length = 0;
+    while (length < most && bytes[length] != 0) key = key * 31 + bytes[length++];
+    if (length == most) {
       Set(Long, document, position);
       return Long;
     }
-    uint32 key = uint32(length);
-    for (long long i = 0; i < length; ++i) key = key * 31 + bytes[i];
-    Slot& slot = Slots[key % SlotCount];
-    if (slot.Length != length || std::memcmp(slot.Bytes, bytes, size_t(length)) != 0) {
+    Slot& slot = Slots[(key + uint32(length) * 0x9E3779B1u) % SlotCount];
+    bool same = slot.Length == length;
+    for (long long i = 0; same && i < length; ++i) same = slot.Bytes[i] == bytes[i];
+    if (!same) {
       Set(slot.Value, document, position);
       slot.Length = int(length);
       std::memcpy(slot.Bytes, bytes, size_t(length));
