@@ -123,7 +123,15 @@ void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
     Clear();
     if (count > 0) {
       mText.PrepareToModifyAndResize(int(count));
-      mText.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, count, mText.GetWritableUnits())));
+      ZChar* units = mText.GetWritableUnits();
+      // Short ASCII (numbers, flags, names) widens in place; anything else,
+      // a zero byte included, decodes as usual.
+      int64 i = 0;
+      while (i < count && bytes[i] != 0 && bytes[i] < 0x80) {
+        units[i] = bytes[i];
+        ++i;
+      }
+      mText.SetModifiedLength(int(i == count ? count : ZPrivate::ZDecodeUTF8(bytes, count, units)));
     }
     return;
   }
