@@ -16,7 +16,9 @@
 //
 // Ownership: a parent owns its children, an item its attributes. Items and
 // attributes made with new come from two global pools (any thread; a spin
-// word held for each allocation and release). Destroying, copying, comparing and walking work
+// word held for each allocation and release, or once per group of them
+// while a load or a tree's destruction runs). Destroying, copying,
+// comparing and walking work
 // without recursion, so documents of any depth are safe. Child access from a
 // const item is shallow: children stay modifiable.
 //
