@@ -55,7 +55,7 @@ endif()
 # tests) are kept out. lld links when the compiler can use it.
 # The sanitizer builds, which compile every library, batch libraries and
 # tools by 16: fewer copies of the shared headers and of the inline code
-# they instantiate (about a tenth less compile time for the libraries).
+# they instantiate (a tenth to a fifth less compile time for the libraries).
 # File-scope names of a library's sources differ across the target, so any
 # batch builds; test sources only keep theirs apart by file, so test
 # executables stay at VANDRELL_UNITY_BATCH.
