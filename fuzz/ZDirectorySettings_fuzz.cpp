@@ -18,6 +18,7 @@
 
 #include "../tests/support/ZDefaultSkin.h"
 #include "../tests/support/ZRecordingWindowSystem.h"
+#include "FuzzTempHome.h"
 #include "core/ZException.h"
 #include "core/ZGlobals.h"
 #include "data/ZPathFormat.h"
@@ -30,17 +31,7 @@ namespace {
 
 struct ZDirectoryFuzzWorld {
   ZDirectoryFuzzWorld() {
-    char pattern[] = "/tmp/zfuzzdirXXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    Folder = pattern;
-    static std::string removed;
-    removed = Folder;
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(removed, ignored);
-    });
-    setenv("HOME", (Folder + "/home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (Folder + "/data").c_str(), 1);
+    Folder = ZFuzzTempHome("/tmp/zfuzzdirXXXXXX");
     if (::mkdir((Folder + "/f").c_str(), 0755) != 0) std::abort();
     ZGlobalsInstance.Initialize();
     ZFont::Init();

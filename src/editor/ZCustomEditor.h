@@ -75,6 +75,10 @@ public:
   void OnEmail(ZOnClickParams& params);
   // Randomises the main preset; mild with Command held.
   void OnRandom(ZOnClickParams& params);
+  // The previous and next preset of the preset ID the button keeps under
+  // ZAudioPlugin::PresetIDTag.
+  void OnPresetPrev(ZOnClickParams& params);
+  void OnPresetNext(ZOnClickParams& params);
   void OnPanic(ZOnClickParams& params);
   // The factor 2^n of the oversampling value, then set-up and latency.
   void OnOversamplingChange(ZOnNotifyParams& params);

@@ -6,6 +6,7 @@
 // into Frame. Snapshots go to the test temp folder, never the repository.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -103,6 +104,30 @@ protected:
     Window->WholeFramePainting = true;
     Window->PerformPaintDispatch();
     Window->WholeFramePainting = false;
+  }
+  // A shown window painted over the backdrop colour, cut to its size.
+  ZBitmap PaintWindowCut(ZControl& window, ZColor backdrop = ZColor(40, 40, 40, 255)) {
+    Frame.Fill(backdrop);
+    window.WholeFramePainting = true;
+    window.PerformPaintDispatch();
+    ZBitmap cut;
+    cut.Create(window.Size);
+    for (int y = 0; y < window.Size.y; ++y)
+      for (int x = 0; x < window.Size.x; ++x) cut.At(x, y) = Frame.At(x, y);
+    return cut;
+  }
+  // Pictures side by side, each in a cell of the largest size.
+  static ZBitmap PictureStrip(const std::vector<ZBitmap>& pictures, ZColor backdrop = ZColor(40, 40, 40, 255)) {
+    ZVector2DT<int> cell;
+    for (const ZBitmap& p : pictures)
+      cell = ZVector2DT<int>(std::max(cell.x, p.GetWidth()), std::max(cell.y, p.GetHeight()));
+    ZBitmap strip;
+    strip.Create(ZVector2DT<int>(cell.x * int(pictures.size()), cell.y));
+    strip.Fill(backdrop);
+    for (size_t i = 0; i < pictures.size(); ++i)
+      for (int y = 0; y < pictures[i].GetHeight(); ++y)
+        for (int x = 0; x < pictures[i].GetWidth(); ++x) strip.At(int(i) * cell.x + x, y) = pictures[i].At(x, y);
+    return strip;
   }
   std::vector<ZColor> Pixels() const {
     return std::vector<ZColor>(Frame.GetPixels(), Frame.GetPixels() + Frame.GetWidth() * Frame.GetHeight());

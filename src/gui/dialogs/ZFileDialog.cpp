@@ -9,6 +9,7 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "gui/controls/ZEdit.h"
+#include "gui/dialogs/ZDirectoryTreeControl.h"
 #include "gui/dialogs/ZFileSelector.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZLayout.h"
@@ -103,6 +104,8 @@ void ZFileDialog::Init(char saveMode, const ZStringT<60>& path, const ZFileFilte
   }
 
   FileSelector = new ZFileSelector(*this, ZStringT<60>("fileselector"), path, filter, options);
+  FileSelector->DirectoryTree->MinVisibleRows = 16;
+  FileSelector->FileList->MinVisibleRows = 16;
   SetClientLayout(FileSelector);
   FileSelector->OnPathChange.Add(this, &ZFileDialog::OnPathChange);
   FileSelector->OnFileClick.Add(this, &ZFileDialog::OnFileClick);
@@ -192,7 +195,7 @@ ZStringT<60> ZFileDialog::WithoutTypeExtension(const ZStringT<60>& name) const {
 }
 
 ZStringT<60> ZFileDialog::GetFileName() const {
-  if (!(DialogFlags & SaveMode)) return FileSelector->HasCurrentFile() ? FileSelector->CurrentFile : ZStringT<60>();
+  if (!(DialogFlags & SaveMode)) return FileSelector->GetCurrentFileName();
   ZStringT<60> name = FileNameEdit->GetText();
   // Nothing typed chooses nothing, not a file named after the extension.
   if (name.IsEmpty()) return name;
@@ -208,8 +211,15 @@ ZStringT<60> ZFileDialog::GetFilePath() const {
   return ZPathFormat<0>::AppendPath(FileSelector->GetCurrentPath(), name);
 }
 
+void ZFileDialog::SelectListedFile(const ZStringT<60>& name) {
+  ZFileListBox& list = *FileSelector->FileList;
+  if (list.GetCount() == 0) return;
+  const int index = list.GetItems().Search(name);
+  if (index >= 0) list.SetSelected(index, 0);
+}
+
 void ZFileDialog::SetFileName(ZStringT<60> name, char force) {
-  FileSelector->SelectFileOnly(name);
+  SelectListedFile(name);
   FileSelector->EnableSaveState = !force;
   if (!(DialogFlags & SaveMode)) return;
   FileNameEdit->SetText(WithoutTypeExtension(name));
@@ -217,18 +227,17 @@ void ZFileDialog::SetFileName(ZStringT<60> name, char force) {
 }
 
 void ZFileDialog::SetSubPath(const ZStringT<60>& subPath, char force) {
-  if (!ZFile::IsPathAccessible(ZPathFormat<0>::AppendPath(FileSelector->RootPath, subPath))) return;
+  if (!ZFile::IsPathAccessible(ZPathFormat<0>::AppendPath(FileSelector->GetRootPath(), subPath))) return;
   FileSelector->SetSubPath(subPath, ZStringT<60>());
   FillPath();
   PathEdit->EnableSaveState = !force;
 }
 
-void ZFileDialog::FillPath() { PathEdit->SetText(FileSelector->SubPath); }
+void ZFileDialog::FillPath() { PathEdit->SetText(FileSelector->GetCurrentSubPath()); }
 
 void ZFileDialog::FillFileName() {
   if (!(DialogFlags & SaveMode)) return;
-  FileNameEdit->SetText(FileSelector->HasCurrentFile() ? WithoutTypeExtension(FileSelector->CurrentFile)
-                                                      : ZStringT<60>());
+  FileNameEdit->SetText(WithoutTypeExtension(FileSelector->GetCurrentFileName()));
   FileNameEdit->SetSelection(0, FileDialogWholeText);
 }
 
@@ -246,7 +255,7 @@ void ZFileDialog::OnFileDblClick(ZOnNotifyParams&) {
   if (!FileSelector->HasCurrentFile()) return;
   FillFileName();
   ExecuteOnChange();
-  OnFileDoubleClick.Execute(ZEventProcessor::Global, ZOnNotifyParams(this));
+  OnFileChosen.Execute(ZEventProcessor::Global, ZOnNotifyParams(this));
   if (!(DialogFlags & KeepOpen)) EndModal(ZModalOk);
 }
 
@@ -294,7 +303,7 @@ void ZFileDialog::EndModal(ZModalValue value) {
     const ZStringT<60> path = GetFilePath();
     if (!path.IsEmpty() && ZFile::Exists(path)) {
       const ZStringT<60> question =
-          FileSelector->MultiSelect
+          FileSelector->FileList->Has(ZFileListBox::MultiSelect)
               ? ZStringT<60>("Are you sure you want to rewrite selected files?")
               : ZStringFormatter("Are you sure you want to rewrite the file?<p><p singleline=1><cred>{0}</cred>")
                     .arg(path)
@@ -312,8 +321,8 @@ bool ZFileDialog::SaveState(ZXmlItem& item) {
   FileSelector->SaveState(item.GetSubItem(ZStringT<60>("Selector")));
   CustomPanel->SaveState(item.GetSubItem(ZStringT<60>("Custom")));
   if (FileDialogTypeCount(Filter) >= 2) item.SetAttribute("filterindex", ZVariant(FilterIndex));
-  if (FileSelector->UnrestrictedRoot) item.SetAttribute("RootPath", ZVariant(FileSelector->RootPath));
-  item.SetAttribute("Path", ZVariant(FileSelector->SubPath));
+  if (FileSelector->UnrestrictedRoot) item.SetAttribute("RootPath", ZVariant(FileSelector->GetRootPath()));
+  item.SetAttribute("Path", ZVariant(FileSelector->GetCurrentSubPath()));
   item.SetAttribute("FileName", ZVariant(GetFileName()));
   return true;
 }
@@ -330,7 +339,7 @@ void ZFileDialog::LoadState(ZXmlItem& item) {
     if (index >= 0 && index < FileDialogTypeCount(Filter)) FilterIndex = index;
     SetupFilter();
   }
-  if (DialogFlags & SaveMode) FileSelector->SelectFileOnly(GetFileName());
+  if (DialogFlags & SaveMode) SelectListedFile(GetFileName());
   if (PathEdit->EnableSaveState) {
     if (FileSelector->UnrestrictedRoot && item.HasAttribute("RootPath"))
       FileSelector->SetRootPath(item.GetAttribute().GetString(), 1);
@@ -338,4 +347,41 @@ void ZFileDialog::LoadState(ZXmlItem& item) {
   }
   if (FileSelector->EnableSaveState && item.HasAttribute("FileName"))
     SetFileName(item.GetAttribute().GetString(), 1);
+}
+
+// --- The directory dialog
+
+ZDirectoryDialog::ZDirectoryDialog(ZControl& owner, const ZStringT<60>& name, const ZStringT<60>& title,
+                                   const ZStringT<60>& rootPath, char okCancel)
+    : ZWindow(FileDialogRoot(owner), ZStringFormatter("Directory_{0}").arg(ZControl::GetFileNameID(name)).GetString()) {
+  MakeWindow(owner.IsModuleRoot ? nullptr : owner.Window, title, 1, ZVector2DT<int>(), ZVector2DT<int>(1, 1), 0);
+  Tree = new ZDirectoryTreeControl(*this, ZStringT<60>("tree"), rootPath, 0, 1);
+  Tree->MinClientSize = ZVector2DT<int>(300, 300);
+  Tree->CreateButtons(nullptr, 0);
+  SetClientLayout(Tree);
+  CustomPanel = new ZControlContainer(*this, ZStringT<60>("custom"));
+  CustomPanel->ControlType = ZControlType::NoBackground;
+  if (okCancel) CreateOkCancelButtons(0, nullptr, ZContent(), ZContent());
+  (new ZLayoutBottom(*this))->Add(*CustomPanel);
+}
+
+ZDirectoryDialog::~ZDirectoryDialog() = default;
+
+ZStringT<60> ZDirectoryDialog::GetPath() const { return Tree->GetPath(Tree->SelectedItem); }
+
+bool ZDirectoryDialog::SaveState(ZXmlItem& item) {
+  ZControl::SaveState(item);
+  item.SetAttribute("Root", ZVariant(Tree->GetRootPath()));
+  item.SetAttribute("Path", ZVariant(GetPath()));
+  return true;
+}
+
+void ZDirectoryDialog::LoadState(ZXmlItem& item) {
+  ZControl::LoadState(item);
+  if (!Tree->EnableSaveState) return;
+  if (item.HasAttribute("Root")) Tree->SetRootPath(item.GetAttribute().GetString(), 0, 0);
+  if (item.HasAttribute("Path")) {
+    Tree->SetSelectedPath(item.GetAttribute().GetString(), 0);
+    Tree->EnableSaveState = false;
+  }
 }

@@ -5,13 +5,16 @@
 // Ok and Cancel), and the platform's own open and save panels. The dialog
 // is a window of its own under the module's root control; its state file is
 // named after "File_" and its identifier, so dialogs of one identifier share
-// it. User-interface thread.
+// it. ZDirectoryDialog chooses a folder the same way ("Directory_" and its
+// identifier). User-interface thread.
 #include "core/ZEvent.h"
 #include "core/ZSet.h"
 #include "core/ZString.h"
 #include "data/ZFile.h"
 #include "gui/ZControl.h"
 
+class ZAudioBuffer;
+class ZDirectoryTreeControl;
 class ZFileType;
 class ZXmlItem;
 
@@ -90,7 +93,7 @@ public:
   void OnPathChange(ZOnNotifyParams& params);
   void OnFileClick(ZOnNotifyParams& params);
   // A file (not a folder) under the cursor: its name is shown, OnChange and
-  // OnFileDoubleClick are queued and, unless KeepOpen, the dialog ends with
+  // OnFileChosen are queued and, unless KeepOpen, the dialog ends with
   // Ok.
   void OnFileDblClick(ZOnNotifyParams& params);
   // Makes FilterMenu anew (one row per file type) and runs it; nothing
@@ -101,6 +104,14 @@ public:
   // Ends with Ok when a file is chosen (in save mode any name that is not a
   // folder), after OnChange ran; otherwise says "You have to select a file."
   void OnOkClick(ZOnClickParams& params);
+
+  // Runs an open dialog over the audio files below rootPath (name
+  // "LoadAudio" and title "Load audio file" when empty) and loads the
+  // chosen file into buffer. False when cancelled or when loading failed
+  // (shown in an error window); chosenPath, when given, receives the path
+  // of an accepted choice. Defined with the audio files.
+  static bool BrowseForAudioFile(ZControl& parent, ZAudioBuffer& buffer, const ZStringT<60>& title,
+                                 const ZStringT<60>& name, ZStringT<60>* chosenPath, const ZStringT<60>& rootPath);
 
   // The platform's open or save panel; the chosen path, empty when
   // cancelled. Defined with the window system. Main thread; never throws.
@@ -122,13 +133,38 @@ public:
   uint8 DialogFlags = 0;
   ZButton* OkButton = nullptr;
   ZButton* CancelButton = nullptr;
-  // Queued with the dialog when a file (not a folder) is double-clicked,
-  // before the dialog ends with Ok.
-  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnFileDoubleClick;
+  // Queued with the dialog when a file is chosen in the selector (double
+  // click, stepping), before the dialog ends with Ok.
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnFileChosen;
 
 private:
   bool FilterMenuRunning = false;
   void DestroyOwnFields();
+  // Makes the listed file of that name the cursor, without notification.
+  void SelectListedFile(const ZStringT<60>& name);
   // name without the type's single extension, when it ends in it.
   ZStringT<60> WithoutTypeExtension(const ZStringT<60>& name) const;
+};
+
+// A modal folder chooser: the tree "tree" over a root, a panel "custom" for
+// the caller's controls and, when asked for, Ok and Cancel. Its state (all
+// sub-controls, "Root" and "Path") is written on every close.
+class ZDirectoryDialog : public ZWindow {
+public:
+  // A hidden dialog owned by owner's window. The window system's failures
+  // pass through.
+  ZDirectoryDialog(ZControl& owner, const ZStringT<60>& name, const ZStringT<60>& title,
+                   const ZStringT<60>& rootPath, char okCancel);
+  ~ZDirectoryDialog() override;
+
+  bool SaveState(ZXmlItem& item) override;
+  // Moves the root to "Root" and selects "Path" while the tree's state is
+  // enabled; afterwards the tree's own state is no longer applied.
+  void LoadState(ZXmlItem& item) override;
+
+  // The chosen folder: the selected one, or the root.
+  ZStringT<60> GetPath() const;
+
+  ZDirectoryTreeControl* Tree = nullptr;
+  ZControlContainer* CustomPanel = nullptr;
 };

@@ -1,98 +1,99 @@
 #pragma once
-// ZFileSelector: the directory tree and file list of the file dialog. For
-// now a bare control: the root folder (movable when it was given empty or
-// as "/"), the folder below it that is open, the names of that folder's
-// files passing the filter (the file list, naturally sorted), the file under
-// the list's cursor, its options and the events the dialog listens to; the
-// tree, the list box and browsing come with the file-browsing controls.
-// User-interface thread.
+// ZFileSelector: a directory tree ("DirectoryTree") beside a file list
+// ("FileList") in a two-column splitter. The tree's selection is the
+// current folder; the list shows its files that pass the filter. Options
+// (bits): 1 small captions, 2 the tree's buttons, 4 the list's buttons, 8
+// folder icons, 16 file icons, 32 with 16 no file icons when the filter
+// lists a single extension, 64 no splitter (the tree hidden), 128
+// Previous, Random and Next above the list. Events are queued on
+// ZEventProcessor::Global; dropped files select the first one.
+// User-interface thread only; building throws std::bad_alloc only.
 #include "core/ZEvent.h"
 #include "core/ZSet.h"
 #include "core/ZString.h"
 #include "core/ZStringList.h"
 #include "data/ZFile.h"
-#include "data/ZPathFormat.h"
-#include "gui/ZControl.h"
+#include "gui/controls/ZPanel.h"
+#include "gui/dialogs/ZDirectoryTreeControl.h"
+#include "gui/dialogs/ZFileListBox.h"
 
-class ZFileSelector : public ZControl {
+class ZSplitter;
+
+class ZFileSelector : public ZPanel {
 public:
-  // Lists the root folder.
+  enum : short {
+    SmallCaptions = 1,
+    TreeButtons = 2,
+    ListButtons = 4,
+    FolderIcons = 8,
+    FileIcons = 16,
+    NoIconsForOneExtension = 32,
+    NoSplitter = 64,
+    SteppingButtons = 128
+  };
+
+  // The filter is borrowed. Creates the root folder when it is missing
+  // (failing quietly) and lists it.
   ZFileSelector(ZControl& parent, const ZStringT<60>& id, const ZStringT<60>& rootPath, const ZFileFilter* filter,
-                ZSet<short> options)
-      : ZControl(parent, id), RootPath(rootPath), Filter(filter), Options(options),
-        UnrestrictedRoot(rootPath.IsEmpty() || rootPath.CompareCS(ZStringT<60>("/")) == 0) {
-    ReloadFileList(ZStringT<60>());
-  }
+                ZSet<short> options);
 
-  // The open folder: the root joined with the sub path.
-  ZStringT<60> GetCurrentPath() const {
-    return SubPath.IsEmpty() ? RootPath : ZPathFormat<0>::AppendPath(RootPath, SubPath);
-  }
-  // Lists the open folder anew (nothing when it is not accessible); the
-  // file named name becomes the current file, else there is none.
-  void ReloadFileList(const ZStringT<60>& name) {
-    Files.Clear(0, 0);
-    CurrentFile = ZStringT<60>();
-    CurrentIsFolder = false;
-    const ZStringT<60> folder = GetCurrentPath();
-    if (!ZFile::IsPathAccessible(folder)) return;
-    ZFile::GetFileList(0, 1, folder, folder, 0, Files, Filter, nullptr);
-    if (!name.IsEmpty()) SelectFileOnly(name);
-  }
-  // The first listed file named name (natural order: case and diacritics
-  // ignored, digit runs by value) becomes the current file, without
-  // notification; false when the list holds none.
-  bool SelectFileOnly(const ZStringT<60>& name) {
-    for (int i = 0; i < Files.GetCount(); ++i) {
-      if (Files[i].CompareAlphaNum(name) != 0) continue;
-      CurrentFile = Files[i];
-      CurrentIsFolder = false;
-      return true;
-    }
-    return false;
-  }
-  // Moves the root when it differs (case and diacritics ignored) and lists
-  // it; showPath asks the tree to name the root by its path.
-  void SetRootPath(const ZStringT<60>& root, char showPath) {
-    if (root.Compare(RootPath) == 0) return;
-    RootPath = root;
-    SubPath = ZStringT<60>();
-    ShowRootPath = showPath != 0;
-    ReloadFileList(ZStringT<60>());
-  }
-  // Applies a filter (borrowed) and lists again; the current file stays
-  // while it passes.
-  void SetFilter(const ZFileFilter* filter) {
-    Filter = filter;
-    ReloadFileList(HasCurrentFile() ? CurrentFile : ZStringT<60>());
-  }
-  // Opens a folder below the root with the file name (may be empty) at the
-  // cursor, without notification; the open folder (case and diacritics
-  // ignored) only selects the file.
-  void SetSubPath(const ZStringT<60>& subPath, const ZStringT<60>& name) {
-    if (subPath.Compare(SubPath) == 0) {
-      SelectFileOnly(name);
-      return;
-    }
-    SubPath = subPath;
-    ReloadFileList(name);
-  }
-  bool HasCurrentFile() const { return !CurrentFile.IsEmpty() && !CurrentIsFolder; }
+  ZSet<char> DetectResizability() override { return ZSet<char>(3); }
+  void InitializeControl() override;
+  void GetHelpInfo(ZXmlItem& item) override;
+  bool HasHelpInfo() const override { return true; }
+  // The first path is selected; false for none, a disabled selector or a
+  // failure.
+  bool AcceptFiles(ZStringList& files) override;
+  // The tree's state first, then the list's over the reloaded folder.
+  void LoadState(ZXmlItem& item) override;
 
-  ZStringT<60> RootPath;
-  ZStringT<60> SubPath;
-  // The file list: names of the open folder's files that pass the filter.
-  ZStringList Files;
-  // The name of the list's cursor item; empty when none.
-  ZStringT<60> CurrentFile;
-  bool CurrentIsFolder = false;
+  // Lists the current folder anew (disabled and empty when it cannot be
+  // read); the file named name becomes current, without notification.
+  void ReloadFileList(const ZStringT<60>& name);
+  // A new root, when it differs (case and diacritics ignored).
+  void SetRootPath(const ZStringT<60>& root, char showPath);
+  // Selects the folder below the root (the deepest existing one on its
+  // way) and the file name in it, without the tree's notification.
+  void SetSubPath(const ZStringT<60>& subPath, const ZStringT<60>& name);
+  // Selects the folder and file of an absolute path (or the folder).
+  void SetFilePath(const ZStringT<60>& path);
+  // Lists again through filter (borrowed); the current file stays while it
+  // passes.
+  void SetFilter(const ZFileFilter* filter);
+  // Appends the marked files' paths, or the current file's when paths is
+  // still empty.
+  void GetFilePathMultiSelect(ZStringList& paths) const;
+
+  // The selected folder's path (the root's when none is selected).
+  ZStringT<60> GetCurrentPath() const;
+  // The selected folder below the root; empty when none is selected.
+  ZStringT<60> GetCurrentSubPath() const;
+  ZStringT<60> GetRootPath() const { return DirectoryTree->GetRootPath(); }
+  // The list's cursor item is a file.
+  bool HasCurrentFile() const;
+  // Its name, or empty.
+  ZStringT<60> GetCurrentFileName() const;
+
+  void OnTreeSelChange(ZOnNotifyParams&);
+  void OnPathChangeForward(ZOnNotifyParams&);
+  void OnFileClickForward(ZOnClickParams&);
+  void OnFileDblClickHandler(ZOnClickParams&);
+  void OnNextFile(ZOnClickParams& params);
+  void OnRandomFile(ZOnClickParams&);
+
   const ZFileFilter* Filter;
   ZSet<short> Options;
-  // The root was given empty or as "/": the dialog stores it and may move it.
+  // The root was given empty or as "/": the file dialog stores it.
   bool UnrestrictedRoot;
-  bool ShowRootPath = false;
-  // The file list lets several files be marked.
-  bool MultiSelect = false;
-  // The open folder changed; the list was clicked or double-clicked.
-  ZEvent<ZOnNotifyParams> OnPathChange, OnFileClick, OnFileDblClick;
+  ZSplitter* Splitter = nullptr;  // null with option 64
+  ZDirectoryTreeControl* DirectoryTree = nullptr;
+  ZFileListBox* FileList = nullptr;
+  // The folder changed; the list was clicked; a file was chosen (double
+  // click, Previous, Next, Random).
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnPathChange, OnFileClick, OnFileDblClick;
+
+private:
+  void Raise(ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals>& event) {
+    event.Execute(ZEventProcessor::Global, ZOnNotifyParams(this));
+  }
 };

@@ -63,6 +63,13 @@ public:
 template <class Item>
 inline constexpr bool ZListBoxItemSavesState = true;
 
+// Row types that build their content on request (GetContent) instead of
+// holding it, and that name themselves by an identifier of their own.
+template <class Item>
+concept ZListBoxBuildsContent = requires(Item& item) { item.GetContent(nullptr, ZListItemState::Set()); };
+template <class Item>
+concept ZListBoxHasIdentifier = requires(const Item& item) { item.GetIdentifier(); };
+
 template <class L>
 struct ZListBoxItemOf;
 template <class T, int N>
@@ -228,7 +235,22 @@ protected:
   // count.
   static int Clip(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
   bool Valid(int index) const { return index >= 0 && index < GetCount(); }
-  static ZStringT<60> IdOf(const Item& item) { return item.Content.GetText(); }
+  static ZStringT<60> IdOf(const Item& item) {
+    if constexpr (ZListBoxHasIdentifier<Item>)
+      return item.GetIdentifier();
+    else
+      return item.Content.GetText();
+  }
+  // Runs body with the row's content.
+  template <class F>
+  void WithContent(Item& item, ZListItemState::Set state, F&& body) {
+    if constexpr (ZListBoxBuildsContent<Item>) {
+      ZContent built = item.GetContent(this, state);
+      body(built);
+    } else {
+      body(item.Content);
+    }
+  }
   // "selected" of a definition: current and anchor without notification.
   void ReadSelected(ZXmlItem& item);
 

@@ -89,7 +89,7 @@ void ZListBoxT<L>::Actualise() {
         Measure([&](ZDrawer& drawer) {
           for (int i = 0; i < count; ++i) {
             int cw = 0, ch = 0;
-            GetItem(i).Content.GetSize(drawer, cw, ch);
+            WithContent(GetItem(i), GetItemState(i), [&](ZContent& c) { c.GetSize(drawer, cw, ch); });
             widest = std::max(widest, cw);
           }
         });
@@ -235,6 +235,7 @@ void ZListBoxT<L>::SetItemCheck(int index, int check, char notify) {
   Item& item = GetItem(index);
   if ((item.Check & 3) == check) return;
   item.Check = uint8(check);
+  if constexpr (requires(Item& i) { i.MirrorCheck(true); }) item.MirrorCheck(check != 0);
   InvalidateItem(index);
   if (notify) OnCheck.Execute(ZEventProcessor::Global, ZOnItemParams<Item*>(&item, this));
 }
@@ -540,7 +541,8 @@ void ZListBoxT<L>::PaintItem(ZDrawer& drawer, ZRectT<int> row, int index) {
   } else {
     style->PaintControlItem(*this, drawer, row, ZListItemState::Set(s), index == Current);
   }
-  PaintItemContent(drawer, item.Content, content, c, index);
+  WithContent(item, ZListItemState::Set(s),
+              [&](ZContent& shown) { PaintItemContent(drawer, shown, content, c, index); });
   drawer.SetControlState(saved);
 }
 
@@ -654,6 +656,7 @@ void ZListBoxT<L>::LoadState(ZXmlItem& item) {
   for (int i = 0; i < GetCount(); ++i) {
     GetItem(i).Check = 0;
     GetItem(i).Selected = 0;
+    if constexpr (requires(Item& r) { r.MirrorCheck(false); }) GetItem(i).MirrorCheck(false);
   }
   if constexpr (ZListBoxItemSavesState<Item>) {
     if (item.HasAttribute("selected")) {

@@ -334,7 +334,7 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"coloreditor", IsControl<ZColorEditor>, ZControlType::Panel, -1},
                         {"colorselectbutton", IsControl<ZColorSelectButton>, ZControlType::Button, 24},
                         {"filelistbox", IsControl<ZFileListBox>, ZControlType::Control, -1},
-                        {"fileselector", IsControl<ZFileSelector>, ZControlType::Control, -1},
+                        {"fileselector", IsControl<ZFileSelector>, ZControlType::Empty, -1},
                         {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Display, -1},
                         {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Control, -1},
                         {"vector2deditor", IsControl<ZVector2DEditor>, ZControlType::Display, -1}};
@@ -414,7 +414,7 @@ TEST_F(ZXmlCreatorsTest, ViewBrowsingAndEditorElementsStartAsTheirCreatorsMakeTh
   EXPECT_EQ(ZFileListBox(window, ZStringT<60>("L"), 1, 0).ItemHeight, 0);
   auto* selector = dynamic_cast<ZFileSelector*>(Child("fileselector"));
   ASSERT_NE(selector, nullptr);
-  EXPECT_EQ(Narrow(selector->RootPath), "/");
+  EXPECT_EQ(Narrow(selector->GetRootPath()), "/");
   EXPECT_EQ(selector->Filter, nullptr);
   EXPECT_EQ(selector->Options.GetBits(), 62);
 

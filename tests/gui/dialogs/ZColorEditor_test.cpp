@@ -113,16 +113,7 @@ protected:
   std::vector<int> FieldHSV() const { return {Editor->Field->Hue, Editor->Field->Saturation, Editor->Field->Value}; }
 
   // The window painted over a dark backdrop, cut to its size.
-  ZBitmap Paint(ZControl& window) {
-    Frame.Fill(ZColor(40, 40, 40, 255));
-    window.WholeFramePainting = true;
-    window.PerformPaintDispatch();
-    ZBitmap cut;
-    cut.Create(window.Size);
-    for (int y = 0; y < window.Size.y; ++y)
-      for (int x = 0; x < window.Size.x; ++x) cut.At(x, y) = Frame.At(x, y);
-    return cut;
-  }
+  ZBitmap Paint(ZControl& window) { return PaintWindowCut(window); }
   static std::filesystem::path Pictures() {
     return std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/coloreditor";
   }

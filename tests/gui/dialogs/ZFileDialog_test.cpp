@@ -30,6 +30,14 @@
 namespace ZFileDialogObjectTests {
 namespace {
 
+// Puts the file list's cursor on the listed file of that name.
+bool Pick(ZFileSelector& selector, const char* name) {
+  const int index = selector.FileList->GetItems().Search(ZStringT<60>(name));
+  if (index < 0) return false;
+  selector.FileList->SetSelected(index, 0);
+  return true;
+}
+
 class FileDialogs : public ::testing::Test {
 protected:
   ZWindowsModule Module;
@@ -57,12 +65,13 @@ TEST_F(FileDialogs, TheIdentifierNamesTheWindowAndItsStateFile) {
 }
 
 TEST_F(FileDialogs, ContentFollowsTheModeAndTheOwner) {
+  ZTempFolder folder;
   ZControl owner(Root(), ZStringT<60>("Owner"));
   owner.MakeWindow(nullptr, ZStringT<60>("Owner"), 1, ZVector2DT<int>(), ZVector2DT<int>(100, 100), 0);
   auto* panel = new ZControl(owner, ZStringT<60>("Panel"));
   for (char save : {char(0), char(1)}) {
     ZFileDialog dialog(*panel, ZStringT<60>("Sample"), save, ZStringT<60>("Choose"), Filter,
-                       ZStringT<60>("/tmp/x"), {});
+                       ZStringT<60>((folder / "x").c_str()), {});
     EXPECT_EQ(dialog.OwnerWindow, &owner);
     EXPECT_EQ(dialog.Filter, &Filter);
     EXPECT_EQ(dialog.FilterIndex, 0);
@@ -73,7 +82,11 @@ TEST_F(FileDialogs, ContentFollowsTheModeAndTheOwner) {
     EXPECT_EQ(U16(dialog.PathEdit->GetText()), u"");
     ASSERT_NE(dialog.FileSelector, nullptr);
     EXPECT_EQ(U16(dialog.FileSelector->ID), u"fileselector");
-    EXPECT_EQ(U16(dialog.FileSelector->RootPath), u"/tmp/x");
+    // The missing root is made.
+    EXPECT_EQ(Narrow(dialog.FileSelector->GetRootPath()), folder / "x");
+    EXPECT_TRUE(ZFile::IsDirectory(ZStringT<60>((folder / "x").c_str())));
+    EXPECT_EQ(dialog.FileSelector->DirectoryTree->MinVisibleRows, 16);
+    EXPECT_EQ(dialog.FileSelector->FileList->MinVisibleRows, 16);
     EXPECT_EQ(dialog.ClientLayoutControl, dialog.FileSelector);
     EXPECT_EQ(dialog.FileSelector->Filter, &Filter);
     EXPECT_EQ(dialog.FileNameEdit != nullptr, save != 0);
@@ -224,7 +237,7 @@ TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
 
   // The menu offers every type; choosing the second filters for it and drops
   // a current file it no longer shows.
-  selector.CurrentFile = ZStringT<60>("take.wav");
+  ASSERT_TRUE(Pick(selector, "take.wav"));
   MenuChoice = 1;
   dialog->OnFilterButton(click);
   EXPECT_EQ(MenuRows, (std::vector<std::u16string>{u"Samples (aif;wav)", u"Text files (txt)", u"All"}));
@@ -234,7 +247,7 @@ TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
   EXPECT_EQ(U16(dialog->FilterButton->Content.GetText()), u"Text files (txt)");
   EXPECT_TRUE(selector.Filter->Is(ZStringT<60>("notes.TXT")));
   EXPECT_FALSE(selector.Filter->Is(ZStringT<60>("take.wav")));
-  EXPECT_TRUE(selector.CurrentFile.IsEmpty());
+  EXPECT_EQ(U16(selector.GetCurrentFileName()), u"notes.txt");
   // No choice, or one outside the filter, changes nothing.
   for (long long choice : {-1LL, 3LL, 1LL << 40}) {
     MenuChoice = choice;
@@ -265,6 +278,7 @@ TEST_F(FileDialogRuns, TheFilterButtonHandsTheChosenTypeAloneToTheSelector) {
 }
 
 TEST_F(FileDialogRuns, TheNameLineHidesTheSingleExtensionThatTheChosenNameGets) {
+  ZTempFolder::Put(Folder / "loop.wav", "x");
   ZFileFilter wave(ZStringT<60>("wav"));
   ZFileDialog* dialog = Make(1, wave);
   struct Case {
@@ -280,8 +294,8 @@ TEST_F(FileDialogRuns, TheNameLineHidesTheSingleExtensionThatTheChosenNameGets) 
     EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), c.Shown) << c.Set;
     EXPECT_EQ(U16(dialog->GetFileName()), c.Chosen) << c.Set;
   }
-  // A click on a file in the list shows its name; a folder shows nothing.
-  dialog->FileSelector->CurrentFile = ZStringT<60>("loop.wav");
+  // A click on a file in the list shows its name.
+  ASSERT_TRUE(Pick(*dialog->FileSelector, "loop.wav"));
   dialog->FileSelector->OnFileClick.ExecuteImmediately(ZOnNotifyParams(dialog->FileSelector));
   EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), u"loop");
   dialog->DestroySystemWindow();
@@ -295,16 +309,17 @@ TEST_F(FileDialogRuns, TheNameLineHidesTheSingleExtensionThatTheChosenNameGets) 
   delete several;
   ZFileDialog* open = Make(0, wave);
   EXPECT_EQ(open->FileNameEdit, nullptr);
-  EXPECT_EQ(U16(open->GetFileName()), u"");
-  open->FileSelector->CurrentFile = ZStringT<60>("take.wav");
+  EXPECT_EQ(U16(open->GetFileName()), u"loop.wav");
+  ASSERT_TRUE(Pick(*open->FileSelector, "take.wav"));
   EXPECT_EQ(U16(open->GetFileName()), u"take.wav");
-  open->FileSelector->CurrentIsFolder = true;
+  // A folder without files: no current file.
+  open->SetSubPath(ZStringT<60>("sub"), 1);
   EXPECT_EQ(U16(open->GetFileName()), u"");
   open->DestroySystemWindow();
   delete open;
 }
 
-TEST_F(FileDialogRuns, ReturnChoosesThroughOkAndEscapeCancels) {
+TEST_F(FileDialogRuns, ReturnOrOkChoosesAndEscapeCancels) {
   struct Run {
     char Save;
     const char* Name;  // typed (save) or under the list's cursor (open)
@@ -315,11 +330,14 @@ TEST_F(FileDialogRuns, ReturnChoosesThroughOkAndEscapeCancels) {
       {1, "out", ZSystemEventParams::KeyReturn, ZModalOk, 0},
       {1, "", ZSystemEventParams::KeyReturn, ZModalCancel, 1},      // nothing typed
       {1, "sub", ZSystemEventParams::KeyReturn, ZModalCancel, 1},   // a folder
-      {0, "take.wav", ZSystemEventParams::KeyReturn, ZModalOk, 0},  // an existing file
-      {0, "gone.wav", ZSystemEventParams::KeyReturn, ZModalCancel, 1},
+      // Open mode: the folder tree has the keys, so Ok is clicked.
+      {0, "take.wav", 0, ZModalOk, 0},  // an existing file
+      {0, "gone.wav", 0, ZModalCancel, 1},  // removed once listed
       {0, "take.wav", ZSystemEventParams::KeyEscape, ZModalCancel, 0},
   };
   for (const Run& r : runs) {
+    const bool gone = std::string(r.Name) == "gone.wav";
+    if (gone) ZTempFolder::Put(Folder / r.Name, "x");
     ZFileFilter any(ZStringT<60>(""));
     ZFileDialog* dialog = Make(r.Save, any);
     // Preset with force: what earlier runs stored does not replace it.
@@ -337,8 +355,14 @@ TEST_F(FileDialogRuns, ReturnChoosesThroughOkAndEscapeCancels) {
       // The first turn picks the file in the list (open mode) and presses
       // the key; a dialog still open is cancelled.
       if (turns++ == 0) {
-        if (!r.Save) dialog->FileSelector->CurrentFile = ZStringT<60>(r.Name);
-        Press(w, r.Key);
+        if (!r.Save) {
+          EXPECT_TRUE(Pick(*dialog->FileSelector, r.Name)) << r.Name;
+        }
+        if (gone) ::unlink((Folder / r.Name).c_str());
+        if (r.Key)
+          Press(w, r.Key);
+        else
+          dialog->OkButton->Click(ZVector2DT<int>(1, 1));
       } else {
         w.EndModal(ZModalCancel);
       }
@@ -365,20 +389,23 @@ TEST_F(FileDialogRuns, ADoubleClickedFileEndsTheDialogAndAFolderDoesNot) {
     int Count = 0;
     void OnChosen(ZOnNotifyParams&) { ++Count; }
   } heard;
-  dialog->OnFileDoubleClick.Add(&heard, &Heard::OnChosen);
+  dialog->OnFileChosen.Add(&heard, &Heard::OnChosen);
   // The chosen file exists: it is rewritten when so answered.
   YesToQuestions = true;
   ZFileSelector& selector = *dialog->FileSelector;
-  selector.CurrentFile = ZStringT<60>("sub");
-  selector.CurrentIsFolder = true;
+  // A double click in a folder without files chooses nothing.
+  dialog->SetSubPath(ZStringT<60>("sub"), 1);
+  ZControl& list = *selector.FileList;
+  list.OnDoubleClick.ExecuteImmediately(ZOnClickParams(&list, ZVector2DT<int>()));
   selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
   ZTestDrainUi();
   EXPECT_EQ(heard.Count, 0);
+  dialog->SetSubPath(ZStringT<60>(""), 1);
 
   System.ModalTurn = [&](ZControl& w) {
-    selector.CurrentFile = ZStringT<60>("take.wav");
-    selector.CurrentIsFolder = false;
-    selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
+    EXPECT_TRUE(Pick(selector, "take.wav"));
+    list.OnDoubleClick.ExecuteImmediately(ZOnClickParams(&list, ZVector2DT<int>()));
+    ZTestDrainUi();
     if (w.ModalValue == ZModalNone) w.EndModal(ZModalCancel);
   };
   EXPECT_EQ(dialog->DoModal(), ZModalOk);
@@ -401,7 +428,7 @@ TEST_F(FileDialogRuns, TheStateKeepsFolderNameAndTypeAndIgnoresAnIndexOutsideThe
     EXPECT_EQ(U16(dialog->PathEdit->GetText()), u"sub");
     // An inaccessible folder changes nothing.
     dialog->SetSubPath(ZStringT<60>("missing"), 0);
-    EXPECT_EQ(U16(dialog->FileSelector->SubPath), u"sub");
+    EXPECT_EQ(U16(dialog->FileSelector->GetCurrentSubPath()), u"sub");
     dialog->FileNameEdit->SetText(ZStringT<60>("mix"));
     EXPECT_TRUE(dialog->SaveState(saved));
     dialog->DestroySystemWindow();
@@ -415,7 +442,7 @@ TEST_F(FileDialogRuns, TheStateKeepsFolderNameAndTypeAndIgnoresAnIndexOutsideThe
   ZFileDialog* restored = Make(1, Types);
   restored->LoadState(saved);
   EXPECT_EQ(restored->FilterIndex, 1);
-  EXPECT_EQ(U16(restored->FileSelector->SubPath), u"sub");
+  EXPECT_EQ(U16(restored->FileSelector->GetCurrentSubPath()), u"sub");
   EXPECT_EQ(U16(restored->PathEdit->GetText()), u"sub");
   EXPECT_EQ(U16(restored->FileNameEdit->GetText()), u"mix");
   EXPECT_EQ(U16(restored->GetFileName()), u"mix.txt");
@@ -477,8 +504,12 @@ TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefaul
     Answer = r.Answer;
     int turns = 0;
     System.ModalTurn = [&](ZControl& w) {
+      // Save mode: Return in the name line; open mode: Ok.
       if (turns++ == 0) {
-        Press(w, ZSystemEventParams::KeyReturn);
+        if (r.Save)
+          Press(w, ZSystemEventParams::KeyReturn);
+        else
+          dialog->OkButton->Click(ZVector2DT<int>(1, 1));
       } else {
         w.EndModal(ZModalCancel);
       }
@@ -503,11 +534,11 @@ TEST_F(FileDialogQuestions, RewritingAnExistingFileIsAskedFirstWithNoAsTheDefaul
   ZFileSelector& selector = *dialog->FileSelector;
   Questions.clear();
   Answer = false;
-  ASSERT_TRUE(selector.SelectFileOnly(ZStringT<60>("take.wav")));
+  ASSERT_TRUE(Pick(selector, "take.wav"));
   selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
   selector.OnFileDblClick.ExecuteImmediately(ZOnNotifyParams(&selector));
   EXPECT_EQ(Questions.size(), 2u);
-  selector.MultiSelect = true;
+  selector.FileList->SetOption(ZFileListBox::MultiSelect, true);
   dialog->EndModal(ZModalOk);
   ASSERT_EQ(Questions.size(), 3u);
   EXPECT_EQ(Questions[2].Text, "P0['Are you sure you want to rewrite selected files?']");
@@ -539,10 +570,10 @@ TEST_F(FileDialogRuns, EnterInThePathLineOpensTheTypedFolderBelowTheRoot) {
     const char16_t* SubPath;  // after Enter
     const char16_t* Shown;
   } cases[] = {
-      {"sub", u"/sub", u"/sub"},          // below the root, as the line shows it
-      {"missing", u"/sub", u"missing"},   // inaccessible: nothing changes
-      {"/sub/", u"/sub", u"/sub"},        // a trailing separator goes
-      {"", u"/", u"/"},                   // the root itself
+      {"sub", u"sub", u"sub"},          // below the root, as the line shows it
+      {"missing", u"sub", u"missing"},  // inaccessible: nothing changes
+      {"/sub/", u"sub", u"sub"},        // a trailing separator goes
+      {"", u"", u""},                   // the root itself
   };
   // The least edit measures no line of its own: give it one, so that it
   // can take the focus on screen.
@@ -556,7 +587,7 @@ TEST_F(FileDialogRuns, EnterInThePathLineOpensTheTypedFolderBelowTheRoot) {
       dialog->PathEdit->SetText(ZStringT<60>(c.Typed));
       Press(w, ZSystemEventParams::KeyReturn);
       ZTestDrainUi();
-      paths.push_back(U16(dialog->FileSelector->SubPath));
+      paths.push_back(U16(dialog->FileSelector->GetCurrentSubPath()));
       shown.push_back(U16(dialog->PathEdit->GetText()));
     } else {
       w.EndModal(ZModalCancel);
@@ -586,7 +617,7 @@ TEST_F(FileDialogRuns, ANamePutIntoTheNameLineIsSelectedWhole) {
   name.GetSelection(first, last);
   EXPECT_EQ(first, 0);
   EXPECT_EQ(last, 2);
-  ASSERT_TRUE(dialog->FileSelector->SelectFileOnly(ZStringT<60>("take.wav")));
+  ASSERT_TRUE(Pick(*dialog->FileSelector, "take.wav"));
   dialog->FileSelector->OnFileClick.ExecuteImmediately(ZOnNotifyParams(dialog->FileSelector));
   EXPECT_EQ(U16(name.GetText()), u"take");
   name.GetSelection(first, last);
@@ -603,22 +634,18 @@ TEST_F(FileDialogRuns, NamesChooseTheListedFileIgnoringCase) {
   ZFileDialog* open = Make(0, wave);
   ZFileSelector& selector = *open->FileSelector;
   // The list: the folder's wave files in natural order.
-  ASSERT_EQ(selector.Files.GetCount(), 3);
-  EXPECT_EQ(U16(selector.Files[0]), u"loop 9.wav");
-  EXPECT_EQ(U16(selector.Files[1]), u"loop 10.wav");
+  ASSERT_EQ(selector.FileList->GetCount(), 3);
+  EXPECT_EQ(U16(selector.FileList->GetItem(0).FileName), u"loop 9.wav");
+  EXPECT_EQ(U16(selector.FileList->GetItem(1).FileName), u"loop 10.wav");
   struct Case {
     const char* Name;
     const char16_t* Current;
   } cases[] = {{"TAKE.WAV", u"take.wav"}, {"Loop 10.wav", u"loop 10.wav"}, {"notes.txt", u"loop 10.wav"}};
   for (const Case& c : cases) {
     open->SetFileName(ZStringT<60>(c.Name), 0);
-    EXPECT_EQ(U16(selector.CurrentFile), c.Current) << c.Name;
+    EXPECT_EQ(U16(selector.GetCurrentFileName()), c.Current) << c.Name;
     EXPECT_EQ(U16(open->GetFileName()), c.Current) << c.Name;
   }
-  // A folder without access lists nothing.
-  selector.SetSubPath(ZStringT<60>("missing"), ZStringT<60>("take.wav"));
-  EXPECT_EQ(selector.Files.GetCount(), 0);
-  EXPECT_FALSE(selector.HasCurrentFile());
   open->DestroySystemWindow();
   delete open;
 
@@ -627,7 +654,7 @@ TEST_F(FileDialogRuns, NamesChooseTheListedFileIgnoringCase) {
   ZFileDialog* save = Make(1, wave);
   save->FileNameEdit->SetText(ZStringT<60>("Take"));
   save->LoadState(state);
-  EXPECT_EQ(U16(save->FileSelector->CurrentFile), u"take.wav");
+  EXPECT_EQ(U16(save->FileSelector->GetCurrentFileName()), u"take.wav");
   save->DestroySystemWindow();
   delete save;
 }
@@ -689,15 +716,17 @@ TEST_F(FileDialogRuns, OnlyAnOpenRootIsStoredAndMovedByTheState) {
     char Force;
     const char16_t* SubPath;
     bool Moved;
-  } loads[] = {{"/", 0, u"sub", true}, {"/", 1, u"tmp", false}, {nullptr, 0, u"sub", false}};
+  } loads[] = {{"/", 0, u"sub", true}, {"/", 1, u"usr", false}, {nullptr, 0, u"sub", false}};
   for (const Load& l : loads) {
     const ZStringT<60> root = l.Root ? ZStringT<60>(l.Root) : folder;
     ZFileDialog dialog(Module.GetRootControl(), ZStringT<60>("Roots"), 0, ZStringT<60>("Open"), any, root, {});
-    if (l.Force) dialog.SetSubPath(ZStringT<60>("tmp"), 1);
+    // The whole disk shows a few fixed folders, "usr" among them.
+    if (l.Force) dialog.SetSubPath(ZStringT<60>("usr"), 1);
     dialog.LoadState(state);
-    EXPECT_EQ(U16(dialog.FileSelector->RootPath), U16(l.Moved ? folder : root)) << int(l.Force);
-    EXPECT_EQ(dialog.FileSelector->ShowRootPath, l.Moved);
-    EXPECT_EQ(U16(dialog.FileSelector->SubPath), l.SubPath);
+    EXPECT_EQ(U16(dialog.FileSelector->GetRootPath()), U16(l.Moved ? folder : root)) << int(l.Force);
+    // A moved root is captioned with its path.
+    EXPECT_EQ(U16(dialog.FileSelector->DirectoryTree->RootCaption.GetText()), l.Moved ? U16(folder) : u"Root");
+    EXPECT_EQ(U16(dialog.FileSelector->GetCurrentSubPath()), l.SubPath);
     if (l.Moved) {
       EXPECT_EQ(Narrow(dialog.FileSelector->GetCurrentPath()), Folder / "sub");
     }

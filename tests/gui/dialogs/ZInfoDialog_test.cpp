@@ -62,31 +62,8 @@ protected:
     EXPECT_EQ(turns, 1);
   }
 
-  // The shown window painted over the backdrop, cut to its size.
-  ZBitmap Paint(ZControl& window) {
-    Frame.Fill(Backdrop);
-    window.WholeFramePainting = true;
-    window.PerformPaintDispatch();
-    ZBitmap cut;
-    cut.Create(window.Size);
-    for (int y = 0; y < window.Size.y; ++y)
-      for (int x = 0; x < window.Size.x; ++x) cut.At(x, y) = Frame.At(x, y);
-    return cut;
-  }
-
-  // Pictures side by side, each in a cell of the largest size.
-  static ZBitmap Strip(const std::vector<ZBitmap>& pictures) {
-    V cell;
-    for (const ZBitmap& p : pictures) cell = V(std::max(cell.x, p.GetWidth()), std::max(cell.y, p.GetHeight()));
-    ZBitmap strip;
-    strip.Create(V(cell.x * int(pictures.size()), cell.y));
-    strip.Fill(Backdrop);
-    for (size_t i = 0; i < pictures.size(); ++i)
-      for (int y = 0; y < pictures[i].GetHeight(); ++y)
-        for (int x = 0; x < pictures[i].GetWidth(); ++x)
-          strip.At(int(i) * cell.x + x, y) = pictures[i].At(x, y);
-    return strip;
-  }
+  ZBitmap Paint(ZControl& window) { return PaintWindowCut(window, Backdrop); }
+  static ZBitmap Strip(const std::vector<ZBitmap>& pictures) { return PictureStrip(pictures, Backdrop); }
 
   static std::filesystem::path Pictures() {
     return std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/dialogs";
