@@ -204,8 +204,11 @@ public:
   // column count then use it instead of measuring the row again: a filler
   // that measures its new rows anyway measures them here, and changes no
   // content after.
-  ZVector2DT<int> GetItemSize(Item& item, ZDrawer& drawer)
-    requires std::is_same_v<typename ZListBoxItemOf<L>::Type, ZListBoxItem>;
+  // A member template, so an explicit instantiation over another row type
+  // leaves it out.
+  template <class I = Item>
+    requires std::is_same_v<I, ZListBoxItem>
+  ZVector2DT<int> GetItemSize(I& item, ZDrawer& drawer);
   void SetFirstVisible(int index);
   void EnsureVisible(int index);
   void OnScrollBarMove(ZOnNotifyParams&) { SetFirstVisible(Clip((long long)Columns() * VScrollBar->Position)); }

@@ -131,9 +131,9 @@ void ZListBoxT<L>::Actualise() {
 }
 
 template <class L>
-ZVector2DT<int> ZListBoxT<L>::GetItemSize(Item& item, ZDrawer& drawer)
-  requires std::is_same_v<typename ZListBoxItemOf<L>::Type, ZListBoxItem>
-{
+template <class I>
+  requires std::is_same_v<I, ZListBoxItem>
+ZVector2DT<int> ZListBoxT<L>::GetItemSize(I& item, ZDrawer& drawer) {
   ZListBoxItem::MeasuredSize& kept = item.Measured;
   const ZContentData* data = &std::as_const(item.Content).GetData();
   if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
