@@ -15,13 +15,15 @@ static inline float ZSpectralMagnitude(float re, float im) {
 }
 
 // One bin's true frequency (see ZArray_TrueFrequency_Double). The half-turn
-// count is a 64-bit integer: d is at most a few turns beyond k x advance.
+// count is truncated and halved as doubles, as the vector build does: the
+// value of the integer count where that is representable, and a NaN or
+// infinite difference never meets an integer conversion.
 static inline double ZTrueFrequency(float phase, double& previous, int k, double advance, double width) {
   double d = double(phase) - (previous + double(k) * advance);
   previous = phase;
   // Wrapped by whole turns towards 0, without a branch on the sign: the
   // same values as taking d / pi or -d / pi by side (x - (-y) is x + y).
-  const long long q = (long long)(std::fabs(d) / 3.141592653589793);
-  d -= std::copysign(6.283185307179586 * double((q + 1) / 2), d > 0.0 ? 1.0 : -1.0);
+  const double q = std::trunc(std::fabs(d) / 3.141592653589793);
+  d -= std::copysign(6.283185307179586 * std::floor((q + 1.0) * 0.5), d > 0.0 ? 1.0 : -1.0);
   return (double(k) + d / advance) * width;
 }
