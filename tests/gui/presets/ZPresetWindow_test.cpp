@@ -912,6 +912,9 @@ TEST_F(PresetWindowOperations, ExportedFoldersImportByAddingOrReplacing) {
   EXPECT_EQ(Names(*b, "preset"), (std::vector<std::string>{"Pad", "Pad", "X"}));
   ZXmlItem* pad = b->GetChildren().GetFirst()->GetNext();
   EXPECT_EQ(Attribute(*pad, "info"), "Made by Kim\nWarm pad");
+  // Stored compressed: the buffer keeps the information it was packed with.
+  ASSERT_EQ(Attribute(*pad, "compressed"), "1");
+  EXPECT_EQ(Setting(*pad, "info"), "Warm pad");
   EXPECT_EQ(Attribute(*pad->GetNext(), "info"), "Made by Kim");
   EXPECT_EQ(Attribute(*b->GetChildren().GetFirst(), "info"), "(absent)");
   ASSERT_NE(Sub(*b, "S"), nullptr);
