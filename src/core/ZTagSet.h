@@ -34,6 +34,11 @@ public:
   // Stores a plain reference under the tag (replacing what it held). False
   // when the set is full or the tag is the free mark.
   bool SetReference(int32 tag, void* reference) { return Put(tag, PlainReference, reference, nullptr); }
+  // As SetReference, but a new entry takes the first free slot from start
+  // on (cyclically) rather than from the slot the tag selects.
+  bool SetReferenceFrom(int32 tag, void* reference, int start) {
+    return Put(tag, PlainReference, reference, nullptr, start);
+  }
   // Stores an object the set deletes. False (the object is deleted at
   // once) when the set is full or the tag is the free mark.
   template <class T>
@@ -91,13 +96,14 @@ private:
     return -1;
   }
 
-  bool Put(int32 tag, Kind kind, void* reference, void (*deleter)(void*)) {
+  bool Put(int32 tag, Kind kind, void* reference, void (*deleter)(void*), int start = -1) {
     if (tag == FreeTag) return false;
     int slot = Find(tag);
     if (slot >= 0) {
       Free(mEntries[slot]);
     } else {
-      for (int k = 0, i = Start(tag); k < N && slot < 0; ++k, i = (i + 1) % N)
+      const int first = start < 0 ? Start(tag) : start % N;
+      for (int k = 0, i = first; k < N && slot < 0; ++k, i = (i + 1) % N)
         if (mEntries[i].Tag == FreeTag) slot = i;
       if (slot < 0) return false;
     }

@@ -130,7 +130,49 @@ ZAdvancedAnalyzer::ZSpectralAnalyzerAdvancedT() {
   UpdateSmoothness();
 }
 
-ZAdvancedAnalyzer::~ZSpectralAnalyzerAdvancedT() = default;
+namespace {
+// The analyser's plain editor: leaves the analyser's listeners when it goes.
+// The live ones are listed (user-interface thread), so that an analyser
+// never looks into an editor it did not make.
+class ZAnalyzerPlainEditor : public ZGraphEditor {
+public:
+  static std::vector<ZAnalyzerPlainEditor*>& Live() {
+    static std::vector<ZAnalyzerPlainEditor*> live;
+    return live;
+  }
+  ZAnalyzerPlainEditor(ZControl& parent, ZAdvancedAnalyzer& analyzer)
+      : ZGraphEditor(parent, ZStringT<60>("analyzer")), Analyzer(&analyzer) {
+    Live().push_back(this);
+  }
+  ~ZAnalyzerPlainEditor() override {
+    Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
+    if (!Analyzer) return;
+    auto& editors = Analyzer->AttachedEditors;
+    editors.erase(std::remove(editors.begin(), editors.end(), static_cast<ZGraphEditor*>(this)), editors.end());
+  }
+  ZAdvancedAnalyzer* Analyzer;
+};
+}  // namespace
+
+ZAdvancedAnalyzer::~ZSpectralAnalyzerAdvancedT() {
+  // The plain editors that outlive the analyser must not reach its graphs.
+  for (ZAnalyzerPlainEditor* plain : std::vector<ZAnalyzerPlainEditor*>(ZAnalyzerPlainEditor::Live())) {
+    if (plain->Analyzer != this) continue;
+    plain->Analyzer = nullptr;
+    for (int i = 0; i < plain->Graphs.GetCount(); ++i)
+      if (plain->Graphs[i]->Editor == plain) plain->Graphs[i]->Editor = nullptr;
+    plain->Graphs.Clear(0, 1);
+    plain->Invalidate();
+  }
+}
+
+ZGraphEditor* ZAdvancedAnalyzer::CreatePlainEditor(ZControl& parent) {
+  auto* editor = new ZAnalyzerPlainEditor(parent, *this);
+  editor->MakePlain();
+  AddGraphEditorGraphs(*editor);
+  AttachedEditors.push_back(editor);
+  return editor;
+}
 
 void ZAdvancedAnalyzer::BindGraph(GraphBaseC& graph, bool withSmoother) {
   graph.Analyzer = this;

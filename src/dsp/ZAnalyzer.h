@@ -112,6 +112,11 @@ public:
   // The common normalisation peak of the shown graphs (drawing thread).
   void ComputePeakMax();
   void AddGraphEditorGraphs(ZGraphEditor& editor);
+  // A plain graph editor (no zoomers, labels or frame) under parent showing
+  // the analyser's graphs; the analyser repaints it. Either may go first:
+  // the editor leaves the analyser's listeners, a deleted analyser takes
+  // its graphs out of the editor. User-interface thread.
+  ZGraphEditor* CreatePlainEditor(ZControl& parent);
   // Saves or loads every setting. Throws ZException for damaged values.
   void Store(ZXmlStore& store);
 

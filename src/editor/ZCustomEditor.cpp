@@ -125,6 +125,16 @@ void ZAudioPlugin::ZCustomEditor::OnRandom(ZOnClickParams&) {
   Plugin->CustomPerformRandom(ZStringT<60>(), char((GetButtons() & ZEditorCommandKey) ? 1 : 0));
 }
 
+void ZAudioPlugin::ZCustomEditor::OnPresetPrev(ZOnClickParams& params) {
+  ZOnNotifyParams notify(params.Control, params.Data);
+  Plugin->CustomLoadPresetPrevNext(-1, notify);
+}
+
+void ZAudioPlugin::ZCustomEditor::OnPresetNext(ZOnClickParams& params) {
+  ZOnNotifyParams notify(params.Control, params.Data);
+  Plugin->CustomLoadPresetPrevNext(1, notify);
+}
+
 void ZAudioPlugin::ZCustomEditor::OnPanic(ZOnClickParams&) { Plugin->Panic(); }
 
 void ZAudioPlugin::ZCustomEditor::OnOversamplingChange(ZOnNotifyParams&) { Plugin->CustomUpdateOversampling(1); }

@@ -1,43 +1,77 @@
 #pragma once
 // ZAudioPlugin::ZCustomEditor: the skinned editor a product builds from its
-// definition document. For now a recorded stand-in: Load reads the root
-// and layout keys through the definition reader and lists the targets of
-// the layout's "control" elements, then of the root's "menu" elements; the
-// plug-in editor builds the controls here. The command handlers and the
-// settings exchange act on the plug-in in full.
+// definition document: one background picture with skinned controls placed
+// on it in the picture's own pixels, each bound to a macro control, a value
+// of the plug-in or a command; the layout pass scales them to the window.
 //
 // User-interface thread: every member runs inside the event dispatch of the
-// control that raised it, or under the caller's own catch.
-#include "core/ZStringList.h"
+// control that raised it, or under the caller's own catch. The analyser and
+// tuner slots of the definition data change only under its lock.
+#include <vector>
+
+#include "core/ZEvent.h"
 #include "data/ZXmlItem.h"
 #include "editor/ZEditorDefinition.h"
 #include "editor/ZPluginWindow.h"
+#include "graphics/images/ZBitmapRepository.h"
 #include "plugin/ZCustomPluginData.h"
+
+class ZBitmapRepository;
 
 class ZAudioPlugin::ZCustomEditor : public ZAudioPlugin::ZPluginWindow {
 public:
-  ZCustomEditor(ZControl& parent, const ZStringT<60>& name, ZAudioPlugin& plugin, bool flag)
-      : ZPluginWindow(parent, name, plugin), Flag(flag) {}
+  // One placed control: where the definition puts it, in definition pixels
+  // (inclusive corners), and its scale pair (null for controls without).
+  struct ZPlacedControl {
+    ZControl* Control = nullptr;
+    ZVector2DT<double>* GuiScale = nullptr;
+    ZRectT<int> Rect;
+  };
 
-  // Without an item, the plug-in's definition (nothing without one).
-  // Throws what the definition reader throws.
-  void Load(ZXmlItem* item = nullptr) {
-    if (!item) {
-      ZCustomPluginData* data = Plugin->GetCustomPluginData();
-      if (!data) return;
-      item = &data->Definition;
-    }
-    const ZEditorDefinition definition(*item);
-    const ZEditorRootKeys& keys = definition.GetRootKeys();
-    (void)keys;
-    LayoutNumber = definition.ReduceLayoutNumber(LayoutNumber);
-    Layout = ZEditorDefinition::ReadLayoutKeys(definition.GetLayout(LayoutNumber));
-    Targets.Clear(0, 1);
-    for (ZXmlItem* control : ZEditorDefinition::GetControls(definition.GetLayout(LayoutNumber)))
-      Targets.Add(ZEditorDefinition::ReadControl(*control).Target);
-    for (const ZStringT<60>& target : definition.GetMenuTargets()) Targets.Add(target);
-    ++LoadCount;
-  }
+  // No caption; the right click opens the context menu's handler.
+  ZCustomEditor(ZControl& parent, const ZStringT<60>& name, ZAudioPlugin& plugin, bool flag = false);
+  // Makes every macro control forget the editor's controls first; the
+  // analysers and tuners stay in the definition data.
+  ~ZCustomEditor() override;
+
+  // Builds the editor from the definition (null: the plug-in's definition
+  // data, made empty when missing). Throws ZException for an unusable
+  // document: "Main image is not available." as it is, a failing "control"
+  // element as "Error loading control {0} of type {1}.\n\nError: {2}".
+  // Controls made before the failure stay. A Load inside a running Load
+  // does nothing.
+  void Load(ZXmlItem* item = nullptr);
+
+  // The layout switch: the click queues OnSwitchGUI on the global event
+  // processor (the clicked button is destroyed by the switch); the
+  // performer steps the layout number, stores it as "GUI" in the global
+  // configuration, destroys the controls, analysers and tuners and loads
+  // again.
+  void OnSwitchGUIHandler(ZOnClickParams& params);
+  void OnSwitchGUIPerform(ZOnNotifyParams& params);
+  // Every macro control updates its controls, then the plug-in's editor.
+  void OnUpdateGUIAllMultiParameters(ZOnNotifyParams& params);
+
+  // --- Layout and painting
+  void DeInitializeStyle() override;
+  ZSet<char> DetectResizability() override { return ZSet<char>(3); }
+  // The layout pass: stores the editor size in the plug-in, fixes a
+  // non-resizable window at the default size, scales every placed control
+  // by the window width over the background width.
+  void InitializeControl() override;
+  // The background variant for the window's width; a remaining bottom band
+  // is stretched from the picture's last rows ("BottomStretch") or filled
+  // with "BottomColor"; black without a background.
+  void Paint(ZDrawer& drawer) override;
+  // The size corrected to the background's proportion: the height follows
+  // the width, for a portrait picture the width follows the height. The
+  // products are 64-bit and held within the int range.
+  ZVector2DT<int> ModifyResize(ZVector2DT<int> size) override;
+  // "ResizingBorderSize" at the current scale.
+  int GetCurrentResizingBorderSize() const override;
+  // The default size (background x base scale) and the background size.
+  ZVector2DT<int> GetDefaultSize() const;
+  ZVector2DT<int> GetBackgroundSize() const;
 
   // --- Settings exchange: the main preset as one "$" base-64 text line.
   // Each asks for a ".settings" file through the modal file dialog
@@ -75,6 +109,10 @@ public:
   void OnEmail(ZOnClickParams& params);
   // Randomises the main preset; mild with Command held.
   void OnRandom(ZOnClickParams& params);
+  // The previous and next preset of the preset ID the button keeps under
+  // ZAudioPlugin::PresetIDTag.
+  void OnPresetPrev(ZOnClickParams& params);
+  void OnPresetNext(ZOnClickParams& params);
   void OnPanic(ZOnClickParams& params);
   // The factor 2^n of the oversampling value, then set-up and latency.
   void OnOversamplingChange(ZOnNotifyParams& params);
@@ -82,8 +120,30 @@ public:
   ZAudioPlugin& GetPlugin() const { return *Plugin; }
 
   bool Flag;
-  ZStringList Targets;
-  ZEditorLayoutKeys Layout;
-  int LayoutNumber = 0;
+  ZBitmapSet Background;
+  int32 BottomStretch = 0;
+  int32 Height = 0;
+  ZColor BottomColor = ZColor(0, 0, 0, 0);
+  bool AllowEnlarging = true;
+  bool AllowCentering = false;
+  ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnSwitchGUI;
+  std::vector<ZPlacedControl> PlacedControls;
+  // Definition pixels to window pixels at the default size (0 until the
+  // first Load) and in the last layout pass.
+  ZVector2DT<double> BaseScale = ZVector2DT<double>(0, 0);
+  ZVector2DT<double> CurrentScale = ZVector2DT<double>(0, 0);
+  ZVector2DT<int> BackgroundOrigin;
+  ZVector2DT<int> BackgroundFar = ZVector2DT<int>(-1, -1);
+  // The images the controls load from (the product's, in the globals).
+  ZBitmapRepository* Repository;
+  // Runs of Load under way (the re-entry guard) and finished loads.
   int LoadCount = 0;
+  int FinishedLoads = 0;
+
+private:
+  struct ZLoadState;
+  void LoadControl(ZXmlItem& element, ZLoadState& state);
+  void BindMultiParameter(ZLoadState& state);
+  void BindCommand(ZLoadState& state);
+  void SizeOnFirstLoad();
 };

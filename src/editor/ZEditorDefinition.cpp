@@ -109,7 +109,8 @@ bool ZDefinitionFlag(const ZXmlItem& item, const char* key, bool fallback) {
 
 ZEditorDefinition::ZEditorDefinition(ZXmlItem& root) : Root(root) {
   Keys.GUICount = ZDefinitionInt(root, "GUICount", 1);
-  if (Keys.GUICount < 1) throw ZException(ZStringT<60>(), ZStringT<60>("Unusable number of layouts."));
+  // A count below 1 would divide the layout number by zero: one layout.
+  if (Keys.GUICount < 1) Keys.GUICount = 1;
   if (root.HasAttribute(ZStringAndHashT<24>("ResizingBorderSize"))) {
     Keys.HasResizingBorderSize = true;
     Keys.ResizingBorderSize = int8(root.GetAttribute().GetInt32());

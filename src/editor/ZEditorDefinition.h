@@ -160,8 +160,8 @@ struct ZEditorControlKeys {
 
 class ZEditorDefinition {
 public:
-  // Reads the root keys of a "plugin" root. Throws "Unusable number of
-  // layouts." for a "GUICount" below 1. The root must outlive the reader.
+  // Reads the root keys of a "plugin" root; a "GUICount" below 1 counts as
+  // 1. The root must outlive the reader.
   explicit ZEditorDefinition(ZXmlItem& root);
 
   const ZEditorRootKeys& GetRootKeys() const { return Keys; }

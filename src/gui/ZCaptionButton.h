@@ -15,6 +15,7 @@
 #include "gui/values/ZTypeStorage.h"
 
 class ZControl;
+class ZDocumentationContext;
 class ZXmlItem;
 
 class ZCaptionButton : public ZEventTarget {
@@ -103,6 +104,9 @@ public:
   ZEvent<ZOnItemParams<ZCaptionButton*>, ZHandlerNoAdditionals> OnClick;
   // What reaches the bar button.
   ZEvent<ZOnSystemEventParams> OnSystemEvent;
+  // Raised at once by the documentation generator after the button was
+  // documented (documentation on), the owner as sender.
+  ZEvent<ZOnItemParams<ZDocumentationContext*>> OnGenerateDoc;
   ZTagSet<8> Tags;
 };
 

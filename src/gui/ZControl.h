@@ -330,6 +330,14 @@ public:
   bool SaveSubControlState : 1 = true;  // "savesubcontrolstate"
   bool StateLoaded : 1 = false;
   bool WindowStateRestored : 1 = false;
+  // --- Documentation: a child without Documented only forwards; without
+  // SubControlsDocumented its caption buttons and children are not visited;
+  // DocumentationSection gives the control a section of its own whatever its
+  // type; an excluded control is never visited as a child.
+  bool Documented : 1 = true;
+  bool SubControlsDocumented : 1 = true;
+  bool DocumentationSection : 1 = false;
+  bool ExcludedFromDocumentation : 1 = false;
 
   // --- The fields hit testing, dispatch, initialisation and layout read,
   // kept together beside the flags: a walk over the tree then touches a few
@@ -533,15 +541,19 @@ public:
   virtual void GetHelpInfo(ZXmlItem& item);
   virtual bool HasHelpInfo() const { return false; }
   // Before the control is documented: expanded, enabled (with its
-  // sub-controls), no longer saving its state on close; then every child in
-  // order.
+  // sub-controls, the state an "Enable" caption button switches), neither
+  // closing on deactivation nor saving its state on close; then every child
+  // in order.
   virtual void PrepareGenerateDoc() {
     SetCollapsed(ZTypeStorage<char, char>(0, 1));
     SetEnabled(true);
     EnabledSubControls = true;
+    CloseOnDeactivation = false;
     AutoSaveState = false;
     for (int i = 0; i < Children.GetCount(); ++i) Children[i]->PrepareGenerateDoc();
   }
+  // Adds documentation of the control's own after it was documented
+  // (typically a sub-window through GenerateDocWindow); nothing here.
   virtual void ForwardGenerateDoc(ZDocumentationContext&) {}
   // Event handlers return non-zero when they consumed the event. PreEvent
   // gets the child the event would go to next; PostEvent is a window's last
@@ -829,6 +841,40 @@ public:
   // the product being the module's name without "Quorvane "; failures are
   // shown in an error box, nothing is thrown.
   void GenerateScreenshot();
+  // --- Documentation (user-interface thread; gui/stml/ZDocumentation.cpp)
+  // Documents the control (normally a window) with a fresh screenshot of
+  // its window. windowID: the ID under which the window counts as
+  // documented ("#": every time; empty: the control's ID); a known ID
+  // writes nothing. subWindow 0: the page's main content, windowID then
+  // also the proposed heading name; > 0: a sub-window; < 0: a sub-window
+  // while another documentation call runs, else main content. With
+  // documentation on (ZWindows::EnableDocumentation) the window is prepared
+  // and laid out at its minimal size first. Throws ZException "Window has
+  // been unexpectedly closed." for a control without size or hidden, and
+  // what saving a picture throws; the context's Screenshot is restored and
+  // the first such message is kept as its Failure.
+  void GenerateDoc(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow);
+  // Shows the window, documents it as GenerateDoc and closes it (not after a
+  // failure, which passes on).
+  void GenerateDocWindow(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow);
+  // Documents the control and, recursively, its caption buttons and
+  // children; name is used as heading only when it begins with A to Z.
+  void GenerateDoc_(ZDocumentationContext& context, ZStringT<60> name);
+  // Some descendant has a non-empty help message.
+  bool IsSubControlHelpMessage() const;
+  // Detects the minimal size again (the window's Initialized held off) and
+  // takes it as the size. What DetectMinimalSize throws passes on.
+  void RedetectMinimalSizeAndSetSizeToMinimum();
+  // Saves the control's crop of the context's screenshot into the images
+  // folder as prefix + compound ID (+ a number when taken) + ".png" and
+  // returns the image element's attributes (' src="images/NAME" width="W" ');
+  // empty, and nothing saved, without a screenshot. Save errors pass on.
+  ZStringT<60> GenerateDocScreenshot(ZDocumentationContext& context, ZStringT<60> prefix);
+  // The same for one of the control's caption buttons: the style's control
+  // for it when the style shows one, else its content painted alone
+  // (' src="images/NAME" ', no width).
+  ZStringT<60> GenerateDocScreenshot(ZCaptionButton& button, ZDocumentationContext& context, ZStringT<60> prefix);
+
   // The caption button a bar button stands for (its CaptionButtonTag), or
   // null.
   static ZCaptionButton* GetCaptionButtonOfBarButton(ZControl& barButton);
@@ -989,6 +1035,8 @@ public:
 
 private:
   friend class ZWindows;
+  // GenerateDoc without noting its failure in the context.
+  void GenerateDocBody(ZDocumentationContext& context, ZStringT<60> windowID, int subWindow);
   // Takes the control out of its parent's layout (placing layout or client
   // layout control).
   void LeaveParentLayout();

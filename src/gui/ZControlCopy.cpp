@@ -89,6 +89,10 @@ ZControl::ZControl(const ZControl& other) : ZPresetBase(other) {
   SaveSubControlState = other.SaveSubControlState;
   StateLoaded = other.StateLoaded;
   WindowStateRestored = other.WindowStateRestored;
+  Documented = other.Documented;
+  SubControlsDocumented = other.SubControlsDocumented;
+  DocumentationSection = other.DocumentationSection;
+  ExcludedFromDocumentation = other.ExcludedFromDocumentation;
   SortIndex = other.SortIndex;
   Tags.CopyReferencesFrom(other.Tags);
   ID = other.ID;

@@ -371,6 +371,7 @@ void ZShowControlAsWindow::Show(ZControl& control, ZControl& owner, const ZStrin
     control.Initialize();
     control.HelpRoot = true;
     control.SaveSubControlState = false;
+    control.DocumentationSection = true;
     control.Show();
   } catch (const ZException&) {
   }

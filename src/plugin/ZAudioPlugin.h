@@ -61,6 +61,10 @@ public:
   struct ZModuleToStore;
   class ZPluginWindow;
   class ZCustomEditor;
+  // The skinned preset name display (editor/ZCustomPresetName.h) and the
+  // product preset window (plugin/ZCustomPresetEditor.h).
+  class ZCustomPresetName;
+  class ZCustomPresetEditor;
   // Bindings of macro controls, LFOs and the parameter lock to their
   // targets, and their sets (ZParameterAccess.h).
   class ZParameterAccess;
@@ -1110,17 +1114,67 @@ public:
   void CustomPerformCopyAB();
   // The preset ID's macro controls (all public ones for the empty ID) as
   // attributes named by their numbers from 1, then its modules' states as
-  // sub-items; the empty ID also adds a "Presets" sub-item. Throws
-  // "Unknown preset ID.". Nothing without definition data.
+  // sub-items; the empty ID also adds a "Presets" sub-item with the other
+  // IDs' current folders and names. Throws "Unknown preset ID.". Nothing
+  // without definition data.
   void CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID);
-  // An undo snapshot, then the preset ID's macro controls from item (a
-  // missing attribute gives the default) and its modules' states. Throws
-  // "Unknown preset ID." before anything changes.
+  // An undo snapshot, then the preset ID's modules' states and macro
+  // controls from item (a missing attribute gives the default), recorded
+  // in the current slot; with "resetonpreset" under the state lock
+  // (waiting) and followed by Panic. Then the host hears the automation
+  // and the preset change. Throws "Unknown preset ID." before anything
+  // changes.
   void CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID);
   // An undo snapshot, then every randomisable macro control of the preset
   // ID randomised (mild: within 0.1 of its value). Throws "Unknown preset
-  // ID." before anything changes.
+  // ID." after the snapshot.
   void CustomPerformRandom(const ZStringT<60>& presetID, char mild);
+
+  // --- Product preset files (ZAudioPluginCustomPresets.cpp) -------------------
+  // User-interface thread. File failures pass as ZException unless said.
+
+  // The preset ID's folder: the user's ("~/Documents") or the shared
+  // documents folder, the definition's "company" (blanks removed; default
+  // ZCompany), its "name" (default the plug-in's ID) and, for another ID
+  // than the main one, "@" and the ID. Made when missing; a missing user
+  // folder is first seeded from the shared one (failures of the seeding
+  // are shown over the open editor and ignored). Throws "Unknown preset
+  // ID.".
+  ZStringT<60> GetCustomPresetsPath(const ZStringT<60>& presetID, char shared);
+  // The current slot's preset name and folder entries of the ID, to read
+  // or assign. Throws "Unknown preset ID." or "Internal preset system
+  // failure.".
+  ZStringT<60>& GetCustomPresetName(const ZStringT<60>& presetID);
+  ZStringT<60>& GetCustomPresetFolder(const ZStringT<60>& presetID);
+  // The user-side folder of the ID joined with folder, then name +
+  // ".preset"; folder and name are used as given.
+  ZStringT<60> GetCustomPresetFileName(const ZStringT<60>& folder, const ZStringT<60>& name,
+                                       const ZStringT<60>& presetID);
+  // Writes the ID's content as a plain XML preset file (replacing one of
+  // the name) and only then makes it the ID's current preset.
+  void CustomSavePreset(const ZStringT<60>& folder, const ZStringT<60>& name, const ZStringT<60>& presetID);
+  // Loads the ID's current preset file; for the main ID the file's
+  // "Presets" sub-item then selects the other IDs' presets (a folder or
+  // name that is absolute or climbs with ".." selects the top folder and
+  // "INIT").
+  void CustomLoadPreset(const ZStringT<60>& presetID);
+  // Steps (-1 or +1, wrapping) through the ".preset" files of the ID's
+  // folder and its sub-folders in natural order (for the main ID without
+  // paths holding "@"), makes the new one current and loads it. A
+  // current preset not listed steps to the first file; no file: nothing.
+  void CustomLoadPresetPrevNext(int step, const ZStringT<60>& presetID);
+  // The same for the preset ID whose index the sending control keeps under
+  // PresetIDTag (none: the main ID).
+  void CustomLoadPresetPrevNext(int step, ZOnNotifyParams& params);
+  static constexpr int32 PresetIDTag = 0;
+  // True when a folder or name from a stored document stays inside the
+  // preset folders: not absolute ("/", "\\", "~" or a drive), no ".."
+  // component.
+  static bool IsStoredPresetPathSafe(const ZStringT<60>& text);
+  // The product preset window: closes a shown one; otherwise (re)opens it
+  // for the ID over asking. Errors are shown over asking
+  // (ZCustomPresetEditor.cpp).
+  void ShowCustomPresets(ZControl& asking, const ZStringT<60>& presetID);
   // The editor's bypass switch changed: reports the flag to the host
   // interface, when there is one.
   void OnBypassChange(ZOnNotifyParams& params);

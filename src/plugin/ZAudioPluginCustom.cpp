@@ -2,6 +2,7 @@
 // product set-up read from the definition, preset IDs, the A/B slots and
 // the modules stored with the state.
 #include "core/ZException.h"
+#include "core/ZLock.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlStore.h"
 #include "plugin/ZCustomPluginData.h"
@@ -17,6 +18,18 @@ ZAudioPlugin::ZCustomPluginData::ZCustomPluginData() { AddPresetID(ZStringT<60>(
 int ZAudioPlugin::ZCustomPluginData::GetInt(const ZXmlItem& item, const char* name, int fallback) {
   const ZStringAndHashT<24> key{ZStringT<60>(name)};
   return item.HasAttribute(key) ? item.GetAttribute().GetInt32() : fallback;
+}
+
+int ZAudioPlugin::ZCustomPluginData::GetLeadingInteger(const ZStringT<60>& text) {
+  int i = 0;
+  const bool negative = text.GetLength() > 0 && text[0] == u'-';
+  if (negative) ++i;
+  int64 value = 0;
+  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > 2147483647) value = 2147483647;
+  }
+  return int(negative ? -value : value);
 }
 
 int ZAudioPlugin::ZCustomPluginData::IsEnablePresetFolders() const { return GetDefinitionInt("presetfolders", 1); }
@@ -61,6 +74,22 @@ void ZAudioPlugin::InitializeCustomPlugin() {
   SetFeatureBit(1, FeatureEditorResizable, data->GetDefinitionInt("resizable", 1) != 0);
 }
 
+namespace {
+
+// The pieces of a comma-separated definition text, each trimmed of
+// whitespace at both ends.
+ZStringList ZTrimmedPieces(const ZStringT<60>& text) {
+  ZStringList pieces;
+  text.Split(u',', pieces);
+  for (int i = 0; i < pieces.GetCount(); ++i) {
+    pieces[i].CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+    pieces[i].CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+  }
+  return pieces;
+}
+
+}  // namespace
+
 void ZAudioPlugin::FinalizeCustomPlugin() {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
@@ -72,17 +101,20 @@ void ZAudioPlugin::FinalizeCustomPlugin() {
     data->AddPresetID(id);
     const int index = data->PresetIDs.GetCount() - 1;
     if (index < 1) continue;
-    ZStringList numbers;
-    item.Value.GetString().Split(u',', numbers);
-    for (const ZStringT<60>& number : numbers) {
-      if (number.IsEmpty()) continue;
-      data->PresetGroups[index - 1]->Add(number.GetInt32(10) - 1);
+    for (const ZStringT<60>& piece : ZTrimmedPieces(item.Value.GetString())) {
+      if (piece.IsEmpty()) continue;
+      // A number naming no macro control would index past the list on the
+      // first save or load.
+      const int number = ZCustomPluginData::GetLeadingInteger(piece);
+      if (number < 1 || number > mMultiParameters.GetCount())
+        throw ZException("", ZStringFormatter("Preset ID {0}: multiparameter {1} does not exist.")
+                                 .arg(id)
+                                 .arg(piece)
+                                 .GetString());
+      data->PresetGroups[index - 1]->Add(number - 1);
     }
     const ZStringT<60> modules = item.GetAttribute(ZStringAndHashT<24>("Modules"), ZStringT<60>());
-    if (modules.IsEmpty()) continue;
-    ZStringList ids;
-    modules.Split(u',', ids);
-    for (const ZStringT<60>& moduleID : ids) {
+    for (const ZStringT<60>& moduleID : ZTrimmedPieces(modules)) {
       ZAudioPlugin& module = GetStoredModuleByID(moduleID);
       data->PresetModules[index - 1]->Add(new ZModuleToStore{moduleID, &module, 1});
     }
@@ -224,6 +256,17 @@ ZList<ZAudioPlugin::ZModuleToStore, 0>& ZPresetModules(ZAudioPlugin::ZCustomPlug
 
 }  // namespace
 
+// The name of an ID's child in the "Presets" sub-item: its letters alone.
+ZStringT<60> ZAudioPlugin::ZCustomPluginData::GetPresetsChildName(int index) const {
+  const ZStringT<60>& id = PresetIDs[index];
+  ZStringT<60> name;
+  for (int i = 0; i < id.GetLength(); ++i) {
+    const ZChar c = id[i];
+    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) name << ZStringT<60>(id.GetSubString(i, 1));
+  }
+  return name;
+}
+
 void ZAudioPlugin::CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
@@ -231,7 +274,14 @@ void ZAudioPlugin::CustomSavePreset(ZXmlItem& item, const ZStringT<60>& presetID
   ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.SaveValue(item, true); });
   ZXmlStore store(item, ZXmlStore::Saving);
   CustomStoreModules(store, ZPresetModules(*data, index));
-  if (index == 0) item.GetSubItem(ZStringT<60>("Presets"));
+  if (index != 0) return;
+  ZXmlItem& presets = item.GetSubItem(ZStringT<60>("Presets"));
+  const int slot = data->CurrentSlot & 1;
+  for (int i = 1; i < data->PresetIDs.GetCount(); ++i) {
+    ZXmlItem& child = presets.GetSubItem(data->GetPresetsChildName(i));
+    child.Value = ZVariant(data->PresetFolders[slot][i]);
+    child.SetAttribute(ZStringAndHashT<24>("name"), ZVariant(data->PresetNames[slot][i]));
+  }
 }
 
 void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID) {
@@ -239,24 +289,30 @@ void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID
   if (!data) return;
   const int index = data->GetPresetIDIndex(presetID);
   UndoStoreSettings(0);
-  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
-    multi.LoadValue(item, nullptr, true);
-    multi.ValueParameter.NotifyChanged(true, true, true);
-  });
-  ZXmlStore store(item, 0);
-  CustomStoreModules(store, ZPresetModules(*data, index));
+  {
+    const bool reset = HasFeatureBit(1, FeatureResetOnPreset);
+    // Panic takes the processing lock before the state lock: held in that
+    // order here too, so no other thread can hold one and wait for the other.
+    ZLockerT<1> processing(reset ? &GetProcessingLock() : nullptr, true, 1);
+    ZLockerT<1> lock(reset ? &GetStateLock() : nullptr, true, 1);
+    ZXmlStore store(item, 0);
+    CustomStoreModules(store, ZPresetModules(*data, index));
+    ZStaticList<double, 0>* values = &data->Values[data->CurrentSlot & 1];
+    ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.LoadValue(item, values, true); });
+    if (reset) Panic();
+  }
+  SendAllAutomation();
+  if (!GetParentPlugin())
+    if (ZAudioPluginInterface* host = GetPluginInterface()) host->NotifyPresetChanged();
 }
 
 void ZAudioPlugin::CustomPerformRandom(const ZStringT<60>& presetID, char mild) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
-  const int index = data->GetPresetIDIndex(presetID);
   UndoStoreSettings(0);
-  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) {
-    if (!multi.Randomizable) return;
-    multi.Randomize(mild != 0);
-    multi.ValueParameter.NotifyChanged(true, true, true);
-  });
+  const int index = data->GetPresetIDIndex(presetID);
+  // Randomize leaves out what may not be randomised and reports the rest.
+  ZForPresetMultis(*this, *data, index, [&](ZMultiParameter& multi) { multi.Randomize(mild != 0); });
 }
 
 void ZAudioPlugin::OnBypassChange(ZOnNotifyParams& params) {

@@ -48,6 +48,10 @@ public:
   int GetDefinitionInt(const char* name, int fallback) const { return GetInt(Definition, name, fallback); }
   // The integer value of an attribute of item, or fallback.
   static int GetInt(const ZXmlItem& item, const char* name, int fallback);
+  // The decimal number at the start of a definition text: an optional
+  // "-", then digits up to the first other character (0 without digits;
+  // held to the int range).
+  static int GetLeadingInteger(const ZStringT<60>& text);
 
   // --- A/B slots
   // 0: A, 1: B.
@@ -69,6 +73,9 @@ public:
   // The first index of the ID (case and diacritics ignored); throws
   // ZException "Unknown preset ID." when there is none.
   int GetPresetIDIndex(const ZStringT<60>& id) const;
+  // The letters of the ID at index: its child's name in the "Presets"
+  // sub-item of a main preset.
+  ZStringT<60> GetPresetsChildName(int index) const;
   ZStringList PresetIDs;
   // Per ID from index 1: the macro controls it covers (0-based) and its
   // modules.
@@ -79,6 +86,10 @@ public:
   ZStringList PresetNames[2];
   // The modules the main ID covers ("storemodule").
   ZList<ZModuleToStore, 0> ModulesToStore;
+
+  // --- Editor: the selected layout ("GUI" of the global configuration,
+  // reduced by the editor's Load).
+  int32 LayoutNumber = 0;
 
   // --- Analysers
   ZLock Lock;

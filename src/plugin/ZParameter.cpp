@@ -62,7 +62,8 @@ void ZParameter::RegisterEditor(ZControl& control) {
   if (GetSetting(EditorChange)) control.OnChange.Add(this, &ZParameter::OnParameterChangeHandler);
   if (GetSetting(EditorTouch)) control.OnSystemEvent.Add(this, &ZParameter::OnParameterTouchHandler);
   OnChangeGUI.Add(&control, &ZControl::OnPerformActualise);
-  control.Tags.SetReference(ZControl::ParameterTag, this);
+  // The parameter's entry is looked for from the third slot on.
+  control.Tags.SetReferenceFrom(ZControl::ParameterTag, this, 2);
 }
 
 ZStringT<60> ZParameter::AppendSectionName(const ZStringT<60>& section, const ZStringT<60>& name) {

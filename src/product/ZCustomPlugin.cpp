@@ -25,20 +25,6 @@ void ZLoadEmbeddedDocument(const unsigned char* data, int size, ZXmlItem& item) 
   item.Load(stream);
 }
 
-// The decimal number at the start of text: an optional "-", then digits
-// up to the first other character (0 without digits).
-int ZCustomLeadingInteger(const ZStringT<60>& text) {
-  int i = 0;
-  const bool negative = text.GetLength() > 0 && text[0] == u'-';
-  if (negative) ++i;
-  int64 value = 0;
-  for (; i < text.GetLength() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = value * 10 + (text[i] - u'0');
-    if (value > 2147483647) value = 2147483647;
-  }
-  return int(negative ? -value : value);
-}
-
 }  // namespace
 
 ZCustomPlugin::ZCustomPlugin(ZPluginCreateParams& params) : ZTessel1Plugin(params) {
@@ -88,7 +74,7 @@ void ZCustomPlugin::FinalizePluginFeatures() {
   ZStringList entries;
   ignore->Value.GetString().Split(u',', entries);
   for (const ZStringT<60>& entry : entries) {
-    const int number = ZCustomLeadingInteger(entry);
+    const int number = ZCustomPluginData::GetLeadingInteger(entry);
     if (number < 1 || number > multis.GetCount())
       throw ZException("CustomPlugin", "Incorrect ignore multiparameters settings.");
     multis[number - 1]->Ignored = false;
@@ -243,6 +229,13 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
       }
       storeText("PresetNameA", data.PresetNames[0][i]);
       storeText("PresetNameB", data.PresetNames[1][i]);
+      // A project must not point the presets outside their folders.
+      if (!saving)
+        for (int slot = 0; slot < 2; ++slot)
+          if (!IsStoredPresetPathSafe(data.PresetFolders[slot][i]) || !IsStoredPresetPathSafe(data.PresetNames[slot][i])) {
+            data.PresetFolders[slot][i] = ZStringT<60>();
+            data.PresetNames[slot][i] = ZStringT<60>("INIT");
+          }
     }
 
     CustomStoreModules(store, data.ModulesToStore);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -33,6 +32,7 @@
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZScopedEnvironment.h"
 #include "support/ZTempFolder.h"
 
 namespace ZCustomEditorTests {
@@ -384,6 +384,33 @@ TEST_F(CustomEditorTest, PanicUndoOversamplingAndBypassReachThePlugin) {
   Plugin.OnBypassChange(notify);
   Plugin.SetPluginInterface(nullptr);
   EXPECT_EQ(facade.Reports.size(), Plugin.GetBypassParameter() ? 1u : 0u);
+}
+
+TEST_F(CustomEditorTest, PresetButtonsStepThePresetIDTheyAreTaggedWith) {
+  ZScopedEnvironment environment;
+  environment.Set("HOME", Folder.Path);
+  environment.Unset("XDG_DATA_HOME");
+  ZFile::SystemPath::ResetForTesting();
+  Data().AddPresetID(ZStringT<60>("Drums"));
+  const std::string presets = Folder.Path + "/Documents/Pellwick/Vandrell";
+  for (const char* file : {"/A.preset", "/B.preset", "/@Drums/K.preset", "/@Drums/S.preset"}) {
+    std::filesystem::create_directories(std::filesystem::path(presets + file).parent_path());
+    std::ofstream(presets + file) << "<preset/>";
+  }
+  ZButton next(*Ed, ZStringT<60>("presetnext")), prev(*Ed, ZStringT<60>("presetprev"));
+  next.Tags.SetReference(AP::PresetIDTag, reinterpret_cast<void*>(intptr_t(1)));
+  ZOnClickParams onNext(&next, ZVector2DT<int>()), onPrev(&prev, ZVector2DT<int>());
+  Ed->OnPresetNext(onNext);
+  Ed->OnPresetNext(onNext);
+  EXPECT_EQ(Narrow(Plugin.GetCustomPresetName(ZStringT<60>("Drums"))), "S");
+  // Untagged: the main ID, which does not list the other IDs' files.
+  Ed->OnPresetPrev(onPrev);
+  EXPECT_EQ(Narrow(Plugin.GetCustomPresetName(ZStringT<60>())), "A");
+  Ed->OnPresetPrev(onPrev);
+  EXPECT_EQ(Narrow(Plugin.GetCustomPresetName(ZStringT<60>())), "B");
+  next.Tags.SetReference(AP::PresetIDTag, reinterpret_cast<void*>(intptr_t(7)));
+  EXPECT_THROW(Ed->OnPresetNext(onNext), ZException);
+  ZFile::SystemPath::ResetForTesting();
 }
 
 }  // namespace

@@ -129,8 +129,12 @@ TEST(ZEditorDefinition, RootAndLayoutKeysWithTheirDefaults) {
   EXPECT_EQ(three.ReduceLayoutNumber(7), 1);
   EXPECT_EQ(three.ReduceLayoutNumber(-1), -1);
 
-  Definition none(Keys{{"GUICount", "0"}});
-  EXPECT_EQ(MessageOf([&] { ZEditorDefinition bad(none.Root); }), "Unusable number of layouts.");
+  for (const char* count : {"0", "-3"}) {
+    Definition none(Keys{{"GUICount", count}});
+    const ZEditorDefinition one(none.Root);
+    EXPECT_EQ(one.GetRootKeys().GUICount, 1) << count;
+    EXPECT_EQ(one.ReduceLayoutNumber(5), 0) << count;
+  }
 }
 
 TEST(ZEditorDefinition, TwoLayoutsWithoutGUI1UseTheRootForTheSecond) {

@@ -372,7 +372,7 @@ TEST_F(CustomDefinitionTest, DefinitionErrorsStopInitialisation) {
        "Incorrect ignore multiparameters settings."},
       {"<plugin CeilingParam=\"No such parameter\"/>", "Ceiling parameter has not been found."},
       {"<plugin><storemodule id=\"Reverb 1\"/></plugin>", "Module with id Reverb 1 has not been found."},
-      {"<plugin><presetid name=\"Drums\" Modules=\"Out,Chorus 2\">1,2</presetid></plugin>",
+      {"<plugin multi=\"12\"><presetid name=\"Drums\" Modules=\"Out,Chorus 2\">1,2</presetid></plugin>",
        "Module with id Chorus 2 has not been found."},
       {"<plugin><presetid/></plugin>", "Could not find required attribute (name)."},
   };
@@ -498,7 +498,7 @@ TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
   std::unique_ptr<ZAudioPlugin::ZPluginWindow> editor(plugin->CreatePluginWindowObject(plugin->GetEditorParentControl(), ZStringT<60>("E")));
   auto* custom = dynamic_cast<ZAudioPlugin::ZCustomEditor*>(editor.get());
   ASSERT_NE(custom, nullptr);
-  EXPECT_EQ(custom->Targets.GetCount(), 26);
+  EXPECT_EQ(custom->PlacedControls.size(), 25u);
   EXPECT_TRUE(AreCustomPluginBitmapsLoaded());
   ZBitmapRepository& repository = ZGlobalsInstance.BitmapRepository;
   ZBitmapOnDemand* node = repository.Get(ZStringT<60>("Node"));

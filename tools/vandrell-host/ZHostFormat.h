@@ -30,6 +30,8 @@ struct Settings {
   bool Offline = true;
 };
 
+struct Picture;
+
 class Instance {
 public:
   virtual ~Instance() = default;
@@ -54,6 +56,14 @@ public:
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Opens the editor headless, reads its size and closes it.
   virtual bool OpenEditor(int& width, int& height, std::string& error) = 0;
+  // Opens the editor through the format's own view sequence in a view of
+  // the host, runs the user-interface tick until it drew a frame and takes
+  // the frame (ZHostEditorPicture.h), then closes it. False with a reason.
+  virtual bool CaptureEditor(Picture& picture, std::string& error) {
+    (void)picture;
+    error = "this format cannot show the editor's picture";
+    return false;
+  }
   // Offers the editor a parent handle of another window system (as a host
   // on another platform would): 1 when the editor refused it, 0 when it
   // took it (then it is closed again), -1 when the format hands no parent.

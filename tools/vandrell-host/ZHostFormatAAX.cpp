@@ -7,6 +7,7 @@
 
 #include <ostream>
 
+#include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "ZHostWatch.h"
 #include "aax/aaxhost.h"
@@ -148,6 +149,28 @@ public:
     parent->release();
     if (!sized) error = "the view gave no size";
     return sized;
+  }
+
+  bool CaptureEditor(Picture& picture, std::string& error) override {
+    std::unique_ptr<AAX_IEffectGUI> view(mDescriptor.CreateGUI());
+    if (!view) {
+      error = "procedure 1 made no view";
+      return false;
+    }
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    AAXHost::ViewContainer container;
+    container.Type = AAX_eViewContainer_Type_NSView;
+    container.Pointer = parent;
+    view->Initialize(mEffect, &mController);
+    view->SetViewContainer(&container);
+    NSView* editor = EditorViewIn(*parent);
+    if (!editor) error = "the view put nothing into the host's";
+    const bool ok = editor && CaptureView(*editor, picture, error);
+    view->SetViewContainer(nullptr);
+    view->Uninitialize();
+    parent->release();
+    return ok;
   }
 
   // The instance's fields are prepared anew, as after a transport stop.

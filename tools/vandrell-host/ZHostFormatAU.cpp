@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "appkit/NSView.h"
 #include "audiotoolbox/AudioToolbox.h"
@@ -203,6 +204,29 @@ public:
       height = h;
     }
     return true;
+  }
+
+  bool CaptureEditor(Picture& picture, std::string& error) override {
+    if (!mCreateView) {
+      error = "the module lacks ZAUDispatchCreateCocoaGUI";
+      return false;
+    }
+    NSView* view = mCreateView(mUnit);
+    if (!view) {
+      error = "the unit gave no view";
+      return false;
+    }
+    // A host puts the view into one of its own.
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, view->frame().size});
+    parent->addSubview(view);
+    view->release();
+    // The factory's view draws itself or holds the window's view.
+    NSView* editor = view->subviews().empty() ? view : view->subviews().front();
+    const bool ok = CaptureView(*editor, picture, error);
+    view->removeFromSuperview();
+    parent->release();
+    return ok;
   }
 
   void Restart() override { AudioUnitReset(mUnit, kAudioUnitScope_Global, 0); }

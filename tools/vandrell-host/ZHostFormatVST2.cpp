@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "vst2/vst2host.h"
 
@@ -137,6 +138,24 @@ public:
     parent->release();
     if (!opened || !sized) error = "the editor did not open";
     return opened && sized;
+  }
+
+  bool CaptureEditor(Picture& picture, std::string& error) override {
+    if (!(mHost.Effect()->flags & effFlagsHasEditor)) {
+      error = "no editor";
+      return false;
+    }
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    bool ok = mHost.Dispatch(effEditOpen, 0, 0, parent) == 1;
+    NSView* editor = ok ? EditorViewIn(*parent) : nullptr;
+    if (!ok) error = "the editor did not open";
+    else if (!editor) error = "the editor put no view into the host's";
+    if (ok) mHost.Dispatch(effEditIdle);
+    ok = ok && editor && CaptureView(*editor, picture, error);
+    mHost.Dispatch(effEditClose);
+    parent->release();
+    return ok;
   }
 
   int OfferForeignParent(void* parent) override {

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <ostream>
 
+#include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
+#include "appkit/NSView.h"
 #include "vst3/vst3host.h"
 
 using namespace Steinberg;
@@ -139,6 +141,28 @@ public:
     view->setFrame(nullptr);
     view->release();
     if (!ok) error = "the editor did not attach";
+    return ok;
+  }
+
+  bool CaptureEditor(Picture& picture, std::string& error) override {
+    IPlugView* view = mController->createView("editor");
+    if (!view) {
+      error = "no editor";
+      return false;
+    }
+    PlugFrame frame;
+    view->setFrame(&frame);
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    bool ok = view->attached(parent, kPlatformTypeNSView) == kResultOk;
+    NSView* editor = ok ? EditorViewIn(*parent) : nullptr;
+    if (!ok) error = "the editor did not attach";
+    else if (!editor) error = "the editor put no view into the host's";
+    ok = ok && editor && CaptureView(*editor, picture, error);
+    view->removed();
+    view->setFrame(nullptr);
+    view->release();
+    parent->release();
     return ok;
   }
 

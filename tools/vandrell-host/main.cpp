@@ -33,6 +33,7 @@
 
 #include "ZConformance.h"
 #include "ZFloatWav.h"
+#include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 
 namespace {
@@ -55,7 +56,8 @@ struct Options {
 };
 
 const char* const ZHostUsage =
-    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE])\n"
+    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
+    "       | editor OUT.png [--state FILE])\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
@@ -63,6 +65,7 @@ const char* const ZHostUsage =
     "  info         the module's factory and classes\n"
     "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
+    "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
@@ -340,7 +343,34 @@ int Render(vhost::Format& format, Options options) {
   return 0;
 }
 
+int Editor(vhost::Format& format, Options options) {
+  if (options.Arguments.size() != 1) return Usage();
+  std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
+  if (!instance) return 1;
+  if (!options.State.empty()) {
+    std::ifstream file(options.State, std::ios::binary);
+    const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (state.empty() || !instance->LoadState(state)) {
+      std::cerr << "vandrell-host: the state " << options.State << " could not be loaded\n";
+      return 1;
+    }
+  }
+  vhost::Picture picture;
+  std::string error;
+  if (!instance->CaptureEditor(picture, error) || !vhost::WritePNG(options.Arguments[0], picture, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return 1;
+  }
+  std::cout << "editor: " << picture.Width << " x " << picture.Height << (picture.OpenGL ? " (OpenGL)" : " (bitmap)")
+            << " written to " << options.Arguments[0] << "\n";
+  return 0;
+}
+
 }  // namespace
+
+// Mesa's driver, loaded by the modules' OpenGL layer, keeps the loader's
+// bookkeeping of its dlopen until exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:add_to_global_resize\n"; }
 
 int main(int argc, char** argv) {
   Options options;
@@ -369,5 +399,6 @@ int main(int argc, char** argv) {
   }
   if (options.Command == "run") return Run(*format, options);
   if (options.Command == "render") return Render(*format, options);
+  if (options.Command == "editor") return Editor(*format, options);
   return Usage();
 }

@@ -67,6 +67,11 @@ public:
                   const ZStringT<60>& folder);
   // Inserts at index (clamped); with own the set deletes it.
   void Insert(int index, ZBitmapOnDemand& bitmap, char own);
+  // Empties the set, deleting the members it owns.
+  void Clear() {
+    Members.clear();
+    Owned.clear();
+  }
   // The member for size; with allowHalfSize a half-size copy of the first
   // member is made (once) when it suits better. Null for an empty set.
   ZBitmap* GetBitmap(int size, char allowHalfSize);

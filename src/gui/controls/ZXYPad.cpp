@@ -54,7 +54,8 @@ void ZXYPad::SetCircleRatioPower(const ZTypeStorage<double, double>& power) {
     CirclePower.Rebind(*power.GetTarget());
     CirclePower.SetChanged();
   } else if (power.IsChanged()) {
-    CirclePower.Write(power.Get());
+    if (CirclePower.Get() != power.Get()) CirclePower.Write(power.Get());
+    CirclePower.SetChanged();
   } else {
     CirclePower.Unbind();
   }

@@ -108,6 +108,9 @@ void ZAxisRendererList::OrderByLevel() {
   for (int b = 0; b < LevelBuckets; ++b) next[b] = LevelStart[b];
   for (int i = 1; i < n - 1; ++i)
     if (const int b = bucket(Labels[i]->ZoomLevel); b >= 0) LevelOrder[next[b]++] = i;
+  LevelValues.Clear(1, 0);
+  LevelValues.AddMultiple(LevelOrder.GetCount(), 0.0);
+  for (int k = 0; k < LevelOrder.GetCount(); ++k) LevelValues[k] = Labels[LevelOrder[k]]->Value;
   OrderedCount = n;
 }
 
@@ -177,25 +180,29 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
   // At most every entry of the levels taken part is placed or gridded.
   const int candidates = LevelStart[limit + 3 <= LevelBuckets ? limit + 3 : LevelBuckets] - LevelStart[1] + 2;
   ZListT<Placed, ZItemType::Value, 1, 0> placed;
-  ZListT<double, ZItemType::Value, 1, 0> gridValues;
   placed.AllocateUp(candidates);
-  gridValues.AllocateUp(candidates);
   result.Items.AllocateUp(result.Items.GetCount() + candidates);
+  result.GridLines.AllocateUp(result.GridLines.GetCount() + candidates);
   int visibleCount = 0;
+  // A grid line in the editor's coordinates (the unzoomed window maps
+  // without dividing: from 0 and a width of 1 give the same values).
+  const auto addGrid = [&](double v) {
+    const double p = unzoomed ? v * span : (v - from) / w * span;
+    result.GridLines.Add(GridLine{horizontal ? origin + p : rect.bottom - p, v});
+  };
 
   // Inserts a copy of the entry into the result, sorted by position.
   const auto addResult = [&](ListItem& entry, int start, int end) {
-    Item* item = new Item(static_cast<const Item&>(entry));
-    item->Box = ZRectT<int>(start, 0, end, 0);
     int lo = 0, hi = result.Items.GetCount();
     while (lo < hi) {
       const int mid = lo + (hi - lo) / 2;
-      if (result.Items[mid]->Position <= item->Position)
+      if (result.Items[mid].Position <= entry.Position)
         lo = mid + 1;
       else
         hi = mid;
     }
-    result.Items.Insert(lo, item);
+    Item& item = result.Items[result.Items.Insert(lo, static_cast<const Item&>(entry))];
+    item.Box = ZRectT<int>(start, 0, end, 0);
   };
   const auto placeEnd = [&](ListItem& entry, double value, bool atStart) {
     entry.Ratio = (value - from) / w;
@@ -218,13 +225,27 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
 
   if (n >= 3) {
     for (int level = 0; level <= limit + 1; ++level) {
+      if (level > limit) {
+        // The bulk of the grid: kept in the loop rather than a call each.
+        const double* values = &LevelValues[0];
+        const double bottom = rect.bottom;
+        for (int o = LevelStart[level + 1], end = LevelStart[level + 2]; o < end; ++o) {
+          const double v = values[o];
+          double p;
+          if (unzoomed) {
+            p = v * span;
+          } else {
+            const double r = (v - from) / w;
+            if (!(r >= 0 && r < 1)) continue;
+            p = (v - from) / w * span;
+          }
+          result.GridLines.Add(GridLine{horizontal ? origin + p : bottom - p, v});
+        }
+        continue;
+      }
       for (int o = LevelStart[level + 1]; o < LevelStart[level + 2]; ++o) {
         ListItem& entry = *Labels[LevelOrder[o]];
         const double r = (entry.Value - from) / w;
-        if (level > limit) {
-          if (unzoomed || (r >= 0 && r < 1)) gridValues.Add(entry.Value);
-          continue;
-        }
         entry.Ratio = r;
         entry.Position = positionOf(r);
         const int start = PixelPart(entry.Position) - entry.Size / 2;
@@ -248,7 +269,7 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
           placed.Insert(k, Placed{entry.Position, start, end});
           addResult(entry, start, end);
         } else if (unzoomed || (r >= 0 && r < 1)) {
-          gridValues.Add(entry.Value);
+          addGrid(entry.Value);
         }
       }
     }
@@ -256,7 +277,7 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
 
   // Boxes and grid lines in the editor's coordinates.
   for (int i = 0; i < result.Items.GetCount(); ++i) {
-    Item& item = *result.Items[i];
+    Item& item = result.Items[i];
     const int start = item.Box.left, end = item.Box.right;
     if (horizontal) {
       item.Box = ZRectT<int>(start, rect.top, end, rect.bottom);
@@ -265,12 +286,6 @@ bool ZAxisRendererList::Process(ZDrawer& drawer, ZRectT<int> rect, ZOrientation:
       const auto flip = [&rect](int v) { return ClampToInt(double(rect.bottom) - v); };
       item.Box = ZRectT<int>(rect.left, flip(end), rect.right, flip(start));
     }
-  }
-  result.GridLines.AllocateUp(result.GridLines.GetCount() + gridValues.GetCount());
-  for (int i = 0; i < gridValues.GetCount(); ++i) {
-    const double v = gridValues[i];
-    const double p = (v - from) / w * span;
-    result.GridLines.Add(GridLine{horizontal ? origin + p : rect.bottom - p, v});
   }
   return to - from >= 0.2 || visibleCount > 3;
 }

@@ -44,7 +44,8 @@ public:
   };
 
   struct Result {
-    ZListT<Item, ZItemType::Owned, 0, 0> Items;  // sorted by position
+    // Held in place: laying out allocates no item of its own.
+    ZListT<Item, ZItemType::Object, 0, 0> Items;  // sorted by position
     ZListT<GridLine, ZItemType::Value, 1, 0> GridLines;
     ~Result() { Items.Clear(0, 1); }
   };
@@ -103,6 +104,9 @@ protected:
   static constexpr int LevelBuckets = 6;
   void OrderByLevel();
   ZListT<int, ZItemType::Value, 1, 0> LevelOrder;
+  // The Value of each LevelOrder entry, taken with the order: the grid
+  // levels are read from here instead of from entries spread over the heap.
+  ZListT<double, ZItemType::Value, 1, 0> LevelValues;
   int LevelStart[LevelBuckets + 1] = {};
   int OrderedCount = -1;  // -1: to be made
 

@@ -12,42 +12,9 @@
 #include <cmath>
 
 #include "gui/graphs/ZArrayGraph.h"
+#include "gui/meters/ZBarMeter.h"
 #include "gui/meters/ZMeters.h"
 #include "gui/meters/ZMetersSources.h"
-
-// A bar range: painted from the lower to the upper end, the colour changing
-// at the splits. Colours are ZStdColor numbers (1: the style's meter
-// colour); an alpha of 0 uses a colour as it is.
-struct ZBarMeter {
-  template <int C>
-  struct Range {
-    double Lower = 0;
-    double Upper = 0;
-    bool LowerSet = false;
-    bool UpperSet = false;
-    // The style's meter colours 1, 2 (1, 1, 2 for three) split evenly.
-    Range() {
-      for (int i = 0; i < C; ++i) Colors[i] = i == C - 1 ? 2 : 1;
-      for (int i = 0; i < C - 1; ++i) Splits[i] = double(i + 1) / C;
-    }
-    int32 Colors[C] = {};
-    uint8 Alphas[C] = {};
-    double Splits[C - 1] = {};
-    // Writes an end only when it changes.
-    void SetEnds(double lower, double upper) {
-      if (Lower != lower || !LowerSet) {
-        Lower = lower;
-        LowerSet = true;
-      }
-      if (Upper != upper || !UpperSet) {
-        Upper = upper;
-        UpperSet = true;
-      }
-    }
-  };
-  using Range2Colors = Range<2>;
-  using Range3Colors = Range<3>;
-};
 
 // Bars, one per shown channel, with an optional value text.
 class ZMeters::ZMeterClassic : public ZMeters::ZMeter {

@@ -150,6 +150,7 @@ ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::ZCaptionContentDum
                                                                                     CaptionDescriptor& descriptor)
     : ZPanel(panel, ZStringT<60>("Dummy"), 0), Descriptor(&descriptor) {
   StyleInternal = true;
+  ExcludedFromDocumentation = true;
 }
 
 void ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::GetMinimalClientAreaSize(int& width,

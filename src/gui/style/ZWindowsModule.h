@@ -213,9 +213,10 @@ public:
   bool IsValidWindow(const ZControl* control) const;
   // Whether any registered window is shown; false with none.
   bool IsThereVisibleWindow() const;
-  // Executed at once, with the window as sender, for each window the
-  // documentation generator documents. User-interface thread.
-  ZEvent<ZOnNotifyParams> OnGenerateDoc;
+  // Executed at once, with the documented control as sender, for each
+  // window the documentation generator prepares (documentation on), after
+  // its new layout. User-interface thread.
+  ZEvent<ZOnNotifyParams> OnGenerateDocWindow;
 
   // Queues control for a repaint at the next tick. Any thread, the audio
   // thread included: never waits, never allocates; a control already queued

@@ -235,6 +235,7 @@ void ZListBoxT<L>::SetItemCheck(int index, int check, char notify) {
   Item& item = GetItem(index);
   if ((item.Check & 3) == check) return;
   item.Check = uint8(check);
+  if constexpr (requires(Item& i) { i.MirrorCheck(true); }) item.MirrorCheck(check != 0);
   InvalidateItem(index);
   if (notify) OnCheck.Execute(ZEventProcessor::Global, ZOnItemParams<Item*>(&item, this));
 }
@@ -655,6 +656,7 @@ void ZListBoxT<L>::LoadState(ZXmlItem& item) {
   for (int i = 0; i < GetCount(); ++i) {
     GetItem(i).Check = 0;
     GetItem(i).Selected = 0;
+    if constexpr (requires(Item& r) { r.MirrorCheck(false); }) GetItem(i).MirrorCheck(false);
   }
   if constexpr (ZListBoxItemSavesState<Item>) {
     if (item.HasAttribute("selected")) {

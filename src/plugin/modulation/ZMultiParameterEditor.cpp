@@ -197,10 +197,17 @@ void ZAudioPlugin::UpdateTitleEnableButtonAssociations(ZList<ZMultiParameter, 0>
     ZMultiParameter& title = *multis[i];
     if (title.EditorMode != ZMultiParameterEditorMode::TitleEnableButton) continue;
     const ZStringT<60> group = title.GetGroupWithoutTabs();
-    for (int j = i - 1; j >= 0 && multis[j]->GetGroupWithoutTabs().CompareCS(group) == 0; --j)
-      multis[j]->TitleEnableMultiParameter = &title;
-    for (int j = i + 1; j < count && multis[j]->GetGroupWithoutTabs().CompareCS(group) == 0; ++j)
-      multis[j]->TitleEnableMultiParameter = &title;
+    // An entry without a name joins whatever its group; another group ends
+    // the walk in that direction.
+    const auto reach = [&](ZMultiParameter& entry) {
+      if (!entry.Name.IsEmpty() && entry.GetGroupWithoutTabs().Compare(group) != 0) return false;
+      entry.TitleEnableMultiParameter = &title;
+      return true;
+    };
+    for (int j = i - 1; j >= 0 && reach(*multis[j]); --j) {
+    }
+    for (int j = i + 1; j < count && reach(*multis[j]); ++j) {
+    }
   }
 }
 

@@ -1,4 +1,5 @@
 #include "gui/views/ZListBox.h"
+#include "gui/views/ZStringListBoxItem.h"
 
 #include <gtest/gtest.h>
 
@@ -589,6 +590,31 @@ TEST_F(ListBoxes, StateRestoresByTextIgnoringCase) {
   box->LoadState(saved);
   EXPECT_EQ(box->GetItem(3).Check, 0);
   EXPECT_EQ(Selected(*box), std::vector<int>{3});
+}
+
+TEST_F(ListBoxes, StringRowsAreFoundByTextAndMirrorTheirChecks) {
+  auto* box = new ZStringListBox(Window, ZStringT<60>("S"));
+  bool outside = true;
+  for (const char* text : {"Bass", "Bäss", "Lead"}) box->GetItems().Add(new ZStringListBoxItem(ZStringT<60>(text)));
+  box->GetItem(2).CheckMirror = &outside;
+  Place(box, R(0, 0, 107, 39));
+  ZPlaceTestTree(Window);
+  box->InitializeControl();
+  // The first of two texts equal but for accents and case.
+  EXPECT_EQ(box->GetItemByID(ZStringT<60>("BASS")), 0);
+  EXPECT_EQ(box->GetItemByID(ZStringT<60>("")), -1);
+  box->SetItemCheck(0, 1, 0);
+  EXPECT_TRUE(box->GetItem(0).OwnCheck);
+  EXPECT_TRUE(box->GetItem(0).CheckChanged);
+  EXPECT_FALSE(box->GetItem(1).CheckChanged);
+  // Loading a state clears every check, the mirrors with them.
+  ZXmlItem state(ZStringT<60>("S"));
+  state.SetAttribute(ZStringAndHashT<24>("selected"), ZVariant(ZStringT<60>("lead")));
+  box->LoadState(state);
+  EXPECT_FALSE(box->GetItem(0).OwnCheck);
+  EXPECT_FALSE(outside);
+  EXPECT_TRUE(box->GetItem(2).CheckChanged);
+  EXPECT_EQ(box->Current, 2);
 }
 
 }  // namespace

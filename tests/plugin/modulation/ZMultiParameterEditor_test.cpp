@@ -152,7 +152,10 @@ TEST_F(MultiEditorTest, ControlsFollowEnabledVisibleAdvancedAndBypass) {
 
 TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {
   const char* groups[] = {"Tab#Delay", "Delay", "Other#Delay", "Filter", "Delay", "Delay"};
-  for (int i = 0; i < 6; ++i) M(i).Group = groups[i];
+  for (int i = 0; i < 6; ++i) {
+    M(i).Group = groups[i];
+    M(i).Name = "Name";
+  }
   M(1).EditorMode = ZMultiParameterEditorMode::TitleEnableButton;
   M(5).TitleEnableMultiParameter = &M(0);  // stale: cleared
   Plugin.UpdateTitleEnableButtonAssociations(Plugin.GetMultiParameters());
@@ -162,6 +165,17 @@ TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {
   EXPECT_EQ(M(3).TitleEnableMultiParameter, nullptr);  // a different group ends the run
   EXPECT_EQ(M(4).TitleEnableMultiParameter, nullptr);
   EXPECT_EQ(M(5).TitleEnableMultiParameter, nullptr);
+  // An entry without a name is reached whatever its group and the walk goes
+  // on; groups compare without regard to letter case.
+  M(3).Name = "";
+  M(4).Group = "DELAY";
+  Plugin.UpdateTitleEnableButtonAssociations(Plugin.GetMultiParameters());
+  EXPECT_EQ(M(3).TitleEnableMultiParameter, &M(1));
+  EXPECT_EQ(M(4).TitleEnableMultiParameter, &M(1));
+  EXPECT_EQ(M(5).TitleEnableMultiParameter, &M(1));
+  M(3).Name = "Name";
+  M(4).Group = "Delay";
+  Plugin.UpdateTitleEnableButtonAssociations(Plugin.GetMultiParameters());
 
   // The title button enables the linked macro control from 0.5 up.
   Widget control;

@@ -1,0 +1,109 @@
+// vandrell-manual: writes the manual page of the product's editor, in
+// process, on the off-screen window system.
+//
+//   vandrell-manual FOLDER
+//
+// The product's editor is opened in a window of its own at its definition
+// size and documented with every window its controls open through the
+// documentation hooks; FOLDER gets "index.html" and the pictures in
+// "images" (both made when missing; an existing page is replaced only by a
+// complete one, older pictures of the same names are numbered on). The page
+// holds the editor's sections, then one section per control type met.
+// Prints the page's size, the picture count and the milliseconds the run
+// took; a failure prints its message and gives status 1.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/ZException.h"
+#include "core/ZModule.h"
+#include "data/ZFile.h"
+#include "editor/ZPluginWindow.h"
+#include "graphics/cocoa/ZWindowSystemCocoa.h"
+#include "gui/stml/ZDocumentation.h"
+#include "gui/stml/ZDocumentationPage.h"
+#include "gui/style/ZWindowsModule.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "product/ZAudioPluginModule.h"
+#include "product/ZCustomPlugin.h"
+
+namespace {
+
+std::string Utf8(const ZStringT<60>& text) {
+  const ZBuffer utf8 = text.GetUTF8(0);
+  return std::string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
+}
+
+ZStringT<60> Text(const std::string& utf8) {
+  ZBuffer bytes;
+  bytes.Attach(const_cast<char*>(utf8.data()), (long long)utf8.size());
+  ZStringT<60> text;
+  text.SetUTF8(bytes);
+  return text;
+}
+
+// The facade as a host adapter uses it; nothing goes back to a host.
+class ManualHost : public ZAudioPluginInterface {
+public:
+  void StartAutomation(int) override {}
+  void PerformAutomation(int, double) override {}
+  void FinishAutomation(int) override {}
+  void GenerateMIDIEvent(int, char*) override {}
+};
+
+int Document(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string images = folder + "/images";
+  ZInstallProduct();
+  ZWindowSystemCocoa::Register();
+  ZDLLEXPORTENTER(ZStringT<60>("Vandrell"));
+  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+  auto host = std::make_unique<ManualHost>();
+  // The facade owns the plug-in from here on.
+  ZCustomPlugin* plugin = &static_cast<ZCustomPlugin&>(ZAudioPlugin::CreatePlugin(params));
+  host->SetPlugin(*plugin, ZStringT<60>("VST3"));
+  host->SetSampleRate(44100.0);
+  host->SetChannels(2, 2);
+  host->Setup(false);
+  host->InterfaceInitialized();
+  if (!plugin->CreatePluginWindow()) throw ZException(ZStringT<60>(), ZStringT<60>("The editor could not be made."));
+  ZAudioPlugin::ZPluginWindow& editor = *plugin->GetEditorWindow();
+  // A window of its own as a host's view shows it: no caption bar.
+  editor.CreateSystemWindow(ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(), editor.Size, nullptr, 0);
+  editor.Show();
+
+  ZDocumentationContext context;
+  ZControl* windows[] = {&editor};
+  const auto start = std::chrono::steady_clock::now();
+  ZDocumentationPage::Write(Text(folder), ZStringT<60>("Vandrell"), windows, 1, context);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  editor.DestroySystemWindow();
+  host.reset();
+
+  int pictures = 0;
+  for (const auto& entry : fs::directory_iterator(images))
+    if (entry.path().extension() == ".png") ++pictures;
+  std::printf("page: %lld bytes, %d pictures in images, %d control types; documented in %.0f ms\n",
+              (long long)fs::file_size(folder + "/index.html"), pictures, context.ControlTypeNames.GetCount(), ms);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "usage: vandrell-manual FOLDER\n");
+    return 2;
+  }
+  try {
+    return Document(argv[1]);
+  } catch (const ZException& e) {
+    std::fprintf(stderr, "vandrell-manual: %s\n", Utf8(e.GetMessage()).c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vandrell-manual: %s\n", e.what());
+  }
+  return 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The editor's picture as a host sees it: what the editor's view drew into
+// its Core Graphics context on the bitmap road, gathered into one RGBA
+// image at the view's size, and written as a PNG file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class NSView;
+
+namespace vhost {
+
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgba;  // rows top first
+  // Read back from the OpenGL road (else gathered from the bitmap road).
+  bool OpenGL = false;
+};
+
+// Runs the main loop (the user-interface tick) until view drew a frame,
+// then asks it for a whole frame: on the bitmap road what it drew into its
+// Core Graphics context, on the OpenGL road its layer's surface read back.
+// False with a reason.
+bool CaptureView(NSView& view, Picture& picture, std::string& error);
+// The first subview of a host's parent view (the editor's), or null.
+NSView* EditorViewIn(NSView& parent);
+// An 8-bit RGBA PNG file; false with a reason.
+bool WritePNG(const std::string& path, const Picture& picture, std::string& error);
+
+}  // namespace vhost
