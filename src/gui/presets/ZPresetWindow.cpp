@@ -874,8 +874,9 @@ bool ZPresetWindowEndsWith(const ZStringT<60>& text, const char* end) {
 }
 
 // A backup entry's path as restored: older library names become current
-// ones. Empty when the path would leave the data folder or name anything
-// but a library file.
+// ones. Empty when the path would leave the data folder (absolute, or with
+// an empty, "." or ".." part; a backslash separates too, as paths are
+// corrected) or name anything but a library file.
 ZStringT<60> ZPresetWindowRestoredPath(ZStringT<60> path) {
   const int older = path.SearchT(ZStringT<60>("presets.xml"), 1);
   if (older > 0) path = path.GetSubString(0, older) << ZStringT<60>(".presets");
@@ -885,8 +886,7 @@ ZStringT<60> ZPresetWindowRestoredPath(ZStringT<60> path) {
   for (int i = 0; i <= path.GetLength(); ++i) {
     if (i < path.GetLength() && path[i] != u'/' && path[i] != u'\\') continue;
     const ZStringT<60> part = path.GetSubString(start, i - start);
-    if (part.IsEmpty() || part.CompareCS(ZStringT<60>(".")) == 0 || part.CompareCS(ZStringT<60>("..")) == 0 ||
-        (start == 0 && part[0] == u'~'))
+    if (part.IsEmpty() || part.CompareCS(ZStringT<60>(".")) == 0 || part.CompareCS(ZStringT<60>("..")) == 0)
       return ZStringT<60>();
     start = i + 1;
   }

@@ -1251,12 +1251,13 @@ TEST_F(PresetWindowBackups, EntriesOutsideTheLibrariesAreRefused) {
   const std::string named = "<x><preset name=\"n\"/></x>";
   const std::string outside = Home.Path + "/abs.presets";
   Craft("evil.presetbackup", {{"../evil.presets", named},
+                              {"..\\evil.presets", named},
                               {outside, named},
                               {"Sub/./x.presets", named},
                               {"global.settings", "settings"},
                               {"ok.presets", named}});
   Restore(w, "evil.presetbackup");
-  EXPECT_EQ(Watcher.Shown.back().Text, "There have been errors:\n\n../evil.presets\n" + outside +
+  EXPECT_EQ(Watcher.Shown.back().Text, "There have been errors:\n\n../evil.presets\n..\\evil.presets\n" + outside +
                                            "\nSub/./x.presets\nglobal.settings\n\nProcessed 1 preset files:\n\nok.presets");
   EXPECT_EQ(Get("ok.presets"), named);
   EXPECT_FALSE(std::filesystem::exists(Home.Path + "/evil.presets"));
