@@ -53,11 +53,27 @@ endif()
 # sources per compiler run, so shared headers are parsed once a batch);
 # sources that need options of their own (the kernel builds, *_AVX2.cpp
 # tests) are kept out. lld links when the compiler can use it.
+# The sanitizer builds, which compile every library, batch libraries and
+# tools by 16: fewer copies of the shared headers and of the inline code
+# they instantiate (a tenth to a fifth less compile time for the libraries).
+# File-scope names of a library's sources differ across the target, so any
+# batch builds; test sources only keep theirs apart by file, so test
+# executables stay at VANDRELL_UNITY_BATCH.
 option(VANDRELL_UNITY "Compile targets in unity batches" ON)
-set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
-option(VANDRELL_TEST_PCH "Precompile GoogleTest's header for each test executable" ON)
+set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (test executables: every build)")
+set(VANDRELL_LIBRARY_UNITY_BATCH "" CACHE STRING
+  "Sources per unity batch of the other targets (empty: 16 in the sanitizer builds, else VANDRELL_UNITY_BATCH)")
+set(vandrell_library_batch ${VANDRELL_LIBRARY_UNITY_BATCH})
+if(NOT vandrell_library_batch)
+  if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
+    set(vandrell_library_batch 16)
+  else()
+    set(vandrell_library_batch ${VANDRELL_UNITY_BATCH})
+  endif()
+endif()
+option(VANDRELL_TEST_PCH "Precompile GoogleTest's header once for the test executables" ON)
 set(CMAKE_UNITY_BUILD ${VANDRELL_UNITY})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VANDRELL_UNITY_BATCH})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${vandrell_library_batch})
 set(VANDRELL_LINKER "lld" CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
 if(VANDRELL_LINKER)
   include(CheckLinkerFlag)
@@ -131,6 +147,45 @@ function(vandrell_watch_wraps target)
   endforeach()
 endfunction()
 
+# GCC 12 at -O2 and above warns falsely about std::string concatenation in
+# libstdc++ (-Wrestrict) and about copies of strings built in lambdas of the
+# tests (-Wmaybe-uninitialized); the library code stays under both. In a
+# unity batch GCC sees each test source as an included file and warns of
+# fixtures in the anonymous namespace (-Wsubobject-linkage).
+function(vandrell_test_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage)
+  endif()
+endfunction()
+
+# GoogleTest and the standard headers most tests include, precompiled once
+# for all test executables of one optimisation (test code at -O0 or
+# OPTIMISED) and reused by each: a precompiled header only serves compiles
+# with its own options. The owner is an empty program compiled as test code
+# is; <out> names it.
+function(vandrell_test_pch_owner out optimised)
+  if(optimised)
+    set(owner vandrell_test_pch_optimised)
+  else()
+    set(owner vandrell_test_pch)
+  endif()
+  if(NOT TARGET ${owner})
+    set(main ${PROJECT_BINARY_DIR}/vandrell_test_pch_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(${owner} ${main})
+    set_target_properties(${owner} PROPERTIES VANDRELL_TEST_CODE ON VANDRELL_TEST_OPTIMISED "${optimised}")
+    target_link_libraries(${owner} PRIVATE vandrell_options GTest::gtest)
+    target_compile_definitions(${owner} PRIVATE VANDRELL_TESTS_DIR="${PROJECT_SOURCE_DIR}/tests")
+    vandrell_test_warnings(${owner})
+    target_precompile_headers(${owner} PRIVATE <gtest/gtest.h> <vector> <string> <cmath> <memory> <functional>
+      <algorithm> <thread> <cstring> <atomic> <random> <limits> <cstdlib> <utility> <filesystem> <cstdint>
+      <cstdio> <fstream> <stdexcept> <map> <chrono> <mutex>)
+  endif()
+  set(${out} ${owner} PARENT_SCOPE)
+endfunction()
+
 # One test executable per library target, labelled by subsystem.
 # vandrell_test(<name> DIRS <dirs...> DEPS <targets...> LABEL <label> [OPT] [TSAN] [OPTIMISED])
 # OPT marks tests whose results depend on the optimiser: scripts/test runs
@@ -161,20 +216,13 @@ function(vandrell_test name)
     endif()
   endforeach()
   add_executable(${name} ${srcs})
-  set_target_properties(${name} PROPERTIES VANDRELL_TEST_CODE ON VANDRELL_TEST_OPTIMISED ${T_OPTIMISED})
-  # GoogleTest and the standard headers nearly every test includes, parsed
-  # once per executable rather than once per unity batch.
+  set_target_properties(${name} PROPERTIES VANDRELL_TEST_CODE ON VANDRELL_TEST_OPTIMISED ${T_OPTIMISED}
+    UNITY_BUILD_BATCH_SIZE ${VANDRELL_UNITY_BATCH})
   if(VANDRELL_TEST_PCH)
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <vector> <string> <cmath> <memory> <functional> <algorithm>)
+    vandrell_test_pch_owner(owner "${T_OPTIMISED}")
+    target_precompile_headers(${name} REUSE_FROM ${owner})
   endif()
-  # GCC 12 at -O2 and above warns falsely about std::string concatenation in
-  # libstdc++ (-Wrestrict) and about copies of strings built in lambdas of
-  # the tests (-Wmaybe-uninitialized); the library code stays under both.
-  # In a unity batch GCC sees each test source as an included file and
-  # warns of fixtures in the anonymous namespace (-Wsubobject-linkage).
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage)
-  endif()
+  vandrell_test_warnings(${name})
   target_link_libraries(${name} PRIVATE ${T_DEPS} vandrell_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   vandrell_watch_wraps(${name})
   # Fixtures are found from here, not from __FILE__, which a compiler

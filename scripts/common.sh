@@ -173,13 +173,16 @@ fuzz_reap() {
 }
 
 # fuzz_one <executable> <seconds>: one target over its seeds, new inputs
-# kept in <its build tree>/corpus/<name>.
+# kept in <its build tree>/corpus/<name>, crashing and slow inputs in
+# <its build tree>/artifacts (never in the working folder).
 fuzz_one() {
   local f="$1" seconds="$2" name
   name="$(basename "$f")"
   local corpus="$(dirname "$(dirname "$f")")/corpus/$name"
-  mkdir -p "$corpus"
+  local artifacts="$(dirname "$(dirname "$f")")/artifacts"
+  mkdir -p "$corpus" "$artifacts"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" "${seeds[@]}"
+  "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$artifacts/$name-" "$corpus" "${seeds[@]}"
 }

@@ -956,14 +956,17 @@ def style_document(style):
         painter(doc, 'image', BODY + [('borderx', str(border)), ('bordery', str(border)), ('gradient', '8'),
                                ('cornersize', '3' if name != 'window' else '0'), ('Disabledalpha', '160')],
                 box_states(fill, col['line'], 4, -4))
-        for cap, height, font in captions:
+        for cap, height, font, edge in captions:
             painter(doc, cap, BODY + [('captionheight', str(height)), ('captionfont', font), ('contentleftborder', '6'),
-                               ('contentrightborder', '6'), ('contenttopborder', '2'), ('contentbottomborder', '2'),
+                               ('contentrightborder', '6'), ('contenttopborder', str(edge)),
+                               ('contentbottomborder', str(edge)),
                                ('cornertype', 'Round top line'), ('cornersize', '3'), ('gradient', '12')],
                     box_states(col['caption'], col['line'], 6, -4))
         doc.close(name)
 
-    captions = [('smallcaption', 16, 'small'), ('normalcaption', 22, 'bold'), ('largecaption', 30, 'large1')]
+    # The bar inside a caption holds caption buttons with text: 18 pixels at
+    # least, or their text is cut off (the small caption keeps thin edges).
+    captions = [('smallcaption', 20, 'small', 1), ('normalcaption', 22, 'bold', 2), ('largecaption', 30, 'large1', 2)]
     kind('window', col['window'], 4, captions)
     kind('panel', col['panel'], 3, captions)
     kind('control', col['panel'], 3, captions)
@@ -977,7 +980,7 @@ def style_document(style):
     doc.open('menu')
     painter(doc, 'image', BODY + [('borderx', '3'), ('bordery', '3'), ('cornersize', '2'), ('gradient', '0')],
             box_states(col['window'], col['line'], 0, 0))
-    for cap, height, font in captions:
+    for cap, height, font, _ in captions:
         painter(doc, cap, BODY + [('captionheight', str(height)), ('captionfont', font)], box_states(col['caption'], col['line']))
     painter(doc, 'selector', ACCENT + [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, '60'))
     painter(doc, 'selecteditem', ACCENT + [('cornersize', '2'), ('gradient', '0')], box_states(col['select'], col['select'], 12, -12, 'A0'))

@@ -1,7 +1,9 @@
 // Our document and stream paths against the reference libraries, both sides
 // timed in the same run on the same bytes in memory: each iteration times
-// ours, then theirs, and the counters give the medians (milliseconds or
+// every side once in thread CPU time, the order turning round every
+// iteration, and the counters give the medians (milliseconds or
 // microseconds as named) and their ratio (ours / theirs; below 1 is faster).
+// Labels carry the machine's load.
 //
 // Documents are plug-in-state-like trees (nested items with about five
 // attributes each: doubles, integers, flags, short texts) written by our own
@@ -11,14 +13,23 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
@@ -29,8 +40,6 @@
 #endif
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A plug-in state of about `bytes` of indented text: modules of parameter
 // items, each parameter with five attributes.
@@ -113,30 +122,35 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// Thread CPU time: a side that another process preempts is not charged for
+// the wait (the machine is shared).
 template <class F>
 double Seconds(F&& f) {
-  const auto start = Clock::now();
+  const double start = ZAlternatedNow();
   f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return (ZAlternatedNow() - start) * 1e-9;
 }
 
-// Sides run alternately once per iteration; each side's median and the
-// ratio of the first to every other are reported.
+// Sides run once per iteration each, in turn: forward on one iteration,
+// backward on the next, so neither always meets the caches the other left.
+// Each side's median and the ratio of the first to every other are reported.
 struct ZSides {
   std::vector<const char*> Names;
   std::vector<std::vector<double>> Times;
+  bool Backward = false;
 
   template <class... F>
   void Round(benchmark::State& state, F&&... sides) {
+    const std::function<void()> calls[] = {std::function<void()>(std::ref(sides))...};
+    constexpr size_t count = sizeof...(F);
     double total = 0;
-    size_t i = 0;
-    (
-        [&] {
-          const double t = Seconds(sides);
-          Times[i++].push_back(t);
-          total += t;
-        }(),
-        ...);
+    for (size_t k = 0; k < count; ++k) {
+      const size_t i = Backward ? count - 1 - k : k;
+      const double t = Seconds(calls[i]);
+      Times[i].push_back(t);
+      total += t;
+    }
+    Backward = !Backward;
     state.SetIterationTime(total);
   }
 
@@ -189,7 +203,7 @@ void BM_Ratio_XMLLoad(benchmark::State& state) {
         });
   }
   sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(text.size()) + " bytes");
+  state.SetLabel(std::to_string(text.size()) + " bytes, " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
@@ -221,7 +235,7 @@ void BM_Ratio_ZBXLoad(benchmark::State& state) {
         });
   }
   sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(zbx.size()) + " ZBX bytes");
+  state.SetLabel(std::to_string(zbx.size()) + " ZBX bytes, " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
@@ -239,6 +253,7 @@ void BM_Ratio_Destroy(benchmark::State& state) {
     sides.Round(state, [&] { delete item; }, [&] { delete document; });
   }
   sides.Report(state, 1e3, "_ms");
+  state.SetLabel(ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -279,8 +294,105 @@ void BM_Ratio_TreeMemory(benchmark::State& state) {
   // What one object of the tree costs, for reading the figure.
   state.counters["item_B"] = double(sizeof(ZXmlItem));
   state.counters["attribute_B"] = double(sizeof(ZAttribute));
+  state.SetLabel(ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_TreeMemory)->Arg(20000000)->Iterations(1)->UseManualTime();
+
+// Peak resident size of loading the 20 MB document, each side in a fresh
+// process of this program (so neither meets pages or pools another load left
+// behind): the child reads the document from a file, notes its resident
+// size, loads, and reports how far its peak rose above that. Sides alternate,
+// three runs each; the counters give the medians.
+constexpr const char* PeakSideVariable = "ZBENCH_PEAK_SIDE";
+constexpr const char* PeakFileVariable = "ZBENCH_PEAK_FILE";
+
+int64 ResidentKilobytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
+  return 0;
+}
+
+// In a child: loads and prints the rise of the peak in kilobytes, then ends
+// the process.
+[[noreturn]] void PeakChild(const char* side, const char* path) {
+  KeepHeapPages();
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream read;
+  read << file.rdbuf();
+  const std::string text = read.str();
+  const int64 before = ResidentKilobytes("VmRSS:");
+  if (std::strcmp(side, "ours") == 0) {
+    ZXmlItem item;
+    LoadFrom(item, text);
+    benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+  } else {
+    pugi::xml_document document;
+    ParsePugi(document, text);
+    benchmark::DoNotOptimize(document.first_child());
+  }
+  std::printf("%lld\n", (long long)(ResidentKilobytes("VmHWM:") - before));
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// Runs this program again as a child for one side; its peak rise in kB.
+int64 PeakOfChild(const char* side, const std::string& path) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv(PeakSideVariable, side, 1);
+    setenv(PeakFileVariable, path.c_str(), 1);
+    execl("/proc/self/exe", "bench_core", "--benchmark_filter=BM_Ratio_PeakResident", (char*)nullptr);
+    std::_Exit(127);
+  }
+  close(out[1]);
+  std::string reply;
+  char chunk[256];
+  for (ssize_t n; (n = read(out[0], chunk, sizeof chunk)) > 0;) reply.append(chunk, size_t(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // The child's own line is the last number it printed.
+  const size_t end = reply.find_last_not_of("\n ");
+  const size_t start = reply.find_last_of('\n', end);
+  return end == std::string::npos ? -1 : std::atoll(reply.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+void BM_Ratio_PeakResident(benchmark::State& state) {
+  if (const char* side = std::getenv(PeakSideVariable)) PeakChild(side, std::getenv(PeakFileVariable));
+  const std::string& text = Document(state.range(0), false);
+  char path[] = "/tmp/zbench_peak_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0 || write(fd, text.data(), text.size()) != ssize_t(text.size())) {
+    state.SkipWithError("cannot write the document");
+    return;
+  }
+  close(fd);
+  std::vector<double> ours, theirs;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      const bool oursFirst = round % 2 == 0;
+      const int64 first = PeakOfChild(oursFirst ? "ours" : "pugixml", path);
+      const int64 second = PeakOfChild(oursFirst ? "pugixml" : "ours", path);
+      ours.push_back(double(oursFirst ? first : second));
+      theirs.push_back(double(oursFirst ? second : first));
+    }
+    state.SetIterationTime(1);
+  }
+  unlink(path);
+  const double a = Median(ours) / 1e3, b = Median(theirs) / 1e3;
+  state.counters["ours_peak_MB"] = a;
+  state.counters["pugixml_peak_MB"] = b;
+  state.counters["ours/pugixml"] = b > 0 ? a / b : 0;
+  state.SetLabel(std::to_string(text.size()) + " bytes, " + ZAlternatedLoad());
+}
+BENCHMARK(BM_Ratio_PeakResident)->Arg(20000000)->Iterations(1)->UseManualTime();
 
 #endif
 

@@ -1,5 +1,6 @@
 // The spectral kernels in one run: the portable member (the C library per
-// element, what the stand-ins ran before), the AVX2 member and, where SLEEF
+// element, what the stand-ins ran before; for the true frequencies the
+// scalar loop the bin analysis ran), the AVX2 member and, where SLEEF
 // is installed, its AVX2 functions over the same buffers, timed in turn
 // within every iteration. Counters: the medians in ns per call, the speed-up
 // of the AVX2 member over the portable one and over SLEEF, and the load.
@@ -68,6 +69,17 @@ const Contenders List[] = {
 #else
      nullptr},
 #endif
+    // Hop 512 of 2048 at 44.1 kHz; the previous phases are the last call's.
+    {"TrueFrequency",
+     [](Data& d, int n) {
+       ZArray_TrueFrequency_Double_Default(d.S.data(), d.C.data(), d.Phases.data(), 0, n, 1.5707963267948966,
+                                           21.533203125);
+     },
+     [](Data& d, int n) {
+       ZArray_TrueFrequency_Double_AVX2(d.S.data(), d.C.data(), d.Phases.data(), 0, n, 1.5707963267948966,
+                                        21.533203125);
+     },
+     nullptr},
 };
 
 

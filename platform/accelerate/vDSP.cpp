@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 void vDSP_vsq(const float* A, vDSP_Stride IA, float* C, vDSP_Stride IC, vDSP_Length N) {
@@ -55,6 +56,10 @@ void vDSP_vfillD(const double* A, double* C, vDSP_Stride IC, vDSP_Length N) {
 }
 
 void vDSP_vclr(float* C, vDSP_Stride IC, vDSP_Length N) {
+  if (IC == 1) {  // the usual case: +0 is all zero bits
+    if (N > 0) std::memset(C, 0, sizeof(float) * size_t(N));
+    return;
+  }
   for (vDSP_Length n = 0; n < N; ++n) C[n * IC] = 0.0f;
 }
 

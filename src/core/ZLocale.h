@@ -119,7 +119,9 @@ public:
   ZStringT<60> PercentsToStringPlus(double ratio) const;
 
 private:
-  int64 Word = 1;
+  // Keeps the object's size; nothing reads it (clang sees that once every
+  // member is compiled in one batch).
+  [[maybe_unused]] int64 Word = 1;
 };
 
 extern ZLocale Locale;

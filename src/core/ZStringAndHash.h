@@ -23,6 +23,17 @@ public:
     mHash = ComputeHash(mText);
   }
   ZStringAndHashT(const ZStringT<60>& text) : mHash(0) { SetString(text); }
+  // A key of another capacity: the text is shared and the hash kept.
+  template <int M>
+    requires(M != N)
+  ZStringAndHashT(const ZStringAndHashT<M>& other) : mHash(other.GetHash()), mText(other.GetString()) {}
+  template <int M>
+    requires(M != N)
+  ZStringAndHashT& operator=(const ZStringAndHashT<M>& other) {
+    mText.Attach(other.GetString());
+    mHash = other.GetHash();
+    return *this;
+  }
 
   // Takes the text (shared as ZStringT::Attach shares it) and rehashes.
   template <int M>
@@ -43,9 +54,10 @@ public:
   // 0 when the keys are equal: same hash and the same text ignoring case and
   // diacritics. Otherwise the hash difference decides, so only the test for
   // 0 is meaningful.
-  int Compare(const ZStringAndHashT& other) const {
-    if (mHash != other.mHash) return int32(mHash - other.mHash);
-    return mText.template Compare<N>(other.mText);
+  template <int M>
+  int Compare(const ZStringAndHashT<M>& other) const {
+    if (mHash != other.GetHash()) return int32(mHash - other.GetHash());
+    return mText.template Compare<M>(other.GetString());
   }
 
   // Bob Jenkins' one-at-a-time hash over the units of a text with A..Z

@@ -35,7 +35,8 @@ public:
   int GetDepth() const { return Depth; }
 
   // An opening tag; its attributes move into the item.
-  void Open(const ZStringT<60>& name, ZXmlItem::AttributeList& attributes) {
+  template <int M>
+  void Open(const ZStringT<M>& name, ZXmlItem::AttributeList& attributes) {
     if (!Current) {
       Current = Root;
       Root->Name = name;
@@ -53,8 +54,13 @@ public:
   // A closing tag; true when it closes the root.
   bool Close(const ZStringT<60>& name) {
     // A closing tag with no element open is a syntax error too.
-    if (!Current || name.Compare(Current->Name) != 0)
+    if (!Current || name.Compare<12>(Current->Name) != 0)
       throw ZException("", "Invalid file contents. Invalid closing element name.", ZException::CodeReadWrite);
+    return CloseCurrent();
+  }
+
+  // Closes the innermost open element, known to be there and to match.
+  bool CloseCurrent() {
     // The root may have a parent of its own (loading into a sub-item):
     // reading ends with the root, never above it.
     if (Current == Root) {
@@ -157,7 +163,7 @@ public:
         ++P;
         bool matches = false;
         if (!CloseMatches(name, nameEnd, matches) || !matches) return false;
-        if (Builder.Close(Builder.GetCurrent()->Name)) break;
+        if (Builder.CloseCurrent()) break;
         OpenNames.pop_back();
       } else if (Class(c) == ClassWord) {
         int outcome = TakeElement();
@@ -333,7 +339,7 @@ private:
     if (OpenNames.empty()) return false;
     const auto& [bytes, length] = OpenNames.back();
     matches = (length == end - name && SameBytes(bytes, name, length)) ||
-              MakeText(name, end).Compare(Builder.GetCurrent()->Name) == 0;
+              MakeText(name, end).Compare<12>(Builder.GetCurrent()->Name) == 0;
     return true;
   }
 
@@ -393,7 +399,7 @@ private:
     }
     if (Builder.GetCurrent() && Builder.GetDepth() >= ZXmlTreeBuilder::MaxDepth) return -1;
     Builder.Open(ElementNames.Get(name, nameEnd), attributes);
-    if (closer == '/') return Builder.Close(Builder.GetCurrent()->Name) ? 1 : 0;
+    if (closer == '/') return Builder.CloseCurrent() ? 1 : 0;
     OpenNames.emplace_back(name, nameEnd - name);
     return 0;
   }
@@ -412,8 +418,8 @@ private:
   const uint8* End;
   const uint8* P;
   const ZEscapeConvertor Convertor;
-  NameCache<ZStringAndHashT<24>> AttributeNames;
-  NameCache<ZStringT<60>> ElementNames;
+  NameCache<ZStringAndHashT<12>> AttributeNames;
+  NameCache<ZStringT<12>> ElementNames;
   // The open elements' names as written.
   std::vector<std::pair<const uint8*, int64>> OpenNames;
 };

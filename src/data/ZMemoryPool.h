@@ -70,6 +70,50 @@ public:
     return object;
   }
 
+  // At least one object under one hold: a freed one, or up to count fresh
+  // ones, linked from the returned first to *last through their first
+  // bytes (LinkOf), the last linked to null; *taken tells how many.
+  void* AllocChain(int count, void** last, int* taken) {
+    {
+      Holder holder(mWord);
+      char* first = nullptr;
+      char* tail = nullptr;
+      int n = 0;
+      const auto append = [&](char* object) {
+        if (tail)
+          SetLink(tail, object);
+        else
+          first = object;
+        tail = object;
+        ++n;
+      };
+      if (mFree) {
+        // A freed object alone: walking its list is a chain of dependent
+        // cache misses. The next one is fetched while the caller works.
+        char* object = mFree;
+        mFree = GetLink(object);
+        if (mFree) __builtin_prefetch(mFree, 1);
+        SetLink(object, nullptr);
+        *last = object;
+        *taken = 1;
+        return object;
+      }
+      // Fresh objects from the current block, in address order.
+      for (; n < count && mNext < mEnd; mNext += ObjectSize) append(mNext);
+      if (n > 0) {
+        SetLink(tail, nullptr);
+        *last = tail;
+        *taken = n;
+        return first;
+      }
+    }
+    void* object = Alloc();
+    SetLink(static_cast<char*>(object), nullptr);
+    *last = object;
+    *taken = 1;
+    return object;
+  }
+
   // Gives memory from Alloc back (null is ignored).
   void Release(void* object) {
     if (!object) return;

@@ -49,28 +49,34 @@ ZVariant& ZVariant::operator=(const ZVariant& other) {
   ZBuffer* copy = other.mKind == KindBuffer && other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
   Clear();
   mKind = other.mKind;
-  mNumber = other.mNumber;
-  if (copy)
+  mCompressed = other.mCompressed;
+  if (mKind == KindBuffer)
     mBuffer = copy;
-  else if (mKind == KindString)
-    mText.Attach(other.mText);
+  else
+    mNumber = other.mNumber;
+  if (mKind == KindString) mText.Attach(other.mText);
   return *this;
 }
 
 void ZVariant::CopyFrom(const ZVariant& other) {
-  mKind = other.mKind;
-  mNumber = other.mNumber;
   mText.Attach(other.mText);
-  if (other.mBuffer) mBuffer = new ZBuffer(*other.mBuffer);
+  if (other.mKind == KindBuffer) {
+    mBuffer = other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
+    mCompressed = other.mCompressed;
+  } else {
+    mNumber = other.mNumber;
+  }
+  mKind = other.mKind;
 }
 
 void ZVariant::FreeBuffer() {
   delete mBuffer;
-  mBuffer = nullptr;
+  mNumber = 0;
+  mCompressed = 0;
 }
 
 void ZVariant::Clear() {
-  if (mBuffer) FreeBuffer();
+  if (mKind == KindBuffer) FreeBuffer();
   mKind = KindString;
   // An empty literal is what a new value holds already.
   if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
@@ -104,7 +110,7 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
     return;
   }
   // A buffer that became text is of no further use.
-  FreeBuffer();
+  if (mKind == KindBuffer) FreeBuffer();
   mKind = KindString;
   mText = text;
 }
@@ -117,7 +123,15 @@ void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
     Clear();
     if (count > 0) {
       mText.PrepareToModifyAndResize(int(count));
-      mText.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, count, mText.GetWritableUnits())));
+      ZChar* units = mText.GetWritableUnits();
+      // Short ASCII (numbers, flags, names) widens in place; anything else,
+      // a zero byte included, decodes as usual.
+      int64 i = 0;
+      while (i < count && bytes[i] != 0 && bytes[i] < 0x80) {
+        units[i] = bytes[i];
+        ++i;
+      }
+      mText.SetModifiedLength(int(i == count ? count : ZPrivate::ZDecodeUTF8(bytes, count, units)));
     }
     return;
   }
@@ -297,7 +311,7 @@ void ZVariant::SetBuffer(const void* data, long long size, char compress) {
   }
   mBuffer = new ZBuffer(std::move(bytes));
   mKind = KindBuffer;
-  mNumber = compress ? 1 : 0;
+  mCompressed = compress ? 1 : 0;
 }
 
 long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, long long maximum) const {

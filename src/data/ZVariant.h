@@ -72,17 +72,17 @@ public:
   ZVariant(const ZVariant& other);
   ZVariant& operator=(const ZVariant& other);
   ~ZVariant() {
-    if (mBuffer) FreeBuffer();
+    if (mKind == KindBuffer) FreeBuffer();
   }
 
-  // The empty text; a buffer is freed. The number slot keeps its bytes.
+  // The empty text; a buffer is freed.
   void Clear();
 
   // --- Queries ------------------------------------------------------------
 
   Kind GetKind() const { return Kind(mKind); }
-  // The compressed flag of a buffer value (the first byte of the number).
-  bool IsCompressed() const { return uint8(mNumber) != 0; }
+  // The compressed flag of a buffer value.
+  bool IsCompressed() const { return mKind == KindBuffer && mCompressed != 0; }
   // A buffer of size 0 or a text of length 0; numbers are never empty.
   bool IsEmpty() const;
   // What the value holds beside itself, in bytes: a text's units, a
@@ -185,12 +185,17 @@ private:
   }
 
   uint32 mKind = KindString;
-  // The integer (little-endian, in the leading bytes), float or double; for
-  // a buffer its first byte is the compressed flag.
-  uint64 mNumber = 0;
+  // Of a buffer value: whether its bytes are zlib-compressed.
+  uint8 mCompressed = 0;
+  // A number and a buffer never meet in one value, so they share a slot:
+  // the million values of a large document stay small.
+  union {
+    // The integer (little-endian, in the leading bytes), float or double.
+    uint64 mNumber = 0;
+    // Owned; read only while the kind is KindBuffer (may be null there).
+    ZBuffer* mBuffer;
+  };
   Text mText;
-  // Owned; present exactly for buffer values.
-  ZBuffer* mBuffer = nullptr;
 };
 
 template <class N>

@@ -19,7 +19,12 @@ namespace {
 // The most bytes GetValue inflates into a stream.
 constexpr long long MaxInflatedValue = (long long)(256) << 20;
 
-bool SameName(const ZStringT<60>& a, const ZStringT<60>& b) { return a.Compare(b) == 0; }
+// Item names and searched names have different capacities: compared where
+// they lie, without a converted copy.
+template <int A, int B>
+bool SameName(const ZStringT<A>& a, const ZStringT<B>& b) {
+  return a.template Compare<B>(b) == 0;
+}
 
 // Whether node is root or lies below it.
 bool IsWithin(const ZXmlItem* node, const ZXmlItem* root) {
@@ -71,6 +76,8 @@ namespace {
 struct ZPoolThreadCache {
   // Freed objects go back once this many wait.
   static constexpr int FreedAtMost = 256;
+  // Objects taken from the pool at once while the cache is empty.
+  static constexpr int TakenAtOnce = 64;
   void* FreedFirst = nullptr;
   void* FreedLast = nullptr;
   int FreedCount = 0;
@@ -114,6 +121,18 @@ void* AllocateFromPool(std::size_t size) {
       if (--cache.FreedCount == 0) cache.FreedLast = nullptr;
       return object;
     }
+    // A load makes objects in long runs: take them from the pool in
+    // groups, one hold of its word per group. What is left over goes back
+    // when the scope closes.
+    void* last = nullptr;
+    int taken = 0;
+    void* object = T::GetPool().AllocChain(ZPoolThreadCache::TakenAtOnce, &last, &taken);
+    if (taken > 1) {
+      cache.FreedFirst = T::Pool::LinkOf(object);
+      cache.FreedLast = last;
+      cache.FreedCount = taken - 1;
+    }
+    return object;
   }
   return T::GetPool().Alloc();
 }
@@ -271,7 +290,7 @@ int CompareNode(const ZXmlItem& a, const ZXmlItem& b) {
   if (a.GetAttributes().GetCount() != b.GetAttributes().GetCount() ||
       a.GetChildren().GetCount() != b.GetChildren().GetCount())
     return 1;
-  if (const int order = a.Name.Compare(b.Name)) return order;
+  if (const int order = a.Name.Compare<12>(b.Name)) return order;
   if (const int order = a.Value.Compare(b.Value)) return order;
   for (const ZAttribute* attribute = a.GetAttributes().GetFirst(); attribute; attribute = attribute->GetNext()) {
     if (!b.HasAttribute(attribute->Name)) return 1;

@@ -16,7 +16,9 @@
 //
 // Ownership: a parent owns its children, an item its attributes. Items and
 // attributes made with new come from two global pools (any thread; a spin
-// word held for each allocation and release). Destroying, copying, comparing and walking work
+// word held for each allocation and release, or once per group of them
+// while a load or a tree's destruction runs). Destroying, copying,
+// comparing and walking work
 // without recursion, so documents of any depth are safe. Child access from a
 // const item is shallow: children stay modifiable.
 //
@@ -64,7 +66,7 @@ public:
   static void operator delete(void* object, std::size_t size);
   static Pool& GetPool();
 
-  ZStringAndHashT<24> Name;
+  ZStringAndHashT<12> Name;
   ZVariant Value;
 };
 
@@ -78,9 +80,14 @@ public:
   // setting, read without a lock).
   static inline char DisableZBX = 0;
 
-  // No links, the empty text value, no attributes, no children.
-  ZXmlItem() = default;
+  // No links, the empty text value, no attributes, no children. User-provided,
+  // so that new ZXmlItem() does not zero-fill the object first.
+  ZXmlItem() {}
   explicit ZXmlItem(const ZStringT<60>& name) : Name(name) {}
+  // A name of another capacity is shared, not converted.
+  template <int M>
+    requires(M != 60)
+  explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();
@@ -89,7 +96,7 @@ public:
   static void operator delete(void* object, std::size_t size);
   static Pool& GetPool();
 
-  ZStringT<60> Name;
+  ZStringT<12> Name;
   ZVariant Value;
 
   // Bit 0 marks a preset document (set on its root). New and cleared items

@@ -131,43 +131,59 @@ ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
   return name;
 }
 
-// Attribute names repeat throughout a document: the names met last are
-// kept with their hash by their bytes, and a repeated name shares its text.
-class ZAttributeNames {
+// Names repeat throughout a document: the names met last are kept by their
+// bytes, and a repeated name shares its text (attribute names with their
+// hash). Item names are UTF-8, attribute names Latin-1.
+template <class Name, bool UTF8>
+class ZNameCache {
 public:
-  // The attribute name at position (Latin-1, 0-terminated); position moves
-  // past the terminator.
-  const ZStringAndHashT<24>& Read(const ZBuffer& document, long long& position) {
-    const long long length = document.GetStringLength(position);
+  // The 0-terminated name at position; position moves past the terminator.
+  const Name& Read(const ZBuffer& document, long long& position) {
+    // Short names are measured and hashed in one pass; a long or
+    // unterminated one takes the checked road (which throws for the latter).
     const uint8* bytes = document.GetData() + position;
-    if (length > MaxBytes) {
-      Long.SetString(ReadName<24>(document, position, false));
+    const long long room = position >= 0 && position < document.GetSize() ? document.GetSize() - position : 0;
+    const long long most = room < MaxBytes + 1 ? room : MaxBytes + 1;
+    uint32 key = 0;
+    long long length = 0;
+    while (length < most && bytes[length] != 0) key = key * 31 + bytes[length++];
+    if (length == most) {
+      Set(Long, document, position);
       return Long;
     }
-    uint32 key = uint32(length);
-    for (long long i = 0; i < length; ++i) key = key * 31 + bytes[i];
-    Slot& slot = Slots[key % SlotCount];
-    if (slot.Length != length || std::memcmp(slot.Bytes, bytes, size_t(length)) != 0) {
-      slot.Name.SetString(ReadName<24>(document, position, false));
+    Slot& slot = Slots[(key + uint32(length) * 0x9E3779B1u) % SlotCount];
+    bool same = slot.Length == length;
+    for (long long i = 0; same && i < length; ++i) same = slot.Bytes[i] == bytes[i];
+    if (!same) {
+      Set(slot.Value, document, position);
       slot.Length = int(length);
       std::memcpy(slot.Bytes, bytes, size_t(length));
     } else {
       position += length + 1;
     }
-    return slot.Name;
+    return slot.Value;
   }
 
 private:
+  static void Set(Name& name, const ZBuffer& document, long long& position) {
+    if constexpr (UTF8)
+      ReadNameInto(name, document, position, true);
+    else
+      name.SetString(ReadName<24>(document, position, false));
+  }
+
   static constexpr int MaxBytes = 32;
   static constexpr int SlotCount = 64;
   struct Slot {
     int Length = -1;
     uint8 Bytes[MaxBytes];
-    ZStringAndHashT<24> Name;
+    Name Value;
   };
   Slot Slots[SlotCount];
-  ZStringAndHashT<24> Long;
+  Name Long;
 };
+using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false>;
+using ZItemNames = ZNameCache<ZStringT<12>, true>;
 
 template <class T>
 T ReadNumber(const ZBuffer& document, long long position) {
@@ -444,7 +460,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
       if (size > 0) std::memcpy(buffer->GetData(), document.GetData() + start, size_t(size));
       Clear();
       mKind = KindBuffer;
-      SetNumber(uint8(tag == 'z' || tag == 'Z' ? 1 : 0));
+      mCompressed = uint8(tag == 'z' || tag == 'Z' ? 1 : 0);
       mBuffer = buffer;
       return start + size;
     }
@@ -535,6 +551,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   int depth = 0;
   ZPrivate::ZLoadBudget budget;
   const std::unique_ptr<ZAttributeNames> names(new ZAttributeNames);
+  const std::unique_ptr<ZItemNames> itemNames(new ZItemNames);
   for (;;) {
     document.EnsureAvailable(position, 1);
     const uint8 command = document.GetData()[position++];
@@ -545,8 +562,8 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           current = this;
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
-          std::unique_ptr<ZXmlItem> item(new ZXmlItem());
-          ReadNameInto(item->Name, document, position, true);
+          const ZStringT<12>& name = itemNames->Read(document, position);
+          std::unique_ptr<ZXmlItem> item(new ZXmlItem(name));
           current->AddChild(item.get());
           current = item.release();
           ++depth;

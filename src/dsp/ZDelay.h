@@ -229,13 +229,26 @@ public:
     const int whole = int(a);
     const int mask = this->mLength - 1;
     const int i = whole + this->mPosition + this->mLength;
-    const T x = T(a - double(whole));
-    const T* ring = this->mBuffer.GetData();
-    const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
-    const T c1 = T(0.5) * (y1 - ym);
-    const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
-    const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
-    return ((c3 * x + c2) * x + c1) * x + y0;
+    return CatmullRom(this->mBuffer.GetData(), mask, i, T(a - double(whole)));
+  }
+
+  // count steps of Get(t(i)) followed by Write(next(i, read)), with the
+  // ring's position, size and storage held in locals: the values are those
+  // of the single calls, without re-reading the members after every write.
+  template <class Delay, class Next>
+  void GetThenWrite(int count, Delay t, Next next) {
+    const double offset = mReadOffset;
+    const int length = this->mLength, mask = length - 1;
+    int position = this->mPosition;
+    T* ring = this->mBuffer.GetData();
+    for (int n = 0; n < count; ++n) {
+      const double a = t(n) + offset;
+      const int whole = int(a);
+      const int i = whole + position + length;
+      ring[position] = next(n, CatmullRom(ring, mask, i, T(a - double(whole))));
+      position = (position + 1) & mask;
+    }
+    this->mPosition = position;
   }
 
   // Windowed-sinc read at t.
@@ -266,6 +279,15 @@ public:
   }
 
 private:
+  // The curve through ring taps i - 1 .. i + 2 (masked) at x in [0, 1).
+  static T CatmullRom(const T* ring, int mask, int i, T x) {
+    const T ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
+    const T c1 = T(0.5) * (y1 - ym);
+    const T c2 = ym - T(2.5) * y0 + T(2) * y1 - T(0.5) * y2;
+    const T c3 = T(0.5) * (y2 - ym) + T(1.5) * (y0 - y1);
+    return ((c3 * x + c2) * x + c1) * x + y0;
+  }
+
   int32 mRange = 0;
   int32 mMargin = CubicMargin;
   bool mSinc = false;

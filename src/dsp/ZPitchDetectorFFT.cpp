@@ -7,6 +7,7 @@
 #include "accelerate/vDSP.h"
 #include "core/ZKeywordResolver.h"
 #include "dsp/kernels/ZArrayCombine.h"
+#include "dsp/kernels/ZArrayPolar.h"
 #include "ipp/ipps.h"
 
 namespace {
@@ -169,15 +170,8 @@ void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, in
     DSPSplitComplex split{const_cast<float*>(spectrum) + 2 * phaseFrom, const_cast<float*>(spectrum) + 2 * phaseFrom + 1};
     vDSP_zvphas(&split, 2, phases + phaseFrom, 1, vDSP_Length(phaseTo - phaseFrom));
   }
-  for (int k = from; k < to; ++k) {
-    double d = double(phases[k]) - (previous[k] + double(k) * mPhaseAdvance);
-    previous[k] = phases[k];
-    // Wrapped by whole turns towards 0, without a branch on the sign: the
-    // same values as taking d / pi or -d / pi by side (x - (-y) is x + y).
-    const int64 q = int64(std::fabs(d) / std::numbers::pi);
-    d -= std::copysign(2.0 * std::numbers::pi * double((q + 1) / 2), d > 0.0 ? 1.0 : -1.0);
-    trueFrequencies[k] = (double(k) + d / mPhaseAdvance) * mBinWidth;
-  }
+  if (to > from)
+    ZArray_TrueFrequency_DoublePtr(trueFrequencies, previous, phases, from, to - from, mPhaseAdvance, mBinWidth);
   float* magnitudes = mMagnitudes.GetData();
   ippsMagnitude_32fc(reinterpret_cast<const Ipp32fc*>(spectrum), magnitudes, half);
   mMaximumMagnitude = MaxOf(magnitudes, 0, half);

@@ -297,6 +297,12 @@ void ZContentData::GetSize(const ZContent& content, ZDrawer& drawer, int& width,
   height += 2 * GetBorderSizeY(drawer);
 }
 
+bool ZContentData::HeightFollowsSize() const {
+  if (Flags & (HasCustom | HasSTML)) return false;
+  if (!(Flags & HasText)) return true;
+  return !(TextFlags & OneLine) && !TextCallback && !Text.IsEmpty() && !ZContentHasHash(Text);
+}
+
 int ZContentData::GetHeight(const ZContent& content, ZDrawer& drawer, int width, int* usedWidth) const {
   const int bx = GetBorderSizeX(drawer), by = GetBorderSizeY(drawer);
   const int inner = width - 2 * bx;

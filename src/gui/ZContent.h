@@ -121,6 +121,11 @@ public:
   // Contents that a height limit may wrap onto more lines (STML, or text
   // that is not kept on one line), so they can take a given height.
   bool CanWrap() const { return (Flags & HasSTML) || ((Flags & HasText) && !(TextFlags & OneLine)); }
+  // Whether GetHeight at any width of at least a positive GetSize width
+  // gives GetSize's height: a stored, non-empty text and images, laid out by
+  // the text engine, which breaks no line that fits (a single-line text,
+  // styled text and custom contents are measured otherwise).
+  bool HeightFollowsSize() const;
 
   // Paints into rect (drawer coordinates, inclusive); alignment, when given,
   // replaces Alignment; alpha scales the whole content. Restores the

@@ -224,15 +224,6 @@ double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, d
 ZSpectralPeakPlacement::Advance::Advance(double sampleRate, int size, int hop)
     : SampleRate(sampleRate), Size(size), BinWidth(sampleRate / size), Turn(6.283185307179586 * hop / size) {}
 
-double ZSpectralPeakPlacement::Advance::Phase(double accumulated, int target, double f) const {
-  const double twoPi = 6.283185307179586;
-  double phi = accumulated + ((f - BinWidth * target) * Size / SampleRate + target) * Turn;
-  const double k = std::trunc(std::fabs(phi) / 3.141592653589793);
-  if (!(k < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
-  const double m = std::floor((k + 1) / 2);
-  return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
-}
-
 void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
                            double* cosines) {
   if (half < 2) return;

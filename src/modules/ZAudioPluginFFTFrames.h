@@ -18,6 +18,7 @@
 // layout the FFT processor refuses). ProcessBasicPlugin and everything it
 // reaches run on the audio thread: no allocation, no lock, nothing thrown.
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "modules/ZModuleParameters.h"
@@ -199,7 +200,16 @@ struct ZSpectralPeakPlacement {
   // a frame places hundreds of peaks.
   struct Advance {
     Advance(double sampleRate, int size, int hop);
-    double Phase(double accumulated, int target, double f) const;
+    double Phase(double accumulated, int target, double f) const {
+      const double twoPi = 6.283185307179586;
+      const double phi = accumulated + ((f - BinWidth * target) * Size / SampleRate + target) * Turn;
+      // Half turns counted in integers: below 9e15 the truncation and the
+      // halving are exact, as floor((trunc(q) + 1) / 2) in doubles.
+      const double q = std::fabs(phi) / 3.141592653589793;
+      if (!(q < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
+      const double m = double((static_cast<long long>(q) + 1) >> 1);
+      return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
+    }
     double SampleRate, Size, BinWidth, Turn;
   };
 };

@@ -221,12 +221,16 @@ void ZDelayModPlugin::ProcessBlock(ZVoice& voice, float** inputs, float** output
     }
     for (int j = 0; j < length; ++j) delay[j] *= (depthArray ? depth[j] : depth[0]) * D;
     ZArray_Limit_FloatPtr(delay, delay, length, 0.0f, D);
-    for (int j = 0; j < length; ++j) {
-      // A non-finite side-chain sample gives the shortest delay.
-      const float d = sideChain && !std::isfinite(sideChain[j]) ? 0.0f : delay[j];
-      const float y = sinc ? line.GetSinc(-double(d)) : line.Get(-double(d));
+    // A non-finite side-chain sample gives the shortest delay.
+    auto at = [&](int j) { return -double(sideChain && !std::isfinite(sideChain[j]) ? 0.0f : delay[j]); };
+    auto next = [&](int j, float y) {
       out[j] = y;
-      line.Write(y * (feedbackArray ? feedback[j] : feedback[0]) + (in ? in[j] : 0.0f));
+      return y * (feedbackArray ? feedback[j] : feedback[0]) + (in ? in[j] : 0.0f);
+    };
+    if (!sinc) {
+      line.GetThenWrite(length, at, next);
+      continue;
     }
+    for (int j = 0; j < length; ++j) line.Write(next(j, line.GetSinc(at(j))));
   }
 }

@@ -16,6 +16,15 @@ constexpr double ZSDelayLog20kHz = 4.301029995663981;
 
 double ZSDelayClampLog(double x) { return std::max(std::min(x, ZSDelayLog20kHz), ZSDelayLog20Hz); }
 
+// envelope[e] / envelope[k] at most 100. A bin against itself is 1 without
+// the division, or 0 where the quotient would be NaN (0, inf, NaN).
+inline double EnvelopeRatio(const float* envelope, int e, int k) {
+  if (e == k) return std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
+  const double ratio = double(envelope[e]) / double(envelope[k]);
+  if (!(ratio <= 100)) return std::isnan(ratio) ? 0.0 : 100.0;
+  return ratio;
+}
+
 }  // namespace
 
 ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mRing(*this) {
@@ -137,6 +146,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mTemp.SetCountZeroIfChanged(n);
+  mRatios.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
@@ -276,19 +286,28 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       const float* in1 = inputs[1];
       float* ring0 = mRing.Get(write, 0);
       float* ring1 = mRing.Get(write, 1);
-      for (int k = 1; k < half; ++k) {
-        const float fb = feedbackGains[k];
-        const float p = panorama[k];
-        for (int j = 2 * k; j < 2 * k + 2; ++j) {
-          if (!PanoramaEnabled) {
-            ring0[j] = fb * a[j] + in0[j];
-            ring1[j] = fb * b[j] + in1[j];
-          } else if (p < 0) {
-            ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
-            ring1[j] = fb * b[j] + (1 + p) * in1[j];
-          } else {
-            ring0[j] = fb * a[j] + (1 - p) * in0[j];
-            ring1[j] = fb * b[j] + p * in0[j] + in1[j];
+      if (!PanoramaEnabled) {
+        // Both parts of a bin written out, so the loop vectorises as one
+        // (an inner loop of two was checked for overlaps at every bin).
+        for (int k = 1; k < half; ++k) {
+          const float fb = feedbackGains[k];
+          ring0[2 * k] = fb * a[2 * k] + in0[2 * k];
+          ring0[2 * k + 1] = fb * a[2 * k + 1] + in0[2 * k + 1];
+          ring1[2 * k] = fb * b[2 * k] + in1[2 * k];
+          ring1[2 * k + 1] = fb * b[2 * k + 1] + in1[2 * k + 1];
+        }
+      } else {
+        for (int k = 1; k < half; ++k) {
+          const float fb = feedbackGains[k];
+          const float p = panorama[k];
+          for (int j = 2 * k; j < 2 * k + 2; ++j) {
+            if (p < 0) {
+              ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
+              ring1[j] = fb * b[j] + (1 + p) * in1[j];
+            } else {
+              ring0[j] = fb * a[j] + (1 - p) * in0[j];
+              ring1[j] = fb * b[j] + p * in0[j] + in1[j];
+            }
           }
         }
       }
@@ -361,43 +380,78 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     const float* envelope = tr.SpectralEnvelope.data();
     double* outMagnitudes = tr.OutputMagnitudes.data();
     double* outPhases = tr.OutputPhases.data();
-    for (int j = 0; j < count; ++j) {
-      const int b = peaks[j];
-      double f = frequencies[b];
-      if (f < 10) continue;
-      if (f > 20000) {
-        if (!keepHigh) continue;
-      } else {
-        f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
-      }
-      if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
-      const double g = f * q + shift;
-      if (!keepHigh && (g < 1 || g > 20000)) continue;
-      const double level = magnitudes[b] / largest;
-      if (level <= 1e-10) continue;
-      const double l = levelGraph.GetCached(std::sqrt(level));
-      ZSpectralPeakPlacement place;
-      if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
-      const double phase =
-          advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
-      const double delta = phase - inPhases[b];
-      const double gain = l * l / level;
-      for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
-        const int o = place.Destination + (k - place.SourceStart);
-        const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
-        // A bin against itself (no formant keeping or shift) is 1 without
-        // the division, or 0 where the quotient would be NaN (0, inf, NaN).
-        double ratio;
-        if (e == k) {
-          ratio = std::isfinite(envelope[k]) && envelope[k] != 0 ? 1.0 : 0.0;
+    // Without formant keeping a bin's envelope ratio is one per frame: taken
+    // in a loop of its own, the peaks' loops only read it.
+    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half;
+    double* ratios = mRatios.GetData();
+    if (fixedRatios) {
+      // The numerators first, then the quotients in a loop that vectorises:
+      // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
+      // gives what EnvelopeRatio gives (a bin against itself is x / x).
+      for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
+      for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
+    }
+    // The peaks in pieces: first their target frequencies and levels (the
+    // mapping's logarithm and power), then their placing and spreading, two
+    // short loops whose independent iterations overlap where one long one
+    // waited for each peak in turn. Each graph sees the same lookups in
+    // the same order as in one loop.
+    constexpr int Piece = 128;
+    int keptPeaks[Piece];
+    double targets[Piece], levels[Piece];
+    for (int first = 0; first < count; first += Piece) {
+      const int last = std::min(count, first + Piece);
+      int kept = 0;
+      for (int j = first; j < last; ++j) {
+        const int b = peaks[j];
+        double f = frequencies[b];
+        if (f < 10) continue;
+        if (f > 20000) {
+          if (!keepHigh) continue;
         } else {
-          ratio = double(envelope[e]) / double(envelope[k]);
-          if (!(ratio <= 100)) ratio = std::isnan(ratio) ? 0.0 : 100.0;
+          f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
         }
-        const double candidate = ratio * magnitudes[k] * gain;
-        if (candidate > outMagnitudes[o]) {
-          outMagnitudes[o] = candidate;
-          outPhases[o] = inPhases[k] + delta;
+        if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
+        const double g = f * q + shift;
+        if (!keepHigh && (g < 1 || g > 20000)) continue;
+        const double level = magnitudes[b] / largest;
+        if (level <= 1e-10) continue;
+        keptPeaks[kept] = j;
+        targets[kept] = g;
+        levels[kept] = level;
+        ++kept;
+      }
+      for (int p = 0; p < kept; ++p) {
+        const int j = keptPeaks[p];
+        const int b = peaks[j];
+        const double g = targets[p];
+        const double level = levels[p];
+        const double l = levelGraph.GetCached(std::sqrt(level));
+        ZSpectralPeakPlacement place;
+        if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
+        const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
+        const double delta = phase - inPhases[b];
+        const double gain = l * l / level;
+        const int move = place.Destination - place.SourceStart;
+        if (fixedRatios) {
+          for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+            const int o = k + move;
+            const double candidate = ratios[k] * magnitudes[k] * gain;
+            if (candidate > outMagnitudes[o]) {
+              outMagnitudes[o] = candidate;
+              outPhases[o] = inPhases[k] + delta;
+            }
+          }
+          continue;
+        }
+        for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+          const int o = k + move;
+          const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
+          const double candidate = EnvelopeRatio(envelope, e, k) * magnitudes[k] * gain;
+          if (candidate > outMagnitudes[o]) {
+            outMagnitudes[o] = candidate;
+            outPhases[o] = inPhases[k] + delta;
+          }
         }
       }
     }

@@ -305,17 +305,17 @@ TEST(ZXmlItemZBX, LoadBudgetScalesWithTheStoredDocument) {
   EXPECT_EQ(B::ForInput(100 * MiB), 1600 * MiB);
 }
 
-// A library whose tree is larger than the least budget (21 MB of text,
-// 262,500 items, 1.3 million attributes) loads; the least budget alone
+// A library whose tree is larger than the least budget (25 MB of text,
+// 262,500 items, 1.8 million attributes) loads; the least budget alone
 // refuses it.
 TEST(ZXmlItemZBX, LargeLibraryLoadsWithinItsScaledBudget) {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Library>\n";
-  text.reserve(22 << 20);
+  text.reserve(26 << 20);
   for (int p = 0; p < 2500; ++p) {
     text += "<Preset Name=\"Preset " + std::to_string(p) + "\" Author=\"Vandrell\" Category=\"Pads\">\n";
     for (int i = 0; i < 104; ++i)
       text += "  <Parameter ID=\"Parameter " + std::to_string(i) + "\" Value=\"0." + std::to_string(100000 + p * 7 + i) +
-              "\" Min=\"0\" Max=\"1\" Unit=\"dB full scale\"/>\n";
+              "\" Min=\"0\" Max=\"1\" Step=\"0\" Flag=\"1\" Unit=\"dB full scale\"/>\n";
     text += "</Preset>\n";
   }
   text += "</Library>\n";

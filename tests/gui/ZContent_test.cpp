@@ -283,6 +283,42 @@ TEST(ZContent, TextBesideAnIcon) {
   EXPECT_EQ(stacked.GetHeight(drawer, 40 + 10), 10 + 6 + 4 + 2);
 }
 
+// A list keeps a row's natural size and takes its height from it at any
+// width the size fits; that holds for the contents that say so.
+TEST(ZContent, HeightFollowsSizeAtWidthsThatFit) {
+  const struct {
+    const char* Text;
+    int Side;  // -1: no icon
+    int XBorder, YBorder;
+  } cases[] = {
+      {"Preset 12", -1, 0, 0},     {"ab cd  ", -1, 2, 1},      {"one\ntwo three", -1, 0, 0},
+      {" a\n\nb ", -1, 3, 2},      {"ab cd", ZSide::Right, 0, 0}, {"ab cd", ZSide::Left, 2, 1},
+      {"ab\ncd e", ZSide::Bottom, 5, 1}, {"ab cd", ZSide::Top, 0, 3},
+  };
+  for (const auto& c : cases) {
+    Recorder drawer;
+    drawer.XBorder = c.XBorder;
+    drawer.YBorder = c.YBorder;
+    ZContent content = c.Side < 0 ? ZContent(ZStringT<60>(c.Text))
+                                  : ZContent(ZStringT<60>(c.Text), ZStdIcon::help, ZSide::Enum(c.Side));
+    ASSERT_TRUE(std::as_const(content).GetData().HeightFollowsSize()) << c.Text;
+    int w = 0, h = 0;
+    content.GetSize(drawer, w, h);
+    ASSERT_GT(w, 0);
+    for (int width : {w, w + 1, w + 37, 1 << 20}) EXPECT_EQ(content.GetHeight(drawer, width), h) << c.Text << " " << width;
+  }
+  ZContent icon(ZStdIcon::help);
+  EXPECT_TRUE(std::as_const(icon).GetData().HeightFollowsSize());
+  // Measured otherwise: one-line text, empty and processed text, styled text.
+  ZContent oneLine(ZStringT<60>("a\nb"));
+  oneLine.GetData().TextFlags |= ZContentData::OneLine;
+  ZContent empty{ZStringT<60>()};
+  empty.GetData().Flags |= ZContentData::HasText;
+  ZContent styled;
+  styled.GetData().SetSTML(ZStringT<60>("<b>ab</b>"));
+  for (const ZContent* other : {&oneLine, &empty, &styled}) EXPECT_FALSE(other->GetData().HeightFollowsSize());
+}
+
 TEST(ZContent, MeasuresOfTextAndNothing) {
   Recorder drawer;
   drawer.XBorder = 2;

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """vandrell-manual as a user meets it: a wrong call gives its usage and
-status 2; a run over the product's editor either writes index.html whose
-every "images/" picture exists as a PNG file, with the "Vandrell" heading
-and the page's foot, and reports the page it wrote, or fails with status 1,
-its message, and no page. Arguments: source folder, build folder."""
+status 2; a run over the product's editor writes index.html whose every
+"images/" picture exists as a PNG file, with the "Vandrell" heading and the
+page's foot, and reports the page it wrote; a run that cannot finish fails
+with status 1, its message, and no page. Arguments: source folder, build
+folder."""
 import os
 import re
 import subprocess
@@ -24,11 +25,6 @@ def main():
         env = dict(os.environ, HOME=home)
         done = subprocess.run([tool, folder], capture_output=True, text=True, env=env, timeout=600)
         page = os.path.join(folder, "index.html")
-        if done.returncode == 1:
-            if not done.stderr.startswith("vandrell-manual: ") or os.path.exists(page):
-                raise SystemExit("a failed run: %r, page left: %s" % (done.stderr, os.path.exists(page)))
-            print("the run failed as a failure should: " + done.stderr.strip())
-            return
         if done.returncode != 0:
             raise SystemExit("status %d: %s" % (done.returncode, done.stderr))
         with open(page, encoding="utf-8") as f:

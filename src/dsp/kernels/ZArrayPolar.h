@@ -17,6 +17,12 @@
 //   dst must not overlap the inputs.
 // ZArray_SinCos_Double(sines, cosines, src, count)
 //   sines[i] = sin src[i], cosines[i] = cos src[i]. Either output may be src.
+// ZArray_TrueFrequency_Double(frequencies, previous, phases, first, count, advance, width)
+//   for bins k = first .. first + count - 1: the phase advance against the
+//   previous frame less the bin's expected advance k x advance, wrapped by
+//   whole turns towards 0, gives frequencies[k] = (k + d / advance) x width;
+//   previous[k] becomes phases[k]. The same bits in every build (each step
+//   is one rounded operation); NaN phases give NaN.
 //
 // The portable build calls the C library for the angles, sines and cosines.
 // The AVX2 builds compute them inline over whole vectors (the last partial
@@ -37,6 +43,10 @@
   X(void, ZArray_PolarToCart_Complex, (float* dst, const float* magnitudes, const float* phases, int count), \
     (dst, magnitudes, phases, count))                                                                     \
   X(void, ZArray_SinCos_Double, (double* sines, double* cosines, const double* src, int count),         \
-    (sines, cosines, src, count))
+    (sines, cosines, src, count))                                                                     \
+  X(void, ZArray_TrueFrequency_Double,                                                                \
+    (double* frequencies, double* previous, const float* phases, int first, int count, double advance,  \
+     double width),                                                                                   \
+    (frequencies, previous, phases, first, count, advance, width))
 
 ZARRAY_SPECTRAL_KERNELS(ZKERNEL_DECLARE)

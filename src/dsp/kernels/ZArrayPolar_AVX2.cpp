@@ -147,3 +147,32 @@ void ZK(ZArray_SinCos_Double)(double* sines, double* cosines, const double* src,
     std::memcpy(cosines + i, c, sizeof(double) * n);
   }
 }
+
+// Four bins per step in the operations of ZTrueFrequency: the half-turn
+// count truncated and halved as doubles is the integer count's value (it is
+// far below 2^52), and a NaN difference stays NaN either way.
+void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, const float* phases, int first, int count,
+                                     double advance, double width) {
+  const __m256d adv = _mm256_set1_pd(advance), wid = _mm256_set1_pd(width);
+  const __m256d pi = _mm256_set1_pd(3.141592653589793), turn = _mm256_set1_pd(6.283185307179586);
+  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+  const __m256d sign = _mm256_set1_pd(-0.0), four = _mm256_set1_pd(4.0);
+  __m256d bins = _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+  int k = first;
+  const int end = first + count;
+  for (; k + 4 <= end; k += 4) {
+    const __m256d phase = _mm256_cvtps_pd(_mm_loadu_ps(phases + k));
+    __m256d d = _mm256_sub_pd(phase, _mm256_add_pd(_mm256_loadu_pd(previous + k), _mm256_mul_pd(bins, adv)));
+    _mm256_storeu_pd(previous + k, phase);
+    const __m256d turns = _mm256_div_pd(_mm256_andnot_pd(sign, d), pi);
+    const __m256d q = _mm256_round_pd(turns, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d m = _mm256_round_pd(_mm256_mul_pd(_mm256_add_pd(q, one), half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m256d w = _mm256_mul_pd(turn, m);
+    // +w where d > 0, else -w (w is not negative).
+    const __m256d positive = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
+    d = _mm256_sub_pd(d, _mm256_blendv_pd(_mm256_xor_pd(w, sign), w, positive));
+    _mm256_storeu_pd(frequencies + k, _mm256_mul_pd(_mm256_add_pd(bins, _mm256_div_pd(d, adv)), wid));
+    bins = _mm256_add_pd(bins, four);
+  }
+  for (; k < end; ++k) frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
+}

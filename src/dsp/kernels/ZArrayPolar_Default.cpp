@@ -35,3 +35,9 @@ void ZK(ZArray_SinCos_Double)(double* sines, double* cosines, const double* src,
     cosines[i] = cos(v);
   }
 }
+
+void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, const float* phases, int first, int count,
+                                     double advance, double width) {
+  for (int k = first; k < first + count; ++k)
+    frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
+}

@@ -7,7 +7,8 @@
 #include "gui/dialogs/ZEditTextDialog.h"
 
 bool ZPresetBase::GetPresetContent(ZXmlItem& item, ZContent& content, ZControl&) {
-  if (!item.HasAttribute("name")) return false;
+  static const ZStringAndHashT<24> key{ZStringT<60>("name")};
+  if (!item.HasAttribute(key)) return false;
   const ZStringT<60> name = item.GetAttribute().GetString();
   content = ZContent(name.IsEmpty() ? ZStringT<60>("Unnamed preset") : name);
   return true;

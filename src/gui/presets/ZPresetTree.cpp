@@ -2,7 +2,7 @@
 // labelling folders, filling the list, saving, dropping and reordering.
 #include <algorithm>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "core/ZStringFormatter.h"
@@ -35,6 +35,10 @@ const ZStringAndHashT<24>& ZPTCompressedKey() {
 }
 
 bool ZPTIs(const ZXmlItem& item, const char* name) { return item.Name.Compare(ZStringT<60>(name)) == 0; }
+bool ZPTIsPreset(const ZXmlItem& item) {
+  static const ZStringT<60> name("preset");
+  return item.Name.Compare(name) == 0;
+}
 
 bool ZPTIsRandomizerName(const ZStringT<60>& name) {
   return name.Compare(ZStringT<60>("Randomizer")) == 0 || name.Compare(ZStringT<60>("Randomizer Multi")) == 0;
@@ -67,6 +71,69 @@ ZPresetBase& ZPTOwnerOf(ZPresetManager& manager) {
 }
 
 }  // namespace
+
+// Named: the listing's lambdas hold it, and they have linkage.
+namespace ZPresetListing {
+
+// The keys of the names listed so far: their characters end to end in one
+// buffer, found through an open-addressed table of hashes (a listing of
+// many thousand presets makes no allocation per name).
+class ZPTKeySet {
+public:
+  explicit ZPTKeySet(size_t expected) {
+    size_t n = 16;
+    while (n < 2 * expected) n *= 2;
+    Slots.assign(n, 0);
+    Keys.reserve(expected);
+  }
+  bool Contains(std::u16string_view key) const { return Slots[Find(key, Hash(key))] != 0; }
+  // False when the key was there already.
+  bool Insert(std::u16string_view key) {
+    const size_t hash = Hash(key);
+    size_t at = Find(key, hash);
+    if (Slots[at] != 0) return false;
+    if (2 * (Keys.size() + 1) > Slots.size()) {
+      Grow();
+      at = Find(key, hash);
+    }
+    Keys.push_back(Key{hash, Chars.size(), key.size()});
+    Slots[at] = Keys.size();
+    Chars.append(key);
+    return true;
+  }
+
+private:
+  struct Key {
+    size_t Hash;
+    size_t Offset;
+    size_t Length;
+  };
+  static size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>{}(key); }
+  // The slot holding key, or the empty one where it would go.
+  size_t Find(std::u16string_view key, size_t hash) const {
+    const size_t mask = Slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      if (Slots[at] == 0) return at;
+      const Key& k = Keys[Slots[at] - 1];
+      if (k.Hash == hash && std::u16string_view(Chars).substr(k.Offset, k.Length) == key) return at;
+    }
+  }
+  void Grow() {
+    Slots.assign(Slots.size() * 2, 0);
+    const size_t mask = Slots.size() - 1;
+    for (size_t i = 0; i < Keys.size(); ++i) {
+      size_t at = Keys[i].Hash & mask;
+      while (Slots[at] != 0) at = (at + 1) & mask;
+      Slots[at] = i + 1;
+    }
+  }
+  std::u16string Chars;
+  std::vector<Key> Keys;
+  // 1 + the index of a key; 0 is empty.
+  std::vector<size_t> Slots;
+};
+
+}  // namespace ZPresetListing
 
 // --- Tree -------------------------------------------------------------------------------
 
@@ -204,8 +271,7 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
   int widest = 0;
   // Names so far by their keys: equal keys are names that compare equal
   // ignoring case and diacritics.
-  std::unordered_set<std::u16string> names;
-  names.reserve(size_t(Manager->Library.GetChildren().GetCount()));
+  ZPresetListing::ZPTKeySet names(size_t(Manager->Library.GetChildren().GetCount()));
   std::u16string key;
   const auto keyOf = [&key](const ZStringT<60>& name) -> const std::u16string& {
     key.clear();
@@ -216,10 +282,10 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
   const bool needData = owner.IsPresetContentNeedData();
   auto& rows = List->GetItems();
   List->Measure([&](ZDrawer& drawer) {
-    const auto taken = [&](const ZStringT<60>& name) { return names.count(keyOf(name)) > 0; };
+    const auto taken = [&](const ZStringT<60>& name) { return names.Contains(keyOf(name)); };
     while (++iterator) {
       ZXmlItem& preset = *iterator.GetItem();
-      if (!ZPTIs(preset, "preset")) continue;
+      if (!ZPTIsPreset(preset)) continue;
       if (FavouritesOnly && !preset.HasAttribute(ZPTFavouriteKey())) continue;
       if (NamedMode) {
         ZStringT<60> name = preset.GetAttribute(ZPTPresetNameKey(), ZStringT<60>());
@@ -229,11 +295,11 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
           if (!filter->Is(text)) continue;
         } else if (!AutoOpen) {
           // A new name is taken at once; a repeated one is derived anew.
-          if (!names.insert(keyOf(name)).second) {
+          if (!names.Insert(keyOf(name))) {
             for (int attempt = 0; attempt < 100 && taken(name); ++attempt) name = ZPTNextDuplicateName(name);
             preset.SetAttribute(ZPTPresetNameKey(), ZVariant(name));
             ++renamed;
-            names.insert(keyOf(name));
+            names.Insert(keyOf(name));
           }
         }
       }
@@ -250,14 +316,13 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
       }
       if (!made) continue;
       if (NamedMode && preset.HasAttribute(ZPTFavouriteKey())) content.GetData().Set(ZStdIcon::heartfull);
-      int width = 0, height = 0;
-      content.GetSize(drawer, width, height);
-      widest = std::max(widest, width);
       auto* row = new ZListBoxItem;
       row->Content = content;
       row->Attachment = new ZPresetRow(&preset);
       row->OwnsAttachment = true;
       rows.Add(row);
+      // Kept on the row for the list's own layout.
+      widest = std::max(widest, List->GetItemSize(*row, drawer).x);
     }
   });
   List->ColumnWidth = widest + 10;

@@ -314,6 +314,7 @@ void ZPresetManager::ZPresetWindow::Actualise() {
       renamed = FillPresetList(walk, nullptr);
     }
   }
+  ListedPresets.reserve(size_t(List->GetCount()));
   for (int i = 0; i < List->GetCount(); ++i) ListedPresets.push_back(List->GetPreset(i));
   if (renamed > 0) SaveLibrary();
 

@@ -707,7 +707,12 @@ bool ZSTML::ProcessText(ZStringT<60> text) {
     text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
     if (text.IsEmpty()) return false;
   }
-  words.back().Text << text;
+  // A word's first text is taken over, not copied onto an empty one.
+  ZStringT<60>& into = words.back().Text;
+  if (into.IsEmpty())
+    into = std::move(text);
+  else
+    into << text;
   return false;
 }
 

@@ -267,6 +267,8 @@ public:
 
     ZSTMLParagraph& Paragraph;
     ZSTMLState& State;
+    // The word under the cursor (the words stay while a source reads them).
+    const ZSTMLWord* Current = nullptr;
     int Word = 0;
     int Character = 0;
     ZFont* Font = nullptr;

@@ -187,6 +187,7 @@ ZSTMLParagraph::ZSTMLParagraphDataSource::ZSTMLParagraphDataSource(ZSTMLParagrap
 
 void ZSTMLParagraph::ZSTMLParagraphDataSource::FillState() {
   const ZSTMLWord& w = Paragraph.Words[size_t(Word)];
+  Current = &w;
   Inverse = w.Inverse;
   if (w.Object) return;
   ZDrawer& drawer = *State.Drawer;
@@ -206,8 +207,8 @@ void ZSTMLParagraph::ZSTMLParagraphDataSource::FillState() {
 }
 
 char ZSTMLParagraph::ZSTMLParagraphDataSource::IsFinished() {
+  if (Character < Current->Text.GetLength()) return 0;
   const std::vector<ZSTMLWord>& words = Paragraph.Words;
-  if (Character < words[size_t(Word)].Text.GetLength()) return 0;
   for (size_t k = size_t(Word) + 1; k < words.size(); ++k)
     if (!words[k].Text.IsEmpty()) {
       Word = int(k);
@@ -219,12 +220,10 @@ char ZSTMLParagraph::ZSTMLParagraphDataSource::IsFinished() {
   return 1;
 }
 
-char ZSTMLParagraph::ZSTMLParagraphDataSource::IsCharacter() {
-  return Paragraph.Words[size_t(Word)].Object ? 0 : 1;
-}
+char ZSTMLParagraph::ZSTMLParagraphDataSource::IsCharacter() { return Current->Object ? 0 : 1; }
 
 ZFont* ZSTMLParagraph::ZSTMLParagraphDataSource::GetNextCharacter(ZChar* code) {
-  const ZStringT<60>& text = Paragraph.Words[size_t(Word)].Text;
+  const ZStringT<60>& text = Current->Text;
   ElementWord = Word;
   ElementColor = Color;
   ElementInverse = Inverse;
@@ -240,7 +239,7 @@ ZVector2DT<int> ZSTMLParagraph::ZSTMLParagraphDataSource::GetNextObjectSize() {
   ElementWord = Word;
   ElementInverse = Inverse;
   ++Character;
-  ZSTMLObject* object = Paragraph.Words[size_t(Word)].Object.get();
+  ZSTMLObject* object = Current->Object.get();
   return object ? object->GetObjectSize(State) : ZVector2DT<int>(0, 0);
 }
 

@@ -18,6 +18,8 @@
 // std::bad_alloc only.
 #include <algorithm>
 #include <climits>
+#include <type_traits>
+#include <utility>
 
 #include "core/ZEvent.h"
 #include "core/ZList.h"
@@ -56,6 +58,14 @@ public:
   ZContent Content;
   ZListBoxAttachment* Attachment = nullptr;
   bool OwnsAttachment = false;
+  // The content's natural size as its list box measured it (see
+  // ZListBoxT::GetItemSize): good while Stamp is the list box's and the
+  // content is still the record Data.
+  struct MeasuredSize {
+    uint32 Stamp = 0;
+    const ZContentData* Data = nullptr;
+    ZVector2DT<int> Size{0, 0};
+  } Measured;
 };
 
 // Whether list boxes over Item save and restore checks and selections
@@ -189,6 +199,16 @@ public:
   virtual bool OnDeleteKey() { return false; }
 
   void ActualiseItemHeight();
+  // The natural size of a row's content (ZContent::GetSize). Plain items
+  // keep it until the end of the next Actualise, whose row height and
+  // column count then use it instead of measuring the row again: a filler
+  // that measures its new rows anyway measures them here, and changes no
+  // content after.
+  // A member template, so an explicit instantiation over another row type
+  // leaves it out.
+  template <class I = Item>
+    requires std::is_same_v<I, ZListBoxItem>
+  ZVector2DT<int> GetItemSize(I& item, ZDrawer& drawer);
   void SetFirstVisible(int index);
   void EnsureVisible(int index);
   void OnScrollBarMove(ZOnNotifyParams&) { SetFirstVisible(Clip((long long)Columns() * VScrollBar->Position)); }
@@ -230,6 +250,11 @@ public:
   int32 ColumnWidth = 0;
 
 protected:
+  // Sizes kept on items carry this; Actualise moves it on (never 0).
+  uint32 SizesStamp = 1;
+  // The row height ZListBoxItemHeight gives item at width, taken from a
+  // kept natural size where the content's height follows it.
+  int MeasureItemHeight(Item& item, ZDrawer& drawer, int width, bool current);
   int Columns() const { return std::max(ColumnCount, 1); }
   // Index sums held to the int range: a definition may ask for any column
   // count.

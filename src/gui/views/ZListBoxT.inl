@@ -53,9 +53,9 @@ void ZListBoxT<L>::ActualiseItemHeight() {
     const int checkBox = style ? style->ConvertStandardX(style->GetMetrics(ZStyleMetrics::ListBoxItemCheckBoxSize)) : 0;
     Measure([&](ZDrawer& drawer) {
       for (int i = 0; i < GetCount(); ++i) {
-        const Item& item = GetItem(i);
+        Item& item = GetItem(i);
         const int indent = ChecksShown() && item.HasCheckBox ? 2 * CheckBoxMargin + checkBox : 0;
-        h = std::max(h, ZListBoxItemHeight(item, *this, drawer, available - indent, i == Current));
+        h = std::max(h, MeasureItemHeight(item, drawer, available - indent, i == Current));
       }
     });
   }
@@ -88,9 +88,13 @@ void ZListBoxT<L>::Actualise() {
         int widest = 0;
         Measure([&](ZDrawer& drawer) {
           for (int i = 0; i < count; ++i) {
-            int cw = 0, ch = 0;
-            WithContent(GetItem(i), GetItemState(i), [&](ZContent& c) { c.GetSize(drawer, cw, ch); });
-            widest = std::max(widest, cw);
+            if constexpr (std::is_same_v<Item, ZListBoxItem>) {
+              widest = std::max(widest, GetItemSize(GetItem(i), drawer).x);
+            } else {
+              int cw = 0, ch = 0;
+              WithContent(GetItem(i), GetItemState(i), [&](ZContent& c) { c.GetSize(drawer, cw, ch); });
+              widest = std::max(widest, cw);
+            }
           }
         });
         ColumnCount = std::clamp(w / (widest + 20), 1, count);
@@ -117,11 +121,38 @@ void ZListBoxT<L>::Actualise() {
       }
     }
   }
+  // Contents may change from here on: the next pass measures them anew.
+  if (++SizesStamp == 0) SizesStamp = 1;
   if (Has(EnsureVisiblePending)) {
     SetOption(EnsureVisiblePending, false);
     EnsureVisible(Current);
   }
   Invalidate();
+}
+
+template <class L>
+template <class I>
+  requires std::is_same_v<I, ZListBoxItem>
+ZVector2DT<int> ZListBoxT<L>::GetItemSize(I& item, ZDrawer& drawer) {
+  ZListBoxItem::MeasuredSize& kept = item.Measured;
+  const ZContentData* data = &std::as_const(item.Content).GetData();
+  if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
+  ZVector2DT<int> size(0, 0);
+  item.Content.GetSize(drawer, size.x, size.y);
+  kept = ZListBoxItem::MeasuredSize{SizesStamp, data, size};
+  return size;
+}
+
+template <class L>
+int ZListBoxT<L>::MeasureItemHeight(Item& item, ZDrawer& drawer, int width, bool current) {
+  if constexpr (std::is_same_v<Item, ZListBoxItem>) {
+    // At a width the natural size fits, the height is the natural one.
+    if (width >= 1 && std::as_const(item.Content).GetData().HeightFollowsSize()) {
+      const ZVector2DT<int> size = GetItemSize(item, drawer);
+      if (size.x > 0 && width >= size.x) return size.y;
+    }
+  }
+  return ZListBoxItemHeight(item, *this, drawer, width, current);
 }
 
 template <class L>

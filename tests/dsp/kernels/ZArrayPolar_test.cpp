@@ -243,6 +243,67 @@ TEST(ZArrayPolar, EveryElementGetsTheSameFormulaWhereverItSits) {
     }
 }
 
+// The true frequency of bin k in long double: the phase difference less the
+// expected advance, wrapped into -pi .. pi by whole turns towards 0.
+double TrueFrequencyReference(float phase, double previous, int k, double advance, double width) {
+  long double d = (long double)phase - ((long double)previous + (long double)k * advance);
+  const long double pi = 3.141592653589793238462643383279502884L;
+  const long double turns = std::floor((std::trunc(std::fabs(d) / pi) + 1) / 2);
+  d += d > 0 ? -2 * pi * turns : 2 * pi * turns;
+  return double(((long double)k + d / advance) * width);
+}
+
+TEST(ZArrayPolar, TrueFrequenciesAreTheSameBitsInEveryBuildAndNearTheExactValue) {
+  // Hop 512 of 2048 at 44.1 kHz; phases anywhere in -pi .. pi with the edges,
+  // previous phases of the last frame, bins from 1 on and from other firsts.
+  const double advance = 2 * Pi * 512 / 2048, width = 44100.0 / 2048;
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> angle(-Pi, Pi);
+  const int half = 1024;
+  std::vector<float> phases(half);
+  std::vector<double> before(half);
+  for (int k = 0; k < half; ++k) {
+    phases[size_t(k)] = float(angle(rng));
+    before[size_t(k)] = float(angle(rng));
+  }
+  const float edges[] = {0.0f, -0.0f, float(Pi), -float(Pi), Denormal, -Denormal, 1e-30f};
+  for (size_t i = 0; i < std::size(edges); ++i) {
+    phases[i + 1] = edges[i];
+    before[40 + i] = double(edges[i]);
+    phases[40 + i] = edges[(i + 3) % std::size(edges)];
+  }
+  phases[90] = std::numeric_limits<float>::quiet_NaN();
+  before[91] = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> portable(half, -1.0), previousPortable = before;
+  ZArray_TrueFrequency_Double_Default(portable.data(), previousPortable.data(), phases.data(), 1, half - 1, advance,
+                                      width);
+  EXPECT_EQ(portable[0], -1.0);  // bins before first are not touched
+  for (int k = 1; k < half; ++k) {
+    const double phase = phases[size_t(k)];
+    EXPECT_TRUE(Same(&previousPortable[size_t(k)], &phase, 1)) << k;
+    const double exact = TrueFrequencyReference(phases[size_t(k)], before[size_t(k)], k, advance, width);
+    if (std::isnan(exact)) {
+      EXPECT_TRUE(std::isnan(portable[size_t(k)])) << k;
+    } else {
+      // A few roundings of values up to k x advance, over advance x width.
+      EXPECT_NEAR(portable[size_t(k)], exact, 1e-9 * (1 + exact)) << k;
+      // At most two bins from its own (the wrapped difference over the advance).
+      EXPECT_LE(std::fabs(portable[size_t(k)] - k * width), 2 * width) << k;
+    }
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_TrueFrequency_Double))
+    for (int first : {1, 0, 3})
+      for (int count : ZKernelTestSizes()) {
+        if (first + count > half) continue;
+        std::vector<double> got(half, -1.0), want(half, -1.0), previousGot = before, previousWant = before;
+        ZArray_TrueFrequency_Double_Default(want.data(), previousWant.data(), phases.data(), first, count, advance,
+                                            width);
+        m.fn(got.data(), previousGot.data(), phases.data(), first, count, advance, width);
+        ASSERT_TRUE(Same(got.data(), want.data(), half)) << m.name << " first " << first << " count " << count;
+        ASSERT_TRUE(Same(previousGot.data(), previousWant.data(), half)) << m.name << " count " << count;
+      }
+}
+
 TEST(ZArrayPolar, StandInsHandTheirContiguousCallsToTheKernels) {
   const std::vector<float> pairs = EdgeAndRandomPairs(200);
   const int count = int(pairs.size() / 2);

@@ -9,6 +9,7 @@
 
 #include "core/ZString.h"
 #include "support/ZControlPixelsTest.h"
+#include "support/ZFontTest.h"
 
 namespace ZListBoxTests {
 namespace {
@@ -43,7 +44,11 @@ public:
     uint8 State;
     bool Current;
   };
+  ZFont* GetFont(ZStdFont::Enum font, ZControl* control, ZControlState::Set state) override {
+    return TextFont ? TextFont : ZFlatTestStyle::GetFont(font, control, state);
+  }
   int RowMetric = 10;
+  ZFont* TextFont = nullptr;
   std::vector<Row> Rows;
   std::vector<R> Checks;
 };
@@ -149,6 +154,54 @@ TEST_F(ListBoxes, LayoutCountsRowsAndPartialRows) {
     EXPECT_EQ(box->VisibleCount, c.Visible);
     Window.DestroyControls(0);
   }
+}
+
+// Sizes a filler measured are used by the next layout in place of measuring
+// again, with the results of measuring; after it, a changed row counts anew.
+TEST_F(ListBoxes, KeptRowSizesGiveTheMeasuredLayout) {
+  ZSyntheticFont font;  // letters 5 pixels, blanks 3, lines 10 high
+  Rows.TextFont = &font.Font;
+  ZListBox* box = Make(0);
+  const char* texts[] = {"ab", "a much longer row that wraps at the width of the list", "two\nlines", "x"};
+  for (const char* t : texts) {
+    auto* item = new ZListBoxItem;
+    item->Content = ZContent(ZStringT<60>(t));
+    box->GetItems().Add(item);
+  }
+  box->SetOption(ZListBox::ComputeColumnCount, true);
+  const auto expected = [&](int& rowHeight, int& columns) {
+    int h = 0, widest = 0;
+    box->Measure([&](ZDrawer& drawer) {
+      for (int i = 0; i < box->GetCount(); ++i) {
+        h = std::max(h, box->GetItem(i).Content.GetHeight(drawer, 100));
+        int w = 0, unused = 0;
+        box->GetItem(i).Content.GetSize(drawer, w, unused);
+        widest = std::max(widest, w);
+      }
+    });
+    rowHeight = std::max(h, 10);
+    columns = std::clamp(100 / (widest + 20), 1, box->GetCount());
+  };
+  int rowHeight = 0, columns = 0;
+  expected(rowHeight, columns);
+  box->Measure([&](ZDrawer& drawer) {
+    for (int i : {0, 1, 2}) box->GetItemSize(box->GetItem(i), drawer);
+  });
+  box->Actualise();
+  EXPECT_EQ(box->RowHeight, rowHeight);
+  EXPECT_EQ(box->ColumnCount, columns);
+  EXPECT_GT(box->RowHeight, 10);  // the long row wraps
+
+  // Changed in place after the layout: measured again, not taken as kept.
+  box->GetItem(1).Content.GetData().Set(ZStringT<60>("y"));
+  box->GetItem(2).Content.GetData().Set(ZStringT<60>("z"));
+  expected(rowHeight, columns);
+  box->Actualise();
+  EXPECT_EQ(box->RowHeight, rowHeight);
+  EXPECT_EQ(box->ColumnCount, columns);
+  EXPECT_GT(box->ColumnCount, 1);
+  Window.DestroyControls(0);
+  Rows.TextFont = nullptr;
 }
 
 TEST_F(ListBoxes, SetFirstVisiblePullsBackSoWholeRowsReachTheLastItem) {
