@@ -5,7 +5,16 @@
 #include "core/ZRand.h"
 #include "gui/ZControlContent.h"
 #include "gui/ZLayout.h"
+#include "gui/dialogs/ZEditTextDialog.h"
+#include "gui/dialogs/ZFileDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/stml/ZSTML.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZFileStream.h"
+#include "data/ZLargeResourceLibrary.h"
+#include "gui/ZWaitCursor.h"
+#include "data/ZPathFormat.h"
 
 namespace {
 
@@ -489,19 +498,532 @@ void ZPresetManager::ZPresetWindow::OnClearSearch(ZOnNotifyParams&) {
   });
 }
 
-// The folder, preset, backup and exchange operations come with their own
-// change; until then their buttons do nothing.
-void ZPresetManager::ZPresetWindow::OnBackup(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnBackupRestore(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnAddDirectory(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnRenameDirectory(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnDeleteDirectory(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnExportDirectory(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnImportDirectory(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnOnlinePresetExchange(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnOnlinePresetExchangeDownload(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnAdd(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnRename(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnReplace(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnDelete(ZOnNotifyParams&) {}
-void ZPresetManager::ZPresetWindow::OnEditInfo(ZOnNotifyParams&) {}
+
+// --- Exchange -------------------------------------------------------------------------------
+
+// The exchange contacts no server: both commands show the folders of the
+// document as last read.
+void ZPresetManager::ZPresetWindow::OnOnlinePresetExchange(ZOnNotifyParams&) {
+  if (!SelectedPreset()) return;
+  ZGuard("ZPresetWindow::OnOnlinePresetExchange", [&] { ReloadTree(); }, [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnOnlinePresetExchangeDownload(ZOnNotifyParams&) {
+  ZGuard("ZPresetWindow::OnOnlinePresetExchangeDownload", [&] { ReloadTree(); },
+         [&](const ZException& e) { Recover(e); });
+}
+
+// --- Folder operations -------------------------------------------------------------------
+
+ZPresetManager::ZPresetTree* ZPresetManager::ZPresetWindow::TakeCurrentFolder() {
+  ZPresetTree* node = Tree->SelectedItem;
+  if (!node && Tree->Root) {
+    node = Tree->Root;
+    Tree->SetSelectedItem(node, 0);
+  }
+  return node && node->XmlItem ? node : nullptr;
+}
+
+void ZPresetManager::ZPresetWindow::OnAddDirectory(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnAddDirectory",
+      [&] {
+        ZPresetTree* folder = TakeCurrentFolder();
+        if (!folder) return;
+        ZStringT<60> name("New folder ");
+        if (!ZShowEditText(*this, ZStringT<60>("Enter the name of the new folder"), name, 1, ZCharFilter::All, 0))
+          return;
+        auto* item = new ZXmlItem(ZStringT<60>("Directory"));
+        folder->XmlItem->AddChild(item);
+        item->SetAttribute(ZStringAndHashT<24>{ZStringT<60>("Name")}, ZVariant(name));
+        folder->AddChild(new ZPresetTree);
+        ZPresetTree* node = folder->GetLastChild();
+        node->Name = name;
+        node->XmlItem = item;
+        SaveLibrary();
+        Tree->SetSelectedItem(node, 0);
+        Tree->Actualise();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnRenameDirectory(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnRenameDirectory",
+      [&] {
+        ZPresetTree* folder = TakeCurrentFolder();
+        if (!folder) return;
+        ZStringT<60> name = folder->Parent ? folder->Name : ZStringT<60>();
+        if (!ZShowEditText(*this, ZStringT<60>("Enter the new name of the folder"), name, 1, ZCharFilter::All, 0))
+          return;
+        folder->XmlItem->SetAttribute(ZStringAndHashT<24>{ZStringT<60>("Name")}, ZVariant(name));
+        folder->Name = name;
+        SaveLibrary();
+        Tree->Actualise();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnDeleteDirectory(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnDeleteDirectory",
+      [&] {
+        ZPresetTree* folder = TakeCurrentFolder();
+        if (!folder || !folder->Parent) return;
+        auto stml = std::make_unique<ZSTML>();
+        stml->Load(ZStringFormatter("Are you sure you want to delete the selected folder <cred>{0}</cred> including "
+                                    "all its presets and sub-folders?")
+                       .arg(folder->Name)
+                       .GetString());
+        if (!ZShowYesNo(*this, ZContent(stml.release()), 1, ZStringT<60>())) return;
+        ZPresetTree* parent = folder->Parent;
+        folder->XmlItem->Delete();
+        parent->DeleteChild(folder);
+        CurrentFolder = nullptr;
+        SaveLibrary();
+        Tree->SetSelectedItem(parent, 0);
+        Tree->Actualise();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+namespace {
+
+// Runs a file dialog over the one file type; the chosen path, empty unless
+// confirmed. With info, the dialog's panel holds the import's information
+// field, whose text info receives.
+ZStringT<60> ZPresetWindowChooseFile(ZControl& window, const char* id, char save, const char* title,
+                                     const char* type, const char* extension, ZStringT<60>* info) {
+  ZFileFilter filter;
+  filter.Add(ZStringT<60>(type), ZStringT<60>(extension));
+  std::unique_ptr<ZFileDialog> dialog(new ZFileDialog(window, ZStringT<60>(id), save,
+                                                      ZStringT<60>(title), filter,
+                                                      ZStringT<60>("/"), ZSet<short>(62)));
+  struct Destroy {
+    ZFileDialog& D;
+    ~Destroy() { D.DestroySystemWindow(); }
+  } destroy{*dialog};
+  ZEditMultiLine* field = nullptr;
+  if (info && dialog->CustomPanel) {
+    field = new ZEditMultiLine(*dialog->CustomPanel, ZStringT<60>("Info"), ZStringT<60>(), 1);
+    field->MinClientSize.y = 100;
+    field->SetCaption(ZStringT<60>("Add text to information"), ZCaptionType::Small);
+    dialog->CustomPanel->SetClientLayout(field);
+  }
+  if (dialog->DoModal() != ZModalOk) return ZStringT<60>();
+  const ZStringT<60> name = dialog->GetFileName();
+  if (name.IsEmpty()) return name;
+  if (field) *info = field->GetText();
+  return ZPathFormat<0>::AppendPath(dialog->FileSelector->GetCurrentPath(), name);
+}
+
+}  // namespace
+
+void ZPresetManager::ZPresetWindow::OnExportDirectory(ZOnNotifyParams&) {
+  ZPresetWindowRun(*this, "ZPresetWindow::OnExportDirectory", [&] {
+    ZPresetTree* folder = TakeCurrentFolder();
+    if (!folder) return;
+    const ZStringT<60> path = ZPresetWindowChooseFile(*this, "ExportPresets", 1, "Export a preset directory", "Preset files", "zpresets", nullptr);
+    if (path.IsEmpty()) return;
+    folder->XmlItem->SaveZBX(path, 1);
+  });
+}
+
+int ZPresetManager::ZPresetWindow::ImportFolder(ZXmlItem& folder, ZXmlItem& loaded, const ZStringT<60>& prefix,
+                                               bool replace) {
+  if (!prefix.IsEmpty()) {
+    const ZStringAndHashT<24> infoKey{ZStringT<60>("info")};
+    ZXmlItem::IteratorRecursive walk;
+    walk.Reset(loaded);
+    while (++walk) {
+      ZXmlItem& item = *walk;
+      if (!ZPresetWindowIs(item, "preset")) continue;
+      ZStringT<60> text = prefix;
+      text << item.GetAttribute(infoKey, ZStringT<60>());
+      text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+      text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+      item.SetAttribute(infoKey, ZVariant(text));
+    }
+  }
+  if (!replace) return ZPresetManager::Merge(folder, loaded, -1, 2);
+  folder.GetChildren().Clear(0);
+  folder.DuplicateHierarchy(loaded, folder.GetParent());
+  return folder.GetSubItemCountRecursive(ZStringT<60>("preset"));
+}
+
+void ZPresetManager::ZPresetWindow::OnImportDirectory(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnImportDirectory",
+      [&] {
+        ZPresetTree* folder = TakeCurrentFolder();
+        if (!folder) return;
+        ZStringT<60> prefix;
+        const ZStringT<60> path = ZPresetWindowChooseFile(*this, "ExportPresets", 0, "Import a preset directory", "Preset files",
+                                                          "zpresets", &prefix);
+        if (path.IsEmpty()) return;
+        ZXmlItem loaded;
+        {
+          ZFileStream file(path, ZSet<unsigned char>(ZFileStream::ModeRead));
+          loaded.Load(file);
+        }
+        const int answer = ZShowWindowWith3Buttons(
+            *this,
+            ZContent("Do you want to replace the contents of the selected folder or add the imported presets next to "
+                     "existing presets?"),
+            ZContent("Add"), ZContent("Replace"), ZContent("Cancel"), 2, ZStringT<60>());
+        if (answer != 1 && answer != 2) return;
+        const int count = ImportFolder(*folder->XmlItem, loaded, prefix, answer == 2);
+        // Stored and the tree rebuilt before the count is shown: the old
+        // nodes point into the replaced items.
+        SaveLibrary();
+        ReloadTree();
+        const char* said =
+            answer == 2 ? "The contents have been replaced with {0} new presets." : "{0} new presets have been added.";
+        ZShowInfo(*this, ZContent(ZStringFormatter(said).arg(count).GetString()), ZStringT<60>());
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+// --- Preset editing -----------------------------------------------------------------------
+
+namespace {
+
+const ZStringAndHashT<24>& ZPresetWindowKey(int which) {
+  static const ZStringAndHashT<24> keys[] = {ZStringAndHashT<24>{ZStringT<60>("name")},
+                                             ZStringAndHashT<24>{ZStringT<60>("info")},
+                                             ZStringAndHashT<24>{ZStringT<60>("Favourite")}};
+  return keys[which];
+}
+const ZStringAndHashT<24>& ZPresetNameKey() { return ZPresetWindowKey(0); }
+const ZStringAndHashT<24>& ZPresetInfoKey() { return ZPresetWindowKey(1); }
+const ZStringAndHashT<24>& ZPresetFavouriteKey() { return ZPresetWindowKey(2); }
+
+ZXmlItem& ZPresetWindowTopMost(ZXmlItem& item) {
+  ZXmlItem* top = &item;
+  while (top->GetParent()) top = top->GetParent();
+  return *top;
+}
+
+// A question about the selected preset: with its name (tags removed) in
+// red in named mode.
+bool ZPresetWindowAsk(ZControl& window, bool named, const char* what, const ZXmlItem& preset) {
+  ZStringT<60> text;
+  if (named) {
+    ZStringT<60> name = preset.GetAttribute(ZPresetNameKey(), ZStringT<60>());
+    name.CutOffHTMLTags();
+    ZStringT<60> format("Are you sure you want to ");
+    format << ZStringT<60>(what) << ZStringT<60>(" the selected preset <cred>{0}</cred> ?");
+    text = ZStringFormatter(format).arg(name).GetString();
+  } else {
+    text = ZStringT<60>("Are you sure you want to ");
+    text << ZStringT<60>(what) << ZStringT<60>(" the selected preset?");
+  }
+  auto stml = std::make_unique<ZSTML>();
+  stml->Load(text);
+  return ZShowYesNo(window, ZContent(stml.release()), 1, ZStringT<60>());
+}
+
+}  // namespace
+
+void ZPresetManager::ZPresetWindow::OnAdd(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnAdd",
+      [&] {
+        ZPresetTree* folder = TakeCurrentFolder();
+        if (!folder || !Manager->Owner) return;
+        ZXmlItem* selected = SelectedPreset();
+        const ZStringT<60> proposed =
+            selected ? selected->GetAttribute(ZPresetNameKey(), ZStringT<60>()) : ZStringT<60>();
+        auto* preset = new ZXmlItem(ZStringT<60>("preset"));
+        folder->XmlItem->AddChild(preset);
+        ZXmlItem& top = ZPresetWindowTopMost(*preset);
+        top.SetFlags(uint8(top.GetFlags() | 1));
+        bool saved = false;
+        try {
+          saved = Manager->Owner->SavePreset(*preset, List->GetRowCount(), *this, 0, proposed);
+        } catch (...) {
+          preset->Delete();
+          throw;
+        }
+        if (!saved) {
+          preset->Delete();
+          return;
+        }
+        top.SetFlags(uint8(top.GetFlags() & ~1));
+        SaveLibrary();
+        MarkSelectedPreset(preset);
+        EndModal(ZModalCancel);
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnRename(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnRename",
+      [&] {
+        ZXmlItem* preset = SelectedPreset();
+        if (!preset) return;
+        ZStringT<60> name = preset->GetAttribute(ZPresetNameKey(), ZStringT<60>());
+        ZStringT<60> info = preset->GetAttribute(ZPresetInfoKey(), ZStringT<60>());
+        if (!ZShowEditTextAndInfo(*this, ZStringT<60>("Rename preset"), name, ZStringT<60>("Information"), info, 1,
+                                  ZCharFilter::All, 0))
+          return;
+        preset->SetAttribute(ZPresetNameKey(), ZVariant(name));
+        if (!info.IsEmpty()) preset->SetAttribute(ZPresetInfoKey(), ZVariant(info));
+        SaveLibrary();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnEditInfo(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnEditInfo",
+      [&] {
+        ZXmlItem* preset = SelectedPreset();
+        if (!preset) return;
+        ZStringT<60> info = preset->GetAttribute(ZPresetInfoKey(), ZStringT<60>());
+        if (!ZShowEditTextMultiLine(*this, ZStringT<60>("Edit preset information"), info, 1, ZCharFilter::All, 0))
+          return;
+        preset->SetAttribute(ZPresetInfoKey(), ZVariant(info));
+        SaveLibrary();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnReplace(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnReplace",
+      [&] {
+        ZXmlItem* preset = SelectedPreset();
+        if (!preset || !Manager->Owner) return;
+        const bool named = NamedMode != 0;
+        if (!ZPresetWindowAsk(*this, named, "replace", *preset)) return;
+        const bool favourite = preset->HasAttribute(ZPresetFavouriteKey());
+        const ZStringT<60> name = preset->GetAttribute(ZPresetNameKey(), ZStringT<60>());
+        const ZStringT<60> info = preset->GetAttribute(ZPresetInfoKey(), ZStringT<60>());
+        preset->Clear();
+        ZXmlItem& top = ZPresetWindowTopMost(*preset);
+        top.SetFlags(uint8(top.GetFlags() | 1));
+        bool saved = false;
+        try {
+          saved = Manager->Owner->SavePreset(*preset, List->GetRowCount(), *this, 1, ZStringT<60>());
+        } catch (...) {
+          top.SetFlags(uint8(top.GetFlags() & ~1));
+          throw;
+        }
+        top.SetFlags(uint8(top.GetFlags() & ~1));
+        // An owner that failed without saying why leaves a cleared preset:
+        // the file is read again rather than storing it empty.
+        if (!saved) throw ZException("", "The preset could not be replaced.", 0);
+        if (named) {
+          preset->SetAttribute(ZPresetNameKey(), ZVariant(name));
+          preset->SetAttribute(ZPresetInfoKey(), ZVariant(info));
+        }
+        if (favourite) preset->SetAttribute(ZPresetFavouriteKey(), ZVariant(char(1)));
+        SaveLibrary();
+        MarkSelectedPreset(preset);
+        EndModal(ZModalCancel);
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+void ZPresetManager::ZPresetWindow::OnDelete(ZOnNotifyParams&) {
+  ZGuard(
+      "ZPresetWindow::OnDelete",
+      [&] {
+        if (!TakeCurrentFolder()) return;
+        ZXmlItem* preset = SelectedPreset();
+        if (!preset) return;
+        if (!ZPresetWindowAsk(*this, NamedMode != 0, "delete", *preset)) return;
+        // The row goes with the item: no row points at a destroyed preset
+        // while the file is written.
+        const int row = List->Current;
+        List->GetItems().Delete(row, 0, 1);
+        preset->Delete();
+        List->Actualise();
+        SaveLibrary();
+        Actualise();
+      },
+      [&](const ZException& e) { Recover(e); });
+}
+
+// --- Backup and restore ---------------------------------------------------------------------
+
+namespace {
+
+ZStringT<60> ZPresetWindowChooseBackup(ZControl& window, char save) {
+  return ZPresetWindowChooseFile(window, "BackupPresets", save,
+                                 save ? "Backup presets for all Quorvane software"
+                                      : "Restore presets from backup for all Quorvane software",
+                                 "Preset backup files", "presetbackup", nullptr);
+}
+
+ZStringT<60> ZPresetWindowFolderOf(const ZStringT<60>& path) {
+  const int name = ZPathFormat<0>::ExtractFileName(path).GetLength();
+  return path.GetSubString(0, path.GetLength() - name > 0 ? path.GetLength() - name - 1 : 0);
+}
+
+bool ZPresetWindowEndsWith(const ZStringT<60>& text, const char* end) {
+  const ZStringT<60> tail(end);
+  return text.GetLength() >= tail.GetLength() &&
+         text.GetSubString(text.GetLength() - tail.GetLength(), tail.GetLength()).Compare(tail) == 0;
+}
+
+// A backup entry's path as restored: older library names become current
+// ones. Empty when the path would leave the data folder (absolute, or with
+// an empty, "." or ".." part; a backslash separates too, as paths are
+// corrected) or name anything but a library file.
+ZStringT<60> ZPresetWindowRestoredPath(ZStringT<60> path) {
+  const int older = path.SearchT(ZStringT<60>("presets.xml"), 1);
+  if (older > 0) path = path.GetSubString(0, older) << ZStringT<60>(".presets");
+  if (!ZPresetWindowEndsWith(path, ".presets") && path.Compare(ZStringT<60>("presets.xml")) != 0)
+    return ZStringT<60>();
+  int start = 0;
+  for (int i = 0; i <= path.GetLength(); ++i) {
+    if (i < path.GetLength() && path[i] != u'/' && path[i] != u'\\') continue;
+    const ZStringT<60> part = path.GetSubString(start, i - start);
+    if (part.IsEmpty() || part.CompareCS(ZStringT<60>(".")) == 0 || part.CompareCS(ZStringT<60>("..")) == 0)
+      return ZStringT<60>();
+    start = i + 1;
+  }
+  return path;
+}
+
+// The whole of source into a new or replaced file, replaced only when
+// complete.
+void ZPresetWindowWriteFile(const ZStringT<60>& path, ZStream& source) {
+  ZReplacingFileStream file(path);
+  source.CopyTo(file, INT64_MAX);
+  file.Commit();
+}
+
+}  // namespace
+
+void ZPresetManager::ZPresetWindow::CompileBackup(const ZStringT<60>& path, const ZStringT<60>& base,
+                                                 ZStringList& files) {
+  const ZFileFilter filter(ZStringT<60>("presets"));
+  ZFile::GetFileList(0, 1, base, base, 1, files, &filter, nullptr);
+  ZXmlItem definition(ZStringT<60>("PresetBackup"));
+  ZLargeResourceLibrary::CreateDefinitionFromPath(files, definition);
+  // Compiled beside the target and renamed over it when complete: a failure
+  // keeps an earlier backup of that name.
+  ZReplacingFileStream file(path);
+  ZLargeResourceLibrary::ZItemResolver resolver;
+  ZLargeResourceLibrary::Compile(base, definition, file, resolver, 3);
+  file.Commit();
+}
+
+void ZPresetManager::ZPresetWindow::OnBackup(ZOnNotifyParams&) {
+  ZPresetWindowRun(*this, "ZPresetWindow::OnBackup", [&] {
+    const ZStringT<60> path = ZPresetWindowChooseBackup(*this, 1);
+    if (path.IsEmpty()) return;
+    ZStringList files;
+    {
+      ZWaitCursor wait;
+      CompileBackup(path, ZFile::SystemPath::Get(ZFile::SystemPath::UserData), files);
+    }
+    ZShowEditTextMultiLineReadOnly(*this, ZStringT<60>("Backup"),
+                                   ZStringFormatter("Backup has been successful, processed {0} preset files:\n\n{1}")
+                                       .arg(files.GetCount())
+                                       .arg(files.GetString(ZStringT<60>(", ")))
+                                       .GetString());
+  });
+}
+
+void ZPresetManager::ZPresetWindow::RestoreBackup(const ZStringT<60>& path, const ZStringT<60>& base, int& written,
+                                                 ZStringList& processed, ZStringT<60>& errors) {
+  ZLargeResourceLibrary library;
+  library.Load(path);
+  const ZStringT<60> safety = ZPathFormat<0>::AppendPath(base, ZStringT<60>("PRESETBACKUP"));
+  const ZStringAndHashT<24> pathKey{ZStringT<60>(ZLargeResourceLibrary::AttributePath)};
+  for (ZXmlItem* entry = library.GetDefinition().GetChildren().GetFirst(); entry; entry = entry->GetNext()) {
+    if (entry->Name.CompareCS(ZStringT<60>(ZLargeResourceLibrary::FileItemName)) != 0) continue;
+    const ZStringT<60> stored = entry->GetExistingAttribute(pathKey).GetString();
+    const ZStringT<60> relative = ZPresetWindowRestoredPath(stored);
+    // Only library files inside the data folder are restored.
+    if (relative.IsEmpty()) {
+      errors << stored << ZStringT<60>("\n");
+      continue;
+    }
+    std::unique_ptr<ZLargeResourceLibrary::ZLoader> loader(library.GetFile(*entry, 0));
+    ZStream& content = loader->GetWindow();
+    const ZStringT<60> target = ZPathFormat<0>::AppendPath(base, relative);
+    ZFile::CreatePath(ZPresetWindowFolderOf(target));
+    if (!ZFile::Exists(target)) {
+      ZPresetWindowWriteFile(target, content);
+      ++written;
+    } else {
+      ZMemoryStream memory;
+      content.CopyTo(memory, INT64_MAX);
+      memory.Seek(0, ZStream::Begin);
+      ZXmlItem backup;
+      backup.Load(memory);
+      ZXmlItem existing;
+      {
+        ZFileStream file(target, ZSet<unsigned char>(ZFileStream::ModeRead));
+        existing.Load(file);
+      }
+      const ZStringT<60> copy = ZPathFormat<0>::AppendPath(safety, relative);
+      ZFile::CreatePath(ZPresetWindowFolderOf(copy));
+      ZFile::CopyFile(target, copy);
+      try {
+        if (ZPresetManager::Merge(existing, backup, 0, 1) > 0) {
+          existing.SaveXML(target, 0);
+          ++written;
+        }
+      } catch (const ZException& e) {
+        if (e.GetMessage().CompareCS(ZStringT<60>("Cannot merge presets without names.")) != 0) {
+          errors << e.GetMessage() << ZStringT<60>("\n");
+        } else {
+          memory.Seek(0, ZStream::Begin);
+          ZPresetWindowWriteFile(target, memory);
+          ++written;
+        }
+      }
+    }
+    processed.Add(relative);
+  }
+}
+
+void ZPresetManager::ZPresetWindow::OnBackupRestore(ZOnNotifyParams&) {
+  ZStringT<60> chosen;
+  ZPresetWindowRun(*this, "ZPresetWindow::OnBackupRestore", [&] {
+    const ZStringT<60> path = ZPresetWindowChooseBackup(*this, 0);
+    if (path.IsEmpty()) return;
+    if (!ZShowYesNo(*this,
+                    ZContent("Are you sure you want to replace all preset files for every Quorvane software with the "
+                             "contents of the backup?"),
+                    1, ZStringT<60>()))
+      return;
+    chosen = path;
+    int written = 0;
+    ZStringList processed;
+    ZStringT<60> errors;
+    {
+      ZWaitCursor wait;
+      RestoreBackup(path, ZFile::SystemPath::Get(ZFile::SystemPath::UserData), written, processed, errors);
+    }
+    const ZStringT<60> list = processed.GetString(ZStringT<60>(", "));
+    const ZStringT<60> summary =
+        errors.IsEmpty()
+            ? ZStringFormatter("Restore has been successful, processed {0} preset files:\n\n{1}").arg(written).arg(list)
+                  .GetString()
+            : ZStringFormatter("There have been errors:\n\n{0}\nProcessed {1} preset files:\n\n{2}")
+                  .arg(errors)
+                  .arg(written)
+                  .arg(list)
+                  .GetString();
+    ZShowEditTextMultiLineReadOnly(*this, ZStringT<60>("Restore from backup"), summary);
+  });
+  // Whatever was written stays; the window shows the file as it is now.
+  if (chosen.IsEmpty()) return;
+  ZPresetWindowRun(*this, "ZPresetWindow::OnBackupRestore", [&] {
+    Manager->LoadXMLForced();
+    ReloadTree();
+  });
+}

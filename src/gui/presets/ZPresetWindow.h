@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ZKeywordFilter.h"
+#include "core/ZStringList.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
 #include "gui/presets/ZPresetManager.h"
@@ -108,6 +109,27 @@ public:
   // Saves the library when the manager has a file. Throws its ZException.
   void SaveLibrary() { Manager->SaveLibrary(); }
 
+  // --- Folder import and restore
+  // Puts a loaded folder export document into folder: its presets' "info"
+  // first prefixed (then trimmed) when prefix is not empty, then either
+  // every sub-item of the folder replaced by copies of the document's, or
+  // the document merged in, duplicates added. The number of presets below
+  // the folder (replace) or added (merge); throws what Merge throws.
+  static int ImportFolder(ZXmlItem& folder, ZXmlItem& loaded, const ZStringT<60>& prefix, bool replace);
+  // Packs every ".presets" file below the data folder base (their relative
+  // paths, sorted, into files) into a backup at path, compressed on the
+  // framework's thread pool. An earlier file at path is replaced only when
+  // the backup is complete. Throws what listing, reading and writing throw.
+  static void CompileBackup(const ZStringT<60>& path, const ZStringT<60>& base, ZStringList& files);
+  // Restores the library files of the backup at path below the data folder
+  // base: missing ones written as stored, existing ones merged after a
+  // copy under "PRESETBACKUP". Entries that are no library file inside base
+  // are not written and named in errors, as are failed merges. Throws what
+  // reading the backup, its entries, existing libraries and the copies
+  // throw; files written before stay.
+  static void RestoreBackup(const ZStringT<60>& path, const ZStringT<60>& base, int& written, ZStringList& processed,
+                            ZStringT<60>& errors);
+
   // --- Navigation
   void ActualiseInfo();
   void SelectPreset(ZXmlItem* preset);
@@ -126,7 +148,7 @@ public:
   void OnOpenAll(ZOnNotifyParams& params);
   void OnCloseAll(ZOnNotifyParams& params);
   void OnClearSearch(ZOnNotifyParams& params);
-  // Filled in with the folder, preset, backup and exchange operations.
+  // Filled in with the backup and exchange operations.
   void OnBackup(ZOnNotifyParams& params);
   void OnBackupRestore(ZOnNotifyParams& params);
   void OnAddDirectory(ZOnNotifyParams& params);
@@ -194,6 +216,9 @@ private:
   ZCaptionButton* AddCaptionButton(ZControl& control, ZCaptionButton* button, const char* help);
   // The list's row as a preset, when the selection is a valid, non-empty row.
   ZXmlItem* SelectedPreset();
+  // The tree's selected node, or the root made selected (no notification)
+  // when none is; null without a root.
+  ZPresetTree* TakeCurrentFolder();
   // Selects row with notification and loads it.
   void SelectAndLoad(int row);
 

@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,7 +21,14 @@
 #include "data/ZMemoryStream.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/style/ZWindowsModule.h"
+#include "support/ZDialogWatcher.h"
 #include "support/ZSTMLDump.h"
+#include "support/ZTempFolder.h"
+#include "support/ZScopedEnvironment.h"
+#include "data/ZFileStream.h"
+#include "data/ZLargeResourceLibrary.h"
+#include "gui/dialogs/ZFileDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
 #include "support/ZShownWindowTest.h"
 
 namespace ZPresetWindowTests {
@@ -41,6 +53,14 @@ public:
     return Result;
   }
   bool IsPresetContentNeedData() override { return NeedData; }
+  // The default dialog, then the settings as "Level"; failures on demand.
+  bool SavePreset(ZXmlItem& item, int index, ZControl& control, char silent, const ZStringT<60>& name) override {
+    Saves.push_back(Narrow(name) + "#" + std::to_string(index) + (silent ? " silent" : ""));
+    if (SaveThrows) throw ZException("", "Cannot save.", 0);
+    if (SaveFails || !ZPresetBase::SavePreset(item, index, control, silent, name)) return false;
+    item.SetAttribute(ZStringAndHashT<24>("Level"), ZVariant(ZStringT<60>("new")));
+    return true;
+  }
   bool GetPresetContent(ZXmlItem& item, ZContent& content, ZControl& control) override {
     if (NeedData) {
       content = ZContent(ZStringT<60>(("level " + Attribute(item, "Level")).c_str()));
@@ -48,8 +68,8 @@ public:
     }
     return ZPresetBase::GetPresetContent(item, content, control);
   }
-  std::vector<std::string> Loads;
-  bool Result = true, Throw = false, NeedData = false;
+  std::vector<std::string> Loads, Saves;
+  bool Result = true, Throw = false, NeedData = false, SaveFails = false, SaveThrows = false;
 };
 
 std::string Presets(std::initializer_list<const char*> names, const char* extra = "") {
@@ -678,6 +698,615 @@ TEST_F(PresetWindows, FoldersSortIgnoringCaseKeepingEqualNamesInOrder) {
   for (int i = 0; i < w.TreeRoot->GetChildCount(); ++i)
     names.push_back(Narrow(w.TreeRoot->GetChild(i)->Name) + Attribute(*w.TreeRoot->GetChild(i)->XmlItem, "k"));
   EXPECT_EQ(names, (std::vector<std::string>{"3", "a(absent)", "b1", "B2"}));
+}
+
+// --- Folder and preset operations through the real dialogs.
+
+// Files written while this lives fail beyond their first byte: a library
+// file that cannot be written but still reads as before.
+struct FailingWrites {
+  FailingWrites() {
+    getrlimit(RLIMIT_FSIZE, &Old);
+    Signal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = Old;
+    limit.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FailingWrites() {
+    setrlimit(RLIMIT_FSIZE, &Old);
+    std::signal(SIGXFSZ, Signal);
+  }
+  rlimit Old{};
+  void (*Signal)(int) = nullptr;
+};
+
+class PresetWindowOperations : public PresetWindows {
+protected:
+  ZDialogWatcher Watcher{System};
+  // Answers of the message windows and text dialogs in turn (button, typed
+  // text); when used up, the first button without typing.
+  std::deque<std::pair<int, std::optional<std::string>>> Answers;
+  // Runs the file dialogs; none cancels them.
+  std::function<void(ZFileDialog&)> FileTurn;
+  ZTempFolder Files;
+  void SetUp() override {
+    PresetWindows::SetUp();
+    auto watch = System.DialogTurn;
+    System.DialogTurn = [this, watch](ZControl& w) {
+      if (dynamic_cast<ZMessageDialogWindow*>(&w) || dynamic_cast<ZEditTextDialog*>(&w)) {
+        Watcher.Answer = Answers.empty() ? 0 : Answers.front().first;
+        Watcher.Typed = Answers.empty() ? std::nullopt : Answers.front().second;
+        if (!Answers.empty()) Answers.pop_front();
+      }
+      return watch(w);
+    };
+    System.ModalTurn = [this](ZControl& w) {
+      auto* dialog = dynamic_cast<ZFileDialog*>(&w);
+      if (dialog && FileTurn)
+        FileTurn(*dialog);
+      else
+        w.EndModal(ZModalCancel);
+    };
+  }
+  void TearDown() override {
+    System.DialogTurn = nullptr;
+    PresetWindows::TearDown();
+  }
+  // The file dialog opened on the test's folder: save types name, open
+  // picks it; then Ok.
+  // info, when given, receives the identifier of the dialog's information
+  // field, which is given InfoText.
+  void ChooseFile(const std::string& name, std::string* info = nullptr) {
+    FileTurn = [this, name, info](ZFileDialog& d) {
+      // The whole disk shows only its fixed folders: the root moves there.
+      d.FileSelector->SetRootPath(ZStringT<60>(Files.Path.c_str()), 0);
+      d.SetSubPath(ZStringT<60>(), 1);
+      if (d.FileNameEdit)
+        d.FileNameEdit->SetText(ZStringT<60>(name.c_str()));
+      else
+        d.SetFileName(ZStringT<60>(name.c_str()), 1);
+      auto* field = d.CustomPanel && d.CustomPanel->Children.GetCount() > 0
+                        ? dynamic_cast<ZEditMultiLine*>(d.CustomPanel->Children[0])
+                        : nullptr;
+      if (info && field) {
+        *info = Narrow(field->ID);
+        field->SetText(ZStringT<60>(InfoText.c_str()));
+      }
+      d.OkButton->Click(V(1, 1));
+      ZTestDrainUi();
+      if (d.ModalValue == ZModalNone) d.EndModal(ZModalCancel);
+    };
+  }
+  template <class Handler>
+  void Run(Window& w, Handler handler) {
+    ZOnNotifyParams none(&w);
+    (w.*handler)(none);
+    ZTestDrainUi();
+  }
+  std::string FileBytes() {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::vector<std::string> Names(ZXmlItem& folder, const char* element) {
+    std::vector<std::string> out;
+    for (ZXmlItem* c = folder.GetChildren().GetFirst(); c; c = c->GetNext())
+      if (Narrow(c->Name) == element) out.push_back(Attribute(*c, element == std::string("preset") ? "name" : "Name"));
+    return out;
+  }
+  // An attribute of a stored preset's settings (stored compressed or not).
+  static std::string Setting(const ZXmlItem& preset, const char* name) {
+    ZXmlItem settings;
+    ZPresetManager::LoadPresetXML(preset, settings);
+    return Attribute(settings, name);
+  }
+  static ZXmlItem* Sub(ZXmlItem& folder, const char* name) {
+    for (ZXmlItem* c = folder.GetChildren().GetFirst(); c; c = c->GetNext())
+      if (Narrow(c->Name) == "Directory" && Attribute(*c, "Name") == name) return c;
+    return nullptr;
+  }
+  std::string InfoText;
+};
+
+TEST_F(PresetWindowOperations, FoldersAreAddedRenamedAndDeletedButNeverTheRoot) {
+  Library(Folder("A", Presets({"a1"}) + Folder("S", Presets({"s1"}))) + Presets({"r"}));
+  Window& w = Open();
+  // Cancel changes nothing.
+  const std::string before = FileBytes();
+  Answers = {{1, std::nullopt}};
+  Run(w, &Window::OnAddDirectory);
+  EXPECT_EQ(FileBytes(), before);
+  // The proposal keeps its trailing blank.
+  Run(w, &Window::OnAddDirectory);
+  ASSERT_EQ(Watcher.Shown.size(), 2u);
+  EXPECT_EQ(Watcher.Shown[1].Caption, "Enter the name of the new folder");
+  EXPECT_EQ(Watcher.Shown[1].Text, "New folder ");
+  ZXmlItem saved = Saved();
+  EXPECT_EQ(Names(saved, "Directory"), (std::vector<std::string>{"A", "New folder "}));
+  Tree* added = w.TreeRoot->GetLastChild();
+  EXPECT_EQ(Narrow(added->Name), "New folder ");
+  EXPECT_EQ(w.Tree->SelectedItem, added);
+  EXPECT_EQ(added->Level, 1);
+
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  Answers = {{0, std::string("B")}};
+  Run(w, &Window::OnRenameDirectory);
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Enter the new name of the folder");
+  EXPECT_EQ(Watcher.Shown.back().Text, "A");
+  saved = Saved();
+  EXPECT_EQ(Names(saved, "Directory"), (std::vector<std::string>{"B", "New folder "}));
+  Tree* b = Child(w.TreeRoot, "B");
+  ASSERT_NE(b, nullptr);
+
+  // No to the question keeps the folder; Yes deletes it with everything
+  // below it and selects the parent.
+  SelectFolder(w, b);
+  Answers = {{1, std::nullopt}};
+  Run(w, &Window::OnDeleteDirectory);
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Question");
+  EXPECT_EQ(Watcher.Shown.back().Text,
+            "Are you sure you want to delete the selected folder B including all its presets and sub-folders?");
+  EXPECT_EQ(Watcher.Shown.back().DefaultButton, 0);
+  EXPECT_NE(Child(w.TreeRoot, "B"), nullptr);
+  Run(w, &Window::OnDeleteDirectory);
+  saved = Saved();
+  EXPECT_EQ(Names(saved, "Directory"), (std::vector<std::string>{"New folder "}));
+  EXPECT_EQ(saved.GetSubItemCountRecursive(ZStringT<60>("preset")), 1);
+  EXPECT_EQ(Child(w.TreeRoot, "B"), nullptr);
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+
+  // The root: no question, nothing deleted.
+  const size_t shown = Watcher.Shown.size();
+  Run(w, &Window::OnDeleteDirectory);
+  EXPECT_EQ(Watcher.Shown.size(), shown);
+  EXPECT_EQ(Saved().GetSubItemCountRecursive(ZStringT<60>("preset")), 1);
+}
+
+TEST_F(PresetWindowOperations, ExportedFoldersImportByAddingOrReplacing) {
+  Library(Folder("A", "<preset name=\"Pad\" info=\"Warm pad\"/><preset name=\"X\" info=\" \"/>" +
+                          Folder("S", Presets({"s"}))) +
+          Folder("B", Presets({"Pad"})) + Folder("C", Presets({"c1", "c2"}) + Folder("Old", "")));
+  Window& w = Open();
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  ChooseFile("a");
+  Run(w, &Window::OnExportDirectory);
+  ZXmlItem exported;
+  exported.Load(ZStringT<60>((Files / "a.zpresets").c_str()));
+  EXPECT_EQ(Narrow(exported.Name), "Directory");
+  EXPECT_EQ(Attribute(exported, "Name"), "A");
+  EXPECT_EQ(Names(exported, "preset"), (std::vector<std::string>{"Pad", "X"}));
+  EXPECT_EQ(exported.GetSubItemCountRecursive(ZStringT<60>("preset")), 3);
+  // Compressed ZBX: not text.
+  {
+    std::ifstream in(Files / "a.zpresets", std::ios::binary);
+    EXPECT_NE(in.get(), '<');
+  }
+  // The root exports the whole library.
+  SelectFolder(w, w.TreeRoot);
+  ChooseFile("all");
+  Run(w, &Window::OnExportDirectory);
+  ZXmlItem all;
+  all.Load(ZStringT<60>((Files / "all.zpresets").c_str()));
+  EXPECT_EQ(all.GetSubItemCountRecursive(ZStringT<60>("preset")), 6);
+
+  // Add with an information prefix: duplicates stay, the texts are joined
+  // and trimmed.
+  InfoText = "Made by Kim\n";
+  std::string info;
+  SelectFolder(w, Child(w.TreeRoot, "B"));
+  ChooseFile("a.zpresets", &info);
+  Answers = {{0, std::nullopt}};
+  Run(w, &Window::OnImportDirectory);
+  EXPECT_EQ(info, "Info");
+  ASSERT_GE(Watcher.Shown.size(), 2u);
+  const ZShownDialog& question = Watcher.Shown[Watcher.Shown.size() - 2];
+  EXPECT_EQ(question.Text,
+            "Do you want to replace the contents of the selected folder or add the imported presets next to existing "
+            "presets?");
+  EXPECT_EQ(question.Buttons, (std::vector<std::string>{"Add", "Replace", "Cancel"}));
+  EXPECT_EQ(question.DefaultButton, 2);
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Information");
+  EXPECT_EQ(Watcher.Shown.back().Text, "3 new presets have been added.");
+  ZXmlItem saved = Saved();
+  ZXmlItem* b = Sub(saved, "B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Names(*b, "preset"), (std::vector<std::string>{"Pad", "Pad", "X"}));
+  ZXmlItem* pad = b->GetChildren().GetFirst()->GetNext();
+  EXPECT_EQ(Attribute(*pad, "info"), "Made by Kim\nWarm pad");
+  // Stored compressed: the buffer keeps the information it was packed with.
+  ASSERT_EQ(Attribute(*pad, "compressed"), "1");
+  EXPECT_EQ(Setting(*pad, "info"), "Warm pad");
+  EXPECT_EQ(Attribute(*pad->GetNext(), "info"), "Made by Kim");
+  EXPECT_EQ(Attribute(*b->GetChildren().GetFirst(), "info"), "(absent)");
+  ASSERT_NE(Sub(*b, "S"), nullptr);
+  // The tree was rebuilt from the document.
+  EXPECT_NE(Child(Child(w.TreeRoot, "B"), "S"), nullptr);
+
+  // Replace: the folder keeps its name, its old content goes.
+  // The field's text is kept with the dialog's state: emptied here.
+  InfoText.clear();
+  SelectFolder(w, Child(w.TreeRoot, "C"));
+  ChooseFile("a.zpresets", &info);
+  Answers = {{1, std::nullopt}};
+  Run(w, &Window::OnImportDirectory);
+  EXPECT_EQ(Watcher.Shown.back().Text, "The contents have been replaced with 3 new presets.");
+  saved = Saved();
+  ZXmlItem* c = Sub(saved, "C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Names(*c, "preset"), (std::vector<std::string>{"Pad", "X"}));
+  EXPECT_EQ(Names(*c, "Directory"), (std::vector<std::string>{"S"}));
+  EXPECT_EQ(Attribute(*c->GetChildren().GetFirst(), "info"), "Warm pad");
+
+  // Cancel, Escape and a closed question change nothing.
+  const std::string before = FileBytes();
+  for (int answer : {2, -1}) {
+    ChooseFile("all.zpresets");
+    Answers = {{answer, std::nullopt}};
+    const size_t shown = Watcher.Shown.size();
+    Run(w, &Window::OnImportDirectory);
+    EXPECT_EQ(Watcher.Shown.size(), shown + 1) << answer;
+    EXPECT_EQ(FileBytes(), before) << answer;
+  }
+  // A cancelled file dialog asks nothing.
+  FileTurn = nullptr;
+  const size_t shown = Watcher.Shown.size();
+  Run(w, &Window::OnImportDirectory);
+  Run(w, &Window::OnExportDirectory);
+  EXPECT_EQ(Watcher.Shown.size(), shown);
+}
+
+TEST_F(PresetWindowOperations, FailedFolderOperationsShowTheErrorAndTheFile) {
+  Library(Folder("A", Presets({"a1"})));
+  Window& w = Open();
+  ZTempFolder::Put(Files / "bad.zpresets", "not a preset file at all");
+  SelectFolder(w, Child(w.TreeRoot, "A"));
+  ChooseFile("bad.zpresets");
+  Run(w, &Window::OnImportDirectory);
+  ASSERT_FALSE(Watcher.Shown.empty());
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  EXPECT_EQ(Watcher.Shown.size(), 1u);
+  EXPECT_EQ(w.Tree->SelectedItem, w.TreeRoot);
+
+  // A library that cannot be written: the new folder is dropped again.
+  {
+    FailingWrites failing;
+    Run(w, &Window::OnAddDirectory);
+  }
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  EXPECT_EQ(w.TreeRoot->GetChildCount(), 1);
+  EXPECT_EQ(Manager.Library.GetSubItemCountRecursive(ZStringT<60>("Directory")), 1);
+  // An export that cannot be written shows its error and changes nothing.
+  const std::string before = FileBytes();
+  ChooseFile("x");
+  {
+    FailingWrites failing;
+    Run(w, &Window::OnExportDirectory);
+  }
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  EXPECT_EQ(FileBytes(), before);
+}
+
+// Every editing handler, named and unnamed, with and without a selected
+// row, its dialog confirmed or cancelled.
+TEST_F(PresetWindowOperations, PresetEditingFollowsModeSelectionAndAnswer) {
+  using Handler = void (Window::*)(ZOnNotifyParams&);
+  const std::pair<const char*, Handler> handlers[] = {{"add", &Window::OnAdd},
+                                                      {"rename", &Window::OnRename},
+                                                      {"edit", &Window::OnEditInfo},
+                                                      {"replace", &Window::OnReplace},
+                                                      {"delete", &Window::OnDelete}};
+  for (const auto& [what, handler] : handlers)
+    for (bool named : {true, false})
+      for (bool selected : {true, false})
+        for (bool confirm : {true, false}) {
+          const std::string label = std::string(what) + (named ? " named" : " unnamed") +
+                                    (selected ? " selected" : " none") + (confirm ? " ok" : " cancel");
+          Library(named ? "<preset name=\"Warm\" info=\"old\" Favourite=\"1\" Level=\"old\" Extra=\"1\"/>"
+                          "<preset name=\"Cold\"/>"
+                        : "<preset Level=\"old\" Favourite=\"1\" Extra=\"1\"/><preset Level=\"x\"/>");
+          // Unnamed presets are listed by their content.
+          Object.NeedData = !named;
+          Window& w = Open();
+          ASSERT_EQ(bool(w.NamedMode), named) << label;
+          if (selected)
+            w.List->SetSelected(0, 0);
+          else
+            w.List->Current = w.List->Anchor = -1;
+          w.ModalValue = ZModalNone;
+          const std::string before = FileBytes();
+          Watcher.Shown.clear();
+          Answers = {{confirm ? 0 : 1, std::string(what) == "edit" ? std::optional<std::string>("") :
+                                       std::string(what) == "rename" ? std::optional<std::string>("Hot")
+                                                                     : std::nullopt}};
+          Run(w, handler);
+          const std::string kind = what;
+          const bool acts = kind == "add" || selected;
+          EXPECT_EQ(Watcher.Shown.size(), acts ? 1u : 0u) << label;
+          if (!acts) {
+            EXPECT_EQ(FileBytes(), before) << label;
+            continue;
+          }
+          if (!confirm) {
+            EXPECT_EQ(FileBytes(), before) << label;
+            EXPECT_EQ(w.ModalValue, ZModalNone) << label;
+            EXPECT_EQ(Manager.Library.GetSubItemCountRecursive(ZStringT<60>("preset")), 2) << label;
+            continue;
+          }
+          ZXmlItem saved = Saved();
+          ZXmlItem& first = *saved.GetChildren().GetFirst();
+          const std::string question = Watcher.Shown[0].Text;
+          if (kind == "add") {
+            EXPECT_EQ(question, named && selected ? "Warm" : "Preset 3") << label;
+            ASSERT_EQ(saved.GetChildren().GetCount(), 3) << label;
+            EXPECT_EQ(Setting(*saved.GetChildren().GetLast(), "Level"), "new") << label;
+            EXPECT_EQ(w.ModalValue, ZModalCancel) << label;
+            EXPECT_EQ(Narrow(Manager.State->CurrentPresetName), question) << label;
+            EXPECT_EQ(saved.GetFlags() & 1, 0) << label;
+          } else if (kind == "rename") {
+            EXPECT_EQ(Watcher.Shown[0].Caption, "Rename preset") << label;
+            EXPECT_EQ(Attribute(first, "name"), "Hot") << label;
+            // The information field left as it was keeps the text.
+            EXPECT_EQ(Attribute(first, "info"), named ? "old" : "(absent)") << label;
+            EXPECT_EQ(w.ModalValue, ZModalNone) << label;
+          } else if (kind == "edit") {
+            EXPECT_EQ(Watcher.Shown[0].Caption, "Edit preset information") << label;
+            EXPECT_EQ(Attribute(first, "info"), "") << label;
+          } else if (kind == "replace") {
+            EXPECT_EQ(question, named ? "Are you sure you want to replace the selected preset Warm ?"
+                                      : "Are you sure you want to replace the selected preset?")
+                << label;
+            EXPECT_EQ(Setting(first, "Level"), "new") << label;
+            EXPECT_EQ(Setting(first, "Extra"), "(absent)") << label;
+            EXPECT_EQ(Attribute(first, "Favourite"), "1") << label;
+            EXPECT_EQ(Attribute(first, "name"), named ? "Warm" : "(absent)") << label;
+            EXPECT_EQ(Attribute(first, "info"), named ? "old" : "(absent)") << label;
+            EXPECT_EQ(w.ModalValue, ZModalCancel) << label;
+            EXPECT_EQ(Object.Saves.back(), "#2 silent") << label;
+          } else {
+            EXPECT_EQ(question, named ? "Are you sure you want to delete the selected preset Warm ?"
+                                      : "Are you sure you want to delete the selected preset?")
+                << label;
+            EXPECT_EQ(saved.GetChildren().GetCount(), 1) << label;
+            EXPECT_EQ(Setting(first, "Level"), named ? "(absent)" : "x") << label;
+            EXPECT_EQ(w.List->GetCount(), 1) << label;
+            EXPECT_EQ(w.ModalValue, ZModalNone) << label;
+          }
+        }
+}
+
+TEST_F(PresetWindowOperations, ANameWithTagsIsAskedAboutWithoutThem) {
+  Library("<preset name=\"&lt;b&gt;Warm&lt;/b&gt;\"/>");
+  Window& w = Open();
+  w.List->SetSelected(0, 0);
+  Answers = {{1, std::nullopt}};
+  Run(w, &Window::OnDelete);
+  ASSERT_EQ(Watcher.Shown.size(), 1u);
+  EXPECT_EQ(Watcher.Shown[0].Text, "Are you sure you want to delete the selected preset Warm ?");
+  EXPECT_EQ(Saved().GetChildren().GetCount(), 1);
+}
+
+// An owner that fails while replacing leaves the stored preset as it was
+// and the window open; one that throws on Add leaves no new preset.
+TEST_F(PresetWindowOperations, AFailingOwnerLosesNoPreset) {
+  Library("<preset name=\"Warm\" Level=\"old\"/>");
+  Window& w = Open();
+  w.List->SetSelected(0, 0);
+  w.ModalValue = ZModalNone;
+  const std::string before = FileBytes();
+  Object.SaveFails = true;
+  Run(w, &Window::OnReplace);
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(w.ModalValue, ZModalNone);
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  EXPECT_EQ(Setting(*Manager.Library.GetChildren().GetFirst(), "Level"), "old");
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"Warm"}));
+
+  Object.SaveFails = false;
+  Object.SaveThrows = true;
+  Run(w, &Window::OnAdd);
+  EXPECT_EQ(Watcher.Shown.back().Text, "Cannot save.");
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(Manager.Library.GetChildren().GetCount(), 1);
+  EXPECT_EQ(w.ModalValue, ZModalNone);
+}
+
+// --- Backup and restore over the test's own user data folder.
+
+class PresetWindowBackups : public PresetWindowOperations {
+protected:
+  ZTempFolder Home;
+  std::optional<ZScopedEnvironment> Environment;
+  std::string Data;
+  void SetUp() override {
+    Environment.emplace();
+    Environment->Set("XDG_DATA_HOME", Home.Path);
+    ZFile::SystemPath::ResetForTesting();
+    Data = Narrow(ZFile::SystemPath::Get(ZFile::SystemPath::UserData));
+    PresetWindowOperations::SetUp();
+  }
+  void TearDown() override {
+    PresetWindowOperations::TearDown();
+    Environment.reset();
+    ZFile::SystemPath::ResetForTesting();
+  }
+  void Put(const std::string& relative, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(Data + "/" + relative).parent_path());
+    ZTempFolder::Put(Data + "/" + relative, bytes);
+  }
+  std::string Get(const std::string& relative) {
+    std::ifstream in(Data + "/" + relative, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : "(none)";
+  }
+  // A backup compiled by hand: entries stored under the given paths with
+  // the given bytes.
+  void Craft(const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries) {
+    ZXmlItem definition(ZStringT<60>("PresetBackup"));
+    int n = 0;
+    for (const auto& [path, bytes] : entries) {
+      const std::string source = Files / ("src" + std::to_string(n++));
+      ZTempFolder::Put(source, bytes);
+      auto* item = new ZXmlItem(ZStringT<60>("file"));
+      definition.AddChild(item);
+      item->SetAttribute(ZStringAndHashT<24>("path"), ZVariant(ZStringT<60>(path.c_str())));
+      item->SetAttribute(ZStringAndHashT<24>("srcpath"), ZVariant(ZStringT<60>(source.c_str())));
+    }
+    ZFileStream out(ZStringT<60>((Files / file).c_str()),
+                    ZSet<unsigned char>(ZFileStream::ModeWrite | ZFileStream::ModeCreate));
+    ZLargeResourceLibrary::ZItemResolver resolver;
+    ZLargeResourceLibrary::Compile(ZStringT<60>(), definition, out, resolver, 3);
+  }
+  void Restore(Window& w, const std::string& file, int answer = 0) {
+    ChooseFile(file);
+    Answers = {{answer, std::nullopt}};
+    Run(w, &Window::OnBackupRestore);
+  }
+};
+
+TEST_F(PresetWindowBackups, ABackupRestoresByteForByteAndMergesOverExistingLibraries) {
+  Library(Presets({"w"}));
+  const std::string a = "<x><preset name=\"a\" Level=\"1\"/></x>", b = "<x><preset name=\"b\"/></x>";
+  Put("a.presets", a);
+  Put("Sub/b.presets", b);
+  Put("other.txt", "not a library");
+  const std::string own = Get("WindowTest.presets");
+  Window& w = Open();
+  ChooseFile("all");
+  Run(w, &Window::OnBackup);
+  ASSERT_FALSE(Watcher.Shown.empty());
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Backup");
+  EXPECT_EQ(Watcher.Shown.back().Text,
+            "Backup has been successful, processed 3 preset files:\n\na.presets, Sub/b.presets, WindowTest.presets");
+
+  // Into an empty folder: every file as it was.
+  std::filesystem::remove_all(Data);
+  std::filesystem::create_directories(Data);
+  Restore(w, "all.presetbackup");
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Restore from backup");
+  EXPECT_EQ(Watcher.Shown.back().Text,
+            "Restore has been successful, processed 3 preset files:\n\na.presets, Sub/b.presets, WindowTest.presets");
+  EXPECT_EQ(Get("a.presets"), a);
+  EXPECT_EQ(Get("Sub/b.presets"), b);
+  EXPECT_EQ(Get("WindowTest.presets"), own);
+  EXPECT_EQ(Rows(w), (std::vector<std::string>{"w"}));
+
+  // Over existing libraries: merged, written as text, the old file kept.
+  const std::string old = "<x><preset name=\"a\" Level=\"0\"/><preset name=\"only\"/></x>";
+  Put("a.presets", old);
+  Restore(w, "all.presetbackup");
+  EXPECT_EQ(Watcher.Shown.back().Text,
+            "Restore has been successful, processed 3 preset files:\n\na.presets, Sub/b.presets, WindowTest.presets");
+  EXPECT_EQ(Get("PRESETBACKUP/a.presets"), old);
+  EXPECT_EQ(Get("PRESETBACKUP/Sub/b.presets"), b);
+  ZXmlItem merged;
+  merged.Load(ZStringT<60>((Data + "/a.presets").c_str()));
+  EXPECT_EQ(Get("a.presets")[0], '<');
+  std::vector<std::string> names;
+  for (ZXmlItem* p = merged.GetChildren().GetFirst(); p; p = p->GetNext())
+    names.push_back(Attribute(*p, "name") + "=" + Attribute(*p, "Level") + "/" + Attribute(*p, "ExchangeIndex"));
+  EXPECT_EQ(names, (std::vector<std::string>{"a=1/0", "only=(absent)/(absent)"}));
+
+  // No to the question: nothing written.
+  Put("a.presets", old);
+  const size_t shown = Watcher.Shown.size();
+  Restore(w, "all.presetbackup", 1);
+  EXPECT_EQ(Watcher.Shown.size(), shown + 1);
+  EXPECT_EQ(Get("a.presets"), old);
+}
+
+TEST_F(PresetWindowBackups, OlderNamesUnnamedPresetsAndCorruptBackups) {
+  Library(Presets({"w"}));
+  Window& w = Open();
+  const std::string named = "<x><preset name=\"n\"/></x>";
+  Craft("old.presetbackup", {{"zenvpresets.xml", named}, {"presets.xml", named}, {"c.presets", named}});
+  Put("c.presets", "<x><preset><s/></preset></x>");
+  Restore(w, "old.presetbackup");
+  EXPECT_EQ(Watcher.Shown.back().Text,
+            "Restore has been successful, processed 3 preset files:\n\nzenv.presets, presets.xml, c.presets");
+  EXPECT_EQ(Get("zenv.presets"), named);
+  EXPECT_EQ(Get("presets.xml"), named);
+  EXPECT_EQ(Get("zenvpresets.xml"), "(none)");
+  // The merge cannot match unnamed presets: the backup's file replaces it.
+  EXPECT_EQ(Get("c.presets"), named);
+  EXPECT_EQ(Get("PRESETBACKUP/c.presets"), "<x><preset><s/></preset></x>");
+
+  // A damaged backup writes nothing.
+  std::string bytes;
+  {
+    std::ifstream in(Files / "old.presetbackup", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes[bytes.size() - 28] = char(bytes[bytes.size() - 28] ^ 0x55);
+  ZTempFolder::Put(Files / "bad.presetbackup", bytes);
+  std::filesystem::remove(Data + "/zenv.presets");
+  Restore(w, "bad.presetbackup");
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  EXPECT_EQ(Watcher.Shown.back().Text, "Resource library file is corrupt.");
+  EXPECT_EQ(Get("zenv.presets"), "(none)");
+}
+
+// Entries that would leave the data folder or replace other files are not
+// written; they are named as errors.
+TEST_F(PresetWindowBackups, EntriesOutsideTheLibrariesAreRefused) {
+  Library(Presets({"w"}));
+  Window& w = Open();
+  const std::string named = "<x><preset name=\"n\"/></x>";
+  const std::string outside = Home.Path + "/abs.presets";
+  Craft("evil.presetbackup", {{"../evil.presets", named},
+                              {"..\\evil.presets", named},
+                              {outside, named},
+                              {"Sub/./x.presets", named},
+                              {"global.settings", "settings"},
+                              {"ok.presets", named}});
+  Restore(w, "evil.presetbackup");
+  EXPECT_EQ(Watcher.Shown.back().Text, "There have been errors:\n\n../evil.presets\n..\\evil.presets\n" + outside +
+                                           "\nSub/./x.presets\nglobal.settings\n\nProcessed 1 preset files:\n\nok.presets");
+  EXPECT_EQ(Get("ok.presets"), named);
+  EXPECT_FALSE(std::filesystem::exists(Home.Path + "/evil.presets"));
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(std::filesystem::exists(Data + "/global.settings"));
+}
+
+// A backup that cannot be completed leaves the earlier one of that name.
+TEST_F(PresetWindowBackups, AFailedBackupKeepsTheEarlierOne) {
+  Library(Presets({"w"}));
+  Put("a.presets", std::string(4096, ' ') + "<x/>");
+  Window& w = Open();
+  ZTempFolder::Put(Files / "all.presetbackup", "earlier backup");
+  ChooseFile("all");
+  Answers = {{0, std::nullopt}, {0, std::nullopt}};
+  {
+    FailingWrites failing;
+    Run(w, &Window::OnBackup);
+  }
+  EXPECT_EQ(Watcher.Shown.back().Caption, "Error");
+  std::ifstream in(Files / "all.presetbackup", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier backup");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Files.Path)) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+// --- Exchange: no server, only the tree rebuilt from the document.
+
+TEST_F(PresetWindowOperations, ExchangeCommandsOnlyRebuildTheTree) {
+  Library(Folder("A", Presets({"a"})) + Presets({"r"}));
+  Window& w = Open();
+  const std::string before = FileBytes();
+  // A folder only in the document shows once the tree is rebuilt.
+  auto* added = new ZXmlItem(ZStringT<60>("Directory"));
+  Manager.Library.AddChild(added);
+  added->SetAttribute(ZStringAndHashT<24>("Name"), ZVariant(ZStringT<60>("Fresh")));
+  w.List->Current = -1;
+  Run(w, &Window::OnOnlinePresetExchange);
+  EXPECT_EQ(Child(w.TreeRoot, "Fresh"), nullptr);
+  w.List->SetSelected(0, 0);
+  Run(w, &Window::OnOnlinePresetExchange);
+  EXPECT_NE(Child(w.TreeRoot, "Fresh"), nullptr);
+  added->Delete();
+  Run(w, &Window::OnOnlinePresetExchangeDownload);
+  EXPECT_EQ(Child(w.TreeRoot, "Fresh"), nullptr);
+  EXPECT_EQ(FileBytes(), before);
+  EXPECT_EQ(Manager.Library.GetSubItemCountRecursive(ZStringT<60>("preset")), 2);
+  EXPECT_TRUE(Watcher.Shown.empty());
 }
 
 }  // namespace
