@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZAlternated.h"
+#include "../ZAlternated.h"
 #include "gui/presets/ZPresetWindow.h"
 
 namespace {
