@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "../ZAlternated.h"
+#include "ZBenchPairs.h"
 #include "gui/presets/ZPresetWindow.h"
 
 namespace {
@@ -56,13 +56,6 @@ std::string ZPresetBackupBenchLabel() {
   return std::to_string(std::thread::hardware_concurrency()) + " cores, " + ZAlternatedLoad();
 }
 
-template <class F>
-double ZPresetBackupBenchMs(F&& f) {
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_PresetBackupBesideCompress2(benchmark::State& state) {
   ZPresetBackupBenchFolder& data = ZPresetBackupBenchData();
   const ZStringT<60> base((data.Root / "data").c_str()), target((data.Root / "all.presetbackup").c_str());
@@ -85,11 +78,11 @@ void BM_PresetBackupBesideCompress2(benchmark::State& state) {
   bool first = true;
   for (auto _ : state) {
     if (first) {
-      ours.push_back(ZPresetBackupBenchMs(backup));
-      anchor.push_back(ZPresetBackupBenchMs(zlib));
+      ours.push_back(ZBenchPairs::Time(backup));
+      anchor.push_back(ZBenchPairs::Time(zlib));
     } else {
-      anchor.push_back(ZPresetBackupBenchMs(zlib));
-      ours.push_back(ZPresetBackupBenchMs(backup));
+      anchor.push_back(ZBenchPairs::Time(zlib));
+      ours.push_back(ZBenchPairs::Time(backup));
     }
     first = !first;
   }
@@ -114,7 +107,7 @@ void BM_PresetRestoreIntoEmptyFolder(benchmark::State& state) {
     fs::remove_all(empty);
     fs::create_directories(empty);
     state.ResumeTiming();
-    ms.push_back(ZPresetBackupBenchMs([&] {
+    ms.push_back(ZBenchPairs::Time([&] {
       int written = 0;
       ZStringList processed;
       ZStringT<60> errors;

@@ -156,13 +156,6 @@ struct Scene {
   }
 };
 
-template <class F>
-double Time(F&& f) {
-  const auto start = Clock::now();
-  f();
-  return Milliseconds(Clock::now() - start);
-}
-
 void BM_SkinnedFrameAgainstItsDrawerCalls(benchmark::State& state) {
   Scene scene;
   ZDrawerToZBitmap direct(&scene.Frame);

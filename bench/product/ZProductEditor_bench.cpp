@@ -25,6 +25,7 @@ namespace {
 
 using ZBenchPairs::Clock;
 using ZBenchPairs::Milliseconds;
+using ZBenchPairs::Time;
 using ZBenchDrawing::Call;
 using ZBenchDrawing::RecordingDrawer;
 
@@ -87,13 +88,6 @@ struct Scene {
     return true;
   }
 };
-
-template <class F>
-double Time(F&& f) {
-  const auto start = Clock::now();
-  f();
-  return Milliseconds(Clock::now() - start);
-}
 
 void BM_ProductEditorFrameAgainstItsDrawerCalls(benchmark::State& state) {
   Scene scene(ZVector2DT<int>(int(state.range(0)), int(state.range(1))));

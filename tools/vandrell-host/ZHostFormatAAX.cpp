@@ -127,50 +127,22 @@ public:
   }
 
   bool OpenEditor(int& width, int& height, std::string& error) override {
-    std::unique_ptr<AAX_IEffectGUI> view(mDescriptor.CreateGUI());
-    if (!view) {
-      error = "procedure 1 made no view";
-      return false;
-    }
-    // A host hands the view a view of its own to live in.
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
-    AAXHost::ViewContainer container;
-    container.Type = AAX_eViewContainer_Type_NSView;
-    container.Pointer = parent;
-    view->Initialize(mEffect, &mController);
-    view->SetViewContainer(&container);
-    AAX_Point size{};
-    const bool sized = view->GetViewSize(&size) == AAX_SUCCESS;
-    width = int(size.horz);
-    height = int(size.vert);
-    view->SetViewContainer(nullptr);
-    view->Uninitialize();
-    parent->release();
-    if (!sized) error = "the view gave no size";
-    return sized;
+    return WithView(error, [&](AAX_IEffectGUI& view, NSView&) {
+      AAX_Point size{};
+      const bool sized = view.GetViewSize(&size) == AAX_SUCCESS;
+      width = int(size.horz);
+      height = int(size.vert);
+      if (!sized) error = "the view gave no size";
+      return sized;
+    });
   }
 
   bool CaptureEditor(Picture& picture, std::string& error) override {
-    std::unique_ptr<AAX_IEffectGUI> view(mDescriptor.CreateGUI());
-    if (!view) {
-      error = "procedure 1 made no view";
-      return false;
-    }
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
-    AAXHost::ViewContainer container;
-    container.Type = AAX_eViewContainer_Type_NSView;
-    container.Pointer = parent;
-    view->Initialize(mEffect, &mController);
-    view->SetViewContainer(&container);
-    NSView* editor = EditorViewIn(*parent);
-    if (!editor) error = "the view put nothing into the host's";
-    const bool ok = editor && CaptureView(*editor, picture, error);
-    view->SetViewContainer(nullptr);
-    view->Uninitialize();
-    parent->release();
-    return ok;
+    return WithView(error, [&](AAX_IEffectGUI&, NSView& parent) {
+      NSView* editor = EditorViewIn(parent);
+      if (!editor) error = "the view put nothing into the host's";
+      return editor && CaptureView(*editor, picture, error);
+    });
   }
 
   // The instance's fields are prepared anew, as after a transport stop.
@@ -209,6 +181,29 @@ public:
   }
 
 private:
+  // A view of the effect's GUI living in a view of the host's own, as a
+  // host hands it one, for the length of body.
+  template <class F>
+  bool WithView(std::string& error, F&& body) {
+    std::unique_ptr<AAX_IEffectGUI> view(mDescriptor.CreateGUI());
+    if (!view) {
+      error = "procedure 1 made no view";
+      return false;
+    }
+    NSView* parent = new NSView;
+    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    AAXHost::ViewContainer container;
+    container.Type = AAX_eViewContainer_Type_NSView;
+    container.Pointer = parent;
+    view->Initialize(mEffect, &mController);
+    view->SetViewContainer(&container);
+    const bool ok = body(*view, *parent);
+    view->SetViewContainer(nullptr);
+    view->Uninitialize();
+    parent->release();
+    return ok;
+  }
+
   const AAXHost::EffectDescriptor& mDescriptor;
   const AAXHost::Component& mComponent;
   AAX_IEffectParameters* mEffect;
