@@ -16,12 +16,16 @@
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
+#include "aax/aaxhost.h"
+#include "hosts/aax/ZAudioPluginAAXAdapter.h"
+#include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZParameterBool.h"
 #include "product/ZProductEditorTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
+#include "vst3/vst3host.h"
 
 namespace ZCustomEditorProductCommandsTests {
 namespace {
@@ -208,6 +212,105 @@ TEST_F(ProductEditorCommands, BypassAndOversamplingReachTheHost) {
     EXPECT_EQ(host.Reports.size(), 1u) << n;
   }
   Plugin->SetPluginInterface(nullptr);
+}
+
+// The VST 3 adapter over the product, set up and processing as a host
+// runs it, with the editor opened on its plug-in.
+class ProductEditorInVST3 : public ProductEditorFixture {
+protected:
+  Steinberg::Vst::HostApplication Application{"Test Host"};
+  Steinberg::Vst::RecordingHandler Handler;
+  ZAudioPluginVST3Adapter* Adapter = nullptr;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto* plugin = new ZCustomPlugin(params);
+    Adapter = new ZAudioPluginVST3Adapter(*plugin);
+    Adapter->initialize(&Application);
+    Adapter->setComponentHandler(&Handler);
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 256, 48000.0};
+    Adapter->setupProcessing(setup);
+    Adapter->setActive(true);
+    OpenOn(*plugin);
+  }
+  void TearDown() override {
+    Close();
+    Adapter->setActive(false);
+    Adapter->terminate();
+    Adapter->release();
+    ProductEditorFixture::TearDown();
+  }
+  std::vector<Steinberg::Vst::RecordingHandler::Call> Calls(Steinberg::Vst::RecordingHandler::Call::Kind kind) {
+    std::vector<Steinberg::Vst::RecordingHandler::Call> out;
+    for (const auto& c : Handler.Calls())
+      if (c.Type == kind) out.push_back(c);
+    return out;
+  }
+};
+
+TEST_F(ProductEditorInVST3, TheBypassSwitchEditsTheHostsBypassParameter) {
+  Handler.ClearCalls();
+  Click(BypassSwitch);
+  Click(BypassSwitch);
+  const auto edits = Calls(Steinberg::Vst::RecordingHandler::Call::Perform);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].Id, Steinberg::Vst::ParamID(ZAudioPluginVST3Adapter::BypassID));
+  EXPECT_EQ(edits[0].Value, 1.0);
+  EXPECT_EQ(edits[1].Value, 0.0);
+}
+
+TEST_F(ProductEditorInVST3, AnOversamplingChoiceRestartsTheHostForTheLatency) {
+  ZOnNotifyParams notify(Editor);
+  for (int n : {2, 0}) {
+    Handler.ClearCalls();
+    Plugin->GetCustomPluginData()->Oversampling.Storage.Set(n);
+    Editor->OnOversamplingChange(notify);
+    const auto restarts = Calls(Steinberg::Vst::RecordingHandler::Call::Restart);
+    ASSERT_EQ(restarts.size(), 1u) << n;
+    EXPECT_EQ(restarts[0].Flags & Steinberg::Vst::kLatencyChanged, Steinberg::Vst::kLatencyChanged) << n;
+  }
+}
+
+// The AAX adapter over the product with a recording controller and
+// automation delegate, the editor opened on its plug-in.
+class ProductEditorInAAX : public ProductEditorFixture {
+protected:
+  AAXHost::Controller Host;
+  AAXHost::AutomationDelegate Delegate;
+  ZAudioPluginAAXAdapter* Adapter = nullptr;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto* plugin = new ZCustomPlugin(params);
+    Adapter = new ZAudioPluginAAXAdapter(*plugin);
+    Adapter->Initialize(&Host, &Delegate);
+    OpenOn(*plugin);
+  }
+  void TearDown() override {
+    Close();
+    Adapter->Uninitialize();
+    delete Adapter;
+    ProductEditorFixture::TearDown();
+  }
+};
+
+TEST_F(ProductEditorInAAX, BypassAndOversamplingReachTheHost) {
+  // The switch asks the host to set its bypass parameter.
+  Delegate.Requests.clear();
+  Click(BypassSwitch);
+  Click(BypassSwitch);
+  std::vector<double> values;
+  for (const AAXHost::AutomationDelegate::Request& r : Delegate.Requests)
+    if (r.Kind == 'v' && r.ID == "MasterBypassID") values.push_back(r.Value);
+  EXPECT_EQ(values, (std::vector<double>{1.0, 0.0}));
+
+  ZOnNotifyParams notify(Editor);
+  const size_t reports = Host.Latencies.size();
+  Plugin->GetCustomPluginData()->Oversampling.Storage.Set(1);
+  Editor->OnOversamplingChange(notify);
+  EXPECT_EQ(Host.Latencies.size(), reports + 1);
 }
 
 }  // namespace

@@ -66,7 +66,9 @@ protected:
   ZWindowsModule Module;
   ScaledWindowSystem System;
   ZFlatTestStyle Style;
-  std::unique_ptr<ZCustomPlugin> Plugin;
+  // The product; owned here unless a host adapter owns it.
+  ZCustomPlugin* Plugin = nullptr;
+  std::unique_ptr<ZCustomPlugin> OwnedPlugin;
   std::unique_ptr<ZAudioPlugin::ZPluginWindow> Window;
   ZAudioPlugin::ZCustomEditor* Editor = nullptr;
 
@@ -79,10 +81,15 @@ protected:
   // Makes the product and its editor on a display of that DPI factor and
   // lays it out at its default size.
   void Open(double dpi = 1.0) {
-    System.DPI = dpi;
     ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
-    Plugin = std::make_unique<ZCustomPlugin>(params);
-    Plugin->InitializePlugin();
+    OwnedPlugin = std::make_unique<ZCustomPlugin>(params);
+    OwnedPlugin->InitializePlugin();
+    OpenOn(*OwnedPlugin, dpi);
+  }
+  // The editor of an initialised product someone else owns.
+  void OpenOn(ZCustomPlugin& plugin, double dpi = 1.0) {
+    System.DPI = dpi;
+    Plugin = &plugin;
     Window.reset(Plugin->CreatePluginWindowObject(Plugin->GetEditorParentControl(), ZStringT<60>("Editor")));
     Editor = &dynamic_cast<ZAudioPlugin::ZCustomEditor&>(*Window);
     Editor->Style = &Style;
@@ -96,7 +103,8 @@ protected:
     Plugin->DestroyEditorContents();
     Window.reset();
     Editor = nullptr;
-    Plugin.reset();
+    Plugin = nullptr;
+    OwnedPlugin.reset();
   }
   // A window size as a host's resize hands it: corrected to the picture's
   // proportion, then laid out.
