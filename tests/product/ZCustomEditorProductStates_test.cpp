@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +60,21 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
   Paint();
   ZBitmap scale2 = Paint();
   ZExpectSnapshot(scale2, Snapshots + "editor-scale2.png", {"scale 2"}, 2);
+  // The hosts' frame at that scale (the OpenGL road, vandrell-host editor
+  // --scale 2) is the same picture within the OpenGL drawer's rounding.
+  {
+    ZBitmap host;
+    host.LoadPNG(ZStringT<60>((Snapshots + "editor_host_scale2.png").c_str()));
+    host.MakeNonpalletized();
+    ASSERT_EQ(host.Size, scale2.Size);
+    int worst = 0;
+    for (int y = 0; y < host.GetHeight(); ++y)
+      for (int x = 0; x < host.GetWidth(); ++x) {
+        const ZColor a = host.At(x, y), b = scale2.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      }
+    EXPECT_LE(worst, 8);
+  }
   Close();
 
   // Resized at DPI factor 1: the height follows the width.
