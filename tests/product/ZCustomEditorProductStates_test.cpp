@@ -100,6 +100,8 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   Paint();
   const ZBitmap initial = Paint();
   const double out = Multi(10).GetValue();
+  std::vector<double> start;
+  for (ZAudioPlugin::ZMultiParameter* multi : Plugin->GetMultiParameters()) start.push_back(multi->GetValue());
   struct State {
     const char* Name;
     std::function<void()> Enter;
@@ -122,6 +124,19 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
        [&] {
          Inject(E::LeftButtonUp, At(PresetNext));
          Inject(E::MouseMove, Away);
+       }},
+      // The dice triggers: it shows its lit frame while held.
+      {"dice held",
+       [&] {
+         Inject(E::MouseMove, At(DiceSwitch));
+         Inject(E::LeftButtonDown, At(DiceSwitch), E::ButtonLeft);
+       },
+       {DiceSwitch},
+       [&] {
+         Inject(E::LeftButtonUp, At(DiceSwitch));
+         Inject(E::MouseMove, Away);
+         for (int n : {2, 3, 12}) Multi(n).SetValueAndEdited(start[size_t(n - 1)]);
+         UpdateAll();
        }},
       {"pad dragged",
        [&] {
