@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZParameterBool.h"
 #include "product/ZProductEditorTest.h"
+#include "support/ZScopedEnvironment.h"
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
 #include "vst3/vst3host.h"
@@ -178,6 +180,23 @@ TEST_F(ProductEditorCommands, UndoAndRedoButtonsStepThroughAPaste) {
   EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.75);
   Click(RedoButton);
   EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.25);
+}
+
+TEST_F(ProductEditorCommands, PresetButtonsStepThroughTheProductsFolder) {
+  ZScopedEnvironment environment;
+  environment.Set("HOME", Folder.Path);
+  environment.Unset("XDG_DATA_HOME");
+  ZFile::SystemPath::ResetForTesting();
+  const std::string presets = Folder.Path + "/Documents/Pellwick/Vandrell";
+  std::filesystem::create_directories(presets);
+  for (const char* file : {"/A.preset", "/B.preset"}) std::ofstream(presets + file) << "<preset/>";
+  Click(PresetNext);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "A");
+  Click(PresetNext);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "B");
+  Click(PresetPrev);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "A");
+  ZFile::SystemPath::ResetForTesting();
 }
 
 TEST_F(ProductEditorCommands, TheWebButtonOpensTheProductsPage) {
