@@ -470,5 +470,34 @@ TEST_F(GraphEditorInput, EachGraphKeepsItsStateInASubItemByIndex) {
   EXPECT_EQ(second.Loaded, "loaded");
 }
 
+// The zoomers' items may carry another range or numbers that are not
+// finite: the view window stays a part of 0 ... 1.
+TEST_F(GraphEditorInput, ADamagedZoomerStateKeepsTheViewWindowInsideTheRange) {
+  const double nan = std::nan("");
+  const struct {
+    double min, max, pos, page;
+  } cases[] = {{-5, 10, -5, 15}, {0, 1, nan, nan}, {2, 1, 0.5, -1}, {0, 1, 0.9, 0.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    ZXmlItem state;
+    for (const char* name : {"ZoomerX", "ZoomerY"}) {
+      ZXmlItem& zoomer = state.GetSubItem(ZStringT<60>(name));
+      zoomer.SetAttribute("mmin", ZVariant(c.min));
+      zoomer.SetAttribute("mmax", ZVariant(c.max));
+      zoomer.SetAttribute("pos", ZVariant(c.pos));
+      zoomer.SetAttribute("pagesize", ZVariant(c.page));
+    }
+    E.LoadState(state);
+    const View v = Now();
+    for (double x : {v.MinX, v.MaxX, v.MinY, v.MaxY}) {
+      EXPECT_TRUE(std::isfinite(x));
+      EXPECT_GE(x, 0.0);
+      EXPECT_LE(x, 1.0);
+    }
+    EXPECT_LE(v.MinX, v.MaxX);
+    EXPECT_LE(v.MinY, v.MaxY);
+  }
+}
+
 }  // namespace
 }  // namespace ZGraphEditorInputTests
