@@ -15,6 +15,7 @@
 #include "support/ZDrawerLogText.h"
 #include "support/ZFontTest.h"
 #include "support/ZGraphEditorTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZGraphEditorAxesTests {

@@ -14,6 +14,7 @@
 #include "gui/controls/ZZoomer.h"
 #include "gui/stml/ZDocumentation.h"
 #include "support/ZGraphEditorTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 
 namespace ZGraphEditorInputTests {
