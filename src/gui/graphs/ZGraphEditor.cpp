@@ -221,22 +221,6 @@ double ZGraphEditor::SnapToGrid(ZListT<double, ZItemType::Value, 1, 0>& g, bool&
   return std::fabs(v - g[i]) < std::fabs(v - g[i + 1]) ? g[i] : g[i + 1];
 }
 
-void ZGraphEditor::Paint(ZDrawer& drawer) {
-  if (ClientRect.left != LaidOutClient.left || ClientRect.top != LaidOutClient.top ||
-      ClientRect.right != LaidOutClient.right || ClientRect.bottom != LaidOutClient.bottom)
-    ActualiseState();
-  OnPaint.ExecuteImmediately(ZOnNotifyParams(this));
-  // Graphs on top come in a second pass; those with a painter paint there.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < Graphs.GetCount(); ++i) {
-      ZGraph& graph = *Graphs[i];
-      if (!graph.IsVisible() || graph.OverlayPainter) continue;
-      if (((graph.GraphFlags & ZGraph::OnTop) != 0) != (pass == 1)) continue;
-      graph.Paint(*this, drawer);
-    }
-  }
-}
-
 // --- Unit texts
 
 ZStringT<60> ZGraphEditor::PercentsUnitNameCallback(ZGraphEditor*, double x) { return Locale.PercentsToString(x); }
