@@ -26,7 +26,7 @@ constexpr ZStdIcon::Enum ZEditorSizeIcons[5] = {ZStdIcon::zoomout, ZStdIcon::zoo
 
 // What the documentation page says of the menu.
 constexpr char ZContextMenuHelp[] =
-    "<name>Context menu</name>A right click on the editor opens this menu. The rows at the top switch the "
+    "<name>Context menu</name> opens with a right click on the editor. The rows at the top switch the "
     "oversampling and the macro controls the product offers here; then come the editor sizes, the settings "
     "through the clipboard, a screenshot of the editor, the product's web pages, support mail and presets "
     "folder, and the global options of the user interface.";
@@ -203,7 +203,8 @@ void ZAudioPlugin::ZCustomEditor::OnRightClick(ZOnClickParams& params) {
 
 void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& context) {
   ZPluginWindow::ForwardGenerateDoc(context);
-  std::unique_ptr<ZMenu> menu(new ZMenu(*this, ZStringT<60>()));
+  // Named, so that its picture has a file name of its own.
+  std::unique_ptr<ZMenu> menu(new ZMenu(*this, ZStringT<60>("ContextMenu")));
   std::vector<ZMultiParameter*> multis;
   FillContextMenu(*menu, multis);
   menu->SetHelpMessage(ZStringT<60>(ZContextMenuHelp));

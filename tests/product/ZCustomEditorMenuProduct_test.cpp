@@ -217,11 +217,13 @@ TEST_F(ProductMenuTest, TheEditorsPageDocumentsTheMenuAsASubWindow) {
   ASSERT_NE(sub, std::string::npos);
   const size_t heading = page.find(">Context menu</h", sub);
   ASSERT_NE(heading, std::string::npos);
-  EXPECT_NE(page.find("A right click on the editor opens this menu.", heading), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"name\">Context menu</span> opens with a right click on the editor.", heading),
+            std::string::npos);
   // The menu's picture is one of the page's images.
   const size_t image = page.find("images/", sub);
   ASSERT_LT(image, page.find("</div>", heading));
   const std::string name = page.substr(image + 7, page.find('"', image) - image - 7);
+  EXPECT_EQ(name.rfind("ContextMenu", 0), 0u) << name;
   EXPECT_TRUE(std::filesystem::exists(folder + "/images/" + name)) << name;
   // The menu is gone again.
   EXPECT_EQ(ShownMenu(), nullptr);
