@@ -54,9 +54,7 @@ void ZAudioPlugin::ZCustomEditor::FillContextMenu(ZMenu& menu, std::vector<ZMult
   ZList<ZMulti, 0>& all = Plugin->GetMultiParameters();
   bool definitionRows = false;
   if (data) {
-    for (ZXmlItem* child = data->Definition.GetChildren().GetFirst(); child; child = child->GetNext()) {
-      if (!ZDefinitionTextEquals(child->Name, "menu")) continue;
-      const ZStringT<60> target = child->GetExistingAttribute(ZStringAndHashT<24>("target")).GetString();
+    for (const ZStringT<60>& target : ZEditorDefinition(data->Definition).GetMenuTargets()) {
       if (ZDefinitionTextEquals(target, "oversampling")) {
         const int current = data->Oversampling.GetValue();
         menu.AddItem(ZRow("Oversampling OFF", ZTick(current == 0), MenuOversampling));
