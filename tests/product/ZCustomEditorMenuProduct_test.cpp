@@ -112,6 +112,10 @@ protected:
     ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
     Plugin = std::make_unique<ZCustomPlugin>(params);
     Plugin->InitializePlugin();
+    // Set up as a host would, so it is awake.
+    Plugin->SetSampleRate(44100.0);
+    Plugin->SetCurrentChannels(2);
+    Plugin->Setup();
     Window.reset(Plugin->CreatePluginWindowObject(Module->GetRootControl(), ZStringT<60>("Editor")));
     auto& editor = dynamic_cast<ZAudioPlugin::ZCustomEditor&>(*Window);
     editor.CreateSystemWindow(ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(100, 100), editor.Size, nullptr, 0);
