@@ -80,6 +80,8 @@ ZAudioPlugin::ZCustomEditor::ZCustomEditor(ZControl& parent, const ZStringT<60>&
   // The editor is the whole view: no state file, no centring on a screen.
   AutoSaveState = false;
   MoveToScreenCenter = false;
+  // The event of the control; the name in this class is the handler.
+  ZControl::OnRightClick.Add(this, static_cast<void (ZCustomEditor::*)(ZOnClickParams&)>(&ZCustomEditor::OnRightClick));
   OnSwitchGUI.Add(this, &ZCustomEditor::OnSwitchGUIPerform);
 }
 
@@ -530,6 +532,9 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
     case ZEditorCommand::Oversampling:
       button->OnChange.Add(this, &ZCustomEditor::OnOversamplingChange);
       button->SetValue(&data.Oversampling, 0);
+      break;
+    case ZEditorCommand::Menu:
+      button->OnClick.Add(this, static_cast<void (ZCustomEditor::*)(ZOnClickParams&)>(&ZCustomEditor::OnRightClick));
       break;
     case ZEditorCommand::Gui: button->OnClick.Add(this, &ZCustomEditor::OnSwitchGUIHandler); break;
     default: break;
