@@ -53,7 +53,7 @@ struct ZItemEventLog : ZEventTarget {
 };
 
 class ZEnvelopeGraphFixture : public ::testing::Test {
-protected:
+public:
   ZEnvelopeGraphFixture() : Editor(W.Attach(Window)) {
     Editor.AddGraph(Graph, 1);
     Editor.ActualiseState();
