@@ -91,6 +91,22 @@ TEST_F(EnvelopeGraphGestures, FineStepsMoveByATenThousandthOfTheVisibleWidthPerP
     // Down by a pixel, but the top of the range holds it.
     EXPECT_NEAR(Envelope().GetItem(1).y - y, -0.0001, 1e-12);
   }
+  // Where the pointer can be moved it is held in place.
+  W.System.PointerMovable = true;
+  {
+    const P at = PixelOfPoint(1);
+    Send(ZEv::LeftButtonDown, at, Left);
+    Send(ZEv::MouseMove, at + P(3, 0), uint8(Left | Shift));
+    EXPECT_EQ(Graph.Contacts[0].Last, at);
+    EXPECT_EQ(W.System.Pointer, at + Editor.TotalPos);
+    // A touch contact is never held.
+    Send(ZEv::LeftButtonUp, at);
+    Send(ZEv::LeftButtonDown, at, Left, 2);
+    Send(ZEv::MouseMove, at + P(3, 0), uint8(Left | Shift), 2);
+    EXPECT_EQ(Graph.Contacts[2].Last, at + P(3, 0));
+    Send(ZEv::LeftButtonUp, at, 0, 2);
+  }
+  W.System.PointerMovable = false;
   // A zoomed view scales the step with the visible width.
   Editor.MinX.Set(0.25);
   Editor.MaxX.Set(0.75);
