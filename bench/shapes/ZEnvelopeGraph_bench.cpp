@@ -10,9 +10,12 @@
 #include "../ZAlternated.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/ZDrawerUsingStyle.h"
+#include "support/ZFlatTestStyle.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "support/ZGraphEditorTest.h"
 
+namespace ZEnvelopeGraphBench {
 namespace {
 
 constexpr int FieldWidth = 1000, FieldHeight = 300, Points = 1000;
@@ -20,6 +23,7 @@ constexpr int FieldWidth = 1000, FieldHeight = 300, Points = 1000;
 struct Scene {
   Scene() {
     Frame.Create({FieldWidth + 20, FieldHeight + 20});
+    Drawer.Target = &Frame;
     ZEditorField(Host.Editor);
     ZEnvelope& e = *Graph.GetEnvelope();
     for (int i = 0; i < Points; ++i) {
@@ -28,6 +32,7 @@ struct Scene {
       e.AddItem(p);
     }
     e.RepairFull();
+    Graph.Color = ZColor(250, 200, 0, 255);  // drawn at alpha 200, as the anchor draws
     Graph.SetFlag(ZGraph::Interactive, false);
     Graph.Flags &= uint8(~ZEnvelopeGraph::FillCurve);
     Host.Editor.AddGraph(Graph, 1);
@@ -64,15 +69,28 @@ struct Scene {
   ZEnvelopeComputer Computer;
   std::vector<double> Samples;
   ZBitmap Frame;
-  ZDrawerToZBitmap Drawer{&Frame};
+  ZFlatTestStyle Style;
+  // The style gives the graph its opaque shape colour.
+  ZDrawerUsingStyle<ZDrawerToZBitmap> Drawer{nullptr, ZControlState::Set(), &Style};
   ZColor Colour = ZColor(250, 200, 0, 200);
 };
 
 void BM_EnvelopeGraphPaintVsDirectCurve(benchmark::State& state) {
   Scene s;
+  // Both sides must draw the same picture, or the ratio means nothing.
+  const auto picture = [&](auto draw) {
+    s.Frame.Fill(ZColor(0, 0, 0, 0));
+    draw();
+    return std::vector<ZColor>(s.Frame.GetPixels(), s.Frame.GetPixels() + s.Frame.GetWidth() * s.Frame.GetHeight());
+  };
+  if (picture([&] { s.Graph.Paint(s.Host.Editor, s.Drawer); }) != picture([&] { s.Direct(); })) {
+    state.SkipWithError("the two sides draw different pictures");
+    return;
+  }
   ZAlternatedRun(
       state, [&] { s.Graph.Paint(s.Host.Editor, s.Drawer); }, [&] { s.Direct(); }, 10, "direct");
 }
 BENCHMARK(BM_EnvelopeGraphPaintVsDirectCurve)->Iterations(60);
 
 }  // namespace
+}  // namespace ZEnvelopeGraphBench

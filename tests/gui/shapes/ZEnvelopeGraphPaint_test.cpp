@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/ZLocale.h"
+#include "data/ZMemoryStream.h"
+#include "gui/stml/ZDocumentation.h"
+#include "gui/style/ZWindowsModule.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "ZEnvelopeGraphTest.h"
 #include "support/ZSTMLDump.h"
@@ -218,3 +221,31 @@ TEST_F(EnvelopeGraphPainting, UnitTextPositionsFollowTheViewAndRanges) {
 
 }  // namespace
 }  // namespace ZEnvelopeGraphPaintTests
+
+namespace ZEnvelopeGraphDocumentationTests {
+namespace {
+
+class EnvelopeGraphDocumentation : public ZEnvelopeGraphFixture {};
+
+// The graph documents its menu window as a sub-window, unless
+// documentation is switched off for good.
+TEST_F(EnvelopeGraphDocumentation, TheMenuWindowIsDocumentedAsASubWindow) {
+  SetPoints({{0, 0}, {1, 1}});
+  ZDocumentationContext context;
+  ZMemoryStream out;
+  context.Output = &out;
+  const int8 saved = ZWindows::EnableDocumentation;
+  ZWindows::EnableDocumentation = 2;
+  Graph.ForwardGenerateDoc(Editor, context);
+  EXPECT_EQ(out.GetSize(), 0);
+  ZWindows::EnableDocumentation = 0;
+  Graph.ForwardGenerateDoc(Editor, context);
+  ZWindows::EnableDocumentation = saved;
+  EXPECT_GT(out.GetSize(), 0);
+  std::string calls;
+  for (const std::string& c : W.System.Calls) calls += c + "\n";
+  EXPECT_NE(calls.find("EnvelopeGraphMenu"), std::string::npos) << calls;
+}
+
+}  // namespace
+}  // namespace ZEnvelopeGraphDocumentationTests
