@@ -266,3 +266,10 @@ ZStringT<60> ZGraphEditor::LogFrequencyWithNotePositionNameCallback(ZGraphEditor
        << editor->GetYUnitText(position.y);
   return text;
 }
+
+ZStringT<60> ZGraphEditor::GetUnitTextPos(const ZVector2DT<int>& position) {
+  const double u = MinX.Get() + (MaxX.Get() - MinX.Get()) * (double(position.x) - Field.left) / FieldW();
+  const double v = MinY.Get() + (MaxY.Get() - MinY.Get()) * (double(Field.bottom) - position.y) / FieldH();
+  return PositionCallback(this, ZVector2DT<double>(RangeMinX + (RangeMaxX - RangeMinX) * u,
+                                                   RangeMinY + (RangeMaxY - RangeMinY) * v));
+}

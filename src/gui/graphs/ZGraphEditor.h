@@ -87,6 +87,9 @@ public:
   ZStringT<60> GetYUnitText(double value) { return YUnitCallback(this, value); }
   ZStringT<60> GetY2UnitText(double value) { return Y2UnitCallback(this, value); }
   ZStringT<60> GetPositionText(const ZVector2DT<double>& position) { return PositionCallback(this, position); }
+  // The position text of an editor pixel: its place in the view window
+  // and value ranges, through PositionCallback.
+  ZStringT<60> GetUnitTextPos(const ZVector2DT<int>& position);
 
   // The unit texts graphs install. Analyser editors' horizontal unit is
   // log10 of the frequency; a gain "+3.00 dB" (no sign at 0); a root gain
