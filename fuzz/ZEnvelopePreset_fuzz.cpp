@@ -14,19 +14,10 @@
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZContent.h"
 #include "gui/ZControl.h"
-#include "gui/graphs/ZGraphWithRanges.h"
-#include "gui/shapes/ZEnvelopePresetBase.h"
+#include "gui/shapes/ZEnvelopeGraph.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
-
-class ZFuzzPresetGraph : public ZEnvelopePresetBaseT<ZGraphWithRanges<ZGraphWithRangesBase>> {
-public:
-  ZEnvelope* GetPresetEnvelope() override { return Envelope; }
-  ZSynchronizer* GetPresetEnvelopeLock() override { return Envelope->Synchronizer; }
-  void PresetEnvelopeLoaded() override {}
-  ZEnvelope* Envelope = nullptr;
-};
 
 void ZFuzzCheck(const ZEnvelope& e) {
   constexpr double Slack = 1e-9;
@@ -62,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       envelope.MaxX = r[1];
       envelope.MinY = r[2];
       envelope.MaxY = r[3];
-      ZFuzzPresetGraph graph;
-      graph.Envelope = &envelope;
+      ZEnvelopeGraph graph;
+      graph.SetEnvelope(&envelope, 0);
       try {
         ZContent content;
         graph.GetPresetContent(*preset, content, window);
@@ -85,13 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       copy.MaxX = r[1];
       copy.MinY = r[2];
       copy.MaxY = r[3];
-      graph.Envelope = &copy;
+      graph.SetEnvelope(&copy, 0);
       try {
         graph.LoadPreset(again, &window);
       } catch (const ZException&) {
         __builtin_trap();
       }
       ZFuzzCheck(copy);
+      graph.SetEnvelope(nullptr, 0);
     }
   }
   return 0;
