@@ -118,6 +118,8 @@ TEST(EnvelopeGraphImage, NothingOnTinyDrawersOrAxesWithoutWidth) {
       {"X narrower than 1e-10", 48, 48, 0, 5e-11, 0, 1},
       {"Y without width", 48, 48, 0, 1, 1, 1},
       {"Y reversed by a hair", 48, 48, 0, 1, 1, 1 - 5e-11},
+      {"X reversed", 48, 48, 1, 0, 0, 1},
+      {"X wider than a double holds", 48, 48, -1e308, 1e308, 0, 1},
       {"Y not a number", 48, 48, 0, 1, 0, std::nan("")},
   };
   for (const Case& c : cases) {
