@@ -251,6 +251,10 @@ bool ZGraphEditor::SaveState(ZXmlItem& item) {
 
 void ZGraphEditor::LoadState(ZXmlItem& item) {
   ZControlWithForwardGenerateDocCallback<ZControl>::LoadState(item);
+  // The zoomers' own state may carry another range: the view window is
+  // always a part of 0 ... 1.
+  if (ZoomerX) ZoomerX->SetAll(0, 1, ZoomerX->GetPosition(), ZoomerX->GetPageSize(), 0);
+  if (ZoomerY) ZoomerY->SetAll(0, 1, ZoomerY->GetPosition(), ZoomerY->GetPageSize(), 0);
   for (int i = 0; i < Graphs.GetCount(); ++i) {
     if (ZXmlItem* sub = item.GetExistingSubItem(GraphItemName(i))) Graphs[i]->LoadState(*sub);
   }
