@@ -53,7 +53,7 @@ struct ZItemEventLog : ZEventTarget {
 };
 
 class ZEnvelopeGraphFixture : public ::testing::Test {
-protected:
+public:
   ZEnvelopeGraphFixture() : Editor(W.Attach(Window)) {
     Editor.AddGraph(Graph, 1);
     Editor.ActualiseState();
@@ -63,6 +63,7 @@ protected:
   ZEnvelope& Envelope() { return *Graph.GetEnvelope(); }
   // Replaces the points; each pair is (x, y) with default settings.
   void SetPoints(std::initializer_list<std::pair<double, double> > points) {
+    ZLockerT<1> lock(Envelope().Synchronizer, true, 1);
     Envelope().DeleteAll();
     for (const auto& p : points) Envelope().AddItem(new ZEnvelopeItem(p.first, p.second, 0));
     Envelope().RepairFull();
