@@ -290,6 +290,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
   state.Multi = multi;
   ZParameter* parameter = multi ? &multi->ValueParameter : nullptr;
   ZValue* value = parameter ? parameter->GetValue() : nullptr;
+  if (parameter) parameter->SetPartner(nullptr);
 
   // The common sequence of most kinds: load, measure, register.
   auto common = [&](ZControl& control, ZVector2DT<double>* scale, auto&& load, bool registerEditor) {
@@ -310,6 +311,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
       if (multi->EditorMode == ZMultiParameterEditorMode::MeterDownHorizontal ||
           multi->EditorMode == ZMultiParameterEditorMode::MeterDown)
         knob->FillerInverted = 1;
+      if (!multi->IsAllowTextEdit()) knob->ValueFlags &= uint16(~ZControlValue::EditAsText);
       if (multi->Mode == ZMulti::ModeMeter || keys.Static) knob->IgnoresMouse = true;
       if (keys.FollowPreviousControl) {
         knob->FollowedControl = state.PreviousFollow;
@@ -322,6 +324,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
     case ZEditorControlKind::Slider: {
       auto* slider = new ZCustomSlider(*this, keys.Target, value, 0);
       common(*slider, &slider->GuiScale, [&] { slider->LoadCustomDefinition(element, Repository); }, true);
+      if (!multi->IsAllowTextEdit()) slider->ValueFlags &= uint16(~ZControlValue::EditAsText);
       if (multi->Mode == ZMulti::ModeMeter) slider->IgnoresMouse = true;
       follow = slider;
       break;
@@ -366,6 +369,8 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
       }
       common(*pad, &pad->GuiScale, [&] { pad->LoadCustomDefinition(element, Repository); }, true);
       vertical->ValueParameter.RegisterEditor(*pad);
+      multi->ValueParameter.SetPartner(&vertical->ValueParameter);
+      vertical->ValueParameter.SetPartner(&multi->ValueParameter);
       break;
     }
     case ZEditorControlKind::Order: {
@@ -447,7 +452,10 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
 
   // Help and bypass.
   if (multi) {
-    if (showHelp) state.Control->SetHelpMessage(multi->GetHelpMessage());
+    if (showHelp) {
+      state.Control->SetHelpMessage(multi->GetHelpMessage());
+      state.Control->Documented = multi->GenerateDoc;
+    }
     if (keys.HideOnBypass) {
       multi->HideOnBypass = true;
       if (ZParameterBool* bypass = Plugin->GetBypassParameter())
