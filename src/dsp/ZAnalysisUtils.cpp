@@ -12,8 +12,8 @@ namespace {
 // operations) behind each other's.
 constexpr int EnvelopeLanes = 8;
 // A chain started this many time constants early has forgotten its start
-// (e^-30 of it is left) on nearly every spectrum.
-constexpr double EnvelopeForgetting = 30.0;
+// (e^-18, about 2^-26, of it is left) on nearly every spectrum.
+constexpr double EnvelopeForgetting = 18.0;
 
 inline bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
