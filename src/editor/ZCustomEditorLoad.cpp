@@ -423,7 +423,10 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
         throw ZEditorError(ZStringFormatter(ZStringT<60>("Could not find required attribute ({0}).")).arg(ZStringT<60>("size")).GetString());
       const bool down = multi->EditorMode == ZMultiParameterEditorMode::MeterDownHorizontal ||
                         multi->EditorMode == ZMultiParameterEditorMode::MeterDown;
-      meter->AddRange(multi->MeterRanges[down ? 1 : 0], value, color1, color2);
+      ZBarMeter::Range2Colors& range = multi->MeterRanges[down ? 1 : 0];
+      range.CustomColor1 = color1;
+      range.CustomColor2 = color2;
+      meter->Ranges.Add(&range);
       state.PlaceSize = keys.Size;
       state.Placed = meter;
       break;

@@ -423,7 +423,9 @@ public:
   ZMultiParameter* TitleEnableMultiParameter = nullptr;
   // Set by the editor ("hideonbypass"): hidden while the plug-in bypasses.
   bool HideOnBypass = false;
-  // The Meter mode display's colour ranges (the first splits at 8/9).
+  // The Meter mode display's colour ranges, both reading the value: [0]
+  // upward from 0 to the value (split 8/9), [1] downward from the value to 1
+  // (split 0.5). The editor sets their colours and adds them to its bars.
   ZBarMeter::Range2Colors MeterRanges[2];
 
 private:

@@ -74,26 +74,39 @@ public:
     ZBarMeter::Range2Colors& top2 = Tops2[std::size_t(i)];
     ZBarMeter::Range3Colors& bar3 = Bars3[std::size_t(i)];
     ZBarMeter::Range3Colors& top3 = Tops3[std::size_t(i)];
-    if (TwoColors) bar2.Splits[0] = top2.Splits[0] = Split2;
+    if (TwoColors) bar2.Split = top2.Split = Split2;
     if (ThreeColors) {
-      bar3.Splits[0] = top3.Splits[0] = Split1;
-      bar3.Splits[1] = top3.Splits[1] = Split2;
+      bar3.LowerSplit = top3.LowerSplit = Split1;
+      bar3.UpperSplit = top3.UpperSplit = Split2;
     }
     for (auto* r : {&bar2, &top2}) {
-      r->Colors[0] = ZStdColor::Red;
-      r->Colors[1] = ZStdColor::Shape;
-      r->Alphas[0] = r->Alphas[1] = 0;
+      r->ColorIndex1 = ZStdColor::Red;
+      r->ColorIndex2 = ZStdColor::Shape;
+      r->CustomColor1.A = r->CustomColor2.A = 0;
     }
     for (auto* r : {&bar3, &top3}) {
-      r->Colors[0] = ZStdColor::Red;
-      r->Colors[1] = 4;  // blue
-      r->Colors[2] = ZStdColor::Shape;
-      r->Alphas[0] = r->Alphas[1] = r->Alphas[2] = 0;
+      r->ColorIndex1 = ZStdColor::Red;
+      r->ColorIndex2 = 4;  // blue
+      r->ColorIndex3 = ZStdColor::Shape;
+      r->CustomColor1.A = r->CustomColor2.A = r->CustomColor3.A = 0;
     }
-    bar2.SetEnds(v, 1.01);
-    bar3.SetEnds(v, 1.01);
-    top2.SetEnds(t, t + 1e-5);
-    top3.SetEnds(t, t + 1e-5);
+    SetEnds(bar2, v, 1.01);
+    SetEnds(bar3, v, 1.01);
+    SetEnds(top2, t, t + 1e-5);
+    SetEnds(top3, t, t + 1e-5);
+  }
+
+private:
+  // Each end is written, and marked changed, only when it differs.
+  static void SetEnds(ZBarMeter::RangeBase& range, double from, double to) {
+    if (*range.From != from) {
+      *range.From = from;
+      range.FromChanged = 1;
+    }
+    if (*range.To != to) {
+      *range.To = to;
+      range.ToChanged = 1;
+    }
   }
 };
 

@@ -105,7 +105,13 @@ ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bo
 
 ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {
   ValueParameter.Value.Multi = this;
-  MeterRanges[0].Splits[0] = 8.0 / 9;
+  // Upward: from the bottom to the value; downward: from the value to the
+  // top. The value's range is 0..1, the bar's scale.
+  double* edited = ValueParameter.Value.Storage.GetTarget();
+  MeterRanges[0].To = edited;
+  MeterRanges[0].Split = 8.0 / 9;
+  MeterRanges[1].From = edited;
+  MeterRanges[1].OwnTo = 1;
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
   SetUndefined();

@@ -134,13 +134,27 @@ TEST(ZMetersViews, FromTopMeterHangsFromAboveTheScale) {
   meter.ThreeColors = true;
   meter.Initialize(2, 44100);
   meter.UpdateMeter(0, 0.25, 0.9999999999);
-  EXPECT_EQ(meter.Bars2[0].Lower, 0.25);
-  EXPECT_EQ(meter.Bars2[0].Upper, 1.01);
-  EXPECT_EQ(meter.Bars2[0].Splits[0], 0.5);
-  EXPECT_EQ(meter.Bars2[0].Colors[0], ZStdColor::Red);
-  EXPECT_EQ(meter.Bars3[0].Splits[0], 0.25);
-  EXPECT_EQ(meter.Tops2[0].Lower, 1.01);
-  EXPECT_DOUBLE_EQ(meter.Tops2[0].Upper, 1.01 + 1e-5);
+  EXPECT_EQ(*meter.Bars2[0].From, 0.25);
+  EXPECT_EQ(*meter.Bars2[0].To, 1.01);
+  EXPECT_EQ(meter.Bars2[0].Split, 0.5);
+  EXPECT_EQ(meter.Bars2[0].ColorIndex1, ZStdColor::Red);
+  EXPECT_EQ(meter.Bars3[0].LowerSplit, 0.25);
+  EXPECT_EQ(meter.Bars3[0].UpperSplit, 0.5);
+  EXPECT_EQ(*meter.Tops2[0].From, 1.01);
+  EXPECT_DOUBLE_EQ(*meter.Tops2[0].To, 1.01 + 1e-5);
+  // An end is marked changed only when it is written with a new value.
+  meter.Bars2[0].FromChanged = meter.Bars2[0].ToChanged = 0;
+  meter.UpdateMeter(0, 0.25, 0.5);
+  EXPECT_EQ(meter.Bars2[0].FromChanged, 0);
+  meter.UpdateMeter(0, 0.5, 0.5);
+  EXPECT_EQ(meter.Bars2[0].FromChanged, 1);
+  EXPECT_EQ(meter.Bars2[0].ToChanged, 0);
+  // Ranges moved by a growing channel count read their own values, not
+  // those of the ranges they were copied from.
+  meter.Initialize(8, 44100);
+  EXPECT_EQ(meter.Bars2[0].From, &meter.Bars2[0].OwnFrom);
+  EXPECT_EQ(*meter.Bars2[0].From, 0.5);
+  EXPECT_EQ(meter.Tops3[0].To, &meter.Tops3[0].OwnTo);
 }
 
 TEST(ZMetersViews, ConstantFeedInPiecesOf64AndChannelCap) {

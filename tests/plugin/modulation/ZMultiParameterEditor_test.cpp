@@ -252,10 +252,17 @@ TEST_F(MultiEditorTest, OrderEditorsFromTheInfo) {
 }
 
 TEST_F(MultiEditorTest, MeterRangesSplit) {
-  EXPECT_DOUBLE_EQ(M().MeterRanges[0].Splits[0], 8.0 / 9);
-  EXPECT_DOUBLE_EQ(M().MeterRanges[1].Splits[0], 0.5);
-  EXPECT_EQ(M().MeterRanges[1].Colors[0], 1);
-  EXPECT_EQ(M().MeterRanges[1].Colors[1], 2);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[0].Split, 8.0 / 9);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[1].Split, 0.5);
+  EXPECT_EQ(M().MeterRanges[1].ColorIndex1, 1);
+  EXPECT_EQ(M().MeterRanges[1].ColorIndex2, 2);
+  // Both read the value: upward from 0 to it, downward from it to 1.
+  M().SetValueAndEdited(0.25);
+  for (ZBarMeter::Range2Colors& range : M().MeterRanges) range.PreparePaint();
+  EXPECT_DOUBLE_EQ(M().MeterRanges[0].PaintedFrom, 0);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[0].PaintedTo, 0.25);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[1].PaintedFrom, 0.25);
+  EXPECT_DOUBLE_EQ(M().MeterRanges[1].PaintedTo, 1);
 }
 
 }  // namespace ZMultiParameterEditorTests
