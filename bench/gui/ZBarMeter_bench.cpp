@@ -29,15 +29,19 @@ class Recording : public ZDrawerUsingStyle<ZDrawerToZBitmap> {
 public:
   using ZDrawerUsingStyle<ZDrawerToZBitmap>::ZDrawerUsingStyle;
   void FillRectangle(R rect, ZColor colour, ZColorOp::Enum op) override {
-    if (Into) Into->push_back({rect, colour, colour, 0});
+    if (Into && !InGradient) Into->push_back({rect, colour, colour, 0});
     ZDrawerUsingStyle<ZDrawerToZBitmap>::FillRectangle(rect, colour, op);
   }
   void FillRectangleGradient(R rect, ZColor first, ZColor second, ZOrientation::Enum orientation,
                              ZColorOp::Enum op) override {
     if (Into) Into->push_back({rect, first, second, int(orientation)});
+    // The gradient's own strips are its business, not the bar's calls.
+    InGradient = true;
     ZDrawerUsingStyle<ZDrawerToZBitmap>::FillRectangleGradient(rect, first, second, orientation, op);
+    InGradient = false;
   }
   std::vector<Fill>* Into = nullptr;
+  bool InGradient = false;
 };
 
 void Run(benchmark::State& state, int lineSize) {
