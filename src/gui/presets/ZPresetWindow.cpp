@@ -276,7 +276,10 @@ void ZPresetManager::ZPresetWindow::InitializeControl() {
 void ZPresetManager::ZPresetWindow::Actualise() {
   Invalidate();
   const int remembered = List->Current;
-  List->GetItems().Clear(0, 0);
+  // The rows of the last listing, filled again by the new one; what it
+  // leaves goes with this.
+  ZList<ZListBoxItem, 0> spare;
+  List->GetItems().MoveTo(spare);
   List->Current = List->Anchor = -1;
   ListedPresets.clear();
 
@@ -307,11 +310,11 @@ void ZPresetManager::ZPresetWindow::Actualise() {
         if (ZPresetWindowIs(*child, "Directory")) spans = true;
       ZXmlItem::IteratorRecursive walk;
       walk.Reset(folder);
-      renamed = FillPresetList(walk, searching ? &filter : nullptr);
+      renamed = FillPresetList(walk, searching ? &filter : nullptr, spare);
     } else {
       ZXmlItem::IteratorName walk;
       walk.Reset(folder, ZStringT<60>("preset"));
-      renamed = FillPresetList(walk, nullptr);
+      renamed = FillPresetList(walk, nullptr, spare);
     }
   }
   ListedPresets.reserve(size_t(List->GetCount()));
