@@ -600,8 +600,7 @@ ZContent::ZContent(ZSTML* stml) {
   }
 }
 
-const ZContentData& ZContent::GetData() const {
-  if (const ZContentData* data = GetObject()) return *data;
+const ZContentData& ZContent::EmptyData() {
   static const ZContentData empty;
   return empty;
 }

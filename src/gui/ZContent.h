@@ -211,7 +211,10 @@ public:
   void LoadDefinition(ZXmlItem& item) { GetData().LoadDefinition(item); }
 
   // The record (a shared default one while the handle has none).
-  const ZContentData& GetData() const;
+  const ZContentData& GetData() const {
+    if (const ZContentData* data = GetObject()) return *data;
+    return EmptyData();
+  }
   // The record, made exclusive first.
   ZContentData& GetData() { return MakeExclusive(); }
 
@@ -237,6 +240,8 @@ public:
     return ZColor(scale(shape.R), scale(shape.G), scale(shape.B), shape.A);
   }
 
+  // The record of handles without one.
+  static const ZContentData& EmptyData();
   // Installs ZValueHooks::MakeTextContent (done at start-up; repeatable).
   static void InstallHooks();
 };

@@ -370,6 +370,7 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
       if (NamedMode && preset.HasAttribute(ZPTFavouriteKey())) content.GetData().Set(ZStdIcon::heartfull);
       ZListBoxItem* row = nextRow(preset);
       row->Content = std::move(content);
+      ListedPresets.push_back(&preset);
       // Kept on the row for the list's own layout.
       widest = std::max(widest, List->GetItemSize(*row, drawer).x);
     }
@@ -378,6 +379,7 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
   if (SortedView) {
     ZPTRowOrder order;
     rows.MergeSort(order);
+    for (int i = 0; i < rows.GetCount(); ++i) ListedPresets[size_t(i)] = List->GetPreset(i);
   }
   return renamed;
 }

@@ -317,8 +317,6 @@ void ZPresetManager::ZPresetWindow::Actualise() {
       renamed = FillPresetList(walk, nullptr, spare);
     }
   }
-  ListedPresets.reserve(size_t(List->GetCount()));
-  for (int i = 0; i < List->GetCount(); ++i) ListedPresets.push_back(List->GetPreset(i));
   if (renamed > 0) SaveLibrary();
 
   List->SetOption(PresetListBox::ComputeColumnCount, true);

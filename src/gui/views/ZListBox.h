@@ -224,7 +224,7 @@ public:
   // A member template, so an explicit instantiation over a row type that
   // keeps no size leaves it out.
   template <class I = Item>
-    requires(std::is_same_v<I, Item> && ZListBoxKeepsSize<I>)
+    requires ZListBoxKeepsSize<I>
   ZVector2DT<int> GetItemSize(I& item, ZDrawer& drawer);
   void SetFirstVisible(int index);
   void EnsureVisible(int index);

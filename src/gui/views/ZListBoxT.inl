@@ -134,8 +134,9 @@ void ZListBoxT<L>::Actualise() {
 
 template <class L>
 template <class I>
-  requires(std::is_same_v<I, typename ZListBoxT<L>::Item> && ZListBoxKeepsSize<I>)
+  requires ZListBoxKeepsSize<I>
 ZVector2DT<int> ZListBoxT<L>::GetItemSize(I& item, ZDrawer& drawer) {
+  static_assert(std::is_same_v<I, Item>, "a row of this list");
   ZListBoxMeasuredSize& kept = item.Measured;
   const auto keep = [&](const ZContent& content, const ZContentData* data) {
     ZVector2DT<int> size(0, 0);
