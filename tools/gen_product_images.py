@@ -69,9 +69,11 @@ def frame_pixels(name, width, height, frame, colour):
 
 
 def background_ppm(width, height):
-    """A dark vertical gradient with the lighter panels the controls sit on."""
+    """A dark vertical gradient with the lighter panels the controls sit on.
+    The bottom panel holds the delay row's 86-pixel buttons placed at 1120
+    with the same margin above and below."""
     rows = []
-    panels = [(20, 60, 1168, 160), (370, 260, 820, 850), (100, 1100, 1088, 1190)]
+    panels = [(20, 60, 1168, 160), (370, 260, 820, 850), (100, 1100, 1088, 1226)]
     for y in range(height):
         base = 34 + 20 * y / height
         row = bytearray()

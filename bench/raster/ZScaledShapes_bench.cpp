@@ -4,7 +4,8 @@
 // rotation of 128 x 128 by 30 degrees beside pixman's OVER with the same
 // transform and filter; an anti-aliased rounded rectangle (200 x 120,
 // radius 16), an anti-aliased disc of radius 64 and a non-anti-aliased
-// 200-pixel star (winding rule) beside cairo's fills of the same shapes.
+// 200-pixel star (winding rule) beside cairo's fills of the same shapes;
+// BM_Ratio_Stretch times both stretches alternating in one run.
 // Rates count the destination rectangle's (bounding box's) pixels on both
 // sides. Run with --benchmark_enable_random_interleaving=true
 // --benchmark_repetitions=N and compare the medians.
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 
@@ -150,8 +152,38 @@ void BM_Rotated_Pixman(benchmark::State& state) {
   Rate(state, Turned, Turned);
 }
 
+// Both stretches in one run, alternating (thread CPU time, medians); the
+// pixel rate against pixman's is the inverse of the time ratio.
+void BM_Ratio_Stretch(benchmark::State& state) {
+  const int from = int(state.range(0)), to = int(state.range(1));
+  OursBlit ours(from);
+  PixmanBlit theirs(from);
+  theirs.Stretch(from, to);
+  ZAlternatedRun(
+      state,
+      [&] {
+        for (int i = 0; i < Positions; ++i) {
+          const ZVector2DT<int> p = Place(i, to, to);
+          ours.Drawer.StretchBlt(ZRectT<int>(p.x, p.y, p.x + to - 1, p.y + to - 1), ours.Source,
+                                 ZRectT<int>(0, 0, from - 1, from - 1), 255, ZColorOp::AlphaBlend);
+        }
+      },
+      [&] {
+        for (int i = 0; i < Positions; ++i) {
+          const ZVector2DT<int> p = Place(i, to, to);
+          pixman_image_composite32(PIXMAN_OP_OVER, theirs.Source, nullptr, theirs.Target, 0, 0, 0, 0, p.x, p.y, to,
+                                   to);
+        }
+      },
+      8, "pixman");
+  const double ratio = state.counters["ratio"];
+  state.counters["pixel_rate_vs_pixman"] = ratio > 0 ? 1.0 / ratio : 0.0;
+}
+
 BENCHMARK(BM_Stretch_Ours)->Args({512, 700})->Args({256, 128});
 BENCHMARK(BM_Stretch_Pixman)->Args({512, 700})->Args({256, 128});
+BENCHMARK(BM_Ratio_Stretch)->Args({256, 128})->Iterations(101);
+BENCHMARK(BM_Ratio_Stretch)->Args({512, 700})->Iterations(21);
 BENCHMARK(BM_Rotated_Ours);
 BENCHMARK(BM_Rotated_Pixman);
 

@@ -65,9 +65,13 @@ void NSView::removeFromSuperview() {
 
 void NSView::moveToWindow(NSWindow* window) {
   if (Window == window) return;
+  const double before = Window ? Window->backingScaleFactor() : 1.0;
   Window = window;
   for (NSView* v : Subviews) v->moveToWindow(window);
   viewDidMoveToWindow();
+  // As on the platform, a view entering a window of another backing scale
+  // is told its backing properties changed.
+  if (window && window->backingScaleFactor() != before) viewDidChangeBackingProperties();
 }
 
 NSPoint NSView::convertPoint(NSPoint point, NSView* from) const {

@@ -141,7 +141,8 @@ public:
 
   // Calls the method of the event's type.
   void dispatchEvent(const NSEvent& event);
-  // Sets the window of this view and its subviews.
+  // Sets the window of this view and its subviews; a view whose backing
+  // scale changes with it hears viewDidChangeBackingProperties.
   void moveToWindow(NSWindow* window);
 
 protected:

@@ -54,6 +54,27 @@ struct ZEnvelopeItemType {
                                                "Saw",      "Triangles", "Sines"};
   // Index of a name (any case), -1 when it is none.
   static int Resolve(const ZStringT<60>& name);
+
+  // What an editor may adjust on a segment of each type.
+  enum : uint8 {
+    AdjustableCx = 0x01,   // the horizontal curvature cx
+    AdjustableC = 0x02,    // the vertical curvature c
+    HandleOnCurve = 0x04,  // the handle sits on the curve and drags relatively
+  };
+  struct Info {
+    uint8 Flags;
+    const char* Name;
+  };
+  static constexpr Info Infos[Count] = {
+      {AdjustableC | HandleOnCurve, "Mode 1"},   {AdjustableC | HandleOnCurve, "Mode 2"},
+      {AdjustableC | HandleOnCurve, "Mode 3"},   {AdjustableCx | AdjustableC, "Free 1"},
+      {AdjustableC | HandleOnCurve, "Double 1"}, {AdjustableC | HandleOnCurve, "Double 2"},
+      {HandleOnCurve, "Smooth 1"},               {HandleOnCurve, "Smooth 2"},
+      {AdjustableC, "Stairs"},                   {AdjustableC, "Pulses"},
+      {AdjustableC, "Saw"},                      {AdjustableC, "Triangles"},
+      {AdjustableC, "Sines"}};
+  // The flags of a type; 0 for a value outside the enumeration.
+  static uint8 GetFlags(uint32 type) { return type < Count ? Infos[type].Flags : uint8(0); }
 };
 
 // How the corner around a point is smoothed: "Mode 1" a Bezier through the

@@ -117,6 +117,32 @@ public:
   // The factor 2^n of the oversampling value, then set-up and latency.
   void OnOversamplingChange(ZOnNotifyParams& params);
 
+  // --- Context menu (ZCustomEditorMenu.cpp). Built afresh at every call
+  // from the definition's "menu" elements, the fixed commands and the
+  // global options, run modally at the mouse, the chosen row carried out.
+  // A ZException while building or acting is shown in the error window
+  // ("Error"); other exceptions pass to the event dispatch.
+  void OnRightClick(ZOnNotifyParams& params);
+  // The same for the right click and the "menu" buttons' click.
+  void OnRightClick(ZOnClickParams& params);
+  // Row ids: sizes 0 .. 4, web, documentation, mail, presets folder and
+  // version 200 .. 204, screenshot 210, settings copy 220 and paste 221,
+  // options 300 .. 303, definition rows 1000 + k, oversampling 2000 + n.
+  static constexpr int64 MenuWWW = 200, MenuHelp = 201, MenuEmail = 202, MenuPresetsFolder = 203,
+                         MenuVersion = 204, MenuScreenshot = 210, MenuCopySettings = 220, MenuPasteSettings = 221,
+                         MenuGPU = 300, MenuSleepOnSilence = 301, MenuSleepStatus = 302, MenuTabletMode = 303,
+                         MenuMultiParameter = 1000, MenuOversampling = 2000;
+  // Appends the rows; multis gets the macro controls of the definition's
+  // rows in row order (row 1000 + k acts on multis[k]). A "menu" element
+  // whose target is neither "oversampling" nor the number of a macro
+  // control adds nothing; one without "target" throws ZException.
+  void FillContextMenu(ZMenu& menu, std::vector<ZMultiParameter*>& multis);
+  // Carries out the row id (negative: nothing). Throws what the action
+  // throws.
+  void PerformContextMenu(int64 id, const std::vector<ZMultiParameter*>& multis);
+  // Documents the context menu as a sub-window of the editor's page.
+  void ForwardGenerateDoc(ZDocumentationContext& context) override;
+
   ZAudioPlugin& GetPlugin() const { return *Plugin; }
 
   bool Flag;

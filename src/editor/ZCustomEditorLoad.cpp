@@ -80,6 +80,8 @@ ZAudioPlugin::ZCustomEditor::ZCustomEditor(ZControl& parent, const ZStringT<60>&
   // The editor is the whole view: no state file, no centring on a screen.
   AutoSaveState = false;
   MoveToScreenCenter = false;
+  // The event of the control; the name in this class is the handler.
+  ZControl::OnRightClick.Add(this, static_cast<void (ZCustomEditor::*)(ZOnClickParams&)>(&ZCustomEditor::OnRightClick));
   OnSwitchGUI.Add(this, &ZCustomEditor::OnSwitchGUIPerform);
 }
 
@@ -290,6 +292,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
   state.Multi = multi;
   ZParameter* parameter = multi ? &multi->ValueParameter : nullptr;
   ZValue* value = parameter ? parameter->GetValue() : nullptr;
+  if (parameter) parameter->SetPartner(nullptr);
 
   // The common sequence of most kinds: load, measure, register.
   auto common = [&](ZControl& control, ZVector2DT<double>* scale, auto&& load, bool registerEditor) {
@@ -310,6 +313,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
       if (multi->EditorMode == ZMultiParameterEditorMode::MeterDownHorizontal ||
           multi->EditorMode == ZMultiParameterEditorMode::MeterDown)
         knob->FillerInverted = 1;
+      if (!multi->IsAllowTextEdit()) knob->ValueFlags &= uint16(~ZControlValue::EditAsText);
       if (multi->Mode == ZMulti::ModeMeter || keys.Static) knob->IgnoresMouse = true;
       if (keys.FollowPreviousControl) {
         knob->FollowedControl = state.PreviousFollow;
@@ -322,6 +326,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
     case ZEditorControlKind::Slider: {
       auto* slider = new ZCustomSlider(*this, keys.Target, value, 0);
       common(*slider, &slider->GuiScale, [&] { slider->LoadCustomDefinition(element, Repository); }, true);
+      if (!multi->IsAllowTextEdit()) slider->ValueFlags &= uint16(~ZControlValue::EditAsText);
       if (multi->Mode == ZMulti::ModeMeter) slider->IgnoresMouse = true;
       follow = slider;
       break;
@@ -366,6 +371,8 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
       }
       common(*pad, &pad->GuiScale, [&] { pad->LoadCustomDefinition(element, Repository); }, true);
       vertical->ValueParameter.RegisterEditor(*pad);
+      multi->ValueParameter.SetPartner(&vertical->ValueParameter);
+      vertical->ValueParameter.SetPartner(&multi->ValueParameter);
       break;
     }
     case ZEditorControlKind::Order: {
@@ -447,7 +454,10 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
 
   // Help and bypass.
   if (multi) {
-    if (showHelp) state.Control->SetHelpMessage(multi->GetHelpMessage());
+    if (showHelp) {
+      state.Control->SetHelpMessage(multi->GetHelpMessage());
+      state.Control->Documented = multi->GenerateDoc;
+    }
     if (keys.HideOnBypass) {
       multi->HideOnBypass = true;
       if (ZParameterBool* bypass = Plugin->GetBypassParameter())
@@ -522,6 +532,9 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
     case ZEditorCommand::Oversampling:
       button->OnChange.Add(this, &ZCustomEditor::OnOversamplingChange);
       button->SetValue(&data.Oversampling, 0);
+      break;
+    case ZEditorCommand::Menu:
+      button->OnClick.Add(this, static_cast<void (ZCustomEditor::*)(ZOnClickParams&)>(&ZCustomEditor::OnRightClick));
       break;
     case ZEditorCommand::Gui: button->OnClick.Add(this, &ZCustomEditor::OnSwitchGUIHandler); break;
     default: break;

@@ -196,6 +196,6 @@ std::vector<ZStringT<60>> ZEditorDefinition::GetMenuTargets() const {
   std::vector<ZStringT<60>> out;
   for (ZXmlItem* child = Root.GetChildren().GetFirst(); child; child = child->GetNext())
     if (ZDefinitionTextEquals(child->Name, "menu"))
-      out.push_back(child->GetAttribute(ZStringAndHashT<24>("target"), ZStringT<60>()));
+      out.push_back(child->GetExistingAttribute(ZStringAndHashT<24>("target")).GetString());
   return out;
 }

@@ -177,6 +177,8 @@ public:
   // throws: what an element lacks is the loader's to report.
   static ZEditorControlKeys ReadControl(ZXmlItem& element);
   // The "target" of every "menu" child of the root, in document order.
+  // The attribute is required: a "menu" without it throws ZException
+  // "Could not find required attribute (target).".
   std::vector<ZStringT<60>> GetMenuTargets() const;
 
 private:

@@ -101,8 +101,10 @@ public:
     OnPrepareGenerateDoc.ExecuteImmediately(ZOnNotifyParams(this));
   }
   // Runs OnForwardGenerateDoc at once with the page's context.
-  void ForwardGenerateDoc(ZDocumentationContext& context) override {
-    OnForwardGenerateDoc.ExecuteImmediately(ZOnItemParams<ZDocumentationContext*>(&context, this));
+  void ForwardGenerateDoc(ZDocumentationContext& context) override { ExecuteForwardGenerateDoc(context); }
+  // The same; true when a handler ran.
+  bool ExecuteForwardGenerateDoc(ZDocumentationContext& context) {
+    return OnForwardGenerateDoc.ExecuteImmediately(ZOnItemParams<ZDocumentationContext*>(&context, this));
   }
 
   ZEvent<ZOnNotifyParams> OnPrepareGenerateDoc;

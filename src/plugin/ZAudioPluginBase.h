@@ -712,7 +712,9 @@ protected:
   ZParameterMissReport mMissReport;
 
   std::atomic<uint8> mStatus{StatusParameterListEnabled | StatusBit1};
-  bool mSleeping = false;
+  // Set and cleared by the processing road; the editor reads it for its
+  // status row.
+  std::atomic<bool> mSleeping{false};
   bool mSampleAccurateEvents = true;
   // Written by the set-up, read by the adapters' MIDI hand-over on the
   // audio thread without a lock.

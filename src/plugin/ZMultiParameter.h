@@ -397,6 +397,9 @@ public:
   // The controls' help text as mark-up: the info (without an order's item
   // list), a documentation entry for "#key", line breaks as "<p>".
   ZStringT<60> GetHelpMessage() const;
+  // Whether an editor may offer typing a value in: not for switches and
+  // triggers, nor for banks shown as check-boxes, switchers or selectors.
+  bool IsAllowTextEdit() const;
   // Enables, shows and hides the live controls (the "Enabled" and "Visible"
   // parameters, the advanced switch, a title-enable link, hide on bypass)
   // and moves the switcher to the value; lays the editor out again when a

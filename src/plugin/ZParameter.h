@@ -185,6 +185,12 @@ public:
     return static_cast<ZParameter*>(control.Tags.Get(ZControl::ParameterTag));
   }
 
+  // The other parameter of a pair edited together (an XY pad's two
+  // axes), or null; borrowed, and both belong to one plug-in. Set and
+  // cleared by the editor that pairs them. User-interface thread.
+  ZParameter* GetPartner() const { return Partner; }
+  void SetPartner(ZParameter* partner) { Partner = partner; }
+
   // The name with the section before it: section, " - " (left out when the
   // section already ends in "- "), name; the name alone for an empty section
   // and the section alone for an empty name.
@@ -238,6 +244,7 @@ protected:
   uint32 Settings = InitialSettings;
   // The owning plug-in (borrowed); null until Initialize gives one.
   ZPlugin* Plugin = nullptr;
+  ZParameter* Partner = nullptr;
   int32 HostIndex = 0;
   ZStringT<4> Identifier;
   ZStringT<4> HelpText;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/ZException.h"
+#include "dsp/kernels/ZArrayGain.h"
 #include "support/ZSignalTest.h"
 #include "support/ZStringTest.h"
 
@@ -139,6 +141,35 @@ TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
       fft.SetInverseScale(-3.0f);
       fft.Inverse(data);
       for (int j = 0; j < n; ++j) ASSERT_NEAR(data[j], -3.0f * x[std::size_t(j)], 3e-5f) << j;
+    }
+  }
+}
+
+// A scaled inverse is the unscaled inverse of the spectrum multiplied by the
+// scale through the array kernel, bit for bit: negative zeros, tiny and
+// huge values, at lengths with and without a remainder past the vector loop.
+TEST(ZFFT, ScaledInverseIsTheInverseOfTheKernelScaledSpectrum) {
+  for (int n : {4, 16, 256, 512}) {
+    SCOPED_TRACE(n);
+    std::vector<float> spectrum = ZTestNoise(n, 11);
+    spectrum[2] = -0.0f;
+    spectrum[3] = 1e-40f;
+    spectrum[std::size_t(n - 1)] = -3e38f;
+    for (float scale : {0.25f, -3.0f}) {
+      ZFFT<float> fft;
+      fft.SetSize(n);
+      fft.SetInverseScale(scale);
+      std::vector<float> scaled = spectrum;
+      fft.Inverse(scaled.data());
+      const float s = scale / float(n);
+      std::vector<float> expected(spectrum.size());
+      ZArray_MultiplyThenAdd_FloatPtr(expected.data(), spectrum.data(), n, s, 0.0f);
+      fft.SetInverseScale(1.0f);
+      fft.SetApplyReciprocal(false);
+      fft.Inverse(expected.data());
+      for (int j = 0; j < n; ++j)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(scaled[std::size_t(j)]), std::bit_cast<std::uint32_t>(expected[std::size_t(j)]))
+            << j;
     }
   }
 }

@@ -353,6 +353,43 @@ TEST_F(CustomEditorLoadTest, AKnobAfterASliderFollowsItWithoutHelp) {
   EXPECT_EQ(next->FollowedControl, knob);
 }
 
+TEST_F(CustomEditorLoadTest, APadPairsItsParametersAndALaterBindingUnpairsOne) {
+  auto& multis = Plugin.GetMultiParameters();
+  AddControl({{"type", "xypad"}, {"target", "2"}, {"target2", "3"}, {"image", "node"}, {"size", "100,100"}});
+  Ed->Load();
+  EXPECT_EQ(multis[1]->ValueParameter.GetPartner(), &multis[2]->ValueParameter);
+  EXPECT_EQ(multis[2]->ValueParameter.GetPartner(), &multis[1]->ValueParameter);
+  // Another control for the horizontal macro control starts it unpaired;
+  // the vertical one keeps its link.
+  AddControl({{"type", "units"}, {"target", "2"}, {"size", "40,20"}});
+  Ed->Load();
+  EXPECT_EQ(multis[1]->ValueParameter.GetPartner(), nullptr);
+  EXPECT_EQ(multis[2]->ValueParameter.GetPartner(), &multis[1]->ValueParameter);
+}
+
+TEST_F(CustomEditorLoadTest, TypingInFollowsTheMacroControlAndDocumentationItsSetting) {
+  auto& multis = Plugin.GetMultiParameters();
+  multis[0]->Mode = AP::ZMultiParameter::ModeSwitch;
+  multis[1]->GenerateDoc = false;
+  AddControl({{"target", "1"}, {"image", "knob"}});
+  AddControl({{"target", "2"}, {"image", "knob"}});
+  AddControl({{"type", "slider"}, {"target", "1"}, {"image", "handle"}, {"size", "20,100"}});
+  AddControl({{"target", "2"}, {"image", "knob"}, {"ShowHelp", "0"}});
+  Ed->Load();
+  ASSERT_EQ(Ed->PlacedControls.size(), 4u);
+  const auto typing = [&](int i) {
+    return (dynamic_cast<ZControlValue&>(*Ed->PlacedControls[size_t(i)].Control).ValueFlags &
+            ZControlValue::EditAsText) != 0;
+  };
+  EXPECT_FALSE(typing(0));
+  EXPECT_TRUE(typing(1));
+  EXPECT_FALSE(typing(2));
+  EXPECT_TRUE(Ed->PlacedControls[0].Control->Documented);
+  EXPECT_FALSE(Ed->PlacedControls[1].Control->Documented);
+  // Without help the control keeps its own flag.
+  EXPECT_TRUE(Ed->PlacedControls[3].Control->Documented);
+}
+
 TEST_F(CustomEditorLoadTest, APadOverBanksIsCircularWithTheBankNames) {
   AP::ZMultiParameter& banks = *Plugin.GetMultiParameters()[1];
   banks.Mode = AP::ZMultiParameter::ModeBanks;

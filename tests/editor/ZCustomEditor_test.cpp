@@ -34,6 +34,7 @@
 #include "support/ZStringTest.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZTempFolder.h"
+#include "ZEditorControlTest.h"
 
 namespace ZCustomEditorTests {
 namespace {
@@ -41,14 +42,8 @@ namespace {
 using AP = ZAudioPlugin;
 using Editor = AP::ZCustomEditor;
 
-std::vector<std::vector<std::string>>& Launches() {
-  static std::vector<std::vector<std::string>> launches;
-  return launches;
-}
-int RecordLaunch(const std::vector<std::string>& arguments, const std::string&, bool) {
-  Launches().push_back(arguments);
-  return 0;
-}
+using ZEditorTest::Launches;
+using ZEditorTest::RecordLaunch;
 
 class BypassFacade : public TestFacade {
 public:
@@ -89,14 +84,7 @@ protected:
     Plugin.InitializeCustomPlugin();
     Ed = std::make_unique<Editor>(Plugin.GetEditorParentControl(), ZStringT<60>("Editor"), Plugin, false);
     Ed->MakeWindow(nullptr, ZStringT<60>("Editor"), 1, ZVector2DT<int>(), ZVector2DT<int>(594, 646), 0);
-    System.DialogTurn = [this](ZControl& w) {
-      auto* message = dynamic_cast<ZMessageDialogWindow*>(&w);
-      if (!message) return false;
-      Errors.push_back(Narrow(message->Message->Content.GetText()));
-      EXPECT_EQ(Narrow(message->Caption), "Error");
-      message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
-      return true;
-    };
+    System.DialogTurn = ZEditorTest::ErrorWindowWatcher(Errors);
     System.ModalTurn = [this](ZControl& w) {
       auto* dialog = dynamic_cast<ZFileDialog*>(&w);
       if (!dialog) return;

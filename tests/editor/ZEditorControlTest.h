@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,9 +20,13 @@
 #include "graphics/ZDrawerToZBitmap.h"
 #include "graphics/images/ZBitmapRepository.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlContent.h"
+#include "gui/controls/ZButton.h"
+#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/values/ZValue.h"
 #include "plugin/ZParameter.h"
 #include "support/ZFontTest.h"
+#include "support/ZSTMLDump.h"
 #include "support/ZStreamTest.h"
 
 namespace ZEditorTest {
@@ -158,6 +163,31 @@ inline ZBitmap Strip(int cellWidth, int cellHeight, const std::vector<ZBitmap>& 
       for (int x = 0; x < std::min(cellWidth, cells[i].GetWidth()); ++x)
         out.At(int(i) * cellWidth + x, y) = cells[i].At(x, y);
   return out;
+}
+
+// The argument vectors the file operations would have started, recorded
+// instead (install RecordLaunch with ZFile::SetLauncherForTesting).
+inline std::vector<std::vector<std::string>>& Launches() {
+  static std::vector<std::vector<std::string>> launches;
+  return launches;
+}
+inline int RecordLaunch(const std::vector<std::string>& arguments, const std::string&, bool) {
+  Launches().push_back(arguments);
+  return 0;
+}
+
+// A dialog turn of the recording window system that reads each error
+// window into errors (its caption must be "Error") and closes it.
+inline std::function<bool(ZControl&)> ErrorWindowWatcher(std::vector<std::string>& errors) {
+  return [&errors](ZControl& w) {
+    auto* message = dynamic_cast<ZMessageDialogWindow*>(&w);
+    if (!message) return false;
+    errors.push_back(ZSTMLNarrow(message->Message->Content.GetText()));
+    ZStringT<60> caption = message->Caption;
+    EXPECT_EQ(ZSTMLNarrow(caption), "Error");
+    message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+    return true;
+  };
 }
 
 }  // namespace ZEditorTest

@@ -171,6 +171,10 @@ TEST(ZEditorDefinition, ValueFormsAndMenus) {
   ASSERT_EQ(menus.size(), 2u);
   EXPECT_EQ(Narrow(menus[0]), "oversampling");
   EXPECT_EQ(Narrow(menus[1]), "other");
+  // The target is required.
+  d.Add("menu", {});
+  EXPECT_EQ(ZEditorTest::MessageOf([&] { ZEditorDefinition(d.Root).GetMenuTargets(); }),
+            "Could not find required attribute (target).");
 }
 
 TEST(ZEditorDefinition, TheProductsOwnDocument) {

@@ -251,6 +251,9 @@ protected:
     window->ID = ZStringT<60>("W");
     ZGraphEditor& editor = W.Attach(*window);
     editor.AddGraph(plugin.CurveGraph, true);
+    // The first graph added lies on top; the line goes over it in the
+    // second pass.
+    plugin.LevelIndicator.GraphFlags |= ZGraph::OnTop;
     editor.AddGraph(plugin.LevelIndicator, false);
     plugin.CurveGraph.Color = CurveColour;
     plugin.LevelIndicator.Color = LineColour;

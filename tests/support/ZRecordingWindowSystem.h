@@ -66,7 +66,7 @@ public:
     if (Maximized == &window) Maximized = nullptr;
   }
   void InitializeWindowControl(ZControl& window) override { Log("InitializeWindow " + Name(window)); }
-  double GetDPIFactor(ZControl&) override { return 1.0; }
+  double GetDPIFactor(ZControl&) override { return DPIFactor; }
   void UpdateDPIFactor(ZControl&) override {}
   void PrepareChangeStyle(ZControl&) override {}
   void SetParent(ZControl& window, ZControl* parent, char) override {
@@ -195,4 +195,6 @@ public:
   // The one handle taken as a view of this window system (none by default).
   void* OwnView = nullptr;
   ZDrawer* Drawer = nullptr;
+  // What GetDPIFactor answers for every window.
+  double DPIFactor = 1.0;
 };

@@ -4,8 +4,8 @@
 //   vandrell-manual FOLDER
 //
 // The product's editor is opened in a window of its own at its definition
-// size and documented with every window its controls open through the
-// documentation hooks; FOLDER gets "index.html" and the pictures in
+// size and documented with its context menu and every window its controls
+// open through the documentation hooks; FOLDER gets "index.html" and the pictures in
 // "images" (both made when missing; an existing page is replaced only by a
 // complete one, older pictures of the same names are numbered on). The page
 // holds the editor's sections, then one section per control type met.

@@ -15,6 +15,23 @@
 
 namespace vhost {
 
+NSView* NewHostView(double width, double height) {
+  auto* window = new NSWindow;
+  window->initWithContentRect(NSRect{{0, 0}, {width, height}}, 0, 2, false);
+  auto* parent = new NSView;
+  parent->initWithFrame(NSRect{{0, 0}, {width, height}});
+  window->setContentView(parent);
+  return parent;
+}
+
+void ReleaseHostView(NSView* parent) {
+  if (NSWindow* window = parent->window()) {
+    window->setContentView(nullptr);
+    window->release();
+  }
+  parent->release();
+}
+
 NSView* EditorViewIn(NSView& parent) {
   return parent.subviews().empty() ? nullptr : parent.subviews().front();
 }

@@ -22,6 +22,11 @@ struct Picture {
 // Core Graphics context, on the OpenGL road its layer's surface read back.
 // False with a reason.
 bool CaptureView(NSView& view, Picture& picture, std::string& error);
+// A host's parent view for an editor, the content view of a borderless
+// window of its own as a host's views are (the window carries the display's
+// backing scale). ReleaseHostView gives both up.
+NSView* NewHostView(double width, double height);
+void ReleaseHostView(NSView* parent);
 // The first subview of a host's parent view (the editor's), or null.
 NSView* EditorViewIn(NSView& parent);
 // An 8-bit RGBA PNG file; false with a reason.

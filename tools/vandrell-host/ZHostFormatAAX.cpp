@@ -190,8 +190,7 @@ private:
       error = "procedure 1 made no view";
       return false;
     }
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    NSView* parent = NewHostView(800, 600);
     AAXHost::ViewContainer container;
     container.Type = AAX_eViewContainer_Type_NSView;
     container.Pointer = parent;
@@ -200,7 +199,7 @@ private:
     const bool ok = body(*view, *parent);
     view->SetViewContainer(nullptr);
     view->Uninitialize();
-    parent->release();
+    ReleaseHostView(parent);
     return ok;
   }
 

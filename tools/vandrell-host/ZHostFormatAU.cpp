@@ -217,15 +217,14 @@ public:
       return false;
     }
     // A host puts the view into one of its own.
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, view->frame().size});
+    NSView* parent = NewHostView(view->frame().size.width, view->frame().size.height);
     parent->addSubview(view);
     view->release();
     // The factory's view draws itself or holds the window's view.
     NSView* editor = view->subviews().empty() ? view : view->subviews().front();
     const bool ok = CaptureView(*editor, picture, error);
     view->removeFromSuperview();
-    parent->release();
+    ReleaseHostView(parent);
     return ok;
   }
 

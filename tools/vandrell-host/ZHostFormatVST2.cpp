@@ -124,8 +124,7 @@ public:
       return false;
     }
     // A host hands the editor a view of its own to live in.
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    NSView* parent = NewHostView(800, 600);
     ERect* rect = nullptr;
     const bool opened = mHost.Dispatch(effEditOpen, 0, 0, parent) == 1;
     const bool sized = mHost.Dispatch(effEditGetRect, 0, 0, &rect) == 1 && rect;
@@ -135,7 +134,7 @@ public:
       height = rect->bottom - rect->top;
     }
     mHost.Dispatch(effEditClose);
-    parent->release();
+    ReleaseHostView(parent);
     if (!opened || !sized) error = "the editor did not open";
     return opened && sized;
   }
@@ -145,8 +144,7 @@ public:
       error = "no editor";
       return false;
     }
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    NSView* parent = NewHostView(800, 600);
     bool ok = mHost.Dispatch(effEditOpen, 0, 0, parent) == 1;
     NSView* editor = ok ? EditorViewIn(*parent) : nullptr;
     if (!ok) error = "the editor did not open";
@@ -154,7 +152,7 @@ public:
     if (ok) mHost.Dispatch(effEditIdle);
     ok = ok && editor && CaptureView(*editor, picture, error);
     mHost.Dispatch(effEditClose);
-    parent->release();
+    ReleaseHostView(parent);
     return ok;
   }
 

@@ -152,8 +152,7 @@ public:
     }
     PlugFrame frame;
     view->setFrame(&frame);
-    NSView* parent = new NSView;
-    parent->initWithFrame(NSRect{{0, 0}, {800, 600}});
+    NSView* parent = NewHostView(800, 600);
     bool ok = view->attached(parent, kPlatformTypeNSView) == kResultOk;
     NSView* editor = ok ? EditorViewIn(*parent) : nullptr;
     if (!ok) error = "the editor did not attach";
@@ -162,7 +161,7 @@ public:
     view->removed();
     view->setFrame(nullptr);
     view->release();
-    parent->release();
+    ReleaseHostView(parent);
     return ok;
   }
 

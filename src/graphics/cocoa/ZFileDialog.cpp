@@ -3,7 +3,7 @@
 #include "appkit/NSPasteboard.h"
 #include "graphics/cocoa/ZCocoaView.h"
 
-ZStringT<60> ZFileDialog::ShowSystemFileDialog(ZControl&, char save, const ZStringT<60>& title, ZFileFilter*) {
+ZStringT<60> ZCocoaShowSystemFileDialog(ZControl&, char save, const ZStringT<60>& title, ZFileFilter*) {
   NSSavePanel* panel = nullptr;
   if (save) {
     panel = NSSavePanel::savePanel();

@@ -1,4 +1,7 @@
 #pragma once
-// The platform's open and save panels are a static operation of the
-// toolkit's file dialog.
+// The platform's open and save panels behind the toolkit's
+// ZFileDialog::ShowSystemFileDialog (the window system's registration
+// installs it there). Main thread; never throws.
 #include "gui/dialogs/ZFileDialog.h"
+
+ZStringT<60> ZCocoaShowSystemFileDialog(ZControl& parent, char save, const ZStringT<60>& title, ZFileFilter* filter);

@@ -10,6 +10,7 @@
 #include "corefoundation/CFDate.h"
 #include "graphics/cocoa/ZCocoaCursor.h"
 #include "graphics/cocoa/ZCocoaView.h"
+#include "graphics/cocoa/ZFileDialog.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
@@ -80,6 +81,7 @@ bool ZWindowSystemCocoa::Register() {
   ZWindows::MakeWindowSystem = &ZCocoaMakeWindowSystem;
   ZWindows::ReleaseGraphicsGlobals = &ZDrawerOpenGL::ReleaseGlobals;
   SetViewPlugin = &ZCocoaSetViewPlugin;
+  ZFileDialog::SystemFileDialog = &ZCocoaShowSystemFileDialog;
   return true;
 }
 

@@ -200,7 +200,9 @@ ZBitmap* ZBitmapSet::GetBitmap(int size, char allowHalfSize) {
   if (!candidate) return &Members.back()->GetBitmap();
   if (allowHalfSize && index == 0) {
     const ZVector2DT<int> s = candidate->Bitmap.Size;
-    if (int64(s.x / 2) + 2 >= size && s.x % 2 == 0 && s.y % 2 == 0) {
+    // A half narrower than 8 would be skipped by every later pick, so the
+    // first frame would show it and the next ones the original: never made.
+    if (s.x / 2 >= 8 && int64(s.x / 2) + 2 >= size && s.x % 2 == 0 && s.y % 2 == 0) {
       std::unique_ptr<ZBitmapOnDemand> half(new ZBitmapOnDemand);
       half->Bitmap.CreateHalfSized(candidate->GetBitmap());
       half->Loaded = 1;

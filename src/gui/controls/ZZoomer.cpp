@@ -266,9 +266,18 @@ bool ZZoomer::SaveState(ZXmlItem& item) {
 
 void ZZoomer::LoadState(ZXmlItem& item) {
   ZControl::LoadState(item);
-  if (item.HasAttribute("mmin")) Minimum = item.GetAttribute().GetDouble();
-  if (item.HasAttribute("mmax")) Maximum = item.GetAttribute().GetDouble();
-  if (item.HasAttribute("pos")) Position.Set(item.GetAttribute().GetDouble());
-  if (item.HasAttribute("pagesize")) PageSize.Set(item.GetAttribute().GetDouble());
+  // A number that is not finite in a damaged state keeps the value.
+  const auto read = [&item](const char* name, double& to) {
+    if (!item.HasAttribute(ZStringAndHashT<24>(name))) return;
+    const double v = item.GetAttribute().GetDouble();
+    if (std::isfinite(v)) to = v;
+  };
+  read("mmin", Minimum);
+  read("mmax", Maximum);
+  double position = Position.Get(), page = PageSize.Get();
+  read("pos", position);
+  read("pagesize", page);
+  Position.Set(position);
+  PageSize.Set(page);
   Actualise(0);
 }

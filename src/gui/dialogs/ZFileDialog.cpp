@@ -385,3 +385,8 @@ void ZDirectoryDialog::LoadState(ZXmlItem& item) {
     Tree->EnableSaveState = false;
   }
 }
+
+ZStringT<60> ZFileDialog::ShowSystemFileDialog(ZControl& parent, char save, const ZStringT<60>& title,
+                                               ZFileFilter* filter) {
+  return SystemFileDialog ? SystemFileDialog(parent, save, title, filter) : ZStringT<60>();
+}

@@ -114,9 +114,15 @@ public:
                                  const ZStringT<60>& name, ZStringT<60>* chosenPath, const ZStringT<60>& rootPath);
 
   // The platform's open or save panel; the chosen path, empty when
-  // cancelled. Defined with the window system. Main thread; never throws.
+  // cancelled. Main thread; never throws.
   static ZStringT<60> ShowSystemFileDialog(ZControl& parent, char save, const ZStringT<60>& title,
                                            ZFileFilter* filter);
+  // The panel itself lives with the window system, which installs it here
+  // at start-up (the toolkit never links it); without one every panel
+  // counts as cancelled. Tests may install their own.
+  using SystemFileDialogHook = ZStringT<60> (*)(ZControl& parent, char save, const ZStringT<60>& title,
+                                                ZFileFilter* filter);
+  static inline SystemFileDialogHook SystemFileDialog = nullptr;
 
   // Children of the dialog (owned through Children); the fields only refer
   // to them.

@@ -3,14 +3,17 @@
 // optional dots. The copy base takes a snapshot of a borrowed source list
 // (unrolled from its start offset) before each paint, so the source may keep
 // changing while the graph paints; the function base holds the curve's
-// points and look; ZArrayGraphT turns the copy into points. The drawing
-// itself comes with the graph editor's painting. User-interface thread;
-// the copies and point lists keep their storage between paints.
+// points and look; ZArrayGraphT turns the copy into points and paints them
+// as a fill down to the base value, an outline and dots. User-interface
+// thread; the copies and point lists keep their storage between paints.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "core/ZList.h"
+#include "dsp/ZGraphColors.h"
+#include "graphics/ZDrawer.h"
+#include "graphics/ZPolygon.h"
 #include "graphics/ZVector2D.h"
 #include "gui/graphs/ZGraphWithRanges.h"
 
@@ -53,7 +56,7 @@ class ZFunctionGraphBaseT : public Base {
 public:
   enum : uint8 { Interval = 0x01 };  // curve flag: two curves, filled between
   using Point = ZVector2DT<double>;
-  using PointList = ZListT<Point, ZItemType::Value, 1, 32>;
+  using PointList = ZPolygonT<Point>;
 
   PointList Points;
   PointList Points2;
@@ -77,8 +80,8 @@ public:
   int BuildPoints(ZGraphEditor& editor) {
     this->Actualise(editor);
     const ZRectT<int>& field = editor.Field;
-    this->Points.Clear(1, 0);
-    this->Points2.Clear(1, 0);
+    this->Points.GetPoints().Clear(1, 0);
+    this->Points2.GetPoints().Clear(1, 0);
     this->Dots.Clear(1, 0);
     const int baseline = int(std::lrint(this->Bottom + this->ScaleY * (this->Baseline + this->OffsetY)));
     if (field.IsEmpty()) return baseline;
@@ -97,6 +100,42 @@ public:
     build(this->Values, this->Points, 0, this->DotAlpha > 0);
     if (this->CurveFlags & Base::Interval) build(this->Values2, this->Points2, 2, false);
     return baseline;
+  }
+
+  // Clipped to the field; nothing when the field is outside the clip.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override {
+    ZClipRect clip(drawer, editor.Field, 1);
+    if (clip.Empty || editor.Field.IsEmpty()) return;
+    const int baseline = BuildPoints(editor);
+    const ZColor c = this->GetColorValue(editor, drawer);
+    const int a = std::max(int(c.A), 1);
+    const auto alpha = [a](float factor) { return uint8(std::clamp(double(factor) * a, 0.0, 255.0)); };
+    const ZVector2DT<int> origin(0, 0);
+    const bool interval = (this->CurveFlags & Base::Interval) != 0;
+    if (this->FillAlpha > 1e-10) {
+      ZColor fill = c;
+      fill.A = alpha(this->FillAlpha);
+      if (interval) {
+        drawer.PaintHorizontalIntervalGraph(this->Points, this->Points2, fill, ZColorOp::AlphaBlend, origin);
+      } else {
+        ZGraphColorsConstant colours(fill, fill);
+        drawer.PaintHorizontalGraph(this->Points, baseline, colours, ZColorOp::AlphaBlend, origin);
+      }
+    }
+    if (this->LineAlpha > 1e-10) {
+      ZLineParams line;
+      line.Color = c;
+      line.Color.A = alpha(this->LineAlpha);
+      line.Width = this->LineWidth >= 2 ? drawer.ConvertStandardX(this->LineWidth) : this->LineWidth;
+      drawer.PaintHorizontalPolyLine(this->Points, line, origin);
+      if (interval) drawer.PaintHorizontalPolyLine(this->Points2, line, origin);
+    }
+    if (this->DotAlpha > 1e-10) {
+      const int radius = drawer.ConvertStandardX(this->DotRadius);
+      ZColor dot = c;
+      dot.A = alpha(this->DotAlpha);
+      for (int i = 0; i < this->Dots.GetCount(); ++i) drawer.FillCircle(this->Dots[i], radius, dot, ZColorOp::AlphaBlend);
+    }
   }
 };
 

@@ -221,22 +221,6 @@ double ZGraphEditor::SnapToGrid(ZListT<double, ZItemType::Value, 1, 0>& g, bool&
   return std::fabs(v - g[i]) < std::fabs(v - g[i + 1]) ? g[i] : g[i + 1];
 }
 
-void ZGraphEditor::Paint(ZDrawer& drawer) {
-  if (ClientRect.left != LaidOutClient.left || ClientRect.top != LaidOutClient.top ||
-      ClientRect.right != LaidOutClient.right || ClientRect.bottom != LaidOutClient.bottom)
-    ActualiseState();
-  OnPaint.ExecuteImmediately(ZOnNotifyParams(this));
-  // Graphs on top come in a second pass; those with a painter paint there.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (int i = 0; i < Graphs.GetCount(); ++i) {
-      ZGraph& graph = *Graphs[i];
-      if (!graph.IsVisible() || graph.OverlayPainter) continue;
-      if (((graph.GraphFlags & ZGraph::OnTop) != 0) != (pass == 1)) continue;
-      graph.Paint(*this, drawer);
-    }
-  }
-}
-
 // --- Unit texts
 
 ZStringT<60> ZGraphEditor::PercentsUnitNameCallback(ZGraphEditor*, double x) { return Locale.PercentsToString(x); }
@@ -281,4 +265,11 @@ ZStringT<60> ZGraphEditor::LogFrequencyWithNotePositionNameCallback(ZGraphEditor
   text << ZStringT<60>("\n") << ZFREQUENCYTOSTRINGASNOTEWITHCENTS(hertz) << ZStringT<60>("\n")
        << editor->GetYUnitText(position.y);
   return text;
+}
+
+ZStringT<60> ZGraphEditor::GetUnitTextPos(const ZVector2DT<int>& position) {
+  const double u = MinX.Get() + (MaxX.Get() - MinX.Get()) * (double(position.x) - Field.left) / FieldW();
+  const double v = MinY.Get() + (MaxY.Get() - MinY.Get()) * (double(Field.bottom) - position.y) / FieldH();
+  return PositionCallback(this, ZVector2DT<double>(RangeMinX + (RangeMaxX - RangeMinX) * u,
+                                                   RangeMinY + (RangeMaxY - RangeMinY) * v));
 }

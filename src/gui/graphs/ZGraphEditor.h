@@ -87,6 +87,9 @@ public:
   ZStringT<60> GetYUnitText(double value) { return YUnitCallback(this, value); }
   ZStringT<60> GetY2UnitText(double value) { return Y2UnitCallback(this, value); }
   ZStringT<60> GetPositionText(const ZVector2DT<double>& position) { return PositionCallback(this, position); }
+  // The position text of an editor pixel: its place in the view window
+  // and value ranges, through PositionCallback.
+  ZStringT<60> GetUnitTextPos(const ZVector2DT<int>& position);
 
   // The unit texts graphs install. Analyser editors' horizontal unit is
   // log10 of the frequency; a gain "+3.00 dB" (no sign at 0); a root gain
@@ -140,15 +143,53 @@ public:
   double ViewToValueY(double vy) const { return RangeMinY + (RangeMaxY - RangeMinY) * vy; }
   double ViewToValueY2(double vy) const { return RangeMinY2 + (RangeMaxY2 - RangeMinY2) * vy; }
 
+  // --- Painting helpers for graphs (user-interface thread, inside Paint;
+  // they allocate text layouts and never throw).
+  // Asks for text to be shown at the cursor once every graph has painted;
+  // colour alpha 0 means the default colour. The last call of a paint wins.
+  void PaintCursorText(ZDrawer& drawer, ZStringT<60>& text, ZColor colour);
+  // Paints a text box now, kept inside the field. position.x 2147483647
+  // means next to the cursor; colour alpha 0 means the default colour.
+  void PaintCursorTextImmediately(ZDrawer& drawer, ZStringT<60>& text, ZColor colour,
+                                  const ZVector2DT<int>& position);
+  // A shadowed box with the text written into it, top-left and wrapped.
+  void PaintText(ZDrawer& drawer, ZStringT<60>& text, ZColor colour, ZColor shadow, ZFont& font, ZRectT<int> box);
+  // A box of size next to point (moved by 20 standard units when the
+  // offsets are set), flipped to the other side of point so as not to
+  // leave the field.
+  ZRectT<int> GetRectInField(const ZVector2DT<int>& point, const ZVector2DT<int>& size, char offsetX, char offsetY);
+  // Full brightness of the same hue for a dark colour, white for black,
+  // black for a bright one; alpha is kept.
+  static ZColor GetContrastColor(ZColor colour);
+
   // --- Control
   void GetMinimalClientAreaSize(int& width, int& height) override;
   ZSet<char> DetectResizability() override { return ZSet<char>(char(3)); }
   void InitializeControl() override;
-  // The shown graphs in list order over the background; those with a
-  // painter paint through it. A moved client area first lays the field out.
+  // Frame, axes, grid, diagonals, the graphs (last added first, those on
+  // top in a second pass, overlay graphs through their painters), cursor
+  // lines, the text at the cursor and the zoom selection. Nothing at all
+  // for a field narrower or lower than one pixel. A moved client area
+  // first lays the field out. A ZException while the axes are drawn is
+  // swallowed; painting goes on with the graphs.
   void Paint(ZDrawer& drawer) override;
   void Actualise() override;
   bool HasHelpInfo() const override { return true; }
+  // The editor's and its visible graphs' help, each graph a section.
+  void GetHelpInfo(ZXmlItem& item) override;
+  // The base's preparation, then every graph's.
+  void PrepareGenerateDoc() override;
+  // The graphs document themselves one section level down (not in the
+  // reduced mode), then OnForwardGenerateDoc runs.
+  void ForwardGenerateDoc(ZDocumentationContext& context) override;
+  // Zoom and scroll gestures, then the graphs, the wheel and the arrow
+  // keys; the rest goes to ZControl. A graph's ZException passes on.
+  int Event(const ZSystemEventParams& event) override;
+  int GetCursor(ZVector2DT<int> point, ZCursor** cursor) override;
+  // Each graph in a sub-item "graph0", "graph1" ... by its index.
+  bool SaveState(ZXmlItem& item) override;
+  // A missing sub-item leaves its graph unchanged.
+  void LoadState(ZXmlItem& item) override;
 
   ZListT<ZGraph, ZItemType::Borrowed, 0, 0> Graphs;
   ZRectT<int> Field = EmptyRect();
@@ -195,6 +236,17 @@ private:
     return w == 0 ? 1.0 : w;
   }
   static double SnapToGrid(ZListT<double, ZItemType::Value, 1, 0>& values, bool& prepared, double v);
+  // One mouse move of a scroll drag.
+  void ScrollDragStep(ZVector2DT<int> p);
+  bool InsideField(ZVector2DT<int> p) const {
+    return Field.left <= p.x && p.x <= Field.right && Field.top <= p.y && p.y <= Field.bottom;
+  }
+  // Painting steps.
+  struct PaintColours;
+  void PaintAxes(ZDrawer& drawer, const PaintColours& colours, ZFont* font, int sx, int sy);
+  void PaintRendererAxis(ZDrawer& drawer, const PaintColours& colours, ZAxisRenderer::Result& result, int axis);
+  void PaintSimpleAxisX(ZDrawer& drawer, const PaintColours& colours, ZFont* font, int sx, int sy);
+  void PaintSimpleAxisY(ZDrawer& drawer, const PaintColours& colours, ZFont* font, int sx, int sy, bool second);
   void Zoom(ZVector2DT<int> point, int axes, bool in);
   // Client area the field was last laid out for.
   ZRectT<int> LaidOutClient = EmptyRect();

@@ -1,8 +1,8 @@
 #pragma once
 // ZGraphWithRanges: the pixel transform of a graph with data ranges.
-// Base provides MinX, MaxX, MinY, MaxY (doubles); Actualise (run by Zoomed)
-// maps them onto the editor's field, following the editor's zoom on the
-// axes whose graph flag asks for it:
+// Base provides its ranges through ReadRanges; Actualise (run by Zoomed)
+// copies them and maps them onto the editor's field, following the
+// editor's zoom on the axes whose graph flag asks for it:
 //   pixel x = (X + OffsetX) * ScaleX + Left
 //   pixel y = (Y + OffsetY) * ScaleY + Bottom   (ScaleY < 0: y grows down)
 // User-interface thread; nothing allocates or throws.
@@ -13,6 +13,13 @@
 class ZGraphWithRangesBase : public ZGraph {
 public:
   void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
+    minX = MinX;
+    maxX = MaxX;
+    minY = MinY;
+    maxY = MaxY;
+  }
+  // The ranges the pixel transform maps (not virtual: read while mapping).
+  void ReadRanges(double& minX, double& maxX, double& minY, double& maxY) const {
     minX = MinX;
     maxX = MaxX;
     minY = MinY;
@@ -33,10 +40,7 @@ public:
   void Zoomed(ZGraphEditor& editor) override { Actualise(editor); }
 
   void Actualise(ZGraphEditor& editor) {
-    ActualMinX = this->MinX;
-    ActualMaxX = this->MaxX;
-    ActualMinY = this->MinY;
-    ActualMaxY = this->MaxY;
+    this->ReadRanges(ActualMinX, ActualMaxX, ActualMinY, ActualMaxY);
     const ZRectT<int>& field = editor.Field;
     Axis(ActualMinX, ActualMaxX, (this->GraphFlags & ZGraph::FollowZoomX) != 0, editor.MinX.Get(),
          editor.MaxX.Get(), field.left, field.right - field.left, OffsetX, ScaleX, InverseScaleX, Left);
@@ -46,6 +50,13 @@ public:
     const double spanY = ActualMaxY - ActualMinY;
     InverseRangeX = spanX != 0 ? 1 / spanX : 0;
     InverseRangeY = spanY != 0 ? 1 / spanY : 0;
+  }
+
+  // Both ranges at least 1e-10 wide (and finite): only then do the pixel
+  // mapping and its inverse mean anything.
+  bool HasUsableRanges() const {
+    const double w = ActualMaxX - ActualMinX, h = ActualMaxY - ActualMinY;
+    return w >= 1e-10 && h >= 1e-10 && w <= 1.7e308 && h <= 1.7e308;
   }
 
   double XToPixel(double x) const { return (x + OffsetX) * ScaleX + Left; }

@@ -89,6 +89,12 @@ void ZMultiParameter::OnMultiParameterBankSwitcherChanged(ZOnNotifyParams& param
   ValueParameter.NotifyChanged(true, false, true);
 }
 
+bool ZMultiParameter::IsAllowTextEdit() const {
+  if (Mode == ModeSwitch || Mode == ModeTrigger) return false;
+  if (Mode != ModeBanks) return true;
+  return EditorMode < ZMultiParameterEditorMode::CheckBoxes || EditorMode > ZMultiParameterEditorMode::SelectorBig;
+}
+
 ZStringT<60> ZMultiParameter::GetHelpMessage() const {
   ZStringT<60> text = Info;
   if (EditorMode == ZMultiParameterEditorMode::Order || EditorMode == ZMultiParameterEditorMode::OrderBig) {

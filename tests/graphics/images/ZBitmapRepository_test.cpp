@@ -155,6 +155,15 @@ TEST(ZBitmapRepositoryTest, PickingAMember) {
   EXPECT_EQ(s80.Owned.size(), 1u);
   EXPECT_EQ(s80.GetBitmap(40, 0), half);
 
+  // Halving a 14-wide member would give 7, which no later pick takes.
+  for (int w : {14}) ZTempFolder::Put(temp / ("s" + std::to_string(w) + "x.zimg"), Zimg(w, w, 0x204060FF));
+  ZBitmapSet s14;
+  s14.Insert(0, *member(14), 0);
+  ZBitmap* first = s14.GetBitmap(6, 1);
+  EXPECT_EQ(first->GetWidth(), 14);
+  EXPECT_EQ(s14.GetBitmap(6, 1), first);
+  EXPECT_TRUE(s14.Owned.empty());
+
   ZBitmapSet small;
   small.Insert(0, *member(7), 0);
   small.Insert(5, *member(8), 0);  // index clamped: appended

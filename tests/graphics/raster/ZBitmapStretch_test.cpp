@@ -100,10 +100,11 @@ TEST(ZBitmapStretchTest, StretchedSequences) {
 }
 
 // The block-wise bilinear rows give GetItemf's bytes at every position,
-// enlarged, shrunk and past one block of columns.
+// enlarged, shrunk (by 2:1 and more, to an even and an odd count of columns)
+// and past one block of columns.
 TEST(ZBitmapStretchTest, BilinearRowsAreGetItemf) {
   const ZBitmap source = RandomBitmap(13, 9, 30);
-  for (const P& size : {P(37, 21), P(7, 5), P(300, 3), P(2, 2)}) {
+  for (const P& size : {P(37, 21), P(7, 5), P(300, 3), P(2, 2), P(6, 4), P(5, 3)}) {
     ZBitmap target = Background(size.x, size.y);
     target.StretchBlt(R(0, 0, size.x - 1, size.y - 1), source, 0, 0, 12, 8, CopyAll, 1);
     const float stepX = 12.0f / float(size.x - 1), stepY = 8.0f / float(size.y - 1);

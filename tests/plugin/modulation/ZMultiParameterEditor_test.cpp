@@ -89,6 +89,27 @@ TEST_F(MultiEditorTest, SwitcherChoiceSetsTheValue) {
   }
 }
 
+TEST_F(MultiEditorTest, TypingInIsOfferedExceptForChoices) {
+  using Mode = ZMultiParameterEditorMode;
+  struct Case {
+    Multi::ModeType Mode;
+    Mode::Enum Editor;
+    bool Allowed;
+  };
+  const Case cases[] = {
+      {Multi::ModeNormal, Mode::Switcher, true},        {Multi::ModeMeter, Mode::Normal, true},
+      {Multi::ModeSwitch, Mode::Normal, false},         {Multi::ModeTrigger, Mode::TitleButton, false},
+      {Multi::ModeBanks, Mode::CheckBox, true},         {Multi::ModeBanks, Mode::CheckBoxes, false},
+      {Multi::ModeBanks, Mode::SwitcherNoArrows, false}, {Multi::ModeBanks, Mode::SelectorBig, false},
+      {Multi::ModeBanks, Mode::TitleButton, true},      {Multi::ModeBanks, Mode::XYPad4, true},
+  };
+  for (const Case& c : cases) {
+    M().Mode = c.Mode;
+    M().EditorMode = c.Editor;
+    EXPECT_EQ(M().IsAllowTextEdit(), c.Allowed) << int(c.Mode) << " " << Mode::Names[c.Editor];
+  }
+}
+
 TEST_F(MultiEditorTest, HelpTexts) {
   ZGlobalsInstance.Documentation.Add(ZStringT<60>("mp.test"), ZStringT<60>("From the <b>manual</b>"));
   struct Case {

@@ -1,0 +1,336 @@
+// The product editor's command buttons driven by injected clicks, with the
+// modifiers held as a user holds them: the A/B slots, the copy button's
+// three variants with the settings dialogs scripted, undo and redo, the
+// web button, and the bypass switch and oversampling reaching the host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "appkit/Pasteboard.h"
+#include "data/ZFile.h"
+#include "gui/dialogs/ZFileDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
+#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/controls/ZButton.h"
+#include "gui/ZControlContent.h"
+#include "aax/aaxhost.h"
+#include "hosts/aax/ZAudioPluginAAXAdapter.h"
+#include "hosts/vst3/ZAudioPluginVST3Adapter.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZCustomPluginData.h"
+#include "plugin/ZParameterBool.h"
+#include "product/ZProductEditorTest.h"
+#include "support/ZScopedEnvironment.h"
+#include "support/ZStringTest.h"
+#include "support/ZTempFolder.h"
+#include "vst3/vst3host.h"
+
+namespace ZCustomEditorProductCommandsTests {
+namespace {
+
+using namespace ZProductEditorTest;
+using E = ZSystemEventParams;
+
+std::vector<std::vector<std::string>>& Launches() {
+  static std::vector<std::vector<std::string>> launches;
+  return launches;
+}
+int RecordLaunch(const std::vector<std::string>& arguments, const std::string&, bool) {
+  Launches().push_back(arguments);
+  return 0;
+}
+
+// A host interface recording the bypass and latency reports.
+class ReportingFacade : public TestFacade {
+public:
+  void SendBypassAutomation(bool bypass) override { Bypasses.push_back(bypass); }
+  std::vector<bool> Bypasses;
+};
+
+class ProductEditorCommands : public ProductEditorFixture {
+protected:
+  ZTempFolder Folder;
+  // Each file dialog run: its save flag; Choose answers it (nothing:
+  // cancelled).
+  std::vector<bool> Dialogs;
+  std::function<void(ZFileDialog&)> Choose;
+  std::vector<std::string> Errors;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPasteboardStandIn::Reset();
+    Launches().clear();
+    ZFile::SetLauncherForTesting(&RecordLaunch);
+    System.DialogTurn = [this](ZControl& w) {
+      auto* message = dynamic_cast<ZMessageDialogWindow*>(&w);
+      if (!message) return false;
+      Errors.push_back(Narrow(message->Message->Content.GetText()));
+      message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+      return true;
+    };
+    System.ModalTurn = [this](ZControl& w) {
+      auto* dialog = dynamic_cast<ZFileDialog*>(&w);
+      if (!dialog) return;
+      Dialogs.push_back((dialog->DialogFlags & ZFileDialog::SaveMode) != 0);
+      if (Choose) Choose(*dialog);
+      if (dialog->ModalValue == ZModalNone) dialog->EndModal(ZModalCancel);
+    };
+    Open(1.0);
+  }
+  void TearDown() override {
+    if (Plugin) Plugin->SetPluginInterface(nullptr);
+    ProductEditorFixture::TearDown();
+    System.DialogTurn = nullptr;
+    System.ModalTurn = nullptr;
+    ZFile::SetLauncherForTesting(nullptr);
+    ZPasteboardStandIn::Reset();
+  }
+
+  // The next dialogs choose name in the temporary folder.
+  void ChooseFile(const std::string& name) {
+    Choose = [this, name](ZFileDialog& dialog) {
+      const std::string path = Folder / name;
+      const bool gone = !(dialog.DialogFlags & ZFileDialog::SaveMode) && !std::filesystem::exists(path);
+      if (gone) ZTempFolder::Put(path, "");
+      dialog.FileSelector->SetRootPath(ZStringT<60>(Folder.Path.c_str()), 0);
+      dialog.SetSubPath(ZStringT<60>(), 1);
+      dialog.SetFileName(ZStringT<60>(name.c_str()), 1);
+      if (gone) std::filesystem::remove(path);
+      dialog.EndModal(ZModalOk);
+    };
+  }
+  ZAudioPlugin::ZCustomPluginData& Data() { return *Plugin->GetCustomPluginData(); }
+  std::vector<double> Values() {
+    std::vector<double> out;
+    for (ZAudioPlugin::ZMultiParameter* multi : Plugin->GetMultiParameters()) out.push_back(multi->GetEditedValue());
+    return out;
+  }
+};
+
+TEST_F(ProductEditorCommands, EitherSlotButtonTogglesTheSlotAndItsValues) {
+  ASSERT_EQ(Data().SelectorA.Storage.Get(), 1);
+  Multi(7).SetValueAndEdited(0.25);
+  Click(SlotA);  // slot A active: the click makes B active
+  EXPECT_EQ(Data().SelectorA.Storage.Get(), 0);
+  EXPECT_EQ(Data().SelectorB.Storage.Get(), 1);
+  Multi(7).SetValueAndEdited(0.75);
+  Click(SlotB);
+  EXPECT_EQ(Data().SelectorA.Storage.Get(), 1);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.25);
+  Click(SlotA);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.75);
+  EXPECT_TRUE(Dialogs.empty());
+}
+
+TEST_F(ProductEditorCommands, TheCopyButtonsModifiersChooseItsVariant) {
+  // Plain: the active slot is copied into the other.
+  Multi(7).SetValueAndEdited(0.125);
+  Click(CopyButton);
+  Multi(7).SetValueAndEdited(0.5);
+  Click(SlotB);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.125);
+  EXPECT_TRUE(Dialogs.empty());
+  Click(SlotA);
+
+  // Command saves a file, Command with Option too (Command first), Option
+  // alone opens one; cancelled, nothing changes.
+  const std::vector<double> before = Values();
+  Click(CopyButton, E::ModifierCommand);
+  Click(CopyButton, E::ModifierCommand | E::ModifierOption);
+  Click(CopyButton, E::ModifierOption);
+  EXPECT_EQ(Dialogs, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(Values(), before);
+  EXPECT_TRUE(Errors.empty());
+
+  // A saved file restores the values by an Option click.
+  ChooseFile("mine.settings");
+  Multi(7).SetValueAndEdited(0.375);
+  Click(CopyButton, E::ModifierCommand);
+  const std::vector<double> saved = Values();
+  ASSERT_TRUE(std::filesystem::exists(Folder / "mine.settings"));
+  Multi(7).SetValueAndEdited(0.875);
+  Multi(1).SetValueAndEdited(0.0);
+  Click(CopyButton, E::ModifierOption);
+  EXPECT_EQ(Values(), saved);
+
+  // A damaged file: the message in the error window, every value kept.
+  ZTempFolder::Put(Folder / "mine.settings", "$not base 64!\r\n");
+  Multi(7).SetValueAndEdited(0.625);
+  const std::vector<double> kept = Values();
+  Click(CopyButton, E::ModifierOption);
+  EXPECT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Values(), kept);
+}
+
+TEST_F(ProductEditorCommands, UndoAndRedoButtonsStepThroughAPaste) {
+  Plugin->SetUndoEnabled(true);
+  ChooseFile("undo.settings");
+  Multi(7).SetValueAndEdited(0.25);
+  Click(CopyButton, E::ModifierCommand);
+  Multi(7).SetValueAndEdited(0.75);
+  const int steps = Plugin->GetUndoList().Items.GetCount();
+  Click(CopyButton, E::ModifierOption);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.25);
+  EXPECT_EQ(Plugin->GetUndoList().Items.GetCount(), steps + 1);
+  Click(UndoButton);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.75);
+  Click(RedoButton);
+  EXPECT_DOUBLE_EQ(Multi(7).GetEditedValue(), 0.25);
+}
+
+TEST_F(ProductEditorCommands, PresetButtonsStepThroughTheProductsFolder) {
+  ZScopedEnvironment environment;
+  environment.Set("HOME", Folder.Path);
+  environment.Unset("XDG_DATA_HOME");
+  ZFile::SystemPath::ResetForTesting();
+  const std::string presets = Folder.Path + "/Documents/Pellwick/Vandrell";
+  std::filesystem::create_directories(presets);
+  for (const char* file : {"/A.preset", "/B.preset"}) std::ofstream(presets + file) << "<preset/>";
+  Click(PresetNext);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "A");
+  Click(PresetNext);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "B");
+  Click(PresetPrev);
+  EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "A");
+  ZFile::SystemPath::ResetForTesting();
+}
+
+TEST_F(ProductEditorCommands, TheWebButtonOpensTheProductsPage) {
+  Click(WWWButton);
+  ASSERT_EQ(Launches().size(), 1u);
+  EXPECT_EQ(Launches()[0].back(), "https://pellwick.example/vandrell");
+}
+
+TEST_F(ProductEditorCommands, BypassAndOversamplingReachTheHost) {
+  ZParameterBool* bypass = Plugin->GetBypassParameter();
+  ASSERT_NE(bypass, nullptr);
+  // Outside a host the flag changes and nothing is reported.
+  Click(BypassSwitch);
+  EXPECT_EQ(*bypass->GetValueReference(), 1);
+  Click(BypassSwitch);
+  EXPECT_EQ(*bypass->GetValueReference(), 0);
+
+  ReportingFacade host;
+  Plugin->SetPluginInterface(&host);
+  Click(BypassSwitch);
+  Click(BypassSwitch, E::ModifierShift);
+  EXPECT_EQ(host.Bypasses, (std::vector<bool>{true, false}));
+
+  // Each oversampling choice sets its factor and reports the latency again,
+  // off too.
+  ZOnNotifyParams notify(Editor);
+  for (int n : {2, 1, 0}) {
+    host.Reports.clear();
+    Data().Oversampling.Storage.Set(n);
+    Editor->OnOversamplingChange(notify);
+    EXPECT_EQ(Plugin->GetOversamplingParameter()->GetIndex(), ZAudioPlugin::ZOversamplingFactor::IndexOf(1 << n)) << n;
+    EXPECT_EQ(host.Reports.size(), 1u) << n;
+  }
+  Plugin->SetPluginInterface(nullptr);
+}
+
+// The VST 3 adapter over the product, set up and processing as a host
+// runs it, with the editor opened on its plug-in.
+class ProductEditorInVST3 : public ProductEditorFixture {
+protected:
+  Steinberg::Vst::HostApplication Application{"Test Host"};
+  Steinberg::Vst::RecordingHandler Handler;
+  ZAudioPluginVST3Adapter* Adapter = nullptr;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto* plugin = new ZCustomPlugin(params);
+    Adapter = new ZAudioPluginVST3Adapter(*plugin);
+    Adapter->initialize(&Application);
+    Adapter->setComponentHandler(&Handler);
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 256, 48000.0};
+    Adapter->setupProcessing(setup);
+    Adapter->setActive(true);
+    OpenOn(*plugin);
+  }
+  void TearDown() override {
+    Close();
+    Adapter->setActive(false);
+    Adapter->terminate();
+    Adapter->release();
+    ProductEditorFixture::TearDown();
+  }
+  std::vector<Steinberg::Vst::RecordingHandler::Call> Calls(Steinberg::Vst::RecordingHandler::Call::Kind kind) {
+    std::vector<Steinberg::Vst::RecordingHandler::Call> out;
+    for (const auto& c : Handler.Calls())
+      if (c.Type == kind) out.push_back(c);
+    return out;
+  }
+};
+
+TEST_F(ProductEditorInVST3, TheBypassSwitchEditsTheHostsBypassParameter) {
+  Handler.ClearCalls();
+  Click(BypassSwitch);
+  Click(BypassSwitch);
+  const auto edits = Calls(Steinberg::Vst::RecordingHandler::Call::Perform);
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0].Id, Steinberg::Vst::ParamID(ZAudioPluginVST3Adapter::BypassID));
+  EXPECT_EQ(edits[0].Value, 1.0);
+  EXPECT_EQ(edits[1].Value, 0.0);
+}
+
+TEST_F(ProductEditorInVST3, AnOversamplingChoiceRestartsTheHostForTheLatency) {
+  ZOnNotifyParams notify(Editor);
+  for (int n : {2, 0}) {
+    Handler.ClearCalls();
+    Plugin->GetCustomPluginData()->Oversampling.Storage.Set(n);
+    Editor->OnOversamplingChange(notify);
+    const auto restarts = Calls(Steinberg::Vst::RecordingHandler::Call::Restart);
+    ASSERT_EQ(restarts.size(), 1u) << n;
+    EXPECT_EQ(restarts[0].Flags & Steinberg::Vst::kLatencyChanged, Steinberg::Vst::kLatencyChanged) << n;
+  }
+}
+
+// The AAX adapter over the product with a recording controller and
+// automation delegate, the editor opened on its plug-in.
+class ProductEditorInAAX : public ProductEditorFixture {
+protected:
+  AAXHost::Controller Host;
+  AAXHost::AutomationDelegate Delegate;
+  ZAudioPluginAAXAdapter* Adapter = nullptr;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto* plugin = new ZCustomPlugin(params);
+    Adapter = new ZAudioPluginAAXAdapter(*plugin);
+    Adapter->Initialize(&Host, &Delegate);
+    OpenOn(*plugin);
+  }
+  void TearDown() override {
+    Close();
+    Adapter->Uninitialize();
+    delete Adapter;
+    ProductEditorFixture::TearDown();
+  }
+};
+
+TEST_F(ProductEditorInAAX, BypassAndOversamplingReachTheHost) {
+  // The switch asks the host to set its bypass parameter.
+  Delegate.Requests.clear();
+  Click(BypassSwitch);
+  Click(BypassSwitch);
+  std::vector<double> values;
+  for (const AAXHost::AutomationDelegate::Request& r : Delegate.Requests)
+    if (r.Kind == 'v' && r.ID == "MasterBypassID") values.push_back(r.Value);
+  EXPECT_EQ(values, (std::vector<double>{1.0, 0.0}));
+
+  ZOnNotifyParams notify(Editor);
+  const size_t reports = Host.Latencies.size();
+  Plugin->GetCustomPluginData()->Oversampling.Storage.Set(1);
+  Editor->OnOversamplingChange(notify);
+  EXPECT_EQ(Host.Latencies.size(), reports + 1);
+}
+
+}  // namespace
+}  // namespace ZCustomEditorProductCommandsTests

@@ -1,0 +1,205 @@
+// The product's editor as a user sees it: at the display's double scale,
+// resized larger and smaller, and in each state a click or a drag leaves
+// it in, against committed pictures. Each state differs from the default
+// picture only inside the controls it changed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "product/ZProductEditorTest.h"
+#include "support/ZSnapshotTest.h"
+
+namespace ZCustomEditorProductStatesTests {
+namespace {
+
+using namespace ZProductEditorTest;
+using E = ZSystemEventParams;
+
+const std::string Snapshots = std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/";
+
+class ProductEditorStates : public ProductEditorFixture {
+protected:
+  // The window rectangle of a placed control.
+  ZRectT<int> RectOf(PlacedIndex index) {
+    const ZVector2DT<int> p = At(index, 0, 0);
+    const ZVector2DT<int> s = Placed(index).GetEffectiveSize();
+    return ZRectT<int>(p.x, p.y, p.x + s.x - 1, p.y + s.y - 1);
+  }
+  // Pixels of b that differ from a outside every rectangle.
+  static int DifferencesOutside(const ZBitmap& a, const ZBitmap& b, const std::vector<ZRectT<int>>& inside) {
+    int count = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x) {
+        const ZColor p = a.At(x, y), q = b.At(x, y);
+        if (p.R == q.R && p.G == q.G && p.B == q.B) continue;
+        const bool within = std::any_of(inside.begin(), inside.end(), [&](const ZRectT<int>& r) {
+          return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+        });
+        if (!within) ++count;
+      }
+    return count;
+  }
+  static int Differences(const ZBitmap& a, const ZBitmap& b) { return DifferencesOutside(a, b, {}); }
+  static void CopyCell(ZBitmap& strip, int cell, const ZBitmap& frame) {
+    for (int y = 0; y < frame.GetHeight(); ++y)
+      for (int x = 0; x < frame.GetWidth(); ++x) strip.At(cell * frame.GetWidth() + x, y) = frame.At(x, y);
+  }
+};
+
+TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
+  // At DPI factor 2 the editor opens at the background's own pixels and
+  // its controls at scale 1.
+  Open(2.0);
+  EXPECT_EQ(Editor->GetDefaultSize(), ZVector2DT<int>(1188, 1292));
+  EXPECT_EQ(Editor->GetEffectiveSize(), ZVector2DT<int>(1188, 1292));
+  EXPECT_EQ(Placed(MixSlider).Pos, ZVector2DT<int>(376, 271));
+  Paint();
+  ZBitmap scale2 = Paint();
+  ZExpectSnapshot(scale2, Snapshots + "editor-scale2.png", {"scale 2"}, 2);
+  // The hosts' frame at that scale (the OpenGL road, vandrell-host editor
+  // --scale 2) is the same picture within the OpenGL drawer's rounding.
+  {
+    ZBitmap host;
+    host.LoadPNG(ZStringT<60>((Snapshots + "editor_host_scale2.png").c_str()));
+    host.MakeNonpalletized();
+    ASSERT_EQ(host.Size, scale2.Size);
+    int worst = 0;
+    for (int y = 0; y < host.GetHeight(); ++y)
+      for (int x = 0; x < host.GetWidth(); ++x) {
+        const ZColor a = host.At(x, y), b = scale2.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      }
+    EXPECT_LE(worst, 8);
+  }
+  Close();
+
+  // Resized at DPI factor 1: the height follows the width.
+  Open(1.0);
+  struct Case {
+    const char* Name;
+    ZVector2DT<int> Asked, Made;
+  };
+  const Case cases[] = {{"larger", {1000, 700}, {643, 700}}, {"smaller", {500, 400}, {367, 400}}};
+  for (const Case& c : cases) {
+    Resize(c.Asked);
+    ASSERT_EQ(Editor->GetEffectiveSize(), c.Made) << c.Name;
+    Paint();
+    ZBitmap frame = Paint();
+    ZExpectSnapshot(frame, Snapshots + "editor-" + c.Name + ".png", {c.Name}, 2);
+  }
+}
+
+TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
+  Open(1.0);
+  // The first frame of an image narrower than 16 pixels at half size is
+  // drawn from a half-size copy, later frames from the image itself.
+  Paint();
+  const ZBitmap initial = Paint();
+  const double out = Multi(10).GetValue();
+  std::vector<double> start;
+  for (ZAudioPlugin::ZMultiParameter* multi : Plugin->GetMultiParameters()) start.push_back(multi->GetValue());
+  struct State {
+    const char* Name;
+    std::function<void()> Enter;
+    std::vector<PlacedIndex> Changed;
+    std::function<void()> Leave;
+  };
+  const std::vector<State> states = {
+      {"slot B", [&] { Click(SlotB); }, {SlotA, SlotB}, [&] { Click(SlotA); }},
+      {"bypass", [&] { Click(BypassSwitch); }, {BypassSwitch}, [&] { Click(BypassSwitch); }},
+      {"delay on",
+       [&] { Click(DelaySwitch); },
+       {DelaySwitch, TimeImage, TimeUnits, SyncImage, SyncMenu, ModeImage, ModeMenu, FeedbackImage, FeedbackUnits},
+       [&] { Click(DelaySwitch); }},
+      {"next pushed",
+       [&] {
+         Inject(E::MouseMove, At(PresetNext));
+         Inject(E::LeftButtonDown, At(PresetNext), E::ButtonLeft);
+       },
+       {PresetNext},
+       [&] {
+         Inject(E::LeftButtonUp, At(PresetNext));
+         Inject(E::MouseMove, Away);
+       }},
+      // The dice triggers: it shows its lit frame while held.
+      {"dice held",
+       [&] {
+         Inject(E::MouseMove, At(DiceSwitch));
+         Inject(E::LeftButtonDown, At(DiceSwitch), E::ButtonLeft);
+       },
+       {DiceSwitch},
+       [&] {
+         Inject(E::LeftButtonUp, At(DiceSwitch));
+         Inject(E::MouseMove, Away);
+         for (int n : {2, 3, 12}) Multi(n).SetValueAndEdited(start[size_t(n - 1)]);
+         UpdateAll();
+       }},
+      {"pad dragged",
+       [&] {
+         const ZVector2DT<int> from = At(Pad);
+         Inject(E::MouseMove, from);
+         Inject(E::LeftButtonDown, from, E::ButtonLeft);
+         Inject(E::MouseMove, ZVector2DT<int>(from.x + 60, from.y - 50), E::ButtonLeft);
+         Inject(E::LeftButtonUp, ZVector2DT<int>(from.x + 60, from.y - 50));
+         Inject(E::MouseMove, Away);
+       },
+       {Pad},
+       [&] {
+         Multi(2).SetValueAndEdited(0.5);
+         Multi(3).SetValueAndEdited(0.5);
+         UpdateAll();
+       }},
+      {"units stepped",
+       [&] {
+         Inject(E::MouseMove, At(OutUnits));
+         Inject(E::MouseWheel, At(OutUnits), 0, 3 * E::WheelStep);
+         Inject(E::MouseMove, Away);
+       },
+       {OutUnits},
+       [&] {
+         Multi(10).SetValueAndEdited(out);
+         UpdateAll();
+       }},
+      {"menu changed",
+       [&] {
+         Multi(11).SetValueAndEdited(0.0);
+         UpdateAll();
+       },
+       {LimiterMenu},
+       [&] {
+         Multi(11).SetValueAndEdited(1.0);
+         UpdateAll();
+       }},
+  };
+  const int w = initial.GetWidth(), h = initial.GetHeight();
+  ZBitmap strip;
+  strip.Create(ZVector2DT<int>(w * int(states.size() + 1), h));
+  CopyCell(strip, 0, initial);
+  std::vector<std::string> names = {"default"};
+  for (size_t i = 0; i < states.size(); ++i) {
+    const State& s = states[i];
+    s.Enter();
+    const ZBitmap frame = Paint();
+    EXPECT_GT(Differences(initial, frame), 0) << s.Name << " shows nothing";
+    std::vector<ZRectT<int>> inside;
+    for (PlacedIndex c : s.Changed) inside.push_back(RectOf(c));
+    EXPECT_EQ(DifferencesOutside(initial, frame, inside), 0) << s.Name;
+    CopyCell(strip, int(i + 1), frame);
+    names.push_back(s.Name);
+    s.Leave();
+    EXPECT_EQ(Differences(initial, Paint()), 0) << "after " << s.Name;
+  }
+  ZExpectSnapshot(strip, Snapshots + "editor-states.png", names, 2);
+
+  // The product's images have no hover frames: hovering a button changes
+  // nothing.
+  Inject(E::MouseMove, At(PresetNext));
+  EXPECT_EQ(Differences(initial, Paint()), 0);
+}
+
+}  // namespace
+}  // namespace ZCustomEditorProductStatesTests
