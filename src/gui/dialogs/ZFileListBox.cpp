@@ -41,8 +41,14 @@ void ShowFileListError(ZControl& list, const ZException& e) {
 // --- Rows
 
 ZContent ZFileListBoxItem::GetContent(ZControl*, ZListItemState::Set) const {
-  ZContent content(ShowName, FileRowTextFlags);
-  ZContentData& data = content.GetData();
+  ZContent content;
+  FillContent(content.GetData());
+  return content;
+}
+
+void ZFileListBoxItem::FillContent(ZContentData& data) const {
+  data.Set(ShowName);
+  data.TextFlags = uint8(FileRowTextFlags);
   ZBitmap* image = Icon ? Icon : (OwnBitmap.GetWidth() > 0 && OwnBitmap.GetHeight() > 0 ? &OwnBitmap : nullptr);
   if (image) {
     data.Set(*image);
@@ -52,7 +58,6 @@ ZContent ZFileListBoxItem::GetContent(ZControl*, ZListItemState::Set) const {
     data.Set(ZStdIcon::directory);
   }
   data.TextFlags = uint8(data.TextFlags | ZContentData::OneLine);
-  return content;
 }
 
 int ZListBoxItemHeight(const ZFileListBoxItem& item, ZListBoxBase&, ZDrawer& drawer, int width, bool) {

@@ -23,6 +23,8 @@ public:
   // The shown name with the icon (or own bitmap, or for a folder the
   // standard folder icon) on one line.
   ZContent GetContent(ZControl* control, ZListItemState::Set state) const;
+  // Sets that content into data, a record as new.
+  void FillContent(ZContentData& data) const;
   // The state bytes, folder bit, icon and kept size as a new row holds
   // them (names and own bitmap stay): a listing takes the row again.
   void ResetState() {

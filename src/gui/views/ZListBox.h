@@ -91,6 +91,10 @@ template <class Item>
 concept ZListBoxKeepsSize = requires(Item& item) {
   { item.Measured } -> std::same_as<ZListBoxMeasuredSize&>;
 };
+// Built rows that can fill a record handed to them with their content (a
+// record as new), so that one record serves the measures of every row.
+template <class Item>
+concept ZListBoxFillsContent = requires(const Item& item, ZContentData& data) { item.FillContent(data); };
 template <class Item>
 concept ZListBoxHasIdentifier = requires(const Item& item) { item.GetIdentifier(); };
 
@@ -269,6 +273,8 @@ public:
 protected:
   // Sizes kept on items carry this; Actualise moves it on (never 0).
   uint32 SizesStamp = 1;
+  // The record rows that fill one are measured in (see GetItemSize).
+  ZContent MeasuredContent;
   void NextSizesStamp() {
     if (++SizesStamp == 0) SizesStamp = 1;
   }

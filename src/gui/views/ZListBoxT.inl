@@ -148,7 +148,17 @@ ZVector2DT<int> ZListBoxT<L>::GetItemSize(I& item, ZDrawer& drawer) {
   };
   if constexpr (ZListBoxBuildsContent<I>) {
     if (kept.Stamp == SizesStamp) return kept.Size;
-    return keep(item.GetContent(this, ZListItemState::Set()), nullptr);
+    if constexpr (ZListBoxFillsContent<I>) {
+      // A record renewed in place costs less than one made and freed per
+      // row; a handle someone else took meanwhile gets a record of its own.
+      if (MeasuredContent.GetReferenceCount() != 1) MeasuredContent = ZContent(ZStringT<60>());
+      ZContentData& data = MeasuredContent.GetData();
+      data.Renew();
+      item.FillContent(data);
+      return keep(MeasuredContent, nullptr);
+    } else {
+      return keep(item.GetContent(this, ZListItemState::Set()), nullptr);
+    }
   } else {
     const ZContentData* data = &std::as_const(item.Content).GetData();
     if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;

@@ -204,7 +204,9 @@ TEST_F(FileLists, ListingAgainStartsEveryRowAfresh) {
 // changed since the last layout is measured anew.
 TEST_F(FileLists, TheLayoutMeasuresEachRowOnceAndChangedRowsAnew) {
   for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) ZTempFolder::Put(Temp / name, "x");
-  Make(0, 0);
+  // The folder row's icon stays out of the file rows measured after it.
+  ZMakeFolders(Temp.Path, "f");
+  Make(1, 0);
   const auto expectMeasuredLayout = [&] {
     const int width = List->ClientRect.right - List->ClientRect.left + 1;
     ZStyle* style = List->GetWindowStyle();
