@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appkit/Pasteboard.h"
+#include "core/ZModule.h"
 #include "data/ZFile.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZFileSelector.h"
@@ -492,7 +493,7 @@ protected:
     ProductEditorFixture::SetUp();
     static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUSubtype, ZAUManufacturerCode, 0, 0};
     static AudioComponent component = AudioComponentRegister(&desc, nullptr, 0x10000, ZAudioPluginAUAdapterFactory);
-    ZSetPluginFactory(&ZCreateProductPlugin);
+    ZInstallProduct();
     ASSERT_EQ(AudioComponentInstanceNew(component, &Unit), noErr);
     UInt32 size = sizeof Adapter;
     ASSERT_EQ(AudioUnitGetProperty(Unit, ZAudioPluginAUAdapter::AdapterProperty, kAudioUnitScope_Global, 0, &Adapter,
@@ -508,7 +509,13 @@ protected:
   }
   void TearDown() override {
     if (Editor) Close();
-    if (Unit) AudioComponentInstanceDispose(Unit);
+    if (Unit) {
+      AudioComponentInstanceDispose(Unit);
+      // The unit keeps its module for the process's life; the process
+      // unloading the bundle ends that here, so later tests start afresh.
+      if (ZModule* module = ZGetModuleByID(ZStringT<60>("Vandrell"))) ZModuleDecRef(*module);
+    }
+    ZSetModuleFactory(nullptr);
     ZSetPluginFactory(nullptr);
     ProductEditorFixture::TearDown();
   }
