@@ -16,11 +16,12 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_zimg  # noqa: E402
 
-# Name, width, height, frames, base colour (R, G, B).
+# Name, width, height, frames, base colour (R, G, B). Buttons show the
+# upper half normally and the lower half pushed, so they hold two frames.
 IMAGES = [
-    ("A", 14, 32, 1, (230, 120, 40)),
-    ("B", 11, 32, 1, (230, 120, 40)),
-    ("Copy", 55, 34, 1, (90, 90, 90)),
+    ("A", 14, 32, 2, (230, 120, 40)),
+    ("B", 11, 32, 2, (230, 120, 40)),
+    ("Copy", 55, 34, 2, (90, 90, 90)),
     ("Delay", 188, 196, 2, (127, 45, 0)),
     ("Dice", 42, 86, 2, (200, 200, 200)),
     ("Feedback", 240, 86, 1, (60, 60, 60)),
@@ -29,12 +30,98 @@ IMAGES = [
     ("Node", 64, 64, 1, (255, 140, 40)),
     ("Power", 84, 168, 2, (230, 60, 30)),
     ("Prev", 14, 44, 2, (220, 220, 220)),
-    ("Redo", 63, 34, 1, (90, 90, 90)),
+    ("Redo", 63, 34, 2, (90, 90, 90)),
     ("Slider", 436, 30, 1, (255, 120, 30)),
     ("Time", 240, 86, 1, (60, 60, 60)),
-    ("Undo", 63, 34, 1, (90, 90, 90)),
+    ("Undo", 63, 34, 2, (90, 90, 90)),
 ]
 BACKGROUND = ("plugin", 1188, 1292)
+
+# A 3 x 5 pixel font: the editor shows images at half size by default, where
+# glyph cells of 2 x 2 pixels on even coordinates stay sharp.
+FONT = {
+    "A": (".#.", "#.#", "###", "#.#", "#.#"),
+    "B": ("##.", "#.#", "##.", "#.#", "##."),
+    "C": (".##", "#..", "#..", "#..", ".##"),
+    "D": ("##.", "#.#", "#.#", "#.#", "##."),
+    "E": ("###", "#..", "##.", "#..", "###"),
+    "L": ("#..", "#..", "#..", "#..", "###"),
+    "N": ("##.", "#.#", "#.#", "#.#", "#.#"),
+    "O": (".#.", "#.#", "#.#", "#.#", ".#."),
+    "P": ("##.", "#.#", "##.", "#..", "#.."),
+    "R": ("##.", "#.#", "##.", "#.#", "#.#"),
+    "U": ("#.#", "#.#", "#.#", "#.#", "###"),
+    "Y": ("#.#", "#.#", ".#.", ".#.", ".#."),
+    "<": ("..#", ".##", "###", ".##", "..#"),
+    ">": ("#..", "##.", "###", "##.", "#.."),
+}
+
+# Text, cell size and colour of each image's label.
+LABELS = {
+    "A": ("A", 2, (50, 22, 6)),
+    "B": ("B", 2, (50, 22, 6)),
+    "Copy": ("COPY", 2, (235, 235, 235)),
+    "Undo": ("UNDO", 2, (235, 235, 235)),
+    "Redo": ("REDO", 2, (235, 235, 235)),
+    "Prev": ("<", 2, (40, 40, 40)),
+    "Next": (">", 2, (40, 40, 40)),
+    "Delay": ("DELAY", 6, (255, 225, 190)),
+}
+
+
+def even(v):
+    return int(v) // 2 * 2
+
+
+def label_mask(text, cell, width, height, top):
+    """Pixels of the text centred in a frame starting at row top, as a set of
+    (x, y) in frame coordinates."""
+    columns = len(text) * 4 - 1
+    left = even((width - columns * cell) / 2)
+    # Even in image rows, so the lower frame's label is as sharp as the upper's.
+    y0 = even(top + (height - 5 * cell) / 2 + 1) - top
+    mask = set()
+    for n, ch in enumerate(text):
+        for row, bits in enumerate(FONT[ch]):
+            for col, bit in enumerate(bits):
+                if bit != "#":
+                    continue
+                for dy in range(cell):
+                    for dx in range(cell):
+                        mask.add((left + (n * 4 + col) * cell + dx, y0 + row * cell + dy))
+    return mask
+
+
+def coverage(d):
+    """Antialiased coverage of a pixel whose centre lies d inside a shape's edge."""
+    return min(1.0, max(0.0, d + 0.5))
+
+
+def symbol_coverage(name, width, height, x, y):
+    """Vector symbols: the power sign and the pips of a die face."""
+    cx, cy = width / 2, height / 2
+    px, py = x + 0.5 - cx, y + 0.5 - cy
+    if name == "Power":
+        r, stroke = width * 0.26, width * 0.075
+        ring = coverage(stroke / 2 - abs(math.hypot(px, py) - r))
+        # The ring opens at the top, where the bar stands.
+        angle = math.degrees(math.atan2(px, -py))
+        if abs(angle) < 40:
+            ring = 0.0
+        bar = 0.0
+        if -r * 1.25 <= py <= -r * 0.05:
+            bar = coverage(stroke / 2 - abs(px))
+        return max(ring, bar)
+    if name == "Dice":
+        step, pip = width * 0.26, width * 0.09
+        best = 0.0
+        for (gx, gy) in ((-1, -1), (1, -1), (0, 0), (-1, 1), (1, 1)):
+            best = max(best, coverage(pip - math.hypot(px - gx * step, py - gy * step)))
+        return best
+    return 0.0
+
+
+SYMBOL_COLOURS = {"Power": (255, 245, 235), "Dice": (40, 40, 40)}
 
 
 def clamp(v):
@@ -42,8 +129,11 @@ def clamp(v):
 
 
 def frame_pixels(name, width, height, frame, colour):
-    """One frame: a rounded panel whose second frame is lit, or a soft disc."""
+    """One frame: a rounded panel whose second frame is lit, or a soft disc,
+    with the image's label or symbol over it."""
     out = bytearray(width * height * 4)
+    label = LABELS.get(name)
+    mask = label_mask(label[0], label[1], width, height, frame * height) if label else set()
     lit = 1.0 + 0.45 * frame
     radius = max(2.0, min(width, height) * 0.2)
     for y in range(height):
@@ -62,9 +152,14 @@ def frame_pixels(name, width, height, frame, colour):
                 edge = min(x, y, width - 1 - x, height - 1 - y)
                 if edge == 0:
                     shade *= 1.25
+            rgb = [colour[c] * shade * lit for c in range(3)]
+            if (x, y) in mask:
+                rgb = list(label[2])
+            elif name in SYMBOL_COLOURS:
+                k = symbol_coverage(name, width, height, x, y)
+                rgb = [rgb[c] * (1 - k) + SYMBOL_COLOURS[name][c] * k for c in range(3)]
             i = (y * width + x) * 4
-            out[i:i + 4] = bytes((clamp(colour[0] * shade * lit), clamp(colour[1] * shade * lit),
-                                  clamp(colour[2] * shade * lit), alpha))
+            out[i:i + 4] = bytes((clamp(rgb[0]), clamp(rgb[1]), clamp(rgb[2]), alpha))
     return out
 
 

@@ -1,7 +1,8 @@
 // Steps of the spectral modules' frame against the forms they replaced, in
 // one run (alternated, medians of thread CPU time, the load in the label):
-// peak detection, the largest magnitude of a block (the meters) and the
-// peak phases of a frame. Both sides give the same values; the test suites
+// peak detection, the largest magnitude of a block (the meters), the
+// peak phases of a frame and the spectral envelope (split passes against
+// serial ones). Both sides give the same values; the test suites
 // check the new forms, the copies here only time the old ones.
 //
 //   taskset -c 3 build/release/bench/bench_modules --benchmark_filter=SpectralStep
@@ -110,8 +111,31 @@ void SpectralStepPeakPhases(benchmark::State& state) {
   benchmark::DoNotOptimize(sink);
 }
 
+// A spectrum with harmonics over a falling floor, 60 dB down at the top.
+std::vector<float> HarmonicSpectrum(int n) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(0.5f, 1.0f);
+  std::vector<float> s(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k)
+    s[size_t(k)] = d(rng) * std::pow(10.0f, -3.0f * float(k) / float(n)) * (k % 21 == 5 ? 100.0f : 1.0f);
+  return s;
+}
+
+void SpectralStepEnvelope(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const double rate = double(state.range(1));
+  const std::vector<float> s = HarmonicSpectrum(n);
+  std::vector<float> e(static_cast<size_t>(n));
+  std::vector<float> scratch(static_cast<size_t>(ZSpectralUtils::EnvelopeScratchSize(n)));
+  ZAlternatedRun(
+      state, [&] { ZSpectralUtils::GenerateSpectralEnvelope(s.data(), e.data(), n, rate, scratch.data()); },
+      [&] { ZSpectralUtils::GenerateSpectralEnvelope(s.data(), e.data(), n, rate); }, 32, "serial");
+  benchmark::DoNotOptimize(e.data());
+}
+
 BENCHMARK(SpectralStepPeaks)->Arg(1024)->Arg(4096)->Iterations(301);
 BENCHMARK(SpectralStepLargestMagnitude)->Arg(512)->Arg(1024)->Iterations(301);
 BENCHMARK(SpectralStepPeakPhases)->Iterations(301);
+BENCHMARK(SpectralStepEnvelope)->Args({1024, 44100})->Args({1024, 88200})->Args({4096, 44100})->Iterations(301);
 
 }  // namespace

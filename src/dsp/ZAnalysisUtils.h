@@ -67,6 +67,27 @@ struct ZSpectralUtils {
   // and a forward one-pole smoother with factors 0.7^a, 0.5^a and 0.3^a,
   // a = sampleRate x 0.021333 / n (the bin spacing over 23.4375 Hz when n
   // is half the FFT size). Single-precision arithmetic.
+
+  // The same envelope to the bit, faster for long spectra: each pass runs
+  // as several chains over pieces of the spectrum at once, every chain
+  // but the first started a little early from a guess. A one-pole
+  // recursion forgets its start, so the guessed chain meets the exact one
+  // within a few dozen bins; where its state on entering its piece is not
+  // the exact state bit for bit, the piece is redone bin by bin until the
+  // two agree. scratch holds EnvelopeScratchSize(n) floats; s and e may be
+  // the same array. No allocation, nothing throws.
+  static int EnvelopeScratchSize(int n) { return n > 0 ? 2 * (n + 2 * EnvelopePad(n)) : 0; }
+  static void GenerateSpectralEnvelope(const float* s, float* e, int n, double sampleRate, float* scratch) noexcept;
+  // Both spectra through the form above, each with its own scratch.
+  static void GenerateSpectralEnvelopes(const float* s0, const float* s1, float* e0, float* e1, int n,
+                                        double sampleRate, float* scratch0, float* scratch1) noexcept {
+    GenerateSpectralEnvelope(s0, e0, n, sampleRate, scratch0);
+    GenerateSpectralEnvelope(s1, e1, n, sampleRate, scratch1);
+  }
+  // Zeros either side of a padded copy: a chain's early start is at most
+  // a quarter of the bins.
+  static int EnvelopePad(int n) { return n / 4 + 8; }
+
   // Two spectra of n bins at once, each to the bit as the function above:
   // the two recursions interleave, so each one's latency hides the other's.
   static void GenerateSpectralEnvelopes(const float* s0, const float* s1, float* e0, float* e1, int n,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ZTypes.h"
+#include "dsp/ZAnalysisUtils.h"
 #include "dsp/ZPitchDetectorFFT.h"
 
 class ZFrequencyTransformer : public ZPitchFFTBase {
@@ -35,6 +36,7 @@ public:
     InitializePitchDetector(overlap, sampleRate, fftSize);
     const std::size_t half = std::size_t(fftSize > 0 ? fftSize / 2 : 0);
     SpectralEnvelope.resize(half);
+    EnvelopeScratch.resize(std::size_t(ZSpectralUtils::EnvelopeScratchSize(int(half))));
     OutputMagnitudes.resize(half);
     OutputPhases.resize(half);
     Sines.resize(half);
@@ -45,6 +47,13 @@ public:
   }
 
   std::vector<float> SpectralEnvelope;
+  // Work room of the envelope's split passes for `half` bins, or null when
+  // the arrays were sized for fewer (the envelope is then made serially).
+  float* EnvelopeWork(int half) {
+    return EnvelopeScratch.size() >= std::size_t(ZSpectralUtils::EnvelopeScratchSize(half)) ? EnvelopeScratch.data()
+                                                                                            : nullptr;
+  }
+  std::vector<float> EnvelopeScratch;
   std::vector<double> OutputMagnitudes;
   std::vector<double> OutputPhases;
   std::vector<double> Sines;

@@ -138,7 +138,8 @@ void ZPolyTuner::ProcessFFT(int n, float* spectrum) noexcept {
   const int peaks = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, Transformer.PeakBins.data(),
                                                        Transformer.PeakBounds.data(), half);
   Transformer.PeakCount = peaks;
-  ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, Transformer.SpectralEnvelope.data(), half, SampleRate);
+  ZSpectralUtils::GenerateSpectralEnvelope(magnitudes, Transformer.SpectralEnvelope.data(), half, SampleRate,
+                                           Transformer.EnvelopeWork(half));
 
   const int32* bins = Transformer.PeakBins.data();
   double largest = 0.0;

@@ -305,7 +305,8 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
   const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, transformer.PeakBins.data(),
                                                        transformer.PeakBounds.data(), half);
   if (envelope)
-    ZSpectralUtils::GenerateSpectralEnvelope<float>(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate);
+    ZSpectralUtils::GenerateSpectralEnvelope(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate,
+                                             transformer.EnvelopeWork(half));
   // Four running maxima hide the comparison's latency; a NaN never
   // replaces one, so the order does not matter.
   double most[4] = {1e-10, 1e-10, 1e-10, 1e-10};
@@ -328,7 +329,8 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
 
 void ZSpectralEnvelopes(ZFrequencyTransformer& a, ZFrequencyTransformer& b, int half, double sampleRate) {
   ZSpectralUtils::GenerateSpectralEnvelopes(a.GetMagnitudes(), b.GetMagnitudes(), a.SpectralEnvelope.data(),
-                                            b.SpectralEnvelope.data(), half, sampleRate);
+                                            b.SpectralEnvelope.data(), half, sampleRate, a.EnvelopeWork(half),
+                                            b.EnvelopeWork(half));
 }
 
 void ZSpectralStore::Int(ZXmlStore& store, const char* name, int32& value) {

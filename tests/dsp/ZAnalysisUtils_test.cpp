@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -67,6 +69,52 @@ TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
     ZSpectralUtils::GenerateSpectralEnvelopes(a.data(), b.data(), ea.data(), eb.data(), n, 44100.0);
     EXPECT_EQ(0, std::memcmp(ea.data(), wantA.data(), sizeof(float) * size_t(n))) << n;
     EXPECT_EQ(0, std::memcmp(eb.data(), wantB.data(), sizeof(float) * size_t(n))) << n;
+  }
+}
+
+// The split passes against the serial ones, bit for bit: smooth spectra,
+// steep falls of 200 dB (the early chains have not forgotten their start
+// and are redone), silence, subnormals, signed zeros, infinities and NaN;
+// sizes with pieces left over and sizes too short to split.
+TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
+  struct Case {
+    const char* name;
+    int n;
+    double rate;
+  };
+  const Case cases[] = {{"1024 at 44.1k", 1024, 44100.0}, {"1000 at 96k", 1000, 96000.0},
+                        {"4093 at 44.1k", 4093, 44100.0}, {"2048 at 192k", 2048, 192000.0},
+                        {"64 at 44.1k", 64, 44100.0},     {"512 at 8k", 512, 8000.0},
+                        {"3 at 48k", 3, 48000.0}};
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Case& c : cases) {
+    const size_t size = static_cast<size_t>(c.n);
+    for (int shape = 0; shape < 6; ++shape) {
+      std::vector<float> s(size);
+      for (size_t i = 0; i < size; ++i) {
+        const float x = unit(rng);
+        switch (shape) {
+          case 0: s[i] = 10 * x; break;                                   // noise
+          case 1: s[i] = std::pow(10.0f, 8 * x - 6); break;               // 140 dB of spread
+          case 2: s[i] = (i / 97) % 2 ? 1e-10f * x : 1e3f * x; break;     // steep steps
+          case 3: s[i] = (i % 331) < 40 ? 0.0f : 1e-39f * x; break;       // silence and subnormals
+          case 4: s[i] = (i % 7) ? x : -0.0f; break;                      // signed zeros
+          default: s[i] = i == size / 3 ? inf : (i == size / 2 ? std::nanf("") : x); break;
+        }
+      }
+      std::vector<float> want(size), got(size, 5.0f), inPlace = s;
+      std::vector<float> scratch(static_cast<size_t>(ZSpectralUtils::EnvelopeScratchSize(c.n)), 7.0f);
+      ZSpectralUtils::GenerateSpectralEnvelope(s.data(), want.data(), c.n, c.rate);
+      ZSpectralUtils::GenerateSpectralEnvelope(s.data(), got.data(), c.n, c.rate, scratch.data());
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      ZSpectralUtils::GenerateSpectralEnvelope(inPlace.data(), inPlace.data(), c.n, c.rate, scratch.data());
+      EXPECT_EQ(0, std::memcmp(inPlace.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      // Without work room: the serial passes.
+      ZSpectralUtils::GenerateSpectralEnvelope(s.data(), got.data(), c.n, c.rate, nullptr);
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+    }
   }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 // A sample position of the view window: truncated and kept inside the
 // buffer, also for windows far outside it.
-int SamplePosition(double position, int count) {
+int ZAudioImageSamplePosition(double position, int count) {
   if (!(position > 0)) return 0;
   if (position >= double(count - 1)) return count - 1;
   return int(position);
@@ -60,7 +60,7 @@ void ZAudioImageGraph::ActualiseBitmap(ZGraphEditor& editor, ZDrawer& drawer) {
   const double t1 = vertical ? editor.MaxY.Get() : editor.MaxX.Get();
   const double v0 = vertical ? editor.MinX.Get() : editor.MinY.Get();
   const double v1 = vertical ? editor.MaxX.Get() : editor.MaxY.Get();
-  const int first = SamplePosition(t0 * n, n), last = SamplePosition(t1 * n, n);
+  const int first = ZAudioImageSamplePosition(t0 * n, n), last = ZAudioImageSamplePosition(t1 * n, n);
 
   ZAudioBuffer channel;
   ZAudioBuffer* source = Buffer;

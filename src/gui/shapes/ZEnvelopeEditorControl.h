@@ -1,43 +1,44 @@
 #pragma once
-// ZEnvelopeEditorControl: the graph editor of one envelope, embedded in a
-// window. For now the graph editor holding the envelope it edits (given,
-// or its own); the envelope graph, its painting and editing come with the
-// graph and envelope editors. ZEnvelopeEditorControlEnabled is what
-// definitions make. User-interface thread.
+// ZEnvelopeEditorControl: a ready-made control showing one envelope in a
+// graph editor (the child "EnvelopeEditorGraph", the control's client
+// layout) with percent axes and the preset caption buttons of the
+// "zenvelope" library. ZEnvelopeEditorControlEnabled is what "grapheditor"
+// definitions make: an enabled control over an envelope of its own, the
+// line from 0 to 1.
 //
-// The editor makes, deletes and sets its own envelope through
-// ZEnvelopeEditorHooks, which this library installs at start-up with its
-// definition creators. Without them the editor has no envelope of its own.
+// User-interface thread. Construction allocates and throws what making the
+// child editor and the caption buttons throws; what was made is undone.
+#include "gui/ZControl.h"
+#include "gui/graphs/ZAxisRenderer.h"
 #include "gui/graphs/ZGraphEditor.h"
+#include "gui/shapes/ZEnvelopeGraph.h"
+#include "gui/shapes/ZEnvelopeGraphPresetManager.h"
 
 class ZEnvelope;
 
-struct ZEnvelopeEditorHooks {
-  static inline ZEnvelope* (*MakeEnvelope)() = nullptr;
-  static inline void (*DeleteEnvelope)(ZEnvelope* envelope) = nullptr;
-  // Replaces the points by the straight line from (MinX, yStart) to
-  // (MaxX, yEnd).
-  static inline void (*AddEnvelopePoints)(ZEnvelope& envelope, double yStart, double yEnd) = nullptr;
-};
-
-class ZEnvelopeEditorControl : public ZGraphEditor {
+class ZEnvelopeEditorControl : public ZControl {
 public:
-  // Edits envelope (borrowed; it outlives the editor) or, when null, an
-  // envelope of its own. The two numbers are kept as given.
-  ZEnvelopeEditorControl(ZControl& parent, const ZStringT<60>& id, ZEnvelope* envelope, int first, int second);
+  // Edits envelope (borrowed; it outlives the control) and is enabled; a
+  // null envelope leaves the control disabled over an empty envelope of the
+  // graph's own and the editor with its own axes. A minimal size above 0
+  // (standard units) becomes the editor's on both axes. The caption option
+  // is the preset manager's: above 0 the Presets button shows the name.
+  ZEnvelopeEditorControl(ZControl& parent, const ZStringT<60>& name, ZEnvelope* envelope, int minimalSize,
+                         int captionOption);
+  // The preset manager, the graph, the Y and the X renderer go before the
+  // control and its editor.
   ~ZEnvelopeEditorControl() override;
 
-  // The envelope edited; null only without the hooks.
-  ZEnvelope* GetEnvelope() const { return Envelope; }
-  // The envelope becomes the straight line from yStart to yEnd (nothing
-  // without an envelope).
-  void AddEnvelopePoints(double yStart, double yEnd);
-
-  int ConstructionOptions[2];
+  ZAxisRendererPercents XAxisRenderer;
+  ZAxisRendererPercents YAxisRenderer;
+  ZEnvelopeGraph Graph;
+  // A child of this control.
+  ZGraphEditor* Editor = nullptr;
+  ZEnvelopeGraphPresetManager PresetManager;
 
 private:
-  ZEnvelope* Envelope;
-  bool OwnsEnvelope;
+  // Every item event of a given envelope is a change of this control.
+  void OnEnvelopeItemChanged(ZOnItemParams<int>& params);
 };
 
 class ZEnvelopeEditorControlEnabled : public ZEnvelopeEditorControl {

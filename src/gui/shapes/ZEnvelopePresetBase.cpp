@@ -14,10 +14,12 @@
 
 namespace {
 
-// Below this an axis has no width to divide by.
-constexpr double NarrowestAxis = 1e-10;
-
-bool HasWidth(double min, double max) { return std::isfinite(max - min) && std::fabs(max - min) >= NarrowestAxis; }
+// The graph's own rule: an axis narrower than 1e-10 (or reversed, or not
+// finite) has no width to divide by.
+bool ZEnvelopeImageAxisUsable(double min, double max) {
+  const double w = max - min;
+  return w >= 1e-10 && w <= 1.7e308;
+}
 
 }  // namespace
 
@@ -25,7 +27,7 @@ void ZEnvelopePresetBase_Imp::GetGraphImage(ZEnvelope& envelope, ZDrawer& drawer
   const int w = drawer.GetWidth(), h = drawer.GetHeight();
   if (w < 3 || h < 3) return;
   const double minX = envelope.MinX, maxX = envelope.MaxX, minY = envelope.MinY, maxY = envelope.MaxY;
-  if (!HasWidth(minX, maxX) || !HasWidth(minY, maxY)) return;
+  if (!ZEnvelopeImageAxisUsable(minX, maxX) || !ZEnvelopeImageAxisUsable(minY, maxY)) return;
   const ZLineParams line{drawer.GetColor(ZStdColor::Shape), 1, operation};
   ZEnvelopeComputer computer;
   computer.Initialize(envelope, 1, 1);

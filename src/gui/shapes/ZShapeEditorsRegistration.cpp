@@ -1,6 +1,6 @@
-// The shape editors' definition creators and the envelope editor's hooks,
-// installed at start-up wherever this library is linked (the library's link
-// options keep this object in through the anchor below).
+// The shape editors' definition creators, registered with the loader at
+// start-up wherever this library is linked (the library's link options keep
+// this object in through the anchor below).
 #include "dsp/ZEnvelope.h"
 #include "gui/definitions/ZControlXmlLoader.h"
 #include "gui/shapes/ZEnvelopeEditorControl.h"
@@ -13,7 +13,7 @@ ZEnvelopeEditorControlEnabled* ZControlXmlLoader::Construct<ZEnvelopeEditorContr
     ZControl& parent) {
   auto* control = new ZEnvelopeEditorControlEnabled(parent, ZStringT<60>(), nullptr, 0, 0);
   control->SetEnabled(true);
-  control->AddEnvelopePoints(0.0, 1.0);
+  control->Graph.GetEnvelope()->AddEnvelopePoints(0.0, 1.0);
   return control;
 }
 
@@ -24,15 +24,6 @@ void RegisterShapeEditors(ZControlXmlLoader& loader) {
   loader.RegisterControl<ZOscillatorEditor>("signalgeneratoreditor");
 }
 
-bool InstallShapeEditors() {
-  ZEnvelopeEditorHooks::MakeEnvelope = [] { return new ZEnvelope; };
-  ZEnvelopeEditorHooks::DeleteEnvelope = [](ZEnvelope* envelope) { delete envelope; };
-  ZEnvelopeEditorHooks::AddEnvelopePoints = [](ZEnvelope& envelope, double yStart, double yEnd) {
-    envelope.AddEnvelopePoints(yStart, yEnd);
-  };
-  return ZControlXmlLoader::AddRegistration(RegisterShapeEditors);
-}
-
 }  // namespace
 
-extern "C" const bool ZShapeEditorsRegistered = InstallShapeEditors();
+extern "C" const bool ZShapeEditorsRegistered = ZControlXmlLoader::AddRegistration(RegisterShapeEditors);

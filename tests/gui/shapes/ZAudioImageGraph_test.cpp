@@ -66,6 +66,11 @@ TEST_F(AudioImageGraph, PicturesOfTheTestSignal) {
          e.MaxY.Set(0.75);
        }},
       {"spectrogram", [](ZAudioImageGraph& g, ZGraphEditor&) { g.ImageFlags |= ZAudioImageGraph::Spectrogram; }},
+      {"spectrogram of the right channel",
+       [](ZAudioImageGraph& g, ZGraphEditor&) {
+         g.ImageFlags |= ZAudioImageGraph::Spectrogram;
+         g.Channel = 1;
+       }},
       {"spectrogram vertical",
        [](ZAudioImageGraph& g, ZGraphEditor&) {
          g.ImageFlags |= ZAudioImageGraph::Spectrogram | ZAudioImageGraph::Vertical;
@@ -153,6 +158,31 @@ TEST_F(AudioImageGraph, ColoursAndTheValueWindow) {
   EXPECT_EQ(Graph.Image.At(100, 0).B, 200);
   EXPECT_EQ(Graph.Image.At(100, 50).R, second.R);
   EXPECT_EQ(Graph.Image.At(100, 50).B, second.B);
+}
+
+// One channel is shown through a view of its samples that keeps the
+// buffer's rate: the spectrogram of channel 1 of a 24 kHz buffer is that of
+// a mono buffer of the same samples.
+TEST_F(AudioImageGraph, OneChannelKeepsTheBuffersRate) {
+  const int length = 6000;
+  ZAudioBuffer stereo, mono;
+  stereo.Create(2, 24000, length, 1);
+  mono.Create(1, 24000, length, 1);
+  for (int i = 0; i < length; ++i)
+    stereo.GetChannel(1)[i] = mono.GetChannel(0)[i] = float(0.5 * std::sin(6.283185307179586 * 3000 * i / 24000.0));
+  W.Editor->Actualise();
+  Graph.ImageFlags |= ZAudioImageGraph::Spectrogram;
+  Graph.Buffer = &mono;
+  Graph.ActualiseBitmap(*W.Editor, W.Drawer);
+  const ZBitmap whole = Graph.Image;
+  Graph.Buffer = &stereo;
+  Graph.Channel = 1;
+  Graph.ImageFlags |= ZAudioImageGraph::Dirty;
+  Graph.ActualiseBitmap(*W.Editor, W.Drawer);
+  ASSERT_EQ(Graph.Image.GetWidth(), whole.GetWidth());
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; x += 20) ASSERT_EQ(Graph.Image.At(x, y), whole.At(x, y)) << x << "," << y;
+  Graph.Buffer = nullptr;
 }
 
 // Pictures that cannot be made are empty, and nothing of them is painted.

@@ -14,12 +14,20 @@
 #include "gui/ZControl.h"
 #include "gui/graphs/ZGraphWithRanges.h"
 #include "gui/presets/ZPresetManager.h"
+#include "gui/shapes/ZEnvelopeGraph.h"
+#include "gui/shapes/ZEnvelopeGraphPresetManager.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZSnapshotTest.h"
 
 namespace ZEnvelopePresetBaseTests {
 namespace {
+
+std::string Narrow(const ZStringT<60>& s) {
+  std::string out;
+  for (int i = 0; i < s.GetLength(); ++i) out += char(s[i]);
+  return out;
+}
 
 const std::string SnapshotsDir = std::string(VANDRELL_TESTS_DIR) + "/gui/shapes/snapshots/";
 
@@ -110,6 +118,8 @@ TEST(EnvelopeGraphImage, NothingOnTinyDrawersOrAxesWithoutWidth) {
       {"X narrower than 1e-10", 48, 48, 0, 5e-11, 0, 1},
       {"Y without width", 48, 48, 0, 1, 1, 1},
       {"Y reversed by a hair", 48, 48, 0, 1, 1, 1 - 5e-11},
+      {"X reversed", 48, 48, 1, 0, 0, 1},
+      {"X wider than a double holds", 48, 48, -1e308, 1e308, 0, 1},
       {"Y not a number", 48, 48, 0, 1, 0, std::nan("")},
   };
   for (const Case& c : cases) {
@@ -172,41 +182,48 @@ TEST_F(EnvelopePresets, SavingWritesTheFourRangesOnceEach) {
   EXPECT_TRUE(graph.IsPresetContentNeedData());
 }
 
-// Saved on X 0 .. 1, loaded through the preset manager (which marks the
-// preset) into an envelope on X 0 .. 2 whose ranges are not stored: every
-// x doubles. A round trip through the library file keeps the points.
+// Saved on X 0 .. 1, loaded through the envelope graphs' preset manager
+// (which marks the preset) into an envelope on X 0 .. 2 whose ranges are
+// not stored: every x doubles. A round trip through the "zenvelope"
+// library file keeps the points.
 TEST_F(EnvelopePresets, ALibraryRoundTripMapsThePointsOntoTheLoadingRanges) {
   ZEnvelope source;
   source.AddItem(new ZEnvelopeItem(0, 0, 0));
   source.AddItem(new ZEnvelopeItem(0.25, 0.8, 0.5));
   source.AddItem(new ZEnvelopeItem(0.6, 0.1, -0.25));
   source.AddItem(new ZEnvelopeItem(1, 0.4, 0));
-  PresetGraph saving;
-  saving.Envelope = &source;
-  ZPresetManager manager;
-  manager.Initialize(saving, ZStringT<60>("zenvelope"), &Window, ZStringT<60>());
+  ZEnvelopeGraph saving;
+  saving.SetEnvelope(&source, 0);
+  ZEnvelopeGraphPresetManager manager;
+  manager.Initialize(saving, &Window);
+  EXPECT_EQ(Narrow(manager.GetPresetFileName()), "zenvelope.presets");
   manager.LoadXML();
   auto* preset = new ZXmlItem(ZStringT<60>("preset"));
-  saving.SavePreset(*preset, 0, Window, 1, ZStringT<60>());
+  EXPECT_TRUE(saving.SavePreset(*preset, 0, Window, 1, ZStringT<60>()));
   preset->SetAttribute(ZStringAndHashT<24>("name"), ZVariant(ZStringT<60>("Shape")));
   manager.Library.AddChild(preset);
   manager.SaveLibrary();
+  saving.SetEnvelope(nullptr, 0);
 
   ZEnvelope target;
   target.MaxX = 2;
-  target.MaxY = 1;
   ZRWLock lock;
   target.Synchronizer = &lock;
-  PresetGraph loading;
-  loading.Envelope = &target;
-  ZPresetManager reader;
-  reader.Initialize(loading, ZStringT<60>("zenvelope"), &Window, ZStringT<60>());
+  ZEnvelopeGraph loading;
+  loading.SetEnvelope(&target, 0);
+  struct Indexes : ZEventTarget {
+    void On(ZOnItemParams<int>& p) { Seen.push_back(p.Item); }
+    std::vector<int> Seen;
+  } indexes;
+  target.OnItemChanged.Add(&indexes, &Indexes::On);
+  ZEnvelopeGraphPresetManager reader;
+  reader.Initialize(loading, &Window);
   reader.LoadXML();
   ZXmlItem stored(ZStringT<60>("preset"));
   ZPresetManager::Lister(reader).GetItemExtracted(0, stored);
   const int counter = target.ChangeCounter;
   ASSERT_TRUE(reader.LoadPreset(stored, &Window));
-  EXPECT_EQ(loading.Loaded, 1);
+  EXPECT_EQ(indexes.Seen, std::vector<int>{-1});
   EXPECT_NE(target.ChangeCounter, counter);
   ASSERT_EQ(target.GetCount(), 4);
   for (int i = 0; i < 4; ++i) {
@@ -216,6 +233,7 @@ TEST_F(EnvelopePresets, ALibraryRoundTripMapsThePointsOntoTheLoadingRanges) {
   }
   // The manager cleared its mark again.
   EXPECT_EQ(stored.GetFlags() & 1, 0);
+  loading.SetEnvelope(nullptr, 0);
 }
 
 // The browser's thumbnails: 48 x 48, a faint frame in the style's "blue"
