@@ -384,7 +384,10 @@ TEST_F(ProductEditorInVST2, TheBypassSwitchReachesNoHostAndOversamplingTheInitia
   EXPECT_EQ(*Plugin->GetBypassParameter()->GetValueReference(), 1);
   Click(BypassSwitch);
   EXPECT_EQ(*Plugin->GetBypassParameter()->GetValueReference(), 0);
-  EXPECT_EQ(Host.CountOf(Vst2::audioMasterAutomate), 0u);
+  // Nor does the switch's press open a gesture on a parameter the host
+  // never listed.
+  for (Vst2::VstInt32 opcode : {Vst2::audioMasterAutomate, Vst2::audioMasterBeginEdit, Vst2::audioMasterEndEdit})
+    EXPECT_EQ(Host.CountOf(opcode), 0u) << opcode;
 
   // Each oversampling choice sets the initial delay and tells the host.
   ZOnNotifyParams notify(Editor);
