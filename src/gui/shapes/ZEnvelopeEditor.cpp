@@ -1,5 +1,6 @@
 #include "gui/shapes/ZEnvelopeEditor.h"
 
+#include "core/ZLock.h"
 #include "gui/controls/ZButton.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/shapes/ZEnvelopeEditorControl.h"
@@ -46,15 +47,20 @@ void ZEnvelopeEditor::Init() {
 void ZEnvelopeEditor::OnOk(ZOnClickParams&) {}
 
 void ZEnvelopeEditor::OnCancel(ZOnClickParams&) {
-  // Copying clears the parameter exposure and sets Assignable; neither is
-  // an edit the window can make, so the envelope keeps its own.
-  const uint8 exposed = uint8(Edited.Settings & ZEnvelope::ParametersExposed);
-  const uint8 assignable = Edited.Assignable;
-  Edited = Backup;
-  Edited.Settings = uint8(Edited.Settings | exposed);
-  Edited.Assignable = assignable;
-  Edited.RepairFull();
-  Edited.BumpChangeCounter();
+  {
+    // The processing side reads the points under the lock: replacing them
+    // takes it like every other edit.
+    ZLockerT<1> lock(Edited.Synchronizer, true, 1);
+    // Copying clears the parameter exposure and sets Assignable; neither is
+    // an edit the window can make, so the envelope keeps its own.
+    const uint8 exposed = uint8(Edited.Settings & ZEnvelope::ParametersExposed);
+    const uint8 assignable = Edited.Assignable;
+    Edited = Backup;
+    Edited.Settings = uint8(Edited.Settings | exposed);
+    Edited.Assignable = assignable;
+    Edited.RepairFull();
+    Edited.BumpChangeCounter();
+  }
   ExecuteOnChangeImmediately();
 }
 

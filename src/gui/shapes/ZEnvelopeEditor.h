@@ -29,8 +29,8 @@ public:
   void Init();
   // The edits stay (the button closes the window itself).
   void OnOk(ZOnClickParams& params);
-  // The backup back into the envelope (without its lock: the window owns
-  // the editing side), then one change notification at once.
+  // The backup back into the envelope under its lock (exclusive, waiting),
+  // then one change notification at once.
   void OnCancel(ZOnClickParams& params);
 
   ZEnvelope& GetEnvelope() { return Edited; }

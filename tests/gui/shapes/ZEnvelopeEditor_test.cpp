@@ -14,6 +14,7 @@
 #include "data/ZXmlItem.h"
 #include "gui/ZCaptionButton.h"
 #include "gui/controls/ZButton.h"
+#include "ZEnvelopeGraphTest.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZUiTick.h"
 
@@ -120,7 +121,7 @@ protected:
     ZTestDrainUi();
   }
 
-  ZRWLock Lock;
+  ZRecordingSynchronizer Lock;
   ZEnvelope Envelope;
   ChangeLog Log;
   std::unique_ptr<ZEnvelopeEditor> Editor;
@@ -186,8 +187,12 @@ TEST_F(EnvelopeEditor, CancelRestoresEveryPointAndSettingAndNotifiesOnce) {
 
   Log.Changes = 0;
   const int counter = Envelope.ChangeCounter;
+  const int exclusive = Lock.Exclusive;
   w.CancelButton->Click(ZVector2DT<int>(1, 1));
   EXPECT_EQ(Log.Changes, 1);
+  // Restored under the envelope's lock, released before notifying.
+  EXPECT_EQ(Lock.Exclusive, exclusive + 1);
+  EXPECT_FALSE(Lock.HeldExclusive());
   ZTestDrainUi();
   EXPECT_EQ(Log.Changes, 1);
   EXPECT_EQ(Log.Sender, &w);
