@@ -51,7 +51,9 @@ int ZLineGraphBase::Tolerance(ZGraphEditor& editor, bool vertical) {
 }
 
 bool ZLineGraphBase::NearLine(ZGraphEditor& editor, ZVector2DT<int> point, bool vertical) {
-  const int64 line = LineTruncated(LinePixel(vertical));
+  const double pixel = LinePixel(vertical);
+  if (!std::isfinite(pixel)) return false;
+  const int64 line = LineTruncated(pixel);
   const int64 distance = std::llabs((vertical ? point.x : point.y) - line);
   return distance < Tolerance(editor, vertical);
 }
@@ -66,12 +68,15 @@ void ZLineGraphBase::PaintLine(ZGraphEditor& editor, ZDrawer& drawer, bool verti
   line.Width = ThickLine ? drawer.ConvertStandardX(3) : 1;
   line.Op = ZColorOp::AlphaBlend;
   const double p = LinePixel(vertical);
-  if (std::isfinite(p)) {
-    if (vertical)
-      drawer.LineF(ZVector2DT<double>(p, field.top), ZVector2DT<double>(p, field.bottom), line);
-    else
-      drawer.LineF(ZVector2DT<double>(field.left, p), ZVector2DT<double>(field.right, p), line);
+  // A value that maps nowhere shows neither line nor label.
+  if (!std::isfinite(p)) {
+    LabelRect = ZRectT<int>::Empty();
+    return;
   }
+  if (vertical)
+    drawer.LineF(ZVector2DT<double>(p, field.top), ZVector2DT<double>(p, field.bottom), line);
+  else
+    drawer.LineF(ZVector2DT<double>(field.left, p), ZVector2DT<double>(field.right, p), line);
   if (DraggingPointer >= 0 && ShowValueWhileDragging) {
     ZStringT<60> text = GetValueText(editor, *ValuePointer);
     editor.PaintCursorText(drawer, text, ZColor(0, 0, 0, 0));

@@ -3,6 +3,7 @@
 // cursors, the inert line without a value, and pictures of both kinds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -411,6 +412,17 @@ TEST_F(LineGraphLabels, PaintDrawsTheLineInTheFieldAndTheHint) {
   Drawer.Clip = R(0, 0, 999, 999);
   level.Paint(editor, Drawer);
   EXPECT_EQ(Drawer.Log[0], "line 0.000000,75.000000 200.000000,75.000000 w1 c8c8c8e5 clip (0,0,200,100)");
+
+  // A value that maps nowhere: no line, no label to grab, no cursor.
+  value = std::nan("");
+  line.DraggingPointer = -1;
+  line.LabelRect = R(1, 1, 5, 5);
+  Drawer.Clip = R(0, 0, 999, 999);
+  Drawer.Log.clear();
+  line.Paint(editor, Drawer);
+  EXPECT_TRUE(Drawer.Log.empty());
+  EXPECT_EQ(line.LabelRect, R(0, 0, -1, -1));
+  EXPECT_EQ(line.GetCursor(editor, P(0, 50), nullptr), -1);
 }
 
 // --- Pictures
