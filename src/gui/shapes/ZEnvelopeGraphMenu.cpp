@@ -286,9 +286,18 @@ void ZEnvelopeGraphMenu::BuildPanels() {
   curvature->SetCaption(ZStringT<60>("Curvature"), ZCaptionType::Normal);
   curvatureRow->Add(*curvature);
   CurveTypeSelector = new ZSelector(*curvature, ZStringT<60>("Value"), nullptr, 0, 0);
-  for (int i = 0; i < IconCount; ++i)
-    CurveTypeSelector->AddItem(
-        ZContent(ZStringT<60>(ZEnvelopeItemType::Names[i]), Icons[i], ZStdColor::Shape, ZSide::Right));
+  // Two rows of items keep the window narrow; each name stays on one line
+  // with its icon on the right.
+  CurveTypeSelector->SelectorFlags |= ZSelector::Vertical;
+  CurveTypeSelector->ColumnCount = 7;
+  for (int i = 0; i < IconCount; ++i) {
+    ZContent item(ZStringT<60>(ZEnvelopeItemType::Names[i]), Icons[i], ZStdColor::Shape, ZSide::Left);
+    ZContentData& data = item.GetData();
+    data.TextFlags = uint8(data.TextFlags | ZContentData::OneLine);
+    data.Alignment = 9;
+    data.Space = 3;
+    CurveTypeSelector->AddItem(item);
+  }
   CurveTypeSelector->Select(std::clamp(int(first.type), 0, IconCount - 1), 0);
   CurveTypeSelector->OnChange.Add(this, &ZEnvelopeGraphMenu::OnCurvatureChange);
   auto* selectorRow = new ZLayoutTop(*curvature);

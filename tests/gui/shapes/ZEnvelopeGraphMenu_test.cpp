@@ -15,7 +15,9 @@
 #include "gui/dialogs/ZButtonWithInfo.h"
 #include "gui/shapes/ZEnvelopeGraphMenu.h"
 #include "gui/views/ZMenu.h"
+#include "gui/graphs/ZGraphEditor.h"
 #include "support/ZSTMLDump.h"
+#include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
 #include "support/ZUiTick.h"
 #include "ZEnvelopeGraphTest.h"
@@ -517,4 +519,42 @@ TEST(EnvelopeGraphMenuIcons, DrawingMembersClipAndSaturate) {
 }
 
 }  // namespace
+
+// The window as a user sees it in the default skin.
+namespace ZEnvelopeGraphMenuPictureTests {
+namespace {
+
+class EnvelopeGraphMenuPicture : public ZSkinnedStyleTest {};
+
+TEST_F(EnvelopeGraphMenuPicture, TheWindowMatchesItsPicture) {
+  UseDefaultSkin();
+  Frame.Create(ZVector2DT<int>(1700, 400));
+  auto* editor = new ZGraphEditor(*Window, ZStringT<60>("Editor"));
+  ZEnvelopeGraph graph;
+  editor->AddGraph(graph, 1);
+  ZEnvelope& envelope = *graph.GetEnvelope();
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {0.4, 0.8}, {1.0, 0.3}}) envelope.AddItem(new ZEnvelopeItem(x, y, 0));
+  envelope.RepairFull();
+  std::vector<ZBitmap> pictures;
+  System->Pointer = ZVector2DT<int>(-100, -100);
+  System->ModalTurn = [&](ZControl& w) {
+    pictures.push_back(PaintWindowCut(w));
+    w.EndModal(ZModalCancel);
+  };
+  for (int listed : {3, 0}) {
+    ZPointerList<ZEnvelopeItem, 8> list;
+    for (int i = 0; i < listed; ++i) list.Add(&envelope.GetItem(i));
+    if (listed == 0) envelope.DeleteAll();
+    ZEnvelopeGraphMenu menu(*editor, graph, ZVector2DT<int>(10, 10), list, 1);
+    menu.ExecuteMenu();
+    menu.DestroySystemWindow();
+  }
+  System->ModalTurn = nullptr;
+  ASSERT_EQ(pictures.size(), 2u);
+  ZBitmap strip = PictureStrip(pictures);
+  ZExpectSnapshot(strip, SnapshotsDir + "envelope_menu_window.png", {"three points", "no points"}, 2);
+}
+
+}  // namespace
+}  // namespace ZEnvelopeGraphMenuPictureTests
 }  // namespace ZEnvelopeGraphMenuTests
