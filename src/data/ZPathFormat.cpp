@@ -50,10 +50,24 @@ Path ReadWorkingFolder() {
 
 // Splits the name of a path into stem and extension at its last dot.
 void SplitFileName(const Path& path, Path* stem, Path* extension) {
-  const Path name = ZPathFormat<0>::ExtractFileName(path);
-  const int dot = LastIndexOf(name, u'.', name.GetLength() - 1);
-  if (stem) *stem = dot < 0 ? name : name.GetSubString(0, dot);
-  if (extension) *extension = dot < 0 ? Path() : name.GetSubString(dot + 1, name.GetLength());
+  // One pass over the path (folder listings split every name): the name
+  // begins after LastSeparator, its extension after its last dot.
+  const int n = path.GetLength();
+  int backslash = -1, slash = -1, dot = -1;
+  for (int i = 0; i < n; ++i) {
+    const ZChar c = path[i];
+    if (c == u'\\')
+      backslash = i;
+    else if (c == u'/')
+      slash = i;
+    else if (c == u'.')
+      dot = i;
+  }
+  const int start = (backslash >= 0 ? backslash : slash) + 1;
+  if (dot < start) dot = -1;
+  if (stem)
+    *stem = dot >= 0 ? path.GetSubString(start, dot - start) : start > 0 ? path.GetSubString(start, n - start) : path;
+  if (extension) *extension = dot < 0 ? Path() : path.GetSubString(dot + 1, n - dot - 1);
 }
 
 }  // namespace

@@ -367,27 +367,20 @@ double ZDrawer::StretchBltWithCornersSubSampled(const ZRectT<int>& dest, ZBitmap
          f;
 }
 
+ZColor ZDrawer::GradientColor(ZColor first, ZColor second, int64 offset, int n) {
+  const int t = uint8(offset * 255 / (n >= 2 ? n : 1));
+  if (t == 0) return first;
+  if (t == 255) return second;
+  const auto channel = [t](int a, int b) { return uint8((b * t + a * (255 - t)) >> 8); };
+  return ZColor(channel(first.R, second.R), channel(first.G, second.G), channel(first.B, second.B),
+                channel(first.A, second.A));
+}
+
 void ZDrawer::FillRectangleGradientDefault(ZRectT<int> rect, ZColor first, ZColor second,
                                            ZOrientation::Enum orientation, ZColorOp::Enum op) {
   if (rect.IsEmpty()) return;
-  const ZRectT<int> clip = GetClipRect();
-  const auto mix = [&](int i, int start, int n) {
-    const int t = uint8(int64(i - start) * 255 / (n >= 2 ? n : 1));
-    if (t == 0) return first;
-    if (t == 255) return second;
-    const auto channel = [t](int a, int b) { return uint8((b * t + a * (255 - t)) >> 8); };
-    return ZColor(channel(first.R, second.R), channel(first.G, second.G), channel(first.B, second.B),
-                  channel(first.A, second.A));
-  };
-  if (orientation == ZOrientation::Horizontal) {
-    const int last = std::min(rect.right, clip.right);
-    for (int i = std::max(rect.left, clip.left); i <= last; ++i)
-      FillRectangle(DrawerRect(i, rect.top, i, rect.bottom), mix(i, rect.left, rect.right - rect.left), op);
-  } else {
-    const int last = std::min(rect.bottom, clip.bottom);
-    for (int i = std::max(rect.top, clip.top); i <= last; ++i)
-      FillRectangle(DrawerRect(rect.left, i, rect.right, i), mix(i, rect.top, rect.bottom - rect.top), op);
-  }
+  ForEachGradientStrip(rect, GetClipRect(), first, second, orientation,
+                       [&](ZRectT<int> strip, ZColor colour) { FillRectangle(strip, colour, op); });
 }
 
 void ZDrawer::FillRectangleGradientFull(ZRectT<int> rect, ZColor first, ZColor second, ZGradientType::Enum type,

@@ -15,6 +15,8 @@
 // Painters catch every exception of a drawing operation (a ZException is
 // dropped, any other reported to ZFATALEXCEPTION); the composite helpers
 // pass FillBlt's ZException on.
+#include <algorithm>
+
 #include "core/ZKeywordResolver.h"
 #include "core/ZSet.h"
 #include "core/ZString.h"
@@ -242,6 +244,24 @@ public:
   // the clip rectangle.
   void FillRectangleGradientDefault(ZRectT<int> rect, ZColor first, ZColor second, ZOrientation::Enum orientation,
                                     ZColorOp::Enum op);
+  // The strips of that gradient (rect sorted, not empty) inside clip, each
+  // with its colour, to fill(strip, colour): drawers filling them without
+  // the virtual call share the colours.
+  template <class Fill>
+  static void ForEachGradientStrip(ZRectT<int> rect, ZRectT<int> clip, ZColor first, ZColor second,
+                                   ZOrientation::Enum orientation, Fill&& fill) {
+    if (orientation == ZOrientation::Horizontal) {
+      const int last = std::min(rect.right, clip.right);
+      for (int i = std::max(rect.left, clip.left); i <= last; ++i)
+        fill(ZRectT<int>(i, rect.top, i, rect.bottom), GradientColor(first, second, i - rect.left, rect.right - rect.left));
+    } else {
+      const int last = std::min(rect.bottom, clip.bottom);
+      for (int i = std::max(rect.top, clip.top); i <= last; ++i)
+        fill(ZRectT<int>(rect.left, i, rect.right, i), GradientColor(first, second, i - rect.top, rect.bottom - rect.top));
+    }
+  }
+  // The colour offset strips into a gradient spanning n + 1 strips.
+  static ZColor GradientColor(ZColor first, ZColor second, int64 offset, int n);
   void FillRectangleGradientFull(ZRectT<int> rect, ZColor first, ZColor second, ZGradientType::Enum type,
                                  ZColorOp::Enum op);
   void FillRectangleGradientDouble(ZRectT<int> rect, ZColor first, ZColor second, ZOrientation::Enum orientation,

@@ -53,6 +53,8 @@ public:
   void LineFinish() override;
   void Rectangle(ZRectT<int> rect, ZColor colour, ZColorOp::Enum op) override;
   void FillRectangle(ZRectT<int> rect, ZColor colour, ZColorOp::Enum op) override;
+  // The strips of ZDrawer's gradient, filled on the bitmap here (not
+  // through a FillRectangle a subclass may override).
   void FillRectangleGradient(ZRectT<int> rect, ZColor first, ZColor second, ZOrientation::Enum orientation,
                              ZColorOp::Enum op) override;
   void RoundRectangle(ZRectT<int> rect, int radius, ZColor colour, ZColorOp::Enum op) override;
@@ -79,4 +81,9 @@ public:
 
   ZBitmap* Target = nullptr;
   int32 LinePointCount = 0;
+
+private:
+  // FillRectangle's body for a sorted rectangle; gradients fill their
+  // strips through it, not through the virtual FillRectangle.
+  void FillSorted(ZRectT<int> r, ZColor colour, ZColorOp::Enum op);
 };

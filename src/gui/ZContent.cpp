@@ -15,7 +15,8 @@
 
 // --- The record ------------------------------------------------------------------------
 
-ZContentData::ZContentData() : Color(255, 255, 255, 255) { SetDefaults(); }
+// The members' initialisers are SetDefaults' values.
+ZContentData::ZContentData() : Color(255, 255, 255, 255) {}
 
 ZContentData::ZContentData(const ZContentData& other)
     : Flags(other.Flags), Text(other.Text), TextFlags(other.TextFlags), Alpha(other.Alpha),
@@ -297,10 +298,27 @@ void ZContentData::GetSize(const ZContent& content, ZDrawer& drawer, int& width,
   height += 2 * GetBorderSizeY(drawer);
 }
 
+namespace {
+bool ZContentHasNewline(const ZStringT<60>& text) {
+  for (int i = 0, n = text.GetLength(); i < n; ++i)
+    if (text[i] == u'\n') return true;
+  return false;
+}
+}  // namespace
+
 bool ZContentData::HeightFollowsSize() const {
   if (Flags & (HasCustom | HasSTML)) return false;
   if (!(Flags & HasText)) return true;
-  return !(TextFlags & OneLine) && !TextCallback && !Text.IsEmpty() && !ZContentHasHash(Text);
+  if (TextCallback || Text.IsEmpty()) return false;
+  // The natural size breaks the text at its newlines, which a single line
+  // runs together.
+  return !(TextFlags & OneLine) || !ZContentHasNewline(Text);
+}
+
+bool ZContentData::HeightIgnoresWidth() const {
+  if (Flags & (HasCustom | HasSTML)) return false;
+  if (!(Flags & HasText)) return true;
+  return (TextFlags & OneLine) && !TextCallback && !Text.IsEmpty() && !ZContentHasNewline(Text);
 }
 
 int ZContentData::GetHeight(const ZContent& content, ZDrawer& drawer, int width, int* usedWidth) const {
@@ -582,8 +600,7 @@ ZContent::ZContent(ZSTML* stml) {
   }
 }
 
-const ZContentData& ZContent::GetData() const {
-  if (const ZContentData* data = GetObject()) return *data;
+const ZContentData& ZContent::EmptyData() {
   static const ZContentData empty;
   return empty;
 }

@@ -74,7 +74,7 @@ public:
   using ImageCallbackType = ZBaseBitmap* (*)(const ZContent& content, ZDrawer* drawer);
   using CustomPaintType = void (*)(const ZContent& content, ZDrawer& drawer, ZRectT<int> rect, uint8 alpha);
 
-  // Colour white, alignment "left,top", then SetDefaults.
+  // Colour white, alignment "left,top", and what SetDefaults sets.
   ZContentData();
   // Copies every field; an owned custom object and the styled-text document
   // are duplicated, an owned image is shared.
@@ -123,9 +123,14 @@ public:
   bool CanWrap() const { return (Flags & HasSTML) || ((Flags & HasText) && !(TextFlags & OneLine)); }
   // Whether GetHeight at any width of at least a positive GetSize width
   // gives GetSize's height: a stored, non-empty text and images, laid out by
-  // the text engine, which breaks no line that fits (a single-line text,
-  // styled text and custom contents are measured otherwise).
+  // the text engine, which breaks no line that fits, and a single line
+  // holding no newline (one-line text with newlines, styled text and custom
+  // contents are measured otherwise).
   bool HeightFollowsSize() const;
+  // Whether GetHeight gives GetSize's height at every positive width, even
+  // one the natural size does not fit: images alone, and a single line
+  // holding no newline, beside an image or not.
+  bool HeightIgnoresWidth() const;
 
   // Paints into rect (drawer coordinates, inclusive); alignment, when given,
   // replaces Alignment; alpha scales the whole content. Restores the
@@ -206,7 +211,10 @@ public:
   void LoadDefinition(ZXmlItem& item) { GetData().LoadDefinition(item); }
 
   // The record (a shared default one while the handle has none).
-  const ZContentData& GetData() const;
+  const ZContentData& GetData() const {
+    if (const ZContentData* data = GetObject()) return *data;
+    return EmptyData();
+  }
   // The record, made exclusive first.
   ZContentData& GetData() { return MakeExclusive(); }
 
@@ -232,6 +240,8 @@ public:
     return ZColor(scale(shape.R), scale(shape.G), scale(shape.B), shape.A);
   }
 
+  // The record of handles without one.
+  static const ZContentData& EmptyData();
   // Installs ZValueHooks::MakeTextContent (done at start-up; repeatable).
   static void InstallHooks();
 };

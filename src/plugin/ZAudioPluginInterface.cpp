@@ -138,6 +138,9 @@ bool ZAudioPluginInterface::SetHostInfo_PostFader(bool postFader) {
 // --- Automation gestures ----------------------------------------------------------------
 
 void ZAudioPluginInterface::TouchAutomation(int parameter, ZSystemEventParams& event) {
+  // A control of a parameter the host does not see (the bypass switch's)
+  // opens no gesture: the host would be told of an index it never listed.
+  if (!mPlugin || parameter < 0 || parameter >= mPlugin->GetParameterCount()) return;
   if (event.type == ZSystemEventParams::LeftButtonDown)
     AddAutomationParameter(parameter);
   else if (event.type == ZSystemEventParams::LeftButtonUp)

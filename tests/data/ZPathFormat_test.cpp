@@ -110,6 +110,7 @@ TEST_F(ZPathFormatTest, FileNamesFoldersAndExtensions) {
       {u"", u"", u"", u"/", u"", u""},
       {u"a\\b/c", u"b/c", u"b/c", u"a", u"", u"a\\b/c"},
       {u"a.b/c", u"c", u"c", u"a.b", u"", u"a.b/c"},
+      {u"x.y\\b/c.d", u"b/c.d", u"b/c", u"x.y", u"d", u"x.y\\b/c"},
       {u"/x/.profile", u".profile", u"", u"/x", u"profile", u"/x/"},
       {u"archive.tar.gz", u"archive.tar.gz", u"archive.tar", u"/", u"gz", u"archive.tar"},
       {u"/d/name.", u"name.", u"name", u"/d", u"", u"/d/name."},

@@ -293,7 +293,7 @@ TEST(ZContent, HeightFollowsSizeAtWidthsThatFit) {
   } cases[] = {
       {"Preset 12", -1, 0, 0},     {"ab cd  ", -1, 2, 1},      {"one\ntwo three", -1, 0, 0},
       {" a\n\nb ", -1, 3, 2},      {"ab cd", ZSide::Right, 0, 0}, {"ab cd", ZSide::Left, 2, 1},
-      {"ab\ncd e", ZSide::Bottom, 5, 1}, {"ab cd", ZSide::Top, 0, 3},
+      {"ab\ncd e", ZSide::Bottom, 5, 1}, {"ab cd", ZSide::Top, 0, 3}, {"a # b\nc", -1, 1, 1},
   };
   for (const auto& c : cases) {
     Recorder drawer;
@@ -309,14 +309,40 @@ TEST(ZContent, HeightFollowsSizeAtWidthsThatFit) {
   }
   ZContent icon(ZStdIcon::help);
   EXPECT_TRUE(std::as_const(icon).GetData().HeightFollowsSize());
-  // Measured otherwise: one-line text, empty and processed text, styled text.
+  // A single line, alone or beside an image, and an image alone are as high
+  // at every width, even one the natural size does not fit.
+  const struct {
+    const char* Text;
+    int Side;
+  } lines[] = {{"Preset 12", -1}, {"ab # cd", -1}, {"ab cd", ZSide::Right}, {"ab cd", ZSide::Bottom}, {nullptr, -1}};
+  for (const auto& c : lines) {
+    Recorder drawer;
+    drawer.XBorder = 2;
+    drawer.YBorder = 1;
+    ZContent content = !c.Text     ? ZContent(ZStdIcon::help)
+                       : c.Side < 0 ? ZContent(ZStringT<60>(c.Text))
+                                    : ZContent(ZStringT<60>(c.Text), ZStdIcon::help, ZSide::Enum(c.Side));
+    content.GetData().TextFlags |= ZContentData::OneLine;
+    const ZContentData& data = std::as_const(content).GetData();
+    ASSERT_TRUE(data.HeightFollowsSize() && data.HeightIgnoresWidth()) << (c.Text ? c.Text : "icon");
+    int w = 0, h = 0;
+    content.GetSize(drawer, w, h);
+    for (int width : {1, 7, w / 2, w, 1 << 20}) EXPECT_EQ(content.GetHeight(drawer, width), h) << width;
+  }
+  ZContent wrapping(ZStringT<60>("ab cd"));
+  EXPECT_FALSE(std::as_const(wrapping).GetData().HeightIgnoresWidth());
+  // Measured otherwise: one-line text with a newline, empty text, styled
+  // text.
   ZContent oneLine(ZStringT<60>("a\nb"));
   oneLine.GetData().TextFlags |= ZContentData::OneLine;
   ZContent empty{ZStringT<60>()};
   empty.GetData().Flags |= ZContentData::HasText;
   ZContent styled;
   styled.GetData().SetSTML(ZStringT<60>("<b>ab</b>"));
-  for (const ZContent* other : {&oneLine, &empty, &styled}) EXPECT_FALSE(other->GetData().HeightFollowsSize());
+  for (const ZContent* other : {&oneLine, &empty, &styled}) {
+    EXPECT_FALSE(other->GetData().HeightFollowsSize());
+    EXPECT_FALSE(other->GetData().HeightIgnoresWidth());
+  }
 }
 
 TEST(ZContent, MeasuresOfTextAndNothing) {

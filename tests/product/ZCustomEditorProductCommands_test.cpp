@@ -1,16 +1,21 @@
 // The product editor's command buttons driven by injected clicks, with the
 // modifiers held as a user holds them: the A/B slots, the copy button's
 // three variants with the settings dialogs scripted, undo and redo, the
-// web button, and the bypass switch and oversampling reaching the host.
+// web button, and the bypass switch and oversampling reaching each host;
+// the saved states the hosts' editor pictures load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "appkit/Pasteboard.h"
+#include "core/ZModule.h"
 #include "data/ZFile.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZFileSelector.h"
@@ -18,15 +23,24 @@
 #include "gui/controls/ZButton.h"
 #include "gui/ZControlContent.h"
 #include "aax/aaxhost.h"
+#include "audiotoolbox/AudioToolbox.h"
+#include "hosts/au/ZAUEntry.h"
+#include "hosts/au/ZAudioPluginAUAdapter.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
+#include "hosts/vst2/ZAudioPluginVSTAdapter.h"
+#include "hosts/vst2/ZVST2Entry.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZParameterBool.h"
+#include "product/ZAudioPluginModule.h"
 #include "product/ZProductEditorTest.h"
 #include "support/ZScopedEnvironment.h"
+#include "support/ZSnapshotTest.h"
+#include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
+#include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
 namespace ZCustomEditorProductCommandsTests {
@@ -330,6 +344,214 @@ TEST_F(ProductEditorInAAX, BypassAndOversamplingReachTheHost) {
   Plugin->GetCustomPluginData()->Oversampling.Storage.Set(1);
   Editor->OnOversamplingChange(notify);
   EXPECT_EQ(Host.Latencies.size(), reports + 1);
+}
+
+// The VST 2 adapter over the product, resumed at 48 kHz, the editor opened
+// on its plug-in.
+class ProductEditorInVST2 : public ProductEditorFixture {
+protected:
+  Vst2::RecordingHost Host;
+  Vst2::ZAudioPluginVSTAdapter* Adapter = nullptr;
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto* plugin = new ZCustomPlugin(params);
+    {
+      Vst2::RecordingHost::CreationScope scope(Host);
+      Adapter = new Vst2::ZAudioPluginVSTAdapter(&Vst2::RecordingHost::Callback, *plugin, ZVST2UniqueID);
+    }
+    Host.Attach(Adapter->getAeffect());
+    Host.Dispatch(Vst2::effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Host.Dispatch(Vst2::effSetBlockSize, 0, 256);
+    Host.Dispatch(Vst2::effMainsChanged, 0, 1);
+    OpenOn(*plugin);
+  }
+  void TearDown() override {
+    Close();
+    Host.Close();
+    ProductEditorFixture::TearDown();
+  }
+};
+
+TEST_F(ProductEditorInVST2, TheBypassSwitchReachesNoHostAndOversamplingTheInitialDelay) {
+  // VST 2 has no soft bypass: the host is told it cannot, and the switch
+  // only sets the product's flag.
+  char bypassQuery[] = "bypass";
+  EXPECT_EQ(Host.Dispatch(Vst2::effCanDo, 0, 0, bypassQuery), -1);
+  Host.ClearRecords();
+  Click(BypassSwitch);
+  EXPECT_EQ(*Plugin->GetBypassParameter()->GetValueReference(), 1);
+  Click(BypassSwitch);
+  EXPECT_EQ(*Plugin->GetBypassParameter()->GetValueReference(), 0);
+  // Nor does the switch's press open a gesture on a parameter the host
+  // never listed.
+  for (Vst2::VstInt32 opcode : {Vst2::audioMasterAutomate, Vst2::audioMasterBeginEdit, Vst2::audioMasterEndEdit})
+    EXPECT_EQ(Host.CountOf(opcode), 0u) << opcode;
+
+  // Each oversampling choice sets the initial delay and tells the host.
+  ZOnNotifyParams notify(Editor);
+  std::vector<int> delays;
+  for (int n : {2, 0}) {
+    Host.ClearRecords();
+    Plugin->GetCustomPluginData()->Oversampling.Storage.Set(n);
+    Editor->OnOversamplingChange(notify);
+    EXPECT_EQ(Host.CountOf(Vst2::audioMasterIOChanged), 1u) << n;
+    EXPECT_EQ(Adapter->getAeffect()->initialDelay, Plugin->GetLatencyToReportToDAW()) << n;
+    delays.push_back(Adapter->getAeffect()->initialDelay);
+  }
+  EXPECT_GT(delays[0], delays[1]);
+}
+
+// The saved states the host pictures load (tests/product/states, read by
+// vandrell-host editor --state): each is what the product's own store
+// saves through the host after the editor was put in that state, and the
+// committed frame of each host on the OpenGL road is the software frame of
+// the product loading it, within the OpenGL drawer's rounding.
+TEST_F(ProductEditorInVST2, SavedEditorStatesAreTheStoresAndDrawAsTheHostsFrames) {
+  const std::string states = std::string(VANDRELL_TESTS_DIR) + "/product/states/";
+  const std::string snapshots = std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/";
+  auto chunk = [&] {
+    void* data = nullptr;
+    const auto size = Host.Dispatch(Vst2::effGetChunk, 0, 0, &data);
+    return std::string(static_cast<const char*>(data), size_t(size));
+  };
+  auto load = [&](std::string bytes) {
+    ASSERT_EQ(Host.Dispatch(Vst2::effSetChunk, 0, Vst2::VstIntPtr(bytes.size()), bytes.data()), 1);
+    UpdateAll();
+  };
+  struct State {
+    const char* Name;
+    std::function<void()> Enter;
+  };
+  const State cases[] = {
+      {"slot-b", [&] { Click(SlotB); }},
+      {"bypass", [&] { Click(BypassSwitch); }},
+      {"delay", [&] { Click(DelaySwitch); }},
+      {"units",
+       [&] {
+         Inject(E::MouseMove, At(OutUnits));
+         Inject(E::MouseWheel, At(OutUnits), 0, 3 * E::WheelStep);
+         Inject(E::MouseMove, Away);
+       }},
+  };
+  const std::string initial = chunk();
+  Paint();
+  const ZBitmap plain = Paint();
+  for (const State& c : cases) {
+    load(initial);
+    c.Enter();
+    const std::string saved = chunk();
+    const std::string path = states + "editor-" + c.Name + ".state";
+    if (ZUpdatingSnapshots()) {
+      std::filesystem::create_directories(states);
+      std::ofstream(path, std::ios::binary) << saved;
+    }
+    std::ifstream file(path, std::ios::binary);
+    ASSERT_TRUE(file) << path << " is missing; VANDRELL_UPDATE_SNAPSHOTS=1 writes it";
+    const std::string committed((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, committed) << c.Name;
+
+    // What a host shows after loading it.
+    load(initial);
+    load(committed);
+    const ZBitmap frame = Paint();
+    int changed = 0;
+    for (int y = 0; y < frame.GetHeight(); ++y)
+      for (int x = 0; x < frame.GetWidth(); ++x) {
+        const ZColor p = frame.At(x, y), q = plain.At(x, y);
+        changed += p.R != q.R || p.G != q.G || p.B != q.B ? 1 : 0;
+      }
+    EXPECT_GT(changed, 0) << c.Name << " shows nothing";
+    ZBitmap host;
+    const std::string picture = snapshots + "editor_host_" + c.Name + ".png";
+    if (ZUpdatingSnapshots() && !std::filesystem::exists(picture)) continue;
+    ASSERT_TRUE(std::filesystem::exists(picture)) << picture;
+    host.LoadPNG(ZStringT<60>(picture.c_str()));
+    host.MakeNonpalletized();
+    ASSERT_EQ(host.Size, frame.Size) << c.Name;
+    int worst = 0;
+    for (int y = 0; y < host.GetHeight(); ++y)
+      for (int x = 0; x < host.GetWidth(); ++x) {
+        const ZColor a = host.At(x, y), b = frame.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      }
+    EXPECT_LE(worst, 8) << c.Name;
+  }
+}
+
+// The product made by the Audio Unit's component, set up and initialised
+// as a host does, the editor opened on its plug-in.
+class ProductEditorInAU : public ProductEditorFixture {
+protected:
+  AudioUnit Unit = nullptr;
+  ZAudioPluginAUAdapter* Adapter = nullptr;
+  std::vector<AudioUnitPropertyID> Changes;
+
+  static void Listen(void* self, AudioUnit, AudioUnitPropertyID id, AudioUnitScope, AudioUnitElement) {
+    static_cast<ProductEditorInAU*>(self)->Changes.push_back(id);
+  }
+
+  void SetUp() override {
+    ProductEditorFixture::SetUp();
+    static const AudioComponentDescription desc{kAudioUnitType_MusicEffect, ZAUSubtype, ZAUManufacturerCode, 0, 0};
+    static AudioComponent component = AudioComponentRegister(&desc, nullptr, 0x10000, ZAudioPluginAUAdapterFactory);
+    ZInstallProduct();
+    ASSERT_EQ(AudioComponentInstanceNew(component, &Unit), noErr);
+    UInt32 size = sizeof Adapter;
+    ASSERT_EQ(AudioUnitGetProperty(Unit, ZAudioPluginAUAdapter::AdapterProperty, kAudioUnitScope_Global, 0, &Adapter,
+                                   &size),
+              noErr);
+    const AudioStreamBasicDescription format = ZCanonicalFormat(48000.0, 2);
+    AudioUnitSetProperty(Unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Input, 0, &format, sizeof format);
+    AudioUnitSetProperty(Unit, kAudioUnitProperty_StreamFormat, kAudioUnitScope_Output, 0, &format, sizeof format);
+    ASSERT_EQ(AudioUnitInitialize(Unit), noErr);
+    for (AudioUnitPropertyID id : {kAudioUnitProperty_Latency, kAudioUnitProperty_BypassEffect})
+      AudioUnitAddPropertyListener(Unit, id, &Listen, this);
+    OpenOn(dynamic_cast<ZCustomPlugin&>(*Adapter->GetPlugin()));
+  }
+  void TearDown() override {
+    if (Editor) Close();
+    if (Unit) {
+      AudioComponentInstanceDispose(Unit);
+      // The unit keeps its module for the process's life; the process
+      // unloading the bundle ends that here, so later tests start afresh.
+      if (ZModule* module = ZGetModuleByID(ZStringT<60>("Vandrell"))) ZModuleDecRef(*module);
+    }
+    ZSetModuleFactory(nullptr);
+    ZSetPluginFactory(nullptr);
+    ProductEditorFixture::TearDown();
+  }
+  UInt32 Bypass() {
+    UInt32 on = 7, size = sizeof on;
+    AudioUnitGetProperty(Unit, kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, &on, &size);
+    return on;
+  }
+};
+
+TEST_F(ProductEditorInAU, TheBypassPropertyFollowsTheSwitchAndOversamplingTheLatency) {
+  // The unit sends no bypass notification; the host reads the property.
+  Changes.clear();
+  Click(BypassSwitch);
+  EXPECT_EQ(Bypass(), 1u);
+  Click(BypassSwitch);
+  EXPECT_EQ(Bypass(), 0u);
+  EXPECT_TRUE(Changes.empty());
+
+  // Each oversampling choice tells the latency listeners, and the property
+  // gives the new latency in seconds.
+  ZOnNotifyParams notify(Editor);
+  for (int n : {2, 0}) {
+    Changes.clear();
+    Plugin->GetCustomPluginData()->Oversampling.Storage.Set(n);
+    Editor->OnOversamplingChange(notify);
+    EXPECT_EQ(Changes, (std::vector<AudioUnitPropertyID>{kAudioUnitProperty_Latency})) << n;
+    Float64 seconds = -1;
+    UInt32 size = sizeof seconds;
+    ASSERT_EQ(AudioUnitGetProperty(Unit, kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, &seconds, &size),
+              noErr);
+    EXPECT_DOUBLE_EQ(seconds, Plugin->GetLatencyToReportToDAW() / 48000.0) << n;
+  }
 }
 
 }  // namespace

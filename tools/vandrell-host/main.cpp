@@ -3,6 +3,7 @@
 //   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
+//   vandrell-host --format vst3 --module M editor OUT.png... [--state FILE]... [--scale S]
 //   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
@@ -46,7 +47,8 @@ struct Options {
   std::vector<vhost::Point> Points;
   std::vector<vhost::Note> Notes;
   vhost::Settings Settings;
-  std::string State;
+  // Saved states, in the order given; editor pairs them with its outputs.
+  std::vector<std::string> States;
   // The display's backing scale the module sees (empty: the platform's).
   std::string Scale;
   bool Conformance = false;
@@ -57,7 +59,7 @@ struct Options {
 
 const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
-    "       | editor OUT.png [--state FILE])\n"
+    "       | editor OUT.png... [--state FILE]...)\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
@@ -65,7 +67,8 @@ const char* const ZHostUsage =
     "  info         the module's factory and classes\n"
     "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
-    "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png\n"
+    "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png;\n"
+    "               given several, each is a new instance loading the --state of the same rank\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
@@ -107,7 +110,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       if (!next(value)) return false;
       options.Settings.Rate = std::atof(value.c_str());
     } else if (a == "--state") {
-      if (!next(options.State)) return false;
+      if (!next(value)) return false;
+      options.States.push_back(value);
     } else if (a == "--scale") {
       if (!next(options.Scale)) return false;
     } else if (a == "--block") {
@@ -309,15 +313,17 @@ int Render(vhost::Format& format, Options options) {
   options.Settings.Rate = rate;
   std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
   if (!instance) return 1;
-  if (!options.State.empty()) {
-    std::ifstream file(options.State, std::ios::binary);
+  if (options.States.size() > 1) return Usage();
+  const std::string statePath = options.States.empty() ? std::string() : options.States[0];
+  if (!statePath.empty()) {
+    std::ifstream file(statePath, std::ios::binary);
     const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!file.good() && !file.eof()) {
-      std::cerr << "vandrell-host: cannot read " << options.State << "\n";
+      std::cerr << "vandrell-host: cannot read " << statePath << "\n";
       return 1;
     }
     if (state.empty() || !instance->LoadState(state)) {
-      std::cerr << "vandrell-host: the state " << options.State << " could not be loaded\n";
+      std::cerr << "vandrell-host: the state " << statePath << " could not be loaded\n";
       return 1;
     }
   }
@@ -344,25 +350,30 @@ int Render(vhost::Format& format, Options options) {
 }
 
 int Editor(vhost::Format& format, Options options) {
-  if (options.Arguments.size() != 1) return Usage();
-  std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
-  if (!instance) return 1;
-  if (!options.State.empty()) {
-    std::ifstream file(options.State, std::ios::binary);
-    const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (state.empty() || !instance->LoadState(state)) {
-      std::cerr << "vandrell-host: the state " << options.State << " could not be loaded\n";
+  const size_t count = options.Arguments.size();
+  if (count == 0 || (options.States.size() != count && !(options.States.empty() && count == 1))) return Usage();
+  for (size_t i = 0; i < count; ++i) {
+    std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
+    if (!instance) return 1;
+    if (!options.States.empty()) {
+      const std::string& path = options.States[i];
+      std::ifstream file(path, std::ios::binary);
+      const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      if (state.empty() || !instance->LoadState(state)) {
+        std::cerr << "vandrell-host: the state " << path << " could not be loaded\n";
+        return 1;
+      }
+    }
+    vhost::Picture picture;
+    std::string error;
+    const std::string& out = options.Arguments[i];
+    if (!instance->CaptureEditor(picture, error) || !vhost::WritePNG(out, picture, error)) {
+      std::cerr << "vandrell-host: " << error << "\n";
       return 1;
     }
+    std::cout << "editor: " << picture.Width << " x " << picture.Height << (picture.OpenGL ? " (OpenGL)" : " (bitmap)")
+              << " written to " << out << "\n";
   }
-  vhost::Picture picture;
-  std::string error;
-  if (!instance->CaptureEditor(picture, error) || !vhost::WritePNG(options.Arguments[0], picture, error)) {
-    std::cerr << "vandrell-host: " << error << "\n";
-    return 1;
-  }
-  std::cout << "editor: " << picture.Width << " x " << picture.Height << (picture.OpenGL ? " (OpenGL)" : " (bitmap)")
-            << " written to " << options.Arguments[0] << "\n";
   return 0;
 }
 

@@ -232,6 +232,10 @@ ZRenderingBlock MeasureBlock(ZRenderingLineDrawer& lines, int width, ZSet<char> 
   int consumed = 0, advances = 0, lastAdvance = 0, lastHeight = 0;
   for (;;) {
     lines.PreCompute(width);
+    if (block.LineCount == 0) {
+      block.HasFirstLine = 1;
+      block.FirstLine = lines.GetLineMeasure();
+    }
     if (lines.Consumed <= 0) break;
     ++block.LineCount;
     block.TextWidth = std::max(block.TextWidth, lines.LineWidth);
@@ -261,6 +265,8 @@ ZRenderingDrawer::ZRenderingDrawer(ZRectT<int> rect, ZRenderingSource& source, Z
   if (flags.Contains(16)) {
     source.SeekToCharacter(0);
     PreCompute();
+  } else if (block.HasFirstLine) {
+    FirstLine = &block.FirstLine;
   }
   Start(block);
 }
@@ -303,7 +309,12 @@ ZVector2DT<int> ZRenderingDrawer::MeasureText(ZRenderingSource& source, int widt
 
 void ZRenderingDrawer::InitNextLine() {
   Source->SeekToCharacter(Position);
-  if (!Flags.Contains(16)) PreCompute(RectWidth);
+  if (FirstLine) {
+    SetLineMeasure(*FirstLine);
+    FirstLine = nullptr;
+  } else if (!Flags.Contains(16)) {
+    PreCompute(RectWidth);
+  }
   if (Consumed <= 0) return;
   const int first = Position;
   Position += Consumed;

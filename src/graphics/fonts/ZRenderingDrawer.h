@@ -66,20 +66,8 @@ struct ZRenderingNextParams {
   ZRectT<int> Cell;
 };
 
-// The current line.
-class ZRenderingLineDrawer {
-public:
-  // Measures the next line from the source's position, breaking at
-  // maxWidth.
-  void PreCompute(int maxWidth);
-  // Measures the one line of single-line mode (no width limit).
-  void PreCompute();
-  // The next item of the line; false when the line is done.
-  bool GetNext(ZRenderingNextParams& item);
-
-  int PenX = 0;
-  // The top of the line.
-  int PenY = 0;
+// What measuring a line finds of it.
+struct ZRenderingLineMeasure {
   // From the line top to the baseline.
   int Ascent = 0;
   // Width of the items that are drawn.
@@ -93,12 +81,35 @@ public:
   int Items = 0;
   // Items the line takes from the source (with a breaking blank or newline).
   int Consumed = 0;
-  char EndedByNewline = 0;
-  ZFontCharacter* Current = nullptr;
-  char EndOfSource = 0;
-  ZRenderingSource* Source = nullptr;
   // Blanks still to take a share of BlankExtra.
   int Blanks = 0;
+  char EndedByNewline = 0;
+  char EndOfSource = 0;
+};
+
+// The current line.
+class ZRenderingLineDrawer : public ZRenderingLineMeasure {
+public:
+  // The measure the last PreCompute made, and setting it back (in place of
+  // measuring the same line again).
+  ZRenderingLineMeasure GetLineMeasure() const { return *this; }
+  void SetLineMeasure(const ZRenderingLineMeasure& measure) {
+    ResetLine();
+    static_cast<ZRenderingLineMeasure&>(*this) = measure;
+  }
+  // Measures the next line from the source's position, breaking at
+  // maxWidth.
+  void PreCompute(int maxWidth);
+  // Measures the one line of single-line mode (no width limit).
+  void PreCompute();
+  // The next item of the line; false when the line is done.
+  bool GetNext(ZRenderingNextParams& item);
+
+  int PenX = 0;
+  // The top of the line.
+  int PenY = 0;
+  ZFontCharacter* Current = nullptr;
+  ZRenderingSource* Source = nullptr;
   // Justification pixels not yet given to blanks.
   int BlankExtra = 0;
   // Justification pixels after every item.
@@ -114,6 +125,10 @@ struct ZRenderingBlock {
   int LineCount = 0;
   int TextWidth = 0;
   int TextHeight = 0;
+  // The first line as measured (when HasFirstLine): drawing the block
+  // starts with it without measuring it again.
+  char HasFirstLine = 0;
+  ZRenderingLineMeasure FirstLine;
 };
 
 // The whole block.
@@ -160,6 +175,9 @@ public:
   ZSet<char> Flags;
 
 private:
+  // The block's first line, until it is prepared.
+  const ZRenderingLineMeasure* FirstLine = nullptr;
+
   void Begin(ZRenderingSource& source);
   void Start(const ZRenderingBlock& block);
 };

@@ -186,17 +186,20 @@ void ZDrawerToZBitmap::Rectangle(ZRectT<int> rect, ZColor colour, ZColorOp::Enum
   });
 }
 
+void ZDrawerToZBitmap::FillSorted(ZRectT<int> r, ZColor colour, ZColorOp::Enum op) {
+  // Opaque fills need no blending: the block fill, which marks the bitmap
+  // changed.
+  if (op == ZColorOp::Copy || (op == ZColorOp::AlphaBlend && colour.A == 255)) {
+    Target->FillRectangleFast(r, colour);
+    return;
+  }
+  ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillRectangle(r, o); });
+}
+
 void ZDrawerToZBitmap::FillRectangle(ZRectT<int> rect, ZColor colour, ZColorOp::Enum op) {
   ZGuard("ZDrawerToZBitmap::FillRectangle", [&] {
     if (!Target) return;
-    const ZRectT<int> r = SortedCorners(rect);
-    // Opaque fills need no blending: the block fill, which marks the bitmap
-    // changed.
-    if (op == ZColorOp::Copy || (op == ZColorOp::AlphaBlend && colour.A == 255)) {
-      Target->FillRectangleFast(r, colour);
-      return;
-    }
-    ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillRectangle(r, o); });
+    FillSorted(SortedCorners(rect), colour, op);
   });
 }
 
@@ -204,7 +207,12 @@ void ZDrawerToZBitmap::FillRectangleGradient(ZRectT<int> rect, ZColor first, ZCo
                                              ZOrientation::Enum orientation, ZColorOp::Enum op) {
   ZGuard("ZDrawerToZBitmap::FillRectangleGradient", [&] {
     if (!Target || op <= ZColorOp::None || op > ZColorOp::DarkenByContrast) return;
-    FillRectangleGradientDefault(SortedCorners(rect), first, second, orientation, op);
+    const ZRectT<int> r = SortedCorners(rect);
+    if (r.IsEmpty()) return;
+    // The strips go straight to the bitmap, as FillRectangle would fill
+    // them, without a virtual call each.
+    ForEachGradientStrip(r, GetClipRect(), first, second, orientation,
+                         [&](ZRectT<int> strip, ZColor colour) { FillSorted(strip, colour, op); });
   });
 }
 

@@ -175,9 +175,17 @@ inline void Fill(ZColor* to, int count, ZColor colour) {
       FillPlain<Op>(to + i, count - i, colour);
       return;
     }
+    // One weight strictly between 0 and 255: MixPixels without its
+    // shortcuts, the colour's share computed once.
+    const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), w);
+    const __m128i share = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w);
     for (; i + 4 <= count; i += 4) {
       __m128i* d = reinterpret_cast<__m128i*>(to + i);
-      _mm_storeu_si128(d, Sse2::MixPixels(_mm_loadu_si128(d), s, w, w));
+      const __m128i dv = _mm_loadu_si128(d);
+      const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), keep), share), 8);
+      const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), keep), share), 8);
+      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(alphaMask, dv), _mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi))));
     }
     FillPlain<Op>(to + i, count - i, colour);
     return;

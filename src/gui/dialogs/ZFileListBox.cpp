@@ -41,8 +41,14 @@ void ShowFileListError(ZControl& list, const ZException& e) {
 // --- Rows
 
 ZContent ZFileListBoxItem::GetContent(ZControl*, ZListItemState::Set) const {
-  ZContent content(ShowName, FileRowTextFlags);
-  ZContentData& data = content.GetData();
+  ZContent content;
+  FillContent(content.GetData());
+  return content;
+}
+
+void ZFileListBoxItem::FillContent(ZContentData& data) const {
+  data.Set(ShowName);
+  data.TextFlags = uint8(FileRowTextFlags);
   ZBitmap* image = Icon ? Icon : (OwnBitmap.GetWidth() > 0 && OwnBitmap.GetHeight() > 0 ? &OwnBitmap : nullptr);
   if (image) {
     data.Set(*image);
@@ -52,7 +58,6 @@ ZContent ZFileListBoxItem::GetContent(ZControl*, ZListItemState::Set) const {
     data.Set(ZStdIcon::directory);
   }
   data.TextFlags = uint8(data.TextFlags | ZContentData::OneLine);
-  return content;
 }
 
 int ZListBoxItemHeight(const ZFileListBoxItem& item, ZListBoxBase&, ZDrawer& drawer, int width, bool) {
@@ -106,30 +111,57 @@ void ZFileListBox::SetPath(const ZStringT<60>& folder, const ZFileFilter* filter
   FolderPath = folder;
   Filter = filter;
   ZList<ZFileListBoxItem, 0>& items = GetItems();
-  items.Clear(0, 0);
-  if (Folders) {
-    ZStringList names;
-    ZFile::GetFileList(1, 0, folder, folder, 0, names, nullptr, nullptr);
-    for (int i = 0; i < names.GetCount(); ++i) {
-      const ZStringT<60>& name = names[i];
-      if (name.GetLength() > 0 && name[0] == u'.') continue;
-      auto* item = new ZFileListBoxItem;
-      items.Add(item);
-      item->FileName = item->ShowName = name;
-      item->Folder = true;
-      item->Icon = ZFile::GetFileIcon(ZPathFormat<0>::AppendPath(folder, name), item->OwnBitmap);
+  // The rows of the last listing are taken again (a folder listed anew
+  // makes and frees no row); a row whose own bitmap holds pixels is made
+  // anew, so no listing inherits one.
+  const int reusable = items.GetCount();
+  int used = 0;
+  const auto nextRow = [&]() -> ZFileListBoxItem& {
+    if (used < reusable) {
+      ZFileListBoxItem*& slot = items[used];
+      if (slot->OwnBitmap.GetWidth() > 0 || slot->OwnBitmap.GetHeight() > 0) {
+        auto* item = new ZFileListBoxItem;
+        delete slot;
+        slot = item;
+      } else {
+        slot->ResetState();
+      }
+      ++used;
+      return *slot;
     }
-  }
-  ZStringList names;
-  ZFile::GetFileList(0, 1, folder, folder, 0, names, filter, nullptr);
-  const bool bare = SingleExtension() != nullptr;
-  for (int i = 0; i < names.GetCount(); ++i) {
     auto* item = new ZFileListBoxItem;
     items.Add(item);
-    item->FileName = names[i];
-    item->ShowName = bare ? ZPathFormat<0>::ExtractFileNameNoExt(names[i]) : names[i];
-    if (Icons) item->Icon = ZFile::GetFileIcon(ZPathFormat<0>::AppendPath(folder, names[i]), item->OwnBitmap);
+    ++used;
+    return *item;
+  };
+  try {
+    if (Folders) {
+      ZStringList names;
+      ZFile::GetFileList(1, 0, folder, folder, 0, names, nullptr, nullptr);
+      for (int i = 0; i < names.GetCount(); ++i) {
+        const ZStringT<60>& name = names[i];
+        if (name.GetLength() > 0 && name[0] == u'.') continue;
+        ZFileListBoxItem& item = nextRow();
+        item.FileName = item.ShowName = name;
+        item.Folder = true;
+        item.Icon = ZFile::GetFileIcon(ZPathFormat<0>::AppendPath(folder, name), item.OwnBitmap);
+      }
+    }
+    ZStringList names;
+    ZFile::GetFileList(0, 1, folder, folder, 0, names, filter, nullptr);
+    const bool bare = SingleExtension() != nullptr;
+    for (int i = 0; i < names.GetCount(); ++i) {
+      ZFileListBoxItem& item = nextRow();
+      item.FileName = names[i];
+      item.ShowName = bare ? ZPathFormat<0>::ExtractFileNameNoExt(names[i]) : names[i];
+      if (Icons) item.Icon = ZFile::GetFileIcon(ZPathFormat<0>::AppendPath(folder, names[i]), item.OwnBitmap);
+    }
+  } catch (...) {
+    // No row of the last listing stays behind a partial one.
+    items.DeleteRange(used, items.GetCount() - 1, 0, 0);
+    throw;
   }
+  items.DeleteRange(used, items.GetCount() - 1, 0, 0);
   SortItems();
   Actualise();
 }

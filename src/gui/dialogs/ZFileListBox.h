@@ -23,6 +23,17 @@ public:
   // The shown name with the icon (or own bitmap, or for a folder the
   // standard folder icon) on one line.
   ZContent GetContent(ZControl* control, ZListItemState::Set state) const;
+  // Sets that content into data, a record as new.
+  void FillContent(ZContentData& data) const;
+  // The state bytes, folder bit, icon and kept size as a new row holds
+  // them (names and own bitmap stay): a listing takes the row again.
+  void ResetState() {
+    Check = Selected = Open = 0;
+    Enabled = HasCheckBox = 1;
+    Folder = false;
+    Icon = nullptr;
+    Measured = ZListBoxMeasuredSize();
+  }
   // The list's identifier of the row: the file name.
   const ZStringT<60>& GetIdentifier() const { return FileName; }
   // Natural order against a name (Search).
@@ -41,6 +52,8 @@ public:
   mutable ZBitmap OwnBitmap;
   // Shared by the icon cache; not owned.
   ZBitmap* Icon = nullptr;
+  // The content depends on the row alone, so its list keeps its size.
+  ZListBoxMeasuredSize Measured;
 };
 
 int ZListBoxItemHeight(const ZFileListBoxItem& item, ZListBoxBase& box, ZDrawer& drawer, int width, bool current);

@@ -67,6 +67,8 @@ public:
 
   double Values[N] = {};
   int LineCount = 0;
+  // The graph whose values the lines mark (borrowed; null for none).
+  ZGraph* LinkedGraph = nullptr;
 
 private:
   // The pixel column of value; false outside the field or not finite.

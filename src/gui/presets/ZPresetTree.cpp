@@ -1,8 +1,10 @@
 // The preset window's folder tree and preset list: building the tree,
 // labelling folders, filling the list, saving, dropping and reordering.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/ZStringFormatter.h"
@@ -81,23 +83,25 @@ namespace ZPresetListing {
 class ZPTKeySet {
 public:
   explicit ZPTKeySet(size_t expected) {
+    // At most three quarters full: a small table stays in the cache.
     size_t n = 16;
-    while (n < 2 * expected) n *= 2;
-    Slots.assign(n, 0);
+    while (3 * n < 4 * expected) n *= 2;
+    Slots.assign(n, Slot{});
     Keys.reserve(expected);
+    Chars.reserve(expected * 12);  // names of a dozen characters
   }
-  bool Contains(std::u16string_view key) const { return Slots[Find(key, Hash(key))] != 0; }
+  bool Contains(std::u16string_view key) const { return Slots[Find(key, Hash(key))].Index != 0; }
   // False when the key was there already.
   bool Insert(std::u16string_view key) {
     const size_t hash = Hash(key);
     size_t at = Find(key, hash);
-    if (Slots[at] != 0) return false;
-    if (2 * (Keys.size() + 1) > Slots.size()) {
+    if (Slots[at].Index != 0) return false;
+    if (4 * (Keys.size() + 1) > 3 * Slots.size()) {
       Grow();
       at = Find(key, hash);
     }
     Keys.push_back(Key{hash, Chars.size(), key.size()});
-    Slots[at] = Keys.size();
+    Slots[at] = Slot{uint32(Keys.size()), uint32(hash)};
     Chars.append(key);
     return true;
   }
@@ -108,29 +112,36 @@ private:
     size_t Offset;
     size_t Length;
   };
+  // 1 + the index of a key (0: empty) beside the low half of its hash, so
+  // that a probe reads a key's characters only when the hashes agree.
+  struct Slot {
+    uint32 Index = 0;
+    uint32 Hash = 0;
+  };
   static size_t Hash(std::u16string_view key) { return std::hash<std::u16string_view>{}(key); }
   // The slot holding key, or the empty one where it would go.
   size_t Find(std::u16string_view key, size_t hash) const {
     const size_t mask = Slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
-      if (Slots[at] == 0) return at;
-      const Key& k = Keys[Slots[at] - 1];
-      if (k.Hash == hash && std::u16string_view(Chars).substr(k.Offset, k.Length) == key) return at;
+      const Slot& slot = Slots[at];
+      if (slot.Index == 0) return at;
+      if (slot.Hash != uint32(hash)) continue;
+      const Key& k = Keys[slot.Index - 1];
+      if (std::u16string_view(Chars).substr(k.Offset, k.Length) == key) return at;
     }
   }
   void Grow() {
-    Slots.assign(Slots.size() * 2, 0);
+    Slots.assign(Slots.size() * 2, Slot{});
     const size_t mask = Slots.size() - 1;
     for (size_t i = 0; i < Keys.size(); ++i) {
       size_t at = Keys[i].Hash & mask;
-      while (Slots[at] != 0) at = (at + 1) & mask;
-      Slots[at] = i + 1;
+      while (Slots[at].Index != 0) at = (at + 1) & mask;
+      Slots[at] = Slot{uint32(i + 1), uint32(Keys[i].Hash)};
     }
   }
   std::u16string Chars;
   std::vector<Key> Keys;
-  // 1 + the index of a key; 0 is empty.
-  std::vector<size_t> Slots;
+  std::vector<Slot> Slots;
 };
 
 }  // namespace ZPresetListing
@@ -236,16 +247,24 @@ void ZPresetManager::ZPresetWindow::SetFolderContent(ZPresetTree* node, ZKeyword
   if (node->XmlItem) {
     GetFolderCountSearch(*node->XmlItem, filter, total, found);
     if (node->XmlItem == &Manager->Library) {
-      for (const char* randomizer : {"Randomizer", "Randomizer Multi"})
-        for (ZXmlItem* child = node->XmlItem->GetChildren().GetFirst(); child; child = child->GetNext())
-          if (ZPTIs(*child, "Directory") &&
-              child->GetAttribute(ZPTFolderNameKey(), ZStringT<60>()).CompareCS(ZStringT<60>(randomizer)) == 0) {
-            int t = 0, f = 0;
-            GetFolderCountSearch(*child, filter, t, f);
-            total -= t;
-            found -= f;
-            break;
-          }
+      // The first folder of each randomizer name, found in one pass over
+      // the root's items (most of which are presets).
+      static const ZStringT<60> directory("Directory");
+      const ZStringT<60> randomizers[] = {ZStringT<60>("Randomizer"), ZStringT<60>("Randomizer Multi")};
+      bool seen[2] = {false, false};
+      for (ZXmlItem* child = node->XmlItem->GetChildren().GetFirst(); child && !(seen[0] && seen[1]);
+           child = child->GetNext()) {
+        if (child->Name.Compare(directory) != 0) continue;
+        const ZStringT<60> folder = child->GetAttribute(ZPTFolderNameKey(), ZStringT<60>());
+        for (int r = 0; r < 2; ++r) {
+          if (seen[r] || folder.CompareCS(randomizers[r]) != 0) continue;
+          seen[r] = true;
+          int t = 0, f = 0;
+          GetFolderCountSearch(*child, filter, t, f);
+          total -= t;
+          found -= f;
+        }
+      }
     }
   }
   ZStringFormatter label(filter ? "<p singleline=1>{0} <alpha value=120><i>({1} of {2})"
@@ -266,7 +285,8 @@ void ZPresetManager::ZPresetWindow::SetFolderContent(ZPresetTree* node, ZKeyword
 // --- Window: the list -------------------------------------------------------------------
 
 template <class Iterator>
-int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFilter* filter) {
+int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFilter* filter,
+                                                  ZList<ZListBoxItem, 0>& spare) {
   int renamed = 0;
   int widest = 0;
   // Names so far by their keys: equal keys are names that compare equal
@@ -274,18 +294,50 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
   ZPresetListing::ZPTKeySet names(size_t(Manager->Library.GetChildren().GetCount()));
   std::u16string key;
   const auto keyOf = [&key](const ZStringT<60>& name) -> const std::u16string& {
-    key.clear();
-    for (int i = 0; i < name.GetLength() && name[i] != 0; ++i) key.push_back(ZCharacter::InsensitiveKey(name[i]));
+    const int n = name.GetLength();
+    key.resize(size_t(n));
+    int length = 0;
+    if (const ZChar* units = name.GetUnits()) {
+      for (; length < n && units[length] != 0; ++length) key[size_t(length)] = ZCharacter::InsensitiveKey(units[length]);
+    } else {
+      for (; length < n && name[length] != 0; ++length) key[size_t(length)] = ZCharacter::InsensitiveKey(name[length]);
+    }
+    key.resize(size_t(length));
     return key;
   };
   ZPresetBase& owner = ZPTOwnerOf(*Manager);
   const bool needData = owner.IsPresetContentNeedData();
   auto& rows = List->GetItems();
+  // A spare row (with its preset attachment) taken again holds what a new
+  // one holds; the list takes it over from spare.
+  int reused = 0;
+  const auto nextRow = [&](ZXmlItem& preset) -> ZListBoxItem* {
+    if (reused < spare.GetCount()) {
+      ZListBoxItem* row = spare[reused];
+      // The list's rows are made here only, each with its preset row.
+      if (auto* attached = static_cast<ZPresetRow*>(row->Attachment); attached && row->OwnsAttachment) {
+        rows.Add(row);
+        spare[reused++] = nullptr;
+        row->Check = row->Selected = row->Open = 0;
+        row->Enabled = row->HasCheckBox = 1;
+        row->Measured = ZListBoxMeasuredSize();
+        attached->Preset = &preset;
+        return row;
+      }
+    }
+    auto row = std::make_unique<ZListBoxItem>();
+    row->Attachment = new ZPresetRow(&preset);
+    row->OwnsAttachment = true;
+    rows.Add(row.get());
+    return row.release();
+  };
   List->Measure([&](ZDrawer& drawer) {
     const auto taken = [&](const ZStringT<60>& name) { return names.Contains(keyOf(name)); };
     while (++iterator) {
       ZXmlItem& preset = *iterator.GetItem();
-      if (!ZPTIsPreset(preset)) continue;
+      // A walk by name yields presets only.
+      if constexpr (!std::is_same_v<Iterator, ZXmlItem::IteratorName>)
+        if (!ZPTIsPreset(preset)) continue;
       if (FavouritesOnly && !preset.HasAttribute(ZPTFavouriteKey())) continue;
       if (NamedMode) {
         ZStringT<60> name = preset.GetAttribute(ZPTPresetNameKey(), ZStringT<60>());
@@ -316,11 +368,9 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
       }
       if (!made) continue;
       if (NamedMode && preset.HasAttribute(ZPTFavouriteKey())) content.GetData().Set(ZStdIcon::heartfull);
-      auto* row = new ZListBoxItem;
-      row->Content = content;
-      row->Attachment = new ZPresetRow(&preset);
-      row->OwnsAttachment = true;
-      rows.Add(row);
+      ZListBoxItem* row = nextRow(preset);
+      row->Content = std::move(content);
+      ListedPresets.push_back(&preset);
       // Kept on the row for the list's own layout.
       widest = std::max(widest, List->GetItemSize(*row, drawer).x);
     }
@@ -329,12 +379,15 @@ int ZPresetManager::ZPresetWindow::FillPresetList(Iterator& iterator, ZKeywordFi
   if (SortedView) {
     ZPTRowOrder order;
     rows.MergeSort(order);
+    for (int i = 0; i < rows.GetCount(); ++i) ListedPresets[size_t(i)] = List->GetPreset(i);
   }
   return renamed;
 }
 
-template int ZPresetManager::ZPresetWindow::FillPresetList(ZXmlItem::IteratorRecursive&, ZKeywordFilter*);
-template int ZPresetManager::ZPresetWindow::FillPresetList(ZXmlItem::IteratorName&, ZKeywordFilter*);
+template int ZPresetManager::ZPresetWindow::FillPresetList(ZXmlItem::IteratorRecursive&, ZKeywordFilter*,
+                                                           ZList<ZListBoxItem, 0>&);
+template int ZPresetManager::ZPresetWindow::FillPresetList(ZXmlItem::IteratorName&, ZKeywordFilter*,
+                                                           ZList<ZListBoxItem, 0>&);
 
 // --- Window: moving presets -------------------------------------------------------------
 

@@ -276,7 +276,10 @@ void ZPresetManager::ZPresetWindow::InitializeControl() {
 void ZPresetManager::ZPresetWindow::Actualise() {
   Invalidate();
   const int remembered = List->Current;
-  List->GetItems().Clear(0, 0);
+  // The rows of the last listing, filled again by the new one; what it
+  // leaves goes with this.
+  ZList<ZListBoxItem, 0> spare;
+  List->GetItems().MoveTo(spare);
   List->Current = List->Anchor = -1;
   ListedPresets.clear();
 
@@ -307,15 +310,13 @@ void ZPresetManager::ZPresetWindow::Actualise() {
         if (ZPresetWindowIs(*child, "Directory")) spans = true;
       ZXmlItem::IteratorRecursive walk;
       walk.Reset(folder);
-      renamed = FillPresetList(walk, searching ? &filter : nullptr);
+      renamed = FillPresetList(walk, searching ? &filter : nullptr, spare);
     } else {
       ZXmlItem::IteratorName walk;
       walk.Reset(folder, ZStringT<60>("preset"));
-      renamed = FillPresetList(walk, nullptr);
+      renamed = FillPresetList(walk, nullptr, spare);
     }
   }
-  ListedPresets.reserve(size_t(List->GetCount()));
-  for (int i = 0; i < List->GetCount(); ++i) ListedPresets.push_back(List->GetPreset(i));
   if (renamed > 0) SaveLibrary();
 
   List->SetOption(PresetListBox::ComputeColumnCount, true);

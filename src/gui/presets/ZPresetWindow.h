@@ -100,10 +100,11 @@ public:
   void ReloadTree();
   void SetFolderContent(ZPresetTree* node, ZKeywordFilter* filter);
   void GetFolderCountSearch(ZXmlItem& folder, ZKeywordFilter* filter, int& total, int& found);
-  // Appends the rows of the presets the iterator yields; the number of
-  // presets renamed.
+  // Appends the rows of the presets the iterator yields, taking the rows
+  // of spare (the last listing's) again before making new ones; the number
+  // of presets renamed.
   template <class Iterator>
-  int FillPresetList(Iterator& iterator, ZKeywordFilter* filter);
+  int FillPresetList(Iterator& iterator, ZKeywordFilter* filter, ZList<ZListBoxItem, 0>& spare);
   // Moves the list's selected preset into target's folder and saves.
   void ProcessTreeDrop(ZPresetTree* target);
   // Saves the library when the manager has a file. Throws its ZException.

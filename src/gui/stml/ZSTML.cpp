@@ -356,6 +356,7 @@ ZSTML::ZSTML(const ZSTML& other)
 
 ZSTML::~ZSTML() {
   TagSets.clear();
+  RecordedTags.clear();
   RowStack.clear();
   Items.clear();
 }
@@ -365,6 +366,11 @@ void ZSTML::InitializeState() {
   StdColorStack.clear();
   ColorStack.clear();
   AlphaStack.clear();
+  // Styles nest a few deep: one allocation per stack, not one per doubling.
+  FontStack.reserve(8);
+  StdColorStack.reserve(8);
+  ColorStack.reserve(8);
+  AlphaStack.reserve(8);
   FontStack.push_back(-1);
   StdColorStack.push_back(-1);
   ColorStack.push_back(ZColor(0, 0, 0, 0));
@@ -375,6 +381,7 @@ void ZSTML::InitializeState() {
   Recording = nullptr;
   DefaultAlignment = 0;
   TagSets.clear();
+  RecordedTags.clear();
   mReplaying.clear();
   mReplayedTags = 0;
 }
@@ -570,23 +577,28 @@ void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& 
     if (closing) {
       Recording = nullptr;
     } else {
-      auto set = std::make_unique<TagSet>();
+      // Sets come in groups (the help prologue defines ten) of a tag or two.
+      if (TagSets.empty()) {
+        TagSets.reserve(16);
+        RecordedTags.reserve(32);
+      }
+      TagSet& set = TagSets.emplace_back();
       for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
-        if (ZSTMLNamed(*a, "name")) set->Name = a->Value.GetString();
-      set->NameHash = ZStringAndHashT<24>::ComputeHash(set->Name);
-      Recording = set.get();
-      TagSets.push_back(std::move(set));
+        if (ZSTMLNamed(*a, "name")) set.Name = a->Value.GetString();
+      set.NameHash = ZStringAndHashT<24>::ComputeHash(set.Name);
+      set.First = int(RecordedTags.size());
+      Recording = &set;
     }
     return;
   }
   if (Recording) {
-    auto recorded = std::make_unique<TagSet::Tag>();
-    recorded->Name = name;
-    recorded->Kind = tag;
-    recorded->Closing = closing;
+    TagSet::Tag& recorded = RecordedTags.emplace_back();
+    recorded.Name = name;
+    recorded.Kind = tag;
+    recorded.Closing = closing;
     for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
-      recorded->Attributes.AddLast(new ZAttribute(*a));
-    Recording->Tags.push_back(std::move(recorded));
+      recorded.Attributes.AddLast(new ZAttribute(*a));
+    ++Recording->Count;
     return;
   }
   switch (tag) {
@@ -679,7 +691,8 @@ void ZSTML::Replay(const ZStringT<60>& name, char closing) {
   if (TagSets.empty() || int(mReplaying.size()) >= MaxReplayDepth) return;
   const uint32 hash = ZStringAndHashT<24>::ComputeHash(name);
   for (size_t s = 0; s < TagSets.size(); ++s) {
-    const TagSet* set = TagSets[s].get();
+    // Replays record nothing, so neither vector moves meanwhile.
+    const TagSet* set = &TagSets[s];
     if (set->NameHash != hash || set->Name.Compare(name) != 0) continue;
     if (std::find(mReplaying.begin(), mReplaying.end(), set) != mReplaying.end()) continue;
     mReplaying.push_back(set);
@@ -687,9 +700,9 @@ void ZSTML::Replay(const ZStringT<60>& name, char closing) {
       std::vector<const TagSet*>& Stack;
       ~Leave() { Stack.pop_back(); }
     } leave{mReplaying};
-    const int n = int(set->Tags.size());
+    const int n = set->Count;
     for (int k = 0; k < n; ++k) {
-      const TagSet::Tag& t = *set->Tags[size_t(closing ? n - 1 - k : k)];
+      const TagSet::Tag& t = RecordedTags[size_t(set->First + (closing ? n - 1 - k : k))];
       if (closing && t.Closing) continue;
       if (mReplayedTags >= MaxReplayedTags) return;
       ++mReplayedTags;

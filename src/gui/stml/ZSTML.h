@@ -356,7 +356,9 @@ public:
     ZAlphaMask* Mask = nullptr;
   };
 
-  // A name standing for the tags recorded under it.
+  // A name standing for the tags recorded under it: Count tags of the
+  // document's RecordedTags from First (a set records until it closes, so
+  // its tags lie together).
   struct TagSet {
     struct Tag {
       ZStringT<60> Name;
@@ -364,14 +366,12 @@ public:
       int Kind = -1;
       ZAttributeList Attributes;  // owned copies
       char Closing = 0;
-      Tag() = default;
-      Tag(const Tag&) = delete;
-      Tag& operator=(const Tag&) = delete;
     };
     ZStringT<60> Name;
     // Of Name, so that a replay compares few names.
     uint32 NameHash = 0;
-    std::vector<std::unique_ptr<Tag>> Tags;
+    int First = 0;
+    int Count = 0;
   };
 
   // Limits of tag-set replay: nesting, and tags replayed in one Load.
@@ -442,7 +442,11 @@ public:
   int DefaultAlignment = 0;
   // New paragraphs are single-line.
   char SingleLineDefault = 0;
-  std::vector<std::unique_ptr<TagSet>> TagSets;
+  // The sets and their tags held by value: a document's sets cost two
+  // allocations, not a few per set.
+  std::vector<TagSet> TagSets;
+  std::vector<TagSet::Tag> RecordedTags;
+  // The last set, while it records (its address moves with TagSets).
   TagSet* Recording = nullptr;
 
 private:

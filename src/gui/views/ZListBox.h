@@ -18,6 +18,7 @@
 // std::bad_alloc only.
 #include <algorithm>
 #include <climits>
+#include <concepts>
 #include <type_traits>
 #include <utility>
 
@@ -35,6 +36,20 @@
 class ZListBoxAttachment {
 public:
   virtual ~ZListBoxAttachment() = default;
+};
+
+// A row's natural content size as its list box measured it (see
+// ZListBoxT::GetItemSize): good while Stamp is the list box's and, for a
+// row holding its content, the content is still the record Data.
+// FollowsSize: the content's height at any width the size fits is the
+// size's height (ZContentData::HeightFollowsSize); AnyWidth: at any
+// positive width (ZContentData::HeightIgnoresWidth).
+struct ZListBoxMeasuredSize {
+  uint32 Stamp = 0;
+  const ZContentData* Data = nullptr;
+  ZVector2DT<int> Size{0, 0};
+  bool FollowsSize = false;
+  bool AnyWidth = false;
 };
 
 // The item of a plain list box.
@@ -58,14 +73,7 @@ public:
   ZContent Content;
   ZListBoxAttachment* Attachment = nullptr;
   bool OwnsAttachment = false;
-  // The content's natural size as its list box measured it (see
-  // ZListBoxT::GetItemSize): good while Stamp is the list box's and the
-  // content is still the record Data.
-  struct MeasuredSize {
-    uint32 Stamp = 0;
-    const ZContentData* Data = nullptr;
-    ZVector2DT<int> Size{0, 0};
-  } Measured;
+  ZListBoxMeasuredSize Measured;
 };
 
 // Whether list boxes over Item save and restore checks and selections
@@ -77,6 +85,16 @@ inline constexpr bool ZListBoxItemSavesState = true;
 // holding it, and that name themselves by an identifier of their own.
 template <class Item>
 concept ZListBoxBuildsContent = requires(Item& item) { item.GetContent(nullptr, ZListItemState::Set()); };
+// Row types whose list box keeps their natural sizes. A row that builds
+// its content and keeps a size builds the same content in every state.
+template <class Item>
+concept ZListBoxKeepsSize = requires(Item& item) {
+  { item.Measured } -> std::same_as<ZListBoxMeasuredSize&>;
+};
+// Built rows that can fill a record handed to them with their content (a
+// record as new), so that one record serves the measures of every row.
+template <class Item>
+concept ZListBoxFillsContent = requires(const Item& item, ZContentData& data) { item.FillContent(data); };
 template <class Item>
 concept ZListBoxHasIdentifier = requires(const Item& item) { item.GetIdentifier(); };
 
@@ -199,15 +217,18 @@ public:
   virtual bool OnDeleteKey() { return false; }
 
   void ActualiseItemHeight();
-  // The natural size of a row's content (ZContent::GetSize). Plain items
-  // keep it until the end of the next Actualise, whose row height and
-  // column count then use it instead of measuring the row again: a filler
-  // that measures its new rows anyway measures them here, and changes no
-  // content after.
-  // A member template, so an explicit instantiation over another row type
-  // leaves it out.
+  // The natural size of a row's content (ZContent::GetSize), kept on rows
+  // that keep sizes, so a layout measures each row once: its row height
+  // and column count take the kept size instead of measuring the row
+  // again. Rows holding their content keep it until the end of the next
+  // Actualise (a filler that measures its new rows anyway measures them
+  // here, and changes no content after); rows building their content keep
+  // it through one layout pass only (from ActualiseItemHeight on), since
+  // nothing tells when what they build from changes.
+  // A member template, so an explicit instantiation over a row type that
+  // keeps no size leaves it out.
   template <class I = Item>
-    requires std::is_same_v<I, ZListBoxItem>
+    requires ZListBoxKeepsSize<I>
   ZVector2DT<int> GetItemSize(I& item, ZDrawer& drawer);
   void SetFirstVisible(int index);
   void EnsureVisible(int index);
@@ -252,6 +273,11 @@ public:
 protected:
   // Sizes kept on items carry this; Actualise moves it on (never 0).
   uint32 SizesStamp = 1;
+  // The record rows that fill one are measured in (see GetItemSize).
+  ZContent MeasuredContent;
+  void NextSizesStamp() {
+    if (++SizesStamp == 0) SizesStamp = 1;
+  }
   // The row height ZListBoxItemHeight gives item at width, taken from a
   // kept natural size where the content's height follows it.
   int MeasureItemHeight(Item& item, ZDrawer& drawer, int width, bool current);

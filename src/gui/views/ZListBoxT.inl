@@ -42,6 +42,8 @@ void ZListBoxT<L>::InitializeControl() {
 
 template <class L>
 void ZListBoxT<L>::ActualiseItemHeight() {
+  // A layout pass begins: what built rows kept before may be stale.
+  if constexpr (ZListBoxBuildsContent<Item>) NextSizesStamp();
   ZStyle* style = GetWindowStyle();
   int h = 0;
   if (Items && ItemHeight > 0) {
@@ -88,7 +90,7 @@ void ZListBoxT<L>::Actualise() {
         int widest = 0;
         Measure([&](ZDrawer& drawer) {
           for (int i = 0; i < count; ++i) {
-            if constexpr (std::is_same_v<Item, ZListBoxItem>) {
+            if constexpr (ZListBoxKeepsSize<Item>) {
               widest = std::max(widest, GetItemSize(GetItem(i), drawer).x);
             } else {
               int cw = 0, ch = 0;
@@ -122,7 +124,7 @@ void ZListBoxT<L>::Actualise() {
     }
   }
   // Contents may change from here on: the next pass measures them anew.
-  if (++SizesStamp == 0) SizesStamp = 1;
+  NextSizesStamp();
   if (Has(EnsureVisiblePending)) {
     SetOption(EnsureVisiblePending, false);
     EnsureVisible(Current);
@@ -132,24 +134,53 @@ void ZListBoxT<L>::Actualise() {
 
 template <class L>
 template <class I>
-  requires std::is_same_v<I, ZListBoxItem>
+  requires ZListBoxKeepsSize<I>
 ZVector2DT<int> ZListBoxT<L>::GetItemSize(I& item, ZDrawer& drawer) {
-  ZListBoxItem::MeasuredSize& kept = item.Measured;
-  const ZContentData* data = &std::as_const(item.Content).GetData();
-  if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
-  ZVector2DT<int> size(0, 0);
-  item.Content.GetSize(drawer, size.x, size.y);
-  kept = ZListBoxItem::MeasuredSize{SizesStamp, data, size};
-  return size;
+  static_assert(std::is_same_v<I, Item>, "a row of this list");
+  ZListBoxMeasuredSize& kept = item.Measured;
+  const auto keep = [&](const ZContent& content, const ZContentData* data) {
+    ZVector2DT<int> size(0, 0);
+    content.GetSize(drawer, size.x, size.y);
+    const ZContentData& measured = content.GetData();
+    const bool anyWidth = measured.HeightIgnoresWidth();
+    kept = ZListBoxMeasuredSize{SizesStamp, data, size, anyWidth || measured.HeightFollowsSize(), anyWidth};
+    return size;
+  };
+  if constexpr (ZListBoxBuildsContent<I>) {
+    if (kept.Stamp == SizesStamp) return kept.Size;
+    if constexpr (ZListBoxFillsContent<I>) {
+      // A record renewed in place costs less than one made and freed per
+      // row; a handle someone else took meanwhile gets a record of its own.
+      if (MeasuredContent.GetReferenceCount() != 1) MeasuredContent = ZContent(ZStringT<60>());
+      ZContentData& data = MeasuredContent.GetData();
+      data.Renew();
+      item.FillContent(data);
+      return keep(MeasuredContent, nullptr);
+    } else {
+      return keep(item.GetContent(this, ZListItemState::Set()), nullptr);
+    }
+  } else {
+    const ZContentData* data = &std::as_const(item.Content).GetData();
+    if (kept.Stamp == SizesStamp && kept.Data == data) return kept.Size;
+    return keep(item.Content, data);
+  }
 }
 
 template <class L>
 int ZListBoxT<L>::MeasureItemHeight(Item& item, ZDrawer& drawer, int width, bool current) {
-  if constexpr (std::is_same_v<Item, ZListBoxItem>) {
-    // At a width the natural size fits, the height is the natural one.
-    if (width >= 1 && std::as_const(item.Content).GetData().HeightFollowsSize()) {
+  if constexpr (ZListBoxKeepsSize<Item>) {
+    // At a width the natural size fits, the height is the natural one (at
+    // any width for some contents).
+    bool follows = true;
+    if constexpr (!ZListBoxBuildsContent<Item>) {
+      const ZListBoxMeasuredSize& kept = item.Measured;
+      const ZContentData& data = std::as_const(item.Content).GetData();
+      follows = kept.Stamp == SizesStamp && kept.Data == &data ? kept.FollowsSize : data.HeightFollowsSize();
+    }
+    if (width >= 1 && follows) {
       const ZVector2DT<int> size = GetItemSize(item, drawer);
-      if (size.x > 0 && width >= size.x) return size.y;
+      const ZListBoxMeasuredSize& kept = item.Measured;
+      if (kept.AnyWidth || (kept.FollowsSize && size.x > 0 && width >= size.x)) return size.y;
     }
   }
   return ZListBoxItemHeight(item, *this, drawer, width, current);

@@ -212,7 +212,7 @@ TEST_F(ZRenderingDrawerTest, AMeasuredBlockLaysOutAsMeasuringIt) {
     const char* Text;
     int Flags;
   } cases[] = {{"aaa bbb cc", 0}, {"aaa bbb cc", 1}, {"aaa bbb cc", 3}, {"aa\nbbb c", 8}, {"aaa bb\ncc  ", 16},
-               {"", 0}, {"", 16}};
+               {"", 0}, {"", 16}, {"a b", 3}, {"a b\n", 2}, {"aaaaaaaaaaaaaaaaaaaa b", 0}, {"  ", 4}};
   for (const auto& c : cases) {
     const R rect(3, 4, 24, 60);
     const std::vector<Placed> plain = Layout(F, c.Text, rect, c.Flags);

@@ -437,6 +437,28 @@ TEST(ZDrawerToZBitmapTest, GradientStripsGoThroughTheFill) {
   EXPECT_EQ(b.At(3, 3).R, (255 * 76) >> 8);
 }
 
+// The gradient fills its strips straight on the bitmap: the bytes of
+// filling each strip through FillRectangle, clipped, in every operator.
+TEST(ZDrawerToZBitmapTest, GradientsGiveTheBytesOfTheirStripsFilledOneByOne) {
+  const ZColor first(200, 30, 90, 80), second(10, 250, 140, 255);
+  for (int op = ZColorOp::AlphaBlend; op <= ZColorOp::DarkenByContrast; ++op)
+    for (const ZOrientation::Enum orientation : {ZOrientation::Horizontal, ZOrientation::Vertical}) {
+      ZBitmap direct = RandomBitmap(24, 20, 7), strips = RandomBitmap(24, 20, 7);
+      direct.SetClipRect(R(2, 3, 21, 16));
+      strips.SetClipRect(R(2, 3, 21, 16));
+      ZDrawerToZBitmap(&direct).FillRectangleGradient(R(20, 18, 0, 1), first, second, orientation,
+                                                      ZColorOp::Enum(op));
+      ZDrawerToZBitmap strip(&strips);
+      const bool horizontal = orientation == ZOrientation::Horizontal;
+      for (int i = 0; i <= (horizontal ? 20 : 17); ++i)
+        strip.FillRectangle(horizontal ? R(i, 1, i, 18) : R(0, 1 + i, 20, 1 + i),
+                            ZDrawer::GradientColor(first, second, i, horizontal ? 20 : 17), ZColorOp::Enum(op));
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 24; ++x)
+          ASSERT_EQ(direct.At(x, y), strips.At(x, y)) << "op " << op << " " << x << "," << y;
+    }
+}
+
 TEST(ZDrawerToZBitmapTest, PolylinesDrawSegmentsAndMoveThePens) {
   ZPolygonT<P> points;
   for (const P& p : {P(0, 0), P(10, 0), P(10, 10)}) points.Add(p);
@@ -493,7 +515,12 @@ TEST(ZDrawerToZBitmapTest, GuardsReportOtherExceptionsByName) {
       if (Framework) throw ZException("", "Expected.", 0);
       throw std::runtime_error("unexpected");
     }
-    void FillRectangle(R, ZColor, ZColorOp::Enum) override { throw std::runtime_error("unexpected"); }
+    // The gradient asks the clip once and fills its strips itself.
+    bool ClipThrows = false;
+    R GetClipRect() const override {
+      if (ClipThrows) throw std::runtime_error("unexpected");
+      return ZDrawerToZBitmap::GetClipRect();
+    }
   };
   FatalReports.clear();
   ZSetFatalExceptionHookForTesting(RecordFatal);
@@ -503,6 +530,7 @@ TEST(ZDrawerToZBitmapTest, GuardsReportOtherExceptionsByName) {
   drawer.StretchBltF(ZRectT<double>(0, 0, 3, 3), target, R(0, 0, 3, 3), 255, ZColorOp::AlphaBlend);
   drawer.Framework = true;
   drawer.StretchBltF(ZRectT<double>(0, 0, 3, 3), target, R(0, 0, 3, 3), 255, ZColorOp::AlphaBlend);
+  drawer.ClipThrows = true;
   drawer.FillRectangleGradient(R(0, 0, 3, 3), ZColor(), ZColor(), ZOrientation::Vertical, ZColorOp::AlphaBlend);
   ZSetFatalExceptionHookForTesting(nullptr);
   EXPECT_EQ(FatalReports, (std::vector<std::string>{"SYSTEM EXCEPTION! ZDrawerToZBitmap::StretchBltF",

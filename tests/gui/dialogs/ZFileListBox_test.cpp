@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,6 +163,82 @@ TEST_F(FileLists, IconsAreLookedUpOnlyWhenAskedForAndRaiseTheRows) {
   const ZContent folderRow = folder.GetContent(nullptr, ZListItemState::Set());
   EXPECT_EQ(folderRow.GetData().ImageKind, ZContentData::KindStdIcon);
   EXPECT_EQ(folderRow.GetData().Image.Icon, ZStdIcon::directory);
+}
+
+// Listing again fills the rows of the last listing anew: no state of the
+// earlier rows stays, and a row whose own bitmap holds pixels is replaced.
+TEST_F(FileLists, ListingAgainStartsEveryRowAfresh) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) ZTempFolder::Put(Temp / name, "x");
+  ZMakeFolders(Temp.Path, "sub");
+  Make(1, 0);
+  List_(nullptr);
+  ASSERT_EQ(List->GetCount(), 5);
+  for (int i = 0; i < List->GetCount(); ++i) {
+    ZFileListBoxItem& row = List->GetItem(i);
+    row.Check = 1;
+    row.Selected = row.Open = 1;
+    row.Enabled = row.HasCheckBox = 0;
+  }
+  List->GetItem(0).OwnBitmap.Create(ZVector2DT<int>(2, 2));
+  std::filesystem::remove(Temp / "b.wav");
+  ZTempFolder::Put(Temp / "e.wav", "x");
+  List_(nullptr);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"a.wav", "c.wav", "d.wav", "e.wav", "sub"}));
+  for (int i = 0; i < List->GetCount(); ++i) {
+    const ZFileListBoxItem& row = List->GetItem(i);
+    EXPECT_EQ(row.Check + row.Selected + row.Open, 0) << i;
+    EXPECT_EQ(row.Enabled + row.HasCheckBox, 2) << i;
+    EXPECT_EQ(row.OwnBitmap.GetWidth(), 0) << i;
+    EXPECT_EQ(row.Folder, i == 4) << i;
+    EXPECT_EQ(row.Icon != nullptr, i == 4) << i;
+  }
+  // Fewer entries: the rows left over go.
+  ZFileFilter one;
+  one.Add(S("Waves"), S("wav"));
+  std::filesystem::remove(Temp / "a.wav");
+  List_(&one);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"c", "d", "e", "sub"}));
+}
+
+// The layout takes each row's size from one measure of its content; a row
+// changed since the last layout is measured anew.
+TEST_F(FileLists, TheLayoutMeasuresEachRowOnceAndChangedRowsAnew) {
+  for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) ZTempFolder::Put(Temp / name, "x");
+  // The folder row's icon stays out of the file rows measured after it.
+  ZMakeFolders(Temp.Path, "f");
+  Make(1, 0);
+  const auto expectMeasuredLayout = [&] {
+    const int width = List->ClientRect.right - List->ClientRect.left + 1;
+    ZStyle* style = List->GetWindowStyle();
+    int height = style ? style->ConvertStandardY(style->GetMetrics(ZStyleMetrics::DefaultListBoxItemHeight)) : 0;
+    int widest = 0;
+    List->Measure([&](ZDrawer& drawer) {
+      for (int i = 0; i < List->GetCount(); ++i) {
+        ZFileListBoxItem& row = List->GetItem(i);
+        height = std::max(height, ZListBoxItemHeight(row, *List, drawer, width, false));
+        int w = 0, h = 0;
+        row.GetContent(List, ZListItemState::Set()).GetSize(drawer, w, h);
+        widest = std::max(widest, w);
+      }
+    });
+    EXPECT_EQ(List->RowHeight, std::max(height, 1));
+    EXPECT_EQ(List->ColumnCount, std::clamp(width / (widest + 20), 1, List->GetCount()));
+    return List->ColumnCount;
+  };
+  List_(nullptr);
+  ASSERT_GT(List->GetItem(0).Measured.Size.x, 0);
+  const int narrow = expectMeasuredLayout();
+  EXPECT_GT(narrow, 1);
+  List->GetItem(1).ShowName = S("a much longer name than the list is wide");
+  List->Actualise();
+  EXPECT_EQ(expectMeasuredLayout(), 1);
+  // A size measured outside a layout (the minimal size) is not taken by
+  // the next one: the row may have changed in between.
+  int x = 0, y = 0;
+  List->GetMinimalClientAreaSize(x, y);
+  List->GetItem(1).ShowName = S("b");
+  List->Actualise();
+  EXPECT_EQ(expectMeasuredLayout(), narrow);
 }
 
 TEST_F(FileLists, TheCursorPathIsEmptyWithoutItems) {

@@ -382,6 +382,46 @@ TEST_F(PresetWindows, DuplicateNamesAreRepairedWithOneSave) {
   EXPECT_EQ(Rows(again), (std::vector<std::string>{"Lead", "Lead A"}));
 }
 
+// Each refresh fills the rows of the last one again: whatever the listing
+// before, every row shows and carries its own preset.
+TEST_F(PresetWindows, RefreshedRowsCarryTheirOwnPresets) {
+  Library(Presets({"warm a", "cold b", "warm c", "dry d"}) +
+          Folder("F", Presets({"f1", "f2", "f3", "f4", "f5", "f6"})));
+  Window& w = Open();
+  const auto expectOwnPresets = [&](const std::vector<std::string>& rows) {
+    EXPECT_EQ(Rows(w), rows);
+    for (int i = 0; i < w.List->GetCount(); ++i) {
+      ASSERT_NE(w.List->GetPreset(i), nullptr);
+      EXPECT_EQ(Attribute(*w.List->GetPreset(i), "name"), rows[size_t(i)]);
+      EXPECT_EQ(w.ListedPresets[size_t(i)], w.List->GetPreset(i));
+    }
+  };
+  expectOwnPresets({"warm a", "cold b", "warm c", "dry d"});
+  Type(w, "warm");
+  expectOwnPresets({"warm a", "warm c"});
+  SelectFolder(w, Child(w.TreeRoot, "F"));
+  Type(w, "");
+  expectOwnPresets({"f1", "f2", "f3", "f4", "f5", "f6"});
+  SelectFolder(w, w.TreeRoot);
+  expectOwnPresets({"warm a", "cold b", "warm c", "dry d"});
+}
+
+// A folder holding more presets than the root has items: the repair's
+// name table grows on the way.
+TEST_F(PresetWindows, DuplicatesRepairInAFolderLargerThanTheRoot) {
+  std::string body;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "P" + std::to_string(i % 30);
+    body += "<preset name=\"" + name + "\"/>";
+    expected.push_back(i < 30 ? name : name + " A");
+  }
+  Library(Folder("Big", body));
+  Window& w = Open();
+  SelectFolder(w, Child(w.TreeRoot, "Big"));
+  EXPECT_EQ(Rows(w), expected);
+}
+
 TEST_F(PresetWindows, DuplicatesUnderASearchStayAsTheyAre) {
   Library(Presets({"Lead"}) + Folder("F", Presets({"Lead"})));
   Manager.Library.GetChildren().GetFirst()->SetAttribute("name", ZVariant(ZStringT<60>("Lead")));
