@@ -217,9 +217,8 @@ TEST_F(EnvelopeGraphMenu, EachHandlerChangesTheListedPointsUnderTheLock) {
   changed("unlock");
   EXPECT_FALSE((a.flags | b.flags) & ZEnvelopeItem::Locked);
   // Curve type for all listed.
-  menu.CurveTypeSelector->Select(11, 0);
-  ZOnNotifyParams params(menu.CurveTypeSelector);
-  menu.OnCurvatureChange(params);
+  menu.CurveTypeSelector->Select(11, 1);
+  ZTestDrainUi();
   changed("curvature");
   EXPECT_EQ(a.type, 11u);
   EXPECT_EQ(b.type, 11u);
@@ -233,6 +232,7 @@ TEST_F(EnvelopeGraphMenu, EachHandlerChangesTheListedPointsUnderTheLock) {
       {menu.LockSidesButton, &ZEnvelopeGraphMenu::OnLockSidesChange, ZEnvelopeItem::LockSides},
       {menu.ProportionalButton, &ZEnvelopeGraphMenu::OnProportionalChange, ZEnvelopeItem::Proportional},
   };
+  ZOnNotifyParams params(&menu);
   for (const Toggle& t : toggles) {
     t.button->SetSwitched(0);
     (menu.*t.handler)(params);
