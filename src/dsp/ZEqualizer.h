@@ -181,8 +181,6 @@ public:
   double PutValueInto01(double value) override;
   double GetValueFrom01(double position) override;
   ZStringT<60> GetValueText(ZGraphEditor& editor, double value) override;
-  // The stored value the line edits; none until an owner attaches one.
-  double* ValuePointer = nullptr;
 };
 
 template <char Variant, char Dynamic, class Filter, class FilterType>

@@ -10,6 +10,7 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZStream.h"
 #include "data/ZZLibStream.h"
+#include "graphics/ZGeometry2D.h"
 #include "graphics/ZStretchGeometry.h"
 
 namespace {
@@ -233,28 +234,105 @@ void ZAlphaMask::StretchBlt<ZAlphaOp::Set, ZAlphaMask>(ZRectT<int> dest, const Z
   }
 }
 
-template <>
-void ZAlphaMask::FillCircle<ZAlphaOp::Set>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Set op) {
-  if (!Coverage || radius <= 0) return;
+namespace {
+
+inline void ZAlphaAddSaturated(uint8& pixel, int amount) {
+  const int sum = pixel + amount;
+  pixel = uint8(sum > 255 ? 255 : sum);
+}
+
+// The disc's coverage row by row within the clip rectangle: write(pixel,
+// amount) for each pixel, amount already scaled by the operator's.
+template <class Write>
+void ZAlphaCircleWalk(uint8* coverage, int width, const ZRectT<int>& clip, const ZVector2DT<int>& centre, int radius,
+                      int amount, Write write) {
+  if (!coverage || radius <= 0) return;
   const int64 cx = centre.x, cy = centre.y, R = radius;
-  if (cx + R < ClipRect.left || cx - R > ClipRect.right || cy + R < ClipRect.top || cy - R > ClipRect.bottom) return;
-  const int a1 = op.Amount + 1;
-  const uint8 full = uint8((a1 * 255) >> 8);
-  const int64 firstRow = std::max(-R, ClipRect.top - cy), lastRow = std::min(R, ClipRect.bottom - cy);
+  if (cx + R < clip.left || cx - R > clip.right || cy + R < clip.top || cy - R > clip.bottom) return;
+  const int m = amount + 1;
+  const int inner = m * 255 / 256;
+  const int64 firstRow = std::max(-R, clip.top - cy), lastRow = std::min(R, clip.bottom - cy);
   for (int64 dy = firstRow; dy <= lastRow; ++dy) {
     const double edge = std::fabs(double(dy)) - 0.5;
     const int64 u = int64(std::sqrt(double(R) * double(R) - edge * edge) + 0.5);
-    const int64 first = std::max(-u, ClipRect.left - cx), last = std::min(u, ClipRect.right - cx);
-    uint8* row = Coverage + (cy + dy) * Size.x + cx;
+    const int64 first = std::max(-u, clip.left - cx), last = std::min(u, clip.right - cx);
+    uint8* row = coverage + (cy + dy) * width + cx;
     const bool whole = (dy == firstRow && dy < 0) || dy == lastRow;
     for (int64 dx = first; dx <= last; ++dx) {
       if (!whole && dx != first && dx != last) {
-        row[dx] = full;
+        write(row[dx], inner);
         continue;
       }
-      double c = std::min(double(R) + 1 - std::sqrt(double(dx * dx + dy * dy)), 1.0);
-      if (c < 0) c = 0;
-      row[dx] = uint8((a1 * int(std::nearbyint(c * 255))) >> 8);
+      const double c = std::clamp(double(R) - std::sqrt(double(dx * dx + dy * dy)) + 1, 0.0, 1.0);
+      write(row[dx], m * int(std::nearbyint(c * 255)) / 256);
     }
+  }
+}
+
+}  // namespace
+
+template <>
+void ZAlphaMask::FillCircle<ZAlphaOp::Set>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Set op) {
+  ZAlphaCircleWalk(Coverage, Size.x, ClipRect, centre, radius, op.Amount,
+                   [](uint8& pixel, int amount) { pixel = uint8(amount); });
+}
+
+template <>
+void ZAlphaMask::FillCircle<ZAlphaOp::Add>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Add op) {
+  ZAlphaCircleWalk(Coverage, Size.x, ClipRect, centre, radius, op.Amount, ZAlphaAddSaturated);
+  SetChanged();
+}
+
+template <>
+void ZAlphaMask::LineF<ZAlphaOp::Add>(ZVector2DT<double> from, ZVector2DT<double> to, ZAlphaOp::Add op) {
+  if (!Coverage) return;
+  const ZRectT<int>& c = ClipRect;
+  ZRectT<double> clip;
+  clip.left = c.left;
+  clip.top = c.top;
+  clip.right = c.right;
+  clip.bottom = c.bottom;
+  if (!ZGeometry2D::ClipLine(clip, from, to)) return;
+  SetChanged();
+  const int m = op.Amount + 1;
+  auto put = [&](int64 x, int64 y, int weight) {
+    if (weight == 0 || x < c.left || x > c.right || y < c.top || y > c.bottom) return;
+    ZAlphaAddSaturated(Coverage[x + y * Size.x], uint8(weight * m / 256));
+  };
+  auto plot = [&](double x, double y) {
+    const int64 i = int64(x), j = int64(y);
+    const int fx = int((x - double(i)) * 255), fy = int((y - double(j)) * 255);
+    put(i + 1, j + 1, (fx + 1) * fy / 256);
+    put(i + 1, j, (fx + 1) * (255 - fy) / 256);
+    put(i, j + 1, (256 - fx) * fy / 256);
+    put(i, j, (256 - fx) * (255 - fy) / 256);
+  };
+  constexpr double tolerance = 1.2e-38;
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  ZVector2DT<double> d(1, 0);
+  if (length > 0) d = ZVector2DT<double>((to.x - from.x) / length, (to.y - from.y) / length);
+  if (std::fabs(d.x) >= 0.001) {
+    if (from.x - to.x > tolerance) return;
+    ZVector2DT<double> p = from;
+    for (;;) {
+      plot(p.x, p.y);
+      if (p.x + d.x - to.x > tolerance) break;
+      p.x += d.x;
+      p.y += d.y;
+    }
+    return;
+  }
+  // Steep: walk down the rows from the upper end, x following it.
+  if (from.y > to.y) {
+    std::swap(from, to);
+    d.x = -d.x;
+    d.y = -d.y;
+  }
+  ZVector2DT<double> p = from;
+  for (;;) {
+    plot(p.x, p.y);
+    if (p.y + d.y - to.y > tolerance) break;
+    p.x += d.x;
+    p.y += d.y;
   }
 }

@@ -98,6 +98,11 @@ public:
   // An anti-aliased disc.
   template <class Op>
   void FillCircle(const ZVector2DT<int>& centre, int radius, Op op);
+  // An anti-aliased line of sub-pixel ends, clipped to the clip rectangle:
+  // a point walked in unit steps along its longer axis spreads its coverage
+  // over the four pixels around it.
+  template <class Op>
+  void LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op);
   // An anti-aliased rounded rectangle (inclusive), its corner radius limited
   // to half the width and height less one.
   template <class Op>
@@ -133,6 +138,10 @@ void ZAlphaMask::StretchBlt<ZAlphaOp::Set, ZAlphaMask>(ZRectT<int> dest, const Z
                                                        float sy1, float sx2, float sy2, ZAlphaOp::Set op, int filter);
 template <>
 void ZAlphaMask::FillCircle<ZAlphaOp::Set>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Set op);
+template <>
+void ZAlphaMask::FillCircle<ZAlphaOp::Add>(const ZVector2DT<int>& centre, int radius, ZAlphaOp::Add op);
+template <>
+void ZAlphaMask::LineF<ZAlphaOp::Add>(ZVector2DT<double> from, ZVector2DT<double> to, ZAlphaOp::Add op);
 template <>
 void ZAlphaMask::FillRoundRectangle<ZAlphaOp::Set>(ZRectT<int> rect, int radius, ZAlphaOp::Set op);
 template <>

@@ -70,8 +70,9 @@ public:
   double ActualMinX = 0, ActualMaxX = 1, ActualMinY = 0, ActualMaxY = 1;
 
 private:
-  // A degenerate span or an empty field leaves a unit scale, never a
-  // division by zero.
+  // A zero divisor (an empty span, a zoom range of zero, a field one pixel
+  // across) gives scale and inverse scale 0: every value then maps to the
+  // field's left or bottom edge, never to an infinity.
   static void Axis(double min, double max, bool followZoom, double zoomStart, double zoomEnd, int origin,
                    int pixelSpan, double& offset, double& scale, double& inverseScale, double& originOut) {
     const double span = max - min;
@@ -84,12 +85,7 @@ private:
     const double visible = (min - start) + span * endFraction;
     offset = -start;
     originOut = origin;
-    if (visible != 0 && pixelSpan != 0) {
-      scale = pixelSpan / visible;
-      inverseScale = visible / pixelSpan;
-    } else {
-      scale = pixelSpan < 0 ? -1 : 1;
-      inverseScale = scale;
-    }
+    scale = visible != 0 ? pixelSpan / visible : 0;
+    inverseScale = pixelSpan != 0 ? visible / pixelSpan : 0;
   }
 };

@@ -4,9 +4,6 @@
 
 #include "dsp/ZEnvelope.h"
 
-namespace {
-
-// 100 v to the nearest integer, held to the int range (0 for no number).
 int ZEnvelopeEditorPercent(double v) {
   const double p = std::rint(100.0 * v);
   if (!(p == p)) return 0;
@@ -14,8 +11,6 @@ int ZEnvelopeEditorPercent(double v) {
   if (p <= -2147483648.0) return -2147483647 - 1;
   return int(p);
 }
-
-}  // namespace
 
 ZEnvelopeEditorControl::ZEnvelopeEditorControl(ZControl& parent, const ZStringT<60>& name, ZEnvelope* envelope,
                                                int minimalSize, int captionOption)

@@ -16,6 +16,10 @@
 
 class ZEnvelope;
 
+// 100 v to the nearest integer, held to the int range (0 for no number):
+// the percent label bounds of an envelope range.
+int ZEnvelopeEditorPercent(double v);
+
 class ZEnvelopeEditorControl : public ZControl {
 public:
   // Edits envelope (borrowed; it outlives the control) and is enabled; a

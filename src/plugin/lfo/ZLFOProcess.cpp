@@ -296,10 +296,10 @@ void ZAudioPlugin::ZLFO::ProcessUpdate() {
     EnvelopeSettings.MeterPanel.Update();
     if (Owner->GetInputBusCount() == 0) return;
     // The level lines show their parameters.
-    FollowerSettings.MeterPanel.Lines[0].Value = FollowerSettings.LevelMin.GetEditedValue();
-    FollowerSettings.MeterPanel.Lines[1].Value = FollowerSettings.LevelMax.GetEditedValue();
-    EnvelopeSettings.MeterPanel.Lines[0].Value = EnvelopeSettings.ThresholdOn.GetEditedValue();
-    EnvelopeSettings.MeterPanel.Lines[1].Value = EnvelopeSettings.ThresholdOff.GetEditedValue();
+    FollowerSettings.MeterPanel.LineValues[0] = FollowerSettings.LevelMin.GetEditedValue();
+    FollowerSettings.MeterPanel.LineValues[1] = FollowerSettings.LevelMax.GetEditedValue();
+    EnvelopeSettings.MeterPanel.LineValues[0] = EnvelopeSettings.ThresholdOn.GetEditedValue();
+    EnvelopeSettings.MeterPanel.LineValues[1] = EnvelopeSettings.ThresholdOff.GetEditedValue();
     if (IsDetectorInitializationPending()) RunDetectorInitialization();
     if (!mDynamics && !PitchSettings.Detector) return;
     if (!PitchSettings.NeedsDetectorUpdate(Owner->GetSampleRate())) return;

@@ -62,6 +62,8 @@ struct ZLFOMeterPanel {
   ZLFOMeterPanel(const char* lowLine, const char* highLine) {
     Lines[0].Name = ZStringT<60>(lowLine);
     Lines[1].Name = ZStringT<60>(highLine);
+    Lines[0].ValuePointer = &LineValues[0];
+    Lines[1].ValuePointer = &LineValues[1];
     Meters.RequestedChannelCount = 1;
   }
   // One channel at the rate, every value reset.
@@ -97,6 +99,9 @@ struct ZLFOMeterPanel {
   ZMetersViewLevel OutputView;
   ZMeters::ZViewWaveformAbs WaveformView;
   ZLineGraphHorizontaldBLR1 Lines[2];
+  // The levels the lines show (dB), copied from their parameters on the
+  // user-interface tick.
+  double LineValues[2] = {0, 0};
 };
 
 // The level detector's own settings, common to the level follower of mode

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "data/ZXmlItem.h"
+#include "gui/controls/ZButton.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "gui/shapes/ZEnvelopeGraphMenu.h"
 #include "ZEnvelopeGraphTest.h"
@@ -355,8 +356,8 @@ TEST_F(EnvelopeGraphGestures, DrawingAndErasingWorkThroughMovesWithTheContactIdl
   for (int i = 1; i < Envelope().GetCount(); ++i) EXPECT_LT(Envelope().GetItem(i - 1).x, Envelope().GetItem(i).x);
 }
 
-// The right-click menus, answered by a turn that records the rows the
-// menu offers and picks one.
+// The right-click menus, answered by a turn that records the enabled rows
+// ending the run (their modal results) and clicks the chosen one.
 class EnvelopeGraphMenus : public EnvelopeGraphGestures {
 protected:
   EnvelopeGraphMenus() {
@@ -365,20 +366,22 @@ protected:
       if (!menu) return false;
       ++Opened;
       Points.clear();
-      for (ZEnvelopeItem* p : *menu->Points) Points.push_back(IndexOf(p));
+      for (ZEnvelopeItem* p : menu->Points) Points.push_back(IndexOf(p));
       Insert = menu->Insert;
       Rows.clear();
-      int pick = -1;
-      for (int i = 0; i < menu->GetCount(); ++i) {
-        Rows.push_back(int(menu->GetItem(i).Id));
-        if (menu->GetItem(i).Id == Choose) pick = i;
+      ZButton* pick = nullptr;
+      for (int i = 0; i < menu->GetChildCount(); ++i) {
+        auto* button = dynamic_cast<ZButton*>(menu->GetChild(i));
+        if (!button || !button->Enabled) continue;
+        const int value = int(button->ClickModalValue);
+        if (value != ZEnvelopeGraphMenu::InsertPoints && value != ZEnvelopeGraphMenu::ClearPoints) continue;
+        Rows.push_back(value);
+        if (value == Choose) pick = button;
       }
-      if (pick >= 0) {
-        menu->Current = pick;
-        menu->ExecuteSelected();
-      } else {
-        menu->CloseMenuWindows(ZModalCancel);
-      }
+      if (pick)
+        pick->Click(ZVector2DT<int>());
+      else
+        menu->EndModal(ZModalCancel);
       return true;
     };
   }

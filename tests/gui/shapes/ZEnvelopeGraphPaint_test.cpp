@@ -244,7 +244,7 @@ TEST_F(EnvelopeGraphDocumentation, TheMenuWindowIsDocumentedAsASubWindow) {
   EXPECT_GT(out.GetSize(), 0);
   std::string calls;
   for (const std::string& c : W.System.Calls) calls += c + "\n";
-  EXPECT_NE(calls.find("EnvelopeGraphMenu"), std::string::npos) << calls;
+  EXPECT_NE(calls.find("Create EnvelopeMenu"), std::string::npos) << calls;
 }
 
 }  // namespace

@@ -325,7 +325,8 @@ TEST_F(LFOEnvelopeTest, MetersAreFedOnlyOnceAnEditorMadeTheirViews) {
   EXPECT_TRUE(panel.LevelView.MeterObject->ValueText.IsEmpty());
   lfo.ProcessUpdate();
   EXPECT_FALSE(panel.LevelView.MeterObject->ValueText.IsEmpty());
-  EXPECT_EQ(panel.Lines[0].Value, -50.0);
+  EXPECT_EQ(*panel.Lines[0].ValuePointer, -50.0);
+  EXPECT_EQ(panel.Lines[0].ValuePointer, &panel.LineValues[0]);
   EXPECT_EQ(U16(panel.Lines[1].Name), u"Level Max");
 }
 
