@@ -33,6 +33,7 @@
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZScopedEnvironment.h"
+#include "support/ZChooseFile.h"
 #include "support/ZTempFolder.h"
 #include "ZEditorControlTest.h"
 
@@ -115,23 +116,8 @@ protected:
   void SetValues(const std::vector<double>& values) {
     for (size_t i = 0; i < values.size(); ++i) Plugin.GetMultiParameters()[int(i)]->SetValueAndEdited(values[i]);
   }
-  // Scripts the next dialogs to choose name in the temporary folder: typed
-  // in a save dialog, under the list's cursor in an open one.
-  void ChooseFile(const std::string& name) {
-    Choose = [this, name](ZFileDialog& dialog) {
-      // An open dialog chooses among listed files: one that is to be gone
-      // is listed, chosen, then removed.
-      const std::string path = Folder / name;
-      const bool gone = !(dialog.DialogFlags & ZFileDialog::SaveMode) && !std::filesystem::exists(path);
-      if (gone) ZTempFolder::Put(path, "");
-      // The whole disk shows only its fixed folders: the root moves there.
-      dialog.FileSelector->SetRootPath(ZStringT<60>(Folder.Path.c_str()), 0);
-      dialog.SetSubPath(ZStringT<60>(), 1);
-      dialog.SetFileName(ZStringT<60>(name.c_str()), 1);
-      if (gone) std::filesystem::remove(path);
-      dialog.EndModal(ZModalOk);
-    };
-  }
+  // The next dialogs choose name in the temporary folder.
+  void ChooseFile(const std::string& name) { Choose = ZChooseFileIn(Folder, name); }
   void CopyWithButtons(int buttons) {
     System.Buttons = buttons;
     Ed->CopyAB();

@@ -39,6 +39,7 @@
 #include "support/ZSnapshotTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZChooseFile.h"
 #include "support/ZTempFolder.h"
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
@@ -105,18 +106,7 @@ protected:
   }
 
   // The next dialogs choose name in the temporary folder.
-  void ChooseFile(const std::string& name) {
-    Choose = [this, name](ZFileDialog& dialog) {
-      const std::string path = Folder / name;
-      const bool gone = !(dialog.DialogFlags & ZFileDialog::SaveMode) && !std::filesystem::exists(path);
-      if (gone) ZTempFolder::Put(path, "");
-      dialog.FileSelector->SetRootPath(ZStringT<60>(Folder.Path.c_str()), 0);
-      dialog.SetSubPath(ZStringT<60>(), 1);
-      dialog.SetFileName(ZStringT<60>(name.c_str()), 1);
-      if (gone) std::filesystem::remove(path);
-      dialog.EndModal(ZModalOk);
-    };
-  }
+  void ChooseFile(const std::string& name) { Choose = ZChooseFileIn(Folder, name); }
   ZAudioPlugin::ZCustomPluginData& Data() { return *Plugin->GetCustomPluginData(); }
   std::vector<double> Values() {
     std::vector<double> out;
