@@ -54,7 +54,8 @@ public:
   };
   static constexpr int PointerCount = 16;
 
-  // Bits of Flags.
+  // Bits of Flags. Bars are drawn along the horizontal axis only: the
+  // harmonics graphs never clear BarsHorizontal.
   enum : uint8 {
     BarsHorizontal = 0x01,  // bars along the horizontal axis, values vertical
     PlainColors = 0x02,     // no alternating shades
