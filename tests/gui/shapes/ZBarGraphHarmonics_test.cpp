@@ -100,15 +100,7 @@ public:
   }
   ~HarmonicsGraph() override { ZWindows::RightClickDefault = false; }
 
-  Ev Make(int32 type, P at, int flags, int pointer) {
-    Ev e;
-    e.control = &Window;
-    e.type = type;
-    e.position = E.TotalPos + at;
-    e.flags = uint8(flags);
-    e.pointerDevice = pointer;
-    return e;
-  }
+  Ev Make(int32 type, P at, int flags, int pointer) { return ZGraphEditorEvent(Window, E, type, at, flags, pointer); }
   int Send(int32 type, P at, int flags = 0, int pointer = 0) { return E.Event(Make(type, at, flags, pointer)); }
   // Straight to the graph: the editor hands what the graph leaves to the
   // control (a right click on a control with help offers "Help").
