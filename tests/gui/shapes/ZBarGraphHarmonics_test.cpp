@@ -368,12 +368,17 @@ TEST_F(HarmonicsGraph, TheFineDragAdjustsTheLockedBarEndlessly) {
 TEST_F(HarmonicsGraph, RightClicksResetOrOfferTheMenuAsTheSettingSays) {
   int menus = 0;
   std::vector<std::string> rows;
+  int choose = 0, others = 0;
   W.System.ModalTurn = [&](ZControl& w) {
+    auto* menu = dynamic_cast<ZMenu*>(&w);
+    if (!menu) {
+      ++others;  // the help window
+      w.EndModal(ZModalOk);
+      return;
+    }
     ++menus;
-    auto& menu = dynamic_cast<ZMenu&>(w);
-    rows = ZMenuTexts(menu);
-
-    ZMenuClickRow(menu, 0);
+    rows = ZMenuTexts(*menu);
+    ZMenuClickRow(*menu, choose);
   };
   Graph.DefaultValue = 0.25;
   for (float& v : Values) v = 0.75f;
@@ -402,6 +407,14 @@ TEST_F(HarmonicsGraph, RightClicksResetOrOfferTheMenuAsTheSettingSays) {
   ZWindows::RightClickDefault = false;
   Send(Ev::RightButtonDown, P(Column(1), 50));
   EXPECT_EQ(rows, (std::vector<std::string>{"Default value", "Help"}));
+  EXPECT_EQ(others, 0);
+  // "Help" shows the editor's help and leaves the bar alone.
+  choose = 1;
+  Values[1] = 0.75f;
+  Send(Ev::RightButtonDown, P(Column(1), 50));
+  EXPECT_EQ(Values[1], 0.75f);
+  EXPECT_EQ(others, 1);
+  choose = 0;
   // After a menu the press is over: moving opens no second menu.
   const int shown = menus;
   EXPECT_EQ(SendToGraph(Ev::MouseMove, P(Column(2), 50)), 0);
@@ -417,7 +430,7 @@ TEST_F(HarmonicsGraph, RightClicksResetOrOfferTheMenuAsTheSettingSays) {
   EXPECT_EQ(Send(Ev::MouseMove, P(Column(5), 90)), 1);
   EXPECT_EQ(Send(Ev::RightDoubleClick, P(Column(5), 90)), 1);
   EXPECT_EQ(Heard.Bars, (std::vector<int>{3, 4, 5, 5}));
-  EXPECT_EQ(First(7), (std::vector<float>{0.75f, 0.25f, 0.75f, 0.25f, 0.25f, 0.25f, 0.75f}));
+  EXPECT_EQ(First(7), (std::vector<float>{0.75f, 0.75f, 0.75f, 0.25f, 0.25f, 0.25f, 0.75f}));
   EXPECT_EQ(Send(Ev::RightButtonUp, P(Column(5), 90)), 1);
   EXPECT_EQ(SendToGraph(Ev::RightButtonUp, P(Column(5), 90)), 0);
   EXPECT_EQ(SendToGraph(Ev::MouseMove, P(Column(6), 90)), 0);
