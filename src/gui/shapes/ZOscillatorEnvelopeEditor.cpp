@@ -1,5 +1,7 @@
 #include "gui/shapes/ZOscillatorEnvelopeEditor.h"
 
+#include <algorithm>
+
 ZOscillatorEnvelopeEditor::ZOscillatorEnvelopeEditor(ZControl& parent, ZOscillator& oscillator)
     : ZEnvelopeEditor(parent, ZStringT<60>("SignalGenerator_EnvelopeEditor"), ZStringT<60>("Edit the signal shape"),
                       oscillator.Normal.CustomShape),
@@ -11,6 +13,9 @@ ZOscillatorEnvelopeEditor::ZOscillatorEnvelopeEditor(ZControl& parent, ZOscillat
   // Nothing was read under the envelope library's name yet, so renaming
   // leaves no cached library behind.
   PresetManager.Name = ZStringT<60>("DrawnShapes");
+  // The caption is longer than the envelope editor's: room for it beside
+  // the caption buttons.
+  Editor->MinClientSize.x = std::max(Editor->MinClientSize.x, 480);
   if (!oscillator.HFO) {
     Editor->XAxisRenderer = MusicalAxis.get();
     Editor->SetXUnitCallback(ZGraphEditor::NumberUnitNameCallback);

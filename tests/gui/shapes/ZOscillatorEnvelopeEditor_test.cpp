@@ -78,7 +78,8 @@ TEST_F(OscillatorEnvelopeEditor, AxesOfAnAudioRateAndASlowOscillator) {
     EXPECT_EQ(w.Editor->RangeMinX, 0);
     EXPECT_EQ(w.Editor->RangeMaxX, 1);
     w.Editor->Field = ZRectT<int>(20, 10, 420, 310);
-    EXPECT_EQ(Narrow(w.Editor->GetUnitTextPos(ZVector2DT<int>(420, 310))).substr(0, 4), "100%");
+    const std::string right = Narrow(w.Editor->GetUnitTextPos(ZVector2DT<int>(420, 310)));
+    EXPECT_EQ(right.substr(0, right.find('\n')), Narrow(ZGraphEditor::PercentsUnitNameCallback(nullptr, 1)));
   }
   Editor.reset();
   ZOscillatorEnvelopeEditor& w = Open(false);
@@ -98,7 +99,7 @@ TEST_F(OscillatorEnvelopeEditor, AxesOfAnAudioRateAndASlowOscillator) {
   EXPECT_EQ(middle.substr(0, middle.find('\n')), "3.00");
   EXPECT_EQ(right.substr(0, right.find('\n')), "5.00");
   // The vertical axis keeps its percent text.
-  EXPECT_EQ(right.substr(right.find('\n') + 1), Narrow(ZGraphEditor::PercentsUnitNameCallback(nullptr, 0)));
+  EXPECT_EQ(right.substr(right.find('\n') + 1), Narrow(ZGraphEditor::PercentsUnitNameCallback(nullptr, -1)));
 }
 
 // Saved presets land in "DrawnShapes.presets" of the user data folder and

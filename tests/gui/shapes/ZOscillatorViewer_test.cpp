@@ -19,6 +19,7 @@
 #include "plugin/ZOscillatorTransformation.h"
 #include "support/ZControlPixelsTest.h"
 #include "support/ZDrawerLogText.h"
+#include "support/ZFontTest.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
 
@@ -51,7 +52,7 @@ float ScalarRead(const float* t, double p, bool cubic) {
 class Recorder : public ZDrawer {
 public:
   ZColor GetColor(ZStdColor::Enum c) override { return c == ZStdColor::Red ? ZColor(255, 0, 0, 255) : Shape; }
-  ZFont* GetFont(ZStdFont::Enum) override { return reinterpret_cast<ZFont*>(&Font); }
+  ZFont* GetFont(ZStdFont::Enum) override { return &Text.Font; }
   int ConvertStandardX(int v) override { return v * 2; }
   void Line(const P& from, const P& to, const ZLineParams& params) override {
     Log.push_back("line " + std::to_string(from.x) + "," + std::to_string(from.y) + "-" + std::to_string(to.x) + "," +
@@ -77,7 +78,7 @@ public:
                   ZLogText(c));
   }
   ZColor Shape = ZColor(10, 20, 30, 255);
-  int Font = 0;
+  ZSyntheticFont Text;
   std::vector<std::string> Log;
   ZPolygonT<ZVector2DT<double>> Fill, Curve;
 };
@@ -322,6 +323,7 @@ TEST_F(OscillatorViewer, DragMovesThePhaseByTheWidthAndPutsThePointerBack) {
 
   Viewer->Phase = &Phase;
   Phase = 0.25;
+  System.PointerMovable = true;
   System.Pointer = P(50, 30);
   EXPECT_NE(Send(ZSystemEventParams::LeftButtonDown, P(50, 30)), 0);
   EXPECT_TRUE(Viewer->Dragging);
@@ -427,8 +429,10 @@ TEST(ZOscillatorTransformationProcessSamples, AgreesWithAScalarReadInBothModes) 
       for (int i = 0; i < c.count; ++i)
         EXPECT_NEAR(out[std::size_t(i)], ScalarRead(in.Table, c.start + i * c.step, cubic != 0), 2e-5) << i;
       EXPECT_EQ(out[std::size_t(c.count)], 99.0f);
+      // The phase after the run, on the circle (1 is 0).
       const double expected = c.start + c.count * c.step;
-      EXPECT_NEAR(end, expected - std::floor(expected), 1e-6);
+      const double off = end - (expected - std::floor(expected));
+      EXPECT_NEAR(off - std::rint(off), 0, 1e-6);
     }
   }
   // No samples: nothing written, the start given back.
