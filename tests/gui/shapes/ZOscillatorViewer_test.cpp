@@ -442,7 +442,7 @@ TEST(ZOscillatorTransformationProcessSamples, AgreesWithAScalarReadInBothModes) 
 }
 
 // The viewer as a user sees it in the default skin: a sine with the
-// highlight line and a saw with a custom sample depth.
+// highlight line, a saw with a custom sample depth and one without either.
 class OscillatorViewerPictures : public ZSkinnedStyleTest {
 protected:
   ZBitmap Picture(ZOscillator& oscillator) {
@@ -466,13 +466,19 @@ TEST_F(OscillatorViewerPictures, SineAndSawMatchTheirPictures) {
   saw.EditedNormal.Value = ZOscillator::Saw;
   saw.Normal.CustomSampleAvailable = true;
   saw.EditedNormal.CustomSampleDepth = 0.5;
+  // No line for a negative position, no text for a depth of 1e-8.
+  ZOscillator plain;
+  plain.EditedNormal.Value = ZOscillator::Saw;
+  plain.Normal.CustomSampleAvailable = true;
+  plain.EditedNormal.CustomSampleDepth = 1e-8;
   std::vector<ZBitmap> cells;
   cells.push_back(Picture(sine));
   cells.push_back(Picture(saw));
+  cells.push_back(Picture(plain));
   Window.reset();
   ZBitmap strip = PictureStrip(cells);
   ZExpectSnapshot(strip, std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/oscillator_viewer.png",
-                  {"sine, highlight at 2.25", "saw, custom sample depth 0.5"}, 2);
+                  {"sine, highlight at 2.25", "saw, custom sample depth 0.5", "saw, no highlight, depth 1e-8"}, 2);
 }
 
 }  // namespace
