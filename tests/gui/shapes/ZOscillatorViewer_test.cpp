@@ -184,13 +184,20 @@ TEST_F(OscillatorViewer, DrawsTheCentreLineAreaCurveAndHighlightAtEachSize) {
   EXPECT_EQ(PaintLog(d).back(), "rect (195,1,195,78) 0a141e4e");
 }
 
-// The points follow the edited shape read linearly once per column:
+// The points follow the edited shape of either form read linearly once
+// per column:
 // x from left + 5, y around the middle of the inner height.
-TEST_F(OscillatorViewer, PointsFollowTheEditedShapeOfSineAndSaw) {
+TEST_F(OscillatorViewer, PointsFollowTheEditedShapeOfSineSawAndHarmonics) {
   Recorder d;
-  for (double shape : {ZOscillator::Sine, ZOscillator::Saw}) {
+  // Shape values; -1 the harmonics form (fundamental and a third harmonic).
+  for (double shape : {ZOscillator::Sine, ZOscillator::Saw, -1.0}) {
     SCOPED_TRACE(shape);
-    Oscillator.EditedNormal.Value = shape;
+    if (shape >= 0) {
+      Oscillator.EditedNormal.Value = shape;
+    } else {
+      Oscillator.Mode = ZOscillatorMode::Harmonics;
+      Oscillator.EditedHarmonics.Magnitudes[2] = 0.7f;
+    }
     std::vector<float> table(N + 3);
     Oscillator.RenderEdited(table.data() + 1);
     table[0] = table[N];
@@ -213,6 +220,7 @@ TEST_F(OscillatorViewer, PointsFollowTheEditedShapeOfSineAndSaw) {
     EXPECT_EQ(t[N + 1], t[1]);
   }
   // The sine peaks a quarter in, at the top of the curve's band.
+  Oscillator.Mode = ZOscillatorMode::Normal;
   Oscillator.EditedNormal.Value = ZOscillator::Sine;
   PaintLog(d);
   EXPECT_NEAR(d.Curve[30].y, 31 - 25, 1e-3);
