@@ -1,6 +1,7 @@
 // libFuzzer target of the envelope CSV import: a header of six bytes picks
-// the envelope's ranges, the Replace option and a few existing points (some
-// fixed or locked); the rest is the CSV text. The import must end exactly
+// the envelope's ranges, the Replace option, the change counter and up to
+// three existing points (some fixed, locked or fixed in both directions);
+// the rest is the CSV text. The import must end exactly
 // where sorting and repairing the envelope after every line ends (points,
 // order and change counter); without fixed or locked points every point
 // must be finite, inside the ranges and in non-decreasing x.
@@ -47,7 +48,11 @@ void Prepare(ZEnvelope& envelope, const uint8_t* header, bool special) {
   for (int i = 0; i < existing; ++i) {
     // In order and inside the ranges, as an envelope keeps its points.
     auto* p = new ZEnvelopeItem(envelope.MinX + (envelope.MaxX - envelope.MinX) * i / 3.0, envelope.MinY, 0);
-    if (special && i == 1) p->flags |= (header[4] & 16) ? ZEnvelopeItem::Locked : ZEnvelopeItem::FixedX;
+    if (special && i != 2) {
+      static const uint8 kinds[4] = {ZEnvelopeItem::FixedX, ZEnvelopeItem::Locked,
+                                     ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY, ZEnvelopeItem::FixedY};
+      p->flags |= kinds[(header[4] >> (4 + 2 * (i & 1))) & 3];
+    }
     envelope.AddItem(p);
   }
 }
@@ -64,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Prepare(ours, data, special);
   ZEnvelopeCSV::Import(ours, stream, replace);
 
-  const bool fixed = special && (data[4] & 3) >= 2 && !replace;
+  const bool fixed = special && (data[4] & 3) >= 1 && !replace;
   if (!fixed) {
     for (int i = 0; i < ours.GetCount(); ++i) {
       const ZEnvelopeItem& p = ours.GetItem(i);

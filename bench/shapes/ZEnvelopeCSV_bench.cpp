@@ -1,6 +1,7 @@
 // The envelope CSV import of a 100 000-line file against reading the same
 // lines with ZStream::ReadLine and one GetDouble each, both from the file
-// (ascending x: 0, shuffled x: 1); and the sample level analyser's Generate
+// (ascending x: 0, shuffled x: 1, shuffled and added to an envelope whose
+// two end points are fixed: 2); and the sample level analyser's Generate
 // over one minute of 48 kHz audio at a detail of 1 ms.
 #include <benchmark/benchmark.h>
 
@@ -30,14 +31,16 @@ std::string WriteFile(bool shuffled) {
   for (int i = 0; i < Lines; ++i) order[i] = i;
   if (shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(88));
   const std::string path = std::string("/tmp/zenvelopecsv_bench_") + (shuffled ? "1" : "0") + ".csv";
+  // x from 0 to 1, the two ends included (where fixed end points lie).
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  for (int i : order) std::fprintf(f, "%.6f;%.6f\r\n", double(i) / Lines, 0.5 + 0.4 * std::sin(i * 0.01));
+  for (int i : order) std::fprintf(f, "%.6f;%.6f\r\n", double(i) / (Lines - 1), 0.5 + 0.4 * std::sin(i * 0.01));
   std::fclose(f);
   return path;
 }
 
 void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
   const std::string path = WriteFile(state.range(0) != 0);
+  const bool add = state.range(0) == 2;
   const ZStringT<60> file(path.c_str());
   int imported = 0;
   double sum = 0;
@@ -45,8 +48,9 @@ void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
       state,
       [&] {
         ZEnvelope envelope;
+        if (add) envelope.AddEnvelopePoints(0, 1);
         ZFileStream stream(file, ZSet<unsigned char>(ZFileStream::ModeRead));
-        imported = ZEnvelopeCSV::Import(envelope, stream, true);
+        imported = ZEnvelopeCSV::Import(envelope, stream, !add);
       },
       [&] {
         ZFileStream stream(file, ZSet<unsigned char>(ZFileStream::ModeRead));
@@ -58,7 +62,7 @@ void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
   state.counters["points"] = imported;
   std::remove(path.c_str());
 }
-BENCHMARK(BM_EnvelopeCSVImportVsReadLine)->Arg(0)->Arg(1)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeCSVImportVsReadLine)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_SampleLevelAnalyzerGenerate(benchmark::State& state) {
   ZGraphEditorTestWindow w;

@@ -1,5 +1,6 @@
 #include "gui/shapes/ZEnvelopeCSV.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <set>
@@ -24,10 +25,18 @@ double ZCSVField(const ZStringT<60>& field) {
   return std::isnan(value) ? 0.0 : value;
 }
 
-double ZCSVLimited(double value, double low, double high) {
-  if (value > high) value = high;
-  if (value < low) value = low;
-  return value;
+// The Part's limit (upper first), then the envelope repair's own, which a
+// placed point no longer passes through (it also turns -0 into a range's
+// +0 the same way).
+double ZCSVLimitedX(double x, double low, double high) {
+  if (x > high) x = high;
+  if (x < low) x = low;
+  return std::max(low, std::min(x, high));
+}
+double ZCSVLimitedY(double y, double low, double high) {
+  if (y > high) y = high;
+  if (y < low) y = low;
+  return std::max(low, std::min(high, y));
 }
 
 // Where an imported x lands among the distinct x already present: before
@@ -47,16 +56,35 @@ struct ZCSVExactX {
   int operator()(const ZEnvelopeItem& a, const ZEnvelopeItem& b) const { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; }
 };
 
-// Points that the order or the repair treat specially (fixed in x, locked)
-// or that cannot be ordered by value; while the envelope has none, sorting
-// and repairing after a new point only moves that point.
-bool ZCSVPlain(const ZEnvelope& envelope) {
-  for (int i = 0; i < envelope.GetCount(); ++i) {
+// Points the repair leaves where they are.
+bool ZCSVFixedInX(const ZEnvelopeItem& p) { return (p.flags & (ZEnvelopeItem::FixedX | ZEnvelopeItem::Locked)) != 0; }
+// Points the order puts first among equals.
+bool ZCSVFixedBoth(const ZEnvelopeItem& p) {
+  return (p.flags & (ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY)) == (ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY);
+}
+
+// Whether sorting and repairing leave the envelope as it is and keep doing
+// so for a new plain point placed away from the fixed ones: finite x in
+// non-decreasing order, every point already where the repair's two passes
+// would put it, and no point the order would move behind a fixed one.
+bool ZCSVSteady(const ZEnvelope& envelope) {
+  const int n = envelope.GetCount();
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(envelope.GetItem(i).x)) return false;
+  for (int i = 1; i < n; ++i) {
+    const ZEnvelopeItem& prev = envelope.GetItem(i - 1);
     const ZEnvelopeItem& p = envelope.GetItem(i);
-    if ((p.flags & (ZEnvelopeItem::FixedX | ZEnvelopeItem::Locked)) || !std::isfinite(p.x)) return false;
+    if (p.x < prev.x) return false;
+    if (!ZCSVFixedInX(p) && p.x < (ZCSVFixedInX(prev) ? prev.x + ZCSVOrderTolerance : prev.x)) return false;
+    if (!ZCSVFixedInX(prev) && (ZCSVFixedInX(p) ? p.x - ZCSVOrderTolerance : p.x) < prev.x) return false;
+    if (ZCSVFixedBoth(p) && !ZCSVFixedBoth(prev) && !(prev.x - p.x < -ZCSVOrderTolerance)) return false;
   }
   return true;
 }
+
+// Nearer than this to a fixed point, a new point is placed by the full
+// sort and repair.
+constexpr double ZCSVFixedMargin = 3 * ZCSVOrderTolerance;
 
 }  // namespace
 
@@ -113,28 +141,52 @@ bool ZEnvelopeCSV::ParseLine(const ZStringT<60>& line, double& x, double& y) {
 }
 
 // Sorting and repairing the whole envelope after every line is quadratic.
-// Once the envelope holds only plain points (after the first line's full
-// sort and repair, done as such), it stays sorted by x, and the sort and
-// repair after a new point only place that point: after every point the
-// order does not put after it, at the x of the last of those when that one
-// lies above (within the tolerance). The points are appended with those x
-// and sorted once, stably by exact x, at the end. Envelopes holding fixed
-// or locked points keep the per-line sort and repair.
+// While the envelope is steady (see ZCSVSteady) the sort and repair after a
+// new plain point only place that point: after every point the order does
+// not put after it, at the x of the last of those when that one lies above
+// (within the tolerance); a point away from the fixed ones moves nothing
+// else and leaves the envelope steady. Such points are appended with those
+// x and the whole is sorted once, stably by exact x, before anything reads
+// it. A point near a fixed one, and every line while the envelope is not
+// steady, takes the full per-line steps.
 int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
   if (replace) {
     envelope.DeleteAll();
     envelope.BumpChangeCounter();
   }
-  enum { First, PerLine, Placed } mode = First;
+  enum { PerLine, Placed } mode = PerLine;
+  bool steadyChecked = false;
   std::set<double, ZCSVXOrder> present;
+  std::set<double> fixed;
   bool unordered = false;
   double lastX = 0;
+  auto materialise = [&] {
+    if (!unordered) return;
+    ZCSVExactX order;
+    envelope.Points.MergeSort(order);
+    unordered = false;
+  };
+  auto enterPlaced = [&] {
+    mode = PerLine;
+    if (!ZCSVSteady(envelope)) return;
+    present.clear();
+    fixed.clear();
+    for (int i = 0; i < envelope.GetCount(); ++i) {
+      const ZEnvelopeItem& p = envelope.GetItem(i);
+      present.insert(p.x);
+      if (ZCSVFixedInX(p)) fixed.insert(p.x);
+    }
+    lastX = envelope.GetCount() > 0 ? envelope.GetItem(envelope.GetCount() - 1).x : 0;
+    mode = Placed;
+  };
+  auto append = [&](double x, double y) {
+    std::unique_ptr<ZEnvelopeItem> item(new ZEnvelopeItem(x, y, 0));
+    envelope.AddItem(item.get());
+    item.release();
+  };
   auto finish = [&] {
     if (mode != Placed) return;
-    if (unordered) {
-      ZCSVExactX order;
-      envelope.Points.MergeSort(order);
-    }
+    materialise();
     envelope.RefreshFastCopy();
   };
   int count = 0;
@@ -144,27 +196,26 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
       double x = 0, y = 0;
       const bool point = ParseLine(line, x, y);
       if (point) {
-        x = ZCSVLimited(x, envelope.MinX, envelope.MaxX);
-        y = ZCSVLimited(y, envelope.MinY, envelope.MaxY);
+        x = ZCSVLimitedX(x, envelope.MinX, envelope.MaxX);
+        y = ZCSVLimitedY(y, envelope.MinY, envelope.MaxY);
       }
-      if (mode != Placed) {
+      bool placed = mode == Placed;
+      if (placed && point) {
+        const auto near = fixed.lower_bound(x - ZCSVFixedMargin);
+        placed = near == fixed.end() || *near > x + ZCSVFixedMargin;
+      }
+      if (!placed) {
+        const bool wasPlaced = mode == Placed;
+        materialise();
         if (point) {
-          std::unique_ptr<ZEnvelopeItem> item(new ZEnvelopeItem(x, y, 0));
-          envelope.AddItem(item.get());
-          item.release();
+          append(x, y);
           ++count;
         }
         envelope.Sort();
         envelope.RepairFull();
         envelope.BumpChangeCounter();
-        if (mode == First) {
-          mode = PerLine;
-          if (ZCSVPlain(envelope)) {
-            for (int i = 0; i < envelope.GetCount(); ++i) present.insert(envelope.GetItem(i).x);
-            if (envelope.GetCount() > 0) lastX = envelope.GetItem(envelope.GetCount() - 1).x;
-            mode = Placed;
-          }
-        }
+        if (wasPlaced || !steadyChecked) enterPlaced();
+        steadyChecked = true;
         continue;
       }
       if (point) {
@@ -174,11 +225,9 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
           if (below > x) x = below;
         }
         present.insert(after, x);
-        if (envelope.GetCount() > 0 && x < lastX) unordered = true;
+        if (x < lastX) unordered = true;
         if (!(x < lastX)) lastX = x;
-        std::unique_ptr<ZEnvelopeItem> item(new ZEnvelopeItem(x, y, 0));
-        envelope.AddItem(item.get());
-        item.release();
+        append(x, y);
         ++count;
       }
       // The repair's change and the line's own.

@@ -7,6 +7,7 @@
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "dsp/ZEnvelope.h"
+#include "gui/ZControlValue.h"
 #include "gui/ZLayout.h"
 #include "gui/controls/ZButton.h"
 #include "gui/dialogs/ZFileDialog.h"

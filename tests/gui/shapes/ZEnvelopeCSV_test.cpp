@@ -147,7 +147,8 @@ TEST(EnvelopeCSV, ImportLimitsCountsAndReplacesOrAdds) {
 
 // The outcome of the per-line steps, counter included, on files whose x
 // come in any order, repeat, or lie within the order's tolerance of each
-// other, into empty envelopes and into envelopes with points (some fixed).
+// other, into empty envelopes and into envelopes with points (some fixed
+// in x, locked, or fixed in both directions, as the order puts first).
 TEST(EnvelopeCSV, ImportEndsWhereSortingAndRepairingAfterEveryLineEnds) {
   std::mt19937 random(88);
   const double bases[] = {0.1, 0.25, 0.5, 0.5 + 4e-11, 0.5 - 7e-11, 0.5 + 1.5e-10, 0.75};
@@ -179,6 +180,10 @@ TEST(EnvelopeCSV, ImportEndsWhereSortingAndRepairingAfterEveryLineEnds) {
         Add(*e, 1, 1, ZEnvelopeItem::DefaultFlags | ZEnvelopeItem::FixedX);
       }
       if (round % 6 == 5) Add(*e, 0.5, 0.5, ZEnvelopeItem::DefaultFlags | ZEnvelopeItem::Locked);
+      if (round % 6 == 3) {
+        Add(*e, 0.25, 0.5, ZEnvelopeItem::DefaultFlags | ZEnvelopeItem::FixedX | ZEnvelopeItem::FixedY);
+        Add(*e, 0.75, 0.5, ZEnvelopeItem::DefaultFlags | ZEnvelopeItem::FixedY);
+      }
     }
     EXPECT_EQ(Import(ours, text.str(), replace), ReferenceImport(reference, text.str(), replace));
     ASSERT_EQ(ours.GetCount(), reference.GetCount());
