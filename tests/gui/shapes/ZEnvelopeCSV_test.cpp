@@ -257,9 +257,15 @@ protected:
 
 TEST_F(EnvelopeCSVMenu, ExportAndImportThroughTheirDialogs) {
   SetPoints({{0.25, 0.5}, {0.75, 1}});
+  ZRecordingSynchronizer sync;
+  Envelope().Synchronizer = &sync;
+  Log.Synchronizer = &sync;
   Choose = ZChooseFileIn(Folder, "shape");
   ZDialogWatcher watcher(W.System);
   Run(&ZEnvelopeGraphMenu::OnExportCSV);
+  // Written while reading under the lock.
+  EXPECT_EQ(sync.Shared, 1);
+  EXPECT_EQ(sync.Exclusive, 0);
   std::ifstream file(Folder / "shape.csv", std::ios::binary);
   std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(written, "0.250000;0.500000\r\n0.750000;1.000000\r\n");
@@ -277,6 +283,8 @@ TEST_F(EnvelopeCSVMenu, ExportAndImportThroughTheirDialogs) {
   // Two lines (two changes each), then the menu's notification.
   EXPECT_EQ(Envelope().ChangeCounter, before + 5);
   EXPECT_EQ(Log.Indexes, std::vector<int>({-1}));
+  EXPECT_GE(sync.Exclusive, 1);
+  EXPECT_FALSE(Log.HeldDuringEvent);  // the lock is left before the event
   ASSERT_EQ(watcher.Shown.size(), 1u);
   EXPECT_EQ(watcher.Texts()[0], "Information: 2 points have been imported.");
 
@@ -285,6 +293,7 @@ TEST_F(EnvelopeCSVMenu, ExportAndImportThroughTheirDialogs) {
   EXPECT_EQ(Points(Envelope()), (std::vector<std::pair<double, double>>{{0.1, 0.1}, {0.5, 0.25}}));
   EXPECT_EQ(Titles, (std::vector<std::string>{"Export a CSV file", "Import a CSV file", "Import a CSV file"}));
   EXPECT_EQ(Ids, (std::vector<std::string>{"File_ImportCSV", "File_ImportCSV", "File_ImportCSV"}));
+  Envelope().Synchronizer = nullptr;
 }
 
 TEST_F(EnvelopeCSVMenu, AFileThatCannotBeOpenedShowsItsErrorAndCancelChangesNothing) {
