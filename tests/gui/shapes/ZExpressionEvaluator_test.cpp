@@ -13,6 +13,7 @@
 #include "gui/controls/ZEdit.h"
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/shapes/ZExpressionEvaluator.h"
+#include "support/ZDialogWatcher.h"
 #include "support/ZSTMLDump.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
@@ -223,6 +224,22 @@ TEST_F(ExpressionEvaluator, TheMenuRunsTheDialogAndKeepsWhatWasGenerated) {
   // The dialog's changes reached the menu as its own.
   EXPECT_GE(menuChanges.Count, 5);
   EXPECT_TRUE(Log.Indexes.empty());
+}
+
+TEST_F(ExpressionEvaluator, AnErrorWhileTheDialogRunsIsShown) {
+  ZPointerList<ZEnvelopeItem, 8> list;
+  ZEnvelopeGraphMenu menu(Editor, Graph, ZVector2DT<int>(5, 5), list, 1);
+  ZDialogWatcher watcher(W.System);
+  // The watcher answers the error window; the formula box's run fails.
+  auto answer = W.System.DialogTurn;
+  W.System.DialogTurn = [&](ZControl& w) {
+    if (dynamic_cast<ZEvaluator*>(&w)) throw ZException(ZStringT<60>(), ZStringT<60>("The window went away."));
+    return answer(w);
+  };
+  ZOnNotifyParams params(&menu);
+  menu.OnExpression(params);
+  EXPECT_EQ(watcher.Texts(), std::vector<std::string>({"Error: The window went away."}));
+  EXPECT_EQ(Envelope().GetCount(), 3);
 }
 
 }  // namespace
