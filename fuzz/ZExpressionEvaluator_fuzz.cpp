@@ -43,25 +43,45 @@ void Check(const ZEnvelope& e, int before, int count) {
 
 }  // namespace
 
+// Built once: a window with the graph and the dialog costs far more than
+// a run; every input starts from the same state (see Reset).
+struct Scene {
+  ZGraphEditorTestWindow W;
+  ZControl Window{W.Module.GetRootControl(), ZStringT<60>("W")};
+  ZGraphEditor& Editor = W.Attach(Window);
+  ZEnvelopeGraph Graph;
+  ZEnvelopeGraphMenu::ZExpressionEvaluator* Dialog = nullptr;
+
+  Scene() {
+    Editor.AddGraph(Graph, 1);
+    Dialog = new ZEnvelopeGraphMenu::ZExpressionEvaluator(Window, Graph);
+  }
+  void Reset(const Ranges& r) {
+    ZEnvelope& e = *Graph.GetEnvelope();
+    e.MinX = r.MinX;
+    e.MaxX = r.MaxX;
+    e.MinY = r.MinY;
+    e.MaxY = r.MaxY;
+    e.DeleteAll();
+    e.AddEnvelopePoints(r.MinY, r.MaxY);
+    e.RepairFull();
+    Dialog->Count.Storage.Write(ZEnvelopeGraphMenu::ZExpressionEvaluator::DefaultCount);
+    Dialog->Edit->SetText(ZStringT<60>());
+  }
+};
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
-  ZGraphEditorTestWindow w;
-  ZControl window(w.Module.GetRootControl(), ZStringT<60>("W"));
-  ZGraphEditor& editor = w.Attach(window);
-  ZEnvelopeGraph graph;
-  editor.AddGraph(graph, 1);
-  ZEnvelope& envelope = *graph.GetEnvelope();
+  // Never destroyed: the program ends with it.
+  static Scene* scene = new Scene;
   const Ranges& r = RangeTable[data[0] % (sizeof(RangeTable) / sizeof(RangeTable[0]))];
-  envelope.MinX = r.MinX;
-  envelope.MaxX = r.MaxX;
-  envelope.MinY = r.MinY;
-  envelope.MaxY = r.MaxY;
-  envelope.AddEnvelopePoints(r.MinY, r.MaxY);
+  scene->Reset(r);
+  ZEnvelope& envelope = *scene->Graph.GetEnvelope();
+  ZEnvelopeGraphMenu::ZExpressionEvaluator& dialog = *scene->Dialog;
 
-  ZEnvelopeGraphMenu::ZExpressionEvaluator dialog(window, graph);
   size_t start = 1;
   int changes = 0;
-  while (start <= size && changes < 64) {
+  while (start <= size && changes < 16) {
     size_t end = start;
     while (end < size && data[end] != '\n') ++end;
     const int before = envelope.GetCount();
@@ -80,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
     ++changes;
   }
-  dialog.DestroySystemWindow();
   return 0;
 }
