@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "core/ZException.h"
 #include "core/ZGlobals.h"
 #include "core/ZLock.h"
+#include "core/ZRand.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZInterpolation.h"
 #include "gui/ZLayout.h"
@@ -478,10 +480,82 @@ void ZEnvelopeGraphMenu::OnClearSmoothing(ZOnNotifyParams&) {
 // The shape operations, CSV exchange, expression evaluator and audio
 // analysis are bound here; their work follows.
 void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnRandomize(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnInvertX(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {}
+
+// --- Shape operations ------------------------------------------------------------------
+
+void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnDistribute", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int n = Points.GetCount();
+      if (n >= 3) {
+        // The ends stay; fixed and locked points move like the others.
+        const double x0 = Points[0]->x, span = Points[n - 1]->x - x0, step = 1.0 / (n - 1);
+        for (int i = 1; i < n - 1; ++i) Points[i]->x = double(i) * span * step + x0;
+      }
+      Envelope->Sort();
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnRandomize(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnRandomize", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      // Every point of the envelope, listed or not; a Y-fixed one draws nothing.
+      const double amount = (Envelope->MaxY - Envelope->MinY) * 0.1;
+      for (int i = 0; i < Envelope->GetCount(); ++i) {
+        ZEnvelopeItem& p = Envelope->GetItem(i);
+        if (p.flags & ZEnvelopeItem::FixedY) continue;
+        uint32 u = ZRandT<ZRandBase, unsigned int>::Next();
+        if (u == 0xFFFFFFFFu) u = 0;
+        // 2^-31 + 2^-63: u onto [-1, 1).
+        p.y += amount * (double(u) * 0x1.00000001p-31 - 1.0);
+      }
+      Envelope->Sort();
+      Envelope->RepairFull();
+    }
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnInvertX(ZOnNotifyParams& params) {
+  ZGuard("ZEnvelopeGraphMenu::OnInvertX", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int n = Points.GetCount();
+      for (ZEnvelopeItem* p : Points)
+        if (!(p->flags & ZEnvelopeItem::FixedX)) p->x = Envelope->MaxX - p->x + Envelope->MinX;
+      // Fixed ends cannot trade places, so they trade values.
+      if (n > 1 && (Points[0]->flags & ZEnvelopeItem::FixedX) && (Points[n - 1]->flags & ZEnvelopeItem::FixedX))
+        std::swap(Points[0]->y, Points[n - 1]->y);
+      Envelope->Sort();
+      Envelope->RepairFull();
+    }
+    OnGlobalChange(params);
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnInvertY", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      for (ZEnvelopeItem* p : Points)
+        if (!(p->flags & ZEnvelopeItem::FixedY)) p->y = Envelope->MaxY - p->y + Envelope->MinY;
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+  });
+}
+
+
 void ZEnvelopeGraphMenu::OnExportCSV(ZOnNotifyParams&) {
   ZGuard(
       "ZEnvelopeGraphMenu::OnExportCSV",
@@ -526,7 +600,6 @@ void ZEnvelopeGraphMenu::OnImportCSV(ZOnNotifyParams&) {
       },
       [&](const ZException& e) { ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>()); });
 }
-void ZEnvelopeGraphMenu::OnExpression(ZOnNotifyParams&) {}
 void ZEnvelopeGraphMenu::OnAnalyseAudio(ZOnNotifyParams&) {
   ZGuard(
       "ZEnvelopeGraphMenu::OnAnalyseAudio",
