@@ -219,8 +219,8 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
 // make them: the same points, through each format's view and the OpenGL
 // road. Each committed host frame is this editor's software frame after
 // the same input within the OpenGL drawer's rounding. (The dragged pad is
-// left out: through the host's view its handle travels about five sixths
-// of the pointer's way, here the whole way; not yet explained.)
+// left out: after the same drag its handle sits about 6 pixels short of
+// where it sits here; not yet explained.)
 TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
   // The preset folder holds one preset, which "next" loads.
   ZTempFolder home;
@@ -262,6 +262,8 @@ TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
     if (c.Type == Clicked) {
       EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "Warm Room");
     }
+    // As the host's tick does: the controls show their parameters' values.
+    UpdateAll();
     const ZBitmap frame = Paint();
     EXPECT_GT(Differences(initial, frame), 0) << c.Name << " shows nothing";
     const int worst = WorstAgainstHost(Snapshots + "editor_host_" + c.Name + ".png", frame);

@@ -84,9 +84,10 @@ private:
     NSEvent event;
     event.type = type;
     event.view = &View;
-    // Pixels from the top-left to view points from the bottom-left, then
-    // to the window's points.
-    NSPoint p{(x + 0.5) / Scale, View.bounds().size.height - (y + 0.5) / Scale};
+    // Pixels from the top-left to view points from the bottom-left (the
+    // view counts a pixel row from the point above it), then to the
+    // window's points.
+    NSPoint p{(x + 0.5) / Scale, View.bounds().size.height - y / Scale};
     for (const NSView* v = &View; v; v = v->superview()) {
       p.x += v->frame().origin.x;
       p.y += v->frame().origin.y;
