@@ -82,7 +82,9 @@ ZStepSequencerEditor::ZStepSequencerEditor(ZControl& parent, const ZStringT<60>&
   Build(caption);
 }
 
-ZStepSequencerEditor::~ZStepSequencerEditor() = default;
+// Closing saves the window's state, which reads the knobs' values: it must
+// happen while the members live.
+ZStepSequencerEditor::~ZStepSequencerEditor() { CloseWindow(); }
 
 void ZStepSequencerEditor::Build(const ZStringT<60>&) {
   SetCaptionType(ZCaptionType::Normal);
@@ -111,12 +113,13 @@ void ZStepSequencerEditor::Build(const ZStringT<60>&) {
   Editor = new ZGraphEditor(*this, ZStringT<60>("graph"));
   Editor->AddGraph(Graph, 1);
   Editor->MinClientSize = ZVector2DT<int>(300, 200);
+  // Room for the caption's title beside its buttons.
+  MinClientSize.x = 540;
   Editor->Options &= ~uint32(ZGraphEditor::ShowZoomerX | ZGraphEditor::ShowZoomerY);
   SetClientLayout(Editor);
 
-  ZButton* ok = nullptr;
-  ZButton* cancel = CreateOkCancelButtons(0, &ok, ZContent(), ZContent());
-  cancel->OnButtonClick.Add(this, &ZStepSequencerEditor::OnCancel);
+  CancelButton = CreateOkCancelButtons(0, &OkButton, ZContent(), ZContent());
+  CancelButton->OnButtonClick.Add(this, &ZStepSequencerEditor::OnCancel);
 
   PresetManager.Initialize(*this, ZStringT<60>("StepPatterns"), this, ZStringT<60>());
   PresetManager.CreateCaptionButtonRandom(*this, true, true);
@@ -140,6 +143,8 @@ void ZStepSequencerEditor::BuildTypes() {
     button->SetUnswitchedValue(-1);
     button->SetValueStorage(&Graph.SelectedType);
     button->SetHelpMessage(ZStringT<60>(ZOscillator::StepSequencerTypeNames[i]));
+    // The selection starts empty on every opening.
+    button->EnableSaveState = false;
     button->OnButtonClick.Add(this, &ZStepSequencerEditor::OnTypeClick);
     if (i == 0)
       top->Add(*button);
@@ -160,16 +165,25 @@ void ZStepSequencerEditor::BuildSettings() {
   new ZLayoutGrid(*knobs, withOscillator ? 4 : 2);
   CountKnob = &knobs->CreateLabelKnob(ZContent("Number of steps"), ZStringT<60>("Count"), &CountValue, 0);
   CountKnob->OnChange.Add(this, &ZStepSequencerEditor::OnCountChange);
+  // The count and the quantization belong to the sequence, not to the
+  // window's state.
+  CountKnob->EnableSaveState = false;
   if (!withOscillator) return;
   QuantizationKnob =
       &knobs->CreateLabelKnob(ZContent("Quantization"), ZStringT<60>("Quantization"), &QuantizationValue, 0);
   QuantizationKnob->OnChange.Add(this, &ZStepSequencerEditor::OnQuantizationChange);
+  QuantizationKnob->EnableSaveState = false;
 
   auto* spacer = new ZSpacer(*settings, ZStringT<60>("Spacer"));
   spacer->MinClientSize = ZVector2DT<int>(8, 0);
+  // The knobs take what the row has left; the spacer and the buttons keep
+  // their own width.
+  spacer->LayoutRatio.x = 0;
+  spacer->ControlType = ZControlType::Empty;
   row->Add(*spacer);
   auto* column = new ZContainer(*settings, ZStringT<60>("Random"));
   row->Add(*column);
+  column->LayoutRatio.x = 0;
   auto* stack = new ZLayoutVertical(*column);
   auto* values = new ZButton(*column, ZStringT<60>("RandomValues"), ZContent("Random values"));
   values->SetHelpMessage(ZStringT<60>("<name><img icon=randomize> Random values</name> button generates random "
@@ -307,6 +321,13 @@ void ZStepSequencerEditor::FullUpdate() {
   }
   ExecuteOnChangeImmediately();
   if (Editor) Editor->Invalidate();
+}
+
+void ZStepSequencerEditor::LoadState(ZXmlItem& item) {
+  ZWindow::LoadState(item);
+  // The oscillator's flag, not the window's last state, says what "Base
+  // on 0%" shows.
+  if (Graph.Oscillator) BaseLowest = char(Graph.Oscillator->Normal.StepBaseLowest ? 1 : 0);
 }
 
 void ZStepSequencerEditor::Actualise() {

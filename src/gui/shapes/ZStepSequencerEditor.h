@@ -57,6 +57,7 @@ public:
   // the window's change event; repaints the graph.
   void FullUpdate();
   void Actualise() override;
+  void LoadState(ZXmlItem& item) override;
 
   void OnStepBaseLowest(ZOnItemParams<ZCaptionButton*>& params);
   void OnCountChange(ZOnNotifyParams& params);
@@ -80,6 +81,8 @@ public:
   int32 BackupTypes[MaxSteps] = {};
   int BackupCount = 2;
   ZGraphEditor* Editor = nullptr;
+  ZButton* OkButton = nullptr;
+  ZButton* CancelButton = nullptr;
   ZKnob* CountKnob = nullptr;
   ZValueNumber<int, int, 1, 0> CountValue;
   ZAxisRendererIntegersLastOneEmpty HorizontalRenderer;

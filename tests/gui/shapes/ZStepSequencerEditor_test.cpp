@@ -4,6 +4,7 @@
 // the envelope menu's conversion of steps into points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -52,9 +53,11 @@ ZCaptionButton* FindCaption(ZControl& window, const std::string& name) {
   return nullptr;
 }
 
+// The labels shown before any zooming in.
 std::vector<std::string> Labels(ZAxisRendererList& renderer) {
   std::vector<std::string> out;
-  for (auto* label : renderer.Labels) out.push_back(ZSTMLNarrow(label->Content.GetText()));
+  for (auto* label : renderer.Labels)
+    if (label->ZoomLevel <= 0) out.push_back(ZSTMLNarrow(label->Content.GetText()));
   return out;
 }
 
@@ -75,6 +78,7 @@ protected:
     UseDefaultSkin();
     Frame.Create(P(700, 600));
     System->Pointer = P(-100, -100);
+    System->PointerMovable = true;
     SavedRightClick = ZWindows::RightClickDefault;
   }
   void TearDown() override {
@@ -116,8 +120,10 @@ TEST_F(StepSequencer, ControlsWithAndWithoutAnOscillatorAndTheCountLimits) {
     EXPECT_EQ(ZSTMLNarrow(editor.ID), "SignalGenerator_StepSequencer");
     EXPECT_EQ(ZSTMLNarrow(editor.Caption), "Step sequencer");
     for (const char* id : {"graph", "Count", "Quantization", "Types", "Type0", "Type36", "RandomValues",
-                           "RandomShapes", "Ok", "Cancel"})
+                           "RandomShapes"})
       EXPECT_NE(FindId(editor, id), nullptr) << id;
+    EXPECT_EQ(ZDialogButtonText(*editor.OkButton), "Ok");
+    EXPECT_EQ(ZDialogButtonText(*editor.CancelButton), "Cancel");
     EXPECT_NE(FindCaption(editor, "StepBaseLowest"), nullptr);
     EXPECT_EQ(editor.Graph.SelectedType, -1);
     EXPECT_EQ(editor.CountValue.Default, oscillator.Normal.StepItemCount);
@@ -324,7 +330,7 @@ TEST_F(StepSequencer, CancelRestoresCountValuesAndTypesExactly) {
   editor.OnRandomTypes(click);
   oscillator.Normal.StepItemCount = 20;
   oscillator.EditedNormal.Item[31] = 0.5;
-  System->ModalTurn = [&](ZControl& w) { ZDialogClick(*FindId(w, "Cancel")); };
+  System->ModalTurn = [&](ZControl&) { ZDialogClick(*editor.CancelButton); };
   EXPECT_EQ(editor.DoModal(), ZModalCancel);
   EXPECT_EQ(oscillator.Normal.StepItemCount, 6);
   EXPECT_EQ(std::vector<double>(oscillator.EditedNormal.Item, oscillator.EditedNormal.Item + 32), before);
@@ -385,16 +391,22 @@ TEST_F(StepSequencer, ThumbnailsShowEachStepShape) {
     EXPECT_EQ(&picture, &editor.GetThumbnail(type));  // made once
     ASSERT_EQ(picture.GetWidth(), 32);
     ASSERT_EQ(picture.GetHeight(), 32);
+    auto row = [&](int x) {
+      x = std::clamp(x, 0, 31);
+      return 31 - 31 * double(ZOscillator::StepSequencerShapes[type][32 * x]);
+    };
     for (int x = 0; x < 30; ++x) {
-      const double row = 31 - 31 * double(ZOscillator::StepSequencerShapes[type][32 * x]);
+      // The line joins the neighbouring columns' points.
+      const double top = std::min({row(x - 1), row(x), row(x + 1)});
+      const double bottom = std::max({row(x - 1), row(x), row(x + 1)});
       // Clear above the curve, the contrast colour under it, away from the
       // line's reach.
       for (int y = 0; y < 32; ++y) {
         const ZColor c = picture.At(x, y);
-        if (y < row - 2.5) {
+        if (y < top - 2.5) {
           EXPECT_EQ(c.A, 0) << x << "," << y;
         }
-        if (y > row + 2.5) {
+        if (y > bottom + 2.5) {
           EXPECT_TRUE(c == contrast) << x << "," << y;
         }
       }
@@ -555,7 +567,11 @@ TEST_F(EnvelopeSteps, FirstUseMakesEightStepsOfTheBaseValue) {
   EXPECT_TRUE(e.GetItem(0).flags & ZEnvelopeItem::FixedX);
   EXPECT_FALSE(e.GetItem(8).flags & ZEnvelopeItem::FixedX);
   EXPECT_FALSE(e.GetItem(8).flags & ZEnvelopeItem::FixedY);
-  EXPECT_EQ(e.ChangeCounter, counter + 2);  // the deletion, then the notification
+  ZEnvelope model;
+  model.ChangeCounter = counter;
+  model.BumpChangeCounter();  // the deletion
+  model.BumpChangeCounter();  // the notification
+  EXPECT_EQ(e.ChangeCounter, model.ChangeCounter);
 }
 
 TEST_F(EnvelopeSteps, GivenStepsBecomePointsAndCancelChangesNothing) {
@@ -572,7 +588,7 @@ TEST_F(EnvelopeSteps, GivenStepsBecomePointsAndCancelChangesNothing) {
   Run([](ZStepSequencerEditor& w) {
     w.Graph.Values[0] = 0.8;
     *w.Graph.Count = 7;
-    ZDialogClick(*FindId(w, "Cancel"));
+    ZDialogClick(*w.CancelButton);
   });
   EXPECT_EQ(Opened, 1);
   EXPECT_EQ(Points(), (std::vector<std::pair<double, double> >{{0, 0.3}, {1, 0.3}}));
@@ -580,7 +596,7 @@ TEST_F(EnvelopeSteps, GivenStepsBecomePointsAndCancelChangesNothing) {
   EXPECT_EQ(Graph.StepCount, 4);
   EXPECT_EQ(Graph.StepValues[0], 0.1);
 
-  Run([](ZStepSequencerEditor& w) { ZDialogClick(*FindId(w, "Ok")); });
+  Run([](ZStepSequencerEditor& w) { ZDialogClick(*w.OkButton); });
   EXPECT_EQ(Points(),
             (std::vector<std::pair<double, double> >{{0, 0.1}, {0.25, 0.5}, {0.5, 0.2}, {0.75, 0.9}, {1, 0.9}}));
   EXPECT_FALSE(e.GetItem(0).flags & ZEnvelopeItem::FixedX);
