@@ -170,6 +170,16 @@ TEST_F(StepSequencer, PointersDrawSnapAndAdjustFinely) {
   EXPECT_EQ(values[3], 0.0);
   EXPECT_EQ(changed, (std::vector<int>{1, 5, 2, 6}));
 
+  // The cursor while pointer 0 holds a button: the pen, hollow with Command.
+  EXPECT_EQ(editor.Graph.GetCursor(*editor.Editor, P(0, 0), nullptr), ZStdCursor::Arrow);
+  Send(editor, ZEv::LeftButtonDown, At(editor, 0, 0), ZEv::ButtonLeft);
+  EXPECT_EQ(editor.Graph.GetCursor(*editor.Editor, P(0, 0), nullptr), ZStdCursor::Pen);
+  System->Buttons = ZEv::ButtonLeft | ZEv::ModifierCommand;
+  EXPECT_EQ(editor.Graph.GetCursor(*editor.Editor, P(0, 0), nullptr), ZStdCursor::Hollow);
+  System->Buttons = 0;
+  Send(editor, ZEv::LeftButtonUp, At(editor, 0, 0), 0);
+  EXPECT_EQ(editor.Graph.GetCursor(*editor.Editor, P(0, 0), nullptr), ZStdCursor::Arrow);
+
   // Five levels: a drawn value snaps to -1, -0.5, 0, 0.5 or 1.
   editor.Graph.QuantizationLevels = 5;
   Send(editor, ZEv::LeftButtonDown, At(editor, 4, 0.3), ZEv::ButtonLeft);
@@ -221,6 +231,17 @@ TEST_F(StepSequencer, TheRightActionResetsOrOffersTheDefaultMenu) {
     rows = ZMenuTexts(*menu);
     ZMenuClickRow(*menu, ZMenuRowOfId(*menu, 1));  // "Default value"
   };
+  // Every set step reaches the oscillator's events and the window's.
+  struct Events : ZEventTarget {
+    std::vector<int> Values, Types;
+    int Changes = 0;
+    void OnValue(ZOnItemParams<int>& p) { Values.push_back(p.Item); }
+    void OnType(ZOnItemParams<int>& p) { Types.push_back(p.Item); }
+    void OnChange(ZOnNotifyParams&) { ++Changes; }
+  } events;
+  oscillator.OnItemChange.Add(&events, &Events::OnValue);
+  oscillator.OnTypeChange.Add(&events, &Events::OnType);
+  editor.OnChange.Add(&events, &Events::OnChange);
   // The setting on: a right drag resets every step it passes, with the
   // selected type.
   ZWindows::RightClickDefault = true;
@@ -234,6 +255,9 @@ TEST_F(StepSequencer, TheRightActionResetsOrOffersTheDefaultMenu) {
   EXPECT_EQ(oscillator.EditedNormal.Item[2], 0.0);
   EXPECT_EQ(oscillator.Normal.Types[0], 7);
   EXPECT_EQ(oscillator.Normal.Types[1], 0);
+  EXPECT_EQ(events.Values, (std::vector<int>{0, 2}));
+  EXPECT_EQ(events.Types, (std::vector<int>{0, 2}));
+  EXPECT_EQ(events.Changes, 2);
   // Command alone flips the setting: the menu, whose first row resets.
   editor.Graph.SelectedType = -1;
   Send(editor, ZEv::RightButtonDown, At(editor, 1, 0), ZEv::ButtonRight | ZEv::ModifierCommand);
