@@ -23,6 +23,7 @@
 #include "gui/shapes/ZEnvelopeCSV.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "gui/shapes/ZSampleLevelAnalyzer.h"
+#include "gui/shapes/ZStepSequencerEditor.h"
 #include "gui/style/ZStyle.h"
 #include "gui/views/ZMenu.h"
 
@@ -477,10 +478,53 @@ void ZEnvelopeGraphMenu::OnClearSmoothing(ZOnNotifyParams&) {
   });
 }
 
-// The shape operations, CSV exchange, expression evaluator and audio
-// analysis are bound here; their work follows.
-void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {}
+void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnStepSequencer", [&] {
+    if (!Envelope) return;
+    if (Graph.StepCount < 0) {
+      Graph.StepCount = 8;
+      for (double& v : Graph.StepValues) v = double(float(Envelope->DefaultY));
+    }
+    ZModalValue result;
+    {
+      // No lock while the editor runs: it edits only the graph's steps.
+      ZStepSequencerEditor editor(*this, ZStringT<60>("EnvelopeStepSequencerEditor"), ZStringT<60>("Step sequencer"),
+                                  Graph.StepCount, &Graph.StepValues, nullptr, nullptr);
+      editor.Graph.Minimum = Envelope->MinY;
+      editor.Graph.Maximum = Envelope->MaxY;
+      editor.Graph.DefaultValue = Envelope->DefaultY;
+      result = editor.DoModal();
+    }
+    if (result != ZModalOk) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int points = Envelope->GetCount();
+      const uint8 firstFixed = points > 0 ? uint8(Envelope->GetItem(0).flags & ZEnvelopeItem::FixedX) : 0;
+      const uint8 lastFixed = points > 1 ? uint8(Envelope->GetItem(points - 1).flags & ZEnvelopeItem::FixedX) : 0;
+      Envelope->DeleteAll();
+      Envelope->BumpChangeCounter();
+      const int n = std::clamp(Graph.StepCount, 1, 32);
+      const double minY = Envelope->MinY, maxY = Envelope->MaxY;
+      for (int i = 0; i <= n; ++i) {
+        const double v = Graph.StepValues[std::min(i, n - 1)];
+        auto* point = new ZEnvelopeItem(i * (Envelope->MaxX - Envelope->MinX) / n + Envelope->MinX,
+                                        !(v > minY) ? minY : v > maxY ? maxY : v, 0);
+        point->type = ZEnvelopeItemType::Stairs;
+        Envelope->AddItem(point);
+      }
+      ZEnvelopeItem& first = Envelope->GetItem(0);
+      ZEnvelopeItem& last = Envelope->GetItem(n);
+      ZSetFlag(first.flags, ZEnvelopeItem::FixedX, firstFixed != 0);
+      ZSetFlag(last.flags, ZEnvelopeItem::FixedX, lastFixed != 0);
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+    EndModal(ZModalOk);
+  });
+}
 
+// The other shape operations, CSV exchange, expression evaluator and audio
+// analysis are bound here; their work follows.
 // --- Shape operations ------------------------------------------------------------------
 
 void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {
@@ -554,7 +598,6 @@ void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {
     Notify();
   });
 }
-
 
 void ZEnvelopeGraphMenu::OnExportCSV(ZOnNotifyParams&) {
   ZGuard(
