@@ -391,6 +391,9 @@ public:
   // The guards continue the table cyclically.
   bool Interpolate10 = true;
   bool Assignable = true;
+  // With a parameter set: editors request renders (queued once) instead
+  // of rendering inside their handlers.
+  bool DeferredRender = false;
   // Plain flags, set anywhere, cleared by the polling owner.
   bool RenderPending = false;
   bool GeneratorPending = false;
