@@ -39,6 +39,11 @@ if(VANDRELL_TSAN)
 endif()
 if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE $<${vandrell_test_o0}:-O0>)
+  # Test code carries no line tables there either: they cost an eighth of a
+  # test unit's compile, and a failure names its test's file and line
+  # without them (the sanitizers' reports keep the libraries' lines and the
+  # test's function names).
+  target_compile_options(vandrell_options INTERFACE $<${vandrell_test_code}:-g0>)
 endif()
 
 # Loadable modules are linked with every symbol resolved, but for clang's
