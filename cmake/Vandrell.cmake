@@ -243,6 +243,25 @@ function(vandrell_test name)
   endif()
 endfunction()
 
+# vandrell_test_optimised_sources(<sources...>): test sources of an
+# executable compiled at -O0 whose own loops are their cost (millions of
+# steps drawn and compared by the test itself) keep the build type's
+# optimisation in the sanitizer builds, on their own (outside the unity
+# batches and the -O0 precompiled header).
+function(vandrell_test_optimised_sources)
+  if(NOT ARGN OR NOT (VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN))
+    return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(config_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS_${config}}")
+  list(FILTER config_flags INCLUDE REGEX "^-O")
+  if(NOT config_flags)
+    return()
+  endif()
+  vandrell_no_unity(${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${config_flags}")
+endfunction()
+
 # vandrell_test_variant(<name> <test> LABEL <label> OVERRIDE <object libraries...>)
 # A second executable of <test>'s compiled sources and libraries, with the
 # objects of OVERRIDE linked in first: they take the place of the archive
