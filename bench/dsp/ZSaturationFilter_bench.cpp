@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "core/ZSystemInformation.h"
 #include "dsp/ZAudioOversampling.h"
 #include "dsp/ZFilter.h"
@@ -91,6 +92,27 @@ void Filter(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(Filter)->ArgsProduct({{64, 256, 1024, 4096}, {0, 1}, {0, 1}});
+
+// The single float biquad, AVX2 member against the portable one in one run
+// (rounds alternate, medians): "ratio" is AVX2 time over portable time.
+void BiquadAVX2AgainstPortable(benchmark::State& state) {
+  const int n = int(state.range(0));
+  if (!HasAVX2()) {
+    state.SkipWithError("no AVX2");
+    return;
+  }
+  ZFilter filter;
+  filter.Initialize(ZFilterType::LowPass, 0, 2000, 44100, 0.7071);
+  ZFilterState avx2State, portableState;
+  const std::vector<float> in = Noise(n, 1.0f);
+  std::vector<float> out(n);
+  ZAlternatedRun(
+      state, [&] { ZFilterProcessSamplesFloat_AVX2(filter, avx2State, in.data(), out.data(), n); },
+      [&] { ZFilterProcessSamplesFloat_Default(filter, portableState, in.data(), out.data(), n); }, 4096 * 16 / n,
+      "portable");
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BiquadAVX2AgainstPortable)->Arg(64)->Arg(1024)->Arg(4096)->Iterations(41);
 
 // Up plus down per host sample: range(0) factor, range(1) 1 linear phase.
 void Oversampling(benchmark::State& state) {

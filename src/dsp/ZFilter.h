@@ -87,7 +87,7 @@ public:
   double cosW = 0.0;
   double alpha = 0.0;
   double w = 0.0;
-  alignas(32) double matrixStorage[24] = {};
+  alignas(32) double matrixStorage[40] = {};
   double* matrices = nullptr;
   ZFilterOrder4* order4 = nullptr;
 };

@@ -253,10 +253,14 @@ void ZOscillator::StoreAdvancedSettings(ZXmlStore& store) {
   }
   keys.Number("Fundamental", Normal.Fundamental, 1);
   if (!saving) {
-    // The renderers index their tables with these; a document keeps them
-    // inside the ranges the editors keep.
-    for (double* v : {&set.Phase, &set.Skew, &set.FullSkew, &set.Halve}) *v = ZStoreClamp(*v, -1, 1);
+    // The renderers index their tables with the positions and scale the
+    // table by the gains; a document keeps them inside the ranges the
+    // editors and parameters keep.
+    for (double* v : {&set.Phase, &set.Skew, &set.FullSkew, &set.Halve, &set.PostAdd, &Normal.Fundamental})
+      *v = ZStoreClamp(*v, -1, 1);
+    for (double& v : set.Harmonic) v = ZStoreClamp(v, -1, 1);
     for (double& v : set.HarmonicPhase) v = ZStoreClamp(v, 0, 1);
+    set.PostScale = ZStoreClamp(set.PostScale, 0, 10);
   }
   if (Normal.TransformEnable) {
     ZXmlStore transform(store, operations.GetSubItem(ZStringT<60>("Transform")));

@@ -15,3 +15,9 @@ void ZOscillatorTransformation::ProcessSamplesByIndices(const ZOscillatorInterpo
   if (type < 1 || type > ZOscTransformTypeCount) return;
   (*ZOscTransformPtrs[type - 1])(interpolator, out, positions, amounts, shift, count, cubic);
 }
+
+double ZOscillatorTransformation::ProcessSamples(const ZOscillatorInterpolator& interpolator, float* out,
+                                                 double start, double step, int count, char cubic) {
+  if (cubic) return ZOsc_GetFrom01CubicPtr(interpolator, out, start, step, count);
+  return ZOsc_GetFrom01Ptr(interpolator, out, start, step, count);
+}

@@ -10,6 +10,10 @@
 // Any thread; no allocation, no lock, nothing thrown. The arguments follow
 // the kernels' contract (dsp/kernels/ZOscillatorKernels.h): positions in
 // [0, 1], amounts[i >> shift] in [0, 1], out apart from amounts.
+//
+// ProcessSamples reads count samples along a running phase from start by
+// step (ratios of the cycle, wrapping), cubic or linear, and returns the
+// phase after them as the kernel gives it.
 #include "dsp/ZOscillatorInterpolator.h"
 
 class ZOscillatorTransformation {
@@ -17,4 +21,6 @@ class ZOscillatorTransformation {
   static void ProcessSamplesByIndices(const ZOscillatorInterpolator& interpolator, int type, float* out,
                                       const float* positions, const float* amounts, int shift, int count,
                                       char cubic);
+  static double ProcessSamples(const ZOscillatorInterpolator& interpolator, float* out, double start, double step,
+                               int count, char cubic);
 };

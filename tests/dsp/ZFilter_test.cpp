@@ -206,13 +206,18 @@ TEST(ZFilter, OutputLimits) {
   }
 }
 
-// The vector biquad is the block-of-four arithmetic to the bit: u from the
-// inputs, then the six matrix rows against y[n-1] and y[n-2], each output
-// limited and the next group carried on from the limited values.
+// The vector biquad is the block arithmetic to the bit: u from the inputs,
+// steps of eight outputs, the second four and the carry straight from
+// y[n-1] and y[n-2]; a step in which some output needs the limit is redone as
+// two groups of four, each limited and carrying its limited values; a last
+// group of four alone, then the plain equation for the rest.
 TEST(ZFilter, VectorBiquadIsTheBlockArithmetic) {
-  std::vector<float> input = ZTestNoise(64, 4);
+  std::vector<float> input = ZTestNoise(70, 4);
   for (int i = 16; i < 40; ++i) input[i] = 90000.0f;  // drives the peak into the limit
   input[50] = NAN;
+  const auto limit = [](double v) {
+    return std::isnan(v) ? ZFilterOutputLimit : std::min(std::max(v, -ZFilterOutputLimit), ZFilterOutputLimit);
+  };
   for (const auto& build : ZRUNNABLE_MEMBERS(ZFilterProcessSamplesFloat)) {
     if (build.name == "Default") continue;
     SCOPED_TRACE(build.name);
@@ -223,33 +228,72 @@ TEST(ZFilter, VectorBiquadIsTheBlockArithmetic) {
     build.fn(f, s, input.data(), out.data(), int(input.size()));
     const double* m = f.matrices;
     ASSERT_NE(m, nullptr);
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    bool limited = false;
-    for (size_t n = 0; n < input.size(); n += 4) {
-      double u[4], y[4];
-      for (int k = 0; k < 4; ++k) {
-        const double x = input[n + k];
-        u[k] = std::fma(f.b0, x, std::fma(f.b1, x1, f.b2 * x2));
-        x2 = x1;
-        x1 = x;
-      }
+    double y1 = 0, y2 = 0;
+    // x at n - 2 .. n + 3 around a group starting at n; the state's history
+    // is zero.
+    const auto x = [&](long i) { return i < 0 ? 0.0 : double(input[size_t(i)]); };
+    const auto forward = [&](size_t n, double* p) {
+      const long at = long(n);
       for (int j = 0; j < 4; ++j) {
-        double v = m[20 + j] * u[3];
-        v = std::fma(m[16 + j], u[2], v);
-        v = std::fma(m[12 + j], u[1], v);
-        v = std::fma(m[8 + j], u[0], v);
-        v = std::fma(m[j], y2, v);
-        v = std::fma(m[4 + j], y1, v);
-        y[j] = std::isnan(v) ? ZFilterOutputLimit : std::min(std::max(v, -ZFilterOutputLimit), ZFilterOutputLimit);
-        limited = limited || y[j] != v;
-        EXPECT_EQ(out[n + j], float(y[j])) << n + j;
+        double v = m[36 + j] * x(at - 2);
+        v = std::fma(m[32 + j], x(at - 1), v);
+        v = std::fma(m[28 + j], x(at), v);
+        v = std::fma(m[24 + j], x(at + j - 2), v);
+        v = std::fma(m[20 + j], x(at + j - 1), v);
+        p[j] = std::fma(m[16 + j], x(at + j), v);
       }
+    };
+    // A group of four from its own part, limited, carrying its outputs.
+    const auto group = [&](const double* p, double* y) {
+      for (int j = 0; j < 4; ++j) y[j] = limit(std::fma(m[4 + j], y1, std::fma(m[j], y2, p[j])));
       y2 = y[2];
       y1 = y[3];
+    };
+    int limitedSteps = 0, plainSteps = 0;
+    size_t n = 0;
+    for (; n + 8 <= 64; n += 8) {
+      double p[4], q[4], y[8];
+      forward(n, p);
+      forward(n + 4, q);
+      bool beyond = false;
+      for (int j = 0; j < 4; ++j) {
+        const double pb = std::fma(m[4 + j], p[3], std::fma(m[j], p[2], q[j]));
+        y[j] = std::fma(m[4 + j], y1, std::fma(m[j], y2, p[j]));
+        y[4 + j] = std::fma(m[12 + j], y1, std::fma(m[8 + j], y2, pb));
+      }
+      for (double v : y) beyond = beyond || !(std::fabs(v) <= ZFilterOutputLimit);
+      if (beyond) {
+        group(p, y);
+        group(q, y + 4);
+        ++limitedSteps;
+      } else {
+        y2 = y[6];
+        y1 = y[7];
+        ++plainSteps;
+      }
+      for (int j = 0; j < 8; ++j) EXPECT_EQ(out[n + j], float(y[j])) << n + j;
     }
-    EXPECT_TRUE(limited);
+    double p[4], y[4];
+    forward(n, p);
+    group(p, y);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(out[n + j], float(y[j])) << n + j;
+    for (n += 4; n < input.size(); ++n) {
+      const double v = limit(f.b0 * x(long(n)) + f.b1 * x(long(n) - 1) + f.b2 * x(long(n) - 2) + f.p1 * y1 + f.p2 * y2);
+      y2 = y1;
+      y1 = v;
+      EXPECT_EQ(out[n], float(v)) << n;
+    }
+    EXPECT_GT(limitedSteps, 0);
+    EXPECT_GT(plainSteps, 0);
     EXPECT_EQ(s.y1, y1);
     EXPECT_EQ(s.y2, y2);
+    EXPECT_EQ(s.x1, double(input[69]));
+    EXPECT_EQ(s.x2, double(input[68]));
+    // In place: the same outputs.
+    ZFilterState t;
+    std::vector<float> data = input;
+    build.fn(f, t, data.data(), data.data(), int(data.size()));
+    for (size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i], out[i]) << i;
   }
 }
 

@@ -214,6 +214,22 @@ TEST(ZOscillatorStore, LoadedValuesAndTheirLimits) {
          EXPECT_EQ(o.EditedNormal.HarmonicPhase[0], 0.0);
          EXPECT_TRUE(Finite(o));
        }},
+      {"gains inside the ranges of their editors",
+       [](ZXmlItem& i) {
+         ZXmlItem& op = i.GetSubItem(ZStringT<60>("Operations"));
+         op.SetAttribute(ZStringAndHashT<24>("PostScale"), ZVariant(1e300));
+         op.SetAttribute(ZStringAndHashT<24>("PostAdd"), ZVariant(-4.0));
+         op.SetAttribute(ZStringAndHashT<24>("Fundamental"), ZVariant(9.0));
+         op.SetAttribute(ZStringAndHashT<24>("Harmonic3"), ZVariant(-2.5));
+         op.SetAttribute(ZStringAndHashT<24>("Harmonic8"), ZVariant(0.25));
+       },
+       [](ZOscillator& o) {
+         EXPECT_EQ(o.EditedNormal.PostScale, 10.0);
+         EXPECT_EQ(o.EditedNormal.PostAdd, -1.0);
+         EXPECT_EQ(o.Normal.Fundamental, 1.0);
+         EXPECT_EQ(o.EditedNormal.Harmonic[1], -1.0);
+         EXPECT_EQ(o.EditedNormal.Harmonic[6], 0.25);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

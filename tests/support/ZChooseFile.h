@@ -5,6 +5,7 @@
 #include <string>
 
 #include "gui/dialogs/ZFileDialog.h"
+#include "gui/dialogs/ZFileSelector.h"
 #include "support/ZTempFolder.h"
 
 // Chooses name in folder: typed in a save dialog, under the list's cursor in

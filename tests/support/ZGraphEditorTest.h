@@ -10,12 +10,26 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZControl.h"
+#include "gui/ZSystemEventParams.h"
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZTestControlTree.h"
+
+// A pointer event for editor at a point of its own, raised for window
+// (the control of a platform event).
+inline ZSystemEventParams ZGraphEditorEvent(ZControl& window, ZGraphEditor& editor, int32 type, ZVector2DT<int> at,
+                                            int flags, int pointer) {
+  ZSystemEventParams e;
+  e.control = &window;
+  e.type = type;
+  e.position = editor.TotalPos + at;
+  e.flags = uint8(flags);
+  e.pointerDevice = pointer;
+  return e;
+}
 
 // A graph editor in a window of its own under a module of its own, for
 // tests that need only its geometry and graphs.

@@ -12,7 +12,7 @@
 //
 //   ProcessSamplesBlock4  biquad, double blocks: count a multiple of four,
 //                         input and output distinct, in[-2] and in[-1]
-//                         writable scratch, output 32-byte aligned
+//                         writable scratch
 //   ProcessSamplesFloat   biquad, any count, in place allowed
 //   Order1ProcessSamples  y[n] = b x[n] + a y[n-1] from the previous output;
 //                         returns the last output (count 0: previous)

@@ -1,5 +1,5 @@
-// AVX2 and AVX-512 members: biquads and fused sections four outputs at a
-// time through their block matrices, every output limited; the one-pole in
+// AVX2 and AVX-512 members: biquads eight outputs and fused sections four
+// outputs at a time through their block matrices, every output limited; the one-pole in
 // groups of four by its coefficient powers; products fused.
 #include "dsp/kernels/ZKernelBuild.h"
 #include "dsp/kernels/ZFilterProcess.h"
@@ -24,50 +24,99 @@ inline __m256d LimitLanes(__m256d v) {
   return _mm256_max_pd(_mm256_min_pd(v, limit), _mm256_sub_pd(_mm256_setzero_pd(), limit));
 }
 
-// True when a lane lies beyond the output limit or is NaN.
-inline bool BeyondLimit(__m256d v) {
+// All ones in the lanes that lie beyond the output limit or are NaN.
+inline __m256d BeyondLimitMask(__m256d v) {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
-  return _mm256_movemask_pd(_mm256_cmp_pd(magnitude, _mm256_set1_pd(ZFilterOutputLimit), _CMP_NLE_UQ)) != 0;
+  return _mm256_cmp_pd(magnitude, _mm256_set1_pd(ZFilterOutputLimit), _CMP_NLE_UQ);
 }
+inline bool BeyondLimit(__m256d mask) { return _mm256_movemask_pd(mask) != 0; }
+inline bool BeyondLimitLanes(__m256d v) { return BeyondLimit(BeyondLimitMask(v)); }
 
-// Groups of four outputs from x (x[-2] and x[-1] readable) into the 32-byte
-// aligned y; y1 and y2 carry the last two outputs.
-//
-// The recursion is what bounds the speed, so it is kept short: the next
-// group's y[n-2] and y[n-1] are computed directly in every lane (the same
-// fused steps as lanes 2 and 3 of the group, so the same bits) instead of
-// being moved across lanes, and the limit, which rarely bites, is applied
-// only behind a branch that is taken when some output needs it.
-void BiquadGroups(const ZFilter& f, const double* x, double* y, int count, double& y1, double& y2) {
-  const double* m = f.matrices;
-  const __m256d r1 = _mm256_load_pd(m), r2 = _mm256_load_pd(m + 4), r3 = _mm256_load_pd(m + 8);
-  const __m256d r4 = _mm256_load_pd(m + 12), r5 = _mm256_load_pd(m + 16), r6 = _mm256_load_pd(m + 20);
-  const __m256d r1Before = Broadcast2(r1), r2Before = Broadcast2(r2);
-  const __m256d r1Last = Broadcast3(r1), r2Last = Broadcast3(r2);
-  const __m256d b0 = _mm256_set1_pd(f.b0), b1 = _mm256_set1_pd(f.b1), b2 = _mm256_set1_pd(f.b2);
-  __m256d last = _mm256_set1_pd(y1), before = _mm256_set1_pd(y2);
-  for (int n = 0; n < count; n += 4) {
-    const __m256d u = _mm256_fmadd_pd(
-        b0, _mm256_loadu_pd(x + n),
-        _mm256_fmadd_pd(b1, _mm256_loadu_pd(x + n - 1), _mm256_mul_pd(b2, _mm256_loadu_pd(x + n - 2))));
-    // The feed-forward part first: only the last two terms wait for the
-    // previous group.
-    __m256d p = _mm256_mul_pd(r6, Broadcast3(u));
-    p = _mm256_fmadd_pd(r5, Broadcast2(u), p);
-    p = _mm256_fmadd_pd(r4, Broadcast1(u), p);
-    p = _mm256_fmadd_pd(r3, Broadcast0(u), p);
+// The block coefficients of one biquad (layout: ZFilterUpdateArrays) in
+// registers, or spilled: the products take them from memory without waiting.
+struct BiquadRows {
+  explicit BiquadRows(const ZFilter& f) {
+    const double* m = f.matrices;
+    r1 = _mm256_load_pd(m), r2 = _mm256_load_pd(m + 4), s1 = _mm256_load_pd(m + 8), s2 = _mm256_load_pd(m + 12);
+    for (int t = 0; t < 6; ++t) c[t] = _mm256_load_pd(m + 16 + 4 * t);
+    r1Before = Broadcast2(r1), r2Before = Broadcast2(r2), r1Last = Broadcast3(r1), r2Last = Broadcast3(r2);
+  }
+  __m256d r1, r2, s1, s2, c[6];
+  __m256d r1Before, r2Before, r1Last, r2Last;
+
+  // What the four outputs from x[n] owe to x[n-2] .. x[n+3] beyond the two
+  // outputs before them: products with the shifted inputs, and with x[n-2],
+  // x[n-1] and x[n] in every lane for what the shifts do not reach (every
+  // lane depends on those three, so no value outside the lane's reach ever
+  // counts, not even a NaN).
+  __m256d Forward(const double* x) const {
+    __m256d p = _mm256_mul_pd(c[5], _mm256_broadcast_sd(x - 2));
+    p = _mm256_fmadd_pd(c[4], _mm256_broadcast_sd(x - 1), p);
+    p = _mm256_fmadd_pd(c[3], _mm256_broadcast_sd(x), p);
+    p = _mm256_fmadd_pd(c[2], _mm256_loadu_pd(x - 2), p);
+    p = _mm256_fmadd_pd(c[1], _mm256_loadu_pd(x - 1), p);
+    return _mm256_fmadd_pd(c[0], _mm256_loadu_pd(x), p);
+  }
+  // Four outputs and the next group's y[n-1], y[n-2] (as broadcasts) from
+  // their own part p, each output limited and the carry taken from the
+  // limited values when some output needs the limit.
+  __m256d Group(__m256d p, __m256d& last, __m256d& before) const {
     __m256d v = _mm256_fmadd_pd(r2, last, _mm256_fmadd_pd(r1, before, p));
     __m256d nextBefore = _mm256_fmadd_pd(r2Before, last, _mm256_fmadd_pd(r1Before, before, Broadcast2(p)));
     __m256d nextLast = _mm256_fmadd_pd(r2Last, last, _mm256_fmadd_pd(r1Last, before, Broadcast3(p)));
-    if (__builtin_expect(BeyondLimit(v), 0)) {
+    if (__builtin_expect(BeyondLimitLanes(v), 0)) {
       v = LimitLanes(v);
       nextBefore = Broadcast2(v);
       nextLast = Broadcast3(v);
     }
-    _mm256_store_pd(y + n, v);
     before = nextBefore;
     last = nextLast;
+    return v;
   }
+};
+
+struct DoubleOutput {
+  double* y;
+  void Store(int n, __m256d v) { _mm256_storeu_pd(y + n, v); }
+};
+struct FloatOutput {
+  float* y;
+  void Store(int n, __m256d v) { _mm_storeu_ps(y + n, _mm256_cvtpd_ps(v)); }
+};
+
+// Groups of four outputs from x (x[-2] and x[-1] the two inputs before), count a multiple of four; y1 and y2 carry the last
+// two outputs.
+//
+// Eight outputs a step, the second four straight from the previous step's
+// last two outputs, so the recursion waits for two fused steps and a lane
+// move every eight outputs; the inputs' part comes from shifted loads rather
+// than lane moves. The limit rarely bites and is tested behind a branch: a step in
+// which some output needs it is redone as two groups of four, each limited
+// and carrying its limited values.
+template <class Output>
+void BiquadGroups(const ZFilter& f, const double* x, Output out, int count, double& y1, double& y2) {
+  const BiquadRows k(f);
+  __m256d last = _mm256_set1_pd(y1), before = _mm256_set1_pd(y2);
+  int n = 0;
+  for (; n + 8 <= count; n += 8) {
+    const __m256d p = k.Forward(x + n);
+    const __m256d q = k.Forward(x + n + 4);
+    // The second group's own part: its inputs' and what the first group's
+    // own part passes on through y[n+3] and y[n+2].
+    const __m256d pb = _mm256_fmadd_pd(k.r2, Broadcast3(p), _mm256_fmadd_pd(k.r1, Broadcast2(p), q));
+    __m256d v = _mm256_fmadd_pd(k.r2, last, _mm256_fmadd_pd(k.r1, before, p));
+    __m256d w = _mm256_fmadd_pd(k.s2, last, _mm256_fmadd_pd(k.s1, before, pb));
+    if (__builtin_expect(BeyondLimit(_mm256_or_pd(BeyondLimitMask(v), BeyondLimitMask(w))), 0)) {
+      v = k.Group(p, last, before);
+      w = k.Group(q, last, before);
+    } else {
+      before = Broadcast2(w);
+      last = Broadcast3(w);
+    }
+    out.Store(n, v);
+    out.Store(n + 4, w);
+  }
+  if (n < count) out.Store(n, k.Group(k.Forward(x + n), last, before));
   y1 = _mm256_cvtsd_f64(last);
   y2 = _mm256_cvtsd_f64(before);
 }
@@ -83,7 +132,7 @@ void ZK(ZFilterProcessSamplesBlock4)(ZFilter& filter, ZFilterState& state, doubl
   EnsureMatrices(filter);
   in[-2] = state.x2;
   in[-1] = state.x1;
-  BiquadGroups(filter, in, out, count, state.y1, state.y2);
+  BiquadGroups(filter, in, DoubleOutput{out}, count, state.y1, state.y2);
   state.x2 = in[count - 2];
   state.x1 = in[count - 1];
 }
@@ -94,7 +143,6 @@ void ZK(ZFilterProcessSamplesFloat)(ZFilter& filter, ZFilterState& state, const 
   if (count >= 8) {
     EnsureMatrices(filter);
     alignas(32) double x[CascadeChunk + 4];
-    alignas(32) double y[CascadeChunk];
     double* data = x + 4;
     const int block = count & ~3;
     for (; done < block;) {
@@ -102,10 +150,9 @@ void ZK(ZFilterProcessSamplesFloat)(ZFilter& filter, ZFilterState& state, const 
       data[-2] = state.x2;
       data[-1] = state.x1;
       for (int i = 0; i < k; ++i) data[i] = double(in[done + i]);
-      BiquadGroups(filter, data, y, k, state.y1, state.y2);
+      BiquadGroups(filter, data, FloatOutput{out + done}, k, state.y1, state.y2);
       state.x2 = data[k - 2];
       state.x1 = data[k - 1];
-      for (int i = 0; i < k; ++i) out[done + i] = float(y[i]);
       done += k;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "core/ZException.h"
@@ -14,7 +15,12 @@
 #include "gui/controls/ZSelector.h"
 #include "gui/dialogs/ZButtonWithInfo.h"
 #include "gui/graphs/ZGraphEditor.h"
+#include "core/ZStringFormatter.h"
+#include "data/ZFileStream.h"
+#include "gui/dialogs/ZInfoDialog.h"
+#include "gui/shapes/ZEnvelopeCSV.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
+#include "gui/shapes/ZSampleLevelAnalyzer.h"
 #include "gui/style/ZStyle.h"
 #include "gui/views/ZMenu.h"
 
@@ -476,7 +482,61 @@ void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {}
 void ZEnvelopeGraphMenu::OnRandomize(ZOnNotifyParams&) {}
 void ZEnvelopeGraphMenu::OnInvertX(ZOnNotifyParams&) {}
 void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnExportCSV(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnImportCSV(ZOnNotifyParams&) {}
+void ZEnvelopeGraphMenu::OnExportCSV(ZOnNotifyParams&) {
+  ZGuard(
+      "ZEnvelopeGraphMenu::OnExportCSV",
+      [&] {
+        const ZStringT<60> path = ZEnvelopeCSV::ChooseFile(*this, 1, nullptr);
+        if (path.IsEmpty() || !Envelope) return;
+        // The old file stays until the new one is complete.
+        ZReplacingFileStream file(path);
+        {
+          ZLockerT<1> lock(Envelope->Synchronizer, true, 0);
+          ZEnvelopeCSV::Export(*Envelope, file);
+        }
+        file.Commit();
+      },
+      [&](const ZException& e) { ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>()); });
+}
+
+void ZEnvelopeGraphMenu::OnImportCSV(ZOnNotifyParams&) {
+  ZGuard(
+      "ZEnvelopeGraphMenu::OnImportCSV",
+      [&] {
+        bool replace = true;
+        const ZStringT<60> path = ZEnvelopeCSV::ChooseFile(*this, 0, &replace);
+        if (path.IsEmpty() || !Envelope) return;
+        ZFileStream file(path, ZSet<unsigned char>(ZFileStream::ModeRead));
+        int count = 0;
+        // A failure half-way keeps the points read so far: their change is
+        // announced all the same.
+        struct Announce {
+          ZEnvelopeGraphMenu& Menu;
+          ~Announce() { ZGuard("ZEnvelopeGraphMenu::OnImportCSV", [this] { Menu.Notify(); }); }
+        };
+        {
+          Announce announce{*this};
+          ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+          count = ZEnvelopeCSV::Import(*Envelope, file, replace);
+        }
+        file.Close();
+        ZShowInfo(*this,
+                  ZContent(ZStringFormatter("{0} points have been imported.").arg((long long)count).GetString()),
+                  ZStringT<60>());
+      },
+      [&](const ZException& e) { ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>()); });
+}
 void ZEnvelopeGraphMenu::OnExpression(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnAnalyseAudio(ZOnNotifyParams&) {}
+void ZEnvelopeGraphMenu::OnAnalyseAudio(ZOnNotifyParams&) {
+  ZGuard(
+      "ZEnvelopeGraphMenu::OnAnalyseAudio",
+      [&] {
+        std::unique_ptr<ZSampleLevelAnalyzer> window(new ZSampleLevelAnalyzer(*this, Graph));
+        struct Destroy {
+          ZControl& W;
+          ~Destroy() { W.DestroySystemWindow(); }
+        } destroy{*window};
+        window->DoModal();
+      },
+      [&](const ZException& e) { ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>()); });
+}

@@ -27,6 +27,7 @@ struct ZEnvelopeItem;
 
 class ZEnvelopeGraphMenu : public ZWindowMenu {
 public:
+  class ZSampleLevelAnalyzer;
   // Modal results of the rows that end the run.
   static constexpr int InsertPoints = 10, ClearPoints = 12;
   static constexpr int IconSize = 48;

@@ -131,6 +131,10 @@ ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::ZCaptionPanel(ZControl& c
   OverlayControl = true;
   KeptOnDestroyControls = true;
   StyleInternal = true;
+  // An "Enable" switch that disabled only the control's contents must stay
+  // clickable to enable them again; the bar's other buttons follow the
+  // contents through their own enabled state.
+  KeepsEnabledChild = true;
   Dummy = new ZCaptionContentDummy(*this, descriptor);
 }
 

@@ -52,15 +52,7 @@ public:
     Vertical.OnChange.Add(&Heard, &Changes::OnChange);
     Horizontal.OnChange.Add(&Heard, &Changes::OnChange);
   }
-  Ev Make(int32 type, P at, int flags, int pointer) {
-    Ev e;
-    e.control = &Window;
-    e.type = type;
-    e.position = E.TotalPos + at;
-    e.flags = uint8(flags);
-    e.pointerDevice = pointer;
-    return e;
-  }
+  Ev Make(int32 type, P at, int flags, int pointer) { return ZGraphEditorEvent(Window, E, type, at, flags, pointer); }
   int Send(int32 type, P at, int flags = 0, int pointer = 0) { return E.Event(Make(type, at, flags, pointer)); }
   // Straight to one line: the editor would pass unused events on.
   int SendTo(ZLineGraphBase& line, int32 type, P at, int flags = 0, int pointer = 0) {

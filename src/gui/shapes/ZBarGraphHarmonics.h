@@ -1,0 +1,111 @@
+#pragma once
+// The harmonics bar graph: one bar per harmonic of an oscillator, drawn
+// inside a ZGraphEditor (which gives the field, the zoom and the axes) and
+// edited there with the mouse or touch contacts. Octave harmonics (the 1st,
+// 2nd, 4th, 8th ...) stand on a tinted column and carry a vertical label,
+// "Fundamental" or "+k oct", kept as rendered masks per bar so that a paint
+// renders text only when a bar's label changed.
+//
+// Values and count are borrowed (ZBarGraphArrayWithCountBase). Every
+// changed bar fires OnChange at once with its index, the editor as control
+// and the graph in Data. User-interface thread only. Painting allocates
+// only the first time a label is shown (its mask); editing allocates
+// nothing but what the change handlers and the right-click menu allocate.
+// Nothing throws but what those handlers throw.
+#include "core/ZEvent.h"
+#include "core/ZHashMap.h"
+#include "core/ZOnItemParams.h"
+#include "graphics/ZAlphaMask.h"
+#include "gui/graphs/ZBarGraph.h"
+#include "gui/graphs/ZBarGraphArrayWithCountBase.h"
+#include "gui/graphs/ZGraphEditor.h"
+
+// The value range, the quantisation and the look of harmonics bars.
+template <class Base>
+class ZBarGraphHarmonicsBaseT : public Base {
+public:
+  double Minimum = 0.0;
+  double Maximum = 1.0;
+  // The level bars grow from, and the value a reset stores.
+  double DefaultValue = 0.0;
+  // Levels a drawn value snaps to; below 2 values are not quantised.
+  int Quantization = 1;
+  ZStdColor::Enum BarColor = ZStdColor::Shape;
+  ZStdColor::Enum OctaveColor = ZStdColor::Blue;
+  // Of 256, applied to the bar colour's alpha.
+  uint8 BarOpacity = 220;
+};
+
+template <>
+class ZBarGraph<ZBarGraphHarmonicsBaseT<ZBarGraphArrayWithCountBase<float> > >
+    : public ZBarGraphHarmonicsBaseT<ZBarGraphArrayWithCountBase<float> > {
+public:
+  // A label's rendered coverage with the text it was rendered from.
+  class AlphaMask : public ZAlphaMask {
+  public:
+    ZStringT<60> Text;
+  };
+
+  // What one pointer (0 the mouse, 1 ... 15 touch contacts) is doing.
+  struct PointerState {
+    uint8 Editing = 0;   // left button held: drawing or fine dragging
+    uint8 Right = 0;     // right button held
+    int32 Locked = -1;   // the bar a fine drag adjusts; -1 none yet
+  };
+  static constexpr int PointerCount = 16;
+
+  // Bits of Flags. Bars are drawn along the horizontal axis only: the
+  // harmonics graphs never clear BarsHorizontal.
+  enum : uint8 {
+    BarsHorizontal = 0x01,  // bars along the horizontal axis, values vertical
+    PlainColors = 0x02,     // no alternating shades
+  };
+
+  // Fine dragging moves a value by this part of the range per pixel.
+  static constexpr double FineStep = 0.001;
+
+  ZBarGraph() = default;
+  // The change event first, then the label cache, then the graph base.
+  ~ZBarGraph() override;
+
+  // Octave columns, bars and labels inside the field (not its border).
+  // Nothing without bars or when a bar would be narrower than one pixel.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+  // Drawing, fine adjustment (Command held), the right-click reset or menu,
+  // releases and focus loss; non-zero when handled.
+  int Event(ZGraphEditor& editor, const ZSystemEventParams& params) override;
+  // The arrow while the mouse is idle; the pen while it edits, the hollow
+  // cursor when Command is held meanwhile.
+  int GetCursor(ZGraphEditor& editor, ZVector2DT<int> point, ZCursor** cursor) override;
+  // Stores the default as bar index's value, reports it and repaints.
+  void Default(ZGraphEditor& editor, int index);
+
+  // The label of a bar: "Fundamental" for bar 0, "+k oct" for bar 2^k - 1,
+  // empty for the others.
+  static ZStringT<60> GetLabel(int index);
+  static bool IsOctaveBar(int index) { return index >= 0 && ((index + 1) & index) == 0; }
+  // The bar under a point of the editor, or -1.
+  int BarAt(ZGraphEditor& editor, ZVector2DT<int> point);
+  // The value under a row of the editor, limited to the range.
+  double ValueAt(ZGraphEditor& editor, int row);
+  // The mask of bar index's label, rendered again when the text differs
+  // from the one it holds; null when the drawer has no font to render with.
+  AlphaMask* GetLabelMask(ZDrawer& drawer, int index, const ZStringT<60>& text);
+
+  ZHashMapBaseT<ZHashMapItemT<ZStaticListItem<int>, ZListItem<AlphaMask>, 0> > LabelCache;
+  PointerState Pointers[PointerCount];
+  // Where the current fine-drag step started (editor pixels).
+  ZVector2DT<int> Anchor;
+  ZEvent<ZOnItemParams<int>, ZHandlerNoAdditionals> OnChange;
+  uint8 Flags = BarsHorizontal | PlainColors;
+
+private:
+  struct Geometry;
+  // False when nothing can be mapped (no field, a zoom of no width).
+  bool GetGeometry(ZGraphEditor& editor, int count, Geometry& g) const;
+  int Move(ZGraphEditor& editor, const ZSystemEventParams& params, ZVector2DT<int> point, PointerState& state);
+  void RightClickAction(ZGraphEditor& editor, const ZSystemEventParams& params, int index, PointerState& state);
+  void Store(ZGraphEditor& editor, int index, double value);
+};
+
+using ZBarGraphHarmonics = ZBarGraph<ZBarGraphHarmonicsBaseT<ZBarGraphArrayWithCountBase<float> > >;
