@@ -78,11 +78,17 @@ public:
   // else takes defaultValue. count is cut to the array's size.
   template <class A, class T>
   void StoreArrayOfTypesWithCount(A& array, int count, const ZStringT<60>& name, int first, const T& defaultValue);
+  // The whole array with a default.
   template <class A>
   void StoreArrayOfTypes(A& array, const ZStringT<60>& name, int first,
-                         const std::remove_cvref_t<decltype(std::declval<A&>()[0])>& defaultValue = {}) {
+                         const std::remove_cvref_t<decltype(std::declval<A&>()[0])>& defaultValue) {
     StoreArrayOfTypesWithCount(array, array.GetCount(), name, first, defaultValue);
   }
+  // The whole array without a default: saving writes every element, so a
+  // stored array always holds all its entries; loading reads as above and
+  // a missing element becomes 0.
+  template <class A>
+  void StoreArrayOfTypes(A& array, const ZStringT<60>& name, int first);
 
 private:
   // The list members: make() gives a new element for loading,
@@ -201,6 +207,19 @@ void ZXmlStore::StoreArrayIfDefined(L& list, const ZStringT<60>& name, int first
     ZXmlStore store(*this, *child);
     element.Store(store);
   }
+}
+
+template <class A>
+void ZXmlStore::StoreArrayOfTypes(A& array, const ZStringT<60>& name, int first) {
+  using E = std::remove_cvref_t<decltype(array[0])>;
+  static_assert(std::is_same_v<E, int> || std::is_same_v<E, char> || std::is_same_v<E, double>,
+                "stored arrays hold int, char or double");
+  if (IsLoading()) {
+    StoreArrayOfTypesWithCount(array, array.GetCount(), name, first, E());
+    return;
+  }
+  for (int i = 0; i < int(array.GetCount()); ++i)
+    mCurrent->SetAttribute(ZStringAndHashT<24>(NumberedName(name, first + i)), ZVariant(array[i]));
 }
 
 template <class A, class T>

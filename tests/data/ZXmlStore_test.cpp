@@ -242,6 +242,24 @@ TEST(ZXmlStore, StoreArrayOfTypes) {
   load.StoreArrayOfTypes(none, "Nothing", 0);
   EXPECT_EQ(none[0], 0.0);
 
+  // Without a default every element is written, zeros included; loading
+  // reads either form and a missing one as 0.
+  ZArray<double, 3> whole;
+  whole[0] = 0;
+  whole[1] = -2.5;
+  whole[2] = 0;
+  ZXmlStoreSave all("All");
+  all.StoreArrayOfTypes(whole, "Item", 0);
+  EXPECT_EQ(all.GetItem().GetAttributes().GetCount(), 3);
+  EXPECT_EQ(all.GetItem().GetExistingAttribute("Item2").GetKind(), ZVariant::KindDouble);
+  all.GetItem().DeleteAttribute("Item0");
+  all.GetItem().GetSubItem("Item0").SetAttribute("value", "0,25");
+  all.GetItem().DeleteAttribute("Item2");
+  for (double& v : whole) v = 9;
+  ZXmlStore back(all.GetItem(), 0);
+  back.StoreArrayOfTypes(whole, "Item", 0);
+  EXPECT_EQ(std::vector<double>(whole.begin(), whole.end()), (std::vector<double>{0.25, -2.5, 0}));
+
   item.GetSubItem("Step2");  // an older child without its "value"
   EXPECT_EQ(CatchZ([&] { load.StoreArrayOfTypesWithCount(loaded, 3, "Step", 1, 0); }),
             (ZCaught{"Could not find required attribute (value).", 0}));

@@ -188,11 +188,7 @@ TEST_F(ProductEditorCommands, UndoAndRedoButtonsStepThroughAPaste) {
 
 TEST_F(ProductEditorCommands, PresetButtonsStepThroughTheProductsFolder) {
   ZScopedEnvironment environment;
-  environment.Set("HOME", Folder.Path);
-  environment.Unset("XDG_DATA_HOME");
-  ZFile::SystemPath::ResetForTesting();
-  const std::string presets = Folder.Path + "/Documents/Pellwick/Vandrell";
-  std::filesystem::create_directories(presets);
+  const std::string presets = UsePresetFolderIn(Folder.Path, environment);
   for (const char* file : {"/A.preset", "/B.preset"}) std::ofstream(presets + file) << "<preset/>";
   Click(PresetNext);
   EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "A");

@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "data/ZFile.h"
 #include "product/ZProductEditorTest.h"
+#include "support/ZScopedEnvironment.h"
 #include "support/ZSnapshotTest.h"
+#include "support/ZStreamTest.h"
+#include "support/ZTempFolder.h"
 
 namespace ZCustomEditorProductStatesTests {
 namespace {
@@ -44,6 +49,23 @@ protected:
     return count;
   }
   static int Differences(const ZBitmap& a, const ZBitmap& b) { return DifferencesOutside(a, b, {}); }
+  // The largest channel difference between a committed host frame and a
+  // frame of the software drawer (-1 when the sizes differ or the file is
+  // missing).
+  static int WorstAgainstHost(const std::string& file, const ZBitmap& frame) {
+    if (!std::filesystem::exists(file)) return -1;
+    ZBitmap host;
+    host.LoadPNG(ZStringT<60>(file.c_str()));
+    host.MakeNonpalletized();
+    if (host.Size != frame.Size) return -1;
+    int worst = 0;
+    for (int y = 0; y < host.GetHeight(); ++y)
+      for (int x = 0; x < host.GetWidth(); ++x) {
+        const ZColor a = host.At(x, y), b = frame.At(x, y);
+        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+      }
+    return worst;
+  }
   static void CopyCell(ZBitmap& strip, int cell, const ZBitmap& frame) {
     for (int y = 0; y < frame.GetHeight(); ++y)
       for (int x = 0; x < frame.GetWidth(); ++x) strip.At(cell * frame.GetWidth() + x, y) = frame.At(x, y);
@@ -63,16 +85,8 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
   // The hosts' frame at that scale (the OpenGL road, vandrell-host editor
   // --scale 2) is the same picture within the OpenGL drawer's rounding.
   {
-    ZBitmap host;
-    host.LoadPNG(ZStringT<60>((Snapshots + "editor_host_scale2.png").c_str()));
-    host.MakeNonpalletized();
-    ASSERT_EQ(host.Size, scale2.Size);
-    int worst = 0;
-    for (int y = 0; y < host.GetHeight(); ++y)
-      for (int x = 0; x < host.GetWidth(); ++x) {
-        const ZColor a = host.At(x, y), b = scale2.At(x, y);
-        worst = std::max({worst, std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
-      }
+    const int worst = WorstAgainstHost(Snapshots + "editor_host_scale2.png", scale2);
+    EXPECT_GE(worst, 0) << "missing, or the sizes differ";
     EXPECT_LE(worst, 8);
   }
   Close();
@@ -199,6 +213,66 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   // nothing.
   Inject(E::MouseMove, At(PresetNext));
   EXPECT_EQ(Differences(initial, Paint()), 0);
+}
+
+// The interactive states as the hosts' ctests (vandrell_host_product_editor_input_*)
+// make them: the same points, through each format's view and the OpenGL
+// road. Each committed host frame is this editor's software frame after
+// the same input within the OpenGL drawer's rounding. (The dragged pad is
+// left out: after the same drag its handle sits about 6 pixels short of
+// where it sits here; not yet explained.)
+TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
+  // The preset folder holds one preset, which "next" loads.
+  ZTempFolder home;
+  ZScopedEnvironment environment;
+  const std::string presets = UsePresetFolderIn(home.Path, environment);
+  ZTempFolder::Put(presets + "/Warm Room.preset", "<preset/>");
+
+  enum Kind { Press, Clicked, Wheel };
+  struct Case {
+    const char* Name;
+    Kind Type;
+    PlacedIndex Control;
+    ZVector2DT<int> At;
+    int Notches;
+  };
+  const Case cases[] = {
+      {"next-pushed", Press, PresetNext, {366, 64}, 0},
+      {"dice-held", Press, DiceSwitch, {297, 464}, 0},
+      {"units-wheel", Wheel, OutUnits, {486, 63}, 1},
+      {"menu", Wheel, LimiterMenu, {171, 63}, -1},
+      {"preset", Clicked, PresetNext, {366, 64}, 0},
+  };
+  for (const Case& c : cases) {
+    Open(1.0);
+    Paint();
+    const ZBitmap initial = Paint();
+    const ZRectT<int> inside(At(c.Control, 0, 0).x, At(c.Control, 0, 0).y, At(c.Control, 1, 1).x - 1,
+                             At(c.Control, 1, 1).y - 1);
+    EXPECT_TRUE(inside.Contains(c.At)) << c.Name << ": " << At(c.Control).x << "," << At(c.Control).y;
+    Inject(E::MouseMove, c.At);
+    switch (c.Type) {
+      case Press: Inject(E::LeftButtonDown, c.At, E::ButtonLeft); break;
+      case Clicked: Click(c.At); break;
+      case Wheel:
+        Inject(E::MouseWheel, c.At, 0, c.Notches * E::WheelStep);
+        Inject(E::MouseMove, Away);
+        break;
+    }
+    if (c.Type == Clicked) {
+      EXPECT_EQ(Narrow(Plugin->GetCustomPresetName(ZStringT<60>())), "Warm Room");
+    }
+    // As the host's tick does: the controls show their parameters' values.
+    UpdateAll();
+    const ZBitmap frame = Paint();
+    EXPECT_GT(Differences(initial, frame), 0) << c.Name << " shows nothing";
+    const int worst = WorstAgainstHost(Snapshots + "editor_host_" + c.Name + ".png", frame);
+    EXPECT_GE(worst, 0) << c.Name << ": missing, or the sizes differ";
+    EXPECT_LE(worst, 8) << c.Name;
+    if (c.Type == Press) Inject(E::LeftButtonUp, c.At);
+    Close();
+  }
+  ZFile::SystemPath::ResetForTesting();
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 # -DHOST= -DFORMAT= -DMODULE= -DNAMES=a,b,... -DSTATES=dir -DOUT=dir -DEXPECTED=dir
 # (dir/editor-NAME.state loaded, OUT/editor_host_NAME.png compared with
 # EXPECTED/editor_host_NAME.png)
+# or, for the states user input leaves, one run for them all:
+# -DHOST= -DFORMAT= -DMODULE= -DINPUT=ON -DOUT=dir -DEXPECTED=dir
+# (OUT/home is the user's home, its preset folder holding one preset)
 set(scale_option)
 if(SCALE)
   set(scale_option --scale ${SCALE})
 endif()
 set(outs ${OUT})
 set(expected ${EXPECTED})
+if(INPUT)
+  file(MAKE_DIRECTORY ${OUT})
+endif()
 set(state_options)
 if(NAMES)
   string(REPLACE "," ";" names "${NAMES}")
@@ -24,7 +30,37 @@ if(NAMES)
     list(APPEND state_options --state ${STATES}/editor-${name}.state)
   endforeach()
 endif()
-execute_process(COMMAND ${HOST} --format ${FORMAT} --module ${MODULE} ${scale_option} editor ${outs} ${state_options}
+set(environment)
+if(INPUT)
+  # A picture's name and the input its editor gets, in editor pixels at
+  # the default size (the software road's test takes the same points).
+  set(cases
+    "next-pushed|--press|366,64"
+    "dice-held|--press|297,464"
+    "pad-dragged|--drag|297,310:357,260"
+    "units-wheel|--wheel|486,63,1"
+    "menu|--wheel|171,63,-1"
+    "preset|--click|366,64")
+  file(REMOVE_RECURSE ${OUT}/home)
+  file(MAKE_DIRECTORY ${OUT}/home/Documents/Pellwick/Vandrell)
+  file(WRITE "${OUT}/home/Documents/Pellwick/Vandrell/Warm Room.preset" "<preset/>")
+  set(environment ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME HOME=${OUT}/home)
+  set(outs)
+  set(expected)
+  set(editor_args)
+  foreach(row IN LISTS cases)
+    string(REPLACE "|" ";" row "${row}")
+    list(GET row 0 name)
+    list(GET row 1 option)
+    list(GET row 2 value)
+    list(APPEND outs ${OUT}/editor_host_${name}.png)
+    list(APPEND expected ${EXPECTED}/editor_host_${name}.png)
+    list(APPEND editor_args ${OUT}/editor_host_${name}.png ${option} ${value})
+  endforeach()
+else()
+  set(editor_args ${outs})
+endif()
+execute_process(COMMAND ${environment} ${HOST} --format ${FORMAT} --module ${MODULE} ${scale_option} editor ${editor_args} ${state_options}
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "vandrell-host failed: ${result}")

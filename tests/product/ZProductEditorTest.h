@@ -6,10 +6,12 @@
 // buttons and modifiers in the flags and in the system's held buttons).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/ZFile.h"
 #include "editor/ZCustomEditor.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZRenderer.h"
@@ -20,9 +22,22 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZRecordingWindowSystem.h"
+#include "support/ZScopedEnvironment.h"
 #include "support/ZUiTick.h"
 
 namespace ZProductEditorTest {
+
+// Points the user's folders at home (for as long as environment lives;
+// reset the system paths again afterwards) and makes the product's preset
+// folder there, which it returns.
+inline std::string UsePresetFolderIn(const std::string& home, ZScopedEnvironment& environment) {
+  environment.Set("HOME", home);
+  environment.Unset("XDG_DATA_HOME");
+  ZFile::SystemPath::ResetForTesting();
+  const std::string presets = home + "/Documents/Pellwick/Vandrell";
+  std::filesystem::create_directories(presets);
+  return presets;
+}
 
 // The recording system at a display's DPI factor.
 class ScaledWindowSystem : public ZRecordingWindowSystem {

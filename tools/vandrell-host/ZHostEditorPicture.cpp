@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "ZHostFormat.h"
+#include "appkit/NSApplication.h"
 #include "appkit/NSView.h"
 
 namespace vhost {
@@ -36,9 +38,111 @@ NSView* EditorViewIn(NSView& parent) {
   return parent.subviews().empty() ? nullptr : parent.subviews().front();
 }
 
-bool CaptureView(NSView& view, Picture& picture, std::string& error) {
+bool ParseGesture(Gesture::Kind kind, const std::string& text, Gesture& gesture) {
+  gesture = Gesture{};
+  gesture.Type = kind;
+  int used = 0;
+  bool ok = false;
+  switch (kind) {
+    case Gesture::Press:
+    case Gesture::Click: ok = std::sscanf(text.c_str(), "%d,%d%n", &gesture.X, &gesture.Y, &used) == 2; break;
+    case Gesture::Drag:
+      ok = std::sscanf(text.c_str(), "%d,%d:%d,%d%n", &gesture.X, &gesture.Y, &gesture.ToX, &gesture.ToY, &used) == 4;
+      break;
+    case Gesture::Wheel:
+      ok = std::sscanf(text.c_str(), "%d,%d,%lf%n", &gesture.X, &gesture.Y, &gesture.Delta, &used) == 3 &&
+           std::isfinite(gesture.Delta);
+      break;
+  }
+  return ok && size_t(used) == text.size();
+}
+
+namespace {
+
+bool TakeFrame(NSView& view, Picture& picture, std::string& error);
+
+// Mouse events for a view as its window delivers them: the location in
+// window points (origin at the bottom left), the buttons held and the
+// pointer on the screen set as the system reports them meanwhile.
+class Pointer {
+public:
+  explicit Pointer(NSView& view) : View(view) {
+    NSWindow* window = view.window();
+    Scale = window && window->backingScaleFactor() > 0 ? window->backingScaleFactor() : 1.0;
+    if (window) Screen = window->frame().origin;
+  }
+  void Move(int x, int y) { Send(NSEventTypeMouseMoved, x, y, 0); }
+  void Down(int x, int y) { Send(NSEventTypeLeftMouseDown, x, y, 1); }
+  void DragTo(int x, int y) { Send(NSEventTypeLeftMouseDragged, x, y, 1); }
+  void Up(int x, int y) { Send(NSEventTypeLeftMouseUp, x, y, 0); }
+  void Wheel(int x, int y, double delta) { Send(NSEventTypeScrollWheel, x, y, 0, delta); }
+  // Over the editor's corner, where the product has no control.
+  void Away() { Move(2, 2); }
+
+private:
+  void Send(NSEventType type, int x, int y, unsigned buttons, double delta = 0) {
+    NSEvent event;
+    event.type = type;
+    event.view = &View;
+    // Pixels from the top-left to view points from the bottom-left (the
+    // view counts a pixel row from the point above it), then to the
+    // window's points.
+    NSPoint p{(x + 0.5) / Scale, View.bounds().size.height - y / Scale};
+    for (const NSView* v = &View; v; v = v->superview()) {
+      p.x += v->frame().origin.x;
+      p.y += v->frame().origin.y;
+    }
+    event.locationInWindow = p;
+    event.deltaY = delta;
+    NSEvent::PressedMouseButtons = buttons;
+    NSEvent::MouseLocation = NSPoint{Screen.x + p.x, Screen.y + p.y};
+    NSApplication::sharedApplication()->sendEvent(event);
+    // What the event queued (repaints, commands) runs before the next.
+    RunMainLoop(0.05);
+  }
+  NSView& View;
+  double Scale = 1.0;
+  NSPoint Screen{0, 0};
+};
+
+}  // namespace
+
+bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error) {
   // The tick lays the window out and paints what it marked.
   RunMainLoop(0.25);
+  Pointer pointer(view);
+  const Gesture* held = nullptr;
+  for (const Gesture& g : input) {
+    pointer.Move(g.X, g.Y);
+    switch (g.Type) {
+      case Gesture::Press:
+        pointer.Down(g.X, g.Y);
+        held = &g;
+        continue;
+      case Gesture::Click:
+        pointer.Down(g.X, g.Y);
+        pointer.Up(g.X, g.Y);
+        break;
+      case Gesture::Drag:
+        pointer.Down(g.X, g.Y);
+        pointer.DragTo(g.ToX, g.ToY);
+        pointer.Up(g.ToX, g.ToY);
+        break;
+      case Gesture::Wheel: pointer.Wheel(g.X, g.Y, g.Delta); break;
+    }
+    pointer.Away();
+  }
+  if (!input.empty()) RunMainLoop(0.25);
+  const bool taken = TakeFrame(view, picture, error);
+  // The user lets go once the frame is taken.
+  if (held) pointer.Up(held->X, held->Y);
+  NSEvent::PressedMouseButtons = 0;
+  return taken;
+}
+
+namespace {
+
+bool TakeFrame(NSView& view, Picture& picture, std::string& error) {
   if (CALayer* layer = view.layer()) {
     // The OpenGL road: the layer paints into its context's surface, which
     // stays current on this thread; its pixels are read back.
@@ -103,7 +207,6 @@ bool CaptureView(NSView& view, Picture& picture, std::string& error) {
   return true;
 }
 
-namespace {
 
 void PutBig(std::string& out, uint32_t v) {
   for (int s = 24; s >= 0; s -= 8) out.push_back(char((v >> s) & 0xFF));

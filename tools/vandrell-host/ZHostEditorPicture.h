@@ -17,11 +17,29 @@ struct Picture {
   bool OpenGL = false;
 };
 
+// One piece of user input for the editor's window, in the editor's pixels
+// from its top-left corner (as its frame is written): the left button
+// pressed at (X, Y) and held while the frame is taken (let go once it is),
+// a click there, a drag from (X, Y) to (ToX, ToY), or a wheel turn of Delta
+// notches there. After a click, drag or wheel turn the pointer leaves the
+// editor's controls.
+struct Gesture {
+  enum Kind { Press, Click, Drag, Wheel };
+  Kind Type = Click;
+  int X = 0, Y = 0, ToX = 0, ToY = 0;
+  double Delta = 0;
+};
+// Parses "X,Y" (press, click), "X1,Y1:X2,Y2" (drag) or "X,Y,DELTA" (wheel);
+// false when the text is not of that form.
+bool ParseGesture(Gesture::Kind kind, const std::string& text, Gesture& gesture);
+
 // Runs the main loop (the user-interface tick) until view drew a frame,
-// then asks it for a whole frame: on the bitmap road what it drew into its
-// Core Graphics context, on the OpenGL road its layer's surface read back.
+// delivers the input to it as mouse events of the host's window (each
+// followed by the loop, as a host runs it between events), then asks it
+// for a whole frame: on the bitmap road what it drew into its Core
+// Graphics context, on the OpenGL road its layer's surface read back.
 // False with a reason.
-bool CaptureView(NSView& view, Picture& picture, std::string& error);
+bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error);
 // A host's parent view for an editor, the content view of a borderless
 // window of its own as a host's views are (the window carries the display's
 // backing scale). ReleaseHostView gives both up.

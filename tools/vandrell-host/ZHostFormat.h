@@ -31,6 +31,7 @@ struct Settings {
 };
 
 struct Picture;
+struct Gesture;
 
 class Instance {
 public:
@@ -57,10 +58,11 @@ public:
   // Opens the editor headless, reads its size and closes it.
   virtual bool OpenEditor(int& width, int& height, std::string& error) = 0;
   // Opens the editor through the format's own view sequence in a view of
-  // the host, runs the user-interface tick until it drew a frame and takes
-  // the frame (ZHostEditorPicture.h), then closes it. False with a reason.
-  virtual bool CaptureEditor(Picture& picture, std::string& error) {
-    (void)picture;
+  // the host, runs the user-interface tick until it drew a frame, delivers
+  // the input as the host's window does and takes the frame
+  // (ZHostEditorPicture.h), then closes it. False with a reason.
+  virtual bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) {
+    (void)input, (void)picture;
     error = "this format cannot show the editor's picture";
     return false;
   }

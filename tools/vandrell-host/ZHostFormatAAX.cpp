@@ -137,11 +137,11 @@ public:
     });
   }
 
-  bool CaptureEditor(Picture& picture, std::string& error) override {
+  bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
     return WithView(error, [&](AAX_IEffectGUI&, NSView& parent) {
       NSView* editor = EditorViewIn(parent);
       if (!editor) error = "the view put nothing into the host's";
-      return editor && CaptureView(*editor, picture, error);
+      return editor && CaptureView(*editor, input, picture, error);
     });
   }
 

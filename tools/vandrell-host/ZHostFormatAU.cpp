@@ -206,7 +206,7 @@ public:
     return true;
   }
 
-  bool CaptureEditor(Picture& picture, std::string& error) override {
+  bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
     if (!mCreateView) {
       error = "the module lacks ZAUDispatchCreateCocoaGUI";
       return false;
@@ -222,7 +222,7 @@ public:
     view->release();
     // The factory's view draws itself or holds the window's view.
     NSView* editor = view->subviews().empty() ? view : view->subviews().front();
-    const bool ok = CaptureView(*editor, picture, error);
+    const bool ok = CaptureView(*editor, input, picture, error);
     view->removeFromSuperview();
     ReleaseHostView(parent);
     return ok;

@@ -139,7 +139,7 @@ public:
     return opened && sized;
   }
 
-  bool CaptureEditor(Picture& picture, std::string& error) override {
+  bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
     if (!(mHost.Effect()->flags & effFlagsHasEditor)) {
       error = "no editor";
       return false;
@@ -150,7 +150,7 @@ public:
     if (!ok) error = "the editor did not open";
     else if (!editor) error = "the editor put no view into the host's";
     if (ok) mHost.Dispatch(effEditIdle);
-    ok = ok && editor && CaptureView(*editor, picture, error);
+    ok = ok && editor && CaptureView(*editor, input, picture, error);
     mHost.Dispatch(effEditClose);
     ReleaseHostView(parent);
     return ok;

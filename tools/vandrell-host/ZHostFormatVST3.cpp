@@ -144,7 +144,7 @@ public:
     return ok;
   }
 
-  bool CaptureEditor(Picture& picture, std::string& error) override {
+  bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
     IPlugView* view = mController->createView("editor");
     if (!view) {
       error = "no editor";
@@ -157,7 +157,7 @@ public:
     NSView* editor = ok ? EditorViewIn(*parent) : nullptr;
     if (!ok) error = "the editor did not attach";
     else if (!editor) error = "the editor put no view into the host's";
-    ok = ok && editor && CaptureView(*editor, picture, error);
+    ok = ok && editor && CaptureView(*editor, input, picture, error);
     view->removed();
     view->setFrame(nullptr);
     view->release();

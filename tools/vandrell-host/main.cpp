@@ -3,7 +3,8 @@
 //   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
-//   vandrell-host --format vst3 --module M editor OUT.png... [--state FILE]... [--scale S]
+//   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
+//                 [--wheel X,Y,DELTA]...)... [--state FILE]... [--scale S]
 //   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
@@ -16,7 +17,10 @@
 // same way and writes the result, printing peak and RMS in and out; with
 // --state the instance first loads that saved state (any document form).
 // --conformance runs the validator checks over one format, --matrix moves
-// state between every two formats. It shares no code with the module but
+// state between every two formats. editor's input options (editor pixels
+// from the top-left) belong to the picture named before them and reach the
+// editor's view as the host window's mouse events, in the order given,
+// before its frame is taken. It shares no code with the module but
 // the kit's host half. --scale sets the display's backing scale (1 to 4)
 // that the module's window system reads.
 #include <sndfile.h>
@@ -30,6 +34,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ZConformance.h"
@@ -49,6 +54,9 @@ struct Options {
   vhost::Settings Settings;
   // Saved states, in the order given; editor pairs them with its outputs.
   std::vector<std::string> States;
+  // Input for the editor, each with the number of arguments before it (its
+  // picture is the last of those).
+  std::vector<std::pair<size_t, vhost::Gesture>> Input;
   // The display's backing scale the module sees (empty: the platform's).
   std::string Scale;
   bool Conformance = false;
@@ -59,7 +67,8 @@ struct Options {
 
 const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
-    "       | editor OUT.png... [--state FILE]...)\n"
+    "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
+    "         [--state FILE]...)\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
@@ -68,7 +77,9 @@ const char* const ZHostUsage =
     "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
     "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png;\n"
-    "               given several, each is a new instance loading the --state of the same rank\n"
+    "               given several, each is a new instance (loading the --state of the same rank);\n"
+    "               the input options after a picture reach its editor first (pixels from the\n"
+    "               top-left; --press holds the button down while the frame is taken)\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
@@ -112,6 +123,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     } else if (a == "--state") {
       if (!next(value)) return false;
       options.States.push_back(value);
+    } else if (a == "--press" || a == "--click" || a == "--drag" || a == "--wheel") {
+      const vhost::Gesture::Kind kind = a == "--press"   ? vhost::Gesture::Press
+                                        : a == "--click" ? vhost::Gesture::Click
+                                        : a == "--drag"  ? vhost::Gesture::Drag
+                                                         : vhost::Gesture::Wheel;
+      vhost::Gesture gesture;
+      if (!next(value) || !vhost::ParseGesture(kind, value, gesture)) return false;
+      options.Input.emplace_back(options.Arguments.size(), gesture);
     } else if (a == "--scale") {
       if (!next(options.Scale)) return false;
     } else if (a == "--block") {
@@ -351,7 +370,12 @@ int Render(vhost::Format& format, Options options) {
 
 int Editor(vhost::Format& format, Options options) {
   const size_t count = options.Arguments.size();
-  if (count == 0 || (options.States.size() != count && !(options.States.empty() && count == 1))) return Usage();
+  if (count == 0 || (!options.States.empty() && options.States.size() != count)) return Usage();
+  std::vector<std::vector<vhost::Gesture>> input(count);
+  for (const auto& [before, gesture] : options.Input) {
+    if (before == 0) return Usage();
+    input[before - 1].push_back(gesture);
+  }
   for (size_t i = 0; i < count; ++i) {
     std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
     if (!instance) return 1;
@@ -367,7 +391,7 @@ int Editor(vhost::Format& format, Options options) {
     vhost::Picture picture;
     std::string error;
     const std::string& out = options.Arguments[i];
-    if (!instance->CaptureEditor(picture, error) || !vhost::WritePNG(out, picture, error)) {
+    if (!instance->CaptureEditor(input[i], picture, error) || !vhost::WritePNG(out, picture, error)) {
       std::cerr << "vandrell-host: " << error << "\n";
       return 1;
     }

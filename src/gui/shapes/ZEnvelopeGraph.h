@@ -16,6 +16,7 @@
 // is painted and hit by nothing.
 #include <climits>
 
+#include "core/ZArray.h"
 #include "core/ZLock.h"
 #include "dsp/ZEnvelope.h"
 #include "graphics/ZPolygon.h"
@@ -148,6 +149,10 @@ public:
   // The editor's AxisLock when it has none.
   ZLock Lock;
   ZAxisRendererIntegers UnitsX, UnitsY;
+  // The step sequence the point menu converts to points: its count
+  // (negative until first used) and values, kept for the graph's lifetime.
+  int StepCount = -1;
+  ZArray<double, 32> StepValues;
   ZPolygonT<ZVector2DT<double> > FillPolygon;
   // The curve per pixel column of the last painting (storage reused).
   ZStaticList<double, 0> Samples;

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "core/ZException.h"
 #include "core/ZGlobals.h"
 #include "core/ZLock.h"
+#include "core/ZRand.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZInterpolation.h"
 #include "gui/ZLayout.h"
@@ -21,6 +23,7 @@
 #include "gui/shapes/ZEnvelopeCSV.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "gui/shapes/ZSampleLevelAnalyzer.h"
+#include "gui/shapes/ZStepSequencerEditor.h"
 #include "gui/style/ZStyle.h"
 #include "gui/views/ZMenu.h"
 
@@ -475,13 +478,127 @@ void ZEnvelopeGraphMenu::OnClearSmoothing(ZOnNotifyParams&) {
   });
 }
 
-// The shape operations, CSV exchange, expression evaluator and audio
+void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnStepSequencer", [&] {
+    if (!Envelope) return;
+    if (Graph.StepCount < 0) {
+      Graph.StepCount = 8;
+      for (double& v : Graph.StepValues) v = double(float(Envelope->DefaultY));
+    }
+    ZModalValue result;
+    {
+      // No lock while the editor runs: it edits only the graph's steps.
+      ZStepSequencerEditor editor(*this, ZStringT<60>("EnvelopeStepSequencerEditor"), ZStringT<60>("Step sequencer"),
+                                  Graph.StepCount, &Graph.StepValues, nullptr, nullptr);
+      editor.Graph.Minimum = Envelope->MinY;
+      editor.Graph.Maximum = Envelope->MaxY;
+      editor.Graph.DefaultValue = Envelope->DefaultY;
+      result = editor.DoModal();
+    }
+    if (result != ZModalOk) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int points = Envelope->GetCount();
+      const uint8 firstFixed = points > 0 ? uint8(Envelope->GetItem(0).flags & ZEnvelopeItem::FixedX) : 0;
+      const uint8 lastFixed = points > 1 ? uint8(Envelope->GetItem(points - 1).flags & ZEnvelopeItem::FixedX) : 0;
+      Envelope->DeleteAll();
+      Envelope->BumpChangeCounter();
+      const int n = std::clamp(Graph.StepCount, 1, 32);
+      const double minY = Envelope->MinY, maxY = Envelope->MaxY;
+      for (int i = 0; i <= n; ++i) {
+        const double v = Graph.StepValues[std::min(i, n - 1)];
+        auto* point = new ZEnvelopeItem(i * (Envelope->MaxX - Envelope->MinX) / n + Envelope->MinX,
+                                        !(v > minY) ? minY : v > maxY ? maxY : v, 0);
+        point->type = ZEnvelopeItemType::Stairs;
+        Envelope->AddItem(point);
+      }
+      ZEnvelopeItem& first = Envelope->GetItem(0);
+      ZEnvelopeItem& last = Envelope->GetItem(n);
+      ZSetFlag(first.flags, ZEnvelopeItem::FixedX, firstFixed != 0);
+      ZSetFlag(last.flags, ZEnvelopeItem::FixedX, lastFixed != 0);
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+    EndModal(ZModalOk);
+  });
+}
+
+// The other shape operations, CSV exchange, expression evaluator and audio
 // analysis are bound here; their work follows.
-void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnRandomize(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnInvertX(ZOnNotifyParams&) {}
-void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {}
+// --- Shape operations ------------------------------------------------------------------
+
+void ZEnvelopeGraphMenu::OnDistribute(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnDistribute", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int n = Points.GetCount();
+      if (n >= 3) {
+        // The ends stay; fixed and locked points move like the others.
+        const double x0 = Points[0]->x, span = Points[n - 1]->x - x0, step = 1.0 / (n - 1);
+        for (int i = 1; i < n - 1; ++i) Points[i]->x = double(i) * span * step + x0;
+      }
+      Envelope->Sort();
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnRandomize(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnRandomize", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      // Every point of the envelope, listed or not; a Y-fixed one draws nothing.
+      const double amount = (Envelope->MaxY - Envelope->MinY) * 0.1;
+      for (int i = 0; i < Envelope->GetCount(); ++i) {
+        ZEnvelopeItem& p = Envelope->GetItem(i);
+        if (p.flags & ZEnvelopeItem::FixedY) continue;
+        uint32 u = ZRandT<ZRandBase, unsigned int>::Next();
+        if (u == 0xFFFFFFFFu) u = 0;
+        // 2^-31 + 2^-63: u onto [-1, 1).
+        p.y += amount * (double(u) * 0x1.00000001p-31 - 1.0);
+      }
+      Envelope->Sort();
+      Envelope->RepairFull();
+    }
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnInvertX(ZOnNotifyParams& params) {
+  ZGuard("ZEnvelopeGraphMenu::OnInvertX", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      const int n = Points.GetCount();
+      for (ZEnvelopeItem* p : Points)
+        if (!(p->flags & ZEnvelopeItem::FixedX)) p->x = Envelope->MaxX - p->x + Envelope->MinX;
+      // Fixed ends cannot trade places, so they trade values.
+      if (n > 1 && (Points[0]->flags & ZEnvelopeItem::FixedX) && (Points[n - 1]->flags & ZEnvelopeItem::FixedX))
+        std::swap(Points[0]->y, Points[n - 1]->y);
+      Envelope->Sort();
+      Envelope->RepairFull();
+    }
+    OnGlobalChange(params);
+    Notify();
+  });
+}
+
+void ZEnvelopeGraphMenu::OnInvertY(ZOnNotifyParams&) {
+  ZGuard("ZEnvelopeGraphMenu::OnInvertY", [&] {
+    if (!Envelope) return;
+    {
+      ZLockerT<1> lock(Envelope->Synchronizer, true, 1);
+      for (ZEnvelopeItem* p : Points)
+        if (!(p->flags & ZEnvelopeItem::FixedY)) p->y = Envelope->MaxY - p->y + Envelope->MinY;
+      Envelope->RefreshFastCopy();
+    }
+    Notify();
+  });
+}
+
 void ZEnvelopeGraphMenu::OnExportCSV(ZOnNotifyParams&) {
   ZGuard(
       "ZEnvelopeGraphMenu::OnExportCSV",
@@ -526,7 +643,6 @@ void ZEnvelopeGraphMenu::OnImportCSV(ZOnNotifyParams&) {
       },
       [&](const ZException& e) { ZShowError(*this, ZContent(e.GetMessage()), ZStringT<60>()); });
 }
-void ZEnvelopeGraphMenu::OnExpression(ZOnNotifyParams&) {}
 void ZEnvelopeGraphMenu::OnAnalyseAudio(ZOnNotifyParams&) {
   ZGuard(
       "ZEnvelopeGraphMenu::OnAnalyseAudio",

@@ -28,6 +28,9 @@ struct ZEnvelopeItem;
 class ZEnvelopeGraphMenu : public ZWindowMenu {
 public:
   class ZSampleLevelAnalyzer;
+  // The formula box behind "Expression evaluator" (ZExpressionEvaluator.h).
+  class ZExpressionEvaluator;
+
   // Modal results of the rows that end the run.
   static constexpr int InsertPoints = 10, ClearPoints = 12;
   static constexpr int IconSize = 48;

@@ -16,6 +16,7 @@
 #include "gui/shapes/ZEnvelopeGraphMenu.h"
 #include "support/ZChooseFile.h"
 #include "support/ZDialogWatcher.h"
+#include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
 #include "ZEnvelopeGraphTest.h"
 
@@ -25,16 +26,7 @@ namespace {
 std::string Exported(const ZEnvelope& envelope) {
   ZMemoryStream stream;
   ZEnvelopeCSV::Export(envelope, stream);
-  stream.Seek(0, ZStream::Begin);
-  std::string out;
-  char c;
-  while (stream.Read(&c, 1) == 1) out += c;
-  return out;
-}
-
-void Fill(ZMemoryStream& stream, const std::string& text) {
-  stream.Write(text.data(), int64(text.size()));
-  stream.Seek(0, ZStream::Begin);
+  return Contents(stream);
 }
 
 int Import(ZEnvelope& envelope, const std::string& text, bool replace) {
