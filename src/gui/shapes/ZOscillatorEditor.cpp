@@ -657,6 +657,15 @@ void ZOscillatorEditor::LoadState(ZXmlItem& item) {
   ZOscillator& o = *Oscillator;
   ZXmlStore store(item.GetSubItem(S("value")), 0);
   o.Store(store);
+  // A damaged state may name anything: the editor's four values and the
+  // harmonic count come back inside their ranges (not a number: default).
+  const auto into = [](double& v, double lo, double hi, double fallback) {
+    v = std::isnan(v) ? fallback : std::clamp(v, lo, hi);
+  };
+  into(o.EditedNormal.Value, 0, ZOscillator::TypeCount - 1, 5);
+  into(o.EditedNormal.EnvelopeDepth, 0, 1, 0);
+  into(o.EditedNormal.StepDepth, 0, 1, 0);
+  into(o.EditedNormal.Smoothness, 0, 1, 0);
   o.Count = std::clamp(o.Count, int32(1), int32(ZOscillator::HarmonicCount));
   o.InitializeByEdited();
   o.Initialize();

@@ -138,6 +138,11 @@ TEST(OscillatorEditorDefinition, TheElementMakesAWorkingEditor) {
                          "Viewer", "Harmonics", "Generator", "Random", "Magnitudes", "Phases"})
     EXPECT_NE(Find(*editor, id), nullptr) << id;
   EXPECT_TRUE(editor->DetectResizability().Contains(char(3)));
+  // The quick shape icons come from their packed masks.
+  for (ZAlphaMask* icon : {&editor->IconSine, &editor->IconRect, &editor->IconTriangle, &editor->IconSaw}) {
+    EXPECT_EQ(icon->GetWidth(), 17);
+    EXPECT_EQ(icon->GetHeight(), 11);
+  }
 }
 
 TEST_F(OscillatorEditor, ModesFollowTheOscillator) {
@@ -373,6 +378,7 @@ TEST_F(OscillatorEditor, DamagedStatesKeepTheSettingsInRange) {
   value.SetAttribute(S("Mode"), ZVariant(S("7")));
   value.SetAttribute(S("value"), ZVariant(S("1e300")));
   value.SetAttribute(S("Smoothness"), ZVariant(S("-4")));
+  value.SetAttribute(S("EnvelopeDepth"), ZVariant(S("nan")));
   value.SetAttribute(S("Harmonics"), ZVariant(S("100000")));
   try {
     Editor->LoadState(state);
@@ -384,6 +390,8 @@ TEST_F(OscillatorEditor, DamagedStatesKeepTheSettingsInRange) {
   EXPECT_LE(O().Count, ZOscillator::HarmonicCount);
   EXPECT_GE(O().ProcessingNormal.Value, 0.0);
   EXPECT_LE(O().ProcessingNormal.Value, 15.0);
+  EXPECT_EQ(O().ProcessingNormal.Smoothness, 0.0);
+  EXPECT_EQ(O().ProcessingNormal.EnvelopeDepth, 0.0);
 }
 
 TEST_F(OscillatorEditor, HelpEndsWithTheDocumentationEntry) {
