@@ -189,8 +189,9 @@ TEST_F(OscillatorEditor, DeferredEditsRenderOnceOnTheNextTick) {
   O().ParameterSet = &set;
   O().DeferredRender = true;
   ZOnNotifyParams edit(Editor->Shape);
-  for (double position : {1.0, 5.0, 11.0}) {
-    O().EditedNormal.Value = position;
+  // Ten edits before a tick.
+  for (int i = 0; i < 10; ++i) {
+    O().EditedNormal.Value = 1.0 + i;
     Editor->OnMainShapeChange(edit);
   }
   EXPECT_TRUE(O().RenderPending);
