@@ -336,7 +336,7 @@ TEST_F(ZXmlCreatorsTest, ControlElementsBuildTheirClassesWithTheCreatorsSettings
                         {"filelistbox", IsControl<ZFileListBox>, ZControlType::Control, -1},
                         {"fileselector", IsControl<ZFileSelector>, ZControlType::Empty, -1},
                         {"grapheditor", IsControl<ZEnvelopeEditorControlEnabled>, ZControlType::Display, -1},
-                        {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Control, -1},
+                        {"signalgeneratoreditor", IsControl<ZOscillatorEditor>, ZControlType::Display, -1},
                         {"vector2deditor", IsControl<ZVector2DEditor>, ZControlType::Display, -1}};
   std::vector<Element> children;
   for (const Case& c : cases) children.push_back({c.element, {{"id", c.element}}, {}});
