@@ -49,6 +49,8 @@ ZOscillatorEditorHarmonicsGenerator::ZOscillatorEditorHarmonicsGenerator(ZOscill
   // The controls show the oscillator's settings: a window state of another
   // time or oscillator must not write into them.
   SaveSubControlState = false;
+  // The caption buttons alone would cut the caption short.
+  MinClientSize.x = 600;
   SetHelpMessage(S("<name>Harmonics generator</name> is a powerful tool, that can generate various harmonics-based "
                    "timbres and even analyze a sample file and extract harmonics from it."));
   CreateCloseButton(ZContent());

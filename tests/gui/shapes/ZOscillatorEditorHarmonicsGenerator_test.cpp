@@ -387,3 +387,33 @@ TEST(HarmonicDetectionModeValue, DefinitionReadsNamesWithTheirFallback) {
 
 }  // namespace
 }  // namespace ZOscillatorEditorHarmonicsGeneratorTests
+
+namespace ZOscillatorEditorHarmonicsGeneratorTests {
+namespace {
+
+// Settings outside their ranges in a damaged preset load at the nearer end.
+TEST_F(HarmonicsGenerator, ADamagedPresetLoadsInsideTheRanges) {
+  ZXmlItem preset("Preset");
+  const std::pair<const char*, const char*> attributes[] = {
+      {"Harmonicity", "9"},         {"Slope", "-7"},           {"Fullness", "3"},
+      {"FundamentalMinimum", "-2"}, {"SampleRatio", "40"},     {"SampleAveraging", "1e12"},
+      {"SamplePosition", "5"},      {"DetectionMode", "what"}, {"PostProcess.Sharpen", "-4"},
+      {"PostProcess.Noise", "2"},   {"PostProcess.Clean", "-1"}};
+  for (const auto& [name, text] : attributes) preset.SetAttribute(ZStringAndHashT<24>(name), text);
+  Open().LoadPreset(preset, nullptr);
+  const ZOscillator::ParameterSetHarmonics& h = Oscillator.EditedHarmonics;
+  EXPECT_EQ(h.Harmonicity, 1);
+  EXPECT_EQ(h.Slope, -1);
+  EXPECT_EQ(h.Fullness, 1);
+  EXPECT_EQ(h.FundamentalMinimum, 0);
+  EXPECT_EQ(h.SampleRatio, 1);
+  EXPECT_EQ(h.Sharpen, -1);
+  EXPECT_EQ(h.Noise, 1);
+  EXPECT_EQ(h.Clean, 0);
+  EXPECT_EQ(Oscillator.SampleAveraging, 256);
+  EXPECT_EQ(Oscillator.SamplePosition, 1);
+  EXPECT_EQ(Oscillator.DetectionMode, 2);
+}
+
+}  // namespace
+}  // namespace ZOscillatorEditorHarmonicsGeneratorTests
