@@ -39,6 +39,11 @@ if(VANDRELL_TSAN)
 endif()
 if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE $<${vandrell_test_o0}:-O0>)
+  # Test code carries no line tables there either: they cost an eighth of a
+  # test unit's compile, and a failure names its test's file and line
+  # without them (the sanitizers' reports keep the libraries' lines and the
+  # test's function names).
+  target_compile_options(vandrell_options INTERFACE $<${vandrell_test_code}:-g0>)
 endif()
 
 # Loadable modules are linked with every symbol resolved, but for clang's
@@ -236,6 +241,25 @@ function(vandrell_test name)
   if(T_TSAN)
     set_property(GLOBAL APPEND PROPERTY VANDRELL_TSAN_LABELS ${T_LABEL})
   endif()
+endfunction()
+
+# vandrell_test_optimised_sources(<sources...>): test sources of an
+# executable compiled at -O0 whose own loops are their cost (millions of
+# steps drawn and compared by the test itself) keep the build type's
+# optimisation in the sanitizer builds, on their own (outside the unity
+# batches and the -O0 precompiled header).
+function(vandrell_test_optimised_sources)
+  if(NOT ARGN OR NOT (VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN))
+    return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  separate_arguments(config_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS_${config}}")
+  list(FILTER config_flags INCLUDE REGEX "^-O")
+  if(NOT config_flags)
+    return()
+  endif()
+  vandrell_no_unity(${ARGN})
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${config_flags}")
 endfunction()
 
 # vandrell_test_variant(<name> <test> LABEL <label> OVERRIDE <object libraries...>)

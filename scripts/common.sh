@@ -183,6 +183,10 @@ fuzz_one() {
   mkdir -p "$corpus" "$artifacts"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  "$f" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # libFuzzer stops once the whole seconds since its start exceed
+  # -max_total_time, so N runs for N+1 seconds: ask for one less (0 would
+  # mean no limit).
+  local limit=$(( seconds > 1 ? seconds - 1 : 1 ))
+  "$f" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/$name-" "$corpus" "${seeds[@]}"
 }

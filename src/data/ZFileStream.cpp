@@ -159,6 +159,47 @@ int64 ZFileStream::Read(void* data, int64 count) {
   return total;
 }
 
+int ZFileStream::ReadLineToBuffer(char* buffer, int64 capacity) {
+  CheckOpen();
+  const off_t start = ::lseek(Descriptor, 0, SEEK_CUR);
+  // Streams that cannot seek back over what a piece read too far.
+  if (capacity < 2 || start < 0) return ZStream::ReadLineToBuffer(buffer, capacity);
+  int result = LineNone;
+  char* out = buffer;
+  int64 room = capacity;
+  off_t at = start;
+  char piece[512];
+  for (;;) {
+    const ssize_t got = ::pread(Descriptor, piece, sizeof piece, at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowReadError();
+    }
+    if (got == 0) break;  // end of the file
+    ssize_t i = 0;
+    for (; i < got && room > 1; ++i) {
+      const char byte = piece[i];
+      if (byte == 13) continue;
+      if (byte == 10 || byte == 0) {
+        *out = 0;
+        if (::lseek(Descriptor, at + i + 1, SEEK_SET) < 0) ThrowReadError();
+        return LineEnded;
+      }
+      *out++ = byte;
+      --room;
+      result = LineEnded;
+    }
+    at += i;
+    if (room <= 1) {
+      result = LineContinues;
+      break;
+    }
+  }
+  *out = 0;
+  if (::lseek(Descriptor, at, SEEK_SET) < 0) ThrowReadError();
+  return result;
+}
+
 void ZFileStream::Write(const void* data, int64 count) {
   CheckOpen();
   if (count < 0) ThrowWriteError();

@@ -42,6 +42,10 @@ public:
   // Raises "Error reading from file \"{0}\"." (code 256), also for a
   // negative count.
   int64 Read(void* data, int64 count) override;
+  // One line as the base stream reads it, taken in pieces from the file
+  // rather than a byte a call; the position ends just after the line.
+  // Raises the read error as Read does.
+  int ReadLineToBuffer(char* buffer, int64 capacity) override;
   // Writes all count bytes at the position, or raises "Error writing to file
   // \"{0}\". Probably the disk is full." (code 256); bytes written before
   // the failure stay written.

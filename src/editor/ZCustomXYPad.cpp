@@ -58,7 +58,19 @@ void ZCustomXYPad::ConfigureCircularPad(int n) {
   ZXYPad::ConfigureCircularPad(n);
 }
 
+// The margin follows the scale the pad is laid out at, not the last
+// paint's: a drag measured before the pad is painted at its current scale
+// would otherwise move the values over a wider field than the one the
+// handle is then drawn in, and the handle would lag behind the pointer.
+ZVector2DT<int> ZCustomXYPad::CurrentHandleMargin() const {
+  const int ax = ZCustomRound(ZCustomRound(HandleSize.x * GuiScale.x) * Resize);
+  const int ay = ZCustomRound(ZCustomRound(HandleSize.y * GuiScale.y) * Resize);
+  return ZVector2DT<int>((ax + 1) / 2 + ZCustomRound(Border.x * GuiScale.x),
+                         (ay + 1) / 2 + ZCustomRound(Border.y * GuiScale.y));
+}
+
 ZRectT<int> ZCustomXYPad::GetFieldRect() {
+  HandleMargin = CurrentHandleMargin();
   const ZRectT<int> field = ZXYPad::GetFieldRect();
   return ZRectT<int>(ZClampToInt(int64(field.left) + HandleMargin.x), ZClampToInt(int64(field.top) + HandleMargin.y),
                      ZClampToInt(int64(field.right) - HandleMargin.x),
@@ -99,9 +111,7 @@ void ZCustomXYPad::Paint(ZDrawer& drawer) {
   }
   uint8 state;
   ZBitmap* handle = choose(Image, ImageDisabled, state).GetBitmap(hw, 1);
-  const int ax = ZCustomRound(ZCustomRound(HandleSize.x * sx) * Resize);
-  const int ay = ZCustomRound(ZCustomRound(HandleSize.y * sy) * Resize);
-  HandleMargin = ZVector2DT<int>((ax + 1) / 2 + ZCustomRound(Border.x * sx), (ay + 1) / 2 + ZCustomRound(Border.y * sy));
+  HandleMargin = CurrentHandleMargin();
   ZVector2DT<int> p;
   if ((PadFlags & Circular) && PaintLines) {
     p = PaintXYPad(drawer, LineColor, char(ColoredLines), 0);

@@ -2,8 +2,8 @@
 // ZCustomXYPad: the skinned two-value pad of the plug-in editor. The
 // editing (drags, wheel, keys, reset, corners, circular clamping) is the
 // toolkit pad's; this adds the background and handle images, a margin that
-// keeps the handle inside the skin (set by every paint), colours and the
-// editor's scale.
+// keeps the handle inside the skin (from the handle size and the editor's
+// current scale), colours and the editor's scale.
 //
 // User-interface thread. LoadCustomDefinition throws "No images are
 // available for an XY pad." and the required-attribute error of a missing
@@ -21,7 +21,8 @@ public:
   // Nothing; true, so Paint paints everything.
   bool PaintBackground(ZDrawer&) override { return true; }
   void Paint(ZDrawer& drawer) override;
-  // The base's field less the handle margin of the last paint.
+  // The base's field less the handle margin at the current scale (also
+  // before the first paint, so a drag and the painted handle agree).
   ZRectT<int> GetFieldRect() override;
   int ScaleX(int n) override;
   virtual void LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository);
@@ -39,5 +40,9 @@ public:
   bool ColoredLines = true;
   bool PaintLines = false;
   uint8 BitmapAlpha = 255, BitmapAlphaBg = 255;
+  // The margin GetFieldRect or Paint computed last.
   ZVector2DT<int> HandleMargin;
+
+private:
+  ZVector2DT<int> CurrentHandleMargin() const;
 };

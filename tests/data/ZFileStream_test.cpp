@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
@@ -225,6 +226,45 @@ TEST_F(ZFileTest, FileStreamWorksWithTheTextHelpers) {
   S line;
   EXPECT_TRUE(in.ReadLine(line));
   EXPECT_EQ(U16(line), u"first");
+}
+
+// A memory stream read by the base stream's line reader, a byte a call.
+struct ZBytewiseLineStream : ZMemoryStream {
+  int ReadLineToBuffer(char* buffer, int64 capacity) override { return ZStream::ReadLineToBuffer(buffer, capacity); }
+};
+
+// The file stream reads lines in pieces: the same lines, results and
+// positions as the base stream's byte-by-byte reading, at every buffer size,
+// across piece boundaries, and Read carries on right after a line.
+TEST_F(ZFileTest, FileStreamLinesAreTheBytewiseLines) {
+  std::string bytes = "a\r\nbc\n\n\r\r\n";
+  bytes += std::string(700, 'x') + "\r\r" + std::string(300, 'y') + "\n";
+  bytes += std::string("nul") + '\0' + "after\r";
+  const std::string path = File("many.txt");
+  Put(path, bytes);
+  for (const int capacity : {2, 3, 16, 511, 512, 513, 2000}) {
+    SCOPED_TRACE(capacity);
+    ZFileStream file(Z(path), R);
+    ZBytewiseLineStream memory;
+    Fill(memory, bytes);
+    std::vector<char> a(size_t(capacity) + 1, '#'), b(size_t(capacity) + 1, '#');
+    for (int guard = 0; guard < 2000; ++guard) {
+      const int ra = file.ReadLineToBuffer(a.data(), capacity);
+      const int rb = memory.ReadLineToBuffer(b.data(), capacity);
+      ASSERT_EQ(ra, rb);
+      ASSERT_STREQ(a.data(), b.data());
+      ASSERT_EQ(file.GetPosition(), memory.GetPosition());
+      if (ra == ZStream::LineNone) break;
+    }
+    EXPECT_EQ(file.GetPosition(), int64(bytes.size()));
+  }
+  ZFileStream file(Z(path), R);
+  S line;
+  ASSERT_TRUE(file.ReadLine(line));
+  EXPECT_EQ(U16(line), u"a");
+  char next[3] = {};
+  EXPECT_EQ(file.Read(next, 2), 2);
+  EXPECT_STREQ(next, "bc");
 }
 
 // --- ZReplacingFileStream -----------------------------------------------------

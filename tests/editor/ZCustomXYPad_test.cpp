@@ -83,9 +83,10 @@ TEST_F(XYPadTest, LoadingTheKeys) {
   EXPECT_FALSE(keyed.PadFlags & ZXYPad::Circular);
 }
 
-TEST_F(XYPadTest, TheHandleMarginShrinksTheFieldFromTheFirstPaint) {
+TEST_F(XYPadTest, TheHandleMarginShrinksTheFieldAtTheCurrentScale) {
+  // Before any paint too: the field is the one the handle is drawn in.
   ZCustomXYPad& pad = Pad({{"image", "node"}, {"size", "440,440"}, {"handlesize", "64"}});
-  EXPECT_EQ(pad.GetFieldRect(), ZRectT<int>(0, 0, 439, 439));
+  EXPECT_EQ(pad.GetFieldRect(), ZRectT<int>(32, 32, 407, 407));
   X.Ratio = Y.Ratio = 0.5;
   const ZColor background(20, 20, 20, 255);
   ZBitmap drawn = PaintPad(pad, background);
@@ -105,20 +106,27 @@ TEST_F(XYPadTest, TheHandleMarginShrinksTheFieldFromTheFirstPaint) {
   EXPECT_EQ(pad.HandleMargin, ZVector2DT<int>(29, 34));
   EXPECT_EQ(pad.ScaleX(10), 5);
 
-  // A drag moves the values by the shrunk field's width.
-  ZCustomXYPad& drag = Pad({{"image", "node"}, {"size", "440,440"}, {"handlesize", "64"}});
-  PaintPad(drag);
-  X.Ratio = 0.25;
-  Ev press;
-  press.type = Ev::LeftButtonDown;
-  press.position = ZVector2DT<int>(200, 200);
-  press.flags = Ev::ButtonLeft;
-  drag.Event(press);
-  Ev move = press;
-  move.type = Ev::MouseMove;
-  move.position = ZVector2DT<int>(294, 200);
-  drag.Event(move);
-  EXPECT_NEAR(X.Ratio, 0.5, 1e-9);
+  // A new scale counts at once, before the pad is painted at it.
+  pad.GuiScale = ZVector2DT<double>(1, 1);
+  EXPECT_EQ(pad.GetFieldRect(), ZRectT<int>(58, 68, 381, 371));
+
+  // A drag moves the values by the shrunk field's width, whether or not
+  // the pad has been painted (a host may deliver the drag first).
+  for (const bool painted : {true, false}) {
+    ZCustomXYPad& drag = Pad({{"image", "node"}, {"size", "440,440"}, {"handlesize", "64"}});
+    if (painted) PaintPad(drag);
+    X.Ratio = 0.25;
+    Ev press;
+    press.type = Ev::LeftButtonDown;
+    press.position = ZVector2DT<int>(200, 200);
+    press.flags = Ev::ButtonLeft;
+    drag.Event(press);
+    Ev move = press;
+    move.type = Ev::MouseMove;
+    move.position = ZVector2DT<int>(294, 200);
+    drag.Event(move);
+    EXPECT_NEAR(X.Ratio, 0.5, 1e-9) << (painted ? "painted" : "not yet painted");
+  }
 }
 
 TEST_F(XYPadTest, CircularPadsAndLines) {

@@ -218,9 +218,9 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
 // The interactive states as the hosts' ctests (vandrell_host_product_editor_input_*)
 // make them: the same points, through each format's view and the OpenGL
 // road. Each committed host frame is this editor's software frame after
-// the same input within the OpenGL drawer's rounding. (The dragged pad is
-// left out: after the same drag its handle sits about 6 pixels short of
-// where it sits here; not yet explained.)
+// the same input within the OpenGL drawer's rounding. The hosts drag the
+// pad before its first frame is drawn; the handle lands where it does
+// here all the same.
 TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
   // The preset folder holds one preset, which "next" loads.
   ZTempFolder home;
@@ -228,17 +228,19 @@ TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
   const std::string presets = UsePresetFolderIn(home.Path, environment);
   ZTempFolder::Put(presets + "/Warm Room.preset", "<preset/>");
 
-  enum Kind { Press, Clicked, Wheel };
+  enum Kind { Press, Clicked, Wheel, Drag };
   struct Case {
     const char* Name;
     Kind Type;
     PlacedIndex Control;
     ZVector2DT<int> At;
     int Notches;
+    ZVector2DT<int> To = ZVector2DT<int>();
   };
   const Case cases[] = {
       {"next-pushed", Press, PresetNext, {366, 64}, 0},
       {"dice-held", Press, DiceSwitch, {297, 464}, 0},
+      {"pad-dragged", Drag, Pad, {297, 310}, 0, {357, 260}},
       {"units-wheel", Wheel, OutUnits, {486, 63}, 1},
       {"menu", Wheel, LimiterMenu, {171, 63}, -1},
       {"preset", Clicked, PresetNext, {366, 64}, 0},
@@ -257,6 +259,17 @@ TEST_F(ProductEditorStates, HostInputFramesAreTheSoftwareFramesOfTheSameInput) {
       case Wheel:
         Inject(E::MouseWheel, c.At, 0, c.Notches * E::WheelStep);
         Inject(E::MouseMove, Away);
+        break;
+      case Drag:
+        Inject(E::LeftButtonDown, c.At, E::ButtonLeft);
+        Inject(E::MouseMove, c.To, E::ButtonLeft);
+        Inject(E::LeftButtonUp, c.To);
+        Inject(E::MouseMove, Away);
+        // 60 pixels right and 50 up over the pad's 188-pixel field (its
+        // 220 pixels less half the handle on each side) move the values
+        // by the 200-pixel least travel; the pad's Y grows upwards.
+        EXPECT_NEAR(Multi(2).GetValue(), 0.8, 1e-9);
+        EXPECT_NEAR(Multi(3).GetValue(), 0.75, 1e-9);
         break;
     }
     if (c.Type == Clicked) {
