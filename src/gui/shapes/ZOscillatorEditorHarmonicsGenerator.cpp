@@ -19,6 +19,7 @@
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/graphs/ZGraphEditor.h"
+#include "gui/shapes/ZActualiseTree.h"
 #include "gui/shapes/ZOscillatorEditor.h"
 #include "gui/values/ZValueEnum.h"
 #include "gui/values/ZValueScale.h"
@@ -262,6 +263,11 @@ bool ZOscillatorEditorHarmonicsGenerator::ReloadSample(ZAudioBuffer& buffer, con
     return false;
   }
   return true;
+}
+
+void ZOscillatorEditorHarmonicsGenerator::Actualise() {
+  ZControl::Actualise();
+  ZActualiseTree(*this);
 }
 
 void ZOscillatorEditorHarmonicsGenerator::Generate(bool copy) {

@@ -52,6 +52,9 @@ public:
   // Fully random generator settings and no sample.
   void RandomizeUsingPresets() override;
 
+  // Every control reads its setting again (an automated parameter moved).
+  void Actualise() override;
+
   // A generator, post-processor or "Sample ratio" knob changed.
   void OnChangeSettings(ZOnNotifyParams& params);
   // The position mark, "Averaging" or "Detection mode" changed: analyse.

@@ -417,3 +417,21 @@ TEST_F(HarmonicsGenerator, ADamagedPresetLoadsInsideTheRanges) {
 
 }  // namespace
 }  // namespace ZOscillatorEditorHarmonicsGeneratorTests
+
+namespace ZOscillatorEditorHarmonicsGeneratorTests {
+namespace {
+
+// An automated generator parameter fires the oscillator's notification:
+// the knobs show the new settings.
+TEST_F(HarmonicsGenerator, TheOscillatorsNotificationRefreshesTheKnobs) {
+  Open();
+  auto& slope = dynamic_cast<ZControlValue&>(Control("Slope"));
+  const std::string before = ZDialogContentText(slope.Content);
+  Oscillator.EditedHarmonics.Slope = 0.25;
+  Oscillator.OnGeneratorNotify.ExecuteImmediately(ZOnNotifyParams());
+  EXPECT_NE(ZDialogContentText(slope.Content), before);
+  EXPECT_EQ(ZDialogContentText(slope.Content), Narrow(slope.Value->GetText()));
+}
+
+}  // namespace
+}  // namespace ZOscillatorEditorHarmonicsGeneratorTests
