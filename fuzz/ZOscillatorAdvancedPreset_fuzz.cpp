@@ -7,15 +7,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "FuzzDocument.h"
-#include "FuzzStyle.h"
+#include "FuzzOscillatorWindowPreset.h"
 #include "FuzzTempHome.h"
-#include "data/ZXmlStore.h"
 #include "dsp/ZOscillator.h"
-#include "gui/ZControl.h"
-#include "gui/shapes/ZOscillatorEditor.h"
 #include "gui/shapes/ZOscillatorEditorAdvanced.h"
-#include "gui/style/ZWindowsModule.h"
 
 namespace {
 
@@ -54,36 +49,6 @@ void ZFuzzCheck(const ZOscillator& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string home = ZFuzzTempHome("/tmp/zfuzzoscadvXXXXXX");
-  ZXmlItem root;
-  if (!FuzzLoadBytes(root, data, size)) return 0;
-  static ZWindowsModule* module = new ZWindowsModule;
-  static ZFuzzFlatStyle* style = new ZFuzzFlatStyle;
-  module->DefaultStyle = style;
-  root.SetFlags(uint8(root.GetFlags() | 1));
-  int n = 0;
-  for (ZXmlItem* preset = root.GetChildren().GetFirst(); preset && n < 4; preset = preset->GetNext(), ++n) {
-    ZOscillator oscillator;
-    ZControl owner(module->GetRootControl(), ZStringT<60>("Owner"));
-    auto* editor = new ZOscillatorEditor(owner, ZStringT<60>("Editor"));
-    ZOscillatorEditorAdvanced window(oscillator, *editor);
-    try {
-      window.LoadPreset(*preset, &window);
-    } catch (const ZException&) {
-      continue;
-    }
-    ZFuzzCheck(oscillator);
-    // What was saved loads again, into a fresh oscillator.
-    ZXmlItem again(ZStringT<60>("preset"));
-    window.SavePreset(again, 0, window, 1, ZStringT<60>());
-    again.SetFlags(1);
-    ZOscillator copy;
-    ZOscillatorEditorAdvanced second(copy, *editor);
-    try {
-      second.LoadPreset(again, &second);
-    } catch (const ZException&) {
-      __builtin_trap();
-    }
-    ZFuzzCheck(copy);
-  }
+  FuzzOscillatorWindowPresets<ZOscillatorEditorAdvanced>(data, size, ZFuzzCheck);
   return 0;
 }

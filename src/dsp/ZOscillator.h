@@ -177,9 +177,17 @@ public:
   // How a sample period is resampled before its analysis.
   struct ZHarmonicDetectionMode {
     enum Enum : int32 { Quick = 0, AccurateByDetection = 1, AccurateByPitch = 2 };
+    static constexpr int Count = 3;
+    static constexpr Enum Fallback = AccurateByPitch;
+    static constexpr Enum Default = AccurateByPitch;
     static constexpr const char* Names[4] = {"Quick", "Accurate by detection", "Accurate by pitch", nullptr};
     // Case-insensitive; -1 for an unknown name.
     static int Resolve(const ZStringT<60>& name);
+    // Case-insensitive; Fallback for an empty or unknown name.
+    static Enum ParseString(const ZStringT<60>& name) {
+      const int mode = Resolve(name);
+      return mode < 0 ? Fallback : Enum(mode);
+    }
   };
 
   // One band-limited copy of the table: the first h harmonics of the

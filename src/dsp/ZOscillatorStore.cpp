@@ -410,6 +410,15 @@ void ZOscillator::StoreHarmonicGenerator(ZXmlStore& store) {
   keys.Number("PostProcess.Clean", set.Clean, 0);
   keys.Number("PostProcess.Compress", set.Compress, 0);
   keys.Number("PostProcess.Harmonize", set.Harmonize, 0);
+  if (!saving) {
+    // A damaged preset must not drive the generator or the analysis outside
+    // the ranges the editors offer.
+    for (double* v : {&set.Harmonicity, &set.Slope, &set.Sharpen}) *v = ZStoreClamp(*v, -1, 1);
+    for (double* v : {&set.Fullness, &set.FundamentalMinimum, &set.SampleRatio, &set.Noise, &set.Clean,
+                      &set.Compress, &set.Harmonize})
+      *v = ZStoreClamp(*v, 0, 1);
+    SampleAveraging = ZStoreClamp(SampleAveraging, 1, 256);
+  }
   ProcessingHarmonics = EditedHarmonics;
 }
 

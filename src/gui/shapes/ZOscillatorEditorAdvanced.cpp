@@ -17,6 +17,7 @@
 #include "gui/controls/ZPanel.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/shapes/ZActualiseTree.h"
 #include "gui/shapes/ZEnvelopeEditorControl.h"
 #include "gui/shapes/ZOscillatorEditor.h"
 #include "gui/values/ZValueUnits.h"
@@ -45,14 +46,6 @@ S ZAdvancedNumbered(int n, const char* suffix) {
   text.InitializeInt(n);
   text << S(suffix);
   return text;
-}
-
-void ZAdvancedActualiseTree(ZControl& control) {
-  for (int i = 0; i < control.Children.GetCount(); ++i) {
-    ZControl& child = *control.Children[i];
-    child.Actualise();
-    ZAdvancedActualiseTree(child);
-  }
 }
 
 }  // namespace
@@ -313,7 +306,7 @@ bool ZOscillatorEditorAdvanced::LoadPreset(ZXmlItem& item, ZControl*) {
 
 void ZOscillatorEditorAdvanced::Actualise() {
   ZControl::Actualise();
-  ZAdvancedActualiseTree(*this);
+  ZActualiseTree(*this);
 }
 
 void ZOscillatorEditorAdvanced::OnActualiseImmediate(ZOnNotifyParams&) {

@@ -5,10 +5,11 @@
 // back through E::ParseString (any case), so a text that names nothing
 // becomes E's fallback enumerator and is never rejected. The ratio spreads
 // the enumerators evenly over 0..1; the available values are the
-// enumerators themselves.
+// enumerators themselves, each shown centred in menus.
 //
 // E follows the keyword convention (core/ZKeywordResolver.h): an Enum type,
 // Count keywords in Names, a Fallback enumerator and a static ParseString.
+// An E that declares a Default enumerator starts there instead of at 0.
 //
 // A number outside 0..Count-1 (a bound storage, SetAvailableValue) is kept
 // as it is until EnsureRange; meanwhile it shows the keyword of the nearer
@@ -26,8 +27,17 @@ class ZValueEnumT : public ZValueListBaseT<int> {
 public:
   static constexpr int N = E::Count;
 
-  // Id "value", discrete, enumerator 0 as value and default, changed flag set.
-  ZValueEnumT() { Count = N; }
+  // Id "value", discrete, enumerator 0 (or E::Default) as value and
+  // default, changed flag set.
+  ZValueEnumT() {
+    Count = N;
+    if constexpr (requires { E::Default; }) {
+      Default = int(E::Default);
+      Storage.Set(Default);
+    }
+  }
+  // The same over the owner's int, which keeps its number.
+  explicit ZValueEnumT(ZTypeStorage<int> storage) : ZValueEnumT() { Storage = storage; }
 
   typename E::Enum GetValue() const { return typename E::Enum(GetIndex()); }
 
@@ -62,8 +72,14 @@ public:
     return int(E::ParseString(text)) * Reciprocal;
   }
   ZStringT<60> GetAvailableValueText(int index) const override { return Keyword(index); }
+  // The keyword centred on one line.
+  void GetAvailableValueContent(int index, ZContent& content) const override {
+    if (ZValueHooks::MakeTextContent) ZValueHooks::MakeTextContent(content, Keyword(index), CenteredTextFlags);
+  }
 
 private:
+  // Centred horizontally and vertically, one line.
+  static constexpr int CenteredTextFlags = 1 | 8 | 16;
   static constexpr double Reciprocal = 1.0 / (N - 1);
 
   // The keyword of an enumerator, of the nearer end outside 0..N-1.

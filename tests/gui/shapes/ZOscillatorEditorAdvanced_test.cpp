@@ -28,6 +28,7 @@
 #include "gui/shapes/ZOscillatorEditor.h"
 #include "support/ZChooseFile.h"
 #include "support/ZDialogWatcher.h"
+#include "support/ZFloatWav.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZTempFolder.h"
 #include "support/ZUiTick.h"
@@ -36,39 +37,6 @@ namespace ZOscillatorEditorAdvancedTests {
 namespace {
 
 using S = ZStringT<60>;
-
-// A mono 32-bit float WAV file of the samples; extra bytes after them (less
-// than a frame) count in the data chunk.
-std::string FloatWav(const std::vector<float>& samples, int extra = 0) {
-  std::string b;
-  const auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
-  };
-  const auto u16 = [&](uint16_t v) {
-    b += char(v & 0xFF);
-    b += char(v >> 8);
-  };
-  const uint32_t data = uint32_t(samples.size() * 4 + size_t(extra));
-  b += "RIFF";
-  u32(36 + data);
-  b += "WAVEfmt ";
-  u32(16);
-  u16(3);
-  u16(1);
-  u32(48000);
-  u32(48000 * 4);
-  u16(4);
-  u16(32);
-  b += "data";
-  u32(data);
-  for (float s : samples) {
-    uint32_t bits;
-    std::memcpy(&bits, &s, 4);
-    u32(bits);
-  }
-  b += std::string(size_t(extra), '\0');
-  return b;
-}
 
 // One period of a sine of that peak over n samples.
 std::vector<float> Sine(int n, float peak) {
@@ -416,8 +384,8 @@ TEST_F(OscillatorEditorAdvanced, TheOscillatorsNotificationRefreshesTheShownValu
 }
 
 TEST_F(OscillatorEditorAdvanced, ASampleIsLoadedScaledDownOnlyAboveFullScaleAndCleared) {
-  ZTempFolder::Put(Folder / "half.wav", FloatWav(Sine(8192, 0.5f)));
-  ZTempFolder::Put(Folder / "double.wav", FloatWav(Sine(2048, 2.0f)));
+  ZTempFolder::Put(Folder / "half.wav", ZFloatWav(Sine(8192, 0.5f)));
+  ZTempFolder::Put(Folder / "double.wav", ZFloatWav(Sine(2048, 2.0f)));
   Open();
   ZControl& depth = Control("Depth");
   ZControl& clear = Control("Clear");
@@ -454,7 +422,7 @@ TEST_F(OscillatorEditorAdvanced, ASampleIsLoadedScaledDownOnlyAboveFullScaleAndC
 
 TEST_F(OscillatorEditorAdvanced, AnEmptySampleIsShownAsAnErrorAndCancelChangesNothing) {
   // Two bytes of data: not one whole frame.
-  ZTempFolder::Put(Folder / "empty.wav", FloatWav({}, 2));
+  ZTempFolder::Put(Folder / "empty.wav", ZFloatWav({}, 48000, 2));
   Open();
   LoadSample("empty.wav");
   ASSERT_EQ(Errors.Shown.size(), 1u);
@@ -493,7 +461,7 @@ TEST_F(OscillatorEditorAdvanced, TransformationsStartFoldedOnlyWhileBothAreOff) 
 }
 
 TEST_F(OscillatorEditorAdvanced, PresetsHoldTheAdvancedSettingsAndLeaveTheSwitchesAlone) {
-  ZTempFolder::Put(Folder / "half.wav", FloatWav(Sine(8192, 0.5f)));
+  ZTempFolder::Put(Folder / "half.wav", ZFloatWav(Sine(8192, 0.5f)));
   ZOscillatorEditorAdvanced& w = Open();
   LoadSample("half.wav");
   ZOscillator::ParameterSetNormal& e = Oscillator.EditedNormal;
