@@ -20,6 +20,7 @@
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/presets/ZPresetManager.h"
 #include "gui/shapes/ZOscillatorEditorAdvanced.h"
+#include "gui/shapes/ZOscillatorEditorHarmonicsGenerator.h"
 #include "gui/shapes/ZOscillatorEnvelopeEditor.h"
 #include "gui/shapes/ZOscillatorViewer.h"
 #include "gui/shapes/ZStepSequencerEditor.h"
@@ -462,8 +463,7 @@ void ZOscillatorEditor::Toggle(std::unique_ptr<W>& slot, W* (*make)(ZOscillatorE
       slot->Show();
     return;
   }
-  W* window = make(*this);
-  if (window) Adopt(slot, window);
+  Adopt(slot, make(*this));
 }
 
 template <class W>
@@ -486,9 +486,8 @@ ZOscillatorEnvelopeEditor* MakeEnvelope(ZOscillatorEditor& e) { return new ZOsci
 ZOscillatorStepSequencerEditor* MakeStep(ZOscillatorEditor& e) {
   return new ZOscillatorStepSequencerEditor(e, *e.Oscillator, &e);
 }
-ZWindow* MakeGenerator(ZOscillatorEditor& e) {
-  return ZOscillatorEditor::CreateHarmonicsGenerator ? ZOscillatorEditor::CreateHarmonicsGenerator(*e.Oscillator, e)
-                                                     : nullptr;
+ZOscillatorEditorHarmonicsGenerator* MakeGenerator(ZOscillatorEditor& e) {
+  return new ZOscillatorEditorHarmonicsGenerator(*e.Oscillator, e);
 }
 
 }  // namespace
@@ -503,7 +502,7 @@ void ZOscillatorEditor::OnEditStep(ZOnClickParams&) { Recreate(StepSequencerEdit
 
 void ZOscillatorEditor::Document(ZWindow* window, ZDocumentationContext& context) {
   std::unique_ptr<ZWindow> temporary(window);
-  if (temporary) temporary->GenerateDocWindow(context, S(), -1);
+  temporary->GenerateDocWindow(context, S(), -1);
 }
 
 void ZOscillatorEditor::OnEditEnvelopeDocumentation(ZOnItemParams<ZDocumentationContext*>& params) {

@@ -29,6 +29,7 @@ class ZKnob;
 class ZLayoutSwitch;
 class ZMenu;
 class ZOscillatorEditorAdvanced;
+class ZOscillatorEditorHarmonicsGenerator;
 class ZOscillatorEnvelopeEditor;
 class ZOscillatorStepSequencerEditor;
 class ZOscillatorViewer;
@@ -40,12 +41,6 @@ class ZValueSignalGeneratorShape;
 class ZOscillatorEditor : public ZControl {
 public:
   static constexpr int MenuPictureCount = ZOscillator::TypeCount;
-
-  // Makes the harmonics generator window of the oscillator for the editor;
-  // the library that builds that window sets it at start-up. While null the
-  // "Generator" button and its documentation do nothing.
-  using HarmonicsGeneratorFactory = ZWindow* (*)(ZOscillator& oscillator, ZOscillatorEditor& editor);
-  static inline HarmonicsGeneratorFactory CreateHarmonicsGenerator = nullptr;
 
   ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id);
   ~ZOscillatorEditor() override;
@@ -127,7 +122,7 @@ public:
   std::unique_ptr<ZOscillatorEditorAdvanced> AdvancedWindow;
   std::unique_ptr<ZOscillatorEnvelopeEditor> CustomShapeEditor;
   std::unique_ptr<ZOscillatorStepSequencerEditor> StepSequencerEditor;
-  std::unique_ptr<ZWindow> HarmonicsGenerator;
+  std::unique_ptr<ZOscillatorEditorHarmonicsGenerator> HarmonicsGenerator;
   std::unique_ptr<ZMenu> ShapeMenu;
 
   ZValueButton* HarmonicsCount = nullptr;

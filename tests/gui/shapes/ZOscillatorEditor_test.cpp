@@ -16,9 +16,9 @@
 #include "gui/ZControlValue.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZPanel.h"
-#include "gui/dialogs/ZInfoDialog.h"
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/shapes/ZOscillatorEditorAdvanced.h"
+#include "gui/shapes/ZOscillatorEditorHarmonicsGenerator.h"
 #include "gui/shapes/ZOscillatorEnvelopeEditor.h"
 #include "gui/shapes/ZStepSequencerEditor.h"
 #include "gui/views/ZMenu.h"
@@ -80,7 +80,6 @@ protected:
     ZTestDrainUi();
   }
   void TearDown() override {
-    ZOscillatorEditor::CreateHarmonicsGenerator = nullptr;
     ZTestDrainUi();
     ZShownWindowTest::TearDown();
   }
@@ -230,20 +229,12 @@ TEST_F(OscillatorEditor, AdvancedAndGeneratorWindowsToggle) {
   ZTestDrainUi();
   EXPECT_GE(changes.Count, 1);
 
-  // The generator window comes from the hook; without it nothing opens.
+  // The harmonics generator toggles the same way.
   Click(*Editor->ModeHarmonicsButton);
   Click("Generator");
-  EXPECT_EQ(Editor->HarmonicsGenerator, nullptr);
-  ZOscillatorEditor::CreateHarmonicsGenerator = [](ZOscillator&, ZOscillatorEditor& editor) -> ZWindow* {
-    auto* w = new ZWindow(ZDialogRoot(editor), S("Generator"));
-    w->MakeWindow(nullptr, S("Harmonics generator"), 1, ZVector2DT<int>(0, 0), ZVector2DT<int>(100, 80), 0);
-    w->MinClientSize = ZVector2DT<int>(100, 80);
-    return w;
-  };
-  Click("Generator");
-  ZWindow* generator = Editor->HarmonicsGenerator.get();
+  ZOscillatorEditorHarmonicsGenerator* generator = Editor->HarmonicsGenerator.get();
   ASSERT_NE(generator, nullptr);
-  EXPECT_TRUE(Showing(generator)) << generator->Size.x << "x" << generator->Size.y << " " << generator->Visible << generator->IsVisibleButMayBeEmpty();
+  EXPECT_TRUE(Showing(generator));
   Click("Generator");
   EXPECT_EQ(Editor->HarmonicsGenerator.get(), generator);
   EXPECT_FALSE(Showing(generator));
