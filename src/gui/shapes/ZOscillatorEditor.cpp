@@ -263,7 +263,8 @@ void ZOscillatorEditor::CreateGeneratorEditor(ZControl&, char singleRow) {
 
   ZEvent<ZOnNotifyParams>* changes[] = {&o.OnShapeNotify,     &o.OnShapeOperationsNotify, &o.OnStepSequencerNotify,
                                         &o.OnGeneratorNotify, &o.OnHarmonicsNotify,       &o.OnInvertChange,
-                                        &o.OnPhaseChange,     &o.OnCustomSampleDepthChange};
+                                        &o.OnPhaseChange,     &o.OnCustomSampleDepthChange,
+                                        &o.Normal.CustomShape.OnChanged};
   for (ZEvent<ZOnNotifyParams>* event : changes) event->AddAvoidDuplicates(this, &ZControl::OnPerformActualise);
   UpdateMode();
 }

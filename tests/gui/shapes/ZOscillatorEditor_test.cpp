@@ -163,6 +163,20 @@ TEST_F(OscillatorEditor, ModesFollowTheOscillator) {
   ExpectMode(0);
 }
 
+// A change made anywhere else refreshes the editor, the custom shape's own
+// change among the oscillator's.
+TEST_F(OscillatorEditor, ChangesElsewhereRefreshTheEditor) {
+  ExpectMode(0);
+  O().Mode = 1;
+  O().Normal.CustomShape.OnChanged.ExecuteImmediately(ZOnNotifyParams(nullptr));
+  ZTestDrainUi();
+  ExpectMode(1);
+  O().Mode = 0;
+  O().OnPhaseChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+  ZTestDrainUi();
+  ExpectMode(0);
+}
+
 TEST_F(OscillatorEditor, QuickShapesSetThePosition) {
   Counter shapeChanges;
   O().OnValueChange.Add(&shapeChanges, &Counter::OnNotify);
