@@ -29,6 +29,7 @@
 #include "support/ZChooseFile.h"
 #include "support/ZDialogWatcher.h"
 #include "support/ZFloatWav.h"
+#include "support/ZFindControl.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZTempFolder.h"
 #include "support/ZUiTick.h"
@@ -43,15 +44,6 @@ std::vector<float> Sine(int n, float peak) {
   std::vector<float> out(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) out[size_t(i)] = peak * float(std::sin(2 * M_PI * i / n));
   return out;
-}
-
-ZControl* Find(ZControl& root, const std::string& id) {
-  for (int i = 0; i < root.Children.GetCount(); ++i) {
-    ZControl& child = *root.Children[i];
-    if (ZDialogNarrow(child.ID) == id) return &child;
-    if (ZControl* found = Find(child, id)) return found;
-  }
-  return nullptr;
 }
 
 ZCaptionButton* CaptionButton(ZControl& owner, const std::string& name) {
@@ -145,7 +137,7 @@ protected:
     return *Window;
   }
   ZControl& Control(const std::string& id) {
-    ZControl* found = Find(*Window, id);
+    ZControl* found = ZFindControl(*Window, id);
     EXPECT_NE(found, nullptr) << id;
     return found ? *found : *Window;
   }
@@ -248,13 +240,13 @@ TEST_F(OscillatorEditorAdvanced, IsAWindowOverTheEditorWithItsPanelsInPlace) {
   EXPECT_NE(CaptionButton(*w.AmplitudeTransform, "Enable"), nullptr);
 
   // No position is fed: no "Show position".
-  EXPECT_EQ(Find(w, "Position"), nullptr);
+  EXPECT_EQ(ZFindControl(w, "Position"), nullptr);
 }
 
 TEST_F(OscillatorEditorAdvanced, ShowPositionExistsOnlyForAnOscillatorFedAPosition) {
   Oscillator.HighlightPosition = 0.25;
   Open();
-  EXPECT_NE(Find(*Window, "Position"), nullptr);
+  EXPECT_NE(ZFindControl(*Window, "Position"), nullptr);
 }
 
 // Changing each control: the setting it writes, the oscillator's events,

@@ -34,6 +34,7 @@
 #include "support/ZChooseFile.h"
 #include "support/ZDialogWatcher.h"
 #include "support/ZFloatWav.h"
+#include "support/ZFindControl.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZTempFolder.h"
 #include "support/ZUiTick.h"
@@ -44,12 +45,6 @@ namespace {
 using S = ZStringT<60>;
 using ZMode = ZOscillator::ZHarmonicDetectionMode;
 
-std::string Narrow(const ZStringT<60>& text) {
-  std::string out;
-  for (int i = 0; i < text.GetLength(); ++i) out += char(text[i]);
-  return out;
-}
-
 // n samples of a tone of that frequency with two overtones.
 std::vector<float> Tone(int n, double frequency) {
   std::vector<float> out(size_t(n), 0.0f);
@@ -58,15 +53,6 @@ std::vector<float> Tone(int n, double frequency) {
     out[size_t(i)] = float(0.6 * std::sin(t) + 0.25 * std::sin(2 * t) + 0.1 * std::sin(3 * t));
   }
   return out;
-}
-
-ZControl* Find(ZControl& root, const std::string& id) {
-  for (int i = 0; i < root.Children.GetCount(); ++i) {
-    ZControl& child = *root.Children[i];
-    if (Narrow(child.ID) == id) return &child;
-    if (ZControl* found = Find(child, id)) return found;
-  }
-  return nullptr;
 }
 
 // The global generator's state whose next draw is u.
@@ -88,7 +74,7 @@ protected:
     System.ModalTurn = [this](ZControl& w) {
       auto* dialog = dynamic_cast<ZFileDialog*>(&w);
       if (!dialog) return;
-      Dialogs.push_back(Narrow(dialog->ID) + " " + Narrow(dialog->Caption));
+      Dialogs.push_back(ZDialogNarrow(dialog->ID) + " " + ZDialogNarrow(dialog->Caption));
       if (Choose) Choose(*dialog);
       if (dialog->ModalValue == ZModalNone) dialog->EndModal(ZModalCancel);
     };
@@ -107,7 +93,7 @@ protected:
     return *Window;
   }
   ZControl& Control(const std::string& id) {
-    ZControl* found = Find(*Window, id);
+    ZControl* found = ZFindControl(*Window, id);
     EXPECT_NE(found, nullptr) << id;
     return found ? *found : *Window;
   }
@@ -145,15 +131,15 @@ protected:
 TEST_F(HarmonicsGenerator, IsAWindowWithItsPanelsAndOnlyLoadFileBeforeASample) {
   ZOscillatorEditorHarmonicsGenerator& w = Open();
   EXPECT_TRUE(w.IsTopLevel());
-  EXPECT_EQ(Narrow(w.ID), "SignalGenerator_Harmonics_Generator");
-  EXPECT_EQ(Narrow(w.Caption), "Harmonics generator");
-  EXPECT_EQ(Narrow(w.PresetManager.Name), "ShapeHarmonicGenerator");
+  EXPECT_EQ(ZDialogNarrow(w.ID), "SignalGenerator_Harmonics_Generator");
+  EXPECT_EQ(ZDialogNarrow(w.Caption), "Harmonics generator");
+  EXPECT_EQ(ZDialogNarrow(w.PresetManager.Name), "ShapeHarmonicGenerator");
   EXPECT_TRUE(w.PresetManager.Path.IsEmpty());
   EXPECT_EQ(w.ClientLayoutControl, &Control("SampleAnalyzer"));
   const std::pair<const char*, const char*> panels[] = {
       {"Generator", "Generator"}, {"PostProcessor", "Post-processor"}, {"SampleAnalyzer", "Sample analyzer"}};
   for (const auto& [id, caption] : panels) {
-    EXPECT_EQ(Narrow(Control(id).Caption), caption) << id;
+    EXPECT_EQ(ZDialogNarrow(Control(id).Caption), caption) << id;
     EXPECT_FALSE(Control(id).HelpMessage.IsEmpty()) << id;
   }
   for (const char* id : {"Sample", "SamplePeriod"}) {
@@ -171,7 +157,7 @@ TEST_F(HarmonicsGenerator, IsAWindowWithItsPanelsAndOnlyLoadFileBeforeASample) {
   LoadSample("tone.wav");
   ASSERT_EQ(Dialogs.size(), 1u);
   EXPECT_EQ(Dialogs[0], "File_AudioFileAnalysis Analyse audio file");
-  EXPECT_EQ(Narrow(Oscillator.SampleFilePath), Folder / "tone.wav");
+  EXPECT_EQ(ZDialogNarrow(Oscillator.SampleFilePath), Folder / "tone.wav");
   EXPECT_EQ(Oscillator.GetSampleBuffer().GetLength(), 24000);
   EXPECT_EQ(w.SampleImage.Buffer, &Oscillator.GetSampleBuffer());
   EXPECT_EQ(AnalyzerShown(), std::vector<bool>(7, true));
@@ -240,12 +226,12 @@ TEST_F(HarmonicsGenerator, TheAnalysisLogTellsAShortSampleAndATone) {
   Oscillator.SampleAvailable = 1;
   ZOnNotifyParams params(&w);
   w.OnChangeSampleSettings(params);
-  EXPECT_EQ(Narrow(w.Log->GetText()), "Sample was not loaded or is too short.");
+  EXPECT_EQ(ZDialogNarrow(w.Log->GetText()), "Sample was not loaded or is too short.");
   EXPECT_FALSE(Oscillator.SampleAvailable);
 
   LoadSample("tone.wav");
   w.OnChangeSampleSettings(params);
-  const std::string log = Narrow(w.Log->GetText());
+  const std::string log = ZDialogNarrow(w.Log->GetText());
   EXPECT_EQ(log.rfind("Sample was analyzed successfully.\nDetected pitch ", 0), 0u) << log;
   EXPECT_NE(log.find(" Hz ("), std::string::npos) << log;
   EXPECT_TRUE(Oscillator.SampleAvailable);
@@ -325,7 +311,7 @@ TEST(HarmonicDetectionModeValue, MembersFollowTheModeTable) {
   EXPECT_FALSE(value.SetDefault());
 
   EXPECT_TRUE(value.SetRatio(0.5));
-  EXPECT_EQ(Narrow(value.GetText_()), "Accurate by detection");
+  EXPECT_EQ(ZDialogNarrow(value.GetText_()), "Accurate by detection");
   EXPECT_DOUBLE_EQ(value.GetRatio(), 0.5);
   struct RatioCase {
     double ratio;
@@ -334,7 +320,7 @@ TEST(HarmonicDetectionModeValue, MembersFollowTheModeTable) {
   for (const RatioCase c : {RatioCase{0, 0}, {0.3, 0}, {0.34, 1}, {0.66, 1}, {0.67, 2}, {1, 2}, {-3, 0}, {7, 2}}) {
     value.SetRatio(c.ratio);
     EXPECT_EQ(mode, c.mode) << c.ratio;
-    EXPECT_EQ(Narrow(value.GetRatioText(c.ratio)), ZMode::Names[c.mode]) << c.ratio;
+    EXPECT_EQ(ZDialogNarrow(value.GetRatioText(c.ratio)), ZMode::Names[c.mode]) << c.ratio;
   }
 
   EXPECT_TRUE(value.SetText_(S("quick")));
@@ -430,7 +416,7 @@ TEST_F(HarmonicsGenerator, TheOscillatorsNotificationRefreshesTheKnobs) {
   Oscillator.EditedHarmonics.Slope = 0.25;
   Oscillator.OnGeneratorNotify.ExecuteImmediately(ZOnNotifyParams());
   EXPECT_NE(ZDialogContentText(slope.Content), before);
-  EXPECT_EQ(ZDialogContentText(slope.Content), Narrow(slope.Value->GetText()));
+  EXPECT_EQ(ZDialogContentText(slope.Content), ZDialogNarrow(slope.Value->GetText()));
 }
 
 }  // namespace

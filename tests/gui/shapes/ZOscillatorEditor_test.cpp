@@ -27,6 +27,7 @@
 #include "plugin/ZParameterExtOscillatorAdvanced.h"
 #include "support/ZDialogWatcher.h"
 #include "support/ZMenuTest.h"
+#include "support/ZFindControl.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZUiTick.h"
 
@@ -34,15 +35,6 @@ namespace ZOscillatorEditorTests {
 namespace {
 
 using S = ZStringT<60>;
-
-ZControl* Find(ZControl& root, const std::string& id) {
-  for (int i = 0; i < root.Children.GetCount(); ++i) {
-    ZControl& child = *root.Children[i];
-    if (ZDialogNarrow(child.ID) == id) return &child;
-    if (ZControl* found = Find(child, id)) return found;
-  }
-  return nullptr;
-}
 
 ZButton* FindButton(ZControl& root, const std::string& id) {
   for (int i = 0; i < root.Children.GetCount(); ++i) {
@@ -85,7 +77,7 @@ protected:
   }
   ZOscillator& O() { return *Editor->Oscillator; }
   ZControl& Control(const std::string& id) {
-    ZControl* found = Find(*Editor, id);
+    ZControl* found = ZFindControl(*Editor, id);
     EXPECT_NE(found, nullptr) << id;
     return found ? *found : *Editor;
   }
@@ -101,7 +93,7 @@ protected:
   void Click(const std::string& id) { Click(Button(id)); }
   // The "edit" button of the custom or step container.
   ZButton& EditOf(const std::string& box) {
-    auto* b = dynamic_cast<ZButton*>(Find(Control(box), "edit"));
+    auto* b = dynamic_cast<ZButton*>(ZFindControl(Control(box), "edit"));
     EXPECT_NE(b, nullptr) << box;
     return *b;
   }
@@ -135,7 +127,7 @@ TEST(OscillatorEditorDefinition, TheElementMakesAWorkingEditor) {
   for (const char* id : {"ModeShape", "ConvertToHarmonics", "ModeHarmonics", "Trackers", "Shape", "sin", "tri",
                          "rect", "saw", "CustomShapeDepth", "StepDepth", "Smooth", "Advanced", "Presets", "Randomize",
                          "Viewer", "Harmonics", "Generator", "Random", "Magnitudes", "Phases"})
-    EXPECT_NE(Find(*editor, id), nullptr) << id;
+    EXPECT_NE(ZFindControl(*editor, id), nullptr) << id;
   EXPECT_TRUE(editor->DetectResizability().Contains(char(3)));
   // The quick shape icons come from their packed masks.
   for (ZAlphaMask* icon : {&editor->IconSine, &editor->IconRect, &editor->IconTriangle, &editor->IconSaw}) {
