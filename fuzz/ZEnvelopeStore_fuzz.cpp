@@ -10,14 +10,8 @@
 #include "dsp/ZEnvelope.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZMemoryStream stream;
-  FillFuzzStream(stream, data, size);
   ZXmlItem root;
-  try {
-    root.Load(stream);
-  } catch (const ZException&) {
-    return 0;
-  }
+  if (!FuzzLoadBytes(root, data, size)) return 0;
   std::vector<float> out(64);
   for (ZXmlItem* child = root.GetChildren().GetFirst(); child; child = child->GetNext()) {
     for (int ranges = 0; ranges < 2; ++ranges) {

@@ -29,14 +29,8 @@ void Check(const ZOscillator& o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZMemoryStream stream;
-  FillFuzzStream(stream, data, size);
   ZXmlItem root;
-  try {
-    root.Load(stream);
-  } catch (const ZException&) {
-    return 0;
-  }
+  if (!FuzzLoadBytes(root, data, size)) return 0;
   static ZWindowsModule module;
   static ZOscillatorEditor* editor = new ZOscillatorEditor(module.GetRootControl(), ZStringT<60>("Editor"));
   int children = 0;

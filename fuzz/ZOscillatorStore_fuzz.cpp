@@ -7,14 +7,8 @@
 #include "dsp/ZOscillator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ZMemoryStream stream;
-  FillFuzzStream(stream, data, size);
   ZXmlItem root;
-  try {
-    root.Load(stream);
-  } catch (const ZException&) {
-    return 0;
-  }
+  if (!FuzzLoadBytes(root, data, size)) return 0;
   int children = 0;
   for (ZXmlItem* child = root.GetChildren().GetFirst(); child && children < 4; child = child->GetNext(), ++children) {
     ZOscillator oscillator;

@@ -30,6 +30,7 @@
 #include "support/ZDialogWatcher.h"
 #include "support/ZFloatWav.h"
 #include "support/ZFindControl.h"
+#include "ZOscillatorWindowTest.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZTempFolder.h"
 #include "support/ZUiTick.h"
@@ -106,40 +107,13 @@ struct WindowLog : ZEventTarget {
   int Changes = 0;
 };
 
-class OscillatorEditorAdvanced : public ZShownWindowTest {
+class OscillatorEditorAdvanced : public ZOscillatorWindowTest<ZOscillatorEditorAdvanced> {
 protected:
-  void SetUp() override {
-    ZShownWindowTest::SetUp();
-    Editor = new ZOscillatorEditor(*Main, S("Editor"));
-    Main->Show();
-    System.ModalTurn = [this](ZControl& w) {
-      auto* dialog = dynamic_cast<ZFileDialog*>(&w);
-      if (!dialog) return;
-      Dialogs.push_back(ZDialogNarrow(dialog->ID) + " " + ZDialogNarrow(dialog->Caption));
-      if (Choose) Choose(*dialog);
-      if (dialog->ModalValue == ZModalNone) dialog->EndModal(ZModalCancel);
-    };
-  }
-  void TearDown() override {
-    System.ModalTurn = nullptr;
-    if (Window) Window->DestroySystemWindow();
-    Window.reset();
-    ZTestDrainUi();
-    ZShownWindowTest::TearDown();
-  }
   ZOscillatorEditorAdvanced& Open() {
-    Window = std::make_unique<ZOscillatorEditorAdvanced>(Oscillator, *Editor);
-    Window->OnChange.Add(&Changes, &WindowLog::OnChange);
-    Window->Show();
-    ZTestDrainUi();
+    OpenWindow().OnChange.Add(&Changes, &WindowLog::OnChange);
     Log.Clear();
     Changes.Changes = 0;
     return *Window;
-  }
-  ZControl& Control(const std::string& id) {
-    ZControl* found = ZFindControl(*Window, id);
-    EXPECT_NE(found, nullptr) << id;
-    return found ? *found : *Window;
   }
   template <class C>
   C& ControlAs(const std::string& id) {
@@ -165,15 +139,8 @@ protected:
     return peak;
   }
 
-  ZOscillator Oscillator;
   OscillatorLog Log{Oscillator};
-  ZOscillatorEditor* Editor = nullptr;
-  std::unique_ptr<ZOscillatorEditorAdvanced> Window;
   WindowLog Changes;
-  ZTempFolder Folder;
-  ZDialogWatcher Errors{System};
-  std::vector<std::string> Dialogs;
-  std::function<void(ZFileDialog&)> Choose;
 };
 
 TEST_F(OscillatorEditorAdvanced, IsAWindowOverTheEditorWithItsPanelsInPlace) {

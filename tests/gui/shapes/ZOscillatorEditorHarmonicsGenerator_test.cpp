@@ -35,6 +35,7 @@
 #include "support/ZDialogWatcher.h"
 #include "support/ZFloatWav.h"
 #include "support/ZFindControl.h"
+#include "ZOscillatorWindowTest.h"
 #include "support/ZShownWindowTest.h"
 #include "support/ZTempFolder.h"
 #include "support/ZUiTick.h"
@@ -65,38 +66,9 @@ uint64 StateBefore(uint32_t u) {
   return ((next - R::Addend) * inverse) & R::Mask;
 }
 
-class HarmonicsGenerator : public ZShownWindowTest {
+class HarmonicsGenerator : public ZOscillatorWindowTest<ZOscillatorEditorHarmonicsGenerator> {
 protected:
-  void SetUp() override {
-    ZShownWindowTest::SetUp();
-    Editor = new ZOscillatorEditor(*Main, S("Editor"));
-    Main->Show();
-    System.ModalTurn = [this](ZControl& w) {
-      auto* dialog = dynamic_cast<ZFileDialog*>(&w);
-      if (!dialog) return;
-      Dialogs.push_back(ZDialogNarrow(dialog->ID) + " " + ZDialogNarrow(dialog->Caption));
-      if (Choose) Choose(*dialog);
-      if (dialog->ModalValue == ZModalNone) dialog->EndModal(ZModalCancel);
-    };
-  }
-  void TearDown() override {
-    System.ModalTurn = nullptr;
-    if (Window) Window->DestroySystemWindow();
-    Window.reset();
-    ZTestDrainUi();
-    ZShownWindowTest::TearDown();
-  }
-  ZOscillatorEditorHarmonicsGenerator& Open() {
-    Window = std::make_unique<ZOscillatorEditorHarmonicsGenerator>(Oscillator, *Editor);
-    Window->Show();
-    ZTestDrainUi();
-    return *Window;
-  }
-  ZControl& Control(const std::string& id) {
-    ZControl* found = ZFindControl(*Window, id);
-    EXPECT_NE(found, nullptr) << id;
-    return found ? *found : *Window;
-  }
+  ZOscillatorEditorHarmonicsGenerator& Open() { return OpenWindow(); }
   void Click(const std::string& id) {
     dynamic_cast<ZButton&>(Control(id)).Click(ZVector2DT<int>(1, 1));
     ZTestDrainUi();
@@ -119,13 +91,6 @@ protected:
     Oscillator.StoreHarmonicGenerator(store);
   }
 
-  ZOscillator Oscillator;
-  ZOscillatorEditor* Editor = nullptr;
-  std::unique_ptr<ZOscillatorEditorHarmonicsGenerator> Window;
-  ZTempFolder Folder;
-  ZDialogWatcher Errors{System};
-  std::vector<std::string> Dialogs;
-  std::function<void(ZFileDialog&)> Choose;
 };
 
 TEST_F(HarmonicsGenerator, IsAWindowWithItsPanelsAndOnlyLoadFileBeforeASample) {
