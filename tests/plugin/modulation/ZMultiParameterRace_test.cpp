@@ -187,9 +187,13 @@ TEST_F(MultiParameterRaceTest, MacroTargetsOfAHostedPlugInRaceTheirOwnersEdits) 
       });
   EXPECT_GT(blocks, 0);
   EXPECT_GE(sum, 0.0);
-  // Quiet, the macro control drives its target again.
-  host.QueueAutomation(0, index, 0.25);
+  // Quiet, the macro control drives its target again. The race may have
+  // left the macro at 0.25 already, when a second 0.25 changes nothing: a
+  // block at another value first makes the last one a change.
   ZHostBuffers in(1, 2, 256), out(1, 2, 256);
+  host.QueueAutomation(0, index, 1.0);
+  host.ProcessBlock(in.Get(), out.Get(), 256);
+  host.QueueAutomation(0, index, 0.25);
   host.ProcessBlock(in.Get(), out.Get(), 256);
   EXPECT_NEAR(plugin.Sub.Drive.GetParameterEdited(), 0.25, 1e-9);
 }
