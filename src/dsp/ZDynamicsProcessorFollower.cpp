@@ -12,8 +12,6 @@ namespace {
 constexpr double FollowerMaxStoredSeconds = 10.0;
 // Logarithms are taken of levels offset by this much.
 constexpr double FollowerLogOffset = 1e-15;
-// Scratch of the logarithmic processors lives on the stack in pieces.
-constexpr int FollowerPiece = 1024;
 }  // namespace
 
 double ZTimeToCoefficient(double time, double sampleRate) {
@@ -231,46 +229,43 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   }
   state.holdLevel = v;
 
-  // 2. Levels from powers; 3. sliding-window hold.
-  for (int i = 0; i < n; ++i) x[i] = std::sqrt(x[i]);
-  if (trueHold)
-    for (int i = 0; i < n; ++i) x[i] = state.peakHold.Process(x[i]);
-
-  // 4. Attack and release.
-  const bool anyLog = attackLogarithmic || releaseLogarithmic;
+  // 2. Levels from powers, 3. sliding-window hold and 4. attack and release
+  // in one pass. The logarithms are taken only where a logarithmic step
+  // reads them: ln of the level for that step, and the running logarithm
+  // again after a run of linear steps (until then it would be ln(1e-15 + e)
+  // of each of them in turn, read by none).
   const bool limit = floorLevel <= 1e-5 && limitLevel;
   const bool floor = floorLevel > 1e-5;
+  const bool fixedRelease = releaseTimeProcessor == ZReleaseTimeProcessor::Manual;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
   const double ac = state.attackCoefficient;
-  double L = std::log(FollowerLogOffset + e);
-  double peak = 0.0;
-  float logs[FollowerPiece];
-  for (int start = 0; start < n; start += FollowerPiece) {
-    const int m = std::min(FollowerPiece, n - start);
-    float* level = x + start;
-    if (anyLog)
-      for (int i = 0; i < m; ++i) logs[i] = std::log(level[i] + float(FollowerLogOffset));
-    for (int i = 0; i < m; ++i) {
-      const double in = level[i];
-      const double lx = anyLog ? double(logs[i]) : 0.0;
-      double result;
-      bool ranLog;
-      if (e < in) {
-        result = attackProcessor(state, e, in, ac, lx, L);
-        ranLog = attackLogarithmic;
-      } else {
-        result = releaseProcessor(state, e, in, rc, lx, L);
-        ranLog = releaseLogarithmic;
+  double L = 0.0;
+  bool logStale = true;
+  float peak = 0.0f;
+  for (int i = 0; i < n; ++i) {
+    float level = std::sqrt(x[i]);
+    if (trueHold) level = state.peakHold.Process(level);
+    const double in = level;
+    const bool attack = e < in;
+    const bool logStep = attack ? attackLogarithmic : releaseLogarithmic;
+    double lx = 0.0;
+    if (logStep) {
+      if (logStale) {
+        L = std::log(FollowerLogOffset + e);
+        logStale = false;
       }
-      if (limit) result = std::min(result, 1.0);
-      if (floor) result = std::max(result, floorLevel);
-      e = result;
-      if (!ranLog && anyLog) L = std::log(FollowerLogOffset + e);
-      rc = releaseTimeProcessor(params, state, rc, e);
-      level[i] = float(e);
-      peak = std::max(peak, double(level[i]));
+      lx = double(std::log(level + float(FollowerLogOffset)));
+    } else {
+      logStale = true;
     }
+    double result = attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L);
+    if (limit) result = std::min(result, 1.0);
+    if (floor) result = std::max(result, floorLevel);
+    e = result;
+    if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
+    x[i] = float(e);
+    peak = std::max(peak, x[i]);
   }
   state.envelope = e;
   state.releaseCoefficient = rc;
