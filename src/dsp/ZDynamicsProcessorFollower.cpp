@@ -229,25 +229,69 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   }
   state.holdLevel = v;
 
-  // 2. Levels from powers, 3. sliding-window hold and 4. attack and release
-  // in one pass. The logarithms are taken only where a logarithmic step
-  // reads them: ln of the level for that step, and the running logarithm
-  // again after a run of linear steps (until then it would be ln(1e-15 + e)
-  // of each of them in turn, read by none).
+  // 2. Levels from powers; 3. sliding-window hold.
+  for (int i = 0; i < n; ++i) x[i] = std::sqrt(x[i]);
+  if (trueHold)
+    for (int i = 0; i < n; ++i) x[i] = state.peakHold.Process(x[i]);
+
+  // 4. Attack and release. The logarithms are taken only where a
+  // logarithmic step reads them: ln of the level for that step, and the
+  // running logarithm again after a run of linear steps (until then it
+  // would be ln(1e-15 + e) of each of them in turn, read by none).
   const bool limit = floorLevel <= 1e-5 && limitLevel;
   const bool floor = floorLevel > 1e-5;
   const bool fixedRelease = releaseTimeProcessor == ZReleaseTimeProcessor::Manual;
+  // A logarithmic release at a fixed coefficient is a chain of its own in
+  // the running logarithm: a run of release steps takes the logarithms and
+  // exponentials of several samples ahead as independent calls (each one
+  // otherwise waits for the envelope before it) and keeps those up to the
+  // first sample that turns out to attack.
+  const bool releaseAhead = fixedRelease && releaseProcessor == ZAttackReleaseProcessor::Logarithmic;
+  // Runs start with a short window and go on with a longer one.
+  constexpr int FirstAhead = 8, MostAhead = 16;
+  int ahead = FirstAhead;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
   const double ac = state.attackCoefficient;
   double L = 0.0;
   bool logStale = true;
   float peak = 0.0f;
-  for (int i = 0; i < n; ++i) {
-    float level = std::sqrt(x[i]);
-    if (trueHold) level = state.peakHold.Process(level);
-    const double in = level;
+  auto clamp = [&](double result) {
+    if (limit) result = std::min(result, 1.0);
+    if (floor) result = std::max(result, floorLevel);
+    return result;
+  };
+  for (int i = 0; i < n;) {
+    const double in = x[i];
     const bool attack = e < in;
+    if (!attack && releaseAhead) {
+      if (logStale) {
+        L = std::log(FollowerLogOffset + e);
+        logStale = false;
+      }
+      const int w = std::min(ahead, n - i);
+      float logs[MostAhead];
+      double runs[MostAhead], exps[MostAhead];
+      for (int j = 0; j < w; ++j) logs[j] = std::log(x[i + j] + float(FollowerLogOffset));
+      double l = L;
+      for (int j = 0; j < w; ++j) {
+        const double lx = logs[j];
+        l = lx + rc * (l - lx);
+        runs[j] = l;
+      }
+      for (int j = 0; j < w; ++j) exps[j] = std::exp(runs[j]);
+      int j = 0;
+      do {
+        e = clamp(exps[j]);
+        L = runs[j];
+        x[i + j] = float(e);
+        peak = std::max(peak, x[i + j]);
+        ++j;
+      } while (j < w && !(e < double(x[i + j])));
+      i += j;
+      ahead = j == w ? MostAhead : FirstAhead;
+      continue;
+    }
     const bool logStep = attack ? attackLogarithmic : releaseLogarithmic;
     double lx = 0.0;
     if (logStep) {
@@ -255,17 +299,15 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
         L = std::log(FollowerLogOffset + e);
         logStale = false;
       }
-      lx = double(std::log(level + float(FollowerLogOffset)));
+      lx = double(std::log(x[i] + float(FollowerLogOffset)));
     } else {
       logStale = true;
     }
-    double result = attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L);
-    if (limit) result = std::min(result, 1.0);
-    if (floor) result = std::max(result, floorLevel);
-    e = result;
+    e = clamp(attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L));
     if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
     x[i] = float(e);
     peak = std::max(peak, x[i]);
+    ++i;
   }
   state.envelope = e;
   state.releaseCoefficient = rc;

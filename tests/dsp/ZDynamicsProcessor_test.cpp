@@ -10,6 +10,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "support/ZAllocationCount.h"
+#include "support/ZFollowerSteps.h"
 
 namespace ZDynamicsProcessorTests {
 namespace {
@@ -274,36 +275,6 @@ TEST(ZDynamicsProcessorFollower, AveragingAndHoldPaths) {
   }
 }
 
-// The steps as stated, one pass each: square roots, the sliding hold, the
-// logarithms of the whole block whenever a logarithmic processor is
-// selected, and the running logarithm renewed after every linear step.
-void FollowerByTheSteps(Follower& f, Follower::State& s, float* x, int n) {
-  for (int i = 0; i < n; ++i) x[i] = std::sqrt(x[i]);
-  if (f.trueHold)
-    for (int i = 0; i < n; ++i) x[i] = s.peakHold.Process(x[i]);
-  const bool anyLog = f.attackLogarithmic || f.releaseLogarithmic;
-  std::vector<float> logs(size_t(n), 0.0f);
-  if (anyLog)
-    for (int i = 0; i < n; ++i) logs[size_t(i)] = std::log(x[i] + 1e-15f);
-  double e = s.envelope, rc = s.releaseCoefficient, L = std::log(1e-15 + e), peak = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double in = x[i], lx = logs[size_t(i)];
-    const bool attack = e < in;
-    double r = attack ? f.attackProcessor(s, e, in, s.attackCoefficient, lx, L)
-                      : f.releaseProcessor(s, e, in, rc, lx, L);
-    if (f.floorLevel <= 1e-5 && f.limitLevel) r = std::min(r, 1.0);
-    if (f.floorLevel > 1e-5) r = std::max(r, f.floorLevel);
-    e = r;
-    if (anyLog && !(attack ? f.attackLogarithmic : f.releaseLogarithmic)) L = std::log(1e-15 + e);
-    rc = f.releaseTimeProcessor(f.params, s, rc, e);
-    x[i] = float(e);
-    peak = std::max(peak, double(x[i]));
-  }
-  s.envelope = e;
-  s.releaseCoefficient = rc;
-  s.blockPeak = peak;
-}
-
 TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsToTheBit) {
   // A beating chord's powers with bursts above full scale, silences and
   // exact repeats, in blocks of uneven lengths (one sample, past the
@@ -322,35 +293,39 @@ TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsToTheBit) {
   }
   const int blocks[] = {1, 37, 512, 1500, 2049, 1901};
   using AR = Follower::ZAttackReleaseProcessor::Mode;
-  for (int attack = 0; attack < AR::Count; ++attack) {
-    for (int release = 0; release < AR::Count; ++release) {
-      FollowerFixture ours, steps;
-      for (FollowerFixture* f : {&ours, &steps}) {
-        f->settings.AttackMode = attack;
-        f->settings.ReleaseMode = release;
-        f->settings.ReleaseTimeMode = (attack + release) % Follower::ZReleaseTimeProcessor::Mode::Count;
-        f->settings.Attack = 0.0005 * (1 + attack % 3);
-        f->settings.Release = 0.003 * (1 + release % 4);
-        f->settings.LimitLevel = uint8(attack % 2);
-        f->settings.FloorLevel = release % 3 == 2 ? 0.01 : 0.0;
-        f->settings.PeakHold = (attack + release) % 4 == 1 ? 0.0002 : 0.0;
-        f->settings.TrueHold = 1;
-        f->Start();
+  using RT = Follower::ZReleaseTimeProcessor::Mode;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int attack = 0; attack < AR::Count; ++attack) {
+      for (int release = 0; release < AR::Count; ++release) {
+        FollowerFixture ours, steps;
+        for (FollowerFixture* f : {&ours, &steps}) {
+          f->settings.AttackMode = attack;
+          f->settings.ReleaseMode = release;
+          // The first pass keeps the release coefficient fixed throughout.
+          f->settings.ReleaseTimeMode = pass == 0 ? 0 : (attack + release) % RT::Count;
+          f->settings.Attack = 0.0005 * (1 + attack % 3);
+          f->settings.Release = 0.003 * (1 + release % 4);
+          f->settings.LimitLevel = uint8(attack % 2);
+          f->settings.FloorLevel = (attack + release) % 3 == 2 ? 0.01 : 0.0;
+          f->settings.PeakHold = (attack + release) % 4 == 1 ? 0.0002 : 0.0;
+          f->settings.TrueHold = 1;
+          f->Start();
+        }
+        std::vector<float> a = powers, b = powers;
+        int at = 0;
+        for (int k : blocks) {
+          ours.follower.ProcessFollower(ours.state, a.data() + at, k);
+          ZFollowerByTheSteps(steps.follower, steps.state, b.data() + at, k);
+          at += k;
+        }
+        ASSERT_EQ(at, int(powers.size()));
+        int differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
+        EXPECT_EQ(differ, 0) << "attack " << attack << ", release " << release << ", pass " << pass;
+        EXPECT_EQ(std::memcmp(&ours.state.envelope, &steps.state.envelope, sizeof(double)), 0);
+        EXPECT_EQ(ours.state.releaseCoefficient, steps.state.releaseCoefficient);
+        EXPECT_EQ(ours.state.blockPeak, steps.state.blockPeak);
       }
-      std::vector<float> a = powers, b = powers;
-      int at = 0;
-      for (int k : blocks) {
-        ours.follower.ProcessFollower(ours.state, a.data() + at, k);
-        FollowerByTheSteps(steps.follower, steps.state, b.data() + at, k);
-        at += k;
-      }
-      ASSERT_EQ(at, int(powers.size()));
-      int differ = 0;
-      for (size_t i = 0; i < a.size(); ++i) differ += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-      EXPECT_EQ(differ, 0) << "attack " << attack << ", release " << release;
-      EXPECT_EQ(std::memcmp(&ours.state.envelope, &steps.state.envelope, sizeof(double)), 0);
-      EXPECT_EQ(ours.state.releaseCoefficient, steps.state.releaseCoefficient);
-      EXPECT_EQ(ours.state.blockPeak, steps.state.blockPeak);
     }
   }
 }
