@@ -2,6 +2,8 @@
 
 #include "accelerate/ZVectorHooks.h"
 
+#include <immintrin.h>
+
 #include <cmath>
 
 void vvexpf(float* y, const float* x, const int* n) {
@@ -17,7 +19,12 @@ void vvlogf(float* y, const float* x, const int* n) {
 }
 
 void vvsqrtf(float* y, const float* x, const int* n) {
-  for (int i = 0; i < *n; ++i) y[i] = std::sqrt(x[i]);
+  // Four at a time: the square root is correctly rounded in either form, so
+  // the values are those of the single calls (which the compiler keeps
+  // scalar for their error reporting).
+  int i = 0;
+  for (; i + 4 <= *n; i += 4) _mm_storeu_ps(y + i, _mm_sqrt_ps(_mm_loadu_ps(x + i)));
+  for (; i < *n; ++i) y[i] = std::sqrt(x[i]);
 }
 
 void vvfabsf(float* y, const float* x, const int* n) {

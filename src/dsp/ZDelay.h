@@ -124,12 +124,10 @@ public:
       for (int i = 0; i < n; ++i) data[i] = Process(data[i]);
       return;
     }
-    T held[128];
+    // Reading and writing a chunk use the same ring slots: one exchange.
     for (int done = 0; done < n;) {
       const int k = std::min(chunk, n - done);
-      ReadRing(held, k);
-      WriteRing(data + done, k);
-      std::memcpy(data + done, held, size_t(k) * sizeof(T));
+      SwapRing(data + done, k);
       done += k;
     }
   }
@@ -173,6 +171,16 @@ protected:
     const int first = std::min(k, mLength - mPosition);
     std::memcpy(out, ring + mPosition, size_t(first) * sizeof(T));
     if (first < k) std::memcpy(out + first, ring, size_t(k - first) * sizeof(T));
+  }
+  // Exchanges k ≤ L samples with the ring at the position (wrapping);
+  // advances it.
+  void SwapRing(T* data, int k) {
+    T* ring = mBuffer.GetData();
+    const int first = std::min(k, mLength - mPosition);
+    std::swap_ranges(data, data + first, ring + mPosition);
+    if (first < k) std::swap_ranges(data + first, data + k, ring);
+    mPosition += k;
+    if (mPosition >= mLength) mPosition -= mLength;
   }
   // k ≤ L samples into the ring at the position (wrapping); advances it.
   void WriteRing(const T* in, int k) {

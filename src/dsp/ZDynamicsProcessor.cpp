@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "accelerate/vForce.h"
+
 namespace {
 // Scratch of the sample path lives on the stack in pieces of this many.
 constexpr int DynamicsPiece = 1024;
@@ -149,12 +151,12 @@ double ZDynamicsProcessor::ZShapeProcessor::LogarithmicShow(Params& p, double v)
 
 void ZDynamicsProcessor::ApplyCurve(float* x, float* g, int n) noexcept {
   const ZEnvelopeComputer& curve = shapeParams.shapeComputer;
-  float positions[DynamicsPiece] = {};
+  float positions[DynamicsPiece];
   for (int i = 0; i < n; ++i) x[i] += DynamicsLevelOffset;
   if (shapeMode == ZShapeProcessor::Mode::Linear) {
     curve.GetByIndices(g, x, n);
   } else if (shapeMode == ZShapeProcessor::Mode::Squared) {
-    for (int i = 0; i < n; ++i) positions[i] = std::sqrt(x[i]);
+    vvsqrtf(positions, x, &n);
     curve.GetByIndices(g, positions, n);
     for (int i = 0; i < n; ++i) g[i] *= g[i];
   } else {

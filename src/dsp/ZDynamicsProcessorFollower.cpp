@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accelerate/vForce.h"
 #include "core/ZKeywordResolver.h"
 #include "dsp/ZDspStoreAttributes.h"
 #include "dsp/ZFilter.h"
@@ -230,7 +231,7 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   state.holdLevel = v;
 
   // 2. Levels from powers; 3. sliding-window hold.
-  for (int i = 0; i < n; ++i) x[i] = std::sqrt(x[i]);
+  vvsqrtf(x, x, &n);
   if (trueHold)
     for (int i = 0; i < n; ++i) x[i] = state.peakHold.Process(x[i]);
 
