@@ -1,7 +1,10 @@
 // The dynamics follower as the limiter runs it ("Fast" attack and release,
 // fixed release coefficient, 1 ms and 10 ms, unlinked stereo in blocks of
-// 512) over a beating chord, against its steps written one pass each
-// (tests/support/ZFollowerSteps.h): both in one run, alternated, medians.
+// 512) over a beating chord (argument 0: long runs of attack and of
+// release) and the chord with a strong 9 kHz partial (1: mostly runs of one
+// to three samples, as after the product's audio-rate modulation), against
+// its steps written one pass each (tests/support/ZFollowerSteps.h): both in
+// one run, alternated, medians.
 //
 //   taskset -c 3 build/release/bench/bench_dsp --benchmark_filter=DynamicsFollower
 #include <benchmark/benchmark.h>
@@ -21,8 +24,9 @@ void BM_DynamicsFollower(benchmark::State& state) {
   for (size_t i = 0; i < signal.size(); ++i) {
     const double t = double(i) / 44100.0;
     noise = noise * 1664525u + 1013904223u;
-    const double v = 0.3 * std::sin(6.283185307179586 * 220.0 * t) +
-                     0.15 * std::sin(6.283185307179586 * 331.0 * t) + 0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
+    double v = 0.3 * std::sin(6.283185307179586 * 220.0 * t) + 0.15 * std::sin(6.283185307179586 * 331.0 * t) +
+               0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
+    if (state.range(0) == 1) v += 0.2 * std::sin(6.283185307179586 * 9000.0 * t);
     signal[i] = float(v * v);
   }
   struct Side {
@@ -55,6 +59,6 @@ void BM_DynamicsFollower(benchmark::State& state) {
   ZAlternatedRun(state, [&] { run(ours, false); }, [&] { run(steps, true); }, 64, "steps");
 }
 
-BENCHMARK(BM_DynamicsFollower)->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DynamicsFollower)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -243,14 +243,15 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   const bool floor = floorLevel > 1e-5;
   const bool fixedRelease = releaseTimeProcessor == ZReleaseTimeProcessor::Manual;
   // A logarithmic release at a fixed coefficient is a chain of its own in
-  // the running logarithm: a run of release steps takes the logarithms and
-  // exponentials of several samples ahead as independent calls (each one
-  // otherwise waits for the envelope before it) and keeps those up to the
-  // first sample that turns out to attack.
+  // the running logarithm: once a run of release steps has lasted a few
+  // samples, it takes the logarithms and exponentials of several samples
+  // ahead as independent calls (each one otherwise waits for the envelope
+  // before it) and keeps those up to the first sample that turns out to
+  // attack. Short runs, common on fast-moving levels, go step by step.
   const bool releaseAhead = fixedRelease && releaseProcessor == ZAttackReleaseProcessor::Logarithmic;
-  // Runs start with a short window and go on with a longer one.
-  constexpr int FirstAhead = 8, MostAhead = 16;
+  constexpr int RunBeforeAhead = 4, FirstAhead = 8, MostAhead = 16;
   int ahead = FirstAhead;
+  int releaseRun = 0;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
   const double ac = state.attackCoefficient;
@@ -265,7 +266,7 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   for (int i = 0; i < n;) {
     const double in = x[i];
     const bool attack = e < in;
-    if (!attack && releaseAhead) {
+    if (!attack && releaseAhead && releaseRun >= RunBeforeAhead) {
       if (logStale) {
         L = std::log(FollowerLogOffset + e);
         logStale = false;
@@ -290,9 +291,15 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
         ++j;
       } while (j < w && !(e < double(x[i + j])));
       i += j;
-      ahead = j == w ? MostAhead : FirstAhead;
+      if (j == w) {
+        ahead = MostAhead;
+      } else {
+        ahead = FirstAhead;
+        releaseRun = 0;
+      }
       continue;
     }
+    releaseRun = attack ? 0 : releaseRun + 1;
     const bool logStep = attack ? attackLogarithmic : releaseLogarithmic;
     double lx = 0.0;
     if (logStep) {
