@@ -698,13 +698,15 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, HarmonicsLayouts, ::testing::Values(Normal
 
 class HarmonicsGraphPictures : public ZSkinnedStyleTest {
 protected:
-  ZBitmap Picture(int count, double zoomFrom, double zoomTo) {
+  // Zoomed along the bars: horizontally, or transposed vertically.
+  ZBitmap Picture(int count, double zoomFrom, double zoomTo, bool transposed = false, P size = P(260, 150)) {
     UseDefaultSkin();
-    Frame.Create(P(260, 150));
+    Frame.Create(size);
     auto* editor = new ZGraphEditor(*Window, ZStringT<60>("Magnitudes"));
     Window->SetClientLayout(editor);
-    Window->Size = P(260, 150);
+    Window->Size = size;
     ZBarGraphHarmonics graph;
+    if (transposed) graph.Flags = ZBarGraphHarmonics::PlainColors;
     float values[256];
     for (int i = 0; i < 256; ++i) values[i] = float(1.0 / (1 + i * 0.35));
     graph.Values = values;
@@ -712,8 +714,8 @@ protected:
     editor->AddGraph(graph, 0);
     Window->Initialized = false;
     Window->FirstInitialize();
-    editor->MinX.Set(zoomFrom);
-    editor->MaxX.Set(zoomTo);
+    (transposed ? editor->MinY : editor->MinX).Set(zoomFrom);
+    (transposed ? editor->MaxY : editor->MaxX).Set(zoomTo);
     editor->Actualise();
     System->Pointer = P(-100, -100);
     return PaintWindowCut(*Window);
@@ -729,6 +731,19 @@ TEST_F(HarmonicsGraphPictures, BarsWithOctaveColumnsAndLabelsMatchTheirPicture) 
   ZBitmap strip = PictureStrip(cells);
   ZExpectSnapshot(strip, std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/harmonics_bar_graph.png",
                   {"8 bars", "32 bars", "256 bars: too narrow", "256 bars zoomed to the first 32"}, 2);
+}
+
+TEST_F(HarmonicsGraphPictures, TransposedBarsWithOctaveRowsAndLabelsMatchTheirPicture) {
+  const P size(260, 300);
+  std::vector<ZBitmap> cells;
+  cells.push_back(Picture(8, 0, 1, true, size));
+  cells.push_back(Picture(16, 0, 1, true, size));
+  cells.push_back(Picture(256, 0, 1, true, size));
+  cells.push_back(Picture(256, 0, 1.0 / 16, true, size));
+  ZBitmap strip = PictureStrip(cells);
+  ZExpectSnapshot(strip,
+                  std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/harmonics_bar_graph_transposed.png",
+                  {"8 bars", "16 bars", "256 bars: too narrow", "256 bars zoomed to the first 16"}, 2);
 }
 
 }  // namespace
