@@ -177,23 +177,23 @@ void ZBarGraphHarmonics::Paint(ZGraphEditor& editor, ZDrawer& drawer) {
   const ZSet<unsigned char> labelAlignment((unsigned char)(g.Transposed ? 0x01 : 0x10));
 
   for (int i = 0; i < count; ++i) {
-    int x0, x1;
-    g.Bar(i, x0, x1);
+    int first, last;
+    g.Bar(i, first, last);
     // Bars advance rightwards, or transposed upwards.
-    if (g.Transposed ? x0 > visibleTo : x1 < visibleFrom) continue;
-    if (g.Transposed ? x1 < visibleFrom : x0 > visibleTo) break;
+    if (g.Transposed ? first > visibleTo : last < visibleFrom) continue;
+    if (g.Transposed ? last < visibleFrom : first > visibleTo) break;
     const bool isOctave = IsOctaveBar(i);
-    if (isOctave) drawer.FillRectangle(g.Rect(x0, x1, acrossFrom, acrossTo), column, ZColorOp::AlphaBlend);
+    if (isOctave) drawer.FillRectangle(g.Rect(first, last, acrossFrom, acrossTo), column, ZColorOp::AlphaBlend);
     ZColor colour = isOctave ? octave : bar;
     if (!(Flags & PlainColors)) {
       const int shade = std::min(255, 100 * int(isOctave) + 20 * int(i % 2 == 0) + 80);
       colour.A = uint8((colour.A * shade) >> 8);
     }
     const int level = g.Level(double(Values[i]), Minimum);
-    const int b0 = x1 - x0 + 1 >= 3 ? x0 + 1 : x0, b1 = x1 - x0 + 1 >= 3 ? x1 - 1 : x1;
+    const int b0 = last - first + 1 >= 3 ? first + 1 : first, b1 = last - first + 1 >= 3 ? last - 1 : last;
     drawer.FillRectangle(g.Rect(b0, b1, std::min(level, base), std::max(level, base)), colour, ZColorOp::AlphaBlend);
     if (!isOctave) continue;
-    const ZRectT<int> place = g.Rect(x0, x1, acrossFrom + 1 + gap, acrossTo - 1 - gap);
+    const ZRectT<int> place = g.Rect(first, last, acrossFrom + 1 + gap, acrossTo - 1 - gap);
     if (place.IsEmpty()) continue;
     AlphaMask* mask = GetLabelMask(drawer, i, GetLabel(i), !g.Transposed);
     if (!mask || mask->GetWidth() <= 0 || mask->GetHeight() <= 0) continue;
