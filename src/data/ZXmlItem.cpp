@@ -106,7 +106,9 @@ namespace {
 // side by side. A block counts its living objects and goes back to the heap
 // with the last of them, whichever tree or thread that object ended in: an
 // item moved to another document keeps its block alive, nothing else does.
-constexpr std::size_t BlockBytes = std::size_t(1) << 16;
+// Blocks are large because the heap touches a page on either side of every
+// aligned block it hands out.
+constexpr std::size_t BlockBytes = std::size_t(1) << 18;
 constexpr std::size_t HeaderBytes = 64;
 // Added to the count while a thread still carves from the block, so that
 // releases from other threads never bring it to zero meanwhile.
