@@ -249,8 +249,9 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   // before it) and keeps those up to the first sample that turns out to
   // attack. Short runs, common on fast-moving levels, go step by step.
   const bool releaseAhead = fixedRelease && releaseProcessor == ZAttackReleaseProcessor::Logarithmic;
-  constexpr int RunBeforeAhead = 4, FirstAhead = 8, MostAhead = 16;
-  int ahead = FirstAhead;
+  // A window reaches as far ahead as the run has lasted, so a run ending
+  // soon wastes few calls.
+  constexpr int RunBeforeAhead = 4, MostAhead = 16;
   int releaseRun = 0;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
@@ -271,7 +272,7 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
         L = std::log(FollowerLogOffset + e);
         logStale = false;
       }
-      const int w = std::min(ahead, n - i);
+      const int w = std::min({releaseRun, MostAhead, n - i});
       float logs[MostAhead];
       double runs[MostAhead], exps[MostAhead];
       for (int j = 0; j < w; ++j) logs[j] = std::log(x[i + j] + float(FollowerLogOffset));
@@ -291,12 +292,7 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
         ++j;
       } while (j < w && !(e < double(x[i + j])));
       i += j;
-      if (j == w) {
-        ahead = MostAhead;
-      } else {
-        ahead = FirstAhead;
-        releaseRun = 0;
-      }
+      releaseRun = j == w ? releaseRun + j : 0;
       continue;
     }
     releaseRun = attack ? 0 : releaseRun + 1;
