@@ -54,6 +54,29 @@ TEST(ZSpectralUtils, DetectPeaksFollowsTheRuleAndStopsAtTheLimit) {
   }
 }
 
+// Few distinct levels, so that equal smallest bins meet in most gaps, and a
+// NaN between two peaks (no comparison with it holds).
+TEST(ZSpectralUtils, DetectPeaksBoundsAreTheFirstSmallestBinBetweenPeaks) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> d(0, 5);
+  std::vector<float> s(2000);
+  for (float& v : s) v = float(d(rng));
+  std::vector<int> peaks(s.size()), bounds(s.size() + 1);
+  int count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
+  ASSERT_GT(count, 100);
+  s[size_t(peaks[40] + 1)] = std::numeric_limits<float>::quiet_NaN();
+  count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
+  ASSERT_GT(count, 100);
+  EXPECT_EQ(bounds[0], 1);
+  for (int k = 1; k < count; ++k) {
+    int lowest = peaks[size_t(k - 1)] + 1;
+    for (int j = lowest + 1; j < peaks[size_t(k)]; ++j)
+      if (s[size_t(j)] < s[size_t(lowest)]) lowest = j;
+    ASSERT_EQ(bounds[size_t(k)], lowest) << k;
+  }
+  EXPECT_EQ(bounds[size_t(count)], int(s.size()));
+}
+
 TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> d(0.0f, 10.0f);
