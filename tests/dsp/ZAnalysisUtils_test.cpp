@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -170,6 +171,39 @@ TEST(ZFrequencyTransformer, SizesItsArraysAndVoices) {
   voice.Clear(512);
   EXPECT_EQ(voice.Phases.size(), 256u);
   EXPECT_FALSE(voice.Silent);
+}
+
+// The frame's largest magnitude against the magnitudes themselves: the
+// first and the last bins count, a NaN in a later bin is passed over and a
+// NaN in the first one is the answer.
+TEST(ZFrequencyTransformer, LargestMagnitudeIsTheLargestOfTheBins) {
+  ZFrequencyTransformer t;
+  t.Initialize(0.75, 48000, 2048);
+  const int half = 1024;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> spectrum(2 * size_t(half));
+  for (float& v : spectrum) v = d(rng);
+  auto largest = [&] {
+    t.ProcessFFTBinAnalysis(spectrum.data(), 1, half);
+    float most = -1.0f;
+    for (int k = 0; k < half; ++k)
+      if (!std::isnan(t.GetMagnitudes()[k])) most = std::max(most, t.GetMagnitudes()[k]);
+    return most;
+  };
+  for (int at : {0, 5, half - 1}) {
+    spectrum[2 * size_t(at)] = 50.0f;
+    const float want = largest();
+    EXPECT_EQ(t.GetMaximumMagnitude(), want) << at;
+    EXPECT_GE(t.GetMaximumMagnitude(), 50.0f);
+    spectrum[2 * size_t(at)] = 0.0f;
+  }
+  spectrum[2 * 7] = std::numeric_limits<float>::quiet_NaN();
+  const float want = largest();
+  EXPECT_EQ(t.GetMaximumMagnitude(), want);
+  spectrum[0] = std::numeric_limits<float>::quiet_NaN();
+  t.ProcessFFTBinAnalysis(spectrum.data(), 1, half);
+  EXPECT_TRUE(std::isnan(t.GetMaximumMagnitude()));
 }
 
 }  // namespace ZSpectralUtilsTests
