@@ -242,7 +242,6 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mEQGains.SetCountZeroIfChanged(half);
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
-  mTemp.SetCountZeroIfChanged(n);
   mRatios.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
@@ -420,7 +419,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   const bool keepHigh = KeepAbove20k.IsOn();
   ZEnvelopeComputer& mapping = Computers[GraphTransform];
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
-  float* temp = mTemp.GetData();
   const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
   // Channels in pairs: both are analysed first, so that their envelopes are
@@ -435,10 +433,11 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     if (c % 2 == 0) {
       const int pair = std::min(2, channels - c);
       for (int p = 0; p < pair; ++p) {
-        std::memcpy(temp, outputs[c + p], sizeof(float) * size_t(n));
+        // Analysed where it lies, then cleared: the analysis keeps what it
+        // needs of the spectrum in the transformer.
+        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
+                                          outputs[c + p], half, rate, false, largests[p], pair == 1);
         std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
-        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)], temp, half,
-                                          rate, false, largests[p], pair == 1);
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
     }

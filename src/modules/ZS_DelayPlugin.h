@@ -107,7 +107,6 @@ private:
   ZStaticList<float, 0> mEQGains;
   ZStaticList<float, 0> mPanorama;
   ZStaticList<float, 0> mPhaseFactors;
-  ZStaticList<float, 0> mTemp;
   // Envelope ratio of each bin while formants are not kept (the ratio's
   // bin then does not depend on the destination).
   ZStaticList<double, 0> mRatios;
