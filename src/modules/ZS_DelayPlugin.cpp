@@ -463,16 +463,13 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
     }
     // The peaks in pieces: first their target frequencies and levels (the
-    // mapping's logarithm and power), then their places and synthesis
-    // phases (divisions), their gains, then their spreading, short loops whose
-    // independent iterations overlap where one long one waited for each
-    // peak in turn. Each graph sees the same lookups in the same order as
-    // in one loop; the voice's phases do not change before all are placed.
+    // mapping's logarithm and power), then their placing and spreading, two
+    // short loops whose independent iterations overlap where one long one
+    // waited for each peak in turn. Each graph sees the same lookups in
+    // the same order as in one loop.
     constexpr int Piece = 128;
     int keptPeaks[Piece];
-    double targets[Piece], levels[Piece], deltas[Piece], gains[Piece];
-    ZSpectralPeakPlacement places[Piece];
-    bool placed[Piece];
+    double targets[Piece], levels[Piece];
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       int kept = 0;
@@ -498,21 +495,14 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       for (int p = 0; p < kept; ++p) {
         const int j = keptPeaks[p];
         const int b = peaks[j];
-        ZSpectralPeakPlacement& place = places[p];
-        placed[p] = place.Place(b, targets[p], frequencies[b], bounds[j], bounds[j + 1], half);
-        if (placed[p])
-          deltas[p] = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, targets[p]) - inPhases[b];
-      }
-      // The level graph's lookups alone (calls), then the gains' divisions
-      // in a loop of their own.
-      for (int p = 0; p < kept; ++p) gains[p] = std::sqrt(levels[p]);
-      for (int p = 0; p < kept; ++p) gains[p] = levelGraph.GetCached(gains[p]);
-      for (int p = 0; p < kept; ++p) gains[p] = gains[p] * gains[p] / levels[p];
-      for (int p = 0; p < kept; ++p) {
-        if (!placed[p]) continue;
-        const ZSpectralPeakPlacement& place = places[p];
-        const double delta = deltas[p];
-        const double gain = gains[p];
+        const double g = targets[p];
+        const double level = levels[p];
+        const double l = levelGraph.GetCached(std::sqrt(level));
+        ZSpectralPeakPlacement place;
+        if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
+        const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
+        const double delta = phase - inPhases[b];
+        const double gain = l * l / level;
         const int move = place.Destination - place.SourceStart;
         if (fixedRatios) {
           for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
