@@ -1,6 +1,6 @@
 // Steps of the spectral modules' frame against the forms they replaced, in
 // one run (alternated, medians of thread CPU time, the load in the label):
-// peak detection, the largest magnitude of a block (the meters), the
+// peak detection (alone, and with the peaks' regions), the largest magnitude of a block (the meters), the
 // peak phases of a frame and the spectral envelope (split passes against
 // serial ones). Both sides give the same values; the test suites
 // check the new forms, the copies here only time the old ones.
@@ -31,6 +31,34 @@ int PeaksBefore(const float* s, int n, int* peaks, int limit) {
   return count;
 }
 
+// Peaks with their regions before: every bin written at the next free place
+// and kept when it is a peak, then each gap between two peaks searched for
+// its first smallest bin on its own.
+int PeaksWithBoundsBefore(const float* s, int n, int* peaks, int* bounds, int limit) {
+  int count = 0;
+  constexpr int Piece = 256;
+  unsigned char isPeak[Piece];
+  for (int start = 2; start <= n - 3 && count < limit; start += Piece) {
+    const int end = n - 2 - start < Piece ? n - 2 : start + Piece;
+    for (int j = start; j < end; ++j)
+      isPeak[j - start] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
+    for (int j = start; j < end; ++j) {
+      peaks[count] = j;
+      count += isPeak[j - start];
+      if (count >= limit) break;
+    }
+  }
+  bounds[0] = 1;
+  for (int k = 1; k < count; ++k) {
+    int lowest = peaks[k - 1] + 1;
+    for (int j = lowest + 1; j < peaks[k]; ++j)
+      if (s[j] < s[lowest]) lowest = j;
+    bounds[k] = lowest;
+  }
+  bounds[count] = n;
+  return count;
+}
+
 // The largest magnitude before: four scalar running maxima.
 float LargestBefore(const float* a, int n) {
   float best[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -57,6 +85,17 @@ void SpectralStepPeaks(benchmark::State& state) {
   ZAlternatedRun(
       state, [&] { sink += ZSpectralUtils::DetectPeaks(s.data(), n, peaks.data(), nullptr, n); },
       [&] { sink += PeaksBefore(s.data(), n, peaks.data(), n); }, 64, "before");
+  benchmark::DoNotOptimize(sink);
+}
+
+void SpectralStepPeaksWithBounds(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const std::vector<float> s = Spectrum(n);
+  std::vector<int> peaks(static_cast<size_t>(n)), bounds(static_cast<size_t>(n) + 1);
+  int sink = 0;
+  ZAlternatedRun(
+      state, [&] { sink += ZSpectralUtils::DetectPeaks(s.data(), n, peaks.data(), bounds.data(), n); },
+      [&] { sink += PeaksWithBoundsBefore(s.data(), n, peaks.data(), bounds.data(), n); }, 64, "before");
   benchmark::DoNotOptimize(sink);
 }
 
@@ -134,6 +173,7 @@ void SpectralStepEnvelope(benchmark::State& state) {
 }
 
 BENCHMARK(SpectralStepPeaks)->Arg(1024)->Arg(4096)->Iterations(301);
+BENCHMARK(SpectralStepPeaksWithBounds)->Arg(1024)->Arg(2048)->Iterations(301);
 BENCHMARK(SpectralStepLargestMagnitude)->Arg(512)->Arg(1024)->Iterations(301);
 BENCHMARK(SpectralStepPeakPhases)->Iterations(301);
 BENCHMARK(SpectralStepEnvelope)->Args({1024, 44100})->Args({1024, 88200})->Args({4096, 44100})->Iterations(301);

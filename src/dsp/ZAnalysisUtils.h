@@ -3,7 +3,9 @@
 // peak detection with peak boundaries in a magnitude
 // spectrum, and a smoothed spectral envelope. Plain functions over the
 // caller's arrays: any thread, no allocation, nothing throws.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/ZFFT.h"
@@ -35,20 +37,27 @@ struct ZSpectralUtils {
     }
     int count = 0;
     // Piece by piece: the comparisons in a loop the compiler vectorises,
-    // then without a branch per bin each bin is written at the next free
-    // place and kept only when it is a peak (count stays below limit, so
-    // the place exists).
+    // then the peaks taken eight flags at a time, a set flag's place from
+    // its lowest bit (peaks are a fraction of the bins).
+    static_assert(std::endian::native == std::endian::little, "the first flag is the lowest byte");
     constexpr int Piece = 256;
     unsigned char isPeak[Piece];
     for (int start = 2; start <= n - 3 && count < limit; start += Piece) {
       const int end = n - 2 - start < Piece ? n - 2 : start + Piece;
+      const int length = end - start;
       for (int j = start; j < end; ++j)
         isPeak[j - start] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
-      for (int j = start; j < end; ++j) {
-        peaks[count] = j;
-        count += isPeak[j - start];
-        if (count >= limit) break;
+      int i = 0;
+      for (; i + 8 <= length && count < limit; i += 8) {
+        std::uint64_t flags;
+        std::memcpy(&flags, isPeak + i, sizeof flags);
+        while (flags && count < limit) {
+          peaks[count++] = start + i + (std::countr_zero(flags) >> 3);
+          flags &= flags - 1;
+        }
       }
+      for (; i < length && count < limit; ++i)
+        if (isPeak[i]) peaks[count++] = start + i;
     }
     if (bounds) {
       bounds[0] = 1;

@@ -16,6 +16,18 @@ int ZFFTOverlapSamples(double overlap, int n) {
   return int(e);
 }
 
+namespace {
+
+// accumulator += frame x window in one pass (the product rounded, then the
+// sum, as a multiplication pass and an addition pass give). The arrays do
+// not overlap.
+void OverlapAddWindowed(float* __restrict accumulator, const float* __restrict frame, const float* __restrict window,
+                        int n) noexcept {
+  for (int i = 0; i < n; ++i) accumulator[i] = accumulator[i] + frame[i] * window[i];
+}
+
+}  // namespace
+
 // --- ZAudioFFTProcessorBase -----------------------------------------------------------
 
 bool ZAudioFFTProcessorBase::UpdateGeometry() {
@@ -156,8 +168,10 @@ void ZAudioFFTProcessorMultiChannel::Process(float** in, float** out, int n) noe
           float* spectrum = mOutputSpectrumPointers[b * Stride + j];
           float* accumulator = mAccumulatorPointers[b * Stride + j];
           mFFT.Inverse(spectrum);
-          if (SynthesisWindowing) ippsMul_32f_I(window, spectrum, size);
-          vDSP_vadd(accumulator + hop, 1, spectrum, 1, accumulator + hop, 1, vDSP_Length(size));
+          if (SynthesisWindowing)
+            OverlapAddWindowed(accumulator + hop, spectrum, window, size);
+          else
+            vDSP_vadd(accumulator + hop, 1, spectrum, 1, accumulator + hop, 1, vDSP_Length(size));
           if (float* o = out[b * Stride + j]) ippsCopy_32f(accumulator + mReadPosition, o + outOffset, a);
           ippsMove_32f(accumulator + hop, accumulator, size + e);
           vDSP_vclr(accumulator + size + e, 1, vDSP_Length(hop));

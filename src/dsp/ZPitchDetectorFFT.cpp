@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "accelerate/vDSP.h"
@@ -21,10 +22,23 @@ int ArgMax(const float* v, int from, int to) {
   return from + int(index);
 }
 
+// What vDSP_maxv answers (-infinity for nothing; a NaN first stays, a NaN
+// later never replaces the largest) in eight running maxima, each started
+// from the first value, that vectorise: the same value as one, since the
+// magnitudes and their products here are never -0.
 float MaxOf(const float* v, int from, int to) {
-  float value = 0.0f;
-  vDSP_maxv(v + from, 1, &value, vDSP_Length(to > from ? to - from : 0));
-  return value;
+  const int n = to - from;
+  if (n <= 0) return -std::numeric_limits<float>::infinity();
+  v += from;
+  float best[8];
+  for (float& b : best) b = v[0];
+  int i = 0;
+  for (; i + 8 <= n; i += 8)
+    for (int j = 0; j < 8; ++j) best[j] = v[i + j] > best[j] ? v[i + j] : best[j];
+  for (; i < n; ++i) best[0] = v[i] > best[0] ? v[i] : best[0];
+  float largest = best[0];
+  for (int j = 1; j < 8; ++j) largest = best[j] > largest ? best[j] : largest;
+  return largest;
 }
 
 // A double limited to [lo, hi] and made an int (not-a-number gives lo).

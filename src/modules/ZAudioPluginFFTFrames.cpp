@@ -307,14 +307,21 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
   if (envelope)
     ZSpectralUtils::GenerateSpectralEnvelope(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate,
                                              transformer.EnvelopeWork(half));
-  // Four running maxima hide the comparison's latency; a NaN never
-  // replaces one, so the order does not matter.
-  double most[4] = {1e-10, 1e-10, 1e-10, 1e-10};
-  int k = 0;
-  for (; k + 4 <= half; k += 4)
-    for (int j = 0; j < 4; ++j) most[j] = std::max(most[j], double(magnitudes[k + j]));
-  for (; k < half; ++k) most[0] = std::max(most[0], double(magnitudes[k]));
-  largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+  // The analysis found the largest magnitude already, unless a NaN in the
+  // first bin is its answer or product passes changed the magnitudes since.
+  const float found = transformer.GetMaximumMagnitude();
+  if (transformer.ProductPasses <= 0 && !std::isnan(found)) {
+    largest = std::max(1e-10, double(found));
+  } else {
+    // Four running maxima hide the comparison's latency; a NaN never
+    // replaces one, so the order does not matter.
+    double most[4] = {1e-10, 1e-10, 1e-10, 1e-10};
+    int k = 0;
+    for (; k + 4 <= half; k += 4)
+      for (int j = 0; j < 4; ++j) most[j] = std::max(most[j], double(magnitudes[k + j]));
+    for (; k < half; ++k) most[0] = std::max(most[0], double(magnitudes[k]));
+    largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+  }
   std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
   voice.WorkingCopy = true;
   std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());

@@ -25,6 +25,102 @@ inline double EnvelopeRatio(const float* envelope, int e, int k) {
   return ratio;
 }
 
+// The per-bin loops of a frame, each over arrays that do not overlap, so
+// that they vectorise (the build allows any store to alias any pointer).
+
+// Ring index of every bin: the frame written i + 1 frames ago, i the
+// integer part of the delay graph's value times the ring size.
+void RingIndices(int32* __restrict indices, const double* __restrict delays, int half, int ring, int write) {
+  const double scale = ring - 1e-10;
+  for (int k = 1; k < half; ++k) {
+    const int i = std::clamp(int(delays[k] * scale), 0, ring - 1);
+    // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
+    const int back = write + ring - i - 1;
+    indices[k] = back >= ring ? back - ring : back;
+  }
+}
+
+// The micro-delay's phase angle of every bin, as (0, angle).
+void MicroAngles(float* __restrict phases, const double* __restrict delays, int half, int ring, double micro) {
+  const double scale = ring - 1e-10;
+  for (int k = 1; k < half; ++k) {
+    const double d = delays[k] * scale;
+    const int i = std::clamp(int(d), 0, ring - 1);
+    phases[2 * k] = 0.0f;
+    phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
+  }
+}
+
+void ScaledCurve(float* __restrict to, const double* __restrict from, int half, double factor) {
+  for (int k = 1; k < half; ++k) to[k] = float(from[k] * factor);
+}
+
+void SquaredCurve(float* __restrict to, const double* __restrict from, int half) {
+  for (int k = 1; k < half; ++k) to[k] = float(from[k] * from[k]);
+}
+
+void ConstantCurve(float* __restrict to, int half, float value) {
+  for (int k = 1; k < half; ++k) to[k] = value;
+}
+
+// Bins from ... to - 1 of one ring frame, each scaled by its gain.
+void ScaledBins(float* __restrict out, const float* __restrict frame, const float* __restrict gains, int from,
+                int to) {
+  for (int k = from; k < to; ++k) {
+    out[2 * k] = gains[k] * frame[2 * k];
+    out[2 * k + 1] = gains[k] * frame[2 * k + 1];
+  }
+}
+
+void RotatedBins(float* __restrict out, const float* __restrict factors, int half) {
+  for (int k = 1; k < half; ++k) {
+    const float re = out[2 * k], im = out[2 * k + 1];
+    const float cr = factors[2 * k], ci = factors[2 * k + 1];
+    out[2 * k] = re * cr - im * ci;
+    out[2 * k + 1] = re * ci + im * cr;
+  }
+}
+
+// ring = fb x wet + in, bin by bin.
+void FedBins(float* __restrict ring, const float* __restrict wet, const float* __restrict in,
+             const float* __restrict feedback, int half) {
+  for (int k = 1; k < half; ++k) {
+    const float fb = feedback[k];
+    ring[2 * k] = fb * wet[2 * k] + in[2 * k];
+    ring[2 * k + 1] = fb * wet[2 * k + 1] + in[2 * k + 1];
+  }
+}
+
+// The two channels' ring writes with the panorama graph: a negative p moves
+// |p| of the right input into the left, a positive one p of the left into
+// the right. Both forms are computed and one is chosen, so the loop has no
+// branch.
+void PannedLeft(float* __restrict ring, const float* __restrict wet, const float* __restrict in0,
+                const float* __restrict in1, const float* __restrict feedback, const float* __restrict panorama,
+                int half) {
+  for (int k = 1; k < half; ++k) {
+    const float fb = feedback[k], p = panorama[k];
+    for (int j = 2 * k; j < 2 * k + 2; ++j) {
+      const float left = fb * wet[j] + in0[j] + std::fabs(p) * in1[j];
+      const float right = fb * wet[j] + (1 - p) * in0[j];
+      ring[j] = p < 0 ? left : right;
+    }
+  }
+}
+
+void PannedRight(float* __restrict ring, const float* __restrict wet, const float* __restrict in0,
+                 const float* __restrict in1, const float* __restrict feedback, const float* __restrict panorama,
+                 int half) {
+  for (int k = 1; k < half; ++k) {
+    const float fb = feedback[k], p = panorama[k];
+    for (int j = 2 * k; j < 2 * k + 2; ++j) {
+      const float left = fb * wet[j] + (1 + p) * in1[j];
+      const float right = fb * wet[j] + p * in0[j] + in1[j];
+      ring[j] = p < 0 ? left : right;
+    }
+  }
+}
+
 }  // namespace
 
 ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mRing(*this) {
@@ -139,13 +235,13 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   const double rate = GetProcessingSampleRate();
   mChannels.Setup(channels, SpectralOverlap, rate, n);
   mIndices.SetCountZeroIfChanged(half);
+  mRuns.SetCountZeroIfChanged(half + 1);
   mCurves.SetCountZeroIfChanged(4 * half);
   mCurvesValid = false;
   mFeedbackGains.SetCountZeroIfChanged(half);
   mEQGains.SetCountZeroIfChanged(half);
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
-  mTemp.SetCountZeroIfChanged(n);
   mRatios.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
@@ -188,7 +284,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   const int channels = GetChannelCount();
   const double rate = GetProcessingSampleRate();
   const int hop = std::max(SpectralHop, 1);
-  if (n != SpectralFFTSize || mIndices.GetCount() < half || mRing.GetCount() < 1 ||
+  if (n != SpectralFFTSize || mIndices.GetCount() < half || mRuns.GetCount() < half + 1 || mRing.GetCount() < 1 ||
       !mChannels.Holds(channels)) {
     for (int c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * size_t(n));
     return;
@@ -226,50 +322,52 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   float* panorama = mPanorama.GetData();
   float* phases = mPhaseFactors.GetData();
   if (n >= 4) {
+    // The graphs per bin, one array each: delay, feedback, equalisation,
+    // panorama.
     double* curves = mCurves.GetData();
+    double* delays = curves;
+    double* feedbacks = curves + half;
+    double* equalisations = curves + 2 * half;
+    double* panoramas = curves + 3 * half;
     if (rebuilt) {
       for (int k = 1; k < half; ++k) {
         const double x = ZSDelayClampLog(std::log10(k * rate / n));
-        curves[4 * k] = Computers[GraphDelay].GetCached(x);
-        curves[4 * k + 1] = Computers[GraphFeedback].GetCached(x);
-        curves[4 * k + 2] = Computers[GraphEQ].GetCached(x);
-        curves[4 * k + 3] = Computers[GraphPanorama].GetCached(x);
+        delays[k] = Computers[GraphDelay].GetCached(x);
+        feedbacks[k] = Computers[GraphFeedback].GetCached(x);
+        equalisations[k] = Computers[GraphEQ].GetCached(x);
+        panoramas[k] = Computers[GraphPanorama].GetCached(x);
       }
       mCurvesValid = true;
     }
-    for (int k = 1; k < half; ++k) {
-      const double d = curves[4 * k] * (ring - 1e-10);
-      const int i = std::clamp(int(d), 0, ring - 1);
-      // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
-      const int back = write + ring - i - 1;
-      indices[k] = back >= ring ? back - ring : back;
-      if (microOn) {
-        phases[2 * k] = 0.0f;
-        phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
-      }
-      feedbackGains[k] = float(curves[4 * k + 1] * feedback);
-      const double e = curves[4 * k + 2];
-      eqGains[k] = EQEnabled ? float(e * e) : 1.0f;
-      panorama[k] = PanoramaEnabled ? float(curves[4 * k + 3]) : 0.0f;
-    }
+    RingIndices(indices, delays, half, ring, write);
+    ScaledCurve(feedbackGains, feedbacks, half, feedback);
+    if (EQEnabled)
+      SquaredCurve(eqGains, equalisations, half);
+    else
+      ConstantCurve(eqGains, half, 1.0f);
+    if (PanoramaEnabled)
+      ScaledCurve(panorama, panoramas, half, 1.0);
+    else
+      ConstantCurve(panorama, half, 0.0f);
     if (microOn) {
+      MicroAngles(phases, delays, half, ring, micro);
       phases[0] = phases[1] = 0.0f;
       ZArrayExpCPtr(phases + 2, phases + 2, half - 1);
     }
+    // Neighbouring bins mostly read the same frame: the runs of one frame
+    // are found once, then each channel reads a run with one look-up.
+    int32* runs = mRuns.GetData();
+    int count = 0;
+    runs[0] = 1;
+    for (int k = 2; k < half; ++k) {
+      runs[count + 1] = k;
+      count += indices[k] != indices[k - 1];
+    }
+    runs[++count] = half;
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
-      for (int k = 1; k < half; ++k) {
-        const float* frame = mRing.Get(indices[k], c);
-        out[2 * k] = eqGains[k] * frame[2 * k];
-        out[2 * k + 1] = eqGains[k] * frame[2 * k + 1];
-      }
-      if (microOn)
-        for (int k = 1; k < half; ++k) {
-          const float re = out[2 * k], im = out[2 * k + 1];
-          const float cr = phases[2 * k], ci = phases[2 * k + 1];
-          out[2 * k] = re * cr - im * ci;
-          out[2 * k + 1] = re * ci + im * cr;
-        }
+      for (int r = 0; r < count; ++r) ScaledBins(out, mRing.Get(indices[runs[r]], c), eqGains, runs[r], runs[r + 1]);
+      if (microOn) RotatedBins(out, phases, half);
     }
   }
 
@@ -282,44 +380,17 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       const bool pingPong = Mode.GetIndex() == 1;
       const float* a = outputs[pingPong ? 1 : 0];
       const float* b = outputs[pingPong ? 0 : 1];
-      const float* in0 = inputs[0];
-      const float* in1 = inputs[1];
       float* ring0 = mRing.Get(write, 0);
       float* ring1 = mRing.Get(write, 1);
       if (!PanoramaEnabled) {
-        // Both parts of a bin written out, so the loop vectorises as one
-        // (an inner loop of two was checked for overlaps at every bin).
-        for (int k = 1; k < half; ++k) {
-          const float fb = feedbackGains[k];
-          ring0[2 * k] = fb * a[2 * k] + in0[2 * k];
-          ring0[2 * k + 1] = fb * a[2 * k + 1] + in0[2 * k + 1];
-          ring1[2 * k] = fb * b[2 * k] + in1[2 * k];
-          ring1[2 * k + 1] = fb * b[2 * k + 1] + in1[2 * k + 1];
-        }
+        FedBins(ring0, a, inputs[0], feedbackGains, half);
+        FedBins(ring1, b, inputs[1], feedbackGains, half);
       } else {
-        for (int k = 1; k < half; ++k) {
-          const float fb = feedbackGains[k];
-          const float p = panorama[k];
-          for (int j = 2 * k; j < 2 * k + 2; ++j) {
-            if (p < 0) {
-              ring0[j] = fb * a[j] + in0[j] + std::fabs(p) * in1[j];
-              ring1[j] = fb * b[j] + (1 + p) * in1[j];
-            } else {
-              ring0[j] = fb * a[j] + (1 - p) * in0[j];
-              ring1[j] = fb * b[j] + p * in0[j] + in1[j];
-            }
-          }
-        }
+        PannedLeft(ring0, a, inputs[0], inputs[1], feedbackGains, panorama, half);
+        PannedRight(ring1, b, inputs[0], inputs[1], feedbackGains, panorama, half);
       }
     } else {
-      for (int c = 0; c < channels; ++c) {
-        float* slot = mRing.Get(write, c);
-        for (int k = 1; k < half; ++k) {
-          const float fb = feedbackGains[k];
-          slot[2 * k] = fb * outputs[c][2 * k] + inputs[c][2 * k];
-          slot[2 * k + 1] = fb * outputs[c][2 * k + 1] + inputs[c][2 * k + 1];
-        }
-      }
+      for (int c = 0; c < channels; ++c) FedBins(mRing.Get(write, c), outputs[c], inputs[c], feedbackGains, half);
     }
   }
 
@@ -348,7 +419,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   const bool keepHigh = KeepAbove20k.IsOn();
   ZEnvelopeComputer& mapping = Computers[GraphTransform];
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
-  float* temp = mTemp.GetData();
   const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
   // Channels in pairs: both are analysed first, so that their envelopes are
@@ -363,10 +433,11 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     if (c % 2 == 0) {
       const int pair = std::min(2, channels - c);
       for (int p = 0; p < pair; ++p) {
-        std::memcpy(temp, outputs[c + p], sizeof(float) * size_t(n));
+        // Analysed where it lies, then cleared: the analysis keeps what it
+        // needs of the spectrum in the transformer.
+        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
+                                          outputs[c + p], half, rate, false, largests[p], pair == 1);
         std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
-        counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)], temp, half,
-                                          rate, false, largests[p], pair == 1);
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
     }

@@ -97,6 +97,8 @@ private:
   ZSpectralRandom mRandom;
   // Per-bin scratch of a frame, sized at set-up.
   ZStaticList<int32, 0> mIndices;
+  // Where each run of bins reading one ring frame starts, and its end.
+  ZStaticList<int32, 0> mRuns;
   // The delay, feedback, equalisation and panorama graphs per bin, from
   // the last build of their evaluators.
   ZStaticList<double, 0> mCurves;
@@ -105,7 +107,6 @@ private:
   ZStaticList<float, 0> mEQGains;
   ZStaticList<float, 0> mPanorama;
   ZStaticList<float, 0> mPhaseFactors;
-  ZStaticList<float, 0> mTemp;
   // Envelope ratio of each bin while formants are not kept (the ratio's
   // bin then does not depend on the destination).
   ZStaticList<double, 0> mRatios;

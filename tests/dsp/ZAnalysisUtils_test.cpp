@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -52,6 +53,29 @@ TEST(ZSpectralUtils, DetectPeaksFollowsTheRuleAndStopsAtTheLimit) {
     ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), few.data(), fewBounds.data(), limit), limit);
     EXPECT_EQ(few, std::vector<int>(want.begin(), want.begin() + limit));
   }
+}
+
+// Few distinct levels, so that equal smallest bins meet in most gaps, and a
+// NaN between two peaks (no comparison with it holds).
+TEST(ZSpectralUtils, DetectPeaksBoundsAreTheFirstSmallestBinBetweenPeaks) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> d(0, 5);
+  std::vector<float> s(2000);
+  for (float& v : s) v = float(d(rng));
+  std::vector<int> peaks(s.size()), bounds(s.size() + 1);
+  int count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
+  ASSERT_GT(count, 100);
+  s[size_t(peaks[40] + 1)] = std::numeric_limits<float>::quiet_NaN();
+  count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
+  ASSERT_GT(count, 100);
+  EXPECT_EQ(bounds[0], 1);
+  for (int k = 1; k < count; ++k) {
+    int lowest = peaks[size_t(k - 1)] + 1;
+    for (int j = lowest + 1; j < peaks[size_t(k)]; ++j)
+      if (s[size_t(j)] < s[size_t(lowest)]) lowest = j;
+    ASSERT_EQ(bounds[size_t(k)], lowest) << k;
+  }
+  EXPECT_EQ(bounds[size_t(count)], int(s.size()));
 }
 
 TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
@@ -147,6 +171,39 @@ TEST(ZFrequencyTransformer, SizesItsArraysAndVoices) {
   voice.Clear(512);
   EXPECT_EQ(voice.Phases.size(), 256u);
   EXPECT_FALSE(voice.Silent);
+}
+
+// The frame's largest magnitude against the magnitudes themselves: the
+// first and the last bins count, a NaN in a later bin is passed over and a
+// NaN in the first one is the answer.
+TEST(ZFrequencyTransformer, LargestMagnitudeIsTheLargestOfTheBins) {
+  ZFrequencyTransformer t;
+  t.Initialize(0.75, 48000, 2048);
+  const int half = 1024;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<float> spectrum(2 * size_t(half));
+  for (float& v : spectrum) v = d(rng);
+  auto largest = [&] {
+    t.ProcessFFTBinAnalysis(spectrum.data(), 1, half);
+    float most = -1.0f;
+    for (int k = 0; k < half; ++k)
+      if (!std::isnan(t.GetMagnitudes()[k])) most = std::max(most, t.GetMagnitudes()[k]);
+    return most;
+  };
+  for (int at : {0, 5, half - 1}) {
+    spectrum[2 * size_t(at)] = 50.0f;
+    const float want = largest();
+    EXPECT_EQ(t.GetMaximumMagnitude(), want) << at;
+    EXPECT_GE(t.GetMaximumMagnitude(), 50.0f);
+    spectrum[2 * size_t(at)] = 0.0f;
+  }
+  spectrum[2 * 7] = std::numeric_limits<float>::quiet_NaN();
+  const float want = largest();
+  EXPECT_EQ(t.GetMaximumMagnitude(), want);
+  spectrum[0] = std::numeric_limits<float>::quiet_NaN();
+  t.ProcessFFTBinAnalysis(spectrum.data(), 1, half);
+  EXPECT_TRUE(std::isnan(t.GetMaximumMagnitude()));
 }
 
 }  // namespace ZSpectralUtilsTests

@@ -120,6 +120,40 @@ TEST_F(SpectralDelayTest, PingPongSwapsTheChannelsOfEachRepeat) {
   EXPECT_NEAR(out[1][size_t(second)], 0.5, 1e-3);
 }
 
+// The panorama graph moves part of one input into the other channel's
+// ring (below 0 right into left, above 0 left into right); the
+// equalisation graph squared scales what is read from the ring.
+TEST_F(SpectralDelayTest, PanoramaAndEqualisationShapeTheRepeats) {
+  struct Case {
+    float panorama, eq;
+    int from;  // the input channel of the impulse
+    double left, right;
+  };
+  const Case cases[] = {{-0.25f, 1.0f, 1, 0.25, 0.75}, {0.25f, 1.0f, 0, 0.75, 0.25}, {0.0f, 0.5f, 0, 0.25, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.panorama << " " << c.eq);
+    ZRecordingHost host;
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.PanoramaEnabled = c.panorama != 0.0f;
+    plugin.EQEnabled = c.eq != 1.0f;
+    plugin.Envelopes[ZS_DelayPlugin::GraphPanorama].AddEnvelopePoints(c.panorama, c.panorama);
+    plugin.Envelopes[ZS_DelayPlugin::GraphEQ].AddEnvelopePoints(c.eq, c.eq);
+    plugin.Setup();
+    const int n = 2048 + 2 * 10752;
+    std::vector<float> silent(static_cast<size_t>(n), 0.0f), impulse = silent;
+    impulse[100] = 1.0f;
+    const auto out = RunBlocks(host, c.from == 0 ? std::vector<std::vector<float>>{impulse, silent}
+                                                 : std::vector<std::vector<float>>{silent, impulse},
+                               512);
+    const size_t at = 100 + 2048 + 10752;
+    EXPECT_NEAR(out[0][at], c.left * (1 - 2.0 / 2048), 2e-3);
+    EXPECT_NEAR(out[1][at], c.right * (1 - 2.0 / 2048), 2e-3);
+  }
+}
+
 TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds) {
   SpectralDelay& plugin = Open(48000);
   const int held = plugin.GetRingFramesHeld();
