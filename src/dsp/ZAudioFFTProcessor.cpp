@@ -55,7 +55,12 @@ void ZAudioFFTProcessorBase::Reset() {
   if (Size == 0) return;
   UpdateGeometry();
   mFill = mOverlapSamples;
+  // The e samples before the first input are the zeros in front of it.
+  mInputPosition = mOverlapSamples;
   mReadPosition = 0;
+  // Output is the input N samples later: the first frame's first sample
+  // lands one hop in.
+  mWritePosition = Size - mOverlapSamples;
 }
 
 // --- ZAudioFFTProcessorMultiChannel -----------------------------------------------------
@@ -138,64 +143,90 @@ void ZAudioFFTProcessorMultiChannel::Process(float** in, float** out, int n) noe
   if (n < 1) return;
 
   const float* window = mWindow.GetData();
+  const int ring = 2 * size;
+  // Sends count samples of every accumulator from the read position to the
+  // outputs at offset (when there are any) and clears them for their next
+  // turn round the ring.
+  auto drain = [&](int offset, int count) noexcept {
+    if (count < 1) return;
+    const int head = count < ring - mReadPosition ? count : ring - mReadPosition;
+    for (int b = 0; b < OutputBusses; ++b)
+      for (int j = 0; j < Channels; ++j) {
+        float* accumulator = mAccumulatorPointers[b * Stride + j];
+        if (float* o = out ? out[b * Stride + j] : nullptr) {
+          ippsCopy_32f(accumulator + mReadPosition, o + offset, head);
+          if (count > head) ippsCopy_32f(accumulator, o + offset + head, count - head);
+        }
+        std::memset(accumulator + mReadPosition, 0, sizeof(float) * std::size_t(head));
+        if (count > head) std::memset(accumulator, 0, sizeof(float) * std::size_t(count - head));
+      }
+    mReadPosition += count;
+    if (mReadPosition >= ring) mReadPosition -= ring;
+  };
+
   int inOffset = 0, outOffset = 0, inLeft = n, outLeft = n;
   while (inLeft > 0) {
     const int m = inLeft < size - mFill ? inLeft : size - mFill;
+    const int inHead = m < size - mInputPosition ? m : size - mInputPosition;
     for (int b = 0; b < InputBusses; ++b)
       for (int j = 0; j < Channels; ++j) {
-        float* frame = mInputFramePointers[b * Stride + j] + mFill;
+        float* frame = mInputFramePointers[b * Stride + j];
         const float* source = in ? in[b * Stride + j] : nullptr;
-        if (source)
-          ippsCopy_32f(source + inOffset, frame, m);
-        else
-          std::memset(frame, 0, sizeof(float) * std::size_t(m));
+        if (source) {
+          ippsCopy_32f(source + inOffset, frame + mInputPosition, inHead);
+          if (m > inHead) ippsCopy_32f(source + inOffset + inHead, frame, m - inHead);
+        } else {
+          std::memset(frame + mInputPosition, 0, sizeof(float) * std::size_t(inHead));
+          if (m > inHead) std::memset(frame, 0, sizeof(float) * std::size_t(m - inHead));
+        }
       }
+    mInputPosition += m;
+    if (mInputPosition >= size) mInputPosition -= size;
     mFill += m;
     if (mFill < size) break;
 
+    // The oldest sample of a full frame sits where the next input goes.
+    const int oldest = mInputPosition, frameHead = size - oldest;
     for (int b = 0; b < InputBusses; ++b)
       for (int j = 0; j < Channels; ++j) {
+        const float* frame = mInputFramePointers[b * Stride + j];
         float* spectrum = mInputSpectrumPointers[b * Stride + j];
-        vDSP_vmul(mInputFramePointers[b * Stride + j], 1, window, 1, spectrum, 1, vDSP_Length(size));
+        vDSP_vmul(frame + oldest, 1, window, 1, spectrum, 1, vDSP_Length(frameHead));
+        if (oldest > 0) vDSP_vmul(frame, 1, window + frameHead, 1, spectrum + frameHead, 1, vDSP_Length(oldest));
         mFFT.Forward(spectrum);
       }
     ProcessFFT(mInputSpectrumPointers.GetData(), mOutputSpectrumPointers.GetData(), size);
 
-    const int a = outLeft < hop ? outLeft : hop;
     if (out) {
+      const int addHead = size < ring - mWritePosition ? size : ring - mWritePosition;
       for (int b = 0; b < OutputBusses; ++b)
         for (int j = 0; j < Channels; ++j) {
           float* spectrum = mOutputSpectrumPointers[b * Stride + j];
           float* accumulator = mAccumulatorPointers[b * Stride + j];
           mFFT.Inverse(spectrum);
-          if (SynthesisWindowing)
-            OverlapAddWindowed(accumulator + hop, spectrum, window, size);
-          else
-            vDSP_vadd(accumulator + hop, 1, spectrum, 1, accumulator + hop, 1, vDSP_Length(size));
-          if (float* o = out[b * Stride + j]) ippsCopy_32f(accumulator + mReadPosition, o + outOffset, a);
-          ippsMove_32f(accumulator + hop, accumulator, size + e);
-          vDSP_vclr(accumulator + size + e, 1, vDSP_Length(hop));
+          float* target = accumulator + mWritePosition;
+          if (SynthesisWindowing) {
+            OverlapAddWindowed(target, spectrum, window, addHead);
+            if (size > addHead) OverlapAddWindowed(accumulator, spectrum + addHead, window + addHead, size - addHead);
+          } else {
+            vDSP_vadd(target, 1, spectrum, 1, target, 1, vDSP_Length(addHead));
+            if (size > addHead)
+              vDSP_vadd(accumulator, 1, spectrum + addHead, 1, accumulator, 1, vDSP_Length(size - addHead));
+          }
         }
     }
-    for (int b = 0; b < InputBusses; ++b)
-      for (int j = 0; j < Channels; ++j) {
-        float* frame = mInputFramePointers[b * Stride + j];
-        ippsMove_32f(frame + hop, frame, e);
-      }
+    mWritePosition += hop;
+    if (mWritePosition >= ring) mWritePosition -= ring;
+
+    const int a = outLeft < hop ? outLeft : hop;
+    drain(outOffset, a);
     inOffset += m;
-    mReadPosition += a - hop;
     outOffset += a;
     outLeft -= a;
     inLeft -= m;
     mFill = e;
   }
-  if (outLeft > 0 && out) {
-    for (int b = 0; b < OutputBusses; ++b)
-      for (int j = 0; j < Channels; ++j)
-        if (float* o = out[b * Stride + j])
-          ippsCopy_32f(mAccumulatorPointers[b * Stride + j] + mReadPosition, o + outOffset, outLeft);
-  }
-  mReadPosition += outLeft;
+  drain(outOffset, outLeft);
 }
 
 // --- ZAudioFFTReader ------------------------------------------------------------------

@@ -30,7 +30,7 @@ public:
   // Recomputes the frame geometry and sizes the FFT and the window (Hann
   // with complementary halves); a new length or overlap resets the frames.
   virtual void Actualise();
-  // fill = e, read position 0.
+  // fill = e, read position 0, frames restarted.
   virtual void Reset();
 
   int GetOverlapSamples() const { return mOverlapSamples; }
@@ -48,7 +48,12 @@ protected:
   double mActualOverlap = 0.0;
   double mHopRatio = 0.125;
   int32 mOverlapSamples = 0;
+  // The input frames and the accumulators are rings (N and 2N samples), so
+  // no frame moves its history down: the next input sample's slot, the
+  // next output sample's slot and where the next frame is added.
+  int32 mInputPosition = 0;
   int32 mReadPosition = 0;
+  int32 mWritePosition = 0;
   int32 mFill = 0;
   ZFFT<float> mFFT;
   ZSignalWindow<float> mWindow;
