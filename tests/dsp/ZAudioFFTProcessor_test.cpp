@@ -65,6 +65,38 @@ TEST(ZAudioFFTProcessor, IdentityDelaysByExactlyTheFrameLength) {
   }
 }
 
+TEST(ZAudioFFTProcessor, OutputDoesNotDependOnHowTheInputIsCut) {
+  // Frames and accumulators wrap at every position over a run; each output
+  // sample must still be the same sum, in the same order, to the bit.
+  const std::vector<float> x = ZTestNoise(6000, 4);
+  for (double overlap : {0.0, 0.5, 0.875, 1.0 - 5.0 / 64.0})
+    for (bool synthesis : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "overlap " << overlap << " synthesis windowing " << synthesis);
+      auto make = [&](Identity& p) {
+        p.Size = 64;
+        p.Overlap = overlap;
+        p.SynthesisWindowing = synthesis;
+        p.Actualise();
+      };
+      Identity whole;
+      make(whole);
+      const std::vector<float> expected = RunBlocks(whole, x, int(x.size()));
+      Identity cut;
+      make(cut);
+      std::vector<float> y(x.size());
+      std::mt19937 random(7);
+      for (std::size_t at = 0; at < x.size();) {
+        const int n = int(std::min<std::size_t>(random() % 150, x.size() - at));
+        float* in[1] = {const_cast<float*>(x.data() + at)};
+        float* out[1] = {y.data() + at};
+        cut.Process(in, out, n);
+        at += std::size_t(n);
+      }
+      EXPECT_EQ(y, expected);
+      EXPECT_EQ(cut.Frames, whole.Frames);
+    }
+}
+
 TEST(ZAudioFFTProcessor, OddHopKeepsTheLevelOfASteadySine) {
   // 1 ms hop at 44.1 kHz: the overlap ratio gives a whole number of samples
   // only approximately; the scale uses the hop actually taken.
