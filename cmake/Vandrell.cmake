@@ -59,7 +59,7 @@ endif()
 # sources that need options of their own (the kernel builds, *_AVX2.cpp
 # tests) are kept out. lld links when the compiler can use it.
 # The sanitizer builds, which compile every library, batch libraries and
-# tools by 16: fewer copies of the shared headers and of the inline code
+# tools by 32: fewer copies of the shared headers and of the inline code
 # they instantiate (a tenth to a fifth less compile time for the libraries).
 # File-scope names of a library's sources differ across the target, so any
 # batch builds; test sources only keep theirs apart by file, so test
@@ -67,11 +67,11 @@ endif()
 option(VANDRELL_UNITY "Compile targets in unity batches" ON)
 set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (test executables: every build)")
 set(VANDRELL_LIBRARY_UNITY_BATCH "" CACHE STRING
-  "Sources per unity batch of the other targets (empty: 16 in the sanitizer builds, else VANDRELL_UNITY_BATCH)")
+  "Sources per unity batch of the other targets (empty: 32 in the sanitizer builds, else VANDRELL_UNITY_BATCH)")
 set(vandrell_library_batch ${VANDRELL_LIBRARY_UNITY_BATCH})
 if(NOT vandrell_library_batch)
   if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
-    set(vandrell_library_batch 16)
+    set(vandrell_library_batch 32)
   else()
     set(vandrell_library_batch ${VANDRELL_UNITY_BATCH})
   endif()

@@ -64,6 +64,12 @@ struct Kernel {
         +[](Buffers& b, int n) { name##_AVX2(__VA_ARGS__); }, copies              \
   }
 
+#define ZRATIO_KERNEL_AS(label, name, copies, ...)                               \
+  Kernel {                                                                        \
+    label, +[](Buffers& b, int n) { name##_Default(__VA_ARGS__); },               \
+        +[](Buffers& b, int n) { name##_AVX2(__VA_ARGS__); }, copies              \
+  }
+
 const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_Panorama_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n, 0.8f, 0.3f, 0, nullptr),
     ZRATIO_KERNEL(ZArray_LRtoMS_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n),
@@ -73,6 +79,12 @@ const Kernel Kernels[] = {
     // n source pairs: Src[0] is read as 2n floats (on into Src[1]).
     ZRATIO_KERNEL(ZArray_Split_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], 2 * n),
     ZRATIO_KERNEL(ZArray_DryWet_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, b.Src[2]),
+    // Ramps whose start and step are not floats: one within a binade of the
+    // factor (0.6 to 0.9) and one across three (0.9 to 0.1).
+    ZRATIO_KERNEL_AS("ZArray_MultiplyIncreasing_Float 0.6..0.9", ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0],
+                     n, 0.6, 0.3 / n),
+    ZRATIO_KERNEL_AS("ZArray_MultiplyIncreasing_Float 0.9..0.1", ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0],
+                     n, 0.9, -0.8 / n),
 };
 
 

@@ -1,5 +1,7 @@
 #include "core/ZString.h"
 
+#include "core/ZStringFormatter.h"  // so the instantiations below include Format
+
 #include <atomic>
 #include <cstdlib>
 

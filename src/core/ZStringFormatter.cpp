@@ -224,7 +224,3 @@ ZStringFormatter& ZStringFormatter::arg(double value) {
   Insert((slot->Flags & ForcedSign) && value > 1e-10 ? '+' : 0, number);
   return *this;
 }
-
-template ZStringFormatter ZStringT<4>::Format(const ZStringT<60>&);
-template ZStringFormatter ZStringT<24>::Format(const ZStringT<60>&);
-template ZStringFormatter ZStringT<60>::Format(const ZStringT<60>&);

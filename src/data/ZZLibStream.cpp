@@ -13,7 +13,7 @@ namespace {
 // The libraries count in 32-bit units: larger calls go in pieces.
 constexpr int64 LargestPiece = int64(1) << 30;
 
-[[noreturn]] void Raise(const ZStringT<60>& message, int code) { throw ZException("", message, code); }
+[[noreturn]] void RaiseZLib(const ZStringT<60>& message, int code) { throw ZException("", message, code); }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void ZCompressionStream::Release() noexcept {
 
 void ZCompressionStream::Close() {
   if (!Target) return;
-  if (Compressing && HasState()) Raise(ZStringT<60>(NotTerminated), ZException::CodeReadWrite);
+  if (Compressing && HasState()) RaiseZLib(ZStringT<60>(NotTerminated), ZException::CodeReadWrite);
   End();
   Target = nullptr;
 }
@@ -43,11 +43,11 @@ void ZCompressionStream::Reset(ZStream* target, bool compress, int quality) {
   EndReached = false;
   OnReset();
   if (target && !Begin(compress, ZCompressionLevel(quality)))
-    Raise(compress ? "Could not initialize deflating." : "Could not initialize inflating.", ZException::CodeOpen);
+    RaiseZLib(compress ? "Could not initialize deflating." : "Could not initialize inflating.", ZException::CodeOpen);
 }
 
 void ZCompressionStream::CheckBound() const {
-  if (!HasState()) Raise(ZStringT<60>(NotInitialized), ZException::CodeNotInitialized);
+  if (!HasState()) RaiseZLib(ZStringT<60>(NotInitialized), ZException::CodeNotInitialized);
 }
 
 void ZCompressionStream::EmitOutput() {
@@ -70,7 +70,7 @@ void ZCompressionStream::Write(const void* data, int64 count) {
     SetInput(in, uint32(piece));
     do {
       SetOutput(OutputArea, uint32(OutputCapacity));
-      if (Compress(false) == Step::Failed) Raise("Data could not be compressed.", ZException::CodeReadWrite);
+      if (Compress(false) == Step::Failed) RaiseZLib("Data could not be compressed.", ZException::CodeReadWrite);
       EmitOutput();
     } while (GetInputLeft() > 0 || GetOutputLeft() == 0);
     in += piece;
@@ -86,7 +86,7 @@ void ZCompressionStream::Finalize() {
   do {
     SetOutput(OutputArea, uint32(OutputCapacity));
     step = Compress(true);
-    if (step == Step::Failed) Raise("Data could not be compressed.", ZException::CodeGeneral);
+    if (step == Step::Failed) RaiseZLib("Data could not be compressed.", ZException::CodeGeneral);
     EmitOutput();
   } while (step != Step::End);
   End();
@@ -104,7 +104,7 @@ int64 ZCompressionStream::Read(void* data, int64 count) {
       if (GetInputLeft() == 0) {
         const int64 got = Target->Read(InputArea, InputCapacity);
         // The source ended before the compressed data did.
-        if (got <= 0) Raise("Source compressed stream has invalid content.", ZException::CodeGeneral);
+        if (got <= 0) RaiseZLib("Source compressed stream has invalid content.", ZException::CodeGeneral);
         const int n = int(std::min<int64>(got, InputCapacity));
         PassCompressed(InputArea, n);
         SetInput(InputArea, uint32(n));
@@ -116,7 +116,7 @@ int64 ZCompressionStream::Read(void* data, int64 count) {
         EndReached = true;
         return delivered;
       }
-      if (step == Step::Failed) Raise("Source compressed stream has invalid content.", ZException::CodeReadWrite);
+      if (step == Step::Failed) RaiseZLib("Source compressed stream has invalid content.", ZException::CodeReadWrite);
     } while (GetOutputLeft() > 0);
     out += piece;
     left -= piece;
@@ -126,7 +126,7 @@ int64 ZCompressionStream::Read(void* data, int64 count) {
 }
 
 void ZCompressionStream::Flush() {
-  if (!Target) Raise(ZStringT<60>(NotInitialized), ZException::CodeNotInitialized);
+  if (!Target) RaiseZLib(ZStringT<60>(NotInitialized), ZException::CodeNotInitialized);
   Target->Flush();
 }
 

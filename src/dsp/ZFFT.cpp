@@ -68,10 +68,12 @@ void ZFFT<float>::Forward(float* data) noexcept {
     source = mReal;
   }
   ZFFTEngineForward(mEngine, source, mComplex);
+  // One copy from element 0, so that both arrays start on a vector boundary
+  // when the caller's is aligned; the Nyquist value then replaces DC's zero
+  // imaginary part.
   const float* c = mComplex;
-  data[0] = c[0];
+  std::memcpy(data, c, sizeof(float) * std::size_t(n));
   data[1] = c[n];
-  std::memcpy(data + 2, c + 2, sizeof(float) * std::size_t(n - 2));
 }
 
 void ZFFT<float>::Inverse(float* data) noexcept {
@@ -81,16 +83,14 @@ void ZFFT<float>::Inverse(float* data) noexcept {
   float* c = mComplex;
   // The scale goes onto the spectrum (the transform is linear), in the copy
   // the engine's layout needs anyway. The work array never overlaps the
-  // caller's; x * s + 0 is x * s apart from the sign of a zero.
-  if (std::fabs(s - 1.0f) < 1e-10f) {
-    c[0] = data[0];
-    c[n] = data[1];
-    std::memcpy(c + 2, data + 2, sizeof(float) * std::size_t(n - 2));
-  } else {
-    c[0] = data[0] * s;
-    c[n] = data[1] * s;
-    ZArray_MultiplyThenAdd_FloatPtr(c + 2, data + 2, n - 2, s, 0.0f);
-  }
+  // caller's; x * s + 0 is x * s apart from the sign of a zero. The copy
+  // runs over all N values from element 0 (aligned with an aligned caller,
+  // no scalar tail); the Nyquist value then moves to its own bin.
+  if (std::fabs(s - 1.0f) < 1e-10f)
+    std::memcpy(c, data, sizeof(float) * std::size_t(n));
+  else
+    ZArray_MultiplyThenAdd_FloatPtr(c, data, n, s, 0.0f);
+  c[n] = c[1];
   c[1] = 0.0f;
   c[n + 1] = 0.0f;
   if (ZFFTEngineAccepts(mEngine, data)) {

@@ -6,6 +6,7 @@
 #include <fftw3.h>
 
 #include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "dsp/ZFFT.h"
@@ -65,7 +66,10 @@ void ZFFTEngineDestroy(ZFFTEngineState* state) noexcept { delete state; }
 
 bool ZFFTEngineAccepts(const ZFFTEngineState*, const float* real) noexcept {
   // The plans were made on arrays from fftwf_alloc_*, whose offset from
-  // FFTW's vector alignment is 0.
+  // FFTW's vector alignment is 0. That alignment divides 64 bytes, so a
+  // 64-byte aligned array needs no call into the library.
+  static_assert(ZFFTAlignment % 64 == 0);
+  if ((reinterpret_cast<std::uintptr_t>(real) & (ZFFTAlignment - 1)) == 0) return true;
   return fftwf_alignment_of(const_cast<float*>(real)) == 0;
 }
 

@@ -13,7 +13,7 @@ int ZSignalWindowType::ParseString(const ZStringT<60>& text) {
 }
 
 namespace {
-constexpr double Pi = 3.14159265358979323846;
+constexpr double WindowPi = 3.14159265358979323846;
 
 // 1 + sum of (x^k / k!)^2: I0(2x), the Kaiser window's Bessel function.
 double KaiserSeries(double x) {
@@ -54,7 +54,7 @@ void ZSignalWindow<float>::Initialize(int length, int type, bool complementary) 
       case ZSignalWindowType::Rectangular:
         break;
       case ZSignalWindowType::Hamming:
-        fill([&](double i) { return 0.53836 - 0.46164 * std::cos(2.0 * Pi * i / m); });
+        fill([&](double i) { return 0.53836 - 0.46164 * std::cos(2.0 * WindowPi * i / m); });
         break;
       case ZSignalWindowType::Hann:
         ippsWinHann_32f_I(w, n);
@@ -63,7 +63,7 @@ void ZSignalWindow<float>::Initialize(int length, int type, bool complementary) 
         ippsWinBlackmanStd_32f_I(w, n);
         break;
       case ZSignalWindowType::Cosine:
-        fill([&](double i) { return std::sin(Pi * i / m); });
+        fill([&](double i) { return std::sin(WindowPi * i / m); });
         break;
       case ZSignalWindowType::Lanczos:
         fill([&](double i) {

@@ -93,6 +93,17 @@ inline __m128i PairWeights(int w0, int w1) {
   const __m128i twice = _mm_unpacklo_epi16(w01, w01);
   return _mm_unpacklo_epi32(twice, twice);
 }
+
+// Two columns of a 2:1 shrink, whose cells start at p and p + 2: the four
+// pixels p ... p + 3 in one load, the cells' left pixels (p, p + 2) in the
+// 16-bit lanes of left and their right ones (p + 1, p + 3) in those of
+// right: the lanes PairLanes(p, p + 2) gives.
+inline void HalvingLanes(const ZColor* p, __m128i& left, __m128i& right) {
+  const __m128i four = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), 0xD8);
+  const __m128i zero = _mm_setzero_si128();
+  left = _mm_unpacklo_epi8(four, zero);
+  right = _mm_unpackhi_epi8(four, zero);
+}
 #endif
 
 // Bilinear samples of one sampling row at precomputed cells and weights
@@ -183,8 +194,6 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
         weights[k] = ZBitmapSampling::Weight(x, cells[k]);
       }
 #if defined(__SSE2__)
-      // The horizontal mixes of a source row serve every destination row
-      // whose cell starts or ends on it; keep the last two rows' mixes.
       const int pairs = n / 2;
       __m128i leftWeights[Block / 2], rightWeights[Block / 2], mixesA[Block / 2], mixesB[Block / 2];
       for (int k = 0; k < pairs; ++k) {
@@ -194,6 +203,48 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
         leftWeights[k] = PairWeights(l0, l1);
         rightWeights[k] = PairWeights(r0, r1);
       }
+      // One destination row: four samples at a time straight from their
+      // lanes into the row, the last one to three through the samples;
+      // pairAt(k, vTop, vBottom) gives columns 2k and 2k + 1.
+      const auto blitRow = [&](int r, const ZBitmapSampling::BilinearRow& sampler, auto pairAt) {
+        int wTop, wBottom;
+        SplitWeight(sampler.WeightY, wTop, wBottom);
+        const __m128i vTop = _mm_set1_epi16(short(wTop)), vBottom = _mm_set1_epi16(short(wBottom));
+        ZColor* to = pixels + int64(r) * stride + c0;
+        int k = 0;
+        for (; k + 2 <= pairs; k += 2)
+          Rows::template BlitLanes<Op>(to + 2 * k, pairAt(k, vTop, vBottom), pairAt(k + 1, vTop, vBottom), opacity);
+        if (k < pairs) {
+          const __m128i v = pairAt(k, vTop, vBottom);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + 2 * k), _mm_packus_epi16(v, v));
+        }
+        if (n & 1) BilinearRun(sampler, cells + n - 1, weights + n - 1, 1, samples + n - 1);
+        Rows::template Blit<Op>(to + 2 * k, samples + 2 * k, n - 2 * k, opacity);
+      };
+      // A 2:1 shrink (each column's cell two pixels after the previous one,
+      // rows at least two apart): no source row serves two destination
+      // rows, so each pair of columns is mixed from its two rows' pixels
+      // straight into the blend, four pixels a load.
+      bool halving = pairs > 0 && ay.Step >= 2.0f;
+      for (int k = 1; halving && k < n; ++k) halving = cells[k] == cells[k - 1] + 2;
+      if (halving) {
+        for (int r = ay.First; r <= ay.Last; ++r) {
+          const ZBitmapSampling::BilinearRow sampler(from, sw, sh, float(r - ay.First) * ay.Step + ay.Start);
+          blitRow(r, sampler, [&](int k, __m128i vTop, __m128i vBottom) {
+            __m128i left, right;
+            HalvingLanes(sampler.Row + cells[2 * k], left, right);
+            const __m128i upperMix = MixSplit(left, right, leftWeights[k], rightWeights[k]);
+            HalvingLanes(sampler.Next + cells[2 * k], left, right);
+            const __m128i lowerMix = MixSplit(left, right, leftWeights[k], rightWeights[k]);
+            return MixSplit(upperMix, lowerMix, vTop, vBottom);
+          });
+        }
+        if (c0 > ax.Last - Block) break;
+        continue;
+      }
+      // Otherwise the horizontal mixes of a source row serve every
+      // destination row whose cell starts or ends on it; keep the last two
+      // rows' mixes.
       __m128i* upper = mixesA;
       __m128i* lower = mixesB;
       int upperRow = -1, lowerRow = -1;
@@ -219,22 +270,9 @@ void Stretch(ZBitmap& target, ZRectT<int> dest, const ZBitmap& source, float sx1
           mixRow(lower, top + 1);
           lowerRow = top + 1;
         }
-        int wTop, wBottom;
-        SplitWeight(sampler.WeightY, wTop, wBottom);
-        const __m128i vTop = _mm_set1_epi16(short(wTop)), vBottom = _mm_set1_epi16(short(wBottom));
-        // Four samples at a time straight from their lanes into the row;
-        // the last one to three through the samples.
-        ZColor* to = pixels + int64(r) * stride + c0;
-        int k = 0;
-        for (; k + 2 <= pairs; k += 2)
-          Rows::template BlitLanes<Op>(to + 2 * k, MixSplit(upper[k], lower[k], vTop, vBottom),
-                                       MixSplit(upper[k + 1], lower[k + 1], vTop, vBottom), opacity);
-        if (k < pairs) {
-          const __m128i v = MixSplit(upper[k], lower[k], vTop, vBottom);
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(samples + 2 * k), _mm_packus_epi16(v, v));
-        }
-        if (n & 1) BilinearRun(sampler, cells + n - 1, weights + n - 1, 1, samples + n - 1);
-        Rows::template Blit<Op>(to + 2 * k, samples + 2 * k, n - 2 * k, opacity);
+        blitRow(r, sampler, [&](int k, __m128i vTop, __m128i vBottom) {
+          return MixSplit(upper[k], lower[k], vTop, vBottom);
+        });
       }
 #else
       for (int r = ay.First; r <= ay.Last; ++r) {

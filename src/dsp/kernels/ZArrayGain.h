@@ -68,3 +68,12 @@
   X(void, ZArray_AddAndConvertFloat_Float, (float* dst, const float* src, int count), (dst, src, count))
 
 ZARRAY_GAIN_KERNELS(ZKERNEL_DECLARE)
+
+// Element indices of the AVX2 ramp in groups of eight ordered 0, 1, 4, 5, 2,
+// 3, 6, 7 (the order its in-lane shuffle undoes). Shared by the AVX2 builds;
+// not for callers.
+constexpr int kZArrayRampIndices = 4096;
+struct ZArrayRampIndexTable {
+  alignas(64) double Values[kZArrayRampIndices];
+};
+extern const ZArrayRampIndexTable ZArrayRampIndices;

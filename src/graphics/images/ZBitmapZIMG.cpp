@@ -25,7 +25,7 @@ struct ZimgHeader {
   int32 Width, Height, ReferenceRows, Type, ColorSize, AlphaSize;
 };
 
-[[noreturn]] void ThrowCorrupt() { throw ZException("", "ZIMG file is corrupt."); }
+[[noreturn]] void ThrowCorruptZIMG() { throw ZException("", "ZIMG file is corrupt."); }
 
 ZimgHeader ReadHeader(ZStream& stream) {
   uint8 bytes[ZimgHeaderSize];
@@ -44,7 +44,7 @@ ZimgHeader ReadHeader(ZStream& stream) {
   h.AlphaSize = LittleEndian32(bytes + 24);
   if (std::memcmp(bytes, "ZIMG", 4) != 0 || h.Width < 0 || h.Width > ZimgMaxSide || h.Height < 0 ||
       h.Height > ZimgMaxSide)
-    ThrowCorrupt();
+    ThrowCorruptZIMG();
   return h;
 }
 
@@ -83,7 +83,7 @@ void ZBitmap::LoadZIMG(ZStream& stream) {
       Drain(colour);
       colour.Close();
       // The alpha plane must fit the picture the JPEG block gave.
-      if (Size.x != h.Width || Size.y != h.Height) ThrowCorrupt();
+      if (Size.x != h.Width || Size.y != h.Height) ThrowCorruptZIMG();
       MakeNonpalletized();
       ZSizeStream alphaWindow;
       alphaWindow.Open(&stream, h.AlphaSize < 0 ? 0 : h.AlphaSize, false, false);

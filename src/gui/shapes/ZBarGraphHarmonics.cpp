@@ -26,20 +26,42 @@ int TruncatedPixels(double v) {
 
 }  // namespace
 
-// The field's inner rectangle and the scales of the visible part:
-//   bar i covers columns left + 1 + trunc(i p - h) ... left + trunc((i + 1) p - h);
-//   value v lies on row (bottom - 1) - trunc((v - Minimum) s - o).
+// The field's inner rectangle and the scales of the visible part. Along
+// the bars: p pixels per bar scrolled by h pixels; along the values: s
+// pixels per unit scrolled by o pixels. Bars run right from the left edge
+// and values up from the bottom edge; transposed, bars run up from the
+// bottom edge and values right from the left edge:
+//   bar i covers columns left + 1 + trunc(i p - h) ... left + trunc((i + 1) p - h),
+//     transposed rows bottom - trunc((i + 1) p - h) ... (bottom - 1) - trunc(i p - h);
+//   value v lies on row (bottom - 1) - trunc((v - Minimum) s - o),
+//     transposed on column left + 1 + trunc((v - Minimum) s - o).
 struct ZBarGraphHarmonics::Geometry {
   int Left, Top, Right, Bottom;
   double InnerWidth, InnerHeight;
   double P, H, S, O;
   double ViewMinX, ViewWidth, ViewMinY, ViewHeight;
+  bool Transposed;
 
-  int BarStart(int i) const { return Left + 1 + TruncatedPixels(i * P - H); }
-  int BarEnd(int i) const { return Left + TruncatedPixels((i + 1) * P - H); }
-  int Row(double v, double minimum) const {
-    const int row = (Bottom - 1) - TruncatedPixels((v - minimum) * S - O);
-    return std::clamp(row, Top + 1, Bottom - 1);
+  // The first and last pixel of bar i across the screen (columns, or rows
+  // from the top down).
+  void Bar(int i, int& from, int& to) const {
+    const int a = TruncatedPixels(i * P - H), b = TruncatedPixels((i + 1) * P - H);
+    if (Transposed) {
+      from = Bottom - b;
+      to = (Bottom - 1) - a;
+    } else {
+      from = Left + 1 + a;
+      to = Left + b;
+    }
+  }
+  // The pixel of value v along the value axis, kept inside the field.
+  int Level(double v, double minimum) const {
+    const int d = TruncatedPixels((v - minimum) * S - O);
+    return Transposed ? std::clamp(Left + 1 + d, Left + 1, Right - 1) : std::clamp((Bottom - 1) - d, Top + 1, Bottom - 1);
+  }
+  // The rectangle of a span along the bars and a span along the values.
+  ZRectT<int> Rect(int barFrom, int barTo, int valueFrom, int valueTo) const {
+    return Transposed ? ZRectT<int>(valueFrom, barFrom, valueTo, barTo) : ZRectT<int>(barFrom, valueFrom, barTo, valueTo);
   }
 };
 
@@ -60,12 +82,21 @@ bool ZBarGraphHarmonics::GetGeometry(ZGraphEditor& editor, int count, Geometry& 
   g.ViewWidth = editor.MaxX.Get() - g.ViewMinX;
   g.ViewMinY = editor.MinY.Get();
   g.ViewHeight = editor.MaxY.Get() - g.ViewMinY;
+  g.Transposed = !(Flags & BarsHorizontal);
   if (count <= 0 || f.IsEmpty() || !(g.ViewWidth > 0) || !(g.ViewHeight > 0)) return false;
-  g.P = g.InnerWidth / g.ViewWidth / count;
-  g.H = g.ViewMinX * g.InnerWidth / g.ViewWidth;
+  // Along the bars and along the values: the field's extent, visible start
+  // and visible range on that axis.
+  const double barExtent = g.Transposed ? g.InnerHeight : g.InnerWidth;
+  const double barMin = g.Transposed ? g.ViewMinY : g.ViewMinX;
+  const double barView = g.Transposed ? g.ViewHeight : g.ViewWidth;
+  const double valueExtent = g.Transposed ? g.InnerWidth : g.InnerHeight;
+  const double valueMin = g.Transposed ? g.ViewMinX : g.ViewMinY;
+  const double valueView = g.Transposed ? g.ViewWidth : g.ViewHeight;
+  g.P = barExtent / barView / count;
+  g.H = barMin * barExtent / barView;
   const double range = Maximum - Minimum;
-  g.S = range > 0 ? g.InnerHeight / g.ViewHeight / range : 0;
-  g.O = g.ViewMinY * g.InnerHeight / g.ViewHeight;
+  g.S = range > 0 ? valueExtent / valueView / range : 0;
+  g.O = valueMin * valueExtent / valueView;
   return std::isfinite(g.P) && std::isfinite(g.H) && std::isfinite(g.S) && std::isfinite(g.O);
 }
 
@@ -78,20 +109,30 @@ ZStringT<60> ZBarGraphHarmonics::GetLabel(int index) {
 }
 
 ZBarGraphHarmonics::AlphaMask* ZBarGraphHarmonics::GetLabelMask(ZDrawer& drawer, int index,
-                                                                const ZStringT<60>& text) {
-  AlphaMask* mask = LabelCache.Get(index);
+                                                                const ZStringT<60>& text, bool vertical) {
+  // Horizontal labels live under -1 - index, so that a change of layout
+  // never blits a mask of the other orientation.
+  const int key = vertical ? index : -1 - index;
+  AlphaMask* mask = LabelCache.Get(key);
   bool fresh = false;
   if (!mask) {
     if (LabelCache.GetBucketCount() == 0) LabelCache.Initialize(32);
     mask = new AlphaMask;
-    LabelCache.Add(index, mask);
+    LabelCache.Add(key, mask);
     fresh = true;
   }
   if (fresh || mask->Text.CompareCS<60>(text) != 0) {
     ZFont* font = drawer.GetFont(ZStdFont::Normal);
     if (!font || !font->Processor) return nullptr;
     try {
-      font->GetVerticalTextAlphaMask(text, *mask, 1);
+      if (vertical) {
+        font->GetVerticalTextAlphaMask(text, *mask, 1);
+      } else {
+        const ZVector2DT<int> size = font->GetTextSize(text);
+        mask->Create(size);
+        mask->AlignedTextOut(ZRectT<int>(0, 0, size.x - 1, size.y - 1), text, *font, 1 | 8 | 16,
+                             ZAlphaOp::Add{255});
+      }
     } catch (ZException&) {
       // A label that cannot be rendered is left out; the next paint tries
       // again.
@@ -125,51 +166,73 @@ void ZBarGraphHarmonics::Paint(ZGraphEditor& editor, ZDrawer& drawer) {
   }
   const ZColor column(c4.R, c4.G, c4.B, uint8((((c4.A + 1) * 100) >> 8) & 0x7f));
   const int gap = drawer.ConvertStandardX(5);
-  const int base = g.Row(DefaultValue, Minimum);
+  const int base = g.Level(DefaultValue, Minimum);
   const ZVector2DT<int> ownSize(-1, -1);
+  // The field across the bars (the whole height, or transposed the whole
+  // width), and the visible pixels along them.
+  const int acrossFrom = g.Transposed ? g.Left : g.Top, acrossTo = g.Transposed ? g.Right : g.Bottom;
+  const int visibleFrom = g.Transposed ? visible.top : visible.left;
+  const int visibleTo = g.Transposed ? visible.bottom : visible.right;
+  // Labels stand at the bars' base: the bottom, or transposed the left.
+  const ZSet<unsigned char> labelAlignment((unsigned char)(g.Transposed ? 0x01 : 0x10));
 
   for (int i = 0; i < count; ++i) {
-    const int x0 = g.BarStart(i), x1 = g.BarEnd(i);
-    if (x1 < visible.left) continue;
-    if (x0 > visible.right) break;
+    int first, last;
+    g.Bar(i, first, last);
+    // Bars advance rightwards, or transposed upwards.
+    if (g.Transposed ? first > visibleTo : last < visibleFrom) continue;
+    if (g.Transposed ? last < visibleFrom : first > visibleTo) break;
     const bool isOctave = IsOctaveBar(i);
-    if (isOctave) drawer.FillRectangle(ZRectT<int>(x0, g.Top, x1, g.Bottom), column, ZColorOp::AlphaBlend);
+    if (isOctave) drawer.FillRectangle(g.Rect(first, last, acrossFrom, acrossTo), column, ZColorOp::AlphaBlend);
     ZColor colour = isOctave ? octave : bar;
     if (!(Flags & PlainColors)) {
       const int shade = std::min(255, 100 * int(isOctave) + 20 * int(i % 2 == 0) + 80);
       colour.A = uint8((colour.A * shade) >> 8);
     }
-    const int row = g.Row(double(Values[i]), Minimum);
-    const int b0 = x1 - x0 + 1 >= 3 ? x0 + 1 : x0, b1 = x1 - x0 + 1 >= 3 ? x1 - 1 : x1;
-    drawer.FillRectangle(ZRectT<int>(b0, std::min(row, base), b1, std::max(row, base)), colour, ZColorOp::AlphaBlend);
+    const int level = g.Level(double(Values[i]), Minimum);
+    const int b0 = last - first + 1 >= 3 ? first + 1 : first, b1 = last - first + 1 >= 3 ? last - 1 : last;
+    drawer.FillRectangle(g.Rect(b0, b1, std::min(level, base), std::max(level, base)), colour, ZColorOp::AlphaBlend);
     if (!isOctave) continue;
-    const ZRectT<int> place(x0, g.Top + 1 + gap, x1, g.Bottom - 1 - gap);
+    const ZRectT<int> place = g.Rect(first, last, acrossFrom + 1 + gap, acrossTo - 1 - gap);
     if (place.IsEmpty()) continue;
-    AlphaMask* mask = GetLabelMask(drawer, i, GetLabel(i));
+    AlphaMask* mask = GetLabelMask(drawer, i, GetLabel(i), !g.Transposed);
     if (!mask || mask->GetWidth() <= 0 || mask->GetHeight() <= 0) continue;
     const bool dark = colour.R * 19595 + colour.G * 38469 + colour.B * 7471 < (1 << 23);
     const uint8 grey = dark ? 255 : 0;
     drawer.AlignedBlt(place, static_cast<ZAlphaMask&>(*mask), ZRectT<int>(0, 0, mask->GetWidth() - 1, mask->GetHeight() - 1),
-                      ZSet<unsigned char>((unsigned char)0x10), ZColor(grey, grey, grey, colour.A),
-                      ZColorOp::AlphaBlend, ownSize);
+                      labelAlignment, ZColor(grey, grey, grey, colour.A), ZColorOp::AlphaBlend, ownSize);
   }
 }
 
 int ZBarGraphHarmonics::BarAt(ZGraphEditor& editor, ZVector2DT<int> point) {
   const int count = GetBarCount();
   Geometry g;
-  if (!GetGeometry(editor, count, g) || g.InnerWidth <= 0) return -1;
-  // The ratio of the pixel's middle along the visible range.
-  const double r = g.ViewMinX + g.ViewWidth * (point.x - (g.Left + 1) + 0.5) / g.InnerWidth;
+  if (!GetGeometry(editor, count, g)) return -1;
+  // The ratio of the pixel's middle along the visible range of the bars.
+  double r;
+  if (g.Transposed) {
+    if (g.InnerHeight <= 0) return -1;
+    r = g.ViewMinY + g.ViewHeight * ((g.Bottom - 1) - point.y + 0.5) / g.InnerHeight;
+  } else {
+    if (g.InnerWidth <= 0) return -1;
+    r = g.ViewMinX + g.ViewWidth * (point.x - (g.Left + 1) + 0.5) / g.InnerWidth;
+  }
   const double bar = std::floor(count * r);
   return bar >= 0 && bar < count ? int(bar) : -1;
 }
 
-double ZBarGraphHarmonics::ValueAt(ZGraphEditor& editor, int row) {
+double ZBarGraphHarmonics::ValueAt(ZGraphEditor& editor, ZVector2DT<int> point) {
   const ZRectT<int>& f = editor.Field;
-  const double height = double(f.bottom) - (f.top + 1);
-  const double viewMin = editor.MinY.Get(), viewHeight = editor.MaxY.Get() - viewMin;
-  const double rv = height > 0 ? viewMin + viewHeight * ((f.bottom - 1) - row) / height : viewMin;
+  double rv;
+  if (Flags & BarsHorizontal) {
+    const double height = double(f.bottom) - (f.top + 1);
+    const double viewMin = editor.MinY.Get(), viewHeight = editor.MaxY.Get() - viewMin;
+    rv = height > 0 ? viewMin + viewHeight * ((f.bottom - 1) - point.y) / height : viewMin;
+  } else {
+    const double width = double(f.right) - (f.left + 1);
+    const double viewMin = editor.MinX.Get(), viewWidth = editor.MaxX.Get() - viewMin;
+    rv = width > 0 ? viewMin + viewWidth * (point.x - (f.left + 1)) / width : viewMin;
+  }
   const double v = Minimum + rv * (Maximum - Minimum);
   return std::isfinite(v) ? std::clamp(v, Minimum, Maximum) : Minimum;
 }
@@ -191,7 +254,7 @@ int ZBarGraphHarmonics::Move(ZGraphEditor& editor, const ZSystemEventParams& par
   if (!(params.flags & Ev::ModifierCommand)) {
     const int index = BarAt(editor, point);
     if (index < 0) return 1;
-    double v = ValueAt(editor, point.y);
+    double v = ValueAt(editor, point);
     if (Quantization >= 2 && range > 0) {
       const double levels = Quantization - 1;
       v = Minimum + std::rint((v - Minimum) * levels / range) * range / levels;
@@ -201,7 +264,8 @@ int ZBarGraphHarmonics::Move(ZGraphEditor& editor, const ZSystemEventParams& par
   }
   if (state.Locked < 0) state.Locked = BarAt(editor, point);
   if (state.Locked < 0 || state.Locked >= GetBarCount()) return 1;
-  const int moved = Anchor.y - point.y;
+  // Upwards, or transposed rightwards, increases.
+  const int moved = (Flags & BarsHorizontal) ? Anchor.y - point.y : point.x - Anchor.x;
   if (moved == 0) return 1;
   const double v = double(Values[state.Locked]) + moved * FineStep * range;
   Store(editor, state.Locked, std::isfinite(v) ? std::clamp(v, Minimum, Maximum) : DefaultValue);

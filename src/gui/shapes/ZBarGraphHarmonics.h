@@ -4,7 +4,10 @@
 // edited there with the mouse or touch contacts. Octave harmonics (the 1st,
 // 2nd, 4th, 8th ...) stand on a tinted column and carry a vertical label,
 // "Fundamental" or "+k oct", kept as rendered masks per bar so that a paint
-// renders text only when a bar's label changed.
+// renders text only when a bar's label changed. With BarsHorizontal clear
+// the graph is transposed: bars run up the vertical axis (bar 0 at the
+// bottom), values grow rightwards, octave bars lie on tinted rows and the
+// labels are horizontal text.
 //
 // Values and count are borrowed (ZBarGraphArrayWithCountBase). Every
 // changed bar fires OnChange at once with its index, the editor as control
@@ -54,8 +57,7 @@ public:
   };
   static constexpr int PointerCount = 16;
 
-  // Bits of Flags. Bars are drawn along the horizontal axis only: the
-  // harmonics graphs never clear BarsHorizontal.
+  // Bits of Flags; the harmonics graphs set both.
   enum : uint8 {
     BarsHorizontal = 0x01,  // bars along the horizontal axis, values vertical
     PlainColors = 0x02,     // no alternating shades
@@ -71,8 +73,9 @@ public:
   // Octave columns, bars and labels inside the field (not its border).
   // Nothing without bars or when a bar would be narrower than one pixel.
   void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
-  // Drawing, fine adjustment (Command held), the right-click reset or menu,
-  // releases and focus loss; non-zero when handled.
+  // Drawing, fine adjustment (Command held: upwards, transposed rightwards,
+  // increases), the right-click reset or menu, releases and focus loss;
+  // non-zero when handled.
   int Event(ZGraphEditor& editor, const ZSystemEventParams& params) override;
   // The arrow while the mouse is idle; the pen while it edits, the hollow
   // cursor when Command is held meanwhile.
@@ -86,11 +89,14 @@ public:
   static bool IsOctaveBar(int index) { return index >= 0 && ((index + 1) & index) == 0; }
   // The bar under a point of the editor, or -1.
   int BarAt(ZGraphEditor& editor, ZVector2DT<int> point);
-  // The value under a row of the editor, limited to the range.
-  double ValueAt(ZGraphEditor& editor, int row);
-  // The mask of bar index's label, rendered again when the text differs
-  // from the one it holds; null when the drawer has no font to render with.
-  AlphaMask* GetLabelMask(ZDrawer& drawer, int index, const ZStringT<60>& text);
+  // The value under a point of the editor (its row, transposed its
+  // column), limited to the range.
+  double ValueAt(ZGraphEditor& editor, ZVector2DT<int> point);
+  // The mask of bar index's label as vertical or horizontal text, rendered
+  // again when the text differs from the one it holds; null when the drawer
+  // has no font to render with. Vertical masks are cached under the bar
+  // index, horizontal ones under -1 - index.
+  AlphaMask* GetLabelMask(ZDrawer& drawer, int index, const ZStringT<60>& text, bool vertical);
 
   ZHashMapBaseT<ZHashMapItemT<ZStaticListItem<int>, ZListItem<AlphaMask>, 0> > LabelCache;
   PointerState Pointers[PointerCount];

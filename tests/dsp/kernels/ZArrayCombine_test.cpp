@@ -155,15 +155,22 @@ TEST_F(ZArrayCombineTest, DryWetMatchesReference) {
 // long the element-wise head), every element is the one a call over that
 // element alone gives, to the bit.
 TEST_F(ZArrayCombineTest, DryWetHeadAndVectorsAgreeToTheBit) {
-  const int n = 300;
-  auto dry = Random(n + 8), wet = Random(n + 8), mix = Random(n + 8, 0, 1);
+  const int most = 300;
+  auto dry = Random(most + 8), wet = Random(most + 8), mix = Random(most + 8, 0, 1);
+  // The destination 0..7 floats past a 64-byte boundary; lengths on both
+  // sides of the one from which the head is taken.
+  std::vector<float> storage(2 * (most + 8) + 64);
+  float* const whole = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+  float* const single = whole + most + 8;
   for (auto& m : ZRUNNABLE_MEMBERS(ZArray_DryWet_Float)) {
-    for (int off = 0; off < 8; ++off) {
-      std::vector<float> whole(n + 8), single(n + 8);
-      m.fn(whole.data() + off, dry.data() + off, wet.data() + off, n, mix.data() + off);
-      for (int i = off; i < off + n; ++i) m.fn(single.data() + i, dry.data() + i, wet.data() + i, 1, mix.data() + i);
-      for (int i = off; i < off + n; ++i)
-        ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(single[i])) << m.name << " offset " << off << " at " << i;
+    for (int n : {63, 64, 65, 127, 128, 129, 135, most}) {
+      for (int off = 0; off < 8; ++off) {
+        m.fn(whole + off, dry.data() + off, wet.data() + off, n, mix.data() + off);
+        for (int i = off; i < off + n; ++i) m.fn(single + i, dry.data() + i, wet.data() + i, 1, mix.data() + i);
+        for (int i = off; i < off + n; ++i)
+          ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(single[i]))
+              << m.name << " n " << n << " offset " << off << " at " << i;
+      }
     }
   }
 }

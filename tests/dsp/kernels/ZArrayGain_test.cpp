@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -211,30 +212,44 @@ TEST(ZArrayGain, RampsAreExactAndDoNotDrift) {
 
 // The vector members' ramp is x * float(fma(i, step, start)) to the bit,
 // whatever the array's start, length and ramp (sizes around every block and
-// vector edge, placed 0..7 floats past a vector boundary, in place too).
+// vector edge and past the index table, placed 0..7 floats past a 64-byte
+// boundary, in place too). The ramps take every path: float steps exact in
+// float, ramps within and across binades of the factor (at and between
+// vector edges, either sign, through zero), factors at the ends of float's
+// range, subnormal starts and steps.
 TEST(ZArrayGain, VectorMultiplyIncreasingIsTheFusedRampToTheBit) {
   struct RampCase {
     double start, step;
   };
-  const RampCase ramps[] = {{0.2, 1.0 / 777.0}, {1.0, -1.0 / 3.0}, {-0.5, 1e-7}, {3e5, 1.25e-3}, {0.0, 0.0}};
+  const RampCase ramps[] = {{0.2, 1.0 / 777.0},   {1.0, -1.0 / 3.0},    {-0.5, 1e-7},        {3e5, 1.25e-3},
+                            {0.0, 0.0},           {0.25, 1.0 / 1024.0}, {0.5, -0x1p-12},     {-0.75, 0x1p-11},
+                            {1.0, 0.0},           {0.6, 0.0003},        {0.9, -0.0008},      {-0.3, -1e-4},
+                            {0.5, -0.001},        {0.001, 0x1p-10},     {0x1.8p-126, 0x1p-126}, {1.2e-38, 1e-41},
+                            {1.7e38, 1e35},       {-3e38, 1e36},        {0.5, 4.9e-324},     {4.9e-324, 1e-3},
+                            {0x1p-127, 0x1p-20},  {0.75, 1e-300},       {0.9, 1.0 / 9999.0}, {0.9, 0.0001},
+                            {-0.6, -1.0 / 5000.0}, {0.52, -1e-5}};
   std::mt19937 rng(21);
   const auto src = ZRandomVector<float>(rng, 5000 + 16, -2.0, 2.0);
+  std::vector<float> storage(5000 + 64);
+  float* const aligned = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyIncreasing_Float)) {
     if (m.name == std::string("Default")) continue;
     for (const RampCase& r : ramps) {
-      for (int n : {31, 32, 33, 39, 40, 47, 63, 64, 65, 100, 1023, 1024, 1031, 5000}) {
+      for (int n : {31, 32, 33, 39, 40, 47, 63, 64, 65, 100, 257, 1023, 1024, 1031, 4103, 5000}) {
         for (int offset = 0; offset < 8; ++offset) {
           for (bool inPlace : {false, true}) {
-            std::vector<float> buffer(size_t(n) + 16);
-            float* dst = buffer.data() + offset;
+            float* dst = aligned + offset;
             const float* from = src.data() + offset;
+            std::fill(storage.begin(), storage.end(), 0.0f);
             if (inPlace) std::memcpy(dst, from, size_t(n) * sizeof(float));
             m.fn(dst, inPlace ? dst : from, n, r.start, r.step);
             for (int i = 0; i < n; ++i) {
               const float expected = from[i] * static_cast<float>(std::fma(double(i), r.step, r.start));
               ASSERT_EQ(std::memcmp(&dst[i], &expected, sizeof(float)), 0)
-                  << m.name << " n=" << n << " offset=" << offset << " in place=" << inPlace << " i=" << i;
+                  << m.name << " start=" << r.start << " step=" << r.step << " n=" << n << " offset=" << offset
+                  << " in place=" << inPlace << " i=" << i;
             }
+            ASSERT_EQ(dst[n], 0.0f) << m.name << " n=" << n << " offset=" << offset;
           }
         }
       }

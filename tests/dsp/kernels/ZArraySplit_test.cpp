@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -146,6 +148,41 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
         ASSERT_TRUE(ZSameBuffer(buf, ref)) << c.name << " " << m.name << " n=" << n << " factor=" << factor
                                         << " dst1=" << o.dst1 << " dst2=" << o.dst2 << " a=" << o.a
                                         << " b=" << o.b;
+      }
+    }
+  }
+}
+
+// Split with the destinations 0..7 floats past a 64-byte boundary (so every
+// length of the element-wise head before the aligned stores), the source at
+// each of its own offsets, and counts on both sides of the one where the head
+// begins: every pair lands where the ascending loop puts it, nothing else is
+// written.
+TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
+  std::mt19937 rng(77);
+  const auto source = ZRandomVector<float>(rng, 2 * 700 + 64, -2.0, 2.0);
+  std::vector<float> storage(3 * 1024 + 64);
+  float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
+    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 301, 1200}) {
+      for (int offset = 0; offset < 8; ++offset) {
+        for (int srcOffset : {0, 3, 4}) {
+          std::fill(storage.begin(), storage.end(), -7.0f);
+          float* dst1 = base + offset;
+          float* dst2 = base + 1024 + offset;
+          const float* src = source.data() + srcOffset;
+          m.fn(dst1, dst2, src, count);
+          const int pairs = count / 2;
+          for (int k = 0; k < pairs; ++k) {
+            ASSERT_EQ(std::memcmp(&dst1[k], &src[2 * k], sizeof(float)), 0) << m.name << " count=" << count << " offset=" << offset << " k=" << k;
+            ASSERT_EQ(std::memcmp(&dst2[k], &src[2 * k + 1], sizeof(float)), 0) << m.name << " count=" << count << " offset=" << offset << " k=" << k;
+          }
+          ASSERT_EQ(dst1[pairs], -7.0f) << m.name << " count=" << count << " offset=" << offset;
+          ASSERT_EQ(dst2[pairs], -7.0f) << m.name << " count=" << count << " offset=" << offset;
+          if (offset > 0) {
+            ASSERT_EQ(dst1[-1], -7.0f) << m.name;
+          }
+        }
       }
     }
   }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "graphics/ZBitmap.h"
+#include "graphics/ZBitmapSampling.h"
 #include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/ZStretchGeometry.h"
 #include "support/ZColorOpReference.h"
 
 namespace ZBitmapStretchTests {
@@ -111,6 +113,73 @@ TEST(ZBitmapStretchTest, BilinearRowsAreGetItemf) {
     for (int y = 0; y < size.y; ++y)
       for (int x = 0; x < size.x; ++x)
         ASSERT_EQ(target.At(x, y), source.GetItemf(float(x) * stepX + 0.0f, float(y) * stepY + 0.0f)) << x << "," << y;
+  }
+}
+
+// 2:1 shrinks (each column's cell two pixels after the last) take their own
+// loop; its bytes are those of the operator over GetItemf at the positions
+// the geometry gives, whatever the edges, the clip, the opacity and the
+// sample alphas. Cases: whole sources onto half as many pixels (weights
+// that change along the row), steps of exactly 2 from whole and from
+// fractional starts (fixed weights), odd counts of columns and rows, a clip
+// cutting the run, and a run longer than one block of columns.
+TEST(ZBitmapStretchTest, HalvingShrinkIsTheOperatorOverGetItemf) {
+  struct Case {
+    P Source;
+    R Dest;
+    float Left, Top, Right, Bottom;
+    R Clip;
+  };
+  const R none(-1000, -1000, 1000, 1000);
+  const Case cases[] = {
+      {P(256, 20), R(0, 0, 127, 9), 0, 0, 255, 19, none},
+      {P(26, 18), R(1, 2, 13, 10), 0, 0, 25, 17, none},
+      {P(28, 19), R(0, 0, 13, 8), 0, 0, 27, 18, none},
+      {P(30, 17), R(0, 0, 14, 7), 0, 0, 28, 14, none},
+      {P(30, 17), R(0, 0, 13, 7), 0.5f, 0.25f, 26.5f, 14.25f, none},
+      {P(31, 12), R(0, 0, 14, 5), 1.75f, 0.5f, 29.75f, 10.5f, none},
+      {P(28, 20), R(-3, -2, 10, 7), 0, 0, 27, 19, R(2, 1, 9, 6)},
+      {P(26, 18), R(1, 2, 13, 10), 0, 0, 25, 17, R(4, 3, 4, 3)},
+      {P(1200, 6), R(0, 0, 599, 2), 0, 0, 1199, 5, R(0, 0, 598, 2)},
+  };
+  for (const Case& c : cases) {
+    const ZBitmap source = RandomBitmap(c.Source.x, c.Source.y, uint32(c.Source.x * 31 + c.Source.y));
+    ZBlitAxis ax, ay;
+    const int w = c.Dest.right + 4, h = c.Dest.bottom + 4;
+    const R clip(std::max(c.Clip.left, 0), std::max(c.Clip.top, 0), std::min(c.Clip.right, w - 1),
+                 std::min(c.Clip.bottom, h - 1));
+    ASSERT_TRUE(ax.Setup(c.Dest.left, c.Dest.right, clip.left, clip.right, c.Left, c.Right, c.Source.x));
+    ASSERT_TRUE(ay.Setup(c.Dest.top, c.Dest.bottom, clip.top, clip.bottom, c.Top, c.Bottom, c.Source.y));
+    // The case is a 2:1 shrink: cells two pixels apart.
+    for (int x = ax.First + 1; x <= ax.Last; ++x)
+      ASSERT_EQ(ZBitmapSampling::CellIndex(float(x - ax.First) * ax.Step + ax.Start, c.Source.x - 2),
+                ZBitmapSampling::CellIndex(float(x - 1 - ax.First) * ax.Step + ax.Start, c.Source.x - 2) + 2)
+          << c.Source.x << " " << x;
+    ASSERT_GE(ay.Step, 2.0f);
+    for (int op : {int(ZColorOp::AlphaBlend), int(ZColorOp::Copy), int(ZColorOp::Add)})
+      for (uint8 alpha : {uint8(255), uint8(77)}) {
+        SCOPED_TRACE(testing::Message() << c.Source.x << "x" << c.Source.y << " op " << op << " alpha " << int(alpha));
+        const ZBitmap start = RandomBitmap(w, h, uint32(op) + alpha);
+        ZBitmap target(start);
+        target.SetClipRect(clip);
+        ZColorOp::Dispatch(op, ZColor(255, 255, 255, alpha), [&](auto o) {
+          target.StretchBlt(c.Dest, source, c.Left, c.Top, c.Right, c.Bottom, o, 1);
+        });
+        int wrong = 0, drawn = 0;
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            ZColor expected = start.At(x, y);
+            if (x >= ax.First && x <= ax.Last && y >= ay.First && y <= ay.Last) {
+              const ZColor s = source.GetItemf(float(x - ax.First) * ax.Step + ax.Start,
+                                               float(y - ay.First) * ay.Step + ay.Start);
+              expected = ZColorOpReference::Reference(op, expected, s, ((s.A + 1) * alpha) >> 8);
+              ++drawn;
+            }
+            wrong += !(target.At(x, y) == expected);
+          }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(wrong, 0);
+      }
   }
 }
 

@@ -50,12 +50,18 @@ public:
   }
   int ConvertStandardX(int v) override { return v; }
   void FillRectangle(ZRectT<int> rect, ZColor colour, ZColorOp::Enum op) override {
-    if (Logging) Log.push_back("fill " + ZLogText(rect) + " " + ZLogText(colour));
+    if (Logging) {
+      Log.push_back("fill " + ZLogText(rect) + " " + ZLogText(colour));
+      Fills.push_back({rect, ZLogText(colour)});
+    }
     ZDrawerToZBitmap::FillRectangle(rect, colour, op);
   }
   void BitBltImage(ZRectT<int> dest, ZAlphaMask& mask, ZVector2DT<int> pos, ZColor colour,
                    ZColorOp::Enum op) override {
-    if (Logging) Log.push_back("mask " + ZLogText(dest) + " " + ZLogText(colour));
+    if (Logging) {
+      Log.push_back("mask " + ZLogText(dest) + " " + ZLogText(colour));
+      Masks.push_back({dest, ZLogText(colour)});
+    }
     ZDrawerToZBitmap::BitBltImage(dest, mask, pos, colour, op);
   }
   void StretchBlt(ZRectT<int> dest, ZBitmap& bitmap, ZRectT<int> src, uint8 alpha, ZColorOp::Enum op) override {
@@ -73,6 +79,8 @@ public:
                        ZColor(0, 255, 0, 255), ZColor(0, 0, 255, 200)};
   ZSyntheticFont Text;  // letters 5 wide, lines 10 high
   std::vector<std::string> Log;
+  // The same fills and blits as rectangles and colours.
+  std::vector<std::pair<ZRectT<int>, std::string>> Fills, Masks;
   std::vector<int> Fonts;
   bool Logging = true;
 };
@@ -109,6 +117,8 @@ public:
   }
   void Paint() {
     Drawer.Log.clear();
+    Drawer.Fills.clear();
+    Drawer.Masks.clear();
     Graph.Paint(E, Drawer);
   }
   // The middle column of bar i of 8.
@@ -473,17 +483,230 @@ TEST_F(HarmonicsGraph, FocusLossClearsEveryPointerAndTheCursorFollowsTheMouse) {
   EXPECT_EQ(Heard.Bars, std::vector<int>{6});
 }
 
+// --- Both layouts
+
+// A square field (0, 0, 201, 201), so that the transposed graph is the
+// normal one mirrored about the anti-diagonal: 8 bars are 25 pixels each
+// way and a value v lies 200 v pixels from the base (row 200 - 200 v, or
+// transposed column 1 + 200 v).
+class SquareGraph : public HarmonicsGraph {
+public:
+  SquareGraph() {
+    E.Size = P(202, 202);
+    E.ClientRect = R(0, 0, 201, 201);
+    E.ActualiseState();
+    Frame.Create(P(230, 230));
+    Drawer.SetClipRect(R(0, 0, 229, 229));
+  }
+  bool Transposed() const { return !(Graph.Flags & ZBarGraphHarmonics::BarsHorizontal); }
+  // The middle of bar i of 8 at level pixels from the base.
+  P At(int bar, int level) const {
+    const int along = 25 * bar + 12;
+    return Transposed() ? P(1 + level, 200 - along) : P(1 + along, 200 - level);
+  }
+  // Where a normal rectangle lies in the transposed graph.
+  static R Mirror(R r) { return R(201 - r.bottom, 201 - r.right, 201 - r.top, 201 - r.left); }
+  // Zooms the bar axis and the value axis of the current layout.
+  void Zoom(double barFrom, double barTo, double valueFrom, double valueTo) {
+    E.MinX.Set(Transposed() ? valueFrom : barFrom);
+    E.MaxX.Set(Transposed() ? valueTo : barTo);
+    E.MinY.Set(Transposed() ? barFrom : valueFrom);
+    E.MaxY.Set(Transposed() ? barTo : valueTo);
+  }
+};
+
+constexpr int NormalLayout = ZBarGraphHarmonics::BarsHorizontal | ZBarGraphHarmonics::PlainColors;
+constexpr int TransposedLayout = ZBarGraphHarmonics::PlainColors;
+
+TEST_F(SquareGraph, TheTransposedPaintIsTheNormalPaintMirrored) {
+  struct Case {
+    int count;
+    double barFrom, barTo, valueFrom, valueTo;
+    size_t fills;
+  };
+  const std::vector<Case> cases = {
+      {8, 0, 1, 0, 1, 12},       {1, 0, 1, 0, 1, 2},          {8, 0.2, 0.7, 0, 1, 7},
+      {8, 0, 1, 0.25, 0.75, 12}, {256, 0, 1, 0, 1, 0},        {256, 0.25, 0.75, 0, 1, 128 + 1},
+      {256, 0, 0.125, 0, 1, 32 + 6}};
+  for (int i = 0; i < 256; ++i) Values[i] = float((i * 37 % 101) / 100.0);
+  Graph.DefaultValue = 0.3;
+  for (const Case& c : cases) {
+    Count = c.count;
+    Graph.Flags = NormalLayout;
+    Zoom(c.barFrom, c.barTo, c.valueFrom, c.valueTo);
+    Paint();
+    const auto normal = Drawer.Fills;
+    Graph.Flags = TransposedLayout;
+    Zoom(c.barFrom, c.barTo, c.valueFrom, c.valueTo);
+    Paint();
+    EXPECT_EQ(normal.size(), c.fills) << c.count << " bars from " << c.barFrom;
+    ASSERT_EQ(Drawer.Fills.size(), normal.size()) << c.count << " bars from " << c.barFrom;
+    for (size_t f = 0; f < normal.size(); ++f) {
+      EXPECT_EQ(Drawer.Fills[f].first, Mirror(normal[f].first)) << c.count << " bars, fill " << f;
+      EXPECT_EQ(Drawer.Fills[f].second, normal[f].second) << c.count << " bars, fill " << f;
+    }
+    EXPECT_EQ(Drawer.GetClipRect(), R(0, 0, 229, 229));
+  }
+}
+
+TEST_F(SquareGraph, TransposedLabelsAreHorizontalAtTheBarsBase) {
+  Graph.Flags = TransposedLayout;
+  Paint();
+  // Octave bars lie on tinted rows over the whole width; bar 0 covers rows
+  // 176 ... 200 at the bottom.
+  ASSERT_EQ(Drawer.Fills.size(), 12u);
+  EXPECT_EQ(Drawer.Fills[0].first, R(0, 176, 201, 200));
+  EXPECT_EQ(Drawer.Fills[0].second, "0000ff4e");
+  EXPECT_EQ(Drawer.Fills[1].first, R(1, 177, 1, 199));  // a value at the default: one column
+  // Horizontal masks ("Fundamental" 55 x 10), left in columns 6 ... 195,
+  // centred in the bar's rows, white on the dark octave colour.
+  const std::vector<std::string> masks = Drawer.Only("mask");
+  ASSERT_EQ(masks.size(), 4u);
+  EXPECT_EQ(masks[0], "mask (6,184,60,193) ffffffdc");
+  EXPECT_EQ(masks[1], "mask (6,159,33,168) ffffffdc");  // "+1 oct": 28 x 10
+  ASSERT_NE(Graph.LabelCache.Get(-1), nullptr);
+  EXPECT_EQ(Graph.LabelCache.Get(-1)->GetWidth(), 55);
+  EXPECT_EQ(Graph.LabelCache.Get(-1)->GetHeight(), 10);
+  EXPECT_EQ(Graph.LabelCache.Get(-1)->Text.CompareCS<60>(ZStringT<60>("Fundamental")), 0);
+  EXPECT_EQ(Graph.LabelCache.Get(0), nullptr);
+  EXPECT_EQ(Drawer.Fonts.size(), 4u);
+  // Each orientation keeps its own masks: switching layouts renders the
+  // other's labels once, and switching back renders nothing.
+  Graph.Flags = NormalLayout;
+  Paint();
+  EXPECT_EQ(Drawer.Fonts.size(), 8u);
+  EXPECT_EQ(Graph.LabelCache.Get(0)->GetWidth(), 10);
+  EXPECT_EQ(Drawer.Only("mask")[0], "mask (9,141,18,195) ffffffdc");
+  Graph.Flags = TransposedLayout;
+  Paint();
+  Graph.Flags = NormalLayout;
+  Paint();
+  EXPECT_EQ(Drawer.Fonts.size(), 8u);
+  EXPECT_EQ(Graph.LabelCache.GetCount(), 8);
+  // A changed text renders only that bar again.
+  Graph.Flags = TransposedLayout;
+  Graph.LabelCache.Get(-4)->Text = ZStringT<60>("+9 oct");
+  Paint();
+  EXPECT_EQ(Drawer.Fonts.size(), 9u);
+  EXPECT_EQ(Graph.LabelCache.Get(-4)->Text.CompareCS<60>(ZStringT<60>("+2 oct")), 0);
+}
+
+// Editing behaves alike in both layouts, the bar taken along the bars and
+// the value along the values.
+class HarmonicsLayouts : public SquareGraph, public ::testing::WithParamInterface<int> {
+public:
+  HarmonicsLayouts() { Graph.Flags = uint8(GetParam()); }
+};
+
+TEST_P(HarmonicsLayouts, DrawingAcrossBarsSetsEachBarUnderThePointer) {
+  EXPECT_EQ(Send(Ev::LeftButtonDown, At(0, 150)), 1);
+  EXPECT_EQ(Send(Ev::MouseMove, At(1, 80)), 1);
+  EXPECT_EQ(Send(Ev::MouseMove, At(2, 0)), 1);
+  EXPECT_EQ(Send(Ev::MouseMove, At(3, 260)), 1);  // past the top: limited to 1
+  EXPECT_EQ(Send(Ev::MouseMove, At(4, -50)), 1);  // below the base: limited to 0
+  EXPECT_EQ(First(6), (std::vector<float>{0.75f, 0.4f, 0.0f, 1.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(Heard.Bars, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(Graph.GetCursor(E, At(4, 0), nullptr), ZStdCursor::Pen);
+  // Past the last bar nothing changes, but the drag stays the graph's.
+  EXPECT_EQ(Send(Ev::MouseMove, At(8, 100)), 1);
+  EXPECT_EQ(Heard.Bars.size(), 5u);
+  EXPECT_EQ(Send(Ev::LeftButtonUp, At(8, 100)), 1);
+  EXPECT_EQ(Send(Ev::LeftButtonUp, At(8, 100)), 0);
+  EXPECT_EQ(Graph.GetCursor(E, At(4, 0), nullptr), ZStdCursor::Arrow);
+  // Zoomed into the bars 4 ... 7, the pointer's middle bar is 5.
+  Zoom(0.5, 1, 0, 1);
+  Send(Ev::LeftButtonDown, At(2, 100));
+  Send(Ev::LeftButtonUp, At(2, 100));
+  EXPECT_EQ(Heard.Bars.back(), 5);
+  EXPECT_EQ(Values[5], 0.5f);
+}
+
+TEST_P(HarmonicsLayouts, QuantisationSnapsDrawnValuesToLevels) {
+  struct Case {
+    int q;
+    int level;
+    float expected;
+  };
+  // Levels 120, 76 and 26 are the values 0.6, 0.38 and 0.13.
+  const std::vector<Case> cases = {{1, 120, 0.6f}, {2, 120, 1.0f}, {2, 76, 0.0f}, {5, 120, 0.5f},
+                                   {5, 76, 0.5f},  {5, 26, 0.25f}, {5, 200, 1.0f}, {5, 0, 0.0f}};
+  for (const Case& c : cases) {
+    Graph.Quantization = c.q;
+    Send(Ev::LeftButtonDown, At(2, c.level));
+    Send(Ev::LeftButtonUp, At(2, c.level));
+    EXPECT_FLOAT_EQ(Values[2], c.expected) << c.q << " levels at " << c.level;
+  }
+}
+
+TEST_P(HarmonicsLayouts, TheFineDragAdjustsTheLockedBarEndlessly) {
+  W.System.PointerMovable = true;
+  Values[2] = 0.5f;
+  EXPECT_EQ(Send(Ev::LeftButtonDown, At(2, 100), Ctrl), 1);
+  EXPECT_EQ(Graph.Pointers[0].Locked, 2);
+  // Along the bars alone: no change.
+  EXPECT_EQ(Send(Ev::MouseMove, At(6, 100), Ctrl), 1);
+  EXPECT_TRUE(Heard.Bars.empty());
+  // 10 pixels away from the base over bar 6: bar 2 rises by 1 %, and the
+  // pointer goes back.
+  EXPECT_EQ(Send(Ev::MouseMove, At(6, 110), Ctrl), 1);
+  EXPECT_FLOAT_EQ(Values[2], 0.51f);
+  EXPECT_EQ(Values[6], 0.0f);
+  EXPECT_EQ(Pointer(), At(2, 100));
+  W.System.Buttons = Ctrl;
+  EXPECT_EQ(Graph.GetCursor(E, At(2, 100), nullptr), ZStdCursor::Hollow);
+  W.System.Buttons = 0;
+  EXPECT_EQ(Send(Ev::MouseMove, At(2, 80), Ctrl), 1);
+  EXPECT_FLOAT_EQ(Values[2], 0.49f);
+  EXPECT_EQ(Send(Ev::MouseMove, At(2, 1100), Ctrl), 1);
+  EXPECT_EQ(Values[2], 1.0f);
+  EXPECT_EQ(Heard.Bars, (std::vector<int>{2, 2, 2}));
+  EXPECT_EQ(Send(Ev::LeftButtonUp, At(2, 100)), 1);
+}
+
+TEST_P(HarmonicsLayouts, RightClicksResetOrOfferTheMenu) {
+  int menus = 0;
+  W.System.ModalTurn = [&](ZControl& w) {
+    ++menus;
+    if (auto* menu = dynamic_cast<ZMenu*>(&w)) ZMenuClickRow(*menu, 0);
+  };
+  Graph.DefaultValue = 0.25;
+  for (float& v : Values) v = 0.75f;
+  ZWindows::RightClickDefault = true;
+  EXPECT_EQ(Send(Ev::RightButtonDown, At(3, 100)), 1);
+  EXPECT_EQ(Send(Ev::MouseMove, At(4, 20)), 1);
+  EXPECT_EQ(Send(Ev::MouseMove, At(5, 180)), 1);
+  EXPECT_EQ(Send(Ev::RightButtonUp, At(5, 180)), 1);
+  EXPECT_EQ(Heard.Bars, (std::vector<int>{3, 4, 5}));
+  EXPECT_EQ(First(7), (std::vector<float>{0.75f, 0.75f, 0.75f, 0.25f, 0.25f, 0.25f, 0.75f}));
+  EXPECT_EQ(menus, 0);
+  // Command turns it into the menu, whose first row resets.
+  EXPECT_EQ(Send(Ev::RightButtonDown, At(1, 100), Ctrl), 1);
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(Values[1], 0.25f);
+  // Past the last bar: handled, nothing changes.
+  Heard.Bars.clear();
+  EXPECT_EQ(Send(Ev::RightButtonDown, At(8, 100)), 1);
+  EXPECT_TRUE(Heard.Bars.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, HarmonicsLayouts, ::testing::Values(NormalLayout, TransposedLayout),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == NormalLayout ? "Normal" : "Transposed");
+                         });
+
 // --- Pictures
 
 class HarmonicsGraphPictures : public ZSkinnedStyleTest {
 protected:
-  ZBitmap Picture(int count, double zoomFrom, double zoomTo) {
+  // Zoomed along the bars: horizontally, or transposed vertically.
+  ZBitmap Picture(int count, double zoomFrom, double zoomTo, bool transposed = false, P size = P(260, 150)) {
     UseDefaultSkin();
-    Frame.Create(P(260, 150));
+    Frame.Create(size);
     auto* editor = new ZGraphEditor(*Window, ZStringT<60>("Magnitudes"));
     Window->SetClientLayout(editor);
-    Window->Size = P(260, 150);
+    Window->Size = size;
     ZBarGraphHarmonics graph;
+    if (transposed) graph.Flags = ZBarGraphHarmonics::PlainColors;
     float values[256];
     for (int i = 0; i < 256; ++i) values[i] = float(1.0 / (1 + i * 0.35));
     graph.Values = values;
@@ -491,8 +714,8 @@ protected:
     editor->AddGraph(graph, 0);
     Window->Initialized = false;
     Window->FirstInitialize();
-    editor->MinX.Set(zoomFrom);
-    editor->MaxX.Set(zoomTo);
+    (transposed ? editor->MinY : editor->MinX).Set(zoomFrom);
+    (transposed ? editor->MaxY : editor->MaxX).Set(zoomTo);
     editor->Actualise();
     System->Pointer = P(-100, -100);
     return PaintWindowCut(*Window);
@@ -508,6 +731,19 @@ TEST_F(HarmonicsGraphPictures, BarsWithOctaveColumnsAndLabelsMatchTheirPicture) 
   ZBitmap strip = PictureStrip(cells);
   ZExpectSnapshot(strip, std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/harmonics_bar_graph.png",
                   {"8 bars", "32 bars", "256 bars: too narrow", "256 bars zoomed to the first 32"}, 2);
+}
+
+TEST_F(HarmonicsGraphPictures, TransposedBarsWithOctaveRowsAndLabelsMatchTheirPicture) {
+  const P size(260, 300);
+  std::vector<ZBitmap> cells;
+  cells.push_back(Picture(8, 0, 1, true, size));
+  cells.push_back(Picture(16, 0, 1, true, size));
+  cells.push_back(Picture(256, 0, 1, true, size));
+  cells.push_back(Picture(256, 0, 1.0 / 16, true, size));
+  ZBitmap strip = PictureStrip(cells);
+  ZExpectSnapshot(strip,
+                  std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/harmonics_bar_graph_transposed.png",
+                  {"8 bars", "16 bars", "256 bars: too narrow", "256 bars zoomed to the first 16"}, 2);
 }
 
 }  // namespace
