@@ -126,9 +126,11 @@ namespace ZBitmapFractionalLine {
 
 #if defined(__SSE2__)
 // The four pixels (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) under the
-// alpha blend with their weights, as four AlphaBlendOp::Apply would leave
-// them (the pixels are distinct, so their order does not matter).
-inline void BlendSquare(ZColor* top, ZColor* below, __m128i colour, int w00, int w10, int w01, int w11) {
+// alpha blend, spread by the fractions fx and fy (0 ... 254) as the plain
+// walk spreads them, as four AlphaBlendOp::Apply would leave them (the
+// pixels are distinct, so their order does not matter). opacity: the
+// colour's alpha + 1 in every 16-bit lane.
+inline void BlendSquare(ZColor* top, ZColor* below, __m128i colour, __m128i opacity, int fx, int fy) {
   // Pixel by pixel: the squares of neighbouring positions overlap by one
   // column, and a load of two pixels would straddle the previous stores.
   const auto pixel = [](const ZColor* p) {
@@ -138,7 +140,15 @@ inline void BlendSquare(ZColor* top, ZColor* below, __m128i colour, int w00, int
   };
   const __m128i d = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pixel(top), pixel(top + 1)),
                                        _mm_unpacklo_epi32(pixel(below), pixel(below + 1)));
-  const __m128i w = _mm_set_epi32(0, 0, w01 | (w11 << 16), w00 | (w10 << 16));
+  // Lanes 0 ... 3 for the four pixels: 256 - fx, fx + 1, ... (as ~fx + 257)
+  // times 255 - fy, ..., fy, fy (as ~fy + 256), then the coverage weight.
+  const __m128i f = _mm_cvtsi32_si128(fx | (fy << 16));
+  const __m128i across = _mm_add_epi16(_mm_xor_si128(_mm_shufflelo_epi16(f, 0x00), _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, -1)),
+                                       _mm_set_epi16(0, 0, 0, 0, 1, 257, 1, 257));
+  const __m128i down = _mm_add_epi16(_mm_xor_si128(_mm_shufflelo_epi16(f, 0x55), _mm_set_epi16(0, 0, 0, 0, 0, 0, -1, -1)),
+                                     _mm_set_epi16(0, 0, 0, 0, 0, 0, 256, 256));
+  const __m128i coverage = _mm_srli_epi16(_mm_mullo_epi16(across, down), 8);
+  const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(coverage, opacity), 8);
   const __m128i w2 = _mm_unpacklo_epi16(w, w);
   const __m128i r =
       ZRasterRows::Sse2::MixPixels(d, colour, _mm_unpacklo_epi32(w2, w2), _mm_unpackhi_epi32(w2, w2));
@@ -215,14 +225,12 @@ void Walk(ZBitmap& bitmap, const Segment& segment, Op op, bool unchecked) {
 #if defined(__SSE2__)
     if constexpr (std::is_same_v<Op, ZColorOp::AlphaBlendOp>) {
       const __m128i s = _mm_set1_epi32(int(colour.GetWord()));
+      const __m128i opacity = _mm_set1_epi16(int16(colour.A + 1));
       walk([&](double px, double py) {
         const int ix = int(px), iy = int(py);
         const int fx = int((px - ix) * 255), fy = int((py - iy) * 255);
         ZColor* top = &bitmap.At(ix, iy);
-        BlendSquare(top, top + stride, s, ZColorOp::CoverageWeight(colour.A, ((256 - fx) * (255 - fy)) >> 8),
-                    ZColorOp::CoverageWeight(colour.A, ((fx + 1) * (255 - fy)) >> 8),
-                    ZColorOp::CoverageWeight(colour.A, ((256 - fx) * fy) >> 8),
-                    ZColorOp::CoverageWeight(colour.A, ((fx + 1) * fy) >> 8));
+        BlendSquare(top, top + stride, s, opacity, fx, fy);
       });
       return;
     }
