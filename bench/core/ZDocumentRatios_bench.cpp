@@ -262,23 +262,17 @@ int64 SmallHeapInUse() { return int64(mallinfo2().uordblks); }
 int64 HeapInUse() { return SmallHeapInUse() + int64(mallinfo2().hblkhd); }
 
 // Memory held by the loaded tree against pugixml's document (which keeps a
-// copy of the text it parsed). Pooled items and attributes are counted by
-// their size (the pools keep freed objects for reuse, so the heap does not
-// show them), plus what the tree took from the heap besides.
+// copy of the text it parsed): what each took from the heap.
 void BM_Ratio_TreeMemory(benchmark::State& state) {
   KeepHeapPages();
   const std::string& text = Document(state.range(0), false);
   int64 ours = 0, theirs = 0;
   for (auto _ : state) {
     {
-      const int64 before = SmallHeapInUse();
+      const int64 before = HeapInUse();
       ZXmlItem item;
       LoadFrom(item, text);
-      int64 objects = 0;
-      ZXmlItem::IteratorRecursive it;
-      it.Reset(item);
-      while (++it) objects += int64(sizeof(ZXmlItem)) + it->GetAttributes().GetCount() * int64(sizeof(ZAttribute));
-      ours = objects + SmallHeapInUse() - before;
+      ours = HeapInUse() - before;
     }
     {
       const int64 before = HeapInUse();

@@ -259,8 +259,25 @@ private:
     return true;
   }
 
-  void SkipWord() {
-    while (P < End && Class(*P) == ClassWord) ++P;
+  void SkipWord() { P = WordEnd(P); }
+
+  // The first byte from p on that is no part of a word, or End. Sixteen
+  // bytes are classified at once: names run to a dozen bytes and more.
+  const uint8* WordEnd(const uint8* p) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('/'), less = _mm_set1_epi8('<'),
+                  greater = _mm_set1_epi8('>');
+    for (; End - p >= 16; p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // Up to '"': the separators, '!' and '"'; '<' to '>': '<', '=' and '>'.
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, quote), v);
+      const __m128i angle = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, less), greater), v);
+      const __m128i stops = _mm_or_si128(_mm_or_si128(low, angle), _mm_cmpeq_epi8(v, slash));
+      if (const unsigned mask = unsigned(_mm_movemask_epi8(stops))) return p + __builtin_ctz(mask);
+    }
+#endif
+    while (p < End && Class(*p) == ClassWord) ++p;
+    return p;
   }
   // False at the end of the bytes.
   bool SkipSeparators() {
@@ -277,12 +294,7 @@ private:
   }
 
   // Names are short: a loop beats a library call.
-  static bool SameBytes(const uint8* a, const uint8* b, int64 n) {
-    if (n > 32) return std::memcmp(a, b, size_t(n)) == 0;
-    for (int64 i = 0; i < n; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
+  static bool SameBytes(const uint8* a, const uint8* b, int64 n) { return ZPrivate::ZSameNameBytes(a, b, n); }
 
   // A name made once per load for each spelling: attribute and element
   // names repeat throughout a document.
@@ -377,9 +389,8 @@ private:
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
       P = quote + 1;
-      auto* attribute = new ZAttribute();
+      auto* attribute = new ZAttribute(AttributeNames.Get(word, wordEnd));
       attributes.AddLast(attribute);
-      attribute->Name = AttributeNames.Get(word, wordEnd);
       // The value is decoded where it lies; only references go through a
       // string of their own.
       if (ampersand)

@@ -1,8 +1,12 @@
 #include "data/ZXmlItem.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -14,7 +18,31 @@
 #include "data/ZStream.h"
 #include "data/ZXmlItemWalk.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZXML_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZXML_POISONING 1
+#endif
+#endif
+#if ZXML_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Freed objects and uncarved room are marked for the address checker, so a
+// use after free is caught although the memory stays with its block.
+inline void ZPoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#if ZXML_POISONING
+  ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+}
+inline void ZUnpoison([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t n) {
+#if ZXML_POISONING
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+}
 
 // The most bytes GetValue inflates into a stream.
 constexpr long long MaxInflatedValue = (long long)(256) << 20;
@@ -71,118 +99,159 @@ uint64 StepRandom() { return ZGlobalRand::Step(ZGlobalRand::Global); }
 
 namespace {
 
-// What a thread holds of one pool while a batch scope is open: objects freed
-// but not yet given back.
-struct ZPoolThreadCache {
-  // Freed objects go back once this many wait.
-  static constexpr int FreedAtMost = 256;
-  // Objects taken from the pool at once while the cache is empty.
-  static constexpr int TakenAtOnce = 64;
-  void* FreedFirst = nullptr;
-  void* FreedLast = nullptr;
-  int FreedCount = 0;
+// Items and attributes live in blocks of BlockBytes, each aligned to its own
+// size, so an object finds its block's header from its address alone. A
+// thread carves the objects it makes from its current block in order, so a
+// loaded document lies in a few blocks of its own and its neighbours sit
+// side by side. A block counts its living objects and goes back to the heap
+// with the last of them, whichever tree or thread that object ended in: an
+// item moved to another document keeps its block alive, nothing else does.
+// Blocks are large because the heap touches a page on either side of every
+// aligned block it hands out.
+constexpr std::size_t BlockBytes = std::size_t(1) << 18;
+constexpr std::size_t HeaderBytes = 64;
+// Added to the count while a thread still carves from the block, so that
+// releases from other threads never bring it to zero meanwhile.
+constexpr int64 CarvingBias = int64(1) << 40;
+
+struct ZObjectBlock {
+  std::atomic<int64> Live;
 };
 
-struct ZPoolThreadState {
+ZObjectBlock* BlockOf(const void* object) {
+  return reinterpret_cast<ZObjectBlock*>(reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(BlockBytes - 1));
+}
+
+void FreeBlock(ZObjectBlock* block) {
+  ZUnpoison(block, BlockBytes);
+  block->~ZObjectBlock();
+  std::free(block);
+}
+
+// Gives up count objects of a block.
+void ReleaseFromBlock(ZObjectBlock* block, int64 count) {
+  if (count > 0 && block->Live.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
+}
+
+// Trivially destructible, so it outlives the thread's other objects; the
+// retirer below hands the current block over when the thread ends.
+struct ZBlockThreadState {
+  ZObjectBlock* Block = nullptr;
+  char* Next = nullptr;
+  char* End = nullptr;
+  // Objects carved from Block and not released, not yet in its count.
+  int64 Carved = 0;
+  // While a batch scope is open: releases of one block, given up together.
   int Depth = 0;
-  ZPoolThreadCache Items;
-  ZPoolThreadCache Attributes;
+  ZObjectBlock* Releasing = nullptr;
+  int64 Released = 0;
+  bool Ended = false;
 };
 
-// Trivially destructible: nothing is registered for thread exit, and a scope
-// leaves its caches empty when it closes.
-constinit thread_local ZPoolThreadState PoolThreadState;
+constinit thread_local ZBlockThreadState BlockState;
 
-template <class T>
-ZPoolThreadCache& CacheOf() {
-  if constexpr (std::is_same_v<T, ZXmlItem>)
-    return PoolThreadState.Items;
-  else
-    return PoolThreadState.Attributes;
+// Stops carving from the current block: its count becomes its living
+// objects.
+void RetireCurrentBlock() {
+  ZBlockThreadState& state = BlockState;
+  if (!state.Block) return;
+  ZObjectBlock* block = state.Block;
+  const int64 carved = state.Carved;
+  state.Block = nullptr;
+  state.Next = state.End = nullptr;
+  state.Carved = 0;
+  if (block->Live.fetch_add(carved - CarvingBias, std::memory_order_acq_rel) + carved - CarvingBias == 0)
+    FreeBlock(block);
 }
 
-template <class T>
-void GiveBackFreed(ZPoolThreadCache& cache) {
-  T::GetPool().ReleaseChain(cache.FreedFirst, cache.FreedLast);
-  cache.FreedFirst = cache.FreedLast = nullptr;
-  cache.FreedCount = 0;
-}
-
-// Objects of exactly the pooled class live in its pool; a derived class of
-// another size cannot use the pool's slots.
-template <class T>
-void* AllocateFromPool(std::size_t size) {
-  if (size != sizeof(T)) return ::operator new(size);
-  if (PoolThreadState.Depth > 0) {
-    // Objects freed in this scope are taken again first.
-    ZPoolThreadCache& cache = CacheOf<T>();
-    if (void* object = cache.FreedFirst) {
-      cache.FreedFirst = T::Pool::LinkOf(object);
-      if (--cache.FreedCount == 0) cache.FreedLast = nullptr;
-      return object;
-    }
-    // A load makes objects in long runs: take them from the pool in
-    // groups, one hold of its word per group. What is left over goes back
-    // when the scope closes.
-    void* last = nullptr;
-    int taken = 0;
-    void* object = T::GetPool().AllocChain(ZPoolThreadCache::TakenAtOnce, &last, &taken);
-    if (taken > 1) {
-      cache.FreedFirst = T::Pool::LinkOf(object);
-      cache.FreedLast = last;
-      cache.FreedCount = taken - 1;
-    }
-    return object;
+struct ZBlockRetirer {
+  bool Armed = false;
+  ~ZBlockRetirer() {
+    BlockState.Ended = true;
+    RetireCurrentBlock();
   }
-  return T::GetPool().Alloc();
+};
+
+thread_local ZBlockRetirer BlockRetirer;
+
+void* Carve(std::size_t size) {
+  ZBlockThreadState& state = BlockState;
+  if (std::size_t(state.End - state.Next) < size) {
+    void* memory = std::aligned_alloc(BlockBytes, BlockBytes);
+    if (!memory) throw std::bad_alloc();
+    RetireCurrentBlock();
+    state.Block = new (memory) ZObjectBlock{CarvingBias};
+    state.Next = static_cast<char*>(memory) + HeaderBytes;
+    state.End = static_cast<char*>(memory) + BlockBytes;
+    ZPoison(state.Next, std::size_t(state.End - state.Next));
+    // A thread that is ending makes no retirer again; its block stays
+    // with the objects it carved.
+    if (!state.Ended) BlockRetirer.Armed = true;
+  }
+  char* object = state.Next;
+  state.Next += size;
+  ++state.Carved;
+  ZUnpoison(object, size);
+  return object;
+}
+
+void GiveBackReleased(ZBlockThreadState& state) {
+  ReleaseFromBlock(state.Releasing, state.Released);
+  state.Releasing = nullptr;
+  state.Released = 0;
+}
+
+// Objects of exactly the block classes live in blocks; a derived class of
+// another size comes from the heap.
+template <class T>
+void* AllocateObject(std::size_t size) {
+  if (size != sizeof(T)) return ::operator new(size);
+  return Carve(size);
 }
 
 template <class T>
-void ReleaseToPool(void* object, std::size_t size) {
+void ReleaseObject(void* object, std::size_t size) {
+  if (!object) return;
   if (size != sizeof(T)) {
     ::operator delete(object);
     return;
   }
-  if (PoolThreadState.Depth > 0 && object) {
-    ZPoolThreadCache& cache = CacheOf<T>();
-    T::Pool::LinkForRelease(object, cache.FreedFirst);
-    if (!cache.FreedFirst) cache.FreedLast = object;
-    cache.FreedFirst = object;
-    if (++cache.FreedCount >= ZPoolThreadCache::FreedAtMost) GiveBackFreed<T>(cache);
+  ZPoison(object, size);
+  ZBlockThreadState& state = BlockState;
+  ZObjectBlock* block = BlockOf(object);
+  if (block == state.Block) {
+    // The last object carved is handed out again next.
+    if (static_cast<char*>(object) + size == state.Next) state.Next = static_cast<char*>(object);
+    --state.Carved;
     return;
   }
-  T::GetPool().Release(object);
+  if (state.Depth > 0) {
+    if (block != state.Releasing) {
+      GiveBackReleased(state);
+      state.Releasing = block;
+    }
+    ++state.Released;
+    return;
+  }
+  ReleaseFromBlock(block, 1);
 }
 
 }  // namespace
 
-ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++PoolThreadState.Depth; }
+ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++BlockState.Depth; }
 
 ZPrivate::ZXmlPoolBatch::~ZXmlPoolBatch() {
-  if (--PoolThreadState.Depth > 0) return;
-  GiveBackFreed<ZXmlItem>(PoolThreadState.Items);
-  GiveBackFreed<ZAttribute>(PoolThreadState.Attributes);
+  ZBlockThreadState& state = BlockState;
+  if (--state.Depth == 0) GiveBackReleased(state);
 }
 
-// The pools are never destroyed: objects may still be released during
-// static teardown.
-ZAttribute::Pool& ZAttribute::GetPool() {
-  static Pool* const pool = new Pool;
-  return *pool;
-}
+void* ZAttribute::operator new(std::size_t size) { return AllocateObject<ZAttribute>(size); }
 
-void* ZAttribute::operator new(std::size_t size) { return AllocateFromPool<ZAttribute>(size); }
+void ZAttribute::operator delete(void* object, std::size_t size) { ReleaseObject<ZAttribute>(object, size); }
 
-void ZAttribute::operator delete(void* object, std::size_t size) { ReleaseToPool<ZAttribute>(object, size); }
+void* ZXmlItem::operator new(std::size_t size) { return AllocateObject<ZXmlItem>(size); }
 
-ZXmlItem::Pool& ZXmlItem::GetPool() {
-  static Pool* const pool = new Pool;
-  return *pool;
-}
-
-void* ZXmlItem::operator new(std::size_t size) { return AllocateFromPool<ZXmlItem>(size); }
-
-void ZXmlItem::operator delete(void* object, std::size_t size) { ReleaseToPool<ZXmlItem>(object, size); }
+void ZXmlItem::operator delete(void* object, std::size_t size) { ReleaseObject<ZXmlItem>(object, size); }
 
 // --- Whole items ---------------------------------------------------------------
 

@@ -15,12 +15,14 @@
 // until its item or attribute is deleted or the item is cleared.
 //
 // Ownership: a parent owns its children, an item its attributes. Items and
-// attributes made with new come from two global pools (any thread; a spin
-// word held for each allocation and release, or once per group of them
-// while a load or a tree's destruction runs). Destroying, copying,
-// comparing and walking work
-// without recursion, so documents of any depth are safe. Child access from a
-// const item is shallow: children stay modifiable.
+// attributes made with new are carved in order from the calling thread's
+// current memory block (no lock), so a loaded document lies in blocks of
+// its own; a block goes back to the heap when the last object in it is
+// destroyed, on any thread and in whatever tree it ended. Moving items or
+// attributes between trees is therefore always safe. Destroying, copying,
+// comparing and walking work without recursion, so documents of any depth
+// are safe. Child access from a const item is shallow: children stay
+// modifiable.
 //
 // One thread at a time per tree; the plug-in's own locks guard its
 // documents. Failures throw ZException (code 0) with the messages given
@@ -36,7 +38,6 @@
 #include "core/ZStringAndHash.h"
 #include "core/ZStringScanner.h"
 #include "core/ZTypes.h"
-#include "data/ZMemoryPool.h"
 #include "data/ZVariant.h"
 
 class ZBuffer;
@@ -48,8 +49,6 @@ class ZEscapeConvertor;
 
 class ZAttribute : public ZChainElementT<ZAttribute> {
 public:
-  using Pool = ZMemoryPoolT<ZAttribute, (char)1, 1048576>;
-
   // User-provided, so that new ZAttribute() does not zero-fill the object
   // before its members are initialised.
   ZAttribute() {}
@@ -57,6 +56,8 @@ public:
   ZAttribute(const ZStringAndHashT<24>& name, const ZVariant& value) : Value(value) {
     Name.SetString(name.GetString());
   }
+  // The name shares the key's text and hash; the value is the empty text.
+  explicit ZAttribute(const ZStringAndHashT<12>& name) : Name(name) {}
   // An unlinked copy: the name shares its text and hash, the value is copied
   // (deeply for buffers).
   ZAttribute(const ZAttribute& other) = default;
@@ -64,7 +65,6 @@ public:
 
   static void* operator new(std::size_t size);
   static void operator delete(void* object, std::size_t size);
-  static Pool& GetPool();
 
   ZStringAndHashT<12> Name;
   ZVariant Value;
@@ -72,7 +72,6 @@ public:
 
 class ZXmlItem : public ZTreeChainedT<ZXmlItem, (char)0> {
 public:
-  using Pool = ZMemoryPoolT<ZXmlItem, (char)1, 1048576>;
   using AttributeList = ZChainListT<ZAttribute, (char)0>;
   using ItemList = ZChainListT<ZXmlItem, (char)0>;
 
@@ -94,7 +93,6 @@ public:
 
   static void* operator new(std::size_t size);
   static void operator delete(void* object, std::size_t size);
-  static Pool& GetPool();
 
   ZStringT<12> Name;
   ZVariant Value;

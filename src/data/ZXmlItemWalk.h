@@ -2,6 +2,8 @@
 // A walk over an item's subtree in document order without recursion, for
 // the document writers: trees of any depth (from damaged or hostile
 // documents) cannot overflow the stack.
+#include <cstring>
+
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlItem.h"
@@ -91,11 +93,11 @@ private:
   bool mOuter;
 };
 
-// While one is open on a thread, the items and attributes that thread makes
-// come from their pools in batches, and those it frees go back in batches
-// (all of them by the time the outermost scope closes): loading and
-// destroying a tree hold each pool's word once per batch, not per object.
-// Scopes nest; each belongs to the thread that opened it.
+// While one is open on a thread, the items and attributes that thread
+// destroys are given back to their memory blocks in runs, one count update
+// per run of one block, not per object (all of them by the time the
+// outermost scope closes). Scopes nest; each belongs to the thread that
+// opened it.
 class ZXmlPoolBatch {
 public:
   ZXmlPoolBatch() noexcept;
@@ -111,6 +113,27 @@ public:
 bool SetInPlaceXmlReadingForTesting(bool enabled);
 // The setting above; compressed text is inflated whole only while it is on.
 bool IsInPlaceXmlReading();
+
+// Whether n bytes at a and b are equal; the document readers compare the
+// short names they meet as two words that may overlap.
+inline bool ZSameNameBytes(const uint8* a, const uint8* b, int64 n) {
+  const auto word64 = [](const uint8* p) {
+    uint64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  const auto word32 = [](const uint8* p) {
+    uint32 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+  if (n >= 8) return word64(a) == word64(b) && word64(a + n - 8) == word64(b + n - 8);
+  if (n >= 4) return word32(a) == word32(b) && word32(a + n - 4) == word32(b + n - 4);
+  for (int64 i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
 
 // Replaces the file at path with the whole document: written to a
 // temporary file in the same folder, flushed to the disk, then renamed over

@@ -5,6 +5,9 @@
 // and name is checked against the bytes actually present before anything is
 // read or allocated, and the tree is built without recursion.
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 
@@ -139,22 +142,19 @@ class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
   const Name& Read(const ZBuffer& document, long long& position) {
-    // Short names are measured and hashed in one pass; a long or
-    // unterminated one takes the checked road (which throws for the latter).
+    // A short name is found by its length and outer bytes and compared
+    // word by word; a long or unterminated one takes the checked road
+    // (which throws for the latter).
     const uint8* bytes = document.GetData() + position;
     const long long room = position >= 0 && position < document.GetSize() ? document.GetSize() - position : 0;
-    const long long most = room < MaxBytes + 1 ? room : MaxBytes + 1;
-    uint32 key = 0;
-    long long length = 0;
-    while (length < most && bytes[length] != 0) key = key * 31 + bytes[length++];
-    if (length == most) {
+    const long long length = TerminatorAt(bytes, room < MaxBytes + 1 ? room : MaxBytes + 1);
+    if (length < 0) {
       Set(Long, document, position);
       return Long;
     }
-    Slot& slot = Slots[(key + uint32(length) * 0x9E3779B1u) % SlotCount];
-    bool same = slot.Length == length;
-    for (long long i = 0; same && i < length; ++i) same = slot.Bytes[i] == bytes[i];
-    if (!same) {
+    const uint32 key = length > 0 ? uint32(length) * 7 + bytes[0] * 3u + bytes[length - 1] : 0;
+    Slot& slot = Slots[key % SlotCount];
+    if (slot.Length != length || !ZPrivate::ZSameNameBytes(slot.Bytes, bytes, length)) {
       Set(slot.Value, document, position);
       slot.Length = int(length);
       std::memcpy(slot.Bytes, bytes, size_t(length));
@@ -165,6 +165,25 @@ public:
   }
 
 private:
+  // Where the first 0 stands among the first most bytes, or -1.
+  static long long TerminatorAt(const uint8* bytes, long long most) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    long long at = 0;
+    for (; most - at >= 16; at += 16) {
+      const unsigned mask =
+          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), zero)));
+      if (mask) return at + __builtin_ctz(mask);
+    }
+    for (; at < most; ++at)
+      if (bytes[at] == 0) return at;
+    return -1;
+#else
+    const void* found = std::memchr(bytes, 0, size_t(most));
+    return found ? static_cast<const uint8*>(found) - bytes : -1;
+#endif
+  }
+
   static void Set(Name& name, const ZBuffer& document, long long& position) {
     if constexpr (UTF8)
       ReadNameInto(name, document, position, true);
@@ -573,8 +592,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
-        std::unique_ptr<ZAttribute> attribute(new ZAttribute());
-        attribute->Name = names->Read(document, position);
+        std::unique_ptr<ZAttribute> attribute(new ZAttribute(names->Read(document, position)));
         position = attribute->Value.Load(document, position);
         budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());

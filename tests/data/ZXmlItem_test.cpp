@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/ZKeywordFilter.h"
@@ -663,4 +664,69 @@ TEST(ZXmlItem, ItemsAndAttributesComeFromTheirPools) {
   auto* again = new ZAttribute("m", 2);
   EXPECT_EQ(again, attribute);
   delete again;
+}
+
+namespace {
+
+// A loaded document big enough to fill several memory blocks, each
+// parameter with a long text that lives on the heap.
+std::unique_ptr<ZXmlItem> LoadedDocument(int parameters) {
+  std::string text = "<State>";
+  for (int i = 0; i < parameters; ++i)
+    text += "<P ID=\"p" + std::to_string(i) + "\" Note=\"a text longer than the inline room " + std::to_string(i) +
+            "\"/>";
+  text += "</State>";
+  auto root = std::make_unique<ZXmlItem>();
+  ZMemoryStream stream;
+  stream.Write(text.data(), int64(text.size()));
+  stream.Seek(0, ZStream::Begin);
+  root->Load(stream);
+  return root;
+}
+
+}  // namespace
+
+// Items and attributes taken out of a loaded document stay whole after the
+// document is gone, wherever they were moved to.
+TEST(ZXmlItem, MovedItemsAndAttributesOutliveTheirDocument) {
+  std::unique_ptr<ZXmlItem> source = LoadedDocument(2000);
+  ASSERT_EQ(source->GetChildren().GetCount(), 2000);
+  ZXmlItem target("Target");
+  // A child from the middle, unlinked and kept.
+  ZXmlItem* middle = source->GetChildren().GetFirst();
+  for (int i = 0; i < 1000; ++i) middle = middle->GetNext();
+  source->GetChildren().Delete(*middle, 1);
+  target.AddChild(middle);
+  // The attributes of the last child, moved as a chain.
+  target.GetAttributes().TakeAll(source->GetChildren().GetLast()->GetAttributes());
+  // A deep copy, and a tree assigned from a part of the document.
+  ZXmlItem copy(*source->GetChildren().GetFirst());
+  source.reset();
+  EXPECT_EQ(Narrow(middle->GetAttribute("ID", "")), "p1000");
+  EXPECT_EQ(Narrow(middle->GetAttribute("Note", "")), "a text longer than the inline room 1000");
+  EXPECT_EQ(AttributeNames(target), (std::vector<std::string>{"ID", "Note"}));
+  EXPECT_EQ(Narrow(target.GetAttribute("ID", "")), "p1999");
+  EXPECT_EQ(Narrow(copy.GetAttribute("Note", "")), "a text longer than the inline room 0");
+  // Freed memory is handed out again while the moved objects stay intact.
+  for (int i = 0; i < 3000; ++i) target.SetAttribute(ZStringAndHashT<24>(ZStringT<60>::Format("n{0}").arg(i).GetString()), ZVariant(i));
+  EXPECT_EQ(Narrow(middle->GetAttribute("Note", "")), "a text longer than the inline room 1000");
+}
+
+// A document may be destroyed on another thread than the one that loaded
+// it, while that thread goes on making items; and an item made on a thread
+// that has ended is still destroyed cleanly.
+TEST(ZXmlItem, DocumentsDieOnAnyThread) {
+  std::vector<std::unique_ptr<ZXmlItem>> documents;
+  for (int i = 0; i < 4; ++i) documents.push_back(LoadedDocument(500));
+  std::unique_ptr<ZXmlItem> fromEndedThread;
+  std::thread other([&] {
+    for (int i = 0; i < 2; ++i) documents[size_t(i)].reset();
+    fromEndedThread = LoadedDocument(300);
+  });
+  for (int i = 0; i < 200; ++i) documents[2]->GetSubItem(ZStringT<60>::Format("Extra{0}").arg(i).GetString());
+  other.join();
+  EXPECT_EQ(documents[2]->GetChildren().GetCount(), 700);
+  EXPECT_EQ(Narrow(fromEndedThread->GetChildren().GetLast()->GetAttribute("ID", "")), "p299");
+  documents.clear();
+  fromEndedThread.reset();
 }
