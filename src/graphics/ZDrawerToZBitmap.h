@@ -14,6 +14,8 @@
 // other is reported to ZFATALEXCEPTION as "SYSTEM EXCEPTION! <operation>".
 // One painting thread at a time; nothing locks; the pixel loops allocate
 // nothing. Only the unblended copy and fill paths mark the target changed.
+#include <vector>
+
 #include "graphics/ZDrawer.h"
 
 class ZDrawerToZBitmap : public ZDrawer {
@@ -83,6 +85,9 @@ public:
   int32 LinePointCount = 0;
 
 private:
+  // The rows of a graph curve of one point per column, kept between
+  // paints.
+  std::vector<int32> GraphRows;
   // FillRectangle's body for a sorted rectangle; gradients fill their
   // strips through it, not through the virtual FillRectangle.
   void FillSorted(ZRectT<int> r, ZColor colour, ZColorOp::Enum op);

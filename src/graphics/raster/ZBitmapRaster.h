@@ -105,6 +105,15 @@ void ZBitmap::Line(ZVector2DT<int> from, ZVector2DT<int> to, Op op) {
   if (!GetPixels()) return;
   const ZRectT<int> clip = ClipRect;
   if (!ZGeometry2D::ClipLine(clip, from, to)) return;
+  if (from.y == to.y) {
+    // Level: the walk covers from.x ... to.x at coverage 255 (the weight is
+    // the alpha), which is the row fill.
+    if (from.y >= clip.top && from.y <= clip.bottom) {
+      const int x0 = std::max(from.x, clip.left), x1 = std::min(to.x, clip.right);
+      if (x1 >= x0) ZRasterRows::Fill<Op>(&At(x0, from.y), x1 - x0 + 1, op.Color);
+    }
+    return;
+  }
   const auto paint = [&](int x, int y, int coverage) {
     if (x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
       Op::Apply(At(x, y), op.Color, ZColorOp::CoverageWeight(op.Color.A, coverage));
@@ -113,15 +122,69 @@ void ZBitmap::Line(ZVector2DT<int> from, ZVector2DT<int> to, Op op) {
   paint(last.x, last.y, 255);
 }
 
-template <class Op>
-void ZBitmap::LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op) {
-  if (!GetPixels()) return;
-  // The clip and the walk are defined for finite values only.
-  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
-  const ZRectT<int> clip = ClipRect;
-  const ZRectT<double> box(clip.left, clip.top, clip.right, clip.bottom);
-  if (!ZGeometry2D::ClipLine(box, from, to)) return;
-  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+namespace ZBitmapFractionalLine {
+
+#if defined(__SSE2__)
+// The four pixels (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1) under the
+// alpha blend, spread by the fractions fx and fy (0 ... 254) as the plain
+// walk spreads them, as four AlphaBlendOp::Apply would leave them (the
+// pixels are distinct, so their order does not matter). opacity: the
+// colour's alpha + 1 in every 16-bit lane.
+inline void BlendSquare(ZColor* top, ZColor* below, __m128i colour, __m128i opacity, int fx, int fy) {
+  // Pixel by pixel: the squares of neighbouring positions overlap by one
+  // column, and a load of two pixels would straddle the previous stores.
+  const auto pixel = [](const ZColor* p) {
+    int32 v;
+    __builtin_memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+  };
+  const __m128i d = _mm_unpacklo_epi64(_mm_unpacklo_epi32(pixel(top), pixel(top + 1)),
+                                       _mm_unpacklo_epi32(pixel(below), pixel(below + 1)));
+  // Lanes 0 ... 3 for the four pixels: 256 - fx, fx + 1, ... (as ~fx + 257)
+  // times 255 - fy, ..., fy, fy (as ~fy + 256), then the coverage weight.
+  const __m128i f = _mm_cvtsi32_si128(fx | (fy << 16));
+  const __m128i across = _mm_add_epi16(_mm_xor_si128(_mm_shufflelo_epi16(f, 0x00), _mm_set_epi16(0, 0, 0, 0, 0, -1, 0, -1)),
+                                       _mm_set_epi16(0, 0, 0, 0, 1, 257, 1, 257));
+  const __m128i down = _mm_add_epi16(_mm_xor_si128(_mm_shufflelo_epi16(f, 0x55), _mm_set_epi16(0, 0, 0, 0, 0, 0, -1, -1)),
+                                     _mm_set_epi16(0, 0, 0, 0, 0, 0, 256, 256));
+  const __m128i coverage = _mm_srli_epi16(_mm_mullo_epi16(across, down), 8);
+  const __m128i w = _mm_srli_epi16(_mm_mullo_epi16(coverage, opacity), 8);
+  const __m128i w2 = _mm_unpacklo_epi16(w, w);
+  const __m128i r =
+      ZRasterRows::Sse2::MixPixels(d, colour, _mm_unpacklo_epi32(w2, w2), _mm_unpackhi_epi32(w2, w2));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(top), r);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(below), _mm_unpackhi_epi64(r, r));
+}
+#endif
+
+// A line between fractional positions, ready for its walk: clipped to the
+// clip rectangle with its end of smaller x first, and its unit direction.
+// Inside: every position's 2 x 2 square lies within the clip, so the walk
+// may skip the per-pixel clip test.
+struct Segment {
+  ZVector2DT<double> From, To, Direction;
+  bool Inside = false;
+};
+
+// Clips the line and finds its direction; false when nothing is drawn. The
+// clip and the walk are defined for finite values only.
+inline bool Prepare(const ZBitmap& bitmap, ZVector2DT<double> from, ZVector2DT<double> to, Segment& segment) {
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return false;
+  const ZRectT<int> clip = bitmap.ClipRect;
+  // The margin covers the rounding of the stepped positions, which stays
+  // far below it for bitmaps of up to 65536 pixels a side. Inside the clip
+  // the clipping only puts the ends in order.
+  const double margin = 1e-3;
+  segment.Inside = bitmap.GetWidth() <= 65536 && bitmap.GetHeight() <= 65536 &&
+                   std::min(from.x, to.x) >= clip.left + margin && std::max(from.x, to.x) + margin < clip.right &&
+                   std::min(from.y, to.y) >= clip.top + margin && std::max(from.y, to.y) + margin < clip.bottom;
+  if (segment.Inside) {
+    if (from.x > to.x) std::swap(from, to);
+  } else {
+    const ZRectT<double> box(clip.left, clip.top, clip.right, clip.bottom);
+    if (!ZGeometry2D::ClipLine(box, from, to)) return false;
+    if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return false;
+  }
   ZVector2DT<double> d = to - from;
   const double length = std::sqrt(d.x * d.x + d.y * d.y);
   if (length != 0) {
@@ -130,29 +193,125 @@ void ZBitmap::LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op) {
   } else {
     d = ZVector2DT<double>(1, 0);
   }
-  const auto spread = [&](double px, double py) {
+  segment.From = from;
+  segment.To = to;
+  segment.Direction = d;
+  return true;
+}
+
+// Steps one pixel length at a time from the end with the smaller x (the
+// smaller y for nearly vertical lines), each position spread over its
+// 2 x 2 pixels by its fractions.
+template <class Op>
+void Walk(ZBitmap& bitmap, const Segment& segment, Op op, bool unchecked) {
+  const ZVector2DT<double> from = segment.From, to = segment.To;
+  ZVector2DT<double> d = segment.Direction;
+  const auto walk = [&](auto spread) {
+    const double epsilon = double(1.2e-38f);
+    if (std::fabs(d.x) >= 0.001) {
+      for (ZVector2DT<double> p = from; p.x <= to.x + epsilon; p = p + d) spread(p.x, p.y);
+      return;
+    }
+    ZVector2DT<double> p = from, last = to;
+    if (to.y < from.y) {
+      p = to, last = from;
+      d = ZVector2DT<double>(-d.x, -d.y);
+    }
+    for (; p.y <= last.y + epsilon; p = p + d) spread(p.x, p.y);
+  };
+  const ZColor colour = op.Color;
+  if (unchecked && segment.Inside) {
+    const ptrdiff_t stride = bitmap.GetWidth();
+#if defined(__SSE2__)
+    if constexpr (std::is_same_v<Op, ZColorOp::AlphaBlendOp>) {
+      const __m128i s = _mm_set1_epi32(int(colour.GetWord()));
+      const __m128i opacity = _mm_set1_epi16(int16(colour.A + 1));
+      walk([&](double px, double py) {
+        const int ix = int(px), iy = int(py);
+        const int fx = int((px - ix) * 255), fy = int((py - iy) * 255);
+        ZColor* top = &bitmap.At(ix, iy);
+        BlendSquare(top, top + stride, s, opacity, fx, fy);
+      });
+      return;
+    }
+#endif
+    walk([&](double px, double py) {
+      const int ix = int(px), iy = int(py);
+      const int fx = int((px - ix) * 255), fy = int((py - iy) * 255);
+      ZColor* top = &bitmap.At(ix, iy);
+      const auto paint = [&](ZColor& pixel, int weight) {
+        if (weight != 0) Op::Apply(pixel, colour, ZColorOp::CoverageWeight(colour.A, weight));
+      };
+      paint(top[stride + 1], ((fx + 1) * fy) >> 8);
+      paint(top[1], ((fx + 1) * (255 - fy)) >> 8);
+      paint(top[stride], ((256 - fx) * fy) >> 8);
+      paint(top[0], ((256 - fx) * (255 - fy)) >> 8);
+    });
+    return;
+  }
+  const ZRectT<int> clip = bitmap.ClipRect;
+  walk([&](double px, double py) {
     const int ix = int(px), iy = int(py);
     const int fx = int((px - ix) * 255), fy = int((py - iy) * 255);
     const auto paint = [&](int x, int y, int weight) {
       if (weight != 0 && x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom)
-        Op::Apply(At(x, y), op.Color, ZColorOp::CoverageWeight(op.Color.A, weight));
+        Op::Apply(bitmap.At(x, y), colour, ZColorOp::CoverageWeight(colour.A, weight));
     };
     paint(ix + 1, iy + 1, ((fx + 1) * fy) >> 8);
     paint(ix + 1, iy, ((fx + 1) * (255 - fy)) >> 8);
     paint(ix, iy + 1, ((256 - fx) * fy) >> 8);
     paint(ix, iy, ((256 - fx) * (255 - fy)) >> 8);
-  };
-  const double epsilon = double(1.2e-38f);
-  if (std::fabs(d.x) >= 0.001) {
-    for (ZVector2DT<double> p = from; p.x <= to.x + epsilon; p = p + d) spread(p.x, p.y);
-    return;
+  });
+}
+
+// The whole line; unchecked = false keeps the per-pixel clip test on every
+// segment (the same pixels, more slowly).
+template <class Op>
+void Draw(ZBitmap& bitmap, ZVector2DT<double> from, ZVector2DT<double> to, Op op, bool unchecked) {
+  Segment segment;
+  if (bitmap.GetPixels() && Prepare(bitmap, from, to, segment)) Walk(bitmap, segment, op, unchecked);
+}
+
+// The lines between consecutive points (already moved; points closer than
+// 1e-10 in both coordinates to the last drawn one are skipped) in order,
+// as that many Draw calls would paint them. Segments are prepared a batch
+// at a time, so the square roots and divisions of neighbouring segments
+// overlap. Returns the last point drawn to.
+template <class Op, class Point>
+ZVector2DT<double> DrawPolyline(ZBitmap& bitmap, int count, Point point, Op op, bool unchecked) {
+  ZVector2DT<double> p = point(0);
+  if (!bitmap.GetPixels()) {
+    for (int i = 1; i < count; ++i) {
+      const ZVector2DT<double> q = point(i);
+      if (std::fabs(q.x - p.x) < 1e-10 && std::fabs(q.y - p.y) < 1e-10) continue;
+      p = q;
+    }
+    return p;
   }
-  ZVector2DT<double> p = from, last = to;
-  if (to.y < from.y) {
-    p = to, last = from;
-    d = ZVector2DT<double>(-d.x, -d.y);
+  constexpr int batch = 32;
+  Segment segments[batch];
+  bool drawn[batch];
+  int i = 1;
+  while (i < count) {
+    int k = 0;
+    for (; k < batch && i < count; ++i) {
+      const ZVector2DT<double> q = point(i);
+      if (std::fabs(q.x - p.x) < 1e-10 && std::fabs(q.y - p.y) < 1e-10) continue;
+      drawn[k] = Prepare(bitmap, p, q, segments[k]);
+      ++k;
+      p = q;
+    }
+    for (int j = 0; j < k; ++j)
+      if (drawn[j]) Walk(bitmap, segments[j], op, unchecked);
   }
-  for (; p.y <= last.y + epsilon; p = p + d) spread(p.x, p.y);
+  return p;
+}
+
+}  // namespace ZBitmapFractionalLine
+
+template <class Op>
+void ZBitmap::LineF(ZVector2DT<double> from, ZVector2DT<double> to, Op op) {
+  ZBitmapFractionalLine::Draw(*this, from, to, op, true);
 }
 
 template <class Op>

@@ -404,3 +404,84 @@ void ZBitmap::FillPolygon(const Polygon& polygon, const Offset& offset, Op op) {
   }
   FillPolygonProcessing(edges, all, op);
 }
+
+// --- Horizontal graphs ----------------------------------------------------------------------
+
+namespace ZBitmapGraphFill {
+
+// The area of a curve with one point per column, x0, x0 + 1, ..., its rows
+// rows[0 .. n-1], closed by the baseline row base: what the polygon fill
+// paints for the curve with (last x, base) and (first x, base) appended,
+// provided no step of the curve spans more than 65536 rows. Column k then
+// gets the rows from rows[k] to base, both included, except the baseline
+// pixel of a column lying on the baseline with both neighbours (the end
+// columns count as their own outer neighbours): there the outline has no
+// inside. Each pixel is painted once, in row runs; allocates its column
+// stack.
+template <class Op>
+void Fill(ZBitmap& bitmap, int x0, const int32* rows, int n, int base, Op op) {
+  if (!bitmap.GetPixels() || n < 2) return;
+  const ZRectT<int> clip = bitmap.ClipRect;
+  if (clip.right < clip.left || clip.bottom < clip.top) return;
+  // The columns inside the clip.
+  const int64 first = std::max<int64>(0, int64(clip.left) - x0), last = std::min<int64>(n - 1, int64(clip.right) - x0);
+  if (last < first) return;
+  const int k0 = int(first), m = int(last - first) + 1;
+  const int left = x0 + k0;
+  const auto span = [&](int y, int c0, int c1) {
+    ZRasterRows::Fill<Op>(&bitmap.At(left + c0, y), c1 - c0 + 1, op.Color);
+  };
+  // A histogram of m columns, column c covering `height(c)` rows from the
+  // anchor row away from the baseline (step -1 upwards, +1 downwards), as
+  // row runs: the stack keeps open runs of rising height.
+  struct Open {
+    int Column, Height;
+  };
+  std::vector<Open> stack;
+  stack.reserve(64);
+  const auto histogram = [&](int anchor, int step, auto height) {
+    stack.clear();
+    for (int c = 0; c <= m; ++c) {
+      const int h = c < m ? height(c) : 0;
+      int start = c;
+      while (!stack.empty() && stack.back().Height > h) {
+        const Open top = stack.back();
+        stack.pop_back();
+        const int below = std::max(h, stack.empty() ? 0 : stack.back().Height);
+        for (int t = below; t < top.Height; ++t) span(anchor + step * t, top.Column, c - 1);
+        start = top.Column;
+      }
+      if (h > 0 && (stack.empty() || stack.back().Height < h)) stack.push_back({start, h});
+    }
+  };
+  // Above the baseline: rows max(rows[k], clip top) ... min(base - 1, clip bottom).
+  const int64 upper = std::min<int64>(int64(base) - 1, clip.bottom);
+  if (upper >= clip.top)
+    histogram(int(upper), -1, [&](int c) {
+      const int64 y = std::max<int64>(rows[k0 + c], clip.top);
+      return y <= upper ? int(upper - y + 1) : 0;
+    });
+  // Below it: rows max(base + 1, clip top) ... min(rows[k], clip bottom).
+  const int64 lower = std::max<int64>(int64(base) + 1, clip.top);
+  if (lower <= clip.bottom)
+    histogram(int(lower), 1, [&](int c) {
+      const int64 y = std::min<int64>(rows[k0 + c], clip.bottom);
+      return y >= lower ? int(y - lower + 1) : 0;
+    });
+  // The baseline row itself.
+  if (base < clip.top || base > clip.bottom) return;
+  const auto flat = [&](int k) {
+    return rows[k] == base && rows[k > 0 ? k - 1 : k] == base && rows[k < n - 1 ? k + 1 : k] == base;
+  };
+  int runStart = -1;
+  for (int c = 0; c <= m; ++c) {
+    const bool painted = c < m && !flat(k0 + c);
+    if (painted && runStart < 0) runStart = c;
+    if (!painted && runStart >= 0) {
+      span(base, runStart, c - 1);
+      runStart = -1;
+    }
+  }
+}
+
+}  // namespace ZBitmapGraphFill

@@ -242,15 +242,8 @@ void ZDrawerToZBitmap::PolyLineF(ZPolygonT<ZVector2DT<double> >& polygon, const 
     if (!Target || polygon.GetCount() < 2) return;
     ZColorOp::Dispatch(params.Op, params.Color, [&](auto o) {
       const ZVector2DT<double> shift(offset.x, offset.y);
-      ZVector2DT<double> p = shift + polygon[0];
-      Target->PenPositionF = p;
-      for (int i = 1; i < polygon.GetCount(); ++i) {
-        const ZVector2DT<double> q = shift + polygon[i];
-        if (std::fabs(q.x - p.x) < 1e-10 && std::fabs(q.y - p.y) < 1e-10) continue;
-        Target->LineF(p, q, o);
-        Target->PenPositionF = q;
-        p = q;
-      }
+      Target->PenPositionF = ZBitmapFractionalLine::DrawPolyline(
+          *Target, polygon.GetCount(), [&](int i) { return shift + polygon[i]; }, o, true);
     });
   });
 }
@@ -312,10 +305,48 @@ void ZDrawerToZBitmap::FillPolygon(ZPolygonT<ZVector2DT<int> >& polygon, ZColor 
   });
 }
 
+namespace {
+
+// The outline of a horizontal graph: a curve whose points, moved and
+// truncated as the fill moves them, fall on consecutive columns from x0,
+// no step spanning more than 65536 rows, closed by two points on one row
+// (the base), below its last and then its first point. Gives the curve's
+// rows; false for any other outline.
+bool GraphColumns(const ZPolygonT<ZVector2DT<double> >& polygon, const ZVector2DT<int>& offset,
+                  std::vector<int32>& rows, int& x0, int& base) {
+  const int count = polygon.GetCount() - 2;
+  if (count < 2) return false;
+  ZVector2DT<int> p, q;
+  if (!ZBitmapShapeRows::MovedPoint(polygon[count], offset, p) ||
+      !ZBitmapShapeRows::MovedPoint(polygon[count + 1], offset, q) || p.y != q.y)
+    return false;
+  base = p.y;
+  const int lastX = p.x;
+  x0 = q.x;
+  if (int64(lastX) - x0 != count - 1) return false;
+  rows.resize(std::size_t(count));
+  for (int k = 0; k < count; ++k) {
+    if (!ZBitmapShapeRows::MovedPoint(polygon[k], offset, p) || p.x != int64(x0) + k) return false;
+    if (k > 0 && std::abs(int64(p.y) - rows[std::size_t(k - 1)]) > 65536) return false;
+    rows[std::size_t(k)] = p.y;
+  }
+  return true;
+}
+
+}  // namespace
+
 void ZDrawerToZBitmap::FillPolygonF(ZPolygonT<ZVector2DT<double> >& polygon, ZColor colour, ZColorOp::Enum op,
                                     const ZVector2DT<int>& offset) {
   ZGuard("ZDrawerToZBitmap::FillPolygon", [&] {
     if (!Target) return;
+    // The outline of a graph of one point per column is filled column by
+    // column: the pixels of the scan below without its edge lists.
+    int x0 = 0, base = 0;
+    if (GraphColumns(polygon, offset, GraphRows, x0, base)) {
+      const int count = polygon.GetCount() - 2;
+      ZColorOp::Dispatch(op, colour, [&](auto o) { ZBitmapGraphFill::Fill(*Target, x0, GraphRows.data(), count, base, o); });
+      return;
+    }
     ZColorOp::Dispatch(op, colour, [&](auto o) { Target->FillPolygon(polygon, offset, o); });
   });
 }

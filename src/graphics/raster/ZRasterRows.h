@@ -176,16 +176,27 @@ inline void Fill(ZColor* to, int count, ZColor colour) {
       return;
     }
     // One weight strictly between 0 and 255: MixPixels without its
-    // shortcuts, the colour's share computed once.
-    const __m128i zero = _mm_setzero_si128(), alphaMask = _mm_set1_epi32(int(0xFF000000u));
-    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), w);
-    const __m128i share = _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w);
-    for (; i + 4 <= count; i += 4) {
-      __m128i* d = reinterpret_cast<__m128i*>(to + i);
+    // shortcuts, the colour's share computed once. The alpha lanes keep
+    // their byte by the same arithmetic: (d * 256 + 0) >> 8 = d.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i keep = _mm_or_si128(_mm_andnot_si128(alphaLanes, _mm_sub_epi16(_mm_set1_epi16(255), w)),
+                                      _mm_and_si128(alphaLanes, _mm_set1_epi16(256)));
+    const __m128i share = _mm_andnot_si128(alphaLanes, _mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), w));
+    const auto mix4 = [&](ZColor* p) {
+      __m128i* d = reinterpret_cast<__m128i*>(p);
       const __m128i dv = _mm_loadu_si128(d);
       const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), keep), share), 8);
       const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), keep), share), 8);
-      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(alphaMask, dv), _mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi))));
+      _mm_storeu_si128(d, _mm_packus_epi16(lo, hi));
+    };
+    for (; i + 8 <= count; i += 8) {
+      mix4(to + i);
+      mix4(to + i + 4);
+    }
+    if (i + 4 <= count) {
+      mix4(to + i);
+      i += 4;
     }
     FillPlain<Op>(to + i, count - i, colour);
     return;

@@ -10,10 +10,11 @@ namespace {
 using Blend = ZColorOp::AlphaBlendOp;
 
 TEST(ZRasterRows, FillMatchesThePlainRuleAtEveryAlpha) {
-  // Every destination byte pattern mixes with every colour alpha; 11 pixels
-  // cover the four-pixel loop and its tail.
-  std::vector<ZColor> ground(11);
+  // Every destination byte pattern mixes with every colour alpha; 11 and 15
+  // pixels cover the eight- and four-pixel loops and their tails.
+  for (const size_t length : {size_t(11), size_t(15)})
   for (int a = 0; a < 256; ++a) {
+    std::vector<ZColor> ground(length);
     const ZColor colour(uint8(a * 7), uint8(255 - a), uint8(a / 3), uint8(a));
     for (int seed = 0; seed < 256; seed += 15) {
       for (size_t i = 0; i < ground.size(); ++i)
