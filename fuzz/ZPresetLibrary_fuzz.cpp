@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ZPresetManager manager;
   manager.Initialize(owner, ZStringT<60>("Fuzz"), nullptr, ZStringT<60>());
   ZPresetFuzzTry([&] { manager.LoadXML(); });
-  ZPresetManager::Compress(manager.Library);
+  ZPresetFuzzTry([&] { ZPresetManager::Compress(manager.Library); });
 
   ZPointerList<ZXmlItem, 0> list;
   ZPresetManager::GetPresetList(manager.Library, list, true);

@@ -139,7 +139,9 @@ public:
   // deleted, and every named preset stored compressed (its name, "info",
   // "Favourite" and "ExchangeIndex" marks kept outside). An unnamed preset
   // with content stops the walk and the result is 0; otherwise non-zero
-  // when the library changed.
+  // when the library changed. Throws ZException for a preset holding a name
+  // no document can store (from a damaged file); the presets compressed
+  // before it stay compressed, that one and those after it stay as they are.
   static int Compress(ZXmlItem& root);
 
   // --- Identifiers and the flat list -------------------------------------

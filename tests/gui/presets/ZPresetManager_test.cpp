@@ -287,6 +287,27 @@ TEST(PresetManager, AnUnnamedPresetWithContentStopsTheCompaction) {
   EXPECT_EQ(Attribute(*a.GetNext()->GetNext(), "Level"), "3");
 }
 
+// A damaged library can hold names no document can store ("a/b" in ZBX):
+// compaction throws there and leaves that preset and the rest as they are.
+TEST(PresetManager, AnUnwritableNameStopsTheCompactionWithAnError) {
+  ZXmlItem root(ZStringT<60>("Shapespresets"));
+  const auto add = [&](const char* name, const char* child) {
+    ZXmlItem* preset = new ZXmlItem(ZStringT<60>("preset"));
+    preset->SetAttribute(ZStringAndHashT<24>("name"), ZVariant(ZStringT<60>(name)));
+    preset->AddChild(new ZXmlItem(ZStringT<60>(child)));
+    root.AddChild(preset);
+  };
+  add("a", "fine");
+  add("b", "a/b");
+  add("c", "fine");
+  EXPECT_THROW(ZPresetManager::Compress(root), ZException);
+  const ZXmlItem& a = *root.GetChildren().GetFirst();
+  EXPECT_EQ(Attribute(a, "compressed"), "1");
+  EXPECT_EQ(Attribute(*a.GetNext(), "compressed"), "(absent)");
+  EXPECT_EQ(Narrow(ZStringT<60>(a.GetNext()->GetChildren().GetFirst()->Name)), "a/b");
+  EXPECT_EQ(Attribute(*a.GetNext()->GetNext(), "compressed"), "(absent)");
+}
+
 
 // --- Writing, stored forms, two managers, damaged files -------------------------------
 
