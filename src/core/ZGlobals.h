@@ -12,8 +12,8 @@
 // throws (the flag then stays 0); Destroy never throws.
 //
 // The codec registry lives with the encodings (emptied here through
-// ZEncoding::Clear); the attribute, buffer and item pools belong to their
-// classes and live until the process ends.
+// ZEncoding::Clear); the buffer pool and the items' and attributes' memory
+// blocks belong to their classes (ZBuffer, ZXmlItem).
 #include <atomic>
 
 #include "core/ZHashMap.h"
