@@ -4,6 +4,7 @@
 #include "plugin/lfo/ZLFO.h"
 #include "plugin/lfo/ZLFODynamics.h"
 
+#include "core/ZGlobals.h"
 #include "core/ZLock.h"
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
@@ -39,15 +40,12 @@ void ZAudioPlugin::ZLFORandomSettings::SetUndefined() {
 void ZAudioPlugin::ZLFOFollowerSettings::SetUndefined() {
   DefineSource("<name>LFO modulation</name> defines the amount of LFO modulation applied in addition to the "
                "follower.");
-  ZSetUpLFOParameter(Attack, "Attack", "<name>Attack</name> defines how fast the follower reacts to a rising level.",
-                     0.0, 1.0, 0.01);
-  ZSetUpLFOParameter(Release, "Release",
-                     "<name>Release</name> defines how fast the follower falls back when the level drops.", 0.0,
-                     10.0, 0.1);
-  ZSetUpLFOParameter(Hold, "Hold", "<name>Hold</name> defines how long the follower holds a peak.", 0.0, 10.0, 0.0);
-  ZSetUpLFOParameter(RMSLength, "RMS length",
-                     "<name>RMS length</name> defines the length of the window the level is averaged over.", 0.0,
-                     1.0, 0.01);
+  // These four share the documentation's entries with the dynamics modules.
+  const ZGlobals& globals = ZGlobalsInstance;
+  ZSetUpLFOParameter(Attack, "Attack", globals.LoadDocumentation("D_Attack"), 0.0, 1.0, 0.01);
+  ZSetUpLFOParameter(Release, "Release", globals.LoadDocumentation("D_Release"), 0.0, 10.0, 0.1);
+  ZSetUpLFOParameter(Hold, "Hold", globals.LoadDocumentation("D_PeakHold"), 0.0, 10.0, 0.0);
+  ZSetUpLFOParameter(RMSLength, "RMS length", globals.LoadDocumentation("D_RMSLength"), 0.0, 1.0, 0.01);
   ZSetUpLFOParameter(Delay, "Delay",
                      "<name>Delay</name> defines how much the follower output should be delayed. It is a powerful "
                      "way to keep attacks intact for example.",

@@ -25,7 +25,7 @@
 // Sets a continuous parameter up with range, default and value, no
 // plug-in, identifier "~".
 template <class P>
-void ZSetUpLFOParameter(P& parameter, const char* name, const char* help, double low, double high,
+void ZSetUpLFOParameter(P& parameter, const char* name, const ZStringT<4>& help, double low, double high,
                         double value) {
   parameter.Value.Min = low;
   parameter.Value.Max = high;

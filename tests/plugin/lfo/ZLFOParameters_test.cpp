@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/ZGlobals.h"
 #include "plugin/lfo/ZLFOTestPlugin.h"
 #include "support/ZStringTest.h"
 
@@ -90,6 +91,35 @@ TEST_F(LFOParameterTest, GainAndVolumeFormsRampInAmplitude) {
   threshold.SetEditedAndProcessing(0.25);
   threshold.SetGain(2.0);
   EXPECT_DOUBLE_EQ(threshold.GetEditedValue(), 0.5);
+}
+
+
+// Four of the follower's help texts come from the documentation's entries,
+// shared with the dynamics modules; the envelope's detector keeps its own.
+TEST_F(LFOParameterTest, FollowerHelpComesFromTheDocumentation) {
+  const char* const entries[][2] = {{"D_Attack", "Attack <b>time</b>."},
+                                    {"D_Release", "Release time."},
+                                    {"D_PeakHold", "Peak hold time."},
+                                    {"D_RMSLength", "RMS {{{D_Release}}}"}};
+  for (const auto& entry : entries)
+    ZGlobalsInstance.Documentation.Add(ZStringT<60>(entry[0]), ZStringT<60>(entry[1]));
+  {
+    LFOPlugin plugin;
+    auto& follower = plugin.LFO().FollowerSettings;
+    EXPECT_EQ(U16(follower.Attack.GetHelpMessage()), u"Attack <b>time</b>.");
+    EXPECT_EQ(U16(follower.Release.GetHelpMessage()), u"Release time.");
+    EXPECT_EQ(U16(follower.Hold.GetHelpMessage()), u"Peak hold time.");
+    EXPECT_EQ(U16(follower.RMSLength.GetHelpMessage()), u"RMS Release time.");
+    EXPECT_EQ(U16(follower.Delay.GetHelpMessage()),
+              u"<name>Delay</name> defines how much the follower output should be delayed. It is a powerful way "
+              u"to keep attacks intact for example.");
+    EXPECT_EQ(U16(plugin.LFO().EnvelopeSettings.Attack.GetHelpMessage()),
+              u"<name>Attack</name> defines how fast the detector reacts.");
+  }
+  for (const auto& entry : entries) ZGlobalsInstance.Documentation.Delete(ZStringT<60>(entry[0]), 0);
+  // Without the entries the help is empty, not a stale text.
+  LFOPlugin plugin;
+  EXPECT_TRUE(plugin.LFO().FollowerSettings.Attack.GetHelpMessage().IsEmpty());
 }
 
 }  // namespace
