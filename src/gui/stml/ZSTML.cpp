@@ -744,7 +744,7 @@ ZStringT<60> ZMenuSTMLText(const ZStringT<60>& text, char bold) {
   ZStringT<60> escaped = ZEscapeConvertor::ConvertToXML(text);
   if (!bold) return escaped;
   ZStringT<60> result("<b>");
-  result << escaped;
+  result << escaped << "</b>";
   return result;
 }
 

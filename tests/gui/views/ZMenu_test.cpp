@@ -131,11 +131,11 @@ TEST(MenuRows, RowsCarryTheirMarkUpWithTheTextEscaped) {
            "</center></td><td valign=center autosize=1><left><b>Save</b><p><alpha value=128>Writes <b>it</b>."
            "</td></tr>"},
       {"long form, bold, no icon", ZSTML::GetMenuSTML(ZStringT<60>("S"), ZStringT<60>("d"), ZStdIcon::Enum(-1), 1),
-       head + "</center></td><td valign=center autosize=1><left><b><b>S</b><p><alpha value=128>d</td></tr>"},
+       head + "</center></td><td valign=center autosize=1><left><b><b>S</b></b><p><alpha value=128>d</td></tr>"},
       {"short form", ZSTML::GetMenuSTML(ZStringT<60>("Save"), ZStdIcon::save, 0),
        head + icon + "</center></td><td valign=center><left>Save</td></tr>"},
       {"short form, bold", ZSTML::GetMenuSTML(ZStringT<60>("Save"), ZStdIcon::Enum(-1), 1),
-       head + "</center></td><td valign=center><left><b>Save</td></tr>"},
+       head + "</center></td><td valign=center><left><b>Save</b></td></tr>"},
       {"escaped", ZSTML::GetMenuSTML(ZStringT<60>("a<b & \"c\"\n'd'>"), ZStdIcon::Enum(-1), 0),
        head + "</center></td><td valign=center><left>a&lt;b &amp; &quot;c&quot;&#10;&apos;d&apos;&gt;</td></tr>"},
   };
