@@ -36,7 +36,7 @@ bool ZAudioPlugin::ZCustomPresetName::PaintBackground(ZDrawer& drawer) {
   if (text.IsEmpty()) return false;
   if (UpperCase) text.UpperCase();
   UpdateFont(GuiScale);
-  drawer.AlignedTextOut(TextFont, ZRectT<int>(0, 0, Size.x - 1, Size.y - 1), text, ZSet<char>(1 | 8), Color,
+  drawer.AlignedTextOut(TextFont, ZRectT<int>(0, 0, Size.x - 1, Size.y - 1), text, ZSet<char>(1 | 8 | 16), Color,
                         ZColorOp::AlphaBlend);
   return false;
 }

@@ -114,6 +114,51 @@ TEST_F(PresetNameTest, ShowsTheCurrentSlotsPresetWithTheMainFolder) {
   EXPECT_EQ(MessageOf([&] { unknown.GetShownText(); }), "Unknown preset ID.");
 }
 
+// A folder and name wider than the display stay on one line, centred both
+// ways (flags 1 | 8 | 16), and are cut at the display's edges.
+TEST_F(PresetNameTest, ALongFolderAndNameStayOnOneLine) {
+  struct Recording : ZDrawerToZBitmap {
+    using ZDrawerToZBitmap::ZDrawerToZBitmap;
+    std::vector<int> Flags;
+    void AlignedTextOutCore(ZFont& font, ZRectT<int> rect, const ZStringT<60>& text, ZSet<char> flags,
+                            ZColor colour, ZColorOp::Enum op) override {
+      Flags.push_back(flags.GetBits());
+      ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
+    }
+  };
+  AP::ZCustomPresetName& main = Display("", false);
+  Plugin().GetCustomPresetFolder(ZStringT<60>()) = ZStringT<60>("Basses and leads of the first bank");
+  Plugin().GetCustomPresetName(ZStringT<60>()) = ZStringT<60>("Wide detuned saw stack");
+  const ZBitmap bare = [&] {
+    Plugin().GetCustomPresetFolder(ZStringT<60>()) = ZStringT<60>();
+    Plugin().GetCustomPresetName(ZStringT<60>()) = ZStringT<60>();
+    ZBitmap b = Paint(main);
+    Plugin().GetCustomPresetFolder(ZStringT<60>()) = ZStringT<60>("Basses and leads of the first bank");
+    Plugin().GetCustomPresetName(ZStringT<60>()) = ZStringT<60>("Wide detuned saw stack");
+    return b;
+  }();
+  ZBitmap bitmap;
+  bitmap.Create(ZVector2DT<int>(main.Size.x, main.Size.y));
+  bitmap.Fill(ZColor(20, 20, 20, 255));
+  Recording drawer(&bitmap);
+  main.PaintBackground(drawer);
+  EXPECT_EQ(drawer.Flags, std::vector<int>{25});
+  // The text's rows: one line of the 14-pixel font, not two.
+  int top = bitmap.GetHeight(), bottom = -1, left = bitmap.GetWidth(), right = -1;
+  for (int y = 0; y < bitmap.GetHeight(); ++y)
+    for (int x = 0; x < bitmap.GetWidth(); ++x)
+      if (!(bitmap.At(x, y) == bare.At(x, y))) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(bottom, top);
+  EXPECT_LE(bottom - top + 1, 17) << top << ".." << bottom;
+  EXPECT_LE(left, 1);
+  EXPECT_GE(right, main.Size.x - 2);
+}
+
 TEST_F(PresetNameTest, OptionClickRandomisesAnotherIDAndOtherClicksToggleTheWindow) {
   AP::ZCustomPresetName& main = Display("", false);
   AP::ZCustomPresetName& drums = Display("Drums", false);
