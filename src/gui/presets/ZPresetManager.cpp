@@ -448,12 +448,12 @@ void ZPresetManager::CopySharedAttributes(const ZXmlItem& stored, ZXmlItem& extr
   const ZXmlItem* parent = stored.GetParent();
   for (int i = 0; i < 100; ++i) {
     const ZStringAndHashT<24> key{ZStringFormatter("SharedAttribute{0}").arg((long long)i).GetString()};
-    if (stored.HasAttribute(key))
-      extracted.SetAttribute(key, stored.GetAttribute());
-    else if (parent && parent->HasAttribute(key))
-      extracted.SetAttribute(key, parent->GetAttribute());
-    else
-      break;
+    const ZXmlItem* source = stored.HasAttribute(key) ? &stored
+                             : parent && parent->HasAttribute(key) ? parent
+                                                                   : nullptr;
+    if (!source) break;
+    // A preset that carries its own value (inside its compressed form) keeps it.
+    if (!extracted.HasAttribute(key)) extracted.SetAttribute(key, source->GetAttribute());
   }
 }
 

@@ -55,10 +55,11 @@ struct ChangeLog : ZEventTarget {
 };
 
 // A "preset" item compressed as the library stores it.
-std::string CompressedPreset(const char* name, const char* colour) {
+std::string CompressedPreset(const char* name, const char* colour, const char* shared = nullptr) {
   ZXmlItem preset(ZStringT<60>("preset"));
   preset.SetAttribute(ZStringAndHashT<24>("name"), ZVariant(ZStringT<60>(name)));
   preset.SetAttribute(ZStringAndHashT<24>("MainColor0"), ZVariant(ZStringT<60>(colour)));
+  if (shared) preset.SetAttribute(ZStringAndHashT<24>("SharedAttribute0"), ZVariant(ZStringT<60>(shared)));
   ZMemoryStream zbx;
   preset.SaveZBX(zbx, 0);
   ZXmlItem outer(ZStringT<60>("preset"));
@@ -108,6 +109,43 @@ TEST(PresetManager, TheLibraryIsListedRootFirstThenFoldersByNameAndExtracted) {
   EXPECT_EQ(loading.Loaded, (std::vector<std::string>{"Packed", "InA"}));
   EXPECT_EQ(loading.Colours, (std::vector<std::string>{"445566FF", "(absent)"}));
   EXPECT_EQ(loading.Shared, (std::vector<std::string>{"fromFolder", "own"}));
+}
+
+// A stored preset's own shared attribute (inside its compressed form) wins
+// over its folder's; the folder fills in the numbers the preset lacks.
+TEST(PresetManager, AStoredPresetKeepsItsOwnSharedAttributes) {
+  LoadingOwner loading;
+  ZPresetManager manager;
+  manager.Initialize(loading, ZStringT<60>("SharedOwn"), nullptr, ZStringT<60>());
+  auto inner = [](const char* name) {
+    const std::string c = CompressedPreset(name, "445566FF", "own");
+    return c.substr(c.find("<preset"));
+  };
+  std::ofstream(Narrow(manager.GetPresetFilePath()), std::ios::binary)
+      << "<x SharedAttribute0=\"top0\" SharedAttribute1=\"top1\">"
+      << "<Directory Name=\"b\" SharedAttribute0=\"fromFolder\" SharedAttribute1=\"f1\">" << inner("InB")
+      << "</Directory>" << inner("Root") << "</x>";
+  manager.LoadXML();
+  ZPointerList<ZXmlItem, 0> list;
+  ZPresetManager::GetPresetList(manager.Library, list);
+  ASSERT_EQ(list.GetCount(), 2);
+  ASSERT_EQ(Attribute(*list[1], "name"), "InB");
+  EXPECT_EQ(Attribute(*list[1], "SharedAttribute0"), "(absent)");  // only inside the compressed form
+  ASSERT_TRUE(manager.LoadPreset(*list[1], nullptr));
+  EXPECT_EQ(loading.Shared, (std::vector<std::string>{"own"}));
+
+  ZXmlItem out(ZStringT<60>("out"));
+  ZPresetManager::Lister(manager).GetItemExtracted(0, out);
+  EXPECT_EQ(Attribute(out, "name"), "Root");
+  EXPECT_EQ(Attribute(out, "SharedAttribute0"), "own");
+  EXPECT_EQ(Attribute(out, "SharedAttribute1"), "top1");
+
+  // The same rule on plain items: only the missing numbers are set.
+  ZXmlItem extracted(ZStringT<60>("preset"));
+  extracted.SetAttribute("SharedAttribute1", ZVariant(ZStringT<60>("mine")));
+  ZPresetManager::CopySharedAttributes(*list[1], extracted);
+  EXPECT_EQ(Attribute(extracted, "SharedAttribute0"), "fromFolder");
+  EXPECT_EQ(Attribute(extracted, "SharedAttribute1"), "mine");
 }
 
 TEST(PresetManager, AMissingOrDamagedLibraryListsNothingAndARenameDropsTheLoadedOne) {
