@@ -330,6 +330,12 @@ public:
   bool SaveSubControlState : 1 = true;  // "savesubcontrolstate"
   bool StateLoaded : 1 = false;
   bool WindowStateRestored : 1 = false;
+  // Window only: asks that the next refresh of a pressed button lay the
+  // window out afresh (ZButton); FirstInitialize clears it.
+  bool ReInitializationRequested : 1 = false;
+  // Window only: Show gives the first focusable control the focus when no
+  // control has it.
+  bool FocusOnShow : 1 = true;
   // --- Documentation: a child without Documented only forwards; without
   // SubControlsDocumented its caption buttons and children are not visited;
   // DocumentationSection gives the control a section of its own whatever its
@@ -928,7 +934,7 @@ public:
   void OnMinimizeHandler(ZOnNotifyParams&);
   void OnCloseHandler(ZOnNotifyParams&);
   // Opens a control with a system window: Visible and Open set, position
-  // read back, initialised, focus given, system window shown with the owned
+  // read back, initialised, focus given (FocusOnShow), system window shown with the owned
   // windows that are Open, activated. Without a system window only the
   // flag and the initialisation.
   void Show();

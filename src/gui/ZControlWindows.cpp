@@ -279,7 +279,7 @@ void ZControl::Show() {
     FirstInitialize();
   else
     Initialize();
-  if (Window && !Window->FocusedControl)
+  if (Window && Window->FocusOnShow && !Window->FocusedControl)
     for (ZControl* c = Window->NextInChain; c && c != Window; c = c->NextInChain)
       if (c->IsFocusable()) {
         c->SetFocus();

@@ -240,8 +240,20 @@ ZControlState::Set ZButton::GetControlState() const {
 
 int ZButton::GetCursor(ZVector2DT<int>, ZCursor**) { return ZStdCursor::Link; }
 
-// The pushed look is painted at once.
-void ZButton::Refresh() { Invalidate(); }
+// After the pushed state changed: a window that asks for re-initialisation
+// is laid out afresh (only this button's part when the button is inside it);
+// otherwise the pushed look is repainted, which a release needs as well.
+void ZButton::Refresh() {
+  ZControl* root = Window;
+  if (!root || !root->ReInitializationRequested) {
+    Invalidate();
+  } else if (root == this) {
+    FirstInitialize();
+  } else if (Visible) {
+    Invalidate();
+    InitializeAllControls();
+  }
+}
 
 int ZButton::Event(const ZSystemEventParams& event) {
   using Ev = ZSystemEventParams;

@@ -119,6 +119,8 @@ private:
   // The switching rule shared by clicks, SetSwitched, definitions and state:
   // toggle asks a stand-alone button to negate its state.
   void ApplySwitch(bool toggle, char value);
+  // The refresh step after the pushed state changed (see the window's
+  // ReInitializationRequested).
   void Refresh();
   void PaintFill(ZDrawer& drawer);
   bool mPreset = false;

@@ -85,6 +85,9 @@ ZMessageDialogWindow::ZMessageDialogWindow(ZControl& parent, const ZStringT<60>&
   if (defaultButton >= 0 && defaultButton < ButtonCount) {
     Buttons[defaultButton]->SetDefault();
     Buttons[defaultButton]->SetFocus();
+  } else {
+    // Return must not pick an answer: no button takes the focus on opening.
+    FocusOnShow = false;
   }
   SecondRow = new ZLayoutBottom(*this);
 

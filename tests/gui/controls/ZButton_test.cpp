@@ -115,6 +115,66 @@ TEST_F(Buttons, ClicksQueueTheHandlerAndOnChangeAndReturnOnTheFocusedButtonClick
   delete window;
 }
 
+// The refresh after a press or release: only a window that asks for it is
+// laid out again: the button's part when the button lies inside it, the
+// whole window (which clears the request) when the button is the window.
+TEST_F(Buttons, AReleaseLaysOutAgainOnlyWhatTheWindowAsksFor) {
+  struct Counting : ZButton {
+    using ZButton::ZButton;
+    int Initializations = 0;
+    void InitializeControl() override {
+      ++Initializations;
+      ZButton::InitializeControl();
+    }
+  };
+  ZControl* window = NewWindow("W");
+  new ZLayoutTop(*window);
+  auto* button = new Counting(*window, ZStringT<60>("B"), ZContent(ZStringT<60>("A")));
+  window->Layouts[0]->Add(*button);
+  window->Show();
+  button->SetFocus();
+  const Ev down = Key(Ev::KeyDown, Ev::KeyReturn), up = Key(Ev::KeyUp, Ev::KeyReturn);
+  const int before = button->Initializations;
+  const uint32 pass = ZControl::InitializationPass;
+  EXPECT_FALSE(window->ReInitializationRequested);
+  button->Event(down);
+  EXPECT_TRUE(button->GetControlState().Contains(ZControlState::Pushed));
+  button->Event(up);
+  EXPECT_EQ(button->Initializations, before);
+
+  window->ReInitializationRequested = true;
+  button->Event(down);
+  EXPECT_EQ(button->Initializations, before + 1);
+  EXPECT_EQ(ZControl::InitializationPass, pass);
+  // The initialisation took the pressed look back: the release has nothing
+  // to refresh, and still clicks.
+  EXPECT_FALSE(button->GetControlState().Contains(ZControlState::Pushed));
+  button->Event(up);
+  EXPECT_EQ(button->Initializations, before + 1);
+  ZTestDrainUi();
+  EXPECT_TRUE(window->ReInitializationRequested);
+  // A hidden button lays nothing out.
+  button->Visible = false;
+  button->Event(down);
+  EXPECT_EQ(button->Initializations, before + 1);
+  delete window;
+
+  auto* alone = new Counting(Module.GetRootControl(), ZStringT<60>("Alone"), ZContent(ZStringT<60>("A")));
+  alone->MakeWindow(nullptr, ZStringT<60>("Alone"), 1, V(0, 0), V(80, 30), 0);
+  alone->Show();
+  ASSERT_EQ(alone->Window, alone);
+  alone->ReInitializationRequested = true;
+  const uint32 own = ZControl::InitializationPass;
+  alone->Event(down);
+  EXPECT_GT(ZControl::InitializationPass, own);
+  EXPECT_FALSE(alone->ReInitializationRequested);
+  const uint32 after = ZControl::InitializationPass;
+  alone->Event(up);
+  EXPECT_EQ(ZControl::InitializationPass, after);
+  ZTestDrainUi();
+  delete alone;
+}
+
 TEST_F(Buttons, OkAndCancelTakeTheBottomRowFirstAndTheDefaultEndsTheRunOnReturn) {
   struct Case {
     int choice;

@@ -236,18 +236,27 @@ TEST_F(MessageWindows, ThreeButtonsAnswerTheirNumberAndZeroForAnyOtherEnding) {
         });
     EXPECT_EQ(result, c.Result);
   }
-  // An index outside the buttons makes none default (the toolkit still
-  // gives the first one the focus when the window opens).
+  // An index outside the buttons makes none default or focused, so Return
+  // picks no answer; Tab still reaches the first button.
   for (int index : {-1, 3}) {
+    SCOPED_TRACE(index);
+    int result = -1;
     Run([&] {
-          ZShowWindowWith3Buttons(Parent(), ZContent("Import?"), ZContent("Add"), ZContent("Replace"),
-                                  ZContent("Cancel"), index, ZStringT<60>());
+          result = ZShowWindowWith3Buttons(Parent(), ZContent("Import?"), ZContent("Add"), ZContent("Replace"),
+                                           ZContent("Cancel"), index, ZStringT<60>());
         },
         [&](ZMessageDialogWindow& w) {
           EXPECT_EQ(ZDialogNarrow(w.Caption), "Question");
-          EXPECT_EQ(w.DefaultButtons.GetCount(), 0) << index;
-          ClickButton(w, 0);
+          EXPECT_EQ(w.DefaultButtons.GetCount(), 0);
+          EXPECT_EQ(w.FocusedControl, nullptr);
+          Press(w, ZSystemEventParams::KeyReturn);
+          EXPECT_EQ(w.ModalValue, ZModalNone);
+          EXPECT_FALSE(System->Ended.count(&w));
+          Press(w, ZSystemEventParams::KeyTab);
+          EXPECT_EQ(w.FocusedControl, w.Buttons[0]);
+          ClickButton(w, 2);
         });
+    EXPECT_EQ(result, 3);
   }
 }
 
