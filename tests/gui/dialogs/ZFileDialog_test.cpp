@@ -288,11 +288,13 @@ TEST_F(FileDialogRuns, TheNameLineHidesTheSingleExtensionThatTheChosenNameGets) 
   } cases[] = {{"take.WAV", u"take", u"take.wav"},
                {"take.aif", u"take.aif", u"take.aif.wav"},
                {"take", u"take", u"take.wav"},
+               // Nothing typed chooses nothing, not a file named ".wav".
                {"", u"", u""}};
   for (const Case& c : cases) {
     dialog->SetFileName(ZStringT<60>(c.Set), 1);
     EXPECT_EQ(U16(dialog->FileNameEdit->GetText()), c.Shown) << c.Set;
     EXPECT_EQ(U16(dialog->GetFileName()), c.Chosen) << c.Set;
+    EXPECT_EQ(dialog->GetFilePath().IsEmpty(), *c.Chosen == 0) << c.Set;
   }
   // A click on a file in the list shows its name.
   ASSERT_TRUE(Pick(*dialog->FileSelector, "loop.wav"));
@@ -329,6 +331,7 @@ TEST_F(FileDialogRuns, ReturnOrOkChoosesAndEscapeCancels) {
   } runs[] = {
       {1, "out", ZSystemEventParams::KeyReturn, ZModalOk, 0},
       {1, "", ZSystemEventParams::KeyReturn, ZModalCancel, 1},      // nothing typed
+      {1, "", 0, ZModalCancel, 1},                                  // nothing typed, Ok
       {1, "sub", ZSystemEventParams::KeyReturn, ZModalCancel, 1},   // a folder
       // Open mode: the folder tree has the keys, so Ok is clicked.
       {0, "take.wav", 0, ZModalOk, 0},  // an existing file

@@ -169,6 +169,7 @@ TEST_F(EnvelopeEditor, IsAWindowOverTheOwnersWithTheEnvelopeInItsEditor) {
   EXPECT_EQ(w.PresetManager.Control, &w);
   std::string buttons;
   for (int i = 0; i < w.CaptionButtons.GetCount(); ++i) buttons += Narrow(w.CaptionButtons[i]->Name) + " ";
+  // The selector's arguments (1, off, on, on) bring the random-preset button.
   EXPECT_EQ(buttons, "Presets Previous Next Random Copy Paste ");
   // A notification of the envelope repaints the editor, once.
   EXPECT_EQ(Envelope.OnChanged.GetHandlerCount(), 1);
