@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -360,6 +361,64 @@ TEST_F(TextComparison, GlyphsAgreeWithinThree) {
                              scene.Op);
     });
     EXPECT_LE(LargestRGBDifference(), 3) << scene.File << " " << scene.PixelHeight;
+  }
+}
+
+// Each punctuation glyph on its own, at three horizontal offsets, in the
+// skin's light text at full and partial alpha and at the sizes the skin
+// uses: no glyph shares a pixel with another, so every difference is that
+// of one blend.
+TEST_F(TextComparison, EachPunctuationGlyphAgreesWithinThree) {
+  std::string punctuation;
+  for (char c = '!'; c <= '~'; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(c))) punctuation += c;
+  ASSERT_EQ(punctuation.size(), 32u);
+  ASSERT_NE(punctuation.find('%'), std::string::npos);
+  for (const double pixelHeight : {11.0, 13.0, 15.0, 20.0}) {
+    ZFileStream file(ZStringT<60>("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf"),
+                     ZFileStream::ModeRead);
+    ZFont font;
+    font.LoadFile(file, 0, 0, -pixelHeight, 0);
+    for (const int alpha : {255, 180}) {
+      Paint([&](ZDrawer& d) {
+        d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(43, 49, 54, 255), ZColorOp::Copy);
+        for (size_t k = 0; k < punctuation.size(); ++k) {
+          const int x = 4 + int(k % 8) * 19 + int(k / 8) % 3, y = 2 + int(k / 8) * 26;
+          d.AlignedTextOutCore(font, ZRectT<int>(x, y, x + 17, y + 24), ZStringT<60>(punctuation.substr(k, 1).c_str()),
+                               char(0), ZColor(230, 235, 238, uint8(alpha)), ZColorOp::AlphaBlend);
+        }
+      });
+      EXPECT_LE(LargestRGBDifference(), 3) << pixelHeight << " px, alpha " << alpha;
+    }
+  }
+}
+
+// A glyph mask reaches the screen texel for texel: a hard-edged mask at 1:1
+// paints the same bytes as the software drawer at any position, and every
+// partial coverage at most 1 brighter (the software rule truncates).
+TEST_F(DrawerComparison, MasksArePaintedTexelForTexel) {
+  ZAlphaMask edges, ramp;
+  edges.Create(ZVector2DT<int>(13, 11));
+  ramp.Create(ZVector2DT<int>(16, 16));
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 13; ++x) edges.GetCoverage()[y * 13 + x] = ((x * 7 + y * 3) % 5 < 2) ? 255 : 0;
+  for (int i = 0; i < 256; ++i) ramp.GetCoverage()[i] = uint8(i);
+  Paint([&](ZDrawer& d) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(0, 0, 0, 255), ZColorOp::Copy);
+    for (int k = 0; k < 6; ++k)
+      d.AlphaMask(ZRectT<int>(5 + k * 23, 5 + k * 7, 17 + k * 23, 15 + k * 7), edges, ZVector2DT<int>(0, 0),
+                  ZColor(255, 255, 255, 255), ZColorOp::AlphaBlend);
+  });
+  EXPECT_EQ(LargestRGBDifference(), 0);
+  Paint([&](ZDrawer& d) {
+    d.FillRectangle(ZRectT<int>(0, 0, Side - 1, Side - 1), ZColor(0, 0, 0, 255), ZColorOp::Copy);
+    d.AlphaMask(ZRectT<int>(10, 10, 25, 25), ramp, ZVector2DT<int>(0, 0), ZColor(255, 255, 255, 255),
+                ZColorOp::AlphaBlend);
+  });
+  for (int m = 0; m < 256; ++m) {
+    const size_t at = size_t((10 + m / 16) * Side + 10 + m % 16);
+    EXPECT_EQ(Soft[at].R, m == 0 || m == 255 ? m : m - 1) << m;
+    EXPECT_EQ(Hard[at].R, m) << m;
   }
 }
 
