@@ -2,9 +2,9 @@
 // and the plug-in's Full_Process, which decides whether a block is
 // processed, passed dry, silenced or skipped because the plug-in sleeps.
 //
-// The road below the locks (Full_Process_NoLock) goes straight to the
-// event-split sub-blocks so far: dry path, bypass fade, oversampling, gain
-// control and the channel modes come with the processing road.
+// The road below the locks (Full_Process_NoLock): bypass crossfade, the
+// latency-aligned dry path and pass-through channels, oversampling, gain
+// control and the channel modes around the event-split sub-blocks.
 #include <algorithm>
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,8 @@
 #pragma once
 // ZAudioPlugin::ZMultiParameter: one macro control of a plug-in, which
-// drives other parameters through bindings. So far: what the plug-in core
-// needs to create, set up and run macro controls, and the macro control's
-// host parameter with its steps, names and value texts; the value modes,
-// banks, the processing of bindings and the settings document come with
-// the modulation subsystem.
+// drives other parameters through bindings: its host parameter with steps,
+// names and value texts, the value modes, banks, the processing of the
+// bindings, the settings document and the editor's live controls.
 //
 // Construction and Initialize run on the main thread (creation, set-up);
 // the Process calls run on the audio thread and neither allocate nor wait.

@@ -158,9 +158,6 @@ public:
   int Event(const ZSystemEventParams& event) override;
   int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
 
-  void SetHelpMessage(const ZStringT<60>& text) { HelpMessage = text; }
-  const ZStringT<60>& GetHelpMessage() const { return HelpMessage; }
-
   ZList<Item, 0> Items;
   ZOrder12* Order = &OwnOrder;
   ZValue* BoundValue;
@@ -177,7 +174,6 @@ public:
 
 private:
   ZTypeStorage<int, int> Selected{0, 1};
-  ZStringT<60> HelpMessage;
 
   // Puts every item's rectangle in place.
   void LayOut();

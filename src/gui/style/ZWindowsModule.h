@@ -200,8 +200,8 @@ public:
   // Lays out again every window painted with style (the others are
   // initialised again).
   void UpdateStyle(ZStyle& style);
-  // Makes the style class the registry builds (the textured style once
-  // built; until then the plain style the widget toolkit installs).
+  // Makes the style class the registry builds: the textured style, which
+  // the widget toolkit installs at start-up unless a test installed its own.
   static inline ZStyle* (*MakeStyle)() = nullptr;
   ZPointerList<ZStyle, 0> Styles;
 

@@ -230,7 +230,7 @@ TEST_F(MultiEditorTest, OrderEditorsFromTheInfo) {
   EXPECT_EQ(editor.EnablingParameters[0], &M(2).ValueParameter);
   EXPECT_EQ(editor.EnablingParameters[1], &M(4).ValueParameter);
   EXPECT_EQ(editor.EnablingParameters[2], nullptr);
-  EXPECT_EQ(U16(editor.GetHelpMessage()), u"<p>Reorders the stages.");
+  EXPECT_EQ(U16(editor.HelpMessage), u"<p>Reorders the stages.");
 
   // Switching an item goes through its macro control.
   M(2).ValueParameter.SetParameterEdited(1);
