@@ -157,6 +157,7 @@ TEST_F(PresetNameTest, ALongFolderAndNameStayOnOneLine) {
   EXPECT_LE(bottom - top + 1, 17) << top << ".." << bottom;
   EXPECT_LE(left, 1);
   EXPECT_GE(right, main.Size.x - 2);
+  ZExpectSnapshot(bitmap, SnapshotsDir + "presetname-long.png", {"long folder and name"}, 2);
 }
 
 TEST_F(PresetNameTest, OptionClickRandomisesAnotherIDAndOtherClicksToggleTheWindow) {
