@@ -128,5 +128,40 @@ TEST_F(AnalyzerPictures, SpectrumAndSonogramMatchTheirPictures) {
                   {"spectrum", "sonogram"}, 2);
 }
 
+// Of five peaks four get labels, the loudest drawn last; silence gets none.
+TEST_F(AnalyzerPictures, FourLabelsAtMostTheLoudestOnTop) {
+  Advanced a;
+  a.FFTSizePow = 13;
+  a.Slope = 0;  // the levels as they are, unsmoothed
+  a.Smoothness = 0;
+  a.UpdateSmoothness();
+  Open(a);
+  a.Initialize(Rate, true);
+  const double hertz[5] = {60, 250, 1000, 3000, 9000};
+  const double level[5] = {0.1, 0.3, 0.5, 0.2, 0.15};
+  std::vector<float> tones(48000);
+  for (size_t i = 0; i < tones.size(); ++i) {
+    double v = 0;
+    for (int k = 0; k < 5; ++k) v += level[k] * std::sin(2 * M_PI * hertz[k] * double(i) / Rate);
+    tones[i] = float(v);
+  }
+  Feed(a, tones);
+  Paint(P(-100, -100));  // no read-out
+  std::vector<std::string> labels;
+  for (const std::string& t : Texts.Texts)
+    if (t.find(" Hz\n") != std::string::npos || t.find(" kHz\n") != std::string::npos) labels.push_back(t);
+  ASSERT_EQ(labels.size(), 4u);
+  EXPECT_EQ(labels.back().substr(0, 3), "100");  // 1000 Hz
+  for (const std::string& t : labels) EXPECT_EQ(t.find("59."), std::string::npos) << t;  // the quietest
+
+  Advanced silent;
+  Open(silent);
+  silent.Initialize(Rate, true);
+  std::vector<float> zeros(16384, 0.0f);
+  Feed(silent, zeros);
+  Paint(P(-100, -100));
+  for (const std::string& t : Texts.Texts) EXPECT_EQ(t.find("Hz\n"), std::string::npos) << t;
+}
+
 }  // namespace
 }  // namespace ZAnalyzerPicturesTests
