@@ -245,6 +245,11 @@ TEST(ZAnalyzerEditor, ConfiguringAnEditorSetsItUpForTheAnalyser) {
   EXPECT_DOUBLE_EQ(e.RangeMinY2, -90);
   EXPECT_EQ(a.DisplayFloor, -90);
   EXPECT_TRUE(sameLabels(a.GainAxisRenderer, -90));
+  // The same floor again keeps the labels as they are.
+  a.GainAxisRenderer.Add(5, ZContent());
+  const int labels = a.GainAxisRenderer.Labels.GetCount();
+  a.UpdateGraphEditorSettings();
+  EXPECT_EQ(a.GainAxisRenderer.Labels.GetCount(), labels);
 
   // The view follows the analyser's zoom state.
   a.Zoom.MinX = 0.25;
@@ -299,6 +304,71 @@ TEST(ZAnalyzerEditor, ThePlainEditorAndWhoeverGoesFirst) {
     EXPECT_FALSE(e->MaxX.IsBound());
     EXPECT_DOUBLE_EQ(e->MaxX.Get(), 1);
   }
+}
+
+// Every setting a row's look depends on renders all rows again; a paint
+// with nothing changed renders only new rows.
+TEST(ZAnalyzerGraphs, TheSonogramRendersEveryRowAgainWhenItsLookChanges) {
+  Advanced a;
+  a.SonogramEnabled = true;
+  a.EnableWhenHidden = true;
+  a.FFTSizePow = 11;
+  a.Initialize(48000, true);
+  ZGraphEditorHost host;
+  host.Editor.Field = ZRectT<int>(0, 0, 99, 9);
+  host.Editor.MinX.Set(0);
+  host.Editor.MaxX.Set(1);
+  Advanced::Sonogram& s = a.SonogramGraph;
+  s.Update(host.Editor);
+  const ZColor marker(1, 2, 3, 4);
+  struct Case {
+    const char* what;
+    void (*change)(Advanced&, ZGraphEditor&);
+  };
+  const Case cases[] = {
+      {"nothing", [](Advanced&, ZGraphEditor&) {}},
+      {"slope", [](Advanced& x, ZGraphEditor&) { x.Slope += 1; }},
+      {"gain", [](Advanced& x, ZGraphEditor&) { x.Gain += 1; }},
+      // The analyser's sonogram reads no smoother; one that does follows it.
+      {"smoothing", [](Advanced& x, ZGraphEditor&) {
+         x.SonogramGraph.Smoother = &x.Smoother;
+         x.Smoothness = 0.1;
+         x.UpdateSmoothness();
+       }},
+      {"zoom", [](Advanced&, ZGraphEditor& e) { e.MinX.Set(e.MinX.Get() + 0.01); }},
+      {"floor", [](Advanced& x, ZGraphEditor&) { x.DisplayFloor -= 1; }},
+      {"colour map", [](Advanced& x, ZGraphEditor&) { x.Colors.Colors[2].R ^= 1; }},
+      {"plot width", [](Advanced&, ZGraphEditor& e) { e.Field.right -= 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.Strips[0]->At(5, 3) = marker;
+    c.change(a, host.Editor);
+    s.Update(host.Editor);
+    if (std::string(c.what) == "nothing")
+      EXPECT_EQ(s.Strips[0]->At(5, 3), marker);
+    else
+      EXPECT_NE(s.Strips[0]->At(5, 3), marker);
+  }
+}
+
+// Without an analyser a curve has no floor, colour map or frequencies: it
+// paints the curve alone.
+TEST(ZAnalyzerGraphs, ACurveWithoutAnAnalyserPaintsOnlyTheCurve) {
+  Advanced::ComparisonCurve curve;
+  ZFFTState<1024, float, -200> spectrum;
+  for (float& v : spectrum.Values) v = 0.5f;
+  curve.Spectrum = &spectrum;
+  bool peaks = true;
+  curve.PeakLabels = &peaks;
+  curve.ProcessSource();
+  ZGraphEditorHost host;
+  host.Editor.Field = ZRectT<int>(0, 0, 99, 49);
+  Recorder d;
+  curve.Paint(host.Editor, d);
+  EXPECT_TRUE(d.Strip.empty());
+  ASSERT_EQ(d.Log.size(), 2u);
+  EXPECT_EQ(d.Log[0].substr(0, 9), "fill 100 ");
 }
 
 }  // namespace
