@@ -134,12 +134,18 @@ TEST(ZAnalyzerGraphs, TheRainbowColoursBarsByTheirPlace) {
   EXPECT_EQ(f.d.Log.back().substr(f.d.Log.back().size() - 18), " b40aeebf b40aee4b");
 }
 
-TEST(ZAnalyzerGraphs, TheSonogramBlitsTheOldestRowFirst) {
-  Advanced a;
+// An analyser at 48 kHz whose sonogram runs without an editor, frames of
+// 2048 samples.
+void StartSonogram(Advanced& a) {
   a.SonogramEnabled = true;
   a.EnableWhenHidden = true;
   a.FFTSizePow = 11;
   a.Initialize(48000, true);
+}
+
+TEST(ZAnalyzerGraphs, TheSonogramBlitsTheOldestRowFirst) {
+  Advanced a;
+  StartSonogram(a);
   ZGraphEditorHost host;
   host.Editor.Field = ZRectT<int>(0, 0, 99, 99);
   Recorder d;
@@ -173,11 +179,8 @@ TEST(ZAnalyzerGraphs, TheSonogramShowsNewRowsAtTheBottom) {
   ZControl window(w.Module.GetRootControl(), ZStringT<60>("W"));
   w.Attach(window);
   Advanced a;
-  a.SonogramEnabled = true;
-  a.EnableWhenHidden = true;
   a.Enabled = false;
-  a.FFTSizePow = 11;
-  a.Initialize(48000, true);
+  StartSonogram(a);
   w.Editor->AddGraph(a.SonogramGraph, true);
   w.PaintWhole();  // sizes the ring: 100 rows
   std::vector<float> tone(2048 * 3);
@@ -310,10 +313,7 @@ TEST(ZAnalyzerEditor, ThePlainEditorAndWhoeverGoesFirst) {
 // with nothing changed renders only new rows.
 TEST(ZAnalyzerGraphs, TheSonogramRendersEveryRowAgainWhenItsLookChanges) {
   Advanced a;
-  a.SonogramEnabled = true;
-  a.EnableWhenHidden = true;
-  a.FFTSizePow = 11;
-  a.Initialize(48000, true);
+  StartSonogram(a);
   ZGraphEditorHost host;
   host.Editor.Field = ZRectT<int>(0, 0, 99, 9);
   host.Editor.MinX.Set(0);
