@@ -259,8 +259,11 @@ TEST(ZFunctionGraphPixels, TheFillCoversTheColumnsBelowTheCurve) {
   for (int x = 5; x < 200; x += 13) {
     const double top = 99 - 99 * x / 199.0;
     for (int y = 0; y < 100; ++y) {
-      if (y < top - 1.5) EXPECT_EQ(w.At(x, y), bg) << x << "," << y;
-      if (y > top + 1.5) EXPECT_EQ(w.At(x, y), filled) << x << "," << y;
+      if (y < top - 1.5) {
+        EXPECT_EQ(w.At(x, y), bg) << x << "," << y;
+      } else if (y > top + 1.5) {
+        EXPECT_EQ(w.At(x, y), filled) << x << "," << y;
+      }
     }
   }
   // Bars in the field, gaps between them left as they were.
