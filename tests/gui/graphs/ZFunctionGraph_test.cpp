@@ -213,6 +213,25 @@ TEST_F(FunctionGraph, BarsReadTheMiddleOfTheirShareAndFadeToTheBaseLine) {
                                              "bar (52,25,100,100) 0cc993fe 0cc99363 o2"}));
 }
 
+// A value that is not finite: NaN at the bottom, infinities at their ends.
+class Wild : public ZGraphWithRangesBase {
+public:
+  double GetValue(double x) const {
+    if (x < 0.3) return std::nan("");
+    return x < 0.6 ? HUGE_VAL : -HUGE_VAL;
+  }
+};
+
+TEST_F(FunctionGraph, ValuesThatAreNotFiniteStayInsideTheField) {
+  ZFunctionGraphT<Wild> graph;
+  graph.GraphFlags = ZGraph::Visible;
+  graph.Paint(Host.Editor, D);
+  ASSERT_EQ(D.Curve.GetCount(), 100);
+  EXPECT_DOUBLE_EQ(D.Curve[0].y, 49);
+  EXPECT_DOUBLE_EQ(D.Curve[50].y, 0);
+  EXPECT_DOUBLE_EQ(D.Curve[99].y, 49);
+}
+
 TEST(ZGraphColorsValueToColor, BlendsNeighbouringStopsAndScalesEveryAlpha) {
   ZGraphColorsValueToColorT<9> rainbow = ZGraphRainbow(1.0f, ZColor(1, 2, 3, 200));
   EXPECT_TRUE(rainbow.IsConstant());
