@@ -6,6 +6,7 @@
 
 #include "core/ZKeywordResolver.h"
 #include "data/ZXmlStore.h"
+#include "gui/controls/ZZoomer.h"
 
 using ZAdvancedAnalyzer = ZSpectralAnalyzerAdvancedT<float, 1024>;
 
@@ -116,11 +117,13 @@ ZAdvancedAnalyzer::ZSpectralAnalyzerAdvancedT() {
       curve.StateToRead = c == 0 ? &MainState : &SecondState;
       curve.Type = k;
       curve.PeakLabels = c == 0 ? &Appearances[k].Peaks : &mPeaksOff;
+      curve.Rainbow = &RainbowEnabled;
     }
   }
   BindGraph(Comparison, true);
   Comparison.Spectrum = &ComparisonSpectrum;
   Comparison.PeakLabels = &mPeaksOff;
+  Comparison.Rainbow = &RainbowEnabled;
   BindGraph(SonogramGraph, false);
   SonogramGraph.StateToRead = &MainState;
   SonogramGraph.Type = 0;
@@ -130,47 +133,84 @@ ZAdvancedAnalyzer::ZSpectralAnalyzerAdvancedT() {
   UpdateSmoothness();
 }
 
-namespace {
-// The analyser's plain editor: leaves the analyser's listeners when it goes.
-// The live ones are listed (user-interface thread), so that an analyser
-// never looks into an editor it did not make.
-class ZAnalyzerPlainEditor : public ZGraphEditor {
-public:
-  static std::vector<ZAnalyzerPlainEditor*>& Live() {
-    static std::vector<ZAnalyzerPlainEditor*> live;
-    return live;
-  }
-  ZAnalyzerPlainEditor(ZControl& parent, ZAdvancedAnalyzer& analyzer)
-      : ZGraphEditor(parent, ZStringT<60>("analyzer")), Analyzer(&analyzer) {
-    Live().push_back(this);
-  }
-  ~ZAnalyzerPlainEditor() override {
-    Live().erase(std::remove(Live().begin(), Live().end(), this), Live().end());
-    if (!Analyzer) return;
-    auto& editors = Analyzer->AttachedEditors;
-    editors.erase(std::remove(editors.begin(), editors.end(), static_cast<ZGraphEditor*>(this)), editors.end());
-  }
-  ZAdvancedAnalyzer* Analyzer;
-};
-}  // namespace
-
 ZAdvancedAnalyzer::~ZSpectralAnalyzerAdvancedT() {
-  // The plain editors that outlive the analyser must not reach its graphs.
-  for (ZAnalyzerPlainEditor* plain : std::vector<ZAnalyzerPlainEditor*>(ZAnalyzerPlainEditor::Live())) {
-    if (plain->Analyzer != this) continue;
-    plain->Analyzer = nullptr;
-    for (int i = 0; i < plain->Graphs.GetCount(); ++i)
-      if (plain->Graphs[i]->Editor == plain) plain->Graphs[i]->Editor = nullptr;
-    plain->Graphs.Clear(0, 1);
-    plain->Invalidate();
+  // Editors that outlive the analyser keep neither its graphs nor its zoom.
+  for (ZGraphEditor* editor : AttachedEditors) {
+    const auto ours = [this](ZGraph* g) { return IsOwnGraph(g); };
+    for (int i = editor->Graphs.GetCount() - 1; i >= 0; --i) {
+      ZGraph* graph = editor->Graphs[i];
+      if (!ours(graph)) continue;
+      if (graph->Editor == editor) {
+        delete graph->OverlayPainter;
+        graph->OverlayPainter = nullptr;
+        graph->Editor = nullptr;
+      }
+      editor->Graphs.Delete(i, 0, 1);
+    }
+    editor->MinX.Unbind();
+    editor->MaxX.Unbind();
+    editor->MinY.Unbind();
+    editor->MaxY.Unbind();
+    if (editor->ZoomerX) editor->ZoomerX->SetLocked(ZTypeStorage<char, char>(Zoom.LX, 0), 0);
+    if (editor->ZoomerY) editor->ZoomerY->SetLocked(ZTypeStorage<char, char>(Zoom.LY, 0), 0);
+    editor->Invalidate();
   }
 }
 
-ZGraphEditor* ZAdvancedAnalyzer::CreatePlainEditor(ZControl& parent) {
-  auto* editor = new ZAnalyzerPlainEditor(parent, *this);
-  editor->MakePlain();
+bool ZAdvancedAnalyzer::IsOwnGraph(const ZGraph* graph) const {
+  if (graph == &Comparison || graph == &SonogramGraph) return true;
+  for (const auto& pair : Curves)
+    for (const Curve& curve : pair)
+      if (graph == &curve) return true;
+  for (const GraphBaseC* additional : AdditionalGraphs)
+    if (graph == additional) return true;
+  return false;
+}
+
+void ZAdvancedAnalyzer::ConfigureGraphEditor(ZGraphEditor* editor) {
+  if (!editor) return;
+  editor->OnPaint.Add(this, &ZAdvancedAnalyzer::OnPaintHandler);
+  editor->OnDestroy.Add(this, &ZAdvancedAnalyzer::OnEditorDestroyed);
   AddGraphEditorGraphs(*editor);
+  if (Options & NoteNames) {
+    editor->Options |= ZGraphEditor::ShowPositionText | ZGraphEditor::ShowCursorXLine | ZGraphEditor::ShowCursorYLine;
+    editor->SetPositionCallback(ZGraphEditor::LogFrequencyWithNotePositionNameCallback);
+  }
+  if (Options & FrequencyAxis) {
+    editor->RangeMinX = ZAnalyzerLogMin;
+    editor->RangeMaxX = ZAnalyzerLogMax;
+    editor->SetXUnitCallback(ZGraphEditor::LogFrequencyUnitNameCallback);
+    editor->XAxisRenderer = &FrequencyAxisRenderer;
+  }
+  if (Options & GainAxis) editor->SetYUnitCallback(ZGraphEditor::GainUnitNameCallback);
+  if (Options & SecondGainAxis) {
+    editor->Options |= ZGraphEditor::ShowY2Labels;
+    editor->SetY2UnitCallback(ZGraphEditor::GainUnitNameCallback);
+    // The curves keep their dB scale while the view zooms; so does its axis.
+    if (!(Comparison.GraphFlags & ZGraph::FollowZoomY)) editor->Options &= ~uint32(ZGraphEditor::Y2LabelsFollowZoom);
+  }
   AttachedEditors.push_back(editor);
+  editor->SetZoomState(Zoom);
+  UpdateGraphEditorSettings();
+}
+
+void ZAdvancedAnalyzer::OnPaintHandler(ZOnNotifyParams& params) {
+  (void)params;
+  ComputePeakMax();
+}
+
+void ZAdvancedAnalyzer::OnEditorDestroyed(ZOnNotifyParams& params) {
+  AttachedEditors.erase(std::remove_if(AttachedEditors.begin(), AttachedEditors.end(),
+                                       [&params](ZGraphEditor* e) { return static_cast<ZControl*>(e) == params.Control; }),
+                        AttachedEditors.end());
+}
+
+ZGraphEditor* ZAdvancedAnalyzer::CreatePlainEditor(ZControl& parent) {
+  auto* editor = new ZGraphEditor(parent, ZStringT<60>("Graph"));
+  editor->ControlType = ZControlType::NoBackground;
+  Options = uint8(Options & ~NoteNames);
+  ConfigureGraphEditor(editor);
+  editor->MakePlain();
   return editor;
 }
 
@@ -309,6 +349,24 @@ void ZAdvancedAnalyzer::UpdateGraphEditorSettings() {
   int comparisonRow = row;
   ApplyLook(Comparison, ComparisonAppearance, ComparisonAppearance.Color0, false, comparisonRow);
   SonogramGraph.Opacity = Alpha * SonogramAlpha;
+  for (ZGraphEditor* editor : AttachedEditors) {
+    DisplayFloor = ResolutiondB;
+    const auto gainAxis = [this](double& low, double& high, ZAxisRenderer*& renderer) {
+      low = ResolutiondB;
+      high = 0;
+      if (ResolutiondB != AppliedResolutiondB) {
+        GainAxisRenderer.Initialize(ResolutiondB, 0, 10, ZStringT<60>("dB"));
+        AppliedResolutiondB = ResolutiondB;
+      }
+      renderer = &GainAxisRenderer;
+    };
+    if (Options & GainAxis) gainAxis(editor->RangeMinY, editor->RangeMaxY, editor->YAxisRenderer);
+    if (Options & SecondGainAxis) gainAxis(editor->RangeMinY2, editor->RangeMaxY2, editor->Y2AxisRenderer);
+    AppliedResolutiondB = ResolutiondB;
+    editor->UnitsColor = AxisColor;
+    editor->GridColor = GridColor;
+    editor->Invalidate();
+  }
 }
 
 int ZAdvancedAnalyzer::GetRealSource() const {

@@ -112,10 +112,18 @@ public:
   // The common normalisation peak of the shown graphs (drawing thread).
   void ComputePeakMax();
   void AddGraphEditorGraphs(ZGraphEditor& editor);
-  // A plain graph editor (no zoomers, labels or frame) under parent showing
-  // the analyser's graphs; the analyser repaints it. Either may go first:
-  // the editor leaves the analyser's listeners, a deleted analyser takes
-  // its graphs out of the editor. User-interface thread.
+  // Shows the analyser in editor (null: nothing): the peak is computed on
+  // its paint notification, the graphs are added, the option flags give
+  // its note read-out, frequency range and axes, its view follows Zoom.
+  // Either may go first: a destroyed editor leaves AttachedEditors, a
+  // destroyed analyser takes its graphs and its zoom out of the editor.
+  // User-interface thread; allocates.
+  void ConfigureGraphEditor(ZGraphEditor* editor);
+  // The editor's paint notification: the common peak for this paint.
+  void OnPaintHandler(ZOnNotifyParams& params);
+  // A plain graph editor "Graph" (no zoomers, labels or frame, no
+  // background, no note read-out) under parent, configured as above; the
+  // parent owns it.
   ZGraphEditor* CreatePlainEditor(ZControl& parent);
   // Saves or loads every setting. Throws ZException for damaged values.
   void Store(ZXmlStore& store);
@@ -193,6 +201,8 @@ public:
   int32 MaximumBlockSize = 4096;
 
 private:
+  void OnEditorDestroyed(ZOnNotifyParams& params);
+  bool IsOwnGraph(const ZGraph* graph) const;
   void BindGraph(GraphBaseC& graph, bool withSmoother);
   void ApplyLook(GraphFunctionBase& graph, const ZAppearance& a, ZColor colour, bool peaks, int& row);
   bool ShouldProcess() const;

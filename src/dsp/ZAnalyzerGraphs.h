@@ -1,26 +1,29 @@
 #pragma once
 // The analyser's graphs: each pulls one spectrum from the engine, post-
 // processes it, normalises it to a common peak and maps it to the 0 ... 1
-// display range over the analyser's floor; the function graphs choose how a
-// pixel column reads the display array and pick their peak labels; the
-// sonogram queues one spectrum per analysed block and renders rows of its
-// history into bitmap strips. Drawing on the drawer comes with the graph
-// editor's painting.
+// display range over the analyser's floor. The function graphs paint their
+// peak labels, the strip of value colours and then the curve or the bars
+// through the curve painter; the sonogram queues one spectrum per analysed
+// block and shows its history as rows rendered into bitmap strips, the
+// oldest at the top.
 //
 // Threads: everything runs on the drawing thread except the sonogram's
 // BlockProcessed, which runs on the audio thread under the state's lock: it
 // only tries the sonogram's lock (busy: the row is dropped) and allocates
-// nothing once the first paint sized the queue.
+// nothing: the first paint sizes the queue to its limit.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/ZException.h"
 #include "core/ZLocale.h"
 #include "core/ZLock.h"
 #include "dsp/ZSmoothingGauss.h"
 #include "dsp/ZAnalyzerEngine.h"
+#include "dsp/kernels/ZArrayGain.h"
 #include "graphics/ZBitmap.h"
 #include "gui/graphs/ZArrayGraph.h"
+#include "gui/graphs/ZFunctionGraph.h"
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/graphs/ZGraphWithRanges.h"
 
@@ -73,15 +76,19 @@ public:
   // Normalised values in dB, mapped so the floor is 0 and 0 dB is 1.
   void MapToDisplay() {
     NormalizeValues();
+    MapValuesToDisplay();
+  }
+  // The values as they stand, mapped the same way.
+  void MapValuesToDisplay() {
     Display = Values;
     Display.ConvertTodB();
     const double floor = GetFloor();
-    if (floor >= 0) {
+    if (!(floor < 0)) {
       Display.Clear();
       return;
     }
-    const float addend = float(-floor), factor = float(-1 / floor);
-    for (float& v : Display.Values) v = std::min(std::max((v + addend) * factor, 0.0f), 1.0f);
+    ZArray_AddThenMultiplyAndLimit_FloatPtr(Display.Values, Display.Values, Points, float(-floor), float(-1 / floor),
+                                            0.0f, 1.0f);
   }
 
   // The reading for the editor's zoom: points per pixel d at most 1
@@ -106,6 +113,8 @@ public:
       Reader.HalfWidth = int(pointsPerPixel) / 2;
     }
   }
+  // The curve painter's function: the display array read at x.
+  double GetValue(double x) const { return ReadDisplay(x); }
   double ReadDisplay(double x) const {
     switch (ReadingKind) {
       case Max:
@@ -204,18 +213,21 @@ protected:
 
 // A curve (or bars) of one spectrum.
 class ZSpectralAnalyzerT<float, 1024>::GraphFunctionBase
-    : public ZFunctionGraphBaseT<ZSpectralAnalyzerT<float, 1024>::GraphBaseC> {
+    : public ZFunctionGraphT<ZSpectralAnalyzerT<float, 1024>::GraphBaseC> {
 public:
-  GraphFunctionBase() {
-    LineAlpha = 1.0f;
-    LineWidth = 2;
-    FillAlpha = 0.3f;
-  }
   // The bar count of a paint: the override when positive, else the type's.
   int GetPaintBarCount() const {
     if (BarCount && *BarCount > 0) return *BarCount;
     return BarGraphType ? PostProcessor::GetBarGraphCount(*BarGraphType) : 0;
   }
+  // Normalises and maps the values, then (with an analyser and as a curve)
+  // the peak labels and the value strip, then the curve or the bars. The
+  // labels and texts allocate; nothing throws.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+
+private:
+  void PaintPeakLabels(ZGraphEditor& editor, ZDrawer& drawer, ZColor colour);
+  void PaintValueStrip(ZGraphEditor& editor, ZDrawer& drawer, ZColor colour);
 };
 
 // A graph of one analyser state and block-processor type.
@@ -272,6 +284,10 @@ public:
     ++QueueCount;
   }
 
+  // Update, then the strips blitted at the graph's opacity, the oldest row
+  // at the top of the plot and the newest at its bottom.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+
   // Moves queued spectra into the ring (under the lock), resizes the ring to
   // a plot of rows x columns and renders what is new, or everything when
   // the plot, zoom, post-processing, floor or colour map changed.
@@ -319,25 +335,25 @@ public:
     }
   }
 
-  // Renders ring row r into row r mod 64 of its strip.
+  // Renders ring row r into row r mod 64 of its strip. An exception ends
+  // the row: a ZException quietly, any other reported.
   void CreateBitmap(ZGraphEditor& editor, int r) {
     (void)editor;
-    ZBitmap& strip = *Strips[std::size_t(r / StripRows)];
-    if (strip.GetWidth() != mColumns) strip.Create(ZVector2DT<int>(mColumns, StripRows));
-    Values = *Ring[std::size_t(r)];
-    if (Analyzer) Analyzer->PostProcessResults(Values);
-    ProcessResultPre(Values);
-    Display = Values;
-    Display.ConvertTodB();
-    const double floor = GetFloor();
-    for (float& v : Display.Values)
-      v = floor < 0 ? std::min(std::max((v - float(floor)) * float(-1 / floor), 0.0f), 1.0f) : 0.0f;
-    const int y = r % StripRows;
-    const double span = mZoomEnd - mZoomStart;
-    for (int x = 0; x < mColumns; ++x) {
-      const double position = mZoomStart + span * (mColumns > 1 ? double(x) / (mColumns - 1) : 0);
-      strip.At(x, y) = Analyzer ? Analyzer->Colors.GetColor(float(ReadDisplay(position))) : ZColor();
-    }
+    ZGuard("Sonogram::CreateBitmap", [&] {
+      ZBitmap& strip = *Strips[std::size_t(r / StripRows)];
+      if (strip.GetWidth() != mColumns) strip.Create(ZVector2DT<int>(mColumns, StripRows));
+      strip.SetChanged();
+      Values = *Ring[std::size_t(r)];
+      if (Analyzer) Analyzer->PostProcessResults(Values);
+      ProcessResultPre(Values);
+      MapValuesToDisplay();
+      const int y = r % StripRows;
+      const double span = mZoomEnd - mZoomStart;
+      for (int x = 0; x < mColumns; ++x) {
+        const double position = mZoomStart + span * (mColumns > 1 ? double(x) / (mColumns - 1) : 0);
+        strip.At(x, y) = Analyzer ? Analyzer->Colors.GetColor(float(ReadDisplay(position))) : ZColor();
+      }
+    });
   }
 
   // Drops every row, strip and queued spectrum; the next paint rebuilds.

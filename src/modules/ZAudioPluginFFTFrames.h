@@ -36,6 +36,16 @@
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
 
+// Both axes of a spectral module's graph editor at once: a renderer (null:
+// the plain labels) and the unit text of each. User-interface thread.
+inline void ZSetGraphEditorAxes(ZGraphEditor& editor, ZAxisRenderer* x, ZGraphEditor::UnitCallbackType xUnit,
+                                ZAxisRenderer* y, ZGraphEditor::UnitCallbackType yUnit) {
+  editor.XAxisRenderer = x;
+  editor.SetXUnitCallback(xUnit);
+  editor.YAxisRenderer = y;
+  editor.SetYUnitCallback(yUnit);
+}
+
 // The raw-sample operations a wrapped module may offer next to its spectra.
 class ZAudioPluginSpectralBaseMethods {
 public:

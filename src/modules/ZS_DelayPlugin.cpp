@@ -130,9 +130,38 @@ ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin
   SetMultiParameterCountOverride(32);
   mRandom.State = uint32(GetTimeMilliseconds());
   for (ZEnvelopeComputer& computer : Computers) computer.Reserve(ReservedGraphPoints);
+  PercentAxis.Initialize(0, 100, 20);
+  PercentAxis2.Initialize(0, 100, 20);
 }
 
 ZS_DelayPlugin::~ZS_DelayPlugin() = default;
+
+void ZS_DelayPlugin::SetGraphAxes(ZGraphEditor& editor, int graph) {
+  using E = ZGraphEditor;
+  ZAxisRenderer* frequency = &FrequencyAxis;
+  switch (graph) {
+    case GraphDelay:
+    case GraphFeedback:
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, &PercentAxis, E::PercentsUnitNameCallback);
+      break;
+    case GraphTransform:
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, frequency, E::LogFrequencyUnitNameCallback);
+      break;
+    case GraphLevel:
+      // Level in, level out: a percent axis each.
+      ZSetGraphEditorAxes(editor, &PercentAxis, E::PercentsUnitNameCallback, &PercentAxis2, E::PercentsUnitNameCallback);
+      break;
+    case GraphPanorama:
+      // -1 ... 1 has no percent scale of its own here: the plain labels.
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, nullptr, E::PercentsUnitNameCallback);
+      break;
+    case GraphEQ:
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, &VolumeAxis, E::VolumeUnitNameCallback);
+      break;
+    default:
+      break;
+  }
+}
 
 void ZS_DelayPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();

@@ -22,6 +22,8 @@
 #include "dsp/ZAnalyzer.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZFrequencyTransformer.h"
+#include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZGraphEditor.h"
 #include "modules/ZAudioPluginFFTFrames.h"
 #include "plugin/ZAudioPluginHostSync.h"
 #include "plugin/ZParameterExtEnvelope.h"
@@ -56,6 +58,9 @@ public:
   int GetSilenceDetectionSamples() override;
   // Feeds the analyser while the window shows or it runs hidden.
   void ProcessRawOutputSamples(float** inputs, float** outputs, int samples) override;
+  // The axis renderers and unit texts of the editor showing graph (a
+  // Graph; others leave the editor as it is). User-interface thread.
+  void SetGraphAxes(ZGraphEditor& editor, int graph);
 
   // Ring frames in use and held (tests read them).
   int GetRingSize() const { return mRingSize; }
@@ -81,6 +86,13 @@ public:
   ZEnvelopeComputer Computers[GraphCount];
   ZParameterExtEnvelope EnvelopeSets[GraphCount];
   ZAudioPluginHostSync Sync;
+  // The axes of the graph editors, each renderer with its own lock: log
+  // frequency 20 Hz ... 20 kHz, dB volume over the square-root scale of a
+  // squared gain, two percent axes 0 ... 100 % labelled every 20.
+  ZAxisRendererFrequencyLn FrequencyAxis{20, 20000};
+  ZAxisRendererVolumedB VolumeAxis{0};
+  ZAxisRendererPercents PercentAxis;
+  ZAxisRendererPercents PercentAxis2;
   ZSpectralAnalyzerAdvancedT<float, 1024> Analyzer;
   // Editor state, kept by Store.
   int32 SelectedGraph = 0;

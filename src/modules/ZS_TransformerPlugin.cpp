@@ -30,9 +30,28 @@ ZS_TransformerPlugin::ZS_TransformerPlugin(const ZPluginCreateParams& params) : 
   SetMultiParameterCountOverride(64);
   mRandom.State = uint32(GetTimeMilliseconds());
   for (ZEnvelopeComputer& computer : Computers) computer.Reserve(ReservedGraphPoints);
+  PercentAxis.Initialize(-100, 100, 20);
 }
 
 ZS_TransformerPlugin::~ZS_TransformerPlugin() = default;
+
+void ZS_TransformerPlugin::SetGraphAxes(ZGraphEditor& editor, int graph) {
+  using E = ZGraphEditor;
+  ZAxisRenderer* frequency = &FrequencyAxis;
+  switch (graph) {
+    case GraphTransform:
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, frequency, E::LogFrequencyUnitNameCallback);
+      break;
+    case GraphLevel:
+      ZSetGraphEditorAxes(editor, &VolumeAxis, E::VolumeUnitNameCallback, &VolumeAxis, E::VolumeUnitNameCallback);
+      break;
+    case GraphSpectralEnvelope:
+      ZSetGraphEditorAxes(editor, frequency, E::LogFrequencyUnitNameCallback, &PercentAxis, E::PercentsUnitNameCallback);
+      break;
+    default:
+      break;
+  }
+}
 
 void ZS_TransformerPlugin::InitializePluginFeatures() {
   ZAudioPlugin::InitializePluginFeatures();

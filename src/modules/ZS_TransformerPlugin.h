@@ -27,6 +27,8 @@
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZFrequencyTransformer.h"
 #include "modules/ZAudioPluginFFTFrames.h"
+#include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZGraphEditor.h"
 #include "plugin/ZParameterExtEnvelope.h"
 #include "plugin/ZParameterGain.h"
 
@@ -54,6 +56,9 @@ public:
   void InitializePluginFeatures() override;
   void SetupBasicPlugin() override;
   void ProcessRawOutputSamples(float** inputs, float** outputs, int samples) override;
+  // The axis renderers and unit texts of the editor showing graph (a
+  // Graph; others leave the editor as it is). User-interface thread.
+  void SetGraphAxes(ZGraphEditor& editor, int graph);
 
   // Switching one pitch switch turns the other off.
   void OnKeepBelowPitch(ZOnNotifyParams& params);
@@ -84,6 +89,12 @@ public:
   ZParameterDoubleT<ZValuePercents, double> Blur;
   ZParameterBool KeepPhase;
 
+  // The axes of the graph editors, each renderer with its own lock: log
+  // frequency 20 Hz ... 20 kHz, dB volume, percent -100 ... 100 % labelled
+  // every 20.
+  ZAxisRendererFrequencyLn FrequencyAxis{20, 20000};
+  ZAxisRendererVolumedB VolumeAxis{0};
+  ZAxisRendererPercents PercentAxis;
   ZEnvelope Envelopes[GraphCount];
   ZEnvelopeComputer Computers[GraphCount];
   ZParameterExtEnvelope EnvelopeSets[GraphCount];

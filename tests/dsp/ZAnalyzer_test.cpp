@@ -147,7 +147,7 @@ TEST(ZAnalyzer, ChannelModesAndEntries) {
   frozen.Initialize(48000, true);
   ZGraphEditorHost host;
   ZGraphEditor& editor = host.Editor;
-  frozen.AttachedEditors.push_back(&editor);
+  frozen.ConfigureGraphEditor(&editor);
   frozen.Freeze = true;
   frozen.Process(stereo, stereo, stereo, 2048, 2);
   EXPECT_EQ(frozen.GetMagnitudes()[100], 0);

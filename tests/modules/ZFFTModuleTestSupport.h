@@ -11,6 +11,7 @@
 
 #include "modules/ZAudioPluginFFTFrames.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZGraphEditorTest.h"
 #include "support/ZRecordingHost.h"
 
 namespace ZSpectralTestSupport {
@@ -90,6 +91,42 @@ inline double PeakFrequency(const std::vector<float>& x, int from, int n, double
   const double a = magnitude[size_t(best - 1)], b = magnitude[size_t(best)], c = magnitude[size_t(best + 1)];
   const double d = 0.5 * (a - c) / (a - 2 * b + c);
   return (best + d) * rate / n;
+}
+
+// The main labels (zoom level 0) of a list renderer, as positions.
+inline std::vector<double> MainLabels(ZAxisRendererList& r) {
+  std::vector<double> out;
+  for (int i = 0; i < r.Labels.GetCount(); ++i)
+    if (r.Labels[i]->ZoomLevel == 0) out.push_back(r.Labels[i]->Value);
+  return out;
+}
+
+// What SetGraphAxes gives the editor of one graph.
+struct GraphAxesCase {
+  int Graph;
+  ZAxisRenderer* X;
+  ZAxisRenderer* Y;
+  ZGraphEditor::UnitCallbackType XUnit;
+  ZGraphEditor::UnitCallbackType YUnit;
+};
+
+// Each case in a fresh editor; a graph that does not exist (none) leaves
+// the editor as it was.
+template <class Plugin>
+void ExpectGraphAxes(Plugin& plugin, const std::vector<GraphAxesCase>& cases, int none) {
+  for (const GraphAxesCase& c : cases) {
+    SCOPED_TRACE(c.Graph);
+    ZGraphEditorHost host;
+    plugin.SetGraphAxes(host.Editor, c.Graph);
+    EXPECT_EQ(host.Editor.XAxisRenderer, c.X);
+    EXPECT_EQ(host.Editor.YAxisRenderer, c.Y);
+    EXPECT_EQ(host.Editor.XUnitCallback, c.XUnit);
+    EXPECT_EQ(host.Editor.YUnitCallback, c.YUnit);
+  }
+  ZGraphEditorHost host;
+  plugin.SetGraphAxes(host.Editor, none);
+  EXPECT_EQ(host.Editor.XAxisRenderer, nullptr);
+  EXPECT_EQ(host.Editor.YAxisRenderer, nullptr);
 }
 
 }  // namespace ZSpectralTestSupport

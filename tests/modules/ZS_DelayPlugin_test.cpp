@@ -303,4 +303,29 @@ TEST_F(SpectralDelayTest, BasicModulesInsideAHostDelayByTheirFFTSize) {
   parent.DestroyPlugin();
 }
 
+// Each graph's editor gets the axes of what it shows.
+TEST_F(SpectralDelayTest, EachGraphsEditorGetsItsAxes) {
+  SpectralDelay& plugin = Open(44100);
+  using E = ZGraphEditor;
+  ZAxisRenderer* f = &plugin.FrequencyAxis;
+  const std::vector<GraphAxesCase> cases = {
+      {ZS_DelayPlugin::GraphDelay, f, &plugin.PercentAxis, E::LogFrequencyUnitNameCallback, E::PercentsUnitNameCallback},
+      {ZS_DelayPlugin::GraphFeedback, f, &plugin.PercentAxis, E::LogFrequencyUnitNameCallback,
+       E::PercentsUnitNameCallback},
+      {ZS_DelayPlugin::GraphTransform, f, f, E::LogFrequencyUnitNameCallback, E::LogFrequencyUnitNameCallback},
+      {ZS_DelayPlugin::GraphLevel, &plugin.PercentAxis, &plugin.PercentAxis2, E::PercentsUnitNameCallback,
+       E::PercentsUnitNameCallback},
+      {ZS_DelayPlugin::GraphPanorama, f, nullptr, E::LogFrequencyUnitNameCallback, E::PercentsUnitNameCallback},
+      {ZS_DelayPlugin::GraphEQ, f, &plugin.VolumeAxis, E::LogFrequencyUnitNameCallback, E::VolumeUnitNameCallback},
+  };
+  ExpectGraphAxes(plugin, cases, ZS_DelayPlugin::GraphCount);
+  // 0 ... 100 % labelled every 20, on two renderers of their own.
+  for (ZAxisRendererList* r : {&plugin.PercentAxis, &plugin.PercentAxis2})
+    EXPECT_EQ(MainLabels(*r), (std::vector<double>{0, 0.2, 0.4, 0.6, 0.8, 1}));
+  EXPECT_NE(&plugin.PercentAxis.Lock, &plugin.PercentAxis2.Lock);
+  // The volume axis ends at 0 dB at the top; "silence" at the bottom.
+  EXPECT_DOUBLE_EQ(plugin.VolumeAxis.Labels[0]->Value, 0);
+  EXPECT_DOUBLE_EQ(plugin.VolumeAxis.Labels[plugin.VolumeAxis.Labels.GetCount() - 1]->Value, 1);
+}
+
 }  // namespace ZS_DelayPluginTests

@@ -207,4 +207,24 @@ TEST_F(TransformerTest, AStateWithoutTheSpectralEnvelopeLoadsItFlatAndOff) {
   EXPECT_TRUE(e.IsUndefined(0));
 }
 
+TEST_F(TransformerTest, EachGraphsEditorGetsItsAxes) {
+  Transformer& plugin = Open(48000);
+  using E = ZGraphEditor;
+  ZAxisRenderer* f = &plugin.FrequencyAxis;
+  const std::vector<GraphAxesCase> cases = {
+      {ZS_TransformerPlugin::GraphTransform, f, f, E::LogFrequencyUnitNameCallback, E::LogFrequencyUnitNameCallback},
+      {ZS_TransformerPlugin::GraphLevel, &plugin.VolumeAxis, &plugin.VolumeAxis, E::VolumeUnitNameCallback,
+       E::VolumeUnitNameCallback},
+      {ZS_TransformerPlugin::GraphSpectralEnvelope, f, &plugin.PercentAxis, E::LogFrequencyUnitNameCallback,
+       E::PercentsUnitNameCallback},
+  };
+  ExpectGraphAxes(plugin, cases, -1);
+  // -100 ... 100 % over the graph's -1 ... 1, labelled every 20.
+  std::vector<double> expected;
+  for (int a = -100; a <= 100; a += 20) expected.push_back((a + 100) / 200.0);
+  const std::vector<double> labels = MainLabels(plugin.PercentAxis);
+  ASSERT_EQ(labels.size(), expected.size());
+  for (size_t i = 0; i < labels.size(); ++i) EXPECT_NEAR(labels[i], expected[i], 1e-12) << i;
+}
+
 }  // namespace ZS_TransformerPluginTests
