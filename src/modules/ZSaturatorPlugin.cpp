@@ -214,6 +214,9 @@ void ZSaturatorPlugin::InitializePluginFeatures() {
   mPreviousEven = EvenHarmonics.GetProcessingValue();
   if (ShowCurve) {
     CurveGraph.Plugin = this;
+    // The transfer curve is a thin line without a fill.
+    CurveGraph.FillAlpha = 0;
+    CurveGraph.LineWidth = 1;
     LevelIndicator.LineCount = 1;
     LevelIndicator.SetVisible(true);
   }

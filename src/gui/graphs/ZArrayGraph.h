@@ -51,10 +51,17 @@ private:
   }
 };
 
+// The look of a curve. Bars and Rainbow are read by the curve painter
+// (ZFunctionGraphT) only.
 template <class Base>
 class ZFunctionGraphBaseT : public Base {
 public:
-  enum : uint8 { Interval = 0x01 };  // curve flag: two curves, filled between
+  using Base::Base;
+  // Curve flags. Interval (array graphs): two curves, filled between;
+  // TwoSidedFill (curve painter, the same bit): filled between the parts
+  // above and below 0; AdjustColour: the colour goes through the drawer's
+  // AdjustColor.
+  enum : uint8 { Interval = 0x01, TwoSidedFill = 0x01, AdjustColour = 0x02 };
   using Point = ZVector2DT<double>;
   using PointList = ZPolygonT<Point>;
 
@@ -68,6 +75,8 @@ public:
   int32 DotRadius = 0;
   uint8 CurveFlags = 0;
   double Baseline = 0;
+  int32 Bars = 0;                 // 0: a curve
+  const bool* Rainbow = nullptr;  // not owned; null or false: one colour
 };
 
 template <class Base>

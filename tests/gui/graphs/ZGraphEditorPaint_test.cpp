@@ -40,6 +40,9 @@ protected:
   GraphEditorPainting() {
     W.Attach(Window);
     Curve.Color = CurveColour;
+    // A thin line alone: the fill has tests of its own.
+    Curve.FillAlpha = 0;
+    Curve.LineWidth = 1;
     Indicator.Color = LineColour;
   }
   // In each column of the editor the pixel nearest y(x) has the colour and
