@@ -84,10 +84,11 @@ struct ZEqualizerBandPointDynamicSettings {
 };
 
 // The response of an equalizer (the two combined graphs) or of one band
-// (the per-band graph), drawn as ZFunctionGraphT<ZEqualizerShapeGraph>:
-// the preparation (Paint) copies the sections under the equalizer lock,
-// GetValue then reads only the copies. X is log10 of 20 Hz .. 20 kHz, Y
-// the owner's response range in dB.
+// (the per-band graph), drawn by the curve painter as
+// ZFunctionGraphT<ZEqualizerShapeGraph> (a 2-pixel line over a 0.3 fill
+// down to 0 dB): the preparation (Paint) copies the sections under the
+// equalizer lock, GetValue then reads only the copies. X is log10 of 20 Hz
+// .. 20 kHz, Y the owner's response range in dB.
 class ZEqualizerShapeGraph : public ZGraphWithRangesBase {
 public:
   ZEqualizerShapeGraph() = default;
@@ -129,13 +130,6 @@ public:
   int32 HighPassCount = 0;
   ZFilter LowPass[10];
   int32 LowPassCount = 0;
-  // Drawing of the curve.
-  float LineAlpha = 1.0f;
-  int32 LineWidth = 2;
-  float FillAlpha = 0.3f;
-  int32 BarCount = 0;
-  double Baseline = 0.0;
-  uint8 FunctionOptions = 0;
 
 private:
   // Sections and cascades built from the bands while the owner's are stale.

@@ -473,5 +473,77 @@ TEST_F(BandGraph, PaintsBandsAxesBarsRingsAndTheRubberBand) {
   Send(Ev::LeftButtonUp, P(120, 95));
 }
 
+// The combined response through the curve painter: a +6 dB peak at 1 kHz
+// filled down to 0 dB under a line, -200 dB at and above half the sample
+// rate, both vertical ranges, the rainbow's base colour with the shared
+// switch on.
+TEST(ZEqualizerResponsePaint, CurveFillNyquistAndRanges) {
+  ZGraphEditorTestWindow w;
+  EqualizerStyle style;
+  ZControl window{w.Module.GetRootControl(), ZStringT<60>("W")};
+  ZGraphEditor& e = w.Attach(window);
+  window.Style = &style;
+  Processor eq;
+  eq.Create(nullptr, 6, 0);
+  eq.Setup(2, 16000.0);
+  for (int i = 0; i < 6; ++i) eq.GetBand(i).Enabled = false;
+  ZEqualizerBandPoint& band = eq.GetBand(1);
+  band.Enabled = true;
+  band.type = ZFilterType::Peak;
+  band.X = 3.0;
+  band.Y = 6.0;
+  band.RefreshProcessing();
+  auto& curve = eq.ResponseGraphs[0];
+  e.AddGraph(curve, 1);
+  e.ActualiseState();
+  const ZColor bg = ZGraphEditorTestWindow::Background();
+  const auto row = [&](double db) { return int(std::lround(curve.YToPixel(db))); };
+  const auto column = [&](double hz) { return int(std::lround(curve.XToPixel(std::log10(hz)))); };
+  struct Case {
+    const char* name;
+    bool symmetric;
+    double* range;
+    double low, high;
+  };
+  double twelve = 12.0;
+  const Case cases[] = {{"default +-24 dB", true, nullptr, -24, 24},
+                        {"the range variable", true, &twelve, -12, 12},
+                        {"the stored limits", false, nullptr, -60, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    eq.SymmetricRange = c.symmetric;
+    eq.ResponseRange = c.range;
+    w.PaintWhole();
+    EXPECT_DOUBLE_EQ(curve.ActualMinY, c.low);
+    EXPECT_DOUBLE_EQ(curve.ActualMaxY, c.high);
+    const int x = column(1000);
+    // The line at +6 dB, the fill between it and 0 dB, nothing above.
+    EXPECT_GT(Distance(w.At(x, row(6.0)), bg), 100);
+    const ZColor fill = w.At(x, (row(6.0) + row(0.0)) / 2 + 1);
+    EXPECT_GT(Distance(fill, bg), 20);
+    EXPECT_LT(Distance(fill, bg), 100);
+    EXPECT_EQ(w.At(x, row(6.0) - 4), bg);
+    // Above 8 kHz the curve lies on the bottom edge, the fill reaching it
+    // from 0 dB.
+    const int high = column(12000);
+    EXPECT_GT(Distance(w.At(high, e.Field.bottom), bg), 100);
+    EXPECT_GT(Distance(w.At(high, (row(0.0) + e.Field.bottom) / 2), bg), 20);
+    EXPECT_EQ(w.At(high, row(0.0) - 3), bg);
+    EXPECT_DOUBLE_EQ(curve.GetValue(std::log10(8000.0)), -200.0);
+  }
+  // The shared colourful switch: the rainbow's base colour is the graph
+  // colour, which the software drawer fills a curve with.
+  eq.SymmetricRange = true;
+  eq.ResponseRange = nullptr;
+  w.PaintWhole();
+  const int x = column(1000);
+  const ZColor plain = w.At(x, (row(6.0) + row(0.0)) / 2 + 1);
+  const bool on = true;
+  curve.Rainbow = &on;
+  w.PaintWhole();
+  EXPECT_EQ(w.At(x, (row(6.0) + row(0.0)) / 2 + 1), plain);
+  curve.Rainbow = nullptr;
+}
+
 }  // namespace
 }  // namespace ZEqualizerBandGraphTests
