@@ -50,6 +50,11 @@ struct Reports : ZEventTarget {
   void OnDown(ZOnSystemEventParams& p) { MouseDowns.push_back(int(p.Data)); }
 };
 
+int Brightest(ZColor c) { return std::max({int(c.R), int(c.G), int(c.B)}); }
+int Distance(ZColor a, ZColor b) {
+  return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
+}
+
 // Four bands of four types over the 200 x 100 field of a plain editor,
 // with the auto-listen graph behind the band graph.
 class BandGraph : public ::testing::Test {
@@ -254,6 +259,40 @@ TEST_F(BandGraph, WidthHandleAndWheel) {
   EXPECT_EQ(G().Event(E, ZGraphEditorEvent(Window, E, Ev::MouseWheel, At(1), 0, 0)), 0);
 }
 
+TEST_F(BandGraph, HeightHandleDragsResetsAndPaints) {
+  G().Options |= Graph::HeightHandles;
+  Band(2).Y = -20;  // its width bar away from band 1's handle
+  ZEqualizerBandPoint& b = Band(1);
+  b.Dynamic.Enabled = true;
+  b.Dynamic.Range = 0;
+  // Grabbed above the point (one-sided mode: the reversing side): moving up
+  // raises the range by a step of u per pixel.
+  const P handle(At(1).x, At(1).y - 20);
+  EXPECT_EQ(Send(Ev::LeftButtonDown, handle, Left), 1);
+  EXPECT_EQ(G().Contacts[0].HeightPoint, 1);
+  EXPECT_TRUE(G().Contacts[0].Side);
+  Send(Ev::MouseMove, handle + P(0, -4), Left);
+  Send(Ev::LeftButtonUp, handle + P(0, -4));
+  EXPECT_NEAR(b.Dynamic.Range, 4 * 0.005 * 48, 1e-9);
+  // The bar: one-sided upward for a positive range (L = 58, S = 18).
+  const ZColor bg = ZGraphEditorTestWindow::Background();
+  W.PaintWhole();
+  const P p = Px(1);
+  const int top = p.y - int(std::lround(b.Dynamic.Range / 48 * 2 * 40 + 18));
+  EXPECT_GT(Distance(W.At(p.x + 2, top), bg), 0);
+  EXPECT_EQ(W.At(p.x + 2, p.y + 20), bg);
+  // The cursor text of a height drag is the height text.
+  Send(Ev::LeftButtonDown, handle, Left);
+  W.PaintWhole();
+  EXPECT_EQ(Narrow(E.CursorText), Narrow(b.GetHeightText()));
+  Send(Ev::LeftButtonUp, handle);
+  // A right click on the handle sets the range back to 0.
+  const P now(At(1).x, At(1).y - 20);
+  EXPECT_EQ(Send(Ev::RightButtonDown, now), 1);
+  EXPECT_EQ(Send(Ev::RightButtonUp, now), 1);
+  EXPECT_EQ(b.Dynamic.Range, 0.0);
+}
+
 TEST_F(BandGraph, RightClickResetsTheWidthOrChoosesTheType) {
   Band(0).Selected = Band(1).Selected = true;
   Band(0).q = 0.2;
@@ -388,11 +427,6 @@ TEST_F(BandGraph, AutoListenWithShiftPlaysTheListenBandPass) {
   Eq.AutoListenEnabled = false;
   W.PaintWhole();
   EXPECT_NE(G().Options & Graph::RubberBand, 0);
-}
-
-int Brightest(ZColor c) { return std::max({int(c.R), int(c.G), int(c.B)}); }
-int Distance(ZColor a, ZColor b) {
-  return std::max({std::abs(a.R - b.R), std::abs(a.G - b.G), std::abs(a.B - b.B)});
 }
 
 // Painting: colours by the shape's brightness, faint disabled bands, band
