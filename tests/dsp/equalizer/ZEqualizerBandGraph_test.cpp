@@ -111,6 +111,25 @@ public:
   Reports Heard;
 };
 
+TEST_F(BandGraph, ThePixelTransformFollowsTheZoom) {
+  const ZRectT<int>& f = E.Field;
+  EXPECT_DOUBLE_EQ(G().XToPixel(ZEqualizer::MINEQFREQUENCYLOG), f.left);
+  EXPECT_DOUBLE_EQ(G().XToPixel(ZEqualizer::MAXEQFREQUENCYLOG), f.right);
+  EXPECT_DOUBLE_EQ(G().YToPixel(-24), f.bottom);
+  EXPECT_DOUBLE_EQ(G().YToPixel(24), f.top);
+  // The middle half of both axes fills the field.
+  E.MinX.Set(0.25);
+  E.MaxX.Set(0.75);
+  E.MinY.Set(0.25);
+  E.MaxY.Set(0.75);
+  G().Zoomed(E);
+  EXPECT_NEAR(G().XToPixel(ZEqualizer::MINEQFREQUENCYLOG + 0.75), f.left, 1e-9);
+  EXPECT_NEAR(G().XToPixel(ZEqualizer::MAXEQFREQUENCYLOG - 0.75), f.right, 1e-9);
+  EXPECT_NEAR(G().YToPixel(-12), f.bottom, 1e-9);
+  EXPECT_NEAR(G().PixelToY(f.top), 12, 1e-9);
+  EXPECT_NEAR(G().PixelToX(G().XToPixel(2.0)), 2.0, 1e-12);
+}
+
 TEST_F(BandGraph, HitTestsAndCursors) {
   const int r = G().PointRadius, tolerance = 3 * r / 2;
   const P p = At(1);
@@ -339,6 +358,16 @@ TEST_F(BandGraph, DoubleClicksToggleAndRevive) {
   EXPECT_FALSE(Band(2).Enabled);
   EXPECT_EQ(Heard.Enables, std::vector<int>({2}));
   EXPECT_EQ(Sections(), 3);
+  // A selected group takes the double-clicked band's new state.
+  Band(0).Selected = Band(1).Selected = true;
+  Heard.Changes.clear();
+  EXPECT_EQ(Send(Ev::LeftDoubleClick, At(1)), 1);
+  EXPECT_FALSE(Band(0).Enabled);
+  EXPECT_FALSE(Band(1).Enabled);
+  EXPECT_EQ(Heard.Changes, std::vector<int>({0}));
+  Send(Ev::LeftDoubleClick, At(1));
+  EXPECT_TRUE(Band(0).Enabled && Band(1).Enabled);
+  Band(0).Selected = Band(1).Selected = false;
   // Empty field: the nearest disabled band comes back there, cleared.
   Band(2).q = 0.1;
   Band(2).Order = 3;
@@ -370,6 +399,15 @@ TEST_F(BandGraph, RubberBandSelectsAndTheGroupMovesWithDeferredReports) {
   Send(Ev::LeftButtonUp, At(3), Shift);
   EXPECT_FALSE(Band(3).Selected);
   EXPECT_TRUE(Heard.Selects.empty());
+  // A band deselected so still follows the drag that goes on.
+  const double x3Before = Band(3).X;
+  Send(Ev::LeftButtonDown, At(3), Left | Shift);
+  Send(Ev::LeftButtonUp, At(3), Shift);
+  Send(Ev::LeftButtonDown, At(3), Left | Shift);
+  EXPECT_FALSE(Band(3).Selected);
+  Send(Ev::MouseMove, At(3) + P(-3, 0), Left);
+  Send(Ev::LeftButtonUp, At(3) + P(-3, 0));
+  EXPECT_NEAR(Band(3).X - x3Before, -3 * G().InverseScaleX, 1e-12);
   // Dragging one of the two left moves both; reports wait for the release.
   Heard.Changes.clear();
   const double x1 = Band(1).X, x2 = Band(2).X, x3 = Band(3).X;
