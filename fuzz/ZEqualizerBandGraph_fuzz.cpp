@@ -38,9 +38,14 @@ void Check(Processor& eq) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
-  ZGraphEditorTestWindow w;
-  ZControl window(w.Module.GetRootControl(), ZStringT<60>("W"));
+  // The window lives across inputs; each input gets a fresh editor.
+  static ZGraphEditorTestWindow& w = *new ZGraphEditorTestWindow;
+  static ZControl& window = *new ZControl(w.Module.GetRootControl(), ZStringT<60>("W"));
   ZGraphEditor& editor = w.Attach(window);
+  struct Editor {
+    ZGraphEditor* Made;
+    ~Editor() { delete Made; }
+  } made{&editor};
   Processor eq;
   const int bands = 1 + data[0] % 10;
   eq.Create(nullptr, bands, char(data[3] & 1));
