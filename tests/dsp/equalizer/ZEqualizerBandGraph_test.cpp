@@ -465,6 +465,33 @@ TEST_F(BandGraph, AutoListenWithShiftPlaysTheListenBandPass) {
   Eq.AutoListenEnabled = false;
   W.PaintWhole();
   EXPECT_NE(G().Options & Graph::RubberBand, 0);
+  // The frequency follows the zoom: the left edge of the upper half of the
+  // range is 20 x 1000^0.5 Hz.
+  E.MinX.Set(0.5);
+  Send(Ev::LeftButtonDown, P(E.Field.left, E.Field.bottom), Left | Shift);
+  EXPECT_NEAR(Eq.ListenFrequency, 20.0 * std::sqrt(1000.0), 1e-9);
+  EXPECT_DOUBLE_EQ(Eq.ListenLevel, 0.0);
+  Send(Ev::LeftButtonUp, P(E.Field.left, E.Field.bottom));
+}
+
+// A band with a point image draws the image instead of a disc, at its own
+// size or stretched, and its size becomes the point size.
+TEST_F(BandGraph, BandImages) {
+  ZBitmap& image = *Band(1).Bitmap;
+  image.Create(ZVector2DT<int>(10, 10));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) image.At(x, y) = ZColor(255, 0, 0, 255);
+  W.PaintWhole();
+  EXPECT_EQ(G().PointSize, 5);
+  const P p = Px(1);
+  EXPECT_EQ(W.At(p.x - 4, p.y - 4), ZColor(255, 0, 0, 255));
+  EXPECT_EQ(W.At(p.x - 5, p.y + 6), ZGraphEditorTestWindow::Background());
+  // A double-density image is drawn at half its size.
+  image.PixelScale = 2;
+  W.PaintWhole();
+  EXPECT_EQ(G().PointSize, 2);
+  EXPECT_EQ(W.At(p.x - 2, p.y - 2).R, 255);
+  EXPECT_NE(W.At(p.x - 4, p.y - 4), ZColor(255, 0, 0, 255));
 }
 
 // Painting: colours by the shape's brightness, faint disabled bands, band
