@@ -13,17 +13,18 @@
 #include "FuzzStyle.h"
 #include "core/ZException.h"
 #include "data/ZXmlItem.h"
+#include "dsp/ZEqualizer.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZControl.h"
 #include "gui/graphs/ZGraphEditor.h"
-#include "gui/graphs/ZPullPointGraph.h"
 #include "gui/style/ZWindowsModule.h"
 
 namespace {
 
 using S = ZStringT<60>;
-using Points = ZPullPointList<ZPullPoint>;
+// Point graphs as the equalizer has them (the one kind there is).
+using Points = ZEqualizer::BandList;
 
 struct ZGraphEditorStateFuzzWorld {
   ZGraphEditorStateFuzzWorld() {

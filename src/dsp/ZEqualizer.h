@@ -10,8 +10,9 @@
 // Threads: the band values are edited on the user-interface thread (under
 // Lock where the band graph edits) and written as processing copies by
 // automation; sections and cascades are rebuilt under Lock, by the owner
-// only (see the processor). The re-initialise flag is the one value both
-// sides write and read without the lock (atomic). Create, Setup, Store and
+// only (see the processor). The re-initialise flag and the listening state
+// the graphs write (active band, width editing, auto-listen) are the
+// values both sides read without the lock (atomics). Create, Setup, Store and
 // InitEqualizerGraph allocate; Store throws the document errors of the
 // store; Initialize throws "Could not acquire lock." when Lock cannot be
 // entered.
@@ -28,6 +29,7 @@
 #include "graphics/ZColor.h"
 #include "gui/graphs/ZAreasGraph.h"
 #include "gui/graphs/ZAxisRenderer.h"
+#include "gui/graphs/ZFunctionGraph.h"
 #include "gui/graphs/ZGraph.h"
 #include "gui/graphs/ZLineGraph.h"
 #include "gui/graphs/ZPullPointGraph.h"
@@ -82,9 +84,12 @@ struct ZEqualizerBandPointDynamicSettings {
 };
 
 // The response of an equalizer (the two combined graphs) or of one band
-// (the per-band graph): the preparation copies the sections under the
-// equalizer lock, GetValue then reads only the copies.
-class ZEqualizerShapeGraph : public ZGraph {
+// (the per-band graph), drawn by the curve painter as
+// ZFunctionGraphT<ZEqualizerShapeGraph> (a 2-pixel line over a 0.3 fill
+// down to 0 dB): the preparation (Paint) copies the sections under the
+// equalizer lock, GetValue then reads only the copies. X is log10 of 20 Hz
+// .. 20 kHz, Y the owner's response range in dB.
+class ZEqualizerShapeGraph : public ZGraphWithRangesBase {
 public:
   ZEqualizerShapeGraph() = default;
   ~ZEqualizerShapeGraph() override = default;
@@ -97,6 +102,16 @@ public:
   // Response in dB at log10 of the frequency. Throws ZException "Complex
   // division by zero." for a section whose denominator vanishes there.
   double GetValue(double x) const;
+  // The preparation; the function graph draws the curve after it.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+  // GetValue per column; a column whose division fails is left out (NaN).
+  void Evaluate(const double* x, double* y, int count) const;
+  // X from 20 Hz to 20 kHz; Y the owner's symmetric range (its range
+  // variable, else +-24 dB) or its two stored limits.
+  void ReadRanges(double& minX, double& maxX, double& minY, double& maxY) const;
+  void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
+    ReadRanges(minX, maxX, minY, maxY);
+  }
 
   // The equalizer whose bands are shown (the graph base's Owner is the
   // editor).
@@ -115,13 +130,6 @@ public:
   int32 HighPassCount = 0;
   ZFilter LowPass[10];
   int32 LowPassCount = 0;
-  // Drawing of the curve.
-  float LineAlpha = 1.0f;
-  int32 LineWidth = 2;
-  float FillAlpha = 0.3f;
-  int32 BarCount = 0;
-  double Baseline = 0.0;
-  uint8 FunctionOptions = 0;
 
 private:
   // Sections and cascades built from the bands while the owner's are stale.
@@ -153,6 +161,14 @@ public:
   }
   ZStringT<60> GetWidthText() const;
   ZStringT<60> GetHeightText() const;
+  // What the band graph shows and edits: first-order types have no width;
+  // the height handle is the dynamic range of a gain type with dynamics on.
+  bool HasWidth() const {
+    return type != ZFilterType::LowPass6 && type != ZFilterType::HighPass6 && type != ZFilterType::AllPass6;
+  }
+  bool HasHeight() const { return ZFilterType::HasGain(type) && Dynamic.Enabled; }
+  double& HeightRange() { return Dynamic.Range; }
+  double HeightRange() const { return Dynamic.Range; }
 
   double q = DefaultQ;
   int32 type = ZFilterType::Peak;
@@ -161,7 +177,7 @@ public:
   bool R = true;
   ZBitmap* Bitmap = nullptr;
   bool Mute = false;
-  ZEqualizerShapeGraph ShapeGraph;
+  ZFunctionGraphT<ZEqualizerShapeGraph> ShapeGraph;
   double ProcessingX = 0.0;
   double ProcessingY = 0.0;
   double ProcessingQ = DefaultQ;
@@ -181,6 +197,23 @@ public:
   double PutValueInto01(double value) override;
   double GetValueFrom01(double position) override;
   ZStringT<60> GetValueText(ZGraphEditor& editor, double value) override;
+};
+
+extern template class ZPullPointGraph<ZPullPointList<ZEqualizerBandPoint> >;
+
+// A press and drag on the field that picks the frequency (horizontal) and
+// width (vertical) of the equalizer's listen band-pass while the button is
+// held: with AutoListenEnabled, or with Shift. Shows the frequency and its
+// note while listening. User-interface thread; never waits.
+class ZEqualizerAutoListenGraph : public ZGraph {
+public:
+  int Event(ZGraphEditor& editor, const ZSystemEventParams& params) override;
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+
+  ZEqualizer* Owner = nullptr;
+
+private:
+  int Update(ZGraphEditor& editor, ZVector2DT<int> p);
 };
 
 template <char Variant, char Dynamic, class Filter, class FilterType>
@@ -216,6 +249,7 @@ public:
 
   using BandPoint = ZEqualizerBandPoint;
   using EqShapeGraph = ZEqualizerShapeGraph;
+  using ZAutoListenGraph = ZEqualizerAutoListenGraph;
   using BandList = ZPullPointList<BandPoint>;
   // The band graph; adds its help line.
   class BandGraphType : public ZPullPointGraph<BandList> {
@@ -299,6 +333,12 @@ public:
   // its data). Any thread; never waits.
   void NotifyChanged(const void* sender);
   bool NeedsInitialize() const { return ReinitializeFlag.load(std::memory_order_acquire); }
+  // The band graph's reports: an edited band's processing copies are
+  // refreshed under the lock and the sections rebuilt.
+  void OnBandEdited(ZOnItemParams<int>& params);
+  // A right click on a band: a menu of the band types (the editor of the
+  // report is its parent); the chosen type is the band's.
+  void OnBandRightClick(ZOnItemParams<int>& params);
 
   int32 BandCount = 0;
   bool Parallel = false;
@@ -310,12 +350,12 @@ public:
   bool RepaintFlag = false;
   BandGraphType BandGraph;
   ZAreasGraphT<ZValueFrequencyLog> AreasGraph;
-  bool AutoListenEnabled = false;
-  uint8 WidthEditing = 0;
-  int32 ActiveBandIndex = -1;
-  bool Listening = false;
-  double ListenFrequency = 0.0;
-  double ListenLevel = 0.0;
+  std::atomic<bool> AutoListenEnabled{false};
+  std::atomic<uint8> WidthEditing{0};
+  std::atomic<int32> ActiveBandIndex{-1};
+  std::atomic<bool> Listening{false};
+  std::atomic<double> ListenFrequency{0.0};
+  std::atomic<double> ListenLevel{0.0};
   double* ResponseRange = nullptr;
   bool SymmetricRange = true;
   int32 ResponseMin = -60;
@@ -335,7 +375,8 @@ public:
   int32 HighPassCount = 0;
   ZFilter LowPass[10];
   int32 LowPassCount = 0;
-  EqShapeGraph ResponseGraphs[2];
+  ZFunctionGraphT<EqShapeGraph> ResponseGraphs[2];
+  ZAutoListenGraph AutoListenGraph;
   ZParameterExtEQ* Parameters = nullptr;
   ZModule* Module = nullptr;
   std::atomic<bool> ReinitializeFlag{true};

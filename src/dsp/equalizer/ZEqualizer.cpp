@@ -9,6 +9,7 @@
 #include "dsp/ZDspStoreAttributes.h"
 #include "dsp/equalizer/ZEqualizerParameters.h"
 #include "gui/ZControl.h"
+#include "gui/views/ZMenu.h"
 #include "plugin/ZParameter.h"
 
 namespace {
@@ -174,10 +175,16 @@ ZEQ::ZEqualizerBase() : Parameters(new ZParameterExtEQ()) {
   BandGraph.Options = 0x7B7E;
   BandGraph.ActiveIndex = &ActiveBandIndex;
   BandGraph.WidthEditFlag = &WidthEditing;
+  BandGraph.PointColors = ZEqualizerBandColors.Colors;
+  BandGraph.PointColorCount = BandColorCount;
+  BandGraph.OnPointChange.Add(this, &ZEqualizerBase::OnBandEdited);
+  BandGraph.OnPointEnable.Add(this, &ZEqualizerBase::OnBandEdited);
+  BandGraph.OnPointRightClick.Add(this, &ZEqualizerBase::OnBandRightClick);
   for (int i = 0; i < 2; ++i) {
     ResponseGraphs[i].Equalizer = static_cast<ZEqualizer*>(this);
     ResponseGraphs[i].Channel = i;
   }
+  AutoListenGraph.Owner = static_cast<ZEqualizer*>(this);
 }
 
 ZEQ_TEMPLATE
@@ -226,6 +233,35 @@ ZEQ_TEMPLATE
 void ZEQ::NotifyChanged(const void* sender) {
   ReinitializeFlag.store(true, std::memory_order_release);
   OnChange.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams(nullptr, reinterpret_cast<intptr_t>(sender)));
+}
+
+ZEQ_TEMPLATE
+void ZEQ::OnBandEdited(ZOnItemParams<int>& params) {
+  if (params.Item < 0 || params.Item >= GetBandCount()) return;
+  {
+    ZLockerT<1> lock(Lock, true, 1);
+    GetBand(params.Item).RefreshProcessing();
+  }
+  NotifyChanged(&BandGraph);
+}
+
+ZEQ_TEMPLATE
+void ZEQ::OnBandRightClick(ZOnItemParams<int>& params) {
+  const int index = params.Item;
+  if (index < 0 || index >= GetBandCount() || !params.Control) return;
+  ZMenu menu(*params.Control, ZStringT<60>("BandType"));
+  const int current = GetBand(index).type;
+  for (int t = 0; t <= ZFilterType::Notch; ++t)
+    menu.AddItem(new ZMenuItem(ZStringT<60>(ZFilterType::Names[t]),
+                               t == current ? ZStdIcon::checkboxon : ZStdIcon::checkboxoff, t, 0));
+  menu.DoModal();
+  if (menu.Result < 0 || menu.Result > ZFilterType::Notch || index >= GetBandCount()) return;
+  {
+    ZLockerT<1> lock(Lock, true, 1);
+    GetBand(index).type = int32(menu.Result);
+  }
+  NotifyChanged(&BandGraph);
+  params.Control->Invalidate();
 }
 
 ZEQ_TEMPLATE
@@ -305,7 +341,9 @@ void ZEQ::Store(ZXmlStore& store) {
     AreasGraph.Store(areas);
   }
   InitEqualizerGraph(0);
-  ZDspStore::Flag(store, "AutoListenEnabled", AutoListenEnabled, false);
+  bool autoListen = AutoListenEnabled;
+  ZDspStore::Flag(store, "AutoListenEnabled", autoListen, false);
+  AutoListenEnabled = autoListen;
   auto cut = [&](const char* frequencyKey, const char* typeKey, double defaultFrequency, CutSide& side,
                  const char* const* names, int (*parse)(const ZStringT<60>&)) {
     if (!side.Frequency) return;
@@ -421,12 +459,12 @@ int ZEQ::BuildSections(ZList<F, 0>& sections) {
   const int count = GetBandCount();
   int last = count - 1;
   int first = 0;
-  if (IsListeningToBand()) first = last = std::clamp(ActiveBandIndex, 0, count - 1);
+  if (IsListeningToBand()) first = last = std::clamp(int(ActiveBandIndex), 0, count - 1);
   if (Listening) {
     if (sections.GetCount() < 1) return 0;
     F& s = *sections[0];
-    s.Section.Initialize(ZFilterType::BandPass, 0.0, std::min(0.499 * SampleRate, ListenFrequency), SampleRate,
-                         EqualizerQ(ListenLevel));
+    s.Section.Initialize(ZFilterType::BandPass, 0.0, std::min(0.499 * SampleRate, ListenFrequency.load()),
+                         SampleRate, EqualizerQ(std::clamp(ListenLevel.load(), 0.0, 1.0)));
     s.Left = s.Right = true;
     s.Band = nullptr;
     return 1;

@@ -122,3 +122,32 @@ double ZEqualizerShapeGraph::GetValue(double x) const {
   }
   return std::log(std::max(magnitude, 1e-10)) * 8.685889638065037;
 }
+
+void ZEqualizerShapeGraph::Paint(ZGraphEditor&, ZDrawer&) {
+  if (Equalizer) Prepare();
+}
+
+void ZEqualizerShapeGraph::Evaluate(const double* x, double* y, int count) const {
+  for (int i = 0; i < count; ++i) {
+    try {
+      y[i] = GetValue(x[i]);
+    } catch (const ZException&) {
+      y[i] = std::nan("");
+    }
+  }
+}
+
+void ZEqualizerShapeGraph::ReadRanges(double& minX, double& maxX, double& minY, double& maxY) const {
+  minX = ZEqualizer::MINEQFREQUENCYLOG;
+  maxX = ZEqualizer::MAXEQFREQUENCYLOG;
+  minY = -24.0;
+  maxY = 24.0;
+  if (!Equalizer) return;
+  if (!Equalizer->SymmetricRange) {
+    minY = Equalizer->ResponseMin;
+    maxY = Equalizer->ResponseMax;
+  } else if (Equalizer->ResponseRange) {
+    minY = -*Equalizer->ResponseRange;
+    maxY = *Equalizer->ResponseRange;
+  }
+}

@@ -1,14 +1,25 @@
 #pragma once
-// Pull-point graphs, the data side: draggable points (ZPullPoint), the
-// list that owns them with its ranges and document forms, and the graph
-// record that editors drive (options, links to the owner's active index
-// and width-editing flag, the lock shared with the audio side). Painting
-// and mouse handling come with the graph editor.
+// Pull-point graphs: draggable points (ZPullPoint), the list that owns
+// them with its ranges and document forms, and the graph layer that edits
+// and paints them in a graph editor (ZPullPointGraph: hit tests, one
+// gesture per pointer, change reports, cursors, painting).
 //
-// Threads: the user-interface thread edits; owners that share the points
-// with the audio side hold the graph's Lock around edits (ZLockerT).
-// Store allocates and throws the store's document errors.
+// The point type P of a graph also offers what the handles and painting
+// need: a width q (0 .. 1, wider larger), Bitmap (optional point image),
+// HasWidth(), HasHeight() and HeightRange() (the height handle's value,
+// -24 .. 24), GetWidthText(), GetHeightText() and Clear() (settings back
+// to their defaults, for a revived point). The member functions' bodies
+// are in ZPullPointGraphEdit.h and ZPullPointGraphPaint.h, included by
+// the one source that instantiates a graph.
+//
+// Threads: the user-interface thread edits and paints; point values change
+// and are painted inside the graph's Lock (shared with the audio side;
+// waiting), the change reports go out after it. Entering the lock throws
+// "Could not acquire lock."; Store allocates and throws the store's
+// document errors; painting allocates text and the ring mask.
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 
 #include "core/ZList.h"
 #include "core/ZLock.h"
@@ -16,7 +27,12 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "dsp/ZDspStoreAttributes.h"
+#include "core/ZEvent.h"
+#include "core/ZOnItemParams.h"
+#include "graphics/ZAlphaMask.h"
+#include "gui/ZControl.h"
 #include "gui/graphs/ZGraph.h"
+#include "gui/graphs/ZGraphWithRanges.h"
 
 class ZPullPoint {
 public:
@@ -88,10 +104,28 @@ public:
   }
 };
 
+// The point list under a graph, with the list's ranges as the graph's.
+template <class L>
+class ZPullPointGraphBase : public ZGraph {
+public:
+  void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
+    ReadRanges(minX, maxX, minY, maxY);
+  }
+  void ReadRanges(double& minX, double& maxX, double& minY, double& maxY) const {
+    minX = List.MinX;
+    maxX = List.MaxX;
+    minY = List.MinY;
+    maxY = List.MaxY;
+  }
+
+  L List;
+};
+
 // The graph layer of a pull-point list.
 template <class L>
-class ZPullPointGraph : public ZGraph {
+class ZPullPointGraph : public ZGraphWithRanges<ZPullPointGraphBase<L> > {
 public:
+  using Point = typename L::Point;
   // Options bits.
   enum : uint16 {
     HeightHandles = 0x0001,
@@ -111,28 +145,72 @@ public:
     RubberBand = 0x4000,
   };
   static constexpr uint16 DefaultOptions = 0x7B3F;
+  static constexpr int ContactCount = 16;
+  // Deferred change reports reach indices below this only.
+  static constexpr int ChangedMaskBits = 256;
+
+  // The gesture of one pointer (0 the mouse).
+  struct Contact {
+    int32 Point = -1;        // dragged point
+    int32 WidthPoint = -1;   // point whose width handle is dragged
+    int32 HeightPoint = -1;  // point whose height handle is dragged
+    bool Side = false;       // the handle was grabbed on the reversing side
+    bool RubberBand = false;
+    ZVector2DT<int> LastPos;  // editor pixels
+    uint64 ChangedMask[ChangedMaskBits / 64] = {0, 0, 0, 0};
+
+    // Side keeps its value.
+    void Reset() {
+      Point = WidthPoint = HeightPoint = -1;
+      RubberBand = false;
+      LastPos = ZVector2DT<int>(0, 0);
+      for (uint64& m : ChangedMask) m = 0;
+    }
+    bool Drags() const { return Point >= 0 || WidthPoint >= 0 || HeightPoint >= 0; }
+    void Mark(int index) { ChangedMask[index >> 6] |= uint64(1) << (index & 63); }
+    bool Marked(int index) const { return (ChangedMask[index >> 6] >> (index & 63)) & 1; }
+  };
 
   // Both axes follow the editor's zoom.
-  ZPullPointGraph() { GraphFlags = uint8(GraphFlags | FollowZoomX | FollowZoomY); }
+  ZPullPointGraph() { this->GraphFlags = uint8(this->GraphFlags | ZGraph::FollowZoomX | ZGraph::FollowZoomY); }
   ZPullPointGraph(const ZPullPointGraph&) = delete;
   ZPullPointGraph& operator=(const ZPullPointGraph&) = delete;
   ~ZPullPointGraph() override = default;
 
-  void GetRange(double& minX, double& maxX, double& minY, double& maxY) override {
-    minX = List.MinX;
-    maxX = List.MaxX;
-    minY = List.MinY;
-    maxY = List.MaxY;
-  }
+  // The points, their handles and bars, the selection rings, the rubber
+  // band and the text of a drag.
+  void Paint(ZGraphEditor& editor, ZDrawer& drawer) override;
+  // Lines from the field's edges to the point at pixel (its options'
+  // sides), in graphColour with PaintPoints, else in pointColour.
+  virtual void PaintPointAxisLines(ZGraphEditor& editor, ZDrawer& drawer, Point& point, ZRectT<int> field,
+                                   ZVector2DT<int> pixel, ZColor graphColour, ZColor pointColour);
+  // Presses, drags, releases, double clicks and the wheel of every pointer
+  // (its own contact); 1 when the event was the graph's. Handlers of the
+  // point events run on this thread, outside the lock; OnPointClick and
+  // OnPointRightClick are queued on ZEventProcessor::Global.
+  int Event(ZGraphEditor& editor, const ZSystemEventParams& params) override;
+  // hollow while the mouse drags, move over a point, arrowlr over a width
+  // handle, arrowud over a height handle; -1 elsewhere.
+  int GetCursor(ZGraphEditor& editor, ZVector2DT<int> point, ZCursor** cursor) override;
+
+  // Hit tests at editor pixel (x, y); the index or -1. A handle's test sets
+  // the contact's Side unless contact is -1.
+  int PointAtPos(ZGraphEditor& editor, int x, int y);
+  int PointWidthAtPos(ZGraphEditor& editor, int contact, int x, int y, char setSide);
+  int PointHeightAtPos(ZGraphEditor& editor, int contact, int x, int y, char setSide);
+  // Reports a change of point index: at once with NotifyAtOnce (when now is
+  // set), else marked in the contact and reported at the release.
+  void SetChanged(Contact& contact, char now, int index);
+
   // The point list in the saving or loading direction; true.
   char SaveState(ZXmlItem& item) override {
     ZXmlStore store(item, ZXmlStore::Saving);
-    List.Store(store);
+    this->List.Store(store);
     return 1;
   }
   void LoadState(ZXmlItem& item) override {
     ZXmlStore store(item, 0);
-    List.Store(store);
+    this->List.Store(store);
   }
   // The four help lines of the point editing, as "controlitem" children.
   void GetHelpInfo(ZXmlItem& item) override {
@@ -150,17 +228,30 @@ public:
     for (const char* line : lines) AddHelpLine(item, line);
   }
 
-  L List;
+  Contact Contacts[ContactCount];
+  ZVector2DT<double> RubberBandStart, RubberBandEnd;  // graph units
   int32 RightPressIndex = -1;
   int32 PointSize = 8;
   int32 PointRadius = 8;
-  // The owner's index of the point or handle under edit (-1 none).
-  int32* ActiveIndex = nullptr;
-  // The owner's flag, 1 while a width is dragged.
-  uint8* WidthEditFlag = nullptr;
+  // The owner's index of the point or handle under edit (-1 none) and its
+  // flag, 1 while an Alt + Shift drag edits a width; the audio side reads
+  // both.
+  std::atomic<int32>* ActiveIndex = nullptr;
+  std::atomic<uint8>* WidthEditFlag = nullptr;
+  ZAlphaMask SelectionMask;
   // Shared with the audio side; none: edits run unlocked.
   ZSynchronizer* Lock = nullptr;
+  // The item is the point index, the control the editor, the data word
+  // this graph.
+  ZEvent<ZOnItemParams<int>, ZHandlerNoAdditionals> OnPointSelect, OnPointClick, OnPointRightClick, OnPointChange,
+      OnPointEnable;
+  // The data word is the index, the event a copy of the press.
+  ZEvent<ZOnSystemEventParams, ZHandlerNoAdditionals> OnPointMouseDown, OnWidthMouseDown, OnHeightMouseDown;
   uint16 Options = DefaultOptions;
+  // Colours of the points by index (repeating); none, or a transparent
+  // one: the graph colour.
+  const ZColor* PointColors = nullptr;
+  int32 PointColorCount = 0;
 
 protected:
   static void AddHelpLine(ZXmlItem& item, const char* text) {
@@ -168,4 +259,52 @@ protected:
     line->Value = ZVariant(text);
     item.AddChild(line);
   }
+
+private:
+  // The gesture steps of Event.
+  int LeftDown(ZGraphEditor& editor, const ZSystemEventParams& params, Contact& contact, ZVector2DT<int> p);
+  int LeftUp(ZGraphEditor& editor, Contact& contact);
+  int RightUp(ZGraphEditor& editor, ZVector2DT<int> p, int selected);
+  int DoubleClick(ZGraphEditor& editor, Contact& contact, ZVector2DT<int> p, int selected);
+  int Move(ZGraphEditor& editor, const ZSystemEventParams& params, Contact& contact, ZVector2DT<int> p,
+           int selected);
+  int Wheel(ZGraphEditor& editor, const ZSystemEventParams& params, Contact& contact, ZVector2DT<int> p,
+            int selected);
+  // The pointer goes back to where the step began (endless drags).
+  void HoldPointer(ZGraphEditor& editor, const ZSystemEventParams& params, Contact& contact, ZVector2DT<int> p);
+  // index and, with a group, every other selected point.
+  void ReportGroup(Contact& contact, int index, int selected);
+  void Send(ZEvent<ZOnItemParams<int>, ZHandlerNoAdditionals>& event, ZGraphEditor* editor, int index);
+  void SetActive(int index) {
+    if (ActiveIndex) ActiveIndex->store(index, std::memory_order_release);
+  }
+  void SetWidthEdit(uint8 on) {
+    if (WidthEditFlag) WidthEditFlag->store(on, std::memory_order_release);
+  }
+  void Deselect() {
+    for (int i = 0; i < this->List.GetCount(); ++i) this->List[i].Selected = false;
+  }
+  // Standard pixels of the editor window's style, and the two bar lengths.
+  static int Scaled(ZGraphEditor& editor, int n);
+  int ShortBar(ZGraphEditor& editor) const { return Scaled(editor, PointSize + 10); }
+  int LongBar(ZGraphEditor& editor) const { return Scaled(editor, PointSize + 50); }
+  // A point's pixel, truncated (hit tests) or rounded (painting); values
+  // that map nowhere are held to the int range.
+  ZVector2DT<int> PixelTruncated(const Point& point) const;
+  ZVector2DT<int> PixelRounded(const Point& point) const;
+  // Pointer to graph units.
+  ZVector2DT<double> ToGraph(ZVector2DT<int> p) const {
+    return ZVector2DT<double>(this->PixelToX(p.x), this->PixelToY(p.y));
+  }
+  // The range limits in order.
+  double LowX() const { return std::min(this->List.MinX, this->List.MaxX); }
+  double HighX() const { return std::max(this->List.MinX, this->List.MaxX); }
+  double LowY() const { return std::min(this->List.MinY, this->List.MaxY); }
+  double HighY() const { return std::max(this->List.MinY, this->List.MaxY); }
+  ZColor PointColour(int index, ZDrawer& drawer, ZColor graph) const;
+  void PaintWidthBar(ZDrawer& drawer, const Point& point, ZVector2DT<int> at, int s, int l, int t, int e,
+                     ZColor colour);
+  void PaintHeightBar(ZDrawer& drawer, const Point& point, ZVector2DT<int> at, int s, int l, int t, int e,
+                      ZColor colour);
+  void PaintDragText(ZGraphEditor& editor, ZDrawer& drawer, ZVector2DT<int> at);
 };
