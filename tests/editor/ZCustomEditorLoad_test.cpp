@@ -464,6 +464,9 @@ TEST_F(CustomEditorLoadTest, AnalysersAreReplacedUnderTheLockWhileFed) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->Processors, data.Tuners[0].get());
   EXPECT_EQ(view->Flags & 0x27, 0x26);
+  // "polytuner" 0: the single-note tuner is still fed, the polyphonic one not.
+  EXPECT_TRUE(data.Tuners[0]->On);
+  EXPECT_TRUE(data.Tuners[0]->PolyOff);
   const AP::ZCustomPluginData::SpectralAnalyzer* first = data.Analyzers[0].get();
   // A second load replaces the slot; the first analyser's editor stays
   // a child and no longer reaches it.
