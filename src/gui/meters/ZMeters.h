@@ -126,7 +126,7 @@ public:
   bool TimeGraphStatic = true;          // "TimeGraphStatic"
   int32 TimeGraphPosition = 0;          // shared write position of static graphs
   int32 MeterRange = -40;               // dB
-  bool ProcessHiddenGraphs = false;     // "ProcessHiddenGraphs"
+  std::atomic<bool> ProcessHiddenGraphs{false};  // "ProcessHiddenGraphs"
   std::atomic<bool> Enabled{true};      // "Enabled"
   // The panel is on screen: set by the editor that shows its meter layout,
   // cleared when it goes. Off, nothing is visible and nothing is fed.
@@ -267,8 +267,9 @@ public:
   ZSource* Source = nullptr;  // not owned
   ZStringT<60> Name;
   int32 ChannelCount = 2;
-  bool Available = true;
-  bool Visible = true;
+  // Read by the audio thread's visibility queries.
+  std::atomic<bool> Available{true};
+  std::atomic<bool> Visible{true};
   bool VisibleDefault = true;
   bool DisplayMaximum = false;
   bool DisplayMaximumDefault = false;

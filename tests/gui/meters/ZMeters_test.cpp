@@ -235,7 +235,9 @@ TEST(ZMetersViews, ClassicMeterMakesABarPerShownChannelAndItsTextAndForgetsThemW
     source->ProcessChannels(channels, 4800, 2);
     panel.Update();
     EXPECT_NEAR(*meter->Bars2[0].To, 0.5, 1e-6);
-    if (kind == 2) EXPECT_NEAR(*meter->Bars2[1].To, 0.25, 1e-6);
+    if (kind == 2) {
+      EXPECT_NEAR(*meter->Bars2[1].To, 0.25, 1e-6);
+    }
     EXPECT_EQ(U16(meter->ValueText), U16(ZVOLUMETOSTRING(0.5)));
     if (kind == 1) {
       // The window takes the controls first: the meter forgets them.
