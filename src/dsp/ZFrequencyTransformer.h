@@ -61,4 +61,9 @@ public:
   int32 PeakCount = 0;
   std::vector<int32> PeakBins;
   std::vector<int32> PeakBounds;
+  // Asks the frame's owner to run the pitch decision after the bin
+  // analysis; the owner clears it before each analysis. Frame thread.
+  uint8 PitchRequest = 0;
+  // Voices the owner runs over this analysis; set-up clears it.
+  int32 VoiceCount = 0;
 };

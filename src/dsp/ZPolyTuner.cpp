@@ -64,6 +64,7 @@ void ZPolyTuner::Initialize(double sampleRate) {
   Reset();
   Transformer.MinimumFrequency = 20.0;
   Transformer.MaximumFrequency = 20000.0;
+  Transformer.VoiceCount = 0;
   Transformer.Initialize(Overlap, sampleRate, Size);
   // The frame's storage, so that frames allocate nothing.
   const std::size_t harmonics = std::size_t(std::max(HarmonicCount, 1));
@@ -132,7 +133,9 @@ void ZPolyTuner::ProcessFFT(int n, float* spectrum) noexcept {
   if (n != Size || half < 1 || Transformer.GetAnalysisSize() != n || Transformer.PeakBins.size() < std::size_t(half) ||
       mCandidates.size() < std::size_t(MaxCandidates) || b < 1 || mBest.size() != std::size_t(b))
     return;
+  Transformer.PitchRequest = 0;
   Transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
+  if (Transformer.PitchRequest) Transformer.ProcessPitchDetector();
   const float* magnitudes = Transformer.GetMagnitudes();
   const double* frequencies = Transformer.GetTrueFrequencies();
   const int peaks = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, Transformer.PeakBins.data(),

@@ -127,15 +127,26 @@ private:
 };
 
 // The tuners of one tuner slot of the plug-in with the feed's switches,
-// which the tuner view's owner sets.
+// which follow the flags of the tuner view that shows them.
 class ZTunerProcessors {
 public:
+  // The view's flag bits the feed follows: on, and the polyphonic display
+  // (and tuner) off.
+  static constexpr uint8 ViewOn = 0x08;
+  static constexpr uint8 ViewPolyOff = 0x20;
+
   // Set-up path: the reference pitch into both tuners, the string
   // frequencies, the mono tuner at size 4096 and the polyphonic tuner.
   void Initialize(double sampleRate);
   // Audio thread. While On: the mono tuner when its lock is free (a busy
   // lock skips its block), then the polyphonic tuner unless PolyOff.
   void Process(const float* samples, int count) noexcept;
+  // The view's flags changed (user-interface thread): On and PolyOff take
+  // their bits, for the feed's next block.
+  void FollowView(uint8 flags) {
+    On.store((flags & ViewOn) != 0, std::memory_order_relaxed);
+    PolyOff.store((flags & ViewPolyOff) != 0, std::memory_order_relaxed);
+  }
   // The view should repaint (user-interface tick); counted until the
   // editor's tuner view takes it.
   void Invalidate() { ++mInvalidations; }

@@ -82,7 +82,7 @@ void ZAudioPluginSpectralCore::RegisterParameters() {
                "audio results.",
                11);
   FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
-  FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnNotifyLatencyChange);
+  FFTSize.OnChangeGUI.Add(&Owner, &ZAudioPlugin::OnNotifyLatencyChange);
 
   Resolution.Value.Min = 0.001;
   Resolution.Value.Max = 0.1;
@@ -183,10 +183,6 @@ void ZAudioPluginSpectralCore::Process(float** inputs, float** outputs, int samp
 }
 
 void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Setup(); }
-
-void ZAudioPluginSpectralCore::OnNotifyLatencyChange(ZOnNotifyParams&) {
-  Owner.OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
-}
 
 // --- Shared by the spectral modules -----------------------------------------------------------
 

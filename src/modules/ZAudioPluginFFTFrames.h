@@ -116,10 +116,9 @@ public:
   // is on and there are two channels or more. Audio thread.
   void Process(float** inputs, float** outputs, int samples) noexcept;
 
-  // Handlers: FFT size and resolution run the owner's set-up; a new FFT
-  // size also re-reports the latency.
+  // Handler: FFT size and resolution run the owner's set-up (a new FFT
+  // size also re-reports the latency, through the owner's own handler).
   void OnChangeFFTSettings(ZOnNotifyParams& params);
-  void OnNotifyLatencyChange(ZOnNotifyParams& params);
 
   ZAudioPlugin& Owner;
   // The "MS" switch's default; owners set it before the parameters are

@@ -788,6 +788,9 @@ public:
   // Delayed latency report: armed by OnLatencyChange (continuous: a quarter
   // second of samples, else at once), consumed by the processing road.
   void OnLatencyChangeHandler(ZOnNotifyParams& params);
+  // Change handler for a parameter that changes the latency: announces the
+  // change at once (the host hears of it on the next block).
+  void OnNotifyLatencyChange(ZOnNotifyParams& params);
   // Announces a continuous latency change at once.
   void OnNotifyLatencyChangeContinuous();
   void OnMaxBlockSizeChangeHandler(ZOnNotifyParams& params);

@@ -239,6 +239,8 @@ public:
     StatusFinalValuesRequest = 1 << 2,
     // Parameter-set changes do not rebuild the registry.
     StatusAvoidInitializeParameters = 1 << 3,
+    // A grid slot's older "Bypass" attribute set this module's bypass.
+    StatusBypassLoaded = 1 << 4,
   };
   // Bits of the processing flags.
   enum : uint8 { ProcessingFirstBlock = 1 << 1 };
@@ -593,6 +595,7 @@ public:
       mStatus.fetch_and(uint8(~bits), std::memory_order_relaxed);
   }
   bool IsParameterListEnabled() const { return (GetStatus() & StatusParameterListEnabled) != 0; }
+  bool IsBypassLoaded() const { return (GetStatus() & StatusBypassLoaded) != 0; }
   bool IsAvoidingInitializeParameters() const { return (GetStatus() & StatusAvoidInitializeParameters) != 0; }
 
   ZLock& GetParameterLock() { return mParameterLock; }

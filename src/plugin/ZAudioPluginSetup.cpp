@@ -361,6 +361,10 @@ void ZAudioPlugin::OnLatencyChangeHandler(ZOnNotifyParams& params) {
   SetLatencyCountdown(continuous ? ToSamples(mSampleRate * ContinuousLatencyDelay, true) : 0);
 }
 
+void ZAudioPlugin::OnNotifyLatencyChange(ZOnNotifyParams&) {
+  OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+}
+
 void ZAudioPlugin::OnNotifyLatencyChangeContinuous() {
   OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr, LatencyChangeContinuous));
 }

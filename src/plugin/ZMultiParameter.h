@@ -404,6 +404,11 @@ public:
   // control appeared or vanished. The flag has no effect.
   void UpdateGUI(bool unused = false);
   void OnBypassChange(ZOnNotifyParams&) { UpdateGUI(false); }
+  // The user-interface changes of "Enabled", "Visible" and the value
+  // (queued to the tick, so main thread): the live controls follow.
+  void OnEnabledChange(ZOnNotifyParams&) { UpdateGUI(false); }
+  void OnVisibleChange(ZOnNotifyParams&) { UpdateGUI(false); }
+  void OnValueChange(ZOnNotifyParams&) { UpdateGUI(false); }
   // Sets an order editor up from the info "Item#Category*MacroNumber;...",
   // the help text after the first "<"; at most 12 items. False without info.
   // Installs the order editor's hooks to parameters and plug-in first.

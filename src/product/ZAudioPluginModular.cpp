@@ -197,6 +197,10 @@ void ZAudioPluginModular::Setup_Locked() {
   ProcessGrid(false);
 }
 
+void ZAudioPluginModular::ProcessUpdate() {
+  ZGuard("ZAudioPluginModular::ProcessUpdate", [this] { ZAudioPlugin::ProcessUpdate(); });
+}
+
 void ZAudioPluginModular::GetRequiredFileList(ZStringList& files) {
   for (Processor* step : mSteps) step->Slot.GetModule().GetRequiredFileList(files);
 }

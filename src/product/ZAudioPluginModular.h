@@ -169,6 +169,10 @@ public:
   // automating it rebuilds on the next tick, never on the audio thread.
   void OnProcessGridAndUpdate(ZOnNotifyParams&) { ProcessGridAndUpdate(); }
   void SetupGUI() override {}
+  // The user-interface tick of the grid itself only (modulators, the
+  // editor's analysers); the modules' own ticks do not run from here.
+  // Swallows everything.
+  void ProcessUpdate() override;
   // Without waiting: false while another thread holds the processing lock
   // or when the rebuild throws; else the plan rebuilt (latency event on a
   // change) and true.

@@ -355,8 +355,11 @@ void Slot::Store(ZXmlStore& store) {
 
   ZSubPlugin::Store(store);
   static const ZStringAndHashT<24> bypassKey("Bypass");
-  if (store.IsLoading() && item.HasAttribute(bypassKey))
-    if (ZParameterBool* bypass = GetModule().GetBypassParameter()) bypass->SetOn(item.GetAttribute().GetInt8() != 0);
+  if (store.IsLoading() && item.HasAttribute(bypassKey)) {
+    ZAudioPlugin& module = GetModule();
+    if (ZParameterBool* bypass = module.GetBypassParameter()) bypass->SetOn(item.GetAttribute().GetInt8() != 0);
+    module.SetStatus(ZAudioPlugin::StatusBypassLoaded, true);
+  }
 }
 
 void Slot::StoreBanks(ZXmlStore& store) {

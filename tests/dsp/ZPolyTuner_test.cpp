@@ -198,6 +198,20 @@ TEST(PolyTuner, FindsAStringWithEightHarmonicsInItsSlotOnly) {
   }
 }
 
+TEST(PolyTuner, SetUpClearsTheVoicesAndAFrameOnlyHonoursAPitchRequestOfItsOwnAnalysis) {
+  ZPolyTuner tuner;
+  tuner.Transformer.VoiceCount = 3;
+  tuner.Initialize(Rate);
+  EXPECT_EQ(tuner.Transformer.VoiceCount, 0);
+  // A request left from before the frame is cleared, not acted on.
+  tuner.Transformer.PitchRequest = 1;
+  Tone tone({E2}, 8);
+  const PolyResult r = RunPoly(tuner, tone, 48000);
+  EXPECT_TRUE(r.Found[1]);
+  EXPECT_EQ(tuner.Transformer.PitchRequest, 0);
+  EXPECT_EQ(tuner.Transformer.GetPitch(), -1.0);
+}
+
 TEST(PolyTuner, FindsEveryStringOfAChord) {
   ZPolyTuner tuner;
   tuner.Initialize(Rate);

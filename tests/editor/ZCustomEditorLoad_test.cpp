@@ -29,6 +29,7 @@
 #include "support/ZScopedEnvironment.h"
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
+#include "support/ZUiTick.h"
 #include "ZEditorControlTest.h"
 
 namespace ZCustomEditorLoadTests {
@@ -219,6 +220,30 @@ TEST_F(CustomEditorLoadTest, DefinitionsMakeTheirControlsAndBindings) {
   for (int n : {2, 5, 7}) EXPECT_EQ(multis[n - 1]->LockFlag, &multis[1]->LockState) << n;
   EXPECT_EQ(multis[2]->LockFlag, nullptr);
   EXPECT_EQ(lock->Value->GetAvailableValueCount(), 2);
+}
+
+// A host automating a macro control's "Enabled" and "Visible" disables and
+// hides its control in the open editor on the next user-interface tick.
+TEST_F(CustomEditorLoadTest, AutomatedEnabledAndVisibleReachTheMacroControlsControl) {
+  AddControl({{"type", "units"}, {"target", "4"}, {"pos", "10;20"}, {"size", "100,30"}});
+  Ed->Load();
+  ZTestDrainUi();
+  AP::ZMultiParameter& multi = *Plugin.GetMultiParameters()[3];
+  ASSERT_EQ(multi.LiveControls.GetCount(), 1);
+  ZControl& control = *multi.LiveControls[0];
+  ASSERT_TRUE(control.IsEnabled() && control.IsVisible());
+  const auto automate = [&](ZParameter& parameter, double value) {
+    Plugin.ProcessHostAutomationRequest(0, Plugin.GetParameterIndex(parameter), value);
+    ZTestDrainUi();
+  };
+  automate(multi.Enabled, 0.0);
+  EXPECT_FALSE(control.IsEnabled());
+  EXPECT_TRUE(control.IsVisible());
+  automate(multi.Visible, 0.0);
+  EXPECT_FALSE(control.IsVisible());
+  automate(multi.Enabled, 1.0);
+  automate(multi.Visible, 1.0);
+  EXPECT_TRUE(control.IsEnabled() && control.IsVisible());
 }
 
 TEST_F(CustomEditorLoadTest, TheLoadersMessagesNameTheElement) {
@@ -464,6 +489,9 @@ TEST_F(CustomEditorLoadTest, AnalysersAreReplacedUnderTheLockWhileFed) {
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(view->Processors, data.Tuners[0].get());
   EXPECT_EQ(view->Flags & 0x27, 0x26);
+  // "polytuner" 0: the single-note tuner is still fed, the polyphonic one not.
+  EXPECT_TRUE(data.Tuners[0]->On);
+  EXPECT_TRUE(data.Tuners[0]->PolyOff);
   const AP::ZCustomPluginData::SpectralAnalyzer* first = data.Analyzers[0].get();
   // A second load replaces the slot; the first analyser's editor stays
   // a child and no longer reaches it.

@@ -55,6 +55,24 @@ TEST_F(GridTest, ReplacingTheOnlyModuleKeepsNumberOne) {
   EXPECT_EQ(Host.GetTailSamples(), -1);
 }
 
+TEST_F(GridTest, TheUserInterfaceTickIsTheGridsOwnAndALatencyNoticeFiresAtOnce) {
+  Slot& first = Host.Place(0, 0, "Gain");
+  Slot& second = Host.Place(1, 0, "Gain");
+  Host.ProcessUpdate();
+  Host.ProcessUpdate();
+  EXPECT_EQ(GridTestHost::Module(first).Updates, 0);
+  EXPECT_EQ(GridTestHost::Module(second).Updates, 0);
+
+  struct Counter : ZEventTarget {
+    void OnLatency(ZOnNotifyParams&) { ++Count; }
+    int Count = 0;
+  } counter;
+  Host.OnLatencyChange.Add(&counter, &Counter::OnLatency);
+  ZOnNotifyParams params(nullptr);
+  Host.OnNotifyLatencyChange(params);
+  EXPECT_EQ(counter.Count, 1);  // not queued to the next tick
+}
+
 TEST_F(GridTest, OutsideTheGridThrowsAndWritesNothing) {
   for (auto [x, y] : {std::pair{-1, 0}, {6, 0}, {0, -1}, {0, 16}}) {
     try {

@@ -298,6 +298,21 @@ TEST_F(ModularSlotTest, StoreRoundTripInEveryDocumentForm) {
   }
 }
 
+TEST_F(ModularSlotTest, AnOlderBypassAttributeSetsTheSwitchAndMarksItLoaded) {
+  Slot& plain = Host.Put("Any");
+  Load(plain, {{"Mute", ZVariant(1)}});
+  EXPECT_FALSE(plain.GetModule().IsBypassLoaded());
+  for (int value : {1, 0}) {
+    Slot& slot = Host.Put("Any");
+    ZParameterBool* bypass = slot.GetModule().GetBypassParameter();
+    ASSERT_NE(bypass, nullptr);
+    bypass->SetOn(value == 0);
+    Load(slot, {{"Bypass", ZVariant(value)}});
+    EXPECT_EQ(bypass->IsOn(), value == 1) << value;
+    EXPECT_TRUE(slot.GetModule().IsBypassLoaded()) << value;
+  }
+}
+
 TEST_F(ModularSlotTest, LoadedCountsAndIndexesStayInRange) {
   Slot& slot = Host.Put("Duo");
   const struct {

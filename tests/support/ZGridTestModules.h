@@ -19,6 +19,7 @@ public:
   }
 
   int GetLatency() override { return Latency; }
+  void ProcessUpdate() override { ++Updates; }
   void Setup_Locked() override {
     ZAudioPlugin::Setup_Locked();
     mDelay = Latency;
@@ -77,6 +78,7 @@ public:
   int Latency = 0;
   bool Throw = false;
   int Blocks = 0;
+  int Updates = 0;
 
 private:
   Kind mKind;

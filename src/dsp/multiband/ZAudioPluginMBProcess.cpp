@@ -462,7 +462,7 @@ const float* ZAudioPluginMB::GetGainReductionCurve(int channel) const {
 
 void ZAudioPluginMB::ProcessGainReport(ZAudioPlugin& reporter, float** gains, int count, int channels) {
   (void)channels;
-  if (!GainReductionMetering) return;
+  if (!ZAudioPlugin_Meters || !GainReductionMetering) return;
   const int index = reporter.GetSubPluginIndex();
   if (&reporter == mMaster.get() || index < 0 || index >= std::min(mBandCount, mBandPlugins.GetCount())) return;
   if (mBandPlugins[index] != &reporter) return;

@@ -40,6 +40,35 @@ public:
     PolyOff = 0x20,
   };
 
+  static_assert(On == ZTunerProcessors::ViewOn && PolyOff == ZTunerProcessors::ViewPolyOff);
+
+  // The flag byte. Every write also reaches the feed's switches when the
+  // view shows tuners that a plug-in feeds, so switching the view off or
+  // to mono stops the feed on the next block.
+  class FlagsValue {
+  public:
+    explicit FlagsValue(uint8 value) : mValue(value) {}
+    FlagsValue(const FlagsValue&) = delete;
+    FlagsValue& operator=(const FlagsValue&) = delete;
+    operator uint8() const { return mValue; }
+    FlagsValue& operator=(uint8 value) {
+      mValue = value;
+      if (mFeed) mFeed->FollowView(value);
+      return *this;
+    }
+    FlagsValue& operator^=(uint8 bits) { return *this = uint8(mValue ^ bits); }
+    // The switches to keep in step (borrowed; null for none); they take the
+    // current flags at once.
+    void SetFeed(ZTunerProcessors* feed) {
+      mFeed = feed;
+      if (feed) feed->FollowView(mValue);
+    }
+
+  private:
+    uint8 mValue;
+    ZTunerProcessors* mFeed = nullptr;
+  };
+
   // Either tuner may be null.
   ZPolyTunerView(ZControl& parent, const ZStringT<60>& id, ZPolyTuner* poly, ZTuner* mono);
 
@@ -57,7 +86,7 @@ public:
   ZFont StringFont;
   // The owner copies it into both tuners at set-up.
   double ReferencePitch = 440.0;
-  uint8 Flags = Columns | On | Automatic;
+  FlagsValue Flags{Columns | On | Automatic};
 
 private:
   void PaintPolyphonic(ZDrawer& drawer);

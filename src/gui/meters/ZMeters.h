@@ -8,8 +8,11 @@
 // Threads: the set-up calls (Add*, Initialize) and the GUI side (Reset,
 // UpdateMode, the time graphs' history copies) run on the user-interface
 // thread and wait on the panel lock where they touch what the audio feed
-// writes; the feed only tries that lock. The visibility tests read plain
-// flags from any thread.
+// writes; the feed only tries that lock. The visibility tests read atomic
+// flags of the panel and plain flags of the meters and take no lock: the
+// panel counts as shown only while an editor has it on screen (Shown), so
+// until then every query answers false and nothing is fed.
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -22,6 +25,8 @@
 #include "data/ZXmlStore.h"
 #include "graphics/ZColor.h"
 #include "gui/ZControl.h"
+#include "gui/ZLayout.h"
+#include "gui/ZSpacer.h"
 #include "gui/views/ZMenu.h"
 
 class ZGraphEditor;
@@ -76,10 +81,16 @@ public:
   inline void AddMeter(ZMeter& meter);
   inline void AddTimeGraph(ZTimeGraph& graph);
 
+  // The owner's set-up: channelCount channels, of which at most
+  // MaxChannelCount are shown from FirstShownChannel on (moved back so the
+  // shown ones exist), then Initialize(sampleRate).
+  inline void Initialize(int channelCount, double sampleRate);
   // Block size and channel count for the sample rate, then Initialize of
   // every source, meter and time graph.
   inline void Initialize(double sampleRate);
-  // Reset of every source and meter, under the panel lock.
+  // Under the owner's lock (OwnerLock; waits, none when null), then the
+  // panel lock: Reset of every source and meter. Throws ZException "Could
+  // not acquire lock." when a lock cannot be entered.
   inline void Reset();
   // Call when the time graphs may have been shown or hidden: on showing
   // (and unless hidden graphs are processed anyway) every source moves to
@@ -115,10 +126,16 @@ public:
   bool TimeGraphStatic = true;          // "TimeGraphStatic"
   int32 TimeGraphPosition = 0;          // shared write position of static graphs
   int32 MeterRange = -40;               // dB
-  bool ProcessHiddenGraphs = false;     // "ProcessHiddenGraphs"
-  bool Enabled = true;                  // "Enabled"
-  bool Shown = true;                    // the panel is on screen
-  bool TimeGraphMode = false;           // time graphs shown in place of the meters
+  std::atomic<bool> ProcessHiddenGraphs{false};  // "ProcessHiddenGraphs"
+  std::atomic<bool> Enabled{true};      // "Enabled"
+  // The panel is on screen: set by the editor that shows its meter layout,
+  // cleared when it goes. Off, nothing is visible and nothing is fed.
+  std::atomic<bool> Shown{false};
+  std::atomic<bool> TimeGraphMode{false};  // time graphs shown in place of the meters
+  // The first of the shown channels.
+  int32 FirstShownChannel = 0;
+  // The owner's synchronizer (borrowed), set before Initialize.
+  ZSynchronizer* OwnerLock = nullptr;
   ZControl* MeterLayout = nullptr;      // where meters make their controls
   // The longest block the feed is sized for at Initialize; a longer one
   // grows the sources' buffers on the audio thread once.
@@ -250,8 +267,9 @@ public:
   ZSource* Source = nullptr;  // not owned
   ZStringT<60> Name;
   int32 ChannelCount = 2;
-  bool Available = true;
-  bool Visible = true;
+  // Read by the audio thread's visibility queries.
+  std::atomic<bool> Available{true};
+  std::atomic<bool> Visible{true};
   bool VisibleDefault = true;
   bool DisplayMaximum = false;
   bool DisplayMaximumDefault = false;
@@ -263,8 +281,13 @@ public:
 // A meter: makes its controls in the panel and updates them on the tick.
 class ZMeters::ZMeter : public ZMeterBase {
 public:
+  // Makes the meter's control (MeterControl) with its children in parent.
   virtual void CreateMeter(ZControl& parent) { (void)parent; }
   virtual void Update() {}
+
+  // The control CreateMeter made, borrowed from its window; null before
+  // and once the window has destroyed it.
+  ZControl* MeterControl = nullptr;
 };
 
 // A time graph: draws a source's history in the panel's graph editor.
@@ -322,12 +345,27 @@ void ZMeters::AddMeter(ZMeter& meter) {
   meter.Panel = this;
   Meters.Add(&meter);
   meter.Initialize(ChannelCount, SampleRate);
-  if (MeterLayout) meter.CreateMeter(*MeterLayout);
+  if (!MeterLayout) return;
+  meter.CreateMeter(*MeterLayout);
+  // Each meter's controls, then a gap, along one row of the layout.
+  ZLayout* row = MeterLayout->Layouts.IsEmpty() ? new ZLayoutTop(*MeterLayout) : MeterLayout->Layouts[0];
+  if (meter.MeterControl && !meter.MeterControl->PlacingLayout) row->Add(*meter.MeterControl);
+  auto* gap = new ZSpacer(*MeterLayout, ZStringT<60>());
+  gap->ControlType = ZControlType::NoBackground;
+  gap->MinClientSize = ZVector2DT<int>(4, 1);
+  gap->LayoutRatio = ZVector2DT<int>(0, 100);
+  row->Add(*gap);
 }
 
 void ZMeters::AddTimeGraph(ZTimeGraph& graph) {
   graph.Panel = this;
   TimeGraphs.Add(&graph);
+}
+
+void ZMeters::Initialize(int channelCount, double sampleRate) {
+  FirstShownChannel = std::max(std::min(FirstShownChannel, channelCount - MaxChannelCount), 0);
+  RequestedChannelCount = channelCount;
+  Initialize(sampleRate);
 }
 
 void ZMeters::Initialize(double sampleRate) {
@@ -342,6 +380,7 @@ void ZMeters::Initialize(double sampleRate) {
 }
 
 void ZMeters::Reset() {
+  ZLockerT<1> owner(OwnerLock, true, 1);
   ZLockerT<1> locker(Lock, true, 1);
   for (int i = 0; i < Sources.GetCount(); ++i) Sources[i]->Reset();
   for (int i = 0; i < Meters.GetCount(); ++i) Meters[i]->Reset();

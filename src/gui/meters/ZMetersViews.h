@@ -12,14 +12,19 @@
 #include <cmath>
 
 #include "gui/graphs/ZArrayGraph.h"
+#include "gui/ZLayout.h"
+#include "gui/controls/ZButton.h"
 #include "gui/meters/ZBarMeter.h"
 #include "gui/meters/ZMeters.h"
 #include "gui/meters/ZMetersSources.h"
 
-// Bars, one per shown channel, with an optional value text.
+// Bars, one per shown channel, with an optional value text. The meter's
+// controls belong to the window they are made in; the meter forgets them
+// when they go and deletes them when it goes first.
 class ZMeters::ZMeterClassic : public ZMeters::ZMeter {
 public:
   explicit ZMeterClassic(const ZStringT<60>& name = ZStringT<60>()) { Name = name; }
+  ~ZMeterClassic() override { delete MeterControl; }
   void InitializeGUI() override {}
   void Initialize(int channelCount, double sampleRate) override {
     ZMeter::Initialize(channelCount, sampleRate);
@@ -28,12 +33,63 @@ public:
     Tops2.resize(n);
     Bars3.resize(n);
     Tops3.resize(n);
+    // The classic colours: shape, then red above the upper split (green
+    // between the splits with three colours). The bars follow the storage.
+    for (std::size_t i = 0; i < n; ++i) {
+      for (auto* r : {&Bars2[i], &Tops2[i]}) {
+        r->ColorIndex1 = ZStdColor::Shape;
+        r->ColorIndex2 = ZStdColor::Red;
+      }
+      for (auto* r : {&Bars3[i], &Tops3[i]}) {
+        r->ColorIndex1 = ZStdColor::Shape;
+        r->ColorIndex2 = ZStdColor::Green;
+        r->ColorIndex3 = ZStdColor::Red;
+      }
+    }
+    AttachRanges();
+  }
+  // The meter's panel control in parent: one vertical bar per shown
+  // channel (one for a source of value kind 1) side by side, and below them
+  // the value text when ShowValueText is set. A right click on a bar or a
+  // click on the text raises OnShowMenu. Replaces controls made before.
+  void CreateMeter(ZControl& parent) override {
+    delete MeterControl;
+    auto* panel = new ZControl(parent, Name);
+    panel->ControlType = ZControlType::NoBackground;
+    panel->OnDestroy.Add(this, &ZMeterClassic::OnControlsDestroyed);
+    MeterControl = panel;
+    if (ShowValueText) {
+      TextButton = new ZButton(*panel, ZStringT<60>("text"), ZContent(ZStringT<60>(" "), 24));
+      TextButton->SetShowBackground(0);
+      TextButton->SetFont(ZStdFont::Small);
+      TextButton->LayoutRatio = ZVector2DT<int>(100, 0);
+      TextButton->OnButtonClick.Add(this, &ZMeterClassic::OnTextClick);
+      (new ZLayoutBottom(*panel))->Add(*TextButton);
+    }
+    auto* row = new ZLayoutTop(*panel);
+    const int count = Source && Source->ValueKind == 1 ? 1 : std::max(ChannelCount, 1);
+    for (int i = 0; i < count; ++i) {
+      auto* bar = new ZBarMeter(*panel, ZStringT<60>("bar"), 0, 0, ZStdFont::Small, 0, 0);
+      bar->Orientation = 2;
+      bar->MinClientSize = ZVector2DT<int>(BarWidth, BarHeight);
+      bar->OnRightClick.Add(this, &ZMeterClassic::OnBarClick);
+      row->Add(*bar);
+      BarControls.push_back(bar);
+    }
+    AttachRanges();
+    ValueText = ZStringT<60>();
   }
   virtual double ConvertMeterValue(double value) { return value; }
-  virtual void UpdateMeter(int channel, double value, double top) {
-    (void)channel;
-    (void)value;
-    (void)top;
+  // A bar from 0 up to the value and a hair line at the held top, split
+  // where the meter's splits say (two colours: the upper split; three:
+  // both). Ends are written only when they change.
+  virtual void UpdateMeter(int i, double value, double top) {
+    if (i < 0 || i >= int(Bars2.size())) return;
+    SetSplits(std::size_t(i));
+    SetEnds(Bars2[std::size_t(i)], 0, value);
+    SetEnds(Bars3[std::size_t(i)], 0, value);
+    SetEnds(Tops2[std::size_t(i)], top, top + 1e-5);
+    SetEnds(Tops3[std::size_t(i)], top, top + 1e-5);
   }
   // The GUI tick: one bar for value kind 1, one per channel for kind 2, and
   // the value text (the maximum with DisplayMaximum, else the held top).
@@ -46,16 +102,76 @@ public:
       for (int c = 0; c < ChannelCount && c < int(Bars2.size()); ++c)
         UpdateMeter(c, convert(Source->GetChannelValue(c)), convert(Source->GetChannelTopValue(c)));
     }
-    ValueText = Source->GetString(DisplayMaximum ? Source->GetMaxValue() : Source->GetTextValue(), 1);
+    const ZStringT<60> text = Source->GetString(DisplayMaximum ? Source->GetMaxValue() : Source->GetTextValue(), 1);
+    const bool changed = text.Compare(ValueText) != 0;
+    ValueText = text;
+    if (changed && TextButton) TextButton->SetContent(ZContent(text, 24));
+    for (ZBarMeter* bar : BarControls) bar->Invalidate();
   }
 
   bool TwoColors = true;
   bool ThreeColors = false;
   double Split1 = 0.5;
   double Split2 = 8.0 / 9.0;
+  bool ShowValueText = true;
+  // Least size of a bar, in pixels.
+  int32 BarWidth = 8;
+  int32 BarHeight = 60;
   std::vector<ZBarMeter::Range2Colors> Bars2, Tops2;
   std::vector<ZBarMeter::Range3Colors> Bars3, Tops3;
   ZStringT<60> ValueText;
+  // The bars and the text in MeterControl (cleared with it).
+  std::vector<ZBarMeter*> BarControls;
+  ZButton* TextButton = nullptr;
+
+protected:
+  // The splits of channel i's ranges: the upper one with two colours, both
+  // with three.
+  void SetSplits(std::size_t i) {
+    if (TwoColors) Bars2[i].Split = Tops2[i].Split = Split2;
+    if (ThreeColors) {
+      Bars3[i].LowerSplit = Tops3[i].LowerSplit = Split1;
+      Bars3[i].UpperSplit = Tops3[i].UpperSplit = Split2;
+    }
+  }
+  // Each end is written, and marked changed, only when it differs.
+  static void SetEnds(ZBarMeter::RangeBase& range, double from, double to) {
+    if (*range.From != from) {
+      *range.From = from;
+      range.FromChanged = 1;
+    }
+    if (*range.To != to) {
+      *range.To = to;
+      range.ToChanged = 1;
+    }
+  }
+
+private:
+  // Bar i paints range set i: the bar, then its top, of the colour sets
+  // switched on. Run again whenever the range storage may have moved.
+  void AttachRanges() {
+    for (std::size_t i = 0; i < BarControls.size(); ++i) {
+      ZBarMeter& bar = *BarControls[i];
+      bar.Ranges.Clear(0, 0);
+      if (i >= Bars2.size()) continue;
+      if (TwoColors) {
+        bar.Ranges.Add(&Bars2[i]);
+        bar.Ranges.Add(&Tops2[i]);
+      }
+      if (ThreeColors) {
+        bar.Ranges.Add(&Bars3[i]);
+        bar.Ranges.Add(&Tops3[i]);
+      }
+    }
+  }
+  void RaiseShowMenu(ZControl* control) { OnShowMenu.ExecuteImmediately(ZOnNotifyParams(control)); }
+  void OnBarClick(ZOnClickParams& params) { RaiseShowMenu(params.Control); }
+  void OnTextClick(ZOnClickParams& params) { RaiseShowMenu(params.Control ? params.Control : TextButton); }
+  void OnControlsDestroyed(ZOnNotifyParams&) {
+    MeterControl = nullptr;
+    TextButton = nullptr;
+    BarControls.clear();
+  }
 };
 
 // Gain reduction as a bar hanging from above the top of the scale down to
@@ -74,11 +190,7 @@ public:
     ZBarMeter::Range2Colors& top2 = Tops2[std::size_t(i)];
     ZBarMeter::Range3Colors& bar3 = Bars3[std::size_t(i)];
     ZBarMeter::Range3Colors& top3 = Tops3[std::size_t(i)];
-    if (TwoColors) bar2.Split = top2.Split = Split2;
-    if (ThreeColors) {
-      bar3.LowerSplit = top3.LowerSplit = Split1;
-      bar3.UpperSplit = top3.UpperSplit = Split2;
-    }
+    SetSplits(std::size_t(i));
     for (auto* r : {&bar2, &top2}) {
       r->ColorIndex1 = ZStdColor::Red;
       r->ColorIndex2 = ZStdColor::Shape;
@@ -86,7 +198,7 @@ public:
     }
     for (auto* r : {&bar3, &top3}) {
       r->ColorIndex1 = ZStdColor::Red;
-      r->ColorIndex2 = 4;  // blue
+      r->ColorIndex2 = ZStdColor::Blue;
       r->ColorIndex3 = ZStdColor::Shape;
       r->CustomColor1.A = r->CustomColor2.A = r->CustomColor3.A = 0;
     }
@@ -94,19 +206,6 @@ public:
     SetEnds(bar3, v, 1.01);
     SetEnds(top2, t, t + 1e-5);
     SetEnds(top3, t, t + 1e-5);
-  }
-
-private:
-  // Each end is written, and marked changed, only when it differs.
-  static void SetEnds(ZBarMeter::RangeBase& range, double from, double to) {
-    if (*range.From != from) {
-      *range.From = from;
-      range.FromChanged = 1;
-    }
-    if (*range.To != to) {
-      *range.To = to;
-      range.ToChanged = 1;
-    }
   }
 };
 

@@ -213,8 +213,8 @@ void ZAudioPlugin::ZLFO::Initialize() {
 
   PitchSettings.LastPitch = 0;
   PreparePitchDetector();
-  FollowerSettings.MeterPanel.Initialize(Owner->GetSampleRate());
-  EnvelopeSettings.MeterPanel.Initialize(Owner->GetSampleRate());
+  FollowerSettings.MeterPanel.Initialize(Owner->GetSampleRate(), lock);
+  EnvelopeSettings.MeterPanel.Initialize(Owner->GetSampleRate(), lock);
   if (Owner->GetInputBusCount() != 0) {
     if (mDynamics) mDynamics->Initialize(*Owner);
     InitializeDetector();

@@ -66,9 +66,10 @@ struct ZLFOMeterPanel {
     Lines[1].ValuePointer = &LineValues[1];
     Meters.RequestedChannelCount = 1;
   }
-  // One channel at the rate, every value reset.
-  void Initialize(double rate) {
-    Meters.Initialize(rate);
+  // One channel at the rate, every value reset under the owner's lock.
+  void Initialize(double rate, ZSynchronizer* lock) {
+    Meters.OwnerLock = lock;
+    Meters.Initialize(1, rate);
     Meters.Reset();
   }
   // User-interface tick: the visible meters and time graphs.

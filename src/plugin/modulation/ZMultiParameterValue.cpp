@@ -115,6 +115,9 @@ ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(pl
   StepCount.Value.Min = 1;
   StepCount.Value.Max = 1000;
   SetUndefined();
+  Enabled.OnChangeGUI.Add(this, &ZMultiParameter::OnEnabledChange);
+  Visible.OnChangeGUI.Add(this, &ZMultiParameter::OnVisibleChange);
+  ValueParameter.OnChangeGUI.Add(this, &ZMultiParameter::OnValueChange);
   ValueParameter.OnChangeProcessing.Add(this, &ZMultiParameter::OnPerformProcess);
   for (ZParameter* parameter : {static_cast<ZParameter*>(&Enabled), static_cast<ZParameter*>(&Speed),
                                 static_cast<ZParameter*>(&SwitchTime)})

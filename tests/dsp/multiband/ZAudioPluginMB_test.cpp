@@ -288,6 +288,21 @@ TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
   EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
 }
 
+TEST_F(MultibandTest, WithMetersOffTheBandsReportsAreIgnored) {
+  TestMultiband& mb = Open(2, 0x4168, 2);
+  SetType(mb, Type::Parallel);
+  mb.Band(0).Reduction = 0.5f;
+  mb.Band(1).Reduction = 0.8f;
+  const uint8 meters = ZAudioPlugin_Meters;
+  ZAudioPlugin_Meters = 0;
+  Run(64, 64, [](int) { return 0.1f; });
+  ZAudioPlugin_Meters = meters;
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(1)[10], 1.0f);
+  Run(64, 64, [](int) { return 0.1f; });
+  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 0.5f);
+}
+
 TEST_F(MultibandTest, TheMasterProcessesTheSumAfterTheOutputGain) {
   TestMultiband::withMaster = true;
   TestMultiband& mb = Open(2, 0x4168, 2);

@@ -1,4 +1,5 @@
 #include "gui/controls/ZPolyTunerView.h"
+#include "dsp/ZPolyTunerViewWithProcessors.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,34 @@ TEST_F(TunerView, AClickTogglesOnlyWhenAllowed) {
   view->Flags = ZPolyTunerView::On;
   view->Event(Event(ZSystemEventParams::LeftButtonDown, V(5, 5), 1));
   EXPECT_EQ(view->Flags, ZPolyTunerView::On);
+}
+
+// The plug-in's feed follows the view: off stops both tuners, mono only
+// (the definition's "polytuner" 0) stops only the polyphonic one.
+TEST_F(TunerView, TheViewsOnAndPolyOffFlagsAreTheFeedsSwitches) {
+  ZTunerProcessors feed;
+  feed.On = false;
+  feed.PolyOff = true;
+  auto* view = Place(new ZPolyTunerViewWithProcessors(Window, ZStringT<60>("T"), feed), R(0, 0, 99, 49));
+  EXPECT_TRUE(feed.On);  // the view's own flags from the start
+  EXPECT_FALSE(feed.PolyOff);
+  const struct {
+    uint8 Flags;
+    bool On, PolyOff;
+  } cases[] = {{ZPolyTunerView::On | ZPolyTunerView::PolyOff, true, true},
+               {ZPolyTunerView::PolyOff, false, true},
+               {ZPolyTunerView::Columns | ZPolyTunerView::On, true, false},
+               {0, false, false}};
+  for (const auto& c : cases) {
+    view->Flags = c.Flags;
+    EXPECT_EQ(feed.On.load(), c.On) << int(c.Flags);
+    EXPECT_EQ(feed.PolyOff.load(), c.PolyOff) << int(c.Flags);
+  }
+  view->Flags = ZPolyTunerView::On | ZPolyTunerView::ClickToggles;
+  view->Event(Event(ZSystemEventParams::LeftButtonDown, V(5, 5), 1));
+  EXPECT_FALSE(feed.On);
+  view->Event(Event(ZSystemEventParams::LeftButtonDown, V(5, 5), 1));
+  EXPECT_TRUE(feed.On);
 }
 
 TEST_F(TunerView, SwitchingOffRepaintsOnlyTheView) {

@@ -449,6 +449,7 @@ TEST(ZMeters, BlockSizeChannelsAndVisibility) {
   EXPECT_EQ(source->Resets, 1);
 
   EXPECT_FALSE(panel.IsTimeGraphVisible(*graph));
+  panel.Shown = true;  // an editor shows the panel
   panel.TimeGraphPosition = 17;
   panel.TimeGraphMode = true;
   panel.UpdateMode();

@@ -1,7 +1,11 @@
 // Meter sources, meters, views and time graphs of the meter panel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "gui/meters/ZMetersViews.h"
 #include "gui/style/ZWindowsModule.h"
 #include "support/ZFlatTestStyle.h"
+#include "support/ZLockHolder.h"
 #include "support/ZMenuTest.h"
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStringTest.h"
@@ -129,19 +134,46 @@ TEST(ZMetersSources, WithoutHistoryAWholeCallIsOneBlock) {
   EXPECT_EQ(s->counts, (std::vector<int>{512}));
 }
 
-TEST(ZMetersViews, FromTopMeterHangsFromAboveTheScale) {
-  ZMeters::ZMeterFromTop meter("GR");
-  meter.ThreeColors = true;
-  meter.Initialize(2, 44100);
-  meter.UpdateMeter(0, 0.25, 0.9999999999);
-  EXPECT_EQ(*meter.Bars2[0].From, 0.25);
-  EXPECT_EQ(*meter.Bars2[0].To, 1.01);
-  EXPECT_EQ(meter.Bars2[0].Split, 0.5);
-  EXPECT_EQ(meter.Bars2[0].ColorIndex1, ZStdColor::Red);
-  EXPECT_EQ(meter.Bars3[0].LowerSplit, 0.25);
-  EXPECT_EQ(meter.Bars3[0].UpperSplit, 0.5);
-  EXPECT_EQ(*meter.Tops2[0].From, 1.01);
-  EXPECT_DOUBLE_EQ(*meter.Tops2[0].To, 1.01 + 1e-5);
+// The classic meter grows from 0 up to the value in shape, then red above
+// 8/9 (green from 0.5 with three colours); the from-top meter hangs from
+// above the scale down to the value, red below 0.5 (blue from 0.25).
+TEST(ZMetersViews, MetersPlaceTheirRangesByValueAndTop) {
+  ZMeters::ZMeterClassic classic("Level");
+  ZMeters::ZMeterFromTop fromTop("GR");
+  const struct {
+    ZMeters::ZMeterClassic* Meter;
+    double Value, Top;
+    double BarFrom, BarTo, TopFrom, Split, Lower, Upper;
+    int Colour1, Colour2, Middle;
+  } cases[] = {
+      {&classic, 0.95, 0.97, 0, 0.95, 0.97, 8.0 / 9, 0.5, 8.0 / 9, ZStdColor::Shape, ZStdColor::Red, ZStdColor::Green},
+      {&fromTop, 0.25, 0.9999999999, 0.25, 1.01, 1.01, 0.5, 0.25, 0.5, ZStdColor::Red, ZStdColor::Shape,
+       ZStdColor::Blue},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.Meter->Name));
+    ZMeters::ZMeterClassic& meter = *c.Meter;
+    meter.ThreeColors = true;
+    meter.Initialize(2, 44100);
+    meter.UpdateMeter(1, c.Value, c.Top);
+    EXPECT_EQ(*meter.Bars2[1].From, c.BarFrom);
+    EXPECT_EQ(*meter.Bars2[1].To, c.BarTo);
+    EXPECT_EQ(*meter.Bars3[1].To, c.BarTo);
+    EXPECT_DOUBLE_EQ(meter.Bars2[1].Split, c.Split);
+    EXPECT_EQ(meter.Bars2[1].ColorIndex1, c.Colour1);
+    EXPECT_EQ(meter.Bars2[1].ColorIndex2, c.Colour2);
+    EXPECT_EQ(meter.Bars3[1].ColorIndex2, c.Middle);
+    EXPECT_EQ(meter.Bars3[1].LowerSplit, c.Lower);
+    EXPECT_DOUBLE_EQ(meter.Bars3[1].UpperSplit, c.Upper);
+    EXPECT_EQ(*meter.Tops2[1].From, c.TopFrom);
+    EXPECT_DOUBLE_EQ(*meter.Tops3[1].To, c.TopFrom + 1e-5);
+    // A channel outside is ignored.
+    meter.UpdateMeter(2, 0.5, 0.5);
+    meter.UpdateMeter(-1, 0.5, 0.5);
+    EXPECT_EQ(*meter.Bars2[0].To, 0.0);
+  }
+  ZMeters::ZMeterFromTop& meter = fromTop;
+  meter.UpdateMeter(0, 0.25, 0.5);
   // An end is marked changed only when it is written with a new value.
   meter.Bars2[0].FromChanged = meter.Bars2[0].ToChanged = 0;
   meter.UpdateMeter(0, 0.25, 0.5);
@@ -155,6 +187,72 @@ TEST(ZMetersViews, FromTopMeterHangsFromAboveTheScale) {
   EXPECT_EQ(meter.Bars2[0].From, &meter.Bars2[0].OwnFrom);
   EXPECT_EQ(*meter.Bars2[0].From, 0.5);
   EXPECT_EQ(meter.Tops3[0].To, &meter.Tops3[0].OwnTo);
+}
+
+// A source with one value per channel, as a stereo level meter has.
+struct StereoLevels : ZMeters::ZSourceSingleValueMultiChannelMaximize {
+  StereoLevels() { ValueKind = 2; }
+};
+
+TEST(ZMetersViews, ClassicMeterMakesABarPerShownChannelAndItsTextAndForgetsThemWithTheirWindow) {
+  ZWindowsModule module;
+  ZFlatTestStyle style;
+  module.DefaultStyle = &style;
+  auto* layout = new ZControl(module.GetRootControl(), ZStringT<60>("Meters"));
+  for (const auto& [kind, bars] : {std::pair{2, 2}, {1, 1}}) {
+    ZMeters panel;
+    panel.MeterLayout = layout;
+    auto* source = new StereoLevels;
+    source->ValueKind = kind;
+    panel.AddSource(*source);
+    auto* meter = new ZMeters::ZMeterClassic("Level");
+    meter->Source = source;
+    meter->ThreeColors = true;
+    panel.AddMeter(*meter);
+    panel.Initialize(2, 48000);
+    ASSERT_NE(meter->MeterControl, nullptr);
+    EXPECT_EQ(meter->MeterControl->Parent, layout);
+    ASSERT_EQ(int(meter->BarControls.size()), bars);
+    EXPECT_EQ(meter->BarControls[0]->Ranges.GetCount(), 4);  // both colour sets, bar and top
+    EXPECT_EQ(meter->BarControls[0]->Ranges[0], &meter->Bars2[0]);
+    ASSERT_NE(meter->TextButton, nullptr);
+    // A right click on a bar asks for the menu with that bar.
+    ZControl* asked = nullptr;
+    struct Listener : ZEventTarget {
+      void OnMenu(ZOnNotifyParams& params) { *Asked = params.GetControl(); }
+      ZControl** Asked;
+    } listener;
+    listener.Asked = &asked;
+    meter->OnShowMenu.Add(&listener, &Listener::OnMenu);
+    ZOnClickParams click(meter->BarControls[0], ZVector2DT<int>(1, 1));
+    meter->BarControls[0]->OnRightClick.ExecuteImmediately(click);
+    EXPECT_EQ(asked, meter->BarControls[0]);
+
+    // Fed and ticked: the bars' ranges and the text follow the source.
+    panel.Shown = true;
+    std::vector<float> left(4800, 0.5f), right(4800, 0.25f);
+    float* channels[2] = {left.data(), right.data()};
+    source->ProcessChannels(channels, 4800, 2);
+    panel.Update();
+    EXPECT_NEAR(*meter->Bars2[0].To, 0.5, 1e-6);
+    if (kind == 2) {
+      EXPECT_NEAR(*meter->Bars2[1].To, 0.25, 1e-6);
+    }
+    EXPECT_EQ(U16(meter->ValueText), U16(ZVOLUMETOSTRING(0.5)));
+    if (kind == 1) {
+      // The window takes the controls first: the meter forgets them.
+      delete meter->MeterControl;
+      EXPECT_EQ(meter->MeterControl, nullptr);
+      EXPECT_TRUE(meter->BarControls.empty());
+      panel.Update();
+    }
+  }
+  // Each meter was followed by a gap in one row; the meters' own controls
+  // went with them.
+  ASSERT_EQ(layout->Layouts.GetCount(), 1);
+  EXPECT_EQ(layout->Children.GetCount(), 2);
+  delete layout;
+  module.DefaultStyle = nullptr;
 }
 
 TEST(ZMetersViews, ConstantFeedInPiecesOf64AndChannelCap) {
@@ -177,6 +275,9 @@ TEST(ZMetersViews, ConstantFeedInPiecesOf64AndChannelCap) {
   view.ProcessSamplesConst(0, 1, 10);  // not created: nothing
   view.CreateObjects("m", "t");
   view.AddObjects(panel);
+  view.ProcessSamplesConst(0, 0.5f, 10);  // off screen: nothing
+  EXPECT_TRUE(view.SourceObject->counts.empty());
+  panel.Shown = true;
   view.ProcessSamplesConst(0, 0.5f, 150);
   EXPECT_EQ(view.SourceObject->counts, (std::vector<int>{64, 64, 22}));
   EXPECT_EQ(view.SourceObject->values[2], 0.5f);
@@ -408,6 +509,7 @@ TEST(ZMetersViews, WaveformViewFeedsOnlyWhileItsGraphIsShown) {
   view.CreateObjects("", "waveform");
   view.AddObjects(panel);
   panel.Initialize(48000);
+  panel.Shown = true;
   EXPECT_EQ(view.TimeGraphObject->FillAlpha, 0.8f);
   view.ProcessChannels(channel, 2, 1);  // the meters are shown, not the graphs
   EXPECT_EQ(view.SourceObject->GetTopValue(), 0.0);
@@ -458,6 +560,76 @@ TEST(ZMetersPanel, TickUpdatesOnlyWhatThePanelShows) {
     EXPECT_EQ(meter->Updates, c.MeterUpdates) << c.Enabled << c.Shown << c.TimeGraphMode << c.ProcessHidden;
     EXPECT_EQ(graph->Updates, c.GraphUpdates) << c.Enabled << c.Shown << c.TimeGraphMode << c.ProcessHidden;
   }
+}
+
+TEST(ZMetersPanel, InitializeShowsAtMostTheMaximumFromAFirstChannelThatExists) {
+  const struct {
+    int Channels, First, Shown, FirstAfter;
+  } cases[] = {{12, 6, 8, 4}, {1, 0, 1, 0}, {1, 3, 1, 0}, {8, 2, 8, 0}, {10, 1, 8, 1}, {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    ZMeters panel;
+    panel.FirstShownChannel = c.First;
+    panel.Initialize(c.Channels, 48000);
+    EXPECT_EQ(panel.ChannelCount, c.Shown) << c.Channels << " from " << c.First;
+    EXPECT_EQ(panel.FirstShownChannel, c.FirstAfter) << c.Channels << " from " << c.First;
+    EXPECT_EQ(panel.SampleRate, 48000);
+  }
+}
+
+TEST(ZMetersPanel, ResetWaitsForTheOwnersLock) {
+  ZMeters panel;
+  ZLock owner;
+  panel.OwnerLock = &owner;
+  panel.Initialize(2, 48000);
+  std::atomic<bool> done{false};
+  std::optional<ZTestLockHolder> holder;
+  holder.emplace(owner);
+  std::thread reset([&] {
+    panel.Reset();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(done);
+  holder.reset();
+  reset.join();
+  EXPECT_TRUE(done);
+}
+
+// Without a meter view on screen nothing is visible, and the audio thread's
+// queries answer at once while the panel's and the owner's locks are busy.
+TEST(ZMetersPanel, OffScreenBothVisibilityQueriesAnswerFalseWithoutALock) {
+  ZMeters panel;
+  ZLock owner;
+  panel.OwnerLock = &owner;
+  ZMeters::ZViewGainReduction view;
+  view.CreateObjects("Gain reduction", "GR graph");
+  view.AddObjects(panel);
+  panel.Initialize(2, 48000);
+  panel.Reset();
+  panel.ProcessHiddenGraphs = true;
+  EXPECT_FALSE(panel.Shown);
+  {
+    ZTestLockHolder ownerHeld(owner);
+    ZTestLockHolder panelHeld(panel.Lock);
+    std::atomic<int> answers{0};
+    std::thread audio([&] {
+      for (bool graphs : {false, true}) {
+        panel.TimeGraphMode = graphs;
+        if (!panel.IsMeterVisible(*view.MeterObject)) ++answers;
+        if (!panel.IsTimeGraphVisible(*view.TimeGraphObject)) ++answers;
+      }
+    });
+    audio.join();
+    EXPECT_EQ(answers, 4);
+  }
+  std::vector<float> gains(64, 0.5f);
+  view.ProcessSamples(1, gains.data(), 64);
+  EXPECT_EQ(view.SourceObject->GetChannelTopValue(1), 1.0);  // nothing fed
+  panel.Shown = true;
+  panel.TimeGraphMode = false;
+  EXPECT_TRUE(panel.IsMeterVisible(*view.MeterObject));
+  view.ProcessSamples(1, gains.data(), 64);
+  EXPECT_EQ(view.SourceObject->GetChannelTopValue(1), 0.5);
 }
 
 TEST(ZMetersPanel, SettingsItemComesBackAsItWasLoaded) {

@@ -307,6 +307,9 @@ TEST_F(LFOEnvelopeTest, MetersAreFedOnlyOnceAnEditorMadeTheirViews) {
   panel.WaveformView.CreateObjects("", "Waveform");
   panel.WaveformView.AddObjects(panel.Meters);
   panel.Meters.Initialize(48000);
+  lfo.Process(signal.Set(0.5), 256, 2);  // made but off screen: still nothing
+  EXPECT_EQ(panel.LevelView.SourceObject->GetChannelValue(0), 0.0);
+  panel.Meters.Shown = true;
   for (int block = 0; block < 100; ++block) lfo.Process(signal.Set(0.5), 256, 2);
   // The level view shows the square root of the detected level, the output
   // view the written value; the waveform view feeds only while its graph is

@@ -8,6 +8,7 @@
 #include "support/ZSTMLDump.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZUiTick.h"
 
 namespace ZMultiParameterEditorTests {
 
@@ -169,6 +170,49 @@ TEST_F(MultiEditorTest, ControlsFollowEnabledVisibleAdvancedAndBypass) {
 
   m.DestroyActiveControls();
   EXPECT_TRUE(m.LiveControls.IsEmpty());
+}
+
+// Host automation of a macro control's switches and value reaches its live
+// controls on the next user-interface tick, never before.
+TEST_F(MultiEditorTest, AutomatedEnabledVisibleAndValueReachTheLiveControlsOnTheTick) {
+  ZTestUiQueueScope queue;
+  Widget control;
+  Multi& m = M(0);
+  Banks(m, {"A", "B", "C", "D"});
+  ZValueContentList* switcher = Switcher(m);
+  m.LiveControls.Add(&control);
+  m.UpdateGUI();
+  ZTestDrainUi();
+  const auto automate = [&](ZParameter& parameter, double value) {
+    const int index = Plugin.GetParameterIndex(parameter);
+    ASSERT_GE(index, 0);
+    Plugin.ProcessHostAutomationRequest(0, index, value);
+  };
+
+  automate(m.Enabled, 0.0);
+  EXPECT_TRUE(control.IsEnabled());  // the controls wait for the tick
+  ZTestDrainUi();
+  EXPECT_FALSE(control.IsEnabled());
+  EXPECT_TRUE(control.IsVisible());
+
+  automate(m.Visible, 0.0);
+  ZTestDrainUi();
+  EXPECT_FALSE(control.IsVisible());
+  EXPECT_EQ(Plugin.Layouts, 1);
+  automate(m.Enabled, 1.0);
+  automate(m.Visible, 1.0);
+  ZTestDrainUi();
+  EXPECT_TRUE(control.IsEnabled() && control.IsVisible());
+  EXPECT_EQ(Plugin.Layouts, 2);
+
+  // Four banks over 0..1: the value 1 is the last bank.
+  EXPECT_EQ(switcher->GetIndex(), 2);
+  m.ValueParameter.SetParameterEdited(1.0);
+  ZTestDrainUi();
+  EXPECT_EQ(switcher->GetIndex(), 3);
+  m.ValueParameter.SetParameterEdited(0.0);
+  ZTestDrainUi();
+  EXPECT_EQ(switcher->GetIndex(), 0);
 }
 
 TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {
