@@ -109,8 +109,12 @@ ZAudioPluginVSTAdapter::ZAudioPluginVSTAdapter(audioMasterCallback audioMaster, 
       programsAreChunks(true);
       isSynth(plugin.HasOption(ZAudioPlugin::OptionMIDIInput) && inputBuses * channels == 0);
       ReportLatency(plugin.GetLatencyToReportToDAW());
-      vstEditor = new ZEditor(this);
-      setEditor(vstEditor);
+      // No display to show it on: no editor, so hosts offer their own
+      // controls instead of an empty window.
+      if (ZWindowSystem::CanShowEditors()) {
+        vstEditor = new ZEditor(this);
+        setEditor(vstEditor);
+      }
       suspend();
     }, ZVST2Show);
   };

@@ -146,14 +146,17 @@ public:
   bool open(void* parent) override;
   void close() override;
   void idle() override;
-  bool onKeyDown(VstKeyCode&) override { return false; }
-  bool onKeyUp(VstKeyCode&) override { return false; }
+  // A key the host forwards: into the open editor's control tree; true
+  // when a control took it (else the host keeps it).
+  bool onKeyDown(VstKeyCode& key) override;
+  bool onKeyUp(VstKeyCode& key) override;
   void update() override {}
   void postUpdate() override {}
 
   const ERect& GetRect() const { return rectangle; }
 
 private:
+  bool deliverKey(const VstKeyCode& key, bool down);
   ZAudioPluginVSTAdapter* owner;
   ERect rectangle{0, 0, 0, 0};
 };
