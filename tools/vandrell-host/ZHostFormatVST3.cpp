@@ -267,7 +267,7 @@ public:
     if (mFactory) mFactory->release();
     if (mLibrary) {
       using Exit = bool (*)();
-      if (auto exitFunction = reinterpret_cast<Exit>(dlsym(mLibrary, "bundleExit"))) exitFunction();
+      if (auto exitFunction = reinterpret_cast<Exit>(dlsym(mLibrary, "ModuleExit"))) exitFunction();
       // The module stays loaded until the process ends: the framework keeps
       // process-wide pools that live as long as the process.
     }
@@ -278,14 +278,15 @@ public:
     if (!mLibrary) return false;
     using Entry = bool (*)(void*);
     using GetFactory = IPluginFactory* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "bundleEntry"));
+    // The names a Linux host looks for.
+    auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "ModuleEntry"));
     auto getFactory = reinterpret_cast<GetFactory>(dlsym(mLibrary, "GetPluginFactory"));
     if (!entry || !getFactory) {
       error = "the module lacks the VST 3 entry points";
       return false;
     }
-    if (!entry(nullptr)) {
-      error = "bundleEntry failed";
+    if (!entry(mLibrary)) {
+      error = "ModuleEntry failed";
       return false;
     }
     mFactory = getFactory();

@@ -161,6 +161,31 @@ void ZAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text) {
   });
 }
 
+bool ZAudioPluginVSTAdapter::canParameterBeAutomated(VstInt32 index) {
+  bool answer = true;
+  ZGuard("ZAudioPluginVSTAdapter::canParameterBeAutomated", [&] {
+    ZVST2WithParameter(*GetPlugin(), index, [&](ZParameter&) { answer = !IsParameterReadOnlyForHost(index); });
+  });
+  return answer;
+}
+
+bool ZAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameterProperties* properties) {
+  if (!properties) return false;
+  bool answer = false;
+  ZGuard("ZAudioPluginVSTAdapter::getParameterProperties", [&] {
+    ZAudioPlugin& plugin = *GetPlugin();
+    ZVST2WithParameter(plugin, index, [&](ZParameter& p) {
+      std::memset(properties, 0, sizeof(*properties));
+      const ZStringT<60> name = plugin.GetParameterIDForHost(index, false);
+      ZVST2CopyText(name.GetSmartShortened(kVstMaxLabelLen - 1), properties->label, kVstMaxLabelLen);
+      ZVST2CopyText(name.GetSmartShortened(kVstMaxShortLabelLen - 1), properties->shortLabel, kVstMaxShortLabelLen);
+      if (p.GetParameterType() == 4) properties->flags |= kVstParameterIsSwitch;
+      answer = true;
+    });
+  });
+  return answer;
+}
+
 void ZAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text) {
   *text = 0;
   ZGuard("ZAudioPluginVSTAdapter::getParameterDisplay", [&] {

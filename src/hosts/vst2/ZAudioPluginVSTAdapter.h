@@ -56,7 +56,13 @@ public:
   void getProgramName(char* name) override;
   void getParameterLabel(VstInt32 index, char* label) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
+  // The name in at most 24 characters.
   void getParameterName(VstInt32 index, char* text) override;
+  // 0 for meters and the switches the product drives.
+  bool canParameterBeAutomated(VstInt32 index) override;
+  // The full name (63 characters), a 7-character short name and the
+  // switch flag.
+  bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
   // The settings document; its bytes live until the next getChunk.
   VstInt32 getChunk(void** data, bool isPreset = false) override;
   // 1 when the bytes held a settings document, else 0 (nothing changed).

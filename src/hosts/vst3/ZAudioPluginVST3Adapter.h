@@ -75,8 +75,8 @@ public:
     return Steinberg::kNotImplemented;
   }
   tresult activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 index,
-                      bool state) override;
-  tresult setActive(bool state) override;
+                      Steinberg::TBool state) override;
+  tresult setActive(Steinberg::TBool state) override;
   // The state is the settings document; a stream longer than StateLimit or
   // bytes that hold no document answer kInternalError and change nothing.
   tresult setState(Steinberg::IBStream* state) override;
@@ -92,7 +92,7 @@ public:
   }
   uint32 getLatencySamples() override;
   tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-  tresult setProcessing(bool state) override;
+  tresult setProcessing(Steinberg::TBool state) override;
   // Audio thread; always kResultOk.
   tresult process(Steinberg::Vst::ProcessData& data) override;
   uint32 getTailSamples() override;
