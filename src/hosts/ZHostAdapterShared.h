@@ -95,6 +95,25 @@ inline double ZHostUnitFactor(const ZControl& window) {
   return window.DPIFactor > 0.0 ? window.DPIFactor : 1.0;
 }
 
+// Whether editors go into X11 windows a host hands over (the X11 peer is
+// in and not told to stay off-screen).
+inline bool ZHostX11Editors() { return ZWindowSystem::HostUnitsArePixels && ZWindowSystem::HostUnitsArePixels(); }
+
+// A wheel turn a host forwards (VST 3 onWheel: notches, up positive) to the
+// editor's control under the pointer; true when a control took it.
+inline bool ZHostDeliverWheel(ZControl& window, float notches) {
+  ZWindowSystem* system = ZControl::GetWindowSystem();
+  const double delta = std::nearbyint(double(notches) * ZSystemEventParams::WheelStep);
+  if (!system || !std::isfinite(delta) || delta == 0 || std::fabs(delta) > 1e6) return false;
+  ZSystemEventParams record;
+  record.control = &window;
+  record.type = ZSystemEventParams::MouseWheel;
+  record.position = system->GetWindowMouseCursorPos(window);
+  record.flags = uint8(system->GetButtons());
+  record.wheelDelta = int32_t(delta);
+  return window.EventDispatcher(record) != 0;
+}
+
 // Whether an editor may take the host's parent handle: none, or one of the
 // window system's own views. A handle of another window system (an X11
 // window number, say) is refused, never dereferenced. Without a window

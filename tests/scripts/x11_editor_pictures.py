@@ -5,7 +5,9 @@ vandrell-host opens the editor twice per case: off-screen, and with --x11 in
 a top-level window of the display as Linux hosts do (input sent through the
 server, the picture read back from it). Both take the software road (the
 user's GPU.xml switches the OpenGL one off), so every channel of every pixel
-must agree within 2. Exits 77 (skipped) without a display.
+must agree within 2, and in the window every change the input makes reaches
+the host between a begin and an end of its edit (VST 2 automation, VST 3
+performEdit). Exits 77 (skipped) without a display.
 
 usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
 """
@@ -84,6 +86,7 @@ def run(host, module, fmt, scale, home, args, x11):
         sys.exit(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
     if "X error" in done.stderr:
         sys.exit(f"the module met X errors:\n{done.stderr}")
+    return [line for line in done.stdout.splitlines() if line.startswith("host edits: ")]
 
 
 def main():
@@ -108,7 +111,19 @@ def main():
             args = []
             for name, _, gesture in cases:
                 args += [os.path.join(out, f"{name}-{'x11' if x11 else 'offscreen'}.png")] + gesture
-            run(host, module, fmt, scale, home, args, x11)
+            reports = run(host, module, fmt, scale, home, args, x11)
+            if x11:
+                # A drag's and a wheel turn's changes reached the host
+                # between a begin and an end (a preset load is no gesture:
+                # its changes come alone).
+                if len(reports) != len(cases):
+                    failures.append(f"{len(reports)} edit reports for {len(cases)} pictures")
+                for (name, _, gesture), report in zip(cases, reports):
+                    words = report.split()
+                    edited, wrong = int(words[2]), int(words[4])
+                    print(f"{name}: {report}")
+                    if gesture and gesture[0] in ("--drag", "--wheel") and (edited == 0 or wrong):
+                        failures.append(f"{name}: {report}")
         for name, _, _ in cases:
             wa, ha, a = read_png(os.path.join(out, f"{name}-offscreen.png"))
             wb, hb, b = read_png(os.path.join(out, f"{name}-x11.png"))

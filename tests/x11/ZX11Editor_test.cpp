@@ -4,6 +4,7 @@
 // sized to the rectangle, effEditIdle pumped with the host's X events. Input
 // goes through the server (XTest). Needs a display (the Xvfb pass of
 // scripts/test); without one only the "no editor" case runs.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "vst2/vst2host.h"
+#include "vst3/vst3host.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -37,12 +40,32 @@ namespace {
 using namespace Vst2;
 using MainEntry = AEffect* (*)(audioMasterCallback);
 
-MainEntry Entry() {
-  static MainEntry entry = [] {
-    void* library = dlopen(VANDRELL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    return library ? reinterpret_cast<MainEntry>(dlsym(library, "VSTPluginMain")) : nullptr;
+// The module, loaded once with a home of its own: the editor's layout
+// does not follow what other runs saved.
+void* Library() {
+  static void* library = [] {
+    // The display at scale 1 whatever an earlier test left (Xft.dpi).
+    if (Display* display = XOpenDisplay(nullptr)) {
+      static const char text[] = "Xft.dpi:\t96\n";
+      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text), int(sizeof(text) - 1));
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+    static char home[] = "/tmp/zx11_homeXXXXXX";
+    if (mkdtemp(home)) {
+      setenv("HOME", home, 1);
+      std::atexit([] { std::filesystem::remove_all(home); });
+    }
+    unsetenv("XDG_DATA_HOME");
+    return dlopen(VANDRELL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
   }();
-  return entry;
+  return library;
+}
+
+MainEntry Entry() {
+  void* library = Library();
+  return library ? reinterpret_cast<MainEntry>(dlsym(library, "VSTPluginMain")) : nullptr;
 }
 
 // The host: its connection and top-level window.
@@ -117,11 +140,11 @@ public:
   }
   void Move(int x, int y) {
     XTestFakeMotionEvent(Display, -1, x, y, 0);
-    Pump(4);
+    Pump(12);
   }
   void Button(unsigned button, bool down) {
     XTestFakeButtonEvent(Display, button, down ? True : False, 0);
-    Pump(4);
+    Pump(12);
   }
 
   RecordingHost& Host;
@@ -173,6 +196,12 @@ protected:
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_NE(Entry(), nullptr) << dlerror();
     ASSERT_NE(Host.Load(Entry()), nullptr);
+    // Set up as a host does before showing the editor.
+    Host.Dispatch(effOpen);
+    Host.Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Host.Dispatch(effSetBlockSize, 0, 512);
+    Host.Dispatch(effMainsChanged, 0, 1);
+    Host.Dispatch(effStartProcess);
     Window = std::make_unique<HostWindow>(Host);
     ASSERT_NE(Window->Display, nullptr);
   }
@@ -231,7 +260,11 @@ TEST_F(X11Editor, InputThroughTheServerChangesParametersAndTellsTheHost) {
     EXPECT_EQ(sequence.back(), audioMasterEndEdit) << index;
     EXPECT_EQ(std::count(sequence.begin(), sequence.end(), audioMasterBeginEdit), 1) << index;
   }
-  EXPECT_TRUE(automated);
+  EXPECT_TRUE(automated) << [&] {
+    std::string text;
+    for (const HostCall& call : drag) text += std::to_string(call.Opcode) + ":" + std::to_string(call.Index) + " ";
+    return text;
+  }();
 
   Host.ClearRecords();
   Window->Move(171, 63);
@@ -297,6 +330,46 @@ TEST(X11EditorWithoutDisplay, TheRecordClaimsNoEditor) {
     EXPECT_EQ(effect->flags & effFlagsHasEditor, 0);
     EXPECT_EQ(host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 0);
   }
+  if (display) setenv("DISPLAY", kept.c_str(), 1);
+}
+
+// The VST 3 controller of the module's first class, initialised; null on
+// failure. The component goes with it (the caller releases both).
+Steinberg::Vst::IEditController* VST3Controller(Steinberg::Vst::IComponent*& component,
+                                                Steinberg::Vst::HostApplication& application) {
+  using namespace Steinberg;
+  void* library = Library();
+  if (!library) return nullptr;
+  auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
+  auto factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
+  if (!entry || !factory || !entry(library) || !factory()) return nullptr;
+  PClassInfo info{};
+  if (factory()->getClassInfo(0, &info) != kResultOk) return nullptr;
+  component = nullptr;
+  if (factory()->createInstance(info.cid, Vst::IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) !=
+          kResultOk ||
+      !component)
+    return nullptr;
+  Vst::IEditController* controller = nullptr;
+  component->queryInterface(Vst::IEditController::iid.Bytes, reinterpret_cast<void**>(&controller));
+  if (controller) component->initialize(&application);
+  return controller;
+}
+
+TEST(X11EditorWithoutDisplay, TheVST3ControllerMakesNoView) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  unsetenv("DISPLAY");
+  Steinberg::Vst::HostApplication application("zx11_tests");
+  Steinberg::Vst::IComponent* component = nullptr;
+  Steinberg::Vst::IEditController* controller = VST3Controller(component, application);
+  ASSERT_NE(controller, nullptr);
+  Steinberg::IPlugView* view = controller->createView("editor");
+  EXPECT_EQ(view, nullptr);
+  if (view) view->release();
+  component->terminate();
+  controller->release();
+  component->release();
   if (display) setenv("DISPLAY", kept.c_str(), 1);
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ostream>
 
+#include <iostream>
+
 #include "ZHostEditorPicture.h"
 #include "ZHostX11.h"
 #include "ZHostFormat.h"
@@ -181,7 +183,17 @@ public:
     if (ok) {
       const int width = rect->right - rect->left, height = rect->bottom - rect->top;
       window.Resize(width, height);
+      mHost.ClearRecords();
       ok = window.Capture(input, width, height, picture, error);
+      std::vector<std::pair<long, int>> edits;
+      for (const HostCall& call : mHost.Calls()) {
+        const int kind = call.Opcode == audioMasterBeginEdit ? 0
+                         : call.Opcode == audioMasterAutomate ? 1
+                         : call.Opcode == audioMasterEndEdit  ? 2
+                                                              : -1;
+        if (kind >= 0) edits.emplace_back(call.Index, kind);
+      }
+      std::cout << EditReport(edits) << "\n";
     }
     mHost.Dispatch(effEditClose);
     return ok;

@@ -6,7 +6,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "ZHostFormat.h"
@@ -122,7 +124,8 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
     }
     Move(2, 2);
   }
-  if (!input.empty()) Pump(0.25);
+  // Long enough for the ends of the edits the input began.
+  if (!input.empty()) Pump(1.5);
   Pump(0.05);
   XImage* image = XGetImage(display, Window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (held) Button(1, false);
@@ -145,6 +148,26 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
     }
   XDestroyImage(image);
   return true;
+}
+
+std::string EditReport(const std::vector<std::pair<long, int>>& calls) {
+  std::map<long, std::vector<int>> sequences;
+  for (const auto& [id, kind] : calls) sequences[id].push_back(kind);
+  int edited = 0, wrong = 0;
+  for (const auto& [id, kinds] : sequences) {
+    if (std::find(kinds.begin(), kinds.end(), 1) == kinds.end()) continue;
+    ++edited;
+    // Begin, changes, end, perhaps again: a change outside a begin-end pair
+    // or an unmatched begin or end is out of order.
+    bool open = false, bad = false;
+    for (int kind : kinds) {
+      if (kind == 0) bad |= open, open = true;
+      else if (kind == 1) bad |= !open;
+      else bad |= !open, open = false;
+    }
+    if (bad || open) ++wrong;
+  }
+  return "host edits: " + std::to_string(edited) + " edited, " + std::to_string(wrong) + " out of order";
 }
 
 bool SetX11Scale(double scale) {

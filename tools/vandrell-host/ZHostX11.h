@@ -42,6 +42,12 @@ private:
   unsigned long Window = 0;
 };
 
+// What the host was told of edits while the input ran, one (parameter,
+// kind: 0 begin, 1 change, 2 end) per call in order: "host edits: E
+// edited, B out of order" (B counts parameters whose changes did not lie
+// between one begin and its end).
+std::string EditReport(const std::vector<std::pair<long, int>>& calls);
+
 // Sets the display's Xft.dpi for the scale (1 to 4) on the root window,
 // where an editor opened afterwards reads it; false without a display.
 bool SetX11Scale(double scale);
