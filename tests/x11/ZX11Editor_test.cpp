@@ -285,7 +285,7 @@ TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
   const int saved = dup(2);
   dup2(file, 2);
   std::map<std::string, long> second;
-  size_t heap = 0;
+  [[maybe_unused]] size_t heap = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
     ASSERT_TRUE(Window->Open()) << cycle;
     Window->Pump(3);
