@@ -301,6 +301,7 @@ TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
 #ifdef ZX11_HEAP_COUNTED
   const size_t heapLast = __sanitizer_get_current_allocated_bytes();
   EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
+  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
 #endif
   fflush(stderr);
   dup2(saved, 2);

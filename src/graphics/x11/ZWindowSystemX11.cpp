@@ -58,10 +58,10 @@ namespace {
 // --- The connection
 
 struct ZX11Connection {
-  std::mutex Lock;  // the open, from any thread
-  Display* Handle = nullptr;
+  std::mutex Lock;  // the open and close, from any thread; Users under it
+  std::atomic<Display*> Handle{nullptr};
   int Users = 0;
-  bool SharedMemory = false;
+  std::atomic<bool> SharedMemory{false};
   std::vector<::Cursor> FontCursors;
   std::vector<int> FontCursorShapes;
 };
@@ -125,7 +125,7 @@ Display* ZX11Acquire() {
     if (!c.Handle) return nullptr;
     int major = 0, minor = 0;
     Bool pixmaps = False;
-    c.SharedMemory = XShmQueryVersion(c.Handle, &major, &minor, &pixmaps) == True;
+    c.SharedMemory = XShmQueryVersion(c.Handle.load(), &major, &minor, &pixmaps) == True;
   }
   ++c.Users;
   return c.Handle;
@@ -136,13 +136,15 @@ void ZX11Release() {
   ZX11Connection& c = ZX11Shared();
   std::lock_guard<std::mutex> guard(c.Lock);
   if (!c.Handle || --c.Users > 0) return;
-  {
+  // Cursors exist only after views (user-interface thread); a display
+  // check from another thread closes a connection without any.
+  if (!c.FontCursors.empty()) {
     ZX11Trap trap(c.Handle);
     for (::Cursor cursor : c.FontCursors) XFreeCursor(c.Handle, cursor);
   }
   c.FontCursors.clear();
   c.FontCursorShapes.clear();
-  XCloseDisplay(c.Handle);
+  XCloseDisplay(c.Handle.load());
   c.Handle = nullptr;
   c.Users = 0;
 }
