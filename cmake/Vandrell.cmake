@@ -320,6 +320,13 @@ function(vandrell_plugin_module name)
   set(dir ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${M_SOURCES})
   target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zopengl)
+  # Linux hosts' editors: the X11 peer, over the system's libX11, where found.
+  if(TARGET zx11)
+    target_link_libraries(${name} PRIVATE zx11)
+    set(window_system_entry -Wl,--undefined=_ZN16ZWindowSystemX118RegisterEv)
+  else()
+    set(window_system_entry -Wl,--undefined=_ZN18ZWindowSystemCocoa8RegisterEb)
+  endif()
   if(M_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${M_DEFINITIONS})
   endif()
@@ -339,7 +346,7 @@ function(vandrell_plugin_module name)
     -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
     -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
     -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
-    -Wl,--undefined=_ZN18ZWindowSystemCocoa8RegisterEv
+    ${window_system_entry}
     ${VANDRELL_MODULE_NO_UNDEFINED})
   # The process-wide platform library goes into the bundle beside the module.
   add_custom_command(TARGET ${name} POST_BUILD

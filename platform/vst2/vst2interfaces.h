@@ -105,6 +105,7 @@ enum AEffectOpcodes : VstInt32 {
   effVendorSpecific = 50,
   effCanDo = 51,
   effGetTailSize = 52,
+  effGetParameterProperties = 56,
   effGetVstVersion = 58,
   effEditKeyDown = 59,
   effEditKeyUp = 60,
@@ -151,6 +152,7 @@ enum VstStringSizes : VstInt32 {
   kVstMaxLabelLen = 64,
   kVstMaxShortLabelLen = 8,
   kVstMaxNameLen = 64,
+  kVstMaxCategLabelLen = 24,
 };
 
 // --- Events ----------------------------------------------------------------------
@@ -253,6 +255,38 @@ enum VstPinPropertiesFlags : VstInt32 {
   kVstPinIsStereo = 1 << 1,
   kVstPinUseSpeaker = 1 << 2,
 };
+
+enum VstParameterFlags : VstInt32 {
+  kVstParameterIsSwitch = 1 << 0,
+  kVstParameterUsesIntegerMinMax = 1 << 1,
+  kVstParameterUsesFloatStep = 1 << 2,
+  kVstParameterUsesIntStep = 1 << 3,
+  kVstParameterSupportsDisplayIndex = 1 << 4,
+  kVstParameterSupportsDisplayCategory = 1 << 5,
+  kVstParameterCanRamp = 1 << 6,
+};
+
+// What effGetParameterProperties fills: the full name in label, a short
+// one, and flags saying which other fields count.
+struct VstParameterProperties {
+  float stepFloat;
+  float smallStepFloat;
+  float largeStepFloat;
+  char label[kVstMaxLabelLen];
+  VstInt32 flags;
+  VstInt32 minInteger;
+  VstInt32 maxInteger;
+  VstInt32 stepInteger;
+  VstInt32 largeStepInteger;
+  char shortLabel[kVstMaxShortLabelLen];
+  VstInt16 displayIndex;
+  VstInt16 category;
+  VstInt16 numParametersInCategory;
+  VstInt16 reserved;
+  char categoryLabel[kVstMaxCategLabelLen];
+  char future[16];
+};
+static_assert(sizeof(VstParameterProperties) == 152, "the parameter properties are 152 bytes");
 
 struct VstPinProperties {
   char label[kVstMaxLabelLen];

@@ -171,7 +171,9 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
     case effProcessEvents:
       return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
     case effCanBeAutomated:
-      return 1;
+      return canParameterBeAutomated(index) ? 1 : 0;
+    case effGetParameterProperties:
+      return ptr ? getParameterProperties(index, static_cast<VstParameterProperties*>(ptr)) : 0;
     case effGetProgramNameIndexed:
       return ptr ? getProgramNameIndexed(VstInt32(value), index, static_cast<char*>(ptr)) : 0;
     case effGetInputProperties:

@@ -128,6 +128,12 @@ public:
   }
   virtual VstInt32 getPlugCategory();
   virtual VstInt32 getGetTailSize() { return 0; }
+  // effCanBeAutomated: 1 unless the plug-in says otherwise.
+  virtual bool canParameterBeAutomated(VstInt32 index) { return (void)index, true; }
+  // effGetParameterProperties: false (0) unless the plug-in fills them.
+  virtual bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) {
+    return (void)index, (void)properties, false;
+  }
   virtual VstInt32 getVstVersion() { return 2400; }
   virtual VstInt32 startProcess() { return 0; }
   virtual VstInt32 stopProcess() { return 0; }

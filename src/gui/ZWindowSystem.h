@@ -34,6 +34,18 @@ struct ZModalValueKeywords {
 
 class ZWindowSystem {
 public:
+  // Whether this process has a display an editor can show on. A peer that
+  // needs a display connection installs the check at start-up; without one
+  // (off-screen, or no window system) the answer is yes. Any thread; may
+  // open and close a connection, never keeps one.
+  using EditorDisplayHook = bool (*)();
+  static inline EditorDisplayHook EditorDisplay = nullptr;
+  static bool CanShowEditors() { return !EditorDisplay || EditorDisplay(); }
+  // Whether hosts measure editors in pixels (X11 hosts) rather than in
+  // points of the window's scale; installed by such a peer. Any thread.
+  using HostPixelsHook = bool (*)();
+  static inline HostPixelsHook HostUnitsArePixels = nullptr;
+
   // The operations in the order of the interface; "window" is the
   // control's system window.
   virtual ~ZWindowSystem() = default;
@@ -106,4 +118,19 @@ public:
   virtual void ProcessMouseEnterLeave(ZControl& window, char enter) = 0;
   // Mouse buttons and modifier keys held now (the event record's bits).
   virtual int GetButtons() = 0;
+  // What a host's idle call (or its run loop's timer and watched file)
+  // drives where the host owns the event loop: pending system events, the
+  // due timers of the user-interface loop, painting. Never blocks. Nothing
+  // on a system whose loop runs itself.
+  virtual void RunHostIdle() {}
+  // The file descriptor of the display connection, for a host's run loop
+  // to watch; -1 without one.
+  virtual int GetEventFileDescriptor() { return -1; }
+  // The scale a host gives for the window's display (its content scale
+  // factor); 0 goes back to the system's. Nothing where views follow their
+  // window's backing scale.
+  virtual void SetHostScale(ZControl& window, double scale) {
+    (void)window;
+    (void)scale;
+  }
 };

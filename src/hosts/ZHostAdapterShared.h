@@ -10,6 +10,7 @@
 #include "core/ZModule.h"
 #include "graphics/ZVector2D.h"
 #include "gui/ZControl.h"
+#include "gui/ZKeyDelivery.h"
 #include "gui/ZWindowSystem.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginBase.h"
@@ -87,6 +88,32 @@ inline int ZHostPoints(int pixels, double factor) {
   return units >= 2147483647.0 ? 2147483647 : units <= -2147483648.0 ? -2147483647 - 1 : int(units);
 }
 
+// Window pixels per host unit for the editor's window: 1 where hosts count
+// pixels (X11), else the window's DPI factor (points).
+inline double ZHostUnitFactor(const ZControl& window) {
+  if (ZWindowSystem::HostUnitsArePixels && ZWindowSystem::HostUnitsArePixels()) return 1.0;
+  return window.DPIFactor > 0.0 ? window.DPIFactor : 1.0;
+}
+
+// Whether editors go into X11 windows a host hands over (the X11 peer is
+// in and not told to stay off-screen).
+inline bool ZHostX11Editors() { return ZWindowSystem::HostUnitsArePixels && ZWindowSystem::HostUnitsArePixels(); }
+
+// A wheel turn a host forwards (VST 3 onWheel: notches, up positive) to the
+// editor's control under the pointer; true when a control took it.
+inline bool ZHostDeliverWheel(ZControl& window, float notches) {
+  ZWindowSystem* system = ZControl::GetWindowSystem();
+  const double delta = std::nearbyint(double(notches) * ZSystemEventParams::WheelStep);
+  if (!system || !std::isfinite(delta) || delta == 0 || std::fabs(delta) > 1e6) return false;
+  ZSystemEventParams record;
+  record.control = &window;
+  record.type = ZSystemEventParams::MouseWheel;
+  record.position = system->GetWindowMouseCursorPos(window);
+  record.flags = uint8(system->GetButtons());
+  record.wheelDelta = int32_t(delta);
+  return window.EventDispatcher(record) != 0;
+}
+
 // Whether an editor may take the host's parent handle: none, or one of the
 // window system's own views. A handle of another window system (an X11
 // window number, say) is refused, never dereferenced. Without a window
@@ -95,4 +122,52 @@ inline bool ZHostParentUsable(void* parent) {
   if (!parent) return true;
   ZWindowSystem* system = ZControl::GetWindowSystem();
   return !system || system->IsSystemView(parent);
+}
+
+// A key a host forwards (VST 2 effEditKeyDown/KeyUp, VST 3 onKeyDown/
+// onKeyUp: both number their virtual keys and modifier bits alike) into the
+// editor's control tree; true when a control took it. Modifier keys alone
+// and keys the tree has no code for are not delivered.
+inline bool ZHostDeliverKey(ZControl& window, bool down, int32_t character, int virtualKey, int modifiers) {
+  using E = ZSystemEventParams;
+  static constexpr int32_t Codes[] = {0,
+                                      E::KeyBackspace, E::KeyTab, 0, E::KeyReturn, 0, E::KeyEscape, E::KeySpace,
+                                      E::KeyPageDown, E::KeyEnd, E::KeyHome, E::KeyArrowLeft, E::KeyArrowUp,
+                                      E::KeyArrowRight, E::KeyArrowDown, E::KeyPageUp, E::KeyPageDown, 0,
+                                      E::KeyPrint, E::KeyReturn, E::KeyPrint, E::KeyInsert, E::KeyDelete,
+                                      E::KeyHelp};
+  static constexpr char16_t PadCharacters[] = u"0123456789*+,-./";
+  int32_t key = 0;
+  char16_t typed = 0;
+  bool characterFirst = false;
+  if (virtualKey > 0 && virtualKey < int(sizeof(Codes) / sizeof(Codes[0]))) {
+    key = Codes[virtualKey];
+    characterFirst = virtualKey == 2 || virtualKey == 4 || virtualKey == 7 || virtualKey == 19;
+    typed = virtualKey == 2 ? u'\t' : virtualKey == 7 ? u' ' : characterFirst ? u'\r' : 0;
+  } else if (virtualKey >= 24 && virtualKey <= 39) {
+    static constexpr int32_t Pad[] = {E::KeyPad0,        E::KeyPad0 + 1,  E::KeyPad0 + 2,     E::KeyPad0 + 3,
+                                      E::KeyPad0 + 4,    E::KeyPad0 + 5,  E::KeyPad0 + 6,     E::KeyPad0 + 7,
+                                      E::KeyPad0 + 8,    E::KeyPad0 + 9,  E::KeyPadMultiply,  E::KeyPadPlus,
+                                      0,                 E::KeyPadMinus,  E::KeyPadDecimal,   E::KeyPadDivide};
+    key = Pad[virtualKey - 24];
+    typed = PadCharacters[virtualKey - 24];
+    characterFirst = true;
+  } else if (virtualKey >= 40 && virtualKey <= 51) {
+    key = E::KeyF1 + (virtualKey - 40);
+  } else if (virtualKey == 57) {
+    typed = u'=';
+  } else if (virtualKey == 0 && character > 0 && character < 0xFFFF) {
+    typed = char16_t(character);
+  }
+  if (key == 0 && typed) {
+    key = typed >= u'a' && typed <= u'z' ? int32_t(typed - u'a' + u'A') : int32_t(typed);
+    characterFirst = true;
+  }
+  if (key == 0) return false;
+  int flags = 0;
+  if (modifiers & 1) flags |= E::ModifierShift;
+  if (modifiers & 2) flags |= E::ModifierOption;
+  if (modifiers & (4 | 8)) flags |= E::ModifierCommand;
+  return ZDeliverKey(window, down ? E::KeyDown : E::KeyUp, key, typed, characterFirst, uint8(flags),
+                     ZVector2DT<int>(0, 0));
 }

@@ -307,7 +307,7 @@ void ZAudioPluginBase::SendAutomation(int index, double value) {
   ZAutomaton* record = GetAutomaton(index);
   if (!record || !mInterface || GetSendSuppression() > 0) return;
   if (std::fabs(value - record->LastSentValue) < ChangeThreshold) return;
-  if (index < GetParameterCount()) mInterface->SendAutomation(index, value);
+  if (index < GetParameterCount() && !mInterface->IsLoadingState()) mInterface->SendAutomation(index, value);
   UndoStore(index, record->LastSentValue);
   record->LastSentValue = value;
 }
@@ -336,13 +336,16 @@ void ZAudioPluginBase::SendAllAutomation() {
         record.Parameter->OnSendAutomation.ExecuteImmediately(ZOnNotifyParams(record.Parameter->AsSender()));
       return;
     }
+    // A host's own state load is no automation: the host hears of it once
+    // the load ends (NotifyStateLoaded).
+    const bool loading = mInterface->IsLoadingState();
     const int count = std::min(GetParameterCount(), mAutomata.GetCount());
     for (int i = 0; i < count; ++i) {
       ZAutomaton& record = mAutomata[i];
       if (!record.Parameter->GetSetting(ZParameter::SendWithAll)) continue;
       const double value = record.Parameter->GetParameterEdited();
       if (std::fabs(value - record.LastSentValue) < ChangeThreshold) continue;
-      mInterface->ChangeParameterValue(i, value);
+      if (!loading) mInterface->ChangeParameterValue(i, value);
       record.LastSentValue = value;
     }
     mInterface->FinishAllAutomation();

@@ -197,7 +197,11 @@ void ZAudioPluginBase::UpdateParameterNames(char force) {
   if (!mInterface) return;
   const ZStringT<60> digest = GetParameterNamesHash();
   if (!force && digest.Compare(mLastNamesHash) == 0) return;
-  mInterface->UpdateParameterNames();
+  // A host state load tells its host once, at its end.
+  if (mInterface->IsLoadingState())
+    mInterface->MarkNamesChangedWhileLoading();
+  else
+    mInterface->UpdateParameterNames();
   mLastNamesHash = digest;
 }
 

@@ -11,6 +11,7 @@
 #include "core/ZModule.h"
 #include "gui/ZControl.h"
 #include "plugin/ZAudioPlugin.h"
+#include "plugin/ZMultiParameter.h"
 
 ZAudioPluginInterface::ZAudioPluginInterface() { Start(TimerInterval); }
 
@@ -195,6 +196,19 @@ void ZAudioPluginInterface::SendAutomation(int index, double value) {
     PerformAutomation(index, value);
   });
   mPlugin->LowerSendSuppression();
+}
+
+// --- Parameter classes ----------------------------------------------------------------
+
+bool ZAudioPluginInterface::IsParameterReadOnlyForHost(int index) {
+  if (!mPlugin || index < 0 || index >= mPlugin->GetParameterCount()) return false;
+  ZParameter* parameter = mPlugin->GetParameter(index);
+  if (!parameter) return false;
+  if (parameter->GetSetting(ZParameter::FollowsAudio)) return true;
+  if (parameter->GetParameterType() != 4) return false;
+  for (ZAudioPlugin::ZMultiParameter* multi : mPlugin->GetMultiParameters())
+    if (multi->IsBound(*parameter)) return true;
+  return false;
 }
 
 // --- Timer ---------------------------------------------------------------------------------

@@ -82,6 +82,18 @@ public:
   // them again.
   virtual void UpdateParameterNames() {}
   virtual void NotifyPresetChanged() {}
+  // A host state load (LoadSettings) ended: the adapter tells its host
+  // once that values (and with namesChanged, names) changed. Automation
+  // and name reports are held back while the state loads, so this is the
+  // load's only report besides a changed latency (ReportLatency, made
+  // before this). The default calls UpdateParameterNames when names
+  // changed, else NotifyPresetChanged. Main thread.
+  virtual void NotifyStateLoaded(bool namesChanged) {
+    if (namesChanged)
+      UpdateParameterNames();
+    else
+      NotifyPresetChanged();
+  }
   // False: the adapter cannot resize its editor.
   virtual bool ChangeEditorSize(ZVector2DT<int> size) {
     (void)size;
@@ -208,7 +220,23 @@ public:
   // plugin settings for {0}.\n\n{1}" shown and nothing applied, when the
   // bytes hold no document; true once the store chain ran (its own failures
   // are handled inside it).
+  // While it runs, IsLoadingState() is true; when the document applied, a
+  // changed latency is reported at once (ReportLatency), then
+  // NotifyStateLoaded.
   bool LoadSettings(ZBuffer& data);
+  // True while LoadSettings applies a state: the plug-in then sends the
+  // host no automation and no name report. Any thread.
+  bool IsLoadingState() const { return mStateLoads.load(std::memory_order_acquire) > 0; }
+  // The plug-in's names changed while a state loaded (told once at its end).
+  void MarkNamesChangedWhileLoading() { mNamesChangedWhileLoading = true; }
+
+  // --- Parameter classes --------------------------------------------------------
+
+  // Whether host parameter index follows the audio (a meter) or is switched
+  // by the product itself (a switch a macro control drives): hosts show it
+  // read-only and do not offer it for automation. Main thread; waits for
+  // the macro controls' locks; callers hold or tried the state lock.
+  bool IsParameterReadOnlyForHost(int index);
 
 private:
   // Position of the parameter's gesture in the list, or -1. Under mLock.
@@ -220,6 +248,8 @@ private:
   void CloseStaleGestures();
   // The latency check of the timer.
   void CheckLatency();
+  // LoadSettings' document applied through the store chain.
+  bool ApplySettings(ZBuffer& data);
   // Delayed latency reports the audio thread marked due, for the plug-in
   // and every plug-in it hosts.
   void RunDueLatencyReports();
@@ -245,6 +275,8 @@ private:
   std::atomic<int32> mRecordedLatency{0};
   int32 mComparedLatency = 0;
   std::atomic<uint8> mLatencyCheckRequest{0};
+  std::atomic<int32> mStateLoads{0};
+  bool mNamesChangedWhileLoading = false;
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
 };

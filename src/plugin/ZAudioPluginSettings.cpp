@@ -58,6 +58,28 @@ void ZAudioPluginInterface::SaveSettings(ZStream& out) {
 
 bool ZAudioPluginInterface::LoadSettings(ZBuffer& data) {
   if (!mPlugin) return false;
+  mNamesChangedWhileLoading = false;
+  bool applied = false;
+  {
+    mStateLoads.fetch_add(1, std::memory_order_acq_rel);
+    struct Loading {
+      std::atomic<int32>& Count;
+      ~Loading() { Count.fetch_sub(1, std::memory_order_acq_rel); }
+    } loading{mStateLoads};
+    applied = ApplySettings(data);
+  }
+  if (!applied) return false;
+  // Hosts read the latency right after a load (a project reopened, a
+  // preset chosen): it is reported now, not at the next timer tick.
+  ZGuard("ZAudioPluginInterface::LoadSettings", [this] {
+    SetLatencyCheckRequest(2);
+    CheckLatency();
+    NotifyStateLoaded(mNamesChangedWhileLoading);
+  });
+  return true;
+}
+
+bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
   ZMemoryStream stream;
   try {
     stream.Attach(data);

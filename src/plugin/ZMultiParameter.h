@@ -141,6 +141,10 @@ public:
   // and range rule, within 0..1 (the source without a binding). Waits for
   // the set's lock.
   double GetValueAt(double source) const;
+  // Whether the first binding drives a switch inverted (not in banks
+  // mode): the texts of "By first parameter" then read the switch in the
+  // macro's own sense. Waits for the macro's lock.
+  bool InvertedSwitchFirst() const;
   // Attaches the time or frequency panel that the unit of the current value
   // text calls for.
   void CustomizeTextEditor(ZEditTextDialog& dialog);

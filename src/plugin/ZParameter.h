@@ -71,6 +71,9 @@ public:
     UseShortName = 1u << 21,
     // A group's members are stored in generic mode by ZPlugin::StoreGroup.
     GenericGroupStore = 1u << 22,
+    // Written by the processing (a meter): hosts show it read-only and
+    // never automate it.
+    FollowsAudio = 1u << 23,
   };
   static constexpr uint32 InitialSettings = HostListed | HostVisible | NotifyPlugin | Enabled | Stored | InPresets |
                                             EditorTouch | EditorChange | SendWithAll | GenericGroupStore;

@@ -48,6 +48,11 @@ ZAudioPluginWithFX::ZSubPlugin::ZSubPlugin(ZAudioPluginWithFX& host, const ZStri
     MeterGainReduction.Value.Max = 0;
     MeterGainReduction.SetEditedAndProcessing(0);
   }
+  for (ZParameter* meter : {static_cast<ZParameter*>(&MeterIn), static_cast<ZParameter*>(&MeterInDB),
+                            static_cast<ZParameter*>(&MeterOut), static_cast<ZParameter*>(&MeterOutDB),
+                            static_cast<ZParameter*>(&MeterGainReduction),
+                            static_cast<ZParameter*>(&MeterLevelDetector)})
+    meter->SetSetting(ZParameter::FollowsAudio, true);
   // Meters start at their floor, so the first block's peak shows as it is.
   MeterIn.SetEditedAndProcessing(0);
   MeterOut.SetEditedAndProcessing(0);

@@ -92,20 +92,22 @@ TEST_F(SettingsDocumentTest, SavedSettingsLoadBackAsCompressedZBX) {
   EXPECT_EQ(plugin.Mode.GetParameterEdited(), 1.0);
   EXPECT_GT(plugin.Setups, setups);
   EXPECT_EQ(plugin.GetSendSuppression(), 0);
-  // The latency goes to the host on the next tick even though it did not
-  // change.
-  EXPECT_EQ(target.GetLatencyCheckRequest(), 2);
+  // The latency goes to the host at once, before the load's one report,
+  // even though it did not change; the host hears of the values once, not
+  // as automation.
+  EXPECT_EQ(target.GetLatencyCheckRequest(), 0);
+  EXPECT_EQ(target.GetLatencyReports(), std::vector<int>{0});
+  EXPECT_TRUE(target.GetCalls(ZHostCall::Perform).empty());
+  EXPECT_TRUE(target.GetCalls(ZHostCall::Start).empty());
+  const size_t reports =
+      target.GetCalls(ZHostCall::PresetChanged).size() + target.GetCalls(ZHostCall::NamesChanged).size();
+  EXPECT_EQ(reports, 1u);
+  EXPECT_FALSE(target.IsLoadingState());
   target.Tick();
   EXPECT_EQ(target.GetLatencyReports(), std::vector<int>{0});
-  // The loaded values went to the host.
-  std::vector<std::pair<int, double>> performed;
-  for (const ZHostCall& call : target.GetCalls(ZHostCall::Perform)) performed.push_back({call.Parameter, call.Value});
-  std::sort(performed.begin(), performed.end());
-  const int mix = plugin.GetParameterIndex(plugin.Mix);
-  const int mode = plugin.GetParameterIndex(plugin.Mode);
-  std::vector<std::pair<int, double>> expected = {{mix, plugin.Mix.GetParameterEdited()}, {mode, 1.0}};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(performed, expected);
+  // Later sends of the same values stay away: the host already has them.
+  plugin.SendAllAutomation();
+  EXPECT_TRUE(target.GetCalls(ZHostCall::Perform).empty());
 }
 
 TEST_F(SettingsDocumentTest, PlainXMLUnderAnyRootIsAccepted) {

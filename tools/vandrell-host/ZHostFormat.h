@@ -69,6 +69,15 @@ public:
   // Offers the editor a parent handle of another window system (as a host
   // on another platform would): 1 when the editor refused it, 0 when it
   // took it (then it is closed again), -1 when the format hands no parent.
+  // The editor in a real X11 window of the host's (DISPLAY), opened as
+  // Linux hosts open one, its input sent through the server and its picture
+  // read back from it; false with a reason.
+  virtual bool CaptureEditorX11(const std::vector<Gesture>& input, Picture& picture, std::string& error) {
+    (void)input;
+    (void)picture;
+    error = "the format has no X11 editor here";
+    return false;
+  }
   virtual int OfferForeignParent(void* parent) {
     (void)parent;
     return -1;

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <ostream>
 
+#include <iostream>
+
 #include "ZHostEditorPicture.h"
+#include "ZHostX11.h"
 #include "ZHostFormat.h"
 #include "vst2/vst2host.h"
 
@@ -153,6 +156,46 @@ public:
     ok = ok && editor && CaptureView(*editor, input, picture, error);
     mHost.Dispatch(effEditClose);
     ReleaseHostView(parent);
+    return ok;
+  }
+
+  bool CaptureEditorX11(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
+    if (!(mHost.Effect()->flags & effFlagsHasEditor)) {
+      error = "no editor";
+      return false;
+    }
+    // As Ardour and Carla do: the size first, a window of it, the open with
+    // the window's number, the size again, the window resized to it.
+    ERect* rect = nullptr;
+    if (mHost.Dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) {
+      error = "the editor gave no rectangle";
+      return false;
+    }
+    X11HostWindow window([this] { mHost.Dispatch(effEditIdle); });
+    if (!window.Open(rect->right - rect->left, rect->bottom - rect->top, error)) return false;
+    if (mHost.Dispatch(effEditOpen, 0, 0, window.Handle()) != 1) {
+      error = "the editor did not open in the X11 window";
+      return false;
+    }
+    rect = nullptr;
+    bool ok = mHost.Dispatch(effEditGetRect, 0, 0, &rect) == 1 && rect;
+    if (!ok) error = "the editor gave no rectangle once open";
+    if (ok) {
+      const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+      window.Resize(width, height);
+      mHost.ClearRecords();
+      ok = window.Capture(input, width, height, picture, error);
+      std::vector<std::pair<long, int>> edits;
+      for (const HostCall& call : mHost.Calls()) {
+        const int kind = call.Opcode == audioMasterBeginEdit ? 0
+                         : call.Opcode == audioMasterAutomate ? 1
+                         : call.Opcode == audioMasterEndEdit  ? 2
+                                                              : -1;
+        if (kind >= 0) edits.emplace_back(call.Index, kind);
+      }
+      std::cout << EditReport(edits) << "\n";
+    }
+    mHost.Dispatch(effEditClose);
     return ok;
   }
 

@@ -3,10 +3,14 @@
 
 #include <cstring>
 #include <iomanip>
+#include <iostream>
 #include <mutex>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "ZHostEditorPicture.h"
+#include "ZHostX11.h"
 #include "ZHostFormat.h"
 #include "appkit/NSView.h"
 #include "vst3/vst3host.h"
@@ -16,6 +20,53 @@ using namespace Steinberg::Vst;
 
 namespace vhost {
 namespace {
+
+// A Linux host's frame: its run loop takes the view's timers and watched
+// files; Run calls each once, as the host's loop does when they are due.
+class RunLoopFrame final : public IPlugFrame, public Linux::IRunLoop {
+public:
+  tresult queryInterface(const TUID iid, void** object) override {
+    if (!object) return kInvalidArgument;
+    if (QueryAs<IPlugFrame>(iid, object, this) || QueryAs<Linux::IRunLoop>(iid, object, this)) return kResultOk;
+    *object = nullptr;
+    return kNoInterface;
+  }
+  // Lives on the host's stack: references are only counted.
+  uint32 addRef() override { return ++References; }
+  uint32 release() override { return References > 1 ? --References : 1; }
+  tresult resizeView(IPlugView*, ViewRect* size) override { return size ? kResultOk : kInvalidArgument; }
+  tresult registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) override {
+    if (!handler) return kInvalidArgument;
+    Files.push_back({handler, fd});
+    return kResultOk;
+  }
+  tresult unregisterEventHandler(Linux::IEventHandler* handler) override {
+    std::erase_if(Files, [&](const auto& f) { return f.first == handler; });
+    return kResultOk;
+  }
+  tresult registerTimer(Linux::ITimerHandler* handler, TimerInterval) override {
+    if (!handler) return kInvalidArgument;
+    Timers.push_back(handler);
+    return kResultOk;
+  }
+  tresult unregisterTimer(Linux::ITimerHandler* handler) override {
+    std::erase(Timers, handler);
+    return kResultOk;
+  }
+  void Run() {
+    const auto files = Files;
+    for (const auto& [handler, fd] : files) handler->onFDIsSet(fd);
+    const auto timers = Timers;
+    for (Linux::ITimerHandler* timer : timers) timer->onTimer();
+  }
+  bool Empty() const { return Files.empty() && Timers.empty(); }
+
+private:
+  std::vector<std::pair<Linux::IEventHandler*, FileDescriptor>> Files;
+  std::vector<Linux::ITimerHandler*> Timers;
+  uint32 References = 1;
+};
+
 
 class VST3Instance final : public Instance {
 public:
@@ -165,6 +216,58 @@ public:
     return ok;
   }
 
+  bool CaptureEditorX11(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
+    IPlugView* view = mController->createView("editor");
+    if (!view) {
+      error = "no editor";
+      return false;
+    }
+    struct Release {
+      IPlugView* View;
+      ~Release() { View->release(); }
+    } release{view};
+    if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultOk) {
+      error = "the view takes no X11 window";
+      return false;
+    }
+    RunLoopFrame frame;
+    view->setFrame(&frame);
+    ViewRect rect;
+    bool ok = view->getSize(&rect) == kResultOk;
+    X11HostWindow window([&frame] { frame.Run(); });
+    ok = ok && window.Open(rect.getWidth(), rect.getHeight(), error);
+    if (ok && view->attached(window.Handle(), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+      error = "the view did not attach to the X11 window";
+      ok = false;
+    }
+    const bool attached = ok;
+    if (ok && (view->getSize(&rect) != kResultOk || frame.Empty())) {
+      error = frame.Empty() ? "the view registered nothing in the host's run loop" : "the view gave no size";
+      ok = false;
+    }
+    if (ok) {
+      window.Resize(rect.getWidth(), rect.getHeight());
+      mHandler.ClearCalls();
+      ok = window.Capture(input, rect.getWidth(), rect.getHeight(), picture, error);
+      std::vector<std::pair<long, int>> edits;
+      for (const RecordingHandler::Call& call : mHandler.Calls()) {
+        const int kind = call.Type == RecordingHandler::Call::Begin     ? 0
+                         : call.Type == RecordingHandler::Call::Perform ? 1
+                         : call.Type == RecordingHandler::Call::End     ? 2
+                                                                        : -1;
+        if (kind >= 0) edits.emplace_back(long(call.Id), kind);
+      }
+      std::cout << EditReport(edits) << "\n";
+    }
+    if (attached) view->removed();
+    if (ok && !frame.Empty()) {
+      error = "the view left handlers in the host's run loop";
+      ok = false;
+    }
+    view->setFrame(nullptr);
+    return ok;
+  }
+
   int OfferForeignParent(void* parent) override {
     IPlugView* view = mController->createView("editor");
     if (!view) return -1;
@@ -267,7 +370,7 @@ public:
     if (mFactory) mFactory->release();
     if (mLibrary) {
       using Exit = bool (*)();
-      if (auto exitFunction = reinterpret_cast<Exit>(dlsym(mLibrary, "bundleExit"))) exitFunction();
+      if (auto exitFunction = reinterpret_cast<Exit>(dlsym(mLibrary, "ModuleExit"))) exitFunction();
       // The module stays loaded until the process ends: the framework keeps
       // process-wide pools that live as long as the process.
     }
@@ -278,14 +381,15 @@ public:
     if (!mLibrary) return false;
     using Entry = bool (*)(void*);
     using GetFactory = IPluginFactory* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "bundleEntry"));
+    // The names a Linux host looks for.
+    auto entry = reinterpret_cast<Entry>(dlsym(mLibrary, "ModuleEntry"));
     auto getFactory = reinterpret_cast<GetFactory>(dlsym(mLibrary, "GetPluginFactory"));
     if (!entry || !getFactory) {
       error = "the module lacks the VST 3 entry points";
       return false;
     }
-    if (!entry(nullptr)) {
-      error = "bundleEntry failed";
+    if (!entry(mLibrary)) {
+      error = "ModuleEntry failed";
       return false;
     }
     mFactory = getFactory();

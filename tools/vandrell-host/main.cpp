@@ -4,7 +4,7 @@
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
 //   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
-//                 [--wheel X,Y,DELTA]...)... [--state FILE]... [--scale S]
+//                 [--wheel X,Y,DELTA]...)... [--state FILE]... [--scale S] [--x11]
 //   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
@@ -22,7 +22,11 @@
 // editor's view as the host window's mouse events, in the order given,
 // before its frame is taken. It shares no code with the module but
 // the kit's host half. --scale sets the display's backing scale (1 to 4)
-// that the module's window system reads.
+// that the module's window system reads. editor --x11 opens the editor in a
+// real X11 window of the display (DISPLAY) as Linux hosts do, sends the
+// input through the server and reads the picture back from it (--scale
+// then sets the display's Xft.dpi); otherwise the module is told to keep
+// its views off-screen (VANDRELL_OFFSCREEN_EDITOR=1).
 #include <sndfile.h>
 
 #include <algorithm>
@@ -41,6 +45,7 @@
 #include "ZFloatWav.h"
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
+#include "ZHostX11.h"
 
 namespace {
 
@@ -59,6 +64,8 @@ struct Options {
   std::vector<std::pair<size_t, vhost::Gesture>> Input;
   // The display's backing scale the module sees (empty: the platform's).
   std::string Scale;
+  // editor: through a real X11 window (DISPLAY) instead of off-screen.
+  bool X11 = false;
   bool Conformance = false;
   bool Matrix = false;
   bool Help = false;
@@ -68,7 +75,7 @@ struct Options {
 const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
-    "         [--state FILE]...)\n"
+    "         [--state FILE]... [--x11])\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
@@ -79,7 +86,8 @@ const char* const ZHostUsage =
     "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png;\n"
     "               given several, each is a new instance (loading the --state of the same rank);\n"
     "               the input options after a picture reach its editor first (pixels from the\n"
-    "               top-left; --press holds the button down while the frame is taken)\n"
+    "               top-left; --press holds the button down while the frame is taken); --x11: in a\n"
+    "               real X11 window of DISPLAY, as Linux hosts open it (VST 2 and VST 3)\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
@@ -131,6 +139,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       vhost::Gesture gesture;
       if (!next(value) || !vhost::ParseGesture(kind, value, gesture)) return false;
       options.Input.emplace_back(options.Arguments.size(), gesture);
+    } else if (a == "--x11") {
+      options.X11 = true;
     } else if (a == "--scale") {
       if (!next(options.Scale)) return false;
     } else if (a == "--block") {
@@ -391,7 +401,9 @@ int Editor(vhost::Format& format, Options options) {
     vhost::Picture picture;
     std::string error;
     const std::string& out = options.Arguments[i];
-    if (!instance->CaptureEditor(input[i], picture, error) || !vhost::WritePNG(out, picture, error)) {
+    const bool captured = options.X11 ? instance->CaptureEditorX11(input[i], picture, error)
+                                      : instance->CaptureEditor(input[i], picture, error);
+    if (!captured || !vhost::WritePNG(out, picture, error)) {
       std::cerr << "vandrell-host: " << error << "\n";
       return 1;
     }
@@ -416,6 +428,14 @@ int main(int argc, char** argv) {
   }
   // Before any module is loaded: the platform layer reads it once.
   if (!options.Scale.empty()) setenv("VANDRELL_SCREEN_SCALE", options.Scale.c_str(), 1);
+  // Our own views are off-screen unless a real X11 window is asked for; the
+  // X11 editor reads the display's scale from its Xft.dpi.
+  if (!options.X11) {
+    setenv("VANDRELL_OFFSCREEN_EDITOR", "1", 1);
+  } else if (!vhost::SetX11Scale(options.Scale.empty() ? 1.0 : std::atof(options.Scale.c_str()))) {
+    std::cerr << "vandrell-host: --x11 needs an X display (DISPLAY)\n";
+    return 1;
+  }
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {

@@ -77,8 +77,8 @@ void ZCocoaModalTick(EventLoopTimerRef, void*) {
 
 }  // namespace
 
-bool ZWindowSystemCocoa::Register() {
-  ZWindows::MakeWindowSystem = &ZCocoaMakeWindowSystem;
+bool ZWindowSystemCocoa::Register(bool replace) {
+  if (replace || !ZWindows::MakeWindowSystem) ZWindows::MakeWindowSystem = &ZCocoaMakeWindowSystem;
   ZWindows::ReleaseGraphicsGlobals = &ZDrawerOpenGL::ReleaseGlobals;
   SetViewPlugin = &ZCocoaSetViewPlugin;
   ZFileDialog::SystemFileDialog = &ZCocoaShowSystemFileDialog;
@@ -86,7 +86,7 @@ bool ZWindowSystemCocoa::Register() {
 }
 
 // Registered at start-up wherever the window system is linked.
-static const bool ZWindowSystemCocoaRegistered = ZWindowSystemCocoa::Register();
+static const bool ZWindowSystemCocoaRegistered = ZWindowSystemCocoa::Register(false);
 
 ZCocoaWindowDescriptor* ZWindowSystemCocoa::FindDescriptor(const ZControl& window) {
   return static_cast<ZCocoaWindowDescriptor*>(window.Tags.Get(ZCocoaWindowDescriptor::Tag));

@@ -110,9 +110,11 @@ public:
 
   // Registers the window system's factory and the release of the OpenGL
   // globals with the user-interface module (done once at start-up).
-  static bool Register();
+  // With replace false the factory is installed only where no other peer
+  // installed its own first (start-up order across objects is unspecified).
+  static bool Register(bool replace = true);
 
-private:
+protected:
   ZWindows* Windows = nullptr;
   double Scale = 1.0;
   uint32 GUIThread = 0;

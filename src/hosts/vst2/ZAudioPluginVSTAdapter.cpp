@@ -109,8 +109,12 @@ ZAudioPluginVSTAdapter::ZAudioPluginVSTAdapter(audioMasterCallback audioMaster, 
       programsAreChunks(true);
       isSynth(plugin.HasOption(ZAudioPlugin::OptionMIDIInput) && inputBuses * channels == 0);
       ReportLatency(plugin.GetLatencyToReportToDAW());
-      vstEditor = new ZEditor(this);
-      setEditor(vstEditor);
+      // No display to show it on: no editor, so hosts offer their own
+      // controls instead of an empty window.
+      if (ZWindowSystem::CanShowEditors()) {
+        vstEditor = new ZEditor(this);
+        setEditor(vstEditor);
+      }
       suspend();
     }, ZVST2Show);
   };
@@ -155,6 +159,31 @@ void ZAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text) {
     });
     ZVST2CopyText(name.GetSmartShortened(24), text, kVstMaxParamStrLen);
   });
+}
+
+bool ZAudioPluginVSTAdapter::canParameterBeAutomated(VstInt32 index) {
+  bool answer = true;
+  ZGuard("ZAudioPluginVSTAdapter::canParameterBeAutomated", [&] {
+    ZVST2WithParameter(*GetPlugin(), index, [&](ZParameter&) { answer = !IsParameterReadOnlyForHost(index); });
+  });
+  return answer;
+}
+
+bool ZAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameterProperties* properties) {
+  if (!properties) return false;
+  bool answer = false;
+  ZGuard("ZAudioPluginVSTAdapter::getParameterProperties", [&] {
+    ZAudioPlugin& plugin = *GetPlugin();
+    ZVST2WithParameter(plugin, index, [&](ZParameter& p) {
+      std::memset(properties, 0, sizeof(*properties));
+      const ZStringT<60> name = plugin.GetParameterIDForHost(index, false);
+      ZVST2CopyText(name.GetSmartShortened(kVstMaxLabelLen - 1), properties->label, kVstMaxLabelLen);
+      ZVST2CopyText(name.GetSmartShortened(kVstMaxShortLabelLen - 1), properties->shortLabel, kVstMaxShortLabelLen);
+      if (p.GetParameterType() == 4) properties->flags |= kVstParameterIsSwitch;
+      answer = true;
+    });
+  });
+  return answer;
 }
 
 void ZAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text) {

@@ -56,7 +56,13 @@ public:
   void getProgramName(char* name) override;
   void getParameterLabel(VstInt32 index, char* label) override;
   void getParameterDisplay(VstInt32 index, char* text) override;
+  // The name in at most 24 characters.
   void getParameterName(VstInt32 index, char* text) override;
+  // 0 for meters and the switches the product drives.
+  bool canParameterBeAutomated(VstInt32 index) override;
+  // The full name (63 characters), a 7-character short name and the
+  // switch flag.
+  bool getParameterProperties(VstInt32 index, VstParameterProperties* properties) override;
   // The settings document; its bytes live until the next getChunk.
   VstInt32 getChunk(void** data, bool isPreset = false) override;
   // 1 when the bytes held a settings document, else 0 (nothing changed).
@@ -146,14 +152,17 @@ public:
   bool open(void* parent) override;
   void close() override;
   void idle() override;
-  bool onKeyDown(VstKeyCode&) override { return false; }
-  bool onKeyUp(VstKeyCode&) override { return false; }
+  // A key the host forwards: into the open editor's control tree; true
+  // when a control took it (else the host keeps it).
+  bool onKeyDown(VstKeyCode& key) override;
+  bool onKeyUp(VstKeyCode& key) override;
   void update() override {}
   void postUpdate() override {}
 
   const ERect& GetRect() const { return rectangle; }
 
 private:
+  bool deliverKey(const VstKeyCode& key, bool down);
   ZAudioPluginVSTAdapter* owner;
   ERect rectangle{0, 0, 0, 0};
 };

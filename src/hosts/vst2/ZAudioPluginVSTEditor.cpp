@@ -4,7 +4,6 @@
 
 #include "core/ZException.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst2/ZAudioPluginVSTAdapter.h"
 #include "plugin/ZAudioPlugin.h"
@@ -26,7 +25,7 @@ bool ZAudioPluginVSTAdapter::ZEditor::getRect(ERect** rect) {
     if (!plugin.CreatePluginWindow()) return;
     ZAudioPlugin::ZPluginWindow& window = *plugin.GetEditorWindow();
     const ZVector2DT<int> pixels = ZHostEditorSize(window);
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(window);
+    const double factor = ZHostUnitFactor(window);
     rectangle.top = 0;
     rectangle.left = 0;
     rectangle.right = ZVST2RectSide(ZHostPoints(pixels.x, factor));
@@ -67,10 +66,26 @@ void ZAudioPluginVSTAdapter::ZEditor::close() {
 
 void ZAudioPluginVSTAdapter::ZEditor::idle() {
   ZGuard("ZAudioPluginVSTAdapter::ZEditor::idle", [&] {
+    // Where the host owns the event loop its idle call drives ours.
+    if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->RunHostIdle();
     owner->GetPlugin()->ProcessUpdate();
     update();
   });
 }
+
+bool ZAudioPluginVSTAdapter::ZEditor::deliverKey(const VstKeyCode& key, bool down) {
+  bool taken = false;
+  ZGuard("ZAudioPluginVSTAdapter::ZEditor::onKey", [&] {
+    ZAudioPlugin& plugin = *owner->GetPlugin();
+    ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
+    if (!window || !plugin.IsPluginWindowDisplayed()) return;
+    taken = ZHostDeliverKey(*window, down, key.character, key.virt, key.modifier);
+  });
+  return taken;
+}
+
+bool ZAudioPluginVSTAdapter::ZEditor::onKeyDown(VstKeyCode& key) { return deliverKey(key, true); }
+bool ZAudioPluginVSTAdapter::ZEditor::onKeyUp(VstKeyCode& key) { return deliverKey(key, false); }
 
 bool ZAudioPluginVSTAdapter::ChangeEditorSize(ZVector2DT<int> size) {
   bool answer = false;
@@ -79,7 +94,7 @@ bool ZAudioPluginVSTAdapter::ChangeEditorSize(ZVector2DT<int> size) {
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window || !plugin.IsPluginWindowDisplayed() || ResizeNesting > 0) return;
     ZHostResizeGuard guard(ResizeNesting);
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
+    const double factor = ZHostUnitFactor(*window);
     sizeWindow(ZHostPoints(size.x, factor), ZHostPoints(size.y, factor));
     answer = true;
   });

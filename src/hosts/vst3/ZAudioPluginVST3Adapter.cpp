@@ -152,7 +152,7 @@ tresult ZAudioPluginVST3Adapter::getBusInfo(MediaType type, BusDirection dir, in
   return found->getInfo(bus) ? kResultOk : kResultFalse;
 }
 
-tresult ZAudioPluginVST3Adapter::activateBus(MediaType type, BusDirection dir, int32 index, bool state) {
+tresult ZAudioPluginVST3Adapter::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
   BusList* list = ZVST3BusListOf(mAudioInputs, mAudioOutputs, mEventInputs, mEventOutputs, type, dir);
   Bus* found = list ? list->at(index) : nullptr;
   if (!found) return kResultFalse;
@@ -204,7 +204,7 @@ tresult ZAudioPluginVST3Adapter::getBusArrangement(BusDirection dir, int32 index
 
 // --- Processing states -----------------------------------------------------------------
 
-tresult ZAudioPluginVST3Adapter::setActive(bool state) {
+tresult ZAudioPluginVST3Adapter::setActive(TBool state) {
   if (mNesting > 0) {
     mActive = state;
     return kResultOk;
@@ -218,7 +218,7 @@ tresult ZAudioPluginVST3Adapter::setActive(bool state) {
   return kResultOk;
 }
 
-tresult ZAudioPluginVST3Adapter::setProcessing(bool state) {
+tresult ZAudioPluginVST3Adapter::setProcessing(TBool state) {
   if (mNesting > 0) {
     mProcessing = state;
     return kResultOk;

@@ -75,8 +75,8 @@ public:
     return Steinberg::kNotImplemented;
   }
   tresult activateBus(Steinberg::Vst::MediaType type, Steinberg::Vst::BusDirection dir, int32 index,
-                      bool state) override;
-  tresult setActive(bool state) override;
+                      Steinberg::TBool state) override;
+  tresult setActive(Steinberg::TBool state) override;
   // The state is the settings document; a stream longer than StateLimit or
   // bytes that hold no document answer kInternalError and change nothing.
   tresult setState(Steinberg::IBStream* state) override;
@@ -92,7 +92,7 @@ public:
   }
   uint32 getLatencySamples() override;
   tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
-  tresult setProcessing(bool state) override;
+  tresult setProcessing(Steinberg::TBool state) override;
   // Audio thread; always kResultOk.
   tresult process(Steinberg::Vst::ProcessData& data) override;
   uint32 getTailSamples() override;
@@ -213,10 +213,15 @@ private:
 
 // The editor view. Holds the adapter until the adapter detaches it; a
 // detached view answers kResultFalse. Main thread.
-class ZAudioPluginVST3Adapter::ZEditor : public Steinberg::CPluginView, public Steinberg::Vst::IParameterFinder {
+// In a Linux host (an X11 parent) the editor's events, timers and painting
+// run from the host's run loop, found through the frame (IRunLoop): a timer
+// at the user-interface tick and the display connection's file.
+class ZAudioPluginVST3Adapter::ZEditor : public Steinberg::CPluginView,
+                                         public Steinberg::Vst::IParameterFinder,
+                                         public Steinberg::IPlugViewContentScaleSupport {
 public:
   using tresult = Steinberg::tresult;
-  explicit ZEditor(ZAudioPluginVST3Adapter& adapter) : mAdapter(&adapter) {}
+  explicit ZEditor(ZAudioPluginVST3Adapter& adapter);
 
   tresult queryInterface(const Steinberg::TUID iid, void** object) override;
   Steinberg::uint32 addRef() override { return CPluginView::addRef(); }
@@ -232,16 +237,33 @@ public:
   tresult setFrame(Steinberg::IPlugFrame* frame) override;
   tresult canResize() override { return Steinberg::kResultFalse; }
   tresult checkSizeConstraint(Steinberg::ViewRect* rect) override;
+  // Into the open editor's control tree: kResultTrue when a control took it.
+  tresult onWheel(float distance) override;
+  tresult onKeyDown(char16_t key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+  tresult onKeyUp(char16_t key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
   tresult findParameter(Steinberg::int32 x, Steinberg::int32 y, Steinberg::Vst::ParamID& id) override;
+  // The host's scale of the view's display (X11 hosts); 0 or less: the
+  // display's own.
+  tresult setContentScaleFactor(ScaleFactor factor) override;
 
-  void Detach() { mAdapter = nullptr; }
+  void Detach();
   ZAudioPluginVST3Adapter* GetAdapter() const { return mAdapter; }
+  // What the host's run loop drives (timer and file handlers).
+  void RunLoopTick();
 
 protected:
   ~ZEditor() override;
 
 private:
+  class LoopHandler;
+  tresult deliverKey(bool down, char16_t key, Steinberg::int16 keyCode, Steinberg::int16 modifiers);
+  void StartRunLoop();
+  void StopRunLoop();
   ZAudioPluginVST3Adapter* mAdapter;
+  Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+  LoopHandler* mLoopHandler = nullptr;
+  int mWatchedFile = -1;
+  bool mX11Attached = false;
 };
 
 // The host's menu item target for one parameter's context menu.

@@ -6,7 +6,6 @@
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
 #include "editor/ZPluginWindow.h"
-#include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "gui/style/ZWindowsModule.h"
 #include "hosts/ZHostAdapterShared.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
@@ -36,6 +35,8 @@ void ZVST3FillMenuItem(const ZAudioPlugin::ZPluginMenuItem& source, IContextMenu
 
 IPlugView* ZAudioPluginVST3Adapter::createView(FIDString name) {
   if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+  // No display to show it on: no view, so hosts offer their own controls.
+  if (!ZWindowSystem::CanShowEditors()) return nullptr;
   ZEditor* editor = new ZEditor(*this);
   mEditor = editor;
   return editor;
@@ -43,13 +44,131 @@ IPlugView* ZAudioPluginVST3Adapter::createView(FIDString name) {
 
 // --- ZEditor -----------------------------------------------------------------------------
 
+// The editor's timer and file handler in the host's run loop: borrowed by
+// the loop between register and unregister, owned by the editor.
+class ZAudioPluginVST3Adapter::ZEditor::LoopHandler : public Linux::ITimerHandler, public Linux::IEventHandler {
+public:
+  explicit LoopHandler(ZEditor& editor) : Editor(&editor) {}
+  virtual ~LoopHandler() = default;
+  tresult queryInterface(const TUID iid, void** object) override {
+    if (!object) return kInvalidArgument;
+    if (QueryAs<Linux::ITimerHandler>(iid, object, this) || QueryAs<Linux::IEventHandler>(iid, object, this))
+      return kResultOk;
+    if (FUnknown::iid.Equals(iid)) {
+      Linux::ITimerHandler* self = this;
+      self->addRef();
+      *object = self;
+      return kResultOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+  }
+  // The editor alone ends it; host references are only counted.
+  uint32 addRef() override { return ++Count; }
+  uint32 release() override { return Count > 1 ? --Count : 1; }
+  void onTimer() override {
+    if (Editor) Editor->RunLoopTick();
+  }
+  void onFDIsSet(FileDescriptor) override {
+    if (Editor) Editor->RunLoopTick();
+  }
+  ZEditor* Editor;
+  uint32 Count = 1;
+};
+
+ZAudioPluginVST3Adapter::ZEditor::ZEditor(ZAudioPluginVST3Adapter& adapter) : mAdapter(&adapter) {}
+
 ZAudioPluginVST3Adapter::ZEditor::~ZEditor() {
+  StopRunLoop();
+  delete mLoopHandler;
   if (mAdapter && mAdapter->mEditor == this) mAdapter->mEditor = nullptr;
+}
+
+void ZAudioPluginVST3Adapter::ZEditor::Detach() {
+  StopRunLoop();
+  mAdapter = nullptr;
 }
 
 tresult ZAudioPluginVST3Adapter::ZEditor::queryInterface(const TUID iid, void** object) {
   if (object && QueryAs<IParameterFinder>(iid, object, this)) return kResultOk;
+  if (object && QueryAs<IPlugViewContentScaleSupport>(iid, object, this)) return kResultOk;
   return CPluginView::queryInterface(iid, object);
+}
+
+void ZAudioPluginVST3Adapter::ZEditor::StartRunLoop() {
+  StopRunLoop();
+  if (!mFrame) return;
+  Linux::IRunLoop* loop = nullptr;
+  if (mFrame->queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&loop)) != kResultOk || !loop)
+    return;
+  if (!mLoopHandler) mLoopHandler = new LoopHandler(*this);
+  mRunLoop = loop;
+  mRunLoop->registerTimer(mLoopHandler, static_cast<Steinberg::TimerInterval>(ZWindows::GetTickInterval()));
+  if (ZWindowSystem* system = ZControl::GetWindowSystem()) mWatchedFile = system->GetEventFileDescriptor();
+  if (mWatchedFile >= 0) mRunLoop->registerEventHandler(mLoopHandler, mWatchedFile);
+}
+
+void ZAudioPluginVST3Adapter::ZEditor::StopRunLoop() {
+  if (!mRunLoop) return;
+  mRunLoop->unregisterTimer(mLoopHandler);
+  if (mWatchedFile >= 0) mRunLoop->unregisterEventHandler(mLoopHandler);
+  mWatchedFile = -1;
+  mRunLoop->release();
+  mRunLoop = nullptr;
+}
+
+void ZAudioPluginVST3Adapter::ZEditor::RunLoopTick() {
+  if (!mAdapter) return;
+  ZGuard("ZAudioPluginVST3Adapter::ZEditor::RunLoopTick", [&] {
+    if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->RunHostIdle();
+    if (mAdapter) mAdapter->GetPlugin()->ProcessUpdate();
+  });
+}
+
+tresult ZAudioPluginVST3Adapter::ZEditor::deliverKey(bool down, char16_t key, int16 keyCode, int16 modifiers) {
+  if (!mAdapter) return kResultFalse;
+  bool taken = false;
+  ZGuard("ZAudioPluginVST3Adapter::ZEditor::onKey", [&] {
+    ZAudioPlugin& plugin = *mAdapter->GetPlugin();
+    ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
+    if (!window || !plugin.IsPluginWindowDisplayed()) return;
+    taken = ZHostDeliverKey(*window, down, key, keyCode, modifiers);
+  });
+  return taken ? kResultTrue : kResultFalse;
+}
+
+tresult ZAudioPluginVST3Adapter::ZEditor::onKeyDown(char16_t key, int16 keyCode, int16 modifiers) {
+  return deliverKey(true, key, keyCode, modifiers);
+}
+
+tresult ZAudioPluginVST3Adapter::ZEditor::onKeyUp(char16_t key, int16 keyCode, int16 modifiers) {
+  return deliverKey(false, key, keyCode, modifiers);
+}
+
+tresult ZAudioPluginVST3Adapter::ZEditor::onWheel(float distance) {
+  if (!mAdapter) return kResultFalse;
+  bool taken = false;
+  ZGuard("ZAudioPluginVST3Adapter::ZEditor::onWheel", [&] {
+    ZAudioPlugin& plugin = *mAdapter->GetPlugin();
+    ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
+    if (!window || !plugin.IsPluginWindowDisplayed()) return;
+    taken = ZHostDeliverWheel(*window, distance);
+  });
+  return taken ? kResultTrue : kResultFalse;
+}
+
+tresult ZAudioPluginVST3Adapter::ZEditor::setContentScaleFactor(ScaleFactor factor) {
+  if (!mAdapter) return kResultFalse;
+  tresult result = kResultFalse;
+  ZGuard("ZAudioPluginVST3Adapter::ZEditor::setContentScaleFactor", [&] {
+    ZWindowSystem* system = ZControl::GetWindowSystem();
+    ZAudioPlugin& plugin = *mAdapter->GetPlugin();
+    // Only where hosts count pixels; elsewhere views follow their window.
+    if (!system || !ZHostX11Editors() || !plugin.CreatePluginWindow()) return;
+    system->SetHostScale(*plugin.GetEditorWindow(), std::isfinite(factor) ? double(factor) : 0.0);
+    result = kResultOk;
+  });
+  return result;
 }
 
 bool ZAudioPluginVST3Adapter::ZEditor::isTypeOf(const char* name, bool askBaseClass) const {
@@ -57,8 +176,18 @@ bool ZAudioPluginVST3Adapter::ZEditor::isTypeOf(const char* name, bool askBaseCl
   return askBaseClass && CPluginView::isTypeOf(name, true);
 }
 
+namespace {
+// The platform view types the editor takes: the stand-in's views, and X11
+// windows where the X11 peer shows editors.
+bool ZVST3PlatformType(FIDString type) {
+  if (!type) return false;
+  if (std::strcmp(type, kPlatformTypeNSView) == 0) return true;
+  return std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 && ZHostX11Editors();
+}
+}  // namespace
+
 tresult ZAudioPluginVST3Adapter::ZEditor::isPlatformTypeSupported(FIDString type) {
-  return type && std::strcmp(type, kPlatformTypeNSView) == 0 ? kResultOk : kResultFalse;
+  return ZVST3PlatformType(type) ? kResultOk : kResultFalse;
 }
 
 tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type) {
@@ -66,7 +195,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
   tresult result = kResultFalse;
   ZGuard("ZAudioPluginVST3Adapter::ZEditor::attached", [&] {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
-    if (!type || std::strcmp(type, kPlatformTypeNSView) != 0 || !ZHostParentUsable(parent)) return;
+    if (!ZVST3PlatformType(type) || !ZHostParentUsable(parent)) return;
     if (!plugin.CreatePluginWindow()) return;
     ZHostResizeGuard guard(mAdapter->ResizeNesting);
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
@@ -75,6 +204,8 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
     plugin.SetPluginWindowDisplayed(true);
     plugin.ActualisePluginWindowSize(1);
     window->Show();
+    mX11Attached = std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
+    if (mX11Attached) StartRunLoop();
     result = kResultOk;
   });
   return result;
@@ -82,6 +213,8 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
 
 tresult ZAudioPluginVST3Adapter::ZEditor::removed() {
   if (!mAdapter) return kResultFalse;
+  StopRunLoop();
+  mX11Attached = false;
   ZGuard("ZAudioPluginVST3Adapter::ZEditor::removed", [&] {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
     if (plugin.GetEditorWindow()) plugin.SetPluginWindowDisplayed(false);
@@ -98,7 +231,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::getSize(ViewRect* size) {
     if (!plugin.CreatePluginWindow()) return;
     ZAudioPlugin::ZPluginWindow& window = *plugin.GetEditorWindow();
     const ZVector2DT<int> pixels = ZHostEditorSize(window);
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(window);
+    const double factor = ZHostUnitFactor(window);
     size->left = 0;
     size->top = 0;
     size->right = ZVST3ViewUnits(pixels.x, factor);
@@ -116,7 +249,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::onSize(ViewRect* size) {
     ZAudioPlugin& plugin = *adapter.GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window || !plugin.IsPluginWindowDisplayed()) return;
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
+    const double factor = ZHostUnitFactor(*window);
     const int width = ZVST3WindowPixels(size->right - size->left, factor);
     const int height = ZVST3WindowPixels(size->bottom - size->top, factor);
     // While the flag is clear, the window's own size change does not come
@@ -135,8 +268,11 @@ tresult ZAudioPluginVST3Adapter::ZEditor::onSize(ViewRect* size) {
 }
 
 tresult ZAudioPluginVST3Adapter::ZEditor::setFrame(IPlugFrame* frame) {
+  // The run loop belongs to the frame it came from.
+  StopRunLoop();
   if (mAdapter) mAdapter->mPlugFrame = frame;
   mFrame = frame;
+  if (mX11Attached && mAdapter) StartRunLoop();
   return kResultFalse;
 }
 
@@ -147,7 +283,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::checkSizeConstraint(ViewRect* rect) {
     ZAudioPlugin& plugin = *mAdapter->GetPlugin();
     ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
     if (!window) return;
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
+    const double factor = ZHostUnitFactor(*window);
     const int minimumWidth = ZVST3ViewUnits(window->MinSize.x, factor);
     const int minimumHeight = ZVST3ViewUnits(window->MinSize.y, factor);
     int width = rect->right - rect->left;
@@ -197,7 +333,7 @@ bool ZAudioPluginVST3Adapter::ChangeEditorSize(ZVector2DT<int> size) {
     if (!window || ResizeNesting > 0) return;
     ZHostResizeGuard guard(ResizeNesting);
     if (!mPlugFrame) return;
-    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*window);
+    const double factor = ZHostUnitFactor(*window);
     ViewRect rect;
     rect.right = ZVST3ViewUnits(size.x, factor);
     rect.bottom = ZVST3ViewUnits(size.y, factor);
@@ -257,9 +393,9 @@ void ZAudioPluginVST3Adapter::TouchAutomation(int parameter, ZSystemEventParams&
       ZVST3FillMenuItem(*items[i], item);
       menu->addItem(item, target);
     }
-    // The event carries no position until the widget toolkit adds it; the
-    // host places the menu at its mouse.
-    menu->popup(0, 0);
+    // The host places the menu in view units from the view's top-left corner.
+    const double factor = ZHostUnitFactor(*plugin.GetEditorWindow());
+    menu->popup(ZVST3ViewUnits(event.position.x, factor), ZVST3ViewUnits(event.position.y, factor));
   });
 }
 

@@ -145,6 +145,18 @@ double ZMultiParameter::GetValueAt(double source) const {
   return first.ApplyRange(b, first);
 }
 
+bool ZMultiParameter::InvertedSwitchFirst() const {
+  auto& self = const_cast<ZMultiParameter&>(*this);
+  int index = -1;
+  {
+    ZLockerT<1> lock(self.Lock, true, 1);
+    if (Bindings.IsEmpty() || Mode == ModeBanks || !Bindings[0]->Invert) return false;
+    index = Bindings[0]->TargetIndex;
+  }
+  ZParameter* target = Owner ? Owner->GetParameter(index) : nullptr;
+  return target && target->GetParameterType() == 4;
+}
+
 ZStringT<60> ZMultiParameter::GetRatioText(double r) const {
   if ((MinIsOff && !(r > 1e-10)) || (MaxIsOff && r + 1e-10 >= 1)) return ZStringT<60>("Off");
   const ZThreadReentryGuard<ZMultiParameterTextCalls> reentry(this);
@@ -170,7 +182,12 @@ ZStringT<60> ZMultiParameter::GetRatioText(double r) const {
     }
     if (!banks) v = GetValueAt(r);
     ZParameter* target = Owner ? Owner->GetParameter(index) : nullptr;
-    return target ? target->GetParameterValueTextFrom01(v) : ZStringT<60>();
+    if (!target) return ZStringT<60>();
+    // A switch bound inverted states the opposite of the macro ("Limit" on
+    // is its limiter's bypass off): the macro reads the switch's text of
+    // its own sense.
+    if (!banks && InvertedSwitchFirst()) v = 1.0 - v;
+    return target->GetParameterValueTextFrom01(v);
   };
   auto expression = [&] {
     ZLockerT<1> lock(mValueModeExpressionLock, true, 1);
@@ -345,6 +362,9 @@ double ZMultiParameter::ParseRatioText(const ZStringT<60>& text) const {
     case ZValueMode::ByFirstParameter: {
       double v;
       if (!targetRatio(v)) break;
+      // The text names the switch's state of the macro's own sense (see
+      // GetRatioText).
+      if (InvertedSwitchFirst()) v = 1.0 - v;
       auto valueAt = [this](double x) { return GetValueAt(x); };
       return ZAlgorithms::BinarySearchFunction(v, 0.0, 1.0, valueAt, 1e-10, 1e-10);
     }

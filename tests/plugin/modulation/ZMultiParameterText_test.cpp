@@ -31,11 +31,13 @@ class TextPlugin : public TestAudioPlugin {
 public:
   TextPlugin() {
     A.SetD(this, "A", "", "");
+    S.SetB(this, "S", "", "", false);
     CreateMultiParameters(2);
     InitializeParameters(1);
     SetSampleRate(48000);
   }
   HookedPercent A;
+  ZParameterBool S;
 };
 
 class MultiTextTest : public AudioPluginFixture {
@@ -194,6 +196,30 @@ TEST_F(MultiTextTest, FirstParameterTexts) {
   binding.UpdateParameterAssociation();
   ASSERT_EQ(binding.GetTarget(), &M().ValueParameter);
   EXPECT_EQ(Text(0.5), u"40.0%");
+}
+
+// A switch bound inverted (a "Limit" macro over its limiter's bypass)
+// reads in the macro's sense, both ways; bound straight, it reads as
+// itself.
+TEST_F(MultiTextTest, AnInvertedSwitchReadsInTheMacrosSense) {
+  M().Mode = Multi::ModeSwitch;
+  M().ValueMode = Mode::ByFirstParameter;
+  auto& binding = Bind("S");
+  const std::u16string on = U16(Plugin.S.GetParameterValueTextFrom01(1));
+  const std::u16string off = U16(Plugin.S.GetParameterValueTextFrom01(0));
+  ASSERT_NE(on, off);
+  EXPECT_EQ(Text(1), on);
+  EXPECT_EQ(Text(0), off);
+  binding.Invert = true;
+  EXPECT_DOUBLE_EQ(M().GetValueAt(1), 0.0);
+  EXPECT_EQ(Text(1), on);
+  EXPECT_EQ(Text(0), off);
+  EXPECT_NEAR(M().ParseRatioText(Plugin.S.GetParameterValueTextFrom01(1)), 1.0, 1e-9);
+  EXPECT_NEAR(M().ParseRatioText(Plugin.S.GetParameterValueTextFrom01(0)), 0.0, 1e-9);
+  // A continuous target shows the value it takes.
+  binding.TargetID = "A";
+  binding.UpdateParameterAssociation();
+  EXPECT_EQ(Text(1), U16(Plugin.A.GetParameterValueTextFrom01(M().GetValueAt(1))));
 }
 
 // Texts are refused only when they come back into the same macro control on

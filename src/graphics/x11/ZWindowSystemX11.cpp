@@ -1,0 +1,853 @@
+// The X11 peer: the shared connection, child windows of a host's parent,
+// their images, events and cursors.
+#include "graphics/x11/ZWindowSystemX11.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "appkit/NSApplication.h"
+#include "appkit/NSView.h"
+#include "core/ZException.h"
+#include "graphics/cocoa/ZCocoaView.h"
+#include "gui/ZKeyDelivery.h"
+#include "gui/style/ZWindowsModule.h"
+
+// Xlib last: its macros (None, Bool, Status) would reach the framework's
+// headers otherwise.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XShm.h>
+
+class ZX11View {
+public:
+  ZControl* Control = nullptr;
+  Window Handle = 0;
+  Window Parent = 0;
+  Visual* VisualUsed = nullptr;
+  int Depth = 0;
+  Colormap OwnColormap = 0;
+  GC Context = nullptr;
+  XImage* Image = nullptr;
+  XShmSegmentInfo Segment{};
+  bool Shared = false;
+  ::Cursor ShownCursor = 0;
+  int ShownStandard = -1;
+  // Rectangles to put, in window pixels (inclusive); more than a few are
+  // merged into their union.
+  std::vector<ZRectT<int>> Dirty;
+  bool PaintPending = false;
+  Time LastPress = 0;
+  unsigned LastButton = 0;
+  int LastX = 0, LastY = 0;
+  bool DoubleArmed = false;
+};
+
+namespace {
+
+// --- The connection
+
+struct ZX11Connection {
+  std::mutex Lock;  // the open and close, from any thread; Users under it
+  std::atomic<Display*> Handle{nullptr};
+  int Users = 0;
+  std::atomic<bool> SharedMemory{false};
+  std::vector<::Cursor> FontCursors;
+  std::vector<int> FontCursorShapes;
+};
+
+// Never destroyed: views and connection outlive the exit handlers that
+// may still end a module's user interface.
+ZX11Connection& ZX11Shared() {
+  static ZX11Connection* connection = new ZX11Connection;
+  return *connection;
+}
+
+std::atomic<int> ZX11Errors{0};
+
+bool ZX11OffscreenAsked() {
+  const char* text = std::getenv("VANDRELL_OFFSCREEN_EDITOR");
+  return text && std::strcmp(text, "1") == 0;
+}
+
+// Catches the errors of our connection while our calls run (logged once
+// per error code unless the call asks whether something exists); errors of
+// any other connection (the host's) go to the host's handler. Nests.
+class ZX11Trap {
+public:
+  static inline bool Probing = false;
+  explicit ZX11Trap(Display* display) : Handle(display) {
+    if (Depth++ == 0) Previous = XSetErrorHandler(&ZX11Trap::Handler);
+  }
+  ~ZX11Trap() {
+    if (Handle) XSync(Handle, False);
+    if (--Depth == 0) XSetErrorHandler(Previous);
+  }
+  ZX11Trap(const ZX11Trap&) = delete;
+  ZX11Trap& operator=(const ZX11Trap&) = delete;
+
+private:
+  static int Handler(Display* display, XErrorEvent* event) {
+    if (display == ZX11Shared().Handle || !Previous) {
+      ZX11Errors.fetch_add(1, std::memory_order_relaxed);
+      const int code = event ? event->error_code : -1;
+      if (!Probing && code >= 0 && code < 256 && !Logged[code]) {
+        Logged[code] = true;
+        std::fprintf(stderr, "Vandrell: X error %d (request %d)\n", code, event ? int(event->request_code) : -1);
+      }
+      return 0;
+    }
+    return Previous(display, event);
+  }
+  Display* Handle;
+  static inline bool Logged[256] = {};
+  static inline int Depth = 0;
+  static inline XErrorHandler Previous = nullptr;
+};
+
+// One more user of the connection: opened on the first.
+Display* ZX11Acquire() {
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  if (!c.Handle) {
+    if (ZX11OffscreenAsked()) return nullptr;
+    c.Handle = XOpenDisplay(nullptr);
+    if (!c.Handle) return nullptr;
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    c.SharedMemory = XShmQueryVersion(c.Handle.load(), &major, &minor, &pixmaps) == True;
+  }
+  ++c.Users;
+  return c.Handle;
+}
+
+// One user fewer: the last closes the connection and its cursors.
+void ZX11Release() {
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  if (!c.Handle || --c.Users > 0) return;
+  // Cursors exist only after views (user-interface thread); a display
+  // check from another thread closes a connection without any.
+  if (!c.FontCursors.empty()) {
+    ZX11Trap trap(c.Handle);
+    for (::Cursor cursor : c.FontCursors) XFreeCursor(c.Handle, cursor);
+  }
+  c.FontCursors.clear();
+  c.FontCursorShapes.clear();
+  XCloseDisplay(c.Handle.load());
+  c.Handle = nullptr;
+  c.Users = 0;
+}
+
+bool ZX11DisplayCheck() {
+  Display* display = ZX11Acquire();
+  if (!display) return false;
+  ZX11Release();
+  return true;
+}
+
+// Reports a refused parent once per reason.
+void ZX11LogOnce(const char* reason) {
+  static std::mutex lock;
+  static std::vector<std::string> said;
+  std::lock_guard<std::mutex> guard(lock);
+  if (std::find(said.begin(), said.end(), reason) != said.end()) return;
+  said.emplace_back(reason);
+  std::fprintf(stderr, "Vandrell: the editor cannot open: %s\n", reason);
+}
+
+// A window number as a host hands it: a small integer, never a pointer.
+bool ZX11LooksLikeWindow(void* handle, Window& window) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+  if (value == 0 || value > 0x1FFFFFFFu) return false;
+  window = Window(value);
+  return true;
+}
+
+// Whether the number is a window on the display (asked, never assumed).
+bool ZX11IsWindow(Display* display, Window window, XWindowAttributes& attributes) {
+  const int before = ZX11Errors.load(std::memory_order_relaxed);
+  Status ok = 0;
+  {
+    ZX11Trap trap(display);
+    ZX11Trap::Probing = true;
+    ok = XGetWindowAttributes(display, window, &attributes);
+    XSync(display, False);
+    ZX11Trap::Probing = false;
+  }
+  return ok != 0 && ZX11Errors.load(std::memory_order_relaxed) == before;
+}
+
+ZWindowSystem* ZX11MakeWindowSystem() { return new ZWindowSystemX11; }
+
+std::vector<ZX11View*>& ZX11Views() {
+  static std::vector<ZX11View*>* views = new std::vector<ZX11View*>;
+  return *views;
+}
+
+ZX11View* ZX11ViewOf(Window window) {
+  for (ZX11View* v : ZX11Views())
+    if (v->Handle == window) return v;
+  return nullptr;
+}
+
+// --- Images
+
+void ZX11FreeImage(Display* display, ZX11View& v) {
+  if (!v.Image) return;
+  if (v.Shared) {
+    XShmDetach(display, &v.Segment);
+    XSync(display, False);
+    v.Image->data = nullptr;
+    XDestroyImage(v.Image);
+    shmdt(v.Segment.shmaddr);
+    v.Segment = XShmSegmentInfo{};
+  } else {
+    XDestroyImage(v.Image);  // frees the pixels (malloc'd)
+  }
+  v.Image = nullptr;
+  v.Shared = false;
+}
+
+// An image of the window's size: shared memory where the server takes it.
+bool ZX11MakeImage(Display* display, ZX11View& v, int w, int h) {
+  ZX11FreeImage(display, v);
+  if (w <= 0 || h <= 0) return false;
+  if (ZX11Shared().SharedMemory) {
+    XImage* image = XShmCreateImage(display, v.VisualUsed, unsigned(v.Depth), ZPixmap, nullptr, &v.Segment,
+                                    unsigned(w), unsigned(h));
+    if (image) {
+      const size_t bytes = size_t(image->bytes_per_line) * size_t(h);
+      v.Segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+      void* at = v.Segment.shmid >= 0 ? shmat(v.Segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      if (at != reinterpret_cast<void*>(-1)) {
+        v.Segment.shmaddr = image->data = static_cast<char*>(at);
+        v.Segment.readOnly = False;
+        const int before = ZX11Errors.load(std::memory_order_relaxed);
+        {
+          // A remote server refuses: expected, so not logged.
+          ZX11Trap trap(display);
+          ZX11Trap::Probing = true;
+          XShmAttach(display, &v.Segment);
+          XSync(display, False);
+          ZX11Trap::Probing = false;
+        }
+        // Marked for removal now: it goes once both sides detach.
+        shmctl(v.Segment.shmid, IPC_RMID, nullptr);
+        if (ZX11Errors.load(std::memory_order_relaxed) == before) {
+          v.Image = image;
+          v.Shared = true;
+          return true;
+        }
+        // A remote server: plain images from here on.
+        ZX11Shared().SharedMemory = false;
+        shmdt(at);
+      } else if (v.Segment.shmid >= 0) {
+        shmctl(v.Segment.shmid, IPC_RMID, nullptr);
+      }
+      image->data = nullptr;
+      XDestroyImage(image);
+      v.Segment = XShmSegmentInfo{};
+    }
+  }
+  char* pixels = static_cast<char*>(std::calloc(size_t(w) * size_t(h), 4));
+  if (!pixels) return false;
+  v.Image = XCreateImage(display, v.VisualUsed, unsigned(v.Depth), ZPixmap, 0, pixels, unsigned(w), unsigned(h), 32, 0);
+  if (!v.Image) {
+    std::free(pixels);
+    return false;
+  }
+  return true;
+}
+
+// Copies a rectangle of the frame (RGBA) into the image (the visual's
+// 0xRRGGBB words, in the image's byte order).
+void ZX11CopyRect(const ZBitmap& frame, XImage& image, const ZRectT<int>& r) {
+  const ZColor* pixels = frame.GetPixels();
+  if (!pixels) return;
+  const int W = frame.GetWidth();
+  for (int y = r.top; y <= r.bottom; ++y) {
+    const ZColor* from = pixels + ptrdiff_t(y) * W;
+    auto* to = reinterpret_cast<uint32*>(image.data + ptrdiff_t(y) * image.bytes_per_line);
+    for (int x = r.left; x <= r.right; ++x)
+      to[x] = (uint32(from[x].R) << 16) | (uint32(from[x].G) << 8) | uint32(from[x].B);
+  }
+  if (image.byte_order != LSBFirst) {
+    for (int y = r.top; y <= r.bottom; ++y) {
+      auto* to = reinterpret_cast<uint32*>(image.data + ptrdiff_t(y) * image.bytes_per_line);
+      for (int x = r.left; x <= r.right; ++x) to[x] = __builtin_bswap32(to[x]);
+    }
+  }
+}
+
+void ZX11AddDirty(ZX11View& v, ZRectT<int> r) {
+  if (r.right < r.left || r.bottom < r.top) return;
+  for (ZRectT<int>& d : v.Dirty) {
+    if (r.left >= d.left && r.right <= d.right && r.top >= d.top && r.bottom <= d.bottom) return;
+  }
+  if (v.Dirty.size() < 8) {
+    v.Dirty.push_back(r);
+    return;
+  }
+  ZRectT<int>& u = v.Dirty.front();
+  for (const ZRectT<int>& d : v.Dirty) {
+    u.left = std::min(u.left, d.left);
+    u.top = std::min(u.top, d.top);
+    u.right = std::max(u.right, d.right);
+    u.bottom = std::max(u.bottom, d.bottom);
+  }
+  u.left = std::min(u.left, r.left);
+  u.top = std::min(u.top, r.top);
+  u.right = std::max(u.right, r.right);
+  u.bottom = std::max(u.bottom, r.bottom);
+  v.Dirty.resize(1);
+}
+
+// --- Input
+
+// The record's button and modifier bits of an X state word; the event's own
+// button counts as held for a press and as let go for a release.
+uint8 ZX11StateByte(unsigned state, int pressed, int released) {
+  int bits = 0;
+  if ((state & Button1Mask) || pressed == 1) bits |= ZSystemEventParams::ButtonLeft;
+  if ((state & Button2Mask) || pressed == 2) bits |= ZSystemEventParams::ButtonOther;
+  if ((state & Button3Mask) || pressed == 3) bits |= ZSystemEventParams::ButtonRight;
+  if (released == 1) bits &= ~ZSystemEventParams::ButtonLeft;
+  if (released == 2) bits &= ~ZSystemEventParams::ButtonOther;
+  if (released == 3) bits &= ~ZSystemEventParams::ButtonRight;
+  if (state & ControlMask) bits |= ZSystemEventParams::ModifierCommand;
+  if (state & Mod1Mask) bits |= ZSystemEventParams::ModifierOption;
+  if (state & ShiftMask) bits |= ZSystemEventParams::ModifierShift;
+  return uint8(bits);
+}
+
+struct ZX11Key {
+  int32 Code;
+  bool CharacterFirst;
+};
+
+// The record's key code of a key symbol (0: an ordinary character key).
+ZX11Key ZX11SpecialKey(KeySym sym) {
+  switch (sym) {
+    case XK_BackSpace: return {ZSystemEventParams::KeyBackspace, false};
+    case XK_Tab: case XK_ISO_Left_Tab: return {ZSystemEventParams::KeyTab, true};
+    case XK_Return: case XK_KP_Enter: return {ZSystemEventParams::KeyReturn, true};
+    case XK_Escape: return {ZSystemEventParams::KeyEscape, false};
+    case XK_space: return {ZSystemEventParams::KeySpace, true};
+    case XK_Up: return {ZSystemEventParams::KeyArrowUp, false};
+    case XK_Down: return {ZSystemEventParams::KeyArrowDown, false};
+    case XK_Left: return {ZSystemEventParams::KeyArrowLeft, false};
+    case XK_Right: return {ZSystemEventParams::KeyArrowRight, false};
+    case XK_Insert: return {ZSystemEventParams::KeyInsert, false};
+    case XK_Delete: return {ZSystemEventParams::KeyDelete, false};
+    case XK_Home: case XK_Begin: return {ZSystemEventParams::KeyHome, false};
+    case XK_End: return {ZSystemEventParams::KeyEnd, false};
+    case XK_Prior: return {ZSystemEventParams::KeyPageUp, false};
+    case XK_Next: return {ZSystemEventParams::KeyPageDown, false};
+    case XK_Print: return {ZSystemEventParams::KeyPrint, false};
+    case XK_Help: return {ZSystemEventParams::KeyHelp, false};
+    case XK_KP_Multiply: return {ZSystemEventParams::KeyPadMultiply, true};
+    case XK_KP_Add: return {ZSystemEventParams::KeyPadPlus, true};
+    case XK_KP_Subtract: return {ZSystemEventParams::KeyPadMinus, true};
+    case XK_KP_Decimal: return {ZSystemEventParams::KeyPadDecimal, true};
+    case XK_KP_Divide: return {ZSystemEventParams::KeyPadDivide, true};
+    default: break;
+  }
+  if (sym >= XK_F1 && sym <= XK_F12) return {ZSystemEventParams::KeyF1 + int32(sym - XK_F1), false};
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return {ZSystemEventParams::KeyPad0 + int32(sym - XK_KP_0), true};
+  return {0, false};
+}
+
+// The character a key symbol types (Latin-1 and the Unicode symbols), or 0.
+char16_t ZX11Character(KeySym sym) {
+  if ((sym >= 0x20 && sym <= 0x7E) || (sym >= 0xA0 && sym <= 0xFF)) return char16_t(sym);
+  if (sym >= 0x01000100 && sym <= 0x0100FFFF) return char16_t(sym - 0x01000000);
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return char16_t('0' + (sym - XK_KP_0));
+  switch (sym) {
+    case XK_KP_Multiply: return u'*';
+    case XK_KP_Add: return u'+';
+    case XK_KP_Subtract: return u'-';
+    case XK_KP_Decimal: return u'.';
+    case XK_KP_Divide: return u'/';
+    case XK_Return: case XK_KP_Enter: return u'\r';
+    case XK_Tab: return u'\t';
+    default: return 0;
+  }
+}
+
+// The font cursor standing in for a standard cursor.
+unsigned ZX11CursorShape(int standard) {
+  switch (standard) {
+    case ZStdCursor::Wait: return XC_watch;
+    case ZStdCursor::Cross: return XC_crosshair;
+    case ZStdCursor::IBeam: return XC_xterm;
+    case ZStdCursor::Link: return XC_hand2;
+    case ZStdCursor::No: case ZStdCursor::DropRefused: return XC_X_cursor;
+    case ZStdCursor::Pen: return XC_pencil;
+    case ZStdCursor::Eraser: return XC_dotbox;
+    case ZStdCursor::Selection: return XC_tcross;
+    case ZStdCursor::Move: return XC_fleur;
+    case ZStdCursor::Size: return XC_sizing;
+    case ZStdCursor::ArrowUD: return XC_sb_v_double_arrow;
+    case ZStdCursor::ArrowLR: return XC_sb_h_double_arrow;
+    case ZStdCursor::DropAllowed: return XC_plus;
+    default: return XC_left_ptr;
+  }
+}
+
+}  // namespace
+
+// --- The peer
+
+bool ZWindowSystemX11::Register() {
+  ZWindowSystemCocoa::Register(true);
+  ZWindows::MakeWindowSystem = &ZX11MakeWindowSystem;
+  ZWindowSystem::EditorDisplay = &ZWindowSystemX11::DisplayAvailable;
+  ZWindowSystem::HostUnitsArePixels = [] { return !ZX11OffscreenAsked(); };
+  return true;
+}
+
+// Registered at start-up wherever the peer is linked.
+static const bool ZWindowSystemX11Registered = ZWindowSystemX11::Register();
+
+bool ZWindowSystemX11::DisplayAvailable() { return ZX11OffscreenAsked() || ZX11DisplayCheck(); }
+
+int ZWindowSystemX11::GetErrorCount() { return ZX11Errors.load(std::memory_order_relaxed); }
+
+double ZWindowSystemX11::ScaleFromResources(const char* resources) {
+  if (!resources) return 1.0;
+  const char* key = "Xft.dpi:";
+  for (const char* line = resources; *line;) {
+    const char* end = std::strchr(line, '\n');
+    const size_t length = end ? size_t(end - line) : std::strlen(line);
+    if (length > std::strlen(key) && std::strncmp(line, key, std::strlen(key)) == 0) {
+      char text[32] = {};
+      const size_t n = std::min(length - std::strlen(key), sizeof(text) - 1);
+      std::memcpy(text, line + std::strlen(key), n);
+      char* stop = nullptr;
+      const double dpi = std::strtod(text, &stop);
+      if (stop == text || !std::isfinite(dpi) || dpi <= 0) return 1.0;
+      return std::clamp(std::nearbyint(dpi / 96.0), 1.0, 4.0);
+    }
+    if (!end) break;
+    line = end + 1;
+  }
+  return 1.0;
+}
+
+ZWindowSystemX11::~ZWindowSystemX11() {
+  // Views still attached when the module's user interface ends.
+  std::vector<ZX11View*> left;
+  for (ZX11View* v : ZX11Views())
+    if (v) left.push_back(v);
+  for (ZX11View* v : left) DestroyView(v);
+}
+
+void ZWindowSystemX11::GetInfo(ZStringT<60>& platform, ZStringT<60>& maker) {
+  platform = ZStringT<60>("X11 window-system");
+  maker = ZStringT<60>("Vandrell window system for X11");
+}
+
+void ZWindowSystemX11::Initialize(ZWindows& windows) {
+  ZWindowSystemCocoa::Initialize(windows);
+  if (!ZWindows::EnableHDPI) return;
+  Display* display = ZX11Acquire();
+  if (!display) return;
+  const double s = ScaleFromResources(XResourceManagerString(display));
+  ZX11Release();
+  Scale = s;
+  ZWindows::DPIFactor = s;
+  windows.SizeGranularity = int32(s);
+}
+
+ZX11View* ZWindowSystemX11::FindView(const ZControl& window) const {
+  for (ZX11View* v : ZX11Views())
+    if (v->Control == &window) return v;
+  return nullptr;
+}
+
+double ZWindowSystemX11::GetDPIFactor(ZControl& window) {
+  if (FindView(window) && HostScale > 0) return HostScale;
+  return ZWindowSystemCocoa::GetDPIFactor(window);
+}
+
+bool ZWindowSystemX11::IsSystemView(void* view) {
+  if (ZWindowSystemCocoa::IsSystemView(view)) return true;
+  Window window = 0;
+  if (!ZX11LooksLikeWindow(view, window)) return false;
+  Display* display = ZX11Acquire();
+  if (!display) {
+    ZX11LogOnce("no X display can be opened");
+    return false;
+  }
+  XWindowAttributes attributes;
+  const bool found = ZX11IsWindow(display, window, attributes);
+  ZX11Release();
+  if (!found) ZX11LogOnce("the host's parent is not a window on the X display");
+  return found;
+}
+
+void ZWindowSystemX11::SetSystemParent(ZControl& window, void* parentView, void* unused) {
+  Window parent = 0;
+  if (ZX11View* old = FindView(window)) DestroyView(old);
+  if (!parentView || ZWindowSystemCocoa::IsSystemView(parentView) || !ZX11LooksLikeWindow(parentView, parent)) {
+    ZWindowSystemCocoa::SetSystemParent(window, parentView, unused);
+    return;
+  }
+  Display* display = ZX11Acquire();
+  if (!display) throw ZException(ZStringT<60>(), ZStringT<60>("No X display can be opened."), 0);
+  XWindowAttributes attributes;
+  if (!ZX11IsWindow(display, parent, attributes)) {
+    ZX11Release();
+    throw ZException(ZStringT<60>(), ZStringT<60>("The host's parent is not an X window."), 0);
+  }
+  auto* v = new ZX11View;
+  v->Control = &window;
+  v->Parent = parent;
+  const int screen = XScreenNumberOfScreen(attributes.screen);
+  XVisualInfo info{};
+  Visual* fallback = DefaultVisual(display, screen);
+  if (DefaultDepth(display, screen) == 24 && fallback->c_class == TrueColor) {
+    v->VisualUsed = fallback;
+    v->Depth = 24;
+  } else if (XMatchVisualInfo(display, screen, 24, TrueColor, &info)) {
+    v->VisualUsed = info.visual;
+    v->Depth = 24;
+  } else {
+    delete v;
+    ZX11Release();
+    throw ZException(ZStringT<60>(), ZStringT<60>("The X display has no 24-bit true colour visual."), 0);
+  }
+  if (ZWindows::EnableHDPI) {
+    const double s = HostScale > 0 ? HostScale : Scale;
+    if (ZCocoaWindowDescriptor* d = FindDescriptor(window); d && std::fabs(d->Scale - s) > 1e-10) {
+      const double before = d->Scale;
+      d->Scale = s;
+      window.DPIFactor = s;
+      window.DPIChanged(before, s);
+    }
+  }
+  const int w = std::max(1, window.Size.x), h = std::max(1, window.Size.y);
+  {
+    ZX11Trap trap(display);
+    XSetWindowAttributes set{};
+    unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel | CWColormap;
+    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+    set.border_pixel = 0;
+    set.background_pixel = 0;
+    if (v->VisualUsed == fallback) {
+      set.colormap = DefaultColormap(display, screen);
+    } else {
+      v->OwnColormap = XCreateColormap(display, RootWindow(display, screen), v->VisualUsed, AllocNone);
+      set.colormap = v->OwnColormap;
+    }
+    v->Handle = XCreateWindow(display, parent, 0, 0, unsigned(w), unsigned(h), 0, v->Depth, InputOutput,
+                              v->VisualUsed, mask, &set);
+    v->Context = XCreateGC(display, v->Handle, 0, nullptr);
+    XMapWindow(display, v->Handle);
+  }
+  ZX11Views().push_back(v);
+  ZX11AddDirty(*v, ZRectT<int>(0, 0, w - 1, h - 1));
+  v->PaintPending = true;
+  window.InvalidateControl();
+}
+
+void ZWindowSystemX11::DestroyView(ZX11View* v) {
+  auto& views = ZX11Views();
+  views.erase(std::remove(views.begin(), views.end(), v), views.end());
+  Display* display = ZX11Shared().Handle;
+  if (display) {
+    ZX11Trap trap(display);
+    ZX11FreeImage(display, *v);
+    if (v->Context) XFreeGC(display, v->Context);
+    if (v->Handle) XDestroyWindow(display, v->Handle);
+    if (v->OwnColormap) XFreeColormap(display, v->OwnColormap);
+    if (v->ShownCursor) {
+      // Font cursors are shared and freed with the connection.
+    }
+    XSync(display, False);
+    // No event of the closed window stays queued.
+    XEvent event;
+    while (v->Handle && XCheckWindowEvent(display, v->Handle, ~0L, &event)) {
+    }
+    const Window gone = v->Handle;
+    while (gone && XCheckTypedWindowEvent(display, gone, DestroyNotify, &event)) {
+    }
+  }
+  delete v;
+  ZX11Release();
+}
+
+void ZWindowSystemX11::DestroyWindowControl(ZControl& window) {
+  if (ZX11View* v = FindView(window)) DestroyView(v);
+  ZWindowSystemCocoa::DestroyWindowControl(window);
+}
+
+void ZWindowSystemX11::SetPositionAndSize(ZControl& window, ZRectT<int> rect) {
+  ZWindowSystemCocoa::SetPositionAndSize(window, rect);
+  ZX11View* v = FindView(window);
+  if (!v) return;
+  const int w = std::max(1, rect.right - rect.left + 1), h = std::max(1, rect.bottom - rect.top + 1);
+  Display* display = ZX11Shared().Handle;
+  ZX11Trap trap(display);
+  XResizeWindow(display, v->Handle, unsigned(w), unsigned(h));
+}
+
+void ZWindowSystemX11::Invalidate(ZControl& window, ZRectT<int> rect) {
+  ZX11View* v = FindView(*window.GetTopWindow());
+  if (!v) {
+    ZWindowSystemCocoa::Invalidate(window, rect);
+    return;
+  }
+  ZControl& top = *v->Control;
+  if (top.WholeFramePainting) rect = ZRectT<int>(0, 0, top.Size.x - 1, top.Size.y - 1);
+  rect.left = std::max(rect.left, 0);
+  rect.top = std::max(rect.top, 0);
+  rect.right = std::min(rect.right, top.Size.x - 1);
+  rect.bottom = std::min(rect.bottom, top.Size.y - 1);
+  ZX11AddDirty(*v, rect);
+  v->PaintPending = true;
+}
+
+void ZWindowSystemX11::Update(ZControl& window) {
+  ZX11View* v = FindView(window);
+  if (!v) {
+    ZWindowSystemCocoa::Update(window);
+    return;
+  }
+  if (v->PaintPending) Paint(*v);
+}
+
+void ZWindowSystemX11::Paint(ZX11View& v) {
+  ZControl& window = *v.Control;
+  ZCocoaWindowDescriptor* d = FindDescriptor(window);
+  Display* display = ZX11Shared().Handle;
+  if (!d || !display) return;
+  const int W = window.Size.x, H = window.Size.y;
+  v.PaintPending = false;
+  if (W <= 0 || H <= 0) return;
+  if (d->Bitmap.GetWidth() != W || d->Bitmap.GetHeight() != H) {
+    d->Bitmap.Create(ZVector2DT<int>(W, H));
+    d->SoftwareDrawer.Target = &d->Bitmap;
+    window.InvalidateControl();
+    v.PaintPending = false;
+    v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
+  }
+  if (!v.Image || v.Image->width != W || v.Image->height != H) {
+    ZX11Trap trap(display);
+    if (!ZX11MakeImage(display, v, W, H)) return;
+    v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
+  }
+  d->SoftwareDrawer.Target = &d->Bitmap;
+  window.PerformPaintDispatch();
+  // What the paint itself invalidated waits for the next round.
+  v.PaintPending = false;
+  std::vector<ZRectT<int>> rects;
+  rects.swap(v.Dirty);
+  ZX11Trap trap(display);
+  for (ZRectT<int> r : rects) {
+    r.right = std::min(r.right, W - 1);
+    r.bottom = std::min(r.bottom, H - 1);
+    if (r.right < r.left || r.bottom < r.top) continue;
+    ZX11CopyRect(d->Bitmap, *v.Image, r);
+    const unsigned w = unsigned(r.right - r.left + 1), h = unsigned(r.bottom - r.top + 1);
+    if (v.Shared)
+      XShmPutImage(display, v.Handle, v.Context, v.Image, r.left, r.top, r.left, r.top, w, h, False);
+    else
+      XPutImage(display, v.Handle, v.Context, v.Image, r.left, r.top, r.left, r.top, w, h);
+  }
+}
+
+void ZWindowSystemX11::SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) {
+  ZX11View* v = FindView(*window.GetTopWindow());
+  if (!v) {
+    ZWindowSystemCocoa::SetMouseCursor(window, cursor, standard);
+    return;
+  }
+  // Image cursors show their standard shape here.
+  const int shape = int(ZX11CursorShape(int(standard)));
+  if (shape == v->ShownStandard) return;
+  ZX11Connection& c = ZX11Shared();
+  ZX11Trap trap(c.Handle);
+  ::Cursor made = 0;
+  for (size_t i = 0; i < c.FontCursorShapes.size(); ++i)
+    if (c.FontCursorShapes[i] == shape) made = c.FontCursors[i];
+  if (!made) {
+    made = XCreateFontCursor(c.Handle, unsigned(shape));
+    c.FontCursors.push_back(made);
+    c.FontCursorShapes.push_back(shape);
+  }
+  XDefineCursor(c.Handle, v->Handle, made);
+  v->ShownCursor = made;
+  v->ShownStandard = shape;
+}
+
+ZVector2DT<int> ZWindowSystemX11::GetWindowMouseCursorPos(ZControl& window) {
+  ZX11View* v = FindView(window);
+  if (!v) return ZWindowSystemCocoa::GetWindowMouseCursorPos(window);
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  ZX11Trap trap(ZX11Shared().Handle);
+  if (!XQueryPointer(ZX11Shared().Handle, v->Handle, &root, &child, &rx, &ry, &x, &y, &mask))
+    return ZVector2DT<int>(0, 0);
+  return ZVector2DT<int>(x, y);
+}
+
+int ZWindowSystemX11::GetEventFileDescriptor() {
+  Display* display = ZX11Shared().Handle;
+  return display && !ZX11Views().empty() ? ConnectionNumber(display) : -1;
+}
+
+void ZWindowSystemX11::SetHostScale(ZControl& window, double scale) {
+  HostScale = scale > 0 && std::isfinite(scale) ? std::clamp(scale, 1.0, 4.0) : 0;
+  ZCocoaWindowDescriptor* d = FindDescriptor(window);
+  if (!d || !ZWindows::EnableHDPI) return;
+  const double s = HostScale > 0 ? HostScale : Scale;
+  if (std::fabs(d->Scale - s) < 1e-10) return;
+  const double before = d->Scale;
+  d->Scale = s;
+  window.DPIFactor = s;
+  window.DPIChanged(before, s);
+}
+
+namespace {
+
+// One event of a view to its control tree, as the platform kit's view
+// turns its events into records.
+void ZX11Dispatch(ZX11View& v, XEvent& e) {
+  ZControl* control = v.Control;
+  if (!control) return;
+  switch (e.type) {
+    case Expose:
+      ZX11AddDirty(v, ZRectT<int>(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
+                                  e.xexpose.y + e.xexpose.height - 1));
+      v.PaintPending = true;
+      return;
+    case ConfigureNotify: {
+      const int w = e.xconfigure.width, h = e.xconfigure.height;
+      if (w != control->Size.x || h != control->Size.y) control->AcceptResize(ZVector2DT<int>(w, h));
+      return;
+    }
+    case EnterNotify:
+      if (!control->GetTopLevelModalChild()) control->UpdateCursor();
+      return;
+    case ButtonPress:
+    case ButtonRelease:
+    case MotionNotify: break;
+    case KeyPress:
+    case KeyRelease: {
+      char text[16];
+      KeySym sym = 0;
+      XLookupString(&e.xkey, text, sizeof(text), &sym, nullptr);
+      ZX11Key key = ZX11SpecialKey(sym);
+      const char16_t ch = ZX11Character(sym);
+      if (key.Code == 0) {
+        if (!ch) return;
+        key = {ch >= 'a' && ch <= 'z' ? int32(ch - 'a' + 'A') : int32(ch), true};
+      }
+      ZDeliverKey(*control, e.type == KeyPress ? ZSystemEventParams::KeyDown : ZSystemEventParams::KeyUp, key.Code,
+                  ch, key.CharacterFirst, ZX11StateByte(e.xkey.state, 0, 0), ZVector2DT<int>(e.xkey.x, e.xkey.y));
+      return;
+    }
+    default: return;
+  }
+  ZSystemEventParams record;
+  record.control = control;
+  if (e.type == MotionNotify) {
+    record.type = ZSystemEventParams::MouseMove;
+    record.position = ZVector2DT<int>(e.xmotion.x, e.xmotion.y);
+    record.flags = ZX11StateByte(e.xmotion.state, 0, 0);
+  } else {
+    const unsigned button = e.xbutton.button;
+    record.position = ZVector2DT<int>(e.xbutton.x, e.xbutton.y);
+    const bool press = e.type == ButtonPress;
+    if (button >= 4 && button <= 7) {
+      if (!press) return;
+      // 6 and 7 scroll sideways: a turn with Shift held, as the kits give it.
+      record.type = ZSystemEventParams::MouseWheel;
+      record.wheelDelta = (button == 4 || button == 6) ? ZSystemEventParams::WheelStep : -ZSystemEventParams::WheelStep;
+      record.flags = ZX11StateByte(e.xbutton.state | (button >= 6 ? ShiftMask : 0), 0, 0);
+    } else if (button >= 1 && button <= 3) {
+      const int index = button == 1 ? 0 : button == 3 ? 1 : 2;  // left, right, other
+      record.flags = ZX11StateByte(e.xbutton.state, press ? int(button) : 0, press ? 0 : int(button));
+      if (press) {
+        const bool twice = v.DoubleArmed && v.LastButton == button && e.xbutton.time - v.LastPress <= 400 &&
+                           std::abs(e.xbutton.x - v.LastX) <= 4 && std::abs(e.xbutton.y - v.LastY) <= 4;
+        v.DoubleArmed = !twice;
+        v.LastButton = button;
+        v.LastPress = e.xbutton.time;
+        v.LastX = e.xbutton.x;
+        v.LastY = e.xbutton.y;
+        record.type = ZSystemEventParams::LeftButtonDown + index;
+        if (twice) {
+          ZSystemEventParams doubled = record;
+          doubled.type = ZSystemEventParams::LeftDoubleClick + index;
+          if (ZControl* modal = control->GetTopLevelModalChild(); !modal && control->EventDispatcher(doubled))
+            return;
+          if (ZX11ViewOf(e.xbutton.window) != &v) return;
+        }
+      } else {
+        record.type = ZSystemEventParams::LeftButtonUp + index;
+      }
+    } else {
+      return;
+    }
+  }
+  // A modal child (an open pop-up) takes the click instead, as on the kit.
+  if (ZControl* modal = control->GetTopLevelModalChild();
+      modal && (record.type < ZSystemEventParams::LeftButtonUp || record.type > ZSystemEventParams::OtherButtonUp)) {
+    if (record.type == ZSystemEventParams::MouseMove) return;
+    if (modal->CloseOnDeactivation) {
+      modal->EndModal(ZModalCancel);
+      modal = control->GetTopLevelModalChild();
+      if (!modal) return;
+    }
+    modal->Activate();
+    return;
+  }
+  control->EventDispatcher(record);
+}
+
+}  // namespace
+
+void ZWindowSystemX11::DoModal(ZControl& window) {
+  if (ZX11Views().empty()) {
+    ZWindowSystemCocoa::DoModal(window);
+    return;
+  }
+  if (window.ModalValue == ZModalNone) window.ModalValue = ZModalCancel;
+}
+
+void ZWindowSystemX11::RunHostIdle() {
+  Display* display = ZX11Shared().Handle;
+  if (!display || ZX11Views().empty()) return;
+  ZGuard("ZWindowSystemX11::RunHostIdle", [&] {
+    ZX11Trap trap(display);
+    // Bounded: a flood of events never holds the host's thread for long.
+    for (int n = 0; n < 256 && XPending(display) > 0; ++n) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (ZX11View* v = ZX11ViewOf(event.xany.window)) ZX11Dispatch(*v, event);
+    }
+    // The user-interface loop's due timers (the framework's tick).
+    NSApplication* app = NSApplication::sharedApplication();
+    for (int n = 0; n < 64 && app->runOnce(); ++n) {
+    }
+    std::vector<ZX11View*> views = ZX11Views();
+    for (ZX11View* v : views)
+      if (std::find(ZX11Views().begin(), ZX11Views().end(), v) != ZX11Views().end() && v->PaintPending) Paint(*v);
+    XFlush(display);
+  });
+}

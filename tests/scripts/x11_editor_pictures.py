@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+"""The product's editor in a real X11 window against its off-screen picture.
+
+vandrell-host opens the editor twice per case: off-screen, and with --x11 in
+a top-level window of the display as Linux hosts do (input sent through the
+server, the picture read back from it). Both take the software road (the
+user's GPU.xml switches the OpenGL one off), so every channel of every pixel
+must agree within 2, and in the window every change the input makes reaches
+the host between a begin and an end of its edit (VST 2 automation, VST 3
+performEdit). Exits 77 (skipped) without a display.
+
+usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+import struct
+import zlib
+
+# Name, scale, input (editor pixels at the default size).
+CASES = [
+    ("plain", 1, []),
+    ("plain-scale2", 2, []),
+    ("next-pushed", 1, ["--press", "366,64"]),
+    ("pad-dragged", 1, ["--drag", "297,310:357,260"]),
+    ("units-wheel", 1, ["--wheel", "486,63,1"]),
+    ("menu", 1, ["--wheel", "171,63,-1"]),
+    ("preset", 1, ["--click", "366,64"]),
+]
+
+
+def read_png(path):
+    """Width, height and RGB rows of an 8-bit RGB or RGBA PNG (as the host
+    writes them: not interlaced)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        sys.exit(f"{path}: not a PNG file")
+    pos, idat, width, height, channels = 8, b"", 0, 0, 0
+    while pos + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            channels = {2: 3, 6: 4}.get(colour, 0)
+            if depth != 8 or not channels or interlace:
+                sys.exit(f"{path}: not an 8-bit RGB(A) picture")
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line[i] for i in range(stride) if i % channels < 3))
+        previous = line
+    return width, height, rows
+
+
+def run(host, module, fmt, scale, home, args, x11):
+    env = dict(os.environ, HOME=home)
+    env.pop("XDG_DATA_HOME", None)
+    command = [host, "--format", fmt, "--module", module, "--scale", str(scale), "editor"] + args
+    if x11:
+        command.append("--x11")
+    done = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
+    if "X error" in done.stderr:
+        sys.exit(f"the module met X errors:\n{done.stderr}")
+    return [line for line in done.stdout.splitlines() if line.startswith("host edits: ")]
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    host, module, fmt, out = sys.argv[1:]
+    if not os.environ.get("DISPLAY"):
+        print("skipped: no DISPLAY")
+        return 77
+    home = os.path.join(out, "home")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(os.path.join(home, ".local", "share", "Pellwick"))
+    os.makedirs(os.path.join(home, "Documents", "Pellwick", "Vandrell"))
+    with open(os.path.join(home, ".local", "share", "Pellwick", "GPU.xml"), "w") as f:
+        f.write('<GPU Enable="0"/>')
+    with open(os.path.join(home, "Documents", "Pellwick", "Vandrell", "Warm Room.preset"), "w") as f:
+        f.write("<preset/>")
+    failures = []
+    for scale in sorted({c[1] for c in CASES}):
+        cases = [c for c in CASES if c[1] == scale]
+        for x11 in (False, True):
+            args = []
+            for name, _, gesture in cases:
+                args += [os.path.join(out, f"{name}-{'x11' if x11 else 'offscreen'}.png")] + gesture
+            reports = run(host, module, fmt, scale, home, args, x11)
+            if x11:
+                # A drag's and a wheel turn's changes reached the host
+                # between a begin and an end (a preset load is no gesture:
+                # its changes come alone).
+                if len(reports) != len(cases):
+                    failures.append(f"{len(reports)} edit reports for {len(cases)} pictures")
+                for (name, _, gesture), report in zip(cases, reports):
+                    words = report.split()
+                    edited, wrong = int(words[2]), int(words[4])
+                    print(f"{name}: {report}")
+                    if gesture and gesture[0] in ("--drag", "--wheel") and (edited == 0 or wrong):
+                        failures.append(f"{name}: {report}")
+        for name, _, _ in cases:
+            wa, ha, a = read_png(os.path.join(out, f"{name}-offscreen.png"))
+            wb, hb, b = read_png(os.path.join(out, f"{name}-x11.png"))
+            if (wa, ha) != (wb, hb):
+                failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
+                continue
+            worst = 0
+            for ra, rb in zip(a, b):
+                if ra != rb:
+                    worst = max(worst, max(abs(x - y) for x, y in zip(ra, rb)))
+            print(f"{name}: {wa} x {ha}, largest difference {worst}")
+            if worst > 2:
+                failures.append(f"{name}: differs by {worst}")
+    if failures:
+        sys.exit("\n".join(failures))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,378 @@
+// The product's VST 2 editor in a real X11 window, opened as Ardour's and
+// Carla's code opens one: a top-level window of the host's connection, the
+// rectangle asked for, effEditOpen with the window's number, the window
+// sized to the rectangle, effEditIdle pumped with the host's X events. Input
+// goes through the server (XTest). Needs a display (the Xvfb pass of
+// scripts/test); without one only the "no editor" case runs.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XRes.h>
+#include <X11/extensions/XTest.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "vst2/vst2host.h"
+#include "vst3/vst3host.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define ZX11_HEAP_COUNTED 1
+#endif
+#endif
+
+namespace ZX11EditorTests {
+namespace {
+
+using namespace Vst2;
+using MainEntry = AEffect* (*)(audioMasterCallback);
+
+// The module, loaded once with a home of its own: the editor's layout
+// does not follow what other runs saved.
+void* Library() {
+  static void* library = [] {
+    // The display at scale 1 whatever an earlier test left (Xft.dpi).
+    if (Display* display = XOpenDisplay(nullptr)) {
+      static const char text[] = "Xft.dpi:\t96\n";
+      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text), int(sizeof(text) - 1));
+      XSync(display, False);
+      XCloseDisplay(display);
+    }
+    static char home[] = "/tmp/zx11_homeXXXXXX";
+    if (mkdtemp(home)) {
+      setenv("HOME", home, 1);
+      std::atexit([] { std::filesystem::remove_all(home); });
+    }
+    unsetenv("XDG_DATA_HOME");
+    return dlopen(VANDRELL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+  }();
+  return library;
+}
+
+MainEntry Entry() {
+  void* library = Library();
+  return library ? reinterpret_cast<MainEntry>(dlsym(library, "VSTPluginMain")) : nullptr;
+}
+
+// The host: its connection and top-level window.
+class HostWindow {
+public:
+  explicit HostWindow(RecordingHost& host) : Host(host) {
+    Display = XOpenDisplay(nullptr);
+    if (!Display) return;
+    XSetWindowAttributes set{};
+    set.override_redirect = True;
+    set.event_mask = StructureNotifyMask;
+    Window = XCreateWindow(Display, DefaultRootWindow(Display), 0, 0, 100, 100, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWOverrideRedirect | CWEventMask, &set);
+    XMapRaised(Display, Window);
+    XSync(Display, False);
+  }
+  ~HostWindow() {
+    if (!Display) return;
+    XDestroyWindow(Display, Window);
+    XCloseDisplay(Display);
+  }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+
+  // As Ardour's and Carla's code: size, open, size again, resize.
+  bool Open() {
+    ERect* rect = nullptr;
+    if (Host.Dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) return false;
+    Before = {rect->right - rect->left, rect->bottom - rect->top};
+    if (Host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(Window))) != 1) return false;
+    rect = nullptr;
+    if (Host.Dispatch(effEditGetRect, 0, 0, &rect) != 1 || !rect) return false;
+    After = {rect->right - rect->left, rect->bottom - rect->top};
+    XResizeWindow(Display, Window, unsigned(After.first), unsigned(After.second));
+    Pump(10);
+    return true;
+  }
+  void Close() {
+    Host.Dispatch(effEditClose);
+    XSync(Display, False);
+  }
+  // The host's loop: its events, the editor's idle, a short sleep.
+  void Pump(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      XSync(Display, False);
+      while (XPending(Display) > 0) {
+        XEvent event;
+        XNextEvent(Display, &event);
+      }
+      Host.Dispatch(effEditIdle);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  // Pumps until the editor has drawn at the point (the child starts black),
+  // at most about five seconds.
+  bool WaitPainted(int x, int y) {
+    for (int i = 0; i < 500; ++i) {
+      Pump(1);
+      XImage* image = XGetImage(Display, Window, x, y, 1, 1, AllPlanes, ZPixmap);
+      const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+      if (image) XDestroyImage(image);
+      if (pixel != 0) return true;
+    }
+    return false;
+  }
+  int Children() {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(Display, Window, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    return int(count);
+  }
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(Display, -1, x, y, 0);
+    Pump(12);
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(Display, button, down ? True : False, 0);
+    Pump(12);
+  }
+
+  RecordingHost& Host;
+  ::Display* Display = nullptr;
+  ::Window Window = 0;
+  std::pair<int, int> Before{0, 0}, After{0, 0};
+};
+
+// Whether a client of the server belongs to this process.
+bool OwnClient(Display* display, XID base) {
+  XResClientIdSpec spec{base, XRES_CLIENT_ID_PID_MASK};
+  long count = 0;
+  XResClientIdValue* ids = nullptr;
+  if (XResQueryClientIds(display, 1, &spec, &count, &ids) != Success) return false;
+  bool own = false;
+  for (long i = 0; i < count; ++i)
+    if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID && XResGetClientPid(&ids[i]) == getpid()) own = true;
+  XResClientIdsDestroy(count, ids);
+  return own;
+}
+
+// Windows, pixmaps, GCs and shared-memory segments this process's clients
+// hold now (other tests may share the server).
+std::map<std::string, long> ServerResources(Display* display) {
+  std::map<std::string, long> totals;
+  int count = 0;
+  XResClient* clients = nullptr;
+  if (!XResQueryClients(display, &count, &clients)) return totals;
+  for (int i = 0; i < count; ++i) {
+    if (!OwnClient(display, clients[i].resource_base)) continue;
+    int types = 0;
+    XResType* kinds = nullptr;
+    if (!XResQueryClientResources(display, clients[i].resource_base, &types, &kinds)) continue;
+    for (int k = 0; k < types; ++k) {
+      char* name = XGetAtomName(display, kinds[k].resource_type);
+      const std::string text = name ? name : "";
+      if (name) XFree(name);
+      if (text == "WINDOW" || text == "PIXMAP" || text == "GC" || text == "ShmSeg") totals[text] += kinds[k].count;
+    }
+    XFree(kinds);
+  }
+  XFree(clients);
+  return totals;
+}
+
+class X11Editor : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_NE(Entry(), nullptr) << dlerror();
+    ASSERT_NE(Host.Load(Entry()), nullptr);
+    // Set up as a host does before showing the editor.
+    Host.Dispatch(effOpen);
+    Host.Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    Host.Dispatch(effSetBlockSize, 0, 512);
+    Host.Dispatch(effMainsChanged, 0, 1);
+    Host.Dispatch(effStartProcess);
+    Window = std::make_unique<HostWindow>(Host);
+    ASSERT_NE(Window->Display, nullptr);
+  }
+  void TearDown() override {
+    Window.reset();
+    if (Host.Effect()) Host.Close();
+  }
+  RecordingHost Host;
+  std::unique_ptr<HostWindow> Window;
+};
+
+TEST_F(X11Editor, OpensAsAChildOfTheHostsWindowSizedAsItsRectangleAndCloses) {
+  ASSERT_TRUE(Host.Effect()->flags & effFlagsHasEditor);
+  ASSERT_TRUE(Window->Open());
+  // Linux hosts count pixels: the same size before and after opening.
+  EXPECT_EQ(Window->Before, Window->After);
+  EXPECT_GT(Window->After.first, 4);
+  EXPECT_GT(Window->After.second, 4);
+  EXPECT_EQ(Window->Children(), 1);
+  Window->Close();
+  EXPECT_EQ(Window->Children(), 0);
+}
+
+TEST_F(X11Editor, AParentThatIsNoWindowOnTheDisplayIsRefused) {
+  EXPECT_EQ(Host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x1fffff07))), 0);
+  EXPECT_EQ(Window->Children(), 0);
+}
+
+// A drag on the delay's pad and a wheel turn over the header's switch
+// menu: each change reaches the host as automation, the drag's between
+// begin and end of one parameter's edit.
+TEST_F(X11Editor, InputThroughTheServerChangesParametersAndTellsTheHost) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Window->Pump(10);
+  Host.ClearRecords();
+  Window->Move(297, 310);
+  Window->Button(1, true);
+  Window->Move(297, 250);
+  Window->Button(1, false);
+  Window->Move(2, 2);
+  Window->Pump(10);
+  // The pad moves two parameters: each one's automation lies between its
+  // begin and its end.
+  const std::vector<HostCall> drag = Host.Calls();
+  std::map<VstInt32, std::vector<VstInt32>> edits;
+  for (const HostCall& call : drag)
+    if (call.Opcode == audioMasterBeginEdit || call.Opcode == audioMasterAutomate || call.Opcode == audioMasterEndEdit)
+      edits[call.Index].push_back(call.Opcode);
+  bool automated = false;
+  for (const auto& [index, sequence] : edits) {
+    if (std::find(sequence.begin(), sequence.end(), audioMasterAutomate) == sequence.end()) continue;
+    automated = true;
+    ASSERT_GE(sequence.size(), 3u) << index;
+    EXPECT_EQ(sequence.front(), audioMasterBeginEdit) << index;
+    EXPECT_EQ(sequence.back(), audioMasterEndEdit) << index;
+    EXPECT_EQ(std::count(sequence.begin(), sequence.end(), audioMasterBeginEdit), 1) << index;
+  }
+  EXPECT_TRUE(automated) << [&] {
+    std::string text;
+    for (const HostCall& call : drag) text += std::to_string(call.Opcode) + ":" + std::to_string(call.Index) + " ";
+    return text;
+  }();
+
+  Host.ClearRecords();
+  Window->Move(171, 63);
+  Window->Button(5, true);
+  Window->Button(5, false);
+  Window->Move(2, 2);
+  Window->Pump(10);
+  EXPECT_GE(Host.CountOf(audioMasterAutomate), 1u);
+  Window->Close();
+}
+
+// Opened and closed 20 times: no X error, the server's resources of every
+// client and the heap as after the second cycle.
+TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
+  char path[] = "/tmp/zx11_stderrXXXXXX";
+  const int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  const int saved = dup(2);
+  dup2(file, 2);
+  std::map<std::string, long> second;
+  [[maybe_unused]] size_t heap = 0;
+  for (int cycle = 1; cycle <= 20; ++cycle) {
+    ASSERT_TRUE(Window->Open()) << cycle;
+    Window->Pump(3);
+    Window->Close();
+    if (cycle == 2) {
+      second = ServerResources(Window->Display);
+#ifdef ZX11_HEAP_COUNTED
+      heap = __sanitizer_get_current_allocated_bytes();
+#endif
+    }
+  }
+  const std::map<std::string, long> last = ServerResources(Window->Display);
+#ifdef ZX11_HEAP_COUNTED
+  const size_t heapLast = __sanitizer_get_current_allocated_bytes();
+  EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
+  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
+#endif
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  close(file);
+  unlink(path);
+  EXPECT_EQ(text.str().find("X error"), std::string::npos) << text.str();
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(last, second);
+  EXPECT_EQ(Window->Children(), 0);
+}
+
+// Without a display the record claims no editor, so hosts show their own
+// controls instead of an empty window.
+TEST(X11EditorWithoutDisplay, TheRecordClaimsNoEditor) {
+  ASSERT_NE(Entry(), nullptr) << dlerror();
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  unsetenv("DISPLAY");
+  {
+    RecordingHost host;
+    AEffect* effect = host.Load(Entry());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->flags & effFlagsHasEditor, 0);
+    EXPECT_EQ(host.Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(0x3a00007))), 0);
+  }
+  if (display) setenv("DISPLAY", kept.c_str(), 1);
+}
+
+// The VST 3 controller of the module's first class, initialised; null on
+// failure. The component goes with it (the caller releases both).
+Steinberg::Vst::IEditController* VST3Controller(Steinberg::Vst::IComponent*& component,
+                                                Steinberg::Vst::HostApplication& application) {
+  using namespace Steinberg;
+  void* library = Library();
+  if (!library) return nullptr;
+  auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(library, "ModuleEntry"));
+  auto factory = reinterpret_cast<IPluginFactory* (*)()>(dlsym(library, "GetPluginFactory"));
+  if (!entry || !factory || !entry(library) || !factory()) return nullptr;
+  PClassInfo info{};
+  if (factory()->getClassInfo(0, &info) != kResultOk) return nullptr;
+  component = nullptr;
+  if (factory()->createInstance(info.cid, Vst::IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) !=
+          kResultOk ||
+      !component)
+    return nullptr;
+  Vst::IEditController* controller = nullptr;
+  component->queryInterface(Vst::IEditController::iid.Bytes, reinterpret_cast<void**>(&controller));
+  if (controller) component->initialize(&application);
+  return controller;
+}
+
+TEST(X11EditorWithoutDisplay, TheVST3ControllerMakesNoView) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
+  unsetenv("DISPLAY");
+  Steinberg::Vst::HostApplication application("zx11_tests");
+  Steinberg::Vst::IComponent* component = nullptr;
+  Steinberg::Vst::IEditController* controller = VST3Controller(component, application);
+  ASSERT_NE(controller, nullptr);
+  Steinberg::IPlugView* view = controller->createView("editor");
+  EXPECT_EQ(view, nullptr);
+  if (view) view->release();
+  component->terminate();
+  controller->release();
+  component->release();
+  if (display) setenv("DISPLAY", kept.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace ZX11EditorTests

@@ -1,0 +1,184 @@
+// A host's top-level X11 window for an editor, its loop, input and picture.
+#include "ZHostX11.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ZHostFormat.h"
+
+namespace vhost {
+
+namespace {
+Display* AsDisplay(void* handle) { return static_cast<Display*>(handle); }
+}  // namespace
+
+X11HostWindow::~X11HostWindow() {
+  Display* display = AsDisplay(DisplayHandle);
+  if (!display) return;
+  if (Window) XDestroyWindow(display, Window);
+  XCloseDisplay(display);
+}
+
+bool X11HostWindow::Open(int width, int height, std::string& error) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    error = "no X display (DISPLAY) can be opened";
+    return false;
+  }
+  DisplayHandle = display;
+  const int screen = DefaultScreen(display);
+  XSetWindowAttributes set{};
+  // No window manager moves it: the window stays at the screen's corner.
+  set.override_redirect = True;
+  set.background_pixel = BlackPixel(display, screen);
+  set.event_mask = StructureNotifyMask | ExposureMask;
+  Window = XCreateWindow(display, RootWindow(display, screen), 0, 0, unsigned(width), unsigned(height), 0,
+                         CopyFromParent, InputOutput, CopyFromParent,
+                         CWOverrideRedirect | CWBackPixel | CWEventMask, &set);
+  XStoreName(display, Window, "vandrell-host");
+  XMapRaised(display, Window);
+  XSync(display, False);
+  return true;
+}
+
+void* X11HostWindow::Handle() const { return reinterpret_cast<void*>(uintptr_t(Window)); }
+
+void X11HostWindow::Resize(int width, int height) {
+  Display* display = AsDisplay(DisplayHandle);
+  XResizeWindow(display, Window, unsigned(width > 0 ? width : 1), unsigned(height > 0 ? height : 1));
+  XSync(display, False);
+}
+
+void X11HostWindow::Pump(double seconds) {
+  Display* display = AsDisplay(DisplayHandle);
+  const int rounds = std::max(1, int(std::lround(seconds / 0.05)));
+  for (int i = 0; i < rounds; ++i) {
+    XSync(display, False);
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+    }
+    if (Idle) Idle();
+    RunMainLoop(0.05);
+    if (Idle) Idle();
+  }
+  XSync(display, False);
+}
+
+void X11HostWindow::Move(int x, int y) {
+  Display* display = AsDisplay(DisplayHandle);
+  ::Window child = 0;
+  int rx = 0, ry = 0;
+  XTranslateCoordinates(display, Window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(display, -1, rx, ry, 0);
+  Pump(0.05);
+}
+
+void X11HostWindow::Button(unsigned button, bool down) {
+  XTestFakeButtonEvent(AsDisplay(DisplayHandle), button, down ? True : False, 0);
+  Pump(0.05);
+}
+
+bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int height, Picture& picture,
+                            std::string& error) {
+  Display* display = AsDisplay(DisplayHandle);
+  int event = 0, errorBase = 0, major = 0, minor = 0;
+  if (!input.empty() && !XTestQueryExtension(display, &event, &errorBase, &major, &minor)) {
+    error = "the X server has no XTest extension for the input";
+    return false;
+  }
+  Pump(0.25);
+  const Gesture* held = nullptr;
+  for (const Gesture& g : input) {
+    Move(g.X, g.Y);
+    switch (g.Type) {
+      case Gesture::Press:
+        Button(1, true);
+        held = &g;
+        continue;
+      case Gesture::Click:
+        Button(1, true);
+        Button(1, false);
+        break;
+      case Gesture::Drag:
+        Button(1, true);
+        Move(g.ToX, g.ToY);
+        Button(1, false);
+        break;
+      case Gesture::Wheel: {
+        const int notches = int(std::lround(g.Delta));
+        for (int n = 0; n < std::abs(notches); ++n) {
+          XTestFakeButtonEvent(display, notches > 0 ? 4 : 5, True, 0);
+          XTestFakeButtonEvent(display, notches > 0 ? 4 : 5, False, 0);
+        }
+        Pump(0.05);
+        break;
+      }
+    }
+    Move(2, 2);
+  }
+  // Long enough for the ends of the edits the input began.
+  if (!input.empty()) Pump(1.5);
+  Pump(0.05);
+  XImage* image = XGetImage(display, Window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (held) Button(1, false);
+  if (!image) {
+    error = "the host window's picture could not be read";
+    return false;
+  }
+  picture.Width = width;
+  picture.Height = height;
+  picture.OpenGL = false;
+  picture.Rgba.resize(size_t(width) * size_t(height) * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      uint8_t* to = &picture.Rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      to[0] = uint8_t((p >> 16) & 0xFF);
+      to[1] = uint8_t((p >> 8) & 0xFF);
+      to[2] = uint8_t(p & 0xFF);
+      to[3] = 255;
+    }
+  XDestroyImage(image);
+  return true;
+}
+
+std::string EditReport(const std::vector<std::pair<long, int>>& calls) {
+  std::map<long, std::vector<int>> sequences;
+  for (const auto& [id, kind] : calls) sequences[id].push_back(kind);
+  int edited = 0, wrong = 0;
+  for (const auto& [id, kinds] : sequences) {
+    if (std::find(kinds.begin(), kinds.end(), 1) == kinds.end()) continue;
+    ++edited;
+    // Begin, changes, end, perhaps again: a change outside a begin-end pair
+    // or an unmatched begin or end is out of order.
+    bool open = false, bad = false;
+    for (int kind : kinds) {
+      if (kind == 0) bad |= open, open = true;
+      else if (kind == 1) bad |= !open;
+      else bad |= !open, open = false;
+    }
+    if (bad || open) ++wrong;
+  }
+  return "host edits: " + std::to_string(edited) + " edited, " + std::to_string(wrong) + " out of order";
+}
+
+bool SetX11Scale(double scale) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  const std::string text = "Xft.dpi:\t" + std::to_string(int(std::lround(96.0 * scale))) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+}  // namespace vhost
