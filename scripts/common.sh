@@ -1,6 +1,24 @@
 # Shared set-up of the project's commands. Sourced, not run.
 set -euo pipefail
 
+# The calling script's header comment as its help: -h or --help prints it
+# and exits 0. Scripts that take no arguments pass "none" first, and then
+# refuse any argument with one line naming it (status 2).
+script_help() {
+  local takes="$1"
+  shift
+  case "${1:-}" in
+    -h|--help)
+      sed -n '2,/^[^#]/p' "$0" | sed '/^[^#]/d; s/^# \{0,1\}//'
+      exit 0
+      ;;
+  esac
+  if [ "$takes" = none ] && [ $# -gt 0 ]; then
+    echo "$(basename "$0"): unknown argument $1 (see scripts/$(basename "$0") --help)" >&2
+    exit 2
+  fi
+}
+
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 

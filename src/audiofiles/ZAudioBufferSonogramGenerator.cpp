@@ -136,24 +136,34 @@ void ZAudioBufferSpectrumBitmapGenerator::ZProcessingTask::ProcessTask() {
       const int a = int(u);
       const float f = float(u - a);
       const float v = a >= AxisPoints - 1 ? p[AxisPoints - 1] : p[a] + (p[a + 1] - p[a]) * f;
-      const float level = std::clamp(v * 5.0f, 0.0f, 4.0f);
-      const int k = std::min(int(level), 3);
-      const int s = int(std::lrint((level - float(k)) * 255.0f));
-      const ZColor& c0 = g.ColorMap[k];
-      const ZColor& c1 = g.ColorMap[k + 1];
-      ZColor c = c0;
-      if (s == 255) {
-        c = c1;
-      } else if (s != 0) {
-        c.R = uint8((c1.R * s + c0.R * (255 - s)) / 256);
-        c.G = uint8((c1.G * s + c0.G * (255 - s)) / 256);
-        c.B = uint8((c1.B * s + c0.B * (255 - s)) / 256);
-        c.A = uint8((c1.A * s + c0.A * (255 - s)) / 256);
-      }
+      const ZColor c = g.ColorForPosition(v);
       if (g.Vertical)
         bitmap.At(j, height - 1 - i) = c;
       else
         bitmap.At(i, height - 1 - j) = c;
     }
   }
+}
+
+ZColor ZAudioBufferSpectrumBitmapGenerator::ColorForPosition(float position) const {
+  const float level = std::clamp(position * 5.0f, 0.0f, 4.0f);
+  const int k = std::min(int(level), 3);
+  const int s = int(std::lrint((level - float(k)) * 255.0f));
+  const ZColor& c0 = ColorMap[k];
+  const ZColor& c1 = ColorMap[k + 1];
+  ZColor c = c0;
+  if (s == 255) {
+    c = c1;
+  } else if (s != 0) {
+    c.R = uint8((c1.R * s + c0.R * (255 - s)) / 256);
+    c.G = uint8((c1.G * s + c0.G * (255 - s)) / 256);
+    c.B = uint8((c1.B * s + c0.B * (255 - s)) / 256);
+    c.A = uint8((c1.A * s + c0.A * (255 - s)) / 256);
+  }
+  return c;
+}
+
+ZColor ZAudioBufferSpectrumBitmapGenerator::ColorForLevel(double decibels) const {
+  const double span = MaximumLevel - MinimumLevel;
+  return ColorForPosition(span > 0 ? float((decibels - MinimumLevel) / span) : 0.0f);
 }

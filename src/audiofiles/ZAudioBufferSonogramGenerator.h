@@ -55,6 +55,13 @@ public:
   double MinimumLevel = -140.0, MaximumLevel = 0.0;
   ZColor ColorMap[5];
 
+  // The colour of a cell at that level in dB, as GenerateBitmap paints it
+  // (for a legend).
+  ZColor ColorForLevel(double decibels) const;
+  // The colour of a position 0 ... 1 of the level range (the top fifth is
+  // the last colour).
+  ZColor ColorForPosition(float position) const;
+
 private:
   std::vector<std::unique_ptr<ZProcessingTask>> mTasks;
 };

@@ -42,6 +42,15 @@ constexpr const char* NotZBX = "Not an ZBX file.";
 
 [[noreturn]] void Throw(const char* message) { throw ZException("", message); }
 
+// The length of the 0-terminated string at position; a document cut off
+// inside a name or a text says so.
+long long TerminatedLength(const ZBuffer& document, long long position) {
+  if (position < 0 || position >= document.GetSize() ||
+      !std::memchr(document.GetData() + position, 0, size_t(document.GetSize() - position)))
+    Throw("The ZBX document is cut short: a name or text runs to its end.");
+  return document.GetStringLength(position);
+}
+
 // Calls f with the text's 8-bit literal bytes or its 16-bit units.
 template <int N, class F>
 void WithUnits(const ZStringT<N>& text, F&& f) {
@@ -109,7 +118,7 @@ void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
 // terminator. A damaged name throws before name is touched.
 template <int N>
 void ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long& position, bool utf8) {
-  const long long length = document.GetStringLength(position);
+  const long long length = TerminatedLength(document, position);
   const uint8* bytes = document.GetData() + position;
   position += length + 1;
   if (length > INT_MAX - 1) Throw("Name is too long.");
@@ -423,7 +432,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
       return LoadNumber(ReadNumber<double>(document, payload), KindDouble, payload);
     case 's': {
       // One byte per character, 80 to FF hex as U+0080 to U+00FF.
-      const long long length = document.GetStringLength(payload);
+      const long long length = TerminatedLength(document, payload);
       if (length > INT_MAX - 1) throw std::bad_alloc();
       const uint8* bytes = document.GetData() + payload;
       if (length < Text::Capacity) {

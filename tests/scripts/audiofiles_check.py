@@ -176,7 +176,7 @@ def check_flac(zaudio, tmp, failures):
         expected = planar([s * scale for s in decoded], channels)
         compare("FLAC %d-bit %d channels" % (bits, channels), load(zaudio, path)[1], expected,
                 1.0 / (1 << (bits - 1)), failures)
-    for bits in (16, 32):
+    for bits in (16, 24):
         src = os.path.join(tmp, "save.wav")
         sox_make(src, 2, 44100, 24)
         out = os.path.join(tmp, "saved%d.flac" % bits)

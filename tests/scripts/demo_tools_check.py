@@ -4,7 +4,7 @@ passes two equal renders and fails (status 3) on a silent one, on lengths
 that differ and on one sample off by more than 1e-5; the float WAV files
 the offline host writes have the 18-byte "fmt " chunk and a "fact" chunk,
 and sox reads them without a warning; both tools answer --help with their
-usage and an unknown option with status 2. Arguments: source folder, build
+usage and name an unknown option with status 2. Arguments: source folder, build
 folder."""
 import math
 import os
@@ -91,7 +91,7 @@ def main():
         if result.returncode != 0 or "usage:" not in result.stdout:
             raise SystemExit("%s --help: status %d\n%s" % (tool, result.returncode, result.stdout))
         result = run([tool, "--no-such-option"])
-        if result.returncode != 2 or "usage:" not in result.stderr:
+        if result.returncode != 2 or "--no-such-option" not in result.stderr:
             raise SystemExit("%s with an unknown option: status %d\n%s" % (tool, result.returncode, result.stderr))
     print("compare, WAV chunks and usage texts as expected")
 

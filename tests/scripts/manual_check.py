@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""vandrell-manual as a user meets it: a wrong call gives its usage and
-status 2; a run over the product's editor writes index.html whose every
+"""vandrell-manual as a user meets it: --help gives its usage, a wrong
+call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
 "images/" picture exists as a PNG file, with the "Vandrell" heading and the
 page's foot, and reports the page it wrote; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
@@ -16,9 +16,12 @@ def main():
     tool = os.path.join(sys.argv[2], "tools", "vandrell-manual")
     if not os.path.exists(tool):
         raise SystemExit(tool + " is not built")
-    for args in ([], ["--help"], ["a", "b"]):
+    done = subprocess.run([tool, "--help"], capture_output=True, text=True)
+    if done.returncode != 0 or not done.stdout.startswith("usage: vandrell-manual FOLDER"):
+        raise SystemExit("--help: status %d, %r" % (done.returncode, done.stdout))
+    for args, named in (([], "no FOLDER"), (["a", "b"], "one FOLDER")):
         done = subprocess.run([tool] + args, capture_output=True, text=True)
-        if done.returncode != 2 or "usage: vandrell-manual FOLDER" not in done.stderr:
+        if done.returncode != 2 or named not in done.stderr or len(done.stderr.splitlines()) != 1:
             raise SystemExit("%s: status %d, %r" % (args, done.returncode, done.stderr))
     with tempfile.TemporaryDirectory() as home:
         folder = os.path.join(home, "manual")

@@ -95,9 +95,9 @@ def main(argv):
         result = run(binary, [], data)
         if result.returncode != 1 or result.stdout or not result.stderr:
             failures.append("bad input %r: status %d, %d bytes out" % (data[:20], result.returncode, len(result.stdout)))
-    for args in (["--to", "pdf"], ["--bogus"], ["/nonexistent/zdoc-input"]):
+    for args, status in ((["--to", "pdf"], 2), (["--bogus"], 2), (["/nonexistent/zdoc-input"], 1)):
         result = run(binary, args, DOCUMENT)
-        if result.returncode != 1 or result.stdout:
+        if result.returncode != status or result.stdout:
             failures.append("%s: status %d, %d bytes out" % (args, result.returncode, len(result.stdout)))
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "out.xml")

@@ -4,19 +4,25 @@
 //   vandrell-demo [STATE] [IN.wav] [OUT.wav]
 //   vandrell-demo --compare A.wav B.wav
 //
-// The product runs at the file's rate and channel count (1 or 2) with the
-// state loaded (any document form; by default tools/demo/demo_state.xml),
-// in blocks of 512 samples; the output is a 32-bit float WAV of the input's
-// length with the latency removed. It prints the grid's slots, the plan,
-// the state's main settings and macro-control values, peak and RMS per
-// channel in and out, and the real-time factor, and paints a spectrogram of
-// input and output side by side (OUT with "_spectrogram.png" for ".wav").
+// The product runs at the file's rate on its stereo bus with the state
+// loaded (any document form; by default tools/demo/demo_state.xml), in
+// blocks of 512 samples; a mono file feeds both inputs, as hosts feed a mono
+// track into a stereo effect. The output is a stereo 32-bit float WAV with
+// the latency removed, as long as the input plus the effect's tail: the
+// render runs on in silence until the output has stayed below -90 dBFS for
+// half a second (at most 10 s), and the tail is the time up to its last
+// sample above that, in tenths of a second (printed as "tail: S s"; the
+// offline host's --tail S renders the same length). It prints the grid's
+// slots, the plan, what the state does in words, peak and RMS per channel
+// in and out, how far the output's strongest narrow band above 10 kHz rises
+// over the input's, and the real-time factor, and paints a spectrogram of
+// input and output side by side with their axes (OUT with
+// "_spectrogram.png" for ".wav"). OUT defaults to demo_output.wav in the
+// build folder.
 // --compare takes two renders that each had their reported latency
 // removed: they agree when neither is silent, both have the same length
 // and channels, and no sample differs by more than 1e-5; exit status 3 when
 // not.
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +37,9 @@
 #include "core/ZModule.h"
 #include "core/ZSystemInformation.h"
 #include "data/ZBuffer.h"
+#include "data/ZFileStream.h"
+#include "data/ZPathFormat.h"
+#include "dsp/ZFFT.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
@@ -38,47 +47,38 @@
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "ZFloatWav.h"
+#include "ZWavRead.h"
 #include "audiofiles/ZAudioBuffer.h"
 #include "audiofiles/ZAudioBufferSonogramGenerator.h"
 #include "graphics/ZBitmap.h"
+#include "graphics/ZDrawerToZBitmap.h"
+#include "graphics/ZFont.h"
 
 namespace {
 
 constexpr int DemoBlock = 512;
+// The tail ends once the output stays below this level (-90 dBFS) ...
+constexpr double DemoTailLevel = 3.1622776601683795e-5;
+// ... for this long, and never runs longer than the maximum (seconds).
+constexpr double DemoTailQuiet = 0.5;
+constexpr double DemoTailMaximum = 10.0;
 
 std::string Utf8(const ZStringT<60>& text) {
   const ZBuffer utf8 = text.GetUTF8(0);
   return std::string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
 }
 
-// Planar audio.
-struct Audio {
-  std::vector<std::vector<float>> Channels;
-  int Rate = 0;
-  size_t Frames() const { return Channels.empty() ? 0 : Channels[0].size(); }
-};
+ZStringT<60> Text(const std::string& text) { return ZPrivate::ZDecodeSystemText(text.c_str()); }
+
+using Audio = ZWavAudio;
 
 bool ReadWav(const std::string& path, Audio& audio, int maxChannels) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (!file) {
-    std::fprintf(stderr, "vandrell-demo: %s: %s\n", path.c_str(), sf_strerror(nullptr));
+  std::string error, warning;
+  if (!ZReadWav(path, maxChannels, audio, error, warning)) {
+    std::fprintf(stderr, "vandrell-demo: %s\n", error.c_str());
     return false;
   }
-  if (info.channels < 1 || info.channels > maxChannels || info.frames < 0 || info.frames > (int64_t(1) << 30) ||
-      info.samplerate < 1) {
-    std::fprintf(stderr, "vandrell-demo: %s: %d channels at %d Hz (1 to %d channels wanted)\n", path.c_str(),
-                 info.channels, info.samplerate, maxChannels);
-    sf_close(file);
-    return false;
-  }
-  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-  const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  audio.Rate = info.samplerate;
-  audio.Channels.assign(size_t(info.channels), std::vector<float>(size_t(read)));
-  for (sf_count_t i = 0; i < read; ++i)
-    for (int c = 0; c < info.channels; ++c) audio.Channels[size_t(c)][size_t(i)] = frames[size_t(i * info.channels + c)];
+  if (!warning.empty()) std::fprintf(stderr, "vandrell-demo: warning: %s\n", warning.c_str());
   return true;
 }
 
@@ -106,12 +106,13 @@ Level Measure(const std::vector<float>& channel) {
   return level;
 }
 
+double Decibels(double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; }
+
 void PrintLevel(const char* name, const Audio& audio) {
-  auto db = [](double v) { return v > 0 ? 20.0 * std::log10(v) : -INFINITY; };
   for (size_t c = 0; c < audio.Channels.size(); ++c) {
     const Level level = Measure(audio.Channels[c]);
     std::printf("%s, channel %zu: peak %.6f (%.2f dBFS), RMS %.6f (%.2f dBFS)\n", name, c + 1, level.Peak,
-                db(level.Peak), level.RMS, db(level.RMS));
+                Decibels(level.Peak), level.RMS, Decibels(level.RMS));
   }
 }
 
@@ -126,41 +127,206 @@ bool Silent(const Audio& audio) {
   return true;
 }
 
-// Spectrograms of channel 1 of input and output side by side, input left.
+// The first frame of any channel at or above level, or frames when none.
+size_t FirstAbove(const Audio& audio, double level) {
+  size_t first = audio.Frames();
+  for (const std::vector<float>& channel : audio.Channels)
+    for (size_t i = 0; i < std::min(first, channel.size()); ++i)
+      if (std::fabs(channel[i]) >= level) {
+        first = i;
+        break;
+      }
+  return first;
+}
+
+// --- Narrow bands above 10 kHz ---------------------------------------------
+// A steady tone the product adds shows as a band of the averaged spectrum
+// that the input lacks. Both spectra are averaged over the input's length
+// (Hann frames of 4096 with half overlap, all channels) and summed into
+// bands of 250 Hz from 10 kHz up to 20 kHz or 95 % of half the rate; a band
+// quieter than -90 dBFS in the input counts as that level.
+struct BandRise {
+  double Decibels = -INFINITY;
+  double Centre = 0.0;
+};
+
+std::vector<double> BandPowers(const Audio& audio, size_t frames, double rate, double low, double width, int bands) {
+  constexpr int n = 4096;
+  ZFFT<float> fft;
+  fft.SetSize(n);
+  std::vector<float> window(n), frame(n);
+  for (int i = 0; i < n; ++i) window[size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n));
+  std::vector<double> bins(n / 2, 0.0);
+  int count = 0;
+  for (size_t start = 0; start + n <= frames; start += n / 2)
+    for (const std::vector<float>& channel : audio.Channels) {
+      for (int i = 0; i < n; ++i) frame[size_t(i)] = channel[start + size_t(i)] * window[size_t(i)];
+      fft.Forward(frame.data());
+      for (int k = 1; k < n / 2; ++k)
+        bins[size_t(k)] += double(frame[size_t(2 * k)]) * frame[size_t(2 * k)] +
+                           double(frame[size_t(2 * k + 1)]) * frame[size_t(2 * k + 1)];
+      ++count;
+    }
+  std::vector<double> powers(size_t(bands), 0.0);
+  // Full-scale sine of the Hann window: its peak bin holds (n / 4)^2.
+  const double scale = count ? 1.0 / (double(count) * (n / 4.0) * (n / 4.0)) : 0.0;
+  for (int k = 1; k < n / 2; ++k) {
+    const int band = int(std::floor((k * rate / n - low) / width));
+    if (band >= 0 && band < bands) powers[size_t(band)] += bins[size_t(k)] * scale;
+  }
+  return powers;
+}
+
+BandRise HighBandRise(const Audio& in, const Audio& out) {
+  constexpr double low = 10000.0, width = 250.0;
+  const double rate = in.Rate;
+  const double high = std::min(20000.0, 0.95 * rate / 2);
+  const int bands = int((high - low) / width);
+  BandRise rise;
+  if (bands < 1) return rise;
+  const size_t frames = std::min(in.Frames(), out.Frames());
+  const std::vector<double> a = BandPowers(in, frames, rate, low, width, bands);
+  const std::vector<double> b = BandPowers(out, frames, rate, low, width, bands);
+  const double floor = DemoTailLevel * DemoTailLevel;
+  for (int i = 0; i < bands; ++i) {
+    const double d = 10.0 * std::log10(std::max(b[size_t(i)], floor) / std::max(a[size_t(i)], floor));
+    if (d > rise.Decibels) {
+      rise.Decibels = d;
+      rise.Centre = low + (i + 0.5) * width;
+    }
+  }
+  return rise;
+}
+
+// --- The spectrogram picture -----------------------------------------------
+
+// The first face found of the fonts the build machine installs.
+bool LoadLabelFont(ZFont& font, double pixels) {
+  for (const char* path : {"/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Regular.ttf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+    try {
+      ZFileStream file(Text(path), ZFileStream::ModeRead);
+      font.LoadFile(file, 0, 0, -pixels, 0);
+      return true;
+    } catch (const ZException&) {
+    }
+  }
+  try {
+    ZFontStyle style;
+    style.Family = ZStringT<60>("Roboto");
+    style.AcceptOtherStyle = 1;
+    style.Height = -pixels;
+    font.Load(style);
+    return font.Processor != nullptr;
+  } catch (const ZException&) {
+    return false;
+  }
+}
+
+// A round step for about `count` ticks over span.
+double TickStep(double span, int count) {
+  const double raw = span / std::max(count, 1);
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * magnitude >= raw) return m * magnitude;
+  return 10.0 * magnitude;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+// Spectrograms of input and output, mixed to mono, side by side on one
+// time axis (the input padded with silence to the output's length), with
+// "input" and "output" above them, the 20 Hz ... 20 kHz log frequency
+// axis, the time axis in seconds and the level scale in dB.
 void WriteSpectrogram(const std::string& path, const Audio& in, const Audio& out) {
-  constexpr int width = 640, height = 320, gap = 8;
+  constexpr int width = 640, height = 320;
+  constexpr int left = 64, gap = 64, top = 34, bottom = 46, barGap = 20, bar = 16, barLabels = 56;
+  constexpr int pictureWidth = left + width + gap + width + barGap + bar + barLabels;
+  constexpr int pictureHeight = top + height + bottom;
+  const ZColor background(28, 28, 32, 255), ink(225, 225, 230, 255), rule(150, 150, 160, 255);
   ZBitmap picture;
-  picture.Create({2 * width + gap, height});
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < 2 * width + gap; ++x) picture.At(x, y) = ZColor(0, 0, 0, 255);
+  picture.Create({pictureWidth, pictureHeight});
+  picture.Fill(background);
   ZAudioBufferSpectrumBitmapGenerator generator;
   generator.MinimumLevel = -110.0;
   generator.MaximumLevel = 0.0;
+  const size_t frames = std::max(out.Frames(), in.Frames());
+  const double seconds = double(frames) / std::max(out.Rate, 1);
   const Audio* sides[2] = {&in, &out};
+  const int panelX[2] = {left, left + width + gap};
   for (int side = 0; side < 2; ++side) {
     const Audio& audio = *sides[side];
     ZAudioBuffer buffer;
-    buffer.Create(1, double(audio.Rate), int(audio.Frames()), 1);
-    std::copy(audio.Channels[0].begin(), audio.Channels[0].end(), buffer.GetChannel(0));
+    buffer.Create(1, double(audio.Rate), int(std::max<size_t>(frames, 1)), 1);
+    float* mono = buffer.GetChannel(0);
+    std::fill(mono, mono + std::max<size_t>(frames, 1), 0.0f);
+    for (const std::vector<float>& channel : audio.Channels)
+      for (size_t i = 0; i < channel.size(); ++i) mono[i] += channel[i] / float(audio.Channels.size());
     ZBitmap half;
     half.Create({width, height});
     generator.From = 0;
-    generator.To = int32(std::max<size_t>(audio.Frames(), 1) - 1);
+    generator.To = int32(std::max<size_t>(frames, 1) - 1);
     generator.GenerateBitmap(buffer, half);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const ZColor c = half.At(x, y);
-        // Transparent columns (quiet) show as black.
+        // Quiet (transparent) cells show as black.
         const int a = c.A;
-        picture.At(side * (width + gap) + x, y) = ZColor(uint8(c.R * a / 255), uint8(c.G * a / 255),
-                                                         uint8(c.B * a / 255), 255);
+        picture.At(panelX[side] + x, top + y) = ZColor(uint8(c.R * a / 255), uint8(c.G * a / 255),
+                                                       uint8(c.B * a / 255), 255);
       }
   }
-  ZBuffer name;
-  name.Attach(const_cast<char*>(path.data()), (long long)path.size());
-  ZStringT<60> file;
-  file.SetUTF8(name);
-  picture.SavePNG(file);
+  // The level scale, drawn through the generator's own colour map.
+  const int barX = left + width + gap + width + barGap;
+  for (int y = 0; y < height; ++y) {
+    const double level = generator.MaximumLevel + (generator.MinimumLevel - generator.MaximumLevel) * y / (height - 1);
+    const ZColor c = generator.ColorForLevel(level);
+    for (int x = 0; x < bar; ++x)
+      picture.At(barX + x, top + y) = ZColor(uint8(c.R * c.A / 255), uint8(c.G * c.A / 255), uint8(c.B * c.A / 255), 255);
+  }
+
+  ZFont font, titleFont;
+  if (!LoadLabelFont(font, 12) || !LoadLabelFont(titleFont, 15)) {
+    std::fprintf(stderr, "vandrell-demo: no font found for the spectrogram's labels; drawn without them\n");
+  }
+  ZDrawerToZBitmap drawer(&picture);
+  using R = ZRectT<int>;
+  auto label = [&](ZFont& f, R rect, const std::string& text, char flags) {
+    if (f.Processor) drawer.AlignedTextOut(f, rect, Text(text), ZSet<char>(char(flags | 16)), ink, ZColorOp::AlphaBlend);
+  };
+  auto tick = [&](R rect) { drawer.FillRectangle(rect, rule, ZColorOp::Copy); };
+  const char* titles[2] = {"input", "output"};
+  for (int side = 0; side < 2; ++side) {
+    const int x0 = panelX[side];
+    label(titleFont, R(x0, 6, x0 + width - 1, top - 6), titles[side], 1 | 8);
+    // Frequency: 20 Hz at the bottom row, 20 kHz at the top.
+    for (double f : {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
+      const int y = top + height - 1 - int(std::lround(std::log10(f / 20.0) / 3.0 * (height - 1)));
+      tick(R(x0 - 5, y, x0 - 1, y));
+      const std::string text = f >= 1000.0 ? Number(f / 1000.0) + " kHz" : Number(f) + " Hz";
+      label(font, R(x0 - gap + 4, y - 8, x0 - 8, y + 8), text, 2 | 8);
+    }
+    // Time in seconds, column centres from 0 to the last frame.
+    const double step = TickStep(seconds, 8);
+    for (double t = 0; t <= seconds + 1e-9; t += step) {
+      const int x = x0 + int(std::lround(seconds > 0 ? t / seconds * (width - 1) : 0));
+      tick(R(x, top + height, x, top + height + 4));
+      label(font, R(x - 30, top + height + 6, x + 30, top + height + 20), Number(t), 1);
+    }
+    label(font, R(x0, top + height + 24, x0 + width - 1, top + height + 40), "time (s)", 1);
+  }
+  for (double level = generator.MaximumLevel; level >= generator.MinimumLevel - 1e-9; level -= 20.0) {
+    const int y = top + int(std::lround((generator.MaximumLevel - level) /
+                                        (generator.MaximumLevel - generator.MinimumLevel) * (height - 1)));
+    tick(R(barX + bar, y, barX + bar + 4, y));
+    label(font, R(barX + bar + 7, y - 8, pictureWidth - 2, y + 8), Number(level) + " dB", 8);
+  }
+  label(font, R(barX - 10, 6, pictureWidth - 2, top - 6), "level", 8);
+  picture.SavePNG(Text(path));
 }
 
 // The facade as a host adapter uses it; the demo sends nothing back.
@@ -179,7 +345,9 @@ int Compare(const std::string& a, const std::string& b) {
   PrintLevel("VST 3", second);
   std::string fault;
   if (first.Rate != second.Rate || first.Channels.size() != second.Channels.size())
-    fault = "rates or channel counts differ";
+    fault = "rates or channel counts differ (" + std::to_string(first.Rate) + " Hz, " +
+            std::to_string(first.Channels.size()) + " channels against " + std::to_string(second.Rate) + " Hz, " +
+            std::to_string(second.Channels.size()) + ")";
   else if (first.Frames() != second.Frames())
     fault = "lengths differ (" + std::to_string(first.Frames()) + " and " + std::to_string(second.Frames()) +
             " frames)";
@@ -211,10 +379,66 @@ int Compare(const std::string& a, const std::string& b) {
   return 0;
 }
 
+// The macro control of that name, or null.
+ZAudioPlugin::ZMultiParameter* Macro(ZCustomPlugin& plugin, const char* name) {
+  for (ZAudioPlugin::ZMultiParameter* multi : plugin.GetMultiParameters())
+    if (Utf8(multi->Name) == name) return multi;
+  return nullptr;
+}
+
+std::string MacroText(ZAudioPlugin::ZMultiParameter* multi) {
+  return multi ? Utf8(multi->GetRatioText(multi->GetEditedValue())) : std::string("?");
+}
+
+// What the state does, in words, from its macro controls as the host shows
+// them and from what the render measured.
+void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, double tail) {
+  std::printf("what the state does:\n");
+  ZAudioPlugin::ZMultiParameter* mix = Macro(plugin, "Mix");
+  const double wet = mix ? mix->GetEditedValue() : 0.0;
+  std::printf("  Mix %s: %s\n", MacroText(mix).c_str(),
+              wet >= 0.999 ? "only the effect is heard, no dry signal"
+              : wet <= 0.001 ? "only the dry signal is heard"
+                             : "the dry signal and the effect together");
+  ZAudioPlugin::ZMultiParameter* enable = Macro(plugin, "Delay Enable");
+  ZAudioPlugin::ZMultiParameter* mode = Macro(plugin, "Mode");
+  if (enable && enable->GetEditedValue() >= 0.5) {
+    if (mode && mode->GetEditedValue() >= 0.5)
+      std::printf("  Delay on, Mode %s: synced to %s of the host's tempo (%s), Feedback %s\n", MacroText(mode).c_str(),
+                  MacroText(Macro(plugin, "Sync")).c_str(), MacroText(Macro(plugin, "Time")).c_str(),
+                  MacroText(Macro(plugin, "Feedback")).c_str());
+    else
+      std::printf("  Delay on, Mode %s: Time %s, Feedback %s\n", MacroText(mode).c_str(),
+                  MacroText(Macro(plugin, "Time")).c_str(), MacroText(Macro(plugin, "Feedback")).c_str());
+  } else {
+    std::printf("  Delay off\n");
+  }
+  std::printf("  FREQ %s, HYPE %s: the audio-rate modulation's frequency and shape, its depth and formant shift\n",
+              MacroText(Macro(plugin, "FREQ")).c_str(), MacroText(Macro(plugin, "HYPE")).c_str());
+  std::printf("  In %s, Out %s, Limit %s\n", MacroText(Macro(plugin, "In")).c_str(),
+              MacroText(Macro(plugin, "Out")).c_str(), MacroText(Macro(plugin, "Limit")).c_str());
+  std::printf("  latency %d samples (%.1f ms), removed from the output as a host compensates it\n", latency,
+              1000.0 * latency / rate);
+  if (onset > 0.05)
+    std::printf("  the output starts %.2f s after the input%s\n", onset,
+                wet >= 0.999 ? " (fully wet: only the delayed signal is heard)" : "");
+  std::printf("tail: %.1f s after the input (the output stays below -90 dBFS from there)\n", tail);
+}
+
 int Render(const std::string& statePath, const std::string& inPath, const std::string& outPath) {
   Audio in;
   if (!ReadWav(inPath, in, 2)) return 1;
-  const int channels = int(in.Channels.size());
+  // The product's bus is stereo: a mono file feeds both inputs.
+  const bool mono = in.Channels.size() == 1;
+  if (mono) in.Channels.push_back(in.Channels[0]);
+  constexpr int channels = 2;
+
+  std::ifstream stateFile(statePath, std::ios::binary);
+  if (!stateFile) {
+    std::fprintf(stderr, "vandrell-demo: cannot read the state %s\n", statePath.c_str());
+    return 1;
+  }
+  std::vector<char> stateBytes((std::istreambuf_iterator<char>(stateFile)), std::istreambuf_iterator<char>());
 
   ZInstallProduct();
   ZDLLEXPORTENTER(ZStringT<60>("Vandrell"));
@@ -227,17 +451,14 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   host->Setup(false);
   host->InterfaceInitialized();
 
-  std::ifstream stateFile(statePath, std::ios::binary);
-  if (!stateFile) {
-    std::fprintf(stderr, "vandrell-demo: cannot read the state %s\n", statePath.c_str());
-    return 1;
-  }
-  std::vector<char> stateBytes((std::istreambuf_iterator<char>(stateFile)), std::istreambuf_iterator<char>());
   ZBuffer state;
   state.Attach(stateBytes.data(), (long long)stateBytes.size());
-  if (!host->LoadSettings(state)) return 1;
+  if (!host->LoadSettings(state)) {
+    std::fprintf(stderr, "vandrell-demo: %s is not a state the product can load\n", statePath.c_str());
+    return 1;
+  }
 
-  std::printf("Vandrell at %d Hz, %d channel%s, state %s\n", in.Rate, channels, channels == 1 ? "" : "s",
+  std::printf("Vandrell at %d Hz, stereo%s, state %s\n", in.Rate, mono ? " (mono input on both channels)" : "",
               statePath.c_str());
   std::printf("slots:\n");
   for (int stage = 0; stage < ZAudioPluginModular::StageCount; ++stage)
@@ -259,12 +480,14 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
     std::printf(" %s=%.3f", multi->Name.IsEmpty() ? "?" : Utf8(multi->Name).c_str(), multi->GetEditedValue());
   std::printf("\n");
 
-  // Blocks of 512 samples; the input is followed by latency samples of
-  // silence, and the first latency samples of the output are dropped.
+  // Blocks of 512 samples: the input, then silence until the output has
+  // been quiet for DemoTailQuiet (or DemoTailMaximum has passed); the first
+  // latency samples of the output are dropped.
   const size_t frames = in.Frames();
-  const size_t total = frames + size_t(latency);
-  std::vector<std::vector<float>> inBlock(static_cast<size_t>(channels), std::vector<float>(size_t{DemoBlock}));
-  std::vector<std::vector<float>> outBlock(static_cast<size_t>(channels), std::vector<float>(size_t{DemoBlock}));
+  const size_t quiet = size_t(std::llround(DemoTailQuiet * in.Rate));
+  const size_t longest = frames + size_t(std::llround(DemoTailMaximum * in.Rate));
+  std::vector<std::vector<float>> inBlock(channels, std::vector<float>(size_t{DemoBlock}));
+  std::vector<std::vector<float>> outBlock(channels, std::vector<float>(size_t{DemoBlock}));
   std::vector<float*> inPointers, outPointers;
   for (int c = 0; c < channels; ++c) {
     inPointers.push_back(inBlock[size_t(c)].data());
@@ -272,36 +495,55 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   }
   Audio out;
   out.Rate = in.Rate;
-  out.Channels.assign(size_t(channels), std::vector<float>(frames));
+  out.Channels.assign(channels, std::vector<float>());
+  for (std::vector<float>& c : out.Channels) c.reserve(longest + DemoBlock);
+  // One past the last output frame above the tail level.
+  size_t loudEnd = 0;
   const auto start = std::chrono::steady_clock::now();
-  for (size_t position = 0; position < total; position += DemoBlock) {
-    const int n = int(std::min<size_t>(DemoBlock, total - position));
+  for (size_t position = 0;; position += DemoBlock) {
+    const size_t produced = out.Frames();
+    if (produced >= longest || (produced >= frames && produced >= loudEnd + quiet)) break;
     for (int c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i) {
+      for (int i = 0; i < DemoBlock; ++i) {
         const size_t at = position + size_t(i);
         inBlock[size_t(c)][size_t(i)] = at < frames ? in.Channels[size_t(c)][at] : 0.0f;
       }
-    host->ProcessAudio(inPointers.data(), outPointers.data(), n);
-    for (int c = 0; c < channels; ++c)
-      for (int i = 0; i < n; ++i) {
-        const size_t at = position + size_t(i);
-        if (at >= size_t(latency) && at - size_t(latency) < frames)
-          out.Channels[size_t(c)][at - size_t(latency)] = outBlock[size_t(c)][size_t(i)];
+    host->ProcessAudio(inPointers.data(), outPointers.data(), DemoBlock);
+    for (int i = 0; i < DemoBlock; ++i) {
+      if (position + size_t(i) < size_t(latency)) continue;
+      for (int c = 0; c < channels; ++c) {
+        const float v = outBlock[size_t(c)][size_t(i)];
+        out.Channels[size_t(c)].push_back(v);
+        if (std::fabs(v) >= DemoTailLevel) loudEnd = out.Channels[size_t(c)].size();
       }
+    }
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The tail in tenths of a second past the input, so that another host
+  // given the printed figure renders the same length.
+  const double tail = loudEnd > frames
+                          ? std::min(DemoTailMaximum, std::ceil(double(loudEnd - frames) * 10.0 / in.Rate) / 10.0)
+                          : 0.0;
+  const size_t length = frames + size_t(std::llround(tail * in.Rate));
+  for (std::vector<float>& c : out.Channels) c.resize(length, 0.0f);
   if (!WriteWav(outPath, out)) return 1;
+  const double onset = double(FirstAbove(out, 1e-3)) / in.Rate - double(FirstAbove(in, 1e-3)) / in.Rate;
+  Describe(plugin, latency, in.Rate, onset, tail);
   std::printf("wrote %s\n", outPath.c_str());
   PrintLevel("in", in);
   PrintLevel("out", out);
+  const BandRise rise = HighBandRise(in, out);
+  if (std::isfinite(rise.Decibels))
+    std::printf("narrow bands above 10 kHz: the output's strongest rise over the input's is %+.1f dB (at %.2f kHz)\n",
+                rise.Decibels, rise.Centre / 1000.0);
   std::string picture = outPath;
   if (picture.size() > 4 && picture.compare(picture.size() - 4, 4, ".wav") == 0) picture.resize(picture.size() - 4);
   picture += "_spectrogram.png";
   WriteSpectrogram(picture, in, out);
   std::printf("spectrogram of input (left) and output (right): %s\n", picture.c_str());
-  const double duration = double(frames) / in.Rate;
-  std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", duration, seconds,
-              seconds > 0 ? duration / seconds : INFINITY);
+  const double duration = double(out.Frames()) / in.Rate;
+  std::printf("rendered %.3f s of audio in %.3f s: %.1f x real time\n", duration, renderSeconds,
+              renderSeconds > 0 ? duration / renderSeconds : INFINITY);
   host.reset();
   return 0;
 }
@@ -309,10 +551,12 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
 const char* const DemoUsage =
     "usage: vandrell-demo [STATE] [IN.wav] [OUT.wav]\n"
     "       vandrell-demo --compare A.wav B.wav\n"
-    "  Renders IN.wav (mono or stereo; default tools/demo/demo_input.wav) through the product with STATE\n"
-    "  (a saved host state; default tools/demo/demo_state.xml) into OUT.wav (32-bit float; default\n"
-    "  demo_output.wav), with a spectrogram of input and output beside it.\n"
-    "  --compare: two latency-compensated renders agree (neither silent, equal lengths, within 1e-5).\n"
+    "  Renders IN.wav (mono or stereo, any rate; default tools/demo/demo_input.wav) through the product with\n"
+    "  STATE (a saved host state; default tools/demo/demo_state.xml) into OUT.wav (stereo 32-bit float, the\n"
+    "  input's length plus the effect's tail; default demo_output.wav in the build folder), with a\n"
+    "  spectrogram of input and output beside it (OUT_spectrogram.png).\n"
+    "  --compare: two latency-compensated renders agree (neither silent, equal lengths, within 1e-5);\n"
+    "             exit status 3 when they do not.\n"
     "  --help: this text.\n";
 
 }  // namespace
@@ -326,25 +570,25 @@ int main(int argc, char** argv) {
         return 0;
       }
       if (a.size() > 1 && a[0] == '-' && a != "--compare") {
-        std::fprintf(stderr, "vandrell-demo: unknown option %s\n%s", a.c_str(), DemoUsage);
+        std::fprintf(stderr, "vandrell-demo: unknown option %s (see vandrell-demo --help)\n", a.c_str());
         return 2;
       }
     }
     if (!arguments.empty() && arguments[0] == "--compare") {
       if (arguments.size() != 3) {
-        std::fputs(DemoUsage, stderr);
+        std::fprintf(stderr, "vandrell-demo: --compare takes two WAV files (see vandrell-demo --help)\n");
         return 2;
       }
       return Compare(arguments[1], arguments[2]);
     }
     if (arguments.size() > 3) {
-      std::fputs(DemoUsage, stderr);
+      std::fprintf(stderr, "vandrell-demo: at most three arguments: STATE IN.wav OUT.wav (see vandrell-demo --help)\n");
       return 2;
     }
     const std::string source = VANDRELL_SOURCE_DIR;
     const std::string state = arguments.size() > 0 ? arguments[0] : source + "/tools/demo/demo_state.xml";
     const std::string in = arguments.size() > 1 ? arguments[1] : source + "/tools/demo/demo_input.wav";
-    const std::string out = arguments.size() > 2 ? arguments[2] : "demo_output.wav";
+    const std::string out = arguments.size() > 2 ? arguments[2] : std::string(VANDRELL_BINARY_DIR) + "/demo_output.wav";
     const int level = ZSystemInformationBase::GetInstructionSet();
     std::printf("processor level %d (%s kernels)\n", level, level > 8 ? "AVX-512" : level == 8 ? "AVX2" : "portable");
     return Render(state, in, out);

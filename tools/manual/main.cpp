@@ -91,19 +91,44 @@ int Document(const std::string& folder) {
   return 0;
 }
 
+const char* const Usage =
+    "usage: vandrell-manual FOLDER\n"
+    "  Documents the product's editor, opened off-screen at its definition size, into a manual page:\n"
+    "  FOLDER/index.html with its pictures in FOLDER/images (both made when missing; an existing page is\n"
+    "  replaced only by a complete one). Prints the page's size, the picture and control-type counts and\n"
+    "  the time the run took.\n"
+    "  --help       this text\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: vandrell-manual FOLDER\n");
+  const char* folder = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "vandrell-manual: unknown option %s (see vandrell-manual --help)\n", a.c_str());
+      return 2;
+    }
+    if (folder) {
+      std::fprintf(stderr, "vandrell-manual: one FOLDER only (see vandrell-manual --help)\n");
+      return 2;
+    }
+    folder = argv[i];
+  }
+  if (!folder) {
+    std::fprintf(stderr, "vandrell-manual: no FOLDER given (see vandrell-manual --help)\n");
     return 2;
   }
   try {
-    return Document(argv[1]);
+    return Document(folder);
   } catch (const ZException& e) {
-    std::fprintf(stderr, "vandrell-manual: %s\n", Utf8(e.GetMessage()).c_str());
+    std::fprintf(stderr, "vandrell-manual: %s: %s\n", folder, Utf8(e.GetMessage()).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vandrell-manual: %s\n", e.what());
+    std::fprintf(stderr, "vandrell-manual: %s: %s\n", folder, e.what());
   }
   return 1;
 }

@@ -2,7 +2,7 @@
 //
 //   vandrell-host --format vst3|vst2|aax|au --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
-//   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--point ...] [--note ...]
+//   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--tail S] [--point ...] [--note ...]
 //   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
 //                 [--wheel X,Y,DELTA]...)... [--state FILE]... [--scale S] [--x11]
 //   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
@@ -15,7 +15,9 @@
 // into a second instance (checked parameter by parameter) and that
 // instance's editor is opened headless. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
-// --state the instance first loads that saved state (any document form).
+// --state the instance first loads that saved state (any document form);
+// --tail S renders S seconds of silence after the input, so the output
+// holds the effect's tail.
 // --conformance runs the validator checks over one format, --matrix moves
 // state between every two formats. editor's input options (editor pixels
 // from the top-left) belong to the picture named before them and reach the
@@ -26,13 +28,16 @@
 // real X11 window of the display (DISPLAY) as Linux hosts do, sends the
 // input through the server and reads the picture back from it (--scale
 // then sets the display's Xft.dpi); otherwise the module is told to keep
-// its views off-screen (VANDRELL_OFFSCREEN_EDITOR=1).
-#include <sndfile.h>
+// its views off-screen (VANDRELL_OFFSCREEN_EDITOR=1). A bad option or value
+// is named in one line with exit status 2; a file that cannot be read, in
+// one line with status 1.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -43,6 +48,7 @@
 
 #include "ZConformance.h"
 #include "ZFloatWav.h"
+#include "ZWavRead.h"
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
@@ -66,6 +72,8 @@ struct Options {
   std::string Scale;
   // editor: through a real X11 window (DISPLAY) instead of off-screen.
   bool X11 = false;
+  // Seconds of silence render adds after the input.
+  double Tail = 0.0;
   bool Conformance = false;
   bool Matrix = false;
   bool Help = false;
@@ -73,7 +81,8 @@ struct Options {
 };
 
 const char* const ZHostUsage =
-    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
+    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run\n"
+    "       | render in.wav out.wav [--state FILE] [--tail S]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
     "         [--state FILE]... [--x11])\n"
     "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
@@ -82,7 +91,11 @@ const char* const ZHostUsage =
     "       vandrell-host --matrix --module M\n"
     "  info         the module's factory and classes\n"
     "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
-    "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated\n"
+    "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated;\n"
+    "               --tail S adds S seconds (0 to 60) of silence after the input for the effect's tail\n"
+    "  --rate R     the sample rate for run (a positive number of Hz; render takes the file's)\n"
+    "  --block N    samples per processing block, 1 to 65536 (default 512)\n"
+    "  --scale S    the display's backing scale, a number from 1 to 4 (1.5 allowed)\n"
     "  editor       opens the editor through the format's view sequence and writes its frame to OUT.png;\n"
     "               given several, each is a new instance (loading the --state of the same rank);\n"
     "               the input options after a picture reach its editor first (pixels from the\n"
@@ -94,74 +107,124 @@ const char* const ZHostUsage =
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --help       this text\n";
 
-int Usage() {
-  std::cerr << ZHostUsage;
+// One line naming what was wrong with the command line; status 2.
+int BadCommandLine(const std::string& what) {
+  std::cerr << "vandrell-host: " << what << " (see vandrell-host --help)\n";
   return 2;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// The whole of text as a number, or false.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == 0 && std::isfinite(value);
+}
+
+bool ParseInteger(const std::string& text, long long& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return end && *end == 0;
+}
+
+// Fills options from the command line; false with error naming the fault.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto next = [&](std::string& value) {
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
+    auto fail = [&](const std::string& what) {
+      error = what;
+      return false;
     };
     std::string value;
+    auto next = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    // The option's value, or a failure naming the option.
+    auto take = [&](std::string& into) {
+      if (next(into)) return true;
+      error = a + " needs a value";
+      return false;
+    };
+    auto bad = [&](const char* wanted) { return fail("bad " + a + " value \"" + value + "\": " + wanted); };
+    double number = 0;
+    long long integer = 0;
     if (a == "--format") {
-      if (!next(options.Format)) return false;
+      if (!take(options.Format)) return false;
     } else if (a == "--conformance") {
       options.Conformance = true;
     } else if (a == "--matrix") {
       options.Matrix = true;
     } else if (a == "--only") {
-      if (!next(options.Checks.Only)) return false;
+      if (!take(options.Checks.Only)) return false;
     } else if (a == "--seed") {
-      if (!next(value)) return false;
-      options.Checks.Seed = unsigned(std::strtoul(value.c_str(), nullptr, 10));
+      if (!take(value)) return false;
+      if (!ParseInteger(value, integer) || integer < 0 || integer > 0xFFFFFFFFll) return bad("a whole number from 0");
+      options.Checks.Seed = unsigned(integer);
     } else if (a == "--seconds") {
-      if (!next(value)) return false;
-      options.Checks.Seconds = std::atof(value.c_str());
-      if (!(options.Checks.Seconds > 0.0 && options.Checks.Seconds <= 86400.0)) return false;
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number > 0.0 && number <= 86400.0))
+        return bad("a number of seconds above 0, at most 86400");
+      options.Checks.Seconds = number;
     } else if (a == "--module") {
-      if (!next(options.Module)) return false;
+      if (!take(options.Module)) return false;
     } else if (a == "--rate") {
-      if (!next(value)) return false;
-      options.Settings.Rate = std::atof(value.c_str());
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number > 0.0 && number <= 768000.0))
+        return bad("a sample rate in Hz above 0, at most 768000");
+      options.Settings.Rate = number;
     } else if (a == "--state") {
-      if (!next(value)) return false;
+      if (!take(value)) return false;
       options.States.push_back(value);
+    } else if (a == "--tail") {
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number >= 0.0 && number <= 60.0))
+        return bad("a number of seconds from 0 to 60");
+      options.Tail = number;
     } else if (a == "--press" || a == "--click" || a == "--drag" || a == "--wheel") {
       const vhost::Gesture::Kind kind = a == "--press"   ? vhost::Gesture::Press
                                         : a == "--click" ? vhost::Gesture::Click
                                         : a == "--drag"  ? vhost::Gesture::Drag
                                                          : vhost::Gesture::Wheel;
       vhost::Gesture gesture;
-      if (!next(value) || !vhost::ParseGesture(kind, value, gesture)) return false;
+      if (!take(value)) return false;
+      if (!vhost::ParseGesture(kind, value, gesture))
+        return bad(kind == vhost::Gesture::Drag    ? "X1,Y1:X2,Y2 in editor pixels"
+                   : kind == vhost::Gesture::Wheel ? "X,Y,DELTA in editor pixels and wheel steps"
+                                                   : "X,Y in editor pixels");
       options.Input.emplace_back(options.Arguments.size(), gesture);
     } else if (a == "--x11") {
       options.X11 = true;
     } else if (a == "--scale") {
-      if (!next(options.Scale)) return false;
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number >= 1.0 && number <= 4.0)) return bad("a number from 1 to 4");
+      options.Scale = value;
     } else if (a == "--block") {
-      if (!next(value)) return false;
-      options.Settings.Block = std::atoi(value.c_str());
+      if (!take(value)) return false;
+      if (!ParseInteger(value, integer) || integer < 1 || integer > 65536) return bad("a whole number from 1 to 65536");
+      options.Settings.Block = int(integer);
     } else if (a == "--point") {
       unsigned id = 0;
       int offset = 0;
       double v = 0;
-      if (!next(value) || std::sscanf(value.c_str(), "%u:%d:%lf", &id, &offset, &v) != 3) return false;
+      char rest = 0;
+      if (!take(value)) return false;
+      if (std::sscanf(value.c_str(), "%u:%d:%lf%c", &id, &offset, &v, &rest) != 3) return bad("ID:OFFSET:VALUE");
       options.Points.push_back({id, offset, v});
     } else if (a == "--note") {
       int offset = 0, pitch = 0, velocity = 0;
-      if (!next(value) || std::sscanf(value.c_str(), "%d:%d:%d", &offset, &pitch, &velocity) != 3) return false;
+      char rest = 0;
+      if (!take(value)) return false;
+      if (std::sscanf(value.c_str(), "%d:%d:%d%c", &offset, &pitch, &velocity, &rest) != 3)
+        return bad("OFFSET:PITCH:VELOCITY");
       options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
     } else if (a == "--help" || a == "-h") {
       options.Help = true;
       return true;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::cerr << "vandrell-host: unknown option " << a << "\n";
-      return false;
+      return fail("unknown option " + a);
     } else if (options.Command.empty()) {
       options.Command = a;
     } else {
@@ -169,9 +232,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   const bool checks = options.Conformance || options.Matrix;
-  return !options.Module.empty() && (checks ? options.Command.empty() : !options.Command.empty()) &&
-         options.Settings.Block > 0 &&
-         options.Settings.Block <= 65536 && options.Settings.Rate > 0;
+  if (options.Module.empty()) return error = "no --module given", false;
+  if (checks && !options.Command.empty()) return error = "unexpected argument " + options.Command, false;
+  if (!checks && options.Command.empty()) return error = "no command given (info, run, render or editor)", false;
+  return true;
 }
 
 // Stereo planar audio.
@@ -296,26 +360,37 @@ int Run(vhost::Format& format, const Options& options) {
   return differences == 0 && result.Peak > 0.0 ? 0 : 1;
 }
 
-bool ReadWav(const std::string& path, Audio& audio, double& rate) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+// Loads the saved state in path into the instance; false after a message
+// naming the file.
+bool LoadStateFile(vhost::Instance& instance, const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::cerr << "vandrell-host: " << sf_strerror(nullptr) << "\n";
+    std::cerr << "vandrell-host: cannot read the state " << path << ": " << std::strerror(errno) << "\n";
     return false;
   }
-  if (info.channels < 1 || info.channels > 64 || info.frames < 0 || info.frames > (int64_t(1) << 31)) {
-    std::cerr << "vandrell-host: unsupported audio layout\n";
-    sf_close(file);
+  const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    std::cerr << "vandrell-host: cannot read the state " << path << "\n";
     return false;
   }
-  std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-  const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
-  sf_close(file);
-  for (int c = 0; c < 2; ++c) audio.Channel[c].resize(size_t(read));
-  for (sf_count_t i = 0; i < read; ++i)
-    for (int c = 0; c < 2; ++c)
-      audio.Channel[c][size_t(i)] = frames[size_t(i) * size_t(info.channels) + size_t(c < info.channels ? c : 0)];
-  rate = info.samplerate;
+  if (state.empty() || !instance.LoadState(state)) {
+    std::cerr << "vandrell-host: " << path << " is not a state the module can load (empty or damaged)\n";
+    return false;
+  }
+  return true;
+}
+
+// The first two channels of the file (a mono file on both).
+bool ReadWav(const std::string& path, Audio& audio, double& rate) {
+  ZWavAudio file;
+  std::string error, warning;
+  if (!ZReadWav(path, 64, file, error, warning)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return false;
+  }
+  if (!warning.empty()) std::cerr << "vandrell-host: warning: " << warning << "\n";
+  for (int c = 0; c < 2; ++c) audio.Channel[c] = file.Channels[size_t(c) < file.Channels.size() ? size_t(c) : 0];
+  rate = file.Rate;
   return true;
 }
 
@@ -335,27 +410,16 @@ void PrintLevel(const char* name, const Level& level) {
 }
 
 int Render(vhost::Format& format, Options options) {
-  if (options.Arguments.size() != 2) return Usage();
+  if (options.Arguments.size() != 2) return BadCommandLine("render takes an input and an output WAV file");
   Audio in;
   double rate = 0;
   if (!ReadWav(options.Arguments[0], in, rate)) return 1;
   options.Settings.Rate = rate;
   std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
   if (!instance) return 1;
-  if (options.States.size() > 1) return Usage();
+  if (options.States.size() > 1) return BadCommandLine("render takes one --state");
   const std::string statePath = options.States.empty() ? std::string() : options.States[0];
-  if (!statePath.empty()) {
-    std::ifstream file(statePath, std::ios::binary);
-    const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) {
-      std::cerr << "vandrell-host: cannot read " << statePath << "\n";
-      return 1;
-    }
-    if (state.empty() || !instance->LoadState(state)) {
-      std::cerr << "vandrell-host: the state " << statePath << " could not be loaded\n";
-      return 1;
-    }
-  }
+  if (!statePath.empty() && !LoadStateFile(*instance, statePath)) return 1;
   // As a host compensates the plug-in's delay: the input runs on by the
   // reported latency in silence, and as many samples are dropped from the
   // start of the output.
@@ -365,8 +429,9 @@ int Render(vhost::Format& format, Options options) {
     std::cerr << "vandrell-host: the module reports a latency of " << latency << " samples\n";
     return 1;
   }
+  const size_t tail = size_t(std::llround(options.Tail * rate));
   Audio padded = in;
-  for (std::vector<float>& c : padded.Channel) c.resize(in.Frames() + size_t(latency), 0.0f);
+  for (std::vector<float>& c : padded.Channel) c.resize(in.Frames() + tail + size_t(latency), 0.0f);
   Audio out;
   int outgoing = 0;
   ProcessOnAudioThread(*instance, padded, out, options, outgoing);
@@ -380,23 +445,19 @@ int Render(vhost::Format& format, Options options) {
 
 int Editor(vhost::Format& format, Options options) {
   const size_t count = options.Arguments.size();
-  if (count == 0 || (!options.States.empty() && options.States.size() != count)) return Usage();
+  if (count == 0) return BadCommandLine("editor takes at least one OUT.png");
+  if (!options.States.empty() && options.States.size() != count)
+    return BadCommandLine("editor takes one --state per OUT.png, or none");
   std::vector<std::vector<vhost::Gesture>> input(count);
   for (const auto& [before, gesture] : options.Input) {
-    if (before == 0) return Usage();
+    if (before == 0) return BadCommandLine("an input option comes before the first OUT.png");
     input[before - 1].push_back(gesture);
   }
   for (size_t i = 0; i < count; ++i) {
     std::unique_ptr<vhost::Instance> instance = NewInstance(format, options);
     if (!instance) return 1;
     if (!options.States.empty()) {
-      const std::string& path = options.States[i];
-      std::ifstream file(path, std::ios::binary);
-      const std::vector<uint8_t> state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      if (state.empty() || !instance->LoadState(state)) {
-        std::cerr << "vandrell-host: the state " << path << " could not be loaded\n";
-        return 1;
-      }
+      if (!LoadStateFile(*instance, options.States[i])) return 1;
     }
     vhost::Picture picture;
     std::string error;
@@ -421,7 +482,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:add_to_globa
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, options)) return Usage();
+  std::string fault;
+  if (!ParseOptions(argc, argv, options, fault)) return BadCommandLine(fault);
   if (options.Help) {
     std::cout << ZHostUsage;
     return 0;
@@ -455,5 +517,5 @@ int main(int argc, char** argv) {
   if (options.Command == "run") return Run(*format, options);
   if (options.Command == "render") return Render(*format, options);
   if (options.Command == "editor") return Editor(*format, options);
-  return Usage();
+  return BadCommandLine("unknown command " + options.Command);
 }

@@ -1,35 +1,81 @@
 // zimage: reads an image file through ZBitmap::Load (PNG, JPEG, ZIMG, TGA by
 // extension with the TGA fall-back) and writes "width height\n" and the
-// R, G, B, A bytes of its pixels to standard output; with --png OUT it saves
-// the image as PNG instead. Failures go to standard error with status 1.
+// R, G, B, A bytes of its pixels to standard output (never to a terminal);
+// with --png OUT it saves the image as PNG instead. A bad command line is
+// named in one line with status 2, a file that cannot be read or written
+// with status 1.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
 #include "data/ZPathFormat.h"
 #include "graphics/ZBitmap.h"
 
+namespace {
+
+const char* const Usage =
+    "usage: zimage FILE [--png OUT]\n"
+    "  Reads FILE (PNG, JPEG, ZIMG, TGA) and writes \"width height\" and the R, G, B, A bytes of its pixels\n"
+    "  to standard output (redirect it: nothing binary goes to a terminal).\n"
+    "  --png OUT    saves the image as PNG into OUT instead\n"
+    "  --help       this text\n";
+
+int Bad(const std::string& what) {
+  std::fprintf(stderr, "zimage: %s (see zimage --help)\n", what.c_str());
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--png") == 0)) {
-    std::fprintf(stderr, "usage: zimage FILE [--png OUT]\n");
-    return 2;
+  const char* file = nullptr;
+  const char* png = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(Usage, stdout);
+      return 0;
+    }
+    if (a == "--png") {
+      if (i + 1 >= argc) return Bad("--png needs a value");
+      png = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Bad("unknown option " + a);
+    } else if (file) {
+      return Bad("one FILE only (\"" + a + "\" is a second)");
+    } else {
+      file = argv[i];
+    }
   }
+  if (!file) return Bad("no FILE given");
+  if (!png && isatty(STDOUT_FILENO))
+    return Bad("not writing binary pixels to a terminal: redirect standard output or give --png OUT");
+  std::string stage = file;
   try {
     ZBitmap bitmap;
-    bitmap.Load(ZPrivate::ZDecodeSystemText(argv[1]));
-    if (argc == 4) {
-      bitmap.SavePNG(ZPrivate::ZDecodeSystemText(argv[3]));
+    bitmap.Load(ZPrivate::ZDecodeSystemText(file));
+    if (png) {
+      stage = png;
+      bitmap.SavePNG(ZPrivate::ZDecodeSystemText(png));
       return 0;
     }
     bitmap.MakeNonpalletized();
     std::printf("%d %d\n", bitmap.GetWidth(), bitmap.GetHeight());
     const ZColor* pixels = bitmap.GetPixels();
     if (pixels) std::fwrite(pixels, 4, size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) {
+      std::fprintf(stderr, "zimage: could not write standard output\n");
+      return 1;
+    }
+    return 0;
   } catch (const ZException& e) {
-    const ZBuffer text = e.GetMessage().GetASCII(1);
-    std::fprintf(stderr, "%s\n", reinterpret_cast<const char*>(text.GetData()));
+    const ZBuffer text = e.GetMessage().GetUTF8(0);
+    std::fprintf(stderr, "zimage: %s: %.*s\n", stage.c_str(), int(text.GetSize()),
+                 reinterpret_cast<const char*>(text.GetData()));
     return 1;
   }
 }
