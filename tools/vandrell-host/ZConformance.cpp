@@ -201,7 +201,9 @@ void Deliver(Driver& driver, Instance& instance) {
 // Sets every parameter to a value of its own (from first), so that a saved
 // state is not the default one.
 void SetDistinctValues(Driver& driver, Instance& instance, double first) {
-  for (int i = 0; i < instance.ParameterCount(); ++i) instance.SetParameter(i, std::fmod(first + 0.29 * i, 1.0));
+  // Not the ones the format marks read-only: a host cannot set those.
+  for (int i = 0; i < instance.ParameterCount(); ++i)
+    if (!instance.ParameterReadOnly(i)) instance.SetParameter(i, std::fmod(first + 0.29 * i, 1.0));
   Deliver(driver, instance);
 }
 
@@ -210,6 +212,9 @@ std::string Describe(const Driver::Tally& tally, const char* what) {
   text << tally.Count << " " << what << ", first while " << tally.First;
   return text.str();
 }
+
+// The parameters that follow the audio (meters), found by processing.
+std::vector<bool> ProbeOutputs(Format& format, Driver& driver);
 
 class Suite {
 public:
@@ -328,7 +333,17 @@ private:
       return;
     }
     mDriver.Start(Signal::Sine, 48000.0);
-    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
+    // Long enough for the signal to come through before the restart too:
+    // output then and none after is a fault; none either time, a plug-in
+    // that makes no sound of this input (a meter, an analyser).
+    double before = 0.0;
+    // (a delay the reported latency leaves out shows here as output long
+    // after it: the window reaches half a second past it).
+    for (int64_t done = 0; done < int64_t(latency) + ZConformanceLatencyMargin + 24576; done += 512) {
+      mDriver.Process(*mLast, 512, none, "before a restart");
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i) before = std::max(before, double(std::fabs(mDriver.Output(c)[i])));
+    }
     mLast->Restart();
     // Output that comes before the reported latency has passed is the old
     // signal's or silence; a margin lets the effect's own tail start.
@@ -345,10 +360,12 @@ private:
                                std::to_string(latency) + " samples)";
     if (peak > 0.0)
       mReport.Check("restart", true);
+    else if (before > 0.0)
+      mReport.Check("restart", false, silent + ", though it had output before");
     else if (mLast->IsInstrument())
       mReport.Skip("restart", "an instrument makes no sound without notes");
     else
-      mReport.Warn("restart", silent + "; allowed for meters and analysers");
+      mReport.Warn("restart", "no output before or after a restart; allowed for meters and analysers");
   }
 
   // Where two instances given the same input first render differently past
@@ -391,10 +408,12 @@ private:
     return b && RenderDifference(*a, *b, "two fresh instances").empty();
   }
 
-  // The values of the parameters that are state (not read-only).
-  static std::string ValueDifference(Instance& a, Instance& b) {
+  // The first value of the parameters that are state (not read-only, not
+  // following the audio) that differs between the two.
+  static std::string ValueDifference(Instance& a, Instance& b, const std::vector<bool>& outputs) {
     for (int i = 0; i < a.ParameterCount() && i < b.ParameterCount(); ++i)
-      if (!a.ParameterReadOnly(i) && std::fabs(a.ParameterValue(i) - b.ParameterValue(i)) > 1e-6)
+      if (!a.ParameterReadOnly(i) && !(size_t(i) < outputs.size() && outputs[size_t(i)]) &&
+          std::fabs(a.ParameterValue(i) - b.ParameterValue(i)) > 1e-6)
         return "\"" + a.ParameterTitle(i) + "\" reads " + std::to_string(b.ParameterValue(i)) + " after the restore, " +
                std::to_string(a.ParameterValue(i)) + " before";
     return std::string();
@@ -412,31 +431,42 @@ private:
     if (!first->HasChunk()) mReport.Warn("chunk", "no chunk: the plug-in keeps its state as parameter values");
     SetDistinctValues(mDriver, *first, 0.37);
     std::vector<uint8_t> saved, again, other;
-    if (!first->SaveState(saved) || !first->LoadState(saved) || !first->SaveState(again)) {
-      mReport.Check("state", false, "the state could not be saved and restored");
+    if (!first->SaveState(saved)) {
+      mReport.Check("state", false, "the state could not be saved");
       return;
     }
-    const std::string answer = first->TakeStateNote();
-    if (!answer.empty()) mReport.Warn("state answer", answer);
-    mReport.Expect("state", saved == again, "saving a restored state gives other bytes");
+    // Into a second instance first, while the first keeps the values it had.
     const bool moved = second->LoadState(saved) && second->SaveState(other);
-    second->TakeStateNote();
+    const std::string answer = second->TakeStateNote();
+    if (!answer.empty()) mReport.Warn("state answer", answer);
     if (!moved) {
       mReport.Check("state through a second instance", false, "the second instance did not take the state");
-      DefaultState();
+    } else {
+      Deliver(mDriver, *second);
+      const std::string values = ValueDifference(*first, *second, ProbeOutputs(mFormat, mDriver));
+      const bool deterministic = Deterministic();
+      // Both start from silence, as a project does when it reopens.
+      std::string rendered;
+      if (deterministic) {
+        first->Resetup(error);
+        second->Resetup(error);
+        rendered = RenderDifference(*first, *second, "a state restored");
+      }
+      if (!rendered.empty())
+        mReport.Check("state through a second instance", false,
+                      "the restored instance renders differently " + rendered + (values.empty() ? "" : "; " + values));
+      else if (!values.empty())
+        mReport.Warn("state through a second instance",
+                     values + (deterministic ? " (it renders alike: a quantised value)" : ""));
+      else
+        mReport.Expect("state through a second instance", other == saved, "the second instance saves other bytes");
+    }
+    if (!first->LoadState(saved) || !first->SaveState(again)) {
+      mReport.Check("state", false, "the state could not be restored into the instance that saved it");
       return;
     }
-    Deliver(mDriver, *second);
-    const std::string values = ValueDifference(*first, *second);
-    const bool deterministic = Deterministic();
-    const std::string rendered = deterministic ? RenderDifference(*first, *second, "a state restored") : "";
-    if (!rendered.empty())
-      mReport.Check("state through a second instance", false, "the restored instance renders differently " + rendered);
-    else if (!values.empty())
-      mReport.Warn("state through a second instance",
-                   values + (deterministic ? " (it renders alike: a quantised value)" : ""));
-    else
-      mReport.Expect("state through a second instance", other == saved, "the second instance saves other bytes");
+    first->TakeStateNote();
+    mReport.Expect("state", saved == again, "saving a restored state gives other bytes");
     DefaultState();
   }
 
