@@ -333,39 +333,32 @@ private:
       return;
     }
     mDriver.Start(Signal::Sine, 48000.0);
-    // Long enough for the signal to come through before the restart too:
-    // output then and none after is a fault; none either time, a plug-in
-    // that makes no sound of this input (a meter, an analyser).
-    double before = 0.0;
-    // (a delay the reported latency leaves out shows here as output long
-    // after it: the window reaches half a second past it).
-    for (int64_t done = 0; done < int64_t(latency) + ZConformanceLatencyMargin + 24576; done += 512) {
-      mDriver.Process(*mLast, 512, none, "before a restart");
-      for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512; ++i) before = std::max(before, double(std::fabs(mDriver.Output(c)[i])));
-    }
+    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
     mLast->Restart();
     // Output that comes before the reported latency has passed is the old
-    // signal's or silence; a margin lets the effect's own tail start.
+    // signal's or silence; a margin lets the effect's own tail start. The
+    // first output after that window is looked for a second longer: output
+    // that comes only then is delayed past what the plug-in reports; none at
+    // all is a plug-in that makes no sound of this input (a meter).
     const int64_t wait = int64_t(latency) + ZConformanceLatencyMargin;
-    double peak = 0.0;
-    for (int64_t done = 0; done < wait + 2048; done += 512) {
+    const int64_t window = wait + 2048, longest = window + 48000;
+    int64_t first = -1;
+    for (int64_t done = 0; done < longest && first < 0; done += 512) {
       mDriver.Process(*mLast, 512, none, "after a restart");
       for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512; ++i)
-          if (done + i >= latency) peak = std::max(peak, double(std::fabs(mDriver.Output(c)[i])));
+        for (int i = 0; i < 512 && first < 0; ++i)
+          if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
     }
-    const std::string silent = "no output within " + std::to_string(wait + 2048) +
-                               " samples after processing was stopped and started (latency " +
-                               std::to_string(latency) + " samples)";
-    if (peak > 0.0)
+    if (first >= 0 && first < window)
       mReport.Check("restart", true);
-    else if (before > 0.0)
-      mReport.Check("restart", false, silent + ", though it had output before");
+    else if (first >= 0)
+      mReport.Check("restart", false,
+                    "output comes only at sample " + std::to_string(first) + " after processing was stopped and " +
+                        "started, past the reported latency of " + std::to_string(latency) + " samples");
     else if (mLast->IsInstrument())
       mReport.Skip("restart", "an instrument makes no sound without notes");
     else
-      mReport.Warn("restart", "no output before or after a restart; allowed for meters and analysers");
+      mReport.Warn("restart", "no output within a second of a restart; allowed for meters and analysers");
   }
 
   // Where two instances given the same input first render differently past
