@@ -297,7 +297,10 @@ int Run(vhost::Format& format, const Options& options) {
   } else {
     std::cout << "editor: " << width << " x " << height << "\n";
   }
-  return differences == 0 && result.Peak > 0.0 ? 0 : 1;
+  // Silence is allowed: an instrument without notes, a plug-in that needs
+  // other input (a side chain), a meter.
+  if (result.Peak == 0.0) std::cout << "output: silent (allowed: an instrument without notes, a meter)\n";
+  return differences == 0 ? 0 : 1;
 }
 
 bool ReadWav(const std::string& path, Audio& audio, double& rate) {
