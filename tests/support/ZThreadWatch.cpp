@@ -92,8 +92,9 @@ ZThreadWatchCount ZThreadWatchCount::operator-(const ZThreadWatchCount& earlier)
 }
 
 const char* ZThreadWatchKindName(ZWatchKind kind) {
-  static const char* const names[ZWatchKinds] = {"new",   "aligned new", "malloc",    "list storage", "lock wait",
-                                                 "spin wait", "mutex",   "condition wait", "yield",  "sleep"};
+  static const char* const names[ZWatchKinds] = {"new",       "aligned new", "malloc",         "list storage",
+                                                 "free mutex", "lock wait",   "spin wait",      "mutex",
+                                                 "condition wait", "yield",   "sleep"};
   return kind >= 0 && kind < ZWatchKinds ? names[kind] : "?";
 }
 

@@ -21,6 +21,7 @@ enum ZWatchKind : int {
   ZWatchAlignedNew,  // operator new with an alignment
   ZWatchMalloc,      // malloc, calloc, realloc and their aligned kin, strdup
   ZWatchList,        // storage the lists obtained themselves
+  ZWatchMutexFree,   // pthread mutex and read/write lock entries that found them free (no wait)
   ZWatchLock,        // waiting entries of the framework's locks
   ZWatchSpin,        // spin-lock words taken only after spinning
   ZWatchMutex,       // pthread mutex, read/write lock and spin lock entries
@@ -35,6 +36,9 @@ struct ZThreadWatchCount {
 
   long long Allocations() const;
   long long Waits() const;
+  // Lock entries that did not wait (counted only by the offline host's
+  // watch, which tries a lock before it takes it).
+  long long Uncontended() const { return Kinds[ZWatchMutexFree]; }
   // What happened between two readings.
   ZThreadWatchCount operator-(const ZThreadWatchCount& earlier) const;
   // "2 malloc, 1 mutex" (the kinds that are not 0), or "nothing".

@@ -167,9 +167,22 @@ extern "C" ZWATCH_UNSANITIZED void free(void* p) noexcept {
   ZWatchInterpose::Next("free", next)(p);
 }
 
-ZWATCH_INTERPOSE(ZWatchMutex, int, pthread_mutex_lock, (pthread_mutex_t * m), (m))
-ZWATCH_INTERPOSE(ZWatchMutex, int, pthread_rwlock_rdlock, (pthread_rwlock_t * l), (l))
-ZWATCH_INTERPOSE(ZWatchMutex, int, pthread_rwlock_wrlock, (pthread_rwlock_t * l), (l))
+// A lock is a wait only when it finds the lock held: the entry tries first,
+// and one that gets the lock at once counts apart (a free mutex).
+#define ZWATCH_INTERPOSE_LOCK(result, name, tryname, type)                \
+  extern "C" ZWATCH_UNSANITIZED result name(type* l) noexcept {           \
+    static result (*next)(type*) = nullptr;                               \
+    static result (*tryNext)(type*) = nullptr;                            \
+    if (ZWatchInterpose::Next(#tryname, tryNext)(l) == 0) {               \
+      ZWatchInterpose::Count(ZWatchMutexFree);                            \
+      return 0;                                                           \
+    }                                                                     \
+    ZWatchInterpose::Count(ZWatchMutex);                                  \
+    return ZWatchInterpose::Next(#name, next)(l);                         \
+  }
+ZWATCH_INTERPOSE_LOCK(int, pthread_mutex_lock, pthread_mutex_trylock, pthread_mutex_t)
+ZWATCH_INTERPOSE_LOCK(int, pthread_rwlock_rdlock, pthread_rwlock_tryrdlock, pthread_rwlock_t)
+ZWATCH_INTERPOSE_LOCK(int, pthread_rwlock_wrlock, pthread_rwlock_trywrlock, pthread_rwlock_t)
 ZWATCH_INTERPOSE_WAIT(ZWatchCondition, int, pthread_cond_wait, (pthread_cond_t * c, pthread_mutex_t* m), (c, m))
 ZWATCH_INTERPOSE_WAIT(ZWatchCondition, int, pthread_cond_timedwait,
                  (pthread_cond_t * c, pthread_mutex_t* m, const timespec* t), (c, m, t))

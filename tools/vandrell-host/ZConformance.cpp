@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ZHostWatch.h"
+#include "ZIsolation.h"
 
 namespace vhost {
 namespace {
@@ -38,21 +39,36 @@ const char* SignalName(Signal s) {
   return "";
 }
 
+// One line per check, written at once: FAIL breaks the format's rules,
+// WARN is allowed but unusual, skip says why a check could not run.
 class Report {
 public:
   void Check(const std::string& name, bool ok, const std::string& reason = std::string()) {
     if (ok) {
-      std::cout << "ok   " << name << "\n";
+      std::cout << "ok   " << name << std::endl;
     } else {
-      std::cout << "FAIL " << name << ": " << reason << "\n";
+      std::cout << "FAIL " << name << ": " << reason << std::endl;
       ++mFailures;
     }
   }
-  void Skip(const std::string& name, const std::string& reason) { std::cout << "skip " << name << ": " << reason << "\n"; }
+  // ok, or a warning when not.
+  void Expect(const std::string& name, bool ok, const std::string& reason) {
+    if (ok)
+      std::cout << "ok   " << name << std::endl;
+    else
+      Warn(name, reason);
+  }
+  void Warn(const std::string& name, const std::string& reason) {
+    std::cout << "WARN " << name << ": " << reason << std::endl;
+    ++mWarnings;
+  }
+  void Skip(const std::string& name, const std::string& reason) { std::cout << "skip " << name << ": " << reason << std::endl; }
   int Failures() const { return mFailures; }
+  int Warnings() const { return mWarnings; }
 
 private:
   int mFailures = 0;
+  int mWarnings = 0;
 };
 
 // Drives an instance block by block with a test signal and keeps what the
@@ -82,14 +98,17 @@ public:
     Fill(samples);
     float* ins[2] = {mIn[0].data(), mIn[1].data()};
     float* outs[2] = {mOut[0].data(), mOut[1].data()};
+    NoteStep(where);
     const long long allocations = ThreadAllocations();
     const long long yields = ThreadYields();
+    const long long locks = ThreadUncontendedLocks();
     {
       ZThreadWatchTraceScope trace;
       instance.Process(ins, outs, samples, points, notes);
     }
     Record(Allocations, ThreadAllocations() - allocations, where);
     Record(Yields, ThreadYields() - yields, where);
+    Record(Locks, ThreadUncontendedLocks() - locks, where);
     mPosition += samples;
     for (int c = 0; c < 2; ++c)
       for (int i = 0; i < samples; ++i) {
@@ -116,7 +135,7 @@ public:
     long long Count = 0;
     std::string First;
   };
-  Tally NaNs, Infinities, Denormals, Allocations, Yields;
+  Tally NaNs, Infinities, Denormals, Allocations, Yields, Locks;
   bool Processed = false;
 
 private:
@@ -182,7 +201,9 @@ void Deliver(Driver& driver, Instance& instance) {
 // Sets every parameter to a value of its own (from first), so that a saved
 // state is not the default one.
 void SetDistinctValues(Driver& driver, Instance& instance, double first) {
-  for (int i = 0; i < instance.ParameterCount(); ++i) instance.SetParameter(i, std::fmod(first + 0.29 * i, 1.0));
+  // Not the ones the format marks read-only: a host cannot set those.
+  for (int i = 0; i < instance.ParameterCount(); ++i)
+    if (!instance.ParameterReadOnly(i)) instance.SetParameter(i, std::fmod(first + 0.29 * i, 1.0));
   Deliver(driver, instance);
 }
 
@@ -191,6 +212,9 @@ std::string Describe(const Driver::Tally& tally, const char* what) {
   text << tally.Count << " " << what << ", first while " << tally.First;
   return text.str();
 }
+
+// The parameters that follow the audio (meters), found by processing.
+std::vector<bool> ProbeOutputs(Format& format, Driver& driver);
 
 class Suite {
 public:
@@ -207,14 +231,20 @@ public:
     // Only when named: it runs for the given seconds.
     if (Named("stress")) Stress();
     if (mDriver.Processed) {
-      mReport.Check("finite", mDriver.NaNs.Count == 0 && mDriver.Infinities.Count == 0,
+      // Named for the group when it runs alone (an isolated child).
+      const std::string p = !mOptions.Only.empty() && mOptions.Only.find(',') == std::string::npos
+                                ? mOptions.Only + ": "
+                                : std::string();
+      mReport.Check(p + "finite", mDriver.NaNs.Count == 0 && mDriver.Infinities.Count == 0,
                     mDriver.NaNs.Count ? Describe(mDriver.NaNs, "NaN samples")
                                        : Describe(mDriver.Infinities, "infinite samples"));
-      mReport.Check("denormal", mDriver.Denormals.Count == 0, Describe(mDriver.Denormals, "denormal samples"));
-      mReport.Check("allocation", mDriver.Allocations.Count == 0,
+      mReport.Check(p + "denormal", mDriver.Denormals.Count == 0, Describe(mDriver.Denormals, "denormal samples"));
+      mReport.Check(p + "allocation", mDriver.Allocations.Count == 0,
                     Describe(mDriver.Allocations, "allocations on the processing thread"));
-      mReport.Check("lock-wait", mDriver.Yields.Count == 0,
+      mReport.Check(p + "lock-wait", mDriver.Yields.Count == 0,
                     Describe(mDriver.Yields, "waits for a held lock on the processing thread"));
+      mReport.Expect(p + "lock", mDriver.Locks.Count == 0,
+                     Describe(mDriver.Locks, "locks taken (found free) on the processing thread"));
     }
     return mReport.Failures() == 0 ? 0 : 1;
   }
@@ -229,6 +259,7 @@ private:
   }
 
   void Opening() {
+    NoteStep("open");
     std::string error;
     std::unique_ptr<Instance> cold = Open(mFormat, 48000.0, error);
     mReport.Check("open cold", cold != nullptr, error);
@@ -254,18 +285,20 @@ private:
       mDriver.Process(*second, 512, none, "two instances");
       same = std::equal(first.begin(), first.end(), mDriver.Output(0));
     }
-    mReport.Check("two instances", same, "the second instance's output differs from the first's");
+    mReport.Expect("two instances", same, "the second instance's output differs from the first's (allowed: noise, "
+                   "grains and reverbs may differ by design)");
     // An X11 window number, as a Linux host hands it: not a view of the
     // module's window system, so the editor must refuse it, not use it.
     void* const foreign = reinterpret_cast<void*>(uintptr_t(0x3a00007));
     const int refused = warm->OfferForeignParent(foreign);
     if (refused < 0)
-      mReport.Skip("foreign parent", "the format hands the editor no parent");
+      mReport.Skip("foreign parent", warm->ForeignParentNote());
     else
       mReport.Check("foreign parent", refused == 1, "the editor took a parent handle of another window system");
   }
 
   void RatesAndBlocks() {
+    NoteStep("rates");
     static const std::vector<Point> none;
     for (double rate : ZConformanceRates) {
       std::string error;
@@ -286,6 +319,7 @@ private:
   }
 
   void Restarting() {
+    NoteStep("restart");
     static const std::vector<Point> none;
     std::string error;
     if (!mLast) mLast = Open(mFormat, 48000.0, error);
@@ -302,21 +336,84 @@ private:
     for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
     mLast->Restart();
     // Output that comes before the reported latency has passed is the old
-    // signal's or silence; a margin lets the effect's own tail start.
+    // signal's or silence; a margin lets the effect's own tail start. The
+    // first output after that window is looked for a second longer: output
+    // that comes only then is delayed past what the plug-in reports; none at
+    // all is a plug-in that makes no sound of this input (a meter).
     const int64_t wait = int64_t(latency) + ZConformanceLatencyMargin;
-    double peak = 0.0;
-    for (int64_t done = 0; done < wait + 2048; done += 512) {
+    const int64_t window = wait + 2048, longest = window + 48000;
+    int64_t first = -1;
+    for (int64_t done = 0; done < longest && first < 0; done += 512) {
       mDriver.Process(*mLast, 512, none, "after a restart");
       for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512; ++i)
-          if (done + i >= latency) peak = std::max(peak, double(std::fabs(mDriver.Output(c)[i])));
+        for (int i = 0; i < 512 && first < 0; ++i)
+          if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
     }
-    mReport.Check("restart", peak > 0.0,
-                  "no output within " + std::to_string(wait + 2048) + " samples after processing was stopped and "
-                  "started (latency " + std::to_string(latency) + " samples)");
+    if (first >= 0 && first < window)
+      mReport.Check("restart", true);
+    else if (first >= 0)
+      mReport.Check("restart", false,
+                    "output comes only at sample " + std::to_string(first) + " after processing was stopped and " +
+                        "started, past the reported latency of " + std::to_string(latency) + " samples");
+    else if (mLast->IsInstrument())
+      mReport.Skip("restart", "an instrument makes no sound without notes");
+    else
+      mReport.Warn("restart", "no output within a second of a restart; allowed for meters and analysers");
+  }
+
+  // Where two instances given the same input first render differently past
+  // the reported latency and a settling time ("" when they render alike).
+  // A plug-in restored through its parameter values may smooth them in, so
+  // the first 100 ms are not compared, and values within a float rounding
+  // of each other count as alike.
+  std::string RenderDifference(Instance& a, Instance& b, const char* where) {
+    static const std::vector<Point> none;
+    const int latency = std::max(ReportedLatency(a), 0);
+    const int settled = latency + 4800;
+    const int blocks = (settled + ZConformanceLatencyMargin + 8192) / 512;
+    std::vector<float> first[2];
+    for (std::vector<float>& c : first) c.resize(512);
+    for (int block = 0; block < blocks; ++block) {
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(a, 512, none, where);
+      for (int c = 0; c < 2; ++c) std::copy_n(mDriver.Output(c), 512, first[c].begin());
+      mDriver.Start(Signal::Sine, 48000.0);
+      mDriver.Process(b, 512, none, where);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512 && block * 512 + i >= settled; ++i) {
+          const float x = first[c][size_t(i)], y = mDriver.Output(c)[i];
+          if (!(std::fabs(x - y) <= 1e-5f * std::max(1.0f, std::fabs(x)))) {
+            std::ostringstream text;
+            text << "from sample " << block * 512 + i << " on (" << x << " against " << y << ")";
+            return text.str();
+          }
+        }
+    }
+    return std::string();
+  }
+
+  // Whether two fresh instances render alike (plug-ins with noise or
+  // grains do not, by design).
+  bool Deterministic() {
+    std::string error;
+    std::unique_ptr<Instance> a = Open(mFormat, 48000.0, error);
+    std::unique_ptr<Instance> b = a ? Open(mFormat, 48000.0, error) : nullptr;
+    return b && RenderDifference(*a, *b, "two fresh instances").empty();
+  }
+
+  // The first value of the parameters that are state (not read-only, not
+  // following the audio) that differs between the two.
+  static std::string ValueDifference(Instance& a, Instance& b, const std::vector<bool>& outputs) {
+    for (int i = 0; i < a.ParameterCount() && i < b.ParameterCount(); ++i)
+      if (!a.ParameterReadOnly(i) && !(size_t(i) < outputs.size() && outputs[size_t(i)]) &&
+          std::fabs(a.ParameterValue(i) - b.ParameterValue(i)) > 1e-6)
+        return "\"" + a.ParameterTitle(i) + "\" reads " + std::to_string(b.ParameterValue(i)) + " after the restore, " +
+               std::to_string(a.ParameterValue(i)) + " before";
+    return std::string();
   }
 
   void State() {
+    NoteStep("state");
     std::string error;
     std::unique_ptr<Instance> first = Open(mFormat, 48000.0, error);
     std::unique_ptr<Instance> second = first ? Open(mFormat, 48000.0, error) : nullptr;
@@ -324,16 +421,45 @@ private:
       mReport.Check("state", false, error);
       return;
     }
+    if (!first->HasChunk()) mReport.Warn("chunk", "no chunk: the plug-in keeps its state as parameter values");
     SetDistinctValues(mDriver, *first, 0.37);
     std::vector<uint8_t> saved, again, other;
-    if (!first->SaveState(saved) || !first->LoadState(saved) || !first->SaveState(again)) {
-      mReport.Check("state", false, "the state could not be saved and restored");
+    if (!first->SaveState(saved)) {
+      mReport.Check("state", false, "the state could not be saved");
       return;
     }
-    mReport.Check("state", saved == again, "saving a restored state gives other bytes");
+    // Into a second instance first, while the first keeps the values it had.
     const bool moved = second->LoadState(saved) && second->SaveState(other);
-    mReport.Check("state through a second instance", moved && other == saved,
-                  moved ? "the second instance saves other bytes" : "the second instance did not take the state");
+    const std::string answer = second->TakeStateNote();
+    if (!answer.empty()) mReport.Warn("state answer", answer);
+    if (!moved) {
+      mReport.Check("state through a second instance", false, "the second instance did not take the state");
+    } else {
+      Deliver(mDriver, *second);
+      const std::string values = ValueDifference(*first, *second, ProbeOutputs(mFormat, mDriver));
+      const bool deterministic = Deterministic();
+      // Both start from silence, as a project does when it reopens.
+      std::string rendered;
+      if (deterministic) {
+        first->Resetup(error);
+        second->Resetup(error);
+        rendered = RenderDifference(*first, *second, "a state restored");
+      }
+      if (!rendered.empty())
+        mReport.Check("state through a second instance", false,
+                      "the restored instance renders differently " + rendered + (values.empty() ? "" : "; " + values));
+      else if (!values.empty())
+        mReport.Warn("state through a second instance",
+                     values + (deterministic ? " (it renders alike: a quantised value)" : ""));
+      else
+        mReport.Expect("state through a second instance", other == saved, "the second instance saves other bytes");
+    }
+    if (!first->LoadState(saved) || !first->SaveState(again)) {
+      mReport.Check("state", false, "the state could not be restored into the instance that saved it");
+      return;
+    }
+    first->TakeStateNote();
+    mReport.Expect("state", saved == again, "saving a restored state gives other bytes");
     DefaultState();
   }
 
@@ -341,7 +467,7 @@ private:
   // a fresh instance and one given the fresh state at once render alike,
   // sample for sample, past the reported latency.
   void DefaultState() {
-    static const std::vector<Point> none;
+    NoteStep("state at defaults");
     std::string error;
     std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, error);
     std::unique_ptr<Instance> restored = fresh ? Open(mFormat, 48000.0, error) : nullptr;
@@ -354,31 +480,17 @@ private:
       mReport.Check("state at defaults", false, "the fresh state could not be saved and restored");
       return;
     }
-    const int latency = std::max(ReportedLatency(*fresh), 0);
-    const int blocks = (latency + ZConformanceLatencyMargin + 8192) / 512;
-    std::vector<float> first[2];
-    for (std::vector<float>& c : first) c.resize(512);
-    std::string fault;
-    for (int block = 0; block < blocks && fault.empty(); ++block) {
-      mDriver.Start(Signal::Sine, 48000.0);
-      mDriver.Process(*fresh, 512, none, "a fresh instance beside a restored one");
-      for (int c = 0; c < 2; ++c) std::copy_n(mDriver.Output(c), 512, first[c].begin());
-      mDriver.Start(Signal::Sine, 48000.0);
-      mDriver.Process(*restored, 512, none, "a fresh instance beside a restored one");
-      for (int c = 0; c < 2 && fault.empty(); ++c)
-        for (int i = 0; i < 512; ++i)
-          if (first[c][size_t(i)] != mDriver.Output(c)[i]) {
-            std::ostringstream text;
-            text << "the restored instance's output differs from sample " << block * 512 + i << " on ("
-                 << first[c][size_t(i)] << " fresh, " << mDriver.Output(c)[i] << " restored)";
-            fault = text.str();
-            break;
-          }
+    restored->TakeStateNote();
+    if (!Deterministic()) {
+      mReport.Skip("state at defaults", "two fresh instances render differently (by design)");
+      return;
     }
-    mReport.Check("state at defaults", fault.empty(), fault);
+    const std::string fault = RenderDifference(*fresh, *restored, "a fresh instance beside a restored one");
+    mReport.Check("state at defaults", fault.empty(), "the restored instance's output differs " + fault);
   }
 
   void Automation() {
+    NoteStep("automation");
     std::string error;
     std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
     if (!instance) {
@@ -402,10 +514,14 @@ private:
         points.push_back({ids[size_t(which(mDriver.Random()))], offset, value(mDriver.Random())});
       mDriver.Process(*instance, samples, points, "automated every 32 samples");
     }
-    mReport.Check("automation", count > 0, "the plug-in has no parameters");
+    if (count > 0)
+      mReport.Check("automation", true);
+    else
+      mReport.Warn("automation", "the plug-in has no parameters");
   }
 
   void Parameters() {
+    NoteStep("parameters");
     std::string error;
     std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
     if (!instance) {
@@ -455,6 +571,7 @@ private:
   }
 
   void Concurrent() {
+    NoteStep("concurrent");
     std::string error;
     std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
     if (!instance) {
@@ -491,13 +608,15 @@ private:
     std::mt19937 random(mOptions.Seed + 1);
     std::uniform_real_distribution<double> value(0.0, 1.0);
     int failures = 0;
+    // No editor call where none can open (no editor, no display).
+    const bool editor = instance->EditorUnavailable().empty();
     for (int round = 0; round < 20; ++round) {
       std::vector<uint8_t> saved;
       if (!instance->LoadState(state) || !instance->SaveState(saved)) ++failures;
       if (count > 0) instance->SetParameter(int(random() % unsigned(count)), value(random));
       int width = 0, height = 0;
       std::string editorError;
-      if (!instance->OpenEditor(width, height, editorError)) ++failures;
+      if (editor && !instance->OpenEditor(width, height, editorError)) ++failures;
     }
     stop.store(true, std::memory_order_release);
     audio.join();
@@ -512,6 +631,7 @@ private:
   // main loop (no editor), for the given seconds. Meant for a
   // ThreadSanitizer build, which reports the races.
   void Stress() {
+    NoteStep("stress");
     std::string error;
     std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
     if (!instance) {
@@ -602,6 +722,31 @@ private:
 int RunConformance(Format& format, const ConformanceOptions& options) {
   Suite suite(format, options);
   return suite.Run();
+}
+
+int RunConformanceIsolated(const ConformanceOptions& options) {
+  static const char* const groups[] = {"open", "rates", "restart", "state", "automation", "parameters", "concurrent",
+                                       "stress"};
+  std::set<std::string> named;
+  {
+    std::stringstream list(options.Only);
+    for (std::string item; std::getline(list, item, ',');) named.insert(item);
+  }
+  int failures = 0, warnings = 0;
+  for (const char* group : groups) {
+    // Stress only when named; the rest unless others are named.
+    const bool wanted = named.empty() ? std::string(group) != "stress" : named.count(group) > 0;
+    if (!wanted) continue;
+    std::vector<std::string> arguments = options.Command;
+    arguments.insert(arguments.end(), {"--only", group, "--no-isolation"});
+    const double limit = std::string(group) == "stress" ? options.Seconds + 120.0 : options.GroupSeconds;
+    const IsolatedResult result = RunIsolated(arguments, group, limit);
+    failures += result.Failures;
+    warnings += result.Warnings;
+  }
+  std::cout << failures << " failed, " << warnings << " warned" << (options.Strict && warnings ? " (strict)" : "")
+            << std::endl;
+  return failures > 0 || (options.Strict && warnings > 0) ? 1 : 0;
 }
 
 std::vector<double> ParameterValues(Instance& instance) {

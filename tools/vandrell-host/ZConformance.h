@@ -16,11 +16,25 @@ struct ConformanceOptions {
   unsigned Seed = 44;
   // How long the stress runs.
   double Seconds = 2.0;
+  // The command line without the groups (for the isolated children) and
+  // each group's time limit.
+  std::vector<std::string> Command;
+  double GroupSeconds = 300.0;
+  // Warnings count as failures.
+  bool Strict = false;
 };
 
-// Runs the suite over one loaded format, printing a line per check ("ok"
-// or "FAIL" with the reason); 0 when every check passed, else 1.
+// Runs the suite over one loaded format, printing a line per check ("ok",
+// "FAIL" with the reason when the format's rules are broken, "WARN" when
+// what it does is allowed but unusual, "skip" with why); 0 when no check
+// failed, else 1.
 int RunConformance(Format& format, const ConformanceOptions& options);
+// The same with each group in a process of its own (this executable again,
+// with the command line of the options and --no-isolation): a group that
+// crashes or hangs is a FAIL line, and the rest still run. Prints a last
+// line with the counts; 0 when nothing failed (and, with Strict, nothing
+// warned).
+int RunConformanceIsolated(const ConformanceOptions& options);
 
 // State saved through each format loads through every other, with equal
 // values and equal bytes (outputs skipped); a latency change the plug-in

@@ -55,6 +55,18 @@ public:
   }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
+  // Whether the plug-in keeps its state in a block of its own (else the
+  // format's state is its parameter values).
+  virtual bool HasChunk() { return true; }
+  // What the last state calls answered that the format allows but that is
+  // unusual (empty when nothing); reading clears it.
+  virtual std::string TakeStateNote() { return std::string(); }
+  // Why the editor cannot be opened here (no editor, no display), or empty.
+  virtual std::string EditorUnavailable() { return std::string(); }
+  // Whether the plug-in makes sound only from notes.
+  virtual bool IsInstrument() { return false; }
+  // Why the format hands no parent of another window system.
+  virtual std::string ForeignParentNote() { return "the format hands the editor no parent"; }
   // Opens the editor headless, reads its size and closes it.
   virtual bool OpenEditor(int& width, int& height, std::string& error) = 0;
   // Opens the editor through the format's own view sequence in a view of

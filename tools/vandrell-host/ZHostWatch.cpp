@@ -8,6 +8,7 @@
 namespace vhost {
 long long ThreadAllocations() { return ZThreadWatchRead().Allocations(); }
 long long ThreadYields() { return ZThreadWatchRead().Waits(); }
+long long ThreadUncontendedLocks() { return ZThreadWatchRead().Uncontended(); }
 UncountedScope::UncountedScope() : mCount(ZThreadWatchRead()) {}
 UncountedScope::~UncountedScope() { ZThreadWatchRestore(mCount); }
 }  // namespace vhost

@@ -11,6 +11,8 @@ namespace vhost {
 
 long long ThreadAllocations();
 long long ThreadYields();
+// Lock entries that found the lock free (no wait, but a lock all the same).
+long long ThreadUncontendedLocks();
 
 // Work a host does on another thread of its own, done inline on the
 // processing thread: what it allocates or waits for is not counted.

@@ -52,6 +52,7 @@
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
+#include "ZIsolation.h"
 
 namespace {
 
@@ -77,6 +78,8 @@ struct Options {
   bool Conformance = false;
   bool Matrix = false;
   bool Help = false;
+  // Runs run, render and each check group in a process of its own.
+  bool Isolation = true;
   vhost::ConformanceOptions Checks;
 };
 
@@ -105,6 +108,9 @@ const char* const ZHostUsage =
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
+    "  --strict     with --conformance: a WARN fails too\n"
+    "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
+    "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -220,6 +226,10 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (std::sscanf(value.c_str(), "%d:%d:%d%c", &offset, &pitch, &velocity, &rest) != 3)
         return bad("OFFSET:PITCH:VELOCITY");
       options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
+    } else if (a == "--no-isolation") {
+      options.Isolation = false;
+    } else if (a == "--strict") {
+      options.Checks.Strict = true;
     } else if (a == "--help" || a == "-h") {
       options.Help = true;
       return true;
@@ -352,12 +362,19 @@ int Run(vhost::Format& format, const Options& options) {
   std::cout << "state: " << state.size() << " bytes restored, " << differences << " differences\n";
   int width = 0, height = 0;
   std::string error;
-  if (!second->OpenEditor(width, height, error)) {
+  const std::string unavailable = second->EditorUnavailable();
+  if (!unavailable.empty()) {
+    std::cout << "editor: skipped (" << unavailable << ")\n";
+  } else if (!second->OpenEditor(width, height, error)) {
     std::cerr << "vandrell-host: " << error << "\n";
     return 1;
+  } else {
+    std::cout << "editor: " << width << " x " << height << "\n";
   }
-  std::cout << "editor: " << width << " x " << height << "\n";
-  return differences == 0 && result.Peak > 0.0 ? 0 : 1;
+  // Silence is allowed: an instrument without notes, a plug-in that needs
+  // other input (a side chain), a meter.
+  if (result.Peak == 0.0) std::cout << "output: silent (allowed: an instrument without notes, a meter)\n";
+  return differences == 0 ? 0 : 1;
 }
 
 // Loads the saved state in path into the instance; false after a message
@@ -497,6 +514,24 @@ int main(int argc, char** argv) {
   } else if (!vhost::SetX11Scale(options.Scale.empty() ? 1.0 : std::atof(options.Scale.c_str()))) {
     std::cerr << "vandrell-host: --x11 needs an X display (DISPLAY)\n";
     return 1;
+  }
+  // The module is loaded only in the children: a plug-in that crashes or
+  // hangs takes a child down, and the report goes on.
+  if (options.Isolation && (options.Conformance || options.Command == "run" || options.Command == "render")) {
+    std::vector<std::string> command(argv, argv + argc);
+    if (options.Conformance) {
+      // Without the groups: each child is given its own.
+      for (size_t i = 1; i < command.size(); ++i)
+        if (command[i] == "--only") {
+          command.erase(command.begin() + long(i), command.begin() + long(std::min(i + 2, command.size())));
+          break;
+        }
+      options.Checks.Command = command;
+      return vhost::RunConformanceIsolated(options.Checks);
+    }
+    command.push_back("--no-isolation");
+    const vhost::IsolatedResult result = vhost::RunIsolated(command, options.Command, 3600.0, false);
+    return result.Status >= 0 ? result.Status : 1;
   }
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);

@@ -1,0 +1,176 @@
+#include "ZIsolation.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+extern char** environ;
+
+namespace vhost {
+namespace {
+
+constexpr size_t NoteLength = 120;
+// The shared notes: characters one by one, so that two threads of the
+// child may note calls at once.
+struct Notes {
+  std::atomic<char> Step[NoteLength];
+  std::atomic<char> Call[NoteLength];
+};
+static_assert(std::atomic<char>::is_always_lock_free);
+
+const char* const NotesVariable = "VANDRELL_HOST_ISOLATION_NOTES";
+
+// The child's notes, mapped from the file the parent named; null outside a
+// child.
+Notes* ChildNotes() {
+  static Notes* notes = [] () -> Notes* {
+    const char* path = std::getenv(NotesVariable);
+    if (!path || !*path) return nullptr;
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    void* block = mmap(nullptr, sizeof(Notes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    return block == MAP_FAILED ? nullptr : static_cast<Notes*>(block);
+  }();
+  return notes;
+}
+
+void Store(std::atomic<char>* into, const char* text) {
+  size_t i = 0;
+  for (; text[i] && i + 1 < NoteLength; ++i) into[i].store(text[i], std::memory_order_relaxed);
+  into[i].store(0, std::memory_order_relaxed);
+}
+
+std::string Load(const std::atomic<char>* from) {
+  std::string text;
+  for (size_t i = 0; i < NoteLength; ++i) {
+    const char c = from[i].load(std::memory_order_relaxed);
+    if (!c) break;
+    text += c;
+  }
+  return text;
+}
+
+std::string SignalName(int signal) {
+  const char* name = sigabbrev_np(signal);
+  return "signal " + std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : std::string());
+}
+
+}  // namespace
+
+void NoteStep(const char* step) {
+  if (Notes* notes = ChildNotes()) {
+    Store(notes->Step, step);
+    Store(notes->Call, "");
+  }
+}
+
+void NoteCall(const char* call) {
+  if (Notes* notes = ChildNotes()) Store(notes->Call, call);
+}
+
+IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std::string& group, double seconds,
+                           bool statusFails) {
+  IsolatedResult result;
+  char notesPath[] = "/tmp/vandrell-host-notes.XXXXXX";
+  const int notesFile = mkstemp(notesPath);
+  Notes* notes = nullptr;
+  if (notesFile >= 0 && ftruncate(notesFile, sizeof(Notes)) == 0) {
+    void* block = mmap(nullptr, sizeof(Notes), PROT_READ | PROT_WRITE, MAP_SHARED, notesFile, 0);
+    if (block != MAP_FAILED) notes = static_cast<Notes*>(block);
+  }
+  if (notesFile >= 0) close(notesFile);
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    std::cout << "FAIL " << group << ": the check's process could not be started" << std::endl;
+    result.Failures = 1;
+    return result;
+  }
+  std::cout.flush();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    setenv(NotesVariable, notes ? notesPath : "", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execve("/proc/self/exe", argv.data(), environ);
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  std::string line;
+  bool timedOut = false;
+  auto take = [&](const std::string& text) {
+    std::cout << text << std::endl;
+    if (text.rfind("FAIL ", 0) == 0) ++result.Failures;
+    if (text.rfind("WARN ", 0) == 0) ++result.Warnings;
+  };
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd wait{pipeEnds[0], POLLIN, 0};
+    const int ready = poll(&wait, 1, int(std::min<long long>(left.count(), 1000)));
+    if (ready <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\n') {
+        take(line);
+        line.clear();
+      } else {
+        line += buffer[i];
+      }
+    }
+  }
+  if (timedOut && child > 0) kill(child, SIGKILL);
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (!line.empty()) take(line);
+  const std::string step = notes ? Load(notes->Step) : std::string();
+  const std::string call = notes ? Load(notes->Call) : std::string();
+  std::string where;
+  if (!step.empty()) where += " in \"" + step + "\"";
+  if (!call.empty()) where += ", last call " + call;
+  if (child < 0) {
+    std::cout << "FAIL " << group << ": the check's process could not be started" << std::endl;
+    ++result.Failures;
+  } else if (timedOut) {
+    std::cout << "FAIL " << group << ": no answer within " << int(seconds) << " s (a hang or a deadlock)" << where
+              << std::endl;
+    ++result.Failures;
+  } else if (WIFSIGNALED(status)) {
+    std::cout << "FAIL " << group << ": the plug-in crashed with " << SignalName(WTERMSIG(status)) << where
+              << std::endl;
+    ++result.Failures;
+  } else if (WIFEXITED(status)) {
+    result.Status = WEXITSTATUS(status);
+    // A sanitizer's report or an exit of the plug-in's own, with no FAIL.
+    if (statusFails && result.Status != 0 && result.Failures == 0) {
+      std::cout << "FAIL " << group << ": the check's process ended with status " << result.Status
+                << " and no report line (a sanitizer's report or an exit of the plug-in's own: see standard error)"
+                << where << std::endl;
+      ++result.Failures;
+    }
+  }
+  if (notes) munmap(notes, sizeof(Notes));
+  unlink(notesPath);
+  return result;
+}
+
+}  // namespace vhost
