@@ -109,6 +109,7 @@ const char* const ZHostUsage =
     "               default 2: both threads through the format's calls)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --strict     with --conformance: a WARN fails too\n"
+    "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --help       this text\n";
@@ -226,6 +227,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (std::sscanf(value.c_str(), "%d:%d:%d%c", &offset, &pitch, &velocity, &rest) != 3)
         return bad("OFFSET:PITCH:VELOCITY");
       options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
+    } else if (a == "--timeout") {
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number > 0.0 && number <= 86400.0))
+        return bad("a number of seconds above 0, at most 86400");
+      options.Checks.GroupSeconds = number;
     } else if (a == "--no-isolation") {
       options.Isolation = false;
     } else if (a == "--strict") {
