@@ -140,7 +140,9 @@ TEST(ZProductVST3, MetersAndDrivenSwitchesAreReadOnlyAndNotAutomatable) {
     const bool shown = (info.flags & ParameterInfo::kIsReadOnly) != 0;
     // Never both: a host would offer to automate what it cannot write.
     EXPECT_FALSE(shown && (info.flags & ParameterInfo::kCanAutomate)) << Narrow(info.title);
-    if (Narrow(info.title).find(" - Meters)") != std::string::npos) EXPECT_TRUE(shown) << Narrow(info.title);
+    if (Narrow(info.title).find(" - Meters)") != std::string::npos) {
+      EXPECT_TRUE(shown) << Narrow(info.title);
+    }
     readOnly += shown;
   }
   EXPECT_GT(readOnly, 0);
