@@ -105,6 +105,9 @@ public:
     return name;
   }
   double ParameterValue(int index) override { return mHost.Effect()->getParameter(mHost.Effect(), index); }
+  // VST 2 cannot mark a parameter read-only; one the host may not automate
+  // counts as such.
+  bool ParameterReadOnly(int index) override { return mHost.Dispatch(effCanBeAutomated, index) == 0; }
 
   bool SaveState(std::vector<uint8_t>& state) override {
     void* data = nullptr;

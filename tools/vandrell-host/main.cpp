@@ -69,7 +69,8 @@ const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run | render in.wav out.wav [--state FILE]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
     "         [--state FILE]...)\n"
-    "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+    "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
@@ -84,6 +85,7 @@ const char* const ZHostUsage =
     "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
     "               default 2: both threads through the format's calls)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
+    "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
     "  --help       this text\n";
 
 int Usage() {
@@ -133,6 +135,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.Input.emplace_back(options.Arguments.size(), gesture);
     } else if (a == "--scale") {
       if (!next(options.Scale)) return false;
+    } else if (a == "--realtime") {
+      options.Settings.Offline = false;
     } else if (a == "--block") {
       if (!next(value)) return false;
       options.Settings.Block = std::atoi(value.c_str());
