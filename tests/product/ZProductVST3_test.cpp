@@ -150,15 +150,16 @@ TEST(ZProductVST3, MetersAndDrivenSwitchesAreReadOnlyAndNotAutomatable) {
     const char* Title;
     bool ReadOnly;
   };
-  // Full titles past 24 characters; the macro controls stay automatable.
+  // Full titles past 24 characters; the modules' switches are the
+  // product's; the macro controls stay automatable.
   const Case cases[] = {
       {"Gain reduction (Limiter 1 - Meters)", true},
       {"Enabled (Transformer 1)", true},
       {"Enabled (SpectralDelay 1)", true},
+      {"Enabled (Ratio 1)", true},
       {"Limit", false},
       {"Delay Enable (Delay)", false},
       {"Mix (Fire)", false},
-      {"Enabled (Ratio 1)", false},
   };
   for (const Case& c : cases) {
     const int32 index = host.Find(c.Title);
