@@ -88,7 +88,8 @@ const char* const ZHostUsage =
     "       | render in.wav out.wav [--state FILE] [--tail S]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
     "         [--state FILE]... [--x11])\n"
-    "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+    "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
@@ -112,6 +113,7 @@ const char* const ZHostUsage =
     "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
+    "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -208,6 +210,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!take(value)) return false;
       if (!ParseNumber(value, number) || !(number >= 1.0 && number <= 4.0)) return bad("a number from 1 to 4");
       options.Scale = value;
+    } else if (a == "--realtime") {
+      options.Settings.Offline = false;
     } else if (a == "--block") {
       if (!take(value)) return false;
       if (!ParseInteger(value, integer) || integer < 1 || integer > 65536) return bad("a whole number from 1 to 65536");
