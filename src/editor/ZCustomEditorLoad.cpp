@@ -526,6 +526,8 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
         button->SetValue(new ZFlagValue(ZTypeStorage<char>(char(0), 0), char(0), char(1)), 1);
       }
       button->OnChange.Add(Plugin, &ZAudioPlugin::OnBypassChange);
+      // The whole face repaints: bypassed, the background dims.
+      button->OnChange.Add(static_cast<ZControl*>(this), &ZControl::OnPerformInvalidate);
       if (bypass) {
         bypass->RegisterEditor(*button);
         bypass->UpdateEditorState();

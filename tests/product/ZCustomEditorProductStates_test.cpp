@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -49,6 +50,20 @@ protected:
     return count;
   }
   static int Differences(const ZBitmap& a, const ZBitmap& b) { return DifferencesOutside(a, b, {}); }
+  // The mean relative luminance (sRGB made linear) of a frame.
+  static double MeanLuminance(const ZBitmap& a) {
+    const auto linear = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double sum = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x) {
+        const ZColor p = a.At(x, y);
+        sum += 0.2126 * linear(p.R) + 0.7152 * linear(p.G) + 0.0722 * linear(p.B);
+      }
+    return sum / (double(a.GetWidth()) * a.GetHeight());
+  }
   // The largest channel difference between a committed host frame and a
   // frame of the software drawer (-1 when the sizes differ or the file is
   // missing).
@@ -124,7 +139,8 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   };
   const std::vector<State> states = {
       {"slot B", [&] { Click(SlotB); }, {SlotA, SlotB}, [&] { Click(SlotA); }},
-      {"bypass", [&] { Click(BypassSwitch); }, {BypassSwitch}, [&] { Click(BypassSwitch); }},
+      // Bypass dims the whole face; no list of controls.
+      {"bypass", [&] { Click(BypassSwitch); }, {}, [&] { Click(BypassSwitch); }},
       {"delay on",
        [&] { Click(DelaySwitch); },
        {DelaySwitch, TimeImage, TimeUnits, SyncImage, SyncMenu, ModeImage, ModeMenu, FeedbackImage, FeedbackUnits},
@@ -199,9 +215,14 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
     s.Enter();
     const ZBitmap frame = Paint();
     EXPECT_GT(Differences(initial, frame), 0) << s.Name << " shows nothing";
-    std::vector<ZRectT<int>> inside;
-    for (PlacedIndex c : s.Changed) inside.push_back(RectOf(c));
-    EXPECT_EQ(DifferencesOutside(initial, frame, inside), 0) << s.Name;
+    if (s.Changed.empty()) {
+      // Seen from across the room: at least 15 % darker.
+      EXPECT_LE(MeanLuminance(frame), 0.85 * MeanLuminance(initial)) << s.Name;
+    } else {
+      std::vector<ZRectT<int>> inside;
+      for (PlacedIndex c : s.Changed) inside.push_back(RectOf(c));
+      EXPECT_EQ(DifferencesOutside(initial, frame, inside), 0) << s.Name;
+    }
     CopyCell(strip, int(i + 1), frame);
     names.push_back(s.Name);
     s.Leave();
