@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "data/ZFile.h"
+#include "plugin/ZParameterBool.h"
 #include "product/ZProductEditorTest.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZSnapshotTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
+#include "support/ZUiTick.h"
 
 namespace ZCustomEditorProductStatesTests {
 namespace {
@@ -233,6 +235,34 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   // The product's images have no hover frames: hovering a button changes
   // nothing.
   Inject(E::MouseMove, At(PresetNext));
+  EXPECT_EQ(Differences(initial, Paint()), 0);
+}
+
+// Bypass turned by the host (automation, a state) reaches the editor as the
+// parameter's change: the whole face repaints, dimmed, and repaints again
+// when bypass ends.
+TEST_F(ProductEditorStates, BypassFromTheHostRepaintsTheWholeFace) {
+  Open(1.0);
+  const ZBitmap initial = Paint();
+  const ZVector2DT<int> size = Editor->GetEffectiveSize();
+  // The window's pending repaint covers the whole face (right and bottom
+  // one past the last pixel).
+  const auto wholeInvalidated = [&] {
+    const bool whole = Editor->WindowRepaintPending && Editor->WindowRepaintRect.left <= 0 &&
+                       Editor->WindowRepaintRect.top <= 0 && Editor->WindowRepaintRect.right >= size.x &&
+                       Editor->WindowRepaintRect.bottom >= size.y;
+    Editor->WindowRepaintPending = false;
+    return whole;
+  };
+  ZParameterBool& bypass = *Plugin->GetBypassParameter();
+  Editor->WindowRepaintPending = false;
+  bypass.SetParameterEdited(1.0);
+  ZTestDrainUi();
+  EXPECT_TRUE(wholeInvalidated());
+  EXPECT_LE(MeanLuminance(Paint()), 0.85 * MeanLuminance(initial));
+  bypass.SetParameterEdited(0.0);
+  ZTestDrainUi();
+  EXPECT_TRUE(wholeInvalidated());
   EXPECT_EQ(Differences(initial, Paint()), 0);
 }
 
