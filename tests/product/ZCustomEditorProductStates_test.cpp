@@ -106,6 +106,21 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
     EXPECT_GE(worst, 0) << "missing, or the sizes differ";
     EXPECT_LE(worst, 8);
   }
+  // The delay on and bypass at that scale.
+  {
+    ZBitmap strip;
+    strip.Create(ZVector2DT<int>(1188 * 2, 1292));
+    Click(DelaySwitch);
+    CopyCell(strip, 0, Paint());
+    Click(DelaySwitch);
+    Click(BypassSwitch);
+    const ZBitmap bypassed = Paint();
+    EXPECT_LE(MeanLuminance(bypassed), 0.85 * MeanLuminance(scale2));
+    CopyCell(strip, 1, bypassed);
+    Click(BypassSwitch);
+    EXPECT_EQ(Differences(scale2, Paint()), 0);
+    ZExpectSnapshot(strip, Snapshots + "editor-scale2-states.png", {"delay on", "bypassed"}, 2);
+  }
   Close();
 
   // Resized at DPI factor 1: the height follows the width.
