@@ -526,7 +526,11 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
         button->SetValue(new ZFlagValue(ZTypeStorage<char>(char(0), 0), char(0), char(1)), 1);
       }
       button->OnChange.Add(Plugin, &ZAudioPlugin::OnBypassChange);
+      // The whole face repaints, whoever turns bypass: bypassed, the
+      // background dims. The editor's handlers go with it.
+      button->OnChange.Add(static_cast<ZControl*>(this), &ZControl::OnPerformInvalidate);
       if (bypass) {
+        bypass->OnChangeGUI.AddAvoidDuplicates(static_cast<ZControl*>(this), &ZControl::OnPerformInvalidate);
         bypass->RegisterEditor(*button);
         bypass->UpdateEditorState();
       }
