@@ -541,7 +541,7 @@ int main(int argc, char** argv) {
     }
     command.push_back("--no-isolation");
     const vhost::IsolatedResult result = vhost::RunIsolated(command, options.Command, 3600.0, false);
-    return result.Status >= 0 ? result.Status : 1;
+    return result.ExitStatus >= 0 ? result.ExitStatus : 1;
   }
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
