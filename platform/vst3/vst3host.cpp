@@ -173,26 +173,70 @@ tresult HostApplication::getName(String128 name) {
   return kResultOk;
 }
 
+tresult HostApplication::createInstance(TUID, TUID, void** object) {
+  if (object) *object = nullptr;
+  return kResultFalse;
+}
+
 tresult AttributeList::queryInterface(const TUID iid, void** object) {
   return QueryHostObject<IAttributeList>(iid, object, this);
 }
 
+template <class T>
+T* AttributeList::Find(std::vector<std::pair<std::string, T>>& list, AttrID id) {
+  for (auto& [name, v] : list)
+    if (id && name == id) return &v;
+  return nullptr;
+}
+
+template <class T>
+tresult AttributeList::Set(std::vector<std::pair<std::string, T>>& list, AttrID id, T value) {
+  if (!id) return kInvalidArgument;
+  if (T* found = Find(list, id))
+    *found = std::move(value);
+  else
+    list.emplace_back(id, std::move(value));
+  return kResultOk;
+}
+
+tresult AttributeList::setInt(AttrID id, int64 value) { return Set(mInts, id, value); }
+tresult AttributeList::setFloat(AttrID id, double value) { return Set(mFloats, id, value); }
+tresult AttributeList::setString(AttrID id, const TChar* string) {
+  return Set(mStrings, id, string ? std::u16string(string) : std::u16string());
+}
+tresult AttributeList::setBinary(AttrID id, const void* data, uint32 sizeInBytes) {
+  if (sizeInBytes > 0 && !data) return kInvalidArgument;
+  const uint8* bytes = static_cast<const uint8*>(data);
+  return Set(mBinaries, id, bytes ? std::vector<uint8>(bytes, bytes + sizeInBytes) : std::vector<uint8>());
+}
+
 tresult AttributeList::getInt(AttrID id, int64& value) {
-  for (auto& [name, v] : mInts)
-    if (id && name == id) {
-      value = v;
-      return kResultOk;
-    }
-  return kResultFalse;
+  const int64* found = Find(mInts, id);
+  if (!found) return kResultFalse;
+  value = *found;
+  return kResultOk;
+}
+
+tresult AttributeList::getFloat(AttrID id, double& value) {
+  const double* found = Find(mFloats, id);
+  if (!found) return kResultFalse;
+  value = *found;
+  return kResultOk;
 }
 
 tresult AttributeList::getString(AttrID id, TChar* string, uint32 sizeInBytes) {
-  for (auto& [name, v] : mStrings)
-    if (id && name == id) {
-      CopyString16(string, v.c_str(), int32(sizeInBytes / sizeof(TChar)));
-      return kResultOk;
-    }
-  return kResultFalse;
+  const std::u16string* found = Find(mStrings, id);
+  if (!found) return kResultFalse;
+  CopyString16(string, found->c_str(), int32(sizeInBytes / sizeof(TChar)));
+  return kResultOk;
+}
+
+tresult AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes) {
+  const std::vector<uint8>* found = Find(mBinaries, id);
+  if (!found) return kResultFalse;
+  data = found->data();
+  sizeInBytes = uint32(found->size());
+  return kResultOk;
 }
 
 // --- Context menu, handler, frame ----------------------------------------------------
@@ -229,8 +273,10 @@ tresult ContextMenu::removeItem(const Item& item, IContextMenuTarget* target) {
   return kResultFalse;
 }
 
-tresult ContextMenu::popup(int32, int32) {
+tresult ContextMenu::popup(int32 x, int32 y) {
   ++mPopups;
+  mPopupX = x;
+  mPopupY = y;
   return kResultOk;
 }
 
@@ -300,7 +346,84 @@ void RecordingHandler::ClearCalls() {
   mCalls.clear();
 }
 
+RunLoop::~RunLoop() {
+  for (auto& timer : mTimers) timer.first->release();
+  for (auto& handler : mHandlers) handler.first->release();
+}
+
+tresult RunLoop::queryInterface(const TUID iid, void** object) {
+  return QueryHostObject<Linux::IRunLoop>(iid, object, this);
+}
+
+namespace {
+// Adds or replaces the entry of a handler, which keeps one reference.
+template <class H, class V>
+tresult Register(std::vector<std::pair<H*, V>>& list, H* handler, V value) {
+  for (auto& entry : list)
+    if (entry.first == handler) {
+      entry.second = value;
+      return kResultOk;
+    }
+  handler->addRef();
+  list.emplace_back(handler, value);
+  return kResultOk;
+}
+
+template <class H, class V>
+tresult Unregister(std::vector<std::pair<H*, V>>& list, H* handler) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].first == handler) {
+      list.erase(list.begin() + std::ptrdiff_t(i));
+      handler->release();
+      return kResultOk;
+    }
+  return kResultFalse;
+}
+
+// The handlers to run, each held for the call (one may unregister another).
+template <class H, class V, class Pick, class Call>
+void Fire(const std::vector<std::pair<H*, V>>& list, Pick pick, Call call) {
+  std::vector<H*> due;
+  for (const auto& entry : list)
+    if (pick(entry.second)) due.push_back(entry.first);
+  for (H* handler : due) handler->addRef();
+  for (H* handler : due) {
+    call(handler);
+    handler->release();
+  }
+}
+}  // namespace
+
+tresult RunLoop::registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) {
+  if (!handler || fd < 0) return kInvalidArgument;
+  return Register(mHandlers, handler, fd);
+}
+
+tresult RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) { return Unregister(mHandlers, handler); }
+
+tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, TimerInterval milliseconds) {
+  if (!handler || milliseconds == 0) return kInvalidArgument;
+  return Register(mTimers, handler, milliseconds);
+}
+
+tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) { return Unregister(mTimers, handler); }
+
+void RunLoop::FireTimers() {
+  Fire(mTimers, [](TimerInterval) { return true; }, [](Linux::ITimerHandler* h) { h->onTimer(); });
+}
+
+void RunLoop::FireDescriptor(FileDescriptor fd) {
+  Fire(mHandlers, [fd](FileDescriptor own) { return own == fd; }, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); });
+}
+
+std::vector<FileDescriptor> RunLoop::Descriptors() const {
+  std::vector<FileDescriptor> fds;
+  for (const auto& entry : mHandlers) fds.push_back(entry.second);
+  return fds;
+}
+
 tresult PlugFrame::queryInterface(const TUID iid, void** object) {
+  if (object && Loop && Linux::IRunLoop::iid.Equals(iid)) return Loop->queryInterface(iid, object);
   return QueryHostObject<IPlugFrame>(iid, object, this);
 }
 

@@ -138,6 +138,8 @@ public:
   tresult queryInterface(const TUID iid, void** object) override;
   ZVST3_HOST_REFCOUNT
   tresult getName(String128 name) override;
+  // Makes no host objects: the plug-ins here need none.
+  tresult createInstance(TUID, TUID, void** object) override;
 
 private:
   std::string mName;
@@ -148,15 +150,30 @@ class AttributeList : public IAttributeList, public HostObject {
 public:
   tresult queryInterface(const TUID iid, void** object) override;
   ZVST3_HOST_REFCOUNT
+  // Each setter replaces the attribute's value of its type; kInvalidArgument
+  // without a name.
+  tresult setInt(AttrID id, int64 value) override;
   tresult getInt(AttrID id, int64& value) override;
+  tresult setFloat(AttrID id, double value) override;
+  tresult getFloat(AttrID id, double& value) override;
+  tresult setString(AttrID id, const TChar* string) override;
   tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) override;
+  tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) override;
+  // The data stay the list's, valid until that attribute is set again.
+  tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) override;
 
-  void SetInt(const char* id, int64 value) { mInts.push_back({id, value}); }
-  void SetString(const char* id, const std::u16string& value) { mStrings.push_back({id, value}); }
+  void SetInt(const char* id, int64 value) { setInt(id, value); }
+  void SetString(const char* id, const std::u16string& value) { setString(id, value.c_str()); }
 
 private:
+  template <class T>
+  static T* Find(std::vector<std::pair<std::string, T>>& list, AttrID id);
+  template <class T>
+  static tresult Set(std::vector<std::pair<std::string, T>>& list, AttrID id, T value);
   std::vector<std::pair<std::string, int64>> mInts;
+  std::vector<std::pair<std::string, double>> mFloats;
   std::vector<std::pair<std::string, std::u16string>> mStrings;
+  std::vector<std::pair<std::string, std::vector<uint8>>> mBinaries;
 };
 
 // A host context menu that records its items; popup records the position.
@@ -174,10 +191,15 @@ public:
   // Runs the target of an item as a choice of the user would.
   tresult Choose(int32 index);
   int32 PopupCount() const { return mPopups; }
+  // Where the last popup asked for the menu (view coordinates).
+  int32 PopupX() const { return mPopupX; }
+  int32 PopupY() const { return mPopupY; }
 
 private:
   std::vector<std::pair<Item, IContextMenuTarget*>> mItems;
   int32 mPopups = 0;
+  int32 mPopupX = 0;
+  int32 mPopupY = 0;
 };
 
 // A component handler that records every call, and offers context menus
@@ -216,8 +238,38 @@ private:
   int mMenuCount = 0;
 };
 
+// The host's main loop as a Linux view reaches it: it keeps the view's
+// timers and file descriptors (a reference to each handler while
+// registered) and runs them when the host's loop says so. Main thread.
+class RunLoop : public Linux::IRunLoop, public HostObject {
+public:
+  ~RunLoop() override;
+  tresult queryInterface(const TUID iid, void** object) override;
+  ZVST3_HOST_REFCOUNT
+  // kInvalidArgument without a handler, a negative descriptor or a zero
+  // interval; a handler registered again replaces its entry.
+  tresult registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) override;
+  tresult unregisterEventHandler(Linux::IEventHandler* handler) override;
+  tresult registerTimer(Linux::ITimerHandler* handler, TimerInterval milliseconds) override;
+  tresult unregisterTimer(Linux::ITimerHandler* handler) override;
+
+  // One tick of every timer; handlers may unregister themselves meanwhile.
+  void FireTimers();
+  // The handlers of a descriptor that became readable.
+  void FireDescriptor(FileDescriptor fd);
+  size_t TimerCount() const { return mTimers.size(); }
+  size_t HandlerCount() const { return mHandlers.size(); }
+  // The descriptors the host's loop waits on.
+  std::vector<FileDescriptor> Descriptors() const;
+
+private:
+  std::vector<std::pair<Linux::ITimerHandler*, TimerInterval>> mTimers;
+  std::vector<std::pair<Linux::IEventHandler*, FileDescriptor>> mHandlers;
+};
+
 // A frame that records resize requests and answers them as the host would
-// (calling the view's onSize when Apply is set).
+// (calling the view's onSize when Apply is set); with Loop set it also
+// answers the run loop, as Linux hosts' frames do.
 class PlugFrame : public IPlugFrame, public HostObject {
 public:
   tresult queryInterface(const TUID iid, void** object) override;
@@ -226,6 +278,7 @@ public:
 
   std::vector<ViewRect> Requests;
   bool Apply = false;
+  RunLoop* Loop = nullptr;
 };
 
 #undef ZVST3_HOST_REFCOUNT

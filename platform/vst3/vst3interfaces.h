@@ -1,12 +1,21 @@
 #pragma once
-// Our stand-in for the VST 3 kit's interfaces: the names, types and values
-// the VST 3 adapter and its hosts use, and nothing more. Interface
-// identifiers are this kit's own; a module built on it talks only to hosts
-// built on it (the offline host and the tests).
+// The VST 3 binary interface as hosts on Linux speak it, written from the
+// published interface facts: identifiers, method order, result codes and
+// record layouts. Only what the adapter and its hosts use is declared.
 //
-// Reference counting: every interface derives from FUnknown; queryInterface
-// adds a reference to what it answers; the creator of an object holds its
-// first reference.
+// Binary rules that hosts rely on:
+// - An interface has no data and no virtual destructor: its slots are its
+//   methods in published order, after those of the interface it extends
+//   (FUnknown: queryInterface, addRef, release). FUnknown's destructor is
+//   protected and plain: objects go by release, never by delete.
+// - Identifiers are 16 bytes written as four 32-bit numbers, each stored
+//   most significant byte first (the order off Windows).
+// - Records use the compiler's natural alignment (no packing on Linux).
+// - Booleans cross as TBool (one byte).
+//
+// Reference counting: queryInterface adds a reference to what it answers;
+// the creator of an object holds its first reference.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -25,6 +34,10 @@ using TChar = char16_t;
 using char8 = char;
 using FIDString = const char8*;
 using TUID = char[16];
+using TBool = uint8;
+using UCoord = int32;
+using FileDescriptor = int;
+using TimerInterval = uint64;
 
 // Result codes.
 enum : tresult {
@@ -39,7 +52,7 @@ enum : tresult {
   kOutOfMemory = 6
 };
 
-// A 16-byte identifier kept as a value.
+// A 16-byte interface or class identifier kept as a value.
 struct FUID {
   char Bytes[16];
   constexpr bool Equals(const char* other) const {
@@ -49,22 +62,25 @@ struct FUID {
   }
 };
 
-// The identifier made of a 16-character text, byte for byte.
-constexpr FUID MakeFUID(const char (&text)[17]) {
+// The identifier of four published 32-bit numbers, each most significant
+// byte first.
+constexpr FUID MakeFUID(uint32 l1, uint32 l2, uint32 l3, uint32 l4) {
   FUID id{};
-  for (int i = 0; i < 16; ++i) id.Bytes[i] = text[i];
+  const uint32 words[4] = {l1, l2, l3, l4};
+  for (int w = 0; w < 4; ++w)
+    for (int b = 0; b < 4; ++b) id.Bytes[w * 4 + b] = char(uint8(words[w] >> (24 - 8 * b)));
   return id;
 }
 
 class FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:FUnknown....");
+  static constexpr FUID iid = MakeFUID(0x00000000, 0x00000000, 0xC0000000, 0x00000046);
   virtual tresult queryInterface(const TUID iid, void** object) = 0;
   virtual uint32 addRef() = 0;
   virtual uint32 release() = 0;
 
 protected:
-  virtual ~FUnknown() = default;
+  ~FUnknown() = default;
 };
 
 // Answers object as interface I when iid names it (adding a reference).
@@ -79,7 +95,7 @@ bool QueryAs(const TUID iid, void** object, T* self) {
 
 class IPluginBase : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IPluginBase.");
+  static constexpr FUID iid = MakeFUID(0x22888DDB, 0x156E45AE, 0x8358B348, 0x08190625);
   virtual tresult initialize(FUnknown* context) = 0;
   virtual tresult terminate() = 0;
 };
@@ -87,7 +103,7 @@ public:
 // A stream of bytes the host owns.
 class IBStream : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IBStream....");
+  static constexpr FUID iid = MakeFUID(0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B);
   enum : int32 { kIBSeekSet = 0, kIBSeekCur = 1, kIBSeekEnd = 2 };
   virtual tresult read(void* buffer, int32 numBytes, int32* numBytesRead) = 0;
   virtual tresult write(void* buffer, int32 numBytes, int32* numBytesWritten) = 0;
@@ -125,7 +141,7 @@ struct PClassInfo2 {
 
 class IPluginFactory : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IPlugFactory");
+  static constexpr FUID iid = MakeFUID(0x7A4D811C, 0x52114A1F, 0xAED9D2EE, 0x0B43BF9F);
   virtual tresult getFactoryInfo(PFactoryInfo* info) = 0;
   virtual int32 countClasses() = 0;
   virtual tresult getClassInfo(int32 index, PClassInfo* info) = 0;
@@ -134,8 +150,28 @@ public:
 
 class IPluginFactory2 : public IPluginFactory {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IPlugFactor2");
+  static constexpr FUID iid = MakeFUID(0x0007B650, 0xF24B4C0B, 0xA464EDB9, 0xF00B2ABB);
   virtual tresult getClassInfo2(int32 index, PClassInfo2* info) = 0;
+};
+
+// The class description with its texts in UTF-16.
+struct PClassInfoW {
+  TUID cid;
+  int32 cardinality;
+  char8 category[32];
+  TChar name[64];
+  uint32 classFlags;
+  char8 subCategories[128];
+  TChar vendor[64];
+  TChar version[64];
+  TChar sdkVersion[64];
+};
+
+class IPluginFactory3 : public IPluginFactory2 {
+public:
+  static constexpr FUID iid = MakeFUID(0x4555A2AB, 0xC1234E57, 0x9B122910, 0x36878931);
+  virtual tresult getClassInfoUnicode(int32 index, PClassInfoW* info) = 0;
+  virtual tresult setHostContext(FUnknown* context) = 0;
 };
 
 struct ViewRect {
@@ -151,13 +187,13 @@ class IPlugView;
 
 class IPlugFrame : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IPlugFrame..");
+  static constexpr FUID iid = MakeFUID(0x367FAF01, 0xAFA94693, 0x8D4DA2A0, 0xED0882A3);
   virtual tresult resizeView(IPlugView* view, ViewRect* newSize) = 0;
 };
 
 class IPlugView : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IPlugView...");
+  static constexpr FUID iid = MakeFUID(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
   virtual tresult isPlatformTypeSupported(FIDString type) = 0;
   virtual tresult attached(void* parent, FIDString type) = 0;
   virtual tresult removed() = 0;
@@ -166,13 +202,48 @@ public:
   virtual tresult onKeyUp(char16_t key, int16 keyCode, int16 modifiers) = 0;
   virtual tresult getSize(ViewRect* size) = 0;
   virtual tresult onSize(ViewRect* newSize) = 0;
-  virtual tresult onFocus(bool state) = 0;
+  virtual tresult onFocus(TBool state) = 0;
   virtual tresult setFrame(IPlugFrame* frame) = 0;
   virtual tresult canResize() = 0;
   virtual tresult checkSizeConstraint(ViewRect* rect) = 0;
 };
 
+// The host's scale for the view's content (1 = 96 dots per inch).
+class IPlugViewContentScaleSupport : public FUnknown {
+public:
+  static constexpr FUID iid = MakeFUID(0x65ED9690, 0x8AC44525, 0x8AADEF7A, 0x72EA703F);
+  using ScaleFactor = float;
+  virtual tresult setContentScaleFactor(ScaleFactor factor) = 0;
+};
+
+constexpr FIDString kPlatformTypeHWND = "HWND";
 constexpr FIDString kPlatformTypeNSView = "NSView";
+constexpr FIDString kPlatformTypeX11EmbedWindowID = "X11EmbedWindowID";
+
+// The host's main loop on Linux, reached from the frame given to the view:
+// a view's timers and the file descriptors it waits on run in it.
+namespace Linux {
+class IEventHandler : public FUnknown {
+public:
+  static constexpr FUID iid = MakeFUID(0x561E65C9, 0x13A0496F, 0x813A2C35, 0x654D7983);
+  virtual void onFDIsSet(FileDescriptor fd) = 0;
+};
+
+class ITimerHandler : public FUnknown {
+public:
+  static constexpr FUID iid = MakeFUID(0x10BDD94F, 0x41424774, 0x821FAD8F, 0xECA72CA9);
+  virtual void onTimer() = 0;
+};
+
+class IRunLoop : public FUnknown {
+public:
+  static constexpr FUID iid = MakeFUID(0x18C35366, 0x97764F1A, 0x9C5B8385, 0x7A871389);
+  virtual tresult registerEventHandler(IEventHandler* handler, FileDescriptor fd) = 0;
+  virtual tresult unregisterEventHandler(IEventHandler* handler) = 0;
+  virtual tresult registerTimer(ITimerHandler* handler, TimerInterval milliseconds) = 0;
+  virtual tresult unregisterTimer(ITimerHandler* handler) = 0;
+};
+}  // namespace Linux
 
 namespace Vst {
 
@@ -203,7 +274,12 @@ enum RestartFlags : int32 {
   kIoChanged = 2,
   kParamValuesChanged = 4,
   kLatencyChanged = 8,
-  kParamTitlesChanged = 16
+  kParamTitlesChanged = 16,
+  kMidiCCAssignmentChanged = 32,
+  kNoteExpressionChanged = 64,
+  kIoTitlesChanged = 128,
+  kPrefetchableSupportChanged = 256,
+  kRoutingInfoChanged = 512
 };
 constexpr UnitID kRootUnitId = 0;
 constexpr UnitID kNoParentUnitId = -1;
@@ -279,6 +355,18 @@ struct AudioBusBuffers {
   AudioBusBuffers() : channelBuffers32(nullptr) {}
 };
 
+struct Chord {
+  uint8 keyNote;
+  uint8 rootNote;
+  int16 chordMask;
+};
+
+struct FrameRate {
+  enum FrameRateFlags : uint32 { kPullDownRate = 1, kDropRate = 2 };
+  uint32 framesPerSecond;
+  uint32 flags;
+};
+
 struct ProcessContext {
   enum StatesAndFlags : uint32 {
     kPlaying = 1 << 1,
@@ -290,7 +378,10 @@ struct ProcessContext {
     kBarPositionValid = 1 << 11,
     kCycleValid = 1 << 12,
     kTimeSigValid = 1 << 13,
-    kContTimeValid = 1 << 17
+    kSmpteValid = 1 << 14,
+    kClockValid = 1 << 15,
+    kContTimeValid = 1 << 17,
+    kChordValid = 1 << 18
   };
   uint32 state = 0;
   double sampleRate = 0;
@@ -304,9 +395,13 @@ struct ProcessContext {
   double tempo = 0;
   int32 timeSigNumerator = 0;
   int32 timeSigDenominator = 0;
+  Chord chord{};
+  int32 smpteOffsetSubframes = 0;
+  FrameRate frameRate{};
+  int32 samplesToNextClock = 0;
 };
 
-// Host events: 48 bytes each; the payload follows the common fields.
+// Host events; the payload follows the common fields.
 struct NoteOnEvent {
   int16 channel;
   int16 pitch;
@@ -334,6 +429,30 @@ struct PolyPressureEvent {
   float pressure;
   int32 noteId;
 };
+struct NoteExpressionValueEvent {
+  uint32 typeId;
+  int32 noteId;
+  double value;
+};
+struct NoteExpressionTextEvent {
+  uint32 typeId;
+  int32 noteId;
+  uint32 textLen;
+  const TChar* text;
+};
+struct ChordEvent {
+  int16 root;
+  int16 bassNote;
+  int16 mask;
+  uint16 textLen;
+  const TChar* text;
+};
+struct ScaleEvent {
+  int16 root;
+  int16 mask;
+  uint16 textLen;
+  const TChar* text;
+};
 struct LegacyMIDICCOutEvent {
   uint8 controlNumber;
   int8 channel;
@@ -348,6 +467,10 @@ struct Event {
     kNoteOffEvent = 1,
     kDataEvent = 2,
     kPolyPressureEvent = 3,
+    kNoteExpressionValueEvent = 4,
+    kNoteExpressionTextEvent = 5,
+    kChordEvent = 6,
+    kScaleEvent = 7,
     kLegacyMIDICCOutEvent = 65535
   };
   int32 busIndex;
@@ -360,16 +483,19 @@ struct Event {
     NoteOffEvent noteOff;
     DataEvent data;
     PolyPressureEvent polyPressure;
+    NoteExpressionValueEvent noteExpressionValue;
+    NoteExpressionTextEvent noteExpressionText;
+    ChordEvent chord;
+    ScaleEvent scale;
     LegacyMIDICCOutEvent midiCCOut;
     // The payload area as bytes.
     uint8 payload[24];
   };
 };
-static_assert(sizeof(Event) == 48, "a host event is 48 bytes");
 
 class IParamValueQueue : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IParamValueQ");
+  static constexpr FUID iid = MakeFUID(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA);
   virtual ParamID getParameterId() = 0;
   virtual int32 getPointCount() = 0;
   virtual tresult getPoint(int32 index, int32& sampleOffset, ParamValue& value) = 0;
@@ -378,7 +504,7 @@ public:
 
 class IParameterChanges : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IParamChange");
+  static constexpr FUID iid = MakeFUID(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
   virtual int32 getParameterCount() = 0;
   virtual IParamValueQueue* getParameterData(int32 index) = 0;
   virtual IParamValueQueue* addParameterData(const ParamID& id, int32& index) = 0;
@@ -386,7 +512,7 @@ public:
 
 class IEventList : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IEventList..");
+  static constexpr FUID iid = MakeFUID(0x3A2C4214, 0x346349FE, 0xB2C4F397, 0xB9695A44);
   virtual int32 getEventCount() = 0;
   virtual tresult getEvent(int32 index, Event& e) = 0;
   virtual tresult addEvent(Event& e) = 0;
@@ -409,35 +535,35 @@ struct ProcessData {
 
 class IComponent : public IPluginBase {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IComponent..");
+  static constexpr FUID iid = MakeFUID(0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802);
   virtual tresult getControllerClassId(TUID classId) = 0;
   virtual tresult setIoMode(IoMode mode) = 0;
   virtual int32 getBusCount(MediaType type, BusDirection dir) = 0;
   virtual tresult getBusInfo(MediaType type, BusDirection dir, int32 index, BusInfo& bus) = 0;
   virtual tresult getRoutingInfo(RoutingInfo& inInfo, RoutingInfo& outInfo) = 0;
-  virtual tresult activateBus(MediaType type, BusDirection dir, int32 index, bool state) = 0;
-  virtual tresult setActive(bool state) = 0;
+  virtual tresult activateBus(MediaType type, BusDirection dir, int32 index, TBool state) = 0;
+  virtual tresult setActive(TBool state) = 0;
   virtual tresult setState(IBStream* state) = 0;
   virtual tresult getState(IBStream* state) = 0;
 };
 
 class IAudioProcessor : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IAudioProces");
+  static constexpr FUID iid = MakeFUID(0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D);
   virtual tresult setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,
                                      int32 numOuts) = 0;
   virtual tresult getBusArrangement(BusDirection dir, int32 index, SpeakerArrangement& arr) = 0;
   virtual tresult canProcessSampleSize(int32 symbolicSampleSize) = 0;
   virtual uint32 getLatencySamples() = 0;
   virtual tresult setupProcessing(ProcessSetup& setup) = 0;
-  virtual tresult setProcessing(bool state) = 0;
+  virtual tresult setProcessing(TBool state) = 0;
   virtual tresult process(ProcessData& data) = 0;
   virtual uint32 getTailSamples() = 0;
 };
 
 class IComponentHandler : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IComponentHa");
+  static constexpr FUID iid = MakeFUID(0x93A0BEA3, 0x0BD045DB, 0x8E890B0C, 0xC1E46AC6);
   virtual tresult beginEdit(ParamID id) = 0;
   virtual tresult performEdit(ParamID id, ParamValue valueNormalized) = 0;
   virtual tresult endEdit(ParamID id) = 0;
@@ -446,7 +572,7 @@ public:
 
 class IContextMenuTarget : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IContextMTgt");
+  static constexpr FUID iid = MakeFUID(0x3CDF2E75, 0x85D34144, 0xBF86D36B, 0xD7C4894D);
   virtual tresult executeMenuItem(int32 tag) = 0;
 };
 
@@ -459,7 +585,7 @@ struct IContextMenuItem {
 
 class IContextMenu : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IContextMenu");
+  static constexpr FUID iid = MakeFUID(0x2E93C863, 0x0C9C4588, 0x97DBECF5, 0xAD17817D);
   using Item = IContextMenuItem;
   virtual int32 getItemCount() = 0;
   virtual tresult getItem(int32 index, Item& item, IContextMenuTarget** target) = 0;
@@ -470,13 +596,13 @@ public:
 
 class IComponentHandler3 : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IComponentH3");
+  static constexpr FUID iid = MakeFUID(0x69F11617, 0xD26B400D, 0xA4B6B964, 0x7B6EBBAB);
   virtual IContextMenu* createContextMenu(IPlugView* view, const ParamID* paramID) = 0;
 };
 
 class IEditController : public IPluginBase {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IEditControl");
+  static constexpr FUID iid = MakeFUID(0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E);
   virtual tresult setComponentState(IBStream* state) = 0;
   virtual tresult setState(IBStream* state) = 0;
   virtual tresult getState(IBStream* state) = 0;
@@ -494,15 +620,15 @@ public:
 
 class IEditController2 : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IEditContrl2");
+  static constexpr FUID iid = MakeFUID(0x7F4EFE59, 0xF3204967, 0xAC27A3AE, 0xAFB63038);
   virtual tresult setKnobMode(int32 mode) = 0;
-  virtual tresult openHelp(bool onlyCheck) = 0;
-  virtual tresult openAboutBox(bool onlyCheck) = 0;
+  virtual tresult openHelp(TBool onlyCheck) = 0;
+  virtual tresult openAboutBox(TBool onlyCheck) = 0;
 };
 
 class IUnitInfo : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IUnitInfo...");
+  static constexpr FUID iid = MakeFUID(0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1);
   virtual int32 getUnitCount() = 0;
   virtual tresult getUnitInfo(int32 unitIndex, UnitInfo& info) = 0;
   virtual int32 getProgramListCount() = 0;
@@ -520,43 +646,63 @@ public:
 
 class IMidiMapping : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IMidiMapping");
+  static constexpr FUID iid = MakeFUID(0xDF0FF9F7, 0x49B74669, 0xB63AB732, 0x7ADBF5E5);
   virtual tresult getMidiControllerAssignment(int32 busIndex, int16 channel, CtrlNumber midiControllerNumber,
                                               ParamID& id) = 0;
 };
 
+class IAttributeList;
+
+// A message between two connected objects: an identifier and attributes.
+class IMessage : public FUnknown {
+public:
+  static constexpr FUID iid = MakeFUID(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
+  virtual FIDString getMessageID() = 0;
+  virtual void setMessageID(FIDString id) = 0;
+  virtual IAttributeList* getAttributes() = 0;
+};
+
 class IConnectionPoint : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IConnectionP");
+  static constexpr FUID iid = MakeFUID(0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1);
   virtual tresult connect(IConnectionPoint* other) = 0;
   virtual tresult disconnect(IConnectionPoint* other) = 0;
+  virtual tresult notify(IMessage* message) = 0;
 };
 
 class IParameterFinder : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IParamFinder");
+  static constexpr FUID iid = MakeFUID(0x0F618302, 0x215D4587, 0xA512073C, 0x77B9D383);
   virtual tresult findParameter(int32 xPos, int32 yPos, ParamID& resultTag) = 0;
 };
 
 class IHostApplication : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IHostApplic.");
+  static constexpr FUID iid = MakeFUID(0x58E595CC, 0xDB2D4969, 0x8B6AAF8C, 0x36A664E5);
   virtual tresult getName(String128 name) = 0;
+  // Makes a host object (a message, an attribute list) for the plug-in.
+  virtual tresult createInstance(TUID cid, TUID iid, void** object) = 0;
 };
 
 // Named attributes handed over by the host.
 class IAttributeList : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IAttributeLs");
+  static constexpr FUID iid = MakeFUID(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
   using AttrID = const char*;
+  virtual tresult setInt(AttrID id, int64 value) = 0;
   virtual tresult getInt(AttrID id, int64& value) = 0;
+  virtual tresult setFloat(AttrID id, double value) = 0;
+  virtual tresult getFloat(AttrID id, double& value) = 0;
+  virtual tresult setString(AttrID id, const TChar* string) = 0;
   virtual tresult getString(AttrID id, TChar* string, uint32 sizeInBytes) = 0;
+  virtual tresult setBinary(AttrID id, const void* data, uint32 sizeInBytes) = 0;
+  virtual tresult getBinary(AttrID id, const void*& data, uint32& sizeInBytes) = 0;
 };
 
 namespace ChannelContext {
 class IInfoListener : public FUnknown {
 public:
-  static constexpr FUID iid = MakeFUID("zk3:IInfoListenr");
+  static constexpr FUID iid = MakeFUID(0x0F194781, 0x8D984ADA, 0xBBA0C1EF, 0xC011D8D0);
   virtual tresult setChannelContextInfos(IAttributeList* list) = 0;
 };
 constexpr const char* kChannelNameKey = "channel name";
@@ -565,5 +711,31 @@ constexpr const char* kChannelPluginLocationKey = "channel plugin location";
 enum : int64 { kPreVolumeFader = 0, kPostVolumeFader = 1, kUsedAsPanner = 2 };
 }  // namespace ChannelContext
 
+
+// The published sizes and places on a 64-bit Linux host.
+static_assert(sizeof(ProcessSetup) == 24 && offsetof(ProcessSetup, sampleRate) == 16);
+static_assert(sizeof(AudioBusBuffers) == 24 && offsetof(AudioBusBuffers, channelBuffers32) == 16);
+static_assert(sizeof(ProcessData) == 80 && offsetof(ProcessData, inputs) == 24 &&
+              offsetof(ProcessData, processContext) == 72);
+static_assert(sizeof(ProcessContext) == 112 && offsetof(ProcessContext, tempo) == 72 &&
+              offsetof(ProcessContext, samplesToNextClock) == 104);
+static_assert(sizeof(BusInfo) == 276 && offsetof(BusInfo, busType) == 268);
+static_assert(sizeof(RoutingInfo) == 12);
+static_assert(sizeof(IContextMenuItem) == 264);
+static_assert(sizeof(ParameterInfo) == 792 && offsetof(ParameterInfo, defaultNormalizedValue) == 776 &&
+              offsetof(ParameterInfo, flags) == 788);
+static_assert(sizeof(UnitInfo) == 268 && sizeof(ProgramListInfo) == 264);
+static_assert(sizeof(NoteOnEvent) == 20 && sizeof(NoteOffEvent) == 16 && sizeof(DataEvent) == 16 &&
+              sizeof(PolyPressureEvent) == 12 && sizeof(NoteExpressionTextEvent) == 24);
+static_assert(sizeof(Event) == 48 && offsetof(Event, ppqPosition) == 8 && offsetof(Event, type) == 18 &&
+              offsetof(Event, noteOn) == 24);
 }  // namespace Vst
+
+static_assert(sizeof(PFactoryInfo) == 452 && sizeof(PClassInfo) == 116 && sizeof(PClassInfo2) == 440 &&
+              sizeof(PClassInfoW) == 696);
+static_assert(offsetof(PClassInfo2, classFlags) == 116 && offsetof(PClassInfoW, classFlags) == 180);
+static_assert(sizeof(ViewRect) == 16);
+// An interface is its table pointer alone.
+static_assert(sizeof(FUnknown) == sizeof(void*) && sizeof(IPlugView) == sizeof(void*));
+
 }  // namespace Steinberg

@@ -62,9 +62,10 @@ bool CPluginFactory::registerClass(const PClassInfo2& info, CreateFunction creat
 
 tresult CPluginFactory::queryInterface(const TUID iid, void** object) {
   if (!object) return kInvalidArgument;
-  if (FUnknown::iid.Equals(iid) || IPluginFactory::iid.Equals(iid) || IPluginFactory2::iid.Equals(iid)) {
+  if (FUnknown::iid.Equals(iid) || IPluginFactory::iid.Equals(iid) || IPluginFactory2::iid.Equals(iid) ||
+      IPluginFactory3::iid.Equals(iid)) {
     addRef();
-    *object = static_cast<IPluginFactory2*>(this);
+    *object = static_cast<IPluginFactory3*>(this);
     return kResultOk;
   }
   *object = nullptr;
@@ -96,6 +97,27 @@ tresult CPluginFactory::getClassInfo(int32 index, PClassInfo* info) {
 tresult CPluginFactory::getClassInfo2(int32 index, PClassInfo2* info) {
   if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
   *info = mClasses[size_t(index)].Info;
+  return kResultOk;
+}
+
+tresult CPluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
+  if (!info || index < 0 || index >= countClasses()) return kInvalidArgument;
+  const PClassInfo2& c = mClasses[size_t(index)].Info;
+  *info = PClassInfoW{};
+  std::memcpy(info->cid, c.cid, sizeof(TUID));
+  info->cardinality = c.cardinality;
+  CopyString8(info->category, c.category, 32);
+  CopyString8(info->subCategories, c.subCategories, 128);
+  info->classFlags = c.classFlags;
+  const auto widen = [](TChar* destination, const char8* source, int32 count) {
+    int32 i = 0;
+    for (; i < count - 1 && source[i]; ++i) destination[i] = TChar(uint8(source[i]));
+    destination[i] = 0;
+  };
+  widen(info->name, c.name, 64);
+  widen(info->vendor, c.vendor, 64);
+  widen(info->version, c.version, 64);
+  widen(info->sdkVersion, c.sdkVersion, 64);
   return kResultOk;
 }
 

@@ -38,15 +38,16 @@ public:
   virtual bool isTypeOf(const char* name, bool askBaseClass = true) const;
 
 protected:
-  ~FObject() override = default;
+  virtual ~FObject() = default;
 
 private:
   std::atomic<int32> mReferences{1};
 };
 
 // The one factory of a module: its information, its classes and how each
-// is created. Its first reference goes to the host.
-class CPluginFactory : public IPluginFactory2 {
+// is created. Its first reference goes to the host, which releases it (and
+// never deletes it): the last release deletes it.
+class CPluginFactory : public IPluginFactory3 {
 public:
   using CreateFunction = FUnknown* (*)(void* context);
 
@@ -63,6 +64,10 @@ public:
   int32 countClasses() override { return int32(mClasses.size()); }
   tresult getClassInfo(int32 index, PClassInfo* info) override;
   tresult getClassInfo2(int32 index, PClassInfo2* info) override;
+  // The description of getClassInfo2 with its texts widened.
+  tresult getClassInfoUnicode(int32 index, PClassInfoW* info) override;
+  // The context is not needed: classes are made without it.
+  tresult setHostContext(FUnknown*) override { return kResultOk; }
   // Creates the class and answers its interface iid; kResultFalse when the
   // creation function answers nothing, kNoInterface when the object lacks
   // the interface (the object is then released).
@@ -70,7 +75,7 @@ public:
 
 protected:
   // Clears the global when it holds this factory.
-  ~CPluginFactory() override;
+  virtual ~CPluginFactory();
 
 private:
   struct ClassEntry {
@@ -232,8 +237,8 @@ public:
   tresult setComponentHandler(IComponentHandler* handler) override;
   IPlugView* createView(FIDString) override { return nullptr; }
   tresult setKnobMode(int32) override { return kResultFalse; }
-  tresult openHelp(bool) override { return kResultFalse; }
-  tresult openAboutBox(bool) override { return kResultFalse; }
+  tresult openHelp(TBool) override { return kResultFalse; }
+  tresult openAboutBox(TBool) override { return kResultFalse; }
 
   IComponentHandler* getComponentHandler() const { return componentHandler; }
 
@@ -309,7 +314,7 @@ public:
     if (size) mRect = *size;
     return kResultOk;
   }
-  tresult onFocus(bool) override { return kResultFalse; }
+  tresult onFocus(TBool) override { return kResultFalse; }
   tresult setFrame(IPlugFrame* frame) override {
     mFrame = frame;
     return kResultOk;

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-ENTRIES = ["GetPluginFactory", "bundleEntry", "bundleExit", "VSTPluginMain", "AAXRegisterPlugIn",
+ENTRIES = ["GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit", "VSTPluginMain", "AAXRegisterPlugIn",
            "ZAAXProcessCallback", "ZAudioPluginAUAdapterEntry", "ZAudioPluginAUAdapterFactory"]
 
 LOADER = r"""
@@ -23,15 +23,26 @@ module, folder = sys.argv[1], sys.argv[2]
 lib = ctypes.CDLL(module, mode=os.RTLD_NOW | os.RTLD_LOCAL)
 for name in sys.argv[3:]:
     getattr(lib, name)
-entry = lib.bundleEntry
+entry = lib.ModuleEntry
 entry.restype = ctypes.c_bool
 entry.argtypes = [ctypes.c_void_p]
 if not entry(None):
-    print("bundleEntry failed"); sys.stdout.flush(); os._exit(1)
+    print("ModuleEntry failed"); sys.stdout.flush(); os._exit(1)
 factory = lib.GetPluginFactory
 factory.restype = ctypes.c_void_p
-if not factory():
+object = factory()
+if not object:
     print("no factory"); sys.stdout.flush(); os._exit(1)
+# Called as a C host calls it: slot 3 getFactoryInfo, 4 countClasses, 2 release.
+table = ctypes.cast(ctypes.c_void_p.from_address(object).value, ctypes.POINTER(ctypes.c_void_p))
+info = ctypes.create_string_buffer(452)
+get_info = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_void_p)(table[3])
+count = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p)(table[4])
+release = ctypes.CFUNCTYPE(ctypes.c_uint32, ctypes.c_void_p)(table[2])
+if get_info(object, info) != 0 or not info.raw[:64].rstrip(b"\0") or count(object) != 1:
+    print("the factory does not answer through its published slots"); sys.stdout.flush(); os._exit(1)
+print("factory vendor:", info.raw[:64].split(b"\0")[0].decode())
+release(object)
 paths = set(line.split()[-1] for line in open("/proc/self/maps") if "libzplatform_system" in line)
 print("platform library:", " ".join(sorted(paths)))
 ok = len(paths) == 1 and next(iter(paths)).startswith(folder)

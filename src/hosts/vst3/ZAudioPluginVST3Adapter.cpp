@@ -152,7 +152,7 @@ tresult ZAudioPluginVST3Adapter::getBusInfo(MediaType type, BusDirection dir, in
   return found->getInfo(bus) ? kResultOk : kResultFalse;
 }
 
-tresult ZAudioPluginVST3Adapter::activateBus(MediaType type, BusDirection dir, int32 index, bool state) {
+tresult ZAudioPluginVST3Adapter::activateBus(MediaType type, BusDirection dir, int32 index, TBool state) {
   BusList* list = ZVST3BusListOf(mAudioInputs, mAudioOutputs, mEventInputs, mEventOutputs, type, dir);
   Bus* found = list ? list->at(index) : nullptr;
   if (!found) return kResultFalse;
@@ -204,7 +204,7 @@ tresult ZAudioPluginVST3Adapter::getBusArrangement(BusDirection dir, int32 index
 
 // --- Processing states -----------------------------------------------------------------
 
-tresult ZAudioPluginVST3Adapter::setActive(bool state) {
+tresult ZAudioPluginVST3Adapter::setActive(TBool state) {
   if (mNesting > 0) {
     mActive = state;
     return kResultOk;
@@ -218,7 +218,7 @@ tresult ZAudioPluginVST3Adapter::setActive(bool state) {
   return kResultOk;
 }
 
-tresult ZAudioPluginVST3Adapter::setProcessing(bool state) {
+tresult ZAudioPluginVST3Adapter::setProcessing(TBool state) {
   if (mNesting > 0) {
     mProcessing = state;
     return kResultOk;
@@ -251,7 +251,20 @@ tresult ZAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup) {
 uint32 ZAudioPluginVST3Adapter::getLatencySamples() {
   int latency = 0;
   ZGuard("ZAudioPluginVST3Adapter::getLatencySamples", [&] { latency = GetPlugin()->GetLatencyToReportToDAW(); });
-  return uint32(latency < 0 ? 0 : latency);
+  if (latency < 0) latency = 0;
+  mToldLatency.store(latency, std::memory_order_relaxed);
+  return uint32(latency);
+}
+
+void ZAudioPluginVST3Adapter::TellLatencyChange() {
+  if (!mComponentHandler || mNesting > 0 || IsLoadingState()) return;
+  int latency = 0;
+  ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { latency = GetPlugin()->GetLatencyToReportToDAW(); });
+  if (latency < 0) latency = 0;
+  if (mToldLatency.exchange(latency, std::memory_order_relaxed) == latency) return;
+  ++mNesting;
+  ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { mComponentHandler->restartComponent(kLatencyChanged); });
+  ZVST3Lower(mNesting);
 }
 
 uint32 ZAudioPluginVST3Adapter::getTailSamples() {
@@ -262,10 +275,7 @@ uint32 ZAudioPluginVST3Adapter::getTailSamples() {
 
 void ZAudioPluginVST3Adapter::ReportLatency(int samples) {
   ZAudioPluginInterface::ReportLatency(samples);
-  if (!mComponentHandler || mNesting > 0) return;
-  ++mNesting;
-  ZGuard("ZAudioPluginVST3Adapter::ReportLatency", [&] { mComponentHandler->restartComponent(kLatencyChanged); });
-  ZVST3Lower(mNesting);
+  TellLatencyChange();
 }
 
 tresult ZAudioPluginVST3Adapter::setChannelContextInfos(IAttributeList* list) {
@@ -330,5 +340,10 @@ tresult ZAudioPluginVST3Adapter::setState(IBStream* state) {
     ZBuffer bytes = stream.GetZBufferAndDetach();
     if (LoadSettings(bytes)) result = kResultOk;
   });
+  if (result == kResultOk) {
+    // Values the host set before the load are the old state's.
+    ZLockerT<1> lock(mValueListLock, true, 1);
+    mHostSetValues.Clear(0, 0);
+  }
   return result;
 }

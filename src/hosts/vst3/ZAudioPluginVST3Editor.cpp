@@ -257,9 +257,9 @@ void ZAudioPluginVST3Adapter::TouchAutomation(int parameter, ZSystemEventParams&
       ZVST3FillMenuItem(*items[i], item);
       menu->addItem(item, target);
     }
-    // The event carries no position until the widget toolkit adds it; the
-    // host places the menu at its mouse.
-    menu->popup(0, 0);
+    // The host places the menu in view units from the view's top-left corner.
+    const double factor = ZWindowSystemCocoa::GetWindowDPIFactor(*plugin.GetEditorWindow());
+    menu->popup(ZVST3ViewUnits(event.position.x, factor), ZVST3ViewUnits(event.position.y, factor));
   });
 }
 

@@ -50,6 +50,8 @@ const char ZVST3ClassID[16] = {'P', 'w', 'c', 'k', 'p', 'e', 'l', 'l', 'V', 'n',
 
 extern "C" {
 
+ZVST3_EXPORT bool ModuleEntry(void*) { return true; }
+ZVST3_EXPORT bool ModuleExit() { return true; }
 ZVST3_EXPORT bool bundleEntry(void*) { return true; }
 ZVST3_EXPORT bool bundleExit() { return true; }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The entry points a VST 3 module exports (and nothing else): bundleEntry
-// and bundleExit (nothing to do; the module object comes with the first
-// instance), GetPluginFactory (one factory per process, counted: a second
+// The entry points a VST 3 module exports (and nothing else): ModuleEntry
+// and ModuleExit (the names Linux hosts look for) and bundleEntry and
+// bundleExit (the macOS names), all with nothing to do since the module
+// object comes with the first instance; GetPluginFactory (one factory per process, counted: a second
 // call adds a reference to the same object) and
 // ZVST3DispatchCreateInstance (one instance, or null when the plug-in
 // cannot be made; the failure is shown once by ZAudioPlugin::CreatePlugin).
@@ -14,6 +15,8 @@
 extern const char ZVST3ClassID[16];
 
 extern "C" {
+ZVST3_EXPORT bool ModuleEntry(void* libraryHandle);
+ZVST3_EXPORT bool ModuleExit();
 ZVST3_EXPORT bool bundleEntry(void* bundle);
 ZVST3_EXPORT bool bundleExit();
 ZVST3_EXPORT Steinberg::IPluginFactory* GetPluginFactory();

@@ -127,6 +127,7 @@ ZSystemEventParams Click(int type, int modifiers) {
   ZSystemEventParams event;
   event.type = type;
   event.flags = modifiers;
+  event.position = ZVector2DT<int>(123, 45);
   return event;
 }
 
@@ -168,6 +169,9 @@ TEST_F(VST3EditorTest, ContextMenusFollowTheClickSetting) {
   menu.getItem(1, item, nullptr);
   EXPECT_EQ(Narrow(item.name), "Help");
   EXPECT_EQ(menu.PopupCount(), 1);
+  // At the click, in view units (the headless screen's factor is 1).
+  EXPECT_EQ(menu.PopupX(), 123);
+  EXPECT_EQ(menu.PopupY(), 45);
 
   Host.Plugin->Swap.SetParameterEdited(1.0);
   EXPECT_EQ(menu.Choose(0), kResultOk);

@@ -2,7 +2,11 @@
 // queries, the factory, parameter objects, buses, and the host half.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <vector>
+#include <string>
 
 #include "vst3/vst3host.h"
 #include "vst3/vst3plugin.h"
@@ -72,6 +76,86 @@ TEST(Vst3Kit, FactoryCreatesItsClassesAndReportsFailures) {
 
   factory->release();
   EXPECT_EQ(gPluginFactory, nullptr);
+}
+
+std::string Hex(const FUID& id) {
+  std::string text;
+  char digits[3];
+  for (char byte : id.Bytes) {
+    std::snprintf(digits, sizeof(digits), "%02X", unsigned(uint8(byte)));
+    text += digits;
+  }
+  return text;
+}
+
+TEST(Vst3Kit, IdentifiersAreThePublishedBytesInTheOrderUsedOffWindows) {
+  // Each 32-bit group most significant byte first (Windows hosts swap the
+  // first three fields instead).
+  struct Case {
+    const FUID* Id;
+    const char* Bytes;
+  };
+  const Case cases[] = {
+      {&FUnknown::iid, "0000000000000000C000000000000046"},
+      {&IPluginFactory::iid, "7A4D811C52114A1FAED9D2EE0B43BF9F"},
+      {&IComponent::iid, "E831FF31F2D54301928EBBEE25697802"},
+      {&IAudioProcessor::iid, "42043F99B7DA453CA569E79D9AAEC33D"},
+      {&IEditController::iid, "DCD7BBE37742448DA874AACC979C759E"},
+      {&IPlugView::iid, "5BC32507D06049EAA6151B522B755B29"},
+      {&Linux::IRunLoop::iid, "18C3536697764F1A9C5B83857A871389"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Hex(*c.Id), c.Bytes);
+  const FUID* all[] = {&FUnknown::iid, &IPluginBase::iid, &IPluginFactory::iid, &IPluginFactory2::iid,
+                       &IPluginFactory3::iid, &IComponent::iid, &IAudioProcessor::iid, &IEditController::iid,
+                       &IEditController2::iid, &IUnitInfo::iid, &IMidiMapping::iid, &ChannelContext::IInfoListener::iid,
+                       &IConnectionPoint::iid, &IMessage::iid, &IAttributeList::iid, &IBStream::iid,
+                       &IParameterChanges::iid, &IParamValueQueue::iid, &IEventList::iid, &IComponentHandler::iid,
+                       &IComponentHandler3::iid, &IContextMenu::iid, &IContextMenuTarget::iid,
+                       &IParameterFinder::iid, &IHostApplication::iid, &IPlugView::iid, &IPlugFrame::iid,
+                       &IPlugViewContentScaleSupport::iid, &Linux::IRunLoop::iid, &Linux::IEventHandler::iid,
+                       &Linux::ITimerHandler::iid};
+  std::set<std::string> distinct;
+  for (const FUID* id : all) distinct.insert(Hex(*id));
+  EXPECT_EQ(distinct.size(), std::size(all));
+}
+
+// A host written in C sees only the table of functions: slot n is the n-th
+// published method, the object pointer its first argument.
+template <class R, class... A>
+R CallSlot(void* object, int slot, A... arguments) {
+  using Function = R (*)(void*, A...);
+  Function* table = *static_cast<Function**>(object);
+  return table[slot](object, arguments...);
+}
+
+TEST(Vst3Kit, AHostCallingThroughTheTableReachesTheFactorysMethods) {
+  PFactoryInfo info{};
+  CopyString8(info.vendor, "Maker", 64);
+  CPluginFactory* factory = new CPluginFactory(info);
+  PClassInfo2 c{};
+  std::memcpy(c.cid, "0123456789abcdef", 16);
+  CopyString8(c.name, "Probe", 64);
+  CopyString8(c.version, "1.2", 64);
+  factory->registerClass(c, &MakeProbe);
+  void* host = nullptr;
+  ASSERT_EQ(factory->queryInterface(IPluginFactory3::iid.Bytes, &host), kResultOk);
+
+  PFactoryInfo read{};
+  EXPECT_EQ((CallSlot<tresult, PFactoryInfo*>(host, 3, &read)), kResultOk);
+  EXPECT_STREQ(read.vendor, "Maker");
+  EXPECT_EQ(CallSlot<int32>(host, 4), 1);
+  PClassInfo2 second{};
+  EXPECT_EQ((CallSlot<tresult, int32, PClassInfo2*>(host, 7, 0, &second)), kResultOk);
+  EXPECT_STREQ(second.name, "Probe");
+  PClassInfoW wide{};
+  EXPECT_EQ((CallSlot<tresult, int32, PClassInfoW*>(host, 8, 0, &wide)), kResultOk);
+  EXPECT_EQ(std::u16string(wide.name), u"Probe");
+  EXPECT_EQ(std::u16string(wide.version), u"1.2");
+  EXPECT_EQ(CallSlot<uint32>(host, 1), 3u);  // addRef
+  EXPECT_EQ(CallSlot<uint32>(host, 2), 2u);  // release
+  EXPECT_EQ(CallSlot<uint32>(host, 2), 1u);
+  // The host's last release deletes it (ASan sees any second delete).
+  EXPECT_EQ(CallSlot<uint32>(host, 2), 0u);
 }
 
 TEST(Vst3Kit, ParametersClampAndConvertBySteps) {
@@ -202,11 +286,71 @@ TEST(Vst3Kit, AttributesAndApplicationNameReachThePlugIn) {
   TChar name[4];
   ASSERT_EQ(list.getString(ChannelContext::kChannelNameKey, name, sizeof(name)), kResultOk);
   EXPECT_EQ(std::u16string(name), u"Dru");
+  double level = 0;
+  EXPECT_EQ(list.getFloat("level", level), kResultFalse);
+  list.setFloat("level", 0.5);
+  list.setFloat("level", 0.25);
+  EXPECT_EQ(list.getFloat("level", level), kResultOk);
+  EXPECT_EQ(level, 0.25);
+  const char blob[3] = {1, 2, 3};
+  list.setBinary("blob", blob, 3);
+  const void* data = nullptr;
+  uint32 size = 0;
+  ASSERT_EQ(list.getBinary("blob", data, size), kResultOk);
+  EXPECT_EQ(size, 3u);
+  EXPECT_EQ(std::memcmp(data, blob, 3), 0);
+  EXPECT_EQ(list.setInt(nullptr, 1), kInvalidArgument);
 
   HostApplication application("Offline");
   String128 text;
   ASSERT_EQ(application.getName(text), kResultOk);
   EXPECT_EQ(Narrow(text), "Offline");
+}
+
+struct Ticker : FObject, Linux::ITimerHandler, Linux::IEventHandler {
+  tresult queryInterface(const TUID iid, void** object) override { return FObject::queryInterface(iid, object); }
+  uint32 addRef() override { return FObject::addRef(); }
+  uint32 release() override { return FObject::release(); }
+  void onTimer() override {
+    ++Ticks;
+    if (Ticks == 2 && Loop) Loop->unregisterTimer(this);
+  }
+  void onFDIsSet(FileDescriptor fd) override { Seen = fd; }
+  Linux::IRunLoop* Loop = nullptr;
+  int Ticks = 0;
+  FileDescriptor Seen = -1;
+};
+
+TEST(Vst3Kit, TheFramesRunLoopRunsTimersAndDescriptorsAndHoldsTheirHandlers) {
+  RunLoop loop;
+  PlugFrame frame;
+  Linux::IRunLoop* asked = nullptr;
+  EXPECT_EQ(frame.queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&asked)), kNoInterface);
+  frame.Loop = &loop;
+  ASSERT_EQ(frame.queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&asked)), kResultOk);
+  Ticker* ticker = new Ticker;
+  ticker->Loop = asked;
+  EXPECT_EQ(asked->registerTimer(ticker, 0), kInvalidArgument);
+  EXPECT_EQ(asked->registerTimer(ticker, 16), kResultOk);
+  EXPECT_EQ(asked->registerEventHandler(ticker, 7), kResultOk);
+  EXPECT_EQ(asked->registerEventHandler(ticker, -1), kInvalidArgument);
+  EXPECT_EQ(loop.Descriptors(), std::vector<FileDescriptor>{7});
+  EXPECT_EQ(ticker->getReferenceCount(), 3u);
+  loop.FireDescriptor(8);
+  EXPECT_EQ(ticker->Seen, -1);
+  loop.FireDescriptor(7);
+  EXPECT_EQ(ticker->Seen, 7);
+  // The second tick unregisters its own timer: no third.
+  loop.FireTimers();
+  loop.FireTimers();
+  loop.FireTimers();
+  EXPECT_EQ(ticker->Ticks, 2);
+  EXPECT_EQ(loop.TimerCount(), 0u);
+  EXPECT_EQ(asked->unregisterTimer(ticker), kResultFalse);
+  EXPECT_EQ(asked->unregisterEventHandler(ticker), kResultOk);
+  EXPECT_EQ(ticker->getReferenceCount(), 1u);
+  ticker->release();
+  asked->release();
 }
 
 }  // namespace
