@@ -82,9 +82,10 @@ for a in p:to_automatable():all_automatable_params():iter() do
   if a:type() == ARDOUR.AutomationType.PluginAutomation then automatable[a:id()] = true end
 end
 for i = 0, plugin:parameter_count() - 1 do
-  if plugin:parameter_is_control(i) and plugin:parameter_is_input(i) then
+  if plugin:parameter_is_control(i) then
     local _, t = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
-    print(string.format("PARAMETER %%d %%s|%%s", i, t[2].label, automatable[i] and "1" or "0"))
+    local input = plugin:parameter_is_input(i)
+    print(string.format("PARAMETER %%d %%s|%%s", i, t[2].label, (input and automatable[i]) and "1" or "0"))
   end
 end
 %(points)s

@@ -140,7 +140,9 @@ TEST(ZProductHostFormats, VST2NamesFlagsAndAutomatableParameters) {
     const std::string full = properties.label;
     const bool automatable = host.Host.Dispatch(effCanBeAutomated, i) == 1;
     const bool meter = full.find(" - Meters)") != std::string::npos;
-    if (meter) EXPECT_FALSE(automatable) << full;
+    if (meter) {
+      EXPECT_FALSE(automatable) << full;
+    }
     if (!automatable) ++readOnly;
   }
   EXPECT_GT(readOnly, 0);
@@ -376,7 +378,7 @@ TEST(ZProductHostFormats, AAXChunkSetReportsTheLatency) {
   ZBuffer buffer;
   buffer.Attach(bytes.data(), (long long)bytes.size());
   ASSERT_TRUE(source.Adapter->LoadSettings(buffer));
-  const AAX_CTypeID id = 'Qvrn';
+  const AAX_CTypeID id = ZAAXChunkID;
   uint32_t size = 0;
   ASSERT_EQ(source.Adapter->GetChunkSize(id, &size), AAX_SUCCESS);
   std::vector<unsigned char> chunkBytes(offsetof(AAX_SPlugInChunk, fData) + size);

@@ -160,6 +160,7 @@ TEST(ZProductVST3, MetersAndDrivenSwitchesAreReadOnlyAndNotAutomatable) {
       {"Limit", false},
       {"Delay Enable (Delay)", false},
       {"Mix (Fire)", false},
+      {"Bank (Ratio 1)", true},
   };
   for (const Case& c : cases) {
     const int32 index = host.Find(c.Title);
