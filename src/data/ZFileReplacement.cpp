@@ -18,6 +18,8 @@ namespace {
 // As the kernel's own limit on links followed.
 constexpr int MaxLinks = 40;
 constexpr int MaxTries = 100;
+// The longest name of a folder entry (NAME_MAX of the usual file systems).
+constexpr size_t MaxName = 255;
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -111,8 +113,16 @@ ZFileReplacement::Result ZFileReplacement::Begin(const std::string& path) {
   // A new file's mode comes from the umask through open; an old one's is
   // set once the owner is (a change of owner clears set-id bits).
   const mode_t createMode = exists ? 0600 : 0666;
+  // The temporary's own name fits where the target's does: a name near the
+  // system's limit gives up its end.
+  const size_t slash = Target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : Target.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? Target : Target.substr(slash + 1);
   for (int attempt = 0; attempt < MaxTries && Descriptor < 0; ++attempt) {
-    Temporary = Target + "." + std::to_string((long long)::getpid()) + "-" + std::to_string(Unpredictable(this)) + ".tmp";
+    const std::string suffix =
+        "." + std::to_string((long long)::getpid()) + "-" + std::to_string(Unpredictable(this) % 1000000000ull) + ".tmp";
+    Temporary = folder + base.substr(0, base.size() + suffix.size() > MaxName ? MaxName - suffix.size() : base.size()) +
+                suffix;
     int fd;
     do {
       fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);

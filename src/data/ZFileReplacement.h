@@ -13,8 +13,8 @@
 //  - hard links: a save makes a new file, as most editors do: the saved
 //    name has the new contents, the file's other names keep the old ones.
 // The temporary sits beside the target as "<name>.<pid>-<n>.tmp" with an
-// unpredictable n, created exclusively: a file that already has the name is
-// never touched. Without Finish, Abandon removes it and the old file stays.
+// unpredictable n (the name cut to fit 255 bytes), created exclusively: a
+// file that already has the name is never touched. Without Finish, Abandon removes it and the old file stays.
 //
 // One object per save, used by one thread; the functions do not throw.
 #include <string>

@@ -82,4 +82,13 @@ TEST(ZFileReplacementTest, RefusalsSayWhatWasRefused) {
   EXPECT_EQ(ZTempFolder::Get(path), "old");
 }
 
+TEST(ZFileReplacementTest, ANameNearTheLimitStillSaves) {
+  ZTempFolder folder;
+  const std::string path = folder / (std::string(250, 'n') + ".png");
+  ZTempFolder::Put(path, "old");
+  EXPECT_EQ(ZFileReplacement::WriteWhole(path, "new", 3), ZFileReplacement::Done);
+  EXPECT_EQ(ZTempFolder::Get(path), "new");
+  EXPECT_EQ(folder.Names().size(), 1u);
+}
+
 }  // namespace

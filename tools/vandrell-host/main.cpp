@@ -81,8 +81,9 @@ const char* const ZHostUsage =
     "               the input options after a picture reach its editor first (pixels from the\n"
     "               top-left; --press holds the button down while the frame is taken)\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
-    "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
-    "               default 2: both threads through the format's calls)\n"
+    "               automation, parameters, concurrent; stress and editorstress only when named,\n"
+    "               for --seconds S, default 2: both threads through the format's calls, the second\n"
+    "               with the editor opened and used and a third thread automating)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --help       this text\n";
 
