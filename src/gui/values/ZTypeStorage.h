@@ -127,7 +127,8 @@ private:
   void SetChangedFlag(char changed) { ZPrivate::ZStoreStored(Changed, changed); }
 
   struct BindTag {};
-  ZTypeStorage(S& variable, char changed, BindTag) : Value(variable), Target(&variable), Changed(changed) {}
+  ZTypeStorage(S& variable, char changed, BindTag)
+      : Value(ZPrivate::ZLoadStored(variable)), Target(&variable), Changed(changed) {}
 
   S Value;
   S* Target;
