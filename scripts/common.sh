@@ -205,6 +205,9 @@ fuzz_one() {
   # -max_total_time, so N runs for N+1 seconds: ask for one less (0 would
   # mean no limit).
   local limit=$(( seconds > 1 ? seconds - 1 : 1 ))
+  # A target's own options (fuzz/<name>.options, one line) come last and win.
+  local own=()
+  [ -f "fuzz/$name.options" ] && read -r -a own < "fuzz/$name.options"
   "$f" -max_total_time="$limit" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$artifacts/$name-" "$corpus" "${seeds[@]}"
+    -artifact_prefix="$artifacts/$name-" "${own[@]}" "$corpus" "${seeds[@]}"
 }

@@ -38,10 +38,12 @@ ZStringT<60> ZAttributeText(const ZXmlItem& element, const char* key) {
 }
 
 // A flag byte shown through a two-state value the caller's control owns.
+// The byte may be a switch the host's threads write, so it is read and
+// written whole.
 ZFlagValue* ZMakeFlagValue(char& flag) {
   auto* value = new ZFlagValue(ZTypeStorage<char>::Bind(flag, 0), char(0), char(1));
-  if (flag < 0) flag = 0;
-  if (flag > 1) flag = 1;
+  const char now = ZPrivate::ZLoadStored(flag);
+  if (now < 0 || now > 1) ZPrivate::ZStoreStored(flag, char(now < 0 ? 0 : 1));
   return value;
 }
 

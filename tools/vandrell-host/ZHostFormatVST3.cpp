@@ -330,6 +330,9 @@ public:
     return mController->getParameterInfo(index, info) == kResultOk ? info.id : uint32_t(index);
   }
 
+  // setParamNormalized belongs to the main thread.
+  bool SetsParametersFromAnyThread() override { return false; }
+
   void SetParameter(int index, double value) override {
     const ParamID id = ParameterId(index);
     mController->setParamNormalized(id, value);
