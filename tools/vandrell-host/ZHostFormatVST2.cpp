@@ -157,6 +157,7 @@ public:
                const std::vector<Note>& notes) override {
     AEffect* e = mHost.Effect();
     // Parameter changes have no position in a block here.
+    if (!points.empty()) NoteCall("setParameter");
     for (const Point& p : points) e->setParameter(e, VstInt32(p.Id), float(p.Value));
     if (!notes.empty()) {
       auto* block = reinterpret_cast<VstEvents*>(mBlock.data());

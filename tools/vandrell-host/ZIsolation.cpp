@@ -51,6 +51,14 @@ void Store(std::atomic<char>* into, const char* text) {
   into[i].store(0, std::memory_order_relaxed);
 }
 
+// Whether the note reads text (cut as Store cuts it); allocates nothing.
+bool Holds(const std::atomic<char>* note, const char* text) {
+  size_t i = 0;
+  for (; text[i] && i + 1 < NoteLength; ++i)
+    if (note[i].load(std::memory_order_relaxed) != text[i]) return false;
+  return note[i].load(std::memory_order_relaxed) == 0;
+}
+
 std::string Load(const std::atomic<char>* from) {
   std::string text;
   for (size_t i = 0; i < NoteLength; ++i) {
@@ -68,8 +76,11 @@ std::string SignalName(int signal) {
 
 }  // namespace
 
+// A step noted again (the audio thread notes its step every block) keeps
+// the last call, which may be the other thread's call that hangs.
 void NoteStep(const char* step) {
   if (Notes* notes = ChildNotes()) {
+    if (Holds(notes->Step, step)) return;
     Store(notes->Step, step);
     Store(notes->Call, "");
   }
