@@ -89,9 +89,10 @@ def main():
                         result[what] = "%d FAIL (%s), %d WARN" % (len(fails), ", ".join(fails) or "-", len(warns))
                     else:
                         result[what] = "ok" if done.returncode == 0 else "FAIL"
-                rows.append("| %s | %s | %s | %s | %s | %s |" % (name, label, result.get("info", "?"),
-                                                              result.get("render", "?"), result.get("run", "?"),
-                                                              result.get("conformance", "?")))
+                # "not run": with a display only the editor's groups run.
+                rows.append("| %s | %s | %s | %s | %s | %s |" % (name, label, result.get("info", "not run"),
+                                                              result.get("render", "not run"), result.get("run", "-"),
+                                                              result.get("conformance", "-")))
     print("| plug-in | display | info | render | run | conformance |")
     print("| --- | --- | --- | --- | --- | --- |")
     print("\n".join(rows))
