@@ -31,8 +31,19 @@ constexpr float OutputLimit = 100000.0f;
 // The road's clamps to -limit .. limit. A NaN has no side to be clamped
 // to, and the limit would turn it into the loudest value allowed: it
 // becomes silence instead. Infinities keep their side.
+// Almost every block is within the limit already: a pass of loads finds
+// that, and only a block that is not is written.
 void ZRoadLimit(float* channel, int samples, float limit) {
+  if (limit > 0.0f && ZArray_IsWithinLimit_FloatPtr(channel, samples, limit)) return;
   ZArray_LimitSilencingNaN_FloatPtr(channel, channel, samples, -limit, limit);
+}
+// Room around each channel of the road's input copy, so that the copy can
+// sit half a page off its source: a destination a little above the source
+// modulo 4 KiB stalls every load of the copy behind the stores before it.
+constexpr int CopySlack = 1024;
+float* PlacedCopy(float* slot, const float* source) {
+  const uintptr_t delta = (reinterpret_cast<uintptr_t>(source) + 2048 - reinterpret_cast<uintptr_t>(slot)) % 4096;
+  return slot + (delta & ~uintptr_t(63)) / sizeof(float);
 }
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
@@ -260,7 +271,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
   auto grow = [](ZStaticList<float, 0>& list, int64 count) {
     if (list.GetCount() < count) list.SetCountZeroIfChanged(int(count));
   };
-  grow(mSafeInput, int64(n) * channels * buses);
+  grow(mSafeInput, int64(n + CopySlack) * channels * buses);
   grow(mModeInput, int64(n) * factor * 2);
   grow(mDifferenceScratch, int64(n) * factor);
   if (mOversampler && factor >= 2)
@@ -336,7 +347,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
     for (int b = 0; b < inBuses; ++b)
       for (int c = 0; c < P; ++c) {
         float* in = inputs[b * S + c];
-        float* own = copy + size_t(b * P + c) * size_t(n);
+        float* own = PlacedCopy(copy + size_t(b * P + c) * size_t(n + CopySlack), in);
         if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
         else vDSP_vclr(own, 1, vDSP_Length(n));
         safe[b * S + c] = own;
