@@ -29,9 +29,10 @@
 //   SubtractFrom         dst[i] = a - x
 //   Limit                t = x < upper ? x : upper; dst[i] = t > lower ? t : lower
 //   LimitSilencingNaN    as Limit with a NaN x taken as +0 (NaN can't go to a side)
-//   IsWithinLimit        true when every |src[i]| is 0, or normal and <= limit (limit
-//                        >= 0): the values LimitSilencingNaN to -limit .. limit
-//                        leaves as they are in every build, bit for bit
+//   IsWithinLimit        true when every |src[i]| is 0, or normal and <= limit, and
+//                        limit is normal and positive or +infinity (else false):
+//                        then LimitSilencingNaN to -limit .. limit leaves every
+//                        value as it is in every build, bit for bit
 //   MultiplyIncreasing   dst[i] = x * g[i]
 //   MultiplyAdd          dst[i] = dst[i] + x * factor
 //   MultiplyAddIncreasing dst[i] = dst[i] + x * g[i]
