@@ -234,8 +234,12 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         ZTryLocker state(GetStateLock(), 0);
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
-          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
-                         [&](float* channel) { ZRoadLimit(channel, samples, OutputLimit); });
+          // Last channel first: the one written last is the likeliest to
+          // be in the nearest cache still.
+          const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
+          for (int b = buses - 1; b >= 0; --b)
+            for (int c = channels - 1; c >= 0; --c)
+              if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }
