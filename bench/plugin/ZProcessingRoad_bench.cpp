@@ -1,20 +1,28 @@
 // The processing road through the facade: ProcessAudio of a plug-in that
-// does nothing, on in-place stereo buffers holding a sine at 48 kHz, for
-// blocks of 32 to 4096 samples, plain, with 8 note events per block, and
-// with 4 parameters ramping through 8 points per block. In the same run,
-// alternating with every block, the floor: a bare loop copying both
-// channels. Counters: the medians of both in ns per sample, their ratio,
-// the road's cost per block, and the allocations of the processing thread
-// (must be 0).
+// passes its input through, stereo, a sine at 48 kHz, for blocks of 32 to
+// 4096 samples: in place (one buffer pair) and out of place (input pair to
+// output pair), plain, with 8 note events per block, and with 4 parameters
+// ramping through 8 points per block. The floor, in the same run: a bare
+// copy of both channels from one pair of buffers to another.
+//
+// Both sides are timed alike: a batch of blocks between two reads of the
+// thread's processor clock, rounds alternating which side goes first, the
+// medians of the rounds reported. Every buffer is allocated on its own and
+// staggered within its page, so that no source and destination share their
+// address modulo 4 KiB (a store then stalls the following loads of the
+// other stream on the processor's aliasing check, for the floor as much as
+// for the road). Counters: both medians per block and per sample, their
+// ratio, and the allocations of the processing thread (must be 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "ZBenchAllocations.h"
 #include "core/ZEvent.h"
 #include "plugin/ZAudioPlugin.h"
@@ -27,9 +35,10 @@ namespace {
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
 constexpr int Parameters = 4;
 
-class NoOpPlugin : public ZAudioPlugin {
+// Passes the input through: nothing to do in place, a copy otherwise.
+class PassPlugin : public ZAudioPlugin {
 public:
-  NoOpPlugin() : ZAudioPlugin(Params()) {
+  PassPlugin() : ZAudioPlugin(Params()) {
     Settings.SleepOnSilence = 0;
     for (int i = 0; i < Parameters; ++i) {
       mParameters.push_back(std::make_unique<Percent>(0.0, 100.0));
@@ -39,6 +48,12 @@ public:
     }
   }
   void LoadUpdate() override {}
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    if (!inputs) return;
+    for (int c = 0; c < 2; ++c)
+      if (inputs[c] && outputs[c] && inputs[c] != outputs[c])
+        std::memcpy(outputs[c], inputs[c], size_t(samples) * sizeof(float));
+  }
   int Index(int parameter) { return GetParameterIndex(*mParameters[size_t(parameter)]); }
 
 private:
@@ -60,19 +75,32 @@ public:
 
 enum Variant { Plain, Notes, Ramps };
 
-double Median(std::vector<double>& v) {
-  if (v.empty()) return 0.0;
-  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
+// A buffer of its own, page aligned and then moved by `stagger` bytes.
+class Staggered {
+public:
+  Staggered(size_t count, size_t stagger) {
+    const size_t bytes = (count * sizeof(float) + stagger + 8191) / 4096 * 4096;
+    mBase = static_cast<float*>(std::aligned_alloc(4096, bytes));
+    mData = mBase + stagger / sizeof(float);
+    std::memset(mBase, 0, bytes);
+  }
+  ~Staggered() { std::free(mBase); }
+  Staggered(const Staggered&) = delete;
+  Staggered& operator=(const Staggered&) = delete;
+  float* Data() const { return mData; }
 
-void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
+private:
+  float* mBase = nullptr;
+  float* mData = nullptr;
+};
+
+void BM_ProcessingRoad(benchmark::State& state, Variant variant, bool inPlace) {
   const int n = int(state.range(0));
   const int8 savedMode = ZAudioPluginBase::AutomationCompatibilityMode;
   ZAudioPluginBase::AutomationCompatibilityMode = 0;  // no configuration file read
   Facade facade;
-  auto owned = std::make_unique<NoOpPlugin>();
-  NoOpPlugin& plugin = *owned;
+  auto owned = std::make_unique<PassPlugin>();
+  PassPlugin& plugin = *owned;
   facade.SetPlugin(*owned.release(), ZStringT<60>("VST3"));
   facade.SetSampleRate(48000.0);
   facade.SetChannels(2, 2);
@@ -81,13 +109,25 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
   std::vector<int> indices;
   for (int p = 0; p < Parameters; ++p) indices.push_back(plugin.Index(p));
 
-  const size_t length = static_cast<size_t>(n);
-  std::vector<float> left(length), right(length), copyL(length), copyR(length);
+  // Eight streams, each 9 cache lines on from the one before within the
+  // page (the road's own scratch is the plug-in's).
+  const size_t length = size_t(n);
+  std::vector<std::unique_ptr<Staggered>> buffers;
+  for (size_t k = 0; k < 8; ++k) buffers.push_back(std::make_unique<Staggered>(length, k * 576));
+  float* roadInL = buffers[0]->Data();
+  float* roadInR = buffers[1]->Data();
+  float* roadOutL = inPlace ? roadInL : buffers[2]->Data();
+  float* roadOutR = inPlace ? roadInR : buffers[3]->Data();
+  float* floorInL = buffers[4]->Data();
+  float* floorInR = buffers[5]->Data();
+  float* floorOutL = buffers[6]->Data();
+  float* floorOutR = buffers[7]->Data();
   for (int i = 0; i < n; ++i) {
-    left[size_t(i)] = float(0.5 * std::sin(i * 0.0575));
-    right[size_t(i)] = float(0.5 * std::cos(i * 0.0575));
+    roadInL[i] = floorInL[i] = float(0.5 * std::sin(i * 0.0575));
+    roadInR[i] = floorInR[i] = float(0.5 * std::cos(i * 0.0575));
   }
-  float* channels[2] = {left.data(), right.data()};
+  float* inputs[2] = {roadInL, roadInR};
+  float* outputs[2] = {roadOutL, roadOutR};
   long long block = 0;
   auto road = [&] {
     if (variant == Notes)
@@ -99,49 +139,74 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
       for (int p = 0; p < Parameters; ++p)
         for (int k = 0; k < 8; ++k)
           plugin.ProcessHostAutomationRequest(1 + k * n / 8, indices[size_t(p)], ((k + p + block) & 1) ? 0.8 : 0.2);
-    facade.ProcessAudio(channels, channels, n);
+    facade.ProcessAudio(inputs, outputs, n);
     ++block;
   };
-  auto bareCopy = [&] {
-    std::memcpy(copyL.data(), left.data(), size_t(n) * sizeof(float));
-    std::memcpy(copyR.data(), right.data(), size_t(n) * sizeof(float));
-    benchmark::DoNotOptimize(copyL.data());
-    benchmark::DoNotOptimize(copyR.data());
-    benchmark::ClobberMemory();
+  auto copy = [&] {
+    std::memcpy(floorOutL, floorInL, length * sizeof(float));
+    std::memcpy(floorOutR, floorInR, length * sizeof(float));
+    benchmark::DoNotOptimize(floorOutL);
+    benchmark::DoNotOptimize(floorOutR);
   };
   // The first blocks end the first-block state and let the queues reach
   // their working size.
-  for (int i = 0; i < 8; ++i) road();
+  for (int i = 0; i < 8; ++i) {
+    road();
+    copy();
+  }
   ZEventProcessor::Global.ExecuteEvents();
 
-  using Clock = std::chrono::steady_clock;
-  std::vector<double> roadTimes, floorTimes;
-  roadTimes.reserve(1 << 16);
-  floorTimes.reserve(1 << 16);
-  const long long allocationsBefore = ZBenchThreadAllocations;
-  long long blocks = 0;
-  for (auto _ : state) {
-    const Clock::time_point a = Clock::now();
-    road();
-    const Clock::time_point b = Clock::now();
-    bareCopy();
-    const Clock::time_point c = Clock::now();
-    if (roadTimes.size() < roadTimes.capacity()) {
-      roadTimes.push_back(double(std::chrono::nanoseconds(b - a).count()));
-      floorTimes.push_back(double(std::chrono::nanoseconds(c - b).count()));
+  // About 30 us of floor per batch: long against the clock read.
+  const int batch = std::max(16, 262144 / n);
+  auto timeBatch = [batch](auto& call) {
+    const double start = ZAlternatedNow();
+    for (int k = 0; k < batch; ++k) {
+      call();
+      benchmark::ClobberMemory();
     }
-    ++blocks;
-    if (blocks % 64 == 0) ZBenchDrainUserInterface(state);
+    return (ZAlternatedNow() - start) / batch;
+  };
+  // Room for every round up front: the processing thread's count covers
+  // the whole loop, so nothing of the benchmark's own may allocate in it.
+  std::vector<double> roadTimes, floorTimes;
+  constexpr size_t MaxRounds = 1 << 18;
+  roadTimes.reserve(MaxRounds);
+  floorTimes.reserve(MaxRounds);
+  long long allocations = 0;
+  bool roadFirst = true;
+  for (auto _ : state) {
+    const long long before = ZBenchThreadAllocations;
+    double roadTime = 0.0, floorTime = 0.0;
+    if (roadFirst) {
+      roadTime = timeBatch(road);
+      floorTime = timeBatch(copy);
+    } else {
+      floorTime = timeBatch(copy);
+      roadTime = timeBatch(road);
+    }
+    allocations += ZBenchThreadAllocations - before;
+    if (roadTimes.size() < MaxRounds) {
+      roadTimes.push_back(roadTime);
+      floorTimes.push_back(floorTime);
+    }
+    roadFirst = !roadFirst;
+    // The user-interface tick, outside the timing and the count.
+    state.PauseTiming();
+    const long long counted = ZBenchThreadAllocations;
+    ZEventProcessor::Global.ExecuteEvents();
+    ZBenchThreadAllocations = counted;
+    state.ResumeTiming();
   }
-  const long long allocations = ZBenchThreadAllocations - allocationsBefore;
-  const double roadBlock = Median(roadTimes);
-  const double floorBlock = Median(floorTimes);
-  state.SetItemsProcessed(blocks * n);
+  const double roadBlock = ZBenchMedian(roadTimes);
+  const double floorBlock = ZBenchMedian(floorTimes);
+  state.SetItemsProcessed(state.iterations() * batch * n);
   state.counters["road_ns_per_sample"] = roadBlock / n;
   state.counters["floor_ns_per_sample"] = floorBlock / n;
   state.counters["road_to_floor"] = floorBlock > 0.0 ? roadBlock / floorBlock : 0.0;
   state.counters["road_ns_per_block"] = roadBlock;
+  state.counters["floor_ns_per_block"] = floorBlock;
   state.counters["allocations"] = double(allocations);
+  state.SetLabel(ZAlternatedLoad());
   ZEventProcessor::Global.ExecuteEvents();
   ZAudioPluginBase::AutomationCompatibilityMode = savedMode;
 }
@@ -149,10 +214,12 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant) {
 void Blocks(benchmark::internal::Benchmark* b) {
   for (int n = 32; n <= 4096; n *= 2) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
+  b->MinTime(0.3);
 }
-BENCHMARK_CAPTURE(BM_ProcessingRoad, plain, Plain)->Apply(Blocks);
-BENCHMARK_CAPTURE(BM_ProcessingRoad, notes8, Notes)->Apply(Blocks);
-BENCHMARK_CAPTURE(BM_ProcessingRoad, ramps4x8, Ramps)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_inplace, Plain, true)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_apart, Plain, false)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, notes8_inplace, Notes, true)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, ramps4x8_inplace, Ramps, true)->Apply(Blocks);
 
 }  // namespace
 }  // namespace ZProcessingRoadBench

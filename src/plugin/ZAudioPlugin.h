@@ -1234,6 +1234,14 @@ private:
   // Transport follow-up of the processing road.
   int32 mPreviousBlockLength = 0;
   double mPreviousSongPosition = -1.0;
+  // The transport copy's quotients of the last block, kept with what they
+  // came from: the next block almost always asks the same (a division and
+  // a remainder cost more than the rest of a small block's copy).
+  struct TransportQuotients {
+    double Tempo = -1.0, Rate = 0.0, Step = 0.0;
+    int32 Length = -1;
+    int32 Numerator = 0, Whole = 0, BarStart = 0;
+  } mTransportQuotients;
   // Sleep on silence.
   int32 mSilenceCountdown = 0;
   bool mSilenceSecondStage = false;

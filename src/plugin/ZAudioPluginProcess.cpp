@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <xmmintrin.h>
 
 #include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
@@ -31,8 +32,22 @@ constexpr float OutputLimit = 100000.0f;
 // The road's clamps to -limit .. limit. A NaN has no side to be clamped
 // to, and the limit would turn it into the loudest value allowed: it
 // becomes silence instead. Infinities keep their side.
+// Almost every block is within the limit already: a pass of loads finds
+// that, and only a block that is not is written.
 void ZRoadLimit(float* channel, int samples, float limit) {
+  if (ZArray_IsWithinLimit_FloatPtr(channel, samples, limit)) return;
   ZArray_LimitSilencingNaN_FloatPtr(channel, channel, samples, -limit, limit);
+}
+// Room around each channel of the road's input copy, so that the copy can
+// sit half a page off its source, on a cache line: a destination a little
+// above the source modulo 4 KiB stalls every load of the copy behind the
+// stores before it, and the library's long copies slow down a lot on a
+// destination off a line.
+constexpr int CopySlack = 1024 + 16;
+float* PlacedCopy(float* slot, const float* source) {
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(slot) + 63) & ~uintptr_t(63);
+  const uintptr_t delta = (reinterpret_cast<uintptr_t>(source) + 2048 - start) % 4096;
+  return reinterpret_cast<float*>(start + (delta & ~uintptr_t(63)));
 }
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
@@ -131,8 +146,13 @@ float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannel
 }
 
 void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int samples) {
-  ippSetDenormAreZeros(1);
-  ippSetFlushToZero(1, nullptr);
+  // Both modes are almost always set already: one read of the control word
+  // then, and the setters only when one is off.
+  constexpr unsigned FlushAndZero = 0x8040;
+  if ((_mm_getcsr() & FlushAndZero) != FlushAndZero) {
+    ippSetDenormAreZeros(1);
+    ippSetFlushToZero(1, nullptr);
+  }
   if (!outputs || !outputs[0] || !mPlugin || samples < 0) return;
   ZGuard("ZAudioPluginInterface::ProcessAudio", [&] {
     ZAudioPlugin& plugin = *mPlugin;
@@ -214,8 +234,12 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         ZTryLocker state(GetStateLock(), 0);
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
-          ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
-                         [&](float* channel) { ZRoadLimit(channel, samples, OutputLimit); });
+          // Last channel first: the one written last is the likeliest to
+          // be in the nearest cache still.
+          const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
+          for (int b = buses - 1; b >= 0; --b)
+            for (int c = channels - 1; c >= 0; --c)
+              if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }
@@ -260,7 +284,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
   auto grow = [](ZStaticList<float, 0>& list, int64 count) {
     if (list.GetCount() < count) list.SetCountZeroIfChanged(int(count));
   };
-  grow(mSafeInput, int64(n) * channels * buses);
+  grow(mSafeInput, int64(n + CopySlack) * channels * buses);
   grow(mModeInput, int64(n) * factor * 2);
   grow(mDifferenceScratch, int64(n) * factor);
   if (mOversampler && factor >= 2)
@@ -336,7 +360,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
     for (int b = 0; b < inBuses; ++b)
       for (int c = 0; c < P; ++c) {
         float* in = inputs[b * S + c];
-        float* own = copy + size_t(b * P + c) * size_t(n);
+        float* own = PlacedCopy(copy + size_t(b * P + c) * size_t(n + CopySlack), in);
         if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
         else vDSP_vclr(own, 1, vDSP_Length(n));
         safe[b * S + c] = own;
@@ -440,15 +464,34 @@ void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
   }
   if (transport.SongPosition >= 0.0)
     state.SongPosition = transport.SongPosition;
-  else if (rate >= 1.0)
-    state.SongPosition = std::max(state.SongPosition, 0.0) + state.Tempo * mPreviousBlockLength / (rate * 60.0);
+  else if (rate >= 1.0) {
+    TransportQuotients& q = mTransportQuotients;
+    if (q.Tempo != state.Tempo || q.Rate != rate || q.Length != mPreviousBlockLength) {
+      q.Tempo = state.Tempo;
+      q.Rate = rate;
+      q.Length = mPreviousBlockLength;
+      q.Step = state.Tempo * mPreviousBlockLength / (rate * 60.0);
+    }
+    state.SongPosition = std::max(state.SongPosition, 0.0) + q.Step;
+  }
   if (transport.Numerator > 0) state.Numerator = transport.Numerator;
   if (transport.Denominator > 0) state.Denominator = transport.Denominator;
   if (transport.BarStart >= 0.0) {
     state.BarStart = transport.BarStart;
   } else {
     if (state.Numerator <= 0) state.Numerator = 4;
-    state.BarStart = BarStartOf(std::trunc(state.SongPosition), state.Numerator);
+    const double whole = std::trunc(state.SongPosition);
+    TransportQuotients& q = mTransportQuotients;
+    if (std::fabs(whole) < 2147483647.0) {
+      if (q.Numerator != state.Numerator || q.Whole != int32(whole)) {
+        q.Numerator = state.Numerator;
+        q.Whole = int32(whole);
+        q.BarStart = int32(BarStartOf(whole, state.Numerator));
+      }
+      state.BarStart = double(q.BarStart);
+    } else {
+      state.BarStart = BarStartOf(whole, state.Numerator);
+    }
   }
   state.CycleStart = transport.CycleStart;
   state.CycleEnd = transport.CycleEnd;

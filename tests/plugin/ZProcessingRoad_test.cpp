@@ -157,6 +157,38 @@ TEST_F(ProcessingRoadTest, TheBarStartIsThePositionLessItsRemainderAtEveryMagnit
   }
 }
 
+// The song position a host leaves out moves on by the tempo and the
+// previous block's length, and the bar start follows it, also when tempo,
+// block length and numerator change from one block to the next.
+TEST_F(ProcessingRoadTest, WithoutASongPositionItAdvancesByEachBlocksTempoAndLength) {
+  RoadPlugin& plugin = Open();
+  struct Step {
+    double Tempo;
+    int Block;
+    int Numerator;
+  };
+  const Step steps[] = {{120.0, 512, 4}, {120.0, 512, 4}, {90.0, 512, 4},  {90.0, 64, 3},   {90.0, 64, 3},
+                        {-1.0, 64, 3},   {133.7, 256, 3}, {133.7, 256, 7}, {60.0, 4096, 7}, {60.0, 4096, 5}};
+  Host.Transport = ZMIDIState();
+  Host.Transport.SongPosition = 7.99;  // whole quarters change from 7 to 8 on the way
+  Run(64, 64, Wave);
+  double position = 7.99, tempo = 120.0;
+  int previous = 64;
+  for (const Step& s : steps) {
+    Host.Transport = ZMIDIState();
+    Host.Transport.Tempo = s.Tempo;
+    Host.Transport.Numerator = s.Numerator;
+    Run(s.Block, s.Block, Wave);
+    if (s.Tempo >= 0.0) tempo = s.Tempo;
+    position = std::max(position, 0.0) + tempo * previous / (48000.0 * 60.0);
+    previous = s.Block;
+    const double whole = std::trunc(position);
+    EXPECT_EQ(plugin.GetMIDIState().SongPosition, position) << s.Tempo << " " << s.Block;
+    EXPECT_EQ(plugin.GetMIDIState().BarStart, whole - std::fmod(whole, double(s.Numerator))) << position;
+  }
+  EXPECT_GT(position, 8.0);
+}
+
 TEST_F(ProcessingRoadTest, WithoutPositionsTheSamplePositionAdvancesOneBlockPerBlock) {
   RoadPlugin& plugin = Open();
   Host.Transport = ZMIDIState();

@@ -29,6 +29,10 @@
 //   SubtractFrom         dst[i] = a - x
 //   Limit                t = x < upper ? x : upper; dst[i] = t > lower ? t : lower
 //   LimitSilencingNaN    as Limit with a NaN x taken as +0 (NaN can't go to a side)
+//   IsWithinLimit        true when every |src[i]| is 0, or normal and <= limit, and
+//                        limit is normal and positive or +infinity (else false):
+//                        then LimitSilencingNaN to -limit .. limit leaves every
+//                        value as it is in every build, bit for bit
 //   MultiplyIncreasing   dst[i] = x * g[i]
 //   MultiplyAdd          dst[i] = dst[i] + x * factor
 //   MultiplyAddIncreasing dst[i] = dst[i] + x * g[i]
@@ -51,6 +55,7 @@
     (dst, src, count, lower, upper))                                                                           \
   X(void, ZArray_LimitSilencingNaN_Float, (float* dst, const float* src, int count, float lower, float upper), \
     (dst, src, count, lower, upper))                                                                           \
+  X(bool, ZArray_IsWithinLimit_Float, (const float* src, int count, float limit), (src, count, limit))        \
   X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
     (dst, src, count, start, step))                                                                            \
   X(void, ZArray_MultiplyAdd_Float, (float* dst, const float* src, int count, float factor),                   \

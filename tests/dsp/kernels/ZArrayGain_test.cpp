@@ -354,6 +354,51 @@ TEST(ZArrayGain, SpecialValues) {
   }
 }
 
+// IsWithinLimit is true exactly when LimitSilencingNaN would leave every
+// value as it is: one value out of range at any position of any length
+// (vector body, overlapping last vector, short arrays) makes it false.
+TEST(ZArrayGain, IsWithinLimitFindsAnyValueTheClampWouldChange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float denormal = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
+  const float limit = 2.0f;
+  const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest};
+  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -nan, inf, -inf,
+                                  denormal, -denormal, smallest / 2.0f};
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_IsWithinLimit_Float)) {
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 16, 31, 32, 33, 40, 71}) {
+      std::vector<float> v(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) v[size_t(i)] = within[size_t(i) % within.size()];
+      EXPECT_TRUE(m.fn(v.data(), n, limit)) << m.name << " n=" << n;
+      for (int at = 0; at < n; ++at)
+        for (float bad : beyond) {
+          const float kept = v[size_t(at)];
+          v[size_t(at)] = bad;
+          EXPECT_FALSE(m.fn(v.data(), n, limit)) << m.name << " n=" << n << " at " << at << " " << bad;
+          v[size_t(at)] = kept;
+        }
+    }
+    // Only a normal positive limit or +infinity: against 0 or a denormal the
+    // clamp itself would change -0.
+    const std::vector<float> zeros(9, 0.0f);
+    for (float bound : {0.0f, -0.0f, denormal, -1.0f, nan})
+      EXPECT_FALSE(m.fn(zeros.data(), 9, bound)) << m.name << " limit " << bound;
+    const std::vector<float> large{1e30f, -1e38f, inf, -inf, 0.0f};
+    EXPECT_TRUE(m.fn(large.data(), 5, inf)) << m.name;
+  }
+  // Beside the clamp, on values its denormal mode can't touch.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, 7);
+  const float pool[] = {0.5f, -0.0f, limit, -limit, 2.5f, nan, -inf, 0.0f};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<float> v(37), clamped(37);
+    for (float& x : v) x = pick(random) < 6 ? pool[0] : pool[pick(random)];
+    ZArray_LimitSilencingNaN_FloatPtr(clamped.data(), v.data(), 37, -limit, limit);
+    const bool same = std::memcmp(clamped.data(), v.data(), sizeof(float) * 37) == 0;
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_IsWithinLimit_Float))
+      EXPECT_EQ(m.fn(v.data(), 37, limit), same) << m.name << " round " << round;
+  }
+}
+
 // A call through each pointer runs a member and gives its result.
 TEST(ZArrayGain, PointersReachAMember) {
   std::vector<float> a(50, 1.0f), b(50, 0.0f), c(50, 0.0f);
