@@ -198,6 +198,35 @@ TEST_F(CustomPluginTest, EditorSizeLoadsEitherSeparator) {
   EXPECT_EQ(Text(Save(*plugin).GetAttribute(ZStringAndHashT<24>("EditorSize2"), ZStringT<60>())), "970,691");
 }
 
+TEST_F(CustomPluginTest, LoadedPresetNamesShowAndAStateWithoutNamesShowsTheInitialSettings) {
+  struct Case {
+    const char* NameA;  // null: no attribute
+    const char* NameB;
+    const char* ShownA;
+    const char* ShownB;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "INIT", "INIT"},
+      {"Warm Room", nullptr, "Warm Room", "INIT"},
+      {"", "Wide", "INIT", "Wide"},
+  };
+  for (const Case& c : cases) {
+    auto plugin = Make();
+    // A name from before does not outlive a state that gives none.
+    plugin->GetCustomPresetName(ZStringT<60>()) = ZStringT<60>("Before");
+    ZXmlItem state(ZStringT<60>("State"));
+    if (c.NameA) state.SetAttribute(ZStringAndHashT<24>("PresetNameA"), ZVariant(ZStringT<60>(c.NameA)));
+    if (c.NameB) state.SetAttribute(ZStringAndHashT<24>("PresetNameB"), ZVariant(ZStringT<60>(c.NameB)));
+    Load(*plugin, state);
+    EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), c.ShownA) << (c.NameA ? c.NameA : "(none)");
+    plugin->CustomPerformAB();
+    EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), c.ShownB) << (c.NameB ? c.NameB : "(none)");
+    // Saved back, the shown name is what the state carries.
+    plugin->CustomPerformAB();
+    EXPECT_EQ(Text(Save(*plugin).GetAttribute(ZStringAndHashT<24>("PresetNameA"), ZStringT<60>())), c.ShownA);
+  }
+}
+
 TEST_F(CustomPluginTest, SlotsFillMissingAndNonFiniteEntriesFromTheMacroControls) {
   auto plugin = Make();
   ZList<ZAudioPlugin::ZMultiParameter, 0>& multis = plugin->GetMultiParameters();

@@ -1,7 +1,7 @@
 # Opens the product's editor in the offline host through one format's view
 # sequence, writes its frame and compares it with the committed picture
 # byte for byte (the host writes the same bytes for the same pixels).
-# -DHOST= -DFORMAT= -DMODULE= -DOUT= -DEXPECTED= [-DSCALE=]
+# -DHOST= -DFORMAT= -DMODULE= -DOUT= -DEXPECTED= [-DSCALE=] [-DSTATE=file]
 # or, for saved states, one run for them all:
 # -DHOST= -DFORMAT= -DMODULE= -DNAMES=a,b,... -DSTATES=dir -DOUT=dir -DEXPECTED=dir
 # (dir/editor-NAME.state loaded, OUT/editor_host_NAME.png compared with
@@ -19,6 +19,9 @@ if(INPUT)
   file(MAKE_DIRECTORY ${OUT})
 endif()
 set(state_options)
+if(STATE)
+  set(state_options --state ${STATE})
+endif()
 if(NAMES)
   string(REPLACE "," ";" names "${NAMES}")
   file(MAKE_DIRECTORY ${OUT})
