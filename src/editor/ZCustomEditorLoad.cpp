@@ -461,7 +461,9 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
   if (multi) {
     if (showHelp) {
       state.Control->SetHelpMessage(multi->GetHelpMessage());
-      state.Control->Documented = multi->GenerateDoc;
+      // A static control is a picture under the control that takes the
+      // input: the manual shows the multiparameter once, at that one.
+      state.Control->Documented = multi->GenerateDoc && !keys.Static;
     }
     if (keys.HideOnBypass) {
       multi->HideOnBypass = true;
