@@ -551,7 +551,14 @@ TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
   ASSERT_NE(windows.DefaultStyle, nullptr);
   ZXmlItem saved(ZStringT<60>("S"));
   windows.SaveStyleSettings(saved);
-  EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())), "333333ff");
+  // The editor's palette: a warm brown body, light outlines and text, the
+  // orange accent.
+  const char* const expected[] = {"a0643cff", "9c8266ff", "e2ddd6ff", "f4944aff"};
+  for (int i = 0; i < 4; ++i) {
+    ZStringT<60> key("MainColor");
+    key << ZStringFormatter("{0}").arg(i).GetString();
+    EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>(key), ZStringT<60>())), expected[i]) << i;
+  }
   ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   ZSetModuleFactory(nullptr);

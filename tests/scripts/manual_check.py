@@ -3,7 +3,8 @@
 call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
 "images/" picture exists as a PNG file of at least 8 pixels a side, with the
 "Vandrell" heading and the page's foot; the first picture is the whole editor,
-no control is named twice, and the counts it prints are the page's; a run that cannot finish fails
+no control is named twice, the context menu and the preset window wear the
+editor's colours, and the counts it prints are the page's; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
 folder."""
 import os
@@ -12,6 +13,9 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from product_face_check import read_png  # noqa: E402
 
 
 def main():
@@ -69,6 +73,18 @@ def main():
                 len(set(names)), len(headings), types):
             raise SystemExit("the counts %r are not the page's (%d pictures, %d headings, %d control types)"
                              % (done.stdout.strip(), len(set(names)), len(headings), types))
+        # The windows the editor opens wear the editor's colours: a warm body
+        # like its panels (red over blue) and the orange accent on the chosen
+        # row, not the toolkit's blue-grey and teal.
+        for name in ("ContextMenu.png", "Presets.png"):
+            if name not in sizes:
+                raise SystemExit("the page shows no " + name)
+            _, _, rows = read_png(os.path.join(folder, "images", name))
+            pixels = [p for row in rows for p in row]
+            body = sorted(pixels, key=lambda p: p[0] + p[1] + p[2])[len(pixels) // 2]
+            accent = sum(1 for p in pixels if p[0] - p[2] >= 80 and p[0] > p[1] > p[2])
+            if body[0] - body[2] < 5 or accent < 200:
+                raise SystemExit("%s: body %r, %d accent pixels: not the editor's colours" % (name, body, accent))
         print(done.stdout.strip())
 
 
