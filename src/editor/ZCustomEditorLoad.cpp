@@ -483,6 +483,7 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
     control = new ZCustomPresetName(*this, keys.Target, *Plugin);
   } else {
     control = button = new ZCustomSwitch(*this, keys.Target, nullptr, 0);
+    button->Command = true;
   }
   state.Control = control;
   if (auto* knob = dynamic_cast<ZCustomKnob*>(control)) {

@@ -1,5 +1,7 @@
 #include "editor/ZCustomSwitch.h"
 
+#include "editor/ZCustomButton.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -225,4 +227,14 @@ bool ZCustomSwitch::PaintBackground(ZDrawer& drawer) {
   }
   if (n > extent + 1 && on >= 0 && on < n) paint(on);
   return false;
+}
+
+void ZCustomSwitch::GetHelpInfo(ZXmlItem& item) {
+  ZControl::GetHelpInfo(item);
+  if (Command) {
+    ZCustomButton::SetCommandHelp(item);
+    return;
+  }
+  SetHelpNames(item, "Switch", "Switches turn a macro control on and off, or step through its few states.");
+  AddHelpLine(item, "<control>Click using the left mouse button</control> switches to the next state.");
 }

@@ -3,7 +3,7 @@
 call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
 "images/" picture exists as a PNG file of at least 8 pixels a side, with the
 "Vandrell" heading and the page's foot; the first picture is the whole editor,
-no control is named twice, the context menu and the preset window wear the
+no control is named twice, each kind of control has its section, the context menu and the preset window wear the
 editor's colours, and the counts it prints are the page's; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
 folder."""
@@ -66,6 +66,11 @@ def main():
         for wanted in ("Mix", "FREQ", "Delay Enable", "Sync", "Mode", "Feedback", "Context menu"):
             if wanted not in headings:
                 raise SystemExit("no heading for " + wanted)
+        # One section per kind of control on the editor, each with its picture.
+        controls = text.split("<h2>Controls</h2>")[1] if "<h2>Controls</h2>" in text else ""
+        kinds = re.findall(r"<h3>([^<]+)</h3>\s*<div align=\"center\"><img src=\"images/([^\"]+)\"", controls)
+        if sorted(k for k, _ in kinds) != ["Button", "Knob", "Menu", "Switch", "Value display", "XY pad"]:
+            raise SystemExit("control types %r" % kinds)
         # The counts it prints are the page's.
         counts = re.search(r"(\d+) pictures, (\d+) headings, (\d+) control types", done.stdout)
         types = len(re.findall(r"<h3>", text.split("<h2>Controls</h2>")[1])) if "<h2>Controls</h2>" in text else 0
