@@ -134,20 +134,21 @@ def stroke_arrow(kind, colour):
     strokes about two thirds of the button high, so that they read at 100 %
     where the button is 8 pixels high."""
     def draw(c, w, h):
-        cx, cy, s, width = w / 2, h / 2, h * 0.36, max(2.0, h * 0.14)
+        cx, cy, s, width = w / 2, h / 2, h * 0.36, max(2.0, h * 0.16)
         if kind == "copy":
             c.line([(cx - s * 1.6, cy), (cx + s * 0.9, cy)], colour, width)
             c.polygon([(cx + s * 1.7, cy), (cx + s * 0.5, cy - s), (cx + s * 0.5, cy + s)], colour)
             return
         # A half turn over the top, its head pointing down at the start side.
         left = kind == "undo"
-        r = s * 0.95
-        ox = cx + (r * 0.35 if left else -r * 0.35)
-        oy = cy + r * 0.45
+        r, head = s * 1.2, s * 0.8
+        ox = cx + (r * 0.3 if left else -r * 0.3)
+        # The arc's top and the head's tip sit evenly about the middle.
+        oy = cy + (r - head) / 2
         c.draw.arc(((ox - r) * SS, (oy - r) * SS, (ox + r) * SS, (oy + r) * SS), 180, 360,
                    fill=colour, width=int(width * SS))
         tip_x = ox - r if left else ox + r
-        c.polygon([(tip_x - s * 0.62, oy - s * 0.1), (tip_x + s * 0.62, oy - s * 0.1), (tip_x, oy + s * 0.75)],
+        c.polygon([(tip_x - head * 0.8, oy - s * 0.1), (tip_x + head * 0.8, oy - s * 0.1), (tip_x, oy + head)],
                   colour)
     return draw
 
