@@ -1,10 +1,9 @@
 #include "editor/ZCustomSwitch.h"
 
-#include "editor/ZCustomButton.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ZCustomButton.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZCursor.h"
 #include "gui/style/ZWindowsModule.h"
