@@ -6,7 +6,7 @@ its box in definition pixels, font, size, cap height and colour, for the
 label check. Frames of multi-state images are stacked vertically.
 "plugin", the editor background, is a JPEG container (needs cjpeg from
 libjpeg-turbo-progs); the others hold zlib-packed pixels. Needs PIL and the
-Roboto and DejaVu fonts.
+Roboto fonts.
 
   gen_product_images.py [OUT_DIR]
 """
@@ -26,7 +26,6 @@ from product_layout import control_rects  # noqa: E402
 ROBOTO = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/"
 FONT_REGULAR = ROBOTO + "Roboto-Medium.ttf"
 FONT_BOLD = ROBOTO + "Roboto-Bold.ttf"
-FONT_SYMBOL = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 # Name, width, height, frames. Buttons show the upper frame normally and the
 # lower one pushed or on.
@@ -130,9 +129,27 @@ def button_frame(c, w, h, lit, base, symbol=None):
         symbol(c, w, h)
 
 
-def glyph(text, path, size, colour):
+def stroke_arrow(kind, colour):
+    """Copy's straight arrow and the bent arrows of undo and redo, drawn as
+    strokes about two thirds of the button high, so that they read at 100 %
+    where the button is 8 pixels high."""
     def draw(c, w, h):
-        c.text((w / 2, h / 2), text, path, size, colour, "mm")
+        cx, cy, s, width = w / 2, h / 2, h * 0.36, max(2.0, h * 0.16)
+        if kind == "copy":
+            c.line([(cx - s * 1.6, cy), (cx + s * 0.9, cy)], colour, width)
+            c.polygon([(cx + s * 1.7, cy), (cx + s * 0.5, cy - s), (cx + s * 0.5, cy + s)], colour)
+            return
+        # A half turn over the top, its head pointing down at the start side.
+        left = kind == "undo"
+        r, head = s * 1.2, s * 0.8
+        ox = cx + (r * 0.3 if left else -r * 0.3)
+        # The arc's top and the head's tip sit evenly about the middle.
+        oy = cy + (r - head) / 2
+        c.draw.arc(((ox - r) * SS, (oy - r) * SS, (ox + r) * SS, (oy + r) * SS), 180, 360,
+                   fill=colour, width=int(width * SS))
+        tip_x = ox - r if left else ox + r
+        c.polygon([(tip_x - head * 0.8, oy - s * 0.1), (tip_x + head * 0.8, oy - s * 0.1), (tip_x, oy + head)],
+                  colour)
     return draw
 
 
@@ -169,13 +186,25 @@ def draw_image(name, w, h, frame, labels, origin):
     c = Canvas(w, h, (0, 0, 0, 0))
     lit = frame == 1
     if name in ("A", "B"):
-        base = (214, 112, 40) if not lit else (245, 150, 70)
-        button_frame(c, w, h, False, base, glyph(name, FONT_BOLD, 11, (34, 18, 8)))
-    elif name in ("Copy", "Undo", "Redo"):
-        sym = {"Copy": "\u2192", "Undo": "\u21b6", "Redo": "\u21b7"}[name]
-        button_frame(c, w, h, lit, (78, 72, 67), glyph(sym, FONT_SYMBOL, 14, (236, 230, 222)))
-    elif name in ("Prev", "Next"):
-        button_frame(c, w, h, lit, (96, 88, 81), arrow(-1 if name == "Prev" else 1, (236, 230, 222)))
+        # The slot's lamp (the letter beside it is the background's: on a
+        # button 7 pixels wide at 100 % it would not read): dark while the
+        # other slot is current, lit in the accent with a bright core when
+        # this one is.
+        if lit:
+            c.rect((0, 0, w, h), min(w, h) * 0.3, ACCENT + (255,), outline=(255, 214, 170, 255))
+            c.ellipse((w / 2 - w * 0.22, h / 2 - w * 0.22, w / 2 + w * 0.22, h / 2 + w * 0.22), fill=(255, 238, 210, 255))
+        else:
+            c.rect((0, 0, w, h), min(w, h) * 0.3, WELL + (255,), outline=(150, 92, 52, 255))
+    elif name in ("Copy", "Undo", "Redo", "Prev", "Next"):
+        # Pushed, the button lights in the accent with a dark symbol.
+        base = ACCENT if lit else (88, 81, 75)
+        ink = (40, 22, 10) if lit else (240, 234, 226)
+        if name in ("Prev", "Next"):
+            symbol = arrow(-1 if name == "Prev" else 1, ink)
+        else:
+            symbol = stroke_arrow(name.lower(), ink)
+        c.rect((0, 0, w, h), min(w, h) * 0.25, base + (255,), outline=scaled(base, 1.3) + (255,))
+        symbol(c, w, h)
     elif name == "Delay":
         # Off: a dark button; on: lit in the accent colour.
         base = (232, 122, 44) if lit else (66, 61, 57)

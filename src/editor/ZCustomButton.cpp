@@ -22,3 +22,15 @@ void ZCustomButton::LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repo
 }
 
 void ZCustomButton::Click(ZVector2DT<int> position) { OnClick.Execute(ZEventProcessor::Global, ZOnClickParams(this, position)); }
+
+void ZCustomButton::GetHelpInfo(ZXmlItem& item) {
+  // A button is clicked, not dragged: none of the knob's lines.
+  ZControl::GetHelpInfo(item);
+  SetCommandHelp(item);
+}
+
+void ZCustomButton::SetCommandHelp(ZXmlItem& item) {
+  SetHelpNames(item, "Button",
+               "Buttons run the editor's commands: the A/B slots, copying a slot, undo and redo, the presets.");
+  AddHelpLine(item, "<control>Click using the left mouse button</control> runs the button's command.");
+}

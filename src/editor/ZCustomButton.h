@@ -17,6 +17,12 @@ public:
   // is then); everything else is the plain control's, so the wheel and
   // keys never change the value.
   int Event(const ZSystemEventParams& event) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
+  // The type's name, description and line, for every control that runs a
+  // command.
+  static void SetCommandHelp(ZXmlItem& item);
   // "link".
   int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
   // The knob's loading, then the frame height: "height", else half the

@@ -461,7 +461,9 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
   if (multi) {
     if (showHelp) {
       state.Control->SetHelpMessage(multi->GetHelpMessage());
-      state.Control->Documented = multi->GenerateDoc;
+      // A static control is a picture under the control that takes the
+      // input: the manual shows the multiparameter once, at that one.
+      state.Control->Documented = multi->GenerateDoc && !keys.Static;
     }
     if (keys.HideOnBypass) {
       multi->HideOnBypass = true;
@@ -481,6 +483,7 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
     control = new ZCustomPresetName(*this, keys.Target, *Plugin);
   } else {
     control = button = new ZCustomSwitch(*this, keys.Target, nullptr, 0);
+    button->Command = true;
   }
   state.Control = control;
   if (auto* knob = dynamic_cast<ZCustomKnob*>(control)) {

@@ -14,6 +14,7 @@
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/style/ZWindowsModule.h"
 #include "gui/views/ZMenu.h"
+#include "plugin/ZCustomPresetEditor.h"
 #include "plugin/ZMultiParameter.h"
 
 namespace {
@@ -30,6 +31,12 @@ constexpr char ZContextMenuHelp[] =
     "oversampling and the macro controls the product offers here; then come the editor sizes, the settings "
     "through the clipboard, a screenshot of the editor, the product's web pages, support mail and presets "
     "folder, and the global options of the user interface.";
+
+constexpr char ZPresetWindowHelp[] =
+    "<name>Presets</name> opens with a click on the preset name. The left list holds the preset folders, the "
+    "right one the presets of the selected folder: <control>Load</control>, <control>New</control>, "
+    "<control>Replace</control> and <control>Delete</control> act on the selected preset, <control>New</control> "
+    "under the folders makes a folder.";
 
 ZMenuItem* ZRow(const char* text, ZStdIcon::Enum icon, int64 id) {
   return new ZMenuItem(ZStringT<60>(text), icon, id, 0);
@@ -207,4 +214,9 @@ void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& cont
   FillContextMenu(*menu, multis);
   menu->SetHelpMessage(ZStringT<60>(ZContextMenuHelp));
   menu->GenerateDocWindow(context, ZStringT<60>("ContextMenu"), 1);
+  menu.reset();
+  // The window the preset name opens, in the product's skin like the menu.
+  ZCustomPresetEditor presets(*this, *Plugin, ZStringT<60>());
+  presets.SetHelpMessage(ZStringT<60>(ZPresetWindowHelp));
+  presets.GenerateDocWindow(context, ZStringT<60>("Presets"), 1);
 }

@@ -350,3 +350,8 @@ void ZCustomKnob::FinishDragging() {
   if ((DragFlags & Dragging) && Window) Window->Invalidate();
   DragFlags &= uint8(~Dragging);
 }
+
+void ZCustomKnob::GetHelpInfo(ZXmlItem& item) {
+  ZCustomControlWithFollow::GetHelpInfo(item);
+  SetHelpNames(item, "Knob", "Knobs and bars set the value of one macro control.");
+}

@@ -27,6 +27,9 @@ public:
   // Paints the knob; true only when it has nothing of its own to draw (no
   // image, no units inside), so the default value content is painted.
   bool PaintBackground(ZDrawer& drawer) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
   // A finished drag repaints the whole window (controls showing units while
   // this knob is dragged change back).
   void FinishDragging() override;

@@ -228,3 +228,11 @@ int ZCustomSet::Event(const ZSystemEventParams& event) {
 }
 
 int ZCustomSet::GetCursor(ZVector2DT<int>, ZCursor**) { return ZStdCursor::Link; }
+
+void ZCustomMenu::GetHelpInfo(ZXmlItem& item) {
+  ZControlValue::GetHelpInfo(item);
+  SetHelpNames(item, "Menu", "Menus show the current choice of a macro control that has named settings.");
+  AddHelpLine(item, "<control>Click using the left mouse button</control> opens the list of all choices.");
+  AddHelpLine(item, "<control>Mouse wheel</control> steps through the choices.");
+  AddHelpLine(item, "<control>Right mouse button</control> restores the default choice.");
+}

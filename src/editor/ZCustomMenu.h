@@ -24,6 +24,9 @@ public:
 
   bool PaintBackground(ZDrawer& drawer) override;
   int Event(const ZSystemEventParams& event) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
   int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
   virtual void LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editor/ZCustomButton.h"
 #include "graphics/ZDrawer.h"
 #include "gui/ZCursor.h"
 #include "gui/style/ZWindowsModule.h"
@@ -225,4 +226,14 @@ bool ZCustomSwitch::PaintBackground(ZDrawer& drawer) {
   }
   if (n > extent + 1 && on >= 0 && on < n) paint(on);
   return false;
+}
+
+void ZCustomSwitch::GetHelpInfo(ZXmlItem& item) {
+  ZControl::GetHelpInfo(item);
+  if (Command) {
+    ZCustomButton::SetCommandHelp(item);
+    return;
+  }
+  SetHelpNames(item, "Switch", "Switches turn a macro control on and off, or step through its few states.");
+  AddHelpLine(item, "<control>Click using the left mouse button</control> switches to the next state.");
 }

@@ -24,6 +24,9 @@ public:
   // As the knob, or the state rectangles (false) in rectangle mode.
   bool PaintBackground(ZDrawer& drawer) override;
   int Event(const ZSystemEventParams& event) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
   int GetCursor(ZVector2DT<int> pos, ZCursor** cursor) override;
   void LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository) override;
   // The timer's own tick, then a repaint; the switch never starts it.
@@ -48,6 +51,9 @@ public:
   uint8 StateAlpha[2] = {255, 255};
   uint8 MinClickAlpha = 0;
   std::vector<ClickArea> ClickAreas;
+  // Made for one of the editor's commands (the slots, copy, undo and redo,
+  // the preset steps, bypass): the manual names it a button.
+  bool Command = false;
 
   // Segment j of n in rectangle mode (tests check the edges).
   ZRectT<int> GetSegment(int j, int n) const;

@@ -100,3 +100,8 @@ bool ZCustomUnitDisplay::PaintBackground(ZDrawer& drawer) {
                         ZColorOp::AlphaBlend);
   return false;
 }
+
+void ZCustomUnitDisplay::GetHelpInfo(ZXmlItem& item) {
+  ZControlValueVerticalDragging::GetHelpInfo(item);
+  SetHelpNames(item, "Value display", "Value displays show the value of a macro control as text with its unit.");
+}

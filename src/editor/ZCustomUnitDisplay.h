@@ -21,6 +21,9 @@ public:
   // Image, highlight and text; nothing at all for an empty value text.
   // False (nothing more is painted).
   bool PaintBackground(ZDrawer& drawer) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
   virtual void LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repository);
 
   // The highlight bar of a w x h display at the image scale s: left and

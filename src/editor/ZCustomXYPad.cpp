@@ -126,3 +126,8 @@ void ZCustomXYPad::Paint(ZDrawer& drawer) {
                     ZRectT<int>(0, 0, handle->GetWidth() - 1, handle->GetHeight() - 1),
                     uint8((state * (BitmapAlpha + 1)) >> 8), ZColorOp::AlphaBlend);
 }
+
+void ZCustomXYPad::GetHelpInfo(ZXmlItem& item) {
+  ZXYPad::GetHelpInfo(item);
+  item.SetAttribute(HelpInfoControlName, ZVariant(ZStringT<60>("XY pad")));
+}

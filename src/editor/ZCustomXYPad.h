@@ -21,6 +21,9 @@ public:
   // Nothing; true, so Paint paints everything.
   bool PaintBackground(ZDrawer&) override { return true; }
   void Paint(ZDrawer& drawer) override;
+  // The manual's section of the type: its name, what it is for and how it
+  // is used (main thread; allocates the item's texts).
+  void GetHelpInfo(ZXmlItem& item) override;
   // The base's field less the handle margin at the current scale (also
   // before the first paint, so a drag and the painted handle agree).
   ZRectT<int> GetFieldRect() override;

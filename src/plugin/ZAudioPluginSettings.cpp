@@ -11,6 +11,7 @@
 #include "data/ZXmlStore.h"
 #include "editor/ZPluginWindow.h"
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
+#include "gui/style/ZStyle.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
@@ -403,10 +404,31 @@ void ZAudioPlugin::LoadUpdate() {
 
 // --- Editor size --------------------------------------------------------------------------
 
+namespace {
+
+// The stored size is in the style's units: the same factor the editor
+// divided by when it stored it.
+double ZEditorResizeFactor(ZControl& window) {
+  if (ZWindowSystemCocoa::ResizeFactor) return ZWindowSystemCocoa::ResizeFactor(window);
+  ZStyle* style = window.GetWindowStyle();
+  if (style) style = style->GetStyleForWindow(window);
+  const double r = style ? style->GetResizeFactor() : 1.0;
+  return std::isfinite(r) && r > 0 ? r : 1.0;
+}
+
+// The screen in the window's pixels, as the window system reports it.
+ZRectT<int> ZEditorScreen(ZControl& window) {
+  ZWindowSystem* system = window.GetWindowSystem();
+  const ZRectT<int> screen = system ? system->GetScreenRect(nullptr) : ZWindowSystemCocoa::Screen;
+  return screen.right >= screen.left && screen.bottom >= screen.top ? screen : ZWindowSystemCocoa::Screen;
+}
+
+}  // namespace
+
 void ZAudioPlugin::ActualisePluginWindowSize(char keepMinimum) {
   ZPluginWindow* window = GetEditorWindow();
   if (!window || mStoredEditorSize.x <= 0 || mStoredEditorSize.y <= 0) return;
-  const double factor = ZWindowSystemCocoa::GetResizeFactor(*window);
+  const double factor = ZEditorResizeFactor(*window);
   // Sizes far beyond any screen saturate before the screen limits them.
   auto scaled = [factor](int size) {
     const double value = std::round(double(size) * factor);
@@ -418,7 +440,7 @@ void ZAudioPlugin::ActualisePluginWindowSize(char keepMinimum) {
     if (width < window->MinSize.x) width = window->MinSize.x;
     if (height < window->MinSize.y) height = window->MinSize.y;
   }
-  const ZRectT<int> screen = ZWindowSystemCocoa::GetScreenRect();
+  const ZRectT<int> screen = ZEditorScreen(*window);
   if (width > screen.GetWidth()) width = screen.GetWidth();
   if (height > screen.GetHeight()) height = screen.GetHeight();
   window->RequestedSize = ZVector2DT<int>(width, height);

@@ -229,6 +229,11 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
       }
       storeText("PresetNameA", data.PresetNames[0][i]);
       storeText("PresetNameB", data.PresetNames[1][i]);
+      // A state saved without a name (an empty one is never written) means
+      // the initial settings, which show as such.
+      if (!saving)
+        for (int slot = 0; slot < 2; ++slot)
+          if (data.PresetNames[slot][i].IsEmpty()) data.PresetNames[slot][i] = ZStringT<60>("INIT");
       // A project must not point the presets outside their folders.
       if (!saving)
         for (int slot = 0; slot < 2; ++slot)

@@ -400,8 +400,9 @@ TEST_F(CustomEditorLoadTest, TypingInFollowsTheMacroControlAndDocumentationItsSe
   AddControl({{"target", "2"}, {"image", "knob"}});
   AddControl({{"type", "slider"}, {"target", "1"}, {"image", "handle"}, {"size", "20,100"}});
   AddControl({{"target", "2"}, {"image", "knob"}, {"ShowHelp", "0"}});
+  AddControl({{"target", "1"}, {"image", "knob"}, {"static", "1"}});
   Ed->Load();
-  ASSERT_EQ(Ed->PlacedControls.size(), 4u);
+  ASSERT_EQ(Ed->PlacedControls.size(), 5u);
   const auto typing = [&](int i) {
     return (dynamic_cast<ZControlValue&>(*Ed->PlacedControls[size_t(i)].Control).ValueFlags &
             ZControlValue::EditAsText) != 0;
@@ -413,6 +414,9 @@ TEST_F(CustomEditorLoadTest, TypingInFollowsTheMacroControlAndDocumentationItsSe
   EXPECT_FALSE(Ed->PlacedControls[1].Control->Documented);
   // Without help the control keeps its own flag.
   EXPECT_TRUE(Ed->PlacedControls[3].Control->Documented);
+  // A static picture of a macro control leaves the manual to the control
+  // that takes the input.
+  EXPECT_FALSE(Ed->PlacedControls[4].Control->Documented);
 }
 
 TEST_F(CustomEditorLoadTest, APadOverBanksIsCircularWithTheBankNames) {

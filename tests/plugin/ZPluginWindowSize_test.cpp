@@ -5,6 +5,7 @@
 #include "editor/ZPluginWindow.h"
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZFlatTestStyle.h"
 
 namespace ZPluginWindowSizeTests {
 namespace {
@@ -59,6 +60,23 @@ TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndWithinTh
   window.Show();
   EXPECT_EQ(window.Size, ZVector2DT<int>(2560, 1440));
   EXPECT_TRUE(window.FirstInitialized);
+}
+
+TEST_F(PluginWindowSizeTest, WithoutAFactorOfItsOwnTheWindowsStyleScalesTheStoredSize) {
+  // The editor stored its size divided by its style's factor (the display's
+  // scale with the user-interface zoom); it comes back multiplied by it.
+  ZFlatTestStyle style;
+  ASSERT_TRUE(Plugin.CreatePluginWindow());
+  ZAudioPlugin::ZPluginWindow& window = *Plugin.GetEditorWindow();
+  window.Style = &style;
+  for (const double factor : {1.0, 2.0, 1.5}) {
+    style.ResizeFactor = factor;
+    Plugin.SetStoredEditorSize(ZVector2DT<int>(594, 646));
+    window.FirstInitialized = true;
+    Plugin.ActualisePluginWindowSize(0);
+    EXPECT_EQ(window.RequestedSize, ZVector2DT<int>(int(594 * factor), int(646 * factor))) << factor;
+  }
+  window.Style = nullptr;
 }
 
 TEST_F(PluginWindowSizeTest, NothingHappensWithoutAWindowOrAStoredSize) {

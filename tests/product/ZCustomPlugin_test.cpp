@@ -198,6 +198,35 @@ TEST_F(CustomPluginTest, EditorSizeLoadsEitherSeparator) {
   EXPECT_EQ(Text(Save(*plugin).GetAttribute(ZStringAndHashT<24>("EditorSize2"), ZStringT<60>())), "970,691");
 }
 
+TEST_F(CustomPluginTest, LoadedPresetNamesShowAndAStateWithoutNamesShowsTheInitialSettings) {
+  struct Case {
+    const char* NameA;  // null: no attribute
+    const char* NameB;
+    const char* ShownA;
+    const char* ShownB;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "INIT", "INIT"},
+      {"Warm Room", nullptr, "Warm Room", "INIT"},
+      {"", "Wide", "INIT", "Wide"},
+  };
+  for (const Case& c : cases) {
+    auto plugin = Make();
+    // A name from before does not outlive a state that gives none.
+    plugin->GetCustomPresetName(ZStringT<60>()) = ZStringT<60>("Before");
+    ZXmlItem state(ZStringT<60>("State"));
+    if (c.NameA) state.SetAttribute(ZStringAndHashT<24>("PresetNameA"), ZVariant(ZStringT<60>(c.NameA)));
+    if (c.NameB) state.SetAttribute(ZStringAndHashT<24>("PresetNameB"), ZVariant(ZStringT<60>(c.NameB)));
+    Load(*plugin, state);
+    EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), c.ShownA) << (c.NameA ? c.NameA : "(none)");
+    plugin->CustomPerformAB();
+    EXPECT_EQ(Text(plugin->GetCustomPresetName(ZStringT<60>())), c.ShownB) << (c.NameB ? c.NameB : "(none)");
+    // Saved back, the shown name is what the state carries.
+    plugin->CustomPerformAB();
+    EXPECT_EQ(Text(Save(*plugin).GetAttribute(ZStringAndHashT<24>("PresetNameA"), ZStringT<60>())), c.ShownA);
+  }
+}
+
 TEST_F(CustomPluginTest, SlotsFillMissingAndNonFiniteEntriesFromTheMacroControls) {
   auto plugin = Make();
   ZList<ZAudioPlugin::ZMultiParameter, 0>& multis = plugin->GetMultiParameters();
@@ -522,7 +551,14 @@ TEST_F(CustomPluginTest, UserInterfaceStartsWithTheDefinitionsColours) {
   ASSERT_NE(windows.DefaultStyle, nullptr);
   ZXmlItem saved(ZStringT<60>("S"));
   windows.SaveStyleSettings(saved);
-  EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>("MainColor2"), ZStringT<60>())), "333333ff");
+  // The editor's palette: a warm brown body, light outlines and text, the
+  // orange accent.
+  const char* const expected[] = {"a0643cff", "9c8266ff", "e2ddd6ff", "f4944aff"};
+  for (int i = 0; i < 4; ++i) {
+    ZStringT<60> key("MainColor");
+    key << ZStringFormatter("{0}").arg(i).GetString();
+    EXPECT_EQ(Text(saved.GetAttribute(ZStringAndHashT<24>(key), ZStringT<60>())), expected[i]) << i;
+  }
   ZModuleAddRef(*module);
   ZModuleDecRef(*module);
   ZSetModuleFactory(nullptr);

@@ -196,15 +196,15 @@ TEST_F(CustomPresetsTest, StoredSelectionsOutsideThePresetFoldersFallBackToInit)
     EXPECT_EQ(Text(plugin->GetCustomPresetName(drums)), c.ExpectName) << c.Folder << " " << c.Name;
   }
 
-  // The same holds for the host state.
+  // The same holds for the host state, where an empty name is the initial
+  // settings too.
   for (const Case& c : cases) {
     ZXmlItem state(Z("State"));
     state.SetAttribute(ZStringAndHashT<24>("PresetFolderADrums 2"), ZVariant(Z(c.Folder)));
     state.SetAttribute(ZStringAndHashT<24>("PresetNameADrums 2"), ZVariant(Z(c.Name)));
     ZXmlStore store(state, 0);
     plugin->Store(store);
-    const std::string expectName = std::string(c.ExpectName) == "INIT" && std::string(c.Name).empty() ? "" : c.ExpectName;
-    EXPECT_EQ(Text(plugin->GetCustomPresetName(drums)), expectName) << c.Folder << " " << c.Name;
+    EXPECT_EQ(Text(plugin->GetCustomPresetName(drums)), c.ExpectName) << c.Folder << " " << c.Name;
   }
 }
 

@@ -1,7 +1,9 @@
 # Opens the product's editor in the offline host through one format's view
 # sequence, writes its frame and compares it with the committed picture
 # byte for byte (the host writes the same bytes for the same pixels).
-# -DHOST= -DFORMAT= -DMODULE= -DOUT= -DEXPECTED= [-DSCALE=]
+# -DHOST= -DFORMAT= -DMODULE= -DOUT= -DEXPECTED= [-DSCALE=] [-DSTATE=file] [-DSOFTWARE=ON]
+# (SOFTWARE: the user's GPU.xml switches the OpenGL road off, so the view
+# hands the host the software-drawn bitmap)
 # or, for saved states, one run for them all:
 # -DHOST= -DFORMAT= -DMODULE= -DNAMES=a,b,... -DSTATES=dir -DOUT=dir -DEXPECTED=dir
 # (dir/editor-NAME.state loaded, OUT/editor_host_NAME.png compared with
@@ -19,6 +21,9 @@ if(INPUT)
   file(MAKE_DIRECTORY ${OUT})
 endif()
 set(state_options)
+if(STATE)
+  set(state_options --state ${STATE})
+endif()
 if(NAMES)
   string(REPLACE "," ";" names "${NAMES}")
   file(MAKE_DIRECTORY ${OUT})
@@ -31,6 +36,11 @@ if(NAMES)
   endforeach()
 endif()
 set(environment)
+if(SOFTWARE)
+  file(REMOVE_RECURSE ${OUT}.home)
+  file(WRITE ${OUT}.home/.local/share/Pellwick/GPU.xml "<GPU Enable=\"0\"/>")
+  set(environment ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME HOME=${OUT}.home)
+endif()
 if(INPUT)
   # A picture's name and the input its editor gets, in editor pixels at
   # the default size (the software road's test takes the same points).

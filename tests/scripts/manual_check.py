@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
 """vandrell-manual as a user meets it: --help gives its usage, a wrong
 call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
-"images/" picture exists as a PNG file, with the "Vandrell" heading and the
-page's foot, and reports the page it wrote; a run that cannot finish fails
+"images/" picture exists as a PNG file of at least 8 pixels a side, with the
+"Vandrell" heading and the page's foot; the first picture is the whole editor,
+no control is named twice, each kind of control has its section, the context menu and the preset window wear the
+editor's colours, and the counts it prints are the page's; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
 folder."""
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from product_face_check import read_png  # noqa: E402
 
 
 def main():
@@ -37,10 +43,53 @@ def main():
         names = re.findall(r'src="images/([^"]+)"', text)
         if not names:
             raise SystemExit("the page shows no picture")
+        sizes = {}
         for name in names:
             with open(os.path.join(folder, "images", name), "rb") as f:
-                if f.read(8) != b"\x89PNG\r\n\x1a\n":
-                    raise SystemExit(name + " is no PNG file")
+                head = f.read(24)
+            if head[:8] != b"\x89PNG\r\n\x1a\n":
+                raise SystemExit(name + " is no PNG file")
+            sizes[name] = struct.unpack(">II", head[16:24])
+        # No picture too small to show what it names.
+        for name, (w, h) in sizes.items():
+            if min(w, h) < 8:
+                raise SystemExit("%s is %d x %d pixels" % (name, w, h))
+        # The whole editor first, at the size it opens at (594 x 646 at 100 %).
+        if sizes[names[0]] != (594, 646):
+            raise SystemExit("the first picture, %s, is %d x %d, not the whole editor" % ((names[0],) + sizes[names[0]]))
+        # Each control once: no heading name twice.
+        headings = [re.sub(r"<[^>]+>", "", h).strip()
+                    for h in re.findall(r"<h[2-6]>(.*?)</h[2-6]>", text, re.S)]
+        twice = sorted({h for h in headings if headings.count(h) > 1})
+        if twice:
+            raise SystemExit("named more than once: " + ", ".join(twice))
+        for wanted in ("Mix", "FREQ", "Delay Enable", "Sync", "Mode", "Feedback", "Context menu"):
+            if wanted not in headings:
+                raise SystemExit("no heading for " + wanted)
+        # One section per kind of control on the editor, each with its picture.
+        controls = text.split("<h2>Controls</h2>")[1] if "<h2>Controls</h2>" in text else ""
+        kinds = re.findall(r"<h3>([^<]+)</h3>\s*<div align=\"center\"><img src=\"images/([^\"]+)\"", controls)
+        if sorted(k for k, _ in kinds) != ["Button", "Knob", "Menu", "Switch", "Value display", "XY pad"]:
+            raise SystemExit("control types %r" % kinds)
+        # The counts it prints are the page's.
+        counts = re.search(r"(\d+) pictures, (\d+) headings, (\d+) control types", done.stdout)
+        types = len(re.findall(r"<h3>", text.split("<h2>Controls</h2>")[1])) if "<h2>Controls</h2>" in text else 0
+        if not counts or (int(counts.group(1)), int(counts.group(2)), int(counts.group(3))) != (
+                len(set(names)), len(headings), types):
+            raise SystemExit("the counts %r are not the page's (%d pictures, %d headings, %d control types)"
+                             % (done.stdout.strip(), len(set(names)), len(headings), types))
+        # The windows the editor opens wear the editor's colours: a warm body
+        # like its panels (red over blue) and the orange accent on the chosen
+        # row, not the toolkit's blue-grey and teal.
+        for name in ("ContextMenu.png", "Presets.png"):
+            if name not in sizes:
+                raise SystemExit("the page shows no " + name)
+            _, _, rows = read_png(os.path.join(folder, "images", name))
+            pixels = [p for row in rows for p in row]
+            body = sorted(pixels, key=lambda p: p[0] + p[1] + p[2])[len(pixels) // 2]
+            accent = sum(1 for p in pixels if p[0] - p[2] >= 80 and p[0] > p[1] > p[2])
+            if body[0] - body[2] < 5 or accent < 200:
+                raise SystemExit("%s: body %r, %d accent pixels: not the editor's colours" % (name, body, accent))
         print(done.stdout.strip())
 
 

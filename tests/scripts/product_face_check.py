@@ -8,7 +8,8 @@ the editor picture tests keep equal to what the hosts show):
   pixels at 100 % (the editor shows the definition at half size);
 - every label's colour has a contrast ratio of at least 4.5 (WCAG) with the
   median pixel around its box (3 pixels wide) in the default editor picture;
-- the editor pictures are fully opaque;
+- the editor pictures are fully opaque, also scaled to a restored size and
+  drawn in software;
 - bypassed, the editor's mean luminance differs by at least 15 %.
 
 Usage: product_face_check.py <source root> [<build root>]
@@ -173,7 +174,8 @@ def check(root):
         c = contrast(colour, median)
         if c < MIN_CONTRAST:
             faults.append("label %r: contrast %.2f with its background %s, under %g" % (l["text"], c, median, MIN_CONTRAST))
-    for name in ("editor_host.png", "editor_host_scale2.png", "editor_host_delay.png", "editor_host_bypass.png"):
+    for name in ("editor_host.png", "editor_host_scale2.png", "editor_host_delay.png", "editor_host_bypass.png",
+                 "editor_host_demo_scale1.png", "editor_host_demo_software.png"):
         _, _, rows = read_png(os.path.join(snapshots, name))
         clear = sum(1 for row in rows for p in row if p[3] < 255)
         if clear:

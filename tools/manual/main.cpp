@@ -8,13 +8,17 @@
 // open through the documentation hooks; FOLDER gets "index.html" and the pictures in
 // "images" (both made when missing; an existing page is replaced only by a
 // complete one, older pictures of the same names are numbered on). The page
-// holds the editor's sections, then one section per control type met.
-// Prints the page's size, the picture count and the milliseconds the run
-// took; a failure prints its message and gives status 1.
+// holds the editor's section with its picture, one heading per control, then
+// one section per control type met. Prints the page's size, the pictures and
+// headings it shows, the control types and the milliseconds the run took; a
+// failure prints its message and gives status 1.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -45,6 +49,12 @@ ZStringT<60> Text(const std::string& utf8) {
   return text;
 }
 
+// The editor's own paragraph, above its controls.
+const char EditorHelp[] =
+    "<name>Vandrell</name> is the whole editor: the preset selector with its A/B slots, undo and redo at the top, "
+    "the bypass switch at the left, the mix and the XY pad of the modulation in the middle, and the delay below. "
+    "A right click anywhere opens the context menu.";
+
 // The facade as a host adapter uses it; nothing goes back to a host.
 class ManualHost : public ZAudioPluginInterface {
 public:
@@ -74,6 +84,12 @@ int Document(const std::string& folder) {
   // A window of its own as a host's view shows it: no caption bar.
   editor.CreateSystemWindow(ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(), editor.Size, nullptr, 0);
   editor.Show();
+  // The page opens with the whole editor at the size it opened at; the
+  // generator would lay it out at its smallest (half that), where the
+  // controls' pictures shrink to a few pixels.
+  editor.AdaptSizeToMinSize = false;
+  editor.DocumentationSection = true;
+  editor.SetHelpMessage(Text(EditorHelp));
 
   ZDocumentationContext context;
   ZControl* windows[] = {&editor};
@@ -83,11 +99,19 @@ int Document(const std::string& folder) {
   editor.DestroySystemWindow();
   host.reset();
 
-  int pictures = 0;
-  for (const auto& entry : fs::directory_iterator(images))
-    if (entry.path().extension() == ".png") ++pictures;
-  std::printf("page: %lld bytes, %d pictures in images, %d control types; documented in %.0f ms\n",
-              (long long)fs::file_size(folder + "/index.html"), pictures, context.ControlTypeNames.GetCount(), ms);
+  // What the page shows, not what older runs left in the folder.
+  std::ifstream written(folder + "/index.html");
+  const std::string page((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  std::set<std::string> pictures;
+  int headings = 0;
+  for (size_t at = page.find("src=\"images/"); at != std::string::npos; at = page.find("src=\"images/", at + 1)) {
+    const size_t from = at + 12, to = page.find('"', from);
+    if (to != std::string::npos) pictures.insert(page.substr(from, to - from));
+  }
+  for (const char* tag : {"<h2>", "<h3>", "<h4>", "<h5>", "<h6>"})
+    for (size_t at = page.find(tag); at != std::string::npos; at = page.find(tag, at + 1)) ++headings;
+  std::printf("page: %lld bytes, %zu pictures, %d headings, %d control types; documented in %.0f ms\n",
+              (long long)page.size(), pictures.size(), headings, context.ControlTypeNames.GetCount(), ms);
   return 0;
 }
 

@@ -584,6 +584,11 @@ void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgCo
     draw.Height = H;
     const uint8* bytes = reinterpret_cast<const uint8*>(pixels);
     draw.Pixels.assign(bytes, bytes + size_t(W) * size_t(H) * 4);
+    // A plug-in's editor is an opaque view in the host's window: its image
+    // carries no alpha (scaled pictures keep only 253 of 255 in theirs), so
+    // a compositing host never shows its own background through it.
+    if (window.PluginWindow)
+      for (size_t i = 3; i < draw.Pixels.size(); i += 4) draw.Pixels[i] = 255;
     context->Clip = draw.Clip;
     context->Draws.push_back(std::move(draw));
     --context->SavedStates;

@@ -24,13 +24,12 @@ public:
   // --- Host helpers
   // Window pixels per host view unit for the window's screen.
   static double GetWindowDPIFactor(const ZControl& window) { return window.DPIFactor > 0.0 ? window.DPIFactor : 1.0; }
-  // The main screen (inclusive pixels).
-  static ZRectT<int> GetScreenRect() { return Screen; }
+  // The main screen (inclusive pixels) while there is no window system.
   static inline ZRectT<int> Screen{0, 0, 2559, 1439};
-  // The size factor of the style painting the window.
+  // A test's own size factor for a window; null: the factor of the style
+  // painting it (the user-interface zoom times the display's scale).
   using ResizeFactorHook = double (*)(ZControl& window);
   static inline ResizeFactorHook ResizeFactor = nullptr;
-  static double GetResizeFactor(ZControl& window) { return ResizeFactor ? ResizeFactor(window) : 1.0; }
   // Names the plug-in whose editor a handed-out view shows, so the view's
   // end reports the editor hidden; installed by Register, null without a
   // window system.
