@@ -44,10 +44,16 @@ void SystemReleaseWindowView(NSView* view) {
   }
   view->release();
 }
+
+void SystemDisplayView(NSView* view) {
+  if (!view) return;
+  view->setNeedsDisplay(true);
+  view->displayIfNeeded();
+}
 }  // namespace
 
 extern "C" const ZSystemCalls* ZSystemEntry() {
   static const ZSystemCalls calls{sizeof(ZSystemCalls), SystemSendEvent, ZRunMainLoopStepped, SystemNewWindowView,
-                                  SystemReleaseWindowView};
+                                  SystemReleaseWindowView, SystemDisplayView};
   return &calls;
 }

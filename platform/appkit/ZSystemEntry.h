@@ -25,6 +25,9 @@ struct ZSystemCalls {
   // this copy take as a parent; ReleaseWindowView gives both up.
   NSView* (*NewWindowView)(double width, double height) = nullptr;
   void (*ReleaseWindowView)(NSView* view) = nullptr;
+  // Marks the whole view for display and draws it now (the drawing context
+  // it draws into is this copy's current one).
+  void (*DisplayView)(NSView* view) = nullptr;
 };
 
 // Runs this copy's main loop (events, timers) for seconds of a fixed clock

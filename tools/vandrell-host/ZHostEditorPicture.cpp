@@ -161,8 +161,8 @@ bool TakeFrame(NSView& view, Picture& picture, std::string& error) {
     picture.OpenGL = true;
     return true;
   }
-  view.setNeedsDisplay(true);
-  view.displayIfNeeded();
+  // Drawn by the module's AppKit, whose drawing context the view reads.
+  ModuleSystem().DisplayView(&view);
   const NSRect bounds = view.bounds();
   const CGContext& drawn = view.LastDrawn;
   if (drawn.Draws.empty() || bounds.size.width < 1 || bounds.size.height < 1) {

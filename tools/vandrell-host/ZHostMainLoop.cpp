@@ -24,7 +24,7 @@ void UseModuleSystem(void* library) {
   const ZSystemCalls* calls = entry ? entry() : nullptr;
   // A table of another layout is not ours to call.
   if (calls && calls->Size == sizeof(ZSystemCalls) && calls->SendEvent && calls->RunMainLoop &&
-      calls->NewWindowView && calls->ReleaseWindowView)
+      calls->NewWindowView && calls->ReleaseWindowView && calls->DisplayView)
     gModuleSystem = calls;
 }
 
