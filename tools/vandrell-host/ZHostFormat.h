@@ -152,7 +152,8 @@ std::unique_ptr<Format> MakeAUFormat();
 // formats' calls drive (Instance::Idle). Main thread.
 void RunMainLoop(double seconds);
 // Takes the system table a module exports (ZSystemEntry), if it has one
-// of this build's layout; the last module opened keeps it.
+// of this build's layout; the last module opened keeps it (the host never
+// closes a module, so the table stays valid).
 void UseModuleSystem(void* library);
 // The module's system table (else the host's own): how a host of the Cocoa
 // view road and the AU and AAX stand-in formats reaches the one system it
