@@ -312,9 +312,9 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_li
 # A loadable plug-in module <name> made of sources over libs: one module
 # serves all four host interfaces, so it links the four adapters and exports
 # only their entry points (ZVST3Exports.map), laid out as
-# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so. The libraries it
-# loads at run time sit in the same folder and are found relative to the
-# module, so a copied bundle works without the build tree.
+# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so. It carries every
+# library of ours inside it (the bundle holds this one binary), so the .so
+# copied alone works without the build tree.
 function(vandrell_plugin_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
   set(dir ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
@@ -330,8 +330,9 @@ function(vandrell_plugin_module name)
   if(M_DEFINITIONS)
     target_compile_definitions(${name} PRIVATE ${M_DEFINITIONS})
   endif()
+  # No library path: the module needs no library of ours beside it.
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LIBRARY_OUTPUT_DIRECTORY ${dir}
-    BUILD_RPATH "$ORIGIN" INSTALL_RPATH "$ORIGIN" SKIP_BUILD_RPATH OFF BUILD_WITH_INSTALL_RPATH ON)
+    SKIP_BUILD_RPATH ON)
   # The Cocoa view of the Audio Unit needs the window system inside the
   # module; its factory registers itself at start-up once its object is in.
   target_link_options(${name} PRIVATE
@@ -346,10 +347,7 @@ function(vandrell_plugin_module name)
     -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
     -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
     -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
+    -Wl,--undefined=ZSystemEntry
     ${window_system_entry}
     ${VANDRELL_MODULE_NO_UNDEFINED})
-  # The process-wide platform library goes into the bundle beside the module.
-  add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:zplatform_system> ${dir}/
-    VERBATIM)
 endfunction()

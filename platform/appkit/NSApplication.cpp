@@ -9,8 +9,6 @@
 #include "appkit/NSView.h"
 #include "corefoundation/CFDate.h"
 
-// Defined here, not inline in the header, so a module that loads this
-// library sees the same values as its host.
 NSPoint NSEvent::MouseLocation;
 unsigned NSEvent::PressedMouseButtons = 0;
 uint64_t NSEvent::CurrentModifierFlags = 0;
@@ -117,6 +115,13 @@ bool NSApplication::runOnce() {
     return true;
   }
   return fireDueTimer();
+}
+
+int NSApplication::runDue(int limit) {
+  int ran = 0;
+  while (ran < limit && runOnce()) ++ran;
+  Timers.erase(std::remove_if(Timers.begin(), Timers.end(), [](const auto& t) { return t->Removed; }), Timers.end());
+  return ran;
 }
 
 bool NSApplication::advanceClockToNextTimer() {

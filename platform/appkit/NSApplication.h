@@ -180,6 +180,9 @@ public:
   bool nextEvent(NSEvent& out, bool pull);
   // Runs one queued event or due timer; false when there was none.
   bool runOnce();
+  // Runs the queued events and due timers, at most limit of them (a busy
+  // loop never holds the caller long), without waiting; how many ran.
+  int runDue(int limit);
 
   // The main loop, until terminate.
   void run();

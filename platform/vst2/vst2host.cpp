@@ -97,6 +97,10 @@ VstIntPtr RecordingHost::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index
       answer = ProcessLevel.load();
       break;
     case audioMasterProcessEvents:
+    case audioMasterNeedIdle:
+      WantsIdle = true;
+      answer = 1;
+      break;
     case audioMasterIOChanged:
     case audioMasterSizeWindow:
     case audioMasterAutomate:

@@ -74,6 +74,8 @@ public:
   // With HasTime the time query answers a pointer to Time.
   bool HasTime = false;
   VstTimeInfo Time{};
+  // Set once the plug-in asked for effIdle calls (audioMasterNeedIdle).
+  bool WantsIdle = false;
   // Called after each call is recorded (tests re-enter the plug-in here).
   std::function<void(const HostCall&)> OnCall;
 

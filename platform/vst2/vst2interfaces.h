@@ -105,6 +105,9 @@ enum AEffectOpcodes : VstInt32 {
   effVendorSpecific = 50,
   effCanDo = 51,
   effGetTailSize = 52,
+  // The plug-in's idle outside its editor, sent by hosts that were asked
+  // for it (audioMasterNeedIdle); retired in 2.4, still sent by many.
+  effIdle = 53,
   effGetParameterProperties = 56,
   effGetVstVersion = 58,
   effEditKeyDown = 59,
@@ -124,6 +127,7 @@ enum AudioMasterOpcodes : VstInt32 {
   audioMasterGetTime = 7,
   audioMasterProcessEvents = 8,
   audioMasterIOChanged = 13,
+  audioMasterNeedIdle = 14,
   audioMasterSizeWindow = 15,
   audioMasterGetCurrentProcessLevel = 23,
   audioMasterGetProductString = 33,

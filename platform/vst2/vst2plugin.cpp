@@ -218,6 +218,8 @@ VstIntPtr AudioEffectX::dispatcher(VstInt32 opcode, VstInt32 index, VstIntPtr va
       return startProcess();
     case effStopProcess:
       return stopProcess();
+    case effIdle:
+      return fxIdle();
     default:
       return AudioEffect::dispatcher(opcode, index, value, ptr, opt);
   }
@@ -239,6 +241,7 @@ VstTimeInfo* AudioEffectX::getTimeInfo(VstInt32 filter) {
 
 VstInt32 AudioEffectX::getCurrentProcessLevel() { return VstInt32(callHost(audioMasterGetCurrentProcessLevel)); }
 bool AudioEffectX::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
+bool AudioEffectX::needIdle() { return callHost(audioMasterNeedIdle) != 0; }
 bool AudioEffectX::sizeWindow(VstInt32 width, VstInt32 height) {
   return callHost(audioMasterSizeWindow, width, height) != 0;
 }

@@ -137,12 +137,16 @@ public:
   virtual VstInt32 getVstVersion() { return 2400; }
   virtual VstInt32 startProcess() { return 0; }
   virtual VstInt32 stopProcess() { return 0; }
+  // effIdle: the host's idle call outside the editor (main thread).
+  virtual VstInt32 fxIdle() { return 0; }
 
   // Host calls.
   // The host's time information for the mask, or null.
   VstTimeInfo* getTimeInfo(VstInt32 filter);
   VstInt32 getCurrentProcessLevel();
   bool ioChanged();
+  // Asks the host for effIdle calls; true when it said yes.
+  bool needIdle();
   bool sizeWindow(VstInt32 width, VstInt32 height);
   bool beginEdit(VstInt32 index);
   bool endEdit(VstInt32 index);

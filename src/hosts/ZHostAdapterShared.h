@@ -2,9 +2,12 @@
 // Small pieces every host adapter uses alike (header only; each adapter
 // target includes it): a tried lock, the resize nesting guard, the reset
 // transport record, the editor's size as hosts see it, the window-pixel
-// to host-point conversion and the check of a host's parent handle.
+// to host-point conversion, the check of a host's parent handle and the
+// host's idle.
 #include <cmath>
 #include <cstdint>
+
+#include "appkit/NSApplication.h"
 
 #include "core/ZLock.h"
 #include "core/ZModule.h"
@@ -93,6 +96,17 @@ inline int ZHostPoints(int pixels, double factor) {
 inline double ZHostUnitFactor(const ZControl& window) {
   if (ZWindowSystem::HostUnitsArePixels && ZWindowSystem::HostUnitsArePixels()) return 1.0;
   return window.DPIFactor > 0.0 ? window.DPIFactor : 1.0;
+}
+
+// A host's main-thread idle call (VST 2 effIdle and effEditIdle, VST 3
+// run-loop timers): the window system's part (X11 events and painting),
+// then what is due on the module's own main loop, which no host runs: the
+// framework's tick and every ZTimer, the facade's latency timer among them.
+// At most 64 of those per call, so a busy loop never holds the host; never
+// waits. Main thread; may allocate; throws what a timer throws.
+inline void ZHostRunIdle() {
+  if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->RunHostIdle();
+  NSApplication::sharedApplication()->runDue(64);
 }
 
 // Whether editors go into X11 windows a host hands over (the X11 peer is

@@ -16,6 +16,7 @@
 
 #include "aax/aaxhost.h"
 #include "appkit/NSApplication.h"
+#include "appkit/ZSystemEntry.h"
 #include "corefoundation/CFDate.h"
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFBase.h"
@@ -201,15 +202,7 @@ TEST(ZProductHostFormats, LimitShowsWhatTheLimiterDoes) {
 
 // The host's main loop between blocks, as a host runs it: the platform's
 // run loop on a fixed clock, stepped from one due timer to the next.
-void RunMainLoop(double seconds) {
-  NSApplication* app = NSApplication::sharedApplication();
-  static double left = 0;
-  ZSetAbsoluteTimeForTesting(std::max(CFAbsoluteTimeGetCurrent(), left));
-  app->performAfterDelay(seconds, [app] { app->terminate(nullptr); });
-  app->run();
-  left = CFAbsoluteTimeGetCurrent();
-  ZReleaseAbsoluteTimeForTesting();
-}
+void RunMainLoop(double seconds) { ZRunMainLoopStepped(seconds); }
 
 // Every host parameter that switches modules, set live from the host while
 // playing (the host's main loop running), sounds and reads as the same

@@ -1,12 +1,10 @@
 #!/usr/bin/env python3
-"""The product's bundle is self-contained: a copy of Vandrell.vst3 in a
-temporary folder loads in a process that has none of the build tree's
-libraries (a plain Python, as a foreign host), its platform library comes
-from inside the copy (found relative to the module), and the entry points
-of all four formats are there. The offline host then opens the copy in all
-four formats with the platform library the copy carries (as a host takes
-the system's), none from the build tree. Arguments: source folder, build
-folder."""
+"""The product's bundle is self-contained: it holds one binary (the module,
+every library of ours inside it, no library path), a copy of Vandrell.vst3
+in a temporary folder loads in a process that has none of the build tree's
+libraries (a plain Python, as a foreign host), and the entry points of all
+four formats are there. The offline host then runs the copy in all four
+formats. Arguments: source folder, build folder."""
 import os
 import re
 import shutil
@@ -15,7 +13,7 @@ import sys
 import tempfile
 
 ENTRIES = ["GetPluginFactory", "ModuleEntry", "ModuleExit", "bundleEntry", "bundleExit", "VSTPluginMain", "AAXRegisterPlugIn",
-           "ZAAXProcessCallback", "ZAudioPluginAUAdapterEntry", "ZAudioPluginAUAdapterFactory"]
+           "ZAAXProcessCallback", "ZAudioPluginAUAdapterEntry", "ZAudioPluginAUAdapterFactory", "ZSystemEntry"]
 
 LOADER = r"""
 import ctypes, os, sys
@@ -43,11 +41,8 @@ if get_info(object, info) != 0 or not info.raw[:64].rstrip(b"\0") or count(objec
     print("the factory does not answer through its published slots"); sys.stdout.flush(); os._exit(1)
 print("factory vendor:", info.raw[:64].split(b"\0")[0].decode())
 release(object)
-paths = set(line.split()[-1] for line in open("/proc/self/maps") if "libzplatform_system" in line)
-print("platform library:", " ".join(sorted(paths)))
-ok = len(paths) == 1 and next(iter(paths)).startswith(folder)
 sys.stdout.flush()
-os._exit(0 if ok else 1)
+os._exit(0)
 """
 
 
@@ -60,12 +55,14 @@ def main():
         copy = os.path.join(folder, "Vandrell.vst3")
         shutil.copytree(bundle, copy)
         module = os.path.join(copy, "Contents", "x86_64-linux", "Vandrell.so")
-        if not os.path.exists(os.path.join(os.path.dirname(module), "libzplatform_system.so")):
-            raise SystemExit("the bundle lacks the platform library")
+        files = [os.path.relpath(os.path.join(d, f), copy) for d, _, names in os.walk(copy) for f in names]
+        binaries = [f for f in files if open(os.path.join(copy, f), "rb").read(4) == b"\x7fELF"]
+        if binaries != [os.path.join("Contents", "x86_64-linux", "Vandrell.so")]:
+            raise SystemExit("the bundle holds the binaries %r, not the module alone" % binaries)
         dynamic = subprocess.run(["readelf", "-d", module], capture_output=True, text=True).stdout
         paths = re.findall(r"\((?:RUNPATH|RPATH)\)\s+Library r(?:un)?path: \[(.*)\]", dynamic)
-        if paths != ["$ORIGIN"]:
-            raise SystemExit("the module's library path is %r, not $ORIGIN alone" % paths)
+        if paths:
+            raise SystemExit("the module names a library path: %r" % paths)
         env = dict(os.environ)
         env.pop("LD_LIBRARY_PATH", None)
         # A sanitizer build needs its runtime first in the process: g++'s
@@ -89,20 +86,16 @@ def main():
         host = os.path.abspath(os.path.join(build, "tools", "vandrell-host"))
         if not os.path.exists(host):
             return
-        contents = os.path.dirname(module)
-        hosted = dict(os.environ, LD_LIBRARY_PATH=contents, LD_DEBUG="libs")
+        hosted = dict(os.environ)
+        hosted.pop("LD_LIBRARY_PATH", None)
         hosted.pop("LD_PRELOAD", None)
         for fmt in ("vst3", "vst2", "aax", "au"):
             run = subprocess.run([host, "--format", fmt, "--module", copy, "run", "--point", "0:100:0.25"],
                                  capture_output=True, text=True, env=hosted, cwd=folder)
-            loaded = set(re.findall(r"calling init: (\S*libzplatform_system\.so)", run.stderr))
-            print("%s: platform library %s" % (fmt, " ".join(sorted(loaded))))
+            print("%s: %s" % (fmt, run.stdout.strip().splitlines()[-1] if run.stdout.strip() else "no output"))
             if run.returncode != 0 or " 0 differences" not in run.stdout:
                 raise SystemExit("the host could not run the copied bundle as %s:\n%s%s" %
                                  (fmt, run.stdout[-2000:], run.stderr[-3000:]))
-            if len(loaded) != 1 or not os.path.realpath(next(iter(loaded))).startswith(os.path.realpath(folder)):
-                raise SystemExit("as %s the platform library came from %s, not the copy" % (fmt, loaded))
-
 
 if __name__ == "__main__":
     main()

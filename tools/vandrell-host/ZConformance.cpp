@@ -184,7 +184,7 @@ std::unique_ptr<Instance> Open(Format& format, double rate, std::string& error) 
 // The latency as the format reports it; a format that reports it from the
 // plug-in's timer gets a few periods of the main loop first.
 int ReportedLatency(Instance& instance) {
-  if (!instance.ReportsLatencyOnSetup()) RunMainLoop(0.35);
+  if (!instance.ReportsLatencyOnSetup()) instance.Idle(0.35);
   return instance.Latency();
 }
 
@@ -816,7 +816,7 @@ private:
           for (int i = 0; i < count; ++i) parsed += instance->ParameterValue(i);
           if (index >= 0) text = instance->ParameterTitle(index);
           break;
-        default: RunMainLoop(0.05); break;
+        default: instance->Idle(0.05); break;
       }
     }
     stop.store(true, std::memory_order_release);

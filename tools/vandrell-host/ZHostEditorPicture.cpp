@@ -17,22 +17,10 @@
 
 namespace vhost {
 
-NSView* NewHostView(double width, double height) {
-  auto* window = new NSWindow;
-  window->initWithContentRect(NSRect{{0, 0}, {width, height}}, 0, 2, false);
-  auto* parent = new NSView;
-  parent->initWithFrame(NSRect{{0, 0}, {width, height}});
-  window->setContentView(parent);
-  return parent;
-}
+// The module's AppKit makes them: its views take only its own as parents.
+NSView* NewHostView(double width, double height) { return ModuleSystem().NewWindowView(width, height); }
 
-void ReleaseHostView(NSView* parent) {
-  if (NSWindow* window = parent->window()) {
-    window->setContentView(nullptr);
-    window->release();
-  }
-  parent->release();
-}
+void ReleaseHostView(NSView* parent) { ModuleSystem().ReleaseWindowView(parent); }
 
 NSView* EditorViewIn(NSView& parent) {
   return parent.subviews().empty() ? nullptr : parent.subviews().front();
@@ -94,11 +82,10 @@ private:
     }
     event.locationInWindow = p;
     event.deltaY = delta;
-    NSEvent::PressedMouseButtons = buttons;
-    NSEvent::MouseLocation = NSPoint{Screen.x + p.x, Screen.y + p.y};
-    NSApplication::sharedApplication()->sendEvent(event);
+    // Through the module's system, which its view reads the pointer from.
+    ModuleSystem().SendEvent(&event, NSPoint{Screen.x + p.x, Screen.y + p.y}, buttons);
     // What the event queued (repaints, commands) runs before the next.
-    RunMainLoop(0.05);
+    RunSharedLoop(0.05);
   }
   NSView& View;
   double Scale = 1.0;
@@ -109,7 +96,7 @@ private:
 
 bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error) {
   // The tick lays the window out and paints what it marked.
-  RunMainLoop(0.25);
+  RunSharedLoop(0.25);
   Pointer pointer(view);
   const Gesture* held = nullptr;
   for (const Gesture& g : input) {
@@ -132,11 +119,10 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
     }
     pointer.Away();
   }
-  if (!input.empty()) RunMainLoop(0.25);
+  if (!input.empty()) RunSharedLoop(0.25);
   const bool taken = TakeFrame(view, picture, error);
   // The user lets go once the frame is taken.
   if (held) pointer.Up(held->X, held->Y);
-  NSEvent::PressedMouseButtons = 0;
   return taken;
 }
 
@@ -175,8 +161,8 @@ bool TakeFrame(NSView& view, Picture& picture, std::string& error) {
     picture.OpenGL = true;
     return true;
   }
-  view.setNeedsDisplay(true);
-  view.displayIfNeeded();
+  // Drawn by the module's AppKit, whose drawing context the view reads.
+  ModuleSystem().DisplayView(&view);
   const NSRect bounds = view.bounds();
   const CGContext& drawn = view.LastDrawn;
   if (drawn.Draws.empty() || bounds.size.width < 1 || bounds.size.height < 1) {

@@ -4,12 +4,17 @@
 // implements these two classes; the commands of the host use nothing
 // else.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "appkit/ZSystemEntry.h"
+
 namespace vhost {
+
+void RunSharedLoop(double seconds);
 
 // A parameter point and a note of the first processed block.
 struct Point {
@@ -102,8 +107,11 @@ public:
   // the plug-in's latency changed.
   virtual bool Resetup(std::string& error) = 0;
   // Whether Latency() follows a new set-up at once; else it follows once
-  // the main loop ran the plug-in's timer (RunMainLoop).
+  // Idle ran the plug-in's timer.
   virtual bool ReportsLatencyOnSetup() { return true; }
+  // Idles for seconds as a host does between blocks, through the format's
+  // own calls, so the plug-in's main-thread timers run. Main thread.
+  virtual void Idle(double seconds) { RunSharedLoop(seconds); }
   // The identifier of a parameter in points.
   virtual uint32_t ParameterId(int index) { return uint32_t(index); }
   // Sets a parameter from the main thread through the format's own call;
@@ -138,10 +146,25 @@ std::unique_ptr<Format> MakeVST2Format();
 std::unique_ptr<Format> MakeAAXFormat();
 std::unique_ptr<Format> MakeAUFormat();
 
-// Runs the host's main loop (events and the timers of host and modules)
-// for seconds of the platform clock, which it moves from one due timer to
-// the next instead of waiting. Main thread.
+// Runs the host's own main loop (its events and timers) for seconds of the
+// platform clock, which it moves from one due timer to the next instead of
+// waiting. A module's timers run in its own copy of the loop, which the
+// formats' calls drive (Instance::Idle). Main thread.
 void RunMainLoop(double seconds);
+// Takes the system table a module exports (ZSystemEntry), if it has one
+// of this build's layout; the last module opened keeps it (the host never
+// closes a module, so the table stays valid).
+void UseModuleSystem(void* library);
+// The module's system table (else the host's own): how a host of the Cocoa
+// view road and the AU and AAX stand-in formats reaches the one system it
+// shares with its modules on that platform.
+const ZSystemCalls& ModuleSystem();
+// The host's loop and the module's (ModuleSystem), each for seconds of its
+// stepped clock: the one main loop of that platform.
+void RunSharedLoop(double seconds);
+// Calls idle about every 10 ms of the system clock for seconds (at least
+// once), running the host's loop between: a Linux host's idle. Main thread.
+void IdleFor(double seconds, const std::function<void()>& idle);
 
 // Opens a module: a .so, or a .vst3 bundle folder (its module for this
 // platform). Null with a reason.

@@ -45,6 +45,7 @@ const char* OpcodeName(VstInt32 opcode) {
     case effEditOpen: return "effEditOpen";
     case effEditClose: return "effEditClose";
     case effEditIdle: return "effEditIdle";
+    case effIdle: return "effIdle";
     case effGetChunk: return "effGetChunk";
     case effSetChunk: return "effSetChunk";
     case effProcessEvents: return "effProcessEvents";
@@ -260,6 +261,13 @@ public:
     return true;
   }
   std::string TakeStateNote() override { return std::exchange(mStateNote, std::string()); }
+
+  // The idle call the plug-in asked for, as Linux hosts send it.
+  void Idle(double seconds) override {
+    IdleFor(seconds, [this] {
+      if (mHost.WantsIdle) Dispatch(effIdle);
+    });
+  }
 
   // Our own modules keep their editor off-screen when the host asks for it
   // (the headless stand-in's view); any other needs an X11 parent.

@@ -224,6 +224,10 @@ public:
     return ok;
   }
 
+  // Without an open editor no run loop of the host's reaches the plug-in
+  // (it is offered through the editor's frame), so time only passes.
+  void Idle(double seconds) override { IdleFor(seconds, nullptr); }
+
   bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {
     IPlugView* view = mController->createView("editor");
     if (!view) {
@@ -537,6 +541,7 @@ void* OpenModule(const std::string& path, std::string& error) {
     const char* reason = dlerror();
     error = reason ? reason : "cannot load the module";
   }
+  UseModuleSystem(library);
   return library;
 }
 

@@ -1,25 +1,51 @@
-// The host's main loop between blocks: the platform's run loop, shared
-// with the modules through the system libraries, runs their timers.
-#include <algorithm>
+// The host's main loop between blocks. A module keeps its own copy of the
+// system stand-ins, so this loop runs the host's timers only; the formats'
+// own calls run the module's (VST 2 idle, VST 3 run-loop timers). Views of
+// the platform's Cocoa road (and the AU and AAX stand-in formats, made for
+// that platform) share one system with their host there: the host drives
+// the module's copy through the table it exports.
+#include <dlfcn.h>
 
-#include "appkit/NSApplication.h"
-#include "corefoundation/CFDate.h"
+#include <chrono>
+#include <thread>
+
 #include "ZHostFormat.h"
 
 namespace vhost {
 
-void RunMainLoop(double seconds) {
-  NSApplication* app = NSApplication::sharedApplication();
-  // A fixed clock lets the loop step from one due timer to the next
-  // instead of sleeping; it runs on from where the last loop left it, which
-  // is ahead of the system clock (timers fall due by it: started from the
-  // system clock, a short loop would end before they are due).
-  static double left = 0;
-  ZSetAbsoluteTimeForTesting(std::max(CFAbsoluteTimeGetCurrent(), left));
-  app->performAfterDelay(seconds, [app] { app->terminate(nullptr); });
-  app->run();
-  left = CFAbsoluteTimeGetCurrent();
-  ZReleaseAbsoluteTimeForTesting();
+namespace {
+const ZSystemCalls* gModuleSystem = nullptr;
+}  // namespace
+
+void RunMainLoop(double seconds) { ZRunMainLoopStepped(seconds); }
+
+void UseModuleSystem(void* library) {
+  auto entry = library ? reinterpret_cast<const ZSystemCalls* (*)()>(dlsym(library, "ZSystemEntry")) : nullptr;
+  const ZSystemCalls* calls = entry ? entry() : nullptr;
+  // A table of another layout is not ours to call.
+  if (calls && calls->Size == sizeof(ZSystemCalls) && calls->SendEvent && calls->RunMainLoop &&
+      calls->NewWindowView && calls->ReleaseWindowView && calls->DisplayView)
+    gModuleSystem = calls;
+}
+
+const ZSystemCalls& ModuleSystem() { return gModuleSystem ? *gModuleSystem : *ZSystemEntry(); }
+
+void RunSharedLoop(double seconds) {
+  RunMainLoop(seconds);
+  const ZSystemCalls& module = ModuleSystem();
+  if (&module != ZSystemEntry()) module.RunMainLoop(seconds);
+}
+
+void IdleFor(double seconds, const std::function<void()>& idle) {
+  // As a host's loop: idle calls at a steady rate for the time given.
+  constexpr double step = 0.01;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    RunMainLoop(step);
+    if (idle) idle();
+    std::this_thread::sleep_for(std::chrono::duration<double>(step));
+  } while (std::chrono::steady_clock::now() < end);
+  if (idle) idle();
 }
 
 }  // namespace vhost

@@ -65,9 +65,9 @@ void X11HostWindow::Pump(double seconds) {
       XEvent event;
       XNextEvent(display, &event);
     }
-    if (Idle) Idle();
-    RunMainLoop(0.05);
-    if (Idle) Idle();
+    // The module's timers fall due on the system clock: a host's loop
+    // waits between its idle calls.
+    IdleFor(0.05, Idle);
   }
   XSync(display, False);
 }

@@ -451,7 +451,7 @@ int Render(vhost::Format& format, Options options) {
   // As a host compensates the plug-in's delay: the input runs on by the
   // reported latency in silence, and as many samples are dropped from the
   // start of the output.
-  if (!instance->ReportsLatencyOnSetup()) vhost::RunMainLoop(0.35);
+  if (!instance->ReportsLatencyOnSetup()) instance->Idle(0.35);
   const int latency = instance->Latency();
   if (latency < 0 || double(latency) > 10.0 * rate) {
     std::cerr << "vandrell-host: the module reports a latency of " << latency << " samples\n";

@@ -128,6 +128,13 @@ ZAudioPluginVSTAdapter::~ZAudioPluginVSTAdapter() {
   vstEditor = nullptr;
 }
 
+void ZAudioPluginVSTAdapter::open() { needIdle(); }
+
+VstInt32 ZAudioPluginVSTAdapter::fxIdle() {
+  ZGuard("ZAudioPluginVSTAdapter::fxIdle", [&] { ZHostRunIdle(); });
+  return 1;
+}
+
 // --- Parameters ----------------------------------------------------------------------
 
 void ZAudioPluginVSTAdapter::setParameter(VstInt32 index, float value) {

@@ -43,6 +43,11 @@ public:
   ~ZAudioPluginVSTAdapter() override;
 
   // --- Kit operations
+  // Asks the host for idle calls (needIdle): the module's own main loop,
+  // its timers among them, runs from effIdle and effEditIdle.
+  void open() override;
+  // Runs the module's main loop (ZHostRunIdle); 1. Main thread.
+  VstInt32 fxIdle() override;
   void resume() override;
   void setSampleRate(float rate) override;
   // The host's longest block: the processing room is made for it.

@@ -66,8 +66,8 @@ void ZAudioPluginVSTAdapter::ZEditor::close() {
 
 void ZAudioPluginVSTAdapter::ZEditor::idle() {
   ZGuard("ZAudioPluginVSTAdapter::ZEditor::idle", [&] {
-    // Where the host owns the event loop its idle call drives ours.
-    if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->RunHostIdle();
+    // The host owns the event loop: its idle call drives ours.
+    ZHostRunIdle();
     owner->GetPlugin()->ProcessUpdate();
     update();
   });

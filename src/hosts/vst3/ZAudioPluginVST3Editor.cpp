@@ -120,7 +120,7 @@ void ZAudioPluginVST3Adapter::ZEditor::StopRunLoop() {
 void ZAudioPluginVST3Adapter::ZEditor::RunLoopTick() {
   if (!mAdapter) return;
   ZGuard("ZAudioPluginVST3Adapter::ZEditor::RunLoopTick", [&] {
-    if (ZWindowSystem* system = ZControl::GetWindowSystem()) system->RunHostIdle();
+    ZHostRunIdle();
     if (mAdapter) mAdapter->GetPlugin()->ProcessUpdate();
   });
 }

@@ -7,7 +7,9 @@
 #include <limits>
 #include <thread>
 
+#include "appkit/NSApplication.h"
 #include "core/ZLock.h"
+#include "corefoundation/CFDate.h"
 #include "hosts/vst2/ZVST2TestHost.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZAllocationCounter.h"
@@ -237,6 +239,42 @@ TEST_F(VST2ProcessTest, RateResumeAndLatency) {
   EXPECT_EQ(host.Effect()->initialDelay, 321);
   EXPECT_EQ(host.Adapter->GetRecordedLatency(), 321);
   EXPECT_EQ(host.Host.CountOf(audioMasterIOChanged), 1u);
+}
+
+// The module's own main loop runs only from the host's idle calls: the
+// facade's 100 ms latency timer reports once its period passed and the host
+// sends effIdle or effEditIdle (with no editor open), never before either.
+TEST_F(VST2ProcessTest, TheHostsIdleCallsRunTheModulesTimers) {
+  for (const VstInt32 idle : {effIdle, effEditIdle}) {
+    SCOPED_TRACE(idle);
+    NSApplication::sharedApplication()->resetForTesting();
+    const CFAbsoluteTime start = 1000.0;
+    ZSetAbsoluteTimeForTesting(start);
+    {
+      ZVST2TestHost host;
+      host.Host.ClearRecords();
+      // Opened, the plug-in asks for the idle calls.
+      host.Host.Dispatch(effOpen);
+      EXPECT_EQ(host.Host.CountOf(audioMasterNeedIdle), 1u);
+      EXPECT_TRUE(host.Host.WantsIdle);
+      host.Adapter->SetLatencyCheckRequest(2);
+      // Before the period an idle call reports nothing.
+      EXPECT_EQ(host.Host.Dispatch(idle), idle == effIdle ? 1 : 0);
+      EXPECT_EQ(host.Host.CountOf(audioMasterIOChanged), 0u);
+      // The period passes: still nothing until the host idles.
+      ZSetAbsoluteTimeForTesting(start + 0.15);
+      EXPECT_EQ(host.Host.CountOf(audioMasterIOChanged), 0u);
+      host.Host.Dispatch(idle);
+      EXPECT_EQ(host.Host.CountOf(audioMasterIOChanged), 1u);
+      EXPECT_EQ(host.Adapter->GetLatencyCheckRequest(), 0);
+      // A tick with no request reports nothing more.
+      ZSetAbsoluteTimeForTesting(start + 0.3);
+      host.Host.Dispatch(idle);
+      EXPECT_EQ(host.Host.CountOf(audioMasterIOChanged), 1u);
+    }
+    ZReleaseAbsoluteTimeForTesting();
+    NSApplication::sharedApplication()->resetForTesting();
+  }
 }
 
 // A block's worth of work: the host's notes and parameter changes.

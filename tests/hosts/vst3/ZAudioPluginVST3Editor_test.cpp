@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "appkit/NSApplication.h"
+#include "corefoundation/CFDate.h"
 #include "editor/ZPluginWindow.h"
 #include "gui/style/ZWindowsModule.h"
 #include "hosts/vst3/ZVST3TestHost.h"
@@ -235,6 +237,43 @@ TEST_F(VST3EditorTest, AParentOfAnotherWindowSystemIsRefused) {
   EXPECT_EQ(Host.Plugin->GetEditorWindow()->GetSystemParent(), &Parent);
   EXPECT_TRUE(Host.Plugin->IsPluginWindowDisplayed());
   View->removed();
+}
+
+// The host's run-loop timer of an open editor runs the module's own main
+// loop: the facade's 100 ms latency timer reports a due request
+// (restartComponent with kLatencyChanged) at the tick after its period,
+// and only then.
+TEST(VST3EditorRunLoopTest, TheRunLoopTickRunsTheModulesTimers) {
+  NSApplication::sharedApplication()->resetForTesting();
+  const CFAbsoluteTime start = 2000.0;
+  ZSetAbsoluteTimeForTesting(start);
+  {
+    ZVST3TestHost host;
+    IPlugView* view = host.Adapter->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* editor = static_cast<ZAudioPluginVST3Adapter::ZEditor*>(view);
+    auto latencyRestarts = [&] {
+      int n = 0;
+      for (const auto& call : host.Handler.Calls())
+        n += call.Type == RecordingHandler::Call::Restart && call.Flags == kLatencyChanged;
+      return n;
+    };
+    // A latency the host was not told yet, then the request a set-up raises.
+    host.Plugin->Latency.SetParameterEdited(100.0 / ZTestEffect::MaxLatency);
+    host.Handler.ClearCalls();
+    host.Adapter->SetLatencyCheckRequest(2);
+    editor->RunLoopTick();
+    EXPECT_EQ(latencyRestarts(), 0);
+    ZSetAbsoluteTimeForTesting(start + 0.15);
+    EXPECT_EQ(latencyRestarts(), 0);
+    editor->RunLoopTick();
+    EXPECT_EQ(latencyRestarts(), 1);
+    EXPECT_EQ(host.Adapter->GetLatencyCheckRequest(), 0);
+    EXPECT_EQ(host.Adapter->getLatencySamples(), 100u);
+    view->release();
+  }
+  ZReleaseAbsoluteTimeForTesting();
+  NSApplication::sharedApplication()->resetForTesting();
 }
 
 }  // namespace
