@@ -509,7 +509,7 @@ TEST_F(X11Editor, EscapeOrAClickElsewhereEndsTheMenuWithNothingPicked) {
 }
 
 // A click on the preset name opens the preset window: a top-level window,
-// transient for the host's, named as the plug-in; the window manager's
+// transient for the host's, named by its caption; the window manager's
 // close request ends it.
 TEST_F(X11Editor, ThePresetWindowOpensTransientForTheHostsWindowAndCloses) {
   ASSERT_TRUE(Window->Open());
@@ -547,7 +547,7 @@ TEST_F(X11Editor, ThePresetWindowOpensTransientForTheHostsWindowAndCloses) {
   EXPECT_EQ(owner, Window->Window);
   EXPECT_GT(where.width, 100);
   EXPECT_GT(where.height, 100);
-  EXPECT_FALSE(name.empty());
+  EXPECT_EQ(name, "Presets");
   EXPECT_TRUE(gone);
   Window->Close();
 }
