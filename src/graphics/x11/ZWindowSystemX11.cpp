@@ -815,7 +815,10 @@ ZRectT<int> ZWindowSystemX11::GetScreenRect(const ZVector2DT<int>* point) {
 }
 
 ZRectT<int> ZWindowSystemX11::GetControlScreenRect(ZControl& window) {
-  if (!FindView(window)) return ZWindowSystemCocoa::GetControlScreenRect(window);
+  // A view in a host's window keeps the size the host gives it, as before
+  // free windows: only those are kept on the X screen.
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) return ZWindowSystemCocoa::GetControlScreenRect(window);
   return GetScreenRect(nullptr);
 }
 
