@@ -477,6 +477,53 @@ TEST_F(X11Editor, ARightClickOpensTheMenuWindowAndAPickedRowReachesThePlugIn) {
   Window->Close();
 }
 
+// A click on the limiter's field opens its values as a pop-up window
+// without a loop of its own (the host's idle drives it); the value picked
+// there reaches the host as an edit of the parameter.
+TEST_F(X11Editor, TheLimitersPopUpOpensAtItsFieldAndAPickedValueReachesTheHost) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Host.ClearRecords();
+  ::Window menu = 0;
+  XWindowAttributes where{};
+  bool gone = false;
+  WhileHostPumps(*Window, [&](User& user) {
+    const std::vector<::Window> before = user.TopLevels();
+    user.Move(171, 63);
+    user.Click(1);
+    menu = user.WaitForNew(before);
+    if (!menu) return;
+    where = user.Attributes(menu);
+    // "Off", the first row (the limiter starts on).
+    user.Move(where.x + where.width / 2, where.y + 12);
+    user.Click(1);
+    gone = user.WaitGone(menu);
+  });
+  ASSERT_NE(menu, 0u) << "no pop-up window";
+  EXPECT_TRUE(where.override_redirect);
+  EXPECT_EQ(where.x, 171);
+  EXPECT_EQ(where.y, 63);
+  EXPECT_TRUE(gone);
+  // The edit's end follows on a tick.
+  Window->Pump(200);
+  // Each of the field's edits (the click that opened the pop-up, the value
+  // picked) lies between a begin and an end: the press's release reached
+  // the field, not the pop-up.
+  std::vector<VstInt32> sequence;
+  for (const HostCall& call : Host.Calls())
+    if (call.Opcode == audioMasterBeginEdit || call.Opcode == audioMasterAutomate || call.Opcode == audioMasterEndEdit)
+      sequence.push_back(call.Opcode);
+  EXPECT_EQ(std::count(sequence.begin(), sequence.end(), audioMasterAutomate), 1);
+  bool open = false, ordered = true;
+  for (VstInt32 opcode : sequence) {
+    if (opcode == audioMasterBeginEdit) ordered &= !open, open = true;
+    else if (opcode == audioMasterEndEdit) ordered &= open, open = false;
+    else ordered &= open;
+  }
+  EXPECT_TRUE(ordered && !open);
+  Window->Close();
+}
+
 // Escape, and a click outside every window of ours, end the menu with
 // nothing picked: the host's idle call returns, the plug-in is untouched.
 TEST_F(X11Editor, EscapeOrAClickElsewhereEndsTheMenuWithNothingPicked) {

@@ -60,6 +60,10 @@ public:
   bool Popup = false;
   bool Mapped = false;
   bool Grabbed = false;
+  // Shown while a button was held: the press's window keeps the pointer
+  // until the release (its control ends what the press began), then the
+  // pop-up takes it.
+  bool GrabPending = false;
   // The free window's screen position (root pixels).
   int X = 0, Y = 0;
   bool ActivationPending = false;
@@ -282,17 +286,35 @@ Atom ZX11Atom(Display* display, Atom& slot, const char* name) {
 }
 
 // A pop-up takes the pointer and keyboard: a click anywhere reaches us,
-// outside our windows as an event of the pop-up beyond its bounds.
+// outside our windows as an event of the pop-up beyond its bounds. While a
+// button is held the grab waits for its release.
 void ZX11Grab(Display* display, ZX11View& v) {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = 0, y = 0;
+  unsigned held = 0;
+  XQueryPointer(display, v.Handle, &root, &child, &rx, &ry, &x, &y, &held);
+  v.GrabPending = (held & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+  if (v.GrabPending) return;
   const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
   v.Grabbed = XGrabPointer(display, v.Handle, True, mask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
               GrabSuccess;
   if (v.Grabbed) XGrabKeyboard(display, v.Handle, True, GrabModeAsync, GrabModeAsync, CurrentTime);
 }
 
+// After the last held button's release: the pop-ups waiting take the grab.
+void ZX11GrabAfterRelease(Display* display, const XEvent& e) {
+  if (e.type != ButtonRelease) return;
+  static const unsigned masks[] = {0, Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+  const unsigned own = e.xbutton.button < 6 ? masks[e.xbutton.button] : 0;
+  if ((e.xbutton.state & ~own) & (Button1Mask | Button2Mask | Button3Mask)) return;
+  for (ZX11View* v : ZX11Views())
+    if (v->GrabPending && v->Mapped) ZX11Grab(display, *v);
+}
+
 // Gives the grab to the pop-up shown last of those still mapped, or lets
 // it go.
 void ZX11Ungrab(Display* display, ZX11View& v) {
+  v.GrabPending = false;
   if (!v.Grabbed) return;
   v.Grabbed = false;
   XUngrabPointer(display, CurrentTime);
@@ -1099,7 +1121,7 @@ void ZWindowSystemX11::DoModal(ZControl& window) {
   while (window.ModalValue == ZModalNone) {
     // Nothing could end the run any more: cancelled.
     v = FindView(window);
-    if (!v || !v->Mapped || !ZX11HostView() || (v->Popup && !v->Grabbed)) {
+    if (!v || !v->Mapped || !ZX11HostView() || (v->Popup && !v->Grabbed && !v->GrabPending)) {
       window.ModalValue = ZModalCancel;
       break;
     }
@@ -1121,6 +1143,7 @@ void ZWindowSystemX11::RunHostIdle() {
       XEvent event;
       XNextEvent(display, &event);
       if (ZX11View* v = ZX11ViewOf(event.xany.window)) ZX11Dispatch(*v, event);
+      ZX11GrabAfterRelease(display, event);
     }
     // The user-interface loop's due timers (the framework's tick).
     NSApplication* app = NSApplication::sharedApplication();
