@@ -258,6 +258,30 @@ void WhileHostPumps(HostWindow& host, const std::function<void(User&)>& part) {
   host.Pump(10);
 }
 
+// A pop-up window as the user met it: opened by a click of the button at
+// (x, y) of the host's window, a row at (rowX, rowY) of it clicked.
+struct PopUp {
+  ::Window Handle = 0;
+  XWindowAttributes Where{};
+  bool Gone = false;
+};
+
+PopUp OpenAndPick(HostWindow& host, int x, int y, unsigned button, int rowX, int rowY) {
+  PopUp shown;
+  WhileHostPumps(host, [&](User& user) {
+    const std::vector<::Window> before = user.TopLevels();
+    user.Move(x, y);
+    user.Click(button);
+    shown.Handle = user.WaitForNew(before);
+    if (!shown.Handle) return;
+    shown.Where = user.Attributes(shown.Handle);
+    user.Move(shown.Where.x + rowX, shown.Where.y + rowY);
+    user.Click(1);
+    shown.Gone = user.WaitGone(shown.Handle);
+  });
+  return shown;
+}
+
 // What the process writes to standard error from its making to Text().
 class StandardErrorCapture {
 public:
@@ -451,28 +475,15 @@ TEST_F(X11Editor, ARightClickOpensTheMenuWindowAndAPickedRowReachesThePlugIn) {
   ASSERT_TRUE(Window->Open());
   ASSERT_TRUE(Window->WaitPainted(297, 310));
   Host.ClearRecords();
-  ::Window menu = 0;
-  XWindowAttributes where{};
-  bool gone = false;
-  WhileHostPumps(*Window, [&](User& user) {
-    const std::vector<::Window> before = user.TopLevels();
-    user.Move(150, 120);
-    user.Click(3);
-    menu = user.WaitForNew(before);
-    if (!menu) return;
-    where = user.Attributes(menu);
-    // "Oversampling 2x", the second row.
-    user.Move(where.x + 60, where.y + 34);
-    user.Click(1);
-    gone = user.WaitGone(menu);
-  });
-  ASSERT_NE(menu, 0u) << "no menu window";
-  EXPECT_TRUE(where.override_redirect);
-  EXPECT_EQ(where.x, 150);
-  EXPECT_EQ(where.y, 120);
-  EXPECT_GT(where.width, 100);
-  EXPECT_GT(where.height, 300);
-  EXPECT_TRUE(gone);
+  // "Oversampling 2x", the second row.
+  const PopUp menu = OpenAndPick(*Window, 150, 120, 3, 60, 34);
+  ASSERT_NE(menu.Handle, 0u) << "no menu window";
+  EXPECT_TRUE(menu.Where.override_redirect);
+  EXPECT_EQ(menu.Where.x, 150);
+  EXPECT_EQ(menu.Where.y, 120);
+  EXPECT_GT(menu.Where.width, 100);
+  EXPECT_GT(menu.Where.height, 300);
+  EXPECT_TRUE(menu.Gone);
   EXPECT_GE(Host.CountOf(audioMasterIOChanged), 1u);
   Window->Close();
 }
@@ -484,26 +495,13 @@ TEST_F(X11Editor, TheLimitersPopUpOpensAtItsFieldAndAPickedValueReachesTheHost) 
   ASSERT_TRUE(Window->Open());
   ASSERT_TRUE(Window->WaitPainted(297, 310));
   Host.ClearRecords();
-  ::Window menu = 0;
-  XWindowAttributes where{};
-  bool gone = false;
-  WhileHostPumps(*Window, [&](User& user) {
-    const std::vector<::Window> before = user.TopLevels();
-    user.Move(171, 63);
-    user.Click(1);
-    menu = user.WaitForNew(before);
-    if (!menu) return;
-    where = user.Attributes(menu);
-    // "Off", the first row (the limiter starts on).
-    user.Move(where.x + where.width / 2, where.y + 12);
-    user.Click(1);
-    gone = user.WaitGone(menu);
-  });
-  ASSERT_NE(menu, 0u) << "no pop-up window";
-  EXPECT_TRUE(where.override_redirect);
-  EXPECT_EQ(where.x, 171);
-  EXPECT_EQ(where.y, 63);
-  EXPECT_TRUE(gone);
+  // "Off", the first row (the limiter starts on).
+  const PopUp menu = OpenAndPick(*Window, 171, 63, 1, 53, 12);
+  ASSERT_NE(menu.Handle, 0u) << "no pop-up window";
+  EXPECT_TRUE(menu.Where.override_redirect);
+  EXPECT_EQ(menu.Where.x, 171);
+  EXPECT_EQ(menu.Where.y, 63);
+  EXPECT_TRUE(menu.Gone);
   // The edit's end follows on a tick.
   Window->Pump(200);
   // Each of the field's edits (the click that opened the pop-up, the value
