@@ -130,10 +130,15 @@ function(vandrell_add_gtests name label)
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${VANDRELL_TEST_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
   else()
+    # Tests on a real display share its pointer: one at a time.
+    set(lock)
+    if(label STREQUAL "x11")
+      set(lock RESOURCE_LOCK x11_display)
+    endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} TIMEOUT 300)
+      PROPERTIES LABELS ${label} TIMEOUT 300 ${lock})
   endif()
 endfunction()
 

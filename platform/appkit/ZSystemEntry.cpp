@@ -50,10 +50,21 @@ void SystemDisplayView(NSView* view) {
   view->setNeedsDisplay(true);
   view->displayIfNeeded();
 }
+void SystemAfterDelay(double seconds, void (*call)(void*), void* context) {
+  if (call) NSApplication::sharedApplication()->performAfterDelay(seconds, [call, context] { call(context); });
+}
+
+NSView* SystemModalView() {
+  NSWindow* window = NSApplication::sharedApplication()->modalWindow();
+  return window ? window->contentView() : nullptr;
+}
+
+void SystemStopModal() { NSApplication::sharedApplication()->stopModalWithCode(0); }
 }  // namespace
 
 extern "C" const ZSystemCalls* ZSystemEntry() {
-  static const ZSystemCalls calls{sizeof(ZSystemCalls), SystemSendEvent, ZRunMainLoopStepped, SystemNewWindowView,
-                                  SystemReleaseWindowView, SystemDisplayView};
+  static const ZSystemCalls calls{sizeof(ZSystemCalls), SystemSendEvent,   ZRunMainLoopStepped,
+                                  SystemNewWindowView,  SystemReleaseWindowView, SystemDisplayView,
+                                  SystemAfterDelay,     SystemModalView,   SystemStopModal};
   return &calls;
 }

@@ -28,6 +28,12 @@ struct ZSystemCalls {
   // Marks the whole view for display and draws it now (the drawing context
   // it draws into is this copy's current one).
   void (*DisplayView)(NSView* view) = nullptr;
+  // Calls call(context) from this copy's run loop after seconds (also from
+  // within a modal loop); the content view of this copy's innermost modal
+  // window, or null; and the end of that modal loop.
+  void (*AfterDelay)(double seconds, void (*call)(void*), void* context) = nullptr;
+  NSView* (*ModalView)() = nullptr;
+  void (*StopModal)() = nullptr;
 };
 
 // Runs this copy's main loop (events, timers) for seconds of a fixed clock

@@ -7,7 +7,9 @@ server, the picture read back from it). Both take the software road (the
 user's GPU.xml switches the OpenGL one off), so every channel of every pixel
 must agree within 2, and in the window every change the input makes reaches
 the host between a begin and an end of its edit (VST 2 automation, VST 3
-performEdit). Exits 77 (skipped) without a display.
+performEdit). The editor's menu, opened by a right click, is compared the
+same way: its own window against its off-screen panel. Exits 77 (skipped)
+without a display.
 
 usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
 """
@@ -28,6 +30,8 @@ CASES = [
     ("units-wheel", 1, ["--wheel", "486,63,1"]),
     ("menu", 1, ["--wheel", "171,63,-1"]),
     ("preset", 1, ["--click", "366,64"]),
+    # The picture is the menu window a right click opens.
+    ("context-menu", 1, ["--menu", "150,120"]),
 ]
 
 
@@ -131,9 +135,16 @@ def main():
                 failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
                 continue
             worst = 0
-            for ra, rb in zip(a, b):
-                if ra != rb:
-                    worst = max(worst, max(abs(x - y) for x, y in zip(ra, rb)))
+            for y, (ra, rb) in enumerate(zip(a, b)):
+                if ra == rb:
+                    continue
+                for x in range(wa):
+                    # A menu's rounded corners are translucent: what they
+                    # show depends on the window's paints before (a known
+                    # difference of three pixels a corner, left out).
+                    if name == "context-menu" and min(x, wa - 1 - x) + min(y, ha - 1 - y) < 2:
+                        continue
+                    worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
             print(f"{name}: {wa} x {ha}, largest difference {worst}")
             if worst > 2:
                 failures.append(f"{name}: differs by {worst}")

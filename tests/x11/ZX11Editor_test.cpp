@@ -9,20 +9,24 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
@@ -153,6 +157,163 @@ public:
   std::pair<int, int> Before{0, 0}, After{0, 0};
 };
 
+// A second client of the server: the user's hands and eyes while the
+// host's thread is held by the editor's modal loop (as a user's would be).
+class User {
+public:
+  User() : Display(XOpenDisplay(nullptr)) {}
+  ~User() {
+    if (Display) XCloseDisplay(Display);
+  }
+  User(const User&) = delete;
+  User& operator=(const User&) = delete;
+
+  void Move(int x, int y) {
+    XTestFakeMotionEvent(Display, -1, x, y, 0);
+    Settle();
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(Display, button, down ? True : False, 0);
+    Settle();
+  }
+  void Click(unsigned button) {
+    Button(button, true);
+    Button(button, false);
+  }
+  void Key(KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(Display, sym);
+    XTestFakeKeyEvent(Display, code, True, 0);
+    XTestFakeKeyEvent(Display, code, False, 0);
+    Settle();
+  }
+  // The viewable children of the root now.
+  std::vector<::Window> TopLevels() {
+    std::vector<::Window> shown;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(Display, DefaultRootWindow(Display), &root, &parent, &children, &count)) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(Display, children[i], &attributes) && attributes.map_state == IsViewable)
+        shown.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return shown;
+  }
+  // A viewable top-level window not among those given, once it has drawn
+  // its middle (windows start black); 0 after about five seconds.
+  ::Window WaitForNew(const std::vector<::Window>& before) {
+    for (int i = 0; i < 250; ++i) {
+      for (::Window w : TopLevels()) {
+        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+        XWindowAttributes a{};
+        XGetWindowAttributes(Display, w, &a);
+        XImage* image = XGetImage(Display, w, a.width / 2, a.height / 2, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image ? XGetPixel(image, 0, 0) : 0;
+        if (image) XDestroyImage(image);
+        if (pixel != 0) {
+          Settle();
+          return w;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+  }
+  // Whether the window left the screen within about five seconds.
+  bool WaitGone(::Window window) {
+    for (int i = 0; i < 250; ++i) {
+      const std::vector<::Window> shown = TopLevels();
+      if (std::find(shown.begin(), shown.end(), window) == shown.end()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  XWindowAttributes Attributes(::Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(Display, window, &a);
+    return a;
+  }
+  ::Display* Display;
+
+private:
+  void Settle() {
+    XSync(Display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+};
+
+// Runs the user's part on a thread of its own while the host's thread
+// pumps (and is held by any modal loop the part opens); the host pumps on
+// a little after the part ends.
+void WhileHostPumps(HostWindow& host, const std::function<void(User&)>& part) {
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    User hands;
+    if (hands.Display) part(hands);
+    done = true;
+  });
+  for (int i = 0; i < 3000 && !done; ++i) host.Pump(1);
+  user.join();
+  host.Pump(10);
+}
+
+// A pop-up window as the user met it: opened by a click of the button at
+// (x, y) of the host's window, a row at (rowX, rowY) of it clicked.
+struct PopUp {
+  ::Window Handle = 0;
+  XWindowAttributes Where{};
+  bool Gone = false;
+};
+
+PopUp OpenAndPick(HostWindow& host, int x, int y, unsigned button, int rowX, int rowY) {
+  PopUp shown;
+  WhileHostPumps(host, [&](User& user) {
+    const std::vector<::Window> before = user.TopLevels();
+    user.Move(x, y);
+    user.Click(button);
+    shown.Handle = user.WaitForNew(before);
+    if (!shown.Handle) return;
+    shown.Where = user.Attributes(shown.Handle);
+    user.Move(shown.Where.x + rowX, shown.Where.y + rowY);
+    user.Click(1);
+    shown.Gone = user.WaitGone(shown.Handle);
+  });
+  return shown;
+}
+
+// What the process writes to standard error from its making to Text().
+class StandardErrorCapture {
+public:
+  StandardErrorCapture() {
+    File = mkstemp(Path);
+    Saved = dup(2);
+    if (File >= 0) dup2(File, 2);
+  }
+  ~StandardErrorCapture() { Text(); }
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  std::string Text() {
+    if (File < 0) return Said;
+    fflush(stderr);
+    dup2(Saved, 2);
+    close(Saved);
+    std::ifstream in(Path);
+    std::stringstream text;
+    text << in.rdbuf();
+    close(File);
+    unlink(Path);
+    File = -1;
+    Said = text.str();
+    return Said;
+  }
+
+private:
+  char Path[32] = "/tmp/zx11_stderrXXXXXX";
+  int File = -1, Saved = -1;
+  std::string Said;
+};
+
 // Whether a client of the server belongs to this process.
 bool OwnClient(Display* display, XID base) {
   XResClientIdSpec spec{base, XRES_CLIENT_ID_PID_MASK};
@@ -279,11 +440,7 @@ TEST_F(X11Editor, InputThroughTheServerChangesParametersAndTellsTheHost) {
 // Opened and closed 20 times: no X error, the server's resources of every
 // client and the heap as after the second cycle.
 TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
-  char path[] = "/tmp/zx11_stderrXXXXXX";
-  const int file = mkstemp(path);
-  ASSERT_GE(file, 0);
-  const int saved = dup(2);
-  dup2(file, 2);
+  StandardErrorCapture errors;
   std::map<std::string, long> second;
   [[maybe_unused]] size_t heap = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
@@ -303,18 +460,188 @@ TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
   EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
   std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
 #endif
-  fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  close(file);
-  unlink(path);
-  EXPECT_EQ(text.str().find("X error"), std::string::npos) << text.str();
+  const std::string said = errors.Text();
+  EXPECT_EQ(said.find("X error"), std::string::npos) << said;
   EXPECT_FALSE(second.empty());
   EXPECT_EQ(last, second);
   EXPECT_EQ(Window->Children(), 0);
+}
+
+// A right click on the editor opens its menu as a pop-up window of its own
+// at the pointer while the host's idle call is held by the menu's loop; a
+// row picked there changes the plug-in (the host hears of the latency
+// change) and the menu goes.
+TEST_F(X11Editor, ARightClickOpensTheMenuWindowAndAPickedRowReachesThePlugIn) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Host.ClearRecords();
+  // "Oversampling 2x", the second row.
+  const PopUp menu = OpenAndPick(*Window, 150, 120, 3, 60, 34);
+  ASSERT_NE(menu.Handle, 0u) << "no menu window";
+  EXPECT_TRUE(menu.Where.override_redirect);
+  EXPECT_EQ(menu.Where.x, 150);
+  EXPECT_EQ(menu.Where.y, 120);
+  EXPECT_GT(menu.Where.width, 100);
+  EXPECT_GT(menu.Where.height, 300);
+  EXPECT_TRUE(menu.Gone);
+  EXPECT_GE(Host.CountOf(audioMasterIOChanged), 1u);
+  Window->Close();
+}
+
+// A click on the limiter's field opens its values as a pop-up window
+// without a loop of its own (the host's idle drives it); the value picked
+// there reaches the host as an edit of the parameter.
+TEST_F(X11Editor, TheLimitersPopUpOpensAtItsFieldAndAPickedValueReachesTheHost) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Host.ClearRecords();
+  // "Off", the first row (the limiter starts on).
+  const PopUp menu = OpenAndPick(*Window, 171, 63, 1, 53, 12);
+  ASSERT_NE(menu.Handle, 0u) << "no pop-up window";
+  EXPECT_TRUE(menu.Where.override_redirect);
+  EXPECT_EQ(menu.Where.x, 171);
+  EXPECT_EQ(menu.Where.y, 63);
+  EXPECT_TRUE(menu.Gone);
+  // The edit's end follows on a tick.
+  Window->Pump(200);
+  // Each of the field's edits (the click that opened the pop-up, the value
+  // picked) lies between a begin and an end: the press's release reached
+  // the field, not the pop-up.
+  std::vector<VstInt32> sequence;
+  for (const HostCall& call : Host.Calls())
+    if (call.Opcode == audioMasterBeginEdit || call.Opcode == audioMasterAutomate || call.Opcode == audioMasterEndEdit)
+      sequence.push_back(call.Opcode);
+  EXPECT_EQ(std::count(sequence.begin(), sequence.end(), audioMasterAutomate), 1);
+  bool open = false, ordered = true;
+  for (VstInt32 opcode : sequence) {
+    if (opcode == audioMasterBeginEdit) ordered &= !open, open = true;
+    else if (opcode == audioMasterEndEdit) ordered &= open, open = false;
+    else ordered &= open;
+  }
+  EXPECT_TRUE(ordered && !open);
+  Window->Close();
+}
+
+// Escape, and a click outside every window of ours, end the menu with
+// nothing picked: the host's idle call returns, the plug-in is untouched.
+TEST_F(X11Editor, EscapeOrAClickElsewhereEndsTheMenuWithNothingPicked) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "a click elsewhere");
+    Host.ClearRecords();
+    ::Window menu = 0;
+    bool gone = false;
+    WhileHostPumps(*Window, [&](User& user) {
+      const std::vector<::Window> before = user.TopLevels();
+      user.Move(150, 120);
+      user.Click(3);
+      menu = user.WaitForNew(before);
+      if (!menu) return;
+      if (escape) {
+        user.Key(XK_Escape);
+      } else {
+        // Beyond the host's window (600 by 650 pixels at the origin).
+        user.Move(900, 800);
+        user.Click(1);
+      }
+      gone = user.WaitGone(menu);
+    });
+    ASSERT_NE(menu, 0u);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(Host.CountOf(audioMasterIOChanged), 0u);
+    EXPECT_EQ(Host.CountOf(audioMasterAutomate), 0u);
+  }
+  Window->Close();
+}
+
+// A click on the preset name opens the preset window: a top-level window,
+// transient for the host's, named by its caption; the window manager's
+// close request ends it.
+TEST_F(X11Editor, ThePresetWindowOpensTransientForTheHostsWindowAndCloses) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  ::Window presets = 0, owner = 0;
+  XWindowAttributes where{};
+  std::string name;
+  bool gone = false;
+  WhileHostPumps(*Window, [&](User& user) {
+    const std::vector<::Window> before = user.TopLevels();
+    user.Move(297, 62);
+    user.Click(1);
+    presets = user.WaitForNew(before);
+    if (!presets) return;
+    where = user.Attributes(presets);
+    XGetTransientForHint(user.Display, presets, &owner);
+    char* text = nullptr;
+    if (XFetchName(user.Display, presets, &text) && text) {
+      name = text;
+      XFree(text);
+    }
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = presets;
+    close.xclient.message_type = XInternAtom(user.Display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(user.Display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(user.Display, presets, False, NoEventMask, &close);
+    XSync(user.Display, False);
+    gone = user.WaitGone(presets);
+  });
+  ASSERT_NE(presets, 0u) << "no preset window";
+  EXPECT_FALSE(where.override_redirect);
+  EXPECT_EQ(owner, Window->Window);
+  EXPECT_GT(where.width, 100);
+  EXPECT_GT(where.height, 100);
+  EXPECT_EQ(name, "Presets");
+  EXPECT_TRUE(gone);
+  Window->Close();
+}
+
+// Menus opened and ended ten times, then the editor closed with the preset
+// window open: no X error, the server's resources as after the second
+// menu, no window of ours left on the screen.
+TEST_F(X11Editor, MenusAndThePresetWindowLeaveNoResourceAndNoError) {
+  StandardErrorCapture errors;
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  std::map<std::string, long> second;
+  int menus = 0;
+  for (int cycle = 1; cycle <= 10; ++cycle) {
+    WhileHostPumps(*Window, [&](User& user) {
+      const std::vector<::Window> before = user.TopLevels();
+      user.Move(150, 120);
+      user.Click(3);
+      const ::Window menu = user.WaitForNew(before);
+      if (!menu) return;
+      user.Key(XK_Escape);
+      if (user.WaitGone(menu)) ++menus;
+    });
+    if (cycle == 2) second = ServerResources(Window->Display);
+  }
+  const std::map<std::string, long> last = ServerResources(Window->Display);
+  std::vector<::Window> before, after;
+  ::Window presets = 0;
+  WhileHostPumps(*Window, [&](User& user) {
+    before = user.TopLevels();
+    user.Move(297, 62);
+    user.Click(1);
+    presets = user.WaitForNew(before);
+  });
+  Window->Close();
+  Window->Pump(5);
+  {
+    User eyes;
+    after = eyes.TopLevels();
+  }
+  const std::string said = errors.Text();
+  EXPECT_EQ(menus, 10);
+  EXPECT_NE(presets, 0u);
+  EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+  EXPECT_FALSE(second.empty());
+  EXPECT_EQ(last, second);
+  EXPECT_EQ(after, before);
 }
 
 // Without a display the record claims no editor, so hosts show their own

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "ZHostFormat.h"
 #include "data/ZFileReplacement.h"
@@ -33,7 +34,8 @@ bool ParseGesture(Gesture::Kind kind, const std::string& text, Gesture& gesture)
   bool ok = false;
   switch (kind) {
     case Gesture::Press:
-    case Gesture::Click: ok = std::sscanf(text.c_str(), "%d,%d%n", &gesture.X, &gesture.Y, &used) == 2; break;
+    case Gesture::Click:
+    case Gesture::Menu: ok = std::sscanf(text.c_str(), "%d,%d%n", &gesture.X, &gesture.Y, &used) == 2; break;
     case Gesture::Drag:
       ok = std::sscanf(text.c_str(), "%d,%d:%d,%d%n", &gesture.X, &gesture.Y, &gesture.ToX, &gesture.ToY, &used) == 4;
       break;
@@ -63,6 +65,8 @@ public:
   void Down(int x, int y) { Send(NSEventTypeLeftMouseDown, x, y, 1); }
   void DragTo(int x, int y) { Send(NSEventTypeLeftMouseDragged, x, y, 1); }
   void Up(int x, int y) { Send(NSEventTypeLeftMouseUp, x, y, 0); }
+  void RightDown(int x, int y) { Send(NSEventTypeRightMouseDown, x, y, 2); }
+  void RightUp(int x, int y) { Send(NSEventTypeRightMouseUp, x, y, 0); }
   void Wheel(int x, int y, double delta) { Send(NSEventTypeScrollWheel, x, y, 0, delta); }
   // Over the editor's corner, where the product has no control.
   void Away() { Move(2, 2); }
@@ -92,6 +96,37 @@ private:
   NSPoint Screen{0, 0};
 };
 
+// The menu a right click opens runs its own loop: its frame is taken from
+// within it, then the loop ended. Looked for a few times, as the click
+// reaches the editor on a tick; shared, as a look may still be pending
+// when the gesture gives up.
+struct MenuLook {
+  int Looks = 0;
+  bool Taken = false;
+  std::string Error = "no menu window opened";
+  Picture Frame;
+};
+
+// In the module's loop, where the menu's modal loop runs.
+void LookForMenu(std::shared_ptr<MenuLook> look) {
+  auto* held = new std::shared_ptr<MenuLook>(std::move(look));
+  ModuleSystem().AfterDelay(
+      0.1,
+      [](void* context) {
+        std::unique_ptr<std::shared_ptr<MenuLook>> owned(static_cast<std::shared_ptr<MenuLook>*>(context));
+        MenuLook& look = **owned;
+        NSView* view = ModuleSystem().ModalView();
+        if (!view) {
+          if (++look.Looks < 50) LookForMenu(*owned);
+          return;
+        }
+        look.Error.clear();
+        look.Taken = TakeFrame(*view, look.Frame, look.Error);
+        ModuleSystem().StopModal();
+      },
+      held);
+}
+
 }  // namespace
 
 bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error) {
@@ -99,9 +134,22 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
   RunSharedLoop(0.25);
   Pointer pointer(view);
   const Gesture* held = nullptr;
+  bool menu = false, menuTaken = false;
   for (const Gesture& g : input) {
     pointer.Move(g.X, g.Y);
     switch (g.Type) {
+      case Gesture::Menu: {
+        auto look = std::make_shared<MenuLook>();
+        LookForMenu(look);
+        pointer.RightDown(g.X, g.Y);
+        pointer.RightUp(g.X, g.Y);
+        RunSharedLoop(0.35);
+        menu = true;
+        menuTaken = look->Taken;
+        error = look->Error;
+        if (menuTaken) picture = look->Frame;
+        continue;
+      }
       case Gesture::Press:
         pointer.Down(g.X, g.Y);
         held = &g;
@@ -120,7 +168,7 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
     pointer.Away();
   }
   if (!input.empty()) RunSharedLoop(0.25);
-  const bool taken = TakeFrame(view, picture, error);
+  const bool taken = menu ? menuTaken : TakeFrame(view, picture, error);
   // The user lets go once the frame is taken.
   if (held) pointer.Up(held->X, held->Y);
   return taken;

@@ -21,15 +21,16 @@ struct Picture {
 // from its top-left corner (as its frame is written): the left button
 // pressed at (X, Y) and held while the frame is taken (let go once it is),
 // a click there, a drag from (X, Y) to (ToX, ToY), or a wheel turn of Delta
-// notches there. After a click, drag or wheel turn the pointer leaves the
-// editor's controls.
+// notches there, or a right click there whose menu window is the picture
+// (the menu then ends with nothing picked). After a click, drag or wheel
+// turn the pointer leaves the editor's controls.
 struct Gesture {
-  enum Kind { Press, Click, Drag, Wheel };
+  enum Kind { Press, Click, Drag, Wheel, Menu };
   Kind Type = Click;
   int X = 0, Y = 0, ToX = 0, ToY = 0;
   double Delta = 0;
 };
-// Parses "X,Y" (press, click), "X1,Y1:X2,Y2" (drag) or "X,Y,DELTA" (wheel);
+// Parses "X,Y" (press, click, menu), "X1,Y1:X2,Y2" (drag) or "X,Y,DELTA" (wheel);
 // false when the text is not of that form.
 bool ParseGesture(Gesture::Kind kind, const std::string& text, Gesture& gesture);
 

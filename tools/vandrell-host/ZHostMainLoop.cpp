@@ -24,7 +24,8 @@ void UseModuleSystem(void* library) {
   const ZSystemCalls* calls = entry ? entry() : nullptr;
   // A table of another layout is not ours to call.
   if (calls && calls->Size == sizeof(ZSystemCalls) && calls->SendEvent && calls->RunMainLoop &&
-      calls->NewWindowView && calls->ReleaseWindowView && calls->DisplayView)
+      calls->NewWindowView && calls->ReleaseWindowView && calls->DisplayView && calls->AfterDelay &&
+      calls->ModalView && calls->StopModal)
     gModuleSystem = calls;
 }
 

@@ -5,11 +5,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "ZHostFormat.h"
 
@@ -17,6 +21,78 @@ namespace vhost {
 
 namespace {
 Display* AsDisplay(void* handle) { return static_cast<Display*>(handle); }
+
+// A window's picture from its top-left corner; false when the server
+// gives none.
+bool ReadWindow(Display* display, ::Window window, int width, int height, Picture& picture) {
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  picture.Width = width;
+  picture.Height = height;
+  picture.OpenGL = false;
+  picture.Rgba.resize(size_t(width) * size_t(height) * 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      uint8_t* to = &picture.Rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+      to[0] = uint8_t((p >> 16) & 0xFF);
+      to[1] = uint8_t((p >> 8) & 0xFF);
+      to[2] = uint8_t(p & 0xFF);
+      to[3] = 255;
+    }
+  XDestroyImage(image);
+  return true;
+}
+
+// The viewable children of the root.
+std::vector<::Window> ViewableTopLevels(Display* display) {
+  std::vector<::Window> shown;
+  ::Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return shown;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable) shown.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return shown;
+}
+
+// A user's right click at the root point on a connection of its own; the
+// menu window it opens (a new viewable top-level window, once drawn) read,
+// then Escape. Runs while the host's thread is held by the menu's loop.
+std::string RightClickMenu(int x, int y, Picture& picture) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "no X display (DISPLAY) can be opened";
+  const std::vector<::Window> before = ViewableTopLevels(display);
+  XTestFakeMotionEvent(display, -1, x, y, 0);
+  XTestFakeButtonEvent(display, 3, True, 0);
+  XTestFakeButtonEvent(display, 3, False, 0);
+  XSync(display, False);
+  std::string why = "no menu window opened";
+  for (int i = 0; i < 250 && !why.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (::Window w : ViewableTopLevels(display)) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      XWindowAttributes a{};
+      XGetWindowAttributes(display, w, &a);
+      Picture middle;
+      if (!ReadWindow(display, w, a.width, a.height, middle)) continue;
+      const uint8_t* m = &middle.Rgba[(size_t(a.height / 2) * size_t(a.width) + size_t(a.width / 2)) * 4];
+      if (m[0] == 0 && m[1] == 0 && m[2] == 0) continue;
+      // Drawn: a little longer for the whole frame.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (ReadWindow(display, w, a.width, a.height, picture)) why.clear();
+      break;
+    }
+  }
+  const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+  XTestFakeKeyEvent(display, escape, True, 0);
+  XTestFakeKeyEvent(display, escape, False, 0);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return why;
+}
 }  // namespace
 
 X11HostWindow::~X11HostWindow() {
@@ -96,9 +172,32 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
   }
   Pump(0.25);
   const Gesture* held = nullptr;
+  bool menu = false;
   for (const Gesture& g : input) {
     Move(g.X, g.Y);
     switch (g.Type) {
+      case Gesture::Menu: {
+        // The menu's loop holds this thread inside the editor's idle: the
+        // user's hands and eyes are another client's, on a thread.
+        menu = true;
+        ::Window child = 0;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(display, Window, DefaultRootWindow(display), g.X, g.Y, &rx, &ry, &child);
+        std::atomic<bool> done{false};
+        std::string why;
+        std::thread user([&] {
+          why = RightClickMenu(rx, ry, picture);
+          done = true;
+        });
+        for (int i = 0; i < 400 && !done; ++i) Pump(0.05);
+        user.join();
+        if (!why.empty()) {
+          error = why;
+          return false;
+        }
+        Pump(0.1);
+        continue;
+      }
       case Gesture::Press:
         Button(1, true);
         held = &g;
@@ -127,27 +226,11 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
   // Long enough for the ends of the edits the input began.
   if (!input.empty()) Pump(1.5);
   Pump(0.05);
-  XImage* image = XGetImage(display, Window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (menu) return true;
+  const bool read = ReadWindow(display, Window, width, height, picture);
   if (held) Button(1, false);
-  if (!image) {
-    error = "the host window's picture could not be read";
-    return false;
-  }
-  picture.Width = width;
-  picture.Height = height;
-  picture.OpenGL = false;
-  picture.Rgba.resize(size_t(width) * size_t(height) * 4);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const unsigned long p = XGetPixel(image, x, y);
-      uint8_t* to = &picture.Rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-      to[0] = uint8_t((p >> 16) & 0xFF);
-      to[1] = uint8_t((p >> 8) & 0xFF);
-      to[2] = uint8_t(p & 0xFF);
-      to[3] = 255;
-    }
-  XDestroyImage(image);
-  return true;
+  if (!read) error = "the host window's picture could not be read";
+  return read;
 }
 
 std::string EditReport(const std::vector<std::pair<long, int>>& calls) {

@@ -2,6 +2,7 @@
 // their images, events and cursors.
 #include "graphics/x11/ZWindowSystemX11.h"
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -23,6 +24,7 @@
 
 // Xlib last: its macros (None, Bool, Status) would reach the framework's
 // headers otherwise.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -51,6 +53,20 @@ public:
   unsigned LastButton = 0;
   int LastX = 0, LastY = 0;
   bool DoubleArmed = false;
+  // A free-standing window (a child of the root) rather than a host's
+  // child; a pop-up of them is override-redirect and holds the pointer
+  // and keyboard while mapped.
+  bool Free = false;
+  bool Popup = false;
+  bool Mapped = false;
+  bool Grabbed = false;
+  // Shown while a button was held: the press's window keeps the pointer
+  // until the release (its control ends what the press began), then the
+  // pop-up takes it.
+  bool GrabPending = false;
+  // The free window's screen position (root pixels).
+  int X = 0, Y = 0;
+  bool ActivationPending = false;
 };
 
 namespace {
@@ -64,6 +80,8 @@ struct ZX11Connection {
   std::atomic<bool> SharedMemory{false};
   std::vector<::Cursor> FontCursors;
   std::vector<int> FontCursorShapes;
+  // Atoms of the window manager's protocol, asked for once per connection.
+  Atom Protocols = 0, DeleteWindow = 0, WindowType = 0, TypeDialog = 0, TypePopupMenu = 0;
 };
 
 // Never destroyed: views and connection outlive the exit handlers that
@@ -144,6 +162,7 @@ void ZX11Release() {
   }
   c.FontCursors.clear();
   c.FontCursorShapes.clear();
+  c.Protocols = c.DeleteWindow = c.WindowType = c.TypeDialog = c.TypePopupMenu = 0;
   XCloseDisplay(c.Handle.load());
   c.Handle = nullptr;
   c.Users = 0;
@@ -199,6 +218,112 @@ ZX11View* ZX11ViewOf(Window window) {
   for (ZX11View* v : ZX11Views())
     if (v->Handle == window) return v;
   return nullptr;
+}
+
+// The first view in a host's window, or null.
+ZX11View* ZX11HostView() {
+  for (ZX11View* v : ZX11Views())
+    if (!v->Free) return v;
+  return nullptr;
+}
+
+// The default visual when it is 24-bit true colour, else such a visual of
+// the screen; false without one.
+bool ZX11ChooseVisual(Display* display, int screen, ZX11View& v) {
+  Visual* fallback = DefaultVisual(display, screen);
+  XVisualInfo info{};
+  if (DefaultDepth(display, screen) == 24 && fallback->c_class == TrueColor) {
+    v.VisualUsed = fallback;
+  } else if (XMatchVisualInfo(display, screen, 24, TrueColor, &info)) {
+    v.VisualUsed = info.visual;
+    v.OwnColormap = XCreateColormap(display, RootWindow(display, screen), info.visual, AllocNone);
+  } else {
+    return false;
+  }
+  v.Depth = 24;
+  return true;
+}
+
+// The view's window (unmapped) and its drawing context; override-redirect
+// for a pop-up.
+void ZX11MakeWindow(Display* display, ZX11View& v, Window parent, int x, int y, int w, int h, bool popup) {
+  XSetWindowAttributes set{};
+  unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel | CWColormap | CWOverrideRedirect;
+  set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
+  set.border_pixel = 0;
+  set.background_pixel = 0;
+  set.override_redirect = popup ? True : False;
+  set.colormap = v.OwnColormap ? v.OwnColormap : DefaultColormap(display, DefaultScreen(display));
+  v.Handle = XCreateWindow(display, parent, x, y, unsigned(w), unsigned(h), 0, v.Depth, InputOutput, v.VisualUsed,
+                           mask, &set);
+  v.Context = XCreateGC(display, v.Handle, 0, nullptr);
+}
+
+// The host's top-level window holding a view (the child of the root on
+// its parent chain), or none.
+Window ZX11TopLevelOf(Display* display, Window window) {
+  for (int steps = 0; window && steps < 64; ++steps) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return window;
+    window = parent;
+  }
+  return 0;
+}
+
+// The window manager's title of a window: the caption's UTF-8 text.
+void ZX11SetTitle(Display* display, Window window, const ZStringT<60>& caption) {
+  const ZBuffer text = caption.GetUTF8(1);
+  XStoreName(display, window, reinterpret_cast<const char*>(text.GetData()));
+}
+
+Atom ZX11Atom(Display* display, Atom& slot, const char* name) {
+  if (!slot) slot = XInternAtom(display, name, False);
+  return slot;
+}
+
+// A pop-up takes the pointer and keyboard: a click anywhere reaches us,
+// outside our windows as an event of the pop-up beyond its bounds. While a
+// button is held the grab waits for its release.
+void ZX11Grab(Display* display, ZX11View& v) {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = 0, y = 0;
+  unsigned held = 0;
+  XQueryPointer(display, v.Handle, &root, &child, &rx, &ry, &x, &y, &held);
+  v.GrabPending = (held & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+  if (v.GrabPending) return;
+  const unsigned mask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+  v.Grabbed = XGrabPointer(display, v.Handle, True, mask, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime) ==
+              GrabSuccess;
+  if (v.Grabbed) XGrabKeyboard(display, v.Handle, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+}
+
+// After the last held button's release: the pop-ups waiting take the grab.
+void ZX11GrabAfterRelease(Display* display, const XEvent& e) {
+  if (e.type != ButtonRelease) return;
+  static const unsigned masks[] = {0, Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+  const unsigned own = e.xbutton.button < 6 ? masks[e.xbutton.button] : 0;
+  if ((e.xbutton.state & ~own) & (Button1Mask | Button2Mask | Button3Mask)) return;
+  for (ZX11View* v : ZX11Views())
+    if (v->GrabPending && v->Mapped) ZX11Grab(display, *v);
+}
+
+// Gives the grab to the pop-up shown last of those still mapped, or lets
+// it go.
+void ZX11Ungrab(Display* display, ZX11View& v) {
+  v.GrabPending = false;
+  if (!v.Grabbed) return;
+  v.Grabbed = false;
+  XUngrabPointer(display, CurrentTime);
+  XUngrabKeyboard(display, CurrentTime);
+  for (auto i = ZX11Views().rbegin(); i != ZX11Views().rend(); ++i)
+    if (*i != &v && (*i)->Popup && (*i)->Mapped) {
+      ZX11Grab(display, **i);
+      break;
+    }
 }
 
 // --- Images
@@ -514,16 +639,7 @@ void ZWindowSystemX11::SetSystemParent(ZControl& window, void* parentView, void*
   auto* v = new ZX11View;
   v->Control = &window;
   v->Parent = parent;
-  const int screen = XScreenNumberOfScreen(attributes.screen);
-  XVisualInfo info{};
-  Visual* fallback = DefaultVisual(display, screen);
-  if (DefaultDepth(display, screen) == 24 && fallback->c_class == TrueColor) {
-    v->VisualUsed = fallback;
-    v->Depth = 24;
-  } else if (XMatchVisualInfo(display, screen, 24, TrueColor, &info)) {
-    v->VisualUsed = info.visual;
-    v->Depth = 24;
-  } else {
+  if (!ZX11ChooseVisual(display, XScreenNumberOfScreen(attributes.screen), *v)) {
     delete v;
     ZX11Release();
     throw ZException(ZStringT<60>(), ZStringT<60>("The X display has no 24-bit true colour visual."), 0);
@@ -540,21 +656,7 @@ void ZWindowSystemX11::SetSystemParent(ZControl& window, void* parentView, void*
   const int w = std::max(1, window.Size.x), h = std::max(1, window.Size.y);
   {
     ZX11Trap trap(display);
-    XSetWindowAttributes set{};
-    unsigned long mask = CWEventMask | CWBorderPixel | CWBackPixel | CWColormap;
-    set.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask;
-    set.border_pixel = 0;
-    set.background_pixel = 0;
-    if (v->VisualUsed == fallback) {
-      set.colormap = DefaultColormap(display, screen);
-    } else {
-      v->OwnColormap = XCreateColormap(display, RootWindow(display, screen), v->VisualUsed, AllocNone);
-      set.colormap = v->OwnColormap;
-    }
-    v->Handle = XCreateWindow(display, parent, 0, 0, unsigned(w), unsigned(h), 0, v->Depth, InputOutput,
-                              v->VisualUsed, mask, &set);
-    v->Context = XCreateGC(display, v->Handle, 0, nullptr);
+    ZX11MakeWindow(display, *v, parent, 0, 0, w, h, false);
     XMapWindow(display, v->Handle);
   }
   ZX11Views().push_back(v);
@@ -569,13 +671,21 @@ void ZWindowSystemX11::DestroyView(ZX11View* v) {
   Display* display = ZX11Shared().Handle;
   if (display) {
     ZX11Trap trap(display);
+    ZX11Ungrab(display, *v);
+    // Free windows left without a view in a host's window get no more of
+    // the host's idle calls: they leave the screen.
+    if (!v->Free && !ZX11HostView()) {
+      for (ZX11View* free : ZX11Views()) {
+        ZX11Ungrab(display, *free);
+        if (free->Mapped) XUnmapWindow(display, free->Handle);
+        free->Mapped = false;
+      }
+    }
     ZX11FreeImage(display, *v);
     if (v->Context) XFreeGC(display, v->Context);
     if (v->Handle) XDestroyWindow(display, v->Handle);
     if (v->OwnColormap) XFreeColormap(display, v->OwnColormap);
-    if (v->ShownCursor) {
-      // Font cursors are shared and freed with the connection.
-    }
+    // Font cursors are shared and freed with the connection.
     XSync(display, False);
     // No event of the closed window stays queued.
     XEvent event;
@@ -601,7 +711,149 @@ void ZWindowSystemX11::SetPositionAndSize(ZControl& window, ZRectT<int> rect) {
   const int w = std::max(1, rect.right - rect.left + 1), h = std::max(1, rect.bottom - rect.top + 1);
   Display* display = ZX11Shared().Handle;
   ZX11Trap trap(display);
-  XResizeWindow(display, v->Handle, unsigned(w), unsigned(h));
+  if (v->Free) {
+    v->X = rect.left;
+    v->Y = rect.top;
+    XMoveResizeWindow(display, v->Handle, v->X, v->Y, unsigned(w), unsigned(h));
+  } else {
+    XResizeWindow(display, v->Handle, unsigned(w), unsigned(h));
+  }
+}
+
+void ZWindowSystemX11::CreateWindowControl(ZControl& control, const ZStringT<60>& caption, char unused,
+                                           ZVector2DT<int> position, ZVector2DT<int> size, char embedded) {
+  ZWindowSystemCocoa::CreateWindowControl(control, caption, unused, position, size, embedded);
+  if (!embedded && ZX11HostView()) MakeFreeView(control, caption, position, size);
+}
+
+void ZWindowSystemX11::MakeFreeView(ZControl& window, const ZStringT<60>& caption, ZVector2DT<int> position,
+                                    ZVector2DT<int> size) {
+  ZX11View* host = ZX11HostView();
+  Display* display = ZX11Acquire();
+  if (!display || !host) {
+    if (display) ZX11Release();
+    return;
+  }
+  auto* v = new ZX11View;
+  v->Control = &window;
+  v->Free = true;
+  v->Parent = DefaultRootWindow(display);
+  v->X = position.x;
+  v->Y = position.y;
+  // The host view's visual serves its free windows too.
+  v->VisualUsed = host->VisualUsed;
+  v->Depth = host->Depth;
+  ZX11Trap trap(display);
+  if (host->OwnColormap)
+    v->OwnColormap = XCreateColormap(display, v->Parent, v->VisualUsed, AllocNone);
+  ZX11MakeWindow(display, *v, v->Parent, v->X, v->Y, std::max(1, size.x), std::max(1, size.y), false);
+  ZX11Connection& c = ZX11Shared();
+  Atom protocols[] = {ZX11Atom(display, c.DeleteWindow, "WM_DELETE_WINDOW")};
+  XSetWMProtocols(display, v->Handle, protocols, 1);
+  if (const Window top = ZX11TopLevelOf(display, host->Handle)) XSetTransientForHint(display, v->Handle, top);
+  XClassHint hint{const_cast<char*>("vandrell"), const_cast<char*>("Vandrell")};
+  XSetClassHint(display, v->Handle, &hint);
+  ZX11SetTitle(display, v->Handle, caption);
+  ZX11Views().push_back(v);
+}
+
+void ZWindowSystemX11::SetPosition(ZControl& window, ZVector2DT<int> position) {
+  ZWindowSystemCocoa::SetPosition(window, position);
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) return;
+  v->X = position.x;
+  v->Y = position.y;
+  ZX11Trap trap(ZX11Shared().Handle);
+  XMoveWindow(ZX11Shared().Handle, v->Handle, v->X, v->Y);
+}
+
+void ZWindowSystemX11::SetCaption(ZControl& window) {
+  ZWindowSystemCocoa::SetCaption(window);
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) return;
+  ZX11Trap trap(ZX11Shared().Handle);
+  ZX11SetTitle(ZX11Shared().Handle, v->Handle, window.GetCaptionText());
+}
+
+void ZWindowSystemX11::Show(ZControl& window) {
+  ZWindowSystemCocoa::Show(window);
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) return;
+  Display* display = ZX11Shared().Handle;
+  ZX11Trap trap(display);
+  // Menus are pop-ups; the kind is known only now (the toolkit sets it
+  // after making the window).
+  v->Popup = window.ControlType == ZControlType::Menu;
+  XSetWindowAttributes set{};
+  set.override_redirect = v->Popup ? True : False;
+  XChangeWindowAttributes(display, v->Handle, CWOverrideRedirect, &set);
+  ZX11Connection& c = ZX11Shared();
+  Atom type = v->Popup ? ZX11Atom(display, c.TypePopupMenu, "_NET_WM_WINDOW_TYPE_POPUP_MENU")
+                       : ZX11Atom(display, c.TypeDialog, "_NET_WM_WINDOW_TYPE_DIALOG");
+  XChangeProperty(display, v->Handle, ZX11Atom(display, c.WindowType, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  const int w = std::max(1, window.Size.x), h = std::max(1, window.Size.y);
+  XMoveResizeWindow(display, v->Handle, v->X, v->Y, unsigned(w), unsigned(h));
+  XMapRaised(display, v->Handle);
+  v->Mapped = true;
+  ZX11AddDirty(*v, ZRectT<int>(0, 0, w - 1, h - 1));
+  v->PaintPending = true;
+  // The grab and the focus need the window viewable: mapped on the
+  // server first.
+  XSync(display, False);
+  if (v->Popup)
+    ZX11Grab(display, *v);
+  else
+    XSetInputFocus(display, v->Handle, RevertToParent, CurrentTime);
+  // The shown window is the key window, told so once the off-screen
+  // peer's own key changes (queued notifications) have been delivered.
+  v->ActivationPending = true;
+}
+
+void ZWindowSystemX11::Hide(ZControl& window) {
+  ZWindowSystemCocoa::Hide(window);
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free || !v->Mapped) return;
+  Display* display = ZX11Shared().Handle;
+  ZX11Trap trap(display);
+  v->Mapped = false;
+  ZX11Ungrab(display, *v);
+  XUnmapWindow(display, v->Handle);
+}
+
+void ZWindowSystemX11::Activate(ZControl& window) {
+  if (ZX11View* v = FindView(window); v && v->Free && v->Mapped) {
+    ZX11Trap trap(ZX11Shared().Handle);
+    XRaiseWindow(ZX11Shared().Handle, v->Handle);
+  }
+  ZWindowSystemCocoa::Activate(window);
+}
+
+ZRectT<int> ZWindowSystemX11::GetScreenRect(const ZVector2DT<int>* point) {
+  Display* display = ZX11Shared().Handle;
+  if (!display || !ZX11HostView()) return ZWindowSystemCocoa::GetScreenRect(point);
+  const int screen = DefaultScreen(display);
+  return ZRectT<int>(0, 0, DisplayWidth(display, screen) - 1, DisplayHeight(display, screen) - 1);
+}
+
+ZRectT<int> ZWindowSystemX11::GetControlScreenRect(ZControl& window) {
+  // A view in a host's window keeps the size the host gives it, as before
+  // free windows: only those are kept on the X screen.
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) return ZWindowSystemCocoa::GetControlScreenRect(window);
+  return GetScreenRect(nullptr);
+}
+
+ZVector2DT<int> ZWindowSystemX11::GetMouseCursorPos() {
+  Display* display = ZX11Shared().Handle;
+  if (!display || !ZX11HostView()) return ZWindowSystemCocoa::GetMouseCursorPos();
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, x = 0, y = 0;
+  unsigned mask = 0;
+  ZX11Trap trap(display);
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &x, &y, &mask))
+    return ZVector2DT<int>(0, 0);
+  return ZVector2DT<int>(rx, ry);
 }
 
 void ZWindowSystemX11::Invalidate(ZControl& window, ZRectT<int> rect) {
@@ -730,6 +982,26 @@ void ZX11Dispatch(ZX11View& v, XEvent& e) {
   ZControl* control = v.Control;
   if (!control) return;
   switch (e.type) {
+    case ClientMessage:
+      // The window manager's close box of a free window: as the caption's.
+      if (v.Free && e.xclient.format == 32 && ZX11Shared().DeleteWindow &&
+          Atom(e.xclient.data.l[0]) == ZX11Shared().DeleteWindow) {
+        ZOnNotifyParams params(control);
+        control->OnCloseHandler(params);
+      }
+      return;
+    case FocusIn:
+    case FocusOut:
+      // A free top-level window's focus, given or taken by the user (the
+      // window manager's); a grab's passing changes say nothing of it.
+      if (v.Free && !v.Popup && e.xfocus.mode == NotifyNormal && e.xfocus.detail != NotifyInferior) {
+        ZSystemEventParams record;
+        record.control = control;
+        record.type = ZSystemEventParams::Activation;
+        record.SetActive(char(e.type == FocusIn ? 1 : 0));
+        control->EventDispatcher(record);
+      }
+      return;
     case Expose:
       ZX11AddDirty(v, ZRectT<int>(e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width - 1,
                                   e.xexpose.y + e.xexpose.height - 1));
@@ -773,6 +1045,18 @@ void ZX11Dispatch(ZX11View& v, XEvent& e) {
     const unsigned button = e.xbutton.button;
     record.position = ZVector2DT<int>(e.xbutton.x, e.xbutton.y);
     const bool press = e.type == ButtonPress;
+    // A press beyond a holding pop-up's bounds fell outside our windows:
+    // the pop-up loses the focus, as a click elsewhere takes it.
+    if (press && v.Grabbed &&
+        (record.position.x < 0 || record.position.y < 0 || record.position.x >= control->Size.x ||
+         record.position.y >= control->Size.y)) {
+      ZSystemEventParams lost;
+      lost.control = control;
+      lost.type = ZSystemEventParams::Activation;
+      lost.SetActive(char(0));
+      control->EventDispatcher(lost);
+      return;
+    }
     if (button >= 4 && button <= 7) {
       if (!press) return;
       // 6 and 7 scroll sideways: a turn with Shift held, as the kits give it.
@@ -823,11 +1107,30 @@ void ZX11Dispatch(ZX11View& v, XEvent& e) {
 }  // namespace
 
 void ZWindowSystemX11::DoModal(ZControl& window) {
-  if (ZX11Views().empty()) {
-    ZWindowSystemCocoa::DoModal(window);
+  ZX11View* v = FindView(window);
+  if (!v || !v->Free) {
+    if (ZX11Views().empty()) {
+      ZWindowSystemCocoa::DoModal(window);
+      return;
+    }
+    if (window.ModalValue == ZModalNone) window.ModalValue = ZModalCancel;
     return;
   }
-  if (window.ModalValue == ZModalNone) window.ModalValue = ZModalCancel;
+  Display* display = ZX11Shared().Handle;
+  const int tick = ZWindows::GetTickInterval();
+  while (window.ModalValue == ZModalNone) {
+    // Nothing could end the run any more: cancelled.
+    v = FindView(window);
+    if (!v || !v->Mapped || !ZX11HostView() || (v->Popup && !v->Grabbed && !v->GrabPending)) {
+      window.ModalValue = ZModalCancel;
+      break;
+    }
+    if (XPending(display) == 0) {
+      pollfd wait{ConnectionNumber(display), POLLIN, 0};
+      poll(&wait, 1, tick);
+    }
+    RunHostIdle();
+  }
 }
 
 void ZWindowSystemX11::RunHostIdle() {
@@ -840,10 +1143,24 @@ void ZWindowSystemX11::RunHostIdle() {
       XEvent event;
       XNextEvent(display, &event);
       if (ZX11View* v = ZX11ViewOf(event.xany.window)) ZX11Dispatch(*v, event);
+      ZX11GrabAfterRelease(display, event);
     }
     // The user-interface loop's due timers (the framework's tick).
     NSApplication* app = NSApplication::sharedApplication();
     for (int n = 0; n < 64 && app->runOnce(); ++n) {
+    }
+    for (size_t i = 0; i < ZX11Views().size(); ++i) {
+      ZX11View* v = ZX11Views()[i];
+      if (!v->ActivationPending) continue;
+      v->ActivationPending = false;
+      ZSystemEventParams record;
+      record.control = v->Control;
+      record.type = ZSystemEventParams::Activation;
+      record.SetActive(char(v->Mapped ? 1 : 0));
+      if (!v->Mapped) continue;
+      v->Control->EventDispatcher(record);
+      // It holds the keyboard: its keys are its own.
+      if (!v->Control->FocusedControl) v->Control->SetFocus();
     }
     std::vector<ZX11View*> views = ZX11Views();
     for (ZX11View* v : views)

@@ -5,9 +5,16 @@
 // process shared by its views and closed when the last goes. The software
 // drawer's frame goes into the child (MIT-SHM images where the server
 // offers them, plain images otherwise), only the invalidated rectangles;
-// the child's events become the control tree's event records. Everything
-// else (free-standing windows, views a host of the stand-in platform hands
-// over) stays with the off-screen peer this one extends.
+// the child's events become the control tree's event records.
+//
+// While a view is in a host's window, the free-standing windows made then
+// (pop-up menus, the preset window, dialogs) are X windows of their own on
+// the same connection: pop-ups override-redirect at the screen position the
+// toolkit asks for, holding the pointer and keyboard while shown so a click
+// elsewhere ends them; other windows top-level, transient for the host's
+// window. Everything else (windows made with no view in a host, views a host
+// of the stand-in platform hands over) stays with the off-screen peer this
+// one extends, which also keeps the free windows' own state.
 //
 // Nothing of ours runs on a thread of its own: the host's idle call (or its
 // run loop) drives RunHostIdle, which reads the connection, runs the due
@@ -47,9 +54,24 @@ public:
   void Update(ZControl& window) override;
   void SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) override;
   ZVector2DT<int> GetWindowMouseCursorPos(ZControl& window) override;
-  // A modal loop of the off-screen platform would never end inside a
-  // host's loop: while a view is in a host's window, modal windows end at
-  // once, cancelled.
+  void CreateWindowControl(ZControl& control, const ZStringT<60>& caption, char unused, ZVector2DT<int> position,
+                           ZVector2DT<int> size, char embedded) override;
+  void SetPosition(ZControl& window, ZVector2DT<int> position) override;
+  void SetCaption(ZControl& window) override;
+  void Show(ZControl& window) override;
+  void Hide(ZControl& window) override;
+  void Activate(ZControl& window) override;
+  ZRectT<int> GetScreenRect(const ZVector2DT<int>* point) override;
+  ZRectT<int> GetControlScreenRect(ZControl& window) override;
+  ZVector2DT<int> GetMouseCursorPos() override;
+  // The modal loop of a free window inside a host: the host's thread is
+  // ours until the window ends. Each round waits on our connection for at
+  // most a tick, then reads our events, runs the due timers and paints, as
+  // the host's idle does. It ends cancelled when no click could end it
+  // any more: the view left the host's window, the window went, or a
+  // pop-up could not hold the pointer. A window that has no X window of its
+  // own while a view is in a host's window ends at once, cancelled (the
+  // off-screen loop would never return inside the host's).
   void DoModal(ZControl& window) override;
   void RunHostIdle() override;
   int GetEventFileDescriptor() override;
@@ -59,5 +81,6 @@ private:
   ZX11View* FindView(const ZControl& window) const;
   void Paint(ZX11View& view);
   void DestroyView(ZX11View* view);
+  void MakeFreeView(ZControl& window, const ZStringT<60>& caption, ZVector2DT<int> position, ZVector2DT<int> size);
   double HostScale = 0;
 };
