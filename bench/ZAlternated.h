@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline double ZBenchMedian(std::vector<double> v) {
@@ -45,33 +46,44 @@ inline std::string ZAlternatedLoad() {
   return "load " + load;
 }
 
+// Medians over the rounds of the nanoseconds per call of each side, as
+// {first, second}: each round times `batch` calls of one side between two
+// clock reads, then as many of the other, the order swapping every round.
+template <class First, class Second>
+std::pair<double, double> ZAlternatedMedians(benchmark::State& state, First&& first, Second&& second, int batch) {
+  std::vector<double> a, b;
+  auto timeBatch = [batch](auto& call) {
+    const double start = ZAlternatedNow();
+    for (int k = 0; k < batch; ++k) {
+      call();
+      benchmark::ClobberMemory();
+    }
+    return (ZAlternatedNow() - start) / batch;
+  };
+  for (int k = 0; k < 3; ++k) {
+    first();
+    second();
+  }
+  bool firstFirst = true;
+  for (auto _ : state) {
+    if (firstFirst) {
+      a.push_back(timeBatch(first));
+      b.push_back(timeBatch(second));
+    } else {
+      b.push_back(timeBatch(second));
+      a.push_back(timeBatch(first));
+    }
+    firstFirst = !firstFirst;
+    benchmark::ClobberMemory();
+  }
+  return {ZBenchMedian(a), ZBenchMedian(b)};
+}
+
 // Nanoseconds per call of each side (medians over the rounds); `batch`
 // calls per side per round.
 template <class Ours, class Anchor>
 void ZAlternatedRun(benchmark::State& state, Ours&& ours, Anchor&& anchor, int batch, const char* anchorName) {
-  std::vector<double> a, b;
-  auto timeBatch = [batch](auto& call) {
-    const double start = ZAlternatedNow();
-    for (int k = 0; k < batch; ++k) call();
-    return (ZAlternatedNow() - start) / batch;
-  };
-  for (int k = 0; k < 3; ++k) {
-    ours();
-    anchor();
-  }
-  bool oursFirst = true;
-  for (auto _ : state) {
-    if (oursFirst) {
-      a.push_back(timeBatch(ours));
-      b.push_back(timeBatch(anchor));
-    } else {
-      b.push_back(timeBatch(anchor));
-      a.push_back(timeBatch(ours));
-    }
-    oursFirst = !oursFirst;
-    benchmark::ClobberMemory();
-  }
-  const double ma = ZBenchMedian(a), mb = ZBenchMedian(b);
+  const auto [ma, mb] = ZAlternatedMedians(state, ours, anchor, batch);
   state.counters["ours_ns"] = ma;
   state.counters[std::string(anchorName) + "_ns"] = mb;
   state.counters["ratio"] = mb > 0.0 ? ma / mb : 0.0;
