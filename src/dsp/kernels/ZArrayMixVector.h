@@ -158,7 +158,9 @@ inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const flo
   if (vectors && count >= V::kLanes) {
     constexpr uintptr_t bytes = V::kLanes * sizeof(float);
     const uintptr_t offset = reinterpret_cast<uintptr_t>(aligned) % bytes;
-    if (offset != 0 && offset % sizeof(float) == 0 && count >= 4 * block) {
+    // A head one element at a time pays from eight blocks on, one vector
+    // from four.
+    if (offset != 0 && offset % sizeof(float) == 0 && count >= (apart ? 4 : 8) * block) {
       const int head = int((bytes - offset) / sizeof(float));
       if (apart) {
         vec(0);

@@ -182,7 +182,7 @@ TEST_F(ZArrayCombineTest, HeadTailAndVectorsAgreeToTheBit) {
   float* const single = whole + most + 16;
   for (const auto& k : kernels) {
     for (const auto& m : k.members) {
-      for (int n : {8, 9, 15, 63, 64, 65, 127, 128, 129, 135, 161, most}) {
+      for (int n : {8, 9, 15, 63, 64, 65, 127, 128, 129, 135, 161, 255, 256, 257, most}) {
         for (int off = 0; off < 8; ++off) {
           std::fill(whole, whole + most + 16, -7.0f);
           m.fn(whole + off, a.data() + off, b.data() + off, mix.data() + off, n);
