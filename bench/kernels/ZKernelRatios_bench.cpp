@@ -31,9 +31,13 @@ namespace {
 
 // Four sources of 2n floats (the splitting kernels read 2n) and four
 // destinations of n, each allocated on its own and placed `offset` bytes
-// past a 64-byte boundary. The buffers sit at different places modulo
-// 4096 bytes (320 bytes apart), so no load of a source waits on a store to
-// a destination at the same page offset (4 KiB aliasing).
+// past a 64-byte boundary. A load waits on an older store still queued at
+// the same address modulo 4096 bytes (4 KiB aliasing); a queue of 64
+// stores of 32 bytes reaches 2048 bytes back. So the sources start 1024
+// bytes into their pages and the destinations at 0 (64 bytes apart within
+// each group): a destination's element then sits 1024 bytes below its
+// source's, modulo 4096 3072 bytes ahead of it, beyond what a load meets in
+// the queue of either member.
 struct Buffers {
   struct Free {
     void operator()(void* p) const { std::free(p); }
@@ -43,7 +47,7 @@ struct Buffers {
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     for (int i = 0; i < 8; ++i) {
       const size_t floats = i < 4 ? 2 * size_t(n) : size_t(n);
-      const size_t place = size_t(i) * 320 + size_t(offset % 64);
+      const size_t place = (i < 4 ? 1024 + size_t(i) * 64 : size_t(i - 4) * 64) + size_t(offset % 64);
       const size_t bytes = (place + floats * sizeof(float) + 4096 + 4095) / 4096 * 4096;
       Storage[i].reset(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes)));
       float* p = reinterpret_cast<float*>(Storage[i].get() + place);
