@@ -261,11 +261,10 @@ TEST_F(ZArrayPanoramaTest, HeadTailAndVectorsAgreeToTheBit) {
               for (int i = off; i < off + n; ++i)
                 m.fn(oneL + i, oneR + i, src.l.data() + i, src.r.data() + i, 0, 1, add, g ? g + i : nullptr);
               for (int i = 0; i < span; ++i) {
-                const std::string what = c.name + " " + m.name + " add=" + std::to_string(add) +
-                                         " gains=" + std::to_string(withGains) + " n=" + std::to_string(n) +
-                                         " offset=" + std::to_string(off) + " at " + std::to_string(i);
-                ASSERT_EQ(std::memcmp(&wholeL[i], &oneL[i], sizeof(float)), 0) << what;
-                ASSERT_EQ(std::memcmp(&wholeR[i], &oneR[i], sizeof(float)), 0) << what;
+                if (std::memcmp(&wholeL[i], &oneL[i], sizeof(float)) != 0 ||
+                    std::memcmp(&wholeR[i], &oneR[i], sizeof(float)) != 0)
+                  FAIL() << c.name << " " << m.name << " add=" << int(add) << " gains=" << withGains << " n=" << n
+                         << " offset=" << off << " at " << i;
               }
             }
           }
