@@ -6,26 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline double ZBenchMedian(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Nanoseconds per call of f over `repeat` calls (steady clock).
-template <class F>
-double ZBenchNanoseconds(F&& f, int repeat) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < repeat; ++i) {
-    f();
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / repeat;
 }
 
 inline double ZAlternatedNow() {
@@ -45,33 +35,50 @@ inline std::string ZAlternatedLoad() {
   return "load " + load;
 }
 
+// Medians over the rounds of the nanoseconds per call of each side, in the
+// order given: each round times `batch` calls of one side between two clock
+// reads, then as many of the next, the order reversing every round, so that
+// no side always follows the same one.
+template <class... Sides>
+std::array<double, sizeof...(Sides)> ZAlternatedMediansOf(benchmark::State& state, int batch, Sides&&... sides) {
+  constexpr size_t count = sizeof...(Sides);
+  std::array<std::vector<double>, count> times;
+  auto timeBatch = [batch](auto& call) {
+    const double start = ZAlternatedNow();
+    for (int k = 0; k < batch; ++k) {
+      call();
+      benchmark::ClobberMemory();
+    }
+    return (ZAlternatedNow() - start) / batch;
+  };
+  auto timeSide = [&](size_t side) {
+    size_t k = 0;
+    ((k++ == side ? times[side].push_back(timeBatch(sides)) : void()), ...);
+  };
+  for (int k = 0; k < 3; ++k) (sides(), ...);
+  bool forward = true;
+  for (auto _ : state) {
+    for (size_t k = 0; k < count; ++k) timeSide(forward ? k : count - 1 - k);
+    forward = !forward;
+    benchmark::ClobberMemory();
+  }
+  std::array<double, count> medians{};
+  for (size_t k = 0; k < count; ++k) medians[k] = ZBenchMedian(times[k]);
+  return medians;
+}
+
+// The same for two sides, as {first, second}.
+template <class First, class Second>
+std::pair<double, double> ZAlternatedMedians(benchmark::State& state, First&& first, Second&& second, int batch) {
+  const auto m = ZAlternatedMediansOf(state, batch, first, second);
+  return {m[0], m[1]};
+}
+
 // Nanoseconds per call of each side (medians over the rounds); `batch`
 // calls per side per round.
 template <class Ours, class Anchor>
 void ZAlternatedRun(benchmark::State& state, Ours&& ours, Anchor&& anchor, int batch, const char* anchorName) {
-  std::vector<double> a, b;
-  auto timeBatch = [batch](auto& call) {
-    const double start = ZAlternatedNow();
-    for (int k = 0; k < batch; ++k) call();
-    return (ZAlternatedNow() - start) / batch;
-  };
-  for (int k = 0; k < 3; ++k) {
-    ours();
-    anchor();
-  }
-  bool oursFirst = true;
-  for (auto _ : state) {
-    if (oursFirst) {
-      a.push_back(timeBatch(ours));
-      b.push_back(timeBatch(anchor));
-    } else {
-      b.push_back(timeBatch(anchor));
-      a.push_back(timeBatch(ours));
-    }
-    oursFirst = !oursFirst;
-    benchmark::ClobberMemory();
-  }
-  const double ma = ZBenchMedian(a), mb = ZBenchMedian(b);
+  const auto [ma, mb] = ZAlternatedMedians(state, ours, anchor, batch);
   state.counters["ours_ns"] = ma;
   state.counters[std::string(anchorName) + "_ns"] = mb;
   state.counters["ratio"] = mb > 0.0 ? ma / mb : 0.0;

@@ -1,19 +1,20 @@
 // The spectral kernels in one run: the portable member (the C library per
 // element, what the stand-ins ran before; for the true frequencies the
 // scalar loop the bin analysis ran), the AVX2 member and, where SLEEF
-// is installed, its AVX2 functions over the same buffers, timed in turn
-// within every iteration. Counters: the medians in ns per call, the speed-up
-// of the AVX2 member over the portable one and over SLEEF, and the load.
+// is installed, its AVX2 functions over the same buffers: a batch of calls
+// per clock read, the order reversing every round. Counters: the medians in ns per call, the speed-up
+// of the AVX2 member over the portable one and over SLEEF; the label gives
+// the load.
 //
 //   taskset -c 3 build/release/bench/bench_kernels --benchmark_filter=Spectral
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "ZVecMathLoops.h"
@@ -93,34 +94,32 @@ void BM_SpectralKernels(benchmark::State& state) {
   const Contenders& k = List[state.range(0)];
   const int n = int(state.range(1));
   Data data(n);
-  const int repeat = std::max(1, 16384 / n);
-  std::vector<double> portable, avx2, sleef;
-  for (auto _ : state) {
-    const double p = ZBenchNanoseconds([&] { k.Portable(data, n); }, repeat);
-    const double a = ZBenchNanoseconds([&] { k.AVX2(data, n); }, repeat);
-    const double s = k.Sleef ? ZBenchNanoseconds([&] { k.Sleef(data, n); }, repeat) : 0.0;
-    portable.push_back(p);
-    avx2.push_back(a);
-    sleef.push_back(s);
-    state.SetIterationTime((p + a + s) * repeat * 1e-9);
-  }
-  double load[1] = {0};
-  getloadavg(load, 1);
-  state.counters["libm_ns"] = ZBenchMedian(portable);
-  state.counters["avx2_ns"] = ZBenchMedian(avx2);
-  state.counters["libm/avx2"] = ZBenchMedian(portable) / ZBenchMedian(avx2);
+  // Calls per clock read; the sides alternate their order every round.
+  const int batch = std::max(1, 16384 / n);
+  const auto portable = [&] { k.Portable(data, n); };
+  const auto avx2 = [&] { k.AVX2(data, n); };
+  double p = 0, a = 0, s = 0;
   if (k.Sleef) {
-    state.counters["sleef_ns"] = ZBenchMedian(sleef);
-    state.counters["sleef/avx2"] = ZBenchMedian(sleef) / ZBenchMedian(avx2);
+    const auto m = ZAlternatedMediansOf(state, batch, portable, avx2, [&] { k.Sleef(data, n); });
+    p = m[0], a = m[1], s = m[2];
+  } else {
+    const auto m = ZAlternatedMediansOf(state, batch, portable, avx2);
+    p = m[0], a = m[1];
   }
-  state.counters["load"] = load[0];
-  state.SetLabel(k.Name);
+  state.counters["libm_ns"] = p;
+  state.counters["avx2_ns"] = a;
+  state.counters["libm/avx2"] = a > 0 ? p / a : 0;
+  if (k.Sleef) {
+    state.counters["sleef_ns"] = s;
+    state.counters["sleef/avx2"] = a > 0 ? s / a : 0;
+  }
+  state.SetLabel(std::string(k.Name) + ", " + ZAlternatedLoad());
 }
 
 void Arguments(benchmark::internal::Benchmark* b) {
   for (int k = 0; k < int(std::size(List)); ++k)
     for (int n : {512, 2048}) b->Args({k, n});
-  b->UseManualTime()->Unit(benchmark::kMicrosecond);
+  b->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_SpectralKernels)->Apply(Arguments);
 

@@ -1,20 +1,20 @@
-// Ratios of kernel members timed in the same run: each iteration times one
-// side, then the other, over the same buffers; the counters give both
-// medians (nanoseconds per call) and their ratio.
+// Ratios of kernel members timed in the same run, both sides alike: each
+// round times a batch of calls of one side between two clock reads, then a
+// batch of the other, the order swapping every round; the counters give
+// both medians (nanoseconds per call) and their ratio, the label the load.
 //
-// BM_Ratio_AVX2: portable member over AVX2 member (the speed-up) for
-// buffers in and beyond the first-level cache, every buffer starting 16 or
-// 64 bytes past a 64-byte boundary. BM_Ratio_Memcpy: AVX2 member over a
-// memcpy that moves the same bytes (each source to its destination), at
-// 1024 floats.
+// BM_Ratio_AVX2: portable member over AVX2 member (the speed-up) from 64 to
+// 262144 floats, every buffer starting 16 or 64 bytes past a 64-byte
+// boundary. BM_Ratio_Memcpy: AVX2 member over a memcpy that moves the same
+// bytes (each source to its destination), at 1024 floats.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,24 +29,39 @@
 
 namespace {
 
-// Four sources and four destinations of n floats, each placed `offset`
-// bytes past a 64-byte boundary.
+// Four sources of 2n floats (the splitting kernels read 2n) and four
+// destinations of n, each allocated on its own and placed `offset` bytes
+// past a 64-byte boundary. A load waits on an older store still queued at
+// the same address modulo 4096 bytes (4 KiB aliasing); a queue of 64
+// stores of 32 bytes reaches 2048 bytes back. So the sources start 1024
+// bytes into their pages and the destinations at 0 (64 bytes apart within
+// each group): a destination's element then sits 1024 bytes below its
+// source's, modulo 4096 3072 bytes ahead of it, beyond what a load meets in
+// the queue of either member.
 struct Buffers {
-  Buffers(int n, int offset) : Storage(8 * (size_t(n) * sizeof(float) + 128) + 64) {
-    const size_t stride = (size_t(n) * sizeof(float) + 127) / 64 * 64 + 64;
-    auto base = (reinterpret_cast<uintptr_t>(Storage.data()) + 63) / 64 * 64;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  Buffers(int n, int offset) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
     for (int i = 0; i < 8; ++i) {
-      float* p = reinterpret_cast<float*>(base + size_t(i) * stride + size_t(offset % 64));
+      const size_t floats = i < 4 ? 2 * size_t(n) : size_t(n);
+      const size_t place = (i < 4 ? 1024 + size_t(i) * 64 : size_t(i - 4) * 64) + size_t(offset % 64);
+      const size_t bytes = (place + floats * sizeof(float) + 4096 + 4095) / 4096 * 4096;
+      Storage[i].reset(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes)));
+      float* p = reinterpret_cast<float*>(Storage[i].get() + place);
       (i < 4 ? Src[i] : Dst[i - 4]) = p;
-      for (int j = 0; j < n; ++j) p[j] = dist(rng);
+      for (size_t j = 0; j < floats; ++j) p[j] = dist(rng);
     }
   }
-  std::vector<unsigned char> Storage;
+  std::unique_ptr<unsigned char, Free> Storage[8];
   float* Src[4];
   float* Dst[4];
 };
+
+// Calls per clock read: about a million floats' worth, at least four.
+int Batch(int n) { return std::max(4, (1 << 20) / n); }
 
 using Call = void (*)(Buffers&, int n);
 
@@ -76,7 +91,7 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_MultiplyArrays2Dst_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n),
     ZRATIO_KERNEL(ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0], n, 0.25, 1.0 / n),
     ZRATIO_KERNEL(ZArray_AddThenMultiplyAndLimit_Float, 1, b.Dst[0], b.Src[0], n, 0.1f, 0.9f, -0.5f, 0.5f),
-    // n source pairs: Src[0] is read as 2n floats (on into Src[1]).
+    // n source pairs: Src[0] is read as 2n floats.
     ZRATIO_KERNEL(ZArray_Split_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], 2 * n),
     ZRATIO_KERNEL(ZArray_DryWet_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, b.Src[2]),
     // Ramps whose start and step are not floats: one within a binade of the
@@ -85,8 +100,20 @@ const Kernel Kernels[] = {
                      n, 0.6, 0.3 / n),
     ZRATIO_KERNEL_AS("ZArray_MultiplyIncreasing_Float 0.9..0.1", ZArray_MultiplyIncreasing_Float, 1, b.Dst[0], b.Src[0],
                      n, 0.9, -0.8 / n),
+    ZRATIO_KERNEL(ZArray_Combine_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, 0.5f, -0.25f),
+    // The accumulating mixes keep their destination bounded: |wd| < 1.
+    ZRATIO_KERNEL(ZArray_CombineI_Float, 1, b.Dst[0], b.Src[0], n, 0.5f, 0.5f),
+    ZRATIO_KERNEL(ZArray_CombineByArraysI_Float, 3, b.Dst[0], b.Src[0], n, b.Src[1], b.Src[2]),
+    ZRATIO_KERNEL(ZArray_CombineIncreasing_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n, 1.0, -1.0 / n, 0.0, 1.0 / n),
+    ZRATIO_KERNEL(ZArray_MultiplyArraysComplexConjugate_Float, 2, b.Dst[0], b.Src[0], b.Src[1], n / 2),
+    ZRATIO_KERNEL(ZArray_MStoLR_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n),
+    ZRATIO_KERNEL(ZArray_StereoControl_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], b.Src[1], n, 0.7f, 1),
+    ZRATIO_KERNEL(ZArray_Unpad_Float, 1, b.Dst[0], b.Src[0], n, 2),
+    ZRATIO_KERNEL(ZArray_Multiply2Dst_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], n, 0.5f),
+    ZRATIO_KERNEL(ZArray_MultiplyArraysMul_Float, 1, b.Dst[0], b.Src[0], b.Src[1], n, 0.5f),
+    ZRATIO_KERNEL(ZArray_Limit_Float, 1, b.Dst[0], b.Src[0], n, -0.5f, 0.5f),
+    ZRATIO_KERNEL(ZArray_MultiplyThenAdd_Float, 1, b.Dst[0], b.Src[0], n, 0.5f, 0.25f),
 };
-
 
 // Arguments: kernel index, element count, byte offset of the buffers.
 void BM_Ratio_AVX2(benchmark::State& state) {
@@ -98,26 +125,19 @@ void BM_Ratio_AVX2(benchmark::State& state) {
   const Kernel& kernel = Kernels[state.range(0)];
   const int n = int(state.range(1));
   Buffers buffers(n, int(state.range(2)));
-  const int repeat = std::max(1, 65536 / n);
-  std::vector<double> portable, avx2;
-  for (auto _ : state) {
-    const double p = ZBenchNanoseconds([&] { kernel.Portable(buffers, n); }, repeat);
-    const double a = ZBenchNanoseconds([&] { kernel.AVX2(buffers, n); }, repeat);
-    portable.push_back(p);
-    avx2.push_back(a);
-    state.SetIterationTime((p + a) * repeat * 1e-9);
-  }
-  state.counters["portable_ns"] = ZBenchMedian(portable);
-  state.counters["avx2_ns"] = ZBenchMedian(avx2);
-  state.counters["speedup"] = ZBenchMedian(portable) / ZBenchMedian(avx2);
+  const auto [portable, avx2] = ZAlternatedMedians(
+      state, [&] { kernel.Portable(buffers, n); }, [&] { kernel.AVX2(buffers, n); }, Batch(n));
+  state.counters["portable_ns"] = portable;
+  state.counters["avx2_ns"] = avx2;
+  state.counters["speedup"] = avx2 > 0 ? portable / avx2 : 0;
   state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
 }
 
 void AVX2Arguments(benchmark::internal::Benchmark* b) {
   for (int k = 0; k < int(std::size(Kernels)); ++k)
-    for (int n : {1024, 16384, 65536})
+    for (int n : {64, 256, 1024, 4096, 16384, 65536, 262144})
       for (int offset : {16, 64}) b->Args({k, n, offset});
-  b->UseManualTime()->Unit(benchmark::kMicrosecond);
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 }
 BENCHMARK(BM_Ratio_AVX2)->Apply(AVX2Arguments);
 
@@ -130,23 +150,17 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
   const Kernel& kernel = Kernels[state.range(0)];
   const int n = 1024;
   Buffers buffers(n, 64);
-  std::vector<double> avx2, copy;
-  for (auto _ : state) {
-    const double a = ZBenchNanoseconds([&] { kernel.AVX2(buffers, n); }, 64);
-    const double c = ZBenchNanoseconds(
-        [&] {
-          for (int i = 0; i < kernel.Copies; ++i) std::memcpy(buffers.Dst[i], buffers.Src[i], size_t(n) * sizeof(float));
-        },
-        64);
-    avx2.push_back(a);
-    copy.push_back(c);
-    state.SetIterationTime((a + c) * 64 * 1e-9);
-  }
-  state.counters["avx2_ns"] = ZBenchMedian(avx2);
-  state.counters["memcpy_ns"] = ZBenchMedian(copy);
-  state.counters["avx2/memcpy"] = ZBenchMedian(avx2) / ZBenchMedian(copy);
+  const auto [avx2, copy] = ZAlternatedMedians(
+      state, [&] { kernel.AVX2(buffers, n); },
+      [&] {
+        for (int i = 0; i < kernel.Copies; ++i) std::memcpy(buffers.Dst[i], buffers.Src[i], size_t(n) * sizeof(float));
+      },
+      Batch(n));
+  state.counters["avx2_ns"] = avx2;
+  state.counters["memcpy_ns"] = copy;
+  state.counters["avx2/memcpy"] = copy > 0 ? avx2 / copy : 0;
   state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
 }
-BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../ZAlternated.h"
 #include "core/ZSystemInformation.h"
 #include "dsp/kernels/ZOscillatorKernels.h"
 
@@ -83,22 +83,6 @@ const Kernel Kernels[] = {
 #undef ZOSC_BENCH_READ
 #undef ZOSC_BENCH_TRANSFORM
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Nanoseconds per sample of `repeat` calls.
-double PerSample(Call f, Inputs& b, int repeat) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < repeat; ++i) {
-    f(b);
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-         (double(repeat) * kSamples);
-}
-
 void BM_OscillatorKernel(benchmark::State& state) {
   if (ZSystemInformationBase::GetInstructionSet() < 8) {
     state.SkipWithError("no AVX2 on this processor");
@@ -107,22 +91,16 @@ void BM_OscillatorKernel(benchmark::State& state) {
   _mm_setcsr(_mm_getcsr() | 0x8040);
   const Kernel& kernel = Kernels[state.range(0)];
   Inputs inputs;
-  std::vector<double> portable, avx2;
-  for (auto _ : state) {
-    const double p = PerSample(kernel.Portable, inputs, 4);
-    const double a = PerSample(kernel.AVX2, inputs, 4);
-    portable.push_back(p);
-    avx2.push_back(a);
-    state.SetIterationTime((p + a) * 4 * kSamples * 1e-9);
-  }
-  state.counters["portable_ns"] = Median(portable);
-  state.counters["avx2_ns"] = Median(avx2);
-  state.counters["speedup"] = Median(portable) / Median(avx2);
-  state.SetLabel(kernel.Name);
+  // Four calls per clock read; the sides alternate their order every round.
+  const auto [portable, avx2] = ZAlternatedMedians(
+      state, [&] { kernel.Portable(inputs); }, [&] { kernel.AVX2(inputs); }, 4);
+  state.counters["portable_ns"] = portable / kSamples;
+  state.counters["avx2_ns"] = avx2 / kSamples;
+  state.counters["speedup"] = avx2 > 0 ? portable / avx2 : 0;
+  state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
 }
 BENCHMARK(BM_OscillatorKernel)
     ->DenseRange(0, int(std::size(Kernels)) - 1)
-    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace ZOscillatorKernelsBench

@@ -13,6 +13,10 @@
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Appends n bytes, each widened to one character with sign extension.
@@ -25,6 +29,53 @@ void AppendBytes(ZStringT<60>& text, const char* bytes, int64 n) {
   for (int64 i = 0; i < n; ++i) units[i] = ZCharacter::Widen(bytes[i]);
   text.SetModifiedLength(old + int(n));
 }
+
+#if defined(__SSE2__)
+// Whole groups of 16 digits of our alphabet from units[i], decoded without
+// a table into 12 bytes each at out (which has two bytes of room past the
+// last group: each half's six bytes go out as eight). Stops before the
+// first 16 that hold anything else; returns the units consumed.
+int64 DecodeBase64Blocks(const ZChar* units, int64 length, uint8* out) {
+  const __m128i ones = _mm_set1_epi8(-1);
+  int64 i = 0;
+  for (; i + 16 <= length; i += 16) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+    // Units above 255 saturate to 0 or 255, neither a digit.
+    const __m128i c = _mm_packus_epi16(lo, hi);
+    const auto within = [&](char first, char last) {
+      return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8(char(first - 1))),
+                           _mm_cmpgt_epi8(_mm_set1_epi8(char(last + 1)), c));
+    };
+    const __m128i upper = within('A', 'Z'), lower = within('a', 'z'), digit = within('0', '9');
+    const __m128i plus = _mm_cmpeq_epi8(c, _mm_set1_epi8('+')), minus = _mm_cmpeq_epi8(c, _mm_set1_epi8('-'));
+    const __m128i valid = _mm_or_si128(_mm_or_si128(_mm_or_si128(upper, lower), _mm_or_si128(digit, plus)), minus);
+    if (_mm_movemask_epi8(_mm_xor_si128(valid, ones)) != 0) break;
+    __m128i shift = _mm_and_si128(upper, _mm_set1_epi8(char(0 - 'A')));
+    shift = _mm_or_si128(shift, _mm_and_si128(lower, _mm_set1_epi8(char(26 - 'a'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(digit, _mm_set1_epi8(char(52 - '0'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(plus, _mm_set1_epi8(char(62 - '+'))));
+    shift = _mm_or_si128(shift, _mm_and_si128(minus, _mm_set1_epi8(char(63 - '-'))));
+    const __m128i v = _mm_add_epi8(c, shift);
+    // Pairs of digits into 12 bits, pairs of pairs into 24.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, _mm_set1_epi16(0xFF)), 6), _mm_srli_epi16(v, 8));
+    const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    // Each group's three bytes in order, then the four groups packed to 12
+    // bytes: two runs of six, each written with eight.
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i ordered =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(groups, 16), low),
+                                  _mm_and_si128(groups, _mm_set1_epi32(0xFF00))),
+                     _mm_slli_epi32(_mm_and_si128(groups, low), 16));
+    const __m128i runs = _mm_or_si128(_mm_and_si128(ordered, _mm_set_epi32(0, -1, 0, -1)),
+                                      _mm_srli_epi64(_mm_and_si128(ordered, _mm_set_epi32(-1, 0, -1, 0)), 8));
+    uint8* o = out + i / 4 * 3;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), runs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 6), _mm_srli_si128(runs, 8));
+  }
+  return i;
+}
+#endif
 
 // Base-64 of count bytes into out (bytes or 16-bit units); returns the
 // characters written.
@@ -287,7 +338,7 @@ int ZStream::WriteBinarizedBASE64String(ZStringT<60> text, bool dollarForm) {
   }
   const int first = dollarForm ? 1 : 0;
   const int64 n = length - first;
-  std::unique_ptr<uint8[]> bytes(new uint8[size_t((n + 3) / 4 * 3) + 1]);
+  std::unique_ptr<uint8[]> bytes(new uint8[size_t((n + 3) / 4 * 3) + 2]);
   int64 count = 0;
   uint32 group = 0;
   int pending = 0;
@@ -297,6 +348,11 @@ int ZStream::WriteBinarizedBASE64String(ZStringT<60> text, bool dollarForm) {
   const uint8* decode = ZBase64::CharactersDecode.data();
   for (int i = first; i < length; ++i) {
     if (pending == 0 && units) {
+#if defined(__SSE2__)
+      const int64 done = DecodeBase64Blocks(units + i, length - i, bytes.get() + count);
+      i += int(done);
+      count += done / 4 * 3;
+#endif
       for (; i + 4 <= length; i += 4) {
         const ZChar c0 = units[i], c1 = units[i + 1], c2 = units[i + 2], c3 = units[i + 3];
         if ((c0 | c1 | c2 | c3) > 255) break;

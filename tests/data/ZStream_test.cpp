@@ -231,6 +231,55 @@ TEST(ZStream, Base64RoundTrip) {
   }
 }
 
+// Long runs of digits decode in groups of sixteen; one other character at
+// any place in such a run must end, skip or cut it as a lone one would.
+TEST(ZStream, Base64DecodingLongRunsWithOneOtherCharacter) {
+  const auto reference = [](const std::u16string& text) {
+    std::string out;
+    uint32 group = 0;
+    int pending = 0;
+    for (char16_t c : text) {
+      const uint8 value = c > 255 ? ZBase64::Invalid : ZBase64::CharactersDecode[c];
+      if (value == ZBase64::Skip) continue;
+      if (value == ZBase64::Invalid) {
+        pending = 0;
+        break;
+      }
+      if (value == ZBase64::EndMark) break;
+      group = group << 6 | value;
+      if (++pending == 4) {
+        out += char(group >> 16);
+        out += char(group >> 8);
+        out += char(group);
+        group = 0;
+        pending = 0;
+      }
+    }
+    if (pending == 2) out += char(group >> 4);
+    if (pending == 3) {
+      out += char(group >> 10);
+      out += char(group >> 2);
+    }
+    return out;
+  };
+  std::u16string digits;
+  for (int i = 0; i < 70; ++i) digits += char16_t(ZBase64::Characters[(i * 37 + 5) % 64]);
+  for (char16_t other : {u'\n', u'=', u'/', u' ', u'\x01', u'\x7F', u'\xFF', u'\u0141', u'\u8041', u'\uFFFF'}) {
+    for (size_t at = 0; at < 52; ++at) {
+      std::u16string text = digits;
+      text.insert(at, 1, other);
+      const std::string expected = reference(text);
+      ZMemoryStream stream;
+      EXPECT_EQ(stream.WriteBinarizedBASE64String(ZStringT<60>(text.c_str()), false), int(expected.size()))
+          << int(other) << " at " << at;
+      EXPECT_EQ(Contents(stream), expected) << int(other) << " at " << at;
+    }
+  }
+  ZMemoryStream stream;
+  EXPECT_EQ(stream.WriteBinarizedBASE64String(ZStringT<60>(digits.c_str()), false), int(reference(digits).size()));
+  EXPECT_EQ(Contents(stream), reference(digits));
+}
+
 TEST(ZStream, CopyTo) {
   const std::string bytes = TestBytes(150000);
   const struct {

@@ -146,19 +146,36 @@ struct RampLanes {
 // vector reads its inputs before it writes, so a caller's block check covers
 // every vector. With `aligned` (callers whose vec and scalar keep no running
 // state), the elements before its first vector boundary go one at a time
-// first, so that the vectors do not straddle cache lines.
+// first, so that the vectors do not straddle cache lines. With `apart` too
+// (nothing vec reads is written by any call), the head and the tail are one
+// vector each instead, over elements also done by their neighbours: done
+// twice, they come out the same, since the forms agree to the bit.
 template <int Vectors, class Vec, class Scalar>
-inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr) {
+inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
+                      bool apart = false) {
   constexpr int block = Vectors * V::kLanes;
   int i = 0;
   if (vectors && count >= V::kLanes) {
     constexpr uintptr_t bytes = V::kLanes * sizeof(float);
     const uintptr_t offset = reinterpret_cast<uintptr_t>(aligned) % bytes;
-    if (offset != 0 && offset % sizeof(float) == 0 && count >= 4 * block)
-      for (const int head = int((bytes - offset) / sizeof(float)); i < head; ++i) scalar(i);
+    // A head one element at a time pays from eight blocks on, one vector
+    // from four.
+    if (offset != 0 && offset % sizeof(float) == 0 && count >= (apart ? 4 : 8) * block) {
+      const int head = int((bytes - offset) / sizeof(float));
+      if (apart) {
+        vec(0);
+        i = head;
+      } else {
+        for (; i < head; ++i) scalar(i);
+      }
+    }
     for (; i + block <= count; i += block)
       for (int k = 0; k < block; k += V::kLanes) vec(i + k);
     for (; i + V::kLanes <= count; i += V::kLanes) vec(i);
+    if (apart && i < count && i >= V::kLanes) {
+      vec(count - V::kLanes);
+      i = count;
+    }
   }
   for (; i < count; ++i) scalar(i);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -152,24 +153,46 @@ TEST_F(ZArrayCombineTest, DryWetMatchesReference) {
 }
 
 // Whatever the destination's offset from a vector boundary (and so however
-// long the element-wise head), every element is the one a call over that
-// element alone gives, to the bit.
-TEST_F(ZArrayCombineTest, DryWetHeadAndVectorsAgreeToTheBit) {
+// the vectors start and end), every element is the one a call over that
+// element alone gives, to the bit, and nothing around the range is written.
+TEST_F(ZArrayCombineTest, HeadTailAndVectorsAgreeToTheBit) {
   const int most = 300;
-  auto dry = Random(most + 8), wet = Random(most + 8), mix = Random(most + 8, 0, 1);
+  auto a = Random(most + 8), b = Random(most + 8), mix = Random(most + 8, 0, 1);
+  // (dst, a, b, count) at one offset.
+  using Call = std::function<void(float*, const float*, const float*, const float*, int)>;
+  struct Kernel {
+    const char* name;
+    std::vector<ZKernelMember<Call>> members;
+  };
+  const auto dryWet = [](auto fn) {
+    return [fn](float* dst, const float* x, const float* y, const float* m, int n) { fn(dst, x, y, n, m); };
+  };
+  const auto combine = [](auto fn) {
+    return [fn](float* dst, const float* x, const float* y, const float*, int n) { fn(dst, x, y, n, 0.75f, -1.3f); };
+  };
+  std::vector<Kernel> kernels;
+  kernels.push_back({"DryWet", {}});
+  for (auto& m : ZRUNNABLE_MEMBERS(ZArray_DryWet_Float)) kernels.back().members.push_back({m.name, dryWet(m.fn)});
+  kernels.push_back({"Combine", {}});
+  for (auto& m : ZRUNNABLE_MEMBERS(ZArray_Combine_Float)) kernels.back().members.push_back({m.name, combine(m.fn)});
   // The destination 0..7 floats past a 64-byte boundary; lengths on both
-  // sides of the one from which the head is taken.
-  std::vector<float> storage(2 * (most + 8) + 64);
+  // sides of the one from which the head is taken, and with every tail.
+  std::vector<float> storage(2 * (most + 16) + 64);
   float* const whole = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
-  float* const single = whole + most + 8;
-  for (auto& m : ZRUNNABLE_MEMBERS(ZArray_DryWet_Float)) {
-    for (int n : {63, 64, 65, 127, 128, 129, 135, most}) {
-      for (int off = 0; off < 8; ++off) {
-        m.fn(whole + off, dry.data() + off, wet.data() + off, n, mix.data() + off);
-        for (int i = off; i < off + n; ++i) m.fn(single + i, dry.data() + i, wet.data() + i, 1, mix.data() + i);
-        for (int i = off; i < off + n; ++i)
-          ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(single[i]))
-              << m.name << " n " << n << " offset " << off << " at " << i;
+  float* const single = whole + most + 16;
+  for (const auto& k : kernels) {
+    for (const auto& m : k.members) {
+      for (int n : {8, 9, 15, 63, 64, 65, 127, 128, 129, 135, 161, 255, 256, 257, most}) {
+        for (int off = 0; off < 8; ++off) {
+          std::fill(whole, whole + most + 16, -7.0f);
+          m.fn(whole + off, a.data() + off, b.data() + off, mix.data() + off, n);
+          for (int i = off; i < off + n; ++i) m.fn(single + i, a.data() + i, b.data() + i, mix.data() + i, 1);
+          for (int i = 0; i < most + 16; ++i) {
+            const float want = i >= off && i < off + n ? single[i] : -7.0f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(whole[i]), std::bit_cast<uint32_t>(want))
+                << k.name << " " << m.name << " n " << n << " offset " << off << " at " << i;
+          }
+        }
       }
     }
   }

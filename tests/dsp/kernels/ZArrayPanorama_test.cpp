@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -225,6 +227,47 @@ TEST_F(ZArrayPanoramaTest, OverlapGivesTheAscendingLoop) {
                 m.fn(p + dl + i, p + dl - shift + i, p + 600 + i, p + 650 + i, i, cnt, add, nullptr);
               },
               c.name + " " + m.name + " other destination" + at);
+        }
+      }
+    }
+  }
+}
+
+// The one-matrix kernels with the destinations 0..7 floats past a 64-byte
+// boundary (so every head before the vector boundary and every tail),
+// writing and adding, with and without gains: every sample is the one a
+// call over that sample alone gives, to the bit, and nothing around the
+// range is written.
+TEST_F(ZArrayPanoramaTest, HeadTailAndVectorsAgreeToTheBit) {
+  const int most = 200, span = most + 16;
+  const Stereo src = RandomStereo(span), before = RandomStereo(span);
+  const std::vector<float> gains = ZRandomVector<float>(rng, size_t(span), 0.0, 2.0);
+  std::vector<float> storage(4 * span + 64);
+  float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+  float *const wholeL = base, *const wholeR = base + span, *const oneL = base + 2 * span, *const oneR = base + 3 * span;
+  for (const Case& c : Cases()) {
+    if (c.name.find("Increasing") != std::string::npos) continue;
+    for (auto& m : c.members) {
+      for (char add : {0, 1}) {
+        for (bool withGains : {false, true}) {
+          for (int n : {8, 9, 15, 16, 17, 31, 63, 64, 65, 127, 128, 129, 135, most}) {
+            for (int off = 0; off < 8; ++off) {
+              std::copy(before.l.begin(), before.l.end(), wholeL);
+              std::copy(before.r.begin(), before.r.end(), wholeR);
+              std::copy(before.l.begin(), before.l.end(), oneL);
+              std::copy(before.r.begin(), before.r.end(), oneR);
+              const float* g = withGains ? gains.data() : nullptr;
+              m.fn(wholeL + off, wholeR + off, src.l.data() + off, src.r.data() + off, 0, n, add, g ? g + off : nullptr);
+              for (int i = off; i < off + n; ++i)
+                m.fn(oneL + i, oneR + i, src.l.data() + i, src.r.data() + i, 0, 1, add, g ? g + i : nullptr);
+              for (int i = 0; i < span; ++i) {
+                if (std::memcmp(&wholeL[i], &oneL[i], sizeof(float)) != 0 ||
+                    std::memcmp(&wholeR[i], &oneR[i], sizeof(float)) != 0)
+                  FAIL() << c.name << " " << m.name << " add=" << int(add) << " gains=" << withGains << " n=" << n
+                         << " offset=" << off << " at " << i;
+              }
+            }
+          }
         }
       }
     }

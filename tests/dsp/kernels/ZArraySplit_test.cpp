@@ -164,7 +164,7 @@ TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   std::vector<float> storage(3 * 1024 + 64);
   float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
-    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 301, 1200}) {
+    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200}) {
       for (int offset = 0; offset < 8; ++offset) {
         for (int srcOffset : {0, 3, 4}) {
           std::fill(storage.begin(), storage.end(), -7.0f);
