@@ -1,6 +1,7 @@
 #include "gui/ZContent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ZException.h"
 #include "data/ZVariant.h"
@@ -641,3 +642,38 @@ namespace {
 // Values ask for text contents as soon as the toolkit is linked in.
 const bool ZContentHooksInstalled = (ZContent::InstallHooks(), true);
 }  // namespace
+
+// --- Readable text
+
+namespace {
+
+double ZContentLuminance(ZColor c) {
+  auto channel = [](uint8 v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+}
+
+}  // namespace
+
+double ZContent::GetContrastRatio(ZColor a, ZColor b) {
+  const double la = ZContentLuminance(a), lb = ZContentLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+ZColor ZContent::GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2) {
+  auto worst = [&](ZColor c) { return std::min(GetContrastRatio(c, fill), GetContrastRatio(c, fill2)); };
+  if (worst(text) >= 4.5) return text;
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255);
+  return worst(black) >= worst(white) ? black : white;
+}
+
+ZContent ZContent::WithTextColor(ZColor colour) const {
+  ZContent copy = *this;
+  ZContentData& data = copy.GetData();
+  data.Color = ZColor(colour.R, colour.G, colour.B, 255);
+  data.TextColor = ZStdColor::Enum(-1);
+  data.Alpha = 255;
+  return copy;
+}

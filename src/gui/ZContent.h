@@ -240,6 +240,15 @@ public:
     return ZColor(scale(shape.R), scale(shape.G), scale(shape.B), shape.A);
   }
 
+  // The WCAG contrast ratio of two colours (1 to 21), alpha ignored.
+  static double GetContrastRatio(ZColor a, ZColor b);
+  // text where it reads on every fill given (contrast at least 4.5),
+  // otherwise opaque black or white, whichever reads better on the worst.
+  static ZColor GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2);
+  static ZColor GetReadableTextColor(ZColor text, ZColor fill) { return GetReadableTextColor(text, fill, fill); }
+  // The same content with its text in colour, opaque.
+  ZContent WithTextColor(ZColor colour) const;
+
   // The record of handles without one.
   static const ZContentData& EmptyData();
   // Installs ZValueHooks::MakeTextContent (done at start-up; repeatable).

@@ -300,7 +300,20 @@ void ZSelector::Paint(ZDrawer& drawer) {
     } else if (i == HoverIndex) {
       drawer.FillRectangle(item.Rect, ZSelectorWithAlpha(s, ((s.A + 1) * 30) >> 8), ZColorOp::AlphaBlend);
     }
-    item.Content.Paint(drawer, item.Rect, nullptr, 255);
+    if (i == selected && s.A >= 128) {
+      // On the selected fill the text takes a colour that reads on it.
+      const int g = drawer.GetMetrics(ZStyleMetrics::SelectorGradient);
+      const ZContentData& data = item.Content.GetData();
+      const ZColor text = data.TextColor == ZStdColor::Enum(-1) ? data.Color : drawer.GetColor(data.TextColor);
+      const ZColor fill(s.R, s.G, s.B, 255);
+      const ZColor readable = ZContent::GetReadableTextColor(text, fill, g == 0 ? fill : ZSelectorGradientColor(fill, g));
+      if (readable == text)
+        item.Content.Paint(drawer, item.Rect, nullptr, 255);
+      else
+        item.Content.WithTextColor(readable).Paint(drawer, item.Rect, nullptr, 255);
+    } else {
+      item.Content.Paint(drawer, item.Rect, nullptr, 255);
+    }
     PaintInverted = wasInverted;
   }
 }

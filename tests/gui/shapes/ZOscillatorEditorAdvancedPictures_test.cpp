@@ -58,6 +58,7 @@ protected:
       }
     }
     ZBitmap picture = PaintWindowCut(window);
+    ExpectReadableTexts("advanced settings", InsideDisabled(window));
     window.DestroySystemWindow();
     return picture;
   }

@@ -1,0 +1,125 @@
+#pragma once
+// The software drawer that also notes, for every text it draws, the colour
+// its ink took and the colour beneath it: the median of the pixels under
+// the ink before the text (and its shadow) went down, against the median
+// of the fully inked pixels after. From those the WCAG contrast ratio of
+// what a user reads. A text's shadow (the same text one pixel down and
+// right, drawn just before it) is not a text of its own.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "graphics/ZBitmap.h"
+#include "graphics/ZDrawerToZBitmap.h"
+
+// WCAG 2 relative luminance of an sRGB colour, alpha ignored.
+inline double ZRelativeLuminance(ZColor c) {
+  auto channel = [](uint8 v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+}
+
+inline double ZContrastRatio(ZColor a, ZColor b) {
+  const double la = ZRelativeLuminance(a), lb = ZRelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class ZTextContrastDrawer : public ZDrawerToZBitmap {
+public:
+  struct Text {
+    std::string String;
+    ZRectT<int> Rect;   // the layout rectangle, frame pixels
+    ZRectT<int> Ink;    // the inked pixels' bounds
+    ZColor Foreground;  // median of the fully inked pixels, as drawn
+    ZColor Background;  // median of the pixels under the ink, before
+    double Contrast = 0;
+  };
+
+  explicit ZTextContrastDrawer(ZBitmap* target) : ZDrawerToZBitmap(target), Canvas(target) {}
+
+  void AlignedTextOutCore(ZFont& font, ZRectT<int> rect, const ZStringT<60>& text, ZSet<char> flags, ZColor colour,
+                          ZColorOp::Enum op) override {
+    if (!Noting || !Canvas || Canvas->GetWidth() <= 0) {
+      ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
+      return;
+    }
+    const int w = Canvas->GetWidth(), h = Canvas->GetHeight();
+    // The ink this call puts down, as coverage 0..255.
+    ZBitmap ink;
+    ink.Create(ZVector2DT<int>(w, h));
+    ink.Fill(ZColor(0, 0, 0, 255));
+    ZDrawerToZBitmap scratch(&ink);
+    scratch.SetClipRect(GetClipRect());
+    scratch.ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, ZColor(255, 255, 255, 255),
+                                                 ZColorOp::AlphaBlend);
+    // A shadow goes down just before its text, moved by (1, 1): the text
+    // is read against what lay there before the shadow.
+    const ZBuffer utf8 = text.GetUTF8(0);
+    const std::string string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
+    const bool afterShadow = Pending && PendingString == string && PendingRect.left == rect.left + 1 &&
+                             PendingRect.top == rect.top + 1;
+    const std::vector<ZColor>& before = afterShadow ? PendingBefore : Copy();
+    ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
+
+    // Only the clip can hold ink.
+    const ZRectT<int> clip = GetClipRect();
+    const int x0 = std::max(0, clip.left), y0 = std::max(0, clip.top);
+    const int x1 = std::min(w - 1, clip.right), y1 = std::min(h - 1, clip.bottom);
+    std::vector<ZColor> under, inked;
+    int most = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) most = std::max<int>(most, ink.At(x, y).R);
+    Text t{string, rect, ZRectT<int>(w, h, -1, -1), {}, {}, 0};
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) {
+        const int coverage = ink.At(x, y).R;
+        if (coverage == 0) continue;
+        t.Ink = ZRectT<int>(std::min(t.Ink.left, x), std::min(t.Ink.top, y), std::max(t.Ink.right, x),
+                            std::max(t.Ink.bottom, y));
+        under.push_back(before[size_t(y) * size_t(w) + size_t(x)]);
+        if (coverage * 4 >= most * 3) inked.push_back(Canvas->At(x, y));
+      }
+    if (afterShadow) Pending = false;
+    if (under.empty() || inked.empty()) return;  // nothing visible
+    t.Background = Median(under);
+    t.Foreground = Median(inked);
+    t.Contrast = ZContrastRatio(t.Foreground, t.Background);
+    if (!afterShadow) {
+      // Perhaps this was a shadow: keep what lay beneath it for the text.
+      Pending = true;
+      PendingString = string;
+      PendingRect = rect;
+      PendingBefore = Last;
+      PendingIndex = Texts.size();
+    } else if (PendingIndex + 1 == Texts.size()) {
+      Texts.pop_back();  // the shadow was no text of its own
+    }
+    Texts.push_back(t);
+  }
+
+  ZBitmap* Canvas;
+  bool Noting = true;
+  std::vector<Text> Texts;
+
+private:
+  const std::vector<ZColor>& Copy() {
+    Last.assign(Canvas->GetPixels(), Canvas->GetPixels() + size_t(Canvas->GetWidth()) * size_t(Canvas->GetHeight()));
+    return Last;
+  }
+  // The colour of median luminance.
+  static ZColor Median(std::vector<ZColor>& colours) {
+    auto key = [](ZColor c) { return 2126 * c.R + 7152 * c.G + 722 * c.B; };
+    std::nth_element(colours.begin(), colours.begin() + std::ptrdiff_t(colours.size() / 2), colours.end(),
+                     [&](ZColor a, ZColor b) { return key(a) < key(b); });
+    return colours[colours.size() / 2];
+  }
+
+  std::vector<ZColor> Last, PendingBefore;
+  bool Pending = false;
+  std::string PendingString;
+  ZRectT<int> PendingRect;
+  size_t PendingIndex = 0;
+};
