@@ -662,11 +662,26 @@ double ZContent::GetContrastRatio(ZColor a, ZColor b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+double ZContent::GetWorstContrastRatio(ZColor text, ZColor fill, ZColor fill2) {
+  // A translucent fill shows some of an unknown ground: the text must read
+  // on the fill laid over black and over white alike.
+  auto over = [](ZColor c, int ground) {
+    auto mix = [&](uint8 v) { return uint8((v * c.A + ground * (255 - c.A) + 127) / 255); };
+    return ZColor(mix(c.R), mix(c.G), mix(c.B), 255);
+  };
+  const ZColor grounds[4] = {over(fill, 0), over(fill, 255), over(fill2, 0), over(fill2, 255)};
+  double worst = 21;
+  for (const ZColor& g : grounds) worst = std::min(worst, GetContrastRatio(text, g));
+  return worst;
+}
+
 ZColor ZContent::GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2) {
-  auto worst = [&](ZColor c) { return std::min(GetContrastRatio(c, fill), GetContrastRatio(c, fill2)); };
-  if (worst(text) >= 4.5) return text;
+  const double t = GetWorstContrastRatio(text, fill, fill2);
+  if (t >= 4.5) return text;
   const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255);
-  return worst(black) >= worst(white) ? black : white;
+  const double b = GetWorstContrastRatio(black, fill, fill2), w = GetWorstContrastRatio(white, fill, fill2);
+  if (t >= b && t >= w) return text;
+  return b >= w ? black : white;
 }
 
 ZContent ZContent::WithTextColor(ZColor colour) const {

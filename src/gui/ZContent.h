@@ -242,9 +242,13 @@ public:
 
   // The WCAG contrast ratio of two colours (1 to 21), alpha ignored.
   static double GetContrastRatio(ZColor a, ZColor b);
-  // text where it reads on every fill given (contrast at least 4.5),
-  // otherwise opaque black or white, whichever reads better on the worst.
+  // text where it reads on every fill given (contrast at least 4.5, a
+  // translucent fill taken over black and over white), otherwise whichever
+  // of text, opaque black and white reads best on the worst of them.
   static ZColor GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2);
+  // The least contrast of text on the fills, each taken over black and
+  // over white.
+  static double GetWorstContrastRatio(ZColor text, ZColor fill, ZColor fill2);
   static ZColor GetReadableTextColor(ZColor text, ZColor fill) { return GetReadableTextColor(text, fill, fill); }
   // The same content with its text in colour, opaque.
   ZContent WithTextColor(ZColor colour) const;

@@ -200,13 +200,13 @@ void ZControlValue::Paint(ZDrawer& drawer) {
   ZStyle* style = GetWindowStyle();
   const ZColor fill = style ? style->GetValueButtonColor(*this) : ZColor();
   // A faint bar leaves the text on the control's own ground.
-  if (bar.left > bar.right || bar.top > bar.bottom || fill.A < 128) {
+  if (bar.left > bar.right || bar.top > bar.bottom || fill.A < 64) {
     ZControlContent::Paint(drawer);
     return;
   }
   ZClipRect clip(drawer, ContentRect, 1);
   if (clip.Empty) return;
-  ZContentLocker lock(ContentLock, true, 1);
+  ZLockerT<1> lock(ContentLock, true, 1);
   PreparePainting();
   const ZRectT<int> r = ContentRect;
   const ZVector2DT<int> size(r.right - r.left + 1, r.bottom - r.top + 1);
@@ -225,7 +225,7 @@ void ZControlValue::Paint(ZDrawer& drawer) {
   }
   const ZContentData& own = content.GetData();
   const ZColor text = own.TextColor == ZStdColor::Enum(-1) ? own.Color : drawer.GetColor(own.TextColor);
-  const ZContent over = content.WithTextColor(ZContent::GetReadableTextColor(text, ZColor(fill.R, fill.G, fill.B, 255)));
+  const ZContent over = content.WithTextColor(ZContent::GetReadableTextColor(text, fill));
   ZClipRect inside(drawer, bar, 1);
   if (!inside.Empty) over.Paint(drawer, r, nullptr, 255);
 }

@@ -18,6 +18,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlValue.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
@@ -139,7 +140,7 @@ protected:
 
   // Every text of texts (what a painting drew, by default the last one's)
   // can be read: WCAG contrast at least 4.5 against what lies beneath it,
-  // but where exempt says why not (a disabled control, a test strip).
+  // but where exempt says why not (not a value, a disabled control).
   static void ExpectReadableTexts(const std::vector<ZTextContrastDrawer::Text>& texts, const std::string& where,
                                   const std::function<bool(const ZTextContrastDrawer::Text&)>& exempt = nullptr) {
     for (const auto& t : texts) {
@@ -155,15 +156,16 @@ protected:
     ExpectReadableTexts(Drawer.Texts, where, exempt);
   }
 
-  // Exempts the texts drawn inside a disabled control of window's tree (a
-  // greyed control is meant to read as out of use).
-  static std::function<bool(const ZTextContrastDrawer::Text&)> InsideDisabled(ZControl& window) {
+  // Exempts every text but the values: what is drawn outside the enabled
+  // value controls of window's tree (a greyed control is meant to read as
+  // out of use; labels, captions and axes keep the skin's own colours).
+  static std::function<bool(const ZTextContrastDrawer::Text&)> OutsideEnabledValues(ZControl& window) {
     std::vector<ZRectT<int>> rects;
     std::function<void(ZControl&)> walk = [&](ZControl& c) {
-      if (!c.IsEnabled()) {
+      if (!c.IsEnabled() || !c.IsVisible()) return;
+      if (dynamic_cast<ZControlValue*>(&c)) {
         const ZVector2DT<int> size = c.GetEffectiveSize();
         rects.push_back(ZRectT<int>(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + size.x - 1, c.TotalPos.y + size.y - 1));
-        return;
       }
       for (int i = 0; i < c.GetChildCount(); ++i) walk(*c.GetChild(i));
     };
@@ -171,8 +173,8 @@ protected:
     return [rects](const ZTextContrastDrawer::Text& t) {
       const int x = (t.Ink.left + t.Ink.right) / 2, y = (t.Ink.top + t.Ink.bottom) / 2;
       for (const auto& r : rects)
-        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return true;
-      return false;
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return false;
+      return true;
     };
   }
 

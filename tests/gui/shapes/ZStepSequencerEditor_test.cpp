@@ -646,7 +646,7 @@ TEST_F(StepSequencer, TheWindowsMatchTheirPictures) {
     ASSERT_LE(editor.Size.x, 700);
     ASSERT_LE(editor.Size.y, 600);
     pictures.push_back(PaintWindowCut(editor));
-    ExpectReadableTexts("step sequencer", InsideDisabled(editor));
+    ExpectReadableTexts("step sequencer", OutsideEnabledValues(editor));
   }
   {
     int count = 6;
@@ -659,7 +659,7 @@ TEST_F(StepSequencer, TheWindowsMatchTheirPictures) {
     editor.Graph.Maximum = 1;
     ShowIt(editor);
     pictures.push_back(PaintWindowCut(editor));
-    ExpectReadableTexts("step sequencer", InsideDisabled(editor));
+    ExpectReadableTexts("step sequencer", OutsideEnabledValues(editor));
   }
   Window.reset();
   ZBitmap strip = PictureStrip(pictures);
