@@ -336,3 +336,22 @@ int ZBarGraphHarmonics::GetCursor(ZGraphEditor& editor, ZVector2DT<int> point, Z
   if (!mouse.Editing && !mouse.Right) return ZStdCursor::Arrow;
   return (editor.GetButtons() & Ev::ModifierCommand) ? ZStdCursor::Hollow : ZStdCursor::Pen;
 }
+
+void ZFillHarmonicsAxis(ZAxisRendererList& axis, int count) {
+  axis.Clear();
+  if (count < 1) return;
+  int step = 1;
+  for (int decade = 1, m = 0; count > 8 * step; m = (m + 1) % 3) {
+    if (m == 0 && step > 1) decade *= 10;
+    step = (m == 0 ? 2 : m == 1 ? 5 : 10) * decade;
+  }
+  int s1, s2, s3;
+  GetNiceSubsteps(step, s1, s2, s3);
+  for (int i = 0; i <= count; ++i) {
+    ZStringT<60> text;
+    text.InitializeInt(i);
+    // The two ends always show.
+    const int level = i % step == 0 || i == count ? 0 : i % s1 == 0 ? 1 : i % s2 == 0 ? 2 : 3;
+    axis.Add(double(i) / count, ZContent(text, 24), level);
+  }
+}

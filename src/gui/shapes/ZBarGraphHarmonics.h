@@ -115,3 +115,10 @@ private:
 };
 
 using ZBarGraphHarmonics = ZBarGraph<ZBarGraphHarmonicsBaseT<ZBarGraphArrayWithCountBase<float> > >;
+
+// Fills axis with the harmonic numbers 0 to count, number i at i / count.
+// Unzoomed only round numbers show: the multiples of the least of 1, 2, 5,
+// 10, 20, 50 ... that leaves at most eight steps; the others come in as
+// the window is zoomed in (the integer scales' levels). Takes the axis's
+// lock; allocates the entries.
+void ZFillHarmonicsAxis(ZAxisRendererList& axis, int count);
