@@ -692,3 +692,38 @@ ZContent ZContent::WithTextColor(ZColor colour) const {
   data.Alpha = 255;
   return copy;
 }
+
+ZContent ZContent::WithEllipsis(ZDrawer& drawer, int width) const {
+  const ZContentData& own = GetData();
+  const uint16 other = ZContentData::HasImage | ZContentData::HasCustom | ZContentData::HasSTML;
+  if (!(own.Flags & ZContentData::HasText) || (own.Flags & other) || own.TextCallback) return *this;
+  auto wide = [&](const ZContent& c) {
+    int w = 0, h = 0;
+    c.GetSize(drawer, w, h);
+    return w;
+  };
+  if (wide(*this) <= width) return *this;
+  const ZStringT<60> text = own.Text;
+  const ZChar ellipsis[1] = {ZChar(0x2026)};
+  const ZStringT<60> mark(ellipsis, 1);
+  ZContent cut = *this;
+  auto shorten = [&](int keep) {
+    ZStringT<60> shown = text.GetSubString(0, keep);
+    while (shown.GetLength() > 0 && shown[shown.GetLength() - 1] == u' ')
+      shown = shown.GetSubString(0, shown.GetLength() - 1);
+    shown << mark;
+    cut.GetData().Text = shown;
+  };
+  // The longest start that fits with the mark (at least the mark alone).
+  int low = 0, high = text.GetLength() - 1;
+  while (low < high) {
+    const int mid = (low + high + 1) / 2;
+    shorten(mid);
+    if (wide(cut) <= width)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  shorten(low);
+  return cut;
+}

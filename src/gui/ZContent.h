@@ -252,6 +252,9 @@ public:
   static ZColor GetReadableTextColor(ZColor text, ZColor fill) { return GetReadableTextColor(text, fill, fill); }
   // The same content with its text in colour, opaque.
   ZContent WithTextColor(ZColor colour) const;
+  // A plain text wider than width on one line, cut where it fits and ended
+  // with an ellipsis; any other content as it is. Measures with drawer.
+  ZContent WithEllipsis(ZDrawer& drawer, int width) const;
 
   // The record of handles without one.
   static const ZContentData& EmptyData();

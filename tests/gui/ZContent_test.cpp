@@ -345,6 +345,58 @@ TEST(ZContent, HeightFollowsSizeAtWidthsThatFit) {
   }
 }
 
+// A text too wide for its column is cut where it fits and ends with an
+// ellipsis: the longest start of it that fits with the mark, without a
+// blank before the mark.
+TEST(ZContent, AWideTextIsCutWithAnEllipsis) {
+  Recorder drawer;
+  auto wide = [&](const ZContent& c) {
+    int w = 0, h = 0;
+    c.GetSize(drawer, w, h);
+    return w;
+  };
+  const std::u16string mark = u"\u2026";
+  const int markWidth = wide(ZContent(ZStringT<60>(reinterpret_cast<const ZChar*>(mark.data()), 1)));
+  for (const char* text : {"Normal", "ab cd", "Checked items"}) {
+    const ZContent content{ZStringT<60>(text)};
+    const std::u16string full = U16(content.GetData().Text);
+    for (int width = 0; width <= wide(content) + 1; ++width) {
+      SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+      const std::u16string shown = U16(content.WithEllipsis(drawer, width).GetData().Text);
+      EXPECT_EQ(U16(content.GetData().Text), full);  // the original is kept
+      if (width >= wide(content)) {
+        EXPECT_EQ(shown, full);
+        continue;
+      }
+      ASSERT_GE(shown.size(), 1u);
+      ASSERT_EQ(shown.back(), mark[0]);
+      const std::u16string start = shown.substr(0, shown.size() - 1);
+      EXPECT_EQ(full.substr(0, start.size()), start);
+      if (!start.empty()) {
+        EXPECT_NE(start.back(), u' ');
+      }
+      if (width >= markWidth) {
+        EXPECT_LE(wide(content.WithEllipsis(drawer, width)), width);
+      }
+      // One more character of the text (past any blanks) would not fit.
+      size_t more = start.size();
+      while (more < full.size() && full[more] == u' ') ++more;
+      if (more < full.size()) {
+        const std::u16string longer = full.substr(0, more + 1) + mark;
+        ZContent bigger{ZStringT<60>(reinterpret_cast<const ZChar*>(longer.data()), int(longer.size()))};
+        EXPECT_GT(wide(bigger), width);
+      }
+    }
+  }
+  // Only plain text is cut.
+  ZContent icon(ZStringT<60>("Normal"), ZStdIcon::Enum(0), ZSide::Left);
+  EXPECT_EQ(U16(icon.WithEllipsis(drawer, 10).GetData().Text), u"Normal");
+  ZContent styled;
+  styled.GetData().SetSTML(ZStringT<60>("<b>Normal</b>"));
+  const ZContent kept = styled.WithEllipsis(drawer, 10);
+  EXPECT_EQ(&kept.GetData(), &std::as_const(styled).GetData());  // the same shared content
+}
+
 TEST(ZContent, MeasuresOfTextAndNothing) {
   Recorder drawer;
   drawer.XBorder = 2;
