@@ -690,6 +690,8 @@ ZContent ZContent::WithTextColor(ZColor colour) const {
   data.Color = ZColor(colour.R, colour.G, colour.B, 255);
   data.TextColor = ZStdColor::Enum(-1);
   data.Alpha = 255;
+  // A mask image (an icon beside the text) sits on the same fill.
+  if (data.Flags & ZContentData::HasImage) data.ImageColor = ZStdColor::Enum(-1);
   return copy;
 }
 

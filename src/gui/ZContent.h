@@ -250,7 +250,7 @@ public:
   // over white.
   static double GetWorstContrastRatio(ZColor text, ZColor fill, ZColor fill2);
   static ZColor GetReadableTextColor(ZColor text, ZColor fill) { return GetReadableTextColor(text, fill, fill); }
-  // The same content with its text in colour, opaque.
+  // The same content with its text and any mask image in colour, opaque.
   ZContent WithTextColor(ZColor colour) const;
   // A plain text wider than width on one line, cut where it fits and ended
   // with an ellipsis; any other content as it is. Measures with drawer.
