@@ -1,9 +1,10 @@
 #pragma once
-// The software drawer that also notes, for every text it draws, the colour
-// its ink took and the colour beneath it: the median of the pixels under
-// the ink before the text (and its shadow) went down, against the median
-// of the fully inked pixels after. From those the WCAG contrast ratio of
-// what a user reads. A text's shadow (the same text one pixel down and
+// The software drawer that also notes, for every text it draws, how well
+// it reads: at each fully inked pixel the WCAG contrast ratio of the colour
+// it took against the colour it had before the text (and its shadow) went
+// down. A text counts by its worst fifth (the 20th percentile), so a text
+// half over a fill and half beside it cannot hide an unreadable half
+// behind the other. A text's shadow (the same text one pixel down and
 // right, drawn just before it) is not a text of its own.
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,8 @@ public:
     std::string String;
     ZRectT<int> Rect;   // the layout rectangle, frame pixels
     ZRectT<int> Ink;    // the inked pixels' bounds
-    ZColor Foreground;  // median of the fully inked pixels, as drawn
-    ZColor Background;  // median of the pixels under the ink, before
+    ZColor Foreground;  // at the pixel of the noted contrast, as drawn
+    ZColor Background;  // the same pixel before
     double Contrast = 0;
   };
 
@@ -68,7 +69,11 @@ public:
     const ZRectT<int> clip = GetClipRect();
     const int x0 = std::max(0, clip.left), y0 = std::max(0, clip.top);
     const int x1 = std::min(w - 1, clip.right), y1 = std::min(h - 1, clip.bottom);
-    std::vector<ZColor> under, inked;
+    struct Pixel {
+      double Contrast;
+      ZColor Ink, Ground;
+    };
+    std::vector<Pixel> inked;
     int most = 0;
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) most = std::max<int>(most, ink.At(x, y).R);
@@ -79,14 +84,18 @@ public:
         if (coverage == 0) continue;
         t.Ink = ZRectT<int>(std::min(t.Ink.left, x), std::min(t.Ink.top, y), std::max(t.Ink.right, x),
                             std::max(t.Ink.bottom, y));
-        under.push_back(before[size_t(y) * size_t(w) + size_t(x)]);
-        if (coverage * 4 >= most * 3) inked.push_back(Canvas->At(x, y));
+        if (coverage * 4 < most * 3) continue;
+        const ZColor ground = before[size_t(y) * size_t(w) + size_t(x)], drawn = Canvas->At(x, y);
+        inked.push_back({ZContrastRatio(drawn, ground), drawn, ground});
       }
     if (afterShadow) Pending = false;
-    if (under.empty() || inked.empty()) return;  // nothing visible
-    t.Background = Median(under);
-    t.Foreground = Median(inked);
-    t.Contrast = ZContrastRatio(t.Foreground, t.Background);
+    if (inked.empty()) return;  // nothing visible
+    const size_t fifth = inked.size() / 5;
+    std::nth_element(inked.begin(), inked.begin() + std::ptrdiff_t(fifth), inked.end(),
+                     [](const Pixel& a, const Pixel& b) { return a.Contrast < b.Contrast; });
+    t.Contrast = inked[fifth].Contrast;
+    t.Foreground = inked[fifth].Ink;
+    t.Background = inked[fifth].Ground;
     if (!afterShadow) {
       // Perhaps this was a shadow: keep what lay beneath it for the text.
       Pending = true;
@@ -109,14 +118,6 @@ private:
     Last.assign(Canvas->GetPixels(), Canvas->GetPixels() + size_t(Canvas->GetWidth()) * size_t(Canvas->GetHeight()));
     return Last;
   }
-  // The colour of median luminance.
-  static ZColor Median(std::vector<ZColor>& colours) {
-    auto key = [](ZColor c) { return 2126 * c.R + 7152 * c.G + 722 * c.B; };
-    std::nth_element(colours.begin(), colours.begin() + std::ptrdiff_t(colours.size() / 2), colours.end(),
-                     [&](ZColor a, ZColor b) { return key(a) < key(b); });
-    return colours[colours.size() / 2];
-  }
-
   std::vector<ZColor> Last, PendingBefore;
   bool Pending = false;
   std::string PendingString;

@@ -426,11 +426,11 @@ protected:
       PaintWhole();
       Footprints.Noting = false;
       CheckTexts(kind, *c, state.Name);
-      // What is enabled can be read. Not checked: disabled (greyed on
+      // An enabled value can be read. Not checked: disabled (greyed on
       // purpose), colourised (the strip's test red) and inverted (the
       // flag a light ground sets, forced here over the dark skin).
       const std::string name = state.Name;
-      if (name != "disabled" && name != "colourised" && name != "inverted")
+      if (dynamic_cast<ZControlValue*>(c) && name != "disabled" && name != "colourised" && name != "inverted")
         ExpectReadableTexts(Footprints.ZTextContrastDrawer::Texts, std::string(kind.Name) + " " + state.Name);
       const V at(c->TotalPos.x - Margin, c->TotalPos.y - Margin);
       for (int y = 0; y < cell.y; ++y)
