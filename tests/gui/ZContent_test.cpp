@@ -429,6 +429,53 @@ TEST(ZContent, HighlightContrast) {
   for (const auto& c : cases) EXPECT_EQ(ZLogText(ZContent::GetHighlightContrast(c.Shape)), ZLogText(c.Expected));
 }
 
+TEST(ZContent, ContrastRatiosFollowTheWcagFormula) {
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(black, white), 21.0);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(white, black), 21.0);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(ZColor(0, 255, 255, 255), ZColor(0, 255, 255, 9)), 1.0);  // alpha aside
+  // Mid grey 119 on white is the usual 4.5 boundary (4.48).
+  EXPECT_NEAR(ZContent::GetContrastRatio(ZColor(119, 119, 119, 255), white), 4.48, 0.01);
+  // A translucent fill is taken over black and over white: half-opaque
+  // white over black is mid grey, on which black reads 5.3 at best.
+  EXPECT_NEAR(ZContent::GetWorstContrastRatio(black, ZColor(255, 255, 255, 128), ZColor(255, 255, 255, 128)),
+              ZContent::GetContrastRatio(black, ZColor(128, 128, 128, 255)), 1e-12);
+  EXPECT_DOUBLE_EQ(ZContent::GetWorstContrastRatio(black, white, black), 1.0);  // the worse fill counts
+}
+
+TEST(ZContent, TextOverAFillTakesAColourThatReads) {
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255), cyan(0, 255, 255, 255), grey(200, 203, 205, 255);
+  const struct {
+    const char* Name;
+    ZColor Text, Fill, Fill2, Expected;
+  } cases[] = {
+      {"grey on cyan turns black", grey, cyan, cyan, black},
+      {"white on navy stays", white, ZColor(0, 0, 90, 255), ZColor(0, 0, 90, 255), white},
+      {"dark on dark turns white", ZColor(60, 60, 60, 255), ZColor(20, 30, 40, 255), ZColor(20, 30, 40, 255), white},
+      {"a gradient: the worse end decides", grey, cyan, ZColor(0, 100, 100, 255), black},
+      {"no colour reads: the least bad", ZColor(128, 128, 128, 255), ZColor(0, 255, 255, 128),
+       ZColor(0, 255, 255, 128), black},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ZLogText(ZContent::GetReadableTextColor(c.Text, c.Fill, c.Fill2)), ZLogText(c.Expected));
+  }
+  // The recoloured content: opaque text and mask in the colour, the
+  // original left as it was.
+  ZAlphaMask mask;
+  mask.Create({4, 4});
+  ZContent content(ZStringT<60>("256"), mask, ZStdColor::Shape, ZSide::Left);
+  content.GetData().Alpha = 100;
+  const ZContent over = content.WithTextColor(ZColor(1, 2, 3, 40));
+  EXPECT_EQ(ZLogText(over.GetData().Color), ZLogText(ZColor(1, 2, 3, 255)));
+  EXPECT_EQ(over.GetData().TextColor, ZStdColor::Enum(-1));
+  EXPECT_EQ(over.GetData().ImageColor, ZStdColor::Enum(-1));
+  EXPECT_EQ(over.GetData().Alpha, 255);
+  EXPECT_EQ(U16(over.GetText()), u"256");
+  EXPECT_EQ(std::as_const(content).GetData().TextColor, ZStdColor::Text);
+  EXPECT_EQ(std::as_const(content).GetData().ImageColor, ZStdColor::Shape);
+}
+
 TEST(ZContent, ValuesMakeTextContents) {
   ASSERT_NE(ZValueHooks::MakeTextContent, nullptr);
   ZContent content;
