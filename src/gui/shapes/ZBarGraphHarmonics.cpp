@@ -345,8 +345,16 @@ void ZFillHarmonicsAxis(ZAxisRendererList& axis, int count) {
     if (m == 0 && step > 1) decade *= 10;
     step = (m == 0 ? 2 : m == 1 ? 5 : 10) * decade;
   }
-  int s1, s2, s3;
-  GetNiceSubsteps(step, s1, s2, s3);
+  // Each finer level the next of 1, 2, 5, 10 ... below that divides the
+  // coarser step (50: 10, 5, 1), so every level fills its gaps evenly.
+  auto finer = [](int coarse) {
+    int best = 1;
+    for (int decade = 1; decade < coarse; decade *= 10)
+      for (int m : {1, 2, 5})
+        if (const int v = m * decade; v < coarse && coarse % v == 0) best = v;
+    return best;
+  };
+  const int s1 = finer(step), s2 = finer(s1);
   for (int i = 0; i <= count; ++i) {
     ZStringT<60> text;
     text.InitializeInt(i);

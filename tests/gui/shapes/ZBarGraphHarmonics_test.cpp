@@ -697,12 +697,13 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, HarmonicsLayouts, ::testing::Values(Normal
 // --- The harmonic number axis
 
 // Unzoomed, the axis shows only multiples of one round step and the end;
-// the numbers between come at finer zoom levels.
+// the numbers between come at finer zoom levels, each an even subdivision.
 TEST(HarmonicsAxis, UnzoomedLabelsAreMultiplesOfOneRoundStep) {
   struct Case {
-    int count, step, fineStep;
-  } cases[] = {{1, 1, 1}, {8, 1, 1}, {9, 2, 1}, {16, 2, 1}, {17, 5, 1}, {32, 5, 1},
-               {41, 10, 2}, {64, 10, 2}, {100, 20, 5}, {256, 50, 10}};
+    int count, step, fineStep, finerStep;
+  } cases[] = {{1, 1, 1, 1},    {8, 1, 1, 1},     {9, 2, 1, 1},      {16, 2, 1, 1},    {17, 5, 1, 1},
+               {32, 5, 1, 1},   {41, 10, 5, 1},   {64, 10, 5, 1},    {100, 20, 10, 5}, {256, 50, 10, 5},
+               {512, 100, 50, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     ZAxisRendererList axis;
@@ -713,9 +714,8 @@ TEST(HarmonicsAxis, UnzoomedLabelsAreMultiplesOfOneRoundStep) {
       EXPECT_EQ(ZSTMLNarrow(label.Content.GetText()), std::to_string(i));
       EXPECT_EQ(label.Value, double(i) / c.count);
       EXPECT_EQ(label.ZoomLevel == 0, i % c.step == 0 || i == c.count) << i;
-      if (i % c.step != 0 && i != c.count && i % c.fineStep == 0) {
-        EXPECT_EQ(label.ZoomLevel, 1) << i;
-      }
+      if (i % c.step == 0 || i == c.count) continue;
+      EXPECT_EQ(label.ZoomLevel, i % c.fineStep == 0 ? 1 : i % c.finerStep == 0 ? 2 : 3) << i;
     }
     // At most eight steps unzoomed.
     EXPECT_LE(c.count, 8 * c.step);
