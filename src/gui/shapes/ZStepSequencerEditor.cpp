@@ -307,7 +307,9 @@ void ZStepSequencerEditor::ActualiseAxisRenderer() {
     }
     Editor->YAxisRenderer = &LevelRenderer;
   } else {
-    PercentRenderer.Initialize(int(std::lround(low * 100)), int(std::lround(high * 100)), 20);
+    // Held in int whatever range a caller set.
+    auto percent = [](double v) { return int(std::lround(std::clamp(v * 100, -1e9, 1e9))); };
+    PercentRenderer.Initialize(percent(low), percent(high), 20);
     Editor->YAxisRenderer = &PercentRenderer;
   }
   Editor->Invalidate();
