@@ -48,44 +48,52 @@ public:
       return;
     }
     const int w = Canvas->GetWidth(), h = Canvas->GetHeight();
-    // The ink this call puts down, as coverage 0..255.
+    // Only the clip can hold ink, and only rows near the text's rectangle:
+    // the work stays within that band of the frame.
+    const ZRectT<int> clip = GetClipRect();
+    const int margin = std::max(rect.bottom - rect.top + 1, 0) + 32;
+    const int top = std::max({0, clip.top, rect.top - margin});
+    const int bottom = std::min({h - 1, clip.bottom, rect.bottom + margin});
+    const int x0 = std::max(0, clip.left), x1 = std::min(w - 1, clip.right);
+    if (top > bottom || x0 > x1) {
+      ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
+      return;
+    }
+    // The ink this call puts down, as coverage 0..255, the band's rows only.
     ZBitmap ink;
-    ink.Create(ZVector2DT<int>(w, h));
+    ink.Create(ZVector2DT<int>(w, bottom - top + 1));
     ink.Fill(ZColor(0, 0, 0, 255));
     ZDrawerToZBitmap scratch(&ink);
-    scratch.SetClipRect(GetClipRect());
-    scratch.ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, ZColor(255, 255, 255, 255),
-                                                 ZColorOp::AlphaBlend);
+    scratch.SetClipRect(ZRectT<int>(clip.left, clip.top - top, clip.right, clip.bottom - top));
+    scratch.ZDrawerToZBitmap::AlignedTextOutCore(font, ZRectT<int>(rect.left, rect.top - top, rect.right, rect.bottom - top),
+                                                 text, flags, ZColor(255, 255, 255, 255), ZColorOp::AlphaBlend);
     // A shadow goes down just before its text, moved by (1, 1): the text
     // is read against what lay there before the shadow.
     const ZBuffer utf8 = text.GetUTF8(0);
     const std::string string(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
     const bool afterShadow = Pending && PendingString == string && PendingRect.left == rect.left + 1 &&
                              PendingRect.top == rect.top + 1;
-    const std::vector<ZColor>& before = afterShadow ? PendingBefore : Copy();
+    if (!afterShadow) Copy(top, bottom);
+    const Band& before = afterShadow ? PendingBefore : Last;
     ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
 
-    // Only the clip can hold ink.
-    const ZRectT<int> clip = GetClipRect();
-    const int x0 = std::max(0, clip.left), y0 = std::max(0, clip.top);
-    const int x1 = std::min(w - 1, clip.right), y1 = std::min(h - 1, clip.bottom);
     struct Pixel {
       double Contrast;
       ZColor Ink, Ground;
     };
     std::vector<Pixel> inked;
     int most = 0;
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) most = std::max<int>(most, ink.At(x, y).R);
+    for (int y = top; y <= bottom; ++y)
+      for (int x = x0; x <= x1; ++x) most = std::max<int>(most, ink.At(x, y - top).R);
     Text t{string, rect, ZRectT<int>(w, h, -1, -1), {}, {}, 0};
-    for (int y = y0; y <= y1; ++y)
+    for (int y = top; y <= bottom; ++y)
       for (int x = x0; x <= x1; ++x) {
-        const int coverage = ink.At(x, y).R;
+        const int coverage = ink.At(x, y - top).R;
         if (coverage == 0) continue;
         t.Ink = ZRectT<int>(std::min(t.Ink.left, x), std::min(t.Ink.top, y), std::max(t.Ink.right, x),
                             std::max(t.Ink.bottom, y));
-        if (coverage * 4 < most * 3) continue;
-        const ZColor ground = before[size_t(y) * size_t(w) + size_t(x)], drawn = Canvas->At(x, y);
+        if (coverage * 4 < most * 3 || y < before.Top || y >= before.Top + before.Rows) continue;
+        const ZColor ground = before.Pixels[size_t(y - before.Top) * size_t(w) + size_t(x)], drawn = Canvas->At(x, y);
         inked.push_back({ZContrastRatio(drawn, ground), drawn, ground});
       }
     if (afterShadow) Pending = false;
@@ -114,11 +122,18 @@ public:
   std::vector<Text> Texts;
 
 private:
-  const std::vector<ZColor>& Copy() {
-    Last.assign(Canvas->GetPixels(), Canvas->GetPixels() + size_t(Canvas->GetWidth()) * size_t(Canvas->GetHeight()));
-    return Last;
+  // Rows top .. top + rows - 1 of the frame, whole width.
+  struct Band {
+    int Top = 0, Rows = 0;
+    std::vector<ZColor> Pixels;
+  };
+  void Copy(int top, int bottom) {
+    const size_t w = size_t(Canvas->GetWidth());
+    Last.Top = top;
+    Last.Rows = bottom - top + 1;
+    Last.Pixels.assign(Canvas->GetPixels() + size_t(top) * w, Canvas->GetPixels() + size_t(bottom + 1) * w);
   }
-  std::vector<ZColor> Last, PendingBefore;
+  Band Last, PendingBefore;
   bool Pending = false;
   std::string PendingString;
   ZRectT<int> PendingRect;
