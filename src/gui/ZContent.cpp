@@ -1,6 +1,7 @@
 #include "gui/ZContent.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ZException.h"
 #include "data/ZVariant.h"
@@ -641,3 +642,90 @@ namespace {
 // Values ask for text contents as soon as the toolkit is linked in.
 const bool ZContentHooksInstalled = (ZContent::InstallHooks(), true);
 }  // namespace
+
+// --- Readable text
+
+namespace {
+
+double ZContentLuminance(ZColor c) {
+  auto channel = [](uint8 v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c.R) + 0.7152 * channel(c.G) + 0.0722 * channel(c.B);
+}
+
+}  // namespace
+
+double ZContent::GetContrastRatio(ZColor a, ZColor b) {
+  const double la = ZContentLuminance(a), lb = ZContentLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double ZContent::GetWorstContrastRatio(ZColor text, ZColor fill, ZColor fill2) {
+  // A translucent fill shows some of an unknown ground: the text must read
+  // on the fill laid over black and over white alike.
+  auto over = [](ZColor c, int ground) {
+    auto mix = [&](uint8 v) { return uint8((v * c.A + ground * (255 - c.A) + 127) / 255); };
+    return ZColor(mix(c.R), mix(c.G), mix(c.B), 255);
+  };
+  const ZColor grounds[4] = {over(fill, 0), over(fill, 255), over(fill2, 0), over(fill2, 255)};
+  double worst = 21;
+  for (const ZColor& g : grounds) worst = std::min(worst, GetContrastRatio(text, g));
+  return worst;
+}
+
+ZColor ZContent::GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2) {
+  const double t = GetWorstContrastRatio(text, fill, fill2);
+  if (t >= 4.5) return text;
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255);
+  const double b = GetWorstContrastRatio(black, fill, fill2), w = GetWorstContrastRatio(white, fill, fill2);
+  if (t >= b && t >= w) return text;
+  return b >= w ? black : white;
+}
+
+ZContent ZContent::WithTextColor(ZColor colour) const {
+  ZContent copy = *this;
+  ZContentData& data = copy.GetData();
+  data.Color = ZColor(colour.R, colour.G, colour.B, 255);
+  data.TextColor = ZStdColor::Enum(-1);
+  data.Alpha = 255;
+  // A mask image (an icon beside the text) sits on the same fill.
+  if (data.Flags & ZContentData::HasImage) data.ImageColor = ZStdColor::Enum(-1);
+  return copy;
+}
+
+ZContent ZContent::WithEllipsis(ZDrawer& drawer, int width) const {
+  const ZContentData& own = GetData();
+  const uint16 other = ZContentData::HasImage | ZContentData::HasCustom | ZContentData::HasSTML;
+  if (!(own.Flags & ZContentData::HasText) || (own.Flags & other) || own.TextCallback) return *this;
+  auto wide = [&](const ZContent& c) {
+    int w = 0, h = 0;
+    c.GetSize(drawer, w, h);
+    return w;
+  };
+  if (wide(*this) <= width) return *this;
+  const ZStringT<60> text = own.Text;
+  const ZChar ellipsis[1] = {ZChar(0x2026)};
+  const ZStringT<60> mark(ellipsis, 1);
+  ZContent cut = *this;
+  auto shorten = [&](int keep) {
+    ZStringT<60> shown = text.GetSubString(0, keep);
+    while (shown.GetLength() > 0 && shown[shown.GetLength() - 1] == u' ')
+      shown = shown.GetSubString(0, shown.GetLength() - 1);
+    shown << mark;
+    cut.GetData().Text = shown;
+  };
+  // The longest start that fits with the mark (at least the mark alone).
+  int low = 0, high = text.GetLength() - 1;
+  while (low < high) {
+    const int mid = (low + high + 1) / 2;
+    shorten(mid);
+    if (wide(cut) <= width)
+      low = mid;
+    else
+      high = mid - 1;
+  }
+  shorten(low);
+  return cut;
+}

@@ -240,6 +240,22 @@ public:
     return ZColor(scale(shape.R), scale(shape.G), scale(shape.B), shape.A);
   }
 
+  // The WCAG contrast ratio of two colours (1 to 21), alpha ignored.
+  static double GetContrastRatio(ZColor a, ZColor b);
+  // text where it reads on every fill given (contrast at least 4.5, a
+  // translucent fill taken over black and over white), otherwise whichever
+  // of text, opaque black and white reads best on the worst of them.
+  static ZColor GetReadableTextColor(ZColor text, ZColor fill, ZColor fill2);
+  // The least contrast of text on the fills, each taken over black and
+  // over white.
+  static double GetWorstContrastRatio(ZColor text, ZColor fill, ZColor fill2);
+  static ZColor GetReadableTextColor(ZColor text, ZColor fill) { return GetReadableTextColor(text, fill, fill); }
+  // The same content with its text and any mask image in colour, opaque.
+  ZContent WithTextColor(ZColor colour) const;
+  // A plain text wider than width on one line, cut where it fits and ended
+  // with an ellipsis; any other content as it is. Measures with drawer.
+  ZContent WithEllipsis(ZDrawer& drawer, int width) const;
+
   // The record of handles without one.
   static const ZContentData& EmptyData();
   // Installs ZValueHooks::MakeTextContent (done at start-up; repeatable).

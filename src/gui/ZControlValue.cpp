@@ -196,14 +196,44 @@ void ZControlValue::GetMinimalClientAreaSize(int& x, int& y) {
 
 void ZControlValue::Paint(ZDrawer& drawer) {
   ActualiseContent();
-  PaintValueBar(drawer);
-  ZControlContent::Paint(drawer);
+  const ZRectT<int> bar = PaintValueBar(drawer);
+  ZStyle* style = GetWindowStyle();
+  const ZColor fill = style ? style->GetValueButtonColor(*this) : ZColor();
+  // A faint bar leaves the text on the control's own ground.
+  if (bar.left > bar.right || bar.top > bar.bottom || fill.A < 64) {
+    ZControlContent::Paint(drawer);
+    return;
+  }
+  ZClipRect clip(drawer, ContentRect, 1);
+  if (clip.Empty) return;
+  ZLockerT<1> lock(ContentLock, true, 1);
+  PreparePainting();
+  const ZRectT<int> r = ContentRect;
+  const ZVector2DT<int> size(r.right - r.left + 1, r.bottom - r.top + 1);
+  const ZContent content = GetContent(&drawer, size);
+  // The text beside the bar as the style colours it; over the bar in its
+  // own colour only where that reads on the bar, else black or white.
+  const bool horizontal = ValueFlags & HorizontalBar;
+  const ZRectT<int> before = horizontal ? ZRectT<int>(r.left, r.top, bar.left - 1, r.bottom)
+                                        : ZRectT<int>(r.left, bar.bottom + 1, r.right, r.bottom);
+  const ZRectT<int> after = horizontal ? ZRectT<int>(bar.right + 1, r.top, r.right, r.bottom)
+                                       : ZRectT<int>(r.left, r.top, r.right, bar.top - 1);
+  for (const ZRectT<int>& part : {before, after}) {
+    if (part.left > part.right || part.top > part.bottom) continue;
+    ZClipRect beside(drawer, part, 1);
+    if (!beside.Empty) content.Paint(drawer, r, nullptr, ContentAlpha);
+  }
+  const ZContentData& own = content.GetData();
+  const ZColor text = own.TextColor == ZStdColor::Enum(-1) ? own.Color : drawer.GetColor(own.TextColor);
+  const ZContent over = content.WithTextColor(ZContent::GetReadableTextColor(text, fill));
+  ZClipRect inside(drawer, bar, 1);
+  if (!inside.Empty) over.Paint(drawer, r, nullptr, 255);
 }
 
-void ZControlValue::PaintValueBar(ZDrawer& drawer) {
-  if (!Value || ShowValueBar == 0) return;
+ZRectT<int> ZControlValue::PaintValueBar(ZDrawer& drawer) {
+  if (!Value || ShowValueBar == 0) return ZRectT<int>::Empty();
   ZStyle* style = GetWindowStyle();
-  if (!style) return;
+  if (!style) return ZRectT<int>::Empty();
   const ZRectT<int> r = ContentRect;
   auto clamp = [](long long v, long long lo, long long hi) { return int(v < lo ? lo : (v > hi ? hi : v)); };
   const double origin = Value->GetOrigin(), ratio = Value->GetRatioVisual();
@@ -222,6 +252,7 @@ void ZControlValue::PaintValueBar(ZDrawer& drawer) {
     bar.bottom = y1 < y2 ? y2 : y1;
   }
   drawer.FillRectangle(bar, style->GetValueButtonColor(*this), ZColorOp::AlphaBlend);
+  return bar;
 }
 
 void ZControlValue::Increase(int steps, char second) {

@@ -171,7 +171,8 @@ private:
   // The value's own content into Content: formatted, or the one of this
   // pass again.
   void ActualiseValueContent(const FormattedContent& earlier);
-  void PaintValueBar(ZDrawer& drawer);
+  // Paints the bar and gives its rectangle (empty without one).
+  ZRectT<int> PaintValueBar(ZDrawer& drawer);
 };
 
 class ZControlValueVerticalDragging : public ZControlValue {

@@ -345,6 +345,58 @@ TEST(ZContent, HeightFollowsSizeAtWidthsThatFit) {
   }
 }
 
+// A text too wide for its column is cut where it fits and ends with an
+// ellipsis: the longest start of it that fits with the mark, without a
+// blank before the mark.
+TEST(ZContent, AWideTextIsCutWithAnEllipsis) {
+  Recorder drawer;
+  auto wide = [&](const ZContent& c) {
+    int w = 0, h = 0;
+    c.GetSize(drawer, w, h);
+    return w;
+  };
+  const std::u16string mark = u"\u2026";
+  const int markWidth = wide(ZContent(ZStringT<60>(reinterpret_cast<const ZChar*>(mark.data()), 1)));
+  for (const char* text : {"Normal", "ab cd", "Checked items"}) {
+    const ZContent content{ZStringT<60>(text)};
+    const std::u16string full = U16(content.GetData().Text);
+    for (int width = 0; width <= wide(content) + 1; ++width) {
+      SCOPED_TRACE(std::string(text) + " in " + std::to_string(width));
+      const std::u16string shown = U16(content.WithEllipsis(drawer, width).GetData().Text);
+      EXPECT_EQ(U16(content.GetData().Text), full);  // the original is kept
+      if (width >= wide(content)) {
+        EXPECT_EQ(shown, full);
+        continue;
+      }
+      ASSERT_GE(shown.size(), 1u);
+      ASSERT_EQ(shown.back(), mark[0]);
+      const std::u16string start = shown.substr(0, shown.size() - 1);
+      EXPECT_EQ(full.substr(0, start.size()), start);
+      if (!start.empty()) {
+        EXPECT_NE(start.back(), u' ');
+      }
+      if (width >= markWidth) {
+        EXPECT_LE(wide(content.WithEllipsis(drawer, width)), width);
+      }
+      // One more character of the text (past any blanks) would not fit.
+      size_t more = start.size();
+      while (more < full.size() && full[more] == u' ') ++more;
+      if (more < full.size()) {
+        const std::u16string longer = full.substr(0, more + 1) + mark;
+        ZContent bigger{ZStringT<60>(reinterpret_cast<const ZChar*>(longer.data()), int(longer.size()))};
+        EXPECT_GT(wide(bigger), width);
+      }
+    }
+  }
+  // Only plain text is cut.
+  ZContent icon(ZStringT<60>("Normal"), ZStdIcon::Enum(0), ZSide::Left);
+  EXPECT_EQ(U16(icon.WithEllipsis(drawer, 10).GetData().Text), u"Normal");
+  ZContent styled;
+  styled.GetData().SetSTML(ZStringT<60>("<b>Normal</b>"));
+  const ZContent kept = styled.WithEllipsis(drawer, 10);
+  EXPECT_EQ(&kept.GetData(), &std::as_const(styled).GetData());  // the same shared content
+}
+
 TEST(ZContent, MeasuresOfTextAndNothing) {
   Recorder drawer;
   drawer.XBorder = 2;
@@ -375,6 +427,53 @@ TEST(ZContent, HighlightContrast) {
       {ZColor(100, 50, 0, 255), ZColor(255, 127, 0, 255)},
   };
   for (const auto& c : cases) EXPECT_EQ(ZLogText(ZContent::GetHighlightContrast(c.Shape)), ZLogText(c.Expected));
+}
+
+TEST(ZContent, ContrastRatiosFollowTheWcagFormula) {
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(black, white), 21.0);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(white, black), 21.0);
+  EXPECT_DOUBLE_EQ(ZContent::GetContrastRatio(ZColor(0, 255, 255, 255), ZColor(0, 255, 255, 9)), 1.0);  // alpha aside
+  // Mid grey 119 on white is the usual 4.5 boundary (4.48).
+  EXPECT_NEAR(ZContent::GetContrastRatio(ZColor(119, 119, 119, 255), white), 4.48, 0.01);
+  // A translucent fill is taken over black and over white: half-opaque
+  // white over black is mid grey, on which black reads 5.3 at best.
+  EXPECT_NEAR(ZContent::GetWorstContrastRatio(black, ZColor(255, 255, 255, 128), ZColor(255, 255, 255, 128)),
+              ZContent::GetContrastRatio(black, ZColor(128, 128, 128, 255)), 1e-12);
+  EXPECT_DOUBLE_EQ(ZContent::GetWorstContrastRatio(black, white, black), 1.0);  // the worse fill counts
+}
+
+TEST(ZContent, TextOverAFillTakesAColourThatReads) {
+  const ZColor black(0, 0, 0, 255), white(255, 255, 255, 255), cyan(0, 255, 255, 255), grey(200, 203, 205, 255);
+  const struct {
+    const char* Name;
+    ZColor Text, Fill, Fill2, Expected;
+  } cases[] = {
+      {"grey on cyan turns black", grey, cyan, cyan, black},
+      {"white on navy stays", white, ZColor(0, 0, 90, 255), ZColor(0, 0, 90, 255), white},
+      {"dark on dark turns white", ZColor(60, 60, 60, 255), ZColor(20, 30, 40, 255), ZColor(20, 30, 40, 255), white},
+      {"a gradient: the worse end decides", grey, cyan, ZColor(0, 100, 100, 255), black},
+      {"no colour reads: the least bad", ZColor(128, 128, 128, 255), ZColor(0, 255, 255, 128),
+       ZColor(0, 255, 255, 128), black},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ZLogText(ZContent::GetReadableTextColor(c.Text, c.Fill, c.Fill2)), ZLogText(c.Expected));
+  }
+  // The recoloured content: opaque text and mask in the colour, the
+  // original left as it was.
+  ZAlphaMask mask;
+  mask.Create({4, 4});
+  ZContent content(ZStringT<60>("256"), mask, ZStdColor::Shape, ZSide::Left);
+  content.GetData().Alpha = 100;
+  const ZContent over = content.WithTextColor(ZColor(1, 2, 3, 40));
+  EXPECT_EQ(ZLogText(over.GetData().Color), ZLogText(ZColor(1, 2, 3, 255)));
+  EXPECT_EQ(over.GetData().TextColor, ZStdColor::Enum(-1));
+  EXPECT_EQ(over.GetData().ImageColor, ZStdColor::Enum(-1));
+  EXPECT_EQ(over.GetData().Alpha, 255);
+  EXPECT_EQ(U16(over.GetText()), u"256");
+  EXPECT_EQ(std::as_const(content).GetData().TextColor, ZStdColor::Text);
+  EXPECT_EQ(std::as_const(content).GetData().ImageColor, ZStdColor::Shape);
 }
 
 TEST(ZContent, ValuesMakeTextContents) {

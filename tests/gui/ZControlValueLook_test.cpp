@@ -13,6 +13,7 @@
 #include "gui/ZControlValue.h"
 #include "gui/values/ZValueList.h"
 #include "gui/style/ZWindowsModule.h"
+#include "support/ZDrawerLogText.h"
 #include "support/ZFlatTestStyle.h"
 #include "support/ZFontTest.h"
 #include "support/ZScopedEnvironment.h"
@@ -169,6 +170,42 @@ TEST_F(ValueLook, TheValueButtonColourTintsTheTextByTheColorizeMetric) {
   empty.ActualiseContent();
   EXPECT_EQ(empty.Content.GetData().TextFlags, 24);
   EXPECT_EQ(empty.Content.GetData().Alpha, 255);
+}
+
+// Over its bar a value's text takes a colour that reads on the bar (here
+// black on the orange the text itself is tinted with); beside the bar it
+// keeps the style's colour.
+TEST_F(ValueLook, TheTextOverTheBarTakesAReadableColourAndBesideItKeepsItsOwn) {
+  Style.Colorize = 255;  // the text in the bar's own orange
+  auto* value = new Names;
+  value->Storage.Write(2);  // the middle: the bar covers half
+  ZValueButton button(*Window, ZStringT<60>("B"), value, 1);
+  button.ShowValueBar = 1;
+  button.ValueFlags |= ZControlValue::HorizontalBar;
+  button.ContentRect = R(0, 0, 39, 11);
+  ZBitmap target = Blank();
+  ZDrawerUsingStyle<ZDrawerToZBitmap> drawer(nullptr, ZControlState::Set(), &Style);
+  drawer.Target = &target;
+  drawer.SetClipRect(R(0, 0, 39, 11));
+  button.Paint(drawer);
+  const ZColor bar(220, 140, 60, 255), ground(240, 240, 240, 255), black(0, 0, 0, 255);
+  int over = 0, beside = 0;
+  for (int x = 0; x < 40; ++x) {
+    const bool inBar = target.At(x, 0) == bar;  // the top row holds no text
+    for (int y = 0; y < 12; ++y) {
+      const ZColor p = target.At(x, y);
+      if (p == bar || p == ground) continue;
+      if (inBar) {
+        ++over;
+        EXPECT_EQ(ZLogText(p), ZLogText(black)) << x << ", " << y;
+      } else {
+        ++beside;
+        EXPECT_NE(ZLogText(p), ZLogText(black)) << x << ", " << y;
+      }
+    }
+  }
+  EXPECT_GT(over, 0);
+  EXPECT_GT(beside, 0);
 }
 
 // The dragged controls' help: one "controlitem" per paragraph.

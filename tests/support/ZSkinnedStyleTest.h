@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
 #include "gui/ZControl.h"
+#include "gui/ZControlValue.h"
 #include "gui/ZRenderer.h"
 #include "gui/style/ZTexturedStyle.h"
 #include "gui/style/ZWindowsModule.h"
@@ -25,6 +27,7 @@
 #include "support/ZRecordingWindowSystem.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStyleLibraryTest.h"
+#include "support/ZTextContrastDrawer.h"
 #include "support/ZTestControlTree.h"
 #include "support/ZUiTick.h"
 
@@ -100,6 +103,7 @@ protected:
   // The whole window over an opaque dark grey (blending keeps the alpha of
   // what it paints on).
   void PaintWhole() {
+    Drawer.Texts.clear();
     Frame.Fill(ZColor(40, 40, 40, 255));
     Window->WholeFramePainting = true;
     Window->PerformPaintDispatch();
@@ -107,6 +111,7 @@ protected:
   }
   // A shown window painted over the backdrop colour, cut to its size.
   ZBitmap PaintWindowCut(ZControl& window, ZColor backdrop = ZColor(40, 40, 40, 255)) {
+    Drawer.Texts.clear();
     Frame.Fill(backdrop);
     window.WholeFramePainting = true;
     window.PerformPaintDispatch();
@@ -133,6 +138,46 @@ protected:
     return std::vector<ZColor>(Frame.GetPixels(), Frame.GetPixels() + Frame.GetWidth() * Frame.GetHeight());
   }
 
+  // Every text of texts (what a painting drew, by default the last one's)
+  // can be read: WCAG contrast at least 4.5 against what lies beneath it,
+  // but where exempt says why not (not a value, a disabled control).
+  static void ExpectReadableTexts(const std::vector<ZTextContrastDrawer::Text>& texts, const std::string& where,
+                                  const std::function<bool(const ZTextContrastDrawer::Text&)>& exempt = nullptr) {
+    for (const auto& t : texts) {
+      if (exempt && exempt(t)) continue;
+      EXPECT_GE(t.Contrast, 4.5) << where << ": \"" << t.String << "\" at (" << t.Ink.left << ", " << t.Ink.top
+                                 << ") in (" << int(t.Foreground.R) << ", " << int(t.Foreground.G) << ", "
+                                 << int(t.Foreground.B) << ") over (" << int(t.Background.R) << ", "
+                                 << int(t.Background.G) << ", " << int(t.Background.B) << ")";
+    }
+  }
+  void ExpectReadableTexts(const std::string& where,
+                           const std::function<bool(const ZTextContrastDrawer::Text&)>& exempt = nullptr) {
+    ExpectReadableTexts(Drawer.Texts, where, exempt);
+  }
+
+  // Exempts every text but the values: what is drawn outside the enabled
+  // value controls of window's tree (a greyed control is meant to read as
+  // out of use; labels, captions and axes keep the skin's own colours).
+  static std::function<bool(const ZTextContrastDrawer::Text&)> OutsideEnabledValues(ZControl& window) {
+    std::vector<ZRectT<int>> rects;
+    std::function<void(ZControl&)> walk = [&](ZControl& c) {
+      if (!c.IsEnabled() || !c.IsVisible()) return;
+      if (dynamic_cast<ZControlValue*>(&c)) {
+        const ZVector2DT<int> size = c.GetEffectiveSize();
+        rects.push_back(ZRectT<int>(c.TotalPos.x, c.TotalPos.y, c.TotalPos.x + size.x - 1, c.TotalPos.y + size.y - 1));
+      }
+      for (int i = 0; i < c.GetChildCount(); ++i) walk(*c.GetChild(i));
+    };
+    walk(window);
+    return [rects](const ZTextContrastDrawer::Text& t) {
+      const int x = (t.Ink.left + t.Ink.right) / 2, y = (t.Ink.top + t.Ink.bottom) / 2;
+      for (const auto& r : rects)
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return false;
+      return true;
+    };
+  }
+
   // Writes Frame as name.png into the snapshot folder.
   void Snapshot(const std::string& name) {
     const std::string folder = ::testing::TempDir() + "skin-snapshots";
@@ -145,6 +190,6 @@ protected:
   std::unique_ptr<ZRecordingWindowSystem> System;
   std::unique_ptr<ZTexturedStyle> Style;
   ZBitmap Frame;
-  ZDrawerToZBitmap Drawer{&Frame};
+  ZTextContrastDrawer Drawer{&Frame};
   std::unique_ptr<ZControl> Window;
 };

@@ -75,6 +75,14 @@ ZKeyboardControl::ZKeyboardControl(ZControl& parent, const ZStringT<60>& id, ZCh
     for (const char* row : {"789", "456", "123", ".0-"}) CreateButtonLine(*block, row, filter, 0, 0);
     if (!letters) block->MinClientSize.x = 150;
   }
+  if (mask & 0x10) {
+    // A filter that takes symbols too (free text, formulas) gets the
+    // operators, brackets and the argument comma of an expression.
+    ZKeyboardSpacer(*this, *keys);
+    ZContainer* block = ZKeyboardBlock(*this, "Operators", 2);
+    keys->Add(*block);
+    for (const char* row : {"()", "*/", "+^", ","}) CreateButtonLine(*block, row, filter, 0, 0);
+  }
   ZKeyboardSpacer(*this, *keys);
   ZContainer* special = ZKeyboardBlock(*this, "SpecKeys2", 0);
   keys->Add(*special);

@@ -1,8 +1,10 @@
 #pragma once
 // ZKeyboardControl: a keyboard on screen for typing into an edit field with
 // the mouse. It shows the key groups the filter can take (letters with a
-// space bar, a numeric pad, and Backspace, Delete and, multi-line, Tab and
-// Enter); keys the filter rejects are disabled. Each key sends the bound
+// space bar, a numeric pad, for a filter that takes symbols too (mask bit
+// 0x10: free text and formulas) the operator, bracket and comma keys, and
+// Backspace, Delete and, multi-line, Tab and Enter); keys the filter
+// rejects are disabled. Each key sends the bound
 // edit the character or the key-down and key-up events a real keyboard
 // would, so the edit's own rules apply; letters are capitalised by their
 // place in a sentence. Every key is a button holding its code under tag 0.
@@ -16,7 +18,7 @@ class ZLayout;
 
 class ZKeyboardControl : public ZControl {
 public:
-  // filter null: every character (letters, pad and special keys).
+  // filter null: every character (letters, pad, operators, special keys).
   ZKeyboardControl(ZControl& parent, const ZStringT<60>& id, ZCharFilter::Interface* filter, char multiLine);
   ~ZKeyboardControl() override;
 

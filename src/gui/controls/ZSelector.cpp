@@ -281,10 +281,20 @@ void ZSelector::Paint(ZDrawer& drawer) {
     if (i == selected) {
       const int g = drawer.GetMetrics(ZStyleMetrics::SelectorGradient);
       if (SelectorFlags & InvertSelected) PaintInverted = !wasInverted;
+      ZColor fill = s;
+      if (s.A >= 64 && s.A < 255) {
+        // A translucent fill on which no text colour reads is laid opaque.
+        auto best = [&](ZColor f) {
+          const ZColor f2 = g == 0 ? f : ZSelectorGradientColor(f, g);
+          return std::max(ZContent::GetWorstContrastRatio(ZColor(0, 0, 0, 255), f, f2),
+                          ZContent::GetWorstContrastRatio(ZColor(255, 255, 255, 255), f, f2));
+        };
+        if (best(s) < 4.5) fill.A = 255;
+      }
       if (g == 0)
-        drawer.FillRectangle(item.Rect, s, ZColorOp::AlphaBlend);
+        drawer.FillRectangle(item.Rect, fill, ZColorOp::AlphaBlend);
       else
-        drawer.FillRectangleGradientDouble(item.Rect, s, ZSelectorGradientColor(s, g), ZOrientation::Vertical,
+        drawer.FillRectangleGradientDouble(item.Rect, fill, ZSelectorGradientColor(fill, g), ZOrientation::Vertical,
                                            ZColorOp::AlphaBlend);
       if (FrameAlpha != 0) {
         ZRectangleDrawParams frame;
@@ -296,6 +306,18 @@ void ZSelector::Paint(ZDrawer& drawer) {
         frame.Radius = 0;
         frame.CornerType = ZCornerType::Round;
         drawer.PaintRectangle(frame);
+      }
+      if (fill.A >= 64) {
+        // On the selected fill the text takes a colour that reads on it.
+        const ZContentData& data = item.Content.GetData();
+        const ZColor text = data.TextColor == ZStdColor::Enum(-1) ? data.Color : drawer.GetColor(data.TextColor);
+        const ZColor readable =
+            ZContent::GetReadableTextColor(text, fill, g == 0 ? fill : ZSelectorGradientColor(fill, g));
+        if (!(readable == text)) {
+          item.Content.WithTextColor(readable).Paint(drawer, item.Rect, nullptr, 255);
+          PaintInverted = wasInverted;
+          continue;
+        }
       }
     } else if (i == HoverIndex) {
       drawer.FillRectangle(item.Rect, ZSelectorWithAlpha(s, ((s.A + 1) * 30) >> 8), ZColorOp::AlphaBlend);

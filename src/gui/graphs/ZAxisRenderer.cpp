@@ -82,9 +82,9 @@ void ZAxisRendererList::Clear() {
   OrderedCount = -1;
 }
 
-void ZAxisRendererList::Add(double value, const ZContent& content) {
+void ZAxisRendererList::Add(double value, const ZContent& content, int zoomLevel) {
   ZLockerT<1> locker(Lock, true, 1);
-  Labels.Add(new ListItem(value, content, 0));
+  Labels.Add(new ListItem(value, content, (signed char)zoomLevel));
   OrderedCount = -1;
 }
 

@@ -88,8 +88,10 @@ public:
                double from, double to, ZStdFont::Enum font) override;
 
   void Clear();
-  // One entry at zoom level 0.
-  void Add(double value, const ZContent& content);
+  // One entry at zoom level 0, or at zoomLevel (shown only once the window
+  // is zoomed that far in).
+  void Add(double value, const ZContent& content) { Add(value, content, 0); }
+  void Add(double value, const ZContent& content, int zoomLevel);
 
   ZLock Lock;
   // In increasing value: the first stands for the axis start, the last for

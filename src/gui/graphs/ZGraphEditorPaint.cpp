@@ -5,12 +5,28 @@
 
 #include "core/ZException.h"
 #include "core/ZLock.h"
+#include "core/ZStringFormatter.h"
 #include "graphics/ZDrawer.h"
 #include "graphics/ZFont.h"
 #include "gui/graphs/ZGraphEditor.h"
 #include "gui/style/ZStyle.h"
 
 namespace {
+
+// One evenly spaced label of a simple axis. Percent labels take one number
+// of decimals for the whole axis, enough for its step (the percent text
+// alone writes zero with two and the rest with one).
+ZStringT<60> ZSimpleAxisText(ZGraphEditor::UnitCallbackType callback, ZGraphEditor* editor, double value,
+                             double step) {
+  if (callback != &ZGraphEditor::PercentsUnitNameCallback) return callback(editor, value);
+  const double percents = std::fabs(step) * 100;
+  int decimals = 1;
+  if (percents > 0 && std::isfinite(percents)) decimals = std::clamp(1 - int(std::floor(std::log10(percents))), 1, 6);
+  const char patterns[6][8] = {"{0.1}%", "{0.2}%", "{0.3}%", "{0.4}%", "{0.5}%", "{0.6}%"};
+  // No negative zero.
+  const double shown = std::fabs(value) * 100 < 0.5 * std::pow(10.0, -decimals) ? 0.0 : value * 100;
+  return ZStringFormatter(patterns[decimals - 1]).arg(shown);
+}
 
 constexpr ZColorOp::Enum GraphBlend = ZColorOp::AlphaBlend;
 
@@ -266,14 +282,17 @@ void ZGraphEditor::PaintSimpleAxisX(ZDrawer& drawer, const PaintColours& colours
     const ZRectT<int> band(L, B + 1, R, ClientRect.bottom);
     const double vlow = RangeMinX + (RangeMaxX - RangeMinX) * MinX.Get();
     const double vhigh = RangeMinX + (RangeMaxX - RangeMinX) * MaxX.Get();
-    drawer.AlignedTextOut(*font, band, XUnitCallback(this, vlow), ZSet<char>(char(24)), colours.Units, GraphBlend);
-    drawer.AlignedTextOut(*font, band, XUnitCallback(this, vhigh), ZSet<char>(char(26)), colours.Units, GraphBlend);
     const int64 n = width / sx;
+    const double step = (vhigh - vlow) / double(std::max<int64>(n, 1));
+    drawer.AlignedTextOut(*font, band, ZSimpleAxisText(XUnitCallback, this, vlow, step), ZSet<char>(char(24)),
+                          colours.Units, GraphBlend);
+    drawer.AlignedTextOut(*font, band, ZSimpleAxisText(XUnitCallback, this, vhigh, step), ZSet<char>(char(26)),
+                          colours.Units, GraphBlend);
     for (int64 i = 1; i < n; ++i) {
       const int x = ZClampToInt(L + (i * width) / n);
       drawer.AlignedTextOut(*font, ZRectT<int>(x - XLabelSpacing, B + 1, x + XLabelSpacing, ClientRect.bottom),
-                            XUnitCallback(this, vlow + double(i) * (vhigh - vlow) / double(n)), ZSet<char>(char(25)),
-                            colours.Units, GraphBlend);
+                            ZSimpleAxisText(XUnitCallback, this, vlow + double(i) * (vhigh - vlow) / double(n), step),
+                            ZSet<char>(char(25)), colours.Units, GraphBlend);
     }
   }
   if (Options & ShowXGrid) {
@@ -302,13 +321,16 @@ void ZGraphEditor::PaintSimpleAxisY(ZDrawer& drawer, const PaintColours& colours
     const int left = second ? R + 4 : ClientRect.left, right = second ? ClientRect.right : L - 4;
     const char side = second ? 0 : 2;
     const ZRectT<int> band(left, T, right, B);
-    drawer.AlignedTextOut(*font, band, callback(this, vlow), ZSet<char>(char(20 | side)), colours.Units, GraphBlend);
-    drawer.AlignedTextOut(*font, band, callback(this, vhigh), ZSet<char>(char(16 | side)), colours.Units, GraphBlend);
     const int64 n = height / sy;
+    const double step = (vhigh - vlow) / double(std::max<int64>(n, 1));
+    drawer.AlignedTextOut(*font, band, ZSimpleAxisText(callback, this, vlow, step), ZSet<char>(char(20 | side)),
+                          colours.Units, GraphBlend);
+    drawer.AlignedTextOut(*font, band, ZSimpleAxisText(callback, this, vhigh, step), ZSet<char>(char(16 | side)),
+                          colours.Units, GraphBlend);
     for (int64 i = 1; i < n; ++i) {
       const int y = ZClampToInt(B - (i * height) / n);
       drawer.AlignedTextOut(*font, ZRectT<int>(left, y - 10, right, y + 10),
-                            callback(this, vlow + double(i) * (vhigh - vlow) / double(n)),
+                            ZSimpleAxisText(callback, this, vlow + double(i) * (vhigh - vlow) / double(n), step),
                             ZSet<char>(char(24 | side)), colours.Units, GraphBlend);
     }
   }

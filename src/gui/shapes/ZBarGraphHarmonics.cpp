@@ -336,3 +336,30 @@ int ZBarGraphHarmonics::GetCursor(ZGraphEditor& editor, ZVector2DT<int> point, Z
   if (!mouse.Editing && !mouse.Right) return ZStdCursor::Arrow;
   return (editor.GetButtons() & Ev::ModifierCommand) ? ZStdCursor::Hollow : ZStdCursor::Pen;
 }
+
+void ZFillHarmonicsAxis(ZAxisRendererList& axis, int count) {
+  axis.Clear();
+  if (count < 1) return;
+  int step = 1;
+  for (int decade = 1, m = 0; count > 8 * step; m = (m + 1) % 3) {
+    if (m == 0 && step > 1) decade *= 10;
+    step = (m == 0 ? 2 : m == 1 ? 5 : 10) * decade;
+  }
+  // Each finer level the next of 1, 2, 5, 10 ... below that divides the
+  // coarser step (50: 10, 5, 1), so every level fills its gaps evenly.
+  auto finer = [](int coarse) {
+    int best = 1;
+    for (int decade = 1; decade < coarse; decade *= 10)
+      for (int m : {1, 2, 5})
+        if (const int v = m * decade; v < coarse && coarse % v == 0) best = v;
+    return best;
+  };
+  const int s1 = finer(step), s2 = finer(s1);
+  for (int i = 0; i <= count; ++i) {
+    ZStringT<60> text;
+    text.InitializeInt(i);
+    // The two ends always show.
+    const int level = i % step == 0 || i == count ? 0 : i % s1 == 0 ? 1 : i % s2 == 0 ? 2 : 3;
+    axis.Add(double(i) / count, ZContent(text, 24), level);
+  }
+}

@@ -115,3 +115,11 @@ private:
 };
 
 using ZBarGraphHarmonics = ZBarGraph<ZBarGraphHarmonicsBaseT<ZBarGraphArrayWithCountBase<float> > >;
+
+// Fills axis with the harmonic numbers 0 to count, number i at i / count.
+// Unzoomed only round numbers show: the multiples of the least of 1, 2, 5,
+// 10, 20, 50 ... that leaves at most eight steps, and the end; the others
+// come in as the window is zoomed in, each level at an even finer step of
+// that sequence (50: then 10, 5, 1). Takes the axis's lock; allocates the
+// entries.
+void ZFillHarmonicsAxis(ZAxisRendererList& axis, int count);

@@ -492,6 +492,7 @@ void ZEnvelopeGraphMenu::OnStepSequencer(ZOnNotifyParams&) {
                                   Graph.StepCount, &Graph.StepValues, nullptr, nullptr);
       editor.Graph.Minimum = Envelope->MinY;
       editor.Graph.Maximum = Envelope->MaxY;
+      editor.ActualiseAxisRenderer();
       editor.Graph.DefaultValue = Envelope->DefaultY;
       result = editor.DoModal();
     }

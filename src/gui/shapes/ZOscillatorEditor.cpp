@@ -363,13 +363,7 @@ void ZOscillatorEditor::ActualiseHarmonicsAxisRenderer() {
   HarmonicsPart& h = *Harmonics;
   h.Magnitudes->XAxisRenderer = nullptr;
   h.Phases->XAxisRenderer = nullptr;
-  h.Axis.Clear();
-  const int n = std::clamp(int(Oscillator->Count), 1, ZOscillator::HarmonicCount);
-  for (int i = 0; i <= n; ++i) {
-    S text;
-    text.InitializeInt(i);
-    h.Axis.Add(double(i) / n, ZContent(text, 24));
-  }
+  ZFillHarmonicsAxis(h.Axis, std::clamp(int(Oscillator->Count), 1, ZOscillator::HarmonicCount));
   h.Magnitudes->XAxisRenderer = &h.Axis;
   h.Phases->XAxisRenderer = &h.Axis;
   Invalidate();

@@ -290,8 +290,11 @@ void ZStepSequencerEditor::ActualiseAxisRenderer() {
   const bool base = oscillator && oscillator->Normal.StepBaseLowest;
   HorizontalRenderer.Initialize(1, StepCount + 1, 1);
   Editor->XAxisRenderer = &HorizontalRenderer;
-  Editor->RangeMinY = base ? 0 : -1;
-  Editor->RangeMaxY = 1;
+  // The axis spans the graph's own value range (a caller may narrow it to
+  // 0..1), so a bar drawn from the value 0 starts at the label 0%.
+  const double low = base ? 0 : Graph.Minimum, high = base ? 1 : Graph.Maximum;
+  Editor->RangeMinY = low;
+  Editor->RangeMaxY = high;
   Graph.DefaultValue = 0;
   const int q = GetQuantization();
   Graph.QuantizationLevels = q;
@@ -304,7 +307,9 @@ void ZStepSequencerEditor::ActualiseAxisRenderer() {
     }
     Editor->YAxisRenderer = &LevelRenderer;
   } else {
-    PercentRenderer.Initialize(base ? 0 : -100, 100, 20);
+    // Held in int whatever range a caller set.
+    auto percent = [](double v) { return int(std::lround(std::clamp(v * 100, -1e9, 1e9))); };
+    PercentRenderer.Initialize(percent(low), percent(high), 20);
     Editor->YAxisRenderer = &PercentRenderer;
   }
   Editor->Invalidate();

@@ -616,7 +616,8 @@ void ZListBoxT<L>::PaintItemContent(ZDrawer& drawer, ZContent& content, ZRectT<i
   const ZControlState::Set saved = drawer.GetControlState();
   drawer.SetControlState(state);
   const uint8 alignment = ZAlignment::Left;
-  content.Paint(drawer, rect, &alignment, 255);
+  // A column too narrow for a word shows that the text goes on.
+  content.WithEllipsis(drawer, rect.right - rect.left + 1).Paint(drawer, rect, &alignment, 255);
   drawer.SetControlState(saved);
 }
 

@@ -488,10 +488,14 @@ TEST_F(EditInput, TheKeyButtonOpensAKeyboardWindowWhoseEditComesBackOnClose) {
   EXPECT_EQ(U16(edit->GetText()), u"ab123");
   EXPECT_EQ(Heard.Enters, 1);
   EXPECT_EQ(DrainedChanges(), 1);
-  // A second opening replaces the first window.
+  // A second opening replaces the first window. The new edit may take the
+  // freed one's address: a mark on the old one tells them apart.
+  static int mark = 0;
+  copy->Tags.SetReference(5, &mark);
   edit->KeyButton->Click(edit->KeyButton->TotalPos);
   ZTestDrainUi();
-  EXPECT_NE(edit->KeyboardEdit, copy);
+  ASSERT_NE(edit->KeyboardEdit, nullptr);
+  EXPECT_EQ(edit->KeyboardEdit->Tags.Get(5), nullptr);
   EXPECT_EQ(U16(edit->KeyboardEdit->GetText()), u"ab123");
   // Read-only hides the button.
   edit->SetReadOnly(true);

@@ -50,14 +50,14 @@ TEST_F(Keyboards, TheFilterChoosesTheKeyGroupsAndDisablesWhatItRejects) {
   struct Case {
     const char* Name;
     ZCharFilter::Interface* Filter;
-    bool Letters, Numbers;
+    bool Letters, Numbers, Operators;
     std::string Disabled;  // keys of the pad shown disabled
   } cases[] = {
-      {"all", nullptr, true, true, ""},
-      {"all filter", &ZCharFilter::All, true, true, ""},
-      {"alpha", &ZCharFilter::AlphaStrict, true, true, ".-"},
-      {"integer", &ZCharFilter::Integer, false, true, "."},
-      {"float", &ZCharFilter::Float, false, true, ""},
+      {"all", nullptr, true, true, true, ""},
+      {"all filter", &ZCharFilter::All, true, true, true, ""},
+      {"alpha", &ZCharFilter::AlphaStrict, true, true, false, ".-"},
+      {"integer", &ZCharFilter::Integer, false, true, false, "."},
+      {"float", &ZCharFilter::Float, false, true, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -83,6 +83,18 @@ TEST_F(Keyboards, TheFilterChoosesTheKeyGroupsAndDisablesWhatItRejects) {
       EXPECT_NE(Key(*keyboard, 'M'), nullptr);
       EXPECT_TRUE(Key(*keyboard, 'Q')->Enabled);
     }
+    // A filter that takes any character (a formula) has the operator keys.
+    ZControl* operators = Find(*keyboard, "Operators");
+    ASSERT_EQ(operators != nullptr, c.Operators);
+    if (c.Operators) {
+      EXPECT_EQ(operators->LayoutRatio.x, 2);
+      for (char k : std::string("()*/+^,")) {
+        ZButton* key = Key(*operators, k);
+        ASSERT_NE(key, nullptr) << k;
+        EXPECT_TRUE(key->Enabled) << k;
+        EXPECT_FALSE(key->TabStop);
+      }
+    }
     // The special keys: Backspace and Delete only on a single-line one.
     ZControl* special = Find(*keyboard, "SpecKeys2");
     ASSERT_NE(special, nullptr);
@@ -98,6 +110,14 @@ TEST_F(Keyboards, TheFilterChoosesTheKeyGroupsAndDisablesWhatItRejects) {
   EXPECT_NE(Key(*multi, 13), nullptr);
   EXPECT_EQ(multi->EnterIcon.Size, ZVector2DT<int>(24, 12));
   EXPECT_EQ(multi->BackspaceIcon.Size, ZVector2DT<int>(20, 5));
+}
+
+TEST_F(Keyboards, AFormulaIsTypedWithTheOperatorAndBracketKeys) {
+  auto* edit = Place(new ZEdit(Window, ZStringT<60>("e"), ZStringT<60>("sin")), ZRectT<int>(0, 0, 99, 15));
+  edit->SetTextCursorPos(3);
+  ZKeyboardControl* keyboard = edit->CreateVirtualKeyboard(Window);
+  Press(*keyboard, "(X*2+1)/3^2,");
+  EXPECT_EQ(U16(edit->GetText()), u"sin(x*2+1)/3^2,");
 }
 
 TEST_F(Keyboards, LettersAreCapitalsAtTheStartOfTheTextAndOfEachSentence) {

@@ -113,7 +113,11 @@ protected:
   std::vector<int> FieldHSV() const { return {Editor->Field->Hue, Editor->Field->Saturation, Editor->Field->Value}; }
 
   // The window painted over a dark backdrop, cut to its size.
-  ZBitmap Paint(ZControl& window) { return PaintWindowCut(window); }
+  ZBitmap Paint(ZControl& window) {
+    ZBitmap picture = PaintWindowCut(window);
+    ExpectReadableTexts("colour editor", OutsideEnabledValues(window));
+    return picture;
+  }
   static std::filesystem::path Pictures() {
     return std::filesystem::path(VANDRELL_TESTS_DIR) / "data/fixtures/skin/coloreditor";
   }

@@ -57,6 +57,7 @@ TEST_F(FileDialogSnapshots, TheSaveAndDirectoryDialogsMatchTheirPicture) {
   std::vector<ZBitmap> pictures;
   System->ModalTurn = [&](ZControl& w) {
     pictures.push_back(PaintWindowCut(w, Backdrop));
+    ExpectReadableTexts("file dialog", OutsideEnabledValues(w));
     w.EndModal(ZModalCancel);
   };
   {

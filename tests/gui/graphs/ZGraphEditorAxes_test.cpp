@@ -118,7 +118,7 @@ TEST_F(GraphEditorAxes, ASixHundredPixelFieldGetsElevenLabelsAndSeventyNineGridL
   E.Paint(D);
   ASSERT_EQ(D.Texts.size(), 11u);
   EXPECT_EQ(D.Texts[0].Flags, 24);
-  EXPECT_EQ(D.Texts[0].Text, Narrow(ZGraphEditor::PercentsUnitNameCallback(&E, 0)));
+  EXPECT_EQ(D.Texts[0].Text, "0.0%");
   EXPECT_EQ(D.Texts[1].Flags, 26);
   EXPECT_EQ(D.Texts[1].Text, Narrow(ZGraphEditor::PercentsUnitNameCallback(&E, 1)));
   for (int i = 1; i <= 9; ++i) {
@@ -138,6 +138,40 @@ TEST_F(GraphEditorAxes, ASixHundredPixelFieldGetsElevenLabelsAndSeventyNineGridL
   }
   // The simple axis collects no grid values: snapping returns its argument.
   EXPECT_DOUBLE_EQ(E.SnapToGridX(0.123), 0.123);
+}
+
+// Percent labels of a simple axis share one number format, with the
+// decimals its step needs: never 0.00% beside 33.3%.
+TEST_F(GraphEditorAxes, SimplePercentLabelsShareOneFormat) {
+  E.Options = ZGraphEditor::ShowXLabels;
+  Size(190, 60);
+  ASSERT_EQ(E.Field.right - E.Field.left + 1, 180);
+  struct Case {
+    double from, to;
+    std::vector<std::string> texts;  // low, high, then the ones between
+  } cases[] = {
+      {0, 1, {"0.0%", "100.0%", "33.3%", "66.7%"}},
+      {0, 0.02, {"0.00%", "2.00%", "0.67%", "1.33%"}},
+      {-0.5, 0.5, {"-50.0%", "50.0%", "-16.7%", "16.7%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    E.RangeMinX = c.from;
+    E.RangeMaxX = c.to;
+    D.Reset();
+    E.Paint(D);
+    std::vector<std::string> texts;
+    for (const auto& t : D.Texts) texts.push_back(t.Text);
+    EXPECT_EQ(texts, c.texts);
+  }
+  // Another unit callback writes its own texts.
+  E.SetXUnitCallback(ZGraphEditor::NumberUnitNameCallback);
+  E.RangeMinX = 0;
+  E.RangeMaxX = 1;
+  D.Reset();
+  E.Paint(D);
+  ASSERT_EQ(D.Texts.size(), 4u);
+  EXPECT_EQ(D.Texts[2].Text, Narrow(ZGraphEditor::NumberUnitNameCallback(&E, 1.0 / 3)));
 }
 
 TEST_F(GraphEditorAxes, AFieldWithoutWidthIsPaintedAndANegativeOneNotEvenFiresOnPaint) {
@@ -234,7 +268,7 @@ TEST_F(GraphEditorAxes, ARendererGivesLabelsGridAndSnappingValuesButNotTheLinesU
   E.Paint(D);
   EXPECT_DOUBLE_EQ(E.SnapToGridX(0.3), 0.3);
   ASSERT_GE(D.Texts.size(), 2u);
-  EXPECT_EQ(D.Texts[0].Text, Narrow(ZGraphEditor::PercentsUnitNameCallback(&E, 0)));
+  EXPECT_EQ(D.Texts[0].Text, "0.0%");
 }
 
 TEST_F(GraphEditorAxes, TheSecondYRendererLabelsEvenWithItsLabelsOff) {

@@ -44,7 +44,9 @@ protected:
     Window->FirstInitialize();
     EXPECT_EQ(Window->Size, size);
     Frame.Create(Window->Size);
-    return PaintWindowCut(*Window);
+    ZBitmap picture = PaintWindowCut(*Window);
+    ExpectReadableTexts("meters", OutsideEnabledValues(*Window));
+    return picture;
   }
 };
 

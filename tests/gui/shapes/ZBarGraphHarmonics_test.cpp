@@ -694,6 +694,37 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, HarmonicsLayouts, ::testing::Values(Normal
                            return std::string(info.param == NormalLayout ? "Normal" : "Transposed");
                          });
 
+// --- The harmonic number axis
+
+// Unzoomed, the axis shows only multiples of one round step and the end;
+// the numbers between come at finer zoom levels, each an even subdivision.
+TEST(HarmonicsAxis, UnzoomedLabelsAreMultiplesOfOneRoundStep) {
+  struct Case {
+    int count, step, fineStep, finerStep;
+  } cases[] = {{1, 1, 1, 1},    {8, 1, 1, 1},     {9, 2, 1, 1},      {16, 2, 1, 1},    {17, 5, 1, 1},
+               {32, 5, 1, 1},   {41, 10, 5, 1},   {64, 10, 5, 1},    {100, 20, 10, 5}, {256, 50, 10, 5},
+               {512, 100, 50, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    ZAxisRendererList axis;
+    ZFillHarmonicsAxis(axis, c.count);
+    ASSERT_EQ(axis.Labels.GetCount(), c.count + 1);
+    for (int i = 0; i <= c.count; ++i) {
+      const auto& label = *axis.Labels[i];
+      EXPECT_EQ(ZSTMLNarrow(label.Content.GetText()), std::to_string(i));
+      EXPECT_EQ(label.Value, double(i) / c.count);
+      EXPECT_EQ(label.ZoomLevel == 0, i % c.step == 0 || i == c.count) << i;
+      if (i % c.step == 0 || i == c.count) continue;
+      EXPECT_EQ(label.ZoomLevel, i % c.fineStep == 0 ? 1 : i % c.finerStep == 0 ? 2 : 3) << i;
+    }
+    // At most eight steps unzoomed.
+    EXPECT_LE(c.count, 8 * c.step);
+  }
+  ZAxisRendererList empty;
+  ZFillHarmonicsAxis(empty, 0);
+  EXPECT_EQ(empty.Labels.GetCount(), 0);
+}
+
 // --- Pictures
 
 class HarmonicsGraphPictures : public ZSkinnedStyleTest {
@@ -712,13 +743,19 @@ protected:
     graph.Values = values;
     graph.Count = &count;
     editor->AddGraph(graph, 0);
+    // Numbered by harmonic along the bars, as the oscillator editor does.
+    ZAxisRendererList axis;
+    ZFillHarmonicsAxis(axis, count);
+    (transposed ? editor->YAxisRenderer : editor->XAxisRenderer) = &axis;
     Window->Initialized = false;
     Window->FirstInitialize();
     (transposed ? editor->MinY : editor->MinX).Set(zoomFrom);
     (transposed ? editor->MaxY : editor->MaxX).Set(zoomTo);
     editor->Actualise();
     System->Pointer = P(-100, -100);
-    return PaintWindowCut(*Window);
+    ZBitmap picture = PaintWindowCut(*Window);
+    (transposed ? editor->YAxisRenderer : editor->XAxisRenderer) = nullptr;
+    return picture;
   }
 };
 

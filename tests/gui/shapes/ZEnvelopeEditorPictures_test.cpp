@@ -36,6 +36,7 @@ TEST_F(EnvelopeEditorPictures, TheWindowMatchesItsPicture) {
     ASSERT_LE(editor.Size.x, 640);
     ASSERT_LE(editor.Size.y, 640);
     picture = PaintWindowCut(editor);
+    ExpectReadableTexts("envelope editor", OutsideEnabledValues(editor));
   }
   Window.reset();
   ZExpectSnapshot(picture, std::filesystem::path(VANDRELL_TESTS_DIR) / "gui/shapes/snapshots/envelope_editor.png",

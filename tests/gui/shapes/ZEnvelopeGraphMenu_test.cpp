@@ -539,6 +539,7 @@ TEST_F(EnvelopeGraphMenuPicture, TheWindowMatchesItsPicture) {
   System->Pointer = ZVector2DT<int>(-100, -100);
   System->ModalTurn = [&](ZControl& w) {
     pictures.push_back(PaintWindowCut(w));
+    ExpectReadableTexts("envelope menu", OutsideEnabledValues(w));
     w.EndModal(ZModalCancel);
   };
   for (int listed : {3, 0}) {

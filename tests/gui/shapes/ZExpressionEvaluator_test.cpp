@@ -263,6 +263,7 @@ TEST_F(ExpressionEvaluatorPicture, TheDialogMatchesItsPicture) {
     ZTestDrainUi();
     dialog.CountKnob->Increase(32, 0);
     pictures.push_back(PaintWindowCut(w));
+    ExpectReadableTexts("expression evaluator", OutsideEnabledValues(w));
     w.EndModal(ZModalCancel);
   };
   {

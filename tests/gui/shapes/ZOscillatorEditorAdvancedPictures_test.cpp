@@ -58,6 +58,7 @@ protected:
       }
     }
     ZBitmap picture = PaintWindowCut(window);
+    ExpectReadableTexts("advanced settings", OutsideEnabledValues(window));
     window.DestroySystemWindow();
     return picture;
   }

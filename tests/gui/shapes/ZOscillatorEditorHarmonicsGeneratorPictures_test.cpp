@@ -30,6 +30,7 @@ protected:
     EXPECT_LE(window.Size.x, Frame.GetWidth());
     EXPECT_LE(window.Size.y, Frame.GetHeight());
     ZBitmap picture = PaintWindowCut(window);
+    ExpectReadableTexts("harmonics generator", OutsideEnabledValues(window));
     window.DestroySystemWindow();
     return picture;
   }

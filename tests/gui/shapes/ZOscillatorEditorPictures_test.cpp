@@ -41,6 +41,7 @@ protected:
     ZTestDrainUi();
     System->Pointer = P(-100, -100);
     ZBitmap picture = PaintWindowCut(host);
+    ExpectReadableTexts("oscillator editor", OutsideEnabledValues(host));
     host.DestroySystemWindow();
     return picture;
   }

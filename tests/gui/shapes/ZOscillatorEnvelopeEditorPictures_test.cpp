@@ -29,6 +29,7 @@ TEST_F(OscillatorEnvelopeEditorPictures, TheSlowOscillatorsWindowMatchesItsPictu
     ASSERT_LE(editor.Size.x, 640);
     ASSERT_LE(editor.Size.y, 640);
     picture = PaintWindowCut(editor);
+    ExpectReadableTexts("oscillator envelope editor", OutsideEnabledValues(editor));
   }
   Window.reset();
   ZExpectSnapshot(picture,

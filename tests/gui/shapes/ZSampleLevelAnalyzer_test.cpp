@@ -244,6 +244,7 @@ TEST_F(SampleLevelAnalyzerPicture, TheWindowMatchesItsPicture) {
     auto* a = dynamic_cast<Analyzer*>(&w);
     if (!a) return;
     pictures.push_back(PaintWindowCut(w));
+    ExpectReadableTexts("sample level analyser", OutsideEnabledValues(w));
     a->Audio.Create(1, 48000, 48000, 1);
     for (int i = 0; i < 48000; ++i)
       a->Audio.GetChannel(0)[i] = float(0.9 * std::exp(-3.0 * i / 48000) * std::sin(i * 0.02));
@@ -255,6 +256,7 @@ TEST_F(SampleLevelAnalyzerPicture, TheWindowMatchesItsPicture) {
     w.Size = w.MinSize;
     w.Initialize();
     pictures.push_back(PaintWindowCut(w));
+    ExpectReadableTexts("sample level analyser", OutsideEnabledValues(w));
     w.EndModal(ZModalCancel);
   };
   ZPointerList<ZEnvelopeItem, 8> list;

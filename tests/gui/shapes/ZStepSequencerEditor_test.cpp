@@ -404,6 +404,38 @@ TEST_F(StepSequencer, TheAxesFollowQuantizationAndTheBase) {
   }
 }
 
+// A narrowed value range labels its own span, so bars drawn from the
+// value 0 start at the label 0%, not at -100%.
+TEST_F(StepSequencer, TheValueAxisSpansTheGraphsRange) {
+  int count = 4;
+  ZArray<double, 32> values;
+  ZStepSequencerEditor editor(*Window, "Steps", "Steps", count, &values, nullptr, nullptr);
+  struct Case {
+    double minimum, maximum;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {0, 1, {"0%", "20%", "40%", "60%", "80%", "100%"}},
+      {-1, 1, {"-100%", "-80%", "-60%", "-40%", "-20%", "0%", "20%", "40%", "60%", "80%", "100%"}},
+      {-0.4, 0.6, {"-40%", "-20%", "0%", "20%", "40%", "60%"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minimum);
+    editor.Graph.Minimum = c.minimum;
+    editor.Graph.Maximum = c.maximum;
+    editor.ActualiseAxisRenderer();
+    EXPECT_EQ(editor.Editor->RangeMinY, c.minimum);
+    EXPECT_EQ(editor.Editor->RangeMaxY, c.maximum);
+    EXPECT_EQ(editor.Editor->YAxisRenderer, &editor.PercentRenderer);
+    EXPECT_EQ(Labels(editor.PercentRenderer), c.labels);
+    // The label 0% sits where the bars start.
+    for (const auto* label : editor.PercentRenderer.Labels) {
+      if (ZSTMLNarrow(label->Content.GetText()) == "0%") {
+        EXPECT_NEAR(label->Value, -c.minimum / (c.maximum - c.minimum), 1e-12);
+      }
+    }
+  }
+}
+
 TEST_F(StepSequencer, ThumbnailsShowEachStepShape) {
   ZOscillator oscillator;
   ZOscillatorStepSequencerEditor editor(*Window, oscillator, nullptr);
@@ -646,6 +678,7 @@ TEST_F(StepSequencer, TheWindowsMatchTheirPictures) {
     ASSERT_LE(editor.Size.x, 700);
     ASSERT_LE(editor.Size.y, 600);
     pictures.push_back(PaintWindowCut(editor));
+    ExpectReadableTexts("step sequencer", OutsideEnabledValues(editor));
   }
   {
     int count = 6;
@@ -656,8 +689,10 @@ TEST_F(StepSequencer, TheWindowsMatchTheirPictures) {
                                 nullptr);
     editor.Graph.Minimum = 0;
     editor.Graph.Maximum = 1;
+    editor.ActualiseAxisRenderer();
     ShowIt(editor);
     pictures.push_back(PaintWindowCut(editor));
+    ExpectReadableTexts("step sequencer", OutsideEnabledValues(editor));
   }
   Window.reset();
   ZBitmap strip = PictureStrip(pictures);

@@ -40,6 +40,7 @@
 #include "gui/views/ZTabSet.h"
 #include "support/ZSkinnedStyleTest.h"
 #include "support/ZSnapshotTest.h"
+#include "support/ZTextContrastDrawer.h"
 
 namespace ZTexturedStyleSnapshotsTests {
 namespace {
@@ -271,12 +272,14 @@ bool PaintedLikeNormal(const char* kind, const char* state) {
 
 // The software drawer that also notes where each text it draws puts ink:
 // one mask per text, in the frame's pixels, within the clip of the moment.
-class TextFootprintDrawer : public ZDrawerToZBitmap {
+// It notes the contrast of each text too (ZTextContrastDrawer).
+class TextFootprintDrawer : public ZTextContrastDrawer {
 public:
-  explicit TextFootprintDrawer(ZBitmap* target) : ZDrawerToZBitmap(target), Canvas(target) {}
+  explicit TextFootprintDrawer(ZBitmap* target) : ZTextContrastDrawer(target) { ZTextContrastDrawer::Noting = false; }
   void AlignedTextOutCore(ZFont& font, ZRectT<int> rect, const ZStringT<60>& text, ZSet<char> flags, ZColor colour,
                           ZColorOp::Enum op) override {
-    ZDrawerToZBitmap::AlignedTextOutCore(font, rect, text, flags, colour, op);
+    ZTextContrastDrawer::Noting = Noting;
+    ZTextContrastDrawer::AlignedTextOutCore(font, rect, text, flags, colour, op);
     if (!Noting) return;
     ZBitmap ink;
     ink.Create(V(Canvas->GetWidth(), Canvas->GetHeight()));
@@ -290,7 +293,6 @@ public:
       for (int x = 0; x < ink.GetWidth(); ++x) mask[size_t(y) * size_t(ink.GetWidth()) + size_t(x)] = ink.At(x, y).R > 0;
     Texts.push_back(std::move(mask));
   }
-  ZBitmap* Canvas;
   bool Noting = false;
   std::vector<std::vector<bool>> Texts;
 };
@@ -419,10 +421,17 @@ protected:
       EXPECT_EQ(c->GetEffectiveSize(), size) << state.Name << " is laid out otherwise";
       state.Apply(*Window, *c);
       Footprints.Texts.clear();
+      Footprints.ZTextContrastDrawer::Texts.clear();
       Footprints.Noting = true;
       PaintWhole();
       Footprints.Noting = false;
       CheckTexts(kind, *c, state.Name);
+      // An enabled value can be read. Not checked: disabled (greyed on
+      // purpose), colourised (the strip's test red) and inverted (the
+      // flag a light ground sets, forced here over the dark skin).
+      const std::string name = state.Name;
+      if (dynamic_cast<ZControlValue*>(c) && name != "disabled" && name != "colourised" && name != "inverted")
+        ExpectReadableTexts(Footprints.ZTextContrastDrawer::Texts, std::string(kind.Name) + " " + state.Name);
       const V at(c->TotalPos.x - Margin, c->TotalPos.y - Margin);
       for (int y = 0; y < cell.y; ++y)
         for (int x = 0; x < cell.x; ++x) strip.At(column * cell.x + x, y) = Frame.At(at.x + x, at.y + y);
