@@ -57,7 +57,16 @@ s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(%(record_us)d)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
+-- The arming ends in the process thread: a session saved before it keeps
+-- the track armed, and Ardour then plays an armed track's disk material
+-- ahead by the plug-in's latency, its first samples never reaching it.
 t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+local waited = 0
+while t:rec_enable_control():get_value() ~= 0 and waited < 100 do
+  ARDOUR.LuaAPI.usleep(50000)
+  waited = waited + 1
+end
+assert(t:rec_enable_control():get_value() == 0, "the track stays armed")
 for r in t:playlist():region_list():iter() do
   local ar = r:to_audioregion()
   for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
@@ -72,6 +81,7 @@ local s = load_session("%(session)s", "pass")
 assert(s, "no session")
 local t = s:route_by_name("T")
 assert(not t:isnil(), "no track")
+assert(t:rec_enable_control():get_value() == 0, "the track is armed")
 export(s, "%(out)s", "dry")
 local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
 assert(not p:isnil(), "Ardour found no Vandrell plug-in")
