@@ -45,6 +45,14 @@ function export(s, folder, name)
   assert(e:set_preset("%(preset)s"), "no export preset")
   assert(e:run_export(), "export failed")
 end
+-- Routes and processors a script still holds are destroyed by Lua's
+-- collector; after close_session that touches Ardour's freed engine state
+-- (heap corruption at exit), so scripts drop them and collect first.
+function release()
+  backend = nil
+  collectgarbage()
+  collectgarbage()
+end
 """
 
 LUA_RECORD = """
@@ -73,6 +81,8 @@ for r in t:playlist():region_list():iter() do
   print("LENGTH " .. r:length():samples())
 end
 s:save_state("", false, false, false, false, false)
+t = nil
+release()
 close_session()
 """
 
@@ -102,6 +112,8 @@ end
 ARDOUR.LuaAPI.usleep(300000)
 export(s, "%(out)s", "wet")
 s:save_state("", false, false, false, false, false)
+t, p, plugin = nil, nil, nil
+release()
 close_session()
 """
 
@@ -179,7 +191,7 @@ def run_lua(script, env, folder, name):
     run = subprocess.run([ARDOUR_LUA, path], env=env, capture_output=True, text=True, timeout=240)
     out = run.stdout + run.stderr
     if run.returncode != 0 or "Error:" in out:
-        raise SystemExit("ardour (%s) failed:\n%s" % (name, out[-4000:]))
+        raise SystemExit("ardour (%s) failed (status %d):\n%s" % (name, run.returncode, out[-4000:]))
     return out
 
 
