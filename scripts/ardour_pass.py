@@ -303,6 +303,9 @@ def main():
         raise SystemExit(__doc__)
     build = os.path.abspath(sys.argv[1])
     formats = sys.argv[2:] or ["vst2"]
+    unknown = [f for f in formats if f not in PLUGIN_TYPES]
+    if unknown:
+        raise SystemExit("ardour_pass.py: unknown format %s (formats: vst2, vst3)" % unknown[0])
     for fmt in formats:
         keep = os.environ.get("VANDRELL_ARDOUR_KEEP")
         if keep:
