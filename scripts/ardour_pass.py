@@ -14,6 +14,7 @@ Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
 """
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -239,7 +240,8 @@ def run_format(build, fmt, folder):
         scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
         scan = subprocess.run([SCANNERS[fmt], "-f", module], env=scanner_env, capture_output=True, text=True,
                               timeout=120)
-        if scan.returncode != 0 or "Vandrell" not in scan.stdout + scan.stderr:
+        # The path names the module too: only the scanner's own find counts.
+        if scan.returncode != 0 or not re.search(r"Found Plugin: .*Vandrell", scan.stdout + scan.stderr):
             raise SystemExit("the %s scan failed:\n%s" % (fmt, (scan.stdout + scan.stderr)[-3000:]))
         recorded = run_lua((LUA_COMMON + LUA_RECORD) % keys, env, folder, "record")
         sources = [l.split(" ", 1)[1] for l in recorded.splitlines() if l.startswith("SOURCE ")]
