@@ -14,6 +14,7 @@ Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
 """
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -45,6 +46,14 @@ function export(s, folder, name)
   assert(e:set_preset("%(preset)s"), "no export preset")
   assert(e:run_export(), "export failed")
 end
+-- Routes and processors a script still holds are destroyed by Lua's
+-- collector; after close_session that touches Ardour's freed engine state
+-- (heap corruption at exit), so scripts drop them and collect first.
+function release()
+  backend = nil
+  collectgarbage()
+  collectgarbage()
+end
 """
 
 LUA_RECORD = """
@@ -57,13 +66,24 @@ s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(%(record_us)d)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
+-- The arming ends in the process thread: a session saved before it keeps
+-- the track armed, and Ardour then plays an armed track's disk material
+-- ahead by the plug-in's latency, its first samples never reaching it.
 t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+local waited = 0
+while t:rec_enable_control():get_value() ~= 0 and waited < 100 do
+  ARDOUR.LuaAPI.usleep(50000)
+  waited = waited + 1
+end
+assert(t:rec_enable_control():get_value() == 0, "the track stays armed")
 for r in t:playlist():region_list():iter() do
   local ar = r:to_audioregion()
   for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
   print("LENGTH " .. r:length():samples())
 end
 s:save_state("", false, false, false, false, false)
+t = nil
+release()
 close_session()
 """
 
@@ -72,6 +92,7 @@ local s = load_session("%(session)s", "pass")
 assert(s, "no session")
 local t = s:route_by_name("T")
 assert(not t:isnil(), "no track")
+assert(t:rec_enable_control():get_value() == 0, "the track is armed")
 export(s, "%(out)s", "dry")
 local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
 assert(not p:isnil(), "Ardour found no Vandrell plug-in")
@@ -92,6 +113,8 @@ end
 ARDOUR.LuaAPI.usleep(300000)
 export(s, "%(out)s", "wet")
 s:save_state("", false, false, false, false, false)
+t, p, plugin = nil, nil, nil
+release()
 close_session()
 """
 
@@ -169,7 +192,7 @@ def run_lua(script, env, folder, name):
     run = subprocess.run([ARDOUR_LUA, path], env=env, capture_output=True, text=True, timeout=240)
     out = run.stdout + run.stderr
     if run.returncode != 0 or "Error:" in out:
-        raise SystemExit("ardour (%s) failed:\n%s" % (name, out[-4000:]))
+        raise SystemExit("ardour (%s) failed (status %d):\n%s" % (name, run.returncode, out[-4000:]))
     return out
 
 
@@ -217,7 +240,8 @@ def run_format(build, fmt, folder):
         scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
         scan = subprocess.run([SCANNERS[fmt], "-f", module], env=scanner_env, capture_output=True, text=True,
                               timeout=120)
-        if scan.returncode != 0 or "Vandrell" not in scan.stdout + scan.stderr:
+        # The path names the module too: only the scanner's own find counts.
+        if scan.returncode != 0 or not re.search(r"Found Plugin: .*Vandrell", scan.stdout + scan.stderr):
             raise SystemExit("the %s scan failed:\n%s" % (fmt, (scan.stdout + scan.stderr)[-3000:]))
         recorded = run_lua((LUA_COMMON + LUA_RECORD) % keys, env, folder, "record")
         sources = [l.split(" ", 1)[1] for l in recorded.splitlines() if l.startswith("SOURCE ")]
@@ -281,6 +305,9 @@ def main():
         raise SystemExit(__doc__)
     build = os.path.abspath(sys.argv[1])
     formats = sys.argv[2:] or ["vst2"]
+    unknown = [f for f in formats if f not in PLUGIN_TYPES]
+    if unknown:
+        raise SystemExit("ardour_pass.py: unknown format %s (formats: vst2, vst3)" % unknown[0])
     for fmt in formats:
         keep = os.environ.get("VANDRELL_ARDOUR_KEEP")
         if keep:

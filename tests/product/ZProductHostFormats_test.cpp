@@ -53,7 +53,7 @@ ZAudioPlugin& NewProduct() {
 // A VST 2 host over the product at 44.1 kHz, blocks of 512, resumed.
 class VST2Product {
 public:
-  VST2Product() {
+  explicit VST2Product(bool resume = true) {
     ZAudioPlugin& plugin = NewProduct();
     {
       RecordingHost::CreationScope scope(Host);
@@ -62,7 +62,7 @@ public:
     Host.Attach(Adapter->getAeffect());
     Host.Dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     Host.Dispatch(effSetBlockSize, 0, 512);
-    Host.Dispatch(effMainsChanged, 0, 1);
+    if (resume) Host.Dispatch(effMainsChanged, 0, 1);
     for (int c = 0; c < 2; ++c) {
       In[c].assign(512, 0.0f);
       Out[c].assign(512, 0.0f);
@@ -267,6 +267,44 @@ TEST(ZProductHostFormats, VST2SwitchesSetLiveSoundAsTheirReloadedState) {
     }
     EXPECT_LE(worst, 1e-3 * std::max(peak, 1e-3)) << name << " (peak " << peak << ")";
   }
+}
+
+// Ardour reopening a session: the stored parameter values set before
+// resuming, then program 0, the chunk and a second resume. The host hears
+// no automation of it (it would record the load as the user's moves), and
+// the values are the chunk's.
+TEST(ZProductHostFormats, VST2SessionReloadInArdoursOrderSendsNoAutomation) {
+  std::vector<char> state;
+  float saved[2] = {};
+  {
+    VST2Product live;
+    live.Process();
+    live.Effect()->setParameter(live.Effect(), 0, 0.6f);
+    live.Effect()->setParameter(live.Effect(), 9, 0.4f);
+    for (int i = 0; i < 4; ++i) live.Process();
+    saved[0] = live.Effect()->getParameter(live.Effect(), 0);
+    saved[1] = live.Effect()->getParameter(live.Effect(), 9);
+    void* data = nullptr;
+    const VstIntPtr size = live.Host.Dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    state.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+  }
+  VST2Product reloaded(false);
+  reloaded.Host.ClearRecords();
+  reloaded.Effect()->setParameter(reloaded.Effect(), 0, saved[0]);
+  reloaded.Effect()->setParameter(reloaded.Effect(), 9, saved[1]);
+  reloaded.Host.Dispatch(effMainsChanged, 0, 1);
+  reloaded.Host.Dispatch(effSetProgram, 0, 0);
+  ASSERT_TRUE(reloaded.SetChunk(state));
+  reloaded.Host.Dispatch(effMainsChanged, 0, 1);
+  for (int i = 0; i < 8; ++i) reloaded.Process();
+  RunMainLoop(0.2);
+  for (int i = 0; i < 2; ++i) reloaded.Process();
+  EXPECT_EQ(reloaded.Host.CountOf(audioMasterAutomate), 0u);
+  EXPECT_EQ(reloaded.Host.CountOf(audioMasterBeginEdit), 0u);
+  EXPECT_EQ(reloaded.Host.CountOf(audioMasterEndEdit), 0u);
+  EXPECT_FLOAT_EQ(reloaded.Effect()->getParameter(reloaded.Effect(), 0), saved[0]);
+  EXPECT_FLOAT_EQ(reloaded.Effect()->getParameter(reloaded.Effect(), 9), saved[1]);
 }
 
 // An Audio Unit host: the class-info property of one instance restored
