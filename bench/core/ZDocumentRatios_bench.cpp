@@ -1,9 +1,11 @@
 // Our document and stream paths against the reference libraries, both sides
 // timed in the same run on the same bytes in memory: each iteration times
-// every side once in thread CPU time, the order turning round every
-// iteration, and the counters give the medians (milliseconds or
-// microseconds as named) and their ratio (ours / theirs; below 1 is faster).
-// Labels carry the machine's load.
+// a batch of calls per side in thread CPU time (one clock read per batch),
+// the order turning round every iteration, and the counters give the
+// medians per call (milliseconds or microseconds as named) and their ratio
+// (ours / theirs; below 1 is faster). Labels carry the machine's load.
+// Each side reads its own document; the DefaultHeap variants keep the
+// allocator as a host has it and run in a process of their own.
 //
 // Documents are plug-in-state-like trees (nested items with about five
 // attributes each: doubles, integers, flags, short texts) written by our own
@@ -106,14 +108,26 @@ void LargeSize(benchmark::internal::Benchmark* b) {
 // the heap's top: pugixml takes and frees its pages per parse while our pools
 // keep theirs, and on this machine a page fault costs more than parsing the
 // page, so without this the reference's timings swing by 20x between runs.
+bool HeapTuned = false;
 void KeepHeapPages() {
   static const bool once = [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return true;
   }();
-  (void)once;
+  HeapTuned = once;
 }
+
+// The same loads with the allocator as a host has it: these must run in a
+// process whose heap no other benchmark has tuned (filter on DefaultHeap).
+bool DefaultHeapOrSkip(benchmark::State& state) {
+  if (!HeapTuned) return true;
+  state.SkipWithError("the heap is tuned: run the DefaultHeap benchmarks on their own");
+  return false;
+}
+
+// Calls per side between two clock reads: a small load takes microseconds.
+int BatchFor(int64 size) { return size <= 10000 ? 32 : 1; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -138,6 +152,8 @@ struct ZSides {
   std::vector<const char*> Names;
   std::vector<std::vector<double>> Times;
   bool Backward = false;
+  // Calls per side per round, timed together; the times are per call.
+  int Batch = 1;
 
   template <class... F>
   void Round(benchmark::State& state, F&&... sides) {
@@ -146,8 +162,11 @@ struct ZSides {
     double total = 0;
     for (size_t k = 0; k < count; ++k) {
       const size_t i = Backward ? count - 1 - k : k;
-      const double t = Seconds(calls[i]);
-      Times[i].push_back(t);
+      const std::function<void()>& call = calls[i];
+      const double t = Seconds([&] {
+        for (int b = 0; b < Batch; ++b) call();
+      });
+      Times[i].push_back(t / Batch);
       total += t;
     }
     Backward = !Backward;
@@ -183,11 +202,12 @@ void ParsePugi(pugi::xml_document& document, const std::string& text) {
   if (!document.load_buffer(text.data(), text.size(), pugi::parse_default)) std::abort();
 }
 
-// Text XML load against pugixml's parse of the same bytes.
-void BM_Ratio_XMLLoad(benchmark::State& state) {
-  KeepHeapPages();
+// Text XML load against pugixml's parse of the same bytes (each side
+// destroys its tree too).
+void XMLLoadRatio(benchmark::State& state) {
   const std::string& text = Document(state.range(0), false);
   ZSides sides = MakeSides({"ours", "pugixml"});
+  sides.Batch = BatchFor(state.range(0));
   for (auto _ : state) {
     sides.Round(
         state,
@@ -205,16 +225,25 @@ void BM_Ratio_XMLLoad(benchmark::State& state) {
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(text.size()) + " bytes, " + ZAlternatedLoad());
 }
+void BM_Ratio_XMLLoad(benchmark::State& state) {
+  KeepHeapPages();
+  XMLLoadRatio(state);
+}
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
+void BM_Ratio_XMLLoadDefaultHeap(benchmark::State& state) {
+  if (DefaultHeapOrSkip(state)) XMLLoadRatio(state);
+}
+BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(LargeSize);
 
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load.
-void BM_Ratio_ZBXLoad(benchmark::State& state) {
-  KeepHeapPages();
+void ZBXLoadRatio(benchmark::State& state) {
   const std::string& text = Document(state.range(0), false);
   const std::string& zbx = Document(state.range(0), true);
   ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
+  sides.Batch = BatchFor(state.range(0));
   for (auto _ : state) {
     sides.Round(
         state,
@@ -237,8 +266,17 @@ void BM_Ratio_ZBXLoad(benchmark::State& state) {
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(zbx.size()) + " ZBX bytes, " + ZAlternatedLoad());
 }
+void BM_Ratio_ZBXLoad(benchmark::State& state) {
+  KeepHeapPages();
+  ZBXLoadRatio(state);
+}
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
+void BM_Ratio_ZBXLoadDefaultHeap(benchmark::State& state) {
+  if (DefaultHeapOrSkip(state)) ZBXLoadRatio(state);
+}
+BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(LargeSize);
 
 // Destroying a loaded tree against destroying pugixml's document.
 void BM_Ratio_Destroy(benchmark::State& state) {

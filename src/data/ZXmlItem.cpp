@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -122,9 +123,42 @@ ZObjectBlock* BlockOf(const void* object) {
   return reinterpret_cast<ZObjectBlock*>(reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(BlockBytes - 1));
 }
 
+// Empty blocks kept for the next carving: a load and destroy cycle would
+// otherwise map and unmap a fresh block each time (the heap maps blocks this
+// large on their own), and touch fresh pages. Trivially destructible, so
+// threads that end after static teardown still find it.
+struct ZSpareBlocks {
+  static constexpr int Most = 32;
+  std::atomic_flag Word = ATOMIC_FLAG_INIT;
+  int Count = 0;
+  void* Blocks[Most] = {};
+
+  void Lock() {
+    while (Word.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void Unlock() { Word.clear(std::memory_order_release); }
+};
+
+constinit ZSpareBlocks SpareBlocks;
+
+void* TakeSpareBlock() {
+  SpareBlocks.Lock();
+  void* block = SpareBlocks.Count > 0 ? SpareBlocks.Blocks[--SpareBlocks.Count] : nullptr;
+  SpareBlocks.Unlock();
+  return block;
+}
+
 void FreeBlock(ZObjectBlock* block) {
-  ZUnpoison(block, BlockBytes);
   block->~ZObjectBlock();
+  SpareBlocks.Lock();
+  const bool kept = SpareBlocks.Count < ZSpareBlocks::Most;
+  if (kept) SpareBlocks.Blocks[SpareBlocks.Count++] = block;
+  SpareBlocks.Unlock();
+  if (kept) {
+    ZPoison(block, BlockBytes);
+    return;
+  }
+  ZUnpoison(block, BlockBytes);
   std::free(block);
 }
 
@@ -177,7 +211,11 @@ thread_local ZBlockRetirer BlockRetirer;
 void* Carve(std::size_t size) {
   ZBlockThreadState& state = BlockState;
   if (std::size_t(state.End - state.Next) < size) {
-    void* memory = std::aligned_alloc(BlockBytes, BlockBytes);
+    void* memory = TakeSpareBlock();
+    if (memory)
+      ZUnpoison(memory, HeaderBytes);
+    else
+      memory = std::aligned_alloc(BlockBytes, BlockBytes);
     if (!memory) throw std::bad_alloc();
     RetireCurrentBlock();
     state.Block = new (memory) ZObjectBlock{CarvingBias};
@@ -222,7 +260,10 @@ void ReleaseObject(void* object, std::size_t size) {
   if (block == state.Block) {
     // The last object carved is handed out again next.
     if (static_cast<char*>(object) + size == state.Next) state.Next = static_cast<char*>(object);
-    --state.Carved;
+    // A block emptied while still carved from starts over: a document
+    // loaded and dropped again and again reuses the same memory.
+    if (--state.Carved == 0 && block->Live.load(std::memory_order_acquire) == CarvingBias)
+      state.Next = reinterpret_cast<char*>(block) + HeaderBytes;
     return;
   }
   if (state.Depth > 0) {
