@@ -2,13 +2,15 @@
 // ZWriteFloatWav: writes planar channels as a 32-bit float WAV file, the
 // form readers expect of a non-PCM format: an 18-byte "fmt " chunk (format
 // 3 with its extension size field, 0) and a "fact" chunk with the frame
-// count. The file is written beside the target and renamed over it, so a
-// failed write leaves what was there. Returns false with a reason.
+// count. The file is replaced whole as every save is (ZFileReplacement), so
+// a failed write leaves what was there. Returns false with a reason.
 // Used by the command-line tools; any thread; allocates.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "data/ZFileReplacement.h"
 
 inline bool ZWriteFloatWav(const std::string& path, const std::vector<std::vector<float>>& channels, int rate,
                            std::string& error) {
@@ -58,17 +60,9 @@ inline bool ZWriteFloatWav(const std::string& path, const std::vector<std::vecto
       __builtin_memcpy(&v, &channels[c][i], 4);
       u32(v);
     }
-  const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + temporary;
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path;
+  const ZFileReplacement::Result result = ZFileReplacement::WriteWhole(path, bytes.data(), bytes.size());
+  if (result != ZFileReplacement::Done) {
+    error = "cannot write " + path + (result == ZFileReplacement::ReadOnly ? ": the file is read-only" : "");
     return false;
   }
   return true;

@@ -7,13 +7,17 @@
 //    straight onto the same drawer.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "../ZAlternated.h"
 #include "ZBenchDrawing.h"
 #include "ZBenchPairs.h"
+#include "core/ZStringFormatter.h"
 #include "data/ZMLParser.h"
 #include "data/ZWordParser.h"
 #include "graphics/ZAlphaMask.h"
@@ -140,6 +144,40 @@ void BM_MenuOf20RowsAgainstTheLayoutEngine(benchmark::State& state) {
   benchmark::DoNotOptimize(frame.GetPixels());
 }
 BENCHMARK(BM_MenuOf20RowsAgainstTheLayoutEngine)->Iterations(1000);
+
+// A preset folder's label as the tree builds it from a 30 KB name of 16
+// nested rows (a shared library's), beside the same label from a plain
+// name of that length: the budget shows the first as plain text too.
+void BM_FolderLabelOf16NestedRowsAgainstAPlainName(benchmark::State& state) {
+  Fonts fonts;
+  ZBitmap frame;
+  frame.Create(V(300, 40));
+  MenuDrawer drawer(&frame);
+  std::string nested, plain;
+  for (int i = 0; i < 16; ++i) nested += "<tr><td>";
+  while (nested.size() < 30000) nested += "folder ";
+  while (plain.size() < nested.size()) plain += "folder ";
+  const ZStringT<60> nestedName(nested.c_str()), plainName(plain.c_str());
+  auto label = [&](const ZStringT<60>& name) {
+    ZSTML document;
+    document.Load(ZStringFormatter("<p singleline=1>{0} <alpha value=120><i>({1})")
+                      .arg(ZSTML::BoundedMarkup(name, "preset folder name"))
+                      .arg(12)
+                      .GetString());
+    document.Paint(drawer, R(0, 0, 299, 39), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
+    benchmark::DoNotOptimize(document.Items.size());
+  };
+  // The refusal's reason, logged each time, goes nowhere meanwhile.
+  std::fflush(stderr);
+  const int log = ::dup(2), quiet = ::open("/dev/null", O_WRONLY);
+  ::dup2(quiet, 2);
+  ZAlternatedRun(state, [&] { label(nestedName); }, [&] { label(plainName); }, 1, "plain");
+  std::fflush(stderr);
+  ::dup2(log, 2);
+  ::close(log);
+  ::close(quiet);
+}
+BENCHMARK(BM_FolderLabelOf16NestedRowsAgainstAPlainName)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ZSTMLBench

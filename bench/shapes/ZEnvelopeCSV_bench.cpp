@@ -17,6 +17,7 @@
 #include "../ZAlternated.h"
 #include "data/ZFileStream.h"
 #include "dsp/ZEnvelope.h"
+#include "data/ZMemoryStream.h"
 #include "gui/shapes/ZEnvelopeCSV.h"
 #include "gui/shapes/ZEnvelopeGraph.h"
 #include "gui/shapes/ZSampleLevelAnalyzer.h"
@@ -38,6 +39,12 @@ std::string WriteFile(bool shuffled) {
   return path;
 }
 
+// The other side: the lines read and their numbers taken.
+void SumLines(ZStream& stream, double& sum) {
+  ZStringT<60> line;
+  while (stream.ReadLine(line)) sum += line.GetDouble();
+}
+
 void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
   const std::string path = WriteFile(state.range(0) != 0);
   const bool add = state.range(0) == 2;
@@ -54,8 +61,7 @@ void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
       },
       [&] {
         ZFileStream stream(file, ZSet<unsigned char>(ZFileStream::ModeRead));
-        ZStringT<60> line;
-        while (stream.ReadLine(line)) sum += line.GetDouble();
+        SumLines(stream, sum);
       },
       1, "readline_getdouble");
   benchmark::DoNotOptimize(sum);
@@ -63,6 +69,34 @@ void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(BM_EnvelopeCSVImportVsReadLine)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// Times in milliseconds into a 0..1 envelope with fixed ends: every line
+// clamps onto the end point and joins the pile after it.
+void BM_EnvelopeCSVImportClampedOntoTheEnd(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  std::string text;
+  for (int i = 0; i < lines; ++i) text += std::to_string(i + 1) + ".5;0." + std::to_string(i % 10) + "\r\n";
+  ZMemoryStream input;
+  input.Write(text.data(), int64(text.size()));
+  int imported = 0;
+  double sum = 0;
+  ZAlternatedRun(
+      state,
+      [&] {
+        ZEnvelope envelope;
+        envelope.AddEnvelopePoints(0, 1);
+        input.Seek(0, ZStream::Begin);
+        imported = ZEnvelopeCSV::Import(envelope, input, false);
+      },
+      [&] {
+        input.Seek(0, ZStream::Begin);
+        SumLines(input, sum);
+      },
+      1, "readline_getdouble");
+  benchmark::DoNotOptimize(sum);
+  state.counters["points"] = imported;
+}
+BENCHMARK(BM_EnvelopeCSVImportClampedOntoTheEnd)->Arg(16000)->Arg(32000)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 void BM_SampleLevelAnalyzerGenerate(benchmark::State& state) {
   ZGraphEditorTestWindow w;

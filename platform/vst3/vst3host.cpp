@@ -346,7 +346,84 @@ void RecordingHandler::ClearCalls() {
   mCalls.clear();
 }
 
+RunLoop::~RunLoop() {
+  for (auto& timer : mTimers) timer.first->release();
+  for (auto& handler : mHandlers) handler.first->release();
+}
+
+tresult RunLoop::queryInterface(const TUID iid, void** object) {
+  return QueryHostObject<Linux::IRunLoop>(iid, object, this);
+}
+
+namespace {
+// Adds or replaces the entry of a handler, which keeps one reference.
+template <class H, class V>
+tresult Register(std::vector<std::pair<H*, V>>& list, H* handler, V value) {
+  for (auto& entry : list)
+    if (entry.first == handler) {
+      entry.second = value;
+      return kResultOk;
+    }
+  handler->addRef();
+  list.emplace_back(handler, value);
+  return kResultOk;
+}
+
+template <class H, class V>
+tresult Unregister(std::vector<std::pair<H*, V>>& list, H* handler) {
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].first == handler) {
+      list.erase(list.begin() + std::ptrdiff_t(i));
+      handler->release();
+      return kResultOk;
+    }
+  return kResultFalse;
+}
+
+// The handlers to run, each held for the call (one may unregister another).
+template <class H, class V, class Pick, class Call>
+void Fire(const std::vector<std::pair<H*, V>>& list, Pick pick, Call call) {
+  std::vector<H*> due;
+  for (const auto& entry : list)
+    if (pick(entry.second)) due.push_back(entry.first);
+  for (H* handler : due) handler->addRef();
+  for (H* handler : due) {
+    call(handler);
+    handler->release();
+  }
+}
+}  // namespace
+
+tresult RunLoop::registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) {
+  if (!handler || fd < 0) return kInvalidArgument;
+  return Register(mHandlers, handler, fd);
+}
+
+tresult RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) { return Unregister(mHandlers, handler); }
+
+tresult RunLoop::registerTimer(Linux::ITimerHandler* handler, TimerInterval milliseconds) {
+  if (!handler || milliseconds == 0) return kInvalidArgument;
+  return Register(mTimers, handler, milliseconds);
+}
+
+tresult RunLoop::unregisterTimer(Linux::ITimerHandler* handler) { return Unregister(mTimers, handler); }
+
+void RunLoop::FireTimers() {
+  Fire(mTimers, [](TimerInterval) { return true; }, [](Linux::ITimerHandler* h) { h->onTimer(); });
+}
+
+void RunLoop::FireDescriptor(FileDescriptor fd) {
+  Fire(mHandlers, [fd](FileDescriptor own) { return own == fd; }, [fd](Linux::IEventHandler* h) { h->onFDIsSet(fd); });
+}
+
+std::vector<FileDescriptor> RunLoop::Descriptors() const {
+  std::vector<FileDescriptor> fds;
+  for (const auto& entry : mHandlers) fds.push_back(entry.second);
+  return fds;
+}
+
 tresult PlugFrame::queryInterface(const TUID iid, void** object) {
+  if (object && Loop && Linux::IRunLoop::iid.Equals(iid)) return Loop->queryInterface(iid, object);
   return QueryHostObject<IPlugFrame>(iid, object, this);
 }
 

@@ -238,8 +238,38 @@ private:
   int mMenuCount = 0;
 };
 
+// The host's main loop as a Linux view reaches it: it keeps the view's
+// timers and file descriptors (a reference to each handler while
+// registered) and runs them when the host's loop says so. Main thread.
+class RunLoop : public Linux::IRunLoop, public HostObject {
+public:
+  ~RunLoop() override;
+  tresult queryInterface(const TUID iid, void** object) override;
+  ZVST3_HOST_REFCOUNT
+  // kInvalidArgument without a handler, a negative descriptor or a zero
+  // interval; a handler registered again replaces its entry.
+  tresult registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) override;
+  tresult unregisterEventHandler(Linux::IEventHandler* handler) override;
+  tresult registerTimer(Linux::ITimerHandler* handler, TimerInterval milliseconds) override;
+  tresult unregisterTimer(Linux::ITimerHandler* handler) override;
+
+  // One tick of every timer; handlers may unregister themselves meanwhile.
+  void FireTimers();
+  // The handlers of a descriptor that became readable.
+  void FireDescriptor(FileDescriptor fd);
+  size_t TimerCount() const { return mTimers.size(); }
+  size_t HandlerCount() const { return mHandlers.size(); }
+  // The descriptors the host's loop waits on.
+  std::vector<FileDescriptor> Descriptors() const;
+
+private:
+  std::vector<std::pair<Linux::ITimerHandler*, TimerInterval>> mTimers;
+  std::vector<std::pair<Linux::IEventHandler*, FileDescriptor>> mHandlers;
+};
+
 // A frame that records resize requests and answers them as the host would
-// (calling the view's onSize when Apply is set).
+// (calling the view's onSize when Apply is set); with Loop set it also
+// answers the run loop, as Linux hosts' frames do.
 class PlugFrame : public IPlugFrame, public HostObject {
 public:
   tresult queryInterface(const TUID iid, void** object) override;
@@ -248,6 +278,7 @@ public:
 
   std::vector<ViewRect> Requests;
   bool Apply = false;
+  RunLoop* Loop = nullptr;
 };
 
 #undef ZVST3_HOST_REFCOUNT

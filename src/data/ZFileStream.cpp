@@ -5,13 +5,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 
 #include "core/ZException.h"
@@ -42,46 +39,6 @@ const char* const CreateMessage =
   return result == 0 ? buffer : "Unknown error";
 }
 [[maybe_unused]] const char* ErrorText(const char* result, const char*) { return result; }
-
-// Whether text from position is digits up to stop (at least one); moves
-// position past stop and gives the number, saturating.
-bool ReadDigits(const std::string& text, size_t& position, char stop, unsigned long long& number) {
-  const size_t start = position;
-  number = 0;
-  while (position < text.size() && text[position] >= '0' && text[position] <= '9') {
-    number = number > ULLONG_MAX / 16 ? ULLONG_MAX / 16 : number * 10 + unsigned(text[position] - '0');
-    ++position;
-  }
-  if (position == start || position >= text.size() || text[position] != stop) return false;
-  ++position;
-  return true;
-}
-
-// Removes the temporaries "<name>.<pid>-<n>.tmp" that saves of the target
-// left behind when their process was killed. Only those of processes that
-// no longer run go: a save of another process may be under way. Failures
-// are ignored; the save itself does not depend on them.
-void RemoveLeftoverTemporaries(const char* target) {
-  const std::string path(target);
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
-  DIR* listing = ::opendir(folder.c_str());
-  if (!listing) return;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string name(entry->d_name);
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    size_t position = prefix.size();
-    unsigned long long pid = 0, count = 0;
-    if (!ReadDigits(name, position, '-', pid) || !ReadDigits(name, position, '.', count)) continue;
-    if (name.compare(position, std::string::npos, "tmp") != 0) continue;
-    if (pid == 0 || pid > (unsigned long long)INT_MAX || pid_t(pid) == self) continue;
-    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    ::unlink((folder + "/" + name).c_str());
-  }
-  ::closedir(listing);
-}
 
 }  // namespace
 
@@ -255,47 +212,53 @@ void ZFileStream::Close() {
 
 // --- ZReplacingFileStream ------------------------------------------------------
 
+void ZFileStream::Adopt(int descriptor, const ZStringT<60>& path) {
+  ZFileStream::Close();
+  Path = path;
+  Descriptor = descriptor;
+  Opened = true;
+  SizeAtOpen = 0;
+}
+
+void ZFileStream::Release() {
+  Opened = false;
+  Descriptor = -1;
+}
+
 ZReplacingFileStream::ZReplacingFileStream(const ZStringT<60>& path) {
-  static std::atomic<unsigned> counter{0};
   Target = ZPathFormat<0>::GetCorrectPath(path);
-  Temporary = ZStringFormatter("{0}.{1}-{2}.tmp")
-                  .arg(Target)
-                  .arg((long long)::getpid())
-                  .arg((unsigned long long)counter.fetch_add(1))
-                  .GetString();
-  try {
-    Open(Temporary, ModeWrite | ModeCreate);
-  } catch (const ZException&) {
+  const ZBuffer name = SystemPath(Target);
+  if (Replacement.Begin(Bytes(name)) != ZFileReplacement::Done)
     throw ZException("", ZStringFormatter(CreateMessage).arg(Target), ZException::CodeOpen);
-  }
-  Pending = true;
+  const std::string& temporary = Replacement.GetTemporary();
+  Temporary = ZPrivate::ZDecodeSystemText(temporary.c_str());
+  Adopt(Replacement.GetDescriptor(), Temporary);
 }
 
 ZReplacingFileStream::~ZReplacingFileStream() { ZReplacingFileStream::Close(); }
 
 void ZReplacingFileStream::Close() {
-  ZFileStream::Close();
-  if (!Pending) return;
-  Pending = false;
-  ::unlink(Bytes(SystemPath(Temporary)));
+  // The replacement owns the descriptor.
+  Release();
+  Replacement.Abandon();
 }
 
 void ZReplacingFileStream::Commit() {
-  if (!Pending) ThrowNotInitialized();
-  const ZBuffer temporaryName = SystemPath(Temporary), targetName = SystemPath(Target);
+  if (!IsOpen()) ThrowNotInitialized();
   try {
     Flush();
-    ZFileStream::Close();
-    if (::rename(Bytes(temporaryName), Bytes(targetName)) != 0)
-      throw ZException("",
-                       ZStringFormatter("Could not rename file \"{0}\" to \"{1}\".").arg(Temporary).arg(Target).GetString(),
-                       ZException::CodeReadWrite);
   } catch (...) {
     Close();
     throw;
   }
-  Pending = false;
-  RemoveLeftoverTemporaries(Bytes(targetName));
+  Release();
+  const ZFileReplacement::Result result = Replacement.Finish();
+  if (result == ZFileReplacement::NotRenamed)
+    throw ZException("", ZStringFormatter("Could not rename file \"{0}\" to \"{1}\".").arg(Temporary).arg(Target).GetString(),
+                     ZException::CodeReadWrite);
+  if (result != ZFileReplacement::Done)
+    throw ZException("", ZStringFormatter("Error writing to file \"{0}\". Probably the disk is full.").arg(Temporary),
+                     ZException::CodeReadWrite);
 }
 
 // --- ZStdFileStream --------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include "core/ZSet.h"
 #include "core/ZString.h"
+#include "data/ZFileReplacement.h"
 #include "data/ZStream.h"
 
 class ZFileStream : public ZStream {
@@ -70,6 +71,12 @@ public:
   // Closes the file when open; otherwise nothing.
   virtual void Close();
 
+protected:
+  // Takes an open descriptor as the stream's file; Release forgets it
+  // without closing it.
+  void Adopt(int descriptor, const ZStringT<60>& path);
+  void Release();
+
 private:
   void CheckOpen() const;
   [[noreturn]] void ThrowReadError() const;
@@ -82,12 +89,16 @@ private:
 };
 
 // A file stream that replaces the file at a path only once it is complete:
-// it writes a temporary beside the target ("<path>.<pid>-<n>.tmp") and
-// Commit flushes it and renames it over the target. Closed or destroyed
-// without Commit, the temporary is removed and the old file stays as it
-// was. Checks that can refuse a save belong before the construction, so a
-// refusal leaves nothing behind either way.
-// Throws: the constructor the create error naming the target (code 257);
+// it writes a temporary beside the target ("<path>.<pid>-<n>.tmp", created
+// exclusively) and Commit flushes it and renames it over the target. Closed
+// or destroyed without Commit, the temporary is removed and the old file
+// stays as it was. Links, modes, read-only files and hard links are treated
+// as ZFileReplacement says (a link's target is replaced, the mode kept, a
+// read-only file refused, a hard-linked name gets a new file). Checks that
+// can refuse a save belong before the construction, so a refusal leaves
+// nothing behind either way.
+// Throws: the constructor the create error naming the target (code 257),
+// also for a read-only file;
 // Commit the write error or "Could not rename file \"{0}\" to \"{1}\"."
 // (code 256), having removed the temporary. After a rename Commit removes
 // the temporaries of the same target that killed processes left behind.
@@ -106,8 +117,8 @@ public:
   const ZStringT<60>& GetTemporaryPath() const { return Temporary; }
 
 private:
+  ZFileReplacement Replacement;
   ZStringT<60> Target, Temporary;
-  bool Pending = false;
 };
 
 class ZStdFileStream : public ZStream {

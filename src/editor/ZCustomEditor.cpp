@@ -58,10 +58,11 @@ void ZAudioPlugin::ZCustomEditor::CopySettings() {
   ZMemoryStream memory;
   item.SaveZBX(memory, 1);
   const ZStringT<60> text = memory.GetBASE64String(true, true);
-  // The document is complete before the file is touched.
-  ZFileStream file(path, ZSet<unsigned char>(ZFileStream::ModeWrite | ZFileStream::ModeCreate));
+  // The document is complete before the file is touched, and the old file
+  // stays until the new one is.
+  ZReplacingFileStream file(path);
   file.WriteLine(text);
-  file.Close();
+  file.Commit();
 }
 
 void ZAudioPlugin::ZCustomEditor::PasteSettings() {

@@ -6,8 +6,13 @@
 #include "editor/ZCustomEditor.h"
 #include "graphics/ZDrawer.h"
 #include "gui/style/ZStyle.h"
+#include "plugin/ZParameterBool.h"
 
 namespace {
+
+// Opacity of the black laid over the background while the plug-in is
+// bypassed: about half the brightness goes.
+constexpr unsigned char BypassDimAlpha = 128;
 
 int ZSaturatedInt(int64_t value) {
   return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
@@ -111,4 +116,7 @@ void ZAudioPlugin::ZCustomEditor::Paint(ZDrawer& drawer) {
                       ZColorOp::Copy);
   else
     drawer.StretchBltBottomStretch(r, *variant, rows, BottomColor, 255, ZColorOp::Copy);
+  // Bypassed, the face dims, so that the state shows from across the room.
+  ZParameterBool* bypass = Plugin->GetBypassParameter();
+  if (bypass && bypass->IsOn()) drawer.FillRectangle(r, ZColor(0, 0, 0, BypassDimAlpha), ZColorOp::AlphaBlend);
 }

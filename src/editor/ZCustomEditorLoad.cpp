@@ -38,10 +38,12 @@ ZStringT<60> ZAttributeText(const ZXmlItem& element, const char* key) {
 }
 
 // A flag byte shown through a two-state value the caller's control owns.
+// The byte may be a switch the host's threads write, so it is read and
+// written whole.
 ZFlagValue* ZMakeFlagValue(char& flag) {
   auto* value = new ZFlagValue(ZTypeStorage<char>::Bind(flag, 0), char(0), char(1));
-  if (flag < 0) flag = 0;
-  if (flag > 1) flag = 1;
+  const char now = ZPrivate::ZLoadStored(flag);
+  if (now < 0 || now > 1) ZPrivate::ZStoreStored(flag, char(now < 0 ? 0 : 1));
   return value;
 }
 
@@ -526,7 +528,11 @@ void ZAudioPlugin::ZCustomEditor::BindCommand(ZLoadState& state) {
         button->SetValue(new ZFlagValue(ZTypeStorage<char>(char(0), 0), char(0), char(1)), 1);
       }
       button->OnChange.Add(Plugin, &ZAudioPlugin::OnBypassChange);
+      // The whole face repaints, whoever turns bypass: bypassed, the
+      // background dims. The editor's handlers go with it.
+      button->OnChange.Add(static_cast<ZControl*>(this), &ZControl::OnPerformInvalidate);
       if (bypass) {
+        bypass->OnChangeGUI.AddAvoidDuplicates(static_cast<ZControl*>(this), &ZControl::OnPerformInvalidate);
         bypass->RegisterEditor(*button);
         bypass->UpdateEditorState();
       }

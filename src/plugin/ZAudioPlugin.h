@@ -387,6 +387,10 @@ public:
   // Forwards to the parent; nothing without one.
   virtual void UpdateModularStructures();
   virtual bool UpdateLatencyCompensation() { return true; }
+  // Whether UpdateLatencyCompensation has work although no report fell due
+  // (the facade's timer asks it every tick). Main thread; waits for
+  // nothing; false here.
+  virtual bool IsLatencyUpdateDue() { return false; }
   // The ceiling with OptionCeilingDeclared, else -1.0.
   virtual double GetCeiling();
   virtual void ProcessBypassed(float* channel, int samples, int index) {

@@ -285,6 +285,8 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
     const int limit = mInterface ? GetParameterCount() : GetAutomatonCount();
     if (index < 0 || index >= limit) return;
     ZParameter& parameter = *mAutomata[index].Parameter;
+    // What a host sees read-only it cannot set either.
+    if (mInterface && parameter.IsHostReadOnly()) return;
     ZPlugin* plugin = parameter.GetPlugin();
     auto* owner = plugin && plugin != static_cast<ZPlugin*>(this) ? dynamic_cast<ZAudioPluginBase*>(plugin) : nullptr;
     if (owner) {

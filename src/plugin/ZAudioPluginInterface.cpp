@@ -204,7 +204,7 @@ bool ZAudioPluginInterface::IsParameterReadOnlyForHost(int index) {
   if (!mPlugin || index < 0 || index >= mPlugin->GetParameterCount()) return false;
   ZParameter* parameter = mPlugin->GetParameter(index);
   if (!parameter) return false;
-  if (parameter->GetSetting(ZParameter::FollowsAudio)) return true;
+  if (parameter->IsHostReadOnly()) return true;
   if (parameter->GetParameterType() != 4) return false;
   for (ZAudioPlugin::ZMultiParameter* multi : mPlugin->GetMultiParameters())
     if (multi->IsBound(*parameter)) return true;
@@ -260,7 +260,10 @@ void ZAudioPluginInterface::RunDueLatencyReports() {
     ZAudioPlugin* plugin = plugins[i];
     bool seen = false;
     for (int j = 0; j < i && !seen; ++j) seen = plugins[j] == plugin;
-    if (seen || !plugin->TakeLatencyReportDue()) continue;
+    if (seen) continue;
+    // Both asked: the flag is taken either way.
+    const bool due = plugin->TakeLatencyReportDue();
+    if (!due && !plugin->IsLatencyUpdateDue()) continue;
     if (!plugin->ReportLatencyNow(true, false)) {
       // Retried after the next block.
       plugin->SetLatencyCountdown(0);

@@ -74,7 +74,14 @@ public:
     // Written by the processing (a meter): hosts show it read-only and
     // never automate it.
     FollowsAudio = 1u << 23,
+    // Set by the product itself (a module's on/off switch or bank, which
+    // its definition and macro controls drive and its state does not keep):
+    // hosts show it read-only, never automate it, and their writes are
+    // ignored, so a value set live sounds as the same state reloaded.
+    SwitchedByProduct = 1u << 24,
   };
+  // Either of the two classes hosts show read-only.
+  static constexpr uint32 HostReadOnlySettings = FollowsAudio | SwitchedByProduct;
   static constexpr uint32 InitialSettings = HostListed | HostVisible | NotifyPlugin | Enabled | Stored | InPresets |
                                             EditorTouch | EditorChange | SendWithAll | GenericGroupStore;
 
@@ -206,6 +213,8 @@ public:
   // --- Data --------------------------------------------------------------------
 
   bool GetSetting(Setting setting) const { return (Settings & setting) != 0; }
+  // FollowsAudio or SwitchedByProduct.
+  bool IsHostReadOnly() const { return (Settings & HostReadOnlySettings) != 0; }
   void SetSetting(Setting setting, bool on) { Settings = on ? (Settings | setting) : (Settings & ~uint32(setting)); }
   uint32 GetSettings() const { return Settings; }
 

@@ -32,12 +32,13 @@ bool LoadSwitch(const ZXmlItem& item, const ZStringT<60>& name, bool fallback) {
 
 void SaveSwitch(ZXmlItem& item, const ZStringT<60>& name, bool on) { item.SetAttribute(name, ZVariant(char(on))); }
 
-// Writes the state of a switch byte; false when it stays.
+// Writes the state of a switch byte; false when it stays. The byte is
+// written by the host's threads and read by the editor, so whole.
 bool WriteSwitch(char* byte, char& changed, double ratio) {
   const char on = IsOnRatio(ratio) ? 1 : 0;
-  if ((*byte != 0) == (on != 0)) return false;
-  *byte = on;
-  changed = 1;
+  if ((ZPrivate::ZLoadStored(*byte) != 0) == (on != 0)) return false;
+  ZPrivate::ZStoreStored(*byte, on);
+  ZPrivate::ZStoreStored(changed, 1);
   return true;
 }
 
@@ -86,7 +87,7 @@ void ZParameterBool::StoreValue(ZXmlStore& store, const ZStringT<60>& name, bool
     if (IsOn() != defaultValue) SaveSwitch(item, name, IsOn());
     return;
   }
-  *ValueRef = LoadSwitch(item, name, defaultValue) ? 1 : 0;
+  ZPrivate::ZStoreStored(*ValueRef, LoadSwitch(item, name, defaultValue) ? 1 : 0);
 }
 
 // --- ZParameterGroup -----------------------------------------------------------------

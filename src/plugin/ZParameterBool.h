@@ -26,6 +26,7 @@
 // allocates outside texts, documents and set-up.
 
 #include "core/ZLock.h"
+#include "gui/values/ZTypeStorage.h"
 #include "plugin/ZParameter.h"
 #include "plugin/ZParameterDouble.h"
 #include "plugin/ZParameterInt.h"
@@ -68,19 +69,19 @@ public:
   // setting and leaves the changed mark alone.
   void StoreValue(ZXmlStore& store, const ZStringT<60>& name, bool defaultValue);
 
-  bool IsOn() const { return *ValueRef != 0; }
+  bool IsOn() const { return ZPrivate::ZLoadStored(*ValueRef) != 0; }
   // Writes the state and sets the changed mark; no events.
   void SetOn(bool on) {
-    *ValueRef = on ? 1 : 0;
-    Changed = 1;
+    ZPrivate::ZStoreStored(*ValueRef, on ? 1 : 0);
+    ZPrivate::ZStoreStored(Changed, 1);
   }
   // Reads and writes a byte of the owner from now on (it outlives this
   // parameter); the current state is not copied.
   void BindValue(char& byte) { ValueRef = &byte; }
   char* GetValueReference() const { return ValueRef; }
   bool GetDefault() const { return Default != 0; }
-  bool IsChanged() const { return Changed != 0; }
-  void ClearChanged() { Changed = 0; }
+  bool IsChanged() const { return ZPrivate::ZLoadStored(Changed) != 0; }
+  void ClearChanged() { ZPrivate::ZStoreStored(Changed, 0); }
   ZParameterButtonType GetButtonType() const { return ButtonType; }
   uint32 GetPresentation() const { return Presentation; }
 
@@ -152,14 +153,14 @@ public:
   void SetGroupSetting(GroupSetting setting, bool on) {
     GroupSettings = on ? uint8(GroupSettings | setting) : uint8(GroupSettings & ~setting);
   }
-  bool IsOn() const { return *ValueRef != 0; }
+  bool IsOn() const { return ZPrivate::ZLoadStored(*ValueRef) != 0; }
   void SetOn(bool on) {
-    *ValueRef = on ? 1 : 0;
-    Changed = 1;
+    ZPrivate::ZStoreStored(*ValueRef, on ? 1 : 0);
+    ZPrivate::ZStoreStored(Changed, 1);
   }
   bool GetDefault() const { return Default != 0; }
-  bool IsChanged() const { return Changed != 0; }
-  void ClearChanged() { Changed = 0; }
+  bool IsChanged() const { return ZPrivate::ZLoadStored(Changed) != 0; }
+  void ClearChanged() { ZPrivate::ZStoreStored(Changed, 0); }
   // 0 expanded, otherwise collapsed (-1: collapsed by default).
   int8 GetCollapsed() const { return Collapsed; }
   void SetCollapsed(int8 collapsed) { Collapsed = collapsed; }

@@ -161,6 +161,17 @@ void ZAudioPluginModular::ProcessGridAndUpdate() {
   if (latency != GetPlanLatency()) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
 }
 
+bool ZAudioPluginModular::IsLatencyUpdateDue() {
+  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
+  ZTryLocker state(owner.GetStateLock(), 1);
+  if (!state.IsHeld()) return false;
+  for (int i = 0; i < GetSubPluginCount(); ++i) {
+    const auto& slot = static_cast<const ZModularSubPlugin&>(GetSubPlugin(i));
+    if (slot.PlannedSwitch != (slot.Enabled.IsOn() ? 1 : 0)) return true;
+  }
+  return false;
+}
+
 bool ZAudioPluginModular::UpdateLatencyCompensation() {
   ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
   ZSynchronizer& lock = owner.GetProcessingLock();
@@ -309,6 +320,7 @@ void ZAudioPluginModular::BuildPlan(bool update) {
   for (int i = 0; i < GetSubPluginCount(); ++i) {
     auto& slot = static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
     slot.PlanEnabled = slot.Enabled.IsOn() ? 1 : 0;
+    slot.PlannedSwitch = slot.PlanEnabled;
     anyActive = anyActive || slot.PlanEnabled;
   }
   if (!anyActive) {

@@ -185,6 +185,11 @@ public:
 
   // Runs the plan over one block. Audio thread.
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
+  // A module switched on or off since the plan was built (by a macro
+  // control or the host, on any thread): the facade's timer then rebuilds
+  // the plan (UpdateLatencyCompensation), also where no user interface
+  // ticks. Main thread; only tries the state lock.
+  bool IsLatencyUpdateDue() override;
 
   // --- Document ---------------------------------------------------------------------------
 
@@ -389,6 +394,8 @@ public:
   LaneMask StolenInputMask = 0;
   LaneMask OutputMask = 0;
   uint8 PlanEnabled = 0;
+  // The switch's state the plan was built with (audio thread reads it).
+  uint8 PlannedSwitch = 1;
   uint8 Mute = 0;
   uint8 DWB = 0;
   uint8 MIDIInputEnabled = 0;

@@ -110,6 +110,8 @@ Slot::ZModularSubPlugin(ZAudioPluginModular& modular, ZPluginDescriptor& descrip
   Bank.Value.Min = 0;
   Bank.Value.Max = 1;
   Bank.OnChangeGUI.Add(this, &ZModularSubPlugin::OnChangeBankAndLoad);
+  Enabled.SetSetting(ZParameter::SwitchedByProduct, true);
+  Bank.SetSetting(ZParameter::SwitchedByProduct, true);
   UpdateBanks(false);
 
   ZAudioPlugin& module = GetModule();

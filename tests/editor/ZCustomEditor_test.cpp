@@ -34,6 +34,7 @@
 #include "support/ZStringTest.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZChooseFile.h"
+#include "support/ZSaveCases.h"
 #include "support/ZTempFolder.h"
 #include "ZEditorControlTest.h"
 
@@ -159,6 +160,34 @@ TEST_F(CustomEditorTest, ASettingsFileIsOneDollarLineThatRestoresTheValues) {
   EXPECT_EQ(Dialogs[1], std::make_pair(false, std::string("Load settings")));
   EXPECT_EQ(Values(), Saved);
   EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(CustomEditorTest, ASettingsFileIsSavedAsEveryFileIs) {
+  SetValues(Saved);
+  // The dialog's question whether to replace a file is answered yes.
+  std::vector<std::string> questions;
+  System.DialogTurn = [&, errors = ZEditorTest::ErrorWindowWatcher(Errors)](ZControl& w) {
+    auto* message = dynamic_cast<ZMessageDialogWindow*>(&w);
+    if (!message || ZSTMLNarrow(ZStringT<60>(message->Caption)) != "Question") return errors(w);
+    questions.push_back(ZSTMLNarrow(message->Message->Content.GetText()));
+    message->Buttons[0]->Click(ZVector2DT<int>(1, 1));
+    return true;
+  };
+  ExpectSavesKeepTheFile(
+      [&](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        Choose = [&](ZFileDialog& dialog) {
+          dialog.FileSelector->SetRootPath(ZStringT<60>(path.substr(0, slash).c_str()), 0);
+          dialog.SetSubPath(ZStringT<60>(), 1);
+          dialog.SetFileName(ZStringT<60>(path.substr(slash + 1).c_str()), 1);
+          dialog.EndModal(ZModalOk);
+        };
+        Errors.clear();
+        CopyWithButtons(0x10);
+        return Errors.empty() && ReadFile(path).rfind('$', 0) == 0;
+      },
+      "out.settings");
+  EXPECT_FALSE(questions.empty());
 }
 
 TEST_F(CustomEditorTest, CommandAndOptionTogetherSaveAFile) {

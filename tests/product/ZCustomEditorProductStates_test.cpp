@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "data/ZFile.h"
+#include "plugin/ZParameterBool.h"
 #include "product/ZProductEditorTest.h"
 #include "support/ZScopedEnvironment.h"
 #include "support/ZSnapshotTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
+#include "support/ZUiTick.h"
 
 namespace ZCustomEditorProductStatesTests {
 namespace {
@@ -49,6 +52,20 @@ protected:
     return count;
   }
   static int Differences(const ZBitmap& a, const ZBitmap& b) { return DifferencesOutside(a, b, {}); }
+  // The mean relative luminance (sRGB made linear) of a frame.
+  static double MeanLuminance(const ZBitmap& a) {
+    const auto linear = [](int v) {
+      const double c = v / 255.0;
+      return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    double sum = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+      for (int x = 0; x < a.GetWidth(); ++x) {
+        const ZColor p = a.At(x, y);
+        sum += 0.2126 * linear(p.R) + 0.7152 * linear(p.G) + 0.0722 * linear(p.B);
+      }
+    return sum / (double(a.GetWidth()) * a.GetHeight());
+  }
   // The largest channel difference between a committed host frame and a
   // frame of the software drawer (-1 when the sizes differ or the file is
   // missing).
@@ -89,6 +106,21 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
     EXPECT_GE(worst, 0) << "missing, or the sizes differ";
     EXPECT_LE(worst, 8);
   }
+  // The delay on and bypass at that scale.
+  {
+    ZBitmap strip;
+    strip.Create(ZVector2DT<int>(1188 * 2, 1292));
+    Click(DelaySwitch);
+    CopyCell(strip, 0, Paint());
+    Click(DelaySwitch);
+    Click(BypassSwitch);
+    const ZBitmap bypassed = Paint();
+    EXPECT_LE(MeanLuminance(bypassed), 0.85 * MeanLuminance(scale2));
+    CopyCell(strip, 1, bypassed);
+    Click(BypassSwitch);
+    EXPECT_EQ(Differences(scale2, Paint()), 0);
+    ZExpectSnapshot(strip, Snapshots + "editor-scale2-states.png", {"delay on", "bypassed"}, 2);
+  }
   Close();
 
   // Resized at DPI factor 1: the height follows the width.
@@ -124,7 +156,8 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   };
   const std::vector<State> states = {
       {"slot B", [&] { Click(SlotB); }, {SlotA, SlotB}, [&] { Click(SlotA); }},
-      {"bypass", [&] { Click(BypassSwitch); }, {BypassSwitch}, [&] { Click(BypassSwitch); }},
+      // Bypass dims the whole face; no list of controls.
+      {"bypass", [&] { Click(BypassSwitch); }, {}, [&] { Click(BypassSwitch); }},
       {"delay on",
        [&] { Click(DelaySwitch); },
        {DelaySwitch, TimeImage, TimeUnits, SyncImage, SyncMenu, ModeImage, ModeMenu, FeedbackImage, FeedbackUnits},
@@ -199,9 +232,14 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
     s.Enter();
     const ZBitmap frame = Paint();
     EXPECT_GT(Differences(initial, frame), 0) << s.Name << " shows nothing";
-    std::vector<ZRectT<int>> inside;
-    for (PlacedIndex c : s.Changed) inside.push_back(RectOf(c));
-    EXPECT_EQ(DifferencesOutside(initial, frame, inside), 0) << s.Name;
+    if (s.Changed.empty()) {
+      // Seen from across the room: at least 15 % darker.
+      EXPECT_LE(MeanLuminance(frame), 0.85 * MeanLuminance(initial)) << s.Name;
+    } else {
+      std::vector<ZRectT<int>> inside;
+      for (PlacedIndex c : s.Changed) inside.push_back(RectOf(c));
+      EXPECT_EQ(DifferencesOutside(initial, frame, inside), 0) << s.Name;
+    }
     CopyCell(strip, int(i + 1), frame);
     names.push_back(s.Name);
     s.Leave();
@@ -212,6 +250,34 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   // The product's images have no hover frames: hovering a button changes
   // nothing.
   Inject(E::MouseMove, At(PresetNext));
+  EXPECT_EQ(Differences(initial, Paint()), 0);
+}
+
+// Bypass turned by the host (automation, a state) reaches the editor as the
+// parameter's change: the whole face repaints, dimmed, and repaints again
+// when bypass ends.
+TEST_F(ProductEditorStates, BypassFromTheHostRepaintsTheWholeFace) {
+  Open(1.0);
+  const ZBitmap initial = Paint();
+  const ZVector2DT<int> size = Editor->GetEffectiveSize();
+  // The window's pending repaint covers the whole face (right and bottom
+  // one past the last pixel).
+  const auto wholeInvalidated = [&] {
+    const bool whole = Editor->WindowRepaintPending && Editor->WindowRepaintRect.left <= 0 &&
+                       Editor->WindowRepaintRect.top <= 0 && Editor->WindowRepaintRect.right >= size.x &&
+                       Editor->WindowRepaintRect.bottom >= size.y;
+    Editor->WindowRepaintPending = false;
+    return whole;
+  };
+  ZParameterBool& bypass = *Plugin->GetBypassParameter();
+  Editor->WindowRepaintPending = false;
+  bypass.SetParameterEdited(1.0);
+  ZTestDrainUi();
+  EXPECT_TRUE(wholeInvalidated());
+  EXPECT_LE(MeanLuminance(Paint()), 0.85 * MeanLuminance(initial));
+  bypass.SetParameterEdited(0.0);
+  ZTestDrainUi();
+  EXPECT_TRUE(wholeInvalidated());
   EXPECT_EQ(Differences(initial, Paint()), 0);
 }
 

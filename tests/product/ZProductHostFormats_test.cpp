@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "aax/aaxhost.h"
+#include "appkit/NSApplication.h"
+#include "corefoundation/CFDate.h"
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFBase.h"
 #include "hosts/aax/ZAAXEntry.h"
@@ -25,6 +27,7 @@
 #include "hosts/vst2/ZVST2Entry.h"
 #include "plugin/ZAudioPlugin.h"
 #include "product/ZAudioPluginModule.h"
+#include "product/ZCustomPlugin.h"
 #include "vst2/vst2host.h"
 
 namespace ZProductHostFormatsTests {
@@ -137,7 +140,9 @@ TEST(ZProductHostFormats, VST2NamesFlagsAndAutomatableParameters) {
     const std::string full = properties.label;
     const bool automatable = host.Host.Dispatch(effCanBeAutomated, i) == 1;
     const bool meter = full.find(" - Meters)") != std::string::npos;
-    if (meter) EXPECT_FALSE(automatable) << full;
+    if (meter) {
+      EXPECT_FALSE(automatable) << full;
+    }
     if (!automatable) ++readOnly;
   }
   EXPECT_GT(readOnly, 0);
@@ -146,7 +151,7 @@ TEST(ZProductHostFormats, VST2NamesFlagsAndAutomatableParameters) {
   const int reduction = host.Find("Gain reduction (Limiter 1 - Meters)");
   ASSERT_GE(reduction, 0);
   EXPECT_EQ(host.Host.Dispatch(effCanBeAutomated, reduction), 0);
-  for (const char* driven : {"Enabled (Transformer 1)", "Enabled (SpectralDelay 1)"}) {
+  for (const char* driven : {"Enabled (Transformer 1)", "Enabled (SpectralDelay 1)", "Enabled (Ratio 1)"}) {
     const int index = host.Find(driven);
     ASSERT_GE(index, 0) << driven;
     EXPECT_EQ(host.Host.Dispatch(effCanBeAutomated, index), 0) << driven;
@@ -154,7 +159,7 @@ TEST(ZProductHostFormats, VST2NamesFlagsAndAutomatableParameters) {
     host.Host.Dispatch(effGetParameterProperties, index, 0, &properties);
     EXPECT_TRUE(properties.flags & kVstParameterIsSwitch) << driven;
   }
-  for (const char* macro : {"Limit", "Delay Enable (Delay)", "Mix (Fire)", "Enabled (Ratio 1)"}) {
+  for (const char* macro : {"Limit", "Delay Enable (Delay)", "Mix (Fire)"}) {
     const int index = host.Find(macro);
     ASSERT_GE(index, 0) << macro;
     EXPECT_EQ(host.Host.Dispatch(effCanBeAutomated, index), 1) << macro;
@@ -191,6 +196,83 @@ TEST(ZProductHostFormats, LimitShowsWhatTheLimiterDoes) {
       EXPECT_LE(peak, 1.01f) << c.Text;
     else
       EXPECT_GT(peak, 1.1f) << c.Text;
+  }
+}
+
+// The host's main loop between blocks, as a host runs it: the platform's
+// run loop on a fixed clock, stepped from one due timer to the next.
+void RunMainLoop(double seconds) {
+  NSApplication* app = NSApplication::sharedApplication();
+  static double left = 0;
+  ZSetAbsoluteTimeForTesting(std::max(CFAbsoluteTimeGetCurrent(), left));
+  app->performAfterDelay(seconds, [app] { app->terminate(nullptr); });
+  app->run();
+  left = CFAbsoluteTimeGetCurrent();
+  ZReleaseAbsoluteTimeForTesting();
+}
+
+// Every host parameter that switches modules, set live from the host while
+// playing (the host's main loop running), sounds and reads as the same
+// state saved and loaded into a new instance. The modules' own switches
+// and banks are the product's: a host's write leaves them.
+TEST(ZProductHostFormats, VST2SwitchesSetLiveSoundAsTheirReloadedState) {
+  std::vector<std::string> switches = {"Delay Enable (Delay)", "Limit"};
+  {
+    VST2Product probe;
+    for (int i = 0; i < probe.Effect()->numParams; ++i) {
+      VstParameterProperties properties{};
+      probe.Host.Dispatch(effGetParameterProperties, i, 0, &properties);
+      const std::string name = properties.label;
+      if (name.rfind("Enabled (", 0) == 0 || name.rfind("Bank (", 0) == 0) switches.push_back(name);
+    }
+  }
+  ASSERT_GT(switches.size(), 10u);
+  // Silence first, so both instances enter the signal with the same
+  // (empty) history and the same number of blocks behind them.
+  auto play = [](VST2Product& host, int blocks, bool silent = false) {
+    std::vector<float> out;
+    for (int block = 0; block < blocks; ++block) {
+      for (int i = 0; i < 512; ++i) {
+        const double t = double(block * 512 + i);
+        host.In[0][size_t(i)] = silent ? 0.0f : float(0.4 * std::sin(0.031 * t));
+        host.In[1][size_t(i)] = silent ? 0.0f : float(0.3 * std::sin(0.047 * t));
+      }
+      host.Process();
+      for (int i = 0; i < 512; ++i) out.push_back(host.Out[0][size_t(i)] + host.Out[1][size_t(i)]);
+    }
+    return out;
+  };
+  for (const std::string& name : switches) {
+    VST2Product live;
+    const int index = live.Find(name.c_str());
+    ASSERT_GE(index, 0) << name;
+    const bool writable = live.Host.Dispatch(effCanBeAutomated, index) == 1;
+    const float before = live.Effect()->getParameter(live.Effect(), index);
+    const float value = before > 0.5f ? 0.0f : 1.0f;
+    play(live, 4, true);
+    live.Effect()->setParameter(live.Effect(), index, value);
+    play(live, 2, true);
+    RunMainLoop(0.2);
+    play(live, 2, true);
+    EXPECT_FLOAT_EQ(live.Effect()->getParameter(live.Effect(), index), writable ? value : before) << name;
+    void* data = nullptr;
+    const VstIntPtr size = live.Host.Dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    const std::vector<char> state(static_cast<char*>(data), static_cast<char*>(data) + size);
+    VST2Product reloaded;
+    ASSERT_TRUE(reloaded.SetChunk(state)) << name;
+    EXPECT_FLOAT_EQ(reloaded.Effect()->getParameter(reloaded.Effect(), index),
+                    live.Effect()->getParameter(live.Effect(), index))
+        << name;
+    EXPECT_EQ(reloaded.Display(index), live.Display(index)) << name;
+    play(reloaded, 8, true);
+    const std::vector<float> a = play(live, 100), b = play(reloaded, 100);
+    double worst = 0, peak = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+      peak = std::max(peak, double(std::fabs(a[i])));
+    }
+    EXPECT_LE(worst, 1e-3 * std::max(peak, 1e-3)) << name << " (peak " << peak << ")";
   }
 }
 
@@ -296,7 +378,7 @@ TEST(ZProductHostFormats, AAXChunkSetReportsTheLatency) {
   ZBuffer buffer;
   buffer.Attach(bytes.data(), (long long)bytes.size());
   ASSERT_TRUE(source.Adapter->LoadSettings(buffer));
-  const AAX_CTypeID id = 'Qvrn';
+  const AAX_CTypeID id = ZAAXChunkID;
   uint32_t size = 0;
   ASSERT_EQ(source.Adapter->GetChunkSize(id, &size), AAX_SUCCESS);
   std::vector<unsigned char> chunkBytes(offsetof(AAX_SPlugInChunk, fData) + size);

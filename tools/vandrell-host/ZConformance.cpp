@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ZHostEditorPicture.h"
 #include "ZHostWatch.h"
 #include "ZIsolation.h"
 
@@ -216,6 +217,71 @@ std::string Describe(const Driver::Tally& tally, const char* what) {
 // The parameters that follow the audio (meters), found by processing.
 std::vector<bool> ProbeOutputs(Format& format, Driver& driver);
 
+// Values an automation thread hands the audio thread (one writer, one
+// reader, no waiting), as a VST 3 host's automation reaches the processor.
+class PointQueue {
+public:
+  bool Push(const Point& point) {
+    const unsigned tail = mTail.load(std::memory_order_relaxed);
+    if (tail - mHead.load(std::memory_order_acquire) >= Size) return false;
+    mSlots[tail % Size] = point;
+    mTail.store(tail + 1, std::memory_order_release);
+    return true;
+  }
+  bool Pop(Point& point) {
+    const unsigned head = mHead.load(std::memory_order_relaxed);
+    if (head == mTail.load(std::memory_order_acquire)) return false;
+    point = mSlots[head % Size];
+    mHead.store(head + 1, std::memory_order_release);
+    return true;
+  }
+
+private:
+  static constexpr unsigned Size = 256;
+  Point mSlots[Size]{};
+  std::atomic<unsigned> mHead{0}, mTail{0};
+};
+
+// One to three gestures on the product editor's controls that open no
+// dialog: drags over the pad, wheel turns over the unit and menu
+// displays, clicks on the power and module switches, the preset arrows
+// and the dice (in the editor's pixels, as its committed frames show).
+std::vector<Gesture> EditorGestures(std::mt19937& random) {
+  std::vector<Gesture> input;
+  for (int n = 1 + int(random() % 3); n > 0; --n) {
+    Gesture g;
+    switch (random() % 6) {
+      case 0:
+      case 1:
+        g.Type = Gesture::Drag;
+        g.X = 190 + int(random() % 215);
+        g.Y = 135 + int(random() % 285);
+        g.ToX = 190 + int(random() % 215);
+        g.ToY = 135 + int(random() % 285);
+        break;
+      case 2: {
+        static const int wheels[][2] = {{416, 63}, {486, 63}, {171, 63}};
+        const auto& at = wheels[random() % 3];
+        g.Type = Gesture::Wheel;
+        g.X = at[0];
+        g.Y = at[1];
+        g.Delta = random() % 2 ? 1.0 : -1.0;
+        break;
+      }
+      default: {
+        static const int clicks[][2] = {{31, 122}, {297, 519}, {232, 63}, {366, 64}, {297, 464}};
+        const auto& at = clicks[random() % 5];
+        g.Type = Gesture::Click;
+        g.X = at[0];
+        g.Y = at[1];
+        break;
+      }
+    }
+    input.push_back(g);
+  }
+  return input;
+}
+
 class Suite {
 public:
   Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
@@ -228,8 +294,9 @@ public:
     if (Wants("automation")) Automation();
     if (Wants("parameters")) Parameters();
     if (Wants("concurrent")) Concurrent();
-    // Only when named: it runs for the given seconds.
-    if (Named("stress")) Stress();
+    // Only when named: they run for the given seconds.
+    if (Named("stress")) Stress(false);
+    if (Named("editorstress")) Stress(true);
     if (mDriver.Processed) {
       // Named for the group when it runs alone (an isolated child).
       const std::string p = !mOptions.Only.empty() && mOptions.Only.find(',') == std::string::npos
@@ -628,20 +695,28 @@ private:
   // thread processes blocks of random lengths with points at random offsets
   // and notes, while the main thread loads and saves the state, sets
   // values, asks value texts both ways, reads values and names and runs the
-  // main loop (no editor), for the given seconds. Meant for a
-  // ThreadSanitizer build, which reports the races.
-  void Stress() {
-    NoteStep("stress");
+  // main loop, for the given seconds. With the editor the main thread also
+  // opens and closes it with drags, wheel turns and clicks on its controls
+  // (the pad, the unit and menu displays, the switches, the preset arrows
+  // and the dice), and a third thread automates as the format lets a host:
+  // through the format's set call, or (VST 3) as points of the next
+  // processed block. Meant for a ThreadSanitizer build, which reports the
+  // races; an audio thread that processes nothing for StallSeconds fails.
+  static constexpr double StallSeconds = 30.0;
+
+  void Stress(bool editor) {
+    const char* const name = editor ? "editorstress" : "stress";
+    NoteStep(name);
     std::string error;
     std::unique_ptr<Instance> instance = Open(mFormat, 48000.0, error);
     if (!instance) {
-      mReport.Check("stress", false, error);
+      mReport.Check(name, false, error);
       return;
     }
     SetDistinctValues(mDriver, *instance, 0.37);
     std::vector<uint8_t> state;
     if (!instance->SaveState(state)) {
-      mReport.Check("stress", false, "the state could not be saved");
+      mReport.Check(name, false, "the state could not be saved");
       return;
     }
     const int count = instance->ParameterCount();
@@ -653,7 +728,26 @@ private:
         writable.push_back(i);
       }
     std::atomic<bool> stop{false};
-    std::atomic<long long> blocks{0};
+    std::atomic<long long> blocks{0}, automated{0};
+    PointQueue queued;
+    std::thread automation;
+    if (editor && !ids.empty())
+      automation = std::thread([&] {
+        std::mt19937 random(mOptions.Seed + 5);
+        std::uniform_real_distribution<double> value(0.0, 1.0);
+        const bool direct = instance->SetsParametersFromAnyThread();
+        while (!stop.load(std::memory_order_acquire)) {
+          const size_t k = random() % ids.size();
+          if (direct)
+            instance->SetParameter(writable[k], value(random));
+          else if (!queued.Push({ids[k], 0, value(random)})) {
+            std::this_thread::yield();
+            continue;
+          }
+          automated.fetch_add(1, std::memory_order_relaxed);
+          if (random() % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+      });
     std::thread audio([&] {
       std::vector<Point> points;
       std::vector<Note> notes;
@@ -668,6 +762,11 @@ private:
         const int samples = 16 + int(random() % 497);
         for (int k = int(random() % 5); k > 0 && !ids.empty(); --k)
           points.push_back({ids[random() % ids.size()], int32_t(random() % unsigned(samples)), value(random)});
+        Point next{};
+        while (points.size() < points.capacity() && queued.Pop(next)) {
+          next.Offset = int32_t(random() % unsigned(samples));
+          points.push_back(next);
+        }
         std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.Offset < b.Offset; });
         if (random() % 3 == 0)
           notes.push_back({int32_t(random() % unsigned(samples)), int16_t(48 + random() % 24),
@@ -681,12 +780,29 @@ private:
     auto any = [&] { return writable.empty() ? -1 : writable[random() % writable.size()]; };
     int failures = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(mOptions.Seconds);
-    int round = 0;
-    for (; std::chrono::steady_clock::now() < end || round < 12; ++round) {
+    int round = 0, editors = 0;
+    bool stalled = false;
+    long long seenBlocks = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (; (std::chrono::steady_clock::now() < end || round < 12) && !stalled; ++round) {
       std::vector<uint8_t> saved;
       std::string text;
       double parsed = 0.0;
       const int index = any();
+      const auto now = std::chrono::steady_clock::now();
+      if (blocks.load(std::memory_order_relaxed) != seenBlocks) {
+        seenBlocks = blocks.load(std::memory_order_relaxed);
+        lastProgress = now;
+      } else if (now - lastProgress > std::chrono::duration<double>(StallSeconds)) {
+        stalled = true;
+      }
+      if (editor && round % 8 >= 6) {
+        Picture picture;
+        std::string editorError;
+        if (!instance->CaptureEditor(EditorGestures(random), picture, editorError)) ++failures;
+        ++editors;
+        continue;
+      }
       switch (round % 6) {
         case 0: failures += instance->LoadState(state) ? 0 : 1; break;
         case 1: failures += instance->SaveState(saved) ? 0 : 1; break;
@@ -705,9 +821,15 @@ private:
     }
     stop.store(true, std::memory_order_release);
     audio.join();
-    mReport.Check("stress", failures == 0 && blocks.load() > 0,
-                  std::to_string(failures) + " state calls failed in " + std::to_string(round) + " rounds against " +
-                      std::to_string(blocks.load()) + " blocks");
+    if (automation.joinable()) automation.join();
+    std::string summary = std::to_string(failures) + " state or editor calls failed in " + std::to_string(round) +
+                          " rounds against " + std::to_string(blocks.load()) + " blocks";
+    if (editor)
+      summary += ", " + std::to_string(editors) + " editor openings, " + std::to_string(automated.load()) +
+                 " automated values";
+    if (stalled) summary += "; the audio thread processed nothing for " + std::to_string(int(StallSeconds)) + " s";
+    mReport.Check(name, failures == 0 && blocks.load() > 0 && !stalled, summary);
+    if (editor) std::cout << "     " << summary << "\n";
   }
 
   Format& mFormat;

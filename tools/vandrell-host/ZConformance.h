@@ -10,8 +10,8 @@ namespace vhost {
 
 struct ConformanceOptions {
   // Comma-separated groups to run (open, rates, restart, state, automation,
-  // parameters, concurrent, stress); empty runs all but stress, which runs
-  // only when named.
+  // parameters, concurrent, stress, editorstress); empty runs all but the
+  // two stresses, which run only when named.
   std::string Only;
   unsigned Seed = 44;
   // How long the stress runs.

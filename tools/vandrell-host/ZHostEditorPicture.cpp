@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "ZHostFormat.h"
+#include "data/ZFileReplacement.h"
 #include "appkit/NSApplication.h"
 #include "appkit/NSView.h"
 
@@ -246,19 +246,9 @@ bool WritePNG(const std::string& path, const Picture& picture, std::string& erro
   PutChunk(png, "IHDR", header);
   PutChunk(png, "IDAT", packed);
   PutChunk(png, "IEND", std::string());
-  // Replaced whole: written beside it, then renamed over it.
-  const std::string temporary = path + ".part";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(png.data(), std::streamsize(png.size()));
-    if (!file.good()) {
-      error = "cannot write " + path;
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path;
+  const ZFileReplacement::Result result = ZFileReplacement::WriteWhole(path, png.data(), png.size());
+  if (result != ZFileReplacement::Done) {
+    error = "cannot write " + path + (result == ZFileReplacement::ReadOnly ? ": the file is read-only" : "");
     return false;
   }
   return true;

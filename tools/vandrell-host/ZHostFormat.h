@@ -109,6 +109,9 @@ public:
   // Sets a parameter from the main thread through the format's own call;
   // the plug-in has it once the next block is processed.
   virtual void SetParameter(int index, double value) = 0;
+  // Whether a host may make that call from a thread of its own (an
+  // automation thread) too; else it hands such values to the next block.
+  virtual bool SetsParametersFromAnyThread() { return true; }
   // The text of a value and the value parsed from a text, where the format
   // has those calls (false otherwise).
   virtual bool ValueText(int index, double value, std::string& text) {

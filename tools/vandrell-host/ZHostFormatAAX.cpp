@@ -95,6 +95,11 @@ public:
     mEffect->GetNumberOfParameters(&count);
     return count;
   }
+  bool ParameterReadOnly(int index) override {
+    AAX_CBoolean automatable = true;
+    return mEffect->GetParameterIsAutomatable(ParameterIDOf(*mEffect, index).c_str(), &automatable) == AAX_SUCCESS &&
+           !automatable;
+  }
   std::string ParameterTitle(int index) override {
     AAX_CString name;
     mEffect->GetParameterName(ParameterIDOf(*mEffect, index).c_str(), &name);

@@ -207,6 +207,9 @@ public:
     return name;
   }
   double ParameterValue(int index) override { return mHost.Effect()->getParameter(mHost.Effect(), index); }
+  // VST 2 cannot mark a parameter read-only; one the host may not automate
+  // counts as such.
+  bool ParameterReadOnly(int index) override { return mHost.Dispatch(effCanBeAutomated, index) == 0; }
 
   bool HasChunk() override { return (mHost.Effect()->flags & effFlagsProgramChunks) != 0; }
   bool IsInstrument() override { return (mHost.Effect()->flags & effFlagsIsSynth) != 0; }

@@ -68,17 +68,38 @@ private:
 };
 
 
+// An instance is one object that is both component and controller (ours),
+// or a component with a controller of its own class (separate): then the
+// two are initialised, connected and given the component's state, as
+// hosts do.
 class VST3Instance final : public Instance {
 public:
-  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller)
-      : mComponent(component), mProcessor(processor), mController(controller), mChanges(256, 64), mIn(1024),
-        mOut(1024) {}
+  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller, bool separate)
+      : mComponent(component), mProcessor(processor), mController(controller), mSeparate(separate),
+        mChanges(256, 64), mIn(1024), mOut(1024) {}
   ~VST3Instance() override { Shutdown(); }
 
   bool Setup(const Settings& settings, std::string& error) override {
     if (mComponent->initialize(&mApplication) != kResultOk) {
       error = "initialize failed";
       return false;
+    }
+    if (mSeparate) {
+      if (mController->initialize(&mApplication) != kResultOk) {
+        error = "the controller's initialize failed";
+        return false;
+      }
+      mComponent->queryInterface(IConnectionPoint::iid.Bytes, reinterpret_cast<void**>(&mComponentPoint));
+      mController->queryInterface(IConnectionPoint::iid.Bytes, reinterpret_cast<void**>(&mControllerPoint));
+      if (mComponentPoint && mControllerPoint) {
+        mComponentPoint->connect(mControllerPoint);
+        mControllerPoint->connect(mComponentPoint);
+      }
+      MemoryStream state;
+      if (mComponent->getState(&state) == kResultOk) {
+        state.seek(0, IBStream::kIBSeekSet, nullptr);
+        mController->setComponentState(&state);
+      }
     }
     mController->setComponentHandler(&mHandler);
     SpeakerArrangement stereo = 3;
@@ -139,6 +160,9 @@ public:
     data.inputs = &in;
     data.outputs = &out;
     data.inputParameterChanges = &mChanges;
+    // Hosts hand over a list for the plug-in's own changes too.
+    mOutChanges.Clear();
+    data.outputParameterChanges = &mOutChanges;
     data.inputEvents = &mIn;
     data.outputEvents = &mOut;
     data.processContext = &context;
@@ -172,7 +196,12 @@ public:
   bool LoadState(const std::vector<uint8_t>& state) override {
     MemoryStream stream(state);
     stream.SetChunkLimit(1000);
-    return mComponent->setState(&stream) == kResultOk;
+    if (mComponent->setState(&stream) != kResultOk) return false;
+    if (mSeparate) {
+      stream.seek(0, IBStream::kIBSeekSet, nullptr);
+      mController->setComponentState(&stream);
+    }
+    return true;
   }
 
   bool OpenEditor(int& width, int& height, std::string& error) override {
@@ -301,6 +330,9 @@ public:
     return mController->getParameterInfo(index, info) == kResultOk ? info.id : uint32_t(index);
   }
 
+  // setParamNormalized belongs to the main thread.
+  bool SetsParametersFromAnyThread() override { return false; }
+
   void SetParameter(int index, double value) override {
     const ParamID id = ParameterId(index);
     mController->setParamNormalized(id, value);
@@ -340,6 +372,16 @@ public:
       mProcessor->setProcessing(false);
       mComponent->setActive(false);
     }
+    if (mSeparate) {
+      if (mComponentPoint && mControllerPoint) {
+        mComponentPoint->disconnect(mControllerPoint);
+        mControllerPoint->disconnect(mComponentPoint);
+      }
+      if (mComponentPoint) mComponentPoint->release();
+      if (mControllerPoint) mControllerPoint->release();
+      mController->setComponentHandler(nullptr);
+      mController->terminate();
+    }
     mComponent->terminate();
     mController->release();
     mProcessor->release();
@@ -351,9 +393,13 @@ private:
   IComponent* mComponent;
   IAudioProcessor* mProcessor;
   IEditController* mController;
+  bool mSeparate;
+  IConnectionPoint* mComponentPoint = nullptr;
+  IConnectionPoint* mControllerPoint = nullptr;
   HostApplication mApplication{"vandrell-host"};
   RecordingHandler mHandler;
   ParameterChanges mChanges;
+  ParameterChanges mOutChanges{256, 64};
   EventList mIn;
   EventList mOut;
   Settings mSettings;
@@ -427,9 +473,14 @@ public:
   }
 
   std::unique_ptr<Instance> Create(std::string& error) override {
+    // The first audio effect class (a controller class may come first).
     PClassInfo c{};
-    if (mFactory->countClasses() < 1 || mFactory->getClassInfo(0, &c) != kResultOk) {
-      error = "the factory lists no class";
+    int32 found = -1;
+    for (int32 i = 0; i < mFactory->countClasses() && found < 0; ++i)
+      if (mFactory->getClassInfo(i, &c) == kResultOk && std::strncmp(c.category, "Audio Module Class", 32) == 0)
+        found = i;
+    if (found < 0) {
+      error = "the factory lists no audio effect class";
       return nullptr;
     }
     IComponent* component = nullptr;
@@ -442,14 +493,18 @@ public:
     IEditController* controller = nullptr;
     component->queryInterface(IAudioProcessor::iid.Bytes, reinterpret_cast<void**>(&processor));
     component->queryInterface(IEditController::iid.Bytes, reinterpret_cast<void**>(&controller));
+    const bool separate = !controller;
+    TUID controllerClass{};
+    if (separate && component->getControllerClassId(controllerClass) == kResultOk)
+      mFactory->createInstance(controllerClass, IEditController::iid.Bytes, reinterpret_cast<void**>(&controller));
     if (!processor || !controller) {
       if (processor) processor->release();
       if (controller) controller->release();
       component->release();
-      error = "the class is not processor and controller at once";
+      error = processor ? "the class has no edit controller" : "the class is no audio processor";
       return nullptr;
     }
-    return std::make_unique<VST3Instance>(component, processor, controller);
+    return std::make_unique<VST3Instance>(component, processor, controller, separate);
   }
 
 private:

@@ -159,10 +159,10 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
               << std::endl;
     ++result.Failures;
   } else if (WIFEXITED(status)) {
-    result.Status = WEXITSTATUS(status);
+    result.ExitStatus = WEXITSTATUS(status);
     // A sanitizer's report or an exit of the plug-in's own, with no FAIL.
-    if (statusFails && result.Status != 0 && result.Failures == 0) {
-      std::cout << "FAIL " << group << ": the check's process ended with status " << result.Status
+    if (statusFails && result.ExitStatus != 0 && result.Failures == 0) {
+      std::cout << "FAIL " << group << ": the check's process ended with status " << result.ExitStatus
                 << " and no report line (a sanitizer's report or an exit of the plug-in's own: see standard error)"
                 << where << std::endl;
       ++result.Failures;

@@ -21,7 +21,7 @@ struct IsolatedResult {
   int Failures = 0;
   int Warnings = 0;
   // The child's exit status (-1 when it did not exit on its own).
-  int Status = -1;
+  int ExitStatus = -1;
 };
 
 // Runs arguments (argv[0] is replaced by this executable) as a child for at

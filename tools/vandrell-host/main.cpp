@@ -88,7 +88,8 @@ const char* const ZHostUsage =
     "       | render in.wav out.wav [--state FILE] [--tail S]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]...)...\n"
     "         [--state FILE]... [--x11])\n"
-    "       [--rate R] [--block N] [--scale S] [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...\n"
+    "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
@@ -105,12 +106,15 @@ const char* const ZHostUsage =
     "               top-left; --press holds the button down while the frame is taken); --x11: in a\n"
     "               real X11 window of DISPLAY, as Linux hosts open it (VST 2 and VST 3)\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
-    "               automation, parameters, concurrent; stress only when named, for --seconds S,\n"
-    "               default 2: both threads through the format's calls)\n"
+    "               automation, parameters, concurrent; stress and editorstress only when named,\n"
+    "               for --seconds S, default 2: both threads through the format's calls, the second\n"
+    "               with the editor opened and used and a third thread automating)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --strict     with --conformance: a WARN fails too\n"
+    "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
+    "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -207,6 +211,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!take(value)) return false;
       if (!ParseNumber(value, number) || !(number >= 1.0 && number <= 4.0)) return bad("a number from 1 to 4");
       options.Scale = value;
+    } else if (a == "--realtime") {
+      options.Settings.Offline = false;
     } else if (a == "--block") {
       if (!take(value)) return false;
       if (!ParseInteger(value, integer) || integer < 1 || integer > 65536) return bad("a whole number from 1 to 65536");
@@ -226,6 +232,11 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (std::sscanf(value.c_str(), "%d:%d:%d%c", &offset, &pitch, &velocity, &rest) != 3)
         return bad("OFFSET:PITCH:VELOCITY");
       options.Notes.push_back({offset, int16_t(pitch), int16_t(velocity)});
+    } else if (a == "--timeout") {
+      if (!take(value)) return false;
+      if (!ParseNumber(value, number) || !(number > 0.0 && number <= 86400.0))
+        return bad("a number of seconds above 0, at most 86400");
+      options.Checks.GroupSeconds = number;
     } else if (a == "--no-isolation") {
       options.Isolation = false;
     } else if (a == "--strict") {
@@ -531,7 +542,7 @@ int main(int argc, char** argv) {
     }
     command.push_back("--no-isolation");
     const vhost::IsolatedResult result = vhost::RunIsolated(command, options.Command, 3600.0, false);
-    return result.Status >= 0 ? result.Status : 1;
+    return result.ExitStatus >= 0 ? result.ExitStatus : 1;
   }
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);

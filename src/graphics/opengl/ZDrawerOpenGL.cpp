@@ -2,6 +2,10 @@
 // quads, blits, text and rectangles.
 #include "graphics/opengl/ZDrawerOpenGL.h"
 
+// glBlendFuncSeparate is OpenGL 1.4, declared only with the prototypes.
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
 #include <GL/gl.h>
 
 #include <cmath>
@@ -25,7 +29,9 @@ void ZSetGLOp(ZColorOp::Enum op) {
     case ZColorOp::Invert: glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ZERO); break;
     case ZColorOp::Add: glBlendFunc(GL_SRC_ALPHA, GL_ONE); break;
     case ZColorOp::Subtract: glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); break;
-    default: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+    // Blending over an opaque frame leaves it opaque: the alpha channel
+    // adds the source's coverage instead of weighting itself by it.
+    default: glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
   }
 }
 
@@ -527,7 +533,7 @@ void ZDrawerOpenGL::SetPixel(const ZVector2DT<int>& point, ZColor colour) {
   ZGuard("ZDrawerOpenGL::SetPixel", [&] {
     UpdateBeforeDrawing();
     SetColor(colour);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ZSetGLOp(ZColorOp::AlphaBlend);
     glBegin(GL_POINTS);
     glVertex2i(point.x, point.y);
     glEnd();

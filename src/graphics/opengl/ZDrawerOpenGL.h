@@ -26,7 +26,7 @@ class ZOpenGLTexture;
 // Sets glBlendFunc for op: Modulate (ZERO, SRC_COLOR), Copy (ONE, ZERO),
 // Invert (ONE_MINUS_DST_COLOR, ZERO), Add (SRC_ALPHA, ONE), Subtract (ZERO,
 // ONE_MINUS_SRC_COLOR, that is d * (1 - s)); every other operator (SRC_ALPHA,
-// ONE_MINUS_SRC_ALPHA).
+// ONE_MINUS_SRC_ALPHA) on colour and (ONE, ONE_MINUS_SRC_ALPHA) on alpha.
 void ZSetGLOp(ZColorOp::Enum op);
 
 class ZDrawerOpenGL : public ZDrawer {

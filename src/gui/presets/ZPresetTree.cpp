@@ -269,7 +269,8 @@ void ZPresetManager::ZPresetWindow::SetFolderContent(ZPresetTree* node, ZKeyword
   }
   ZStringFormatter label(filter ? "<p singleline=1>{0} <alpha value=120><i>({1} of {2})"
                                 : "<p singleline=1>{0} <alpha value=120><i>({1})");
-  label.arg(name).arg(found);
+  // Names come from library files, which people share.
+  label.arg(ZSTML::BoundedMarkup(name, "preset folder name")).arg(found);
   if (filter) label.arg(total);
   auto* stml = new ZSTML;
   try {

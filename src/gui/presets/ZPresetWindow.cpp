@@ -576,7 +576,7 @@ void ZPresetManager::ZPresetWindow::OnDeleteDirectory(ZOnNotifyParams&) {
         auto stml = std::make_unique<ZSTML>();
         stml->Load(ZStringFormatter("Are you sure you want to delete the selected folder <cred>{0}</cred> including "
                                     "all its presets and sub-folders?")
-                       .arg(folder->Name)
+                       .arg(ZSTML::BoundedMarkup(folder->Name, "preset folder name"))
                        .GetString());
         if (!ZShowYesNo(*this, ZContent(stml.release()), 1, ZStringT<60>())) return;
         ZPresetTree* parent = folder->Parent;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <map>
 #include <set>
+#include <unordered_map>
 
 #include "core/ZStringFormatter.h"
 #include "data/ZFile.h"
@@ -56,6 +58,30 @@ struct ZCSVExactX {
   int operator()(const ZEnvelopeItem& a, const ZEnvelopeItem& b) const { return a.x < b.x ? -1 : a.x > b.x ? 1 : 0; }
 };
 
+// Exact x, then the pile ranks (points without one rank 0: after the new
+// points at a pile's head, before those at its tail).
+struct ZCSVPileOrder {
+  const std::unordered_map<const ZEnvelopeItem*, int64>& Ranks;
+  int64 Rank(const ZEnvelopeItem& p) const {
+    const auto found = Ranks.find(&p);
+    return found == Ranks.end() ? 0 : found->second;
+  }
+  int operator()(const ZEnvelopeItem& a, const ZEnvelopeItem& b) const {
+    if (a.x != b.x) return a.x < b.x ? -1 : 1;
+    const int64 ra = Rank(a), rb = Rank(b);
+    return ra < rb ? -1 : ra > rb ? 1 : 0;
+  }
+};
+
+int64 ZCSVLog2(int n) {
+  int64 bits = 1;
+  while (n > 1) {
+    n >>= 1;
+    ++bits;
+  }
+  return bits;
+}
+
 // Points the repair leaves where they are.
 bool ZCSVFixedInX(const ZEnvelopeItem& p) { return (p.flags & (ZEnvelopeItem::FixedX | ZEnvelopeItem::Locked)) != 0; }
 // Points the order puts first among equals.
@@ -85,6 +111,20 @@ bool ZCSVSteady(const ZEnvelope& envelope) {
 // Nearer than this to a fixed point, a new point is placed by the full
 // sort and repair.
 constexpr double ZCSVFixedMargin = 3 * ZCSVOrderTolerance;
+
+// A fixed point that new points exactly on its x join as a pile, which
+// the repair keeps at Pile = x + tolerance. Where Pile lies more than the
+// tolerance above x, the sort puts such a point right after the fixed one
+// (equal to it, below the pile) and the repair moves it to Pile at the
+// pile's head; where it does not (near 0, say), the sort finds the fixed
+// point and the pile all equal and the point stays last, at the pile's
+// tail. That holds while the point before the fixed one and the point
+// after the pile lie beyond the margin and the pile holds only plain
+// points at Pile.
+struct ZCSVPile {
+  double Pile = 0;
+  bool Head = false, Open = false;
+};
 
 }  // namespace
 
@@ -149,7 +189,9 @@ bool ZEnvelopeCSV::ParseLine(const ZStringT<60>& line, double& x, double& y) {
 // x and the whole is sorted once, stably by exact x, before anything reads
 // it. A point near a fixed one, and every line while the envelope is not
 // steady, takes the full per-line steps.
-int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
+int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Work* work) {
+  Work none;
+  Work& cost = work ? *work : none;
   if (replace) {
     envelope.DeleteAll();
     envelope.BumpChangeCounter();
@@ -158,23 +200,53 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
   bool steadyChecked = false;
   std::set<double, ZCSVXOrder> present;
   std::set<double> fixed;
+  std::map<double, ZCSVPile> piles;
   bool unordered = false;
   double lastX = 0;
+  // Points joining a pile go to its head (the later the nearer the fixed
+  // point) or its tail. They are placed by the order key (exact x, then
+  // these ranks: negative at heads, positive at tails).
+  std::unordered_map<const ZEnvelopeItem*, int64> pileRank;
+  int64 headJoins = 0, tailJoins = 0;
   auto materialise = [&] {
     if (!unordered) return;
-    ZCSVExactX order;
-    envelope.Points.MergeSort(order);
+    cost.Insertions += int64(envelope.GetCount()) * ZCSVLog2(envelope.GetCount());
+    if (pileRank.empty()) {
+      ZCSVExactX order;
+      envelope.Points.MergeSort(order);
+    } else {
+      ZCSVPileOrder order{pileRank};
+      envelope.Points.MergeSort(order);
+      pileRank.clear();
+    }
     unordered = false;
   };
   auto enterPlaced = [&] {
     mode = PerLine;
+    cost.Repairs += envelope.GetCount();
     if (!ZCSVSteady(envelope)) return;
     present.clear();
     fixed.clear();
-    for (int i = 0; i < envelope.GetCount(); ++i) {
+    piles.clear();
+    const int n = envelope.GetCount();
+    for (int i = 0; i < n; ++i) {
       const ZEnvelopeItem& p = envelope.GetItem(i);
       present.insert(p.x);
-      if (ZCSVFixedInX(p)) fixed.insert(p.x);
+      if (!ZCSVFixedInX(p)) continue;
+      fixed.insert(p.x);
+      ZCSVPile pile;
+      pile.Pile = p.x + ZCSVOrderTolerance;
+      int j = i + 1;
+      while (j < n && !ZCSVFixedInX(envelope.GetItem(j)) && !ZCSVFixedBoth(envelope.GetItem(j)) &&
+             envelope.GetItem(j).x == pile.Pile)
+        ++j;
+      pile.Head = pile.Pile - p.x > ZCSVOrderTolerance;
+      pile.Open = std::isfinite(p.x) && pile.Pile >= p.x &&
+                  (i == 0 || envelope.GetItem(i - 1).x < p.x - ZCSVFixedMargin) &&
+                  (j == n || envelope.GetItem(j).x > pile.Pile + ZCSVFixedMargin) && piles.count(p.x) == 0;
+      // Two fixed points on one x: neither gets a pile.
+      if (piles.count(p.x)) piles[p.x].Open = false;
+      else piles[p.x] = pile;
     }
     lastX = envelope.GetCount() > 0 ? envelope.GetItem(envelope.GetCount() - 1).x : 0;
     mode = Placed;
@@ -200,9 +272,20 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
         y = ZCSVLimitedY(y, envelope.MinY, envelope.MaxY);
       }
       bool placed = mode == Placed;
+      bool joins = false;
       if (placed && point) {
         const auto near = fixed.lower_bound(x - ZCSVFixedMargin);
         placed = near == fixed.end() || *near > x + ZCSVFixedMargin;
+        if (!placed && *near == x) {
+          const auto pile = piles.find(x);
+          joins = placed = pile != piles.end() && pile->second.Open;
+        }
+        // A plain point beside a pile ends its rule.
+        if (placed && !joins) {
+          const auto pile = piles.upper_bound(x + ZCSVFixedMargin);
+          if (pile != piles.begin() && x <= std::prev(pile)->second.Pile + ZCSVFixedMargin)
+            std::prev(pile)->second.Open = false;
+        }
       }
       if (!placed) {
         const bool wasPlaced = mode == Placed;
@@ -214,11 +297,21 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace) {
         envelope.Sort();
         envelope.RepairFull();
         envelope.BumpChangeCounter();
+        cost.Repairs += envelope.GetCount();
         if (wasPlaced || !steadyChecked) enterPlaced();
         steadyChecked = true;
         continue;
       }
-      if (point) {
+      if (point && joins) {
+        const ZCSVPile& pile = piles[x];
+        append(pile.Pile, y);
+        pileRank[&envelope.GetItem(envelope.GetCount() - 1)] = pile.Head ? --headJoins : ++tailJoins;
+        unordered = true;
+        present.insert(pile.Pile);
+        cost.Insertions += ZCSVLog2(envelope.GetCount());
+        ++count;
+      } else if (point) {
+        cost.Insertions += ZCSVLog2(envelope.GetCount());
         const auto after = present.lower_bound(ZCSVAfter{x});
         if (after != present.begin()) {
           const double below = *std::prev(after);

@@ -28,8 +28,18 @@ public:
   // were sorted and repaired (RepairFull) after every line, skipped lines
   // included, each time followed by one more change; the change counter
   // ends there too. A stream failure half-way leaves the points read so
-  // far in that same state and passes the exception on.
-  static int Import(ZEnvelope& envelope, ZStream& stream, bool replace);
+  // far in that same state and passes the exception on. Points away from
+  // fixed ones, and points exactly on a fixed one's x (a pile the repair
+  // keeps just after it), take n log n in all; only points within a few
+  // tolerances of a fixed point but not on it take the per-line steps.
+  // The work an import did, for checking that it stays near n log n:
+  // Insertions counts a placed point's steps (log2 of the count) and a
+  // final sort's (count times log2 of it), Repairs every point a per-line
+  // sort and repair visited.
+  struct Work {
+    int64 Insertions = 0, Repairs = 0;
+  };
+  static int Import(ZEnvelope& envelope, ZStream& stream, bool replace, Work* work = nullptr);
 
   // Runs the file dialog of the exchange over parent ("Export a CSV file"
   // to save, "Import a CSV file" to open, with the "Replace" option whose

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "core/ZException.h"
 #include "core/ZKeywordResolver.h"
@@ -393,6 +394,24 @@ void ZSTML::Load(const ZStringT<60>& text) {
   Process(parser);
 }
 
+ZStringT<60> ZSTML::BoundedMarkup(const ZStringT<60>& markup, const char* source) {
+  const char* reason = nullptr;
+  if (markup.GetLength() > MaxFileMarkupLength) {
+    reason = "longer than 4096 characters";
+  } else {
+    // What a damaged text builds before its fault counts as well.
+    ZSTML probe;
+    try {
+      probe.Load(markup);
+    } catch (const ZException&) {
+    }
+    if (probe.DeepestRows > MaxFileRowDepth) reason = "rows nested deeper than 4";
+  }
+  if (!reason) return markup;
+  std::fprintf(stderr, "Styled text of the %s shown as plain text: %s.\n", source, reason);
+  return ZEscapeConvertor::ConvertToXML(markup);
+}
+
 void ZSTML::CreateParagraph() {
   if (!CurrentContainer) return;
   auto paragraph = std::make_unique<ZSTMLParagraph>();
@@ -510,6 +529,7 @@ void ZSTML::ProcessTableRow(ZAttributeList& attributes, char closing) {
     ZSTMLTableRow* r = row.get();
     CurrentContainer->Items.push_back(std::move(row));
     RowStack.push_back(r);
+    DeepestRows = std::max(DeepestRows, int(RowStack.size()));
     r->ProcessAttributes(attributes);
     CurrentContainer = nullptr;
     CurrentParagraph = nullptr;

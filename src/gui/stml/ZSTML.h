@@ -379,6 +379,11 @@ public:
   static constexpr int MaxReplayedTags = 65536;
   // Rows open inside one another.
   static constexpr int MaxRowDepth = 16;
+  // The budget of mark-up that comes from a file or a library (names
+  // people share): longer, or with rows nested deeper, it shows as plain
+  // text. Layout grows fast with nesting; this keeps it to milliseconds.
+  static constexpr int MaxFileMarkupLength = 4096;
+  static constexpr int MaxFileRowDepth = 4;
 
   ZSTML();
   // The items duplicated, the image table and the single-line default
@@ -390,6 +395,14 @@ public:
   // Parses mark-up, appending to the items already there. Throws the
   // tokenizer's ZException for damaged mark-up.
   void Load(const ZStringT<60>& text);
+  // Mark-up from a file or library (source names it in the log): as it is
+  // within the budget above, else escaped to plain text, with the reason
+  // written to standard error. Damaged mark-up within the budget is
+  // returned as it is (its Load then reports it as before). Allocates;
+  // never throws ZException.
+  static ZStringT<60> BoundedMarkup(const ZStringT<60>& markup, const char* source);
+  // The deepest row nesting the loads so far opened.
+  int GetDeepestRows() const { return DeepestRows; }
   // The parse state back to its start (the row stack stays).
   void InitializeState();
   void CreateParagraph();
@@ -463,4 +476,5 @@ private:
 
   std::vector<const TagSet*> mReplaying;
   int mReplayedTags = 0;
+  int DeepestRows = 0;
 };

@@ -13,8 +13,36 @@
 // a copy of the value. The outside variable of a bound storage must outlive
 // every storage and value object that points at it; none of them frees it.
 //
-// No locks: the owner decides on which thread the storage is used. Nothing
-// here allocates or throws unless copying S does.
+// No locks: the owner decides on which thread the storage is used. Numbers
+// (and the changed flag) are read and written whole, as relaxed atomics,
+// because a parameter's value is set by the host's threads while the
+// editor reads it on the main thread; that costs nothing more than a plain
+// access, and orders nothing else. Nothing here allocates or throws unless
+// copying S does.
+#include <atomic>
+#include <type_traits>
+
+namespace ZPrivate {
+// Whether a stored type is read and written whole.
+template <class S>
+inline constexpr bool ZStoredWhole = std::is_arithmetic_v<S> && sizeof(S) <= 8 &&
+                                     std::atomic_ref<S>::is_always_lock_free;
+// A number by value; anything else as the reference it is.
+template <class S>
+decltype(auto) ZLoadStored(const S& at) {
+  if constexpr (ZStoredWhole<S>)
+    return S(std::atomic_ref<S>(const_cast<S&>(at)).load(std::memory_order_relaxed));
+  else
+    return (at);
+}
+template <class S, class A>
+void ZStoreStored(S& at, A value) {
+  if constexpr (ZStoredWhole<S>)
+    std::atomic_ref<S>(at).store(S(value), std::memory_order_relaxed);
+  else
+    at = value;
+}
+}  // namespace ZPrivate
 
 template <class S, class A = S>
 class ZTypeStorage {
@@ -27,13 +55,15 @@ public:
   static ZTypeStorage Bind(S& variable, char changed) { return ZTypeStorage(variable, changed, BindTag()); }
 
   ZTypeStorage(const ZTypeStorage& other)
-      : Value(*other.Target), Target(other.IsBound() ? other.Target : &Value), Changed(other.Changed) {}
+      : Value(ZPrivate::ZLoadStored(*other.Target)),
+        Target(other.IsBound() ? other.Target : &Value),
+        Changed(other.ChangedFlag()) {}
   ZTypeStorage& operator=(const ZTypeStorage& other) {
     if (this != &other) {
       const bool bound = other.IsBound();
-      Value = *other.Target;
+      ZPrivate::ZStoreStored(Value, ZPrivate::ZLoadStored(*other.Target));
       Target = bound ? other.Target : &Value;
-      Changed = other.Changed;
+      SetChangedFlag(other.ChangedFlag());
     }
     return *this;
   }
@@ -46,24 +76,24 @@ public:
   // Uses the own slot again, with the value it kept.
   void Unbind() { Target = &Value; }
 
-  A Get() const { return *Target; }
+  A Get() const { return ZPrivate::ZLoadStored(*Target); }
   // Writes and sets the changed flag.
   void Set(A value) {
-    *Target = value;
-    Changed = 1;
+    ZPrivate::ZStoreStored(*Target, value);
+    SetChangedFlag(1);
   }
   // Writes without touching the changed flag.
-  void Write(A value) { *Target = value; }
+  void Write(A value) { ZPrivate::ZStoreStored(*Target, value); }
 
   // The storage a control keeps of one handed to its constructor: its own
   // slot holding fallback and other's changed flag; bound to other's
   // variable when other is bound, else holding other's value when set.
   static ZTypeStorage TakeOver(const ZTypeStorage& other, A fallback) {
-    ZTypeStorage taken(fallback, other.Changed);
+    ZTypeStorage taken(fallback, other.ChangedFlag());
     if (other.IsBound())
       taken.Target = other.Target;
-    else if (other.Changed)
-      taken.Value = other.Value;
+    else if (other.ChangedFlag())
+      taken.Value = ZPrivate::ZLoadStored(other.Value);
     return taken;
   }
 
@@ -74,26 +104,31 @@ public:
   // the first two cases. True when the value in use changed.
   bool Assign(const ZTypeStorage& other) {
     if (this == &other) return false;
-    const S before = *Target;
+    const S before = ZPrivate::ZLoadStored(*Target);
     if (other.IsBound()) {
       Target = other.Target;
-      Changed = 1;
-    } else if (other.Changed) {
-      Changed = 1;
-      if (!(*Target == other.Value)) *Target = other.Value;
+      SetChangedFlag(1);
+    } else if (other.ChangedFlag()) {
+      SetChangedFlag(1);
+      const S wanted = ZPrivate::ZLoadStored(other.Value);
+      if (!(ZPrivate::ZLoadStored(*Target) == wanted)) ZPrivate::ZStoreStored(*Target, wanted);
     } else {
       Target = &Value;
     }
-    return !(*Target == before);
+    return !(ZPrivate::ZLoadStored(*Target) == before);
   }
 
-  bool IsChanged() const { return Changed != 0; }
-  void SetChanged() { Changed = 1; }
-  void ClearChanged() { Changed = 0; }
+  bool IsChanged() const { return ChangedFlag() != 0; }
+  void SetChanged() { SetChangedFlag(1); }
+  void ClearChanged() { SetChangedFlag(0); }
 
 private:
+  char ChangedFlag() const { return ZPrivate::ZLoadStored(Changed); }
+  void SetChangedFlag(char changed) { ZPrivate::ZStoreStored(Changed, changed); }
+
   struct BindTag {};
-  ZTypeStorage(S& variable, char changed, BindTag) : Value(variable), Target(&variable), Changed(changed) {}
+  ZTypeStorage(S& variable, char changed, BindTag)
+      : Value(ZPrivate::ZLoadStored(variable)), Target(&variable), Changed(changed) {}
 
   S Value;
   S* Target;

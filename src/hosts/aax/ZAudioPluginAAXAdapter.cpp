@@ -159,6 +159,8 @@ AAX_Result ZAudioPluginAAXAdapter::EffectInit() {
       ZStringT<60> name;
       double value = 0.0;
       int steps = 0;
+      bool automatable = true;
+      ZAAXWithParameter(plugin, i, [&](ZParameter&) { automatable = !IsParameterReadOnlyForHost(i); });
       ZAAXWithParameter(plugin, i, [&](ZParameter& p) { name = p.GetParameterName(false); });
       ZAAXWithParameter(plugin, i, [&](ZParameter& p) { value = p.GetParameterEdited(); });
       ZAAXWithParameter(plugin, i, [&](ZParameter& p) { steps = p.GetParameterValueCount(); });
@@ -167,7 +169,7 @@ AAX_Result ZAudioPluginAAXAdapter::EffectInit() {
       const ZBuffer ascii = name.GetSubString(0, 32).GetASCII(1);
       auto* parameter = new AAX_CParameter<float>(id, reinterpret_cast<const char*>(ascii.GetData()), float(value),
                                                   AAX_CLinearTaperDelegate<float, 0>(0.0f, 1.0f),
-                                                  AAX_CNumberDisplayDelegate<float, 3u, 0u>(), true);
+                                                  AAX_CNumberDisplayDelegate<float, 3u, 0u>(), automatable);
       if (steps > 0) {
         parameter->SetNumberOfSteps(uint32_t(steps));
         parameter->SetType(AAX_eParameterType_Discrete);

@@ -595,6 +595,10 @@ OSStatus ZAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnit
     std::memset(&info, 0, sizeof info);
     info.flags = 0xE8200010u;
     if (plugin->Settings.HighResolutionAutomation) info.flags |= kAudioUnitParameterFlag_IsHighResolution;
+    // Meters and what the product switches: readable only.
+    ZAUWithParameter(*plugin, id, [&](ZParameter&) {
+      if (IsParameterReadOnlyForHost(int(id))) info.flags &= ~UInt32(kAudioUnitParameterFlag_IsWritable);
+    });
     ZStringT<60> name, units;
     double defaultValue = 0.0;
     int type = 1;

@@ -251,7 +251,20 @@ tresult ZAudioPluginVST3Adapter::setupProcessing(ProcessSetup& setup) {
 uint32 ZAudioPluginVST3Adapter::getLatencySamples() {
   int latency = 0;
   ZGuard("ZAudioPluginVST3Adapter::getLatencySamples", [&] { latency = GetPlugin()->GetLatencyToReportToDAW(); });
-  return uint32(latency < 0 ? 0 : latency);
+  if (latency < 0) latency = 0;
+  mToldLatency.store(latency, std::memory_order_relaxed);
+  return uint32(latency);
+}
+
+void ZAudioPluginVST3Adapter::TellLatencyChange() {
+  if (!mComponentHandler || mNesting > 0 || IsLoadingState()) return;
+  int latency = 0;
+  ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { latency = GetPlugin()->GetLatencyToReportToDAW(); });
+  if (latency < 0) latency = 0;
+  if (mToldLatency.exchange(latency, std::memory_order_relaxed) == latency) return;
+  ++mNesting;
+  ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { mComponentHandler->restartComponent(kLatencyChanged); });
+  ZVST3Lower(mNesting);
 }
 
 uint32 ZAudioPluginVST3Adapter::getTailSamples() {
@@ -262,10 +275,7 @@ uint32 ZAudioPluginVST3Adapter::getTailSamples() {
 
 void ZAudioPluginVST3Adapter::ReportLatency(int samples) {
   ZAudioPluginInterface::ReportLatency(samples);
-  if (!mComponentHandler || mNesting > 0) return;
-  ++mNesting;
-  ZGuard("ZAudioPluginVST3Adapter::ReportLatency", [&] { mComponentHandler->restartComponent(kLatencyChanged); });
-  ZVST3Lower(mNesting);
+  TellLatencyChange();
 }
 
 tresult ZAudioPluginVST3Adapter::setChannelContextInfos(IAttributeList* list) {
@@ -330,5 +340,10 @@ tresult ZAudioPluginVST3Adapter::setState(IBStream* state) {
     ZBuffer bytes = stream.GetZBufferAndDetach();
     if (LoadSettings(bytes)) result = kResultOk;
   });
+  if (result == kResultOk) {
+    // Values the host set before the load are the old state's.
+    ZLockerT<1> lock(mValueListLock, true, 1);
+    mHostSetValues.Clear(0, 0);
+  }
   return result;
 }

@@ -15,6 +15,7 @@
 // 10000 + controller + 130 x channel the MIDI controllers (controller 128
 // channel pressure, 129 pitch bend; only channel 0 for a plug-in with audio
 // inputs), 32766 program change, 32767 bypass.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -79,6 +80,8 @@ public:
   tresult setActive(Steinberg::TBool state) override;
   // The state is the settings document; a stream longer than StateLimit or
   // bytes that hold no document answer kInternalError and change nothing.
+  // A load sends the host no edits: it tells it of a new latency, then once
+  // that values changed (NotifyStateLoaded).
   tresult setState(Steinberg::IBStream* state) override;
   tresult getState(Steinberg::IBStream* state) override;
 
@@ -90,6 +93,7 @@ public:
   tresult canProcessSampleSize(int32 size) override {
     return size == Steinberg::Vst::kSample32 ? Steinberg::kResultOk : Steinberg::kResultFalse;
   }
+  // The latency now; the host has then seen it (no restart is sent for it).
   uint32 getLatencySamples() override;
   tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
   tresult setProcessing(Steinberg::TBool state) override;
@@ -132,6 +136,8 @@ public:
   void GenerateMIDIEvent(int offset, char* bytes) override;
   void ReportLatency(int samples) override;
   void UpdateParameterNames() override;
+  // restartComponent(kParamValuesChanged), with the titles when names changed.
+  void NotifyStateLoaded(bool namesChanged) override;
   bool ChangeEditorSize(ZVector2DT<int> size) override;
 
   // --- Internal operations
@@ -169,6 +175,9 @@ private:
   };
 
   bool HasAudioInputs();
+  // Main thread: restartComponent(kLatencyChanged) when the latency differs
+  // from the one the host last read or was told of.
+  void TellLatencyChange();
   // Whether the plug-in is bypassed at this moment.
   bool IsBypassedNow();
   // The host parameter count under the state lock (waiting).
@@ -202,6 +211,8 @@ private:
   bool mViewMayResize = true;
   Steinberg::int64 mStateLimit = StateLimit;
   int32 mNesting = 0;
+  // The latency the host last read or was told of (-1: none yet).
+  std::atomic<int32> mToldLatency{-1};
   ZEditor* mEditor = nullptr;
   // The registered host parameters (N at initialize).
   int32 mRegisteredParameters = 0;

@@ -29,6 +29,9 @@ void ZVST3CopyText(const ZStringT<60>& text, String128 out) {
 
 // A step count for a value count: count - 1 from two values, else 0.
 int32 ZVST3Steps(int count) { return count >= 2 ? count - 1 : 0; }
+
+// Meters and switches the product drives are shown, not automated.
+int32 ZVST3Flags(bool readOnly) { return readOnly ? ParameterInfo::kIsReadOnly : ParameterInfo::kCanAutomate; }
 }  // namespace
 
 bool ZAudioPluginVST3Adapter::HasAudioInputs() { return GetPlugin()->GetInputBusCount() > 0; }
@@ -64,9 +67,11 @@ void ZAudioPluginVST3Adapter::InitializeEditController() {
       if (inRange(m))
         if (ZParameter* p = plugin.GetParameter(m)) defaultValue = double(float(p->GetParameterDefaultValue()));
     });
+    bool readOnly = false;
+    ZHostTryLocked(lock, [&] { readOnly = inRange(m) && IsParameterReadOnlyForHost(m); });
     String128 wide;
     ZVST3CopyText(title, wide);
-    parameters.addParameter(wide, nullptr, ZVST3Steps(values), defaultValue, ParameterInfo::kCanAutomate, ParamID(m),
+    parameters.addParameter(wide, nullptr, ZVST3Steps(values), defaultValue, ZVST3Flags(readOnly), ParamID(m),
                             kRootUnitId);
   }
   mRegisteredParameters = count;
@@ -94,13 +99,18 @@ tresult ZAudioPluginVST3Adapter::setComponentHandler(IComponentHandler* handler)
 
 tresult ZAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value) {
   const tresult result = EditController::setParamNormalized(id, value);
-  ZLockerT<1> lock(mValueListLock, true, 1);
-  for (int i = 0; i < mHostSetValues.GetCount(); ++i)
-    if (mHostSetValues[i].Id == id) {
+  {
+    ZLockerT<1> lock(mValueListLock, true, 1);
+    int i = 0;
+    while (i < mHostSetValues.GetCount() && mHostSetValues[i].Id != id) ++i;
+    if (i < mHostSetValues.GetCount())
       mHostSetValues[i].Value = value;
-      return result;
-    }
-  mHostSetValues.Add(setParamNormalizedInstance{id, value});
+    else
+      mHostSetValues.Add(setParamNormalizedInstance{id, value});
+  }
+  // A host's main-thread call: the time to tell of a latency that blocks
+  // since the last one changed (a host runs no timer of ours).
+  TellLatencyChange();
   return result;
 }
 
@@ -225,12 +235,14 @@ tresult ZAudioPluginVST3Adapter::getProgramPitchName(ProgramListID, int32, int16
 
 // --- To the host -------------------------------------------------------------------------
 
+// A state load's values are not edits (an automation-writing host would
+// record them): the host learns of them from one restart after the load.
 void ZAudioPluginVST3Adapter::StartAutomation(int parameter) {
-  if (mComponentHandler) mComponentHandler->beginEdit(ParamID(parameter));
+  if (mComponentHandler && !IsLoadingState()) mComponentHandler->beginEdit(ParamID(parameter));
 }
 
 void ZAudioPluginVST3Adapter::PerformAutomation(int parameter, double value) {
-  if (mComponentHandler) mComponentHandler->performEdit(ParamID(parameter), value);
+  if (mComponentHandler && !IsLoadingState()) mComponentHandler->performEdit(ParamID(parameter), value);
 }
 
 void ZAudioPluginVST3Adapter::FinishAutomation(int parameter) {
@@ -238,12 +250,22 @@ void ZAudioPluginVST3Adapter::FinishAutomation(int parameter) {
 }
 
 void ZAudioPluginVST3Adapter::SendBypassAutomation(bool bypass) {
-  if (!mComponentHandler) return;
+  if (!mComponentHandler || IsLoadingState()) return;
   ZAudioPlugin& plugin = *GetPlugin();
   plugin.RaiseSendSuppression();
   ZGuard("ZAudioPluginVST3Adapter::SendBypassAutomation",
          [&] { mComponentHandler->performEdit(BypassID, bypass ? 1.0 : 0.0); });
   plugin.LowerSendSuppression();
+}
+
+void ZAudioPluginVST3Adapter::NotifyStateLoaded(bool namesChanged) {
+  if (namesChanged) {
+    UpdateParameterNames();
+    return;
+  }
+  if (!mComponentHandler) return;
+  ZGuard("ZAudioPluginVST3Adapter::NotifyStateLoaded",
+         [&] { mComponentHandler->restartComponent(kParamValuesChanged); });
 }
 
 void ZAudioPluginVST3Adapter::UpdateParameterNames() {
@@ -269,6 +291,11 @@ void ZAudioPluginVST3Adapter::UpdateParameterNames() {
           if (ZParameter* p = plugin.GetParameter(i)) values = p->GetParameterValueCount();
       });
       registered->getInfo().stepCount = ZVST3Steps(values);
+      bool readOnly = false;
+      ZHostTryLocked(lock, [&] {
+        readOnly = i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount() && IsParameterReadOnlyForHost(i);
+      });
+      registered->getInfo().flags = ZVST3Flags(readOnly);
     }
     mComponentHandler->restartComponent(kParamValuesChanged | kParamTitlesChanged);
   });

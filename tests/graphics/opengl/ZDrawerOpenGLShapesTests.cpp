@@ -59,6 +59,15 @@ TEST_F(DrawerOpenGLShapes, ConcavePolygonsFillByNonZeroWinding) {
   EXPECT_EQ(Pixel(40, 160), 0xFF000000u);   // between two points
 }
 
+TEST_F(DrawerOpenGLShapes, BlendingOverAnOpaqueFrameKeepsItOpaque) {
+  // A compositing host shows its own background through any alpha below 255.
+  Drawer.FillRectangle(ZRectT<int>(0, 0, 99, 99), ZColor(0, 0, 0, 255), ZColorOp::Copy);
+  Drawer.FillRectangle(ZRectT<int>(10, 10, 59, 59), ZColor(255, 255, 255, 128), ZColorOp::AlphaBlend);
+  const unsigned p = Pixel(30, 30);
+  EXPECT_EQ(p >> 24, 0xFFu);
+  EXPECT_NEAR(double(p & 0xFF), 128.0, 2.0);
+}
+
 TEST_F(DrawerOpenGLShapes, LineStripStaysOpenUntilFinished) {
   ZGLRecorder::Start();
   Drawer.LineTo(ZVector2DT<int>(10, 10), ZLineParams{White, 1, ZColorOp::AlphaBlend});

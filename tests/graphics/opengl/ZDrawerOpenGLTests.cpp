@@ -50,7 +50,12 @@ TEST_F(DrawerOpenGL, BlendTable) {
     ZGLRecorder::Start();
     ZSetGLOp(ZColorOp::Enum(op));
     char expected[64];
-    std::snprintf(expected, sizeof expected, "glBlendFunc(0x%x, 0x%x)", source, dest);
+    // The default operator keeps an opaque frame opaque.
+    if (source == GL_SRC_ALPHA && dest == GL_ONE_MINUS_SRC_ALPHA)
+      std::snprintf(expected, sizeof expected, "glBlendFunc(0x%x, 0x%x, 0x%x, 0x%x)", source, dest, GL_ONE,
+                    GL_ONE_MINUS_SRC_ALPHA);
+    else
+      std::snprintf(expected, sizeof expected, "glBlendFunc(0x%x, 0x%x)", source, dest);
     ASSERT_EQ(ZGLRecorder::Log(), std::vector<std::string>{expected}) << ZColorOp::Names[op];
   }
 }

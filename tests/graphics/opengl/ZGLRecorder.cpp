@@ -96,6 +96,10 @@ void glBlendFunc(GLenum s, GLenum d) {
   Record("glBlendFunc(0x%x, 0x%x)", s, d);
   Real<void (*)(GLenum, GLenum)>("glBlendFunc")(s, d);
 }
+void glBlendFuncSeparate(GLenum s, GLenum d, GLenum sa, GLenum da) {
+  Record("glBlendFunc(0x%x, 0x%x, 0x%x, 0x%x)", s, d, sa, da);
+  Real<void (*)(GLenum, GLenum, GLenum, GLenum)>("glBlendFuncSeparate")(s, d, sa, da);
+}
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
   Record("glClearColor(%g, %g, %g, %g)", double(r), double(g), double(b), double(a));
   Real<void (*)(GLclampf, GLclampf, GLclampf, GLclampf)>("glClearColor")(r, g, b, a);

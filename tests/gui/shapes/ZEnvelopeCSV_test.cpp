@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -141,6 +142,19 @@ TEST(EnvelopeCSV, ImportLimitsCountsAndReplacesOrAdds) {
 // come in any order, repeat, or lie within the order's tolerance of each
 // other, into empty envelopes and into envelopes with points (some fixed
 // in x, locked, or fixed in both directions, as the order puts first).
+// Points, flags, the change counter and the fast copy all alike.
+void ExpectSameAsReference(ZEnvelope& ours, ZEnvelope& reference) {
+  ASSERT_EQ(ours.GetCount(), reference.GetCount());
+  for (int i = 0; i < ours.GetCount(); ++i) {
+    EXPECT_EQ(ours.GetItem(i).x, reference.GetItem(i).x) << i;
+    EXPECT_EQ(ours.GetItem(i).y, reference.GetItem(i).y) << i;
+    EXPECT_EQ(ours.GetItem(i).flags, reference.GetItem(i).flags) << i;
+  }
+  EXPECT_EQ(ours.ChangeCounter, reference.ChangeCounter);
+  for (int i = 0; i < std::min(ours.GetCount(), int(ZEnvelope::FastCopySize)); ++i)
+    EXPECT_EQ(ours.FastCopy[i].x, reference.FastCopy[i].x);
+}
+
 TEST(EnvelopeCSV, ImportEndsWhereSortingAndRepairingAfterEveryLineEnds) {
   std::mt19937 random(88);
   const double bases[] = {0.1, 0.25, 0.5, 0.5 + 4e-11, 0.5 - 7e-11, 0.5 + 1.5e-10, 0.75};
@@ -178,16 +192,60 @@ TEST(EnvelopeCSV, ImportEndsWhereSortingAndRepairingAfterEveryLineEnds) {
       }
     }
     EXPECT_EQ(Import(ours, text.str(), replace), ReferenceImport(reference, text.str(), replace));
-    ASSERT_EQ(ours.GetCount(), reference.GetCount());
-    for (int i = 0; i < ours.GetCount(); ++i) {
-      EXPECT_EQ(ours.GetItem(i).x, reference.GetItem(i).x) << i;
-      EXPECT_EQ(ours.GetItem(i).y, reference.GetItem(i).y) << i;
-      EXPECT_EQ(ours.GetItem(i).flags, reference.GetItem(i).flags) << i;
-    }
-    EXPECT_EQ(ours.ChangeCounter, reference.ChangeCounter);
-    for (int i = 0; i < std::min(ours.GetCount(), int(ZEnvelope::FastCopySize)); ++i)
-      EXPECT_EQ(ours.FastCopy[i].x, reference.FastCopy[i].x);
+    ExpectSameAsReference(ours, reference);
   }
+}
+
+// Times in milliseconds imported into a 0..1 envelope clamp onto its fixed
+// end: they pile up just after it, and end as the per-line steps end them.
+TEST(EnvelopeCSV, PointsClampedOntoAFixedPointEndAsThePerLineStepsEndThem) {
+  const struct {
+    const char* Name;
+    std::function<std::string(int)> Line;
+  } files[] = {
+      {"all on the end", [](int i) { return std::to_string(10 * (i + 1)) + ";0." + std::to_string(i % 10); }},
+      {"all on the start", [](int i) { return "-" + std::to_string(i + 1) + ";0." + std::to_string(i % 7); }},
+      {"both ends and between",
+       [](int i) {
+         return std::string(i % 3 == 0 ? "5" : i % 3 == 1 ? "-5" : "0." + std::to_string(100 + i)) + ";0.5";
+       }},
+      {"a point beside the pile", [](int i) { return std::string(i == 20 ? "0.9999999995" : "7") + ";0.25"; }},
+      {"a point after the pile", [](int i) { return std::string(i == 20 ? "0.99999" : "7") + ";0.25"; }},
+      {"skipped lines between", [](int i) { return std::string(i % 2 ? "no point" : "3;1"); }},
+      {"ends and repeated points", [](int i) { return std::string(i % 3 == 0 ? "123.5" : i % 3 == 1 ? "-4" : "0.5") + ";0.5"; }},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.Name);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += file.Line(i) + "\r\n";
+    ZEnvelope ours, reference;
+    for (ZEnvelope* e : {&ours, &reference}) {
+      e->AddEnvelopePoints(0, 1);
+      e->ChangeCounter = 7;
+    }
+    EXPECT_EQ(Import(ours, text, false), ReferenceImport(reference, text, false));
+    ExpectSameAsReference(ours, reference);
+  }
+}
+
+TEST(EnvelopeCSV, AnImportOntoAFixedEndStaysNearNLogN) {
+  const int n = 32000;
+  std::string text;
+  for (int i = 0; i < n; ++i) text += std::to_string(i + 1) + ".5;0." + std::to_string(i % 10) + "\r\n";
+  ZEnvelope envelope;
+  envelope.AddEnvelopePoints(0, 1);
+  ZMemoryStream stream;
+  Fill(stream, text);
+  ZEnvelopeCSV::Work work;
+  ASSERT_EQ(ZEnvelopeCSV::Import(envelope, stream, false, &work), n);
+  EXPECT_LE(work.Insertions + work.Repairs, int64(4 * n * std::log2(double(n))))
+      << work.Insertions << " insertions, " << work.Repairs << " repairs";
+  // The pile: the latest line nearest the fixed end.
+  ASSERT_EQ(envelope.GetCount(), n + 2);
+  EXPECT_EQ(envelope.GetItem(1).x, 1.0);
+  EXPECT_EQ(envelope.GetItem(2).x, 1.0 + 1e-10);
+  EXPECT_EQ(envelope.GetItem(2).y, double((n - 1) % 10) / 10);
+  EXPECT_EQ(envelope.GetItem(n + 1).y, 0.0);
 }
 
 // A stream that fails after some lines.

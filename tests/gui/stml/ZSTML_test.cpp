@@ -341,6 +341,48 @@ TEST(ZSTML, RowsNestSixteenDeep) {
   EXPECT_GT(doc.GetWidth(d, 100, ZStdFont::Normal), 0);
 }
 
+TEST(ZSTML, MarkupFromFilesKeepsItsTagsWithinTheBudget) {
+  auto nested = [](int depth, size_t length) {
+    std::string markup;
+    for (int i = 0; i < depth; ++i) markup += "<tr><td>";
+    while (markup.size() < length) markup += "word ";
+    markup.resize(length);
+    return markup;
+  };
+  const struct {
+    const char* Name;
+    std::string Markup;
+    const char* Logged;  // null: kept as it is
+  } cases[] = {
+      {"a styled name", "<b>Pads</b> <cred>warm</cred>", nullptr},
+      {"rows four deep", nested(4, 200), nullptr},
+      {"rows five deep", nested(5, 200), "rows nested deeper than 4"},
+      {"at the length", nested(1, 4096), nullptr},
+      {"beyond the length", nested(1, 4097), "longer than 4096 characters"},
+      {"a damaged name", "ab<img icon=\"save", nullptr},
+      {"damaged after deep rows", nested(6, 40) + "<img icon=\"save", "rows nested deeper than 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const ZStringT<60> markup(c.Markup.c_str());
+    testing::internal::CaptureStderr();
+    const ZStringT<60> bounded = ZSTML::BoundedMarkup(markup, "preset folder name");
+    const std::string logged = testing::internal::GetCapturedStderr();
+    if (!c.Logged) {
+      EXPECT_EQ(bounded.CompareCS(markup), 0);
+      EXPECT_EQ(logged, "");
+      continue;
+    }
+    EXPECT_EQ(logged, std::string("Styled text of the preset folder name shown as plain text: ") + c.Logged + ".\n");
+    // Shown as the characters it holds: no rows, the tags as text.
+    ZSTML doc;
+    doc.Load(bounded);
+    EXPECT_EQ(doc.GetDeepestRows(), 0);
+    ASSERT_EQ(doc.Items.size(), 1u);
+    EXPECT_NE(ZSTMLItemsDump(doc).find("<tr><td>"), std::string::npos);
+  }
+}
+
 TEST(ZSTML, DamagedMarkupThrowsAndKeepsWhatWasBuilt) {
   ZSTML doc;
   EXPECT_THROW(doc.Load(ZStringT<60>("ab<p>cd<img icon=\"save")), ZException);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "vst3/vst3host.h"
@@ -304,6 +305,52 @@ TEST(Vst3Kit, AttributesAndApplicationNameReachThePlugIn) {
   String128 text;
   ASSERT_EQ(application.getName(text), kResultOk);
   EXPECT_EQ(Narrow(text), "Offline");
+}
+
+struct Ticker : FObject, Linux::ITimerHandler, Linux::IEventHandler {
+  tresult queryInterface(const TUID iid, void** object) override { return FObject::queryInterface(iid, object); }
+  uint32 addRef() override { return FObject::addRef(); }
+  uint32 release() override { return FObject::release(); }
+  void onTimer() override {
+    ++Ticks;
+    if (Ticks == 2 && Loop) Loop->unregisterTimer(this);
+  }
+  void onFDIsSet(FileDescriptor fd) override { Seen = fd; }
+  Linux::IRunLoop* Loop = nullptr;
+  int Ticks = 0;
+  FileDescriptor Seen = -1;
+};
+
+TEST(Vst3Kit, TheFramesRunLoopRunsTimersAndDescriptorsAndHoldsTheirHandlers) {
+  RunLoop loop;
+  PlugFrame frame;
+  Linux::IRunLoop* asked = nullptr;
+  EXPECT_EQ(frame.queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&asked)), kNoInterface);
+  frame.Loop = &loop;
+  ASSERT_EQ(frame.queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&asked)), kResultOk);
+  Ticker* ticker = new Ticker;
+  ticker->Loop = asked;
+  EXPECT_EQ(asked->registerTimer(ticker, 0), kInvalidArgument);
+  EXPECT_EQ(asked->registerTimer(ticker, 16), kResultOk);
+  EXPECT_EQ(asked->registerEventHandler(ticker, 7), kResultOk);
+  EXPECT_EQ(asked->registerEventHandler(ticker, -1), kInvalidArgument);
+  EXPECT_EQ(loop.Descriptors(), std::vector<FileDescriptor>{7});
+  EXPECT_EQ(ticker->getReferenceCount(), 3u);
+  loop.FireDescriptor(8);
+  EXPECT_EQ(ticker->Seen, -1);
+  loop.FireDescriptor(7);
+  EXPECT_EQ(ticker->Seen, 7);
+  // The second tick unregisters its own timer: no third.
+  loop.FireTimers();
+  loop.FireTimers();
+  loop.FireTimers();
+  EXPECT_EQ(ticker->Ticks, 2);
+  EXPECT_EQ(loop.TimerCount(), 0u);
+  EXPECT_EQ(asked->unregisterTimer(ticker), kResultFalse);
+  EXPECT_EQ(asked->unregisterEventHandler(ticker), kResultOk);
+  EXPECT_EQ(ticker->getReferenceCount(), 1u);
+  ticker->release();
+  asked->release();
 }
 
 }  // namespace

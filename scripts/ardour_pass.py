@@ -1,0 +1,296 @@
+#!/usr/bin/env python3
+"""The product in Debian's Ardour, headless (its Lua tool on the dummy
+backend): the plug-in is copied out of the build tree (which is moved out of
+reach meanwhile) and scanned there; a session records a take, whose source
+files are then replaced by a 4 s input (Ardour's Lua cannot import audio
+without its editor); Ardour exports the track dry, then with the plug-in
+and a few parameters set, then again after the session was saved and
+reopened. The wet exports must equal `vandrell-host render` of Ardour's own
+dry export (its region fades change the input) within 1e-6, the latency
+compensated by both; Ardour must show the full parameter names and offer
+no meter or product-switched parameter for automation.
+
+Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+RATE = 44100
+SECONDS = 4
+TOLERANCE = 1e-6
+# Host parameter, value: "Mix (Fire)" and "Out".
+POINTS = [(0, 0.6), (9, 0.4)]
+# Ardour's own 32-bit float WAV format, in a preset of ours.
+PRESET_ID = "4f0b7c52-6c1e-4d2a-9a57-1a2b3c4d5e6f"
+FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
+ARDOUR_LUA = "ardour7-lua"
+SCANNERS = {"vst2": "/usr/lib/ardour7/ardour-vst-scanner", "vst3": "/usr/lib/ardour7/ardour-vst3-scanner"}
+PLUGIN_TYPES = {"vst2": "LXVST", "vst3": "VST3"}
+
+LUA_COMMON = """
+local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+assert(backend, "no dummy backend")
+backend:set_sample_rate(%(rate)d)
+backend:set_buffer_size(512)
+function export(s, folder, name)
+  local e = s:simple_export()
+  e:set_name(name)
+  e:set_folder(folder .. "/" .. name)
+  assert(e:set_preset("%(preset)s"), "no export preset")
+  assert(e:run_export(), "export failed")
+end
+"""
+
+LUA_RECORD = """
+local s = create_session("%(session)s", "pass", %(rate)d)
+assert(s, "no session")
+local t = s:new_audio_track(2, 2, nil, 1, "T", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+t:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(%(record_us)d)
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+for r in t:playlist():region_list():iter() do
+  local ar = r:to_audioregion()
+  for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
+  print("LENGTH " .. r:length():samples())
+end
+s:save_state("", false, false, false, false, false)
+close_session()
+"""
+
+LUA_PLUGIN = """
+local s = load_session("%(session)s", "pass")
+assert(s, "no session")
+local t = s:route_by_name("T")
+assert(not t:isnil(), "no track")
+export(s, "%(out)s", "dry")
+local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
+assert(not p:isnil(), "Ardour found no Vandrell plug-in")
+assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the plug-in was not added")
+local plugin = p:to_insert():plugin(0)
+local automatable = {}
+for a in p:to_automatable():all_automatable_params():iter() do
+  if a:type() == ARDOUR.AutomationType.PluginAutomation then automatable[a:id()] = true end
+end
+for i = 0, plugin:parameter_count() - 1 do
+  if plugin:parameter_is_control(i) then
+    local _, t = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+    local input = plugin:parameter_is_input(i)
+    print(string.format("PARAMETER %%d %%s|%%s", i, t[2].label, (input and automatable[i]) and "1" or "0"))
+  end
+end
+%(points)s
+ARDOUR.LuaAPI.usleep(300000)
+export(s, "%(out)s", "wet")
+s:save_state("", false, false, false, false, false)
+close_session()
+"""
+
+LUA_RELOAD = """
+local s = load_session("%(session)s", "pass")
+assert(s, "no session")
+export(s, "%(out)s", "reloaded")
+close_session()
+"""
+
+PRESET = """<?xml version="1.0" encoding="UTF-8"?>
+<ExportPreset id="%s" name="Float WAV for tests">
+  <ExportFormat id="%s"/>
+  <ExportFilename>
+    <Folder relative="0" path=""/>
+    <Field name="label" enabled="1"/>
+    <Field name="session" enabled="0"/>
+    <Field name="snapshot" enabled="0"/>
+    <Field name="timespan" enabled="0"/>
+    <Field name="revision" enabled="0"/>
+    <Field name="time" enabled="0" value="T_None"/>
+    <Field name="date" enabled="0" value="D_None"/>
+  </ExportFilename>
+</ExportPreset>
+""" % (PRESET_ID, FLOAT_FORMAT_ID)
+
+
+def write_float_wav(path, channels):
+    frames = len(channels[0])
+    data = bytearray()
+    for i in range(frames):
+        for c in channels:
+            data += struct.pack("<f", c[i])
+    fmt = struct.pack("<HHIIHH", 3, len(channels), RATE, RATE * 4 * len(channels), 4 * len(channels), 32)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
+        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        f.write(b"data" + struct.pack("<I", len(data)) + bytes(data))
+
+
+def read_float_wav(path):
+    with open(path, "rb") as f:
+        blob = f.read()
+    pos, fmt, data = 12, None, None
+    while pos + 8 <= len(blob):
+        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
+        body = blob[pos + 8:pos + 8 + size]
+        if tag == b"fmt ":
+            fmt = struct.unpack("<HHIIHH", body[:16])
+        elif tag == b"data":
+            data = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or data is None or fmt[5] != 32:
+        raise SystemExit("%s: not 32-bit float audio (%r)" % (path, fmt))
+    values = struct.unpack("<%df" % (len(data) // 4), data)
+    n = fmt[1]
+    return [values[c::n] for c in range(n)]
+
+
+def signal(frames):
+    left, right, noise = [], [], 1
+    for i in range(frames):
+        t = i / RATE
+        noise = (noise * 1664525 + 1013904223) % (1 << 32)
+        v = 0.3 * math.sin(2 * math.pi * 220 * t) + 0.2 * math.sin(2 * math.pi * 331 * t) + 0.05 * (noise / 2.0**32 - 0.5)
+        left.append(v)
+        right.append(0.8 * v + 0.1 * math.sin(2 * math.pi * 97 * t))
+    return [left, right]
+
+
+def run_lua(script, env, folder, name):
+    path = os.path.join(folder, name + ".lua")
+    with open(path, "w") as f:
+        f.write(script)
+    run = subprocess.run([ARDOUR_LUA, path], env=env, capture_output=True, text=True, timeout=240)
+    out = run.stdout + run.stderr
+    if run.returncode != 0 or "Error:" in out:
+        raise SystemExit("ardour (%s) failed:\n%s" % (name, out[-4000:]))
+    return out
+
+
+def largest_difference(a, b):
+    if len(a) != len(b) or any(len(x) != len(y) for x, y in zip(a, b)):
+        raise SystemExit("lengths differ: %r against %r" % ([len(x) for x in a], [len(y) for y in b]))
+    return max(max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(a, b))
+
+
+def run_format(build, fmt, folder):
+    env = dict(os.environ)
+    env["HOME"] = os.path.join(folder, "home")
+    env["XDG_CONFIG_HOME"] = os.path.join(env["HOME"], ".config")
+    env["XDG_CACHE_HOME"] = os.path.join(env["HOME"], ".cache")
+    os.makedirs(os.path.join(env["XDG_CONFIG_HOME"], "ardour7", "export"), exist_ok=True)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "ardour7", "export", "float.preset"), "w") as f:
+        f.write(PRESET)
+    # The plug-in as a user installs it, out of the build tree.
+    plugins = os.path.join(folder, "plugins")
+    bundle = os.path.join(build, "vst3", "Vandrell.vst3")
+    if fmt == "vst2":
+        target = os.path.join(plugins, "vst")
+        shutil.copytree(os.path.join(bundle, "Contents", "x86_64-linux"), target)
+        module = os.path.join(target, "Vandrell.so")
+        env["LXVST_PATH"] = target
+    else:
+        target = os.path.join(plugins, "vst3")
+        os.makedirs(target)
+        module = os.path.join(target, "Vandrell.vst3")
+        shutil.copytree(bundle, module)
+        env["VST3_PATH"] = target
+    host = os.path.join(build, "tools", "vandrell-host")
+    session = os.path.join(folder, "session")
+    out = os.path.join(folder, "out")
+    for name in ("dry", "wet", "reloaded"):
+        os.makedirs(os.path.join(out, name))
+    keys = {"rate": RATE, "preset": PRESET_ID, "session": session, "out": out, "type": PLUGIN_TYPES[fmt],
+            "record_us": int((SECONDS + 1.5) * 1e6)}
+    keys["points"] = "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in POINTS)
+
+    # The build tree is out of reach while Ardour runs.
+    away = bundle + ".away"
+    os.rename(bundle, away)
+    try:
+        scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
+        scan = subprocess.run([SCANNERS[fmt], "-f", module], env=scanner_env, capture_output=True, text=True,
+                              timeout=120)
+        if scan.returncode != 0 or "Vandrell" not in scan.stdout + scan.stderr:
+            raise SystemExit("the %s scan failed:\n%s" % (fmt, (scan.stdout + scan.stderr)[-3000:]))
+        recorded = run_lua((LUA_COMMON + LUA_RECORD) % keys, env, folder, "record")
+        sources = [l.split(" ", 1)[1] for l in recorded.splitlines() if l.startswith("SOURCE ")]
+        length = [int(l.split()[1]) for l in recorded.splitlines() if l.startswith("LENGTH ")]
+        if len(sources) != 2 or not length or length[0] < SECONDS * RATE:
+            raise SystemExit("the take is not a stereo take of %d s: %r %r" % (SECONDS, sources, length))
+        channels = signal(SECONDS * RATE)
+        for c, path in enumerate(sources):
+            write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)])
+        shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
+        run_lua((LUA_COMMON + LUA_RELOAD) % keys, env, folder, "reload")
+    finally:
+        os.rename(away, bundle)
+
+    parameters = {}
+    for line in shown.splitlines():
+        if line.startswith("PARAMETER "):
+            index, rest = line[len("PARAMETER "):].split(" ", 1)
+            label, automatable = rest.rsplit("|", 1)
+            parameters[int(index)] = (label, automatable == "1")
+    if not parameters:
+        raise SystemExit("Ardour listed no parameters:\n" + shown[-3000:])
+    for index, (label, automatable) in sorted(parameters.items()):
+        meter = " - Meters)" in label
+        switched = label.startswith("Enabled (") or label.startswith("Bank (")
+        if (meter or switched) and automatable:
+            raise SystemExit("Ardour offers %r for automation" % label)
+    long_names = [label for label, _ in parameters.values() if len(label) > 24]
+    if not long_names:
+        raise SystemExit("Ardour shows no name past 24 characters: %r" % sorted(parameters.values())[:8])
+    print("%s: Ardour shows %d parameters, %d automatable; e.g. %r" %
+          (fmt, len(parameters), sum(1 for _, a in parameters.values() if a), long_names[0]))
+
+    def exported(name):
+        files = [f for f in os.listdir(os.path.join(out, name)) if f.endswith(".wav")]
+        if len(files) != 1:
+            raise SystemExit("Ardour's %s export: %r" % (name, files))
+        return os.path.join(out, name, files[0])
+
+    dry = exported("dry")
+    wet = read_float_wav(exported("wet"))
+    reloaded = read_float_wav(exported("reloaded"))
+    rendered = os.path.join(folder, "rendered.wav")
+    command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered]
+    for index, value in POINTS:
+        command += ["--point", "%d:0:%r" % (index, value)]
+    run = subprocess.run(command, capture_output=True, text=True, cwd="/")
+    if run.returncode != 0:
+        raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
+    expected = read_float_wav(rendered)
+    worst = largest_difference(wet, expected)
+    again = largest_difference(reloaded, wet)
+    print("%s: Ardour's export against vandrell-host %.3g, reloaded session against the first export %.3g (%s)" %
+          (fmt, worst, again, run.stdout.splitlines()[0]))
+    if worst > TOLERANCE or again > TOLERANCE:
+        raise SystemExit("%s: the exports differ beyond %g" % (fmt, TOLERANCE))
+
+
+def main():
+    if len(sys.argv) < 2:
+        raise SystemExit(__doc__)
+    build = os.path.abspath(sys.argv[1])
+    formats = sys.argv[2:] or ["vst2"]
+    for fmt in formats:
+        keep = os.environ.get("VANDRELL_ARDOUR_KEEP")
+        if keep:
+            folder = tempfile.mkdtemp(prefix="vandrell-ardour-", dir=keep)
+            print("kept in " + folder)
+            run_format(build, fmt, folder)
+            continue
+        with tempfile.TemporaryDirectory(prefix="vandrell-ardour-") as folder:
+            run_format(build, fmt, folder)
+
+
+if __name__ == "__main__":
+    main()

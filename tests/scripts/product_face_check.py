@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Checks the product editor's face in the committed pictures of it (which
+the editor picture tests keep equal to what the hosts show):
+
+- every control of the product's definition has a label of the artwork's
+  manifest (src/product/images/labels.json) within 40 definition pixels;
+- every label's cap height, from the font's own metrics, is at least 9
+  pixels at 100 % (the editor shows the definition at half size);
+- every label's colour has a contrast ratio of at least 4.5 (WCAG) with the
+  median pixel around its box (3 pixels wide) in the default editor picture;
+- the editor pictures are fully opaque;
+- bypassed, the editor's mean luminance differs by at least 15 %.
+
+Usage: product_face_check.py <source root> [<build root>]
+"""
+import json
+import os
+import struct
+import sys
+import zlib
+
+FONT_DIRS = ["/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF", "/usr/share/fonts/truetype/dejavu"]
+NEAR = 40
+MIN_CAP = 9.0
+MIN_CONTRAST = 4.5
+MIN_BYPASS_CHANGE = 0.15
+RING = 3
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b, a) tuples) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s: not a PNG file" % path)
+    pos, idat, width = 8, b"", None
+    while pos < len(data):
+        size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("%s: only 8-bit RGB or RGBA without interlacing is read" % path)
+            channels = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + size
+    if width is None:
+        raise ValueError("%s: no header" % path)
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * channels:x * channels + 3]) + ((line[x * channels + 3],) if channels == 4 else (255,))
+                     for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def luminance(rgb):
+    def lin(v):
+        v /= 255.0
+        return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+    r, g, b = (lin(v) for v in rgb[:3])
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def font_cap_ratio(name):
+    """Cap height over the em from the font's OS/2 table, or None without
+    the font file or the field."""
+    for d in FONT_DIRS:
+        path = os.path.join(d, name)
+        if os.path.exists(path):
+            break
+    else:
+        return None
+    with open(path, "rb") as f:
+        data = f.read()
+    count = struct.unpack(">H", data[4:6])[0]
+    tables = {}
+    for i in range(count):
+        tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
+        tables[tag] = offset
+    if b"OS/2" not in tables or b"head" not in tables:
+        return None
+    units = struct.unpack(">H", data[tables[b"head"] + 18:tables[b"head"] + 20])[0]
+    os2 = tables[b"OS/2"]
+    if struct.unpack(">H", data[os2:os2 + 2])[0] < 2:
+        return None
+    return struct.unpack(">h", data[os2 + 88:os2 + 90])[0] / units
+
+
+def gap(a, b):
+    dx = max(a[0] - b[2], b[0] - a[2], 0)
+    dy = max(a[1] - b[3], b[1] - a[3], 0)
+    return (dx * dx + dy * dy) ** 0.5
+
+
+def mean_luminance(rows):
+    total = sum(luminance(p) for row in rows for p in row)
+    return total / (len(rows) * len(rows[0]))
+
+
+def check(root):
+    faults = []
+    manifest_path = os.path.join(root, "src", "product", "images", "labels.json")
+    manifest = {"labels": [], "images": {}}
+    if os.path.exists(manifest_path):
+        with open(manifest_path) as f:
+            manifest = json.load(f)
+    else:
+        faults.append("no label manifest %s: the artwork carries no labels" % manifest_path)
+    scale = manifest.get("scale", 2)
+    labels = manifest["labels"]
+    images = {k: tuple(v) for k, v in manifest["images"].items()}
+    # Image sizes from the images themselves; the frame counts from the
+    # manifest (one frame when it does not say).
+    image_dir = os.path.join(root, "src", "product", "images")
+    for name in os.listdir(image_dir):
+        if name.endswith(".zimg"):
+            with open(os.path.join(image_dir, name), "rb") as f:
+                magic, w, h = struct.unpack("<4sii", f.read(12))
+            if magic == b"ZIMG":
+                frames = images.get(name[:-5], (0, 0, 1))[2]
+                images[name[:-5]] = (w, h, frames)
+    definition = os.path.join(root, "src", "product", "documents", "CustomPluginDefinition.xml")
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+    from product_layout import control_rects
+    for target, kind, rect in control_rects(definition, images):
+        what = "%s %s at %d,%d" % (kind or "knob", target, rect[0], rect[1])
+        near = [l["text"] for l in labels if gap(rect, l["box"]) <= NEAR]
+        if not near:
+            faults.append("%s: no label within %d pixels" % (what, NEAR))
+    snapshots = os.path.join(root, "tests", "product", "snapshots")
+    width, height, editor = read_png(os.path.join(snapshots, "editor_host.png"))
+    for l in labels:
+        ratio = font_cap_ratio(l["font"])
+        caps = l["size"] * ratio if ratio else l["cap_height"]
+        if caps / scale < MIN_CAP:
+            faults.append("label %r: cap height %.1f pixels at 100 %%, under %g" % (l["text"], caps / scale, MIN_CAP))
+        # The background is what lies around the text: the ring of pixels
+        # just outside its ink box (inside it, a bold glyph can be the most).
+        l0, t0, r0, b0 = (int(v / scale) for v in l["box"])
+        box = [editor[y][x] for y in range(max(0, t0 - RING), min(height, b0 + RING + 1))
+               for x in range(max(0, l0 - RING), min(width, r0 + RING + 1))
+               if not (l0 <= x <= r0 and t0 <= y <= b0)]
+        if not box:
+            faults.append("label %r: its box lies outside the editor" % l["text"])
+            continue
+        median = sorted(box, key=luminance)[len(box) // 2]
+        colour = tuple(int(l["colour"][i:i + 2], 16) for i in (0, 2, 4))
+        c = contrast(colour, median)
+        if c < MIN_CONTRAST:
+            faults.append("label %r: contrast %.2f with its background %s, under %g" % (l["text"], c, median, MIN_CONTRAST))
+    for name in ("editor_host.png", "editor_host_scale2.png", "editor_host_delay.png", "editor_host_bypass.png"):
+        _, _, rows = read_png(os.path.join(snapshots, name))
+        clear = sum(1 for row in rows for p in row if p[3] < 255)
+        if clear:
+            faults.append("%s: %d pixels with alpha below 255" % (name, clear))
+    _, _, bypassed = read_png(os.path.join(snapshots, "editor_host_bypass.png"))
+    normal, dimmed = mean_luminance(editor), mean_luminance(bypassed)
+    change = abs(normal - dimmed) / max(normal, 1e-9)
+    if change < MIN_BYPASS_CHANGE:
+        faults.append("bypassed, the mean luminance changes by %.1f %%, under %g %%" % (change * 100, MIN_BYPASS_CHANGE * 100))
+    return faults
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write("usage: product_face_check.py <source root> [<build root>]\n")
+        return 2
+    faults = check(argv[1])
+    for f in faults:
+        print("FAULT: " + f)
+    print("%d faults" % len(faults))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
