@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -125,38 +124,27 @@ ZObjectBlock* BlockOf(const void* object) {
 
 // Empty blocks kept for the next carving: a load and destroy cycle would
 // otherwise map and unmap a fresh block each time (the heap maps blocks this
-// large on their own), and touch fresh pages. Trivially destructible, so
-// threads that end after static teardown still find it.
-struct ZSpareBlocks {
-  static constexpr int Most = 32;
-  std::atomic_flag Word = ATOMIC_FLAG_INIT;
-  int Count = 0;
-  void* Blocks[Most] = {};
-
-  void Lock() {
-    while (Word.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-  }
-  void Unlock() { Word.clear(std::memory_order_release); }
-};
-
-constinit ZSpareBlocks SpareBlocks;
+// large on their own), and touch fresh pages. Slots are taken and filled by
+// exchange, so no thread ever waits here. Trivially destructible, so threads
+// that end after static teardown still find it.
+constexpr int SpareBlockSlots = 32;
+constinit std::atomic<void*> SpareBlocks[SpareBlockSlots] = {};
 
 void* TakeSpareBlock() {
-  SpareBlocks.Lock();
-  void* block = SpareBlocks.Count > 0 ? SpareBlocks.Blocks[--SpareBlocks.Count] : nullptr;
-  SpareBlocks.Unlock();
-  return block;
+  for (std::atomic<void*>& slot : SpareBlocks)
+    if (slot.load(std::memory_order_relaxed))
+      if (void* block = slot.exchange(nullptr, std::memory_order_acquire)) return block;
+  return nullptr;
 }
 
 void FreeBlock(ZObjectBlock* block) {
   block->~ZObjectBlock();
-  SpareBlocks.Lock();
-  const bool kept = SpareBlocks.Count < ZSpareBlocks::Most;
-  if (kept) SpareBlocks.Blocks[SpareBlocks.Count++] = block;
-  SpareBlocks.Unlock();
-  if (kept) {
-    ZPoison(block, BlockBytes);
-    return;
+  ZPoison(block, BlockBytes);
+  for (std::atomic<void*>& slot : SpareBlocks) {
+    void* empty = nullptr;
+    if (!slot.load(std::memory_order_relaxed) &&
+        slot.compare_exchange_strong(empty, block, std::memory_order_release, std::memory_order_relaxed))
+      return;
   }
   ZUnpoison(block, BlockBytes);
   std::free(block);
