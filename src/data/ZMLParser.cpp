@@ -222,12 +222,24 @@ private:
     if (End - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
     while (p < End) {
       // Blocks of plain bytes, found without a branch per byte.
+#if defined(__SSE2__)
+      const __m128i zero = _mm_setzero_si128(), carriage = _mm_set1_epi8(13);
+      while (End - p >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(a, carriage)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, carriage)));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), stops))) break;
+        p += 32;
+      }
+#else
       while (End - p >= 32) {
         uint8 odd = 0;
         for (int k = 0; k < 32; ++k) odd |= uint8((p[k] & 0x80) | (p[k] == 0) | (p[k] == 13));
         if (odd) break;
         p += 32;
       }
+#endif
       if (p == End) break;
       const uint8 b = *p;
       if (b < 0x80) {

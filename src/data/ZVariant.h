@@ -76,7 +76,13 @@ public:
   }
 
   // The empty text; a buffer is freed.
-  void Clear();
+  void Clear() {
+    // A number or an empty text has nothing to let go.
+    if (mKind != KindBuffer && mText.IsEmpty() && mText.GetMode() == Text::Literal)
+      mKind = KindString;
+    else
+      ClearHeld();
+  }
 
   // --- Queries ------------------------------------------------------------
 
@@ -87,7 +93,10 @@ public:
   bool IsEmpty() const;
   // What the value holds beside itself, in bytes: a text's units, a
   // buffer's bytes with its header; 0 for numbers.
-  int64 GetHeldBytes() const;
+  int64 GetHeldBytes() const {
+    if (mKind == KindString) return 2 * int64(mText.GetLength());
+    return mKind == KindBuffer ? GetBufferBytes() : 0;
+  }
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);
@@ -156,6 +165,8 @@ public:
   long long Load(ZBuffer& document, long long position);
 
 private:
+  void ClearHeld();
+  int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held
   // inline, longer ones shared on the heap: a smaller inline room keeps the
   // million attributes of a large document lean.

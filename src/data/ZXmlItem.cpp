@@ -196,24 +196,30 @@ struct ZBlockRetirer {
 
 thread_local ZBlockRetirer BlockRetirer;
 
-void* Carve(std::size_t size) {
+// Retires the current block and carves from a new one (a spare block when
+// there is one).
+[[gnu::noinline]] void StartNewBlock() {
   ZBlockThreadState& state = BlockState;
-  if (std::size_t(state.End - state.Next) < size) {
-    void* memory = TakeSpareBlock();
-    if (memory)
-      ZUnpoison(memory, HeaderBytes);
-    else
-      memory = std::aligned_alloc(BlockBytes, BlockBytes);
-    if (!memory) throw std::bad_alloc();
-    RetireCurrentBlock();
-    state.Block = new (memory) ZObjectBlock{CarvingBias};
-    state.Next = static_cast<char*>(memory) + HeaderBytes;
-    state.End = static_cast<char*>(memory) + BlockBytes;
-    ZPoison(state.Next, std::size_t(state.End - state.Next));
-    // A thread that is ending makes no retirer again; its block stays
-    // with the objects it carved.
-    if (!state.Ended) BlockRetirer.Armed = true;
-  }
+  void* memory = TakeSpareBlock();
+  if (memory)
+    ZUnpoison(memory, HeaderBytes);
+  else
+    memory = std::aligned_alloc(BlockBytes, BlockBytes);
+  if (!memory) throw std::bad_alloc();
+  RetireCurrentBlock();
+  state.Block = new (memory) ZObjectBlock{CarvingBias};
+  state.Next = static_cast<char*>(memory) + HeaderBytes;
+  state.End = static_cast<char*>(memory) + BlockBytes;
+  ZPoison(state.Next, std::size_t(state.End - state.Next));
+  // A thread that is ending makes no retirer again; its block stays with
+  // the objects it carved.
+  if (!state.Ended) BlockRetirer.Armed = true;
+}
+
+inline void* Carve(std::size_t size) {
+  ZBlockThreadState& state = BlockState;
+  if (std::size_t(state.End - state.Next) < size) [[unlikely]]
+    StartNewBlock();
   char* object = state.Next;
   state.Next += size;
   ++state.Carved;
