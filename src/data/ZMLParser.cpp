@@ -393,10 +393,16 @@ private:
         closer = '?';
         break;
       }
-      if (!SkipSeparators() || *P != '=') return -1;
-      ++P;
-      if (!SkipSeparators() || *P != '"') return -1;
-      const uint8* value = ++P;
+      // Written documents put "=\"" right after the name.
+      if (End - P >= 2 && P[0] == '=' && P[1] == '"') {
+        P += 2;
+      } else {
+        if (!SkipSeparators() || *P != '=') return -1;
+        ++P;
+        if (!SkipSeparators() || *P != '"') return -1;
+        ++P;
+      }
+      const uint8* value = P;
       bool ampersand = false;
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
