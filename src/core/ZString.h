@@ -123,7 +123,16 @@ public:
   // Copies count units; count -1 reads up to a 0 unit.
   explicit ZStringT(const ZChar* units, int count = -1);
 
-  ZStringT(const ZStringT& other) { AttachFresh(other); }
+  ZStringT(const ZStringT& other) {
+    // Short texts are copied whole here, without a call.
+    if (other.StorageMode == Inline) {
+      Length = other.Length;
+      StorageMode = Inline;
+      std::memcpy(&Storage, &other.Storage, sizeof Storage);
+    } else {
+      AttachFresh(other);
+    }
+  }
   template <int M>
   ZStringT(const ZStringT<M>& other) {
     AttachFresh(other);

@@ -106,7 +106,7 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
   mText = text;
 }
 
-void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
+void ZVariant::DecodeTextUTF8(const uint8* bytes, int64 count) {
   if (count > INT_MAX - 1) throw std::bad_alloc();
   if (count < Text::Capacity) {
     // Decoding gives at most one unit per byte: the text stays inline and

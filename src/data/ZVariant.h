@@ -103,7 +103,26 @@ public:
   // Becomes the text of count UTF-8 bytes, decoded as ZStringT decodes them
   // (the document readers build values in place with it). On
   // std::bad_alloc the value is as before.
-  void SetTextUTF8(const uint8* bytes, int64 count);
+  void SetTextUTF8(const uint8* bytes, int64 count) {
+    // A new value given a short ASCII text, what most values of a document
+    // are, widens it in place; anything else takes the general road.
+    if (count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
+        mText.GetMode() == Text::Literal) {
+      mText.PrepareToModifyAndResize(int(count));
+      ZChar* units = mText.GetWritableUnits();
+      uint8 odd = 0;
+      for (int64 i = 0; i < count; ++i) {
+        units[i] = bytes[i];
+        odd |= uint8((bytes[i] & 0x80) | (bytes[i] == 0));
+      }
+      if (!odd) {
+        mText.SetModifiedLength(int(count));
+        return;
+      }
+      mText.SetModifiedLength(0);
+    }
+    DecodeTextUTF8(bytes, count);
+  }
 
   // --- Converting getters (never fail) --------------------------------------
   // Integers from floating point are rounded to nearest, halves to even, in
@@ -165,6 +184,7 @@ public:
   long long Load(ZBuffer& document, long long position);
 
 private:
+  void DecodeTextUTF8(const uint8* bytes, int64 count);
   void ClearHeld();
   int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held

@@ -242,7 +242,7 @@ void* AllocateObject(std::size_t size) {
 }
 
 template <class T>
-void ReleaseObject(void* object, std::size_t size) {
+[[gnu::always_inline]] inline void ReleaseObject(void* object, std::size_t size) {
   if (!object) return;
   if (size != sizeof(T)) {
     ::operator delete(object);
@@ -300,7 +300,12 @@ ZXmlItem::~ZXmlItem() {
   // the pools in batches.
   const ZPrivate::ZXmlPoolBatch batch;
   DeleteChildren();
-  mAttributes.Clear(0);
+  // As delete of each attribute, with the release inlined: it runs once
+  // per attribute of every destroyed tree.
+  mAttributes.DestroyAll([](ZAttribute* attribute) {
+    attribute->~ZAttribute();
+    ReleaseObject<ZAttribute>(attribute, sizeof(ZAttribute));
+  });
 }
 
 void ZXmlItem::CopyNode(const ZXmlItem& source) {
