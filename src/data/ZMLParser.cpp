@@ -147,7 +147,7 @@ public:
     if (!IsPlainUTF8()) return false;
     if (End - P >= 3 && P[0] == 0xEF && P[1] == 0xBB && P[2] == 0xBF) P += 3;
     for (;;) {
-      const uint8* open = static_cast<const uint8*>(std::memchr(P, '<', size_t(End - P)));
+      const uint8* open = FindOpen(P);
       if (!open) return false;
       if (!TakeText(open)) return false;
       P = open + 1;
@@ -187,6 +187,14 @@ private:
   enum : uint8 { ClassWord = ZXmlByteClassTable::Word, ClassSeparator = ZXmlByteClassTable::Separator, ClassSpecial = ZXmlByteClassTable::Special };
 
   static uint8 Class(uint8 b) { return ZXmlByteClasses.Of[b]; }
+
+  // The next '<' from p on, or null. Between tags there is mostly a line
+  // end and an indentation: a few bytes looked at one by one first.
+  const uint8* FindOpen(const uint8* p) const {
+    for (const uint8* near = End - p > 8 ? p + 8 : End; p < near; ++p)
+      if (*p == '<') return p;
+    return static_cast<const uint8*>(std::memchr(p, '<', size_t(End - p)));
+  }
 
   // The quote that ends an attribute value starting at p, or null when a
   // line end or the end of the bytes comes first; ampersand tells whether an

@@ -297,8 +297,10 @@ ZXmlItem::ZXmlItem(const ZXmlItem& other) : ZTreeChainedT(other) {
 
 ZXmlItem::~ZXmlItem() {
   // Children go while this item is whole; the subtree's objects go back to
-  // the pools in batches.
-  const ZPrivate::ZXmlPoolBatch batch;
+  // the pools in batches. The batch scope is kept by hand: nothing here
+  // throws, and it runs once per item.
+  ZBlockThreadState& state = BlockState;
+  ++state.Depth;
   DeleteChildren();
   // As delete of each attribute, with the release inlined: it runs once
   // per attribute of every destroyed tree.
@@ -306,6 +308,7 @@ ZXmlItem::~ZXmlItem() {
     attribute->~ZAttribute();
     ReleaseObject<ZAttribute>(attribute, sizeof(ZAttribute));
   });
+  if (--state.Depth == 0) GiveBackReleased(state);
 }
 
 void ZXmlItem::CopyNode(const ZXmlItem& source) {
