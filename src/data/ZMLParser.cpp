@@ -42,7 +42,7 @@ public:
       Root->Name = name;
     } else {
       if (Depth >= MaxDepth) throw ZException("", "Document is nested too deeply.", ZException::CodeReadWrite);
-      auto* item = new ZXmlItem(name);
+      auto* item = ZPrivate::ZNewLoaded<ZXmlItem>(name);
       Current->AddChild(item);
       Current = item;
       ++Depth;
@@ -415,7 +415,7 @@ private:
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
       P = quote + 1;
-      auto* attribute = new ZAttribute(AttributeNames.Get(word, wordEnd));
+      auto* attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd));
       attributes.AddLast(attribute);
       // The value is decoded where it lies; only references go through a
       // string of their own.

@@ -114,9 +114,15 @@ constexpr std::size_t HeaderBytes = 64;
 // releases from other threads never bring it to zero meanwhile.
 constexpr int64 CarvingBias = int64(1) << 40;
 
-struct ZObjectBlock {
+}  // namespace
+
+struct ZPrivate::ZObjectBlock {
   std::atomic<int64> Live;
 };
+
+namespace {
+
+using ZPrivate::ZObjectBlock;
 
 ZObjectBlock* BlockOf(const void* object) {
   return reinterpret_cast<ZObjectBlock*>(reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(BlockBytes - 1));
@@ -155,27 +161,20 @@ void ReleaseFromBlock(ZObjectBlock* block, int64 count) {
   if (count > 0 && block->Live.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
 }
 
-// Trivially destructible, so it outlives the thread's other objects; the
-// retirer below hands the current block over when the thread ends.
-struct ZBlockThreadState {
-  ZObjectBlock* Block = nullptr;
-  char* Next = nullptr;
-  char* End = nullptr;
-  // Objects carved from Block and not released, not yet in its count.
-  int64 Carved = 0;
-  // While a batch scope is open: releases of one block, given up together.
-  int Depth = 0;
-  ZObjectBlock* Releasing = nullptr;
-  int64 Released = 0;
-  bool Ended = false;
-};
+using ZPrivate::ZBlockThreadState;
 
-constinit thread_local ZBlockThreadState BlockState;
+}  // namespace
+
+constinit thread_local ZBlockThreadState ZPrivate::ZXmlBlockState;
+
+namespace {
+
+ZBlockThreadState& BlockStateOfThread() { return ZPrivate::ZXmlBlockState; }
 
 // Stops carving from the current block: its count becomes its living
 // objects.
 void RetireCurrentBlock() {
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   if (!state.Block) return;
   ZObjectBlock* block = state.Block;
   const int64 carved = state.Carved;
@@ -189,17 +188,19 @@ void RetireCurrentBlock() {
 struct ZBlockRetirer {
   bool Armed = false;
   ~ZBlockRetirer() {
-    BlockState.Ended = true;
+    BlockStateOfThread().Ended = true;
     RetireCurrentBlock();
   }
 };
 
 thread_local ZBlockRetirer BlockRetirer;
 
+}  // namespace
+
 // Retires the current block and carves from a new one (a spare block when
 // there is one).
-[[gnu::noinline]] void StartNewBlock() {
-  ZBlockThreadState& state = BlockState;
+void ZPrivate::ZStartNewItemBlock() {
+  ZBlockThreadState& state = BlockStateOfThread();
   void* memory = TakeSpareBlock();
   if (memory)
     ZUnpoison(memory, HeaderBytes);
@@ -216,10 +217,12 @@ thread_local ZBlockRetirer BlockRetirer;
   if (!state.Ended) BlockRetirer.Armed = true;
 }
 
+namespace {
+
 inline void* Carve(std::size_t size) {
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   if (std::size_t(state.End - state.Next) < size) [[unlikely]]
-    StartNewBlock();
+    ZPrivate::ZStartNewItemBlock();
   char* object = state.Next;
   state.Next += size;
   ++state.Carved;
@@ -249,7 +252,7 @@ template <class T>
     return;
   }
   ZPoison(object, size);
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   ZObjectBlock* block = BlockOf(object);
   if (block == state.Block) {
     // The last object carved is handed out again next.
@@ -273,10 +276,10 @@ template <class T>
 
 }  // namespace
 
-ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++BlockState.Depth; }
+ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++BlockStateOfThread().Depth; }
 
 ZPrivate::ZXmlPoolBatch::~ZXmlPoolBatch() {
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   if (--state.Depth == 0) GiveBackReleased(state);
 }
 
@@ -299,7 +302,7 @@ ZXmlItem::~ZXmlItem() {
   // Children go while this item is whole; the subtree's objects go back to
   // the pools in batches. The batch scope is kept by hand: nothing here
   // throws, and it runs once per item.
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   ++state.Depth;
   DeleteChildren();
   // As delete of each attribute, with the release inlined: it runs once

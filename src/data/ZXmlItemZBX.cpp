@@ -609,7 +609,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
           const ZStringT<12>& name = itemNames->Read(document, position);
-          std::unique_ptr<ZXmlItem> item(new ZXmlItem(name));
+          std::unique_ptr<ZXmlItem> item(ZPrivate::ZNewLoaded<ZXmlItem>(name));
           current->AddChild(item.get());
           current = item.release();
           ++depth;
@@ -619,7 +619,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
-        std::unique_ptr<ZAttribute> attribute(new ZAttribute(names->Read(document, position)));
+        std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
         position = attribute->Value.Load(document, position);
         budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());
