@@ -422,7 +422,7 @@ private:
       if (ampersand)
         attribute->Value = Convertor.ConvertEscapeSequencies(MakeText(value, quote));
       else
-        attribute->Value.SetTextUTF8(value, quote - value);
+        attribute->Value.SetTextUTF8(value, quote - value, End - value);
       Builder.AttributeMade(*attribute);
       if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
         utf8 = NamesUTF8(attribute->Value.GetString());

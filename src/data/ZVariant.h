@@ -16,6 +16,9 @@
 // std::bad_alloc.
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ZString.h"
 #include "core/ZTypes.h"
@@ -122,6 +125,32 @@ public:
       mText.SetModifiedLength(0);
     }
     DecodeTextUTF8(bytes, count);
+  }
+
+  // The same for bytes of which `readable` (at least count) may be read: a
+  // short ASCII text is then checked and widened sixteen bytes at once.
+  void SetTextUTF8(const uint8* bytes, int64 count, int64 readable) {
+#if defined(__SSE2__)
+    static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+    if (readable >= 16 && count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
+        mText.GetMode() == Text::Literal) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      const __m128i zero = _mm_setzero_si128();
+      const unsigned odd =
+          unsigned(_mm_movemask_epi8(block)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+      if (!(odd & ((1u << count) - 1))) {
+        mText.PrepareToModifyAndResize(int(count));
+        ZChar* units = mText.GetWritableUnits();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+        mText.SetModifiedLength(int(count));
+        return;
+      }
+    }
+#else
+    (void)readable;
+#endif
+    SetTextUTF8(bytes, count);
   }
 
   // --- Converting getters (never fail) --------------------------------------
