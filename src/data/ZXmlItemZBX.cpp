@@ -457,7 +457,18 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
         if (length > 0) {
           mText.PrepareToModifyAndResize(int(length));
           ZChar* units = mText.GetWritableUnits();
-          for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+#if defined(__SSE2__)
+          // Sixteen bytes widened at once where the document has them,
+          // filling the inline room exactly.
+          static_assert(Text::Capacity == 12);
+          if (document.GetSize() - payload >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+          } else
+#endif
+            for (long long i = 0; i < length; ++i) units[i] = bytes[i];
           mText.SetModifiedLength(int(length));
         }
         return payload + length + 1;
