@@ -308,6 +308,9 @@ ZXmlItem::~ZXmlItem() {
   // As delete of each attribute, with the release inlined: it runs once
   // per attribute of every destroyed tree.
   mAttributes.DestroyAll([](ZAttribute* attribute) {
+    // A loaded tree lies in its blocks in the order it is destroyed: the
+    // memory a little ahead is asked for while this attribute goes.
+    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 512);
     attribute->~ZAttribute();
     ReleaseObject<ZAttribute>(attribute, sizeof(ZAttribute));
   });
