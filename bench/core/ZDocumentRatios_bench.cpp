@@ -1,9 +1,13 @@
 // Our document and stream paths against the reference libraries, both sides
 // timed in the same run on the same bytes in memory: each iteration times
-// every side once in thread CPU time, the order turning round every
-// iteration, and the counters give the medians (milliseconds or
-// microseconds as named) and their ratio (ours / theirs; below 1 is faster).
-// Labels carry the machine's load.
+// a batch of calls per side in thread CPU time (one clock read per batch),
+// the order turning round every iteration, and the counters give the
+// medians per call (milliseconds or microseconds as named) and their ratio
+// (ours / theirs; below 1 is faster). Labels carry the machine's load.
+// Each side reads its own copy of the bytes, allocated apart and starting
+// at another offset within a page. The DefaultHeap variants keep the
+// allocator as a host has it and run in a process of their own
+// (--benchmark_filter=DefaultHeap).
 //
 // Documents are plug-in-state-like trees (nested items with about five
 // attributes each: doubles, integers, flags, short texts) written by our own
@@ -25,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +99,27 @@ const std::string& Document(int64 size, bool zbx) {
   return text;
 }
 
+// A side's own copy of a document, in an allocation of its own and starting
+// `stagger` bytes into it: the sides' inputs never share 4 KiB offsets, so
+// neither side's loads alias the other's in the caches.
+class ZOwnCopy {
+public:
+  ZOwnCopy(const std::string& bytes, size_t stagger)
+      : Memory(new char[bytes.size() + stagger + 64]), Data(Memory.get() + stagger), Size(bytes.size()) {
+    std::memcpy(Data, bytes.data(), Size);
+  }
+  char* GetData() const { return Data; }
+  size_t GetSize() const { return Size; }
+
+private:
+  std::unique_ptr<char[]> Memory;
+  char* Data;
+  size_t Size;
+};
+
+// Where each side's copy starts: different offsets within a page.
+constexpr size_t Stagger[] = {64, 1088 + 64, 2112 + 64};
+
 // Many rounds at the small sizes, seven at the largest.
 void SmallSizes(benchmark::internal::Benchmark* b) {
   b->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
@@ -106,14 +132,26 @@ void LargeSize(benchmark::internal::Benchmark* b) {
 // the heap's top: pugixml takes and frees its pages per parse while our pools
 // keep theirs, and on this machine a page fault costs more than parsing the
 // page, so without this the reference's timings swing by 20x between runs.
+bool HeapTuned = false;
 void KeepHeapPages() {
   static const bool once = [] {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     return true;
   }();
-  (void)once;
+  HeapTuned = once;
 }
+
+// The same loads with the allocator as a host has it: these must run in a
+// process whose heap no other benchmark has tuned (filter on DefaultHeap).
+bool DefaultHeapOrSkip(benchmark::State& state) {
+  if (!HeapTuned) return true;
+  state.SkipWithError("the heap is tuned: run the DefaultHeap benchmarks on their own");
+  return false;
+}
+
+// Calls per side between two clock reads: a small load takes microseconds.
+int BatchFor(int64 size) { return size <= 10000 ? 32 : 1; }
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -138,6 +176,8 @@ struct ZSides {
   std::vector<const char*> Names;
   std::vector<std::vector<double>> Times;
   bool Backward = false;
+  // Calls per side per round, timed together; the times are per call.
+  int Batch = 1;
 
   template <class... F>
   void Round(benchmark::State& state, F&&... sides) {
@@ -146,8 +186,11 @@ struct ZSides {
     double total = 0;
     for (size_t k = 0; k < count; ++k) {
       const size_t i = Backward ? count - 1 - k : k;
-      const double t = Seconds(calls[i]);
-      Times[i].push_back(t);
+      const std::function<void()>& call = calls[i];
+      const double t = Seconds([&] {
+        for (int b = 0; b < Batch; ++b) call();
+      });
+      Times[i].push_back(t / Batch);
       total += t;
     }
     Backward = !Backward;
@@ -171,23 +214,25 @@ ZSides MakeSides(std::initializer_list<const char*> names) {
   return sides;
 }
 
-void LoadFrom(ZXmlItem& item, const std::string& bytes) {
+void LoadFrom(ZXmlItem& item, const ZOwnCopy& bytes) {
   ZMemoryStream stream;
-  stream.Attach(const_cast<char*>(bytes.data()), int64(bytes.size()));
+  stream.Attach(bytes.GetData(), int64(bytes.GetSize()));
   item.Load(stream);
 }
 
 #if VANDRELL_HAVE_PUGIXML
 
-void ParsePugi(pugi::xml_document& document, const std::string& text) {
-  if (!document.load_buffer(text.data(), text.size(), pugi::parse_default)) std::abort();
+void ParsePugi(pugi::xml_document& document, const ZOwnCopy& text) {
+  if (!document.load_buffer(text.GetData(), text.GetSize(), pugi::parse_default)) std::abort();
 }
 
-// Text XML load against pugixml's parse of the same bytes.
-void BM_Ratio_XMLLoad(benchmark::State& state) {
-  KeepHeapPages();
-  const std::string& text = Document(state.range(0), false);
+// Text XML load against pugixml's parse of the same bytes (each side
+// destroys its tree too).
+void XMLLoadRatio(benchmark::State& state) {
+  const std::string& bytes = Document(state.range(0), false);
+  const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
   ZSides sides = MakeSides({"ours", "pugixml"});
+  sides.Batch = BatchFor(state.range(0));
   for (auto _ : state) {
     sides.Round(
         state,
@@ -198,23 +243,33 @@ void BM_Ratio_XMLLoad(benchmark::State& state) {
         },
         [&] {
           pugi::xml_document document;
-          ParsePugi(document, text);
+          ParsePugi(document, pugiText);
           benchmark::DoNotOptimize(document.first_child());
         });
   }
   sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(text.size()) + " bytes, " + ZAlternatedLoad());
+  state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + ZAlternatedLoad());
+}
+void BM_Ratio_XMLLoad(benchmark::State& state) {
+  KeepHeapPages();
+  XMLLoadRatio(state);
 }
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
+void BM_Ratio_XMLLoadDefaultHeap(benchmark::State& state) {
+  if (DefaultHeapOrSkip(state)) XMLLoadRatio(state);
+}
+BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(LargeSize);
 
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load.
-void BM_Ratio_ZBXLoad(benchmark::State& state) {
-  KeepHeapPages();
-  const std::string& text = Document(state.range(0), false);
-  const std::string& zbx = Document(state.range(0), true);
+void ZBXLoadRatio(benchmark::State& state) {
+  const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
+  const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
+  const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
   ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
+  sides.Batch = BatchFor(state.range(0));
   for (auto _ : state) {
     sides.Round(
         state,
@@ -225,7 +280,7 @@ void BM_Ratio_ZBXLoad(benchmark::State& state) {
         },
         [&] {
           pugi::xml_document document;
-          ParsePugi(document, text);
+          ParsePugi(document, pugiText);
           benchmark::DoNotOptimize(document.first_child());
         },
         [&] {
@@ -235,27 +290,72 @@ void BM_Ratio_ZBXLoad(benchmark::State& state) {
         });
   }
   sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(zbx.size()) + " ZBX bytes, " + ZAlternatedLoad());
+  state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
+}
+void BM_Ratio_ZBXLoad(benchmark::State& state) {
+  KeepHeapPages();
+  ZBXLoadRatio(state);
 }
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(SmallSizes);
 BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
+void BM_Ratio_ZBXLoadDefaultHeap(benchmark::State& state) {
+  if (DefaultHeapOrSkip(state)) ZBXLoadRatio(state);
+}
+BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(SmallSizes);
+BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(LargeSize);
 
-// Destroying a loaded tree against destroying pugixml's document.
+// Destroying loaded trees against destroying pugixml's documents: each round
+// loads a batch of trees per side (not timed), then times the destruction of
+// each side's batch between two clock reads, the order turning round every
+// round.
 void BM_Ratio_Destroy(benchmark::State& state) {
   KeepHeapPages();
-  const std::string& text = Document(state.range(0), false);
-  ZSides sides = MakeSides({"ours", "pugixml"});
+  const std::string& bytes = Document(state.range(0), false);
+  const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
+  constexpr int Batch = 8;
+  std::vector<double> ours, theirs;
+  bool oursFirst = true;
   for (auto _ : state) {
-    auto* item = new ZXmlItem;
-    LoadFrom(*item, text);
-    auto* document = new pugi::xml_document;
-    ParsePugi(*document, text);
-    sides.Round(state, [&] { delete item; }, [&] { delete document; });
+    std::vector<ZXmlItem*> items;
+    std::vector<pugi::xml_document*> documents;
+    for (int b = 0; b < Batch; ++b) {
+      items.push_back(new ZXmlItem);
+      LoadFrom(*items.back(), text);
+      documents.push_back(new pugi::xml_document);
+      ParsePugi(*documents.back(), pugiText);
+    }
+    const auto destroyOurs = [&] {
+      return Seconds([&] {
+               for (ZXmlItem* item : items) delete item;
+             }) /
+             Batch;
+    };
+    const auto destroyTheirs = [&] {
+      return Seconds([&] {
+               for (pugi::xml_document* document : documents) delete document;
+             }) /
+             Batch;
+    };
+    double a, b;
+    if (oursFirst) {
+      a = destroyOurs();
+      b = destroyTheirs();
+    } else {
+      b = destroyTheirs();
+      a = destroyOurs();
+    }
+    oursFirst = !oursFirst;
+    ours.push_back(a);
+    theirs.push_back(b);
+    state.SetIterationTime((a + b) * Batch);
   }
-  sides.Report(state, 1e3, "_ms");
-  state.SetLabel(ZAlternatedLoad());
+  const double a = Median(ours), b = Median(theirs);
+  state.counters["ours_ms"] = a * 1e3;
+  state.counters["pugixml_ms"] = b * 1e3;
+  state.counters["ours/pugixml"] = b > 0 ? a / b : 0;
+  state.SetLabel(std::to_string(Batch) + " trees per clock read, " + ZAlternatedLoad());
 }
-BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
 
 // Heap bytes in use: small blocks, and blocks mapped on their own.
 int64 SmallHeapInUse() { return int64(mallinfo2().uordblks); }
@@ -265,7 +365,7 @@ int64 HeapInUse() { return SmallHeapInUse() + int64(mallinfo2().hblkhd); }
 // copy of the text it parsed): what each took from the heap.
 void BM_Ratio_TreeMemory(benchmark::State& state) {
   KeepHeapPages();
-  const std::string& text = Document(state.range(0), false);
+  const ZOwnCopy text(Document(state.range(0), false), Stagger[0]);
   int64 ours = 0, theirs = 0;
   for (auto _ : state) {
     {
@@ -315,7 +415,7 @@ int64 ResidentKilobytes(const char* field) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream read;
   read << file.rdbuf();
-  const std::string text = read.str();
+  const ZOwnCopy text(read.str(), Stagger[0]);
   const int64 before = ResidentKilobytes("VmRSS:");
   if (std::strcmp(side, "ours") == 0) {
     ZXmlItem item;

@@ -110,6 +110,20 @@ public:
     }
   }
 
+  // Empties the list and hands every element, in order, to destroy, which
+  // ends it (their links are not reset first).
+  template <class Destroy>
+  void DestroyAll(Destroy&& destroy) {
+    T* element = mFirst;
+    mFirst = mLast = nullptr;
+    mCount = 0;
+    while (element) {
+      T* next = L(element).mNext;
+      destroy(element);
+      element = next;
+    }
+  }
+
   // Moves the element at index from (clamped) to become the first element
   // when to < 1, the element before the one then at index to when to is
   // below the remaining count, else the last one.

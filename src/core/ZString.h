@@ -123,7 +123,16 @@ public:
   // Copies count units; count -1 reads up to a 0 unit.
   explicit ZStringT(const ZChar* units, int count = -1);
 
-  ZStringT(const ZStringT& other) { AttachFresh(other); }
+  ZStringT(const ZStringT& other) {
+    // Short texts are copied whole here, without a call.
+    if (other.StorageMode == Inline) {
+      Length = other.Length;
+      StorageMode = Inline;
+      std::memcpy(&Storage, &other.Storage, sizeof Storage);
+    } else {
+      AttachFresh(other);
+    }
+  }
   template <int M>
   ZStringT(const ZStringT<M>& other) {
     AttachFresh(other);
@@ -184,7 +193,16 @@ public:
   // Gives the string private, writable 16-bit storage with room for at least
   // n characters, keeping its first min(n, length) characters. The caller
   // then writes through GetWritableUnits and ends with SetModifiedLength.
-  void PrepareToModifyAndResize(int n);
+  void PrepareToModifyAndResize(int n) {
+    // A new or emptied string asked for inline room, the common case of
+    // building a short text, takes it at once.
+    if (StorageMode == Literal && Length == 0 && n >= 0 && n < N) {
+      StorageMode = Inline;
+      Storage.Units[0] = 0;
+      return;
+    }
+    ResizeForModifying(n);
+  }
   // Copy on write without resizing.
   void PrepareToModify() { PrepareToModifyAndResize(Length); }
   // The private storage after a PrepareToModify call.
@@ -484,6 +502,7 @@ private:
   template <int M>
   void AttachFresh(const ZStringT<M>& other);
   void TakeFrom(ZStringT& other);
+  void ResizeForModifying(int n);
   void Release() {
     if (StorageMode == Shared) ZPrivate::ZStringHeap::Release(Storage.Heap);
   }
@@ -624,6 +643,12 @@ void ZStringT<N>::AttachFresh(const ZStringT<M>& other) {
     Length = other.Length;
     StorageMode = Literal;
     Storage.Text = other.Storage.Text;
+  } else if (M == N && other.StorageMode == Inline) {
+    // The whole inline room in one fixed-size copy: cheaper than a copy of
+    // the length's units.
+    Length = other.Length;
+    StorageMode = Inline;
+    std::memcpy(&Storage, &other.Storage, sizeof Storage < sizeof other.Storage ? sizeof Storage : sizeof other.Storage);
   } else if (other.Length < N) {
     ZPrivate::ZCopyUnits(InitializeUnits(other.Length), other.Units(), other.Length);
   } else if (other.StorageMode == Shared) {
@@ -652,7 +677,7 @@ void ZStringT<N>::TakeFrom(ZStringT& other) {
 }
 
 template <int N>
-void ZStringT<N>::PrepareToModifyAndResize(int n) {
+void ZStringT<N>::ResizeForModifying(int n) {
   if (n < 0) n = 0;
   const int keep = n < Length ? n : Length;
   if (StorageMode == Inline) {

@@ -85,10 +85,7 @@ void ZBuffer::Allocate(long long size) {
   mSize = size;
 }
 
-void ZBuffer::EnsureAvailable(long long position, long long count) const {
-  if (position < 0 || count < 0 || position > mSize || count > mSize - position)
-    throw ZException("", "Data range not available.", ZException::CodeGeneral);
-}
+void ZBuffer::ThrowNotAvailable() { throw ZException("", "Data range not available.", ZException::CodeGeneral); }
 
 long long ZBuffer::GetStringLength(long long position) const {
   if (position < 0 || position >= mSize)

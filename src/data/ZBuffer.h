@@ -41,7 +41,9 @@ public:
   // Throws "Data range not available." unless [position, position + count)
   // lies inside the buffer: a negative position or count, or a sum beyond
   // the size, is refused (overflow included). Never grows the buffer.
-  void EnsureAvailable(long long position, long long count) const;
+  void EnsureAvailable(long long position, long long count) const {
+    if (position < 0 || count < 0 || position > mSize || count > mSize - position) ThrowNotAvailable();
+  }
   // Length of the 0-terminated 8-bit text at position, terminator not
   // counted. Throws "Invalid buffer GetStringLength call." for a position
   // outside [0, size) and "Not a terminated string for GetStringLength." when
@@ -59,6 +61,7 @@ public:
   static Pool& GetPool();
 
 private:
+  [[noreturn]] static void ThrowNotAvailable();
   uint8* mData = nullptr;
   int64 mSize = 0;
   char mAttached = 0;

@@ -42,7 +42,7 @@ public:
       Root->Name = name;
     } else {
       if (Depth >= MaxDepth) throw ZException("", "Document is nested too deeply.", ZException::CodeReadWrite);
-      auto* item = new ZXmlItem(name);
+      auto* item = ZPrivate::ZNewLoaded<ZXmlItem>(name);
       Current->AddChild(item);
       Current = item;
       ++Depth;
@@ -147,7 +147,7 @@ public:
     if (!IsPlainUTF8()) return false;
     if (End - P >= 3 && P[0] == 0xEF && P[1] == 0xBB && P[2] == 0xBF) P += 3;
     for (;;) {
-      const uint8* open = static_cast<const uint8*>(std::memchr(P, '<', size_t(End - P)));
+      const uint8* open = FindOpen(P);
       if (!open) return false;
       if (!TakeText(open)) return false;
       P = open + 1;
@@ -188,6 +188,14 @@ private:
 
   static uint8 Class(uint8 b) { return ZXmlByteClasses.Of[b]; }
 
+  // The next '<' from p on, or null. Between tags there is mostly a line
+  // end and an indentation: a few bytes looked at one by one first.
+  const uint8* FindOpen(const uint8* p) const {
+    for (const uint8* near = End - p > 8 ? p + 8 : End; p < near; ++p)
+      if (*p == '<') return p;
+    return static_cast<const uint8*>(std::memchr(p, '<', size_t(End - p)));
+  }
+
   // The quote that ends an attribute value starting at p, or null when a
   // line end or the end of the bytes comes first; ampersand tells whether an
   // "&" stands before it.
@@ -222,12 +230,24 @@ private:
     if (End - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
     while (p < End) {
       // Blocks of plain bytes, found without a branch per byte.
+#if defined(__SSE2__)
+      const __m128i zero = _mm_setzero_si128(), carriage = _mm_set1_epi8(13);
+      while (End - p >= 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(a, carriage)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, carriage)));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), stops))) break;
+        p += 32;
+      }
+#else
       while (End - p >= 32) {
         uint8 odd = 0;
         for (int k = 0; k < 32; ++k) odd |= uint8((p[k] & 0x80) | (p[k] == 0) | (p[k] == 13));
         if (odd) break;
         p += 32;
       }
+#endif
       if (p == End) break;
       const uint8 b = *p;
       if (b < 0x80) {
@@ -381,22 +401,28 @@ private:
         closer = '?';
         break;
       }
-      if (!SkipSeparators() || *P != '=') return -1;
-      ++P;
-      if (!SkipSeparators() || *P != '"') return -1;
-      const uint8* value = ++P;
+      // Written documents put "=\"" right after the name.
+      if (End - P >= 2 && P[0] == '=' && P[1] == '"') {
+        P += 2;
+      } else {
+        if (!SkipSeparators() || *P != '=') return -1;
+        ++P;
+        if (!SkipSeparators() || *P != '"') return -1;
+        ++P;
+      }
+      const uint8* value = P;
       bool ampersand = false;
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
       P = quote + 1;
-      auto* attribute = new ZAttribute(AttributeNames.Get(word, wordEnd));
+      auto* attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd));
       attributes.AddLast(attribute);
       // The value is decoded where it lies; only references go through a
       // string of their own.
       if (ampersand)
         attribute->Value = Convertor.ConvertEscapeSequencies(MakeText(value, quote));
       else
-        attribute->Value.SetTextUTF8(value, quote - value);
+        attribute->Value.SetTextUTF8(value, quote - value, End - value);
       Builder.AttributeMade(*attribute);
       if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
         utf8 = NamesUTF8(attribute->Value.GetString());

@@ -75,7 +75,7 @@ void ZVariant::FreeBuffer() {
   mCompressed = 0;
 }
 
-void ZVariant::Clear() {
+void ZVariant::ClearHeld() {
   if (mKind == KindBuffer) FreeBuffer();
   mKind = KindString;
   // An empty literal is what a new value holds already.
@@ -93,16 +93,7 @@ bool ZVariant::IsEmpty() const {
   }
 }
 
-int64 ZVariant::GetHeldBytes() const {
-  switch (mKind) {
-    case KindBuffer:
-      return mBuffer ? int64(sizeof(ZBuffer)) + mBuffer->GetSize() : 0;
-    case KindString:
-      return 2 * int64(mText.GetLength());
-    default:
-      return 0;
-  }
-}
+int64 ZVariant::GetBufferBytes() const { return mBuffer ? int64(sizeof(ZBuffer)) + mBuffer->GetSize() : 0; }
 
 void ZVariant::AppendString(const ZStringT<60>& text) {
   if (mKind == KindString) {
@@ -115,7 +106,7 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
   mText = text;
 }
 
-void ZVariant::SetTextUTF8(const uint8* bytes, int64 count) {
+void ZVariant::DecodeTextUTF8(const uint8* bytes, int64 count) {
   if (count > INT_MAX - 1) throw std::bad_alloc();
   if (count < Text::Capacity) {
     // Decoding gives at most one unit per byte: the text stays inline and

@@ -16,6 +16,9 @@
 // std::bad_alloc.
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/ZString.h"
 #include "core/ZTypes.h"
@@ -76,7 +79,13 @@ public:
   }
 
   // The empty text; a buffer is freed.
-  void Clear();
+  void Clear() {
+    // A number or an empty text has nothing to let go.
+    if (mKind != KindBuffer && mText.IsEmpty() && mText.GetMode() == Text::Literal)
+      mKind = KindString;
+    else
+      ClearHeld();
+  }
 
   // --- Queries ------------------------------------------------------------
 
@@ -87,14 +96,62 @@ public:
   bool IsEmpty() const;
   // What the value holds beside itself, in bytes: a text's units, a
   // buffer's bytes with its header; 0 for numbers.
-  int64 GetHeldBytes() const;
+  int64 GetHeldBytes() const {
+    if (mKind == KindString) return 2 * int64(mText.GetLength());
+    return mKind == KindBuffer ? GetBufferBytes() : 0;
+  }
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);
   // Becomes the text of count UTF-8 bytes, decoded as ZStringT decodes them
   // (the document readers build values in place with it). On
   // std::bad_alloc the value is as before.
-  void SetTextUTF8(const uint8* bytes, int64 count);
+  void SetTextUTF8(const uint8* bytes, int64 count) {
+    // A new value given a short ASCII text, what most values of a document
+    // are, widens it in place; anything else takes the general road.
+    if (count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
+        mText.GetMode() == Text::Literal) {
+      mText.PrepareToModifyAndResize(int(count));
+      ZChar* units = mText.GetWritableUnits();
+      uint8 odd = 0;
+      for (int64 i = 0; i < count; ++i) {
+        units[i] = bytes[i];
+        odd |= uint8((bytes[i] & 0x80) | (bytes[i] == 0));
+      }
+      if (!odd) {
+        mText.SetModifiedLength(int(count));
+        return;
+      }
+      mText.SetModifiedLength(0);
+    }
+    DecodeTextUTF8(bytes, count);
+  }
+
+  // The same for bytes of which `readable` (at least count) may be read: a
+  // short ASCII text is then checked and widened sixteen bytes at once.
+  void SetTextUTF8(const uint8* bytes, int64 count, int64 readable) {
+#if defined(__SSE2__)
+    static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+    if (readable >= 16 && count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
+        mText.GetMode() == Text::Literal) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      const __m128i zero = _mm_setzero_si128();
+      const unsigned odd =
+          unsigned(_mm_movemask_epi8(block)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+      if (!(odd & ((1u << count) - 1))) {
+        mText.PrepareToModifyAndResize(int(count));
+        ZChar* units = mText.GetWritableUnits();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+        mText.SetModifiedLength(int(count));
+        return;
+      }
+    }
+#else
+    (void)readable;
+#endif
+    SetTextUTF8(bytes, count);
+  }
 
   // --- Converting getters (never fail) --------------------------------------
   // Integers from floating point are rounded to nearest, halves to even, in
@@ -156,6 +213,9 @@ public:
   long long Load(ZBuffer& document, long long position);
 
 private:
+  void DecodeTextUTF8(const uint8* bytes, int64 count);
+  void ClearHeld();
+  int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held
   // inline, longer ones shared on the heap: a smaller inline room keeps the
   // million attributes of a large document lean.

@@ -114,17 +114,45 @@ constexpr std::size_t HeaderBytes = 64;
 // releases from other threads never bring it to zero meanwhile.
 constexpr int64 CarvingBias = int64(1) << 40;
 
-struct ZObjectBlock {
+}  // namespace
+
+struct ZPrivate::ZObjectBlock {
   std::atomic<int64> Live;
 };
+
+namespace {
+
+using ZPrivate::ZObjectBlock;
 
 ZObjectBlock* BlockOf(const void* object) {
   return reinterpret_cast<ZObjectBlock*>(reinterpret_cast<std::uintptr_t>(object) & ~std::uintptr_t(BlockBytes - 1));
 }
 
+// Empty blocks kept for the next carving: a load and destroy cycle would
+// otherwise map and unmap a fresh block each time (the heap maps blocks this
+// large on their own), and touch fresh pages. Slots are taken and filled by
+// exchange, so no thread ever waits here. Trivially destructible, so threads
+// that end after static teardown still find it.
+constexpr int SpareBlockSlots = 32;
+constinit std::atomic<void*> SpareBlocks[SpareBlockSlots] = {};
+
+void* TakeSpareBlock() {
+  for (std::atomic<void*>& slot : SpareBlocks)
+    if (slot.load(std::memory_order_relaxed))
+      if (void* block = slot.exchange(nullptr, std::memory_order_acquire)) return block;
+  return nullptr;
+}
+
 void FreeBlock(ZObjectBlock* block) {
-  ZUnpoison(block, BlockBytes);
   block->~ZObjectBlock();
+  ZPoison(block, BlockBytes);
+  for (std::atomic<void*>& slot : SpareBlocks) {
+    void* empty = nullptr;
+    if (!slot.load(std::memory_order_relaxed) &&
+        slot.compare_exchange_strong(empty, block, std::memory_order_release, std::memory_order_relaxed))
+      return;
+  }
+  ZUnpoison(block, BlockBytes);
   std::free(block);
 }
 
@@ -133,27 +161,20 @@ void ReleaseFromBlock(ZObjectBlock* block, int64 count) {
   if (count > 0 && block->Live.fetch_sub(count, std::memory_order_acq_rel) == count) FreeBlock(block);
 }
 
-// Trivially destructible, so it outlives the thread's other objects; the
-// retirer below hands the current block over when the thread ends.
-struct ZBlockThreadState {
-  ZObjectBlock* Block = nullptr;
-  char* Next = nullptr;
-  char* End = nullptr;
-  // Objects carved from Block and not released, not yet in its count.
-  int64 Carved = 0;
-  // While a batch scope is open: releases of one block, given up together.
-  int Depth = 0;
-  ZObjectBlock* Releasing = nullptr;
-  int64 Released = 0;
-  bool Ended = false;
-};
+using ZPrivate::ZBlockThreadState;
 
-constinit thread_local ZBlockThreadState BlockState;
+}  // namespace
+
+constinit thread_local ZBlockThreadState ZPrivate::ZXmlBlockState;
+
+namespace {
+
+ZBlockThreadState& BlockStateOfThread() { return ZPrivate::ZXmlBlockState; }
 
 // Stops carving from the current block: its count becomes its living
 // objects.
 void RetireCurrentBlock() {
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   if (!state.Block) return;
   ZObjectBlock* block = state.Block;
   const int64 carved = state.Carved;
@@ -167,27 +188,41 @@ void RetireCurrentBlock() {
 struct ZBlockRetirer {
   bool Armed = false;
   ~ZBlockRetirer() {
-    BlockState.Ended = true;
+    BlockStateOfThread().Ended = true;
     RetireCurrentBlock();
   }
 };
 
 thread_local ZBlockRetirer BlockRetirer;
 
-void* Carve(std::size_t size) {
-  ZBlockThreadState& state = BlockState;
-  if (std::size_t(state.End - state.Next) < size) {
-    void* memory = std::aligned_alloc(BlockBytes, BlockBytes);
-    if (!memory) throw std::bad_alloc();
-    RetireCurrentBlock();
-    state.Block = new (memory) ZObjectBlock{CarvingBias};
-    state.Next = static_cast<char*>(memory) + HeaderBytes;
-    state.End = static_cast<char*>(memory) + BlockBytes;
-    ZPoison(state.Next, std::size_t(state.End - state.Next));
-    // A thread that is ending makes no retirer again; its block stays
-    // with the objects it carved.
-    if (!state.Ended) BlockRetirer.Armed = true;
-  }
+}  // namespace
+
+// Retires the current block and carves from a new one (a spare block when
+// there is one).
+void ZPrivate::ZStartNewItemBlock() {
+  ZBlockThreadState& state = BlockStateOfThread();
+  void* memory = TakeSpareBlock();
+  if (memory)
+    ZUnpoison(memory, HeaderBytes);
+  else
+    memory = std::aligned_alloc(BlockBytes, BlockBytes);
+  if (!memory) throw std::bad_alloc();
+  RetireCurrentBlock();
+  state.Block = new (memory) ZObjectBlock{CarvingBias};
+  state.Next = static_cast<char*>(memory) + HeaderBytes;
+  state.End = static_cast<char*>(memory) + BlockBytes;
+  ZPoison(state.Next, std::size_t(state.End - state.Next));
+  // A thread that is ending makes no retirer again; its block stays with
+  // the objects it carved.
+  if (!state.Ended) BlockRetirer.Armed = true;
+}
+
+namespace {
+
+inline void* Carve(std::size_t size) {
+  ZBlockThreadState& state = BlockStateOfThread();
+  if (std::size_t(state.End - state.Next) < size) [[unlikely]]
+    ZPrivate::ZStartNewItemBlock();
   char* object = state.Next;
   state.Next += size;
   ++state.Carved;
@@ -210,19 +245,22 @@ void* AllocateObject(std::size_t size) {
 }
 
 template <class T>
-void ReleaseObject(void* object, std::size_t size) {
+[[gnu::always_inline]] inline void ReleaseObject(void* object, std::size_t size) {
   if (!object) return;
   if (size != sizeof(T)) {
     ::operator delete(object);
     return;
   }
   ZPoison(object, size);
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   ZObjectBlock* block = BlockOf(object);
   if (block == state.Block) {
     // The last object carved is handed out again next.
     if (static_cast<char*>(object) + size == state.Next) state.Next = static_cast<char*>(object);
-    --state.Carved;
+    // A block emptied while still carved from starts over: a document
+    // loaded and dropped again and again reuses the same memory.
+    if (--state.Carved == 0 && block->Live.load(std::memory_order_acquire) == CarvingBias)
+      state.Next = reinterpret_cast<char*>(block) + HeaderBytes;
     return;
   }
   if (state.Depth > 0) {
@@ -238,10 +276,10 @@ void ReleaseObject(void* object, std::size_t size) {
 
 }  // namespace
 
-ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++BlockState.Depth; }
+ZPrivate::ZXmlPoolBatch::ZXmlPoolBatch() noexcept { ++BlockStateOfThread().Depth; }
 
 ZPrivate::ZXmlPoolBatch::~ZXmlPoolBatch() {
-  ZBlockThreadState& state = BlockState;
+  ZBlockThreadState& state = BlockStateOfThread();
   if (--state.Depth == 0) GiveBackReleased(state);
 }
 
@@ -262,10 +300,21 @@ ZXmlItem::ZXmlItem(const ZXmlItem& other) : ZTreeChainedT(other) {
 
 ZXmlItem::~ZXmlItem() {
   // Children go while this item is whole; the subtree's objects go back to
-  // the pools in batches.
-  const ZPrivate::ZXmlPoolBatch batch;
+  // the pools in batches. The batch scope is kept by hand: nothing here
+  // throws, and it runs once per item.
+  ZBlockThreadState& state = BlockStateOfThread();
+  ++state.Depth;
   DeleteChildren();
-  mAttributes.Clear(0);
+  // As delete of each attribute, with the release inlined: it runs once
+  // per attribute of every destroyed tree.
+  mAttributes.DestroyAll([](ZAttribute* attribute) {
+    // A loaded tree lies in its blocks in the order it is destroyed: the
+    // memory a little ahead is asked for while this attribute goes.
+    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 512);
+    attribute->~ZAttribute();
+    ReleaseObject<ZAttribute>(attribute, sizeof(ZAttribute));
+  });
+  if (--state.Depth == 0) GiveBackReleased(state);
 }
 
 void ZXmlItem::CopyNode(const ZXmlItem& source) {

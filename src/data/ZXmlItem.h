@@ -17,8 +17,9 @@
 // Ownership: a parent owns its children, an item its attributes. Items and
 // attributes made with new are carved in order from the calling thread's
 // current memory block (no lock), so a loaded document lies in blocks of
-// its own; a block goes back to the heap when the last object in it is
-// destroyed, on any thread and in whatever tree it ended. Moving items or
+// its own; a block goes back to the heap (or to a few spare blocks kept for
+// the next loads) when the last object in it is destroyed, on any thread and
+// in whatever tree it ended. Moving items or
 // attributes between trees is therefore always safe. Destroying, copying,
 // comparing and walking work without recursion, so documents of any depth
 // are safe. Child access from a const item is shallow: children stay

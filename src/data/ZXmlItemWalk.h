@@ -2,13 +2,23 @@
 // A walk over an item's subtree in document order without recursion, for
 // the document writers: trees of any depth (from damaged or hostile
 // documents) cannot overflow the stack.
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlItem.h"
 
 class ZMemoryStream;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZXML_LOADED_BY_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZXML_LOADED_BY_NEW 1
+#endif
+#endif
 
 namespace ZPrivate {
 
@@ -92,6 +102,55 @@ private:
   static int64 SizeLeft(const ZStream& stream);
   bool mOuter;
 };
+
+// The memory block items and attributes are carved from (ZXmlItem.cpp).
+struct ZObjectBlock;
+
+// A thread's carving from its current block. Trivially destructible, so it
+// outlives the thread's other objects; ZXmlItem.cpp hands the current block
+// over when the thread ends.
+struct ZBlockThreadState {
+  ZObjectBlock* Block = nullptr;
+  char* Next = nullptr;
+  char* End = nullptr;
+  // Objects carved from Block and not released, not yet in its count.
+  int64 Carved = 0;
+  // While a batch scope is open: releases of one block, given up together.
+  int Depth = 0;
+  ZObjectBlock* Releasing = nullptr;
+  int64 Released = 0;
+  bool Ended = false;
+};
+
+extern constinit thread_local ZBlockThreadState ZXmlBlockState;
+
+// Retires the thread's current block and starts carving from another one.
+// Throws std::bad_alloc.
+void ZStartNewItemBlock();
+
+// A new T (ZXmlItem or ZAttribute) for the document readers, made as new T
+// makes it, with the common case of carving inlined: it runs once per
+// object of every loaded document. Sanitizer builds take new itself, which
+// marks the memory for the address checker.
+template <class T, class... A>
+T* ZNewLoaded(A&&... args) {
+#if ZXML_LOADED_BY_NEW
+  return new T(static_cast<A&&>(args)...);
+#else
+  ZBlockThreadState& state = ZXmlBlockState;
+  if (std::size_t(state.End - state.Next) < sizeof(T)) [[unlikely]]
+    ZStartNewItemBlock();
+  void* memory = state.Next;
+  state.Next += sizeof(T);
+  ++state.Carved;
+  try {
+    return ::new (memory) T(static_cast<A&&>(args)...);
+  } catch (...) {
+    T::operator delete(memory, sizeof(T));
+    throw;
+  }
+#endif
+}
 
 // While one is open on a thread, the items and attributes that thread
 // destroys are given back to their memory blocks in runs, one count update

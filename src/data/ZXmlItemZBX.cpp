@@ -5,9 +5,6 @@
 // and name is checked against the bytes actually present before anything is
 // read or allocated, and the tree is built without recursion.
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <cerrno>
 
@@ -45,10 +42,31 @@ constexpr const char* NotZBX = "Not an ZBX file.";
 // The length of the 0-terminated string at position; a document cut off
 // inside a name or a text says so.
 long long TerminatedLength(const ZBuffer& document, long long position) {
-  if (position < 0 || position >= document.GetSize() ||
-      !std::memchr(document.GetData() + position, 0, size_t(document.GetSize() - position)))
-    Throw("The ZBX document is cut short: a name or text runs to its end.");
-  return document.GetStringLength(position);
+  const void* end = position >= 0 && position < document.GetSize()
+                        ? std::memchr(document.GetData() + position, 0, size_t(document.GetSize() - position))
+                        : nullptr;
+  if (!end) Throw("The ZBX document is cut short: a name or text runs to its end.");
+  return static_cast<const uint8*>(end) - (document.GetData() + position);
+}
+
+// Where the first 0 byte of a little-endian word stands (its bit, 8k + 7
+// for byte k), or 0 when it has none.
+inline uint64 ZeroByteBit(uint64 word) {
+  const uint64 zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+  return zeros & (0 - zeros);
+}
+
+// The same for the short texts most values are: two words read at once
+// where the document has them.
+long long ShortTerminatedLength(const ZBuffer& document, long long position) {
+  if (position >= 0 && document.GetSize() - position >= 16) {
+    uint64 low, high;
+    std::memcpy(&low, document.GetData() + position, 8);
+    if (const uint64 bit = ZeroByteBit(low)) return __builtin_ctzll(bit) >> 3;
+    std::memcpy(&high, document.GetData() + position + 8, 8);
+    if (const uint64 bit = ZeroByteBit(high)) return 8 + (__builtin_ctzll(bit) >> 3);
+  }
+  return TerminatedLength(document, position);
 }
 
 // Calls f with the text's 8-bit literal bytes or its 16-bit units.
@@ -151,48 +169,46 @@ class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
   const Name& Read(const ZBuffer& document, long long& position) {
-    // A short name is found by its length and outer bytes and compared
-    // word by word; a long or unterminated one takes the checked road
-    // (which throws for the latter).
-    const uint8* bytes = document.GetData() + position;
-    const long long room = position >= 0 && position < document.GetSize() ? document.GetSize() - position : 0;
-    const long long length = TerminatorAt(bytes, room < MaxBytes + 1 ? room : MaxBytes + 1);
-    if (length < 0) {
-      Set(Long, document, position);
-      return Long;
-    }
-    const uint32 key = length > 0 ? uint32(length) * 7 + bytes[0] * 3u + bytes[length - 1] : 0;
-    Slot& slot = Slots[key % SlotCount];
-    if (slot.Length != length || !ZPrivate::ZSameNameBytes(slot.Bytes, bytes, length)) {
+    // A name of up to 15 bytes is read as two words, its terminator found
+    // in them, and the words (cut at the terminator) pick and match a slot.
+    // Others, and names near the end of the document, take the checked
+    // road (which throws for an unterminated one).
+    if (position >= 0 && document.GetSize() - position >= 16) {
+      const uint8* bytes = document.GetData() + position;
+      uint64 low, high;
+      std::memcpy(&low, bytes, 8);
+      std::memcpy(&high, bytes + 8, 8);
+      long long length;
+      if (const uint64 bit = ZeroByteBit(low)) {
+        low &= (bit >> 7) - 1;
+        high = 0;
+        length = __builtin_ctzll(bit) >> 3;
+      } else if (const uint64 bitHigh = ZeroByteBit(high)) {
+        high &= (bitHigh >> 7) - 1;
+        length = 8 + (__builtin_ctzll(bitHigh) >> 3);
+      } else {
+        Set(Long, document, position);
+        return Long;
+      }
+      const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+      Slot& slot = Slots[mixed >> (64 - SlotBits)];
+      if (slot.Low == low && slot.High == high && slot.Length == length) {
+        position += length + 1;
+        return slot.Value;
+      }
+      // A name that fails to read leaves the slot matching nothing.
+      slot.Length = -1;
       Set(slot.Value, document, position);
-      slot.Length = int(length);
-      std::memcpy(slot.Bytes, bytes, size_t(length));
-    } else {
-      position += length + 1;
+      slot.Low = low;
+      slot.High = high;
+      slot.Length = length;
+      return slot.Value;
     }
-    return slot.Value;
+    Set(Long, document, position);
+    return Long;
   }
 
 private:
-  // Where the first 0 stands among the first most bytes, or -1.
-  static long long TerminatorAt(const uint8* bytes, long long most) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    long long at = 0;
-    for (; most - at >= 16; at += 16) {
-      const unsigned mask =
-          unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at)), zero)));
-      if (mask) return at + __builtin_ctz(mask);
-    }
-    for (; at < most; ++at)
-      if (bytes[at] == 0) return at;
-    return -1;
-#else
-    const void* found = std::memchr(bytes, 0, size_t(most));
-    return found ? static_cast<const uint8*>(found) - bytes : -1;
-#endif
-  }
-
   static void Set(Name& name, const ZBuffer& document, long long& position) {
     if constexpr (UTF8)
       ReadNameInto(name, document, position, true);
@@ -200,14 +216,14 @@ private:
       name.SetString(ReadName<24>(document, position, false));
   }
 
-  static constexpr int MaxBytes = 32;
-  static constexpr int SlotCount = 64;
+  static constexpr int SlotBits = 6;
   struct Slot {
-    int Length = -1;
-    uint8 Bytes[MaxBytes];
+    uint64 Low = 0;
+    uint64 High = 0;
+    long long Length = -1;
     Name Value;
   };
-  Slot Slots[SlotCount];
+  Slot Slots[1 << SlotBits];
   Name Long;
 };
 using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false>;
@@ -432,7 +448,7 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
       return LoadNumber(ReadNumber<double>(document, payload), KindDouble, payload);
     case 's': {
       // One byte per character, 80 to FF hex as U+0080 to U+00FF.
-      const long long length = TerminatedLength(document, payload);
+      const long long length = ShortTerminatedLength(document, payload);
       if (length > INT_MAX - 1) throw std::bad_alloc();
       const uint8* bytes = document.GetData() + payload;
       if (length < Text::Capacity) {
@@ -441,7 +457,18 @@ long long ZVariant::Load(ZBuffer& document, long long position) {
         if (length > 0) {
           mText.PrepareToModifyAndResize(int(length));
           ZChar* units = mText.GetWritableUnits();
-          for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+#if defined(__SSE2__)
+          // Sixteen bytes widened at once where the document has them,
+          // filling the inline room exactly.
+          static_assert(Text::Capacity == 12);
+          if (document.GetSize() - payload >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+          } else
+#endif
+            for (long long i = 0; i < length; ++i) units[i] = bytes[i];
           mText.SetModifiedLength(int(length));
         }
         return payload + length + 1;
@@ -580,9 +607,11 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   ZPrivate::ZLoadBudget budget;
   const std::unique_ptr<ZAttributeNames> names(new ZAttributeNames);
   const std::unique_ptr<ZItemNames> itemNames(new ZItemNames);
+  const uint8* const bytes = document.GetData();
+  const long long size = document.GetSize();
   for (;;) {
-    document.EnsureAvailable(position, 1);
-    const uint8 command = document.GetData()[position++];
+    if (position < 0 || position >= size) document.EnsureAvailable(position, 1);
+    const uint8 command = bytes[position++];
     switch (command) {
       case 'X': {
         if (!current) {
@@ -591,7 +620,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
           const ZStringT<12>& name = itemNames->Read(document, position);
-          std::unique_ptr<ZXmlItem> item(new ZXmlItem(name));
+          std::unique_ptr<ZXmlItem> item(ZPrivate::ZNewLoaded<ZXmlItem>(name));
           current->AddChild(item.get());
           current = item.release();
           ++depth;
@@ -601,7 +630,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
-        std::unique_ptr<ZAttribute> attribute(new ZAttribute(names->Read(document, position)));
+        std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
         position = attribute->Value.Load(document, position);
         budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());

@@ -47,6 +47,33 @@ std::string Base64(const std::string& bytes) {
 
 }  // namespace
 
+// Texts set from UTF-8 bytes read the same whether the bytes after them may
+// be read or not: every short length, with a non-ASCII character, a zero
+// byte or nothing odd at each place, over a value that was new, a number or
+// a longer text before.
+TEST(ZVariant, TextsFromUTF8BytesAreAlikeOnEveryRoad) {
+  const std::string plain = "0.1234567890123456789";
+  for (int count = 0; count <= 13; ++count) {
+    for (int odd = -1; odd < count; ++odd) {
+      for (const std::string& mark : {std::string("\xC3\xA9"), std::string(1, '\0')}) {
+        std::string bytes = plain.substr(0, size_t(count));
+        if (odd >= 0) bytes = bytes.substr(0, size_t(odd)) + mark + bytes.substr(size_t(odd));
+        const int64 n = int64(bytes.size());
+        bytes += std::string(32, '"');
+        const auto* data = reinterpret_cast<const uint8*>(bytes.data());
+        for (const ZVariant& before : {ZVariant(), ZVariant(5), ZVariant("a longer text than the room")}) {
+          ZVariant one = before, other = before;
+          one.SetTextUTF8(data, n);
+          other.SetTextUTF8(data, n, int64(bytes.size()));
+          EXPECT_EQ(one.GetKind(), ZVariant::KindString);
+          EXPECT_EQ(Narrow(other.GetString()), Narrow(one.GetString())) << count << " " << odd;
+          EXPECT_EQ(other.GetString().GetLength(), one.GetString().GetLength());
+        }
+      }
+    }
+  }
+}
+
 TEST(ZVariant, NewValueIsTheEmptyText) {
   const ZVariant v;
   EXPECT_EQ(v.GetKind(), ZVariant::KindString);

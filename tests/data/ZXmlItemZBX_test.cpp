@@ -389,6 +389,55 @@ TEST(ZXmlItemZBX, DuplicateAttributesLoadInOrder) {
   EXPECT_EQ(item.GetAttribute().GetInt32(), 1);
 }
 
+// Names and texts of every length from empty to past two words, many
+// sharing their first eight or fifteen bytes, read back exactly wherever
+// they lie: deep in the document and in its last bytes.
+TEST(ZXmlItemZBX, NamesAndTextsOfEveryLengthReadBack) {
+  const std::string stem = "Parameter_Cutoff_Frequency";
+  for (const bool last : {false, true}) {
+    std::string body = "Xr\0"s;
+    std::vector<std::string> names;
+    for (size_t n = 0; n <= stem.size(); ++n) {
+      for (const char tail : {'a', 'b'}) {
+        const std::string name = n == 0 ? std::string() : stem.substr(0, n - 1) + tail;
+        names.push_back(name);
+        body += "A" + name + '\0' + "s" + name + '\0';
+        body += "X" + name + '\0' + "/";
+      }
+    }
+    // In the last case, each name comes again as the document's final
+    // item, so it is read in the document's last bytes.
+    body += last ? "X" + names.back() + '\0' + "/~" : "~"s;
+    const ZXmlItem item = LoadZBXBytes(body);
+    ASSERT_EQ(item.GetAttributes().GetCount(), int(names.size()));
+    const ZAttribute* attribute = item.GetAttributes().GetFirst();
+    const ZXmlItem* child = item.GetChildren().GetFirst();
+    for (const std::string& name : names) {
+      ASSERT_TRUE(attribute && child);
+      EXPECT_EQ(Narrow(attribute->Name.GetString()), name);
+      EXPECT_EQ(Narrow(attribute->Value.GetString()), name);
+      EXPECT_EQ(Narrow(child->Name), name);
+      attribute = attribute->GetNext();
+      child = child->GetNext();
+    }
+    if (last) {
+      ASSERT_TRUE(child);
+      EXPECT_EQ(Narrow(child->Name), names.back());
+    }
+  }
+}
+
+// A name or text cut off by the end of the document, however near it
+// starts, is refused.
+TEST(ZXmlItemZBX, NamesAndTextsCutShortAreRefused) {
+  for (const std::string& body : {"Xr\0Aname"s, "Xr\0Aa\0shello"s, "Xabcdefghijklmnopq"s, "Xr\0Xa"s}) {
+    ZXmlItem item;
+    ZMemoryStream stream;
+    Fill(stream, Magic + body);
+    EXPECT_THROW(item.LoadZBX(stream), ZException) << body;
+  }
+}
+
 TEST(ZXmlItemZBX, DamagedDocumentsRaiseTheirMessages) {
   const struct {
     std::string body;

@@ -712,6 +712,23 @@ TEST(ZXmlItem, MovedItemsAndAttributesOutliveTheirDocument) {
   EXPECT_EQ(Narrow(middle->GetAttribute("Note", "")), "a text longer than the inline room 1000");
 }
 
+// A document loaded and dropped again and again takes the same memory each
+// time: the block it emptied is carved from its start again.
+TEST(ZXmlItem, DroppedDocumentsLeaveTheirMemoryForTheNext) {
+  std::vector<const void*> firsts;
+  std::thread fresh([&] {
+    for (int i = 0; i < 3; ++i) {
+      std::unique_ptr<ZXmlItem> document = LoadedDocument(50);
+      firsts.push_back(document->GetChildren().GetFirst());
+      EXPECT_EQ(Narrow(document->GetChildren().GetLast()->GetAttribute("ID", "")), "p49");
+    }
+  });
+  fresh.join();
+  ASSERT_EQ(firsts.size(), 3u);
+  EXPECT_EQ(firsts[1], firsts[0]);
+  EXPECT_EQ(firsts[2], firsts[0]);
+}
+
 // A document may be destroyed on another thread than the one that loaded
 // it, while that thread goes on making items; and an item made on a thread
 // that has ended is still destroyed cleanly.
