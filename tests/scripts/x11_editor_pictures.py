@@ -18,8 +18,8 @@ import shutil
 import subprocess
 import sys
 
-import struct
-import zlib
+
+from png_lines import png_lines
 
 # Name, scale, input (editor pixels at the default size).
 CASES = [
@@ -38,45 +38,11 @@ CASES = [
 def read_png(path):
     """Width, height and RGB rows of an 8-bit RGB or RGBA PNG (as the host
     writes them: not interlaced)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        sys.exit(f"{path}: not a PNG file")
-    pos, idat, width, height, channels = 8, b"", 0, 0, 0
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            channels = {2: 3, 6: 4}.get(colour, 0)
-            if depth != 8 or not channels or interlace:
-                sys.exit(f"{path}: not an 8-bit RGB(A) picture")
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(line[i] for i in range(stride) if i % channels < 3))
-        previous = line
-    return width, height, rows
+    try:
+        width, height, channels, lines = png_lines(path)
+    except ValueError as e:
+        sys.exit(str(e))
+    return width, height, [bytes(b for i, b in enumerate(line) if i % channels < 3) for line in lines]
 
 
 def run(host, module, fmt, scale, home, args, x11):
