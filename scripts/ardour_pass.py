@@ -7,11 +7,15 @@ without its editor); Ardour exports the track dry, then with the plug-in
 and a few parameters set, then again after the session was saved and
 reopened. The wet exports must equal `vandrell-host render` of Ardour's own
 dry export (its region fades change the input) within 1e-6, the latency
-compensated by both; Ardour must show the full parameter names and offer
-no meter or product-switched parameter for automation.
+compensated by both. Then the demo state (2x oversampling, so another
+latency) is put into the saved session as the plug-in's state and the
+reopened session's export must equal the render of that state. Ardour must
+show the full parameter names and offer no meter or product-switched
+parameter for automation.
 
 Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
 """
+import base64
 import math
 import os
 import re
@@ -121,7 +125,7 @@ close_session()
 LUA_RELOAD = """
 local s = load_session("%(session)s", "pass")
 assert(s, "no session")
-export(s, "%(out)s", "reloaded")
+export(s, "%(out)s", "%(name)s")
 close_session()
 """
 
@@ -202,6 +206,38 @@ def largest_difference(a, b):
     return max(max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(a, b))
 
 
+DEMO_STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "demo", "demo_state.xml")
+
+
+def demo_state():
+    with open(DEMO_STATE, "rb") as f:
+        return f.read()
+
+
+def put_state(path, fmt, state):
+    """Replaces the plug-in's saved state in Ardour's session file: VST 2
+    keeps the chunk itself, VST 3 the preset file form (its header, the
+    component's and the controller's states, their list)."""
+    with open(path) as f:
+        text = f.read()
+    found = list(re.finditer(r"(<chunk[^>]*>)([^<]*)(</chunk>)", text))
+    if len(found) != 1:
+        raise SystemExit("%s: %d plug-in states in the session, not one" % (path, len(found)))
+    chunk = found[0]
+    if fmt == "vst2":
+        data = state
+    else:
+        old = base64.b64decode(chunk.group(2))
+        if old[:4] != b"VST3" or len(old) < 48:
+            raise SystemExit("%s: the VST 3 state is not in the preset file form" % path)
+        head = 48
+        data = (old[:40] + struct.pack("<q", head + 2 * len(state)) + state + state + b"List" + struct.pack("<i", 2) +
+                b"Comp" + struct.pack("<qq", head, len(state)) + b"Cont" + struct.pack("<qq", head + len(state), len(state)))
+    text = text[:chunk.start(2)] + base64.b64encode(data).decode() + text[chunk.end(2):]
+    with open(path, "w") as f:
+        f.write(text)
+
+
 def run_format(build, fmt, folder):
     env = dict(os.environ)
     env["HOME"] = os.path.join(folder, "home")
@@ -227,7 +263,7 @@ def run_format(build, fmt, folder):
     host = os.path.join(build, "tools", "vandrell-host")
     session = os.path.join(folder, "session")
     out = os.path.join(folder, "out")
-    for name in ("dry", "wet", "reloaded"):
+    for name in ("dry", "wet", "reloaded", "demo"):
         os.makedirs(os.path.join(out, name))
     keys = {"rate": RATE, "preset": PRESET_ID, "session": session, "out": out, "type": PLUGIN_TYPES[fmt],
             "record_us": int((SECONDS + 1.5) * 1e6)}
@@ -252,7 +288,11 @@ def run_format(build, fmt, folder):
         for c, path in enumerate(sources):
             write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)])
         shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
-        run_lua((LUA_COMMON + LUA_RELOAD) % keys, env, folder, "reload")
+        run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="reloaded"), env, folder, "reload")
+        # The demo state as the plug-in's saved state in the session: its
+        # latency (2x oversampling) differs from the defaults'.
+        put_state(os.path.join(session, "pass.ardour"), fmt, demo_state())
+        run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="demo"), env, folder, "demo")
     finally:
         os.rename(away, bundle)
 
@@ -298,6 +338,18 @@ def run_format(build, fmt, folder):
           (fmt, worst, again, run.stdout.splitlines()[0]))
     if worst > TOLERANCE or again > TOLERANCE:
         raise SystemExit("%s: the exports differ beyond %g" % (fmt, TOLERANCE))
+    demo = read_float_wav(exported("demo"))
+    rendered = os.path.join(folder, "rendered-demo.wav")
+    command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered,
+               "--state", DEMO_STATE]
+    run = subprocess.run(command, capture_output=True, text=True, cwd="/")
+    if run.returncode != 0:
+        raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
+    worst = largest_difference(demo, read_float_wav(rendered))
+    print("%s: the demo state loaded from the session, Ardour's export against vandrell-host %.3g (%s)" %
+          (fmt, worst, run.stdout.splitlines()[0]))
+    if worst > TOLERANCE:
+        raise SystemExit("%s: the demo state's export differs beyond %g" % (fmt, TOLERANCE))
 
 
 def main():
