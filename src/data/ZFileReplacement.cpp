@@ -119,8 +119,13 @@ ZFileReplacement::Result ZFileReplacement::Begin(const std::string& path) {
   const std::string folder = slash == std::string::npos ? std::string() : Target.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? Target : Target.substr(slash + 1);
   for (int attempt = 0; attempt < MaxTries && Descriptor < 0; ++attempt) {
-    const std::string suffix =
-        "." + std::to_string((long long)::getpid()) + "-" + std::to_string(Unpredictable(this) % 1000000000ull) + ".tmp";
+    // Appended piece by piece: g++ 12 warns wrongly of an overlap in a
+    // literal + temporary string.
+    std::string suffix(1, '.');
+    suffix += std::to_string((long long)::getpid());
+    suffix += '-';
+    suffix += std::to_string(Unpredictable(this) % 1000000000ull);
+    suffix += ".tmp";
     Temporary = folder + base.substr(0, base.size() + suffix.size() > MaxName ? MaxName - suffix.size() : base.size()) +
                 suffix;
     int fd;

@@ -67,7 +67,9 @@ inline void ExpectSavesKeepTheFile(const std::function<bool(const std::string&)>
       ZTempFolder::Put(path, old);
       ASSERT_EQ(::chmod(path.c_str(), c.Mode), 0);
     }
-    if (c.What == Owner && ::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+    if (c.What == Owner && ::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), 1234, 4321), 0);
+    }
     if (c.What == Link || c.What == Chain || c.What == Dangling) {
       ASSERT_EQ(::mkdir((folder / "sub").c_str(), 0755), 0);
       names.push_back("sub");
@@ -129,6 +131,8 @@ inline void ExpectSavesKeepTheFile(const std::function<bool(const std::string&)>
     }
     if (c.What == Lookalikes)
       for (const std::string& other : names)
-        if (other != name) EXPECT_EQ(ZTempFolder::Get(folder / other), "a user's file");
+        if (other != name) {
+          EXPECT_EQ(ZTempFolder::Get(folder / other), "a user's file");
+        }
   }
 }
