@@ -10,7 +10,13 @@ the editor picture tests keep equal to what the hosts show):
   median pixel around its box (3 pixels wide) in the default editor picture;
 - the editor pictures are fully opaque, also scaled to a restored size and
   drawn in software;
-- bypassed, the editor's mean luminance differs by at least 15 %.
+- bypassed, the editor's mean luminance differs by at least 15 %;
+- with the delay off (the default picture), no value control of the delay
+  section leaves an empty box: its place shows either its value (ink with a
+  contrast of at least 3 against the box, the WCAG floor for inactive
+  components) or nothing (no edge in and around it against the section);
+  labels drawn in those controls' images are measured where they show, in
+  the picture with the delay on.
 
 Usage: product_face_check.py <source root> [<build root>]
 """
@@ -27,6 +33,15 @@ MIN_CAP = 9.0
 MIN_CONTRAST = 4.5
 MIN_BYPASS_CHANGE = 0.15
 RING = 3
+# The delay section's value controls, which its switch disables, and the
+# images those controls draw (with their labels).
+DELAY_VALUES = ("4", "5", "6", "7")
+DELAY_IMAGES = ("Time", "Mode", "Feedback")
+MIN_DISABLED_CONTRAST = 3.0
+# Below this against the section, a pixel is no edge (the background is a
+# JPEG: its noise stays well under it).
+MAX_FLAT_CONTRAST = 1.15
+EDGE_MARGIN = 8
 
 
 def read_png(path):
@@ -86,6 +101,35 @@ def mean_luminance(rows):
     return total / (len(rows) * len(rows[0]))
 
 
+def median_of(pixels):
+    return sorted(pixels, key=luminance)[len(pixels) // 2]
+
+
+def empty_boxes(rows, width, height, rects, scale):
+    """Faults for the delay section's value controls that show an empty box
+    in rows (the editor with the delay off)."""
+    faults = []
+    for target, kind, rect in rects:
+        if target not in DELAY_VALUES or kind not in ("units", "menu"):
+            continue
+        l, t, r, b = (int(v / scale) for v in rect)
+        inside = [rows[y][x] for y in range(t, min(height, b + 1)) for x in range(l, min(width, r + 1))]
+        if not inside:
+            continue
+        median = median_of(inside)
+        if max(contrast(p, median) for p in inside) >= MIN_DISABLED_CONTRAST:
+            continue
+        # No readable value: the place must be as plain as the section.
+        around = [rows[y][x] for y in range(max(0, t - EDGE_MARGIN), min(height, b + EDGE_MARGIN + 1))
+                  for x in range(max(0, l - EDGE_MARGIN), min(width, r + EDGE_MARGIN + 1))]
+        section = median_of(around)
+        edge = max(contrast(p, section) for p in around)
+        if edge >= MAX_FLAT_CONTRAST:
+            faults.append("delay off, %s %s at %d,%d: an empty box (no value with contrast %g, edges of %.2f "
+                          "against the section)" % (kind, target, l, t, MIN_DISABLED_CONTRAST, edge))
+    return faults
+
+
 def check(root):
     faults = []
     manifest_path = os.path.join(root, "src", "product", "images", "labels.json")
@@ -118,6 +162,8 @@ def check(root):
             faults.append("%s: no label within %d pixels" % (what, NEAR))
     snapshots = os.path.join(root, "tests", "product", "snapshots")
     width, height, editor = read_png(os.path.join(snapshots, "editor_host.png"))
+    _, _, delay_on = read_png(os.path.join(snapshots, "editor_host_delay.png"))
+    faults += empty_boxes(editor, width, height, control_rects(definition, images), scale)
     for l in labels:
         ratio = font_cap_ratio(l["font"])
         caps = l["size"] * ratio if ratio else l["cap_height"]
@@ -126,7 +172,8 @@ def check(root):
         # The background is what lies around the text: the ring of pixels
         # just outside its ink box (inside it, a bold glyph can be the most).
         l0, t0, r0, b0 = (int(v / scale) for v in l["box"])
-        box = [editor[y][x] for y in range(max(0, t0 - RING), min(height, b0 + RING + 1))
+        shown = delay_on if l.get("in") in DELAY_IMAGES else editor
+        box = [shown[y][x] for y in range(max(0, t0 - RING), min(height, b0 + RING + 1))
                for x in range(max(0, l0 - RING), min(width, r0 + RING + 1))
                if not (l0 <= x <= r0 and t0 <= y <= b0)]
         if not box:
