@@ -16,7 +16,9 @@ the editor picture tests keep equal to what the hosts show):
   contrast of at least 3 against the box, the WCAG floor for inactive
   components) or nothing (no edge in and around it against the section);
   labels drawn in those controls' images are measured where they show, in
-  the picture with the delay on.
+  the picture with the delay on;
+- the highlighted rows of the limiter's pop-up, the context menu and the
+  preset window: the text's ink has a contrast of at least 4.5 with the bar.
 
 Usage: product_face_check.py <source root> [<build root>]
 """
@@ -42,6 +44,14 @@ MIN_DISABLED_CONTRAST = 3.0
 # JPEG: its noise stays well under it).
 MAX_FLAT_CONTRAST = 1.15
 EDGE_MARGIN = 8
+# Pictures of the windows the editor opens and, in each, where its
+# highlighted row lies (left, top, right, bottom in pixels).
+HIGHLIGHTS = [
+    ("editor_host_limit-popup.png", (0, 0, 105, 20)),
+    ("editor_host_context-menu.png", (0, 0, 181, 22)),
+    ("editor_host_preset-window.png", (6, 50, 239, 68)),
+    ("editor_host_preset-window.png", (257, 50, 490, 68)),
+]
 
 
 def read_png(path):
@@ -130,6 +140,23 @@ def empty_boxes(rows, width, height, rects, scale):
     return faults
 
 
+def bar_contrast(rows, rect):
+    """The contrast of a highlighted row's text with its bar in rect: the
+    bar is the commonest colour there; the text, the pixel inside the bar's
+    box (less its 2-pixel edge) that contrasts most with it."""
+    l, t, r, b = rect
+    pixels = [(x, y, rows[y][x][:3]) for y in range(t, b + 1) for x in range(l, r + 1)]
+    counts = {}
+    for _, _, p in pixels:
+        counts[p] = counts.get(p, 0) + 1
+    bar = max(counts, key=counts.get)
+    on = [(x, y) for x, y, p in pixels if contrast(p, bar) < 1.05]
+    x0, x1 = min(x for x, _ in on) + 2, max(x for x, _ in on) - 2
+    y0, y1 = min(y for _, y in on) + 2, max(y for _, y in on) - 2
+    inside = [p for x, y, p in pixels if x0 <= x <= x1 and y0 <= y <= y1]
+    return bar, max((contrast(p, bar) for p in inside), default=1.0)
+
+
 def check(root):
     faults = []
     manifest_path = os.path.join(root, "src", "product", "images", "labels.json")
@@ -190,6 +217,12 @@ def check(root):
         clear = sum(1 for row in rows for p in row if p[3] < 255)
         if clear:
             faults.append("%s: %d pixels with alpha below 255" % (name, clear))
+    for name, rect in HIGHLIGHTS:
+        _, _, rows = read_png(os.path.join(snapshots, name))
+        bar, c = bar_contrast(rows, rect)
+        if c < MIN_CONTRAST:
+            faults.append("%s: the highlighted row's text has contrast %.2f with its bar %s, under %g"
+                          % (name, c, bar, MIN_CONTRAST))
     _, _, bypassed = read_png(os.path.join(snapshots, "editor_host_bypass.png"))
     normal, dimmed = mean_luminance(editor), mean_luminance(bypassed)
     change = abs(normal - dimmed) / max(normal, 1e-9)
