@@ -36,6 +36,8 @@ IMAGES = [
     ("Slider", 436, 30, 1), ("Time", 240, 86, 1), ("Undo", 63, 34, 2),
 ]
 BACKGROUND = ("plugin", 1188, 1292)
+# The control whose place an image's own texts are recorded at.
+IMAGE_TARGETS = {"Delay": "8", "Time": "4", "Mode": "6", "Feedback": "7"}
 
 # Everything is drawn at twice the size and reduced, for smooth edges.
 SS = 2
@@ -44,6 +46,7 @@ SS = 2
 BASE_TOP, BASE_BOTTOM = (34, 31, 29), (22, 20, 19)
 PANEL, PANEL_EDGE = (47, 43, 40), (74, 67, 61)
 WELL, WELL_EDGE = (21, 19, 18), (88, 79, 71)
+PLATE, PLATE_EDGE = (62, 57, 53), (96, 88, 80)
 LABEL = (226, 221, 214)
 ACCENT = (244, 148, 74)
 
@@ -237,9 +240,13 @@ def draw_image(name, w, h, frame, labels, origin):
         for x in range(14, w - 8, 20):
             c.line([(x, h * 0.3), (x, h * 0.7)], (200, 110, 48, 255), 1.5)
     elif name in ("Time", "Mode", "Feedback"):
-        # The value display's lit well; the plate under it and its label are
-        # the background's, so that they show while the delay is off too.
+        # The whole plate: its label, its well with the lit edge. The delay
+        # switch disables these controls and the definition draws a disabled
+        # control not at all, so the section shows no empty boxes while off.
+        c.rect((0, 0, w, h), 12, PLATE + (255,), outline=PLATE_EDGE + (255,))
         c.rect((10, 11, w - 10, 55), 8, WELL + (255,), outline=ACCENT + (255,), width=2)
+        box, caps = c.text((w / 2, h - 6), name, FONT_REGULAR, LABEL_SIZE, LABEL, "mb")
+        labels.append(label_record(name, box, origin, FONT_REGULAR, LABEL_SIZE, caps, LABEL, name))
     return c.pixels()
 
 
@@ -320,13 +327,9 @@ def draw_background(controls, labels):
     d = rect["12"]
     text((d[2] + 14, (d[1] + d[3]) / 2), "Random", "lm")
 
-    # The delay section: the switch is its title; the plates show when on.
+    # The delay section: the switch is its title; the plates are the value
+    # controls' own images, shown while the delay is on.
     c.rect((100, 980, 1088, 1236), 14, PANEL, outline=PANEL_EDGE)
-    for target, s in (("4", "Time"), ("6", "Mode"), ("7", "Feedback")):
-        l, t, r, b = rect[target]
-        c.rect((l, t, r, b), 12, (62, 57, 53), outline=(96, 88, 80))
-        c.rect((l + 10, t + 11, r - 10, t + 55), 8, (44, 40, 37), outline=(76, 70, 64))
-        text(((l + r) / 2, b - 6), s, "mb")
     return c.pixels().convert("RGB")
 
 
@@ -339,8 +342,8 @@ def main(argv):
     labels = []
     for name, width, height, frames in IMAGES:
         frame_height = height // frames
-        # Texts inside an image are placed where the delay switch shows it.
-        origin = next((r[:2] for t, k, r in controls if t == "8"), (0, 0)) if name == "Delay" else (0, 0)
+        # Texts inside an image are placed where its first control shows it.
+        origin = next((r[:2] for t, k, r in controls if t == IMAGE_TARGETS.get(name)), (0, 0))
         pixels = bytearray()
         for f in range(frames):
             pixels += draw_image(name, width, frame_height, f, labels, origin).tobytes()

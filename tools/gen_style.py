@@ -917,13 +917,18 @@ def box_states(fill, line_, hl=10, clicked=-8, alpha='FF'):
 # its own: highlighted lighter, focused a little lighter, clicked darker
 # (unless a clicked image of its own shows it).
 IMAGE_STATE_BRIGHTNESS = {'hl': 0.06, 'focused': 0.03, 'focusedhl': 0.09, 'clicked': -0.06, 'clickedhl': -0.03}
+# A button's face carries its text (E6EBEE): lit by the steps above, the
+# highlighted face read at 3.9:1. The unpushed states sit lower and closer,
+# so that the lightest, focused and highlighted, keeps 4.5:1.
+BUTTON_STATE_BRIGHTNESS = {'normal': -0.04, 'focused': -0.02, 'hl': 0.0, 'focusedhl': 0.01, 'clicked': -0.06,
+                           'clickedhl': -0.03}
 
 
-def one_image(normal_id, clicked_id=None, ipairs=(('Oversampling', '2'),)):
+def one_image(normal_id, clicked_id=None, ipairs=(('Oversampling', '2'),), steps=IMAGE_STATE_BRIGHTNESS):
     def images(s):
         own_clicked = clicked_id and 'clicked' in s
         image_id = clicked_id if own_clicked else normal_id
-        step = 0.0 if own_clicked and s == 'clicked' else IMAGE_STATE_BRIGHTNESS.get(s, 0.0)
+        step = 0.0 if own_clicked and s == 'clicked' else steps.get(s, 0.0)
         extra = [('changebrightness', '%g' % step)] if step else []
         return [(image_id, list(ipairs) + extra)]
     return images
@@ -989,7 +994,8 @@ def style_document(style):
     button_pairs = FACE + [('hcorner', '12'), ('vcorner', '12'), ('borderx', '8'), ('bordery', '4'), ('Disabledalpha', '110')]
     for name in ('button', 'captionbutton'):
         doc.open(name, [('contentmovex', '0'), ('contentmovey', '1')])
-        painter(doc, 'image', button_pairs, None, one_image('buttonimagenormal', 'buttonimageclicked'))
+        painter(doc, 'image', button_pairs, None,
+                one_image('buttonimagenormal', 'buttonimageclicked', steps=BUTTON_STATE_BRIGHTNESS))
         doc.close(name)
     for name in ('radiobutton', 'checkbox'):
         doc.open(name, [('contentspace', '4')])

@@ -55,7 +55,9 @@ void SystemAfterDelay(double seconds, void (*call)(void*), void* context) {
 }
 
 NSView* SystemModalView() {
+  // A pop-up shown without a loop of its own is the key window.
   NSWindow* window = NSApplication::sharedApplication()->modalWindow();
+  if (!window) window = NSWindow::keyWindow();
   return window ? window->contentView() : nullptr;
 }
 

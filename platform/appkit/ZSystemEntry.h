@@ -30,7 +30,8 @@ struct ZSystemCalls {
   void (*DisplayView)(NSView* view) = nullptr;
   // Calls call(context) from this copy's run loop after seconds (also from
   // within a modal loop); the content view of this copy's innermost modal
-  // window, or null; and the end of that modal loop.
+  // window, else of its key window (a pop-up without a loop), or null; and
+  // the end of that modal loop (none for a pop-up).
   void (*AfterDelay)(double seconds, void (*call)(void*), void* context) = nullptr;
   NSView* (*ModalView)() = nullptr;
   void (*StopModal)() = nullptr;

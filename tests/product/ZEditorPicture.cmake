@@ -43,14 +43,18 @@ if(SOFTWARE)
 endif()
 if(INPUT)
   # A picture's name and the input its editor gets, in editor pixels at
-  # the default size (the software road's test takes the same points).
+  # the default size (the software road's test takes the same points);
+  # for a menu or pop-up the picture is its window.
   set(cases
     "next-pushed|--press|366,64"
     "dice-held|--press|297,464"
     "pad-dragged|--drag|297,310:357,260"
     "units-wheel|--wheel|486,63,1"
     "menu|--wheel|171,63,-1"
-    "preset|--click|366,64")
+    "preset|--click|366,64"
+    "limit-popup|--popup|171,63"
+    "context-menu|--menu|150,120"
+    "preset-window|--popup|297,62")
   file(REMOVE_RECURSE ${OUT}/home)
   file(MAKE_DIRECTORY ${OUT}/home/Documents/Pellwick/Vandrell)
   file(WRITE "${OUT}/home/Documents/Pellwick/Vandrell/Warm Room.preset" "<preset/>")

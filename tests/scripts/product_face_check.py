@@ -10,7 +10,15 @@ the editor picture tests keep equal to what the hosts show):
   median pixel around its box (3 pixels wide) in the default editor picture;
 - the editor pictures are fully opaque, also scaled to a restored size and
   drawn in software;
-- bypassed, the editor's mean luminance differs by at least 15 %.
+- bypassed, the editor's mean luminance differs by at least 15 %;
+- with the delay off (the default picture), no value control of the delay
+  section leaves an empty box: its place shows either its value (ink with a
+  contrast of at least 3 against the box, the WCAG floor for inactive
+  components) or nothing (no edge in and around it against the section);
+  labels drawn in those controls' images are measured where they show, in
+  the picture with the delay on;
+- the highlighted rows of the limiter's pop-up, the context menu and the
+  preset window: the text's ink has a contrast of at least 4.5 with the bar.
 
 Usage: product_face_check.py <source root> [<build root>]
 """
@@ -27,6 +35,23 @@ MIN_CAP = 9.0
 MIN_CONTRAST = 4.5
 MIN_BYPASS_CHANGE = 0.15
 RING = 3
+# The delay section's value controls, which its switch disables, and the
+# images those controls draw (with their labels).
+DELAY_VALUES = ("4", "5", "6", "7")
+DELAY_IMAGES = ("Time", "Mode", "Feedback")
+MIN_DISABLED_CONTRAST = 3.0
+# Below this against the section, a pixel is no edge (the background is a
+# JPEG: its noise stays well under it).
+MAX_FLAT_CONTRAST = 1.15
+EDGE_MARGIN = 8
+# Pictures of the windows the editor opens and, in each, where its
+# highlighted row lies (left, top, right, bottom in pixels).
+HIGHLIGHTS = [
+    ("editor_host_limit-popup.png", (0, 0, 105, 20)),
+    ("editor_host_context-menu.png", (0, 0, 181, 22)),
+    ("editor_host_preset-window.png", (6, 50, 239, 68)),
+    ("editor_host_preset-window.png", (257, 50, 490, 68)),
+]
 
 
 def read_png(path):
@@ -86,6 +111,52 @@ def mean_luminance(rows):
     return total / (len(rows) * len(rows[0]))
 
 
+def median_of(pixels):
+    return sorted(pixels, key=luminance)[len(pixels) // 2]
+
+
+def empty_boxes(rows, width, height, rects, scale):
+    """Faults for the delay section's value controls that show an empty box
+    in rows (the editor with the delay off)."""
+    faults = []
+    for target, kind, rect in rects:
+        if target not in DELAY_VALUES or kind not in ("units", "menu"):
+            continue
+        l, t, r, b = (int(v / scale) for v in rect)
+        inside = [rows[y][x] for y in range(t, min(height, b + 1)) for x in range(l, min(width, r + 1))]
+        if not inside:
+            continue
+        median = median_of(inside)
+        if max(contrast(p, median) for p in inside) >= MIN_DISABLED_CONTRAST:
+            continue
+        # No readable value: the place must be as plain as the section.
+        around = [rows[y][x] for y in range(max(0, t - EDGE_MARGIN), min(height, b + EDGE_MARGIN + 1))
+                  for x in range(max(0, l - EDGE_MARGIN), min(width, r + EDGE_MARGIN + 1))]
+        section = median_of(around)
+        edge = max(contrast(p, section) for p in around)
+        if edge >= MAX_FLAT_CONTRAST:
+            faults.append("delay off, %s %s at %d,%d: an empty box (no value with contrast %g, edges of %.2f "
+                          "against the section)" % (kind, target, l, t, MIN_DISABLED_CONTRAST, edge))
+    return faults
+
+
+def bar_contrast(rows, rect):
+    """The contrast of a highlighted row's text with its bar in rect: the
+    bar is the commonest colour there; the text, the pixel inside the bar's
+    box (less its 2-pixel edge) that contrasts most with it."""
+    l, t, r, b = rect
+    pixels = [(x, y, rows[y][x][:3]) for y in range(t, b + 1) for x in range(l, r + 1)]
+    counts = {}
+    for _, _, p in pixels:
+        counts[p] = counts.get(p, 0) + 1
+    bar = max(counts, key=counts.get)
+    on = [(x, y) for x, y, p in pixels if contrast(p, bar) < 1.05]
+    x0, x1 = min(x for x, _ in on) + 2, max(x for x, _ in on) - 2
+    y0, y1 = min(y for _, y in on) + 2, max(y for _, y in on) - 2
+    inside = [p for x, y, p in pixels if x0 <= x <= x1 and y0 <= y <= y1]
+    return bar, max((contrast(p, bar) for p in inside), default=1.0)
+
+
 def check(root):
     faults = []
     manifest_path = os.path.join(root, "src", "product", "images", "labels.json")
@@ -118,6 +189,8 @@ def check(root):
             faults.append("%s: no label within %d pixels" % (what, NEAR))
     snapshots = os.path.join(root, "tests", "product", "snapshots")
     width, height, editor = read_png(os.path.join(snapshots, "editor_host.png"))
+    _, _, delay_on = read_png(os.path.join(snapshots, "editor_host_delay.png"))
+    faults += empty_boxes(editor, width, height, control_rects(definition, images), scale)
     for l in labels:
         ratio = font_cap_ratio(l["font"])
         caps = l["size"] * ratio if ratio else l["cap_height"]
@@ -126,7 +199,8 @@ def check(root):
         # The background is what lies around the text: the ring of pixels
         # just outside its ink box (inside it, a bold glyph can be the most).
         l0, t0, r0, b0 = (int(v / scale) for v in l["box"])
-        box = [editor[y][x] for y in range(max(0, t0 - RING), min(height, b0 + RING + 1))
+        shown = delay_on if l.get("in") in DELAY_IMAGES else editor
+        box = [shown[y][x] for y in range(max(0, t0 - RING), min(height, b0 + RING + 1))
                for x in range(max(0, l0 - RING), min(width, r0 + RING + 1))
                if not (l0 <= x <= r0 and t0 <= y <= b0)]
         if not box:
@@ -143,6 +217,12 @@ def check(root):
         clear = sum(1 for row in rows for p in row if p[3] < 255)
         if clear:
             faults.append("%s: %d pixels with alpha below 255" % (name, clear))
+    for name, rect in HIGHLIGHTS:
+        _, _, rows = read_png(os.path.join(snapshots, name))
+        bar, c = bar_contrast(rows, rect)
+        if c < MIN_CONTRAST:
+            faults.append("%s: the highlighted row's text has contrast %.2f with its bar %s, under %g"
+                          % (name, c, bar, MIN_CONTRAST))
     _, _, bypassed = read_png(os.path.join(snapshots, "editor_host_bypass.png"))
     normal, dimmed = mean_luminance(editor), mean_luminance(bypassed)
     change = abs(normal - dimmed) / max(normal, 1e-9)

@@ -7,8 +7,9 @@ server, the picture read back from it). Both take the software road (the
 user's GPU.xml switches the OpenGL one off), so every channel of every pixel
 must agree within 2, and in the window every change the input makes reaches
 the host between a begin and an end of its edit (VST 2 automation, VST 3
-performEdit). The editor's menu, opened by a right click, is compared the
-same way: its own window against its off-screen panel. Exits 77 (skipped)
+performEdit). The editor's menu, opened by a right click, and the limiter's
+pop-up, opened by a left click, are compared the same way: each window
+against its off-screen panel. Exits 77 (skipped)
 without a display.
 
 usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
@@ -32,6 +33,8 @@ CASES = [
     ("preset", 1, ["--click", "366,64"]),
     # The picture is the menu window a right click opens.
     ("context-menu", 1, ["--menu", "150,120"]),
+    # The pop-up a left click on the limiter's field opens.
+    ("limit-popup", 1, ["--popup", "171,63"]),
 ]
 
 
@@ -108,7 +111,7 @@ def main():
                     # A menu's rounded corners are translucent: what they
                     # show depends on the window's paints before (a known
                     # difference of three pixels a corner, left out).
-                    if name == "context-menu" and min(x, wa - 1 - x) + min(y, ha - 1 - y) < 2:
+                    if name in ("context-menu", "limit-popup") and min(x, wa - 1 - x) + min(y, ha - 1 - y) < 2:
                         continue
                     worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
             print(f"{name}: {wa} x {ha}, largest difference {worst}")

@@ -105,6 +105,8 @@ struct MenuLook {
   bool Taken = false;
   std::string Error = "no menu window opened";
   Picture Frame;
+  // The editor's own window, key before a pop-up opens: not a menu.
+  const NSView* Host = nullptr;
 };
 
 // In the module's loop, where the menu's modal loop runs.
@@ -116,7 +118,7 @@ void LookForMenu(std::shared_ptr<MenuLook> look) {
         std::unique_ptr<std::shared_ptr<MenuLook>> owned(static_cast<std::shared_ptr<MenuLook>*>(context));
         MenuLook& look = **owned;
         NSView* view = ModuleSystem().ModalView();
-        if (!view) {
+        if (!view || view == look.Host) {
           if (++look.Looks < 50) LookForMenu(*owned);
           return;
         }
@@ -140,9 +142,15 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
     switch (g.Type) {
       case Gesture::Menu: {
         auto look = std::make_shared<MenuLook>();
+        if (NSWindow* window = view.window()) look->Host = window->contentView();
         LookForMenu(look);
-        pointer.RightDown(g.X, g.Y);
-        pointer.RightUp(g.X, g.Y);
+        if (g.Left) {
+          pointer.Down(g.X, g.Y);
+          pointer.Up(g.X, g.Y);
+        } else {
+          pointer.RightDown(g.X, g.Y);
+          pointer.RightUp(g.X, g.Y);
+        }
         RunSharedLoop(0.35);
         menu = true;
         menuTaken = look->Taken;

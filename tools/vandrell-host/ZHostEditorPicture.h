@@ -22,13 +22,15 @@ struct Picture {
 // pressed at (X, Y) and held while the frame is taken (let go once it is),
 // a click there, a drag from (X, Y) to (ToX, ToY), or a wheel turn of Delta
 // notches there, or a right click there whose menu window is the picture
-// (the menu then ends with nothing picked). After a click, drag or wheel
-// turn the pointer leaves the editor's controls.
+// (the menu then ends with nothing picked; Left: a left click, for the
+// pop-up a value control opens). After a click, drag or wheel turn the
+// pointer leaves the editor's controls.
 struct Gesture {
   enum Kind { Press, Click, Drag, Wheel, Menu };
   Kind Type = Click;
   int X = 0, Y = 0, ToX = 0, ToY = 0;
   double Delta = 0;
+  bool Left = false;
 };
 // Parses "X,Y" (press, click, menu), "X1,Y1:X2,Y2" (drag) or "X,Y,DELTA" (wheel);
 // false when the text is not of that form.

@@ -61,13 +61,13 @@ std::vector<::Window> ViewableTopLevels(Display* display) {
 // A user's right click at the root point on a connection of its own; the
 // menu window it opens (a new viewable top-level window, once drawn) read,
 // then Escape. Runs while the host's thread is held by the menu's loop.
-std::string RightClickMenu(int x, int y, Picture& picture) {
+std::string ClickMenu(int x, int y, unsigned button, Picture& picture) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return "no X display (DISPLAY) can be opened";
   const std::vector<::Window> before = ViewableTopLevels(display);
   XTestFakeMotionEvent(display, -1, x, y, 0);
-  XTestFakeButtonEvent(display, 3, True, 0);
-  XTestFakeButtonEvent(display, 3, False, 0);
+  XTestFakeButtonEvent(display, button, True, 0);
+  XTestFakeButtonEvent(display, button, False, 0);
   XSync(display, False);
   std::string why = "no menu window opened";
   for (int i = 0; i < 250 && !why.empty(); ++i) {
@@ -186,7 +186,7 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
         std::atomic<bool> done{false};
         std::string why;
         std::thread user([&] {
-          why = RightClickMenu(rx, ry, picture);
+          why = ClickMenu(rx, ry, g.Left ? 1 : 3, picture);
           done = true;
         });
         for (int i = 0; i < 400 && !done; ++i) Pump(0.05);

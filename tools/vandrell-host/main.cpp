@@ -4,7 +4,7 @@
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--tail S] [--point ...] [--note ...]
 //   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
-//                 [--wheel X,Y,DELTA] [--menu X,Y]...)... [--state FILE]... [--scale S] [--x11]
+//                 [--wheel X,Y,DELTA] [--menu X,Y] [--popup X,Y]...)... [--state FILE]... [--scale S] [--x11]
 //   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
@@ -87,7 +87,7 @@ const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run\n"
     "       | render in.wav out.wav [--state FILE] [--tail S]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]\n"
-    "         [--menu X,Y]...)...\n"
+    "         [--menu X,Y] [--popup X,Y]...)...\n"
     "         [--state FILE]... [--x11])\n"
     "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
@@ -105,7 +105,8 @@ const char* const ZHostUsage =
     "               given several, each is a new instance (loading the --state of the same rank);\n"
     "               the input options after a picture reach its editor first (pixels from the\n"
     "               top-left; --press holds the button down while the frame is taken; --menu right-clicks\n"
-    "               and the picture is the menu window that opens, ended with nothing picked); --x11: in a\n"
+    "               and the picture is the menu window that opens, ended with nothing picked; --popup the\n"
+    "               same with a left click, for a value's pop-up); --x11: in a\n"
     "               real X11 window of DISPLAY, as Linux hosts open it (VST 2 and VST 3)\n"
     "  --conformance  the validator's checks over one format (groups: open, rates, restart, state,\n"
     "               automation, parameters, concurrent; stress and editorstress only when named,\n"
@@ -195,11 +196,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       if (!ParseNumber(value, number) || !(number >= 0.0 && number <= 60.0))
         return bad("a number of seconds from 0 to 60");
       options.Tail = number;
-    } else if (a == "--press" || a == "--click" || a == "--drag" || a == "--wheel" || a == "--menu") {
+    } else if (a == "--press" || a == "--click" || a == "--drag" || a == "--wheel" || a == "--menu" ||
+               a == "--popup") {
       const vhost::Gesture::Kind kind = a == "--press"   ? vhost::Gesture::Press
                                         : a == "--click" ? vhost::Gesture::Click
                                         : a == "--drag"  ? vhost::Gesture::Drag
-                                        : a == "--menu"  ? vhost::Gesture::Menu
+                                        : a == "--menu" || a == "--popup" ? vhost::Gesture::Menu
                                                          : vhost::Gesture::Wheel;
       vhost::Gesture gesture;
       if (!take(value)) return false;
@@ -207,6 +209,7 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
         return bad(kind == vhost::Gesture::Drag    ? "X1,Y1:X2,Y2 in editor pixels"
                    : kind == vhost::Gesture::Wheel ? "X,Y,DELTA in editor pixels and wheel steps"
                                                    : "X,Y in editor pixels");
+      gesture.Left = a == "--popup";
       options.Input.emplace_back(options.Arguments.size(), gesture);
     } else if (a == "--x11") {
       options.X11 = true;

@@ -426,11 +426,12 @@ protected:
       PaintWhole();
       Footprints.Noting = false;
       CheckTexts(kind, *c, state.Name);
-      // An enabled value can be read. Not checked: disabled (greyed on
-      // purpose), colourised (the strip's test red) and inverted (the
-      // flag a light ground sets, forced here over the dark skin).
+      // An enabled control's text can be read in every state the user
+      // meets (highlighted, focused, clicked too). Not checked: disabled
+      // (greyed on purpose), colourised (the strip's test red) and inverted
+      // (the flag a light ground sets, forced here over the dark skin).
       const std::string name = state.Name;
-      if (dynamic_cast<ZControlValue*>(c) && name != "disabled" && name != "colourised" && name != "inverted")
+      if (name != "disabled" && name != "colourised" && name != "inverted")
         ExpectReadableTexts(Footprints.ZTextContrastDrawer::Texts, std::string(kind.Name) + " " + state.Name);
       const V at(c->TotalPos.x - Margin, c->TotalPos.y - Margin);
       for (int y = 0; y < cell.y; ++y)
