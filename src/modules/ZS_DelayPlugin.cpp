@@ -499,9 +499,22 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     constexpr int Piece = 128;
     int keptPeaks[Piece];
     double targets[Piece], levels[Piece];
+    double mapped[Piece];
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
+      // The mapping of the peaks in the audible range first: logarithms of
+      // all of them, the graph in peak order, then the powers, each array
+      // through its vector kernel.
+      int audible = 0;
+      for (int j = first; j < last; ++j) {
+        const double f = frequencies[peaks[j]];
+        if (!(f < 10) && !(f > 20000)) mapped[audible++] = f;
+      }
+      ZArray_Log10_DoublePtr(mapped, mapped, audible);
+      for (int p = 0; p < audible; ++p) mapped[p] = mapping.GetCached(mapped[p]) * 2.302585092994046;
+      ZArray_Exp_DoublePtr(mapped, mapped, audible);
       int kept = 0;
+      audible = 0;
       for (int j = first; j < last; ++j) {
         const int b = peaks[j];
         double f = frequencies[b];
@@ -509,7 +522,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         if (f > 20000) {
           if (!keepHigh) continue;
         } else {
-          f += (std::exp(mapping.GetCached(std::log10(f)) * 2.302585092994046) - f) * t2;
+          f += (mapped[audible++] - f) * t2;
         }
         if (v - 1e-10 > 0) f *= (mRandom.Next() * 4.656612874161595e-10 - 1) * v + 1;
         const double g = f * q + shift;

@@ -32,6 +32,11 @@
 //   complex exponential of count interleaved (re, im) pairs:
 //   (exp(re) cos(im), exp(re) sin(im)). dst may be src.
 //
+// ZArray_Log10_Double(dst, src, count), ZArray_Exp_Double(dst, src, count)
+//   dst[i] = log10(src[i]) and dst[i] = exp(src[i]); zeros, subnormals,
+//   negative numbers, infinities, NaN and arguments near exp's range ends
+//   give exactly what the C library gives. dst may be src.
+//
 // The AVX2 builds approximate log, exp, sin and cos inline (a few ulp from
 // the C library the portable build calls) and fuse the multiply-adds of the
 // cubic.
@@ -46,6 +51,8 @@
     (dst, dstCount, src, srcCount, start, step))                                                              \
   X(void, ZArray_SlopeFFT, (float* dst, const float* src, int count, double slope, double scale),             \
     (dst, src, count, slope, scale))                                                                          \
-  X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))
+  X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))                                  \
+  X(void, ZArray_Log10_Double, (double* dst, const double* src, int count), (dst, src, count))                \
+  X(void, ZArray_Exp_Double, (double* dst, const double* src, int count), (dst, src, count))
 
 ZARRAY_EXTRA_KERNELS(ZKERNEL_DECLARE)

@@ -253,3 +253,37 @@ void ZK(ZArrayExpC)(float* dst, float* src, int count) {
   }
   ZExpCFrom(dst, src, i, count);
 }
+
+// Four lanes at a time through the inline forms where every lane is an
+// ordinary argument, the C library for the rest (its subnormal logarithms
+// and results near the exponent range's ends); each vector is read before
+// it is written, so dst may be src.
+void ZK(ZArray_Log10_Double)(double* dst, const double* src, int count) {
+  int i = 0;
+  const __m256d inverseLn10 = _mm256_set1_pd(0.43429448190325176);
+  const __m256d smallest = _mm256_set1_pd(2.2250738585072014e-308), largest = _mm256_set1_pd(1.7976931348623157e308);
+  for (; i + 4 <= count; i += 4) {
+    const __m256d x = _mm256_loadu_pd(src + i);
+    const __m256d ordinary = _mm256_and_pd(_mm256_cmp_pd(x, smallest, _CMP_GE_OQ), _mm256_cmp_pd(x, largest, _CMP_LE_OQ));
+    if (_mm256_movemask_pd(ordinary) == 0xF) {
+      _mm256_storeu_pd(dst + i, _mm256_mul_pd(ZVecLog(x), inverseLn10));
+    } else {
+      for (int j = 0; j < 4; ++j) dst[i + j] = std::log10(src[i + j]);
+    }
+  }
+  for (; i < count; ++i) dst[i] = std::log10(src[i]);
+}
+
+void ZK(ZArray_Exp_Double)(double* dst, const double* src, int count) {
+  int i = 0;
+  const __m256d bound = _mm256_set1_pd(708.0), sign = _mm256_set1_pd(-0.0);
+  for (; i + 4 <= count; i += 4) {
+    const __m256d y = _mm256_loadu_pd(src + i);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, y), bound, _CMP_LT_OQ)) == 0xF) {
+      _mm256_storeu_pd(dst + i, ZVecExp(y));
+    } else {
+      for (int j = 0; j < 4; ++j) dst[i + j] = std::exp(src[i + j]);
+    }
+  }
+  for (; i < count; ++i) dst[i] = std::exp(src[i]);
+}

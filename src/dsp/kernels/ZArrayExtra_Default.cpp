@@ -114,3 +114,11 @@ void ZK(ZArrayExpC)(float* dst, float* src, int count) {
   }
   ZExpCFrom(dst, src, i, count);
 }
+
+void ZK(ZArray_Log10_Double)(double* dst, const double* src, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = std::log10(src[i]);
+}
+
+void ZK(ZArray_Exp_Double)(double* dst, const double* src, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = std::exp(src[i]);
+}

@@ -293,11 +293,57 @@ TEST(ZArrayExtra, OverlapGivesAscendingLoop) {
   }
 }
 
+// Every member within a few ulp of the C library over ordinary values and
+// exactly it over the special ones, in and out of place.
+TEST(ZArrayExtra, LogTenAndExpFollowTheCLibrary) {
+  using Kernel = void (*)(double*, const double*, int);
+  struct Case {
+    const char* name;
+    std::vector<ZKernelMember<Kernel>> members;
+    double (*reference)(double);
+    double low, high;
+    std::vector<double> special;
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"log10", ZRUNNABLE_MEMBERS(ZArray_Log10_Double), [](double x) { return std::log10(x); }, 1e-3, 3e4,
+       {0.0, -0.0, -1.0, inf, nan, 1.0, 4.9e-324}},
+      {"exp", ZRUNNABLE_MEMBERS(ZArray_Exp_Double), [](double x) { return std::exp(x); }, -30.0, 30.0,
+       {0.0, -inf, inf, nan, 709.0, 800.0, -800.0}},
+  };
+  std::mt19937 rng(45);
+  for (const Case& c : cases) {
+    for (int n : {1, 3, 4, 7, 8, 13, 128, 1025}) {
+      auto src = ZRandomVector<double>(rng, n, c.low, c.high);
+      for (size_t i = 0; i < c.special.size() && int(i) < n; ++i) src[size_t(n) - 1 - i] = c.special[i];
+      for (const auto& m : c.members) {
+        const std::string& name = m.name;
+        std::vector<double> got(size_t(n) + 1, 9.0);
+        m.fn(got.data() + 1, src.data(), n);
+        EXPECT_EQ(got[0], 9.0);
+        for (int i = 0; i < n; ++i) {
+          const double want = c.reference(src[size_t(i)]), have = got[size_t(i) + 1];
+          if (std::isnan(want) || std::isinf(want) || want == 0.0)
+            ASSERT_TRUE(std::memcmp(&want, &have, sizeof want) == 0 || (std::isnan(want) && std::isnan(have)))
+                << c.name << " " << name << " of " << src[size_t(i)] << " gave " << have;
+          else
+            ASSERT_NEAR(have, want, 1e-15 * std::fabs(want)) << c.name << " " << name << " of " << src[size_t(i)];
+        }
+        std::vector<double> inPlace = src;
+        m.fn(inPlace.data(), inPlace.data(), n);
+        ASSERT_EQ(std::memcmp(inPlace.data(), got.data() + 1, sizeof(double) * size_t(n)), 0) << c.name << " " << name;
+      }
+    }
+  }
+}
+
 TEST(ZArrayExtra, NonPositiveCountTouchesNothing) {
   std::vector<float> a(8, 3.0f), b(8, 4.0f);
   for (int n : {0, -1, -8}) {
     ZArray_SlopeFFTPtr(a.data(), b.data(), n, 6.0, 44100.0);
     ZArrayExpCPtr(a.data(), b.data(), n);
+    ZArray_Log10_DoublePtr(reinterpret_cast<double*>(a.data()), reinterpret_cast<const double*>(b.data()), n);
+    ZArray_Exp_DoublePtr(reinterpret_cast<double*>(a.data()), reinterpret_cast<const double*>(b.data()), n);
     ZArrayStretch_CubicFastPtr(a.data(), n, b.data() + 1, 4, 0.0, 1.0);
   }
   EXPECT_EQ(a, std::vector<float>(8, 3.0f));
