@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -465,6 +466,54 @@ TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
   EXPECT_FALSE(second.empty());
   EXPECT_EQ(last, second);
   EXPECT_EQ(Window->Children(), 0);
+}
+
+// The cursor the server shows now: its size, hot spot and how many of its
+// pixels are partly covered (a colour image's soft edges; a glyph of the
+// cursor font has none).
+struct ShownCursor {
+  int Width = 0, Height = 0, HotX = 0, HotY = 0, Soft = 0;
+  unsigned long Serial = 0;
+};
+
+ShownCursor CursorNow(Display* display) {
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(display);
+  if (!image) return shown;
+  shown = {image->width, image->height, image->xhot, image->yhot, 0, image->cursor_serial};
+  for (int i = 0; i < image->width * image->height; ++i) {
+    const unsigned long alpha = (image->pixels[i] >> 24) & 0xFF;
+    if (alpha > 0 && alpha < 255) ++shown.Soft;
+  }
+  XFree(image);
+  return shown;
+}
+
+// Over the editor the style's own cursor images show (drawn at twice the
+// size, shown at the display's scale), the hot spot where the style puts
+// it; off the editor the host's cursor again.
+TEST_F(X11Editor, TheStylesCursorImagesShowOverTheEditor) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(Window->Display, &event, &error)) GTEST_SKIP() << "no XFIXES on the server";
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Window->Move(Window->After.first + 40, 40);
+  const ShownCursor outside = CursorNow(Window->Display);
+  // The editor's background: the arrow, hot spot (1, 1) of 2x art.
+  Window->Move(40, 200);
+  const ShownCursor arrow = CursorNow(Window->Display);
+  EXPECT_GT(arrow.Soft, 0) << arrow.Width << " x " << arrow.Height;
+  EXPECT_NE(arrow.Serial, outside.Serial);
+  EXPECT_EQ(arrow.HotX, 0);
+  EXPECT_EQ(arrow.HotY, 0);
+  // The style's 64-pixel art at scale 1.
+  EXPECT_EQ(arrow.Width, 32);
+  EXPECT_EQ(arrow.Height, 32);
+  std::printf("arrow cursor %d x %d, hot spot (%d, %d), %d soft pixels\n", arrow.Width, arrow.Height, arrow.HotX,
+              arrow.HotY, arrow.Soft);
+  Window->Move(Window->After.first + 40, 40);
+  EXPECT_EQ(CursorNow(Window->Display).Serial, outside.Serial);
+  Window->Close();
 }
 
 // A right click on the editor opens its menu as a pop-up window of its own

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "appkit/NSApplication.h"
@@ -30,6 +31,7 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 
 class ZX11View {
 public:
@@ -78,6 +80,10 @@ struct ZX11Connection {
   std::atomic<Display*> Handle{nullptr};
   int Users = 0;
   std::atomic<bool> SharedMemory{false};
+  // Counts the opens: an image cursor made on an earlier connection is gone.
+  unsigned Generation = 0;
+  // Whether the server makes cursors of colour images (RENDER 0.5 on).
+  bool ImageCursors = false;
   std::vector<::Cursor> FontCursors;
   std::vector<int> FontCursorShapes;
   // Atoms of the window manager's protocol, asked for once per connection.
@@ -144,6 +150,11 @@ Display* ZX11Acquire() {
     int major = 0, minor = 0;
     Bool pixmaps = False;
     c.SharedMemory = XShmQueryVersion(c.Handle.load(), &major, &minor, &pixmaps) == True;
+    int event = 0, error = 0;
+    major = minor = 0;
+    c.ImageCursors = XRenderQueryExtension(c.Handle.load(), &event, &error) &&
+                     XRenderQueryVersion(c.Handle.load(), &major, &minor) && (major > 0 || minor >= 5);
+    ++c.Generation;
   }
   ++c.Users;
   return c.Handle;
@@ -175,15 +186,18 @@ bool ZX11DisplayCheck() {
   return true;
 }
 
-// Reports a refused parent once per reason.
-void ZX11LogOnce(const char* reason) {
+// Says a text once per process.
+void ZX11SayOnce(const std::string& text) {
   static std::mutex lock;
   static std::vector<std::string> said;
   std::lock_guard<std::mutex> guard(lock);
-  if (std::find(said.begin(), said.end(), reason) != said.end()) return;
-  said.emplace_back(reason);
-  std::fprintf(stderr, "Vandrell: the editor cannot open: %s\n", reason);
+  if (std::find(said.begin(), said.end(), text) != said.end()) return;
+  said.push_back(text);
+  std::fprintf(stderr, "Vandrell: %s\n", text.c_str());
 }
+
+// Reports a refused parent once per reason.
+void ZX11LogOnce(const char* reason) { ZX11SayOnce(std::string("the editor cannot open: ") + reason); }
 
 // A window number as a host hands it: a small integer, never a pointer.
 bool ZX11LooksLikeWindow(void* handle, Window& window) {
@@ -528,6 +542,129 @@ unsigned ZX11CursorShape(int standard) {
     case ZStdCursor::DropAllowed: return XC_plus;
     default: return XC_left_ptr;
   }
+}
+
+// The X cursor made of a control-tree cursor's image, kept in its tag set;
+// freed with the cursor, or with the connection it was made on.
+class ZX11ImageCursor {
+public:
+  static constexpr int32 Tag = 0x43313158;  // "X11C" in memory order
+  ZX11ImageCursor() = default;
+  ZX11ImageCursor(const ZX11ImageCursor&) = delete;
+  ZX11ImageCursor& operator=(const ZX11ImageCursor&) = delete;
+  ~ZX11ImageCursor() { Free(); }
+  void Free() {
+    ZX11Connection& c = ZX11Shared();
+    Display* display = c.Handle;
+    if (Handle && display && Generation == c.Generation) {
+      ZX11Trap trap(display);
+      XFreeCursor(display, Handle);
+    }
+    Handle = 0;
+  }
+  ::Cursor Handle = 0;  // 0: the image gave none
+  unsigned Generation = 0;
+  int Scale = 0;
+};
+
+// The image at the window's scale (pixels * scale / the image's pixel
+// scale; whole-block averages when shrinking), premultiplied 0xAARRGGBB.
+std::vector<uint32> ZX11CursorPixels(const ZBitmap& image, int scale, int& w, int& h) {
+  const int k = image.PixelScale > 0 ? image.PixelScale : 1;
+  const int W = image.GetWidth(), H = image.GetHeight();
+  w = std::max(1, W * scale / k);
+  h = std::max(1, H * scale / k);
+  std::vector<uint32> out(size_t(w) * size_t(h));
+  const ZColor* pixels = image.GetPixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(W - 1, x * k / scale), y0 = std::min(H - 1, y * k / scale);
+      const int x1 = std::max(x0 + 1, std::min(W, (x + 1) * k / scale));
+      const int y1 = std::max(y0 + 1, std::min(H, (y + 1) * k / scale));
+      uint32 r = 0, g = 0, b = 0, a = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          const ZColor p = pixels[ptrdiff_t(sy) * W + sx];
+          r += uint32(p.R) * p.A;
+          g += uint32(p.G) * p.A;
+          b += uint32(p.B) * p.A;
+          a += p.A;
+        }
+      const uint32 n = uint32((x1 - x0) * (y1 - y0));
+      const uint32 half = n * 255 / 2;
+      out[size_t(y) * size_t(w) + size_t(x)] = ((a + n / 2) / n) << 24 | ((r + half) / (n * 255)) << 16 |
+                                               ((g + half) / (n * 255)) << 8 | ((b + half) / (n * 255));
+    }
+  return out;
+}
+
+// A colour cursor of the image with its hot spot at the scale; 0 when the
+// server cannot make one.
+::Cursor ZX11MakeImageCursor(Display* display, const ZCursor& cursor, int scale) {
+  const ZBitmap& image = *cursor.Image;
+  int w = 0, h = 0;
+  std::vector<uint32> argb = ZX11CursorPixels(image, scale, w, h);
+  XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+  if (!format) return 0;
+  const int k = image.PixelScale > 0 ? image.PixelScale : 1;
+  const int hx = std::clamp(cursor.HotSpotX * scale / k, 0, w - 1), hy = std::clamp(cursor.HotSpotY * scale / k, 0, h - 1);
+  ZX11Trap trap(display);
+  const int before = ZX11Errors.load(std::memory_order_relaxed);
+  XImage frame{};
+  frame.width = w;
+  frame.height = h;
+  frame.format = ZPixmap;
+  frame.data = reinterpret_cast<char*>(argb.data());
+  frame.byte_order = LSBFirst;
+  frame.bitmap_unit = 32;
+  frame.bitmap_bit_order = LSBFirst;
+  frame.bitmap_pad = 32;
+  frame.depth = 32;
+  frame.bytes_per_line = w * 4;
+  frame.bits_per_pixel = 32;
+  if (!XInitImage(&frame)) return 0;
+  // The image's words are the machine's: little-endian here.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), unsigned(w), unsigned(h), 32);
+  GC context = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, context, &frame, 0, 0, 0, 0, unsigned(w), unsigned(h));
+  Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+  ::Cursor made = XRenderCreateCursor(display, picture, unsigned(hx), unsigned(hy));
+  XRenderFreePicture(display, picture);
+  XFreeGC(display, context);
+  XFreePixmap(display, pixmap);
+  XSync(display, False);
+  if (ZX11Errors.load(std::memory_order_relaxed) != before) {
+    if (made) XFreeCursor(display, made);
+    return 0;
+  }
+  return made;
+}
+
+// The X cursor of a cursor's own image at the scale, made once per
+// connection and scale; 0 for a cursor without an image or when none can
+// be made (the standard shape shows then).
+::Cursor ZX11ImageCursorFor(ZCursor& cursor, int scale) {
+  ZX11Connection& c = ZX11Shared();
+  if (!cursor.Image || !cursor.Image->GetPixels() || cursor.Image->GetWidth() <= 0 ||
+      cursor.Image->GetHeight() <= 0 || !c.Handle)
+    return 0;
+  if (!c.ImageCursors) {
+    ZX11SayOnce("the X server makes no colour cursors: standard shapes show");
+    return 0;
+  }
+  auto* own = static_cast<ZX11ImageCursor*>(cursor.Tags.Get(ZX11ImageCursor::Tag));
+  if (own && own->Generation == c.Generation && own->Scale == scale) return own->Handle;
+  if (!own) {
+    own = new ZX11ImageCursor;
+    // A full tag set: the standard shape.
+    if (!cursor.Tags.SetOwned(ZX11ImageCursor::Tag, own)) return 0;
+  }
+  own->Free();
+  own->Handle = ZX11MakeImageCursor(c.Handle, cursor, scale);
+  own->Generation = c.Generation;
+  own->Scale = scale;
+  return own->Handle;
 }
 
 }  // namespace
@@ -927,10 +1064,19 @@ void ZWindowSystemX11::SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCur
     ZWindowSystemCocoa::SetMouseCursor(window, cursor, standard);
     return;
   }
-  // Image cursors show their standard shape here.
+  ZX11Connection& c = ZX11Shared();
+  const int scale = std::clamp(int(std::lround(GetDPIFactor(*v->Control))), 1, 4);
+  if (const ::Cursor image = ZX11ImageCursorFor(cursor, scale)) {
+    if (image != v->ShownCursor) {
+      ZX11Trap trap(c.Handle);
+      XDefineCursor(c.Handle, v->Handle, image);
+    }
+    v->ShownCursor = image;
+    v->ShownStandard = -1;
+    return;
+  }
   const int shape = int(ZX11CursorShape(int(standard)));
   if (shape == v->ShownStandard) return;
-  ZX11Connection& c = ZX11Shared();
   ZX11Trap trap(c.Handle);
   ::Cursor made = 0;
   for (size_t i = 0; i < c.FontCursorShapes.size(); ++i)
