@@ -11,6 +11,8 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,8 +38,12 @@
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #include <sanitizer/allocator_interface.h>
-#define ZX11_HEAP_COUNTED 1
+#define ZX11_HEAP_SANITIZER 1
 #endif
+#endif
+#if defined(ZX11_HEAP_SANITIZER) || defined(__GLIBC__)
+#include <malloc.h>
+#define ZX11_HEAP_COUNTED 1
 #endif
 
 namespace ZX11EditorTests {
@@ -352,13 +359,66 @@ std::map<std::string, long> ServerResources(Display* display) {
   return totals;
 }
 
+// Whether Mesa's EGL offers OpenGL windows on this display (the editor's
+// OpenGL road then); asked on a connection of the test's own.
+bool DisplayOffersOpenGL() {
+  static const bool offered = [] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    bool yes = false;
+    if (extensions && std::strstr(extensions, "EGL_KHR_platform_x11") && get) {
+      EGLDisplay egl = get(EGL_PLATFORM_X11_KHR, display, nullptr);
+      EGLint major = 0, minor = 0;
+      if (egl != EGL_NO_DISPLAY && eglInitialize(egl, &major, &minor)) {
+        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        yes = eglChooseConfig(egl, wanted, &config, 1, &count) && count > 0;
+        eglTerminate(egl);
+      }
+    }
+    XCloseDisplay(display);
+    return yes;
+  }();
+  return offered;
+}
+
+// The process's threads and open files now (a Mesa screen left behind
+// keeps both).
+std::pair<int, int> ThreadsAndFiles() {
+  auto count = [](const char* folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+  };
+  return {count("/proc/self/task"), count("/proc/self/fd")};
+}
+
+#ifdef ZX11_HEAP_COUNTED
+// The bytes the process's allocations hold now.
+size_t HeapInUse() {
+#ifdef ZX11_HEAP_SANITIZER
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+#endif
+
 class X11Editor : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_NE(Entry(), nullptr) << dlerror();
+    StartPlugIn();
+  }
+  // Set up as a host does before showing the editor (the user interface's
+  // settings are read here).
+  void StartPlugIn() {
     ASSERT_NE(Host.Load(Entry()), nullptr);
-    // Set up as a host does before showing the editor.
     Host.Dispatch(effOpen);
     Host.Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     Host.Dispatch(effSetBlockSize, 0, 512);
@@ -366,6 +426,11 @@ protected:
     Host.Dispatch(effStartProcess);
     Window = std::make_unique<HostWindow>(Host);
     ASSERT_NE(Window->Display, nullptr);
+  }
+  void RestartPlugIn() {
+    Window.reset();
+    Host.Close();
+    StartPlugIn();
   }
   void TearDown() override {
     Window.reset();
@@ -438,34 +503,120 @@ TEST_F(X11Editor, InputThroughTheServerChangesParametersAndTellsTheHost) {
   Window->Close();
 }
 
-// Opened and closed 20 times: no X error, the server's resources of every
-// client and the heap as after the second cycle.
-TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
+// The editor's OpenGL setting as the user's GPU.xml gives it (read when the
+// plug-in starts); the file goes again with the scope.
+class GPUSetting {
+public:
+  explicit GPUSetting(bool on) {
+    const char* home = std::getenv("HOME");
+    Path = std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "Pellwick" / "GPU.xml";
+    std::filesystem::create_directories(Path.parent_path());
+    std::ofstream(Path) << (on ? "<GPU Enable=\"1\"/>" : "<GPU Enable=\"0\"/>");
+  }
+  ~GPUSetting() { std::filesystem::remove(Path); }
+  GPUSetting(const GPUSetting&) = delete;
+  GPUSetting& operator=(const GPUSetting&) = delete;
+
+private:
+  std::filesystem::path Path;
+};
+
+// The heap one OpenGL context holds (with its display, a window surface
+// and a frame drawn) on a connection of its own: a context left behind by
+// each of the cycles would add that much each time.
+size_t OneContextFootprint() {
+#ifdef ZX11_HEAP_COUNTED
+  auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  size_t before = 0, held = 0;
+  // The second time: what the first makes once for the process is made.
+  for (int i = 0; i < 2; ++i) {
+    before = HeapInUse();
+    Display* display = XOpenDisplay(nullptr);
+    EGLDisplay egl = get(EGL_PLATFORM_X11_KHR, display, nullptr);
+    EGLint major = 0, minor = 0;
+    eglInitialize(egl, &major, &minor);
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    eglChooseConfig(egl, wanted, &config, 1, &count);
+    EGLContext context = eglCreateContext(egl, config, EGL_NO_CONTEXT, nullptr);
+    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    EGLSurface surface = eglCreateWindowSurface(egl, config, EGLNativeWindowType(window), nullptr);
+    eglMakeCurrent(egl, surface, surface, context);
+    eglSwapBuffers(egl, surface);
+    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    held = HeapInUse();
+    eglDestroySurface(egl, surface);
+    eglDestroyContext(egl, context);
+    eglTerminate(egl);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+  }
+  return held > before ? held - before : 0;
+#else
+  return 0;
+#endif
+}
+
+// Opened and closed 20 times on the road asked for: no X error, the
+// server's resources of every client, the process's threads and files and
+// the heap as after the second cycle; on the OpenGL road its renderer's
+// threads while open and none left after, and the heap (Mesa keeps a
+// little of each of its displays) grown by less than one context's.
+void CheckTwentyCycles(HostWindow& window, bool openGL) {
   StandardErrorCapture errors;
   std::map<std::string, long> second;
+  std::pair<int, int> secondCounts;
+  int threadsOpen = 0;
   [[maybe_unused]] size_t heap = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
-    ASSERT_TRUE(Window->Open()) << cycle;
-    Window->Pump(3);
-    Window->Close();
+    ASSERT_TRUE(window.Open()) << cycle;
+    window.Pump(3);
+    if (cycle == 2) threadsOpen = ThreadsAndFiles().first;
+    window.Close();
     if (cycle == 2) {
-      second = ServerResources(Window->Display);
+      second = ServerResources(window.Display);
+      secondCounts = ThreadsAndFiles();
 #ifdef ZX11_HEAP_COUNTED
-      heap = __sanitizer_get_current_allocated_bytes();
+      heap = HeapInUse();
 #endif
     }
   }
-  const std::map<std::string, long> last = ServerResources(Window->Display);
+  const std::map<std::string, long> last = ServerResources(window.Display);
+  const std::pair<int, int> lastCounts = ThreadsAndFiles();
 #ifdef ZX11_HEAP_COUNTED
-  const size_t heapLast = __sanitizer_get_current_allocated_bytes();
-  EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
-  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
+  const size_t heapLast = HeapInUse();
+  const size_t allowed = openGL ? OneContextFootprint() : 4096;
+  EXPECT_LE(heapLast, heap + allowed) << "the heap grew from " << heap << " to " << heapLast << " bytes";
+  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes (%zu allowed)\n", heap, heapLast, allowed);
 #endif
   const std::string said = errors.Text();
   EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no OpenGL on the X window"), std::string::npos) << said;
+  // The software road starts no thread; the renderer's end with the view.
+  if (openGL)
+    EXPECT_GT(threadsOpen, secondCounts.first);
+  else
+    EXPECT_EQ(threadsOpen, secondCounts.first);
   EXPECT_FALSE(second.empty());
   EXPECT_EQ(last, second);
-  EXPECT_EQ(Window->Children(), 0);
+  EXPECT_EQ(lastCounts.first, secondCounts.first) << "threads";
+  EXPECT_EQ(lastCounts.second, secondCounts.second) << "open files";
+  EXPECT_EQ(window.Children(), 0);
+}
+
+TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
+  GPUSetting software(false);
+  RestartPlugIn();
+  CheckTwentyCycles(*Window, false);
+}
+
+TEST_F(X11Editor, TwentyOpenCloseCyclesThroughOpenGLLeaveNoResourceNoContextAndNoError) {
+  if (!DisplayOffersOpenGL()) GTEST_SKIP() << "the display offers no OpenGL through EGL";
+  GPUSetting openGL(true);
+  RestartPlugIn();
+  CheckTwentyCycles(*Window, true);
 }
 
 // The cursor the server shows now: its size, hot spot and how many of its

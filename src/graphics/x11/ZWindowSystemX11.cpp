@@ -22,6 +22,7 @@
 #include "graphics/cocoa/ZCocoaView.h"
 #include "gui/ZKeyDelivery.h"
 #include "gui/style/ZWindowsModule.h"
+#include "graphics/opengl/ZDrawerOpenGL.h"
 
 // Xlib last: its macros (None, Bool, Status) would reach the framework's
 // headers otherwise.
@@ -32,6 +33,11 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
+// EGL's X11 platform header includes Xlib's own.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 class ZX11View {
 public:
@@ -47,6 +53,8 @@ public:
   bool Shared = false;
   ::Cursor ShownCursor = 0;
   int ShownStandard = -1;
+  // The OpenGL road: the window's EGL surface, none on the software road.
+  EGLSurface Surface = EGL_NO_SURFACE;
   // Rectangles to put, in window pixels (inclusive); more than a few are
   // merged into their union.
   std::vector<ZRectT<int>> Dirty;
@@ -75,6 +83,16 @@ namespace {
 
 // --- The connection
 
+// OpenGL through EGL on the connection: one context for every view's window
+// surface (their visual is one), so the bitmaps' textures are one set.
+struct ZX11GL {
+  bool Tried = false;
+  EGLDisplay Display = EGL_NO_DISPLAY;
+  EGLConfig Config = nullptr;
+  EGLContext Context = EGL_NO_CONTEXT;
+  VisualID Visual = 0;
+};
+
 struct ZX11Connection {
   std::mutex Lock;  // the open and close, from any thread; Users under it
   std::atomic<Display*> Handle{nullptr};
@@ -84,6 +102,7 @@ struct ZX11Connection {
   unsigned Generation = 0;
   // Whether the server makes cursors of colour images (RENDER 0.5 on).
   bool ImageCursors = false;
+  ZX11GL GL;
   std::vector<::Cursor> FontCursors;
   std::vector<int> FontCursorShapes;
   // Atoms of the window manager's protocol, asked for once per connection.
@@ -139,6 +158,107 @@ private:
   static inline XErrorHandler Previous = nullptr;
 };
 
+void ZX11SayOnce(const std::string& text);
+
+// The calling thread's EGL binding (the host's, if any), put back when the
+// scope ends; ours is released then.
+class ZX11GLScope {
+public:
+  explicit ZX11GLScope(EGLDisplay ours)
+      : Ours(ours), Display(eglGetCurrentDisplay()), Context(eglGetCurrentContext()),
+        Draw(eglGetCurrentSurface(EGL_DRAW)), Read(eglGetCurrentSurface(EGL_READ)), Api(eglQueryAPI()) {
+    eglBindAPI(EGL_OPENGL_API);
+  }
+  ~ZX11GLScope() {
+    eglMakeCurrent(Ours, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (Api != EGL_NONE) eglBindAPI(Api);
+    if (Context != EGL_NO_CONTEXT && Display != EGL_NO_DISPLAY) eglMakeCurrent(Display, Draw, Read, Context);
+  }
+  ZX11GLScope(const ZX11GLScope&) = delete;
+  ZX11GLScope& operator=(const ZX11GLScope&) = delete;
+
+private:
+  EGLDisplay Ours, Display;
+  EGLContext Context;
+  EGLSurface Draw, Read;
+  EGLenum Api;
+};
+
+// Sets up the connection's OpenGL once: Mesa's X11 platform on our own
+// connection, a window configuration of the visual and a compatibility
+// context; false (said once why) when any step fails.
+bool ZX11StartOpenGL(Display* display, ZX11GL& gl, VisualID visual) {
+  if (gl.Tried) return gl.Context != EGL_NO_CONTEXT && gl.Visual == visual;
+  gl.Tried = true;
+  const char* why = nullptr;
+  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  EGLint major = 0, minor = 0;
+  // The off-screen context's textures would be mixed with ours.
+  if (ZDrawerOpenGL::GlobalNSOpenGLContext) {
+    why = "the off-screen OpenGL context is in use";
+  } else if (!extensions || (!std::strstr(extensions, "EGL_KHR_platform_x11") &&
+                             !std::strstr(extensions, "EGL_EXT_platform_x11")) || !getPlatformDisplay) {
+    why = "EGL offers no X11 platform";
+  } else if ((gl.Display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, display, nullptr)) == EGL_NO_DISPLAY ||
+             !eglInitialize(gl.Display, &major, &minor)) {
+    gl.Display = EGL_NO_DISPLAY;
+    why = "EGL cannot open the X display";
+  } else if (!eglBindAPI(EGL_OPENGL_API)) {
+    why = "EGL offers no desktop OpenGL";
+  } else {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                             EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(gl.Display, wanted, configs, 64, &count)) count = 0;
+    // The window's own visual; one without alpha first (the window has none).
+    for (int pass = 0; pass < 2 && !gl.Config; ++pass)
+      for (EGLint i = 0; i < count && !gl.Config; ++i) {
+        EGLint id = 0, alpha = 0;
+        eglGetConfigAttrib(gl.Display, configs[i], EGL_NATIVE_VISUAL_ID, &id);
+        eglGetConfigAttrib(gl.Display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        if (VisualID(id) == visual && (pass == 1 || alpha == 0)) gl.Config = configs[i];
+      }
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_NONE};
+    if (!gl.Config)
+      why = "EGL has no configuration of the window's visual";
+    else if ((gl.Context = eglCreateContext(gl.Display, gl.Config, EGL_NO_CONTEXT, attributes)) == EGL_NO_CONTEXT)
+      why = "EGL made no OpenGL context";
+  }
+  if (why) {
+    if (gl.Display != EGL_NO_DISPLAY) eglTerminate(gl.Display);
+    gl = ZX11GL{};
+    gl.Tried = true;
+    ZX11SayOnce(std::string("no OpenGL on the X window (") + why + "): software drawing");
+    return false;
+  }
+  gl.Visual = visual;
+  return true;
+}
+
+// The bitmaps' textures are the context's: they go while it is current,
+// once no view paints through it, so a context made later starts clean.
+void ZX11ReleaseTextures(ZX11GL& gl) {
+  if (gl.Context == EGL_NO_CONTEXT) return;
+  ZX11GLScope scope(gl.Display);
+  // Never another context's names: none current when ours cannot be.
+  if (!eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.Context))
+    eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  ZDrawerOpenGL::ReleaseGlobals();
+  ZDrawerOpenGL::ReleaseTextures();
+}
+
+// Ends the connection's OpenGL (the views' textures went with the last
+// view): the context and the display; the next connection tries again.
+void ZX11EndOpenGL(ZX11GL& gl) {
+  if (gl.Context != EGL_NO_CONTEXT) eglDestroyContext(gl.Display, gl.Context);
+  if (gl.Display != EGL_NO_DISPLAY) eglTerminate(gl.Display);
+  gl = ZX11GL{};
+}
+
 // One more user of the connection: opened on the first.
 Display* ZX11Acquire() {
   ZX11Connection& c = ZX11Shared();
@@ -173,6 +293,7 @@ void ZX11Release() {
   }
   c.FontCursors.clear();
   c.FontCursorShapes.clear();
+  ZX11EndOpenGL(c.GL);
   c.Protocols = c.DeleteWindow = c.WindowType = c.TypeDialog = c.TypePopupMenu = 0;
   XCloseDisplay(c.Handle.load());
   c.Handle = nullptr;
@@ -276,6 +397,36 @@ void ZX11MakeWindow(Display* display, ZX11View& v, Window parent, int x, int y, 
 
 // The host's top-level window holding a view (the child of the root on
 // its parent chain), or none.
+// The OpenGL road for a new view's window when the editor's setting asks
+// for it and EGL offers it; the software road otherwise.
+void ZX11MakeSurface(Display* display, ZX11View& v) {
+  ZX11GL& gl = ZX11Shared().GL;
+  if (ZWindows::EnableGPU == 0 || !ZX11StartOpenGL(display, gl, XVisualIDFromVisual(v.VisualUsed))) return;
+  v.Surface = eglCreateWindowSurface(gl.Display, gl.Config, EGLNativeWindowType(v.Handle), nullptr);
+  if (v.Surface == EGL_NO_SURFACE) ZX11SayOnce("no OpenGL surface on the X window: software drawing");
+}
+
+// Ends a view's OpenGL road: its drawer's frame buffer (the context's) and
+// its surface; the drawer starts afresh on whichever road comes next.
+void ZX11EndSurface(ZX11View& v, ZCocoaWindowDescriptor* d) {
+  if (v.Surface == EGL_NO_SURFACE) return;
+  ZX11GL& gl = ZX11Shared().GL;
+  {
+    ZX11GLScope scope(gl.Display);
+    if (d && eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.Context)) {
+      GLuint buffer = d->OpenGLDrawer.FrameBufferObject, texture = d->OpenGLDrawer.FrameBufferTexture;
+      if (buffer) glDeleteFramebuffers(1, &buffer);
+      if (texture) glDeleteTextures(1, &texture);
+    }
+  }
+  if (d) {
+    d->OpenGLDrawer.Clear();
+    d->OpenGLInitialized = false;
+  }
+  eglDestroySurface(gl.Display, v.Surface);
+  v.Surface = EGL_NO_SURFACE;
+}
+
 Window ZX11TopLevelOf(Display* display, Window window) {
   for (int steps = 0; window && steps < 64; ++steps) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -794,6 +945,7 @@ void ZWindowSystemX11::SetSystemParent(ZControl& window, void* parentView, void*
   {
     ZX11Trap trap(display);
     ZX11MakeWindow(display, *v, parent, 0, 0, w, h, false);
+    ZX11MakeSurface(display, *v);
     XMapWindow(display, v->Handle);
   }
   ZX11Views().push_back(v);
@@ -819,6 +971,7 @@ void ZWindowSystemX11::DestroyView(ZX11View* v) {
       }
     }
     ZX11FreeImage(display, *v);
+    ZX11EndSurface(*v, FindDescriptor(*v->Control));
     if (v->Context) XFreeGC(display, v->Context);
     if (v->Handle) XDestroyWindow(display, v->Handle);
     if (v->OwnColormap) XFreeColormap(display, v->OwnColormap);
@@ -833,6 +986,7 @@ void ZWindowSystemX11::DestroyView(ZX11View* v) {
     }
   }
   delete v;
+  if (ZX11Views().empty()) ZX11ReleaseTextures(ZX11Shared().GL);
   ZX11Release();
 }
 
@@ -884,6 +1038,7 @@ void ZWindowSystemX11::MakeFreeView(ZControl& window, const ZStringT<60>& captio
   if (host->OwnColormap)
     v->OwnColormap = XCreateColormap(display, v->Parent, v->VisualUsed, AllocNone);
   ZX11MakeWindow(display, *v, v->Parent, v->X, v->Y, std::max(1, size.x), std::max(1, size.y), false);
+  ZX11MakeSurface(display, *v);
   ZX11Connection& c = ZX11Shared();
   Atom protocols[] = {ZX11Atom(display, c.DeleteWindow, "WM_DELETE_WINDOW")};
   XSetWMProtocols(display, v->Handle, protocols, 1);
@@ -1026,6 +1181,15 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
   const int W = window.Size.x, H = window.Size.y;
   v.PaintPending = false;
   if (W <= 0 || H <= 0) return;
+  if (v.Surface != EGL_NO_SURFACE) {
+    if (PaintOpenGL(v)) return;
+    // The software road from here on, the whole window first.
+    ZX11EndSurface(v, d);
+    ZX11SayOnce("OpenGL on the X window failed: software drawing");
+    window.InvalidateControl();
+    v.PaintPending = false;
+    v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
+  }
   if (d->Bitmap.GetWidth() != W || d->Bitmap.GetHeight() != H) {
     d->Bitmap.Create(ZVector2DT<int>(W, H));
     d->SoftwareDrawer.Target = &d->Bitmap;
@@ -1056,6 +1220,29 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
     else
       XPutImage(display, v.Handle, v.Context, v.Image, r.left, r.top, r.left, r.top, w, h);
   }
+}
+
+bool ZWindowSystemX11::PaintOpenGL(ZX11View& v) {
+  ZControl& window = *v.Control;
+  ZX11GL& gl = ZX11Shared().GL;
+  ZX11GLScope scope(gl.Display);
+  if (!eglMakeCurrent(gl.Display, v.Surface, v.Surface, gl.Context)) return false;
+  // The whole window each frame, as the layer of the off-screen peer.
+  v.Dirty.clear();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  PaintWindow(window, ZRectT<int>(0, 0, window.Size.x - 1, window.Size.y - 1), nullptr);
+  v.PaintPending = false;
+  return eglSwapBuffers(gl.Display, v.Surface) == EGL_TRUE;
+}
+
+ZDrawer* ZWindowSystemX11::GetDrawer(ZControl& window) {
+  ZX11View* v = FindView(window);
+  ZCocoaWindowDescriptor* d = v && v->Surface != EGL_NO_SURFACE ? FindDescriptor(window) : nullptr;
+  if (!d || d->Capturing) return ZWindowSystemCocoa::GetDrawer(window);
+  ZDrawerOpenGL& drawer = d->OpenGLDrawer;
+  drawer.SetClipRect(ZRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
 }
 
 void ZWindowSystemX11::SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) {
