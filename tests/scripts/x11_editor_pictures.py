@@ -119,15 +119,10 @@ def main():
                 failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
                 continue
             worst = 0
-            for y, (ra, rb) in enumerate(zip(a, b)):
+            for ra, rb in zip(a, b):
                 if ra == rb:
                     continue
                 for x in range(wa):
-                    # A menu's rounded corners are translucent: what they
-                    # show depends on the window's paints before (a known
-                    # difference of three pixels a corner, left out).
-                    if name == "context-menu" and min(x, wa - 1 - x) + min(y, ha - 1 - y) < 2:
-                        continue
                     worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
             print(f"{name}: {wa} x {ha}, largest difference {worst}")
             if worst > 2:
