@@ -41,6 +41,11 @@
 #define ZX11_HEAP_SANITIZER 1
 #endif
 #endif
+#ifdef ZX11_HEAP_SANITIZER
+// The module's OpenGL road runs Mesa in this process: as for the host
+// tool's OpenGL runs, the leak check leaves thread-local blocks out.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+#endif
 #if defined(ZX11_HEAP_SANITIZER) || defined(__GLIBC__)
 #include <malloc.h>
 #define ZX11_HEAP_COUNTED 1
