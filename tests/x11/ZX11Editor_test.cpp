@@ -45,9 +45,13 @@
 // The module's OpenGL road runs Mesa in this process: as for the host
 // tool's OpenGL runs, the leak check leaves thread-local blocks out.
 extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// The C library's scope list of a library Mesa opens globally lives where
+// the leak check does not look.
+extern "C" const char* __lsan_default_suppressions() { return "leak:add_to_global_resize\n"; }
 #endif
-#if defined(ZX11_HEAP_SANITIZER) || defined(__GLIBC__)
-#include <malloc.h>
+#ifdef ZX11_HEAP_SANITIZER
+// The sanitizer's allocator counts exactly what is held (the C library's
+// own counts include what its bins keep).
 #define ZX11_HEAP_COUNTED 1
 #endif
 
@@ -381,7 +385,9 @@ bool DisplayOffersOpenGL() {
         EGLConfig config = nullptr;
         EGLint count = 0;
         yes = eglChooseConfig(egl, wanted, &config, 1, &count) && count > 0;
-        eglTerminate(egl);
+        // Kept for the process, as the module keeps its own: ending it
+        // would unload Mesa's driver with what the driver keeps.
+        return yes;
       }
     }
     XCloseDisplay(display);
@@ -390,8 +396,19 @@ bool DisplayOffersOpenGL() {
   return offered;
 }
 
-// The process's threads and open files now (a Mesa screen left behind
-// keeps both).
+// The threads of Mesa's software renderer (llvmpipe, what EGL on Xvfb
+// draws with) now.
+int RendererThreads() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    if (name.rfind("llvmpipe", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// The process's threads and open files now.
 std::pair<int, int> ThreadsAndFiles() {
   auto count = [](const char* folder) {
     int n = 0;
@@ -403,14 +420,7 @@ std::pair<int, int> ThreadsAndFiles() {
 
 #ifdef ZX11_HEAP_COUNTED
 // The bytes the process's allocations hold now.
-size_t HeapInUse() {
-#ifdef ZX11_HEAP_SANITIZER
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-#endif
-}
+size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 #endif
 
 class X11Editor : public ::testing::Test {
@@ -526,59 +536,20 @@ private:
   std::filesystem::path Path;
 };
 
-// The heap one OpenGL context holds (with its display, a window surface
-// and a frame drawn) on a connection of its own: a context left behind by
-// each of the cycles would add that much each time.
-size_t OneContextFootprint() {
-#ifdef ZX11_HEAP_COUNTED
-  auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  size_t before = 0, held = 0;
-  // The second time: what the first makes once for the process is made.
-  for (int i = 0; i < 2; ++i) {
-    before = HeapInUse();
-    Display* display = XOpenDisplay(nullptr);
-    EGLDisplay egl = get(EGL_PLATFORM_X11_KHR, display, nullptr);
-    EGLint major = 0, minor = 0;
-    eglInitialize(egl, &major, &minor);
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint count = 0;
-    eglChooseConfig(egl, wanted, &config, 1, &count);
-    EGLContext context = eglCreateContext(egl, config, EGL_NO_CONTEXT, nullptr);
-    const ::Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
-    EGLSurface surface = eglCreateWindowSurface(egl, config, EGLNativeWindowType(window), nullptr);
-    eglMakeCurrent(egl, surface, surface, context);
-    eglSwapBuffers(egl, surface);
-    eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    held = HeapInUse();
-    eglDestroySurface(egl, surface);
-    eglDestroyContext(egl, context);
-    eglTerminate(egl);
-    XDestroyWindow(display, window);
-    XCloseDisplay(display);
-  }
-  return held > before ? held - before : 0;
-#else
-  return 0;
-#endif
-}
-
 // Opened and closed 20 times on the road asked for: no X error, the
 // server's resources of every client, the process's threads and files and
-// the heap as after the second cycle; on the OpenGL road its renderer's
-// threads while open and none left after, and the heap (Mesa keeps a
-// little of each of its displays) grown by less than one context's.
+// the heap as after the second cycle; on the OpenGL road its renderer drew
+// the open editor.
 void CheckTwentyCycles(HostWindow& window, bool openGL) {
   StandardErrorCapture errors;
   std::map<std::string, long> second;
   std::pair<int, int> secondCounts;
-  int threadsOpen = 0;
+  int renderer = 0;
   [[maybe_unused]] size_t heap = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
     ASSERT_TRUE(window.Open()) << cycle;
     window.Pump(3);
-    if (cycle == 2) threadsOpen = ThreadsAndFiles().first;
+    if (cycle == 2) renderer = RendererThreads();
     window.Close();
     if (cycle == 2) {
       second = ServerResources(window.Display);
@@ -592,18 +563,16 @@ void CheckTwentyCycles(HostWindow& window, bool openGL) {
   const std::pair<int, int> lastCounts = ThreadsAndFiles();
 #ifdef ZX11_HEAP_COUNTED
   const size_t heapLast = HeapInUse();
-  const size_t allowed = openGL ? OneContextFootprint() : 4096;
-  EXPECT_LE(heapLast, heap + allowed) << "the heap grew from " << heap << " to " << heapLast << " bytes";
-  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes (%zu allowed)\n", heap, heapLast, allowed);
+  EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
+  std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
 #endif
   const std::string said = errors.Text();
   EXPECT_EQ(said.find("X error"), std::string::npos) << said;
   EXPECT_EQ(said.find("no OpenGL on the X window"), std::string::npos) << said;
-  // The software road starts no thread; the renderer's end with the view.
-  if (openGL)
-    EXPECT_GT(threadsOpen, secondCounts.first);
-  else
-    EXPECT_EQ(threadsOpen, secondCounts.first);
+  // The open editor drew through Mesa's renderer on the OpenGL road.
+  if (openGL) {
+    EXPECT_GT(renderer, 0);
+  }
   EXPECT_FALSE(second.empty());
   EXPECT_EQ(last, second);
   EXPECT_EQ(lastCounts.first, secondCounts.first) << "threads";

@@ -236,6 +236,12 @@ bool ZX11StartOpenGL(Display* display, ZX11GL& gl, VisualID visual) {
     return false;
   }
   gl.Visual = visual;
+  // Ending Mesa's display unloads its driver with what the driver keeps of
+  // each initialisation: the connection, its display and context stay from
+  // here on instead, one more user that never leaves.
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  ++c.Users;
   return true;
 }
 
@@ -251,8 +257,8 @@ void ZX11ReleaseTextures(ZX11GL& gl) {
   ZDrawerOpenGL::ReleaseTextures();
 }
 
-// Ends the connection's OpenGL (the views' textures went with the last
-// view): the context and the display; the next connection tries again.
+// Ends the connection's OpenGL: only one whose setting-up failed closes
+// (the next connection tries again).
 void ZX11EndOpenGL(ZX11GL& gl) {
   if (gl.Context != EGL_NO_CONTEXT) eglDestroyContext(gl.Display, gl.Context);
   if (gl.Display != EGL_NO_DISPLAY) eglTerminate(gl.Display);
@@ -300,10 +306,14 @@ void ZX11Release() {
   c.Users = 0;
 }
 
+// Whether the environment's display opens now: asked on a connection of
+// its own, as the shared one may be kept from an earlier OpenGL run.
 bool ZX11DisplayCheck() {
-  Display* display = ZX11Acquire();
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  ZX11Release();
+  XCloseDisplay(display);
   return true;
 }
 

@@ -2,7 +2,8 @@
 // ZWindowSystemX11: the window system of a Linux host's editor. A control
 // whose system parent is an X11 window (the number a host hands an editor)
 // gets a child window of it on the module's own display connection, one per
-// process shared by its views and closed when the last goes. With the
+// process shared by its views and closed when the last goes (kept for the
+// process once OpenGL ran on it: see ZX11StartOpenGL). With the
 // editor's OpenGL setting on and Mesa's EGL offering the X11 platform on
 // that connection (a configuration of the window's visual), the OpenGL
 // drawer paints whole frames into an EGL surface of the child, one context
