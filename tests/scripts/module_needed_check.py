@@ -18,6 +18,8 @@ ALLOWED = [
     # libXext (the shared-memory images) comes with libX11 on every X11 desktop.
     r"libX11\.so\.6", r"libXext\.so\.6", r"libxcb.*\.so\.\d+", r"libGL\.so\.1", r"libOpenGL\.so\.0", r"libEGL\.so\.1",
     r"libGLU\.so\.1",
+    # libXrender (colour cursors) is what every X11 desktop's cursor themes draw with.
+    r"libXrender\.so\.1",
     r"libpng16\.so\.16", r"libfreetype\.so\.6", r"libz\.so\.1", r"libbz2\.so\.1\.0", r"libjpeg\.so\.62",
     r"libsndfile\.so\.1",
 ]

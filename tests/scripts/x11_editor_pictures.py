@@ -9,8 +9,11 @@ must agree within 2, and in the window every change the input makes reaches
 the host between a begin and an end of its edit (VST 2 automation, VST 3
 performEdit). The editor's menu, opened by a right click, and the limiter's
 pop-up, opened by a left click, are compared the same way: each window
-against its off-screen panel. Exits 77 (skipped)
-without a display.
+against its off-screen panel. Then the OpenGL cases with the setting on: the
+window's frame through EGL on the X display against the off-screen OpenGL
+frame, within 2 as well, where the display offers OpenGL through EGL (the
+module says so when it does not; the cases are left out then). Exits 77
+(skipped) without a display.
 
 usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
 """
@@ -36,6 +39,12 @@ CASES = [
     # The pop-up a left click on the limiter's field opens.
     ("limit-popup", 1, ["--popup", "171,63"]),
 ]
+# Drawn through OpenGL in both peers.
+OPENGL_CASES = [
+    ("opengl-plain", 1, []),
+    ("opengl-pad-dragged", 1, ["--drag", "297,310:357,260"]),
+]
+NO_OPENGL = "no OpenGL on the X window"
 
 
 def read_png(path):
@@ -59,7 +68,7 @@ def run(host, module, fmt, scale, home, args, x11):
         sys.exit(f"{' '.join(command)} failed ({done.returncode}):\n{done.stdout}{done.stderr}")
     if "X error" in done.stderr:
         sys.exit(f"the module met X errors:\n{done.stderr}")
-    return [line for line in done.stdout.splitlines() if line.startswith("host edits: ")]
+    return [line for line in done.stdout.splitlines() if line.startswith("host edits: ")], done.stderr
 
 
 def main():
@@ -70,21 +79,30 @@ def main():
         print("skipped: no DISPLAY")
         return 77
     home = os.path.join(out, "home")
+    opengl_home = os.path.join(out, "home-opengl")
     shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(os.path.join(home, ".local", "share", "Pellwick"))
-    os.makedirs(os.path.join(home, "Documents", "Pellwick", "Vandrell"))
-    with open(os.path.join(home, ".local", "share", "Pellwick", "GPU.xml"), "w") as f:
-        f.write('<GPU Enable="0"/>')
-    with open(os.path.join(home, "Documents", "Pellwick", "Vandrell", "Warm Room.preset"), "w") as f:
-        f.write("<preset/>")
+    for h, enable in ((home, 0), (opengl_home, 1)):
+        os.makedirs(os.path.join(h, ".local", "share", "Pellwick"))
+        os.makedirs(os.path.join(h, "Documents", "Pellwick", "Vandrell"))
+        with open(os.path.join(h, ".local", "share", "Pellwick", "GPU.xml"), "w") as f:
+            f.write(f'<GPU Enable="{enable}"/>')
+        with open(os.path.join(h, "Documents", "Pellwick", "Vandrell", "Warm Room.preset"), "w") as f:
+            f.write("<preset/>")
     failures = []
-    for scale in sorted({c[1] for c in CASES}):
-        cases = [c for c in CASES if c[1] == scale]
+    groups = [([c for c in CASES if c[1] == scale], home) for scale in sorted({c[1] for c in CASES})]
+    groups.append((OPENGL_CASES, opengl_home))
+    for cases, group_home in groups:
+        scale = cases[0][1]
+        compared = True
         for x11 in (False, True):
             args = []
             for name, _, gesture in cases:
                 args += [os.path.join(out, f"{name}-{'x11' if x11 else 'offscreen'}.png")] + gesture
-            reports = run(host, module, fmt, scale, home, args, x11)
+            reports, said = run(host, module, fmt, scale, group_home, args, x11)
+            if x11 and group_home == opengl_home and NO_OPENGL in said:
+                print("OpenGL cases left out: " + said.strip())
+                compared = False
+                break
             if x11:
                 # A drag's and a wheel turn's changes reached the host
                 # between a begin and an end (a preset load is no gesture:
@@ -97,22 +115,17 @@ def main():
                     print(f"{name}: {report}")
                     if gesture and gesture[0] in ("--drag", "--wheel") and (edited == 0 or wrong):
                         failures.append(f"{name}: {report}")
-        for name, _, _ in cases:
+        for name, _, _ in cases if compared else []:
             wa, ha, a = read_png(os.path.join(out, f"{name}-offscreen.png"))
             wb, hb, b = read_png(os.path.join(out, f"{name}-x11.png"))
             if (wa, ha) != (wb, hb):
                 failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
                 continue
             worst = 0
-            for y, (ra, rb) in enumerate(zip(a, b)):
+            for ra, rb in zip(a, b):
                 if ra == rb:
                     continue
                 for x in range(wa):
-                    # A menu's rounded corners are translucent: what they
-                    # show depends on the window's paints before (a known
-                    # difference of three pixels a corner, left out).
-                    if name in ("context-menu", "limit-popup") and min(x, wa - 1 - x) + min(y, ha - 1 - y) < 2:
-                        continue
                     worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
             print(f"{name}: {wa} x {ha}, largest difference {worst}")
             if worst > 2:

@@ -8,8 +8,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,8 +38,21 @@
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #include <sanitizer/allocator_interface.h>
-#define ZX11_HEAP_COUNTED 1
+#define ZX11_HEAP_SANITIZER 1
 #endif
+#endif
+#ifdef ZX11_HEAP_SANITIZER
+// The module's OpenGL road runs Mesa in this process: as for the host
+// tool's OpenGL runs, the leak check leaves thread-local blocks out.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+// The C library's scope list of a library Mesa opens globally lives where
+// the leak check does not look.
+extern "C" const char* __lsan_default_suppressions() { return "leak:add_to_global_resize\n"; }
+#endif
+#ifdef ZX11_HEAP_SANITIZER
+// The sanitizer's allocator counts exactly what is held (the C library's
+// own counts include what its bins keep).
+#define ZX11_HEAP_COUNTED 1
 #endif
 
 namespace ZX11EditorTests {
@@ -351,13 +368,72 @@ std::map<std::string, long> ServerResources(Display* display) {
   return totals;
 }
 
+// Whether Mesa's EGL offers OpenGL windows on this display (the editor's
+// OpenGL road then); asked on a connection of the test's own.
+bool DisplayOffersOpenGL() {
+  static const bool offered = [] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    bool yes = false;
+    if (extensions && std::strstr(extensions, "EGL_KHR_platform_x11") && get) {
+      EGLDisplay egl = get(EGL_PLATFORM_X11_KHR, display, nullptr);
+      EGLint major = 0, minor = 0;
+      if (egl != EGL_NO_DISPLAY && eglInitialize(egl, &major, &minor)) {
+        const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint count = 0;
+        yes = eglChooseConfig(egl, wanted, &config, 1, &count) && count > 0;
+        // Kept for the process, as the module keeps its own: ending it
+        // would unload Mesa's driver with what the driver keeps.
+        return yes;
+      }
+    }
+    XCloseDisplay(display);
+    return yes;
+  }();
+  return offered;
+}
+
+// The threads of Mesa's software renderer (llvmpipe, what EGL on Xvfb
+// draws with) now.
+int RendererThreads() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(entry.path() / "comm"), name);
+    if (name.rfind("llvmpipe", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// The process's threads and open files now.
+std::pair<int, int> ThreadsAndFiles() {
+  auto count = [](const char* folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+  };
+  return {count("/proc/self/task"), count("/proc/self/fd")};
+}
+
+#ifdef ZX11_HEAP_COUNTED
+// The bytes the process's allocations hold now.
+size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#endif
+
 class X11Editor : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_NE(Entry(), nullptr) << dlerror();
+    StartPlugIn();
+  }
+  // Set up as a host does before showing the editor (the user interface's
+  // settings are read here).
+  void StartPlugIn() {
     ASSERT_NE(Host.Load(Entry()), nullptr);
-    // Set up as a host does before showing the editor.
     Host.Dispatch(effOpen);
     Host.Dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
     Host.Dispatch(effSetBlockSize, 0, 512);
@@ -365,6 +441,11 @@ protected:
     Host.Dispatch(effStartProcess);
     Window = std::make_unique<HostWindow>(Host);
     ASSERT_NE(Window->Display, nullptr);
+  }
+  void RestartPlugIn() {
+    Window.reset();
+    Host.Close();
+    StartPlugIn();
   }
   void TearDown() override {
     Window.reset();
@@ -437,34 +518,127 @@ TEST_F(X11Editor, InputThroughTheServerChangesParametersAndTellsTheHost) {
   Window->Close();
 }
 
-// Opened and closed 20 times: no X error, the server's resources of every
-// client and the heap as after the second cycle.
-TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
+// The editor's OpenGL setting as the user's GPU.xml gives it (read when the
+// plug-in starts); the file goes again with the scope.
+class GPUSetting {
+public:
+  explicit GPUSetting(bool on) {
+    const char* home = std::getenv("HOME");
+    Path = std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "Pellwick" / "GPU.xml";
+    std::filesystem::create_directories(Path.parent_path());
+    std::ofstream(Path) << (on ? "<GPU Enable=\"1\"/>" : "<GPU Enable=\"0\"/>");
+  }
+  ~GPUSetting() { std::filesystem::remove(Path); }
+  GPUSetting(const GPUSetting&) = delete;
+  GPUSetting& operator=(const GPUSetting&) = delete;
+
+private:
+  std::filesystem::path Path;
+};
+
+// Opened and closed 20 times on the road asked for: no X error, the
+// server's resources of every client, the process's threads and files and
+// the heap as after the second cycle; on the OpenGL road its renderer drew
+// the open editor.
+void CheckTwentyCycles(HostWindow& window, bool openGL) {
   StandardErrorCapture errors;
   std::map<std::string, long> second;
+  std::pair<int, int> secondCounts;
+  int renderer = 0;
   [[maybe_unused]] size_t heap = 0;
   for (int cycle = 1; cycle <= 20; ++cycle) {
-    ASSERT_TRUE(Window->Open()) << cycle;
-    Window->Pump(3);
-    Window->Close();
+    ASSERT_TRUE(window.Open()) << cycle;
+    window.Pump(3);
+    if (cycle == 2) renderer = RendererThreads();
+    window.Close();
     if (cycle == 2) {
-      second = ServerResources(Window->Display);
+      second = ServerResources(window.Display);
+      secondCounts = ThreadsAndFiles();
 #ifdef ZX11_HEAP_COUNTED
-      heap = __sanitizer_get_current_allocated_bytes();
+      heap = HeapInUse();
 #endif
     }
   }
-  const std::map<std::string, long> last = ServerResources(Window->Display);
+  const std::map<std::string, long> last = ServerResources(window.Display);
+  const std::pair<int, int> lastCounts = ThreadsAndFiles();
 #ifdef ZX11_HEAP_COUNTED
-  const size_t heapLast = __sanitizer_get_current_allocated_bytes();
+  const size_t heapLast = HeapInUse();
   EXPECT_LE(heapLast, heap + 4096) << "the heap grew from " << heap << " to " << heapLast << " bytes";
   std::printf("heap after cycle 2: %zu bytes, after cycle 20: %zu bytes\n", heap, heapLast);
 #endif
   const std::string said = errors.Text();
   EXPECT_EQ(said.find("X error"), std::string::npos) << said;
+  EXPECT_EQ(said.find("no OpenGL on the X window"), std::string::npos) << said;
+  // The open editor drew through Mesa's renderer on the OpenGL road.
+  if (openGL) {
+    EXPECT_GT(renderer, 0);
+  }
   EXPECT_FALSE(second.empty());
   EXPECT_EQ(last, second);
-  EXPECT_EQ(Window->Children(), 0);
+  EXPECT_EQ(lastCounts.first, secondCounts.first) << "threads";
+  EXPECT_EQ(lastCounts.second, secondCounts.second) << "open files";
+  EXPECT_EQ(window.Children(), 0);
+}
+
+TEST_F(X11Editor, TwentyOpenCloseCyclesLeaveNoResourceAndNoError) {
+  GPUSetting software(false);
+  RestartPlugIn();
+  CheckTwentyCycles(*Window, false);
+}
+
+TEST_F(X11Editor, TwentyOpenCloseCyclesThroughOpenGLLeaveNoResourceNoContextAndNoError) {
+  if (!DisplayOffersOpenGL()) GTEST_SKIP() << "the display offers no OpenGL through EGL";
+  GPUSetting openGL(true);
+  RestartPlugIn();
+  CheckTwentyCycles(*Window, true);
+}
+
+// The cursor the server shows now: its size, hot spot and how many of its
+// pixels are partly covered (a colour image's soft edges; a glyph of the
+// cursor font has none).
+struct ShownCursor {
+  int Width = 0, Height = 0, HotX = 0, HotY = 0, Soft = 0;
+  unsigned long Serial = 0;
+};
+
+ShownCursor CursorNow(Display* display) {
+  ShownCursor shown;
+  XFixesCursorImage* image = XFixesGetCursorImage(display);
+  if (!image) return shown;
+  shown = {image->width, image->height, image->xhot, image->yhot, 0, image->cursor_serial};
+  for (int i = 0; i < image->width * image->height; ++i) {
+    const unsigned long alpha = (image->pixels[i] >> 24) & 0xFF;
+    if (alpha > 0 && alpha < 255) ++shown.Soft;
+  }
+  XFree(image);
+  return shown;
+}
+
+// Over the editor the style's own cursor images show (drawn at twice the
+// size, shown at the display's scale), the hot spot where the style puts
+// it; off the editor the host's cursor again.
+TEST_F(X11Editor, TheStylesCursorImagesShowOverTheEditor) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(Window->Display, &event, &error)) GTEST_SKIP() << "no XFIXES on the server";
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Window->Move(Window->After.first + 40, 40);
+  const ShownCursor outside = CursorNow(Window->Display);
+  // The editor's background: the arrow, hot spot (1, 1) of 2x art.
+  Window->Move(40, 200);
+  const ShownCursor arrow = CursorNow(Window->Display);
+  EXPECT_GT(arrow.Soft, 0) << arrow.Width << " x " << arrow.Height;
+  EXPECT_NE(arrow.Serial, outside.Serial);
+  EXPECT_EQ(arrow.HotX, 0);
+  EXPECT_EQ(arrow.HotY, 0);
+  // The style's 64-pixel art at scale 1.
+  EXPECT_EQ(arrow.Width, 32);
+  EXPECT_EQ(arrow.Height, 32);
+  std::printf("arrow cursor %d x %d, hot spot (%d, %d), %d soft pixels\n", arrow.Width, arrow.Height, arrow.HotX,
+              arrow.HotY, arrow.Soft);
+  Window->Move(Window->After.first + 40, 40);
+  EXPECT_EQ(CursorNow(Window->Display).Serial, outside.Serial);
+  Window->Close();
 }
 
 // A right click on the editor opens its menu as a pop-up window of its own

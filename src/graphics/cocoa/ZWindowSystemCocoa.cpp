@@ -1,6 +1,7 @@
 // The Cocoa window system: descriptors, coordinates, modal loops, painting.
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
 
+#include <algorithm>
 #include <cmath>
 #include <pthread.h>
 
@@ -570,6 +571,14 @@ void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgCo
     d->SoftwareDrawer.Target = &d->Bitmap;
     window.InvalidateControl();
     r = ZRectT<int>(0, 0, W - 1, H - 1);
+  }
+  // The asked rectangle starts from a fresh bitmap's pixels (opaque white)
+  // each time: translucent pixels (a menu's rounded corners) would
+  // otherwise blend over what earlier paints left there.
+  if (ZColor* pixels = d->Bitmap.GetPixels()) {
+    const int left = std::max(r.left, 0), right = std::min(r.right, W - 1);
+    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, H - 1) && left <= right; ++y)
+      std::fill(pixels + ptrdiff_t(y) * W + left, pixels + ptrdiff_t(y) * W + right + 1, ZColor(255, 255, 255, 255));
   }
   window.PerformPaintDispatch();
   auto* context = static_cast<CGContext*>(cgContext);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "appkit/NSApplication.h"
@@ -21,6 +22,7 @@
 #include "graphics/cocoa/ZCocoaView.h"
 #include "gui/ZKeyDelivery.h"
 #include "gui/style/ZWindowsModule.h"
+#include "graphics/opengl/ZDrawerOpenGL.h"
 
 // Xlib last: its macros (None, Bool, Status) would reach the framework's
 // headers otherwise.
@@ -30,6 +32,12 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+// EGL's X11 platform header includes Xlib's own.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
 
 class ZX11View {
 public:
@@ -45,6 +53,8 @@ public:
   bool Shared = false;
   ::Cursor ShownCursor = 0;
   int ShownStandard = -1;
+  // The OpenGL road: the window's EGL surface, none on the software road.
+  EGLSurface Surface = EGL_NO_SURFACE;
   // Rectangles to put, in window pixels (inclusive); more than a few are
   // merged into their union.
   std::vector<ZRectT<int>> Dirty;
@@ -73,11 +83,26 @@ namespace {
 
 // --- The connection
 
+// OpenGL through EGL on the connection: one context for every view's window
+// surface (their visual is one), so the bitmaps' textures are one set.
+struct ZX11GL {
+  bool Tried = false;
+  EGLDisplay Display = EGL_NO_DISPLAY;
+  EGLConfig Config = nullptr;
+  EGLContext Context = EGL_NO_CONTEXT;
+  VisualID Visual = 0;
+};
+
 struct ZX11Connection {
   std::mutex Lock;  // the open and close, from any thread; Users under it
   std::atomic<Display*> Handle{nullptr};
   int Users = 0;
   std::atomic<bool> SharedMemory{false};
+  // Counts the opens: an image cursor made on an earlier connection is gone.
+  unsigned Generation = 0;
+  // Whether the server makes cursors of colour images (RENDER 0.5 on).
+  bool ImageCursors = false;
+  ZX11GL GL;
   std::vector<::Cursor> FontCursors;
   std::vector<int> FontCursorShapes;
   // Atoms of the window manager's protocol, asked for once per connection.
@@ -133,6 +158,113 @@ private:
   static inline XErrorHandler Previous = nullptr;
 };
 
+void ZX11SayOnce(const std::string& text);
+
+// The calling thread's EGL binding (the host's, if any), put back when the
+// scope ends; ours is released then.
+class ZX11GLScope {
+public:
+  explicit ZX11GLScope(EGLDisplay ours)
+      : Ours(ours), Display(eglGetCurrentDisplay()), Context(eglGetCurrentContext()),
+        Draw(eglGetCurrentSurface(EGL_DRAW)), Read(eglGetCurrentSurface(EGL_READ)), Api(eglQueryAPI()) {
+    eglBindAPI(EGL_OPENGL_API);
+  }
+  ~ZX11GLScope() {
+    eglMakeCurrent(Ours, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (Api != EGL_NONE) eglBindAPI(Api);
+    if (Context != EGL_NO_CONTEXT && Display != EGL_NO_DISPLAY) eglMakeCurrent(Display, Draw, Read, Context);
+  }
+  ZX11GLScope(const ZX11GLScope&) = delete;
+  ZX11GLScope& operator=(const ZX11GLScope&) = delete;
+
+private:
+  EGLDisplay Ours, Display;
+  EGLContext Context;
+  EGLSurface Draw, Read;
+  EGLenum Api;
+};
+
+// Sets up the connection's OpenGL once: Mesa's X11 platform on our own
+// connection, a window configuration of the visual and a compatibility
+// context; false (said once why) when any step fails.
+bool ZX11StartOpenGL(Display* display, ZX11GL& gl, VisualID visual) {
+  if (gl.Tried) return gl.Context != EGL_NO_CONTEXT && gl.Visual == visual;
+  gl.Tried = true;
+  const char* why = nullptr;
+  const char* extensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  auto getPlatformDisplay =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  EGLint major = 0, minor = 0;
+  // The off-screen context's textures would be mixed with ours.
+  if (ZDrawerOpenGL::GlobalNSOpenGLContext) {
+    why = "the off-screen OpenGL context is in use";
+  } else if (!extensions || (!std::strstr(extensions, "EGL_KHR_platform_x11") &&
+                             !std::strstr(extensions, "EGL_EXT_platform_x11")) || !getPlatformDisplay) {
+    why = "EGL offers no X11 platform";
+  } else if ((gl.Display = getPlatformDisplay(EGL_PLATFORM_X11_KHR, display, nullptr)) == EGL_NO_DISPLAY ||
+             !eglInitialize(gl.Display, &major, &minor)) {
+    gl.Display = EGL_NO_DISPLAY;
+    why = "EGL cannot open the X display";
+  } else if (!eglBindAPI(EGL_OPENGL_API)) {
+    why = "EGL offers no desktop OpenGL";
+  } else {
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_RED_SIZE, 8,
+                             EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(gl.Display, wanted, configs, 64, &count)) count = 0;
+    // The window's own visual; one without alpha first (the window has none).
+    for (int pass = 0; pass < 2 && !gl.Config; ++pass)
+      for (EGLint i = 0; i < count && !gl.Config; ++i) {
+        EGLint id = 0, alpha = 0;
+        eglGetConfigAttrib(gl.Display, configs[i], EGL_NATIVE_VISUAL_ID, &id);
+        eglGetConfigAttrib(gl.Display, configs[i], EGL_ALPHA_SIZE, &alpha);
+        if (VisualID(id) == visual && (pass == 1 || alpha == 0)) gl.Config = configs[i];
+      }
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_NONE};
+    if (!gl.Config)
+      why = "EGL has no configuration of the window's visual";
+    else if ((gl.Context = eglCreateContext(gl.Display, gl.Config, EGL_NO_CONTEXT, attributes)) == EGL_NO_CONTEXT)
+      why = "EGL made no OpenGL context";
+  }
+  if (why) {
+    if (gl.Display != EGL_NO_DISPLAY) eglTerminate(gl.Display);
+    gl = ZX11GL{};
+    gl.Tried = true;
+    ZX11SayOnce(std::string("no OpenGL on the X window (") + why + "): software drawing");
+    return false;
+  }
+  gl.Visual = visual;
+  // Ending Mesa's display unloads its driver with what the driver keeps of
+  // each initialisation: the connection, its display and context stay from
+  // here on instead, one more user that never leaves.
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  ++c.Users;
+  return true;
+}
+
+// The bitmaps' textures are the context's: they go while it is current,
+// once no view paints through it, so a context made later starts clean.
+void ZX11ReleaseTextures(ZX11GL& gl) {
+  if (gl.Context == EGL_NO_CONTEXT) return;
+  ZX11GLScope scope(gl.Display);
+  // Never another context's names: none current when ours cannot be.
+  if (!eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.Context))
+    eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  ZDrawerOpenGL::ReleaseGlobals();
+  ZDrawerOpenGL::ReleaseTextures();
+}
+
+// Ends the connection's OpenGL: only one whose setting-up failed closes
+// (the next connection tries again).
+void ZX11EndOpenGL(ZX11GL& gl) {
+  if (gl.Context != EGL_NO_CONTEXT) eglDestroyContext(gl.Display, gl.Context);
+  if (gl.Display != EGL_NO_DISPLAY) eglTerminate(gl.Display);
+  gl = ZX11GL{};
+}
+
 // One more user of the connection: opened on the first.
 Display* ZX11Acquire() {
   ZX11Connection& c = ZX11Shared();
@@ -144,6 +276,11 @@ Display* ZX11Acquire() {
     int major = 0, minor = 0;
     Bool pixmaps = False;
     c.SharedMemory = XShmQueryVersion(c.Handle.load(), &major, &minor, &pixmaps) == True;
+    int event = 0, error = 0;
+    major = minor = 0;
+    c.ImageCursors = XRenderQueryExtension(c.Handle.load(), &event, &error) &&
+                     XRenderQueryVersion(c.Handle.load(), &major, &minor) && (major > 0 || minor >= 5);
+    ++c.Generation;
   }
   ++c.Users;
   return c.Handle;
@@ -162,28 +299,36 @@ void ZX11Release() {
   }
   c.FontCursors.clear();
   c.FontCursorShapes.clear();
+  ZX11EndOpenGL(c.GL);
   c.Protocols = c.DeleteWindow = c.WindowType = c.TypeDialog = c.TypePopupMenu = 0;
   XCloseDisplay(c.Handle.load());
   c.Handle = nullptr;
   c.Users = 0;
 }
 
+// Whether the environment's display opens now: asked on a connection of
+// its own, as the shared one may be kept from an earlier OpenGL run.
 bool ZX11DisplayCheck() {
-  Display* display = ZX11Acquire();
+  ZX11Connection& c = ZX11Shared();
+  std::lock_guard<std::mutex> guard(c.Lock);
+  Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
-  ZX11Release();
+  XCloseDisplay(display);
   return true;
 }
 
-// Reports a refused parent once per reason.
-void ZX11LogOnce(const char* reason) {
+// Says a text once per process.
+void ZX11SayOnce(const std::string& text) {
   static std::mutex lock;
   static std::vector<std::string> said;
   std::lock_guard<std::mutex> guard(lock);
-  if (std::find(said.begin(), said.end(), reason) != said.end()) return;
-  said.emplace_back(reason);
-  std::fprintf(stderr, "Vandrell: the editor cannot open: %s\n", reason);
+  if (std::find(said.begin(), said.end(), text) != said.end()) return;
+  said.push_back(text);
+  std::fprintf(stderr, "Vandrell: %s\n", text.c_str());
 }
+
+// Reports a refused parent once per reason.
+void ZX11LogOnce(const char* reason) { ZX11SayOnce(std::string("the editor cannot open: ") + reason); }
 
 // A window number as a host hands it: a small integer, never a pointer.
 bool ZX11LooksLikeWindow(void* handle, Window& window) {
@@ -262,6 +407,36 @@ void ZX11MakeWindow(Display* display, ZX11View& v, Window parent, int x, int y, 
 
 // The host's top-level window holding a view (the child of the root on
 // its parent chain), or none.
+// The OpenGL road for a new view's window when the editor's setting asks
+// for it and EGL offers it; the software road otherwise.
+void ZX11MakeSurface(Display* display, ZX11View& v) {
+  ZX11GL& gl = ZX11Shared().GL;
+  if (ZWindows::EnableGPU == 0 || !ZX11StartOpenGL(display, gl, XVisualIDFromVisual(v.VisualUsed))) return;
+  v.Surface = eglCreateWindowSurface(gl.Display, gl.Config, EGLNativeWindowType(v.Handle), nullptr);
+  if (v.Surface == EGL_NO_SURFACE) ZX11SayOnce("no OpenGL surface on the X window: software drawing");
+}
+
+// Ends a view's OpenGL road: its drawer's frame buffer (the context's) and
+// its surface; the drawer starts afresh on whichever road comes next.
+void ZX11EndSurface(ZX11View& v, ZCocoaWindowDescriptor* d) {
+  if (v.Surface == EGL_NO_SURFACE) return;
+  ZX11GL& gl = ZX11Shared().GL;
+  {
+    ZX11GLScope scope(gl.Display);
+    if (d && eglMakeCurrent(gl.Display, EGL_NO_SURFACE, EGL_NO_SURFACE, gl.Context)) {
+      GLuint buffer = d->OpenGLDrawer.FrameBufferObject, texture = d->OpenGLDrawer.FrameBufferTexture;
+      if (buffer) glDeleteFramebuffers(1, &buffer);
+      if (texture) glDeleteTextures(1, &texture);
+    }
+  }
+  if (d) {
+    d->OpenGLDrawer.Clear();
+    d->OpenGLInitialized = false;
+  }
+  eglDestroySurface(gl.Display, v.Surface);
+  v.Surface = EGL_NO_SURFACE;
+}
+
 Window ZX11TopLevelOf(Display* display, Window window) {
   for (int steps = 0; window && steps < 64; ++steps) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -415,6 +590,16 @@ void ZX11CopyRect(const ZBitmap& frame, XImage& image, const ZRectT<int>& r) {
   }
 }
 
+// A rectangle of the frame back to a fresh bitmap's pixels.
+void ZX11ResetPixels(ZBitmap& frame, const ZRectT<int>& r) {
+  ZColor* pixels = frame.GetPixels();
+  if (!pixels) return;
+  const int W = frame.GetWidth(), H = frame.GetHeight();
+  const int left = std::max(r.left, 0), right = std::min(r.right, W - 1);
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, H - 1); ++y)
+    if (left <= right) std::fill(pixels + ptrdiff_t(y) * W + left, pixels + ptrdiff_t(y) * W + right + 1, ZColor(255, 255, 255, 255));
+}
+
 void ZX11AddDirty(ZX11View& v, ZRectT<int> r) {
   if (r.right < r.left || r.bottom < r.top) return;
   for (ZRectT<int>& d : v.Dirty) {
@@ -528,6 +713,129 @@ unsigned ZX11CursorShape(int standard) {
     case ZStdCursor::DropAllowed: return XC_plus;
     default: return XC_left_ptr;
   }
+}
+
+// The X cursor made of a control-tree cursor's image, kept in its tag set;
+// freed with the cursor, or with the connection it was made on.
+class ZX11ImageCursor {
+public:
+  static constexpr int32 Tag = 0x43313158;  // "X11C" in memory order
+  ZX11ImageCursor() = default;
+  ZX11ImageCursor(const ZX11ImageCursor&) = delete;
+  ZX11ImageCursor& operator=(const ZX11ImageCursor&) = delete;
+  ~ZX11ImageCursor() { Free(); }
+  void Free() {
+    ZX11Connection& c = ZX11Shared();
+    Display* display = c.Handle;
+    if (Handle && display && Generation == c.Generation) {
+      ZX11Trap trap(display);
+      XFreeCursor(display, Handle);
+    }
+    Handle = 0;
+  }
+  ::Cursor Handle = 0;  // 0: the image gave none
+  unsigned Generation = 0;
+  int Scale = 0;
+};
+
+// The image at the window's scale (pixels * scale / the image's pixel
+// scale; whole-block averages when shrinking), premultiplied 0xAARRGGBB.
+std::vector<uint32> ZX11CursorPixels(const ZBitmap& image, int scale, int& w, int& h) {
+  const int k = image.PixelScale > 0 ? image.PixelScale : 1;
+  const int W = image.GetWidth(), H = image.GetHeight();
+  w = std::max(1, W * scale / k);
+  h = std::max(1, H * scale / k);
+  std::vector<uint32> out(size_t(w) * size_t(h));
+  const ZColor* pixels = image.GetPixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int x0 = std::min(W - 1, x * k / scale), y0 = std::min(H - 1, y * k / scale);
+      const int x1 = std::max(x0 + 1, std::min(W, (x + 1) * k / scale));
+      const int y1 = std::max(y0 + 1, std::min(H, (y + 1) * k / scale));
+      uint32 r = 0, g = 0, b = 0, a = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          const ZColor p = pixels[ptrdiff_t(sy) * W + sx];
+          r += uint32(p.R) * p.A;
+          g += uint32(p.G) * p.A;
+          b += uint32(p.B) * p.A;
+          a += p.A;
+        }
+      const uint32 n = uint32((x1 - x0) * (y1 - y0));
+      const uint32 half = n * 255 / 2;
+      out[size_t(y) * size_t(w) + size_t(x)] = ((a + n / 2) / n) << 24 | ((r + half) / (n * 255)) << 16 |
+                                               ((g + half) / (n * 255)) << 8 | ((b + half) / (n * 255));
+    }
+  return out;
+}
+
+// A colour cursor of the image with its hot spot at the scale; 0 when the
+// server cannot make one.
+::Cursor ZX11MakeImageCursor(Display* display, const ZCursor& cursor, int scale) {
+  const ZBitmap& image = *cursor.Image;
+  int w = 0, h = 0;
+  std::vector<uint32> argb = ZX11CursorPixels(image, scale, w, h);
+  XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+  if (!format) return 0;
+  const int k = image.PixelScale > 0 ? image.PixelScale : 1;
+  const int hx = std::clamp(cursor.HotSpotX * scale / k, 0, w - 1), hy = std::clamp(cursor.HotSpotY * scale / k, 0, h - 1);
+  ZX11Trap trap(display);
+  const int before = ZX11Errors.load(std::memory_order_relaxed);
+  XImage frame{};
+  frame.width = w;
+  frame.height = h;
+  frame.format = ZPixmap;
+  frame.data = reinterpret_cast<char*>(argb.data());
+  frame.byte_order = LSBFirst;
+  frame.bitmap_unit = 32;
+  frame.bitmap_bit_order = LSBFirst;
+  frame.bitmap_pad = 32;
+  frame.depth = 32;
+  frame.bytes_per_line = w * 4;
+  frame.bits_per_pixel = 32;
+  if (!XInitImage(&frame)) return 0;
+  // The image's words are the machine's: little-endian here.
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+  Pixmap pixmap = XCreatePixmap(display, DefaultRootWindow(display), unsigned(w), unsigned(h), 32);
+  GC context = XCreateGC(display, pixmap, 0, nullptr);
+  XPutImage(display, pixmap, context, &frame, 0, 0, 0, 0, unsigned(w), unsigned(h));
+  Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+  ::Cursor made = XRenderCreateCursor(display, picture, unsigned(hx), unsigned(hy));
+  XRenderFreePicture(display, picture);
+  XFreeGC(display, context);
+  XFreePixmap(display, pixmap);
+  XSync(display, False);
+  if (ZX11Errors.load(std::memory_order_relaxed) != before) {
+    if (made) XFreeCursor(display, made);
+    return 0;
+  }
+  return made;
+}
+
+// The X cursor of a cursor's own image at the scale, made once per
+// connection and scale; 0 for a cursor without an image or when none can
+// be made (the standard shape shows then).
+::Cursor ZX11ImageCursorFor(ZCursor& cursor, int scale) {
+  ZX11Connection& c = ZX11Shared();
+  if (!cursor.Image || !cursor.Image->GetPixels() || cursor.Image->GetWidth() <= 0 ||
+      cursor.Image->GetHeight() <= 0 || !c.Handle)
+    return 0;
+  if (!c.ImageCursors) {
+    ZX11SayOnce("the X server makes no colour cursors: standard shapes show");
+    return 0;
+  }
+  auto* own = static_cast<ZX11ImageCursor*>(cursor.Tags.Get(ZX11ImageCursor::Tag));
+  if (own && own->Generation == c.Generation && own->Scale == scale) return own->Handle;
+  if (!own) {
+    own = new ZX11ImageCursor;
+    // A full tag set: the standard shape.
+    if (!cursor.Tags.SetOwned(ZX11ImageCursor::Tag, own)) return 0;
+  }
+  own->Free();
+  own->Handle = ZX11MakeImageCursor(c.Handle, cursor, scale);
+  own->Generation = c.Generation;
+  own->Scale = scale;
+  return own->Handle;
 }
 
 }  // namespace
@@ -657,6 +965,7 @@ void ZWindowSystemX11::SetSystemParent(ZControl& window, void* parentView, void*
   {
     ZX11Trap trap(display);
     ZX11MakeWindow(display, *v, parent, 0, 0, w, h, false);
+    ZX11MakeSurface(display, *v);
     XMapWindow(display, v->Handle);
   }
   ZX11Views().push_back(v);
@@ -682,6 +991,7 @@ void ZWindowSystemX11::DestroyView(ZX11View* v) {
       }
     }
     ZX11FreeImage(display, *v);
+    ZX11EndSurface(*v, FindDescriptor(*v->Control));
     if (v->Context) XFreeGC(display, v->Context);
     if (v->Handle) XDestroyWindow(display, v->Handle);
     if (v->OwnColormap) XFreeColormap(display, v->OwnColormap);
@@ -696,6 +1006,7 @@ void ZWindowSystemX11::DestroyView(ZX11View* v) {
     }
   }
   delete v;
+  if (ZX11Views().empty()) ZX11ReleaseTextures(ZX11Shared().GL);
   ZX11Release();
 }
 
@@ -747,6 +1058,7 @@ void ZWindowSystemX11::MakeFreeView(ZControl& window, const ZStringT<60>& captio
   if (host->OwnColormap)
     v->OwnColormap = XCreateColormap(display, v->Parent, v->VisualUsed, AllocNone);
   ZX11MakeWindow(display, *v, v->Parent, v->X, v->Y, std::max(1, size.x), std::max(1, size.y), false);
+  ZX11MakeSurface(display, *v);
   ZX11Connection& c = ZX11Shared();
   Atom protocols[] = {ZX11Atom(display, c.DeleteWindow, "WM_DELETE_WINDOW")};
   XSetWMProtocols(display, v->Handle, protocols, 1);
@@ -889,6 +1201,15 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
   const int W = window.Size.x, H = window.Size.y;
   v.PaintPending = false;
   if (W <= 0 || H <= 0) return;
+  if (v.Surface != EGL_NO_SURFACE) {
+    if (PaintOpenGL(v)) return;
+    // The software road from here on, the whole window first.
+    ZX11EndSurface(v, d);
+    ZX11SayOnce("OpenGL on the X window failed: software drawing");
+    window.InvalidateControl();
+    v.PaintPending = false;
+    v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
+  }
   if (d->Bitmap.GetWidth() != W || d->Bitmap.GetHeight() != H) {
     d->Bitmap.Create(ZVector2DT<int>(W, H));
     d->SoftwareDrawer.Target = &d->Bitmap;
@@ -902,6 +1223,10 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
     v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
   }
   d->SoftwareDrawer.Target = &d->Bitmap;
+  // Each paint starts from a fresh bitmap's pixels (opaque white), as the
+  // off-screen peer's does: translucent pixels (a menu's rounded corners)
+  // would otherwise blend over what earlier paints left there.
+  for (const ZRectT<int>& r : v.Dirty) ZX11ResetPixels(d->Bitmap, r);
   window.PerformPaintDispatch();
   // What the paint itself invalidated waits for the next round.
   v.PaintPending = false;
@@ -921,16 +1246,48 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
   }
 }
 
+bool ZWindowSystemX11::PaintOpenGL(ZX11View& v) {
+  ZControl& window = *v.Control;
+  ZX11GL& gl = ZX11Shared().GL;
+  ZX11GLScope scope(gl.Display);
+  if (!eglMakeCurrent(gl.Display, v.Surface, v.Surface, gl.Context)) return false;
+  // The whole window each frame, as the layer of the off-screen peer.
+  v.Dirty.clear();
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  PaintWindow(window, ZRectT<int>(0, 0, window.Size.x - 1, window.Size.y - 1), nullptr);
+  v.PaintPending = false;
+  return eglSwapBuffers(gl.Display, v.Surface) == EGL_TRUE;
+}
+
+ZDrawer* ZWindowSystemX11::GetDrawer(ZControl& window) {
+  ZX11View* v = FindView(window);
+  ZCocoaWindowDescriptor* d = v && v->Surface != EGL_NO_SURFACE ? FindDescriptor(window) : nullptr;
+  if (!d || d->Capturing) return ZWindowSystemCocoa::GetDrawer(window);
+  ZDrawerOpenGL& drawer = d->OpenGLDrawer;
+  drawer.SetClipRect(ZRectT<int>(0, 0, drawer.GetWidth() - 1, drawer.GetHeight() - 1));
+  return &drawer;
+}
+
 void ZWindowSystemX11::SetMouseCursor(ZControl& window, ZCursor& cursor, ZStdCursor::Enum standard) {
   ZX11View* v = FindView(*window.GetTopWindow());
   if (!v) {
     ZWindowSystemCocoa::SetMouseCursor(window, cursor, standard);
     return;
   }
-  // Image cursors show their standard shape here.
+  ZX11Connection& c = ZX11Shared();
+  const int scale = std::clamp(int(std::lround(GetDPIFactor(*v->Control))), 1, 4);
+  if (const ::Cursor image = ZX11ImageCursorFor(cursor, scale)) {
+    if (image != v->ShownCursor) {
+      ZX11Trap trap(c.Handle);
+      XDefineCursor(c.Handle, v->Handle, image);
+    }
+    v->ShownCursor = image;
+    v->ShownStandard = -1;
+    return;
+  }
   const int shape = int(ZX11CursorShape(int(standard)));
   if (shape == v->ShownStandard) return;
-  ZX11Connection& c = ZX11Shared();
   ZX11Trap trap(c.Handle);
   ::Cursor made = 0;
   for (size_t i = 0; i < c.FontCursorShapes.size(); ++i)

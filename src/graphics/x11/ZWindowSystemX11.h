@@ -2,10 +2,17 @@
 // ZWindowSystemX11: the window system of a Linux host's editor. A control
 // whose system parent is an X11 window (the number a host hands an editor)
 // gets a child window of it on the module's own display connection, one per
-// process shared by its views and closed when the last goes. The software
-// drawer's frame goes into the child (MIT-SHM images where the server
-// offers them, plain images otherwise), only the invalidated rectangles;
-// the child's events become the control tree's event records.
+// process shared by its views and closed when the last goes (kept for the
+// process once OpenGL ran on it: see ZX11StartOpenGL). With the
+// editor's OpenGL setting on and Mesa's EGL offering the X11 platform on
+// that connection (a configuration of the window's visual), the OpenGL
+// drawer paints whole frames into an EGL surface of the child, one context
+// serving every view; otherwise, or after any failed step (said once), the
+// software drawer's frame goes into the child (MIT-SHM images where the
+// server offers them, plain images otherwise), only the invalidated
+// rectangles. The child's events become the control tree's event records;
+// a cursor's own image shows as a colour cursor (RENDER), a standard
+// cursor without one as the cursor font's shape.
 //
 // While a view is in a host's window, the free-standing windows made then
 // (pop-up menus, the preset window, dialogs) are X windows of their own on
@@ -76,10 +83,14 @@ public:
   void RunHostIdle() override;
   int GetEventFileDescriptor() override;
   void SetHostScale(ZControl& window, double scale) override;
+  // The OpenGL drawer for a window on the OpenGL road, else the base's.
+  ZDrawer* GetDrawer(ZControl& window) override;
 
 private:
   ZX11View* FindView(const ZControl& window) const;
   void Paint(ZX11View& view);
+  // One whole frame into the view's EGL surface; false when a step fails.
+  bool PaintOpenGL(ZX11View& view);
   void DestroyView(ZX11View* view);
   void MakeFreeView(ZControl& window, const ZStringT<60>& caption, ZVector2DT<int> position, ZVector2DT<int> size);
   double HostScale = 0;

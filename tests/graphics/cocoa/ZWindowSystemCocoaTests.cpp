@@ -1,5 +1,6 @@
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -38,6 +39,7 @@ public:
   int DPIChanges = 0;
   double LastDPI = 0;
   ZColor Paint = ZColor(10, 200, 30);
+  ZColorOp::Enum PaintOp = ZColorOp::Copy;
 
   int EventDispatcher(ZSystemEventParams& e) override {
     Events.push_back(e);
@@ -55,7 +57,7 @@ public:
   }
   void PerformPaintDispatch() override {
     if (ZDrawer* drawer = GetWindowSystem()->GetDrawer(*this))
-      drawer->FillRectangle(ZRectT<int>(0, 0, Size.x - 1, Size.y - 1), Paint, ZColorOp::Copy);
+      drawer->FillRectangle(ZRectT<int>(0, 0, Size.x - 1, Size.y - 1), Paint, PaintOp);
   }
   void DPIChanged(double oldFactor, double newFactor) override {
     ++DPIChanges;
@@ -361,6 +363,38 @@ TEST_F(WindowSystemCocoa, ScreenshotOnTheBitmapRoad) {
   ASSERT_EQ(drawn.Draws.size(), 1u);
   EXPECT_EQ(drawn.Draws[0].Rect, NSMakeRect(0, 0, 64, 48));
   EXPECT_FALSE(drawn.Antialias);
+}
+
+// A translucent paint shows the same however often it is repeated: each
+// paint of the bitmap road starts from a fresh bitmap's opaque white, as
+// the screenshot's own bitmap does, never blending over earlier paints.
+TEST_F(WindowSystemCocoa, TranslucentPaintsOnTheBitmapRoadDoNotAccumulate) {
+  Start({Screen(0, 0, 1920, 1080, 1.0)});
+  RecordingWindow& w = Make(ZVector2DT<int>(0, 0), ZVector2DT<int>(64, 48));
+  w.Paint = ZColor(10, 200, 30, 128);
+  w.PaintOp = ZColorOp::AlphaBlend;
+  std::vector<std::array<uint8, 4>> seen;
+  for (int round = 0; round < 3; ++round) {
+    w.Invalidate();
+    w.Update();
+    const CGContext& drawn = Desc(w).View->LastDrawn;
+    ASSERT_FALSE(drawn.Draws.empty());
+    const std::vector<uint8>& pixels = drawn.Draws.back().Pixels;
+    const size_t at = (size_t(20) * 64 + 30) * 4;
+    ASSERT_GT(pixels.size(), at + 3);
+    seen.push_back({pixels[at], pixels[at + 1], pixels[at + 2], pixels[at + 3]});
+  }
+  ZBitmap shot;
+  ASSERT_TRUE(System()->GetScreenshot(w, shot));
+  const ZColor once = shot.At(30, 20);
+  // Blended over white: lighter than the colour itself in red and blue.
+  EXPECT_GT(int(seen[0][0]), 10);
+  for (const auto& pixel : seen) {
+    EXPECT_EQ(pixel, seen[0]);
+    EXPECT_EQ(pixel[0], once.R);
+    EXPECT_EQ(pixel[1], once.G);
+    EXPECT_EQ(pixel[2], once.B);
+  }
 }
 
 TEST_F(WindowSystemCocoa, ScreenshotOnTheOpenGLRoadPaintsThroughTheSoftwareDrawer) {
