@@ -352,7 +352,8 @@ public:
   // ramps moved to the sub-block's end, then ProcessAudio. Transport
   // positions advance per sub-block and hold the block's start again
   // afterwards. With "AuditionDifference" the dry input is subtracted.
-  // Stores the time of the block and ends the first block after a set-up.
+  // Stores the time of the block (the first after a set-up, then once per
+  // hundredth of a second of audio) and ends the first block after a set-up.
   // The caller holds the processing and state locks. Audio thread: no
   // allocation (unless the block is longer than any before), no waiting.
   void Full_Process_Blocks(float** inputs, float** outputs, int samples);

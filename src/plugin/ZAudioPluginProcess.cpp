@@ -200,17 +200,20 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     }
     float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples);
 
-    // The host's song position moved back by the latency it compensates.
-    ZMIDIState transport = Transport;
+    // The host's song position moved back by the latency it compensates,
+    // in a copy (without latency or position the record goes as it is).
     const int latency = GetRecordedLatency();
-    if (latency > 0 && transport.SongPosition >= 0.0) {
+    if (latency > 0 && Transport.SongPosition >= 0.0) {
+      ZMIDIState transport = Transport;
       const double rate = mSampleRate.load(std::memory_order_relaxed);
       if (rate >= 1.0 && transport.Tempo > 0.0)
         transport.SongPosition = transport.SongPosition + latency * transport.Tempo / (rate * -60.0);
       if (transport.Numerator <= 0) transport.Numerator = 4;
       transport.BarStart = BarStartOf(std::trunc(transport.SongPosition), transport.Numerator);
+      plugin.Full_Process(in, out, samples, transport);
+    } else {
+      plugin.Full_Process(in, out, samples, Transport);
     }
-    plugin.Full_Process(in, out, samples, transport);
   });
 }
 
@@ -230,8 +233,9 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   {
     ZTryLocker processing(GetProcessingLock(), 0);
     if (processing.IsHeld()) {
+      // Kept for the busy blocks that follow; stored after the locked try of
+      // the state lock, which would otherwise wait for the store.
       const ZBlockLayout l{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
-      mBlockLayout = l;
       const bool sleep = ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
                          HasOption(OptionSleepOnSilenceAvailable) &&
                          (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
@@ -243,6 +247,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       if (!sound) {
         // Asleep: silence out, but modulators, macro controls and the
         // arpeggiator keep in step with the host.
+        mBlockLayout = l;
         ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                        [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
         Full_Process_MIDIState(transport);
@@ -257,6 +262,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       } else {
         if (mSleeping) WakeUp();
         ZTryLocker state(GetStateLock(), 0);
+        mBlockLayout = l;
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
           // Last channel first: the one written last is the likeliest to
