@@ -352,7 +352,8 @@ public:
   // ramps moved to the sub-block's end, then ProcessAudio. Transport
   // positions advance per sub-block and hold the block's start again
   // afterwards. With "AuditionDifference" the dry input is subtracted.
-  // Stores the time of the block and ends the first block after a set-up.
+  // Stores the time of the block (the first after a set-up, then once per
+  // hundredth of a second of audio) and ends the first block after a set-up.
   // The caller holds the processing and state locks. Audio thread: no
   // allocation (unless the block is longer than any before), no waiting.
   void Full_Process_Blocks(float** inputs, float** outputs, int samples);
@@ -1234,6 +1235,9 @@ private:
   // Transport follow-up of the processing road.
   int32 mPreviousBlockLength = 0;
   double mPreviousSongPosition = -1.0;
+  // Samples left until the road stamps the block time again (audio thread
+  // only): the clock costs more than the rest of a small block's steps.
+  int32 mStampCountdown = 0;
   // The transport copy's quotients of the last block, kept with what they
   // came from: the next block almost always asks the same (a division and
   // a remainder cost more than the rest of a small block's copy).
@@ -1325,6 +1329,11 @@ private:
   ZStaticList<float, 0> mSafeInput;
   ZStaticList<float, 0> mModeInput;
   ZStaticList<float, 0> mDifferenceScratch;
+  // The block length and layout the three were last sized for (audio
+  // thread, or set-up while it does not process).
+  struct RoadRoom {
+    int32 Samples = 0, Factor = 0, Channels = 0, Buses = 0;
+  } mRoadRoom;
   // Sizes the road's scratch for samples host samples.
   void EnsureRoadScratch(int samples);
   // The event-split sub-blocks of a block, with their dispatched events and

@@ -636,7 +636,8 @@ public:
   // The absolute clock in milliseconds, truncated.
   static int64 GetTimeMilliseconds();
   // The same clock at the system tick's resolution (a few ms behind at
-  // most): the road stamps every block with it.
+  // most): the road stamps its blocks with it (the first after a set-up,
+  // then one per hundredth of a second of audio).
   static int64 GetTimeMillisecondsCoarse();
 
   // --- Events -------------------------------------------------------------------------

@@ -196,8 +196,10 @@ const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(
 int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock) {
   int result = std::min(blockLength, maxSubBlock);
   const bool ok = ZGuard("ZAudioPluginBase::InterpolationPrepare", [&] {
-    if ((GetStatus() & StatusFinalValuesRequest) || mActiveInterpolations.IsEmpty()) {
-      SetStatus(StatusFinalValuesRequest, false);
+    const bool request = (GetStatus() & StatusFinalValuesRequest) != 0;
+    if (request || mActiveInterpolations.IsEmpty()) {
+      // Cleared only when it was seen: the clear is a locked operation.
+      if (request) SetStatus(StatusFinalValuesRequest, false);
       for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
         if (ZParameter* parameter = GetParameter(s->Index))
           parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
@@ -407,9 +409,17 @@ constexpr int MaxSlots = 256;
 
 void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples) {
   ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
-  SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
-  mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int n = std::max(samples, 0);
+  // The stamp only says whether blocks run, within a second: once per
+  // hundredth of a second of audio keeps it current, and the first block
+  // after a set-up stamps at once.
+  mStampCountdown -= n;
+  if (mStampCountdown <= 0 || (mProcessingFlags & ProcessingFirstBlock)) {
+    SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
+    const double rate = GetProcessingSampleRate();
+    mStampCountdown = rate >= 100.0 && rate < 2.0e11 ? int32(rate / 100.0) : 1;
+  }
+  mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
   const int outBuses = mOutputBusCount;
@@ -421,9 +431,10 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   // Working copies of the pointer arrays: the modes swap and pack them.
   float* in[MaxSlots];
   float* out[MaxSlots];
+  const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
   for (int i = 0; i < S * maxBuses; ++i) {
-    in[i] = i < S * inBuses ? inputs[i] : nullptr;
-    out[i] = outputs && i < S * outBuses ? outputs[i] : nullptr;
+    in[i] = i < inSlots ? inputs[i] : nullptr;
+    out[i] = i < outSlots ? outputs[i] : nullptr;
   }
   const bool twoChannelMode = P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
   const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||

@@ -17,6 +17,8 @@ bool IsNoteOff(const ZAudioPluginBase::MIDIEvent& e) {
 // --- The queue -------------------------------------------------------------------------------
 
 void ZAudioPluginBase::TakeMIDIQueueEmptyRequest() {
+  // A read first: the exchange locks the bus, and a request is rare.
+  if (!mMIDIQueueEmptyRequest.load(std::memory_order_relaxed)) return;
   if (!mMIDIQueueEmptyRequest.exchange(false, std::memory_order_acq_rel)) return;
   mMIDIEvents.Clear(0, 0);
   if (mMIDIDispatched > 0) mMIDIDispatched = 0;

@@ -266,6 +266,10 @@ private:
   ZStaticList<float, 0> mScratch[2];
   // The repaired input and output pointer arrays (audio thread).
   ZStaticList<float*, 0> mChannels[2];
+  // What both scratch buffers and both pointer arrays hold at least (the
+  // smaller counts), kept by EnsureProcessingRoom.
+  int32 mRoomSamples = 0;
+  int32 mRoomSlots = 0;
   std::atomic<int32> mInputChannels{1};
   std::atomic<int32> mOutputChannels{1};
   // The audio thread's copies of the plug-in's host rate and current

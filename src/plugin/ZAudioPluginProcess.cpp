@@ -111,11 +111,39 @@ void PassDry(float** inputs, float** outputs, int samples, const Layout& l) {
 
 // --- Facade -------------------------------------------------------------------------------
 
+namespace {
+// The host's pointers of busCount buses into own, repaired (see
+// FixAudioBuffers); Fixed is the stride when not 0.
+template <int Fixed>
+void RepairBuses(float** own, float* const* channels, int busCount, int stride, int supplied, float* scratch,
+                 bool monoToStereo) {
+  const int S = Fixed > 0 ? Fixed : stride;
+  for (int b = 0; b < busCount; ++b) {
+    float** bus = own + b * S;
+    float* const* host = channels ? channels + b * S : nullptr;
+    float* previous = host && supplied > 0 ? host[0] : nullptr;
+    if (!previous) {
+      for (int c = 0; c < S; ++c) bus[c] = scratch;
+      continue;
+    }
+    bus[0] = previous;
+    for (int c = 1; c < S; ++c) {
+      float* given = c < supplied ? host[c] : nullptr;
+      previous = given ? given : c < supplied ? previous : scratch;
+      bus[c] = previous;
+    }
+    if (monoToStereo) bus[1] = bus[0];
+  }
+}
+}  // namespace
+
 void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
   for (ZStaticList<float, 0>& scratch : mScratch)
     if (scratch.GetCount() < samples) scratch.SetCountZeroIfChanged(samples);
   for (ZStaticList<float*, 0>& channels : mChannels)
     if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
+  mRoomSamples = std::min(mScratch[0].GetCount(), mScratch[1].GetCount());
+  mRoomSlots = std::min(mChannels[0].GetCount(), mChannels[1].GetCount());
 }
 
 float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
@@ -123,25 +151,21 @@ float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannel
   const int n = mPluginChannels.load(std::memory_order_relaxed);
   const int stride = StrideFor(n);
   busCount = std::max(busCount, 0);
-  EnsureProcessingRoom(std::max(samples, 1), busCount * stride);
+  const int room = std::max(samples, 1);
+  // The room is there for almost every block: two comparisons then.
+  if (room > mRoomSamples || busCount * stride > mRoomSlots) EnsureProcessingRoom(room, busCount * stride);
   float** own = mChannels[isInput ? 0 : 1].GetData();
   float* scratch = mScratch[isInput ? 0 : 1].GetData();
   // Host pointers are read for the channels the host supplies, within the
   // bus's slots only.
   const int supplied = std::clamp(hostChannels, 0, stride);
-  for (int b = 0; b < busCount; ++b) {
-    float** bus = own + b * stride;
-    float** host = channels ? channels + b * stride : nullptr;
-    for (int c = 0; c < stride; ++c) bus[c] = host && c < supplied ? host[c] : nullptr;
-    if (!bus[0]) {
-      for (int c = 0; c < stride; ++c) bus[c] = scratch;
-      continue;
-    }
-    for (int c = 1; c < stride; ++c)
-      if (!bus[c]) bus[c] = c < supplied ? bus[c - 1] : scratch;
-    // A mono input feeds both channels of a stereo plug-in.
-    if (isInput && supplied == 1 && n == 2) bus[1] = bus[0];
-  }
+  // A mono input feeds both channels of a stereo plug-in.
+  const bool monoToStereo = isInput && supplied == 1 && n == 2;
+  // Stereo with its stride known to the compiler: the loops unroll.
+  if (stride == 2)
+    RepairBuses<2>(own, channels, busCount, stride, supplied, scratch, monoToStereo);
+  else
+    RepairBuses<0>(own, channels, busCount, stride, supplied, scratch, monoToStereo);
   return own;
 }
 
@@ -176,17 +200,20 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     }
     float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples);
 
-    // The host's song position moved back by the latency it compensates.
-    ZMIDIState transport = Transport;
+    // The host's song position moved back by the latency it compensates,
+    // in a copy (without latency or position the record goes as it is).
     const int latency = GetRecordedLatency();
-    if (latency > 0 && transport.SongPosition >= 0.0) {
+    if (latency > 0 && Transport.SongPosition >= 0.0) {
+      ZMIDIState transport = Transport;
       const double rate = mSampleRate.load(std::memory_order_relaxed);
       if (rate >= 1.0 && transport.Tempo > 0.0)
         transport.SongPosition = transport.SongPosition + latency * transport.Tempo / (rate * -60.0);
       if (transport.Numerator <= 0) transport.Numerator = 4;
       transport.BarStart = BarStartOf(std::trunc(transport.SongPosition), transport.Numerator);
+      plugin.Full_Process(in, out, samples, transport);
+    } else {
+      plugin.Full_Process(in, out, samples, Transport);
     }
-    plugin.Full_Process(in, out, samples, transport);
   });
 }
 
@@ -206,18 +233,21 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   {
     ZTryLocker processing(GetProcessingLock(), 0);
     if (processing.IsHeld()) {
-      mBlockLayout = ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
-      const ZBlockLayout& l = mBlockLayout;
+      // Kept for the busy blocks that follow; stored after the locked try of
+      // the state lock, which would otherwise wait for the store.
+      const ZBlockLayout l{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       const bool sleep = ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
                          HasOption(OptionSleepOnSilenceAvailable) &&
                          (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
-      ForEachChannel(inputs, l.InputBuses, l.Stride, l.Channels, [&](float* channel) {
-        sound = sound || ZArray_IsAboveThresholdAbs_FloatPtr(channel, samples, SilenceThreshold);
-      });
+      if (!sound)
+        ForEachChannel(inputs, l.InputBuses, l.Stride, l.Channels, [&](float* channel) {
+          sound = sound || ZArray_IsAboveThresholdAbs_FloatPtr(channel, samples, SilenceThreshold);
+        });
       if (!sound) {
         // Asleep: silence out, but modulators, macro controls and the
         // arpeggiator keep in step with the host.
+        mBlockLayout = l;
         ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                        [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
         Full_Process_MIDIState(transport);
@@ -232,6 +262,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       } else {
         if (mSleeping) WakeUp();
         ZTryLocker state(GetStateLock(), 0);
+        mBlockLayout = l;
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
           // Last channel first: the one written last is the likeliest to
@@ -281,12 +312,18 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
   const int factor = std::max(mOversamplingFactor, 1);
   const int channels = std::max(mProcessingChannels, 1);
   const int buses = std::max(std::max(mInputBusCount, mOutputBusCount), 1);
-  auto grow = [](ZStaticList<float, 0>& list, int64 count) {
-    if (list.GetCount() < count) list.SetCountZeroIfChanged(int(count));
-  };
-  grow(mSafeInput, int64(n + CopySlack) * channels * buses);
-  grow(mModeInput, int64(n) * factor * 2);
-  grow(mDifferenceScratch, int64(n) * factor);
+  // The lists only grow: a layout they were sized for holds every block up
+  // to that length.
+  RoadRoom& room = mRoadRoom;
+  if (n > room.Samples || factor != room.Factor || channels != room.Channels || buses != room.Buses) {
+    auto grow = [](ZStaticList<float, 0>& list, int64 count) {
+      if (list.GetCount() < count) list.SetCountZeroIfChanged(int(count));
+    };
+    grow(mSafeInput, int64(n + CopySlack) * channels * buses);
+    grow(mModeInput, int64(n) * factor * 2);
+    grow(mDifferenceScratch, int64(n) * factor);
+    room = RoadRoom{n, factor, channels, buses};
+  }
   if (mOversampler && factor >= 2)
     for (ZAudioOversampling::State* s : mOversamplingStates)
       if (mOversampler->GetCapacity(*s) < n) mOversampler->PrepareState(*s, n);
@@ -480,17 +517,20 @@ void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
     state.BarStart = transport.BarStart;
   } else {
     if (state.Numerator <= 0) state.Numerator = 4;
-    const double whole = std::trunc(state.SongPosition);
+    const double position = state.SongPosition;
     TransportQuotients& q = mTransportQuotients;
-    if (std::fabs(whole) < 2147483647.0) {
-      if (q.Numerator != state.Numerator || q.Whole != int32(whole)) {
+    if (std::fabs(position) < 2147483647.0) {
+      // Within int range the conversion truncates as trunc does, in one
+      // instruction rather than the library's sequence.
+      const int32 whole = int32(position);
+      if (q.Numerator != state.Numerator || q.Whole != whole) {
         q.Numerator = state.Numerator;
-        q.Whole = int32(whole);
-        q.BarStart = int32(BarStartOf(whole, state.Numerator));
+        q.Whole = whole;
+        q.BarStart = int32(BarStartOf(double(whole), state.Numerator));
       }
       state.BarStart = double(q.BarStart);
     } else {
-      state.BarStart = BarStartOf(whole, state.Numerator);
+      state.BarStart = BarStartOf(std::trunc(position), state.Numerator);
     }
   }
   state.CycleStart = transport.CycleStart;

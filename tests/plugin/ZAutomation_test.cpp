@@ -359,6 +359,20 @@ TEST_F(AutomationTest, TheRoadMarksTheBlockTimeAndTheEndOfTheFirstBlock) {
   EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
 }
 
+TEST_F(AutomationTest, TheBlockTimeFollowsTheClockWithinAHundredthOfASecondOfAudio) {
+  ZTestClock clock;
+  Plugin.SetFirstBlock(true);
+  Plugin.Block(64);
+  // Eight small blocks: 512 samples, more than 10 ms at 48 kHz.
+  clock.AdvanceSeconds(2.0);
+  for (int i = 0; i < 8; ++i) Plugin.Block(64);
+  EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
+  // A block longer than that stamps by itself.
+  clock.AdvanceSeconds(2.0);
+  Plugin.Block(4096);
+  EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
+}
+
 // --- Edited values ------------------------------------------------------------------------------
 
 TEST_F(AutomationTest, EditedValuesRampWhileBlocksRunAndApplyAtOnceOtherwise) {
