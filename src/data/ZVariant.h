@@ -219,6 +219,7 @@ private:
   void DecodeTextUTF8(const uint8* bytes, int64 count);
   // The two roads of Load: the common values of a document without bounds
   // checks (-1 when the value is not one of them), and every value checked.
+  template <bool Fresh>
   long long LoadHeld(const uint8* bytes, long long position, long long size);
   long long LoadChecked(ZBuffer& document, long long position);
   void ClearHeld();

@@ -383,14 +383,17 @@ bool LooksLikeXML(const uint8* bytes, int64 count) {
 // the document (so no read can pass its end) go without any bounds check,
 // into a value that holds nothing of its own; -1 sends the rest, the
 // document's last bytes and a value that owns something to the checked road.
+// A fresh value (Fresh: as a new ZVariant is) has nothing to look at first.
+template <bool Fresh>
 [[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size) {
-  if (position < 0 || size - position < 17 || mKind == KindBuffer || mText.GetMode() == Text::Shared) return -1;
+  if (position < 0 || size - position < 17) return -1;
+  if (!Fresh && (mKind == KindBuffer || mText.GetMode() == Text::Shared)) return -1;
   const uint8* p = bytes + position + 1;
   const auto number = [&](auto value, Kind kind) {
     mKind = kind;
     mNumber = 0;
     std::memcpy(&mNumber, p, sizeof value);
-    if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+    if (!Fresh && (!mText.IsEmpty() || mText.GetMode() != Text::Literal)) mText = Text();
     return position + 1 + (long long)sizeof value;
   };
   switch (bytes[position]) {
@@ -414,9 +417,11 @@ bool LooksLikeXML(const uint8* bytes, int64 count) {
       const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
       const int length = __builtin_ctz(zeros | 0x10000u);
       if (length >= Text::Capacity) return -1;
-      mKind = KindString;
-      mNumber = 0;
-      if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+      if (!Fresh) {
+        mKind = KindString;
+        mNumber = 0;
+        if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+      }
       if (length > 0) {
         mText.PrepareToModifyAndResize(length);
         ZChar* units = mText.GetWritableUnits();
@@ -497,7 +502,7 @@ void ZVariant::Save(ZStreamWriter& writer) const {
 }
 
 long long ZVariant::Load(ZBuffer& document, long long position) {
-  const long long fast = LoadHeld(document.GetData(), position, document.GetSize());
+  const long long fast = LoadHeld<false>(document.GetData(), position, document.GetSize());
   return fast >= 0 ? fast : LoadChecked(document, position);
 }
 
@@ -703,7 +708,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
         std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
-        const long long next = attribute->Value.LoadHeld(bytes, position, size);
+        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size);
         position = next >= 0 ? next : attribute->Value.LoadChecked(document, position);
         budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());
