@@ -213,7 +213,15 @@ public:
   long long Load(ZBuffer& document, long long position);
 
 private:
+  // The ZBX reader takes the unchecked road of Load itself.
+  friend class ZXmlItem;
+
   void DecodeTextUTF8(const uint8* bytes, int64 count);
+  // The two roads of Load: the common values of a document without bounds
+  // checks (-1 when the value is not one of them), and every value checked.
+  template <bool Fresh>
+  long long LoadHeld(const uint8* bytes, long long position, long long size);
+  long long LoadChecked(ZBuffer& document, long long position);
   void ClearHeld();
   int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held

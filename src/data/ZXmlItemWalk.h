@@ -133,7 +133,7 @@ void ZStartNewItemBlock();
 // object of every loaded document. Sanitizer builds take new itself, which
 // marks the memory for the address checker.
 template <class T, class... A>
-T* ZNewLoaded(A&&... args) {
+[[gnu::always_inline]] inline T* ZNewLoaded(A&&... args) {
 #if ZXML_LOADED_BY_NEW
   return new T(static_cast<A&&>(args)...);
 #else

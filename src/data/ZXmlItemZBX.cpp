@@ -190,8 +190,18 @@ public:
         Set(Long, document, position);
         return Long;
       }
+      // Names come in the same order item after item: the slot that
+      // followed the last name's slot before is tried first, without a hash.
+      Slot* const predicted = Last->Follower;
+      if (predicted->Low == low && predicted->High == high && predicted->Length == length) {
+        Last = predicted;
+        position += length + 1;
+        return predicted->Value;
+      }
       const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
       Slot& slot = Slots[mixed >> (64 - SlotBits)];
+      Last->Follower = &slot;
+      Last = &slot;
       if (slot.Low == low && slot.High == high && slot.Length == length) {
         position += length + 1;
         return slot.Value;
@@ -221,9 +231,13 @@ private:
     uint64 Low = 0;
     uint64 High = 0;
     long long Length = -1;
+    // Where the name read after this one was found last time.
+    Slot* Follower = this;
     Name Value;
   };
   Slot Slots[1 << SlotBits];
+  // The slot of the name read last (any slot at first: all match nothing).
+  Slot* Last = Slots;
   Name Long;
 };
 using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false>;
@@ -365,6 +379,64 @@ bool LooksLikeXML(const uint8* bytes, int64 count) {
 
 // --- Values ------------------------------------------------------------------
 
+// Numbers and texts of up to 11 characters with 16 bytes after the tag in
+// the document (so no read can pass its end) go without any bounds check,
+// into a value that holds nothing of its own; -1 sends the rest, the
+// document's last bytes and a value that owns something to the checked road.
+// A fresh value (Fresh: as a new ZVariant is) has nothing to look at first.
+template <bool Fresh>
+[[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size) {
+  if (position < 0 || size - position < 17) return -1;
+  if (!Fresh && (mKind == KindBuffer || mText.GetMode() == Text::Shared)) return -1;
+  const uint8* p = bytes + position + 1;
+  const auto number = [&](auto value, Kind kind) {
+    mKind = kind;
+    mNumber = 0;
+    std::memcpy(&mNumber, p, sizeof value);
+    if (!Fresh && (!mText.IsEmpty() || mText.GetMode() != Text::Literal)) mText = Text();
+    return position + 1 + (long long)sizeof value;
+  };
+  switch (bytes[position]) {
+    case '1':
+      return number(int8(), KindInt8);
+    case '2':
+      return number(int16(), KindInt16);
+    case '4':
+      return number(int32(), KindInt32);
+    case '8':
+      return number(int64(), KindInt64);
+    case 'f':
+      return number(float(), KindFloat);
+    case 'd':
+      return number(double(), KindDouble);
+#if defined(__SSE2__)
+    case 's': {
+      static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i zero = _mm_setzero_si128();
+      const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+      const int length = __builtin_ctz(zeros | 0x10000u);
+      if (length >= Text::Capacity) return -1;
+      if (!Fresh) {
+        mKind = KindString;
+        mNumber = 0;
+        if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+      }
+      if (length > 0) {
+        mText.PrepareToModifyAndResize(length);
+        ZChar* units = mText.GetWritableUnits();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+        mText.SetModifiedLength(length);
+      }
+      return position + 2 + length;
+    }
+#endif
+    default:
+      return -1;
+  }
+}
+
 void ZVariant::Save(ZStreamWriter& writer) const {
   switch (mKind) {
     case KindInt64:
@@ -430,6 +502,11 @@ void ZVariant::Save(ZStreamWriter& writer) const {
 }
 
 long long ZVariant::Load(ZBuffer& document, long long position) {
+  const long long fast = LoadHeld<false>(document.GetData(), position, document.GetSize());
+  return fast >= 0 ? fast : LoadChecked(document, position);
+}
+
+long long ZVariant::LoadChecked(ZBuffer& document, long long position) {
   document.EnsureAvailable(position, 1);
   const uint8 tag = document.GetData()[position];
   const long long payload = position + 1;
@@ -631,7 +708,8 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
         std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
-        position = attribute->Value.Load(document, position);
+        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size);
+        position = next >= 0 ? next : attribute->Value.LoadChecked(document, position);
         budget.SpendAttribute(*attribute);
         current->GetAttributes().AddLast(attribute.release());
         break;

@@ -121,6 +121,51 @@ TEST(ZXmlItemZBX, ValuesReplaceEarlierValuesWhole) {
   EXPECT_EQ(Narrow(named.Name), "new");
 }
 
+// Every value kind reads alike with many bytes after it and in the
+// document's last bytes, over a value that held nothing, an inline text, a
+// shared text or a number before.
+TEST(ZXmlItemZBX, ValuesReadAlikeAnywhereInTheDocument) {
+  struct Case {
+    std::string Bytes;
+    ZVariant::Kind Kind;
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"1\xFB"s, ZVariant::KindInt8, "-5"},
+      {"2\x00\x80"s, ZVariant::KindInt16, "-32768"},
+      {"4\x40\x9C\x00\x00"s, ZVariant::KindInt32, "40000"},
+      {"8\x00\x00\x00\x80\x00\x00\x00\x00"s, ZVariant::KindInt64, "2147483648"},
+      {"f\x00\x00\xC0\x3F"s, ZVariant::KindFloat, "1.500000"},
+      {"d\x00\x00\x00\x00\x00\x00\x04\xC0"s, ZVariant::KindDouble, "-2.5"},
+      {"s\0"s, ZVariant::KindString, ""},
+      {"s12345678901\0"s, ZVariant::KindString, "12345678901"},
+      {"s123456789012\0"s, ZVariant::KindString, "123456789012"},
+      {"s\xE9t\xE9\0"s, ZVariant::KindString, "\xE9t\xE9"},
+  };
+  const std::string before[] = {""s, "Vsab\0"s, "Vs"s + std::string(20, 'w') + '\0', "V4\x07\0\0\0"s};
+  for (const Case& c : cases) {
+    for (const std::string& earlier : before) {
+      for (const bool last : {false, true}) {
+        // Far from the end, twenty more attributes follow.
+        std::string tail;
+        if (!last)
+          for (int i = 0; i < 20; ++i) tail += "Ap\0s"s + std::string(size_t(i), 'x') + '\0';
+        const std::string label = c.Text + " after " + std::to_string(earlier.size()) + (last ? " at the end" : "");
+        ZXmlItem item;
+        ASSERT_EQ(CatchZ([&] { item = LoadZBXBytes("Xr\0"s + earlier + "V" + c.Bytes + "Aa\0"s + c.Bytes + tail + "~"); }),
+                  (ZCaught{"(no exception)", -1}))
+            << label;
+        EXPECT_EQ(item.Value.GetKind(), c.Kind) << label;
+        EXPECT_EQ(Narrow(item.Value.GetString()), c.Text) << label;
+        ASSERT_TRUE(item.GetAttributes().GetFirst()) << label;
+        EXPECT_EQ(item.GetAttributes().GetFirst()->Value.GetKind(), c.Kind) << label;
+        EXPECT_EQ(Narrow(item.GetAttributes().GetFirst()->Value.GetString()), c.Text) << label;
+        EXPECT_EQ(item.GetAttributes().GetCount(), last ? 1 : 21) << label;
+      }
+    }
+  }
+}
+
 TEST(ZXmlItemZBX, AttributeNamesAreLatin1ItemNamesUTF8) {
   ZXmlItem item(Z16(u"\u00E9"));
   item.SetAttribute(Z16(u"n\u00E9"), ZVariant(1));
