@@ -178,6 +178,8 @@ struct ZSides {
   bool Backward = false;
   // Calls per side per round, timed together; the times are per call.
   int Batch = 1;
+  // When set, runs before each side's batch, outside its clock.
+  std::function<void()> Untimed;
 
   template <class... F>
   void Round(benchmark::State& state, F&&... sides) {
@@ -187,6 +189,7 @@ struct ZSides {
     for (size_t k = 0; k < count; ++k) {
       const size_t i = Backward ? count - 1 - k : k;
       const std::function<void()>& call = calls[i];
+      if (Untimed) Untimed();
       const double t = Seconds([&] {
         for (int b = 0; b < Batch; ++b) call();
       });
@@ -206,6 +209,21 @@ struct ZSides {
     }
   }
 };
+
+// BM_Ratio_NAME with the heap tuned and BM_Ratio_NAMEDefaultHeap with the
+// allocator as a host has it, at every document size.
+#define VANDRELL_DOCUMENT_LOAD_RATIO(NAME, RATIO)                      \
+  void BM_Ratio_##NAME(benchmark::State& state) {                    \
+    KeepHeapPages();                                                 \
+    RATIO(state);                                                    \
+  }                                                                  \
+  BENCHMARK(BM_Ratio_##NAME)->Apply(SmallSizes);                     \
+  BENCHMARK(BM_Ratio_##NAME)->Apply(LargeSize);                      \
+  void BM_Ratio_##NAME##DefaultHeap(benchmark::State& state) {       \
+    if (DefaultHeapOrSkip(state)) RATIO(state);                      \
+  }                                                                  \
+  BENCHMARK(BM_Ratio_##NAME##DefaultHeap)->Apply(SmallSizes);        \
+  BENCHMARK(BM_Ratio_##NAME##DefaultHeap)->Apply(LargeSize);
 
 ZSides MakeSides(std::initializer_list<const char*> names) {
   ZSides sides;
@@ -250,17 +268,54 @@ void XMLLoadRatio(benchmark::State& state) {
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + ZAlternatedLoad());
 }
-void BM_Ratio_XMLLoad(benchmark::State& state) {
-  KeepHeapPages();
-  XMLLoadRatio(state);
+// Fresh objects for the load-alone ratios: each side's trees of a batch
+// live until its clock is read and are dropped, with the others', before
+// the next side's batch, outside any clock (ZSides::Untimed).
+template <class T>
+struct ZFreshObjects {
+  std::vector<std::unique_ptr<T>> Objects;
+  size_t Next = 0;
+  void Refill(int count) {
+    Objects.clear();
+    for (int i = 0; i < count; ++i) Objects.push_back(std::make_unique<T>());
+    Next = 0;
+  }
+  T& Take() { return *Objects[Next++]; }
+};
+
+void XMLLoadOnlyRatio(benchmark::State& state) {
+  const std::string& bytes = Document(state.range(0), false);
+  const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
+  ZSides sides = MakeSides({"ours", "pugixml"});
+  sides.Batch = BatchFor(state.range(0));
+  ZFreshObjects<ZXmlItem> items;
+  ZFreshObjects<pugi::xml_document> documents;
+  sides.Untimed = [&] {
+    items.Refill(sides.Batch);
+    documents.Refill(sides.Batch);
+  };
+  for (auto _ : state) {
+    sides.Round(
+        state,
+        [&] {
+          ZXmlItem& item = items.Take();
+          LoadFrom(item, text);
+          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+        },
+        [&] {
+          pugi::xml_document& document = documents.Take();
+          ParsePugi(document, pugiText);
+          benchmark::DoNotOptimize(document.first_child());
+        });
+  }
+  items.Refill(0);
+  documents.Refill(0);
+  sides.Report(state, 1e3, "_ms");
+  state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + ZAlternatedLoad());
 }
-BENCHMARK(BM_Ratio_XMLLoad)->Apply(SmallSizes);
-BENCHMARK(BM_Ratio_XMLLoad)->Apply(LargeSize);
-void BM_Ratio_XMLLoadDefaultHeap(benchmark::State& state) {
-  if (DefaultHeapOrSkip(state)) XMLLoadRatio(state);
-}
-BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(SmallSizes);
-BENCHMARK(BM_Ratio_XMLLoadDefaultHeap)->Apply(LargeSize);
+
+VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoad, XMLLoadRatio)
+VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoadOnly, XMLLoadOnlyRatio)
 
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load.
@@ -292,17 +347,42 @@ void ZBXLoadRatio(benchmark::State& state) {
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
 }
-void BM_Ratio_ZBXLoad(benchmark::State& state) {
-  KeepHeapPages();
-  ZBXLoadRatio(state);
+// ZBX load alone against our text load alone and pugixml's parse.
+void ZBXLoadOnlyRatio(benchmark::State& state) {
+  const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
+  const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
+  const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
+  ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
+  sides.Batch = BatchFor(state.range(0));
+  ZFreshObjects<ZXmlItem> items;
+  ZFreshObjects<pugi::xml_document> documents;
+  sides.Untimed = [&] {
+    items.Refill(sides.Batch);
+    documents.Refill(sides.Batch);
+  };
+  const auto ours = [&](const ZOwnCopy& bytes) {
+    ZXmlItem& item = items.Take();
+    LoadFrom(item, bytes);
+    benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+  };
+  for (auto _ : state) {
+    sides.Round(
+        state, [&] { ours(zbx); },
+        [&] {
+          pugi::xml_document& document = documents.Take();
+          ParsePugi(document, pugiText);
+          benchmark::DoNotOptimize(document.first_child());
+        },
+        [&] { ours(text); });
+  }
+  items.Refill(0);
+  documents.Refill(0);
+  sides.Report(state, 1e3, "_ms");
+  state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
 }
-BENCHMARK(BM_Ratio_ZBXLoad)->Apply(SmallSizes);
-BENCHMARK(BM_Ratio_ZBXLoad)->Apply(LargeSize);
-void BM_Ratio_ZBXLoadDefaultHeap(benchmark::State& state) {
-  if (DefaultHeapOrSkip(state)) ZBXLoadRatio(state);
-}
-BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(SmallSizes);
-BENCHMARK(BM_Ratio_ZBXLoadDefaultHeap)->Apply(LargeSize);
+VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoadOnly, ZBXLoadOnlyRatio)
+
+VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadRatio)
 
 // Destroying loaded trees against destroying pugixml's documents: each round
 // loads a batch of trees per side (not timed), then times the destruction of
