@@ -158,13 +158,16 @@ function(vandrell_watch_wraps target)
 endfunction()
 
 # GCC 12 at -O2 and above warns falsely about std::string concatenation in
-# libstdc++ (-Wrestrict) and about copies of strings built in lambdas of the
-# tests (-Wmaybe-uninitialized); the library code stays under both. In a
+# libstdc++ (-Wrestrict, and -Warray-bounds, -Wstringop-overflow and
+# -Wstringop-overread on the memcpy of a string's short buffer) and about
+# copies of strings built in lambdas of the tests (-Wmaybe-uninitialized);
+# the library code stays under all of them. In a
 # unity batch GCC sees each test source as an included file and warns of
 # fixtures in the anonymous namespace (-Wsubobject-linkage).
 function(vandrell_test_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE -Wno-restrict -Wno-maybe-uninitialized -Wno-subobject-linkage
+      -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
 

@@ -26,6 +26,9 @@ import sys
 import tempfile
 import wave
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "scripts"))
+from float_wav import read_float_wav, write_float_wav  # noqa: E402
+
 RATE = 44100
 SECONDS = 4
 TOLERANCE = 1e-6
@@ -146,38 +149,6 @@ PRESET = """<?xml version="1.0" encoding="UTF-8"?>
 """ % (PRESET_ID, FLOAT_FORMAT_ID)
 
 
-def write_float_wav(path, channels):
-    frames = len(channels[0])
-    data = bytearray()
-    for i in range(frames):
-        for c in channels:
-            data += struct.pack("<f", c[i])
-    fmt = struct.pack("<HHIIHH", 3, len(channels), RATE, RATE * 4 * len(channels), 4 * len(channels), 32)
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE")
-        f.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        f.write(b"data" + struct.pack("<I", len(data)) + bytes(data))
-
-
-def read_float_wav(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        body = blob[pos + 8:pos + 8 + size]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif tag == b"data":
-            data = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[5] != 32:
-        raise SystemExit("%s: not 32-bit float audio (%r)" % (path, fmt))
-    values = struct.unpack("<%df" % (len(data) // 4), data)
-    n = fmt[1]
-    return [values[c::n] for c in range(n)]
-
-
 def signal(frames):
     left, right, noise = [], [], 1
     for i in range(frames):
@@ -286,7 +257,7 @@ def run_format(build, fmt, folder):
             raise SystemExit("the take is not a stereo take of %d s: %r %r" % (SECONDS, sources, length))
         channels = signal(SECONDS * RATE)
         for c, path in enumerate(sources):
-            write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)])
+            write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)], RATE)
         shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="reloaded"), env, folder, "reload")
         # The demo state as the plug-in's saved state in the session: its

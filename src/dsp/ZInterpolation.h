@@ -61,10 +61,10 @@ public:
   template <class T>
   static void ResizeBufferOutPlace(const T* source, int count, T* destination, int newCount) {
     if (count <= 0 || newCount <= 0) return;
-    if (source == destination) {
-      ResizeBuffer<T>(destination, count, newCount);
-      return;
-    }
+    // In place, one value keeps the first, as ResizeBuffer does; a shrink
+    // below reads only indexes at or above the one it writes, so it may run
+    // in place.
+    if (source == destination && newCount < 2) return;
     if (count <= newCount) {
       for (int i = 0; i < count; ++i) destination[i] = source[i];
       ResizeBuffer<T>(destination, count, newCount);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ZInterpolationTests {
 
@@ -104,6 +106,20 @@ TEST(ZInterpolation, ResizeBufferOutPlaceKeepsTheEndsAndTheSource) {
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(out[1023], 3);
   EXPECT_NEAR(out[511], 1 + 2 * 511 / 1023.0, 1e-6);
+}
+
+TEST(ZInterpolation, ResizeBufferOutPlaceIntoItsOwnSourceIsTheInPlaceResize) {
+  const struct {
+    int from, to;
+  } cases[] = {{2048, 1024}, {5, 3}, {7, 2}, {7, 1}, {3, 9}, {4, 4}};
+  for (const auto& c : cases) {
+    std::vector<float> inPlace(size_t(std::max(c.from, c.to)));
+    for (int i = 0; i < c.from; ++i) inPlace[size_t(i)] = float(i * i % 17) - 3.5f;
+    std::vector<float> aliased = inPlace;
+    ZInterpolation::ResizeBuffer<float>(inPlace.data(), c.from, c.to);
+    ZInterpolation::ResizeBufferOutPlace<float>(aliased.data(), c.from, aliased.data(), c.to);
+    EXPECT_EQ(aliased, inPlace) << c.from << " to " << c.to;
+  }
 }
 
 }  // namespace ZInterpolationOutPlaceTests

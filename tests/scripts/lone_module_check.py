@@ -10,12 +10,13 @@ import subprocess
 import sys
 import tempfile
 
-from state_latency_check import read_float_wav, write_input
+from float_wav import read_float_wav
+from state_latency_check import write_input
 
 
 def peak_of_float_wav(path):
-    values = read_float_wav(path)
-    return len(values), max((abs(v) for v in values), default=0.0)
+    channels = read_float_wav(path)
+    return sum(len(c) for c in channels), max((abs(v) for c in channels for v in c), default=0.0)
 
 
 def main():

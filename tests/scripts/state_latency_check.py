@@ -11,6 +11,8 @@ import sys
 import tempfile
 import wave
 
+from float_wav import read_float_wav
+
 FORMATS = ["vst3", "vst2", "au", "aax"]
 LATENCY = 2817
 # The AAX road rounds a little differently from the others.
@@ -26,20 +28,6 @@ def write_input(path, frames=8820, rate=44100):
         out.setsampwidth(2)
         out.setframerate(rate)
         out.writeframes(bytes(data))
-
-
-def read_float_wav(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    pos, data = 12, None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        if tag == b"data":
-            data = blob[pos + 8:pos + 8 + size]
-        pos += 8 + size + (size & 1)
-    if data is None:
-        raise SystemExit("no audio in " + path)
-    return struct.unpack("<%df" % (len(data) // 4), data)
 
 
 def main():
@@ -60,7 +48,7 @@ def main():
             expected = "latency: %d samples" % LATENCY
             if expected not in run.stdout:
                 raise SystemExit("%s: %r, expected %r" % (name, run.stdout.splitlines()[:1], expected))
-            renders[name] = read_float_wav(out)
+            renders[name] = [v for frame in zip(*read_float_wav(out)) for v in frame]
     reference = renders[FORMATS[0]]
     for name in FORMATS[1:]:
         other = renders[name]

@@ -10,6 +10,8 @@ import sys
 import tempfile
 import wave
 
+from float_wav import read_float_wav
+
 
 def write_input(path, frames=3000, rate=44100):
     data = bytearray()
@@ -25,26 +27,6 @@ def write_input(path, frames=3000, rate=44100):
         out.setframerate(rate)
         out.writeframes(bytes(data))
     return samples
-
-
-def read_float_wav(path):
-    with open(path, "rb") as f:
-        blob = f.read()
-    if blob[:4] != b"RIFF" or blob[8:12] != b"WAVE":
-        raise SystemExit("not a WAV file: " + path)
-    pos, fmt, data = 12, None, None
-    while pos + 8 <= len(blob):
-        tag, size = blob[pos:pos + 4], struct.unpack("<I", blob[pos + 4:pos + 8])[0]
-        body = blob[pos + 8:pos + 8 + size]
-        if tag == b"fmt ":
-            fmt = struct.unpack("<HHIIHH", body[:16])
-        elif tag == b"data":
-            data = body
-        pos += 8 + size + (size & 1)
-    if fmt is None or data is None or fmt[1] != 2 or fmt[5] != 32:
-        raise SystemExit("unexpected output layout: %r" % (fmt,))
-    values = struct.unpack("<%df" % (len(data) // 4), data)
-    return list(zip(values[0::2], values[1::2]))
 
 
 def main():
@@ -63,7 +45,10 @@ def main():
             raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
         if "in: peak" not in run.stdout or "out: peak" not in run.stdout:
             raise SystemExit("levels were not printed: " + run.stdout)
-        rendered = read_float_wav(target)
+        channels = read_float_wav(target)
+        if len(channels) != 2:
+            raise SystemExit("%d channels rendered, 2 expected" % len(channels))
+        rendered = list(zip(*channels))
     if len(rendered) != len(expected):
         raise SystemExit("%d frames rendered, %d expected" % (len(rendered), len(expected)))
     for i, (got, want) in enumerate(zip(rendered, expected)):

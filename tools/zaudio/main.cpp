@@ -18,8 +18,11 @@
 #include "data/ZFileStream.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
+#include "ZFileToolArguments.h"
 
 namespace {
+
+int Bad(const std::string& what) { return ZFileToolBad("zaudio", what); }
 
 const char* const Usage =
     "usage: zaudio FILE [--flac OUT [--bits 16|24]]\n"
@@ -30,46 +33,21 @@ const char* const Usage =
     "  --bits N     the FLAC file's bits per sample, 16 or 24 (default: the source's)\n"
     "  --help       this text\n";
 
-int Bad(const std::string& what) {
-  std::fprintf(stderr, "zaudio: %s (see zaudio --help)\n", what.c_str());
-  return 2;
-}
-
-std::string Message(const ZException& e) {
-  const ZBuffer text = e.GetMessage().GetUTF8(0);
-  return std::string(reinterpret_cast<const char*>(text.GetData()), size_t(text.GetSize()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* file = nullptr;
-  const char* flac = nullptr;
+  ZFileToolArguments arguments;
+  if (const int status = ZReadFileToolArguments("zaudio", Usage, argc, argv, {"--flac", "--bits"}, arguments);
+      status >= 0)
+    return status;
+  const char* file = arguments.File;
+  const char* flac = arguments.Value("--flac");
   int bits = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (a == "--flac" || a == "--bits") {
-      if (i + 1 >= argc) return Bad(a + " needs a value");
-      const std::string value = argv[++i];
-      if (a == "--flac") {
-        flac = argv[i];
-      } else {
-        if (value != "16" && value != "24") return Bad("bad --bits value \"" + value + "\": FLAC takes 16 or 24");
-        bits = std::atoi(value.c_str());
-      }
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Bad("unknown option " + a);
-    } else if (file) {
-      return Bad("one FILE only (\"" + a + "\" is a second)");
-    } else {
-      file = argv[i];
-    }
+  if (const char* value = arguments.Value("--bits")) {
+    if (std::strcmp(value, "16") != 0 && std::strcmp(value, "24") != 0)
+      return Bad(std::string("bad --bits value \"") + value + "\": FLAC takes 16 or 24");
+    bits = std::atoi(value);
   }
-  if (!file) return Bad("no FILE given");
   if (bits && !flac) return Bad("--bits goes with --flac");
   if (!flac && isatty(STDOUT_FILENO))
     return Bad("not writing binary samples to a terminal: redirect standard output or give --flac OUT");
@@ -100,7 +78,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const ZException& e) {
-    std::fprintf(stderr, "zaudio: %s: %s\n", stage.c_str(), Message(e).c_str());
+    std::fprintf(stderr, "zaudio: %s: %s\n", stage.c_str(), ZFileToolMessage(e).c_str());
     return 1;
   }
 }

@@ -14,6 +14,7 @@
 #include "data/ZBuffer.h"
 #include "data/ZPathFormat.h"
 #include "graphics/ZBitmap.h"
+#include "ZFileToolArguments.h"
 
 namespace {
 
@@ -24,34 +25,16 @@ const char* const Usage =
     "  --png OUT    saves the image as PNG into OUT instead\n"
     "  --help       this text\n";
 
-int Bad(const std::string& what) {
-  std::fprintf(stderr, "zimage: %s (see zimage --help)\n", what.c_str());
-  return 2;
-}
+int Bad(const std::string& what) { return ZFileToolBad("zimage", what); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* file = nullptr;
-  const char* png = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (a == "--png") {
-      if (i + 1 >= argc) return Bad("--png needs a value");
-      png = argv[++i];
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Bad("unknown option " + a);
-    } else if (file) {
-      return Bad("one FILE only (\"" + a + "\" is a second)");
-    } else {
-      file = argv[i];
-    }
-  }
-  if (!file) return Bad("no FILE given");
+  ZFileToolArguments arguments;
+  if (const int status = ZReadFileToolArguments("zimage", Usage, argc, argv, {"--png"}, arguments); status >= 0)
+    return status;
+  const char* file = arguments.File;
+  const char* png = arguments.Value("--png");
   if (!png && isatty(STDOUT_FILENO))
     return Bad("not writing binary pixels to a terminal: redirect standard output or give --png OUT");
   std::string stage = file;
@@ -73,9 +56,7 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const ZException& e) {
-    const ZBuffer text = e.GetMessage().GetUTF8(0);
-    std::fprintf(stderr, "zimage: %s: %.*s\n", stage.c_str(), int(text.GetSize()),
-                 reinterpret_cast<const char*>(text.GetData()));
+    std::fprintf(stderr, "zimage: %s: %s\n", stage.c_str(), ZFileToolMessage(e).c_str());
     return 1;
   }
 }
