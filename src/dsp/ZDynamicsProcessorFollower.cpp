@@ -7,6 +7,7 @@
 #include "core/ZKeywordResolver.h"
 #include "dsp/ZDspStoreAttributes.h"
 #include "dsp/ZFilter.h"
+#include "dsp/kernels/ZArrayExtra.h"
 
 namespace {
 // The longest time any owner's parameter offers; loaded times are kept in it.
@@ -235,23 +236,29 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   if (trueHold)
     for (int i = 0; i < n; ++i) x[i] = state.peakHold.Process(x[i]);
 
-  // 4. Attack and release. The logarithms are taken only where a
-  // logarithmic step reads them: ln of the level for that step, and the
-  // running logarithm again after a run of linear steps (until then it
+  // 4. Attack and release. The running logarithm is taken again only
+  // where a logarithmic step follows a run of linear ones (until then it
   // would be ln(1e-15 + e) of each of them in turn, read by none).
   const bool limit = floorLevel <= 1e-5 && limitLevel;
   const bool floor = floorLevel > 1e-5;
   const bool fixedRelease = releaseTimeProcessor == ZReleaseTimeProcessor::Manual;
   // A logarithmic release at a fixed coefficient is a chain of its own in
   // the running logarithm: once a run of release steps has lasted a few
-  // samples, it takes the logarithms and exponentials of several samples
-  // ahead as independent calls (each one otherwise waits for the envelope
-  // before it) and keeps those up to the first sample that turns out to
-  // attack. Short runs, common on fast-moving levels, go step by step.
+  // samples, it takes the exponentials of several samples ahead in one
+  // vector call (each one otherwise waits for the envelope before it) and
+  // keeps those up to the first sample that turns out to attack. Short
+  // runs, common on fast-moving levels, go step by step.
   const bool releaseAhead = fixedRelease && releaseProcessor == ZAttackReleaseProcessor::Logarithmic;
   // A window reaches as far ahead as the run has lasted, so a run ending
-  // soon wastes few calls.
+  // soon wastes little.
   constexpr int RunBeforeAhead = 4, MostAhead = 16;
+  // The levels' logarithms are taken a piece at a time through the vector
+  // kernel, before the steps that read them: ln(x + 1e-15) in single
+  // precision, the double logarithm rounded to float (logf's value but in
+  // rare ties).
+  constexpr int Piece = 256;
+  const bool anyLog = attackLogarithmic || releaseLogarithmic;
+  double logs[Piece];
   int releaseRun = 0;
   double e = state.envelope;
   double rc = state.releaseCoefficient;
@@ -264,54 +271,65 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (floor) result = std::max(result, floorLevel);
     return result;
   };
-  for (int i = 0; i < n;) {
-    const double in = x[i];
-    const bool attack = e < in;
-    if (!attack && releaseAhead && releaseRun >= RunBeforeAhead) {
-      if (logStale) {
-        L = std::log(FollowerLogOffset + e);
-        logStale = false;
-      }
-      const int w = std::min({releaseRun, MostAhead, n - i});
-      float logs[MostAhead];
-      double runs[MostAhead], exps[MostAhead];
-      for (int j = 0; j < w; ++j) logs[j] = std::log(x[i + j] + float(FollowerLogOffset));
-      double l = L;
-      for (int j = 0; j < w; ++j) {
-        const double lx = logs[j];
-        l = lx + rc * (l - lx);
-        runs[j] = l;
-      }
-      for (int j = 0; j < w; ++j) exps[j] = std::exp(runs[j]);
-      int j = 0;
-      do {
-        e = clamp(exps[j]);
-        L = runs[j];
-        x[i + j] = float(e);
-        peak = std::max(peak, x[i + j]);
-        ++j;
-      } while (j < w && !(e < double(x[i + j])));
-      i += j;
-      releaseRun = j == w ? releaseRun + j : 0;
-      continue;
+  for (int first = 0; first < n; first += Piece) {
+    const int last = std::min(n, first + Piece);
+    const float* levels = x + first;
+    if (anyLog) {
+      const int m = last - first;
+      for (int j = 0; j < m; ++j) logs[j] = double(levels[j] + float(FollowerLogOffset));
+      ZArray_Log10_DoublePtr(logs, logs, m);
+      for (int j = 0; j < m; ++j) logs[j] = double(float(logs[j] * 2.302585092994046));
     }
-    releaseRun = attack ? 0 : releaseRun + 1;
-    const bool logStep = attack ? attackLogarithmic : releaseLogarithmic;
-    double lx = 0.0;
-    if (logStep) {
-      if (logStale) {
-        L = std::log(FollowerLogOffset + e);
-        logStale = false;
+    for (int i = first; i < last;) {
+      const double in = x[i];
+      const bool attack = e < in;
+      if (!attack && releaseAhead && releaseRun >= RunBeforeAhead) {
+        if (logStale) {
+          L = std::log(FollowerLogOffset + e);
+          logStale = false;
+        }
+        const int w = std::min({releaseRun, MostAhead, last - i});
+        // Whole vectors of exponentials: the lanes past the window hold 0.
+        const int lanes = (w + 3) & ~3;
+        double runs[MostAhead], exps[MostAhead];
+        double l = L;
+        for (int j = 0; j < w; ++j) {
+          const double lx = logs[i - first + j];
+          l = lx + rc * (l - lx);
+          runs[j] = l;
+        }
+        for (int j = w; j < lanes; ++j) runs[j] = 0.0;
+        ZArray_Exp_DoublePtr(exps, runs, lanes);
+        int j = 0;
+        do {
+          e = clamp(exps[j]);
+          L = runs[j];
+          x[i + j] = float(e);
+          peak = std::max(peak, x[i + j]);
+          ++j;
+        } while (j < w && !(e < double(x[i + j])));
+        i += j;
+        releaseRun = j == w ? releaseRun + j : 0;
+        continue;
       }
-      lx = double(std::log(x[i] + float(FollowerLogOffset)));
-    } else {
-      logStale = true;
+      releaseRun = attack ? 0 : releaseRun + 1;
+      const bool logStep = attack ? attackLogarithmic : releaseLogarithmic;
+      double lx = 0.0;
+      if (logStep) {
+        if (logStale) {
+          L = std::log(FollowerLogOffset + e);
+          logStale = false;
+        }
+        lx = logs[i - first];
+      } else {
+        logStale = true;
+      }
+      e = clamp(attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L));
+      if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
+      x[i] = float(e);
+      peak = std::max(peak, x[i]);
+      ++i;
     }
-    e = clamp(attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L));
-    if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
-    x[i] = float(e);
-    peak = std::max(peak, x[i]);
-    ++i;
   }
   state.envelope = e;
   state.releaseCoefficient = rc;

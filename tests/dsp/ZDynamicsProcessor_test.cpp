@@ -275,7 +275,11 @@ TEST(ZDynamicsProcessorFollower, AveragingAndHoldPaths) {
   }
 }
 
-TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsToTheBit) {
+TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsWithinAFewUlp) {
+  // The follower's logarithms and exponentials run through the vector
+  // kernels (a few ulp from the C library the steps call): each level and
+  // the final envelope and release coefficient within 4 float ulp of the
+  // steps'. A wrong curve, coefficient or order misses by far more.
   // A beating chord's powers with bursts above full scale, silences and
   // exact repeats, in blocks of uneven lengths (one sample, past the
   // internal piece sizes).
@@ -320,11 +324,18 @@ TEST(ZDynamicsProcessorFollower, EveryCurvePairMatchesTheStepsToTheBit) {
         }
         ASSERT_EQ(at, int(powers.size()));
         int differ = 0;
-        for (size_t i = 0; i < a.size(); ++i) differ += std::memcmp(&a[i], &b[i], sizeof(float)) != 0;
-        EXPECT_EQ(differ, 0) << "attack " << attack << ", release " << release << ", pass " << pass;
-        EXPECT_EQ(std::memcmp(&ours.state.envelope, &steps.state.envelope, sizeof(double)), 0);
-        EXPECT_EQ(ours.state.releaseCoefficient, steps.state.releaseCoefficient);
-        EXPECT_EQ(ours.state.blockPeak, steps.state.blockPeak);
+        double worst = 0.0;
+        for (size_t i = 0; i < a.size(); ++i) {
+          const double ulp = std::max(double(std::fabs(b[i])), 1e-30) * 0x1p-23;
+          const double off = std::fabs(double(a[i]) - double(b[i])) / ulp;
+          worst = std::max(worst, off);
+          differ += !(off <= 4.0);
+        }
+        EXPECT_EQ(differ, 0) << "attack " << attack << ", release " << release << ", pass " << pass << ", worst "
+                             << worst << " ulp";
+        EXPECT_NEAR(ours.state.envelope, steps.state.envelope, 4 * 0x1p-23 * std::fabs(steps.state.envelope));
+        EXPECT_NEAR(ours.state.releaseCoefficient, steps.state.releaseCoefficient, 4 * 0x1p-23);
+        EXPECT_NEAR(ours.state.blockPeak, steps.state.blockPeak, 4 * 0x1p-23 * steps.state.blockPeak);
       }
     }
   }

@@ -1,7 +1,8 @@
 #pragma once
 // The follower's attack-and-release stage written as its steps read, one
-// pass each: the plain form the follower's results are checked against to
-// the bit, and the anchor of its benchmark.
+// pass each, through the C library's logarithm and exponential: the plain
+// form the follower's results are checked against (within a few ulp), and
+// the anchor of its benchmark.
 #include <algorithm>
 #include <cmath>
 
