@@ -100,8 +100,11 @@ TEST(ZArrayGain, EveryMemberGivesTheAscendingLoopForAnyLayout) {
     for (const auto& m : c.members) {
       for (int trial = 0; trial < 400; ++trial) {
         const auto& sizes = ZKernelTestSizes();
+        // Every 50th a long array, around the length where the vector
+        // members change their loop.
         const int n = trial < int(sizes.size()) ? sizes[trial]
                       : trial < int(sizes.size()) + 4 ? -trial
+                      : trial % 50 == 0               ? std::uniform_int_distribution<int>(8180, 8240)(rng)
                                                       : std::uniform_int_distribution<int>(0, 300)(rng);
         const ptrdiff_t len = std::max(n, 0);
         const ptrdiff_t src = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng);

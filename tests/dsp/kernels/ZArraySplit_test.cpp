@@ -188,6 +188,49 @@ TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   }
 }
 
+// Factor 2 with the source 0..7 floats past a 64-byte boundary (every length
+// of the element-wise head before the aligned loads, and none at odd float
+// offsets), the destination at three offsets, counts on both sides of the
+// one where the head begins: the ascending loop's result, nothing else
+// written.
+TEST(ZArraySplit, UnpadByTwoAtEverySourceAlignmentGivesTheAscendingLoop) {
+  std::mt19937 rng(29);
+  std::vector<float> source(2 * 1300 + 64), storage(1300 + 64);
+  const auto values = ZRandomVector<float>(rng, source.size(), -2.0, 2.0);
+  std::copy(values.begin(), values.end(), source.begin());
+  const auto aligned = [](std::vector<float>& v) {
+    return reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(v.data()) + 63) & ~uintptr_t(63));
+  };
+  const float* const srcBase = aligned(source);
+  float* const dstBase = aligned(storage);
+  const auto unpad = ZRUNNABLE_MEMBERS(ZArray_Unpad_Float), unpadAdd = ZRUNNABLE_MEMBERS(ZArray_UnpadAdd_Float);
+  for (size_t k = 0; k < unpad.size(); ++k) {
+    for (const bool adding : {false, true}) {
+      const auto fn = adding ? unpadAdd[k].fn : unpad[k].fn;
+      for (int count : {15, 64, 127, 128, 129, 131, 200, 1200}) {
+        for (int srcOffset = 0; srcOffset < 8; ++srcOffset) {
+          for (int dstOffset : {0, 3, 4}) {
+            std::fill(storage.begin(), storage.end(), 0.25f);
+            float* dst = dstBase + dstOffset;
+            const float* src = srcBase + srcOffset;
+            fn(dst, src, count, 2);
+            for (int i = 0; i < count; ++i) {
+              const float want = adding ? 0.25f + src[2 * i] : src[2 * i];
+              ASSERT_EQ(std::memcmp(&dst[i], &want, sizeof(float)), 0)
+                  << unpad[k].name << (adding ? " add" : "") << " count=" << count << " src+" << srcOffset
+                  << " dst+" << dstOffset << " i=" << i;
+            }
+            ASSERT_EQ(dst[count], 0.25f) << unpad[k].name << " count=" << count;
+            if (dstOffset > 0) {
+              ASSERT_EQ(dst[-1], 0.25f) << unpad[k].name << " count=" << count;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every factor from 1 to 300 with a source of exactly (n - 1) * factor + 1
 // elements: the sanitizer reports any read beyond it.
 TEST(ZArraySplit, UnpadReadsOnlyTheSamplesItKeeps) {
