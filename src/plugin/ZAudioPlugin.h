@@ -737,6 +737,11 @@ public:
   void GetParameterRClickMenu(int index, ZList<ZPluginMenuItem, 0>& items);
   // Shows the menu at control and performs the choice; true (consumed).
   bool ProcessParameterRClick(int index, ZControl& control) override;
+  // True: every parameter has the menu.
+  bool OffersParameterRClickMenu(int index) const override {
+    (void)index;
+    return true;
+  }
   // Performs entry id for host index index: resets the parameter and its
   // linked parameters to their defaults (edited value, and processing value
   // when that changed; no ramp, no report to the host), or shows its help.

@@ -343,6 +343,12 @@ public:
     (void)control;
     return false;
   }
+  // Whether ProcessParameterRClick opens a menu for index: the press of
+  // that click is the menu's too, so the control does not answer it.
+  virtual bool OffersParameterRClickMenu(int index) const {
+    (void)index;
+    return false;
+  }
   void GenerateMIDIEvent(int offset, char* bytes) override {
     (void)offset;
     (void)bytes;
@@ -507,7 +513,9 @@ public:
   void SendAllAutomation();
   // A mouse event on a parameter's control: forwarded to the facade, then
   // the touch hooks; a right click that the setting gives to the parameter
-  // menu goes to ProcessParameterRClick and is consumed when it opened.
+  // menu goes to ProcessParameterRClick on release and is consumed when it
+  // opened; its press is consumed where that menu is offered (a control
+  // answering the press opened a second menu after the first).
   void TouchAutomation(int index, ZSystemEventParams& event);
   // Records a parameter change for undo (only while undo is enabled).
   void UndoStore(int index, double oldValue);

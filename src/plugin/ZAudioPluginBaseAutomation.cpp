@@ -375,12 +375,19 @@ void ZAudioPluginBase::TouchAutomation(int index, ZSystemEventParams& event) {
       case ZSystemEventParams::LeftButtonUp:
         ProcessParameterUnTouch(index, value);
         break;
+      case ZSystemEventParams::RightButtonDown:
       case ZSystemEventParams::RightButtonUp: {
         constexpr int32 Modifiers = ZSystemEventParams::ModifierCommand | ZSystemEventParams::ModifierOption |
                                     ZSystemEventParams::ModifierShift;
         const bool plain = (event.flags & Modifiers) == 0;
         // The setting gives one kind of click to the control itself.
         if (ZWindows::RightClickDefault == plain || !event.control) break;
+        if (event.type == ZSystemEventParams::RightButtonDown) {
+          // The release opens the menu: a control answering the press
+          // (its default menu) would open another before it.
+          if (OffersParameterRClickMenu(index)) event.type = ZSystemEventParams::Consumed;
+          break;
+        }
         if (ProcessParameterRClick(index, *event.control)) event.type = ZSystemEventParams::Consumed;
         break;
       }

@@ -210,6 +210,57 @@ TEST_F(MenuTest, RightClickShowsTheEntriesAtTheControlAndPerformsTheChoice) {
   EXPECT_EQ(Menu.Rows, std::vector<MenuRow>{rows[0]});
 }
 
+// A control that answers the right press itself (as the skinned value
+// menu does, with its default menu) and counts what reaches it.
+struct PressAnswering : ZControl {
+  using ZControl::ZControl;
+  int Event(const ZSystemEventParams& e) override {
+    if (e.type == ZSystemEventParams::RightButtonDown) ++Presses;
+    return 1;
+  }
+  int Presses = 0;
+};
+
+TEST_F(MenuTest, ARightClickOnAParameterControlOpensOneMenu) {
+  using Ev = ZSystemEventParams;
+  const struct {
+    const char* Name;
+    bool RightClickDefault;
+    int Flags;
+    int Menus, Presses;
+  } cases[] = {
+      {"plain: the parameter's menu, the press with it", false, 0, 1, 0},
+      {"Command: the control's own", false, Ev::ModifierCommand, 0, 1},
+      {"plain, the setting on: the control's own", true, 0, 0, 1},
+      {"Command, the setting on: the parameter's menu", true, Ev::ModifierCommand, 1, 0},
+  };
+  const bool saved = ZWindows::RightClickDefault;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ZWindows::RightClickDefault = c.RightClickDefault;
+    PressAnswering field(Clicked, ZStringT<60>("Field"));
+    field.Size = ZVector2DT<int>(40, 20);
+    Plugin.Plain.RegisterEditor(field);
+    int menus = 0;
+    System.ModalTurn = [&](ZControl& w) {
+      ++menus;
+      w.EndModal(ZModalCancel);
+    };
+    for (int type : {Ev::RightButtonDown, Ev::RightButtonUp}) {
+      Ev e;
+      e.type = type;
+      e.position = ZVector2DT<int>(10, 10);
+      e.flags = uint8(c.Flags | (type == Ev::RightButtonDown ? Ev::ButtonRight : 0));
+      e.control = &Clicked;
+      field.EventDispatcher(e);
+    }
+    System.ModalTurn = nullptr;
+    EXPECT_EQ(menus, c.Menus);
+    EXPECT_EQ(field.Presses, c.Presses);
+  }
+  ZWindows::RightClickDefault = saved;
+}
+
 TEST_F(MenuTest, DefaultValueResetsTheLinkedRingWithoutReports) {
   MenuPlugin& p = Plugin;
   Chain({&p.Plain, &p.Linked, &p.Unregistered, &p.Plain});

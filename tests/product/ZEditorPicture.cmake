@@ -53,6 +53,7 @@ if(INPUT)
     "menu|--wheel|171,63,-1"
     "preset|--click|366,64"
     "limit-popup|--popup|171,63"
+    "limit-menu|--menu|171,63"
     "context-menu|--menu|150,120"
     "preset-window|--popup|297,62")
   file(REMOVE_RECURSE ${OUT}/home)

@@ -38,6 +38,8 @@ CASES = [
     ("context-menu", 1, ["--menu", "150,120"]),
     # The pop-up a left click on the limiter's field opens.
     ("limit-popup", 1, ["--popup", "171,63"]),
+    # The parameter's menu a right click on that field opens: one menu.
+    ("limit-menu", 1, ["--menu", "171,63"]),
 ]
 # Drawn through OpenGL in both peers.
 OPENGL_CASES = [

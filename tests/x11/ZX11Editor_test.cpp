@@ -729,6 +729,14 @@ TEST_F(X11Editor, EscapeOrAClickElsewhereEndsTheMenuWithNothingPicked) {
   Window->Close();
 }
 
+// The user's click on the preset name; the preset window it opens, or 0.
+::Window OpenPresetWindow(User& user) {
+  const std::vector<::Window> before = user.TopLevels();
+  user.Move(297, 62);
+  user.Click(1);
+  return user.WaitForNew(before);
+}
+
 // A click on the preset name opens the preset window: a top-level window,
 // transient for the host's, named by its caption; the window manager's
 // close request ends it.
@@ -740,10 +748,7 @@ TEST_F(X11Editor, ThePresetWindowOpensTransientForTheHostsWindowAndCloses) {
   std::string name;
   bool gone = false;
   WhileHostPumps(*Window, [&](User& user) {
-    const std::vector<::Window> before = user.TopLevels();
-    user.Move(297, 62);
-    user.Click(1);
-    presets = user.WaitForNew(before);
+    presets = OpenPresetWindow(user);
     if (!presets) return;
     where = user.Attributes(presets);
     XGetTransientForHint(user.Display, presets, &owner);
@@ -769,6 +774,40 @@ TEST_F(X11Editor, ThePresetWindowOpensTransientForTheHostsWindowAndCloses) {
   EXPECT_GT(where.width, 100);
   EXPECT_GT(where.height, 100);
   EXPECT_EQ(name, "Presets");
+  EXPECT_TRUE(gone);
+  Window->Close();
+}
+
+// The preset window moves by its own caption, as a user drags a window:
+// pressed on the caption, dragged, let go; the window follows the pointer
+// and stays where it was let go.
+TEST_F(X11Editor, ThePresetWindowMovesByADragOnItsCaption) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  ::Window presets = 0;
+  XWindowAttributes start{}, dragged{}, released{};
+  bool gone = false;
+  WhileHostPumps(*Window, [&](User& user) {
+    presets = OpenPresetWindow(user);
+    if (!presets) return;
+    start = user.Attributes(presets);
+    // Left of the caption's buttons, in its middle row.
+    const int x = start.x + start.width / 3, y = start.y + 10;
+    user.Move(x, y);
+    user.Button(1, true);
+    for (int step = 1; step <= 4; ++step) user.Move(x + 15 * step, y + 10 * step);
+    dragged = user.Attributes(presets);
+    user.Button(1, false);
+    user.Move(x + 100, y + 100);
+    released = user.Attributes(presets);
+    user.Key(XK_Escape);
+    gone = user.WaitGone(presets);
+  });
+  ASSERT_NE(presets, 0u) << "no preset window";
+  EXPECT_EQ(dragged.x - start.x, 60);
+  EXPECT_EQ(dragged.y - start.y, 40);
+  EXPECT_EQ(released.x, dragged.x);
+  EXPECT_EQ(released.y, dragged.y);
   EXPECT_TRUE(gone);
   Window->Close();
 }

@@ -99,15 +99,24 @@ private:
 // The menu a right click opens runs its own loop: its frame is taken from
 // within it, then the loop ended. Looked for a few times, as the click
 // reaches the editor on a tick; shared, as a look may still be pending
-// when the gesture gives up.
+// when the gesture gives up. The look stays until the gesture is over, so
+// a loop opened later (a second menu, one too late) is ended as well and
+// said: the host's thread is never left inside it.
 struct MenuLook {
   int Looks = 0;
   bool Taken = false;
+  // The gesture returned: no loop of ours can hold the thread any more.
+  bool Over = false;
   std::string Error = "no menu window opened";
   Picture Frame;
   // The editor's own window, key before a pop-up opens: not a menu.
   const NSView* Host = nullptr;
+  // The menu taken: a pop-up without a loop stays key until it closes.
+  const NSView* Menu = nullptr;
 };
+
+// Looks for a menu in the first this many rounds.
+constexpr int MenuLooks = 50;
 
 // In the module's loop, where the menu's modal loop runs.
 void LookForMenu(std::shared_ptr<MenuLook> look) {
@@ -117,14 +126,20 @@ void LookForMenu(std::shared_ptr<MenuLook> look) {
       [](void* context) {
         std::unique_ptr<std::shared_ptr<MenuLook>> owned(static_cast<std::shared_ptr<MenuLook>*>(context));
         MenuLook& look = **owned;
+        if (look.Over) return;
         NSView* view = ModuleSystem().ModalView();
-        if (!view || view == look.Host) {
-          if (++look.Looks < 50) LookForMenu(*owned);
-          return;
+        const bool found = view && view != look.Host && view != look.Menu;
+        if (found && !look.Taken && look.Looks < MenuLooks) {
+          look.Error.clear();
+          look.Taken = TakeFrame(*view, look.Frame, look.Error);
+          look.Menu = view;
+        } else if (found) {
+          look.Taken = false;
+          look.Error = look.Menu ? "a second menu window opened after the first" : "the menu window opened too late";
         }
-        look.Error.clear();
-        look.Taken = TakeFrame(*view, look.Frame, look.Error);
-        ModuleSystem().StopModal();
+        if (found) ModuleSystem().StopModal();
+        ++look.Looks;
+        LookForMenu(*owned);
       },
       held);
 }
@@ -152,6 +167,7 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
           pointer.RightUp(g.X, g.Y);
         }
         RunSharedLoop(0.35);
+        look->Over = true;
         menu = true;
         menuTaken = look->Taken;
         error = look->Error;

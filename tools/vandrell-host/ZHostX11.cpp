@@ -58,13 +58,24 @@ std::vector<::Window> ViewableTopLevels(Display* display) {
   return shown;
 }
 
+void PressEscape(Display* display) {
+  const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+  XTestFakeKeyEvent(display, escape, True, 0);
+  XTestFakeKeyEvent(display, escape, False, 0);
+  XSync(display, False);
+}
+
 // A user's right click at the root point on a connection of its own; the
 // menu window it opens (a new viewable top-level window, once drawn) read,
-// then Escape. Runs while the host's thread is held by the menu's loop.
-std::string ClickMenu(int x, int y, unsigned button, Picture& picture) {
+// then Escape, and ended set. Runs while the host's thread is held by the
+// menu's loop. Until back is set (the host's thread left the gesture) any
+// other window that opens is ended with Escape too and said: a second
+// menu would hold that thread for good.
+std::string ClickMenu(int x, int y, unsigned button, Picture& picture, std::atomic<bool>& ended,
+                      const std::atomic<bool>& back) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return "no X display (DISPLAY) can be opened";
-  const std::vector<::Window> before = ViewableTopLevels(display);
+  std::vector<::Window> known = ViewableTopLevels(display);
   XTestFakeMotionEvent(display, -1, x, y, 0);
   XTestFakeButtonEvent(display, button, True, 0);
   XTestFakeButtonEvent(display, button, False, 0);
@@ -73,7 +84,7 @@ std::string ClickMenu(int x, int y, unsigned button, Picture& picture) {
   for (int i = 0; i < 250 && !why.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (::Window w : ViewableTopLevels(display)) {
-      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      if (std::find(known.begin(), known.end(), w) != known.end()) continue;
       XWindowAttributes a{};
       XGetWindowAttributes(display, w, &a);
       Picture middle;
@@ -83,13 +94,23 @@ std::string ClickMenu(int x, int y, unsigned button, Picture& picture) {
       // Drawn: a little longer for the whole frame.
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       if (ReadWindow(display, w, a.width, a.height, picture)) why.clear();
+      // Still shown a while after the Escape.
+      known.push_back(w);
       break;
     }
   }
-  const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
-  XTestFakeKeyEvent(display, escape, True, 0);
-  XTestFakeKeyEvent(display, escape, False, 0);
-  XSync(display, False);
+  PressEscape(display);
+  ended = true;
+  // Ten seconds at most: the host's thread comes back once no loop holds it.
+  for (int i = 0; i < 500 && !back; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<::Window> shown = ViewableTopLevels(display);
+    if (std::all_of(shown.begin(), shown.end(),
+                    [&](::Window w) { return std::find(known.begin(), known.end(), w) != known.end(); }))
+      continue;
+    if (why.empty()) why = "a second menu window opened after the first";
+    PressEscape(display);
+  }
   XCloseDisplay(display);
   return why;
 }
@@ -183,13 +204,13 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
         ::Window child = 0;
         int rx = 0, ry = 0;
         XTranslateCoordinates(display, Window, DefaultRootWindow(display), g.X, g.Y, &rx, &ry, &child);
-        std::atomic<bool> done{false};
+        std::atomic<bool> ended{false}, back{false};
         std::string why;
-        std::thread user([&] {
-          why = ClickMenu(rx, ry, g.Left ? 1 : 3, picture);
-          done = true;
-        });
-        for (int i = 0; i < 400 && !done; ++i) Pump(0.05);
+        std::thread user([&] { why = ClickMenu(rx, ry, g.Left ? 1 : 3, picture, ended, back); });
+        for (int i = 0; i < 400 && !ended; ++i) Pump(0.05);
+        // What the click left queued runs while the watch still holds.
+        Pump(0.25);
+        back = true;
         user.join();
         if (!why.empty()) {
           error = why;

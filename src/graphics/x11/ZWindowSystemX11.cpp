@@ -1079,6 +1079,12 @@ void ZWindowSystemX11::SetPosition(ZControl& window, ZVector2DT<int> position) {
   XMoveWindow(ZX11Shared().Handle, v->Handle, v->X, v->Y);
 }
 
+bool ZWindowSystemX11::StartWindowMoving(ZControl& window) {
+  const ZX11View* v = FindView(window);
+  if (v && v->Free) return false;
+  return ZWindowSystemCocoa::StartWindowMoving(window);
+}
+
 void ZWindowSystemX11::SetCaption(ZControl& window) {
   ZWindowSystemCocoa::SetCaption(window);
   ZX11View* v = FindView(window);

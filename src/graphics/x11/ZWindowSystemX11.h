@@ -64,6 +64,10 @@ public:
   void CreateWindowControl(ZControl& control, const ZStringT<60>& caption, char unused, ZVector2DT<int> position,
                            ZVector2DT<int> size, char embedded) override;
   void SetPosition(ZControl& window, ZVector2DT<int> position) override;
+  // A free window of ours is moved by the toolkit's own drag (false): its
+  // caption is drawn inside the X window, where no window manager's move
+  // reaches, and the server may have no window manager at all.
+  bool StartWindowMoving(ZControl& window) override;
   void SetCaption(ZControl& window) override;
   void Show(ZControl& window) override;
   void Hide(ZControl& window) override;

@@ -143,6 +143,12 @@ int ZTexturedStyle::ControlCaptionInstance::ZCaptionPanel::Event(const ZSystemEv
     OnClick.ExecuteImmediately(ZOnClickParams(this, event.position));
     return 1;
   }
+  // A press on the bar beside its buttons is the window's: a window that
+  // moves by its caption only would otherwise never see it (the bar takes
+  // every press that reaches it).
+  if (event.type == ZSystemEventParams::LeftButtonDown && Parent && Parent->IsTopLevel() &&
+      Parent->PostEvent(event))
+    return 1;
   return ZPanel::Event(event);
 }
 
@@ -154,6 +160,8 @@ ZTexturedStyle::ControlCaptionInstance::ZCaptionContentDummy::ZCaptionContentDum
                                                                                     CaptionDescriptor& descriptor)
     : ZPanel(panel, ZStringT<60>("Dummy"), 0), Descriptor(&descriptor) {
   StyleInternal = true;
+  // Presses on the caption text go to the bar (and from it to the window).
+  IgnoresMouse = true;
   ExcludedFromDocumentation = true;
 }
 

@@ -311,6 +311,49 @@ TEST_F(TexturedCaptions, ADoubleClickOnTheCaptionCollapsesOrMaximises) {
   EXPECT_FALSE(Window->IsMaximized());
 }
 
+// A press on the caption bar, its text included, starts the window's move
+// (the window moves by its caption only); on a bar button or on a panel's
+// caption it does not.
+TEST_F(TexturedCaptions, APressOnTheWindowsCaptionStartsItsMove) {
+  auto* panel = new ZPanel(*Window, ZStringT<60>("P"), 1);
+  panel->CaptionType = ZCaptionType::Normal;
+  panel->Pos = V(10, 60);
+  panel->Size = V(200, 100);
+  Instance& panelBar = Bar(*panel);
+  Instance& windowBar = Bar(*Window);
+  ZPlaceTestTree(*Window);
+  ASSERT_TRUE(Window->MoveByCaptionOnly);
+  ASSERT_NE(windowBar.CloseButton, nullptr);
+  // Away from any resize border.
+  Window->ResizableX = Window->ResizableY = false;
+  const auto centre = [](const ZControl& c) { return c.TotalPos + V(c.Size.x / 2, c.Size.y / 2); };
+  const auto text = [](const ZControl& bar) { return bar.TotalPos + V(bar.Size.x / 3, bar.Size.y / 2); };
+  const struct {
+    const char* Name;
+    V At;
+    bool Moves;
+  } cases[] = {
+      {"the caption's text", text(*windowBar.CaptionPanel), true},
+      {"the close button", centre(*windowBar.CloseButton), false},
+      {"the panel's caption", text(*panelBar.CaptionPanel), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    System.Take();
+    ZSystemEventParams press;
+    press.control = Window;
+    press.type = ZSystemEventParams::LeftButtonDown;
+    press.position = c.At;
+    Window->SendEvent(press);
+    const std::vector<std::string> calls = System.Take();
+    const bool moved = std::find(calls.begin(), calls.end(), "StartWindowMoving W") != calls.end();
+    EXPECT_EQ(moved, c.Moves);
+    ZSystemEventParams release = press;
+    release.type = ZSystemEventParams::LeftButtonUp;
+    Window->SendEvent(release);
+  }
+}
+
 TEST_F(TexturedCaptions, WithoutCaptionTheBarIsHidden) {
   Instance& bar = Bar(*Window);
   EXPECT_TRUE(bar.CaptionPanel->Visible);
