@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayLimitCheck.h"
+
+ZARRAY_LIMIT_CHECK_KERNELS(ZKERNEL_DEFINE_DISPATCH)
