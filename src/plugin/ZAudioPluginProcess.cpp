@@ -14,7 +14,6 @@
 #include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
 #include "dsp/kernels/ZArrayGain.h"
-#include "dsp/kernels/ZArrayLimitCheck.h"
 #include "gui/style/ZWindowsModule.h"
 #include "ipp/ipps.h"
 #include "plugin/arp/ZArp.h"
@@ -267,18 +266,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
           // Last channel first: the one written last is the likeliest to
-          // be in the nearest cache still. A stereo pair is checked in one
-          // pass; only a pair found out of limit is looked at channel by
-          // channel.
+          // be in the nearest cache still.
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
-          for (int b = buses - 1; b >= 0; --b) {
-            float** bus = outputs + b * stride;
-            if (channels == 2 && bus[0] && bus[1] &&
-                ZArray_IsWithinLimit2_FloatPtr(bus[1], bus[0], samples, OutputLimit))
-              continue;
+          for (int b = buses - 1; b >= 0; --b)
             for (int c = channels - 1; c >= 0; --c)
-              if (float* channel = bus[c]) ZRoadLimit(channel, samples, OutputLimit);
-          }
+              if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }

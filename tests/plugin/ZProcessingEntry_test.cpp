@@ -199,9 +199,9 @@ TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesS
   }
 }
 
-// A stereo pair is checked in one pass: a value out of limit in either
-// channel alone, in short blocks and in vector-length ones, is still found
-// and clamped there, and the other channel passes as it is.
+// A value out of limit in one channel alone, in short blocks and in
+// vector-length ones, is found and clamped there, and the other channel
+// passes as it is.
 TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
   struct Case {
     int Channel;

@@ -1,3 +1,0 @@
-#include "dsp/kernels/ZArrayLimitCheck.h"
-
-ZARRAY_LIMIT_CHECK_KERNELS(ZKERNEL_DEFINE_DISPATCH)
