@@ -8,10 +8,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-bool OSSpinLockTry(volatile OSSpinLock* lock) {
-  return __atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0;
-}
-
 void OSSpinLockLock(volatile OSSpinLock* lock) {
   for (;;) {
     if (__atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0) return;
@@ -27,8 +23,6 @@ void OSSpinLockLock(volatile OSSpinLock* lock) {
     }
   }
 }
-
-void OSSpinLockUnlock(volatile OSSpinLock* lock) { __atomic_store_n(lock, 0, __ATOMIC_RELEASE); }
 
 struct OpaqueMPSemaphoreID {
   std::mutex mutex;

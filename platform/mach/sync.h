@@ -10,9 +10,9 @@
 // now and then so a preempted holder can run); Try makes one attempt.
 using OSSpinLock = int32_t;
 constexpr OSSpinLock OS_SPINLOCK_INIT = 0;
-bool OSSpinLockTry(volatile OSSpinLock* lock);
+inline bool OSSpinLockTry(volatile OSSpinLock* lock) { return __atomic_exchange_n(lock, 1, __ATOMIC_ACQUIRE) == 0; }
 void OSSpinLockLock(volatile OSSpinLock* lock);
-void OSSpinLockUnlock(volatile OSSpinLock* lock);
+inline void OSSpinLockUnlock(volatile OSSpinLock* lock) { __atomic_store_n(lock, 0, __ATOMIC_RELEASE); }
 
 // A spin word as a lockable (std::lock_guard) for the stand-in hosts'
 // short sections that a plug-in's audio thread enters (posting events,

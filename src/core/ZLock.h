@@ -23,7 +23,11 @@ void CountLockWait();
 }
 
 // The calling thread's system identifier; never 0.
-inline uint32 ZCurrentThreadID() { return pthread_mach_thread_np(pthread_self()); }
+inline uint32 ZCurrentThreadID() {
+  static thread_local uint32 id = 0;
+  if (!id) id = pthread_mach_thread_np(pthread_self());
+  return id;
+}
 
 // Enter and leave. mode selects shared (0) or exclusive (any other value)
 // access where a lock tells them apart; spin changes how ZRWLock waits.

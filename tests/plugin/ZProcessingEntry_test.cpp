@@ -199,6 +199,37 @@ TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesS
   }
 }
 
+// A value out of limit in one channel alone, in short blocks and in
+// vector-length ones, is found and clamped there, and the other channel
+// passes as it is.
+TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
+  struct Case {
+    int Channel;
+    int Samples;
+    int At;
+    float Output;
+    float Expected;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {{0, 64, 63, 3e5f, 1e5f}, {1, 64, 1, -3e5f, -1e5f}, {1, 64, 37, nan, 0.0f},
+                        {0, 7, 6, nan, 0.0f},     {1, 7, 2, 2e5f, 1e5f},    {0, 100, 99, -2e5f, -1e5f}};
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1.0f;
+  for (const Case& c : cases) {
+    ZHostBuffers in(1, 2, c.Samples), out(1, 2, c.Samples);
+    in.FillAll(0.5f);
+    in.Channel(0, c.Channel)[c.At] = c.Output;
+    Process(in, out);
+    EXPECT_EQ(out.Channel(0, c.Channel)[c.At], c.Expected) << c.Channel << " " << c.Samples << " " << c.Output;
+    for (int i = 0; i < c.Samples; ++i) {
+      if (i != c.At) {
+        EXPECT_EQ(out.Channel(0, c.Channel)[i], 0.5f) << c.Channel << " at " << i;
+      }
+      EXPECT_EQ(out.Channel(0, 1 - c.Channel)[i], 0.5f) << c.Channel << " other at " << i;
+    }
+  }
+}
+
 TEST_F(ProcessingEntryTest, TheCeilingOfAnOversampledPlugInClampsAndSilencesANaN) {
   EntryPlugin& plugin = Open();
   plugin.Gain = 1.0f;
