@@ -942,7 +942,7 @@ def style_document(style):
     doc.open('zstyle', root)
     doc.open('resources')
     doc.close('resources')  # filled in by style_library()
-    doc.leaf('colors', [('red', 'E0483EFF'), ('green', '3CC86EFF'), ('blue', '3C96E6FF'), ('disabledalpha', '0.1'),
+    doc.leaf('colors', [('red', 'FF968CFF'), ('green', '3CC86EFF'), ('blue', '3C96E6FF'), ('disabledalpha', '0.1'),
                         ('focusedalpha', '1'), ('highlightedalpha', '1'), ('clickedalpha', '1')])
     doc.open('contentrendering')
     doc.leaf('button', [('textshadowalpha', '60')])

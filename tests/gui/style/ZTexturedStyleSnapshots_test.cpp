@@ -479,5 +479,43 @@ TEST_F(TexturedSnapshots, EveryControlTypeInEveryStateMatchesItsPictureAndStaysI
   }
 }
 
+// The skin's red marks a list's current entry (a value's pop-up list); it
+// reads on the pop-up's own fill, in the skin's colours and in the tinted
+// ones the product gives it.
+TEST_F(TexturedSnapshots, TheRedOfACurrentEntryReadsOnAPopUpsFill) {
+  struct Case {
+    const char* Name;
+    std::vector<std::pair<const char*, const char*>> MainColors;
+  };
+  const Case cases[] = {
+      {"default", {}},
+      {"product", {{"MainColor0", "A0643CFF"}, {"MainColor1", "9C8266FF"}, {"MainColor2", "E2DDD6FF"},
+                   {"MainColor3", "F4944AFF"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Window.reset();
+    auto* library = new ZResourceLibrary;  // the style takes it
+    library->Load(ZGlobalsInstance.ResourceLibrary.Get(ZStringT<60>("zstyle")).GetStream());
+    ZXmlItem defaults(ZStringT<60>("D"));
+    for (const auto& [key, value] : c.MainColors)
+      defaults.SetAttribute(ZStringAndHashT<24>(ZStringT<60>(key)), ZVariant(ZStringT<60>(value)));
+    *library += defaults;
+    Style = std::make_unique<ZTexturedStyle>();
+    Style->SetResourceLibrary(*library);
+    ZXmlItem settings(ZStringT<60>("StyleConfiguration"));
+    Style->LoadConfiguration(settings);
+    Style->Initialize(*Module);
+    MakeWindow();
+    Frame.Fill(ZColor(40, 40, 40, 255));
+    Style->MenuPainter.Paint(*Window, Drawer, *Style, ZRectT<int>(0, 0, Width - 1, Height - 1), ZControlState::Set());
+    const ZColor fill = Frame.At(Width / 2, Height / 2);
+    EXPECT_GE(ZContrastRatio(Style->Colors[ZStdColor::Red], fill), 4.5)
+        << "red (" << int(Style->Colors[ZStdColor::Red].R) << ", " << int(Style->Colors[ZStdColor::Red].G) << ", "
+        << int(Style->Colors[ZStdColor::Red].B) << ") over (" << int(fill.R) << ", " << int(fill.G) << ", "
+        << int(fill.B) << ")";
+  }
+}
+
 }  // namespace
 }  // namespace ZTexturedStyleSnapshotsTests
