@@ -244,30 +244,6 @@ void ParsePugi(pugi::xml_document& document, const ZOwnCopy& text) {
   if (!document.load_buffer(text.GetData(), text.GetSize(), pugi::parse_default)) std::abort();
 }
 
-// Text XML load against pugixml's parse of the same bytes (each side
-// destroys its tree too).
-void XMLLoadRatio(benchmark::State& state) {
-  const std::string& bytes = Document(state.range(0), false);
-  const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
-  ZSides sides = MakeSides({"ours", "pugixml"});
-  sides.Batch = BatchFor(state.range(0));
-  for (auto _ : state) {
-    sides.Round(
-        state,
-        [&] {
-          ZXmlItem item;
-          LoadFrom(item, text);
-          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
-        },
-        [&] {
-          pugi::xml_document document;
-          ParsePugi(document, pugiText);
-          benchmark::DoNotOptimize(document.first_child());
-        });
-  }
-  sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + ZAlternatedLoad());
-}
 // Fresh objects for the load-alone ratios: each side's trees of a batch
 // live until its clock is read and are dropped, with the others', before
 // the next side's batch, outside any clock (ZSides::Untimed).
@@ -283,106 +259,80 @@ struct ZFreshObjects {
   T& Take() { return *Objects[Next++]; }
 };
 
-void XMLLoadOnlyRatio(benchmark::State& state) {
+// The loads the ratios time: ours and pugixml's parse, each into a tree
+// dropped inside the clock (the load-and-drop cycle) or, alone, into a
+// fresh one dropped outside it.
+struct ZLoads {
+  explicit ZLoads(ZSides& sides, bool alone) : Alone(alone) {
+    if (alone)
+      sides.Untimed = [this, &sides] {
+        Items.Refill(sides.Batch);
+        Documents.Refill(sides.Batch);
+      };
+  }
+  ~ZLoads() {
+    Items.Refill(0);
+    Documents.Refill(0);
+  }
+  void Ours(const ZOwnCopy& bytes) {
+    if (Alone) return Into(Items.Take(), bytes);
+    ZXmlItem item;
+    Into(item, bytes);
+  }
+  void Pugi(const ZOwnCopy& text) {
+    if (Alone) return Into(Documents.Take(), text);
+    pugi::xml_document document;
+    Into(document, text);
+  }
+
+private:
+  static void Into(ZXmlItem& item, const ZOwnCopy& bytes) {
+    LoadFrom(item, bytes);
+    benchmark::DoNotOptimize(item.GetChildren().GetFirst());
+  }
+  static void Into(pugi::xml_document& document, const ZOwnCopy& text) {
+    ParsePugi(document, text);
+    benchmark::DoNotOptimize(document.first_child());
+  }
+  bool Alone;
+  ZFreshObjects<ZXmlItem> Items;
+  ZFreshObjects<pugi::xml_document> Documents;
+};
+
+// Text XML load against pugixml's parse of the same bytes.
+void XMLLoadRatio(benchmark::State& state, bool alone) {
   const std::string& bytes = Document(state.range(0), false);
   const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
   ZSides sides = MakeSides({"ours", "pugixml"});
   sides.Batch = BatchFor(state.range(0));
-  ZFreshObjects<ZXmlItem> items;
-  ZFreshObjects<pugi::xml_document> documents;
-  sides.Untimed = [&] {
-    items.Refill(sides.Batch);
-    documents.Refill(sides.Batch);
-  };
-  for (auto _ : state) {
-    sides.Round(
-        state,
-        [&] {
-          ZXmlItem& item = items.Take();
-          LoadFrom(item, text);
-          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
-        },
-        [&] {
-          pugi::xml_document& document = documents.Take();
-          ParsePugi(document, pugiText);
-          benchmark::DoNotOptimize(document.first_child());
-        });
-  }
-  items.Refill(0);
-  documents.Refill(0);
+  ZLoads loads(sides, alone);
+  for (auto _ : state) sides.Round(state, [&] { loads.Ours(text); }, [&] { loads.Pugi(pugiText); });
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + ZAlternatedLoad());
 }
-
-VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoad, XMLLoadRatio)
+void XMLLoadCycleRatio(benchmark::State& state) { XMLLoadRatio(state, false); }
+void XMLLoadOnlyRatio(benchmark::State& state) { XMLLoadRatio(state, true); }
+VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoad, XMLLoadCycleRatio)
 VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoadOnly, XMLLoadOnlyRatio)
 
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load.
-void ZBXLoadRatio(benchmark::State& state) {
+void ZBXLoadRatio(benchmark::State& state, bool alone) {
   const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
   const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
   const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
   ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
   sides.Batch = BatchFor(state.range(0));
-  for (auto _ : state) {
-    sides.Round(
-        state,
-        [&] {
-          ZXmlItem item;
-          LoadFrom(item, zbx);
-          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
-        },
-        [&] {
-          pugi::xml_document document;
-          ParsePugi(document, pugiText);
-          benchmark::DoNotOptimize(document.first_child());
-        },
-        [&] {
-          ZXmlItem item;
-          LoadFrom(item, text);
-          benchmark::DoNotOptimize(item.GetChildren().GetFirst());
-        });
-  }
+  ZLoads loads(sides, alone);
+  for (auto _ : state)
+    sides.Round(state, [&] { loads.Ours(zbx); }, [&] { loads.Pugi(pugiText); }, [&] { loads.Ours(text); });
   sides.Report(state, 1e3, "_ms");
   state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
 }
-// ZBX load alone against our text load alone and pugixml's parse.
-void ZBXLoadOnlyRatio(benchmark::State& state) {
-  const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
-  const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
-  const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
-  ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
-  sides.Batch = BatchFor(state.range(0));
-  ZFreshObjects<ZXmlItem> items;
-  ZFreshObjects<pugi::xml_document> documents;
-  sides.Untimed = [&] {
-    items.Refill(sides.Batch);
-    documents.Refill(sides.Batch);
-  };
-  const auto ours = [&](const ZOwnCopy& bytes) {
-    ZXmlItem& item = items.Take();
-    LoadFrom(item, bytes);
-    benchmark::DoNotOptimize(item.GetChildren().GetFirst());
-  };
-  for (auto _ : state) {
-    sides.Round(
-        state, [&] { ours(zbx); },
-        [&] {
-          pugi::xml_document& document = documents.Take();
-          ParsePugi(document, pugiText);
-          benchmark::DoNotOptimize(document.first_child());
-        },
-        [&] { ours(text); });
-  }
-  items.Refill(0);
-  documents.Refill(0);
-  sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
-}
+void ZBXLoadCycleRatio(benchmark::State& state) { ZBXLoadRatio(state, false); }
+void ZBXLoadOnlyRatio(benchmark::State& state) { ZBXLoadRatio(state, true); }
+VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadCycleRatio)
 VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoadOnly, ZBXLoadOnlyRatio)
-
-VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadRatio)
 
 // Destroying loaded trees against destroying pugixml's documents: each round
 // loads a batch of trees per side (not timed), then times the destruction of

@@ -379,6 +379,23 @@ bool LooksLikeXML(const uint8* bytes, int64 count) {
 
 // --- Values ------------------------------------------------------------------
 
+#if defined(__SSE2__)
+namespace {
+// A short text (length below the inline room's 12 units) from sixteen bytes
+// of the document widened at once: the unpacked block fills the inline room
+// exactly, the terminator then goes after length.
+void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
+  static_assert(ZStringT<12>::Capacity == 12, "the widened block fills the inline room exactly");
+  const __m128i zero = _mm_setzero_si128();
+  text.PrepareToModifyAndResize(length);
+  ZChar* units = text.GetWritableUnits();
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+  text.SetModifiedLength(length);
+}
+}  // namespace
+#endif
+
 // Numbers and texts of up to 11 characters with 16 bytes after the tag in
 // the document (so no read can pass its end) go without any bounds check,
 // into a value that holds nothing of its own; -1 sends the rest, the
@@ -411,10 +428,8 @@ template <bool Fresh>
       return number(double(), KindDouble);
 #if defined(__SSE2__)
     case 's': {
-      static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i zero = _mm_setzero_si128();
-      const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+      const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
       const int length = __builtin_ctz(zeros | 0x10000u);
       if (length >= Text::Capacity) return -1;
       if (!Fresh) {
@@ -422,13 +437,7 @@ template <bool Fresh>
         mNumber = 0;
         if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
       }
-      if (length > 0) {
-        mText.PrepareToModifyAndResize(length);
-        ZChar* units = mText.GetWritableUnits();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-        mText.SetModifiedLength(length);
-      }
+      if (length > 0) WidenShortText(mText, block, length);
       return position + 2 + length;
     }
 #endif
@@ -532,20 +541,16 @@ long long ZVariant::LoadChecked(ZBuffer& document, long long position) {
         // Short texts are written in place: nothing can fail any more.
         Clear();
         if (length > 0) {
+#if defined(__SSE2__)
+          // Sixteen bytes widened at once where the document has them.
+          if (document.GetSize() - payload >= 16) {
+            WidenShortText(mText, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), int(length));
+            return payload + length + 1;
+          }
+#endif
           mText.PrepareToModifyAndResize(int(length));
           ZChar* units = mText.GetWritableUnits();
-#if defined(__SSE2__)
-          // Sixteen bytes widened at once where the document has them,
-          // filling the inline room exactly.
-          static_assert(Text::Capacity == 12);
-          if (document.GetSize() - payload >= 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-          } else
-#endif
-            for (long long i = 0; i < length; ++i) units[i] = bytes[i];
+          for (long long i = 0; i < length; ++i) units[i] = bytes[i];
           mText.SetModifiedLength(int(length));
         }
         return payload + length + 1;

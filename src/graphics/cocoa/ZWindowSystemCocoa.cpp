@@ -551,6 +551,15 @@ int ZWindowSystemCocoa::GetButtons() { return VandrellView::StateByte(NSEvent::c
 
 void ZWindowSystemCocoa::PrepareOpenGL(ZControl& window, ZDrawerOpenGL& drawer) { drawer.PrepareForWindow(window); }
 
+void ZWindowSystemCocoa::ResetPixels(ZBitmap& frame, ZRectT<int> r) {
+  ZColor* pixels = frame.GetPixels();
+  if (!pixels) return;
+  const int W = frame.GetWidth(), H = frame.GetHeight();
+  const int left = std::max(r.left, 0), right = std::min(r.right, W - 1);
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, H - 1) && left <= right; ++y)
+    std::fill(pixels + ptrdiff_t(y) * W + left, pixels + ptrdiff_t(y) * W + right + 1, ZColor(255, 255, 255, 255));
+}
+
 void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgContext) {
   ZCocoaWindowDescriptor* d = FindDescriptor(window);
   if (!d) return;
@@ -572,14 +581,7 @@ void ZWindowSystemCocoa::PaintWindow(ZControl& window, ZRectT<int> r, void* cgCo
     window.InvalidateControl();
     r = ZRectT<int>(0, 0, W - 1, H - 1);
   }
-  // The asked rectangle starts from a fresh bitmap's pixels (opaque white)
-  // each time: translucent pixels (a menu's rounded corners) would
-  // otherwise blend over what earlier paints left there.
-  if (ZColor* pixels = d->Bitmap.GetPixels()) {
-    const int left = std::max(r.left, 0), right = std::min(r.right, W - 1);
-    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, H - 1) && left <= right; ++y)
-      std::fill(pixels + ptrdiff_t(y) * W + left, pixels + ptrdiff_t(y) * W + right + 1, ZColor(255, 255, 255, 255));
-  }
+  ResetPixels(d->Bitmap, r);
   window.PerformPaintDispatch();
   auto* context = static_cast<CGContext*>(cgContext);
   const ZColor* pixels = d->Bitmap.GetPixels();

@@ -19,6 +19,8 @@
 class ZCocoaWindowDescriptor;
 class ZDrawerOpenGL;
 
+class ZBitmap;
+
 class ZWindowSystemCocoa : public ZWindowSystem {
 public:
   // --- Host helpers
@@ -114,6 +116,11 @@ public:
   static bool Register(bool replace = true);
 
 protected:
+  // The rectangle of a frame (clipped to it) back to a fresh bitmap's
+  // pixels, opaque white, before a paint: translucent pixels (a menu's
+  // rounded corners) would otherwise blend over what earlier paints left.
+  static void ResetPixels(ZBitmap& frame, ZRectT<int> r);
+
   ZWindows* Windows = nullptr;
   double Scale = 1.0;
   uint32 GUIThread = 0;

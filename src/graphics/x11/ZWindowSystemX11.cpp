@@ -590,16 +590,6 @@ void ZX11CopyRect(const ZBitmap& frame, XImage& image, const ZRectT<int>& r) {
   }
 }
 
-// A rectangle of the frame back to a fresh bitmap's pixels.
-void ZX11ResetPixels(ZBitmap& frame, const ZRectT<int>& r) {
-  ZColor* pixels = frame.GetPixels();
-  if (!pixels) return;
-  const int W = frame.GetWidth(), H = frame.GetHeight();
-  const int left = std::max(r.left, 0), right = std::min(r.right, W - 1);
-  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, H - 1); ++y)
-    if (left <= right) std::fill(pixels + ptrdiff_t(y) * W + left, pixels + ptrdiff_t(y) * W + right + 1, ZColor(255, 255, 255, 255));
-}
-
 void ZX11AddDirty(ZX11View& v, ZRectT<int> r) {
   if (r.right < r.left || r.bottom < r.top) return;
   for (ZRectT<int>& d : v.Dirty) {
@@ -1229,10 +1219,9 @@ void ZWindowSystemX11::Paint(ZX11View& v) {
     v.Dirty.assign(1, ZRectT<int>(0, 0, W - 1, H - 1));
   }
   d->SoftwareDrawer.Target = &d->Bitmap;
-  // Each paint starts from a fresh bitmap's pixels (opaque white), as the
-  // off-screen peer's does: translucent pixels (a menu's rounded corners)
-  // would otherwise blend over what earlier paints left there.
-  for (const ZRectT<int>& r : v.Dirty) ZX11ResetPixels(d->Bitmap, r);
+  // Each paint starts from a fresh bitmap's pixels, as the off-screen
+  // peer's does.
+  for (const ZRectT<int>& r : v.Dirty) ResetPixels(d->Bitmap, r);
   window.PerformPaintDispatch();
   // What the paint itself invalidated waits for the next round.
   v.PaintPending = false;
