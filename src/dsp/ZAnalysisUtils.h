@@ -87,12 +87,10 @@ struct ZSpectralUtils {
   // the same array. No allocation, nothing throws.
   static int EnvelopeScratchSize(int n) { return n > 0 ? 2 * (n + 2 * EnvelopePad(n)) : 0; }
   static void GenerateSpectralEnvelope(const float* s, float* e, int n, double sampleRate, float* scratch) noexcept;
-  // Both spectra through the form above, each with its own scratch.
+  // Both spectra through the form above, each with its own scratch (the
+  // two side by side where they split into whole rows of pieces).
   static void GenerateSpectralEnvelopes(const float* s0, const float* s1, float* e0, float* e1, int n,
-                                        double sampleRate, float* scratch0, float* scratch1) noexcept {
-    GenerateSpectralEnvelope(s0, e0, n, sampleRate, scratch0);
-    GenerateSpectralEnvelope(s1, e1, n, sampleRate, scratch1);
-  }
+                                        double sampleRate, float* scratch0, float* scratch1) noexcept;
   // Zeros either side of a padded copy: a chain's early start is at most
   // a quarter of the bins.
   static int EnvelopePad(int n) { return n / 4 + 8; }

@@ -265,7 +265,6 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   const double ac = state.attackCoefficient;
   double L = 0.0;
   bool logStale = true;
-  float peak = 0.0f;
   auto clamp = [&](double result) {
     if (limit) result = std::min(result, 1.0);
     if (floor) result = std::max(result, floorLevel);
@@ -305,7 +304,6 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
           e = clamp(exps[j]);
           L = runs[j];
           x[i + j] = float(e);
-          peak = std::max(peak, x[i + j]);
           ++j;
         } while (j < w && !(e < double(x[i + j])));
         i += j;
@@ -327,13 +325,20 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
       e = clamp(attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L));
       if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
       x[i] = float(e);
-      peak = std::max(peak, x[i]);
       ++i;
     }
   }
+  // The block's peak in a pass of its own, off the steps' chain: it starts
+  // at 0 and only a larger level replaces it (a NaN never does), so the
+  // order of the comparisons does not change it.
+  float most[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (int j = 0; j < 4; ++j) most[j] = std::max(most[j], x[k + j]);
+  for (; k < n; ++k) most[0] = std::max(most[0], x[k]);
   state.envelope = e;
   state.releaseCoefficient = rc;
-  state.blockPeak = peak;
+  state.blockPeak = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
 }
 
 // --- Release-time processors ------------------------------------------------------------

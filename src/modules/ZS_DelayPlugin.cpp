@@ -500,6 +500,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     int keptPeaks[Piece];
     double targets[Piece], levels[Piece];
     double mapped[Piece];
+    int starts[Piece], ends[Piece], moves[Piece];
+    double deltas[Piece], gains[Piece];
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
@@ -534,6 +536,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         levels[kept] = level;
         ++kept;
       }
+      // Placing and phases of all kept peaks before any spreading: each
+      // peak's chain of divisions then overlaps the next one's, where the
+      // spreading's stores and branches held them one at a time. The
+      // spreading writes only the output arrays, never the voice's phases
+      // these read, and the level graph sees its lookups in peak order.
+      int placed = 0;
       for (int p = 0; p < kept; ++p) {
         const int j = keptPeaks[p];
         const int b = peaks[j];
@@ -543,11 +551,19 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         ZSpectralPeakPlacement place;
         if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
         const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
-        const double delta = phase - inPhases[b];
-        const double gain = l * l / level;
-        const int move = place.Destination - place.SourceStart;
+        starts[placed] = place.SourceStart;
+        ends[placed] = place.SourceEnd;
+        moves[placed] = place.Destination - place.SourceStart;
+        deltas[placed] = phase - inPhases[b];
+        gains[placed] = l * l / level;
+        ++placed;
+      }
+      for (int p = 0; p < placed; ++p) {
+        const double delta = deltas[p];
+        const double gain = gains[p];
+        const int move = moves[p];
         if (fixedRatios) {
-          for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+          for (int k = starts[p]; k < ends[p]; ++k) {
             const int o = k + move;
             const double candidate = ratios[k] * magnitudes[k] * gain;
             if (candidate > outMagnitudes[o]) {
@@ -557,7 +573,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
           }
           continue;
         }
-        for (int k = place.SourceStart; k < place.SourceEnd; ++k) {
+        for (int k = starts[p]; k < ends[p]; ++k) {
           const int o = k + move;
           const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
           const double candidate = EnvelopeRatio(envelope, e, k) * magnitudes[k] * gain;
@@ -568,7 +584,15 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         }
       }
     }
-    if (voice.WorkingCopy) std::copy_n(outPhases, half, voice.Phases.data());
-    ZSpectralResynthesize(out, half, outMagnitudes, voice.Phases.data(), tr.Sines.data(), tr.Cosines.data());
+    // The new phases become the voice's by exchanging the two arrays (the
+    // same size, so no allocation); the analysis copies the voice's into
+    // the other one again.
+    if (voice.WorkingCopy) voice.Phases.swap(tr.OutputPhases);
+    // out was cleared and the phases are finite, so a bin of magnitude 0
+    // adds a zero that leaves it +0: the sines and cosines stop at the
+    // last bin with a magnitude (the peaks above 20 kHz are mostly dropped).
+    int top = half;
+    while (top > 1 && outMagnitudes[top - 1] == 0.0) --top;
+    ZSpectralResynthesize(out, top, outMagnitudes, voice.Phases.data(), tr.Sines.data(), tr.Cosines.data());
   }
 }

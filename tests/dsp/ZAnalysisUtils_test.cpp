@@ -138,6 +138,16 @@ TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
       // Without work room: the serial passes.
       ZSpectralUtils::GenerateSpectralEnvelope(s.data(), got.data(), c.n, c.rate, nullptr);
       EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      // Two spectra at once, the second the first reversed (its falls and
+      // its NaN elsewhere), each with its own room.
+      std::vector<float> r(s.rbegin(), s.rend()), wantR(size), gotR(size, 5.0f);
+      std::vector<float> scratchR(scratch.size(), 7.0f);
+      ZSpectralUtils::GenerateSpectralEnvelope(r.data(), wantR.data(), c.n, c.rate);
+      std::fill(got.begin(), got.end(), 5.0f);
+      ZSpectralUtils::GenerateSpectralEnvelopes(s.data(), r.data(), got.data(), gotR.data(), c.n, c.rate,
+                                                scratch.data(), scratchR.data());
+      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      EXPECT_EQ(0, std::memcmp(gotR.data(), wantR.data(), sizeof(float) * size)) << c.name << " shape " << shape;
     }
   }
 }
