@@ -334,17 +334,43 @@ void ZBXLoadOnlyRatio(benchmark::State& state) { ZBXLoadRatio(state, true); }
 VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadCycleRatio)
 VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoadOnly, ZBXLoadOnlyRatio)
 
-// Destroying loaded trees against destroying pugixml's documents: each round
-// loads a batch of trees per side (not timed), then times the destruction of
-// each side's batch between two clock reads, the order turning round every
-// round.
+// The bytes a tree's items and attributes take in their blocks.
+int64 TreeBytes(const ZXmlItem& root) {
+  int64 bytes = 0;
+  for (const ZXmlItem* node = &root; node;) {
+    bytes += int64(sizeof(ZXmlItem)) + node->GetAttributes().GetCount() * int64(sizeof(ZAttribute));
+    if (const ZXmlItem* child = node->GetChildren().GetFirst()) {
+      node = child;
+      continue;
+    }
+    while (node != &root && !node->GetNext()) node = node->GetParent();
+    node = node == &root ? nullptr : node->GetNext();
+  }
+  return bytes;
+}
+
+// Destroying loaded trees against destroying pugixml's documents, and
+// against the memory floor of any destruction that visits every object:
+// reading one byte of every cache line of as many bytes as a tree's objects
+// take. Each round loads a batch of trees and documents and writes a batch
+// of floor areas (not timed), then times each side's batch between two
+// clock reads, the order reversing every round.
 void BM_Ratio_Destroy(benchmark::State& state) {
   KeepHeapPages();
   const std::string& bytes = Document(state.range(0), false);
   const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
   constexpr int Batch = 8;
-  std::vector<double> ours, theirs;
-  bool oursFirst = true;
+  int64 areaBytes = 0;
+  {
+    ZXmlItem item;
+    LoadFrom(item, text);
+    areaBytes = TreeBytes(item);
+  }
+  // Each area on its own, starting at another offset within a page.
+  std::vector<std::unique_ptr<char[]>> areas;
+  for (int b = 0; b < Batch; ++b) areas.emplace_back(new char[size_t(areaBytes) + 4096]);
+  const auto area = [&](int b) { return areas[size_t(b)].get() + 64 * (b + 1); };
+  ZSides sides = MakeSides({"ours", "pugixml", "touch"});
   for (auto _ : state) {
     std::vector<ZXmlItem*> items;
     std::vector<pugi::xml_document*> documents;
@@ -353,36 +379,28 @@ void BM_Ratio_Destroy(benchmark::State& state) {
       LoadFrom(*items.back(), text);
       documents.push_back(new pugi::xml_document);
       ParsePugi(*documents.back(), pugiText);
+      std::memset(area(b), b, size_t(areaBytes));
     }
+    uint64 sum = 0;
     const auto destroyOurs = [&] {
-      return Seconds([&] {
-               for (ZXmlItem* item : items) delete item;
-             }) /
-             Batch;
+      for (ZXmlItem* item : items) delete item;
     };
     const auto destroyTheirs = [&] {
-      return Seconds([&] {
-               for (pugi::xml_document* document : documents) delete document;
-             }) /
-             Batch;
+      for (pugi::xml_document* document : documents) delete document;
     };
-    double a, b;
-    if (oursFirst) {
-      a = destroyOurs();
-      b = destroyTheirs();
-    } else {
-      b = destroyTheirs();
-      a = destroyOurs();
-    }
-    oursFirst = !oursFirst;
-    ours.push_back(a);
-    theirs.push_back(b);
-    state.SetIterationTime((a + b) * Batch);
+    const auto touch = [&] {
+      for (int b = 0; b < Batch; ++b) {
+        const volatile char* p = area(b);
+        for (int64 i = 0; i < areaBytes; i += 64) sum += uint64(p[i]);
+      }
+    };
+    sides.Batch = 1;
+    sides.Round(state, destroyOurs, destroyTheirs, touch);
+    benchmark::DoNotOptimize(sum);
   }
-  const double a = Median(ours), b = Median(theirs);
-  state.counters["ours_ms"] = a * 1e3;
-  state.counters["pugixml_ms"] = b * 1e3;
-  state.counters["ours/pugixml"] = b > 0 ? a / b : 0;
+  // A round's figure is one batch: per tree, it is an eighth.
+  sides.Report(state, 1e3 / Batch, "_ms");
+  state.counters["tree_MB"] = double(areaBytes) / 1e6;
   state.SetLabel(std::to_string(Batch) + " trees per clock read, " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);

@@ -169,7 +169,15 @@ public:
   }
 
 private:
+  friend class ZTreeChainedT<T, F>;
+
   static Links& L(T* element) { return *static_cast<Links*>(element); }
+
+  // Empties the chain without touching its elements: they died with it.
+  void Forget() {
+    mFirst = mLast = nullptr;
+    mCount = 0;
+  }
 
   T* At(int index) const {
     T* element = mFirst;
@@ -249,18 +257,28 @@ public:
   }
 
   // Destroys every child with its subtree, deepest first, without recursion.
+  // The whole subtree dies, so nothing in it is unlinked or recounted: a
+  // node is destroyed after its children, its own chain forgotten, and each
+  // node's destructor meets no children. A destroyed node's element
+  // destructor must not reach its parent or siblings.
   void DeleteChildren() {
-    T* node = Self();
+    T* node = mChildren.mFirst;
+    if (!node) return;
+    mChildren.Forget();
+    while (T* child = node->mChildren.mFirst) node = child;
     for (;;) {
-      T* child = node->mChildren.GetFirst();
-      if (child) {
-        node = child;
-        continue;
-      }
-      if (node == Self()) return;
+      T* next = node->GetNext();
       T* parent = node->mParent;
-      parent->mChildren.Delete(*node, 0);  // a leaf now: no recursion
-      node = parent;
+      if (node->mChildren.mFirst) node->mChildren.Forget();
+      delete node;
+      if (next) {
+        node = next;
+        while (T* child = node->mChildren.mFirst) node = child;
+      } else if (parent == Self()) {
+        return;
+      } else {
+        node = parent;
+      }
     }
   }
 

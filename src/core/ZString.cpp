@@ -52,7 +52,10 @@ ZChar* ZStringHeap::Grow(ZChar* units, int n) {
 void ZStringHeap::AddRef(ZChar* units) { Count(units).fetch_add(1); }
 
 void ZStringHeap::Release(ZChar* units) {
-  if (Count(units).fetch_sub(1) == 1) std::free(Header(units));
+  // A sole owner frees without the locked decrement: with one reference no
+  // other thread can take another. The acquire pairs with earlier owners'
+  // releasing decrements, so their reads happen before the free.
+  if (Count(units).load(std::memory_order_acquire) == 1 || Count(units).fetch_sub(1) == 1) std::free(Header(units));
 }
 
 int32 ZStringHeap::GetReferenceCount(const ZChar* units) { return Count(units).load(); }

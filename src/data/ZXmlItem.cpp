@@ -690,6 +690,7 @@ ZXmlItem* ZXmlItem::GetExistingSubItemWithValue(const ZStringT<60>& name, const 
 }
 
 void ZXmlItem::DeleteAllSubItems() {
+  const ZPrivate::ZXmlPoolBatch batch;
   mSubItemCache = nullptr;
   DeleteChildren();
 }

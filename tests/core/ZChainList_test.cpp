@@ -136,3 +136,91 @@ TEST(ZChainList, BubbleSortIsStable) {
     Keys(chain);
   }
 }
+
+namespace {
+
+// A tree node that records its destruction, after its children's as an
+// XML item's.
+struct TreeNode : ZTreeChainedT<TreeNode, (char)1> {
+  explicit TreeNode(char name) : Name(name) {}
+  ~TreeNode() {
+    DeleteChildren();
+    Destroyed += Name;
+  }
+  char Name;
+  static inline std::string Destroyed;
+};
+
+// Builds "A(B(C),D)": one letter per node, children in parentheses.
+TreeNode* Build(const std::string& spec) {
+  std::vector<TreeNode*> open;
+  TreeNode* root = nullptr;
+  TreeNode* last = nullptr;
+  for (char c : spec) {
+    if (c == '(') {
+      open.push_back(last);
+    } else if (c == ')') {
+      open.pop_back();
+    } else if (c != ',') {
+      last = new TreeNode(c);
+      if (open.empty())
+        root = last;
+      else
+        open.back()->AddChild(last);
+    }
+  }
+  return root;
+}
+
+}  // namespace
+
+TEST(ZTreeChained, DestroyingANodeDestroysItsSubtreeChildrenFirst) {
+  struct Case {
+    const char* Tree;
+    const char* Order;  // each node once, after its children
+  };
+  const Case cases[] = {
+      {"A", "A"},
+      {"A(B)", "BA"},
+      {"A(B,C,D)", "BCDA"},
+      {"A(B(C(D)))", "DCBA"},
+      {"A(B(C,D),E,F(G(H),I))", "CDBEHGIFA"},
+      {"A(B(C(D),E(F)),G)", "DCFEBGA"},
+  };
+  for (const Case& c : cases) {
+    TreeNode::Destroyed.clear();
+    delete Build(c.Tree);
+    EXPECT_EQ(TreeNode::Destroyed, c.Order) << c.Tree;
+  }
+}
+
+TEST(ZTreeChained, DeletingOneChildKeepsTheRestLinked) {
+  TreeNode* root = Build("A(B(C),D(E),F)");
+  TreeNode* d = root->GetChildren().GetFirst()->GetNext();
+  TreeNode::Destroyed.clear();
+  d->Delete();
+  EXPECT_EQ(TreeNode::Destroyed, "ED");
+  std::string left;
+  for (TreeNode* n = root->GetChildren().GetFirst(); n; n = n->GetNext()) left += n->Name;
+  EXPECT_EQ(left, "BF");
+  EXPECT_EQ(root->GetChildren().GetCount(), 2);
+  EXPECT_EQ(root->GetChildren().GetLast()->GetPrevious()->Name, 'B');
+  TreeNode::Destroyed.clear();
+  delete root;
+  EXPECT_EQ(TreeNode::Destroyed, "CBFA");
+}
+
+TEST(ZTreeChained, DeepTreesDieWithoutRecursion) {
+  TreeNode* root = new TreeNode('r');
+  TreeNode* node = root;
+  for (int i = 0; i < 200000; ++i) {
+    auto* child = new TreeNode(i % 2 ? 'x' : 'y');
+    node->AddChild(child);
+    if (i % 3 == 0) node->AddChild(new TreeNode('s'));
+    node = child;
+  }
+  TreeNode::Destroyed.clear();
+  delete root;
+  EXPECT_EQ(TreeNode::Destroyed.size(), size_t(200000 + 66667 + 1));
+  EXPECT_EQ(TreeNode::Destroyed.back(), 'r');
+}

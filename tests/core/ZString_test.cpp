@@ -314,4 +314,26 @@ TEST(ZString, CopiesAcrossThreads) {
   EXPECT_EQ(HeapCount(shared), 1);
 }
 
+TEST(ZString, TheLastTwoOwnersMayLetGoOnDifferentThreads) {
+  // Each text has one owner per thread; each thread reads its copy, then
+  // drops it, so either may be the last and free the block the other read.
+  std::vector<S> first, second;
+  for (int i = 0; i < 2000; ++i) first.push_back(HeapString(100 + i % 50));
+  second = first;
+  EXPECT_EQ(HeapCount(first[0]), 2);
+  const auto drop = [](std::vector<S>& texts, long long& sum) {
+    for (S& text : texts) {
+      for (int i = 0; i < text.GetLength(); ++i) sum += text[i];
+      text = S();
+    }
+  };
+  long long a = 0, b = 0;
+  std::thread one([&] { drop(first, a); });
+  std::thread two([&] { drop(second, b); });
+  one.join();
+  two.join();
+  EXPECT_EQ(a, b);
+  EXPECT_GT(a, 0);
+}
+
 }  // namespace
