@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "appkit/NSApplication.h"
 #include "appkit/NSPasteboard.h"
@@ -208,6 +209,52 @@ TEST_F(ProductMenuTest, TheOpenMenuOverTheEditor) {
   for (int y = 0; y < menuPicture.Size.y; ++y)
     for (int x = 0; x < menuPicture.Size.x; ++x) picture.At(at.x + x, at.y + y) = menuPicture.At(x, y);
   ZExpectSnapshot(picture, std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/editor_menu.png", {"menu"}, 2);
+}
+
+// A zoom chosen in the menu zooms the menu that opens next: its window, and
+// the height of a row, grow with the editor; the menu at 150 % is a
+// committed picture.
+TEST_F(ProductMenuTest, TheMenuOpensAtTheEditorsZoom) {
+  ZAudioPlugin::ZCustomEditor& editor = Open(false);
+  struct Shown {
+    ZVector2DT<int> Size;
+    int RowHeight = 0;
+  };
+  auto show = [&] {
+    Shown shown;
+    RunMenu(editor, [&](ZMenu& menu) {
+      shown = {menu.Size, menu.RowHeight};
+      menu.EndModal(ZModalCancel);
+    });
+    return shown;
+  };
+  const Shown plain = show();
+  ASSERT_GT(plain.RowHeight, 0);
+  // The size rows' ids: 2 is 100 %, 3 is 150 %, 4 is 200 %.
+  for (const auto& [id, zoom, name] : {std::tuple{3LL, 1.5, "150%"}, {4LL, 2.0, "200%"}, {2LL, 1.0, "100%"}}) {
+    SCOPED_TRACE(name);
+    RunMenu(editor, [id = id](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, id)); });
+    ASSERT_EQ(editor.Size.x, int(594 * zoom + 0.5));
+    ZBitmap picture;
+    Shown zoomed;
+    RunMenu(editor, [&](ZMenu& menu) {
+      zoomed = {menu.Size, menu.RowHeight};
+      if (zoom == 1.5) {
+        ASSERT_TRUE(System()->GetScreenshot(menu, picture));
+      }
+      menu.EndModal(ZModalCancel);
+    });
+    // Font sizes and spacings round to whole pixels at each zoom.
+    EXPECT_NEAR(zoomed.RowHeight, plain.RowHeight * zoom, plain.RowHeight * zoom * 0.1);
+    EXPECT_NEAR(zoomed.Size.x, plain.Size.x * zoom, plain.Size.x * zoom * 0.15);
+    if (zoom == 1.0) {
+      EXPECT_EQ(zoomed.Size, plain.Size);
+    }
+    if (zoom == 1.5) {
+      ZExpectSnapshot(picture, std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/editor_menu_150.png", {"menu"},
+                      2);
+    }
+  }
 }
 
 TEST_F(ProductMenuTest, TheEditorsPageDocumentsTheMenuAsASubWindow) {
