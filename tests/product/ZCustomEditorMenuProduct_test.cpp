@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <tuple>
 
 #include "appkit/NSApplication.h"
 #include "appkit/NSPasteboard.h"
@@ -231,9 +230,15 @@ TEST_F(ProductMenuTest, TheMenuOpensAtTheEditorsZoom) {
   const Shown plain = show();
   ASSERT_GT(plain.RowHeight, 0);
   // The size rows' ids: 2 is 100 %, 3 is 150 %, 4 is 200 %.
-  for (const auto& [id, zoom, name] : {std::tuple{3LL, 1.5, "150%"}, {4LL, 2.0, "200%"}, {2LL, 1.0, "100%"}}) {
-    SCOPED_TRACE(name);
-    RunMenu(editor, [id = id](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, id)); });
+  struct Case {
+    long long Id;
+    double Zoom;
+    const char* Name;
+  };
+  for (const Case& c : {Case{3, 1.5, "150%"}, Case{4, 2.0, "200%"}, Case{2, 1.0, "100%"}}) {
+    SCOPED_TRACE(c.Name);
+    const double zoom = c.Zoom;
+    RunMenu(editor, [&](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, c.Id)); });
     ASSERT_EQ(editor.Size.x, int(594 * zoom + 0.5));
     ZBitmap picture;
     Shown zoomed;
