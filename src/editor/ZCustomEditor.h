@@ -69,6 +69,9 @@ public:
   ZVector2DT<int> ModifyResize(ZVector2DT<int> size) override;
   // "ResizingBorderSize" at the current scale.
   int GetCurrentResizingBorderSize() const override;
+  // Menus and pop-ups open at the editor's zoom: the last layout's scale
+  // over the one of "100%" at the window's DPI factor (1 before a layout).
+  double GetZoomForOwnedWindows() override;
   // The default size (background x base scale) and the background size.
   ZVector2DT<int> GetDefaultSize() const;
   ZVector2DT<int> GetBackgroundSize() const;

@@ -48,6 +48,13 @@ int ZAudioPlugin::ZCustomEditor::GetCurrentResizingBorderSize() const {
   return ZCustomRound(ResizingBorderSize * CurrentScale.x);
 }
 
+double ZAudioPlugin::ZCustomEditor::GetZoomForOwnedWindows() {
+  ZWindowSystem* system = GetWindowSystem();
+  const double dpi = system ? system->GetDPIFactor(*this) : 1.0;
+  const double zoom = dpi > 0 && CurrentScale.x > 0 ? CurrentScale.x / (0.5 * dpi) : 1.0;
+  return OwnerZoom * zoom;
+}
+
 void ZAudioPlugin::ZCustomEditor::SizeOnFirstLoad() {
   const ZVector2DT<int> defaults = GetDefaultSize();
   ZVector2DT<int> size = defaults;

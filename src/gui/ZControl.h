@@ -417,6 +417,9 @@ public:
   ZModalValue ModalValue = ZModalNone;
   ZControl* OwnerWindow = nullptr;  // window only
   ZControlList OwnedWindows;        // window only
+  // Window only: the zoom of its owner's contents, which its own contents
+  // follow (the style gives it a copy at that zoom); 1 without an owner.
+  double OwnerZoom = 1.0;
   int8 ResizingBorderSize = 24;
   uint8 ResizeSides = 0;
   ZVector2DT<int> ResizingPos;
@@ -794,6 +797,13 @@ public:
   void SetStyle(ZStyle* style);
   // Gives the window the style of other's window.
   void SetStyle(ZControl* other);
+  // On a window: the zoom the windows it owns show their contents at, its
+  // own OwnerZoom unless the window zooms its contents itself.
+  virtual double GetZoomForOwnedWindows() { return OwnerZoom; }
+  // On a window: takes its owner's zoom for owned windows, in steps of an
+  // eighth within 0.25 to 4 (so that few style copies are made); a change
+  // undoes the window's style set-up first, so the next one uses the new zoom.
+  void FollowOwnerZoom();
   // Before the module switches styles: forgets hover and focus, undoes the
   // style set-up and resets the sizes.
   void PrepareChangeStyle();

@@ -1,6 +1,9 @@
 // System windows of the control tree: making a control a window, its
 // platform window, owners, keeping windows on their screen, showing and
 // hiding, and showing a control of a tree in a window of its own.
+#include <algorithm>
+#include <cmath>
+
 #include "core/ZException.h"
 #include "gui/ZLayout.h"
 #include "gui/ZRenderer.h"
@@ -152,9 +155,19 @@ void ZControl::SetParentWindow(ZControl* control) {
   if (OwnerWindow) OwnerWindow->OwnedWindows.Remove(this);
   OwnerWindow = owner;
   if (owner && ZWindows::Get() && ZWindows::Get()->IsValidWindow(owner)) owner->OwnedWindows.Add(this);
+  FollowOwnerZoom();
   SetStyle(owner);
   if (HasSystemWindow)
     if (ZWindowSystem* system = GetWindowSystem()) system->SetParent(*this, owner, 1);
+}
+
+void ZControl::FollowOwnerZoom() {
+  double z = OwnerWindow && OwnerWindow != this ? OwnerWindow->GetZoomForOwnedWindows() : 1.0;
+  z = std::isfinite(z) && z > 0 ? std::nearbyint(std::clamp(z, 0.25, 4.0) * 8.0) / 8.0 : 1.0;
+  if (z == OwnerZoom) return;
+  // Undone with the style of the old zoom, which set it up.
+  if (StyleInitialized) PrepareChangeStyle();
+  OwnerZoom = z;
 }
 
 void ZControl::SetSystemParent(void* parent, void* second) {
@@ -271,6 +284,7 @@ void ZControl::Show() {
       Initialize();
     return;
   }
+  if (Window == this) FollowOwnerZoom();
   Visible = true;
   Open = true;
   const ZRectT<int> r = system->GetPositionAndSize(*this);

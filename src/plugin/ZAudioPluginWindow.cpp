@@ -190,8 +190,12 @@ void ZAudioPlugin::ZPluginWindow::AfterChangeSize(ZVector2DT<int> oldSize, ZVect
 
 void ZAudioPlugin::ZPluginWindow::SetSize(ZVector2DT<int> size) {
   const ZVector2DT<int> before = Size;
+  const ZVector2DT<int> reported = LastReportedSize;
   ZControl::SetSize(size);
   if (Size.x == before.x && Size.y == before.y) return;
+  // The base places an initialised window on the way, and that placement
+  // announces the new size as if the host knew it; the host is yet to be told.
+  LastReportedSize = reported;
   // The platform window follows (an embedded view takes the size in points).
   if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && HasSystemWindow)
     system->SetPositionAndSize(*this, ZRectT<int>(Pos.x, Pos.y, Pos.x + Size.x - 1, Pos.y + Size.y - 1));

@@ -210,6 +210,58 @@ TEST_F(ProductMenuTest, TheOpenMenuOverTheEditor) {
   ZExpectSnapshot(picture, std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/editor_menu.png", {"menu"}, 2);
 }
 
+// A zoom chosen in the menu zooms the menu that opens next: its window, and
+// the height of a row, grow with the editor; the menu at 150 % is a
+// committed picture.
+TEST_F(ProductMenuTest, TheMenuOpensAtTheEditorsZoom) {
+  ZAudioPlugin::ZCustomEditor& editor = Open(false);
+  struct Shown {
+    ZVector2DT<int> Size;
+    int RowHeight = 0;
+  };
+  auto show = [&] {
+    Shown shown;
+    RunMenu(editor, [&](ZMenu& menu) {
+      shown = {menu.Size, menu.RowHeight};
+      menu.EndModal(ZModalCancel);
+    });
+    return shown;
+  };
+  const Shown plain = show();
+  ASSERT_GT(plain.RowHeight, 0);
+  // The size rows' ids: 2 is 100 %, 3 is 150 %, 4 is 200 %.
+  struct Case {
+    long long Id;
+    double Zoom;
+    const char* Name;
+  };
+  for (const Case& c : {Case{3, 1.5, "150%"}, Case{4, 2.0, "200%"}, Case{2, 1.0, "100%"}}) {
+    SCOPED_TRACE(c.Name);
+    const double zoom = c.Zoom;
+    RunMenu(editor, [&](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, c.Id)); });
+    ASSERT_EQ(editor.Size.x, int(594 * zoom + 0.5));
+    ZBitmap picture;
+    Shown zoomed;
+    RunMenu(editor, [&](ZMenu& menu) {
+      zoomed = {menu.Size, menu.RowHeight};
+      if (zoom == 1.5) {
+        ASSERT_TRUE(System()->GetScreenshot(menu, picture));
+      }
+      menu.EndModal(ZModalCancel);
+    });
+    // Font sizes and spacings round to whole pixels at each zoom.
+    EXPECT_NEAR(zoomed.RowHeight, plain.RowHeight * zoom, plain.RowHeight * zoom * 0.1);
+    EXPECT_NEAR(zoomed.Size.x, plain.Size.x * zoom, plain.Size.x * zoom * 0.15);
+    if (zoom == 1.0) {
+      EXPECT_EQ(zoomed.Size, plain.Size);
+    }
+    if (zoom == 1.5) {
+      ZExpectSnapshot(picture, std::string(VANDRELL_TESTS_DIR) + "/product/snapshots/editor_menu_150.png", {"menu"},
+                      2);
+    }
+  }
+}
+
 TEST_F(ProductMenuTest, TheEditorsPageDocumentsTheMenuAsASubWindow) {
   ZAudioPlugin::ZCustomEditor& editor = Open(false);
   const std::string folder = Home + "/manual";

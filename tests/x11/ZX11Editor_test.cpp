@@ -696,6 +696,28 @@ TEST_F(X11Editor, TheLimitersPopUpOpensAtItsFieldAndAPickedValueReachesTheHost) 
   Window->Close();
 }
 
+// A zoom picked in the editor's menu zooms the pop-ups that open after it:
+// the limiter's values open half as large again at 150 %.
+TEST_F(X11Editor, ThePopUpsOfAZoomedEditorOpenAtItsZoom) {
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  const PopUp plain = OpenAndPick(*Window, 171, 63, 1, 53, 12);
+  ASSERT_NE(plain.Handle, 0u) << "no pop-up window";
+  // "150%", the eighth row.
+  const PopUp menu = OpenAndPick(*Window, 150, 120, 3, 60, 160);
+  ASSERT_NE(menu.Handle, 0u) << "no menu window";
+  Window->Pump(200);
+  // The limiter's field where the zoom put it.
+  const PopUp zoomed = OpenAndPick(*Window, 256, 94, 1, 80, 18);
+  ASSERT_NE(zoomed.Handle, 0u) << "no pop-up window at 150 %";
+  EXPECT_TRUE(zoomed.Gone);
+  std::printf("limiter pop-up %d x %d at 100 %%, %d x %d at 150 %%\n", plain.Where.width, plain.Where.height,
+              zoomed.Where.width, zoomed.Where.height);
+  EXPECT_NEAR(zoomed.Where.width, plain.Where.width * 1.5, plain.Where.width * 0.15);
+  EXPECT_NEAR(zoomed.Where.height, plain.Where.height * 1.5, plain.Where.height * 0.15);
+  Window->Close();
+}
+
 // Escape, and a click outside every window of ours, end the menu with
 // nothing picked: the host's idle call returns, the plug-in is untouched.
 TEST_F(X11Editor, EscapeOrAClickElsewhereEndsTheMenuWithNothingPicked) {

@@ -358,7 +358,8 @@ bool ZTexturedStyle::IsSameConfiguration(ZXmlItem& settings) {
 ZStyle* ZTexturedStyle::GetStyleForWindow(ZControl& window) {
   ZWindowSystem* system = ZControl::GetWindowSystem();
   if (!system) return this;
-  const double f = system->GetDPIFactor(window);
+  // A window owned by a zoomed one shows its contents at that zoom too.
+  const double f = system->GetDPIFactor(window) * window.OwnerZoom;
   if (!std::isfinite(f) || f <= 0 || std::fabs(f - DPIFactor) < 1e-10) return this;
   for (ZTexturedStyle* derived : DerivedStyles)
     if (std::fabs(derived->DPIFactor - f) < 1e-10) return derived;

@@ -147,6 +147,7 @@ int ZMenuT<L>::NonRowHeight(ZStyle* style) {
 template <class L>
 void ZMenuT<L>::PrepareForDisplay(ZControl* styleSource) {
   if (styleSource) this->SetStyle(styleSource);
+  this->FollowOwnerZoom();
   const ZVector2DT<int> mouse = this->GetGlobalCursorPos();
   this->SetMenuPosition(mouse);
   this->DetectMinimalSize();
@@ -172,6 +173,7 @@ void ZMenuT<L>::ShowModal() {
 
 template <class L>
 void ZMenuT<L>::ShowMenu(int x, int y, ZControl* owner) {
+  this->FollowOwnerZoom();
   this->DetectMinimalSize();
   this->SetMenuPosition(ZVector2DT<int>(x, y));
   ExecutedItem = nullptr;
@@ -230,6 +232,7 @@ void ZMenuT<L>::ShowSubMenu(ZMenuT* sub, int index) {
   OpenSubMenu = sub;
   if (!sub) return;
   sub->SetStyle(this);
+  sub->FollowOwnerZoom();
   sub->DetectMinimalSize();
   int offset = 0;
   if (this->FirstVisible <= index && index - this->FirstVisible < this->VisibleCount)

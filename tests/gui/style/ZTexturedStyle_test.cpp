@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -526,6 +527,47 @@ TEST_F(TexturedStyleScreens, AnOwnedWindowHoldsItsOwnersStyleNotACopy) {
   EXPECT_EQ(owned->GetWindowStyle()->ConvertStandardX(10), 30);  // a new copy (ASan: no freed one)
   Two->Style = nullptr;
   delete owned;
+}
+
+// A window whose contents zoom (the plug-in's editor) hands the zoom, in
+// eighths, to the windows it owns: their style copy is made at it, and a
+// window kept between showings follows a new zoom when shown again.
+TEST_F(TexturedStyleScreens, OwnedWindowsFollowTheirOwnersZoom) {
+  struct Zoomed : ZControl {
+    using ZControl::ZControl;
+    double GetZoomForOwnedWindows() override { return Zoom; }
+    double Zoom = 1.3;
+  };
+  ZTexturedStyle style;
+  style.SetResourceLibrary(*LibraryOf("Resize=\"1.5\"", ""));
+  style.Initialize(*Module);
+  auto* owner = new Zoomed(Module->GetRootControl(), ZStringT<60>("Owner"));
+  owner->DPIFactor = 1.0;
+  owner->HasSystemWindow = true;
+  owner->Style = &style;
+  auto* owned = new ZControl(Module->GetRootControl(), ZStringT<60>("Owned"));
+  owned->DPIFactor = 1.0;
+  owned->MakeWindow(owner, ZStringT<60>("Owned"), 1, ZVector2DT<int>(), ZVector2DT<int>(40, 30), 0);
+  EXPECT_DOUBLE_EQ(owned->OwnerZoom, 1.25);
+  EXPECT_EQ(owned->GetWindowStyle()->ConvertStandardX(16), 30);  // 16 x 1.5 x 1.25
+  EXPECT_EQ(owner->GetWindowStyle(), &style);
+  // Shown again after the owner zoomed to 2; a zoom beyond 4 stops there.
+  owner->Zoom = 2.0;
+  owned->Show();
+  EXPECT_DOUBLE_EQ(owned->OwnerZoom, 2.0);
+  EXPECT_EQ(owned->GetWindowStyle()->ConvertStandardX(16), 48);
+  owner->Zoom = 100.0;
+  owned->FollowOwnerZoom();
+  EXPECT_DOUBLE_EQ(owned->OwnerZoom, 4.0);
+  EXPECT_EQ(owned->GetWindowStyle()->ConvertStandardX(16), 96);
+  owner->Zoom = std::nan("");
+  owned->FollowOwnerZoom();
+  EXPECT_DOUBLE_EQ(owned->OwnerZoom, 1.0);
+  EXPECT_EQ(owned->GetWindowStyle(), &style);
+  EXPECT_EQ(style.DerivedStyles.GetCount(), 3);
+  owner->Style = nullptr;
+  delete owned;
+  delete owner;
 }
 
 TEST_F(TexturedStyleScreens, AStyleFileIsLoadedAgainForTheCopyOrTheStyleItselfAnswers) {

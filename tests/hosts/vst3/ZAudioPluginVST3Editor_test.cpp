@@ -41,6 +41,16 @@ protected:
   int Parent = 0;
 };
 
+// The editor in a window system of its own, whose view is Parent.
+class VST3EditorWindowTest : public VST3EditorTest {
+protected:
+  VST3EditorWindowTest() { System.OwnView = &Parent; }
+  // The editor goes before the window system it was made in.
+  ~VST3EditorWindowTest() override { Host.Plugin->DestroyPluginWindow(); }
+
+  ZRecordingWindowSystem System;
+};
+
 TEST_F(VST3EditorTest, OnlyTheEditorViewIsMade) {
   EXPECT_EQ(Host.Adapter->createView("other"), nullptr);
   EXPECT_EQ(Host.Adapter->GetEditor(), View);
@@ -94,6 +104,32 @@ TEST_F(VST3EditorTest, SizesConvertByTheDPIFactor) {
   ASSERT_EQ(View->getSize(&rect), kResultOk);
   EXPECT_EQ(rect.right, 200);
   EXPECT_EQ(rect.bottom, 20);
+}
+
+// The editor's own zoom in a shown window: the base places the system
+// window on the way, and that placement must not pass for the host knowing
+// the size. The frame answers as Ardour's does: the view's onSize within
+// resizeView.
+TEST_F(VST3EditorWindowTest, AZoomOfAShownWindowAsksTheHost) {
+  ZAudioPlugin::ZPluginWindow& window = Attach();
+  ASSERT_TRUE(window.HasSystemWindow);
+  ASSERT_TRUE(window.Initialized);
+  Frame.Apply = true;
+  window.SetSize(594, 646);
+  ASSERT_EQ(Frame.Requests.size(), 1u);
+  EXPECT_EQ(Frame.Requests[0].right, 594);
+  EXPECT_EQ(Frame.Requests[0].bottom, 646);
+  EXPECT_EQ(window.Size, ZVector2DT<int>(594, 646));
+  ViewRect rect;
+  ASSERT_EQ(View->getSize(&rect), kResultOk);
+  EXPECT_EQ(rect.right, 594);
+  EXPECT_EQ(rect.bottom, 646);
+  // Back to the size before: asked again.
+  window.SetSize(700, 760);
+  ASSERT_EQ(Frame.Requests.size(), 2u);
+  EXPECT_EQ(Frame.Requests[1].right, 700);
+  EXPECT_EQ(Frame.Requests[1].bottom, 760);
+  View->removed();
 }
 
 TEST_F(VST3EditorTest, HostProposalsAreRaisedToTheMinimalSize) {
@@ -219,14 +255,7 @@ TEST(VST3EditorHostTest, AViewThatOutlivesItsAdapterAnswersFalse) {
 // An X11 window number offered as an NSView is refused untouched (a
 // dereference would fault under the sanitizer); the system's own view is
 // attached.
-TEST_F(VST3EditorTest, AParentOfAnotherWindowSystemIsRefused) {
-  ZRecordingWindowSystem system;
-  system.OwnView = &Parent;
-  // The editor goes before the window system it was made in.
-  struct Closer {
-    ZVST3TestHost& Host;
-    ~Closer() { Host.Plugin->DestroyPluginWindow(); }
-  } closer{Host};
+TEST_F(VST3EditorWindowTest, AParentOfAnotherWindowSystemIsRefused) {
   void* const x11Window = reinterpret_cast<void*>(uintptr_t(0x3a00007));
   EXPECT_EQ(View->attached(x11Window, kPlatformTypeNSView), kResultFalse);
   EXPECT_FALSE(Host.Plugin->IsPluginWindowDisplayed());
