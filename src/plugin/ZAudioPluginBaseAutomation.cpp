@@ -619,6 +619,15 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
   const int outSlots = std::max(mOutputBusCount, 0) * S;
 
   int lengthLimit = std::max(mLengthLimit, 1);
+  // A quiet block within the length limit is one sub-block, with nothing to
+  // dispatch, ramp or recycle.
+  if (n <= lengthLimit && IsQuietBlock()) {
+    mSubBlockOffset = 0;
+    mMIDIDispatched = -1;
+    ProcessAudio(inputs, outputs, n);
+    mSubBlockOffset = 0;
+    return;
+  }
   int first = std::max(InterpolationPrepare(n, lengthLimit, std::max(mModulationLimit, 1)), 1);
   TakeMIDIQueueEmptyRequest();
   SortMIDIEvents();
