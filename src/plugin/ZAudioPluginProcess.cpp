@@ -146,8 +146,8 @@ void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
   mRoomSlots = std::min(mChannels[0].GetCount(), mChannels[1].GetCount());
 }
 
-float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
-                                               int samples) {
+float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
+                                                  int samples) {
   const int n = mPluginChannels.load(std::memory_order_relaxed);
   const int stride = StrideFor(n);
   busCount = std::max(busCount, 0);
@@ -155,13 +155,6 @@ float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannel
   // The room is there for almost every block: two comparisons then.
   if (room > mRoomSamples || busCount * stride > mRoomSlots) EnsureProcessingRoom(room, busCount * stride);
   float** own = mChannels[isInput ? 0 : 1].GetData();
-  // The usual block: one stereo bus with both channels supplied, which the
-  // repair below would copy as they are.
-  if (stride == 2 && busCount == 1 && hostChannels >= 2 && channels && channels[0] && channels[1]) {
-    own[0] = channels[0];
-    own[1] = channels[1];
-    return own;
-  }
   float* scratch = mScratch[isInput ? 0 : 1].GetData();
   // Host pointers are read for the channels the host supplies, within the
   // bus's slots only.
