@@ -1347,7 +1347,8 @@ private:
   // Sizes the road's scratch for samples host samples.
   void EnsureRoadScratch(int samples);
   // Whether EnsureRoadScratch(samples) has anything to do: almost every
-  // block fits the room already, and this check stays inline.
+  // block fits the room already, and this check stays inline. Audio thread
+  // (or set-up while it does not process); no allocation, no lock.
   bool RoadScratchShort(int samples) const {
     const RoadRoom& room = mRoadRoom;
     return samples > room.Samples || std::max(mOversamplingFactor, 1) != room.Factor ||
