@@ -17,30 +17,21 @@ void CountLockWait() { ++LockWaits; }
 int64 ZLockWaitCount() { return LockWaits; }
 
 bool ZLock::Enter(bool wait, int, bool) {
+  if (!wait) return TryEnterInline();
   const uint32 self = ZCurrentThreadID();
   if (mOwner.load(std::memory_order_relaxed) == self) {
     // Only the holder touches the depth: no read-modify-write needed.
     mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return true;
   }
-  if (wait) {
-    ZPrivate::CountLockWait();
-    OSSpinLockLock(&mSpin);
-  } else if (!OSSpinLockTry(&mSpin))
-    return false;
+  ZPrivate::CountLockWait();
+  OSSpinLockLock(&mSpin);
   mOwner.store(self, std::memory_order_relaxed);
   mDepth.store(1, std::memory_order_relaxed);
   return true;
 }
 
-void ZLock::Exit(int) {
-  const int32 depth = mDepth.load(std::memory_order_relaxed) - 1;
-  mDepth.store(depth, std::memory_order_relaxed);
-  if (depth == 0) {
-    mOwner.store(0, std::memory_order_relaxed);
-    OSSpinLockUnlock(&mSpin);
-  }
-}
+void ZLock::Exit(int) { ExitInline(); }
 
 int ZRWLock::FindReader(uint32 self) const {
   for (int i = 0; i < mReaders.GetCount(); ++i)
@@ -171,11 +162,3 @@ bool ZFastSemaphore::Enter(bool wait, int mode, bool spin) {
 void ZFastSemaphore::Exit(int mode) {
   if (mCounter.fetch_add(1) + 1 <= 0) ZSemaphore::Exit(mode);
 }
-
-namespace {
-thread_local int32 NoWaitDepth = 0;
-}  // namespace
-
-ZNoWaitScope::ZNoWaitScope() noexcept { ++NoWaitDepth; }
-ZNoWaitScope::~ZNoWaitScope() { --NoWaitDepth; }
-bool ZIsNoWaitThread() noexcept { return NoWaitDepth > 0; }

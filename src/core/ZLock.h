@@ -76,6 +76,29 @@ public:
   void Exit(int mode) override;
   void Clear() {}
 
+  // Enter without wait and Exit, inline and without the virtual call, for
+  // the audio thread's per-block tries: the same semantics as Enter(false,
+  // ..) and Exit. Any thread; never waits, allocates or throws.
+  bool TryEnterInline() {
+    const uint32 self = ZCurrentThreadID();
+    if (mOwner.load(std::memory_order_relaxed) == self) {
+      mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      return true;
+    }
+    if (!OSSpinLockTry(&mSpin)) return false;
+    mOwner.store(self, std::memory_order_relaxed);
+    mDepth.store(1, std::memory_order_relaxed);
+    return true;
+  }
+  void ExitInline() {
+    const int32 depth = mDepth.load(std::memory_order_relaxed) - 1;
+    mDepth.store(depth, std::memory_order_relaxed);
+    if (depth == 0) {
+      mOwner.store(0, std::memory_order_relaxed);
+      OSSpinLockUnlock(&mSpin);
+    }
+  }
+
 private:
   volatile OSSpinLock mSpin = OS_SPINLOCK_INIT;
   std::atomic<int32> mDepth{0};

@@ -1016,6 +1016,8 @@ public:
   bool IsLFOListReady() const { return mLFOListReady; }
   bool IsAnyMultiParameterMeter() const { return mAnyMultiParameterMeter; }
   bool IsAnyMultiParameterProcessing() const { return mAnyMultiParameterProcessing; }
+  // Macro controls whose last run was dropped (any thread).
+  int GetPendingMultiParameterCount() const { return mPendingMultiParameters.load(std::memory_order_relaxed); }
   bool IsAnyLFOProcessing() const { return mAnyLFOProcessing; }
 
   ZCustomPluginData* GetCustomPluginData() const { return mCustomData.get(); }
@@ -1287,6 +1289,9 @@ private:
   bool mAGCActive = false;
   int32 mAGCLatency = 0;
 
+  // Macro controls with a dropped run (ZMultiParameter::SetPending); the
+  // list is walked per block only while this is above 0 or any processes.
+  std::atomic<int32> mPendingMultiParameters{0};
   // Built-in subsystems (destroyed before the stages above).
   ZList<ZMultiParameter, 0> mMultiParameters;
   ZList<ZLFO, 0> mLFOs;
@@ -1341,6 +1346,16 @@ private:
   } mRoadRoom;
   // Sizes the road's scratch for samples host samples.
   void EnsureRoadScratch(int samples);
+  // Whether EnsureRoadScratch(samples) has anything to do: almost every
+  // block fits the room already, and this check stays inline. Audio thread
+  // (or set-up while it does not process); no allocation, no lock.
+  bool RoadScratchShort(int samples) const {
+    const RoadRoom& room = mRoadRoom;
+    return samples > room.Samples || std::max(mOversamplingFactor, 1) != room.Factor ||
+           std::max(mProcessingChannels, 1) != room.Channels ||
+           std::max(std::max(mInputBusCount, mOutputBusCount), 1) != room.Buses ||
+           (mOversampler && mOversamplingFactor >= 2);
+  }
   // The event-split sub-blocks of a block, with their dispatched events and
   // ramps.
   void ProcessSubBlocks(float** inputs, float** outputs, int samples);

@@ -499,6 +499,15 @@ public:
   int InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock);
   int InterpolationProcess(int processed, int limit);
   void InterpolationFinish();
+  // A block with nothing for the event split: no ramp, no final-values
+  // request or end-of-block event, no queued MIDI and no request to empty
+  // the queue. The three calls above and the MIDI dispatch would change
+  // nothing then. Audio thread, with the state lock held; no allocation,
+  // no lock.
+  bool IsQuietBlock() const {
+    return mActiveInterpolations.IsEmpty() && mMIDIEvents.IsEmpty() && !mEndOfBlockEventPending &&
+           (GetStatus() & StatusFinalValuesRequest) == 0 && !mMIDIQueueEmptyRequest.load(std::memory_order_relaxed);
+  }
   int GetActiveInterpolationCount() const { return mActiveInterpolations.GetCount(); }
   int GetPooledInterpolationCount() const {
     return mActiveInterpolations.GetCount() + mFreeInterpolations.GetCount();

@@ -439,9 +439,18 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   float* in[MaxSlots];
   float* out[MaxSlots];
   const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
-  for (int i = 0; i < S * maxBuses; ++i) {
-    in[i] = i < inSlots ? inputs[i] : nullptr;
-    out[i] = i < outSlots ? outputs[i] : nullptr;
+  if (S * maxBuses == 2) {
+    // One stereo bus, spelled out: the general loop becomes a string copy,
+    // whose start-up costs more than the whole copy.
+    in[0] = inSlots > 0 ? inputs[0] : nullptr;
+    in[1] = inSlots > 1 ? inputs[1] : nullptr;
+    out[0] = outSlots > 0 ? outputs[0] : nullptr;
+    out[1] = outSlots > 1 ? outputs[1] : nullptr;
+  } else {
+    for (int i = 0; i < S * maxBuses; ++i) {
+      in[i] = i < inSlots ? inputs[i] : nullptr;
+      out[i] = i < outSlots ? outputs[i] : nullptr;
+    }
   }
   const bool twoChannelMode = P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
   const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
@@ -614,11 +623,19 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
 
 void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
   const int n = samples;
+  int lengthLimit = std::max(mLengthLimit, 1);
+  // A quiet block within the length limit is one sub-block, with nothing to
+  // dispatch, ramp or recycle.
+  if (n <= lengthLimit && IsQuietBlock()) {
+    mSubBlockOffset = 0;
+    mMIDIDispatched = -1;
+    ProcessAudio(inputs, outputs, n);
+    mSubBlockOffset = 0;
+    return;
+  }
   const int S = GetBusStride();
   const int inSlots = inputs ? std::max(mInputBusCount, 0) * S : 0;
   const int outSlots = std::max(mOutputBusCount, 0) * S;
-
-  int lengthLimit = std::max(mLengthLimit, 1);
   int first = std::max(InterpolationPrepare(n, lengthLimit, std::max(mModulationLimit, 1)), 1);
   TakeMIDIQueueEmptyRequest();
   SortMIDIEvents();

@@ -15,6 +15,7 @@
 // wider, than any before or announced) nor waits for a lock. Gestures may come from
 // either thread: touches wait for the facade's own lock, which only guards
 // the list of open gestures; value reports only try it.
+#include <algorithm>
 #include <atomic>
 
 #include "core/ZEvent.h"
@@ -195,7 +196,19 @@ public:
   // the scratch buffer (inputs: silence; outputs: discarded); a mono input
   // feeds both channels of a stereo plug-in. Every slot of the array's
   // buses is left non-null. Returns the facade's array.
-  float** FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples);
+  // The usual block (one stereo bus with both channels supplied, the room
+  // there) is taken inline, as the general repair would leave it.
+  float** FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples) {
+    if (busCount == 1 && hostChannels >= 2 && channels && channels[0] && channels[1] &&
+        std::max(samples, 1) <= mRoomSamples && mRoomSlots >= 2 &&
+        StrideFor(mPluginChannels.load(std::memory_order_relaxed)) == 2) {
+      float** own = mChannels[isInput ? 0 : 1].GetData();
+      own[0] = channels[0];
+      own[1] = channels[1];
+      return own;
+    }
+    return RepairAudioBuffers(channels, hostChannels, busCount, isInput, samples);
+  }
 
   // The host transport of the coming block; the adapter fills it before
   // each ProcessAudio (audio thread).
@@ -257,6 +270,8 @@ private:
   // and the pointer arrays to slots pointers. Allocates only when they
   // grow. Audio thread (or set-up before processing starts).
   void EnsureProcessingRoom(int samples, int slots);
+  // FixAudioBuffers of any layout.
+  float** RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples);
   // The bus stride for the plug-in's current channel count.
   static int StrideFor(int channels) { return channels < 3 ? 2 : channels; }
 

@@ -146,8 +146,8 @@ void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
   mRoomSlots = std::min(mChannels[0].GetCount(), mChannels[1].GetCount());
 }
 
-float** ZAudioPluginInterface::FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
-                                               int samples) {
+float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
+                                                  int samples) {
   const int n = mPluginChannels.load(std::memory_order_relaxed);
   const int stride = StrideFor(n);
   busCount = std::max(busCount, 0);
@@ -231,7 +231,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   ZNoWaitScope noWait;  // the audio thread waits for no lock
   bool done = false;
   {
-    ZTryLocker processing(GetProcessingLock(), 0);
+    ZPluginLockTry processing(GetProcessingLockObject(), 0);
     if (processing.IsHeld()) {
       // Kept for the busy blocks that follow; stored after the locked try of
       // the state lock, which would otherwise wait for the store.
@@ -261,7 +261,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         done = true;
       } else {
         if (mSleeping) WakeUp();
-        ZTryLocker state(GetStateLock(), 0);
+        ZPluginLockTry state(GetStateLockObject(), 0);
         mBlockLayout = l;
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
@@ -344,7 +344,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   // Only layouts whose pointer arrays fit here are processed past the
   // bypass; the facade never builds larger ones.
   constexpr int MaxSlots = 256;
-  EnsureRoadScratch(n);
+  if (RoadScratchShort(n)) EnsureRoadScratch(n);
 
   // Bypass state: a change restarts the crossfade.
   const bool bypass = mBypass && mBypass->IsOn();
@@ -654,12 +654,14 @@ int ZAudioPlugin::PreProcessAudioInitial(int samples) {
       }
   mMultiParametersToProcess = false;
   mMetersToProcess = false;
-  for (ZMultiParameter* multi : mMultiParameters) {
-    // A run another thread's locks made the audio thread drop is pending.
-    if (!mAnyMultiParameterProcessing && !multi->IsPending()) continue;
-    if (multi->RequiresInterpolatedProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
-    if (multi->Mode == ZMultiParameter::ModeMeter) mMetersToProcess = true;
-  }
+  // A run another thread's locks made the audio thread drop is pending.
+  const bool walk = mAnyMultiParameterProcessing || mPendingMultiParameters.load(std::memory_order_relaxed) > 0;
+  if (walk)
+    for (ZMultiParameter* multi : mMultiParameters) {
+      if (!mAnyMultiParameterProcessing && !multi->IsPending()) continue;
+      if (multi->RequiresInterpolatedProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
+      if (multi->Mode == ZMultiParameter::ModeMeter) mMetersToProcess = true;
+    }
   const ZPluginShared& shared = GetShared();
   int lfoLimit = shared.MaxLFOBlockSize;
   if (mOffline) lfoLimit = std::min(lfoLimit, shared.MaxLFOBlockSizeOffline);

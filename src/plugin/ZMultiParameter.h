@@ -253,6 +253,14 @@ public:
   double StepValue(double v);
   // Set when a run was dropped because another thread held the locks.
   bool IsPending() const { return mPending.load(std::memory_order_relaxed); }
+  // Marks or clears a dropped run; the plug-in's pending count moves with
+  // each change, so that the audio thread skips the list while it is 0.
+  // Any thread; never waits or allocates.
+  void SetPending(bool on) {
+    if (mPending.load(std::memory_order_relaxed) == on) return;
+    if (mPending.exchange(on, std::memory_order_relaxed) != on)
+      mPendingCount->fetch_add(on ? 1 : -1, std::memory_order_relaxed);
+  }
   void OnPerformProcess(ZOnNotifyParams& params);
 
   // --- Presets (main thread) ------------------------------------------------------
@@ -452,6 +460,8 @@ private:
   mutable ZLock mValueModeExpressionLock;
   mutable std::unique_ptr<ZValueModeExpression> mValueModeExpression;
   std::atomic<bool> mPending{false};
+  // The plug-in's count of pending macro controls, kept by SetPending.
+  std::atomic<int32>* mPendingCount;
   double mPreparedRate = 0.0;
 };
 

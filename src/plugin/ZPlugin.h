@@ -54,6 +54,8 @@ public:
     return *mLock;
   }
   bool IsReaderWriter() const { return mReaderWriter.has_value(); }
+  // The plain lock, or null when a reader/writer lock replaced it.
+  ZLock* GetPlain() const { return mReaderWriter ? nullptr : &*mLock; }
   // Replaces the lock by a new ZRWLock. Nobody may hold or wait for the old
   // one.
   void UseReaderWriterLock() {
@@ -68,6 +70,39 @@ private:
 
   mutable std::optional<Lock> mLock{std::in_place};
   mutable std::optional<ReaderWriterLock> mReaderWriter;
+};
+
+// Tries a lock object without waiting and holds it while the guard lives,
+// as ZTryLocker does; a plain lock is tried inline, without the virtual
+// call (the audio thread tries two of them every block). Never waits,
+// allocates or throws.
+class ZPluginLockTry {
+public:
+  ZPluginLockTry(const ZPluginLockObject& object, int mode) : mPlain(object.GetPlain()), mMode(mode) {
+    if (mPlain) {
+      mHeld = mPlain->TryEnterInline();
+      if (!mHeld) mPlain = nullptr;
+      return;
+    }
+    ZSynchronizer& other = object.Get();
+    mHeld = other.Enter(false, mode, false);
+    if (mHeld) mOther = &other;
+  }
+  ~ZPluginLockTry() {
+    if (mPlain)
+      mPlain->ExitInline();
+    else if (mOther)
+      mOther->Exit(mMode);
+  }
+  ZPluginLockTry(const ZPluginLockTry&) = delete;
+  ZPluginLockTry& operator=(const ZPluginLockTry&) = delete;
+  bool IsHeld() const { return mHeld; }
+
+private:
+  ZLock* mPlain;
+  ZSynchronizer* mOther = nullptr;
+  int32 mMode;
+  bool mHeld = false;
 };
 
 class ZPlugin : public ZPresetBase {
@@ -207,6 +242,9 @@ public:
   ZSynchronizer& GetStateLock() const { return mStateLock.Get(); }
   // Held by every processed block; the audio thread only tries it.
   ZSynchronizer& GetProcessingLock() const { return mProcessingLock.Get(); }
+  // The two as lock objects, for the audio thread's inline tries.
+  const ZPluginLockObject& GetStateLockObject() const { return mStateLock; }
+  const ZPluginLockObject& GetProcessingLockObject() const { return mProcessingLock; }
   // The editor window's creation and destruction; the audio thread's meter
   // reports only try it.
   ZLock& GetWindowLock() { return mWindowLock; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,7 +60,7 @@ public:
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
     (void)inputs;
     (void)outputs;
-    SubBlocks.push_back({samples, A.Processing});
+    SubBlocks.push_back({samples, A.Processing, GetMIDIState().Flags});
   }
   bool ProcessParameterRClick(int index, ZControl& control) override {
     (void)control;
@@ -92,6 +93,7 @@ public:
   struct SubBlock {
     int Length;
     double A;
+    uint32 Flags;
   };
   std::vector<SubBlock> SubBlocks;
   std::vector<int> RClicks;
@@ -406,6 +408,53 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 0);
+}
+
+// A block with nothing for the event split runs as one sub-block; a ramp,
+// a MIDI event or a transport jump arriving with a block takes the full
+// road in that very block, and the block after it is quiet again.
+TEST_F(AutomationTest, EachEventTakesTheFullRoadInTheBlockItArrivesWith) {
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.FillAll(0.25f);  // sound: the plug-in never falls asleep
+  Host.Transport = ZMIDIState();
+  Host.Transport.SongPosition = 4.0;
+  auto block = [&] {
+    Plugin.SubBlocks.clear();
+    Host.ProcessBlock(in.Get(), out.Get(), 64);
+    return Plugin.SubBlockLengths();
+  };
+  int changes = 0;
+  struct Case {
+    const char* Name;
+    std::function<void()> Arrive;
+    std::vector<int> Lengths;
+    std::function<void()> Check;
+  };
+  const Case cases[] = {
+      {"ramp", [&] { Host.QueueAutomation(10, IA, 0.6); }, {10, 54},
+       [&] {
+         EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
+         EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+         EXPECT_GT(Plugin.AnyChangeCalls, changes);  // notified within the block
+       }},
+      {"end-of-block ramp", [&] { Host.QueueAutomation(ZAudioPluginBase::EndOfBlock, IB, 0.9); }, {64},
+       [&] { EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9); }},
+      {"note", [&] { Host.QueueMIDI(20, 0x90, 60, 100); }, {20, 44},
+       [&] { EXPECT_EQ(Plugin.GetScheduledMIDIEventCount(), 0); }},
+      {"jump", [&] { Host.Transport.SongPosition = 500.0; }, {64},
+       [&] { EXPECT_NE(Plugin.SubBlocks[0].Flags & ZMIDIState::PositionJumped, 0u); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(block(), std::vector<int>{64});
+    changes = Plugin.AnyChangeCalls;
+    c.Arrive();
+    ASSERT_EQ(block(), c.Lengths);
+    c.Check();
+    EXPECT_EQ(block(), std::vector<int>{64});
+    EXPECT_EQ(Plugin.SubBlocks[0].Flags & ZMIDIState::PositionJumped, 0u);
+    EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  }
 }
 
 TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {

@@ -100,7 +100,7 @@ void ZMultiParameter::WriteTarget(ZMultiParameterItem& binding, double a) {
   // busy on the audio thread, the next sub-block writes it.
   ZOwnerLock owner(target, Owner);
   if (!owner.IsHeld()) {
-    mPending.store(true, std::memory_order_relaxed);
+    SetPending(true);
     return;
   }
   if (target->SetParameterEdited(a)) target->SetParameterProcessing(a);
@@ -113,7 +113,7 @@ bool ZMultiParameter::Process(bool notify, bool force) {
   ProcessGuard set(state.IsHeld() ? &Lock : nullptr, wait);
   if (!state.IsHeld() || !set.IsHeld()) {
     // Another thread runs or loads: the next sub-block processes instead.
-    mPending.store(true, std::memory_order_relaxed);
+    SetPending(true);
     return false;
   }
   // The state lock (or the set's lock without an owner) serialises runs,
@@ -124,7 +124,7 @@ bool ZMultiParameter::Process(bool notify, bool force) {
     int32& Count;
     ~Leave() { Count = Count > 0 ? Count - 1 : 0; }
   } leave{mReentrancy};
-  mPending.store(false, std::memory_order_relaxed);
+  SetPending(false);
 
   if (ZMultiParameter* pad = GetXYPadOwner()) {
     // The Y axis of the previous macro control's pad: that one drives the
@@ -265,7 +265,7 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
     ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);
     ZTryLocker lock(state.IsHeld() ? &Lock : nullptr, 1);
     if (!state.IsHeld() || !lock.IsHeld()) {
-      mPending.store(true, std::memory_order_relaxed);
+      SetPending(true);
       return;
     }
     TransitionPosition += n * TransitionDirection / std::max(rate * SwitchTime.GetEditedValue(), 1e-10);

@@ -103,7 +103,8 @@ ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterIDForHost(bo
 
 // --- ZMultiParameter ------------------------------------------------------------------
 
-ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(plugin) {
+ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin)
+    : ZParameterAccessSetT(plugin), mPendingCount(&plugin.mPendingMultiParameters) {
   ValueParameter.Value.Multi = this;
   // Upward: from the bottom to the value; downward: from the value to the
   // top. The value's range is 0..1, the bar's scale.
@@ -124,7 +125,7 @@ ZMultiParameter::ZMultiParameter(ZAudioPlugin& plugin) : ZParameterAccessSetT(pl
     parameter->OnChangeProcessing.Add(&plugin, &ZAudioPlugin::OnUpdateAnyMultiParameterProcessing);
 }
 
-ZMultiParameter::~ZMultiParameter() = default;
+ZMultiParameter::~ZMultiParameter() { SetPending(false); }
 
 void ZMultiParameter::SetUpParameters() {
   ValueParameter.Value.Min = 0;

@@ -324,6 +324,7 @@ TEST_F(MultiProcessTest, BusyLocksLeaveTheRunPendingOnTheAudioThread) {
     m.ValueParameter.SetParameterEdited(0.6);
     m.ValueParameter.SetParameterProcessing(0.6);  // the run is dropped
     EXPECT_TRUE(m.IsPending());
+    EXPECT_EQ(Plugin.GetPendingMultiParameterCount(), 1);
     EXPECT_DOUBLE_EQ(A(), 0.2);
   }
   stage = 2;
@@ -332,7 +333,37 @@ TEST_F(MultiProcessTest, BusyLocksLeaveTheRunPendingOnTheAudioThread) {
   ASSERT_TRUE(m.NeedsBlockProcessing());
   m.ProcessBeforeAudioProcessing(32);
   EXPECT_FALSE(m.IsPending());
+  EXPECT_EQ(Plugin.GetPendingMultiParameterCount(), 0);
   EXPECT_DOUBLE_EQ(A(), 0.6);
+}
+
+// The plug-in walks its macro controls per block only while one processes
+// or has a dropped run: the count must follow every mark and clear.
+TEST_F(MultiProcessTest, ThePendingCountFollowsTheMarksOfEveryMacroControl) {
+  struct Step {
+    int Multi;
+    bool On;
+    int Count;
+  };
+  const Step steps[] = {{0, true, 1}, {0, true, 1}, {1, true, 2}, {0, false, 1},
+                        {0, false, 1}, {2, true, 2}, {1, false, 1}, {2, false, 0}};
+  for (const Step& s : steps) {
+    M(s.Multi).SetPending(s.On);
+    EXPECT_EQ(Plugin.GetPendingMultiParameterCount(), s.Count) << s.Multi << " " << s.On;
+  }
+}
+
+TEST_F(MultiProcessTest, ADroppedRunCutsTheNextBlockThoughNoneProcessesOtherwise) {
+  // Without bindings no macro control processes per block; a dropped run
+  // alone has the list walked and the block cut for modulation.
+  Plugin.UpdateAnyMultiParameterProcessing();
+  ASSERT_FALSE(Plugin.IsAnyMultiParameterProcessing());
+  for (bool pending : {false, true, false}) {
+    M(1).SetPending(pending);
+    Plugin.PreProcessAudioInitial(1024);
+    ASSERT_LT(Plugin.GetModulationLimit(), 1024);
+    EXPECT_EQ(Plugin.GetLengthLimit() == Plugin.GetModulationLimit(), pending) << pending;
+  }
 }
 
 TEST_F(MultiProcessTest, BlockProcessingNeedsBindingsAndAMode) {
