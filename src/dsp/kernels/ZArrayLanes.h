@@ -262,13 +262,6 @@ inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put, ptrdiff_t from = 0) {
   return i;
 }
 
-// VectorPart(n, 0, ...) loading through ZVHalves, out of line, so that the
-// shorter calls of a kernel keep their code as it was.
-template <int U, class F, class P>
-__attribute__((noinline)) ptrdiff_t VectorPartInHalves(int n, F f, P put, ptrdiff_t from) {
-  return VectorPart<U, ZVHalves>(n, 0, f, put, from);
-}
-
 // The elements of an array of n before its first whole-vector boundary,
 // taken one at a time so that the vectors after them do not straddle cache
 // lines (arrays that start on a float boundary and hold several blocks).
@@ -292,7 +285,7 @@ inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) 
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
     if constexpr (HalvesFrom > 0 && kLanes == 8) {
-      i = n >= HalvesFrom ? VectorPartInHalves<U>(n, f, put, i) : VectorPart<U>(n, 0, f, put, i);
+      i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);
     } else {
       i = VectorPart<U>(n, 0, f, put, i);
     }
