@@ -27,6 +27,7 @@ constexpr int kLanes = 4;
 constexpr int kBlockVectors = 2; // a block of 8 floats
 
 inline ZV Load(const float* p) { return _mm_loadu_ps(p); }
+inline ZV LoadHalves(const float* p) { return _mm_loadu_ps(p); }
 inline void Store(float* p, ZV v) { _mm_storeu_ps(p, v); }
 inline ZV Set1(float v) { return _mm_set1_ps(v); }
 inline ZV Add(ZV a, ZV b) { return _mm_add_ps(a, b); }
@@ -94,6 +95,7 @@ constexpr int kLanes = 8;
 constexpr int kBlockVectors = 4; // a block of 32 floats
 
 inline ZV Load(const float* p) { return _mm256_loadu_ps(p); }
+inline ZV LoadHalves(const float* p) { return _mm256_loadu2_m128(p + 4, p); }
 inline void Store(float* p, ZV v) { _mm256_storeu_ps(p, v); }
 inline ZV Set1(float v) { return _mm256_set1_ps(v); }
 inline ZV Add(ZV a, ZV b) { return _mm256_add_ps(a, b); }
@@ -163,18 +165,31 @@ inline float Neg(float a) { return -a; }
 inline float ZeroNaN(float a) { return a == a ? a : 0.0f; }
 inline void Store(float* p, float v) { *p = v; }
 
+// Stands for ZV where the vector loads come in two 16-byte halves, for
+// arrays streamed from the second-level cache or beyond (see VHalves in
+// ZArrayMixVector.h). The same values either way.
+struct ZVHalves {
+  ZV v;
+};
+template <class T>
+constexpr bool kHalves = false;
+template <>
+constexpr bool kHalves<ZVHalves> = true;
+
 // Element i of an array as a float or as the vector of lanes i ...
 template <class T>
-inline T At(const float* p, ptrdiff_t i) {
+inline auto At(const float* p, ptrdiff_t i) {
   if constexpr (sizeof(T) == sizeof(float)) {
     return p[i];
+  } else if constexpr (kHalves<T>) {
+    return LoadHalves(p + i);
   } else {
     return Load(p + i);
   }
 }
 
 template <class T>
-inline T Splat(float v) {
+inline auto Splat(float v) {
   if constexpr (sizeof(T) == sizeof(float)) {
     return v;
   } else {
@@ -184,7 +199,7 @@ inline T Splat(float v) {
 
 // Factor start + i * step of element i (lanes i ...), rounded to float.
 template <class T>
-inline T Ramp(double start, double step, ptrdiff_t i) {
+inline auto Ramp(double start, double step, ptrdiff_t i) {
   if constexpr (sizeof(T) == sizeof(float)) {
     return static_cast<float>(RampValue(start, step, i));
   } else {
@@ -216,20 +231,20 @@ inline bool DisjointOrSame(const float* dst, const float* src, size_t n) {
 
 // --- element loops ----------------------------------------------------
 
-// One block of U vectors from element i on: every value f(ZV, j) is
-// computed before the first put(j, value). (Named registers, not an array,
-// which compilers would keep on the stack.)
-template <int U, class F, class P>
+// One block of U vectors from element i on: every value f(W, j) is
+// computed before the first put(j, value), W being ZV or ZVHalves. (Named
+// registers, not an array, which compilers would keep on the stack.)
+template <int U, class W = ZV, class F, class P>
 inline void Block(ptrdiff_t i, F& f, P& put) {
   static_assert(U == 1 || U == 2 || U == 4);
   if constexpr (U == 1) {
-    put(i, f(ZV{}, i));
+    put(i, f(W{}, i));
   } else if constexpr (U == 2) {
-    const ZV a = f(ZV{}, i), b = f(ZV{}, i + kLanes);
+    const ZV a = f(W{}, i), b = f(W{}, i + kLanes);
     put(i, a);
     put(i + kLanes, b);
   } else {
-    const ZV a = f(ZV{}, i), b = f(ZV{}, i + kLanes), c = f(ZV{}, i + 2 * kLanes), d = f(ZV{}, i + 3 * kLanes);
+    const ZV a = f(W{}, i), b = f(W{}, i + kLanes), c = f(W{}, i + 2 * kLanes), d = f(W{}, i + 3 * kLanes);
     put(i, a);
     put(i + kLanes, b);
     put(i + 2 * kLanes, c);
@@ -239,11 +254,11 @@ inline void Block(ptrdiff_t i, F& f, P& put) {
 
 // Blocks of U vectors, then single vectors, from element 0 while `keep`
 // more elements remain after them; returns the first element left over.
-template <int U, class F, class P>
+template <int U, class W = ZV, class F, class P>
 inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put, ptrdiff_t from = 0) {
   ptrdiff_t i = from;
-  for (; n - keep - i >= U * kLanes; i += U * kLanes) Block<U>(i, f, put);
-  for (; n - keep - i >= kLanes; i += kLanes) Block<1>(i, f, put);
+  for (; n - keep - i >= U * kLanes; i += U * kLanes) Block<U, W>(i, f, put);
+  for (; n - keep - i >= kLanes; i += kLanes) Block<1, W>(i, f, put);
   return i;
 }
 
@@ -260,23 +275,28 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 
 // put(i, f(T, i)) for every i < n: when `blocks`, the elements before the
 // first vector boundary of `aligned` one at a time, then the vector part;
-// then one element at a time. f and put are called with T = ZV and
+// then one element at a time. f and put are called with T = ZV (ZVHalves
+// from HalvesFrom elements on in the 8-lane builds, when given) and
 // T = float; both give the same value for an element.
-template <int U, class F, class P>
+template <int U, int HalvesFrom = 0, class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
   ptrdiff_t i = 0;
   if (blocks) {
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
-    i = VectorPart<U>(n, 0, f, put, i);
+    if constexpr (HalvesFrom > 0 && kLanes == 8) {
+      i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);
+    } else {
+      i = VectorPart<U>(n, 0, f, put, i);
+    }
   }
   for (; i < n; ++i) put(i, f(0.0f, i));
 }
 
 // dst[i] = f(T, i).
-template <int U, class F>
+template <int U, int HalvesFrom = 0, class F>
 inline void Generate(float* dst, int n, bool blocks, F f) {
-  Run<U>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
+  Run<U, HalvesFrom>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
 }
 
 } // namespace

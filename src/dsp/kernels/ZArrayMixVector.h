@@ -141,18 +141,31 @@ struct RampLanes {
   }
 };
 
-// vec(i) handles the elements i .. i + kLanes - 1, scalar(i) element i: whole
-// blocks of Vectors vectors, then single vectors, then single elements. Each
-// vector reads its inputs before it writes, so a caller's block check covers
-// every vector. With `aligned` (callers whose vec and scalar keep no running
-// state), the elements before its first vector boundary go one at a time
-// first, so that the vectors do not straddle cache lines. With `apart` too
-// (nothing vec reads is written by any call), the head and the tail are one
-// vector each instead, over elements also done by their neighbours: done
-// twice, they come out the same, since the forms agree to the bit.
-template <int Vectors, class Vec, class Scalar>
-inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
-                      bool apart = false) {
+// V with its loads in two 16-byte halves. Two-source kernels streaming their
+// arrays from the second-level cache or beyond run about 5 % faster through
+// 16-byte loads than through 32-byte ones (as measured on Zen 3), while
+// within the first-level cache the wide load is the faster. The same values
+// either way.
+struct VHalves : V {
+#if defined(ZKERNEL_BUILD_DEFAULT)
+  static T Load(const float* p) { return _mm_loadu_ps(p); }
+#else
+  static T Load(const float* p) { return _mm256_loadu2_m128(p + 4, p); }
+#endif
+};
+
+// vec(W, i) (or vec(i)) for the vector loads of W::Load.
+template <class W, class Vec>
+inline void VectorOf(Vec& vec, int i) {
+  if constexpr (requires { vec(W{}, i); })
+    vec(W{}, i);
+  else
+    vec(i);
+}
+
+// The body of RunBlocks (below), loading through W.
+template <int Vectors, class W, class Vec, class Scalar>
+inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned, bool apart) {
   constexpr int block = Vectors * V::kLanes;
   int i = 0;
   if (vectors && count >= V::kLanes) {
@@ -163,21 +176,44 @@ inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const flo
     if (offset != 0 && offset % sizeof(float) == 0 && count >= (apart ? 4 : 8) * block) {
       const int head = int((bytes - offset) / sizeof(float));
       if (apart) {
-        vec(0);
+        VectorOf<W>(vec, 0);
         i = head;
       } else {
         for (; i < head; ++i) scalar(i);
       }
     }
     for (; i + block <= count; i += block)
-      for (int k = 0; k < block; k += V::kLanes) vec(i + k);
-    for (; i + V::kLanes <= count; i += V::kLanes) vec(i);
+      for (int k = 0; k < block; k += V::kLanes) VectorOf<W>(vec, i + k);
+    for (; i + V::kLanes <= count; i += V::kLanes) VectorOf<W>(vec, i);
     if (apart && i < count && i >= V::kLanes) {
-      vec(count - V::kLanes);
+      VectorOf<W>(vec, count - V::kLanes);
       i = count;
     }
   }
   for (; i < count; ++i) scalar(i);
+}
+
+// vec(i) handles the elements i .. i + kLanes - 1, scalar(i) element i: whole
+// blocks of Vectors vectors, then single vectors, then single elements. Each
+// vector reads its inputs before it writes, so a caller's block check covers
+// every vector. With `aligned` (callers whose vec and scalar keep no running
+// state), the elements before its first vector boundary go one at a time
+// first, so that the vectors do not straddle cache lines. With `apart` too
+// (nothing vec reads is written by any call), the head and the tail are one
+// vector each instead, over elements also done by their neighbours: done
+// twice, they come out the same, since the forms agree to the bit. A vec
+// taking (W, i) loads through W::Load: V's, or from HalvesFrom elements on
+// in the 8-lane builds VHalves'.
+template <int Vectors, int HalvesFrom = 0, class Vec, class Scalar>
+inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
+                      bool apart = false) {
+  if constexpr (HalvesFrom > 0 && V::kLanes == 8) {
+    if (count >= HalvesFrom) {
+      RunBlocksWith<Vectors, VHalves>(count, vectors, vec, scalar, aligned, apart);
+      return;
+    }
+  }
+  RunBlocksWith<Vectors, V>(count, vectors, vec, scalar, aligned, apart);
 }
 
 } // namespace

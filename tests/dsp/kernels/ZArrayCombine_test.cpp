@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ZArrayAscendingLoop.h"
+#include "dsp/kernels/ZArrayTestSupport.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -450,3 +451,14 @@ TEST_F(ZArrayCombineTest, NonPositiveCountTouchesNothing) {
 }
 
 } // namespace
+
+// Around the count from which the 8-lane members load their sources in
+// halves, at offsets that give them an element-wise head or none.
+TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
+  const auto members = ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Combine_Float), [](auto fn) {
+    return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, 0.75f, -1.3f); };
+  });
+  for (const auto& m : members)
+    for (int n : {32767, 32768, 32773})
+      for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << m.name;
+}

@@ -325,3 +325,28 @@ TEST(ZArraySplit, WeightedAddAgreesAcrossBuilds) {
 } // namespace
 
 }  // namespace ZArraySplitTests
+
+// Around the counts from which the 8-lane members load their sources in
+// halves, at offsets that give them an element-wise head or none.
+TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
+  struct Case {
+    const char* name;
+    std::vector<ZKernelMember<ZArrayPairCall>> members;
+    std::vector<int> counts;
+  };
+  const auto twoDst = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float* s2, int n) { fn(d1, d2, s1, s2, n); };
+  };
+  const auto mul = [](auto fn) {
+    return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, 0.75f); };
+  };
+  const Case cases[] = {
+      {"MultiplyArrays2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArrays2Dst_Float), twoDst),
+       {4095, 4096, 4101}},
+      {"MultiplyArraysMul", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArraysMul_Float), mul),
+       {32767, 32768, 32773}}};
+  for (const Case& c : cases)
+    for (const auto& m : c.members)
+      for (int n : c.counts)
+        for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name;
+}

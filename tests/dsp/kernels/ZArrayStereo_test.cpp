@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ZArrayAscendingLoop.h"
+#include "dsp/kernels/ZArrayTestSupport.h"
 #include "support/KernelTest.h"
 
 namespace {
@@ -288,3 +289,26 @@ TEST_F(ZArrayStereoTest, NonPositiveCountTouchesNothing) {
 }
 
 } // namespace
+
+// Around the count from which the 8-lane members load their sources in
+// halves, at offsets that give them an element-wise head or none.
+TEST(ZArrayStereoLoads, LongCallsAgreeWithSingleElementsToTheBit) {
+  struct Case {
+    const char* name;
+    std::vector<ZKernelMember<ZArrayPairCall>> members;
+  };
+  const auto control = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float* s2, int n) { fn(d1, d2, s1, s2, n, 0.7f, 1); };
+  };
+  const auto plain = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float* s2, int n) { fn(d1, d2, s1, s2, n); };
+  };
+  const Case cases[] = {{"LRtoMS", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_LRtoMS_Float), plain)},
+                        {"MStoLR", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MStoLR_Float), plain)},
+                        {"StereoControl",
+                         ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_StereoControl_Float), control)}};
+  for (const Case& c : cases)
+    for (const auto& m : c.members)
+      for (int n : {4095, 4096, 4101})
+        for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name;
+}
