@@ -57,11 +57,13 @@ public:
   ZSet<char> DetectResizability() override { return ZSet<char>(3); }
   // The layout pass: stores the editor size in the plug-in, fixes a
   // non-resizable window at the default size, scales every placed control
-  // by the window width over the background width.
+  // by the window width over the background width; when the picture would
+  // then be higher than the window, by the heights, the picture at the left.
   void InitializeControl() override;
   // The background variant for the window's width; a remaining bottom band
   // is stretched from the picture's last rows ("BottomStretch") or filled
-  // with "BottomColor"; black without a background.
+  // with "BottomColor"; a band right of the picture "BottomColor" or black;
+  // black without a background.
   void Paint(ZDrawer& drawer) override;
   // The size corrected to the background's proportion: the height follows
   // the width, for a portrait picture the width follows the height. The

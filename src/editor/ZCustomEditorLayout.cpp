@@ -1,5 +1,6 @@
 // The custom editor's layout pass, sizing and painting: definition pixels
-// scaled by the window width over the background width.
+// scaled by the window width over the background width (by the heights when
+// a wider window would cut the picture's bottom off).
 #include <algorithm>
 #include <cstdint>
 
@@ -87,7 +88,14 @@ void ZAudioPlugin::ZCustomEditor::InitializeControl() {
   BackgroundOrigin = ZVector2DT<int>(0, 0);
   BackgroundFar = ZVector2DT<int>(now.x - 1, now.y - 1);
   const ZVector2DT<int> b = GetBackgroundSize();
-  const double s = b.x > 0 ? double(size.x) / b.x : 1.0;
+  double s = b.x > 0 ? double(size.x) / b.x : 1.0;
+  // A host may give a wider shape than the picture's (one that keeps a
+  // minimal width of its own): laid out by the height instead, the picture
+  // at the left and the rest filled, so that no control is cut off.
+  if (b.x > 0 && b.y > 0 && now.y > 0 && int64_t(b.y) * size.x / b.x > now.y) {
+    s = double(now.y) / b.y;
+    BackgroundFar.x = std::min(now.x, std::max(1, ZCustomRound(b.x * s))) - 1;
+  }
   CurrentScale = ZVector2DT<double>(s, s);
   for (ZPlacedControl& placed : PlacedControls) {
     const ZRectT<int>& d = placed.Rect;
@@ -112,6 +120,10 @@ void ZAudioPlugin::ZCustomEditor::Paint(ZDrawer& drawer) {
   if (BottomColor.A != 0 && BottomStretch == 0 && (rw < size.x || rh < size.y)) {
     drawer.FillRectangle(window, BottomColor, ZColorOp::AlphaBlend);
     filled = true;
+  } else if (rw < size.x) {
+    // Beside a picture laid out by the height: the bottom colour, or black.
+    drawer.FillRectangle(ZRectT<int>(r.right + 1, 0, size.x - 1, size.y - 1),
+                         BottomColor.A != 0 ? BottomColor : ZColor(0, 0, 0, 0xFF), ZColorOp::AlphaBlend);
   }
   if (rw <= 0 || rh <= 0) return;
   ZBitmap* variant = Background.GetBitmap(rw, 1);

@@ -29,8 +29,15 @@ public:
 
   // The platform window follows a changed size, which is then reported as
   // AfterChangeSize reports it (ZAudioPluginWindow.cpp).
+  // A size larger than the window's screen is first shrunk to the largest
+  // of its shape that fits (FitToScreen).
   using ZControl::SetSize;
   void SetSize(ZVector2DT<int> size) override;
+
+  // size unchanged when it fits screen (or either is empty); otherwise the
+  // largest size of its shape within screen, integer arithmetic truncating,
+  // each side at least 1.
+  static ZVector2DT<int> FitToScreen(ZVector2DT<int> size, ZVector2DT<int> screen);
 
   // The tick handler: the plug-in's OnTimer.
   void OnTickHandler(ZOnNotifyParams&);

@@ -1,5 +1,8 @@
 // Plug-in creation for the host adapters, and the editor window as hosts
 // show it.
+#include <algorithm>
+#include <cstdint>
+
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "editor/ZPluginWindow.h"
@@ -188,9 +191,27 @@ void ZAudioPlugin::ZPluginWindow::AfterChangeSize(ZVector2DT<int> oldSize, ZVect
   LastReportedSize = newSize;
 }
 
+ZVector2DT<int> ZAudioPlugin::ZPluginWindow::FitToScreen(ZVector2DT<int> size, ZVector2DT<int> screen) {
+  if (size.x <= 0 || size.y <= 0 || screen.x <= 0 || screen.y <= 0) return size;
+  if (size.x <= screen.x && size.y <= screen.y) return size;
+  // The side that binds keeps the screen's length; the other follows it.
+  if (int64_t(size.x) * screen.y <= int64_t(size.y) * screen.x)
+    return ZVector2DT<int>(std::max(1, int(int64_t(size.x) * screen.y / size.y)), screen.y);
+  return ZVector2DT<int>(screen.x, std::max(1, int(int64_t(size.y) * screen.x / size.x)));
+}
+
 void ZAudioPlugin::ZPluginWindow::SetSize(ZVector2DT<int> size) {
   const ZVector2DT<int> before = Size;
   const ZVector2DT<int> reported = LastReportedSize;
+  // The base clamps a new size of a system window to its screen side by
+  // side, which would cut the editor off: shrunk here first, its shape kept.
+  if (ZWindowSystem* system = ZControl::GetWindowSystem(); system && (size.x != Size.x || size.y != Size.y) &&
+                                                           Window == this && HasSystemWindow &&
+                                                           !ZWindows::AllowWindowsBiggerThanScreen) {
+    const ZRectT<int> screen = system->GetControlScreenRect(*this);
+    if (!screen.IsEmpty())
+      size = FitToScreen(size, ZVector2DT<int>(screen.right - screen.left + 1, screen.bottom - screen.top + 1));
+  }
   ZControl::SetSize(size);
   if (Size.x == before.x && Size.y == before.y) return;
   // The base places an initialised window on the way, and that placement

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 #include <memory>
 #include <string>
@@ -40,6 +41,10 @@ using Editor = AP::ZCustomEditor;
 using Attributes = std::vector<std::pair<const char*, const char*>>;
 
 const ZColor Top(200, 40, 40, 255), Bottom(40, 40, 200, 255);
+
+bool Near(ZColor a, ZColor b) {
+  return std::abs(a.R - b.R) <= 1 && std::abs(a.G - b.G) <= 1 && std::abs(a.B - b.B) <= 1 && std::abs(a.A - b.A) <= 1;
+}
 
 // A picture of the given size: its upper half Top, its lower half Bottom,
 // the last two rows white (what a bottom stretch repeats, also from the
@@ -156,9 +161,23 @@ TEST_F(CustomEditorLoadTest, OpensAtHalfTheBackgroundAndPlacesControlsAtTheScale
   EXPECT_EQ(Ed->GetCurrentResizingBorderSize(), 5);
   // The layout pass stores the size the host saves.
   EXPECT_EQ(Plugin.GetStoredEditorSize(), ZVector2DT<int>(594, 646));
+  // A screen that holds the full size.
+  System.Screen = ZRectT<int>(0, 0, 1999, 1999);
   LayOut(1188, 1292);
   EXPECT_EQ(knob->Pos, ZVector2DT<int>(376, 271));
   EXPECT_EQ(Ed->GetCurrentResizingBorderSize(), 10);
+  // Wider than the picture (a host's minimal width at 50 %): laid out by
+  // the height, so the whole picture shows at the left.
+  LayOut(438, 323);
+  EXPECT_EQ(knob->Pos, ZVector2DT<int>(94, 68));
+  EXPECT_EQ(knob->Size, ZVector2DT<int>(20, 10));
+  EXPECT_EQ(knob->GuiScale, ZVector2DT<double>(0.25, 0.25));
+  EXPECT_EQ(Ed->BackgroundFar, ZVector2DT<int>(296, 322));
+  EXPECT_EQ(Plugin.GetStoredEditorSize(), ZVector2DT<int>(438, 323));
+  // Taller keeps the width's scale.
+  LayOut(594, 800);
+  EXPECT_EQ(knob->GuiScale, ZVector2DT<double>(0.5, 0.5));
+  EXPECT_EQ(Ed->BackgroundFar, ZVector2DT<int>(593, 799));
 }
 
 TEST_F(CustomEditorLoadTest, AStoredSizeIsClampedAndCorrectedAndAnEmptyOneIgnored) {
@@ -341,6 +360,24 @@ TEST_F(CustomEditorLoadTest, PaintingCoversTheWindowWithTheBackground) {
   ZBitmap stretched = PaintEditor();
   EXPECT_EQ(stretched.At(10, 10), Top);
   EXPECT_EQ(stretched.At(10, 790), ZColor(255, 255, 255, 255));
+
+  // Wider: the whole picture at the left, the band beside it in the bottom
+  // colour, or black without one.
+  struct Case {
+    const char* Color;
+    ZColor Band;
+  };
+  for (const Case& c : {Case{"102030FF", ZColor(0x10, 0x20, 0x30, 0xFF)}, Case{"00000000", ZColor(0, 0, 0, 0xFF)}}) {
+    SetRoot("BottomColor", c.Color);
+    Ed->Load();
+    LayOut(438, 323);
+    ZBitmap wide = PaintEditor();
+    // The quarter-size picture is resampled: within a step of the colours.
+    EXPECT_TRUE(Near(wide.At(10, 10), Top)) << c.Color;
+    EXPECT_TRUE(Near(wide.At(10, 318), Bottom)) << c.Color;
+    EXPECT_EQ(wide.At(300, 10), c.Band) << c.Color;
+    EXPECT_EQ(wide.At(437, 322), c.Band) << c.Color;
+  }
 }
 
 TEST_F(CustomEditorLoadTest, WithoutABackgroundTheWindowIsBlack) {

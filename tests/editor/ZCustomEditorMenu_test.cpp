@@ -286,6 +286,29 @@ TEST_F(EditorMenuTest, SizeRowsScaleTheBackgroundByTheDPIFactor) {
   System.DPIFactor = 1;
 }
 
+// A zoom larger than the screen shrinks to the largest size of the
+// editor's shape that fits, not one side at a time.
+TEST_F(EditorMenuTest, AZoomLargerThanTheScreenKeepsTheEditorsShape) {
+  struct Case {
+    ZRectT<int> Screen;
+    ZVector2DT<int> Size;
+  } cases[] = {
+      {{0, 0, 1919, 1079}, {993, 1080}},
+      {{0, 0, 1919, 1054}, {970, 1055}},
+      {{0, 0, 799, 2999}, {800, 870}},
+      {{0, 0, 1187, 1291}, {1188, 1292}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Screen.right + 1) + "x" + std::to_string(c.Screen.bottom + 1));
+    System.Screen = c.Screen;
+    Choose(4);
+    EXPECT_EQ(Ed->Size, c.Size);
+  }
+  EXPECT_EQ(AP::ZPluginWindow::FitToScreen({1188, 1292}, {0, 0}), ZVector2DT<int>(1188, 1292));
+  EXPECT_EQ(AP::ZPluginWindow::FitToScreen({1, 5000}, {1000, 10}), ZVector2DT<int>(1, 10));
+  EXPECT_EQ(AP::ZPluginWindow::FitToScreen({5000, 1}, {10, 1000}), ZVector2DT<int>(10, 1));
+}
+
 TEST_F(EditorMenuTest, OversamplingRowsSetTheFactorAndReportTheLatency) {
   AddMenu("oversampling");
   ReportingFacade facade;

@@ -214,6 +214,8 @@ TEST_F(ProductMenuTest, TheOpenMenuOverTheEditor) {
 // the height of a row, grow with the editor; the menu at 150 % is a
 // committed picture.
 TEST_F(ProductMenuTest, TheMenuOpensAtTheEditorsZoom) {
+  // A screen that holds the editor at 200 %.
+  NSScreen::setScreensForTesting({NSScreen{NSMakeRect(0, 0, 2560, 1600), NSMakeRect(0, 0, 2560, 1575), 1.0, true}});
   ZAudioPlugin::ZCustomEditor& editor = Open(false);
   struct Shown {
     ZVector2DT<int> Size;
@@ -260,6 +262,15 @@ TEST_F(ProductMenuTest, TheMenuOpensAtTheEditorsZoom) {
                       2);
     }
   }
+}
+
+// 200 % on a 1080-high screen: the largest size of the editor's shape that
+// fits the screen's visible height, and laid out whole at it.
+TEST_F(ProductMenuTest, AZoomLargerThanTheScreenShowsTheWholeEditor) {
+  ZAudioPlugin::ZCustomEditor& editor = Open(false);
+  RunMenu(editor, [&](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, 4)); });
+  EXPECT_EQ(editor.Size, ZVector2DT<int>(970, 1055));
+  EXPECT_EQ(editor.BackgroundFar, ZVector2DT<int>(969, 1054));
 }
 
 TEST_F(ProductMenuTest, TheEditorsPageDocumentsTheMenuAsASubWindow) {

@@ -139,6 +139,25 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
   }
 }
 
+// A host that keeps its view wider than the editor at 50 % (Ardour's
+// 438 x 323): the whole editor at the left, nothing cut off below.
+TEST_F(ProductEditorStates, AHostsWiderViewShowsTheWholeEditor) {
+  Open(1.0);
+  Editor->SetSize(ZVector2DT<int>(438, 323));
+  Editor->InitializeControl();
+  for (int i = 0; i < Editor->Children.GetCount(); ++i) Editor->Children[i]->InitializeControl();
+  ASSERT_EQ(Editor->GetEffectiveSize(), ZVector2DT<int>(438, 323));
+  EXPECT_EQ(Editor->CurrentScale, ZVector2DT<double>(0.25, 0.25));
+  for (const ZAudioPlugin::ZCustomEditor::ZPlacedControl& placed : Editor->PlacedControls) {
+    ZControl& c = *placed.Control;
+    EXPECT_LE(c.Pos.y + c.GetEffectiveSize().y, 323) << Narrow(c.ID);
+    EXPECT_LE(c.Pos.x + c.GetEffectiveSize().x, 297) << Narrow(c.ID);
+  }
+  Paint();
+  ZBitmap frame = Paint();
+  ZExpectSnapshot(frame, Snapshots + "editor-host-wider.png", {"wider"}, 2);
+}
+
 TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   Open(1.0);
   // The first frame of an image narrower than 16 pixels at half size is
