@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -101,6 +103,15 @@ TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
 // and are redone), silence, subnormals, signed zeros, infinities and NaN;
 // sizes with pieces left over and sizes too short to split.
 TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
+  // Bit for bit, except that a NaN matches any NaN: which operand's NaN an
+  // addition passes on is the compiler's choice (it may swap them).
+  const auto SameEnvelope = [](const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::bit_cast<uint32_t>(a[i]) != std::bit_cast<uint32_t>(b[i]) && !(std::isnan(a[i]) && std::isnan(b[i])))
+        return false;
+    return true;
+  };
   struct Case {
     const char* name;
     int n;
@@ -132,12 +143,12 @@ TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
       std::vector<float> scratch(static_cast<size_t>(ZSpectralUtils::EnvelopeScratchSize(c.n)), 7.0f);
       ZSpectralUtils::GenerateSpectralEnvelope(s.data(), want.data(), c.n, c.rate);
       ZSpectralUtils::GenerateSpectralEnvelope(s.data(), got.data(), c.n, c.rate, scratch.data());
-      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      EXPECT_TRUE(SameEnvelope(got, want)) << c.name << " shape " << shape;
       ZSpectralUtils::GenerateSpectralEnvelope(inPlace.data(), inPlace.data(), c.n, c.rate, scratch.data());
-      EXPECT_EQ(0, std::memcmp(inPlace.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      EXPECT_TRUE(SameEnvelope(inPlace, want)) << c.name << " shape " << shape;
       // Without work room: the serial passes.
       ZSpectralUtils::GenerateSpectralEnvelope(s.data(), got.data(), c.n, c.rate, nullptr);
-      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      EXPECT_TRUE(SameEnvelope(got, want)) << c.name << " shape " << shape;
       // Two spectra at once, the second the first reversed (its falls and
       // its NaN elsewhere), each with its own room.
       std::vector<float> r(s.rbegin(), s.rend()), wantR(size), gotR(size, 5.0f);
@@ -146,8 +157,8 @@ TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
       std::fill(got.begin(), got.end(), 5.0f);
       ZSpectralUtils::GenerateSpectralEnvelopes(s.data(), r.data(), got.data(), gotR.data(), c.n, c.rate,
                                                 scratch.data(), scratchR.data());
-      EXPECT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(float) * size)) << c.name << " shape " << shape;
-      EXPECT_EQ(0, std::memcmp(gotR.data(), wantR.data(), sizeof(float) * size)) << c.name << " shape " << shape;
+      EXPECT_TRUE(SameEnvelope(got, want)) << c.name << " shape " << shape;
+      EXPECT_TRUE(SameEnvelope(gotR, wantR)) << c.name << " shape " << shape;
     }
   }
 }
