@@ -23,4 +23,14 @@
 #error "kernel build sources are compiled by the zkernels_* targets only"
 #endif
 
+// A vector member whose whole call at short counts takes a few nanoseconds
+// starts on a cache line of its own: where the linker put it moved such a
+// call by a third. The portable build is left where it falls (the benchmarks
+// time the vector members against it).
+#if defined(ZKERNEL_BUILD_DEFAULT)
+#define ZKERNEL_LINE_ALIGNED
+#else
+#define ZKERNEL_LINE_ALIGNED [[gnu::aligned(64)]]
+#endif
+
 #include <immintrin.h>
