@@ -28,7 +28,9 @@ void ZFuzzCheck(const ZEnvelope& e) {
     // past it, and so past the range.
     if (p.x < e.MinX - Slack || p.x > e.MaxX + Slack || p.y < e.MinY - Slack || p.y > e.MaxY + Slack)
       __builtin_trap();
-    if (i > 0 && p.x < e.GetItem(i - 1).x) __builtin_trap();
+    // Points within 1e-10 count as equal in the envelope's order: a free
+    // point between two fixed ones at one x ends 1e-10 before the first.
+    if (i > 0 && p.x < e.GetItem(i - 1).x - Slack) __builtin_trap();
   }
 }
 
