@@ -159,6 +159,9 @@ public:
   bool AllowCentering = false;
   ZEvent<ZOnNotifyParams, ZHandlerNoAdditionals> OnSwitchGUI;
   std::vector<ZPlacedControl> PlacedControls;
+  // Definition pixels to window pixels at "100%" on a screen of DPI factor
+  // 1: the pictures are drawn at twice the size they show.
+  static constexpr double DefaultScalePerDPI = 0.5;
   // Definition pixels to window pixels at the default size (0 until the
   // first Load) and in the last layout pass.
   ZVector2DT<double> BaseScale = ZVector2DT<double>(0, 0);

@@ -52,7 +52,7 @@ int ZAudioPlugin::ZCustomEditor::GetCurrentResizingBorderSize() const {
 double ZAudioPlugin::ZCustomEditor::GetZoomForOwnedWindows() {
   ZWindowSystem* system = GetWindowSystem();
   const double dpi = system ? system->GetDPIFactor(*this) : 1.0;
-  const double zoom = dpi > 0 && CurrentScale.x > 0 ? CurrentScale.x / (0.5 * dpi) : 1.0;
+  const double zoom = dpi > 0 && CurrentScale.x > 0 ? CurrentScale.x / (DefaultScalePerDPI * dpi) : 1.0;
   return OwnerZoom * zoom;
 }
 

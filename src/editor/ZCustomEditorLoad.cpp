@@ -133,7 +133,7 @@ void ZAudioPlugin::ZCustomEditor::Load(ZXmlItem* item) {
   if (first) {
     ZWindowSystem* system = GetWindowSystem();
     const double dpi = system ? system->GetDPIFactor(*this) : 1.0;
-    BaseScale = ZVector2DT<double>(0.5 * dpi, 0.5 * dpi);
+    BaseScale = ZVector2DT<double>(DefaultScalePerDPI * dpi, DefaultScalePerDPI * dpi);
   }
   Plugin->UpdateTitleEnableButtonAssociations(Plugin->GetMultiParameters());
 

@@ -152,11 +152,11 @@ struct TreeNode : ZTreeChainedT<TreeNode, (char)1> {
 };
 
 // Builds "A(B(C),D)": one letter per node, children in parentheses.
-TreeNode* Build(const std::string& spec) {
+TreeNode* Build(const std::string& shape) {
   std::vector<TreeNode*> open;
   TreeNode* root = nullptr;
   TreeNode* last = nullptr;
-  for (char c : spec) {
+  for (char c : shape) {
     if (c == '(') {
       open.push_back(last);
     } else if (c == ')') {
