@@ -344,6 +344,7 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
     mAGC.DelaySamples = full;
     mAGC.Initialize(mProcessingChannels, mSampleRate);
   }
+  UpdatePlainRoad();
 }
 
 void ZAudioPlugin::SetupAndUpdateLatency() {
