@@ -939,9 +939,10 @@ public:
   void SetOffline(bool offline) { mOffline = offline; }
   int GetOversamplingFactor() const { return mOversamplingFactor; }
   int GetCurrentChannels() const { return mCurrentChannels; }
-  // Whether the last block took the plain road, and a switch that keeps
-  // every block on the general road (for comparing the two). Any thread;
-  // AllowPlainRoad takes both locks, waiting.
+  // Whether the last block took the plain road (any thread), and a switch
+  // that keeps every block on the general road, for comparing the two
+  // (any thread but the audio thread: it waits for both locks; no
+  // allocation, nothing thrown).
   bool LastBlockTookPlainRoad() const { return mLastBlockPlain.load(std::memory_order_relaxed); }
   void AllowPlainRoad(bool allowed);
   // A new channel count takes the general road until the next set-up.
@@ -960,7 +961,12 @@ public:
   // Any thread: the host adapters read it on the audio thread while a
   // set-up on the main thread may write it.
   int GetBusStride() const { return mBusStride.load(std::memory_order_relaxed); }
-  void SetBusStride(int stride) { mBusStride.store(stride, std::memory_order_relaxed); }
+  // A new stride, like a new channel count, takes the general road until
+  // the next set-up.
+  void SetBusStride(int stride) {
+    mBusStride.store(stride, std::memory_order_relaxed);
+    mPlainRoad.store(false, std::memory_order_relaxed);
+  }
   void SetInputBusCount(int count) { mInputBusCount = count; }
   bool HasSideInput() const { return mSideInput; }
   int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
