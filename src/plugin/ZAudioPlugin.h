@@ -356,7 +356,7 @@ public:
   // hundredth of a second of audio) and ends the first block after a set-up.
   // The caller holds the processing and state locks. Audio thread: no
   // allocation (unless the block is longer than any before), no waiting.
-  void Full_Process_Blocks(float** inputs, float** outputs, int samples);
+  void Full_Process_Blocks(float** inputs, float** outputs, int samples) { Full_Process_BlocksT<false>(inputs, outputs, samples); }
 
   // --- Operations appended by the audio plug-in (overridable) ----------------
 
@@ -939,7 +939,17 @@ public:
   void SetOffline(bool offline) { mOffline = offline; }
   int GetOversamplingFactor() const { return mOversamplingFactor; }
   int GetCurrentChannels() const { return mCurrentChannels; }
-  void SetCurrentChannels(int count) { mCurrentChannels = count; }
+  // Whether the last block took the plain road (any thread), and a switch
+  // that keeps every block on the general road, for comparing the two
+  // (any thread but the audio thread: it waits for both locks; no
+  // allocation, nothing thrown).
+  bool LastBlockTookPlainRoad() const { return mLastBlockPlain.load(std::memory_order_relaxed); }
+  void AllowPlainRoad(bool allowed);
+  // A new channel count takes the general road until the next set-up.
+  void SetCurrentChannels(int count) {
+    mCurrentChannels = count;
+    mPlainRoad.store(false, std::memory_order_relaxed);
+  }
   int GetProcessingChannels() const { return mProcessingChannels; }
   int GetEffectiveChannelMode() const { return mEffectiveChannelMode; }
   int GetModeChannelLimit() const { return mModeChannelLimit; }
@@ -951,7 +961,12 @@ public:
   // Any thread: the host adapters read it on the audio thread while a
   // set-up on the main thread may write it.
   int GetBusStride() const { return mBusStride.load(std::memory_order_relaxed); }
-  void SetBusStride(int stride) { mBusStride.store(stride, std::memory_order_relaxed); }
+  // A new stride, like a new channel count, takes the general road until
+  // the next set-up.
+  void SetBusStride(int stride) {
+    mBusStride.store(stride, std::memory_order_relaxed);
+    mPlainRoad.store(false, std::memory_order_relaxed);
+  }
   void SetInputBusCount(int count) { mInputBusCount = count; }
   bool HasSideInput() const { return mSideInput; }
   int GetRequestedMaxBlockSize() const { return mRequestedMaxBlockSize; }
@@ -1359,6 +1374,26 @@ private:
   // The event-split sub-blocks of a block, with their dispatched events and
   // ramps.
   void ProcessSubBlocks(float** inputs, float** outputs, int samples);
+  // The locked road of one block as one source for two set-ups: Plain
+  // leaves out every stage that the plain set-up (see UpdatePlainRoad) and
+  // a block without bypass or fade never run; the general instance runs
+  // them all. Same thread, locks and guarantees as Full_Process_NoLock.
+  template <bool Plain>
+  void Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
+  // Full_Process_Blocks for the same two set-ups (Plain: channel mode
+  // "Left + Right", no surround selection).
+  template <bool Plain>
+  void Full_Process_BlocksT(float** inputs, float** outputs, int samples);
+  // Decides whether the plain road applies: no extra channels passed
+  // through, no gain control, no limiter, no oversampling, channel mode
+  // "Left + Right", no dry delay lines (no latency). Set-up thread, with the
+  // processing and state locks held; no allocation.
+  void UpdatePlainRoad();
+  // Written by the set-up, read by the audio thread at every block.
+  std::atomic<bool> mPlainRoad{false};
+  bool mPlainRoadAllowed = true;
+  // Which road the last block took (audio thread writes, tests read).
+  std::atomic<bool> mLastBlockPlain{false};
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
 };

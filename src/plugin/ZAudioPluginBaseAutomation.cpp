@@ -414,7 +414,8 @@ namespace {
 constexpr int MaxSlots = 256;
 }  // namespace
 
-void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samples) {
+template <bool Plain>
+void ZAudioPlugin::Full_Process_BlocksT(float** inputs, float** outputs, int samples) {
   ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
   const int n = std::max(samples, 0);
   // The stamp only says whether blocks run, within a second: once per
@@ -432,7 +433,8 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   const int outBuses = mOutputBusCount;
   const int maxBuses = std::max(inBuses, outBuses);
   const int P = mProcessingChannels;
-  const int mode = mEffectiveChannelMode;
+  // The plain road runs "Left + Right" only.
+  const int mode = Plain ? int(ZChannelMode::LeftRight) : mEffectiveChannelMode;
   if (S * maxBuses > MaxSlots) return;
 
   // Working copies of the pointer arrays: the modes swap and pack them.
@@ -452,7 +454,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
       out[i] = i < outSlots ? outputs[i] : nullptr;
     }
   }
-  const bool twoChannelMode = P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
+  const bool twoChannelMode = !Plain && P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
   const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
                                           mode == ZChannelMode::RightZeroLeft || mode == ZChannelMode::StereoZeroMono);
   if (twoChannelMode && inBuses > 0 && mode >= ZChannelMode::Mono && in[0] && in[1]) {
@@ -508,7 +510,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
   float* packedIn[MaxSlots];
   float* packedOut[MaxSlots];
   const int enabled = mSurroundEnabledCount;
-  if (ZChannelMode::IsMultichannel(mode) && enabled < S) {
+  if (!Plain && ZChannelMode::IsMultichannel(mode) && enabled < S) {
     auto isEnabled = [&](int c) { return c < mSurroundChannels.GetCount() && mSurroundChannels[c] != 0; };
     for (int i = 0; i < S * maxBuses; ++i) packedIn[i] = packedOut[i] = nullptr;
     for (int b = 0; b < maxBuses; ++b) {
@@ -593,7 +595,7 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
     }
   }
 
-  if (ZChannelMode::IsMultichannel(mode)) {
+  if (!Plain && ZChannelMode::IsMultichannel(mode)) {
     const ZStaticList<double, 8>& gains = mSurroundSettings.Volumes;
     for (int c = 0; c < P && c < gains.GetCount(); ++c) {
       const float g = float(gains[c]);
@@ -620,6 +622,9 @@ void ZAudioPlugin::Full_Process_Blocks(float** inputs, float** outputs, int samp
       }
   }
 }
+
+template void ZAudioPlugin::Full_Process_BlocksT<false>(float**, float**, int);
+template void ZAudioPlugin::Full_Process_BlocksT<true>(float**, float**, int);
 
 void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
   const int n = samples;

@@ -330,6 +330,34 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
 }
 
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+  // The plain set-up takes the direct road unless a bypass or its fade is
+  // in sight in this very block.
+  const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
+                     !(mBypass && mBypass->IsOn()) && double(mFadePosition) >= FadeComplete;
+  mLastBlockPlain.store(plain, std::memory_order_relaxed);
+  if (plain)
+    Full_Process_Road<true>(inputs, outputs, samples, transport);
+  else
+    Full_Process_Road<false>(inputs, outputs, samples, transport);
+}
+
+void ZAudioPlugin::UpdatePlainRoad() {
+  const int S = GetBusStride();
+  const bool plain = mPlainRoadAllowed && !mAGCActive && !mLimiter.Active && mOversamplingFactor < 2 &&
+                     std::min(mCurrentChannels, S) <= mProcessingChannels && mPassThroughDelays.IsEmpty() &&
+                     mDryDelays.IsEmpty() && mEffectiveChannelMode == ZChannelMode::LeftRight;
+  mPlainRoad.store(plain, std::memory_order_relaxed);
+}
+
+void ZAudioPlugin::AllowPlainRoad(bool allowed) {
+  ZLockerT<1> processing(GetProcessingLock(), true, 1);
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  mPlainRoadAllowed = allowed;
+  UpdatePlainRoad();
+}
+
+template <bool Plain>
+void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   Full_Process_MIDIState(transport);
   mPreviousBlockLength = samples;
   if (!outputs || samples < 0) return;
@@ -346,16 +374,19 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   constexpr int MaxSlots = 256;
   if (RoadScratchShort(n)) EnsureRoadScratch(n);
 
-  // Bypass state: a change restarts the crossfade.
-  const bool bypass = mBypass && mBypass->IsOn();
+  // Bypass state: a change restarts the crossfade (the plain road runs
+  // only with none in force, coming or fading).
   const bool smart = Settings.SmartBypass != 0;
-  if (bypass != mBypassInForce) {
-    mBypassInForce = bypass;
-    mFadePosition = smart ? 0.0f : 1.0f;
+  if constexpr (!Plain) {
+    const bool bypass = mBypass && mBypass->IsOn();
+    if (bypass != mBypassInForce) {
+      mBypassInForce = bypass;
+      mFadePosition = smart ? 0.0f : 1.0f;
+    }
   }
 
   // Channels beyond the processed ones pass through, aligned by latency.
-  if (full > P) {
+  if (!Plain && full > P) {
     const int extra = full - P;
     for (int b = 0; b < outBuses; ++b)
       for (int c = P; c < full; ++c) {
@@ -372,16 +403,18 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
       }
   }
 
-  const bool complete = double(mFadePosition) >= FadeComplete;
-  if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
-    Full_Process_Bypass(inputs, outputs, n, true);
-    return;
+  if constexpr (!Plain) {
+    const bool complete = double(mFadePosition) >= FadeComplete;
+    if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
+      Full_Process_Bypass(inputs, outputs, n, true);
+      return;
+    }
   }
   if (S * maxBuses > MaxSlots) return;
 
   PreProcessAudioInitial(n * std::max(mOversamplingFactor, 1));
 
-  if (mAGCActive) {
+  if (!Plain && mAGCActive) {
     if (inBuses > 0)
       mAGC.ProcessIn(inputs, n, P);
     else
@@ -391,7 +424,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   // The processing may write over in-place inputs, and the channel modes
   // transform them: the dry signal comes from a copy then.
   float* safe[MaxSlots];
-  if (inBuses > 0 && (inputs[0] == outputs[0] || mEffectiveChannelMode != ZChannelMode::LeftRight)) {
+  if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
     for (int i = 0; i < S * maxBuses; ++i) safe[i] = i < S * inBuses ? inputs[i] : nullptr;
     for (int b = 0; b < inBuses; ++b)
@@ -406,9 +439,9 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   }
 
   const int factor = mOversamplingFactor;
-  if (factor < 2 || !mOversampler || mOversamplingStates.GetCount() < maxBuses * P) {
-    Full_Process_Blocks(inBuses > 0 ? inputs : nullptr, outputs, n);
-  } else {
+  if (Plain || factor < 2 || !mOversampler || mOversamplingStates.GetCount() < maxBuses * P) {
+    Full_Process_BlocksT<Plain>(inBuses > 0 ? inputs : nullptr, outputs, n);
+  } else if constexpr (!Plain) {
     float* upIn[MaxSlots];
     float* upOut[MaxSlots];
     for (int i = 0; i < S * maxBuses; ++i) upIn[i] = upOut[i] = nullptr;
@@ -434,6 +467,11 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
     }
   }
 
+  if constexpr (Plain) {
+    (void)smart;
+    (void)full;
+    return;
+  }
   if (mAGCActive) mAGC.ProcessOut(outputs, n, P);
 
   if (mLimiter.Active) {

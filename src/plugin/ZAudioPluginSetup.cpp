@@ -67,6 +67,9 @@ void ZAudioPlugin::Setup() {
 
 void ZAudioPlugin::Setup_Locked() {
   ZGuard("ZAudioPlugin::Setup_Locked", [this] {
+    // The general road until the set-up has decided again (also when it
+    // throws on the way).
+    mPlainRoad.store(false, std::memory_order_relaxed);
     // Rate and transport.
     UpdateOversamplingFactor();
     const double rate = mOversamplingFactor * mSampleRate;
@@ -344,6 +347,7 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
     mAGC.DelaySamples = full;
     mAGC.Initialize(mProcessingChannels, mSampleRate);
   }
+  UpdatePlainRoad();
 }
 
 void ZAudioPlugin::SetupAndUpdateLatency() {
