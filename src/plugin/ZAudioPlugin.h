@@ -647,7 +647,8 @@ public:
   bool IsPluginWindowDisplayed() const { return mPluginWindowDisplayed; }
   // Applies the stored editor size, scaled by the style's factor, to the
   // editor window: with keepMinimum raised to the window's minimal size,
-  // then limited to the screen; it becomes the window's requested size and
+  // then shrunk to the largest of its shape that fits the screen
+  // (ZPluginWindow::FitToScreen); it becomes the window's requested size and
   // the first-initialisation mark is cleared. Nothing without a window or a
   // stored size (ZAudioPluginSettings.cpp).
   void ActualisePluginWindowSize(char keepMinimum);

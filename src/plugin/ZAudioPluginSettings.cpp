@@ -440,9 +440,10 @@ void ZAudioPlugin::ActualisePluginWindowSize(char keepMinimum) {
     if (width < window->MinSize.x) width = window->MinSize.x;
     if (height < window->MinSize.y) height = window->MinSize.y;
   }
+  // Beyond the screen the editor shrinks with its shape kept: one side
+  // clamped alone would cut the rest of it off.
   const ZRectT<int> screen = ZEditorScreen(*window);
-  if (width > screen.GetWidth()) width = screen.GetWidth();
-  if (height > screen.GetHeight()) height = screen.GetHeight();
-  window->RequestedSize = ZVector2DT<int>(width, height);
+  window->RequestedSize = ZPluginWindow::FitToScreen(ZVector2DT<int>(width, height),
+                                                     ZVector2DT<int>(screen.GetWidth(), screen.GetHeight()));
   window->FirstInitialized = false;
 }

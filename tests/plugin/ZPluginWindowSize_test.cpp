@@ -31,7 +31,7 @@ protected:
   SizedPlugin Plugin;
 };
 
-TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndWithinTheScreen) {
+TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndShrunkToTheScreenInItsShape) {
   ZWindowSystemCocoa::ResizeFactor = &FactorHook;
   struct Case {
     ZVector2DT<int> stored;
@@ -44,7 +44,9 @@ TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndWithinTh
       {{1001, 801}, 0.5, 1, {501, 401}},
       {{300, 200}, 1.0, 1, {500, 400}},
       {{300, 200}, 1.0, 0, {300, 200}},
-      {{3000, 2000}, 1.0, 1, {2560, 1440}},
+      // Beyond the screen: the largest size of its shape that fits.
+      {{3000, 1000}, 1.0, 1, {2560, 853}},
+      {{3000, 2000}, 1.0, 1, {2160, 1440}},
   };
   ASSERT_TRUE(Plugin.CreatePluginWindow());
   ZAudioPlugin::ZPluginWindow& window = *Plugin.GetEditorWindow();
@@ -58,7 +60,7 @@ TEST_F(PluginWindowSizeTest, TheStoredSizeIsScaledKeptAboveTheMinimumAndWithinTh
   }
   // The requested size is applied by the next first initialisation.
   window.Show();
-  EXPECT_EQ(window.Size, ZVector2DT<int>(2560, 1440));
+  EXPECT_EQ(window.Size, ZVector2DT<int>(2160, 1440));
   EXPECT_TRUE(window.FirstInitialized);
 }
 

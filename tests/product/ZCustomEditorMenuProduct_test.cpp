@@ -4,6 +4,7 @@
 // editor's documentation page with the menu as a sub-window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,10 +13,12 @@
 #include <string>
 
 #include "appkit/NSApplication.h"
+#include "appkit/NSCursor.h"
 #include "appkit/NSPasteboard.h"
 #include "corefoundation/CFDate.h"
 #include "data/ZFile.h"
 #include "editor/ZCustomEditor.h"
+#include "graphics/cocoa/ZCocoaView.h"
 #include "graphics/cocoa/ZWindowSystemCocoa.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/stml/ZDocumentation.h"
@@ -88,12 +91,7 @@ protected:
         {NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), 1.0, true}});
   }
   void TearDown() override {
-    if (Window) Window->DestroySystemWindow();
-    Window.reset();
-    Plugin.reset();
-    if (Module) Module->DefaultStyle = nullptr;
-    Style.reset();
-    Module.reset();
+    Close();
     ZUnregisterWindowSystem();
     ZReleaseAbsoluteTimeForTesting();
     NSApplication::sharedApplication()->resetForTesting();
@@ -121,6 +119,15 @@ protected:
     editor.CreateSystemWindow(ZStringT<60>("Vandrell"), 1, ZVector2DT<int>(100, 100), editor.Size, nullptr, 0);
     editor.Show();
     return editor;
+  }
+  // The editor, the plug-in and the user interface gone again.
+  void Close() {
+    if (Window) Window->DestroySystemWindow();
+    Window.reset();
+    Plugin.reset();
+    if (Module) Module->DefaultStyle = nullptr;
+    Style.reset();
+    Module.reset();
   }
   ZWindowSystemCocoa* System() { return static_cast<ZWindowSystemCocoa*>(ZWindows::Get()->WindowSystem); }
 
@@ -183,12 +190,7 @@ TEST_F(ProductMenuTest, ScreenshotRowSavesTheEditorOnBothRoads) {
     RunMenu(editor, [](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, 210)); });
     EXPECT_FALSE(std::filesystem::exists(bare + ".png"));
     std::filesystem::remove(other);
-    Window->DestroySystemWindow();
-    Window.reset();
-    Plugin.reset();
-    Module->DefaultStyle = nullptr;
-    Style.reset();
-    Module.reset();
+    Close();
   }
 }
 
@@ -271,6 +273,52 @@ TEST_F(ProductMenuTest, AZoomLargerThanTheScreenShowsTheWholeEditor) {
   RunMenu(editor, [&](ZMenu& menu) { ZMenuClickRow(menu, ZMenuRowOfId(menu, 4)); });
   EXPECT_EQ(editor.Size, ZVector2DT<int>(970, 1055));
   EXPECT_EQ(editor.BackgroundFar, ZVector2DT<int>(969, 1054));
+}
+
+// The editor's cursors on screens of scale 1 and 2: the style's art, drawn
+// at twice the size, shown 32 points wide (64 screen pixels at scale 2, no
+// blown-up 1x picture), its hot spot halved with it; the hand over a button,
+// the arrow over the background, wherever the scale puts them.
+TEST_F(ProductMenuTest, TheEditorsCursorsAreTheDoubleSizeArtAtEitherScale) {
+  for (double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    NSScreen::setScreensForTesting(
+        {NSScreen{NSMakeRect(0, 0, 1920, 1080), NSMakeRect(0, 0, 1920, 1055), scale, true}});
+    ZAudioPlugin::ZCustomEditor& editor = Open(false);
+    ASSERT_EQ(editor.Size, ZVector2DT<int>(int(594 * scale), int(646 * scale)));
+    auto* view = static_cast<VandrellView*>(System()->GetSystemViewHandle(editor));
+    ASSERT_NE(view, nullptr);
+    editor.WindowActive = true;
+    // Editor pixels at 100 %: the bypass button, the band right of the pad.
+    struct Spot {
+      ZVector2DT<int> At;
+      ZStdCursor::Enum Cursor;
+    };
+    for (const Spot& spot : {Spot{{30, 122}, ZStdCursor::Link}, Spot{{560, 300}, ZStdCursor::Arrow}}) {
+      SCOPED_TRACE(spot.Cursor);
+      const ZVector2DT<int> at(int(spot.At.x * scale), int(spot.At.y * scale));
+      ZControl* target = editor.ControlDirectlyAtPos(at, 1);
+      ASSERT_NE(target, nullptr);
+      view->CurrentCursor = nullptr;
+      target->UpdateCursor(at - target->TotalPos);
+      const ZCursor& art = *Style->GetCursor(spot.Cursor, nullptr, ZControlState::Set());
+      ASSERT_NE(art.Image, nullptr);
+      ASSERT_EQ(art.Image->Size, ZVector2DT<int>(64, 64));
+      ASSERT_EQ(art.Image->PixelScale, 2);
+      const NSCursor* shown = view->CurrentCursor;
+      ASSERT_NE(shown, nullptr);
+      ASSERT_NE(shown->image(), nullptr);
+      EXPECT_EQ(shown->image()->pixelsWide(), 64);
+      EXPECT_EQ(shown->image()->pixelsHigh(), 64);
+      EXPECT_EQ(shown->image()->size().width, 32);
+      EXPECT_EQ(shown->image()->size().height, 32);
+      EXPECT_EQ(shown->hotSpot().x, art.HotSpotX / 2);
+      EXPECT_EQ(shown->hotSpot().y, art.HotSpotY / 2);
+      const auto* pixels = reinterpret_cast<const uint8_t*>(art.Image->GetPixels());
+      EXPECT_TRUE(std::equal(shown->image()->pixels().begin(), shown->image()->pixels().end(), pixels));
+    }
+    Close();
+  }
 }
 
 TEST_F(ProductMenuTest, TheEditorsPageDocumentsTheMenuAsASubWindow) {

@@ -61,16 +61,21 @@ namespace {
 using namespace Vst2;
 using MainEntry = AEffect* (*)(audioMasterCallback);
 
+// The display's Xft.dpi, read by the module's user interface when it starts.
+void SetDisplayDpi(Display* display, int dpi) {
+  const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+  XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+  XSync(display, False);
+}
+
 // The module, loaded once with a home of its own: the editor's layout
 // does not follow what other runs saved.
 void* Library() {
   static void* library = [] {
     // The display at scale 1 whatever an earlier test left (Xft.dpi).
     if (Display* display = XOpenDisplay(nullptr)) {
-      static const char text[] = "Xft.dpi:\t96\n";
-      XChangeProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(text), int(sizeof(text) - 1));
-      XSync(display, False);
+      SetDisplayDpi(display, 96);
       XCloseDisplay(display);
     }
     static char home[] = "/tmp/zx11_homeXXXXXX";
@@ -638,6 +643,48 @@ TEST_F(X11Editor, TheStylesCursorImagesShowOverTheEditor) {
               arrow.HotY, arrow.Soft);
   Window->Move(Window->After.first + 40, 40);
   EXPECT_EQ(CursorNow(Window->Display).Serial, outside.Serial);
+  Window->Close();
+}
+
+// At scale 2 (Xft.dpi 192) the cursors show the style's art at its own 64
+// pixels, not a blown-up 32-pixel one, the hot spot where the art puts it:
+// the arrow's tip over the background, the hand's finger over a button. The
+// scale is the display's when the editor's user interface starts, even when
+// an editor shown before at scale 1 kept the connection (the OpenGL road).
+TEST_F(X11Editor, AtScaleTwoTheCursorsShowTheirArtAtItsOwnSize) {
+  int event = 0, error = 0;
+  if (!XFixesQueryExtension(Window->Display, &event, &error)) GTEST_SKIP() << "no XFIXES on the server";
+  ASSERT_TRUE(Window->Open());
+  ASSERT_TRUE(Window->WaitPainted(297, 310));
+  Window->Close();
+  struct Scale1Again {
+    ~Scale1Again() {
+      if (Display* display = XOpenDisplay(nullptr)) {
+        SetDisplayDpi(display, 96);
+        XCloseDisplay(display);
+      }
+    }
+  } again;
+  SetDisplayDpi(Window->Display, 192);
+  RestartPlugIn();
+  ASSERT_TRUE(Window->Open());
+  ASSERT_EQ(Window->After, (std::pair<int, int>(1188, 1292)));
+  ASSERT_TRUE(Window->WaitPainted(594, 620));
+  const struct {
+    int X, Y, HotX, HotY;
+    const char* Name;
+  } spots[] = {{80, 400, 1, 1, "arrow"}, {60, 244, 19, 1, "hand"}};
+  for (const auto& spot : spots) {
+    SCOPED_TRACE(spot.Name);
+    Window->Move(Window->After.first + 40, 40);
+    Window->Move(spot.X, spot.Y);
+    const ShownCursor shown = CursorNow(Window->Display);
+    EXPECT_GT(shown.Soft, 0);
+    EXPECT_EQ(shown.Width, 64);
+    EXPECT_EQ(shown.Height, 64);
+    EXPECT_EQ(shown.HotX, spot.HotX);
+    EXPECT_EQ(shown.HotY, spot.HotY);
+  }
   Window->Close();
 }
 

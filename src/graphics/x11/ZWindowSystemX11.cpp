@@ -881,12 +881,33 @@ void ZWindowSystemX11::GetInfo(ZStringT<60>& platform, ZStringT<60>& maker) {
   maker = ZStringT<60>("Vandrell window system for X11");
 }
 
+namespace {
+// The display's resources as they stand now. Xlib's own copy is the one
+// read when the connection opened, and the connection can outlive a change
+// of the display's scale (the OpenGL road keeps it for the process).
+std::string ZX11CurrentResources(Display* display) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  ZX11Trap trap(display);
+  // At most 1 MiB of resources (the length counts 32-bit units).
+  if (XGetWindowProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER, 0, 1L << 18, False, XA_STRING,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && type == XA_STRING && format == 8)
+    text.assign(reinterpret_cast<const char*>(data), size_t(count));
+  if (data) XFree(data);
+  return text;
+}
+}  // namespace
+
 void ZWindowSystemX11::Initialize(ZWindows& windows) {
   ZWindowSystemCocoa::Initialize(windows);
   if (!ZWindows::EnableHDPI) return;
   Display* display = ZX11Acquire();
   if (!display) return;
-  const double s = ScaleFromResources(XResourceManagerString(display));
+  const double s = ScaleFromResources(ZX11CurrentResources(display).c_str());
   ZX11Release();
   Scale = s;
   ZWindows::DPIFactor = s;

@@ -29,9 +29,10 @@ NSScreen Screen(double scale) {
 // The user interface with the window system, on one screen of a scale.
 class AUCocoaView : public ::testing::Test {
 protected:
-  void Start(double scale) {
-    NSScreen::setScreensForTesting({Screen(scale)});
-    StartOnTheScreens(scale);
+  void Start(double scale) { Start(Screen(scale)); }
+  void Start(const NSScreen& screen) {
+    NSScreen::setScreensForTesting({screen});
+    StartOnTheScreens(screen.backingScaleFactor);
   }
   // On the platform's own screen, whose scale the display setting gives.
   void StartFromTheEnvironment(const char* setting, double scale) {
@@ -138,6 +139,37 @@ TEST_F(AUCocoaView, TheHostGetsTheEditorsViewThroughTheNamedFactory) {
     EXPECT_EQ(view->retainCount(), 1);
     container->release();
     EXPECT_FALSE(editor->HasSystemWindow);
+    ZWindows::Release();
+    Started = false;
+  }
+}
+
+// The test effect's 1188 x 1292 editor on a screen too small for it: the
+// largest size of its shape that fits the visible area (pixels), never one
+// side cut alone; the view has it in points (at scale 2 a window's sides
+// step by 2 pixels).
+TEST_F(AUCocoaView, AnEditorLargerThanTheScreenKeepsItsShape) {
+  struct Case {
+    double Width, Height, Scale;  // the visible area, points
+    ZVector2DT<int> Size;
+  } cases[] = {
+      {1920, 1055, 1.0, {970, 1055}},  {2560, 1400, 1.0, {1188, 1292}}, {800, 2975, 1.0, {800, 870}},
+      {1920, 1055, 2.0, {1188, 1292}}, {1024, 575, 2.0, {1056, 1150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.Width)) + "x" + std::to_string(int(c.Height)) + " at " +
+                 std::to_string(int(c.Scale)));
+    Start(NSScreen{NSMakeRect(0, 0, c.Width, c.Height + 25), NSMakeRect(0, 0, c.Width, c.Height), c.Scale, true});
+    Host host;
+    ZAudioPlugin& plugin = *host.Adapter->GetPlugin();
+    auto* container = new NSView;
+    NSView* view = ViewThroughTheFactory(host.Unit, *container);
+    ASSERT_NE(view, nullptr);
+    ZAudioPlugin::ZPluginWindow* editor = plugin.GetEditorWindow();
+    EXPECT_EQ(editor->Size, c.Size);
+    EXPECT_EQ(view->frame().size.width, c.Size.x / c.Scale);
+    EXPECT_EQ(view->frame().size.height, c.Size.y / c.Scale);
+    container->release();
     ZWindows::Release();
     Started = false;
   }
