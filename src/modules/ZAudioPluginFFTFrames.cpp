@@ -218,7 +218,11 @@ double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, d
 }
 
 ZSpectralPeakPlacement::Advance::Advance(double sampleRate, int size, int hop)
-    : SampleRate(sampleRate), Size(size), BinWidth(sampleRate / size), Turn(6.283185307179586 * hop / size) {}
+    : SampleRate(sampleRate),
+      Size(size),
+      BinWidth(sampleRate / size),
+      Turn(6.283185307179586 * hop / size),
+      SizeOverRate(size / sampleRate) {}
 
 void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
                            double* cosines) {
