@@ -226,11 +226,10 @@ struct ZSpectralPeakPlacement {
   };
 };
 
-// Sines and cosines of the half-spectrum phases, then the resynthesised
-// bins 1 .. half - 1 added to the packed spectrum out (each product in
-// single precision).
-void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
-                           double* cosines);
+// The resynthesised bins 1 .. half - 1 of the half-spectrum magnitudes and
+// phases added to the packed spectrum out, through the resynthesis kernel
+// (float lanes in the vector builds, within 1e-6 of each magnitude).
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases);
 
 // The past spectra a spectral module keeps (each its channels of N floats).
 // The list only grows, and only on the main thread: the audio thread uses
