@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
@@ -119,21 +118,6 @@ void PannedRight(float* __restrict ring, const float* __restrict wet, const floa
       const float right = fb * wet[j] + p * in0[j] + in1[j];
       ring[j] = p < 0 ? left : right;
     }
-  }
-}
-
-// One peak's region of bins [from, to) moved by move: a bin takes the
-// candidate where it beats what the bin holds (NaN never does). Every bin
-// is written with one or the other, so the loop has no branch.
-void SpreadPeak(double* __restrict outMagnitudes, double* __restrict outPhases, const double* __restrict ratios,
-                const float* __restrict magnitudes, const float* __restrict inPhases, int from, int to, int move,
-                double gain, double delta) {
-  for (int k = from; k < to; ++k) {
-    const int o = k + move;
-    const double candidate = ratios[k] * magnitudes[k] * gain;
-    const bool wins = candidate > outMagnitudes[o];
-    outPhases[o] = wins ? inPhases[k] + delta : outPhases[o];
-    outMagnitudes[o] = wins ? candidate : outMagnitudes[o];
   }
 }
 
@@ -504,17 +488,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       // The numerators first, then the quotients in a loop that vectorises:
       // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
       // gives what EnvelopeRatio gives (a bin against itself is x / x).
-      // Without a formant shift each bin is its own numerator: x / x is 1
-      // for a finite non-zero x and NaN (so 0) otherwise, with no division.
-      if (r == 1.0) {
-        for (int k = 0; k < half; ++k) {
-          const float x = envelope[k];
-          ratios[k] = std::fabs(x) <= std::numeric_limits<float>::max() && x != 0 ? 1.0 : 0.0;
-        }
-      } else {
-        for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
-        for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
-      }
+      for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
+      for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
     }
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
@@ -588,7 +563,14 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         const double gain = gains[p];
         const int move = moves[p];
         if (fixedRatios) {
-          SpreadPeak(outMagnitudes, outPhases, ratios, magnitudes, inPhases, starts[p], ends[p], move, gain, delta);
+          for (int k = starts[p]; k < ends[p]; ++k) {
+            const int o = k + move;
+            const double candidate = ratios[k] * magnitudes[k] * gain;
+            if (candidate > outMagnitudes[o]) {
+              outMagnitudes[o] = candidate;
+              outPhases[o] = inPhases[k] + delta;
+            }
+          }
           continue;
         }
         for (int k = starts[p]; k < ends[p]; ++k) {
