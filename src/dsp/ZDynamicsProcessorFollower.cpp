@@ -8,6 +8,7 @@
 #include "dsp/ZDspStoreAttributes.h"
 #include "dsp/ZFilter.h"
 #include "dsp/kernels/ZArrayExtra.h"
+#include "dsp/kernels/ZArrayResynthesis.h"
 
 namespace {
 // The longest time any owner's parameter offers; loaded times are kept in it.
@@ -254,8 +255,7 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
   constexpr int RunBeforeAhead = 4, MostAhead = 16;
   // The levels' logarithms are taken a piece at a time through the vector
   // kernel, before the steps that read them: ln(x + 1e-15) in single
-  // precision, the double logarithm rounded to float (logf's value but in
-  // rare ties).
+  // precision (float lanes in the vector builds, within 2 ulp).
   constexpr int Piece = 256;
   const bool anyLog = attackLogarithmic || releaseLogarithmic;
   double logs[Piece];
@@ -270,15 +270,10 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (floor) result = std::max(result, floorLevel);
     return result;
   };
-  for (int first = 0; first < n; first += Piece) {
-    const int last = std::min(n, first + Piece);
-    const float* levels = x + first;
-    if (anyLog) {
-      const int m = last - first;
-      for (int j = 0; j < m; ++j) logs[j] = double(levels[j] + float(FollowerLogOffset));
-      ZArray_Log10_DoublePtr(logs, logs, m);
-      for (int j = 0; j < m; ++j) logs[j] = double(float(logs[j] * 2.302585092994046));
-    }
+  // One piece's steps with the two processors given: the usual pair is
+  // called directly, so that its steps are inlined into the loop (the same
+  // operations as through the pointers).
+  auto steps = [&](int first, int last, auto attackStep, auto releaseStep) {
     for (int i = first; i < last;) {
       const double in = x[i];
       const bool attack = e < in;
@@ -322,11 +317,31 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
       } else {
         logStale = true;
       }
-      e = clamp(attack ? attackProcessor(state, e, in, ac, lx, L) : releaseProcessor(state, e, in, rc, lx, L));
+      e = clamp(attack ? attackStep(state, e, in, ac, lx, L) : releaseStep(state, e, in, rc, lx, L));
       if (!fixedRelease) rc = releaseTimeProcessor(params, state, rc, e);
       x[i] = float(e);
       ++i;
     }
+  };
+  using AR = ZAttackReleaseProcessor;
+  const bool usualPair = attackProcessor == &AR::Linear && releaseProcessor == &AR::Logarithmic;
+  for (int first = 0; first < n; first += Piece) {
+    const int last = std::min(n, first + Piece);
+    const float* levels = x + first;
+    if (anyLog) {
+      ZArray_LogOffset_FloatPtr(logs, levels, float(FollowerLogOffset), last - first);
+    }
+    if (usualPair)
+      steps(
+          first, last,
+          [](State& st, double env, double v, double c, double lv, double& l) {
+            return AR::Linear(st, env, v, c, lv, l);
+          },
+          [](State& st, double env, double v, double c, double lv, double& l) {
+            return AR::Logarithmic(st, env, v, c, lv, l);
+          });
+    else
+      steps(first, last, attackProcessor, releaseProcessor);
   }
   // The block's peak in a pass of its own, off the steps' chain: it starts
   // at 0 and only a larger level replaces it (a NaN never does), so the

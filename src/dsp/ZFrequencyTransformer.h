@@ -39,8 +39,6 @@ public:
     EnvelopeScratch.resize(std::size_t(ZSpectralUtils::EnvelopeScratchSize(int(half))));
     OutputMagnitudes.resize(half);
     OutputPhases.resize(half);
-    Sines.resize(half);
-    Cosines.resize(half);
     PeakBins.resize(half);
     // One boundary more than peaks.
     PeakBounds.resize(half + 1);
@@ -56,8 +54,6 @@ public:
   std::vector<float> EnvelopeScratch;
   std::vector<double> OutputMagnitudes;
   std::vector<double> OutputPhases;
-  std::vector<double> Sines;
-  std::vector<double> Cosines;
   int32 PeakCount = 0;
   std::vector<int32> PeakBins;
   std::vector<int32> PeakBounds;

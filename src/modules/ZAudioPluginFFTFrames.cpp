@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-#include "accelerate/vForce.h"
 #include "core/ZLock.h"
 #include "dsp/ZAnalysisUtils.h"
+#include "dsp/kernels/ZArrayResynthesis.h"
 #include "dsp/kernels/ZArrayStereo.h"
 
 namespace {
@@ -218,16 +218,15 @@ double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, d
 }
 
 ZSpectralPeakPlacement::Advance::Advance(double sampleRate, int size, int hop)
-    : SampleRate(sampleRate), Size(size), BinWidth(sampleRate / size), Turn(6.283185307179586 * hop / size) {}
+    : SampleRate(sampleRate),
+      Size(size),
+      BinWidth(sampleRate / size),
+      Turn(6.283185307179586 * hop / size),
+      SizeOverRate(size / sampleRate) {}
 
-void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
-                           double* cosines) {
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases) {
   if (half < 2) return;
-  vvsincos(sines, cosines, phases, &half);
-  for (int k = 1; k < half; ++k) {
-    out[2 * k] += float(magnitudes[k] * cosines[k]);
-    out[2 * k + 1] += float(magnitudes[k] * sines[k]);
-  }
+  ZArray_Resynthesize_DoublePtr(out + 2, magnitudes + 1, phases + 1, half - 1);
 }
 
 // --- Frame lists ---------------------------------------------------------------------------

@@ -205,29 +205,31 @@ struct ZSpectralPeakPlacement {
   // target plus the advance of a sinusoid at f over one hop, wrapped
   // into -pi ... pi.
   static double Phase(double accumulated, int target, double f, double sampleRate, int size, int hop);
-  // Phase with the frame's constant quotients taken once (the same values):
-  // a frame places hundreds of peaks.
+  // Phase with the frame's constant factors taken once: a frame places
+  // hundreds of peaks, and two divisions in a row held each one, so both
+  // are products with reciprocals (the angle within a few units in the
+  // last place of the divided form's, a wrap by 2 pi apart where the half
+  // turns land within one of an integer).
   struct Advance {
     Advance(double sampleRate, int size, int hop);
     double Phase(double accumulated, int target, double f) const {
       const double twoPi = 6.283185307179586;
-      const double phi = accumulated + ((f - BinWidth * target) * Size / SampleRate + target) * Turn;
+      const double phi = accumulated + ((f - BinWidth * target) * SizeOverRate + target) * Turn;
       // Half turns counted in integers: below 9e15 the truncation and the
       // halving are exact, as floor((trunc(q) + 1) / 2) in doubles.
-      const double q = std::fabs(phi) / 3.141592653589793;
+      const double q = std::fabs(phi) * 0.3183098861837907;
       if (!(q < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
       const double m = double((static_cast<long long>(q) + 1) >> 1);
       return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
     }
-    double SampleRate, Size, BinWidth, Turn;
+    double SampleRate, Size, BinWidth, Turn, SizeOverRate;
   };
 };
 
-// Sines and cosines of the half-spectrum phases, then the resynthesised
-// bins 1 .. half - 1 added to the packed spectrum out (each product in
-// single precision).
-void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases, double* sines,
-                           double* cosines);
+// The resynthesised bins 1 .. half - 1 of the half-spectrum magnitudes and
+// phases added to the packed spectrum out, through the resynthesis kernel
+// (float lanes in the vector builds, within 1e-6 of each magnitude).
+void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases);
 
 // The past spectra a spectral module keeps (each its channels of N floats).
 // The list only grows, and only on the main thread: the audio thread uses

@@ -593,6 +593,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // last bin with a magnitude (the peaks above 20 kHz are mostly dropped).
     int top = half;
     while (top > 1 && outMagnitudes[top - 1] == 0.0) --top;
-    ZSpectralResynthesize(out, top, outMagnitudes, voice.Phases.data(), tr.Sines.data(), tr.Cosines.data());
+    ZSpectralResynthesize(out, top, outMagnitudes, voice.Phases.data());
   }
 }

@@ -413,7 +413,7 @@ void ZS_TransformerPlugin::ProcessBasicPlugin(float** inputs, float** outputs, i
       }
     }
     std::copy_n(outPhases, half, voice.Phases.data());
-    ZSpectralResynthesize(out, half, outMagnitudes, voice.Phases.data(), tr.Sines.data(), tr.Cosines.data());
+    ZSpectralResynthesize(out, half, outMagnitudes, voice.Phases.data());
     std::memcpy(fb, out, sizeof(float) * size_t(n));
   }
   mWrite += 1;

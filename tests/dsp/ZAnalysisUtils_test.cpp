@@ -184,7 +184,7 @@ TEST(ZFrequencyTransformer, SizesItsArraysAndVoices) {
   ZFrequencyTransformer t;
   t.Initialize(0.75, 48000, 2048);
   EXPECT_EQ(t.SpectralEnvelope.size(), 1024u);
-  EXPECT_EQ(t.Cosines.size(), 1024u);
+  EXPECT_EQ(t.OutputPhases.size(), 1024u);
   EXPECT_EQ(t.GetAnalysisSize(), 2048);
   EXPECT_EQ(ZFrequencyTransformer::SilentLimit, 1.0f);
   ZFrequencyTransformer::Voice voice;

@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayResynthesis.h"
+
+ZARRAY_RESYNTHESIS_KERNELS(ZKERNEL_DEFINE_DISPATCH)
