@@ -39,6 +39,7 @@
 class ZBuffer;
 class ZStringList;
 class ZStringFormatter;
+class ZVariant;
 template <int N>
 class ZStringT;
 
@@ -90,6 +91,9 @@ class ZStringT {
   static_assert(N >= 4, "the inline buffer must hold a pointer");
   template <int>
   friend class ZStringT;
+  // Checks that its numbers may share the place of a text: the storage mode
+  // lies where it reads it.
+  friend class ::ZVariant;
 
 public:
   // A formatter over a copy of the pattern, filled by chained arg calls

@@ -44,66 +44,67 @@ ZVariant::ZVariant(const ZVariant& other) { CopyFrom(other); }
 
 ZVariant& ZVariant::operator=(const ZVariant& other) {
   if (this == &other) return *this;
-  // The copy of a buffer is made before this value is cleared, so a failed
-  // allocation leaves the value as it was.
-  ZBuffer* copy = other.mKind == KindBuffer && other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
-  Clear();
-  mKind = other.mKind;
-  mCompressed = other.mCompressed;
-  if (mKind == KindBuffer)
-    mBuffer = copy;
-  else
-    mNumber = other.mNumber;
-  if (mKind == KindString) mText.Attach(other.mText);
+  if (other.IsText()) {
+    if (IsText()) {
+      mText.Attach(other.mText);
+    } else {
+      LetGo();
+      new (&mText) Text(other.mText);
+    }
+    return *this;
+  }
+  // The copy of a buffer is made before this value lets go of its own, so a
+  // failed allocation leaves the value as it was.
+  const Held& held = other.mHeld;
+  ZBuffer* const copy = held.Which == KindBuffer && held.Buffer ? new ZBuffer(*held.Buffer) : nullptr;
+  LetGo();
+  PutHeld(Kind(held.Which), held.Compressed, held.Number, copy);
   return *this;
 }
 
 void ZVariant::CopyFrom(const ZVariant& other) {
-  mText.Attach(other.mText);
-  if (other.mKind == KindBuffer) {
-    mBuffer = other.mBuffer ? new ZBuffer(*other.mBuffer) : nullptr;
-    mCompressed = other.mCompressed;
-  } else {
-    mNumber = other.mNumber;
+  // Either member reads the leading words that tell them apart.
+  static_assert(std::is_standard_layout_v<Text> && std::is_standard_layout_v<Held>);
+  static_assert(offsetof(Text, Length) == offsetof(Held, Length) && sizeof(Text::Length) == sizeof(Held::Length));
+  static_assert(offsetof(Text, StorageMode) == offsetof(Held, Mode) &&
+                sizeof(Text::StorageMode) == sizeof(Held::Mode));
+  static_assert(HeldMode != Text::Literal && HeldMode != Text::Inline && HeldMode != Text::Shared);
+  static_assert(sizeof(Held) <= sizeof(Text), "what a value holds fits in the place of its text");
+  if (other.IsText()) {
+    new (&mText) Text(other.mText);
+    return;
   }
-  mKind = other.mKind;
+  const Held& held = other.mHeld;
+  PutHeld(Kind(held.Which), held.Compressed, held.Number,
+          held.Which == KindBuffer && held.Buffer ? new ZBuffer(*held.Buffer) : nullptr);
 }
 
 void ZVariant::FreeBuffer() {
-  delete mBuffer;
-  mNumber = 0;
-  mCompressed = 0;
-}
-
-void ZVariant::ClearHeld() {
-  if (mKind == KindBuffer) FreeBuffer();
-  mKind = KindString;
-  // An empty literal is what a new value holds already.
-  if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+  delete mHeld.Buffer;
+  mHeld.Buffer = nullptr;
+  mHeld.Compressed = 0;
 }
 
 bool ZVariant::IsEmpty() const {
-  switch (mKind) {
-    case KindBuffer:
-      return !mBuffer || mBuffer->GetSize() == 0;
-    case KindString:
-      return mText.IsEmpty();
-    default:
-      return false;
-  }
+  if (IsText()) return mText.IsEmpty();
+  if (mHeld.Which == KindBuffer) return !mHeld.Buffer || mHeld.Buffer->GetSize() == 0;
+  return false;
 }
 
-int64 ZVariant::GetBufferBytes() const { return mBuffer ? int64(sizeof(ZBuffer)) + mBuffer->GetSize() : 0; }
+int64 ZVariant::GetBufferBytes() const {
+  return mHeld.Buffer ? int64(sizeof(ZBuffer)) + mHeld.Buffer->GetSize() : 0;
+}
 
 void ZVariant::AppendString(const ZStringT<60>& text) {
-  if (mKind == KindString) {
+  if (IsText()) {
     mText << text;
     return;
   }
-  // A buffer that became text is of no further use.
-  if (mKind == KindBuffer) FreeBuffer();
-  mKind = KindString;
-  mText = text;
+  // A buffer that became text is of no further use. The text is taken
+  // first, so a failed allocation leaves the value as it was.
+  Text taken(text);
+  LetGo();
+  new (&mText) Text(std::move(taken));
 }
 
 void ZVariant::DecodeTextUTF8(const uint8* bytes, int64 count) {
@@ -139,7 +140,7 @@ void ZVariant::DecodeTextUTF8(const uint8* bytes, int64 count) {
 template <class I>
 I ZVariant::GetIntegerAs() const {
   // Two's-complement truncation of the stored integer.
-  switch (mKind) {
+  switch (GetKind()) {
     case KindInt64:
       return I(GetNumber<int64>());
     case KindInt32:
@@ -174,7 +175,7 @@ I ZVariant::ParseText() const {
 }
 
 int8 ZVariant::GetInt8() const {
-  switch (mKind) {
+  switch (GetKind()) {
     case KindInt64:
     case KindInt32:
     case KindInt16:
@@ -194,7 +195,7 @@ int8 ZVariant::GetInt8() const {
 template <class I>
 I ZVariant::GetNarrowInteger() const {
   using U = std::make_unsigned_t<I>;
-  switch (mKind) {
+  switch (GetKind()) {
     case KindFloat:
     case KindDouble:
       return I(U(uint64(RoundToInt64(GetDouble()))));
@@ -210,7 +211,7 @@ int16 ZVariant::GetInt16() const { return GetNarrowInteger<int16>(); }
 int32 ZVariant::GetInt32() const { return GetNarrowInteger<int32>(); }
 
 int64 ZVariant::GetInt64() const {
-  switch (mKind) {
+  switch (GetKind()) {
     case KindFloat:
     case KindDouble:
     {
@@ -229,12 +230,12 @@ int64 ZVariant::GetInt64() const {
 }
 
 float ZVariant::GetFloat() const {
-  if (mKind == KindFloat) return GetNumber<float>();
+  if (GetKind() == KindFloat) return GetNumber<float>();
   return float(GetDouble());
 }
 
 double ZVariant::GetDouble() const {
-  switch (mKind) {
+  switch (GetKind()) {
     case KindInt64:
     case KindInt32:
     case KindInt16:
@@ -253,7 +254,7 @@ double ZVariant::GetDouble() const {
 
 ZStringT<60> ZVariant::GetString() const {
   ZStringT<60> text;
-  switch (mKind) {
+  switch (GetKind()) {
     case KindInt64:
     case KindInt32:
     case KindInt16:
@@ -270,9 +271,9 @@ ZStringT<60> ZVariant::GetString() const {
       text = mText;
       break;
     case KindBuffer:
-      if (mBuffer) {
+      if (mHeld.Buffer) {
         ZMemoryStream bytes;
-        bytes.Attach(*mBuffer);
+        bytes.Attach(*mHeld.Buffer);
         text = bytes.GetBASE64String(true, true);
       }
       break;
@@ -300,20 +301,21 @@ void ZVariant::SetBuffer(const void* data, long long size, char compress) {
     bytes.Allocate(size);
     std::memcpy(bytes.GetData(), data, size_t(size));
   }
-  mBuffer = new ZBuffer(std::move(bytes));
-  mKind = KindBuffer;
-  mCompressed = compress ? 1 : 0;
+  ZBuffer* const held = new ZBuffer(std::move(bytes));
+  LetGo();
+  PutHeld(KindBuffer, uint8(compress ? 1 : 0), 0, held);
 }
 
 long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, long long maximum) const {
-  if (mKind == KindBuffer && mBuffer) {
+  if (GetKind() == KindBuffer && mHeld.Buffer) {
+    ZBuffer& buffer = *mHeld.Buffer;
     if (!IsCompressed()) {
-      const int64 count = std::max<int64>(0, std::min<int64>(mBuffer->GetSize(), maximum));
-      if (count > 0) output.Write(mBuffer->GetData(), count);
+      const int64 count = std::max<int64>(0, std::min<int64>(buffer.GetSize(), maximum));
+      if (count > 0) output.Write(buffer.GetData(), count);
       return count;
     }
     ZMemoryStream source;
-    source.Attach(*mBuffer);
+    source.Attach(buffer);
     ZZLibStream zlib;
     zlib.Reset(&source, false, CompressionQuality);
     const auto chunk = NewChunk();
@@ -328,7 +330,7 @@ long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, l
     }
     return total;
   }
-  if (mKind != KindString) throw ZException("", "Not a buffer variant.");
+  if (!IsText()) throw ZException("", "Not a buffer variant.");
 
   // A buffer held as text (text XML stores buffers so).
   ZMemoryStream decoded;
@@ -365,8 +367,9 @@ long long ZVariant::GetBuffer(ZStream& output, char decompress, char allowHex, l
 // --- Ordering -------------------------------------------------------------------
 
 int ZVariant::Compare(const ZVariant& other) const {
-  if (mKind == other.mKind) {
-    switch (mKind) {
+  const Kind kind = GetKind(), otherKind = other.GetKind();
+  if (kind == otherKind) {
+    switch (kind) {
       case KindInt64: {
         const int64 a = GetNumber<int64>(), b = other.GetNumber<int64>();
         return a < b ? -1 : (a > b ? 1 : 0);
@@ -384,15 +387,16 @@ int ZVariant::Compare(const ZVariant& other) const {
       case KindString:
         return mText.CompareCS<Text::Capacity>(other.mText);
       case KindBuffer: {
-        const int64 sa = mBuffer ? mBuffer->GetSize() : 0, sb = other.mBuffer ? other.mBuffer->GetSize() : 0;
+        const ZBuffer *a = mHeld.Buffer, *b = other.mHeld.Buffer;
+        const int64 sa = a ? a->GetSize() : 0, sb = b ? b->GetSize() : 0;
         if (sa != sb) return sa < sb ? -1 : 1;
-        return sa == 0 ? 0 : std::memcmp(mBuffer->GetData(), other.mBuffer->GetData(), size_t(sa));
+        return sa == 0 ? 0 : std::memcmp(a->GetData(), b->GetData(), size_t(sa));
       }
       default:
         return 0;
     }
   }
-  if (mKind == KindString || mKind == KindBuffer || other.mKind == KindString || other.mKind == KindBuffer)
+  if (kind == KindString || kind == KindBuffer || otherKind == KindString || otherKind == KindBuffer)
     return GetString().CompareCS(other.GetString());
   return CompareDifference(GetDouble() - other.GetDouble());
 }

@@ -16,6 +16,8 @@
 // std::bad_alloc.
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,16 +47,16 @@ public:
   // --- Construction ------------------------------------------------------
 
   // The empty text.
-  ZVariant() noexcept {}
-  ZVariant(long long value) : mKind(KindInt64) { SetNumber(int64(value)); }
-  ZVariant(long value) : mKind(KindInt64) { SetNumber(int64(value)); }
-  ZVariant(int value) : mKind(KindInt32) { SetNumber(int32(value)); }
-  ZVariant(short value) : mKind(KindInt16) { SetNumber(int16(value)); }
+  ZVariant() noexcept : mText() {}
+  ZVariant(long long value) { PutHeld(KindInt64, 0, NumberBits(int64(value)), nullptr); }
+  ZVariant(long value) { PutHeld(KindInt64, 0, NumberBits(int64(value)), nullptr); }
+  ZVariant(int value) { PutHeld(KindInt32, 0, NumberBits(int32(value)), nullptr); }
+  ZVariant(short value) { PutHeld(KindInt16, 0, NumberBits(int16(value)), nullptr); }
   // char is the framework's truth value: int8.
-  ZVariant(char value) : mKind(KindInt8) { SetNumber(int8(value)); }
-  ZVariant(signed char value) : mKind(KindInt8) { SetNumber(int8(value)); }
-  ZVariant(float value) : mKind(KindFloat) { SetNumber(value); }
-  ZVariant(double value) : mKind(KindDouble) { SetNumber(value); }
+  ZVariant(char value) { PutHeld(KindInt8, 0, NumberBits(int8(value)), nullptr); }
+  ZVariant(signed char value) { PutHeld(KindInt8, 0, NumberBits(int8(value)), nullptr); }
+  ZVariant(float value) { PutHeld(KindFloat, 0, NumberBits(value), nullptr); }
+  ZVariant(double value) { PutHeld(KindDouble, 0, NumberBits(value), nullptr); }
   // Texts are shared (a literal stays borrowed; writable arrays and pointers
   // are copied).
   ZVariant(const ZStringT<60>& text) : mText(text) {}
@@ -75,30 +77,35 @@ public:
   ZVariant(const ZVariant& other);
   ZVariant& operator=(const ZVariant& other);
   ~ZVariant() {
-    if (mKind == KindBuffer) FreeBuffer();
+    if (IsText())
+      mText.~Text();
+    else if (mHeld.Which == KindBuffer)
+      FreeBuffer();
   }
 
   // The empty text; a buffer is freed.
   void Clear() {
-    // A number or an empty text has nothing to let go.
-    if (mKind != KindBuffer && mText.IsEmpty() && mText.GetMode() == Text::Literal)
-      mKind = KindString;
-    else
-      ClearHeld();
+    // An empty text has nothing to let go, a number nothing but its place.
+    if (!IsText()) {
+      if (mHeld.Which == KindBuffer) FreeBuffer();
+      new (&mText) Text();
+    } else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) {
+      mText = Text();
+    }
   }
 
   // --- Queries ------------------------------------------------------------
 
-  Kind GetKind() const { return Kind(mKind); }
+  Kind GetKind() const { return IsText() ? KindString : Kind(mHeld.Which); }
   // The compressed flag of a buffer value.
-  bool IsCompressed() const { return mKind == KindBuffer && mCompressed != 0; }
+  bool IsCompressed() const { return !IsText() && mHeld.Which == KindBuffer && mHeld.Compressed != 0; }
   // A buffer of size 0 or a text of length 0; numbers are never empty.
   bool IsEmpty() const;
   // What the value holds beside itself, in bytes: a text's units, a
   // buffer's bytes with its header; 0 for numbers.
   int64 GetHeldBytes() const {
-    if (mKind == KindString) return 2 * int64(mText.GetLength());
-    return mKind == KindBuffer ? GetBufferBytes() : 0;
+    if (IsText()) return 2 * int64(mText.GetLength());
+    return mHeld.Which == KindBuffer ? GetBufferBytes() : 0;
   }
 
   // Text values append; any other kind becomes the given text.
@@ -109,8 +116,7 @@ public:
   void SetTextUTF8(const uint8* bytes, int64 count) {
     // A new value given a short ASCII text, what most values of a document
     // are, widens it in place; anything else takes the general road.
-    if (count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
-        mText.GetMode() == Text::Literal) {
+    if (count > 0 && count < Text::Capacity && IsText() && mText.IsEmpty() && mText.GetMode() == Text::Literal) {
       mText.PrepareToModifyAndResize(int(count));
       ZChar* units = mText.GetWritableUnits();
       uint8 odd = 0;
@@ -132,7 +138,7 @@ public:
   void SetTextUTF8(const uint8* bytes, int64 count, int64 readable) {
 #if defined(__SSE2__)
     static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
-    if (readable >= 16 && count > 0 && count < Text::Capacity && mKind == KindString && mText.IsEmpty() &&
+    if (readable >= 16 && count > 0 && count < Text::Capacity && IsText() && mText.IsEmpty() &&
         mText.GetMode() == Text::Literal) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
       const __m128i zero = _mm_setzero_si128();
@@ -222,15 +228,58 @@ private:
   template <bool Fresh>
   long long LoadHeld(const uint8* bytes, long long position, long long size);
   long long LoadChecked(ZBuffer& document, long long position);
-  void ClearHeld();
   int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held
   // inline, longer ones shared on the heap: a smaller inline room keeps the
   // million attributes of a large document lean.
   using Text = ZStringT<12>;
 
+  // What a value that is not a text holds, in the place of the text: its
+  // second word is HeldMode, which no text's storage mode ever is (the two
+  // leading words are the text's own, so either member may read them).
+  static constexpr int32 HeldMode = 3;
+  struct Held {
+    int32 Length;
+    int32 Mode;
+    uint8 Which;
+    // Of a buffer value: whether its bytes are zlib-compressed.
+    uint8 Compressed;
+    // The integer (little-endian, in the leading bytes), float or double.
+    uint64 Number;
+    // Owned; read only while the kind is KindBuffer (may be null there).
+    ZBuffer* Buffer;
+  };
+  bool IsText() const { return mHeld.Mode != HeldMode; }
   template <class N>
-  void SetNumber(N value);
+  static uint64 NumberBits(N value) {
+    static_assert(sizeof(N) <= sizeof(uint64));
+    uint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof(N));
+    return bits;
+  }
+  // Ends the text or frees the buffer: the place then holds nothing until
+  // a text is made in it or PutHeld fills it. Nothing here throws.
+  void LetGo() {
+    if (IsText())
+      mText.~Text();
+    else if (mHeld.Which == KindBuffer)
+      FreeBuffer();
+  }
+  // Fills the place let go (or never used) field by field: the loaders'
+  // numbers go straight in, never through a copy on the stack.
+  void PutHeld(Kind kind, uint8 compressed, uint64 number, ZBuffer* buffer) {
+    mHeld.Length = 0;
+    mHeld.Mode = HeldMode;
+    mHeld.Which = uint8(kind);
+    mHeld.Compressed = compressed;
+    mHeld.Number = number;
+    mHeld.Buffer = buffer;
+  }
+  template <class N>
+  void SetNumber(Kind kind, N value) {
+    LetGo();
+    PutHeld(kind, 0, NumberBits(value), nullptr);
+  }
   template <class N>
   N GetNumber() const;
   template <class I>
@@ -246,37 +295,22 @@ private:
   // payload; returns the position after it.
   template <class N>
   long long LoadNumber(N value, Kind kind, long long payload) {
-    Clear();
-    mKind = kind;
-    SetNumber(value);
+    SetNumber(kind, value);
     return payload + (long long)sizeof(N);
   }
 
-  uint32 mKind = KindString;
-  // Of a buffer value: whether its bytes are zlib-compressed.
-  uint8 mCompressed = 0;
-  // A number and a buffer never meet in one value, so they share a slot:
-  // the million values of a large document stay small.
+  // A text and a number or buffer never meet in one value, so they share
+  // one place: the million values of a large document stay small.
   union {
-    // The integer (little-endian, in the leading bytes), float or double.
-    uint64 mNumber = 0;
-    // Owned; read only while the kind is KindBuffer (may be null there).
-    ZBuffer* mBuffer;
+    Text mText;
+    Held mHeld;
   };
-  Text mText;
 };
-
-template <class N>
-inline void ZVariant::SetNumber(N value) {
-  static_assert(sizeof(N) <= sizeof(mNumber));
-  mNumber = 0;
-  std::memcpy(&mNumber, &value, sizeof(N));
-}
 
 template <class N>
 inline N ZVariant::GetNumber() const {
   N value;
-  std::memcpy(&value, &mNumber, sizeof(N));
+  std::memcpy(&value, &mHeld.Number, sizeof(N));
   return value;
 }
 

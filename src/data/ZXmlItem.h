@@ -298,10 +298,11 @@ private:
   // Name, value and attributes of source, not its children.
   void CopyNode(const ZXmlItem& source);
 
-  AttributeList mAttributes;
+  // The flags take the room after the chain's count.
+  [[no_unique_address]] AttributeList mAttributes;
+  uint8 mFlags = 0;
   mutable ZAttribute* mAttributeCache = nullptr;
   mutable ZXmlItem* mSubItemCache = nullptr;
-  uint8 mFlags = 0;
 };
 
 // Orders items by the text of one attribute, ignoring case.

@@ -404,13 +404,15 @@ void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
 template <bool Fresh>
 [[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size) {
   if (position < 0 || size - position < 17) return -1;
-  if (!Fresh && (mKind == KindBuffer || mText.GetMode() == Text::Shared)) return -1;
+  if (!Fresh && (IsText() ? mText.GetMode() == Text::Shared : mHeld.Which == KindBuffer)) return -1;
   const uint8* p = bytes + position + 1;
   const auto number = [&](auto value, Kind kind) {
-    mKind = kind;
-    mNumber = 0;
-    std::memcpy(&mNumber, p, sizeof value);
-    if (!Fresh && (!mText.IsEmpty() || mText.GetMode() != Text::Literal)) mText = Text();
+    uint64 bits = 0;
+    std::memcpy(&bits, p, sizeof value);
+    // What is let go here owns nothing (shared texts and buffers went
+    // above).
+    if (IsText()) mText.~Text();
+    PutHeld(kind, 0, bits, nullptr);
     return position + 1 + (long long)sizeof value;
   };
   switch (bytes[position]) {
@@ -433,9 +435,10 @@ template <bool Fresh>
       const int length = __builtin_ctz(zeros | 0x10000u);
       if (length >= Text::Capacity) return -1;
       if (!Fresh) {
-        mKind = KindString;
-        mNumber = 0;
-        if (!mText.IsEmpty() || mText.GetMode() != Text::Literal) mText = Text();
+        if (!IsText())
+          new (&mText) Text();
+        else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal)
+          mText = Text();
       }
       if (length > 0) WidenShortText(mText, block, length);
       return position + 2 + length;
@@ -447,7 +450,7 @@ template <bool Fresh>
 }
 
 void ZVariant::Save(ZStreamWriter& writer) const {
-  switch (mKind) {
+  switch (GetKind()) {
     case KindInt64:
     case KindInt32:
     case KindInt16:
@@ -493,7 +496,8 @@ void ZVariant::Save(ZStreamWriter& writer) const {
       return;
     }
     case KindBuffer: {
-      const int64 size = mBuffer ? mBuffer->GetSize() : 0;
+      const ZBuffer* const buffer = mHeld.Buffer;
+      const int64 size = buffer ? buffer->GetSize() : 0;
       if (size > INT32_MAX) {
         writer.PutByte(IsCompressed() ? 'Z' : 'B');
         writer.PutValue(size);
@@ -501,7 +505,7 @@ void ZVariant::Save(ZStreamWriter& writer) const {
         writer.PutByte(IsCompressed() ? 'z' : 'b');
         writer.PutValue(int32(size));
       }
-      if (size > 0) writer.WriteBlock(mBuffer->GetData(), size);
+      if (size > 0) writer.WriteBlock(buffer->GetData(), size);
       return;
     }
     default:
@@ -595,10 +599,8 @@ long long ZVariant::LoadChecked(ZBuffer& document, long long position) {
         throw;
       }
       if (size > 0) std::memcpy(buffer->GetData(), document.GetData() + start, size_t(size));
-      Clear();
-      mKind = KindBuffer;
-      mCompressed = uint8(tag == 'z' || tag == 'Z' ? 1 : 0);
-      mBuffer = buffer;
+      LetGo();
+      PutHeld(KindBuffer, uint8(tag == 'z' || tag == 'Z' ? 1 : 0), 0, buffer);
       return start + size;
     }
     default:

@@ -320,3 +320,46 @@ TEST(ZVariant, Compare) {
   EXPECT_EQ(ZVariant(char(-100)).Compare(ZVariant(char(100))), -200);
   EXPECT_EQ(ZVariant(INT32_MIN).Compare(ZVariant(1)), INT32_MAX);
 }
+
+// Texts, numbers and buffers share one place in a value: each kind assigned
+// over, or copied from, each other kind reads back whole, leaves the source
+// as it was and frees what was there (the leak checker sees the rest).
+TEST(ZVariant, EveryKindReplacesEveryKindWhole) {
+  const std::string shared = "a text long enough for a heap block of its own";
+  const auto make = [&](int i) -> ZVariant {
+    switch (i) {
+      case 0: return ZVariant();
+      case 1: return ZVariant("literal");
+      case 2: return ZVariant(ZStringT<60>(u"inline", -1));
+      case 3: return ZVariant(ZStringT<60>(shared.c_str()));
+      case 4: return ZVariant(char(1));
+      case 5: return ZVariant(int64(-5000000000LL));
+      case 6: return ZVariant(1.5f);
+      case 7: return ZVariant(-2.25);
+      case 8: return BufferValue("raw bytes");
+      default: return BufferValue("packed bytes", 1);
+    }
+  };
+  constexpr int Count = 10;
+  for (int from = 0; from < Count; ++from) {
+    const ZVariant source = make(from);
+    const std::string text = Narrow(source.GetString());
+    const ZVariant copied(source);
+    EXPECT_EQ(copied.GetKind(), source.GetKind()) << from;
+    EXPECT_EQ(Narrow(copied.GetString()), text) << from;
+    for (int to = 0; to < Count; ++to) {
+      ZVariant target = make(to);
+      target = source;
+      EXPECT_EQ(target.GetKind(), source.GetKind()) << from << " over " << to;
+      EXPECT_EQ(target.IsCompressed(), source.IsCompressed()) << from << " over " << to;
+      EXPECT_EQ(Narrow(target.GetString()), text) << from << " over " << to;
+      EXPECT_EQ(target.GetDouble(), source.GetDouble()) << from << " over " << to;
+      EXPECT_EQ(target.Compare(source), 0) << from << " over " << to;
+      EXPECT_EQ(target.GetHeldBytes(), source.GetHeldBytes()) << from << " over " << to;
+      target.Clear();
+      EXPECT_EQ(target.GetKind(), ZVariant::KindString);
+      EXPECT_TRUE(target.IsEmpty());
+    }
+    EXPECT_EQ(Narrow(source.GetString()), text) << from;
+  }
+}

@@ -350,13 +350,13 @@ TEST(ZXmlItemZBX, LoadBudgetScalesWithTheStoredDocument) {
   EXPECT_EQ(B::ForInput(100 * MiB), 1600 * MiB);
 }
 
-// A library whose tree is larger than the least budget (25 MB of text,
-// 262,500 items, 1.8 million attributes) loads; the least budget alone
+// A library whose tree is larger than the least budget (32 MB of text,
+// 336,000 items, 2.4 million attributes) loads; the least budget alone
 // refuses it.
 TEST(ZXmlItemZBX, LargeLibraryLoadsWithinItsScaledBudget) {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Library>\n";
-  text.reserve(26 << 20);
-  for (int p = 0; p < 2500; ++p) {
+  text.reserve(33 << 20);
+  for (int p = 0; p < 3200; ++p) {
     text += "<Preset Name=\"Preset " + std::to_string(p) + "\" Author=\"Vandrell\" Category=\"Pads\">\n";
     for (int i = 0; i < 104; ++i)
       text += "  <Parameter ID=\"Parameter " + std::to_string(i) + "\" Value=\"0." + std::to_string(100000 + p * 7 + i) +
@@ -377,8 +377,8 @@ TEST(ZXmlItemZBX, LargeLibraryLoadsWithinItsScaledBudget) {
   stream.Seek(0, ZStream::Begin);
   ZXmlItem library;
   library.Load(stream);
-  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Preset")), 2500);
-  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Parameter")), 2500 * 104);
+  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Preset")), 3200);
+  EXPECT_EQ(library.GetSubItemCountRecursive(ZStringT<60>("Parameter")), 3200 * 104);
 }
 
 // Small compressed documents of many empty items (one line, or a line per
