@@ -213,6 +213,40 @@ TEST(ZArrayGain, RampsAreExactAndDoNotDrift) {
   }
 }
 
+// The vector members' multiply-then-add is one fused rounding per element
+// on every loop they take (lengths at the edges of the one-vector loop and
+// of the streamed one), the destination 0..7 floats past a 64-byte boundary
+// and the source at other offsets or in place; nothing outside is written.
+TEST(ZArrayGain, VectorMultiplyThenAddIsFusedAtEveryLengthAndAlignment) {
+  std::mt19937 rng(23);
+  const auto values = ZRandomVector<float>(rng, 8300 + 16, -2.0, 2.0);
+  std::vector<float> storage(8300 + 80);
+  float* const aligned =
+      reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyThenAdd_Float)) {
+    if (m.name == std::string("Default")) continue;
+    for (int n : {255, 256, 511, 512, 513, 1000, 1031, 4103, 8191, 8192, 8203}) {
+      for (int offset = 0; offset < 8; ++offset) {
+        for (const int from : {3, 4, -1}) { // source offsets; -1 in place
+          std::fill(storage.begin(), storage.end(), 0.125f);
+          float* dst = aligned + 1 + offset;
+          if (from < 0) std::copy(values.begin(), values.begin() + n, dst);
+          const float* src = from < 0 ? dst : values.data() + from;
+          const std::vector<float> input(src, src + n);
+          m.fn(dst, src, n, kFactor, kAddend);
+          for (int i = 0; i < n; ++i) {
+            const float want = std::fma(input[size_t(i)], kFactor, kAddend);
+            ASSERT_EQ(std::memcmp(&dst[i], &want, sizeof(float)), 0)
+                << m.name << " n=" << n << " dst+" << offset << " from=" << from << " i=" << i;
+          }
+          ASSERT_EQ(dst[-1], 0.125f) << m.name << " n=" << n << " dst+" << offset;
+          ASSERT_EQ(dst[n], 0.125f) << m.name << " n=" << n << " dst+" << offset;
+        }
+      }
+    }
+  }
+}
+
 // The vector members' ramp is x * float(fma(i, step, start)) to the bit,
 // whatever the array's start, length and ramp (sizes around every block and
 // vector edge and past the index table, placed 0..7 floats past a 64-byte

@@ -231,6 +231,41 @@ TEST(ZArraySplit, UnpadByTwoAtEverySourceAlignmentGivesTheAscendingLoop) {
   }
 }
 
+// Factor 2 at lengths where the vector members align the destination
+// instead: every destination offset of a vector, sources at even and odd
+// float offsets, each source exactly 2n - 1 floats (the sanitizer reports
+// any read beyond it), nothing written past either end.
+TEST(ZArraySplit, LongUnpadByTwoAtEveryDestinationAlignmentGivesTheAscendingLoop) {
+  std::mt19937 rng(31);
+  const auto unpad = ZRUNNABLE_MEMBERS(ZArray_Unpad_Float), unpadAdd = ZRUNNABLE_MEMBERS(ZArray_UnpadAdd_Float);
+  for (int count : {16384, 16391}) {
+    const auto values = ZRandomVector<float>(rng, size_t(2 * count + 8), -2.0, 2.0);
+    for (int srcOffset : {0, 1, 4}) {
+      const std::vector<float> src(values.begin() + srcOffset, values.begin() + srcOffset + 2 * count - 1);
+      std::vector<float> storage(size_t(count) + 80);
+      float* const dstBase =
+          reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
+      for (size_t k = 0; k < unpad.size(); ++k) {
+        for (const bool adding : {false, true}) {
+          for (int dstOffset = 1; dstOffset <= 8; ++dstOffset) {
+            std::fill(storage.begin(), storage.end(), 0.25f);
+            float* dst = dstBase + dstOffset;
+            (adding ? unpadAdd[k].fn : unpad[k].fn)(dst, src.data(), count, 2);
+            for (int i = 0; i < count; ++i) {
+              const float want = adding ? 0.25f + src[2 * size_t(i)] : src[2 * size_t(i)];
+              ASSERT_EQ(std::memcmp(&dst[i], &want, sizeof(float)), 0)
+                  << unpad[k].name << (adding ? " add" : "") << " count=" << count << " src+" << srcOffset
+                  << " dst+" << dstOffset << " i=" << i;
+            }
+            ASSERT_EQ(dst[-1], 0.25f) << unpad[k].name << " count=" << count << " dst+" << dstOffset;
+            ASSERT_EQ(dst[count], 0.25f) << unpad[k].name << " count=" << count << " dst+" << dstOffset;
+          }
+        }
+      }
+    }
+  }
+}
+
 // Every factor from 1 to 300 with a source of exactly (n - 1) * factor + 1
 // elements: the sanitizer reports any read beyond it.
 TEST(ZArraySplit, UnpadReadsOnlyTheSamplesItKeeps) {
