@@ -67,7 +67,8 @@ TEST(ZArrayResynthesis, LogOffsetWithin2FloatUlpOfTheDoubleLogarithm) {
     for (int i = 0; i < count; ++i) {
       const double exact = std::log(double(x[size_t(i)] + Offset));
       const float rounded = float(exact);
-      const double spacing = std::ldexp(1.0, std::ilogb(std::fabs(rounded)) - 23);
+      // ln 1 is 0, whose ilogb is INT_MIN: the absolute bound holds there.
+      const double spacing = rounded == 0.0f ? 0.0 : std::ldexp(1.0, std::ilogb(std::fabs(rounded)) - 23);
       const double bound = std::max(2 * spacing, 2e-7);
       ASSERT_EQ(double(float(got[size_t(i)])), got[size_t(i)]) << m.name << " not a float at " << x[size_t(i)];
       ASSERT_LE(std::fabs(got[size_t(i)] - exact), bound) << m.name << " ln(" << x[size_t(i)] << " + 1e-15)";
