@@ -226,7 +226,7 @@ private:
   // The two roads of Load: the common values of a document without bounds
   // checks (-1 when the value is not one of them), and every value checked.
   template <bool Fresh>
-  long long LoadHeld(const uint8* bytes, long long position, long long size);
+  long long LoadHeld(const uint8* bytes, long long position, long long size, int64& held);
   long long LoadChecked(ZBuffer& document, long long position);
   int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held

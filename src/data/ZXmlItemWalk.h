@@ -58,8 +58,10 @@ public:
     if (Left < 0) throw ZException("", "The document is too large.");
   }
   void SpendItem(const ZXmlItem& item) { Spend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength())); }
-  void SpendAttribute(const ZAttribute& attribute) {
-    Spend(int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + attribute.Value.GetHeldBytes());
+  void SpendAttribute(const ZAttribute& attribute) { SpendAttribute(attribute, attribute.Value.GetHeldBytes()); }
+  // The same, with the value's held bytes already known.
+  void SpendAttribute(const ZAttribute& attribute, int64 held) {
+    Spend(int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + held);
   }
 
   // What a compressed document of any form may inflate to.

@@ -401,8 +401,11 @@ void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
 // into a value that holds nothing of its own; -1 sends the rest, the
 // document's last bytes and a value that owns something to the checked road.
 // A fresh value (Fresh: as a new ZVariant is) has nothing to look at first.
+// held becomes the bytes the value holds (GetHeldBytes), known here without
+// reading back what was just written.
 template <bool Fresh>
-[[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size) {
+[[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size,
+                                                           int64& held) {
   if (position < 0 || size - position < 17) return -1;
   if (!Fresh && (IsText() ? mText.GetMode() == Text::Shared : mHeld.Which == KindBuffer)) return -1;
   const uint8* p = bytes + position + 1;
@@ -410,9 +413,16 @@ template <bool Fresh>
     uint64 bits = 0;
     std::memcpy(&bits, p, sizeof value);
     // What is let go here owns nothing (shared texts and buffers went
-    // above).
-    if (IsText()) mText.~Text();
-    PutHeld(kind, 0, bits, nullptr);
+    // above); a fresh value's empty literal has nothing to end.
+    if (!Fresh && IsText()) mText.~Text();
+    // A number's buffer slot is never read: only its kind and number go
+    // in, as immediates (a million attributes of a large document).
+    mHeld.Length = 0;
+    mHeld.Mode = HeldMode;
+    mHeld.Which = uint8(kind);
+    mHeld.Compressed = 0;
+    mHeld.Number = bits;
+    held = 0;
     return position + 1 + (long long)sizeof value;
   };
   switch (bytes[position]) {
@@ -441,6 +451,7 @@ template <bool Fresh>
           mText = Text();
       }
       if (length > 0) WidenShortText(mText, block, length);
+      held = 2 * int64(length);
       return position + 2 + length;
     }
 #endif
@@ -515,7 +526,8 @@ void ZVariant::Save(ZStreamWriter& writer) const {
 }
 
 long long ZVariant::Load(ZBuffer& document, long long position) {
-  const long long fast = LoadHeld<false>(document.GetData(), position, document.GetSize());
+  int64 held = 0;
+  const long long fast = LoadHeld<false>(document.GetData(), position, document.GetSize(), held);
   return fast >= 0 ? fast : LoadChecked(document, position);
 }
 
@@ -715,9 +727,15 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
         std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
-        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size);
-        position = next >= 0 ? next : attribute->Value.LoadChecked(document, position);
-        budget.SpendAttribute(*attribute);
+        int64 held = 0;
+        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
+        if (next >= 0) {
+          position = next;
+          budget.SpendAttribute(*attribute, held);
+        } else {
+          position = attribute->Value.LoadChecked(document, position);
+          budget.SpendAttribute(*attribute);
+        }
         current->GetAttributes().AddLast(attribute.release());
         break;
       }
