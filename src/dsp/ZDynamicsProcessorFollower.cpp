@@ -8,7 +8,6 @@
 #include "dsp/ZDspStoreAttributes.h"
 #include "dsp/ZFilter.h"
 #include "dsp/kernels/ZArrayExtra.h"
-#include "dsp/kernels/ZArrayResynthesis.h"
 
 namespace {
 // The longest time any owner's parameter offers; loaded times are kept in it.

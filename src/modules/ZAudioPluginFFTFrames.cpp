@@ -7,7 +7,7 @@
 
 #include "core/ZLock.h"
 #include "dsp/ZAnalysisUtils.h"
-#include "dsp/kernels/ZArrayResynthesis.h"
+#include "dsp/kernels/ZArrayPolar.h"
 #include "dsp/kernels/ZArrayStereo.h"
 
 namespace {

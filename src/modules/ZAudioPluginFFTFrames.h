@@ -228,7 +228,8 @@ struct ZSpectralPeakPlacement {
 
 // The resynthesised bins 1 .. half - 1 of the half-spectrum magnitudes and
 // phases added to the packed spectrum out, through the resynthesis kernel
-// (float lanes in the vector builds, within 1e-6 of each magnitude).
+// (the double sines and cosines of ZArray_SinCos_Double, each product
+// narrowed to float).
 void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases);
 
 // The past spectra a spectral module keeps (each its channels of N floats).

@@ -37,6 +37,12 @@
 //   negative numbers, infinities, NaN and arguments near exp's range ends
 //   give exactly what the C library gives. dst may be src.
 //
+// ZArray_LogOffset_Float(dst, src, offset, count)
+//   dst[i] = ln(src[i] + offset) (the sum in float) as a float, widened: in
+//   the portable build the double log10 times ln 10 rounded to float; in the
+//   AVX2 builds the logarithm in float lanes, within 2 float ulp of that
+//   (2e-7 absolute near 0). NaN gives NaN.
+//
 // The AVX2 builds approximate log, exp, sin and cos inline (a few ulp from
 // the C library the portable build calls) and fuse the multiply-adds of the
 // cubic.
@@ -53,6 +59,7 @@
     (dst, src, count, slope, scale))                                                                          \
   X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))                                  \
   X(void, ZArray_Log10_Double, (double* dst, const double* src, int count), (dst, src, count))                \
-  X(void, ZArray_Exp_Double, (double* dst, const double* src, int count), (dst, src, count))
+  X(void, ZArray_Exp_Double, (double* dst, const double* src, int count), (dst, src, count))                  \
+  X(void, ZArray_LogOffset_Float, (double* dst, const float* src, float offset, int count), (dst, src, offset, count))
 
 ZARRAY_EXTRA_KERNELS(ZKERNEL_DECLARE)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // AVX2 build: 256-bit vectors, then at most one 128-bit vector, then single
 // elements. The cubic's multiply-adds are fused in every form (the single
@@ -286,4 +287,29 @@ void ZK(ZArray_Exp_Double)(double* dst, const double* src, int count) {
     }
   }
   for (; i < count; ++i) dst[i] = std::exp(src[i]);
+}
+
+namespace {
+
+// Eight levels: ln(x + offset) in float lanes, widened.
+inline void LogStep(double* dst, const float* src, __m256 offset) {
+  const __m256 l = ZVecLog(_mm256_add_ps(_mm256_loadu_ps(src), offset));
+  _mm256_storeu_pd(dst, _mm256_cvtps_pd(_mm256_castps256_ps128(l)));
+  _mm256_storeu_pd(dst + 4, _mm256_cvtps_pd(_mm256_extractf128_ps(l, 1)));
+}
+
+}  // namespace
+
+void ZK(ZArray_LogOffset_Float)(double* dst, const float* src, float offset, int count) {
+  const __m256 o = _mm256_set1_ps(offset);
+  int i = 0;
+  for (; i + 8 <= count; i += 8) LogStep(dst + i, src + i, o);
+  if (i < count) {
+    float x[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    double d[8];
+    const size_t n = size_t(count - i);
+    memcpy(x, src + i, sizeof(float) * n);
+    LogStep(d, x, o);
+    memcpy(dst + i, d, sizeof(double) * n);
+  }
 }

@@ -122,3 +122,7 @@ void ZK(ZArray_Log10_Double)(double* dst, const double* src, int count) {
 void ZK(ZArray_Exp_Double)(double* dst, const double* src, int count) {
   for (int i = 0; i < count; ++i) dst[i] = std::exp(src[i]);
 }
+
+void ZK(ZArray_LogOffset_Float)(double* dst, const float* src, float offset, int count) {
+  for (int i = 0; i < count; ++i) dst[i] = double(float(std::log10(double(src[i] + offset)) * 2.302585092994046));
+}

@@ -17,6 +17,12 @@
 //   dst must not overlap the inputs.
 // ZArray_SinCos_Double(sines, cosines, src, count)
 //   sines[i] = sin src[i], cosines[i] = cos src[i]. Either output may be src.
+// ZArray_Resynthesize_Double(out, magnitudes, phases, count)
+//   out pair i += (float(magnitudes[i] cos phases[i]),
+//   float(magnitudes[i] sin phases[i])): the sines and cosines of
+//   ZArray_SinCos_Double, each product in double narrowed to float (the
+//   same bits as that kernel followed by the products). out must not
+//   overlap the inputs.
 // ZArray_TrueFrequency_Double(frequencies, previous, phases, first, count, advance, width)
 //   for bins k = first .. first + count - 1: the phase advance against the
 //   previous frame less the bin's expected advance k x advance, wrapped by
@@ -44,6 +50,8 @@
     (dst, magnitudes, phases, count))                                                                     \
   X(void, ZArray_SinCos_Double, (double* sines, double* cosines, const double* src, int count),         \
     (sines, cosines, src, count))                                                                     \
+  X(void, ZArray_Resynthesize_Double, (float* out, const double* magnitudes, const double* phases, int count), \
+    (out, magnitudes, phases, count))                                                                 \
   X(void, ZArray_TrueFrequency_Double,                                                                \
     (double* frequencies, double* previous, const float* phases, int first, int count, double advance,  \
      double width),                                                                                   \

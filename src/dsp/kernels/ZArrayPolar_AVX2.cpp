@@ -176,3 +176,39 @@ void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, cons
   }
   for (; k < end; ++k) frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
 }
+
+namespace {
+
+// Four bins: the double sine and cosine, the products in double narrowed
+// to float, added to the interleaved pairs.
+inline void ResynthesizeQuarter(float* out, const double* magnitudes, const double* phases) {
+  __m256d s, c;
+  ZVecSinCos(_mm256_loadu_pd(phases), s, c);
+  const __m256d m = _mm256_loadu_pd(magnitudes);
+  const __m128 re = _mm256_cvtpd_ps(_mm256_mul_pd(m, c)), im = _mm256_cvtpd_ps(_mm256_mul_pd(m, s));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(re, im)));
+  _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(re, im)));
+}
+
+inline void ResynthesizeStep(float* out, const double* magnitudes, const double* phases) {
+  ResynthesizeQuarter(out, magnitudes, phases);
+  ResynthesizeQuarter(out + 8, magnitudes + 4, phases + 4);
+}
+
+}  // namespace
+
+void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const double* phases,
+                                    int count) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) ResynthesizeStep(out + 2 * i, magnitudes + i, phases + i);
+  if (i < count) {
+    double m[8] = {}, p[8] = {};
+    float o[16] = {};
+    const size_t n = size_t(count - i);
+    memcpy(m, magnitudes + i, sizeof(double) * n);
+    memcpy(p, phases + i, sizeof(double) * n);
+    memcpy(o, out + 2 * i, sizeof(float) * 2 * n);
+    ResynthesizeStep(o, m, p);
+    memcpy(out + 2 * i, o, sizeof(float) * 2 * n);
+  }
+}

@@ -41,3 +41,12 @@ void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, cons
   for (int k = first; k < first + count; ++k)
     frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
 }
+
+// The C library's sines and cosines, the products as the two-pass form.
+void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const double* phases, int count) {
+  for (int i = 0; i < count; ++i) {
+    const double p = phases[i];
+    out[2 * i] += float(magnitudes[i] * std::cos(p));
+    out[2 * i + 1] += float(magnitudes[i] * std::sin(p));
+  }
+}

@@ -338,4 +338,34 @@ TEST(ZArrayPolar, StandInsHandTheirContiguousCallsToTheKernels) {
   EXPECT_EQ(c, wc);
 }
 
+// The resynthesis in one pass gives the bits of its two-pass form in each
+// build: that build's double sines and cosines, then each product in double
+// narrowed to float and added. Every tail length, the pairs past the count
+// untouched.
+TEST(ZArrayPolar, OnePassGivesTheSineAndCosinePassesBits) {
+  std::mt19937 rng(5);
+  const auto resynthesis = ZRUNNABLE_MEMBERS(ZArray_Resynthesize_Double);
+  const auto sincos = ZRUNNABLE_MEMBERS(ZArray_SinCos_Double);
+  ASSERT_EQ(resynthesis.size(), sincos.size());
+  for (int n : ZKernelTestSizes()) {
+    std::vector<double> magnitudes = ZRandomVector<double>(rng, size_t(n), 0.0, 300.0);
+    const std::vector<double> phases = ZRandomVector<double>(rng, size_t(n), -3 * Pi, 3 * Pi);
+    if (n > 2) magnitudes[1] = 0.0;
+    const std::vector<float> start = ZRandomVector<float>(rng, size_t(2 * n + 2), -50.0, 50.0);
+    for (size_t b = 0; b < resynthesis.size(); ++b) {
+      std::vector<double> s(size_t(n) + 1), c(size_t(n) + 1);
+      sincos[b].fn(s.data(), c.data(), phases.data(), n);
+      std::vector<float> want = start;
+      for (int i = 0; i < n; ++i) {
+        want[size_t(2 * i)] += float(magnitudes[size_t(i)] * c[size_t(i)]);
+        want[size_t(2 * i + 1)] += float(magnitudes[size_t(i)] * s[size_t(i)]);
+      }
+      std::vector<float> got = start;
+      resynthesis[b].fn(got.data(), magnitudes.data(), phases.data(), n);
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * got.size()), 0)
+          << resynthesis[b].name << " n=" << n;
+    }
+  }
+}
+
 }  // namespace
