@@ -266,11 +266,15 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (state.IsHeld()) {
           Full_Process_NoLock(inputs, outputs, samples, transport);
           // Last channel first: the one written last is the likeliest to
-          // be in the nearest cache still.
+          // be in the nearest cache still. A stereo block is checked in one
+          // pass, and clamped channel by channel only when it is not within.
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
-          for (int b = buses - 1; b >= 0; --b)
-            for (int c = channels - 1; c >= 0; --c)
-              if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
+          const bool stereoWithin = buses == 1 && channels == 2 && outputs[0] && outputs[1] &&
+                                    ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples, OutputLimit);
+          if (!stereoWithin)
+            for (int b = buses - 1; b >= 0; --b)
+              for (int c = channels - 1; c >= 0; --c)
+                if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
           if (sleep) IsFinished(inputs, outputs, samples);
           done = true;
         }

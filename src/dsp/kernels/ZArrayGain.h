@@ -33,6 +33,7 @@
 //                        limit is normal and positive or +infinity (else false):
 //                        then LimitSilencingNaN to -limit .. limit leaves every
 //                        value as it is in every build, bit for bit
+//   AreWithinLimit       IsWithinLimit of first and of second, in one pass
 //   MultiplyIncreasing   dst[i] = x * g[i]
 //   MultiplyAdd          dst[i] = dst[i] + x * factor
 //   MultiplyAddIncreasing dst[i] = dst[i] + x * g[i]
@@ -56,6 +57,8 @@
   X(void, ZArray_LimitSilencingNaN_Float, (float* dst, const float* src, int count, float lower, float upper), \
     (dst, src, count, lower, upper))                                                                           \
   X(bool, ZArray_IsWithinLimit_Float, (const float* src, int count, float limit), (src, count, limit))        \
+  X(bool, ZArray_AreWithinLimit_Float, (const float* first, const float* second, int count, float limit),      \
+    (first, second, count, limit))                                                                             \
   X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
     (dst, src, count, start, step))                                                                            \
   X(void, ZArray_MultiplyAdd_Float, (float* dst, const float* src, int count, float factor),                   \

@@ -436,6 +436,41 @@ TEST(ZArrayGain, IsWithinLimitFindsAnyValueTheClampWouldChange) {
   }
 }
 
+// AreWithinLimit of two arrays is IsWithinLimit of each: a value out of
+// range at any position of either array (whole vectors, a last vector read
+// again, short arrays) makes it false, and a bad limit does as well.
+TEST(ZArrayGain, AreWithinLimitFindsAnyValueTheClampWouldChangeInEitherArray) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float denormal = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
+  const float limit = 2.0f;
+  const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest};
+  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -inf, denormal, -denormal};
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_AreWithinLimit_Float)) {
+    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 64, 71}) {
+      std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) {
+        a[size_t(i)] = within[size_t(i) % within.size()];
+        b[size_t(i)] = within[size_t(i + 3) % within.size()];
+      }
+      EXPECT_TRUE(m.fn(a.data(), b.data(), n, limit)) << m.name << " n=" << n;
+      for (std::vector<float>* damaged : {&a, &b})
+        for (int at = 0; at < n; ++at)
+          for (float bad : beyond) {
+            const float kept = (*damaged)[size_t(at)];
+            (*damaged)[size_t(at)] = bad;
+            EXPECT_FALSE(m.fn(a.data(), b.data(), n, limit))
+                << m.name << " n=" << n << (damaged == &a ? " first" : " second") << " at " << at << " " << bad;
+            (*damaged)[size_t(at)] = kept;
+          }
+    }
+    const std::vector<float> zeros(9, 0.0f);
+    for (float bound : {0.0f, denormal, -1.0f, nan})
+      EXPECT_FALSE(m.fn(zeros.data(), zeros.data(), 9, bound)) << m.name << " limit " << bound;
+    const std::vector<float> large{1e30f, -1e38f, inf, -inf, 0.0f, 1.0f, -2.0f, 3.0f, inf};
+    EXPECT_TRUE(m.fn(large.data(), large.data(), 9, inf)) << m.name;
+  }
+}
+
 // A call through each pointer runs a member and gives its result.
 TEST(ZArrayGain, PointersReachAMember) {
   std::vector<float> a(50, 1.0f), b(50, 0.0f), c(50, 0.0f);
