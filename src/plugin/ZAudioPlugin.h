@@ -1375,6 +1375,10 @@ private:
   // The event-split sub-blocks of a block, with their dispatched events and
   // ramps.
   void ProcessSubBlocks(float** inputs, float** outputs, int samples);
+  // ProcessSubBlocks of a block that is not quiet or is longer than the
+  // length limit: out of line, so that a quiet block's call saves and
+  // restores nothing of it.
+  void ProcessSplitSubBlocks(float** inputs, float** outputs, int samples, int lengthLimit);
   // The locked road of one block as one source for two set-ups: Plain
   // leaves out every stage that the plain set-up (see UpdatePlainRoad) and
   // a block without bypass or fade never run; the general instance runs

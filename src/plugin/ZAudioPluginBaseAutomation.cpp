@@ -628,7 +628,7 @@ template void ZAudioPlugin::Full_Process_BlocksT<true>(float**, float**, int);
 
 void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
   const int n = samples;
-  int lengthLimit = std::max(mLengthLimit, 1);
+  const int lengthLimit = std::max(mLengthLimit, 1);
   // A quiet block within the length limit is one sub-block, with nothing to
   // dispatch, ramp or recycle.
   if (n <= lengthLimit && IsQuietBlock()) {
@@ -638,6 +638,12 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
     mSubBlockOffset = 0;
     return;
   }
+  ProcessSplitSubBlocks(inputs, outputs, n, lengthLimit);
+}
+
+[[gnu::noinline]] void ZAudioPlugin::ProcessSplitSubBlocks(float** inputs, float** outputs, int samples,
+                                                           int lengthLimit) {
+  const int n = samples;
   const int S = GetBusStride();
   const int inSlots = inputs ? std::max(mInputBusCount, 0) * S : 0;
   const int outSlots = std::max(mOutputBusCount, 0) * S;

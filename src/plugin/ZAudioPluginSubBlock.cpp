@@ -66,7 +66,9 @@ void ZAudioPlugin::ProcessAudio_Finish(float** outputs, int samples) {
   (void)outputs;
   (void)samples;
   if (HasOption(OptionSecondPhaseAdvance)) AdvancePhaseGroups(GetShared());
-  ZGuard("ZAudioPlugin::ProcessAudio_Finish", [&] { ProcessCustomAnalyzers(); });
+  // Most plug-ins have no analysers: the call, which saves registers before
+  // it can tell, only for those that have.
+  if (mCustomData) ZGuard("ZAudioPlugin::ProcessAudio_Finish", [&] { ProcessCustomAnalyzers(); });
 }
 
 void ZAudioPlugin::ProcessCustomAnalyzers() {
