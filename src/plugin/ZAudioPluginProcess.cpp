@@ -187,16 +187,25 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
       // A damaged input channel (its first sample beyond the limit or not
       // finite) reads silence for the whole block.
       const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
-      const int slots = inputBuses * stride;
       const int checked = std::min(GetInputChannels(), stride);
       float* silence = mScratch[0].GetData();
-      for (int b = 0; b < inputBuses && samples > 0; ++b)
-        for (int c = 0; c < checked; ++c) {
-          float* channel = in[b * stride + c];
-          if (channel == silence || std::fabs(channel[0]) <= InvalidInputLevel) continue;
-          for (int i = 0; i < slots; ++i)
-            if (in[i] == channel) in[i] = silence;
-        }
+      auto silenceDamaged = [&](int buses, int S, int channels) {
+        for (int b = 0; b < buses; ++b)
+          for (int c = 0; c < channels; ++c) {
+            float* channel = in[b * S + c];
+            if (channel == silence || std::fabs(channel[0]) <= InvalidInputLevel) continue;
+            for (int i = 0; i < buses * S; ++i)
+              if (in[i] == channel) in[i] = silence;
+          }
+      };
+      // One stereo bus with both channels, the usual block, with its counts
+      // known to the compiler: the loops unroll.
+      if (samples > 0) {
+        if (inputBuses == 1 && stride == 2 && checked == 2)
+          silenceDamaged(1, 2, 2);
+        else
+          silenceDamaged(inputBuses, stride, checked);
+      }
     }
     float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples);
 
