@@ -696,23 +696,27 @@ bool ZAudioPlugin::IsFinished(float** inputs, float** outputs, int samples) {
 
 int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   (void)samples;
+  // The walks out of line: a plug-in without modulators or macro controls
+  // saves no registers for them.
   mLFOsToRun = false;
   if (!mLFOs.IsEmpty() && mAnyLFOProcessing)
-    for (ZLFO* lfo : mLFOs)
-      if (lfo->IsEnabled()) {
-        mLFOsToRun = true;
-        break;
-      }
+    mLFOsToRun = [this]() __attribute__((noinline)) {
+      for (ZLFO* lfo : mLFOs)
+        if (lfo->IsEnabled()) return true;
+      return false;
+    }();
   mMultiParametersToProcess = false;
   mMetersToProcess = false;
   // A run another thread's locks made the audio thread drop is pending.
   const bool walk = mAnyMultiParameterProcessing || mPendingMultiParameters.load(std::memory_order_relaxed) > 0;
   if (walk)
-    for (ZMultiParameter* multi : mMultiParameters) {
-      if (!mAnyMultiParameterProcessing && !multi->IsPending()) continue;
-      if (multi->RequiresInterpolatedProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
-      if (multi->Mode == ZMultiParameter::ModeMeter) mMetersToProcess = true;
-    }
+    [this]() __attribute__((noinline)) {
+      for (ZMultiParameter* multi : mMultiParameters) {
+        if (!mAnyMultiParameterProcessing && !multi->IsPending()) continue;
+        if (multi->RequiresInterpolatedProcessing()) mMultiParametersToProcess = mMetersToProcess = true;
+        if (multi->Mode == ZMultiParameter::ModeMeter) mMetersToProcess = true;
+      }
+    }();
   const ZPluginShared& shared = GetShared();
   int lfoLimit = shared.MaxLFOBlockSize;
   if (mOffline) lfoLimit = std::min(lfoLimit, shared.MaxLFOBlockSizeOffline);
