@@ -446,15 +446,23 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   float* safe[MaxSlots];
   if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
-    for (int i = 0; i < S * maxBuses; ++i) safe[i] = i < S * inBuses ? inputs[i] : nullptr;
-    for (int b = 0; b < inBuses; ++b)
-      for (int c = 0; c < P; ++c) {
-        float* in = inputs[b * S + c];
-        float* own = PlacedCopy(copy + size_t(b * P + c) * size_t(n + CopySlack), in);
-        if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
-        else vDSP_vclr(own, 1, vDSP_Length(n));
-        safe[b * S + c] = own;
-      }
+    auto copyInputs = [&](int stride, int buses, int maxBusCount, int channels) {
+      for (int i = 0; i < stride * maxBusCount; ++i) safe[i] = i < stride * buses ? inputs[i] : nullptr;
+      for (int b = 0; b < buses; ++b)
+        for (int c = 0; c < channels; ++c) {
+          float* in = inputs[b * stride + c];
+          float* own = PlacedCopy(copy + size_t(b * channels + c) * size_t(n + CopySlack), in);
+          if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
+          else vDSP_vclr(own, 1, vDSP_Length(n));
+          safe[b * stride + c] = own;
+        }
+    };
+    // One stereo bus, the usual block, with its counts known to the
+    // compiler: the loops unroll.
+    if (S == 2 && inBuses == 1 && maxBuses == 1 && P == 2)
+      copyInputs(2, 1, 1, 2);
+    else
+      copyInputs(S, inBuses, maxBuses, P);
     inputs = safe;
   }
 
