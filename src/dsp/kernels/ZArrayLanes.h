@@ -164,7 +164,8 @@ inline int AbsAtLeastBits(ZV a, ZV limit) {
 constexpr bool kWideStrides = true;
 
 // A 16-byte piece of four floats: a head or tail that whole vectors would
-// leave to single elements or store twice.
+// leave to single elements or store twice. Only the operations of the
+// two-destination kernels.
 using ZV4 = __m128;
 inline ZV4 Mul(ZV4 a, ZV4 b) { return _mm_mul_ps(a, b); }
 inline void Store(float* p, ZV4 v) { _mm_storeu_ps(p, v); }
