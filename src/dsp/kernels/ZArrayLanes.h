@@ -88,6 +88,7 @@ inline int AbsAtLeastBits(ZV a, ZV limit) {
 inline ZV EvensOfHalves(const float* p) { return Evens(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)); }
 // The portable build vectorises padding removal only for factors 2, 4, 8.
 constexpr bool kWideStrides = false;
+using ZV4 = ZV;
 
 #else
 
@@ -162,6 +163,13 @@ inline int AbsAtLeastBits(ZV a, ZV limit) {
 }
 constexpr bool kWideStrides = true;
 
+// A 16-byte piece of four floats: a head or tail that whole vectors would
+// leave to single elements or store twice. Only the operations of the
+// two-destination kernels.
+using ZV4 = __m128;
+inline ZV4 Mul(ZV4 a, ZV4 b) { return _mm_mul_ps(a, b); }
+inline void Store(float* p, ZV4 v) { _mm_storeu_ps(p, v); }
+
 #endif
 
 inline float Add(float a, float b) { return a + b; }
@@ -191,6 +199,8 @@ inline auto At(const float* p, ptrdiff_t i) {
     return p[i];
   } else if constexpr (kHalves<T>) {
     return LoadHalves(p + i);
+  } else if constexpr (sizeof(T) == 16) {
+    return _mm_loadu_ps(p + i);
   } else {
     return Load(p + i);
   }
@@ -200,6 +210,8 @@ template <class T>
 inline auto Splat(float v) {
   if constexpr (sizeof(T) == sizeof(float)) {
     return v;
+  } else if constexpr (sizeof(T) == 16) {
+    return _mm_set1_ps(v);
   } else {
     return Set1(v);
   }

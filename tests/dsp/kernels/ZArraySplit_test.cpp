@@ -385,3 +385,29 @@ TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
       for (int n : c.counts)
         for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name;
 }
+
+// The two-destination members start and end on pieces chosen by the first
+// destination's offset in a vector and the count (a 16-byte piece at half a
+// vector; below four blocks overlapping vectors at other offsets, from four
+// blocks single elements): every offset, counts on both sides of four
+// blocks, with and without a tail past the last whole vector.
+TEST(ZArraySplit, TwoDestinationKernelsAgreeWithSingleElementsAtEveryOffset) {
+  struct Case {
+    const char* name;
+    std::vector<ZKernelMember<ZArrayPairCall>> members;
+  };
+  const auto products = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float* s2, int n) { fn(d1, d2, s1, s2, n); };
+  };
+  const auto gains = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float*, int n) { fn(d1, d2, s1, n, 0.75f); };
+  };
+  const Case cases[] = {
+      {"MultiplyArrays2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArrays2Dst_Float), products)},
+      {"Multiply2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Multiply2Dst_Float), gains)}};
+  for (const Case& c : cases)
+    for (const auto& m : c.members)
+      for (int n : {16, 17, 19, 20, 23, 24, 64, 67, 100, 127, 128, 131, 256, 259})
+        for (int offset = 0; offset < 8; ++offset)
+          EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name;
+}
