@@ -68,7 +68,8 @@ struct ZFontCharacter {
   char Loaded = 0;
   // 0 when the face has no glyph for the code.
   int GlyphIndex = 0;
-  // Horizontal advance in 1/64 pixel; vertical advance in pixels.
+  // Horizontal advance in 1/64 pixel (the hinter's; a blank's is its design
+  // width rounded up to whole pixels); vertical advance in pixels.
   int AdvanceX = 0;
   int AdvanceY = 0;
   // Offset of the image from the pen, and from the baseline up to its top

@@ -29,6 +29,22 @@ FT_UInt PixelSize(double negated) {
   return v > 0 ? FT_UInt(v) : 0;
 }
 
+// The advance of a glyph without pixels: its design width under the face's
+// transform, rounded up to whole pixels (26.6). The hinter rounds it to the
+// nearest pixel, having no edges to fit, while it widens the glyphs around
+// it; at small sizes a word space then shrank to little more than the gap
+// between two letters ("0.00 dB" read as "0.00dB" at 10 pixels).
+int BlankAdvance(FT_Face face, FT_GlyphSlot slot) {
+  if (slot->linearHoriAdvance <= 0) return 0;
+  FT_Matrix m;
+  FT_Get_Transform(face, &m, nullptr);
+  if (m.xx <= 0) return 0;
+  // 16.16 pixels times a 16.16 factor: 32.32 pixels, rounded up.
+  const int64 product = int64(slot->linearHoriAdvance) * int64(m.xx);
+  const int64 pixels = (product + ((int64(1) << 32) - 1)) >> 32;
+  return pixels < INT_MAX / 64 ? int(pixels * 64) : 0;
+}
+
 }  // namespace
 
 ZFontCharacter::~ZFontCharacter() { delete Mask; }
@@ -131,6 +147,8 @@ void ZFontProcessor::GrabCharacter(ZChar code, ZFontCharacter& out) {
   out.Mask = nullptr;
   out.Mask = MaskFromBitmap(slot->bitmap);
   out.AdvanceX = int(slot->advance.x);
+  if (slot->bitmap.width == 0 || slot->bitmap.rows == 0)
+    out.AdvanceX = std::max(out.AdvanceX, BlankAdvance(FTFace, slot));
   out.AdvanceY = int(slot->advance.y / 64);
   out.Left = slot->bitmap_left;
   out.Top = slot->bitmap_top;

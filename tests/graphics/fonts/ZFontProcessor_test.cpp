@@ -158,6 +158,40 @@ TEST_F(ZFontProcessorTest, GlyphCache) {
   EXPECT_EQ(none->AdvanceX, 0);
 }
 
+// The hinter rounds every advance to whole pixels; a blank, with no edges
+// to fit, went to the nearest one and so lost up to half a pixel of its
+// design width while the glyphs around it grew. A blank now takes its
+// design width rounded up, under the face's transform (synthesised bold
+// widens it too); glyphs with pixels keep the hinter's advance.
+TEST_F(ZFontProcessorTest, BlanksKeepTheirDesignWidthGlyphsTheHintersAdvance) {
+  struct Case {
+    std::string File;
+    char Bold;
+  };
+  const Case cases[] = {{ZFontTestFiles::Roboto("Regular"), 0},
+                        {ZFontTestFiles::DejaVuSans(), 0},
+                        {ZFontTestFiles::Roboto("Regular"), 1}};
+  for (const Case& c : cases)
+    for (double size = 6; size <= 30; size += 1) {
+      ZFontProcessor p;
+      p.Load(ZStringT<60>(c.File.c_str()));
+      p.SynthesizeStyles(c.Bold, 0);
+      p.SetSize(size, 0);
+      const int space = p.GetCharacter(' ')->AdvanceX, digit = p.GetCharacter('0')->AdvanceX;
+      const FT_UInt spaceIndex = FT_Get_Char_Index(p.FTFace, ' '), digitIndex = FT_Get_Char_Index(p.FTFace, '0');
+      ASSERT_EQ(FT_Load_Glyph(p.FTFace, spaceIndex, FT_LOAD_NO_HINTING), 0);
+      const long design = p.FTFace->glyph->advance.x;
+      ASSERT_EQ(FT_Load_Glyph(p.FTFace, digitIndex, FT_LOAD_FORCE_AUTOHINT), 0);
+      const long hinted = p.FTFace->glyph->advance.x;
+      const std::string where = c.File + (c.Bold ? " bold " : " ") + std::to_string(size);
+      // The pixels the layout takes (a transformed advance has a fraction).
+      const int pixels = space / 64 * 64;
+      EXPECT_GE(pixels, design) << where;
+      EXPECT_LT(pixels, design + 64) << where;
+      EXPECT_EQ(digit, hinted) << where;
+    }
+}
+
 TEST_F(ZFontProcessorTest, GlyphsOfOneProcessorComeFromSeveralThreads) {
   ZFontProcessor p;
   p.Load(ZStringT<60>(ZFontTestFiles::Roboto("Regular").c_str()));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ZException.h"
+#include "data/ZFileStream.h"
 #include "graphics/ZAlphaMask.h"
 #include "graphics/ZBitmap.h"
 #include "graphics/ZDrawerToZBitmap.h"
@@ -138,6 +139,47 @@ TEST_F(ZDrawerTextGoldenTest, ParagraphsMatchTheStoredPictures) {
     EXPECT_LE(worst, 2) << scene.Name;
     // Each of the four panels holds two lines of text.
     EXPECT_GT(inked, 1500) << scene.Name;
+  }
+}
+
+// The columns of a left-aligned single line that hold ink (coverage of a
+// white-on-black rendering above a quarter).
+std::vector<bool> InkColumns(ZFont& font, const ZStringT<60>& text) {
+  ZBitmap b({200, 60});
+  b.Fill(ZColor(0, 0, 0, 255));
+  ZDrawerToZBitmap(&b).AlignedTextOutCore(font, R(0, 0, 199, 59), text, 16, ZColor(255, 255, 255, 255),
+                                          ZColorOp::AlphaBlend);
+  std::vector<bool> ink(200);
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 60; ++y) ink[size_t(x)] = ink[size_t(x)] || b.At(x, y).R > 64;
+  return ink;
+}
+
+// The empty columns between the last ink of prefix and the next ink of text.
+int GapAfter(ZFont& font, const ZStringT<60>& prefix, const ZStringT<60>& text) {
+  const std::vector<bool> before = InkColumns(font, prefix), all = InkColumns(font, text);
+  int last = -1;
+  for (int x = 0; x < 200; ++x)
+    if (before[size_t(x)]) last = x;
+  int next = last + 1;
+  while (next < 200 && !all[size_t(next)]) ++next;
+  return next - last - 1;
+}
+
+// A level reading in the editor's value font (Roboto at the character
+// sizes of 100, 150 and 200 %): the word space between the number and its
+// unit stays clearly wider than the gaps between the digits. At 10 pixels
+// the hinter rounds the space (2.48 pixels) down to 2 while it widens the
+// digits to 6, which left "0.00 dB" reading as "0.00dB".
+TEST_F(ZDrawerTextGoldenTest, AWordSpaceStaysWiderThanTheGapsInANumber) {
+  for (const double size : {10.0, 15.0, 20.0}) {
+    ZFileStream file(ZStringT<60>(ZFontTestFiles::Roboto("Regular").c_str()), ZFileStream::ModeRead);
+    ZFont font;
+    font.LoadFile(file, 0, 0, size, 0);
+    const int digits = GapAfter(font, "0.0", "0.00");
+    const int word = GapAfter(font, "0.00", "0.00 dB");
+    EXPECT_GE(word, 3) << size;
+    EXPECT_GE(word, digits + 2) << size << " (digits " << digits << ")";
   }
 }
 
