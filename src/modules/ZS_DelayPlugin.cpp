@@ -272,6 +272,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mRatios.SetCountZeroIfChanged(half);
+  mEnvelopeBins.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
@@ -450,6 +451,15 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
+  // The bins whose envelopes are the numerators of the ratios without
+  // formant keeping, the same for every channel.
+  const int32* numerators = nullptr;
+  if (keep == 0.0 && mEnvelopeBins.GetCount() >= half) {
+    int32* bins = mEnvelopeBins.GetData();
+    for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+    numerators = bins;
+  }
+
   // Channels in pairs: both are analysed first, so that their envelopes are
   // made in one pass; the transformations then run in channel order.
   const int channels = GetChannelCount();
@@ -481,15 +491,17 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     double* outMagnitudes = tr.OutputMagnitudes.data();
     double* outPhases = tr.OutputPhases.data();
     // Without formant keeping a bin's envelope ratio is one per frame: taken
-    // in a loop of its own, the peaks' loops only read it.
-    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half;
+    // in a loop of its own, times the bin's magnitude (the first product of
+    // a candidate), the peaks' loops only read it.
+    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half && numerators;
     double* ratios = mRatios.GetData();
     if (fixedRatios) {
       // The numerators first, then the quotients in a loop that vectorises:
       // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
       // gives what EnvelopeRatio gives (a bin against itself is x / x).
-      for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
-      for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
+      for (int k = 0; k < half; ++k) ratios[k] = envelope[numerators[k]];
+      for (int k = 0; k < half; ++k)
+        ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0)) * double(magnitudes[k]);
     }
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
@@ -565,7 +577,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         if (fixedRatios) {
           for (int k = starts[p]; k < ends[p]; ++k) {
             const int o = k + move;
-            const double candidate = ratios[k] * magnitudes[k] * gain;
+            const double candidate = ratios[k] * gain;
             if (candidate > outMagnitudes[o]) {
               outMagnitudes[o] = candidate;
               outPhases[o] = inPhases[k] + delta;
