@@ -8,6 +8,7 @@
 #include "data/ZXmlStore.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayExtra.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 namespace {
 
@@ -69,20 +70,6 @@ void ScaledBins(float* __restrict out, const float* __restrict frame, const floa
   for (int k = from; k < to; ++k) {
     out[2 * k] = gains[k] * frame[2 * k];
     out[2 * k + 1] = gains[k] * frame[2 * k + 1];
-  }
-}
-
-// One peak's region spread where no other region has landed: each
-// destination still holds the cleared +0, which a candidate replaces
-// exactly when it is above 0. No branch per bin, over arrays that do not
-// overlap.
-void SpreadAlone(double* __restrict magnitudes, double* __restrict phases, const double* __restrict weights,
-                 const float* __restrict inPhases, int count, double gain, double delta) {
-  for (int k = 0; k < count; ++k) {
-    const double candidate = weights[k] * gain;
-    const bool larger = candidate > 0.0;
-    magnitudes[k] = larger ? candidate : 0.0;
-    phases[k] = larger ? double(inPhases[k]) + delta : phases[k];
   }
 }
 
@@ -522,9 +509,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // short loops whose independent iterations overlap where one long one
     // waited for each peak in turn. Each graph sees the same lookups in
     // the same order as in one loop.
-    // Destinations from here up hold the cleared +0: no region has landed
-    // on them yet.
-    int reached = 0;
     constexpr int Piece = 128;
     int keptPeaks[Piece];
     double targets[Piece], levels[Piece];
@@ -587,29 +571,17 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         gains[placed] = l * l / level;
         ++placed;
       }
+      // Without formant keeping each bin's candidate is its weight times
+      // the peak's gain: the vector kernel spreads them all.
+      if (fixedRatios) {
+        ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, starts, ends, moves, gains, deltas,
+                                     placed);
+        continue;
+      }
       for (int p = 0; p < placed; ++p) {
         const double delta = deltas[p];
         const double gain = gains[p];
         const int move = moves[p];
-        if (fixedRatios) {
-          const int from = starts[p] + move, to = ends[p] + move;
-          if (from >= reached) {
-            SpreadAlone(outMagnitudes + from, outPhases + from, ratios + starts[p], inPhases + starts[p], to - from,
-                        gain, delta);
-            reached = to;
-            continue;
-          }
-          reached = std::max(reached, to);
-          for (int k = starts[p]; k < ends[p]; ++k) {
-            const int o = k + move;
-            const double candidate = ratios[k] * gain;
-            if (candidate > outMagnitudes[o]) {
-              outMagnitudes[o] = candidate;
-              outPhases[o] = inPhases[k] + delta;
-            }
-          }
-          continue;
-        }
         for (int k = starts[p]; k < ends[p]; ++k) {
           const int o = k + move;
           const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);
