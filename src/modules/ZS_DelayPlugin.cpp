@@ -1,7 +1,9 @@
 #include "modules/ZS_DelayPlugin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/ZException.h"
@@ -50,6 +52,37 @@ void MicroAngles(float* __restrict phases, const double* __restrict delays, int 
     phases[2 * k] = 0.0f;
     phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
   }
+}
+
+// Where each run of bins reading one ring frame starts: runs[0] = 1, then
+// every bin 2 .. half - 1 whose frame differs from its predecessor's, then
+// half as the last run's end; returns the number of runs. The comparisons
+// first in a loop that vectorises, then the changes taken eight flags at a
+// time from their lowest set bit (most frames have few runs).
+int RunStarts(int32* __restrict runs, const int32* __restrict indices, int half) {
+  static_assert(std::endian::native == std::endian::little, "the first flag is the lowest byte");
+  constexpr int Piece = 256;
+  unsigned char changed[Piece];
+  int count = 0;
+  runs[0] = 1;
+  for (int start = 2; start < half; start += Piece) {
+    const int length = std::min(Piece, half - start);
+    for (int j = 0; j < length; ++j)
+      changed[j] = (unsigned char)(indices[start + j] != indices[start + j - 1]);
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t flags;
+      std::memcpy(&flags, changed + i, sizeof flags);
+      while (flags) {
+        runs[++count] = start + i + (std::countr_zero(flags) >> 3);
+        flags &= flags - 1;
+      }
+    }
+    for (; i < length; ++i)
+      if (changed[i]) runs[++count] = start + i;
+  }
+  runs[++count] = half;
+  return count;
 }
 
 void ScaledCurve(float* __restrict to, const double* __restrict from, int half, double factor) {
@@ -388,13 +421,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     // Neighbouring bins mostly read the same frame: the runs of one frame
     // are found once, then each channel reads a run with one look-up.
     int32* runs = mRuns.GetData();
-    int count = 0;
-    runs[0] = 1;
-    for (int k = 2; k < half; ++k) {
-      runs[count + 1] = k;
-      count += indices[k] != indices[k - 1];
-    }
-    runs[++count] = half;
+    const int count = RunStarts(runs, indices, half);
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
       for (int r = 0; r < count; ++r) ScaledBins(out, mRing.Get(indices[runs[r]], c), eqGains, runs[r], runs[r + 1]);
