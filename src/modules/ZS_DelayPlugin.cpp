@@ -488,6 +488,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     numerators = bins;
   }
 
+  // The peaks are taken in pieces of this many (see below).
+  constexpr int Piece = 128;
+
   // Channels in pairs: both are analysed first, so that their envelopes are
   // made in one pass; the transformations then run in channel order.
   const int channels = GetChannelCount();
@@ -503,7 +506,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         // Analysed where it lies, then cleared: the analysis keeps what it
         // needs of the spectrum in the transformer.
         counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
-                                          outputs[c + p], half, rate, false, largests[p], pair == 1);
+                                          outputs[c + p], half, rate, false, largests[p], pair == 1, Piece);
         std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
@@ -517,7 +520,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     const int* bounds = tr.PeakBounds.data();
     const float* envelope = tr.SpectralEnvelope.data();
     double* outMagnitudes = tr.OutputMagnitudes.data();
-    double* outPhases = tr.OutputPhases.data();
+    // The voice's own phases where the peaks fit one piece: each piece
+    // reads the phases it needs before it writes any.
+    double* outPhases = voice.WorkingCopy ? tr.OutputPhases.data() : voice.Phases.data();
     // Without formant keeping a bin's envelope ratio is one per frame: taken
     // in a loop of its own, times the bin's magnitude (the first product of
     // a candidate), the peaks' loops only read it.
@@ -536,7 +541,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // short loops whose independent iterations overlap where one long one
     // waited for each peak in turn. Each graph sees the same lookups in
     // the same order as in one loop.
-    constexpr int Piece = 128;
     int keptPeaks[Piece];
     double targets[Piece], levels[Piece];
     double mapped[Piece];
