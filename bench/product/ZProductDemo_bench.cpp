@@ -24,16 +24,9 @@
 #include "plugin/ZAudioPluginInterface.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "../../tools/demo/ZDemoReference.h"
 
 namespace {
-
-class BenchHost : public ZAudioPluginInterface {
-public:
-  void StartAutomation(int) override {}
-  void PerformAutomation(int, double) override {}
-  void FinishAutomation(int) override {}
-  void GenerateMIDIEvent(int, char*) override {}
-};
 
 double ThreadSeconds() {
   timespec t{};
@@ -41,44 +34,21 @@ double ThreadSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-// The demo state with its oversampling attribute set to `factor` (0 = 1x,
-// 1 = 2x).
-std::vector<char> DemoState(int factor) {
-  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::string key = "Oversampling=\"";
-  const size_t at = text.find(key);
-  if (at != std::string::npos) text[at + key.size()] = char('0' + factor);
-  return std::vector<char>(text.begin(), text.end());
-}
-
 void BM_ProductDemo(benchmark::State& state) {
   const double rate = double(state.range(0));
   const int factor = int(state.range(1));
   constexpr int Block = 512;
   ZInstallProduct();
-  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
-  auto host = std::make_unique<BenchHost>();
-  auto& plugin = static_cast<ZCustomPlugin&>(ZAudioPlugin::CreatePlugin(params));
-  host->SetPlugin(plugin, ZStringT<60>("VST3"));
-  host->SetSampleRate(rate);
-  host->SetChannels(2, 2);
-  host->Setup(false);
-  host->InterfaceInitialized();
-  std::vector<char> bytes = DemoState(factor);
-  ZBuffer settings;
-  settings.Attach(bytes.data(), (long long)bytes.size());
-  if (bytes.empty() || !host->LoadSettings(settings)) {
+  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto host = ZDemoReference::Open(text, factor, rate);
+  if (!host) {
     state.SkipWithError("the demo state did not load");
     return;
   }
-  std::vector<float> in[2], out[2];
-  for (int c = 0; c < 2; ++c) {
-    in[c].assign(Block, 0.0f);
-    out[c].assign(Block, 0.0f);
-  }
-  float* inputs[2] = {in[0].data(), in[1].data()};
-  float* outputs[2] = {out[0].data(), out[1].data()};
+  ZDemoReference::Buffers buffers(Block);
+  std::vector<float>(&in)[2] = buffers.In;
+  std::vector<float>(&out)[2] = buffers.Out;
   // Four seconds of input made beforehand and read in a loop, so that the
   // timed blocks hold the product's work only.
   const int cycle = int(4 * rate) / Block * Block;
@@ -102,7 +72,7 @@ void BM_ProductDemo(benchmark::State& state) {
   };
   auto block = [&] {
     fill();
-    host->ProcessAudio(inputs, outputs, Block);
+    host->ProcessAudio(buffers.Inputs, buffers.Outputs, Block);
   };
   // Two seconds first: the delay lines fill and the frame lists grow.
   while (position < static_cast<long long>(2 * rate)) block();
@@ -111,7 +81,7 @@ void BM_ProductDemo(benchmark::State& state) {
   for (auto _ : state) {
     fill();
     const double a = ThreadSeconds();
-    host->ProcessAudio(inputs, outputs, Block);
+    host->ProcessAudio(buffers.Inputs, buffers.Outputs, Block);
     const double b = ThreadSeconds();
     if (times.size() < times.capacity()) times.push_back(b - a);
     benchmark::DoNotOptimize(out[0].data());

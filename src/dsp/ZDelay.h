@@ -10,10 +10,12 @@
 // ProcessSamples and the reads never allocate, wait or throw.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "core/ZList.h"
 #include "core/ZTypes.h"
 #include "dsp/ZInterpolation.h"
+#include "dsp/kernels/ZArrayExtra.h"
 
 template <class T>
 class ZDelay {
@@ -240,23 +242,18 @@ public:
     return CatmullRom(this->mBuffer.GetData(), mask, i, T(a - double(whole)));
   }
 
-  // count steps of Get(t(i)) followed by Write(next(i, read)), with the
-  // ring's position, size and storage held in locals: the values are those
-  // of the single calls, without re-reading the members after every write.
-  template <class Delay, class Next>
-  void GetThenWrite(int count, Delay t, Next next) {
-    const double offset = mReadOffset;
-    const int length = this->mLength, mask = length - 1;
-    int position = this->mPosition;
-    T* ring = this->mBuffer.GetData();
-    for (int n = 0; n < count; ++n) {
-      const double a = t(n) + offset;
-      const int whole = int(a);
-      const int i = whole + position + length;
-      ring[position] = next(n, CatmullRom(ring, mask, i, T(a - double(whole))));
-      position = (position + 1) & mask;
-    }
-    this->mPosition = position;
+  // count steps of Get(-d) followed by Write(y * feedback + input), y also
+  // going to out, with d = delays[n] (0 where sideChain[n] is not finite;
+  // sideChain may be null), the feedback feedback[n * feedbackStep] and the
+  // input in[n] (0 for a null in; in may be out): the values of the single
+  // calls, through ZArray_DelayCubicFeedback_Float. Float lines only.
+  void GetThenWriteFeedback(int count, const float* delays, const float* sideChain, const float* feedback,
+                            int feedbackStep, const float* in, float* out) {
+    static_assert(std::is_same_v<T, float>, "the kernel reads float rings");
+    if (count <= 0) return;
+    this->mPosition = ZArray_DelayCubicFeedback_FloatPtr(this->mBuffer.GetData(), this->mLength, this->mPosition,
+                                                         mReadOffset, delays, sideChain, feedback, feedbackStep, in,
+                                                         out, count);
   }
 
   // Windowed-sinc read at t.

@@ -293,7 +293,7 @@ void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.excha
 
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
                           const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
-                          bool envelope) {
+                          bool envelope, int direct) {
   transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
   if (pitchDetector) transformer.ProcessPitchDetector();
   const float* magnitudes = transformer.GetMagnitudes();
@@ -318,8 +318,11 @@ int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransfor
     largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
   }
   std::fill_n(transformer.OutputMagnitudes.data(), half, 0.0);
-  voice.WorkingCopy = true;
-  std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());
+  // The first loud frame after silence restarts the voice's phases below,
+  // while the output phases start from the ones before: a copy then.
+  const bool restart = !(transformer.GetMaximumMagnitude() < ZFrequencyTransformer::SilentLimit) && voice.Silent;
+  voice.WorkingCopy = !(direct > 0 && count <= direct) || restart;
+  if (voice.WorkingCopy) std::copy_n(voice.Phases.data(), half, transformer.OutputPhases.data());
   if (transformer.GetMaximumMagnitude() < ZFrequencyTransformer::SilentLimit) {
     voice.Silent = true;
   } else if (voice.Silent) {

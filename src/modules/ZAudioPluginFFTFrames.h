@@ -283,10 +283,14 @@ private:
 // a frame below the silent limit marks the voice silent, the first loud
 // one after silence restarts its phases. Returns the peak count and, in
 // largest, the largest magnitude (at least 1e-10). Without envelope the
-// caller makes the envelope itself (ZSpectralEnvelopes). Audio thread.
+// caller makes the envelope itself (ZSpectralEnvelopes). A caller that
+// reads every voice phase it needs before it writes any output phase, for
+// frames of up to direct peaks, gets the voice's phases themselves as the
+// output phases when there are no more peaks and the frame ends no silence:
+// no working copy (voice.WorkingCopy false). Audio thread.
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
                           const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
-                          bool envelope = true);
+                          bool envelope = true, int direct = 0);
 // The spectral envelopes of two analysed channels' magnitudes in one pass
 // (each as ZSpectralAnalyseFrame makes it). Audio thread.
 void ZSpectralEnvelopes(ZFrequencyTransformer& a, ZFrequencyTransformer& b, int half, double sampleRate);

@@ -222,15 +222,15 @@ void ZDelayModPlugin::ProcessBlock(ZVoice& voice, float** inputs, float** output
     for (int j = 0; j < length; ++j) delay[j] *= (depthArray ? depth[j] : depth[0]) * D;
     ZArray_Limit_FloatPtr(delay, delay, length, 0.0f, D);
     // A non-finite side-chain sample gives the shortest delay.
+    if (!sinc) {
+      line.GetThenWriteFeedback(length, delay, sideChain, feedback, feedbackArray ? 1 : 0, in, out);
+      continue;
+    }
     auto at = [&](int j) { return -double(sideChain && !std::isfinite(sideChain[j]) ? 0.0f : delay[j]); };
     auto next = [&](int j, float y) {
       out[j] = y;
       return y * (feedbackArray ? feedback[j] : feedback[0]) + (in ? in[j] : 0.0f);
     };
-    if (!sinc) {
-      line.GetThenWrite(length, at, next);
-      continue;
-    }
     for (int j = 0; j < length; ++j) line.Write(next(j, line.GetSinc(at(j))));
   }
 }

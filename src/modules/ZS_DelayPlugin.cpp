@@ -1,13 +1,16 @@
 #include "modules/ZS_DelayPlugin.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayExtra.h"
+#include "dsp/kernels/ZArrayPolar.h"
 
 namespace {
 
@@ -49,6 +52,37 @@ void MicroAngles(float* __restrict phases, const double* __restrict delays, int 
     phases[2 * k] = 0.0f;
     phases[2 * k + 1] = float(k * (micro * -6.283185307179586) * (d - i));
   }
+}
+
+// Where each run of bins reading one ring frame starts: runs[0] = 1, then
+// every bin 2 .. half - 1 whose frame differs from its predecessor's, then
+// half as the last run's end; returns the number of runs. The comparisons
+// first in a loop that vectorises, then the changes taken eight flags at a
+// time from their lowest set bit (most frames have few runs).
+int RunStarts(int32* __restrict runs, const int32* __restrict indices, int half) {
+  static_assert(std::endian::native == std::endian::little, "the first flag is the lowest byte");
+  constexpr int Piece = 256;
+  unsigned char changed[Piece];
+  int count = 0;
+  runs[0] = 1;
+  for (int start = 2; start < half; start += Piece) {
+    const int length = std::min(Piece, half - start);
+    for (int j = 0; j < length; ++j)
+      changed[j] = (unsigned char)(indices[start + j] != indices[start + j - 1]);
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+      std::uint64_t flags;
+      std::memcpy(&flags, changed + i, sizeof flags);
+      while (flags) {
+        runs[++count] = start + i + (std::countr_zero(flags) >> 3);
+        flags &= flags - 1;
+      }
+    }
+    for (; i < length; ++i)
+      if (changed[i]) runs[++count] = start + i;
+  }
+  runs[++count] = half;
+  return count;
 }
 
 void ScaledCurve(float* __restrict to, const double* __restrict from, int half, double factor) {
@@ -272,6 +306,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mRatios.SetCountZeroIfChanged(half);
+  mEnvelopeBins.SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
@@ -386,13 +421,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     // Neighbouring bins mostly read the same frame: the runs of one frame
     // are found once, then each channel reads a run with one look-up.
     int32* runs = mRuns.GetData();
-    int count = 0;
-    runs[0] = 1;
-    for (int k = 2; k < half; ++k) {
-      runs[count + 1] = k;
-      count += indices[k] != indices[k - 1];
-    }
-    runs[++count] = half;
+    const int count = RunStarts(runs, indices, half);
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
       for (int r = 0; r < count; ++r) ScaledBins(out, mRing.Get(indices[runs[r]], c), eqGains, runs[r], runs[r + 1]);
@@ -450,6 +479,18 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   ZEnvelopeComputer& levelGraph = Computers[GraphLevel];
   const ZSpectralPeakPlacement::Advance advance(rate, n, hop);
 
+  // The bins whose envelopes are the numerators of the ratios without
+  // formant keeping, the same for every channel.
+  const int32* numerators = nullptr;
+  if (keep == 0.0 && mEnvelopeBins.GetCount() >= half) {
+    int32* bins = mEnvelopeBins.GetData();
+    for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+    numerators = bins;
+  }
+
+  // The peaks are taken in pieces of this many (see below).
+  constexpr int Piece = 128;
+
   // Channels in pairs: both are analysed first, so that their envelopes are
   // made in one pass; the transformations then run in channel order.
   const int channels = GetChannelCount();
@@ -465,7 +506,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         // Analysed where it lies, then cleared: the analysis keeps what it
         // needs of the spectrum in the transformer.
         counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
-                                          outputs[c + p], half, rate, false, largests[p], pair == 1);
+                                          outputs[c + p], half, rate, false, largests[p], pair == 1, Piece);
         std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
@@ -479,24 +520,27 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     const int* bounds = tr.PeakBounds.data();
     const float* envelope = tr.SpectralEnvelope.data();
     double* outMagnitudes = tr.OutputMagnitudes.data();
-    double* outPhases = tr.OutputPhases.data();
+    // The voice's own phases where the peaks fit one piece: each piece
+    // reads the phases it needs before it writes any.
+    double* outPhases = voice.WorkingCopy ? tr.OutputPhases.data() : voice.Phases.data();
     // Without formant keeping a bin's envelope ratio is one per frame: taken
-    // in a loop of its own, the peaks' loops only read it.
-    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half;
+    // in a loop of its own, times the bin's magnitude (the first product of
+    // a candidate), the peaks' loops only read it.
+    const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half && numerators;
     double* ratios = mRatios.GetData();
     if (fixedRatios) {
       // The numerators first, then the quotients in a loop that vectorises:
       // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
       // gives what EnvelopeRatio gives (a bin against itself is x / x).
-      for (int k = 0; k < half; ++k) ratios[k] = envelope[std::clamp(int(k * r), 0, half - 1)];
-      for (int k = 0; k < half; ++k) ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0));
+      for (int k = 0; k < half; ++k) ratios[k] = envelope[numerators[k]];
+      for (int k = 0; k < half; ++k)
+        ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0)) * double(magnitudes[k]);
     }
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
     // short loops whose independent iterations overlap where one long one
     // waited for each peak in turn. Each graph sees the same lookups in
     // the same order as in one loop.
-    constexpr int Piece = 128;
     int keptPeaks[Piece];
     double targets[Piece], levels[Piece];
     double mapped[Piece];
@@ -558,21 +602,17 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         gains[placed] = l * l / level;
         ++placed;
       }
+      // Without formant keeping each bin's candidate is its weight times
+      // the peak's gain: the vector kernel spreads them all.
+      if (fixedRatios) {
+        ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, starts, ends, moves, gains, deltas,
+                                     placed);
+        continue;
+      }
       for (int p = 0; p < placed; ++p) {
         const double delta = deltas[p];
         const double gain = gains[p];
         const int move = moves[p];
-        if (fixedRatios) {
-          for (int k = starts[p]; k < ends[p]; ++k) {
-            const int o = k + move;
-            const double candidate = ratios[k] * magnitudes[k] * gain;
-            if (candidate > outMagnitudes[o]) {
-              outMagnitudes[o] = candidate;
-              outPhases[o] = inPhases[k] + delta;
-            }
-          }
-          continue;
-        }
         for (int k = starts[p]; k < ends[p]; ++k) {
           const int o = k + move;
           const int e = std::clamp(int((k + (o - k) * keep) * r), 0, half - 1);

@@ -119,7 +119,9 @@ private:
   ZStaticList<float, 0> mEQGains;
   ZStaticList<float, 0> mPanorama;
   ZStaticList<float, 0> mPhaseFactors;
-  // Envelope ratio of each bin while formants are not kept (the ratio's
-  // bin then does not depend on the destination).
+  // Envelope ratio of each bin times its magnitude while formants are not
+  // kept (the ratio's bin then does not depend on the destination), and
+  // the bin of each ratio's numerator.
   ZStaticList<double, 0> mRatios;
+  ZStaticList<int32, 0> mEnvelopeBins;
 };

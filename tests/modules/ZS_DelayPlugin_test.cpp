@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <memory>
@@ -103,6 +104,44 @@ TEST_F(SpectralDelayTest, AnEditedDelayGraphTakesEffect) {
   const int at = 100 + 2048 + 11 * 512;
   EXPECT_NEAR(out[0][size_t(at)], 1 - 2.0 / 2048, 2e-4);
   EXPECT_NEAR(out[1][size_t(at + 11 * 512)], 0.5 * (1 - 2.0 / 2048), 2e-4);
+}
+
+// Frame by frame, without feedback: frame f holds f + 1 in every element,
+// and a rising "Delay" graph makes neighbouring bins read different ring
+// frames, so that each bin's value names the frame it read.
+TEST_F(SpectralDelayTest, EveryBinReadsTheFrameItsDelayGraphValueNames) {
+  SpectralDelay& plugin = Open(44100);
+  plugin.Feedback.SetEditedAndProcessing(0.0);
+  plugin.Envelopes[ZS_DelayPlugin::GraphDelay].AddEnvelopePoints(0.0, 1.0);
+  const int n = plugin.SpectralFFTSize, half = n / 2, ring = 21;
+  std::vector<float> in[2], out[2];
+  for (int c = 0; c < 2; ++c) {
+    in[c].assign(size_t(n), 0.0f);
+    out[c].assign(size_t(n), 0.0f);
+  }
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  const int frames = 2 * ring + 3;
+  for (int f = 0; f < frames; ++f) {
+    for (int c = 0; c < 2; ++c) std::fill(in[c].begin(), in[c].end(), float(f + 1));
+    plugin.ZS_DelayPlugin::ProcessBasicPlugin(inputs, outputs, n);
+  }
+  ASSERT_EQ(plugin.GetRingSize(), ring);
+  int changes = 0, previous = -1;
+  for (int k = 1; k < half; ++k) {
+    const double x = std::clamp(std::log10(k * 44100.0 / n), 1.3010299956639813, 4.301029995663981);
+    const int i = std::clamp(int(plugin.Computers[ZS_DelayPlugin::GraphDelay].GetCached(x) * (ring - 1e-10)), 0,
+                             ring - 1);
+    // The frame written i + 1 frames before the last one.
+    const float expected = float(frames - 1 - i);
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(out[c][size_t(2 * k)], expected) << "bin " << k << " channel " << c;
+      ASSERT_EQ(out[c][size_t(2 * k + 1)], expected) << "bin " << k << " channel " << c;
+    }
+    changes += previous >= 0 && i != previous;
+    previous = i;
+  }
+  EXPECT_GE(changes, ring - 2);  // the graph spans the ring
 }
 
 TEST_F(SpectralDelayTest, PingPongSwapsTheChannelsOfEachRepeat) {

@@ -33,6 +33,9 @@ SCALAR_KERNELS = {
     "ZFilterOrder4Initialize", "ZFilterUpdateArrays", "ZFilterOrder4UpdateArrays",
     "ZFilterMultiProcessSamples", "ZFilterMultiProcessSamples_Pointers",
     "ZGetSaturationProcessSamplesFn",  # hands out the build's kernels
+    # Four samples in 128-bit lanes in every build, each tap a single load,
+    # unfused: the bits of the delay line's single steps.
+    "ZArray_DelayCubicFeedback_Float",
 }
 
 # Kernels whose formula has the form a*b + c: their AVX2 members must fuse.

@@ -3,6 +3,7 @@
 //
 //   vandrell-demo [STATE] [IN.wav] [OUT.wav]
 //   vandrell-demo --compare A.wav B.wav
+//   vandrell-demo --reference OUT.inc
 //
 // The product runs at the file's rate on its stereo bus with the state
 // loaded (any document form; by default tools/demo/demo_state.xml), in
@@ -23,6 +24,9 @@
 // removed: they agree when neither is silent, both have the same length
 // and channels, and no sample differs by more than 1e-5; exit status 3 when
 // not.
+// --reference renders the product's reference (ZDemoReference.h: a second
+// of a generated chord, 1x and 2x, RMS and peak per block; the first half
+// second is the delay's silence) into OUT.inc, the form tools/demo/demo_reference.inc holds.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -46,6 +50,7 @@
 #include "plugin/ZParameterBool.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "ZDemoReference.h"
 #include "ZFloatWav.h"
 #include "ZWavRead.h"
 #include "audiofiles/ZAudioBuffer.h"
@@ -548,15 +553,42 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   return 0;
 }
 
+int Reference(const std::string& out) {
+  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
+  const std::string state((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (state.empty()) {
+    std::fprintf(stderr, "vandrell-demo: tools/demo/demo_state.xml is missing or empty\n");
+    return 1;
+  }
+  ZInstallProduct();
+  std::vector<double> renders[ZDemoReference::Factors];
+  for (int f = 0; f < ZDemoReference::Factors; ++f) {
+    renders[f] = ZDemoReference::Render(state, f);
+    if (renders[f].empty()) {
+      std::fprintf(stderr, "vandrell-demo: the demo state did not load\n");
+      return 1;
+    }
+  }
+  if (!ZDemoReference::Write(out, renders)) {
+    std::fprintf(stderr, "vandrell-demo: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("reference of %d blocks at 1x and 2x written to %s\n", ZDemoReference::Blocks, out.c_str());
+  return 0;
+}
+
 const char* const DemoUsage =
     "usage: vandrell-demo [STATE] [IN.wav] [OUT.wav]\n"
     "       vandrell-demo --compare A.wav B.wav\n"
+    "       vandrell-demo --reference OUT.inc\n"
     "  Renders IN.wav (mono or stereo, any rate; default tools/demo/demo_input.wav) through the product with\n"
     "  STATE (a saved host state; default tools/demo/demo_state.xml) into OUT.wav (stereo 32-bit float, the\n"
     "  input's length plus the effect's tail; default demo_output.wav in the build folder), with a\n"
     "  spectrogram of input and output beside it (OUT_spectrogram.png).\n"
     "  --compare: two latency-compensated renders agree (neither silent, equal lengths, within 1e-5);\n"
     "             exit status 3 when they do not.\n"
+    "  --reference: renders the product's reference (a generated chord, 1x and 2x, RMS and peak per block)\n"
+    "             into OUT.inc, the form of tools/demo/demo_reference.inc.\n"
     "  --help: this text.\n";
 
 }  // namespace
@@ -569,7 +601,7 @@ int main(int argc, char** argv) {
         std::fputs(DemoUsage, stdout);
         return 0;
       }
-      if (a.size() > 1 && a[0] == '-' && a != "--compare") {
+      if (a.size() > 1 && a[0] == '-' && a != "--compare" && a != "--reference") {
         std::fprintf(stderr, "vandrell-demo: unknown option %s (see vandrell-demo --help)\n", a.c_str());
         return 2;
       }
@@ -580,6 +612,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       return Compare(arguments[1], arguments[2]);
+    }
+    if (!arguments.empty() && arguments[0] == "--reference") {
+      if (arguments.size() != 2) {
+        std::fprintf(stderr, "vandrell-demo: --reference takes one output file (see vandrell-demo --help)\n");
+        return 2;
+      }
+      return Reference(arguments[1]);
     }
     if (arguments.size() > 3) {
       std::fprintf(stderr, "vandrell-demo: at most three arguments: STATE IN.wav OUT.wav (see vandrell-demo --help)\n");

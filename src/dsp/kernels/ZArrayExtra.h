@@ -43,9 +43,24 @@
 //   AVX2 builds the logarithm in float lanes, within 2 float ulp of that
 //   (2e-7 absolute near 0). NaN gives NaN.
 //
+// ZArray_DelayCubicFeedback_Float(ring, length, position, offset, delays,
+//   sideChain, feedback, feedbackStep, in, out, count) -> position
+//   count steps of a feedback delay line over a ring of length samples (a
+//   power of two; below 8 every step runs alone), starting at position: step n reads the
+//   Catmull-Rom cubic at a = offset - d (d = delays[n], or 0 where
+//   sideChain[n] is not finite; no side-chain is given as null) through
+//   ring taps (i - 1 .. i + 2) & (length - 1), i = int(a) + position +
+//   length, at the fraction a - int(a) as a float; out[n] = that value y,
+//   then ring[position] = y * feedback[n * feedbackStep] + in[n] (+ 0 for
+//   a null in) and position advances by one, wrapping. Returns the final
+//   position. in may be out (then in[n] reads the y just written); no other
+//   arrays overlap. Every build gives the bits of those steps one at a
+//   time: four steps run side by side where none reads a tap another of
+//   them writes and no read or write wraps, the others one at a time.
+//
 // The AVX2 builds approximate log, exp, sin and cos inline (a few ulp from
 // the C library the portable build calls) and fuse the multiply-adds of the
-// cubic.
+// stretch's cubic; the delay line's cubic is unfused in every build.
 #include "dsp/kernels/ZKernel.h"
 
 #define ZARRAY_EXTRA_KERNELS(X)                                                                             \
@@ -60,6 +75,10 @@
   X(void, ZArrayExpC, (float* dst, float* src, int count), (dst, src, count))                                  \
   X(void, ZArray_Log10_Double, (double* dst, const double* src, int count), (dst, src, count))                \
   X(void, ZArray_Exp_Double, (double* dst, const double* src, int count), (dst, src, count))                  \
-  X(void, ZArray_LogOffset_Float, (double* dst, const float* src, float offset, int count), (dst, src, offset, count))
+  X(void, ZArray_LogOffset_Float, (double* dst, const float* src, float offset, int count), (dst, src, offset, count)) \
+  X(int, ZArray_DelayCubicFeedback_Float,                                                                     \
+    (float* ring, int length, int position, double offset, const float* delays, const float* sideChain,        \
+     const float* feedback, int feedbackStep, const float* in, float* out, int count),                        \
+    (ring, length, position, offset, delays, sideChain, feedback, feedbackStep, in, out, count))
 
 ZARRAY_EXTRA_KERNELS(ZKERNEL_DECLARE)

@@ -313,3 +313,10 @@ void ZK(ZArray_LogOffset_Float)(double* dst, const float* src, float offset, int
     memcpy(dst + i, d, sizeof(double) * n);
   }
 }
+
+int ZK(ZArray_DelayCubicFeedback_Float)(float* ring, int length, int position, double offset, const float* delays,
+                                         const float* sideChain, const float* feedback, int feedbackStep,
+                                         const float* in, float* out, int count) {
+  return ZDelayCubicFeedback(ring, length, position, offset, delays, sideChain, feedback, feedbackStep, in, out,
+                             count);
+}

@@ -126,3 +126,10 @@ void ZK(ZArray_Exp_Double)(double* dst, const double* src, int count) {
 void ZK(ZArray_LogOffset_Float)(double* dst, const float* src, float offset, int count) {
   for (int i = 0; i < count; ++i) dst[i] = double(float(std::log10(double(src[i] + offset)) * 2.302585092994046));
 }
+
+int ZK(ZArray_DelayCubicFeedback_Float)(float* ring, int length, int position, double offset, const float* delays,
+                                         const float* sideChain, const float* feedback, int feedbackStep,
+                                         const float* in, float* out, int count) {
+  return ZDelayCubicFeedback(ring, length, position, offset, delays, sideChain, feedback, feedbackStep, in, out,
+                             count);
+}

@@ -29,6 +29,14 @@
 //   whole turns towards 0, gives frequencies[k] = (k + d / advance) x width;
 //   previous[k] becomes phases[k]. The same bits in every build (each step
 //   is one rounded operation); NaN phases give NaN.
+// ZArray_SpreadPeaks_Double(magnitudes, phases, weights, sourcePhases,
+//   starts, ends, moves, gains, deltas, count)
+//   for each peak p = 0 .. count - 1 in turn and each bin k from starts[p]
+//   to ends[p] - 1, with o = k + moves[p] and c = weights[k] x gains[p]:
+//   where c > magnitudes[o], magnitudes[o] = c and phases[o] =
+//   sourcePhases[k] + deltas[p] (in double). A NaN never replaces nor is
+//   replaced. The same bits in every build; magnitudes and phases overlap
+//   none of the other arrays.
 //
 // The portable build calls the C library for the angles, sines and cosines.
 // The AVX2 builds compute them inline over whole vectors (the last partial
@@ -55,6 +63,10 @@
   X(void, ZArray_TrueFrequency_Double,                                                                \
     (double* frequencies, double* previous, const float* phases, int first, int count, double advance,  \
      double width),                                                                                   \
-    (frequencies, previous, phases, first, count, advance, width))
+    (frequencies, previous, phases, first, count, advance, width))                                    \
+  X(void, ZArray_SpreadPeaks_Double,                                                                  \
+    (double* magnitudes, double* phases, const double* weights, const float* sourcePhases, const int* starts, \
+     const int* ends, const int* moves, const double* gains, const double* deltas, int count),        \
+    (magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count))
 
 ZARRAY_SPECTRAL_KERNELS(ZKERNEL_DECLARE)

@@ -27,3 +27,41 @@ static inline double ZTrueFrequency(float phase, double& previous, int k, double
   d -= std::copysign(6.283185307179586 * std::floor((q + 1.0) * 0.5), d > 0.0 ? 1.0 : -1.0);
   return (double(k) + d / advance) * width;
 }
+
+// One bin of a peak's spreading (see ZArray_SpreadPeaks_Double).
+static inline void ZSpreadBin(double& magnitude, double& phase, double weight, float source, double gain,
+                              double delta) {
+  const double c = weight * gain;
+  if (c > magnitude) {
+    magnitude = c;
+    phase = double(source) + delta;
+  }
+}
+
+// The spreading, Lanes::Width bins a step through the build's lane
+// operations (Lanes: V, Width, Set, Load, Widen (floats to doubles), Mul,
+// Add, Greater (a mask), Choose (mask ? a : b), Store); the comparison's
+// mask picks each lane's new or old values, so a NaN keeps the old.
+template <class Lanes>
+static void ZSpreadPeaks(double* magnitudes, double* phases, const double* weights, const float* sourcePhases,
+                         const int* starts, const int* ends, const int* moves, const double* gains,
+                         const double* deltas, int count) {
+  using V = typename Lanes::V;
+  for (int p = 0; p < count; ++p) {
+    double* m = magnitudes + moves[p];
+    double* ph = phases + moves[p];
+    const double gain = gains[p], delta = deltas[p];
+    const V g = Lanes::Set(gain), d = Lanes::Set(delta);
+    int k = starts[p];
+    const int end = ends[p];
+    for (; k + Lanes::Width <= end; k += Lanes::Width) {
+      const V c = Lanes::Mul(Lanes::Load(weights + k), g);
+      const V old = Lanes::Load(m + k);
+      const V larger = Lanes::Greater(c, old);
+      Lanes::Store(m + k, Lanes::Choose(larger, c, old));
+      const V fresh = Lanes::Add(Lanes::Widen(sourcePhases + k), d);
+      Lanes::Store(ph + k, Lanes::Choose(larger, fresh, Lanes::Load(ph + k)));
+    }
+    for (; k < end; ++k) ZSpreadBin(m[k], ph[k], weights[k], sourcePhases[k], gain, delta);
+  }
+}

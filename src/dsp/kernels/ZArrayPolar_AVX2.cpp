@@ -212,3 +212,25 @@ void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const 
     memcpy(out + 2 * i, o, sizeof(float) * 2 * n);
   }
 }
+
+namespace {
+// Four doubles a step; the mask chooses by a blend.
+struct SpreadLanes {
+  using V = __m256d;
+  static constexpr int Width = 4;
+  static V Set(double x) { return _mm256_set1_pd(x); }
+  static V Load(const double* p) { return _mm256_loadu_pd(p); }
+  static V Widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+  static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+  static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+  static V Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static V Choose(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+  static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+};
+}  // namespace
+
+void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const double* weights,
+                                   const float* sourcePhases, const int* starts, const int* ends, const int* moves,
+                                   const double* gains, const double* deltas, int count) {
+  ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
+}

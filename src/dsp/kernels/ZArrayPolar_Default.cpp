@@ -50,3 +50,25 @@ void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const 
     out[2 * i + 1] += float(magnitudes[i] * std::sin(p));
   }
 }
+
+namespace {
+// Two doubles a step; the mask chooses by and, and-not and or.
+struct SpreadLanes {
+  using V = __m128d;
+  static constexpr int Width = 2;
+  static V Set(double x) { return _mm_set1_pd(x); }
+  static V Load(const double* p) { return _mm_loadu_pd(p); }
+  static V Widen(const float* p) { return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p)))); }
+  static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+  static V Add(V a, V b) { return _mm_add_pd(a, b); }
+  static V Greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
+  static V Choose(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+  static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
+};
+}  // namespace
+
+void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const double* weights,
+                                   const float* sourcePhases, const int* starts, const int* ends, const int* moves,
+                                   const double* gains, const double* deltas, int count) {
+  ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
+}

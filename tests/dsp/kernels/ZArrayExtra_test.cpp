@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/KernelTest.h"
@@ -387,3 +388,95 @@ TEST(ZArrayExtra, LogOffsetWithin2FloatUlpOfTheDoubleLogarithm) {
 }
 
 } // namespace
+
+// ---- the feedback delay line ----
+
+namespace delayline {
+
+// One step at a time, as the line's single Get(-d) and Write calls and the
+// delay module's loop did before the kernel.
+float Cubic(const float* ring, int mask, int i, float x) {
+  const float ym = ring[(i - 1) & mask], y0 = ring[i & mask], y1 = ring[(i + 1) & mask], y2 = ring[(i + 2) & mask];
+  const float c1 = 0.5f * (y1 - ym);
+  const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+  const float c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+  return ((c3 * x + c2) * x + c1) * x + y0;
+}
+
+int Reference(std::vector<float>& ring, int position, double offset, const std::vector<float>& delays,
+              const float* sideChain, const std::vector<float>& feedback, int step, const float* in, float* out,
+              int count) {
+  const int length = int(ring.size()), mask = length - 1;
+  for (int n = 0; n < count; ++n) {
+    const double t = -double(sideChain && !std::isfinite(sideChain[n]) ? 0.0f : delays[size_t(n)]);
+    const double a = t + offset;
+    const int whole = int(a);
+    const float y = Cubic(ring.data(), mask, whole + position + length, float(a - double(whole)));
+    out[n] = y;
+    ring[size_t(position)] = y * feedback[size_t(n * step)] + (in ? in[n] : 0.0f);
+    position = (position + 1) & mask;
+  }
+  return position;
+}
+
+std::vector<uint32_t> Bits(const float* v, int n) {
+  std::vector<uint32_t> bits(size_t(n > 0 ? n : 0));
+  if (n > 0) std::memcpy(bits.data(), v, sizeof(float) * size_t(n));
+  return bits;
+}
+
+}  // namespace delayline
+
+TEST(ZArrayExtra, DelayCubicFeedbackGivesTheSingleStepsBits) {
+  enum SideChain { NoSideChain, Finite, NonFinite };
+  enum Input { NoInput, Apart, InPlace };
+  struct Case {
+    int length, count, position;
+    double lo, hi;  // delays in samples
+    SideChain side;
+    int step;
+    Input input;
+  };
+  // Delays from 3 samples on run four steps at a time; shorter ones read
+  // what the same group writes and run alone, as do groups whose taps or
+  // writes wrap the ring (positions near its end, short rings, delays near
+  // the longest).
+  const std::vector<Case> cases{
+      {1024, 512, 0, 3.0, 12.0, Finite, 0, Apart},       {1024, 512, 1000, 0.0, 12.0, Finite, 1, Apart},
+      {1024, 515, 5, 0.0, 2.9, NoSideChain, 1, NoInput}, {1024, 509, 300, 0.0, 1019.0, NonFinite, 0, InPlace},
+      {2048, 700, 2040, 2.5, 4.5, NonFinite, 1, Apart},  {16, 100, 3, 0.0, 11.0, Finite, 1, InPlace},
+      {8, 50, 0, 0.0, 3.0, NoSideChain, 0, Apart},       {4, 20, 1, 0.0, 0.0, NoSideChain, 1, Apart},
+      {1024, 3, 1022, 3.0, 12.0, Finite, 1, Apart},      {1024, 0, 7, 3.0, 12.0, Finite, 1, Apart},
+  };
+  std::mt19937 rng(52);
+  for (const Case& c : cases) {
+    const int margin = 5;
+    const double offset = double(margin / 2 + c.length - margin);
+    const std::vector<float> ringStart = ZRandomVector<float>(rng, size_t(c.length));
+    const std::vector<float> delays = ZRandomVector<float>(rng, size_t(c.count), c.lo, c.hi);
+    std::vector<float> side = ZRandomVector<float>(rng, size_t(c.count));
+    if (c.side == NonFinite)
+      for (size_t n = 3; n < side.size(); n += 7) side[n] = n % 2 ? std::numeric_limits<float>::quiet_NaN()
+                                                                   : -std::numeric_limits<float>::infinity();
+    const float* sideChain = c.side == NoSideChain ? nullptr : side.data();
+    const std::vector<float> feedback = ZRandomVector<float>(rng, size_t(c.count > 0 ? c.count : 1), 0.0, 0.9);
+    const std::vector<float> input = ZRandomVector<float>(rng, size_t(c.count));
+
+    std::vector<float> ring = ringStart, out = input;
+    const float* in = c.input == NoInput ? nullptr : (c.input == InPlace ? out.data() : input.data());
+    const int end = delayline::Reference(ring, c.position, offset, delays, sideChain, feedback, c.step, in,
+                                         out.data(), c.count);
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_DelayCubicFeedback_Float)) {
+      std::vector<float> gotRing = ringStart, gotOut = input;
+      const float* gotIn = c.input == NoInput ? nullptr : (c.input == InPlace ? gotOut.data() : input.data());
+      const int gotEnd = m.fn(gotRing.data(), c.length, c.position, offset, delays.data(), sideChain,
+                              feedback.data(), c.step, gotIn, gotOut.data(), c.count);
+      const std::string label = m.name + " length " + std::to_string(c.length) + " position " +
+                                std::to_string(c.position) + " delays " + std::to_string(c.lo) + ".." +
+                                std::to_string(c.hi);
+      EXPECT_EQ(gotEnd, end) << label;
+      EXPECT_EQ(delayline::Bits(gotOut.data(), c.count), delayline::Bits(out.data(), c.count)) << label;
+      EXPECT_EQ(delayline::Bits(gotRing.data(), c.length), delayline::Bits(ring.data(), c.length)) << label;
+    }
+  }
+}

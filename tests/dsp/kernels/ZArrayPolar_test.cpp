@@ -369,3 +369,62 @@ TEST(ZArrayPolar, OnePassGivesTheSineAndCosinePassesBits) {
 }
 
 }  // namespace
+
+// The spreading one bin at a time, as the spectral delay's loop did.
+void SpreadReference(std::vector<double>& magnitudes, std::vector<double>& phases, const std::vector<double>& weights,
+                     const std::vector<float>& sources, const std::vector<int>& starts, const std::vector<int>& ends,
+                     const std::vector<int>& moves, const std::vector<double>& gains,
+                     const std::vector<double>& deltas) {
+  for (size_t p = 0; p < starts.size(); ++p)
+    for (int k = starts[p]; k < ends[p]; ++k) {
+      const int o = k + moves[p];
+      const double candidate = weights[size_t(k)] * gains[p];
+      if (candidate > magnitudes[size_t(o)]) {
+        magnitudes[size_t(o)] = candidate;
+        phases[size_t(o)] = sources[size_t(k)] + deltas[p];
+      }
+    }
+}
+
+TEST(ZArrayPolar, SpreadPeaksGivesTheBinByBinBitsWhereRegionsOverlap) {
+  std::mt19937 rng(61);
+  const int bins = 300;
+  for (int round = 0; round < 20; ++round) {
+    // Regions of 1 to 23 bins, moved by up to 9 either way, so that later
+    // peaks land on earlier ones; some weights and gains NaN, some equal to
+    // what they meet.
+    std::vector<int> starts, ends, moves;
+    std::vector<double> gains, deltas;
+    std::uniform_int_distribution<int> length(1, 23), move(-9, 9), start(10, bins - 40);
+    for (int p = 0; p < 12; ++p) {
+      starts.push_back(start(rng));
+      ends.push_back(starts.back() + length(rng));
+      moves.push_back(round % 3 == 0 ? 0 : move(rng));
+      gains.push_back(p == 5 ? std::numeric_limits<double>::quiet_NaN() : ZRandomVector<double>(rng, 1, 0.1, 3.0)[0]);
+      deltas.push_back(ZRandomVector<double>(rng, 1, -4.0, 4.0)[0]);
+    }
+    std::vector<double> weights = ZRandomVector<double>(rng, size_t(bins), 0.0, 1.0);
+    weights[size_t(starts[2])] = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<float> sources = ZRandomVector<float>(rng, size_t(bins), -3.2, 3.2);
+    std::vector<double> magnitudes = ZRandomVector<double>(rng, size_t(bins), 0.0, 0.5);
+    for (size_t k = 0; k < magnitudes.size(); k += 3) magnitudes[k] = 0.0;
+    magnitudes[size_t(starts[0] + moves[0])] = weights[size_t(starts[0])] * gains[0];  // equal: kept
+    magnitudes[7] = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> phases = ZRandomVector<double>(rng, size_t(bins), -3.2, 3.2);
+    std::vector<double> wantMagnitudes = magnitudes, wantPhases = phases;
+    SpreadReference(wantMagnitudes, wantPhases, weights, sources, starts, ends, moves, gains, deltas);
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_SpreadPeaks_Double)) {
+      std::vector<double> gotMagnitudes = magnitudes, gotPhases = phases;
+      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), starts.data(), ends.data(),
+           moves.data(), gains.data(), deltas.data(), int(starts.size()));
+      ASSERT_EQ(0, std::memcmp(gotMagnitudes.data(), wantMagnitudes.data(), sizeof(double) * size_t(bins)))
+          << m.name << " round " << round;
+      ASSERT_EQ(0, std::memcmp(gotPhases.data(), wantPhases.data(), sizeof(double) * size_t(bins)))
+          << m.name << " round " << round;
+      // No peaks: nothing written.
+      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), starts.data(), ends.data(),
+           moves.data(), gains.data(), deltas.data(), 0);
+      ASSERT_EQ(0, std::memcmp(gotMagnitudes.data(), wantMagnitudes.data(), sizeof(double) * size_t(bins))) << m.name;
+    }
+  }
+}
