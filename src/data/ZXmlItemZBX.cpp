@@ -726,17 +726,25 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
-        std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
-        int64 held = 0;
-        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
-        if (next >= 0) {
-          position = next;
-          budget.SpendAttribute(*attribute, held);
-        } else {
-          position = attribute->Value.LoadChecked(document, position);
-          budget.SpendAttribute(*attribute);
+        // An item's attributes come in a run: they are chained apart and
+        // handed to the item together.
+        AttributeList run;
+        for (;;) {
+          std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
+          int64 held = 0;
+          const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
+          if (next >= 0) {
+            position = next;
+            budget.SpendAttribute(*attribute, held);
+          } else {
+            position = attribute->Value.LoadChecked(document, position);
+            budget.SpendAttribute(*attribute);
+          }
+          run.AddLast(attribute.release());
+          if (position < 0 || position >= size || bytes[position] != 'A') break;
+          ++position;
         }
-        current->GetAttributes().AddLast(attribute.release());
+        current->GetAttributes().TakeAll(run);
         break;
       }
       case 'V':
