@@ -178,6 +178,15 @@ public:
       uint64 low, high;
       std::memcpy(&low, bytes, 8);
       std::memcpy(&high, bytes + 8, 8);
+      // Names come in the same order item after item: the slot that
+      // followed the last name's slot before is tried first, its name and
+      // terminator matched under its masks, without looking for the end.
+      Slot* const predicted = Last->Follower;
+      if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
+        Last = predicted;
+        position += predicted->Length + 1;
+        return predicted->Value;
+      }
       long long length;
       if (const uint64 bit = ZeroByteBit(low)) {
         low &= (bit >> 7) - 1;
@@ -190,14 +199,6 @@ public:
         Set(Long, document, position);
         return Long;
       }
-      // Names come in the same order item after item: the slot that
-      // followed the last name's slot before is tried first, without a hash.
-      Slot* const predicted = Last->Follower;
-      if (predicted->Low == low && predicted->High == high && predicted->Length == length) {
-        Last = predicted;
-        position += length + 1;
-        return predicted->Value;
-      }
       const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
       Slot& slot = Slots[mixed >> (64 - SlotBits)];
       Last->Follower = &slot;
@@ -207,11 +208,17 @@ public:
         return slot.Value;
       }
       // A name that fails to read leaves the slot matching nothing.
-      slot.Length = -1;
+      slot.Forget();
       Set(slot.Value, document, position);
       slot.Low = low;
       slot.High = high;
       slot.Length = length;
+      // The name's bytes and its terminator.
+      const auto through = [](long long bytes) {
+        return bytes >= 8 ? ~uint64(0) : bytes <= 0 ? uint64(0) : (uint64(1) << (8 * bytes)) - 1;
+      };
+      slot.MaskLow = through(length + 1);
+      slot.MaskHigh = through(length + 1 - 8);
       return slot.Value;
     }
     Set(Long, document, position);
@@ -228,8 +235,16 @@ private:
 
   static constexpr int SlotBits = 6;
   struct Slot {
-    uint64 Low = 0;
+    // Matches nothing: no masked word is 1.
+    void Forget() {
+      Length = -1;
+      Low = 1;
+      MaskLow = 0;
+    }
+    uint64 Low = 1;
     uint64 High = 0;
+    uint64 MaskLow = 0;
+    uint64 MaskHigh = 0;
     long long Length = -1;
     // Where the name read after this one was found last time.
     Slot* Follower = this;
