@@ -168,16 +168,17 @@ template <class Name, bool UTF8>
 class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
-  const Name& Read(const ZBuffer& document, long long& position) {
+  // bytes and size are the document's, held by the loader where no store
+  // into the tree can change them.
+  const Name& Read(const ZBuffer& document, const uint8* bytes, long long size, long long& position) {
     // A name of up to 15 bytes is read as two words, its terminator found
     // in them, and the words (cut at the terminator) pick and match a slot.
     // Others, and names near the end of the document, take the checked
     // road (which throws for an unterminated one).
-    if (position >= 0 && document.GetSize() - position >= 16) {
-      const uint8* bytes = document.GetData() + position;
+    if (position >= 0 && size - position >= 16) {
       uint64 low, high;
-      std::memcpy(&low, bytes, 8);
-      std::memcpy(&high, bytes + 8, 8);
+      std::memcpy(&low, bytes + position, 8);
+      std::memcpy(&high, bytes + position + 8, 8);
       // Names come in the same order item after item: the slot that
       // followed the last name's slot before is tried first, its name and
       // terminator matched under its masks, without looking for the end.
@@ -730,7 +731,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           current = this;
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
-          const ZStringT<12>& name = itemNames->Read(document, position);
+          const ZStringT<12>& name = itemNames->Read(document, bytes, size, position);
           std::unique_ptr<ZXmlItem> item(ZPrivate::ZNewLoaded<ZXmlItem>(name));
           current->AddChild(item.get());
           current = item.release();
@@ -745,7 +746,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         // handed to the item together.
         AttributeList run;
         for (;;) {
-          std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
+          std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, bytes, size, position)));
           int64 held = 0;
           const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
           if (next >= 0) {
