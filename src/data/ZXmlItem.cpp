@@ -358,7 +358,7 @@ void ZXmlItem::EndContents(bool attributes) {
   // A loaded tree lies in its blocks in the order it is ended: the memory
   // a little ahead is asked for while an attribute goes.
   const auto endAttribute = [&release](ZAttribute* attribute) {
-    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 2048);
+    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 512);
     EndAttribute(attribute, release);
   };
   // The nodes below die whole: their own destructors would only forget
