@@ -262,6 +262,20 @@ public:
   // node's destructor meets no children. A destroyed node's element
   // destructor must not reach its parent or siblings.
   void DeleteChildren() {
+    EndChildren([](T* node) {
+      if (node->mChildren.mFirst) node->mChildren.Forget();
+      delete node;
+    });
+  }
+
+protected:
+  // Ends every child with its subtree, deepest first, without recursion:
+  // end(node) gets each node once its children are gone, and ends it
+  // without reading its links (they are read before). Nothing below this
+  // node is written here, not even to forget a chain, as its memory is
+  // about to go; this node's chain is left empty.
+  template <class End>
+  void EndChildren(End&& end) {
     T* node = mChildren.mFirst;
     if (!node) return;
     mChildren.Forget();
@@ -269,8 +283,7 @@ public:
     for (;;) {
       T* next = node->GetNext();
       T* parent = node->mParent;
-      if (node->mChildren.mFirst) node->mChildren.Forget();
-      delete node;
+      end(node);
       if (next) {
         node = next;
         while (T* child = node->mChildren.mFirst) node = child;
@@ -282,7 +295,6 @@ public:
     }
   }
 
-protected:
   ZTreeChainedT() = default;
   // A copy is a new root without children; assignment keeps links and
   // children.

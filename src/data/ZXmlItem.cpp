@@ -283,6 +283,59 @@ ZPrivate::ZXmlPoolBatch::~ZXmlPoolBatch() {
   if (--state.Depth == 0) GiveBackReleased(state);
 }
 
+namespace {
+
+// Gives back the objects of a dying tree in runs of one block: one count
+// update per run, the run kept in registers rather than in the thread's
+// state. A block's count only falls by objects already ended, so the
+// memory of those not yet ended stays while the walk reads it.
+class ZRunRelease {
+public:
+  ZRunRelease() = default;
+  ZRunRelease(const ZRunRelease&) = delete;
+  ZRunRelease& operator=(const ZRunRelease&) = delete;
+  ~ZRunRelease() { Flush(); }
+
+  template <class T>
+  [[gnu::always_inline]] void Release(T* object) {
+    ZPoison(object, sizeof(T));
+    ZObjectBlock* block = BlockOf(object);
+    if (block != mBlock) [[unlikely]] {
+      Flush();
+      mBlock = block;
+    }
+    ++mCount;
+  }
+
+private:
+  void Flush() {
+    if (!mCount) return;
+    ZBlockThreadState& state = BlockStateOfThread();
+    if (mBlock == state.Block) {
+      // The block still carved from starts over once emptied, as
+      // ReleaseObject has it.
+      state.Carved -= mCount;
+      if (state.Carved == 0 && mBlock->Live.load(std::memory_order_acquire) == CarvingBias)
+        state.Next = reinterpret_cast<char*>(mBlock) + HeaderBytes;
+    } else {
+      ReleaseFromBlock(mBlock, mCount);
+    }
+    mCount = 0;
+  }
+
+  ZObjectBlock* mBlock = nullptr;
+  int64 mCount = 0;
+};
+
+// Ends an attribute whose chain dies with it: its texts and value let go,
+// its links neither read nor written.
+[[gnu::always_inline]] inline void EndAttribute(ZAttribute* attribute, ZRunRelease& release) {
+  attribute->~ZAttribute();
+  release.Release(attribute);
+}
+
+}  // namespace
+
 void* ZAttribute::operator new(std::size_t size) { return AllocateObject<ZAttribute>(size); }
 
 void ZAttribute::operator delete(void* object, std::size_t size) { ReleaseObject<ZAttribute>(object, size); }
@@ -298,23 +351,30 @@ ZXmlItem::ZXmlItem(const ZXmlItem& other) : ZTreeChainedT(other) {
   DuplicateHierarchy(other, nullptr);
 }
 
-ZXmlItem::~ZXmlItem() {
-  // Children go while this item is whole; the subtree's objects go back to
-  // the pools in batches. The batch scope is kept by hand: nothing here
-  // throws, and it runs once per item.
-  ZBlockThreadState& state = BlockStateOfThread();
-  ++state.Depth;
-  DeleteChildren();
-  // As delete of each attribute, with the release inlined: it runs once
-  // per attribute of every destroyed tree.
-  mAttributes.DestroyAll([](ZAttribute* attribute) {
-    // A loaded tree lies in its blocks in the order it is destroyed: the
-    // memory a little ahead is asked for while this attribute goes.
+ZXmlItem::~ZXmlItem() { EndContents(true); }
+
+void ZXmlItem::EndContents(bool attributes) {
+  ZRunRelease release;
+  // A loaded tree lies in its blocks in the order it is ended: the memory
+  // a little ahead is asked for while an attribute goes.
+  const auto endAttribute = [&release](ZAttribute* attribute) {
     __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 512);
-    attribute->~ZAttribute();
-    ReleaseObject<ZAttribute>(attribute, sizeof(ZAttribute));
+    EndAttribute(attribute, release);
+  };
+  // The nodes below die whole: their own destructors would only forget
+  // chains (writing memory that is about to go), so each ends its name,
+  // value and attributes here and its memory goes back without them.
+  EndChildren([&](ZXmlItem* node) {
+    for (ZAttribute* attribute = node->mAttributes.GetFirst(); attribute;) {
+      ZAttribute* next = attribute->GetNext();
+      endAttribute(attribute);
+      attribute = next;
+    }
+    node->Name.~ZStringT();
+    node->Value.~ZVariant();
+    release.Release(node);
   });
-  if (--state.Depth == 0) GiveBackReleased(state);
+  if (attributes) mAttributes.DestroyAll(endAttribute);
 }
 
 void ZXmlItem::CopyNode(const ZXmlItem& source) {
@@ -324,10 +384,8 @@ void ZXmlItem::CopyNode(const ZXmlItem& source) {
 }
 
 void ZXmlItem::Clear() {
-  const ZPrivate::ZXmlPoolBatch batch;
   Value.Clear();
-  mAttributes.Clear(0);
-  DeleteChildren();
+  EndContents(true);
   mAttributeCache = nullptr;
   mSubItemCache = nullptr;
   mFlags &= uint8(~3);
@@ -690,9 +748,8 @@ ZXmlItem* ZXmlItem::GetExistingSubItemWithValue(const ZStringT<60>& name, const 
 }
 
 void ZXmlItem::DeleteAllSubItems() {
-  const ZPrivate::ZXmlPoolBatch batch;
   mSubItemCache = nullptr;
-  DeleteChildren();
+  EndContents(false);
 }
 
 void ZXmlItem::DeleteSubItems(const ZStringT<60>& name) {

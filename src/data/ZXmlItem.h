@@ -297,6 +297,9 @@ private:
   void DeleteSubItem(ZXmlItem& child);
   // Name, value and attributes of source, not its children.
   void CopyNode(const ZXmlItem& source);
+  // Ends the subtree below and, when asked, the attributes, leaving their
+  // chains empty; the objects go back to their blocks in runs.
+  void EndContents(bool attributes);
 
   // The flags take the room after the chain's count.
   [[no_unique_address]] AttributeList mAttributes;

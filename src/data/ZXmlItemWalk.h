@@ -3,6 +3,7 @@
 // the document writers: trees of any depth (from damaged or hostile
 // documents) cannot overflow the stack.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -145,6 +146,9 @@ template <class T, class... A>
   void* memory = state.Next;
   state.Next += sizeof(T);
   ++state.Carved;
+  // The room carved next is asked for ahead, to be written (a hint, as an
+  // address: it may lie past the block, which never faults).
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(state.Next) + 1024), 1);
   try {
     return ::new (memory) T(static_cast<A&&>(args)...);
   } catch (...) {

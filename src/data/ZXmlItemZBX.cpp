@@ -168,16 +168,26 @@ template <class Name, bool UTF8>
 class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
-  const Name& Read(const ZBuffer& document, long long& position) {
+  // bytes and size are the document's, held by the loader where no store
+  // into the tree can change them.
+  const Name& Read(const ZBuffer& document, const uint8* bytes, long long size, long long& position) {
     // A name of up to 15 bytes is read as two words, its terminator found
     // in them, and the words (cut at the terminator) pick and match a slot.
     // Others, and names near the end of the document, take the checked
     // road (which throws for an unterminated one).
-    if (position >= 0 && document.GetSize() - position >= 16) {
-      const uint8* bytes = document.GetData() + position;
+    if (position >= 0 && size - position >= 16) {
       uint64 low, high;
-      std::memcpy(&low, bytes, 8);
-      std::memcpy(&high, bytes + 8, 8);
+      std::memcpy(&low, bytes + position, 8);
+      std::memcpy(&high, bytes + position + 8, 8);
+      // Names come in the same order item after item: the slot that
+      // followed the last name's slot before is tried first, its name and
+      // terminator matched under its masks, without looking for the end.
+      Slot* const predicted = Last->Follower;
+      if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
+        Last = predicted;
+        position += predicted->Length + 1;
+        return predicted->Value;
+      }
       long long length;
       if (const uint64 bit = ZeroByteBit(low)) {
         low &= (bit >> 7) - 1;
@@ -190,14 +200,6 @@ public:
         Set(Long, document, position);
         return Long;
       }
-      // Names come in the same order item after item: the slot that
-      // followed the last name's slot before is tried first, without a hash.
-      Slot* const predicted = Last->Follower;
-      if (predicted->Low == low && predicted->High == high && predicted->Length == length) {
-        Last = predicted;
-        position += length + 1;
-        return predicted->Value;
-      }
       const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
       Slot& slot = Slots[mixed >> (64 - SlotBits)];
       Last->Follower = &slot;
@@ -207,11 +209,17 @@ public:
         return slot.Value;
       }
       // A name that fails to read leaves the slot matching nothing.
-      slot.Length = -1;
+      slot.Forget();
       Set(slot.Value, document, position);
       slot.Low = low;
       slot.High = high;
       slot.Length = length;
+      // The name's bytes and its terminator.
+      const auto through = [](long long bytes) {
+        return bytes >= 8 ? ~uint64(0) : bytes <= 0 ? uint64(0) : (uint64(1) << (8 * bytes)) - 1;
+      };
+      slot.MaskLow = through(length + 1);
+      slot.MaskHigh = through(length + 1 - 8);
       return slot.Value;
     }
     Set(Long, document, position);
@@ -228,8 +236,16 @@ private:
 
   static constexpr int SlotBits = 6;
   struct Slot {
-    uint64 Low = 0;
+    // Matches nothing: no masked word is 1.
+    void Forget() {
+      Length = -1;
+      Low = 1;
+      MaskLow = 0;
+    }
+    uint64 Low = 1;
     uint64 High = 0;
+    uint64 MaskLow = 0;
+    uint64 MaskHigh = 0;
     long long Length = -1;
     // Where the name read after this one was found last time.
     Slot* Follower = this;
@@ -715,7 +731,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           current = this;
         } else {
           if (depth >= MaxDepth) Throw("Document is nested too deeply.");
-          const ZStringT<12>& name = itemNames->Read(document, position);
+          const ZStringT<12>& name = itemNames->Read(document, bytes, size, position);
           std::unique_ptr<ZXmlItem> item(ZPrivate::ZNewLoaded<ZXmlItem>(name));
           current->AddChild(item.get());
           current = item.release();
@@ -726,17 +742,25 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       }
       case 'A': {
         if (!current) Throw("Incorrect ZBX command identifier.");
-        std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, position)));
-        int64 held = 0;
-        const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
-        if (next >= 0) {
-          position = next;
-          budget.SpendAttribute(*attribute, held);
-        } else {
-          position = attribute->Value.LoadChecked(document, position);
-          budget.SpendAttribute(*attribute);
+        // An item's attributes come in a run: they are chained apart and
+        // handed to the item together.
+        AttributeList run;
+        for (;;) {
+          std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, bytes, size, position)));
+          int64 held = 0;
+          const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
+          if (next >= 0) {
+            position = next;
+            budget.SpendAttribute(*attribute, held);
+          } else {
+            position = attribute->Value.LoadChecked(document, position);
+            budget.SpendAttribute(*attribute);
+          }
+          run.AddLast(attribute.release());
+          if (position < 0 || position >= size || bytes[position] != 'A') break;
+          ++position;
         }
-        current->GetAttributes().AddLast(attribute.release());
+        current->GetAttributes().TakeAll(run);
         break;
       }
       case 'V':

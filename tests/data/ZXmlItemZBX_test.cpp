@@ -472,6 +472,40 @@ TEST(ZXmlItemZBX, NamesAndTextsOfEveryLengthReadBack) {
   }
 }
 
+// Names met again and again in changing orders, many of them the start of
+// another (at the word lengths 7, 8, 15 and 16 too), read back as written:
+// the name expected after the last one must match with its terminator.
+TEST(ZXmlItemZBX, RepeatedNamesInChangingOrdersReadBack) {
+  std::vector<std::string> names = {"", "a", "ab", "abc", "abcdefg", "abcdefgh", "abcdefghi",
+                                    "abcdefghijklmn", "abcdefghijklmno", "abcdefghijklmnop"};
+  std::string body = "Xr\0"s;
+  std::vector<std::vector<std::string>> orders;
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; ++round) {
+    // Each order is kept for a few items, then shuffled or cut.
+    if (round % 3 == 0) std::shuffle(names.begin(), names.end(), random);
+    std::vector<std::string> order(names.begin(), names.begin() + (round % 5 == 4 ? 4 : names.size()));
+    body += "X" + order.front() + '\0';
+    for (const std::string& name : order) body += "A" + name + '\0' + "s" + name + '\0';
+    body += "/";
+    orders.push_back(order);
+  }
+  body += "~";
+  const ZXmlItem item = LoadZBXBytes(body);
+  ASSERT_EQ(item.GetChildren().GetCount(), int(orders.size()));
+  const ZXmlItem* child = item.GetChildren().GetFirst();
+  for (const std::vector<std::string>& order : orders) {
+    EXPECT_EQ(Narrow(child->Name), order.front());
+    std::vector<std::string> read;
+    for (const ZAttribute* a = child->GetAttributes().GetFirst(); a; a = a->GetNext()) {
+      EXPECT_EQ(Narrow(a->Value.GetString()), Narrow(a->Name.GetString()));
+      read.push_back(Narrow(a->Name.GetString()));
+    }
+    EXPECT_EQ(read, order);
+    child = child->GetNext();
+  }
+}
+
 // A name or text cut off by the end of the document, however near it
 // starts, is refused.
 TEST(ZXmlItemZBX, NamesAndTextsCutShortAreRefused) {

@@ -747,3 +747,50 @@ TEST(ZXmlItem, DocumentsDieOnAnyThread) {
   documents.clear();
   fromEndedThread.reset();
 }
+
+// Dropping a tree ends every text it holds exactly once, wherever the text
+// went after the load (edited values and names, items moved in from another
+// document, a cleared part), and leaves texts shared with the outside and
+// subtrees moved out whole.
+TEST(ZXmlItem, DroppedTreesLetGoOfEachSharedTextOnce) {
+  const ZStringT<60> shared(std::string(80, 'x').c_str());
+  ASSERT_EQ(shared.GetMode(), ZStringT<60>::Shared);
+  const ZStringAndHashT<24> sharedName(shared);
+  std::unique_ptr<ZXmlItem> document = LoadedDocument(2000);
+  std::unique_ptr<ZXmlItem> other = LoadedDocument(10);
+  ZXmlItem* first = document->GetChildren().GetFirst();
+  ZXmlItem* last = document->GetChildren().GetLast();
+  // Values, names and attributes edited in place, on items with children
+  // and on leaves, and a buffer.
+  first->Value = ZVariant(shared);
+  first->Name = shared;
+  first->SetAttribute(sharedName, ZVariant(shared));
+  ZXmlItem& deep = first->GetSubItem("Deep").GetSubItem("Deeper");
+  deep.Value = ZVariant(shared);
+  deep.SetAttribute("Note", ZVariant(shared));
+  last->GetAttributes().GetFirst()->Value = ZVariant(shared);
+  last->SetValue("bytes", 5, 0);
+  // An item of another document moved in, holding the text.
+  ZXmlItem* movedIn = other->GetChildren().GetFirst();
+  movedIn->SetAttribute("Moved", ZVariant(shared));
+  other->GetChildren().Delete(*movedIn, 1);
+  deep.AddChild(movedIn);
+  // A part holding the text cleared before the drop, and one moved out.
+  ZXmlItem& cleared = last->GetSubItem("Cleared");
+  cleared.Value = ZVariant(shared);
+  cleared.GetSubItem("Below").SetAttribute(sharedName, ZVariant(shared));
+  cleared.Clear();
+  ZXmlItem* movedOut = first->GetNext();
+  movedOut->GetSubItem("Kept").Value = ZVariant(shared);
+  document->GetChildren().Delete(*movedOut, 1);
+  // The outside copy, the moved-out one and the attribute name's key.
+  EXPECT_EQ(HeapCount(shared), 11);
+  document.reset();
+  EXPECT_EQ(HeapCount(shared), 3);
+  EXPECT_EQ(Narrow(movedOut->GetSubItem("Kept").Value.GetString()), Narrow(shared));
+  EXPECT_EQ(Narrow(movedOut->GetAttribute("ID", "")), "p1");
+  delete movedOut;
+  EXPECT_EQ(HeapCount(shared), 2);
+  EXPECT_EQ(other->GetChildren().GetCount(), 9);
+  EXPECT_EQ(Narrow(other->GetChildren().GetFirst()->GetAttribute("Note", "")), "a text longer than the inline room 1");
+}
