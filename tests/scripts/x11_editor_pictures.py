@@ -56,7 +56,15 @@ def read_png(path):
         width, height, channels, lines = png_lines(path)
     except ValueError as e:
         sys.exit(str(e))
-    return width, height, [bytes(b for i, b in enumerate(line) if i % channels < 3) for line in lines]
+    if channels == 3:
+        return width, height, [bytes(line) for line in lines]
+    rows = []
+    for line in lines:
+        rgb = bytearray(width * 3)
+        for i in range(3):
+            rgb[i::3] = line[i::channels]
+        rows.append(bytes(rgb))
+    return width, height, rows
 
 
 def run(host, module, fmt, scale, home, args, x11):
