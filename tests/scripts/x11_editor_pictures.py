@@ -13,14 +13,20 @@ against its off-screen panel. Then the OpenGL cases with the setting on: the
 window's frame through EGL on the X display against the off-screen OpenGL
 frame, within 2 as well, where the display offers OpenGL through EGL (the
 module says so when it does not; the cases are left out then). Exits 77
-(skipped) without a display.
+(skipped) without a display. Where Xvfb is installed the windows open on a
+private server of the script's own (the same screen as scripts/test's), so
+the runs of both formats and the editor tests send input side by side, each
+through its own server's pointer.
 
 usage: x11_editor_pictures.py HOST MODULE FORMAT OUTDIR
 """
+import contextlib
 import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 
 from png_lines import png_lines
@@ -56,11 +62,45 @@ def read_png(path):
         width, height, channels, lines = png_lines(path)
     except ValueError as e:
         sys.exit(str(e))
-    return width, height, [bytes(b for i, b in enumerate(line) if i % channels < 3) for line in lines]
+    if channels == 3:
+        return width, height, [bytes(line) for line in lines]
+    rows = []
+    for line in lines:
+        rgb = bytearray(width * 3)
+        for i in range(3):
+            rgb[i::3] = line[i::channels]
+        rows.append(bytes(rgb))
+    return width, height, rows
 
 
-def run(host, module, fmt, scale, home, args, x11):
-    env = dict(os.environ, HOME=home)
+@contextlib.contextmanager
+def private_display():
+    """A display of a new Xvfb server for the block (its own number, which
+    the server picks), or the inherited one where Xvfb is not installed."""
+    if not shutil.which("Xvfb"):
+        yield os.environ["DISPLAY"]
+        return
+    with tempfile.TemporaryFile() as number:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", "2560x1600x24",
+                                   "-nolisten", "tcp", "-noreset"], pass_fds=(number.fileno(),),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for _ in range(100):
+                number.seek(0)
+                said = number.read()
+                if said.endswith(b"\n") or server.poll() is not None:
+                    break
+                time.sleep(0.1)
+            if not said.endswith(b"\n"):
+                sys.exit("Xvfb did not start")
+            yield ":" + said.decode().strip()
+        finally:
+            server.terminate()
+            server.wait()
+
+
+def run(host, module, fmt, scale, home, args, x11, display):
+    env = dict(os.environ, HOME=home, DISPLAY=display)
     env.pop("XDG_DATA_HOME", None)
     command = [host, "--format", fmt, "--module", module, "--scale", str(scale), "editor"] + args
     if x11:
@@ -93,45 +133,46 @@ def main():
     failures = []
     groups = [([c for c in CASES if c[1] == scale], home) for scale in sorted({c[1] for c in CASES})]
     groups.append((OPENGL_CASES, opengl_home))
-    for cases, group_home in groups:
-        scale = cases[0][1]
-        compared = True
-        for x11 in (False, True):
-            args = []
-            for name, _, gesture in cases:
-                args += [os.path.join(out, f"{name}-{'x11' if x11 else 'offscreen'}.png")] + gesture
-            reports, said = run(host, module, fmt, scale, group_home, args, x11)
-            if x11 and group_home == opengl_home and NO_OPENGL in said:
-                print("OpenGL cases left out: " + said.strip())
-                compared = False
-                break
-            if x11:
-                # A drag's and a wheel turn's changes reached the host
-                # between a begin and an end (a preset load is no gesture:
-                # its changes come alone).
-                if len(reports) != len(cases):
-                    failures.append(f"{len(reports)} edit reports for {len(cases)} pictures")
-                for (name, _, gesture), report in zip(cases, reports):
-                    words = report.split()
-                    edited, wrong = int(words[2]), int(words[4])
-                    print(f"{name}: {report}")
-                    if gesture and gesture[0] in ("--drag", "--wheel") and (edited == 0 or wrong):
-                        failures.append(f"{name}: {report}")
-        for name, _, _ in cases if compared else []:
-            wa, ha, a = read_png(os.path.join(out, f"{name}-offscreen.png"))
-            wb, hb, b = read_png(os.path.join(out, f"{name}-x11.png"))
-            if (wa, ha) != (wb, hb):
-                failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
-                continue
-            worst = 0
-            for ra, rb in zip(a, b):
-                if ra == rb:
+    with private_display() as display:
+        for cases, group_home in groups:
+            scale = cases[0][1]
+            compared = True
+            for x11 in (False, True):
+                args = []
+                for name, _, gesture in cases:
+                    args += [os.path.join(out, f"{name}-{'x11' if x11 else 'offscreen'}.png")] + gesture
+                reports, said = run(host, module, fmt, scale, group_home, args, x11, display)
+                if x11 and group_home == opengl_home and NO_OPENGL in said:
+                    print("OpenGL cases left out: " + said.strip())
+                    compared = False
+                    break
+                if x11:
+                    # A drag's and a wheel turn's changes reached the host
+                    # between a begin and an end (a preset load is no gesture:
+                    # its changes come alone).
+                    if len(reports) != len(cases):
+                        failures.append(f"{len(reports)} edit reports for {len(cases)} pictures")
+                    for (name, _, gesture), report in zip(cases, reports):
+                        words = report.split()
+                        edited, wrong = int(words[2]), int(words[4])
+                        print(f"{name}: {report}")
+                        if gesture and gesture[0] in ("--drag", "--wheel") and (edited == 0 or wrong):
+                            failures.append(f"{name}: {report}")
+            for name, _, _ in cases if compared else []:
+                wa, ha, a = read_png(os.path.join(out, f"{name}-offscreen.png"))
+                wb, hb, b = read_png(os.path.join(out, f"{name}-x11.png"))
+                if (wa, ha) != (wb, hb):
+                    failures.append(f"{name}: {wb} x {hb} in the X11 window, {wa} x {ha} off-screen")
                     continue
-                for x in range(wa):
-                    worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
-            print(f"{name}: {wa} x {ha}, largest difference {worst}")
-            if worst > 2:
-                failures.append(f"{name}: differs by {worst}")
+                worst = 0
+                for ra, rb in zip(a, b):
+                    if ra == rb:
+                        continue
+                    for x in range(wa):
+                        worst = max(worst, max(abs(ra[3 * x + i] - rb[3 * x + i]) for i in range(3)))
+                print(f"{name}: {wa} x {ha}, largest difference {worst}")
+                if worst > 2:
+                    failures.append(f"{name}: differs by {worst}")
     if failures:
         sys.exit("\n".join(failures))
     return 0
