@@ -225,7 +225,8 @@ private:
   void DecodeTextUTF8(const uint8* bytes, int64 count);
   // The two roads of Load: the common values of a document without bounds
   // checks (-1 when the value is not one of them), and every value checked.
-  template <bool Fresh>
+  // Roomy: the caller knows that at least 17 bytes follow position.
+  template <bool Fresh, bool Roomy = false>
   long long LoadHeld(const uint8* bytes, long long position, long long size, int64& held);
   long long LoadChecked(ZBuffer& document, long long position);
   int64 GetBufferBytes() const;

@@ -217,6 +217,12 @@ void ZPrivate::ZStartNewItemBlock() {
   if (!state.Ended) BlockRetirer.Armed = true;
 }
 
+void ZPrivate::ZRefillCarving(ZBlockThreadState& state, char* next, int64 carved) {
+  state.Next = next;
+  state.Carved += carved;
+  ZStartNewItemBlock();
+}
+
 namespace {
 
 inline void* Carve(std::size_t size) {

@@ -58,6 +58,15 @@ public:
     Left -= bytes;
     if (Left < 0) throw ZException("", "The document is too large.");
   }
+  // Spends, false once the budget is gone (the caller then throws).
+  bool TrySpendAttribute(const ZAttribute& attribute, int64 held) noexcept {
+    Left -= int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + held;
+    return Left >= 0;
+  }
+  bool TrySpendItem(const ZXmlItem& item) noexcept {
+    Left -= int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength());
+    return Left >= 0;
+  }
   void SpendItem(const ZXmlItem& item) { Spend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength())); }
   void SpendAttribute(const ZAttribute& attribute) { SpendAttribute(attribute, attribute.Value.GetHeldBytes()); }
   // The same, with the value's held bytes already known.
@@ -157,6 +166,104 @@ template <class T, class... A>
   }
 #endif
 }
+
+// Writes a carver's next and carved count back to state and starts a new
+// block (ZStartNewItemBlock). Throws std::bad_alloc, state then written.
+void ZRefillCarving(ZBlockThreadState& state, char* next, int64 carved);
+
+// The carving of one load held in locals: the thread's state is read once,
+// carving then costs a compare and an add, and the state is written back
+// (Flush) at the end, before any new block and before anything carved may be
+// destroyed. Objects it makes must not be destroyed before a Flush: a loader
+// that may throw with carved objects it owns flushes before they go (the
+// destructor flushes too, for objects the tree owns). Sanitizer builds take
+// new. Loading thread only; New may throw std::bad_alloc (flushed).
+class ZLoadCarver {
+public:
+  ZLoadCarver() noexcept
+#if !ZXML_LOADED_BY_NEW
+      : State(ZXmlBlockState),
+        Next(State.Next),
+        End(State.End)
+#endif
+  {
+  }
+  ~ZLoadCarver() { Flush(); }
+  ZLoadCarver(const ZLoadCarver&) = delete;
+  ZLoadCarver& operator=(const ZLoadCarver&) = delete;
+
+  template <class T, class... A>
+  [[gnu::always_inline]] T* New(A&&... args) {
+#if ZXML_LOADED_BY_NEW
+    return new T(static_cast<A&&>(args)...);
+#else
+    if (std::size_t(End - Next) < sizeof(T)) [[unlikely]] {
+      // Static, so that the carver's fields never leave the registers.
+      const int64 carved = Carved;
+      Carved = 0;
+      ZRefillCarving(State, Next, carved);
+      Next = State.Next;
+      End = State.End;
+    }
+    void* memory = Next;
+    Next += sizeof(T);
+    ++Carved;
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Next) + 1024), 1);
+    try {
+      return ::new (memory) T(static_cast<A&&>(args)...);
+    } catch (...) {
+      Flush();
+      T::operator delete(memory, sizeof(T));
+      throw;
+    }
+#endif
+  }
+
+  // The same without a new block: null when the current one is full (the
+  // caller then takes New). T's constructor must not throw.
+  template <class T, class... A>
+  [[gnu::always_inline]] T* TryNew(A&&... args) noexcept {
+#if ZXML_LOADED_BY_NEW
+    try {
+      return new T(static_cast<A&&>(args)...);
+    } catch (...) {
+      return nullptr;
+    }
+#else
+    if (std::size_t(End - Next) < sizeof(T)) [[unlikely]]
+      return nullptr;
+    void* memory = Next;
+    Next += sizeof(T);
+    ++Carved;
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Next) + 1024), 1);
+    return ::new (memory) T(static_cast<A&&>(args)...);
+#endif
+  }
+
+  // Takes the thread's state again after others carved from it.
+  void Reload() noexcept {
+#if !ZXML_LOADED_BY_NEW
+    Next = State.Next;
+    End = State.End;
+#endif
+  }
+
+  void Flush() noexcept {
+#if !ZXML_LOADED_BY_NEW
+    State.Next = Next;
+    State.Carved += Carved;
+    Carved = 0;
+#endif
+  }
+
+private:
+#if !ZXML_LOADED_BY_NEW
+  ZBlockThreadState& State;
+  char* Next;
+  char* End;
+  int64 Carved = 0;
+#endif
+};
 
 // While one is open on a thread, the items and attributes that thread
 // destroys are given back to their memory blocks in runs, one count update

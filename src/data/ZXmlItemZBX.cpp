@@ -36,6 +36,24 @@ constexpr int64 ChunkSize = 65536;
 // How deep items of a damaged or hostile document may nest.
 constexpr int MaxDepth = 256;
 constexpr const char* NotZBX = "Not an ZBX file.";
+// Bytes of an attribute that the unchecked roads may read: a name of up to
+// 15 bytes and its terminator read as 16, the tag and 16 bytes of a value,
+// and the next command.
+constexpr long long RoomyAttribute = 16 + 1 + 16 + 1;
+
+// Where a load left the unchecked road: at a command the checked road
+// reads, at an attribute it reads (near the document's end, a new name, a
+// full memory block), at the value of the last attribute made (one the
+// checked road reads), or with the budget spent.
+enum class ZRunEnd { Command, Attribute, Value, Budget };
+
+// Where a load stands: the position, the item being read (null before the
+// root's name) and its depth below the root.
+struct ZLoadPlace {
+  long long At;
+  ZXmlItem* Current;
+  int Depth;
+};
 
 [[noreturn]] void Throw(const char* message) { throw ZException("", message); }
 
@@ -132,16 +150,15 @@ void PutName(ZStreamWriter& writer, const ZStringT<N>& name) {
 }
 
 // The 0-terminated name at position, decoded as UTF-8 (item names) or
-// Latin-1 (attribute names), written over name; position moves past the
-// terminator. A damaged name throws before name is touched.
+// Latin-1 (attribute names), written over name; returns the position past
+// the terminator. A damaged name throws before name is touched.
 template <int N>
-void ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long& position, bool utf8) {
+long long ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long position, bool utf8) {
   const long long length = TerminatedLength(document, position);
   const uint8* bytes = document.GetData() + position;
-  position += length + 1;
   if (length > INT_MAX - 1) Throw("Name is too long.");
   if (!name.IsEmpty()) name = ZStringT<N>();
-  if (length == 0) return;
+  if (length == 0) return position + 1;
   name.PrepareToModifyAndResize(int(length));
   ZChar* units = name.GetWritableUnits();
   bool plain = true;
@@ -152,13 +169,7 @@ void ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long& positio
   } else {
     name.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, length, units)));
   }
-}
-
-template <int N>
-ZStringT<N> ReadName(const ZBuffer& document, long long& position, bool utf8) {
-  ZStringT<N> name;
-  ReadNameInto(name, document, position, utf8);
-  return name;
+  return position + length + 1;
 }
 
 // Names repeat throughout a document: the names met last are kept by their
@@ -176,38 +187,16 @@ public:
     // Others, and names near the end of the document, take the checked
     // road (which throws for an unterminated one).
     if (position >= 0 && size - position >= 16) {
+      if (const Name* known = TryRead(bytes, position)) return *known;
       uint64 low, high;
-      std::memcpy(&low, bytes + position, 8);
-      std::memcpy(&high, bytes + position + 8, 8);
-      // Names come in the same order item after item: the slot that
-      // followed the last name's slot before is tried first, its name and
-      // terminator matched under its masks, without looking for the end.
-      Slot* const predicted = Last->Follower;
-      if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
-        Last = predicted;
-        position += predicted->Length + 1;
-        return predicted->Value;
-      }
       long long length;
-      if (const uint64 bit = ZeroByteBit(low)) {
-        low &= (bit >> 7) - 1;
-        high = 0;
-        length = __builtin_ctzll(bit) >> 3;
-      } else if (const uint64 bitHigh = ZeroByteBit(high)) {
-        high &= (bitHigh >> 7) - 1;
-        length = 8 + (__builtin_ctzll(bitHigh) >> 3);
-      } else {
+      if (!Cut(bytes + position, low, high, length)) {
         Set(Long, document, position);
         return Long;
       }
-      const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
-      Slot& slot = Slots[mixed >> (64 - SlotBits)];
+      Slot& slot = SlotOf(low, high);
       Last->Follower = &slot;
       Last = &slot;
-      if (slot.Low == low && slot.High == high && slot.Length == length) {
-        position += length + 1;
-        return slot.Value;
-      }
       // A name that fails to read leaves the slot matching nothing.
       slot.Forget();
       Set(slot.Value, document, position);
@@ -226,15 +215,73 @@ public:
     return Long;
   }
 
+  // The name at position, which 16 bytes of the document follow, when it
+  // is one met before (as Read finds it, and with the same effect);
+  // otherwise null, with nothing changed.
+  [[gnu::always_inline]] const Name* TryRead(const uint8* bytes, long long& position) noexcept {
+    uint64 low, high;
+    std::memcpy(&low, bytes + position, 8);
+    std::memcpy(&high, bytes + position + 8, 8);
+    // Names come in the same order item after item: the slot that followed
+    // the last name's slot before is tried first, its name and terminator
+    // matched under its masks, without looking for the end.
+    Slot* const predicted = Last->Follower;
+    if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
+      Last = predicted;
+      position += predicted->Length + 1;
+      return &predicted->Value;
+    }
+    long long length;
+    if (!Cut(bytes + position, low, high, length)) return nullptr;
+    Slot& slot = SlotOf(low, high);
+    if (slot.Low != low || slot.High != high || slot.Length != length) return nullptr;
+    Last->Follower = &slot;
+    Last = &slot;
+    position += length + 1;
+    return &slot.Value;
+  }
+
 private:
+  // Taken by value, so that the loader's position never leaves its
+  // registers.
+  [[gnu::noinline]] static long long SetAt(Name& name, const ZBuffer& document, long long position) {
+    if constexpr (UTF8) {
+      return ReadNameInto(name, document, position, true);
+    } else {
+      ZStringT<24> text;
+      position = ReadNameInto(text, document, position, false);
+      name.SetString(text);
+      return position;
+    }
+  }
   static void Set(Name& name, const ZBuffer& document, long long& position) {
-    if constexpr (UTF8)
-      ReadNameInto(name, document, position, true);
-    else
-      name.SetString(ReadName<24>(document, position, false));
+    position = SetAt(name, document, position);
+  }
+
+  // The two words at bytes cut at the terminator and the name's length;
+  // false when they hold no terminator.
+  [[gnu::always_inline]] static bool Cut(const uint8* bytes, uint64& low, uint64& high, long long& length) {
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    if (const uint64 bit = ZeroByteBit(low)) {
+      low &= (bit >> 7) - 1;
+      high = 0;
+      length = __builtin_ctzll(bit) >> 3;
+    } else if (const uint64 bitHigh = ZeroByteBit(high)) {
+      high &= (bitHigh >> 7) - 1;
+      length = 8 + (__builtin_ctzll(bitHigh) >> 3);
+    } else {
+      return false;
+    }
+    return true;
   }
 
   static constexpr int SlotBits = 6;
+  struct Slot;
+  Slot& SlotOf(uint64 low, uint64 high) {
+    const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    return Slots[mixed >> (64 - SlotBits)];
+  }
   struct Slot {
     // Matches nothing: no masked word is 1.
     void Forget() {
@@ -400,7 +447,7 @@ namespace {
 // A short text (length below the inline room's 12 units) from sixteen bytes
 // of the document widened at once: the unpacked block fills the inline room
 // exactly, the terminator then goes after length.
-void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
+[[gnu::always_inline]] inline void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
   static_assert(ZStringT<12>::Capacity == 12, "the widened block fills the inline room exactly");
   const __m128i zero = _mm_setzero_si128();
   text.PrepareToModifyAndResize(length);
@@ -419,10 +466,10 @@ void WidenShortText(ZStringT<12>& text, __m128i block, int length) {
 // A fresh value (Fresh: as a new ZVariant is) has nothing to look at first.
 // held becomes the bytes the value holds (GetHeldBytes), known here without
 // reading back what was just written.
-template <bool Fresh>
+template <bool Fresh, bool Roomy>
 [[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size,
                                                            int64& held) {
-  if (position < 0 || size - position < 17) return -1;
+  if (!Roomy && (position < 0 || size - position < 17)) return -1;
   if (!Fresh && (IsText() ? mText.GetMode() == Text::Shared : mHeld.Which == KindBuffer)) return -1;
   const uint8* p = bytes + position + 1;
   const auto number = [&](auto value, Kind kind) {
@@ -714,39 +761,158 @@ int64 ZPrivate::ZLoadInput::SizeLeft(const ZStream& stream) {
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   const ZPrivate::ZLoadInput input(int64(document.GetSize()) - int64(position));
   const ZPrivate::ZXmlPoolBatch batch;
-  ZXmlItem* current = nullptr;
-  int depth = 0;
+  ZLoadPlace place{position, nullptr, 0};
   ZPrivate::ZLoadBudget budget;
   const std::unique_ptr<ZAttributeNames> names(new ZAttributeNames);
   const std::unique_ptr<ZItemNames> itemNames(new ZItemNames);
   const uint8* const bytes = document.GetData();
   const long long size = document.GetSize();
-  for (;;) {
-    if (position < 0 || position >= size) document.EnsureAvailable(position, 1);
-    const uint8 command = bytes[position++];
+  // The common commands on the unchecked road: new items whose names were
+  // met before, runs of attributes with such names and short values, and
+  // item ends, with a carver of its own, until a command needs the checked
+  // road below (Command: place.At at it), a run of attributes does
+  // (Attribute, Value: place.At in the run, run holding its first ones) or
+  // the budget is spent. Every object is linked at once, into the tree or
+  // run. A function of its own that cannot throw, so that its few values
+  // stay in registers.
+  struct ZFastRoad {
+    [[gnu::noinline]] static ZRunEnd Run(ZLoadPlace& place, AttributeList& run, ZAttributeNames& names,
+                                         ZItemNames& itemNames, ZPrivate::ZLoadBudget& budget, const ZXmlItem* root,
+                                         const uint8* bytes, long long size) noexcept {
+      // Everything is held in locals and handed back when the road ends.
+      ZPrivate::ZLoadCarver carving;
+      ZPrivate::ZLoadBudget left = budget;
+      AttributeList attributes;
+      long long at = place.At;
+      ZXmlItem* current = place.Current;
+      int depth = place.Depth;
+      const auto stop = [&](long long where, ZRunEnd end) {
+        place.At = where;
+        place.Current = current;
+        place.Depth = depth;
+        budget = left;
+        run.TakeAll(attributes);
+        return end;
+      };
+      for (;;) {
+        // The longest command this road reads (an attribute: its command,
+        // name, value and the next command) lies before the end: one check
+        // for all its reads.
+        if (at < 0 || size - at < 1 + RoomyAttribute) return stop(at, ZRunEnd::Command);
+        const uint8 command = bytes[at];
+        if (command == 'A' && current) {
+          ++at;
+          for (;;) {
+            const long long start = at;
+            const ZStringAndHashT<12>* const name = names.TryRead(bytes, at);
+            if (!name) return stop(start, ZRunEnd::Attribute);
+            ZAttribute* const attribute = carving.TryNew<ZAttribute>(*name);
+            if (!attribute) return stop(start, ZRunEnd::Attribute);
+            attributes.AddLast(attribute);
+            int64 held = 0;
+            const long long next = attribute->Value.template LoadHeld<true, true>(bytes, at, size, held);
+            if (next < 0) return stop(at, ZRunEnd::Value);
+            at = next;
+            if (!left.TrySpendAttribute(*attribute, held)) return stop(at, ZRunEnd::Budget);
+            if (bytes[at] != 'A') break;
+            ++at;
+            if (size - at < RoomyAttribute) return stop(at, ZRunEnd::Attribute);
+          }
+          current->GetAttributes().TakeAll(attributes);
+        } else if (command == 'X' && current && depth < MaxDepth) {
+          long long next = at + 1;
+          const ZStringT<12>* const name = itemNames.TryRead(bytes, next);
+          if (!name) return stop(at, ZRunEnd::Command);
+          ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name);
+          if (!item) return stop(at, ZRunEnd::Command);
+          current->AddChild(item);
+          current = item;
+          ++depth;
+          at = next;
+          if (!left.TrySpendItem(*item)) return stop(at, ZRunEnd::Budget);
+        } else if (command == '/' && current && current != root) {
+          current = current->GetParent();
+          --depth;
+          ++at;
+        } else {
+          return stop(at, ZRunEnd::Command);
+        }
+      }
+    }
+  };
+  // Everything else, one command or the rest of one run at a time, every
+  // read checked.
+  ZPrivate::ZLoadCarver carver;
+  // One command other than an attribute; true at the document's end.
+  const auto oneCommand = [&](uint8 command) {
+    ZXmlItem*& current = place.Current;
     switch (command) {
       case 'X': {
         if (!current) {
-          ReadNameInto(Name, document, position, true);
+          position = ReadNameInto(Name, document, position, true);
           current = this;
         } else {
-          if (depth >= MaxDepth) Throw("Document is nested too deeply.");
-          const ZStringT<12>& name = itemNames->Read(document, bytes, size, position);
-          std::unique_ptr<ZXmlItem> item(ZPrivate::ZNewLoaded<ZXmlItem>(name));
-          current->AddChild(item.get());
-          current = item.release();
-          ++depth;
+          if (place.Depth >= MaxDepth) Throw("Document is nested too deeply.");
+          ZXmlItem* const item = carver.New<ZXmlItem>(itemNames->Read(document, bytes, size, position));
+          current->AddChild(item);
+          current = item;
+          ++place.Depth;
         }
         budget.SpendItem(*current);
-        break;
+        return false;
       }
-      case 'A': {
+      case 'V':
         if (!current) Throw("Incorrect ZBX command identifier.");
-        // An item's attributes come in a run: they are chained apart and
-        // handed to the item together.
-        AttributeList run;
-        for (;;) {
-          std::unique_ptr<ZAttribute> attribute(ZPrivate::ZNewLoaded<ZAttribute>(names->Read(document, bytes, size, position)));
+        position = current->Value.Load(document, position);
+        budget.Spend(current->Value.GetHeldBytes());
+        return false;
+      case '/':
+        // The item being loaded may sit inside a larger tree: never above it.
+        if (!current || current == this) Throw("Incorrect ZBX ending.");
+        current = current->GetParent();
+        --place.Depth;
+        return false;
+      case '~':
+        if (current != this) Throw("Unexpected ZBX end.");
+        return true;
+      default:
+        Throw("Incorrect ZBX command identifier.");
+    }
+  };
+  for (;;) {
+    AttributeList run;
+    carver.Flush();
+    ZRunEnd end = ZFastRoad::Run(place, run, *names, *itemNames, budget, this, bytes, size);
+    carver.Reload();
+    position = place.At;
+    ZXmlItem*& current = place.Current;
+    if (end == ZRunEnd::Command) {
+      if (position < 0 || position >= size) document.EnsureAvailable(position, 1);
+      const uint8 command = bytes[position++];
+      if (command == 'A') {
+        if (!current) Throw("Incorrect ZBX command identifier.");
+        end = ZRunEnd::Attribute;
+      } else if (oneCommand(command)) {
+        return;
+      }
+    }
+    if (end != ZRunEnd::Command) {
+      // Within a run of attributes: the rest of it. An item's attributes
+      // are chained apart and handed to the item together, or destroyed
+      // with the run when it fails (the carving written back first).
+      try {
+        if (end == ZRunEnd::Budget) Throw("The document is too large.");
+        bool more = true;
+        if (end == ZRunEnd::Value) {
+          ZAttribute& attribute = *run.GetLast();
+          position = attribute.Value.LoadChecked(document, position);
+          budget.SpendAttribute(attribute);
+          more = position >= 0 && position < size && bytes[position] == 'A';
+          if (more) ++position;
+        }
+        while (more) {
+          ZAttribute* const attribute = carver.New<ZAttribute>(names->Read(document, bytes, size, position));
+          run.AddLast(attribute);
           int64 held = 0;
           const long long next = attribute->Value.LoadHeld<true>(bytes, position, size, held);
           if (next >= 0) {
@@ -756,30 +922,16 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
             position = attribute->Value.LoadChecked(document, position);
             budget.SpendAttribute(*attribute);
           }
-          run.AddLast(attribute.release());
-          if (position < 0 || position >= size || bytes[position] != 'A') break;
-          ++position;
+          more = position >= 0 && position < size && bytes[position] == 'A';
+          if (more) ++position;
         }
-        current->GetAttributes().TakeAll(run);
-        break;
+      } catch (...) {
+        carver.Flush();
+        throw;
       }
-      case 'V':
-        if (!current) Throw("Incorrect ZBX command identifier.");
-        position = current->Value.Load(document, position);
-        budget.Spend(current->Value.GetHeldBytes());
-        break;
-      case '/':
-        // The item being loaded may sit inside a larger tree: never above it.
-        if (!current || current == this) Throw("Incorrect ZBX ending.");
-        current = current->GetParent();
-        --depth;
-        break;
-      case '~':
-        if (current != this) Throw("Unexpected ZBX end.");
-        return;
-      default:
-        Throw("Incorrect ZBX command identifier.");
+      current->GetAttributes().TakeAll(run);
     }
+    place.At = position;
   }
 }
 

@@ -973,4 +973,56 @@ TEST(ZXmlItemZBX, SavedDocumentsResaveByteForByte) {
   EXPECT_EQ(files, 60);
 }
 
+// Runs of attributes that leave the common road part way (a text too long
+// to be held inline, a name not met before, a full memory block, the end of
+// the document) read back whole; a budget spent at any object stops the
+// load with its message and leaves the next load sound.
+TEST(ZXmlItemZBX, RunsThatChangeRoadsReadBack) {
+  ZXmlItem tree("r");
+  ZXmlItem *module = nullptr;
+  for (int i = 0; i < 1500; ++i) {
+    if (i % 40 == 0) {
+      module = new ZXmlItem("Module");
+      tree.AddChild(module);
+    }
+    auto *item = new ZXmlItem(i % 13 == 0 ? "Parameter_Long_Name" : "Parameter");
+    module->AddChild(item);
+    for (int a = 0; a < 6; ++a) {
+      const ZStringAndHashT<24> name(
+          ZStringT<60>((i % 11 == 0 && a == i % 4 ? "n" + std::to_string(i) : "a" + std::to_string(a)).c_str()));
+      if (i % 7 == 0 && a == i % 5)
+        item->SetAttribute(name, ZVariant("a text of more than eleven characters"));
+      else if (a % 2)
+        item->SetAttribute(name, ZVariant(0.5 * i + a));
+      else
+        item->SetAttribute(name, ZVariant(ZStringT<60>(std::to_string(i).c_str())));
+    }
+    if (i % 17 == 0) item->Value = ZVariant(i);
+    if (i % 29 == 0) item->AddChild(new ZXmlItem("Inner"));
+  }
+  const std::string saved = Save(tree, ZDocForm::ZBX);
+  {
+    ZXmlItem back;
+    LoadBytes(back, saved);
+    ExpectSameTree(tree, back, true);
+  }
+  int refused = 0;
+  for (int64 limit = 4096;; limit += 20011) {
+    ZLoadBudgetScope budget(limit);
+    ZXmlItem back;
+    const std::string message = CatchZ([&] { LoadBytes(back, saved); }).Message;
+    if (message == "(no exception)") {
+      ExpectSameTree(tree, back, true);
+      break;
+    }
+    ASSERT_EQ(message, "The document is too large.") << limit;
+    ++refused;
+    ASSERT_LT(refused, 1000);
+  }
+  EXPECT_GT(refused, 50);
+  ZXmlItem again;
+  LoadBytes(again, saved);
+  ExpectSameTree(tree, again, true);
+}
+
 }  // namespace
