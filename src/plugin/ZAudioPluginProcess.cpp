@@ -432,7 +432,8 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   }
   if (S * maxBuses > MaxSlots) return;
 
-  PreProcessAudioInitial(n * std::max(mOversamplingFactor, 1));
+  // The plain road runs without oversampling only.
+  PreProcessAudioInitial(Plain ? n : n * std::max(mOversamplingFactor, 1));
 
   if (!Plain && mAGCActive) {
     if (inBuses > 0)
@@ -446,7 +447,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   float* safe[MaxSlots];
   if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
-    auto copyInputs = [&](int stride, int buses, int maxBusCount, int channels) {
+    // Inline at both calls: the stereo one unrolls.
+    auto copyInputs = [&](int stride, int buses, int maxBusCount,
+                          int channels) __attribute__((always_inline)) {
       for (int i = 0; i < stride * maxBusCount; ++i) safe[i] = i < stride * buses ? inputs[i] : nullptr;
       for (int b = 0; b < buses; ++b)
         for (int c = 0; c < channels; ++c) {
