@@ -437,11 +437,12 @@ public:
   // cleared.
   void ProcessAudio(float** inputs, float** outputs, int samples);
   // The phase groups, the LFOs, the macro controls' meters and targets and
-  // the arpeggiator of a sub-block.
-  void ProcessAudio_Prepare(float** inputs, int samples);
+  // the arpeggiator of a sub-block. Inline in ProcessAudio's source only:
+  // a layer less every sub-block.
+  [[gnu::always_inline]] inline void ProcessAudio_Prepare(float** inputs, int samples);
   // The second phase-group advance (with OptionSecondPhaseAdvance) and the
-  // analysers.
-  void ProcessAudio_Finish(float** outputs, int samples);
+  // analysers. Inline like ProcessAudio_Prepare.
+  [[gnu::always_inline]] inline void ProcessAudio_Finish(float** outputs, int samples);
   // Feeds each analyser and tuner the samples of its feedback channel and
   // empties that channel; a block that finds the analysers' lock busy is
   // skipped and the samples stay.
@@ -823,8 +824,10 @@ public:
   // last the countdown of a delayed latency report. Throws what the road
   // throws; the locks are released then.
   void Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
-  // The locked road of one block; the caller holds both locks.
-  void Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
+  // The locked road of one block; the caller holds both locks. Inline in
+  // Full_Process's source only: a layer less every block.
+  [[gnu::always_inline]] inline void Full_Process_NoLock(float** inputs, float** outputs, int samples,
+                                                         const ZMIDIState& transport);
   // Copies the host transport into the plug-in's own; what the host left
   // out is carried on from the previous block.
   void Full_Process_MIDIState(const ZMIDIState& transport);
@@ -1365,7 +1368,7 @@ private:
   // Whether EnsureRoadScratch(samples) has anything to do: almost every
   // block fits the room already, and this check stays inline. Audio thread
   // (or set-up while it does not process); no allocation, no lock.
-  bool RoadScratchShort(int samples) const {
+  [[gnu::always_inline]] bool RoadScratchShort(int samples) const {
     const RoadRoom& room = mRoadRoom;
     return samples > room.Samples || std::max(mOversamplingFactor, 1) != room.Factor ||
            std::max(mProcessingChannels, 1) != room.Channels ||
@@ -1373,8 +1376,8 @@ private:
            (mOversampler && mOversamplingFactor >= 2);
   }
   // The event-split sub-blocks of a block, with their dispatched events and
-  // ramps.
-  void ProcessSubBlocks(float** inputs, float** outputs, int samples);
+  // ramps. Inline in the road's source only: a layer less every block.
+  [[gnu::always_inline]] inline void ProcessSubBlocks(float** inputs, float** outputs, int samples);
   // ProcessSubBlocks of a block that is not quiet or is longer than the
   // length limit: out of line, so that a quiet block's call saves and
   // restores nothing of it.
@@ -1383,8 +1386,10 @@ private:
   // leaves out every stage that the plain set-up (see UpdatePlainRoad) and
   // a block without bypass or fade never run; the general instance runs
   // them all. Same thread, locks and guarantees as Full_Process_NoLock.
+  // Inline in its caller's source: a layer less every block.
   template <bool Plain>
-  void Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
+  [[gnu::always_inline]] inline void Full_Process_Road(float** inputs, float** outputs, int samples,
+                                                       const ZMIDIState& transport);
   // Full_Process_Blocks for the same two set-ups (Plain: channel mode
   // "Left + Right", no surround selection).
   template <bool Plain>

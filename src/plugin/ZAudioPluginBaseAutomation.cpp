@@ -435,7 +435,8 @@ void ZAudioPlugin::Full_Process_BlocksT(float** inputs, float** outputs, int sam
   const int P = mProcessingChannels;
   // The plain road runs "Left + Right" only.
   const int mode = Plain ? int(ZChannelMode::LeftRight) : mEffectiveChannelMode;
-  if (S * maxBuses > MaxSlots) return;
+  // The plain road's one caller has checked the same layout already.
+  if (!Plain && S * maxBuses > MaxSlots) return;
 
   // Working copies of the pointer arrays: the modes swap and pack them.
   float* in[MaxSlots];

@@ -199,9 +199,14 @@ public:
   // The usual block (one stereo bus with both channels supplied, the room
   // there) is taken inline, as the general repair would leave it.
   float** FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples) {
-    if (busCount == 1 && hostChannels >= 2 && channels && channels[0] && channels[1] &&
-        std::max(samples, 1) <= mRoomSamples && mRoomSlots >= 2 &&
-        StrideFor(mPluginChannels.load(std::memory_order_relaxed)) == 2) {
+    return FixAudioBuffers(channels, hostChannels, busCount, isInput, samples,
+                           StrideFor(mPluginChannels.load(std::memory_order_relaxed)));
+  }
+  // The same with the block's stride (StrideFor of the plug-in's channel
+  // count) read once by the caller.
+  float** FixAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples, int stride) {
+    if (busCount == 1 && hostChannels >= 2 && stride == 2 && channels && channels[0] && channels[1] &&
+        std::max(samples, 1) <= mRoomSamples && mRoomSlots >= 2) {
       float** own = mChannels[isInput ? 0 : 1].GetData();
       own[0] = channels[0];
       own[1] = channels[1];

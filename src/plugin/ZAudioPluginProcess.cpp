@@ -185,12 +185,14 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     ZAudioPlugin& plugin = *mPlugin;
     const int inputBuses = plugin.GetInputBusCount();
     float** in = inputs;
+    // Each shared count read once a block: the repair and the checks agree.
+    const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
     if (inputBuses > 0) {
-      in = FixAudioBuffers(inputs, GetInputChannels(), inputBuses, true, samples);
+      const int hostInputs = GetInputChannels();
+      in = FixAudioBuffers(inputs, hostInputs, inputBuses, true, samples, stride);
       // A damaged input channel (its first sample beyond the limit or not
       // finite) reads silence for the whole block.
-      const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
-      const int checked = std::min(GetInputChannels(), stride);
+      const int checked = std::min(hostInputs, stride);
       float* silence = mScratch[0].GetData();
       auto silenceDamaged = [&](int buses, int S, int channels) {
         for (int b = 0; b < buses; ++b)
@@ -210,7 +212,7 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
           silenceDamaged(inputBuses, stride, checked);
       }
     }
-    float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples);
+    float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples, stride);
 
     // The host's song position moved back by the latency it compensates,
     // in a copy (without latency or position the record goes as it is).
@@ -432,7 +434,8 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   }
   if (S * maxBuses > MaxSlots) return;
 
-  PreProcessAudioInitial(n * std::max(mOversamplingFactor, 1));
+  // The plain road runs without oversampling only.
+  PreProcessAudioInitial(Plain ? n : n * std::max(mOversamplingFactor, 1));
 
   if (!Plain && mAGCActive) {
     if (inBuses > 0)
@@ -446,7 +449,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   float* safe[MaxSlots];
   if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
-    auto copyInputs = [&](int stride, int buses, int maxBusCount, int channels) {
+    // Inline at both calls: the stereo one unrolls.
+    auto copyInputs = [&](int stride, int buses, int maxBusCount,
+                          int channels) __attribute__((always_inline)) {
       for (int i = 0; i < stride * maxBusCount; ++i) safe[i] = i < stride * buses ? inputs[i] : nullptr;
       for (int b = 0; b < buses; ++b)
         for (int c = 0; c < channels; ++c) {
