@@ -20,6 +20,17 @@ void FIRMultiplyPacked(float* a, const float* b, int size) {
   }
 }
 
+// The transform of half the filter's size; its inverse also halves, so
+// that it divides by the full size as the full transform's does.
+void SetUpHalfFFT(ZFFT<float>& fft, int size) {
+  if (size < 4) {
+    fft.SetSize(0);
+    return;
+  }
+  fft.SetSize(size / 2);
+  fft.SetInverseScale(0.5f);
+}
+
 }  // namespace
 
 void ZFIR<float>::InitializeLowPass(double cutoff, double rate, int taps, double transitionWidth, char window) {
@@ -85,6 +96,7 @@ void ZFIRFFT<float>::InitializeFFT() {
   }
   size = std::max(size, 2);
   mFFT.SetSize(size);  // throws for sizes beyond the transform's largest
+  SetUpHalfFFT(mHalfFFT, size);
   mSize = size;
   mSpectrum.SetCountZeroIfChanged(size);
   mWork.SetCountZeroIfChanged(size);
@@ -108,7 +120,10 @@ void ZFIRFFT<float>::MultiplyFFTWithInverse(const ZFIRFFT& other) {
 void ZFIRFFT<float>::CopyFrom(const ZFIRFFT& other) {
   mTaps = other.mTaps;
   mEffective = other.mEffective;
-  if (other.mSize > 0) mFFT.SetSize(other.mSize);
+  if (other.mSize > 0) {
+    mFFT.SetSize(other.mSize);
+    SetUpHalfFFT(mHalfFFT, other.mSize);
+  }
   mSize = other.mSize;
   mSpectrum = other.mSpectrum;
   mWork.SetCountZeroIfChanged(other.mSize);
@@ -153,3 +168,42 @@ void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, floa
   }
   state.mOutput.Pop(output, count);
 }
+
+void ZFIRFFT<float>::ProcessSamplesFFTHalved(StateFFT& state, const float* input, float* output, int count) noexcept {
+  const int block = GetBlockSize();
+  const int half = block / 2;
+  if (count <= 0 || half < 1 || mHalfFFT.GetSize() != block) return;
+  if (state.mOverlap.GetCount() != block) return;  // not prepared for this filter
+  if (state.mFresh) {
+    state.mOutput.Put(0.0f, half);
+    state.mFresh = false;
+  }
+  state.mInput.Put(input, count);
+  float* work = mWork.GetData();
+  const float* h = mSpectrum.GetData();
+  float* overlap = state.mOverlap.GetData();
+  while (state.mInput.GetCount() >= block) {
+    state.mInput.Pop(work, block);
+    std::memset(work + block, 0, size_t(block) * sizeof(float));
+    mFFT.Forward(work);
+    FIRMultiplyPacked(work, h, mSize);
+    // The even samples of the full inverse are the half-size inverse of
+    // Y[j] + Y[j + N/2] = Y[j] + conj(Y[N/2 - j]), packed in place: bin j
+    // below N/4 is written where it was read, its partner above is only
+    // read.
+    const float dc = work[0] + work[1];
+    const float middle = 2.0f * work[block];
+    for (int j = 1; j < half; ++j) {
+      work[2 * j] += work[2 * (block - j)];
+      work[2 * j + 1] -= work[2 * (block - j) + 1];
+    }
+    work[0] = dc;
+    work[1] = middle;
+    mHalfFFT.Inverse(work);
+    for (int i = 0; i < half; ++i) work[i] += overlap[i];
+    std::memcpy(overlap, work + half, size_t(half) * sizeof(float));
+    state.mOutput.Put(work, half);
+  }
+  state.mOutput.Pop(output, count / 2);
+}
+
