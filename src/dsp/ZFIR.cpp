@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 
 namespace {
 
@@ -12,7 +14,20 @@ namespace {
 void FIRMultiplyPacked(float* a, const float* b, int size) {
   a[0] *= b[0];
   a[1] *= b[1];
-  for (int k = 2; k < size; k += 2) {
+  int k = 2;
+  // Two bins a step in SSE2: the same products, the real part's difference
+  // as a sum with the negated product (the same rounding), the imaginary
+  // part's sum in the other order (the same value).
+  const __m128 negateReal = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+  for (; k + 4 <= size; k += 4) {
+    const __m128 x = _mm_loadu_ps(a + k), y = _mm_loadu_ps(b + k);
+    const __m128 yRe = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 yIm = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 xSwapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 straight = _mm_mul_ps(x, yRe), crossed = _mm_mul_ps(xSwapped, yIm);
+    _mm_storeu_ps(a + k, _mm_add_ps(straight, _mm_xor_ps(crossed, negateReal)));
+  }
+  for (; k < size; k += 2) {
     const float re = a[k] * b[k] - a[k + 1] * b[k + 1];
     const float im = a[k] * b[k + 1] + a[k + 1] * b[k];
     a[k] = re;
