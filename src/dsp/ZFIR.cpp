@@ -160,37 +160,21 @@ void ZFIRFFT<float>::StateFFT::Reset() {
 }
 
 void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, float* output, int count) noexcept {
-  const int block = GetBlockSize();
-  if (count <= 0 || block <= 0) return;
-  if (state.mOverlap.GetCount() != block) return;  // not prepared for this filter
-  if (state.mFresh) {
-    state.mOutput.Put(0.0f, block);
-    state.mFresh = false;
-  }
-  state.mInput.Put(input, count);
-  float* work = mWork.GetData();
-  const float* h = mSpectrum.GetData();
-  float* overlap = state.mOverlap.GetData();
-  while (state.mInput.GetCount() >= block) {
-    state.mInput.Pop(work, block);
-    std::memset(work + block, 0, size_t(block) * sizeof(float));
-    mFFT.Forward(work);
-    FIRMultiplyPacked(work, h, mSize);
-    mFFT.Inverse(work);
-    for (int i = 0; i < block; ++i) work[i] += overlap[i];
-    std::memcpy(overlap, work + block, size_t(block) * sizeof(float));
-    state.mOutput.Put(work, block);
-  }
-  state.mOutput.Pop(output, count);
+  Convolve(state, input, output, count, false);
 }
 
 void ZFIRFFT<float>::ProcessSamplesFFTHalved(StateFFT& state, const float* input, float* output, int count) noexcept {
+  Convolve(state, input, output, count, true);
+}
+
+void ZFIRFFT<float>::Convolve(StateFFT& state, const float* input, float* output, int count, bool halved) noexcept {
   const int block = GetBlockSize();
-  const int half = block / 2;
-  if (count <= 0 || half < 1 || mHalfFFT.GetSize() != block) return;
+  // Halved, a block gives half as many outputs.
+  const int step = halved ? block / 2 : block;
+  if (count <= 0 || step <= 0 || (halved && mHalfFFT.GetSize() != block)) return;
   if (state.mOverlap.GetCount() != block) return;  // not prepared for this filter
   if (state.mFresh) {
-    state.mOutput.Put(0.0f, half);
+    state.mOutput.Put(0.0f, step);
     state.mFresh = false;
   }
   state.mInput.Put(input, count);
@@ -202,23 +186,26 @@ void ZFIRFFT<float>::ProcessSamplesFFTHalved(StateFFT& state, const float* input
     std::memset(work + block, 0, size_t(block) * sizeof(float));
     mFFT.Forward(work);
     FIRMultiplyPacked(work, h, mSize);
-    // The even samples of the full inverse are the half-size inverse of
-    // Y[j] + Y[j + N/2] = Y[j] + conj(Y[N/2 - j]), packed in place: bin j
-    // below N/4 is written where it was read, its partner above is only
-    // read.
-    const float dc = work[0] + work[1];
-    const float middle = 2.0f * work[block];
-    for (int j = 1; j < half; ++j) {
-      work[2 * j] += work[2 * (block - j)];
-      work[2 * j + 1] -= work[2 * (block - j) + 1];
+    if (halved) {
+      // The even samples of the full inverse are the half-size inverse of
+      // Y[j] + Y[j + N/2] = Y[j] + conj(Y[N/2 - j]), packed in place: bin j
+      // below N/4 is written where it was read, its partner above is only
+      // read.
+      const float dc = work[0] + work[1];
+      const float middle = 2.0f * work[block];
+      for (int j = 1; j < step; ++j) {
+        work[2 * j] += work[2 * (block - j)];
+        work[2 * j + 1] -= work[2 * (block - j) + 1];
+      }
+      work[0] = dc;
+      work[1] = middle;
+      mHalfFFT.Inverse(work);
+    } else {
+      mFFT.Inverse(work);
     }
-    work[0] = dc;
-    work[1] = middle;
-    mHalfFFT.Inverse(work);
-    for (int i = 0; i < half; ++i) work[i] += overlap[i];
-    std::memcpy(overlap, work + half, size_t(half) * sizeof(float));
-    state.mOutput.Put(work, half);
+    for (int i = 0; i < step; ++i) work[i] += overlap[i];
+    std::memcpy(overlap, work + step, size_t(step) * sizeof(float));
+    state.mOutput.Put(work, step);
   }
-  state.mOutput.Pop(output, count / 2);
+  state.mOutput.Pop(output, halved ? count / 2 : count);
 }
-

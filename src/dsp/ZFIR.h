@@ -100,6 +100,8 @@ public:
   void ProcessSamplesFFTHalved(StateFFT& state, const float* input, float* output, int count) noexcept;
 
 private:
+  void Convolve(StateFFT& state, const float* input, float* output, int count, bool halved) noexcept;
+
   ZFFT<float> mFFT;
   // Half of mFFT's size, scaled so that its inverse divides by mFFT's size.
   ZFFT<float> mHalfFFT;
