@@ -112,6 +112,16 @@ void ZAudioOversampling::GetDestination(State& state, float* output, int n, bool
   if (n <= 0 || !output) return;
   Grow(state, n);
   float* down = state.Destination.GetData();
+  if (mFactor == 2 && mLinearPhase) {
+    // Only the even outputs are kept: the filter makes just those, into
+    // the first half of the array.
+    mFIR.ProcessSamplesFFTHalved(state.DownFIR, down, down, 2 * n);
+    if (add)
+      ZArray_UnpadAdd_FloatPtr(output, down, n, 1);
+    else
+      std::memcpy(output, down, size_t(n) * sizeof(float));
+    return;
+  }
   Filter(state.DownFIR, state.DownStates, down, n * mFactor);
   if (add)
     ZArray_UnpadAdd_FloatPtr(output, down, n, mFactor);

@@ -1199,7 +1199,7 @@ double ZEnvelopeComputer::Get(double x) const {
   return Items[s].Get(x);
 }
 
-double ZEnvelopeComputer::GetCached(double x) {
+double ZEnvelopeComputer::GetCachedSearch(double x) {
   const int last = Items.GetCount() - 1;
   if (last < 0) return 0;
   int s = std::clamp(int(SegmentIndex), 0, last);

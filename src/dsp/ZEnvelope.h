@@ -360,8 +360,19 @@ public:
   template <class T>
   void GetByIndices(T* out, const T* positions, int count) const;
   // Value at x searching from SegmentIndex (back, then forward), which is
-  // left at the segment found; CurrentX becomes x.
-  double GetCached(double x);
+  // left at the segment found; CurrentX becomes x. Any thread that owns the
+  // computer; allocates nothing, never throws.
+  double GetCached(double x) {
+    // Most look-ups stay in the segment of the one before: that one is
+    // tried here, inline, with the comparisons the search makes there.
+    const int last = Items.GetCount() - 1;
+    const int s = SegmentIndex;
+    if (s >= 0 && s <= last && (s == 0 || !(x < Items[s - 1].EndX())) && (s == last || !(x >= Items[s].EndX()))) {
+      CurrentX = x;
+      return Items[s].Get(x);
+    }
+    return GetCachedSearch(x);
+  }
 
   int GetItemCount() const { return Items.GetCount(); }
   const Item& GetItem(int index) const { return Items[index]; }
@@ -379,6 +390,7 @@ public:
   double ZeroTailX = 1.7e308;
 
 private:
+  double GetCachedSearch(double x);
   bool InitializeLocked(ZEnvelope& envelope, char ignoreFastCopy, char force);
   void Build(ZEnvelope& envelope, char ignoreFastCopy);
   void AddConstant(double endX, double value);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 
 namespace {
 
@@ -12,12 +14,36 @@ namespace {
 void FIRMultiplyPacked(float* a, const float* b, int size) {
   a[0] *= b[0];
   a[1] *= b[1];
-  for (int k = 2; k < size; k += 2) {
+  int k = 2;
+  // Two bins a step in SSE2: the same products, the real part's difference
+  // as a sum with the negated product (the same rounding), the imaginary
+  // part's sum in the other order (the same value).
+  const __m128 negateReal = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+  for (; k + 4 <= size; k += 4) {
+    const __m128 x = _mm_loadu_ps(a + k), y = _mm_loadu_ps(b + k);
+    const __m128 yRe = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 yIm = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1));
+    const __m128 xSwapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 straight = _mm_mul_ps(x, yRe), crossed = _mm_mul_ps(xSwapped, yIm);
+    _mm_storeu_ps(a + k, _mm_add_ps(straight, _mm_xor_ps(crossed, negateReal)));
+  }
+  for (; k < size; k += 2) {
     const float re = a[k] * b[k] - a[k + 1] * b[k + 1];
     const float im = a[k] * b[k + 1] + a[k + 1] * b[k];
     a[k] = re;
     a[k + 1] = im;
   }
+}
+
+// The transform of half the filter's size; its inverse also halves, so
+// that it divides by the full size as the full transform's does.
+void SetUpHalfFFT(ZFFT<float>& fft, int size) {
+  if (size < 4) {
+    fft.SetSize(0);
+    return;
+  }
+  fft.SetSize(size / 2);
+  fft.SetInverseScale(0.5f);
 }
 
 }  // namespace
@@ -85,6 +111,7 @@ void ZFIRFFT<float>::InitializeFFT() {
   }
   size = std::max(size, 2);
   mFFT.SetSize(size);  // throws for sizes beyond the transform's largest
+  SetUpHalfFFT(mHalfFFT, size);
   mSize = size;
   mSpectrum.SetCountZeroIfChanged(size);
   mWork.SetCountZeroIfChanged(size);
@@ -108,7 +135,10 @@ void ZFIRFFT<float>::MultiplyFFTWithInverse(const ZFIRFFT& other) {
 void ZFIRFFT<float>::CopyFrom(const ZFIRFFT& other) {
   mTaps = other.mTaps;
   mEffective = other.mEffective;
-  if (other.mSize > 0) mFFT.SetSize(other.mSize);
+  if (other.mSize > 0) {
+    mFFT.SetSize(other.mSize);
+    SetUpHalfFFT(mHalfFFT, other.mSize);
+  }
   mSize = other.mSize;
   mSpectrum = other.mSpectrum;
   mWork.SetCountZeroIfChanged(other.mSize);
@@ -130,11 +160,21 @@ void ZFIRFFT<float>::StateFFT::Reset() {
 }
 
 void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, float* output, int count) noexcept {
+  Convolve(state, input, output, count, false);
+}
+
+void ZFIRFFT<float>::ProcessSamplesFFTHalved(StateFFT& state, const float* input, float* output, int count) noexcept {
+  Convolve(state, input, output, count, true);
+}
+
+void ZFIRFFT<float>::Convolve(StateFFT& state, const float* input, float* output, int count, bool halved) noexcept {
   const int block = GetBlockSize();
-  if (count <= 0 || block <= 0) return;
+  // Halved, a block gives half as many outputs.
+  const int step = halved ? block / 2 : block;
+  if (count <= 0 || step <= 0 || (halved && mHalfFFT.GetSize() != block)) return;
   if (state.mOverlap.GetCount() != block) return;  // not prepared for this filter
   if (state.mFresh) {
-    state.mOutput.Put(0.0f, block);
+    state.mOutput.Put(0.0f, step);
     state.mFresh = false;
   }
   state.mInput.Put(input, count);
@@ -146,10 +186,26 @@ void ZFIRFFT<float>::ProcessSamplesFFT(StateFFT& state, const float* input, floa
     std::memset(work + block, 0, size_t(block) * sizeof(float));
     mFFT.Forward(work);
     FIRMultiplyPacked(work, h, mSize);
-    mFFT.Inverse(work);
-    for (int i = 0; i < block; ++i) work[i] += overlap[i];
-    std::memcpy(overlap, work + block, size_t(block) * sizeof(float));
-    state.mOutput.Put(work, block);
+    if (halved) {
+      // The even samples of the full inverse are the half-size inverse of
+      // Y[j] + Y[j + N/2] = Y[j] + conj(Y[N/2 - j]), packed in place: bin j
+      // below N/4 is written where it was read, its partner above is only
+      // read.
+      const float dc = work[0] + work[1];
+      const float middle = 2.0f * work[block];
+      for (int j = 1; j < step; ++j) {
+        work[2 * j] += work[2 * (block - j)];
+        work[2 * j + 1] -= work[2 * (block - j) + 1];
+      }
+      work[0] = dc;
+      work[1] = middle;
+      mHalfFFT.Inverse(work);
+    } else {
+      mFFT.Inverse(work);
+    }
+    for (int i = 0; i < step; ++i) work[i] += overlap[i];
+    std::memcpy(overlap, work + step, size_t(step) * sizeof(float));
+    state.mOutput.Put(work, step);
   }
-  state.mOutput.Pop(output, count);
+  state.mOutput.Pop(output, halved ? count / 2 : count);
 }

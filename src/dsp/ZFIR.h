@@ -91,9 +91,20 @@ public:
 
   // count samples through the filter; input may equal output.
   void ProcessSamplesFFT(StateFFT& state, const float* input, float* output, int count) noexcept;
+  // The same filter kept at every second output only: count (even) samples
+  // in, the count / 2 outputs at even positions of what ProcessSamplesFFT
+  // gives out (the same to rounding: each block's inverse transform is
+  // taken at half the size, of the spectrum folded onto itself). A state
+  // runs either this or ProcessSamplesFFT from its reset on, never both.
+  // output may equal input. Audio thread; allocates nothing, never throws.
+  void ProcessSamplesFFTHalved(StateFFT& state, const float* input, float* output, int count) noexcept;
 
 private:
+  void Convolve(StateFFT& state, const float* input, float* output, int count, bool halved) noexcept;
+
   ZFFT<float> mFFT;
+  // Half of mFFT's size, scaled so that its inverse divides by mFFT's size.
+  ZFFT<float> mHalfFFT;
   ZStaticList<float, 0> mSpectrum;
   ZStaticList<float, 0> mWork;
   int32 mSize = 0;

@@ -307,6 +307,8 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mRatios.SetCountZeroIfChanged(half);
   mEnvelopeBins.SetCountZeroIfChanged(half);
+  for (ZStaticList<int32, 0>* list : {&mPlacedStarts, &mPlacedEnds, &mPlacedMoves}) list->SetCountZeroIfChanged(half);
+  for (ZStaticList<double, 0>* list : {&mPlacedDeltas, &mPlacedGains}) list->SetCountZeroIfChanged(half);
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
@@ -490,6 +492,13 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
 
   // The peaks are taken in pieces of this many (see below).
   constexpr int Piece = 128;
+  // Without formant keeping all of a channel's peaks are placed, reading
+  // the voice's phases, before any is spread: the spreading may then write
+  // those phases in place whatever the peaks' count, with no working copy.
+  const bool wholeFrame = keep == 0.0 && mRatios.GetCount() >= half && numerators &&
+                          mPlacedStarts.GetCount() >= half && mPlacedEnds.GetCount() >= half &&
+                          mPlacedMoves.GetCount() >= half && mPlacedDeltas.GetCount() >= half &&
+                          mPlacedGains.GetCount() >= half;
 
   // Channels in pairs: both are analysed first, so that their envelopes are
   // made in one pass; the transformations then run in channel order.
@@ -506,7 +515,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         // Analysed where it lies, then cleared: the analysis keeps what it
         // needs of the spectrum in the transformer.
         counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
-                                          outputs[c + p], half, rate, false, largests[p], pair == 1, Piece);
+                                          outputs[c + p], half, rate, false, largests[p], pair == 1,
+                                          wholeFrame ? half : Piece);
         std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
@@ -546,6 +556,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     double mapped[Piece];
     int starts[Piece], ends[Piece], moves[Piece];
     double deltas[Piece], gains[Piece];
+    int total = 0;
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
@@ -586,6 +597,11 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       // spreading writes only the output arrays, never the voice's phases
       // these read, and the level graph sees its lookups in peak order.
       int placed = 0;
+      int* pieceStarts = wholeFrame ? mPlacedStarts.GetData() + total : starts;
+      int* pieceEnds = wholeFrame ? mPlacedEnds.GetData() + total : ends;
+      int* pieceMoves = wholeFrame ? mPlacedMoves.GetData() + total : moves;
+      double* pieceDeltas = wholeFrame ? mPlacedDeltas.GetData() + total : deltas;
+      double* pieceGains = wholeFrame ? mPlacedGains.GetData() + total : gains;
       for (int p = 0; p < kept; ++p) {
         const int j = keptPeaks[p];
         const int b = peaks[j];
@@ -595,12 +611,16 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         ZSpectralPeakPlacement place;
         if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
         const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);
-        starts[placed] = place.SourceStart;
-        ends[placed] = place.SourceEnd;
-        moves[placed] = place.Destination - place.SourceStart;
-        deltas[placed] = phase - inPhases[b];
-        gains[placed] = l * l / level;
+        pieceStarts[placed] = place.SourceStart;
+        pieceEnds[placed] = place.SourceEnd;
+        pieceMoves[placed] = place.Destination - place.SourceStart;
+        pieceDeltas[placed] = phase - inPhases[b];
+        pieceGains[placed] = l * l / level;
         ++placed;
+      }
+      if (wholeFrame) {
+        total += placed;
+        continue;
       }
       // Without formant keeping each bin's candidate is its weight times
       // the peak's gain: the vector kernel spreads them all.
@@ -624,6 +644,10 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         }
       }
     }
+    if (wholeFrame)
+      ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, mPlacedStarts.GetData(),
+                                   mPlacedEnds.GetData(), mPlacedMoves.GetData(), mPlacedGains.GetData(),
+                                   mPlacedDeltas.GetData(), total);
     // The new phases become the voice's by exchanging the two arrays (the
     // same size, so no allocation); the analysis copies the voice's into
     // the other one again.
@@ -632,6 +656,14 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // adds a zero that leaves it +0: the sines and cosines stop at the
     // last bin with a magnitude (the peaks above 20 kHz are mostly dropped).
     int top = half;
+    // Eight bins a test while all are zero (-0 included): the dropped
+    // peaks leave long silent tops, a step a bin held the frame there.
+    while (top > 8) {
+      bool zero = true;
+      for (int k = top - 8; k < top; ++k) zero &= outMagnitudes[k] == 0.0;
+      if (!zero) break;
+      top -= 8;
+    }
     while (top > 1 && outMagnitudes[top - 1] == 0.0) --top;
     ZSpectralResynthesize(out, top, outMagnitudes, voice.Phases.data());
   }

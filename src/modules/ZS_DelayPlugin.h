@@ -124,4 +124,9 @@ private:
   // the bin of each ratio's numerator.
   ZStaticList<double, 0> mRatios;
   ZStaticList<int32, 0> mEnvelopeBins;
+  // Every placed peak of a frame's channel without formant keeping: where
+  // its region starts and ends, its move, phase change and gain, all taken
+  // before any spreading, which then writes the voice's phases in place.
+  ZStaticList<int32, 0> mPlacedStarts, mPlacedEnds, mPlacedMoves;
+  ZStaticList<double, 0> mPlacedDeltas, mPlacedGains;
 };

@@ -73,6 +73,45 @@ TEST(ZFIR, BlockConvolutionDelaysByHalfTheFFTSizeAndTheCentre) {
   }
 }
 
+// The halved run gives every second output of the full one, to rounding:
+// filters of a few taps up to the oversampler's, uneven even-sized blocks,
+// in place, and again after a reset.
+TEST(ZFIR, HalvedRunKeepsTheEvenOutputsOfTheFullOne) {
+  struct Case {
+    int taps;
+    double cutoff;
+  };
+  for (const Case& c : {Case{4, 10000}, Case{63, 5000}, Case{512, 21609}}) {
+    ZFIRFFT<float> fir;
+    fir.InitializeLowPass(c.cutoff, 2 * Rate, c.taps, -1, 1);
+    fir.InitializeFFT();
+    const int blocks[] = {2, 64, 1000, 6, 512, 130, 2048, 4};
+    int total = 0;
+    for (int b : blocks) total += b;
+    ZFIRFFT<float>::StateFFT full, halved;
+    full.Prepare(fir, 2048);
+    halved.Prepare(fir, 2048);
+    std::vector<float> x(static_cast<size_t>(total));
+    for (int i = 0; i < total; ++i)
+      x[size_t(i)] = float(std::sin(i * 0.037) + 0.5 * std::sin(i * 1.9) + 0.2 * std::sin(i * 2.9));
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(testing::Message() << c.taps << " taps, round " << round);
+      std::vector<float> y(x), h(x);
+      int at = 0;
+      for (int b : blocks) {
+        fir.ProcessSamplesFFT(full, y.data() + at, y.data() + at, b);
+        fir.ProcessSamplesFFTHalved(halved, h.data() + at, h.data() + at, b);
+        // The halved outputs land in the block's first half.
+        for (int i = 0; i < b / 2; ++i)
+          ASSERT_NEAR(h[size_t(at + i)], y[size_t(at + 2 * i)], 2e-6) << at + 2 * i;
+        at += b;
+      }
+      full.Reset();
+      halved.Reset();
+    }
+  }
+}
+
 TEST(ZArrayQueue, GetNeedsEnoughQueuedSamples) {
   ZArrayQueue<float> queue;
   const float nine[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};

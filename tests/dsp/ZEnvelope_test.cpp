@@ -241,6 +241,45 @@ TEST(ZEnvelopeComputer, EmptyOnePointAndEnds) {
   EXPECT_EQ(j.Get(0.5), 1.0);
 }
 
+// A cached look-up answers what a search from the first segment answers,
+// and leaves the index at the segment that holds x (the first whose end is
+// above it), whichever segment the look-up before left: steps forward and
+// back, a segment's exact end, a jump, both ends and beyond, NaN.
+TEST(ZEnvelopeComputer, CachedLookUpsMatchTheSearchFromAnySegment) {
+  ZEnvelope e;
+  e.MinY = -1;
+  e.MaxY = 3;
+  e.AddItem(Point(0, 0.2));
+  e.AddItem(Point(0.25, 0.9));
+  e.AddItem(Point(0.5, 0.1));
+  e.AddItem(Point(0.5, 1.5));
+  e.AddItem(Point(0.75, 0.4));
+  e.AddItem(Point(1, 2));
+  ZEnvelopeComputer computer(e);
+  const int last = computer.GetItemCount() - 1;
+  ASSERT_GE(last, 3);
+  std::vector<double> xs = {0.1, 0.2, 0.3, 0.6, 0.9, 0.8, 0.4, 0.05, -1, 2, 0.5, 0.4999, 0.5, 1, 0.75, 0.7499};
+  for (int s = 0; s <= last; ++s) xs.push_back(computer.GetItem(s).EndX());
+  for (int s = last; s >= 0; --s) xs.push_back(computer.GetItem(s).EndX());
+  for (int start = 0; start <= last; ++start) {
+    for (double x : xs) {
+      SCOPED_TRACE(testing::Message() << "from segment " << start << " to x " << x);
+      computer.SegmentIndex = start;
+      const double cached = computer.GetCached(x);
+      int expected = 0;
+      while (expected < last && x >= computer.GetItem(expected).EndX()) ++expected;
+      EXPECT_EQ(computer.SegmentIndex, expected);
+      EXPECT_EQ(cached, computer.GetItem(expected).Get(x));
+      EXPECT_EQ(cached, computer.Get(x));
+      EXPECT_EQ(computer.CurrentX, x);
+    }
+    // NaN stays where the index was.
+    computer.SegmentIndex = start;
+    computer.GetCached(std::nan(""));
+    EXPECT_EQ(computer.SegmentIndex, start);
+  }
+}
+
 TEST(ZEnvelopeComputer, RebuildsOnlyWhenTheEnvelopeChanged) {
   ZEnvelope e;
   e.AddEnvelopePoints(0, 1);
