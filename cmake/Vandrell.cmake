@@ -37,8 +37,17 @@ if(VANDRELL_TSAN)
   target_compile_options(vandrell_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(vandrell_options INTERFACE -fsanitize=thread)
 endif()
+# Libraries marked VANDRELL_SANITIZER_O0 (vandrell_sanitizer_o0) compile at
+# -O0 in the ASan+UBSan build too: its checks over their inlined templates
+# cost three to four times the compile at -O1, while their tests spend
+# little of their time in them. ThreadSanitizer's build keeps -O1 for them:
+# there the compile saved was less than the tests' time lost.
+set(vandrell_o0 "${vandrell_test_o0}")
+if(VANDRELL_SANITIZE OR VANDRELL_FUZZ)
+  set(vandrell_o0 "$<OR:${vandrell_test_o0},$<BOOL:$<TARGET_PROPERTY:VANDRELL_SANITIZER_O0>>>")
+endif()
 if(VANDRELL_SANITIZE OR VANDRELL_FUZZ OR VANDRELL_TSAN)
-  target_compile_options(vandrell_options INTERFACE $<${vandrell_test_o0}:-O0>)
+  target_compile_options(vandrell_options INTERFACE $<${vandrell_o0}:-O0>)
   # Test code carries no line tables there either: they cost an eighth of a
   # test unit's compile, and a failure names its test's file and line
   # without them (the sanitizers' reports keep the libraries' lines and the
@@ -89,6 +98,17 @@ if(VANDRELL_LINKER)
     message(STATUS "Linker ${VANDRELL_LINKER} not usable; the compiler's default links")
   endif()
 endif()
+
+# vandrell_sanitizer_o0(<targets...>): these libraries compile at -O0 in the
+# ASan+UBSan build (see VANDRELL_SANITIZER_O0 above); other builds keep the
+# build type's optimisation.
+function(vandrell_sanitizer_o0)
+  foreach(t IN LISTS ARGN)
+    if(TARGET ${t})
+      set_target_properties(${t} PROPERTIES VANDRELL_SANITIZER_O0 ON)
+    endif()
+  endforeach()
+endfunction()
 
 # Keeps sources out of unity batches: they must be compiled on their own.
 function(vandrell_no_unity)
