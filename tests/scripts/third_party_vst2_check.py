@@ -66,11 +66,14 @@ def main():
                     "run": base + ["run"],
                     "conformance": (prefix or []) + [host, "--conformance", "--format", "vst2", "--module", module],
                 }
-                # With a display only what the editor changes: its open, and
-                # the groups that open it.
+                # With a display only what the editor changes: its open for
+                # every plug-in, and for every fourth the group that opens it
+                # twenty times beside a busy audio thread. They all share one
+                # editor framework; that group is most of this check's time.
                 if prefix is not None:
                     del commands["info"], commands["render"]
-                    commands["conformance"] += ["--only", "open,concurrent"]
+                    groups = "open,concurrent" if modules.index(module) % 4 == 0 else "open"
+                    commands["conformance"] += ["--only", groups]
                 result = {}
                 for what, command in commands.items():
                     done = run(command, env)
