@@ -796,7 +796,12 @@ private:
       } else if (now - lastProgress > std::chrono::duration<double>(StallSeconds)) {
         stalled = true;
       }
-      if (editor && round % 8 >= 6) {
+      // Past the end the editor, once opened, opens no more: an opening
+      // runs a second and more of the module's ticks, each of which
+      // rebuilds its grid when the automation flipped a module's switch,
+      // and in a slow (sanitizer) build that is seconds a tick. The
+      // minimum of rounds is for the other calls.
+      if (editor && round % 8 >= 6 && (editors == 0 || now < end)) {
         Picture picture;
         std::string editorError;
         if (!instance->CaptureEditor(EditorGestures(random), picture, editorError)) ++failures;
@@ -848,7 +853,7 @@ int RunConformance(Format& format, const ConformanceOptions& options) {
 
 int RunConformanceIsolated(const ConformanceOptions& options) {
   static const char* const groups[] = {"open", "rates", "restart", "state", "automation", "parameters", "concurrent",
-                                       "stress"};
+                                       "stress", "editorstress"};
   std::set<std::string> named;
   {
     std::stringstream list(options.Only);
@@ -856,12 +861,13 @@ int RunConformanceIsolated(const ConformanceOptions& options) {
   }
   int failures = 0, warnings = 0;
   for (const char* group : groups) {
-    // Stress only when named; the rest unless others are named.
-    const bool wanted = named.empty() ? std::string(group) != "stress" : named.count(group) > 0;
+    // The stress groups only when named; the rest unless others are named.
+    const bool stress = std::string(group) == "stress" || std::string(group) == "editorstress";
+    const bool wanted = named.empty() ? !stress : named.count(group) > 0;
     if (!wanted) continue;
     std::vector<std::string> arguments = options.Command;
     arguments.insert(arguments.end(), {"--only", group, "--no-isolation"});
-    const double limit = std::string(group) == "stress" ? options.Seconds + 120.0 : options.GroupSeconds;
+    const double limit = stress ? options.Seconds + 120.0 : options.GroupSeconds;
     const IsolatedResult result = RunIsolated(arguments, group, limit);
     failures += result.Failures;
     warnings += result.Warnings;
