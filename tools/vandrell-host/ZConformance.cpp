@@ -727,7 +727,7 @@ private:
         ids.push_back(instance->ParameterId(i));
         writable.push_back(i);
       }
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, automate{true};
     std::atomic<long long> blocks{0}, automated{0};
     PointQueue queued;
     std::thread automation;
@@ -736,7 +736,7 @@ private:
         std::mt19937 random(mOptions.Seed + 5);
         std::uniform_real_distribution<double> value(0.0, 1.0);
         const bool direct = instance->SetsParametersFromAnyThread();
-        while (!stop.load(std::memory_order_acquire)) {
+        while (!stop.load(std::memory_order_acquire) && automate.load(std::memory_order_acquire)) {
           const size_t k = random() % ids.size();
           if (direct)
             instance->SetParameter(writable[k], value(random));
@@ -795,6 +795,14 @@ private:
         lastProgress = now;
       } else if (now - lastProgress > std::chrono::duration<double>(StallSeconds)) {
         stalled = true;
+      }
+      // Past the end, once the editor was automated, the automation stops:
+      // the rounds still owed are for the other calls, and a thread setting
+      // values without pause keeps the main thread's calls waiting for the
+      // state lock, many times longer on a loaded machine.
+      if (automation.joinable() && editors > 0 && now >= end) {
+        automate.store(false, std::memory_order_release);
+        automation.join();
       }
       // Past the end the editor, once opened, opens no more: an opening
       // runs a second and more of the module's ticks, each of which
