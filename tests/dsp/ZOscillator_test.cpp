@@ -30,6 +30,14 @@ float Peak(const float* t, int n = N) {
 // Renders the processing copy after edits to it.
 void Render(ZOscillator& o) { o.Initialize(); }
 
+// Sets up an audio-rate oscillator (the ladder active) and renders a saw.
+void RenderAudioRateSaw(ZOscillator& o) {
+  o.ActivateBandLimited();
+  o.HFO = true;
+  o.ProcessingNormal.Value = ZOscillator::Saw;
+  o.Initialize();
+}
+
 TEST(ZOscillatorModel, ShapeTexts) {
   const struct {
     double position;
@@ -277,10 +285,7 @@ TEST(ZOscillatorBandLimited, SineEntriesEqualTheTableAndFollowInvert) {
 // re-renders whenever automation asks, often to the same shape.
 TEST(ZOscillatorBandLimited, RenderKeepsTheEntriesItLeavesUnchanged) {
   ZOscillator o;
-  o.ActivateBandLimited();
-  o.HFO = true;
-  o.ProcessingNormal.Value = ZOscillator::Saw;
-  o.Initialize();
+  RenderAudioRateSaw(o);
   const auto buildAll = [&] {
     for (int k = 0; k < 22; ++k) ASSERT_NE(o.GetBandLimited(k), nullptr);
   };
@@ -339,10 +344,7 @@ std::vector<double> Spectrum(const std::vector<double>& x) {
 
 TEST(ZOscillatorBandLimited, EntriesHoldNothingAboveTheirHarmonics) {
   ZOscillator o;
-  o.ActivateBandLimited();
-  o.HFO = true;
-  o.ProcessingNormal.Value = ZOscillator::Saw;
-  o.Initialize();
+  RenderAudioRateSaw(o);
   for (int k = 0; k < 22; ++k) {
     const ZOscillator::ZBandLimited* entry = o.GetBandLimited(k);
     const int h = (entry->ValueCount - 2) / 2;
@@ -382,10 +384,7 @@ TEST(ZOscillatorBandLimited, ChosenEntryOfASawDoesNotAlias) {
   constexpr int Count = 65536;
   constexpr int Cycles = 601;  // 440.19 Hz at 48 kHz
   ZOscillator o;
-  o.ActivateBandLimited();
-  o.HFO = true;
-  o.ProcessingNormal.Value = ZOscillator::Saw;
-  o.Initialize();
+  RenderAudioRateSaw(o);
   const double frequency = 48000.0 * Cycles / Count;
   const int index = o.GetBandLimitedIndex20000(frequency, 48000, 0);
   ASSERT_EQ(index, 10);
