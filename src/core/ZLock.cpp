@@ -25,7 +25,10 @@ bool ZLock::Enter(bool wait, int, bool) {
     return true;
   }
   ZPrivate::CountLockWait();
+  // Announced, tries of other threads fail and leave the word to waiters.
+  mWaiters.fetch_add(1, std::memory_order_relaxed);
   OSSpinLockLock(&mSpin);
+  mWaiters.fetch_sub(1, std::memory_order_relaxed);
   mOwner.store(self, std::memory_order_relaxed);
   mDepth.store(1, std::memory_order_relaxed);
   return true;

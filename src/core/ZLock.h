@@ -65,6 +65,11 @@ bool ZBackOff(bool spin, Check&& check) {
 // a plain increment (only the holder touches the depth) and must exit as
 // many times. Exit must come from the
 // holder (not checked). mode and spin are ignored.
+//
+// Fair to waiters: a thread that enters with wait announces itself, and
+// while one is announced another thread's try fails even on a free spin
+// word. Else a thread that exits and tries again at once (the audio thread
+// rendering blocks back to back) could keep a waiting thread out for good.
 class ZLock : public ZSynchronizer {
 public:
   ZLock() = default;
@@ -78,14 +83,16 @@ public:
 
   // Enter without wait and Exit, inline and without the virtual call, for
   // the audio thread's per-block tries: the same semantics as Enter(false,
-  // ..) and Exit. Any thread; never waits, allocates or throws.
+  // ..) and Exit. A try fails while the lock is held by another thread or
+  // another thread waits for it. Any thread; never waits, allocates or
+  // throws.
   bool TryEnterInline() {
     const uint32 self = ZCurrentThreadID();
     if (mOwner.load(std::memory_order_relaxed) == self) {
       mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       return true;
     }
-    if (!OSSpinLockTry(&mSpin)) return false;
+    if (mWaiters.load(std::memory_order_relaxed) != 0 || !OSSpinLockTry(&mSpin)) return false;
     mOwner.store(self, std::memory_order_relaxed);
     mDepth.store(1, std::memory_order_relaxed);
     return true;
@@ -105,6 +112,8 @@ private:
   // Read without the spin word: a thread only finds its own id here while
   // it holds the lock.
   std::atomic<uint32> mOwner{0};
+  // Threads inside a waiting Enter that do not hold the lock yet.
+  std::atomic<int32> mWaiters{0};
 };
 
 struct ZThreadCounter {

@@ -82,10 +82,13 @@ public:
     for (int i = 0; i < history; ++i) mHistory.push_back(new float[std::size_t(bins)]());
   }
   void Reset(char) override {
+    // Frames from mFilled on were not written since they were last zeroed
+    // (the index runs from 0 and mFilled counts up with it).
+    for (int i = 0; i < mFilled && i < int(mHistory.size()); ++i)
+      std::fill(mHistory[std::size_t(i)], mHistory[std::size_t(i)] + mBins, 0.0f);
     mFilled = 0;
     mIndex = 0;
     std::fill(mSum.begin(), mSum.end(), 0.0f);
-    for (float* frame : mHistory) std::fill(frame, frame + mBins, 0.0f);
   }
   void Process(const float* x, int bins) override {
     const int h = int(mHistory.size());

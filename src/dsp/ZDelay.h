@@ -78,9 +78,14 @@ public:
     mRequested = 0;
   }
 
-  // Silences the line.
+  // Silences the line (the whole storage, in one pass for plain numbers:
+  // set-ups clear lines of seconds).
   void Clear() {
-    for (T& v : mBuffer) v = T(0);
+    if constexpr (std::is_arithmetic_v<T>) {
+      if (mBuffer.GetCount() > 0) std::memset(mBuffer.GetData(), 0, sizeof(T) * std::size_t(mBuffer.GetCount()));
+    } else {
+      for (T& v : mBuffer) v = T(0);
+    }
     mPosition = 0;
   }
 

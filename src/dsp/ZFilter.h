@@ -45,7 +45,8 @@ struct ZFilterOrder4 {
   bool changed = false;
   alignas(32) double matrixStorage[48] = {};
   double* matrices = nullptr;
-  // Guards the rebuild of the matrices in the vector kernels.
+  // Guards the rebuild of the matrices in the vector kernels (tried, never
+  // waited for).
   volatile OSSpinLock lock = OS_SPINLOCK_INIT;
 };
 

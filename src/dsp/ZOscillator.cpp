@@ -3,6 +3,7 @@
 #include "dsp/ZOscillatorPeak.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -357,7 +358,7 @@ void ZOscillator::Initialize() {
     ScaledLength = ZOscN * RangeA / RangeB;
     if (BandLimitedActive) {
       Spectrum[1] = 0;
-      for (ZBandLimited* entry : BandLimited) entry->Built.store(false, std::memory_order_release);
+      InvalidateBandLimited();
     }
     done = true;
   } catch (const ZException&) {
@@ -691,7 +692,28 @@ void ZOscillator::ActivateBandLimited() {
   static const double third = std::exp2(1.0 / 3.0);
   BandLimited.AllocateUp(BandLimitedCount);
   for (double d = 5; d < 740; d *= third) BandLimited.Add(new ZBandLimited(std::min(4094, int(d))));
+  for (ZBandLimited* entry : BandLimited) mRenderedCount = std::max(mRenderedCount, entry->ValueCount);
+  mRenderedSpectrum.reset(new float[size_t(mRenderedCount)]());
+  mRenderedValid = false;
   BandLimitedActive = true;
+}
+
+void ZOscillator::InvalidateBandLimited() {
+  // A render that repeats the shape (a host sending the same value again,
+  // automation that moves nothing the spectrum shows) keeps the entries, so
+  // the audio thread does not rebuild them every block. Compared by bits:
+  // the same render gives the same bits, NaN included.
+  if (mRenderedValid && Normalize == mRenderedNormalize && Invert == mRenderedInvert) {
+    const auto bits = [](float v) { return std::bit_cast<uint32>(v); };
+    int i = 0;
+    while (i < mRenderedCount && bits(Spectrum[i]) == bits(mRenderedSpectrum[i])) ++i;
+    if (i == mRenderedCount) return;
+  }
+  for (ZBandLimited* entry : BandLimited) entry->Built.store(false, std::memory_order_release);
+  std::memcpy(mRenderedSpectrum.get(), Spectrum, sizeof(float) * size_t(mRenderedCount));
+  mRenderedNormalize = Normalize;
+  mRenderedInvert = Invert;
+  mRenderedValid = true;
 }
 
 int ZOscillator::GetBandLimitedIndex20000(double frequency, double sampleRate, char force) const {

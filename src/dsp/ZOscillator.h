@@ -457,6 +457,10 @@ private:
   void RenderHarmonicsWith(ZFFTTempType& fft, float* scratch, float* table, ParameterSetHarmonics& set,
                            char forProcessing);
   void WriteGuards();
+  // After a processing render: marks every entry not built when the
+  // spectrum values the entries keep, the normalisation or the polarity
+  // changed since the last render. Thread of the render; no allocation.
+  void InvalidateBandLimited();
   // A document's values kept inside the ranges the renderers need.
   static void LimitNormal(ParameterSetNormal& set);
   void StoreNormal(ZXmlStore& store);
@@ -468,6 +472,14 @@ private:
   ZFFTTempType mProcessingFFT;
   ZFFTTempType mBandLimitedFFT;
   ZLock mBandLimitedFFTLock;
+  // The spectrum values of the last processing render that the largest
+  // entry keeps, with its Normalize and Invert, to tell which entries a new
+  // render changed. Sized by ActivateBandLimited.
+  std::unique_ptr<float[]> mRenderedSpectrum;
+  int32 mRenderedCount = 0;
+  bool mRenderedValid = false;
+  bool mRenderedNormalize = true;
+  char mRenderedInvert = 0;
   ZEnvelopeComputer mCustomShapeComputer;
   ZEnvelopeComputer mTransformComputer;
   ZEnvelopeComputer mAmplitudeTransformComputer;

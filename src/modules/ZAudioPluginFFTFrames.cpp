@@ -238,13 +238,19 @@ ZSpectralFrameList::ZSpectralFrameList(ZAudioPlugin& owner) : mOwner(owner) {
 ZSpectralFrameList::~ZSpectralFrameList() = default;
 
 void ZSpectralFrameList::Setup(int channels, int size, int count) {
-  mChannels = std::max(channels, 0);
-  mSize = std::max(size, 0);
+  channels = std::max(channels, 0);
+  size = std::max(size, 0);
+  const bool relaid = channels != mChannels || size != mSize;
+  mChannels = channels;
+  mSize = size;
+  const int written = relaid ? mFrames.GetCount() : std::min(mWritten.load(std::memory_order_relaxed), mFrames.GetCount());
   for (int i = 0; i < mFrames.GetCount(); ++i) {
     Frame& frame = *mFrames[i];
     frame.SetCount(mChannels, mSize);
-    for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
+    if (i < written)
+      for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
   }
+  mWritten.store(0, std::memory_order_relaxed);
   GrowLocked(count);
 }
 

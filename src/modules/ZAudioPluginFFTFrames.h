@@ -245,11 +245,20 @@ public:
   ~ZSpectralFrameList() override;
 
   // Set-up (the owner's locks held): every frame held made channels x
-  // size and zeroed, then at least count frames (at most Limit).
+  // size and zeroed, then at least count frames (at most Limit). Frames
+  // of an unchanged layout that nobody wrote since the last set-up are
+  // zero already and are left alone: with a long ring, zeroing them all
+  // made every set-up cost milliseconds.
   void Setup(int channels, int size, int count);
   // Frames held. Audio thread or main thread.
   int GetCount() const { return mFrames.GetCount(); }
-  float* Get(int frame, int channel) { return mFrames[frame]->GetChannel(channel); }
+  const float* Get(int frame, int channel) const { return mFrames[frame]->GetChannel(channel); }
+  // A frame's channel to write into: the frame counts as written until
+  // the next set-up. Audio thread; never waits or allocates.
+  float* GetForWriting(int frame, int channel) noexcept {
+    if (frame >= mWritten.load(std::memory_order_relaxed)) mWritten.store(frame + 1, std::memory_order_relaxed);
+    return mFrames[frame]->GetChannel(channel);
+  }
   // Audio thread: count frames are wanted (at most Limit); queues the
   // growth for the user-interface tick when the list holds fewer. Never
   // waits or allocates.
@@ -273,6 +282,8 @@ private:
   int32 mChannels = 0;
   int32 mSize = 0;
   std::atomic<int32> mRequested{0};
+  // Frames from this index on were not written since the last set-up.
+  std::atomic<int32> mWritten{0};
   ZEvent<ZOnNotifyParams> mGrowEvent;
 };
 

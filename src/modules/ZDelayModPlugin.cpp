@@ -52,8 +52,13 @@ void ZDelayModPlugin::ZLine::Arrange(int size, int margin, bool sinc) {
 }
 
 void ZDelayModPlugin::ZVoice::Reserve(int channels, double rate) {
-  Lines.reset(channels > 0 ? new ZLine[size_t(channels)] : nullptr);
-  LineCount = channels;
+  // Lines of the same count keep their storage (megabytes at the longest
+  // delay): Setup clears the part of the ring in use anyway, and a set-up
+  // with nothing changed must not stall the main thread on it.
+  if (channels != LineCount || (channels > 0 && !Lines)) {
+    Lines.reset(channels > 0 ? new ZLine[size_t(channels)] : nullptr);
+    LineCount = channels;
+  }
   const int samples = ZDelayModReserve(rate);
   for (int c = 0; c < channels; ++c) Lines[c].Reserve(samples);
   MaxDelay = -1.0;

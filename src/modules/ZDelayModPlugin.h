@@ -29,7 +29,8 @@ public:
   // once for the longest delay.
   class ZLine : public ZDelayInterpolated<float> {
   public:
-    // Storage for a ring of samples (main thread; allocates).
+    // Storage for a ring of samples (main thread; allocates when the
+    // storage changes size, and only then zero-fills).
     void Reserve(int samples);
     // The ring becomes size samples (a power of two within the storage),
     // cleared, with margin taps of interpolation reserve; no allocation.
@@ -42,7 +43,8 @@ public:
     // (Re)derives the lines from "Max delay" when it moved since the last
     // time, or always with force. Audio thread safe: no allocation.
     void Setup(ZDelayModPlugin& plugin, bool force);
-    // Storage for channels lines of the longest delay at rate (main thread).
+    // Storage for channels lines of the longest delay at rate (main
+    // thread); lines and storage already of that size are kept as they are.
     void Reserve(int channels, double rate);
 
     std::unique_ptr<ZLine[]> Lines;

@@ -440,8 +440,8 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       const bool pingPong = Mode.GetIndex() == 1;
       const float* a = outputs[pingPong ? 1 : 0];
       const float* b = outputs[pingPong ? 0 : 1];
-      float* ring0 = mRing.Get(write, 0);
-      float* ring1 = mRing.Get(write, 1);
+      float* ring0 = mRing.GetForWriting(write, 0);
+      float* ring1 = mRing.GetForWriting(write, 1);
       if (!PanoramaEnabled) {
         FedBins(ring0, a, inputs[0], feedbackGains, half);
         FedBins(ring1, b, inputs[1], feedbackGains, half);
@@ -450,7 +450,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
         PannedRight(ring1, b, inputs[0], inputs[1], feedbackGains, panorama, half);
       }
     } else {
-      for (int c = 0; c < channels; ++c) FedBins(mRing.Get(write, c), outputs[c], inputs[c], feedbackGains, half);
+      for (int c = 0; c < channels; ++c) FedBins(mRing.GetForWriting(write, c), outputs[c], inputs[c], feedbackGains, half);
     }
   }
 

@@ -352,7 +352,7 @@ void ZS_TransformerPlugin::ProcessBasicPlugin(float** inputs, float** outputs, i
       }
     }
     // At full smearing the history is frozen.
-    if (1 - s > 1e-8f) std::memcpy(mHistory.Get(mWrite, c), work, sizeof(float) * size_t(n));
+    if (1 - s > 1e-8f) std::memcpy(mHistory.GetForWriting(mWrite, c), work, sizeof(float) * size_t(n));
 
     double largest;
     const int count = ZSpectralAnalyseFrame(tr, voice, work, half, rate, guard, largest);

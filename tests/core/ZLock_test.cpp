@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <latch>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,72 @@ TEST(ZLock, ExcludesOtherThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 6000);
+}
+
+// Puts the calling thread on one processor: the first the process may use.
+void ShareOneProcessor() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(allowed), &allowed), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &allowed)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof(one), &one), 0);
+}
+
+// The audio thread's pattern when blocks are rendered back to back: try,
+// hold for a block, exit and try again at once; after a failed try, wait
+// for the next block. A thread waiting in Enter must still get in within a
+// bounded number of the trier's rounds (counted, not timed). Both share one
+// processor, so the waiter runs only while the trier is preempted, which is
+// nearly always while it holds the lock. The holder's own re-entry still
+// succeeds throughout.
+TEST(ZLock, WaitingThreadIsNotStarvedByBackToBackTries) {
+  constexpr int RoundLimit = 4000;
+  alignas(64) ZLock lock;
+  alignas(64) std::atomic<bool> entering{false}, waiterIn{false};
+  int guarded = 0;  // written by each thread only while it holds lock
+  int rounds = 0, held = 0;
+  bool reentered = true;
+  std::latch trierHolds(1);
+  std::thread trier([&] {
+    ShareOneProcessor();
+    bool holding = lock.TryEnterInline();
+    trierHolds.count_down();
+    while (!entering.load()) std::this_thread::yield();
+    for (;;) {
+      if (holding) lock.ExitInline();
+      holding = lock.TryEnterInline();
+      if (++rounds >= RoundLimit || waiterIn.load()) break;
+      if (!holding) {
+        std::this_thread::yield();
+        continue;
+      }
+      ++held;
+      ++guarded;
+      reentered = reentered && lock.TryEnterInline();
+      lock.ExitInline();
+      for (int p = 0; p < 1024; ++p) ZProcessorPause();  // a block's work
+    }
+    if (holding) lock.ExitInline();
+  });
+  // The waiter starts while the lock is held, as the main thread does.
+  trierHolds.wait();
+  std::thread waiter([&] {
+    ShareOneProcessor();
+    entering.store(true);
+    // Starved, it gets in once the round limit ends the trier's loop.
+    ZLockerT<1> guard(lock, true, 1);
+    ++guarded;
+    waiterIn.store(true);
+  });
+  waiter.join();
+  trier.join();
+  EXPECT_LT(rounds, RoundLimit) << "the waiting thread got in only after the trier stopped";
+  EXPECT_TRUE(reentered);
+  EXPECT_EQ(guarded, held + 1);
 }
 
 TEST(ZLockerT, NullGuardDoesNothing) {

@@ -127,6 +127,28 @@ TEST(ZAnalyzer, MixDividesByTheChannelCountAndLongBlocksEqualPieces) {
   for (int i = 0; i < 1024; ++i) ASSERT_EQ(a[i], b[i]) << i;
 }
 
+// A set-up starts the averaging over: after a second of noise (the history
+// filled and wrapped), a set-up and a tone, the results are those of an
+// analyser that only heard the tone.
+TEST(ZAnalyzer, ASetUpForgetsTheAveragedFrames) {
+  Advanced used, fresh;
+  Prepare(used);
+  Prepare(fresh);
+  const auto noise = ZTestNoise(48000, 3);
+  float* noisy[1] = {const_cast<float*>(noise.data())};
+  used.Process(noisy, noisy, noisy, 48000, 1);
+  used.Initialize(48000, true);
+  std::vector<float> tone(8192);
+  for (int i = 0; i < 8192; ++i) tone[size_t(i)] = float(0.5 * std::sin(2 * M_PI * 1000 * i / 48000.0));
+  float* toned[1] = {tone.data()};
+  used.Process(toned, toned, toned, 8192, 1);
+  fresh.Process(toned, toned, toned, 8192, 1);
+  Result a, b;
+  used.GetResults(used.MainState, a, 0, 0);
+  fresh.GetResults(fresh.MainState, b, 0, 0);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(a[i], b[i]) << i;
+}
+
 TEST(ZAnalyzer, ChannelModesAndEntries) {
   Advanced a;
   Prepare(a);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/ZException.h"
@@ -314,6 +316,48 @@ TEST(ZFilter, OnePoleAndEmptyCascade) {
   std::vector<float> out(input.size(), 0.0f);
   ZFilterMultiProcessSamplesPtr(nullptr, nullptr, 0, input.data(), out.data(), int(input.size()), 1);
   EXPECT_EQ(out, input);
+}
+
+// A fused section whose matrices another thread is rebuilding (its spin word
+// held): the vector builds process with matrices of their own instead of
+// waiting, and give what the portable build gives.
+TEST(ZFilter, FusedSectionBeingRebuiltElsewhereDoesNotWait) {
+  using Section = void (*)(ZFilterOrder4&, ZFilterOrder4State&, double*, int);
+  const std::vector<float> noise = ZTestNoise(64, 9);
+  const auto fresh = [](ZFilter* pair) {
+    pair[0].Initialize(ZFilterType::LowPass, 0, 3000, 48000, 0.7);
+    pair[1].Initialize(ZFilterType::Peak, 6, 500, 48000, 1.2);
+    return pair[0].InitializeFilterOrder4Optimization(pair[1], nullptr, nullptr);
+  };
+  ZFilter reference[2];
+  ZFilterOrder4State referenceState;
+  alignas(32) double expected[64];
+  for (int i = 0; i < 64; ++i) expected[i] = noise[size_t(i)];
+  ZFilterOrder4ProcessSamplesBlock4_Default(*fresh(reference), referenceState, expected, 64);
+  for (const auto& build : ZRunnableMembers<Section>(nullptr, &ZFilterOrder4ProcessSamplesBlock4_AVX2,
+                                                     &ZFilterOrder4ProcessSamplesBlock4_AVX512)) {
+    if (!build.fn) continue;
+    SCOPED_TRACE(build.name);
+    ZFilter pair[2];
+    ZFilterOrder4* section = fresh(pair);
+    ASSERT_TRUE(section->changed);
+    alignas(32) double data[64];
+    for (int i = 0; i < 64; ++i) data[i] = noise[size_t(i)];
+    ZFilterOrder4State state;
+    std::atomic<bool> done{false};
+    OSSpinLockLock(&section->lock);
+    std::thread audio([&] {
+      build.fn(*section, state, data, 64);
+      done.store(true);
+    });
+    bool finished = false;
+    for (int i = 0; i < 2000000 && !(finished = done.load()); ++i) std::this_thread::yield();
+    OSSpinLockUnlock(&section->lock);  // lets a waiting build end
+    audio.join();
+    EXPECT_TRUE(finished) << "the block waited for the held spin word";
+    for (int i = 0; i < 64; ++i) ASSERT_NEAR(data[i], expected[i], 1e-9 * (1 + std::fabs(expected[i]))) << i;
+    EXPECT_EQ(state.y1, data[63]);
+  }
 }
 
 TEST(ZFilter, PreparedFusedCascadeProcessesWithoutAllocating) {

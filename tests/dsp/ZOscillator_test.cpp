@@ -11,6 +11,7 @@
 #include "dsp/ZOscillator.h"
 #include "dsp/ZSmoothingGauss.h"
 #include "gui/values/ZValue.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZStreamTest.h"
 
 namespace ZOscillatorTests {
@@ -28,6 +29,14 @@ float Peak(const float* t, int n = N) {
 
 // Renders the processing copy after edits to it.
 void Render(ZOscillator& o) { o.Initialize(); }
+
+// Sets up an audio-rate oscillator (the ladder active) and renders a saw.
+void RenderAudioRateSaw(ZOscillator& o) {
+  o.ActivateBandLimited();
+  o.HFO = true;
+  o.ProcessingNormal.Value = ZOscillator::Saw;
+  o.Initialize();
+}
 
 TEST(ZOscillatorModel, ShapeTexts) {
   const struct {
@@ -267,8 +276,49 @@ TEST(ZOscillatorBandLimited, SineEntriesEqualTheTableAndFollowInvert) {
     EXPECT_TRUE(entry->Used);
     for (int i = -1; i < N + 2; ++i) ASSERT_NEAR(entry->Table[i], Table(o)[i], 2e-6) << k << " " << i;
   }
+  o.ProcessingNormal.Value = ZOscillator::Saw;
   o.Initialize();
   EXPECT_FALSE(o.BandLimited[3]->Built);
+}
+
+// Entries are rebuilt only when what they keep changed: the audio thread
+// re-renders whenever automation asks, often to the same shape.
+TEST(ZOscillatorBandLimited, RenderKeepsTheEntriesItLeavesUnchanged) {
+  ZOscillator o;
+  RenderAudioRateSaw(o);
+  const auto buildAll = [&] {
+    for (int k = 0; k < 22; ++k) ASSERT_NE(o.GetBandLimited(k), nullptr);
+  };
+  const auto builtCount = [&] {
+    int n = 0;
+    for (int k = 0; k < 22; ++k) n += o.BandLimited[k]->Built ? 1 : 0;
+    return n;
+  };
+  buildAll();
+  o.Initialize();  // the same shape
+  EXPECT_EQ(builtCount(), 22);
+  o.ProcessingNormal.Value = ZOscillator::Sine;
+  o.Initialize();
+  EXPECT_EQ(builtCount(), 0);
+  // Rendering and rebuilding need no memory (the audio thread does both).
+  o.ProcessingNormal.Value = ZOscillator::Saw;
+  const long long allocations = ZTestThreadAllocations();
+  o.Initialize();
+  buildAll();
+  EXPECT_EQ(ZTestThreadAllocations(), allocations);
+  // The stored spectrum is not negated: the polarity alone rebuilds.
+  o.ProcessingNormal.Value = ZOscillator::Sine;
+  o.Initialize();
+  buildAll();
+  const float upright = o.BandLimited[0]->Table[N / 4];
+  o.Invert = 1;
+  o.Initialize();
+  EXPECT_EQ(builtCount(), 0);
+  buildAll();
+  const float sine = o.BandLimited[0]->Table[N / 4];
+  EXPECT_NEAR(sine, Table(o)[N / 4], 2e-6);
+  EXPECT_NEAR(sine, -upright, 2e-6);
+  EXPECT_GT(std::fabs(sine), 0.5f);
 }
 
 // Magnitudes of the rectangular DFT of x, in double precision.
@@ -294,10 +344,7 @@ std::vector<double> Spectrum(const std::vector<double>& x) {
 
 TEST(ZOscillatorBandLimited, EntriesHoldNothingAboveTheirHarmonics) {
   ZOscillator o;
-  o.ActivateBandLimited();
-  o.HFO = true;
-  o.ProcessingNormal.Value = ZOscillator::Saw;
-  o.Initialize();
+  RenderAudioRateSaw(o);
   for (int k = 0; k < 22; ++k) {
     const ZOscillator::ZBandLimited* entry = o.GetBandLimited(k);
     const int h = (entry->ValueCount - 2) / 2;
@@ -337,10 +384,7 @@ TEST(ZOscillatorBandLimited, ChosenEntryOfASawDoesNotAlias) {
   constexpr int Count = 65536;
   constexpr int Cycles = 601;  // 440.19 Hz at 48 kHz
   ZOscillator o;
-  o.ActivateBandLimited();
-  o.HFO = true;
-  o.ProcessingNormal.Value = ZOscillator::Saw;
-  o.Initialize();
+  RenderAudioRateSaw(o);
   const double frequency = 48000.0 * Cycles / Count;
   const int index = o.GetBandLimitedIndex20000(frequency, 48000, 0);
   ASSERT_EQ(index, 10);

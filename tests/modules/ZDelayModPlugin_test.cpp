@@ -9,6 +9,7 @@
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
 #include "plugin/midi/ZMIDIProcessor.h"
+#include "support/ZAllocationCount.h"
 #include "support/ZAudioPluginTest.h"
 
 namespace ZDelayModPluginTests {
@@ -135,6 +136,33 @@ TEST_F(DelayModTest, AMaxDelayChangeRederivesTheLineInItsStorage) {
   plugin.MaxDelay.SetEditedAndProcessing(ZDelayModPlugin::MaxDelaySeconds);
   out = RunBlocks(Host, plugin, {Signal(256), Signal(256), Signal(256, 1.0f), Signal(256, 1.0f)}, 256);
   EXPECT_EQ(plugin.GetTailSamples(), 1 << 19);
+}
+
+// Switching a module on in the grid sets it up again at the same rate and
+// channel count: the lines of ten seconds each stay, and the part in use is
+// cleared all the same, with either interpolation.
+TEST_F(DelayModTest, ASetUpOfTheSameLayoutKeepsTheLinesAndSilencesThem) {
+  for (bool sinc : {false, true}) {
+    SCOPED_TRACE(sinc);
+    ZRecordingHost host;
+    ZDelayModPlugin& plugin = OpenModule<ZDelayModPlugin>(host, ZDelayModPluginBasicInterface, 48000.0, 2);
+    plugin.GetShared().Sinc = sinc ? 1 : 0;
+    host.Setup(false);
+    // The impulse is still in the line when the set-up comes.
+    const Signal impulse = Impulse(256, 4), side(256, 1.0f);
+    RunBlocks(host, plugin, {impulse, impulse, side, side}, 256);
+    const long long before = ZTestThreadAllocations();
+    plugin.SetupBasicPlugin();
+    EXPECT_EQ(ZTestThreadAllocations(), before);
+    const std::vector<Signal> out =
+        RunBlocks(host, plugin, {Signal(1024), Signal(1024), Signal(1024, 1.0f), Signal(1024, 1.0f)}, 256);
+    for (const Signal& channel : out)
+      for (size_t i = 0; i < channel.size(); ++i) ASSERT_EQ(channel[i], 0.0f) << i;
+    // And the line still delays by the whole maximum afterwards.
+    const Signal longer = Impulse(1024, 4), longerSide(1024, 1.0f);
+    const std::vector<Signal> again = RunBlocks(host, plugin, {longer, longer, longerSide, longerSide}, 256);
+    EXPECT_EQ(Peak(again[0]), 4 + D + (sinc ? 20 : 3));
+  }
 }
 
 TEST_F(DelayModTest, TheVoicePathDelaysLikeTheBlockPath) {

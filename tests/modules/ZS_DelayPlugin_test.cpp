@@ -91,6 +91,31 @@ TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheRingThenEveryRingLengthHalved)
   }
 }
 
+// Every set-up silences the ring, also one right after another with a few
+// blocks between them: what those blocks wrote goes too, and the module
+// then plays what a fresh one plays.
+TEST_F(SpectralDelayTest, EachSetUpSilencesWhatTheBlocksBeforeItWrote) {
+  SpectralDelay& plugin = Open(44100);
+  std::vector<float> impulse(4096, 0.0f);
+  impulse[100] = 1.0f;
+  RunBlocks(Host, {impulse, impulse}, 441);
+  plugin.Setup();
+  RunBlocks(Host, {impulse, impulse}, 441);
+  plugin.Setup();
+  std::vector<float> later(size_t(2048 + 2 * 10752), 0.0f);
+  later[300] = 0.5f;
+  const auto out = RunBlocks(Host, {later, later}, 441);
+  ZRecordingHost fresh;
+  SpectralDelay& reference = fresh.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
+  reference.Sync.Enabled.SetOn(false);
+  reference.Delay.SetEditedAndProcessing(0.25);
+  reference.DryWet.SetEditedAndProcessing(1.0);
+  reference.Setup();
+  const auto expected = RunBlocks(fresh, {later, later}, 441);
+  for (size_t c = 0; c < out.size(); ++c)
+    for (size_t i = 0; i < out[c].size(); ++i) ASSERT_EQ(out[c][i], expected[c][i]) << c << " " << i;
+}
+
 // A graph edited while the module runs takes effect at the next frame: a
 // "Delay" graph at 0.5 reads the frame written 11 of 21 frames ago.
 TEST_F(SpectralDelayTest, AnEditedDelayGraphTakesEffect) {

@@ -109,6 +109,21 @@ TEST_F(TransformerTest, FullSmearingFreezesTheSpectrum) {
   EXPECT_NEAR(PeakFrequency(second[0], 8000, 4096, rate, 6000), 1000, 4 * rate / 2048);
 }
 
+// A set-up clears the history: frozen by full smearing, what the module
+// then plays is the cleared frame, silence, not the tone before.
+TEST_F(TransformerTest, ASetUpClearsTheFrozenHistory) {
+  Transformer& plugin = Open(48000);
+  plugin.Length.SetEditedAndProcessing(0.001);
+  const double rate = 48000;
+  const std::vector<float> tone = Sine(24000, rate, 1000, 0.5);
+  RunBlocks(Host, {tone, tone}, 480);
+  plugin.Smearing.SetEditedAndProcessing(1.0);
+  plugin.Setup();
+  const auto after = RunBlocks(Host, {tone, tone}, 480);
+  for (const auto& channel : after)
+    for (size_t i = 0; i < channel.size(); ++i) ASSERT_LT(std::fabs(channel[i]), 1e-6f) << i;
+}
+
 // Below a detected pitch of 400 Hz a quiet 100 Hz rumble is dropped ("Kill
 // below pitch") or kept where it is ("Keep below pitch") while the tone
 // moves an octave up; without either it moves up too.

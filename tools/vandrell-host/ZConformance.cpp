@@ -727,7 +727,7 @@ private:
         ids.push_back(instance->ParameterId(i));
         writable.push_back(i);
       }
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, automate{true};
     std::atomic<long long> blocks{0}, automated{0};
     PointQueue queued;
     std::thread automation;
@@ -736,7 +736,7 @@ private:
         std::mt19937 random(mOptions.Seed + 5);
         std::uniform_real_distribution<double> value(0.0, 1.0);
         const bool direct = instance->SetsParametersFromAnyThread();
-        while (!stop.load(std::memory_order_acquire)) {
+        while (!stop.load(std::memory_order_acquire) && automate.load(std::memory_order_acquire)) {
           const size_t k = random() % ids.size();
           if (direct)
             instance->SetParameter(writable[k], value(random));
@@ -796,7 +796,20 @@ private:
       } else if (now - lastProgress > std::chrono::duration<double>(StallSeconds)) {
         stalled = true;
       }
-      if (editor && round % 8 >= 6) {
+      // Past the end, once the editor was automated, the automation stops:
+      // the rounds still owed are for the other calls, and a thread setting
+      // values without pause keeps the main thread's calls waiting for the
+      // state lock, many times longer on a loaded machine.
+      if (automation.joinable() && editors > 0 && now >= end) {
+        automate.store(false, std::memory_order_release);
+        automation.join();
+      }
+      // Past the end the editor, once opened, opens no more: an opening
+      // runs a second and more of the module's ticks, each of which
+      // rebuilds its grid when the automation flipped a module's switch,
+      // and in a slow (sanitizer) build that is seconds a tick. The
+      // minimum of rounds is for the other calls.
+      if (editor && round % 8 >= 6 && (editors == 0 || now < end)) {
         Picture picture;
         std::string editorError;
         if (!instance->CaptureEditor(EditorGestures(random), picture, editorError)) ++failures;
@@ -848,7 +861,7 @@ int RunConformance(Format& format, const ConformanceOptions& options) {
 
 int RunConformanceIsolated(const ConformanceOptions& options) {
   static const char* const groups[] = {"open", "rates", "restart", "state", "automation", "parameters", "concurrent",
-                                       "stress"};
+                                       "stress", "editorstress"};
   std::set<std::string> named;
   {
     std::stringstream list(options.Only);
@@ -856,12 +869,13 @@ int RunConformanceIsolated(const ConformanceOptions& options) {
   }
   int failures = 0, warnings = 0;
   for (const char* group : groups) {
-    // Stress only when named; the rest unless others are named.
-    const bool wanted = named.empty() ? std::string(group) != "stress" : named.count(group) > 0;
+    // The stress groups only when named; the rest unless others are named.
+    const bool stress = std::string(group) == "stress" || std::string(group) == "editorstress";
+    const bool wanted = named.empty() ? !stress : named.count(group) > 0;
     if (!wanted) continue;
     std::vector<std::string> arguments = options.Command;
     arguments.insert(arguments.end(), {"--only", group, "--no-isolation"});
-    const double limit = std::string(group) == "stress" ? options.Seconds + 120.0 : options.GroupSeconds;
+    const double limit = stress ? options.Seconds + 120.0 : options.GroupSeconds;
     const IsolatedResult result = RunIsolated(arguments, group, limit);
     failures += result.Failures;
     warnings += result.Warnings;

@@ -7,7 +7,8 @@
 // the thread that owns the filters and states; nothing allocates except the
 // cascades' first fusion of a pair (owners that fuse set up the pair first,
 // see ZFilter::InitializeFilterOrder4Optimization); the one lock is the
-// fused section's spin word around its matrix rebuild in the vector builds.
+// fused section's spin word around its matrix rebuild in the vector builds,
+// only tried: a thread that finds it taken uses matrices of its own.
 // All arithmetic is double; a count of 0 or less does nothing.
 //
 //   ProcessSamplesBlock4  biquad, double blocks: count a multiple of four,

@@ -199,12 +199,22 @@ double ZK(ZFilterOrder1ProcessSamples)(float* out, const float* in, int count, d
 void ZK(ZFilterOrder4ProcessSamplesBlock4)(ZFilterOrder4& section, ZFilterOrder4State& state, double* data,
                                            int count) {
   if (count <= 0) return;
-  if (section.changed || !section.matrices) {
-    OSSpinLockLock(&section.lock);
-    if (section.changed || !section.matrices) ZK(ZFilterOrder4UpdateArrays)(section);
-    OSSpinLockUnlock(&section.lock);
-  }
   const double* m = section.matrices;
+  // A thread that finds the word taken (another is rebuilding) builds a
+  // private copy instead of waiting: the audio thread never waits here.
+  ZFilterOrder4 own;
+  if (section.changed || !m) {
+    if (OSSpinLockTry(&section.lock)) {
+      if (section.changed || !section.matrices) ZK(ZFilterOrder4UpdateArrays)(section);
+      m = section.matrices;
+      OSSpinLockUnlock(&section.lock);
+    } else {
+      own.c0 = section.c0, own.c1 = section.c1, own.c2 = section.c2, own.c3 = section.c3, own.c4 = section.c4;
+      own.d1 = section.d1, own.d2 = section.d2, own.d3 = section.d3, own.d4 = section.d4;
+      ZK(ZFilterOrder4UpdateArrays)(own);
+      m = own.matrices;
+    }
+  }
   __m256d r[12];
   for (int i = 0; i < 12; ++i) r[i] = _mm256_load_pd(m + 4 * i);
   // History as broadcasts: x[n-1..n-4] and y[n-1..n-4].
