@@ -474,7 +474,8 @@ public:
   // holds it already when it gets here); allocates nothing; catches all.
   void ScheduleAutomationEvent(int offset, int index, double value);
   // A MIDI mapping's value: ramped in over the automation offset while
-  // blocks are being processed (one within the last 1024 ms), else at once.
+  // blocks are being processed (one within the last 1024 ms), else at once
+  // under the state lock (waits for it).
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
   // processing value at the host sample offset of the coming block (at once

@@ -162,6 +162,9 @@ void ZAudioPluginBase::ScheduleAutomationEventEdited(int index, double value) {
     ScheduleAutomationEvent(mAutomationOffset, index, value);
     return;
   }
+  // Under the state lock, so that a block starting meanwhile reads the value
+  // whole and after its ramp is gone.
+  ZLockerT<1> state(GetStateLock(), true, 1);
   RemoveAutomationEventsForParameter(index);
   if (ZParameter* parameter = GetParameter(index))
     ZGuard("ZAudioPluginBase::SetParameterEdited", [&] { parameter->SetParameterProcessing(value); });

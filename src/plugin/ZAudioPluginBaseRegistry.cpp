@@ -290,6 +290,9 @@ void ZAudioPluginBase::ZAutomaton::OnStartAutomationHandler(ZOnNotifyParams&) {
     Plugin->ScheduleAutomationEvent(Plugin->GetAutomationOffset(), HostIndex, value);
     return;
   }
+  // Under the state lock, so that a block starting meanwhile reads the value
+  // whole and after its ramp is gone.
+  ZLockerT<1> state(Plugin->GetStateLock(), true, 1);
   Plugin->RemoveAutomationEventsForParameter(HostIndex);
   if (HostIndex >= 0 && HostIndex < Plugin->GetAutomatonCount()) Parameter->SetParameterProcessing(value);
 }

@@ -24,6 +24,7 @@
 // (handlers of OnChangeProcessing must keep that promise too). No lock is
 // taken anywhere: the fields are plain and each belongs to one side.
 // Store throws what the document layer throws.
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -86,8 +87,7 @@ public:
   // processing change, then the base step (pending-change mark,
   // OnChangeProcessing). Caller's thread; allocates nothing.
   void SetParameterProcessing(double position) override {
-    *Processing = T(Value.RatioToValue(position));
-    ProcessingChanged = 1;
+    StoreProcessing(T(Value.RatioToValue(position)));
     ZParameter::SetParameterProcessing(position);
   }
   // The value object's SetRatio (true when it wrote), then the base step
@@ -97,12 +97,11 @@ public:
     ZParameter::SetParameterEdited(position);
     return changed;
   }
-  double GetParameterProcessing() override { return Value.ValueToRatio(double(*Processing)); }
+  double GetParameterProcessing() override { return Value.ValueToRatio(double(LoadProcessing())); }
   // 0 when the range has no width.
   double GetParameterEdited() override { return Value.GetRatio(); }
   void InitializeByEdited() override {
-    *Processing = GetEditedValue();
-    ProcessingChanged = 1;
+    StoreProcessing(GetEditedValue());
     Previous = GetEditedValue();
   }
   void CopyValueToPrevious() override { Previous = GetEditedValue(); }
@@ -133,8 +132,7 @@ public:
     SetSetting(Stepped, false);
     Options &= uint8(~7u);
     Previous = Value.Default;
-    *Processing = Value.Default;
-    ProcessingChanged = 1;
+    StoreProcessing(Value.Default);
   }
   // The value alone under a name the caller chooses, with the given default
   // for the 1e-10 test and the loading fall-back: no store conditions, no
@@ -160,7 +158,7 @@ public:
   // previous value; sets the ramp, modulation and constant-block flags.
   void PrepareVoicedBlock() {
     const T start = Previous;
-    const T end = *Processing;
+    const T end = LoadProcessing();
     Previous = end;
     BlockStart = double(start);
     BlockEnd = double(end);
@@ -171,7 +169,7 @@ public:
   // modulation (through the processor's domain, wrapped or clamped).
   double GetDVoicedConstant(const ZVoiceInfo& voice, int count) {
     ZModulationProcessor* processor = GetModulationProcessor();
-    if (!processor || !VoiceModulation) return double(*Processing);
+    if (!processor || !VoiceModulation) return double(LoadProcessing());
     const double position = ZModulationProcessor::ModulatePosition(Value.ValueToRatio(BlockStart),
                                                                    processor->GetModulationValue(voice, count),
                                                                    processor->GetDomain(), processor->IsCircular());
@@ -206,7 +204,7 @@ public:
   // --- Values ----------------------------------------------------------------------------
 
   T GetEditedValue() const { return Value.GetValue(); }
-  T GetProcessingValue() const { return *Processing; }
+  T GetProcessingValue() const { return LoadProcessing(); }
   // Asks for the processing value's line ahead of a read (the pointer and,
   // unless redirected, the value it points at sit side by side).
   void PrefetchProcessing() const { __builtin_prefetch(&Processing); }
@@ -215,19 +213,18 @@ public:
   // ramp ended. Audio thread; allocates nothing.
   void SetPreviousValue(T value) { Previous = value; }
   // Set whenever the processing value is written; its users clear it.
-  bool IsProcessingChanged() const { return ProcessingChanged != 0; }
+  bool IsProcessingChanged() const { return ProcessingChanged.load(std::memory_order_relaxed) != 0; }
   // The option byte's bits (the three low ones cleared by SetD; the
   // multiband base sets bit 0 on its crossover settings). Main thread.
   uint8 GetOptionBits() const { return Options; }
   void SetOptionBits(uint8 bits, bool on) { Options = on ? uint8(Options | bits) : uint8(Options & ~bits); }
-  void ClearProcessingChanged() { ProcessingChanged = 0; }
+  void ClearProcessingChanged() { ProcessingChanged.store(0, std::memory_order_relaxed); }
 
   // Loading's, SetGain's and the meters' write: processing value and
   // edited value (when it differs) become value; the processing change and
   // the value's modified flag are marked.
   void SetEditedAndProcessing(T value) {
-    *Processing = value;
-    ProcessingChanged = 1;
+    StoreProcessing(value);
     Value.Storage.SetChanged();
     if (Value.Storage.Get() != value) Value.Storage.Write(value);
   }
@@ -251,7 +248,15 @@ protected:
   T Previous = T(0);
   T ProcessingSlot = T(0);
   T* Processing = &ProcessingSlot;
-  uint8 ProcessingChanged = 0;
+  // Written by the main thread while no block runs (and by editors), read
+  // by the audio thread: both cross as relaxed atomics, plain moves here.
+  std::atomic<uint8> ProcessingChanged{0};
+  T LoadProcessing() const { return std::atomic_ref<T>(*Processing).load(std::memory_order_relaxed); }
+  // The processing value and its change mark.
+  void StoreProcessing(T value) {
+    std::atomic_ref<T>(*Processing).store(value, std::memory_order_relaxed);
+    ProcessingChanged.store(1, std::memory_order_relaxed);
+  }
   // Three low bits cleared by SetD; nothing here reads them.
   uint8 Options = 0;
 

@@ -57,16 +57,14 @@ public:
     void SetParameterProcessing(double ratio) override {
       const double min = double(this->Value.Min);
       const double max = double(this->Value.Max);
-      *this->Processing = min + (max - min) * this->Value.ConvertRatioBack(ratio);
-      this->ProcessingChanged = 1;
+      this->StoreProcessing(min + (max - min) * this->Value.ConvertRatioBack(ratio));
       ZParameter::SetParameterProcessing(ratio);
       if (Generator) Generator->Changed = 1;
     }
     // Edited to processing and previous value, then every edited field of
     // the generator to its processing field; the changed flag stays.
     void InitializeByEdited() override {
-      *this->Processing = this->GetEditedValue();
-      this->ProcessingChanged = 1;
+      this->StoreProcessing(this->GetEditedValue());
       this->Previous = this->GetEditedValue();
       if (Generator) Generator->Current = Generator->Settings;
     }
@@ -104,7 +102,7 @@ public:
       this->Value.Storage = ZTypeStorage<double>::Bind(edited, this->Value.Storage.IsChanged() ? 1 : 0);
       if (this->Processing != &processing) {
         this->Processing = &processing;
-        this->ProcessingChanged = 1;
+        this->ProcessingChanged.store(1, std::memory_order_relaxed);
       }
       if (fieldEvent) fieldEvent->Add(this, &ZParameter::OnParameterChangeHandler);
       if (this->Generator) this->OnChangeGUI.Add(&this->Generator->OnChange, &ZNotifyEvent::OnEvent);

@@ -81,8 +81,7 @@ public:
         using T = typename P::Number;
         const double min = double(this->Value.Min);
         const double max = double(this->Value.Max);
-        *this->Processing = T(min + (max - min) * this->Value.ConvertRatioBack(ratio));
-        this->ProcessingChanged = 1;
+        this->StoreProcessing(T(min + (max - min) * this->Value.ConvertRatioBack(ratio)));
         ZParameter::SetParameterProcessing(ratio);
         RequestRender(GeneratorFlag != 0);
       }
@@ -123,8 +122,7 @@ public:
     // every edited setting of the oscillator to its processing copy.
     void InitializeByEdited() override {
       if constexpr (!IsSwitch && !IsList) {
-        *this->Processing = this->GetEditedValue();
-        this->ProcessingChanged = 1;
+        this->StoreProcessing(this->GetEditedValue());
         this->Previous = this->GetEditedValue();
       }
       if (Oscillator) Oscillator->InitializeByEdited();
@@ -191,7 +189,7 @@ public:
       this->Value.Storage = ZTypeStorage<Number>::Bind(edited, 1);
       if (this->Processing != &processing) {
         this->Processing = &processing;
-        this->ProcessingChanged = 1;
+        this->ProcessingChanged.store(1, std::memory_order_relaxed);
       }
       ZParameterExtOscillator::Connect(*this, change, notification);
     }

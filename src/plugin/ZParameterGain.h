@@ -80,7 +80,7 @@ public:
   // The linear gain at the block's first sample (start) and its increment
   // per sample (step), times factor; true when it ramps. Audio thread.
   bool ProcessGainParameter(int count, double& start, double& step, double factor) override {
-    return ZPrivate::ZGainRamp<Form>(this->Previous, *this->Processing, count, start, step, factor);
+    return ZPrivate::ZGainRamp<Form>(this->Previous, this->LoadProcessing(), count, start, step, factor);
   }
 };
 

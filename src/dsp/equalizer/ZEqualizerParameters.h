@@ -63,8 +63,7 @@ public:
     void SetParameterProcessing(double ratio) override {
       if constexpr (IsContinuous) {
         auto& value = this->Value;
-        *this->Processing = value.Min + (value.Max - value.Min) * value.ConvertRatioBack(ratio);
-        this->ProcessingChanged = 1;
+        this->StoreProcessing(value.Min + (value.Max - value.Min) * value.ConvertRatioBack(ratio));
       }
       ZParameter::SetParameterProcessing(ratio);
       Notify();
@@ -94,8 +93,7 @@ public:
     void InitializeByEdited() override {
       ZLockerT<1> guard(Owner ? Owner->Lock : nullptr, true, 1);
       if constexpr (IsContinuous) {
-        *this->Processing = this->GetEditedValue();
-        this->ProcessingChanged = 1;
+        this->StoreProcessing(this->GetEditedValue());
         this->Previous = this->GetEditedValue();
       }
       if (Owner) Owner->RefreshProcessingCopies();
@@ -107,7 +105,7 @@ public:
       value.Storage = ZTypeStorage<double>::Bind(edited, 1);
       if (this->Processing != &processing) {
         this->Processing = &processing;
-        this->ProcessingChanged = 1;
+        this->ProcessingChanged.store(1, std::memory_order_relaxed);
       }
     }
 
