@@ -60,6 +60,7 @@ VstIntPtr RecordingHost::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index
                                 float opt) {
   (void)effect;
   const HostCall call{opcode, index, value, opt};
+  if (AroundRecords) AroundRecords(true);
   {
     std::lock_guard<OSSpinMutex> lock(mMutex);
     if (mCalls.size() < ReservedCalls) mCalls.push_back(call);
@@ -73,8 +74,10 @@ VstIntPtr RecordingHost::Answer(AEffect* effect, VstInt32 opcode, VstInt32 index
         std::memcpy(&m, e, sizeof(m));
         mEvents.push_back(m);
       }
+      mEventCount.store(mEvents.size(), std::memory_order_release);
     }
   }
+  if (AroundRecords) AroundRecords(false);
   VstIntPtr answer = 0;
   switch (opcode) {
     case audioMasterVersion:
@@ -133,17 +136,13 @@ void RecordingHost::ClearRecords() {
   std::lock_guard<OSSpinMutex> lock(mMutex);
   mCalls.clear();
   mEvents.clear();
+  mEventCount.store(0, std::memory_order_release);
   mBlocks.clear();
 }
 
 std::vector<VstMidiEvent> RecordingHost::ReceivedEvents() {
   std::lock_guard<OSSpinMutex> lock(mMutex);
   return mEvents;
-}
-
-size_t RecordingHost::ReceivedEventCount() {
-  std::lock_guard<OSSpinMutex> lock(mMutex);
-  return mEvents.size();
 }
 
 std::vector<int> RecordingHost::ReceivedBlocks() {

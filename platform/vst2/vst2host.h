@@ -78,6 +78,10 @@ public:
   bool WantsIdle = false;
   // Called after each call is recorded (tests re-enter the plug-in here).
   std::function<void(const HostCall&)> OnCall;
+  // Called with true before the records' lock is taken for a call and with
+  // false once it is let go: a host that counts the processing thread's
+  // waits leaves out those on its own records. Set before loading.
+  void (*AroundRecords)(bool entering) = nullptr;
 
   // Records.
   std::vector<HostCall> Calls();
@@ -87,7 +91,9 @@ public:
   // and the event count of each received block.
   std::vector<VstMidiEvent> ReceivedEvents();
   std::vector<int> ReceivedBlocks();
-  size_t ReceivedEventCount();
+  // Without the records' lock: the processing thread reads it around every
+  // block, and must not wait while another thread copies the records.
+  size_t ReceivedEventCount() const { return mEventCount.load(std::memory_order_acquire); }
   // The last time mask asked for, or -1.
   VstIntPtr LastTimeMask() const { return mLastTimeMask.load(); }
 
@@ -100,6 +106,8 @@ private:
   std::vector<VstMidiEvent> mEvents;
   std::vector<int> mBlocks;
   std::atomic<VstIntPtr> mLastTimeMask{-1};
+  // mEvents' size, written under mMutex.
+  std::atomic<size_t> mEventCount{0};
 };
 
 }  // namespace Vst2

@@ -15,6 +15,7 @@
 
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
+#include "ZHostWatch.h"
 #include "ZHostX11.h"
 #include "ZHostX11Parent.h"
 #include "ZIsolation.h"
@@ -82,6 +83,8 @@ public:
   // kitView: the module also serves the platform kit's off-screen view
   // (one of ours), which it keeps its editor in while the host asks for that.
   VST2Instance(MainEntry entry, bool kitView) : mEntry(entry), mKitView(kitView) {
+    // The records' lock is this host's: a wait there is not the module's.
+    mHost.AroundRecords = HostRecordsWork;
     mEvents.resize(1024);
     mBlock.resize(32 + 8 * mEvents.size());
   }

@@ -11,4 +11,18 @@ long long ThreadYields() { return ZThreadWatchRead().Waits(); }
 long long ThreadUncontendedLocks() { return ZThreadWatchRead().Uncontended(); }
 UncountedScope::UncountedScope() : mCount(ZThreadWatchRead()) {}
 UncountedScope::~UncountedScope() { ZThreadWatchRestore(mCount); }
+
+namespace {
+thread_local ZThreadWatchCount tRecordsCount;
+thread_local int tRecordsDepth = 0;
+}  // namespace
+
+void HostRecordsWork(bool entering) {
+  if (entering) {
+    if (tRecordsDepth++ == 0) tRecordsCount = ZThreadWatchRead();
+  } else if (tRecordsDepth > 0 && --tRecordsDepth == 0) {
+    ZThreadWatchRestore(tRecordsCount);
+  }
+}
+
 }  // namespace vhost

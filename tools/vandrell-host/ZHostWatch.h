@@ -14,6 +14,10 @@ long long ThreadYields();
 // Lock entries that found the lock free (no wait, but a lock all the same).
 long long ThreadUncontendedLocks();
 
+// Brackets the host's own work on a call's records (true before, false
+// after): what the calling thread waits for in between is not counted.
+void HostRecordsWork(bool entering);
+
 // Work a host does on another thread of its own, done inline on the
 // processing thread: what it allocates or waits for is not counted.
 class UncountedScope {
