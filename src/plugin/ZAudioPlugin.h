@@ -436,6 +436,9 @@ public:
   // came before ProcessBasicPlugin completed, the processed outputs are
   // cleared.
   void ProcessAudio(float** inputs, float** outputs, int samples);
+  // ProcessAudio's body, inline in its source only: a quiet block's one
+  // sub-block takes it without a call.
+  [[gnu::always_inline]] inline void ProcessSubBlock(float** inputs, float** outputs, int samples);
   // The phase groups, the LFOs, the macro controls' meters and targets and
   // the arpeggiator of a sub-block. Inline in ProcessAudio's source only:
   // a layer less every sub-block.
@@ -1391,9 +1394,12 @@ private:
   [[gnu::always_inline]] inline void Full_Process_Road(float** inputs, float** outputs, int samples,
                                                        const ZMIDIState& transport);
   // Full_Process_Blocks for the same two set-ups (Plain: channel mode
-  // "Left + Right", no surround selection).
+  // "Left + Right", no surround selection); the general one out of line.
   template <bool Plain>
   void Full_Process_BlocksT(float** inputs, float** outputs, int samples);
+  // Its body, inline in the road's source only (the plain road's).
+  template <bool Plain>
+  [[gnu::always_inline]] inline void Full_Process_BlocksBody(float** inputs, float** outputs, int samples);
   // Decides whether the plain road applies: no extra channels passed
   // through, no gain control, no limiter, no oversampling, channel mode
   // "Left + Right", no dry delay lines (no latency). Set-up thread, with the
