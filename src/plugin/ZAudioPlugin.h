@@ -834,6 +834,8 @@ public:
   // Copies the host transport into the plug-in's own; what the host left
   // out is carried on from the previous block.
   void Full_Process_MIDIState(const ZMIDIState& transport);
+  // Its body, inline in the road's source only: a call less every block.
+  [[gnu::always_inline]] inline void Full_Process_MIDIStateBody(const ZMIDIState& transport);
   // Writes the inputs to the outputs unprocessed; with useLatencyDelays
   // through the dry-path latency delays. Needs no lock.
   void Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays);

@@ -787,7 +787,7 @@ void ZAudioPlugin::AllowPlainRoad(bool allowed) {
 
 template <bool Plain>
 void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
-  Full_Process_MIDIState(transport);
+  Full_Process_MIDIStateBody(transport);
   mPreviousBlockLength = samples;
   if (!outputs || samples < 0) return;
   const int n = samples;
@@ -965,7 +965,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
       }
 }
 
-void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
+void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }
+
+void ZAudioPlugin::Full_Process_MIDIStateBody(const ZMIDIState& transport) {
   ZPluginMIDIState& state = mMIDIState;
   const double rate = mSampleRate;
   if (transport.Tempo >= 0.0)
