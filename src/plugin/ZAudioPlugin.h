@@ -1372,13 +1372,15 @@ private:
   void EnsureRoadScratch(int samples);
   // Whether EnsureRoadScratch(samples) has anything to do: almost every
   // block fits the room already, and this check stays inline. Audio thread
-  // (or set-up while it does not process); no allocation, no lock.
+  // (or set-up while it does not process); no allocation, no lock. Plain:
+  // for the plain road, which runs only without oversampling (factor 1).
+  template <bool Plain = false>
   [[gnu::always_inline]] bool RoadScratchShort(int samples) const {
     const RoadRoom& room = mRoadRoom;
-    return samples > room.Samples || std::max(mOversamplingFactor, 1) != room.Factor ||
-           std::max(mProcessingChannels, 1) != room.Channels ||
+    const int factor = Plain ? 1 : std::max(mOversamplingFactor, 1);
+    return samples > room.Samples || factor != room.Factor || std::max(mProcessingChannels, 1) != room.Channels ||
            std::max(std::max(mInputBusCount, mOutputBusCount), 1) != room.Buses ||
-           (mOversampler && mOversamplingFactor >= 2);
+           (!Plain && mOversampler && mOversamplingFactor >= 2);
   }
   // The event-split sub-blocks of a block, with their dispatched events and
   // ramps. Inline in the road's source only: a layer less every block.

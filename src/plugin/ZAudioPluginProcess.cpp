@@ -800,7 +800,7 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   const int full = std::min(mCurrentChannels, S);
   // Only layouts whose pointer arrays fit (MaxSlots) are processed past
   // the bypass; the facade never builds larger ones.
-  if (RoadScratchShort(n)) EnsureRoadScratch(n);
+  if (RoadScratchShort<Plain>(n)) EnsureRoadScratch(n);
 
   // Bypass state: a change restarts the crossfade (the plain road runs
   // only with none in force, coming or fading).
@@ -855,25 +855,26 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   float* safe[MaxSlots];
   if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
-    // Inline at both calls: the stereo one unrolls.
-    auto copyInputs = [&](int stride, int buses, int maxBusCount,
-                          int channels) __attribute__((always_inline)) {
-      for (int i = 0; i < stride * maxBusCount; ++i) safe[i] = i < stride * buses ? inputs[i] : nullptr;
-      for (int b = 0; b < buses; ++b)
-        for (int c = 0; c < channels; ++c) {
-          float* in = inputs[b * stride + c];
-          float* own = PlacedCopy(copy + size_t(b * channels + c) * size_t(n + CopySlack), in);
-          if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
-          else vDSP_vclr(own, 1, vDSP_Length(n));
-          safe[b * stride + c] = own;
-        }
+    // The copy of the input in slot, the index-th channel of the copy.
+    auto copyChannel = [&](int slot, size_t index) __attribute__((always_inline)) {
+      float* in = inputs[slot];
+      float* own = PlacedCopy(copy + index * size_t(n + CopySlack), in);
+      if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
+      else vDSP_vclr(own, 1, vDSP_Length(n));
+      return own;
     };
-    // One stereo bus, the usual block, with its counts known to the
-    // compiler: the loops unroll.
-    if (S == 2 && inBuses == 1 && maxBuses == 1 && P == 2)
-      copyInputs(2, 1, 1, 2);
-    else
-      copyInputs(S, inBuses, maxBuses, P);
+    if (S == 2 && inBuses == 1 && maxBuses == 1 && P == 2) {
+      // One stereo bus, the usual block, spelled out: the compiler keeps a
+      // loop around the two copies otherwise.
+      float* left = copyChannel(0, 0);
+      float* right = copyChannel(1, 1);
+      safe[0] = left;
+      safe[1] = right;
+    } else {
+      for (int i = 0; i < S * maxBuses; ++i) safe[i] = i < S * inBuses ? inputs[i] : nullptr;
+      for (int b = 0; b < inBuses; ++b)
+        for (int c = 0; c < P; ++c) safe[b * S + c] = copyChannel(b * S + c, size_t(b * P + c));
+    }
     inputs = safe;
   }
 
