@@ -335,7 +335,8 @@ public:
   // reported, the re-report disarmed, the final-values request set.
   void Panic() override;
 
-  // --- Automation reports and the sub-block road (ZAudioPluginBaseAutomation.cpp)
+  // --- Automation reports (ZAudioPluginBaseAutomation.cpp) and the sub-block
+  // road (ZAudioPluginProcess.cpp)
 
   // The base report, then ProcessParameterTouch (index, value) in any case.
   void SendAutomation(int index, double value) override;
@@ -427,7 +428,8 @@ public:
   // Re-initialises the arpeggiator (when there is one).
   void DestroyVoices() override;
 
-  // --- The sub-block sequence (ZAudioPluginSubBlock.cpp) -------------------------
+  // --- The sub-block sequence (ZAudioPluginProcess.cpp; analysers and the
+  // user-interface side in ZAudioPluginSubBlock.cpp) -----------------------------
   // Audio thread, under the plug-in's state lock: no allocation, no waiting;
   // nothing thrown.
 
