@@ -965,12 +965,8 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         // name, value and the next command) lies before the end: one check
         // for all its reads.
         if (at < 0 || size - at < 1 + RoomyAttribute) return stop(at, ZRunEnd::Command);
-        const uint8 command = bytes[at];
-        if (command == 'A' && current) {
-          ++at;
-          const ZRunEnd end = Attributes(at, *current, attributes, names, carving, left, bytes, size);
-          if (end != ZRunEnd::Command) return stop(at, end);
-        } else if (command == 'X' && current && depth < MaxDepth) {
+        uint8 command = bytes[at];
+        if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
           const ZStringT<12>* const name = itemNames.TryRead(bytes, next);
           if (!name) return stop(at, ZRunEnd::Command);
@@ -981,6 +977,14 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           ++depth;
           at = next;
           if (!left.TrySpendItem(*item)) return stop(at, ZRunEnd::Budget);
+          // Most items have attributes, right after the name: read on.
+          if (size - at < 1 + RoomyAttribute || bytes[at] != 'A') continue;
+          command = 'A';
+        }
+        if (command == 'A' && current) {
+          ++at;
+          const ZRunEnd end = Attributes(at, *current, attributes, names, carving, left, bytes, size);
+          if (end != ZRunEnd::Command) return stop(at, end);
         } else if (command == '/' && current && current != root) {
           current = current->GetParent();
           --depth;
