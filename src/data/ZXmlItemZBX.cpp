@@ -952,7 +952,9 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       long long at = place.At;
       ZXmlItem* current = place.Current;
       int depth = place.Depth;
+      ZItemNames::Slot* itemLast = itemNames.GetLast();
       const auto stop = [&](long long where, ZRunEnd end) {
+        itemNames.SetLast(itemLast);
         place.At = where;
         place.Current = current;
         place.Depth = depth;
@@ -968,7 +970,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         uint8 command = bytes[at];
         if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
-          const ZStringT<12>* const name = itemNames.TryRead(bytes, next);
+          const ZStringT<12>* const name = itemNames.TryRead(bytes, next, itemLast);
           if (!name) return stop(at, ZRunEnd::Command);
           ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name);
           if (!item) return stop(at, ZRunEnd::Command);
