@@ -987,6 +987,13 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           ++at;
           const ZRunEnd end = Attributes(at, *current, attributes, names, carving, left, bytes, size);
           if (end != ZRunEnd::Command) return stop(at, end);
+          // Most items end right after their attributes (the command byte
+          // lies within the room the run checked).
+          if (bytes[at] == '/' && current != root) {
+            current = current->GetParent();
+            --depth;
+            ++at;
+          }
         } else if (command == '/' && current && current != root) {
           current = current->GetParent();
           --depth;
