@@ -542,12 +542,13 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         float* ring = line.GetBuffer();
         if (!in || D <= 0) continue;
         if (n < D) {
-          int position = line.GetPosition();
-          for (int i = 0; i < n; ++i) {
-            ring[position] = in[i];
-            if (++position == D) position = 0;
-          }
-          line.SetPosition(position);
+          // Up to the ring's end, then on from its start: two copies where
+          // a step a sample tested for the wrap.
+          const int position = line.GetPosition();
+          const int first = std::min(n, D - position);
+          std::memcpy(ring + position, in, size_t(first) * sizeof(float));
+          std::memcpy(ring, in + first, size_t(n - first) * sizeof(float));
+          line.SetPosition(position + n < D ? position + n : position + n - D);
         } else {
           std::memcpy(ring, in + (n - D), size_t(D) * sizeof(float));
           line.SetPosition(0);
