@@ -537,22 +537,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         const float* in = inputs[b * S + c];
-        ZDelay<float>& line = *mDryDelays[b * P + c];
-        const int D = line.GetCount();
-        float* ring = line.GetBuffer();
-        if (!in || D <= 0) continue;
-        if (n < D) {
-          // Up to the ring's end, then on from its start: two copies where
-          // a step a sample tested for the wrap.
-          const int position = line.GetPosition();
-          const int first = std::min(n, D - position);
-          std::memcpy(ring + position, in, size_t(first) * sizeof(float));
-          std::memcpy(ring, in + first, size_t(n - first) * sizeof(float));
-          line.SetPosition(position + n < D ? position + n : position + n - D);
-        } else {
-          std::memcpy(ring, in + (n - D), size_t(D) * sizeof(float));
-          line.SetPosition(0);
-        }
+        // Copies up to the ring's end and on from its start, where a step
+        // a sample tested for the wrap.
+        if (in) mDryDelays[b * P + c]->Write(in, n);
       }
 }
 
