@@ -112,6 +112,7 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_Multiply2Dst_Float, 2, b.Dst[0], b.Dst[1], b.Src[0], n, 0.5f),
     ZRATIO_KERNEL(ZArray_MultiplyArraysMul_Float, 1, b.Dst[0], b.Src[0], b.Src[1], n, 0.5f),
     ZRATIO_KERNEL(ZArray_Limit_Float, 1, b.Dst[0], b.Src[0], n, -0.5f, 0.5f),
+    ZRATIO_KERNEL(ZArray_MaxAbs_Float, 1, b.Src[0], n),
     ZRATIO_KERNEL(ZArray_MultiplyThenAdd_Float, 1, b.Dst[0], b.Src[0], n, 0.5f, 0.25f),
 };
 

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "dsp/ZFFT.h"
 
@@ -62,14 +65,49 @@ struct ZSpectralUtils {
     if (bounds) {
       bounds[0] = 1;
       for (int k = 1; k < count; ++k) {
-        int lowest = peaks[k - 1] + 1;
-        for (int j = lowest + 1; j < peaks[k]; ++j)
+        const int first = peaks[k - 1] + 1, end = peaks[k];
+        if constexpr (std::is_same_v<T, float>) {
+          if (end - first <= 8 && first + 8 <= n) {
+            bounds[k] = first + FirstSmallestOfEight(s + first, end - first);
+            continue;
+          }
+        }
+        int lowest = first;
+        for (int j = first + 1; j < end; ++j)
           if (s[j] < s[lowest]) lowest = j;
         bounds[k] = lowest;
       }
       bounds[count] = n;
     }
     return count;
+  }
+
+  // The place within s[0 .. count - 1] (1 <= count <= 8; eight floats
+  // readable) that the scan "a bin below the smallest so far replaces it"
+  // from s[0] ends on, without a branch: most gaps between peaks are that
+  // short, and each scan's exit was a mispredicted branch. The scan ends on
+  // the first bin equal to the smallest of the bins that are not NaN,
+  // unless s[0] is NaN (then no comparison holds and it ends on 0).
+  static int FirstSmallestOfEight(const float* s, int count) noexcept {
+    const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i limit = _mm_set1_epi32(count);
+    const __m128 in0 = _mm_castsi128_ps(_mm_cmpgt_epi32(limit, lanes));
+    const __m128 in1 = _mm_castsi128_ps(_mm_cmpgt_epi32(limit, _mm_add_epi32(lanes, _mm_set1_epi32(4))));
+    const __m128 a = _mm_loadu_ps(s), b = _mm_loadu_ps(s + 4);
+    const __m128 infinity = _mm_set1_ps(__builtin_inff());
+    // Bins past the gap and NaN never replace the smallest: infinity there.
+    const __m128 useA = _mm_and_ps(in0, _mm_cmpord_ps(a, a)), useB = _mm_and_ps(in1, _mm_cmpord_ps(b, b));
+    const __m128 wa = _mm_or_ps(_mm_and_ps(useA, a), _mm_andnot_ps(useA, infinity));
+    const __m128 wb = _mm_or_ps(_mm_and_ps(useB, b), _mm_andnot_ps(useB, infinity));
+    __m128 m = _mm_min_ps(wa, wb);
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    // Zeros of either sign compare equal, so which one the minimum keeps
+    // does not move the place.
+    const int equal = _mm_movemask_ps(_mm_and_ps(in0, _mm_cmpeq_ps(a, m))) |
+                      (_mm_movemask_ps(_mm_and_ps(in1, _mm_cmpeq_ps(b, m))) << 4);
+    const int nan = _mm_movemask_ps(_mm_cmpunord_ps(a, a)) & 1;
+    return nan != 0 || equal == 0 ? 0 : std::countr_zero(unsigned(equal));
   }
 
   // A smoothed and scaled copy of the spectrum: three passes of a backward

@@ -7,7 +7,7 @@
 // Threads: SetCount, SetCountNoInterpolation and EnsureBeginning may
 // allocate (growing the ring); they run where the owner sets up, or on its
 // processing thread when the owner accepts a growth there. Clear, Process,
-// ProcessSamples and the reads never allocate, wait or throw.
+// ProcessSamples, Write and the reads never allocate, wait or throw.
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -99,6 +99,18 @@ public:
     std::memcpy(ring + mLength, ring, size_t(p) * sizeof(T));
     std::memmove(ring, ring + p, size_t(mLength) * sizeof(T));
     mPosition = 0;
+  }
+
+  // The line takes n samples in and gives none out: afterwards it holds
+  // the latest GetCount() of everything it was given.
+  void Write(const T* in, int n) {
+    if (n <= 0 || mLength <= 0) return;
+    if (n >= mLength) {
+      std::memcpy(mBuffer.GetData(), in + (n - mLength), size_t(mLength) * sizeof(T));
+      mPosition = 0;
+      return;
+    }
+    WriteRing(in, n);
   }
 
   // One sample in, the sample of GetCount() calls before out.

@@ -269,9 +269,9 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (floor) result = std::max(result, floorLevel);
     return result;
   };
-  // One piece's steps with the two processors given: the usual pair is
-  // called directly, so that its steps are inlined into the loop (the same
-  // operations as through the pointers).
+  // One piece's steps with the two processors given: the usual pair's
+  // steps are written out in the loop (the same operations as through the
+  // pointers: the compiler left the direct calls out of line).
   auto steps = [&](int first, int last, auto attackStep, auto releaseStep) {
     for (int i = first; i < last;) {
       const double in = x[i];
@@ -333,11 +333,10 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (usualPair)
       steps(
           first, last,
-          [](State& st, double env, double v, double c, double lv, double& l) {
-            return AR::Linear(st, env, v, c, lv, l);
-          },
-          [](State& st, double env, double v, double c, double lv, double& l) {
-            return AR::Logarithmic(st, env, v, c, lv, l);
+          [](State&, double env, double v, double c, double, double&) { return v + c * (env - v); },
+          [](State&, double, double, double c, double lv, double& l) {
+            l = lv + c * (l - lv);
+            return std::exp(l);
           });
     else
       steps(first, last, attackProcessor, releaseProcessor);

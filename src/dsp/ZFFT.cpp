@@ -59,19 +59,24 @@ float ZFFT<float>::SetSize(int n) {
   return mReciprocalSize;
 }
 
-void ZFFT<float>::Forward(float* data) noexcept {
-  if (!mEngine) return;
-  const int n = mSize;
+const float* ZFFT<float>::ForwardSpectrum(float* data) noexcept {
+  if (!mEngine) return nullptr;
   float* source = data;
   if (!ZFFTEngineAccepts(mEngine, data)) {
-    std::memcpy(mReal, data, sizeof(float) * std::size_t(n));
+    std::memcpy(mReal, data, sizeof(float) * std::size_t(mSize));
     source = mReal;
   }
   ZFFTEngineForward(mEngine, source, mComplex);
+  return mComplex;
+}
+
+void ZFFT<float>::Forward(float* data) noexcept {
+  const float* c = ForwardSpectrum(data);
+  if (!c) return;
+  const int n = mSize;
   // One copy from element 0, so that both arrays start on a vector boundary
   // when the caller's is aligned; the Nyquist value then replaces DC's zero
   // imaginary part.
-  const float* c = mComplex;
   std::memcpy(data, c, sizeof(float) * std::size_t(n));
   data[1] = c[n];
 }

@@ -61,6 +61,12 @@ public:
 
   // In place over N floats. Do nothing before a size is set.
   void Forward(float* data) noexcept;
+  // The forward transform of data's N floats left in the object's own
+  // array, for a caller that reads the spectrum once (one copy fewer than
+  // Forward): N/2 + 1 interleaved complex values, the imaginary parts of
+  // DC and the Nyquist value 0, valid until the next transform. data may
+  // be overwritten. Null before a size is set.
+  const float* ForwardSpectrum(float* data) noexcept;
   void Inverse(float* data) noexcept;
 
 private:

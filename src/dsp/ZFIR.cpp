@@ -9,11 +9,13 @@
 
 namespace {
 
-// a *= b over packed spectra of size floats: DC and Nyquist real, then
-// complex bins.
-void FIRMultiplyPacked(float* a, const float* b, int size) {
-  a[0] *= b[0];
-  a[1] *= b[1];
+// out = a x b over packed spectra of size floats (DC and Nyquist real,
+// then complex bins), a's Nyquist value given apart: a may be the
+// transform's own spectrum, with its Nyquist value at a[size]. out may be
+// a.
+void FIRMultiplyPacked(float* out, const float* a, float nyquist, const float* b, int size) {
+  out[0] = a[0] * b[0];
+  out[1] = nyquist * b[1];
   int k = 2;
   // Two bins a step in SSE2: the same products, the real part's difference
   // as a sum with the negated product (the same rounding), the imaginary
@@ -25,13 +27,13 @@ void FIRMultiplyPacked(float* a, const float* b, int size) {
     const __m128 yIm = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1));
     const __m128 xSwapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
     const __m128 straight = _mm_mul_ps(x, yRe), crossed = _mm_mul_ps(xSwapped, yIm);
-    _mm_storeu_ps(a + k, _mm_add_ps(straight, _mm_xor_ps(crossed, negateReal)));
+    _mm_storeu_ps(out + k, _mm_add_ps(straight, _mm_xor_ps(crossed, negateReal)));
   }
   for (; k < size; k += 2) {
     const float re = a[k] * b[k] - a[k + 1] * b[k + 1];
     const float im = a[k] * b[k + 1] + a[k + 1] * b[k];
-    a[k] = re;
-    a[k + 1] = im;
+    out[k] = re;
+    out[k + 1] = im;
   }
 }
 
@@ -129,7 +131,8 @@ void ZFIRFFT<float>::MultiplyFFTWithInverse(const ZFIRFFT& other) {
   for (int i = 0; i < taps; ++i) c[i] = -other.GetTaps()[i];
   if (other.GetTapCount() / 2 < mSize) c[other.GetTapCount() / 2] += 1.0f;
   mFFT.Forward(c);
-  FIRMultiplyPacked(mSpectrum.GetData(), c, mSize);
+  float* a = mSpectrum.GetData();
+  FIRMultiplyPacked(a, a, a[1], c, mSize);
 }
 
 void ZFIRFFT<float>::CopyFrom(const ZFIRFFT& other) {
@@ -184,8 +187,13 @@ void ZFIRFFT<float>::Convolve(StateFFT& state, const float* input, float* output
   while (state.mInput.GetCount() >= block) {
     state.mInput.Pop(work, block);
     std::memset(work + block, 0, size_t(block) * sizeof(float));
-    mFFT.Forward(work);
-    FIRMultiplyPacked(work, h, mSize);
+    // The product is written over the input, straight from the
+    // transform's own spectrum.
+    const float* spectrum = mFFT.ForwardSpectrum(work);
+    if (spectrum)
+      FIRMultiplyPacked(work, spectrum, spectrum[mSize], h, mSize);
+    else
+      FIRMultiplyPacked(work, work, work[1], h, mSize);
     if (halved) {
       // The even samples of the full inverse are the half-size inverse of
       // Y[j] + Y[j + N/2] = Y[j] + conj(Y[N/2 - j]), packed in place: bin j

@@ -186,32 +186,6 @@ void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Set
 
 // --- Shared by the spectral modules -----------------------------------------------------------
 
-bool ZSpectralPeakPlacement::Place(int b, double f, double fb, int r0, int r1, int half) {
-  const double x = double(b) * f / fb;
-  if (!(x >= 1.0)) return false;
-  const double rounded = std::nearbyint(x);
-  if (rounded >= double(half)) return false;
-  Target = int(rounded);
-  const int d = Target - b;
-  if (r1 + d > half || r1 + d <= 0) return false;
-  int start = r0, end = r1, destination = r0 + d;
-  if (fb > f) {
-    const double q = f / std::max(fb, 1.0);
-    start = b + int(std::nearbyint(double(r0 - b) * q));
-    end = b + int(std::nearbyint(double(r1 - b) * q));
-    destination = start + d;
-  }
-  if (destination < 1) {
-    start += 1 - destination;
-    destination = 1;
-  }
-  if (start >= end) return false;
-  SourceStart = start;
-  SourceEnd = end;
-  Destination = destination;
-  return true;
-}
-
 double ZSpectralPeakPlacement::Phase(double accumulated, int target, double f, double sampleRate, int size,
                                      int hop) {
   return Advance(sampleRate, size, hop).Phase(accumulated, target, f);

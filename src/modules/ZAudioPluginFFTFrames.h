@@ -17,6 +17,7 @@
 // the main thread (they allocate; the set-up throws ZException for a frame
 // layout the FFT processor refuses). ProcessBasicPlugin and everything it
 // reaches run on the audio thread: no allocation, no lock, nothing thrown.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -199,8 +200,45 @@ struct ZSpectralPeakPlacement {
   int SourceEnd = 0;    // one past the last
   int Destination = 0;  // destination of SourceStart
   // False when the peak is dropped: target below bin 1, a region moved
-  // beyond half or to nothing, or nothing left after clipping.
-  bool Place(int b, double f, double fb, int r0, int r1, int half);
+  // beyond half or to nothing, or nothing left after clipping. Inline: a
+  // frame places hundreds of peaks, and the call with its three calls of
+  // the library's rounding held each one.
+  bool Place(int b, double f, double fb, int r0, int r1, int half) {
+    const double x = double(b) * f / fb;
+    if (!(x >= 1.0)) return false;
+    const double rounded = Nearest(x);
+    if (rounded >= double(half)) return false;
+    Target = int(rounded);
+    const int d = Target - b;
+    if (r1 + d > half || r1 + d <= 0) return false;
+    int start = r0, end = r1, destination = r0 + d;
+    if (fb > f) {
+      const double q = f / std::max(fb, 1.0);
+      start = b + int(Nearest(double(r0 - b) * q));
+      end = b + int(Nearest(double(r1 - b) * q));
+      destination = start + d;
+    }
+    if (destination < 1) {
+      start += 1 - destination;
+      destination = 1;
+    }
+    if (start >= end) return false;
+    SourceStart = start;
+    SourceEnd = end;
+    Destination = destination;
+    return true;
+  }
+  // std::nearbyint to the bit (the current rounding mode, the sign of a
+  // zero kept) without the library call, which the portable build makes
+  // for want of a rounding instruction: below 2^52 in magnitude, adding and
+  // taking away 2^52 on the value's side of zero rounds it once and then
+  // exactly; from 2^52 on (and for infinities and NaN) it is its own value.
+  static double Nearest(double v) {
+    constexpr double big = 4503599627370496.0;
+    if (!(std::fabs(v) < big)) return v;
+    const double r = v >= 0 ? (v + big) - big : (v - big) + big;
+    return std::copysign(r, v);
+  }
   // The peak's synthesis phase: the voice's accumulated phase at the
   // target plus the advance of a sinusoid at f over one hop, wrapped
   // into -pi ... pi.

@@ -602,12 +602,17 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       int* pieceMoves = wholeFrame ? mPlacedMoves.GetData() + total : moves;
       double* pieceDeltas = wholeFrame ? mPlacedDeltas.GetData() + total : deltas;
       double* pieceGains = wholeFrame ? mPlacedGains.GetData() + total : gains;
+      // The level graph's values first, in a loop of their own: each one's
+      // root and look-up then wait on no division of the placing. They
+      // fill the gains' array from its start; the placing below reads
+      // entry p before it writes entry placed <= p.
+      for (int p = 0; p < kept; ++p) pieceGains[p] = levelGraph.GetCached(std::sqrt(levels[p]));
       for (int p = 0; p < kept; ++p) {
         const int j = keptPeaks[p];
         const int b = peaks[j];
         const double g = targets[p];
         const double level = levels[p];
-        const double l = levelGraph.GetCached(std::sqrt(level));
+        const double l = pieceGains[p];
         ZSpectralPeakPlacement place;
         if (!place.Place(b, g, frequencies[b], bounds[j], bounds[j + 1], half)) continue;
         const double phase = advance.Phase(voice.Phases[size_t(place.Target)], place.Target, g);

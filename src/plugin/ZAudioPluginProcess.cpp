@@ -948,21 +948,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         const float* in = inputs[b * S + c];
-        ZDelay<float>& line = *mDryDelays[b * P + c];
-        const int D = line.GetCount();
-        float* ring = line.GetBuffer();
-        if (!in || D <= 0) continue;
-        if (n < D) {
-          int position = line.GetPosition();
-          for (int i = 0; i < n; ++i) {
-            ring[position] = in[i];
-            if (++position == D) position = 0;
-          }
-          line.SetPosition(position);
-        } else {
-          std::memcpy(ring, in + (n - D), size_t(D) * sizeof(float));
-          line.SetPosition(0);
-        }
+        // Copies up to the ring's end and on from its start, where a step
+        // a sample tested for the wrap.
+        if (in) mDryDelays[b * P + c]->Write(in, n);
       }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "accelerate/vDSP.h"
+#include "dsp/kernels/ZArrayGain.h"
 #include "core/ZException.h"
 
 ZAudioPluginWithFX::ZAudioPluginWithFX(const ZPluginCreateParams& params) : ZAudioPlugin(params) {}
@@ -140,9 +141,7 @@ void ZAudioPluginWithFX::ProcessLevelDetectorReport(ZAudioPlugin& source, float*
   float value = 0.0f;
   for (int ch = 0; channels && ch < count; ++ch) {
     if (!channels[ch]) continue;
-    float largest = 0.0f;
-    vDSP_maxmgv(channels[ch], 1, &largest, vDSP_Length(std::max(samples, 0)));
-    value = std::max(value, largest);
+    value = std::max(value, ZArray_MaxAbs_FloatPtr(channels[ch], samples));
   }
   source.UpdateMeterParameter(slot->MeterLevelDetector, value, samples);
 }

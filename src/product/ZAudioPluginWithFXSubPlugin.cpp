@@ -2,7 +2,7 @@
 // part of the host's document.
 #include <algorithm>
 
-#include "accelerate/vDSP.h"
+#include "dsp/kernels/ZArrayGain.h"
 #include "data/ZXmlStore.h"
 #include "product/ZAudioPluginWithFX.h"
 
@@ -111,9 +111,7 @@ void ZAudioPluginWithFX::ZSubPlugin::ProcessMeters(VolumeMeter& linear, GainMete
   float peak = 0.0f;
   for (int ch = 0; ch < count && samples > 0; ++ch) {
     if (!channels[ch]) continue;
-    float largest = 0.0f;
-    vDSP_maxmgv(channels[ch], 1, &largest, vDSP_Length(samples));
-    peak = std::max(peak, largest);
+    peak = std::max(peak, ZArray_MaxAbs_FloatPtr(channels[ch], samples));
   }
   mHost.UpdateMeterParameter(linear, std::sqrt(double(peak)), samples);
   mHost.UpdateMeterParameter(decibels, std::log(std::max(double(peak), SubPluginMeterFloor)) * SubPluginDecibelsPerNeper,

@@ -57,8 +57,10 @@ TEST(ZSpectralUtils, DetectPeaksFollowsTheRuleAndStopsAtTheLimit) {
   }
 }
 
-// Few distinct levels, so that equal smallest bins meet in most gaps, and a
-// NaN between two peaks (no comparison with it holds).
+// Few distinct levels, so that equal smallest bins meet in most gaps; a
+// NaN first in a gap and one within a gap (no comparison with it holds), a
+// valley of twenty bins and a last gap that ends three bins before the
+// spectrum does.
 TEST(ZSpectralUtils, DetectPeaksBoundsAreTheFirstSmallestBinBetweenPeaks) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> d(0, 5);
@@ -68,16 +70,44 @@ TEST(ZSpectralUtils, DetectPeaksBoundsAreTheFirstSmallestBinBetweenPeaks) {
   int count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
   ASSERT_GT(count, 100);
   s[size_t(peaks[40] + 1)] = std::numeric_limits<float>::quiet_NaN();
+  s[size_t(peaks[60] + 2)] = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i < 20; ++i) s[size_t(1000 + i)] = 0.25f * float(std::abs(i - 9)) + 0.5f;
+  const float end[10] = {0, 1, 5, 0, 0, 1, 2, 5, 0, 0};
+  std::copy(end, end + 10, s.end() - 10);
   count = ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size()));
   ASSERT_GT(count, 100);
   EXPECT_EQ(bounds[0], 1);
+  ASSERT_EQ(peaks[size_t(count - 1)], 1997);
+  bool longGap = false;
   for (int k = 1; k < count; ++k) {
+    longGap = longGap || peaks[size_t(k)] - peaks[size_t(k - 1)] > 12;
     int lowest = peaks[size_t(k - 1)] + 1;
     for (int j = lowest + 1; j < peaks[size_t(k)]; ++j)
       if (s[size_t(j)] < s[size_t(lowest)]) lowest = j;
     ASSERT_EQ(bounds[size_t(k)], lowest) << k;
   }
+  EXPECT_TRUE(longGap);
   EXPECT_EQ(bounds[size_t(count)], int(s.size()));
+}
+
+// The branch-free place of a short gap's smallest bin against the scan it
+// stands for, over every count: ties, zeros of both signs, infinities and
+// NaN anywhere (bins past the count hold values that would win).
+TEST(ZSpectralUtils, FirstSmallestOfEightIsTheScansPlace) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float levels[] = {0.0f, -0.0f, 1.0f, 2.0f, inf, nan};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> pick(0, 5);
+  for (int round = 0; round < 20000; ++round) {
+    float s[8];
+    for (float& v : s) v = levels[pick(rng)];
+    const int count = 1 + round % 8;
+    for (int j = count; j < 8; ++j) s[j] = -inf;
+    int lowest = 0;
+    for (int j = 1; j < count; ++j)
+      if (s[j] < s[lowest]) lowest = j;
+    ASSERT_EQ(ZSpectralUtils::FirstSmallestOfEight(s, count), lowest) << "round " << round;
+  }
 }
 
 TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {

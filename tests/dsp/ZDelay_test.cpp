@@ -102,6 +102,32 @@ TEST(ZDelay, BlockSplitsAndFormsAgree) {
   }
 }
 
+// Written in blocks shorter and longer than the line, wrapping at changing
+// places, the line holds the latest samples, oldest first, after every
+// block; a delayed read then continues from them.
+TEST(ZDelay, WriteKeepsTheLatestSamplesAtAnyBlockSize) {
+  const std::vector<float> input = ZTestNoise(700, 3);
+  for (int L : {1, 5, 20, 300}) {
+    for (int block : {1, 7, 19, 301, 700}) {
+      SCOPED_TRACE(testing::Message() << "L " << L << " block " << block);
+      ZDelay<float> line;
+      line.SetCount(L);
+      for (int i = 0; i < int(input.size()); i += block) {
+        const int n = std::min(block, int(input.size()) - i);
+        line.Write(input.data() + i, n);
+        // Read where they lie (rotating the ring would undo the wraps).
+        std::vector<float> expected(size_t(L), 0.0f), held(size_t(L), 0.0f);
+        for (int j = 0; j < L; ++j) {
+          if (i + n - L + j >= 0) expected[size_t(j)] = input[size_t(i + n - L + j)];
+          held[size_t(j)] = line.GetBuffer()[(line.GetPosition() + j) % L];
+        }
+        ASSERT_EQ(held, expected) << "after " << i + n;
+      }
+      EXPECT_EQ(line.Process(1.0f), input[input.size() - size_t(L)]);
+    }
+  }
+}
+
 TEST(ZDelay, NoInterpolationSizingLeavesTheRingToTheCaller) {
   ZDelay<float> line;
   EXPECT_TRUE(line.SetCountNoInterpolation(300));

@@ -120,6 +120,13 @@ TEST(ZFFT, InverseScaleMultipliesTheResult) {
   for (int j = 0; j < 16; ++j) EXPECT_NEAR(data[std::size_t(j)], 0.25f * x[std::size_t(j)], 1e-6f);
 }
 
+// 64-byte aligned within buffer (room for 32 floats more than used), then
+// offset by whole floats.
+float* AlignedThenOffset(std::vector<float>& buffer, int offset) {
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(buffer.data()) + 63) & ~std::uintptr_t(63);
+  return reinterpret_cast<float*>(at) + offset;
+}
+
 // The scale rides on the vector copy into the engine's layout: long sizes,
 // on buffers the engine takes in place and on ones it copies.
 TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
@@ -129,10 +136,8 @@ TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
       ZFFT<float> fft;
       fft.SetSize(n);
       const std::vector<float> x = ZTestNoise(n, 5);
-      // 64-byte aligned, then offset by whole floats.
       std::vector<float> buffer(std::size_t(n + 32));
-      const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(buffer.data()) + 63) & ~std::uintptr_t(63);
-      float* data = reinterpret_cast<float*>(at) + offset;
+      float* data = AlignedThenOffset(buffer, offset);
       std::copy(x.begin(), x.end(), data);
       fft.Forward(data);
       fft.Inverse(data);
@@ -141,6 +146,37 @@ TEST(ZFFT, RoundTripsScaledOnAlignedAndOffsetBuffers) {
       fft.SetInverseScale(-3.0f);
       fft.Inverse(data);
       for (int j = 0; j < n; ++j) ASSERT_NEAR(data[j], -3.0f * x[std::size_t(j)], 3e-5f) << j;
+    }
+  }
+}
+
+// The spectrum left in the object is Forward's packed one bit for bit (the
+// Nyquist value at N, both zero imaginary parts there), on aligned and
+// offset input; no spectrum before a size is set.
+TEST(ZFFT, ForwardSpectrumHoldsForwardsValuesUnpacked) {
+  ZFFT<float> unsized;
+  float none[4] = {1, 2, 3, 4};
+  EXPECT_EQ(unsized.ForwardSpectrum(none), nullptr);
+  for (int n : {2, 64, 2048}) {
+    for (int offset : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " offset " << offset);
+      ZFFT<float> fft;
+      fft.SetSize(n);
+      const std::vector<float> x = ZTestNoise(n, 9);
+      std::vector<float> buffer(std::size_t(n + 32));
+      float* data = AlignedThenOffset(buffer, offset);
+      std::copy(x.begin(), x.end(), data);
+      fft.Forward(data);
+      const std::vector<float> packed(data, data + n);
+      std::copy(x.begin(), x.end(), data);
+      const float* c = fft.ForwardSpectrum(data);
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(packed[0]));
+      EXPECT_EQ(c[1], 0.0f);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(c[n]), std::bit_cast<std::uint32_t>(packed[1]));
+      EXPECT_EQ(c[n + 1], 0.0f);
+      for (int j = 2; j < n; ++j)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(c[j]), std::bit_cast<std::uint32_t>(packed[std::size_t(j)])) << j;
     }
   }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +48,64 @@ TEST(SpectralFramingTest, FFTSizeFollowsTheSampleRateAndStaysInTheFFTsRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Exponent << " at " << c.Rate);
     EXPECT_EQ(ZSpectralFraming::FFTSize(c.Exponent, c.Rate), c.N);
+  }
+}
+
+// The placement's own rounding against the library's, bit for bit, in
+// every rounding mode: ties go to even, a negative value rounding to zero
+// keeps its sign, values from 2^52 on and non-finite ones pass unchanged.
+TEST(SpectralPeakPlacementTest, NearestIsTheLibrarysNearbyintToTheBitInEveryRoundingMode) {
+  const double values[] = {0.0,  -0.0, 0.3,  -0.3, 0.5,  -0.5, 1.5, -1.5, 2.5, -2.5, 2.4999999999999996,
+                           1e15 + 0.5, -1e15 - 0.5, 4503599627370495.5, -4503599627370495.5,
+                           4503599627370496.0, 9007199254740993.0, 1e300, -1e300, 4.9e-324, -4.9e-324,
+                           HUGE_VAL, -HUGE_VAL, std::nan("")};
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO};
+  const int saved = std::fegetround();
+  for (int mode : modes) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (double v : values) {
+      volatile double in = v;  // computed at run time, in this mode
+      const double expected = std::nearbyint(in), got = ZSpectralPeakPlacement::Nearest(in);
+      std::fesetround(saved);
+      if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(got)) << v;
+      else
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << v << " in mode " << mode;
+      std::fesetround(mode);
+    }
+  }
+  std::fesetround(saved);
+}
+
+// A peak moving up keeps its region's width; one moving down narrows it
+// around its bin; targets below bin 1 or regions past half are dropped.
+TEST(SpectralPeakPlacementTest, PlacesMovesNarrowsAndDropsPeaks) {
+  struct Case {
+    int B;
+    double F, Fb;
+    int R0, R1, Half;
+    bool Placed;
+    int Target, Start, End, Destination;
+  };
+  const Case cases[] = {
+      {10, 200.0, 100.0, 8, 13, 64, true, 20, 8, 13, 18},      // up an octave
+      {20, 100.0, 200.0, 16, 25, 64, true, 10, 18, 22, 8},     // down: (16 - 20) / 2 = -2, (25 - 20) / 2 = 2.5 -> 2
+      {21, 100.0, 200.0, 18, 24, 64, true, 10, 19, 23, 8},     // 10.5 -> 10; -1.5 -> -2, 1.5 -> 2
+      {3, 10.0, 100.0, 1, 6, 64, false, 0, 0, 0, 0},           // target 0.3: below bin 1
+      {10, 700.0, 100.0, 8, 13, 64, false, 0, 0, 0, 0},        // target 70: past half
+      {10, 100.0, 100.0, 8, 13, 12, false, 10, 0, 0, 0},       // region past half
+      {4, 100.0, 200.0, 1, 9, 64, true, 2, 3, 6, 1},           // destination 0: clipped to bin 1
+  };
+  for (const Case& c : cases) {
+    ZSpectralPeakPlacement p;
+    ASSERT_EQ(p.Place(c.B, c.F, c.Fb, c.R0, c.R1, c.Half), c.Placed) << c.B << " " << c.F;
+    if (c.Target) {
+      EXPECT_EQ(p.Target, c.Target) << c.B << " " << c.F;
+    }
+    if (!c.Placed) continue;
+    EXPECT_EQ(p.SourceStart, c.Start) << c.B << " " << c.F;
+    EXPECT_EQ(p.SourceEnd, c.End) << c.B << " " << c.F;
+    EXPECT_EQ(p.Destination, c.Destination) << c.B << " " << c.F;
   }
 }
 

@@ -254,6 +254,38 @@ TEST_F(ProcessingRoadTest, BypassedWithLatencyTheOutputIsTheInputDelayedByTheLat
   }
 }
 
+// The dry lines keep the latest input while the plug-in is not bypassed:
+// blocks shorter than the latency (writes that wrap around the line at
+// changing places) give a bypass fade sample for sample as blocks longer
+// than the line do.
+TEST_F(ProcessingRoadTest, BlocksShorterThanTheLatencyKeepTheDryLinesAlignedForABypass) {
+  auto render = [](int block) {
+    ZRecordingHost host;
+    auto owned = std::make_unique<RoadPlugin>();
+    owned->Latency = 100;
+    owned->Gain = 3.0f;
+    RoadPlugin& plugin = host.Open(std::move(owned), 48000.0, 2, 2);
+    std::vector<float> left;
+    ZHostBuffers in(1, 2, block), out(1, 2, block);
+    for (int done = 0; done < 4800; done += block) {
+      if (done == 2400) plugin.SetBypass(true);
+      for (int i = 0; i < block; ++i) {
+        in.Channel(0, 0)[i] = Wave(done + i);
+        in.Channel(0, 1)[i] = -Wave(done + i) * 0.5f;
+      }
+      host.ProcessBlock(in.Get(), out.Get(), block);
+      left.insert(left.end(), out.Channel(0, 0), out.Channel(0, 0) + block);
+    }
+    return left;
+  };
+  const std::vector<float> reference = render(480);
+  ASSERT_EQ(reference[2399], 3.0f * Wave(2299));  // processed before the bypass
+  for (const int block : {30, 32, 48}) {
+    const std::vector<float> left = render(block);
+    for (int k = 2400; k < 2600; ++k) ASSERT_EQ(left[size_t(k)], reference[size_t(k)]) << "block " << block << " sample " << k;
+  }
+}
+
 TEST_F(ProcessingRoadTest, APlugInWithoutInputsSoundsAgainOnceItsFadeHasRun) {
   auto owned = std::make_unique<RoadPlugin>();
   owned->SetBusCounts(0, 1);

@@ -436,6 +436,30 @@ TEST(ZArrayGain, IsWithinLimitFindsAnyValueTheClampWouldChange) {
   }
 }
 
+// The largest magnitude against the plain scan from +0, in every member:
+// signs, zeros of both signs, infinities and NaN (which never counts) at
+// every position of whole vectors, their remainder and short arrays.
+TEST(ZArrayGain, MaxAbsIsTheLargestMagnitudeAndIgnoresNaN) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> values{0.5f, -0.0f, -3.0f, 0.0f, 1.0f, -0.25f, 2.0f, nan};
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MaxAbs_Float)) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(m.fn(values.data(), 0)), 0u) << m.name;
+    for (int n : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 40, 64, 71}) {
+      std::vector<float> a(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) a[size_t(i)] = values[size_t(i * 5 + n) % values.size()];
+      for (int at = -1; at < n; ++at)
+        for (float peak : {-7.0f, inf, -inf, nan, -0.0f}) {
+          std::vector<float> b = a;
+          if (at >= 0) b[size_t(at)] = peak;
+          float want = 0.0f;
+          for (float v : b) want = std::fabs(v) > want ? std::fabs(v) : want;
+          ASSERT_EQ(std::bit_cast<uint32_t>(m.fn(b.data(), n)), std::bit_cast<uint32_t>(want))
+              << m.name << " n=" << n << " at " << at << " " << peak;
+        }
+    }
+  }
+}
+
 // AreWithinLimit of two arrays is IsWithinLimit of each: a value out of
 // range at any position of either array (whole vectors, a last vector read
 // again, short arrays) makes it false, and a bad limit does as well.
