@@ -462,7 +462,12 @@ void ZAudioPlugin::Full_Process_BlocksT(float** inputs, float** outputs, int sam
   const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
                                           mode == ZChannelMode::RightZeroLeft || mode == ZChannelMode::StereoZeroMono);
   if (twoChannelMode && inBuses > 0 && mode >= ZChannelMode::Mono && in[0] && in[1]) {
-    EnsureRoadScratch(n / std::max(mOversamplingFactor, 1) + 1);
+    // The road's room holds every block it lets through; only a caller
+    // from outside the road may find it short.
+    if (mModeInput.GetCount() < int64(n) * 2) {
+      const int factor = std::max(mOversamplingFactor, 1);
+      EnsureRoadScratch((n + factor - 1) / factor);
+    }
     float* copy = mModeInput.GetData();
     std::memcpy(copy, in[0], size_t(n) * sizeof(float));
     std::memcpy(copy + n, in[1], size_t(n) * sizeof(float));

@@ -74,6 +74,21 @@ double BarStartOf(double position, int numerator) {
   return position - std::fmod(position, double(numerator));
 }
 
+// The host transport of a block, advanced to a point offset samples into
+// it at rate: what a host that sent the block from there would give. What
+// the host left out stays left out; a jump or a change belongs to the
+// block's start.
+ZMIDIState TransportAdvanced(const ZMIDIState& transport, int offset, double rate) {
+  ZMIDIState t = transport;
+  if (t.SamplePosition >= 0) t.SamplePosition += offset;
+  if (t.SongPosition >= 0.0 && t.Tempo > 0.0 && rate >= 1.0) {
+    t.SongPosition += offset * t.Tempo / (rate * 60.0);
+    if (t.BarStart >= 0.0 && t.Numerator > 0) t.BarStart = BarStartOf(std::trunc(t.SongPosition), t.Numerator);
+  }
+  t.Flags &= ~uint32(ZMIDIState::PositionJumped | ZMIDIState::TransportChanged);
+  return t;
+}
+
 // Two seconds of samples at rate, as the nearest integer within int range.
 int32 TwoSeconds(double rate) {
   const double samples = std::round(2.0 * rate);
@@ -145,8 +160,11 @@ void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
     if (scratch.GetCount() < samples) scratch.SetCountZeroIfChanged(samples);
   for (ZStaticList<float*, 0>& channels : mChannels)
     if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
+  for (ZStaticList<float*, 0>& channels : mPieces)
+    if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
   mRoomSamples = std::min(mScratch[0].GetCount(), mScratch[1].GetCount());
-  mRoomSlots = std::min(mChannels[0].GetCount(), mChannels[1].GetCount());
+  mRoomSlots = std::min({mChannels[0].GetCount(), mChannels[1].GetCount(), mPieces[0].GetCount(),
+                         mPieces[1].GetCount()});
 }
 
 float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
@@ -181,6 +199,45 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     ippSetFlushToZero(1, nullptr);
   }
   if (!outputs || !outputs[0] || !mPlugin || samples < 0) return;
+  const int room = mRoomSamples;
+  if (samples <= room) {
+    ProcessPiece(inputs, outputs, samples, Transport);
+    return;
+  }
+  // Longer than set-up made room for: in pieces of the room's length, each
+  // through pointer arrays of the facade's own moved to the piece's start.
+  ZAudioPlugin& plugin = *mPlugin;
+  const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
+  const int inBuses = inputs ? std::max(plugin.GetInputBusCount(), 0) : 0;
+  const int outBuses = std::max(plugin.GetOutputBusCount(), 0);
+  // Set-up made room for the widest layout; one it did not see takes the
+  // block whole, growing the room.
+  if (inBuses * stride > mRoomSlots || outBuses * stride > mRoomSlots) {
+    ProcessPiece(inputs, outputs, samples, Transport);
+    return;
+  }
+  float** in = inputs ? mPieces[0].GetData() : nullptr;
+  float** out = mPieces[1].GetData();
+  auto moved = [stride](float** to, float** from, int buses, int hostChannels, int offset) {
+    const int supplied = std::clamp(hostChannels, 0, stride);
+    for (int b = 0; b < buses; ++b)
+      for (int c = 0; c < stride; ++c) {
+        float* channel = c < supplied ? from[b * stride + c] : nullptr;
+        to[b * stride + c] = channel ? channel + offset : nullptr;
+      }
+  };
+  const ZMIDIState transport = Transport;
+  const double rate = mSampleRate.load(std::memory_order_relaxed);
+  for (int offset = 0; offset < samples; offset += room) {
+    if (in) moved(in, inputs, inBuses, GetInputChannels(), offset);
+    moved(out, outputs, outBuses, GetOutputChannels(), offset);
+    ProcessPiece(in, out, std::min(room, samples - offset),
+                 offset ? TransportAdvanced(transport, offset, rate) : transport);
+  }
+}
+
+void ZAudioPluginInterface::ProcessPiece(float** inputs, float** outputs, int samples,
+                                         const ZMIDIState& hostTransport) {
   ZGuard("ZAudioPluginInterface::ProcessAudio", [&] {
     ZAudioPlugin& plugin = *mPlugin;
     const int inputBuses = plugin.GetInputBusCount();
@@ -217,8 +274,8 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     // The host's song position moved back by the latency it compensates,
     // in a copy (without latency or position the record goes as it is).
     const int latency = GetRecordedLatency();
-    if (latency > 0 && Transport.SongPosition >= 0.0) {
-      ZMIDIState transport = Transport;
+    if (latency > 0 && hostTransport.SongPosition >= 0.0) {
+      ZMIDIState transport = hostTransport;
       const double rate = mSampleRate.load(std::memory_order_relaxed);
       if (rate >= 1.0 && transport.Tempo > 0.0)
         transport.SongPosition = transport.SongPosition + latency * transport.Tempo / (rate * -60.0);
@@ -226,7 +283,7 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
       transport.BarStart = BarStartOf(std::trunc(transport.SongPosition), transport.Numerator);
       plugin.Full_Process(in, out, samples, transport);
     } else {
-      plugin.Full_Process(in, out, samples, Transport);
+      plugin.Full_Process(in, out, samples, hostTransport);
     }
   });
 }
@@ -277,8 +334,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (mSleeping) WakeUp();
         ZPluginLockTry state(GetStateLockObject(), 0);
         mBlockLayout = l;
-        if (state.IsHeld()) {
-          Full_Process_NoLock(inputs, outputs, samples, transport);
+        // A block longer than set-up prepared for goes in pieces: the
+        // audio thread never grows the road.
+        if (state.IsHeld() &&
+            (RoadFits(samples) ? (Full_Process_NoLock(inputs, outputs, samples, transport), true)
+                               : Full_Process_Pieces(inputs, outputs, samples, transport))) {
           // Last channel first: the one written last is the likeliest to
           // be in the nearest cache still. A short stereo block is checked
           // in one pass (a call and a reduction less), and clamped channel
@@ -322,6 +382,28 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   }
 }
 
+bool ZAudioPlugin::Full_Process_Pieces(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+  if (!outputs) {
+    Full_Process_NoLock(inputs, outputs, samples, transport);
+    return true;
+  }
+  const int room = mRoadRoom.Samples;
+  const int S = GetBusStride();
+  const int inSlots = inputs ? S * mInputBusCount : 0, outSlots = S * mOutputBusCount;
+  constexpr int MaxSlots = 256;
+  if (!RoadFits(room) || room < 1 || inSlots > MaxSlots || outSlots > MaxSlots) return false;
+  float* in[MaxSlots];
+  float* out[MaxSlots];
+  for (int offset = 0; offset < samples; offset += room) {
+    const int n = std::min(room, samples - offset);
+    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + offset : nullptr;
+    for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + offset : nullptr;
+    Full_Process_NoLock(inputs ? in : nullptr, out, n,
+                        offset ? TransportAdvanced(transport, offset, mSampleRate) : transport);
+  }
+  return true;
+}
+
 void ZAudioPlugin::SetHostMaxBlockSize(int samples) {
   ZLockerT<1> processing(GetProcessingLock(), true, 1);
   ZLockerT<1> state(GetStateLock(), true, 1);
@@ -344,11 +426,15 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
     grow(mSafeInput, int64(n + CopySlack) * channels * buses);
     grow(mModeInput, int64(n) * factor * 2);
     grow(mDifferenceScratch, int64(n) * factor);
-    room = RoadRoom{n, factor, channels, buses};
+    room = RoadRoom{n, factor, channels, buses, 0};
   }
-  if (mOversampler && factor >= 2)
+  if (mOversampler && factor >= 2) {
     for (ZAudioOversampling::State* s : mOversamplingStates)
-      if (mOversampler->GetCapacity(*s) < n) mOversampler->PrepareState(*s, n);
+      if (mOversampler->GetCapacity(*s) < room.Samples) mOversampler->PrepareState(*s, room.Samples);
+    room.States = mOversamplingStates.GetCount();
+  } else {
+    room.States = 0;
+  }
 }
 
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
@@ -394,7 +480,6 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   // Only layouts whose pointer arrays fit here are processed past the
   // bypass; the facade never builds larger ones.
   constexpr int MaxSlots = 256;
-  if (RoadScratchShort(n)) EnsureRoadScratch(n);
 
   // Bypass state: a change restarts the crossfade (the plain road runs
   // only with none in force, coming or fading).
