@@ -112,7 +112,7 @@ void ZAudioPluginInterface::Setup(bool onlyIfChanged) {
   // The host may bring more channels than the plug-in's widest layout:
   // their pointer room now, not on the audio thread.
   const int buses = std::max({plugin.GetInputBusCount(), plugin.GetOutputBusCount(), 1});
-  EnsureProcessingRoom(std::max(mRoomSamples, 1), buses * StrideFor(count));
+  if (buses * StrideFor(count) > mRoomSlots) EnsureProcessingRoom(std::max(mRoomSamples, 1), buses * StrideFor(count));
   mPluginChannels.store(count, std::memory_order_relaxed);
   plugin.Setup();
   plugin.ReportFullLatency();
