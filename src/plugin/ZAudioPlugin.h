@@ -1364,11 +1364,10 @@ private:
   // the audio thread reads it under the processing lock).
   struct RoadRoom {
     int32 Samples = 0, Factor = 0, Channels = 0, Buses = 0;
-    // Oversampling states prepared for Samples (0 without oversampling).
-    int32 States = 0;
   } mRoadRoom;
   // Sizes the road's scratch and the oversampling states for samples host
   // samples. Set-up only (both locks held, or no block runs): allocates.
+  // Each set-up makes the oversampler and its states before it calls this.
   void EnsureRoadScratch(int samples);
   // Whether the room set-up prepared holds a block of samples on the
   // layout in force: almost every block does, and this check stays inline.
@@ -1378,7 +1377,7 @@ private:
     const int factor = std::max(mOversamplingFactor, 1);
     return samples <= room.Samples && factor == room.Factor && std::max(mProcessingChannels, 1) == room.Channels &&
            std::max(std::max(mInputBusCount, mOutputBusCount), 1) == room.Buses &&
-           (factor < 2 || (mOversampler && mOversamplingStates.GetCount() == room.States));
+           (factor < 2 || mOversampler);
   }
   // A block longer than the prepared room, on a layout the room was made
   // for: the locked road over consecutive pieces of at most the room's

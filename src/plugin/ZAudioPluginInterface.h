@@ -280,9 +280,9 @@ private:
   // and the pointer arrays to slots pointers. Allocates only when they
   // grow. Audio thread (or set-up before processing starts).
   void EnsureProcessingRoom(int samples, int slots);
-  // ProcessAudio of a block that fits the room, with the host transport
-  // of its first sample.
-  void ProcessPiece(float** inputs, float** outputs, int samples, const ZMIDIState& hostTransport);
+  // ProcessAudio of a block longer than the room: ProcessAudio over
+  // consecutive pieces of the room's length.
+  [[gnu::noinline]] void ProcessPieces(float** inputs, float** outputs, int samples);
   // FixAudioBuffers of any layout.
   float** RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples);
   // The bus stride for the plug-in's current channel count.
@@ -294,9 +294,6 @@ private:
   ZStaticList<float, 0> mScratch[2];
   // The repaired input and output pointer arrays (audio thread).
   ZStaticList<float*, 0> mChannels[2];
-  // The host's pointers moved to the start of a piece of a block longer
-  // than the room (audio thread).
-  ZStaticList<float*, 0> mPieces[2];
   // What both scratch buffers and both pointer arrays hold at least (the
   // smaller counts), kept by EnsureProcessingRoom.
   int32 mRoomSamples = 0;
@@ -314,4 +311,7 @@ private:
   bool mNamesChangedWhileLoading = false;
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
+  // The host's pointers moved to the start of a piece of a block longer
+  // than the room (audio thread; sized with the room).
+  ZStaticList<float*, 0> mPieces[2];
 };

@@ -199,45 +199,10 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     ippSetFlushToZero(1, nullptr);
   }
   if (!outputs || !outputs[0] || !mPlugin || samples < 0) return;
-  const int room = mRoomSamples;
-  if (samples <= room) {
-    ProcessPiece(inputs, outputs, samples, Transport);
+  if (samples > mRoomSamples) {
+    ProcessPieces(inputs, outputs, samples);
     return;
   }
-  // Longer than set-up made room for: in pieces of the room's length, each
-  // through pointer arrays of the facade's own moved to the piece's start.
-  ZAudioPlugin& plugin = *mPlugin;
-  const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
-  const int inBuses = inputs ? std::max(plugin.GetInputBusCount(), 0) : 0;
-  const int outBuses = std::max(plugin.GetOutputBusCount(), 0);
-  // Set-up made room for the widest layout; one it did not see takes the
-  // block whole, growing the room.
-  if (inBuses * stride > mRoomSlots || outBuses * stride > mRoomSlots) {
-    ProcessPiece(inputs, outputs, samples, Transport);
-    return;
-  }
-  float** in = inputs ? mPieces[0].GetData() : nullptr;
-  float** out = mPieces[1].GetData();
-  auto moved = [stride](float** to, float** from, int buses, int hostChannels, int offset) {
-    const int supplied = std::clamp(hostChannels, 0, stride);
-    for (int b = 0; b < buses; ++b)
-      for (int c = 0; c < stride; ++c) {
-        float* channel = c < supplied ? from[b * stride + c] : nullptr;
-        to[b * stride + c] = channel ? channel + offset : nullptr;
-      }
-  };
-  const ZMIDIState transport = Transport;
-  const double rate = mSampleRate.load(std::memory_order_relaxed);
-  for (int offset = 0; offset < samples; offset += room) {
-    if (in) moved(in, inputs, inBuses, GetInputChannels(), offset);
-    moved(out, outputs, outBuses, GetOutputChannels(), offset);
-    ProcessPiece(in, out, std::min(room, samples - offset),
-                 offset ? TransportAdvanced(transport, offset, rate) : transport);
-  }
-}
-
-void ZAudioPluginInterface::ProcessPiece(float** inputs, float** outputs, int samples,
-                                         const ZMIDIState& hostTransport) {
   ZGuard("ZAudioPluginInterface::ProcessAudio", [&] {
     ZAudioPlugin& plugin = *mPlugin;
     const int inputBuses = plugin.GetInputBusCount();
@@ -274,8 +239,8 @@ void ZAudioPluginInterface::ProcessPiece(float** inputs, float** outputs, int sa
     // The host's song position moved back by the latency it compensates,
     // in a copy (without latency or position the record goes as it is).
     const int latency = GetRecordedLatency();
-    if (latency > 0 && hostTransport.SongPosition >= 0.0) {
-      ZMIDIState transport = hostTransport;
+    if (latency > 0 && Transport.SongPosition >= 0.0) {
+      ZMIDIState transport = Transport;
       const double rate = mSampleRate.load(std::memory_order_relaxed);
       if (rate >= 1.0 && transport.Tempo > 0.0)
         transport.SongPosition = transport.SongPosition + latency * transport.Tempo / (rate * -60.0);
@@ -283,9 +248,44 @@ void ZAudioPluginInterface::ProcessPiece(float** inputs, float** outputs, int sa
       transport.BarStart = BarStartOf(std::trunc(transport.SongPosition), transport.Numerator);
       plugin.Full_Process(in, out, samples, transport);
     } else {
-      plugin.Full_Process(in, out, samples, hostTransport);
+      plugin.Full_Process(in, out, samples, Transport);
     }
   });
+}
+
+void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int samples) {
+  // Longer than set-up made room for: in pieces of the room's length, each
+  // through pointer arrays of the facade's own moved to the piece's start.
+  const int room = mRoomSamples;
+  ZAudioPlugin& plugin = *mPlugin;
+  const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
+  const int inBuses = inputs ? std::max(plugin.GetInputBusCount(), 0) : 0;
+  const int outBuses = std::max(plugin.GetOutputBusCount(), 0);
+  // Set-up made pointer room for the widest layout; one it did not see
+  // grows it here, as a short block's repair would.
+  const int slots = std::max(inBuses, outBuses) * stride;
+  if (slots > mRoomSlots) EnsureProcessingRoom(room, slots);
+  float** in = inputs ? mPieces[0].GetData() : nullptr;
+  float** out = mPieces[1].GetData();
+  auto moved = [stride](float** to, float** from, int buses, int hostChannels, int offset) {
+    const int supplied = std::clamp(hostChannels, 0, stride);
+    for (int b = 0; b < buses; ++b)
+      for (int c = 0; c < stride; ++c) {
+        float* channel = c < supplied ? from[b * stride + c] : nullptr;
+        to[b * stride + c] = channel ? channel + offset : nullptr;
+      }
+  };
+  // Each piece reads its transport where the adapter left the block's;
+  // the block's goes back there after the last piece.
+  const ZMIDIState transport = Transport;
+  const double rate = mSampleRate.load(std::memory_order_relaxed);
+  for (int offset = 0; offset < samples; offset += room) {
+    if (in) moved(in, inputs, inBuses, GetInputChannels(), offset);
+    moved(out, outputs, outBuses, GetOutputChannels(), offset);
+    if (offset) Transport = TransportAdvanced(transport, offset, rate);
+    ProcessAudio(in, out, std::min(room, samples - offset));
+  }
+  Transport = transport;
 }
 
 // --- Plug-in: the block entry ---------------------------------------------------------
@@ -426,15 +426,11 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
     grow(mSafeInput, int64(n + CopySlack) * channels * buses);
     grow(mModeInput, int64(n) * factor * 2);
     grow(mDifferenceScratch, int64(n) * factor);
-    room = RoadRoom{n, factor, channels, buses, 0};
+    room = RoadRoom{n, factor, channels, buses};
   }
-  if (mOversampler && factor >= 2) {
+  if (mOversampler && factor >= 2)
     for (ZAudioOversampling::State* s : mOversamplingStates)
       if (mOversampler->GetCapacity(*s) < room.Samples) mOversampler->PrepareState(*s, room.Samples);
-    room.States = mOversamplingStates.GetCount();
-  } else {
-    room.States = 0;
-  }
 }
 
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
