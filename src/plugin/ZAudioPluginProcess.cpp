@@ -336,9 +336,16 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         mBlockLayout = l;
         // A block longer than set-up prepared for goes in pieces: the
         // audio thread never grows the road.
-        if (state.IsHeld() &&
-            (RoadFits(samples) ? (Full_Process_NoLock(inputs, outputs, samples, transport), true)
-                               : Full_Process_Pieces(inputs, outputs, samples, transport))) {
+        bool processed = false;
+        if (state.IsHeld()) {
+          if (RoadFits(samples)) [[likely]] {
+            Full_Process_NoLock(inputs, outputs, samples, transport);
+            processed = true;
+          } else {
+            processed = Full_Process_Pieces(inputs, outputs, samples, transport);
+          }
+        }
+        if (processed) {
           // Last channel first: the one written last is the likeliest to
           // be in the nearest cache still. A short stereo block is checked
           // in one pass (a call and a reduction less), and clamped channel
