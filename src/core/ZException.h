@@ -63,7 +63,15 @@ void ZReportSystemException(char const* where) noexcept;
 //   ZGuard("ZThread::ThreadEntry", [&] { result = Run(); });
 //   return result;
 template <class Body>
+[[gnu::always_inline]] inline bool ZGuardInline(char const* where, Body&& body) noexcept;
+template <class Body>
 bool ZGuard(char const* where, Body&& body) noexcept {
+  return ZGuardInline(where, std::forward<Body>(body));
+}
+// ZGuard always inline, for a guard on a path where the call itself counts
+// (the audio thread's quiet block).
+template <class Body>
+[[gnu::always_inline]] inline bool ZGuardInline(char const* where, Body&& body) noexcept {
   try {
     std::forward<Body>(body)();
     return true;

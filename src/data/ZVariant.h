@@ -31,6 +31,12 @@ class ZStreamWriter;
 template <class T>
 struct ZVector2DT;
 
+namespace ZPrivate {
+// Asks for a value whose place is left unfilled: a document reader then
+// writes every field of it (ZVariant::LoadHeld) or makes it the empty text.
+struct ZValueToLoad {};
+}  // namespace ZPrivate
+
 class ZVariant {
 public:
   enum Kind : uint32 {
@@ -48,6 +54,8 @@ public:
 
   // The empty text.
   ZVariant() noexcept : mText() {}
+  // Nothing yet: the document readers fill it before anything else sees it.
+  explicit ZVariant(ZPrivate::ZValueToLoad) noexcept {}
   ZVariant(long long value) { PutHeld(KindInt64, 0, NumberBits(int64(value)), nullptr); }
   ZVariant(long value) { PutHeld(KindInt64, 0, NumberBits(int64(value)), nullptr); }
   ZVariant(int value) { PutHeld(KindInt32, 0, NumberBits(int32(value)), nullptr); }
@@ -225,7 +233,9 @@ private:
   void DecodeTextUTF8(const uint8* bytes, int64 count);
   // The two roads of Load: the common values of a document without bounds
   // checks (-1 when the value is not one of them), and every value checked.
-  // Roomy: the caller knows that at least 17 bytes follow position.
+  // Roomy: the caller knows that at least 17 bytes follow position. Fresh:
+  // the value holds nothing to let go (a new one, or one made with
+  // ZValueToLoad, which -1 leaves unfilled).
   template <bool Fresh, bool Roomy = false>
   long long LoadHeld(const uint8* bytes, long long position, long long size, int64& held);
   long long LoadChecked(ZBuffer& document, long long position);

@@ -59,6 +59,10 @@ public:
   }
   // The name shares the key's text and hash; the value is the empty text.
   explicit ZAttribute(const ZStringAndHashT<12>& name) : Name(name) {}
+  // For the document readers: the value is left for the reader to fill
+  // before the attribute is linked anywhere else or destroyed.
+  ZAttribute(const ZStringAndHashT<12>& name, ZPrivate::ZValueToLoad unfilled) noexcept
+      : Name(name), Value(unfilled) {}
   // An unlinked copy: the name shares its text and hash, the value is copied
   // (deeply for buffers).
   ZAttribute(const ZAttribute& other) = default;

@@ -59,13 +59,12 @@ public:
     if (Left < 0) throw ZException("", "The document is too large.");
   }
   // Spends, false once the budget is gone (the caller then throws).
-  bool TrySpendAttribute(const ZAttribute& attribute, int64 held) noexcept {
-    Left -= int64(sizeof(ZAttribute)) + 2 * int64(attribute.Name.GetString().GetLength()) + held;
+  bool TrySpend(int64 bytes) noexcept {
+    Left -= bytes;
     return Left >= 0;
   }
   bool TrySpendItem(const ZXmlItem& item) noexcept {
-    Left -= int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength());
-    return Left >= 0;
+    return TrySpend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength()));
   }
   void SpendItem(const ZXmlItem& item) { Spend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength())); }
   void SpendAttribute(const ZAttribute& attribute) { SpendAttribute(attribute, attribute.Value.GetHeldBytes()); }
@@ -257,11 +256,62 @@ public:
   }
 
 private:
+  template <class>
+  friend class ZLoadCarverRun;
 #if !ZXML_LOADED_BY_NEW
   ZBlockThreadState& State;
   char* Next;
   char* End;
   int64 Carved = 0;
+#endif
+};
+
+// One run of objects of one type carved in a tight loop's own locals: the
+// carver is not touched until Finish writes the run back into it, which
+// must come before the carver is used, flushed or destroyed. No new block
+// is ever started (TryNew as the carver's). Sanitizer builds take new.
+template <class T>
+class ZLoadCarverRun {
+public:
+  explicit ZLoadCarverRun(ZLoadCarver& carver) noexcept
+      : Carver(carver)
+#if !ZXML_LOADED_BY_NEW
+        ,
+        Next(carver.Next),
+        End(carver.End)
+#endif
+  {
+  }
+  ZLoadCarverRun(const ZLoadCarverRun&) = delete;
+  ZLoadCarverRun& operator=(const ZLoadCarverRun&) = delete;
+
+  template <class... A>
+  [[gnu::always_inline]] T* TryNew(A&&... args) noexcept {
+#if ZXML_LOADED_BY_NEW
+    return Carver.template TryNew<T>(static_cast<A&&>(args)...);
+#else
+    if (std::size_t(End - Next) < sizeof(T)) [[unlikely]]
+      return nullptr;
+    void* memory = Next;
+    Next += sizeof(T);
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Next) + 1024), 1);
+    return ::new (memory) T(static_cast<A&&>(args)...);
+#endif
+  }
+
+  // Hands the run back: count is how many objects TryNew made.
+  void Finish([[maybe_unused]] int64 count) noexcept {
+#if !ZXML_LOADED_BY_NEW
+    Carver.Carved += count;
+    Carver.Next = Next;
+#endif
+  }
+
+private:
+  ZLoadCarver& Carver;
+#if !ZXML_LOADED_BY_NEW
+  char* Next;
+  char* End;
 #endif
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -219,29 +220,52 @@ public:
   // is one met before (as Read finds it, and with the same effect);
   // otherwise null, with nothing changed.
   [[gnu::always_inline]] const Name* TryRead(const uint8* bytes, long long& position) noexcept {
-    uint64 low, high;
-    std::memcpy(&low, bytes + position, 8);
-    std::memcpy(&high, bytes + position + 8, 8);
+    return TryRead(bytes, position, Last);
+  }
+
+  struct Slot;
+  // The same with the slot of the name read last held by the caller, who
+  // takes it from GetLast and gives it back with SetLast before any other
+  // call.
+  [[gnu::always_inline]] const Name* TryRead(const uint8* bytes, long long& position, Slot*& last) noexcept {
     // Names come in the same order item after item: the slot that followed
     // the last name's slot before is tried first, its name and terminator
     // matched under its masks, without looking for the end.
-    Slot* const predicted = Last->Follower;
+    Slot* const predicted = last->Follower;
+#if defined(__SSE2__)
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + position));
+    const __m128i masked = _mm_and_si128(words, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->MaskLow)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->Low)))) ==
+        0xFFFF) {
+#else
+    uint64 low, high;
+    std::memcpy(&low, bytes + position, 8);
+    std::memcpy(&high, bytes + position + 8, 8);
     if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
-      Last = predicted;
+#endif
+      last = predicted;
       position += predicted->Length + 1;
       return &predicted->Value;
     }
+    return TryReadAnother(bytes, position, last);
+  }
+  Slot* GetLast() const { return Last; }
+  void SetLast(Slot* slot) { Last = slot; }
+
+private:
+  // TryRead's search when the name is not the one predicted.
+  const Name* TryReadAnother(const uint8* bytes, long long& position, Slot*& last) noexcept {
+    uint64 low, high;
     long long length;
     if (!Cut(bytes + position, low, high, length)) return nullptr;
     Slot& slot = SlotOf(low, high);
     if (slot.Low != low || slot.High != high || slot.Length != length) return nullptr;
-    Last->Follower = &slot;
-    Last = &slot;
+    last->Follower = &slot;
+    last = &slot;
     position += length + 1;
     return &slot.Value;
   }
 
-private:
   // Taken by value, so that the loader's position never leaves its
   // registers.
   [[gnu::noinline]] static long long SetAt(Name& name, const ZBuffer& document, long long position) {
@@ -277,12 +301,14 @@ private:
   }
 
   static constexpr int SlotBits = 6;
-  struct Slot;
   Slot& SlotOf(uint64 low, uint64 high) {
     const uint64 mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
     return Slots[mixed >> (64 - SlotBits)];
   }
-  struct Slot {
+
+public:
+  // The pattern words and the masks each lie in sixteen aligned bytes.
+  struct alignas(16) Slot {
     // Matches nothing: no masked word is 1.
     void Forget() {
       Length = -1;
@@ -298,6 +324,8 @@ private:
     Slot* Follower = this;
     Name Value;
   };
+
+private:
   Slot Slots[1 << SlotBits];
   // The slot of the name read last (any slot at first: all match nothing).
   Slot* Last = Slots;
@@ -305,6 +333,54 @@ private:
 };
 using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false>;
 using ZItemNames = ZNameCache<ZStringT<12>, true>;
+
+// Both caches of a load. A thread keeps its last ones for its next load:
+// documents of one kind repeat their names from load to load, so these
+// come predicted from the start.
+struct ZLoadNames {
+  ZAttributeNames Attributes;
+  ZItemNames Items;
+};
+constinit thread_local ZLoadNames* KeptNames = nullptr;
+constinit thread_local bool KeptNamesEnded = false;
+struct ZKeptNamesEnd {
+  bool Armed = false;
+  ~ZKeptNamesEnd() {
+    KeptNamesEnded = true;
+    delete KeptNames;
+    KeptNames = nullptr;
+  }
+};
+thread_local ZKeptNamesEnd KeptNamesEnd;
+
+// The caches for one load: the thread's kept ones, or new ones when they
+// are taken (a load inside another) or not made yet; given back to be
+// kept, unless the thread is ending. Any state a load leaves them in,
+// even one cut short by an exception, is one the next load may start from.
+// Throws std::bad_alloc.
+class ZLoadNamesLease {
+public:
+  ZLoadNamesLease() : Names(KeptNames) {
+    if (Names)
+      KeptNames = nullptr;
+    else
+      Names = new ZLoadNames;
+  }
+  ~ZLoadNamesLease() {
+    if (KeptNames || KeptNamesEnded) {
+      delete Names;
+      return;
+    }
+    KeptNamesEnd.Armed = true;
+    KeptNames = Names;
+  }
+  ZLoadNamesLease(const ZLoadNamesLease&) = delete;
+  ZLoadNamesLease& operator=(const ZLoadNamesLease&) = delete;
+  ZLoadNames* operator->() const { return Names; }
+
+private:
+  ZLoadNames* Names;
+};
 
 template <class T>
 T ReadNumber(const ZBuffer& document, long long position) {
@@ -459,68 +535,100 @@ namespace {
 }  // namespace
 #endif
 
+namespace {
+// Of every tag byte: the payload bytes of the number it opens (0 for the
+// other tags), the mask of those bytes in a word and the number's kind.
+struct alignas(16) ZNumberTag {
+  uint64 Mask;
+  uint8 Size;
+  uint8 Kind;
+};
+constexpr auto NumberTags = [] {
+  std::array<ZNumberTag, 256> tags{};
+  const auto tag = [](uint8 size, ZVariant::Kind kind) {
+    return ZNumberTag{size == 8 ? ~uint64(0) : (uint64(1) << (8 * size)) - 1, size, uint8(kind)};
+  };
+  tags['1'] = tag(1, ZVariant::KindInt8);
+  tags['2'] = tag(2, ZVariant::KindInt16);
+  tags['4'] = tag(4, ZVariant::KindInt32);
+  tags['8'] = tag(8, ZVariant::KindInt64);
+  tags['f'] = tag(4, ZVariant::KindFloat);
+  tags['d'] = tag(8, ZVariant::KindDouble);
+  return tags;
+}();
+}  // namespace
+
 // Numbers and texts of up to 11 characters with 16 bytes after the tag in
 // the document (so no read can pass its end) go without any bounds check,
 // into a value that holds nothing of its own; -1 sends the rest, the
 // document's last bytes and a value that owns something to the checked road.
-// A fresh value (Fresh: as a new ZVariant is) has nothing to look at first.
-// held becomes the bytes the value holds (GetHeldBytes), known here without
-// reading back what was just written.
+// A fresh value has nothing to look at or let go first, and every field is
+// written. held becomes the bytes the value holds (GetHeldBytes), known here
+// without reading back what was just written.
 template <bool Fresh, bool Roomy>
 [[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size,
                                                            int64& held) {
-  if (!Roomy && (position < 0 || size - position < 17)) return -1;
+  if constexpr (Roomy) {
+    // The roomy callers read forwards from a position they checked.
+    if (position < 0) __builtin_unreachable();
+  } else if (position < 0 || size - position < 17) {
+    return -1;
+  }
   if (!Fresh && (IsText() ? mText.GetMode() == Text::Shared : mHeld.Which == KindBuffer)) return -1;
   const uint8* p = bytes + position + 1;
-  const auto number = [&](auto value, Kind kind) {
-    uint64 bits = 0;
-    std::memcpy(&bits, p, sizeof value);
+  const uint8 tag = bytes[position];
+  if (const ZNumberTag number = NumberTags[tag]; number.Size != 0) {
+    // Eight bytes are read whatever the width (sixteen follow the tag) and
+    // cut to it: one load and a mask for every kind.
+    uint64 bits;
+    std::memcpy(&bits, p, sizeof bits);
+    bits &= number.Mask;
     // What is let go here owns nothing (shared texts and buffers went
-    // above); a fresh value's empty literal has nothing to end.
+    // above).
     if (!Fresh && IsText()) mText.~Text();
     // A number's buffer slot is never read: only its kind and number go
-    // in, as immediates (a million attributes of a large document).
+    // in (a million attributes of a large document).
     mHeld.Length = 0;
     mHeld.Mode = HeldMode;
-    mHeld.Which = uint8(kind);
+    mHeld.Which = number.Kind;
     mHeld.Compressed = 0;
     mHeld.Number = bits;
     held = 0;
-    return position + 1 + (long long)sizeof value;
-  };
-  switch (bytes[position]) {
-    case '1':
-      return number(int8(), KindInt8);
-    case '2':
-      return number(int16(), KindInt16);
-    case '4':
-      return number(int32(), KindInt32);
-    case '8':
-      return number(int64(), KindInt64);
-    case 'f':
-      return number(float(), KindFloat);
-    case 'd':
-      return number(double(), KindDouble);
-#if defined(__SSE2__)
-    case 's': {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
-      const int length = __builtin_ctz(zeros | 0x10000u);
-      if (length >= Text::Capacity) return -1;
-      if (!Fresh) {
-        if (!IsText())
-          new (&mText) Text();
-        else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal)
-          mText = Text();
-      }
-      if (length > 0) WidenShortText(mText, block, length);
-      held = 2 * int64(length);
-      return position + 2 + length;
-    }
-#endif
-    default:
-      return -1;
+    return position + 1 + number.Size;
   }
+#if defined(__SSE2__)
+  if (tag == 's') {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    const int length = __builtin_ctz(zeros | 0x10000u);
+    if (length >= Text::Capacity) return -1;
+    if constexpr (Fresh) {
+      // Written inline straight away, as a new text widened in place would
+      // be; the empty text stays the empty literal.
+      if (length == 0) {
+        new (&mText) Text();
+      } else {
+        static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+        const __m128i zero = _mm_setzero_si128();
+        mText.Length = length;
+        mText.StorageMode = Text::Inline;
+        ZChar* units = mText.Storage.Units;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+        units[length] = 0;
+      }
+    } else {
+      if (!IsText())
+        new (&mText) Text();
+      else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal)
+        mText = Text();
+      if (length > 0) WidenShortText(mText, block, length);
+    }
+    held = 2 * int64(length);
+    return position + 2 + length;
+  }
+#endif
+  return -1;
 }
 
 void ZVariant::Save(ZStreamWriter& writer) const {
@@ -763,8 +871,9 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   const ZPrivate::ZXmlPoolBatch batch;
   ZLoadPlace place{position, nullptr, 0};
   ZPrivate::ZLoadBudget budget;
-  const std::unique_ptr<ZAttributeNames> names(new ZAttributeNames);
-  const std::unique_ptr<ZItemNames> itemNames(new ZItemNames);
+  const ZLoadNamesLease lease;
+  ZAttributeNames* const names = &lease->Attributes;
+  ZItemNames* const itemNames = &lease->Items;
   const uint8* const bytes = document.GetData();
   const long long size = document.GetSize();
   // The common commands on the unchecked road: new items whose names were
@@ -776,6 +885,63 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   // run. A function of its own that cannot throw, so that its few values
   // stay in registers.
   struct ZFastRoad {
+    // A run of attributes from at (past its first 'A'): up to the next
+    // command that is no attribute (Command, at at it) they go to item's,
+    // else they go to stopped, at where Run's stop takes it. Its few values
+    // are its own, so that they can stay in registers.
+    [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, AttributeList& stopped,
+                                                     ZAttributeNames& names, ZPrivate::ZLoadCarver& carving,
+                                                     ZPrivate::ZLoadBudget& budget, const uint8* bytes,
+                                                     long long size) noexcept {
+      ZPrivate::ZLoadCarverRun<ZAttribute> carved(carving);
+      ZAttributeNames::Slot* last = names.GetLast();
+      ZPrivate::ZLoadBudget left = budget;
+      AttributeList chain;
+      long long position = at;
+      const long long lastRoomy = size - RoomyAttribute;
+      ZRunEnd end;
+      for (;;) {
+        const ZStringAndHashT<12>* const name = names.TryRead(bytes, position, last);
+        ZAttribute* const attribute = name ? carved.TryNew(*name, ZPrivate::ZValueToLoad()) : nullptr;
+        if (!attribute) {
+          // Read again on the checked road, name and all.
+          if (name) position = at;
+          end = ZRunEnd::Attribute;
+          break;
+        }
+        chain.AddLast(attribute);
+        int64 held = 0;
+        const long long next = attribute->Value.template LoadHeld<true, true>(bytes, position, size, held);
+        if (next < 0) {
+          // Left unfilled: the checked road reads it into the empty text.
+          new (&attribute->Value) ZVariant();
+          end = ZRunEnd::Value;
+          break;
+        }
+        position = next;
+        // The budget's charge for the attribute, with the name's length
+        // taken from the cache rather than read back from the tree.
+        if (!left.TrySpend(int64(sizeof(ZAttribute)) + 2 * int64(name->GetString().GetLength()) + held)) {
+          end = ZRunEnd::Budget;
+          break;
+        }
+        if (bytes[position] != 'A') {
+          end = ZRunEnd::Command;
+          break;
+        }
+        at = ++position;
+        if (position > lastRoomy) {
+          end = ZRunEnd::Attribute;
+          break;
+        }
+      }
+      carved.Finish(chain.GetCount());
+      names.SetLast(last);
+      budget = left;
+      (end == ZRunEnd::Command ? item.GetAttributes() : stopped).TakeAll(chain);
+      at = position;
+      return end;
+    }
     [[gnu::noinline]] static ZRunEnd Run(ZLoadPlace& place, AttributeList& run, ZAttributeNames& names,
                                          ZItemNames& itemNames, ZPrivate::ZLoadBudget& budget, const ZXmlItem* root,
                                          const uint8* bytes, long long size) noexcept {
@@ -786,7 +952,9 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       long long at = place.At;
       ZXmlItem* current = place.Current;
       int depth = place.Depth;
+      ZItemNames::Slot* itemLast = itemNames.GetLast();
       const auto stop = [&](long long where, ZRunEnd end) {
+        itemNames.SetLast(itemLast);
         place.At = where;
         place.Current = current;
         place.Depth = depth;
@@ -799,29 +967,10 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         // name, value and the next command) lies before the end: one check
         // for all its reads.
         if (at < 0 || size - at < 1 + RoomyAttribute) return stop(at, ZRunEnd::Command);
-        const uint8 command = bytes[at];
-        if (command == 'A' && current) {
-          ++at;
-          for (;;) {
-            const long long start = at;
-            const ZStringAndHashT<12>* const name = names.TryRead(bytes, at);
-            if (!name) return stop(start, ZRunEnd::Attribute);
-            ZAttribute* const attribute = carving.TryNew<ZAttribute>(*name);
-            if (!attribute) return stop(start, ZRunEnd::Attribute);
-            attributes.AddLast(attribute);
-            int64 held = 0;
-            const long long next = attribute->Value.template LoadHeld<true, true>(bytes, at, size, held);
-            if (next < 0) return stop(at, ZRunEnd::Value);
-            at = next;
-            if (!left.TrySpendAttribute(*attribute, held)) return stop(at, ZRunEnd::Budget);
-            if (bytes[at] != 'A') break;
-            ++at;
-            if (size - at < RoomyAttribute) return stop(at, ZRunEnd::Attribute);
-          }
-          current->GetAttributes().TakeAll(attributes);
-        } else if (command == 'X' && current && depth < MaxDepth) {
+        uint8 command = bytes[at];
+        if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
-          const ZStringT<12>* const name = itemNames.TryRead(bytes, next);
+          const ZStringT<12>* const name = itemNames.TryRead(bytes, next, itemLast);
           if (!name) return stop(at, ZRunEnd::Command);
           ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name);
           if (!item) return stop(at, ZRunEnd::Command);
@@ -830,6 +979,21 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           ++depth;
           at = next;
           if (!left.TrySpendItem(*item)) return stop(at, ZRunEnd::Budget);
+          // Most items have attributes, right after the name: read on.
+          if (size - at < 1 + RoomyAttribute || bytes[at] != 'A') continue;
+          command = 'A';
+        }
+        if (command == 'A' && current) {
+          ++at;
+          const ZRunEnd end = Attributes(at, *current, attributes, names, carving, left, bytes, size);
+          if (end != ZRunEnd::Command) return stop(at, end);
+          // Most items end right after their attributes (the command byte
+          // lies within the room the run checked).
+          if (bytes[at] == '/' && current != root) {
+            current = current->GetParent();
+            --depth;
+            ++at;
+          }
         } else if (command == '/' && current && current != root) {
           current = current->GetParent();
           --depth;

@@ -335,7 +335,8 @@ public:
   // reported, the re-report disarmed, the final-values request set.
   void Panic() override;
 
-  // --- Automation reports and the sub-block road (ZAudioPluginBaseAutomation.cpp)
+  // --- Automation reports (ZAudioPluginBaseAutomation.cpp) and the sub-block
+  // road (ZAudioPluginProcess.cpp)
 
   // The base report, then ProcessParameterTouch (index, value) in any case.
   void SendAutomation(int index, double value) override;
@@ -427,7 +428,8 @@ public:
   // Re-initialises the arpeggiator (when there is one).
   void DestroyVoices() override;
 
-  // --- The sub-block sequence (ZAudioPluginSubBlock.cpp) -------------------------
+  // --- The sub-block sequence (ZAudioPluginProcess.cpp; analysers and the
+  // user-interface side in ZAudioPluginSubBlock.cpp) -----------------------------
   // Audio thread, under the plug-in's state lock: no allocation, no waiting;
   // nothing thrown.
 
@@ -436,6 +438,9 @@ public:
   // came before ProcessBasicPlugin completed, the processed outputs are
   // cleared.
   void ProcessAudio(float** inputs, float** outputs, int samples);
+  // ProcessAudio's body, inline in its source only: a quiet block's one
+  // sub-block takes it without a call.
+  [[gnu::always_inline]] inline void ProcessSubBlock(float** inputs, float** outputs, int samples);
   // The phase groups, the LFOs, the macro controls' meters and targets and
   // the arpeggiator of a sub-block. Inline in ProcessAudio's source only:
   // a layer less every sub-block.
@@ -833,6 +838,8 @@ public:
   // Copies the host transport into the plug-in's own; what the host left
   // out is carried on from the previous block.
   void Full_Process_MIDIState(const ZMIDIState& transport);
+  // Its body, inline in the road's source only: a call less every block.
+  [[gnu::always_inline]] inline void Full_Process_MIDIStateBody(const ZMIDIState& transport);
   // Writes the inputs to the outputs unprocessed; with useLatencyDelays
   // through the dry-path latency delays. Needs no lock.
   void Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays);
@@ -1403,9 +1410,12 @@ private:
   [[gnu::always_inline]] inline void Full_Process_Road(float** inputs, float** outputs, int samples,
                                                        const ZMIDIState& transport);
   // Full_Process_Blocks for the same two set-ups (Plain: channel mode
-  // "Left + Right", no surround selection).
+  // "Left + Right", no surround selection); the general one out of line.
   template <bool Plain>
   void Full_Process_BlocksT(float** inputs, float** outputs, int samples);
+  // Its body, inline in the road's source only (the plain road's).
+  template <bool Plain>
+  [[gnu::always_inline]] inline void Full_Process_BlocksBody(float** inputs, float** outputs, int samples);
   // Decides whether the plain road applies: no extra channels passed
   // through, no gain control, no limiter, no oversampling, channel mode
   // "Left + Right", no dry delay lines (no latency). Set-up thread, with the

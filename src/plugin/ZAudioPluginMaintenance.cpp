@@ -194,6 +194,7 @@ void ZAudioPlugin::DisplayMappingChanges(char show, ZStringT<60>* prefix) {
 bool ZAudioPlugin::SynchronizePhase(ZPluginShared& shared, int group, double& phase, double& rate, int samples) {
   if (group < 0 || group >= ZPluginShared::PhaseGroupCount) return false;
   ZPluginPhaseGroup& g = shared.PhaseGroups[group];
+  shared.PhaseGroupsSynchronized = true;
   const int32 n = g.CallCounter;
   if (n == g.Marker) {
     g.Update = false;

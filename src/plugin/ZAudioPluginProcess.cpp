@@ -4,21 +4,27 @@
 //
 // The road below the locks (Full_Process_NoLock): bypass crossfade, the
 // latency-aligned dry path and pass-through channels, oversampling, gain
-// control and the channel modes around the event-split sub-blocks.
+// control and the channel modes around the event-split sub-blocks, and the
+// sequence of one sub-block (modulators, change notification, the
+// plug-in's processing, analysers). All in one source: the plain road of a
+// quiet block runs as one function, without a call per layer.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <xmmintrin.h>
 
 #include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
 #include "dsp/kernels/ZArrayGain.h"
+#include "dsp/kernels/ZArrayStereo.h"
 #include "gui/style/ZWindowsModule.h"
 #include "ipp/ipps.h"
 #include "plugin/arp/ZArp.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZCustomPluginData.h"
 #include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "plugin/ZMultiParameter.h"
@@ -389,6 +395,412 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   }
 }
 
+// --- The sub-block sequence --------------------------------------------------------------
+
+namespace {
+// Each group's phase moves on to the one computed for it last; a rate
+// change that not every member took over is forgotten.
+// Once advanced, the groups stay as they are until a member synchronises
+// again: the walk is left out until then.
+void AdvancePhaseGroups(ZPluginShared& shared) {
+  if (!shared.PhaseGroupsSynchronized) return;
+  shared.PhaseGroupsSynchronized = false;
+  for (ZPluginPhaseGroup& group : shared.PhaseGroups) {
+    if (group.CallCounter < group.Marker) group.Update = false;
+    group.StartPhase = group.NextPhase;
+    group.CallCounter = 0;
+  }
+}
+}  // namespace
+
+void ZAudioPlugin::ProcessAudio(float** inputs, float** outputs, int samples) {
+  ProcessSubBlock(inputs, outputs, samples);
+}
+
+void ZAudioPlugin::ProcessSubBlock(float** inputs, float** outputs, int samples) {
+  bool processed = false;
+  const bool ok = ZGuardInline("ZAudioPlugin::ProcessAudio", [&]() __attribute__((always_inline)) {
+    ProcessAudio_Prepare(inputs, samples);
+    if (IsChangePending()) {
+      ClearChangePending();
+      AnyChangeNotify();
+    }
+    ProcessBasicPlugin(inputs, outputs, samples);
+    processed = true;
+    ProcessAudio_Finish(outputs, samples);
+  });
+  // Outputs the plug-in never wrote still hold what the host left there.
+  if (!ok && !processed && outputs) {
+    const int S = GetBusStride();
+    for (int b = 0; b < mOutputBusCount; ++b)
+      for (int c = 0; c < mProcessingChannels; ++c)
+        if (float* out = outputs[b * S + c]) vDSP_vclr(out, 1, vDSP_Length(std::max(samples, 0)));
+  }
+}
+
+void ZAudioPlugin::ProcessAudio_Prepare(float** inputs, int samples) {
+  // A hosted plug-in's groups belong to its host, which advances them.
+  if (&GetShared() == &GetOwnShared()) AdvancePhaseGroups(GetShared());
+  ZGuardInline("ZAudioPlugin::ProcessAudio_Prepare", [&]() __attribute__((always_inline)) {
+    if (mLFOsToRun) {
+      for (ZLFO* lfo : mLFOs)
+        if (lfo->IsEnabled()) lfo->Process(inputs, samples, GetChannelCount());
+    }
+    // A target save or restore that found the target lock busy.
+    for (ZLFO* lfo : mLFOs) lfo->RunPendingEnableChange();
+    if (mMetersToProcess)
+      for (ZMultiParameter* multi : mMultiParameters) multi->ProcessMetersBeforeAudioProcessing(samples);
+    if (mMultiParametersToProcess)
+      for (ZMultiParameter* multi : mMultiParameters) multi->ProcessBeforeAudioProcessing(samples);
+    if (mArp) mArp->Process(samples);
+  });
+}
+
+void ZAudioPlugin::ProcessAudio_Finish(float** outputs, int samples) {
+  (void)outputs;
+  (void)samples;
+  if (HasOption(OptionSecondPhaseAdvance)) AdvancePhaseGroups(GetShared());
+  // Most plug-ins have no analysers: the call, which saves registers before
+  // it can tell, only for those that have.
+  if (mCustomData) ZGuard("ZAudioPlugin::ProcessAudio_Finish", [&] { ProcessCustomAnalyzers(); });
+}
+
+// --- The event-split road ------------------------------------------------------------------
+
+namespace {
+// Pointer arrays of the sub-block road live on the stack; layouts beyond
+// this many slots are not processed.
+constexpr int MaxSlots = 256;
+}  // namespace
+
+template <bool Plain>
+void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int samples) {
+  ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
+  const int n = std::max(samples, 0);
+  // The stamp only says whether blocks run, within a second: once per
+  // hundredth of a second of audio keeps it current, and the first block
+  // after a set-up stamps at once.
+  mStampCountdown -= n;
+  if (mStampCountdown <= 0 || (mProcessingFlags & ProcessingFirstBlock)) {
+    SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
+    const double rate = GetProcessingSampleRate();
+    mStampCountdown = rate >= 100.0 && rate < 2.0e11 ? int32(rate / 100.0) : 1;
+  }
+  mProcessingFlags &= uint8(~ProcessingFirstBlock);
+  const int S = GetBusStride();
+  const int inBuses = inputs ? mInputBusCount : 0;
+  const int outBuses = mOutputBusCount;
+  const int maxBuses = std::max(inBuses, outBuses);
+  const int P = mProcessingChannels;
+  // The plain road runs "Left + Right" only.
+  const int mode = Plain ? int(ZChannelMode::LeftRight) : mEffectiveChannelMode;
+  // The plain road's one caller has checked the same layout already.
+  if (!Plain && S * maxBuses > MaxSlots) return;
+
+  // Working copies of the pointer arrays: the modes swap and pack them.
+  float* in[MaxSlots];
+  float* out[MaxSlots];
+  const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
+  if (S * maxBuses == 2) {
+    // One stereo bus, spelled out: the general loop becomes a string copy,
+    // whose start-up costs more than the whole copy.
+    in[0] = inSlots > 0 ? inputs[0] : nullptr;
+    in[1] = inSlots > 1 ? inputs[1] : nullptr;
+    out[0] = outSlots > 0 ? outputs[0] : nullptr;
+    out[1] = outSlots > 1 ? outputs[1] : nullptr;
+  } else {
+    for (int i = 0; i < S * maxBuses; ++i) {
+      in[i] = i < inSlots ? inputs[i] : nullptr;
+      out[i] = i < outSlots ? outputs[i] : nullptr;
+    }
+  }
+  const bool twoChannelMode = !Plain && P == 2 && mode >= ZChannelMode::Left && mode <= ZChannelMode::StereoZeroMono;
+  const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
+                                          mode == ZChannelMode::RightZeroLeft || mode == ZChannelMode::StereoZeroMono);
+  if (twoChannelMode && inBuses > 0 && mode >= ZChannelMode::Mono && in[0] && in[1]) {
+    // The road's room holds every block it lets through; only a caller
+    // from outside the road may find it short.
+    if (mModeInput.GetCount() < int64(n) * 2) {
+      const int factor = std::max(mOversamplingFactor, 1);
+      EnsureRoadScratch((n + factor - 1) / factor);
+    }
+    float* copy = mModeInput.GetData();
+    std::memcpy(copy, in[0], size_t(n) * sizeof(float));
+    std::memcpy(copy + n, in[1], size_t(n) * sizeof(float));
+    in[0] = copy;
+    in[1] = copy + n;
+  }
+
+  PreProcessAudio(in, out, n);
+
+  if (twoChannelMode) {
+    for (int b = 0; b < inBuses; ++b) {
+      float** bus = in + b * S;
+      if (!bus[0] || !bus[1]) continue;
+      switch (mode) {
+        case ZChannelMode::Right:
+          std::swap(bus[0], bus[1]);
+          break;
+        case ZChannelMode::Mono:
+        case ZChannelMode::Stereo:
+        case ZChannelMode::MonoStereo:
+        case ZChannelMode::MonoZeroStereo:
+        case ZChannelMode::StereoZeroMono:
+          ZArray_LRtoMS_FloatPtr(bus[0], bus[1], bus[0], bus[1], n);
+          if (mode == ZChannelMode::Stereo || mode == ZChannelMode::StereoZeroMono) std::swap(bus[0], bus[1]);
+          break;
+        case ZChannelMode::LeftRightNeg:
+          ZArray_NegI_FloatPtr(bus[1], n);
+          break;
+        case ZChannelMode::LeftZeroRight:
+          vDSP_vclr(bus[1], 1, vDSP_Length(n));
+          break;
+        case ZChannelMode::RightZeroLeft:
+          std::swap(bus[0], bus[1]);
+          vDSP_vclr(bus[1], 1, vDSP_Length(n));
+          break;
+        default:
+          break;
+      }
+    }
+    if (swapped)
+      for (int b = 0; b < outBuses; ++b) std::swap(out[b * S], out[b * S + 1]);
+  }
+
+  // Surround selection: the enabled channels packed at the front of each
+  // bus; the disabled ones pass through aligned, or stay silent on an
+  // output bus without an input bus.
+  float** processIn = inBuses > 0 ? in : nullptr;
+  float** processOut = out;
+  float* packedIn[MaxSlots];
+  float* packedOut[MaxSlots];
+  const int enabled = mSurroundEnabledCount;
+  if (!Plain && ZChannelMode::IsMultichannel(mode) && enabled < S) {
+    auto isEnabled = [&](int c) { return c < mSurroundChannels.GetCount() && mSurroundChannels[c] != 0; };
+    for (int i = 0; i < S * maxBuses; ++i) packedIn[i] = packedOut[i] = nullptr;
+    for (int b = 0; b < maxBuses; ++b) {
+      int k = 0, m = 0;
+      for (int c = 0; c < S; ++c) {
+        if (!isEnabled(c)) continue;
+        if (b < inBuses) packedIn[b * S + k++] = in[b * S + c];
+        if (b < outBuses) packedOut[b * S + m++] = out[b * S + c];
+      }
+    }
+    for (int b = 0; b < outBuses; ++b)
+      for (int c = 0; c < P; ++c) {
+        if (isEnabled(c)) continue;
+        float* o = out[b * S + c];
+        if (!o) continue;
+        const float* i = b < inBuses ? in[b * S + c] : nullptr;
+        if (!i)
+          vDSP_vclr(o, 1, vDSP_Length(n));
+        else if (mChannelModeDelays.GetCount() > b * P + c)
+          mChannelModeDelays[b * P + c]->ProcessSamples(i, o, n);
+        else if (i != o)
+          std::memmove(o, i, size_t(n) * sizeof(float));
+      }
+    processIn = inBuses > 0 ? packedIn : nullptr;
+    processOut = packedOut;
+  }
+
+  ProcessSubBlocks(processIn, processOut, n);
+
+  if (twoChannelMode) {
+    for (int b = 0; b < outBuses; ++b) {
+      float** o = out + b * S;
+      float** i = b < inBuses ? in + b * S : nullptr;
+      if (!o[0] || !o[1]) continue;
+      auto passThrough = [&] {
+        if (i && i[1]) {
+          if (!mChannelModeDelays.IsEmpty())
+            mChannelModeDelays[0]->ProcessSamples(i[1], o[1], n);
+          else if (i[1] != o[1])
+            std::memmove(o[1], i[1], size_t(n) * sizeof(float));
+        } else {
+          vDSP_vclr(o[1], 1, vDSP_Length(n));
+        }
+        ProcessBypassed(o[1], n, 1);
+      };
+      auto swapBack = [&] {
+        if (i) std::swap(i[0], i[1]);
+        std::swap(o[0], o[1]);
+      };
+      switch (mode) {
+        case ZChannelMode::Left:
+        case ZChannelMode::LeftZeroRight:
+          passThrough();
+          break;
+        case ZChannelMode::Right:
+        case ZChannelMode::RightZeroLeft:
+          passThrough();
+          swapBack();
+          break;
+        case ZChannelMode::Mono:
+          passThrough();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::Stereo:
+          passThrough();
+          swapBack();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::MonoStereo:
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        case ZChannelMode::MonoZeroStereo:
+        case ZChannelMode::StereoZeroMono:
+          vDSP_vclr(o[1], 1, vDSP_Length(n));
+          ProcessBypassed(o[1], n, 1);
+          if (mode == ZChannelMode::StereoZeroMono) swapBack();
+          ZArray_MStoLR_FloatPtr(o[0], o[1], o[0], o[1], n);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  if (!Plain && ZChannelMode::IsMultichannel(mode)) {
+    const ZStaticList<double, 8>& gains = mSurroundSettings.Volumes;
+    for (int c = 0; c < P && c < gains.GetCount(); ++c) {
+      const float g = float(gains[c]);
+      if (g == 1.0f) continue;
+      for (int b = 0; b < outBuses; ++b)
+        if (float* o = outputs ? outputs[b * S + c] : nullptr) vDSP_vsmul(o, 1, &g, o, 1, vDSP_Length(n));
+    }
+  }
+
+  if (Settings.AuditionDifference && inputs && outputs) {
+    const int common = std::min(outBuses, inBuses);
+    float* scratch = mDifferenceScratch.GetData();
+    const bool delayed = !mAuditionDelays.IsEmpty() && mDifferenceScratch.GetCount() >= n;
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c) {
+        float* o = outputs[b * S + c];
+        const float* i = inputs[b * S + c];
+        if (!o || !i) continue;
+        if (delayed && mAuditionDelays.GetCount() > b * P + c) {
+          mAuditionDelays[b * P + c]->ProcessSamples(i, scratch, n);
+          i = scratch;
+        }
+        for (int k = 0; k < n; ++k) o[k] -= i[k];
+      }
+  }
+}
+
+template <bool Plain>
+void ZAudioPlugin::Full_Process_BlocksT(float** inputs, float** outputs, int samples) {
+  Full_Process_BlocksBody<Plain>(inputs, outputs, samples);
+}
+
+template void ZAudioPlugin::Full_Process_BlocksT<false>(float**, float**, int);
+
+void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples) {
+  const int n = samples;
+  const int lengthLimit = std::max(mLengthLimit, 1);
+  // A quiet block within the length limit is one sub-block, with nothing to
+  // dispatch, ramp or recycle.
+  if (n <= lengthLimit && IsQuietBlock()) {
+    mSubBlockOffset = 0;
+    mMIDIDispatched = -1;
+    ProcessSubBlock(inputs, outputs, n);
+    mSubBlockOffset = 0;
+    return;
+  }
+  ProcessSplitSubBlocks(inputs, outputs, n, lengthLimit);
+}
+
+[[gnu::noinline]] void ZAudioPlugin::ProcessSplitSubBlocks(float** inputs, float** outputs, int samples,
+                                                           int lengthLimit) {
+  const int n = samples;
+  const int S = GetBusStride();
+  const int inSlots = inputs ? std::max(mInputBusCount, 0) * S : 0;
+  const int outSlots = std::max(mOutputBusCount, 0) * S;
+  int first = std::max(InterpolationPrepare(n, lengthLimit, std::max(mModulationLimit, 1)), 1);
+  TakeMIDIQueueEmptyRequest();
+  SortMIDIEvents();
+  mSubBlockOffset = 0;
+
+  // Dispatched events leave the queue at the end, also when a handler throws.
+  // A handler may queue more meanwhile (ScheduleMIDIEvent then drops the
+  // dispatched front itself).
+  struct Dispatched {
+    ZStaticList<MIDIEvent, 0>& Queue;
+    int32& Count;
+    ~Dispatched() {
+      Queue.DeleteRange(0, std::min<int>(Count, Queue.GetCount()) - 1, 0, 0);
+      Count = -1;
+    }
+  } dispatched{mMIDIEvents, mMIDIDispatched};
+  mMIDIDispatched = 0;
+  auto dispatchDue = [&] {
+    bool any = false;
+    while (dispatched.Count < mMIDIEvents.GetCount() && mMIDIEvents[dispatched.Count].Position <= 0) {
+      const MIDIEvent e = mMIDIEvents[dispatched.Count++];
+      char bytes[4] = {char(e.Status), char(e.Data1), char(e.Data2), char(e.Extra)};
+      ZGuard("ZAudioPlugin::ProcessMIDIEvent", [&] { ProcessMIDIEvent(0, bytes); });
+      any = true;
+    }
+    return any;
+  };
+  auto shiftEvents = [&](int length) {
+    for (int i = dispatched.Count; i < mMIDIEvents.GetCount(); ++i) mMIDIEvents[i].Position -= length;
+  };
+  // What is due at the start goes first, so that the first cut also sees
+  // what its handlers queued (a trigger's release) or scheduled.
+  if (dispatchDue()) first = int(std::max<int64>(std::min<int64>(first, GetNextAutomationPosition()), 1));
+  if (dispatched.Count < mMIDIEvents.GetCount()) first = std::min(first, mMIDIEvents[dispatched.Count].Position);
+
+  if (first >= n) {
+    dispatchDue();
+    shiftEvents(n);
+    InterpolationProcess(n, n);
+    ProcessAudio(inputs, outputs, n);
+  } else {
+    float* in[MaxSlots];
+    float* out[MaxSlots];
+    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i];
+    for (int i = 0; outputs && i < outSlots; ++i) out[i] = outputs[i];
+    // Positions the host does not give advance by one block per block: the
+    // block's start comes back after the sub-blocks.
+    const int64 samplePosition = mMIDIState.SamplePosition;
+    const double songPosition = mMIDIState.SongPosition;
+    const double rate = GetProcessingSampleRate();
+    int remaining = n;
+    int limit = first;
+    for (;;) {
+      int length = std::max(std::min(limit, remaining), 1);
+      const bool any = dispatchDue();
+      if (dispatched.Count < mMIDIEvents.GetCount()) length = std::min(length, mMIDIEvents[dispatched.Count].Position);
+      // A dispatched controller may have scheduled automation.
+      if (any) length = int(std::min<int64>(length, GetNextAutomationPosition()));
+      length = std::max(length, 1);
+      shiftEvents(length);
+      limit = InterpolationProcess(length, lengthLimit);
+      ProcessAudio(inputs ? in : nullptr, outputs ? out : nullptr, length);
+      remaining -= length;
+      if (remaining <= 0) break;
+      // The host's position may lie anywhere; it stops at the largest one.
+      mMIDIState.SamplePosition = mMIDIState.SamplePosition > std::numeric_limits<int64>::max() - length
+                                      ? std::numeric_limits<int64>::max()
+                                      : mMIDIState.SamplePosition + length;
+      mSubBlockOffset += length;
+      if (rate > 0.0) mMIDIState.SongPosition += length * mMIDIState.Tempo / 60.0 / rate;
+      for (int i = 0; i < inSlots; ++i)
+        if (in[i]) in[i] += length;
+      for (int i = 0; i < outSlots; ++i)
+        if (out[i]) out[i] += length;
+    }
+    mMIDIState.SamplePosition = samplePosition;
+    mMIDIState.SongPosition = songPosition;
+  }
+  InterpolationFinish();
+  // MIDI generated between blocks (MIDI thru) lies at its own offset.
+  mSubBlockOffset = 0;
+}
+
+// --- The road below the locks ------------------------------------------------------------
+
 bool ZAudioPlugin::Full_Process_Pieces(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (!outputs) {
     Full_Process_NoLock(inputs, outputs, samples, transport);
@@ -397,7 +809,6 @@ bool ZAudioPlugin::Full_Process_Pieces(float** inputs, float** outputs, int samp
   const int room = mRoadRoom.Samples;
   const int S = GetBusStride();
   const int inSlots = inputs ? S * mInputBusCount : 0, outSlots = S * mOutputBusCount;
-  constexpr int MaxSlots = 256;
   if (!RoadFits(room) || room < 1 || inSlots > MaxSlots || outSlots > MaxSlots) return false;
   float* in[MaxSlots];
   float* out[MaxSlots];
@@ -469,7 +880,7 @@ void ZAudioPlugin::AllowPlainRoad(bool allowed) {
 
 template <bool Plain>
 void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
-  Full_Process_MIDIState(transport);
+  Full_Process_MIDIStateBody(transport);
   mPreviousBlockLength = samples;
   if (!outputs || samples < 0) return;
   const int n = samples;
@@ -480,9 +891,8 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   const int common = std::min(inBuses, outBuses);
   const int P = mProcessingChannels;
   const int full = std::min(mCurrentChannels, S);
-  // Only layouts whose pointer arrays fit here are processed past the
-  // bypass; the facade never builds larger ones.
-  constexpr int MaxSlots = 256;
+  // Only layouts whose pointer arrays fit (MaxSlots) are processed past
+  // the bypass; the facade never builds larger ones.
 
   // Bypass state: a change restarts the crossfade (the plain road runs
   // only with none in force, coming or fading).
@@ -537,31 +947,36 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   float* safe[MaxSlots];
   if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
     float* copy = mSafeInput.GetData();
-    // Inline at both calls: the stereo one unrolls.
-    auto copyInputs = [&](int stride, int buses, int maxBusCount,
-                          int channels) __attribute__((always_inline)) {
-      for (int i = 0; i < stride * maxBusCount; ++i) safe[i] = i < stride * buses ? inputs[i] : nullptr;
-      for (int b = 0; b < buses; ++b)
-        for (int c = 0; c < channels; ++c) {
-          float* in = inputs[b * stride + c];
-          float* own = PlacedCopy(copy + size_t(b * channels + c) * size_t(n + CopySlack), in);
-          if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
-          else vDSP_vclr(own, 1, vDSP_Length(n));
-          safe[b * stride + c] = own;
-        }
+    // The copy of the input in slot, the index-th channel of the copy.
+    auto copyChannel = [&](int slot, size_t index) __attribute__((always_inline)) {
+      float* in = inputs[slot];
+      float* own = PlacedCopy(copy + index * size_t(n + CopySlack), in);
+      if (in) std::memcpy(own, in, size_t(n) * sizeof(float));
+      else vDSP_vclr(own, 1, vDSP_Length(n));
+      return own;
     };
-    // One stereo bus, the usual block, with its counts known to the
-    // compiler: the loops unroll.
-    if (S == 2 && inBuses == 1 && maxBuses == 1 && P == 2)
-      copyInputs(2, 1, 1, 2);
-    else
-      copyInputs(S, inBuses, maxBuses, P);
+    if (S == 2 && inBuses == 1 && maxBuses == 1 && P == 2) {
+      // One stereo bus, the usual block, spelled out: the compiler keeps a
+      // loop around the two copies otherwise.
+      float* left = copyChannel(0, 0);
+      float* right = copyChannel(1, 1);
+      safe[0] = left;
+      safe[1] = right;
+    } else {
+      for (int i = 0; i < S * maxBuses; ++i) safe[i] = i < S * inBuses ? inputs[i] : nullptr;
+      for (int b = 0; b < inBuses; ++b)
+        for (int c = 0; c < P; ++c) safe[b * S + c] = copyChannel(b * S + c, size_t(b * P + c));
+    }
     inputs = safe;
   }
 
   const int factor = mOversamplingFactor;
   if (Plain || factor < 2 || !mOversampler || mOversamplingStates.GetCount() < maxBuses * P) {
-    Full_Process_BlocksT<Plain>(inBuses > 0 ? inputs : nullptr, outputs, n);
+    // The plain road takes the blocks inline: a call less every block.
+    if constexpr (Plain)
+      Full_Process_BlocksBody<true>(inBuses > 0 ? inputs : nullptr, outputs, n);
+    else
+      Full_Process_BlocksT<false>(inBuses > 0 ? inputs : nullptr, outputs, n);
   } else if constexpr (!Plain) {
     float* upIn[MaxSlots];
     float* upOut[MaxSlots];
@@ -643,7 +1058,9 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
       }
 }
 
-void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) {
+void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }
+
+void ZAudioPlugin::Full_Process_MIDIStateBody(const ZMIDIState& transport) {
   ZPluginMIDIState& state = mMIDIState;
   const double rate = mSampleRate;
   if (transport.Tempo >= 0.0)

@@ -92,6 +92,9 @@ struct ZPluginShared {
   uint8 OscAutomateHarmonics = 0;
   uint8 ModulatorAutomateShape = 0;
   ZPluginPhaseGroup PhaseGroups[PhaseGroupCount];
+  // A member synchronised since the groups were last advanced (audio
+  // thread, as the groups).
+  bool PhaseGroupsSynchronized = false;
   // Longest block an LFO runs in one piece, live and offline.
   int32 MaxLFOBlockSize = 256;
   int32 MaxLFOBlockSizeOffline = 2048;

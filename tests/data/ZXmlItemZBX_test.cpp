@@ -1025,4 +1025,53 @@ TEST(ZXmlItemZBX, RunsThatChangeRoadsReadBack) {
   ExpectSameTree(tree, again, true);
 }
 
+// A thread keeps the names it met for its next loads. Documents whose
+// names start one another, swap their places between items and attributes,
+// or come after a load that failed half way, still read back as written,
+// with every attribute name's hash its own.
+TEST(ZXmlItemZBX, NamesMetInEarlierLoadsReadBack) {
+  const auto document = [](const std::vector<std::string>& itemNames, const std::vector<std::string>& names, int seed) {
+    ZXmlItem root("r");
+    for (int i = 0; i < 30; ++i) {
+      auto* item = new ZXmlItem(ZStringT<60>(itemNames[size_t(i) % itemNames.size()].c_str()));
+      root.AddChild(item);
+      for (size_t a = 0; a < names.size(); ++a) {
+        const ZStringAndHashT<24> name(ZStringT<60>(names[(a + size_t(i / 10)) % names.size()].c_str()));
+        switch ((i + int(a) + seed) % 4) {
+          case 0: item->SetAttribute(name, ZVariant(seed * 1000 + i)); break;
+          case 1: item->SetAttribute(name, ZVariant(0.25 * i - seed)); break;
+          case 2: item->SetAttribute(name, ZVariant(char(i - seed))); break;
+          default: item->SetAttribute(name, ZVariant(ZStringT<60>(std::to_string(i * seed).c_str()))); break;
+        }
+      }
+    }
+    return root;
+  };
+  const ZXmlItem trees[] = {
+      document({"Item"}, {"a", "ab", "abc", "abcdefgh", "abcdefghijklmno"}, 1),
+      document({"It", "Item2"}, {"abc", "ab", "a", "abcdefg", "abcdefghijklmn", "abcdefghijklmnop"}, 2),
+      document({"a", "ab"}, {"Item", "It", "b"}, 3),
+      document({"Item"}, {"a", "ab", "abc", "abcdefgh", "abcdefghijklmno"}, 4),
+  };
+  std::vector<std::string> saved;
+  for (const ZXmlItem& tree : trees) saved.push_back(Save(tree, ZDocForm::ZBX));
+  // On a thread of its own, so that it starts with no names.
+  std::thread([&] {
+    for (int round = 0; round < 3; ++round) {
+      for (size_t d = 0; d < saved.size(); ++d) {
+        ZXmlItem back;
+        LoadBytes(back, saved[d]);
+        ExpectSameTree(trees[d], back, true, "round " + std::to_string(round) + " document " + std::to_string(d));
+        for (const ZXmlItem* child = back.GetChildren().GetFirst(); child; child = child->GetNext())
+          for (const ZAttribute* a = child->GetAttributes().GetFirst(); a; a = a->GetNext())
+            EXPECT_EQ(a->Name.GetHash(), ZStringAndHashT<12>::ComputeHash(a->Name.GetString()));
+        // The same document cut short in the middle of an attribute fails,
+        // and leaves nothing behind for the next load.
+        ZXmlItem cut;
+        EXPECT_THROW(LoadBytes(cut, saved[d].substr(0, saved[d].size() / 2)), ZException);
+      }
+    }
+  }).join();
+}
+
 }  // namespace

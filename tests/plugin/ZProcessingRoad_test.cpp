@@ -570,6 +570,50 @@ TEST_F(ProcessingRoadTest, ThePlainRoadGivesTheGeneralRoadsBlocksAndLeavesWhenTh
     }
 }
 
+// --- Phase groups -------------------------------------------------------------------------------
+
+// Synchronises phase group 1 at a rate of 0.001 in the blocks whose phase
+// is listed (negative: not), recording what each block found of the group
+// before it.
+class PhasePlugin : public RoadPlugin {
+public:
+  struct Group {
+    double StartPhase;
+    int32 CallCounter;
+    bool Update;
+  };
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    const ZPluginPhaseGroup& g = GetShared().PhaseGroups[1];
+    Seen.push_back({g.StartPhase, g.CallCounter, g.Update});
+    const size_t block = Seen.size() - 1;
+    if (block < Phases.size() && Phases[block] >= 0.0) {
+      double phase = Phases[block], rate = 0.001;
+      SynchronizePhase(GetShared(), 1, phase, rate, samples);
+    }
+    RoadPlugin::ProcessBasicPlugin(inputs, outputs, samples);
+  }
+  std::vector<double> Phases;
+  std::vector<Group> Seen;
+};
+
+TEST_F(ProcessingRoadTest, PhaseGroupsMoveOnAfterEveryBlockThatSynchronisedThemAndStayOtherwise) {
+  auto owned = std::make_unique<PhasePlugin>();
+  owned->Phases = {0.25, -1.0, -1.0, 0.5, -1.0};
+  PhasePlugin& plugin = Host.Open(std::move(owned), 48000.0, 2, 2);
+  Run(5 * 64, 64, Wave);
+  // The first member sets the group (next phase 0.25 + 64 x 0.001); the
+  // later one follows at its rate and ends the update.
+  const PhasePlugin::Group expected[] = {
+      {0.0, 0, false}, {0.314, 0, true}, {0.314, 0, true}, {0.314, 0, true}, {0.564, 0, false},
+  };
+  ASSERT_EQ(plugin.Seen.size(), std::size(expected));
+  for (size_t b = 0; b < std::size(expected); ++b) {
+    EXPECT_NEAR(plugin.Seen[b].StartPhase, expected[b].StartPhase, 1e-12) << "block " << b;
+    EXPECT_EQ(plugin.Seen[b].CallCounter, expected[b].CallCounter) << "block " << b;
+    EXPECT_EQ(plugin.Seen[b].Update, expected[b].Update) << "block " << b;
+  }
+}
+
 // --- Analysers and sleep ------------------------------------------------------------------------
 
 TEST_F(ProcessingRoadTest, AnalysersTakeTheirFeedbackChannelsUnlessTheirLockIsBusy) {

@@ -272,7 +272,7 @@ TEST(ZArrayGain, VectorMultiplyIncreasingIsTheFusedRampToTheBit) {
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyIncreasing_Float)) {
     if (m.name == std::string("Default")) continue;
     for (const RampCase& r : ramps) {
-      for (int n : {31, 32, 33, 39, 40, 47, 63, 64, 65, 100, 257, 1023, 1024, 1031, 4103, 5000}) {
+      for (int n : {31, 32, 33, 39, 40, 47, 63, 64, 65, 100, 255, 256, 257, 1023, 1024, 1031, 4103, 5000}) {
         for (int offset = 0; offset < 8; ++offset) {
           for (bool inPlace : {false, true}) {
             float* dst = aligned + offset;

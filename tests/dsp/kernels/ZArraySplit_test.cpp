@@ -154,23 +154,30 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
 }
 
 // Split with the destinations 0..7 floats past a 64-byte boundary (so every
-// length of the element-wise head before the aligned stores), the source at
-// each of its own offsets, and counts on both sides of the one where the head
-// begins: every pair lands where the ascending loop puts it, nothing else is
-// written.
+// length of the element-wise head before the aligned stores), the source 0,
+// 12, 16, 32 and 48 bytes past one (so its blocks meet every place in a cache
+// line), and counts on both sides of the one where the head begins and of
+// the one where the long arrays' loads take over: every pair lands where
+// the ascending loop puts it, nothing else is written.
 TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
+  constexpr int kMaxPairs = 16400, kStride = kMaxPairs + 48;
   std::mt19937 rng(77);
-  const auto source = ZRandomVector<float>(rng, 2 * 700 + 64, -2.0, 2.0);
-  std::vector<float> storage(3 * 1024 + 64);
+  const auto values = ZRandomVector<float>(rng, 2 * kMaxPairs + 64, -2.0, 2.0);
+  std::vector<float> sourceStorage(2 * kMaxPairs + 128);
+  float* const sourceBase =
+      reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(sourceStorage.data()) + 63) & ~uintptr_t(63));
+  std::copy(values.begin(), values.end(), sourceBase);
+  std::vector<float> storage(2 * kStride + 64);
   float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
-    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200}) {
+    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200,
+                      32766, 32768, 32800}) {
       for (int offset = 0; offset < 8; ++offset) {
-        for (int srcOffset : {0, 3, 4}) {
+        for (int srcOffset : {0, 3, 4, 8, 12}) {
           std::fill(storage.begin(), storage.end(), -7.0f);
           float* dst1 = base + offset;
-          float* dst2 = base + 1024 + offset;
-          const float* src = source.data() + srcOffset;
+          float* dst2 = base + kStride + offset;
+          const float* src = sourceBase + srcOffset;
           m.fn(dst1, dst2, src, count);
           const int pairs = count / 2;
           for (int k = 0; k < pairs; ++k) {
