@@ -826,8 +826,10 @@ public:
   // One block: sleep on silence, the processing and state locks tried (when
   // either is busy the block passes dry, or silent without inputs), the
   // locked road, the output clamp to +-100000 and the silence detection;
-  // last the countdown of a delayed latency report. Throws what the road
-  // throws; the locks are released then.
+  // last the countdown of a delayed latency report. A block longer than
+  // the room the last set-up prepared runs the road in pieces of that
+  // length; one on a layout no set-up prepared passes as a busy block.
+  // Throws what the road throws; the locks are released then.
   void Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
   // The locked road of one block; the caller holds both locks. Inline in
   // Full_Process's source only: a layer less every block.
@@ -1359,31 +1361,39 @@ private:
   bool mMetersToProcess = false;
   int32 mLengthLimit = 1024;
   int32 mModulationLimit = 256;
-  // Scratch of the road, sized at set-up for the largest block and grown
-  // only by a longer one: the safe input copy, the channel-mode input copy,
+  // Scratch of the road, sized at set-up for the largest block (a longer
+  // one goes in pieces): the safe input copy, the channel-mode input copy,
   // the delayed input of the difference.
   ZStaticList<float, 0> mSafeInput;
   ZStaticList<float, 0> mModeInput;
   ZStaticList<float, 0> mDifferenceScratch;
-  // The block length and layout the three were last sized for (audio
-  // thread, or set-up while it does not process).
+  // The block length and layout the three were last sized for (set-up;
+  // the audio thread reads it under the processing lock).
   struct RoadRoom {
     int32 Samples = 0, Factor = 0, Channels = 0, Buses = 0;
   } mRoadRoom;
-  // Sizes the road's scratch for samples host samples.
+  // Sizes the road's scratch and the oversampling states for samples host
+  // samples. Set-up only (both locks held, or no block runs): allocates.
+  // Each set-up makes the oversampler and its states before it calls this.
   void EnsureRoadScratch(int samples);
-  // Whether EnsureRoadScratch(samples) has anything to do: almost every
-  // block fits the room already, and this check stays inline. Audio thread
-  // (or set-up while it does not process); no allocation, no lock. Plain:
-  // for the plain road, which runs only without oversampling (factor 1).
-  template <bool Plain = false>
-  [[gnu::always_inline]] bool RoadScratchShort(int samples) const {
+  // Whether the room set-up prepared holds a block of samples on the
+  // layout in force: almost every block does, and this check stays inline.
+  // Audio thread, under the processing lock; no allocation, no lock.
+  [[gnu::always_inline]] bool RoadFits(int samples) const {
     const RoadRoom& room = mRoadRoom;
-    const int factor = Plain ? 1 : std::max(mOversamplingFactor, 1);
-    return samples > room.Samples || factor != room.Factor || std::max(mProcessingChannels, 1) != room.Channels ||
-           std::max(std::max(mInputBusCount, mOutputBusCount), 1) != room.Buses ||
-           (!Plain && mOversampler && mOversamplingFactor >= 2);
+    const int factor = std::max(mOversamplingFactor, 1);
+    return samples <= room.Samples && factor == room.Factor && std::max(mProcessingChannels, 1) == room.Channels &&
+           std::max(std::max(mInputBusCount, mOutputBusCount), 1) == room.Buses &&
+           (factor < 2 || mOversampler);
   }
+  // A block longer than the prepared room, on a layout the room was made
+  // for: the locked road over consecutive pieces of at most the room's
+  // length, each with the transport advanced to its start, as if the host
+  // had sent them one by one. False (nothing done) when the room does not
+  // hold the layout; the block then passes as a busy one. Audio thread,
+  // both locks held; no allocation.
+  [[gnu::noinline]] bool Full_Process_Pieces(float** inputs, float** outputs, int samples,
+                                             const ZMIDIState& transport);
   // The event-split sub-blocks of a block, with their dispatched events and
   // ramps. Inline in the road's source only: a layer less every block.
   [[gnu::always_inline]] inline void ProcessSubBlocks(float** inputs, float** outputs, int samples);

@@ -109,6 +109,10 @@ void ZAudioPluginInterface::Setup(bool onlyIfChanged) {
     ZLockerT<1> state(plugin.GetStateLock(), true, 1);
     plugin.SetCurrentChannels(count);
   }
+  // The host may bring more channels than the plug-in's widest layout:
+  // their pointer room now, not on the audio thread.
+  const int buses = std::max({plugin.GetInputBusCount(), plugin.GetOutputBusCount(), 1});
+  if (buses * StrideFor(count) > mRoomSlots) EnsureProcessingRoom(std::max(mRoomSamples, 1), buses * StrideFor(count));
   mPluginChannels.store(count, std::memory_order_relaxed);
   plugin.Setup();
   plugin.ReportFullLatency();

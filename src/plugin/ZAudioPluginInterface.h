@@ -127,8 +127,9 @@ public:
   // it: the processing room for the widest layout and the plug-in's road
   // scratch (SetHostMaxBlockSize) are made for it now, so the audio thread
   // does not allocate for such blocks. Below 1 is ignored;
-  // above MaxAnnouncedBlock counts as MaxAnnouncedBlock (longer blocks grow
-  // the room on the audio thread, as unannounced ones do). Main thread,
+  // above MaxAnnouncedBlock counts as MaxAnnouncedBlock. Longer blocks, and
+  // any longer than the usual length when none was announced, are
+  // processed in pieces of the room's length (ProcessAudio). Main thread,
   // while the host does not process (every format's set-up rule). May
   // allocate; throws nothing.
   static constexpr int MaxAnnouncedBlock = 65536;
@@ -186,8 +187,12 @@ public:
   // missing channels are replaced by silent (inputs) or discarded (outputs)
   // buffers in pointer arrays of the facade's own, input channels whose
   // first sample is damaged are silenced, the song position is moved back
-  // by the recorded latency, and the plug-in's Full_Process runs. Nothing
-  // happens when the first output pointer is null. Never throws.
+  // by the recorded latency, and the plug-in's Full_Process runs. A block
+  // longer than the room set-up made (SetMaximumBlockSize) is processed as
+  // consecutive pieces of the room's length, the transport advanced to
+  // each piece's start, as if the host had sent them one by one: the audio
+  // thread allocates nothing for it. Nothing happens when the first output
+  // pointer is null. Never throws.
   void ProcessAudio(float** inputs, float** outputs, int samples);
   // Copies one direction's host pointers (hostChannels per bus) into the
   // facade's array for that direction and repairs it there: a missing
@@ -275,6 +280,9 @@ private:
   // and the pointer arrays to slots pointers. Allocates only when they
   // grow. Audio thread (or set-up before processing starts).
   void EnsureProcessingRoom(int samples, int slots);
+  // ProcessAudio of a block longer than the room: ProcessAudio over
+  // consecutive pieces of the room's length.
+  [[gnu::noinline]] void ProcessPieces(float** inputs, float** outputs, int samples);
   // FixAudioBuffers of any layout.
   float** RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput, int samples);
   // The bus stride for the plug-in's current channel count.
@@ -303,4 +311,7 @@ private:
   bool mNamesChangedWhileLoading = false;
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
+  // The host's pointers moved to the start of a piece of a block longer
+  // than the room (audio thread; sized with the room).
+  ZStaticList<float*, 0> mPieces[2];
 };

@@ -80,6 +80,21 @@ double BarStartOf(double position, int numerator) {
   return position - std::fmod(position, double(numerator));
 }
 
+// The host transport of a block, advanced to a point offset samples into
+// it at rate: what a host that sent the block from there would give. What
+// the host left out stays left out; a jump or a change belongs to the
+// block's start.
+ZMIDIState TransportAdvanced(const ZMIDIState& transport, int offset, double rate) {
+  ZMIDIState t = transport;
+  if (t.SamplePosition >= 0) t.SamplePosition += offset;
+  if (t.SongPosition >= 0.0 && t.Tempo > 0.0 && rate >= 1.0) {
+    t.SongPosition += offset * t.Tempo / (rate * 60.0);
+    if (t.BarStart >= 0.0 && t.Numerator > 0) t.BarStart = BarStartOf(std::trunc(t.SongPosition), t.Numerator);
+  }
+  t.Flags &= ~uint32(ZMIDIState::PositionJumped | ZMIDIState::TransportChanged);
+  return t;
+}
+
 // Two seconds of samples at rate, as the nearest integer within int range.
 int32 TwoSeconds(double rate) {
   const double samples = std::round(2.0 * rate);
@@ -151,8 +166,11 @@ void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
     if (scratch.GetCount() < samples) scratch.SetCountZeroIfChanged(samples);
   for (ZStaticList<float*, 0>& channels : mChannels)
     if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
+  for (ZStaticList<float*, 0>& channels : mPieces)
+    if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
   mRoomSamples = std::min(mScratch[0].GetCount(), mScratch[1].GetCount());
-  mRoomSlots = std::min(mChannels[0].GetCount(), mChannels[1].GetCount());
+  mRoomSlots = std::min({mChannels[0].GetCount(), mChannels[1].GetCount(), mPieces[0].GetCount(),
+                         mPieces[1].GetCount()});
 }
 
 float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChannels, int busCount, bool isInput,
@@ -187,6 +205,10 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     ippSetFlushToZero(1, nullptr);
   }
   if (!outputs || !outputs[0] || !mPlugin || samples < 0) return;
+  if (samples > mRoomSamples) {
+    ProcessPieces(inputs, outputs, samples);
+    return;
+  }
   ZGuard("ZAudioPluginInterface::ProcessAudio", [&] {
     ZAudioPlugin& plugin = *mPlugin;
     const int inputBuses = plugin.GetInputBusCount();
@@ -237,6 +259,41 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
   });
 }
 
+void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int samples) {
+  // Longer than set-up made room for: in pieces of the room's length, each
+  // through pointer arrays of the facade's own moved to the piece's start.
+  const int room = mRoomSamples;
+  ZAudioPlugin& plugin = *mPlugin;
+  const int stride = StrideFor(mPluginChannels.load(std::memory_order_relaxed));
+  const int inBuses = inputs ? std::max(plugin.GetInputBusCount(), 0) : 0;
+  const int outBuses = std::max(plugin.GetOutputBusCount(), 0);
+  // Set-up made pointer room for the widest layout; one it did not see
+  // grows it here, as a short block's repair would.
+  const int slots = std::max(inBuses, outBuses) * stride;
+  if (slots > mRoomSlots) EnsureProcessingRoom(room, slots);
+  float** in = inputs ? mPieces[0].GetData() : nullptr;
+  float** out = mPieces[1].GetData();
+  auto moved = [stride](float** to, float** from, int buses, int hostChannels, int offset) {
+    const int supplied = std::clamp(hostChannels, 0, stride);
+    for (int b = 0; b < buses; ++b)
+      for (int c = 0; c < stride; ++c) {
+        float* channel = c < supplied ? from[b * stride + c] : nullptr;
+        to[b * stride + c] = channel ? channel + offset : nullptr;
+      }
+  };
+  // Each piece reads its transport where the adapter left the block's;
+  // the block's goes back there after the last piece.
+  const ZMIDIState transport = Transport;
+  const double rate = mSampleRate.load(std::memory_order_relaxed);
+  for (int offset = 0; offset < samples; offset += room) {
+    if (in) moved(in, inputs, inBuses, GetInputChannels(), offset);
+    moved(out, outputs, outBuses, GetOutputChannels(), offset);
+    if (offset) Transport = TransportAdvanced(transport, offset, rate);
+    ProcessAudio(in, out, std::min(room, samples - offset));
+  }
+  Transport = transport;
+}
+
 // --- Plug-in: the block entry ---------------------------------------------------------
 
 void ZAudioPlugin::WakeUp() {
@@ -283,8 +340,18 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (mSleeping) WakeUp();
         ZPluginLockTry state(GetStateLockObject(), 0);
         mBlockLayout = l;
+        // A block longer than set-up prepared for goes in pieces: the
+        // audio thread never grows the road.
+        bool processed = false;
         if (state.IsHeld()) {
-          Full_Process_NoLock(inputs, outputs, samples, transport);
+          if (RoadFits(samples)) [[likely]] {
+            Full_Process_NoLock(inputs, outputs, samples, transport);
+            processed = true;
+          } else {
+            processed = Full_Process_Pieces(inputs, outputs, samples, transport);
+          }
+        }
+        if (processed) {
           // Last channel first: the one written last is the likeliest to
           // be in the nearest cache still. A short stereo block is checked
           // in one pass (a call and a reduction less), and clamped channel
@@ -451,7 +518,12 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   const bool swapped = twoChannelMode && (mode == ZChannelMode::Right || mode == ZChannelMode::Stereo ||
                                           mode == ZChannelMode::RightZeroLeft || mode == ZChannelMode::StereoZeroMono);
   if (twoChannelMode && inBuses > 0 && mode >= ZChannelMode::Mono && in[0] && in[1]) {
-    EnsureRoadScratch(n / std::max(mOversamplingFactor, 1) + 1);
+    // The road's room holds every block it lets through; only a caller
+    // from outside the road may find it short.
+    if (mModeInput.GetCount() < int64(n) * 2) {
+      const int factor = std::max(mOversamplingFactor, 1);
+      EnsureRoadScratch((n + factor - 1) / factor);
+    }
     float* copy = mModeInput.GetData();
     std::memcpy(copy, in[0], size_t(n) * sizeof(float));
     std::memcpy(copy + n, in[1], size_t(n) * sizeof(float));
@@ -729,6 +801,27 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
 
 // --- The road below the locks ------------------------------------------------------------
 
+bool ZAudioPlugin::Full_Process_Pieces(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+  if (!outputs) {
+    Full_Process_NoLock(inputs, outputs, samples, transport);
+    return true;
+  }
+  const int room = mRoadRoom.Samples;
+  const int S = GetBusStride();
+  const int inSlots = inputs ? S * mInputBusCount : 0, outSlots = S * mOutputBusCount;
+  if (!RoadFits(room) || room < 1 || inSlots > MaxSlots || outSlots > MaxSlots) return false;
+  float* in[MaxSlots];
+  float* out[MaxSlots];
+  for (int offset = 0; offset < samples; offset += room) {
+    const int n = std::min(room, samples - offset);
+    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + offset : nullptr;
+    for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + offset : nullptr;
+    Full_Process_NoLock(inputs ? in : nullptr, out, n,
+                        offset ? TransportAdvanced(transport, offset, mSampleRate) : transport);
+  }
+  return true;
+}
+
 void ZAudioPlugin::SetHostMaxBlockSize(int samples) {
   ZLockerT<1> processing(GetProcessingLock(), true, 1);
   ZLockerT<1> state(GetStateLock(), true, 1);
@@ -755,7 +848,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
   }
   if (mOversampler && factor >= 2)
     for (ZAudioOversampling::State* s : mOversamplingStates)
-      if (mOversampler->GetCapacity(*s) < n) mOversampler->PrepareState(*s, n);
+      if (mOversampler->GetCapacity(*s) < room.Samples) mOversampler->PrepareState(*s, room.Samples);
 }
 
 void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
@@ -800,7 +893,6 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   const int full = std::min(mCurrentChannels, S);
   // Only layouts whose pointer arrays fit (MaxSlots) are processed past
   // the bypass; the facade never builds larger ones.
-  if (RoadScratchShort<Plain>(n)) EnsureRoadScratch(n);
 
   // Bypass state: a change restarts the crossfade (the plain road runs
   // only with none in force, coming or fading).

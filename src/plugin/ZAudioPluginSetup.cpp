@@ -194,6 +194,11 @@ void ZAudioPlugin::SetupSubPlugin(ZAudioPlugin& sub, bool runSetup) {
   sub.SetProcessingSampleRate(GetProcessingSampleRate());
   sub.mSampleRate = GetProcessingSampleRate();
   sub.mOffline = mOffline;
+  // The longest block the host plug-in hands its modules, at the
+  // processing rate: their room is made for it at their set-up.
+  const int64 block = int64(std::max({mRequestedMaxBlockSize, mMaxBlockSize, mHostMaxBlockSize})) *
+                      std::max(mOversamplingFactor, 1);
+  sub.mHostMaxBlockSize = int32(std::min<int64>(block, ZAudioPluginInterface::MaxAnnouncedBlock));
   if (runSetup) sub.Setup();
 }
 

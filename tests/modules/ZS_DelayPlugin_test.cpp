@@ -218,6 +218,58 @@ TEST_F(SpectralDelayTest, PanoramaAndEqualisationShapeTheRepeats) {
   }
 }
 
+// A frame of more peaks than the transformation takes at once: a comb of
+// bin-centred sines every fourth bin. Variation and a pitch shift up move
+// every peak's region up by a varying amount, so that a lower peak's bins
+// land on the bins a higher one reads its voice phase from. Without
+// formant keeping the phases are written in place; with a formant keeping
+// too small to move a bin's envelope (every shift is upwards) the same
+// frames take a working copy of them. Both must play the same.
+TEST_F(SpectralDelayTest, ManyPeaksGiveWithPhasesInPlaceWhatAWorkingCopyGives) {
+  const double rate = 44100;
+  const int n = int(rate) * 2;
+  std::vector<std::vector<float>> inputs(2, std::vector<float>(size_t(n), 0.0f));
+  unsigned seed = 12345;
+  auto random = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return double((seed >> 8) & 0xFFFF) / 65536.0;
+  };
+  for (int c = 0; c < 2; ++c)
+    for (int bin = 8 + 2 * c; bin < 640; bin += 4) {
+      const double w = 2 * M_PI * bin / 2048.0, phase = 2 * M_PI * random(), a = 0.004 + 0.004 * random();
+      for (int i = 0; i < n; ++i) inputs[size_t(c)][size_t(i)] += float(a * std::sin(w * i + phase));
+    }
+  std::vector<std::vector<float>> outs[2];
+  for (int copy = 0; copy < 2; ++copy) {
+    ZRecordingHost host;
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), rate, 2, 2);
+    plugin.Sync.Enabled.SetOn(false);
+    // Shorter than a hop: every frame reads the frame before it.
+    plugin.Delay.SetEditedAndProcessing(0.01);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.TransformationEnabled.SetOn(true);
+    plugin.Transform.SetEditedAndProcessing(1.0);
+    // (1 +- 0.125) x 2^(3/12): every peak moves up by 4 to 34 %.
+    plugin.Variate.SetEditedAndProcessing(0.5);
+    plugin.PitchShift.SetEditedAndProcessing(3.0);
+    plugin.KeepFormants.SetEditedAndProcessing(copy ? 1e-9 : 0.0);
+    plugin.Setup();
+    ASSERT_EQ(plugin.SpectralFFTSize, 2048);
+    outs[copy] = RunBlocks(host, inputs, 512);
+  }
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    double energy = 0, difference = 0;
+    for (int i = n / 4; i < n; ++i) {
+      const double a = outs[0][size_t(c)][size_t(i)], b = outs[1][size_t(c)][size_t(i)];
+      energy += b * b;
+      difference += (a - b) * (a - b);
+    }
+    EXPECT_GT(energy, 1e-3 * n);
+    EXPECT_LT(difference, 1e-10 * energy);
+  }
+}
+
 TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds) {
   SpectralDelay& plugin = Open(48000);
   const int held = plugin.GetRingFramesHeld();

@@ -89,21 +89,21 @@ TEST_F(FacadeTest, BindingTakesTheMaximumChannelsThenTheAdapterSetsUp) {
   EXPECT_EQ(Host.GetLatencyCheckRequest(), 1);
 }
 
-// A block longer than the usual length grows the processing room on the
-// audio thread unless the host announced it at set-up; an announcement
-// beyond the limit makes room for the limit only.
-TEST_F(FacadeTest, AnAnnouncedLongestBlockIsProcessedWithoutGrowingTheRoom) {
+// A block longer than the room the facade made (the usual length, or the
+// longest the host announced, at most the limit) goes in pieces of the
+// room: the audio thread never grows it.
+TEST_F(FacadeTest, ABlockLongerThanTheRoomIsProcessedWithoutGrowingIt) {
   struct Case {
     const char* Name;
     int Announced;
     int Block;
-    bool Grows;
   };
   const Case cases[] = {
-      {"nothing announced", 0, 4096, true},
-      {"announced", 4096, 4096, false},
-      {"announced longer", 8192, 3000, false},
-      {"beyond the limit", 1 << 30, ZAudioPluginInterface::MaxAnnouncedBlock + 64, true},
+      {"nothing announced", 0, 4096},
+      {"announced", 4096, 4096},
+      {"announced longer", 8192, 3000},
+      {"longer than announced", 512, 3000},
+      {"beyond the limit", 1 << 30, ZAudioPluginInterface::MaxAnnouncedBlock + 64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -114,8 +114,7 @@ TEST_F(FacadeTest, AnAnnouncedLongestBlockIsProcessedWithoutGrowingTheRoom) {
     host.ProcessBlock(in.Get(), out.Get(), 64);  // the first block's own work
     const ZThreadWatchCount before = ZThreadWatchRead();
     host.ProcessBlock(in.Get(), out.Get(), c.Block);
-    const long long allocations = (ZThreadWatchRead() - before).Allocations();
-    EXPECT_EQ(allocations > 0, c.Grows) << allocations;
+    EXPECT_EQ((ZThreadWatchRead() - before).Allocations(), 0);
   }
 }
 

@@ -307,6 +307,7 @@ TEST_F(AudioPluginSetupTest, HostedPluginsTakeTheirChannelsFromTheParent) {
   sub.SetBusStride(5);
   parent.SetOversamplingFactor(2);
   parent.Setup();
+  parent.SetHostMaxBlockSize(3000);
   parent.SetupSubPlugin(sub, true);
 
   EXPECT_EQ(sub.GetMaximumChannels(), 16);
@@ -320,6 +321,9 @@ TEST_F(AudioPluginSetupTest, HostedPluginsTakeTheirChannelsFromTheParent) {
   EXPECT_EQ(sub.GetModeChannelLimit(), 8);
   EXPECT_EQ(sub.GetChannelCount(), 8);
   EXPECT_EQ(sub.GetMaxBlockSize(), 512);
+  // Its room holds the longest block the parent hands it: the parent's
+  // longest, oversampled.
+  EXPECT_EQ(sub.GetHostMaxBlockSize(), 6000);
 }
 
 TEST_F(AudioPluginSetupTest, FullChannelsReachTheMinimum) {

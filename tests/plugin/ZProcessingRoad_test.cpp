@@ -16,6 +16,7 @@
 #include "plugin/lfo/ZLFO.h"
 #include "plugin/ZParameterBool.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZAudioThreadCount.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZStreamTest.h"
 #include "support/ZUiTick.h"
@@ -176,14 +177,19 @@ TEST_F(ProcessingRoadTest, WithoutASongPositionItAdvancesByEachBlocksTempoAndLen
   Run(64, 64, Wave);
   double position = 7.99, tempo = 120.0;
   int previous = 64;
+  // A block longer than the room set-up made goes in pieces of its length,
+  // each advancing from the one before.
+  const int room = plugin.GetRequestedMaxBlockSize();
   for (const Step& s : steps) {
     Host.Transport = ZMIDIState();
     Host.Transport.Tempo = s.Tempo;
     Host.Transport.Numerator = s.Numerator;
     Run(s.Block, s.Block, Wave);
     if (s.Tempo >= 0.0) tempo = s.Tempo;
-    position = std::max(position, 0.0) + tempo * previous / (48000.0 * 60.0);
-    previous = s.Block;
+    for (int piece = 0; piece < s.Block; piece += room) {
+      position = std::max(position, 0.0) + tempo * previous / (48000.0 * 60.0);
+      previous = std::min(room, s.Block - piece);
+    }
     const double whole = std::trunc(position);
     EXPECT_EQ(plugin.GetMIDIState().SongPosition, position) << s.Tempo << " " << s.Block;
     EXPECT_EQ(plugin.GetMIDIState().BarStart, whole - std::fmod(whole, double(s.Numerator))) << position;
@@ -341,6 +347,86 @@ TEST_F(ProcessingRoadTest, OversamplingPassesTheSignalDelayedByTheReportedLatenc
   auto slow = [](int k) { return float(std::sin(k * 0.005) * 0.5); };
   const std::vector<std::vector<float>> out = Run(4096, 512, slow);
   for (int k = 1000; k < 4096; ++k) ASSERT_NEAR(out[0][size_t(k)], slow(k - latency), 2e-3) << k;
+}
+
+// A block longer than the room set-up prepared (the usual length, nothing
+// announced) is processed in pieces of that length, through the host and
+// when a parent calls the plug-in itself: the same sub-blocks, positions
+// and output as the same audio sent in those pieces, and not one
+// allocation on the audio thread, with oversampling too.
+TEST_F(ProcessingRoadTest, ABlockLongerThanTheRoomGoesInPiecesAndAllocatesNothing) {
+  struct Case {
+    const char* Name;
+    int Factor;
+    bool Direct;
+  };
+  const Case cases[] = {{"host", 1, false}, {"host, oversampling", 2, false}, {"direct", 1, true},
+                        {"direct, oversampling", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    struct Run {
+      ZRecordingHost Host;
+      RoadPlugin* Plugin = nullptr;
+      std::vector<float> Output[2];
+    } runs[2];
+    for (Run& r : runs) {
+      r.Plugin = &r.Host.Open(std::make_unique<RoadPlugin>(), 48000.0, 2, 2);
+      if (c.Factor > 1) {
+        r.Plugin->SetOversamplingFactor(c.Factor);
+        ZTestDrainUi();
+        ASSERT_EQ(r.Plugin->GetOversamplingFactor(), c.Factor);
+      }
+      r.Plugin->SubBlocks.reserve(1 << 12);
+      r.Plugin->SamplePositions.reserve(1 << 12);
+    }
+    const int room = runs[0].Plugin->GetRequestedMaxBlockSize();
+    const int block = 4 * room + 37, blocks = 4;
+    ZHostBuffers in(1, 2, block), out(1, 2, block);
+    int done = 0;
+    // One block from done on: the host's transport for its first sample.
+    auto send = [&](Run& r, int offset, int n) {
+      for (int i = 0; i < n; ++i) {
+        in.Channel(0, 0)[offset + i] = Wave(done + i);
+        in.Channel(0, 1)[offset + i] = -Wave(done + i) * 0.5f;
+      }
+      ZMIDIState& t = r.Host.Transport;
+      t.Tempo = 120.0;
+      t.SamplePosition = done;
+      t.SongPosition = done / 24000.0;
+      t.Flags = ZMIDIState::Playing;
+      float* ins[2] = {in.Channel(0, 0) + offset, in.Channel(0, 1) + offset};
+      float* outs[2] = {out.Channel(0, 0) + offset, out.Channel(0, 1) + offset};
+      if (c.Direct)
+        r.Plugin->Full_Process(ins, outs, n, t);
+      else
+        r.Host.ProcessBlock(ins, outs, n);
+      done += n;
+    };
+    auto keep = [&](Run& r, int n) {
+      for (int ch = 0; ch < 2; ++ch) r.Output[ch].insert(r.Output[ch].end(), out.Channel(0, ch), out.Channel(0, ch) + n);
+    };
+    // A first block of the room's length, the thread's own first work and
+    // not counted; then the long ones.
+    send(runs[0], 0, room);
+    keep(runs[0], room);
+    for (int k = 0; k < blocks; ++k) {
+      for (int offset = 0; offset < block; offset += room) send(runs[0], offset, std::min(room, block - offset));
+      keep(runs[0], block);
+    }
+    done = 0;
+    // Each block's output is kept before the next one, as the host's work.
+    const ZAudioThreadCount count = ZCountOnAudioThread(
+        blocks, [&] { if (done > 0) keep(runs[1], done > room ? block : room); },
+        [&] { send(runs[1], 0, done > 0 ? block : room); });
+    keep(runs[1], block);
+    EXPECT_EQ(count.Allocations, 0) << count.Watch.Describe();
+    EXPECT_EQ(count.Waits, 0);
+    EXPECT_EQ(runs[1].Plugin->SubBlocks, runs[0].Plugin->SubBlocks);
+    EXPECT_EQ(runs[1].Plugin->SamplePositions, runs[0].Plugin->SamplePositions);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(runs[1].Output[ch], runs[0].Output[ch]);
+    EXPECT_GT(std::fabs(runs[1].Output[0][size_t(3 * block)]), 0.0f);
+    EXPECT_EQ(runs[1].Output[0].size(), size_t(room + blocks * block));
+  }
 }
 
 // --- Sub-blocks ---------------------------------------------------------------------------------
