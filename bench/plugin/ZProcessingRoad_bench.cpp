@@ -104,6 +104,8 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant, bool inPlace) {
   facade.SetPlugin(*owned.release(), ZStringT<60>("VST3"));
   facade.SetSampleRate(48000.0);
   facade.SetChannels(2, 2);
+  // As a host announces its longest block before it processes.
+  facade.SetMaximumBlockSize(n);
   facade.Setup(false);
   facade.InterfaceInitialized();
   std::vector<int> indices;
