@@ -74,7 +74,7 @@ endif()
 # batch builds; test sources only keep theirs apart by file, so test
 # executables stay at VANDRELL_UNITY_BATCH.
 option(VANDRELL_UNITY "Compile targets in unity batches" ON)
-set(VANDRELL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (test executables: every build)")
+set(VANDRELL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch (test executables: every build)")
 set(VANDRELL_LIBRARY_UNITY_BATCH "" CACHE STRING
   "Sources per unity batch of the other targets (empty: 32 in the sanitizer builds, else VANDRELL_UNITY_BATCH)")
 set(vandrell_library_batch ${VANDRELL_LIBRARY_UNITY_BATCH})

@@ -13,7 +13,7 @@
 namespace {
 
 using S = ZStringT<60>;
-using P = ZPathFormat<0>;
+using PathFormat = ZPathFormat<0>;
 
 // Keeps HOME and the working folder and puts them back afterwards.
 class ZPathFormatTest : public testing::Test {
@@ -40,7 +40,7 @@ protected:
   const std::string& Temp = TempFolder.Path;
 };
 
-std::u16string Correct(const char16_t* path) { return U16(P::GetCorrectPath(Z16(path))); }
+std::u16string Correct(const char16_t* path) { return U16(PathFormat::GetCorrectPath(Z16(path))); }
 
 TEST_F(ZPathFormatTest, CorrectAbsolutePaths) {
   EXPECT_EQ(Correct(u""), u"/");
@@ -49,7 +49,7 @@ TEST_F(ZPathFormatTest, CorrectAbsolutePaths) {
   EXPECT_EQ(Correct(u"/a/b/"), u"/a/b");
   EXPECT_EQ(Correct(u"/a//"), u"/a/");
   EXPECT_EQ(Correct(u"\\a\\b"), u"/a/b");
-  EXPECT_EQ(U16(P::GetCorrectPath("/literal/x")), u"/literal/x");
+  EXPECT_EQ(U16(PathFormat::GetCorrectPath("/literal/x")), u"/literal/x");
 }
 
 TEST_F(ZPathFormatTest, CorrectHomePaths) {
@@ -97,7 +97,7 @@ TEST_F(ZPathFormatTest, AppendPath) {
       {u"/a/b", u"..x/y", u"/a/b/..x/y"}, {u"/a/b/", u"/../c", u"/a/c"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(U16(P::AppendPath(Z16(c.folder), Z16(c.relative))), c.result) << "case " << &c - cases;
+    EXPECT_EQ(U16(PathFormat::AppendPath(Z16(c.folder), Z16(c.relative))), c.result) << "case " << &c - cases;
 }
 
 TEST_F(ZPathFormatTest, FileNamesFoldersAndExtensions) {
@@ -119,11 +119,11 @@ TEST_F(ZPathFormatTest, FileNamesFoldersAndExtensions) {
   for (const Case& c : cases) {
     const S path = Z16(c.path);
     SCOPED_TRACE(&c - cases);
-    EXPECT_EQ(U16(P::ExtractFileName(path)), c.name);
-    EXPECT_EQ(U16(P::ExtractFileNameNoExt(path)), c.stem);
-    EXPECT_EQ(U16(P::ExtractPath(path)), c.folder);
-    EXPECT_EQ(U16(P::ExtractExtension(path)), c.extension);
-    EXPECT_EQ(U16(P::ExtractFilePathNoExt(path)), c.noExtension);
+    EXPECT_EQ(U16(PathFormat::ExtractFileName(path)), c.name);
+    EXPECT_EQ(U16(PathFormat::ExtractFileNameNoExt(path)), c.stem);
+    EXPECT_EQ(U16(PathFormat::ExtractPath(path)), c.folder);
+    EXPECT_EQ(U16(PathFormat::ExtractExtension(path)), c.extension);
+    EXPECT_EQ(U16(PathFormat::ExtractFilePathNoExt(path)), c.noExtension);
   }
 }
 
@@ -136,12 +136,12 @@ TEST_F(ZPathFormatTest, ChangeAndAppendExtensionAndFileName) {
       {u"a\\b.c/d", u"x", u"a\\b.x"},
   };
   for (const Case& c : changes)
-    EXPECT_EQ(U16(P::ChangeExtension(Z16(c.path), Z16(c.extension))), c.result);
-  EXPECT_EQ(U16(P::AppendExtension(Z16(u"a/b.txt"), Z16(u"gz"))), u"a/b.txt.gz");
-  EXPECT_EQ(U16(P::AppendExtension(Z16(u"a"), Z16(u""))), u"a.");
-  EXPECT_EQ(U16(P::ChangeFileName(Z16(u"/a/b.txt"), Z16(u"c.wav"))), u"/a/c.wav");
-  EXPECT_EQ(U16(P::ChangeFileName(Z16(u"b.txt"), Z16(u"c"))), u"/c");
-  EXPECT_EQ(U16(P::ChangeFileName(Z16(u"/b.txt"), Z16(u"c"))), u"/c");
+    EXPECT_EQ(U16(PathFormat::ChangeExtension(Z16(c.path), Z16(c.extension))), c.result);
+  EXPECT_EQ(U16(PathFormat::AppendExtension(Z16(u"a/b.txt"), Z16(u"gz"))), u"a/b.txt.gz");
+  EXPECT_EQ(U16(PathFormat::AppendExtension(Z16(u"a"), Z16(u""))), u"a.");
+  EXPECT_EQ(U16(PathFormat::ChangeFileName(Z16(u"/a/b.txt"), Z16(u"c.wav"))), u"/a/c.wav");
+  EXPECT_EQ(U16(PathFormat::ChangeFileName(Z16(u"b.txt"), Z16(u"c"))), u"/c");
+  EXPECT_EQ(U16(PathFormat::ChangeFileName(Z16(u"/b.txt"), Z16(u"c"))), u"/c");
 }
 
 TEST_F(ZPathFormatTest, RelativePaths) {
@@ -161,7 +161,7 @@ TEST_F(ZPathFormatTest, RelativePaths) {
       {u"/a//b", u"/a/c", u"../b"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(U16(P::GetRelativePath(Z16(c.path), Z16(c.base))), c.result);
+    EXPECT_EQ(U16(PathFormat::GetRelativePath(Z16(c.path), Z16(c.base))), c.result);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
 #include "data/ZZLibStream.h"
+#include "support/ZSingleThreadedTest.h"
 #include "support/ZXmlDocumentTest.h"
 
 namespace ZXmlInPlaceReaderTests {
@@ -170,6 +171,7 @@ TEST(ZXmlInPlaceReader, ValuesAroundScanStepsReadAsTheLineReader) {
 // character the writers escape, saved in both text layouts, then damaged at
 // random: both readers agree on every one.
 TEST(ZXmlInPlaceReader, RandomAndDamagedDocumentsReadAsTheLineReader) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   std::mt19937 random(22);
   const char* const pieces[] = {"a", "Gain", "\xC3\xA9", "\xE2\x82\xAC", "&", "<", ">", "\"", "'", " ", "\n", "\t", "x y", "\xF0\x9F\x8E\xB5"};
   auto text = [&](int most) {
@@ -252,6 +254,7 @@ void ExpectSameCompressedOutcome(const std::string& bytes) {
 // reader, whether the data is whole, damaged, followed by other bytes or
 // beyond what may be inflated.
 TEST(ZXmlInPlaceReader, CompressedTextReadsAsTheLineReader) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   std::mt19937 random(22);
   std::string large = "<r>\n";
   while (large.size() < 300000) {

@@ -23,6 +23,7 @@
 #include "data/ZStream.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlItemWalk.h"
+#include "support/ZSingleThreadedTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZXmlDocumentTest.h"
@@ -237,6 +238,7 @@ std::string DeflatedZeros(int64 count, const std::string& prefix = "", std::stri
 }
 
 TEST(ZXmlItemZBX, InflatedValuesAreBounded) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   constexpr int64 Limit = int64(256) << 20;
   for (int64 size : {Limit, Limit + 1}) {
     const std::string packed = DeflatedZeros(size);
@@ -253,6 +255,7 @@ TEST(ZXmlItemZBX, InflatedValuesAreBounded) {
 }
 
 TEST(ZXmlItemZBX, InflatedDocumentsAreBounded) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   // A compressed document that inflates past 256 MiB is refused.
   ZXmlItem item;
   ZMemoryStream stream;
@@ -354,6 +357,7 @@ TEST(ZXmlItemZBX, LoadBudgetScalesWithTheStoredDocument) {
 // 336,000 items, 2.4 million attributes) loads; the least budget alone
 // refuses it.
 TEST(ZXmlItemZBX, LargeLibraryLoadsWithinItsScaledBudget) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Library>\n";
   text.reserve(33 << 20);
   for (int p = 0; p < 3200; ++p) {
@@ -726,6 +730,7 @@ int ChainDepth(const ZXmlItem& root) {
 }
 
 TEST(ZXmlItemZBX, NestingIsBoundedInEveryForm) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   // 256 levels below the root read back in every form.
   ZXmlItem deepest = LoadZBXBytes(ChainBody(257));
   for (ZDocForm form : AllForms) {

@@ -204,9 +204,9 @@ TEST(LegacyIdentifiers, AReportDestroyedBeforeTheTickShowsNothing) {
 
 // A plug-in whose registry holds switches with the given identifiers, in
 // that order.
-class TestPlugin : public ZAudioPlugin {
+class IdentifiersPlugin : public ZAudioPlugin {
 public:
-  explicit TestPlugin(const std::vector<const char*>& identifiers) {
+  explicit IdentifiersPlugin(const std::vector<const char*>& identifiers) {
     InitializePluginID("Vandrell", "");
     for (const char* id : identifiers) {
       Switches.push_back(std::make_unique<ZParameterBool>());
@@ -214,7 +214,7 @@ public:
     }
     InitializeParameters(0);
   }
-  ~TestPlugin() override { ClearParameters(); }
+  ~IdentifiersPlugin() override { ClearParameters(); }
 
   bool GetBCParameterID(ZStringT<60>& identifier) override {
     if (identifier.CompareCS(Text("Old Gain")) != 0) return false;
@@ -250,7 +250,7 @@ class LegacyTranslation : public testing::Test {
 protected:
   ZTestUiQueueScope Queue;
   ZMessageBoxRecorder Boxes;
-  TestPlugin Plugin{CurrentIdentifiers};
+  IdentifiersPlugin Plugin{CurrentIdentifiers};
 };
 
 TEST_F(LegacyTranslation, CurrentIdentifiersAreFoundWithoutALogLine) {
@@ -323,7 +323,7 @@ TEST_F(LegacyTranslation, MissesOfTheDirectLookupsAreShownOnceAfterwards) {
 TEST(LegacyTranslationEmpty, AnEmptyRegistryGivesIndexZero) {
   ZTestUiQueueScope queue;
   ZMessageBoxRecorder boxes;
-  TestPlugin plugin({});
+  IdentifiersPlugin plugin({});
   Text resolved("untouched");
   EXPECT_EQ(plugin.GetParameterByID(Wide("Gain"), &resolved), 0);
   EXPECT_EQ(Narrow(resolved), "");

@@ -16,6 +16,7 @@
 #include "plugin/ZParameterBool.h"
 #include "product/ZProductEditorTest.h"
 #include "support/ZScopedEnvironment.h"
+#include "support/ZSingleThreadedTest.h"
 #include "support/ZSnapshotTest.h"
 #include "support/ZStreamTest.h"
 #include "support/ZTempFolder.h"
@@ -90,6 +91,7 @@ protected:
 };
 
 TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   // At DPI factor 2 the editor opens at the background's own pixels and
   // its controls at scale 1.
   Open(2.0);
@@ -159,6 +161,7 @@ TEST_F(ProductEditorStates, AHostsWiderViewShowsTheWholeEditor) {
 }
 
 TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   Open(1.0);
   // The first frame of an image narrower than 16 pixels at half size is
   // drawn from a half-size copy, later frames from the image itself.

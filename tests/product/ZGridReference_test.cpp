@@ -13,6 +13,7 @@
 #include "support/ZAllocationCount.h"
 
 #include "support/ZGridTestModules.h"
+#include "support/ZSingleThreadedTest.h"
 
 namespace ZGridReferenceTests {
 
@@ -179,6 +180,7 @@ void WalkPlan(GridTestHost& host) {
 }
 
 TEST(GridReference, RandomGridsMatchTheSignalModel) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   ZTestUiQueueScope queue;
   std::mt19937 random(36);
   constexpr int Blocks = 3, Block = 200, Length = Blocks * Block;

@@ -17,9 +17,9 @@
 #include "aax/aaxhost.h"
 #include "appkit/NSApplication.h"
 #include "appkit/ZSystemEntry.h"
-#include "corefoundation/CFDate.h"
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFBase.h"
+#include "corefoundation/CFDate.h"
 #include "hosts/aax/ZAAXEntry.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
 #include "hosts/au/ZAUEntry.h"
@@ -29,6 +29,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "support/ZSingleThreadedTest.h"
 #include "vst2/vst2host.h"
 
 namespace ZProductHostFormatsTests {
@@ -209,6 +210,7 @@ void RunMainLoop(double seconds) { ZRunMainLoopStepped(seconds); }
 // state saved and loaded into a new instance. The modules' own switches
 // and banks are the product's: a host's write leaves them.
 TEST(ZProductHostFormats, VST2SwitchesSetLiveSoundAsTheirReloadedState) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   std::vector<std::string> switches = {"Delay Enable (Delay)", "Limit"};
   {
     VST2Product probe;

@@ -16,6 +16,7 @@
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
+#include "support/ZSingleThreadedTest.h"
 
 namespace ZProductOutputCeilingTests {
 namespace {
@@ -73,6 +74,7 @@ float Peak(ZRecordingHost& host, bool noise, double seconds) {
 }
 
 TEST_F(ProductCeilingTest, DemoStateStaysWithinTheLimitersCeilingAtEveryOversampling) {
+  ZSKIP_SINGLE_THREADED_UNDER_TSAN();
   for (int oversampling : {0, 1, 2})
     for (bool noise : {false, true}) {
       SCOPED_TRACE(testing::Message() << (1 << oversampling) << "x, " << (noise ? "noise" : "sine"));
