@@ -489,8 +489,9 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
     SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
     const double rate = GetProcessingSampleRate();
     mStampCountdown = rate >= 100.0 && rate < 2.0e11 ? int32(rate / 100.0) : 1;
+    // Cleared here only: every first block comes this way.
+    mProcessingFlags &= uint8(~ProcessingFirstBlock);
   }
-  mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
   const int outBuses = mOutputBusCount;
@@ -505,7 +506,13 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   float* in[MaxSlots];
   float* out[MaxSlots];
   const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
-  if (S * maxBuses == 2) [[likely]] {
+  if (S == 2 && inBuses == 1 && outBuses == 1 && outputs) [[likely]] {
+    // One stereo bus in and out, the usual block: both pairs as they are.
+    in[0] = inputs[0];
+    in[1] = inputs[1];
+    out[0] = outputs[0];
+    out[1] = outputs[1];
+  } else if (S * maxBuses == 2) {
     // One stereo bus, spelled out: the general loop becomes a string copy,
     // whose start-up costs more than the whole copy.
     in[0] = inSlots > 0 ? inputs[0] : nullptr;
