@@ -180,7 +180,8 @@ float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChan
   busCount = std::max(busCount, 0);
   const int room = std::max(samples, 1);
   // The room is there for almost every block: two comparisons then.
-  if (room > mRoomSamples || busCount * stride > mRoomSlots) EnsureProcessingRoom(room, busCount * stride);
+  if (room > mRoomSamples || busCount * stride > mRoomSlots) [[unlikely]]
+    EnsureProcessingRoom(room, busCount * stride);
   float** own = mChannels[isInput ? 0 : 1].GetData();
   float* scratch = mScratch[isInput ? 0 : 1].GetData();
   // Host pointers are read for the channels the host supplies, within the
@@ -309,7 +310,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   bool done = false;
   {
     ZPluginLockTry processing(GetProcessingLockObject(), 0);
-    if (processing.IsHeld()) {
+    if (processing.IsHeld()) [[likely]] {
       // Kept for the busy blocks that follow; stored after the locked try of
       // the state lock, which would otherwise wait for the store.
       const ZBlockLayout l{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
@@ -321,7 +322,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         ForEachChannel(inputs, l.InputBuses, l.Stride, l.Channels, [&](float* channel) {
           sound = sound || ZArray_IsAboveThresholdAbs_FloatPtr(channel, samples, SilenceThreshold);
         });
-      if (!sound) {
+      if (!sound) [[unlikely]] {
         // Asleep: silence out, but modulators, macro controls and the
         // arpeggiator keep in step with the host.
         mBlockLayout = l;
@@ -337,13 +338,14 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (mArp) mArp->Process(n);
         done = true;
       } else {
-        if (mSleeping) WakeUp();
+        if (mSleeping) [[unlikely]]
+          WakeUp();
         ZPluginLockTry state(GetStateLockObject(), 0);
         mBlockLayout = l;
         // A block longer than set-up prepared for goes in pieces: the
         // audio thread never grows the road.
         bool processed = false;
-        if (state.IsHeld()) {
+        if (state.IsHeld()) [[likely]] {
           if (RoadFits(samples)) [[likely]] {
             Full_Process_NoLock(inputs, outputs, samples, transport);
             processed = true;
@@ -362,7 +364,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           const bool stereoWithin = buses == 1 && channels == 2 && samples <= ShortBlock && outputs[0] &&
                                     outputs[1] &&
                                     ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples, OutputLimit);
-          if (!stereoWithin)
+          if (!stereoWithin) [[unlikely]]
             for (int b = buses - 1; b >= 0; --b)
               for (int c = channels - 1; c >= 0; --c)
                 if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
@@ -372,7 +374,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       }
     }
   }
-  if (!done) {
+  if (!done) [[unlikely]] {
     // Busy (set-up, loading): the block passes dry, or silent for a plug-in
     // without inputs, on the layout of the last block that held the lock.
     if (!outputs || !outputs[0]) return;
@@ -387,7 +389,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   // A delayed latency report falls due once its countdown runs out; the
   // facade's timer runs it (it waits for locks and rebuilds delays).
   int32 countdown = mLatencyCountdown.load(std::memory_order_relaxed);
-  if (countdown >= 0) {
+  if (countdown >= 0) [[unlikely]] {
     const int32 next = countdown - samples;
     if (mLatencyCountdown.compare_exchange_strong(countdown, next < 0 ? -1 : next, std::memory_order_relaxed) &&
         next < 0)
@@ -403,7 +405,8 @@ namespace {
 // Once advanced, the groups stay as they are until a member synchronises
 // again: the walk is left out until then.
 void AdvancePhaseGroups(ZPluginShared& shared) {
-  if (!shared.PhaseGroupsSynchronized) return;
+  if (!shared.PhaseGroupsSynchronized) [[likely]]
+    return;
   shared.PhaseGroupsSynchronized = false;
   for (ZPluginPhaseGroup& group : shared.PhaseGroups) {
     if (group.CallCounter < group.Marker) group.Update = false;
@@ -430,7 +433,7 @@ void ZAudioPlugin::ProcessSubBlock(float** inputs, float** outputs, int samples)
     ProcessAudio_Finish(outputs, samples);
   });
   // Outputs the plug-in never wrote still hold what the host left there.
-  if (!ok && !processed && outputs) {
+  if (!ok && !processed && outputs) [[unlikely]] {
     const int S = GetBusStride();
     for (int b = 0; b < mOutputBusCount; ++b)
       for (int c = 0; c < mProcessingChannels; ++c)
@@ -440,7 +443,8 @@ void ZAudioPlugin::ProcessSubBlock(float** inputs, float** outputs, int samples)
 
 void ZAudioPlugin::ProcessAudio_Prepare(float** inputs, int samples) {
   // A hosted plug-in's groups belong to its host, which advances them.
-  if (&GetShared() == &GetOwnShared()) AdvancePhaseGroups(GetShared());
+  if (&GetShared() == &GetOwnShared()) [[likely]]
+    AdvancePhaseGroups(GetShared());
   ZGuardInline("ZAudioPlugin::ProcessAudio_Prepare", [&]() __attribute__((always_inline)) {
     if (mLFOsToRun) {
       for (ZLFO* lfo : mLFOs)
@@ -481,12 +485,13 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   // hundredth of a second of audio keeps it current, and the first block
   // after a set-up stamps at once.
   mStampCountdown -= n;
-  if (mStampCountdown <= 0 || (mProcessingFlags & ProcessingFirstBlock)) {
+  if (mStampCountdown <= 0 || (mProcessingFlags & ProcessingFirstBlock)) [[unlikely]] {
     SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
     const double rate = GetProcessingSampleRate();
     mStampCountdown = rate >= 100.0 && rate < 2.0e11 ? int32(rate / 100.0) : 1;
+    // Cleared here only: every first block comes this way.
+    mProcessingFlags &= uint8(~ProcessingFirstBlock);
   }
-  mProcessingFlags &= uint8(~ProcessingFirstBlock);
   const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
   const int outBuses = mOutputBusCount;
@@ -501,7 +506,13 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   float* in[MaxSlots];
   float* out[MaxSlots];
   const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
-  if (S * maxBuses == 2) {
+  if (S == 2 && inBuses == 1 && outBuses == 1 && outputs) [[likely]] {
+    // One stereo bus in and out, the usual block: both pairs as they are.
+    in[0] = inputs[0];
+    in[1] = inputs[1];
+    out[0] = outputs[0];
+    out[1] = outputs[1];
+  } else if (S * maxBuses == 2) {
     // One stereo bus, spelled out: the general loop becomes a string copy,
     // whose start-up costs more than the whole copy.
     in[0] = inSlots > 0 ? inputs[0] : nullptr;
@@ -670,7 +681,7 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
     }
   }
 
-  if (Settings.AuditionDifference && inputs && outputs) {
+  if (Settings.AuditionDifference && inputs && outputs) [[unlikely]] {
     const int common = std::min(outBuses, inBuses);
     float* scratch = mDifferenceScratch.GetData();
     const bool delayed = !mAuditionDelays.IsEmpty() && mDifferenceScratch.GetCount() >= n;
@@ -700,7 +711,7 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
   const int lengthLimit = std::max(mLengthLimit, 1);
   // A quiet block within the length limit is one sub-block, with nothing to
   // dispatch, ramp or recycle.
-  if (n <= lengthLimit && IsQuietBlock()) {
+  if (n <= lengthLimit && IsQuietBlock()) [[likely]] {
     mSubBlockOffset = 0;
     mMIDIDispatched = -1;
     ProcessSubBlock(inputs, outputs, n);
@@ -857,7 +868,7 @@ void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
                      !(mBypass && mBypass->IsOn()) && double(mFadePosition) >= FadeComplete;
   mLastBlockPlain.store(plain, std::memory_order_relaxed);
-  if (plain)
+  if (plain) [[likely]]
     Full_Process_Road<true>(inputs, outputs, samples, transport);
   else
     Full_Process_Road<false>(inputs, outputs, samples, transport);
@@ -1049,36 +1060,44 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }
 
 void ZAudioPlugin::Full_Process_MIDIStateBody(const ZMIDIState& transport) {
+  // The record read once: the stores into the plug-in's copy below could
+  // otherwise be into the record, and every field would be read again.
+  const double tempo = transport.Tempo, song = transport.SongPosition, bar = transport.BarStart;
+  const int64 sample = transport.SamplePosition;
+  const int32 numerator = transport.Numerator, denominator = transport.Denominator;
+  const double cycleStart = transport.CycleStart, cycleEnd = transport.CycleEnd;
+  const uint32 flags = transport.Flags;
   ZPluginMIDIState& state = mMIDIState;
   const double rate = mSampleRate;
-  if (transport.Tempo >= 0.0)
-    state.Tempo = transport.Tempo;
+  const int32 length = mPreviousBlockLength;
+  if (tempo >= 0.0)
+    state.Tempo = tempo;
   else if (state.Tempo < 0.0)
     state.Tempo = DefaultTempo;
-  if (transport.SamplePosition >= 0)
-    state.SamplePosition = transport.SamplePosition;
+  if (sample >= 0)
+    state.SamplePosition = sample;
   else {
     // Saturated: a host position near the end of the range must not wrap.
     const int64 from = std::max<int64>(state.SamplePosition, 0);
-    const int64 step = std::max<int64>(mPreviousBlockLength, 0);
+    const int64 step = std::max<int64>(length, 0);
     state.SamplePosition = from > std::numeric_limits<int64>::max() - step ? std::numeric_limits<int64>::max() : from + step;
   }
-  if (transport.SongPosition >= 0.0)
-    state.SongPosition = transport.SongPosition;
+  if (song >= 0.0)
+    state.SongPosition = song;
   else if (rate >= 1.0) {
     TransportQuotients& q = mTransportQuotients;
-    if (q.Tempo != state.Tempo || q.Rate != rate || q.Length != mPreviousBlockLength) {
+    if (q.Tempo != state.Tempo || q.Rate != rate || q.Length != length) {
       q.Tempo = state.Tempo;
       q.Rate = rate;
-      q.Length = mPreviousBlockLength;
-      q.Step = state.Tempo * mPreviousBlockLength / (rate * 60.0);
+      q.Length = length;
+      q.Step = state.Tempo * length / (rate * 60.0);
     }
     state.SongPosition = std::max(state.SongPosition, 0.0) + q.Step;
   }
-  if (transport.Numerator > 0) state.Numerator = transport.Numerator;
-  if (transport.Denominator > 0) state.Denominator = transport.Denominator;
-  if (transport.BarStart >= 0.0) {
-    state.BarStart = transport.BarStart;
+  if (numerator > 0) state.Numerator = numerator;
+  if (denominator > 0) state.Denominator = denominator;
+  if (bar >= 0.0) {
+    state.BarStart = bar;
   } else {
     if (state.Numerator <= 0) state.Numerator = 4;
     const double position = state.SongPosition;
@@ -1097,13 +1116,13 @@ void ZAudioPlugin::Full_Process_MIDIStateBody(const ZMIDIState& transport) {
       state.BarStart = BarStartOf(std::trunc(position), state.Numerator);
     }
   }
-  state.CycleStart = transport.CycleStart;
-  state.CycleEnd = transport.CycleEnd;
+  state.CycleStart = cycleStart;
+  state.CycleEnd = cycleEnd;
 
-  const bool playing = (transport.Flags & ZMIDIState::Playing) != 0;
+  const bool playing = (flags & ZMIDIState::Playing) != 0;
   const bool wasPlaying = (state.Flags & ZMIDIState::Playing) != 0;
-  const bool changed = (transport.Flags & ZMIDIState::TransportChanged) != 0 || playing != wasPlaying;
-  const bool jumped = (transport.Flags & ZMIDIState::PositionJumped) != 0 ||
+  const bool changed = (flags & ZMIDIState::TransportChanged) != 0 || playing != wasPlaying;
+  const bool jumped = (flags & ZMIDIState::PositionJumped) != 0 ||
                       std::fabs(mPreviousSongPosition - state.SongPosition) > PositionJump;
   constexpr uint32 Own = ZMIDIState::Playing | ZMIDIState::PositionJumped | ZMIDIState::TransportChanged;
   state.Flags = (state.Flags & ~Own) | (playing ? uint32(ZMIDIState::Playing) : 0u) |

@@ -140,6 +140,65 @@ TEST_F(ProcessingRoadTest, MissingTransportValuesAreFilledIn) {
   EXPECT_EQ(plugin.GetMIDIState().Numerator, 4);
 }
 
+// Given values are taken as they are, each on its own: a block that gives
+// some and leaves out others keeps or fills in only the missing ones.
+TEST_F(ProcessingRoadTest, GivenTransportValuesAreTakenAsTheyAreFieldByField) {
+  RoadPlugin& plugin = Open();
+  constexpr uint32 Playing = ZMIDIState::Playing, Jumped = ZMIDIState::PositionJumped,
+                   Changed = ZMIDIState::TransportChanged;
+  struct Block {
+    ZMIDIState Given;
+    ZMIDIState Expected;
+  };
+  auto record = [](double tempo, double song, double bar, int64 sample, int32 numerator, int32 denominator,
+                   uint32 flags) {
+    ZMIDIState r;
+    r.Tempo = tempo;
+    r.SongPosition = song;
+    r.BarStart = bar;
+    r.SamplePosition = sample;
+    r.Numerator = numerator;
+    r.Denominator = denominator;
+    r.CycleStart = song - 1.0;
+    r.CycleEnd = song + 3.0;
+    r.Flags = flags;
+    return r;
+  };
+  const Block blocks[] = {
+      // Everything given, the transport starting far from where it was.
+      {record(97.0, 13.25, 12.0, 4800, 3, 8, Playing), record(97.0, 13.25, 12.0, 4800, 3, 8, Playing | Jumped | Changed)},
+      // The same again: nothing jumped or changed.
+      {record(97.0, 13.25, 12.0, 4800, 3, 8, Playing), record(97.0, 13.25, 12.0, 4800, 3, 8, Playing)},
+      // Zero is given too; a bar start without a time signature keeps the
+      // stored one.
+      {record(0.0, 13.5, 0.0, 4864, 0, 0, Playing), record(0.0, 13.5, 0.0, 4864, 3, 8, Playing)},
+      {record(97.0, 13.5, 10.0, 4928, 0, 0, Playing), record(97.0, 13.5, 10.0, 4928, 3, 8, Playing)},
+      // Only the tempo and the positions left out; the stop changes the
+      // transport.
+      {record(-1.0, -1.0, 11.0, -1, 5, 2, 0),
+       record(97.0, 13.5 + 97.0 * 64 / (48000.0 * 60.0), 11.0, 4992, 5, 2, Changed)},
+      // Only the bar start left out: counted from the given position with
+      // the given numerator.
+      {record(150.0, 23.75, -1.0, 9000, 7, 4, 0), record(150.0, 23.75, 21.0, 9000, 7, 4, Jumped)},
+  };
+  for (const Block& b : blocks) {
+    Host.Transport = b.Given;
+    Run(64, 64, Wave);
+    const ZMIDIState& state = plugin.GetMIDIState();
+    const ZMIDIState& e = b.Expected;
+    const double song = b.Given.SongPosition;
+    EXPECT_EQ(state.Tempo, e.Tempo) << song;
+    EXPECT_EQ(state.SongPosition, e.SongPosition) << song;
+    EXPECT_EQ(state.BarStart, e.BarStart) << song;
+    EXPECT_EQ(state.SamplePosition, e.SamplePosition) << song;
+    EXPECT_EQ(state.Numerator, e.Numerator) << song;
+    EXPECT_EQ(state.Denominator, e.Denominator) << song;
+    EXPECT_EQ(state.CycleStart, b.Given.CycleStart) << song;
+    EXPECT_EQ(state.CycleEnd, b.Given.CycleEnd) << song;
+    EXPECT_EQ(state.Flags & (Playing | Jumped | Changed), e.Flags) << song;
+  }
+}
+
 TEST_F(ProcessingRoadTest, TheBarStartIsThePositionLessItsRemainderAtEveryMagnitude) {
   RoadPlugin& plugin = Open();
   struct Case {
