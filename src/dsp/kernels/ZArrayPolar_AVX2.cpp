@@ -235,7 +235,8 @@ void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const dou
   ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
 }
 
-// Eight numerators a gather; the quotients in two double halves. minpd
+// Eight numerators by single loads (the gather instruction took twice as
+// long on AMD processors); the quotients in two double halves. minpd
 // returns its second operand where either is NaN and maxpd likewise, so
 // min(100, q) keeps a NaN that max(q, 0) turns into 0, as std::min and
 // std::max do in the portable build.
@@ -248,8 +249,9 @@ void ZK(ZArray_EnvelopeRatios_Double)(double* ratios, const float* envelope, con
   };
   int k = 0;
   for (; k + 8 <= count; k += 8) {
-    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(numerators + k));
-    const __m256 top = _mm256_i32gather_ps(envelope, at, 4);
+    const int* b = numerators + k;
+    const __m256 top = _mm256_setr_ps(envelope[b[0]], envelope[b[1]], envelope[b[2]], envelope[b[3]], envelope[b[4]],
+                                      envelope[b[5]], envelope[b[6]], envelope[b[7]]);
     const __m256 bottom = _mm256_loadu_ps(envelope + k), magnitude = _mm256_loadu_ps(magnitudes + k);
     _mm256_storeu_pd(ratios + k, half(_mm256_castps256_ps128(top), _mm256_castps256_ps128(bottom),
                                       _mm256_castps256_ps128(magnitude)));
