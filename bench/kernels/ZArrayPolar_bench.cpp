@@ -26,16 +26,19 @@ namespace {
 
 struct Data {
   explicit Data(int n) : Pairs(2 * size_t(n)), Floats(2 * size_t(n)), Mags(size_t(n)), Phases(size_t(n)),
-                         X(size_t(n)), S(size_t(n)), C(size_t(n)) {
+                         X(size_t(n)), S(size_t(n)), C(size_t(n)), Bins(size_t(n)) {
     std::mt19937 rng(21);
     std::uniform_real_distribution<float> part(-2.0f, 2.0f), phase(-3.14159f, 3.14159f);
     for (float& v : Pairs) v = part(rng);
     for (float& v : Mags) v = std::fabs(part(rng));
     for (float& v : Phases) v = phase(rng);
     for (double& v : X) v = double(phase(rng)) * 3;
+    // A formant shift's numerators: bin k reads about k x 0.94.
+    for (int k = 0; k < n; ++k) Bins[size_t(k)] = std::min(int(k * 0.94), n - 1);
   }
   std::vector<float> Pairs, Floats, Mags, Phases;
   std::vector<double> X, S, C;
+  std::vector<int> Bins;
 };
 
 using Call = void (*)(Data&, int n);
@@ -79,6 +82,15 @@ const Contenders List[] = {
      [](Data& d, int n) {
        ZArray_TrueFrequency_Double_AVX2(d.S.data(), d.C.data(), d.Phases.data(), 0, n, 1.5707963267948966,
                                         21.533203125);
+     },
+     nullptr},
+    // The envelope (Mags) against itself through the numerators, times Phases.
+    {"EnvelopeRatios",
+     [](Data& d, int n) {
+       ZArray_EnvelopeRatios_Double_Default(d.S.data(), d.Mags.data(), d.Bins.data(), d.Phases.data(), n);
+     },
+     [](Data& d, int n) {
+       ZArray_EnvelopeRatios_Double_AVX2(d.S.data(), d.Mags.data(), d.Bins.data(), d.Phases.data(), n);
      },
      nullptr},
 };

@@ -538,14 +538,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // a candidate), the peaks' loops only read it.
     const bool fixedRatios = keep == 0.0 && mRatios.GetCount() >= half && numerators;
     double* ratios = mRatios.GetData();
-    if (fixedRatios) {
-      // The numerators first, then the quotients in a loop that vectorises:
-      // envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
-      // gives what EnvelopeRatio gives (a bin against itself is x / x).
-      for (int k = 0; k < half; ++k) ratios[k] = envelope[numerators[k]];
-      for (int k = 0; k < half; ++k)
-        ratios[k] = std::max(0.0, std::min(ratios[k] / double(envelope[k]), 100.0)) * double(magnitudes[k]);
-    }
+    // Envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
+    // gives what EnvelopeRatio gives (a bin against itself is x / x).
+    if (fixedRatios) ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, half);
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
     // short loops whose independent iterations overlap where one long one

@@ -37,6 +37,11 @@
 //   sourcePhases[k] + deltas[p] (in double). A NaN never replaces nor is
 //   replaced. The same bits in every build; magnitudes and phases overlap
 //   none of the other arrays.
+// ZArray_EnvelopeRatios_Double(ratios, envelope, numerators, magnitudes, count)
+//   ratios[k] = max(0, min(envelope[numerators[k]] / envelope[k], 100)) x
+//   magnitudes[k] in double, a NaN quotient giving 0; every numerators[k]
+//   must index envelope. The same bits in every build; ratios overlaps
+//   none of the other arrays.
 //
 // The portable build calls the C library for the angles, sines and cosines.
 // The AVX2 builds compute them inline over whole vectors (the last partial
@@ -67,6 +72,9 @@
   X(void, ZArray_SpreadPeaks_Double,                                                                  \
     (double* magnitudes, double* phases, const double* weights, const float* sourcePhases, const int* starts, \
      const int* ends, const int* moves, const double* gains, const double* deltas, int count),        \
-    (magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count))
+    (magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count))            \
+  X(void, ZArray_EnvelopeRatios_Double,                                                               \
+    (double* ratios, const float* envelope, const int* numerators, const float* magnitudes, int count), \
+    (ratios, envelope, numerators, magnitudes, count))
 
 ZARRAY_SPECTRAL_KERNELS(ZKERNEL_DECLARE)

@@ -1,6 +1,7 @@
 #pragma once
 // The magnitude and the true frequency every build shares. For the build
 // sources only (static).
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/kernels/ZArrayPolar.h"
@@ -26,6 +27,14 @@ static inline double ZTrueFrequency(float phase, double& previous, int k, double
   const double q = std::trunc(std::fabs(d) / 3.141592653589793);
   d -= std::copysign(6.283185307179586 * std::floor((q + 1.0) * 0.5), d > 0.0 ? 1.0 : -1.0);
   return (double(k) + d / advance) * width;
+}
+
+// One bin's envelope ratio times its magnitude (see
+// ZArray_EnvelopeRatios_Double): std::min keeps a NaN quotient, std::max
+// then gives 0 for it.
+static inline double ZEnvelopeRatio(const float* envelope, const int* numerators, const float* magnitudes, int k) {
+  const double q = double(envelope[numerators[k]]) / double(envelope[k]);
+  return std::max(0.0, std::min(q, 100.0)) * double(magnitudes[k]);
 }
 
 // One bin of a peak's spreading (see ZArray_SpreadPeaks_Double).

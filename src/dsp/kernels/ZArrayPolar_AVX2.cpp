@@ -234,3 +234,29 @@ void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const dou
                                    const double* gains, const double* deltas, int count) {
   ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
 }
+
+// Eight numerators by single loads (the gather instruction took twice as
+// long on AMD processors); the quotients in two double halves. minpd
+// returns its second operand where either is NaN and maxpd likewise, so
+// min(100, q) keeps a NaN that max(q, 0) turns into 0, as std::min and
+// std::max do in the portable build.
+void ZK(ZArray_EnvelopeRatios_Double)(double* ratios, const float* envelope, const int* numerators,
+                                      const float* magnitudes, int count) {
+  const __m256d most = _mm256_set1_pd(100.0), zero = _mm256_setzero_pd();
+  const auto half = [&](__m128 top, __m128 bottom, __m128 magnitude) {
+    const __m256d q = _mm256_div_pd(_mm256_cvtps_pd(top), _mm256_cvtps_pd(bottom));
+    return _mm256_mul_pd(_mm256_max_pd(_mm256_min_pd(most, q), zero), _mm256_cvtps_pd(magnitude));
+  };
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const int* b = numerators + k;
+    const __m256 top = _mm256_setr_ps(envelope[b[0]], envelope[b[1]], envelope[b[2]], envelope[b[3]], envelope[b[4]],
+                                      envelope[b[5]], envelope[b[6]], envelope[b[7]]);
+    const __m256 bottom = _mm256_loadu_ps(envelope + k), magnitude = _mm256_loadu_ps(magnitudes + k);
+    _mm256_storeu_pd(ratios + k, half(_mm256_castps256_ps128(top), _mm256_castps256_ps128(bottom),
+                                      _mm256_castps256_ps128(magnitude)));
+    _mm256_storeu_pd(ratios + k + 4, half(_mm256_extractf128_ps(top, 1), _mm256_extractf128_ps(bottom, 1),
+                                          _mm256_extractf128_ps(magnitude, 1)));
+  }
+  for (; k < count; ++k) ratios[k] = ZEnvelopeRatio(envelope, numerators, magnitudes, k);
+}

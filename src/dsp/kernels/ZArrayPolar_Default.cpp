@@ -72,3 +72,8 @@ void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const dou
                                    const double* gains, const double* deltas, int count) {
   ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
 }
+
+void ZK(ZArray_EnvelopeRatios_Double)(double* ratios, const float* envelope, const int* numerators,
+                                      const float* magnitudes, int count) {
+  for (int k = 0; k < count; ++k) ratios[k] = ZEnvelopeRatio(envelope, numerators, magnitudes, k);
+}

@@ -428,3 +428,36 @@ TEST(ZArrayPolar, SpreadPeaksGivesTheBinByBinBitsWhereRegionsOverlap) {
     }
   }
 }
+
+TEST(ZArrayPolar, EnvelopeRatiosAreTheClampedQuotientsTimesTheMagnitudes) {
+  // Quotients beyond 100, below 1, exactly 1 and NaN (0 / 0, inf / inf, a
+  // NaN envelope), zero and infinite magnitudes, and lengths that end inside
+  // a vector or exactly on one.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {0.0f, -0.0f, inf, nan, 1e-30f, 1e-40f, 3e4f, 1.0f};
+  std::mt19937 rng(83);
+  for (const int count : {0, 1, 7, 8, 9, 31, 300}) {
+    std::vector<float> envelope = ZRandomVector<float>(rng, size_t(count) + 1, 0.0, 2.0);
+    std::vector<float> magnitudes = ZRandomVector<float>(rng, size_t(count) + 1, 0.0, 3.0);
+    std::vector<int> numerators(size_t(count) + 1);
+    std::uniform_int_distribution<int> bin(0, std::max(count - 1, 0));
+    for (int k = 0; k < count; ++k) {
+      numerators[size_t(k)] = k % 5 == 0 ? k : bin(rng);
+      if (k % 3 == 1) envelope[size_t(k)] = special[size_t(k / 3) % std::size(special)];
+      if (k % 11 == 4) magnitudes[size_t(k)] = k % 2 ? inf : 0.0f;
+    }
+    std::vector<double> want(size_t(count) + 1, -7.0);
+    for (int k = 0; k < count; ++k) {
+      const double q = double(envelope[size_t(numerators[size_t(k)])]) / double(envelope[size_t(k)]);
+      double c = 100 < q ? 100.0 : q;
+      if (!(0 < c)) c = 0.0;
+      want[size_t(k)] = c * double(magnitudes[size_t(k)]);
+    }
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_EnvelopeRatios_Double)) {
+      std::vector<double> got(size_t(count) + 1, -7.0);
+      m.fn(got.data(), envelope.data(), numerators.data(), magnitudes.data(), count);
+      // The slot past the end stays as it was.
+      ASSERT_EQ(0, std::memcmp(got.data(), want.data(), sizeof(double) * got.size())) << m.name << " count " << count;
+    }
+  }
+}
