@@ -63,11 +63,11 @@ struct Buffers {
 // Calls per clock read: about a million floats' worth, at least four.
 int Batch(int n) { return std::max(4, (1 << 20) / n); }
 
-using Call = void (*)(Buffers&, int n);
+using RatioCall = void (*)(Buffers&, int n);
 
 struct Kernel {
   const char* Name;
-  Call Portable, AVX2;
+  RatioCall Portable, AVX2;
   // The bytes a plain copy moves for the same call: (source, destination)
   // pairs of n floats.
   int Copies;
