@@ -183,9 +183,19 @@ struct Streams {
 };
 
 const Streams StreamKernels[] = {
-    {"ZArray_DryWet_Float", 3, 1, 1},           {"ZArray_CombineByArraysI_Float", 3, 1, 1},
-    {"ZArray_Unpad_Float", 1, 2, 1},            {"ZArray_Split_Float", 1, 2, 2},
-    {"ZArray_MultiplyArrays2Dst_Float", 2, 1, 2}, {"ZArray_MultiplyThenAdd_Float", 1, 1, 1},
+    {"ZArray_Panorama_Float", 2, 1, 2},
+    {"ZArray_LRtoMS_Float", 2, 1, 2},
+    {"ZArray_MultiplyArrays2Dst_Float", 2, 1, 2},
+    {"ZArray_Split_Float", 1, 2, 2},
+    {"ZArray_DryWet_Float", 3, 1, 1},
+    {"ZArray_Combine_Float", 2, 1, 1},
+    {"ZArray_CombineByArraysI_Float", 3, 1, 1},
+    {"ZArray_MStoLR_Float", 2, 1, 2},
+    {"ZArray_StereoControl_Float", 2, 1, 2},
+    {"ZArray_Unpad_Float", 1, 2, 1},
+    {"ZArray_MultiplyArraysMul_Float", 2, 1, 1},
+    {"ZArray_Limit_Float", 1, 1, 1},
+    {"ZArray_MultiplyThenAdd_Float", 1, 1, 1},
 };
 
 // One 32-bit load per cache line (an integer, so no add latency bounds it):
