@@ -7,6 +7,14 @@
 // 262144 floats, every buffer starting 16 or 64 bytes past a 64-byte
 // boundary. BM_Ratio_Memcpy: AVX2 member over a memcpy that moves the same
 // bytes (each source to its destination), at 1024 floats.
+//
+// BM_Ratio_Floor: both members beside the fill floor of a call that streams
+// its arrays from beyond the second-level cache: a read of every cache line
+// the call touches (each source, and each destination, whose lines a store
+// fetches first), array by array within each unit of 16 elements, as the
+// members go. A member at the floor's time is bound by the
+// rate lines arrive at, not by its loop; where both are, the ratio is a tie
+// that no loop shape moves.
 #include <benchmark/benchmark.h>
 #include <xmmintrin.h>
 
@@ -116,13 +124,20 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_MultiplyThenAdd_Float, 1, b.Dst[0], b.Src[0], n, 0.5f, 0.25f),
 };
 
-// Arguments: kernel index, element count, byte offset of the buffers.
-void BM_Ratio_AVX2(benchmark::State& state) {
+// False (the benchmark skipped) on a processor without AVX2; otherwise
+// flush-to-zero and denormals-are-zero are set, as on the audio thread.
+bool ReadyForAVX2(benchmark::State& state) {
   if (ZSystemInformationBase::GetInstructionSet() < 8) {
     state.SkipWithError("no AVX2 on this processor");
-    return;
+    return false;
   }
   _mm_setcsr(_mm_getcsr() | 0x8040);
+  return true;
+}
+
+// Arguments: kernel index, element count, byte offset of the buffers.
+void BM_Ratio_AVX2(benchmark::State& state) {
+  if (!ReadyForAVX2(state)) return;
   const Kernel& kernel = Kernels[state.range(0)];
   const int n = int(state.range(1));
   Buffers buffers(n, int(state.range(2)));
@@ -143,11 +158,7 @@ void AVX2Arguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Ratio_AVX2)->Apply(AVX2Arguments);
 
 void BM_Ratio_Memcpy(benchmark::State& state) {
-  if (ZSystemInformationBase::GetInstructionSet() < 8) {
-    state.SkipWithError("no AVX2 on this processor");
-    return;
-  }
-  _mm_setcsr(_mm_getcsr() | 0x8040);
+  if (!ReadyForAVX2(state)) return;
   const Kernel& kernel = Kernels[state.range(0)];
   const int n = 1024;
   Buffers buffers(n, 64);
@@ -163,5 +174,90 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
   state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+
+// The arrays of a streaming kernel's call: Sources sources of Scale * n
+// floats (Src[0] ...) and Destinations destinations of n (Dst[0] ...).
+struct Streams {
+  const char* Name;
+  int Sources, Scale, Destinations;
+};
+
+const Streams StreamKernels[] = {
+    {"ZArray_Panorama_Float", 2, 1, 2},
+    {"ZArray_LRtoMS_Float", 2, 1, 2},
+    {"ZArray_MultiplyArrays2Dst_Float", 2, 1, 2},
+    {"ZArray_Split_Float", 1, 2, 2},
+    {"ZArray_DryWet_Float", 3, 1, 1},
+    {"ZArray_Combine_Float", 2, 1, 1},
+    {"ZArray_CombineByArraysI_Float", 3, 1, 1},
+    {"ZArray_MStoLR_Float", 2, 1, 2},
+    {"ZArray_StereoControl_Float", 2, 1, 2},
+    {"ZArray_Unpad_Float", 1, 2, 1},
+    {"ZArray_MultiplyArraysMul_Float", 2, 1, 1},
+    {"ZArray_Limit_Float", 1, 1, 1},
+    {"ZArray_MultiplyThenAdd_Float", 1, 1, 1},
+};
+
+// One 32-bit load per cache line (an integer, so no add latency bounds it):
+// for each unit of 16 elements, Scale lines of every source, then a line of
+// every destination. 16-byte loads of every line, folded by exclusive or,
+// took longer than the members themselves (as measured on Zen 3).
+uint32_t TouchLines(const Buffers& b, const Streams& s, int n) {
+  uint32_t sum = 0;
+  auto touch = [&sum](const float* p) {
+    uint32_t x;
+    std::memcpy(&x, p, sizeof x);
+    sum ^= x;
+  };
+  for (int u = 0; u + 16 <= n; u += 16) {
+    for (int a = 0; a < s.Sources; ++a)
+      for (int j = 0; j < s.Scale; ++j) touch(b.Src[a] + size_t(u) * s.Scale + 16 * size_t(j));
+    for (int d = 0; d < s.Destinations; ++d) touch(b.Dst[d] + u);
+  }
+  // Arrays off a line's start end on a line of their own.
+  for (int a = 0; a < s.Sources; ++a) touch(b.Src[a] + size_t(n) * s.Scale - 1);
+  for (int d = 0; d < s.Destinations; ++d) touch(b.Dst[d] + n - 1);
+  return sum;
+}
+
+// Arguments: index into StreamKernels, element count, byte offset.
+void BM_Ratio_Floor(benchmark::State& state) {
+  if (!ReadyForAVX2(state)) return;
+  const Streams& streams = StreamKernels[state.range(0)];
+  const Kernel* kernel = nullptr;
+  for (const Kernel& k : Kernels)
+    if (std::strcmp(k.Name, streams.Name) == 0) kernel = &k;
+  if (kernel == nullptr) {
+    state.SkipWithError("no such kernel in the ratio table");
+    return;
+  }
+  const int n = int(state.range(1));
+  Buffers buffers(n, int(state.range(2)));
+  const auto m = ZAlternatedMediansOf(
+      state, Batch(n), [&] { kernel->Portable(buffers, n); }, [&] { kernel->AVX2(buffers, n); },
+      [&] { benchmark::DoNotOptimize(TouchLines(buffers, streams, n)); });
+  const double bytes = 4.0 * n * (streams.Sources * streams.Scale + streams.Destinations);
+  state.counters["portable_ns"] = m[0];
+  state.counters["avx2_ns"] = m[1];
+  state.counters["floor_ns"] = m[2];
+  // Each side's time over the floor's (1 at the floor), and each side's
+  // bytes of lines per nanosecond: the same rate across kernels of unlike
+  // arithmetic is the rate the lines arrive at.
+  state.counters["portable/floor"] = m[2] > 0 ? m[0] / m[2] : 0;
+  state.counters["avx2/floor"] = m[2] > 0 ? m[1] / m[2] : 0;
+  state.counters["portable_B/ns"] = m[0] > 0 ? bytes / m[0] : 0;
+  state.counters["avx2_B/ns"] = m[1] > 0 ? bytes / m[1] : 0;
+  state.counters["floor_B/ns"] = m[2] > 0 ? bytes / m[2] : 0;
+  state.counters["speedup"] = m[1] > 0 ? m[0] / m[1] : 0;
+  state.SetLabel(std::string(streams.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
+}
+
+void FloorArguments(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < int(std::size(StreamKernels)); ++k)
+    for (int n : {65536, 262144})
+      for (int offset : {16, 64}) b->Args({k, n, offset});
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+}
+BENCHMARK(BM_Ratio_Floor)->Apply(FloorArguments);
 
 }  // namespace

@@ -20,6 +20,7 @@ struct V {
   using T = __m128;
   static constexpr int kLanes = 4;
   static T Load(const float* p) { return _mm_loadu_ps(p); }
+  static T LoadOnce(const float* p) { return _mm_loadu_ps(p); }
   static void Store(float* p, T v) { _mm_storeu_ps(p, v); }
   static T Set(float x) { return _mm_set1_ps(x); }
   static T Lanes() { return _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f); }
@@ -71,6 +72,14 @@ struct V {
   using T = __m256;
   static constexpr int kLanes = 8;
   static T Load(const float* p) { return _mm256_loadu_ps(p); }
+  // A vector used twice, loaded once: GCC otherwise folds a second load of
+  // it into an operand, and the load ports bound such loops within the
+  // first-level cache. The empty asm keeps the value in its register.
+  static T LoadOnce(const float* p) {
+    T v = _mm256_loadu_ps(p);
+    asm("" : "+x"(v));
+    return v;
+  }
   static void Store(float* p, T v) { _mm256_storeu_ps(p, v); }
   static T Set(float x) { return _mm256_set1_ps(x); }
   static T Lanes() { return _mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f); }

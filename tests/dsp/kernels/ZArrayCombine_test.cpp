@@ -452,12 +452,18 @@ TEST_F(ZArrayCombineTest, NonPositiveCountTouchesNothing) {
 
 } // namespace
 
-// Around the count from which the 8-lane members load their sources in
-// halves, at offsets that give them an element-wise head or none.
+// Around the count from which the 8-lane members change their loads (the
+// combination's sources in halves, the dry/wet mix's dry vector folded
+// twice), at offsets that give them an element-wise head or none. The mix
+// takes the wet array as its mix too.
 TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
-  const auto members = ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Combine_Float), [](auto fn) {
+  auto members = ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Combine_Float), [](auto fn) {
     return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, 0.75f, -1.3f); };
   });
+  for (auto& m : ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_DryWet_Float), [](auto fn) {
+         return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, s2); };
+       }))
+    members.push_back(m);
   for (const auto& m : members)
     for (int n : {32767, 32768, 32773})
       for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << m.name;
