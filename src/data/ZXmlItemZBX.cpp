@@ -41,6 +41,9 @@ constexpr const char* NotZBX = "Not an ZBX file.";
 // 15 bytes and its terminator read as 16, the tag and 16 bytes of a value,
 // and the next command.
 constexpr long long RoomyAttribute = 16 + 1 + 16 + 1;
+// The same for an item: its command, a name of up to 15 bytes and its
+// terminator, then an attribute's command and a roomy attribute.
+constexpr long long RoomyItem = 1 + 16 + 1 + RoomyAttribute;
 
 // Where a load left the unchecked road: at a command the checked road
 // reads, at an attribute it reads (near the document's end, a new name, a
@@ -623,8 +626,8 @@ template <bool Fresh, bool Roomy>
         mText.StorageMode = Text::Inline;
         ZChar* units = mText.Storage.Units;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        // The terminator is the block's 0 at length, widened with the rest.
         _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-        units[length] = 0;
       }
     } else {
       if (!IsText())
@@ -966,6 +969,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       // once.
       ZAttributeNames::Slot* attributeLast = names.GetLast();
       const long long lastRoomy = size - RoomyAttribute;
+      const long long lastRoomyItem = size - RoomyItem;
       const auto stop = [&](long long where, ZRunEnd end) {
         itemNames.SetLast(itemLast);
         names.SetLast(attributeLast);
@@ -977,10 +981,10 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         return end;
       };
       for (;;) {
-        // The longest command this road reads (an attribute: its command,
-        // name, value and the next command) lies before the end: one check
-        // for all its reads.
-        if (at < 0 || size - at < 1 + RoomyAttribute) return stop(at, ZRunEnd::Command);
+        // The longest commands this road reads (an item with its name and
+        // the first attribute: their commands, name, value and the next
+        // command) lie before the end: one check for all their reads.
+        if (at < 0 || at > lastRoomyItem) return stop(at, ZRunEnd::Command);
         uint8 command = bytes[at];
         if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
@@ -994,7 +998,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           at = next;
           if (!left.TrySpend(itemLast->Charge)) return stop(at, ZRunEnd::Budget);
           // Most items have attributes, right after the name: read on.
-          if (size - at < 1 + RoomyAttribute || bytes[at] != 'A') continue;
+          if (bytes[at] != 'A') continue;
           command = 'A';
         }
         if (command == 'A' && current) {
