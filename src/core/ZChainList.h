@@ -20,6 +20,10 @@ class ZChainListT;
 template <class T, char F>
 class ZTreeChainedT;
 
+// Tag of the element constructors that leave the links unset, for an
+// element linked (both links written) right after it is made.
+struct ZUnlinkedElement {};
+
 template <class T>
 class ZChainElementT {
 public:
@@ -27,9 +31,11 @@ public:
   T* GetNext() const { return mNext; }
 
 protected:
-  ZChainElementT() = default;
+  ZChainElementT() : mPrevious(nullptr), mNext(nullptr) {}
+  // The links are written when the element is linked, not twice.
+  explicit ZChainElementT(ZUnlinkedElement) {}
   // A copy is a new, unlinked element; assignment leaves the links alone.
-  ZChainElementT(const ZChainElementT&) {}
+  ZChainElementT(const ZChainElementT&) : mPrevious(nullptr), mNext(nullptr) {}
   ZChainElementT& operator=(const ZChainElementT&) { return *this; }
   ~ZChainElementT() = default;
 
@@ -37,8 +43,8 @@ private:
   template <class, char>
   friend class ZChainListT;
 
-  T* mPrevious = nullptr;
-  T* mNext = nullptr;
+  T* mPrevious;
+  T* mNext;
 };
 
 template <class T, char F>
@@ -73,6 +79,41 @@ public:
 
   // Appends an unlinked element; the chain owns it from now on.
   void AddLast(T* element) { LinkBefore(element, nullptr); }
+
+  // Elements linked one after another as they are made, for a loop that
+  // makes many in a row, then appended to a chain together (Append): each
+  // link is written once. The elements belong to no chain until then.
+  class Sequence {
+  public:
+    void Add(T* element) {
+      L(element).mPrevious = mLast;
+      if (mLast)
+        L(mLast).mNext = element;
+      else
+        mFirst = element;
+      mLast = element;
+    }
+
+  private:
+    friend class ZChainListT;
+    T* mFirst = nullptr;
+    T* mLast = nullptr;
+  };
+
+  // Moves the count elements of the sequence after this chain's last, in
+  // order; the sequence becomes empty.
+  void Append(Sequence& sequence, int count) {
+    if (!sequence.mFirst) return;
+    L(sequence.mLast).mNext = nullptr;
+    L(sequence.mFirst).mPrevious = mLast;
+    if (mLast)
+      L(mLast).mNext = sequence.mFirst;
+    else
+      mFirst = sequence.mFirst;
+    mLast = sequence.mLast;
+    mCount += count;
+    sequence.mFirst = sequence.mLast = nullptr;
+  }
 
   // Moves every element of other (another chain) after this chain's last,
   // in order; other becomes empty.
@@ -295,10 +336,12 @@ protected:
     }
   }
 
-  ZTreeChainedT() = default;
+  ZTreeChainedT() : mParent(nullptr) {}
+  // Links and parent left unset, for a node added with AddChild at once.
+  explicit ZTreeChainedT(ZUnlinkedElement unlinked) : ZChainElementT<T>(unlinked) {}
   // A copy is a new root without children; assignment keeps links and
   // children.
-  ZTreeChainedT(const ZTreeChainedT& other) : ZChainElementT<T>(other) {}
+  ZTreeChainedT(const ZTreeChainedT& other) : ZChainElementT<T>(other), mParent(nullptr) {}
   ZTreeChainedT& operator=(const ZTreeChainedT&) { return *this; }
   ~ZTreeChainedT() { DeleteChildren(); }
 
@@ -307,6 +350,6 @@ protected:
 private:
   T* Self() { return static_cast<T*>(this); }
 
-  T* mParent = nullptr;
+  T* mParent;
   ZChainListT<T, F> mChildren;
 };

@@ -128,8 +128,9 @@ public:
   explicit ZStringT(const ZChar* units, int count = -1);
 
   ZStringT(const ZStringT& other) {
-    // Short texts are copied whole here, without a call.
-    if (other.StorageMode == Inline) {
+    // Short texts are copied whole here, without a call (and without a
+    // jump: most copied texts are short).
+    if (other.StorageMode == Inline) [[likely]] {
       Length = other.Length;
       StorageMode = Inline;
       std::memcpy(&Storage, &other.Storage, sizeof Storage);

@@ -59,10 +59,11 @@ public:
   }
   // The name shares the key's text and hash; the value is the empty text.
   explicit ZAttribute(const ZStringAndHashT<12>& name) : Name(name) {}
-  // For the document readers: the value is left for the reader to fill
-  // before the attribute is linked anywhere else or destroyed.
+  // For the document readers: the links are left for the chain it joins at
+  // once, the value for the reader to fill before the attribute is linked
+  // anywhere else or destroyed.
   ZAttribute(const ZStringAndHashT<12>& name, ZPrivate::ZValueToLoad unfilled) noexcept
-      : Name(name), Value(unfilled) {}
+      : ZChainElementT(ZUnlinkedElement()), Name(name), Value(unfilled) {}
   // An unlinked copy: the name shares its text and hash, the value is copied
   // (deeply for buffers).
   ZAttribute(const ZAttribute& other) = default;
@@ -92,6 +93,9 @@ public:
   template <int M>
     requires(M != 60)
   explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
+  // For the document readers: links and parent are left for AddChild,
+  // which must follow at once.
+  ZXmlItem(const ZStringT<12>& name, ZUnlinkedElement unlinked) : ZTreeChainedT(unlinked), Name(name) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();

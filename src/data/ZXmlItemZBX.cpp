@@ -41,6 +41,9 @@ constexpr const char* NotZBX = "Not an ZBX file.";
 // 15 bytes and its terminator read as 16, the tag and 16 bytes of a value,
 // and the next command.
 constexpr long long RoomyAttribute = 16 + 1 + 16 + 1;
+// The same for an item: its command, a name of up to 15 bytes and its
+// terminator, then an attribute's command and a roomy attribute.
+constexpr long long RoomyItem = 1 + 16 + 1 + RoomyAttribute;
 
 // Where a load left the unchecked road: at a command the checked road
 // reads, at an attribute it reads (near the document's end, a new name, a
@@ -173,10 +176,16 @@ long long ReadNameInto(ZStringT<N>& name, const ZBuffer& document, long long pos
   return position + length + 1;
 }
 
+// The text of a cached name of either kind.
+inline const ZStringT<12>& ZNameText(const ZStringT<12>& name) { return name; }
+inline const ZStringT<12>& ZNameText(const ZStringAndHashT<12>& name) { return name.GetString(); }
+
 // Names repeat throughout a document: the names met last are kept by their
 // bytes, and a repeated name shares its text (attribute names with their
-// hash). Item names are UTF-8, attribute names Latin-1.
-template <class Name, bool UTF8>
+// hash). Item names are UTF-8, attribute names Latin-1. ObjectBytes: the
+// size of the object a name is read for, which the load's budget charges
+// with it.
+template <class Name, bool UTF8, int64 ObjectBytes>
 class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
@@ -210,6 +219,7 @@ public:
       };
       slot.MaskLow = through(length + 1);
       slot.MaskHigh = through(length + 1 - 8);
+      slot.Charge = ObjectBytes + 2 * int64(ZNameText(slot.Value).GetLength());
       return slot.Value;
     }
     Set(Long, document, position);
@@ -322,6 +332,8 @@ public:
     long long Length = -1;
     // Where the name read after this one was found last time.
     Slot* Follower = this;
+    // What the budget charges for an object of this name and the name.
+    int64 Charge = 0;
     Name Value;
   };
 
@@ -331,8 +343,8 @@ private:
   Slot* Last = Slots;
   Name Long;
 };
-using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false>;
-using ZItemNames = ZNameCache<ZStringT<12>, true>;
+using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false, int64(sizeof(ZAttribute))>;
+using ZItemNames = ZNameCache<ZStringT<12>, true, int64(sizeof(ZXmlItem))>;
 
 // Both caches of a load. A thread keeps its last ones for its next load:
 // documents of one kind repeat their names from load to load, so these
@@ -614,8 +626,8 @@ template <bool Fresh, bool Roomy>
         mText.StorageMode = Text::Inline;
         ZChar* units = mText.Storage.Units;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        // The terminator is the block's 0 at length, widened with the rest.
         _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-        units[length] = 0;
       }
     } else {
       if (!IsText())
@@ -890,15 +902,14 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
     // else they go to stopped, at where Run's stop takes it. Its few values
     // are its own, so that they can stay in registers.
     [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, AttributeList& stopped,
-                                                     ZAttributeNames& names, ZPrivate::ZLoadCarver& carving,
-                                                     ZPrivate::ZLoadBudget& budget, const uint8* bytes,
-                                                     long long size) noexcept {
+                                                     ZAttributeNames& names, ZAttributeNames::Slot*& last,
+                                                     ZPrivate::ZLoadCarver& carving, ZPrivate::ZLoadBudget& budget,
+                                                     const uint8* bytes, long long size,
+                                                     long long lastRoomy) noexcept {
       ZPrivate::ZLoadCarverRun<ZAttribute> carved(carving);
-      ZAttributeNames::Slot* last = names.GetLast();
       ZPrivate::ZLoadBudget left = budget;
-      AttributeList chain;
+      AttributeList::Sequence chain;
       long long position = at;
-      const long long lastRoomy = size - RoomyAttribute;
       ZRunEnd end;
       for (;;) {
         const ZStringAndHashT<12>* const name = names.TryRead(bytes, position, last);
@@ -909,7 +920,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           end = ZRunEnd::Attribute;
           break;
         }
-        chain.AddLast(attribute);
+        chain.Add(attribute);
         int64 held = 0;
         const long long next = attribute->Value.template LoadHeld<true, true>(bytes, position, size, held);
         if (next < 0) {
@@ -919,9 +930,9 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           break;
         }
         position = next;
-        // The budget's charge for the attribute, with the name's length
+        // The budget's charge for the attribute, with the name's part
         // taken from the cache rather than read back from the tree.
-        if (!left.TrySpend(int64(sizeof(ZAttribute)) + 2 * int64(name->GetString().GetLength()) + held)) {
+        if (!left.TrySpend(last->Charge + held)) {
           end = ZRunEnd::Budget;
           break;
         }
@@ -935,10 +946,10 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           break;
         }
       }
-      carved.Finish(chain.GetCount());
-      names.SetLast(last);
+      const int64 count = carved.GetCount();
+      carved.Finish();
       budget = left;
-      (end == ZRunEnd::Command ? item.GetAttributes() : stopped).TakeAll(chain);
+      (end == ZRunEnd::Command ? item.GetAttributes() : stopped).Append(chain, int(count));
       at = position;
       return end;
     }
@@ -953,8 +964,15 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       ZXmlItem* current = place.Current;
       int depth = place.Depth;
       ZItemNames::Slot* itemLast = itemNames.GetLast();
+      // The slot of the attribute name read last stays here from item to
+      // item, and the end of the room for a whole attribute is worked out
+      // once.
+      ZAttributeNames::Slot* attributeLast = names.GetLast();
+      const long long lastRoomy = size - RoomyAttribute;
+      const long long lastRoomyItem = size - RoomyItem;
       const auto stop = [&](long long where, ZRunEnd end) {
         itemNames.SetLast(itemLast);
+        names.SetLast(attributeLast);
         place.At = where;
         place.Current = current;
         place.Depth = depth;
@@ -963,29 +981,30 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         return end;
       };
       for (;;) {
-        // The longest command this road reads (an attribute: its command,
-        // name, value and the next command) lies before the end: one check
-        // for all its reads.
-        if (at < 0 || size - at < 1 + RoomyAttribute) return stop(at, ZRunEnd::Command);
+        // The longest commands this road reads (an item with its name and
+        // the first attribute: their commands, name, value and the next
+        // command) lie before the end: one check for all their reads.
+        if (at < 0 || at > lastRoomyItem) return stop(at, ZRunEnd::Command);
         uint8 command = bytes[at];
         if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
           const ZStringT<12>* const name = itemNames.TryRead(bytes, next, itemLast);
           if (!name) return stop(at, ZRunEnd::Command);
-          ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name);
+          ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name, ZUnlinkedElement());
           if (!item) return stop(at, ZRunEnd::Command);
           current->AddChild(item);
           current = item;
           ++depth;
           at = next;
-          if (!left.TrySpendItem(*item)) return stop(at, ZRunEnd::Budget);
+          if (!left.TrySpend(itemLast->Charge)) return stop(at, ZRunEnd::Budget);
           // Most items have attributes, right after the name: read on.
-          if (size - at < 1 + RoomyAttribute || bytes[at] != 'A') continue;
+          if (bytes[at] != 'A') continue;
           command = 'A';
         }
         if (command == 'A' && current) {
           ++at;
-          const ZRunEnd end = Attributes(at, *current, attributes, names, carving, left, bytes, size);
+          const ZRunEnd end =
+              Attributes(at, *current, attributes, names, attributeLast, carving, left, bytes, size, lastRoomy);
           if (end != ZRunEnd::Command) return stop(at, end);
           // Most items end right after their attributes (the command byte
           // lies within the room the run checked).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,12 @@ namespace {
 
 struct Node : ZChainElementT<Node> {
   Node(int key, int tag = 0) : Key(key), Tag(tag) { ++Alive; }
+  // Links left unset, for a node linked at once.
+  Node(int key, ZUnlinkedElement unlinked) : ZChainElementT<Node>(unlinked), Key(key), Tag(0) { ++Alive; }
+  // Fresh nodes start in memory full of a pattern, so links a chain fails
+  // to write are not null by chance.
+  static void* operator new(std::size_t size) { return std::memset(::operator new(size), 0xAB, size); }
+  static void operator delete(void* node) { ::operator delete(node); }
   Node(const Node& other) : ZChainElementT<Node>(other), Key(other.Key), Tag(other.Tag) { ++Alive; }
   ~Node() { --Alive; }
   int Key;
@@ -98,6 +105,31 @@ TEST(ZChainList, TakeAllMovesEveryElementInOrder) {
   Chain self = Of({5, 6});
   self.TakeAll(self);
   EXPECT_EQ(Keys(self), (std::vector<int>{5, 6}));
+}
+
+// Nodes made with their links unset and linked as a sequence join a chain
+// whole: the append writes both ends, whatever the chain held before.
+TEST(ZChainList, SequencesAppendWhole) {
+  struct Case {
+    std::vector<int> into, sequence, expected;
+  };
+  const Case cases[] = {
+      {{}, {}, {}}, {{1, 2}, {}, {1, 2}}, {{}, {3}, {3}}, {{}, {3, 4, 5}, {3, 4, 5}}, {{1, 2}, {3, 4}, {1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    Chain into;
+    for (int k : c.into) into.AddLast(new Node(k));
+    Chain::Sequence sequence;
+    for (int k : c.sequence) sequence.Add(new Node(k, ZUnlinkedElement()));
+    into.Append(sequence, int(c.sequence.size()));
+    EXPECT_EQ(Keys(into), c.expected);
+    // The sequence is empty again: appending it adds nothing.
+    into.Append(sequence, 0);
+    EXPECT_EQ(Keys(into), c.expected);
+    into.AddLast(new Node(9));
+    EXPECT_EQ(Keys(into).back(), 9);
+  }
+  EXPECT_EQ(Node::Alive, 0);
 }
 
 TEST(ZChainList, MoveItem) {

@@ -333,6 +333,42 @@ TEST(ZXmlItemZBX, EachLoadBuildsWithinItsBudget) {
   }
 }
 
+// A load charges each item its size and its name's units, each attribute
+// its size, its name's units and what its value holds: the exact charge of
+// a document loads it and one byte less refuses it, whether its objects are
+// read on the fast road or near the document's end.
+TEST(ZXmlItemZBX, BudgetChargesEachObjectExactly) {
+  ZXmlItem tree("Root");
+  for (int i = 0; i < 60; ++i) {
+    // A UTF-8 name has more bytes than units: the units are charged.
+    auto* item = new ZXmlItem(i % 3 == 0 ? Z16(u"Gr\u00FC\u00DFe") : ZStringT<60>(i % 3 == 1 ? "Parameter" : "P"));
+    tree.AddChild(item);
+    item->SetAttribute("ID", ZVariant(ZStringT<60>(("Cutoff" + std::to_string(i)).c_str())));
+    item->SetAttribute("Value", ZVariant(0.25 * i));
+    item->SetAttribute(ZStringAndHashT<24>(ZStringT<60>(i % 2 ? "Unit" : "U")), ZVariant(i % 4 ? "Hz" : ""));
+    if (i % 5 == 0) item->Value = ZVariant(i);
+  }
+  int64 charge = 0;
+  ZPrivate::ZWalkXmlTree(
+      tree,
+      [&](const ZXmlItem& item, int) {
+        charge += int64(sizeof(ZXmlItem)) + 2 * item.Name.GetLength() + item.Value.GetHeldBytes();
+        for (const ZAttribute* a = item.GetAttributes().GetFirst(); a; a = a->GetNext())
+          charge += int64(sizeof(ZAttribute)) + 2 * a->Name.GetString().GetLength() + a->Value.GetHeldBytes();
+      },
+      [](const ZXmlItem&, int) {});
+  const std::string saved = Save(tree, ZDocForm::ZBX);
+  {
+    ZLoadBudgetScope budget(charge);
+    ZXmlItem back;
+    LoadBytes(back, saved);
+    ExpectSameTree(tree, back, true);
+  }
+  ZLoadBudgetScope budget(charge - 1);
+  ZXmlItem back;
+  EXPECT_EQ(CatchZ([&] { LoadBytes(back, saved); }).Message, "The document is too large.");
+}
+
 // The budget grows with the stored document from its least to its most;
 // a limit set for a test holds whatever the size, and an inner load (of
 // inflated data) keeps the outer load's stored size.
