@@ -269,9 +269,9 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (floor) result = std::max(result, floorLevel);
     return result;
   };
-  // One piece's steps with the two processors given: the usual pair's
-  // steps are written out in the loop (the same operations as through the
-  // pointers: the compiler left the direct calls out of line).
+  // One piece's steps with the two processors given: the usual pair is
+  // called directly, so that its steps (defined in the header, always
+  // inline) join the loop; the same operations as through the pointers.
   auto steps = [&](int first, int last, auto attackStep, auto releaseStep) {
     for (int i = first; i < last;) {
       const double in = x[i];
@@ -333,10 +333,11 @@ void ZDynamicsProcessorFollower::ProcessFollower(State& state, float* x, int n) 
     if (usualPair)
       steps(
           first, last,
-          [](State&, double env, double v, double c, double, double&) { return v + c * (env - v); },
-          [](State&, double, double, double c, double lv, double& l) {
-            l = lv + c * (l - lv);
-            return std::exp(l);
+          [](State& st, double env, double v, double c, double lv, double& l) {
+            return AR::Linear(st, env, v, c, lv, l);
+          },
+          [](State& st, double env, double v, double c, double lv, double& l) {
+            return AR::Logarithmic(st, env, v, c, lv, l);
           });
     else
       steps(first, last, attackProcessor, releaseProcessor);
@@ -422,8 +423,6 @@ inline double FollowerCustomK(ZEnvelopeComputer& computer, double d, double c) {
 }
 }  // namespace
 
-double ZFollowerAR::Linear(State&, double e, double x, double c, double, double&) { return x + c * (e - x); }
-
 double ZFollowerAR::Sqrt(State&, double e, double x, double c, double, double&) {
   const double sx = std::sqrt(x);
   const double r = sx + c * (std::sqrt(e) - sx);
@@ -432,11 +431,6 @@ double ZFollowerAR::Sqrt(State&, double e, double x, double c, double, double&) 
 
 double ZFollowerAR::Sqr(State&, double e, double x, double c, double, double&) {
   return std::sqrt(x * x + c * (e * e - x * x));
-}
-
-double ZFollowerAR::Logarithmic(State&, double, double, double c, double lx, double& L) {
-  L = lx + c * (L - lx);
-  return std::exp(L);
 }
 
 double ZFollowerAR::DistanceLinearAttack(State&, double e, double x, double c, double lx, double& L) {

@@ -11,6 +11,8 @@
 // not process while it runs them. ProcessFollower runs on the audio thread,
 // allocates nothing, takes no lock and throws nothing. Nothing here throws
 // except Settings::Store (document errors of the store).
+#include <cmath>
+
 #include "core/ZTypes.h"
 #include "dsp/ZEnvelope.h"
 #include "dsp/ZRMS.h"
@@ -152,9 +154,16 @@ struct ZDynamicsProcessorFollower::ZAttackReleaseProcessor {
 
   // (state, envelope, input, coefficient, log input, log envelope) -> new
   // envelope.
-  static double Logarithmic(State&, double e, double x, double c, double lx, double& L);
+  // The usual pair (Linear attack, Logarithmic release) is defined here so
+  // that the follower's loop takes their steps inline.
+  [[gnu::always_inline]] static double Logarithmic(State&, double, double, double c, double lx, double& L) {
+    L = lx + c * (L - lx);
+    return std::exp(L);
+  }
   static double Sqrt(State&, double e, double x, double c, double lx, double& L);
-  static double Linear(State&, double e, double x, double c, double lx, double& L);
+  [[gnu::always_inline]] static double Linear(State&, double e, double x, double c, double, double&) {
+    return x + c * (e - x);
+  }
   static double Sqr(State&, double e, double x, double c, double lx, double& L);
   static double DistanceLinearAttack(State&, double e, double x, double c, double lx, double& L);
   static double DistanceSqrAttack(State&, double e, double x, double c, double lx, double& L);
