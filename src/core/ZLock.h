@@ -85,9 +85,10 @@ public:
   // the audio thread's per-block tries: the same semantics as Enter(false,
   // ..) and Exit. A try fails while the lock is held by another thread or
   // another thread waits for it. Any thread; never waits, allocates or
-  // throws.
-  bool TryEnterInline() {
-    const uint32 self = ZCurrentThreadID();
+  // throws. self is the calling thread's ZCurrentThreadID(), for a caller
+  // that tries more than one lock.
+  bool TryEnterInline() { return TryEnterInline(ZCurrentThreadID()); }
+  bool TryEnterInline(uint32 self) {
     if (mOwner.load(std::memory_order_relaxed) == self) {
       mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       return true;

@@ -1413,9 +1413,12 @@ private:
   // "Left + Right", no surround selection); the general one out of line.
   template <bool Plain>
   void Full_Process_BlocksT(float** inputs, float** outputs, int samples);
-  // Its body, inline in the road's source only (the plain road's).
+  // Its body, inline in the road's source only (the plain road's), on the
+  // layout its caller read: stride, input buses (0 without inputs), output
+  // buses and processed channels.
   template <bool Plain>
-  [[gnu::always_inline]] inline void Full_Process_BlocksBody(float** inputs, float** outputs, int samples);
+  [[gnu::always_inline]] inline void Full_Process_BlocksBody(float** inputs, float** outputs, int samples, int S,
+                                                             int inBuses, int outBuses, int P);
   // Decides whether the plain road applies: no extra channels passed
   // through, no gain control, no limiter, no oversampling, channel mode
   // "Left + Right", no dry delay lines (no latency). Set-up thread, with the

@@ -309,23 +309,30 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   ZNoWaitScope noWait;  // the audio thread waits for no lock
   bool done = false;
   {
-    ZPluginLockTry processing(GetProcessingLockObject(), 0);
+    const uint32 self = ZCurrentThreadID();
+    ZPluginLockTry processing(GetProcessingLockObject(), self);
     if (processing.IsHeld()) [[likely]] {
       // Kept for the busy blocks that follow; stored after the locked try of
-      // the state lock, which would otherwise wait for the store.
-      const ZBlockLayout l{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
+      // the state lock, which would otherwise wait for the store. Read there
+      // too: nothing then holds it for the rest of the block but the copy.
+      const auto layout = [this] {
+        return ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
+      };
       const bool sleep = ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
                          HasOption(OptionSleepOnSilenceAvailable) &&
                          (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
-      if (!sound)
+      if (!sound) {
+        const ZBlockLayout l = layout();
         ForEachChannel(inputs, l.InputBuses, l.Stride, l.Channels, [&](float* channel) {
           sound = sound || ZArray_IsAboveThresholdAbs_FloatPtr(channel, samples, SilenceThreshold);
         });
+      }
       if (!sound) [[unlikely]] {
         // Asleep: silence out, but modulators, macro controls and the
         // arpeggiator keep in step with the host.
-        mBlockLayout = l;
+        mBlockLayout = layout();
+        const ZBlockLayout& l = mBlockLayout;
         ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                        [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
         Full_Process_MIDIState(transport);
@@ -340,8 +347,9 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       } else {
         if (mSleeping) [[unlikely]]
           WakeUp();
-        ZPluginLockTry state(GetStateLockObject(), 0);
-        mBlockLayout = l;
+        ZPluginLockTry state(GetStateLockObject(), self);
+        mBlockLayout = layout();
+        const ZBlockLayout& l = mBlockLayout;
         // A block longer than set-up prepared for goes in pieces: the
         // audio thread never grows the road.
         bool processed = false;
@@ -478,7 +486,8 @@ constexpr int MaxSlots = 256;
 }  // namespace
 
 template <bool Plain>
-void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int samples) {
+void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int samples, int S, int inBuses,
+                                           int outBuses, int P) {
   ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
   const int n = std::max(samples, 0);
   // The stamp only says whether blocks run, within a second: once per
@@ -492,11 +501,7 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
     // Cleared here only: every first block comes this way.
     mProcessingFlags &= uint8(~ProcessingFirstBlock);
   }
-  const int S = GetBusStride();
-  const int inBuses = inputs ? mInputBusCount : 0;
-  const int outBuses = mOutputBusCount;
   const int maxBuses = std::max(inBuses, outBuses);
-  const int P = mProcessingChannels;
   // The plain road runs "Left + Right" only.
   const int mode = Plain ? int(ZChannelMode::LeftRight) : mEffectiveChannelMode;
   // The plain road's one caller has checked the same layout already.
@@ -508,8 +513,15 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   const int inSlots = S * inBuses, outSlots = outputs ? S * outBuses : 0;
   if (S == 2 && inBuses == 1 && outBuses == 1 && outputs) [[likely]] {
     // One stereo bus in and out, the usual block: both pairs as they are.
-    in[0] = inputs[0];
-    in[1] = inputs[1];
+    // The input pair is read one pointer at a time: in place, the road's
+    // input copy has just stored it so, and one load of both would wait
+    // for those two stores to leave the store buffer. The empty asm keeps
+    // the compiler from joining the two loads.
+    float* left = inputs[0];
+    float* right = inputs[1];
+    asm("" : "+r"(left), "+r"(right));
+    in[0] = left;
+    in[1] = right;
     out[0] = outputs[0];
     out[1] = outputs[1];
   } else if (S * maxBuses == 2) {
@@ -701,7 +713,8 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
 
 template <bool Plain>
 void ZAudioPlugin::Full_Process_BlocksT(float** inputs, float** outputs, int samples) {
-  Full_Process_BlocksBody<Plain>(inputs, outputs, samples);
+  Full_Process_BlocksBody<Plain>(inputs, outputs, samples, GetBusStride(), inputs ? mInputBusCount : 0,
+                                 mOutputBusCount, mProcessingChannels);
 }
 
 template void ZAudioPlugin::Full_Process_BlocksT<false>(float**, float**, int);
@@ -983,9 +996,12 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
 
   const int factor = mOversamplingFactor;
   if (Plain || factor < 2 || !mOversampler || mOversamplingStates.GetCount() < maxBuses * P) {
-    // The plain road takes the blocks inline: a call less every block.
+    // The plain road takes the blocks inline: a call less every block. The
+    // layout goes as read above: the plug-in's call between changes none
+    // of it, and the checks made here hold for the blocks.
     if constexpr (Plain)
-      Full_Process_BlocksBody<true>(inBuses > 0 ? inputs : nullptr, outputs, n);
+      Full_Process_BlocksBody<true>(inBuses > 0 ? inputs : nullptr, outputs, n, S, std::max(inBuses, 0), outBuses,
+                                    P);
     else
       Full_Process_BlocksT<false>(inBuses > 0 ? inputs : nullptr, outputs, n);
   } else if constexpr (!Plain) {
@@ -1080,7 +1096,8 @@ void ZAudioPlugin::Full_Process_MIDIStateBody(const ZMIDIState& transport) {
     // Saturated: a host position near the end of the range must not wrap.
     const int64 from = std::max<int64>(state.SamplePosition, 0);
     const int64 step = std::max<int64>(length, 0);
-    state.SamplePosition = from > std::numeric_limits<int64>::max() - step ? std::numeric_limits<int64>::max() : from + step;
+    int64 next;
+    state.SamplePosition = __builtin_add_overflow(from, step, &next) ? std::numeric_limits<int64>::max() : next;
   }
   if (song >= 0.0)
     state.SongPosition = song;

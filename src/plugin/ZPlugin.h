@@ -78,31 +78,30 @@ private:
 // allocates or throws.
 class ZPluginLockTry {
 public:
-  ZPluginLockTry(const ZPluginLockObject& object, int mode) : mPlain(object.GetPlain()), mMode(mode) {
-    if (mPlain) {
-      mHeld = mPlain->TryEnterInline();
-      if (!mHeld) mPlain = nullptr;
+  // Shared mode (0). self is the calling thread's ZCurrentThreadID(), read
+  // once for both locks of a block.
+  ZPluginLockTry(const ZPluginLockObject& object, uint32 self) {
+    if (ZLock* plain = object.GetPlain()) {
+      if (plain->TryEnterInline(self)) mPlain = plain;
       return;
     }
     ZSynchronizer& other = object.Get();
-    mHeld = other.Enter(false, mode, false);
-    if (mHeld) mOther = &other;
+    if (other.Enter(false, 0, false)) mOther = &other;
   }
   ~ZPluginLockTry() {
     if (mPlain)
       mPlain->ExitInline();
     else if (mOther)
-      mOther->Exit(mMode);
+      mOther->Exit(0);
   }
   ZPluginLockTry(const ZPluginLockTry&) = delete;
   ZPluginLockTry& operator=(const ZPluginLockTry&) = delete;
-  bool IsHeld() const { return mHeld; }
+  bool IsHeld() const { return mPlain || mOther; }
 
 private:
-  ZLock* mPlain;
+  // The lock held, by its kind; both null when the try failed.
+  ZLock* mPlain = nullptr;
   ZSynchronizer* mOther = nullptr;
-  int32 mMode;
-  bool mHeld = false;
 };
 
 class ZPlugin : public ZPresetBase {

@@ -348,6 +348,42 @@ TEST_F(ProcessingEntryTest, ABusyPlugInPassesItsInputDryOrSilence) {
   EXPECT_GT(plugin.Processed, processed);
 }
 
+// Plain locks are re-entered by the thread that holds them (a host that
+// processes from inside its own locked call); either kind is free again
+// after the block.
+TEST_F(ProcessingEntryTest, ABlockReentersLocksItsThreadHoldsAndLeavesEitherKindFree) {
+  for (bool readerWriter : {false, true}) {
+    ZRecordingHost host;
+    auto owned = std::make_unique<EntryPlugin>();
+    if (readerWriter) owned->UseReaderWriterLocks();
+    EntryPlugin& plugin = host.Open(std::move(owned), 48000.0, 2, 2);
+    ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+    in.Fill(0, 0, 0.25f);
+    in.Fill(0, 1, -0.5f);
+    host.ProcessBlock(in.Get(), out.Get(), 64);
+    const int processed = plugin.Processed;
+    ASSERT_GT(processed, 0) << readerWriter;
+    if (!readerWriter) {
+      ZLockerT<1> processing(plugin.GetProcessingLock(), true, 1);
+      ZLockerT<1> state(plugin.GetStateLock(), true, 1);
+      out.FillAll(3.0f);
+      host.ProcessBlock(in.Get(), out.Get(), 64);
+      EXPECT_EQ(plugin.Processed, processed + 1);
+      EXPECT_EQ(out.Channel(0, 0)[10], 0.5f);
+      EXPECT_EQ(out.Channel(0, 1)[10], -1.0f);
+    }
+    for (ZSynchronizer* lock : {&plugin.GetProcessingLock(), &plugin.GetStateLock()}) {
+      bool taken = false;
+      std::thread other([&] {
+        taken = lock->Enter(false, 1, false);
+        if (taken) lock->Exit(1);
+      });
+      other.join();
+      EXPECT_TRUE(taken) << readerWriter;
+    }
+  }
+}
+
 TEST_F(ProcessingEntryTest, ABusyPlugInWithoutInputsIsSilent) {
   auto owned = std::make_unique<EntryPlugin>();
   owned->SetBusCounts(0, 1);

@@ -3,6 +3,7 @@
 // sub-blocks and the channel modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -656,6 +657,45 @@ TEST_F(ProcessingRoadTest, ThePlainRoadGivesTheGeneralRoadsBlocksAndLeavesWhenTh
           const float* x = inPlace ? ins[0]->Channel(0, ch) : outs[0]->Channel(0, ch);
           const float* y = inPlace ? ins[1]->Channel(0, ch) : outs[1]->Channel(0, ch);
           ASSERT_EQ(std::memcmp(x, y, N * sizeof(float)), 0) << "block " << block << " channel " << ch;
+        }
+      }
+    }
+}
+
+// --- In place ------------------------------------------------------------------------------------
+
+// Writes all of its output before it reads any input, and reads the input
+// last sample first, at its own gain per channel: processing in place, only
+// a whole copy of each channel's input, taken before the plug-in runs and
+// handed over in the channel's own slot, gives the input back.
+class OverwritingPlugin : public RoadPlugin {
+public:
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    for (int c = 0; c < 2; ++c) std::fill(outputs[c], outputs[c] + samples, 99.0f);
+    for (int c = 0; c < 2; ++c)
+      for (int i = samples - 1; i >= 0; --i) outputs[c][i] = inputs[c][i] * (c == 0 ? 2.0f : -0.5f);
+  }
+};
+
+TEST_F(ProcessingRoadTest, InPlaceThePlugInReadsItsInputAfterWritingItsOutput) {
+  for (const bool plain : {true, false})
+    for (const int block : {1, 37, 64, 1024}) {
+      SCOPED_TRACE(std::string(plain ? "plain road, " : "general road, ") + std::to_string(block));
+      ZRecordingHost host;
+      OverwritingPlugin& plugin = host.Open(std::make_unique<OverwritingPlugin>(), 48000.0, 2, 2);
+      plugin.AllowPlainRoad(plain);
+      ZHostBuffers buffers(1, 2, block);
+      for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < block; ++i) {
+          buffers.Channel(0, 0)[i] = Wave(round * block + i);
+          buffers.Channel(0, 1)[i] = -Wave(round * block + i) * 0.25f;
+        }
+        host.ProcessBlock(buffers.Get(), buffers.Get(), block);
+        EXPECT_EQ(plugin.LastBlockTookPlainRoad(), plain);
+        for (int i = 0; i < block; ++i) {
+          ASSERT_EQ(buffers.Channel(0, 0)[i], Wave(round * block + i) * 2.0f) << "round " << round << " sample " << i;
+          ASSERT_EQ(buffers.Channel(0, 1)[i], -Wave(round * block + i) * 0.25f * -0.5f)
+              << "round " << round << " sample " << i;
         }
       }
     }
