@@ -15,6 +15,8 @@ const bool arraySplitRegistered = ZBenchRegister({
     ZBENCH_KERNEL(ZArray_MultiplyArrays2DstAdd_Float, 24, x.d1, x.d2, x.a, x.b, n),
     ZBENCH_KERNEL(ZArray_MultiplyArraysMul_Float, 12, x.d1, x.a, x.b, n, 0.5f),
     ZBENCH_KERNEL(ZArray_MultiplyArraysMulAdd_Float, 16, x.d1, x.a, x.b, n, 1e-3f),
+    // n floats: n / 2 complex pairs.
+    ZBENCH_KERNEL(ZArray_MultiplyComplex_Float, 12, x.d1, x.a, x.b, n / 2),
 });
 
 } // namespace

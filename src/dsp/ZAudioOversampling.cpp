@@ -94,11 +94,22 @@ void ZAudioOversampling::SetSource(State& state, const float* input, int n) noex
   Grow(state, n);
   const int m = n * mFactor;
   float* up = state.Source.GetData();
-  std::memset(up, 0, size_t(m) * sizeof(float));
   std::memset(state.Destination.GetData(), 0, size_t(m) * sizeof(float));
-  if (!input) return;
+  if (!input) {
+    std::memset(up, 0, size_t(m) * sizeof(float));
+    return;
+  }
   const float gain = float(mFactor);
-  for (int i = 0; i < n; ++i) up[i * mFactor] = input[i] * gain;
+  if (mFactor == 2) {
+    // The usual factor in one pass: each sample and its zero together.
+    for (int i = 0; i < n; ++i) {
+      up[2 * i] = input[i] * gain;
+      up[2 * i + 1] = 0.0f;
+    }
+  } else {
+    std::memset(up, 0, size_t(m) * sizeof(float));
+    for (int i = 0; i < n; ++i) up[i * mFactor] = input[i] * gain;
+  }
   Filter(state.UpFIR, state.UpStates, up, m);
 }
 
@@ -114,12 +125,13 @@ void ZAudioOversampling::GetDestination(State& state, float* output, int n, bool
   float* down = state.Destination.GetData();
   if (mFactor == 2 && mLinearPhase) {
     // Only the even outputs are kept: the filter makes just those, into
-    // the first half of the array.
+    // the output itself or, to be added, the first half of the array.
+    if (!add) {
+      mFIR.ProcessSamplesFFTHalved(state.DownFIR, down, output, 2 * n);
+      return;
+    }
     mFIR.ProcessSamplesFFTHalved(state.DownFIR, down, down, 2 * n);
-    if (add)
-      ZArray_UnpadAdd_FloatPtr(output, down, n, 1);
-    else
-      std::memcpy(output, down, size_t(n) * sizeof(float));
+    ZArray_UnpadAdd_FloatPtr(output, down, n, 1);
     return;
   }
   Filter(state.DownFIR, state.DownStates, down, n * mFactor);

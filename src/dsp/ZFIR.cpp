@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <emmintrin.h>
+#include "dsp/kernels/ZArraySplit.h"
 
 
 namespace {
@@ -16,25 +16,7 @@ namespace {
 void FIRMultiplyPacked(float* out, const float* a, float nyquist, const float* b, int size) {
   out[0] = a[0] * b[0];
   out[1] = nyquist * b[1];
-  int k = 2;
-  // Two bins a step in SSE2: the same products, the real part's difference
-  // as a sum with the negated product (the same rounding), the imaginary
-  // part's sum in the other order (the same value).
-  const __m128 negateReal = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-  for (; k + 4 <= size; k += 4) {
-    const __m128 x = _mm_loadu_ps(a + k), y = _mm_loadu_ps(b + k);
-    const __m128 yRe = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128 yIm = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 1, 1));
-    const __m128 xSwapped = _mm_shuffle_ps(x, x, _MM_SHUFFLE(2, 3, 0, 1));
-    const __m128 straight = _mm_mul_ps(x, yRe), crossed = _mm_mul_ps(xSwapped, yIm);
-    _mm_storeu_ps(out + k, _mm_add_ps(straight, _mm_xor_ps(crossed, negateReal)));
-  }
-  for (; k < size; k += 2) {
-    const float re = a[k] * b[k] - a[k + 1] * b[k + 1];
-    const float im = a[k] * b[k + 1] + a[k + 1] * b[k];
-    out[k] = re;
-    out[k + 1] = im;
-  }
+  if (size > 2) ZArray_MultiplyComplex_FloatPtr(out + 2, a + 2, b + 2, (size - 2) / 2);
 }
 
 // The transform of half the filter's size; its inverse also halves, so
@@ -180,12 +162,19 @@ void ZFIRFFT<float>::Convolve(StateFFT& state, const float* input, float* output
     state.mOutput.Put(0.0f, step);
     state.mFresh = false;
   }
-  state.mInput.Put(input, count);
   float* work = mWork.GetData();
   const float* h = mSpectrum.GetData();
   float* overlap = state.mOverlap.GetData();
-  while (state.mInput.GetCount() >= block) {
-    state.mInput.Pop(work, block);
+  // With nothing queued, whole blocks are read straight from the input (the
+  // same blocks in the same order as through the queue); the rest is queued.
+  int direct = 0;
+  if (state.mInput.GetCount() == 0) direct = count - count % block;
+  state.mInput.Put(input + direct, count - direct);
+  for (int taken = 0; taken < direct || state.mInput.GetCount() >= block; taken += block) {
+    if (taken < direct)
+      std::memcpy(work, input + taken, size_t(block) * sizeof(float));
+    else
+      state.mInput.Pop(work, block);
     std::memset(work + block, 0, size_t(block) * sizeof(float));
     // The product is written over the input, straight from the
     // transform's own spectrum.

@@ -110,6 +110,39 @@ TEST(ZAudioOversampling, BlocksAgreeNullSourceAndAdd) {
   }
 }
 
+// Up-sampling is the zero-stuffed input times the factor through the
+// design's own filter, bit for bit, whatever the buffers held before: each
+// factor, a block shorter than the state's room, a linear-phase filter run
+// alongside on the same stuffed samples.
+TEST(ZAudioOversampling, SourceIsTheStuffedInputThroughTheFilter) {
+  const std::vector<float> noise = ZTestNoise(700, 5);
+  for (int factor : {2, 3, 4}) {
+    SCOPED_TRACE(factor);
+    ZAudioOversampling o;
+    o.Initialize(44100, factor, true);
+    ZAudioOversampling::State state;
+    o.PrepareState(state, 512);
+    ZFIRFFT<float> fir;
+    fir.InitializeLowPass(0.49 * 44100, factor * 44100.0, o.GetTapCount() - 1, -1, 1);
+    fir.InitializeFFT();
+    ASSERT_EQ(fir.GetTapCount(), o.GetTapCount());
+    ZFIRFFT<float>::StateFFT reference;
+    reference.Prepare(fir, 512 * factor);
+    int at = 0;
+    for (int n : {512, 100, 88}) {
+      // Stale values where the stuffed zeros go.
+      std::fill_n(state.Source.GetData(), state.Source.GetCount(), 7.0f);
+      o.SetSource(state, noise.data() + at, n);
+      std::vector<float> stuffed(size_t(n * factor), 0.0f);
+      for (int i = 0; i < n; ++i) stuffed[size_t(i * factor)] = noise[size_t(at + i)] * float(factor);
+      fir.ProcessSamplesFFT(reference, stuffed.data(), stuffed.data(), n * factor);
+      for (int i = 0; i < n * factor; ++i)
+        ASSERT_EQ(state.Source.GetData()[i], stuffed[size_t(i)]) << "block from " << at << " at " << i;
+      at += n;
+    }
+  }
+}
+
 TEST(ZAudioOversampling, VaryingBlocksAllocateNothing) {
   for (bool linear : {true, false}) {
     ZAudioOversampling o;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -75,13 +77,15 @@ TEST(ZFIR, BlockConvolutionDelaysByHalfTheFFTSizeAndTheCentre) {
 
 // The halved run gives every second output of the full one, to rounding:
 // filters of a few taps up to the oversampler's, uneven even-sized blocks,
-// in place, and again after a reset.
+// in place, and again after a reset. The wide filters pass the upper half
+// of the band, whose bins the halved run folds onto the lower half (a low
+// pass leaves them all but empty).
 TEST(ZFIR, HalvedRunKeepsTheEvenOutputsOfTheFullOne) {
   struct Case {
     int taps;
     double cutoff;
   };
-  for (const Case& c : {Case{4, 10000}, Case{63, 5000}, Case{512, 21609}}) {
+  for (const Case& c : {Case{4, 10000}, Case{63, 5000}, Case{512, 21609}, Case{63, 40000}, Case{512, 38000}}) {
     ZFIRFFT<float> fir;
     fir.InitializeLowPass(c.cutoff, 2 * Rate, c.taps, -1, 1);
     fir.InitializeFFT();
@@ -108,6 +112,53 @@ TEST(ZFIR, HalvedRunKeepsTheEvenOutputsOfTheFullOne) {
       }
       full.Reset();
       halved.Reset();
+    }
+  }
+}
+
+// How the samples are cut into calls changes no bit: two at a time (always
+// through the input queue) against calls that start on an empty queue with
+// whole blocks and more (read straight from the input), that leave a
+// remainder queued, and that arrive while one is queued; in place and
+// apart, full and halved.
+TEST(ZFIR, CallSizesLeaveTheOutputBitsAlone) {
+  for (const int taps : {63, 512}) {
+    ZFIRFFT<float> fir;
+    fir.InitializeLowPass(0.49 * Rate, 2 * Rate, taps, -1, 1);
+    fir.InitializeFFT();
+    const int b = fir.GetBlockSize();
+    const int calls[] = {2 * b, 6, 2 * b + 10, b - 16, 3 * b, b, 4, b - 4, 2 * b + 2};
+    int total = 0;
+    for (int c : calls) total += c;
+    std::vector<float> x(size_t(total) + 1);
+    for (int i = 0; i < total; ++i) x[size_t(i)] = float(std::sin(i * 0.043) + 0.4 * std::sin(i * 2.3));
+    for (const bool halved : {false, true}) {
+      SCOPED_TRACE(testing::Message() << taps << " taps" << (halved ? ", halved" : ""));
+      auto run = [&](ZFIRFFT<float>::StateFFT& state, const float* in, float* out, int count) {
+        if (halved)
+          fir.ProcessSamplesFFTHalved(state, in, out, count);
+        else
+          fir.ProcessSamplesFFT(state, in, out, count);
+      };
+      const int per = halved ? 2 : 1;
+      ZFIRFFT<float>::StateFFT pairs, sized, inPlace;
+      for (ZFIRFFT<float>::StateFFT* s : {&pairs, &sized, &inPlace}) s->Prepare(fir, 3 * b + 16);
+      const size_t length = static_cast<size_t>(total);
+      std::vector<float> want(length), got(length), io(x);
+      for (int at = 0; at < total; at += 2) run(pairs, x.data() + at, want.data() + at / per, 2);
+      int at = 0;
+      for (int c : calls) {
+        run(sized, x.data() + at, got.data() + at / per, c);
+        run(inPlace, io.data() + at, io.data() + at, c);
+        for (int i = 0; i < c / per; ++i) io[size_t(at / per + i)] = io[size_t(at + i)];
+        at += c;
+      }
+      const int outputs = total / per;
+      ASSERT_GT(std::count_if(want.begin(), want.begin() + outputs, [](float v) { return v != 0.0f; }), outputs / 2);
+      for (int i = 0; i < outputs; ++i) {
+        ASSERT_EQ(std::bit_cast<uint32>(got[size_t(i)]), std::bit_cast<uint32>(want[size_t(i)])) << i;
+        ASSERT_EQ(std::bit_cast<uint32>(io[size_t(i)]), std::bit_cast<uint32>(want[size_t(i)])) << i;
+      }
     }
   }
 }

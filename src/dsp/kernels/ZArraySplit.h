@@ -27,6 +27,13 @@
 //   MultiplyArrays2DstAdd  v = a[i] * b[i]; dst1[i] += v, then dst2[i] += v
 //   MultiplyArraysMul      dst[i] = (a[i] * weight) * b[i]
 //   MultiplyArraysMulAdd   dst[i] = dst[i] + (a[i] * weight) * b[i]
+//   MultiplyComplex        pairs k < count of interleaved complex values:
+//                          (re, im) of dst = a x b, re = a.re b.re - a.im b.im,
+//                          im = a.im b.re + a.re b.im, each product rounded
+//                          (no fused step; the difference as a sum with the
+//                          negated product, so NaNs come out alike in every
+//                          build); a pair's four sources are read before its
+//                          two results are stored
 #include "dsp/kernels/ZKernel.h"
 
 #define ZARRAY_SPLIT_KERNELS(X)                                                                              \
@@ -45,6 +52,7 @@
   X(void, ZArray_MultiplyArraysMul_Float, (float* dst, const float* a, const float* b, int count, float weight), \
     (dst, a, b, count, weight))                                                                              \
   X(void, ZArray_MultiplyArraysMulAdd_Float,                                                                 \
-    (float* dst, const float* a, const float* b, int count, float weight), (dst, a, b, count, weight))
+    (float* dst, const float* a, const float* b, int count, float weight), (dst, a, b, count, weight))      \
+  X(void, ZArray_MultiplyComplex_Float, (float* dst, const float* a, const float* b, int count), (dst, a, b, count))
 
 ZARRAY_SPLIT_KERNELS(ZKERNEL_DECLARE)

@@ -106,6 +106,15 @@ std::vector<Case> Cases() {
            p[o.dst1 + i] = fused ? std::fma(wa, b, d) : d + wa * b;
          }
        }},
+      // Pairs of floats: n / 2 complex values, an odd last float untouched.
+      {"MultiplyComplex", MEMBERS(ZArray_MultiplyComplex_Float, p + o.dst1, p + o.a, p + o.b, n / 2),
+       [](float* p, const Layout& o, int n, int, bool) {
+         for (ptrdiff_t k = 0; k < n / 2; ++k) {
+           const float ar = p[o.a + 2 * k], ai = p[o.a + 2 * k + 1], br = p[o.b + 2 * k], bi = p[o.b + 2 * k + 1];
+           p[o.dst1 + 2 * k] = ar * br - ai * bi;
+           p[o.dst1 + 2 * k + 1] = ar * bi + ai * br;
+         }
+       }},
   };
 }
 #undef MEMBERS
@@ -267,6 +276,41 @@ TEST(ZArraySplit, LongUnpadByTwoAtEveryDestinationAlignmentGivesTheAscendingLoop
             ASSERT_EQ(dst[-1], 0.25f) << unpad[k].name << " count=" << count << " dst+" << dstOffset;
             ASSERT_EQ(dst[count], 0.25f) << unpad[k].name << " count=" << count << " dst+" << dstOffset;
           }
+        }
+      }
+    }
+  }
+}
+
+// Factor 2 written in straight lines at both ends (a first vector before
+// the source's boundary, the last vectors ending at the end): every count
+// from one block up past a few, with each source exactly 2n - 1 floats at
+// every float offset of a vector (the sanitizer reports any read beyond
+// it), every destination offset, nothing written past either end.
+TEST(ZArraySplit, UnpadByTwoEndsGiveTheAscendingLoopAndReadNoFurther) {
+  std::mt19937 rng(37);
+  const auto unpad = ZRUNNABLE_MEMBERS(ZArray_Unpad_Float);
+  std::vector<int> counts;
+  for (int n = 30; n <= 200; ++n) counts.push_back(n);
+  for (int n : {255, 256, 257, 1000, 1024, 1031}) counts.push_back(n);
+  for (int count : counts) {
+    const auto values = ZRandomVector<float>(rng, size_t(2 * count + 8), -2.0, 2.0);
+    for (int srcOffset = 0; srcOffset < 8; ++srcOffset) {
+      // The source's own allocation ends at its last sample.
+      std::vector<float> storageSrc(size_t(srcOffset) + 2 * size_t(count) - 1);
+      std::copy(values.begin(), values.begin() + ptrdiff_t(storageSrc.size()), storageSrc.begin());
+      const float* src = storageSrc.data() + srcOffset;
+      std::vector<float> storage(size_t(count) + 32);
+      for (int dstOffset = 0; dstOffset < 8; ++dstOffset) {
+        for (const auto& m : unpad) {
+          std::fill(storage.begin(), storage.end(), 0.25f);
+          float* dst = storage.data() + 8 + dstOffset;
+          m.fn(dst, src, count, 2);
+          for (int i = 0; i < count; ++i)
+            ASSERT_EQ(std::memcmp(&dst[i], &src[2 * size_t(i)], sizeof(float)), 0)
+                << m.name << " count=" << count << " src+" << srcOffset << " dst+" << dstOffset << " i=" << i;
+          ASSERT_EQ(dst[-1], 0.25f) << m.name << " count=" << count << " dst+" << dstOffset;
+          ASSERT_EQ(dst[count], 0.25f) << m.name << " count=" << count << " dst+" << dstOffset;
         }
       }
     }
