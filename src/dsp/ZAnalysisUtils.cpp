@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -95,21 +96,21 @@ void EnvelopePass(const float* in, float* out, int n, int warm, int dir, Step st
   }
 }
 
-// The same pass with a spectrum held as columns: n = 8 L bins as L rows of
-// eight, row o holding bin c L + o in column c, so that a step is one
-// operation over a row (vector operations) where the form above took eight
+// The same pass with a spectrum held as columns: n = C L bins as L rows of
+// C, row o holding bin c L + o in column c, so that a step is one
+// operation over a row (vector operations) where the form above took C
 // scalar ones. Column c is the chain of the piece c L ... c L + L - 1 in
 // either direction (a backward pass runs the rows from L - 1 down), started
 // warm bins early in the neighbouring column (zeros beyond the ends). Each
 // chain makes the form above's steps in its order, and the pieces are
 // checked against their exact entry as there. S spectra (1 or 2) of the
 // same size and factor run side by side, so that each one's chains wait
-// less for their previous steps; w holds 8 warm floats a spectrum.
-template <int S, class Step>
+// less for their previous steps; w holds C warm floats a row and spectrum.
+template <int C, int S, class Step>
 void EnvelopeColumnsPass(const float* const* in, float* const* out, int L, int warm, int dir, Step step,
                          float* const* w) {
-  constexpr int C = EnvelopeLanes;
-  static_assert(C == 8, "a row is two quads");
+  static_assert(C % 4 == 0, "a row is whole quads");
+  constexpr int R = C / 4;
   for (int t = 0; t < S; ++t)
     for (int j = 0; j < warm; ++j) {
       float* row = w[t] + std::ptrdiff_t(j) * C;
@@ -121,20 +122,17 @@ void EnvelopeColumnsPass(const float* const* in, float* const* out, int L, int w
         row[C - 1] = 0.0f;
       }
     }
-  EnvelopeQuad r[2 * S];
-  for (int t = 0; t < S; ++t) {
-    r[2 * t] = LoadQuad(w[t]);
-    r[2 * t + 1] = LoadQuad(w[t] + 4);
-  }
+  EnvelopeQuad r[R * S];
+  for (int q = 0; q < R * S; ++q) r[q] = LoadQuad(w[q / R] + 4 * (q % R));
   for (int j = 0; j < warm; ++j)
-    for (int q = 0; q < 2 * S; ++q) r[q] = step(r[q], LoadQuad(w[q / 2] + std::ptrdiff_t(j) * C + 4 * (q % 2)));
+    for (int q = 0; q < R * S; ++q) r[q] = step(r[q], LoadQuad(w[q / R] + std::ptrdiff_t(j) * C + 4 * (q % R)));
   float entry[S][C];
-  for (int q = 0; q < 2 * S; ++q) StoreQuad(entry[q / 2] + 4 * (q % 2), r[q]);
+  for (int q = 0; q < R * S; ++q) StoreQuad(entry[q / R] + 4 * (q % R), r[q]);
   for (int j = 0; j < L; ++j) {
     const std::ptrdiff_t o = std::ptrdiff_t(dir > 0 ? j : L - 1 - j) * C;
-    for (int q = 0; q < 2 * S; ++q) {
-      r[q] = step(r[q], LoadQuad(in[q / 2] + o + 4 * (q % 2)));
-      StoreQuad(out[q / 2] + o + 4 * (q % 2), r[q]);
+    for (int q = 0; q < R * S; ++q) {
+      r[q] = step(r[q], LoadQuad(in[q / R] + o + 4 * (q % R)));
+      StoreQuad(out[q / R] + o + 4 * (q % R), r[q]);
     }
   }
   // Bin j of column c's piece in the pass's order.
@@ -153,53 +151,79 @@ void EnvelopeColumnsPass(const float* const* in, float* const* out, int L, int w
     }
 }
 
-// The three pairs of passes of S spectra of n = 8 L bins through columns:
-// scratch[t] holds 2 n floats and 8 warm rows each.
-template <int S>
+// rows x cols floats at from (row stride fromStride) to cols x rows at to
+// (row stride toStride), element (r, c) to (c, r). Four by four in
+// registers where both counts are multiples of 4 (the element by element
+// copy stored a float a cycle at the best); copies only, so the bits stay.
+void Transpose(const float* from, int fromStride, float* to, int toStride, int rows, int cols) {
+  if (rows % 4 == 0 && cols % 4 == 0) {
+    const std::ptrdiff_t f1 = fromStride, t1 = toStride;
+    for (int r = 0; r < rows; r += 4)
+      for (int c = 0; c < cols; c += 4) {
+        const float* f = from + r * f1 + c;
+        __m128 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + f1), d = _mm_loadu_ps(f + 2 * f1), e = _mm_loadu_ps(f + 3 * f1);
+        _MM_TRANSPOSE4_PS(a, b, d, e);
+        float* t = to + c * t1 + r;
+        _mm_storeu_ps(t, a);
+        _mm_storeu_ps(t + t1, b);
+        _mm_storeu_ps(t + 2 * t1, d);
+        _mm_storeu_ps(t + 3 * t1, e);
+      }
+    return;
+  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) to[std::ptrdiff_t(c) * toStride + r] = from[std::ptrdiff_t(r) * fromStride + c];
+}
+
+// The three pairs of passes of S spectra of n = C L bins through columns:
+// scratch[t] holds 2 n floats and the warm rows (at most L of C) each.
+template <int C, int S>
 void EnvelopeColumns(const float* const* s, float* const* e, int n, const float* factors, const int* warms,
                      float* const* scratch) {
-  constexpr int C = EnvelopeLanes;
   const int L = n / C;
   float *x[S], *y[S], *w[S];
   for (int t = 0; t < S; ++t) {
     x[t] = scratch[t];
     y[t] = scratch[t] + n;
     w[t] = scratch[t] + 2 * n;
-    for (int c = 0; c < C; ++c)
-      for (int o = 0; o < L; ++o) x[t][std::ptrdiff_t(o) * C + c] = s[t][std::ptrdiff_t(c) * L + o];
+    // Piece c (bins c L ...) becomes column c.
+    Transpose(s[t], L, x[t], C, C, L);
   }
   for (int k = 0; k < 3; ++k) {
-    EnvelopeColumnsPass<S>(x, y, L, warms[k], -1, EnvelopeBackward{factors[k]}, w);
-    EnvelopeColumnsPass<S>(y, x, L, warms[k], 1, EnvelopeForward{factors[k]}, w);
+    EnvelopeColumnsPass<C, S>(x, y, L, warms[k], -1, EnvelopeBackward{factors[k]}, w);
+    EnvelopeColumnsPass<C, S>(y, x, L, warms[k], 1, EnvelopeForward{factors[k]}, w);
   }
-  for (int t = 0; t < S; ++t)
-    for (int c = 0; c < C; ++c)
-      for (int o = 0; o < L; ++o) e[t][std::ptrdiff_t(c) * L + o] = x[t][std::ptrdiff_t(o) * C + c];
+  for (int t = 0; t < S; ++t) Transpose(x[t], C, e[t], L, L, C);
 }
+
+// Columns of this many where the pieces hold each pass's warm steps:
+// twice the chains a row, so each step's latency hides behind more work.
+constexpr int EnvelopeWideLanes = 16;
 
 }  // namespace
 
 namespace {
-// The passes' factors, and whether chains split into pieces forget their
-// early start within a piece and the pad (then each pass's warm steps).
-bool EnvelopeSplit(int n, double sampleRate, float* factors, int* warms) {
+// The passes' factors and warm steps (chains split into pieces forget
+// their early start within them) and how many pieces a pass splits into:
+// 16 or 8 where each piece and the pad hold the warm steps, else 0 (the
+// serial passes).
+int EnvelopeSplit(int n, double sampleRate, float* factors, int* warms) {
   const double a = sampleRate * 0.021333333333333333 / n;
   const double exponents[3] = {-0.5145731728297583, -1.0, -1.7369655941662063};
   const int pad = ZSpectralUtils::EnvelopePad(n);
-  const int piece = n / EnvelopeLanes;
-  bool split = piece >= 1;
+  int most = 0;
   for (int k = 0; k < 3; ++k) {
     factors[k] = float(std::pow(2.0, exponents[k] * a));
     // Time constants of the factor per bin; chains that would start more
     // than a piece early gain nothing.
     const double fall = -std::log(double(factors[k]));
     const double warm = std::ceil(EnvelopeForgetting / fall);
-    if (!(fall > 0) || !(warm <= piece) || !(warm <= pad))
-      split = false;
-    else
-      warms[k] = std::max(int(warm), 1);
+    if (!(fall > 0) || !(warm <= pad) || !(warm <= n)) return 0;
+    warms[k] = std::max(int(warm), 1);
+    most = std::max(most, warms[k]);
   }
-  return split;
+  if (n % EnvelopeWideLanes == 0 && most <= n / EnvelopeWideLanes) return EnvelopeWideLanes;
+  return n / EnvelopeLanes >= 1 && most <= n / EnvelopeLanes ? EnvelopeLanes : 0;
 }
 }  // namespace
 
@@ -207,11 +231,15 @@ void ZSpectralUtils::GenerateSpectralEnvelopes(const float* s0, const float* s1,
                                                double sampleRate, float* scratch0, float* scratch1) noexcept {
   float factors[3];
   int warms[3];
-  if (n >= 1 && n % EnvelopeLanes == 0 && scratch0 && scratch1 && EnvelopeSplit(n, sampleRate, factors, warms)) {
+  const int lanes = n >= 1 && n % EnvelopeLanes == 0 && scratch0 && scratch1 ? EnvelopeSplit(n, sampleRate, factors, warms) : 0;
+  if (lanes > 0) {
     const float* from[2] = {s0, s1};
     float* to[2] = {e0, e1};
     float* room[2] = {scratch0, scratch1};
-    EnvelopeColumns<2>(from, to, n, factors, warms, room);
+    if (lanes == EnvelopeWideLanes)
+      EnvelopeColumns<EnvelopeWideLanes, 2>(from, to, n, factors, warms, room);
+    else
+      EnvelopeColumns<EnvelopeLanes, 2>(from, to, n, factors, warms, room);
     return;
   }
   GenerateSpectralEnvelope(s0, e0, n, sampleRate, scratch0);
@@ -223,17 +251,21 @@ void ZSpectralUtils::GenerateSpectralEnvelope(const float* s, float* e, int n, d
   if (n < 1) return;
   float factors[3];
   int warms[3];
-  if (!scratch || !EnvelopeSplit(n, sampleRate, factors, warms)) {
+  const int lanes = scratch ? EnvelopeSplit(n, sampleRate, factors, warms) : 0;
+  if (lanes == 0) {
     GenerateSpectralEnvelope<float>(s, e, n, sampleRate);
     return;
   }
   if (n % EnvelopeLanes == 0) {
-    // Columns: the two arrays of n, then the warm rows (at most a piece of
-    // eight, within the 4 pad left).
+    // Columns: the two arrays of n, then the warm rows (at most a piece's
+    // worth, n floats, within the 4 pad left).
     const float* from[1] = {s};
     float* to[1] = {e};
     float* room[1] = {scratch};
-    EnvelopeColumns<1>(from, to, n, factors, warms, room);
+    if (lanes == EnvelopeWideLanes)
+      EnvelopeColumns<EnvelopeWideLanes, 1>(from, to, n, factors, warms, room);
+    else
+      EnvelopeColumns<EnvelopeLanes, 1>(from, to, n, factors, warms, room);
     return;
   }
   const int pad = EnvelopePad(n);

@@ -13,7 +13,24 @@
 
 #include "dsp/ZFFT.h"
 
+// For each set of eight flags (bit j for the j-th): the places of the set
+// ones in ascending order, a byte each from the lowest, and their count.
+struct ZPeakPlaceTable {
+  std::uint64_t Places[256];
+  unsigned char Counts[256];
+  constexpr ZPeakPlaceTable() : Places(), Counts() {
+    for (int mask = 0; mask < 256; ++mask) {
+      int count = 0;
+      for (int j = 0; j < 8; ++j)
+        if (mask & (1 << j)) Places[mask] |= std::uint64_t(j) << (8 * count++);
+      Counts[mask] = (unsigned char)count;
+    }
+  }
+};
+inline constexpr ZPeakPlaceTable ZPeakPlaces{};
+
 struct ZSpectralUtils {
+
   // Lag in samples of the strongest autocorrelation peak past the first
   // zero crossings of the n-sample frame, or -1; periodCount = n div lag
   // (the FFT bin of the fundamental), -1 for a frame of almost no energy.
@@ -26,7 +43,8 @@ struct ZSpectralUtils {
   static int AutoCorrelationSize(int n);
 
   // Bins j = 2 ... n - 3 that exceed both neighbours on each side, in
-  // ascending order, at most min(maxPeaks, n) of them; returns their count.
+  // ascending order, at most min(maxPeaks, n) of them; returns their count
+  // (entries of peaks past it, within that many, may be overwritten).
   // With bounds (room for count + 1 entries): bounds[0] = 1, bounds[k] the
   // first smallest bin strictly between peaks k - 1 and k, bounds[count] =
   // n, so peak k spans bounds[k] ... bounds[k + 1] - 1. Fewer than five bins
@@ -51,6 +69,21 @@ struct ZSpectralUtils {
       for (int j = start; j < end; ++j)
         isPeak[j - start] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
       int i = 0;
+      // Eight flags at once while eight more peaks fit: all eight places
+      // stored, the count advanced by the peaks among them (no branch on
+      // how many there are, which a loop over the set flags mispredicted).
+      for (; i + 8 <= length && count + 8 <= limit; i += 8) {
+        std::uint64_t flags;
+        std::memcpy(&flags, isPeak + i, sizeof flags);
+        const unsigned mask = unsigned((flags * 0x0102040810204080ULL) >> 56);
+        const __m128i places = _mm_unpacklo_epi8(_mm_cvtsi64_si128((long long)ZPeakPlaces.Places[mask]), _mm_setzero_si128());
+        const __m128i base = _mm_set1_epi32(start + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(peaks + count),
+                         _mm_add_epi32(base, _mm_unpacklo_epi16(places, _mm_setzero_si128())));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(peaks + count + 4),
+                         _mm_add_epi32(base, _mm_unpackhi_epi16(places, _mm_setzero_si128())));
+        count += ZPeakPlaces.Counts[mask];
+      }
       for (; i + 8 <= length && count < limit; i += 8) {
         std::uint64_t flags;
         std::memcpy(&flags, isPeak + i, sizeof flags);

@@ -658,6 +658,25 @@ double ZEnvelopeComputer::Item::Get(double x) const {
   }
 }
 
+void ZEnvelopeComputer::Item::GetInPlace(double* xs, int count) const {
+  const ZEnvelopeComputerItemData& d = Segment();
+  // The kinds of the default graphs in loops of their own (the operations
+  // of Get); the others value by value.
+  switch (Kind) {
+    case ItemConstant:
+      std::fill_n(xs, std::max(count, 0), d.Param1);
+      return;
+    case ItemLinear: {
+      const double slope = d.Param2, offset = d.Param1;
+      for (int i = 0; i < count; ++i) xs[i] = slope * xs[i] + offset;
+      return;
+    }
+    default:
+      for (int i = 0; i < count; ++i) xs[i] = Get(xs[i]);
+      return;
+  }
+}
+
 double ZEnvelopeComputer::Item::GetDerivativeLeft(double x) const {
   switch (Kind) {
     case ItemConstant:
@@ -1208,6 +1227,31 @@ double ZEnvelopeComputer::GetCachedSearch(double x) {
   SegmentIndex = s;
   CurrentX = x;
   return Items[s].Get(x);
+}
+
+void ZEnvelopeComputer::GetCachedInPlace(double* xs, int count) {
+  const int last = Items.GetCount() - 1;
+  int i = 0;
+  while (i < count) {
+    // The values from i on that stay in the current segment, by the
+    // comparisons GetCached makes; the first that leaves it searches.
+    const int s = SegmentIndex;
+    int j = i;
+    if (s >= 0 && s <= last) {
+      const bool first = s == 0, final = s == last;
+      const double low = first ? 0.0 : Items[s - 1].EndX();
+      const double high = final ? 0.0 : Items[s].EndX();
+      while (j < count && (first || !(xs[j] < low)) && (final || !(xs[j] >= high))) ++j;
+    }
+    if (j == i) {
+      xs[i] = GetCachedSearch(xs[i]);
+      ++i;
+      continue;
+    }
+    CurrentX = xs[j - 1];
+    Items[s].GetInPlace(xs + i, j - i);
+    i = j;
+  }
 }
 
 template <class T>

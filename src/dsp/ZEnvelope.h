@@ -312,6 +312,8 @@ public:
     }
 
     double Get(double x) const;
+    // xs[i] = Get(xs[i]) for count values, in place (the same bits).
+    void GetInPlace(double* xs, int count) const;
     void GetIncreasing(double* out, double x, double dx, int count) const;
     void GetIncreasing(float* out, double x, double dx, int count) const;
     void GetByIndices(double* out, const double* positions, int count) const;
@@ -373,6 +375,11 @@ public:
     }
     return GetCachedSearch(x);
   }
+  // xs[i] = GetCached(xs[i]) for i = 0 .. count - 1 in turn, in place: the
+  // same values, SegmentIndex and CurrentX, each run of values within one
+  // segment evaluated in one loop without a call per value. Allocates
+  // nothing, never throws.
+  void GetCachedInPlace(double* xs, int count);
 
   int GetItemCount() const { return Items.GetCount(); }
   const Item& GetItem(int index) const { return Items[index]; }

@@ -168,7 +168,20 @@ void ZPitchFFTBase::UpdateFrequencyRange() {
   if (mMaximumBin < mMinimumBin) mMaximumBin = mMinimumBin;
 }
 
-void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases) noexcept {
+void ZPitchFFTBase::ProcessTrueFrequenciesAt(const int* bins, int count, int fromBin, int toBin) noexcept {
+  const int half = mSize / 2;
+  if (half < 1 || mMagnitudes.GetCount() != half) return;
+  const int from = fromBin > 0 ? fromBin : 0;
+  const int to = toBin < half ? toBin : half;
+  if (to <= from) return;
+  const float* phases = mPhases.GetData();
+  double* previous = mPreviousPhases.GetData();
+  ZArray_TrueFrequencyAt_DoublePtr(mTrueFrequencies.GetData(), previous, phases, bins, count, mPhaseAdvance, mBinWidth);
+  for (int k = from; k < to; ++k) previous[k] = phases[k];
+}
+
+void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases,
+                                          bool frequencies) noexcept {
   const int half = mSize / 2;
   if (half < 1 || mMagnitudes.GetCount() != half) return;
   float* phases = mPhases.GetData();
@@ -184,7 +197,7 @@ void ZPitchFFTBase::ProcessFFTBinAnalysis(const float* spectrum, int fromBin, in
     DSPSplitComplex split{const_cast<float*>(spectrum) + 2 * phaseFrom, const_cast<float*>(spectrum) + 2 * phaseFrom + 1};
     vDSP_zvphas(&split, 2, phases + phaseFrom, 1, vDSP_Length(phaseTo - phaseFrom));
   }
-  if (to > from)
+  if (to > from && frequencies)
     ZArray_TrueFrequency_DoublePtr(trueFrequencies, previous, phases, from, to - from, mPhaseAdvance, mBinWidth);
   float* magnitudes = mMagnitudes.GetData();
   ippsMagnitude_32fc(reinterpret_cast<const Ipp32fc*>(spectrum), magnitudes, half);

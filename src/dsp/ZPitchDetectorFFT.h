@@ -42,8 +42,16 @@ public:
   // Per frame (packed spectrum of N floats). Magnitudes cover every bin;
   // true frequencies the bins [fromBin, min(toBin, N/2)); phases every bin,
   // or with allPhases false only those analysed bins (the others keep their
-  // earlier values).
-  void ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases = true) noexcept;
+  // earlier values). With frequencies false the true frequencies and the
+  // previous phases are left for ProcessTrueFrequenciesAt.
+  void ProcessFFTBinAnalysis(const float* spectrum, int fromBin, int toBin, bool allPhases = true,
+                             bool frequencies = true) noexcept;
+  // After an analysis without frequencies over the same bins: the true
+  // frequencies of the count ascending bins listed (all within them), each
+  // the value the full analysis gives, the others left as they were; then
+  // every analysed bin's previous phase advanced, as the full analysis
+  // leaves it.
+  void ProcessTrueFrequenciesAt(const int* bins, int count, int fromBin, int toBin) noexcept;
   int GetFundamentalFromMagnitudes() noexcept;
   int PostProcessFundamentalUsingAutoCorrelation(int lo, int hi) noexcept;
   void UpdatePitch(int bin) noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/ZLock.h"
@@ -203,6 +204,17 @@ void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const
   ZArray_Resynthesize_DoublePtr(out + 2, magnitudes + 1, phases + 1, half - 1);
 }
 
+void ZSpectralResynthesizeCleared(float* out, int n, int top, const double* magnitudes, const double* phases) {
+  if (n <= 0) return;
+  if (top < 2) {
+    std::memset(out, 0, sizeof(float) * size_t(n));
+    return;
+  }
+  out[0] = out[1] = 0.0f;
+  ZArray_ResynthesizeCleared_DoublePtr(out + 2, magnitudes + 1, phases + 1, top - 1);
+  std::memset(out + 2 * top, 0, sizeof(float) * size_t(n - 2 * top));
+}
+
 // --- Frame lists ---------------------------------------------------------------------------
 
 ZSpectralFrameList::ZSpectralFrameList(ZAudioPlugin& owner) : mOwner(owner) {
@@ -273,12 +285,16 @@ void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.excha
 
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
                           const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
-                          bool envelope, int direct) {
-  transformer.ProcessFFTBinAnalysis(spectrum, 1, half);
+                          bool envelope, int direct, bool peakFrequencies) {
+  // The true frequencies of a frame's peaks only, once they are known:
+  // each is the bin's two divisions, and the peaks are a few of the bins.
+  const bool atPeaks = peakFrequencies && !pitchDetector;
+  transformer.ProcessFFTBinAnalysis(spectrum, 1, half, true, !atPeaks);
   if (pitchDetector) transformer.ProcessPitchDetector();
   const float* magnitudes = transformer.GetMagnitudes();
   const int count = ZSpectralUtils::DetectPeaks<float>(magnitudes, half, transformer.PeakBins.data(),
                                                        transformer.PeakBounds.data(), half);
+  if (atPeaks) transformer.ProcessTrueFrequenciesAt(transformer.PeakBins.data(), count, 1, half);
   if (envelope)
     ZSpectralUtils::GenerateSpectralEnvelope(magnitudes, transformer.SpectralEnvelope.data(), half, sampleRate,
                                              transformer.EnvelopeWork(half));

@@ -270,6 +270,12 @@ struct ZSpectralPeakPlacement {
 // narrowed to float).
 void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const double* phases);
 
+// The same bits as clearing the n floats of out and resynthesising bins
+// 1 .. top - 1 (top at most n / 2) into them, without reading out: the
+// first pair and the floats from pair top on are cleared, the rest written
+// once. Any thread; no allocation.
+void ZSpectralResynthesizeCleared(float* out, int n, int top, const double* magnitudes, const double* phases);
+
 // The past spectra a spectral module keeps (each its channels of N floats).
 // The list only grows, and only on the main thread: the audio thread uses
 // the frames it holds and asks for more through Request, which the user
@@ -336,10 +342,12 @@ private:
 // reads every voice phase it needs before it writes any output phase, for
 // frames of up to direct peaks, gets the voice's phases themselves as the
 // output phases when there are no more peaks and the frame ends no silence:
-// no working copy (voice.WorkingCopy false). Audio thread.
+// no working copy (voice.WorkingCopy false). A caller that reads the true
+// frequencies of the peaks only (peakFrequencies, without the pitch
+// detector) gets those alone. Audio thread.
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
                           const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,
-                          bool envelope = true, int direct = 0);
+                          bool envelope = true, int direct = 0, bool peakFrequencies = false);
 // The spectral envelopes of two analysed channels' magnitudes in one pass
 // (each as ZSpectralAnalyseFrame makes it). Audio thread.
 void ZSpectralEnvelopes(ZFrequencyTransformer& a, ZFrequencyTransformer& b, int half, double sampleRate);

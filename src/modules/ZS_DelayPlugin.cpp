@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
@@ -153,6 +154,15 @@ void PannedRight(float* __restrict ring, const float* __restrict wet, const floa
       ring[j] = p < 0 ? left : right;
     }
   }
+}
+
+// to[i] = std::sqrt(from[i]), two a step: the root is correctly rounded
+// either way, and the library call the loop kept for errno stopped it from
+// vectorising.
+void SquareRoots(double* __restrict to, const double* __restrict from, int count) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) _mm_storeu_pd(to + i, _mm_sqrt_pd(_mm_loadu_pd(from + i)));
+  for (; i < count; ++i) to[i] = std::sqrt(from[i]);
 }
 
 }  // namespace
@@ -512,12 +522,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     if (c % 2 == 0) {
       const int pair = std::min(2, channels - c);
       for (int p = 0; p < pair; ++p) {
-        // Analysed where it lies, then cleared: the analysis keeps what it
-        // needs of the spectrum in the transformer.
+        // Analysed where it lies: the analysis keeps what it needs of the
+        // spectrum in the transformer, and the resynthesis below writes
+        // every float of the frame without reading it.
         counts[p] = ZSpectralAnalyseFrame(*mChannels.Transformers[c + p], mChannels.Voices[size_t(c + p)],
                                           outputs[c + p], half, rate, false, largests[p], pair == 1,
-                                          wholeFrame ? half : Piece);
-        std::memset(outputs[c + p], 0, sizeof(float) * size_t(n));
+                                          wholeFrame ? half : Piece, true);
       }
       if (pair == 2) ZSpectralEnvelopes(tr, *mChannels.Transformers[c + 1], half, rate);
     }
@@ -555,15 +565,16 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
-      // all of them, the graph in peak order, then the powers, each array
-      // through its vector kernel.
+      // all of them, the graph in peak order (a loop per segment), then the
+      // powers, each array through its vector kernel.
       int audible = 0;
       for (int j = first; j < last; ++j) {
         const double f = frequencies[peaks[j]];
         if (!(f < 10) && !(f > 20000)) mapped[audible++] = f;
       }
       ZArray_Log10_DoublePtr(mapped, mapped, audible);
-      for (int p = 0; p < audible; ++p) mapped[p] = mapping.GetCached(mapped[p]) * 2.302585092994046;
+      mapping.GetCachedInPlace(mapped, audible);
+      for (int p = 0; p < audible; ++p) mapped[p] *= 2.302585092994046;
       ZArray_Exp_DoublePtr(mapped, mapped, audible);
       int kept = 0;
       audible = 0;
@@ -601,7 +612,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       // root and look-up then wait on no division of the placing. They
       // fill the gains' array from its start; the placing below reads
       // entry p before it writes entry placed <= p.
-      for (int p = 0; p < kept; ++p) pieceGains[p] = levelGraph.GetCached(std::sqrt(levels[p]));
+      SquareRoots(pieceGains, levels, kept);
+      levelGraph.GetCachedInPlace(pieceGains, kept);
       for (int p = 0; p < kept; ++p) {
         const int j = keptPeaks[p];
         const int b = peaks[j];
@@ -652,9 +664,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // same size, so no allocation); the analysis copies the voice's into
     // the other one again.
     if (voice.WorkingCopy) voice.Phases.swap(tr.OutputPhases);
-    // out was cleared and the phases are finite, so a bin of magnitude 0
-    // adds a zero that leaves it +0: the sines and cosines stop at the
-    // last bin with a magnitude (the peaks above 20 kHz are mostly dropped).
+    // The phases are finite, so a bin of magnitude 0 gives +0 over a
+    // cleared frame: the sines and cosines stop at the last bin with a
+    // magnitude (the peaks above 20 kHz are mostly dropped).
     int top = half;
     // Eight bins a test while all are zero (-0 included): the dropped
     // peaks leave long silent tops, a step a bin held the frame there.
@@ -665,6 +677,6 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       top -= 8;
     }
     while (top > 1 && outMagnitudes[top - 1] == 0.0) --top;
-    ZSpectralResynthesize(out, top, outMagnitudes, voice.Phases.data());
+    ZSpectralResynthesizeCleared(out, n, top, outMagnitudes, voice.Phases.data());
   }
 }

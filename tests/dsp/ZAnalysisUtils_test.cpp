@@ -36,24 +36,31 @@ TEST(ZSpectralUtils, DetectPeaksWithBounds) {
   EXPECT_EQ(bounds[0], 4);
 }
 
+// Noise, and peaks as dense as they come (every third bin) then none for a
+// while, so that eight flags hold from none to three peaks.
 TEST(ZSpectralUtils, DetectPeaksFollowsTheRuleAndStopsAtTheLimit) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> d(0.0f, 1.0f);
-  std::vector<float> s(1500);
-  for (float& v : s) v = d(rng);
-  s[700] = s[701];  // a plateau of two
-  std::vector<int> want;
-  for (int j = 2; j <= int(s.size()) - 3; ++j)
-    if (s[j - 1] < s[j] && s[j] > s[j + 1] && s[j] > s[j - 2] && s[j] > s[j + 2]) want.push_back(j);
-  std::vector<int> peaks(s.size()), bounds(s.size() + 1);
-  ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size())),
-            int(want.size()));
-  EXPECT_EQ(std::vector<int>(peaks.begin(), peaks.begin() + long(want.size())), want);
-  // Room for exactly the limit: nothing is written beyond it.
-  for (int limit : {1, 2, 17}) {
-    std::vector<int> few(static_cast<size_t>(limit)), fewBounds(size_t(limit) + 1);
-    ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), few.data(), fewBounds.data(), limit), limit);
-    EXPECT_EQ(few, std::vector<int>(want.begin(), want.begin() + limit));
+  std::vector<float> noise(1500), dense(1000);
+  for (float& v : noise) v = d(rng);
+  noise[700] = noise[701];  // a plateau of two
+  for (size_t i = 0; i < dense.size(); ++i) dense[i] = (i / 100) % 3 == 2 ? 0.5f : float(i % 3) + 0.1f * d(rng);
+  for (const std::vector<float>* spectrum : {&noise, &dense}) {
+    const std::vector<float>& s = *spectrum;
+    std::vector<int> want;
+    for (int j = 2; j <= int(s.size()) - 3; ++j)
+      if (s[j - 1] < s[j] && s[j] > s[j + 1] && s[j] > s[j - 2] && s[j] > s[j + 2]) want.push_back(j);
+    ASSERT_GT(want.size(), 200u);
+    std::vector<int> peaks(s.size()), bounds(s.size() + 1);
+    ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), peaks.data(), bounds.data(), int(s.size())),
+              int(want.size()));
+    EXPECT_EQ(std::vector<int>(peaks.begin(), peaks.begin() + long(want.size())), want);
+    // Room for exactly the limit: nothing is written beyond it.
+    for (int limit : {1, 2, 8, 9, 17, 100, 201}) {
+      std::vector<int> few(static_cast<size_t>(limit)), fewBounds(size_t(limit) + 1);
+      ASSERT_EQ(ZSpectralUtils::DetectPeaks(s.data(), int(s.size()), few.data(), fewBounds.data(), limit), limit);
+      EXPECT_EQ(few, std::vector<int>(want.begin(), want.begin() + limit)) << limit;
+    }
   }
 }
 
@@ -131,7 +138,8 @@ TEST(ZSpectralUtils, TwoEnvelopesAtOnceAreEachTheEnvelopeToTheBit) {
 // The split passes against the serial ones, bit for bit: smooth spectra,
 // steep falls of 200 dB (the early chains have not forgotten their start
 // and are redone), silence, subnormals, signed zeros, infinities and NaN;
-// sizes with pieces left over and sizes too short to split.
+// sizes in 16 and in 8 columns (pieces of a multiple of four bins and
+// not), with pieces left over and too short to split.
 TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
   // Bit for bit, except that a NaN matches any NaN: which operand's NaN an
   // addition passes on is the compiler's choice (it may swap them).
@@ -150,7 +158,8 @@ TEST(ZSpectralUtils, SplitEnvelopeIsTheSerialEnvelopeToTheBit) {
   const Case cases[] = {{"1024 at 44.1k", 1024, 44100.0}, {"1000 at 96k", 1000, 96000.0},
                         {"4093 at 44.1k", 4093, 44100.0}, {"2048 at 192k", 2048, 192000.0},
                         {"64 at 44.1k", 64, 44100.0},     {"512 at 8k", 512, 8000.0},
-                        {"3 at 48k", 3, 48000.0}};
+                        {"3 at 48k", 3, 48000.0},         {"1024 at 22.05k", 1024, 22050.0},
+                        {"1008 at 44.1k", 1008, 44100.0}};
   std::mt19937 rng(21);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const float inf = std::numeric_limits<float>::infinity();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <thread>
 #include <climits>
 #include <limits>
@@ -278,6 +280,66 @@ TEST(ZEnvelopeComputer, CachedLookUpsMatchTheSearchFromAnySegment) {
     computer.GetCached(std::nan(""));
     EXPECT_EQ(computer.SegmentIndex, start);
   }
+}
+
+// Values in place against GetCached one by one, from every segment: the
+// same bits, index and last x, over graphs of straight lines only and of
+// mixed shapes (a flat piece, curves, stairs), with runs that stay in a
+// segment, jumps both ways, segment ends, values beyond both ends and NaN.
+TEST(ZEnvelopeComputer, CachedValuesInPlaceAreTheCachedLookUpsOneByOne) {
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  ZEnvelope lines;
+  lines.AddItem(Point(0, 0.2));
+  lines.AddItem(Point(0.3, 0.9));
+  lines.AddItem(Point(0.6, 0.1));
+  lines.AddItem(Point(1, 0.7));
+  ZEnvelope mixed;
+  mixed.AddItem(Point(0, 0.5));
+  mixed.AddItem(Point(0.2, 0.5, 0.4, 1));
+  mixed.AddItem(Point(0.4, 0.1, -0.5, 0));
+  mixed.AddItem(Point(0.5, 0.8, 0.25, 8));
+  mixed.AddItem(Point(0.7, 0.3, 0.5, 2));
+  mixed.AddItem(Point(1, 0.9));
+  const double nan = std::nan("");
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> unit(-0.1, 1.1);
+  for (ZEnvelope* e : {&lines, &mixed}) {
+    ZEnvelopeComputer computer(*e), reference(*e);
+    const int last = computer.GetItemCount() - 1;
+    ASSERT_GE(last, 3);
+    std::vector<std::vector<double>> sequences = {
+        {0.01, 0.02, 0.05, 0.1, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65, 0.8, 0.9, 0.95, 0.99},
+        {0.99, 0.9, 0.7, 0.62, 0.61, 0.5, 0.3, 0.1, 0.0},
+        {0.1, 0.1, nan, 0.12, -5, 7, 0.5, nan, nan, 0.55, 1, 1, 0},
+        {},
+        {nan}};
+    std::vector<double> ends;
+    for (int s = 0; s <= last; ++s) ends.push_back(computer.GetItem(s).EndX());
+    for (int s = last; s >= 0; --s) ends.push_back(std::nextafter(computer.GetItem(s).EndX(), -1.0));
+    sequences.push_back(ends);
+    std::vector<double> random(200);
+    for (double& x : random) x = unit(rng);
+    std::sort(random.begin(), random.begin() + 150);
+    sequences.push_back(random);
+    for (int start = -1; start <= last + 1; ++start)
+      for (const std::vector<double>& xs : sequences) {
+        SCOPED_TRACE(testing::Message() << "from segment " << start << ", " << xs.size() << " values");
+        computer.SegmentIndex = reference.SegmentIndex = start;
+        computer.CurrentX = reference.CurrentX = 0.375;
+        std::vector<double> got = xs;
+        computer.GetCachedInPlace(got.data(), int(got.size()));
+        for (size_t i = 0; i < xs.size(); ++i) ASSERT_EQ(bits(got[i]), bits(reference.GetCached(xs[i]))) << i;
+        EXPECT_EQ(computer.SegmentIndex, reference.SegmentIndex);
+        EXPECT_EQ(bits(computer.CurrentX), bits(reference.CurrentX));
+      }
+  }
+  // No segments: every value 0, the last x kept, as one by one.
+  ZEnvelopeComputer empty;
+  empty.CurrentX = 0.25;
+  double xs[3] = {0.1, 0.5, nan};
+  empty.GetCachedInPlace(xs, 3);
+  for (double x : xs) EXPECT_EQ(bits(x), bits(0.0));
+  EXPECT_EQ(empty.CurrentX, 0.25);
 }
 
 TEST(ZEnvelopeComputer, RebuildsOnlyWhenTheEnvelopeChanged) {

@@ -4,7 +4,10 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/ZLock.h"
@@ -48,6 +51,67 @@ TEST(SpectralFramingTest, FFTSizeFollowsTheSampleRateAndStaysInTheFFTsRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Exponent << " at " << c.Rate);
     EXPECT_EQ(ZSpectralFraming::FFTSize(c.Exponent, c.Rate), c.N);
+  }
+}
+
+// A frame analysed with the true frequencies of its peaks only against the
+// full analysis, over frames in a row (each frame's frequencies depend on
+// every bin's phase the one before left): the same peaks, regions and
+// magnitudes, and the peaks' frequencies to the bit.
+TEST(SpectralAnalysisTest, PeakFrequenciesAloneAreTheFullAnalysisAtThePeaks) {
+  const int n = 2048, half = n / 2;
+  const double rate = 44100;
+  ZFrequencyTransformer full, peaks;
+  full.Initialize(0.75, rate, n);
+  peaks.Initialize(0.75, rate, n);
+  ZFrequencyTransformer::Voice fullVoice, peakVoice;
+  fullVoice.Clear(n);
+  peakVoice.Clear(n);
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> d(-8.0f, 8.0f);
+  std::vector<float> spectrum(static_cast<size_t>(n));
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    for (float& v : spectrum) v = d(rng);
+    // Every few frames a louder tone somewhere new, so peaks move.
+    spectrum[size_t(2 * (100 + 37 * frame))] = 400.0f;
+    double largestFull = 0, largestPeaks = 0;
+    const int count = ZSpectralAnalyseFrame(full, fullVoice, spectrum.data(), half, rate, false, largestFull);
+    ASSERT_EQ(ZSpectralAnalyseFrame(peaks, peakVoice, spectrum.data(), half, rate, false, largestPeaks, true, 0, true),
+              count);
+    ASSERT_GT(count, 50);
+    EXPECT_EQ(largestPeaks, largestFull);
+    for (int j = 0; j < count; ++j) {
+      const int b = full.PeakBins[size_t(j)];
+      ASSERT_EQ(peaks.PeakBins[size_t(j)], b) << j;
+      EXPECT_EQ(peaks.PeakBounds[size_t(j)], full.PeakBounds[size_t(j)]) << j;
+      EXPECT_EQ(std::bit_cast<uint64_t>(peaks.GetTrueFrequencies()[b]), std::bit_cast<uint64_t>(full.GetTrueFrequencies()[b]))
+          << "peak at " << b;
+    }
+    for (int k = 0; k < half; ++k) ASSERT_EQ(peaks.GetPhases()[k], full.GetPhases()[k]) << k;
+  }
+}
+
+// Writing a frame once gives the bits of clearing it and adding the
+// resynthesis: whatever the frame held before (NaNs here), for tops from
+// none to every bin, zero magnitudes among them.
+TEST(SpectralAnalysisTest, ClearedResynthesisIsTheResynthesisIntoAClearedFrame) {
+  const int n = 64, half = n / 2;
+  std::mt19937 rng(23);
+  std::uniform_real_distribution<double> m(0.0, 4.0), p(-10.0, 10.0);
+  std::vector<double> magnitudes(static_cast<size_t>(half)), phases(static_cast<size_t>(half));
+  for (int k = 0; k < half; ++k) {
+    magnitudes[size_t(k)] = k % 5 == 0 ? 0.0 : m(rng);
+    phases[size_t(k)] = p(rng);
+  }
+  for (int top : {0, 1, 2, 3, 9, half - 1, half}) {
+    std::vector<float> want(size_t(n), 0.0f);
+    ZSpectralResynthesize(want.data(), top, magnitudes.data(), phases.data());
+    std::vector<float> got(size_t(n) + 1, std::numeric_limits<float>::quiet_NaN());
+    got[size_t(n)] = 7.0f;
+    ZSpectralResynthesizeCleared(got.data(), n, top, magnitudes.data(), phases.data());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * size_t(n)), 0) << "top " << top;
+    EXPECT_EQ(got[size_t(n)], 7.0f) << "top " << top;
   }
 }
 

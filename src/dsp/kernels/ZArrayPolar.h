@@ -23,12 +23,21 @@
 //   ZArray_SinCos_Double, each product in double narrowed to float (the
 //   same bits as that kernel followed by the products). out must not
 //   overlap the inputs.
+// ZArray_ResynthesizeCleared_Double(out, magnitudes, phases, count)
+//   the same over pairs taken as +0 without reading them: each part is
+//   +0.0f plus the narrowed product (so a -0 product gives +0), the bits
+//   of clearing out and then calling the kernel above.
 // ZArray_TrueFrequency_Double(frequencies, previous, phases, first, count, advance, width)
 //   for bins k = first .. first + count - 1: the phase advance against the
 //   previous frame less the bin's expected advance k x advance, wrapped by
 //   whole turns towards 0, gives frequencies[k] = (k + d / advance) x width;
 //   previous[k] becomes phases[k]. The same bits in every build (each step
 //   is one rounded operation); NaN phases give NaN.
+// ZArray_TrueFrequencyAt_Double(frequencies, previous, phases, bins, count, advance, width)
+//   the same for the count bins listed (each k = bins[i] indexes all three
+//   arrays), frequencies[k] alone written: previous stays as it is, for
+//   the caller to advance over all bins (a frame that reads the true
+//   frequencies of its peaks only). The same bits as the kernel above.
 // ZArray_SpreadPeaks_Double(magnitudes, phases, weights, sourcePhases,
 //   starts, ends, moves, gains, deltas, count)
 //   for each peak p = 0 .. count - 1 in turn and each bin k from starts[p]
@@ -65,10 +74,16 @@
     (sines, cosines, src, count))                                                                     \
   X(void, ZArray_Resynthesize_Double, (float* out, const double* magnitudes, const double* phases, int count), \
     (out, magnitudes, phases, count))                                                                 \
+  X(void, ZArray_ResynthesizeCleared_Double, (float* out, const double* magnitudes, const double* phases, int count), \
+    (out, magnitudes, phases, count))                                                                 \
   X(void, ZArray_TrueFrequency_Double,                                                                \
     (double* frequencies, double* previous, const float* phases, int first, int count, double advance,  \
      double width),                                                                                   \
     (frequencies, previous, phases, first, count, advance, width))                                    \
+  X(void, ZArray_TrueFrequencyAt_Double,                                                              \
+    (double* frequencies, const double* previous, const float* phases, const int* bins, int count,     \
+     double advance, double width),                                                                   \
+    (frequencies, previous, phases, bins, count, advance, width))                                      \
   X(void, ZArray_SpreadPeaks_Double,                                                                  \
     (double* magnitudes, double* phases, const double* weights, const float* sourcePhases, const int* starts, \
      const int* ends, const int* moves, const double* gains, const double* deltas, int count),        \

@@ -148,22 +148,17 @@ void ZK(ZArray_SinCos_Double)(double* sines, double* cosines, const double* src,
   }
 }
 
-// Four bins per step in the operations of ZTrueFrequency: the half-turn
-// count truncated and halved as doubles is the integer count's value (it is
-// far below 2^52), and a NaN difference stays NaN either way.
-void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, const float* phases, int first, int count,
-                                     double advance, double width) {
-  const __m256d adv = _mm256_set1_pd(advance), wid = _mm256_set1_pd(width);
-  const __m256d pi = _mm256_set1_pd(3.141592653589793), turn = _mm256_set1_pd(6.283185307179586);
-  const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
-  const __m256d sign = _mm256_set1_pd(-0.0), four = _mm256_set1_pd(4.0);
-  __m256d bins = _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-  int k = first;
-  const int end = first + count;
-  for (; k + 4 <= end; k += 4) {
-    const __m256d phase = _mm256_cvtps_pd(_mm_loadu_ps(phases + k));
-    __m256d d = _mm256_sub_pd(phase, _mm256_add_pd(_mm256_loadu_pd(previous + k), _mm256_mul_pd(bins, adv)));
-    _mm256_storeu_pd(previous + k, phase);
+namespace {
+// Four bins' true frequencies in the operations of ZTrueFrequency: the
+// half-turn count truncated and halved as doubles is the integer count's
+// value (it is far below 2^52), and a NaN difference stays NaN either way.
+struct TrueFrequencyLanes {
+  TrueFrequencyLanes(double advance, double width) : adv(_mm256_set1_pd(advance)), wid(_mm256_set1_pd(width)) {}
+  __m256d operator()(__m256d phase, __m256d before, __m256d k) const {
+    const __m256d pi = _mm256_set1_pd(3.141592653589793), turn = _mm256_set1_pd(6.283185307179586);
+    const __m256d one = _mm256_set1_pd(1.0), half = _mm256_set1_pd(0.5), zero = _mm256_setzero_pd();
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    __m256d d = _mm256_sub_pd(phase, _mm256_add_pd(before, _mm256_mul_pd(k, adv)));
     const __m256d turns = _mm256_div_pd(_mm256_andnot_pd(sign, d), pi);
     const __m256d q = _mm256_round_pd(turns, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     const __m256d m = _mm256_round_pd(_mm256_mul_pd(_mm256_add_pd(q, one), half), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -171,46 +166,103 @@ void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, cons
     // +w where d > 0, else -w (w is not negative).
     const __m256d positive = _mm256_cmp_pd(d, zero, _CMP_GT_OQ);
     d = _mm256_sub_pd(d, _mm256_blendv_pd(_mm256_xor_pd(w, sign), w, positive));
-    _mm256_storeu_pd(frequencies + k, _mm256_mul_pd(_mm256_add_pd(bins, _mm256_div_pd(d, adv)), wid));
+    return _mm256_mul_pd(_mm256_add_pd(k, _mm256_div_pd(d, adv)), wid);
+  }
+  __m256d adv, wid;
+};
+}  // namespace
+
+// Four bins per step.
+void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, const float* phases, int first, int count,
+                                     double advance, double width) {
+  const TrueFrequencyLanes lanes(advance, width);
+  const __m256d four = _mm256_set1_pd(4.0);
+  __m256d bins = _mm256_add_pd(_mm256_set1_pd(double(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+  int k = first;
+  const int end = first + count;
+  for (; k + 4 <= end; k += 4) {
+    const __m256d phase = _mm256_cvtps_pd(_mm_loadu_ps(phases + k));
+    const __m256d before = _mm256_loadu_pd(previous + k);
+    _mm256_storeu_pd(previous + k, phase);
+    _mm256_storeu_pd(frequencies + k, lanes(phase, before, bins));
     bins = _mm256_add_pd(bins, four);
   }
   for (; k < end; ++k) frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
 }
 
+// Four listed bins per step: their values loaded one by one (the gather
+// instructions are slow on AMD processors), the frequencies stored one by
+// one.
+void ZK(ZArray_TrueFrequencyAt_Double)(double* frequencies, const double* previous, const float* phases,
+                                       const int* bins, int count, double advance, double width) {
+  const TrueFrequencyLanes lanes(advance, width);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const int b0 = bins[i], b1 = bins[i + 1], b2 = bins[i + 2], b3 = bins[i + 3];
+    const __m256d k = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bins + i)));
+    const __m256d phase = _mm256_cvtps_pd(_mm_setr_ps(phases[b0], phases[b1], phases[b2], phases[b3]));
+    const __m256d before = _mm256_setr_pd(previous[b0], previous[b1], previous[b2], previous[b3]);
+    const __m256d f = lanes(phase, before, k);
+    const __m128d low = _mm256_castpd256_pd128(f), high = _mm256_extractf128_pd(f, 1);
+    _mm_storel_pd(frequencies + b0, low);
+    _mm_storeh_pd(frequencies + b1, low);
+    _mm_storel_pd(frequencies + b2, high);
+    _mm_storeh_pd(frequencies + b3, high);
+  }
+  for (; i < count; ++i) {
+    const int k = bins[i];
+    double before = previous[k];
+    frequencies[k] = ZTrueFrequency(phases[k], before, k, advance, width);
+  }
+}
+
 namespace {
 
 // Four bins: the double sine and cosine, the products in double narrowed
-// to float, added to the interleaved pairs.
+// to float, added to the interleaved pairs (Cleared: to +0, out unread).
+template <bool Cleared>
 inline void ResynthesizeQuarter(float* out, const double* magnitudes, const double* phases) {
   __m256d s, c;
   ZVecSinCos(_mm256_loadu_pd(phases), s, c);
   const __m256d m = _mm256_loadu_pd(magnitudes);
   const __m128 re = _mm256_cvtpd_ps(_mm256_mul_pd(m, c)), im = _mm256_cvtpd_ps(_mm256_mul_pd(m, s));
-  _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_unpacklo_ps(re, im)));
-  _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), _mm_unpackhi_ps(re, im)));
+  const __m128 low = Cleared ? _mm_setzero_ps() : _mm_loadu_ps(out);
+  const __m128 high = Cleared ? _mm_setzero_ps() : _mm_loadu_ps(out + 4);
+  _mm_storeu_ps(out, _mm_add_ps(low, _mm_unpacklo_ps(re, im)));
+  _mm_storeu_ps(out + 4, _mm_add_ps(high, _mm_unpackhi_ps(re, im)));
 }
 
+template <bool Cleared>
 inline void ResynthesizeStep(float* out, const double* magnitudes, const double* phases) {
-  ResynthesizeQuarter(out, magnitudes, phases);
-  ResynthesizeQuarter(out + 8, magnitudes + 4, phases + 4);
+  ResynthesizeQuarter<Cleared>(out, magnitudes, phases);
+  ResynthesizeQuarter<Cleared>(out + 8, magnitudes + 4, phases + 4);
 }
 
-}  // namespace
-
-void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const double* phases,
-                                    int count) {
+template <bool Cleared>
+inline void Resynthesize(float* out, const double* magnitudes, const double* phases, int count) {
   int i = 0;
-  for (; i + 8 <= count; i += 8) ResynthesizeStep(out + 2 * i, magnitudes + i, phases + i);
+  for (; i + 8 <= count; i += 8) ResynthesizeStep<Cleared>(out + 2 * i, magnitudes + i, phases + i);
   if (i < count) {
     double m[8] = {}, p[8] = {};
     float o[16] = {};
     const size_t n = size_t(count - i);
     memcpy(m, magnitudes + i, sizeof(double) * n);
     memcpy(p, phases + i, sizeof(double) * n);
-    memcpy(o, out + 2 * i, sizeof(float) * 2 * n);
-    ResynthesizeStep(o, m, p);
+    if (!Cleared) memcpy(o, out + 2 * i, sizeof(float) * 2 * n);
+    ResynthesizeStep<Cleared>(o, m, p);
     memcpy(out + 2 * i, o, sizeof(float) * 2 * n);
   }
+}
+
+}  // namespace
+
+void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const double* phases,
+                                    int count) {
+  Resynthesize<false>(out, magnitudes, phases, count);
+}
+
+void ZK(ZArray_ResynthesizeCleared_Double)(float* out, const double* magnitudes, const double* phases, int count) {
+  Resynthesize<true>(out, magnitudes, phases, count);
 }
 
 namespace {

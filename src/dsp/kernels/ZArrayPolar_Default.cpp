@@ -42,12 +42,30 @@ void ZK(ZArray_TrueFrequency_Double)(double* frequencies, double* previous, cons
     frequencies[k] = ZTrueFrequency(phases[k], previous[k], k, advance, width);
 }
 
+void ZK(ZArray_TrueFrequencyAt_Double)(double* frequencies, const double* previous, const float* phases,
+                                       const int* bins, int count, double advance, double width) {
+  for (int i = 0; i < count; ++i) {
+    const int k = bins[i];
+    double before = previous[k];
+    frequencies[k] = ZTrueFrequency(phases[k], before, k, advance, width);
+  }
+}
+
 // The C library's sines and cosines, the products as the two-pass form.
 void ZK(ZArray_Resynthesize_Double)(float* out, const double* magnitudes, const double* phases, int count) {
   for (int i = 0; i < count; ++i) {
     const double p = phases[i];
     out[2 * i] += float(magnitudes[i] * std::cos(p));
     out[2 * i + 1] += float(magnitudes[i] * std::sin(p));
+  }
+}
+
+// +0.0f plus each part, as the addition to a cleared pair gives.
+void ZK(ZArray_ResynthesizeCleared_Double)(float* out, const double* magnitudes, const double* phases, int count) {
+  for (int i = 0; i < count; ++i) {
+    const double p = phases[i];
+    out[2 * i] = 0.0f + float(magnitudes[i] * std::cos(p));
+    out[2 * i + 1] = 0.0f + float(magnitudes[i] * std::sin(p));
   }
 }
 

@@ -253,27 +253,39 @@ double TrueFrequencyReference(float phase, double previous, int k, double advanc
   return double(((long double)k + d / advance) * width);
 }
 
+// Hop 512 of 2048 at 44.1 kHz; phases anywhere in -pi .. pi with the edges,
+// previous phases of the last frame (edges too), a NaN phase and a NaN
+// previous phase.
+struct TrueFrequencyFrame {
+  static constexpr int Half = 1024;
+  const double Advance = 2 * Pi * 512 / 2048, Width = 44100.0 / 2048;
+  std::vector<float> Phases = std::vector<float>(Half);
+  std::vector<double> Before = std::vector<double>(Half);
+  TrueFrequencyFrame() {
+    std::mt19937 rng(91);
+    std::uniform_real_distribution<double> angle(-Pi, Pi);
+    for (int k = 0; k < Half; ++k) {
+      Phases[size_t(k)] = float(angle(rng));
+      Before[size_t(k)] = float(angle(rng));
+    }
+    const float edges[] = {0.0f, -0.0f, float(Pi), -float(Pi), Denormal, -Denormal, 1e-30f};
+    for (size_t i = 0; i < std::size(edges); ++i) {
+      Phases[i + 1] = edges[i];
+      Before[40 + i] = double(edges[i]);
+      Phases[40 + i] = edges[(i + 3) % std::size(edges)];
+    }
+    Phases[90] = std::numeric_limits<float>::quiet_NaN();
+    Before[91] = std::numeric_limits<double>::quiet_NaN();
+  }
+};
+
 TEST(ZArrayPolar, TrueFrequenciesAreTheSameBitsInEveryBuildAndNearTheExactValue) {
-  // Hop 512 of 2048 at 44.1 kHz; phases anywhere in -pi .. pi with the edges,
-  // previous phases of the last frame, bins from 1 on and from other firsts.
-  const double advance = 2 * Pi * 512 / 2048, width = 44100.0 / 2048;
-  std::mt19937 rng(91);
-  std::uniform_real_distribution<double> angle(-Pi, Pi);
-  const int half = 1024;
-  std::vector<float> phases(half);
-  std::vector<double> before(half);
-  for (int k = 0; k < half; ++k) {
-    phases[size_t(k)] = float(angle(rng));
-    before[size_t(k)] = float(angle(rng));
-  }
-  const float edges[] = {0.0f, -0.0f, float(Pi), -float(Pi), Denormal, -Denormal, 1e-30f};
-  for (size_t i = 0; i < std::size(edges); ++i) {
-    phases[i + 1] = edges[i];
-    before[40 + i] = double(edges[i]);
-    phases[40 + i] = edges[(i + 3) % std::size(edges)];
-  }
-  phases[90] = std::numeric_limits<float>::quiet_NaN();
-  before[91] = std::numeric_limits<double>::quiet_NaN();
+  // Bins from 1 on and from other firsts.
+  const TrueFrequencyFrame frame;
+  const double advance = frame.Advance, width = frame.Width;
+  const int half = frame.Half;
+  const std::vector<float>& phases = frame.Phases;
+  const std::vector<double>& before = frame.Before;
   std::vector<double> portable(half, -1.0), previousPortable = before;
   ZArray_TrueFrequency_Double_Default(portable.data(), previousPortable.data(), phases.data(), 1, half - 1, advance,
                                       width);
@@ -302,6 +314,34 @@ TEST(ZArrayPolar, TrueFrequenciesAreTheSameBitsInEveryBuildAndNearTheExactValue)
         ASSERT_TRUE(Same(got.data(), want.data(), half)) << m.name << " first " << first << " count " << count;
         ASSERT_TRUE(Same(previousGot.data(), previousWant.data(), half)) << m.name << " count " << count;
       }
+}
+
+// The listed bins' true frequencies against the full kernel's, in every
+// build: adjacent bins, bins apart, the edge phases and NaN, lists that
+// fill whole steps of four and leave tails; nothing else written and the
+// previous phases left as they were.
+TEST(ZArrayPolar, TrueFrequenciesAtListedBinsAreTheFullKernelsValues) {
+  const TrueFrequencyFrame f;
+  const int half = f.Half;
+  std::mt19937 rng(93);
+  std::vector<double> full(half, -1.0), advanced = f.Before;
+  ZArray_TrueFrequency_Double_Default(full.data(), advanced.data(), f.Phases.data(), 1, half - 1, f.Advance, f.Width);
+  std::vector<std::vector<int>> lists = {{}, {1}, {2, 3, 4, 5}, {1, 2, 7, 40, 41, 42, 43, 44, 45, 46, 90, 91, half - 1}};
+  for (int size : {3, 4, 5, 7, 8, 9, 33, 200}) {
+    std::vector<int> bins;
+    for (int k = 1; k < half; ++k)
+      if (int(rng() % 1024) < size) bins.push_back(k);
+    lists.push_back(bins);
+  }
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_TrueFrequencyAt_Double))
+    for (const std::vector<int>& bins : lists) {
+      std::vector<double> got(half, -1.0), previous = f.Before;
+      m.fn(got.data(), previous.data(), f.Phases.data(), bins.data(), int(bins.size()), f.Advance, f.Width);
+      std::vector<double> want(half, -1.0);
+      for (int k : bins) want[size_t(k)] = full[size_t(k)];
+      ASSERT_TRUE(Same(got.data(), want.data(), half)) << m.name << " " << bins.size() << " bins";
+      ASSERT_TRUE(Same(previous.data(), f.Before.data(), half)) << m.name << " " << bins.size() << " bins";
+    }
 }
 
 TEST(ZArrayPolar, StandInsHandTheirContiguousCallsToTheKernels) {
@@ -364,6 +404,32 @@ TEST(ZArrayPolar, OnePassGivesTheSineAndCosinePassesBits) {
       resynthesis[b].fn(got.data(), magnitudes.data(), phases.data(), n);
       ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * got.size()), 0)
           << resynthesis[b].name << " n=" << n;
+    }
+  }
+}
+
+// The cleared form is the add form over +0 pairs in each build, without
+// reading the pairs: they start as NaNs here, and zero magnitudes with
+// phases of either cosine's and sine's sign make -0 products, which must
+// come out +0. Every tail length, the pairs past the count untouched.
+TEST(ZArrayPolar, ClearedResynthesisIsTheAdditionToZeroedPairs) {
+  std::mt19937 rng(9);
+  const auto added = ZRUNNABLE_MEMBERS(ZArray_Resynthesize_Double);
+  const auto cleared = ZRUNNABLE_MEMBERS(ZArray_ResynthesizeCleared_Double);
+  ASSERT_EQ(added.size(), cleared.size());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int n : ZKernelTestSizes()) {
+    std::vector<double> magnitudes = ZRandomVector<double>(rng, size_t(n), 0.0, 300.0);
+    const std::vector<double> phases = ZRandomVector<double>(rng, size_t(n), -3 * Pi, 3 * Pi);
+    for (int i = 0; i < n; i += 3) magnitudes[size_t(i)] = i % 2 ? -0.0 : 0.0;
+    for (size_t b = 0; b < added.size(); ++b) {
+      std::vector<float> want(size_t(2 * n + 2), 0.0f);
+      want[size_t(2 * n)] = want[size_t(2 * n + 1)] = nan;
+      added[b].fn(want.data(), magnitudes.data(), phases.data(), n);
+      std::vector<float> got(want.size(), nan);
+      cleared[b].fn(got.data(), magnitudes.data(), phases.data(), n);
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), sizeof(float) * got.size()), 0)
+          << cleared[b].name << " n=" << n;
     }
   }
 }
