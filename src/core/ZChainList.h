@@ -1,7 +1,10 @@
 #pragma once
 // ZChainListT: an intrusive doubly linked chain. The element type T derives
 // (publicly) from ZChainElementT<T>, which holds its previous and next links,
-// so the chain itself never allocates. Elements are made by the caller with
+// so the chain itself never allocates. Small elements made by the million
+// may derive from ZForwardChainElementT<T> instead: one link, a chain walked
+// forwards only, whose Delete finds the element's predecessor by walking
+// from the first (such chains offer neither MoveItem nor BubbleSort). Elements are made by the caller with
 // new; the chain destroys them with delete, which element classes with a
 // pool (attributes, XML items) route to that pool. The flag F tells pooled
 // element types (0) from ordinary heap ones (1); the code is the same.
@@ -13,6 +16,8 @@
 //
 // Nothing here locks: a chain or tree is used by one thread at a time.
 // Nothing throws except where an element's own code does.
+#include <type_traits>
+
 #include "core/ZTypes.h"
 
 template <class T, char F>
@@ -47,9 +52,32 @@ private:
   T* mNext;
 };
 
+// The one-link element of a chain walked forwards only: eight bytes fewer
+// per element than ZChainElementT.
+template <class T>
+class ZForwardChainElementT {
+public:
+  T* GetNext() const { return mNext; }
+
+protected:
+  ZForwardChainElementT() : mNext(nullptr) {}
+  explicit ZForwardChainElementT(ZUnlinkedElement) {}
+  ZForwardChainElementT(const ZForwardChainElementT&) : mNext(nullptr) {}
+  ZForwardChainElementT& operator=(const ZForwardChainElementT&) { return *this; }
+  ~ZForwardChainElementT() = default;
+
+private:
+  template <class, char>
+  friend class ZChainListT;
+
+  T* mNext;
+};
+
 template <class T, char F>
 class ZChainListT {
-  using Links = ZChainElementT<T>;
+  // Asked only inside member functions: T is still incomplete where a tree
+  // node holds the chain of its own type.
+  static constexpr bool Backward() { return !std::is_base_of_v<ZForwardChainElementT<T>, T>; }
 
 public:
   // A position in a chain of T, itself chainable (the level stack of a
@@ -86,7 +114,7 @@ public:
   class Sequence {
   public:
     void Add(T* element) {
-      L(element).mPrevious = mLast;
+      SetPrevious(element, mLast);
       if (mLast)
         L(mLast).mNext = element;
       else
@@ -105,7 +133,7 @@ public:
   void Append(Sequence& sequence, int count) {
     if (!sequence.mFirst) return;
     L(sequence.mLast).mNext = nullptr;
-    L(sequence.mFirst).mPrevious = mLast;
+    SetPrevious(sequence.mFirst, mLast);
     if (mLast)
       L(mLast).mNext = sequence.mFirst;
     else
@@ -121,7 +149,7 @@ public:
     if (&other == this || !other.mFirst) return;
     if (mLast) {
       L(mLast).mNext = other.mFirst;
-      L(other.mFirst).mPrevious = mLast;
+      SetPrevious(other.mFirst, mLast);
     } else {
       mFirst = other.mFirst;
     }
@@ -145,7 +173,8 @@ public:
     mCount = 0;
     while (element) {
       T* next = L(element).mNext;
-      L(element).mPrevious = L(element).mNext = nullptr;
+      SetPrevious(element, nullptr);
+      L(element).mNext = nullptr;
       if (!keep) delete element;
       element = next;
     }
@@ -169,6 +198,7 @@ public:
   // when to < 1, the element before the one then at index to when to is
   // below the remaining count, else the last one.
   void MoveItem(int from, int to) {
+    static_assert(Backward(), "a chain walked forwards only does not move its elements");
     if (from == to || mCount < 2) return;
     T* element = At(from < 0 ? 0 : (from >= mCount ? mCount - 1 : from));
     Unlink(element);
@@ -184,6 +214,7 @@ public:
   // puts b before a. Forward and backward passes alternate while they swap.
   template <class Comparator>
   void BubbleSort(Comparator& comparator) {
+    static_assert(Backward(), "a chain walked forwards only is not sorted");
     if (mCount < 2) return;
     for (;;) {
       bool swapped = false;
@@ -212,7 +243,25 @@ public:
 private:
   friend class ZTreeChainedT<T, F>;
 
-  static Links& L(T* element) { return *static_cast<Links*>(element); }
+  static auto& L(T* element) {
+    if constexpr (Backward())
+      return *static_cast<ZChainElementT<T>*>(element);
+    else
+      return *static_cast<ZForwardChainElementT<T>*>(element);
+  }
+  static void SetPrevious(T* element, T* previous) {
+    if constexpr (Backward()) L(element).mPrevious = previous;
+  }
+  // The element before element (one of this chain), null for the first.
+  T* PreviousOf(T* element) const {
+    if constexpr (Backward()) {
+      return L(element).mPrevious;
+    } else {
+      T* previous = nullptr;
+      for (T* e = mFirst; e != element; e = L(e).mNext) previous = e;
+      return previous;
+    }
+  }
 
   // Empties the chain without touching its elements: they died with it.
   void Forget() {
@@ -228,32 +277,33 @@ private:
 
   // Links element before before (at the end for null).
   void LinkBefore(T* element, T* before) {
-    T* previous = before ? L(before).mPrevious : mLast;
-    L(element).mPrevious = previous;
+    T* previous = before ? PreviousOf(before) : mLast;
+    SetPrevious(element, previous);
     L(element).mNext = before;
     if (previous)
       L(previous).mNext = element;
     else
       mFirst = element;
     if (before)
-      L(before).mPrevious = element;
+      SetPrevious(before, element);
     else
       mLast = element;
     ++mCount;
   }
 
   void Unlink(T* element) {
-    T* previous = L(element).mPrevious;
+    T* previous = PreviousOf(element);
     T* next = L(element).mNext;
     if (previous)
       L(previous).mNext = next;
     else
       mFirst = next;
     if (next)
-      L(next).mPrevious = previous;
+      SetPrevious(next, previous);
     else
       mLast = previous;
-    L(element).mPrevious = L(element).mNext = nullptr;
+    SetPrevious(element, nullptr);
+    L(element).mNext = nullptr;
     --mCount;
   }
 

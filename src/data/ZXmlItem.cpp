@@ -342,6 +342,10 @@ private:
 
 }  // namespace
 
+// A million attributes in a large document: nothing but the one link, the
+// name and the value.
+static_assert(sizeof(ZAttribute) == sizeof(void*) + sizeof(ZStringAndHashT<12>) + sizeof(ZVariant));
+
 void* ZAttribute::operator new(std::size_t size) { return AllocateObject<ZAttribute>(size); }
 
 void ZAttribute::operator delete(void* object, std::size_t size) { ReleaseObject<ZAttribute>(object, size); }
@@ -362,9 +366,10 @@ ZXmlItem::~ZXmlItem() { EndContents(true); }
 void ZXmlItem::EndContents(bool attributes) {
   ZRunRelease release;
   // A loaded tree lies in its blocks in the order it is ended: the memory
-  // a little ahead is asked for while an attribute goes.
+  // ahead is asked for while an attribute goes, far enough ahead (some
+  // two dozen attributes) for a line to come from main memory in time.
   const auto endAttribute = [&release](ZAttribute* attribute) {
-    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 512);
+    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 2048);
     EndAttribute(attribute, release);
   };
   // The nodes below die whole: their own destructors would only forget

@@ -48,7 +48,9 @@ class ZStreamWriter;
 class ZStreamTextWriter;
 class ZEscapeConvertor;
 
-class ZAttribute : public ZChainElementT<ZAttribute> {
+// An item's attributes form a chain walked forwards only: a large document
+// holds a million of them, and one link each keeps them eight bytes smaller.
+class ZAttribute : public ZForwardChainElementT<ZAttribute> {
 public:
   // User-provided, so that new ZAttribute() does not zero-fill the object
   // before its members are initialised.
@@ -63,7 +65,7 @@ public:
   // once, the value for the reader to fill before the attribute is linked
   // anywhere else or destroyed.
   ZAttribute(const ZStringAndHashT<12>& name, ZPrivate::ZValueToLoad unfilled) noexcept
-      : ZChainElementT(ZUnlinkedElement()), Name(name), Value(unfilled) {}
+      : ZForwardChainElementT(ZUnlinkedElement()), Name(name), Value(unfilled) {}
   // An unlinked copy: the name shares its text and hash, the value is copied
   // (deeply for buffers).
   ZAttribute(const ZAttribute& other) = default;

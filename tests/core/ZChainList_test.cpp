@@ -44,6 +44,32 @@ std::vector<int> Keys(const Chain& chain) {
   return forward;
 }
 
+// An element of a chain walked forwards only (one link).
+struct OneLinkNode : ZForwardChainElementT<OneLinkNode> {
+  explicit OneLinkNode(int key) : Key(key) { ++Alive; }
+  OneLinkNode(int key, ZUnlinkedElement unlinked) : ZForwardChainElementT<OneLinkNode>(unlinked), Key(key) { ++Alive; }
+  static void* operator new(std::size_t size) { return std::memset(::operator new(size), 0xAB, size); }
+  static void operator delete(void* node) { ::operator delete(node); }
+  ~OneLinkNode() { --Alive; }
+  int Key;
+  static inline int Alive = 0;
+};
+
+using OneLinkChain = ZChainListT<OneLinkNode, (char)1>;
+
+// Keys front to back, checked against the last element and the count.
+std::vector<int> Keys(const OneLinkChain& chain) {
+  std::vector<int> keys;
+  const OneLinkNode* last = nullptr;
+  for (const OneLinkNode* n = chain.GetFirst(); n; n = n->GetNext()) {
+    keys.push_back(n->Key);
+    last = n;
+  }
+  EXPECT_EQ(chain.GetLast(), last);
+  EXPECT_EQ(int(keys.size()), chain.GetCount());
+  return keys;
+}
+
 struct ByKey {
   int Compare(const Node& a, const Node& b) const { return a.Key - b.Key; }
 };
@@ -130,6 +156,67 @@ TEST(ZChainList, SequencesAppendWhole) {
     EXPECT_EQ(Keys(into).back(), 9);
   }
   EXPECT_EQ(Node::Alive, 0);
+}
+
+// Without a backward link, Delete finds the element's predecessor from the
+// first: every position of short chains, with the chain's ends mended (an
+// element appended afterwards follows the right one).
+TEST(ZChainList, OneLinkChainsDeleteAtEveryPosition) {
+  static_assert(sizeof(OneLinkNode) == sizeof(void*) + 8, "one link per element");
+  for (int length = 1; length <= 4; ++length) {
+    for (int index = 0; index < length; ++index) {
+      for (const char keep : {char(0), char(1)}) {
+        OneLinkChain chain;
+        std::vector<int> expected;
+        for (int k = 0; k < length; ++k) {
+          chain.AddLast(new OneLinkNode(k));
+          if (k != index) expected.push_back(k);
+        }
+        OneLinkNode* victim = chain.GetFirst();
+        for (int k = 0; k < index; ++k) victim = victim->GetNext();
+        chain.Delete(*victim, keep);
+        EXPECT_EQ(Keys(chain), expected) << length << " " << index;
+        if (keep) {
+          EXPECT_EQ(victim->GetNext(), nullptr);
+          chain.AddLast(victim);
+          expected.push_back(index);
+        } else {
+          chain.AddLast(new OneLinkNode(9));
+          expected.push_back(9);
+        }
+        EXPECT_EQ(Keys(chain), expected) << length << " " << index;
+      }
+    }
+  }
+  EXPECT_EQ(OneLinkNode::Alive, 0);
+}
+
+// Sequences, TakeAll, copies and clearing on a one-link chain.
+TEST(ZChainList, OneLinkChainsJoinAndClear) {
+  {
+    OneLinkChain into;
+    into.AddLast(new OneLinkNode(1));
+    OneLinkChain::Sequence sequence;
+    for (int k : {2, 3}) sequence.Add(new OneLinkNode(k, ZUnlinkedElement()));
+    into.Append(sequence, 2);
+    OneLinkChain from;
+    from.AddLast(new OneLinkNode(4));
+    into.TakeAll(from);
+    EXPECT_EQ(Keys(into), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(from.IsEmpty());
+    into.Delete(*into.GetLast(), 0);
+    into.Delete(*into.GetFirst(), 0);
+    EXPECT_EQ(Keys(into), (std::vector<int>{2, 3}));
+    OneLinkNode* first = into.GetFirst();
+    OneLinkNode* second = first->GetNext();
+    into.Clear(1);
+    EXPECT_EQ(first->GetNext(), nullptr);
+    EXPECT_EQ(Keys(into), std::vector<int>{});
+    into.AddLast(second);
+    into.AddLast(first);
+    EXPECT_EQ(Keys(into), (std::vector<int>{3, 2}));
+  }
+  EXPECT_EQ(OneLinkNode::Alive, 0);
 }
 
 TEST(ZChainList, MoveItem) {

@@ -140,6 +140,32 @@ TEST(ZXmlItem, AttributeQueriesAndCache) {
   EXPECT_THROW(item.GetAttribute(), ZException);
 }
 
+// Attributes are deleted at their chain's ends and inside it, and the ones
+// set afterwards go after the last one left.
+TEST(ZXmlItem, DeletingAttributesAnywhereKeepsTheRestInOrder) {
+  struct Case {
+    std::vector<const char*> deleted;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"c"}, {"a", "b", "d"}},
+      {{"a"}, {"b", "c", "d"}},
+      {{"b"}, {"a", "c", "d"}},
+      {{"c", "b"}, {"a", "d"}},
+      {{"a", "b", "c"}, {"d"}},
+      {{"c", "a", "b"}, {"d"}},
+  };
+  for (const Case& c : cases) {
+    ZXmlItem item;
+    for (const char* name : {"a", "b", "c"}) item.SetAttribute(ZStringT<60>(name), 1);
+    for (const char* name : c.deleted) item.DeleteAttribute(ZStringT<60>(name));
+    item.SetAttribute("d", 2);
+    EXPECT_EQ(AttributeNames(item), c.expected);
+    EXPECT_EQ(item.GetAttributes().GetCount(), int(c.expected.size()));
+    EXPECT_EQ(item.GetAttributes().GetLast()->Value.GetInt32(), 2);
+  }
+}
+
 TEST(ZXmlItem, AttributeEnumAndParsedValues) {
   ZXmlItem item;
   item.SetAttribute("g1", "horizontal");
