@@ -209,8 +209,36 @@ def put_state(path, fmt, state):
         f.write(text)
 
 
+def cpu_flags():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("flags"):
+                    return set(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    return set()
+
+
+def ardour_fpu_flags():
+    """Debian's Ardour 7.3 corrupts its own heap now and then in a headless
+    session on processors where it picks its AVX mixing routines (about one
+    run in four on an AMD Zen 5, with its own ACE Delay plug-in and no
+    Vandrell loaded; never in 20 runs with its SSE routines). Ardour takes
+    its processor features from ARDOUR_FPU_FLAGS when set (flush to zero,
+    denormals are zero, SSE, SSE2 = 0xf), so on such processors the pass
+    keeps it on SSE."""
+    flags = cpu_flags()
+    if "avx" in flags and "sse2" in flags:
+        return "15"
+    return None
+
+
 def run_format(build, fmt, folder):
     env = dict(os.environ)
+    fpu = ardour_fpu_flags()
+    if fpu is not None and "ARDOUR_FPU_FLAGS" not in env:
+        env["ARDOUR_FPU_FLAGS"] = fpu
     env["HOME"] = os.path.join(folder, "home")
     env["XDG_CONFIG_HOME"] = os.path.join(env["HOME"], ".config")
     env["XDG_CACHE_HOME"] = os.path.join(env["HOME"], ".cache")
