@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dsp/kernels/ZArrayPairs.h"
+
 namespace {
 
 #if defined(ZKERNEL_BUILD_DEFAULT)
@@ -64,12 +66,8 @@ inline ZV RampLanes(double start, double step, ptrdiff_t i) {
 inline ZV Evens(ZV a, ZV b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
 inline ZV Odds(ZV a, ZV b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
-// Over interleaved complex pairs: each pair's real part in both of its
-// lanes, its imaginary part in both, the two parts swapped, the real lanes
-// negated.
-inline ZV PairReals(ZV v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 0, 0)); }
-inline ZV PairImags(ZV v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 1, 1)); }
-inline ZV PairSwap(ZV v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)); }
+// Over interleaved complex pairs (the rest in ZArrayPairs.h): the real
+// lanes negated.
 inline ZV NegateReals(ZV v) { return _mm_xor_ps(v, _mm_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f)); }
 
 // p[0], p[F], p[2F], p[3F]. For F = 2 and 4 whole groups are loaded, up to
@@ -142,9 +140,6 @@ inline ZV Odds(ZV a, ZV b) {
   return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(t), _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
-inline ZV PairReals(ZV v) { return _mm256_moveldup_ps(v); }
-inline ZV PairImags(ZV v) { return _mm256_movehdup_ps(v); }
-inline ZV PairSwap(ZV v) { return _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1)); }
 inline ZV NegateReals(ZV v) {
   return _mm256_xor_ps(v, _mm256_setr_ps(-0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f));
 }
@@ -186,15 +181,6 @@ inline ZV4 Mul(ZV4 a, ZV4 b) { return _mm_mul_ps(a, b); }
 inline void Store(float* p, ZV4 v) { _mm_storeu_ps(p, v); }
 
 #endif
-
-// A vector used twice, held in its register: GCC otherwise folds a second
-// load of it into an operand, and the load ports bound such loops within the
-// first-level cache. The empty asm changes nothing in the value.
-template <class T>
-inline T Held(T v) {
-  if constexpr (sizeof(T) > sizeof(float)) asm("" : "+x"(v));
-  return v;
-}
 
 inline float Add(float a, float b) { return a + b; }
 inline float Sub(float a, float b) { return a - b; }

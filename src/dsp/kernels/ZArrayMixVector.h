@@ -10,6 +10,7 @@
 // has internal linkage (see ZKernelBuild.h).
 #include "dsp/kernels/ZKernelBuild.h"
 #include "dsp/kernels/ZArrayBlockCheck.h"
+#include "dsp/kernels/ZArrayPairs.h"
 
 namespace {
 
@@ -36,11 +37,8 @@ struct V {
   static T Select(T mask, T yes, T no) { return _mm_xor_ps(no, _mm_and_ps(mask, _mm_xor_ps(yes, no))); }
   static T And(T mask, T v) { return _mm_and_ps(mask, v); }
   static T AndNot(T mask, T v) { return _mm_xor_ps(v, _mm_and_ps(mask, v)); }
-  // Interleaved pairs: (x0, x0, x2, x2), (x1, x1, x3, x3), (x1, x0, x3, x2),
-  // and the even lanes of a with the odd lanes of b.
-  static T DupEven(T a) { return _mm_moveldup_ps(a); }
-  static T DupOdd(T a) { return _mm_movehdup_ps(a); }
-  static T SwapPairs(T a) { return _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)); }
+  // The even lanes of a with the odd lanes of b (interleaved pairs' other
+  // operations: ZArrayPairs.h).
   static T EvenOdd(T a, T b) { return Select(_mm_castsi128_ps(_mm_set_epi32(-1, 0, -1, 0)), b, a); }
 };
 
@@ -72,14 +70,8 @@ struct V {
   using T = __m256;
   static constexpr int kLanes = 8;
   static T Load(const float* p) { return _mm256_loadu_ps(p); }
-  // A vector used twice, loaded once: GCC otherwise folds a second load of
-  // it into an operand, and the load ports bound such loops within the
-  // first-level cache. The empty asm keeps the value in its register.
-  static T LoadOnce(const float* p) {
-    T v = _mm256_loadu_ps(p);
-    asm("" : "+x"(v));
-    return v;
-  }
+  // A vector used twice, loaded once (see Held).
+  static T LoadOnce(const float* p) { return Held(_mm256_loadu_ps(p)); }
   static void Store(float* p, T v) { _mm256_storeu_ps(p, v); }
   static T Set(float x) { return _mm256_set1_ps(x); }
   static T Lanes() { return _mm256_set_ps(7.0f, 6.0f, 5.0f, 4.0f, 3.0f, 2.0f, 1.0f, 0.0f); }
@@ -93,9 +85,6 @@ struct V {
   static T Select(T mask, T yes, T no) { return _mm256_blendv_ps(no, yes, mask); }
   static T And(T mask, T v) { return _mm256_and_ps(mask, v); }
   static T AndNot(T mask, T v) { return _mm256_andnot_ps(mask, v); }
-  static T DupEven(T a) { return _mm256_moveldup_ps(a); }
-  static T DupOdd(T a) { return _mm256_movehdup_ps(a); }
-  static T SwapPairs(T a) { return _mm256_permute_ps(a, _MM_SHUFFLE(2, 3, 0, 1)); }
   static T EvenOdd(T a, T b) { return _mm256_blend_ps(a, b, 0xAA); }
 };
 
