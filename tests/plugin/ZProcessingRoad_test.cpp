@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <memory>
 #include <numbers>
@@ -197,6 +198,31 @@ TEST_F(ProcessingRoadTest, GivenTransportValuesAreTakenAsTheyAreFieldByField) {
     EXPECT_EQ(state.CycleStart, b.Given.CycleStart) << song;
     EXPECT_EQ(state.CycleEnd, b.Given.CycleEnd) << song;
     EXPECT_EQ(state.Flags & (Playing | Jumped | Changed), e.Flags) << song;
+  }
+}
+
+// A sample position the host stops giving advances by the last block's
+// length and stops at the largest position instead of wrapping.
+TEST_F(ProcessingRoadTest, AMissingSamplePositionAdvancesAndStopsAtTheLargest) {
+  RoadPlugin& plugin = Open();
+  constexpr int64 Largest = std::numeric_limits<int64>::max();
+  struct Case {
+    int64 Given, Next, After;
+  };
+  const Case cases[] = {{4800, 4864, 4928},
+                        {Largest - 128, Largest - 64, Largest},
+                        {Largest - 100, Largest - 36, Largest},
+                        {Largest, Largest, Largest}};
+  for (const Case& c : cases) {
+    Host.Transport = ZMIDIState();
+    Host.Transport.SamplePosition = c.Given;
+    Run(64, 64, Wave);
+    EXPECT_EQ(plugin.GetMIDIState().SamplePosition, c.Given);
+    Host.Transport.SamplePosition = -1;
+    Run(64, 64, Wave);
+    EXPECT_EQ(plugin.GetMIDIState().SamplePosition, c.Next) << c.Given;
+    Run(64, 64, Wave);
+    EXPECT_EQ(plugin.GetMIDIState().SamplePosition, c.After) << c.Given;
   }
 }
 
