@@ -637,8 +637,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       // Without formant keeping each bin's candidate is its weight times
       // the peak's gain: the vector kernel spreads them all.
       if (fixedRatios) {
-        ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, starts, ends, moves, gains, deltas,
-                                     placed);
+        ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, half, starts, ends, moves, gains,
+                                     deltas, placed);
         continue;
       }
       for (int p = 0; p < placed; ++p) {
@@ -657,7 +657,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
       }
     }
     if (wholeFrame)
-      ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, mPlacedStarts.GetData(),
+      ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, half, mPlacedStarts.GetData(),
                                    mPlacedEnds.GetData(), mPlacedMoves.GetData(), mPlacedGains.GetData(),
                                    mPlacedDeltas.GetData(), total);
     // The new phases become the voice's by exchanging the two arrays (the

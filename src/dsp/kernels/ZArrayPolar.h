@@ -38,14 +38,17 @@
 //   arrays), frequencies[k] alone written: previous stays as it is, for
 //   the caller to advance over all bins (a frame that reads the true
 //   frequencies of its peaks only). The same bits as the kernel above.
-// ZArray_SpreadPeaks_Double(magnitudes, phases, weights, sourcePhases,
+// ZArray_SpreadPeaks_Double(magnitudes, phases, weights, sourcePhases, size,
 //   starts, ends, moves, gains, deltas, count)
 //   for each peak p = 0 .. count - 1 in turn and each bin k from starts[p]
 //   to ends[p] - 1, with o = k + moves[p] and c = weights[k] x gains[p]:
 //   where c > magnitudes[o], magnitudes[o] = c and phases[o] =
 //   sourcePhases[k] + deltas[p] (in double). A NaN never replaces nor is
-//   replaced. The same bits in every build; magnitudes and phases overlap
-//   none of the other arrays.
+//   replaced. The same bits in every build; all four arrays hold size
+//   elements (every k and o below it), and magnitudes and phases overlap
+//   none of the others. The vector builds may read elements of the arrays
+//   beyond a peak's bins and write magnitudes and phases back unchanged
+//   there.
 // ZArray_EnvelopeRatios_Double(ratios, envelope, numerators, magnitudes, count)
 //   ratios[k] = max(0, min(envelope[numerators[k]] / envelope[k], 100)) x
 //   magnitudes[k] in double, a NaN quotient giving 0; every numerators[k]
@@ -85,9 +88,10 @@
      double advance, double width),                                                                   \
     (frequencies, previous, phases, bins, count, advance, width))                                      \
   X(void, ZArray_SpreadPeaks_Double,                                                                  \
-    (double* magnitudes, double* phases, const double* weights, const float* sourcePhases, const int* starts, \
-     const int* ends, const int* moves, const double* gains, const double* deltas, int count),        \
-    (magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count))            \
+    (double* magnitudes, double* phases, const double* weights, const float* sourcePhases, int size,    \
+     const int* starts, const int* ends, const int* moves, const double* gains, const double* deltas,   \
+     int count),                                                                                      \
+    (magnitudes, phases, weights, sourcePhases, size, starts, ends, moves, gains, deltas, count))      \
   X(void, ZArray_EnvelopeRatios_Double,                                                               \
     (double* ratios, const float* envelope, const int* numerators, const float* magnitudes, int count), \
     (ratios, envelope, numerators, magnitudes, count))

@@ -86,8 +86,8 @@ struct SpreadLanes {
 }  // namespace
 
 void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const double* weights,
-                                   const float* sourcePhases, const int* starts, const int* ends, const int* moves,
-                                   const double* gains, const double* deltas, int count) {
+                                   const float* sourcePhases, int, const int* starts, const int* ends,
+                                   const int* moves, const double* gains, const double* deltas, int count) {
   ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
 }
 

@@ -454,18 +454,32 @@ void SpreadReference(std::vector<double>& magnitudes, std::vector<double>& phase
 
 TEST(ZArrayPolar, SpreadPeaksGivesTheBinByBinBitsWhereRegionsOverlap) {
   std::mt19937 rng(61);
-  const int bins = 300;
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 24; ++round) {
+    // Lengths that end inside a vector or on one.
+    const int bins = 300 + round % 4;
     // Regions of 1 to 23 bins, moved by up to 9 either way, so that later
     // peaks land on earlier ones; some weights and gains NaN, some equal to
-    // what they meet.
+    // what they meet. The last three reach the arrays' ends: a region
+    // from source bin 0, one to the sources' end, one to the magnitudes'.
     std::vector<int> starts, ends, moves;
     std::vector<double> gains, deltas;
-    std::uniform_int_distribution<int> length(1, 23), move(-9, 9), start(10, bins - 40);
-    for (int p = 0; p < 12; ++p) {
-      starts.push_back(start(rng));
-      ends.push_back(starts.back() + length(rng));
-      moves.push_back(round % 3 == 0 ? 0 : move(rng));
+    std::uniform_int_distribution<int> length(1, 23), move(-9, 9), start(10, bins - 40), up(0, 9);
+    for (int p = 0; p < 15; ++p) {
+      const int l = length(rng);
+      if (p == 12) {
+        moves.push_back(up(rng));
+        starts.push_back(0);
+      } else if (p == 13) {
+        moves.push_back(-up(rng));
+        starts.push_back(bins - l);
+      } else if (p == 14) {
+        moves.push_back(up(rng));
+        starts.push_back(bins - l - moves.back());
+      } else {
+        moves.push_back(round % 3 == 0 ? 0 : move(rng));
+        starts.push_back(start(rng));
+      }
+      ends.push_back(starts.back() + l);
       gains.push_back(p == 5 ? std::numeric_limits<double>::quiet_NaN() : ZRandomVector<double>(rng, 1, 0.1, 3.0)[0]);
       deltas.push_back(ZRandomVector<double>(rng, 1, -4.0, 4.0)[0]);
     }
@@ -481,14 +495,14 @@ TEST(ZArrayPolar, SpreadPeaksGivesTheBinByBinBitsWhereRegionsOverlap) {
     SpreadReference(wantMagnitudes, wantPhases, weights, sources, starts, ends, moves, gains, deltas);
     for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_SpreadPeaks_Double)) {
       std::vector<double> gotMagnitudes = magnitudes, gotPhases = phases;
-      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), starts.data(), ends.data(),
+      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), bins, starts.data(), ends.data(),
            moves.data(), gains.data(), deltas.data(), int(starts.size()));
       ASSERT_EQ(0, std::memcmp(gotMagnitudes.data(), wantMagnitudes.data(), sizeof(double) * size_t(bins)))
           << m.name << " round " << round;
       ASSERT_EQ(0, std::memcmp(gotPhases.data(), wantPhases.data(), sizeof(double) * size_t(bins)))
           << m.name << " round " << round;
       // No peaks: nothing written.
-      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), starts.data(), ends.data(),
+      m.fn(gotMagnitudes.data(), gotPhases.data(), weights.data(), sources.data(), bins, starts.data(), ends.data(),
            moves.data(), gains.data(), deltas.data(), 0);
       ASSERT_EQ(0, std::memcmp(gotMagnitudes.data(), wantMagnitudes.data(), sizeof(double) * size_t(bins))) << m.name;
     }
