@@ -4,9 +4,10 @@
 // so the chain itself never allocates. Small elements made by the million
 // may derive from ZForwardChainElementT<T> instead: one link, a chain walked
 // forwards only, whose Delete finds the element's predecessor by walking
-// from the first (such chains offer neither MoveItem nor BubbleSort). Elements are made by the caller with
-// new; the chain destroys them with delete, which element classes with a
-// pool (attributes, XML items) route to that pool. The flag F tells pooled
+// from the first (such chains offer neither MoveItem nor BubbleSort).
+// Elements are made by the caller with new; the chain destroys them with
+// delete, which element classes with a pool (attributes, XML items) route
+// to that pool. The flag F tells pooled
 // element types (0) from ordinary heap ones (1); the code is the same.
 //
 // ZTreeChainedT: a tree node whose children form such a chain, each child

@@ -30,7 +30,6 @@ struct ZPeakPlaceTable {
 inline constexpr ZPeakPlaceTable ZPeakPlaces{};
 
 struct ZSpectralUtils {
-
   // Lag in samples of the strongest autocorrelation peak past the first
   // zero crossings of the n-sample frame, or -1; periodCount = n div lag
   // (the FFT bin of the fundamental), -1 for a frame of almost no energy.

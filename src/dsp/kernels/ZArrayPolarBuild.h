@@ -47,30 +47,43 @@ static inline void ZSpreadBin(double& magnitude, double& phase, double weight, f
   }
 }
 
-// The spreading, Lanes::Width bins a step through the build's lane
-// operations (Lanes: V, Width, Set, Load, Widen (floats to doubles), Mul,
-// Add, Greater (a mask), Choose (mask ? a : b), Store); the comparison's
-// mask picks each lane's new or old values, so a NaN keeps the old.
-template <class Lanes>
+// Bins k ... k + Lanes::Width - 1 of a peak (m and ph moved by it), through
+// the build's lane operations (Lanes: V, Width, Set, Load, Widen (floats to
+// doubles), Mul, Add, Greater (a mask), And, Choose (mask ? a : b), Store);
+// the comparison's mask picks each lane's new or old values, so a NaN keeps
+// the old. Not Whole: only the lanes of keep may change, the others are
+// written back as they were (Whole ignores keep).
+template <class Lanes, bool Whole = true>
+static inline void ZSpreadStep(double* m, double* ph, const double* weights, const float* sourcePhases, int k,
+                               typename Lanes::V g, typename Lanes::V d, typename Lanes::V keep) {
+  using V = typename Lanes::V;
+  const V c = Lanes::Mul(Lanes::Load(weights + k), g);
+  const V old = Lanes::Load(m + k);
+  V larger = Lanes::Greater(c, old);
+  if constexpr (!Whole) larger = Lanes::And(larger, keep);
+  Lanes::Store(m + k, Lanes::Choose(larger, c, old));
+  const V fresh = Lanes::Add(Lanes::Widen(sourcePhases + k), d);
+  Lanes::Store(ph + k, Lanes::Choose(larger, fresh, Lanes::Load(ph + k)));
+}
+
+// The spreading, Lanes::Width bins a step (ZSpreadStep). A peak's last bins
+// go to tail(m, ph, k, end, move, g, d) first, which does them and answers
+// true, or answers false for them to go bin by bin.
+template <class Lanes, class Tail>
 static void ZSpreadPeaks(double* magnitudes, double* phases, const double* weights, const float* sourcePhases,
                          const int* starts, const int* ends, const int* moves, const double* gains,
-                         const double* deltas, int count) {
+                         const double* deltas, int count, Tail tail) {
   using V = typename Lanes::V;
   for (int p = 0; p < count; ++p) {
-    double* m = magnitudes + moves[p];
-    double* ph = phases + moves[p];
+    const int move = moves[p];
+    double* m = magnitudes + move;
+    double* ph = phases + move;
     const double gain = gains[p], delta = deltas[p];
     const V g = Lanes::Set(gain), d = Lanes::Set(delta);
     int k = starts[p];
     const int end = ends[p];
-    for (; k + Lanes::Width <= end; k += Lanes::Width) {
-      const V c = Lanes::Mul(Lanes::Load(weights + k), g);
-      const V old = Lanes::Load(m + k);
-      const V larger = Lanes::Greater(c, old);
-      Lanes::Store(m + k, Lanes::Choose(larger, c, old));
-      const V fresh = Lanes::Add(Lanes::Widen(sourcePhases + k), d);
-      Lanes::Store(ph + k, Lanes::Choose(larger, fresh, Lanes::Load(ph + k)));
-    }
+    for (; k + Lanes::Width <= end; k += Lanes::Width) ZSpreadStep<Lanes>(m, ph, weights, sourcePhases, k, g, d, g);
+    if (k < end && tail(m, ph, k, end, move, g, d)) continue;
     for (; k < end; ++k) ZSpreadBin(m[k], ph[k], weights[k], sourcePhases[k], gain, delta);
   }
 }

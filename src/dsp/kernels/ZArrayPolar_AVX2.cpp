@@ -276,6 +276,7 @@ struct SpreadLanes {
   static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
   static V Add(V a, V b) { return _mm256_add_pd(a, b); }
   static V Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static V And(V a, V b) { return _mm256_and_pd(a, b); }
   static V Choose(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
   static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
 };
@@ -284,48 +285,24 @@ struct SpreadLanes {
 namespace {
 // Lanes 0 .. r - 1 of four: 4 - r from the start.
 alignas(64) const long long SpreadTailMasks[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
-
-// Bins k .. k + 3 of a peak (m and ph moved by it), the lanes of keep
-// alone; the others are written back as they were.
-template <bool Whole>
-inline void SpreadStep(double* m, double* ph, const double* weights, const float* sourcePhases, int k, __m256d gain,
-                       __m256d delta, __m256d keep) {
-  using L = SpreadLanes;
-  const __m256d c = L::Mul(L::Load(weights + k), gain);
-  const __m256d old = L::Load(m + k);
-  __m256d larger = L::Greater(c, old);
-  if (!Whole) larger = _mm256_and_pd(larger, keep);
-  L::Store(m + k, L::Choose(larger, c, old));
-  const __m256d fresh = L::Add(L::Widen(sourcePhases + k), delta);
-  L::Store(ph + k, L::Choose(larger, fresh, L::Load(ph + k)));
-}
 }  // namespace
 
-// The last one to three bins of a peak as one vector whose other lanes
-// keep their values, where all four lie within the arrays: the bin by bin
+// A peak's last one to three bins as one vector whose other lanes keep
+// their values, where all four lie within the arrays: the bin by bin
 // tail's comparisons went either way from peak to peak and their branches
-// were mispredicted. Past the arrays' ends, bin by bin as before.
+// were mispredicted. Past the arrays' ends, bin by bin.
 void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const double* weights,
                                    const float* sourcePhases, int size, const int* starts, const int* ends,
                                    const int* moves, const double* gains, const double* deltas, int count) {
-  for (int p = 0; p < count; ++p) {
-    const int move = moves[p];
-    double* m = magnitudes + move;
-    double* ph = phases + move;
-    const double gain = gains[p], delta = deltas[p];
-    const __m256d g = _mm256_set1_pd(gain), d = _mm256_set1_pd(delta);
-    int k = starts[p];
-    const int end = ends[p];
-    constexpr int W = SpreadLanes::Width;
-    for (; k + W <= end; k += W) SpreadStep<true>(m, ph, weights, sourcePhases, k, g, d, g);
-    if (k < end && k + W <= size && k + move + W <= size) {
-      const __m256d keep =
-          _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(SpreadTailMasks + W - (end - k))));
-      SpreadStep<false>(m, ph, weights, sourcePhases, k, g, d, keep);
-      continue;
-    }
-    for (; k < end; ++k) ZSpreadBin(m[k], ph[k], weights[k], sourcePhases[k], gain, delta);
-  }
+  constexpr int W = SpreadLanes::Width;
+  ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count,
+                            [&](double* m, double* ph, int k, int end, int move, __m256d g, __m256d d) {
+                              if (k + W > size || k + move + W > size) return false;
+                              const __m256d keep = _mm256_castsi256_pd(_mm256_loadu_si256(
+                                  reinterpret_cast<const __m256i*>(SpreadTailMasks + W - (end - k))));
+                              ZSpreadStep<SpreadLanes, false>(m, ph, weights, sourcePhases, k, g, d, keep);
+                              return true;
+                            });
 }
 
 // Eight numerators by single loads (the gather instruction took twice as

@@ -80,6 +80,7 @@ struct SpreadLanes {
   static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
   static V Add(V a, V b) { return _mm_add_pd(a, b); }
   static V Greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
+  static V And(V a, V b) { return _mm_and_pd(a, b); }
   static V Choose(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
   static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
 };
@@ -88,7 +89,8 @@ struct SpreadLanes {
 void ZK(ZArray_SpreadPeaks_Double)(double* magnitudes, double* phases, const double* weights,
                                    const float* sourcePhases, int, const int* starts, const int* ends,
                                    const int* moves, const double* gains, const double* deltas, int count) {
-  ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count);
+  ZSpreadPeaks<SpreadLanes>(magnitudes, phases, weights, sourcePhases, starts, ends, moves, gains, deltas, count,
+                            [](double*, double*, int, int, int, SpreadLanes::V, SpreadLanes::V) { return false; });
 }
 
 void ZK(ZArray_EnvelopeRatios_Double)(double* ratios, const float* envelope, const int* numerators,
