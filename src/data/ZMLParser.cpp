@@ -84,6 +84,7 @@ public:
   }
 
   void AttributeMade(const ZAttribute& attribute) { Budget.SpendAttribute(attribute); }
+  void AttributeMade(const ZAttribute& attribute, int64 held) { Budget.SpendAttribute(attribute, held); }
 
 private:
   ZXmlItem* Root;
@@ -415,15 +416,19 @@ private:
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
       P = quote + 1;
-      auto* attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd));
-      attributes.AddLast(attribute);
-      // The value is decoded where it lies; only references go through a
-      // string of their own.
-      if (ampersand)
+      // The value is decoded where it lies, into a value made unfilled;
+      // only references go through a string of their own.
+      ZAttribute* attribute;
+      if (ampersand) {
+        attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd));
+        attributes.AddLast(attribute);
         attribute->Value = Convertor.ConvertEscapeSequencies(MakeText(value, quote));
-      else
-        attribute->Value.SetTextUTF8(value, quote - value, End - value);
-      Builder.AttributeMade(*attribute);
+        Builder.AttributeMade(*attribute);
+      } else {
+        attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd), ZPrivate::ZValueToLoad());
+        attributes.AddLast(attribute);
+        Builder.AttributeMade(*attribute, attribute->Value.LoadTextUTF8(value, quote - value, End - value));
+      }
       if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
         utf8 = NamesUTF8(attribute->Value.GetString());
     }

@@ -167,6 +167,33 @@ public:
     SetTextUTF8(bytes, count);
   }
 
+  // The same for a value made with ZValueToLoad, nothing in it read first;
+  // returns GetHeldBytes of the text made. On std::bad_alloc the value is
+  // the empty text.
+  int64 LoadTextUTF8(const uint8* bytes, int64 count, int64 readable) {
+#if defined(__SSE2__)
+    if (readable >= 16 && count > 0 && count < Text::Capacity) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+      const __m128i zero = _mm_setzero_si128();
+      const unsigned odd =
+          unsigned(_mm_movemask_epi8(block)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+      if (!(odd & ((1u << count) - 1))) {
+        // As SetTextUTF8 leaves a new value: inline, widened, terminated.
+        mText.Length = int32(count);
+        mText.StorageMode = Text::Inline;
+        ZChar* units = mText.Storage.Units;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+        units[count] = 0;
+        return 2 * count;
+      }
+    }
+#endif
+    new (&mText) Text();
+    SetTextUTF8(bytes, count);
+    return GetHeldBytes();
+  }
+
   // --- Converting getters (never fail) --------------------------------------
   // Integers from floating point are rounded to nearest, halves to even, in
   // 64 bits, then cut to the getter's width (GetInt64: the whole value, saturating,

@@ -167,6 +167,39 @@ TEST(ZXmlInPlaceReader, ValuesAroundScanStepsReadAsTheLineReader) {
   }
 }
 
+// Short values go straight into their attribute when sixteen bytes can be
+// read from them, else the general road: every length up to the variants'
+// inline room and past it, a multi-byte or odd byte anywhere in it, and the
+// value ending at every distance from the document's end. The values read
+// in place hold what a text of theirs holds.
+TEST(ZXmlInPlaceReader, ShortValuesReadAsTheLineReader) {
+  std::vector<std::string> values;
+  for (int length = 0; length <= 13; ++length) {
+    const std::string plain(size_t(length), '7');
+    values.push_back(plain);
+    for (int at = 0; at < length; ++at)
+      for (const char* odd : {"\xC3\xA9", "\x7F", "\x01", "-"})
+        values.push_back(plain.substr(0, size_t(at)) + odd + plain.substr(size_t(at) + 1));
+  }
+  for (const std::string& value : values) {
+    for (int tail = 0; tail <= 18; ++tail) {
+      const std::string document = "<r a=\"" + value + "\"" + std::string(size_t(tail), ' ') + "/>";
+      ExpectSameOutcome(document);
+      ZXmlItem root;
+      ZMemoryStream stream;
+      stream.Write(document.data(), int64(document.size()));
+      stream.Seek(0, ZStream::Begin);
+      root.LoadXML(stream);
+      const ZVariant& read = root.GetAttributes().GetFirst()->Value;
+      const ZStringT<60> text = read.GetString();
+      EXPECT_EQ(read.GetKind(), ZVariant::KindString) << document;
+      EXPECT_EQ(read.GetHeldBytes(), 2 * int64(text.GetLength())) << document;
+      EXPECT_EQ(read.Compare(ZVariant(text)), 0) << document;
+      EXPECT_EQ(read.GetInt64(), ZVariant(text).GetInt64()) << document;
+    }
+  }
+}
+
 // A random tree of names, attributes and values with every kind of
 // character the writers escape, saved in both text layouts, then damaged at
 // random: both readers agree on every one.
