@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -232,15 +233,20 @@ private:
     while (p < End) {
       // Blocks of plain bytes, found without a branch per byte.
 #if defined(__SSE2__)
-      const __m128i zero = _mm_setzero_si128(), carriage = _mm_set1_epi8(13);
-      while (End - p >= 32) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(a, carriage)),
-                                           _mm_or_si128(_mm_cmpeq_epi8(b, zero), _mm_cmpeq_epi8(b, carriage)));
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), stops))) break;
-        p += 32;
+      // min(b, b ^ 13) - 1 is below 0x7F exactly for a plain byte: 0 and 13
+      // give 0xFF, bytes from 0x80 on stay at 0x7F or above. A block's
+      // largest then tells with one add whether all of it is plain.
+      const __m128i carriage = _mm_set1_epi8(13), one = _mm_set1_epi8(1);
+      const auto odd = [&](const uint8* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return _mm_sub_epi8(_mm_min_epu8(v, _mm_xor_si128(v, carriage)), one);
+      };
+      while (End - p >= 64) {
+        const __m128i worst = _mm_max_epu8(_mm_max_epu8(odd(p), odd(p + 16)), _mm_max_epu8(odd(p + 32), odd(p + 48)));
+        if (_mm_movemask_epi8(_mm_adds_epu8(worst, one))) break;
+        p += 64;
       }
+      while (End - p >= 16 && !_mm_movemask_epi8(_mm_adds_epu8(odd(p), one))) p += 16;
 #else
       while (End - p >= 32) {
         uint8 odd = 0;
@@ -302,8 +308,14 @@ private:
   }
   // False at the end of the bytes.
   bool SkipSeparators() {
-    while (P < End && *P <= 32) ++P;
+    P = SeparatorsEnd(P);
     return P < End;
+  }
+  // The first byte from p on that is no separator, or End. Walked in a
+  // local: a store to P could alias the bytes read.
+  const uint8* SeparatorsEnd(const uint8* p) const {
+    while (p < End && *p <= 32) ++p;
+    return p;
   }
 
   static ZStringT<60> MakeText(const uint8* bytes, const uint8* end) {
@@ -321,7 +333,8 @@ private:
   // names repeat throughout a document.
   template <class Name>
   struct NameCache {
-    struct Slot {
+    // A slot a power of two in size: found with a shift, not a multiply.
+    struct alignas(std::bit_ceil(sizeof(const uint8*) + sizeof(int64) + sizeof(Name))) Slot {
       const uint8* Bytes = nullptr;
       int64 Length = -1;
       Name Value;
@@ -379,43 +392,48 @@ private:
   // One element tag from its name on: -1 to give up, 1 when it closed the
   // root, else 0.
   int TakeElement() {
+    // The attributes are walked in a local, written back after them.
+    const uint8* const end = End;
     const uint8* name = P;
-    SkipWord();
-    const uint8* nameEnd = P;
+    const uint8* p = WordEnd(name);
+    const uint8* nameEnd = p;
     const bool question = *name == '?';
     ZXmlItem::AttributeList attributes;
     bool utf8 = true;
     uint8 closer = 0;
     for (;;) {
-      if (!SkipSeparators()) return -1;
-      if (Class(*P) == ClassSpecial) {
-        closer = *P++;
+      p = SeparatorsEnd(p);
+      if (p == end) return -1;
+      if (Class(*p) == ClassSpecial) {
+        closer = *p++;
         break;
       }
-      const uint8* word = P;
-      SkipWord();
-      const uint8* wordEnd = P;
+      const uint8* word = p;
+      p = WordEnd(p);
+      const uint8* wordEnd = p;
       if (wordEnd - word == 1 && *word == '?') {
         // Only a declaration ends with "?>".
-        if (!question || !SkipSeparators() || *P != '>') return -1;
-        ++P;
+        p = SeparatorsEnd(p);
+        if (!question || p == end || *p != '>') return -1;
+        ++p;
         closer = '?';
         break;
       }
       // Written documents put "=\"" right after the name.
-      if (End - P >= 2 && P[0] == '=' && P[1] == '"') {
-        P += 2;
+      if (end - p >= 2 && p[0] == '=' && p[1] == '"') {
+        p += 2;
       } else {
-        if (!SkipSeparators() || *P != '=') return -1;
-        ++P;
-        if (!SkipSeparators() || *P != '"') return -1;
-        ++P;
+        p = SeparatorsEnd(p);
+        if (p == end || *p != '=') return -1;
+        p = SeparatorsEnd(p + 1);
+        if (p == end || *p != '"') return -1;
+        ++p;
       }
-      const uint8* value = P;
+      const uint8* value = p;
       bool ampersand = false;
       const uint8* quote = FindValueEnd(value, ampersand);
       if (!quote) return -1;
-      P = quote + 1;
+      p = quote + 1;
       // The value is decoded where it lies, into a value made unfilled;
       // only references go through a string of their own.
       ZAttribute* attribute;
@@ -427,11 +445,12 @@ private:
       } else {
         attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd), ZPrivate::ZValueToLoad());
         attributes.AddLast(attribute);
-        Builder.AttributeMade(*attribute, attribute->Value.LoadTextUTF8(value, quote - value, End - value));
+        Builder.AttributeMade(*attribute, attribute->Value.LoadTextUTF8(value, quote - value, end - value));
       }
       if (question && utf8 && attribute->Name.GetString().Compare(ZStringT<60>("encoding")) == 0)
         utf8 = NamesUTF8(attribute->Value.GetString());
     }
+    P = p;
     if (question) return closer == '?' && utf8 ? 0 : -1;
     if (closer == '/') {
       if (!SkipSeparators() || *P != '>') return -1;

@@ -200,6 +200,22 @@ TEST(ZXmlInPlaceReader, ShortValuesReadAsTheLineReader) {
   }
 }
 
+// The check that a document is plain UTF-8 takes blocks at once: a byte
+// that sends the document to the line reader (a zero, a carriage return, a
+// byte from 0x80 on) and the plain bytes next to them, at every place of a
+// block and of the blocks after it.
+TEST(ZXmlInPlaceReader, OddBytesAnywhereReadAsTheLineReader) {
+  const std::string head = "<r a=\"", tail = "\"/>";
+  for (const std::string& odd : {std::string(1, '\0'), std::string("\r"), std::string("\x80"), std::string("\xC3\xA9"),
+                                std::string("\x7F"), std::string("\x0C"), std::string("\x0E"), std::string("\t")}) {
+    for (size_t at = 0; at < 140; ++at) {
+      std::string value(150, 'v');
+      value.replace(at, 1, odd);
+      ExpectSameOutcome(head + value + tail);
+    }
+  }
+}
+
 // A random tree of names, attributes and values with every kind of
 // character the writers escape, saved in both text layouts, then damaged at
 // random: both readers agree on every one.
