@@ -145,21 +145,13 @@ public:
   // short ASCII text is then checked and widened sixteen bytes at once.
   void SetTextUTF8(const uint8* bytes, int64 count, int64 readable) {
 #if defined(__SSE2__)
-    static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+    __m128i block;
     if (readable >= 16 && count > 0 && count < Text::Capacity && IsText() && mText.IsEmpty() &&
-        mText.GetMode() == Text::Literal) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-      const __m128i zero = _mm_setzero_si128();
-      const unsigned odd =
-          unsigned(_mm_movemask_epi8(block)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-      if (!(odd & ((1u << count) - 1))) {
-        mText.PrepareToModifyAndResize(int(count));
-        ZChar* units = mText.GetWritableUnits();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-        mText.SetModifiedLength(int(count));
-        return;
-      }
+        mText.GetMode() == Text::Literal && ShortASCII(bytes, count, block)) {
+      mText.PrepareToModifyAndResize(int(count));
+      WidenInline(block, mText.GetWritableUnits());
+      mText.SetModifiedLength(int(count));
+      return;
     }
 #else
     (void)readable;
@@ -172,21 +164,15 @@ public:
   // the empty text.
   int64 LoadTextUTF8(const uint8* bytes, int64 count, int64 readable) {
 #if defined(__SSE2__)
-    if (readable >= 16 && count > 0 && count < Text::Capacity) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-      const __m128i zero = _mm_setzero_si128();
-      const unsigned odd =
-          unsigned(_mm_movemask_epi8(block)) | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-      if (!(odd & ((1u << count) - 1))) {
-        // As SetTextUTF8 leaves a new value: inline, widened, terminated.
-        mText.Length = int32(count);
-        mText.StorageMode = Text::Inline;
-        ZChar* units = mText.Storage.Units;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
-        units[count] = 0;
-        return 2 * count;
-      }
+    __m128i block;
+    if (readable >= 16 && count > 0 && count < Text::Capacity && ShortASCII(bytes, count, block)) {
+      // As SetTextUTF8 leaves a new value: inline, widened, terminated.
+      mText.Length = int32(count);
+      mText.StorageMode = Text::Inline;
+      ZChar* units = mText.Storage.Units;
+      WidenInline(block, units);
+      units[count] = 0;
+      return 2 * count;
     }
 #endif
     new (&mText) Text();
@@ -271,6 +257,23 @@ private:
   // inline, longer ones shared on the heap: a smaller inline room keeps the
   // million attributes of a large document lean.
   using Text = ZStringT<12>;
+#if defined(__SSE2__)
+  // Whether the first count (1 .. 11) of sixteen readable bytes are ASCII
+  // other than 0; block takes the sixteen.
+  static bool ShortASCII(const uint8* bytes, int64 count, __m128i& block) {
+    block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const unsigned odd = unsigned(_mm_movemask_epi8(block)) |
+                         unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
+    return !(odd & ((1u << count) - 1));
+  }
+  // The block's first twelve bytes widened into the inline room.
+  static void WidenInline(__m128i block, ZChar* units) {
+    static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
+  }
+#endif
 
   // What a value that is not a text holds, in the place of the text: its
   // second word is HeldMode, which no text's storage mode ever is (the two
