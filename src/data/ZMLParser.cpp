@@ -288,21 +288,11 @@ private:
 
   void SkipWord() { P = WordEnd(P); }
 
-  // The first byte from p on that is no part of a word, or End. Sixteen
-  // bytes are classified at once: names run to a dozen bytes and more.
+  // The first byte from p on that is no part of a word, or End. Byte by
+  // byte: names are short, and a branch the processor predicts lets it read
+  // on past one, where an end found in a vector held every later address
+  // back until it was known.
   const uint8* WordEnd(const uint8* p) const {
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"'), slash = _mm_set1_epi8('/'), less = _mm_set1_epi8('<'),
-                  greater = _mm_set1_epi8('>');
-    for (; End - p >= 16; p += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      // Up to '"': the separators, '!' and '"'; '<' to '>': '<', '=' and '>'.
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, quote), v);
-      const __m128i angle = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(v, less), greater), v);
-      const __m128i stops = _mm_or_si128(_mm_or_si128(low, angle), _mm_cmpeq_epi8(v, slash));
-      if (const unsigned mask = unsigned(_mm_movemask_epi8(stops))) return p + __builtin_ctz(mask);
-    }
-#endif
     while (p < End && Class(*p) == ClassWord) ++p;
     return p;
   }
