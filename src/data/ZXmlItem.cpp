@@ -333,6 +333,22 @@ private:
   int64 mCount = 0;
 };
 
+// How far ahead of the object being ended the walk asks for memory: a
+// loaded tree lies in its blocks in the order it is ended, and a line asked
+// for this far ahead comes from main memory in time (half as far was
+// slower, twice as far no faster).
+constexpr std::size_t DropAhead = 4096;
+
+// Asks for as many lines as the object takes, DropAhead bytes after it: a
+// walk through objects that lie in order then asks for every line ahead
+// once (a single line per object left the tail of each item to be read
+// from main memory on the spot).
+template <class T>
+[[gnu::always_inline]] inline void AskAhead(const T* object) {
+  const char* ahead = reinterpret_cast<const char*>(object) + DropAhead;
+  for (std::size_t line = 0; line < sizeof(T); line += 64) __builtin_prefetch(ahead + line);
+}
+
 // Ends an attribute whose chain dies with it: its texts and value let go,
 // its links neither read nor written.
 [[gnu::always_inline]] inline void EndAttribute(ZAttribute* attribute, ZRunRelease& release) {
@@ -365,11 +381,8 @@ ZXmlItem::~ZXmlItem() { EndContents(true); }
 
 void ZXmlItem::EndContents(bool attributes) {
   ZRunRelease release;
-  // A loaded tree lies in its blocks in the order it is ended: the memory
-  // ahead is asked for while an attribute goes, far enough ahead (some
-  // two dozen attributes) for a line to come from main memory in time.
   const auto endAttribute = [&release](ZAttribute* attribute) {
-    __builtin_prefetch(reinterpret_cast<const char*>(attribute) + 2048);
+    AskAhead(attribute);
     EndAttribute(attribute, release);
   };
   // The nodes below die whole: their own destructors would only forget
@@ -381,6 +394,7 @@ void ZXmlItem::EndContents(bool attributes) {
       endAttribute(attribute);
       attribute = next;
     }
+    AskAhead(node);
     node->Name.~ZStringT();
     node->Value.~ZVariant();
     release.Release(node);
