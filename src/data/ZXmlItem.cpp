@@ -349,6 +349,24 @@ template <class T>
   for (std::size_t line = 0; line < sizeof(T); line += 64) __builtin_prefetch(ahead + line);
 }
 
+// The attribute after one whose link is next: the one lying right after it
+// when the link says so (a loaded item's attributes lie in order), so that
+// the walk goes on from an address known without waiting for the link's
+// load and the chain's loads overlap; a wrong guess costs one branch. The
+// link is compared in assembly: a compiler that knew the two equal would go
+// on from the loaded one again.
+[[gnu::always_inline]] inline ZAttribute* FollowingAttribute(ZAttribute* attribute, ZAttribute* next) {
+#if defined(__x86_64__)
+  ZAttribute* const adjacent = attribute + 1;
+  asm goto("cmp %0, %1\n\tjne %l[apart]" : : "r"(next), "r"(adjacent) : "cc" : apart);
+  return adjacent;
+apart:
+#else
+  (void)attribute;
+#endif
+  return next;
+}
+
 // Ends an attribute whose chain dies with it: its texts and value let go,
 // its links neither read nor written.
 [[gnu::always_inline]] inline void EndAttribute(ZAttribute* attribute, ZRunRelease& release) {
@@ -392,7 +410,7 @@ void ZXmlItem::EndContents(bool attributes) {
     for (ZAttribute* attribute = node->mAttributes.GetFirst(); attribute;) {
       ZAttribute* next = attribute->GetNext();
       endAttribute(attribute);
-      attribute = next;
+      attribute = FollowingAttribute(attribute, next);
     }
     AskAhead(node);
     node->Name.~ZStringT();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -819,4 +821,126 @@ TEST(ZXmlItem, DroppedTreesLetGoOfEachSharedTextOnce) {
   EXPECT_EQ(HeapCount(shared), 2);
   EXPECT_EQ(other->GetChildren().GetCount(), 9);
   EXPECT_EQ(Narrow(other->GetChildren().GetFirst()->GetAttribute("Note", "")), "a text longer than the inline room 1");
+}
+
+namespace {
+
+// References to the shared text's heap block held by the values in and
+// below item.
+int SharedValuesBelow(const ZXmlItem& item, const ZStringT<60>& shared) {
+  int count = 0;
+  for (const ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext()) {
+    for (const ZAttribute* a = child->GetAttributes().GetFirst(); a; a = a->GetNext())
+      count += a->Value.GetKind() == ZVariant::KindString && a->Value.GetString().GetUnits() == shared.GetUnits();
+    count += SharedValuesBelow(*child, shared);
+  }
+  return count;
+}
+
+// Attributes below item whose link leads elsewhere than the memory right
+// after them: the places where a drop that went by memory would go wrong.
+int AttributesApartBelow(const ZXmlItem& item) {
+  int count = 0;
+  for (const ZXmlItem* child = item.GetChildren().GetFirst(); child; child = child->GetNext()) {
+    for (const ZAttribute* a = child->GetAttributes().GetFirst(); a; a = a->GetNext())
+      count += a->GetNext() && reinterpret_cast<std::uintptr_t>(a->GetNext()) != reinterpret_cast<std::uintptr_t>(a + 1);
+    count += AttributesApartBelow(*child);
+  }
+  return count;
+}
+
+}  // namespace
+
+// A dropped tree ends the attributes its links lead to, not those that lie
+// after them in memory: attributes made in turns for items in and outside
+// the tree, ending the chain of one item where another's begins, deleted
+// from the middle of a loaded chain, or moved in and out as a chain. Values
+// of every kind; the texts are shared with a copy outside, whose count
+// shows each value ended once and the outside tree's left alone.
+TEST(ZXmlItem, DroppedTreesFollowTheLinksOfTheirAttributes) {
+  const ZStringT<60> shared(std::string(80, 's').c_str());
+  ASSERT_EQ(shared.GetMode(), ZStringT<60>::Shared);
+  ZXmlItem bytes;
+  bytes.SetValue("\x01\x02\x03", 3, 0);
+  // A value of each kind in turn, the text every other time.
+  const auto value = [&](int i) {
+    switch (i % 8) {
+      case 1: return ZVariant(int64(i) << 40);
+      case 3: return ZVariant(int(i));
+      case 5: return ZVariant(short(i));
+      case 7: return ZVariant(char(1));
+      case 2: return ZVariant(float(i) / 4);
+      case 4: return ZVariant(double(i) / 8);
+      case 6: return bytes.Value;
+      default: return ZVariant(shared);
+    }
+  };
+  const auto name = [](int i) { return ZStringAndHashT<24>(ZStringT<60>::Format("a{0}").arg(i).GetString()); };
+  // Two dozen attributes for each item, made in turns: each lies next to
+  // another item's.
+  const auto inTurns = [&](std::initializer_list<ZXmlItem*> items) {
+    for (int i = 0; i < 24; ++i) {
+      int k = 0;
+      for (ZXmlItem* item : items) item->SetAttribute(name(i), value(i + k++));
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void(ZXmlItem& dropped, ZXmlItem& kept)> build;
+  };
+  const Case cases[] = {
+      {"made in turns for an item in the tree and one outside",
+       [&](ZXmlItem& dropped, ZXmlItem& kept) {
+         inTurns({&dropped.GetSubItem("In").GetSubItem("Leaf"), &kept.GetSubItem("Out")});
+       }},
+      {"made in turns for siblings, each chain ending where the other's goes on",
+       [&](ZXmlItem& dropped, ZXmlItem&) {
+         ZXmlItem& b = dropped.GetSubItem("B");
+         inTurns({&dropped.GetSubItem("A"), &b.GetSubItem("C"), &b});
+       }},
+      {"deleted from the middle of loaded chains",
+       [&](ZXmlItem& dropped, ZXmlItem&) {
+         std::string text = "<S>";
+         for (int i = 0; i < 50; ++i) text += "<P a0=\"x\" a1=\"y\" a2=\"z\" a3=\"w\"><Q a0=\"v\" a1=\"u\"/></P>";
+         LoadBytes(dropped, text + "</S>");
+         int i = 0;
+         for (ZXmlItem* p = dropped.GetChildren().GetFirst(); p; p = p->GetNext(), ++i) {
+           for (ZAttribute* a = p->GetAttributes().GetFirst(); a; a = a->GetNext()) a->Value = value(i++);
+           p->DeleteAttribute(name(1 + i % 2));
+           p->GetChildren().GetFirst()->GetAttributes().GetFirst()->Value = ZVariant(shared);
+           if (i % 3 == 0) p->GetChildren().GetFirst()->DeleteAttribute("a0");
+         }
+       }},
+      {"moved as chains into the tree and out of it",
+       [&](ZXmlItem& dropped, ZXmlItem& kept) {
+         ZXmlItem& in = dropped.GetSubItem("In");
+         ZXmlItem& gone = dropped.GetSubItem("Gone");
+         inTurns({&kept.GetSubItem("Out"), &gone, &in});
+         ZXmlItem source;
+         for (int i = 0; i < 8; ++i) source.SetAttribute(name(100 + i), value(i));
+         in.GetAttributes().TakeAll(source.GetAttributes());
+         kept.GetSubItem("Taken").GetAttributes().TakeAll(gone.GetAttributes());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dropped = std::make_unique<ZXmlItem>();
+    ZXmlItem kept;
+    c.build(*dropped, kept);
+    EXPECT_GT(AttributesApartBelow(*dropped), 0);
+    const int before = HeapCount(shared);
+    const int ending = SharedValuesBelow(*dropped, shared);
+    const int staying = SharedValuesBelow(kept, shared);
+    ASSERT_GT(ending, 0);
+    dropped.reset();
+    EXPECT_EQ(HeapCount(shared), before - ending);
+    EXPECT_EQ(SharedValuesBelow(kept, shared), staying);
+    // The tree outside keeps every value whole.
+    for (const ZXmlItem* item = kept.GetChildren().GetFirst(); item; item = item->GetNext())
+      for (const ZAttribute* a = item->GetAttributes().GetFirst(); a; a = a->GetNext())
+        if (a->Value.GetKind() == ZVariant::KindBuffer) {
+          EXPECT_EQ(Narrow(a->Value.GetString()), "$AQID");
+        }
+  }
+  EXPECT_EQ(HeapCount(shared), 1);
 }
