@@ -9,7 +9,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -547,28 +546,6 @@ namespace {
 }  // namespace
 #endif
 
-namespace {
-// Of every tag byte: the payload bytes of the number it opens (0 for the
-// other tags), the mask of those bytes in a word and the number's kind.
-struct alignas(16) ZNumberTag {
-  uint64 Mask;
-  uint8 Size;
-  uint8 Kind;
-};
-constexpr auto NumberTags = [] {
-  std::array<ZNumberTag, 256> tags{};
-  const auto tag = [](uint8 size, ZVariant::Kind kind) {
-    return ZNumberTag{size == 8 ? ~uint64(0) : (uint64(1) << (8 * size)) - 1, size, uint8(kind)};
-  };
-  tags['1'] = tag(1, ZVariant::KindInt8);
-  tags['2'] = tag(2, ZVariant::KindInt16);
-  tags['4'] = tag(4, ZVariant::KindInt32);
-  tags['8'] = tag(8, ZVariant::KindInt64);
-  tags['f'] = tag(4, ZVariant::KindFloat);
-  tags['d'] = tag(8, ZVariant::KindDouble);
-  return tags;
-}();
-}  // namespace
 
 // Numbers and texts of up to 11 characters with 16 bytes after the tag in
 // the document (so no read can pass its end) go without any bounds check,
@@ -588,25 +565,40 @@ template <bool Fresh, bool Roomy>
   }
   if (!Fresh && (IsText() ? mText.GetMode() == Text::Shared : mHeld.Which == KindBuffer)) return -1;
   const uint8* p = bytes + position + 1;
-  const uint8 tag = bytes[position];
-  if (const ZNumberTag number = NumberTags[tag]; number.Size != 0) {
-    // Eight bytes are read whatever the width (sixteen follow the tag) and
-    // cut to it: one load and a mask for every kind.
-    uint64 bits;
-    std::memcpy(&bits, p, sizeof bits);
-    bits &= number.Mask;
-    // What is let go here owns nothing (shared texts and buffers went
-    // above).
+  // A number's kind and width are constants of its branch: the position
+  // after it is known as soon as the branch is predicted, where a width
+  // looked up by the tag held every later read back until the tag arrived.
+  // What is let go here owns nothing (shared texts and buffers went above),
+  // and a number's buffer slot is never read: only its kind and number go
+  // in (a million attributes of a large document).
+  const auto number = [&]<class T>(T, Kind kind) {
+    T value;
+    std::memcpy(&value, p, sizeof value);
     if (!Fresh && IsText()) mText.~Text();
-    // A number's buffer slot is never read: only its kind and number go
-    // in (a million attributes of a large document).
     mHeld.Length = 0;
     mHeld.Mode = HeldMode;
-    mHeld.Which = number.Kind;
+    mHeld.Which = kind;
     mHeld.Compressed = 0;
-    mHeld.Number = bits;
+    mHeld.Number = uint64(value);
     held = 0;
-    return position + 1 + number.Size;
+    return position + 1 + static_cast<long long>(sizeof value);
+  };
+  const uint8 tag = bytes[position];
+  switch (tag) {
+    case '1':
+      return number(uint8(), KindInt8);
+    case '2':
+      return number(uint16(), KindInt16);
+    case '4':
+      return number(uint32(), KindInt32);
+    case '8':
+      return number(uint64(), KindInt64);
+    case 'f':
+      return number(uint32(), KindFloat);
+    case 'd':
+      return number(uint64(), KindDouble);
+    default:
+      break;
   }
 #if defined(__SSE2__)
   if (tag == 's') {
