@@ -167,6 +167,46 @@ TEST(ZXmlItemZBX, ValuesReadAlikeAnywhereInTheDocument) {
   }
 }
 
+// Every number, as an item's value and as an attribute, at every distance
+// from the document's end: its width is all that is read (the bytes after
+// it are the next command) and every high bit of it comes back.
+TEST(ZXmlItemZBX, NumbersReadTheirWidthAtEveryDistanceFromTheEnd) {
+  struct Case {
+    std::string Bytes;
+    ZVariant::Kind Kind;
+    ZVariant Value;
+  };
+  const Case cases[] = {
+      {"1\xFE"s, ZVariant::KindInt8, ZVariant(-2)},
+      {"2\xFE\xFF"s, ZVariant::KindInt16, ZVariant(-2)},
+      {"4\xFE\xFF\xFF\xFF"s, ZVariant::KindInt32, ZVariant(-2)},
+      {"8\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s, ZVariant::KindInt64, ZVariant(int64(-2))},
+      {"f\x01\x00\x80\xBF"s, ZVariant::KindFloat, ZVariant(-1.00000012f)},
+      {"d\x01\x00\x00\x00\x00\x00\xF0\xBF"s, ZVariant::KindDouble, ZVariant(-1.0000000000000002)},
+  };
+  for (const Case& c : cases) {
+    for (int tail = -1; tail <= 40; ++tail) {
+      const std::string label = c.Bytes.substr(0, 1) + " with " + std::to_string(tail) + " bytes of text after it";
+      const std::string after = tail < 0 ? "~"s : "Az\0s"s + std::string(size_t(tail), 't') + "\0~"s;
+      ZXmlItem item;
+      ASSERT_EQ(CatchZ([&] { item = LoadZBXBytes("Xr\0V"s + c.Bytes + "Aa\0"s + c.Bytes + after); }),
+                (ZCaught{"(no exception)", -1}))
+          << label;
+      const ZAttribute* attribute = item.GetAttributes().GetFirst();
+      ASSERT_TRUE(attribute) << label;
+      for (const ZVariant* value : {static_cast<const ZVariant*>(&item.Value), &attribute->Value}) {
+        EXPECT_EQ(value->GetKind(), c.Kind) << label;
+        EXPECT_EQ(value->GetInt64(), c.Value.GetInt64()) << label;
+        EXPECT_EQ(value->GetDouble(), c.Value.GetDouble()) << label;
+      }
+      ASSERT_EQ(item.GetAttributes().GetCount(), tail < 0 ? 1 : 2) << label;
+      if (tail >= 0) {
+        EXPECT_EQ(Narrow(attribute->GetNext()->Value.GetString()), std::string(size_t(tail), 't')) << label;
+      }
+    }
+  }
+}
+
 TEST(ZXmlItemZBX, AttributeNamesAreLatin1ItemNamesUTF8) {
   ZXmlItem item(Z16(u"\u00E9"));
   item.SetAttribute(Z16(u"n\u00E9"), ZVariant(1));
