@@ -546,7 +546,6 @@ namespace {
 }  // namespace
 #endif
 
-
 // Numbers and texts of up to 11 characters with 16 bytes after the tag in
 // the document (so no read can pass its end) go without any bounds check,
 // into a value that holds nothing of its own; -1 sends the rest, the
