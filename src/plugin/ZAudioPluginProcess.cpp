@@ -1269,7 +1269,10 @@ int ZAudioPlugin::PreProcessAudioInitial(int samples) {
   const ZPluginShared& shared = GetShared();
   int lfoLimit = shared.MaxLFOBlockSize;
   if (mOffline) lfoLimit = std::min(lfoLimit, shared.MaxLFOBlockSizeOffline);
-  const int longest = std::max(mMaxSubBlockLength, 1);
+  // The longest sub-block follows the effective block limit block by
+  // block: a set-up or a module's smaller limit holds from the next block.
+  mMaxSubBlockLength = std::max(mMaxBlockSize, 1);
+  const int longest = mMaxSubBlockLength;
   mModulationLimit = std::clamp(lfoLimit, 1, longest);
   mLengthLimit = mLFOsToRun || mMultiParametersToProcess ? mModulationLimit : longest;
   return mModulationLimit;

@@ -321,6 +321,41 @@ TEST_F(AutomationTest, RampsContinueIntoTheNextBlock) {
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
 }
 
+// The plug-in's effective block limit (many channels, or a module that
+// takes shorter blocks) cuts every block, quiet or not, from the next block
+// on; a fine ramp's shorter sub-blocks stay within it.
+TEST_F(AutomationTest, SubBlocksKeepToTheEffectiveBlockLimit) {
+  struct Case {
+    int Limit;
+    bool FineRamp;
+    std::vector<int> Lengths;
+  };
+  const Case cases[] = {
+      {300, false, {300, 300, 300, 124}},
+      {1024, false, {1024}},
+      {1, false, std::vector<int>(5, 1)},
+      {200, true, {200, 200, 200, 200, 200, 24}},
+      {600, true, {256, 256, 256, 232, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Limit);
+    Plugin.SetRequestedMaxBlockSize(c.Limit);
+    Plugin.OnMaxBlockSizeChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+    Plugin.A.SetSetting(ZParameter::FineAutomation, c.FineRamp);
+    Plugin.A.Reset(0.2);
+    Plugin.SubBlocks.clear();
+    const int samples = c.Limit == 1 ? 5 : 1024;
+    if (c.FineRamp) Plugin.ScheduleAutomationEvent(1000, IA, 1.0);
+    Plugin.Block(samples);
+    EXPECT_EQ(Plugin.SubBlockLengths(), c.Lengths);
+    EXPECT_EQ(Plugin.GetMaxSubBlockLength(), std::max(c.Limit, 1));
+    if (c.FineRamp) {
+      EXPECT_DOUBLE_EQ(Plugin.A.Processing, 1.0);
+    }
+    Plugin.InterpolationClear();
+  }
+}
+
 TEST_F(AutomationTest, FineRampsKeepSubBlocksAtMost256) {
   Plugin.A.SetSetting(ZParameter::FineAutomation, true);
   Plugin.ScheduleAutomationEvent(1000, IA, 1.0);
