@@ -129,6 +129,23 @@ public:
     T* mLast = nullptr;
   };
 
+  // The same for elements made one right after another in memory, from
+  // first on, in a chain walked forwards only: each is linked to the place
+  // of the next as it comes (one store, no test, no wait for the one
+  // before); Append cuts the last link.
+  class AdjacentSequence {
+  public:
+    explicit AdjacentSequence(T* first) : mFirst(first) {}
+    void Add(T* element) {
+      static_assert(!Backward(), "adjacent elements are linked forwards only");
+      L(element).mNext = element + 1;
+    }
+
+  private:
+    friend class ZChainListT;
+    T* mFirst;
+  };
+
   // Moves the count elements of the sequence after this chain's last, in
   // order; the sequence becomes empty.
   void Append(Sequence& sequence, int count) {
@@ -142,6 +159,19 @@ public:
     mLast = sequence.mLast;
     mCount += count;
     sequence.mFirst = sequence.mLast = nullptr;
+  }
+
+  // The count elements added to the sequence, lying from its first on.
+  void Append(AdjacentSequence& sequence, int count) {
+    if (count <= 0) return;
+    T* const last = sequence.mFirst + (count - 1);
+    L(last).mNext = nullptr;
+    if (mLast)
+      L(mLast).mNext = sequence.mFirst;
+    else
+      mFirst = sequence.mFirst;
+    mLast = last;
+    mCount += count;
   }
 
   // Moves every element of other (another chain) after this chain's last,

@@ -44,6 +44,8 @@ template <int N>
 class ZStringT;
 
 namespace ZPrivate {
+// Asks for a copy whose short text is copied as whole words (see ZStringT).
+struct ZWordCopy {};
 // The body of ZStringT<60>::CutOffHTMLTags (with the entity decoder).
 void ZCutOffHTMLTags(ZStringT<60>& text);
 
@@ -134,6 +136,17 @@ public:
       Length = other.Length;
       StorageMode = Inline;
       std::memcpy(&Storage, &other.Storage, sizeof Storage);
+    } else {
+      AttachFresh(other);
+    }
+  }
+  // The same copy with a short text's length, mode and room copied as
+  // whole words: fewer stores where the ZBX reader makes names by the
+  // million.
+  ZStringT(const ZStringT& other, ZPrivate::ZWordCopy) {
+    if (other.StorageMode == Inline) [[likely]] {
+      static_assert(sizeof(ZStringT) == 2 * sizeof(int32) + sizeof Storage, "a string is its length, mode and room");
+      std::memcpy(static_cast<void*>(this), &other, sizeof *this);
     } else {
       AttachFresh(other);
     }

@@ -23,6 +23,9 @@ public:
     mHash = ComputeHash(mText);
   }
   ZStringAndHashT(const ZStringT<60>& text) : mHash(0) { SetString(text); }
+  // A copy whose text is copied as ZStringT's word copy makes it.
+  ZStringAndHashT(const ZStringAndHashT& other, ZPrivate::ZWordCopy copy)
+      : mHash(other.mHash), mText(other.mText, copy) {}
   // A key of another capacity: the text is shared and the hash kept.
   template <int M>
     requires(M != N)

@@ -66,6 +66,9 @@ public:
   // anywhere else or destroyed.
   ZAttribute(const ZStringAndHashT<12>& name, ZPrivate::ZValueToLoad unfilled) noexcept
       : ZForwardChainElementT(ZUnlinkedElement()), Name(name), Value(unfilled) {}
+  // The same with the name copied as whole words (ZStringT's word copy).
+  ZAttribute(const ZStringAndHashT<12>& name, ZPrivate::ZValueToLoad unfilled, ZPrivate::ZWordCopy copy) noexcept
+      : ZForwardChainElementT(ZUnlinkedElement()), Name(name, copy), Value(unfilled) {}
   // An unlinked copy: the name shares its text and hash, the value is copied
   // (deeply for buffers).
   ZAttribute(const ZAttribute& other) = default;
@@ -97,7 +100,8 @@ public:
   explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
   // For the document readers: links and parent are left for AddChild,
   // which must follow at once.
-  ZXmlItem(const ZStringT<12>& name, ZUnlinkedElement unlinked) : ZTreeChainedT(unlinked), Name(name) {}
+  ZXmlItem(const ZStringT<12>& name, ZUnlinkedElement unlinked)
+      : ZTreeChainedT(unlinked), Name(name, ZPrivate::ZWordCopy()) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();

@@ -305,6 +305,12 @@ public:
 #endif
   }
 
+#if !ZXML_LOADED_BY_NEW
+  // Where TryNew makes the next object: the run's objects lie one right
+  // after another from here.
+  T* GetNextPlace() const noexcept { return reinterpret_cast<T*>(Next); }
+#endif
+
   // How many objects TryNew made: worked out from the room they took, so
   // that the loop counts nothing.
   int64 GetCount() const noexcept {

@@ -245,12 +245,12 @@ public:
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + position));
     const __m128i masked = _mm_and_si128(words, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->MaskLow)));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->Low)))) ==
-        0xFFFF) {
+        0xFFFF) [[likely]] {
 #else
     uint64 low, high;
     std::memcpy(&low, bytes + position, 8);
     std::memcpy(&high, bytes + position + 8, 8);
-    if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) {
+    if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) [[likely]] {
 #endif
       last = predicted;
       position += predicted->Length + 1;
@@ -574,10 +574,17 @@ template <bool Fresh, bool Roomy>
     T value;
     std::memcpy(&value, p, sizeof value);
     if (!Fresh && IsText()) mText.~Text();
+#if defined(__SSE2__)
+    // Length, mode, kind and compressed flag (and the room before the
+    // number) in one store.
+    static_assert(offsetof(Held, Number) == 16, "the number follows sixteen bytes of header");
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&mHeld), _mm_set_epi64x(int64(kind), int64(uint64(HeldMode) << 32)));
+#else
     mHeld.Length = 0;
     mHeld.Mode = HeldMode;
     mHeld.Which = kind;
     mHeld.Compressed = 0;
+#endif
     mHeld.Number = uint64(value);
     held = 0;
     return position + 1 + static_cast<long long>(sizeof value);
@@ -899,12 +906,16 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
                                                      long long lastRoomy) noexcept {
       ZPrivate::ZLoadCarverRun<ZAttribute> carved(carving);
       ZPrivate::ZLoadBudget left = budget;
+#if ZXML_LOADED_BY_NEW
       AttributeList::Sequence chain;
+#else
+      AttributeList::AdjacentSequence chain(carved.GetNextPlace());
+#endif
       long long position = at;
       ZRunEnd end;
       for (;;) {
         const ZStringAndHashT<12>* const name = names.TryRead(bytes, position, last);
-        ZAttribute* const attribute = name ? carved.TryNew(*name, ZPrivate::ZValueToLoad()) : nullptr;
+        ZAttribute* const attribute = name ? carved.TryNew(*name, ZPrivate::ZValueToLoad(), ZPrivate::ZWordCopy()) : nullptr;
         if (!attribute) {
           // Read again on the checked road, name and all.
           if (name) position = at;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +216,53 @@ TEST(ZChainList, OneLinkChainsJoinAndClear) {
     into.AddLast(second);
     into.AddLast(first);
     EXPECT_EQ(Keys(into), (std::vector<int>{3, 2}));
+  }
+  EXPECT_EQ(OneLinkNode::Alive, 0);
+}
+
+// Elements made one right after another in memory, linked as they come
+// and appended together: onto empty and filled chains, none, one and
+// several, with more elements lying after the last (its link is cut, so
+// the walk stops at it) and an element appended afterwards.
+TEST(ZChainList, AdjacentSequencesAppendWhole) {
+  struct Case {
+    std::vector<int> into;
+    int adjacent;
+  };
+  const Case cases[] = {{{}, 0}, {{1, 2}, 0}, {{}, 1}, {{}, 3}, {{1}, 1}, {{1, 2}, 3}};
+  for (const Case& c : cases) {
+    // Room for the elements and two more after them, in a pattern that
+    // no link is by chance.
+    constexpr int Room = 5;
+    alignas(OneLinkNode) unsigned char memory[Room * sizeof(OneLinkNode)];
+    std::memset(memory, 0xAB, sizeof memory);
+    OneLinkNode* const place = reinterpret_cast<OneLinkNode*>(memory);
+    OneLinkChain into;
+    std::vector<int> expected;
+    for (int k : c.into) {
+      into.AddLast(new OneLinkNode(k));
+      expected.push_back(k);
+    }
+    OneLinkChain::AdjacentSequence sequence(place);
+    for (int k = 0; k < Room; ++k) {
+      OneLinkNode* const node = ::new (place + k) OneLinkNode(10 + k, ZUnlinkedElement());
+      if (k < c.adjacent) {
+        sequence.Add(node);
+        expected.push_back(10 + k);
+      }
+    }
+    into.Append(sequence, c.adjacent);
+    EXPECT_EQ(Keys(into), expected) << c.into.size() << " " << c.adjacent;
+    into.AddLast(new OneLinkNode(9));
+    expected.push_back(9);
+    EXPECT_EQ(Keys(into), expected) << c.into.size() << " " << c.adjacent;
+    // The adjacent ones are not the chain's to delete.
+    std::vector<OneLinkNode*> elements;
+    for (OneLinkNode* n = into.GetFirst(); n; n = n->GetNext()) elements.push_back(n);
+    into.Clear(1);
+    for (OneLinkNode* n : elements)
+      if (n->Key < 10) delete n;
+    for (int k = 0; k < Room; ++k) place[k].~OneLinkNode();
   }
   EXPECT_EQ(OneLinkNode::Alive, 0);
 }

@@ -1106,6 +1106,63 @@ TEST(ZXmlItemZBX, RunsThatChangeRoadsReadBack) {
   ExpectSameTree(tree, again, true);
 }
 
+// A loaded item's attributes are one chain that ends at its last attribute
+// (count, last and the last link agree with a walk), wherever its run of
+// attributes ended: at the next command, at a full memory block, at a
+// value the checked road reads. Items of 0 to 12 attributes of every value
+// kind, over several blocks; attributes added and deleted afterwards go
+// where they belong.
+TEST(ZXmlItemZBX, AttributeChainsEndWithTheirItems) {
+  const ZVariant values[] = {ZVariant(char(1)),          ZVariant(short(300)),    ZVariant(70000),
+                             ZVariant((long long)1 << 40), ZVariant(1.5f),          ZVariant(0.25),
+                             ZVariant("short"),          ZVariant(""),            ZVariant("a text of more than eleven"),
+                             ZVariant(ZStringT<60>(u"\u20AC")), ZVariant("x")};
+  ZXmlItem tree("r");
+  int made = 0;
+  for (int i = 0; i < 1500; ++i) {
+    auto* item = new ZXmlItem("Item");
+    tree.AddChild(item);
+    for (int a = 0; a < i % 13; ++a) {
+      const ZStringAndHashT<24> name(ZStringT<60>(("a" + std::to_string(a)).c_str()));
+      item->SetAttribute(name, values[size_t(made++) % std::size(values)]);
+    }
+    if (i % 11 == 0) item->Value = ZVariant(i);
+    if (i % 9 == 0) item->AddChild(new ZXmlItem("Inner"));
+  }
+  const std::string saved = Save(tree, ZDocForm::ZBX);
+  ZXmlItem back;
+  LoadBytes(back, saved);
+  ExpectSameTree(tree, back, true);
+  const auto expectWhole = [](ZXmlItem& item, int index) {
+    int walked = 0;
+    const ZAttribute* last = nullptr;
+    for (const ZAttribute* a = item.GetAttributes().GetFirst(); a && walked <= 20; a = a->GetNext()) {
+      last = a;
+      ++walked;
+    }
+    EXPECT_EQ(walked, item.GetAttributes().GetCount()) << index;
+    EXPECT_EQ(last, item.GetAttributes().GetLast()) << index;
+  };
+  int index = 0;
+  for (ZXmlItem* item = back.GetChildren().GetFirst(); item; item = item->GetNext(), ++index) {
+    expectWhole(*item, index);
+    if (index % 3 == 0) {
+      item->SetAttribute("added", ZVariant(index));
+      expectWhole(*item, index);
+      ASSERT_EQ(item->GetAttributes().GetLast()->Name.GetString().Compare(ZStringT<60>("added")), 0) << index;
+      EXPECT_EQ(item->GetAttributes().GetLast()->Value.GetInt32(), index);
+    }
+    if (index % 5 == 0 && item->GetAttributes().GetFirst()) {
+      item->DeleteAttribute(ZStringT<60>("a0"));
+      expectWhole(*item, index);
+    }
+  }
+  // The changed tree writes and reads back as it is.
+  ZXmlItem again;
+  LoadBytes(again, Save(back, ZDocForm::ZBX));
+  ExpectSameTree(back, again, true);
+}
+
 // A thread keeps the names it met for its next loads. Documents whose
 // names start one another, swap their places between items and attributes,
 // or come after a load that failed half way, still read back as written,
