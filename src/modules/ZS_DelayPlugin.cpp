@@ -317,6 +317,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mRatios.SetCountZeroIfChanged(half);
   mEnvelopeBins.SetCountZeroIfChanged(half);
+  mEnvelopeBinsHalf = 0;
   for (ZStaticList<int32, 0>* list : {&mPlacedStarts, &mPlacedEnds, &mPlacedMoves}) list->SetCountZeroIfChanged(half);
   for (ZStaticList<double, 0>* list : {&mPlacedDeltas, &mPlacedGains}) list->SetCountZeroIfChanged(half);
 
@@ -496,7 +497,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   const int32* numerators = nullptr;
   if (keep == 0.0 && mEnvelopeBins.GetCount() >= half) {
     int32* bins = mEnvelopeBins.GetData();
-    for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+    // They follow the formant shift alone: made again only when it moved.
+    if (r != mEnvelopeBinsRatio || half != mEnvelopeBinsHalf) {
+      for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+      mEnvelopeBinsRatio = r;
+      mEnvelopeBinsHalf = half;
+    }
     numerators = bins;
   }
 
@@ -562,6 +568,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     int starts[Piece], ends[Piece], moves[Piece];
     double deltas[Piece], gains[Piece];
     int total = 0;
+    // One past the highest bin a placed peak writes: the output magnitudes
+    // above it keep the zeros the analysis left.
+    int reach = 0;
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
@@ -626,6 +635,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         pieceStarts[placed] = place.SourceStart;
         pieceEnds[placed] = place.SourceEnd;
         pieceMoves[placed] = place.Destination - place.SourceStart;
+        reach = std::max(reach, place.SourceEnd + pieceMoves[placed]);
         pieceDeltas[placed] = phase - inPhases[b];
         pieceGains[placed] = l * l / level;
         ++placed;
@@ -667,9 +677,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // The phases are finite, so a bin of magnitude 0 gives +0 over a
     // cleared frame: the sines and cosines stop at the last bin with a
     // magnitude (the peaks above 20 kHz are mostly dropped).
-    int top = half;
-    // Eight bins a test while all are zero (-0 included): the dropped
-    // peaks leave long silent tops, a step a bin held the frame there.
+    int top = std::min(half, reach);
+    // Eight bins a test while all are zero (-0 included): a peak's region
+    // mostly ends in quiet bins, a step a bin held the frame there.
     while (top > 8) {
       bool zero = true;
       for (int k = top - 8; k < top; ++k) zero &= outMagnitudes[k] == 0.0;
