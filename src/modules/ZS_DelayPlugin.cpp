@@ -556,7 +556,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     double* ratios = mRatios.GetData();
     // Envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
     // gives what EnvelopeRatio gives (a bin against itself is x / x).
-    if (fixedRatios) ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, half);
+    // With the whole frame placed first they are taken after the placing,
+    // up to the last source bin a placed peak reads.
+    if (fixedRatios && !wholeFrame) ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, half);
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
     // short loops whose independent iterations overlap where one long one
@@ -570,7 +572,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     int total = 0;
     // One past the highest bin a placed peak writes: the output magnitudes
     // above it keep the zeros the analysis left.
-    int reach = 0;
+    int reach = 0, sourceReach = 0;
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
@@ -636,6 +638,7 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         pieceEnds[placed] = place.SourceEnd;
         pieceMoves[placed] = place.Destination - place.SourceStart;
         reach = std::max(reach, place.SourceEnd + pieceMoves[placed]);
+        sourceReach = std::max(sourceReach, place.SourceEnd);
         pieceDeltas[placed] = phase - inPhases[b];
         pieceGains[placed] = l * l / level;
         ++placed;
@@ -666,10 +669,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         }
       }
     }
-    if (wholeFrame)
+    if (wholeFrame) {
+      ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, std::min(half, sourceReach));
       ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, half, mPlacedStarts.GetData(),
                                    mPlacedEnds.GetData(), mPlacedMoves.GetData(), mPlacedGains.GetData(),
                                    mPlacedDeltas.GetData(), total);
+    }
     // The new phases become the voice's by exchanging the two arrays (the
     // same size, so no allocation); the analysis copies the voice's into
     // the other one again.
