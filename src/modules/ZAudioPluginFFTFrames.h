@@ -18,10 +18,8 @@
 // layout the FFT processor refuses). ProcessBasicPlugin and everything it
 // reaches run on the audio thread: no allocation, no lock, nothing thrown.
 #include <algorithm>
-#include <bit>
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <vector>
 
 #include "modules/ZModuleParameters.h"
@@ -213,21 +211,13 @@ struct ZSpectralPeakPlacement {
     Target = int(rounded);
     const int d = Target - b;
     if (r1 + d > half || r1 + d <= 0) return false;
-    // The narrowed region made whether or not the peak moves down and
-    // chosen after: which way it moves is mostly a rounding's sign (a
-    // mapping that keeps the frequency), a branch mispredicted half the
-    // time. The offsets from b are chosen as doubles by a mask (the
-    // region's own are whole numbers; a plain choice became the branch
-    // again) and only the chosen ones become integers.
-    const double q = f / std::max(fb, 1.0);
-    const double low = double(r0 - b), high = double(r1 - b);
-    const std::uint64_t down = std::uint64_t(0) - std::uint64_t(fb > f);
-    auto choose = [down](double narrowed, double own) {
-      return std::bit_cast<double>((std::bit_cast<std::uint64_t>(narrowed) & down) |
-                                   (std::bit_cast<std::uint64_t>(own) & ~down));
-    };
-    int start = b + int(choose(Nearest(low * q), low)), end = b + int(choose(Nearest(high * q), high));
-    int destination = start + d;
+    int start = r0, end = r1, destination = r0 + d;
+    if (fb > f) {
+      const double q = f / std::max(fb, 1.0);
+      start = b + int(Nearest(double(r0 - b) * q));
+      end = b + int(Nearest(double(r1 - b) * q));
+      destination = start + d;
+    }
     if (destination < 1) {
       start += 1 - destination;
       destination = 1;
