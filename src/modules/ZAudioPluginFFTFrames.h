@@ -258,10 +258,7 @@ struct ZSpectralPeakPlacement {
       const double q = std::fabs(phi) * 0.3183098861837907;
       if (!(q < 9.0e15)) return 0.0;  // not a number or beyond any count of turns
       const double m = double((static_cast<long long>(q) + 1) >> 1);
-      // The turns taken away on phi's side, without a branch on its sign
-      // (half of them mispredicted): x - (-y) is x + y, and at a zero phi
-      // m is 0, so either sign gives the +0 of phi + 0.
-      return phi - std::copysign(twoPi * m, phi);
+      return phi > 0 ? phi - twoPi * m : phi + twoPi * m;
     }
     double SampleRate, Size, BinWidth, Turn, SizeOverRate;
   };
