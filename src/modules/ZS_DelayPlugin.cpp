@@ -317,6 +317,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
   mRatios.SetCountZeroIfChanged(half);
   mEnvelopeBins.SetCountZeroIfChanged(half);
+  mEnvelopeBinsHalf = 0;
   for (ZStaticList<int32, 0>* list : {&mPlacedStarts, &mPlacedEnds, &mPlacedMoves}) list->SetCountZeroIfChanged(half);
   for (ZStaticList<double, 0>* list : {&mPlacedDeltas, &mPlacedGains}) list->SetCountZeroIfChanged(half);
 
@@ -496,7 +497,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
   const int32* numerators = nullptr;
   if (keep == 0.0 && mEnvelopeBins.GetCount() >= half) {
     int32* bins = mEnvelopeBins.GetData();
-    for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+    // They follow the formant shift alone: made again only when it moved.
+    if (r != mEnvelopeBinsRatio || half != mEnvelopeBinsHalf) {
+      for (int k = 0; k < half; ++k) bins[k] = std::clamp(int(k * r), 0, half - 1);
+      mEnvelopeBinsRatio = r;
+      mEnvelopeBinsHalf = half;
+    }
     numerators = bins;
   }
 
@@ -550,7 +556,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     double* ratios = mRatios.GetData();
     // Envelopes are never negative, so limiting to 0 .. 100 with NaN as 0
     // gives what EnvelopeRatio gives (a bin against itself is x / x).
-    if (fixedRatios) ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, half);
+    // With the whole frame placed first they are taken after the placing,
+    // up to the last source bin a placed peak reads.
+    if (fixedRatios && !wholeFrame) ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, half);
     // The peaks in pieces: first their target frequencies and levels (the
     // mapping's logarithm and power), then their placing and spreading, two
     // short loops whose independent iterations overlap where one long one
@@ -562,6 +570,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     int starts[Piece], ends[Piece], moves[Piece];
     double deltas[Piece], gains[Piece];
     int total = 0;
+    // One past the highest bin a placed peak writes: the output magnitudes
+    // above it keep the zeros the analysis left.
+    int reach = 0, sourceReach = 0;
     for (int first = 0; first < count; first += Piece) {
       const int last = std::min(count, first + Piece);
       // The mapping of the peaks in the audible range first: logarithms of
@@ -626,6 +637,8 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         pieceStarts[placed] = place.SourceStart;
         pieceEnds[placed] = place.SourceEnd;
         pieceMoves[placed] = place.Destination - place.SourceStart;
+        reach = std::max(reach, place.SourceEnd + pieceMoves[placed]);
+        sourceReach = std::max(sourceReach, place.SourceEnd);
         pieceDeltas[placed] = phase - inPhases[b];
         pieceGains[placed] = l * l / level;
         ++placed;
@@ -656,10 +669,12 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
         }
       }
     }
-    if (wholeFrame)
+    if (wholeFrame) {
+      ZArray_EnvelopeRatios_DoublePtr(ratios, envelope, numerators, magnitudes, std::min(half, sourceReach));
       ZArray_SpreadPeaks_DoublePtr(outMagnitudes, outPhases, ratios, inPhases, half, mPlacedStarts.GetData(),
                                    mPlacedEnds.GetData(), mPlacedMoves.GetData(), mPlacedGains.GetData(),
                                    mPlacedDeltas.GetData(), total);
+    }
     // The new phases become the voice's by exchanging the two arrays (the
     // same size, so no allocation); the analysis copies the voice's into
     // the other one again.
@@ -667,9 +682,9 @@ void ZS_DelayPlugin::Transformation(float** outputs, int n, double rate, int hop
     // The phases are finite, so a bin of magnitude 0 gives +0 over a
     // cleared frame: the sines and cosines stop at the last bin with a
     // magnitude (the peaks above 20 kHz are mostly dropped).
-    int top = half;
-    // Eight bins a test while all are zero (-0 included): the dropped
-    // peaks leave long silent tops, a step a bin held the frame there.
+    int top = std::min(half, reach);
+    // Eight bins a test while all are zero (-0 included): a peak's region
+    // mostly ends in quiet bins, a step a bin held the frame there.
     while (top > 8) {
       bool zero = true;
       for (int k = top - 8; k < top; ++k) zero &= outMagnitudes[k] == 0.0;

@@ -124,6 +124,10 @@ private:
   // the bin of each ratio's numerator.
   ZStaticList<double, 0> mRatios;
   ZStaticList<int32, 0> mEnvelopeBins;
+  // The formant ratio and bin count the numerator bins were made for (a
+  // count of 0 until they are made, and again after every set-up).
+  double mEnvelopeBinsRatio = 0.0;
+  int32 mEnvelopeBinsHalf = 0;
   // Every placed peak of a frame's channel without formant keeping: where
   // its region starts and ends, its move, phase change and gain, all taken
   // before any spreading, which then writes the voice's phases in place.

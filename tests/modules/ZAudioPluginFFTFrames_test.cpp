@@ -141,6 +141,35 @@ TEST(SpectralPeakPlacementTest, NearestIsTheLibrarysNearbyintToTheBitInEveryRoun
   std::fesetround(saved);
 }
 
+// The synthesis phase wrapped by the whole turns on its own side of zero:
+// the bits of phi - 2 pi m above zero and phi + 2 pi m at or below it, at
+// odd multiples of pi, far out, at zero, and 0 for a phase that is not a
+// number or beyond any count of turns.
+TEST(SpectralPeakPlacementTest, PhaseTakesTheWholeTurnsOnItsOwnSide) {
+  const ZSpectralPeakPlacement::Advance advance(44100.0, 2048, 512);
+  const double pi = 3.141592653589793;
+  const double accumulated[] = {0.0,     0.5,     -0.5,    pi,       -pi,      3 * pi,  -3 * pi, 3 * pi + 1e-9,
+                                -3 * pi - 1e-9,   100.25,  -100.25,  1e12,     -1e12,   7e15,    -7e15};
+  struct Peak {
+    int Target;
+    double F;
+  };
+  const Peak peaks[] = {{0, 0.0}, {10, 215.0}, {37, 800.3}, {300, 6459.9}};
+  for (const Peak& peak : peaks)
+    for (double a : accumulated) {
+      const double phi = a + ((peak.F - advance.BinWidth * peak.Target) * advance.SizeOverRate + peak.Target) * advance.Turn;
+      const double m = double((static_cast<long long>(std::fabs(phi) * 0.3183098861837907) + 1) >> 1);
+      const double expected = phi > 0 ? phi - 6.283185307179586 * m : phi + 6.283185307179586 * m;
+      const double got = advance.Phase(a, peak.Target, peak.F);
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(expected)) << a << " at " << peak.Target;
+      if (std::fabs(phi) < 1e9) {
+        EXPECT_LE(std::fabs(got), pi + 1e-9) << a << " at " << peak.Target;
+      }
+    }
+  for (double a : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e16, -1e16})
+    EXPECT_EQ(std::bit_cast<uint64_t>(advance.Phase(a, 10, 215.0)), std::bit_cast<uint64_t>(0.0)) << a;
+}
+
 // A peak moving up keeps its region's width; one moving down narrows it
 // around its bin; targets below bin 1 or regions past half are dropped.
 TEST(SpectralPeakPlacementTest, PlacesMovesNarrowsAndDropsPeaks) {

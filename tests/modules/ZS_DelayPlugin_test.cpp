@@ -35,6 +35,17 @@ protected:
     plugin.Setup();
     return plugin;
   }
+  // Shorter than a hop (every frame reads the frame before it), fully wet,
+  // the whole transformation on.
+  static SpectralDelay& OpenTransforming(ZRecordingHost& host, double rate) {
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), rate, 2, 2);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(0.01);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.TransformationEnabled.SetOn(true);
+    plugin.Transform.SetEditedAndProcessing(1.0);
+    return plugin;
+  }
   ZRecordingHost Host;
 };
 
@@ -242,13 +253,7 @@ TEST_F(SpectralDelayTest, ManyPeaksGiveWithPhasesInPlaceWhatAWorkingCopyGives) {
   std::vector<std::vector<float>> outs[2];
   for (int copy = 0; copy < 2; ++copy) {
     ZRecordingHost host;
-    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), rate, 2, 2);
-    plugin.Sync.Enabled.SetOn(false);
-    // Shorter than a hop: every frame reads the frame before it.
-    plugin.Delay.SetEditedAndProcessing(0.01);
-    plugin.DryWet.SetEditedAndProcessing(1.0);
-    plugin.TransformationEnabled.SetOn(true);
-    plugin.Transform.SetEditedAndProcessing(1.0);
+    SpectralDelay& plugin = OpenTransforming(host, rate);
     // (1 +- 0.125) x 2^(3/12): every peak moves up by 4 to 34 %.
     plugin.Variate.SetEditedAndProcessing(0.5);
     plugin.PitchShift.SetEditedAndProcessing(3.0);
@@ -267,6 +272,61 @@ TEST_F(SpectralDelayTest, ManyPeaksGiveWithPhasesInPlaceWhatAWorkingCopyGives) {
     }
     EXPECT_GT(energy, 1e-3 * n);
     EXPECT_LT(difference, 1e-10 * energy);
+  }
+}
+
+// The formant shift moved between blocks: without formant keeping the
+// numerators' bins follow it from the next frame on, as the keeping path
+// (which finds each numerator per bin) does; left unchanged the output
+// differs.
+TEST_F(SpectralDelayTest, AFormantShiftMovedBetweenBlocksActsAsInTheKeepingPath) {
+  const double rate = 44100;
+  const int n = int(rate) * 2, cut = n / 2 / 512 * 512;
+  std::vector<std::vector<float>> first(2, std::vector<float>(size_t(cut), 0.0f));
+  std::vector<std::vector<float>> second(2, std::vector<float>(size_t(n - cut), 0.0f));
+  for (int c = 0; c < 2; ++c)
+    for (int bin = 6 + 3 * c; bin < 600; bin += 7) {
+      const double w = 2 * M_PI * bin / 2048.0, a = 0.002 + 0.00001 * bin;
+      for (int i = 0; i < n; ++i) {
+        const float x = float(a * std::sin(w * i + 0.1 * bin));
+        if (i < cut)
+          first[size_t(c)][size_t(i)] += x;
+        else
+          second[size_t(c)][size_t(i - cut)] += x;
+      }
+    }
+  // Keeping 0 moved to 5 semitones, keeping 1e-9 moved alike, keeping 0
+  // left at 2.
+  struct Case {
+    double keep, later;
+  };
+  const Case cases[] = {{0.0, 5.0}, {1e-9, 5.0}, {0.0, 2.0}};
+  std::vector<std::vector<float>> outs[3];
+  for (int i = 0; i < 3; ++i) {
+    ZRecordingHost host;
+    SpectralDelay& plugin = OpenTransforming(host, rate);
+    plugin.KeepFormants.SetEditedAndProcessing(cases[i].keep);
+    plugin.FormantShift.SetEditedAndProcessing(2.0);
+    plugin.Setup();
+    ASSERT_EQ(plugin.SpectralFFTSize, 2048);
+    RunBlocks(host, first, 512);
+    plugin.FormantShift.SetEditedAndProcessing(cases[i].later);
+    outs[i] = RunBlocks(host, second, 512);
+  }
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    // From the first frame made wholly after the change.
+    double energy = 0, kept = 0, unchanged = 0;
+    for (int i = 4096; i < n - cut; ++i) {
+      const double a = outs[0][size_t(c)][size_t(i)], b = outs[1][size_t(c)][size_t(i)];
+      const double d = outs[2][size_t(c)][size_t(i)];
+      energy += a * a;
+      kept += (a - b) * (a - b);
+      unchanged += (a - d) * (a - d);
+    }
+    EXPECT_GT(energy, 1e-4 * (n - cut));
+    EXPECT_LT(kept, 1e-6 * energy);
+    EXPECT_GT(unchanged, 1e-2 * energy);
   }
 }
 
