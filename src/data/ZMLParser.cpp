@@ -324,14 +324,17 @@ private:
   template <class Name>
   struct NameCache {
     // A slot a power of two in size: found with a shift, not a multiply.
-    struct alignas(std::bit_ceil(sizeof(const uint8*) + sizeof(int64) + sizeof(Name))) Slot {
+    // Next is the attribute name that followed this name last: an element's
+    // first, an attribute's next (a guess, checked against the bytes).
+    struct alignas(std::bit_ceil(sizeof(const uint8*) + sizeof(int64) + sizeof(void*) + sizeof(Name))) Slot {
       const uint8* Bytes = nullptr;
       int64 Length = -1;
+      void* Next = nullptr;
       Name Value;
     };
     Slot Slots[64];
 
-    const Name& Get(const uint8* bytes, const uint8* end) {
+    Slot& Get(const uint8* bytes, const uint8* end) {
       const int64 n = end - bytes;
       Slot& slot = Slots[(uint32(n) * 7 + bytes[0] * 3 + end[-1]) & 63];
       if (slot.Length != n || !SameBytes(slot.Bytes, bytes, n)) {
@@ -339,9 +342,21 @@ private:
         slot.Bytes = bytes;
         slot.Length = n;
       }
-      return slot.Value;
+      return slot;
     }
   };
+  using AttributeSlot = NameCache<ZStringAndHashT<12>>::Slot;
+  using ElementSlot = NameCache<ZStringT<12>>::Slot;
+
+  // Whether the word at p is the guessed slot's name: its bytes, then a byte
+  // that is no part of a word. The same end as WordEnd without walking the
+  // word byte by byte, and the name without looking it up.
+  template <class Slot>
+  static bool Spells(const Slot* guess, const uint8* p, const uint8* end) {
+    if (!guess) return false;
+    const int64 n = guess->Length;
+    return n > 0 && end - p > n && SameBytes(guess->Bytes, p, n) && Class(p[n]) != ClassWord;
+  }
 
   // The text before the next "<" at open: whitespace runs collapsed to one
   // space, entity references decoded, reported unless it is all whitespace.
@@ -385,12 +400,19 @@ private:
     // The attributes are walked in a local, written back after them.
     const uint8* const end = End;
     const uint8* name = P;
-    const uint8* p = WordEnd(name);
+    // Elements and their attributes mostly come as the ones before them
+    // did: the element named as the last one, each attribute named as the
+    // one that followed the name before it last time.
+    ElementSlot* const element = Spells(LastElement, name, end) ? LastElement : nullptr;
+    const uint8* p = element ? name + element->Length : WordEnd(name);
     const uint8* nameEnd = p;
     const bool question = *name == '?';
     ZXmlItem::AttributeList attributes;
     bool utf8 = true;
     uint8 closer = 0;
+    AttributeSlot* guess = element ? static_cast<AttributeSlot*>(element->Next) : nullptr;
+    AttributeSlot* first = nullptr;
+    AttributeSlot* previous = nullptr;
     for (;;) {
       p = SeparatorsEnd(p);
       if (p == end) return -1;
@@ -399,16 +421,28 @@ private:
         break;
       }
       const uint8* word = p;
-      p = WordEnd(p);
-      const uint8* wordEnd = p;
-      if (wordEnd - word == 1 && *word == '?') {
-        // Only a declaration ends with "?>".
-        p = SeparatorsEnd(p);
-        if (!question || p == end || *p != '>') return -1;
-        ++p;
-        closer = '?';
-        break;
+      AttributeSlot* slot;
+      if (Spells(guess, p, end)) [[likely]] {
+        slot = guess;
+        p += slot->Length;
+      } else {
+        p = WordEnd(p);
+        if (p - word == 1 && *word == '?') {
+          // Only a declaration ends with "?>".
+          p = SeparatorsEnd(p);
+          if (!question || p == end || *p != '>') return -1;
+          ++p;
+          closer = '?';
+          break;
+        }
+        slot = &AttributeNames.Get(word, p);
       }
+      if (previous)
+        previous->Next = slot;
+      else
+        first = slot;
+      previous = slot;
+      guess = static_cast<AttributeSlot*>(slot->Next);
       // Written documents put "=\"" right after the name.
       if (end - p >= 2 && p[0] == '=' && p[1] == '"') {
         p += 2;
@@ -428,12 +462,12 @@ private:
       // only references go through a string of their own.
       ZAttribute* attribute;
       if (ampersand) {
-        attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd));
+        attribute = ZPrivate::ZNewLoaded<ZAttribute>(slot->Value);
         attributes.AddLast(attribute);
         attribute->Value = Convertor.ConvertEscapeSequencies(MakeText(value, quote));
         Builder.AttributeMade(*attribute);
       } else {
-        attribute = ZPrivate::ZNewLoaded<ZAttribute>(AttributeNames.Get(word, wordEnd), ZPrivate::ZValueToLoad());
+        attribute = ZPrivate::ZNewLoaded<ZAttribute>(slot->Value, ZPrivate::ZValueToLoad());
         attributes.AddLast(attribute);
         Builder.AttributeMade(*attribute, attribute->Value.LoadTextUTF8(value, quote - value, end - value));
       }
@@ -449,7 +483,10 @@ private:
       return -1;
     }
     if (Builder.GetCurrent() && Builder.GetDepth() >= ZXmlTreeBuilder::MaxDepth) return -1;
-    Builder.Open(ElementNames.Get(name, nameEnd), attributes);
+    ElementSlot& named = element ? *element : ElementNames.Get(name, nameEnd);
+    named.Next = first;
+    LastElement = &named;
+    Builder.Open(named.Value, attributes);
     if (closer == '/') return Builder.CloseCurrent() ? 1 : 0;
     OpenNames.emplace_back(name, nameEnd - name);
     return 0;
@@ -471,6 +508,7 @@ private:
   const ZEscapeConvertor Convertor;
   NameCache<ZStringAndHashT<12>> AttributeNames;
   NameCache<ZStringT<12>> ElementNames;
+  ElementSlot* LastElement = nullptr;
   // The open elements' names as written.
   std::vector<std::pair<const uint8*, int64>> OpenNames;
 };

@@ -200,6 +200,33 @@ TEST(ZXmlInPlaceReader, ShortValuesReadAsTheLineReader) {
   }
 }
 
+// Names are guessed from the ones before them (an element named as the
+// last one, an attribute as the one that followed the same name last time)
+// and checked against the bytes: names that begin like the guess, run on
+// past it, differ in case or in one byte, come in another order, are
+// followed by each byte that can end a name or end with the document.
+TEST(ZXmlInPlaceReader, GuessedNamesReadAsTheLineReader) {
+  const std::string before = "<r><Param Value=\"1\" Index=\"2\"/>";
+  const char* const elements[] = {"Param", "Parameter", "Par", "param", "Paran", "Param-x", "P"};
+  const char* const attributes[] = {"Value", "Values", "Val", "value", "Valuf", "Index", "V"};
+  const char* const ends[] = {"=\"", " = \"", "\t=\"", "/>", ">", "\"", "=", "?>", ""};
+  for (const char* element : elements)
+    for (const char* attribute : attributes)
+      for (const char* end : ends) {
+        const std::string document =
+            before + "<" + element + " " + attribute + end + "3\" Index=\"4\"/><Param Value=\"5\"/></r>";
+        ExpectSameOutcome(document);
+        if (end == ends[0])
+          for (size_t cut = before.size(); cut < document.size(); ++cut) ExpectSameOutcome(document.substr(0, cut));
+        if (attribute == attributes[0]) ExpectSameOutcome(before + "<" + element + end + "3\"/></r>");
+      }
+  // "ab" and "b_" share a slot of the name cache: the guess after "e" is
+  // then the other name.
+  ExpectSameOutcome("<r><e ab=\"1\" x=\"2\"/><e b_=\"3\" x=\"4\"/><e ab=\"5\" x=\"6\"/><e ab=\"7\"/></r>");
+  // A declaration's attributes, then elements with none and with repeats.
+  ExpectSameOutcome("<?xml version=\"1.0\" encoding=\"UTF-8\"?><r><e/><e a=\"1\" a=\"2\"/><e a=\"3\"/><e/></r>");
+}
+
 // The check that a document is plain UTF-8 takes blocks at once: a byte
 // that sends the document to the line reader (a zero, a carriage return, a
 // byte from 0x80 on) and the plain bytes next to them, at every place of a
