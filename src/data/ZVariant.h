@@ -248,9 +248,11 @@ private:
   // checks (-1 when the value is not one of them), and every value checked.
   // Roomy: the caller knows that at least 17 bytes follow position. Fresh:
   // the value holds nothing to let go (a new one, or one made with
-  // ZValueToLoad, which -1 leaves unfilled).
+  // ZValueToLoad, which -1 leaves unfilled). textLength, when given: the
+  // length a text is expected to have, updated when it has another.
   template <bool Fresh, bool Roomy = false>
-  long long LoadHeld(const uint8* bytes, long long position, long long size, int64& held);
+  long long LoadHeld(const uint8* bytes, long long position, long long size, int64& held,
+                     long long* textLength = nullptr);
   long long LoadChecked(ZBuffer& document, long long position);
   int64 GetBufferBytes() const;
   // Texts of up to 11 units (numbers written as text, short names) are held

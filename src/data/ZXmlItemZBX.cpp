@@ -184,7 +184,7 @@ inline const ZStringT<12>& ZNameText(const ZStringAndHashT<12>& name) { return n
 // hash). Item names are UTF-8, attribute names Latin-1. ObjectBytes: the
 // size of the object a name is read for, which the load's budget charges
 // with it.
-template <class Name, bool UTF8, int64 ObjectBytes>
+template <class Name, bool UTF8, int64 ObjectBytes, class More>
 class ZNameCache {
 public:
   // The 0-terminated name at position; position moves past the terminator.
@@ -241,17 +241,7 @@ public:
     // the last name's slot before is tried first, its name and terminator
     // matched under its masks, without looking for the end.
     Slot* const predicted = last->Follower;
-#if defined(__SSE2__)
-    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + position));
-    const __m128i masked = _mm_and_si128(words, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->MaskLow)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(&predicted->Low)))) ==
-        0xFFFF) [[likely]] {
-#else
-    uint64 low, high;
-    std::memcpy(&low, bytes + position, 8);
-    std::memcpy(&high, bytes + position + 8, 8);
-    if ((low & predicted->MaskLow) == predicted->Low && (high & predicted->MaskHigh) == predicted->High) [[likely]] {
-#endif
+    if (Holds(*predicted, bytes + position)) [[likely]] {
       last = predicted;
       position += predicted->Length + 1;
       return &predicted->Value;
@@ -261,7 +251,46 @@ public:
   Slot* GetLast() const { return Last; }
   void SetLast(Slot* slot) { Last = slot; }
 
+  // The same with the slot tried first given by the caller, who keeps it
+  // apart from the chain of followers (so that it is known without waiting
+  // for the name before): it becomes the slot found when that is another.
+  [[gnu::always_inline]] const Name* TryReadAs(const uint8* bytes, long long& position, Slot*& expected,
+                                               Slot*& last) noexcept {
+    Slot* const predicted = expected;
+    if (Holds(*predicted, bytes + position)) [[likely]] {
+      last = predicted;
+      position += predicted->Length + 1;
+      return &predicted->Value;
+    }
+    const Name* const found = TryReadAnother(bytes, position, last);
+    if (found) expected = last;
+    return found;
+  }
+
+  // Any slot (one of the cache's own, matching whatever it holds).
+  Slot* GetAnySlot() { return Slots; }
+  template <class F>
+  void ForEachSlot(F&& f) {
+    for (Slot& slot : Slots) f(slot);
+  }
+
 private:
+  // Whether the sixteen bytes at bytes start with the slot's name and its
+  // terminator, matched under its masks.
+  [[gnu::always_inline]] static bool Holds(const Slot& slot, const uint8* bytes) noexcept {
+#if defined(__SSE2__)
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i masked = _mm_and_si128(words, _mm_load_si128(reinterpret_cast<const __m128i*>(&slot.MaskLow)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(masked, _mm_load_si128(reinterpret_cast<const __m128i*>(&slot.Low)))) ==
+           0xFFFF;
+#else
+    uint64 low, high;
+    std::memcpy(&low, bytes, 8);
+    std::memcpy(&high, bytes + 8, 8);
+    return (low & slot.MaskLow) == slot.Low && (high & slot.MaskHigh) == slot.High;
+#endif
+  }
+
   // TryRead's search when the name is not the one predicted.
   const Name* TryReadAnother(const uint8* bytes, long long& position, Slot*& last) noexcept {
     uint64 low, high;
@@ -334,6 +363,8 @@ public:
     // What the budget charges for an object of this name and the name.
     int64 Charge = 0;
     Name Value;
+    // What the loader keeps with the name.
+    More Kept;
   };
 
 private:
@@ -342,13 +373,31 @@ private:
   Slot* Last = Slots;
   Name Long;
 };
-using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false, int64(sizeof(ZAttribute))>;
-using ZItemNames = ZNameCache<ZStringT<12>, true, int64(sizeof(ZXmlItem))>;
+// Kept with an attribute name: the length of the text its value had last
+// time.
+struct ZAttributeKept {
+  long long TextLength = 0;
+};
+using ZAttributeNames = ZNameCache<ZStringAndHashT<12>, false, int64(sizeof(ZAttribute)), ZAttributeKept>;
+// Kept with an item name: the slots of the names its first attributes had
+// last time, in order. Items of one name repeat their attributes, so each
+// attribute's name is expected from its place in the item, which is known
+// before the names in front of it are read.
+struct ZItemKept {
+  static constexpr int Count = 8;
+  ZAttributeNames::Slot* Attributes[Count];
+};
+using ZItemNames = ZNameCache<ZStringT<12>, true, int64(sizeof(ZXmlItem)), ZItemKept>;
 
 // Both caches of a load. A thread keeps its last ones for its next load:
 // documents of one kind repeat their names from load to load, so these
 // come predicted from the start.
 struct ZLoadNames {
+  ZLoadNames() {
+    Items.ForEachSlot([this](ZItemNames::Slot& slot) {
+      for (ZAttributeNames::Slot*& expected : slot.Kept.Attributes) expected = Attributes.GetAnySlot();
+    });
+  }
   ZAttributeNames Attributes;
   ZItemNames Items;
 };
@@ -555,7 +604,7 @@ namespace {
 // without reading back what was just written.
 template <bool Fresh, bool Roomy>
 [[gnu::always_inline]] inline long long ZVariant::LoadHeld(const uint8* bytes, long long position, long long size,
-                                                           int64& held) {
+                                                           int64& held, long long* textLength) {
   if constexpr (Roomy) {
     // The roomy callers read forwards from a position they checked.
     if (position < 0) __builtin_unreachable();
@@ -590,22 +639,8 @@ template <bool Fresh, bool Roomy>
     return position + 1 + static_cast<long long>(sizeof value);
   };
   const uint8 tag = bytes[position];
-  switch (tag) {
-    case '1':
-      return number(uint8(), KindInt8);
-    case '2':
-      return number(uint16(), KindInt16);
-    case '4':
-      return number(uint32(), KindInt32);
-    case '8':
-      return number(uint64(), KindInt64);
-    case 'f':
-      return number(uint32(), KindFloat);
-    case 'd':
-      return number(uint64(), KindDouble);
-    default:
-      break;
-  }
+  // Texts first: the names, units and labels of a state are short texts,
+  // and the numbers' own tests then follow one.
 #if defined(__SSE2__)
   if (tag == 's') {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -635,9 +670,40 @@ template <bool Fresh, bool Roomy>
       if (length > 0) WidenShortText(mText, block, length);
     }
     held = 2 * int64(length);
+#if defined(__x86_64__)
+    if (textLength) {
+      // The position after the text comes from the length expected, so
+      // that the reads after it need not wait for the terminator's search;
+      // the two are compared in assembly, where the compiler cannot take
+      // the one found for the one expected again.
+      const long long expected = *textLength;
+      // Only lengths found here are kept.
+      if (expected < 0 || expected >= Text::Capacity) __builtin_unreachable();
+      asm goto("cmp %0, %1\n\tjne %l[other]" : : "r"(static_cast<long long>(length)), "r"(expected) : "cc" : other);
+      return position + 2 + expected;
+    other:
+      *textLength = length;
+    }
+#endif
     return position + 2 + length;
   }
 #endif
+  switch (tag) {
+    case '1':
+      return number(uint8(), KindInt8);
+    case '2':
+      return number(uint16(), KindInt16);
+    case '4':
+      return number(uint32(), KindInt32);
+    case '8':
+      return number(uint64(), KindInt64);
+    case 'f':
+      return number(uint32(), KindFloat);
+    case 'd':
+      return number(uint64(), KindDouble);
+    default:
+      break;
+  }
   return -1;
 }
 
@@ -901,6 +967,8 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
     // are its own, so that they can stay in registers.
     [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, AttributeList& stopped,
                                                      ZAttributeNames& names, ZAttributeNames::Slot*& last,
+                                                     ZAttributeNames::Slot** expected,
+                                                     ZAttributeNames::Slot** const expectedEnd,
                                                      ZPrivate::ZLoadCarver& carving, ZPrivate::ZLoadBudget& budget,
                                                      const uint8* bytes, long long size,
                                                      long long lastRoomy) noexcept {
@@ -914,7 +982,11 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       long long position = at;
       ZRunEnd end;
       for (;;) {
-        const ZStringAndHashT<12>* const name = names.TryRead(bytes, position, last);
+        // The names expected from their places in the item, as far as they
+        // are kept, then the followers' chain.
+        const ZStringAndHashT<12>* const name = expected != expectedEnd
+                                                    ? names.TryReadAs(bytes, position, *expected++, last)
+                                                    : names.TryRead(bytes, position, last);
         ZAttribute* const attribute = name ? carved.TryNew(*name, ZPrivate::ZValueToLoad(), ZPrivate::ZWordCopy()) : nullptr;
         if (!attribute) {
           // Read again on the checked road, name and all.
@@ -924,7 +996,8 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         }
         chain.Add(attribute);
         int64 held = 0;
-        const long long next = attribute->Value.template LoadHeld<true, true>(bytes, position, size, held);
+        const long long next =
+            attribute->Value.template LoadHeld<true, true>(bytes, position, size, held, &last->Kept.TextLength);
         if (next < 0) {
           // Left unfilled: the checked road reads it into the empty text.
           new (&attribute->Value) ZVariant();
@@ -972,6 +1045,10 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       ZAttributeNames::Slot* attributeLast = names.GetLast();
       const long long lastRoomy = size - RoomyAttribute;
       const long long lastRoomyItem = size - RoomyItem;
+      // The names expected for the attributes of an item read here; none
+      // for the attributes that follow its children or come first.
+      ZAttributeNames::Slot** const none = nullptr;
+      ZAttributeNames::Slot** expected = none;
       const auto stop = [&](long long where, ZRunEnd end) {
         itemNames.SetLast(itemLast);
         names.SetLast(attributeLast);
@@ -999,14 +1076,18 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
           ++depth;
           at = next;
           if (!left.TrySpend(itemLast->Charge)) return stop(at, ZRunEnd::Budget);
-          // Most items have attributes, right after the name: read on.
+          // Most items have attributes, right after the name: read on,
+          // expecting the names this item's name had last time.
           if (bytes[at] != 'A') continue;
           command = 'A';
+          expected = itemLast->Kept.Attributes;
         }
         if (command == 'A' && current) {
           ++at;
-          const ZRunEnd end =
-              Attributes(at, *current, attributes, names, attributeLast, carving, left, bytes, size, lastRoomy);
+          const ZRunEnd end = Attributes(at, *current, attributes, names, attributeLast, expected,
+                                         expected == none ? none : expected + ZItemKept::Count, carving, left, bytes,
+                                         size, lastRoomy);
+          expected = none;
           if (end != ZRunEnd::Command) return stop(at, end);
           // Most items end right after their attributes (the command byte
           // lies within the room the run checked).

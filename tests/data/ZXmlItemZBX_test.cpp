@@ -586,6 +586,44 @@ TEST(ZXmlItemZBX, RepeatedNamesInChangingOrdersReadBack) {
   }
 }
 
+// Items of one name whose attributes change from item to item: the same
+// names in order, in other orders, fewer and more of them than the reader
+// expects from their places, each with texts of changing lengths, read
+// back as written.
+TEST(ZXmlItemZBX, ItemsOfOneNameWithChangingAttributesReadBack) {
+  const std::vector<std::string> names = {"a", "b", "cd", "efgh", "ijklmnop", "q", "rs", "tuv", "w", "xyz", "z0"};
+  std::mt19937 random(11);
+  std::string body = "Xr\0"s;
+  std::vector<std::vector<std::pair<std::string, std::string>>> items;
+  for (int round = 0; round < 80; ++round) {
+    std::vector<std::string> order = names;
+    if (round % 4 == 3) std::shuffle(order.begin(), order.end(), random);
+    // Each length kept for a few items in a row, then another.
+    order.resize(1 + size_t(round / 3) % names.size());
+    std::vector<std::pair<std::string, std::string>> attributes;
+    body += "Xp\0"s;
+    for (const std::string& name : order) {
+      const std::string text(size_t(random() % 12), char('a' + random() % 26));
+      body += "A" + name + '\0' + "s" + text + '\0';
+      attributes.emplace_back(name, text);
+    }
+    body += "/";
+    items.push_back(attributes);
+  }
+  body += "~";
+  const ZXmlItem item = LoadZBXBytes(body);
+  ASSERT_EQ(item.GetChildren().GetCount(), int(items.size()));
+  const ZXmlItem* child = item.GetChildren().GetFirst();
+  for (const auto& attributes : items) {
+    std::vector<std::pair<std::string, std::string>> read;
+    for (const ZAttribute* a = child->GetAttributes().GetFirst(); a; a = a->GetNext())
+      read.emplace_back(Narrow(a->Name.GetString()), Narrow(a->Value.GetString()));
+    EXPECT_EQ(read, attributes);
+    EXPECT_EQ(child->GetAttributes().GetCount(), int(attributes.size()));
+    child = child->GetNext();
+  }
+}
+
 // A name or text cut off by the end of the document, however near it
 // starts, is refused.
 TEST(ZXmlItemZBX, NamesAndTextsCutShortAreRefused) {
