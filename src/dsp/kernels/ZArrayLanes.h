@@ -91,7 +91,6 @@ __attribute__((no_sanitize("address"))) inline ZV LoadAligned(const float* p) { 
 inline int AbsAtLeastBits(ZV a, ZV limit) {
   return _mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), a), limit));
 }
-inline ZV EvensOfHalves(const float* p) { return Evens(_mm_loadu_ps(p), _mm_loadu_ps(p + 4)); }
 // The portable build vectorises padding removal only for factors 2, 4, 8.
 constexpr bool kWideStrides = false;
 using ZV4 = ZV;
@@ -158,13 +157,6 @@ inline ZV Strided(const float* p) {
   } else {
     return _mm256_set_ps(p[7 * F], p[6 * F], p[5 * F], p[4 * F], p[3 * F], p[2 * F], p[F], p[0]);
   }
-}
-// Elements 0, 2, .. 14 of p from four 16-byte loads, none split across
-// cache lines where p is 16-byte aligned.
-inline ZV EvensOfHalves(const float* p) {
-  const __m128 low = _mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(2, 0, 2, 0));
-  const __m128 high = _mm_shuffle_ps(_mm_loadu_ps(p + 8), _mm_loadu_ps(p + 12), _MM_SHUFFLE(2, 0, 2, 0));
-  return _mm256_set_m128(high, low);
 }
 // The AVX2 builds assemble 8 outputs from single loads for factors 16 .. 256.
 __attribute__((no_sanitize("address"))) inline ZV LoadAligned(const float* p) { return _mm256_load_ps(p); }

@@ -247,10 +247,9 @@ TEST(ZArraySplit, UnpadByTwoAtEverySourceAlignmentGivesTheAscendingLoop) {
   }
 }
 
-// Factor 2 at lengths where the vector members align the destination
-// instead: every destination offset of a vector, sources at even and odd
-// float offsets, each source exactly 2n - 1 floats (the sanitizer reports
-// any read beyond it), nothing written past either end.
+// Factor 2 on long arrays: every destination offset of a vector, sources at
+// even and odd float offsets, each source exactly 2n - 1 floats (the
+// sanitizer reports any read beyond it), nothing written past either end.
 TEST(ZArraySplit, LongUnpadByTwoAtEveryDestinationAlignmentGivesTheAscendingLoop) {
   std::mt19937 rng(31);
   const auto unpad = ZRUNNABLE_MEMBERS(ZArray_Unpad_Float), unpadAdd = ZRUNNABLE_MEMBERS(ZArray_UnpadAdd_Float);
