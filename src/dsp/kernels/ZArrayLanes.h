@@ -194,11 +194,24 @@ constexpr bool kHalves = false;
 template <>
 constexpr bool kHalves<ZVHalves> = true;
 
+// Stands for ZVHalves where each vector load first asks for its line a
+// kilobyte ahead (kAskAheadFrom).
+struct ZVAhead {
+  ZV v;
+};
+template <class T>
+constexpr bool kAhead = false;
+template <>
+constexpr bool kAhead<ZVAhead> = true;
+
 // Element i of an array as a float or as the vector of lanes i ...
 template <class T>
 inline auto At(const float* p, ptrdiff_t i) {
   if constexpr (sizeof(T) == sizeof(float)) {
     return p[i];
+  } else if constexpr (kAhead<T>) {
+    AskAheadOf(p + i);
+    return LoadHalves(p + i);
   } else if constexpr (kHalves<T>) {
     return LoadHalves(p + i);
   } else if constexpr (sizeof(T) == 16) {
@@ -298,16 +311,21 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 // put(i, f(T, i)) for every i < n: when `blocks`, the elements before the
 // first vector boundary of `aligned` one at a time, then the vector part;
 // then one element at a time. f and put are called with T = ZV (ZVHalves
-// from HalvesFrom elements on in the 8-lane builds, when given) and
-// T = float; both give the same value for an element.
+// from HalvesFrom elements on in the 8-lane builds, when given, and ZVAhead
+// from kAskAheadFrom on) and T = float; all give the same value for an
+// element.
 template <int U, int HalvesFrom = 0, class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
+  static_assert(HalvesFrom <= kAskAheadFrom);
   ptrdiff_t i = 0;
   if (blocks) {
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
     if constexpr (HalvesFrom > 0 && kLanes == 8) {
-      i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);
+      if (n >= kAskAheadFrom)
+        i = VectorPart<U, ZVAhead>(n, 0, f, put, i);
+      else
+        i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);
     } else {
       i = VectorPart<U>(n, 0, f, put, i);
     }

@@ -152,6 +152,14 @@ struct VHalves : V {
 #endif
 };
 
+// VHalves' loads, each asking for its line a kilobyte ahead (kAskAheadFrom).
+struct VAhead : VHalves {
+  static T Load(const float* p) {
+    AskAheadOf(p);
+    return VHalves::Load(p);
+  }
+};
+
 // vec(W, i) (or vec(i)) for the vector loads of W::Load.
 template <class W, class Vec>
 inline void VectorOf(Vec& vec, int i) {
@@ -201,11 +209,16 @@ inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const
 // vector each instead, over elements also done by their neighbours: done
 // twice, they come out the same, since the forms agree to the bit. A vec
 // taking (W, i) loads through W::Load: V's, or from HalvesFrom elements on
-// in the 8-lane builds VHalves'.
+// in the 8-lane builds VHalves', from kAskAheadFrom on VAhead's.
 template <int Vectors, int HalvesFrom = 0, class Vec, class Scalar>
 inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
                       bool apart = false) {
+  static_assert(HalvesFrom <= kAskAheadFrom);
   if constexpr (HalvesFrom > 0 && V::kLanes == 8) {
+    if (count >= kAskAheadFrom) {
+      RunBlocksWith<Vectors, VAhead>(count, vectors, vec, scalar, aligned, apart);
+      return;
+    }
     if (count >= HalvesFrom) {
       RunBlocksWith<Vectors, VHalves>(count, vectors, vec, scalar, aligned, apart);
       return;
