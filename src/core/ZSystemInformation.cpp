@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<int> g_instructionSet{-1};
+std::atomic<int> g_amd{-1};
 std::atomic<long long> g_pageSize{0};
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,6 +87,25 @@ int ZSystemInformationBase::GetInstructionSet() {
 
 void ZSystemInformationBase::SetInstructionSetForTesting(int level) {
   g_instructionSet.store(level, std::memory_order_relaxed);
+}
+
+bool ZSystemInformationBase::ComputeIsAMD(CpuidFn cpuid, void* ctx) {
+  // The vendor's twelve bytes come in EBX, EDX, ECX.
+  const ZCpuidResult leaf0 = cpuid(0, 0, ctx);
+  return leaf0.ebx == 0x68747541u && leaf0.edx == 0x69746e65u && leaf0.ecx == 0x444d4163u;
+}
+
+bool ZSystemInformationBase::IsAMD() {
+  int amd = g_amd.load(std::memory_order_relaxed);
+  if (amd < 0) {
+    amd = ComputeIsAMD(NativeCpuid, nullptr) ? 1 : 0;
+    g_amd.store(amd, std::memory_order_relaxed);
+  }
+  return amd != 0;
+}
+
+void ZSystemInformationBase::SetAMDForTesting(int amd) {
+  g_amd.store(amd < 0 ? -1 : int(amd != 0), std::memory_order_relaxed);
 }
 
 int ZSystemInformation::GetCPUCount() {

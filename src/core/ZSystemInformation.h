@@ -23,6 +23,14 @@ public:
   // Test hook: replaces the cached level (-1 forgets it, so the next call
   // reads the processor again). Kernels select their build from this value.
   static void SetInstructionSetForTesting(int level);
+
+  // Whether the processor is AMD's (CPUID leaf 0 names "AuthenticAMD").
+  // Computed on the first call and cached, like the level; kernels tune a
+  // few long loops by it.
+  static bool IsAMD();
+  static bool ComputeIsAMD(CpuidFn cpuid, void* ctx);
+  // Test hook: 0 or 1 replaces the cached answer, -1 forgets it.
+  static void SetAMDForTesting(int amd);
 };
 
 class ZSystemInformation : public ZSystemInformationBase {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 // A described processor: leaf values the level computation reads.
@@ -79,6 +81,36 @@ TEST(ZSystemInformation, RealProcessorIsCachedAndCountsThreads) {
   EXPECT_LE(level, 9);
   EXPECT_EQ(ZSystemInformationBase::GetInstructionSet(), level);
   EXPECT_GE(ZSystemInformation::GetCPUCount(), 0);
+}
+
+// Leaf 0's vendor bytes, in CPUID's order of EBX, EDX, ECX.
+ZCpuidResult VendorCpuid(uint32_t leaf, uint32_t, void* ctx) {
+  if (leaf != 0) return {0, 0, 0, 0};
+  const char* v = static_cast<const char*>(ctx);
+  ZCpuidResult r{13, 0, 0, 0};
+  std::memcpy(&r.ebx, v, 4);
+  std::memcpy(&r.edx, v + 4, 4);
+  std::memcpy(&r.ecx, v + 8, 4);
+  return r;
+}
+
+TEST(ZSystemInformation, VendorIsAMDOnlyForItsExactName) {
+  const struct {
+    const char* vendor;
+    bool amd;
+  } cases[] = {{"AuthenticAMD", true}, {"GenuineIntel", false}, {"AuthenticAMd", false},
+               {"HygonGenuine", false}, {"", false}};
+  for (const auto& c : cases) {
+    char bytes[13] = {};
+    std::memcpy(bytes, c.vendor, std::strlen(c.vendor));
+    EXPECT_EQ(ZSystemInformationBase::ComputeIsAMD(VendorCpuid, bytes), c.amd) << c.vendor;
+  }
+  // Cached, and the hook replaces and forgets the answer.
+  const bool real = ZSystemInformationBase::IsAMD();
+  ZSystemInformationBase::SetAMDForTesting(!real);
+  EXPECT_EQ(ZSystemInformationBase::IsAMD(), !real);
+  ZSystemInformationBase::SetAMDForTesting(-1);
+  EXPECT_EQ(ZSystemInformationBase::IsAMD(), real);
 }
 
 TEST(ZVirtualMemory, ReserveAllocFree) {

@@ -28,6 +28,18 @@ std::vector<ZKernelMember<F>> ZRunnableMembers(F portable, F avx2, F avx512) {
 
 #define ZRUNNABLE_MEMBERS(Name) ZRunnableMembers(&Name##_Default, &Name##_AVX2, &Name##_AVX512)
 
+// body(amd) as on an AMD processor and as on another: a few long loops of
+// the vector members differ by vendor (they ask for lines ahead on AMD's).
+// The real answer holds again afterwards.
+template <class F>
+void ZForEachVendor(F body) {
+  for (bool amd : {false, true}) {
+    ZSystemInformationBase::SetAMDForTesting(amd);
+    body(amd);
+  }
+  ZSystemInformationBase::SetAMDForTesting(-1);
+}
+
 // Sizes that reach the scalar loop, one vector, blocks and tails.
 inline const std::vector<int>& ZKernelTestSizes() {
   static const std::vector<int> sizes{0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 1000, 1027};

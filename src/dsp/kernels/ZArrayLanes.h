@@ -195,7 +195,7 @@ template <>
 constexpr bool kHalves<ZVHalves> = true;
 
 // Stands for ZVHalves where each vector load first asks for its line a
-// kilobyte ahead (kAskAheadFrom).
+// kilobyte ahead (kAskAheadFrom, AsksAhead).
 struct ZVAhead {
   ZV v;
 };
@@ -312,7 +312,7 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 // first vector boundary of `aligned` one at a time, then the vector part;
 // then one element at a time. f and put are called with T = ZV (ZVHalves
 // from HalvesFrom elements on in the 8-lane builds, when given, and ZVAhead
-// from kAskAheadFrom on) and T = float; all give the same value for an
+// from kAskAheadFrom on where AsksAhead) and T = float; all give the same value for an
 // element.
 template <int U, int HalvesFrom = 0, class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
@@ -322,7 +322,7 @@ inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) 
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
     if constexpr (HalvesFrom > 0 && kLanes == 8) {
-      if (n >= kAskAheadFrom)
+      if (n >= kAskAheadFrom && AsksAhead())
         i = VectorPart<U, ZVAhead>(n, 0, f, put, i);
       else
         i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);

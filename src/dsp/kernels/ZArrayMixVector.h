@@ -152,7 +152,8 @@ struct VHalves : V {
 #endif
 };
 
-// VHalves' loads, each asking for its line a kilobyte ahead (kAskAheadFrom).
+// VHalves' loads, each asking for its line a kilobyte ahead (kAskAheadFrom,
+// AsksAhead).
 struct VAhead : VHalves {
   static T Load(const float* p) {
     AskAheadOf(p);
@@ -209,13 +210,14 @@ inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const
 // vector each instead, over elements also done by their neighbours: done
 // twice, they come out the same, since the forms agree to the bit. A vec
 // taking (W, i) loads through W::Load: V's, or from HalvesFrom elements on
-// in the 8-lane builds VHalves', from kAskAheadFrom on VAhead's.
+// in the 8-lane builds VHalves', from kAskAheadFrom on VAhead's where
+// AsksAhead.
 template <int Vectors, int HalvesFrom = 0, class Vec, class Scalar>
 inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
                       bool apart = false) {
   static_assert(HalvesFrom <= kAskAheadFrom);
   if constexpr (HalvesFrom > 0 && V::kLanes == 8) {
-    if (count >= kAskAheadFrom) {
+    if (count >= kAskAheadFrom && AsksAhead()) {
       RunBlocksWith<Vectors, VAhead>(count, vectors, vec, scalar, aligned, apart);
       return;
     }

@@ -39,12 +39,15 @@ namespace {
 
 // From this many floats on (arrays beyond a second-level cache of 512 KiB
 // to 1 MiB) the 8-lane loops that load their arrays in halves ask for each
-// array's line a kilobyte ahead of every vector they load: the hardware's
-// own prefetch alone left them level with the 4-lane members at 262144
-// floats (Zen 5), while within the second-level cache the hint only cost
-// them (0.86 of the speed for a mix at 65536). The hint never faults, so it
-// may point past an array.
+// array's line a kilobyte ahead of every vector they load, on AMD's
+// processors: there the hardware's own prefetch alone left them level with
+// the 4-lane members at 262144 floats (Zen 5), while within the second-level
+// cache the hint only cost them (0.86 of the speed for a mix at 65536). On
+// Intel's (an Ice Lake server) the hardware keeps up by itself and the hint
+// cost the same loops 6 to 8 %. The hint never faults, so it may point past
+// an array.
 constexpr int kAskAheadFrom = 131072;
+inline bool AsksAhead() { return ZSystemInformationBase::IsAMD(); }
 inline void AskAheadOf(const float* p) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 1024), _MM_HINT_T0);
 }

@@ -95,38 +95,40 @@ std::vector<Case> Cases() {
 // buffer untouched; the non-fused kernels thereby agree bit for bit across
 // builds.
 TEST(ZArrayGain, EveryMemberGivesTheAscendingLoopForAnyLayout) {
-  std::mt19937 rng(1234);
-  for (const Case& c : Cases()) {
-    for (const auto& m : c.members) {
-      for (int trial = 0; trial < 400; ++trial) {
-        const auto& sizes = ZKernelTestSizes();
-        // Every 50th a long array, around the length where the vector
-        // members change their loop.
-        const int n = trial < int(sizes.size()) ? sizes[trial]
-                      : trial < int(sizes.size()) + 4 ? -trial
-                      : trial % 50 == 0               ? std::uniform_int_distribution<int>(8180, 8240)(rng)
-                                                      : std::uniform_int_distribution<int>(0, 300)(rng);
-        const ptrdiff_t len = std::max(n, 0);
-        const ptrdiff_t src = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng);
-        ptrdiff_t dst;
-        switch (trial % 4) {
-          case 0: dst = src; break;                                                              // in place
-          case 1: dst = src + std::uniform_int_distribution<ptrdiff_t>(-40, 40)(rng); break;    // near
-          default: dst = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng); break; // anywhere
+  ZForEachVendor([](bool amd) {
+    std::mt19937 rng(1234);
+    for (const Case& c : Cases()) {
+      for (const auto& m : c.members) {
+        for (int trial = 0; trial < 400; ++trial) {
+          const auto& sizes = ZKernelTestSizes();
+          // Every 50th a long array, around the length where the vector
+          // members change their loop.
+          const int n = trial < int(sizes.size()) ? sizes[trial]
+                        : trial < int(sizes.size()) + 4 ? -trial
+                        : trial % 50 == 0               ? std::uniform_int_distribution<int>(8180, 8240)(rng)
+                                                        : std::uniform_int_distribution<int>(0, 300)(rng);
+          const ptrdiff_t len = std::max(n, 0);
+          const ptrdiff_t src = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng);
+          ptrdiff_t dst;
+          switch (trial % 4) {
+            case 0: dst = src; break;                                                              // in place
+            case 1: dst = src + std::uniform_int_distribution<ptrdiff_t>(-40, 40)(rng); break;    // near
+            default: dst = std::uniform_int_distribution<ptrdiff_t>(0, 2 * len + 40)(rng); break; // anywhere
+          }
+          if (dst < 0) dst = 0;
+          if (c.inPlace) dst = src;
+          std::vector<float> buf = ZRandomVector<float>(rng, 3 * len + 100, -2.0, 2.0), ref = buf;
+
+          m.fn(buf.data() + dst, buf.data() + src, n);
+          for (ptrdiff_t i = 0; i < n; ++i) ref[dst + i] = c.elem(ref[dst + i], ref[src + i], i, Fuses(m.name));
+
+          // Ramps: within a few roundings of the factor.
+          ASSERT_TRUE(ZSameBuffer(buf, ref, c.ramp ? 4e-7f : 0.0f))
+              << c.name << " " << m.name << " n=" << n << " src=" << src << " dst=" << dst << " amd=" << amd;
         }
-        if (dst < 0) dst = 0;
-        if (c.inPlace) dst = src;
-        std::vector<float> buf = ZRandomVector<float>(rng, 3 * len + 100, -2.0, 2.0), ref = buf;
-
-        m.fn(buf.data() + dst, buf.data() + src, n);
-        for (ptrdiff_t i = 0; i < n; ++i) ref[dst + i] = c.elem(ref[dst + i], ref[src + i], i, Fuses(m.name));
-
-        // Ramps: within a few roundings of the factor.
-        ASSERT_TRUE(ZSameBuffer(buf, ref, c.ramp ? 4e-7f : 0.0f))
-            << c.name << " " << m.name << " n=" << n << " src=" << src << " dst=" << dst;
       }
     }
-  }
+  });
 }
 
 // The portable member against the formula in double: a few float roundings.
@@ -223,28 +225,30 @@ TEST(ZArrayGain, VectorMultiplyThenAddIsFusedAtEveryLengthAndAlignment) {
   std::vector<float> storage(8300 + 80);
   float* const aligned =
       reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
-  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyThenAdd_Float)) {
-    if (m.name == std::string("Default")) continue;
-    for (int n : {255, 256, 511, 512, 513, 1000, 1031, 4103, 8191, 8192, 8203}) {
-      for (int offset = 0; offset < 8; ++offset) {
-        for (const int from : {3, 4, -1}) { // source offsets; -1 in place
-          std::fill(storage.begin(), storage.end(), 0.125f);
-          float* dst = aligned + 1 + offset;
-          if (from < 0) std::copy(values.begin(), values.begin() + n, dst);
-          const float* src = from < 0 ? dst : values.data() + from;
-          const std::vector<float> input(src, src + n);
-          m.fn(dst, src, n, kFactor, kAddend);
-          for (int i = 0; i < n; ++i) {
-            const float want = std::fma(input[size_t(i)], kFactor, kAddend);
-            ASSERT_EQ(std::memcmp(&dst[i], &want, sizeof(float)), 0)
-                << m.name << " n=" << n << " dst+" << offset << " from=" << from << " i=" << i;
+  ZForEachVendor([&](bool amd) {
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_MultiplyThenAdd_Float)) {
+      if (m.name == std::string("Default")) continue;
+      for (int n : {255, 256, 511, 512, 513, 1000, 1031, 4103, 8191, 8192, 8203}) {
+        for (int offset = 0; offset < 8; ++offset) {
+          for (const int from : {3, 4, -1}) { // source offsets; -1 in place
+            std::fill(storage.begin(), storage.end(), 0.125f);
+            float* dst = aligned + 1 + offset;
+            if (from < 0) std::copy(values.begin(), values.begin() + n, dst);
+            const float* src = from < 0 ? dst : values.data() + from;
+            const std::vector<float> input(src, src + n);
+            m.fn(dst, src, n, kFactor, kAddend);
+            for (int i = 0; i < n; ++i) {
+              const float want = std::fma(input[size_t(i)], kFactor, kAddend);
+              ASSERT_EQ(std::memcmp(&dst[i], &want, sizeof(float)), 0)
+                  << m.name << " n=" << n << " dst+" << offset << " from=" << from << " i=" << i << " amd=" << amd;
+            }
+            ASSERT_EQ(dst[-1], 0.125f) << m.name << " n=" << n << " dst+" << offset;
+            ASSERT_EQ(dst[n], 0.125f) << m.name << " n=" << n << " dst+" << offset;
           }
-          ASSERT_EQ(dst[-1], 0.125f) << m.name << " n=" << n << " dst+" << offset;
-          ASSERT_EQ(dst[n], 0.125f) << m.name << " n=" << n << " dst+" << offset;
         }
       }
     }
-  }
+  });
 }
 
 // The vector members' ramp is x * float(fma(i, step, start)) to the bit,

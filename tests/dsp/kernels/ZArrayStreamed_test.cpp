@@ -1,8 +1,8 @@
-// StreamedArrays longer than the second-level cache take the vector members' own
-// streamed loops (loads asking for their lines ahead). An element-wise
-// kernel gives the same result however a call is cut, so a long call must
-// equal the same call in two pieces short of those loops, to the bit, and
-// write nothing outside its arrays.
+// Arrays longer than the second-level cache take the vector members' own
+// streamed loops (on AMD's processors, loads asking for their lines ahead).
+// An element-wise kernel gives the same result however a call is cut, so a
+// long call must equal the same call in two pieces short of those loops, to
+// the bit, and write nothing outside its arrays.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,25 +92,28 @@ std::vector<StreamedCase> StreamedCases() {
 }
 
 TEST(ZArrayStreamed, LongCallsEqualTheSameCallsInPieces) {
-  for (const StreamedCase& c : StreamedCases()) {
-    for (int offset : {0, 1, 4}) {
-      std::mt19937 rng(7);
-      StreamedArrays whole(offset, rng);
-      rng.seed(7);
-      StreamedArrays pieces(offset, rng);
-      c.call(whole, 0, kStreamedLong);
-      c.call(pieces, 0, kStreamedCut);
-      c.call(pieces, kStreamedCut, kStreamedLong - kStreamedCut);
-      for (auto [got, want] : {std::pair(whole.O1(), pieces.O1()), std::pair(whole.O2(), pieces.O2())}) {
-        EXPECT_EQ(std::memcmp(got, want, size_t(kStreamedLong) * sizeof(float)), 0) << c.name << " offset " << offset;
-        // Nothing outside the arrays.
-        for (int i = 1; i <= kStreamedGuard; ++i) {
-          ASSERT_EQ(got[-i], kStreamedUntouched) << c.name << " offset " << offset << " before";
-          ASSERT_EQ(got[kStreamedLong - 1 + i], kStreamedUntouched) << c.name << " offset " << offset << " after";
+  ZForEachVendor([](bool amd) {
+    const char* const vendor = amd ? " (AMD)" : "";
+    for (const StreamedCase& c : StreamedCases()) {
+      for (int offset : {0, 1, 4}) {
+        std::mt19937 rng(7);
+        StreamedArrays whole(offset, rng);
+        rng.seed(7);
+        StreamedArrays pieces(offset, rng);
+        c.call(whole, 0, kStreamedLong);
+        c.call(pieces, 0, kStreamedCut);
+        c.call(pieces, kStreamedCut, kStreamedLong - kStreamedCut);
+        for (auto [got, want] : {std::pair(whole.O1(), pieces.O1()), std::pair(whole.O2(), pieces.O2())}) {
+          EXPECT_EQ(std::memcmp(got, want, size_t(kStreamedLong) * sizeof(float)), 0) << c.name << vendor << " offset " << offset;
+          // Nothing outside the arrays.
+          for (int i = 1; i <= kStreamedGuard; ++i) {
+            ASSERT_EQ(got[-i], kStreamedUntouched) << c.name << vendor << " offset " << offset << " before";
+            ASSERT_EQ(got[kStreamedLong - 1 + i], kStreamedUntouched) << c.name << vendor << " offset " << offset << " after";
+          }
         }
       }
     }
-  }
+  });
 }
 
 } // namespace
