@@ -14,7 +14,6 @@
 namespace {
 
 std::atomic<int> g_instructionSet{-1};
-std::atomic<int> g_amd{-1};
 std::atomic<long long> g_pageSize{0};
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -95,18 +94,26 @@ bool ZSystemInformationBase::ComputeIsAMD(CpuidFn cpuid, void* ctx) {
   return leaf0.ebx == 0x68747541u && leaf0.edx == 0x69746e65u && leaf0.ecx == 0x444d4163u;
 }
 
+int ZSystemInformationBase::sAMD = -1;
+
 bool ZSystemInformationBase::IsAMD() {
-  int amd = g_amd.load(std::memory_order_relaxed);
+  int amd = __atomic_load_n(&sAMD, __ATOMIC_RELAXED);
   if (amd < 0) {
     amd = ComputeIsAMD(NativeCpuid, nullptr) ? 1 : 0;
-    g_amd.store(amd, std::memory_order_relaxed);
+    __atomic_store_n(&sAMD, amd, __ATOMIC_RELAXED);
   }
   return amd != 0;
 }
 
 void ZSystemInformationBase::SetAMDForTesting(int amd) {
-  g_amd.store(amd < 0 ? -1 : int(amd != 0), std::memory_order_relaxed);
+  __atomic_store_n(&sAMD, amd < 0 ? -1 : int(amd != 0), __ATOMIC_RELAXED);
 }
+
+namespace {
+// Known before the kernels' first long calls; one made earlier only goes
+// without the hints.
+[[maybe_unused]] const bool kAMDRead = ZSystemInformationBase::IsAMD();
+}  // namespace
 
 int ZSystemInformation::GetCPUCount() {
   return static_cast<int>(std::thread::hardware_concurrency());

@@ -25,12 +25,15 @@ public:
   static void SetInstructionSetForTesting(int level);
 
   // Whether the processor is AMD's (CPUID leaf 0 names "AuthenticAMD").
-  // Computed on the first call and cached, like the level; kernels tune a
-  // few long loops by it.
+  // Read at static initialisation (or on the first call before it) and
+  // cached in sAMD; kernels tune a few long loops by it.
   static bool IsAMD();
   static bool ComputeIsAMD(CpuidFn cpuid, void* ctx);
   // Test hook: 0 or 1 replaces the cached answer, -1 forgets it.
   static void SetAMDForTesting(int amd);
+  // IsAMD's answer, -1 while unknown. Kernels read it with a relaxed
+  // __atomic_load_n (no call in their short paths) and take -1 as no.
+  static int sAMD;
 };
 
 class ZSystemInformation : public ZSystemInformationBase {

@@ -47,7 +47,7 @@ namespace {
 // cost the same loops 6 to 8 %. The hint never faults, so it may point past
 // an array.
 constexpr int kAskAheadFrom = 131072;
-inline bool AsksAhead() { return ZSystemInformationBase::IsAMD(); }
+inline bool AsksAhead() { return __atomic_load_n(&ZSystemInformationBase::sAMD, __ATOMIC_RELAXED) > 0; }
 inline void AskAheadOf(const float* p) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 1024), _MM_HINT_T0);
 }
