@@ -106,7 +106,8 @@ bool ZSystemInformationBase::IsAMD() {
 }
 
 void ZSystemInformationBase::SetAMDForTesting(int amd) {
-  __atomic_store_n(&sAMD, amd < 0 ? -1 : int(amd != 0), __ATOMIC_RELAXED);
+  if (amd < 0) amd = ComputeIsAMD(NativeCpuid, nullptr) ? 1 : 0;
+  __atomic_store_n(&sAMD, int(amd != 0), __ATOMIC_RELAXED);
 }
 
 namespace {

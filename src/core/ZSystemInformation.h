@@ -29,7 +29,8 @@ public:
   // cached in sAMD; kernels tune a few long loops by it.
   static bool IsAMD();
   static bool ComputeIsAMD(CpuidFn cpuid, void* ctx);
-  // Test hook: 0 or 1 replaces the cached answer, -1 forgets it.
+  // Test hook: 0 or 1 replaces the cached answer, -1 reads the processor
+  // again.
   static void SetAMDForTesting(int amd);
   // IsAMD's answer, -1 while unknown. Kernels read it with a relaxed
   // __atomic_load_n (no call in their short paths) and take -1 as no.
