@@ -29,9 +29,8 @@ namespace ZPrivate {
 struct ZFFTWPlanPair {
   fftwf_plan forward = nullptr;
   fftwf_plan inverse = nullptr;
-  // With `split`, forward and inverse are complex plans of half the length
+  // With twiddles, forward and inverse are complex plans of `half` values
   // and twiddles holds e^(-2 pi i k / N) for k = 0 .. N/4, interleaved.
-  bool split = false;
   int half = 0;
   float* twiddles = nullptr;
 };
@@ -63,7 +62,6 @@ void MakeAllPlans() {
     ZFFTWPlanPair& plan = Plans[k];
     if (k >= SplitFromLog2) {
       const int half = n / 2;
-      plan.split = true;
       plan.half = half;
       plan.twiddles = new (std::nothrow) float[size_t(half / 2 + 1) * 2];
       if (!plan.twiddles) {
@@ -198,7 +196,7 @@ void JoinSpectra(float* x, const float* w, int half) noexcept {
 
 void ZFFTEngineForward(ZFFTEngineState* state, float* real, float* complex) noexcept {
   const ZFFTWPlanPair& plan = state->plans;
-  if (!plan.split) {
+  if (!plan.twiddles) {
     fftwf_execute_dft_r2c(plan.forward, real, reinterpret_cast<fftwf_complex*>(complex));
     return;
   }
@@ -208,7 +206,7 @@ void ZFFTEngineForward(ZFFTEngineState* state, float* real, float* complex) noex
 
 void ZFFTEngineInverse(ZFFTEngineState* state, float* complex, float* real) noexcept {
   const ZFFTWPlanPair& plan = state->plans;
-  if (!plan.split) {
+  if (!plan.twiddles) {
     fftwf_execute_dft_c2r(plan.inverse, reinterpret_cast<fftwf_complex*>(complex), real);
     return;
   }

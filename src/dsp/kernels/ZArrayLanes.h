@@ -312,8 +312,8 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 // first vector boundary of `aligned` one at a time, then the vector part;
 // then one element at a time. f and put are called with T = ZV (ZVHalves
 // from HalvesFrom elements on in the 8-lane builds, when given, and ZVAhead
-// from kAskAheadFrom on where AsksAhead) and T = float; all give the same value for an
-// element.
+// from kAskAheadFrom on where AsksAhead) and T = float; all give the same
+// value for an element.
 template <int U, int HalvesFrom = 0, class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
   static_assert(HalvesFrom <= kAskAheadFrom);
