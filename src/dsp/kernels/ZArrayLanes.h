@@ -204,6 +204,14 @@ constexpr bool kAhead = false;
 template <>
 constexpr bool kAhead<ZVAhead> = true;
 
+// Stands for ZV in a loop that asks ahead for the lines it writes
+// (kWriteAheadFrom, AskAheadToWrite) where AsksAhead is false.
+struct ZVWriteAhead {
+  ZV v;
+};
+template <>
+constexpr bool kWritesAhead<ZVWriteAhead> = true;
+
 // Element i of an array as a float or as the vector of lanes i ...
 template <class T>
 inline auto At(const float* p, ptrdiff_t i) {
@@ -289,10 +297,16 @@ inline void Block(ptrdiff_t i, F& f, P& put) {
 
 // Blocks of U vectors, then single vectors, from element 0 while `keep`
 // more elements remain after them; returns the first element left over.
+// With W = ZVWriteAhead each block first asks ahead for its lines of
+// written (and of written2 unless null).
 template <int U, class W = ZV, class F, class P>
-inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put, ptrdiff_t from = 0) {
+inline ptrdiff_t VectorPart(int n, int keep, F& f, P& put, ptrdiff_t from = 0, const float* written = nullptr,
+                            const float* written2 = nullptr) {
   ptrdiff_t i = from;
-  for (; n - keep - i >= U * kLanes; i += U * kLanes) Block<U, W>(i, f, put);
+  for (; n - keep - i >= U * kLanes; i += U * kLanes) {
+    if constexpr (kWritesAhead<W>) AskAheadToWriteBlock<U * kLanes>(written, written2, i);
+    Block<U, W>(i, f, put);
+  }
   for (; n - keep - i >= kLanes; i += kLanes) Block<1, W>(i, f, put);
   return i;
 }
@@ -308,35 +322,48 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
   return static_cast<ptrdiff_t>((bytes - offset) / sizeof(float));
 }
 
+// The vector part from element i for a loop whose sources load in halves
+// from HalvesFrom elements on (0: never): in the 8-lane builds ZVHalves',
+// ZVAhead's from kAskAheadFrom on where AsksAhead, and where it does not
+// ZVWriteAhead's from WriteAheadFrom on (0: never) for the arrays written
+// and written2 (null, or the second array written).
+template <int U, int HalvesFrom, int WriteAheadFrom, class F, class P>
+[[gnu::always_inline]] inline ptrdiff_t StreamedPart(int n, F& f, P& put, ptrdiff_t i, const float* written,
+                                                const float* written2) {
+  static_assert(HalvesFrom <= kAskAheadFrom);
+  if constexpr ((HalvesFrom > 0 || WriteAheadFrom > 0) && kLanes == 8) {
+    if (n >= FirstFrom(HalvesFrom, WriteAheadFrom)) {
+      if (AsksAhead()) {
+        if (HalvesFrom > 0 && n >= kAskAheadFrom) return VectorPart<U, ZVAhead>(n, 0, f, put, i);
+      } else if (WriteAheadFrom > 0 && n >= WriteAheadFrom && written) {
+        return VectorPart<U, ZVWriteAhead>(n, 0, f, put, i, written, written2);
+      }
+      if (HalvesFrom > 0 && n >= HalvesFrom) return VectorPart<U, ZVHalves>(n, 0, f, put, i);
+    }
+  }
+  return VectorPart<U>(n, 0, f, put, i);
+}
+
 // put(i, f(T, i)) for every i < n: when `blocks`, the elements before the
 // first vector boundary of `aligned` one at a time, then the vector part;
-// then one element at a time. f and put are called with T = ZV (ZVHalves
-// from HalvesFrom elements on in the 8-lane builds, when given, and ZVAhead
-// from kAskAheadFrom on where AsksAhead) and T = float; all give the same
-// value for an element.
-template <int U, int HalvesFrom = 0, class F, class P>
-inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr) {
-  static_assert(HalvesFrom <= kAskAheadFrom);
+// then one element at a time. f and put are called with T = ZV (or another
+// vector policy as StreamedPart picks it, aligned being the first array
+// written) and T = float; all give the same value for an element.
+template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class F, class P>
+inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr, const float* written2 = nullptr) {
   ptrdiff_t i = 0;
   if (blocks) {
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
-    if constexpr (HalvesFrom > 0 && kLanes == 8) {
-      if (n >= kAskAheadFrom && AsksAhead())
-        i = VectorPart<U, ZVAhead>(n, 0, f, put, i);
-      else
-        i = n >= HalvesFrom ? VectorPart<U, ZVHalves>(n, 0, f, put, i) : VectorPart<U>(n, 0, f, put, i);
-    } else {
-      i = VectorPart<U>(n, 0, f, put, i);
-    }
+    i = StreamedPart<U, HalvesFrom, WriteAheadFrom>(n, f, put, i, aligned, written2);
   }
   for (; i < n; ++i) put(i, f(0.0f, i));
 }
 
 // dst[i] = f(T, i).
-template <int U, int HalvesFrom = 0, class F>
+template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class F>
 inline void Generate(float* dst, int n, bool blocks, F f) {
-  Run<U, HalvesFrom>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
+  Run<U, HalvesFrom, WriteAheadFrom>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
 }
 
 } // namespace

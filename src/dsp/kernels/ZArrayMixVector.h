@@ -161,9 +161,15 @@ struct VAhead : VHalves {
   }
 };
 
+// V's whole loads in a loop that asks ahead for the lines it writes
+// (kWriteAheadFrom, AskAheadToWrite).
+struct VWriteAhead : V {};
+template <>
+constexpr bool kWritesAhead<VWriteAhead> = true;
+
 // vec(W, i) (or vec(i)) for the vector loads of W::Load.
 template <class W, class Vec>
-inline void VectorOf(Vec& vec, int i) {
+[[gnu::always_inline]] inline void VectorOf(Vec& vec, int i) {
   if constexpr (requires { vec(W{}, i); })
     vec(W{}, i);
   else
@@ -172,7 +178,8 @@ inline void VectorOf(Vec& vec, int i) {
 
 // The body of RunBlocks (below), loading through W.
 template <int Vectors, class W, class Vec, class Scalar>
-inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned, bool apart) {
+inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned, bool apart,
+                          const float* written2 = nullptr) {
   constexpr int block = Vectors * V::kLanes;
   int i = 0;
   if (vectors && count >= V::kLanes) {
@@ -189,8 +196,10 @@ inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const
         for (; i < head; ++i) scalar(i);
       }
     }
-    for (; i + block <= count; i += block)
+    for (; i + block <= count; i += block) {
+      if constexpr (kWritesAhead<W>) AskAheadToWriteBlock<block>(aligned, written2, i);
       for (int k = 0; k < block; k += V::kLanes) VectorOf<W>(vec, i + k);
+    }
     for (; i + V::kLanes <= count; i += V::kLanes) VectorOf<W>(vec, i);
     if (apart && i < count && i >= V::kLanes) {
       VectorOf<W>(vec, count - V::kLanes);
@@ -209,21 +218,31 @@ inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const
 // (nothing vec reads is written by any call), the head and the tail are one
 // vector each instead, over elements also done by their neighbours: done
 // twice, they come out the same, since the forms agree to the bit. A vec
-// taking (W, i) loads through W::Load: V's, or from HalvesFrom elements on
-// in the 8-lane builds VHalves', from kAskAheadFrom on VAhead's where
-// AsksAhead.
-template <int Vectors, int HalvesFrom = 0, class Vec, class Scalar>
+// taking (W, i) loads through W::Load: V's, or in the 8-lane builds from
+// HalvesFrom elements on (when not 0) VHalves', from kAskAheadFrom on
+// VAhead's where AsksAhead; where it does not, from WriteAheadFrom elements
+// on (when not 0, and given `aligned`, the first array written, and
+// written2, the second or null) V's in blocks that ask ahead for the lines
+// they write.
+template <int Vectors, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class Vec, class Scalar>
 inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
-                      bool apart = false) {
+                      bool apart = false, const float* written2 = nullptr) {
   static_assert(HalvesFrom <= kAskAheadFrom);
-  if constexpr (HalvesFrom > 0 && V::kLanes == 8) {
-    if (count >= kAskAheadFrom && AsksAhead()) {
-      RunBlocksWith<Vectors, VAhead>(count, vectors, vec, scalar, aligned, apart);
-      return;
-    }
-    if (count >= HalvesFrom) {
-      RunBlocksWith<Vectors, VHalves>(count, vectors, vec, scalar, aligned, apart);
-      return;
+  if constexpr ((HalvesFrom > 0 || WriteAheadFrom > 0) && V::kLanes == 8) {
+    if (count >= FirstFrom(HalvesFrom, WriteAheadFrom)) {
+      if (AsksAhead()) {
+        if (HalvesFrom > 0 && count >= kAskAheadFrom) {
+          RunBlocksWith<Vectors, VAhead>(count, vectors, vec, scalar, aligned, apart);
+          return;
+        }
+      } else if (WriteAheadFrom > 0 && count >= WriteAheadFrom && aligned) {
+        RunBlocksWith<Vectors, VWriteAhead>(count, vectors, vec, scalar, aligned, apart, written2);
+        return;
+      }
+      if (HalvesFrom > 0 && count >= HalvesFrom) {
+        RunBlocksWith<Vectors, VHalves>(count, vectors, vec, scalar, aligned, apart);
+        return;
+      }
     }
   }
   RunBlocksWith<Vectors, V>(count, vectors, vec, scalar, aligned, apart);

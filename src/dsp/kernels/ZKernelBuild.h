@@ -52,4 +52,35 @@ inline void AskAheadOf(const float* p) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 1024), _MM_HINT_T0);
 }
 
+// Elsewhere (Intel's processors) the 8-lane loops that stream four arrays
+// ask instead for the lines they are about to write, a kilobyte ahead, from
+// kWriteAheadFrom floats on (three-array loops from later, where they say):
+// a store whose line is not in the first-level cache holds up the stores
+// behind it until the line comes, so without the hint such loops ran at 1.1
+// times the 4-lane member within the second-level cache and 0.93 beyond it,
+// and with it at 1.4 to 1.8 and 1.05 to 1.2 (an Ice Lake server). Within the
+// first-level cache the hint costs a few percent; loads ahead of the
+// sources gained nothing there, nor did the hint for the two-array loops.
+constexpr int kWriteAheadFrom = 4096;
+inline void AskAheadToWrite(const float* p) { AskAheadOf(p); }
+
+// The hints for the lines of a block of Floats from element i of the
+// arrays written (second may be null).
+template <int Floats>
+inline void AskAheadToWriteBlock(const float* first, const float* second, ptrdiff_t i) {
+  constexpr int line = 64 / sizeof(float);
+  for (int k = 0; k < Floats; k += line) {
+    AskAheadToWrite(first + i + k);
+    if (second) AskAheadToWrite(second + i + k);
+  }
+}
+
+// Whether a loop's load policy W is one that asks ahead for its writes.
+template <class W>
+constexpr bool kWritesAhead = false;
+
+// The smaller of two lengths from which a loop changes form, 0 standing for
+// never.
+constexpr int FirstFrom(int a, int b) { return a == 0 ? b : b == 0 ? a : a < b ? a : b; }
+
 } // namespace

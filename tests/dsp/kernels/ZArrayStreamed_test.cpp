@@ -1,10 +1,11 @@
-// Arrays longer than the second-level cache take the vector members' own
-// streamed loops (on AMD's processors, loads asking for their lines ahead).
-// An element-wise kernel gives the same result however a call is cut, so a
-// long call must equal the same call in two pieces short of those loops, to
-// the bit, and write nothing outside its arrays.
+// Long arrays take the vector members' own streamed loops (on AMD's
+// processors, loads asking for their lines ahead; elsewhere, stores whose
+// lines are asked for ahead). An element-wise kernel gives the same result
+// however a call is cut, so a long call must equal the same call in pieces
+// short of those loops, to the bit, and write nothing outside its arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dsp/kernels/ZArrayCombine.h"
+#include "dsp/kernels/ZArrayPanorama.h"
 #include "dsp/kernels/ZArraySplit.h"
 #include "dsp/kernels/ZArrayStereo.h"
 #include "support/KernelTest.h"
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int kStreamedLong = 131072 + 37;  // past the longest call kept in the cache's loops
-constexpr int kStreamedCut = 65536;          // both pieces short of them
+constexpr int kStreamedPiece = 4000;         // every piece short of all streamed loops (even: pairs)
 constexpr int kStreamedGuard = 64;
 constexpr float kStreamedUntouched = 0.375f;
 
@@ -88,6 +90,19 @@ std::vector<StreamedCase> StreamedCases() {
   AddStreamed(cases, "DryWet", ZRUNNABLE_MEMBERS(ZArray_DryWet_Float), [](auto f) {
     return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k, a.I1() + k, a.I2() + k, n, a.I3() + k); };
   });
+  AddStreamed(cases, "Panorama", ZRUNNABLE_MEMBERS(ZArray_Panorama_Float), [](auto f) {
+    return [f](StreamedArrays& a, ptrdiff_t k, int n) {
+      f(a.O1() + k, a.O2() + k, a.I1() + k, a.I2() + k, n, 0.8f, 0.3f, 0, nullptr);
+    };
+  });
+  AddStreamed(cases, "Multiply2Dst", ZRUNNABLE_MEMBERS(ZArray_Multiply2Dst_Float), [](auto f) {
+    return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k, a.O2() + k, a.I1() + k, n, 0.75f); };
+  });
+  // Pairs from the source: piece k writes from pair k / 2 (pieces start at
+  // even elements).
+  AddStreamed(cases, "Split", ZRUNNABLE_MEMBERS(ZArray_Split_Float), [](auto f) {
+    return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k / 2, a.O2() + k / 2, a.I1() + k, n); };
+  });
   return cases;
 }
 
@@ -101,8 +116,8 @@ TEST(ZArrayStreamed, LongCallsEqualTheSameCallsInPieces) {
         rng.seed(7);
         StreamedArrays pieces(offset, rng);
         c.call(whole, 0, kStreamedLong);
-        c.call(pieces, 0, kStreamedCut);
-        c.call(pieces, kStreamedCut, kStreamedLong - kStreamedCut);
+        for (int k = 0; k < kStreamedLong; k += kStreamedPiece)
+          c.call(pieces, k, std::min(kStreamedPiece, kStreamedLong - k));
         for (auto [got, want] : {std::pair(whole.O1(), pieces.O1()), std::pair(whole.O2(), pieces.O2())}) {
           EXPECT_EQ(std::memcmp(got, want, size_t(kStreamedLong) * sizeof(float)), 0) << c.name << vendor << " offset " << offset;
           // Nothing outside the arrays.
