@@ -491,13 +491,14 @@ void ZAudioPlugin::Full_Process_BlocksBody(float** inputs, float** outputs, int 
   ZMIDIState::GlobalTempo.store(mMIDIState.Tempo, std::memory_order_relaxed);
   const int n = std::max(samples, 0);
   // The stamp only says whether blocks run, within a second: once per
-  // hundredth of a second of audio keeps it current, and the first block
-  // after a set-up stamps at once.
+  // tenth of a second of audio keeps it current, and the first block after
+  // a set-up stamps at once. (Once a hundredth, the clock read took 3 % of
+  // a block of 64 samples.)
   mStampCountdown -= n;
   if (mStampCountdown <= 0 || (mProcessingFlags & ProcessingFirstBlock)) [[unlikely]] {
     SetLastProcessedBlockTime(GetTimeMillisecondsCoarse());
     const double rate = GetProcessingSampleRate();
-    mStampCountdown = rate >= 100.0 && rate < 2.0e11 ? int32(rate / 100.0) : 1;
+    mStampCountdown = rate >= 10.0 && rate < 2.0e10 ? int32(rate / 10.0) : 1;
     // Cleared here only: every first block comes this way.
     mProcessingFlags &= uint8(~ProcessingFirstBlock);
   }

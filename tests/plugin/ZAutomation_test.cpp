@@ -396,17 +396,21 @@ TEST_F(AutomationTest, TheRoadMarksTheBlockTimeAndTheEndOfTheFirstBlock) {
   EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
 }
 
-TEST_F(AutomationTest, TheBlockTimeFollowsTheClockWithinAHundredthOfASecondOfAudio) {
+TEST_F(AutomationTest, TheBlockTimeFollowsTheClockWithinATenthOfASecondOfAudio) {
   ZTestClock clock;
   Plugin.SetFirstBlock(true);
   Plugin.Block(64);
-  // Eight small blocks: 512 samples, more than 10 ms at 48 kHz.
+  // Small blocks short of a tenth of a second leave the stamp; 76 of them,
+  // 4864 samples, reach it at 48 kHz.
   clock.AdvanceSeconds(2.0);
-  for (int i = 0; i < 8; ++i) Plugin.Block(64);
+  const int64 first = Plugin.GetLastProcessedBlockTime();
+  for (int i = 0; i < 70; ++i) Plugin.Block(64);
+  EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), first);
+  for (int i = 0; i < 6; ++i) Plugin.Block(64);
   EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
   // A block longer than that stamps by itself.
   clock.AdvanceSeconds(2.0);
-  Plugin.Block(4096);
+  Plugin.Block(8192);
   EXPECT_EQ(Plugin.GetLastProcessedBlockTime(), ZAudioPluginBase::GetTimeMilliseconds());
 }
 
