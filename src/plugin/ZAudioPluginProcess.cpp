@@ -9,11 +9,11 @@
 // plug-in's processing, analysers). All in one source: the plain road of a
 // quiet block runs as one function, without a call per layer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
-#include <xmmintrin.h>
 
 #include "accelerate/vDSP.h"
 #include "core/ZNoWaitScope.h"
@@ -197,11 +197,27 @@ float** ZAudioPluginInterface::RepairAudioBuffers(float** channels, int hostChan
   return own;
 }
 
+namespace {
+// Whether this thread's floating-point mode lets denormals through, told by
+// two products (both modes are almost always set already, and the setters
+// run only when one is off). Reading the control word instead waits for
+// every floating-point operation before it to finish, for the status bits:
+// about 5 ns a block on AMD's processors. 2^-149 * 2^24 is 0 only when
+// denormal inputs read as zero; 2^-126 / 2 is 0 only when denormal results
+// flush. Both products are exact, whatever the rounding mode; with both
+// modes on, neither raises an exception that isn't masked for the flush
+// to work at all.
+inline bool DenormalModesOff() {
+  float denormal = 0x1p-149f, smallest = 0x1p-126f;
+  // Opaque, so that the mode decides and not the compiler.
+  asm("" : "+x"(denormal), "+x"(smallest));
+  const float input = denormal * 0x1p24f, result = smallest * 0.5f;
+  return (std::bit_cast<uint32_t>(input) | std::bit_cast<uint32_t>(result)) != 0;
+}
+}  // namespace
+
 void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int samples) {
-  // Both modes are almost always set already: one read of the control word
-  // then, and the setters only when one is off.
-  constexpr unsigned FlushAndZero = 0x8040;
-  if ((_mm_getcsr() & FlushAndZero) != FlushAndZero) {
+  if (DenormalModesOff()) [[unlikely]] {
     ippSetDenormAreZeros(1);
     ippSetFlushToZero(1, nullptr);
   }

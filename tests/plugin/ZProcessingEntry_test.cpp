@@ -8,6 +8,7 @@
 #include <new>
 #include <thread>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/arp/ZArp.h"
@@ -117,6 +118,32 @@ TEST_F(ProcessingEntryTest, MissingChannelsReadTheChannelBeforeThemOrTheScratchB
   // A longer block than ever before grows the silent buffer.
   in = Host.FixAudioBuffers(nullptr, 2, 1, true, 8192);
   for (int i = 0; i < 8192; ++i) ASSERT_EQ(in[0][i], 0.0f);
+}
+
+// Each block starts with denormal inputs read as zero and denormal results
+// flushed, whichever of the two the host left off; the rest of the
+// thread's mode (rounding, exception masks) stays the host's.
+TEST_F(ProcessingEntryTest, EveryBlockTurnsOnWhicheverDenormalModeTheHostLeftOff) {
+  constexpr unsigned DenormalsAreZero = 0x0040, FlushToZero = 0x8000, RoundTowardZero = 0x6000;
+  const unsigned saved = _mm_getcsr();
+  Open();
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  in.Fill(0, 0, 0.25f);
+  in.Fill(0, 1, -0.25f);
+  const unsigned modes[] = {0, DenormalsAreZero, FlushToZero, DenormalsAreZero | FlushToZero};
+  for (const unsigned rounding : {0u, RoundTowardZero})
+    for (const unsigned mode : modes) {
+      const unsigned before = (saved & ~(DenormalsAreZero | FlushToZero | RoundTowardZero)) | mode | rounding;
+      _mm_setcsr(before);
+      Process(in, out);
+      const unsigned after = _mm_getcsr();
+      _mm_setcsr(saved);
+      EXPECT_EQ(after & (DenormalsAreZero | FlushToZero), DenormalsAreZero | FlushToZero) << mode << " " << rounding;
+      // Control bits only: the status bits are sticky flags of the work.
+      EXPECT_EQ(after & 0xffc0 & ~(DenormalsAreZero | FlushToZero), before & 0xffc0 & ~(DenormalsAreZero | FlushToZero));
+      EXPECT_EQ(out.Channel(0, 0)[63], 0.5f);
+      EXPECT_EQ(out.Channel(0, 1)[0], -0.5f);
+    }
 }
 
 TEST_F(ProcessingEntryTest, AMonoInputFeedsBothChannelsOfAStereoPlugIn) {
