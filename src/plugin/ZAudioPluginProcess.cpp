@@ -202,11 +202,10 @@ namespace {
 // two products (both modes are almost always set already, and the setters
 // run only when one is off). Reading the control word instead waits for
 // every floating-point operation before it to finish, for the status bits:
-// about 5 ns a block on AMD's processors. 2^-149 * 2^24 is 0 only when
-// denormal inputs read as zero; 2^-126 / 2 is 0 only when denormal results
-// flush. Both products are exact, whatever the rounding mode; with both
-// modes on, neither raises an exception that isn't masked for the flush
-// to work at all.
+// about 5 ns a block on AMD's Zen 5. 2^-149 * 2^24 is 0 only when denormal
+// inputs read as zero; 2^-126 / 2 is 0 only when denormal results flush.
+// Both products are exact in every rounding mode. With both modes on they
+// trap on nothing: the flush only works with underflow masked.
 inline bool DenormalModesOff() {
   float denormal = 0x1p-149f, smallest = 0x1p-126f;
   // Opaque, so that the mode decides and not the compiler.

@@ -400,8 +400,8 @@ TEST_F(AutomationTest, TheBlockTimeFollowsTheClockWithinATenthOfASecondOfAudio) 
   ZTestClock clock;
   Plugin.SetFirstBlock(true);
   Plugin.Block(64);
-  // Small blocks short of a tenth of a second leave the stamp; 76 of them,
-  // 4864 samples, reach it at 48 kHz.
+  // Small blocks short of a tenth of a second leave the stamp; the 75th,
+  // at 4800 samples, reaches it at 48 kHz.
   clock.AdvanceSeconds(2.0);
   const int64 first = Plugin.GetLastProcessedBlockTime();
   for (int i = 0; i < 70; ++i) Plugin.Block(64);
