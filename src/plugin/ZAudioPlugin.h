@@ -831,9 +831,11 @@ public:
   // length; one on a layout no set-up prepared passes as a busy block.
   // Throws what the road throws; the locks are released then.
   void Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
-  // The locked road of one block; the caller holds both locks. Inline in
-  // Full_Process's source only: a layer less every block.
-  [[gnu::always_inline]] inline void Full_Process_NoLock(float** inputs, float** outputs, int samples,
+  // The locked road of one block; the caller holds both locks. True when
+  // the road has checked the outputs against the output clamp itself and
+  // found every sample within it (the in-place stereo block's copy back).
+  // Inline in Full_Process's source only: a layer less every block.
+  [[gnu::always_inline]] inline bool Full_Process_NoLock(float** inputs, float** outputs, int samples,
                                                          const ZMIDIState& transport);
   // Copies the host transport into the plug-in's own; what the host left
   // out is carried on from the previous block.
@@ -1407,7 +1409,7 @@ private:
   // them all. Same thread, locks and guarantees as Full_Process_NoLock.
   // Inline in its caller's source: a layer less every block.
   template <bool Plain>
-  [[gnu::always_inline]] inline void Full_Process_Road(float** inputs, float** outputs, int samples,
+  [[gnu::always_inline]] inline bool Full_Process_Road(float** inputs, float** outputs, int samples,
                                                        const ZMIDIState& transport);
   // Full_Process_Blocks for the same two set-ups (Plain: channel mode
   // "Left + Right", no surround selection); the general one out of line.

@@ -58,6 +58,12 @@ float* PlacedCopy(float* slot, const float* source) {
   const uintptr_t delta = (reinterpret_cast<uintptr_t>(source) + 2048 - start) % 4096;
   return reinterpret_cast<float*>(start + (delta & ~uintptr_t(63)));
 }
+// The in-place stereo block is copied back from this length on. A shorter
+// one copies its input aside instead: the copy back's stores would end the
+// block, and the next block's locked exchange waits until they have left
+// (on Zen 5, 1.26 of the block's time at 32 samples, 1.03 at 128, 0.94 at
+// 256 and 0.66 to 0.75 from 1024 on).
+constexpr int CopyBackFrom = 256;
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -367,10 +373,10 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         const ZBlockLayout& l = mBlockLayout;
         // A block longer than set-up prepared for goes in pieces: the
         // audio thread never grows the road.
-        bool processed = false;
+        bool processed = false, checked = false;
         if (state.IsHeld()) [[likely]] {
           if (RoadFits(samples)) [[likely]] {
-            Full_Process_NoLock(inputs, outputs, samples, transport);
+            checked = Full_Process_NoLock(inputs, outputs, samples, transport);
             processed = true;
           } else {
             processed = Full_Process_Pieces(inputs, outputs, samples, transport);
@@ -384,9 +390,10 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           // channel, which reads the last written first while it is still
           // in the nearest cache.
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
-          const bool stereoWithin = buses == 1 && channels == 2 && samples <= ShortBlock && outputs[0] &&
-                                    outputs[1] &&
-                                    ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples, OutputLimit);
+          const bool stereoWithin = checked || (buses == 1 && channels == 2 && samples <= ShortBlock &&
+                                                outputs[0] && outputs[1] &&
+                                                ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples,
+                                                                               OutputLimit));
           if (!stereoWithin) [[unlikely]]
             for (int b = buses - 1; b >= 0; --b)
               for (int c = channels - 1; c >= 0; --c)
@@ -891,16 +898,15 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
       if (mOversampler->GetCapacity(*s) < room.Samples) mOversampler->PrepareState(*s, room.Samples);
 }
 
-void ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+bool ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   // The plain set-up takes the direct road unless a bypass or its fade is
   // in sight in this very block.
   const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
                      !(mBypass && mBypass->IsOn()) && double(mFadePosition) >= FadeComplete;
   mLastBlockPlain.store(plain, std::memory_order_relaxed);
   if (plain) [[likely]]
-    Full_Process_Road<true>(inputs, outputs, samples, transport);
-  else
-    Full_Process_Road<false>(inputs, outputs, samples, transport);
+    return Full_Process_Road<true>(inputs, outputs, samples, transport);
+  return Full_Process_Road<false>(inputs, outputs, samples, transport);
 }
 
 void ZAudioPlugin::UpdatePlainRoad() {
@@ -919,10 +925,10 @@ void ZAudioPlugin::AllowPlainRoad(bool allowed) {
 }
 
 template <bool Plain>
-void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   Full_Process_MIDIStateBody(transport);
   mPreviousBlockLength = samples;
-  if (!outputs || samples < 0) return;
+  if (!outputs || samples < 0) return false;
   const int n = samples;
   const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
@@ -967,10 +973,10 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     const bool complete = double(mFadePosition) >= FadeComplete;
     if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
       Full_Process_Bypass(inputs, outputs, n, true);
-      return;
+      return false;
     }
   }
-  if (S * maxBuses > MaxSlots) return;
+  if (S * maxBuses > MaxSlots) return false;
 
   // The plain road runs without oversampling only.
   PreProcessAudioInitial(Plain ? n : n * std::max(mOversamplingFactor, 1));
@@ -985,7 +991,22 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   // The processing may write over in-place inputs, and the channel modes
   // transform them: the dry signal comes from a copy then.
   float* safe[MaxSlots];
-  if (inBuses > 0 && (inputs[0] == outputs[0] || (!Plain && mEffectiveChannelMode != ZChannelMode::LeftRight))) {
+  // In place, the plain road's usual stereo block of CopyBackFrom samples
+  // or more is written into the road's room instead, and copied back into
+  // the host's buffers in the output check's own pass: the host's input
+  // stays as it came until then, and the block makes one pass over its
+  // samples less than with the input copied aside.
+  float* written[2];
+  float** host = nullptr;
+  const bool inPlace = inBuses > 0 && inputs[0] == outputs[0];
+  if (Plain && inPlace && n >= CopyBackFrom && S == 2 && inBuses == 1 && outBuses == 1 && P == 2 && outputs[0] &&
+      outputs[1]) {
+    float* room = mSafeInput.GetData();
+    written[0] = PlacedCopy(room, outputs[0]);
+    written[1] = PlacedCopy(room + size_t(n + CopySlack), outputs[1]);
+    host = outputs;
+    outputs = written;
+  } else if (inPlace || (!Plain && inBuses > 0 && mEffectiveChannelMode != ZChannelMode::LeftRight)) {
     float* copy = mSafeInput.GetData();
     // The copy of the input in slot, the index-th channel of the copy.
     auto copyChannel = [&](int slot, size_t index) __attribute__((always_inline)) {
@@ -1049,7 +1070,7 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   if constexpr (Plain) {
     (void)smart;
     (void)full;
-    return;
+    return host && ZArray_CopyAreWithinLimit_FloatPtr(host[0], host[1], written[0], written[1], n, OutputLimit);
   }
   if (mAGCActive) mAGC.ProcessOut(outputs, n, P);
 
@@ -1075,7 +1096,7 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
 
   if (mBypassInForce || double(mFadePosition) < FadeComplete) {
     Full_Process_Bypass(inBuses > 0 ? inputs : nullptr, outputs, n, true);
-    return;
+    return false;
   }
   // Not bypassed: the dry lines keep the latest input, so that a bypass
   // starts aligned.
@@ -1087,6 +1108,7 @@ void ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         // a sample tested for the wrap.
         if (in) mDryDelays[b * P + c]->Write(in, n);
       }
+  return false;
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 #include <xmmintrin.h>
@@ -226,9 +227,10 @@ TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesS
   }
 }
 
-// A value out of limit in one channel alone, in short blocks and in
-// vector-length ones, is found and clamped there, and the other channel
-// passes as it is.
+// A value out of limit in one channel alone, in short blocks, vector-length
+// ones and long ones (whose in-place outputs the road copies back and
+// checks in one pass), is found and clamped there, apart and in place, and
+// the other channel passes as it is.
 TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
   struct Case {
     int Channel;
@@ -237,24 +239,30 @@ TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
     float Output;
     float Expected;
   };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  const Case cases[] = {{0, 64, 63, 3e5f, 1e5f}, {1, 64, 1, -3e5f, -1e5f}, {1, 64, 37, nan, 0.0f},
-                        {0, 7, 6, nan, 0.0f},     {1, 7, 2, 2e5f, 1e5f},    {0, 100, 99, -2e5f, -1e5f}};
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {{0, 64, 63, 3e5f, 1e5f},     {1, 64, 1, -3e5f, -1e5f},   {1, 64, 37, nan, 0.0f},
+                        {0, 7, 6, nan, 0.0f},         {1, 7, 2, 2e5f, 1e5f},      {0, 100, 99, -2e5f, -1e5f},
+                        {0, 256, 255, nan, 0.0f},     {1, 256, 1, 2e5f, 1e5f},    {1, 301, 300, -inf, -1e5f},
+                        {0, 1024, 517, -3e5f, -1e5f}, {1, 1024, 1023, nan, 0.0f}, {0, 1031, 1030, inf, 1e5f}};
   EntryPlugin& plugin = Open();
   plugin.Gain = 1.0f;
-  for (const Case& c : cases) {
-    ZHostBuffers in(1, 2, c.Samples), out(1, 2, c.Samples);
-    in.FillAll(0.5f);
-    in.Channel(0, c.Channel)[c.At] = c.Output;
-    Process(in, out);
-    EXPECT_EQ(out.Channel(0, c.Channel)[c.At], c.Expected) << c.Channel << " " << c.Samples << " " << c.Output;
-    for (int i = 0; i < c.Samples; ++i) {
-      if (i != c.At) {
-        EXPECT_EQ(out.Channel(0, c.Channel)[i], 0.5f) << c.Channel << " at " << i;
+  for (const bool inPlace : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(inPlace ? "in place, " : "apart, ") + std::to_string(c.Samples) + " samples");
+      ZHostBuffers in(1, 2, c.Samples), apart(1, 2, c.Samples);
+      ZHostBuffers& out = inPlace ? in : apart;
+      in.FillAll(0.5f);
+      in.Channel(0, c.Channel)[c.At] = c.Output;
+      Process(in, out);
+      EXPECT_TRUE(plugin.LastBlockTookPlainRoad());
+      EXPECT_EQ(out.Channel(0, c.Channel)[c.At], c.Expected) << c.Channel << " " << c.Output;
+      for (int i = 0; i < c.Samples; ++i) {
+        if (i != c.At) {
+          EXPECT_EQ(out.Channel(0, c.Channel)[i], 0.5f) << c.Channel << " at " << i;
+        }
+        EXPECT_EQ(out.Channel(0, 1 - c.Channel)[i], 0.5f) << c.Channel << " other at " << i;
       }
-      EXPECT_EQ(out.Channel(0, 1 - c.Channel)[i], 0.5f) << c.Channel << " other at " << i;
     }
-  }
 }
 
 TEST_F(ProcessingEntryTest, TheCeilingOfAnOversampledPlugInClampsAndSilencesANaN) {

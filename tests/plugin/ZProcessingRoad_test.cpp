@@ -705,7 +705,7 @@ public:
 
 TEST_F(ProcessingRoadTest, InPlaceThePlugInReadsItsInputAfterWritingItsOutput) {
   for (const bool plain : {true, false})
-    for (const int block : {1, 37, 64, 1024}) {
+    for (const int block : {1, 37, 64, 255, 256, 1024}) {
       SCOPED_TRACE(std::string(plain ? "plain road, " : "general road, ") + std::to_string(block));
       ZRecordingHost host;
       OverwritingPlugin& plugin = host.Open(std::make_unique<OverwritingPlugin>(), 48000.0, 2, 2);

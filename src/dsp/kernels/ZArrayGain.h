@@ -34,6 +34,8 @@
 //                        then LimitSilencingNaN to -limit .. limit leaves every
 //                        value as it is in every build, bit for bit
 //   AreWithinLimit       IsWithinLimit of first and of second, in one pass
+//   CopyAreWithinLimit   first to firstOut and second to secondOut, bit for bit,
+//                        and AreWithinLimit of the two destinations, in one pass
 //   MaxAbs               the largest |src[i]|, or +0 (also for a count of 0);
 //                        a NaN never counts. The same bits in every build.
 //   MultiplyIncreasing   dst[i] = x * g[i]
@@ -61,6 +63,9 @@
   X(bool, ZArray_IsWithinLimit_Float, (const float* src, int count, float limit), (src, count, limit))        \
   X(bool, ZArray_AreWithinLimit_Float, (const float* first, const float* second, int count, float limit),      \
     (first, second, count, limit))                                                                             \
+  X(bool, ZArray_CopyAreWithinLimit_Float,                                                                    \
+    (float* firstOut, float* secondOut, const float* first, const float* second, int count, float limit),      \
+    (firstOut, secondOut, first, second, count, limit))                                                        \
   X(float, ZArray_MaxAbs_Float, (const float* src, int count), (src, count))                                   \
   X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
     (dst, src, count, start, step))                                                                            \

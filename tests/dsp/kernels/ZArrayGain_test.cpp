@@ -499,6 +499,66 @@ TEST(ZArrayGain, AreWithinLimitFindsAnyValueTheClampWouldChangeInEitherArray) {
   }
 }
 
+// The copy with its check: every bit of both sources lands in the
+// destinations (NaN payloads, -0, denormals, infinities) and nothing past
+// them, the answer is AreWithinLimit of what was copied, and a bad limit
+// answers false but copies all the same. Arrays that meet give the
+// ascending element loop.
+TEST(ZArrayGain, CopyAreWithinLimitCopiesEveryBitAndChecksWhatItCopied) {
+  const float limit = 2.0f;
+  const uint32_t pool[] = {0x3f000000u, 0x80000000u, 0x00000000u, 0x40000000u, 0xc0000000u, 0x00800000u,
+                           0x40000001u, 0x7fc01234u, 0xff800000u, 0x00000001u, 0x807fffffu, 0x7f800000u};
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1), rare(0, 40);
+  constexpr int Guard = 9;
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyAreWithinLimit_Float)) {
+    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 71, 256, 1031}) {
+      for (int round = 0; round < 12; ++round) {
+        std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+        // Mostly values the clamp keeps; now and then one it would change.
+        for (auto* v : {&a, &b})
+          for (uint32_t& x : *v) x = rare(random) == 0 ? pool[pick(random)] : pool[size_t(pick(random)) % 6];
+        std::vector<float> first(static_cast<size_t>(n)), second(static_cast<size_t>(n));
+        std::memcpy(first.data(), a.data(), a.size() * 4);
+        std::memcpy(second.data(), b.data(), b.size() * 4);
+        std::vector<float> out1(size_t(n + Guard), 7.0f), out2(size_t(n + Guard), 7.0f);
+        const bool want = ZArray_AreWithinLimit_FloatPtr(first.data(), second.data(), n, limit);
+        const float bound = round == 11 ? 0.0f : limit;
+        const bool got = m.fn(out1.data(), out2.data(), first.data(), second.data(), n, bound);
+        EXPECT_EQ(got, round == 11 ? false : want) << m.name << " n=" << n << " round " << round;
+        ASSERT_EQ(std::memcmp(out1.data(), a.data(), a.size() * 4), 0) << m.name << " n=" << n;
+        ASSERT_EQ(std::memcmp(out2.data(), b.data(), b.size() * 4), 0) << m.name << " n=" << n;
+        for (int g = 0; g < Guard; ++g) {
+          ASSERT_EQ(out1[size_t(n + g)], 7.0f) << m.name << " n=" << n;
+          ASSERT_EQ(out2[size_t(n + g)], 7.0f) << m.name << " n=" << n;
+        }
+      }
+    }
+    // Meeting arrays: in place, a destination a float or a vector above its
+    // source, one on the other source, both destinations the same.
+    for (int n : {5, 8, 40, 77}) {
+      struct Layout {
+        int Out1, Out2, In1, In2;
+      };
+      const Layout layouts[] = {{0, 200, 0, 200}, {1, 200, 0, 200}, {8, 208, 0, 200}, {0, 200, 200, 300},
+                                {100, 100, 0, 200}, {0, 203, 3, 200}};
+      for (const Layout& l : layouts) {
+        std::vector<float> memory(400), expected;
+        for (size_t i = 0; i < memory.size(); ++i) memory[i] = float(int(i % 13) - 6) * 0.25f;
+        expected = memory;
+        for (int i = 0; i < n; ++i) {
+          expected[size_t(l.Out1 + i)] = expected[size_t(l.In1 + i)];
+          expected[size_t(l.Out2 + i)] = expected[size_t(l.In2 + i)];
+        }
+        float* base = memory.data();
+        const bool got = m.fn(base + l.Out1, base + l.Out2, base + l.In1, base + l.In2, n, limit);
+        EXPECT_EQ(memory, expected) << m.name << " n=" << n << " out at " << l.Out1 << ", " << l.Out2;
+        EXPECT_EQ(got, ZArray_AreWithinLimit_FloatPtr(base + l.Out1, base + l.Out2, n, limit)) << m.name;
+      }
+    }
+  }
+}
+
 // A call through each pointer runs a member and gives its result.
 TEST(ZArrayGain, PointersReachAMember) {
   std::vector<float> a(50, 1.0f), b(50, 0.0f), c(50, 0.0f);
