@@ -44,9 +44,6 @@ void ZRoadLimit(float* channel, int samples, float limit) {
   if (ZArray_IsWithinLimit_FloatPtr(channel, samples, limit)) return;
   ZArray_LimitSilencingNaN_FloatPtr(channel, channel, samples, -limit, limit);
 }
-// A block this long or shorter: both channels of a stereo block fit the
-// first-level cache several times over.
-constexpr int ShortBlock = 1024;
 // Room around each channel of the road's input copy, so that the copy can
 // sit half a page off its source, on a cache line: a destination a little
 // above the source modulo 4 KiB stalls every load of the copy behind the
@@ -384,16 +381,15 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         }
         if (processed) {
           // Last channel first: the one written last is the likeliest to
-          // be in the nearest cache still. A short stereo block is checked
-          // in one pass (a call and a reduction less), and clamped channel
-          // by channel only when it is not within; a long one channel by
-          // channel, which reads the last written first while it is still
-          // in the nearest cache.
+          // be in the nearest cache still. A stereo block is checked in one
+          // pass (a call and a reduction less), and clamped channel by
+          // channel only when it is not within. (Channel by channel, a
+          // block of 2048 samples took 1.09 of its time on Zen 5, 4096
+          // samples 1.03.)
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
-          const bool stereoWithin = checked || (buses == 1 && channels == 2 && samples <= ShortBlock &&
-                                                outputs[0] && outputs[1] &&
-                                                ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples,
-                                                                               OutputLimit));
+          const bool stereoWithin =
+              checked || (buses == 1 && channels == 2 && outputs[0] && outputs[1] &&
+                          ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples, OutputLimit));
           if (!stereoWithin) [[unlikely]]
             for (int b = buses - 1; b >= 0; --b)
               for (int c = channels - 1; c >= 0; --c)
