@@ -518,16 +518,20 @@ TEST(ZArrayGain, CopyAreWithinLimitCopiesEveryBitAndChecksWhatItCopied) {
         // Mostly values the clamp keeps; now and then one it would change.
         for (auto* v : {&a, &b})
           for (uint32_t& x : *v) x = rare(random) == 0 ? pool[pick(random)] : pool[size_t(pick(random)) % 6];
-        std::vector<float> first(static_cast<size_t>(n)), second(static_cast<size_t>(n));
-        std::memcpy(first.data(), a.data(), a.size() * 4);
-        std::memcpy(second.data(), b.data(), b.size() * 4);
+        std::vector<float> first, second;
+        for (size_t i = 0; i < a.size(); ++i) {
+          first.push_back(std::bit_cast<float>(a[i]));
+          second.push_back(std::bit_cast<float>(b[i]));
+        }
         std::vector<float> out1(size_t(n + Guard), 7.0f), out2(size_t(n + Guard), 7.0f);
         const bool want = ZArray_AreWithinLimit_FloatPtr(first.data(), second.data(), n, limit);
         const float bound = round == 11 ? 0.0f : limit;
         const bool got = m.fn(out1.data(), out2.data(), first.data(), second.data(), n, bound);
         EXPECT_EQ(got, round == 11 ? false : want) << m.name << " n=" << n << " round " << round;
-        ASSERT_EQ(std::memcmp(out1.data(), a.data(), a.size() * 4), 0) << m.name << " n=" << n;
-        ASSERT_EQ(std::memcmp(out2.data(), b.data(), b.size() * 4), 0) << m.name << " n=" << n;
+        for (size_t i = 0; i < a.size(); ++i) {
+          ASSERT_EQ(std::bit_cast<uint32_t>(out1[i]), a[i]) << m.name << " n=" << n << " at " << i;
+          ASSERT_EQ(std::bit_cast<uint32_t>(out2[i]), b[i]) << m.name << " n=" << n << " at " << i;
+        }
         for (int g = 0; g < Guard; ++g) {
           ASSERT_EQ(out1[size_t(n + g)], 7.0f) << m.name << " n=" << n;
           ASSERT_EQ(out2[size_t(n + g)], 7.0f) << m.name << " n=" << n;
