@@ -56,10 +56,10 @@ float* PlacedCopy(float* slot, const float* source) {
   return reinterpret_cast<float*>(start + (delta & ~uintptr_t(63)));
 }
 // The in-place stereo block is copied back from this length on. A shorter
-// one copies its input aside instead: the copy back's stores would end the
-// block, and the next block's locked exchange waits until they have left
-// (on Zen 5, 1.26 of the block's time at 32 samples, 1.03 at 128, 0.94 at
-// 256 and 0.66 to 0.75 from 1024 on).
+// one copies its input aside instead: copied back, it took 1.26 of its
+// time at 32 samples on Zen 5 and 1.03 at 128 (0.94 at 256, 0.66 to 0.75
+// from 1024 on), most likely as the copy back's stores then end the block
+// and the next block's locked exchange waits until they have left.
 constexpr int CopyBackFrom = 256;
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
