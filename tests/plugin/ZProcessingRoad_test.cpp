@@ -638,54 +638,56 @@ TEST_F(ProcessingRoadTest, ThePlainRoadGivesTheGeneralRoadsBlocksAndLeavesWhenTh
       {"transport jump", [](RoadPlugin&, ZRecordingHost& h) { h.Transport.SongPosition = 500.0; }, true},
       {"state request", [](RoadPlugin&, ZRecordingHost&) {}, true, true},
   };
-  constexpr int N = 64;
-  for (const bool inPlace : {false, true})
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (inPlace ? " in place" : " apart"));
-      ZRecordingHost hosts[2];
-      RoadPlugin* plugins[2];
-      std::vector<std::unique_ptr<ZHostBuffers>> ins, outs;
-      for (int k = 0; k < 2; ++k) {
-        auto owned = std::make_unique<RoadPlugin>();
-        owned->Gain = 0.75f;
-        hosts[k].Transport = ZMIDIState();
-        hosts[k].Transport.SongPosition = 4.0;
-        plugins[k] = &hosts[k].Open(std::move(owned), 48000.0, 2, 2);
-        ins.push_back(std::make_unique<ZHostBuffers>(1, 2, N));
-        outs.push_back(std::make_unique<ZHostBuffers>(1, 2, N));
-      }
-      plugins[1]->AllowPlainRoad(false);
-      for (int block = 0; block < 4; ++block) {
-        if (block == 2)
-          for (int k = 0; k < 2; ++k) c.Arrive(*plugins[k], hosts[k]);
+  // At 512 samples in place, the plain road writes into its own room and
+  // copies back.
+  for (const int N : {64, 512})
+    for (const bool inPlace : {false, true})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (inPlace ? " in place, " : " apart, ") + std::to_string(N));
+        ZRecordingHost hosts[2];
+        RoadPlugin* plugins[2];
+        std::vector<std::unique_ptr<ZHostBuffers>> ins, outs;
         for (int k = 0; k < 2; ++k) {
-          for (int i = 0; i < N; ++i) {
-            ins[size_t(k)]->Channel(0, 0)[i] = Wave(block * N + i);
-            ins[size_t(k)]->Channel(0, 1)[i] = -Wave(block * N + i) * 0.5f;
+          auto owned = std::make_unique<RoadPlugin>();
+          owned->Gain = 0.75f;
+          hosts[k].Transport = ZMIDIState();
+          hosts[k].Transport.SongPosition = 4.0;
+          plugins[k] = &hosts[k].Open(std::move(owned), 48000.0, 2, 2);
+          ins.push_back(std::make_unique<ZHostBuffers>(1, 2, N));
+          outs.push_back(std::make_unique<ZHostBuffers>(1, 2, N));
+        }
+        plugins[1]->AllowPlainRoad(false);
+        for (int block = 0; block < 4; ++block) {
+          if (block == 2)
+            for (int k = 0; k < 2; ++k) c.Arrive(*plugins[k], hosts[k]);
+          for (int k = 0; k < 2; ++k) {
+            for (int i = 0; i < N; ++i) {
+              ins[size_t(k)]->Channel(0, 0)[i] = Wave(block * N + i);
+              ins[size_t(k)]->Channel(0, 1)[i] = -Wave(block * N + i) * 0.5f;
+            }
+            plugins[k]->ClearRecords();
+            float** out = inPlace ? ins[size_t(k)]->Get() : outs[size_t(k)]->Get();
+            std::unique_ptr<ZBusyLock> busy;
+            if (c.Busy && block == 2) busy = std::make_unique<ZBusyLock>(plugins[k]->GetStateLock());
+            hosts[k].ProcessBlock(ins[size_t(k)]->Get(), out, N);
           }
-          plugins[k]->ClearRecords();
-          float** out = inPlace ? ins[size_t(k)]->Get() : outs[size_t(k)]->Get();
-          std::unique_ptr<ZBusyLock> busy;
-          if (c.Busy && block == 2) busy = std::make_unique<ZBusyLock>(plugins[k]->GetStateLock());
-          hosts[k].ProcessBlock(ins[size_t(k)]->Get(), out, N);
-        }
-        if (!c.Busy || block != 2) {
-          EXPECT_EQ(plugins[0]->LastBlockTookPlainRoad(), block < 2 || c.Plain) << block;
-          EXPECT_FALSE(plugins[1]->LastBlockTookPlainRoad()) << block;
-        }
-        EXPECT_EQ(plugins[0]->SubBlocks, plugins[1]->SubBlocks) << block;
-        const auto& a = plugins[0]->GetMIDIState();
-        const auto& b = plugins[1]->GetMIDIState();
-        EXPECT_EQ(a.SongPosition, b.SongPosition) << block;
-        EXPECT_EQ(a.SamplePosition, b.SamplePosition) << block;
-        EXPECT_EQ(a.Flags, b.Flags) << block;
-        for (int ch = 0; ch < 2; ++ch) {
-          const float* x = inPlace ? ins[0]->Channel(0, ch) : outs[0]->Channel(0, ch);
-          const float* y = inPlace ? ins[1]->Channel(0, ch) : outs[1]->Channel(0, ch);
-          ASSERT_EQ(std::memcmp(x, y, N * sizeof(float)), 0) << "block " << block << " channel " << ch;
+          if (!c.Busy || block != 2) {
+            EXPECT_EQ(plugins[0]->LastBlockTookPlainRoad(), block < 2 || c.Plain) << block;
+            EXPECT_FALSE(plugins[1]->LastBlockTookPlainRoad()) << block;
+          }
+          EXPECT_EQ(plugins[0]->SubBlocks, plugins[1]->SubBlocks) << block;
+          const auto& a = plugins[0]->GetMIDIState();
+          const auto& b = plugins[1]->GetMIDIState();
+          EXPECT_EQ(a.SongPosition, b.SongPosition) << block;
+          EXPECT_EQ(a.SamplePosition, b.SamplePosition) << block;
+          EXPECT_EQ(a.Flags, b.Flags) << block;
+          for (int ch = 0; ch < 2; ++ch) {
+            const float* x = inPlace ? ins[0]->Channel(0, ch) : outs[0]->Channel(0, ch);
+            const float* y = inPlace ? ins[1]->Channel(0, ch) : outs[1]->Channel(0, ch);
+            ASSERT_EQ(std::memcmp(x, y, N * sizeof(float)), 0) << "block " << block << " channel " << ch;
+          }
         }
       }
-    }
 }
 
 // --- In place ------------------------------------------------------------------------------------
