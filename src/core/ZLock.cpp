@@ -29,6 +29,17 @@ bool ZLock::Enter(bool wait, int, bool) {
   mWaiters.fetch_add(1, std::memory_order_relaxed);
   OSSpinLockLock(&mSpin);
   mWaiters.fetch_sub(1, std::memory_order_relaxed);
+  // A claimant that came in without the spin word leaves within its block;
+  // one that did not withdraws as soon as it sees the word taken.
+  ZOrderAfterLockedExchange();
+  for (int spins = 0; mClaim.load(std::memory_order_acquire) != 0; ++spins) {
+    if (spins < 1000) {
+      ZProcessorPause();
+    } else {
+      YieldToAnyThread();
+      spins = 0;
+    }
+  }
   mOwner.store(self, std::memory_order_relaxed);
   mDepth.store(1, std::memory_order_relaxed);
   return true;

@@ -61,6 +61,17 @@ bool ZBackOff(bool spin, Check&& check) {
   return false;
 }
 
+// After a locked exchange, loads of other words come after every store
+// made before it: on x86 any locked instruction is a full fence, elsewhere
+// a fence makes it one.
+inline void ZOrderAfterLockedExchange() {
+#if defined(__x86_64__) || defined(__i386__)
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#else
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
+}
+
 // Recursive spin lock. A thread that holds it enters again at the cost of
 // a plain increment (only the holder touches the depth) and must exit as
 // many times. Exit must come from the
@@ -94,6 +105,11 @@ public:
       return true;
     }
     if (mWaiters.load(std::memory_order_relaxed) != 0 || !OSSpinLockTry(&mSpin)) return false;
+    ZOrderAfterLockedExchange();
+    if (mClaim.load(std::memory_order_acquire) != 0) [[unlikely]] {
+      OSSpinLockUnlock(&mSpin);
+      return false;
+    }
     mOwner.store(self, std::memory_order_relaxed);
     mDepth.store(1, std::memory_order_relaxed);
     return true;
@@ -103,9 +119,46 @@ public:
     mDepth.store(depth, std::memory_order_relaxed);
     if (depth == 0) {
       mOwner.store(0, std::memory_order_relaxed);
-      OSSpinLockUnlock(&mSpin);
+      if (mByClaim.load(std::memory_order_relaxed)) {
+        mByClaim.store(false, std::memory_order_relaxed);
+        WithdrawClaim();
+      } else {
+        OSSpinLockUnlock(&mSpin);
+      }
     }
   }
+
+  // A try without a locked instruction of its own, for a thread that makes
+  // a locked exchange on another word between Claim and ConfirmClaim (the
+  // audio thread's state lock, behind its processing lock's try): the claim
+  // is stored before that exchange and the spin word read after it, while
+  // every other way in reads the claim after its exchange of the spin word,
+  // so of a claimant and another thread at least one sees the other.
+  // ConfirmClaim takes the lock where TryEnterInline would, and withdraws
+  // the claim otherwise; a claim not confirmed is withdrawn with
+  // WithdrawClaim. Meanwhile other threads' tries fail and waiting Enters
+  // wait. Not for a lock the caller holds (IsHeldBy). One claimant at a
+  // time: two threads' claims at once overwrite each other (a plug-in's
+  // blocks come from one thread at a time). Any thread; never waits,
+  // allocates or throws.
+  bool IsHeldBy(uint32 self) const { return mOwner.load(std::memory_order_relaxed) == self; }
+  void Claim(uint32 self) {
+    mClaim.store(self, std::memory_order_relaxed);
+    // Kept before the caller's exchange.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  bool ConfirmClaim(uint32 self) {
+    ZOrderAfterLockedExchange();
+    if (mWaiters.load(std::memory_order_relaxed) != 0 || __atomic_load_n(&mSpin, __ATOMIC_ACQUIRE) != 0) {
+      WithdrawClaim();
+      return false;
+    }
+    mOwner.store(self, std::memory_order_relaxed);
+    mDepth.store(1, std::memory_order_relaxed);
+    mByClaim.store(true, std::memory_order_relaxed);
+    return true;
+  }
+  void WithdrawClaim() { mClaim.store(0, std::memory_order_release); }
 
 private:
   volatile OSSpinLock mSpin = OS_SPINLOCK_INIT;
@@ -115,6 +168,10 @@ private:
   std::atomic<uint32> mOwner{0};
   // Threads inside a waiting Enter that do not hold the lock yet.
   std::atomic<int32> mWaiters{0};
+  // The claimant's thread, or 0 (see Claim); whether the holder came in by
+  // its claim (the holder's alone).
+  std::atomic<uint32> mClaim{0};
+  std::atomic<bool> mByClaim{false};
 };
 
 struct ZThreadCounter {

@@ -328,11 +328,14 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
   bool done = false;
   {
     const uint32 self = ZCurrentThreadID();
+    // The state lock's try rides on the processing lock's locked exchange.
+    ZPluginLockClaim stateClaim(GetStateLockObject(), GetProcessingLockObject(), self);
     ZPluginLockTry processing(GetProcessingLockObject(), self);
     if (processing.IsHeld()) [[likely]] {
-      // Kept for the busy blocks that follow; stored after the locked try of
-      // the state lock, which would otherwise wait for the store. Read there
-      // too: nothing then holds it for the rest of the block but the copy.
+      // Kept for the busy blocks that follow; stored after the try of the
+      // state lock, whose locked exchange would otherwise wait for the
+      // store. Read there too: nothing then holds it for the rest of the
+      // block but the copy.
       const auto layout = [this] {
         return ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       };
@@ -349,6 +352,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       if (!sound) [[unlikely]] {
         // Asleep: silence out, but modulators, macro controls and the
         // arpeggiator keep in step with the host.
+        stateClaim.Withdraw();
         mBlockLayout = layout();
         const ZBlockLayout& l = mBlockLayout;
         ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
@@ -365,7 +369,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       } else {
         if (mSleeping) [[unlikely]]
           WakeUp();
-        ZPluginLockTry state(GetStateLockObject(), self);
+        ZPluginLockTry state(GetStateLockObject(), self, stateClaim);
         mBlockLayout = layout();
         const ZBlockLayout& l = mBlockLayout;
         // A block longer than set-up prepared for goes in pieces: the

@@ -94,6 +94,9 @@ public:
     else if (mOther)
       mOther->Exit(0);
   }
+  // The same, through a claim on the object's lock (ZPluginLockClaim) where
+  // there is one: the claim is confirmed or withdrawn.
+  ZPluginLockTry(const ZPluginLockObject& object, uint32 self, class ZPluginLockClaim& claim);
   ZPluginLockTry(const ZPluginLockTry&) = delete;
   ZPluginLockTry& operator=(const ZPluginLockTry&) = delete;
   bool IsHeld() const { return mPlain || mOther; }
@@ -103,6 +106,61 @@ private:
   ZLock* mPlain = nullptr;
   ZSynchronizer* mOther = nullptr;
 };
+
+// The audio thread's claim on the state lock (ZLock::Claim), made before
+// its processing lock's try, whose locked exchange then orders the state
+// lock's try as well: one locked instruction a block where there were two
+// (each waits for the stores before it to leave, about 5 ns on Zen 5).
+// Made only where both locks are plain, apart, and neither is held by the
+// caller already; else the state lock is tried as before. A claim not
+// taken by a ZPluginLockTry is withdrawn by Withdraw or the destructor.
+// Only after a processing try that held its lock may it be confirmed: one
+// that failed may not have made its exchange. Never waits, allocates or
+// throws.
+class ZPluginLockClaim {
+public:
+  ZPluginLockClaim(const ZPluginLockObject& state, const ZPluginLockObject& processing, uint32 self) {
+    ZLock* claimed = state.GetPlain();
+    ZLock* fence = processing.GetPlain();
+    if (claimed && fence && claimed != fence && !claimed->IsHeldBy(self) && !fence->IsHeldBy(self)) {
+      claimed->Claim(self);
+      mLock = claimed;
+    }
+  }
+  ~ZPluginLockClaim() { Withdraw(); }
+  ZPluginLockClaim(const ZPluginLockClaim&) = delete;
+  ZPluginLockClaim& operator=(const ZPluginLockClaim&) = delete;
+  void Withdraw() {
+    if (mLock) mLock->WithdrawClaim();
+    mLock = nullptr;
+  }
+  // The claimed lock, now the caller's to confirm or withdraw; null when
+  // there is no claim.
+  ZLock* Take() {
+    ZLock* claimed = mLock;
+    mLock = nullptr;
+    return claimed;
+  }
+
+private:
+  ZLock* mLock = nullptr;
+};
+
+inline ZPluginLockTry::ZPluginLockTry(const ZPluginLockObject& object, uint32 self, ZPluginLockClaim& claim) {
+  if (ZLock* claimed = claim.Take()) {
+    if (claimed == object.GetPlain()) {
+      if (claimed->ConfirmClaim(self)) mPlain = claimed;
+      return;
+    }
+    claimed->WithdrawClaim();
+  }
+  if (ZLock* plain = object.GetPlain()) {
+    if (plain->TryEnterInline(self)) mPlain = plain;
+    return;
+  }
+  ZSynchronizer& other = object.Get();
+  if (other.Enter(false, 0, false)) mOther = &other;
+}
 
 class ZPlugin : public ZPresetBase {
 public:

@@ -144,6 +144,145 @@ TEST(ZLock, WaitingThreadIsNotStarvedByBackToBackTries) {
   EXPECT_EQ(guarded, held + 1);
 }
 
+// A try of the lock from another thread, which leaves it at once when it
+// got in.
+bool OtherThreadGetsIn(ZLock& lock) {
+  return OnOtherThread([&] {
+    const bool in = lock.TryEnterInline();
+    if (in) lock.ExitInline();
+    return in;
+  });
+}
+
+// The audio thread's claim on one lock, confirmed after its try of
+// another: held as a try would hold it where the lock is free, refused
+// where another thread holds it, which then keeps it and hands it on.
+TEST(ZLock, AClaimBehindAnotherLocksTryHoldsOrFailsAsATryWould) {
+  for (const bool heldElsewhere : {false, true}) {
+    SCOPED_TRACE(heldElsewhere);
+    ZLock state, processing;
+    std::latch taken(1), release(1);
+    std::thread holder;
+    if (heldElsewhere) {
+      holder = std::thread([&] {
+        EXPECT_TRUE(state.TryEnterInline());
+        taken.count_down();
+        release.wait();
+        state.ExitInline();
+      });
+      taken.wait();
+    }
+    const uint32 self = ZCurrentThreadID();
+    ASSERT_FALSE(state.IsHeldBy(self));
+    state.Claim(self);
+    ASSERT_TRUE(processing.TryEnterInline(self));
+    const bool held = state.ConfirmClaim(self);
+    EXPECT_EQ(held, !heldElsewhere);
+    EXPECT_EQ(state.IsHeldBy(self), !heldElsewhere);
+    if (held) {
+      EXPECT_TRUE(state.TryEnterInline(self));  // the holder enters again
+      EXPECT_FALSE(OtherThreadGetsIn(state));
+      state.ExitInline();
+      EXPECT_FALSE(OtherThreadGetsIn(state));
+      state.ExitInline();
+    }
+    processing.ExitInline();
+    if (heldElsewhere) {
+      release.count_down();
+      holder.join();
+    }
+    // Left as it came: free for any thread, by a try and by a waiting Enter.
+    EXPECT_TRUE(OtherThreadGetsIn(state));
+    EXPECT_TRUE(OnOtherThread([&] {
+      ZLockerT<1> guard(state, true, 1);
+      return true;
+    }));
+  }
+}
+
+// While a claim is out, another thread's try fails and its waiting Enter
+// waits: until the claim is withdrawn, or its holder exits.
+TEST(ZLock, AnOutstandingClaimHoldsOffOtherThreads) {
+  for (const bool confirm : {false, true}) {
+    SCOPED_TRACE(confirm);
+    ZLock state, processing;
+    const uint32 self = ZCurrentThreadID();
+    state.Claim(self);
+    ASSERT_TRUE(processing.TryEnterInline(self));
+    if (confirm) {
+      ASSERT_TRUE(state.ConfirmClaim(self));
+    }
+    EXPECT_FALSE(OtherThreadGetsIn(state));
+    std::atomic<bool> in{false};
+    std::thread waiter([&] {
+      ZLockerT<1> guard(state, true, 1);
+      in.store(true);
+    });
+    // Counted, not timed: the waiter stays out for many of its checks.
+    bool stayedOut = true;
+    for (int i = 0; i < 2000 && stayedOut; ++i) {
+      std::this_thread::yield();
+      stayedOut = !in.load();
+    }
+    EXPECT_TRUE(stayedOut);
+    if (confirm)
+      state.ExitInline();
+    else
+      state.WithdrawClaim();
+    processing.ExitInline();
+    waiter.join();
+    EXPECT_TRUE(in.load());
+  }
+}
+
+// A claimant in a loop against threads that enter by waiting and by
+// trying: never two inside at once, and every entry counted once.
+TEST(ZLock, ClaimsAndOtherEntriesExcludeEachOther) {
+  ZLock state, processing;
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlap{false};
+  long long counter = 0;  // guarded by state
+  std::atomic<long long> entries{0};
+  const auto enter = [&] {
+    if (inside.fetch_add(1) != 0) overlap.store(true);
+    ++counter;
+    entries.fetch_add(1, std::memory_order_relaxed);
+    inside.fetch_sub(1);
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    const uint32 self = ZCurrentThreadID();
+    for (int i = 0; i < 20000; ++i) {
+      state.Claim(self);
+      if (!processing.TryEnterInline(self)) {
+        state.WithdrawClaim();
+        continue;
+      }
+      if (state.ConfirmClaim(self)) {
+        enter();
+        state.ExitInline();
+      }
+      processing.ExitInline();
+    }
+  });
+  for (int t = 0; t < 2; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3000; ++i) {
+        if (t == 0) {
+          ZLockerT<1> guard(state, true, 1);
+          enter();
+        } else if (state.TryEnterInline()) {
+          enter();
+          state.ExitInline();
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_FALSE(overlap.load());
+  EXPECT_EQ(counter, entries.load());
+  EXPECT_GE(entries.load(), 3000);
+}
+
 TEST(ZLockerT, NullGuardDoesNothing) {
   EXPECT_NO_THROW((ZLockerT<1>(static_cast<ZSynchronizer*>(nullptr), false, 1)));
 }
