@@ -94,10 +94,10 @@ public:
 
   // Enter without wait and Exit, inline and without the virtual call, for
   // the audio thread's per-block tries: the same semantics as Enter(false,
-  // ..) and Exit. A try fails while the lock is held by another thread or
-  // another thread waits for it. Any thread; never waits, allocates or
-  // throws. self is the calling thread's ZCurrentThreadID(), for a caller
-  // that tries more than one lock.
+  // ..) and Exit. A try fails while the lock is held by another thread,
+  // another thread waits for it or claims it (Claim). Any thread; never
+  // waits, allocates or throws. self is the calling thread's
+  // ZCurrentThreadID(), for a caller that tries more than one lock.
   bool TryEnterInline() { return TryEnterInline(ZCurrentThreadID()); }
   bool TryEnterInline(uint32 self) {
     if (mOwner.load(std::memory_order_relaxed) == self) {
