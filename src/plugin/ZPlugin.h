@@ -80,14 +80,7 @@ class ZPluginLockTry {
 public:
   // Shared mode (0). self is the calling thread's ZCurrentThreadID(), read
   // once for both locks of a block.
-  ZPluginLockTry(const ZPluginLockObject& object, uint32 self) {
-    if (ZLock* plain = object.GetPlain()) {
-      if (plain->TryEnterInline(self)) mPlain = plain;
-      return;
-    }
-    ZSynchronizer& other = object.Get();
-    if (other.Enter(false, 0, false)) mOther = &other;
-  }
+  ZPluginLockTry(const ZPluginLockObject& object, uint32 self) { Try(object, self); }
   ~ZPluginLockTry() {
     if (mPlain)
       mPlain->ExitInline();
@@ -102,6 +95,15 @@ public:
   bool IsHeld() const { return mPlain || mOther; }
 
 private:
+  void Try(const ZPluginLockObject& object, uint32 self) {
+    if (ZLock* plain = object.GetPlain()) {
+      if (plain->TryEnterInline(self)) mPlain = plain;
+      return;
+    }
+    ZSynchronizer& other = object.Get();
+    if (other.Enter(false, 0, false)) mOther = &other;
+  }
+
   // The lock held, by its kind; both null when the try failed.
   ZLock* mPlain = nullptr;
   ZSynchronizer* mOther = nullptr;
@@ -154,12 +156,7 @@ inline ZPluginLockTry::ZPluginLockTry(const ZPluginLockObject& object, uint32 se
     }
     claimed->WithdrawClaim();
   }
-  if (ZLock* plain = object.GetPlain()) {
-    if (plain->TryEnterInline(self)) mPlain = plain;
-    return;
-  }
-  ZSynchronizer& other = object.Get();
-  if (other.Enter(false, 0, false)) mOther = &other;
+  Try(object, self);
 }
 
 class ZPlugin : public ZPresetBase {
