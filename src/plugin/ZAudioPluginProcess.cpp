@@ -39,7 +39,9 @@ constexpr float OutputLimit = 100000.0f;
 // to, and the limit would turn it into the loudest value allowed: it
 // becomes silence instead. Infinities keep their side.
 // Almost every block is within the limit already: a pass of loads finds
-// that, and only a block that is not is written.
+// that, and only a block that is not is written. A denormal is within: it
+// passes as it came (only the host's own input can carry one here, the
+// processing flushes its results).
 void ZRoadLimit(float* channel, int samples, float limit) {
   if (ZArray_IsWithinLimit_FloatPtr(channel, samples, limit)) return;
   ZArray_LimitSilencingNaN_FloatPtr(channel, channel, samples, -limit, limit);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -47,7 +48,8 @@ public:
       for (int c = 0; c < GetProcessingChannels(); ++c) {
         float* out = outputs[b * stride + c];
         const float* in = inputs && b < GetInputBusCount() ? inputs[b * stride + c] : nullptr;
-        for (int i = 0; i < samples; ++i) out[i] = in ? in[i] * Gain : 0.0f;
+        // A gain of 1 passes the bits, denormals included.
+        for (int i = 0; i < samples; ++i) out[i] = in ? (Gain == 1.0f ? in[i] : in[i] * Gain) : 0.0f;
       }
     if (EmitAt >= 0 && EmitPending) {
       EmitPending = false;
@@ -262,6 +264,28 @@ TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
         }
         EXPECT_EQ(out.Channel(0, 1 - c.Channel)[i], 0.5f) << c.Channel << " other at " << i;
       }
+    }
+}
+
+// Denormals lie within the limit: the host's own, passed through, come out
+// as they went in, at every length, apart and in place.
+TEST_F(ProcessingEntryTest, DenormalsPassTheOutputCheckAsTheyCame) {
+  const float denormal = std::numeric_limits<float>::denorm_min(), small = std::numeric_limits<float>::min() / 4.0f;
+  EntryPlugin& plugin = Open();
+  plugin.Gain = 1.0f;
+  for (const bool inPlace : {false, true})
+    for (const int samples : {7, 64, 256, 1031}) {
+      SCOPED_TRACE(std::string(inPlace ? "in place, " : "apart, ") + std::to_string(samples) + " samples");
+      ZHostBuffers in(1, 2, samples), apart(1, 2, samples);
+      ZHostBuffers& out = inPlace ? in : apart;
+      in.FillAll(0.5f);
+      in.Channel(0, 0)[samples - 1] = denormal;
+      in.Channel(0, 1)[1] = -small;
+      Process(in, out);
+      EXPECT_TRUE(plugin.LastBlockTookPlainRoad());
+      EXPECT_EQ(std::bit_cast<uint32_t>(out.Channel(0, 0)[samples - 1]), std::bit_cast<uint32_t>(denormal));
+      EXPECT_EQ(std::bit_cast<uint32_t>(out.Channel(0, 1)[1]), std::bit_cast<uint32_t>(-small));
+      EXPECT_EQ(out.Channel(0, 0)[0], 0.5f);
     }
 }
 

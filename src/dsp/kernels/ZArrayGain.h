@@ -29,10 +29,11 @@
 //   SubtractFrom         dst[i] = a - x
 //   Limit                t = x < upper ? x : upper; dst[i] = t > lower ? t : lower
 //   LimitSilencingNaN    as Limit with a NaN x taken as +0 (NaN can't go to a side)
-//   IsWithinLimit        true when every |src[i]| is 0, or normal and <= limit, and
+//   IsWithinLimit        true when every |src[i]| <= limit (a NaN never is) and
 //                        limit is normal and positive or +infinity (else false):
 //                        then LimitSilencingNaN to -limit .. limit leaves every
-//                        value as it is in every build, bit for bit
+//                        value as it is in every build, bit for bit, but for
+//                        denormals, which a clamp reading them as zero flushes
 //   AreWithinLimit       IsWithinLimit of first and of second, in one pass
 //   CopyAreWithinLimit   first to firstOut and second to secondOut, bit for bit,
 //                        and AreWithinLimit of the two destinations, in one pass

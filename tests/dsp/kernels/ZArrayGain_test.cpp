@@ -395,16 +395,17 @@ TEST(ZArrayGain, SpecialValues) {
   }
 }
 
-// IsWithinLimit is true exactly when LimitSilencingNaN would leave every
-// value as it is: one value out of range at any position of any length
-// (vector body, overlapping last vector, short arrays) makes it false.
-TEST(ZArrayGain, IsWithinLimitFindsAnyValueTheClampWouldChange) {
+// IsWithinLimit is true exactly when every value lies within the limit:
+// one value beyond it or NaN at any position of any length (vector body,
+// overlapping last vector, short arrays) makes it false; zeros of both signs
+// and denormals are within, and so is the limit itself.
+TEST(ZArrayGain, IsWithinLimitFindsAnyValueBeyondTheLimitOrNaN) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const float denormal = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
   const float limit = 2.0f;
-  const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest};
-  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -nan, inf, -inf,
-                                  denormal, -denormal, smallest / 2.0f};
+  const std::vector<float> within{0.0f,      -0.0f,    1.0f,      -1.5f,          limit, -limit, smallest,
+                                  -smallest, denormal, -denormal, smallest / 2.0f};
+  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -nan, inf, -inf};
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_IsWithinLimit_Float)) {
     for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 16, 31, 32, 33, 40, 71}) {
       std::vector<float> v(static_cast<size_t>(n));
@@ -464,15 +465,15 @@ TEST(ZArrayGain, MaxAbsIsTheLargestMagnitudeAndIgnoresNaN) {
   }
 }
 
-// AreWithinLimit of two arrays is IsWithinLimit of each: a value out of
-// range at any position of either array (whole vectors, a last vector read
-// again, short arrays) makes it false, and a bad limit does as well.
-TEST(ZArrayGain, AreWithinLimitFindsAnyValueTheClampWouldChangeInEitherArray) {
+// AreWithinLimit of two arrays is IsWithinLimit of each: a value beyond the
+// limit or NaN at any position of either array (whole vectors, a last vector
+// read again, short arrays) makes it false, and a bad limit does as well.
+TEST(ZArrayGain, AreWithinLimitFindsAnyValueBeyondTheLimitOrNaNInEitherArray) {
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
   const float denormal = std::numeric_limits<float>::denorm_min(), smallest = std::numeric_limits<float>::min();
   const float limit = 2.0f;
-  const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest};
-  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -inf, denormal, -denormal};
+  const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest, denormal, -denormal};
+  const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -inf};
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_AreWithinLimit_Float)) {
     for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 64, 71}) {
       std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));

@@ -2,8 +2,8 @@
 // output carries a planted fault chosen by ZTEST_RAW_FAULT when it is
 // built: 1 a NaN, 2 a denormal, as the last sample of every block. It
 // proves that the offline host's output checks catch what a plug-in on
-// the framework cannot emit (its processing road limits every sample and
-// flushes denormals).
+// the framework does not emit (its processing road limits every sample, and
+// its processing flushes denormal results).
 #include <limits>
 
 #include "vst2/vst2plugin.h"
