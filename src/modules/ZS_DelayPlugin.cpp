@@ -9,6 +9,7 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
+#include "dsp/kernels/ZArrayBins.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayExtra.h"
 #include "dsp/kernels/ZArrayPolar.h"
@@ -98,15 +99,6 @@ void ConstantCurve(float* __restrict to, int half, float value) {
   for (int k = 1; k < half; ++k) to[k] = value;
 }
 
-// Bins from ... to - 1 of one ring frame, each scaled by its gain.
-void ScaledBins(float* __restrict out, const float* __restrict frame, const float* __restrict gains, int from,
-                int to) {
-  for (int k = from; k < to; ++k) {
-    out[2 * k] = gains[k] * frame[2 * k];
-    out[2 * k + 1] = gains[k] * frame[2 * k + 1];
-  }
-}
-
 void RotatedBins(float* __restrict out, const float* __restrict factors, int half) {
   for (int k = 1; k < half; ++k) {
     const float re = out[2 * k], im = out[2 * k + 1];
@@ -117,13 +109,8 @@ void RotatedBins(float* __restrict out, const float* __restrict factors, int hal
 }
 
 // ring = fb x wet + in, bin by bin.
-void FedBins(float* __restrict ring, const float* __restrict wet, const float* __restrict in,
-             const float* __restrict feedback, int half) {
-  for (int k = 1; k < half; ++k) {
-    const float fb = feedback[k];
-    ring[2 * k] = fb * wet[2 * k] + in[2 * k];
-    ring[2 * k + 1] = fb * wet[2 * k + 1] + in[2 * k + 1];
-  }
+void FedBins(float* ring, const float* wet, const float* in, const float* feedback, int half) {
+  ZArray_FeedBins_ComplexPtr(ring + 2, wet + 2, in + 2, feedback + 1, half - 1);
 }
 
 // The two channels' ring writes with the panorama graph: a negative p moves
@@ -437,7 +424,11 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     const int count = RunStarts(runs, indices, half);
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
-      for (int r = 0; r < count; ++r) ScaledBins(out, mRing.Get(indices[runs[r]], c), eqGains, runs[r], runs[r + 1]);
+      for (int r = 0; r < count; ++r) {
+        const int from = runs[r];
+        ZArray_ScaleBins_ComplexPtr(out + 2 * from, mRing.Get(indices[from], c) + 2 * from, eqGains + from,
+                                    runs[r + 1] - from);
+      }
       if (microOn) RotatedBins(out, phases, half);
     }
   }
