@@ -27,3 +27,8 @@ static inline void ZBinsFeedFrom(float* dst, const float* wet, const float* in, 
     dst[2 * k + 1] = im;
   }
 }
+
+static inline void ZBinsPeakFlagsFrom(unsigned char* flags, const float* s, int j, int count) {
+  for (; j < count; ++j)
+    flags[j] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
+}

@@ -17,3 +17,7 @@ void ZK(ZArray_ScaleBins_Complex)(float* dst, const float* src, const float* gai
 void ZK(ZArray_FeedBins_Complex)(float* dst, const float* wet, const float* in, const float* gains, int count) {
   ZBinsFeedFrom(dst, wet, in, gains, 0, count);
 }
+
+void ZK(ZArray_PeakFlags_Float)(unsigned char* flags, const float* s, int count) {
+  ZBinsPeakFlagsFrom(flags, s, 0, count);
+}

@@ -138,4 +138,31 @@ TEST(ZArrayBins, EdgeValuesGiveTheFormulasResults) {
     }
 }
 
+TEST(ZArrayBins, PeakFlagsAreTheFormulasEverywhere) {
+  // Random levels with ties (a plateau is no peak), NaN and infinities
+  // among them, at every size and a few offsets, two guard bytes after.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 0.0f, -0.0f, 1e-45f};
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> level(0, 7), pick(0, 15);
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_PeakFlags_Float))
+    for (int count : ZKernelTestSizes())
+      for (int offset : {2, 3, 5}) {
+        std::vector<float> s(size_t(count + offset + 2));
+        for (float& v : s) {
+          const int p = pick(rng);
+          v = p < 6 ? specials[p] : float(level(rng));
+        }
+        const float* from = s.data() + offset;
+        std::vector<unsigned char> want(size_t(count) + 2, 0xA5), got = want;
+        for (int j = 0; j < count; ++j)
+          want[size_t(j)] = (from[j - 1] < from[j] && from[j] > from[j + 1] && from[j] > from[j - 2] &&
+                             from[j] > from[j + 2])
+                                ? 1
+                                : 0;
+        m.fn(got.data(), from, count);
+        ASSERT_EQ(got, want) << m.name << " count=" << count << " offset=" << offset;
+      }
+}
+
 }  // namespace ZArrayBinsTests
