@@ -235,9 +235,10 @@ TEST_F(SpectralDelayTest, KeptBinLayoutsFollowEveryChangeAsFreshOnesDo) {
     for (int c = 0; c < 2; ++c) {
       ASSERT_EQ(0, std::memcmp(out[0][c].data(), out[1][c].data(), sizeof(float) * size_t(n)))
           << "frame " << f << " channel " << c;
-      if (f > Silenced + plugins[0]->GetRingSize())
+      if (f > Silenced + plugins[0]->GetRingSize()) {
         ASSERT_EQ(0, std::memcmp(out[0][c].data(), out[2][c].data(), sizeof(float) * size_t(n)))
             << "frame " << f << " channel " << c;
+      }
     }
   }
   EXPECT_LT(plugins[0]->GetRingSize(), 21);  // the delay's change reached the ring
