@@ -113,12 +113,16 @@ void EnvelopeColumnsPass(const float* const* in, float* const* out, int L, int w
   constexpr int R = C / 4;
   for (int t = 0; t < S; ++t)
     for (int j = 0; j < warm; ++j) {
+      // Each row is a row of the input moved by one column: a copy of a
+      // known size, which the compiler makes a few vector moves (the
+      // element loop, whose arrays it could not tell apart, went a float
+      // at a time).
       float* row = w[t] + std::ptrdiff_t(j) * C;
       if (dir > 0) {
         row[0] = 0.0f;
-        for (int c = 1; c < C; ++c) row[c] = in[t][std::ptrdiff_t(L - warm + j) * C + c - 1];
+        std::memcpy(row + 1, in[t] + std::ptrdiff_t(L - warm + j) * C, sizeof(float) * (C - 1));
       } else {
-        for (int c = 0; c + 1 < C; ++c) row[c] = in[t][std::ptrdiff_t(warm - 1 - j) * C + c + 1];
+        std::memcpy(row, in[t] + std::ptrdiff_t(warm - 1 - j) * C + 1, sizeof(float) * (C - 1));
         row[C - 1] = 0.0f;
       }
     }

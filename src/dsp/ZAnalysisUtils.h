@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include "dsp/ZFFT.h"
+#include "dsp/kernels/ZArrayBins.h"
 
 // For each set of eight flags (bit j for the j-th): the places of the set
 // ones in ascending order, a byte each from the lowest, and their count.
@@ -56,8 +57,8 @@ struct ZSpectralUtils {
       return 0;
     }
     int count = 0;
-    // Piece by piece: the comparisons in a loop the compiler vectorises,
-    // then the peaks taken eight flags at a time, a set flag's place from
+    // Piece by piece: the comparisons first (for floats the peak-flag
+    // kernel), then the peaks taken eight flags at a time, a set flag's place from
     // its lowest bit (peaks are a fraction of the bins).
     static_assert(std::endian::native == std::endian::little, "the first flag is the lowest byte");
     constexpr int Piece = 256;
@@ -65,8 +66,13 @@ struct ZSpectralUtils {
     for (int start = 2; start <= n - 3 && count < limit; start += Piece) {
       const int end = n - 2 - start < Piece ? n - 2 : start + Piece;
       const int length = end - start;
-      for (int j = start; j < end; ++j)
-        isPeak[j - start] = (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
+      if constexpr (std::is_same_v<T, float>) {
+        ZArray_PeakFlags_FloatPtr(isPeak, s + start, length);
+      } else {
+        for (int j = start; j < end; ++j)
+          isPeak[j - start] =
+              (unsigned char)((s[j - 1] < s[j]) & (s[j] > s[j + 1]) & (s[j] > s[j - 2]) & (s[j] > s[j + 2]));
+      }
       int i = 0;
       // Eight flags at once while eight more peaks fit: all eight places
       // stored, the count advanced by the peaks among them (no branch on

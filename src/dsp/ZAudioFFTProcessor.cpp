@@ -6,6 +6,7 @@
 
 #include "accelerate/vDSP.h"
 #include "core/ZException.h"
+#include "dsp/kernels/ZArrayBins.h"
 #include "ipp/ipps.h"
 
 int ZFFTOverlapSamples(double overlap, int n) {
@@ -15,18 +16,6 @@ int ZFFTOverlapSamples(double overlap, int n) {
   if (e >= double(n - 1)) return n - 1;
   return int(e);
 }
-
-namespace {
-
-// accumulator += frame x window in one pass (the product rounded, then the
-// sum, as a multiplication pass and an addition pass give). The arrays do
-// not overlap.
-void OverlapAddWindowed(float* __restrict accumulator, const float* __restrict frame, const float* __restrict window,
-                        int n) noexcept {
-  for (int i = 0; i < n; ++i) accumulator[i] = accumulator[i] + frame[i] * window[i];
-}
-
-}  // namespace
 
 // --- ZAudioFFTProcessorBase -----------------------------------------------------------
 
@@ -191,8 +180,8 @@ void ZAudioFFTProcessorMultiChannel::Process(float** in, float** out, int n) noe
       for (int j = 0; j < Channels; ++j) {
         const float* frame = mInputFramePointers[b * Stride + j];
         float* spectrum = mInputSpectrumPointers[b * Stride + j];
-        vDSP_vmul(frame + oldest, 1, window, 1, spectrum, 1, vDSP_Length(frameHead));
-        if (oldest > 0) vDSP_vmul(frame, 1, window + frameHead, 1, spectrum + frameHead, 1, vDSP_Length(oldest));
+        ZArray_Multiply_FloatPtr(spectrum, frame + oldest, window, frameHead);
+        if (oldest > 0) ZArray_Multiply_FloatPtr(spectrum + frameHead, frame, window + frameHead, oldest);
         mFFT.Forward(spectrum);
       }
     ProcessFFT(mInputSpectrumPointers.GetData(), mOutputSpectrumPointers.GetData(), size);
@@ -206,8 +195,9 @@ void ZAudioFFTProcessorMultiChannel::Process(float** in, float** out, int n) noe
           mFFT.Inverse(spectrum);
           float* target = accumulator + mWritePosition;
           if (SynthesisWindowing) {
-            OverlapAddWindowed(target, spectrum, window, addHead);
-            if (size > addHead) OverlapAddWindowed(accumulator, spectrum + addHead, window + addHead, size - addHead);
+            ZArray_MultiplyAccumulate_FloatPtr(target, spectrum, window, addHead);
+            if (size > addHead)
+              ZArray_MultiplyAccumulate_FloatPtr(accumulator, spectrum + addHead, window + addHead, size - addHead);
           } else {
             vDSP_vadd(target, 1, spectrum, 1, target, 1, vDSP_Length(addHead));
             if (size > addHead)
@@ -271,7 +261,7 @@ void ZAudioFFTReader::Process(const float* x, int n) noexcept {
     offset += m;
     if (mFill == size) {
       ProcessBeforeWindowing(size, frame);
-      vDSP_vmul(frame, 1, mWindow.GetData(), 1, work, 1, vDSP_Length(size));
+      ZArray_Multiply_FloatPtr(work, frame, mWindow.GetData(), size);
       ProcessBeforeFFT(size, work);
       mFFT.Forward(work);
       ProcessFFT(size, work);

@@ -8,6 +8,7 @@
 #include "accelerate/vDSP.h"
 #include "core/ZKeywordResolver.h"
 #include "dsp/kernels/ZArrayCombine.h"
+#include "dsp/kernels/ZArrayGain.h"
 #include "dsp/kernels/ZArrayPolar.h"
 #include "ipp/ipps.h"
 
@@ -22,23 +23,16 @@ int ArgMax(const float* v, int from, int to) {
   return from + int(index);
 }
 
-// What vDSP_maxv answers (-infinity for nothing; a NaN first stays, a NaN
-// later never replaces the largest) in eight running maxima, each started
-// from the first value, that vectorise: the same value as one, since the
-// magnitudes and their products here are never -0.
+// What vDSP_maxv answers: -infinity for nothing, a NaN first stays, and a
+// NaN later never replaces the largest. The values here are magnitudes and
+// their products, never negative nor -0, so past a first value that is a
+// number the answer is the largest absolute value of the numbers, which the
+// vector kernel finds (the same bits in every build).
 float MaxOf(const float* v, int from, int to) {
   const int n = to - from;
   if (n <= 0) return -std::numeric_limits<float>::infinity();
-  v += from;
-  float best[8];
-  for (float& b : best) b = v[0];
-  int i = 0;
-  for (; i + 8 <= n; i += 8)
-    for (int j = 0; j < 8; ++j) best[j] = v[i + j] > best[j] ? v[i + j] : best[j];
-  for (; i < n; ++i) best[0] = v[i] > best[0] ? v[i] : best[0];
-  float largest = best[0];
-  for (int j = 1; j < 8; ++j) largest = best[j] > largest ? best[j] : largest;
-  return largest;
+  if (std::isnan(v[from])) return v[from];
+  return ZArray_MaxAbs_FloatPtr(v + from, n);
 }
 
 // A double limited to [lo, hi] and made an int (not-a-number gives lo).

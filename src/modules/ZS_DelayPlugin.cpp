@@ -9,6 +9,7 @@
 
 #include "core/ZException.h"
 #include "data/ZXmlStore.h"
+#include "dsp/kernels/ZArrayBins.h"
 #include "dsp/kernels/ZArrayCombine.h"
 #include "dsp/kernels/ZArrayExtra.h"
 #include "dsp/kernels/ZArrayPolar.h"
@@ -32,16 +33,18 @@ inline double EnvelopeRatio(const float* envelope, int e, int k) {
 // The per-bin loops of a frame, each over arrays that do not overlap, so
 // that they vectorise (the build allows any store to alias any pointer).
 
-// Ring index of every bin: the frame written i + 1 frames ago, i the
-// integer part of the delay graph's value times the ring size.
-void RingIndices(int32* __restrict indices, const double* __restrict delays, int half, int ring, int write) {
+// How far back in the ring every bin reads: the frame written i + 1 frames
+// ago, i the integer part of the delay graph's value times the ring size.
+void RingBacks(int32* __restrict backs, const double* __restrict delays, int half, int ring) {
   const double scale = ring - 1e-10;
-  for (int k = 1; k < half; ++k) {
-    const int i = std::clamp(int(delays[k] * scale), 0, ring - 1);
-    // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
-    const int back = write + ring - i - 1;
-    indices[k] = back >= ring ? back - ring : back;
-  }
+  for (int k = 1; k < half; ++k) backs[k] = std::clamp(int(delays[k] * scale), 0, ring - 1);
+}
+
+// The ring frame i + 1 frames before the one written at write.
+inline int RingIndex(int write, int ring, int i) {
+  // write < ring and 0 <= i < ring: one subtraction wraps it (no division).
+  const int back = write + ring - i - 1;
+  return back >= ring ? back - ring : back;
 }
 
 // The micro-delay's phase angle of every bin, as (0, angle).
@@ -56,11 +59,12 @@ void MicroAngles(float* __restrict phases, const double* __restrict delays, int 
 }
 
 // Where each run of bins reading one ring frame starts: runs[0] = 1, then
-// every bin 2 .. half - 1 whose frame differs from its predecessor's, then
+// every bin 2 .. half - 1 whose distance back differs from its
+// predecessor's (so does its frame, whatever the frame written), then
 // half as the last run's end; returns the number of runs. The comparisons
 // first in a loop that vectorises, then the changes taken eight flags at a
 // time from their lowest set bit (most frames have few runs).
-int RunStarts(int32* __restrict runs, const int32* __restrict indices, int half) {
+int RunStarts(int32* __restrict runs, const int32* __restrict backs, int half) {
   static_assert(std::endian::native == std::endian::little, "the first flag is the lowest byte");
   constexpr int Piece = 256;
   unsigned char changed[Piece];
@@ -69,7 +73,7 @@ int RunStarts(int32* __restrict runs, const int32* __restrict indices, int half)
   for (int start = 2; start < half; start += Piece) {
     const int length = std::min(Piece, half - start);
     for (int j = 0; j < length; ++j)
-      changed[j] = (unsigned char)(indices[start + j] != indices[start + j - 1]);
+      changed[j] = (unsigned char)(backs[start + j] != backs[start + j - 1]);
     int i = 0;
     for (; i + 8 <= length; i += 8) {
       std::uint64_t flags;
@@ -98,15 +102,6 @@ void ConstantCurve(float* __restrict to, int half, float value) {
   for (int k = 1; k < half; ++k) to[k] = value;
 }
 
-// Bins from ... to - 1 of one ring frame, each scaled by its gain.
-void ScaledBins(float* __restrict out, const float* __restrict frame, const float* __restrict gains, int from,
-                int to) {
-  for (int k = from; k < to; ++k) {
-    out[2 * k] = gains[k] * frame[2 * k];
-    out[2 * k + 1] = gains[k] * frame[2 * k + 1];
-  }
-}
-
 void RotatedBins(float* __restrict out, const float* __restrict factors, int half) {
   for (int k = 1; k < half; ++k) {
     const float re = out[2 * k], im = out[2 * k + 1];
@@ -117,13 +112,8 @@ void RotatedBins(float* __restrict out, const float* __restrict factors, int hal
 }
 
 // ring = fb x wet + in, bin by bin.
-void FedBins(float* __restrict ring, const float* __restrict wet, const float* __restrict in,
-             const float* __restrict feedback, int half) {
-  for (int k = 1; k < half; ++k) {
-    const float fb = feedback[k];
-    ring[2 * k] = fb * wet[2 * k] + in[2 * k];
-    ring[2 * k + 1] = fb * wet[2 * k + 1] + in[2 * k + 1];
-  }
+void FedBins(float* ring, const float* wet, const float* in, const float* feedback, int half) {
+  ZArray_FeedBins_ComplexPtr(ring + 2, wet + 2, in + 2, feedback + 1, half - 1);
 }
 
 // The two channels' ring writes with the panorama graph: a negative p moves
@@ -307,7 +297,7 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   const int half = n / 2;
   const double rate = GetProcessingSampleRate();
   mChannels.Setup(channels, SpectralOverlap, rate, n);
-  mIndices.SetCountZeroIfChanged(half);
+  mBacks.SetCountZeroIfChanged(half);
   mRuns.SetCountZeroIfChanged(half + 1);
   mCurves.SetCountZeroIfChanged(4 * half);
   mCurvesValid = false;
@@ -361,7 +351,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   const int channels = GetChannelCount();
   const double rate = GetProcessingSampleRate();
   const int hop = std::max(SpectralHop, 1);
-  if (n != SpectralFFTSize || mIndices.GetCount() < half || mRuns.GetCount() < half + 1 || mRing.GetCount() < 1 ||
+  if (n != SpectralFFTSize || mBacks.GetCount() < half || mRuns.GetCount() < half + 1 || mRing.GetCount() < 1 ||
       !mChannels.Holds(channels)) {
     for (int c = 0; c < channels; ++c) std::memset(outputs[c], 0, sizeof(float) * size_t(n));
     return;
@@ -393,7 +383,7 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   const double micro = MicroDelay.GetProcessingValue();
   const bool microOn = micro > 1e-10;
   const double feedback = Feedback.GetProcessingValue();
-  int32* indices = mIndices.GetData();
+  int32* backs = mBacks.GetData();
   float* feedbackGains = mFeedbackGains.GetData();
   float* eqGains = mEQGains.GetData();
   float* panorama = mPanorama.GetData();
@@ -416,28 +406,44 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       }
       mCurvesValid = true;
     }
-    RingIndices(indices, delays, half, ring, write);
-    ScaledCurve(feedbackGains, feedbacks, half, feedback);
-    if (EQEnabled)
-      SquaredCurve(eqGains, equalisations, half);
-    else
-      ConstantCurve(eqGains, half, 1.0f);
-    if (PanoramaEnabled)
-      ScaledCurve(panorama, panoramas, half, 1.0);
-    else
-      ConstantCurve(panorama, half, 0.0f);
+    // Neighbouring bins mostly read the same frame: the runs of one
+    // distance back are found once, then each channel reads a run with one
+    // look-up. They and the gains below follow the graphs, the ring's size
+    // and a few settings alone: made again only when one of those changed.
+    int32* runs = mRuns.GetData();
+    if (rebuilt || ring != mLaidRing) {
+      RingBacks(backs, delays, half, ring);
+      mRunCount = RunStarts(runs, backs, half);
+      mLaidRing = ring;
+    }
+    const bool eq = EQEnabled != 0, panned = PanoramaEnabled != 0;
+    if (rebuilt || !(feedback == mLaidFeedback) || eq != mLaidEQ || panned != mLaidPanorama) {
+      ScaledCurve(feedbackGains, feedbacks, half, feedback);
+      if (eq)
+        SquaredCurve(eqGains, equalisations, half);
+      else
+        ConstantCurve(eqGains, half, 1.0f);
+      if (panned)
+        ScaledCurve(panorama, panoramas, half, 1.0);
+      else
+        ConstantCurve(panorama, half, 0.0f);
+      mLaidFeedback = feedback;
+      mLaidEQ = eq;
+      mLaidPanorama = panned;
+    }
     if (microOn) {
       MicroAngles(phases, delays, half, ring, micro);
       phases[0] = phases[1] = 0.0f;
       ZArrayExpCPtr(phases + 2, phases + 2, half - 1);
     }
-    // Neighbouring bins mostly read the same frame: the runs of one frame
-    // are found once, then each channel reads a run with one look-up.
-    int32* runs = mRuns.GetData();
-    const int count = RunStarts(runs, indices, half);
+    const int count = mRunCount;
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
-      for (int r = 0; r < count; ++r) ScaledBins(out, mRing.Get(indices[runs[r]], c), eqGains, runs[r], runs[r + 1]);
+      for (int r = 0; r < count; ++r) {
+        const int from = runs[r];
+        ZArray_ScaleBins_ComplexPtr(out + 2 * from, mRing.Get(RingIndex(write, ring, backs[from]), c) + 2 * from,
+                                    eqGains + from, runs[r + 1] - from);
+      }
       if (microOn) RotatedBins(out, phases, half);
     }
   }

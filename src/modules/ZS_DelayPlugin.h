@@ -107,10 +107,18 @@ private:
   int32 mWrite = 0;
   ZSpectralChannels mChannels;
   ZSpectralRandom mRandom;
-  // Per-bin scratch of a frame, sized at set-up.
-  ZStaticList<int32, 0> mIndices;
-  // Where each run of bins reading one ring frame starts, and its end.
+  // How many frames back each bin reads (less one), sized at set-up.
+  ZStaticList<int32, 0> mBacks;
+  // Where each run of bins reading one ring frame starts, and its end;
+  // mRunCount runs.
   ZStaticList<int32, 0> mRuns;
+  int32 mRunCount = 0;
+  // The ring size the distances and runs were laid out for, and the
+  // feedback and switches the gains were made for (see the frame's
+  // processing: made again when the graphs were rebuilt or these moved).
+  int32 mLaidRing = 0;
+  double mLaidFeedback = 0.0;
+  bool mLaidEQ = false, mLaidPanorama = false;
   // The delay, feedback, equalisation and panorama graphs per bin, from
   // the last build of their evaluators.
   ZStaticList<double, 0> mCurves;

@@ -300,7 +300,7 @@ TEST(ZEnvelopeComputer, CachedValuesInPlaceAreTheCachedLookUpsOneByOne) {
   mixed.AddItem(Point(0.5, 0.8, 0.25, 8));
   mixed.AddItem(Point(0.7, 0.3, 0.5, 2));
   mixed.AddItem(Point(1, 0.9));
-  const double nan = std::nan("");
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> unit(-0.1, 1.1);
   for (ZEnvelope* e : {&lines, &mixed}) {
@@ -311,6 +311,7 @@ TEST(ZEnvelopeComputer, CachedValuesInPlaceAreTheCachedLookUpsOneByOne) {
         {0.01, 0.02, 0.05, 0.1, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65, 0.8, 0.9, 0.95, 0.99},
         {0.99, 0.9, 0.7, 0.62, 0.61, 0.5, 0.3, 0.1, 0.0},
         {0.1, 0.1, nan, 0.12, -5, 7, 0.5, nan, nan, 0.55, 1, 1, 0},
+        {-inf, -inf, -inf, -inf, -inf, 0.3, 0.31, 0.32, 0.33, 0.34, inf, inf, inf, inf, inf, -inf, nan, inf},
         {},
         {nan}};
     std::vector<double> ends;

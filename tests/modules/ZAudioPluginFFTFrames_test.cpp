@@ -188,6 +188,8 @@ TEST(SpectralPeakPlacementTest, PlacesMovesNarrowsAndDropsPeaks) {
       {10, 700.0, 100.0, 8, 13, 64, false, 0, 0, 0, 0},        // target 70: past half
       {10, 100.0, 100.0, 8, 13, 12, false, 10, 0, 0, 0},       // region past half
       {4, 100.0, 200.0, 1, 9, 64, true, 2, 3, 6, 1},           // destination 0: clipped to bin 1
+      {10, 100.0, 100.0, 8, 13, 64, true, 10, 8, 13, 8},       // staying: the region as it is
+      {10, 0.4, 0.5, 8, 13, 64, true, 8, 9, 11, 7},            // down below 1 Hz: narrowed by 0.4 / 1
   };
   for (const Case& c : cases) {
     ZSpectralPeakPlacement p;

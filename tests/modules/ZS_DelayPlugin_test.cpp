@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -178,6 +179,69 @@ TEST_F(SpectralDelayTest, EveryBinReadsTheFrameItsDelayGraphValueNames) {
     previous = i;
   }
   EXPECT_GE(changes, ring - 2);  // the graph spans the ring
+}
+
+// The distances back, their runs and the per-bin gains are kept from frame
+// to frame and made again only when the graphs, the ring's size, the
+// feedback or the two switches change. Frame by frame against an instance
+// whose graphs are touched before every frame (so it makes them all each
+// time), through a change of each: the same bits throughout. A feedback
+// graph brought to 0 then leaves nothing of the earlier frames once the
+// ring has turned: the same bits as an instance whose graph was 0 all along.
+TEST_F(SpectralDelayTest, KeptBinLayoutsFollowEveryChangeAsFreshOnesDo) {
+  constexpr int Frames = 60, Silenced = 44;
+  ZRecordingHost hosts[3];
+  SpectralDelay* plugins[3];
+  for (int p = 0; p < 3; ++p) {
+    SpectralDelay& plugin = hosts[p].Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.Feedback.SetEditedAndProcessing(0.5);
+    plugin.Envelopes[ZS_DelayPlugin::GraphDelay].AddEnvelopePoints(0.0, 1.0);
+    plugin.Envelopes[ZS_DelayPlugin::GraphEQ].AddEnvelopePoints(0.3, 0.9);
+    plugin.Envelopes[ZS_DelayPlugin::GraphPanorama].AddEnvelopePoints(-0.5, 0.5);
+    if (p == 2) plugin.Envelopes[ZS_DelayPlugin::GraphFeedback].AddEnvelopePoints(0.0, 0.0);
+    plugin.Setup();
+    plugins[p] = &plugin;
+  }
+  const int n = plugins[0]->SpectralFFTSize;
+  std::vector<float> in[2], out[3][2];
+  for (int c = 0; c < 2; ++c) {
+    in[c].assign(size_t(n), 0.0f);
+    for (auto& o : out) o[c].assign(size_t(n), 0.0f);
+  }
+  unsigned noise = 7;
+  for (int f = 0; f < Frames; ++f) {
+    for (int c = 0; c < 2; ++c)
+      for (float& v : in[c]) {
+        noise = noise * 1664525u + 1013904223u;
+        v = float(noise >> 8) / 16777216.0f - 0.5f;
+      }
+    for (int p = 0; p < 3; ++p) {
+      SpectralDelay& plugin = *plugins[p];
+      if (f == 8) plugin.Feedback.SetEditedAndProcessing(0.8);
+      if (f == 14) plugin.EQEnabled = 1;
+      if (f == 20) plugin.PanoramaEnabled = 1;
+      if (f == 26) plugin.Delay.SetEditedAndProcessing(0.1);
+      if (f == 32) plugin.Envelopes[ZS_DelayPlugin::GraphDelay].AddEnvelopePoints(0.5, 0.2);
+      if (f == 38) plugin.EQEnabled = 0;
+      if (f == Silenced && p < 2) plugin.Envelopes[ZS_DelayPlugin::GraphFeedback].AddEnvelopePoints(0.0, 0.0);
+      if (p == 1) plugin.Envelopes[ZS_DelayPlugin::GraphPanorama].BumpChangeCounter();
+      float* inputs[2] = {in[0].data(), in[1].data()};
+      float* outputs[2] = {out[p][0].data(), out[p][1].data()};
+      plugin.ZS_DelayPlugin::ProcessBasicPlugin(inputs, outputs, n);
+    }
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(0, std::memcmp(out[0][c].data(), out[1][c].data(), sizeof(float) * size_t(n)))
+          << "frame " << f << " channel " << c;
+      if (f > Silenced + plugins[0]->GetRingSize()) {
+        ASSERT_EQ(0, std::memcmp(out[0][c].data(), out[2][c].data(), sizeof(float) * size_t(n)))
+            << "frame " << f << " channel " << c;
+      }
+    }
+  }
+  EXPECT_LT(plugins[0]->GetRingSize(), 21);  // the delay's change reached the ring
 }
 
 TEST_F(SpectralDelayTest, PingPongSwapsTheChannelsOfEachRepeat) {

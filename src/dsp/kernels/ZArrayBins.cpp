@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayBins.h"
+
+ZARRAY_BINS_KERNELS(ZKERNEL_DEFINE_DISPATCH)

@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayRealSpectrum.h"
+
+ZARRAY_REAL_SPECTRUM_KERNELS(ZKERNEL_DEFINE_DISPATCH)
