@@ -99,9 +99,11 @@ public:
     requires(M != 60)
   explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
   // For the document readers: links and parent are left for AddChild,
-  // which must follow at once.
+  // which must follow at once, and the attribute chain for the reader to
+  // set (ZChainListT::Start or StartEmpty) before the item is read,
+  // destroyed or linked anywhere else.
   ZXmlItem(const ZStringT<12>& name, ZUnlinkedElement unlinked)
-      : ZTreeChainedT(unlinked), Name(name, ZPrivate::ZWordCopy()) {}
+      : ZTreeChainedT(unlinked), Name(name, ZPrivate::ZWordCopy()), mAttributes(unlinked) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();

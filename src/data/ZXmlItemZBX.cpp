@@ -353,7 +353,10 @@ public:
       Low = 1;
       MaskLow = 0;
     }
-    uint64 Low = 1;
+    // First, so that the name found is the slot's own address: its words
+    // are copied from there with no address worked out first.
+    Name Value;
+    alignas(16) uint64 Low = 1;
     uint64 High = 0;
     uint64 MaskLow = 0;
     uint64 MaskHigh = 0;
@@ -362,7 +365,6 @@ public:
     Slot* Follower = this;
     // What the budget charges for an object of this name and the name.
     int64 Charge = 0;
-    Name Value;
     // What the loader keeps with the name.
     More Kept;
   };
@@ -688,22 +690,20 @@ template <bool Fresh, bool Roomy>
     return position + 2 + length;
   }
 #endif
-  switch (tag) {
-    case '1':
-      return number(uint8(), KindInt8);
-    case '2':
-      return number(uint16(), KindInt16);
-    case '4':
-      return number(uint32(), KindInt32);
-    case '8':
-      return number(uint64(), KindInt64);
-    case 'f':
-      return number(uint32(), KindFloat);
-    case 'd':
-      return number(uint64(), KindDouble);
-    default:
-      break;
-  }
+  // Tested in the order a state's values come most: parameter values,
+  // flags and small integers, then the rest. The tag passes through an
+  // empty asm after the first test, which keeps the compiler from making
+  // the tests a switch again (whose search tree tested the flags last).
+  unsigned numberTag = tag;
+  if (numberTag == 'd') return number(uint64(), KindDouble);
+#if defined(__GNUC__)
+  asm("" : "+r"(numberTag));
+#endif
+  if (numberTag == '1') return number(uint8(), KindInt8);
+  if (numberTag == '2') return number(uint16(), KindInt16);
+  if (numberTag == '4') return number(uint32(), KindInt32);
+  if (numberTag == 'f') return number(uint32(), KindFloat);
+  if (numberTag == '8') return number(uint64(), KindInt64);
   return -1;
 }
 
@@ -963,9 +963,10 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   struct ZFastRoad {
     // A run of attributes from at (past its first 'A'): up to the next
     // command that is no attribute (Command, at at it) they go to item's,
-    // else they go to stopped, at where Run's stop takes it. Its few values
-    // are its own, so that they can stay in registers.
-    [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, AttributeList& stopped,
+    // else they go to stopped, at where Run's stop takes it. A fresh item
+    // (made with its chain unset) has its chain set here either way. Its few
+    // values are its own, so that they can stay in registers.
+    [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, bool fresh, AttributeList& stopped,
                                                      ZAttributeNames& names, ZAttributeNames::Slot*& last,
                                                      ZAttributeNames::Slot** expected,
                                                      ZAttributeNames::Slot** const expectedEnd,
@@ -1024,7 +1025,19 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       const int64 count = carved.GetCount();
       carved.Finish();
       budget = left;
+#if ZXML_LOADED_BY_NEW
+      if (fresh) item.GetAttributes().StartEmpty();
       (end == ZRunEnd::Command ? item.GetAttributes() : stopped).Append(chain, int(count));
+#else
+      // A new item's chain is set here, with nothing of it read.
+      if (fresh && end == ZRunEnd::Command) {
+        item.GetAttributes().Start(chain, int(count), carved.GetNextPlace());
+      } else {
+        if (fresh) item.GetAttributes().StartEmpty();
+        if (count > 0)
+          (end == ZRunEnd::Command ? item.GetAttributes() : stopped).Append(chain, int(count), carved.GetNextPlace());
+      }
+#endif
       at = position;
       return end;
     }
@@ -1059,32 +1072,44 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         run.TakeAll(attributes);
         return end;
       };
+      // The root's name is read on the checked road, and from then on there
+      // is always an item being read: the commands below need not ask.
+      // (Nor need they ask for a negative position once the room itself is
+      // not negative: such a position is past it unsigned.)
+      if (!current || lastRoomyItem < 0) return stop(at, ZRunEnd::Command);
+      // The block carved from stays the same on this road.
+      const std::intptr_t itemTooLate = carving.TooLateFor<ZXmlItem>();
       for (;;) {
         // The longest commands this road reads (an item with its name and
         // the first attribute: their commands, name, value and the next
         // command) lie before the end: one check for all their reads.
-        if (at < 0 || at > lastRoomyItem) return stop(at, ZRunEnd::Command);
+        if (static_cast<unsigned long long>(at) > static_cast<unsigned long long>(lastRoomyItem))
+          return stop(at, ZRunEnd::Command);
         uint8 command = bytes[at];
-        if (command == 'X' && current && depth < MaxDepth) {
+        if (command == 'X' && depth < MaxDepth) {
           long long next = at + 1;
           const ZStringT<12>* const name = itemNames.TryRead(bytes, next, itemLast);
           if (!name) return stop(at, ZRunEnd::Command);
-          ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name, ZUnlinkedElement());
+          ZXmlItem* const item = carving.TryNewBefore<ZXmlItem>(itemTooLate, *name, ZUnlinkedElement());
           if (!item) return stop(at, ZRunEnd::Command);
           current->AddChild(item);
           current = item;
           ++depth;
           at = next;
-          if (!left.TrySpend(itemLast->Charge)) return stop(at, ZRunEnd::Budget);
           // Most items have attributes, right after the name: read on,
-          // expecting the names this item's name had last time.
-          if (bytes[at] != 'A') continue;
+          // expecting the names this item's name had last time. The run
+          // sets the new item's attribute chain.
+          if (!left.TrySpend(itemLast->Charge) || bytes[at] != 'A') {
+            item->GetAttributes().StartEmpty();
+            if (left.IsSpent()) return stop(at, ZRunEnd::Budget);
+            continue;
+          }
           command = 'A';
           expected = itemLast->Kept.Attributes;
         }
-        if (command == 'A' && current) {
+        if (command == 'A') {
           ++at;
-          const ZRunEnd end = Attributes(at, *current, attributes, names, attributeLast, expected,
+          const ZRunEnd end = Attributes(at, *current, expected != none, attributes, names, attributeLast, expected,
                                          expected == none ? none : expected + ZItemKept::Count, carving, left, bytes,
                                          size, lastRoomy);
           expected = none;
@@ -1096,7 +1121,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
             --depth;
             ++at;
           }
-        } else if (command == '/' && current && current != root) {
+        } else if (command == '/' && current != root) {
           current = current->GetParent();
           --depth;
           ++at;
