@@ -647,17 +647,19 @@ template <bool Fresh, bool Roomy>
   if (tag == 's') {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
-    const int length = __builtin_ctz(zeros | 0x10000u);
-    if (length >= Text::Capacity) return -1;
+    // Unsigned, so that it widens for free.
+    const unsigned length = unsigned(__builtin_ctz(zeros | 0x10000u));
     if constexpr (Fresh) {
       // Written inline straight away, as a new text widened in place would
-      // be; the empty text stays the empty literal.
-      if (length == 0) {
+      // be; the empty text stays the empty literal. One test sends both
+      // the empty text and those too long for the room aside.
+      if (length - 1 >= unsigned(Text::Capacity) - 1) [[unlikely]] {
+        if (length != 0) return -1;
         new (&mText) Text();
       } else {
         static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
         const __m128i zero = _mm_setzero_si128();
-        mText.Length = length;
+        mText.Length = int32(length);
         mText.StorageMode = Text::Inline;
         ZChar* units = mText.Storage.Units;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
@@ -665,11 +667,12 @@ template <bool Fresh, bool Roomy>
         _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
       }
     } else {
+      if (length >= unsigned(Text::Capacity)) return -1;
       if (!IsText())
         new (&mText) Text();
       else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal)
         mText = Text();
-      if (length > 0) WidenShortText(mText, block, length);
+      if (length > 0) WidenShortText(mText, block, int(length));
     }
     held = 2 * int64(length);
 #if defined(__x86_64__)
