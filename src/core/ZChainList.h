@@ -88,12 +88,9 @@ public:
     T* Position;
   };
 
-  constexpr ZChainListT() noexcept : mFirst(nullptr), mLast(nullptr), mCount(0) {}
-  // Nothing written: for a chain that Start or StartEmpty sets before
-  // anything else reads it or it is destroyed.
-  explicit ZChainListT(ZUnlinkedElement) noexcept {}
+  ZChainListT() = default;
   // Appends a copy (new T(element)) of each element of other, in order.
-  ZChainListT(const ZChainListT& other) : ZChainListT() { AppendCopies(other); }
+  ZChainListT(const ZChainListT& other) { AppendCopies(other); }
   // Destroys this chain's elements first, then copies as above.
   ZChainListT& operator=(const ZChainListT& other) {
     if (this != &other) {
@@ -166,12 +163,8 @@ public:
 
   // The count elements added to the sequence, lying from its first on.
   void Append(AdjacentSequence& sequence, int count) {
-    if (count > 0) Append(sequence, count, sequence.mFirst + count);
-  }
-  // The same with where they end given (count > 0): the last one's place
-  // is not worked out from the count.
-  void Append(AdjacentSequence& sequence, int count, T* end) {
-    T* const last = end - 1;
+    if (count <= 0) return;
+    T* const last = sequence.mFirst + (count - 1);
     L(last).mNext = nullptr;
     if (mLast)
       L(mLast).mNext = sequence.mFirst;
@@ -179,20 +172,6 @@ public:
       mFirst = sequence.mFirst;
     mLast = last;
     mCount += count;
-  }
-
-  // A chain made with ZUnlinkedElement becomes the count elements of the
-  // sequence (count > 0) ending at end, or the empty chain: no link or
-  // count of it is read first.
-  void Start(AdjacentSequence& sequence, int count, T* end) {
-    L(end - 1).mNext = nullptr;
-    mFirst = sequence.mFirst;
-    mLast = end - 1;
-    mCount = count;
-  }
-  void StartEmpty() {
-    mFirst = mLast = nullptr;
-    mCount = 0;
   }
 
   // Moves every element of other (another chain) after this chain's last,
@@ -370,9 +349,9 @@ private:
     for (T* e = other.mFirst; e; e = L(e).mNext) AddLast(new T(*e));
   }
 
-  T* mFirst;
-  T* mLast;
-  int32 mCount;
+  T* mFirst = nullptr;
+  T* mLast = nullptr;
+  int32 mCount = 0;
 };
 
 template <class T, char F>

@@ -146,14 +146,7 @@ public:
   ZStringT(const ZStringT& other, ZPrivate::ZWordCopy) {
     if (other.StorageMode == Inline) [[likely]] {
       static_assert(sizeof(ZStringT) == 2 * sizeof(int32) + sizeof Storage, "a string is its length, mode and room");
-      if constexpr (sizeof(ZStringT) == 32) {
-        // As two halves at fixed offsets: one copy of 32 bytes was made with
-        // the addresses worked out in registers first.
-        std::memcpy(static_cast<void*>(this), &other, 16);
-        std::memcpy(reinterpret_cast<char*>(this) + 16, reinterpret_cast<const char*>(&other) + 16, 16);
-      } else {
-        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
-      }
+      std::memcpy(static_cast<void*>(this), &other, sizeof *this);
     } else {
       AttachFresh(other);
     }

@@ -99,11 +99,9 @@ public:
     requires(M != 60)
   explicit ZXmlItem(const ZStringT<M>& name) : Name(name) {}
   // For the document readers: links and parent are left for AddChild,
-  // which must follow at once, and the attribute chain for the reader to
-  // set (ZChainListT::Start or StartEmpty) before the item is read,
-  // destroyed or linked anywhere else.
+  // which must follow at once.
   ZXmlItem(const ZStringT<12>& name, ZUnlinkedElement unlinked)
-      : ZTreeChainedT(unlinked), Name(name, ZPrivate::ZWordCopy()), mAttributes(unlinked) {}
+      : ZTreeChainedT(unlinked), Name(name, ZPrivate::ZWordCopy()) {}
   // A deep copy (name, value, attributes, subtree) as a new root.
   ZXmlItem(const ZXmlItem& other);
   ~ZXmlItem();

@@ -63,7 +63,6 @@ public:
     Left -= bytes;
     return Left >= 0;
   }
-  bool IsSpent() const noexcept { return Left < 0; }
   void SpendItem(const ZXmlItem& item) { Spend(int64(sizeof(ZXmlItem)) + 2 * int64(item.Name.GetLength())); }
   void SpendAttribute(const ZAttribute& attribute) { SpendAttribute(attribute, attribute.Value.GetHeldBytes()); }
   // The same, with the value's held bytes already known.
@@ -233,31 +232,7 @@ public:
       return nullptr;
     }
 #else
-    return TryNewBefore<T>(TooLateFor<T>(), static_cast<A&&>(args)...);
-#endif
-  }
-
-  // The first place where no whole T fits before the block's end, for a
-  // loop that makes many with TryNewBefore: one compare per object, with no
-  // subtraction. Compared signed, as user addresses are: without a block
-  // (End null) it is below every place. Valid until the block changes.
-  template <class T>
-  std::intptr_t TooLateFor() const noexcept {
-#if ZXML_LOADED_BY_NEW
-    return 0;
-#else
-    return reinterpret_cast<std::intptr_t>(End) - std::intptr_t(sizeof(T)) + 1;
-#endif
-  }
-
-  // TryNew with the block's end given as TooLateFor's.
-  template <class T, class... A>
-  [[gnu::always_inline]] T* TryNewBefore(std::intptr_t tooLate, A&&... args) noexcept {
-#if ZXML_LOADED_BY_NEW
-    (void)tooLate;
-    return TryNew<T>(static_cast<A&&>(args)...);
-#else
-    if (reinterpret_cast<std::intptr_t>(Next) >= tooLate) [[unlikely]]
+    if (std::size_t(End - Next) < sizeof(T)) [[unlikely]]
       return nullptr;
     void* memory = Next;
     Next += sizeof(T);
@@ -306,7 +281,7 @@ public:
 #if !ZXML_LOADED_BY_NEW
         ,
         Next(carver.Next),
-        TooLate(carver.template TooLateFor<T>())
+        End(carver.End)
 #endif
   {
   }
@@ -320,7 +295,7 @@ public:
     if (made) ++Made;
     return made;
 #else
-    if (reinterpret_cast<std::intptr_t>(Next) >= TooLate) [[unlikely]]
+    if (std::size_t(End - Next) < sizeof(T)) [[unlikely]]
       return nullptr;
     void* memory = Next;
     Next += sizeof(T);
@@ -342,17 +317,7 @@ public:
 #if ZXML_LOADED_BY_NEW
     return Made;
 #else
-    // The room is a whole number of objects: divided exactly, by a shift
-    // and a multiply by the inverse of the size's odd part.
-    constexpr int shift = __builtin_ctzll(sizeof(T));
-    constexpr uint64 odd = uint64(sizeof(T)) >> shift;
-    constexpr uint64 inverse = [] {
-      uint64 x = odd;  // correct to 3 bits; each step doubles them
-      for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
-      return x;
-    }();
-    static_assert(odd * inverse == 1, "the odd part's inverse modulo 2^64");
-    return int64((uint64(Next - Carver.Next) >> shift) * inverse);
+    return (Next - Carver.Next) / int64(sizeof(T));
 #endif
   }
 
@@ -370,8 +335,7 @@ private:
   int64 Made = 0;
 #else
   char* Next;
-  // The carver's TooLateFor.
-  std::intptr_t TooLate;
+  char* End;
 #endif
 };
 

@@ -353,10 +353,7 @@ public:
       Low = 1;
       MaskLow = 0;
     }
-    // First, so that the name found is the slot's own address: its words
-    // are copied from there with no address worked out first.
-    Name Value;
-    alignas(16) uint64 Low = 1;
+    uint64 Low = 1;
     uint64 High = 0;
     uint64 MaskLow = 0;
     uint64 MaskHigh = 0;
@@ -365,6 +362,7 @@ public:
     Slot* Follower = this;
     // What the budget charges for an object of this name and the name.
     int64 Charge = 0;
+    Name Value;
     // What the loader keeps with the name.
     More Kept;
   };
@@ -647,19 +645,17 @@ template <bool Fresh, bool Roomy>
   if (tag == 's') {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())));
-    // Unsigned, so that it widens for free.
-    const unsigned length = unsigned(__builtin_ctz(zeros | 0x10000u));
+    const int length = __builtin_ctz(zeros | 0x10000u);
+    if (length >= Text::Capacity) return -1;
     if constexpr (Fresh) {
       // Written inline straight away, as a new text widened in place would
-      // be; the empty text stays the empty literal. One test sends both
-      // the empty text and those too long for the room aside.
-      if (length - 1 >= unsigned(Text::Capacity) - 1) [[unlikely]] {
-        if (length != 0) return -1;
+      // be; the empty text stays the empty literal.
+      if (length == 0) {
         new (&mText) Text();
       } else {
         static_assert(Text::Capacity == 12, "the widened block fills the inline room exactly");
         const __m128i zero = _mm_setzero_si128();
-        mText.Length = int32(length);
+        mText.Length = length;
         mText.StorageMode = Text::Inline;
         ZChar* units = mText.Storage.Units;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(units), _mm_unpacklo_epi8(block, zero));
@@ -667,12 +663,11 @@ template <bool Fresh, bool Roomy>
         _mm_storel_epi64(reinterpret_cast<__m128i*>(units + 8), _mm_unpackhi_epi8(block, zero));
       }
     } else {
-      if (length >= unsigned(Text::Capacity)) return -1;
       if (!IsText())
         new (&mText) Text();
       else if (!mText.IsEmpty() || mText.GetMode() != Text::Literal)
         mText = Text();
-      if (length > 0) WidenShortText(mText, block, int(length));
+      if (length > 0) WidenShortText(mText, block, length);
     }
     held = 2 * int64(length);
 #if defined(__x86_64__)
@@ -693,20 +688,22 @@ template <bool Fresh, bool Roomy>
     return position + 2 + length;
   }
 #endif
-  // Tested in the order a state's values come most: parameter values,
-  // flags and small integers, then the rest. The tag passes through an
-  // empty asm after the first test, which keeps the compiler from making
-  // the tests a switch again (whose search tree tested the flags last).
-  unsigned numberTag = tag;
-  if (numberTag == 'd') return number(uint64(), KindDouble);
-#if defined(__GNUC__)
-  asm("" : "+r"(numberTag));
-#endif
-  if (numberTag == '1') return number(uint8(), KindInt8);
-  if (numberTag == '2') return number(uint16(), KindInt16);
-  if (numberTag == '4') return number(uint32(), KindInt32);
-  if (numberTag == 'f') return number(uint32(), KindFloat);
-  if (numberTag == '8') return number(uint64(), KindInt64);
+  switch (tag) {
+    case '1':
+      return number(uint8(), KindInt8);
+    case '2':
+      return number(uint16(), KindInt16);
+    case '4':
+      return number(uint32(), KindInt32);
+    case '8':
+      return number(uint64(), KindInt64);
+    case 'f':
+      return number(uint32(), KindFloat);
+    case 'd':
+      return number(uint64(), KindDouble);
+    default:
+      break;
+  }
   return -1;
 }
 
@@ -966,10 +963,9 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
   struct ZFastRoad {
     // A run of attributes from at (past its first 'A'): up to the next
     // command that is no attribute (Command, at at it) they go to item's,
-    // else they go to stopped, at where Run's stop takes it. A fresh item
-    // (made with its chain unset) has its chain set here either way. Its few
-    // values are its own, so that they can stay in registers.
-    [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, bool fresh, AttributeList& stopped,
+    // else they go to stopped, at where Run's stop takes it. Its few values
+    // are its own, so that they can stay in registers.
+    [[gnu::always_inline]] static ZRunEnd Attributes(long long& at, ZXmlItem& item, AttributeList& stopped,
                                                      ZAttributeNames& names, ZAttributeNames::Slot*& last,
                                                      ZAttributeNames::Slot** expected,
                                                      ZAttributeNames::Slot** const expectedEnd,
@@ -1028,19 +1024,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
       const int64 count = carved.GetCount();
       carved.Finish();
       budget = left;
-#if ZXML_LOADED_BY_NEW
-      if (fresh) item.GetAttributes().StartEmpty();
       (end == ZRunEnd::Command ? item.GetAttributes() : stopped).Append(chain, int(count));
-#else
-      // A new item's chain is set here, with nothing of it read.
-      if (fresh && end == ZRunEnd::Command) {
-        item.GetAttributes().Start(chain, int(count), carved.GetNextPlace());
-      } else {
-        if (fresh) item.GetAttributes().StartEmpty();
-        if (count > 0)
-          (end == ZRunEnd::Command ? item.GetAttributes() : stopped).Append(chain, int(count), carved.GetNextPlace());
-      }
-#endif
       at = position;
       return end;
     }
@@ -1075,44 +1059,32 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
         run.TakeAll(attributes);
         return end;
       };
-      // The root's name is read on the checked road, and from then on there
-      // is always an item being read: the commands below need not ask.
-      // (Nor need they ask for a negative position once the room itself is
-      // not negative: such a position is past it unsigned.)
-      if (!current || lastRoomyItem < 0) return stop(at, ZRunEnd::Command);
-      // The block carved from stays the same on this road.
-      const std::intptr_t itemTooLate = carving.TooLateFor<ZXmlItem>();
       for (;;) {
         // The longest commands this road reads (an item with its name and
         // the first attribute: their commands, name, value and the next
         // command) lie before the end: one check for all their reads.
-        if (static_cast<unsigned long long>(at) > static_cast<unsigned long long>(lastRoomyItem))
-          return stop(at, ZRunEnd::Command);
+        if (at < 0 || at > lastRoomyItem) return stop(at, ZRunEnd::Command);
         uint8 command = bytes[at];
-        if (command == 'X' && depth < MaxDepth) {
+        if (command == 'X' && current && depth < MaxDepth) {
           long long next = at + 1;
           const ZStringT<12>* const name = itemNames.TryRead(bytes, next, itemLast);
           if (!name) return stop(at, ZRunEnd::Command);
-          ZXmlItem* const item = carving.TryNewBefore<ZXmlItem>(itemTooLate, *name, ZUnlinkedElement());
+          ZXmlItem* const item = carving.TryNew<ZXmlItem>(*name, ZUnlinkedElement());
           if (!item) return stop(at, ZRunEnd::Command);
           current->AddChild(item);
           current = item;
           ++depth;
           at = next;
+          if (!left.TrySpend(itemLast->Charge)) return stop(at, ZRunEnd::Budget);
           // Most items have attributes, right after the name: read on,
-          // expecting the names this item's name had last time. The run
-          // sets the new item's attribute chain.
-          if (!left.TrySpend(itemLast->Charge) || bytes[at] != 'A') {
-            item->GetAttributes().StartEmpty();
-            if (left.IsSpent()) return stop(at, ZRunEnd::Budget);
-            continue;
-          }
+          // expecting the names this item's name had last time.
+          if (bytes[at] != 'A') continue;
           command = 'A';
           expected = itemLast->Kept.Attributes;
         }
-        if (command == 'A') {
+        if (command == 'A' && current) {
           ++at;
-          const ZRunEnd end = Attributes(at, *current, expected != none, attributes, names, attributeLast, expected,
+          const ZRunEnd end = Attributes(at, *current, attributes, names, attributeLast, expected,
                                          expected == none ? none : expected + ZItemKept::Count, carving, left, bytes,
                                          size, lastRoomy);
           expected = none;
@@ -1124,7 +1096,7 @@ void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
             --depth;
             ++at;
           }
-        } else if (command == '/' && current != root) {
+        } else if (command == '/' && current && current != root) {
           current = current->GetParent();
           --depth;
           ++at;
