@@ -315,25 +315,6 @@ void XMLLoadOnlyRatio(benchmark::State& state) { XMLLoadRatio(state, true); }
 VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoad, XMLLoadCycleRatio)
 VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoadOnly, XMLLoadOnlyRatio)
 
-// ZBX load of the same tree against pugixml's parse of the text and
-// against our own text load.
-void ZBXLoadRatio(benchmark::State& state, bool alone) {
-  const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
-  const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
-  const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
-  ZSides sides = MakeSides({"zbx", "pugixml", "xml"});
-  sides.Batch = BatchFor(state.range(0));
-  ZLoads loads(sides, alone);
-  for (auto _ : state)
-    sides.Round(state, [&] { loads.Ours(zbx); }, [&] { loads.Pugi(pugiText); }, [&] { loads.Ours(text); });
-  sides.Report(state, 1e3, "_ms");
-  state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
-}
-void ZBXLoadCycleRatio(benchmark::State& state) { ZBXLoadRatio(state, false); }
-void ZBXLoadOnlyRatio(benchmark::State& state) { ZBXLoadRatio(state, true); }
-VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadCycleRatio)
-VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoadOnly, ZBXLoadOnlyRatio)
-
 // The bytes a tree's items and attributes take in their blocks.
 int64 TreeBytes(const ZXmlItem& root) {
   int64 bytes = 0;
@@ -348,6 +329,65 @@ int64 TreeBytes(const ZXmlItem& root) {
   }
   return bytes;
 }
+
+// The memory floor of a load: writing as many bytes as the loaded tree's
+// items and attributes take, a cache line at a time with ordinary stores,
+// into one of two areas in turn (each on its own, at another offset within
+// a page).
+class ZWriteFloor {
+public:
+  explicit ZWriteFloor(int64 bytes) : Bytes(bytes) {
+    for (int a = 0; a < 2; ++a) Areas[a].reset(new char[size_t(bytes) + 4096]);
+  }
+  void Write() {
+    char* const area = Areas[Turn].get() + 64 * (Turn + 1);
+    Turn ^= 1;
+    const char fill = char(++Fill);
+    for (int64 i = 0; i + 64 <= Bytes; i += 64) std::memset(area + i, fill, 64);
+    benchmark::DoNotOptimize(area);
+    benchmark::ClobberMemory();
+  }
+
+private:
+  int64 Bytes;
+  std::unique_ptr<char[]> Areas[2];
+  int Turn = 0;
+  int Fill = 0;
+};
+
+// ZBX load of the same tree against pugixml's parse of the text and
+// against our own text load; the load alone at the largest size, where the
+// tree outgrows the caches, also against the memory floor (ZWriteFloor).
+void ZBXLoadRatio(benchmark::State& state, bool alone) {
+  const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
+  const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
+  const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
+  const bool floor = alone && state.range(0) > 1000000;
+  ZSides sides = floor ? MakeSides({"zbx", "pugixml", "xml", "write"}) : MakeSides({"zbx", "pugixml", "xml"});
+  sides.Batch = BatchFor(state.range(0));
+  std::unique_ptr<ZWriteFloor> write;
+  if (floor) {
+    ZXmlItem item;
+    LoadFrom(item, zbx);
+    write = std::make_unique<ZWriteFloor>(TreeBytes(item));
+  }
+  ZLoads loads(sides, alone);
+  for (auto _ : state) {
+    const auto ours = [&] { loads.Ours(zbx); };
+    const auto pugi = [&] { loads.Pugi(pugiText); };
+    const auto xml = [&] { loads.Ours(text); };
+    if (write)
+      sides.Round(state, ours, pugi, xml, [&] { write->Write(); });
+    else
+      sides.Round(state, ours, pugi, xml);
+  }
+  sides.Report(state, 1e3, "_ms");
+  state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
+}
+void ZBXLoadCycleRatio(benchmark::State& state) { ZBXLoadRatio(state, false); }
+void ZBXLoadOnlyRatio(benchmark::State& state) { ZBXLoadRatio(state, true); }
+VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoad, ZBXLoadCycleRatio)
+VANDRELL_DOCUMENT_LOAD_RATIO(ZBXLoadOnly, ZBXLoadOnlyRatio)
 
 // Destroying loaded trees against destroying pugixml's documents, and
 // against the memory floor of any destruction that visits every object:
