@@ -110,10 +110,34 @@ void ZSystemInformationBase::SetAMDForTesting(int amd) {
   __atomic_store_n(&sAMD, int(amd != 0), __ATOMIC_RELAXED);
 }
 
+int ZSystemInformationBase::ComputeFamily(CpuidFn cpuid, void* ctx) {
+  if (cpuid(0, 0, ctx).eax < 1) return 0;
+  const uint32_t eax = cpuid(1, 0, ctx).eax;
+  const int base = int((eax >> 8) & 0xFu);
+  return base == 15 ? base + int((eax >> 20) & 0xFFu) : base;
+}
+
+int ZSystemInformationBase::sFamily = -1;
+
+int ZSystemInformationBase::GetFamily() {
+  int family = __atomic_load_n(&sFamily, __ATOMIC_RELAXED);
+  if (family < 0) {
+    family = ComputeFamily(NativeCpuid, nullptr);
+    __atomic_store_n(&sFamily, family, __ATOMIC_RELAXED);
+  }
+  return family;
+}
+
+void ZSystemInformationBase::SetFamilyForTesting(int family) {
+  if (family < 0) family = ComputeFamily(NativeCpuid, nullptr);
+  __atomic_store_n(&sFamily, family, __ATOMIC_RELAXED);
+}
+
 namespace {
 // Known before the kernels' first long calls; one made earlier only goes
-// without the hints.
+// without the hints and takes the forms of processors unknown.
 [[maybe_unused]] const bool kAMDRead = ZSystemInformationBase::IsAMD();
+[[maybe_unused]] const int kFamilyRead = ZSystemInformationBase::GetFamily();
 }  // namespace
 
 int ZSystemInformation::GetCPUCount() {

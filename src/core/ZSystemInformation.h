@@ -35,6 +35,17 @@ public:
   // IsAMD's answer, -1 while unknown. Kernels read it with a relaxed
   // __atomic_load_n (no call in their short paths) and take -1 as no.
   static int sAMD;
+
+  // The processor's family from CPUID leaf 1: the base family, plus the
+  // extended family where the base is 15 (AMD's Zen 3 and Zen 4 are 25, Zen
+  // 5 26); 0 where leaf 1 is missing. Read and cached like IsAMD's answer
+  // (sFamily, -1 while unknown); kernels pick a few loop forms by it.
+  static int GetFamily();
+  static int ComputeFamily(CpuidFn cpuid, void* ctx);
+  // Test hook: a family replaces the cached one, -1 reads the processor
+  // again.
+  static void SetFamilyForTesting(int family);
+  static int sFamily;
 };
 
 class ZSystemInformation : public ZSystemInformationBase {

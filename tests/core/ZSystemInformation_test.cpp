@@ -12,13 +12,14 @@ struct FakeCpu {
   uint32_t edx1 = 0, ecx1 = 0, ebx7 = 0, eax13 = 0;
   uint64_t xcr0 = 0;
   bool xgetbvCalled = false;
+  uint32_t eax1 = 0;  // the signature, for the family
 };
 
 ZCpuidResult FakeCpuid(uint32_t leaf, uint32_t, void* ctx) {
   auto* c = static_cast<FakeCpu*>(ctx);
   switch (leaf) {
     case 0: return {c->maxLeaf, 0, 0, 0};
-    case 1: return {0, 0, c->ecx1, c->edx1};
+    case 1: return {c->eax1, 0, c->ecx1, c->edx1};
     case 7: return {0, c->ebx7, 0, 0};
     case 13: return {c->eax13, 0, 0, 0};
   }
@@ -111,6 +112,36 @@ TEST(ZSystemInformation, VendorIsAMDOnlyForItsExactName) {
   EXPECT_EQ(ZSystemInformationBase::IsAMD(), !real);
   ZSystemInformationBase::SetAMDForTesting(-1);
   EXPECT_EQ(ZSystemInformationBase::IsAMD(), real);
+}
+
+// Leaf 1's signature in EAX: stepping 3:0, model 7:4, family 11:8,
+// extended model 19:16, extended family 27:20.
+TEST(ZSystemInformation, FamilyAddsTheExtendedFamilyOnlyToBase15) {
+  const struct {
+    uint32_t maxLeaf, eax1;
+    int family;
+  } cases[] = {
+      {16, 0x00A20F10u, 25},  // Zen 3
+      {16, 0x00A60F12u, 25},  // Zen 4
+      {16, 0x00B40F40u, 26},  // Zen 5
+      {13, 0x00800F82u, 23},  // Zen 2
+      {22, 0x000806ECu, 6},   // Intel's, extended family bits ignored below 15
+      {22, 0x0FF006ECu, 6},
+      {13, 0x00000F29u, 15},  // base 15, no extension
+      {0, 0x00A20F10u, 0},    // no leaf 1
+  };
+  for (const auto& c : cases) {
+    FakeCpu cpu;
+    cpu.maxLeaf = c.maxLeaf;
+    cpu.eax1 = c.eax1;
+    EXPECT_EQ(ZSystemInformationBase::ComputeFamily(FakeCpuid, &cpu), c.family) << std::hex << c.eax1;
+  }
+  // Cached, and the hook replaces and forgets the answer.
+  const int real = ZSystemInformationBase::GetFamily();
+  ZSystemInformationBase::SetFamilyForTesting(real + 1);
+  EXPECT_EQ(ZSystemInformationBase::GetFamily(), real + 1);
+  ZSystemInformationBase::SetFamilyForTesting(-1);
+  EXPECT_EQ(ZSystemInformationBase::GetFamily(), real);
 }
 
 TEST(ZVirtualMemory, ReserveAllocFree) {

@@ -40,6 +40,25 @@ void ZForEachVendor(F body) {
   ZSystemInformationBase::SetAMDForTesting(-1);
 }
 
+// body(name) as on each processor for which a vector member picks its own
+// loop forms: another vendor's, AMD's before family 26 (Zen 3) and AMD's
+// from 26 on (Zen 5). The real answers hold again afterwards.
+template <class F>
+void ZForEachProcessor(F body) {
+  const struct {
+    bool amd;
+    int family;
+    const char* name;
+  } processors[] = {{false, 6, "other vendor"}, {true, 25, "AMD family 25"}, {true, 26, "AMD family 26"}};
+  for (const auto& p : processors) {
+    ZSystemInformationBase::SetAMDForTesting(p.amd);
+    ZSystemInformationBase::SetFamilyForTesting(p.family);
+    body(p.name);
+  }
+  ZSystemInformationBase::SetAMDForTesting(-1);
+  ZSystemInformationBase::SetFamilyForTesting(-1);
+}
+
 // Sizes that reach the scalar loop, one vector, blocks and tails.
 inline const std::vector<int>& ZKernelTestSizes() {
   static const std::vector<int> sizes{0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 1000, 1027};

@@ -52,6 +52,18 @@ inline void AskAheadOf(const float* p) {
   _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + 1024), _MM_HINT_T0);
 }
 
+// Whether the 8-lane loops that move floats across a vector's halves take
+// the forms of in-lane shuffles only: on AMD's processors before family 26
+// (Zen 3 and Zen 4; measured on Zen 3, the earlier Zens taken with it).
+// There a lane permute takes one of the two shuffle pipes that bound such a
+// loop, and a blend (any vector pipe) of extra loads does its work; Zen 5
+// issues the fewer loads and permutes faster. Processors unknown take Zen
+// 5's forms.
+inline bool InLaneShuffles() {
+  const int family = __atomic_load_n(&ZSystemInformationBase::sFamily, __ATOMIC_RELAXED);
+  return AsksAhead() && family >= 0 && family < 26;
+}
+
 // Elsewhere (Intel's processors) the 8-lane loops that stream four arrays
 // ask instead for the lines they are about to write, a kilobyte ahead, from
 // kWriteAheadFrom floats on (three-array loops from later, where they say):

@@ -9,6 +9,7 @@
 #include <functional>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/kernels/ZArrayTestSupport.h"
@@ -165,9 +166,11 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
 // Split with the destinations 0..7 floats past a 64-byte boundary (so every
 // length of the element-wise head before the aligned stores), the source 0,
 // 12, 16, 32 and 48 bytes past one (so its blocks meet every place in a cache
-// line), and counts on both sides of the one where the head begins and of
-// the one where the long arrays' loads take over: every pair lands where
-// the ascending loop puts it, nothing else is written.
+// line), and counts on both sides of the one where the head begins, of the
+// one where the hints for the lines written begin and of the one where the
+// long arrays' loads take over, as on each processor whose loads differ:
+// every pair lands where the ascending loop puts it, nothing else is
+// written.
 TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   constexpr int kMaxPairs = 16400, kStride = kMaxPairs + 48;
   std::mt19937 rng(77);
@@ -178,30 +181,36 @@ TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   std::copy(values.begin(), values.end(), sourceBase);
   std::vector<float> storage(2 * kStride + 64);
   float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
-  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
-    for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200,
-                      32766, 32768, 32800}) {
-      for (int offset = 0; offset < 8; ++offset) {
-        for (int srcOffset : {0, 3, 4, 8, 12}) {
-          std::fill(storage.begin(), storage.end(), -7.0f);
-          float* dst1 = base + offset;
-          float* dst2 = base + kStride + offset;
-          const float* src = sourceBase + srcOffset;
-          m.fn(dst1, dst2, src, count);
-          const int pairs = count / 2;
-          for (int k = 0; k < pairs; ++k) {
-            ASSERT_EQ(std::memcmp(&dst1[k], &src[2 * k], sizeof(float)), 0) << m.name << " count=" << count << " offset=" << offset << " k=" << k;
-            ASSERT_EQ(std::memcmp(&dst2[k], &src[2 * k + 1], sizeof(float)), 0) << m.name << " count=" << count << " offset=" << offset << " k=" << k;
-          }
-          ASSERT_EQ(dst1[pairs], -7.0f) << m.name << " count=" << count << " offset=" << offset;
-          ASSERT_EQ(dst2[pairs], -7.0f) << m.name << " count=" << count << " offset=" << offset;
-          if (offset > 0) {
-            ASSERT_EQ(dst1[-1], -7.0f) << m.name;
+  ZForEachProcessor([&](const char* processor) {
+    for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
+      for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200,
+                        4094, 4096, 4130, 32766, 32768, 32800}) {
+        for (int offset = 0; offset < 8; ++offset) {
+          for (int srcOffset : {0, 3, 4, 8, 12}) {
+            std::fill(storage.begin(), storage.end(), -7.0f);
+            float* dst1 = base + offset;
+            float* dst2 = base + kStride + offset;
+            const float* src = sourceBase + srcOffset;
+            m.fn(dst1, dst2, src, count);
+            const int pairs = count / 2;
+            const auto where = [&] {
+              return m.name + " (" + processor + ") count=" + std::to_string(count) + " offset=" +
+                     std::to_string(offset) + " srcOffset=" + std::to_string(srcOffset);
+            };
+            for (int k = 0; k < pairs; ++k) {
+              ASSERT_EQ(std::memcmp(&dst1[k], &src[2 * k], sizeof(float)), 0) << where() << " k=" << k;
+              ASSERT_EQ(std::memcmp(&dst2[k], &src[2 * k + 1], sizeof(float)), 0) << where() << " k=" << k;
+            }
+            ASSERT_EQ(dst1[pairs], -7.0f) << where();
+            ASSERT_EQ(dst2[pairs], -7.0f) << where();
+            if (offset > 0) {
+              ASSERT_EQ(dst1[-1], -7.0f) << where();
+            }
           }
         }
       }
     }
-  }
+  });
 }
 
 // Factor 2 with the source 0..7 floats past a 64-byte boundary (every length
