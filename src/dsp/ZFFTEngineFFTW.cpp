@@ -21,7 +21,7 @@
 
 #include "dsp/ZFFT.h"
 #include "dsp/ZFFTEngine.h"
-#include "dsp/kernels/ZArrayRealSpectrum.h"
+#include "dsp/kernels/ZArrayRealTransform.h"
 
 namespace ZPrivate {
 

@@ -1,5 +1,5 @@
 #include "dsp/kernels/ZKernelBuild.h"
-#include "dsp/kernels/ZArrayRealSpectrumBuild.h"
+#include "dsp/kernels/ZArrayRealTransformBuild.h"
 
 // Portable build: the shared steps from the first pair on.
 void ZK(ZArray_SplitSpectra_Complex)(float* z, const float* w, int half) {

@@ -1,5 +1,5 @@
 #include "dsp/kernels/ZKernelBuild.h"
-#include "dsp/kernels/ZArrayRealSpectrumBuild.h"
+#include "dsp/kernels/ZArrayRealTransformBuild.h"
 
 // AVX2 builds: four pairs of each end a step in 32-byte vectors (the same
 // operations lane by lane as the shared steps, no fused step), then the

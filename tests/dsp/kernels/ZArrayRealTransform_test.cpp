@@ -1,4 +1,4 @@
-#include "dsp/kernels/ZArrayRealSpectrum.h"
+#include "dsp/kernels/ZArrayRealTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "support/KernelTest.h"
 
 // Own namespace: the file shares a unity batch with other tests.
-namespace ZArrayRealSpectrumTests {
+namespace ZArrayRealTransformTests {
 
 namespace {
 
@@ -107,7 +107,7 @@ void Check(const Case& c, const std::vector<float>& values, int half, int offset
 
 }  // namespace
 
-TEST(ZArrayRealSpectrum, EveryMemberGivesTheFormulasBits) {
+TEST(ZArrayRealTransform, EveryMemberGivesTheFormulasBits) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> d(-4.0f, 4.0f);
   for (const Case& c : Cases())
@@ -119,7 +119,7 @@ TEST(ZArrayRealSpectrum, EveryMemberGivesTheFormulasBits) {
       }
 }
 
-TEST(ZArrayRealSpectrum, EdgeValuesGiveTheFormulasResults) {
+TEST(ZArrayRealTransform, EdgeValuesGiveTheFormulasResults) {
   // Signed zeros, the smallest subnormal, values near overflow (whose sums
   // overflow), infinities and NaN, spread so that each lane meets each.
   const float inf = std::numeric_limits<float>::infinity();
@@ -135,7 +135,7 @@ TEST(ZArrayRealSpectrum, EdgeValuesGiveTheFormulasResults) {
       }
 }
 
-TEST(ZArrayRealSpectrum, JoinUndoesSplitTimesTwo) {
+TEST(ZArrayRealTransform, JoinUndoesSplitTimesTwo) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> d(-1.0f, 1.0f);
   for (int half : {4, 16, 33, 256}) {
@@ -149,4 +149,4 @@ TEST(ZArrayRealSpectrum, JoinUndoesSplitTimesTwo) {
   }
 }
 
-}  // namespace ZArrayRealSpectrumTests
+}  // namespace ZArrayRealTransformTests

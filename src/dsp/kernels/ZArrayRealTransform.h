@@ -31,8 +31,8 @@
 // too), and so does each build whatever the alignment of z and w.
 #include "dsp/kernels/ZKernel.h"
 
-#define ZARRAY_REAL_SPECTRUM_KERNELS(X)                                                             \
+#define ZARRAY_REAL_TRANSFORM_KERNELS(X)                                                             \
   X(void, ZArray_SplitSpectra_Complex, (float* z, const float* w, int half), (z, w, half))          \
   X(void, ZArray_JoinSpectra_Complex, (float* x, const float* w, int half), (x, w, half))
 
-ZARRAY_REAL_SPECTRUM_KERNELS(ZKERNEL_DECLARE)
+ZARRAY_REAL_TRANSFORM_KERNELS(ZKERNEL_DECLARE)

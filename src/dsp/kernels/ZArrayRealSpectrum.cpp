@@ -1,3 +1,0 @@
-#include "dsp/kernels/ZArrayRealSpectrum.h"
-
-ZARRAY_REAL_SPECTRUM_KERNELS(ZKERNEL_DEFINE_DISPATCH)

@@ -1,0 +1,3 @@
+#include "dsp/kernels/ZArrayRealTransform.h"
+
+ZARRAY_REAL_TRANSFORM_KERNELS(ZKERNEL_DEFINE_DISPATCH)
