@@ -104,6 +104,11 @@ public:
       mDepth.store(mDepth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       return true;
     }
+    return TryEnterNotHeld(self);
+  }
+  // TryEnterInline for a caller that has found the lock not its own
+  // (IsHeldBy) already.
+  bool TryEnterNotHeld(uint32 self) {
     if (mWaiters.load(std::memory_order_relaxed) != 0 || !OSSpinLockTry(&mSpin)) return false;
     ZOrderAfterLockedExchange();
     if (mClaim.load(std::memory_order_acquire) != 0) [[unlikely]] {

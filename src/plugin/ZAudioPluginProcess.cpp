@@ -332,7 +332,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
     const uint32 self = ZCurrentThreadID();
     // The state lock's try rides on the processing lock's locked exchange.
     ZPluginLockClaim stateClaim(GetStateLockObject(), GetProcessingLockObject(), self);
-    ZPluginLockTry processing(GetProcessingLockObject(), self);
+    ZPluginLockTry processing(GetProcessingLockObject(), self, stateClaim, ZPluginLockTry::Fence{});
     if (processing.IsHeld()) [[likely]] {
       // Kept for the busy blocks that follow; stored after the try of the
       // state lock, whose locked exchange would otherwise wait for the

@@ -90,6 +90,10 @@ public:
   // The same, through a claim on the object's lock (ZPluginLockClaim) where
   // there is one: the claim is confirmed or withdrawn.
   ZPluginLockTry(const ZPluginLockObject& object, uint32 self, class ZPluginLockClaim& claim);
+  // The processing lock's try that the claim rides on: where the claim was
+  // made, that lock is plain and not the caller's (the claim checked both).
+  struct Fence {};
+  ZPluginLockTry(const ZPluginLockObject& object, uint32 self, const class ZPluginLockClaim& claim, Fence);
   ZPluginLockTry(const ZPluginLockTry&) = delete;
   ZPluginLockTry& operator=(const ZPluginLockTry&) = delete;
   bool IsHeld() const { return mPlain || mOther; }
@@ -136,6 +140,7 @@ public:
     if (mLock) mLock->WithdrawClaim();
     mLock = nullptr;
   }
+  bool IsMade() const { return mLock != nullptr; }
   // The claimed lock, now the caller's to confirm or withdraw; null when
   // there is no claim.
   ZLock* Take() {
@@ -157,6 +162,16 @@ inline ZPluginLockTry::ZPluginLockTry(const ZPluginLockObject& object, uint32 se
     claimed->WithdrawClaim();
   }
   Try(object, self);
+}
+
+inline ZPluginLockTry::ZPluginLockTry(const ZPluginLockObject& object, uint32 self, const ZPluginLockClaim& claim,
+                                      Fence) {
+  if (!claim.IsMade()) {
+    Try(object, self);
+    return;
+  }
+  ZLock* plain = object.GetPlain();
+  if (plain->TryEnterNotHeld(self)) mPlain = plain;
 }
 
 class ZPlugin : public ZPresetBase {
