@@ -68,7 +68,7 @@ inline bool InLaneShuffles() {
 // loads over the counts where it would load its sources in halves (up to
 // kAskAheadFrom): on AMD's family 26 on (Zen 5), where the halves left it
 // level with the 4-lane member at 65536 floats and whole loads took it to
-// 1.23-1.38 times as fast, with half the instructions. Other processors keep
+// 1.17-1.38 times as fast, with half the instructions. Other processors keep
 // the halves they were measured with.
 inline bool WholeStreamedLoads() {
   const int family = __atomic_load_n(&ZSystemInformationBase::sFamily, __ATOMIC_RELAXED);
