@@ -326,8 +326,9 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 // from HalvesFrom elements on (0: never): in the 8-lane builds ZVHalves',
 // ZVAhead's from kAskAheadFrom on where AsksAhead, and where it does not
 // ZVWriteAhead's from WriteAheadFrom on (0: never) for the arrays written
-// and written2 (null, or the second array written).
-template <int U, int HalvesFrom, int WriteAheadFrom, class F, class P>
+// and written2 (null, or the second array written). With ZenWhole, whole
+// loads instead of the halves where WholeStreamedLoads.
+template <int U, int HalvesFrom, int WriteAheadFrom, bool ZenWhole = false, class F, class P>
 [[gnu::always_inline]] inline ptrdiff_t StreamedPart(int n, F& f, P& put, ptrdiff_t i, const float* written,
                                                 const float* written2) {
   static_assert(HalvesFrom <= kAskAheadFrom);
@@ -338,7 +339,10 @@ template <int U, int HalvesFrom, int WriteAheadFrom, class F, class P>
       } else if (WriteAheadFrom > 0 && n >= WriteAheadFrom && written) {
         return VectorPart<U, ZVWriteAhead>(n, 0, f, put, i, written, written2);
       }
-      if (HalvesFrom > 0 && n >= HalvesFrom) return VectorPart<U, ZVHalves>(n, 0, f, put, i);
+      if (HalvesFrom > 0 && n >= HalvesFrom) {
+        if (ZenWhole && WholeStreamedLoads()) return VectorPart<U>(n, 0, f, put, i);
+        return VectorPart<U, ZVHalves>(n, 0, f, put, i);
+      }
     }
   }
   return VectorPart<U>(n, 0, f, put, i);
@@ -349,21 +353,21 @@ template <int U, int HalvesFrom, int WriteAheadFrom, class F, class P>
 // then one element at a time. f and put are called with T = ZV (or another
 // vector policy as StreamedPart picks it, aligned being the first array
 // written) and T = float; all give the same value for an element.
-template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class F, class P>
+template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, bool ZenWhole = false, class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr, const float* written2 = nullptr) {
   ptrdiff_t i = 0;
   if (blocks) {
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
-    i = StreamedPart<U, HalvesFrom, WriteAheadFrom>(n, f, put, i, aligned, written2);
+    i = StreamedPart<U, HalvesFrom, WriteAheadFrom, ZenWhole>(n, f, put, i, aligned, written2);
   }
   for (; i < n; ++i) put(i, f(0.0f, i));
 }
 
 // dst[i] = f(T, i).
-template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class F>
+template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, bool ZenWhole = false, class F>
 inline void Generate(float* dst, int n, bool blocks, F f) {
-  Run<U, HalvesFrom, WriteAheadFrom>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
+  Run<U, HalvesFrom, WriteAheadFrom, ZenWhole>(n, blocks, f, [=](ptrdiff_t i, auto v) { Store(dst + i, v); }, dst);
 }
 
 } // namespace

@@ -64,6 +64,17 @@ inline bool InLaneShuffles() {
   return AsksAhead() && family >= 0 && family < 26;
 }
 
+// Whether the 8-lane weighted product of two arrays keeps its whole 32-byte
+// loads over the counts where it would load its sources in halves (up to
+// kAskAheadFrom): on AMD's family 26 on (Zen 5), where the halves left it
+// level with the 4-lane member at 65536 floats and whole loads took it to
+// 1.17-1.38 times as fast, with half the instructions. Other processors keep
+// the halves they were measured with.
+inline bool WholeStreamedLoads() {
+  const int family = __atomic_load_n(&ZSystemInformationBase::sFamily, __ATOMIC_RELAXED);
+  return AsksAhead() && family >= 26;
+}
+
 // Elsewhere (Intel's processors) the 8-lane loops that stream four arrays
 // ask instead for the lines they are about to write, a kilobyte ahead, from
 // kWriteAheadFrom floats on (three-array loops from later, where they say):

@@ -421,7 +421,9 @@ TEST(ZArraySplit, WeightedAddAgreesAcrossBuilds) {
 }  // namespace ZArraySplitTests
 
 // Around the counts from which the 8-lane members load their sources in
-// halves, at offsets that give them an element-wise head or none.
+// halves (the weighted product on AMD's family 26 whole loads up to the
+// count where it asks ahead), at offsets that give them an element-wise
+// head or none, as on each processor whose loads differ.
 TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
   struct Case {
     const char* name;
@@ -438,11 +440,14 @@ TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
       {"MultiplyArrays2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArrays2Dst_Float), twoDst),
        {4095, 4096, 4101}},
       {"MultiplyArraysMul", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArraysMul_Float), mul),
-       {32767, 32768, 32773}}};
-  for (const Case& c : cases)
-    for (const auto& m : c.members)
-      for (int n : c.counts)
-        for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name;
+       {32767, 32768, 32773, 131071, 131072}}};
+  ZForEachProcessor([&](const char* processor) {
+    for (const Case& c : cases)
+      for (const auto& m : c.members)
+        for (int n : c.counts)
+          for (int offset : {0, 1, 4})
+            EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << c.name << " " << m.name << " (" << processor << ")";
+  });
 }
 
 // The two-destination members start and end on pieces chosen by the first
