@@ -223,8 +223,10 @@ inline void RunBlocksWith(int count, bool vectors, Vec vec, Scalar scalar, const
 // VAhead's where AsksAhead; where it does not, from WriteAheadFrom elements
 // on (when not 0, and given `aligned`, the first array written, and
 // written2, the second or null) V's in blocks that ask ahead for the lines
-// they write.
-template <int Vectors, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, class Vec, class Scalar>
+// they write. With ZenWhole, V's instead of the halves where
+// WholeStreamedLoads.
+template <int Vectors, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, bool ZenWhole = false, class Vec,
+          class Scalar>
 inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const float* aligned = nullptr,
                       bool apart = false, const float* written2 = nullptr) {
   static_assert(HalvesFrom <= kAskAheadFrom);
@@ -240,6 +242,10 @@ inline void RunBlocks(int count, bool vectors, Vec vec, Scalar scalar, const flo
         return;
       }
       if (HalvesFrom > 0 && count >= HalvesFrom) {
+        if (ZenWhole && WholeStreamedLoads()) {
+          RunBlocksWith<Vectors, V>(count, vectors, vec, scalar, aligned, apart);
+          return;
+        }
         RunBlocksWith<Vectors, VHalves>(count, vectors, vec, scalar, aligned, apart);
         return;
       }

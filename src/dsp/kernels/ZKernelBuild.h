@@ -64,12 +64,13 @@ inline bool InLaneShuffles() {
   return AsksAhead() && family >= 0 && family < 26;
 }
 
-// Whether the 8-lane weighted product of two arrays keeps its whole 32-byte
-// loads over the counts where it would load its sources in halves (up to
-// kAskAheadFrom): on AMD's family 26 on (Zen 5), where the halves left it
-// level with the 4-lane member at 65536 floats and whole loads took it to
-// 1.17-1.38 times as fast, with half the instructions. Other processors keep
-// the halves they were measured with.
+// Whether the 8-lane weighted product of two arrays, the combination and
+// the dry/wet mix keep their whole 32-byte loads over the counts where they
+// would load their sources in halves (up to kAskAheadFrom): on AMD's family
+// 26 on (Zen 5), where the halves left the product and the combination level
+// with the 4-lane members at 65536 floats and whole loads took them to
+// 1.17-1.38 and 1.36-1.39 times as fast. Other processors keep the halves
+// they were measured with.
 inline bool WholeStreamedLoads() {
   const int family = __atomic_load_n(&ZSystemInformationBase::sFamily, __ATOMIC_RELAXED);
   return AsksAhead() && family >= 26;

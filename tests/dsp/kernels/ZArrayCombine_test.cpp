@@ -452,10 +452,11 @@ TEST_F(ZArrayCombineTest, NonPositiveCountTouchesNothing) {
 
 } // namespace
 
-// Around the count from which the 8-lane members change their loads (the
+// Around the counts at which the 8-lane members change their loads (the
 // combination's sources in halves, the dry/wet mix's dry vector folded
-// twice), at offsets that give them an element-wise head or none. The mix
-// takes the wet array as its mix too.
+// twice, except on Zen 5; from 131072 on asked for ahead), as on each
+// processor that picks its own forms, at offsets that give them an
+// element-wise head or none. The mix takes the wet array as its mix too.
 TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
   auto members = ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Combine_Float), [](auto fn) {
     return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, 0.75f, -1.3f); };
@@ -464,7 +465,10 @@ TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
          return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, s2); };
        }))
     members.push_back(m);
-  for (const auto& m : members)
-    for (int n : {32767, 32768, 32773})
-      for (int offset : {0, 1, 4}) EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << m.name;
+  ZForEachProcessor([&](const char* processor) {
+    for (const auto& m : members)
+      for (int n : {32767, 32768, 32773, 131071, 131072})
+        for (int offset : {0, 1, 4})
+          EXPECT_TRUE(ZAgreesWithSingleElements(m.fn, n, offset)) << m.name << " (" << processor << ")";
+  });
 }
