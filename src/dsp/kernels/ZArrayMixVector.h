@@ -167,6 +167,10 @@ struct VWholeAhead : V {
     AskAheadOf(p);
     return V::Load(p);
   }
+  static T LoadOnce(const float* p) {
+    AskAheadOf(p);
+    return V::LoadOnce(p);
+  }
 };
 
 // V's whole loads in a loop that asks ahead for the lines it writes
