@@ -204,6 +204,19 @@ constexpr bool kAhead = false;
 template <>
 constexpr bool kAhead<ZVAhead> = true;
 
+// Stands for ZV where each vector load first asks for its line a kilobyte
+// ahead, in blocks that ask ahead for the lines they write too (the
+// streamed loops that keep whole loads, WholeStreamedLoads).
+struct ZVWholeAhead {
+  ZV v;
+};
+template <class T>
+constexpr bool kWholeAhead = false;
+template <>
+constexpr bool kWholeAhead<ZVWholeAhead> = true;
+template <>
+constexpr bool kWritesAhead<ZVWholeAhead> = true;
+
 // Stands for ZV in a loop that asks ahead for the lines it writes
 // (kWriteAheadFrom, AskAheadToWrite) where AsksAhead is false.
 struct ZVWriteAhead {
@@ -220,6 +233,9 @@ inline auto At(const float* p, ptrdiff_t i) {
   } else if constexpr (kAhead<T>) {
     AskAheadOf(p + i);
     return LoadHalves(p + i);
+  } else if constexpr (kWholeAhead<T>) {
+    AskAheadOf(p + i);
+    return Load(p + i);
   } else if constexpr (kHalves<T>) {
     return LoadHalves(p + i);
   } else if constexpr (sizeof(T) == 16) {
@@ -327,11 +343,13 @@ inline ptrdiff_t HeadBeforeBoundary(const float* aligned, int n) {
 // ZVAhead's from kAskAheadFrom on where AsksAhead, and where it does not
 // ZVWriteAhead's from WriteAheadFrom on (0: never) for the arrays written
 // and written2 (null, or the second array written). With ZenWhole, whole
-// loads instead of the halves where WholeStreamedLoads.
-template <int U, int HalvesFrom, int WriteAheadFrom, bool ZenWhole = false, class F, class P>
+// loads instead of the halves where WholeStreamedLoads. With Ahead, in the
+// 8-lane builds ZVWholeAhead's at any count (for a caller that chose it).
+template <int U, int HalvesFrom, int WriteAheadFrom, bool ZenWhole = false, bool Ahead = false, class F, class P>
 [[gnu::always_inline]] inline ptrdiff_t StreamedPart(int n, F& f, P& put, ptrdiff_t i, const float* written,
                                                 const float* written2) {
   static_assert(HalvesFrom <= kAskAheadFrom);
+  if constexpr (Ahead && kLanes == 8) return VectorPart<U, ZVWholeAhead>(n, 0, f, put, i, written, written2);
   if constexpr ((HalvesFrom > 0 || WriteAheadFrom > 0) && kLanes == 8) {
     if (n >= FirstFrom(HalvesFrom, WriteAheadFrom)) {
       if (AsksAhead()) {
@@ -353,13 +371,14 @@ template <int U, int HalvesFrom, int WriteAheadFrom, bool ZenWhole = false, clas
 // then one element at a time. f and put are called with T = ZV (or another
 // vector policy as StreamedPart picks it, aligned being the first array
 // written) and T = float; all give the same value for an element.
-template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, bool ZenWhole = false, class F, class P>
+template <int U, int HalvesFrom = 0, int WriteAheadFrom = HalvesFrom, bool ZenWhole = false, bool Ahead = false,
+          class F, class P>
 inline void Run(int n, bool blocks, F f, P put, const float* aligned = nullptr, const float* written2 = nullptr) {
   ptrdiff_t i = 0;
   if (blocks) {
     const ptrdiff_t head = HeadBeforeBoundary<U>(aligned, n);
     for (; i < head; ++i) put(i, f(0.0f, i));
-    i = StreamedPart<U, HalvesFrom, WriteAheadFrom, ZenWhole>(n, f, put, i, aligned, written2);
+    i = StreamedPart<U, HalvesFrom, WriteAheadFrom, ZenWhole, Ahead>(n, f, put, i, aligned, written2);
   }
   for (; i < n; ++i) put(i, f(0.0f, i));
 }

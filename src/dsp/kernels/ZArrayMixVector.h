@@ -161,6 +161,18 @@ struct VAhead : VHalves {
   }
 };
 
+// V's whole loads, each asking for its line a kilobyte ahead.
+struct VWholeAhead : V {
+  static T Load(const float* p) {
+    AskAheadOf(p);
+    return V::Load(p);
+  }
+  static T LoadOnce(const float* p) {
+    AskAheadOf(p);
+    return V::LoadOnce(p);
+  }
+};
+
 // V's whole loads in a loop that asks ahead for the lines it writes
 // (kWriteAheadFrom, AskAheadToWrite).
 struct VWriteAhead : V {};

@@ -454,7 +454,8 @@ TEST_F(ZArrayCombineTest, NonPositiveCountTouchesNothing) {
 
 // Around the counts at which the 8-lane members change their loads (the
 // combination's sources in halves, the dry/wet mix's dry vector folded
-// twice, except on Zen 5; from 131072 on asked for ahead), as on each
+// twice, except on Zen 5; from 131072 on asked for ahead, the combination by
+// arrays there too on Zen 5), as on each
 // processor that picks its own forms, at offsets that give them an
 // element-wise head or none. The mix takes the wet array as its mix too.
 TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
@@ -463,6 +464,12 @@ TEST(ZArrayCombineLoads, LongCombinesAgreeWithSingleElementsToTheBit) {
   });
   for (auto& m : ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_DryWet_Float), [](auto fn) {
          return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, s2); };
+       }))
+    members.push_back(m);
+  // The weights by arrays: the second source weighs the destination, the
+  // first weighs itself.
+  for (auto& m : ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_CombineByArraysI_Float), [](auto fn) {
+         return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, n, s2, s1); };
        }))
     members.push_back(m);
   ZForEachProcessor([&](const char* processor) {

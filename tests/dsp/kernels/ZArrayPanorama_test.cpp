@@ -274,6 +274,43 @@ TEST_F(ZArrayPanoramaTest, HeadTailAndVectorsAgreeToTheBit) {
   }
 }
 
+// Long one-matrix calls take their own loop on some processors (from 131072
+// samples on Zen 5): as on each processor that picks its own forms, a long
+// call gives what the same member gives in calls short enough for the usual
+// loop, at offsets with and without a head, adding or not, with gains or not.
+TEST_F(ZArrayPanoramaTest, LongCallsGiveWhatShortCallsGive) {
+  const int most = 131077, piece = 4096, span = most + 8;
+  const Stereo src = RandomStereo(span), before = RandomStereo(span);
+  const std::vector<float> gains = ZRandomVector<float>(rng, size_t(span), 0.0, 2.0);
+  std::vector<float> longL(span), longR(span), shortL(span), shortR(span);
+  std::vector<Case> cases;
+  for (Case& c : Cases())
+    if (c.name.find("Increasing") == std::string::npos && c.name.find("-0.6") == std::string::npos &&
+        c.name.find("0.0") == std::string::npos)
+      cases.push_back(std::move(c));
+  ZForEachProcessor([&](const char* processor) {
+    for (const Case& c : cases)
+      for (auto& m : c.members)
+        for (const auto& [add, withGains] : {std::pair{char(0), false}, std::pair{char(1), true}})
+          for (int n : {131071, 131072, most})
+            for (int off : {0, 1, 4}) {
+              std::copy(before.l.begin(), before.l.end(), longL.begin());
+              std::copy(before.r.begin(), before.r.end(), longR.begin());
+              std::copy(before.l.begin(), before.l.end(), shortL.begin());
+              std::copy(before.r.begin(), before.r.end(), shortR.begin());
+              const float* g = withGains ? gains.data() + off : nullptr;
+              m.fn(longL.data() + off, longR.data() + off, src.l.data() + off, src.r.data() + off, 0, n, add, g);
+              for (int i = 0; i < n; i += piece)
+                m.fn(shortL.data() + off + i, shortR.data() + off + i, src.l.data() + off + i, src.r.data() + off + i,
+                     i, std::min(piece, n - i), add, g ? g + i : nullptr);
+              ASSERT_EQ(std::memcmp(longL.data(), shortL.data(), span * sizeof(float)), 0)
+                  << c.name << " " << m.name << " (" << processor << ") add=" << int(add) << " n=" << n << " off=" << off;
+              ASSERT_EQ(std::memcmp(longR.data(), shortR.data(), span * sizeof(float)), 0)
+                  << c.name << " " << m.name << " (" << processor << ") add=" << int(add) << " n=" << n << " off=" << off;
+            }
+  });
+}
+
 TEST_F(ZArrayPanoramaTest, DocumentedPans) {
   const Stereo src = RandomStereo(21);
   const int n = 21;

@@ -422,8 +422,9 @@ TEST(ZArraySplit, WeightedAddAgreesAcrossBuilds) {
 
 // Around the counts from which the 8-lane members load their sources in
 // halves (the weighted product on AMD's family 26 whole loads up to the
-// count where it asks ahead), at offsets that give them an element-wise
-// head or none, as on each processor whose loads differ.
+// count where it asks ahead) or ask ahead (the two-destination product on
+// AMD's family 26), at offsets that give them an element-wise head, none or
+// a 16-byte piece, as on each processor whose loads differ.
 TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
   struct Case {
     const char* name;
@@ -436,11 +437,16 @@ TEST(ZArraySplit, LongProductsAgreeWithSingleElementsToTheBit) {
   const auto mul = [](auto fn) {
     return [fn](float* d1, float*, const float* s1, const float* s2, int n) { fn(d1, s1, s2, n, 0.75f); };
   };
+  const auto gain = [](auto fn) {
+    return [fn](float* d1, float* d2, const float* s1, const float*, int n) { fn(d1, d2, s1, n, 0.75f); };
+  };
   const Case cases[] = {
       {"MultiplyArrays2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArrays2Dst_Float), twoDst),
        {4095, 4096, 4101}},
       {"MultiplyArraysMul", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_MultiplyArraysMul_Float), mul),
-       {32767, 32768, 32773, 131071, 131072}}};
+       {32767, 32768, 32773, 131071, 131072}},
+      {"Multiply2Dst", ZBindMembers<ZArrayPairCall>(ZRUNNABLE_MEMBERS(ZArray_Multiply2Dst_Float), gain),
+       {131071, 131072, 131077}}};
   ZForEachProcessor([&](const char* processor) {
     for (const Case& c : cases)
       for (const auto& m : c.members)
