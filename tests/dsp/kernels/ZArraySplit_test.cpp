@@ -168,9 +168,9 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
 // 12, 16, 32 and 48 bytes past one (so its blocks meet every place in a cache
 // line), and counts on both sides of the one where the head begins, of the
 // one where the hints for the lines written begin and of the one where the
-// long arrays' loads take over, as on each processor whose loads differ:
-// every pair lands where the ascending loop puts it, nothing else is
-// written.
+// long arrays' loads take over, with every kind of end after the blocks that
+// follow a 16-byte head, as on each processor whose loads differ: every pair
+// lands where the ascending loop puts it, nothing else is written.
 TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   constexpr int kMaxPairs = 16400, kStride = kMaxPairs + 48;
   std::mt19937 rng(77);
@@ -183,8 +183,8 @@ TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
   float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
   ZForEachProcessor([&](const char* processor) {
     for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
-      for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 301, 1200,
-                        4094, 4096, 4130, 32766, 32768, 32800}) {
+      for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 276, 280,
+                        294, 301, 1200, 4094, 4096, 4130, 32766, 32768, 32800}) {
         for (int offset = 0; offset < 8; ++offset) {
           for (int srcOffset : {0, 3, 4, 8, 12}) {
             std::fill(storage.begin(), storage.end(), -7.0f);
