@@ -163,33 +163,29 @@ TEST(ZArraySplit, EveryMemberGivesTheAscendingLoopForAnyLayout) {
   }
 }
 
-// Split with the destinations 0..7 floats past a 64-byte boundary (so every
-// length of the element-wise head before the aligned stores), the source 0,
-// 12, 16, 32 and 48 bytes past one (so its blocks meet every place in a cache
-// line), and counts on both sides of the one where the head begins, of the
-// one where the hints for the lines written begin and of the one where the
-// long arrays' loads take over, with every kind of end after the blocks that
-// follow a 16-byte head, as on each processor whose loads differ: every pair
-// lands where the ascending loop puts it, nothing else is written.
-TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
-  constexpr int kMaxPairs = 16400, kStride = kMaxPairs + 48;
-  std::mt19937 rng(77);
-  const auto values = ZRandomVector<float>(rng, 2 * kMaxPairs + 64, -2.0, 2.0);
-  std::vector<float> sourceStorage(2 * kMaxPairs + 128);
+// Splits of each count with the destinations `offsets` floats and the source
+// `srcOffsets` floats past a 64-byte boundary, as on each processor whose
+// loads differ: every pair lands where the ascending loop puts it, nothing
+// else is written.
+void ExpectSplitsGiveTheAscendingLoop(const std::vector<int>& counts, const std::vector<int>& offsets,
+                                      const std::vector<int>& srcOffsets, unsigned seed) {
+  const int maxPairs = *std::max_element(counts.begin(), counts.end()) / 2, stride = maxPairs + 48;
+  std::mt19937 rng(seed);
+  const auto values = ZRandomVector<float>(rng, 2 * size_t(maxPairs) + 64, -2.0, 2.0);
+  std::vector<float> sourceStorage(2 * size_t(maxPairs) + 128);
   float* const sourceBase =
       reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(sourceStorage.data()) + 63) & ~uintptr_t(63));
   std::copy(values.begin(), values.end(), sourceBase);
-  std::vector<float> storage(2 * kStride + 64);
+  std::vector<float> storage(2 * size_t(stride) + 64);
   float* const base = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t(63));
   ZForEachProcessor([&](const char* processor) {
     for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_Split_Float)) {
-      for (int count : {2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257, 276, 280,
-                        294, 301, 1200, 4094, 4096, 4130, 32766, 32768, 32800}) {
-        for (int offset = 0; offset < 8; ++offset) {
-          for (int srcOffset : {0, 3, 4, 8, 12}) {
+      for (int count : counts) {
+        for (int offset : offsets) {
+          for (int srcOffset : srcOffsets) {
             std::fill(storage.begin(), storage.end(), -7.0f);
             float* dst1 = base + offset;
-            float* dst2 = base + kStride + offset;
+            float* dst2 = base + stride + offset;
             const float* src = sourceBase + srcOffset;
             m.fn(dst1, dst2, src, count);
             const int pairs = count / 2;
@@ -211,6 +207,25 @@ TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
       }
     }
   });
+}
+
+// The destinations 0..7 floats past a boundary (so every length of the
+// element-wise head before the aligned stores), the source 0, 12, 16, 32 and
+// 48 bytes past one (so its blocks meet every place in a cache line), and
+// counts on both sides of the one where the head begins, of the one where the
+// hints for the lines written begin and of the one where the long arrays'
+// loads take over, with every kind of end after the blocks that follow a
+// 16-byte head.
+TEST(ZArraySplit, SplitAtEveryAlignmentGivesTheAscendingLoop) {
+  ExpectSplitsGiveTheAscendingLoop({2, 15, 16, 17, 31, 32, 33, 126, 127, 128, 129, 130, 135, 160, 161, 254, 256, 257,
+                                    276, 280, 294, 301, 1200, 4094, 4096, 4130, 32766, 32768, 32800},
+                                   {0, 1, 2, 3, 4, 5, 6, 7}, {0, 3, 4, 8, 12}, 77);
+}
+
+// Long splits take their own loop on some processors (destinations of
+// 131072 floats on Zen 5): around that count, on and off the boundaries.
+TEST(ZArraySplit, LongSplitsGiveTheAscendingLoop) {
+  ExpectSplitsGiveTheAscendingLoop({262142, 262144, 262146, 262176}, {0, 1, 4}, {0, 4}, 78);
 }
 
 // Factor 2 with the source 0..7 floats past a 64-byte boundary (every length
