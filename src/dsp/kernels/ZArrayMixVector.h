@@ -12,6 +12,8 @@
 #include "dsp/kernels/ZArrayBlockCheck.h"
 #include "dsp/kernels/ZArrayPairs.h"
 
+#include <type_traits>
+
 namespace {
 
 #if defined(ZKERNEL_BUILD_DEFAULT)

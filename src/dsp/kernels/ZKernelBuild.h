@@ -70,8 +70,9 @@ inline bool InLaneShuffles() {
 // 26 on (Zen 5), where the halves left the product and the combination level
 // with the 4-lane members at 65536 floats and whole loads took them to
 // 1.17-1.38 and 1.36-1.39 times as fast. Other processors keep the halves
-// they were measured with. There too the one-matrix panorama streams whole
-// loads that ask ahead, from kAskAheadFrom on.
+// they were measured with. There too, from kAskAheadFrom on, the one-matrix
+// panorama, the dry/wet mix, the combination by arrays, the two-destination
+// gain and the split stream whole loads that ask ahead.
 inline bool WholeStreamedLoads() {
   const int family = __atomic_load_n(&ZSystemInformationBase::sFamily, __ATOMIC_RELAXED);
   return AsksAhead() && family >= 26;
