@@ -551,40 +551,44 @@ TEST_F(ProcessingEntryTest, TheAudioThreadNeitherAllocatesNorWaitsWhileSetUpRace
 }
 
 // The audio thread tries the state lock by a claim riding on the
-// processing lock's exchange: a thread that waits for the state lock gets
-// in while blocks keep coming, and no block runs while it holds it.
-TEST_F(ProcessingEntryTest, NoBlockRunsWhileAnotherThreadHoldsTheStateLock) {
+// processing lock's exchange: a thread that waits for either lock gets in
+// while blocks keep coming, and no block runs while it holds it.
+TEST_F(ProcessingEntryTest, NoBlockRunsWhileAnotherThreadHoldsEitherLock) {
   EntryPlugin& plugin = Open();
-  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
-  in.FillAll(0.25f);
-  std::atomic<bool> stop{false};
-  std::atomic<int> blocks{0};
-  std::thread audio([&] {
-    while (!stop.load()) {
-      Host.ProcessBlock(in.Get(), out.Get(), 64);
-      blocks.fetch_add(1);
-    }
-  });
-  ASSERT_TRUE(ZTestWaitUntil([&] { return blocks.load() >= 10; }));
-  int changedWhileHeld = 0, held = 0;
-  for (int i = 0; i < 200; ++i) {
-    {
-      ZLockerT<1> state(plugin.GetStateLock(), true, 1);
-      ++held;
-      const int before = plugin.Processed;  // written by blocks under the lock
+  for (const bool processingLock : {false, true}) {
+    SCOPED_TRACE(processingLock ? "processing lock" : "state lock");
+    ZSynchronizer& lock = processingLock ? plugin.GetProcessingLock() : plugin.GetStateLock();
+    ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+    in.FillAll(0.25f);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+      while (!stop.load()) {
+        Host.ProcessBlock(in.Get(), out.Get(), 64);
+        blocks.fetch_add(1);
+      }
+    });
+    ASSERT_TRUE(ZTestWaitUntil([&] { return blocks.load() >= 10; }));
+    int changedWhileHeld = 0, held = 0;
+    for (int i = 0; i < 200; ++i) {
+      {
+        ZLockerT<1> state(lock, true, 1);
+        ++held;
+        const int before = plugin.Processed;  // written by blocks under the lock
+        const int seen = blocks.load();
+        // Blocks go on, dry, while the lock is held here.
+        ZTestWaitUntil([&] { return blocks.load() >= seen + 2; }, std::chrono::milliseconds(200));
+        if (plugin.Processed != before) ++changedWhileHeld;
+      }
       const int seen = blocks.load();
-      // Blocks go on, dry, while the lock is held here.
       ZTestWaitUntil([&] { return blocks.load() >= seen + 2; }, std::chrono::milliseconds(200));
-      if (plugin.Processed != before) ++changedWhileHeld;
     }
-    const int seen = blocks.load();
-    ZTestWaitUntil([&] { return blocks.load() >= seen + 2; }, std::chrono::milliseconds(200));
+    stop = true;
+    audio.join();
+    EXPECT_EQ(held, 200);
+    EXPECT_EQ(changedWhileHeld, 0);
+    EXPECT_GT(plugin.Processed, 0);
   }
-  stop = true;
-  audio.join();
-  EXPECT_EQ(held, 200);
-  EXPECT_EQ(changedWhileHeld, 0);
-  EXPECT_GT(plugin.Processed, 0);
 }
 
 TEST_F(ProcessingEntryTest, AutomationAndMIDIOnTheAudioThreadAllocateNothing) {
