@@ -21,6 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -333,7 +336,9 @@ int64 TreeBytes(const ZXmlItem& root) {
 // The memory floor of a load: writing as many bytes as the loaded tree's
 // items and attributes take, a cache line at a time with ordinary stores,
 // into one of two areas in turn (each on its own, at another offset within
-// a page).
+// a page). Stream writes them as whole lines with non-temporal stores,
+// which read no line first: the fastest way to put that many bytes of any
+// content in memory, and so a floor that no loader of this tree goes below.
 class ZWriteFloor {
 public:
   explicit ZWriteFloor(int64 bytes) : Bytes(bytes) {
@@ -347,6 +352,22 @@ public:
     benchmark::DoNotOptimize(area);
     benchmark::ClobberMemory();
   }
+  void Stream() {
+    // On a line of its own: the streamed stores write whole lines.
+    char* const base = Areas[Turn].get();
+    char* const area = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64 + 64 * (Turn + 1);
+    Turn ^= 1;
+#if defined(__SSE2__)
+    const __m128i fill = _mm_set1_epi8(char(++Fill));
+    for (int64 i = 0; i + 64 <= Bytes; i += 64)
+      for (int q = 0; q < 64; q += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(area + i + q), fill);
+    _mm_sfence();
+#else
+    std::memset(area, ++Fill, size_t(Bytes));
+#endif
+    benchmark::DoNotOptimize(area);
+    benchmark::ClobberMemory();
+  }
 
 private:
   int64 Bytes;
@@ -357,13 +378,16 @@ private:
 
 // ZBX load of the same tree against pugixml's parse of the text and
 // against our own text load; the load alone at the largest size, where the
-// tree outgrows the caches, also against the memory floor (ZWriteFloor).
+// tree outgrows the caches, also against the memory floors (ZWriteFloor),
+// the streamed one reported as a share of our text load too (stream/xml:
+// above a third, no loader of this tree is three times the text load).
 void ZBXLoadRatio(benchmark::State& state, bool alone) {
   const ZOwnCopy zbx(Document(state.range(0), true), Stagger[0]);
   const ZOwnCopy pugiText(Document(state.range(0), false), Stagger[1]);
   const ZOwnCopy text(Document(state.range(0), false), Stagger[2]);
   const bool floor = alone && state.range(0) > 1000000;
-  ZSides sides = floor ? MakeSides({"zbx", "pugixml", "xml", "write"}) : MakeSides({"zbx", "pugixml", "xml"});
+  ZSides sides =
+      floor ? MakeSides({"zbx", "pugixml", "xml", "write", "stream"}) : MakeSides({"zbx", "pugixml", "xml"});
   sides.Batch = BatchFor(state.range(0));
   std::unique_ptr<ZWriteFloor> write;
   if (floor) {
@@ -377,11 +401,12 @@ void ZBXLoadRatio(benchmark::State& state, bool alone) {
     const auto pugi = [&] { loads.Pugi(pugiText); };
     const auto xml = [&] { loads.Ours(text); };
     if (write)
-      sides.Round(state, ours, pugi, xml, [&] { write->Write(); });
+      sides.Round(state, ours, pugi, xml, [&] { write->Write(); }, [&] { write->Stream(); });
     else
       sides.Round(state, ours, pugi, xml);
   }
   sides.Report(state, 1e3, "_ms");
+  if (write) state.counters["stream/xml"] = Median(sides.Times[4]) / Median(sides.Times[2]);
   state.SetLabel(std::to_string(zbx.GetSize()) + " ZBX bytes, " + ZAlternatedLoad());
 }
 void ZBXLoadCycleRatio(benchmark::State& state) { ZBXLoadRatio(state, false); }
