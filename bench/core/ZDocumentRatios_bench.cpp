@@ -20,10 +20,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -357,14 +355,10 @@ public:
     char* const base = Areas[Turn].get();
     char* const area = base + (64 - reinterpret_cast<uintptr_t>(base) % 64) % 64 + 64 * (Turn + 1);
     Turn ^= 1;
-#if defined(__SSE2__)
     const __m128i fill = _mm_set1_epi8(char(++Fill));
     for (int64 i = 0; i + 64 <= Bytes; i += 64)
       for (int q = 0; q < 64; q += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(area + i + q), fill);
     _mm_sfence();
-#else
-    std::memset(area, ++Fill, size_t(Bytes));
-#endif
     benchmark::DoNotOptimize(area);
     benchmark::ClobberMemory();
   }

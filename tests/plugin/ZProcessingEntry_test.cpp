@@ -560,6 +560,8 @@ TEST_F(ProcessingEntryTest, NoBlockRunsWhileAnotherThreadHoldsEitherLock) {
     ZSynchronizer& lock = processingLock ? plugin.GetProcessingLock() : plugin.GetStateLock();
     ZHostBuffers in(1, 2, 64), out(1, 2, 64);
     in.FillAll(0.25f);
+    // Each round's blocks process between the holds, not only the first's.
+    const int processedBefore = plugin.Processed;
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread audio([&] {
@@ -572,7 +574,7 @@ TEST_F(ProcessingEntryTest, NoBlockRunsWhileAnotherThreadHoldsEitherLock) {
     int changedWhileHeld = 0, held = 0;
     for (int i = 0; i < 200; ++i) {
       {
-        ZLockerT<1> state(lock, true, 1);
+        ZLockerT<1> holder(lock, true, 1);
         ++held;
         const int before = plugin.Processed;  // written by blocks under the lock
         const int seen = blocks.load();
@@ -588,6 +590,7 @@ TEST_F(ProcessingEntryTest, NoBlockRunsWhileAnotherThreadHoldsEitherLock) {
     EXPECT_EQ(held, 200);
     EXPECT_EQ(changedWhileHeld, 0);
     EXPECT_GT(plugin.Processed, 0);
+    EXPECT_GT(plugin.Processed, processedBefore);
   }
 }
 
