@@ -107,6 +107,9 @@ ZFileReplacement::Result ZFileReplacement::Begin(const std::string& path) {
   }
   struct stat old;
   const bool exists = ::stat(Target.c_str(), &old) == 0;
+  if (exists && (S_ISCHR(old.st_mode) || S_ISFIFO(old.st_mode))) return BeginThrough();
+  // A block device, folder or socket is never renamed over.
+  if (exists && !S_ISREG(old.st_mode)) return NotRegular;
   // Root may write anything: the missing write bits still say read-only.
   if (exists && S_ISREG(old.st_mode) && ((old.st_mode & 0222) == 0 || ::access(Target.c_str(), W_OK) != 0))
     return ReadOnly;
@@ -154,8 +157,34 @@ ZFileReplacement::Result ZFileReplacement::Begin(const std::string& path) {
   return Done;
 }
 
+// A character device or FIFO takes the bytes itself: renaming over it
+// would replace the node with a plain file. A FIFO nobody reads refuses at
+// once (ENXIO) rather than waiting for a reader.
+ZFileReplacement::Result ZFileReplacement::BeginThrough() {
+  int fd;
+  do {
+    fd = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == EACCES || errno == EROFS ? ReadOnly : NotCreated;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return NotCreated;
+  }
+  Descriptor = fd;
+  Through = true;
+  Temporary = Target;
+  return Done;
+}
+
 ZFileReplacement::Result ZFileReplacement::Finish() {
   if (Descriptor < 0) return NotCreated;
+  if (Through) {
+    const bool closed = ::close(Descriptor) == 0 || errno == EINTR;
+    Descriptor = -1;
+    Through = false;
+    return closed ? Done : NotWritten;
+  }
   // Devices without storage to sync (EINVAL, EROFS) have nothing to lose.
   const bool synced = ::fsync(Descriptor) == 0 || errno == EINVAL || errno == EROFS || errno == EINTR;
   const bool closed = ::close(Descriptor) == 0 || errno == EINTR;
@@ -177,7 +206,9 @@ void ZFileReplacement::Abandon() {
   if (Descriptor < 0) return;
   ::close(Descriptor);
   Descriptor = -1;
-  ::unlink(Temporary.c_str());
+  // What was written through stays written; the node itself is kept.
+  if (!Through) ::unlink(Temporary.c_str());
+  Through = false;
 }
 
 ZFileReplacement::Result ZFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size) {

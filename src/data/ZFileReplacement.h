@@ -11,7 +11,11 @@
 //  - a read-only file (no write bit, or not writable by this user) is
 //    refused before anything is written;
 //  - hard links: a save makes a new file, as most editors do: the saved
-//    name has the new contents, the file's other names keep the old ones.
+//    name has the new contents, the file's other names keep the old ones;
+//  - a character device or FIFO is written through, never replaced (no
+//    temporary; a FIFO without a reader is refused rather than waited on);
+//    any other node that is not a regular file (a block device, a folder,
+//    a socket) is refused with NotRegular.
 // The temporary sits beside the target as "<name>.<pid>-<n>.tmp" with an
 // unpredictable n (the name cut to fit 255 bytes), created exclusively: a
 // file that already has the name is never touched. Without Finish, Abandon removes it and the old file stays.
@@ -21,7 +25,7 @@
 
 class ZFileReplacement {
 public:
-  enum Result { Done, ReadOnly, NotCreated, NotWritten, NotRenamed };
+  enum Result { Done, ReadOnly, NotCreated, NotWritten, NotRenamed, NotRegular };
 
   ZFileReplacement() = default;
   ~ZFileReplacement() { Abandon(); }
@@ -43,11 +47,16 @@ public:
   // Writes bytes whole to a new or replaced path (Begin, write, Finish).
   static Result WriteWhole(const std::string& path, const void* data, size_t size);
 
-  // The file replaced (links followed) and the temporary written.
+  // The file replaced (links followed) and the temporary written (the
+  // target itself when written through).
   const std::string& GetTarget() const { return Target; }
   const std::string& GetTemporary() const { return Temporary; }
 
 private:
+  Result BeginThrough();
+
   std::string Target, Temporary;
   int Descriptor = -1;
+  // Writing into the target itself (a device or FIFO), not a temporary.
+  bool Through = false;
 };

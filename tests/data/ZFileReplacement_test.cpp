@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "data/ZFile.h"
 #include "data/ZFileStream.h"
@@ -89,6 +97,63 @@ TEST(ZFileReplacementTest, ANameNearTheLimitStillSaves) {
   EXPECT_EQ(ZFileReplacement::WriteWhole(path, "new", 3), ZFileReplacement::Done);
   EXPECT_EQ(ZTempFolder::Get(path), "new");
   EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+// Special files are written through or refused, never replaced by a plain
+// file. The device node is a copy of the null device's made in a scratch
+// folder (root only), never the system's own.
+TEST(ZFileReplacementTest, SpecialFilesAreWrittenThroughOrRefused) {
+  ZTempFolder folder;
+  const std::string fifo = folder / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // No reader: refused at once rather than waited on.
+  EXPECT_EQ(ZFileReplacement::WriteWhole(fifo, "new", 3), ZFileReplacement::NotCreated);
+  std::string read;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) read.append(buffer, size_t(got));
+    if (fd >= 0) ::close(fd);
+  });
+  ZFileReplacement::Result result = ZFileReplacement::NotCreated;
+  // The reader opens its end when it runs.
+  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NotCreated; ++tries) {
+    result = ZFileReplacement::WriteWhole(fifo, "through", 7);
+    if (result == ZFileReplacement::NotCreated) ::usleep(1000);
+  }
+  reader.join();
+  EXPECT_EQ(result, ZFileReplacement::Done);
+  EXPECT_EQ(read, "through");
+  struct stat info;
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+  // A socket is neither written to nor replaced.
+  const std::string socketPath = folder / "socket";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  socketPath.copy(address.sun_path, socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(ZFileReplacement::WriteWhole(socketPath, "new", 3), ZFileReplacement::NotRegular);
+  EXPECT_THROW(Document().SaveXML(SystemName(socketPath), 0), ZException);
+  ::close(listener);
+  ASSERT_EQ(::lstat(socketPath.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+
+  if (::geteuid() == 0) {
+    const std::string device = folder / "null";
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(ZFileReplacement::WriteWhole(device, "new", 3), ZFileReplacement::Done);
+    EXPECT_NO_THROW(Document().SaveXML(SystemName(device), 0));
+    ASSERT_EQ(::stat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, makedev(1, 3));
+  }
+  // Nothing was left beside them.
+  EXPECT_EQ(folder.Names().size(), ::geteuid() == 0 ? 3u : 2u);
 }
 
 }  // namespace
