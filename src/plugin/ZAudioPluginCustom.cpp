@@ -32,6 +32,18 @@ int ZAudioPlugin::ZCustomPluginData::GetLeadingInteger(const ZStringT<60>& text)
   return int(negative ? -value : value);
 }
 
+void ZAudioPlugin::ZCustomPluginData::CheckDefinitionCounts() const {
+  for (const char* name : {"multi", "publicmulti", "mod", "midi"}) {
+    const int count = GetDefinitionInt(name, 0);
+    if (count >= 0 && count <= MaxDefinitionCount) continue;
+    throw ZException("CustomPlugin", ZStringFormatter(ZStringT<60>("The definition's \"{0}\" is {1}: it must be 0 to {2}."))
+                                         .arg(ZStringT<60>(name))
+                                         .arg(int64(count))
+                                         .arg(int64(MaxDefinitionCount))
+                                         .GetString());
+  }
+}
+
 int ZAudioPlugin::ZCustomPluginData::IsEnablePresetFolders() const { return GetDefinitionInt("presetfolders", 1); }
 int ZAudioPlugin::ZCustomPluginData::GetPublicMulti() const { return GetDefinitionInt("publicmulti", 0); }
 int ZAudioPlugin::ZCustomPluginData::IsShowPresetFolders() const { return GetDefinitionInt("presetfoldersshow", 0); }

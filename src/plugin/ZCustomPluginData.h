@@ -46,6 +46,13 @@ public:
   int IsShowPresetFolders() const;
   // The integer value of a definition attribute, or fallback.
   int GetDefinitionInt(const char* name, int fallback) const { return GetInt(Definition, name, fallback); }
+  // The most macro controls, modulators or MIDI controllers a definition
+  // may ask for: each needs its row in the editor's lists, and the counts
+  // size whole parameter sets at start-up.
+  static constexpr int MaxDefinitionCount = 128;
+  // Throws ZException naming the attribute when "multi", "publicmulti",
+  // "mod" or "midi" is negative or above MaxDefinitionCount.
+  void CheckDefinitionCounts() const;
   // The integer value of an attribute of item, or fallback.
   static int GetInt(const ZXmlItem& item, const char* name, int fallback);
   // The decimal number at the start of a definition text: an optional

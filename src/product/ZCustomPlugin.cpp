@@ -54,6 +54,7 @@ void ZCustomPlugin::InitializePluginFeatures() {
   if (ZModule* module = GetCreateParams().Module) module->SetName(GetPluginName());
 
   const ZCustomPluginData& data = *GetCustomPluginData();
+  data.CheckDefinitionCounts();
   SetMultiParameterCount(data.GetDefinitionInt("multi", 0));
   SetLFOCount(data.GetDefinitionInt("mod", 0));
   SetControllerCount(data.GetDefinitionInt("midi", 0));

@@ -404,6 +404,12 @@ TEST_F(CustomDefinitionTest, DefinitionErrorsStopInitialisation) {
       {"<plugin multi=\"12\"><presetid name=\"Drums\" Modules=\"Out,Chorus 2\">1,2</presetid></plugin>",
        "Module with id Chorus 2 has not been found."},
       {"<plugin><presetid/></plugin>", "Could not find required attribute (name)."},
+      // Counts are bounded before anything is sized by them.
+      {"<plugin multi=\"100000\"/>", "The definition's \"multi\" is 100000: it must be 0 to 128."},
+      {"<plugin multi=\"12\" publicmulti=\"2000000000\"/>",
+       "The definition's \"publicmulti\" is 2000000000: it must be 0 to 128."},
+      {"<plugin mod=\"-1\"/>", "The definition's \"mod\" is -1: it must be 0 to 128."},
+      {"<plugin midi=\"129\"/>", "The definition's \"midi\" is 129: it must be 0 to 128."},
   };
   for (const Case& c : cases) {
     UseDefinition(c.Definition);
