@@ -1,7 +1,8 @@
 // The envelope CSV import of a 100 000-line file against reading the same
 // lines with ZStream::ReadLine and one GetDouble each, both from the file
 // (ascending x: 0, shuffled x: 1, shuffled and added to an envelope whose
-// two end points are fixed: 2); and the sample level analyser's Generate
+// two end points are fixed: 2); lines clamped onto or beside the fixed end
+// points of an envelope; and the sample level analyser's Generate
 // over one minute of 48 kHz audio at a detail of 1 ms.
 #include <benchmark/benchmark.h>
 
@@ -70,12 +71,24 @@ void BM_EnvelopeCSVImportVsReadLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EnvelopeCSVImportVsReadLine)->Arg(0)->Arg(1)->Arg(2)->Iterations(9)->Unit(benchmark::kMillisecond);
 
-// Times in milliseconds into a 0..1 envelope with fixed ends: every line
-// clamps onto the end point and joins the pile after it.
-void BM_EnvelopeCSVImportClampedOntoTheEnd(benchmark::State& state) {
-  const int lines = int(state.range(0));
+// Lines into a 0..1 envelope with fixed ends (range 1): times in
+// milliseconds, which all clamp onto the end point and join the pile after
+// it (0); lines alternating on the start point and 1e-11 beside it (1);
+// one line in eight beside the start point among plain ones (2). The ones
+// beside a fixed point take the per-line steps only while those stay
+// within their budget; every kind stays near n log n.
+std::string ClampedLine(int kind, int i) {
+  switch (kind) {
+    case 0: return std::to_string(i + 1) + ".5;0." + std::to_string(i % 10);
+    case 1: return std::string(i % 2 ? "1e-11" : "0") + ";0.5";
+    default: return (i % 8 ? "0." + std::to_string(1000000 + i) : std::string("1e-11")) + ";0.25";
+  }
+}
+
+void BM_EnvelopeCSVImportBesideFixedPoints(benchmark::State& state) {
+  const int kind = int(state.range(0)), lines = int(state.range(1));
   std::string text;
-  for (int i = 0; i < lines; ++i) text += std::to_string(i + 1) + ".5;0." + std::to_string(i % 10) + "\r\n";
+  for (int i = 0; i < lines; ++i) text += ClampedLine(kind, i) + "\r\n";
   ZMemoryStream input;
   input.Write(text.data(), int64(text.size()));
   int imported = 0;
@@ -96,7 +109,14 @@ void BM_EnvelopeCSVImportClampedOntoTheEnd(benchmark::State& state) {
   benchmark::DoNotOptimize(sum);
   state.counters["points"] = imported;
 }
-BENCHMARK(BM_EnvelopeCSVImportClampedOntoTheEnd)->Arg(16000)->Arg(32000)->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvelopeCSVImportBesideFixedPoints)
+    ->Args({0, 16000})
+    ->Args({0, 32000})
+    ->Args({1, 32000})
+    ->Args({2, 32000})
+    ->Args({2, 128000})
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SampleLevelAnalyzerGenerate(benchmark::State& state) {
   ZGraphEditorTestWindow w;

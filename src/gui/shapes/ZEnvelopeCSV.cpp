@@ -126,6 +126,10 @@ struct ZCSVPile {
   bool Head = false, Open = false;
 };
 
+// The points the per-line steps may visit after so many lines: enough for
+// any file of a few thousand lines to take them all.
+int64 ZCSVPerLineBudget(int64 lines) { return 16 * lines * ZCSVLog2(int(std::min<int64>(lines, 1 << 30))) + 65536; }
+
 }  // namespace
 
 ZStringT<60> ZEnvelopeCSV::ChooseFile(ZControl& parent, char save, bool* replace) {
@@ -188,7 +192,11 @@ bool ZEnvelopeCSV::ParseLine(const ZStringT<60>& line, double& x, double& y) {
 // else and leaves the envelope steady. Such points are appended with those
 // x and the whole is sorted once, stably by exact x, before anything reads
 // it. A point near a fixed one, and every line while the envelope is not
-// steady, takes the full per-line steps.
+// steady, takes the full per-line steps, until those have cost more than
+// ZCSVPerLineBudget allows for the lines read: the remaining points are
+// then appended and sorted and repaired once at the end, which keeps every
+// input near n log n (such an envelope differs from the per-line result
+// only by where points within a few tolerances of a fixed one settle).
 int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Work* work) {
   Work none;
   Work& cost = work ? *work : none;
@@ -196,7 +204,8 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Wor
     envelope.DeleteAll();
     envelope.BumpChangeCounter();
   }
-  enum { PerLine, Placed } mode = PerLine;
+  enum { PerLine, Placed, Batch } mode = PerLine;
+  int64 lines = 0;
   bool steadyChecked = false;
   std::set<double, ZCSVXOrder> present;
   std::set<double> fixed;
@@ -257,8 +266,13 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Wor
     item.release();
   };
   auto finish = [&] {
-    if (mode != Placed) return;
+    if (mode == PerLine) return;
     materialise();
+    if (mode == Batch) {
+      envelope.Sort();
+      envelope.RepairFull();
+      cost.Repairs += envelope.GetCount();
+    }
     envelope.RefreshFastCopy();
   };
   int count = 0;
@@ -270,6 +284,17 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Wor
       if (point) {
         x = ZCSVLimitedX(x, envelope.MinX, envelope.MaxX);
         y = ZCSVLimitedY(y, envelope.MinY, envelope.MaxY);
+      }
+      ++lines;
+      if (mode == Batch) {
+        if (point) {
+          append(x, y);
+          ++count;
+          cost.Insertions += ZCSVLog2(envelope.GetCount());
+        }
+        envelope.BumpChangeCounter();
+        envelope.BumpChangeCounter();
+        continue;
       }
       bool placed = mode == Placed;
       bool joins = false;
@@ -286,6 +311,18 @@ int ZEnvelopeCSV::Import(ZEnvelope& envelope, ZStream& stream, bool replace, Wor
           if (pile != piles.begin() && x <= std::prev(pile)->second.Pile + ZCSVFixedMargin)
             std::prev(pile)->second.Open = false;
         }
+      }
+      if (!placed && cost.Repairs > ZCSVPerLineBudget(lines)) {
+        // Too many per-line steps: the rest is sorted once at the end.
+        materialise();
+        mode = Batch;
+        if (point) {
+          append(x, y);
+          ++count;
+        }
+        envelope.BumpChangeCounter();
+        envelope.BumpChangeCounter();
+        continue;
       }
       if (!placed) {
         const bool wasPlaced = mode == Placed;

@@ -31,7 +31,10 @@ public:
   // far in that same state and passes the exception on. Points away from
   // fixed ones, and points exactly on a fixed one's x (a pile the repair
   // keeps just after it), take n log n in all; only points within a few
-  // tolerances of a fixed point but not on it take the per-line steps.
+  // tolerances of a fixed point but not on it take the per-line steps, and
+  // those only while their work stays within about 16 n log2 n: past that
+  // the remaining points are sorted and repaired once at the end, so any
+  // input stays near n log n.
   // The work an import did, for checking that it stays near n log n:
   // Insertions counts a placed point's steps (log2 of the count) and a
   // final sort's (count times log2 of it), Repairs every point a per-line

@@ -248,6 +248,47 @@ TEST(EnvelopeCSV, AnImportOntoAFixedEndStaysNearNLogN) {
   EXPECT_EQ(envelope.GetItem(n + 1).y, 0.0);
 }
 
+// Points within the tolerances of a fixed point take the per-line steps
+// only while those stay cheap: every file stays near n log n, and still
+// ends sorted with every point.
+TEST(EnvelopeCSV, PointsBesideAFixedPointStayNearNLogN) {
+  const struct {
+    const char* Name;
+    int Lines;
+    std::function<std::string(int)> Line;
+    bool TwoOnOne;
+  } files[] = {
+      {"alternating on and beside the start", 32000, [](int i) { return std::string(i % 2 ? "1e-11" : "0") + ";0.5"; },
+       false},
+      {"alternating on and beside the end", 32000,
+       [](int i) { return std::string(i % 2 ? "0.99999999999" : "1") + ";0.5"; }, false},
+      {"one in eight beside the start", 128000,
+       [](int i) { return (i % 8 ? "0." + std::to_string(1000 + i) : std::string("1e-11")) + ";0.25"; }, false},
+      {"two fixed points on one x", 32000, [](int i) { return std::string(i % 2 ? "0.5" : "0.50000000001") + ";1"; },
+       true},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.Name);
+    std::string text;
+    for (int i = 0; i < file.Lines; ++i) text += file.Line(i) + "\n";
+    ZEnvelope envelope;
+    envelope.AddEnvelopePoints(0, 1);
+    if (file.TwoOnOne)
+      for (int k = 0; k < 2; ++k) Add(envelope, 0.5, 0.5, ZEnvelopeItem::DefaultFlags | ZEnvelopeItem::FixedX);
+    const int before = envelope.GetCount();
+    ZMemoryStream stream;
+    Fill(stream, text);
+    ZEnvelopeCSV::Work work;
+    ASSERT_EQ(ZEnvelopeCSV::Import(envelope, stream, false, &work), file.Lines);
+    const double n = double(file.Lines + before);
+    EXPECT_LE(double(work.Insertions + work.Repairs), 24 * n * std::log2(n) + 131072)
+        << work.Insertions << " insertions, " << work.Repairs << " repairs";
+    ASSERT_EQ(envelope.GetCount(), file.Lines + before);
+    for (int i = 1; i < envelope.GetCount(); ++i)
+      ASSERT_LE(envelope.GetItem(i - 1).x, envelope.GetItem(i).x + 1e-9) << i;
+  }
+}
+
 // A stream that fails after some lines.
 class ZFailingStream : public ZMemoryStream {
 public:
