@@ -4,7 +4,9 @@
 //    documents, beside the bare mark-up tokenizer over the same texts;
 //  - painting a menu of 20 rows (their documents laid out and painted),
 //    beside the text layout engine laying out and drawing the same texts
-//    straight onto the same drawer.
+//    straight onto the same drawer;
+//  - a preset folder's label of nested rows, and a document of nested
+//    autosized cells, each beside plain text of the same words.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -178,6 +180,35 @@ void BM_FolderLabelOf16NestedRowsAgainstAPlainName(benchmark::State& state) {
   ::close(quiet);
 }
 BENCHMARK(BM_FolderLabelOf16NestedRowsAgainstAPlainName)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A document of 16 nested rows, each autosized cell holding the next,
+// loaded, measured at three widths and at its narrowest, and painted, as a
+// help window lays it out; beside the same words in one plain paragraph.
+// Each level measures its cells once per width, so the two stay within a
+// small factor of each other.
+void BM_Nested16AutosizedRowsAgainstAPlainParagraph(benchmark::State& state) {
+  Fonts fonts;
+  ZBitmap frame;
+  frame.Create(V(400, 300));
+  MenuDrawer drawer(&frame);
+  std::string nested, plain;
+  for (int i = 0; i < 16; ++i) {
+    nested += "<tr><td>level</td><td autosize=1>cell ";
+    plain += "level cell ";
+  }
+  nested += "the deepest words";
+  plain += "the deepest words";
+  const ZStringT<60> nestedText(nested.c_str()), plainText(plain.c_str());
+  auto layout = [&](const ZStringT<60>& text) {
+    ZSTML document;
+    document.Load(text);
+    for (int width : {120, 240, 400}) benchmark::DoNotOptimize(document.GetMinimalHeight(drawer, width, nullptr, ZStdFont::Normal));
+    benchmark::DoNotOptimize(document.GetTotallyMinimalWidth(drawer, ZStdFont::Normal));
+    document.Paint(drawer, R(0, 0, 399, 299), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
+  };
+  ZAlternatedRun(state, [&] { layout(nestedText); }, [&] { layout(plainText); }, 1, "plain");
+}
+BENCHMARK(BM_Nested16AutosizedRowsAgainstAPlainParagraph)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ZSTMLBench

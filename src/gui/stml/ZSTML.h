@@ -345,6 +345,21 @@ public:
   uint8 BorderAlpha = 255;
   ZVerticalObjectLayout::Enum VerticalAlignment = ZVerticalObjectLayout::Top;
   bool AutoSize = false;
+
+private:
+  // The measures of the current layout pass. A row measures an autosized
+  // cell at its natural width and again at the width it then gives it, and
+  // every measure of an outer row repeats that for the rows inside: without
+  // these, nested autosized cells cost twice as much for every level.
+  struct Measure {
+    unsigned long long Pass = 0;
+    int Width = 0, Height = 0, Used = 0;
+  };
+  static constexpr int MeasureSlots = 4;
+  Measure Measures[MeasureSlots];
+  int NextMeasure = 0;
+  unsigned long long TotallyMinimalPass[2] = {0, 0};
+  int TotallyMinimal[2] = {0, 0};
 };
 
 class ZSTML : public ZSTMLContainer, public ZMLParser<ZAttribute, ZAttributeList> {

@@ -610,22 +610,41 @@ int ZSTMLTableCell::Prepare(ZSTMLState& state, ZVector2DT<int> size) {
   return Height;
 }
 
+// Within one pass the drawer, the fonts and the cell's contents stay as
+// they are, so a measure at a width it already took is that measure.
 int ZSTMLTableCell::ComputeMinimalHeight(ZSTMLState& state, int width, int& usedWidth) {
+  if (state.Pass)
+    for (const Measure& m : Measures)
+      if (m.Pass == state.Pass && m.Width == width) {
+        usedWidth = m.Used;
+        return m.Height;
+      }
   const long long frame = GetFrame(state);
   int used = 0;
   const long long h = ZSTMLContainer::ComputeMinimalHeight(state, ZSTMLSat(width - 2 * frame), used);
   usedWidth = ZSTMLSat(used + 2 * frame);
-  return ZSTMLSat(h + 2 * frame);
+  const int height = ZSTMLSat(h + 2 * frame);
+  if (state.Pass) {
+    Measures[NextMeasure] = Measure{state.Pass, width, height, usedWidth};
+    NextMeasure = (NextMeasure + 1) % MeasureSlots;
+  }
+  return height;
 }
 
 int ZSTMLTableCell::ComputeTotallyMinimalWidth(ZSTMLState& state) {
+  if (state.Pass && TotallyMinimalPass[0] == state.Pass) return TotallyMinimal[0];
   int m = ZSTMLContainer::ComputeTotallyMinimalWidth(state);
   if (Width.Kind != ZSTMLSize::Percent) m = std::max(m, Width.GetFixed(*state.Drawer, 1));
-  return ZSTMLSat(m + 2LL * GetFrame(state));
+  TotallyMinimal[0] = ZSTMLSat(m + 2LL * GetFrame(state));
+  TotallyMinimalPass[0] = state.Pass;
+  return TotallyMinimal[0];
 }
 
 int ZSTMLTableCell::ComputeTotallyMinimalHeight(ZSTMLState& state) {
-  return ZSTMLSat(ZSTMLContainer::ComputeTotallyMinimalHeight(state) + 2LL * GetFrame(state));
+  if (state.Pass && TotallyMinimalPass[1] == state.Pass) return TotallyMinimal[1];
+  TotallyMinimal[1] = ZSTMLSat(ZSTMLContainer::ComputeTotallyMinimalHeight(state) + 2LL * GetFrame(state));
+  TotallyMinimalPass[1] = state.Pass;
+  return TotallyMinimal[1];
 }
 
 void ZSTMLTableCell::Paint(ZSTMLState& state, ZRectT<int> rect, char inverted) {

@@ -341,6 +341,38 @@ TEST(ZSTML, RowsNestSixteenDeep) {
   EXPECT_GT(doc.GetWidth(d, 100, ZStdFont::Normal), 0);
 }
 
+// Every measure of a row asks its autosized cells at their natural width
+// and again at the width it gives them; nested rows must not repeat that
+// for every level above (each cell's frame is asked once per measure, so
+// the frames counted follow the work).
+TEST(ZSTMLLayout, NestedAutosizedCellsLayOutInLinearTime) {
+  class Counting : public Recorder {
+  public:
+    int ConvertStandardX(int v) override {
+      ++Calls;
+      return Recorder::ConvertStandardX(v);
+    }
+    long long Calls = 0;
+  };
+  auto work = [](int depth) {
+    std::string markup;
+    // Each autosized cell holds the next row beside a plain cell.
+    for (int i = 0; i < depth; ++i) markup += "<tr><td>b</td><td autosize=1>a ";
+    markup += "words to wrap";
+    ZSTML doc;
+    doc.Load(ZStringT<60>(markup.c_str()));
+    Counting d;
+    for (int width : {60, 200, 1000}) doc.GetMinimalHeight(d, width, nullptr, ZStdFont::Normal);
+    doc.GetTotallyMinimalWidth(d, ZStdFont::Normal);
+    doc.Paint(d, R(0, 0, 399, 199), 0, ZStdFont::Normal, ZColor());
+    return d.Calls;
+  };
+  const long long eight = work(8), sixteen = work(16);
+  EXPECT_GT(eight, 0);
+  // Linear: about twice the work for twice the depth.
+  EXPECT_LE(sixteen, 3 * eight) << eight << " at 8 levels, " << sixteen << " at 16";
+}
+
 TEST(ZSTML, MarkupFromFilesKeepsItsTagsWithinTheBudget) {
   auto nested = [](int depth, size_t length) {
     std::string markup;
