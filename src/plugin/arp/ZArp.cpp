@@ -56,12 +56,14 @@ ZAudioPlugin::ZArp::ZArp(ZAudioPlugin& plugin) : Owner(&plugin) {
   // Every bank is reserved here: selecting one on the audio thread only
   // marks it.
   mBanks = new ZBank[BankCount];
+  mHanded = new ZBank[BankCount];
   SetUndefined();
   Enabled.OnChangeProcessing.Add(this, &ZArp::OnEnableAutomated);
 }
 
 ZAudioPlugin::ZArp::~ZArp() {
   ZEventTarget::Clear();
+  delete[] mHanded;
   delete[] mBanks;
 }
 
@@ -173,11 +175,58 @@ void ZAudioPlugin::ZArp::OnEnableAutomated(ZOnNotifyParams&) {
 
 ZAudioPlugin::ZArp::ZBank& ZAudioPlugin::ZArp::GetBank(int k) {
   k = std::clamp(k, 1, int(BankCount));
-  if (!mBankExists[k - 1]) {
+  if (!mBankExists[k - 1].load(std::memory_order_relaxed)) {
     mBanks[k - 1].SetDefault();
-    mBankExists[k - 1] = true;
+    mBankExists[k - 1].store(true, std::memory_order_release);
   }
   return mBanks[k - 1];
+}
+
+// --- Pattern hand-over ---------------------------------------------------------------------
+
+ZAudioPlugin::ZArp::ZPatternEdit::ZPatternEdit(ZArp& arp, int bank)
+    : mArp(arp), mEditing(arp.mEditLock, true, 1), mIndex(std::clamp(bank, 1, int(BankCount)) - 1),
+      mBank(arp.mHanded + mIndex) {
+  std::atomic<uint8_t>& state = arp.mHandover[mIndex];
+  // Edits and Store exclude each other, so only the audio thread moves the
+  // state meanwhile, and only from ready through taking to idle.
+  for (;;) {
+    uint8_t expected = HandoverReady;
+    // A copy no block has taken yet is the latest content.
+    if (state.compare_exchange_strong(expected, HandoverWriting, std::memory_order_acq_rel)) return;
+    // An edit of the same bank open on this thread: the outer one hands over.
+    if (expected == HandoverWriting) {
+      mNested = true;
+      return;
+    }
+    if (expected == HandoverIdle &&
+        state.compare_exchange_strong(expected, HandoverWriting, std::memory_order_acq_rel))
+      break;
+    ZBackOff(false, [&] { return state.load(std::memory_order_acquire) != HandoverTaking; });
+  }
+  // The audio thread writes a bank only while making it exist or taking a
+  // hand-over, and neither can happen to an existing bank now.
+  if (arp.mBankExists[mIndex].load(std::memory_order_acquire))
+    *mBank = arp.mBanks[mIndex];
+  else
+    mBank->SetDefault();
+}
+
+ZAudioPlugin::ZArp::ZPatternEdit::~ZPatternEdit() {
+  if (!mNested) mArp.mHandover[mIndex].store(HandoverReady, std::memory_order_release);
+}
+
+void ZAudioPlugin::ZArp::TakeHandedBanks() {
+  for (int k = 0; k < BankCount; ++k) {
+    std::atomic<uint8_t>& state = mHandover[k];
+    if (state.load(std::memory_order_relaxed) != HandoverReady) continue;
+    uint8_t expected = HandoverReady;
+    // Busy (an edit took its copy back): the bank plays as it is.
+    if (!state.compare_exchange_strong(expected, HandoverTaking, std::memory_order_acq_rel)) continue;
+    mBanks[k] = mHanded[k];
+    mBankExists[k].store(true, std::memory_order_release);
+    state.store(HandoverIdle, std::memory_order_release);
+  }
 }
 
 void ZAudioPlugin::ZArp::Initialize() {
@@ -252,8 +301,8 @@ void ZAudioPlugin::ZArp::AddPending(const ZMIDINoteParams& note, int n) {
   ++mPendingCount;
 }
 
-void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, int n, double T, double T2, double now, double b, int offset) {
-  (void)now;
+void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, const ZBlockSettings& settings, int n, double T, double T2, double b,
+                                  int offset) {
   const int column = mStepIndex;
   int shifts[ZBank::OctaveRows];
   int shiftCount = 0;
@@ -274,17 +323,17 @@ void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, int n, double T, double T2, doubl
   const uint32 level = probabilityRow < 0 ? 0u : uint32(4 - probabilityRow);
 
   const int c0 = mHeldKeyCount;
-  const int o = std::clamp(Octaves.GetInt(), 1, 5);
-  const int L = std::clamp(SequenceLength.GetInt(), 1, 32);
+  const int o = settings.Octaves;
+  const int L = settings.SequenceLength;
   const int N = c0 * o;
   const int L1 = std::min(N, L), L2 = std::min(2 * N - 2, L), L3 = std::min(2 * N, L);
   const int a = N < 2 ? N - 1 : 1;
-  const double d = (T2 - T) * (LongNotes ? 8.0 : 1.0) * NoteLength.GetProcessingValue() * lengthFactor;
+  const double d = (T2 - T) * settings.LengthMultiplier * lengthFactor;
   const double samples = d * b;
   int m = samples < double(1 << 30) && samples > 0.0 ? int(samples) : (samples > 0.0 ? 1 << 30 : 0);
   m = m < 4 ? 1 : m - 2;
   const double end = T + d;
-  const int channel = std::max(Channel.GetInt(), 1) - 1;
+  const int channel = settings.Channel;
 
   for (int j = 0; j < ZBank::SequenceRows; ++j) {
     if (!bank.Sequence[j * StepCount + column]) continue;
@@ -362,8 +411,7 @@ void ZAudioPlugin::ZArp::PlayStep(ZBank& bank, int n, double T, double T2, doubl
 }
 
 void ZAudioPlugin::ZArp::Process(int n) {
-  ZTryLocker lock(Lock, 1);
-  if (!lock.IsHeld()) return;
+  TakeHandedBanks();
   mPosition += n;
   if (mPanicPending.load(std::memory_order_relaxed)) {
     ZTryLocker midi(Owner->GetMIDILock(), 1);
@@ -410,6 +458,9 @@ void ZAudioPlugin::ZArp::Process(int n) {
     const double s = Shuffle.GetProcessingValue();
     const double u = std::fabs(s) < 1e-10 ? s : (s <= 1.0 ? s * 0.3333333333333333 : s * 0.16666666666666669 + 0.16666666666666663);
     const int S = std::clamp(Steps.GetInt(), 1, int(StepCount));
+    const ZBlockSettings settings{std::clamp(Octaves.GetInt(), 1, 5), std::clamp(SequenceLength.GetInt(), 1, 32),
+                                  (LongNotes ? 8.0 : 1.0) * NoteLength.GetProcessingValue(),
+                                  std::max(Channel.GetInt(), 1) - 1};
     mStepIndex %= S;
 
     const bool playing = (transport.Flags & ZMIDIState::Playing) != 0;
@@ -458,7 +509,7 @@ void ZAudioPlugin::ZArp::Process(int n) {
         for (int k = 0; k < KeyCount; ++k)
           if (mHeld[k] > 0) mHeldKeys[mHeldKeyCount++] = k;
       }
-      if (mHeldKeyCount > 0) PlayStep(bank, n, T, T2, now, b, offset);
+      if (mHeldKeyCount > 0) PlayStep(bank, settings, n, T, T2, b, offset);
       mNextStep = T2;
       mStepIndex = (mStepIndex + 1) % S;
     }
@@ -489,6 +540,8 @@ void ZStoreArpMatrix(ZXmlItem& item, const char* name, uint8* matrix, int size, 
 }  // namespace
 
 void ZAudioPlugin::ZArp::Store(ZXmlStore& store, bool includeEnabled) {
+  ZLockerT<1> editing(mEditLock, true, 1);
+  TakeHandedBanks();
   const bool saving = store.IsSaving();
   // The values pass through plain copies: the stored defaults and clamps
   // are the document's own (Rate's differs from the parameter's).
@@ -554,11 +607,11 @@ void ZAudioPlugin::ZArp::Store(ZXmlStore& store, bool includeEnabled) {
   ZXmlItem& item = store.GetItem();
   storeBank(item, GetBank(1));
   if (!saving)
-    for (int k = 2; k <= BankCount; ++k) mBankExists[k - 1] = false;
+    for (int k = 2; k <= BankCount; ++k) mBankExists[k - 1].store(false, std::memory_order_release);
   for (int k = 2; k <= BankCount; ++k) {
     const ZStringT<60> name(("Bank" + std::to_string(k)).c_str());
     if (saving) {
-      if (mBankExists[k - 1]) storeBank(item.GetSubItem(name), mBanks[k - 1]);
+      if (mBankExists[k - 1].load(std::memory_order_acquire)) storeBank(item.GetSubItem(name), mBanks[k - 1]);
     } else if (ZXmlItem* sub = item.GetExistingSubItem(name)) {
       storeBank(*sub, GetBank(k));
     }

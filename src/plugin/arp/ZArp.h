@@ -7,16 +7,21 @@
 //
 // The eleven settings a host may automate are parameters of their own (not
 // attached to the plug-in until AddAutomation); the processing reads their
-// processing values. Everything the processing uses is reserved
-// with the object (all 64 banks, 1024 pending note-offs), so Process neither
-// allocates nor waits (it only tries Lock and the plug-in's MIDI lock,
-// skipping the block when busy) and throws nothing. Initialize, Store and
-// the settings belong to the main thread while no block runs.
+// processing values once per block. Everything the processing uses is
+// reserved with the object (all 64 banks, their hand-over copies, 1024
+// pending note-offs), so Process neither allocates nor waits and throws
+// nothing: it only tries the plug-in's MIDI lock (a busy one keeps a note
+// from the children and the bookkeeping, not from the host), and every
+// block advances the clock and plays what is due. A pattern change from another
+// thread goes through ZPatternEdit, which the next block takes whole.
+// Initialize, Store and the settings belong to the main thread while no
+// block runs (the plug-in's processing lock keeps blocks out).
 #include <cstdint>
 
 #include <atomic>
 
 #include "core/ZEvent.h"
+#include "core/ZLock.h"
 #include "data/ZXmlStore.h"
 #include "gui/values/ZValueScale.h"
 #include "gui/values/ZValueUnits.h"
@@ -64,8 +69,31 @@ public:
   void ProcessNote(ZMIDINoteParams& note) override;
   // One block of n processing samples. Audio thread.
   void Process(int n);
-  // Held by whoever changes the pattern state (user-interface thread).
-  ZLock Lock;
+
+  // One bank's matrices changed from a thread other than the audio thread,
+  // while blocks may run: the edit works on a copy of the bank and hands it
+  // over when it ends; the next block (or a Store) takes the copy whole, so
+  // a block never sees half a change. While an edit is open the blocks play
+  // the bank as it was and keep time. The constructor waits for another
+  // open edit or a Store of the same arpeggiator, and for a hand-over copy
+  // the audio thread is taking (a bounded copy); it throws nothing. Keep
+  // edits short: a Store waits for them.
+  class ZPatternEdit {
+  public:
+    // bank: a Bank value, clamped to 1..64.
+    ZPatternEdit(ZArp& arp, int bank);
+    ~ZPatternEdit();
+    ZPatternEdit(const ZPatternEdit&) = delete;
+    ZPatternEdit& operator=(const ZPatternEdit&) = delete;
+    ZBank& GetBank() { return *mBank; }
+
+  private:
+    ZArp& mArp;
+    ZLockerT<1> mEditing;
+    int mIndex;
+    ZBank* mBank;
+    bool mNested = false;
+  };
 
   int GetHeldCount(int key) const { return key >= 0 && key < KeyCount ? mHeld[key] : 0; }
   bool HasNewNote() const { return mNewNote; }
@@ -74,12 +102,17 @@ public:
   int GetPendingNoteOffCount() const { return mPendingCount; }
   int64 GetPosition() const { return mPosition; }
   double GetPreparedRate() const { return mPreparedRate; }
-  // The bank of Bank value k (1 to 64), made to exist.
+  // The bank of Bank value k (1 to 64), made to exist. The audio thread,
+  // or while no block runs.
   ZBank& GetBank(int k);
-  bool BankExists(int k) const { return k >= 1 && k <= BankCount && mBankExists[k - 1]; }
+  bool BankExists(int k) const {
+    return k >= 1 && k <= BankCount && mBankExists[k - 1].load(std::memory_order_acquire);
+  }
 
   // Saves or loads the settings on the store's current item; with
-  // includeEnabled also "Enabled" (int8, written when on).
+  // includeEnabled also "Enabled" (int8, written when on). Banks handed
+  // over by edits no block has taken yet are taken first: a save carries
+  // them, a load replaces them. Waits for an open ZPatternEdit.
   void Store(ZXmlStore& store, bool includeEnabled);
 
   // --- Registry (parameter-set maintenance)
@@ -130,10 +163,23 @@ public:
   ZEvent<ZOnNotifyParams> OnStep;
 
 private:
+  // What a block reads of the settings, once, at its start.
+  struct ZBlockSettings {
+    int Octaves;
+    int SequenceLength;
+    double LengthMultiplier;
+    int Channel;
+  };
+  // The hand-over of a bank copy: a writer fills it, the audio thread (or a
+  // Store) copies it into the bank.
+  enum ZHandover : uint8_t { HandoverIdle, HandoverWriting, HandoverReady, HandoverTaking };
+
   uint32 Draw();
   // Sends one note event: the plug-in's children, its bookkeeping, the host.
   void SendNote(const ZMIDINoteParams& note);
-  void PlayStep(ZBank& bank, int n, double T, double T2, double now, double b, int offset);
+  void PlayStep(ZBank& bank, const ZBlockSettings& settings, int n, double T, double T2, double b, int offset);
+  // Copies every ready hand-over into its bank. Audio thread, or Store.
+  void TakeHandedBanks();
   void AddPending(const ZMIDINoteParams& note, int n);
 
   int32 mHeld[KeyCount] = {};
@@ -152,7 +198,13 @@ private:
   ZMIDINoteParams mPending[PendingLimit];
   int32 mPendingCount = 0;
   ZBank* mBanks = nullptr;
-  bool mBankExists[BankCount] = {};
+  // Read by edits on other threads; written by the audio thread or a Store.
+  std::atomic<bool> mBankExists[BankCount] = {};
+  // Each bank's hand-over copy and its ZHandover state.
+  ZBank* mHanded = nullptr;
+  std::atomic<uint8_t> mHandover[BankCount] = {};
+  // Serialises edits and Store; never entered by the audio thread.
+  ZLock mEditLock;
   double mPreparedRate = 0.0;
   int64 mPosition = 0;
   int32 mAutomationBase = -1;

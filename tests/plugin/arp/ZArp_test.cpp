@@ -1,4 +1,4 @@
-// The arpeggiator's MIDI part (held keys) and its lock on the audio thread.
+// The arpeggiator: held keys, settings, banks, and the blocks that play them while patterns change.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -203,24 +203,144 @@ TEST_F(ArpTest, ABlockWithNotesOnEveryStepNeitherAllocatesNorWaits) {
   ZTestDrainUi();
 }
 
-TEST_F(ArpTest, ABusyLockSkipsTheBlockWithoutThrowingOrAllocating) {
+// Row 0 (an octave up) added to the pattern of every step.
+void AddOctaveRow(ZAudioPlugin::ZArp::ZBank& bank) { std::memset(bank.Sequence, 1, 32); }
+
+TEST_F(ArpTest, AnOpenPatternEditKeepsTheClockAndPlaysWhatIsDue) {
+  // 1/8 steps of 12000 samples in blocks of 3000: the first note-off
+  // (11998) is pending after the third block.
+  Arp.Enabled.SetOn(true);
+  Note(60, 1);
+  Run(3000, 9000);
+  ASSERT_EQ(Arp.GetPendingNoteOffCount(), 1);
   const int64 before = Arp.GetPosition();
-  ZBusyLock busy(Arp.Lock);
+  {
+    // A writer mid-change: two blocks still play, with the bank as it was.
+    ZAudioPlugin::ZArp::ZPatternEdit edit(Arp, 1);
+    AddOctaveRow(edit.GetBank());
+    Plugin.Out.reserve(64);  // the recording itself
+    long long allocations = -1;
+    std::thread audio([&] {
+      const long long start = ZTestThreadAllocations();
+      for (long long at = 9000; at < 15000; at += 3000) {
+        Plugin.Start = at;
+        Arp.Process(3000);
+      }
+      allocations = ZTestThreadAllocations() - start;
+    });
+    audio.join();
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(Arp.GetPosition(), before + 6000);
+    EXPECT_EQ(Times(0x80), (std::vector<long long>{11998}));
+    EXPECT_EQ(Times(0x90), (std::vector<long long>{0, 12000}));
+    EXPECT_EQ(Keys(), (std::vector<int>{60, 60}));
+    EXPECT_EQ(Arp.GetPendingNoteOffCount(), 1);
+  }
+  // Handed over: the next block plays the changed pattern, on time.
+  for (long long at = 15000; at < 27000; at += 3000) {
+    Plugin.Start = at;
+    Arp.Process(3000);
+  }
+  EXPECT_EQ(Times(0x90), (std::vector<long long>{0, 12000, 24000, 24000}));
+  EXPECT_EQ(Keys(), (std::vector<int>{60, 60, 72, 60}));
+  EXPECT_EQ(Times(0x80), (std::vector<long long>{11998, 23998}));
+  EXPECT_EQ(Arp.GetPendingNoteOffCount(), 2);
+  const ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
+  EXPECT_EQ(bank.Sequence[31], 1);
+  EXPECT_EQ(bank.Sequence[18 * 32], 1);
+  ZTestDrainUi();
+}
+
+TEST_F(ArpTest, EditsRacingTheBlocksHandOverWholePatterns) {
+  // 1/64 at 120 bpm: a step every 1500 samples. The writer switches
+  // between two whole patterns, an octave up and unchanged; a block that
+  // saw half a change would play two notes in a step, or none.
+  Arp.Enabled.SetOn(true);
+  Arp.Rate.Value.Storage.Set(8);
+  {
+    ZAudioPlugin::ZArp::ZPatternEdit edit(Arp, 1);
+    std::memset(edit.GetBank().Sequence + 18 * 32, 0, 32);
+    std::memset(edit.GetBank().Sequence + 12 * 32, 1, 32);
+  }
+  Note(60, 1);
+  constexpr int Blocks = 2000, Block = 375;
+  Plugin.Out.reserve(1 << 16);
+  std::atomic<bool> done{false};
+  std::atomic<int> edits{0};
   long long allocations = -1;
-  bool threw = false;
+  int64 waits = -1;
   std::thread audio([&] {
+    while (edits.load() == 0) std::this_thread::yield();
     const long long start = ZTestThreadAllocations();
-    try {
-      Arp.Process(256);
-    } catch (...) {
-      threw = true;
+    const int64 waitsBefore = ZLockWaitCount();
+    for (int block = 0; block < Blocks; ++block) {
+      Plugin.Start = (long long)block * Block;
+      Arp.Process(Block);
+      std::this_thread::yield();
     }
+    waits = ZLockWaitCount() - waitsBefore;
     allocations = ZTestThreadAllocations() - start;
+    done.store(true);
   });
+  for (bool up = true; !done.load(); up = !up, ++edits) {
+    {
+      ZAudioPlugin::ZArp::ZPatternEdit edit(Arp, 1);
+      uint8* sequence = edit.GetBank().Sequence;
+      // Row by row, so a torn copy would differ from both patterns.
+      for (int step = 0; step < 32; ++step) {
+        sequence[(up ? 0 : 12) * 32 + step] = 1;
+        sequence[(up ? 12 : 0) * 32 + step] = 0;
+        if (step == 16) std::this_thread::yield();
+      }
+    }
+    std::this_thread::yield();
+  }
   audio.join();
-  EXPECT_FALSE(threw);
   EXPECT_EQ(allocations, 0);
-  EXPECT_EQ(Arp.GetPosition(), before);
+  EXPECT_EQ(waits, 0);
+  EXPECT_GT(edits.load(), 0);
+  const std::vector<long long> on = Times(0x90);
+  const std::vector<int> keys = Keys();
+  const long long steps = (long long)Blocks * Block / 1500;
+  ASSERT_EQ((long long)on.size(), steps);
+  for (long long i = 0; i < steps; ++i) {
+    ASSERT_EQ(on[size_t(i)], i * 1500) << i;
+    ASSERT_TRUE(keys[size_t(i)] == 60 || keys[size_t(i)] == 72) << i;
+  }
+  // The last edit lands whole at the next block.
+  Arp.Process(Block);
+  const ZAudioPlugin::ZArp::ZBank& bank = Arp.GetBank(1);
+  for (int step = 0; step < 32; ++step) {
+    EXPECT_EQ(bank.Sequence[step], bank.Sequence[0]) << step;
+    EXPECT_NE(bank.Sequence[12 * 32 + step], bank.Sequence[step]) << step;
+  }
+  ZTestDrainUi();
+}
+
+TEST_F(ArpTest, StoreTakesTheEditsNoBlockHasTaken) {
+  {
+    ZAudioPlugin::ZArp::ZPatternEdit edit(Arp, 3);
+    AddOctaveRow(edit.GetBank());
+  }
+  ZXmlItem saved(ZStringT<60>("Arp"));
+  {
+    ZXmlStore save(saved, ZXmlStore::Saving);
+    Arp.Store(save, true);
+  }
+  EXPECT_NE(saved.GetExistingSubItem(ZStringT<60>("Bank3")), nullptr);
+  EXPECT_EQ(Arp.GetBank(3).Sequence[0], 1);
+
+  // A load replaces an edit handed over before it.
+  {
+    ZAudioPlugin::ZArp::ZPatternEdit edit(Arp, 1);
+    AddOctaveRow(edit.GetBank());
+  }
+  ZXmlItem fresh(ZStringT<60>("Arp"));
+  ZXmlStore load(fresh, 0);
+  Arp.Store(load, true);
+  Arp.Process(64);
+  EXPECT_TRUE(Arp.GetBank(1).IsDefaultSequence());
+  EXPECT_FALSE(Arp.BankExists(3));
 }
 
 TEST_F(ArpTest, HeldKeysCountPressesOrLatchWithHold) {
