@@ -379,11 +379,12 @@ public:
   // Drives the enabled bindings from the value by the mode (steps, banks,
   // transitions, the randomizer), each target edited and, when that
   // changed it, processed; then notify (the value's NotifyChanged), the
-  // editor's refresh queued and the dependents run. Force applies the
-  // value at once instead of smoothing. False when nothing ran (Meter,
-  // disabled, re-entered on this thread, or on a thread that must not wait
-  // with the state or set lock busy: then it is left pending for the next
-  // sub-block). Other threads wait for the locks.
+  // editor's refresh and the host's report queued to the user-interface
+  // tick and the dependents run. Force applies the value at once instead
+  // of smoothing. False when nothing ran (Meter, disabled, re-entered on
+  // this thread, or on a thread that must not wait with the state or set
+  // lock busy: then it is left pending for the next sub-block). Other
+  // threads wait for the locks.
   bool Process(bool notify, bool force);
   // After the value was loaded or set from a slot: the processing value
   // follows the edited one, and a switch-time transition heads there.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ZEvent.h"
+#include "core/ZNoWaitScope.h"
 #include "data/ZFile.h"
 #include "dsp/ZPolyTunerViewWithProcessors.h"
 #include "editor/ZCustomEditor.h"
@@ -263,6 +264,46 @@ TEST_F(CustomEditorLoadTest, AutomatedEnabledAndVisibleReachTheMacroControlsCont
   automate(multi.Enabled, 1.0);
   automate(multi.Visible, 1.0);
   EXPECT_TRUE(control.IsEnabled() && control.IsVisible());
+}
+
+// A title-enable trigger falling back to 0 after its switch time, written
+// by the audio side, disables the controls of its group in the open editor
+// on the next user-interface tick.
+TEST_F(CustomEditorLoadTest, ATitleEnableTriggersFallBackReachesItsGroupsControls) {
+  AP::ZMultiParameter& title = *Plugin.GetMultiParameters()[1];
+  AP::ZMultiParameter& entry = *Plugin.GetMultiParameters()[2];
+  title.Name = "On";
+  entry.Name = "Time";
+  title.Group = entry.Group = "Delay";
+  title.EditorMode = ZMultiParameterEditorMode::TitleEnableButton;
+  title.Mode = AP::ZMultiParameter::ModeTrigger;
+  title.SwitchTime.SetEditedAndProcessing(0.01);
+  Plugin.SetSampleRate(48000);
+  title.SetValueAndEdited(0);
+  title.Initialize();
+  AddControl({{"type", "switch"}, {"target", "2"}, {"image", "switch4"}, {"pos", "10;60"}});
+  AddControl({{"type", "units"}, {"target", "3"}, {"pos", "10;20"}, {"size", "100,30"}});
+  Ed->Load();
+  ZTestDrainUi();
+  ASSERT_EQ(entry.LiveControls.GetCount(), 1);
+  ZControl& control = *entry.LiveControls[0];
+  EXPECT_FALSE(control.IsEnabled());
+
+  title.SetValueAndEdited(1);  // pressed
+  ZTestDrainUi();
+  EXPECT_TRUE(control.IsEnabled());
+  {
+    // A block's steps, as the processing road runs them: past the top after
+    // 480 samples, so back to 0.
+    ZNoWaitScope audio;
+    ASSERT_TRUE(title.RequiresInterpolatedProcessing());
+    title.ProcessBeforeAudioProcessing(512);
+    ASSERT_DOUBLE_EQ(title.GetEditedValue(), 0.0);
+  }
+  EXPECT_TRUE(control.IsEnabled());  // the controls wait for the tick
+  ZTestDrainUi();
+  EXPECT_FALSE(control.IsEnabled());
+  EXPECT_TRUE(control.IsVisible());
 }
 
 TEST_F(CustomEditorLoadTest, TheLoadersMessagesNameTheElement) {

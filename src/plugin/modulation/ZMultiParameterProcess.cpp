@@ -26,6 +26,16 @@ inline double Uniform() {
   return r / 4294967295.0;
 }
 
+// The value changed, on whichever thread: on the next user-interface tick
+// the editor's controls follow it (the value's user-interface event, where
+// the live controls' refresh listens) and the host hears it (the edit
+// event, where the automation record listens). Never waits, and on the
+// audio thread allocates nothing; a request while one is pending joins it.
+inline void QueueValueRefresh(ZParameter& value) {
+  value.QueueChangeGUI();
+  value.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+}
+
 // Enters a synchronizer, waiting, or on a thread that must not wait only
 // trying (IsHeld tells); a null one counts as held. A waiting entry that
 // fails throws "Could not acquire lock.".
@@ -150,7 +160,7 @@ bool ZMultiParameter::Process(bool notify, bool force) {
       DriveBindings(v);
   }
   if (notify) ValueParameter.NotifyChanged(true, false, true);
-  ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  QueueValueRefresh(ValueParameter);
   ProcessDependents();
   return true;
 }
@@ -291,7 +301,7 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
       AppliedValue += std::clamp(difference, -step, step);
     }
   }
-  if (!Process(false, false)) ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  if (!Process(false, false)) QueueValueRefresh(ValueParameter);
 }
 
 void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
@@ -327,7 +337,7 @@ void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
   if (b.ExpressionPostProcess && active) e = Clamp01(b.Expression->Evaluate(e));
   ValueParameter.SetEditedAndProcessing(e);
   b.ExpressionLock.Exit(0);
-  ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  QueueValueRefresh(ValueParameter);
 }
 
 bool ZMultiParameter::ShowsMeter() const {

@@ -7,7 +7,9 @@
 #include "plugin/ZMultiParameter.h"
 #include "support/ZSTMLDump.h"
 #include "support/ZAudioPluginTest.h"
+#include "support/ZRaceTest.h"
 #include "support/ZStringTest.h"
+#include "support/ZThreadWatch.h"
 #include "support/ZUiTick.h"
 
 namespace ZMultiParameterEditorTests {
@@ -213,6 +215,119 @@ TEST_F(MultiEditorTest, AutomatedEnabledVisibleAndValueReachTheLiveControlsOnThe
   m.ValueParameter.SetParameterEdited(0.0);
   ZTestDrainUi();
   EXPECT_EQ(switcher->GetIndex(), 0);
+}
+
+// A trigger macro control on "Mix" and a meter reading "Drive", each with an
+// open editor's live control and switcher, driven by a host's blocks.
+class MultiEditorBlocksTest : public AudioPluginFixture {
+protected:
+  MultiEditorBlocksTest() : Plugin(Host.Open(std::make_unique<BlocksPlugin>(), 48000.0)), In(1, 2, 256), Out(1, 2, 256) {
+    Bind(Trigger(), "Mix");
+    Trigger().Mode = Multi::ModeTrigger;
+    Trigger().SwitchTime.SetEditedAndProcessing(0.01);  // 480 samples up, as many down
+    Trigger().SetValueAndEdited(0);
+    Trigger().Initialize();
+    Bind(Meter(), "Drive");
+    Meter().Mode = Multi::ModeMeter;
+    Meter().StepCount.Value.Storage.Set(5);
+    Plugin.UpdateAnyMultiParameterProcessing();
+    for (Multi* multi : {&Trigger(), &Meter()}) {
+      multi->LiveControls.Add(&Controls[multi->Index]);
+      multi->InitializeSwitcherList(multi->SwitcherEntries, multi->SwitcherValue);
+      multi->UpdateGUI();
+    }
+    In.FillAll(0.5f);
+    Block();
+    ZTestDrainUi();
+  }
+  ~MultiEditorBlocksTest() override {
+    for (Multi* multi : Plugin.GetMultiParameters()) {
+      delete multi->SwitcherValue;
+      multi->DestroyActiveControls();
+    }
+  }
+  class BlocksPlugin : public ZRacePlugin {
+  public:
+    BlocksPlugin() : ZRacePlugin("Blocks") { SetMultiParameterCount(2); }
+  };
+  Multi& Trigger() { return *Plugin.GetMultiParameters()[0]; }
+  Multi& Meter() { return *Plugin.GetMultiParameters()[1]; }
+  void Bind(Multi& multi, const char* target) {
+    auto* binding = new ZAudioPlugin::ZMultiParameterItem(Plugin);
+    binding->TargetID = ZStringT<60>(target);
+    binding->UpdateParameterAssociation();
+    ZLockerT<1> lock(multi.Lock, true, 1);
+    multi.Bindings.Add(binding);
+    multi.PrepareParameters();
+  }
+  void Automate(ZParameter& parameter, double value) {
+    const int index = Plugin.GetParameterIndex(parameter);
+    ASSERT_GE(index, 0);
+    Host.QueueAutomation(0, index, value);
+  }
+  // One block as the host's audio thread runs it; what it allocated or
+  // waited for is added up.
+  void Block() {
+    const ZThreadWatchCount before = ZThreadWatchRead();
+    Host.ProcessBlock(In.Get(), Out.Get(), 256);
+    const ZThreadWatchCount during = ZThreadWatchRead() - before;
+    Allocations += during.Allocations();
+    Waits += during.Waits();
+  }
+  int Shown(Multi& multi) { return multi.SwitcherValue->GetIndex(); }
+
+  ZRecordingHost Host;
+  BlocksPlugin& Plugin;
+  ZHostBuffers In, Out;
+  Widget Controls[2];
+  long long Allocations = 0, Waits = 0;
+};
+
+// A trigger falling back to 0 after its switch time, written by the audio
+// thread, reaches the live control on the next user-interface tick, as the
+// host's press did; the host hears the fall-back too.
+TEST_F(MultiEditorBlocksTest, ATriggersFallBackReachesTheLiveControlsOnTheTick) {
+  Multi& m = Trigger();
+  ASSERT_EQ(m.SwitcherEntries.GetCount(), 2);
+  EXPECT_EQ(Shown(m), 0);
+  Automate(m.ValueParameter, 1.0);
+  Block();
+  ASSERT_DOUBLE_EQ(m.GetEditedValue(), 1.0);  // still rising
+  ZTestDrainUi();
+  EXPECT_EQ(Shown(m), 1);
+  Allocations = Waits = 0;
+  Block();
+  Block();  // past 480 samples: back to 0
+  ASSERT_DOUBLE_EQ(m.GetEditedValue(), 0.0);
+  EXPECT_EQ(Shown(m), 1);  // the controls wait for the tick
+  Host.ClearCalls();
+  ZTestDrainUi();
+  EXPECT_EQ(Shown(m), 0);
+  EXPECT_TRUE(Controls[0].IsEnabled() && Controls[0].IsVisible());
+  const std::vector<ZHostCall> reports = Host.GetCalls(ZHostCall::Perform);
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back().Parameter, Plugin.GetParameterIndex(m.ValueParameter));
+  EXPECT_DOUBLE_EQ(reports.back().Value, 0.0);
+  EXPECT_EQ(Allocations, 0);
+  EXPECT_EQ(Waits, 0);
+}
+
+// A meter's reading of its target, written by the audio thread, moves its
+// switcher on the next tick; the host automated only the target.
+TEST_F(MultiEditorBlocksTest, AMetersReadingReachesTheLiveControlsOnTheTick) {
+  Multi& m = Meter();
+  ASSERT_EQ(m.SwitcherEntries.GetCount(), 5);
+  Allocations = Waits = 0;
+  for (const auto& [drive, shown] : {std::pair{0.8, 3}, {0.3, 1}, {1.0, 4}}) {
+    Automate(Plugin.Drive, drive);
+    Block();
+    ASSERT_NEAR(m.ValueParameter.GetEditedValue(), drive, 1e-12);
+    ZTestDrainUi();
+    EXPECT_EQ(Shown(m), shown) << drive;
+  }
+  EXPECT_TRUE(Controls[1].IsEnabled() && Controls[1].IsVisible());
+  EXPECT_EQ(Allocations, 0);
+  EXPECT_EQ(Waits, 0);
 }
 
 TEST_F(MultiEditorTest, TitleEnableButtonsLinkTheirGroup) {

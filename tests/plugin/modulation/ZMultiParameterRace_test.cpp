@@ -12,6 +12,7 @@
 #include "plugin/ZMultiParameter.h"
 #include "support/ZAllocationCount.h"
 #include "support/ZRaceTest.h"
+#include "support/ZThreadTest.h"
 #include "support/ZThreadWatch.h"
 
 namespace ZMultiParameterRaceTests {
@@ -134,6 +135,52 @@ TEST_F(MultiParameterRaceTest, SwitchTransitionsRaceTheReportsToTheHost) {
         host.Tick();
       });
   EXPECT_GT(blocks, 0);
+}
+
+// A trigger and a meter written on the audio thread while the
+// user-interface thread runs their queued refreshes over an open editor's
+// live controls and switchers.
+TEST_F(MultiParameterRaceTest, AudioSideWritesRaceTheEditorsRefresh) {
+  ZTestGlobalsScope globals;  // the event lock in use
+  ZRecordingHost host;
+  MacroPlugin& plugin = host.Open(std::make_unique<MacroPlugin>(), 48000.0);
+  ZAudioPlugin::ZMultiParameter& trigger = *plugin.GetMultiParameters()[0];
+  ZAudioPlugin::ZMultiParameter& meter = *plugin.GetMultiParameters()[1];
+  Bind(plugin, trigger, ZStringT<60>("Mix"), nullptr);
+  Bind(plugin, meter, ZStringT<60>("Drive"), nullptr);
+  trigger.Mode = ZAudioPlugin::ZMultiParameter::ModeTrigger;
+  trigger.SwitchTime.SetEditedAndProcessing(0.002);
+  meter.Mode = ZAudioPlugin::ZMultiParameter::ModeMeter;
+  meter.StepCount.Value.Storage.Set(5);
+  plugin.UpdateAnyMultiParameterProcessing();
+  struct Widget : ZControl {};
+  Widget controls[2];
+  for (int i = 0; i < 2; ++i) {
+    ZAudioPlugin::ZMultiParameter& multi = *plugin.GetMultiParameters()[i];
+    multi.LiveControls.Add(&controls[i]);
+    multi.InitializeSwitcherList(multi.SwitcherEntries, multi.SwitcherValue);
+    multi.UpdateGUI();
+  }
+  const int press = plugin.GetParameterIndex(trigger.ValueParameter);
+  const int drive = plugin.GetParameterIndex(plugin.Drive);
+  int shown = 0;
+  const int blocks = ZRunRace(
+      host,
+      [&](int n) {
+        if (n % 8 == 0) host.QueueAutomation(0, press, 1.0);
+        host.QueueAutomation(0, drive, (n % 7) / 6.0);
+      },
+      [&](int) {
+        ZTestUiTick();
+        shown += trigger.SwitcherValue->GetIndex() + meter.SwitcherValue->GetIndex();
+      });
+  EXPECT_GT(blocks, 0);
+  EXPECT_GE(shown, 0);
+  ZTestDrainUi();
+  for (ZAudioPlugin::ZMultiParameter* multi : plugin.GetMultiParameters()) {
+    delete multi->SwitcherValue;
+    multi->DestroyActiveControls();
+  }
 }
 
 // A macro control of a hosting plug-in bound to a parameter its hosted
