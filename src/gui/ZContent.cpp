@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "core/ZException.h"
 #include "data/ZVariant.h"
@@ -693,6 +695,40 @@ ZContent ZContent::WithTextColor(ZColor colour) const {
   // A mask image (an icon beside the text) sits on the same fill.
   if (data.Flags & ZContentData::HasImage) data.ImageColor = ZStdColor::Enum(-1);
   return copy;
+}
+
+namespace {
+bool ZContentSameUnits(const ZStringT<60>& a, const ZStringT<60>& b) {
+  const int n = a.GetLength();
+  if (n != b.GetLength()) return false;
+  const ZChar *x = a.GetUnits(), *y = b.GetUnits();
+  if (x && y) return x == y || std::memcmp(x, y, size_t(n) * sizeof(ZChar)) == 0;
+  for (int i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
+ZContent ZContent::WithEllipsis(ZDrawer& drawer, int width, ZContentEllipsisMemo& memo) const {
+  const ZContentData& own = GetData();
+  const uint16 other = ZContentData::HasImage | ZContentData::HasCustom | ZContentData::HasSTML;
+  if (!(own.Flags & ZContentData::HasText) || (own.Flags & other) || own.TextCallback) return *this;
+  // What the measure depends on: the text, the font and the border.
+  const void* font = drawer.GetFont(own.Font);
+  const int border = own.GetBorderSizeX(drawer);
+  if (memo.Data == &own && memo.Width == width && memo.Font == font && memo.Border == border &&
+      ZContentSameUnits(memo.Text, own.Text))
+    return memo.Fits ? *this : memo.Cut;
+  // A text that fits keeps no reference: the row's content stays its own.
+  ZContent shown = WithEllipsis(drawer, width);
+  memo.Fits = &std::as_const(shown).GetData() == &own;
+  memo.Cut = memo.Fits ? ZContent() : shown;
+  memo.Data = &own;
+  memo.Text = own.Text;
+  memo.Width = width;
+  memo.Font = font;
+  memo.Border = border;
+  return shown;
 }
 
 ZContent ZContent::WithEllipsis(ZDrawer& drawer, int width) const {

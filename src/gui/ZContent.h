@@ -176,6 +176,8 @@ public:
   std::shared_ptr<ZBaseBitmap> OwnedImage;
 };
 
+struct ZContentEllipsisMemo;
+
 class ZContent : public ZRefCountedObject<ZContentData> {
 public:
   // No record yet: shows nothing.
@@ -255,9 +257,24 @@ public:
   // A plain text wider than width on one line, cut where it fits and ended
   // with an ellipsis; any other content as it is. Measures with drawer.
   ZContent WithEllipsis(ZDrawer& drawer, int width) const;
+  // The same, measuring only when the memo's last answer was for another
+  // content, text, width or font (a row painted again measures nothing).
+  ZContent WithEllipsis(ZDrawer& drawer, int width, ZContentEllipsisMemo& memo) const;
 
   // The record of handles without one.
   static const ZContentData& EmptyData();
   // Installs ZValueHooks::MakeTextContent (done at start-up; repeatable).
   static void InstallHooks();
+};
+
+// WithEllipsis's last answer for one row: the content's record and text,
+// the width, font and border it was measured with, and whether it fitted
+// (else the cut). User-interface thread.
+struct ZContentEllipsisMemo {
+  const ZContentData* Data = nullptr;
+  ZStringT<60> Text;
+  const void* Font = nullptr;
+  int Width = -1, Border = 0;
+  bool Fits = false;
+  ZContent Cut;
 };

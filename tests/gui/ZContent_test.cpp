@@ -397,6 +397,32 @@ TEST(ZContent, AWideTextIsCutWithAnEllipsis) {
   EXPECT_EQ(&kept.GetData(), &std::as_const(styled).GetData());  // the same shared content
 }
 
+// A row painted again gives the memo's answer; a changed text, width or
+// another content is measured again and answers like the plain form.
+TEST(ZContent, TheEllipsisMemoAnswersLikeTheMeasure) {
+  Recorder drawer;
+  ZContentEllipsisMemo memo;
+  ZContent content{ZStringT<60>("Checked items")};
+  const ZContent first = content.WithEllipsis(drawer, 30, memo);
+  EXPECT_EQ(U16(first.GetData().Text), U16(content.WithEllipsis(drawer, 30).GetData().Text));
+  const ZContent again = content.WithEllipsis(drawer, 30, memo);
+  EXPECT_EQ(&std::as_const(again).GetData(), &std::as_const(first).GetData());  // no new cut
+  // A text that fits is the row's own content.
+  ZContent shortText{ZStringT<60>("ab")};
+  const ZContent fits = shortText.WithEllipsis(drawer, 30, memo);
+  EXPECT_EQ(&std::as_const(fits).GetData(), &std::as_const(shortText).GetData());
+  const struct {
+    const char* Text;
+    int Width;
+  } changes[] = {{"Checked items", 200}, {"Checked items", 12}, {"Other items here", 12}, {"ab", 12}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(std::string(change.Text) + " in " + std::to_string(change.Width));
+    content.GetData().Text = ZStringT<60>(change.Text);
+    EXPECT_EQ(U16(content.WithEllipsis(drawer, change.Width, memo).GetData().Text),
+              U16(content.WithEllipsis(drawer, change.Width).GetData().Text));
+  }
+}
+
 TEST(ZContent, MeasuresOfTextAndNothing) {
   Recorder drawer;
   drawer.XBorder = 2;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <concepts>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -314,6 +315,12 @@ private:
   int HandlePress(const ZSystemEventParams& event, ZVector2DT<int> local);
   int DefaultKey(const ZSystemEventParams& event);
   void MoveItems(int target);
+
+  // The ellipsis answers of the rows painted last, by row index modulo
+  // their count (a page holds fewer rows), made on the first paint and
+  // dropped by InitializeControl, where a style may change the fonts.
+  static constexpr int EllipsisMemoCount = 64;
+  std::unique_ptr<ZContentEllipsisMemo[]> mEllipsisMemos;
 };
 
 class ZListBox : public ZListBoxT<ZList<ZListBoxItem, 0>> {

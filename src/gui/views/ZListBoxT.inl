@@ -35,6 +35,7 @@ template <class L>
 void ZListBoxT<L>::InitializeControl() {
   ZControl::InitializeControl();
   DragOrigin = DragTarget = -1;
+  mEllipsisMemos.reset();
   Actualise();
 }
 
@@ -610,14 +611,16 @@ void ZListBoxT<L>::PaintItem(ZDrawer& drawer, ZRectT<int> row, int index) {
 
 template <class L>
 void ZListBoxT<L>::PaintItemContent(ZDrawer& drawer, ZContent& content, ZRectT<int> rect, ZControlState::Set state,
-                                    int) {
+                                    int index) {
   rect.left += 2;
   rect.right -= 2;
   const ZControlState::Set saved = drawer.GetControlState();
   drawer.SetControlState(state);
   const uint8 alignment = ZAlignment::Left;
   // A column too narrow for a word shows that the text goes on.
-  content.WithEllipsis(drawer, rect.right - rect.left + 1).Paint(drawer, rect, &alignment, 255);
+  if (!mEllipsisMemos) mEllipsisMemos = std::make_unique<ZContentEllipsisMemo[]>(EllipsisMemoCount);
+  ZContentEllipsisMemo& memo = mEllipsisMemos[size_t(unsigned(index) % EllipsisMemoCount)];
+  content.WithEllipsis(drawer, rect.right - rect.left + 1, memo).Paint(drawer, rect, &alignment, 255);
   drawer.SetControlState(saved);
 }
 
