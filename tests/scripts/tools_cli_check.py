@@ -30,7 +30,7 @@ def main():
     tool = {name: os.path.join(tools, name)
             for name in ("vandrell-host", "vandrell-demo", "vandrell-manual", "zdoc", "zaudio", "zimage")}
     scripts = {name: os.path.join(source, "scripts", name) for name in ("demo", "bench", "fuzz")}
-    module = os.path.join(build, "vst3", "VandrellTest.vst3")
+    module = os.path.join(build, "tests", "modules", "VandrellTest.vst3")
     for path in list(tool.values()) + list(scripts.values()) + [module]:
         if not os.path.exists(path):
             raise SystemExit(path + " is not built")
