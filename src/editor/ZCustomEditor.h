@@ -145,8 +145,13 @@ public:
   // Carries out the row id (negative: nothing). Throws what the action
   // throws.
   void PerformContextMenu(int64 id, const std::vector<ZMultiParameter*>& multis);
-  // Documents the context menu as a sub-window of the editor's page.
+  // Documents the controls the current mode hides, then the context menu
+  // and the preset window as sub-windows of the editor's page.
   void ForwardGenerateDoc(ZDocumentationContext& context) override;
+  // Each documented control the current mode hides (the delay's Time in
+  // SYNC mode), shown in its place meanwhile; the editor is left as it was.
+  // Throws what the documentation throws.
+  void DocumentHiddenControls(ZDocumentationContext& context);
 
   ZAudioPlugin& GetPlugin() const { return *Plugin; }
 

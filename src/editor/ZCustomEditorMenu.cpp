@@ -12,6 +12,7 @@
 #include "gui/ZContent.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/stml/ZDocumentation.h"
 #include "gui/style/ZWindowsModule.h"
 #include "gui/views/ZMenu.h"
 #include "plugin/ZCustomPresetEditor.h"
@@ -208,6 +209,7 @@ void ZAudioPlugin::ZCustomEditor::OnRightClick(ZOnClickParams& params) {
 
 void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& context) {
   ZPluginWindow::ForwardGenerateDoc(context);
+  DocumentHiddenControls(context);
   // Named, so that its picture has a file name of its own.
   std::unique_ptr<ZMenu> menu(new ZMenu(*this, ZStringT<60>("ContextMenu")));
   std::vector<ZMultiParameter*> multis;
@@ -219,4 +221,46 @@ void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& cont
   ZCustomPresetEditor presets(*this, *Plugin, ZStringT<60>());
   presets.SetHelpMessage(ZStringT<60>(ZPresetWindowHelp));
   presets.GenerateDocWindow(context, ZStringT<60>("Presets"), 1);
+}
+
+void ZAudioPlugin::ZCustomEditor::DocumentHiddenControls(ZDocumentationContext& context) {
+  ZWindowSystem* system = GetWindowSystem();
+  ZControl& window = *GetTopWindow();
+  if (!system || !window.HasSystemWindow) return;
+  auto overlap = [](const ZControl& a, const ZControl& b) {
+    const ZVector2DT<int> sa = a.GetEffectiveSize(), sb = b.GetEffectiveSize();
+    return a.Pos.x < b.Pos.x + sb.x && b.Pos.x < a.Pos.x + sa.x && a.Pos.y < b.Pos.y + sb.y && b.Pos.y < a.Pos.y + sa.y;
+  };
+  for (int i = 0; i < Children.GetCount(); ++i) {
+    ZControl& hidden = *Children[i];
+    const ZVector2DT<int> size = hidden.GetEffectiveSize();
+    if (!hidden.Documented || hidden.ExcludedFromDocumentation || hidden.HelpMessage.IsEmpty() ||
+        hidden.IsShownUpToWindow() || size.x <= 0 || size.y <= 0)
+      continue;
+    // As its mode shows it: in the place of the documented controls it
+    // shares, which step aside meanwhile.
+    std::vector<ZControl*> aside;
+    for (int j = 0; j < Children.GetCount(); ++j) {
+      ZControl& other = *Children[j];
+      if (&other != &hidden && other.Documented && other.IsShownUpToWindow() && overlap(other, hidden))
+        aside.push_back(&other);
+    }
+    ZBitmap shot;
+    struct Restore {
+      ZControl& Hidden;
+      std::vector<ZControl*>& Aside;
+      ZDocumentationContext& Context;
+      ZBitmap* Screenshot;
+      ~Restore() {
+        Context.Screenshot = Screenshot;
+        Hidden.Hide();
+        for (ZControl* c : Aside) c->Show();
+      }
+    } restore{hidden, aside, context, context.Screenshot};
+    for (ZControl* c : aside) c->Hide();
+    hidden.Show();
+    system->GetScreenshot(window, shot);
+    context.Screenshot = &shot;
+    hidden.GenerateDoc_(context, ZStringT<60>());
+  }
 }
