@@ -97,6 +97,8 @@ public:
   void WWWHelp();
   // A new mail to the support address with the plug-in's name as subject.
   void Email();
+  // The support address: the definition's "email", else ZCompanyEmail.
+  ZStringT<60> GetSupportAddress() const;
   // Command held: CopySettings; else Option held: PasteSettings; else the
   // active A/B slot is copied into the other. A ZException is shown in the
   // error window and ends the command.

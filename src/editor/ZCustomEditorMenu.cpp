@@ -47,6 +47,9 @@ ZMenuItem* ZRow(const ZStringT<60>& text, ZStdIcon::Enum icon, int64 id) { retur
 
 ZStdIcon::Enum ZTick(bool on) { return on ? ZStdIcon::checkboxon : ZStdIcon::checkboxoff; }
 
+// Whether the vendor has a web site yet (the build's address is no placeholder).
+bool HasSite() { return !ZIsPlaceholderAddress(ZStringT<60>(ZCompanyWWW)); }
+
 // The plug-in is asleep for the status row as the processing road decides
 // it (the global switch is the row's own condition).
 bool ZIsAsleep(const ZAudioPlugin& plugin) {
@@ -90,9 +93,12 @@ void ZAudioPlugin::ZCustomEditor::FillContextMenu(ZMenu& menu, std::vector<ZMult
   menu.AddItem(ZRow("Paste settings", ZStdIcon::clipboardpaste, MenuPasteSettings));
   menu.AddItem(ZRow("Save screenshot", ZStdIcon::save, MenuScreenshot));
   menu.AddSeparator();
-  menu.AddItem(ZRow("WWW", ZStdIcon::www, MenuWWW));
+  // A placeholder address is said to be none, and its row opens nothing.
+  menu.AddItem(ZRow(HasSite() ? "WWW" : "WWW: there is no web site yet", ZStdIcon::www, MenuWWW));
   menu.AddItem(ZRow("Documentation", ZStdIcon::help, MenuHelp));
-  menu.AddItem(ZRow("Contact support", ZStdIcon::mail, MenuEmail));
+  const bool support = !ZIsPlaceholderAddress(GetSupportAddress());
+  menu.AddItem(ZRow(support ? "Contact support" : "Contact support: there is no support address yet", ZStdIcon::mail,
+                    MenuEmail));
   menu.AddItem(ZRow("Open presets folder", ZStdIcon::directory, MenuPresetsFolder));
   menu.AddItem(ZRow(ZStringT<60>("Version: ") << ZStringT<60>(ZVersion), ZStdIcon::www, MenuVersion));
   menu.AddSeparator();
@@ -142,13 +148,16 @@ void ZAudioPlugin::ZCustomEditor::PerformContextMenu(int64 id, const std::vector
   }
   switch (id) {
     case MenuWWW:
+      if (!HasSite()) break;
       ZFile::ExecuteWWW(ZStringFormatter(ZStringT<60>("{0}/{1}/"))
                             .arg(ZStringT<60>(ZCompanyWWW))
                             .arg(Plugin->GetPluginName())
                             .GetString());
       break;
     case MenuHelp: WWWHelp(); break;
-    case MenuEmail: Email(); break;
+    case MenuEmail:
+      if (!ZIsPlaceholderAddress(GetSupportAddress())) Email();
+      break;
     case MenuPresetsFolder:
       ZFile::ExecuteFile(Plugin->GetCustomPresetsPath(ZStringT<60>(), 0), nullptr, ZStringT<60>(), 0, 0);
       break;
