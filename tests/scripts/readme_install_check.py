@@ -6,7 +6,8 @@ temporary HOME (no ~/.vst3 or ~/.vst yet); the lines for every user run
 without "sudo" and with /usr/ under a temporary root. Each folder then holds
 the plug-in alone and whole (the same bytes as the build's), the folder the
 README copies from holds only the bundle, and Debian's Ardour scanner
-(ardour-vst3-scanner, ardour-vst-scanner) finds the plug-in in the copies.
+(ardour-vst3-scanner, ardour-vst-scanner) finds the plug-in in the copies
+(not a sanitizer build's, which loads only into sanitized processes).
 The folders the README says Ardour searches are in Ardour's own default
 search paths (read from libardour). Arguments: source folder, build folder."""
 import filecmp
@@ -100,6 +101,13 @@ def main():
         defaults = ardour_defaults()
         if defaults is None or not all(os.access(s, os.X_OK) for s in SCANNERS.values()):
             print("skip: Ardour's scanners (Debian's ardour) not installed; the copies are whole")
+            return
+        # A sanitizer build's module loads only into a process with the
+        # sanitizers' runtime, which Ardour's scanners lack (scripts/test
+        # runs this check on the optimised build too, with Ardour's pass).
+        undefined = subprocess.run(["nm", "-D", "--undefined-only", module], capture_output=True, text=True).stdout
+        if re.search(r"\b__(asan|ubsan|tsan|sancov)_", undefined):
+            print("skip: a sanitizer build's module is no module for Ardour; the copies are whole")
             return
         vst3, lxvst = defaults
         for folder_name, searched in (("~/.vst3", vst3), ("/usr/lib/vst3", vst3), ("/usr/lib/vst", lxvst)):
