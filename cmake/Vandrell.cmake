@@ -340,12 +340,17 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_li
 # A loadable plug-in module <name> made of sources over libs: one module
 # serves all four host interfaces, so it links the four adapters and exports
 # only their entry points (ZVST3Exports.map), laid out as
-# <build>/vst3/<name>.vst3/Contents/x86_64-linux/<name>.so. It carries every
-# library of ours inside it (the bundle holds this one binary), so the .so
-# copied alone works without the build tree.
+# <FOLDER>/<name>.vst3/Contents/x86_64-linux/<name>.so, FOLDER by default
+# <build>/vst3 (the folder users install from: other modules go elsewhere,
+# as the generator makes every module's folder before any is built). It
+# carries every library of ours inside it (the bundle holds this one
+# binary), so the .so copied alone works without the build tree.
 function(vandrell_plugin_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
-  set(dir ${PROJECT_BINARY_DIR}/vst3/${name}.vst3/Contents/x86_64-linux)
+  cmake_parse_arguments(M "" "FOLDER" "SOURCES;LIBS;DEFINITIONS" ${ARGN})
+  if(NOT M_FOLDER)
+    set(M_FOLDER ${PROJECT_BINARY_DIR}/vst3)
+  endif()
+  set(dir ${M_FOLDER}/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${M_SOURCES})
   target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zopengl)
   # Linux hosts' editors: the X11 peer, over the system's libX11, where found.

@@ -16,6 +16,8 @@
 struct ZWavAudio {
   std::vector<std::vector<float>> Channels;
   int Rate = 0;
+  // Bits per sample of integer or float samples, else 0.
+  int Bits = 0;
   size_t Frames() const { return Channels.empty() ? 0 : Channels[0].size(); }
 };
 
@@ -29,6 +31,18 @@ inline bool ZWavDataCutShort(SNDFILE* file, long long& promised, long long& held
   return data && std::sscanf(data, "data : %lld (should be %lld)", &promised, &held) == 2 && held < promised;
 }
 }  // namespace ZPrivate
+
+// Whether the file is one libsndfile reads whose data chunk promises more
+// than the file holds.
+inline bool ZWavIsCutShort(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return false;
+  long long promised = 0, held = 0;
+  const bool cut = ZPrivate::ZWavDataCutShort(file, promised, held);
+  sf_close(file);
+  return cut;
+}
 
 inline bool ZReadWav(const std::string& path, int maxChannels, ZWavAudio& audio, std::string& error,
                      std::string& warning) {
@@ -55,6 +69,15 @@ inline bool ZReadWav(const std::string& path, int maxChannels, ZWavAudio& audio,
     return false;
   }
   audio.Rate = info.samplerate;
+  switch (info.format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: audio.Bits = 8; break;
+    case SF_FORMAT_PCM_16: audio.Bits = 16; break;
+    case SF_FORMAT_PCM_24: audio.Bits = 24; break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: audio.Bits = 32; break;
+    default: audio.Bits = 0; break;
+  }
   audio.Channels.assign(size_t(info.channels), std::vector<float>(size_t(read)));
   for (sf_count_t i = 0; i < read; ++i)
     for (int c = 0; c < info.channels; ++c) audio.Channels[size_t(c)][size_t(i)] = frames[size_t(i * info.channels + c)];

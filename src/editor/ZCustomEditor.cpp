@@ -97,9 +97,11 @@ void ZAudioPlugin::ZCustomEditor::WWWHelp() {
   ZFile::ExecuteWWW(ZDefinitionText(*Plugin, "wwwhelp", www));
 }
 
-void ZAudioPlugin::ZCustomEditor::Email() {
-  ZFile::ExecuteMail(ZDefinitionText(*Plugin, "email", ZStringT<60>(ZCompanyEmail)), Plugin->GetPluginID());
+ZStringT<60> ZAudioPlugin::ZCustomEditor::GetSupportAddress() const {
+  return ZDefinitionText(*Plugin, "email", ZStringT<60>(ZCompanyEmail));
 }
+
+void ZAudioPlugin::ZCustomEditor::Email() { ZFile::ExecuteMail(GetSupportAddress(), Plugin->GetPluginID()); }
 
 void ZAudioPlugin::ZCustomEditor::CopyAB() {
   try {

@@ -97,6 +97,8 @@ public:
   void WWWHelp();
   // A new mail to the support address with the plug-in's name as subject.
   void Email();
+  // The support address: the definition's "email", else ZCompanyEmail.
+  ZStringT<60> GetSupportAddress() const;
   // Command held: CopySettings; else Option held: PasteSettings; else the
   // active A/B slot is copied into the other. A ZException is shown in the
   // error window and ends the command.
@@ -145,8 +147,13 @@ public:
   // Carries out the row id (negative: nothing). Throws what the action
   // throws.
   void PerformContextMenu(int64 id, const std::vector<ZMultiParameter*>& multis);
-  // Documents the context menu as a sub-window of the editor's page.
+  // Documents the controls the current mode hides, then the context menu
+  // and the preset window as sub-windows of the editor's page.
   void ForwardGenerateDoc(ZDocumentationContext& context) override;
+  // Each documented control the current mode hides (the delay's Time in
+  // SYNC mode), shown in its place meanwhile; the editor is left as it was.
+  // Throws what the documentation throws.
+  void DocumentHiddenControls(ZDocumentationContext& context);
 
   ZAudioPlugin& GetPlugin() const { return *Plugin; }
 

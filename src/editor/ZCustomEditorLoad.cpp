@@ -291,6 +291,8 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
                            .arg(keys.Target)
                            .GetString());
   ZMulti* multi = bound ? multis[n - 1] : nullptr;
+  // The pad's second macro control, whose help the pad shows too.
+  ZMulti* second = nullptr;
   state.Multi = multi;
   ZParameter* parameter = multi ? &multi->ValueParameter : nullptr;
   ZValue* value = parameter ? parameter->GetValue() : nullptr;
@@ -357,6 +359,7 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
                                .arg(target2)
                                .GetString());
       ZMulti* vertical = multis[m - 1];
+      second = vertical;
       auto* pad = new ZCustomXYPad(*this, keys.Target, value, vertical->ValueParameter.GetValue());
       const int banks = multi->BankCount;
       if (multi->Mode == ZMulti::ModeBanks && banks >= 3 && multi->XYPad4Banks && n < count) {
@@ -460,7 +463,18 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
   // Help and bypass.
   if (multi) {
     if (showHelp) {
-      state.Control->SetHelpMessage(multi->GetHelpMessage());
+      ZStringT<60> help = multi->GetHelpMessage();
+      if (second && second != multi) {
+        const ZStringT<60> more = second->GetHelpMessage();
+        if (!help.IsEmpty() && !more.IsEmpty()) {
+          ZStringT<60> both("Across the pad: ");
+          both << help << ZStringT<60>(". Up the pad: ") << more << ZStringT<60>(".");
+          help = both;
+        } else if (help.IsEmpty()) {
+          help = more;
+        }
+      }
+      state.Control->SetHelpMessage(help);
       // A static control is a picture under the control that takes the
       // input: the manual shows the multiparameter once, at that one.
       state.Control->Documented = multi->GenerateDoc && !keys.Static;

@@ -12,6 +12,7 @@
 #include "gui/ZContent.h"
 #include "gui/dialogs/ZFileDialog.h"
 #include "gui/dialogs/ZInfoDialog.h"
+#include "gui/stml/ZDocumentation.h"
 #include "gui/style/ZWindowsModule.h"
 #include "gui/views/ZMenu.h"
 #include "plugin/ZCustomPresetEditor.h"
@@ -45,6 +46,9 @@ ZMenuItem* ZRow(const char* text, ZStdIcon::Enum icon, int64 id) {
 ZMenuItem* ZRow(const ZStringT<60>& text, ZStdIcon::Enum icon, int64 id) { return new ZMenuItem(text, icon, id, 0); }
 
 ZStdIcon::Enum ZTick(bool on) { return on ? ZStdIcon::checkboxon : ZStdIcon::checkboxoff; }
+
+// Whether the vendor has a web site yet (the build's address is no placeholder).
+bool HasSite() { return !ZIsPlaceholderAddress(ZStringT<60>(ZCompanyWWW)); }
 
 // The plug-in is asleep for the status row as the processing road decides
 // it (the global switch is the row's own condition).
@@ -89,9 +93,12 @@ void ZAudioPlugin::ZCustomEditor::FillContextMenu(ZMenu& menu, std::vector<ZMult
   menu.AddItem(ZRow("Paste settings", ZStdIcon::clipboardpaste, MenuPasteSettings));
   menu.AddItem(ZRow("Save screenshot", ZStdIcon::save, MenuScreenshot));
   menu.AddSeparator();
-  menu.AddItem(ZRow("WWW", ZStdIcon::www, MenuWWW));
+  // A placeholder address is said to be none, and its row opens nothing.
+  menu.AddItem(ZRow(HasSite() ? "WWW" : "WWW: there is no web site yet", ZStdIcon::www, MenuWWW));
   menu.AddItem(ZRow("Documentation", ZStdIcon::help, MenuHelp));
-  menu.AddItem(ZRow("Contact support", ZStdIcon::mail, MenuEmail));
+  const bool support = !ZIsPlaceholderAddress(GetSupportAddress());
+  menu.AddItem(ZRow(support ? "Contact support" : "Contact support: there is no support address yet", ZStdIcon::mail,
+                    MenuEmail));
   menu.AddItem(ZRow("Open presets folder", ZStdIcon::directory, MenuPresetsFolder));
   menu.AddItem(ZRow(ZStringT<60>("Version: ") << ZStringT<60>(ZVersion), ZStdIcon::www, MenuVersion));
   menu.AddSeparator();
@@ -141,13 +148,16 @@ void ZAudioPlugin::ZCustomEditor::PerformContextMenu(int64 id, const std::vector
   }
   switch (id) {
     case MenuWWW:
+      if (!HasSite()) break;
       ZFile::ExecuteWWW(ZStringFormatter(ZStringT<60>("{0}/{1}/"))
                             .arg(ZStringT<60>(ZCompanyWWW))
                             .arg(Plugin->GetPluginName())
                             .GetString());
       break;
     case MenuHelp: WWWHelp(); break;
-    case MenuEmail: Email(); break;
+    case MenuEmail:
+      if (!ZIsPlaceholderAddress(GetSupportAddress())) Email();
+      break;
     case MenuPresetsFolder:
       ZFile::ExecuteFile(Plugin->GetCustomPresetsPath(ZStringT<60>(), 0), nullptr, ZStringT<60>(), 0, 0);
       break;
@@ -208,6 +218,7 @@ void ZAudioPlugin::ZCustomEditor::OnRightClick(ZOnClickParams& params) {
 
 void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& context) {
   ZPluginWindow::ForwardGenerateDoc(context);
+  DocumentHiddenControls(context);
   // Named, so that its picture has a file name of its own.
   std::unique_ptr<ZMenu> menu(new ZMenu(*this, ZStringT<60>("ContextMenu")));
   std::vector<ZMultiParameter*> multis;
@@ -219,4 +230,46 @@ void ZAudioPlugin::ZCustomEditor::ForwardGenerateDoc(ZDocumentationContext& cont
   ZCustomPresetEditor presets(*this, *Plugin, ZStringT<60>());
   presets.SetHelpMessage(ZStringT<60>(ZPresetWindowHelp));
   presets.GenerateDocWindow(context, ZStringT<60>("Presets"), 1);
+}
+
+void ZAudioPlugin::ZCustomEditor::DocumentHiddenControls(ZDocumentationContext& context) {
+  ZWindowSystem* system = GetWindowSystem();
+  ZControl& window = *GetTopWindow();
+  if (!system || !window.HasSystemWindow) return;
+  auto overlap = [](const ZControl& a, const ZControl& b) {
+    const ZVector2DT<int> sa = a.GetEffectiveSize(), sb = b.GetEffectiveSize();
+    return a.Pos.x < b.Pos.x + sb.x && b.Pos.x < a.Pos.x + sa.x && a.Pos.y < b.Pos.y + sb.y && b.Pos.y < a.Pos.y + sa.y;
+  };
+  for (int i = 0; i < Children.GetCount(); ++i) {
+    ZControl& hidden = *Children[i];
+    const ZVector2DT<int> size = hidden.GetEffectiveSize();
+    if (!hidden.Documented || hidden.ExcludedFromDocumentation || hidden.HelpMessage.IsEmpty() ||
+        hidden.IsShownUpToWindow() || size.x <= 0 || size.y <= 0)
+      continue;
+    // As its mode shows it: in the place of the documented controls it
+    // shares, which step aside meanwhile.
+    std::vector<ZControl*> aside;
+    for (int j = 0; j < Children.GetCount(); ++j) {
+      ZControl& other = *Children[j];
+      if (&other != &hidden && other.Documented && other.IsShownUpToWindow() && overlap(other, hidden))
+        aside.push_back(&other);
+    }
+    ZBitmap shot;
+    struct Restore {
+      ZControl& Hidden;
+      std::vector<ZControl*>& Aside;
+      ZDocumentationContext& Context;
+      ZBitmap* Screenshot;
+      ~Restore() {
+        Context.Screenshot = Screenshot;
+        Hidden.Hide();
+        for (ZControl* c : Aside) c->Show();
+      }
+    } restore{hidden, aside, context, context.Screenshot};
+    for (ZControl* c : aside) c->Hide();
+    hidden.Show();
+    system->GetScreenshot(window, shot);
+    context.Screenshot = &shot;
+    hidden.GenerateDoc_(context, ZStringT<60>());
+  }
 }

@@ -1,12 +1,15 @@
 #include "editor/ZEditorDefinition.h"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/ZCharFilter.h"
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
 #include "core/ZStringScanner.h"
+#include "data/ZBuffer.h"
 #include "data/ZXmlStore.h"
 #include "graphics/ZColorizationSettings.h"
 
@@ -84,6 +87,27 @@ unsigned char ZLoadDisabledAlpha(const ZXmlItem& item) {
 }
 
 bool ZDefinitionTextEquals(const ZStringT<60>& a, const char* b) { return a.Compare(ZStringT<60>(b)) == 0; }
+
+bool ZIsPlaceholderAddress(const ZStringT<60>& address) {
+  const ZBuffer utf8 = address.GetUTF8(0);
+  std::string text(reinterpret_cast<const char*>(utf8.GetData()), size_t(utf8.GetSize()));
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  // The host: after a mail address's "@", else after the scheme's "//",
+  // up to the path, query, fragment or port.
+  size_t from = text.rfind('@');
+  if (from == std::string::npos) {
+    const size_t scheme = text.find("//");
+    from = scheme == std::string::npos ? 0 : scheme + 2;
+  } else {
+    ++from;
+  }
+  const size_t to = text.find_first_of("/?#:", from);
+  std::string host = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+  while (!host.empty() && host.back() == '.') host.pop_back();
+  static const std::string reserved = ".example";
+  return host.empty() || host == "example" ||
+         (host.size() > reserved.size() && host.compare(host.size() - reserved.size(), reserved.size(), reserved) == 0);
+}
 
 bool ZIsNumericTarget(const ZStringT<60>& text) {
   for (int i = 0; i < text.GetLength(); ++i)

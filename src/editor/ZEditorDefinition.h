@@ -107,6 +107,10 @@ unsigned char ZLoadDisabledAlpha(const ZXmlItem& item);
 
 // Texts equal without regard to letter case and diacritics.
 bool ZDefinitionTextEquals(const ZStringT<60>& a, const char* b);
+// Whether an address is no address yet: empty, or a web or mail address
+// whose host is on the reserved example domain (ends in ".example"), as the
+// placeholders are until there is a site.
+bool ZIsPlaceholderAddress(const ZStringT<60>& address);
 // Whether the text holds only decimal digits and "-" (the empty text too):
 // a multiparameter target.
 bool ZIsNumericTarget(const ZStringT<60>& text);

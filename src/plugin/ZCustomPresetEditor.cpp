@@ -1,5 +1,7 @@
 #include "plugin/ZCustomPresetEditor.h"
 
+#include <functional>
+
 #include "core/ZCharFilter.h"
 #include "core/ZException.h"
 #include "core/ZStringFormatter.h"
@@ -78,6 +80,15 @@ ZAudioPlugin::ZCustomPresetEditor::ZCustomPresetEditor(ZControl& asking, ZAudioP
     SetClientLayout(PresetList);
   }
   ActualisePresetList();
+  // The rows, captions and buttons in the style's first large font: the
+  // normal one is too small to read at 100 %.
+  std::function<void(ZControl&)> enlarge = [&](ZControl& control) {
+    for (int i = 0; i < control.Children.GetCount(); ++i) {
+      control.Children[i]->SetFont(ZStdFont::Large1);
+      enlarge(*control.Children[i]);
+    }
+  };
+  enlarge(*this);
 }
 
 ZAudioPlugin::ZCustomPresetEditor::~ZCustomPresetEditor() = default;

@@ -5,6 +5,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -196,9 +197,9 @@ const std::vector<std::string> FixedRows = {
     "Paste settings [clipboardpaste] 221",
     "Save screenshot [save] 210",
     "---",
-    "WWW [www] 200",
+    "WWW: there is no web site yet [www] 200",
     "Documentation [help] 201",
-    "Contact support [mail] 202",
+    "Contact support: there is no support address yet [mail] 202",
     "Open presets folder [directory] 203",
     std::string("Version: ") + ZVersion + " [www] 204",
     "---",
@@ -332,12 +333,19 @@ TEST_F(EditorMenuTest, OversamplingRowsSetTheFactorAndReportTheLatency) {
 TEST_F(EditorMenuTest, AddressFolderAndVersionRowsGoToTheLauncher) {
   Data().Definition.SetAttribute(ZStringAndHashT<24>("wwwhelp"), ZVariant(ZStringT<60>("https://pellwick.example/manual")));
   const std::string www = ZCompanyWWW;
+  // The build's site and support address are placeholders: their rows say
+  // so and open nothing.
   Choose(200);
-  EXPECT_EQ(LastLaunch(), "xdg-open " + www + "/Vandrell/");
+  EXPECT_EQ(Launches().size(), 0u);
   Choose(201);
   EXPECT_EQ(LastLaunch(), "xdg-open https://pellwick.example/manual");
   Choose(202);
-  EXPECT_EQ(LastLaunch(), std::string("xdg-open mailto: ") + ZCompanyEmail + "?subject=Vandrell");
+  EXPECT_EQ(Launches().size(), 1u);
+  // A support address of the definition that is no placeholder is mailed.
+  Data().Definition.SetAttribute(ZStringAndHashT<24>("email"), ZVariant(ZStringT<60>("help@pellwick.test")));
+  const std::vector<std::string> rows = Choose(202);
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Contact support [mail] 202"), rows.end());
+  EXPECT_EQ(LastLaunch(), "xdg-open mailto: help@pellwick.test?subject=Vandrell");
   Choose(204);
   EXPECT_EQ(LastLaunch(), "xdg-open " + www + "/Vandrell/version-check?v=" + ZVersion);
   // The user's folder of the main preset ID, made on first use.
@@ -345,8 +353,28 @@ TEST_F(EditorMenuTest, AddressFolderAndVersionRowsGoToTheLauncher) {
   const std::string folder = Home.Path + "/Documents/Pellwick/Vandrell";
   EXPECT_EQ(LastLaunch(), "xdg-open " + folder);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  EXPECT_EQ(Launches().size(), 5u);
+  EXPECT_EQ(Launches().size(), 4u);
   EXPECT_TRUE(Errors.empty());
+}
+
+// Web and mail addresses on the reserved example domain are no address yet.
+TEST(PlaceholderAddress, TheExampleDomainAndTheEmptyTextAreNone) {
+  const struct {
+    const char* Address;
+    bool Placeholder;
+  } cases[] = {{"", true},
+               {"https://pellwick.example", true},
+               {"https://pellwick.example/vandrell/manual", true},
+               {"HTTPS://Pellwick.EXAMPLE:8080/x", true},
+               {"support@pellwick.example", true},
+               {"mailto:support@pellwick.example.", true},
+               {"https://example.org/vandrell", false},
+               {"https://pellwick.examples", false},
+               {"https://www.example-shop.test/example", false},
+               {"help@pellwick.test", false},
+               {"https://pellwick.test/?next=a.example", false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(ZIsPlaceholderAddress(ZStringT<60>(c.Address)), c.Placeholder) << c.Address;
 }
 
 TEST_F(EditorMenuTest, OptionRowsSwitchTheGlobalsAndWriteTheSettingsFile) {

@@ -217,10 +217,10 @@ TEST_F(ValueLook, TheHelpListsTheGestureParagraphsExactly) {
       "<control>Right mouse button</control> shows a menu with additional options. Hold <control>ctrl/cmd</control> "
       "to select the default value.",
       "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle mouse "
-      "button</control> or using <control>left mouse button while holding Ctrl</control> modifies the value more "
+      "button</control> or using <control>left mouse button while holding Ctrl</control> modify the value more "
       "precisely.",
-      "<control>Home key</control> configures the minimal possible value, conversely <control>end key</control> "
-      "setups the maximal one.",
+      "<control>Home key</control> sets the minimal possible value, conversely <control>end key</control> "
+      "sets the maximal one.",
       "<control>Esc or Backspace keys</control> restore the original value when either one is pressed during "
       "dragging.",
       "<control>Shift + left mouse button</control> or <control>double-click using left mouse button</control> lets "

@@ -33,7 +33,7 @@ protected:
     Environment.Set("XDG_DATA_DIRS", Home + "/global");
     Environment.Unset("XDG_DATA_HOME");
     ZFile::SystemPath::ResetForTesting();
-    Frame.Create({560, 380});
+    Frame.Create({640, 380});
     UseDefaultSkin();
   }
   void TearDown() override {

@@ -47,7 +47,7 @@ def main():
     build = sys.argv[2]
     demo = os.path.join(build, "tools", "vandrell-demo")
     host = os.path.join(build, "tools", "vandrell-host")
-    module = os.path.join(build, "vst3", "VandrellTest.vst3")
+    module = os.path.join(build, "tests", "modules", "VandrellTest.vst3")
     for path in (demo, host, module):
         if not os.path.exists(path):
             raise SystemExit(path + " is not built")

@@ -3,7 +3,8 @@
 call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
 "images/" picture exists as a PNG file of at least 8 pixels a side, with the
 "Vandrell" heading and the page's foot; the first picture is the whole editor,
-no control is named twice, each kind of control has its section, the context menu and the preset window wear the
+no control is named twice, each kind of control has its section, every macro control of the product's
+definition is documented with its help text and no help text keeps an old slip of wording, the context menu and the preset window wear the
 editor's colours, and the counts it prints are the page's; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
 folder."""
@@ -90,6 +91,25 @@ def main():
             accent = sum(1 for p in pixels if p[0] - p[2] >= 80 and p[0] > p[1] > p[2])
             if body[0] - body[2] < 5 or accent < 200:
                 raise SystemExit("%s: body %r, %d accent pixels: not the editor's colours" % (name, body, accent))
+        # Every macro control of the product's definition is documented: a
+        # heading of its own or named in a control's paragraph, with its
+        # help text, in the definition, as the page shows it.
+        settings = open(os.path.join(sys.argv[1], "src", "product", "documents", "CustomPluginSettings.xml"),
+                        encoding="utf-8").read()
+        macros = re.findall(r'<MultiParameter\d+ Name="([^"]+)"([^>]*)>', settings)
+        if len(macros) < 12:
+            raise SystemExit("the definition lists %d macro controls" % len(macros))
+        named = set(headings) | set(re.findall(r'<span class="name">([^<]+)</span>', text))
+        undocumented = [name for name, _ in macros if name not in named]
+        if undocumented:
+            raise SystemExit("not in the manual: " + ", ".join(undocumented))
+        helpless = [name for name, attributes in macros if ' Info="' not in attributes]
+        if helpless:
+            raise SystemExit("no help text in the definition: " + ", ".join(helpless))
+        # Slips of wording the help texts once had.
+        for slip in ("time in synced", "the select the", "setups the", "modifies the value", "Enables/Disables"):
+            if slip in text:
+                raise SystemExit("the page reads %r" % slip)
         print(done.stdout.strip())
 
 

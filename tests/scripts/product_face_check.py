@@ -18,7 +18,10 @@ the editor picture tests keep equal to what the hosts show):
   labels drawn in those controls' images are measured where they show, in
   the picture with the delay on;
 - the highlighted rows of the limiter's pop-up, the context menu and the
-  preset window: the text's ink has a contrast of at least 4.5 with the bar.
+  preset window: the text's ink has a contrast of at least 4.5 with the bar;
+- the preset window's labels (title, captions, rows, buttons) measured in
+  its picture: a cap height of at least 9 pixels and ink with a contrast of
+  at least 4.5 with the label's background.
 
 Usage: product_face_check.py <source root> [<build root>]
 """
@@ -49,9 +52,21 @@ EDGE_MARGIN = 8
 HIGHLIGHTS = [
     ("editor_host_limit-popup.png", (0, 0, 105, 20)),
     ("editor_host_context-menu.png", (0, 0, 181, 22)),
-    ("editor_host_preset-window.png", (6, 50, 239, 68)),
-    ("editor_host_preset-window.png", (257, 50, 490, 68)),
+    ("editor_host_preset-window.png", (6, 52, 290, 70)),
+    ("editor_host_preset-window.png", (309, 52, 594, 70)),
 ]
+# The preset window's labels (left, top, right, bottom of a box around each,
+# in pixels at 100 %): the title, the lists' captions, a row of each list
+# (on and off the highlighted bar) and every button.
+PRESET_WINDOW = "editor_host_preset-window.png"
+PRESET_LABELS = [
+    ("title", (200, 2, 340, 28)), ("Folders", (100, 32, 200, 50)), ("Presets", (400, 32, 500, 50)),
+    ("Root", (8, 53, 120, 69)), ("Warm Room", (311, 53, 450, 69)), ("New folder", (125, 279, 175, 293)),
+    ("Load", (320, 279, 372, 293)), ("New", (392, 279, 442, 293)), ("Replace", (458, 279, 516, 293)),
+    ("Delete", (530, 279, 588, 293)), ("Close", (280, 306, 335, 326)),
+]
+# Ink: a pixel at this contrast or more with the label's background.
+MIN_INK_CONTRAST = 2.0
 
 
 def read_png(path):
@@ -231,11 +246,52 @@ def check(root):
     return faults
 
 
+def label_in_picture(rows, rect):
+    """(cap height in pixels, contrast of its ink core) of the label in
+    rect: its first glyph (a capital in every label here) is the first run of
+    columns holding ink, and its height the label's cap height; the
+    background is the box's median pixel (the text covers
+    less than half of it). (0, 0) without ink."""
+    left, top, right, bottom = rect
+    pixels = [rows[y][x][:3] for y in range(top, bottom + 1) for x in range(left, right + 1)]
+    background = sorted(pixels, key=luminance)[len(pixels) // 2]
+    inked = {(x, y) for y in range(top, bottom + 1) for x in range(left, right + 1)
+             if contrast(rows[y][x], background) >= MIN_INK_CONTRAST}
+    columns = sorted({x for x, _ in inked})
+    if not columns:
+        return 0, 0.0
+    glyph = [columns[0]]
+    for x in columns[1:]:
+        if x != glyph[-1] + 1:
+            break
+        glyph.append(x)
+    ys = [y for x, y in inked if x in glyph]
+    core = max(contrast(rows[y][x], background) for x, y in inked)
+    return max(ys) - min(ys) + 1, core
+
+
+def check_preset_window(snapshots):
+    """The preset window's labels read as the editor's: cap height and
+    contrast at the editor's floors."""
+    faults = []
+    width, height, rows = read_png(os.path.join(snapshots, PRESET_WINDOW))
+    for text, rect in PRESET_LABELS:
+        if rect[2] >= width or rect[3] >= height:
+            faults.append("%s: label %r lies outside the %d x %d picture" % (PRESET_WINDOW, text, width, height))
+            continue
+        cap, c = label_in_picture(rows, rect)
+        if cap < MIN_CAP:
+            faults.append("%s: label %r has a cap height of %d pixels, under %g" % (PRESET_WINDOW, text, cap, MIN_CAP))
+        if c < MIN_CONTRAST:
+            faults.append("%s: label %r has contrast %.2f, under %g" % (PRESET_WINDOW, text, c, MIN_CONTRAST))
+    return faults
+
+
 def main(argv):
     if len(argv) < 2:
         sys.stderr.write("usage: product_face_check.py <source root> [<build root>]\n")
         return 2
-    faults = check(argv[1])
+    faults = check(argv[1]) + check_preset_window(os.path.join(argv[1], "tests", "product", "snapshots"))
     for f in faults:
         print("FAULT: " + f)
     print("%d faults" % len(faults))

@@ -111,7 +111,7 @@ def check(writer, command, name, ignore=None):
 def main():
     build = sys.argv[2]
     tool = lambda name: os.path.join(build, "tools", name)
-    module = os.path.join(build, "vst3", "VandrellTest.vst3")
+    module = os.path.join(build, "tests", "modules", "VandrellTest.vst3")
     for path in (tool("zaudio"), tool("zimage"), tool("zdoc"), tool("vandrell-host"), tool("vandrell-demo"), module):
         if not os.path.exists(path):
             raise SystemExit(path + " is not built")

@@ -3,7 +3,7 @@
 print the usage with status 0; an unknown option or a bad value is named in
 one line with status 2; a missing or damaged file is named with status 1;
 binary output never goes to a terminal; a WAV file cut short is read with a
-warning that says so. Arguments: source folder, build folder."""
+warning that says so (by the offline host and zaudio alike). Arguments: source folder, build folder."""
 import os
 import pty
 import struct
@@ -30,7 +30,7 @@ def main():
     tool = {name: os.path.join(tools, name)
             for name in ("vandrell-host", "vandrell-demo", "vandrell-manual", "zdoc", "zaudio", "zimage")}
     scripts = {name: os.path.join(source, "scripts", name) for name in ("demo", "bench", "fuzz")}
-    module = os.path.join(build, "vst3", "VandrellTest.vst3")
+    module = os.path.join(build, "tests", "modules", "VandrellTest.vst3")
     for path in list(tool.values()) + list(scripts.values()) + [module]:
         if not os.path.exists(path):
             raise SystemExit(path + " is not built")
@@ -88,6 +88,7 @@ def main():
             ("host damaged state", host + ["render", wav, at("o.wav"), "--state", at("damaged.xml")], 1,
              "damaged.xml"),
             ("host cut-short input", host + ["render", at("cut.wav"), at("o.wav")], 0, "cut short"),
+            ("zaudio cut-short input", [tool["zaudio"], at("cut.wav"), "--flac", at("cut.flac")], 0, "cut short"),
             ("zaudio --bits 7", [tool["zaudio"], wav, "--flac", at("o.flac"), "--bits", "7"], 2, "--bits"),
             ("zaudio --bits without --flac", [tool["zaudio"], wav, "--bits", "16"], 2, "--flac"),
             ("zaudio missing", [tool["zaudio"], missing], 1, missing),

@@ -32,7 +32,7 @@ def write_input(path, frames=3000, rate=44100):
 def main():
     build = sys.argv[2]
     host = os.path.join(build, "tools", "vandrell-host")
-    module = os.path.join(build, "vst3", "VandrellTest.vst3")
+    module = os.path.join(build, "tests", "modules", "VandrellTest.vst3")
     if not os.path.exists(host) or not os.path.isdir(module):
         raise SystemExit("vandrell-host or the VandrellTest module is not built")
     with tempfile.TemporaryDirectory() as folder:

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "ZHostEditorPicture.h"
 #include "ZHostWatch.h"
@@ -903,12 +904,51 @@ std::vector<bool> OutputParameters(Instance& instance, const std::vector<double>
   return outputs;
 }
 
+namespace {
+
+// A title's module, the text in its closing parentheses up to " - " ("In"
+// of "Out dB (In - Meters)" and of "Enabled (In)"), and the title without
+// it ("Out dB (Meters)", "Enabled"); a title without one is its own group.
+std::pair<std::string, std::string> SplitTitle(const std::string& title) {
+  const size_t open = title.rfind(" (");
+  if (title.empty() || title.back() != ')' || open == std::string::npos) return {std::string(), title};
+  const std::string inside = title.substr(open + 2, title.size() - open - 3);
+  const size_t dash = inside.find(" - ");
+  const std::string head = title.substr(0, open);
+  if (dash == std::string::npos) return {inside, head};
+  return {inside.substr(0, dash), head + " (" + inside.substr(dash + 3) + ")"};
+}
+
+}  // namespace
+
 void PrintSkippedOutputs(Instance& instance, const std::vector<bool>& outputs, std::ostream& out) {
-  for (size_t i = 0; i < outputs.size(); ++i)
-    if (outputs[i])
-      out << "skip \"" << instance.ParameterTitle(int(i)) << "\": "
-          << (instance.ParameterReadOnly(int(i)) ? "marked read-only" : "follows the audio (an output)")
-          << ", not state\n";
+  // One line per module and reason, in parameter order: a product lists
+  // its meters module by module, not one line each.
+  struct Group {
+    std::string Module, Reason;
+    std::vector<std::string> Names;
+  };
+  std::vector<Group> groups;
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]) continue;
+    const std::string title = instance.ParameterTitle(int(i));
+    const std::string reason = instance.ParameterReadOnly(int(i)) ? "marked read-only" : "follows the audio (an output)";
+    std::pair<std::string, std::string> split = SplitTitle(title);
+    if (split.first.empty()) split = {title, std::string()};
+    auto g = std::find_if(groups.begin(), groups.end(),
+                          [&](const Group& x) { return x.Module == split.first && x.Reason == reason; });
+    if (g == groups.end()) g = groups.insert(groups.end(), Group{split.first, reason, {}});
+    if (!split.second.empty()) g->Names.push_back(split.second);
+  }
+  for (const Group& g : groups) {
+    out << "skip \"" << g.Module << "\"";
+    if (!g.Names.empty()) {
+      out << " (" << g.Names.size() << (g.Names.size() == 1 ? " parameter: " : " parameters: ");
+      for (size_t n = 0; n < g.Names.size(); ++n) out << (n ? ", " : "") << g.Names[n];
+      out << ")";
+    }
+    out << ": " << g.Reason << ", not state\n";
+  }
 }
 
 namespace {

@@ -49,7 +49,8 @@ std::vector<double> ParameterValues(Instance& instance);
 // unless set marks them as set by the host meanwhile.
 std::vector<bool> OutputParameters(Instance& instance, const std::vector<double>& before,
                                    const std::vector<bool>& set);
-// Lists them, a "skip" line each.
+// Lists them, a "skip" line per module (the group a title names in its
+// closing parentheses) and reason; a title without a module alone.
 void PrintSkippedOutputs(Instance& instance, const std::vector<bool>& outputs, std::ostream& out);
 
 }  // namespace vhost

@@ -3,9 +3,12 @@
 // channel after channel, to standard output (never to a terminal); with
 // --flac OUT it saves the buffer as FLAC instead (--bits 16 or 24 sets the
 // buffer's bits first). A bad command line is named in one line with status
-// 2, a file that cannot be read or written with status 1.
+// 2, a file that cannot be read or written with status 1. A WAV file cut
+// short, which the framework's reader refuses, is read as far as it goes
+// with a warning, as the demo and the offline host read it.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
 #include "ZFileToolArguments.h"
+#include "ZWavRead.h"
 
 namespace {
 
@@ -54,7 +58,19 @@ int main(int argc, char** argv) {
   std::string stage = file;
   try {
     ZAudioBuffer buffer;
-    buffer.Load(ZPrivate::ZDecodeSystemText(file));
+    try {
+      buffer.Load(ZPrivate::ZDecodeSystemText(file));
+    } catch (const ZException&) {
+      if (!ZWavIsCutShort(file)) throw;
+      ZWavAudio audio;
+      std::string error, warning;
+      if (!ZReadWav(file, 64, audio, error, warning)) throw;
+      buffer.Create(int(audio.Channels.size()), double(audio.Rate), int(audio.Frames()), 0);
+      if (audio.Bits) buffer.SetBits(audio.Bits);
+      for (size_t c = 0; c < audio.Channels.size(); ++c)
+        std::copy(audio.Channels[c].begin(), audio.Channels[c].end(), buffer.GetChannel(int(c)));
+      std::fprintf(stderr, "zaudio: warning: %s\n", warning.c_str());
+    }
     if (flac) {
       if (bits) buffer.SetBits(bits);
       // Encoded in memory first: a refusal of the encoder leaves an old

@@ -306,11 +306,11 @@ void ZTracker::GetHelpInfo(ZXmlItem& item) {
                 "<control>ctrl/cmd</control> to select the default value.");
     AddHelpLine(item,
                 "<control>Mouse wheel</control>, <control>arrow keys</control> and vertical drag using <control>middle "
-                "mouse button</control> or using <control>left mouse button while holding Ctrl</control> modifies "
+                "mouse button</control> or using <control>left mouse button while holding Ctrl</control> modify "
                 "the value more precisely.");
     AddHelpLine(item,
-                "<control>Home key</control> configures the minimal possible value, conversely <control>end "
-                "key</control> setups the maximal one.");
+                "<control>Home key</control> sets the minimal possible value, conversely <control>end "
+                "key</control> sets the maximal one.");
     AddHelpLine(item,
                 "<control>Esc or Backspace keys</control> restore the original value when either one is pressed "
                 "during dragging.");

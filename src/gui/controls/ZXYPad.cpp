@@ -348,8 +348,8 @@ void ZXYPad::GetHelpInfo(ZXmlItem& item) {
       {"<control>Hold Ctrl and click and drag using the left mouse button</control>, or use <control>arrow "
        "keys</control> or <control>mouse wheel</control> to modify the values more precisely.",
        false},
-      {"<control>Click using the right mouse button</control> the select the default values.", false},
-      {"<control>Hold Alt and click using the right mouse button</control> the select the default value for one of "
+      {"<control>Click using the right mouse button</control> to select the default values.", false},
+      {"<control>Hold Alt and click using the right mouse button</control> to select the default value for one of "
        "the coordinates. ",
        true},
       {"<control>Home key</control> sets the minimal possible value, conversely <control>end key</control> sets the "
