@@ -175,7 +175,7 @@ TEST_F(SpectralDelayTest, ASynchronisedEchoKeepsTheBeatAtEveryRate) {
     ZTestDrainUi();
     plugin.Setup();
     const int delay = int(rate / 2), first = 100 + plugin.GetLatency();
-    std::vector<float> click(size_t(first + 4 * delay + 1000), 0.0f);
+    std::vector<float> click(size_t(first + 5 * delay), 0.0f);
     click[100] = 1.0f;
     const auto out = RunBlocks(host, {click, click}, 512);
     EXPECT_EQ(plugin.GetEchoSamples(plugin.GetMIDIState()), delay);
