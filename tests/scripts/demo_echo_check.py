@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """What the demo says against what the product does. A click through the
-demo state at 44.1 and 48 kHz (the demo host's 120 BPM): the echo period
+demo state at 44.1, 48 and 96 kHz (the demo host's 120 BPM): the echo period
 vandrell-demo prints is the spacing of the echoes measured in its output,
 500 ms for the synced quarter note, and its words hold no stray "#"; the
 third-octave band report is there. A silent input of 44 frames goes the
@@ -52,7 +52,7 @@ def main():
     demo, host, module = demo_tools(build)
     state = os.path.join(source, "tools", "demo", "demo_state.xml")
     with tempfile.TemporaryDirectory() as folder:
-        for rate in (44100, 48000):
+        for rate in (44100, 48000, 96000):
             click = [0.0] * int(2.5 * rate)
             click[100] = 0.9
             wav = os.path.join(folder, "click_%d.wav" % rate)
