@@ -76,9 +76,13 @@ double Run(ZAudioPlugin& plugin, const std::vector<std::vector<float>>& noise, s
 }
 
 template <class Module>
-void AgainstIdentity(benchmark::State& state) {
+void AgainstIdentity(benchmark::State& state, void (*prepare)(Module&) = nullptr) {
   const int block = int(state.range(0));
   std::unique_ptr<ZAudioPlugin> module = Make<Module>();
+  if (prepare) {
+    prepare(static_cast<Module&>(*module));
+    module->Setup();
+  }
   std::unique_ptr<ZAudioPlugin> identity = Make<IdentitySpectral>();
   static const std::vector<std::vector<float>> noise = MakeNoise();
   std::vector<float> out[2] = {std::vector<float>(Length), std::vector<float>(Length)};
@@ -95,9 +99,25 @@ void AgainstIdentity(benchmark::State& state) {
 }
 
 void BM_SpectralDelayDefaults(benchmark::State& state) { AgainstIdentity<ZSpectralDelayPlugin>(state); }
+// A free delay of whole frames (23 hops of 512), and one of 23 frames and
+// 224 samples, which blends two frames per bin.
+void BM_SpectralDelayWholeFrames(benchmark::State& state) {
+  AgainstIdentity<ZSpectralDelayPlugin>(state, [](ZSpectralDelayPlugin& delay) {
+    delay.Sync.Enabled.SetOn(false);
+    delay.Delay.SetEditedAndProcessing((23 * 512 + 0.5) / Rate);
+  });
+}
+void BM_SpectralDelayBetweenFrames(benchmark::State& state) {
+  AgainstIdentity<ZSpectralDelayPlugin>(state, [](ZSpectralDelayPlugin& delay) {
+    delay.Sync.Enabled.SetOn(false);
+    delay.Delay.SetEditedAndProcessing(0.25);
+  });
+}
 void BM_TransformerDefaults(benchmark::State& state) { AgainstIdentity<ZTransformerPlugin>(state); }
 
 BENCHMARK(BM_SpectralDelayDefaults)->Arg(64)->Arg(512)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectralDelayWholeFrames)->Arg(512)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectralDelayBetweenFrames)->Arg(512)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformerDefaults)->Arg(64)->Arg(512)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace ZFFTModulesBench

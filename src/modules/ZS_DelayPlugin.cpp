@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -38,6 +39,25 @@ inline double EnvelopeRatio(const float* envelope, int e, int k) {
 void RingBacks(int32* __restrict backs, const double* __restrict delays, int half, int ring) {
   const double scale = ring - 1e-10;
   for (int k = 1; k < half; ++k) backs[k] = std::clamp(int(delays[k] * scale), 0, ring - 1);
+}
+
+// How a delay lies on the ring: whole frames (at least one), the samples
+// beyond them (under a hop; 0 for a delay under a hop, or when the ring
+// cannot hold the frame before the oldest one as well) and the ring's
+// length, one frame more than the whole frames when there is a rest.
+struct ZSDelayLayout {
+  int Frames, Rest, Length;
+};
+
+ZSDelayLayout LayDelay(int delay, int hop, int held) {
+  int frames = delay / hop;
+  if (frames < 2) frames = 1;
+  int rest = delay >= hop ? delay - frames * hop : 0;
+  if (frames + (rest > 0 ? 1 : 0) > held) {
+    frames = std::max(std::min(frames, held), 1);
+    rest = 0;
+  }
+  return {frames, rest, frames + (rest > 0 ? 1 : 0)};
 }
 
 // The ring frame i + 1 frames before the one written at write.
@@ -108,6 +128,36 @@ void RotatedBins(float* __restrict out, const float* __restrict factors, int hal
     const float cr = factors[2 * k], ci = factors[2 * k + 1];
     out[2 * k] = re * cr - im * ci;
     out[2 * k + 1] = re * ci + im * cr;
+  }
+}
+
+// A delay of rest samples beyond whole frames, 0 < rest < hop: each bin
+// blends the frame it reads, turned later by rest, with the frame before
+// it, turned earlier by hop - rest, in the proportions of rest to hop.
+// Both then hold the same stretch of audio; a turned frame carries its
+// analysis window along, and the blend keeps the window near its place
+// where a single turned frame would move further off it on every repeat
+// (a repeat loses a little, most with rest near half a hop).
+void RestFactors(float* __restrict nearer, float* __restrict further, int half, int n, int hop, int rest) {
+  const double along = double(rest) / hop;
+  const double step = -6.283185307179586 / n;
+  for (int k = 1; k < half; ++k) {
+    const double a = step * k * rest, b = step * k * (rest - hop);
+    nearer[2 * k] = float((1 - along) * std::cos(a));
+    nearer[2 * k + 1] = float((1 - along) * std::sin(a));
+    further[2 * k] = float(along * std::cos(b));
+    further[2 * k + 1] = float(along * std::sin(b));
+  }
+}
+
+// out = gain x (p x a + q x b) over count bins (all complex but the
+// gains).
+void BlendedBins(float* __restrict out, const float* __restrict a, const float* __restrict b,
+                 const float* __restrict p, const float* __restrict q, const float* __restrict gains, int count) {
+  for (int k = 0; k < count; ++k) {
+    const int re = 2 * k, im = 2 * k + 1;
+    out[re] = gains[k] * (a[re] * p[re] - a[im] * p[im] + b[re] * q[re] - b[im] * q[im]);
+    out[im] = gains[k] * (a[re] * p[im] + a[im] * p[re] + b[re] * q[im] + b[im] * q[re]);
   }
 }
 
@@ -305,6 +355,8 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   mEQGains.SetCountZeroIfChanged(half);
   mPanorama.SetCountZeroIfChanged(half);
   mPhaseFactors.SetCountZeroIfChanged(2 * half);
+  mRestFactors.SetCountZeroIfChanged(4 * half);
+  mLaidRest = 0;
   mRatios.SetCountZeroIfChanged(half);
   mEnvelopeBins.SetCountZeroIfChanged(half);
   mEnvelopeBinsHalf = 0;
@@ -313,8 +365,8 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
 
   // The ring: at most 10 s of delay, sized for the "Delay" in force.
   const int hop = std::max(SpectralHop, 1);
-  mRing.Limit = std::max(int(MaximumDelay * rate) / hop, 1);
-  mRing.Setup(channels, n, std::max(int(rate * Delay.GetProcessingValue()) / hop, 1));
+  mRing.Limit = LayDelay(int(MaximumDelay * rate), hop, INT_MAX).Length;
+  mRing.Setup(channels, n, LayDelay(int(rate * Delay.GetProcessingValue()), hop, INT_MAX).Length);
   mWrite = 0;
   mRandom.State = 0;
 
@@ -322,6 +374,18 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
 }
 
 void ZS_DelayPlugin::AnyChangeNotify() { Sync.Update(); }
+
+int ZS_DelayPlugin::GetDelaySamples(const ZMIDIState& state) const {
+  const double rate = GetProcessingSampleRate();
+  const int delay = Sync.Enabled.IsOn() ? Sync.ProcessNoPhase(state, rate) / 2 : int(rate * Delay.GetProcessingValue());
+  return delay < 2 ? 1 : delay;
+}
+
+int ZS_DelayPlugin::GetEchoSamples(const ZMIDIState& state) const {
+  const int hop = std::max(SpectralHop, 1);
+  const ZSDelayLayout lay = LayDelay(GetDelaySamples(state), hop, std::max(mRing.GetCount(), 1));
+  return lay.Frames * hop + lay.Rest;
+}
 
 int ZS_DelayPlugin::GetSilenceDetectionSamples() { return int(std::nearbyint(10.0 * GetProcessingSampleRate())); }
 
@@ -362,17 +426,14 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   for (int g = 0; g < GraphCount; ++g)
     if (Computers[g].TryInitialize(Envelopes[g], 0) && g != GraphTransform && g != GraphLevel) rebuilt = true;
 
-  int delay;
-  if (Sync.Enabled.IsOn())
-    delay = Sync.ProcessNoPhase(GetMIDIState(), rate) / 2;
-  else
-    delay = int(rate * Delay.GetProcessingValue());
-  if (delay < 2) delay = 1;
-  int ring = delay / hop;
-  if (ring < 2) ring = 1;
-  mRing.Request(ring);
-  ring = std::min(ring, mRing.GetCount());
-  mRingSize = ring;
+  // Whole frames, and the rest of the delay blended from two, so that
+  // a synced echo lands on the beat at every rate rather than up to a hop
+  // early, its error adding up over the repeats.
+  const int delay = GetDelaySamples(GetMIDIState());
+  mRing.Request(LayDelay(delay, hop, INT_MAX).Length);
+  const ZSDelayLayout lay = LayDelay(delay, hop, mRing.GetCount());
+  const int ring = lay.Length, rest = n >= 4 ? lay.Rest : 0;
+  mRingSize = lay.Frames;
   mWrite %= ring;
   const int write = mWrite;
 
@@ -411,10 +472,10 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
     // look-up. They and the gains below follow the graphs, the ring's size
     // and a few settings alone: made again only when one of those changed.
     int32* runs = mRuns.GetData();
-    if (rebuilt || ring != mLaidRing) {
-      RingBacks(backs, delays, half, ring);
+    if (rebuilt || lay.Frames != mLaidRing) {
+      RingBacks(backs, delays, half, lay.Frames);
       mRunCount = RunStarts(runs, backs, half);
-      mLaidRing = ring;
+      mLaidRing = lay.Frames;
     }
     const bool eq = EQEnabled != 0, panned = PanoramaEnabled != 0;
     if (rebuilt || !(feedback == mLaidFeedback) || eq != mLaidEQ || panned != mLaidPanorama) {
@@ -432,17 +493,28 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
       mLaidPanorama = panned;
     }
     if (microOn) {
-      MicroAngles(phases, delays, half, ring, micro);
+      MicroAngles(phases, delays, half, lay.Frames, micro);
       phases[0] = phases[1] = 0.0f;
       ZArrayExpCPtr(phases + 2, phases + 2, half - 1);
+    }
+    float* nearer = mRestFactors.GetData();
+    float* further = nearer + 2 * half;
+    if (rest && (rest != mLaidRest || hop != mLaidRestHop)) {
+      RestFactors(nearer, further, half, n, hop, rest);
+      mLaidRest = rest;
+      mLaidRestHop = hop;
     }
     const int count = mRunCount;
     for (int c = 0; c < channels; ++c) {
       float* out = outputs[c];
       for (int r = 0; r < count; ++r) {
-        const int from = runs[r];
-        ZArray_ScaleBins_ComplexPtr(out + 2 * from, mRing.Get(RingIndex(write, ring, backs[from]), c) + 2 * from,
-                                    eqGains + from, runs[r + 1] - from);
+        const int from = runs[r], length = runs[r + 1] - from;
+        const float* read = mRing.Get(RingIndex(write, ring, backs[from]), c) + 2 * from;
+        if (rest)
+          BlendedBins(out + 2 * from, read, mRing.Get(RingIndex(write, ring, backs[from] + 1), c) + 2 * from,
+                      nearer + 2 * from, further + 2 * from, eqGains + from, length);
+        else
+          ZArray_ScaleBins_ComplexPtr(out + 2 * from, read, eqGains + from, length);
       }
       if (microOn) RotatedBins(out, phases, half);
     }

@@ -6,7 +6,9 @@
 // transformed (pitch and frequency shift, frequency mapping, level curve,
 // formants, random variation) by a peak-based phase vocoder.
 //
-// The delay line is a ring of past spectra, one frame per hop. It only
+// The delay line is a ring of past spectra, one frame per hop; a delay
+// beyond whole frames blends two frames, each turned in phase onto the
+// delay, so that echoes keep time. It only
 // grows, on the user-interface tick (ZSpectralFrameList), up to 10 s of
 // delay; meanwhile a frame uses the frames the ring holds. Set-up sizes it
 // for the "Delay" in force.
@@ -62,7 +64,17 @@ public:
   // Graph; others leave the editor as it is). User-interface thread.
   void SetGraphAxes(ZGraphEditor& editor, int graph);
 
-  // Ring frames in use and held (tests read them).
+  // The delay asked for with the host transport of state, in samples at
+  // the processing rate: half the synchronised cycle (0 without a tempo,
+  // then 1) or "Delay", at least 1.
+  int GetDelaySamples(const ZMIDIState& state) const;
+  // The spacing of the echoes that delay gives: the delay itself from one
+  // hop on, while the ring holds it; one hop below that, whole frames
+  // while the ring has not grown to it yet. Audio thread, or any thread
+  // while no block runs.
+  int GetEchoSamples(const ZMIDIState& state) const;
+
+  // Whole frames of delay in use and ring frames held (tests read them).
   int GetRingSize() const { return mRingSize; }
   int GetRingFramesHeld() const { return mRing.GetCount(); }
 
@@ -127,6 +139,11 @@ private:
   ZStaticList<float, 0> mEQGains;
   ZStaticList<float, 0> mPanorama;
   ZStaticList<float, 0> mPhaseFactors;
+  // The factors of the two frames a delay beyond whole frames blends,
+  // each 2 x half floats, made for mLaidRest samples at mLaidRestHop (0:
+  // not made since set-up).
+  ZStaticList<float, 0> mRestFactors;
+  int32 mLaidRest = 0, mLaidRestHop = 0;
   // Envelope ratio of each bin times its magnitude while formants are not
   // kept (the ratio's bin then does not depend on the destination), and
   // the bin of each ratio's numerator.

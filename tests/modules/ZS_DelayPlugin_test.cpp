@@ -28,10 +28,13 @@ public:
 
 class SpectralDelayTest : public AudioPluginFixture {
 protected:
+  // 21 hops of 512 at 44.1 kHz (10752 samples), nothing beyond whole
+  // frames, so that each echo is a frame of the ring as it was written.
+  static constexpr double WholeHops = (21 * 512 + 0.5) / 44100;
   SpectralDelay& Open(double rate, int channels = 2) {
     SpectralDelay& plugin = Host.Open(std::make_unique<SpectralDelay>(), rate, channels, channels);
     plugin.Sync.Enabled.SetOn(false);
-    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.Delay.SetEditedAndProcessing(rate == 44100 ? WholeHops : 0.25);
     plugin.DryWet.SetEditedAndProcessing(1.0);
     plugin.Setup();
     return plugin;
@@ -61,11 +64,13 @@ TEST_F(SpectralDelayTest, ANewInstanceFollowsTheHostTempoAndStartsWithoutMidSide
   EXPECT_EQ(plugin.TransformationEnabled.GetColor(), ZColor(0x7F, 0x00, 0x32, 0xFF));
 }
 
-// 44.1 kHz, hop 512: 0.25 s is 11025 samples, 21 frames, 10752 samples of
-// delay after the wrapper's 2048; each repeat is half the one before. The
-// DC and Nyquist bins pass undelayed (through dry/wet alone), so an echo
-// of an impulse lacks their 2 / N of its height.
-TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheRingThenEveryRingLengthHalved) {
+// 44.1 kHz, hop 512: 0.25 s is 11025 samples, 21 frames and 273 samples,
+// blended from two frames; after the wrapper's 2048 each echo comes 11025
+// samples after the one before, at about half its height (the blend of a
+// rest near half a hop loses most, under 1 dB a repeat). The DC and
+// Nyquist bins pass undelayed (through dry/wet alone), so an echo of an
+// impulse lacks their 2 / N of its height.
+TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheDelayThenEveryDelayHalved) {
   for (int channels : {2, 1}) {
     SCOPED_TRACE(channels);
     ZRecordingHost host;
@@ -75,30 +80,111 @@ TEST_F(SpectralDelayTest, AnImpulseReturnsAfterTheRingThenEveryRingLengthHalved)
     plugin.DryWet.SetEditedAndProcessing(1.0);
     plugin.Setup();
     ASSERT_EQ(plugin.SpectralHop, 512);
-    const int n = 2048 + 4 * 10752;
+    const int delay = 11025;
+    const int n = 2048 + 4 * delay;
     std::vector<float> impulse(static_cast<size_t>(n), 0.0f);
     impulse[100] = 1.0f;
     std::vector<std::vector<float>> inputs(static_cast<size_t>(channels), impulse);
     const auto out = RunBlocks(host, inputs, 441);
     EXPECT_EQ(plugin.GetRingSize(), 21);
+    EXPECT_EQ(plugin.GetEchoSamples(plugin.GetMIDIState()), delay);
     for (int c = 0; c < channels; ++c) {
-      double expected = 1.0;
-      for (int repeat = 1; repeat <= 3; ++repeat, expected *= 0.5) {
-        const int at = 100 + 2048 + repeat * 10752;
+      double previous = 1.0;
+      for (int repeat = 1; repeat <= 3; ++repeat) {
+        const int at = 100 + 2048 + repeat * delay;
         // The largest sample of the stretch around the echo is the echo.
         int best = at - 5000;
         for (int i = at - 5000; i < at + 5000; ++i)
           if (std::fabs(out[size_t(c)][size_t(i)]) > std::fabs(out[size_t(c)][size_t(best)])) best = i;
         EXPECT_EQ(best, at);
-        EXPECT_NEAR(out[size_t(c)][size_t(at)], expected * (1 - 2.0 / 2048), expected * 2e-4);
+        // 0.5 per repeat is 6.02 dB.
+        const double height = out[size_t(c)][size_t(at)];
+        const double step = 20 * std::log10(previous / height) - (repeat == 1 ? -6.0206 : 0.0);
+        EXPECT_GT(step, 6.0206 - 0.01) << "repeat " << repeat;
+        EXPECT_LT(step, 6.0206 + 1.0) << "repeat " << repeat;
+        previous = height;
       }
-      // 0.5 per repeat is 6.02 dB.
-      const double step = 20 * std::log10(out[size_t(c)][size_t(100 + 2048 + 10752)] /
-                                          out[size_t(c)][size_t(100 + 2048 + 2 * 10752)]);
-      EXPECT_NEAR(step, 6.0206, 0.01);
       // Dry/wet 1: nothing before the first echo.
-      for (int i = 0; i < 100 + 2048 + 10752 - 1024; ++i)
+      for (int i = 0; i < 100 + 2048 + delay - 1024; ++i)
         ASSERT_LT(std::fabs(out[size_t(c)][size_t(i)]), 2.0f / 2048) << i;
+    }
+  }
+}
+
+// At "Feedback" 1 the repeats of a burst neither grow nor fade away: the
+// blend of a rest near half a hop loses a little each time, whole frames
+// nothing.
+TEST_F(SpectralDelayTest, FullFeedbackNeitherGrowsNorFadesAway) {
+  struct Case {
+    double seconds, lowest;  // the delay, the 40th repeat's least energy against the first's
+  };
+  for (const Case& test : {Case{(21 * 512 + 0.5) / 44100, 0.999}, Case{0.25, 0.05}, Case{0.2435, 0.5}}) {
+    SCOPED_TRACE(test.seconds);
+    ZRecordingHost host;
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
+    plugin.Sync.Enabled.SetOn(false);
+    plugin.Delay.SetEditedAndProcessing(test.seconds);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    plugin.Feedback.SetEditedAndProcessing(1.0);
+    plugin.Setup();
+    const int delay = int(44100 * test.seconds);
+    std::vector<float> burst(size_t(2048 + 41 * delay), 0.0f);
+    unsigned noise = 3;
+    for (int i = 100; i < 600; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      burst[size_t(i)] = float(noise >> 8) / 16777216.0f - 0.5f;
+    }
+    const auto out = RunBlocks(host, {burst, burst}, 441);
+    auto energy = [&](int repeat) {
+      double e = 0;
+      for (int i = 2048 + repeat * delay - delay / 2; i < 2048 + repeat * delay + delay / 2; ++i)
+        e += double(out[0][size_t(i)]) * out[0][size_t(i)];
+      return e;
+    };
+    const double first = energy(1);
+    double previous = first;
+    for (int repeat = 2; repeat <= 40; ++repeat) {
+      const double e = energy(repeat);
+      ASSERT_LE(e, previous * (1 + 1e-4)) << "repeat " << repeat;
+      previous = e;
+    }
+    EXPECT_GE(previous, first * test.lowest);
+  }
+}
+
+// Synchronised to a quarter note at 120 beats per minute, the echoes of a
+// click come every 500 ms at every rate, not a whole number of hops (at 48
+// kHz 23 hops of 1024 were 9.4 ms short, and the seventh echo 66 ms early).
+TEST_F(SpectralDelayTest, ASynchronisedEchoKeepsTheBeatAtEveryRate) {
+  for (double rate : {44100.0, 48000.0, 96000.0}) {
+    SCOPED_TRACE(rate);
+    ZRecordingHost host;
+    SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), rate, 2, 2);
+    plugin.DryWet.SetEditedAndProcessing(1.0);
+    // "1 / 2": the delay is half the cycle, a quarter note.
+    plugin.Sync.Length.Value.Storage.Set(8);
+    plugin.Sync.Update();
+    host.Transport.Tempo = 120;
+    plugin.Setup();
+    // The ring grows to the synchronised length on the user-interface tick
+    // (blocks of silence would find the module asleep); the set-up then
+    // clears what the warming blocks wrote.
+    ZHostBuffers warm(1, 2, 8192), ignored(1, 2, 8192);
+    warm.FillAll(0.1f);
+    host.ProcessBlock(warm.Get(), ignored.Get(), 8192);
+    ZTestDrainUi();
+    plugin.Setup();
+    const int delay = int(rate / 2), first = 100 + plugin.GetLatency();
+    std::vector<float> click(size_t(first + 5 * delay), 0.0f);
+    click[100] = 1.0f;
+    const auto out = RunBlocks(host, {click, click}, 512);
+    EXPECT_EQ(plugin.GetEchoSamples(plugin.GetMIDIState()), delay);
+    for (int repeat = 1; repeat <= 4; ++repeat) {
+      const int at = first + repeat * delay;
+      int best = at - delay / 2;
+      for (int i = at - delay / 2; i < at + delay / 2; ++i)
+        if (std::fabs(out[0][size_t(i)]) > std::fabs(out[0][size_t(best)])) best = i;
+      EXPECT_EQ(best, at) << "repeat " << repeat;
     }
   }
 }
@@ -120,7 +206,7 @@ TEST_F(SpectralDelayTest, EachSetUpSilencesWhatTheBlocksBeforeItWrote) {
   ZRecordingHost fresh;
   SpectralDelay& reference = fresh.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
   reference.Sync.Enabled.SetOn(false);
-  reference.Delay.SetEditedAndProcessing(0.25);
+  reference.Delay.SetEditedAndProcessing(WholeHops);
   reference.DryWet.SetEditedAndProcessing(1.0);
   reference.Setup();
   const auto expected = RunBlocks(fresh, {later, later}, 441);
@@ -274,7 +360,7 @@ TEST_F(SpectralDelayTest, PanoramaAndEqualisationShapeTheRepeats) {
     ZRecordingHost host;
     SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), 44100, 2, 2);
     plugin.Sync.Enabled.SetOn(false);
-    plugin.Delay.SetEditedAndProcessing(0.25);
+    plugin.Delay.SetEditedAndProcessing(WholeHops);
     plugin.DryWet.SetEditedAndProcessing(1.0);
     plugin.PanoramaEnabled = c.panorama != 0.0f;
     plugin.EQEnabled = c.eq != 1.0f;
@@ -397,7 +483,8 @@ TEST_F(SpectralDelayTest, AFormantShiftMovedBetweenBlocksActsAsInTheKeepingPath)
 TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds) {
   SpectralDelay& plugin = Open(48000);
   const int held = plugin.GetRingFramesHeld();
-  EXPECT_EQ(held, 12000 / 512);
+  // 23 frames and 224 samples: a frame more for the blend.
+  EXPECT_EQ(held, 12000 / 512 + 1);
   ZHostBuffers in(1, 2, 512), out(1, 2, 512);
   in.FillAll(0.1f);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
@@ -408,7 +495,7 @@ TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds)
   // Meanwhile the frames held serve.
   EXPECT_EQ(plugin.GetRingSize(), held);
   ZTestDrainUi();
-  EXPECT_EQ(plugin.GetRingFramesHeld(), 96000 / 512);
+  EXPECT_EQ(plugin.GetRingFramesHeld(), 96000 / 512 + 1);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
   EXPECT_EQ(plugin.GetRingSize(), 96000 / 512);
   // The host tempo may ask for more than the parameter allows: the
@@ -417,9 +504,10 @@ TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds)
   Host.Transport.Tempo = 2;
   for (int i = 0; i < 2; ++i) Host.ProcessBlock(in.Get(), out.Get(), 512);
   ZTestDrainUi();
-  EXPECT_EQ(plugin.GetRingFramesHeld(), 480000 / 512);
+  EXPECT_EQ(plugin.GetRingFramesHeld(), 480000 / 512 + 1);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
-  EXPECT_EQ(plugin.GetRingSize(), 480000 / 512);
+  // Beyond the ring every frame held is a whole frame of delay.
+  EXPECT_EQ(plugin.GetRingSize(), 480000 / 512 + 1);
 }
 
 TEST_F(SpectralDelayTest, EveryParameterAutomatedAllocatesNothingAndWaitsForNoLock) {
@@ -514,7 +602,7 @@ TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
   ZHostBuffers in(1, 2, 1024), out(1, 2, 1024);
   Host.ProcessBlock(in.Get(), out.Get(), 1024);
   ZTestDrainUi();
-  EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512);
+  EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512 + 1);
 }
 
 // The grid's form: the Basic factories' modules inside a host plug-in,

@@ -19,6 +19,7 @@
 #include "plugin/ZAudioPluginInterface.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "../../tools/demo/ZDemoReference.h"
 
 namespace {
 
@@ -111,6 +112,38 @@ TEST(ZDemoRender, VectorFormsKeepTheDemoRenderWithinTheirBound) {
   std::printf("demo render: largest difference %.3g at a peak of %.3g\n", largest, peak);
   EXPECT_GT(peak, 0.01);  // the delay's repeats are heard
   EXPECT_LE(largest, 1e-5) << "peak " << peak;
+}
+
+}  // namespace
+
+namespace {
+
+// Exact silence through the product, from its factory settings or the
+// demo state, at the common rates: the output is exact silence too, from
+// the first block to the last (no module of the chain makes a sound of its
+// own). A 16-bit file of "silence" that an editor dithered is not silent:
+// its noise, about -90 dBFS, goes through the effect as any input does.
+TEST(ZDemoRender, SilenceInIsSilenceOut) {
+  ZInstallProduct();
+  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
+  ASSERT_TRUE(file);
+  const std::string demo((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // An empty document: every setting at its factory value.
+  for (const std::string& state : {std::string("<Vandrell/>"), demo})
+    for (const double rate : {44100.0, 48000.0, 96000.0}) {
+      SCOPED_TRACE(testing::Message() << (state == demo ? "demo state" : "factory settings") << " at " << rate);
+      // The demo state at its own 2x.
+      std::unique_ptr<ZDemoReference::Host> host = ZDemoReference::Open(state, 1, rate);
+      ASSERT_NE(host, nullptr);
+      constexpr int Block = 512;
+      ZDemoReference::Buffers buffers(Block);
+      for (int at = 0; at < int(2 * rate); at += Block) {
+        host->ProcessAudio(buffers.Inputs, buffers.Outputs, Block);
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < Block; ++i)
+            ASSERT_EQ(buffers.Out[c][size_t(i)], 0.0f) << "channel " << c << " frame " << at + i;
+      }
+    }
 }
 
 }  // namespace

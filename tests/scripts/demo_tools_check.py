@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The command-line tools as a user meets them: vandrell-demo --compare
 passes two equal renders and fails (status 3) on a silent one, on lengths
-that differ and on one sample off by more than 1e-5; the float WAV files
+that differ and on one sample off by more than 1e-5; two silent renders
+pass only with the silent input they rendered named; the float WAV files
 the offline host writes have the 18-byte "fmt " chunk and a "fact" chunk,
 and sox reads them without a warning; both tools answer --help with their
 usage and name an unknown option with status 2. Arguments: source folder, build
@@ -66,6 +67,16 @@ def main():
             b = os.path.join(folder, "b.wav")
             write_float_wav(b, frames)
             result = run([demo, "--compare", a, b])
+            if result.returncode != status or text not in result.stdout:
+                raise SystemExit("compare, %s: status %d, wanted %d with \"%s\":\n%s%s" %
+                                 (name, result.returncode, status, text, result.stdout, result.stderr))
+        # Two silent renders agree when the input they rendered is silent.
+        quiet = os.path.join(folder, "quiet.wav")
+        write_float_wav(quiet, [(0.0, 0.0)] * 44)
+        for name, args, status, text in [("silent renders of silence", [quiet, quiet, quiet], 0, "both silent"),
+                                         ("silent renders, no input named", [quiet, quiet], 3, "silent"),
+                                         ("silent renders of a tone", [quiet, quiet, a], 3, "silent")]:
+            result = run([demo, "--compare"] + args)
             if result.returncode != status or text not in result.stdout:
                 raise SystemExit("compare, %s: status %d, wanted %d with \"%s\":\n%s%s" %
                                  (name, result.returncode, status, text, result.stdout, result.stderr))

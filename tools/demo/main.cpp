@@ -2,7 +2,7 @@
 // host on the plug-in facade does.
 //
 //   vandrell-demo [STATE] [IN.wav] [OUT.wav]
-//   vandrell-demo --compare A.wav B.wav
+//   vandrell-demo --compare A.wav B.wav [IN.wav]
 //   vandrell-demo --reference OUT.inc
 //
 // The product runs at the file's rate on its stereo bus with the state
@@ -14,16 +14,17 @@
 // half a second (at most 10 s), and the tail is the time up to its last
 // sample above that, in tenths of a second (printed as "tail: S s"; the
 // offline host's --tail S renders the same length). It prints the grid's
-// slots, the plan, what the state does in words, peak and RMS per channel
-// in and out, how far the output's strongest narrow band above 10 kHz rises
-// over the input's, and the real-time factor, and paints a spectrogram of
+// slots, the plan, what the state does in words (the echo period from the
+// delay as the module lays it out), peak and RMS per channel in and out,
+// the third-octave bands from 20 Hz up where the output is louder than
+// the input, and the real-time factor, and paints a spectrogram of
 // input and output side by side with their axes (OUT with
 // "_spectrogram.png" for ".wav"). OUT defaults to demo_output.wav in the
 // build folder.
 // --compare takes two renders that each had their reported latency
-// removed: they agree when neither is silent, both have the same length
-// and channels, and no sample differs by more than 1e-5; exit status 3 when
-// not.
+// removed: they agree when both have the same length and channels, no
+// sample differs by more than 1e-5 and neither is silent (unless IN, the
+// input both rendered, is silent too); exit status 3 when not.
 // --reference renders the product's reference (ZDemoReference.h: a second
 // of a generated chord, 1x and 2x, RMS and peak per block; the first half
 // second is the delay's silence) into OUT.inc, the form tools/demo/demo_reference.inc holds.
@@ -48,6 +49,7 @@
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
+#include "modules/ZS_DelayPlugin.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "ZDemoReference.h"
@@ -144,19 +146,22 @@ size_t FirstAbove(const Audio& audio, double level) {
   return first;
 }
 
-// --- Narrow bands above 10 kHz ---------------------------------------------
-// A steady tone the product adds shows as a band of the averaged spectrum
-// that the input lacks. Both spectra are averaged over the input's length
-// (Hann frames of 4096 with half overlap, all channels) and summed into
-// bands of 250 Hz from 10 kHz up to 20 kHz or 95 % of half the rate; a band
-// quieter than -90 dBFS in the input counts as that level.
-struct BandRise {
-  double Decibels = -INFINITY;
-  double Centre = 0.0;
+// --- Third-octave bands over the audible range -----------------------------
+// Where the output is louder than the input, band by band: both spectra
+// averaged over the input's length (Hann frames of 8192 with half overlap,
+// all channels) and summed into the third-octave bands from 20 Hz to 20
+// kHz (or 95 % of half the rate); a band quieter than -90 dBFS counts as
+// that level. A rise of DemoRise or more is reported.
+constexpr int DemoBandFrame = 8192;
+constexpr double DemoRise = 3.0;
+
+struct Band {
+  double Centre = 0.0, Rise = 0.0;
 };
 
-std::vector<double> BandPowers(const Audio& audio, size_t frames, double rate, double low, double width, int bands) {
-  constexpr int n = 4096;
+// The averaged power of every bin, full-scale sine at its peak bin 1.
+std::vector<double> BinPowers(const Audio& audio, size_t frames) {
+  constexpr int n = DemoBandFrame;
   ZFFT<float> fft;
   fft.SetSize(n);
   std::vector<float> window(n), frame(n);
@@ -172,35 +177,84 @@ std::vector<double> BandPowers(const Audio& audio, size_t frames, double rate, d
                            double(frame[size_t(2 * k + 1)]) * frame[size_t(2 * k + 1)];
       ++count;
     }
-  std::vector<double> powers(size_t(bands), 0.0);
-  // Full-scale sine of the Hann window: its peak bin holds (n / 4)^2.
   const double scale = count ? 1.0 / (double(count) * (n / 4.0) * (n / 4.0)) : 0.0;
-  for (int k = 1; k < n / 2; ++k) {
-    const int band = int(std::floor((k * rate / n - low) / width));
-    if (band >= 0 && band < bands) powers[size_t(band)] += bins[size_t(k)] * scale;
-  }
-  return powers;
+  for (double& bin : bins) bin *= scale;
+  return bins;
 }
 
-BandRise HighBandRise(const Audio& in, const Audio& out) {
-  constexpr double low = 10000.0, width = 250.0;
-  const double rate = in.Rate;
-  const double high = std::min(20000.0, 0.95 * rate / 2);
-  const int bands = int((high - low) / width);
-  BandRise rise;
-  if (bands < 1) return rise;
+// Every third-octave band's rise of out over in; empty when the input is
+// shorter than one analysis frame.
+std::vector<Band> BandRises(const Audio& in, const Audio& out) {
+  std::vector<Band> bands;
   const size_t frames = std::min(in.Frames(), out.Frames());
-  const std::vector<double> a = BandPowers(in, frames, rate, low, width, bands);
-  const std::vector<double> b = BandPowers(out, frames, rate, low, width, bands);
+  if (frames < size_t(DemoBandFrame)) return bands;
+  const double rate = in.Rate, top = std::min(20000.0, 0.95 * rate / 2);
+  const std::vector<double> a = BinPowers(in, frames), b = BinPowers(out, frames);
   const double floor = DemoTailLevel * DemoTailLevel;
-  for (int i = 0; i < bands; ++i) {
-    const double d = 10.0 * std::log10(std::max(b[size_t(i)], floor) / std::max(a[size_t(i)], floor));
-    if (d > rise.Decibels) {
-      rise.Decibels = d;
-      rise.Centre = low + (i + 0.5) * width;
+  for (int i = -17; i <= 13; ++i) {
+    const double centre = 1000.0 * std::pow(2.0, i / 3.0);
+    const double low = centre * std::pow(2.0, -1.0 / 6), high = centre * std::pow(2.0, 1.0 / 6);
+    if (high > top) break;
+    double pa = 0, pb = 0;
+    for (int k = std::max(1, int(std::ceil(low * DemoBandFrame / rate)));
+         k < DemoBandFrame / 2 && k * rate / DemoBandFrame < high; ++k) {
+      pa += a[size_t(k)];
+      pb += b[size_t(k)];
     }
+    bands.push_back({centre, 10.0 * std::log10(std::max(pb, floor) / std::max(pa, floor))});
   }
-  return rise;
+  return bands;
+}
+
+// A band by its nominal centre, as musicians read it: "80 Hz", "1.6 kHz".
+const char* const DemoBandNames[] = {"20 Hz",   "25 Hz",   "31.5 Hz", "40 Hz",    "50 Hz",   "63 Hz",   "80 Hz",
+                                     "100 Hz",  "125 Hz",  "160 Hz",  "200 Hz",   "250 Hz",  "315 Hz",  "400 Hz",
+                                     "500 Hz",  "630 Hz",  "800 Hz",  "1 kHz",    "1.25 kHz", "1.6 kHz", "2 kHz",
+                                     "2.5 kHz", "3.15 kHz", "4 kHz",  "5 kHz",    "6.3 kHz", "8 kHz",   "10 kHz",
+                                     "12.5 kHz", "16 kHz", "20 kHz"};
+
+std::string BandName(size_t band) { return DemoBandNames[band]; }
+
+// The bands, then each run of neighbouring bands that rise in words.
+void PrintBandRises(const std::vector<Band>& bands, int rate) {
+  if (bands.empty()) {
+    std::printf("bands: the input is shorter than %.2f s, too short to compare the spectra\n",
+                double(DemoBandFrame) / std::max(rate, 1));
+    return;
+  }
+  std::vector<std::string> runs;
+  for (size_t i = 0; i < bands.size();) {
+    if (bands[i].Rise < DemoRise) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    double least = bands[i].Rise, most = bands[i].Rise;
+    for (; j < bands.size() && bands[j].Rise >= DemoRise; ++j) {
+      std::printf("band %s: the output is %+.1f dB over the input\n", BandName(j).c_str(), bands[j].Rise);
+      least = std::min(least, bands[j].Rise);
+      most = std::max(most, bands[j].Rise);
+    }
+    char text[96];
+    const std::string from = BandName(i), to = BandName(j - 1);
+    if (i + 1 == j)
+      std::snprintf(text, sizeof text, "%s (%.0f dB)", from.c_str(), most);
+    else
+      std::snprintf(text, sizeof text, "%s to %s (%.0f to %.0f dB)", from.c_str(), to.c_str(), least, most);
+    runs.push_back(text);
+    i = j;
+  }
+  if (runs.empty()) {
+    std::printf("bands (third-octave): from 20 Hz up the output is nowhere %.0f dB or more over the input\n",
+                DemoRise);
+    return;
+  }
+  std::string list;
+  for (size_t i = 0; i < runs.size(); ++i) list += (i ? (i + 1 == runs.size() ? " and " : ", ") : "") + runs[i];
+  std::printf("bands (third-octave): the output is louder than the input at %s: what the state's "
+              "settings do to the sound (the audio-rate modulation, the formant shift, the delay's repeats), by "
+              "design\n",
+              list.c_str());
 }
 
 // --- The spectrogram picture -----------------------------------------------
@@ -343,9 +397,12 @@ public:
   void GenerateMIDIEvent(int, char*) override {}
 };
 
-int Compare(const std::string& a, const std::string& b) {
-  Audio first, second;
-  if (!ReadWav(a, first, 64) || !ReadWav(b, second, 64)) return 1;
+// With input (the file both rendered), silent renders of a silent input
+// are that silence, not a fault.
+int Compare(const std::string& a, const std::string& b, const std::string& input) {
+  Audio first, second, source;
+  if (!ReadWav(a, first, 64) || !ReadWav(b, second, 64) || (!input.empty() && !ReadWav(input, source, 64))) return 1;
+  const bool silentInput = !input.empty() && Silent(source);
   PrintLevel("in process", first);
   PrintLevel("VST 3", second);
   std::string fault;
@@ -356,9 +413,11 @@ int Compare(const std::string& a, const std::string& b) {
   else if (first.Frames() != second.Frames())
     fault = "lengths differ (" + std::to_string(first.Frames()) + " and " + std::to_string(second.Frames()) +
             " frames)";
-  else if (first.Frames() == 0 || Silent(first))
+  else if (first.Frames() == 0)
+    fault = "the in-process render is empty";
+  else if (Silent(first) && !silentInput)
     fault = "the in-process render is silent";
-  else if (Silent(second))
+  else if (Silent(second) && !silentInput)
     fault = "the VST 3 render is silent";
   double largest = 0.0;
   size_t where = 0;
@@ -379,8 +438,8 @@ int Compare(const std::string& a, const std::string& b) {
     std::printf("in-process and VST 3 renders DIFFER: %s\n", fault.c_str());
     return 3;
   }
-  std::printf("in-process and VST 3 renders agree over all %zu frames: largest difference %.3g\n", first.Frames(),
-              largest);
+  std::printf("in-process and VST 3 renders agree over all %zu frames: largest difference %.3g%s\n", first.Frames(),
+              largest, Silent(first) && Silent(second) ? " (both silent, as the input is)" : "");
   return 0;
 }
 
@@ -391,12 +450,36 @@ ZAudioPlugin::ZMultiParameter* Macro(ZCustomPlugin& plugin, const char* name) {
   return nullptr;
 }
 
+// A control's text as a musician reads it: the bank names' "#" and the
+// blanks around it dropped ("Straight # 1/4" is "Straight 1/4").
+std::string Plain(const std::string& text) {
+  std::string plain;
+  for (char c : text) {
+    if (c == '#') continue;
+    if (c == ' ' && (plain.empty() || plain.back() == ' ')) continue;
+    plain += c;
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return plain;
+}
+
 std::string MacroText(ZAudioPlugin::ZMultiParameter* multi) {
-  return multi ? Utf8(multi->GetRatioText(multi->GetEditedValue())) : std::string("?");
+  return multi ? Plain(Utf8(multi->GetRatioText(multi->GetEditedValue()))) : std::string("?");
+}
+
+// The grid's first spectral delay that is switched on, or null.
+ZS_DelayPlugin* SpectralDelay(ZCustomPlugin& plugin) {
+  for (int stage = 0; stage < ZAudioPluginModular::StageCount; ++stage)
+    for (int lane = 0; lane < plugin.GetLaneCount(); ++lane)
+      if (ZAudioPluginModular::ZModularSubPlugin* slot = plugin.GetCell(lane, stage))
+        if (auto* delay = dynamic_cast<ZS_DelayPlugin*>(&slot->GetModule()); delay && slot->Enabled.IsOn())
+          return delay;
+  return nullptr;
 }
 
 // What the state does, in words, from its macro controls as the host shows
-// them and from what the render measured.
+// them, from the delay as the module lays it out for the tempo the render
+// ran at, and from what the render measured.
 void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, double tail) {
   std::printf("what the state does:\n");
   ZAudioPlugin::ZMultiParameter* mix = Macro(plugin, "Mix");
@@ -405,16 +488,19 @@ void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, double
               wet >= 0.999 ? "only the effect is heard, no dry signal"
               : wet <= 0.001 ? "only the dry signal is heard"
                              : "the dry signal and the effect together");
-  ZAudioPlugin::ZMultiParameter* enable = Macro(plugin, "Delay Enable");
   ZAudioPlugin::ZMultiParameter* mode = Macro(plugin, "Mode");
-  if (enable && enable->GetEditedValue() >= 0.5) {
-    if (mode && mode->GetEditedValue() >= 0.5)
-      std::printf("  Delay on, Mode %s: synced to %s of the host's tempo (%s), Feedback %s\n", MacroText(mode).c_str(),
-                  MacroText(Macro(plugin, "Sync")).c_str(), MacroText(Macro(plugin, "Time")).c_str(),
-                  MacroText(Macro(plugin, "Feedback")).c_str());
+  if (ZS_DelayPlugin* delay = SpectralDelay(plugin)) {
+    const ZAudioPlugin::ZPluginMIDIState& state = delay->GetMIDIState();
+    const double echo = 1000.0 * delay->GetEchoSamples(state) / delay->GetProcessingSampleRate();
+    const std::string feedback = MacroText(Macro(plugin, "Feedback"));
+    if (delay->Sync.Enabled.IsOn())
+      std::printf("  Delay on, Mode %s: synced to %s of the host's tempo, %.0f BPM: an echo every %.1f ms, "
+                  "Feedback %s\n",
+                  MacroText(mode).c_str(), MacroText(Macro(plugin, "Sync")).c_str(), state.Tempo, echo,
+                  feedback.c_str());
     else
-      std::printf("  Delay on, Mode %s: Time %s, Feedback %s\n", MacroText(mode).c_str(),
-                  MacroText(Macro(plugin, "Time")).c_str(), MacroText(Macro(plugin, "Feedback")).c_str());
+      std::printf("  Delay on, Mode %s: an echo every %.1f ms, Feedback %s\n", MacroText(mode).c_str(), echo,
+                  feedback.c_str());
   } else {
     std::printf("  Delay off\n");
   }
@@ -537,10 +623,15 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   std::printf("wrote %s\n", outPath.c_str());
   PrintLevel("in", in);
   PrintLevel("out", out);
-  const BandRise rise = HighBandRise(in, out);
-  if (std::isfinite(rise.Decibels))
-    std::printf("narrow bands above 10 kHz: the output's strongest rise over the input's is %+.1f dB (at %.2f kHz)\n",
-                rise.Decibels, rise.Centre / 1000.0);
+  // A file of "silence" that an editor dithered down to 16 bits holds
+  // noise at about -90 dBFS; the effect treats it as any sound.
+  double inPeak = 0;
+  for (const std::vector<float>& channel : in.Channels) inPeak = std::max(inPeak, Measure(channel).Peak);
+  if (inPeak > 0 && inPeak < 1e-4)
+    std::printf("the input holds no music, only noise up to %.1f dBFS (a dithered file of silence, say): the "
+                "output is that noise through the effect; exact silence in gives exact silence out\n",
+                Decibels(inPeak));
+  PrintBandRises(BandRises(in, out), in.Rate);
   std::string picture = outPath;
   if (picture.size() > 4 && picture.compare(picture.size() - 4, 4, ".wav") == 0) picture.resize(picture.size() - 4);
   picture += "_spectrogram.png";
@@ -579,14 +670,14 @@ int Reference(const std::string& out) {
 
 const char* const DemoUsage =
     "usage: vandrell-demo [STATE] [IN.wav] [OUT.wav]\n"
-    "       vandrell-demo --compare A.wav B.wav\n"
+    "       vandrell-demo --compare A.wav B.wav [IN.wav]\n"
     "       vandrell-demo --reference OUT.inc\n"
     "  Renders IN.wav (mono or stereo, any rate; default tools/demo/demo_input.wav) through the product with\n"
     "  STATE (a saved host state; default tools/demo/demo_state.xml) into OUT.wav (stereo 32-bit float, the\n"
     "  input's length plus the effect's tail; default demo_output.wav in the build folder), with a\n"
     "  spectrogram of input and output beside it (OUT_spectrogram.png).\n"
-    "  --compare: two latency-compensated renders agree (neither silent, equal lengths, within 1e-5);\n"
-    "             exit status 3 when they do not.\n"
+    "  --compare A.wav B.wav [IN.wav]: two latency-compensated renders agree (equal lengths, within 1e-5,\n"
+    "             neither silent unless IN.wav, the input both rendered, is silent); exit status 3 when not.\n"
     "  --reference: renders the product's reference (a generated chord, 1x and 2x, RMS and peak per block)\n"
     "             into OUT.inc, the form of tools/demo/demo_reference.inc.\n"
     "  --help: this text.\n";
@@ -607,11 +698,12 @@ int main(int argc, char** argv) {
       }
     }
     if (!arguments.empty() && arguments[0] == "--compare") {
-      if (arguments.size() != 3) {
-        std::fprintf(stderr, "vandrell-demo: --compare takes two WAV files (see vandrell-demo --help)\n");
+      if (arguments.size() != 3 && arguments.size() != 4) {
+        std::fprintf(stderr,
+                     "vandrell-demo: --compare takes two WAV files and the input (see vandrell-demo --help)\n");
         return 2;
       }
-      return Compare(arguments[1], arguments[2]);
+      return Compare(arguments[1], arguments[2], arguments.size() == 4 ? arguments[3] : std::string());
     }
     if (!arguments.empty() && arguments[0] == "--reference") {
       if (arguments.size() != 2) {
