@@ -249,6 +249,9 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
     LoadArray(store, ZStringT<60>("b"), 1);
     if (!saving) CustomCopyABToMulti(0);
     data.Copied = 1;
+  }, [&](const ZException& e) {
+    // The rest of the steps are skipped; a load notes why.
+    if (store.IsLoading()) ZLoadFailures::Note(e);
   });
 }
 

@@ -37,10 +37,12 @@
 #include <string>
 #include <vector>
 
+#include "appkit/ZMessageBox.h"
 #include "core/ZException.h"
 #include "core/ZModule.h"
 #include "core/ZSystemInformation.h"
 #include "data/ZBuffer.h"
+#include "data/ZDocumentErrorText.h"
 #include "data/ZFileStream.h"
 #include "data/ZPathFormat.h"
 #include "dsp/ZFFT.h"
@@ -458,8 +460,15 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
 
   ZBuffer state;
   state.Attach(stateBytes.data(), (long long)stateBytes.size());
-  if (!host->LoadSettings(state)) {
-    std::fprintf(stderr, "vandrell-demo: %s is not a state the product can load\n", statePath.c_str());
+  // The product's alert is this tool's message, in its words.
+  ZSetMessageBoxSink([](const char*, std::size_t) {});
+  const bool loaded = host->LoadSettings(state);
+  ZSetMessageBoxSink(nullptr);
+  if (!loaded) {
+    std::string reason = ZDocumentErrorInPlainWords(Utf8(host->GetStateLoadError()));
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    std::fprintf(stderr, "vandrell-demo: %s: the product refused the state: %s; nothing of it was applied\n",
+                 statePath.c_str(), reason.empty() ? "empty or damaged" : reason.c_str());
     return 1;
   }
 

@@ -53,6 +53,7 @@
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
 #include "ZIsolation.h"
+#include "data/ZDocumentErrorText.h"
 
 namespace {
 
@@ -407,10 +408,27 @@ bool LoadStateFile(vhost::Instance& instance, const std::string& path) {
     std::cerr << "vandrell-host: cannot read the state " << path << "\n";
     return false;
   }
-  if (state.empty() || !instance.LoadState(state)) {
-    std::cerr << "vandrell-host: " << path << " is not a state the module can load (empty or damaged)\n";
+  if (state.empty()) {
+    std::cerr << "vandrell-host: " << path << " is empty: not a state the module can load\n";
     return false;
   }
+  vhost::CollectModuleAlerts();
+  const bool taken = instance.LoadState(state);
+  const std::vector<std::string> alerts = vhost::TakeModuleAlerts();
+  // The reason is the module's own: its alert ends with it.
+  std::string reason;
+  for (const std::string& alert : alerts) {
+    const size_t gap = alert.rfind("\n\n");
+    if (reason.empty()) reason = ZDocumentErrorInPlainWords(gap == std::string::npos ? alert : alert.substr(gap + 2));
+  }
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
+  if (!taken) {
+    std::cerr << "vandrell-host: " << path << ": the module refused the state"
+              << (reason.empty() ? std::string(" (empty or damaged)") : ": " + reason)
+              << "; it keeps the state it had\n";
+    return false;
+  }
+  for (const std::string& alert : alerts) std::cerr << alert << "\n";
   return true;
 }
 
