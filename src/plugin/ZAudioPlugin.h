@@ -884,7 +884,7 @@ public:
   // Collects, on its thread while it lives, the failures that the guarded
   // sections of a load swallow (a value that could not be read), so that a
   // host state load can refuse such a document whole rather than keep the
-  // part before the failure. A holder made inside another's lifetime hides
+  // part before the failure, and the warnings of values read as stored. A holder made inside another's lifetime hides
   // the outer one until it ends. Main thread; allocates.
   class ZLoadFailures {
   public:
@@ -897,9 +897,15 @@ public:
     const ZStringT<60>& GetFirst() const { return First; }
     // For the guarded sections: a failure of a load on the calling thread.
     static void Note(const ZException& e);
+    // What a load read the stored way but the user should hear of (a value
+    // stored short), one line each; empty when nothing.
+    const ZStringT<60>& GetWarnings() const { return Warnings; }
+    // For the loading code: such a reading on the calling thread.
+    static void Warn(const ZStringT<60>& text);
 
   private:
     ZStringT<60> First;
+    ZStringT<60> Warnings;
     ZLoadFailures* Outer;
   };
   // Before a load: empties the bindings of the macro controls and LFOs and

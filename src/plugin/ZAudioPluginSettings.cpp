@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ZMessageBox.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
@@ -82,6 +83,7 @@ bool ZAudioPluginInterface::LoadSettings(ZBuffer& data) {
 
 bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
   ZMemoryStream stream;
+  ZStringT<60> warnings;
   try {
     stream.Attach(data);
     ZXmlItem item;
@@ -113,6 +115,7 @@ bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
         applied = false;
         error = failures.GetFirst();
       }
+      warnings = failures.GetWarnings();
     }
     if (!applied) {
       ZXmlStore back(current.GetItem(), 0);
@@ -122,11 +125,18 @@ bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
   } catch (const ZException& e) {
     stream.Clear();
     mStateLoadError = e.GetMessage();
+    mStateLoadWarnings = ZStringT<60>();
     ZShowFatalError(SettingsError("Error loading plugin settings for {0}.\n\n{1}", *mPlugin, e));
     return false;
   }
   stream.Clear();
   mStateLoadError = ZStringT<60>();
+  mStateLoadWarnings = warnings;
+  if (!warnings.IsEmpty())
+    ZShowMessageBox(ZStringFormatter("Plugin settings for {0} loaded with warnings.\n\n{1}")
+                        .arg(mPlugin->GetPluginID())
+                        .arg(warnings)
+                        .GetString());
   return true;
 }
 
@@ -139,6 +149,13 @@ constinit thread_local ZAudioPlugin::ZLoadFailures* CurrentLoadFailures = nullpt
 ZAudioPlugin::ZLoadFailures::ZLoadFailures() noexcept : Outer(CurrentLoadFailures) { CurrentLoadFailures = this; }
 
 ZAudioPlugin::ZLoadFailures::~ZLoadFailures() { CurrentLoadFailures = Outer; }
+
+void ZAudioPlugin::ZLoadFailures::Warn(const ZStringT<60>& text) {
+  if (!CurrentLoadFailures) return;
+  ZStringT<60>& warnings = CurrentLoadFailures->Warnings;
+  if (!warnings.IsEmpty()) warnings << ZStringT<60>("\n");
+  warnings << text;
+}
 
 void ZAudioPlugin::ZLoadFailures::Note(const ZException& e) {
   if (CurrentLoadFailures && CurrentLoadFailures->First.IsEmpty()) {

@@ -360,17 +360,31 @@ TEST_F(CustomPluginTest, CutOrUnreadableHostStatesAreRefusedAndTheStateKept) {
     EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[1]->GetEditedValue(), 0.3) << c.name;
     EXPECT_EQ(boxes.GetCount(), 1u) << c.name;
   }
-  // The whole document loads, and one with five doubles in "a" keeps the
-  // product's reading.
-  for (const std::string& document :
-       {whole, "<Vandrell Oversampling=\"1\"><a>" + a.substr(0, 80) + "</a><b>" + a + "</b></Vandrell>"}) {
+  // The whole document loads; one with five doubles in "a" (and half of a
+  // sixth) keeps the product's reading and says so once.
+  const struct {
+    std::string document;
+    const char* warnings;
+  } read[] = {
+      {whole, ""},
+      {"<Vandrell Oversampling=\"1\"><a>" + a.substr(0, 88) + "</a><b>" + a + "</b></Vandrell>",
+       "Slot A holds 5 of its 12 macro control values; the others keep the values they had."},
+  };
+  for (const auto& r : read) {
     ZRecordingHost host;
     ZCustomPlugin& plugin = Open(host);
+    const double kept = plugin.GetMultiParameters()[7]->GetEditedValue();
+    ZMessageBoxRecorder boxes;
     ZBuffer buffer;
-    buffer.Attach(const_cast<char*>(document.data()), (long long)document.size());
+    buffer.Attach(const_cast<char*>(r.document.data()), (long long)r.document.size());
     EXPECT_TRUE(host.LoadSettings(buffer));
     EXPECT_TRUE(host.GetStateLoadError().IsEmpty());
+    EXPECT_EQ(Text(host.GetStateLoadWarnings()), r.warnings);
+    EXPECT_EQ(boxes.GetTexts(), *r.warnings ? std::vector<std::string>{std::string("Plugin settings for Vandrell loaded with "
+                                                                                   "warnings.\n\n") + r.warnings}
+                                            : std::vector<std::string>{});
     EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[0]->GetEditedValue(), 1.0);
+    if (*r.warnings) EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[7]->GetEditedValue(), kept);
   }
 }
 

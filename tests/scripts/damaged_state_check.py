@@ -5,7 +5,9 @@ a character in a value that is no hexadecimal digit, and the product's state
 as ZBX cut inside a name. vandrell-demo, vandrell-host --state (VST 3 and
 VST 2, whose host reads no answer from effSetChunk) and zdoc each fail with
 status 1, name the file and say in plain words what was wrong; none quotes
-a reader's internal name, and the whole state still loads. Arguments:
+a reader's internal name, and the whole state still loads. A slot stored
+with fewer macro values than it has loads as the product reads it, with a
+warning that says so. Arguments:
 source folder, build folder."""
 import os
 import subprocess
@@ -40,6 +42,10 @@ def main():
         value = whole.index(b"<a>") + 3 + 10
         with open(at("nonhex.xml"), "wb") as f:
             f.write(whole[:value] + b"Q" + whole[value + 1:])
+        # Five doubles and half of a sixth in slot A: read as stored, and said.
+        first, end = whole.index(b"<a>") + 3, whole.index(b"</a>")
+        with open(at("short.xml"), "wb") as f:
+            f.write(whole[:first + 88] + whole[end:])
         made = run([zdoc, "--to", "zbx", "--out", at("state.zbx"), state])
         if made.returncode != 0:
             raise SystemExit("zdoc could not write the state as ZBX: " + made.stderr.decode())
@@ -64,6 +70,10 @@ def main():
         cases += [
             ("zdoc cut.xml", [zdoc, at("cut.xml")], 1, ["cut.xml", "2 elements still open"]),
             ("zdoc cut.zbx", [zdoc, at("cut.zbx")], 1, ["cut.zbx", "cut short"]),
+            ("demo short slot", [demo, at("short.xml"), wav, at("o.wav")], 0,
+             ["short.xml", "warning", "Slot A holds 5 of its 12 macro control values"]),
+            ("host vst2 short slot", host_render("vst2", "short.xml"), 0,
+             ["short.xml", "Slot A holds 5 of its 12 macro control values"]),
             ("demo whole state", [demo, state, wav, at("o.wav")], 0, []),
             ("host vst2 whole state", [host, "--format", "vst2", "--module", module, "render", wav, at("o.wav"),
                                        "--state", state], 0, []),

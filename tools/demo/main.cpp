@@ -471,6 +471,13 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
                  statePath.c_str(), reason.empty() ? "empty or damaged" : reason.c_str());
     return 1;
   }
+  // Values stored short are read as the product reads them, and named.
+  const std::string warnings = Utf8(host->GetStateLoadWarnings());
+  for (size_t start = 0; start < warnings.size();) {
+    const size_t end = std::min(warnings.find('\n', start), warnings.size());
+    std::fprintf(stderr, "vandrell-demo: %s: warning: %s\n", statePath.c_str(), warnings.substr(start, end - start).c_str());
+    start = end + 1;
+  }
 
   std::printf("Vandrell at %d Hz, stereo%s, state %s\n", in.Rate, mono ? " (mono input on both channels)" : "",
               statePath.c_str());

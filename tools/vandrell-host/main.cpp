@@ -428,7 +428,16 @@ bool LoadStateFile(vhost::Instance& instance, const std::string& path) {
               << "; it keeps the state it had\n";
     return false;
   }
-  for (const std::string& alert : alerts) std::cerr << alert << "\n";
+  // Taken with warnings (values stored short): the module's words, one line.
+  for (std::string alert : alerts) {
+    const size_t gap = alert.find("\n\n");
+    if (gap != std::string::npos) {
+      const size_t head = gap > 0 && alert[gap - 1] == '.' ? gap - 1 : gap;
+      alert.replace(head, gap + 2 - head, ": ");
+    }
+    for (size_t at = alert.find('\n'); at != std::string::npos; at = alert.find('\n', at)) alert.replace(at, 1, " ");
+    std::cerr << "vandrell-host: " << path << ": " << alert << "\n";
+  }
   return true;
 }
 
