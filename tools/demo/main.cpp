@@ -6,7 +6,9 @@
 //   vandrell-demo --reference OUT.inc
 //
 // The product runs at the file's rate on its stereo bus with the state
-// loaded (any document form; by default tools/demo/demo_state.xml), in
+// loaded (any document form; by default tools/demo/demo_state.xml: one the
+// product refuses, cut short or with a value it cannot read, is named with
+// the reason, status 1; values stored short are named as warnings), in
 // blocks of 512 samples; a mono file feeds both inputs, as hosts feed a mono
 // track into a stereo effect. The output is a stereo 32-bit float WAV with
 // the latency removed, as long as the input plus the effect's tail: the

@@ -15,7 +15,11 @@
 // into a second instance (checked parameter by parameter) and that
 // instance's editor is opened headless. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
-// --state the instance first loads that saved state (any document form);
+// --state the instance first loads that saved state (any document form): a
+// state the module refuses (for VST 2, whose effSetChunk answer hosts do
+// not read: one that leaves the module's own state as it was) is named with
+// the module's reason in plain words, status 1; the module's alerts of a
+// state it took (values stored short) are named with the file;
 // --tail S renders S seconds of silence after the input, so the output
 // holds the effect's tail.
 // --conformance runs the validator checks over one format, --matrix moves
