@@ -30,6 +30,14 @@ inline bool ZWavDataCutShort(SNDFILE* file, long long& promised, long long& held
   const char* data = std::strstr(log, "data : ");
   return data && std::sscanf(data, "data : %lld (should be %lld)", &promised, &held) == 2 && held < promised;
 }
+
+// libsndfile's reason as a sentence: its texts set a space before the
+// colon ("System error : No such file or directory.").
+inline std::string ZSoundFileError(const char* text) {
+  std::string reason = text ? text : "the file cannot be read";
+  for (size_t at = reason.find(" :"); at != std::string::npos; at = reason.find(" :", at)) reason.erase(at, 1);
+  return reason;
+}
 }  // namespace ZPrivate
 
 // Whether the file is one libsndfile reads whose data chunk promises more
@@ -49,7 +57,7 @@ inline bool ZReadWav(const std::string& path, int maxChannels, ZWavAudio& audio,
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    error = path + ": " + sf_strerror(nullptr);
+    error = path + ": " + ZPrivate::ZSoundFileError(sf_strerror(nullptr));
     return false;
   }
   if (info.channels < 1 || info.channels > maxChannels || info.frames < 0 || info.frames > (int64_t(1) << 30) ||

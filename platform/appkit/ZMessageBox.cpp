@@ -7,7 +7,9 @@ namespace {
 std::atomic<ZMessageBoxSink> Sink{nullptr};
 }
 
-void ZSetMessageBoxSinkForTesting(ZMessageBoxSink sink) { Sink.store(sink); }
+void ZSetMessageBoxSink(ZMessageBoxSink sink) { Sink.store(sink); }
+
+void ZSetMessageBoxSinkForTesting(ZMessageBoxSink sink) { ZSetMessageBoxSink(sink); }
 
 void ZPlatformShowMessageBox(const char* utf8, std::size_t size) {
   if (ZMessageBoxSink sink = Sink.load()) {

@@ -7,7 +7,9 @@
 
 void ZPlatformShowMessageBox(const char* utf8, std::size_t size);
 
-// Test hook: replaces the writer (null restores standard error). The sink
+// Replaces the writer (null restores standard error): a host or tool of
+// this stand-in platform that shows the alerts itself, and tests. The sink
 // runs on the calling thread.
 using ZMessageBoxSink = void (*)(const char* utf8, std::size_t size);
+void ZSetMessageBoxSink(ZMessageBoxSink sink);
 void ZSetMessageBoxSinkForTesting(ZMessageBoxSink sink);

@@ -67,6 +67,7 @@ void SystemStopModal() { NSApplication::sharedApplication()->stopModalWithCode(0
 extern "C" const ZSystemCalls* ZSystemEntry() {
   static const ZSystemCalls calls{sizeof(ZSystemCalls), SystemSendEvent,   ZRunMainLoopStepped,
                                   SystemNewWindowView,  SystemReleaseWindowView, SystemDisplayView,
-                                  SystemAfterDelay,     SystemModalView,   SystemStopModal};
+                                  SystemAfterDelay,     SystemModalView,   SystemStopModal,
+                                  ZSetMessageBoxSink};
   return &calls;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "appkit/NSApplication.h"
+#include "appkit/ZMessageBox.h"
 
 struct ZSystemCalls {
   // sizeof(ZSystemCalls) of the build that filled the table: a host
@@ -35,6 +36,9 @@ struct ZSystemCalls {
   void (*AfterDelay)(double seconds, void (*call)(void*), void* context) = nullptr;
   NSView* (*ModalView)() = nullptr;
   void (*StopModal)() = nullptr;
+  // Where this copy's alerts go (ZSetMessageBoxSink): a host that shows a
+  // module's alerts itself, as a system shows them over the host.
+  void (*SetMessageBoxSink)(ZMessageBoxSink sink) = nullptr;
 };
 
 // Runs this copy's main loop (events, timers) for seconds of a fixed clock

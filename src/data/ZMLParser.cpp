@@ -110,6 +110,9 @@ public:
     return false;
   }
 
+  // The elements still open (the root and those inside it).
+  int GetOpenElements() const { return Builder.GetCurrent() ? Builder.GetDepth() + 1 : 0; }
+
 protected:
   void AttributeMade(const ZAttribute& attribute) override { Builder.AttributeMade(attribute); }
 
@@ -519,7 +522,17 @@ namespace {
 
 std::atomic<bool> InPlaceXmlReading{true};
 
+constinit thread_local ZXmlLoadNotes* CurrentLoadNotes = nullptr;
+
 }  // namespace
+
+ZXmlLoadNotes::ZXmlLoadNotes() noexcept : Outer(CurrentLoadNotes) { CurrentLoadNotes = this; }
+
+ZXmlLoadNotes::~ZXmlLoadNotes() { CurrentLoadNotes = Outer; }
+
+void ZXmlLoadNotes::NoteOpenElementsAtEnd(int count) noexcept {
+  if (CurrentLoadNotes) CurrentLoadNotes->OpenElementsAtEnd = count;
+}
 
 bool ZPrivate::SetInPlaceXmlReadingForTesting(bool enabled) { return InPlaceXmlReading.exchange(enabled); }
 
@@ -528,6 +541,7 @@ bool ZPrivate::IsInPlaceXmlReading() { return InPlaceXmlReading.load(std::memory
 void ZXmlItem::LoadXML(ZStream& stream) {
   const ZPrivate::ZLoadInput input(stream);
   const ZPrivate::ZXmlPoolBatch batch;
+  ZXmlLoadNotes::NoteOpenElementsAtEnd(0);
   Clear();
   // Memory is read in place where the line reader would read it alike; a
   // line may not be longer than the line reader allows.
@@ -554,4 +568,5 @@ void ZXmlItem::LoadXML(ZStream& stream) {
   ZLibraryInternals::ZXMLParser handler(this);
   if (!handler.Process(parser)) throw ZException("", "Error parsing a XML file.");
   if (Name.IsEmpty()) throw ZException("", "The XML does not contain any elements.");
+  ZXmlLoadNotes::NoteOpenElementsAtEnd(handler.GetOpenElements());
 }

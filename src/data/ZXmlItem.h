@@ -322,6 +322,31 @@ private:
   mutable ZXmlItem* mSubItemCache = nullptr;
 };
 
+// What a load took without complaint that its caller may still want to
+// tell a user: a text document that ended with elements still open (the
+// reader keeps what it read of them). While one lives, every document load
+// on its thread writes here, the last one counting; a holder made inside
+// another's lifetime hides the outer one until it ends. Its own thread
+// only; never allocates or throws.
+class ZXmlLoadNotes {
+public:
+  ZXmlLoadNotes() noexcept;
+  ~ZXmlLoadNotes();
+  ZXmlLoadNotes(const ZXmlLoadNotes&) = delete;
+  ZXmlLoadNotes& operator=(const ZXmlLoadNotes&) = delete;
+
+  // The elements open when the last document loaded ended (0: it closed
+  // its root, or was no text document).
+  int GetOpenElementsAtEnd() const { return OpenElementsAtEnd; }
+
+  // For the readers: what the load of the calling thread met.
+  static void NoteOpenElementsAtEnd(int count) noexcept;
+
+private:
+  int OpenElementsAtEnd = 0;
+  ZXmlLoadNotes* Outer;
+};
+
 // Orders items by the text of one attribute, ignoring case.
 class ZXmlItemComparatorByAttribute {
 public:

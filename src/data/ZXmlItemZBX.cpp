@@ -60,15 +60,9 @@ struct ZLoadPlace {
 
 [[noreturn]] void Throw(const char* message) { throw ZException("", message); }
 
-// The length of the 0-terminated string at position; a document cut off
-// inside a name or a text says so.
-long long TerminatedLength(const ZBuffer& document, long long position) {
-  const void* end = position >= 0 && position < document.GetSize()
-                        ? std::memchr(document.GetData() + position, 0, size_t(document.GetSize() - position))
-                        : nullptr;
-  if (!end) Throw("The ZBX document is cut short: a name or text runs to its end.");
-  return static_cast<const uint8*>(end) - (document.GetData() + position);
-}
+// The length of the 0-terminated string at position, with the buffer's own
+// messages for a document cut off at or inside a name or a text.
+long long TerminatedLength(const ZBuffer& document, long long position) { return document.GetStringLength(position); }
 
 // Where the first 0 byte of a little-endian word stands (its bit, 8k + 7
 // for byte k), or 0 when it has none.
@@ -943,6 +937,7 @@ int64 ZPrivate::ZLoadInput::SizeLeft(const ZStream& stream) {
 }
 
 void ZXmlItem::LoadZBX_(ZBuffer& document, long long position) {
+  ZXmlLoadNotes::NoteOpenElementsAtEnd(0);
   const ZPrivate::ZLoadInput input(int64(document.GetSize()) - int64(position));
   const ZPrivate::ZXmlPoolBatch batch;
   ZLoadPlace place{position, nullptr, 0};

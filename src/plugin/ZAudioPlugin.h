@@ -881,6 +881,33 @@ public:
   // given); the post-load update has run all the same. Throws ZException
   // "Could not acquire lock." when a lock cannot be taken.
   bool PerformStoreAndUpdate(ZXmlStore& store, bool update, bool locked, ZStringT<60>* error = nullptr);
+  // Collects, on its thread while it lives, the failures that the guarded
+  // sections of a load swallow (a value that could not be read), so that a
+  // host state load can refuse such a document whole rather than keep the
+  // part before the failure, and the warnings of values read as stored. A holder made inside another's lifetime hides
+  // the outer one until it ends. Main thread; allocates.
+  class ZLoadFailures {
+  public:
+    ZLoadFailures() noexcept;
+    ~ZLoadFailures();
+    ZLoadFailures(const ZLoadFailures&) = delete;
+    ZLoadFailures& operator=(const ZLoadFailures&) = delete;
+    bool IsEmpty() const { return First.IsEmpty(); }
+    // The message of the first failure noted.
+    const ZStringT<60>& GetFirst() const { return First; }
+    // For the guarded sections: a failure of a load on the calling thread.
+    static void Note(const ZException& e);
+    // What a load read the stored way but the user should hear of (a value
+    // stored short), one line each; empty when nothing.
+    const ZStringT<60>& GetWarnings() const { return Warnings; }
+    // For the loading code: such a reading on the calling thread.
+    static void Warn(const ZStringT<60>& text);
+
+  private:
+    ZStringT<60> First;
+    ZStringT<60> Warnings;
+    ZLoadFailures* Outer;
+  };
   // Before a load: empties the bindings of the macro controls and LFOs and
   // undefines the MIDI controllers (kept for a preset with
   // DoNotLoadFromPresets) and note controllers. Nothing when saving.

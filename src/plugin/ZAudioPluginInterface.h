@@ -240,13 +240,23 @@ public:
   // {0}.\n\n{1}"); out keeps what was written before it.
   void SaveSettings(ZStream& out);
   // Applies a stored state in any document form. False, with "Error loading
-  // plugin settings for {0}.\n\n{1}" shown and nothing applied, when the
-  // bytes hold no document; true once the store chain ran (its own failures
-  // are handled inside it).
+  // plugin settings for {0}.\n\n{1}" shown and the plug-in's state kept as
+  // it was, when the bytes hold no document, when the document ends with
+  // elements still open (it was cut short), or when the store chain failed
+  // part-way (a value that cannot be read: what it had applied is put back);
+  // true once the store chain ran through (with values read as stored but
+  // short, their warnings shown in one message box).
   // While it runs, IsLoadingState() is true; when the document applied, a
   // changed latency is reported at once (ReportLatency), then
   // NotifyStateLoaded.
   bool LoadSettings(ZBuffer& data);
+  // Why the last LoadSettings refused its state ({1} of its message), or
+  // empty after one that applied.
+  const ZStringT<60>& GetStateLoadError() const { return mStateLoadError; }
+  // What the last LoadSettings that applied read as stored but shows the
+  // user ("Plugin settings for {0} loaded with warnings.\n\n{1}"), one line
+  // each: values stored short. Empty when nothing.
+  const ZStringT<60>& GetStateLoadWarnings() const { return mStateLoadWarnings; }
   // True while LoadSettings applies a state: the plug-in then sends the
   // host no automation and no name report. Any thread.
   bool IsLoadingState() const { return mStateLoads.load(std::memory_order_acquire) > 0; }
@@ -288,6 +298,8 @@ private:
   // The bus stride for the plug-in's current channel count.
   static int StrideFor(int channels) { return channels < 3 ? 2 : channels; }
 
+  ZStringT<60> mStateLoadError;
+  ZStringT<60> mStateLoadWarnings;
   ZStaticList<ParameterAutomation, 16> mAutomationList;
   ZLock mLock;
   // Element 0: silent input (never written); element 1: discard output.

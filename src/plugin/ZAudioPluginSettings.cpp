@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/ZMessageBox.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZBuffer.h"
 #include "data/ZMemoryStream.h"
@@ -82,24 +83,87 @@ bool ZAudioPluginInterface::LoadSettings(ZBuffer& data) {
 
 bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
   ZMemoryStream stream;
+  ZStringT<60> warnings;
   try {
     stream.Attach(data);
     ZXmlItem item;
-    // Bytes in no known form throw here, before anything is applied.
-    item.Load(stream);
-    ZXmlStore store(item, 0);
+    int open = 0;
+    {
+      ZXmlLoadNotes notes;
+      // Bytes in no known form throw here, before anything is applied.
+      item.Load(stream);
+      open = notes.GetOpenElementsAtEnd();
+    }
+    // A document that ends inside its elements was cut short: what is
+    // missing would fall back to defaults, so none of it applies.
+    if (open > 0)
+      throw ZException("", ZStringFormatter(open == 1 ? "The document ends with {0} element still open: it was cut short."
+                                                       : "The document ends with {0} elements still open: it was cut short.")
+                               .arg(open)
+                               .GetString());
+    // What the plug-in holds now, put back when the document fails part-way
+    // (a value that cannot be read), so that no half of it stays.
+    ZXmlStoreSave current(GetSettingsXMLName());
+    mPlugin->PerformStoreAndUpdate(current, true, true);
     ZStringT<60> error;
-    if (!mPlugin->PerformStoreAndUpdate(store, true, true, &error)) throw ZException(ZStringT<60>(), error);
+    bool applied;
+    {
+      ZAudioPlugin::ZLoadFailures failures;
+      ZXmlStore store(item, 0);
+      applied = mPlugin->PerformStoreAndUpdate(store, true, true, &error);
+      if (applied && !failures.IsEmpty()) {
+        applied = false;
+        error = failures.GetFirst();
+      }
+      warnings = failures.GetWarnings();
+    }
+    if (!applied) {
+      ZXmlStore back(current.GetItem(), 0);
+      mPlugin->PerformStoreAndUpdate(back, true, true);
+      throw ZException(ZStringT<60>(), error);
+    }
   } catch (const ZException& e) {
     stream.Clear();
+    mStateLoadError = e.GetMessage();
+    mStateLoadWarnings = ZStringT<60>();
     ZShowFatalError(SettingsError("Error loading plugin settings for {0}.\n\n{1}", *mPlugin, e));
     return false;
   }
   stream.Clear();
+  mStateLoadError = ZStringT<60>();
+  mStateLoadWarnings = warnings;
+  if (!warnings.IsEmpty())
+    ZShowMessageBox(ZStringFormatter("Plugin settings for {0} loaded with warnings.\n\n{1}")
+                        .arg(mPlugin->GetPluginID())
+                        .arg(warnings)
+                        .GetString());
   return true;
 }
 
 // --- Plug-in ----------------------------------------------------------------------------------
+
+namespace {
+constinit thread_local ZAudioPlugin::ZLoadFailures* CurrentLoadFailures = nullptr;
+}  // namespace
+
+ZAudioPlugin::ZLoadFailures::ZLoadFailures() noexcept : Outer(CurrentLoadFailures) { CurrentLoadFailures = this; }
+
+ZAudioPlugin::ZLoadFailures::~ZLoadFailures() { CurrentLoadFailures = Outer; }
+
+void ZAudioPlugin::ZLoadFailures::Warn(const ZStringT<60>& text) {
+  if (!CurrentLoadFailures) return;
+  ZStringT<60>& warnings = CurrentLoadFailures->Warnings;
+  if (!warnings.IsEmpty()) warnings << ZStringT<60>("\n");
+  warnings << text;
+}
+
+void ZAudioPlugin::ZLoadFailures::Note(const ZException& e) {
+  if (CurrentLoadFailures && CurrentLoadFailures->First.IsEmpty()) {
+    CurrentLoadFailures->First = e.GetMessage();
+    // A failure without words still counts.
+    if (CurrentLoadFailures->First.IsEmpty()) CurrentLoadFailures->First = ZStringT<60>("A value could not be read.");
+  }
+}
 
 namespace {
 const ZStringAndHashT<24> VersionKey("Version");
@@ -161,6 +225,10 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
       GetShared().LoadedVersion = item.HasAttribute(VersionKey) ? item.GetAttribute().GetInt32() : 0;
   }
   if (!preset) StoreGlobal(store);
+  // A section's failure ends that section only; a load notes it.
+  const auto noteFailure = [saving](const ZException& e) {
+    if (!saving) ZLoadFailures::Note(e);
+  };
   if (!basic) {
     auto multiDefined = [](ZMultiParameter& multi) { return multi.IsDefined(); };
     auto lfoDefined = [](ZLFO& lfo) { return lfo.IsDefined(); };
@@ -184,9 +252,9 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
     };
     ZGuard("ZAudioPlugin::StoreMultiParameters settings", [&] {
       storeMultiParameters([](ZMultiParameter& multi, ZXmlStore& sub) { multi.StoreSettings(sub); });
-    });
+    }, noteFailure);
     ZGuard("ZAudioPlugin::StoreLFO settings",
-           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreSettings(sub); }); });
+           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreSettings(sub); }); }, noteFailure);
     if (saving) {
       InitializeParameters(0);
     } else {
@@ -223,9 +291,9 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
       for (int i = 0; i < mMultiParameters.GetCount(); ++i)
         for (ZMultiParameterItem* binding : mMultiParameters[i]->Bindings)
           if (binding->IsExpressionEnabled()) binding->ManageDependency(i, true);
-    });
+    }, noteFailure);
     ZGuard("ZAudioPlugin::StoreLFO parameters",
-           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreParameters(sub); }); });
+           [&] { storeLFOs([](ZLFO& lfo, ZXmlStore& sub) { lfo.StoreParameters(sub); }); }, noteFailure);
     StoreControllers(store);
     if (mArp) {
       ZGuard("ZAudioPlugin::StoreArp", [&] {
@@ -233,7 +301,7 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
         ZXmlStore sub(store, section);
         mArp->Store(sub, true);
         RemoveIfEmpty(section);
-      });
+      }, noteFailure);
     }
     if (mParamLock) {
       ZGuard("ZAudioPlugin::StoreParamLock", [&] {
@@ -245,7 +313,7 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
         } else {
           mParamLock->UpdateParameterAssociation();
         }
-      });
+      }, noteFailure);
     }
   }
   StoreAdvancedSettings(store);

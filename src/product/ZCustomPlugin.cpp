@@ -250,6 +250,9 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
     LoadArray(store, ZStringT<60>("b"), 1);
     if (!saving) CustomCopyABToMulti(0);
     data.Copied = 1;
+  }, [&](const ZException& e) {
+    // The rest of the steps are skipped; a load notes why.
+    if (store.IsLoading()) ZLoadFailures::Note(e);
   });
 }
 
@@ -268,8 +271,21 @@ void ZCustomPlugin::LoadArray(ZXmlStore& store, const ZStringT<60>& name, int sl
   int publicCount = data.GetPublicMulti();
   if (publicCount > count) publicCount = count;
   if (publicCount > multis.GetCount()) publicCount = multis.GetCount();
+  int unread = 0;
   for (int i = 0; i < publicCount; ++i)
-    if (i >= loaded || !std::isfinite(values[i])) values[i] = multis[i]->GetEditedValue();
+    if (i >= loaded || !std::isfinite(values[i])) {
+      values[i] = multis[i]->GetEditedValue();
+      ++unread;
+    }
+  // A slot stored with fewer values (or with some that are no number) is
+  // read as it stands, and the load says so; one not stored at all is not.
+  if (unread > 0 && !sub.Value.IsEmpty())
+    ZLoadFailures::Warn(ZStringFormatter("Slot {0} holds {1} of its {2} macro control values; the others keep the "
+                                         "values they had.")
+                            .arg(ZStringT<60>(slot == 0 ? "A" : "B"))
+                            .arg(publicCount - unread)
+                            .arg(publicCount)
+                            .GetString());
 }
 
 // --- Editor -------------------------------------------------------------------------------

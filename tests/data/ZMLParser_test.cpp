@@ -178,6 +178,48 @@ TEST(ZMLParser, PartialDocumentsAndWhatFollowsTheRoot) {
   EXPECT_EQ(Narrow(named.Name), "Kept");
 }
 
+// The reader takes a document that ends inside its elements; the load's
+// notes say how many were open, for callers that must not take it as whole.
+TEST(ZMLParser, LoadNotesCountTheElementsOpenAtTheEnd) {
+  const struct {
+    std::string text;
+    int open;
+  } cases[] = {
+      {"<r a=\"1\"><c><d>", 3}, {"<r><c/>", 1},        {"<r><c>text", 2},
+      {"<r><c></c></r>", 0},     {"<r/> <x y=\"1\">", 0}, {"<?xml version=\"1.0\"?>\n<r>\n<c>1</c>\n", 1},
+  };
+  for (const auto& c : cases) {
+    ZXmlLoadNotes notes;
+    ZXmlItem item;
+    ZMemoryStream stream;
+    Fill(stream, c.text);
+    item.Load(stream);
+    EXPECT_EQ(notes.GetOpenElementsAtEnd(), c.open) << c.text;
+  }
+  // Each load counts alone (a ZBX document is never open); an inner holder
+  // hides the outer one.
+  ZXmlLoadNotes outer;
+  ZXmlItem item;
+  ZMemoryStream cut, whole;
+  Fill(cut, "<r><c>");
+  item.Load(cut);
+  EXPECT_EQ(outer.GetOpenElementsAtEnd(), 2);
+  {
+    ZXmlLoadNotes inner;
+    Fill(whole, "<r/>");
+    item.Load(whole);
+    EXPECT_EQ(inner.GetOpenElementsAtEnd(), 0);
+  }
+  EXPECT_EQ(outer.GetOpenElementsAtEnd(), 2);
+  ZXmlItem open(ZStringT<60>("r"));
+  open.GetSubItem(ZStringT<60>("c"));
+  ZMemoryStream zbx;
+  open.SaveZBX(zbx, 1);
+  zbx.Seek(0, ZStream::Begin);
+  item.Load(zbx);
+  EXPECT_EQ(outer.GetOpenElementsAtEnd(), 0);
+}
+
 TEST(ZMLParser, DeclaredEncodingAppliesFromTheNextLine) {
   const ZXmlItem item = LoadXMLText("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r a=\"\xC3\xA9\">\n\x80</r>");
   EXPECT_EQ(U16(item.GetExistingAttribute("a").GetString()), u"\u00E9");  // still UTF-8

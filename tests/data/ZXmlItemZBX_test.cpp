@@ -660,9 +660,15 @@ TEST(ZXmlItemZBX, DamagedDocumentsRaiseTheirMessages) {
       {"Xr\0V"s, "Data range not available."},
       {"Xr\0"s, "Data range not available."},
       {""s, "Data range not available."},
-      {"Xr\0Vsabc"s, "The ZBX document is cut short: a name or text runs to its end."},
-      {"Xabc"s, "The ZBX document is cut short: a name or text runs to its end."},
-      {"X"s, "The ZBX document is cut short: a name or text runs to its end."},
+      {"Xr\0Vsabc"s, "Not a terminated string for GetStringLength."},
+      {"Xabc"s, "Not a terminated string for GetStringLength."},
+      {"Xr\0Aname"s, "Not a terminated string for GetStringLength."},
+      {"Xr\0Xabcdefghijklmnopqrstuvwxyz"s, "Not a terminated string for GetStringLength."},
+      {"Xr\0Aa\0sabcdefghijklmnopqrstuvwxyz"s, "Not a terminated string for GetStringLength."},
+      {"X"s, "Invalid buffer GetStringLength call."},
+      {"Xr\0A"s, "Invalid buffer GetStringLength call."},
+      {"Xr\0X"s, "Invalid buffer GetStringLength call."},
+      {"Xr\0Vs"s, "Invalid buffer GetStringLength call."},
   };
   for (const auto& c : cases) {
     ZXmlItem item;

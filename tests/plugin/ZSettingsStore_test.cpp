@@ -321,7 +321,8 @@ TEST_F(SettingsStoreTest, ABasicPlugInStoresNoVersion) {
 }
 
 // A surround volume kept in a child item without "value": the load stops in
-// the global settings, the host is told, and the plug-in is still set up.
+// the global settings, the host is told, the state the plug-in had is put
+// back (a second post-load update), and the plug-in is still set up.
 TEST_F(SettingsStoreTest, ADamagedGlobalSectionFailsTheLoadButSetsThePlugInUp) {
   ZRecordingHost host;
   StorePlugin& plugin = host.Open(std::make_unique<StorePlugin>("Damaged"), 48000.0);
@@ -331,10 +332,13 @@ TEST_F(SettingsStoreTest, ADamagedGlobalSectionFailsTheLoadButSetsThePlugInUp) {
   document.SaveZBX(stream, 1);
   ZBuffer bytes = stream.GetZBufferAndDetach();
   ZMessageBoxRecorder boxes;
+  const int32 mode = plugin.Settings.ChannelMode;
   EXPECT_FALSE(host.LoadSettings(bytes));
   EXPECT_EQ(boxes.GetTexts(), std::vector<std::string>{"Error loading plugin settings for Damaged.\n\n"
                                                         "Could not find required attribute (value)."});
-  EXPECT_EQ(plugin.LoadUpdates, 1);
+  EXPECT_EQ(plugin.Settings.ChannelMode, mode);
+  EXPECT_NE(mode, int32(ZChannelMode::Surround));
+  EXPECT_EQ(plugin.LoadUpdates, 2);
   EXPECT_EQ(plugin.GetSendSuppression(), 0);
   EXPECT_FALSE(plugin.HasFlag(ZPlugin::FlagStoreInProgress));
 }

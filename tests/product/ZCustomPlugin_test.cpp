@@ -319,6 +319,75 @@ TEST_F(CustomPluginTest, HostStateRoundTripsByteIdenticalThroughTheFacade) {
   EXPECT_EQ(saveBytes(second), saved);
 }
 
+// A state cut inside its elements, or with a value that cannot be read,
+// is refused whole: the instance keeps the state it had, byte for byte, and
+// the reason is shown once. A short slot array is read as the product's
+// rule says (the rest from the macro controls).
+TEST_F(CustomPluginTest, CutOrUnreadableHostStatesAreRefusedAndTheStateKept) {
+  auto saveBytes = [](ZRecordingHost& host) {
+    ZMemoryStream out;
+    host.SaveSettings(out);
+    return std::vector<uint8>(static_cast<const uint8*>(out.GetData()),
+                              static_cast<const uint8*>(out.GetData()) + out.GetSize());
+  };
+  const std::string a = "000000000000F03F0000000000000000333333333333E33FCDCCCCCCCCCCDC3F1899805F2349C23F"
+                        "000000000000F03F9A9999999999D93F000000000000F03F000000000000E03F000000000000E03F"
+                        "000000000000F03F0000000000000000";
+  const std::string whole = "<Vandrell Oversampling=\"1\">\n  <a>" + a + "</a>\n  <b>" + a + "</b>\n</Vandrell>\n";
+  std::string unreadable = whole;
+  unreadable[unreadable.find("<a>") + 3 + 40] = 'Q';
+  const struct {
+    const char* name;
+    std::string document;
+    const char* reason;
+  } cases[] = {
+      {"cut in a value", whole.substr(0, whole.find("<a>") + 3 + 60),
+       "The document ends with 2 elements still open: it was cut short."},
+      {"cut after a value", whole.substr(0, whole.find("<b>")), "The document ends with 1 element still open: it was cut short."},
+      {"a character that is no digit", unreadable, "Invalid character to be converted to a number."},
+  };
+  for (const auto& c : cases) {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    plugin.GetMultiParameters()[1]->SetValueAndEdited(0.3);
+    const std::vector<uint8> before = saveBytes(host);
+    ZMessageBoxRecorder boxes;
+    ZBuffer buffer;
+    buffer.Attach(const_cast<char*>(c.document.data()), (long long)c.document.size());
+    EXPECT_FALSE(host.LoadSettings(buffer)) << c.name;
+    EXPECT_EQ(Text(host.GetStateLoadError()), c.reason) << c.name;
+    EXPECT_EQ(saveBytes(host), before) << c.name;
+    EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[1]->GetEditedValue(), 0.3) << c.name;
+    EXPECT_EQ(boxes.GetCount(), 1u) << c.name;
+  }
+  // The whole document loads; one with five doubles in "a" (and half of a
+  // sixth) keeps the product's reading and says so once.
+  const struct {
+    std::string document;
+    const char* warnings;
+  } read[] = {
+      {whole, ""},
+      {"<Vandrell Oversampling=\"1\"><a>" + a.substr(0, 88) + "</a><b>" + a + "</b></Vandrell>",
+       "Slot A holds 5 of its 12 macro control values; the others keep the values they had."},
+  };
+  for (const auto& r : read) {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    const double kept = plugin.GetMultiParameters()[7]->GetEditedValue();
+    ZMessageBoxRecorder boxes;
+    ZBuffer buffer;
+    buffer.Attach(const_cast<char*>(r.document.data()), (long long)r.document.size());
+    EXPECT_TRUE(host.LoadSettings(buffer));
+    EXPECT_TRUE(host.GetStateLoadError().IsEmpty());
+    EXPECT_EQ(Text(host.GetStateLoadWarnings()), r.warnings);
+    EXPECT_EQ(boxes.GetTexts(), *r.warnings ? std::vector<std::string>{std::string("Plugin settings for Vandrell loaded with "
+                                                                                   "warnings.\n\n") + r.warnings}
+                                            : std::vector<std::string>{});
+    EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[0]->GetEditedValue(), 1.0);
+    if (*r.warnings) EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[7]->GetEditedValue(), kept);
+  }
+}
+
 // The factory grid's own module values are not all what the macro controls
 // give them (the limiter's switch, the oscillator's frequency from its
 // banks), and a load drives the targets from the macro controls: a fresh

@@ -6,7 +6,9 @@
 //   vandrell-demo --reference OUT.inc
 //
 // The product runs at the file's rate on its stereo bus with the state
-// loaded (any document form; by default tools/demo/demo_state.xml), in
+// loaded (any document form; by default tools/demo/demo_state.xml: one the
+// product refuses, cut short or with a value it cannot read, is named with
+// the reason, status 1; values stored short are named as warnings), in
 // blocks of 512 samples; a mono file feeds both inputs, as hosts feed a mono
 // track into a stereo effect. The output is a stereo 32-bit float WAV with
 // the latency removed, as long as the input plus the effect's tail: the
@@ -38,10 +40,12 @@
 #include <string>
 #include <vector>
 
+#include "appkit/ZMessageBox.h"
 #include "core/ZException.h"
 #include "core/ZModule.h"
 #include "core/ZSystemInformation.h"
 #include "data/ZBuffer.h"
+#include "data/ZDocumentErrorText.h"
 #include "data/ZFileStream.h"
 #include "data/ZPathFormat.h"
 #include "dsp/ZFFT.h"
@@ -544,9 +548,23 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
 
   ZBuffer state;
   state.Attach(stateBytes.data(), (long long)stateBytes.size());
-  if (!host->LoadSettings(state)) {
-    std::fprintf(stderr, "vandrell-demo: %s is not a state the product can load\n", statePath.c_str());
+  // The product's alert is this tool's message, in its words.
+  ZSetMessageBoxSink([](const char*, std::size_t) {});
+  const bool loaded = host->LoadSettings(state);
+  ZSetMessageBoxSink(nullptr);
+  if (!loaded) {
+    std::string reason = ZDocumentErrorInPlainWords(Utf8(host->GetStateLoadError()));
+    while (!reason.empty() && reason.back() == '.') reason.pop_back();
+    std::fprintf(stderr, "vandrell-demo: %s: the product refused the state: %s; nothing of it was applied\n",
+                 statePath.c_str(), reason.empty() ? "empty or damaged" : reason.c_str());
     return 1;
+  }
+  // Values stored short are read as the product reads them, and named.
+  const std::string warnings = Utf8(host->GetStateLoadWarnings());
+  for (size_t start = 0; start < warnings.size();) {
+    const size_t end = std::min(warnings.find('\n', start), warnings.size());
+    std::fprintf(stderr, "vandrell-demo: %s: warning: %s\n", statePath.c_str(), warnings.substr(start, end - start).c_str());
+    start = end + 1;
   }
 
   std::printf("Vandrell at %d Hz, stereo%s, state %s\n", in.Rate, mono ? " (mono input on both channels)" : "",

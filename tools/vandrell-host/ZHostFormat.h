@@ -166,6 +166,12 @@ void RunSharedLoop(double seconds);
 // once), running the host's loop between: a Linux host's idle. Main thread.
 void IdleFor(double seconds, const std::function<void()>& idle);
 
+// The alerts the module shows (through its system table) go to standard
+// error as they come, or, from CollectModuleAlerts until TakeModuleAlerts,
+// into the list that returns. Any thread.
+void CollectModuleAlerts();
+std::vector<std::string> TakeModuleAlerts();
+
 // Opens a module: a .so, or a .vst3 bundle folder (its module for this
 // platform). Null with a reason.
 void* OpenModule(const std::string& path, std::string& error);

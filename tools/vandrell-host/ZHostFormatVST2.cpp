@@ -256,12 +256,17 @@ public:
       }
       return true;
     }
+    std::vector<uint8_t> before, after;
+    const bool held = SaveState(before);
     std::vector<uint8_t> copy(state);
     const VstIntPtr answer = Dispatch(effSetChunk, 0, VstIntPtr(copy.size()), copy.data());
     // The answer of effSetChunk is not read by most hosts: whether the state
     // was taken is for the checks to see.
-    if (answer != 1) mStateNote = "effSetChunk answered " + std::to_string(answer) + " (not 1)";
-    return true;
+    if (answer == 1) return true;
+    mStateNote = "effSetChunk answered " + std::to_string(answer) + " (not 1)";
+    // Many plug-ins answer 0 whatever they did: a state refused is one that
+    // left the plug-in's own state as it was, where another was given.
+    return !(held && state != before && SaveState(after) && after == before);
   }
   std::string TakeStateNote() override { return std::exchange(mStateNote, std::string()); }
 

@@ -7,7 +7,10 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "ZHostFormat.h"
 
@@ -15,7 +18,36 @@ namespace vhost {
 
 namespace {
 const ZSystemCalls* gModuleSystem = nullptr;
+
+// The module's alerts: written out as the stand-in writes them, or kept
+// while a caller collects them.
+std::mutex gAlertsLock;
+bool gCollectingAlerts = false;
+std::vector<std::string> gAlerts;
+
+void ShowModuleAlert(const char* utf8, size_t size) {
+  const std::lock_guard<std::mutex> lock(gAlertsLock);
+  if (gCollectingAlerts) {
+    gAlerts.emplace_back(utf8, size);
+    return;
+  }
+  std::fwrite(utf8, 1, size, stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
 }  // namespace
+
+void CollectModuleAlerts() {
+  const std::lock_guard<std::mutex> lock(gAlertsLock);
+  gCollectingAlerts = true;
+  gAlerts.clear();
+}
+
+std::vector<std::string> TakeModuleAlerts() {
+  const std::lock_guard<std::mutex> lock(gAlertsLock);
+  gCollectingAlerts = false;
+  return std::exchange(gAlerts, {});
+}
 
 void RunMainLoop(double seconds) { ZRunMainLoopStepped(seconds); }
 
@@ -25,8 +57,10 @@ void UseModuleSystem(void* library) {
   // A table of another layout is not ours to call.
   if (calls && calls->Size == sizeof(ZSystemCalls) && calls->SendEvent && calls->RunMainLoop &&
       calls->NewWindowView && calls->ReleaseWindowView && calls->DisplayView && calls->AfterDelay &&
-      calls->ModalView && calls->StopModal)
+      calls->ModalView && calls->StopModal && calls->SetMessageBoxSink) {
     gModuleSystem = calls;
+    calls->SetMessageBoxSink(ShowModuleAlert);
+  }
 }
 
 const ZSystemCalls& ModuleSystem() { return gModuleSystem ? *gModuleSystem : *ZSystemEntry(); }

@@ -15,7 +15,11 @@
 // into a second instance (checked parameter by parameter) and that
 // instance's editor is opened headless. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
-// --state the instance first loads that saved state (any document form);
+// --state the instance first loads that saved state (any document form): a
+// state the module refuses (for VST 2, whose effSetChunk answer hosts do
+// not read: one that leaves the module's own state as it was) is named with
+// the module's reason in plain words, status 1; the module's alerts of a
+// state it took (values stored short) are named with the file;
 // --tail S renders S seconds of silence after the input, so the output
 // holds the effect's tail.
 // --conformance runs the validator checks over one format, --matrix moves
@@ -53,6 +57,7 @@
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
 #include "ZIsolation.h"
+#include "data/ZDocumentErrorText.h"
 
 namespace {
 
@@ -407,9 +412,35 @@ bool LoadStateFile(vhost::Instance& instance, const std::string& path) {
     std::cerr << "vandrell-host: cannot read the state " << path << "\n";
     return false;
   }
-  if (state.empty() || !instance.LoadState(state)) {
-    std::cerr << "vandrell-host: " << path << " is not a state the module can load (empty or damaged)\n";
+  if (state.empty()) {
+    std::cerr << "vandrell-host: " << path << " is empty: not a state the module can load\n";
     return false;
+  }
+  vhost::CollectModuleAlerts();
+  const bool taken = instance.LoadState(state);
+  const std::vector<std::string> alerts = vhost::TakeModuleAlerts();
+  // The reason is the module's own: its alert ends with it.
+  std::string reason;
+  for (const std::string& alert : alerts) {
+    const size_t gap = alert.rfind("\n\n");
+    if (reason.empty()) reason = ZDocumentErrorInPlainWords(gap == std::string::npos ? alert : alert.substr(gap + 2));
+  }
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n')) reason.pop_back();
+  if (!taken) {
+    std::cerr << "vandrell-host: " << path << ": the module refused the state"
+              << (reason.empty() ? std::string(" (empty or damaged)") : ": " + reason)
+              << "; it keeps the state it had\n";
+    return false;
+  }
+  // Taken with warnings (values stored short): the module's words, one line.
+  for (std::string alert : alerts) {
+    const size_t gap = alert.find("\n\n");
+    if (gap != std::string::npos) {
+      const size_t head = gap > 0 && alert[gap - 1] == '.' ? gap - 1 : gap;
+      alert.replace(head, gap + 2 - head, ": ");
+    }
+    for (size_t at = alert.find('\n'); at != std::string::npos; at = alert.find('\n', at)) alert.replace(at, 1, " ");
+    std::cerr << "vandrell-host: " << path << ": " << alert << "\n";
   }
   return true;
 }

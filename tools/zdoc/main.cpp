@@ -13,7 +13,8 @@
 // The binary forms (xml-z, zbx, zbx-z) never go to a terminal. A bad
 // command line is named in one line with status 2; on any other failure the
 // message (naming the file) goes to standard error, nothing is written and
-// the exit status is 1.
+// the exit status is 1; so also for a text document that ends with elements
+// still open, which the reader takes but which was cut short.
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 
 #include "core/ZException.h"
 #include "data/ZBuffer.h"
+#include "data/ZDocumentErrorText.h"
 #include "data/ZFileStream.h"
 #include "data/ZMemoryStream.h"
 #include "data/ZXmlItem.h"
@@ -133,13 +135,19 @@ int Run(int argc, char** argv) {
   ZMemoryStream input;
   ReadInput(in, input);
   ZXmlItem item;
+  int open = 0;
   try {
+    ZXmlLoadNotes notes;
     item.Load(input);
+    open = notes.GetOpenElementsAtEnd();
   } catch (const ZException& e) {
     const ZBuffer message = e.GetMessage().GetUTF8(0);
     Fail(source + " is not a document zdoc can read: " +
-         std::string(reinterpret_cast<const char*>(message.GetData()), size_t(message.GetSize())));
+         ZDocumentErrorInPlainWords(
+             std::string(reinterpret_cast<const char*>(message.GetData()), size_t(message.GetSize()))));
   }
+  // Converted, a cut document would pass for a whole one.
+  if (open > 0) Fail(source + ": " + ZOpenElementsInPlainWords(open) + "; nothing written");
   ZMemoryStream output;
   WriteDocument(item, form, output);
   if (!out.empty()) {
