@@ -325,16 +325,12 @@ TEST_F(ZFileTest, ReplacingStreamLeftWithoutCommitKeepsTheOldFile) {
 TEST_F(ZFileTest, ReplacingStreamFailuresNameTheTargetAndLeaveNothing) {
   const std::string missing = File("no/such.png");
   EXPECT_EQ(CatchZ([&] { ZReplacingFileStream out(Z(missing)); }), (ZCaught{"File \"" + missing + NotCreated, 257}));
-  // A folder cannot be renamed over: the temporary goes, the folder stays.
+  // A folder is never renamed over: refused before any temporary is made,
+  // the folder stays.
   const std::string folder = File("folder");
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   Put(folder + "/inside", "x");
-  ZReplacingFileStream out(Z(folder));
-  out.Write("y", 1);
-  const std::string temporary = folder + "." + std::to_string(::getpid()) + "-";
-  const ZCaught caught = CatchZ([&] { out.Commit(); });
-  EXPECT_EQ(caught.Code, ZException::CodeReadWrite);
-  EXPECT_EQ(caught.Message.rfind("Could not rename file \"" + temporary, 0), 0u) << caught.Message;
+  EXPECT_EQ(CatchZ([&] { ZReplacingFileStream out(Z(folder)); }), (ZCaught{"File \"" + folder + NotCreated, 257}));
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"folder"});
   EXPECT_EQ(Get(folder + "/inside"), "x");
 }
