@@ -490,6 +490,9 @@ void ZAdvancedAnalyzer::PostProcessResults(Result& result) {
 // --- Graphs -----------------------------------------------------------------------------------
 
 void ZAdvancedAnalyzer::ComputePeakMax() {
+  // Shared: set-up, which rebuilds the states and the applied settings read
+  // here, holds it exclusively.
+  ZLockerT<0> external(ExternalSynchronizer, true, 0);
   float peak = 0;
   const bool two = AreTwoCurvesShown();
   for (int k = 0; k < AppearanceCount; ++k)

@@ -16,8 +16,10 @@
 // ProcessChannels run on the audio thread: they only try the processing
 // lock (busy: the block is not analysed), allocate nothing for blocks up to
 // MaximumBlockSize (a longer block grows the buffers once) and throw
-// nothing. ComputePeakMax and the graphs run on the drawing thread; they
-// hold a state's lock only while copying results out.
+// nothing. ComputePeakMax and the graphs run on the drawing thread (never
+// the audio thread): ComputePeakMax waits for the external synchronizer
+// (shared) and holds it while the graphs pull their results, each holding
+// its state's lock only while copying results out.
 #include <vector>
 
 #include "core/ZLock.h"
@@ -109,7 +111,8 @@ public:
   void ProcessChannels(float** channels, int count, int channelCount, int slot);
   void PostProcessResults(Result& result) override;
 
-  // The common normalisation peak of the shown graphs (drawing thread).
+  // The common normalisation peak of the shown graphs. Drawing thread:
+  // waits for the external synchronizer.
   void ComputePeakMax();
   void AddGraphEditorGraphs(ZGraphEditor& editor);
   // Shows the analyser in editor (null: nothing): the peak is computed on

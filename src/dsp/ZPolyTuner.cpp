@@ -189,11 +189,12 @@ void ZPolyTuner::ProcessFFT(int n, float* spectrum) noexcept {
 // --- ZTunerProcessors ---------------------------------------------------------------------
 
 void ZTunerProcessors::Initialize(double sampleRate) {
+  const double reference = ReferencePitch.load(std::memory_order_relaxed);
   {
     ZLockerT<1> held(Mono.Lock, true, 1);
-    Mono.ReferencePitch = ReferencePitch;
+    Mono.ReferencePitch = reference;
   }
-  Poly.ReferencePitch = ReferencePitch;
+  Poly.ReferencePitch = reference;
   Poly.UpdateFrequencies();
   Mono.Initialize(sampleRate, 4096);
   Poly.Initialize(sampleRate);

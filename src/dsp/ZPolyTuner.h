@@ -147,6 +147,9 @@ public:
     On.store((flags & ViewOn) != 0, std::memory_order_relaxed);
     PolyOff.store((flags & ViewPolyOff) != 0, std::memory_order_relaxed);
   }
+  // The view's reference pitch changed (user-interface thread): the next
+  // Initialize tunes to it.
+  void FollowReference(double pitch) { ReferencePitch.store(pitch, std::memory_order_relaxed); }
   // The view should repaint (user-interface tick); counted until the
   // editor's tuner view takes it.
   void Invalidate() { ++mInvalidations; }
@@ -154,7 +157,9 @@ public:
 
   ZTuner Mono;
   ZPolyTuner Poly;
-  double ReferencePitch = 440.0;
+  // The shown view's reference pitch, Hz (the set-up reads it on its own
+  // thread).
+  std::atomic<double> ReferencePitch{440.0};
   std::atomic<bool> On{true};
   std::atomic<bool> PolyOff{false};
 

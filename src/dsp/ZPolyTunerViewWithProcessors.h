@@ -14,6 +14,7 @@ public:
   ZPolyTunerViewWithProcessors(ZControl& parent, const ZStringT<60>& id, ZTunerProcessors& processors)
       : ZPolyTunerView(parent, id, &processors.Poly, &processors.Mono), Processors(&processors) {
     Flags.SetFeed(&processors);
+    ReferencePitch.SetFeed(&processors);
   }
 
   ZTunerProcessors* Processors;

@@ -330,10 +330,6 @@ public:
   bool SaveSubControlState : 1 = true;  // "savesubcontrolstate"
   bool StateLoaded : 1 = false;
   bool WindowStateRestored : 1 = false;
-  // Window only: a pressed or released button inside lays out again (the
-  // whole window when it is the window itself) instead of only repainting;
-  // FirstInitialize clears it.
-  bool ReInitializationRequested : 1 = false;
   // Window only: Show gives the first focusable control the focus when no
   // control has it.
   bool FocusOnShow : 1 = true;

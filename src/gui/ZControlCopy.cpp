@@ -89,7 +89,6 @@ ZControl::ZControl(const ZControl& other) : ZPresetBase(other) {
   SaveSubControlState = other.SaveSubControlState;
   StateLoaded = other.StateLoaded;
   WindowStateRestored = other.WindowStateRestored;
-  ReInitializationRequested = other.ReInitializationRequested;
   FocusOnShow = other.FocusOnShow;
   Documented = other.Documented;
   SubControlsDocumented = other.SubControlsDocumented;

@@ -117,7 +117,6 @@ void ZControl::FirstInitialize() {
   ZWindowSystem* system = GetWindowSystem();
   for (;;) {
     ++InitializationPass;
-    ReInitializationRequested = false;
     Initialized = false;
     Initializing = true;
     // A size a host layer asked for counts as the window's own.

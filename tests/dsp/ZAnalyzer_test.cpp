@@ -200,6 +200,55 @@ TEST(ZAnalyzer, PeakMaxNormalisesEveryCurveToOneLevel) {
   EXPECT_EQ(labels[0].Box, ZColor(255, 255, 255, 255));
 }
 
+// The owner's synchronizer, recording how it is entered and how deep it is
+// held.
+class RecordingLock : public ZSynchronizer {
+public:
+  bool Enter(bool wait, int mode, bool) override {
+    Entries.push_back({wait, mode});
+    ++Depth;
+    return true;
+  }
+  void Exit(int) override { --Depth; }
+  struct Entry {
+    bool Wait;
+    int Mode;
+  };
+  std::vector<Entry> Entries;
+  int Depth = 0;
+};
+
+// A graph of the analyser's list that notes whether the owner's lock is
+// held while it pulls its spectrum.
+class LockProbe : public Advanced::GraphBaseC {
+public:
+  explicit LockProbe(const RecordingLock& lock) : Lock(lock) {}
+  void ProcessInput(Result& result) override {
+    HeldWhilePulled.push_back(Lock.Depth > 0);
+    for (float& v : result.Values) v = 0.5f;
+  }
+  const RecordingLock& Lock;
+  std::vector<bool> HeldWhilePulled;
+};
+
+TEST(ZAnalyzer, PeakMaxPullsTheResultsUnderTheOwnersLock) {
+  Advanced a;
+  Prepare(a);
+  RecordingLock lock;
+  a.SetStateLock(&lock);
+  LockProbe probe(lock);
+  probe.Reference = &a.NormalisationReference;
+  a.AdditionalGraphs.push_back(&probe);
+  a.ComputePeakMax();
+  a.AdditionalGraphs.pop_back();
+  EXPECT_EQ(probe.HeldWhilePulled, std::vector<bool>{true});
+  EXPECT_EQ(lock.Depth, 0);
+  // Once, waiting, shared: set-up holds it exclusively.
+  ASSERT_EQ(lock.Entries.size(), 1u);
+  EXPECT_TRUE(lock.Entries[0].Wait);
+  EXPECT_EQ(lock.Entries[0].Mode, 0);
+}
+
 TEST(ZAnalyzer, DefaultSaveWritesOnlyTheAlwaysWrittenKeys) {
   Advanced a;
   a.Source = 3;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <memory>
@@ -587,6 +588,24 @@ TEST_F(CustomEditorLoadTest, AnalysersAreReplacedUnderTheLockWhileFed) {
   Plugin.ZAudioPlugin::DestroyEditorContents();
   EXPECT_EQ(data.Analyzers[0], nullptr);
   EXPECT_FALSE(data.AnalyzersActive);
+}
+
+// The plug-in's set-up tunes a tuner slot to the reference pitch of the
+// view that shows it.
+TEST_F(CustomEditorLoadTest, TheSetUpTunesATunerToItsViewsReferencePitch) {
+  AddControl({{"type", "tuner"}, {"source", "2"}, {"size", "200,100"}});
+  Ed->Load();
+  AP::ZCustomPluginData& data = *Plugin.GetCustomPluginData();
+  ASSERT_NE(data.Tuners[1], nullptr);
+  auto* view = dynamic_cast<ZPolyTunerViewWithProcessors*>(Ed->PlacedControls[0].Control);
+  ASSERT_NE(view, nullptr);
+  view->ReferencePitch = 432.0;
+  Plugin.SetUpAt(48000);
+  ZTunerProcessors& tuner = *data.Tuners[1];
+  EXPECT_EQ(tuner.Mono.ReferencePitch, 432.0);
+  EXPECT_EQ(tuner.Poly.ReferencePitch, 432.0);
+  EXPECT_DOUBLE_EQ(tuner.Poly.Frequencies[6], 432.0 * std::pow(2.0, -5.0 / 12.0));  // E4
+  Plugin.ZAudioPlugin::DestroyEditorContents();
 }
 
 }  // namespace

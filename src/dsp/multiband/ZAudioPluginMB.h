@@ -233,7 +233,8 @@ public:
   void CreateAdditionalMeterItems() override {}
   void FinishCreateMeters() override {}
   // Merges a band plug-in's gain curves: per sample the strongest reduction
-  // of the unmuted bands. Audio thread.
+  // of the unmuted bands; nothing without OptionGainReductionReport (taken
+  // from the first band). Audio thread.
   void ProcessGainReport(ZAudioPlugin& reporter, float** gains, int count, int channels) override;
   void ProcessLevelDetectorReport(ZAudioPlugin&, float**, int, int) override {}
   // Scales the merged curves by the dry/wet amount and reports them to the
@@ -246,8 +247,6 @@ public:
   const float* GetGainReductionCurve(int channel) const;
   int GetMeterChannelCount() const { return mMeterChannels; }
   void SetMeterChannelCount(int count) { mMeterChannels = count; }
-  // The gain-reduction metering switch (off: reports are ignored).
-  bool GainReductionMetering = true;
 
   // --- Settings (ZAudioPluginMBStore.cpp) ----------------------------------------
 

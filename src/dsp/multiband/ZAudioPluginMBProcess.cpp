@@ -227,7 +227,7 @@ void ZAudioPluginMB::ProcessBlock(float** inputs, float** outputs, int n) {
   }
 
   if (analyse) Analyzer.ProcessOutput(outputs, n, C);
-  if (GainReductionMetering) ProcessMeterGainReduction(std::min(mMeterChannels, C), n);
+  if (HasOption(OptionGainReductionReport)) ProcessMeterGainReduction(std::min(mMeterChannels, C), n);
 }
 
 void ZAudioPluginMB::ProcessMultiBand_Crossover(const MultiBandProcessingState& state, int band, float** source,
@@ -462,7 +462,7 @@ const float* ZAudioPluginMB::GetGainReductionCurve(int channel) const {
 
 void ZAudioPluginMB::ProcessGainReport(ZAudioPlugin& reporter, float** gains, int count, int channels) {
   (void)channels;
-  if (!ZAudioPlugin_Meters || !GainReductionMetering) return;
+  if (!ZAudioPlugin_Meters || !HasOption(OptionGainReductionReport)) return;
   const int index = reporter.GetSubPluginIndex();
   if (&reporter == mMaster.get() || index < 0 || index >= std::min(mBandCount, mBandPlugins.GetCount())) return;
   if (mBandPlugins[index] != &reporter) return;

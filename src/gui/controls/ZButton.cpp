@@ -226,7 +226,8 @@ void ZButton::SetDefault() {
 
 void ZButton::InitializeControl() {
   ZControl::InitializeControl();
-  ButtonFlags &= uint16(~(PushedByMouse | PushedByKey));
+  // The button's own refresh lays out around a press it has just taken.
+  if (!mRefreshing) ButtonFlags &= uint16(~(PushedByMouse | PushedByKey));
 }
 
 ZControlState::Set ZButton::GetControlState() const {
@@ -240,19 +241,17 @@ ZControlState::Set ZButton::GetControlState() const {
 
 int ZButton::GetCursor(ZVector2DT<int>, ZCursor**) { return ZStdCursor::Link; }
 
-// After the pushed state changed: a window that asks for re-initialisation
-// is laid out afresh (only this button's part when the button is inside it);
-// otherwise the pushed look is repainted, which a release needs as well.
+// After the pushed state changed: an initialised window lays the button
+// out again (the whole window when the button is the window), as every
+// state change of a control does.
 void ZButton::Refresh() {
-  ZControl* root = Window;
-  if (!root || !root->ReInitializationRequested) {
-    Invalidate();
-  } else if (root == this) {
-    FirstInitialize();
-  } else if (Visible) {
-    Invalidate();
-    InitializeAllControls();
-  }
+  struct Restore {
+    bool& Flag;
+    bool Was;
+    ~Restore() { Flag = Was; }
+  } restore{mRefreshing, mRefreshing};
+  mRefreshing = true;
+  ZControl::Initialize();
 }
 
 int ZButton::Event(const ZSystemEventParams& event) {
@@ -448,5 +447,6 @@ void ZRepeaterButton::OnTimer() {
 
 void ZRepeaterButton::InitializeControl() {
   ZButton::InitializeControl();
-  ZTimer::Stop();
+  // A press the button's own refresh lays out keeps repeating.
+  if (!IsRefreshing()) ZTimer::Stop();
 }

@@ -115,15 +115,20 @@ public:
   uint8 InversionMode = 255;
   uint16 ButtonFlags = ClickSwitches;
 
+protected:
+  // Whether the initialisation running now is the button's own refresh,
+  // which keeps the press (pushed flags, a repeater's timer).
+  bool IsRefreshing() const { return mRefreshing; }
+
 private:
   // The switching rule shared by clicks, SetSwitched, definitions and state:
   // toggle asks a stand-alone button to negate its state.
   void ApplySwitch(bool toggle, char value);
-  // The refresh step after the pushed state changed (see the window's
-  // ReInitializationRequested).
+  // The refresh step after the pushed state changed: ZControl::Initialize.
   void Refresh();
   void PaintFill(ZDrawer& drawer);
   bool mPreset = false;
+  bool mRefreshing = false;
 };
 
 // A button that clicks on press and again while held: first after

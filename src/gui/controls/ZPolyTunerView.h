@@ -42,32 +42,37 @@ public:
 
   static_assert(On == ZTunerProcessors::ViewOn && PolyOff == ZTunerProcessors::ViewPolyOff);
 
-  // The flag byte. Every write also reaches the feed's switches when the
-  // view shows tuners that a plug-in feeds, so switching the view off or
-  // to mono stops the feed on the next block.
-  class FlagsValue {
+  // A setting of the view that every write also hands to the feed when the
+  // view shows tuners a plug-in feeds (Follow runs on the writer's thread).
+  template <class T, void (ZTunerProcessors::*Follow)(T)>
+  class FedValue {
   public:
-    explicit FlagsValue(uint8 value) : mValue(value) {}
-    FlagsValue(const FlagsValue&) = delete;
-    FlagsValue& operator=(const FlagsValue&) = delete;
-    operator uint8() const { return mValue; }
-    FlagsValue& operator=(uint8 value) {
+    explicit FedValue(T value) : mValue(value) {}
+    FedValue(const FedValue&) = delete;
+    FedValue& operator=(const FedValue&) = delete;
+    operator T() const { return mValue; }
+    FedValue& operator=(T value) {
       mValue = value;
-      if (mFeed) mFeed->FollowView(value);
+      if (mFeed) (mFeed->*Follow)(value);
       return *this;
     }
-    FlagsValue& operator^=(uint8 bits) { return *this = uint8(mValue ^ bits); }
-    // The switches to keep in step (borrowed; null for none); they take the
-    // current flags at once.
+    FedValue& operator^=(T bits) { return *this = T(mValue ^ bits); }
+    // The feed to keep in step (borrowed; null for none); it takes the
+    // current value at once.
     void SetFeed(ZTunerProcessors* feed) {
       mFeed = feed;
-      if (feed) feed->FollowView(mValue);
+      if (feed) (feed->*Follow)(mValue);
     }
 
   private:
-    uint8 mValue;
+    T mValue;
     ZTunerProcessors* mFeed = nullptr;
   };
+  // The flag byte: switching the view off or to mono stops the feed on the
+  // next block.
+  using FlagsValue = FedValue<uint8, &ZTunerProcessors::FollowView>;
+  // The reference pitch, Hz: the feed's next set-up tunes both tuners to it.
+  using ReferenceValue = FedValue<double, &ZTunerProcessors::FollowReference>;
 
   // Either tuner may be null.
   ZPolyTunerView(ZControl& parent, const ZStringT<60>& id, ZPolyTuner* poly, ZTuner* mono);
@@ -84,8 +89,9 @@ public:
   ZFont MonoNoteFont;
   ZFont MonoDetailFont;
   ZFont StringFont;
-  // The owner copies it into both tuners at set-up.
-  double ReferencePitch = 440.0;
+  // The frequency of MIDI note 69; the owner's set-up copies it into both
+  // tuners.
+  ReferenceValue ReferencePitch{440.0};
   FlagsValue Flags{Columns | On | Automatic};
 
 private:

@@ -262,7 +262,7 @@ TEST_F(MultibandTest, SerialChainsTheBandsAndABypassedFirstBandPassesTheInput) {
 }
 
 TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
-  TestMultiband& mb = Open(2, 0x4168, 2);
+  TestMultiband& mb = OpenReporting(2, 0x4168, 2);
   SetType(mb, Type::Parallel);
   mb.Band(0).Reduction = 0.5f;
   mb.Band(1).Reduction = 0.8f;
@@ -288,24 +288,32 @@ TEST_F(MultibandTest, GainReductionShowsTheStrongestUnmutedBandScaledByDryWet) {
   EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
 }
 
-TEST_F(MultibandTest, WithMetersOffTheBandsReportsAreIgnored) {
-  TestMultiband& mb = Open(2, 0x4168, 2);
-  SetType(mb, Type::Parallel);
-  mb.Band(0).Reduction = 0.5f;
-  mb.Band(1).Reduction = 0.8f;
-  const uint8 meters = ZAudioPlugin_Meters;
-  ZAudioPlugin_Meters = 0;
-  Run(64, 64, [](int) { return 0.1f; });
-  ZAudioPlugin_Meters = meters;
-  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 1.0f);
-  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(1)[10], 1.0f);
-  Run(64, 64, [](int) { return 0.1f; });
-  EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], 0.5f);
+// The bands' reports count only with the global meters on and the
+// plug-in's gain-reduction option set, which it takes from its first band.
+TEST_F(MultibandTest, WithMetersOffOrWithoutTheOptionTheBandsReportsAreIgnored) {
+  const struct {
+    bool Meters, Reporting;
+    float Shown;
+  } cases[] = {{true, true, 0.5f}, {false, true, 1.0f}, {true, false, 1.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "meters " << c.Meters << ", reporting bands " << c.Reporting);
+    TestMultiband& mb = c.Reporting ? OpenReporting(2, 0x4168, 2) : Open(2, 0x4168, 2);
+    EXPECT_EQ(mb.HasOption(ZAudioPlugin::OptionGainReductionReport), c.Reporting);
+    SetType(mb, Type::Parallel);
+    mb.Band(0).Reduction = 0.5f;
+    mb.Band(1).Reduction = 0.8f;
+    const uint8 meters = ZAudioPlugin_Meters;
+    ZAudioPlugin_Meters = c.Meters;
+    Run(64, 64, [](int) { return 0.1f; });
+    ZAudioPlugin_Meters = meters;
+    EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(0)[10], c.Shown);
+    EXPECT_FLOAT_EQ(mb.GetGainReductionCurve(1)[10], c.Shown);
+  }
 }
 
 TEST_F(MultibandTest, TheMasterProcessesTheSumAfterTheOutputGain) {
   TestMultiband::withMaster = true;
-  TestMultiband& mb = Open(2, 0x4168, 2);
+  TestMultiband& mb = OpenReporting(2, 0x4168, 2);
   TestMultiband::withMaster = false;
   SetType(mb, Type::Parallel);
   ZPointerList<ZAudioPlugin, 0> list;

@@ -102,6 +102,14 @@ protected:
     HostObject = std::make_unique<ZRecordingHost>();
     return HostObject->Open(std::make_unique<TestMultiband>(bands, options, defaultBands), 48000.0, 2, 2);
   }
+  // The same over bands that declare their gain-reduction reports, so that
+  // the multiband plug-in meters them.
+  TestMultiband& OpenReporting(int bands, uint16 options = AlignedOptions, int defaultBands = 3) {
+    IdentityBand::reportsGainReduction = true;
+    TestMultiband& mb = Open(bands, options, defaultBands);
+    IdentityBand::reportsGainReduction = false;
+    return mb;
+  }
   // Runs total samples of input(k) on both channels in blocks of block;
   // returns the left output.
   template <class Input>

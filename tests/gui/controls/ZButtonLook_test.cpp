@@ -396,6 +396,13 @@ TEST_F(ButtonLook, AHeldRepeaterClicksFasterAndFasterDownTo40Milliseconds) {
   EXPECT_TRUE(r->IsRunning());
   r->InitializeControl();
   EXPECT_FALSE(r->IsRunning());
+  // Offered Return as a default button it clicks at once, and the layout
+  // its refresh runs next keeps it repeating until Return comes up.
+  r->PostEvent(Event(Ev::KeyDown, V(), 0, Ev::KeyReturn));
+  EXPECT_EQ(r->Times.size(), clicks + 2);
+  EXPECT_TRUE(r->IsRunning());
+  r->PostEvent(Event(Ev::KeyUp, V(), 0, Ev::KeyReturn));
+  EXPECT_FALSE(r->IsRunning());
   delete r;
   app.resetForTesting();
   ZReleaseAbsoluteTimeForTesting();

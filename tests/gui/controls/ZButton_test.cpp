@@ -115,63 +115,77 @@ TEST_F(Buttons, ClicksQueueTheHandlerAndOnChangeAndReturnOnTheFocusedButtonClick
   delete window;
 }
 
-// The refresh after a press or release: only a window that asks for it is
-// laid out again: the button's part when the button lies inside it, the
-// whole window (which clears the request) when the button is the window.
-TEST_F(Buttons, AReleaseLaysOutAgainOnlyWhatTheWindowAsksFor) {
-  struct Counting : ZButton {
-    using ZButton::ZButton;
-    int Initializations = 0;
-    void InitializeControl() override {
-      ++Initializations;
-      ZButton::InitializeControl();
-    }
-  };
+// The refresh after a press or release lays out again what every state
+// change of a control does: the button's part of an initialised window, or
+// the whole window when the button is the window. The layout keeps the
+// press it follows: Return down shows the button pushed until Return up,
+// which clicks once.
+struct CountingButton : ZButton {
+  using ZButton::ZButton;
+  int Initializations = 0;
+  void InitializeControl() override {
+    ++Initializations;
+    ZButton::InitializeControl();
+  }
+};
+
+TEST_F(Buttons, ReturnOnAFocusedButtonInsideAWindowLaysItOutOnPressAndReleaseAndClicksOnce) {
   ZControl* window = NewWindow("W");
   new ZLayoutTop(*window);
-  auto* button = new Counting(*window, ZStringT<60>("B"), ZContent(ZStringT<60>("A")));
+  auto* button = new CountingButton(*window, ZStringT<60>("B"), ZContent(ZStringT<60>("A")),
+                                    ZEvent<ZOnClickParams>::Handler::Make(&Heard, &Clicks::OnClick, {}));
   window->Layouts[0]->Add(*button);
   window->Show();
   button->SetFocus();
-  const Ev down = Key(Ev::KeyDown, Ev::KeyReturn), up = Key(Ev::KeyUp, Ev::KeyReturn);
+  Ev down = Key(Ev::KeyDown, Ev::KeyReturn), up = Key(Ev::KeyUp, Ev::KeyReturn);
   const int before = button->Initializations;
   const uint32 pass = ZControl::InitializationPass;
-  EXPECT_FALSE(window->ReInitializationRequested);
-  button->Event(down);
+  EXPECT_NE(window->EventDispatcher(down), 0);
+  EXPECT_EQ(button->Initializations, before + 1);
   EXPECT_TRUE(button->GetControlState().Contains(ZControlState::Pushed));
-  button->Event(up);
-  EXPECT_EQ(button->Initializations, before);
-
-  window->ReInitializationRequested = true;
-  button->Event(down);
-  EXPECT_EQ(button->Initializations, before + 1);
-  EXPECT_EQ(ZControl::InitializationPass, pass);
-  // The initialisation took the pressed look back: the release has nothing
-  // to refresh, and still clicks.
-  EXPECT_FALSE(button->GetControlState().Contains(ZControlState::Pushed));
-  button->Event(up);
-  EXPECT_EQ(button->Initializations, before + 1);
+  EXPECT_NE(button->ButtonFlags & ZButton::PushedByKey, 0);
   ZTestDrainUi();
-  EXPECT_TRUE(window->ReInitializationRequested);
-  // A hidden button lays nothing out.
-  button->Visible = false;
-  button->Event(down);
-  EXPECT_EQ(button->Initializations, before + 1);
-  delete window;
+  EXPECT_TRUE(Heard.Heard.empty());
+  EXPECT_NE(window->EventDispatcher(up), 0);
+  EXPECT_EQ(button->Initializations, before + 2);
+  EXPECT_FALSE(button->GetControlState().Contains(ZControlState::Pushed));
+  // Only the button's part: the window is not initialised afresh.
+  EXPECT_EQ(ZControl::InitializationPass, pass);
+  ZTestDrainUi();
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"click B"}));
 
-  auto* alone = new Counting(Module.GetRootControl(), ZStringT<60>("Alone"), ZContent(ZStringT<60>("A")));
+  // Other layouts still take a press back; a hidden button lays nothing out.
+  button->Event(down);
+  button->InitializeAllControls();
+  EXPECT_FALSE(button->GetControlState().Contains(ZControlState::Pushed));
+  button->Visible = false;
+  const int hidden = button->Initializations;
+  button->Event(down);
+  EXPECT_EQ(button->Initializations, hidden);
+  delete window;
+}
+
+TEST_F(Buttons, ReturnOnAFocusedButtonThatIsItsOwnWindowInitialisesTheWindowOnPressAndReleaseAndClicksOnce) {
+  auto* alone = new CountingButton(Module.GetRootControl(), ZStringT<60>("Alone"), ZContent(ZStringT<60>("A")),
+                                   ZEvent<ZOnClickParams>::Handler::Make(&Heard, &Clicks::OnClick, {}));
   alone->MakeWindow(nullptr, ZStringT<60>("Alone"), 1, V(0, 0), V(80, 30), 0);
   alone->Show();
   ASSERT_EQ(alone->Window, alone);
-  alone->ReInitializationRequested = true;
-  const uint32 own = ZControl::InitializationPass;
-  alone->Event(down);
-  EXPECT_GT(ZControl::InitializationPass, own);
-  EXPECT_FALSE(alone->ReInitializationRequested);
-  const uint32 after = ZControl::InitializationPass;
-  alone->Event(up);
-  EXPECT_EQ(ZControl::InitializationPass, after);
+  alone->SetFocus();
+  Ev down = Key(Ev::KeyDown, Ev::KeyReturn), up = Key(Ev::KeyUp, Ev::KeyReturn);
+  const uint32 shown = ZControl::InitializationPass;
+  EXPECT_NE(alone->EventDispatcher(down), 0);
+  EXPECT_GT(ZControl::InitializationPass, shown);
+  EXPECT_TRUE(alone->Initialized);
+  EXPECT_TRUE(alone->GetControlState().Contains(ZControlState::Pushed));
   ZTestDrainUi();
+  EXPECT_TRUE(Heard.Heard.empty());
+  const uint32 pressed = ZControl::InitializationPass;
+  EXPECT_NE(alone->EventDispatcher(up), 0);
+  EXPECT_GT(ZControl::InitializationPass, pressed);
+  EXPECT_FALSE(alone->GetControlState().Contains(ZControlState::Pushed));
+  ZTestDrainUi();
+  EXPECT_EQ(Heard.Heard, (std::vector<std::string>{"click Alone"}));
   delete alone;
 }
 

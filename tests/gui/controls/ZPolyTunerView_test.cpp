@@ -338,6 +338,17 @@ TEST_F(TunerView, TheViewsOnAndPolyOffFlagsAreTheFeedsSwitches) {
   EXPECT_TRUE(feed.On);
 }
 
+TEST_F(TunerView, TheViewsReferencePitchTunesTheFeedAtItsNextSetUp) {
+  ZTunerProcessors feed;
+  auto* view = Place(new ZPolyTunerViewWithProcessors(Window, ZStringT<60>("T"), feed), R(0, 0, 99, 49));
+  view->ReferencePitch = 442.0;
+  EXPECT_EQ(feed.Mono.ReferencePitch, 440.0);  // not before the set-up
+  feed.Initialize(48000);
+  EXPECT_EQ(feed.Mono.ReferencePitch, 442.0);
+  EXPECT_EQ(feed.Poly.ReferencePitch, 442.0);
+  EXPECT_DOUBLE_EQ(feed.Poly.Frequencies[1], 442.0 * std::pow(2.0, -29.0 / 12.0));  // E2
+}
+
 TEST_F(TunerView, SwitchingOffRepaintsOnlyTheView) {
   ZPolyTunerView* view = MakeView(R(10, 5, 109, 54), ZPolyTunerView::Columns | ZPolyTunerView::On);
   SetFound({{1, 0.1}, {2, -0.1}});
