@@ -63,6 +63,9 @@ float* PlacedCopy(float* slot, const float* source) {
 // from 1024 on), most likely as the copy back's stores then end the block
 // and the next block's locked exchange waits until they have left.
 constexpr int CopyBackFrom = 256;
+// The input check's piece of a long block (1024 and 512 took the same
+// time at 4096 samples on an AMD EPYC).
+constexpr int CheckPiece = 1024;
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -256,17 +259,19 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
           }
       };
       // One stereo bus with both channels, the usual block: both channels
-      // in one call and one reduction. A long block goes channel by
-      // channel, the right one first: the left one, which the processing
-      // reads first, is then the one nearest in cache (the check is a
-      // pass of loads the road did not make before, and at 4096 samples
-      // most of its cost is the cache's).
+      // in one call and one reduction. A long block goes in pieces from
+      // its end back to its start, so that the samples the processing
+      // reads first are the ones nearest in cache (the check is a pass of
+      // loads the road did not make before, and at 4096 samples most of
+      // its cost is the cache's).
       if (samples > 0) {
         if (inputBuses == 1 && stride == 2 && checked == 2) {
-          const bool within =
-              samples < 1024 ? ZArray_AreWithinLimit_FloatPtr(in[0], in[1], samples, InvalidInputLevel)
-                             : ZArray_IsWithinLimit_FloatPtr(in[1], samples, InvalidInputLevel) &&
-                                   ZArray_IsWithinLimit_FloatPtr(in[0], samples, InvalidInputLevel);
+          bool within = true;
+          int end = samples;
+          for (; end > CheckPiece && within; end -= CheckPiece)
+            within = ZArray_AreWithinLimit_FloatPtr(in[0] + (end - CheckPiece), in[1] + (end - CheckPiece), CheckPiece,
+                                                    InvalidInputLevel);
+          within = within && ZArray_AreWithinLimit_FloatPtr(in[0], in[1], end, InvalidInputLevel);
           if (!within) [[unlikely]]
             silenceDamaged(1, 2, 2);
         } else {

@@ -237,7 +237,8 @@ TEST_F(ProcessingEntryTest, ADamagedSampleAnywhereSilencesItsChannelForTheBlock)
                         {64, 17, 1e6f, true},       {64, 40, -100001.0f, true}, {64, 5, 100000.0f, false},
                         {7, 6, nan, true},          {7, 3, -1e6f, true},      {1, 0, inf, true},
                         {9, 8, -100000.0f, false},  {1024, 517, inf, true},   {1031, 1030, 1e6f, true},
-                        {1031, 1029, nan, true},    {4096, 2048, 3e38f, true}, {4096, 4095, 100000.0f, false}};
+                        {1031, 1029, nan, true},    {4096, 2048, 3e38f, true}, {4096, 4095, 100000.0f, false},
+                        {4096, 3, nan, true},       {2048, 1023, -inf, true},  {2048, 1024, 1e6f, true}};
   for (const int buses : {1, 2}) {
     ZRecordingHost host;
     auto owned = std::make_unique<EntryPlugin>();
