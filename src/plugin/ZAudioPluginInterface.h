@@ -45,8 +45,8 @@ public:
   // is closed towards the host.
   static constexpr int TimerInterval = 100;
   static constexpr int64 GestureTimeout = 1000;
-  // An input channel whose first sample is beyond this (or not finite) is
-  // taken as damaged and silenced for the block.
+  // An input channel with a sample beyond this (or not finite) anywhere in
+  // the block is taken as damaged and silenced for the block.
   static constexpr float InvalidInputLevel = 100000.0f;
 
   // Starts the 100 ms timer.
@@ -185,8 +185,9 @@ public:
   // One host block: inputs and outputs are channel-pointer arrays, bus after
   // bus, the plug-in's bus stride per bus. Denormals are flushed to zero,
   // missing channels are replaced by silent (inputs) or discarded (outputs)
-  // buffers in pointer arrays of the facade's own, input channels whose
-  // first sample is damaged are silenced, the song position is moved back
+  // buffers in pointer arrays of the facade's own, input channels with a
+  // damaged sample anywhere in the block are silenced for it (the host's
+  // memory is left as it is), the song position is moved back
   // by the recorded latency, and the plug-in's Full_Process runs. A block
   // longer than the room set-up made (SetMaximumBlockSize) is processed as
   // consecutive pieces of the room's length, the transport advanced to

@@ -63,6 +63,9 @@ float* PlacedCopy(float* slot, const float* source) {
 // from 1024 on), most likely as the copy back's stores then end the block
 // and the next block's locked exchange waits until they have left.
 constexpr int CopyBackFrom = 256;
+// The input check's piece of a long block (1024 and 512 took the same
+// time at 4096 samples on an AMD EPYC).
+constexpr int CheckPiece = 1024;
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -239,26 +242,41 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
     if (inputBuses > 0) {
       const int hostInputs = GetInputChannels();
       in = FixAudioBuffers(inputs, hostInputs, inputBuses, true, samples, stride);
-      // A damaged input channel (its first sample beyond the limit or not
-      // finite) reads silence for the whole block.
+      // A damaged input channel (a sample beyond the limit or not finite
+      // anywhere in it) reads silence for the whole block: one bad sample
+      // would otherwise ring through every filter and delay of the state.
+      // Checked in one pass of loads (the largest magnitude's bits, which a
+      // NaN exceeds), channel by channel only when the block is not within.
       const int checked = std::min(hostInputs, stride);
       float* silence = mScratch[0].GetData();
       auto silenceDamaged = [&](int buses, int S, int channels) {
         for (int b = 0; b < buses; ++b)
           for (int c = 0; c < channels; ++c) {
             float* channel = in[b * S + c];
-            if (channel == silence || std::fabs(channel[0]) <= InvalidInputLevel) continue;
+            if (channel == silence || ZArray_IsWithinLimit_FloatPtr(channel, samples, InvalidInputLevel)) continue;
             for (int i = 0; i < buses * S; ++i)
               if (in[i] == channel) in[i] = silence;
           }
       };
-      // One stereo bus with both channels, the usual block, with its counts
-      // known to the compiler: the loops unroll.
+      // One stereo bus with both channels, the usual block: both channels
+      // in one call and one reduction. A long block goes in pieces from
+      // its end back to its start, so that the samples the processing
+      // reads first are the ones nearest in cache (the check is a pass of
+      // loads the road did not make before, and at 4096 samples most of
+      // its cost is the cache's).
       if (samples > 0) {
-        if (inputBuses == 1 && stride == 2 && checked == 2)
-          silenceDamaged(1, 2, 2);
-        else
+        if (inputBuses == 1 && stride == 2 && checked == 2) {
+          bool within = true;
+          int end = samples;
+          for (; end > CheckPiece && within; end -= CheckPiece)
+            within = ZArray_AreWithinLimit_FloatPtr(in[0] + (end - CheckPiece), in[1] + (end - CheckPiece), CheckPiece,
+                                                    InvalidInputLevel);
+          within = within && ZArray_AreWithinLimit_FloatPtr(in[0], in[1], end, InvalidInputLevel);
+          if (!within) [[unlikely]]
+            silenceDamaged(1, 2, 2);
+        } else {
           silenceDamaged(inputBuses, stride, checked);
+        }
       }
     }
     float** out = FixAudioBuffers(outputs, GetOutputChannels(), plugin.GetOutputBusCount(), false, samples, stride);

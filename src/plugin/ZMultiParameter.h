@@ -65,6 +65,14 @@ public:
     // or more.
     double GetParameterEdited() override;
     int GetParameterValueCount() override;
+    // The texts hosts show and parse: a switch whose value mode is a
+    // percentage reads "Off" and "On" (from a ratio of 0.5 on, where it
+    // switches on), and a bank name loses its menu group separator (" # ")
+    // as the editor shows it; the stored names keep it. Any thread but the
+    // audio thread (see GetRatioText).
+    ZStringT<60> GetParameterValueText() override;
+    ZStringT<60> GetParameterValueTextFrom01(double ratio) override;
+    double ParseParameterValueText(const ZStringT<60>& text) override;
     ZAudioPlugin::ZMultiParameter* GetMultiParameter() override { return Value.Multi; }
     bool HasParameterIDForHost() override;
     // full: "Group -> Name" (the name without a group); else "Name (Group)"

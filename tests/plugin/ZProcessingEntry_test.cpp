@@ -51,6 +51,10 @@ public:
         // A gain of 1 passes the bits, denormals included.
         for (int i = 0; i < samples; ++i) out[i] = in ? (Gain == 1.0f ? in[i] : in[i] * Gain) : 0.0f;
       }
+    for (Planted& p : Plant) {
+      if (p.Channel >= 0 && p.At >= 0 && p.At < samples) outputs[p.Channel][p.At] = p.Value;
+      p.At -= samples;
+    }
     if (EmitAt >= 0 && EmitPending) {
       EmitPending = false;
       char note[4] = {char(0x90), 60, 100, 0};
@@ -62,6 +66,15 @@ public:
     return TestAudioPlugin::PreProcessAudioInitial(samples);
   }
 
+  // A value the plug-in itself writes once over its output (bus 0), At
+  // samples on from the next sub-block's start, where the road's output
+  // clamp meets it (the input check would silence it first).
+  struct Planted {
+    int Channel = -1;
+    int At = 0;
+    float Value = 0.0f;
+  };
+  Planted Plant[2];
   Percent Mix{0.0, 100.0};
   float Gain = 2.0f;
   int Processed = 0;
@@ -207,6 +220,66 @@ TEST_F(ProcessingEntryTest, AnInputWhoseFirstSampleIsDamagedIsSilencedForTheBloc
   }
 }
 
+// One damaged sample anywhere in a block silences its channel for that
+// block, as a damaged first sample does: in short blocks, vector-length
+// ones and long ones, at the start, in the middle and at the end, in either
+// channel, apart and in place, on one stereo bus and on two. The block
+// after it passes again, and the host's memory keeps what it held.
+TEST_F(ProcessingEntryTest, ADamagedSampleAnywhereSilencesItsChannelForTheBlock) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int Samples;
+    int At;
+    float Value;
+    bool Silenced;
+  };
+  const Case cases[] = {{64, 32, inf, true},        {64, 63, -inf, true},     {64, 31, nan, true},
+                        {64, 17, 1e6f, true},       {64, 40, -100001.0f, true}, {64, 5, 100000.0f, false},
+                        {7, 6, nan, true},          {7, 3, -1e6f, true},      {1, 0, inf, true},
+                        {9, 8, -100000.0f, false},  {1024, 517, inf, true},   {1031, 1030, 1e6f, true},
+                        {1031, 1029, nan, true},    {4096, 2048, 3e38f, true}, {4096, 4095, 100000.0f, false},
+                        {4096, 3, nan, true},       {2048, 1023, -inf, true},  {2048, 1024, 1e6f, true}};
+  for (const int buses : {1, 2}) {
+    ZRecordingHost host;
+    auto owned = std::make_unique<EntryPlugin>();
+    owned->SetBusCounts(buses, buses);
+    EntryPlugin& plugin = host.Open(std::move(owned), 48000.0);
+    host.SetMaximumBlockSize(4096);  // every block in one piece
+    plugin.Gain = 1.0f;
+    auto process = [&](ZHostBuffers& in, ZHostBuffers& out) { host.ProcessBlock(in.Get(), out.Get(), out.GetSamples()); };
+    for (const bool inPlace : {false, true})
+      for (const Case& c : cases)
+        for (const int bus : {0, buses - 1})
+          for (const int channel : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << (inPlace ? "in place, " : "apart, ") << c.Samples << " samples, "
+                                              << c.Value << " at " << c.At << ", bus " << bus << " channel "
+                                              << channel << " of " << buses);
+            ZHostBuffers in(buses, 2, c.Samples), apart(buses, 2, c.Samples);
+            ZHostBuffers& out = inPlace ? in : apart;
+            in.FillAll(0.5f);
+            in.Channel(bus, channel)[c.At] = c.Value;
+            process(in, out);
+            for (int b = 0; b < buses; ++b)
+              for (int k = 0; k < 2; ++k) {
+                const bool damaged = c.Silenced && b == bus && k == channel;
+                for (int i = 0; i < c.Samples; ++i) {
+                  const float expected = damaged ? 0.0f : (b == bus && k == channel && i == c.At ? c.Value : 0.5f);
+                  ASSERT_EQ(out.Channel(b, k)[i], expected) << "bus " << b << " channel " << k << " at " << i;
+                }
+              }
+            if (!inPlace) {
+              const float kept = in.Channel(bus, channel)[c.At];
+              EXPECT_TRUE(std::isnan(c.Value) ? std::isnan(kept) : kept == c.Value);
+            }
+            // The next block is sound again.
+            ZHostBuffers next(buses, 2, c.Samples), nextOut(buses, 2, c.Samples);
+            next.FillAll(0.25f);
+            process(next, nextOut);
+            ASSERT_EQ(nextOut.Channel(bus, channel)[c.At], 0.25f);
+          }
+  }
+}
+
 TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesSilence) {
   struct Case {
     float Output;
@@ -220,8 +293,8 @@ TEST_F(ProcessingEntryTest, OutputsAreClampedToOneHundredThousandAndANaNBecomesS
   for (const Case& c : cases) {
     ZHostBuffers in(1, 2, 8), out(1, 2, 8);
     in.FillAll(0.5f);
-    in.Channel(0, 0)[3] = c.Output;
-    in.Channel(0, 1)[5] = -c.Output;
+    plugin.Plant[0] = {0, 3, c.Output};
+    plugin.Plant[1] = {1, 5, -c.Output};
     Process(in, out);
     EXPECT_EQ(out.Channel(0, 0)[3], c.Expected) << c.Output;
     EXPECT_EQ(out.Channel(0, 1)[5], c.Expected == 0.0f ? 0.0f : -c.Expected) << c.Output;
@@ -254,7 +327,7 @@ TEST_F(ProcessingEntryTest, OneChannelOutOfLimitIsClampedAndTheOtherPasses) {
       ZHostBuffers in(1, 2, c.Samples), apart(1, 2, c.Samples);
       ZHostBuffers& out = inPlace ? in : apart;
       in.FillAll(0.5f);
-      in.Channel(0, c.Channel)[c.At] = c.Output;
+      plugin.Plant[0] = {c.Channel, c.At, c.Output};
       Process(in, out);
       EXPECT_TRUE(plugin.LastBlockTookPlainRoad());
       EXPECT_EQ(out.Channel(0, c.Channel)[c.At], c.Expected) << c.Channel << " " << c.Output;
@@ -302,12 +375,13 @@ TEST_F(ProcessingEntryTest, TheCeilingOfAnOversampledPlugInClampsAndSilencesANaN
   in.FillAll(2.0f);
   for (int block = 0; block < 3; ++block) Process(in, out);  // past the filters' delay
   EXPECT_EQ(out.Channel(0, 0)[511], 0.5f);
-  // The filters spread a NaN over what follows; none of it comes out loud.
-  in.Channel(0, 0)[10] = std::numeric_limits<float>::quiet_NaN();
+  // The filters spread a NaN the plug-in makes over what follows; none of
+  // it comes out loud.
+  plugin.Plant[0] = {0, 20, std::numeric_limits<float>::quiet_NaN()};
   int silenced = 0;
   for (int block = 0; block < 3; ++block) {
     Process(in, out);
-    in.Channel(0, 0)[10] = 2.0f;
+    plugin.Plant[0] = {};
     for (int i = 0; i < 512; ++i) {
       const float s = out.Channel(0, 0)[i];
       EXPECT_TRUE(s == 0.5f || s == 0.0f) << block << ": " << i << " " << s;

@@ -20,6 +20,7 @@
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFBase.h"
 #include "corefoundation/CFDate.h"
+#include "corefoundation/CFString.h"
 #include "hosts/aax/ZAAXEntry.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
 #include "hosts/au/ZAUEntry.h"
@@ -333,6 +334,14 @@ struct AUProduct {
   ~AUProduct() {
     if (Unit) AudioComponentInstanceDispose(Unit);
   }
+  // The instance's adapter, as the unit's own property gives it (null
+  // without one).
+  ZAudioPluginAUAdapter* Adapter() {
+    ZAudioPluginAUAdapter* adapter = nullptr;
+    UInt32 size = sizeof adapter;
+    AudioUnitGetProperty(Unit, ZAudioPluginAUAdapter::AdapterProperty, kAudioUnitScope_Global, 0, &adapter, &size);
+    return adapter;
+  }
   double Latency() {
     Float64 seconds = -1;
     UInt32 size = sizeof seconds;
@@ -350,16 +359,14 @@ void CountLatencyNotice(void*, AudioUnit, AudioUnitPropertyID id, AudioUnitScope
 TEST(ZProductHostFormats, AudioUnitStateRestoreNotifiesTheLatency) {
   AUProduct source;
   ASSERT_TRUE(source.Unit);
-  ZAudioPluginAUAdapter* adapter = nullptr;
-  UInt32 size = sizeof adapter;
-  AudioUnitGetProperty(source.Unit, ZAudioPluginAUAdapter::AdapterProperty, kAudioUnitScope_Global, 0, &adapter, &size);
+  ZAudioPluginAUAdapter* adapter = source.Adapter();
   ASSERT_TRUE(adapter);
   std::vector<char> bytes = DemoState();
   ZBuffer buffer;
   buffer.Attach(bytes.data(), (long long)bytes.size());
   ASSERT_TRUE(adapter->LoadSettings(buffer));
   CFPropertyListRef state = nullptr;
-  size = sizeof state;
+  UInt32 size = sizeof state;
   ASSERT_EQ(AudioUnitGetProperty(source.Unit, kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
             noErr);
 
@@ -424,6 +431,65 @@ TEST(ZProductHostFormats, AAXChunkSetReportsTheLatency) {
   ASSERT_EQ(target.Adapter->SetChunk(id, chunk), AAX_SUCCESS);
   ASSERT_EQ(target.Host.Latencies.size(), 1u);
   EXPECT_EQ(target.Host.Latencies.back(), DemoLatency);
+}
+
+// Switches read as switches and bank names as the editor shows them, in
+// every format that shows texts: "Delay Enable" reads "Off" and "On" (not
+// as a percentage), "Sync" a quarter note "Straight 1/4" (its stored name
+// keeps the group separator), "Mix" a percentage still.
+struct ShownText {
+  const char* Name;
+  double Value;
+  const char* Text;
+};
+const ShownText ShownTexts[] = {{"Delay Enable (Delay)", 0.0, "Off"}, {"Delay Enable (Delay)", 1.0, "On"},
+                                {"Limit", 0.0, "Off"},                {"Limit", 1.0, "On"},
+                                {"Sync (Delay)", 2.0 / 14.0, "Straight 1/4"},
+                                {"Sync (Delay)", 13.0 / 14.0, "Dotted  1/8"},
+                                {"Mix (Fire)", 0.5, "50.0%"}};
+
+int HostIndex(ZAudioPlugin& plugin, const char* name) {
+  for (int i = 0; i < plugin.GetParameterCount(); ++i)
+    if (plugin.GetParameterIDForHost(i, false).CompareCS(ZStringT<60>(name)) == 0) return i;
+  return -1;
+}
+
+TEST(ZProductHostFormats, SwitchesAndBankNamesReadAsTheEditorShowsThem) {
+  VST2Product vst2;
+  AUProduct au;
+  ASSERT_TRUE(au.Unit);
+  ZAudioPluginAUAdapter* auAdapter = au.Adapter();
+  ASSERT_TRUE(auAdapter);
+  AAXProduct aax;
+  for (const ShownText& c : ShownTexts) {
+    SCOPED_TRACE(::testing::Message() << c.Name << " at " << c.Value);
+    // VST 2 shows the current value.
+    const int index = vst2.Find(c.Name);
+    ASSERT_GE(index, 0);
+    vst2.Effect()->setParameter(vst2.Effect(), index, float(c.Value));
+    EXPECT_EQ(vst2.Display(index), c.Text);
+    // An Audio Unit host asks for the text of a value.
+    const int auIndex = HostIndex(*auAdapter->GetPlugin(), c.Name);
+    ASSERT_GE(auIndex, 0);
+    const AudioUnitParameterValue value = AudioUnitParameterValue(c.Value);
+    AudioUnitParameterStringFromValue record{AudioUnitParameterID(auIndex), &value, nullptr};
+    UInt32 size = sizeof record;
+    ASSERT_EQ(AudioUnitGetProperty(au.Unit, kAudioUnitProperty_ParameterStringFromValue, kAudioUnitScope_Global, 0,
+                                   &record, &size),
+              noErr);
+    ASSERT_TRUE(record.outString);
+    char text[64] = {};
+    ASSERT_TRUE(CFStringGetCString(record.outString, text, sizeof text, kCFStringEncodingUTF8));
+    CFRelease(record.outString);
+    EXPECT_STREQ(text, c.Text);
+    // So does an AAX host.
+    const int aaxIndex = HostIndex(*aax.Adapter->GetPlugin(), c.Name);
+    ASSERT_GE(aaxIndex, 0);
+    const std::string id = std::to_string(aaxIndex);
+    AAX_CString shown;
+    ASSERT_EQ(aax.Adapter->GetParameterStringFromValue(id.c_str(), c.Value, &shown, 32), AAX_SUCCESS);
+    EXPECT_STREQ(shown.Get(), c.Text);
+  }
 }
 
 }  // namespace

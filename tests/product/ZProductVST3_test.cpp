@@ -177,5 +177,54 @@ TEST(ZProductVST3, MetersAndDrivenSwitchesAreReadOnlyAndNotAutomatable) {
   EXPECT_EQ(info.flags, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass);
 }
 
+// Switches read as switches: "Delay Enable" shows "Off" and "On" with one
+// step (as "Limit" does), and reads them back; "Sync" shows its bank names
+// as the editor does, without the group separator, and each reads back as
+// its bank. A percentage macro stays one.
+TEST(ZProductVST3, SwitchesAndBankNamesReadAsTheEditorShowsThem) {
+  VST3Product host;
+  auto text = [&](int32 index, double value) {
+    String128 out{};
+    EXPECT_EQ(host.Adapter->getParamStringByValue(ParamID(index), value, out), kResultOk);
+    return Narrow(out);
+  };
+  auto parse = [&](int32 index, const std::string& typed) {
+    String128 in{};
+    for (size_t i = 0; i < typed.size(); ++i) in[i] = TChar(typed[i]);
+    ParamValue value = -1;
+    EXPECT_EQ(host.Adapter->getParamValueByString(ParamID(index), in, value), kResultOk);
+    return value;
+  };
+  for (const char* title : {"Delay Enable (Delay)", "Limit"}) {
+    const int32 index = host.Find(title);
+    ASSERT_GE(index, 0) << title;
+    ParameterInfo info{};
+    host.Adapter->getParameterInfo(index, info);
+    EXPECT_EQ(info.stepCount, 1) << title;
+    EXPECT_EQ(text(index, 0.0), "Off") << title;
+    EXPECT_EQ(text(index, 1.0), "On") << title;
+    EXPECT_NEAR(parse(index, "On"), 1.0, 1e-9) << title;
+    EXPECT_NEAR(parse(index, "Off"), 0.0, 1e-9) << title;
+  }
+  const int32 enable = host.Find("Delay Enable (Delay)");
+  EXPECT_EQ(text(enable, 0.49), "Off");
+  EXPECT_EQ(text(enable, 0.5), "On");
+  EXPECT_EQ(parse(enable, " on "), 1.0);
+
+  const int32 sync = host.Find("Sync (Delay)");
+  ASSERT_GE(sync, 0);
+  const char* const banks[] = {"Straight 1/1", "Straight 1/2", "Straight 1/4", "Straight 1/8", "Straight 1/16",
+                               "Triplet 1/1",  "Triplet 1/2",  "Triplet 1/4",  "Triplet 1/8",  "Triplet 1/16",
+                               "Dotted 1/1",   "Dotted 1/2",   "Dotted 1/4",   "Dotted  1/8",  "Dotted 1/16"};
+  for (int k = 0; k < 15; ++k) {
+    const double value = k / 14.0;
+    EXPECT_EQ(text(sync, value), banks[k]) << k;
+    EXPECT_NEAR(parse(sync, banks[k]), value, 1e-12) << banks[k];
+  }
+  const int32 mix = host.Find("Mix (Fire)");
+  ASSERT_GE(mix, 0);
+  EXPECT_EQ(text(mix, 0.5), "50.0%");
+}
+
 }  // namespace
 }  // namespace ZProductVST3Tests

@@ -6,6 +6,7 @@
 #include "core/ZLocale.h"
 #include "core/ZStringFormatter.h"
 #include "data/ZXmlStore.h"
+#include "gui/ZContent.h"
 #include "gui/values/ZValue.h"
 #include "plugin/ZMultiParameter.h"
 
@@ -78,6 +79,35 @@ int ZMultiParameter::ZParameterMultiParameter::GetParameterValueCount() {
     return 0;
   const int steps = multi->StepCount.GetInt();
   return steps >= 3 ? steps : 0;
+}
+
+namespace {
+// A switch shown as a percentage: the host reads its state instead.
+bool ReadsAsSwitch(const ZMultiParameter* multi) {
+  return multi && multi->Mode == ZMultiParameter::ModeSwitch &&
+         (multi->ValueMode == ZMultiParameterValueMode::Percents ||
+          multi->ValueMode == ZMultiParameterValueMode::PercentsBipolar);
+}
+}  // namespace
+
+ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterValueText() {
+  return GetParameterValueTextFrom01(Value.Max == Value.Min ? 0.0 : Value.ValueToRatio(Value.GetValue()));
+}
+
+ZStringT<60> ZMultiParameter::ZParameterMultiParameter::GetParameterValueTextFrom01(double ratio) {
+  if (ReadsAsSwitch(Value.Multi)) return ZStringT<60>(ratio >= 0.5 ? "On" : "Off");
+  return ZContent::ProcessText(Value.GetRatioText(ratio));
+}
+
+double ZMultiParameter::ZParameterMultiParameter::ParseParameterValueText(const ZStringT<60>& text) {
+  if (ReadsAsSwitch(Value.Multi)) {
+    ZStringT<60> word = text;
+    word.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+    word.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+    if (word.Compare(ZStringT<60>("On")) == 0) return 1.0;
+    if (word.Compare(ZStringT<60>("Off")) == 0) return 0.0;
+  }
+  return Value.ParseRatioText(text);
 }
 
 bool ZMultiParameter::ZParameterMultiParameter::HasParameterIDForHost() {
