@@ -125,7 +125,7 @@ comma_locale() {
 # targets.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # The benchmarks' own references and framework.
-BENCH_PACKAGES=(libbenchmark-dev libsleef-dev libpugixml-dev libssl-dev libmuparser-dev libsoxr-dev)
+BENCH_PACKAGES=(libbenchmark-dev libsleef-dev libpugixml-dev libtinyxml2-dev libssl-dev libmuparser-dev libsoxr-dev)
 fuzz_build() {
   CC=clang CXX=clang++ configure build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVANDRELL_FUZZ=ON -DVANDRELL_TESTS=OFF

@@ -11,9 +11,12 @@
 //
 // Documents are plug-in-state-like trees (nested items with about five
 // attributes each: doubles, integers, flags, short texts) written by our own
-// indented writer at about 10 KB, 1 MB and 20 MB. References: pugixml
-// (load_buffer with parse_default), zlib's uncompress, OpenSSL's
-// EVP_DecodeBlock and EVP_EncodeBlock (libcrypto loaded at run time).
+// indented writer at about 10 KB, 1 MB and 20 MB; the `Texts` rows use
+// a document of many long texts (items whose values are 200 to 1000
+// characters of words) at the same sizes. References: pugixml
+// (load_buffer with parse_default), tinyxml2 (Parse, a DOM that destroys
+// node by node), zlib's uncompress, OpenSSL's EVP_DecodeBlock and
+// EVP_EncodeBlock (libcrypto loaded at run time).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <malloc.h>
@@ -43,6 +46,9 @@
 
 #if VANDRELL_HAVE_PUGIXML
 #include <pugixml.hpp>
+#endif
+#if VANDRELL_HAVE_TINYXML2
+#include <tinyxml2.h>
 #endif
 
 namespace {
@@ -74,6 +80,39 @@ void BuildState(ZXmlItem& root, int64 bytes) {
   }
 }
 
+// A document of about `bytes` of many long texts: notes of 200 to 1000
+// characters of words, each with two short attributes, in groups of 16.
+void BuildTexts(ZXmlItem& root, int64 bytes) {
+  static const char* const Words[] = {"filter", "cutoff", "resonance", "the", "slope", "of", "a", "band",
+                                      "gain",   "and",    "its",       "knee", "sets", "how", "far", "output"};
+  root.Clear();
+  root.Name = "Notes";
+  ZXmlItem* group = nullptr;
+  uint32 random = 1;
+  for (int64 written = 0, i = 0; written < bytes; ++i) {
+    if (i % 16 == 0) {
+      group = new ZXmlItem("Group");
+      root.AddChild(group);
+      group->SetAttribute("Index", ZVariant(int(i / 16)));
+    }
+    const size_t length = 200 + size_t(i * 337 % 801);
+    std::string text;
+    while (text.size() < length) {
+      random = random * 1664525u + 1013904223u;
+      if (!text.empty()) text += ' ';
+      text += Words[random >> 28];
+    }
+    auto* note = new ZXmlItem("Note");
+    group->AddChild(note);
+    note->SetAttribute("ID", ZVariant(int(i)));
+    note->SetAttribute("Kind", ZVariant(i % 2 ? "help" : "text"));
+    note->Value = ZVariant(text.c_str());
+    written += int64(text.size()) + 40;
+  }
+}
+
+enum ZDocumentKind { StateDocument, TextsDocument };
+
 std::string Bytes(const ZMemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.GetData()), size_t(stream.GetSize()));
 }
@@ -88,13 +127,16 @@ std::string Written(const ZXmlItem& root, bool zbx) {
 }
 
 // The documents of the three sizes, made once.
-const std::string& Document(int64 size, bool zbx) {
-  static std::string texts[3][2];
+const std::string& Document(int64 size, bool zbx, ZDocumentKind kind = StateDocument) {
+  static std::string texts[2][3][2];
   const int slot = size <= 10000 ? 0 : size <= 1000000 ? 1 : 2;
-  std::string& text = texts[slot][zbx ? 1 : 0];
+  std::string& text = texts[kind][slot][zbx ? 1 : 0];
   if (text.empty()) {
     ZXmlItem root;
-    BuildState(root, size);
+    if (kind == TextsDocument)
+      BuildTexts(root, size);
+    else
+      BuildState(root, size);
     text = Written(root, zbx);
   }
   return text;
@@ -301,8 +343,8 @@ private:
 };
 
 // Text XML load against pugixml's parse of the same bytes.
-void XMLLoadRatio(benchmark::State& state, bool alone) {
-  const std::string& bytes = Document(state.range(0), false);
+void XMLLoadRatio(benchmark::State& state, bool alone, ZDocumentKind kind = StateDocument) {
+  const std::string& bytes = Document(state.range(0), false, kind);
   const ZOwnCopy text(bytes, Stagger[0]), pugiText(bytes, Stagger[1]);
   ZSides sides = MakeSides({"ours", "pugixml"});
   sides.Batch = BatchFor(state.range(0));
@@ -313,8 +355,10 @@ void XMLLoadRatio(benchmark::State& state, bool alone) {
 }
 void XMLLoadCycleRatio(benchmark::State& state) { XMLLoadRatio(state, false); }
 void XMLLoadOnlyRatio(benchmark::State& state) { XMLLoadRatio(state, true); }
+void XMLLoadTextsCycleRatio(benchmark::State& state) { XMLLoadRatio(state, false, TextsDocument); }
 VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoad, XMLLoadCycleRatio)
 VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoadOnly, XMLLoadOnlyRatio)
+VANDRELL_DOCUMENT_LOAD_RATIO(XMLLoadTexts, XMLLoadTextsCycleRatio)
 
 // The bytes a tree's items and attributes take in their blocks.
 int64 TreeBytes(const ZXmlItem& root) {
@@ -463,6 +507,55 @@ void BM_Ratio_Destroy(benchmark::State& state) {
   state.SetLabel(std::to_string(Batch) + " trees per clock read, " + ZAlternatedLoad());
 }
 BENCHMARK(BM_Ratio_Destroy)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+
+#if VANDRELL_HAVE_TINYXML2
+// Destroying loaded trees against destroying tinyxml2's documents of the
+// same text, a DOM that also destroys node by node. Each round loads a
+// batch of each (not timed), then times each side's batch between two
+// clock reads, the order reversing every round.
+void DestroyNodesRatio(benchmark::State& state, ZDocumentKind kind) {
+  KeepHeapPages();
+  const int64 size = state.range(0);
+  const std::string& bytes = Document(size, false, kind);
+  const ZOwnCopy text(bytes, Stagger[0]), tinyText(bytes, Stagger[1]);
+  const int batch = size <= 10000 ? 32 : size <= 1000000 ? 8 : 1;
+  ZSides sides = MakeSides({"ours", "tinyxml2"});
+  for (auto _ : state) {
+    std::vector<ZXmlItem*> items;
+    std::vector<tinyxml2::XMLDocument*> documents;
+    for (int b = 0; b < batch; ++b) {
+      items.push_back(new ZXmlItem);
+      LoadFrom(*items.back(), text);
+      documents.push_back(new tinyxml2::XMLDocument);
+      if (documents.back()->Parse(tinyText.GetData(), tinyText.GetSize()) != tinyxml2::XML_SUCCESS) std::abort();
+    }
+    const auto destroyOurs = [&] {
+      for (ZXmlItem* item : items) delete item;
+    };
+    const auto destroyTheirs = [&] {
+      for (tinyxml2::XMLDocument* document : documents) delete document;
+    };
+    sides.Batch = 1;
+    sides.Round(state, destroyOurs, destroyTheirs);
+  }
+  // A round's figure is one batch: per tree, it is a batch's share.
+  sides.Report(state, 1e3 / batch, "_ms");
+  state.SetLabel(std::to_string(text.GetSize()) + " bytes, " + std::to_string(batch) + " trees per clock read, " +
+                 ZAlternatedLoad());
+}
+void BM_Ratio_DestroyNodes(benchmark::State& state) { DestroyNodesRatio(state, StateDocument); }
+void BM_Ratio_DestroyNodesTexts(benchmark::State& state) { DestroyNodesRatio(state, TextsDocument); }
+void DestroySizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(41);
+}
+void DestroyLargeSize(benchmark::internal::Benchmark* b) {
+  b->Arg(20000000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+}
+BENCHMARK(BM_Ratio_DestroyNodes)->Apply(DestroySizes);
+BENCHMARK(BM_Ratio_DestroyNodes)->Apply(DestroyLargeSize);
+BENCHMARK(BM_Ratio_DestroyNodesTexts)->Apply(DestroySizes);
+BENCHMARK(BM_Ratio_DestroyNodesTexts)->Apply(DestroyLargeSize);
+#endif
 
 // Heap bytes in use: small blocks, and blocks mapped on their own.
 int64 SmallHeapInUse() { return int64(mallinfo2().uordblks); }

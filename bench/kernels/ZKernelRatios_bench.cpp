@@ -122,6 +122,7 @@ const Kernel Kernels[] = {
     ZRATIO_KERNEL(ZArray_Limit_Float, 1, b.Dst[0], b.Src[0], n, -0.5f, 0.5f),
     ZRATIO_KERNEL(ZArray_MaxAbs_Float, 1, b.Src[0], n),
     ZRATIO_KERNEL(ZArray_MultiplyThenAdd_Float, 1, b.Dst[0], b.Src[0], n, 0.5f, 0.25f),
+    ZRATIO_KERNEL(ZArray_Sqr4_Float, 1, b.Dst[0], b.Src[0], n),
 };
 
 // False (the benchmark skipped) on a processor without AVX2; otherwise
@@ -196,6 +197,7 @@ const Streams StreamKernels[] = {
     {"ZArray_MultiplyArraysMul_Float", 2, 1, 1},
     {"ZArray_Limit_Float", 1, 1, 1},
     {"ZArray_MultiplyThenAdd_Float", 1, 1, 1},
+    {"ZArray_Sqr4_Float", 1, 1, 1},
 };
 
 // One 32-bit load per cache line (an integer, so no add latency bounds it):

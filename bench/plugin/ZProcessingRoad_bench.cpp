@@ -5,6 +5,11 @@
 // ramping through 8 points per block. The floor, in the same run: a bare
 // copy of both channels from one pair of buffers to another.
 //
+// The main rows run the plug-in as it ships (sleep on silence on) behind a
+// host that announces its longest block, HostMaxBlock, once, whatever the
+// block; the `_nosleep_exactmax` rows keep sleep on silence off and
+// announce each row's block length as the maximum.
+//
 // Both sides are timed alike: a batch of blocks between two reads of the
 // thread's processor clock, rounds alternating which side goes first, the
 // medians of the rounds reported. Every buffer is allocated on its own and
@@ -34,12 +39,14 @@ namespace {
 
 using Percent = ZParameterDoubleT<ZValuePercents, double>;
 constexpr int Parameters = 4;
+// The longest block the rows use, announced as a host announces its own.
+constexpr int HostMaxBlock = 4096;
 
 // Passes the input through: nothing to do in place, a copy otherwise.
 class PassPlugin : public ZAudioPlugin {
 public:
-  PassPlugin() : ZAudioPlugin(Params()) {
-    Settings.SleepOnSilence = 0;
+  explicit PassPlugin(bool shipped) : ZAudioPlugin(Params()) {
+    if (!shipped) Settings.SleepOnSilence = 0;
     for (int i = 0; i < Parameters; ++i) {
       mParameters.push_back(std::make_unique<Percent>(0.0, 100.0));
       const char16_t text[] = {u'P', char16_t(u'0' + i)};
@@ -74,6 +81,9 @@ public:
 };
 
 enum Variant { Plain, Notes, Ramps };
+// The plug-in's shipped settings and the host's maximum block, or sleep on
+// silence off and the row's block as the maximum.
+enum Setting { Shipped, NoSleepExactMax };
 
 // A buffer of its own, page aligned and then moved by `stagger` bytes.
 class Staggered {
@@ -94,18 +104,18 @@ private:
   float* mData = nullptr;
 };
 
-void BM_ProcessingRoad(benchmark::State& state, Variant variant, bool inPlace) {
+void BM_ProcessingRoad(benchmark::State& state, Variant variant, bool inPlace, Setting setting = Shipped) {
   const int n = int(state.range(0));
   const int8 savedMode = ZAudioPluginBase::AutomationCompatibilityMode;
   ZAudioPluginBase::AutomationCompatibilityMode = 0;  // no configuration file read
   Facade facade;
-  auto owned = std::make_unique<PassPlugin>();
+  auto owned = std::make_unique<PassPlugin>(setting == Shipped);
   PassPlugin& plugin = *owned;
   facade.SetPlugin(*owned.release(), ZStringT<60>("VST3"));
   facade.SetSampleRate(48000.0);
   facade.SetChannels(2, 2);
   // As a host announces its longest block before it processes.
-  facade.SetMaximumBlockSize(n);
+  facade.SetMaximumBlockSize(setting == Shipped ? HostMaxBlock : n);
   facade.Setup(false);
   facade.InterfaceInitialized();
   std::vector<int> indices;
@@ -214,7 +224,7 @@ void BM_ProcessingRoad(benchmark::State& state, Variant variant, bool inPlace) {
 }
 
 void Blocks(benchmark::internal::Benchmark* b) {
-  for (int n = 32; n <= 4096; n *= 2) b->Arg(n);
+  for (int n = 32; n <= HostMaxBlock; n *= 2) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
   b->MinTime(0.3);
 }
@@ -222,6 +232,8 @@ BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_inplace, Plain, true)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_apart, Plain, false)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_ProcessingRoad, notes8_inplace, Notes, true)->Apply(Blocks);
 BENCHMARK_CAPTURE(BM_ProcessingRoad, ramps4x8_inplace, Ramps, true)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_inplace_nosleep_exactmax, Plain, true, NoSleepExactMax)->Apply(Blocks);
+BENCHMARK_CAPTURE(BM_ProcessingRoad, plain_apart_nosleep_exactmax, Plain, false, NoSleepExactMax)->Apply(Blocks);
 
 }  // namespace
 }  // namespace ZProcessingRoadBench

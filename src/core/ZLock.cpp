@@ -25,10 +25,14 @@ bool ZLock::Enter(bool wait, int, bool) {
     return true;
   }
   ZPrivate::CountLockWait();
-  // Announced, tries of other threads fail and leave the word to waiters.
-  mWaiters.fetch_add(1, std::memory_order_relaxed);
-  OSSpinLockLock(&mSpin);
-  mWaiters.fetch_sub(1, std::memory_order_relaxed);
+  // A free word and nobody announced: one exchange, as a try. Only a thread
+  // that must wait announces itself; then tries of other threads fail and
+  // leave the word to waiters.
+  if (mWaiters.load(std::memory_order_relaxed) != 0 || !OSSpinLockTry(&mSpin)) {
+    mWaiters.fetch_add(1, std::memory_order_relaxed);
+    OSSpinLockLock(&mSpin);
+    mWaiters.fetch_sub(1, std::memory_order_relaxed);
+  }
   // A claimant that came in without the spin word leaves within its block;
   // one that did not withdraws as soon as it sees the word taken.
   ZOrderAfterLockedExchange();

@@ -77,7 +77,7 @@ inline void ZOrderAfterLockedExchange() {
 // many times. Exit must come from the
 // holder (not checked). mode and spin are ignored.
 //
-// Fair to waiters: a thread that enters with wait announces itself, and
+// Fair to waiters: a thread that must wait in Enter announces itself, and
 // while one is announced another thread's try fails even on a free spin
 // word. Else a thread that exits and tries again at once (the audio thread
 // rendering blocks back to back) could keep a waiting thread out for good.

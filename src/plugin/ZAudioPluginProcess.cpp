@@ -336,8 +336,10 @@ void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int s
 // --- Plug-in: the block entry ---------------------------------------------------------
 
 void ZAudioPlugin::WakeUp() {
-  mSleeping = false;
-  SetFlag(FlagSleepChange, true);
+  // Called for every block with sound: neither store is a locked
+  // instruction there (the flag publishes nothing; nothing clears the mark).
+  mSleeping.store(false, std::memory_order_relaxed);
+  if (!HasFlag(FlagSleepChange)) SetFlag(FlagSleepChange, true);
   mSilenceCountdown = TwoSeconds(mSampleRate);
   mSilenceSecondStage = false;
 }
