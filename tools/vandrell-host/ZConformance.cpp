@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -15,6 +16,7 @@
 
 #include "ZHostEditorPicture.h"
 #include "ZHostWatch.h"
+#include "ZHostX11Parent.h"
 #include "ZIsolation.h"
 
 namespace vhost {
@@ -287,16 +289,27 @@ public:
   Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
 
   int Run() {
-    if (Wants("open")) Opening();
-    if (Wants("rates")) RatesAndBlocks();
-    if (Wants("restart")) Restarting();
-    if (Wants("state")) State();
-    if (Wants("automation")) Automation();
-    if (Wants("parameters")) Parameters();
-    if (Wants("concurrent")) Concurrent();
+    // The X errors of each group's editors (the plug-in's own connection's
+    // too) are a failure of the editor.
+    auto group = [&](const char* name, bool wanted, const std::function<void()>& body) {
+      if (!wanted) return;
+      std::string first;
+      X11ParentWindow::TakeErrors(first);
+      body();
+      if (const int errors = X11ParentWindow::TakeErrors(first))
+        mReport.Check("editor", false,
+                      std::to_string(errors) + " X errors while the " + name + " check ran (first: " + first + ")");
+    };
+    group("open", Wants("open"), [&] { Opening(); });
+    group("rates", Wants("rates"), [&] { RatesAndBlocks(); });
+    group("restart", Wants("restart"), [&] { Restarting(); });
+    group("state", Wants("state"), [&] { State(); });
+    group("automation", Wants("automation"), [&] { Automation(); });
+    group("parameters", Wants("parameters"), [&] { Parameters(); });
+    group("concurrent", Wants("concurrent"), [&] { Concurrent(); });
     // Only when named: they run for the given seconds.
-    if (Named("stress")) Stress(false);
-    if (Named("editorstress")) Stress(true);
+    group("stress", Named("stress"), [&] { Stress(false); });
+    group("editorstress", Named("editorstress"), [&] { Stress(true); });
     if (mDriver.Processed) {
       // Named for the group when it runs alone (an isolated child).
       const std::string p = !mOptions.Only.empty() && mOptions.Only.find(',') == std::string::npos
@@ -676,7 +689,9 @@ private:
     std::uniform_real_distribution<double> value(0.0, 1.0);
     int failures = 0;
     // No editor call where none can open (no editor, no display).
-    const bool editor = instance->EditorUnavailable().empty();
+    const std::string unavailable = instance->EditorUnavailable();
+    const bool editor = unavailable.empty();
+    if (!editor) mReport.Skip("concurrent editor", unavailable);
     for (int round = 0; round < 20; ++round) {
       std::vector<uint8_t> saved;
       if (!instance->LoadState(state) || !instance->SaveState(saved)) ++failures;

@@ -70,6 +70,9 @@ public:
   virtual std::string EditorUnavailable() { return std::string(); }
   // Whether the plug-in makes sound only from notes.
   virtual bool IsInstrument() { return false; }
+  // The audio buses as set up ("buses: in 2 out 2"), where the format has
+  // buses of its own; else empty.
+  virtual std::string BusNote() { return std::string(); }
   // Why the format hands no parent of another window system.
   virtual std::string ForeignParentNote() { return "the format hands the editor no parent"; }
   // Opens the editor headless, reads its size and closes it.

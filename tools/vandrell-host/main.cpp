@@ -52,6 +52,7 @@
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
+#include "ZHostX11Parent.h"
 #include "ZIsolation.h"
 
 namespace {
@@ -337,6 +338,7 @@ int Run(vhost::Format& format, const Options& options) {
   std::unique_ptr<vhost::Instance> first = NewInstance(format, options);
   if (!first) return 1;
   std::cout << "instance: " << first->ParameterCount() << " parameters, latency " << first->Latency() << "\n";
+  if (const std::string buses = first->BusNote(); !buses.empty()) std::cout << buses << "\n";
   Audio tone;
   const size_t frames = size_t(options.Settings.Block) * 8;
   for (int c = 0; c < 2; ++c) {
@@ -380,6 +382,8 @@ int Run(vhost::Format& format, const Options& options) {
   int width = 0, height = 0;
   std::string error;
   const std::string unavailable = second->EditorUnavailable();
+  std::string firstXError;
+  vhost::X11ParentWindow::TakeErrors(firstXError);
   if (!unavailable.empty()) {
     std::cout << "editor: skipped (" << unavailable << ")\n";
   } else if (!second->OpenEditor(width, height, error)) {
@@ -387,6 +391,11 @@ int Run(vhost::Format& format, const Options& options) {
     return 1;
   } else {
     std::cout << "editor: " << width << " x " << height << "\n";
+  }
+  // An editor's X errors are its faults, not the host's to hide.
+  if (const int xErrors = vhost::X11ParentWindow::TakeErrors(firstXError)) {
+    std::cout << "FAIL editor: " << xErrors << " X errors while the editor was open (first: " << firstXError << ")\n";
+    return 1;
   }
   // Silence is allowed: an instrument without notes, a plug-in that needs
   // other input (a side chain), a meter.
