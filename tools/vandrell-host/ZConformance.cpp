@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -284,6 +286,48 @@ std::vector<Gesture> EditorGestures(std::mt19937& random) {
   return input;
 }
 
+// The first number in text: where it starts and ends and the place of its
+// last digit (10^-decimals), or false.
+bool FindNumber(const std::string& text, size_t& start, size_t& end, int& decimals) {
+  start = text.find_first_of("0123456789");
+  if (start == std::string::npos) return false;
+  if (start > 0 && (text[start - 1] == '-' || text[start - 1] == '+')) --start;
+  end = text.find_first_not_of("0123456789", text[start] == '-' || text[start] == '+' ? start + 1 : start);
+  decimals = 0;
+  if (end != std::string::npos && text[end] == '.' && end + 1 < text.size() && std::isdigit((unsigned char)text[end + 1])) {
+    const size_t after = text.find_first_not_of("0123456789", end + 1);
+    decimals = int((after == std::string::npos ? text.size() : after) - end - 1);
+    end = after;
+  }
+  if (end == std::string::npos) end = text.size();
+  return true;
+}
+
+// Whether back, the text of the value parsed from text, shows the same
+// value: equal texts, or texts whose values (through the plug-in's own
+// text-to-value conversion) lie within the step text can show ("5.550001"
+// for "5.550000"), the rest of the texts alike.
+bool SameText(Instance& instance, int index, const std::string& text, const std::string& back, double parsed) {
+  if (back == text) return true;
+  size_t start = 0, end = 0, backStart = 0, backEnd = 0;
+  int decimals = 0, backDecimals = 0;
+  if (!FindNumber(text, start, end, decimals) || !FindNumber(back, backStart, backEnd, backDecimals)) return false;
+  if (text.substr(0, start) != back.substr(0, backStart) || text.substr(end) != back.substr(backEnd)) return false;
+  double backValue = 0.0;
+  if (!instance.ParseText(index, back, backValue)) return false;
+  // The value one shown step away, each way, through the plug-in's parse.
+  const double number = std::strtod(text.c_str() + start, nullptr), unit = std::pow(10.0, -decimals);
+  double step = 0.0;
+  for (double sign : {1.0, -1.0}) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, number + sign * unit);
+    double neighbour = 0.0;
+    if (instance.ParseText(index, text.substr(0, start) + shown + text.substr(end), neighbour))
+      step = std::max(step, std::fabs(neighbour - parsed));
+  }
+  return step > 0.0 && std::fabs(backValue - parsed) <= step * 1.5;
+}
+
 class Suite {
 public:
   Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
@@ -447,12 +491,21 @@ private:
   // the first 100 ms are not compared, and values within a float rounding
   // of each other count as alike.
   std::string RenderDifference(Instance& a, Instance& b, const char* where) {
+    double largest = 0.0;
+    return RenderSpread(a, b, where, largest);
+  }
+
+  // The same, also giving the largest difference of the two outputs past
+  // the settling time.
+  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest) {
     static const std::vector<Point> none;
     const int latency = std::max(ReportedLatency(a), 0);
     const int settled = latency + 4800;
     const int blocks = (settled + ZConformanceLatencyMargin + 8192) / 512;
     std::vector<float> first[2];
     for (std::vector<float>& c : first) c.resize(512);
+    std::string found;
+    largest = 0.0;
     for (int block = 0; block < blocks; ++block) {
       mDriver.Start(Signal::Sine, 48000.0);
       mDriver.Process(a, 512, none, where);
@@ -463,13 +516,16 @@ private:
         for (int i = 0; i < 512 && block * 512 + i >= settled; ++i) {
           const float x = first[c][size_t(i)], y = mDriver.Output(c)[i];
           if (!(std::fabs(x - y) <= 1e-5f * std::max(1.0f, std::fabs(x)))) {
-            std::ostringstream text;
-            text << "from sample " << block * 512 + i << " on (" << x << " against " << y << ")";
-            return text.str();
+            largest = std::isfinite(x - y) ? std::max(largest, double(std::fabs(x - y))) : INFINITY;
+            if (found.empty()) {
+              std::ostringstream text;
+              text << "from sample " << block * 512 + i << " on (" << x << " against " << y << ")";
+              found = text.str();
+            }
           }
         }
     }
-    return std::string();
+    return found;
   }
 
   // Whether two fresh instances render alike (plug-ins with noise or
@@ -517,17 +573,44 @@ private:
     } else {
       Deliver(mDriver, *second);
       const std::string values = ValueDifference(*first, *second, ProbeOutputs(mFormat, mDriver));
-      const bool deterministic = Deterministic();
+      // The spread of the plug-in's own output at this state: two more
+      // instances restored from the same state, side by side. A plug-in
+      // whose output varies by design (noise, grains) varies as much here
+      // as between the set instance and the restored one.
+      double spread = 0.0;
+      std::unique_ptr<Instance> third = Open(mFormat, 48000.0, error);
+      std::unique_ptr<Instance> fourth = third ? Open(mFormat, 48000.0, error) : nullptr;
+      const bool measured = fourth && third->LoadState(saved) && fourth->LoadState(saved);
+      if (measured) {
+        third->TakeStateNote();
+        fourth->TakeStateNote();
+        Deliver(mDriver, *third);
+        Deliver(mDriver, *fourth);
+        third->Resetup(error);
+        fourth->Resetup(error);
+        RenderSpread(*third, *fourth, "two instances given the same state", spread);
+      }
+      third.reset();
+      fourth.reset();
+      const bool deterministic = measured && spread == 0.0;
       // Both start from silence, as a project does when it reopens.
-      std::string rendered;
-      if (deterministic) {
-        first->Resetup(error);
-        second->Resetup(error);
-        rendered = RenderDifference(*first, *second, "a state restored");
+      double difference = 0.0;
+      first->Resetup(error);
+      second->Resetup(error);
+      std::string rendered = RenderSpread(*first, *second, "a state restored", difference);
+      // Beyond what two like instances differ by (twice it, for chance).
+      if (!deterministic && measured && difference <= 2.0 * spread) {
+        if (!rendered.empty())
+          std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
+                    << "same state by up to " << spread << ": within the plug-in's own spread\n";
+        rendered.clear();
       }
       if (!rendered.empty())
         mReport.Check("state through a second instance", false,
-                      "the restored instance renders differently " + rendered + (values.empty() ? "" : "; " + values));
+                      "the restored instance renders differently " + rendered +
+                          (deterministic ? "" : " (beyond twice the spread of two instances given the same state, " +
+                                                    std::to_string(spread) + ")") +
+                          (values.empty() ? "" : "; " + values));
       else if (!values.empty())
         mReport.Warn("state through a second instance",
                      values + (deterministic ? " (it renders alike: a quantised value)" : ""));
@@ -608,28 +691,43 @@ private:
       mReport.Check("parameter values", false, error);
       return;
     }
-    std::string valueFault, textFault;
+    std::string valueFault, textFault, ignored;
     bool parses = false;
     for (int i = 0; i < instance->ParameterCount(); ++i) {
+      // A host sets no value the format marks read-only, nor asks it texts
+      // to parse.
+      if (instance->ParameterReadOnly(i)) continue;
       const std::string title = "\"" + instance->ParameterTitle(i) + "\"";
+      const double initial = instance->ParameterValue(i);
+      bool takes = false;
+      std::string fault;
       for (double step : ZConformanceSteps) {
         instance->SetParameter(i, step);
         Deliver(mDriver, *instance);
         const double read = instance->ParameterValue(i);
+        takes = takes || std::fabs(read - initial) > ZConformanceTolerance;
         instance->SetParameter(i, read);
         Deliver(mDriver, *instance);
         const double again = instance->ParameterValue(i);
-        if (std::fabs(read - again) > ZConformanceTolerance && valueFault.empty())
-          valueFault = title + " set to " + std::to_string(step) + " reads " + std::to_string(read) +
-                       ", set to that reads " + std::to_string(again);
+        if (std::fabs(read - again) > ZConformanceTolerance && fault.empty())
+          fault = title + " set to " + std::to_string(step) + " reads " + std::to_string(read) +
+                  ", set to that reads " + std::to_string(again);
         std::string text, back;
         double parsed = 0.0;
         if (instance->ValueText(i, read, text) && instance->ParseText(i, text, parsed)) {
           parses = true;
-          if ((!instance->ValueText(i, parsed, back) || back != text) && textFault.empty())
+          if ((!instance->ValueText(i, parsed, back) || !SameText(*instance, i, text, back, parsed)) &&
+              textFault.empty())
             textFault = title + " text \"" + text + "\" parsed back gives \"" + back + "\"";
         }
       }
+      // One that takes no value at all is read-only in all but the flag
+      // (a format without one, or a plug-in that leaves it off).
+      if (!takes && ignored.empty())
+        ignored = title + " reads " + std::to_string(initial) + " whatever is set: a read-only value without the "
+                  "format's read-only flag";
+      else if (takes && valueFault.empty())
+        valueFault = fault;
     }
     // Whatever a user types into a host's field, the value that comes back
     // is normalised.
@@ -637,11 +735,13 @@ private:
     for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
       for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
         double parsed = 0.0;
+        if (instance->ParameterReadOnly(i)) break;
         if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
           rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
           break;
         }
       }
+    if (!ignored.empty()) mReport.Warn("parameter takes values", ignored);
     mReport.Check("parameter values", valueFault.empty(), valueFault);
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses)
