@@ -691,27 +691,23 @@ private:
       mReport.Check("parameter values", false, error);
       return;
     }
-    std::string valueFault, textFault, ignored;
+    std::string valueFault, textFault;
     bool parses = false;
     for (int i = 0; i < instance->ParameterCount(); ++i) {
       // A host sets no value the format marks read-only, nor asks it texts
       // to parse.
       if (instance->ParameterReadOnly(i)) continue;
       const std::string title = "\"" + instance->ParameterTitle(i) + "\"";
-      const double initial = instance->ParameterValue(i);
-      bool takes = false;
-      std::string fault;
       for (double step : ZConformanceSteps) {
         instance->SetParameter(i, step);
         Deliver(mDriver, *instance);
         const double read = instance->ParameterValue(i);
-        takes = takes || std::fabs(read - initial) > ZConformanceTolerance;
         instance->SetParameter(i, read);
         Deliver(mDriver, *instance);
         const double again = instance->ParameterValue(i);
-        if (std::fabs(read - again) > ZConformanceTolerance && fault.empty())
-          fault = title + " set to " + std::to_string(step) + " reads " + std::to_string(read) +
-                  ", set to that reads " + std::to_string(again);
+        if (std::fabs(read - again) > ZConformanceTolerance && valueFault.empty())
+          valueFault = title + " set to " + std::to_string(step) + " reads " + std::to_string(read) +
+                       ", set to that reads " + std::to_string(again);
         std::string text, back;
         double parsed = 0.0;
         if (instance->ValueText(i, read, text) && instance->ParseText(i, text, parsed)) {
@@ -721,13 +717,6 @@ private:
             textFault = title + " text \"" + text + "\" parsed back gives \"" + back + "\"";
         }
       }
-      // One that takes no value at all is read-only in all but the flag
-      // (a format without one, or a plug-in that leaves it off).
-      if (!takes && ignored.empty())
-        ignored = title + " reads " + std::to_string(initial) + " whatever is set: a read-only value without the "
-                  "format's read-only flag";
-      else if (takes && valueFault.empty())
-        valueFault = fault;
     }
     // Whatever a user types into a host's field, the value that comes back
     // is normalised.
@@ -741,8 +730,13 @@ private:
           break;
         }
       }
-    if (!ignored.empty()) mReport.Warn("parameter takes values", ignored);
-    mReport.Check("parameter values", valueFault.empty(), valueFault);
+    // Without the format's read-only flag a value that does not take what
+    // is set may be an output (a meter): allowed, but unusual.
+    if (instance->MarksReadOnly())
+      mReport.Check("parameter values", valueFault.empty(), valueFault);
+    else
+      mReport.Expect("parameter values", valueFault.empty(),
+                     valueFault + " (the format marks no value read-only: an output, or a value it does not take)");
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);

@@ -58,6 +58,8 @@ public:
     (void)index;
     return false;
   }
+  // Whether the format has that mark at all (VST 2 has none).
+  virtual bool MarksReadOnly() { return true; }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Whether the plug-in keeps its state in a block of its own (else the
