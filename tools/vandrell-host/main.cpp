@@ -13,7 +13,9 @@
 // say otherwise), processes blocks of a test tone on an audio thread of its
 // own with the points and notes in the first block, its state is restored
 // into a second instance (checked parameter by parameter) and that
-// instance's editor is opened headless. render processes a WAV file the
+// instance's editor is opened: headless for our own modules, else in a real
+// X11 window of DISPLAY as Linux hosts open it (skipped without one); X
+// errors meanwhile fail it. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
 // --state the instance first loads that saved state (any document form);
 // --tail S renders S seconds of silence after the input, so the output
@@ -96,7 +98,8 @@ const char* const ZHostUsage =
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
     "  info         the module's factory and classes\n"
-    "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
+    "  run          a scripted pass: a test tone, a state restore, the editor opened (headless, or in an\n"
+    "               X11 window of DISPLAY where the plug-in's editor needs one)\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated;\n"
     "               --tail S adds S seconds (0 to 60) of silence after the input for the effect's tail\n"
     "  --rate R     the sample rate for run (a positive number of Hz; render takes the file's)\n"
