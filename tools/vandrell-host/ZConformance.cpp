@@ -6,6 +6,9 @@
 #include <cfloat>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <random>
@@ -16,6 +19,7 @@
 
 #include "ZHostEditorPicture.h"
 #include "ZHostWatch.h"
+#include "ZHostX11Parent.h"
 #include "ZIsolation.h"
 
 namespace vhost {
@@ -283,21 +287,74 @@ std::vector<Gesture> EditorGestures(std::mt19937& random) {
   return input;
 }
 
+// The first number in text: where it starts and ends and the place of its
+// last digit (10^-decimals), or false.
+bool FindNumber(const std::string& text, size_t& start, size_t& end, int& decimals) {
+  start = text.find_first_of("0123456789");
+  if (start == std::string::npos) return false;
+  if (start > 0 && (text[start - 1] == '-' || text[start - 1] == '+')) --start;
+  end = text.find_first_not_of("0123456789", text[start] == '-' || text[start] == '+' ? start + 1 : start);
+  decimals = 0;
+  if (end != std::string::npos && text[end] == '.' && end + 1 < text.size() && std::isdigit((unsigned char)text[end + 1])) {
+    const size_t after = text.find_first_not_of("0123456789", end + 1);
+    decimals = int((after == std::string::npos ? text.size() : after) - end - 1);
+    end = after;
+  }
+  if (end == std::string::npos) end = text.size();
+  return true;
+}
+
+// Whether back, the text of the value parsed from text, shows the same
+// value: equal texts, or texts whose values (through the plug-in's own
+// text-to-value conversion) lie within the step text can show ("5.550001"
+// for "5.550000"), the rest of the texts alike.
+bool SameText(Instance& instance, int index, const std::string& text, const std::string& back, double parsed) {
+  if (back == text) return true;
+  size_t start = 0, end = 0, backStart = 0, backEnd = 0;
+  int decimals = 0, backDecimals = 0;
+  if (!FindNumber(text, start, end, decimals) || !FindNumber(back, backStart, backEnd, backDecimals)) return false;
+  if (text.substr(0, start) != back.substr(0, backStart) || text.substr(end) != back.substr(backEnd)) return false;
+  double backValue = 0.0;
+  if (!instance.ParseText(index, back, backValue)) return false;
+  // The value one shown step away, each way, through the plug-in's parse.
+  const double number = std::strtod(text.c_str() + start, nullptr), unit = std::pow(10.0, -decimals);
+  double step = 0.0;
+  for (double sign : {1.0, -1.0}) {
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%.*f", decimals, number + sign * unit);
+    double neighbour = 0.0;
+    if (instance.ParseText(index, text.substr(0, start) + shown + text.substr(end), neighbour))
+      step = std::max(step, std::fabs(neighbour - parsed));
+  }
+  return step > 0.0 && std::fabs(backValue - parsed) <= step * 1.5;
+}
+
 class Suite {
 public:
   Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
 
   int Run() {
-    if (Wants("open")) Opening();
-    if (Wants("rates")) RatesAndBlocks();
-    if (Wants("restart")) Restarting();
-    if (Wants("state")) State();
-    if (Wants("automation")) Automation();
-    if (Wants("parameters")) Parameters();
-    if (Wants("concurrent")) Concurrent();
+    // The X errors of each group's editors (the plug-in's own connection's
+    // too) are a failure of the editor.
+    auto group = [&](const char* name, bool wanted, const std::function<void()>& body) {
+      if (!wanted) return;
+      std::string first;
+      X11ParentWindow::TakeErrors(first);
+      body();
+      if (const int errors = X11ParentWindow::TakeErrors(first))
+        mReport.Check("editor", false,
+                      std::to_string(errors) + " X errors while the " + name + " check ran (first: " + first + ")");
+    };
+    group("open", Wants("open"), [&] { Opening(); });
+    group("rates", Wants("rates"), [&] { RatesAndBlocks(); });
+    group("restart", Wants("restart"), [&] { Restarting(); });
+    group("state", Wants("state"), [&] { State(); });
+    group("automation", Wants("automation"), [&] { Automation(); });
+    group("parameters", Wants("parameters"), [&] { Parameters(); });
+    group("concurrent", Wants("concurrent"), [&] { Concurrent(); });
     // Only when named: they run for the given seconds.
-    if (Named("stress")) Stress(false);
-    if (Named("editorstress")) Stress(true);
+    group("stress", Named("stress"), [&] { Stress(false); });
+    group("editorstress", Named("editorstress"), [&] { Stress(true); });
     if (mDriver.Processed) {
       // Named for the group when it runs alone (an isolated child).
       const std::string p = !mOptions.Only.empty() && mOptions.Only.find(',') == std::string::npos
@@ -435,12 +492,21 @@ private:
   // the first 100 ms are not compared, and values within a float rounding
   // of each other count as alike.
   std::string RenderDifference(Instance& a, Instance& b, const char* where) {
+    double largest = 0.0;
+    return RenderSpread(a, b, where, largest);
+  }
+
+  // The same, also giving the largest difference of the two outputs past
+  // the settling time.
+  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest) {
     static const std::vector<Point> none;
     const int latency = std::max(ReportedLatency(a), 0);
     const int settled = latency + 4800;
     const int blocks = (settled + ZConformanceLatencyMargin + 8192) / 512;
     std::vector<float> first[2];
     for (std::vector<float>& c : first) c.resize(512);
+    std::string found;
+    largest = 0.0;
     for (int block = 0; block < blocks; ++block) {
       mDriver.Start(Signal::Sine, 48000.0);
       mDriver.Process(a, 512, none, where);
@@ -451,13 +517,16 @@ private:
         for (int i = 0; i < 512 && block * 512 + i >= settled; ++i) {
           const float x = first[c][size_t(i)], y = mDriver.Output(c)[i];
           if (!(std::fabs(x - y) <= 1e-5f * std::max(1.0f, std::fabs(x)))) {
-            std::ostringstream text;
-            text << "from sample " << block * 512 + i << " on (" << x << " against " << y << ")";
-            return text.str();
+            largest = std::isfinite(x - y) ? std::max(largest, double(std::fabs(x - y))) : INFINITY;
+            if (found.empty()) {
+              std::ostringstream text;
+              text << "from sample " << block * 512 + i << " on (" << x << " against " << y << ")";
+              found = text.str();
+            }
           }
         }
     }
-    return std::string();
+    return found;
   }
 
   // Whether two fresh instances render alike (plug-ins with noise or
@@ -505,17 +574,44 @@ private:
     } else {
       Deliver(mDriver, *second);
       const std::string values = ValueDifference(*first, *second, ProbeOutputs(mFormat, mDriver));
-      const bool deterministic = Deterministic();
+      // The spread of the plug-in's own output at this state: two more
+      // instances restored from the same state, side by side. A plug-in
+      // whose output varies by design (noise, grains) varies as much here
+      // as between the set instance and the restored one.
+      double spread = 0.0;
+      std::unique_ptr<Instance> third = Open(mFormat, 48000.0, error);
+      std::unique_ptr<Instance> fourth = third ? Open(mFormat, 48000.0, error) : nullptr;
+      const bool measured = fourth && third->LoadState(saved) && fourth->LoadState(saved);
+      if (measured) {
+        third->TakeStateNote();
+        fourth->TakeStateNote();
+        Deliver(mDriver, *third);
+        Deliver(mDriver, *fourth);
+        third->Resetup(error);
+        fourth->Resetup(error);
+        RenderSpread(*third, *fourth, "two instances given the same state", spread);
+      }
+      third.reset();
+      fourth.reset();
+      const bool deterministic = measured && spread == 0.0;
       // Both start from silence, as a project does when it reopens.
-      std::string rendered;
-      if (deterministic) {
-        first->Resetup(error);
-        second->Resetup(error);
-        rendered = RenderDifference(*first, *second, "a state restored");
+      double difference = 0.0;
+      first->Resetup(error);
+      second->Resetup(error);
+      std::string rendered = RenderSpread(*first, *second, "a state restored", difference);
+      // Beyond what two like instances differ by (twice it, for chance).
+      if (!deterministic && measured && difference <= 2.0 * spread) {
+        if (!rendered.empty())
+          std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
+                    << "same state by up to " << spread << ": within the plug-in's own spread\n";
+        rendered.clear();
       }
       if (!rendered.empty())
         mReport.Check("state through a second instance", false,
-                      "the restored instance renders differently " + rendered + (values.empty() ? "" : "; " + values));
+                      "the restored instance renders differently " + rendered +
+                          (deterministic ? "" : " (beyond twice the spread of two instances given the same state, " +
+                                                    std::to_string(spread) + ")") +
+                          (values.empty() ? "" : "; " + values));
       else if (!values.empty())
         mReport.Warn("state through a second instance",
                      values + (deterministic ? " (it renders alike: a quantised value)" : ""));
@@ -599,6 +695,9 @@ private:
     std::string valueFault, textFault;
     bool parses = false;
     for (int i = 0; i < instance->ParameterCount(); ++i) {
+      // A host sets no value the format marks read-only, nor asks it texts
+      // to parse.
+      if (instance->ParameterReadOnly(i)) continue;
       const std::string title = "\"" + instance->ParameterTitle(i) + "\"";
       for (double step : ZConformanceSteps) {
         instance->SetParameter(i, step);
@@ -614,7 +713,8 @@ private:
         double parsed = 0.0;
         if (instance->ValueText(i, read, text) && instance->ParseText(i, text, parsed)) {
           parses = true;
-          if ((!instance->ValueText(i, parsed, back) || back != text) && textFault.empty())
+          if ((!instance->ValueText(i, parsed, back) || !SameText(*instance, i, text, back, parsed)) &&
+              textFault.empty())
             textFault = title + " text \"" + text + "\" parsed back gives \"" + back + "\"";
         }
       }
@@ -625,12 +725,19 @@ private:
     for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
       for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
         double parsed = 0.0;
+        if (instance->ParameterReadOnly(i)) break;
         if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
           rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
           break;
         }
       }
-    mReport.Check("parameter values", valueFault.empty(), valueFault);
+    // Without the format's read-only flag a value that does not take what
+    // is set may be an output (a meter): allowed, but unusual.
+    if (instance->MarksReadOnly())
+      mReport.Check("parameter values", valueFault.empty(), valueFault);
+    else
+      mReport.Expect("parameter values", valueFault.empty(),
+                     valueFault + " (the format marks no value read-only: an output, or a value it does not take)");
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);
@@ -677,7 +784,9 @@ private:
     std::uniform_real_distribution<double> value(0.0, 1.0);
     int failures = 0;
     // No editor call where none can open (no editor, no display).
-    const bool editor = instance->EditorUnavailable().empty();
+    const std::string unavailable = instance->EditorUnavailable();
+    const bool editor = unavailable.empty();
+    if (!editor) mReport.Skip("concurrent editor", unavailable);
     for (int round = 0; round < 20; ++round) {
       std::vector<uint8_t> saved;
       if (!instance->LoadState(state) || !instance->SaveState(saved)) ++failures;

@@ -58,6 +58,8 @@ public:
     (void)index;
     return false;
   }
+  // Whether the format has that mark at all (VST 2 has none).
+  virtual bool MarksReadOnly() { return true; }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Whether the plug-in keeps its state in a block of its own (else the
@@ -70,6 +72,9 @@ public:
   virtual std::string EditorUnavailable() { return std::string(); }
   // Whether the plug-in makes sound only from notes.
   virtual bool IsInstrument() { return false; }
+  // The audio buses as set up ("buses: in 2 out 2"), where the format has
+  // buses of its own; else empty.
+  virtual std::string BusNote() { return std::string(); }
   // Why the format hands no parent of another window system.
   virtual std::string ForeignParentNote() { return "the format hands the editor no parent"; }
   // Opens the editor headless, reads its size and closes it.

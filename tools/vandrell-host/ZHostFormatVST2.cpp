@@ -398,6 +398,9 @@ public:
 
   // On Linux a VST 2 editor's parent is an X11 window: no parent of
   // another window system is handed.
+  // VST 2 marks no parameter read-only.
+  bool MarksReadOnly() override { return false; }
+
   int OfferForeignParent(void*) override { return -1; }
   std::string ForeignParentNote() override {
     return "a Linux VST 2 editor's parent is an X11 window, which the editor checks open";

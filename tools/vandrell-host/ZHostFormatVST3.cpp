@@ -1,6 +1,10 @@
 // The VST 3 format of the offline host, over the kit's host half.
 #include <dlfcn.h>
+#include <poll.h>
 
+#include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cstring>
 #include <iomanip>
 #include <iostream>
@@ -10,8 +14,9 @@
 #include <vector>
 
 #include "ZHostEditorPicture.h"
-#include "ZHostX11.h"
 #include "ZHostFormat.h"
+#include "ZHostX11.h"
+#include "ZHostX11Parent.h"
 #include "appkit/NSView.h"
 #include "vst3/vst3host.h"
 
@@ -22,7 +27,8 @@ namespace vhost {
 namespace {
 
 // A Linux host's frame: its run loop takes the view's timers and watched
-// files; Run calls each once, as the host's loop does when they are due.
+// files; Run calls a timer when its interval has passed and a file's
+// handler when the file is readable, as the host's loop does.
 class RunLoopFrame final : public IPlugFrame, public Linux::IRunLoop {
 public:
   tresult queryInterface(const TUID iid, void** object) override {
@@ -36,7 +42,7 @@ public:
   uint32 release() override { return References > 1 ? --References : 1; }
   tresult resizeView(IPlugView*, ViewRect* size) override { return size ? kResultOk : kInvalidArgument; }
   tresult registerEventHandler(Linux::IEventHandler* handler, FileDescriptor fd) override {
-    if (!handler) return kInvalidArgument;
+    if (!handler || fd < 0) return kInvalidArgument;
     Files.push_back({handler, fd});
     return kResultOk;
   }
@@ -44,29 +50,108 @@ public:
     std::erase_if(Files, [&](const auto& f) { return f.first == handler; });
     return kResultOk;
   }
-  tresult registerTimer(Linux::ITimerHandler* handler, TimerInterval) override {
+  tresult registerTimer(Linux::ITimerHandler* handler, TimerInterval interval) override {
     if (!handler) return kInvalidArgument;
-    Timers.push_back(handler);
+    const auto period = std::chrono::milliseconds(std::max<TimerInterval>(interval, 1));
+    Timers.push_back({handler, period, std::chrono::steady_clock::now() + period});
     return kResultOk;
   }
   tresult unregisterTimer(Linux::ITimerHandler* handler) override {
-    std::erase(Timers, handler);
+    std::erase_if(Timers, [&](const Timer& t) { return t.Handler == handler; });
     return kResultOk;
   }
-  void Run() {
+  // Due timers and readable files; force runs every timer (a host's
+  // first pass after the attach).
+  void Run(bool force = false) {
     const auto files = Files;
-    for (const auto& [handler, fd] : files) handler->onFDIsSet(fd);
+    for (const auto& [handler, fd] : files) {
+      pollfd ready{fd, POLLIN, 0};
+      if (poll(&ready, 1, 0) > 0 && Registered(handler)) handler->onFDIsSet(fd);
+    }
+    const auto now = std::chrono::steady_clock::now();
     const auto timers = Timers;
-    for (Linux::ITimerHandler* timer : timers) timer->onTimer();
+    for (const Timer& timer : timers) {
+      if (!force && timer.Due > now) continue;
+      auto entry = std::find_if(Timers.begin(), Timers.end(), [&](const Timer& t) { return t.Handler == timer.Handler; });
+      if (entry == Timers.end()) continue;
+      entry->Due = now + entry->Period;
+      timer.Handler->onTimer();
+    }
   }
   bool Empty() const { return Files.empty() && Timers.empty(); }
 
 private:
+  struct Timer {
+    Linux::ITimerHandler* Handler;
+    std::chrono::milliseconds Period;
+    std::chrono::steady_clock::time_point Due;
+  };
+  bool Registered(Linux::IEventHandler* handler) const {
+    return std::any_of(Files.begin(), Files.end(), [&](const auto& f) { return f.first == handler; });
+  }
   std::vector<std::pair<Linux::IEventHandler*, FileDescriptor>> Files;
-  std::vector<Linux::ITimerHandler*> Timers;
+  std::vector<Timer> Timers;
   uint32 References = 1;
 };
 
+// A message of the host's, made for the plug-in as Linux hosts make them
+// (DPF's editor talks to its processor through them); deleted by its last
+// release.
+class HostMessage final : public IMessage, public HostObject {
+public:
+  HostMessage() { DeleteOnRelease(); }
+  tresult queryInterface(const TUID iid, void** object) override {
+    if (!object) return kInvalidArgument;
+    if (!FUnknown::iid.Equals(iid) && !IMessage::iid.Equals(iid)) {
+      *object = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    *object = static_cast<IMessage*>(this);
+    return kResultOk;
+  }
+  uint32 addRef() override { return AddReference(); }
+  uint32 release() override { return ReleaseReference(); }
+  FIDString getMessageID() override { return mId.c_str(); }
+  void setMessageID(FIDString id) override { mId = id ? id : ""; }
+  // Not counted, as the interface has it: the message's own list.
+  IAttributeList* getAttributes() override { return &mAttributes; }
+
+private:
+  std::string mId;
+  AttributeList mAttributes;
+};
+
+// The host's application object: it makes messages and attribute lists
+// for the plug-in.
+class MessagingApplication final : public HostApplication {
+public:
+  using HostApplication::HostApplication;
+  tresult createInstance(TUID cid, TUID iid, void** object) override {
+    if (!object) return kInvalidArgument;
+    *object = nullptr;
+    if (IMessage::iid.Equals(cid) && IMessage::iid.Equals(iid)) {
+      *object = static_cast<IMessage*>(new HostMessage);
+      return kResultOk;
+    }
+    if (IAttributeList::iid.Equals(cid) && IAttributeList::iid.Equals(iid)) {
+      auto* list = new AttributeList;
+      list->DeleteOnRelease();
+      *object = static_cast<IAttributeList*>(list);
+      return kResultOk;
+    }
+    return kResultFalse;
+  }
+};
+
+// The channels of an arrangement (one bit a speaker).
+int32 ArrangementChannels(SpeakerArrangement arrangement) { return int32(std::popcount(arrangement)); }
+
+// The arrangement of a bus of channels, as the plug-in declares it.
+SpeakerArrangement ArrangementOf(int32 channels) {
+  if (channels == 1) return SpeakerArrangement(1) << 19;  // mono (the centre speaker)
+  return channels <= 0 || channels >= 64 ? 0 : (SpeakerArrangement(1) << channels) - 1;
+}
 
 // An instance is one object that is both component and controller (ours),
 // or a component with a controller of its own class (separate): then the
@@ -102,10 +187,8 @@ public:
       }
     }
     mController->setComponentHandler(&mHandler);
-    SpeakerArrangement stereo = 3;
-    const bool hasInputs = mComponent->getBusCount(kAudio, kInput) > 0;
-    mProcessor->setBusArrangements(hasInputs ? &stereo : nullptr, hasInputs ? 1 : 0, &stereo, 1);
     mSettings = settings;
+    ArrangeBuses();
     mPending.reserve(256);
     ProcessSetup setup{settings.Offline ? kOffline : kRealtime, kSample32, settings.Block, settings.Rate};
     if (mProcessor->setupProcessing(setup) != kResultOk) {
@@ -140,11 +223,25 @@ public:
         mIn.AddNoteOff(n.Offset, 0, n.Pitch, 0.0f);
     }
     mOut.Clear();
-    AudioBusBuffers in, out;
-    in.numChannels = 2;
-    in.channelBuffers32 = const_cast<float**>(inputs);
-    out.numChannels = 2;
-    out.channelBuffers32 = const_cast<float**>(outputs);
+    // The host's two channels are the main buses' first two (a mono bus
+    // takes the left); every other channel reads silence and writes to
+    // scratch.
+    samples = std::min(samples, mSettings.Block);
+    size_t slot = 0, scratch = 0;
+    for (int direction = 0; direction < 2; ++direction)
+      for (size_t b = 0; b < mBuses[direction].size(); ++b) {
+        AudioBusBuffers& bus = mBuses[direction][b];
+        bus.channelBuffers32 = mChannelPointers.data() + slot;
+        bus.silenceFlags = 0;
+        for (int32 c = 0; c < bus.numChannels; ++c) {
+          float* host = b == 0 && c < 2 ? (direction == kInput ? const_cast<float*>(inputs[c]) : outputs[c]) : nullptr;
+          if (!host) {
+            host = mScratch[scratch++].data();
+            if (direction == kInput) std::fill_n(host, samples, 0.0f);
+          }
+          mChannelPointers[slot++] = host;
+        }
+      }
     ProcessContext context;
     context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
     context.sampleRate = mRate;
@@ -155,10 +252,10 @@ public:
     ProcessData data;
     data.processMode = kOffline;
     data.numSamples = samples;
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
+    data.numInputs = int32(mBuses[kInput].size());
+    data.numOutputs = int32(mBuses[kOutput].size());
+    data.inputs = mBuses[kInput].empty() ? nullptr : mBuses[kInput].data();
+    data.outputs = mBuses[kOutput].empty() ? nullptr : mBuses[kOutput].data();
     data.inputParameterChanges = &mChanges;
     // Hosts hand over a list for the plug-in's own changes too.
     mOutChanges.Clear();
@@ -167,8 +264,15 @@ public:
     data.outputEvents = &mOut;
     data.processContext = &context;
     mProcessor->process(data);
+    // A mono main output sounds on both of the host's channels; none
+    // leaves silence.
+    const int32 mainOut = mBuses[kOutput].empty() ? 0 : mBuses[kOutput][0].numChannels;
+    if (mainOut == 0) std::fill_n(outputs[0], samples, 0.0f);
+    if (mainOut < 2) std::copy_n(outputs[0], samples, outputs[1]);
     mPosition += samples;
   }
+
+  std::string BusNote() override { return mBusNote; }
 
   int OutgoingEvents() override { return mOut.getEventCount(); }
   int ParameterCount() override { return mController->getParameterCount(); }
@@ -204,23 +308,24 @@ public:
     return true;
   }
 
+  // Why the editor cannot open here, or empty: asked of the view once.
+  std::string EditorUnavailable() override {
+    std::string reason;
+    EditorRoad(reason);
+    return reason;
+  }
+
   bool OpenEditor(int& width, int& height, std::string& error) override {
+    const Road road = EditorRoad(error);
+    if (road == Road::None) return false;
     IPlugView* view = mController->createView("editor");
     if (!view) {
       error = "no editor";
       return false;
     }
-    PlugFrame frame;
-    view->setFrame(&frame);
-    bool ok = view->attached(nullptr, kPlatformTypeNSView) == kResultOk;
-    ViewRect rect;
-    ok = ok && view->getSize(&rect) == kResultOk;
-    width = rect.getWidth();
-    height = rect.getHeight();
-    view->removed();
-    view->setFrame(nullptr);
+    const bool ok = road == Road::X11 ? OpenInX11Window(*view, width, height, error)
+                                      : OpenInKitView(*view, width, height, error);
     view->release();
-    if (!ok) error = "the editor did not attach";
     return ok;
   }
 
@@ -394,13 +499,139 @@ public:
   }
 
 private:
+  // The buses as the plug-in declares them: each audio bus is offered the
+  // arrangement the plug-in gives it, and what it answers is read back (a
+  // refusal leaves its own). Main buses and the first event input are
+  // activated, as hosts do; buffers for every channel are made here.
+  void ArrangeBuses() {
+    std::vector<SpeakerArrangement> arrangements[2];
+    for (BusDirection direction : {kInput, kOutput}) {
+      const int32 count = std::clamp(mComponent->getBusCount(kAudio, direction), 0, 64);
+      for (int32 i = 0; i < count; ++i) {
+        BusInfo info{};
+        SpeakerArrangement arrangement = 0;
+        if (mProcessor->getBusArrangement(direction, i, arrangement) != kResultOk || arrangement == 0)
+          arrangement = mComponent->getBusInfo(kAudio, direction, i, info) == kResultOk
+                            ? ArrangementOf(info.channelCount)
+                            : 0;
+        arrangements[direction].push_back(arrangement);
+      }
+    }
+    const bool taken = mProcessor->setBusArrangements(arrangements[kInput].data(), int32(arrangements[kInput].size()),
+                                                      arrangements[kOutput].data(),
+                                                      int32(arrangements[kOutput].size())) == kResultOk;
+    size_t channels = 0;
+    std::string note = "buses:";
+    for (BusDirection direction : {kInput, kOutput}) {
+      mBuses[direction].clear();
+      for (size_t i = 0; i < arrangements[direction].size(); ++i) {
+        SpeakerArrangement arrangement = arrangements[direction][i];
+        if (!taken) mProcessor->getBusArrangement(direction, int32(i), arrangement);
+        BusInfo info{};
+        const bool described = mComponent->getBusInfo(kAudio, direction, int32(i), info) == kResultOk;
+        int32 count = ArrangementChannels(arrangement);
+        if (count == 0 && described) count = std::clamp(info.channelCount, 0, 64);
+        if (!described || info.busType == kMain) mComponent->activateBus(kAudio, direction, int32(i), true);
+        AudioBusBuffers bus{};
+        bus.numChannels = count;
+        mBuses[direction].push_back(bus);
+        channels += size_t(count);
+        note += std::string(" ") + (direction == kInput ? "in " : "out ") + std::to_string(count);
+      }
+      if (arrangements[direction].empty()) note += direction == kInput ? " no input" : " no output";
+    }
+    if (!taken) note += " (the offered arrangement refused; the plug-in's own kept)";
+    if (mComponent->getBusCount(kEvent, kInput) > 0) mComponent->activateBus(kEvent, kInput, 0, true);
+    mBusNote = note;
+    mChannelPointers.assign(channels, nullptr);
+    mScratch.assign(channels, std::vector<float>(size_t(std::max(mSettings.Block, 1)), 0.0f));
+  }
+
+  // The road an editor takes: a real X11 window when the view takes
+  // X11EmbedWindowID and a display opens (as Linux hosts attach it); else
+  // the kit's host view when the view takes that (our own modules, kept
+  // off-screen); else none, with the reason.
+  enum class Road { None, X11, KitView };
+  Road EditorRoad(std::string& reason) {
+    if (!mRoadKnown) {
+      mRoadKnown = true;
+      IPlugView* view = mController->createView("editor");
+      if (!view) {
+        mRoadReason = "no editor";
+      } else {
+        const bool x11 = view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) == kResultOk;
+        const bool kit = view->isPlatformTypeSupported(kPlatformTypeNSView) == kResultOk;
+        view->release();
+        std::string display;
+        if (x11 && X11Available(display))
+          mRoad = Road::X11;
+        else if (kit)
+          mRoad = Road::KitView;
+        else if (x11)
+          mRoadReason = display + ": a Linux VST 3 editor needs an X11 parent window";
+        else
+          mRoadReason = "the view takes neither an X11 window nor the host's view";
+      }
+    }
+    reason = mRoadReason;
+    return mRoad;
+  }
+
+  // As Linux hosts open it: the size first, a top-level window of it, the
+  // frame with the host's run loop, the attach with the window's number;
+  // then the host's loop runs the view's timers and files for a while
+  // before the size is read again and the view removed.
+  bool OpenInX11Window(IPlugView& view, int& width, int& height, std::string& error) {
+    RunLoopFrame frame;
+    view.setFrame(&frame);
+    ViewRect rect;
+    view.getSize(&rect);
+    X11ParentWindow parent(std::clamp(rect.getWidth(), 16, 8192), std::clamp(rect.getHeight(), 16, 8192));
+    bool ok = parent.Id() != 0;
+    if (!ok) error = "no X11 window could be made";
+    if (ok && view.attached(reinterpret_cast<void*>(parent.Id()), kPlatformTypeX11EmbedWindowID) != kResultOk) {
+      error = "the view did not attach to the X11 window";
+      ok = false;
+    }
+    if (ok) {
+      frame.Run(true);
+      IdleFor(0.08, [&] {
+        parent.Pump();
+        frame.Run();
+      });
+      ok = view.getSize(&rect) == kResultOk;
+      if (!ok) error = "the view gave no size";
+      width = rect.getWidth();
+      height = rect.getHeight();
+      view.removed();
+      parent.Pump();
+    }
+    view.setFrame(nullptr);
+    return ok;
+  }
+
+  // The kit's headless road: the view attached without a parent.
+  bool OpenInKitView(IPlugView& view, int& width, int& height, std::string& error) {
+    PlugFrame frame;
+    view.setFrame(&frame);
+    const bool attached = view.attached(nullptr, kPlatformTypeNSView) == kResultOk;
+    ViewRect rect;
+    const bool ok = attached && view.getSize(&rect) == kResultOk;
+    width = rect.getWidth();
+    height = rect.getHeight();
+    if (attached) view.removed();
+    view.setFrame(nullptr);
+    if (!ok) error = "the editor did not attach";
+    return ok;
+  }
+
   IComponent* mComponent;
   IAudioProcessor* mProcessor;
   IEditController* mController;
   bool mSeparate;
   IConnectionPoint* mComponentPoint = nullptr;
   IConnectionPoint* mControllerPoint = nullptr;
-  HostApplication mApplication{"vandrell-host"};
+  MessagingApplication mApplication{"vandrell-host"};
   RecordingHandler mHandler;
   ParameterChanges mChanges;
   ParameterChanges mOutChanges{256, 64};
@@ -412,6 +643,15 @@ private:
   double mRate = 48000.0;
   int64 mPosition = 0;
   bool mSetUp = false;
+  // Per direction, the buses' buffers; the channel pointers they point
+  // into and a scratch buffer per channel, made at set-up.
+  std::vector<AudioBusBuffers> mBuses[2];
+  std::vector<float*> mChannelPointers;
+  std::vector<std::vector<float>> mScratch;
+  std::string mBusNote;
+  bool mRoadKnown = false;
+  Road mRoad = Road::None;
+  std::string mRoadReason;
 };
 
 class VST3Format final : public Format {

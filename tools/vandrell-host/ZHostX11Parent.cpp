@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace vhost {
 namespace {
@@ -11,9 +12,17 @@ namespace {
 Display* gDisplay = nullptr;
 bool gTried = false;
 int gErrors = 0;
+// Since the last TakeErrors: the count and the first error's codes (its
+// text is looked up later, outside the handler).
+int gTaken = 0;
+unsigned char gFirstCode = 0, gFirstRequest = 0;
 
-int RecordError(Display*, XErrorEvent*) {
+int RecordError(Display*, XErrorEvent* event) {
   ++gErrors;
+  if (gTaken++ == 0) {
+    gFirstCode = event->error_code;
+    gFirstRequest = event->request_code;
+  }
   return 0;
 }
 
@@ -75,5 +84,20 @@ void X11ParentWindow::Pump() {
 }
 
 int X11ParentWindow::Errors() { return gErrors; }
+
+int X11ParentWindow::TakeErrors(std::string& first) {
+  const int count = gTaken;
+  first.clear();
+  if (count > 0) {
+    char text[160] = {};
+    // The plug-in's connection may be closed by now: the text is looked up
+    // on ours.
+    if (gDisplay) XGetErrorText(gDisplay, gFirstCode, text, sizeof text);
+    first = std::string(text[0] ? text : "an X error") + " (error " + std::to_string(int(gFirstCode)) +
+            ", request " + std::to_string(int(gFirstRequest)) + ")";
+  }
+  gTaken = 0;
+  return count;
+}
 
 }  // namespace vhost

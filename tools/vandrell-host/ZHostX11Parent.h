@@ -27,6 +27,10 @@ public:
   void Pump();
   // X errors seen since the connection opened.
   static int Errors();
+  // The X errors since the last call (any connection of the process, the
+  // plug-in's own too: Xlib's handler is one for the process), with what
+  // the first of them was; the count starts again.
+  static int TakeErrors(std::string& first);
 
 private:
   uintptr_t mWindow = 0;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 extern char** environ;
 
@@ -34,12 +35,15 @@ const char* const NotesVariable = "VANDRELL_HOST_ISOLATION_NOTES";
 // child.
 Notes* ChildNotes() {
   static Notes* notes = [] () -> Notes* {
-    const char* path = std::getenv(NotesVariable);
-    if (!path || !*path) return nullptr;
-    const int fd = open(path, O_RDWR | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    void* block = mmap(nullptr, sizeof(Notes), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
+    // The parent's descriptor of the notes, inherited (the file itself is
+    // unlinked already).
+    const char* number = std::getenv(NotesVariable);
+    if (!number || !*number) return nullptr;
+    char* end = nullptr;
+    const long fd = std::strtol(number, &end, 10);
+    if (*end || fd < 0 || fd > 65535) return nullptr;
+    void* block = mmap(nullptr, sizeof(Notes), PROT_READ | PROT_WRITE, MAP_SHARED, int(fd), 0);
+    close(int(fd));
     return block == MAP_FAILED ? nullptr : static_cast<Notes*>(block);
   }();
   return notes;
@@ -93,16 +97,22 @@ void NoteCall(const char* call) {
 IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std::string& group, double seconds,
                            bool statusFails) {
   IsolatedResult result;
-  char notesPath[] = "/tmp/vandrell-host-notes.XXXXXX";
-  const int notesFile = mkstemp(notesPath);
+  // The notes live in a file of $TMPDIR that is unlinked at once: the
+  // parent holds its mapping and the child inherits the descriptor, so no
+  // kill of either leaves the file behind.
+  const char* directory = std::getenv("TMPDIR");
+  std::string notesPath = std::string(directory && *directory ? directory : "/tmp") + "/vandrell-host-notes.XXXXXX";
+  const int notesFile = mkostemp(notesPath.data(), 0);
+  if (notesFile >= 0) unlink(notesPath.c_str());
   Notes* notes = nullptr;
   if (notesFile >= 0 && ftruncate(notesFile, sizeof(Notes)) == 0) {
     void* block = mmap(nullptr, sizeof(Notes), PROT_READ | PROT_WRITE, MAP_SHARED, notesFile, 0);
     if (block != MAP_FAILED) notes = static_cast<Notes*>(block);
   }
-  if (notesFile >= 0) close(notesFile);
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    if (notes) munmap(notes, sizeof(Notes));
+    if (notesFile >= 0) close(notesFile);
     std::cout << "FAIL " << group << ": the check's process could not be started" << std::endl;
     result.Failures = 1;
     return result;
@@ -111,7 +121,7 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
   const pid_t child = fork();
   if (child == 0) {
     dup2(pipeEnds[1], STDOUT_FILENO);
-    setenv(NotesVariable, notes ? notesPath : "", 1);
+    setenv(NotesVariable, notes ? std::to_string(notesFile).c_str() : "", 1);
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -119,6 +129,7 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     _exit(127);
   }
   close(pipeEnds[1]);
+  if (notesFile >= 0) close(notesFile);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   std::string line;
   bool timedOut = false;
@@ -180,7 +191,6 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     }
   }
   if (notes) munmap(notes, sizeof(Notes));
-  unlink(notesPath);
   return result;
 }
 

@@ -13,7 +13,9 @@
 // say otherwise), processes blocks of a test tone on an audio thread of its
 // own with the points and notes in the first block, its state is restored
 // into a second instance (checked parameter by parameter) and that
-// instance's editor is opened headless. render processes a WAV file the
+// instance's editor is opened: headless for our own modules, else in a real
+// X11 window of DISPLAY as Linux hosts open it (skipped without one); X
+// errors meanwhile fail it. render processes a WAV file the
 // same way and writes the result, printing peak and RMS in and out; with
 // --state the instance first loads that saved state (any document form): a
 // state the module refuses (for VST 2, whose effSetChunk answer hosts do
@@ -56,6 +58,7 @@
 #include "ZHostEditorPicture.h"
 #include "ZHostFormat.h"
 #include "ZHostX11.h"
+#include "ZHostX11Parent.h"
 #include "ZIsolation.h"
 #include "data/ZDocumentErrorText.h"
 
@@ -100,7 +103,8 @@ const char* const ZHostUsage =
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
     "  info         the module's factory and classes\n"
-    "  run          a scripted pass: a test tone, a state restore, the editor opened headless\n"
+    "  run          a scripted pass: a test tone, a state restore, the editor opened (headless, or in an\n"
+    "               X11 window of DISPLAY where the plug-in's editor needs one)\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated;\n"
     "               --tail S adds S seconds (0 to 60) of silence after the input for the effect's tail\n"
     "  --rate R     the sample rate for run (a positive number of Hz; render takes the file's)\n"
@@ -342,6 +346,7 @@ int Run(vhost::Format& format, const Options& options) {
   std::unique_ptr<vhost::Instance> first = NewInstance(format, options);
   if (!first) return 1;
   std::cout << "instance: " << first->ParameterCount() << " parameters, latency " << first->Latency() << "\n";
+  if (const std::string buses = first->BusNote(); !buses.empty()) std::cout << buses << "\n";
   Audio tone;
   const size_t frames = size_t(options.Settings.Block) * 8;
   for (int c = 0; c < 2; ++c) {
@@ -385,6 +390,8 @@ int Run(vhost::Format& format, const Options& options) {
   int width = 0, height = 0;
   std::string error;
   const std::string unavailable = second->EditorUnavailable();
+  std::string firstXError;
+  vhost::X11ParentWindow::TakeErrors(firstXError);
   if (!unavailable.empty()) {
     std::cout << "editor: skipped (" << unavailable << ")\n";
   } else if (!second->OpenEditor(width, height, error)) {
@@ -392,6 +399,11 @@ int Run(vhost::Format& format, const Options& options) {
     return 1;
   } else {
     std::cout << "editor: " << width << " x " << height << "\n";
+  }
+  // An editor's X errors are its faults, not the host's to hide.
+  if (const int xErrors = vhost::X11ParentWindow::TakeErrors(firstXError)) {
+    std::cout << "FAIL editor: " << xErrors << " X errors while the editor was open (first: " << firstXError << ")\n";
+    return 1;
   }
   // Silence is allowed: an instrument without notes, a plug-in that needs
   // other input (a side chain), a meter.

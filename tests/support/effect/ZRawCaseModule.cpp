@@ -5,8 +5,11 @@
 //   3 effSetChunk and setParameter take two locks in opposite orders, so a
 //     state load on the main thread while the audio thread automates
 //     deadlocks (the plug-in's fault: a failure, and the validator goes on);
-//   4 the older entry point "main" only.
-// Each passes its input through scaled by its one parameter.
+//   4 the older entry point "main" only;
+//   5 a second parameter, a meter, that ignores what is set and reads
+//     another value each time (VST 2 marks no parameter read-only: a
+//     warning).
+// Each passes its input through scaled by its gain.
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -22,7 +25,7 @@ namespace {
 
 class ZRawCaseEffect final : public Vst2::AudioEffectX {
 public:
-  explicit ZRawCaseEffect(Vst2::audioMasterCallback master) : AudioEffectX(master, 1, 1) {
+  explicit ZRawCaseEffect(Vst2::audioMasterCallback master) : AudioEffectX(master, 1, ZTEST_RAW_CASE == 5 ? 2 : 1) {
     setNumInputs(ZTEST_RAW_CASE == 2 ? 4 : 2);
     setNumOutputs(ZTEST_RAW_CASE == 2 ? 6 : 2);
     setUniqueID(0x52617743);  // "RawC"
@@ -41,8 +44,13 @@ public:
       mGain = value;
     }
   }
-  float getParameter(Vst2::VstInt32 index) override { return index == 0 ? mGain : 0.0f; }
-  void getParameterName(Vst2::VstInt32 index, char* text) override { std::strcpy(text, index == 0 ? "Gain" : ""); }
+  float getParameter(Vst2::VstInt32 index) override {
+    if (index == 1) return float(mReads = (mReads + 1) % 7) / 8.0f;
+    return index == 0 ? mGain : 0.0f;
+  }
+  void getParameterName(Vst2::VstInt32 index, char* text) override {
+    std::strcpy(text, index == 0 ? "Gain" : index == 1 ? "Meter" : "");
+  }
 
   Vst2::VstInt32 getChunk(void** data, bool) override {
     mChunk = mGain;
@@ -71,6 +79,7 @@ public:
 private:
   float mGain = 0.5f;
   float mChunk = 0.0f;
+  int mReads = 0;
   std::mutex mFirst, mSecond;
 };
 
