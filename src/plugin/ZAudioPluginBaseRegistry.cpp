@@ -255,6 +255,9 @@ int ZAudioPluginBase::GetParameterByIDIfExists(const ZStringT<60>& identifier) {
 // --- Record handlers -------------------------------------------------------------------
 
 bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
+  // A value a block published: a tick that took the state lock here would
+  // make a block that starts meanwhile pass dry.
+  if (Parameter->TakePublishedEdited(value)) return true;
   ZPlugin* owner = Parameter->GetPlugin();
   ZSynchronizer& state = (owner ? *owner : static_cast<ZPlugin&>(*Plugin)).GetStateLock();
   // Exclusively: a reader/writer state lock lets the owner's blocks in

@@ -22,6 +22,8 @@
 //
 // Nothing here throws except std::bad_alloc from texts and handler lists;
 // exceptions of handlers stay inside the event machinery.
+#include <atomic>
+#include <limits>
 #include <memory>
 
 #include "core/ZEvent.h"
@@ -241,6 +243,21 @@ public:
   ZEvent<ZOnNotifyParams> OnChangeProcessing;
   // The user changed the edited value through an editor.
   ZEvent<ZOnNotifyParams> OnChangeEdited;
+  // The edited value as it stood when OnChangeEdited was last queued from
+  // a thread that holds the state lock (the audio thread's macro runs), so
+  // that the tick reports it without taking the lock a block needs. Any
+  // thread; never waits.
+  void PublishEdited() { mPublishedEdited.store(GetParameterEdited(), std::memory_order_release); }
+  // Takes what was published (false when nothing is, since the last take).
+  bool TakePublishedEdited(double& value) {
+    value = mPublishedEdited.exchange(std::numeric_limits<double>::quiet_NaN(), std::memory_order_acq_rel);
+    return value == value;
+  }
+
+private:
+  std::atomic<double> mPublishedEdited{std::numeric_limits<double>::quiet_NaN()};
+
+public:
   // Runs instead of setting the processing value for an automated,
   // non-stepped parameter.
   ZEvent<ZOnNotifyParams> OnStartAutomation;

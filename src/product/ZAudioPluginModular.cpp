@@ -166,10 +166,8 @@ void ZAudioPluginModular::ProcessGridAndUpdate() {
 }
 
 bool ZAudioPluginModular::IsLatencyUpdateDue() {
-  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
-  ZTryLocker state(owner.GetStateLock(), 1);
-  if (!state.IsHeld()) return false;
-  return GetSwitches() != mPlanSwitches || GetPlanLatency() != mToldPlanLatency.load(std::memory_order_relaxed);
+  return mSwitchesUnplanned.load(std::memory_order_relaxed) ||
+         GetPlanLatency() != mToldPlanLatency.load(std::memory_order_relaxed);
 }
 
 bool ZAudioPluginModular::UpdateLatencyCompensation() {
@@ -351,8 +349,6 @@ void ZAudioPluginModular::SwapPlan(Plan& plan) {
 }
 
 void ZAudioPluginModular::FollowSwitches() {
-  if (mStandby.IsEmpty()) [[likely]]
-    return;
   const uint64 switches = GetSwitches();
   if (switches == mPlanSwitches) [[likely]]
     return;
@@ -369,6 +365,7 @@ void ZAudioPluginModular::FollowSwitches() {
     IncreasePlanGeneration();
     return;
   }
+  mSwitchesUnplanned.store(true, std::memory_order_relaxed);
 }
 
 void ZAudioPluginModular::BuildPlan(bool update) {
@@ -392,6 +389,7 @@ void ZAudioPluginModular::BuildPlan(bool update) {
   }
   BuildOnePlan(update, 0, 0);
   mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
+  mSwitchesUnplanned.store(false, std::memory_order_relaxed);
 }
 
 void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches) {

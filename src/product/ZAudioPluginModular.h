@@ -184,10 +184,10 @@ public:
 
   // Runs the plan over one block. Audio thread.
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
-  // The switches stand where no plan was built for, or the running plan's
-  // latency is not yet reported: the facade's timer then rebuilds or
-  // reports (UpdateLatencyCompensation). Main thread; only tries the state
-  // lock.
+  // A block found the switches where no plan was built for, or the running
+  // plan's latency is not yet reported: the facade's timer then rebuilds or
+  // reports (UpdateLatencyCompensation). Main thread; takes no lock (a
+  // tick that took one would make a block starting meanwhile pass dry).
   bool IsLatencyUpdateDue() override;
   // The number of plans built besides the running one, for each pattern of
   // the switches macro controls drive ("Enabled" of up to MaxSwitched
@@ -267,6 +267,8 @@ private:
   // The plans built for other switches than the running one's.
   ZList<Plan, 0> mStandby;
   uint64 mPlanSwitches = 0;
+  // Set by a block whose switches no plan was built for.
+  std::atomic<bool> mSwitchesUnplanned{false};
   // The plan latency the latency event last told of.
   std::atomic<int32> mToldPlanLatency{0};
   uint8 mClearBeforeMix = 0;

@@ -150,6 +150,7 @@ bool ZMultiParameter::Process(bool notify, bool force) {
       DriveBindings(v);
   }
   if (notify) ValueParameter.NotifyChanged(true, false, true);
+  ValueParameter.PublishEdited();
   ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
   ProcessDependents();
   return true;
@@ -291,7 +292,10 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
       AppliedValue += std::clamp(difference, -step, step);
     }
   }
-  if (!Process(false, false)) ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  if (!Process(false, false)) {
+    ValueParameter.PublishEdited();
+    ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
+  }
 }
 
 void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
@@ -327,6 +331,7 @@ void ZMultiParameter::ProcessMetersBeforeAudioProcessing(int n) {
   if (b.ExpressionPostProcess && active) e = Clamp01(b.Expression->Evaluate(e));
   ValueParameter.SetEditedAndProcessing(e);
   b.ExpressionLock.Exit(0);
+  ValueParameter.PublishEdited();
   ValueParameter.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
 }
 
