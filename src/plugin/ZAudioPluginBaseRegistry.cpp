@@ -255,9 +255,6 @@ int ZAudioPluginBase::GetParameterByIDIfExists(const ZStringT<60>& identifier) {
 // --- Record handlers -------------------------------------------------------------------
 
 bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
-  // A value a block published: a tick that took the state lock here would
-  // make a block that starts meanwhile pass dry.
-  if (Parameter->TakePublishedEdited(value)) return true;
   ZPlugin* owner = Parameter->GetPlugin();
   ZSynchronizer& state = (owner ? *owner : static_cast<ZPlugin&>(*Plugin)).GetStateLock();
   // Exclusively: a reader/writer state lock lets the owner's blocks in
@@ -269,9 +266,11 @@ bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
 }
 
 void ZAudioPluginBase::ZAutomaton::OnChangeEditedHandler(ZOnNotifyParams&) {
-  // Reported without the lock: the host may call back at once.
+  // Reported without the lock: the host may call back at once. The value
+  // the change's notification published, without the state lock (a tick
+  // that took it would make a block starting meanwhile pass dry).
   double value;
-  if (ReadEdited(value)) Plugin->SendAutomation(HostIndex, value);
+  if (Parameter->ReadPublishedEdited(value) || ReadEdited(value)) Plugin->SendAutomation(HostIndex, value);
 }
 
 void ZAudioPluginBase::ZAutomaton::OnTouchHandler(ZOnSystemEventParams& params) {

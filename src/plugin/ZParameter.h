@@ -243,14 +243,14 @@ public:
   ZEvent<ZOnNotifyParams> OnChangeProcessing;
   // The user changed the edited value through an editor.
   ZEvent<ZOnNotifyParams> OnChangeEdited;
-  // The edited value as it stood when OnChangeEdited was last queued from
-  // a thread that holds the state lock (the audio thread's macro runs), so
-  // that the tick reports it without taking the lock a block needs. Any
-  // thread; never waits.
+  // The edited value as it stood when OnChangeEdited was last run or
+  // queued (NotifyChanged, the macro controls' runs), so that its handlers
+  // report it without taking the state lock: a tick that took it would
+  // make a block starting meanwhile pass dry. Any thread; never waits.
   void PublishEdited() { mPublishedEdited.store(GetParameterEdited(), std::memory_order_release); }
-  // Takes what was published (false when nothing is, since the last take).
-  bool TakePublishedEdited(double& value) {
-    value = mPublishedEdited.exchange(std::numeric_limits<double>::quiet_NaN(), std::memory_order_acq_rel);
+  // False while nothing was published.
+  bool ReadPublishedEdited(double& value) const {
+    value = mPublishedEdited.load(std::memory_order_acquire);
     return value == value;
   }
 
