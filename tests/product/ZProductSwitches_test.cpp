@@ -4,25 +4,22 @@
 // the next block already plays it, exactly as the same state loaded into a
 // new instance does, and a tick halfway through the render changes nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "data/ZBuffer.h"
-#include "data/ZFile.h"
 #include "data/ZMemoryStream.h"
 #include "plugin/ZMultiParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
-#include "support/ZScopedEnvironment.h"
+#include "support/ZScopedHome.h"
 #include "support/ZTestClock.h"
 #include "support/ZUiTick.h"
 
@@ -34,20 +31,7 @@ constexpr int Blocks = 40;
 
 class ProductSwitchesTest : public AudioPluginFixture {
 protected:
-  ProductSwitchesTest() {
-    ZInstallProduct();
-    char pattern[] = "/tmp/zswitchesXXXXXX";
-    Home = mkdtemp(pattern);
-    Environment.Set("HOME", Home);
-    Environment.Set("XDG_DATA_DIRS", Home + "/global");
-    Environment.Unset("XDG_DATA_HOME");
-    ZFile::SystemPath::ResetForTesting();
-  }
-  ~ProductSwitchesTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Home, ignored);
-    ZFile::SystemPath::ResetForTesting();
-  }
+  ProductSwitchesTest() { ZInstallProduct(); }
 
   static ZCustomPlugin& Open(ZRecordingHost& host) {
     ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
@@ -114,8 +98,8 @@ protected:
     EXPECT_NE(changed, defaults) << "the switch is not heard";
   }
 
-  std::string Home;
-  ZScopedEnvironment Environment;
+  // The preset recall's folder.
+  ZScopedHome Home{"zswitches"};
   ZTestClock Clock;
 };
 
