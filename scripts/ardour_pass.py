@@ -5,11 +5,13 @@ reach meanwhile) and scanned there; a session records a take, whose source
 files are then replaced by a 4 s input (Ardour's Lua cannot import audio
 without its editor); Ardour exports the track dry, then with the plug-in
 and a few parameters set, then again after the session was saved and
-reopened. The wet exports must equal `vandrell-host render` of Ardour's own
-dry export (its region fades change the input) within 1e-6, the latency
-compensated by both. Then the demo state (2x oversampling, so another
+reopened, and once more. The wet exports must equal `vandrell-host render`
+of Ardour's own dry export (its region fades change the input) within 1e-6,
+the latency compensated by both, and the two exports of the reopened
+session each other. Then the demo state (2x oversampling, so another
 latency) is put into the saved session as the plug-in's state and the
-reopened session's export must equal the render of that state. Ardour must
+reopened session's export, and the render of Ardour's command-line exporter
+(ardour7-export), must equal the render of that state. Ardour must
 show the full parameter names and offer no meter or product-switched
 parameter for automation.
 
@@ -32,8 +34,9 @@ from float_wav import read_float_wav, write_float_wav  # noqa: E402
 RATE = 44100
 SECONDS = 4
 TOLERANCE = 1e-6
-# Host parameter, value: "Mix (Fire)" and "Out".
-POINTS = [(0, 0.6), (9, 0.4)]
+# Host parameter, value: "Mix (Fire)", "Delay Enable" (a switch of two
+# modules, set live with no editor open) and "Out".
+POINTS = [(0, 0.6), (7, 1.0), (9, 0.4)]
 # Ardour's own 32-bit float WAV format, in a preset of ours.
 PRESET_ID = "4f0b7c52-6c1e-4d2a-9a57-1a2b3c4d5e6f"
 FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
@@ -266,7 +269,7 @@ def run_format(build, fmt, folder):
     host = os.path.join(build, "tools", "vandrell-host")
     session = os.path.join(folder, "session")
     out = os.path.join(folder, "out")
-    for name in ("dry", "wet", "reloaded", "demo"):
+    for name in ("dry", "wet", "reloaded", "again", "demo"):
         os.makedirs(os.path.join(out, name))
     keys = {"rate": RATE, "preset": PRESET_ID, "session": session, "out": out, "type": PLUGIN_TYPES[fmt],
             "record_us": int((SECONDS + 1.5) * 1e6)}
@@ -292,10 +295,16 @@ def run_format(build, fmt, folder):
             write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)], RATE)
         shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="reloaded"), env, folder, "reload")
+        run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="again"), env, folder, "again")
         # The demo state as the plug-in's saved state in the session: its
         # latency (2x oversampling) differs from the defaults'.
         put_state(os.path.join(session, "pass.ardour"), fmt, demo_state())
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="demo"), env, folder, "demo")
+        exporter = os.path.join(folder, "exporter.wav")
+        run = subprocess.run(["ardour7-export", "-b", "float", "-s", str(RATE), "-o", exporter, session, "pass"],
+                             env=env, capture_output=True, text=True, timeout=240)
+        if run.returncode != 0 or not os.path.exists(exporter):
+            raise SystemExit("ardour7-export failed (status %d):\n%s" % (run.returncode, (run.stdout + run.stderr)[-3000:]))
     finally:
         os.rename(away, bundle)
 
@@ -327,6 +336,7 @@ def run_format(build, fmt, folder):
     dry = exported("dry")
     wet = read_float_wav(exported("wet"))
     reloaded = read_float_wav(exported("reloaded"))
+    twice = largest_difference(read_float_wav(exported("again")), reloaded)
     rendered = os.path.join(folder, "rendered.wav")
     command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered]
     for index, value in POINTS:
@@ -337,9 +347,9 @@ def run_format(build, fmt, folder):
     expected = read_float_wav(rendered)
     worst = largest_difference(wet, expected)
     again = largest_difference(reloaded, wet)
-    print("%s: Ardour's export against vandrell-host %.3g, reloaded session against the first export %.3g (%s)" %
-          (fmt, worst, again, run.stdout.splitlines()[0]))
-    if worst > TOLERANCE or again > TOLERANCE:
+    print("%s: Ardour's export against vandrell-host %.3g, reloaded session against the first export %.3g, "
+          "its second export against its first %.3g (%s)" % (fmt, worst, again, twice, run.stdout.splitlines()[0]))
+    if worst > TOLERANCE or again > TOLERANCE or twice > TOLERANCE:
         raise SystemExit("%s: the exports differ beyond %g" % (fmt, TOLERANCE))
     demo = read_float_wav(exported("demo"))
     rendered = os.path.join(folder, "rendered-demo.wav")
@@ -349,10 +359,18 @@ def run_format(build, fmt, folder):
     if run.returncode != 0:
         raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
     worst = largest_difference(demo, read_float_wav(rendered))
-    print("%s: the demo state loaded from the session, Ardour's export against vandrell-host %.3g (%s)" %
-          (fmt, worst, run.stdout.splitlines()[0]))
+    # The command-line exporter renders the session range, as the export.
+    cli = read_float_wav(exporter)
+    cli_worst = largest_difference(cli, read_float_wav(rendered))
+    print("%s: the demo state loaded from the session, Ardour's export against vandrell-host %.3g, "
+          "ardour7-export's %.3g (%s)" % (fmt, worst, cli_worst, run.stdout.splitlines()[0]))
     if worst > TOLERANCE:
         raise SystemExit("%s: the demo state's export differs beyond %g" % (fmt, TOLERANCE))
+    if cli_worst > TOLERANCE:
+        expected = read_float_wav(rendered)
+        first = next(i for i in range(len(cli[0])) if any(abs(c[i] - e[i]) > TOLERANCE for c, e in zip(cli, expected)))
+        raise SystemExit("%s: ardour7-export's render of the demo state departs from vandrell-host's at sample %d" %
+                         (fmt, first))
 
 
 def main():

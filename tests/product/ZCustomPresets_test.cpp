@@ -3,7 +3,6 @@
 // seeding from the shared folder, the definition and host-state checks and
 // what loading does besides.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
