@@ -189,10 +189,8 @@ public:
   // reports (UpdateLatencyCompensation). Main thread; takes no lock (a
   // tick that took one would make a block starting meanwhile pass dry).
   bool IsLatencyUpdateDue() override;
-  // The number of plans built besides the running one, for each pattern of
-  // the switches macro controls drive ("Enabled" of up to MaxSwitched
-  // slots). Main thread, under the state lock.
-  int GetStandbyPlanCount() const { return mStandby.GetCount(); }
+  // Besides the running plan one is built for each pattern of the switches
+  // macro controls drive: the "Enabled" of up to this many slots.
   static constexpr int MaxSwitched = 6;
 
   // --- Document ---------------------------------------------------------------------------

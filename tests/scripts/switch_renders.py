@@ -11,7 +11,7 @@ vandrell-host renders with no editor and, unless asked, no idle call:
    the host's own (on a schedule of each run's seed) are bit-identical to
    the render without idle, at the defaults and with the switch turned on.
 
-usage: switch_render_check.py HOST MODULE FORMAT OUTDIR [--idle IDLE_RUNS]
+usage: switch_renders.py HOST MODULE FORMAT OUTDIR [--idle IDLE_RUNS]
 """
 import math
 import os
