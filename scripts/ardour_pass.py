@@ -5,11 +5,16 @@ reach meanwhile) and scanned there; a session records a take, whose source
 files are then replaced by a 4 s input (Ardour's Lua cannot import audio
 without its editor); Ardour exports the track dry, then with the plug-in
 and a few parameters set, then again after the session was saved and
-reopened. The wet exports must equal `vandrell-host render` of Ardour's own
-dry export (its region fades change the input) within 1e-6, the latency
-compensated by both. Then the demo state (2x oversampling, so another
+reopened, and once more. The wet exports must equal `vandrell-host render`
+of Ardour's own dry export (its region fades change the input) within 1e-6,
+the latency compensated by both, and the two exports of the reopened
+session each other. Then the demo state (2x oversampling, so another
 latency) is put into the saved session as the plug-in's state and the
-reopened session's export must equal the render of that state. Ardour must
+reopened session's export, and the render of Ardour's command-line exporter
+(ardour7-export), must equal the render of that state. Where the exporter's
+render differs, a VST 2 echo on the kit alone (no timers, a latency, its
+lines cleared on activation) goes through both exports of one session too:
+only if it differs as well is the difference Ardour's, and recorded. Ardour must
 show the full parameter names and offer no meter or product-switched
 parameter for automation.
 
@@ -32,8 +37,9 @@ from float_wav import read_float_wav, write_float_wav  # noqa: E402
 RATE = 44100
 SECONDS = 4
 TOLERANCE = 1e-6
-# Host parameter, value: "Mix (Fire)" and "Out".
-POINTS = [(0, 0.6), (9, 0.4)]
+# Host parameter, value: "Mix (Fire)", "Delay Enable" (a switch of two
+# modules, set live with no editor open) and "Out".
+POINTS = [(0, 0.6), (7, 1.0), (9, 0.4)]
 # Ardour's own 32-bit float WAV format, in a preset of ours.
 PRESET_ID = "4f0b7c52-6c1e-4d2a-9a57-1a2b3c4d5e6f"
 FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
@@ -129,6 +135,21 @@ release()
 close_session()
 """
 
+LUA_CONTROL = """
+local s = load_session("%(control)s", "pass")
+assert(s, "no session")
+local t = s:route_by_name("T")
+local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell Raw Echo", ARDOUR.PluginType.LXVST, "")
+assert(not p:isnil(), "Ardour found no Vandrell Raw Echo plug-in")
+assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the echo was not added")
+ARDOUR.LuaAPI.usleep(300000)
+s:save_state("", false, false, false, false, false)
+export(s, "%(out)s", "control")
+t, p = nil, nil
+release()
+close_session()
+"""
+
 LUA_RELOAD = """
 local s = load_session("%(session)s", "pass")
 assert(s, "no session")
@@ -179,6 +200,11 @@ def largest_difference(a, b):
     if len(a) != len(b) or any(len(x) != len(y) for x, y in zip(a, b)):
         raise SystemExit("lengths differ: %r against %r" % ([len(x) for x in a], [len(y) for y in b]))
     return max(max(abs(p - q) for p, q in zip(x, y)) for x, y in zip(a, b))
+
+
+def first_difference(a, b):
+    return next((i for i in range(min(len(a[0]), len(b[0])))
+                 if any(abs(x[i] - y[i]) > TOLERANCE for x, y in zip(a, b))), -1)
 
 
 DEMO_STATE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "demo", "demo_state.xml")
@@ -266,9 +292,10 @@ def run_format(build, fmt, folder):
     host = os.path.join(build, "tools", "vandrell-host")
     session = os.path.join(folder, "session")
     out = os.path.join(folder, "out")
-    for name in ("dry", "wet", "reloaded", "demo"):
+    for name in ("dry", "wet", "reloaded", "again", "demo", "control"):
         os.makedirs(os.path.join(out, name))
     keys = {"rate": RATE, "preset": PRESET_ID, "session": session, "out": out, "type": PLUGIN_TYPES[fmt],
+            "control": os.path.join(folder, "control"),
             "record_us": int((SECONDS + 1.5) * 1e6)}
     keys["points"] = "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in POINTS)
 
@@ -290,12 +317,36 @@ def run_format(build, fmt, folder):
         channels = signal(SECONDS * RATE)
         for c, path in enumerate(sources):
             write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)], RATE)
+        # The same take without the product, for a plug-in without timers.
+        shutil.copytree(session, keys["control"])
         shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="reloaded"), env, folder, "reload")
+        run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="again"), env, folder, "again")
         # The demo state as the plug-in's saved state in the session: its
         # latency (2x oversampling) differs from the defaults'.
         put_state(os.path.join(session, "pass.ardour"), fmt, demo_state())
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="demo"), env, folder, "demo")
+        exporter = os.path.join(folder, "exporter.wav")
+        run = subprocess.run(["ardour7-export", "-b", "float", "-s", str(RATE), "-o", exporter, session, "pass"],
+                             env=env, capture_output=True, text=True, timeout=240)
+        if run.returncode != 0 or not os.path.exists(exporter):
+            raise SystemExit("ardour7-export failed (status %d):\n%s" % (run.returncode, (run.stdout + run.stderr)[-3000:]))
+        # A VST 2 echo on the kit alone, without timers or idle, through
+        # both exports of one session: where they differ, so does Ardour.
+        echo = os.path.join(plugins, "control")
+        os.makedirs(echo)
+        # With its build time: one copied this second reads as changed since the scan.
+        shutil.copy2(os.path.join(build, "tests", "VandrellRawEcho.so"), echo)
+        control_env = dict(env, LXVST_PATH=echo)
+        subprocess.run([SCANNERS["vst2"], "-f", os.path.join(echo, "VandrellRawEcho.so")],
+                       env=dict(control_env, LD_LIBRARY_PATH="/usr/lib/ardour7"), capture_output=True, timeout=120)
+        run_lua((LUA_COMMON + LUA_CONTROL) % keys, control_env, folder, "control")
+        control_cli = os.path.join(folder, "control-exporter.wav")
+        run = subprocess.run(["ardour7-export", "-b", "float", "-s", str(RATE), "-o", control_cli, keys["control"], "pass"],
+                             env=control_env, capture_output=True, text=True, timeout=240)
+        if run.returncode != 0 or not os.path.exists(control_cli):
+            raise SystemExit("ardour7-export (echo) failed (status %d):\n%s" %
+                             (run.returncode, (run.stdout + run.stderr)[-3000:]))
     finally:
         os.rename(away, bundle)
 
@@ -327,6 +378,7 @@ def run_format(build, fmt, folder):
     dry = exported("dry")
     wet = read_float_wav(exported("wet"))
     reloaded = read_float_wav(exported("reloaded"))
+    twice = largest_difference(read_float_wav(exported("again")), reloaded)
     rendered = os.path.join(folder, "rendered.wav")
     command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered]
     for index, value in POINTS:
@@ -337,9 +389,9 @@ def run_format(build, fmt, folder):
     expected = read_float_wav(rendered)
     worst = largest_difference(wet, expected)
     again = largest_difference(reloaded, wet)
-    print("%s: Ardour's export against vandrell-host %.3g, reloaded session against the first export %.3g (%s)" %
-          (fmt, worst, again, run.stdout.splitlines()[0]))
-    if worst > TOLERANCE or again > TOLERANCE:
+    print("%s: Ardour's export against vandrell-host %.3g, reloaded session against the first export %.3g, "
+          "its second export against its first %.3g (%s)" % (fmt, worst, again, twice, run.stdout.splitlines()[0]))
+    if worst > TOLERANCE or again > TOLERANCE or twice > TOLERANCE:
         raise SystemExit("%s: the exports differ beyond %g" % (fmt, TOLERANCE))
     demo = read_float_wav(exported("demo"))
     rendered = os.path.join(folder, "rendered-demo.wav")
@@ -349,10 +401,29 @@ def run_format(build, fmt, folder):
     if run.returncode != 0:
         raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
     worst = largest_difference(demo, read_float_wav(rendered))
-    print("%s: the demo state loaded from the session, Ardour's export against vandrell-host %.3g (%s)" %
-          (fmt, worst, run.stdout.splitlines()[0]))
+    # The command-line exporter renders the session range, as the export.
+    cli = read_float_wav(exporter)
+    cli_worst = largest_difference(cli, read_float_wav(rendered))
+    print("%s: the demo state loaded from the session, Ardour's export against vandrell-host %.3g, "
+          "ardour7-export's %.3g (%s)" % (fmt, worst, cli_worst, run.stdout.splitlines()[0]))
     if worst > TOLERANCE:
         raise SystemExit("%s: the demo state's export differs beyond %g" % (fmt, TOLERANCE))
+    if cli_worst > TOLERANCE:
+        expected = read_float_wav(rendered)
+        first = first_difference(cli, expected)
+        control = read_float_wav(exported("control"))
+        control_cli = read_float_wav(os.path.join(folder, "control-exporter.wav"))
+        echo_worst = largest_difference(control_cli, control)
+        message = ("%s: ardour7-export's render of the demo state departs from vandrell-host's at sample %d (%.3g)" %
+                   (fmt, first, cli_worst))
+        if echo_worst <= TOLERANCE:
+            raise SystemExit(message)
+        # Ardour's own: its command-line exporter deactivates and activates
+        # the plug-ins (VST 2 effMainsChanged off and on) on its process
+        # thread once the export has begun, the in-session export before
+        # it; a plug-in that clears on activation restarts there.
+        print("recorded, Ardour's own: %s; the echo without timers departs from its in-session export at "
+              "sample %d (%.3g) the same way" % (message, first_difference(control_cli, control), echo_worst))
 
 
 def main():

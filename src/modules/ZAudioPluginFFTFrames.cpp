@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/ZLock.h"
+#include "core/ZNoWaitScope.h"
 #include "dsp/ZAnalysisUtils.h"
 #include "dsp/kernels/ZArrayPolar.h"
 #include "dsp/kernels/ZArrayStereo.h"
@@ -83,7 +84,7 @@ void ZAudioPluginSpectralCore::RegisterParameters() {
                "audio results.",
                11);
   FFTSize.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
-  FFTSize.OnChangeGUI.Add(&Owner, &ZAudioPlugin::OnNotifyLatencyChange);
+  FFTSize.OnChangeEdited.Add(this, &ZAudioPluginSpectralCore::OnEditFFTSettings);
 
   Resolution.Value.Min = 0.001;
   Resolution.Value.Max = 0.1;
@@ -97,6 +98,7 @@ void ZAudioPluginSpectralCore::RegisterParameters() {
   // Applied at once and handled on the user-interface tick, like the size.
   Resolution.SetSetting(ZParameter::Stepped, true);
   Resolution.OnChangeGUI.Add(this, &ZAudioPluginSpectralCore::OnChangeFFTSettings);
+  Resolution.OnChangeEdited.Add(this, &ZAudioPluginSpectralCore::OnEditFFTSettings);
 
   MS.SetB(&Owner, "M/S processing", "MS",
           "<name>M/S processing</name> makes the plugin intentionally process mid/side instead of left/right "
@@ -183,7 +185,20 @@ void ZAudioPluginSpectralCore::Process(float** inputs, float** outputs, int samp
   }
 }
 
-void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) { Owner.Setup(); }
+void ZAudioPluginSpectralCore::OnChangeFFTSettings(ZOnNotifyParams&) {
+  const double rate = Owner.GetProcessingSampleRate() > 0 ? Owner.GetProcessingSampleRate() : Owner.GetSampleRate();
+  const int n = ZSpectralFraming::FFTSize(FFTSize.GetInt(), rate);
+  const double overlap = ZSpectralFraming::Overlap(rate, Resolution.GetProcessingValue(), n);
+  // Only set-ups write the framing, on this thread's side.
+  if (FFTProcessor.Size == n && FFTProcessor.Overlap == overlap) return;
+  const int size = FFTProcessor.Size;
+  Owner.Setup();
+  if (FFTProcessor.Size != size) Owner.OnLatencyChange.ExecuteImmediately(ZOnNotifyParams(nullptr));
+}
+
+void ZAudioPluginSpectralCore::OnEditFFTSettings(ZOnNotifyParams& params) {
+  if (!ZIsNoWaitThread()) OnChangeFFTSettings(params);
+}
 
 // --- Shared by the spectral modules -----------------------------------------------------------
 

@@ -9,9 +9,10 @@
 // as the input delayed by exactly N samples, the reported latency.
 //
 // The "Spectral settings" parameters (FFT size, resolution, mid/side) are
-// registered after X's own. FFT size and resolution apply on the user
-// interface tick (their host automation is stepped and queued), where the
-// set-up runs under the state lock; the audio thread never re-frames.
+// registered after X's own. FFT size and resolution apply on the thread
+// that set them (the set-up runs under the state lock); set on the audio
+// thread (stepped host automation) they wait for the user-interface tick:
+// the audio thread never re-frames.
 //
 // Threads: construction, InitializePluginFeatures and SetupBasicPlugin on
 // the main thread (they allocate; the set-up throws ZException for a frame
@@ -118,8 +119,13 @@ public:
   void Process(float** inputs, float** outputs, int samples) noexcept;
 
   // Handler: FFT size and resolution run the owner's set-up (a new FFT
-  // size also re-reports the latency, through the owner's own handler).
+  // size also re-reports the latency, through the owner's own handler),
+  // only when the framing they ask for is not the running one's: the same
+  // change seen again on the tick resets nothing.
   void OnChangeFFTSettings(ZOnNotifyParams& params);
+  // Their edited change: the same at once on any thread but the audio
+  // thread.
+  void OnEditFFTSettings(ZOnNotifyParams& params);
 
   ZAudioPlugin& Owner;
   // The "MS" switch's default; owners set it before the parameters are

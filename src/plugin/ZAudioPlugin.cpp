@@ -59,6 +59,9 @@ ZAudioPlugin::ZAudioPlugin(const ZPluginCreateParams& params) : ZAudioPluginBase
   mOversampling->OnChangeGUI.Add(this, &ZAudioPlugin::OnChangeOversamplingFactor);
   mHQOversampling->OnChangeGUI.Add(this, &ZAudioPlugin::OnChangeOversamplingFactor);
   mOversamplingOffline->OnChangeGUI.Add(this, &ZAudioPlugin::OnChangeOversamplingFactorOffline);
+  mOversampling->OnChangeEdited.Add(this, &ZAudioPlugin::OnEditOversamplingFactor);
+  mHQOversampling->OnChangeEdited.Add(this, &ZAudioPlugin::OnEditOversamplingFactor);
+  mOversamplingOffline->OnChangeEdited.Add(this, &ZAudioPlugin::OnEditOversamplingFactor);
   OnLatencyChange.Add(this, &ZAudioPlugin::OnLatencyChangeHandler);
   OnMaxBlockSizeChange.Add(this, &ZAudioPlugin::OnMaxBlockSizeChangeHandler);
 

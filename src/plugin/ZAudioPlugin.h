@@ -816,6 +816,12 @@ public:
   // (normal or offline) mode.
   void OnChangeOversamplingFactor(ZOnNotifyParams& params);
   void OnChangeOversamplingFactorOffline(ZOnNotifyParams& params);
+  // The edited change of the oversampling settings: the set-up at once on
+  // any thread but the audio thread, when the factor moved.
+  void OnEditOversamplingFactor(ZOnNotifyParams& params);
+  // The oversampling index and HQ switch the settings ask for, as one
+  // number (the offline one counted when offline).
+  int GetOversamplingKey() const;
 
   // --- Processing entry (ZAudioPluginProcess.cpp) --------------------------------
   // Audio thread (or the thread of the plug-in that hosts this one): no
@@ -1293,6 +1299,8 @@ private:
   int32 mLastReportedLatency = 0;
   std::atomic<int32> mLatencyCountdown{-1};
   int32 mOversamplingFactor = 1;
+  // GetOversamplingKey at the last set-up.
+  int32 mSetUpOversampling = -1;
   int32 mMainControllers[16] = {};
   ZInstrumentSettings* mInstrumentSettings = &DefaultInstrumentSettings;
   ZPluginMIDIState mMIDIState;

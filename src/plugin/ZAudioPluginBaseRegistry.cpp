@@ -266,9 +266,11 @@ bool ZAudioPluginBase::ZAutomaton::ReadEdited(double& value) const {
 }
 
 void ZAudioPluginBase::ZAutomaton::OnChangeEditedHandler(ZOnNotifyParams&) {
-  // Reported without the lock: the host may call back at once.
+  // Reported without the lock: the host may call back at once. The value
+  // the change's notification published, without the state lock (a tick
+  // that took it would make a block starting meanwhile pass dry).
   double value;
-  if (ReadEdited(value)) Plugin->SendAutomation(HostIndex, value);
+  if (Parameter->ReadPublishedEdited(value) || ReadEdited(value)) Plugin->SendAutomation(HostIndex, value);
 }
 
 void ZAudioPluginBase::ZAutomaton::OnTouchHandler(ZOnSystemEventParams& params) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ZNoWaitScope.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
@@ -72,6 +73,7 @@ void ZAudioPlugin::Setup_Locked() {
     mPlainRoad.store(false, std::memory_order_relaxed);
     // Rate and transport.
     UpdateOversamplingFactor();
+    mSetUpOversampling = GetOversamplingKey();
     const double rate = mOversamplingFactor * mSampleRate;
     SetProcessingSampleRate(rate);
     mMIDIState = ZPluginMIDIState();
@@ -380,10 +382,30 @@ void ZAudioPlugin::OnNotifyLatencyChangeContinuous() {
 
 void ZAudioPlugin::OnMaxBlockSizeChangeHandler(ZOnNotifyParams&) { UpdateMaxBlockSize(); }
 
+int ZAudioPlugin::GetOversamplingKey() const {
+  int index = mOversampling ? mOversampling->GetIndex() : 0;
+  if (mOffline && mOversamplingOffline) index = std::max(index, mOversamplingOffline->GetIndex());
+  const bool hq = mHQOversampling && mHQOversampling->IsOn();
+  return std::clamp(index, 0, ZOversamplingFactor::Count - 1) * 2 + (hq ? 1 : 0);
+}
+
+// A set-up resets every processor: only for a factor the running set-up
+// does not have (the same change seen again on the tick, or a load that
+// set up already, changes nothing).
 void ZAudioPlugin::OnChangeOversamplingFactor(ZOnNotifyParams&) {
-  if (!mOffline) SetupAndUpdateLatency();
+  if (!mOffline && GetOversamplingKey() != mSetUpOversampling) SetupAndUpdateLatency();
 }
 
 void ZAudioPlugin::OnChangeOversamplingFactorOffline(ZOnNotifyParams&) {
-  if (mOffline) SetupAndUpdateLatency();
+  if (mOffline && GetOversamplingKey() != mSetUpOversampling) SetupAndUpdateLatency();
+}
+
+void ZAudioPlugin::OnEditOversamplingFactor(ZOnNotifyParams& params) {
+  // On the caller's thread but the audio thread's (which only hands the
+  // change to the next main-thread call or tick).
+  if (ZIsNoWaitThread()) return;
+  if (mOffline)
+    OnChangeOversamplingFactorOffline(params);
+  else
+    OnChangeOversamplingFactor(params);
 }

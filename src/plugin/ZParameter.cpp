@@ -48,7 +48,10 @@ void ZParameter::NotifyChanged(bool edited, bool processingDone, bool userInterf
     OnStartAutomation.ExecuteImmediately(SenderParams());
   else
     SetParameterProcessing(GetParameterEdited());
-  if (edited) OnChangeEdited.ExecuteImmediately(SenderParams());
+  if (edited) {
+    PublishEdited();
+    OnChangeEdited.ExecuteImmediately(SenderParams());
+  }
   if (userInterface) QueueChangeGUI();
 }
 

@@ -22,6 +22,8 @@
 //
 // Nothing here throws except std::bad_alloc from texts and handler lists;
 // exceptions of handlers stay inside the event machinery.
+#include <atomic>
+#include <limits>
 #include <memory>
 
 #include "core/ZEvent.h"
@@ -241,6 +243,21 @@ public:
   ZEvent<ZOnNotifyParams> OnChangeProcessing;
   // The user changed the edited value through an editor.
   ZEvent<ZOnNotifyParams> OnChangeEdited;
+  // The edited value as it stood when OnChangeEdited was last run or
+  // queued (NotifyChanged, the macro controls' runs), so that its handlers
+  // report it without taking the state lock: a tick that took it would
+  // make a block starting meanwhile pass dry. Any thread; never waits.
+  void PublishEdited() { mPublishedEdited.store(GetParameterEdited(), std::memory_order_release); }
+  // False while nothing was published.
+  bool ReadPublishedEdited(double& value) const {
+    value = mPublishedEdited.load(std::memory_order_acquire);
+    return value == value;
+  }
+
+private:
+  std::atomic<double> mPublishedEdited{std::numeric_limits<double>::quiet_NaN()};
+
+public:
   // Runs instead of setting the processing value for an automated,
   // non-stepped parameter.
   ZEvent<ZOnNotifyParams> OnStartAutomation;

@@ -7,6 +7,7 @@
 #include "core/ZKeywordResolver.h"
 #include "core/ZLock.h"
 #include "core/ZStringFormatter.h"
+#include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
 
 ZVelocityOffBy::Enum ZVelocityOffBy::ParseString(const ZStringT<60>& text) {
@@ -59,6 +60,7 @@ ZAudioPlugin& ZAudioPluginModular::GetRoot() {
 }
 
 void ZAudioPluginModular::ClearPlan() {
+  mStandby.Clear(0, 1);
   mSteps.Clear(0, 1);
   mMix.Clear(0, 1);
   for (int l = 0; l < mLanePassThrough.GetCount(); ++l) mLanePassThrough[l] = 0;
@@ -73,12 +75,13 @@ void ZAudioPluginModular::ClearPluginsUnsafe() {
 void ZAudioPluginModular::ForgetSlot(ZModularSubPlugin& slot) {
   for (int i = 0; i < mGrid.GetCount(); ++i)
     if (mGrid[i] == &slot) mGrid[i] = nullptr;
-  for (Processor* step : mSteps) {
-    if (&step->Slot != &slot) continue;
-    ClearPlan();
-    IncreasePlanGeneration();
-    break;
-  }
+  bool planned = false;
+  for (Processor* step : mSteps) planned = planned || &step->Slot == &slot;
+  for (Plan* plan : mStandby)
+    for (Processor* step : plan->Steps) planned = planned || &step->Slot == &slot;
+  if (!planned) return;
+  ClearPlan();
+  IncreasePlanGeneration();
 }
 
 void ZAudioPluginModular::DestroyPlugin() {
@@ -151,41 +154,42 @@ ZAudioPluginModular::ZModularSubPlugin& ZAudioPluginModular::PutPlugin(const ZVe
 }
 
 void ZAudioPluginModular::ProcessGridAndUpdate() {
-  const int latency = GetPlanLatency();
+  const int latency = mToldPlanLatency.load(std::memory_order_relaxed);
   ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
   {
     ZLockerT<1> processing(owner.GetProcessingLock(), true, 1);
     ZLockerT<1> state(owner.GetStateLock(), true, 1);
     ProcessGrid(true);
   }
+  mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
   if (latency != GetPlanLatency()) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
 }
 
 bool ZAudioPluginModular::IsLatencyUpdateDue() {
-  ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
-  ZTryLocker state(owner.GetStateLock(), 1);
-  if (!state.IsHeld()) return false;
-  for (int i = 0; i < GetSubPluginCount(); ++i) {
-    const auto& slot = static_cast<const ZModularSubPlugin&>(GetSubPlugin(i));
-    if (slot.PlannedSwitch != (slot.Enabled.IsOn() ? 1 : 0)) return true;
-  }
-  return false;
+  return mSwitchesUnplanned.load(std::memory_order_relaxed) ||
+         GetPlanLatency() != mToldPlanLatency.load(std::memory_order_relaxed);
 }
 
 bool ZAudioPluginModular::UpdateLatencyCompensation() {
   ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
   ZSynchronizer& lock = owner.GetProcessingLock();
   if (!lock.Enter(false, 1, false)) return false;
-  const int latency = GetPlanLatency();
   bool ok = true;
   try {
     ZLockerT<1> state(owner.GetStateLock(), true, 1);
-    ProcessGrid(false);
+    // A rebuild clears the compensation's delay lines: only when the plan
+    // no longer fits, never for a report alone.
+    bool stale = GetSwitches() != mPlanSwitches;
+    for (int i = 0; i < mSteps.GetCount() && !stale && mLatencyCompensation; ++i)
+      stale = std::max(0, mSteps[i]->Slot.GetModule().GetFull_Latency()) != mSteps[i]->BuiltLatency;
+    if (stale) ProcessGrid(false);
   } catch (const ZException&) {
     ok = false;
   }
   lock.Exit(1);
-  if (ok && latency != GetPlanLatency()) OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
+  const int latency = GetPlanLatency();
+  if (ok && mToldPlanLatency.exchange(latency, std::memory_order_relaxed) != latency)
+    OnLatencyChange.ExecuteImmediately(ZOnNotifyParams());
   return ok;
 }
 
@@ -301,7 +305,94 @@ void ZAudioPluginModular::ApplyMIDIInput(ZModularSubPlugin& slot) {
   module.SetMIDIEnabled(true);
 }
 
+uint64 ZAudioPluginModular::GetSwitches() const {
+  uint64 bits = 0;
+  const int n = std::min(GetSubPluginCount(), 64);
+  for (int i = 0; i < n; ++i)
+    if (static_cast<const ZModularSubPlugin&>(GetSubPlugin(i)).Enabled.IsOn()) bits |= uint64(1) << i;
+  return bits;
+}
+
+uint64 ZAudioPluginModular::GetSwitchedSlots() {
+  ZAudioPlugin& root = GetRoot();
+  uint64 bits = 0;
+  int count = 0;
+  const int n = std::min(GetSubPluginCount(), 64);
+  for (int i = 0; i < n && count < MaxSwitched; ++i) {
+    const auto& slot = static_cast<const ZModularSubPlugin&>(GetSubPlugin(i));
+    bool bound = false;
+    for (ZAudioPlugin* owner : {&root, static_cast<ZAudioPlugin*>(this)}) {
+      for (ZMultiParameter* multi : owner->GetMultiParameters()) bound = bound || multi->IsBound(slot.Enabled);
+      if (owner == this) break;
+    }
+    if (!bound) continue;
+    bits |= uint64(1) << i;
+    ++count;
+  }
+  return bits;
+}
+
+void ZAudioPluginModular::SwapPlan(Plan& plan) {
+  std::swap(mSteps, plan.Steps);
+  std::swap(mLanePassThrough, plan.LanePassThrough);
+  std::swap(mMix, plan.Mix);
+  std::swap(mOutputLanes, plan.OutputLanes);
+  std::swap(mClearBuses, plan.ClearBuses);
+  std::swap(mClearBeforeMix, plan.ClearBeforeMix);
+  std::swap(mVoiceLineCount, plan.VoiceLineCount);
+  const int latency = GetPlanLatency();
+  SetPlanLatency(plan.Latency);
+  plan.Latency = latency;
+  const uint64 switches = mPlanSwitches;
+  mPlanSwitches = plan.Switches;
+  plan.Switches = switches;
+}
+
+void ZAudioPluginModular::FollowSwitches() {
+  const uint64 switches = GetSwitches();
+  if (switches == mPlanSwitches) [[likely]]
+    return;
+  for (Plan* plan : mStandby) {
+    if (plan->Switches != switches) continue;
+    SwapPlan(*plan);
+    // Its lines hold what they held when it last ran.
+    for (Processor* step : mSteps)
+      if (step->Compensation)
+        for (LatencyCompensation::Lane* lane : step->Compensation->Lanes)
+          for (ZDelay<float>* line : lane->Lines) line->Clear();
+    for (int i = 0; i < GetSubPluginCount() && i < 64; ++i)
+      static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlannedSwitch = (switches >> i) & 1;
+    IncreasePlanGeneration();
+    return;
+  }
+  mSwitchesUnplanned.store(true, std::memory_order_relaxed);
+}
+
 void ZAudioPluginModular::BuildPlan(bool update) {
+  // The standby plans first: the running plan, built last, leaves the
+  // slots' routing and MIDI input as it needs them.
+  mStandby.Clear(0, 1);
+  const uint64 switched = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
+  const uint64 current = GetSwitches();
+  int bits[MaxSwitched];
+  int count = 0;
+  for (int i = 0; i < 64; ++i)
+    if (switched & (uint64(1) << i)) bits[count++] = i;
+  for (int k = 0; k < (1 << count); ++k) {
+    uint64 switches = 0;
+    for (int b = 0; b < count; ++b)
+      if (k & (1 << b)) switches |= uint64(1) << bits[b];
+    if (switches == (current & switched)) continue;
+    BuildOnePlan(update, switched, switches);
+    auto* plan = mStandby.Add(new Plan());
+    SwapPlan(*plan);
+  }
+  BuildOnePlan(update, 0, 0);
+  mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
+  mSwitchesUnplanned.store(false, std::memory_order_relaxed);
+}
+
+void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches) {
   constexpr int S = StageCount;
   const int L = mLaneCount;
   const int C = GetChannelCount();
@@ -310,17 +401,21 @@ void ZAudioPluginModular::BuildPlan(bool update) {
   const int I = GetInputBusCount();
   const int O = std::max(1, GetOutputBusCount());
 
-  ClearPlan();
+  mSteps.Clear(0, 1);
+  mMix.Clear(0, 1);
   mVoiceLineCount = 0;
   mLanePassThrough.SetCountZeroIfChanged(L);
   for (int l = 0; l < L; ++l) mLanePassThrough[l] = 0;
   mOutputLanes.SetCountZeroIfChanged(0);
 
   bool anyActive = false;
+  mPlanSwitches = 0;
   for (int i = 0; i < GetSubPluginCount(); ++i) {
     auto& slot = static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
-    slot.PlanEnabled = slot.Enabled.IsOn() ? 1 : 0;
+    const uint64 bit = i < 64 ? uint64(1) << i : 0;
+    slot.PlanEnabled = (mask & bit) ? ((switches & bit) ? 1 : 0) : (slot.Enabled.IsOn() ? 1 : 0);
     slot.PlannedSwitch = slot.PlanEnabled;
+    if (slot.PlanEnabled) mPlanSwitches |= bit;
     anyActive = anyActive || slot.PlanEnabled;
   }
   if (!anyActive) {
@@ -421,6 +516,7 @@ void ZAudioPluginModular::BuildPlan(bool update) {
       const int stepIndex = mSteps.GetCount() - 1;
       if (update) m->Setup();
       const int latency = mLatencyCompensation ? std::max(0, m->GetModule().GetFull_Latency()) : 0;
+      step->BuiltLatency = latency;
       maxLatency = std::max(maxLatency, latency);
 
       step->InputCount = m->InputCount;

@@ -165,17 +165,16 @@ public:
   // rebuild makes the voices stale. Main thread, under the processing and
   // state locks (waiting).
   void ProcessGridAndUpdate();
-  // Bound to the user-interface change of each slot's "Enabled", so a host
-  // automating it rebuilds on the next tick, never on the audio thread.
-  void OnProcessGridAndUpdate(ZOnNotifyParams&) { ProcessGridAndUpdate(); }
   void SetupGUI() override {}
   // The user-interface tick of the grid itself only (modulators, the
   // editor's analysers); the modules' own ticks do not run from here.
   // Swallows everything.
   void ProcessUpdate() override;
   // Without waiting: false while another thread holds the processing lock
-  // or when the rebuild throws; else the plan rebuilt (latency event on a
-  // change) and true.
+  // or when the rebuild throws; else true, the plan rebuilt when the
+  // switches stand where no plan was built for or a planned module's
+  // latency moved (only then: a rebuild clears the compensation), and the
+  // latency event sent on a change.
   bool UpdateLatencyCompensation() override;
   void Setup_Locked() override;
   void DestroyPlugin() override;
@@ -185,11 +184,14 @@ public:
 
   // Runs the plan over one block. Audio thread.
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
-  // A module switched on or off since the plan was built (by a macro
-  // control or the host, on any thread): the facade's timer then rebuilds
-  // the plan (UpdateLatencyCompensation), also where no user interface
-  // ticks. Main thread; only tries the state lock.
+  // A block found the switches where no plan was built for, or the running
+  // plan's latency is not yet reported: the facade's timer then rebuilds or
+  // reports (UpdateLatencyCompensation). Main thread; takes no lock (a
+  // tick that took one would make a block starting meanwhile pass dry).
   bool IsLatencyUpdateDue() override;
+  // Besides the running plan one is built for each pattern of the switches
+  // macro controls drive: the "Enabled" of up to this many slots.
+  static constexpr int MaxSwitched = 6;
 
   // --- Document ---------------------------------------------------------------------------
 
@@ -218,9 +220,38 @@ public:
 
 private:
   friend class Processor;
+  // What a plan is besides its steps' slots: swapped as a whole (the lists
+  // move their storage, nothing is allocated) when the audio thread turns
+  // to a plan built for other switches.
+  struct Plan {
+    ZList<Processor, 0> Steps;
+    ZStaticList<uint8, 0> LanePassThrough;
+    ZStaticList<MixEntry, 0> Mix;
+    ZStaticList<uint8, 0> OutputLanes;
+    ZStaticList<uint8, 0> ClearBuses;
+    uint8 ClearBeforeMix = 0;
+    int32 VoiceLineCount = 0;
+    int32 Latency = 0;
+    // Bit i: slot i's "Enabled" the plan was built for.
+    uint64 Switches = 0;
+  };
   void ClearPlan();
   void ResizeGrid();
+  // The running plan for the switches as they stand, then one standby plan
+  // for each other pattern of the switched slots (MaxSwitched at most).
   void BuildPlan(bool update);
+  // One plan into the running members: slots whose bit is in mask take
+  // their switch from switches, the others from "Enabled".
+  void BuildOnePlan(bool update, uint64 mask, uint64 switches);
+  void SwapPlan(Plan& plan);
+  // The bits of every slot's "Enabled" (slots beyond 64 count as off).
+  uint64 GetSwitches() const;
+  // The slots whose "Enabled" a macro control drives, as bits.
+  uint64 GetSwitchedSlots();
+  // At a sub-block's start: when the switches left the running plan's and
+  // a standby plan was built for them, that one runs from here, its
+  // compensation cleared. Audio thread: nothing allocated, nothing waited.
+  void FollowSwitches();
   // Hands the slot's MIDI input settings (switch, channel, note bounds) to
   // its module; under the processing lock, as the plan is built.
   void ApplyMIDIInput(ZModularSubPlugin& slot);
@@ -231,6 +262,13 @@ private:
   ZAudioPlugin& GetRoot();
 
   ZList<Processor, 0> mSteps;
+  // The plans built for other switches than the running one's.
+  ZList<Plan, 0> mStandby;
+  uint64 mPlanSwitches = 0;
+  // Set by a block whose switches no plan was built for.
+  std::atomic<bool> mSwitchesUnplanned{false};
+  // The plan latency the latency event last told of.
+  std::atomic<int32> mToldPlanLatency{0};
   uint8 mClearBeforeMix = 0;
   ZStaticList<uint8, 0> mLanePassThrough;
   ZStaticList<MixEntry, 0> mMix;
@@ -277,6 +315,8 @@ public:
   ZStaticList<int32, 12> InputHost;
   ZStaticList<int32, 12> OutputHost;
   std::unique_ptr<LatencyCompensation> Compensation;
+  // The module's latency when the plan was built.
+  int32 BuiltLatency = 0;
   int32 InputCount = 0;
   int32 OutputCount = 0;
 };

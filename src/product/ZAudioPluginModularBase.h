@@ -79,8 +79,9 @@ public:
   // Any thread.
   int GetPlanGeneration() const { return mPlanGeneration.load(std::memory_order_acquire); }
   void IncreasePlanGeneration() { mPlanGeneration.fetch_add(1, std::memory_order_acq_rel); }
-  int GetPlanLatency() const { return mPlanLatency; }
-  void SetPlanLatency(int samples) { mPlanLatency = samples; }
+  // The plan's latency; the audio thread sets it when it switches plans.
+  int GetPlanLatency() const { return mPlanLatency.load(std::memory_order_relaxed); }
+  void SetPlanLatency(int samples) { mPlanLatency.store(samples, std::memory_order_relaxed); }
   int GetStageCount() const { return mStageCount; }
 
   // The plan steps: here every slot in list order; the grid overrides both.
@@ -135,7 +136,7 @@ private:
   ZStringMap mAliases;
   ZStringMap mLegacyAliases;
   std::atomic<int32> mPlanGeneration{0};
-  int32 mPlanLatency = 0;
+  std::atomic<int32> mPlanLatency{0};
   int32 mStageCount = StageCount;
 };
 

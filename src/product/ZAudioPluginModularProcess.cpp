@@ -47,6 +47,7 @@ void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
   const int I = inputs ? GetInputBusCount() : 0;
   const int O = GetOutputBusCount();
   if (!outputs || n <= 0) return;
+  FollowSwitches();
   auto copyBus = [&](int from, int to) {
     for (int c = 0; c < C; ++c) GridCopy(inputs[from * B + c], outputs[to * B + c], n);
   };

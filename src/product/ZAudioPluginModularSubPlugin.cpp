@@ -105,7 +105,9 @@ Slot::ZModularSubPlugin(ZAudioPluginModular& modular, ZPluginDescriptor& descrip
   }
 
   Enabled.SetB(nullptr, "Enabled", "~", "", true);
-  Enabled.OnChangeGUI.Add(&modular, &ZAudioPluginModular::OnProcessGridAndUpdate);
+  // No user-interface handler: the audio thread turns to the plan built
+  // for the new switches at the next sub-block (or the facade's timer
+  // rebuilds for switches no plan was built for).
   Bank.SetI(nullptr, "Bank", "~", "", 0);
   Bank.Value.Min = 0;
   Bank.Value.Max = 1;

@@ -269,22 +269,29 @@ TEST_F(SpectralWrapperTest, AMonoModuleSkipsMidSide) {
   for (int i = 0; i + 2048 < 8000; ++i) ASSERT_NEAR(out[0][size_t(i + 2048)], x[size_t(i)], 1e-4) << i;
 }
 
-TEST_F(SpectralWrapperTest, SettingsChangesRunTheSetUpOnTheUserInterfaceTick) {
+TEST_F(SpectralWrapperTest, SettingsChangesRunTheSetUpOnTheCallingThreadOnce) {
   IdentitySpectral& plugin = Open(48000);
   Host.ClearCalls();
-  // Resolution, edited as an editor does: the framing restarts, the
-  // latency stays.
+  // Resolution, edited as an editor does: the framing restarts at once,
+  // the latency stays.
   ZParameterDoubleT<ZPrivate::ZValueTimeMSPower2, double>& resolution = plugin.Spectral.Resolution;
   resolution.SetParameterEdited(resolution.Value.ValueToRatio(0.001));
   resolution.NotifyChanged(true, false, true);
-  EXPECT_EQ(plugin.SpectralHop, 512);
-  ZTestDrainUi();
   EXPECT_EQ(plugin.SpectralHop, 48);
   EXPECT_EQ(plugin.GetLatency(), 2048);
-  // FFT size: a new latency, reported to the host.
+  // The tick that sees the same change again resets nothing: a block's
+  // buffered audio stays.
+  ZHostBuffers ramp(1, 2, 1000), before(1, 2, 1000), after(1, 2, 1000);
+  ramp.FillAll(0.5f);
+  Host.ProcessBlock(ramp.Get(), before.Get(), 1000);
+  const int frames = plugin.Spectral.FFTProcessor.GetOverlapSamples();
+  ZTestDrainUi();
+  EXPECT_EQ(plugin.Spectral.FFTProcessor.GetOverlapSamples(), frames);
+  Host.ProcessBlock(ramp.Get(), after.Get(), 1000);
+  EXPECT_NE(after.Get()[0][999], 0.0f);
+  // FFT size: a new latency at once, reported to the host.
   plugin.Spectral.FFTSize.SetParameterEdited(1.0);
   plugin.Spectral.FFTSize.NotifyChanged(true, false, true);
-  ZTestDrainUi();
   EXPECT_EQ(plugin.GetLatency(), 16384);
   ZHostBuffers in(1, 2, 64), out(1, 2, 64);
   in.FillAll(0.25f);

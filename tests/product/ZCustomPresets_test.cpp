@@ -3,7 +3,6 @@
 // seeding from the shared folder, the definition and host-state checks and
 // what loading does besides.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -23,7 +22,7 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZLockHolder.h"
 #include "support/ZRecordingHost.h"
-#include "support/ZScopedEnvironment.h"
+#include "support/ZScopedHome.h"
 
 namespace ZCustomPresetsTests {
 namespace {
@@ -38,20 +37,9 @@ ZStringT<60> Z(const std::string& text) { return ZStringT<60>(text.c_str()); }
 
 class CustomPresetsTest : public AudioPluginFixture {
 protected:
-  CustomPresetsTest() {
-    char pattern[] = "/tmp/zpresetsXXXXXX";
-    Home = mkdtemp(pattern);
-    Environment.Set("HOME", Home);
-    Environment.Set("XDG_DATA_DIRS", Home + "/global");
-    Environment.Unset("XDG_DATA_HOME");
-    ZFile::SystemPath::ResetForTesting();
-  }
   ~CustomPresetsTest() override {
     ZCustomPlugin::DefinitionForTesting = nullptr;
     ZCustomPlugin::DefinitionForTestingSize = 0;
-    std::error_code ignored;
-    fs::remove_all(Home, ignored);
-    ZFile::SystemPath::ResetForTesting();
   }
   void UseDefinition(const std::string& xml) {
     Xml = xml;
@@ -87,9 +75,9 @@ protected:
     return std::string();
   }
 
-  std::string Home;
+  ZScopedHome Scope{"zpresets"};
+  const std::string& Home = Scope.Path;
   std::string Xml;
-  ZScopedEnvironment Environment;
 };
 
 // The product with a drum ID over macro controls 1 and 3 and the output

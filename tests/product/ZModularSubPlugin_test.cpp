@@ -414,7 +414,7 @@ TEST_F(ModularSlotTest, BankLoadProcessesTheNamedMacroControlsAgainUnlessTheyCon
   }
 }
 
-TEST_F(ModularSlotTest, EnabledAndBankActOnTheUserInterfaceTickOnly) {
+TEST_F(ModularSlotTest, BankActsOnTheUserInterfaceTickAndEnabledNeverThere) {
   Slot& slot = Host.Put("Mono");
   slot.SetBankCount(2);
   slot.UpdateBanks(true);
@@ -425,8 +425,10 @@ TEST_F(ModularSlotTest, EnabledAndBankActOnTheUserInterfaceTickOnly) {
   slot.Bank.SetParameterEdited(1.0);
   EXPECT_EQ(Host.GetPlanGeneration(), generation);
   EXPECT_EQ(slot.GetCurrentBank(), 0);
+  // The tick loads the bank but rebuilds nothing: a switch is followed on
+  // the audio thread (or by the facade's latency check), never by the tick.
   ZTestDrainUi();
-  EXPECT_EQ(Host.GetPlanGeneration(), generation + 1);
+  EXPECT_EQ(Host.GetPlanGeneration(), generation);
   EXPECT_EQ(slot.GetCurrentBank(), 1);
 }
 

@@ -117,6 +117,9 @@ public:
   // Idles for seconds as a host does between blocks, through the format's
   // own calls, so the plug-in's main-thread timers run. Main thread.
   virtual void Idle(double seconds) { RunSharedLoop(seconds); }
+  // Whether a point reaches the plug-in at its offset in the block (else
+  // at the block's start).
+  virtual bool PointsHavePositions() { return true; }
   // The identifier of a parameter in points.
   virtual uint32_t ParameterId(int index) { return uint32_t(index); }
   // Sets a parameter from the main thread through the format's own call;

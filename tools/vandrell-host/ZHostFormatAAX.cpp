@@ -52,6 +52,8 @@ public:
 
   int Latency() override { return mController.Latencies.empty() ? 0 : mController.Latencies.back(); }
 
+  // Set before the batch, as an AAX host's automation thread sets them.
+  bool PointsHavePositions() override { return false; }
   void Process(float* const* inputs, float* const* outputs, int samples, const std::vector<Point>& points,
                const std::vector<Note>& notes) override {
     {

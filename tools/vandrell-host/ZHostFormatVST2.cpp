@@ -204,6 +204,8 @@ public:
     mPosition += samples;
   }
 
+  // setParameter has no position in a block.
+  bool PointsHavePositions() override { return false; }
   int OutgoingEvents() override { return mOutgoing; }
   int ParameterCount() override { return mHost.Effect()->numParams; }
   std::string ParameterTitle(int index) override {

@@ -39,6 +39,9 @@
 // one line with status 1.
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +86,11 @@ struct Options {
   bool X11 = false;
   // Seconds of silence render adds after the input.
   double Tail = 0.0;
+  // render: where the instance's state is written once the input is done.
+  std::string SaveState;
+  // Idle calls from a thread of the host's own while the audio thread
+  // processes, on a random schedule from this seed (-1: none).
+  long long IdleThread = -1;
   bool Conformance = false;
   bool Matrix = false;
   bool Help = false;
@@ -93,11 +101,13 @@ struct Options {
 
 const char* const ZHostUsage =
     "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run\n"
-    "       | render in.wav out.wav [--state FILE] [--tail S]\n"
+    "       | render in.wav out.wav [--state FILE] [--tail S] [--save-state FILE] [--idle-thread SEED]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]\n"
     "         [--menu X,Y] [--popup X,Y]...)...\n"
     "         [--state FILE]... [--x11])\n"
     "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       (a point reaches the block that holds its offset; formats without positions in a block\n"
+    "       take it before the first block that starts at or after it)\n"
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
@@ -106,7 +116,10 @@ const char* const ZHostUsage =
     "  run          a scripted pass: a test tone, a state restore, the editor opened (headless, or in an\n"
     "               X11 window of DISPLAY where the plug-in's editor needs one)\n"
     "  render       processes in.wav into out.wav (32-bit float), the reported latency compensated;\n"
-    "               --tail S adds S seconds (0 to 60) of silence after the input for the effect's tail\n"
+    "               --tail S adds S seconds (0 to 60) of silence after the input for the effect's tail;\n"
+    "               --save-state FILE writes the instance's state once the input is processed;\n"
+    "               --idle-thread SEED makes the format's idle calls from a second thread while the\n"
+    "               audio thread processes, at random moments from the seed (as Linux hosts idle)\n"
     "  --rate R     the sample rate for run (a positive number of Hz; render takes the file's)\n"
     "  --block N    samples per processing block, 1 to 65536 (default 512)\n"
     "  --scale S    the display's backing scale, a number from 1 to 4 (1.5 allowed)\n"
@@ -200,6 +213,12 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
     } else if (a == "--state") {
       if (!take(value)) return false;
       options.States.push_back(value);
+    } else if (a == "--save-state") {
+      if (!take(options.SaveState)) return false;
+    } else if (a == "--idle-thread") {
+      if (!take(value)) return false;
+      if (!ParseInteger(value, integer) || integer < 0 || integer > 0xFFFFFFFFll) return bad("a whole number from 0");
+      options.IdleThread = integer;
     } else if (a == "--tail") {
       if (!take(value)) return false;
       if (!ParseNumber(value, number) || !(number >= 0.0 && number <= 60.0))
@@ -298,20 +317,48 @@ Level Measure(const Audio& audio) {
   return level;
 }
 
-// Runs the blocks of in through the instance on a thread of its own.
+// The points that reach the block [start, start + samples): those whose
+// offset it holds, moved to the block's start; a format without positions
+// in a block takes a point before the first block at or after it.
+std::vector<vhost::Point> BlockPoints(const std::vector<vhost::Point>& points, size_t start, int samples,
+                                      bool positions, int block) {
+  std::vector<vhost::Point> chosen;
+  for (const vhost::Point& p : points) {
+    const long long offset = std::max<long long>(p.Offset, 0);
+    const long long from = positions ? offset : (offset + block - 1) / block * block;
+    if (from < (long long)start || from >= (long long)start + samples) continue;
+    chosen.push_back({p.Id, int32_t(from - (long long)start), p.Value});
+  }
+  return chosen;
+}
+
+// Runs the blocks of in through the instance on a thread of its own; with
+// an idle seed a third thread makes the format's idle calls meanwhile.
 bool ProcessOnAudioThread(vhost::Instance& instance, const Audio& in, Audio& out, const Options& options,
                           int& outgoing) {
   const int block = options.Settings.Block;
   out.Channel[0].assign(in.Frames(), 0.0f);
   out.Channel[1].assign(in.Frames(), 0.0f);
   outgoing = 0;
+  std::atomic<bool> finished{false};
+  std::thread idle;
+  if (options.IdleThread >= 0) {
+    idle = std::thread([&] {
+      std::mt19937 random(uint32_t(options.IdleThread));
+      std::uniform_int_distribution<int> pause(0, 4000);
+      while (!finished.load()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+        instance.Idle(0.0);
+      }
+    });
+  }
+  const bool positions = instance.PointsHavePositions();
   std::thread audio([&] {
     std::vector<float> inBlock[2], outBlock[2];
     for (int c = 0; c < 2; ++c) {
       inBlock[c].assign(size_t(block), 0.0f);
       outBlock[c].assign(size_t(block), 0.0f);
     }
-    const std::vector<vhost::Point> noPoints;
     const std::vector<vhost::Note> noNotes;
     for (size_t start = 0; start < in.Frames(); start += size_t(block)) {
       const int samples = int(std::min(in.Frames() - start, size_t(block)));
@@ -319,12 +366,15 @@ bool ProcessOnAudioThread(vhost::Instance& instance, const Audio& in, Audio& out
       float* ins[2] = {inBlock[0].data(), inBlock[1].data()};
       float* outs[2] = {outBlock[0].data(), outBlock[1].data()};
       const bool first = start == 0;
-      instance.Process(ins, outs, samples, first ? options.Points : noPoints, first ? options.Notes : noNotes);
+      instance.Process(ins, outs, samples, BlockPoints(options.Points, start, samples, positions, block),
+                       first ? options.Notes : noNotes);
       outgoing += instance.OutgoingEvents();
       for (int c = 0; c < 2; ++c) std::copy_n(outBlock[c].data(), samples, out.Channel[c].data() + start);
     }
   });
   audio.join();
+  finished.store(true);
+  if (idle.joinable()) idle.join();
   return true;
 }
 
@@ -514,6 +564,19 @@ int Render(vhost::Format& format, Options options) {
   ProcessOnAudioThread(*instance, padded, out, options, outgoing);
   for (std::vector<float>& c : out.Channel) c.erase(c.begin(), c.begin() + latency);
   if (!WriteWav(options.Arguments[1], out, rate)) return 1;
+  if (!options.SaveState.empty()) {
+    std::vector<uint8_t> state;
+    std::ofstream file(options.SaveState, std::ios::binary);
+    if (!instance->SaveState(state)) {
+      std::cerr << "vandrell-host: the state could not be saved\n";
+      return 1;
+    }
+    file.write(reinterpret_cast<const char*>(state.data()), std::streamsize(state.size()));
+    if (!file.flush()) {
+      std::cerr << "vandrell-host: cannot write the state " << options.SaveState << "\n";
+      return 1;
+    }
+  }
   std::cout << "latency: " << latency << " samples, compensated\n";
   PrintLevel("in", Measure(in));
   PrintLevel("out", Measure(out));

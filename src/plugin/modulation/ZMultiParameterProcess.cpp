@@ -32,6 +32,7 @@ inline double Uniform() {
 // event, where the automation record listens). Never waits, and on the
 // audio thread allocates nothing; a request while one is pending joins it.
 inline void QueueValueRefresh(ZParameter& value) {
+  value.PublishEdited();
   value.QueueChangeGUI();
   value.OnChangeEdited.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
 }

@@ -8,12 +8,18 @@
 //   4 the older entry point "main" only;
 //   5 a second parameter, a meter, that ignores what is set and reads
 //     another value each time (VST 2 marks no parameter read-only: a
-//     warning).
-// Each passes its input through scaled by its gain.
+//     warning);
+//   6 an echo (a quarter of a second at 44.1 kHz, fed back at half) behind
+//     a delay it reports as its latency (the product's demo state's), both
+//     lines cleared on resume as the format allows, with no timer and no
+//     idle: for what a host does with such a plug-in on its own.
+// The others pass their input through scaled by their one parameter.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "vst2/vst2plugin.h"
 
@@ -28,9 +34,26 @@ public:
   explicit ZRawCaseEffect(Vst2::audioMasterCallback master) : AudioEffectX(master, 1, ZTEST_RAW_CASE == 5 ? 2 : 1) {
     setNumInputs(ZTEST_RAW_CASE == 2 ? 4 : 2);
     setNumOutputs(ZTEST_RAW_CASE == 2 ? 6 : 2);
-    setUniqueID(0x52617743);  // "RawC"
+    setUniqueID(ZTEST_RAW_CASE == 6 ? 0x52617745 : 0x52617743);  // "RawE", "RawC"
     canProcessReplacing();
     programsAreChunks(true);
+    if constexpr (ZTEST_RAW_CASE == 6) {
+      mLine.assign(2 * EchoFrames, 0.0f);
+      mDelay.assign(2 * LatencyFrames, 0.0f);
+      setInitialDelay(LatencyFrames);
+    }
+  }
+
+  bool getEffectName(char* name) override {
+    if constexpr (ZTEST_RAW_CASE != 6) return false;
+    std::strcpy(name, "Vandrell Raw Echo");
+    return true;
+  }
+  void resume() override {
+    if constexpr (ZTEST_RAW_CASE == 6) {
+      std::fill(mLine.begin(), mLine.end(), 0.0f);
+      std::fill(mDelay.begin(), mDelay.end(), 0.0f);
+    }
   }
 
   void setParameter(Vst2::VstInt32 index, float value) override {
@@ -71,15 +94,35 @@ public:
   }
 
   void processReplacing(float** inputs, float** outputs, Vst2::VstInt32 frames) override {
+    if constexpr (ZTEST_RAW_CASE == 6) {
+      for (Vst2::VstInt32 i = 0; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+          float& late = mDelay[size_t(c * LatencyFrames + mLate)];
+          const float in = late;
+          late = inputs[c][i];
+          float& delayed = mLine[size_t(c * EchoFrames + mAt)];
+          const float out = in + delayed;
+          delayed = 0.5f * out;
+          outputs[c][i] = out;
+        }
+        mAt = (mAt + 1) % EchoFrames;
+        mLate = (mLate + 1) % LatencyFrames;
+      }
+      return;
+    }
     const float gain = mGain;
     for (int c = 0; c < cEffect.numOutputs; ++c)
       for (Vst2::VstInt32 i = 0; i < frames; ++i) outputs[c][i] = inputs[c % cEffect.numInputs][i] * gain;
   }
 
 private:
+  static constexpr int EchoFrames = 11025;
+  static constexpr int LatencyFrames = 2817;
   float mGain = 0.5f;
-  float mChunk = 0.0f;
+  std::vector<float> mLine, mDelay;
+  int mAt = 0, mLate = 0;
   int mReads = 0;
+  float mChunk = 0.0f;
   std::mutex mFirst, mSecond;
 };
 

@@ -1,0 +1,156 @@
+// The product's "Delay Enable" (macro control 7, which switches "SpectralDelay
+// 1" on and "Transformer 1" off) changed by the editor, an undo, a preset
+// recall or a state load on the host's thread, with no user-interface tick:
+// the next block already plays it, exactly as the same state loaded into a
+// new instance does, and a tick halfway through the render changes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "plugin/ZMultiParameter.h"
+#include "product/ZAudioPluginModule.h"
+#include "product/ZCustomPlugin.h"
+#include "support/ZAudioPluginTest.h"
+#include "support/ZRecordingHost.h"
+#include "support/ZScopedHome.h"
+#include "support/ZTestClock.h"
+#include "support/ZUiTick.h"
+
+namespace {
+
+constexpr int DelayEnable = 7;
+constexpr int Block = 512;
+constexpr int Blocks = 40;
+
+class ProductSwitchesTest : public AudioPluginFixture {
+protected:
+  ProductSwitchesTest() { ZInstallProduct(); }
+
+  static ZCustomPlugin& Open(ZRecordingHost& host) {
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    return host.Open(std::make_unique<ZCustomPlugin>(params), 48000.0, 2, 2);
+  }
+  // As the editor sets a macro control: edited, then notified.
+  static void Edit(ZCustomPlugin& plugin, int index, double value) {
+    ZParameter& parameter = plugin.GetMultiParameters()[index]->ValueParameter;
+    parameter.SetParameterEdited(value);
+    parameter.NotifyChanged(true, false, true);
+  }
+  static ZBuffer Save(ZRecordingHost& host) {
+    ZMemoryStream stream;
+    host.SaveSettings(stream);
+    return stream.GetZBufferAndDetach();
+  }
+  // Blocks of a tone with a decaying overtone, from the host's thread;
+  // with idle, the facade's timer and the user-interface tick run halfway
+  // through (they must not change the sound).
+  static std::vector<float> Render(ZRecordingHost& host, bool idle = false) {
+    ZHostBuffers in(1, 2, Block), out(1, 2, Block);
+    std::vector<float> rendered;
+    for (int b = 0; b < Blocks; ++b) {
+      if (idle && b == Blocks / 2) {
+        host.Tick();
+        ZTestDrainUi();
+      }
+      for (int i = 0; i < Block; ++i) {
+        const double t = double(b * Block + i) / 48000.0;
+        const float v = float(0.4 * std::sin(6.283185307179586 * 440.0 * t) +
+                              0.2 * std::exp(-t) * std::sin(6.283185307179586 * 1237.0 * t));
+        in.Channel(0, 0)[i] = v;
+        in.Channel(0, 1)[i] = 0.8f * v;
+      }
+      host.ProcessBlock(in.Get(), out.Get(), Block);
+      for (int c = 0; c < 2; ++c) rendered.insert(rendered.end(), out.Channel(0, c), out.Channel(0, c) + Block);
+    }
+    return rendered;
+  }
+  // The render after change, against the render of the state it left
+  // loaded into a new instance, and against the defaults' render.
+  void ExpectSoundsAsItsStateLoaded(const std::function<void(ZCustomPlugin&, ZRecordingHost&)>& change) {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    change(plugin, host);
+    ASSERT_NEAR(plugin.GetMultiParameters()[DelayEnable]->GetEditedValue(), 1.0, 1e-12);
+    const std::vector<float> changed = Render(host, true);
+    ZBuffer state = Save(host);
+
+    ZRecordingHost loaded;
+    Open(loaded);
+    ASSERT_TRUE(loaded.LoadSettings(state));
+    const std::vector<float> reference = Render(loaded);
+
+    ZRecordingHost fresh;
+    Open(fresh);
+    const std::vector<float> defaults = Render(fresh);
+
+    ASSERT_EQ(changed.size(), reference.size());
+    size_t first = changed.size();
+    for (size_t i = 0; i < changed.size() && first == changed.size(); ++i)
+      if (changed[i] != reference[i]) first = i;
+    EXPECT_EQ(first, changed.size()) << "departs from the state loaded at " << first % (Blocks * Block);
+    EXPECT_NE(changed, defaults) << "the switch is not heard";
+  }
+
+  // The preset recall's folder.
+  ZScopedHome Home{"zswitches"};
+  ZTestClock Clock;
+};
+
+TEST_F(ProductSwitchesTest, AnEditorChangeSoundsFromTheNextBlock) {
+  ExpectSoundsAsItsStateLoaded([](ZCustomPlugin& plugin, ZRecordingHost&) { Edit(plugin, DelayEnable, 1.0); });
+}
+
+TEST_F(ProductSwitchesTest, UndoAndRedoSoundFromTheNextBlock) {
+  // Undone: back to on. Redone: on again after an undo to off.
+  ExpectSoundsAsItsStateLoaded([this](ZCustomPlugin& plugin, ZRecordingHost&) {
+    Edit(plugin, DelayEnable, 1.0);
+    Clock.AdvanceSeconds(3);
+    Edit(plugin, DelayEnable, 0.0);
+    plugin.Undo();
+  });
+  ExpectSoundsAsItsStateLoaded([this](ZCustomPlugin& plugin, ZRecordingHost&) {
+    Edit(plugin, DelayEnable, 1.0);
+    Clock.AdvanceSeconds(3);
+    plugin.Undo();
+    plugin.Redo();
+  });
+}
+
+TEST_F(ProductSwitchesTest, APresetRecallSoundsFromTheNextBlock) {
+  {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    plugin.GetMultiParameters()[DelayEnable]->SetValueAndEdited(1.0);
+    plugin.CustomSavePreset(ZStringT<60>(), ZStringT<60>("Echo"), ZStringT<60>());
+  }
+  ExpectSoundsAsItsStateLoaded([](ZCustomPlugin& plugin, ZRecordingHost&) {
+    plugin.GetCustomPresetName(ZStringT<60>()) = ZStringT<60>("Echo");
+    plugin.CustomLoadPreset(ZStringT<60>());
+  });
+}
+
+TEST_F(ProductSwitchesTest, AStateLoadSoundsFromTheNextBlock) {
+  ZBuffer on;
+  {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    Edit(plugin, DelayEnable, 1.0);
+    Render(host);
+    on = Save(host);
+  }
+  ExpectSoundsAsItsStateLoaded([&](ZCustomPlugin&, ZRecordingHost& host) {
+    // After blocks of the defaults, as a host loads a project's state.
+    Render(host);
+    ZBuffer copy = on;
+    ASSERT_TRUE(host.LoadSettings(copy));
+  });
+}
+
+}  // namespace
