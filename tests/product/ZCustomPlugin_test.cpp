@@ -384,7 +384,9 @@ TEST_F(CustomPluginTest, CutOrUnreadableHostStatesAreRefusedAndTheStateKept) {
                                                                                    "warnings.\n\n") + r.warnings}
                                             : std::vector<std::string>{});
     EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[0]->GetEditedValue(), 1.0);
-    if (*r.warnings) EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[7]->GetEditedValue(), kept);
+    if (*r.warnings) {
+      EXPECT_DOUBLE_EQ(plugin.GetMultiParameters()[7]->GetEditedValue(), kept);
+    }
   }
 }
 
