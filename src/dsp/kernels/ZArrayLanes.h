@@ -87,7 +87,7 @@ inline ZV Strided(const float* p) {
 // A load from a vector boundary (for scans that read whole aligned vectors
 // around an array, so outside the sanitizer's view), and the lanes where
 // |a| >= limit as bits (none for NaN).
-__attribute__((no_sanitize("address"))) inline ZV LoadAligned(const float* p) { return _mm_load_ps(p); }
+__attribute__((no_sanitize("address", "thread"))) inline ZV LoadAligned(const float* p) { return _mm_load_ps(p); }
 inline int AbsAtLeastBits(ZV a, ZV limit) {
   return _mm_movemask_ps(_mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), a), limit));
 }
@@ -159,7 +159,7 @@ inline ZV Strided(const float* p) {
   }
 }
 // The AVX2 builds assemble 8 outputs from single loads for factors 16 .. 256.
-__attribute__((no_sanitize("address"))) inline ZV LoadAligned(const float* p) { return _mm256_load_ps(p); }
+__attribute__((no_sanitize("address", "thread"))) inline ZV LoadAligned(const float* p) { return _mm256_load_ps(p); }
 inline int AbsAtLeastBits(ZV a, ZV limit) {
   return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), a), limit, _CMP_GE_OQ));
 }
