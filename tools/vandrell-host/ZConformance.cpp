@@ -21,6 +21,7 @@
 #include "ZHostWatch.h"
 #include "ZHostX11Parent.h"
 #include "ZIsolation.h"
+#include "ZTextNumber.h"
 
 namespace vhost {
 namespace {
@@ -287,23 +288,6 @@ std::vector<Gesture> EditorGestures(std::mt19937& random) {
   return input;
 }
 
-// The first number in text: where it starts and ends and the place of its
-// last digit (10^-decimals), or false.
-bool FindNumber(const std::string& text, size_t& start, size_t& end, int& decimals) {
-  start = text.find_first_of("0123456789");
-  if (start == std::string::npos) return false;
-  if (start > 0 && (text[start - 1] == '-' || text[start - 1] == '+')) --start;
-  end = text.find_first_not_of("0123456789", text[start] == '-' || text[start] == '+' ? start + 1 : start);
-  decimals = 0;
-  if (end != std::string::npos && text[end] == '.' && end + 1 < text.size() && std::isdigit((unsigned char)text[end + 1])) {
-    const size_t after = text.find_first_not_of("0123456789", end + 1);
-    decimals = int((after == std::string::npos ? text.size() : after) - end - 1);
-    end = after;
-  }
-  if (end == std::string::npos) end = text.size();
-  return true;
-}
-
 // Whether back, the text of the value parsed from text, shows the same
 // value: equal texts, or texts whose values (through the plug-in's own
 // text-to-value conversion) lie within the step text can show ("5.550001"
@@ -312,7 +296,7 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
   if (back == text) return true;
   size_t start = 0, end = 0, backStart = 0, backEnd = 0;
   int decimals = 0, backDecimals = 0;
-  if (!FindNumber(text, start, end, decimals) || !FindNumber(back, backStart, backEnd, backDecimals)) return false;
+  if (!ZFindTextNumber(text, start, end, decimals) || !ZFindTextNumber(back, backStart, backEnd, backDecimals)) return false;
   if (text.substr(0, start) != back.substr(0, backStart) || text.substr(end) != back.substr(backEnd)) return false;
   double backValue = 0.0;
   if (!instance.ParseText(index, back, backValue)) return false;
