@@ -278,7 +278,7 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
             in[0] == outputs[0] && in[1] == outputs[1] && mInputCopy.GetCount() >= InputCopyFloats) {
           float* room = mInputCopy.GetData();
           float* left = PlacedCopy(room, in[0]);
-          float* right = PlacedCopy(room + (CopyBackFrom + CopySlack), in[1]);
+          float* right = PlacedCopy(room + (samples + CopySlack), in[1]);
           if (ZArray_CopyAreWithinLimit_FloatPtr(left, right, in[0], in[1], samples, InvalidInputLevel)) [[likely]] {
             in[0] = left;
             in[1] = right;
