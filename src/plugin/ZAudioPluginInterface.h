@@ -327,4 +327,7 @@ private:
   // The host's pointers moved to the start of a piece of a block longer
   // than the room (audio thread; sized with the room).
   ZStaticList<float*, 0> mPieces[2];
+  // A short in-place stereo block's input, copied and checked in one pass
+  // (audio thread; sized once by EnsureProcessingRoom).
+  ZStaticList<float, 0> mInputCopy;
 };

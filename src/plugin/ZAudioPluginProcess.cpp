@@ -66,6 +66,9 @@ constexpr int CopyBackFrom = 256;
 // The input check's piece of a long block (1024 and 512 took the same
 // time at 4096 samples on an AMD EPYC).
 constexpr int CheckPiece = 1024;
+// The facade's copy of a short in-place stereo block: both channels, each
+// placed as the road places its own copies.
+constexpr int InputCopyFloats = 2 * (CopyBackFrom + CopySlack);
 // The silence countdown of a plug-in that counts as finished.
 constexpr int32 FinishedCountdown = -100000000;
 constexpr double DefaultTempo = 120.0;
@@ -176,6 +179,7 @@ void ZAudioPluginInterface::EnsureProcessingRoom(int samples, int slots) {
     if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
   for (ZStaticList<float*, 0>& channels : mPieces)
     if (channels.GetCount() < slots) channels.SetCountZeroIfChanged(slots);
+  if (mInputCopy.GetCount() < InputCopyFloats) mInputCopy.SetCountZeroIfChanged(InputCopyFloats);
   mRoomSamples = std::min(mScratch[0].GetCount(), mScratch[1].GetCount());
   mRoomSlots = std::min({mChannels[0].GetCount(), mChannels[1].GetCount(), mPieces[0].GetCount(),
                          mPieces[1].GetCount()});
@@ -265,7 +269,23 @@ void ZAudioPluginInterface::ProcessAudio(float** inputs, float** outputs, int sa
       // loads the road did not make before, and at 4096 samples most of
       // its cost is the cache's).
       if (samples > 0) {
-        if (inputBuses == 1 && stride == 2 && checked == 2) {
+        const bool stereo = inputBuses == 1 && stride == 2 && checked == 2;
+        // In place and shorter than the road's copy-back length, the road
+        // would copy the input aside before it processes: the facade makes
+        // that copy instead, checked on its way (one pass of loads for
+        // both), and the road sees a block apart.
+        if (stereo && samples < CopyBackFrom && plugin.GetOutputBusCount() == 1 && GetOutputChannels() >= 2 &&
+            in[0] == outputs[0] && in[1] == outputs[1] && mInputCopy.GetCount() >= InputCopyFloats) {
+          float* room = mInputCopy.GetData();
+          float* left = PlacedCopy(room, in[0]);
+          float* right = PlacedCopy(room + (samples + CopySlack), in[1]);
+          if (ZArray_CopyAreWithinLimit_FloatPtr(left, right, in[0], in[1], samples, InvalidInputLevel)) [[likely]] {
+            in[0] = left;
+            in[1] = right;
+          } else {
+            silenceDamaged(1, 2, 2);
+          }
+        } else if (stereo) {
           bool within = true;
           int end = samples;
           for (; end > CheckPiece && within; end -= CheckPiece)
