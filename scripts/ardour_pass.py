@@ -11,12 +11,12 @@ the latency compensated by both, and the two exports of the reopened
 session each other. Then the demo state (2x oversampling, so another
 latency) is put into the saved session as the plug-in's state and the
 reopened session's export, and the render of Ardour's command-line exporter
-(ardour7-export), must equal the render of that state. Where the exporter's
-render differs, a VST 2 echo on the kit alone (no timers, a latency, its
-lines cleared on activation) goes through both exports of one session too:
-only if it differs as well is the difference Ardour's, and recorded. Ardour must
-show the full parameter names and offer no meter or product-switched
-parameter for automation.
+(ardour7-export), must equal the render of that state. The exporter ends
+its silent pre-roll with a block of one near-silent sample, then plays in
+blocks of 1024. A VST 2 echo on the kit alone (no timers, a latency, its
+lines cleared on activation) goes through both exports of one session too
+and must render alike in both. Ardour must show the full parameter names and
+offer no meter or product-switched parameter for automation.
 
 Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
 """
@@ -332,7 +332,7 @@ def run_format(build, fmt, folder):
         if run.returncode != 0 or not os.path.exists(exporter):
             raise SystemExit("ardour7-export failed (status %d):\n%s" % (run.returncode, (run.stdout + run.stderr)[-3000:]))
         # A VST 2 echo on the kit alone, without timers or idle, through
-        # both exports of one session: where they differ, so does Ardour.
+        # both exports of one session: they must agree.
         echo = os.path.join(plugins, "control")
         os.makedirs(echo)
         # With its build time: one copied this second reads as changed since the scan.
@@ -408,22 +408,17 @@ def run_format(build, fmt, folder):
           "ardour7-export's %.3g (%s)" % (fmt, worst, cli_worst, run.stdout.splitlines()[0]))
     if worst > TOLERANCE:
         raise SystemExit("%s: the demo state's export differs beyond %g" % (fmt, TOLERANCE))
+    control = read_float_wav(exported("control"))
+    control_cli = read_float_wav(os.path.join(folder, "control-exporter.wav"))
+    echo_worst = largest_difference(control_cli, control)
+    print("%s: the echo without timers, ardour7-export's render against the in-session export %.3g" %
+          (fmt, echo_worst))
     if cli_worst > TOLERANCE:
-        expected = read_float_wav(rendered)
-        first = first_difference(cli, expected)
-        control = read_float_wav(exported("control"))
-        control_cli = read_float_wav(os.path.join(folder, "control-exporter.wav"))
-        echo_worst = largest_difference(control_cli, control)
-        message = ("%s: ardour7-export's render of the demo state departs from vandrell-host's at sample %d (%.3g)" %
-                   (fmt, first, cli_worst))
-        if echo_worst <= TOLERANCE:
-            raise SystemExit(message)
-        # Ardour's own: its command-line exporter deactivates and activates
-        # the plug-ins (VST 2 effMainsChanged off and on) on its process
-        # thread once the export has begun, the in-session export before
-        # it; a plug-in that clears on activation restarts there.
-        print("recorded, Ardour's own: %s; the echo without timers departs from its in-session export at "
-              "sample %d (%.3g) the same way" % (message, first_difference(control_cli, control), echo_worst))
+        raise SystemExit("%s: ardour7-export's render of the demo state departs from vandrell-host's at sample %d "
+                         "(%.3g)" % (fmt, first_difference(cli, read_float_wav(rendered)), cli_worst))
+    if echo_worst > TOLERANCE:
+        raise SystemExit("%s: the echo's two exports differ from sample %d (%.3g)" %
+                         (fmt, first_difference(control_cli, control), echo_worst))
 
 
 def main():

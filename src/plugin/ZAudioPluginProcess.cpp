@@ -34,6 +34,8 @@ namespace {
 constexpr float SilenceThreshold = 1e-8f;
 // Outputs never leave this range.
 constexpr float OutputLimit = 100000.0f;
+// Channel pointers of a block that wakes past its start live on the stack.
+constexpr int MaxWakeSlots = 256;
 
 // The road's clamps to -limit .. limit. A NaN has no side to be clamped
 // to, and the limit would turn it into the loudest value allowed: it
@@ -385,30 +387,61 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
                          HasOption(OptionSleepOnSilenceAvailable) &&
                          (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
+      // A sleeping plug-in wakes at the first sample that sounds, not at the
+      // start of its block: otherwise what it makes (an oscillator's phase,
+      // say) would depend on where the host's blocks begin.
+      int wake = 0;
       if (!sound) {
         const ZBlockLayout l = layout();
+        wake = samples;
         ForEachChannel(inputs, l.InputBuses, l.Stride, l.Channels, [&](float* channel) {
-          sound = sound || ZArray_IsAboveThresholdAbs_FloatPtr(channel, samples, SilenceThreshold);
+          if (wake == 0 || !ZArray_IsAboveThresholdAbs_FloatPtr(channel, wake, SilenceThreshold)) return;
+          int first = 0;
+          while (!(std::fabs(channel[first]) >= SilenceThreshold)) ++first;
+          wake = first;
         });
+        sound = wake < samples;
       }
-      if (!sound) [[unlikely]] {
-        // Asleep: silence out, but modulators, macro controls and the
-        // arpeggiator keep in step with the host.
-        stateClaim.Withdraw();
+      // Asleep for count samples from the block's start: silence out, but
+      // modulators, macro controls and the arpeggiator keep in step with
+      // the host.
+      auto asleep = [&](int count) {
         mBlockLayout = layout();
         const ZBlockLayout& l = mBlockLayout;
         ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
-                       [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
+                       [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(count)); });
         Full_Process_MIDIState(transport);
-        const int n = mOversamplingFactor * samples;
+        const int n = mOversamplingFactor * count;
         PreProcessAudioInitial(n);
         if (mAnyMultiParameterMeter)
           for (ZMultiParameter* multi : mMultiParameters) multi->ProcessMetersBeforeAudioProcessing(n);
         if (mAnyMultiParameterProcessing)
           for (ZMultiParameter* multi : mMultiParameters) multi->ProcessBeforeAudioProcessing(n);
         if (mArp) mArp->Process(n);
+      };
+      if (!sound) [[unlikely]] {
+        stateClaim.Withdraw();
+        asleep(samples);
         done = true;
       } else {
+        float* wokenIn[MaxWakeSlots];
+        float* wokenOut[MaxWakeSlots];
+        ZMIDIState wokenTransport;
+        const ZMIDIState* blockTransport = &transport;
+        if (wake > 0) [[unlikely]] {
+          const ZBlockLayout l = layout();
+          const int inSlots = inputs ? l.InputBuses * l.Stride : 0, outSlots = l.OutputBuses * l.Stride;
+          if (inSlots <= MaxWakeSlots && outSlots <= MaxWakeSlots && outputs) {
+            asleep(wake);
+            for (int i = 0; i < inSlots; ++i) wokenIn[i] = inputs[i] ? inputs[i] + wake : nullptr;
+            for (int i = 0; i < outSlots; ++i) wokenOut[i] = outputs[i] ? outputs[i] + wake : nullptr;
+            inputs = inputs ? wokenIn : nullptr;
+            outputs = wokenOut;
+            samples -= wake;
+            wokenTransport = TransportAdvanced(transport, wake, mSampleRate);
+            blockTransport = &wokenTransport;
+          }
+        }
         if (mSleeping) [[unlikely]]
           WakeUp();
         ZPluginLockTry state(GetStateLockObject(), self, stateClaim);
@@ -419,10 +452,10 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         bool processed = false, checked = false;
         if (state.IsHeld()) [[likely]] {
           if (RoadFits(samples)) [[likely]] {
-            checked = Full_Process_NoLock(inputs, outputs, samples, transport);
+            checked = Full_Process_NoLock(inputs, outputs, samples, *blockTransport);
             processed = true;
           } else {
-            processed = Full_Process_Pieces(inputs, outputs, samples, transport);
+            processed = Full_Process_Pieces(inputs, outputs, samples, *blockTransport);
           }
         }
         if (processed) {

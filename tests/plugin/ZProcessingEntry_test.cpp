@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -416,6 +417,46 @@ TEST_F(ProcessingEntryTest, ASleepingPlugInStaysSilentButKeepsItsModulatorsInSte
   EXPECT_FALSE(plugin.IsSleeping());
   EXPECT_EQ(out.Channel(0, 1)[100], 4e-8f);
   EXPECT_EQ(plugin.GetSilenceCountdown(), 96000);  // two seconds from this sound on
+}
+
+// A generator: each processed sample writes the count of samples it has
+// made so far, so the output shows where processing began.
+class CountingPlugin : public TestAudioPlugin {
+public:
+  void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
+    (void)inputs;
+    for (int i = 0; i < samples; ++i) {
+      ++Made;
+      for (int c = 0; c < GetProcessingChannels(); ++c) outputs[c][i] = float(Made);
+    }
+  }
+  int Made = 0;
+};
+
+TEST_F(ProcessingEntryTest, ASleepingPlugInWakesAtItsFirstSoundingSampleWhereverTheBlocksBegin) {
+  // Near-silence first, as a host's pre-roll may end: processing starts
+  // at the fourth sample in every split of the blocks (a one-sample first
+  // block as Ardour's command-line exporter sends it).
+  const float input[8] = {1e-9f, 0.0f, 0.0f, 0.5f, 0.5f, 0.0f, 0.5f, 0.5f};
+  const float expected[8] = {0, 0, 0, 1, 2, 3, 4, 5};
+  const std::vector<std::vector<int>> splits = {{8}, {1, 7}, {2, 6}, {3, 1, 4}, {4, 4}};
+  for (const std::vector<int>& split : splits) {
+    SCOPED_TRACE(testing::Message() << "first block " << split[0]);
+    ZRecordingHost host;
+    CountingPlugin& plugin = host.Open(std::make_unique<CountingPlugin>(), 48000.0, 2, 2);
+    ASSERT_TRUE(plugin.IsSleeping());
+    int at = 0;
+    for (int n : split) {
+      ZHostBuffers in(1, 2, n), out(1, 2, n);
+      for (int c = 0; c < 2; ++c) std::copy_n(input + at, n, in.Channel(0, c));
+      out.FillAll(7.0f);
+      host.ProcessBlock(in.Get(), out.Get(), n);
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i) EXPECT_EQ(out.Channel(0, c)[i], expected[at + i]) << "sample " << at + i;
+      at += n;
+    }
+    EXPECT_FALSE(plugin.IsSleeping());
+  }
 }
 
 TEST_F(ProcessingEntryTest, TwoSecondsOfSilencePutThePlugInToSleep) {

@@ -32,8 +32,12 @@ public:
 };
 
 // Two channels of a chord with a slow vibrato and a little noise, blocks of
-// 512 through the product with the demo state.
-std::vector<float> Render(const std::vector<char>& stateBytes, int frames) {
+// 512 through the product with the demo state; with a first block, that
+// many samples of it go first, and a quiet start replaces the first sample
+// with a near-silent one (below the sleep threshold), as a host's pre-roll
+// may end.
+std::vector<float> Render(const std::vector<char>& stateBytes, int frames, int firstBlock = 0,
+                          bool quietStart = false) {
   ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
   auto host = std::make_unique<RenderHost>();
   auto& plugin = static_cast<ZCustomPlugin&>(ZAudioPlugin::CreatePlugin(params));
@@ -57,19 +61,23 @@ std::vector<float> Render(const std::vector<char>& stateBytes, int frames) {
   std::vector<float> rendered;
   rendered.reserve(2 * size_t(frames));
   unsigned noise = 1;
-  for (int at = 0; at < frames; at += Block) {
-    for (int i = 0; i < Block; ++i) {
+  for (int at = 0; at < frames;) {
+    const int n = std::min(at == 0 && firstBlock > 0 ? std::min(firstBlock, Block) : Block, frames - at);
+    for (int i = 0; i < n; ++i) {
       const double t = double(at + i) / 44100.0;
       noise = noise * 1664525u + 1013904223u;
-      const double v = 0.3 * std::sin(6.283185307179586 * 220.0 * t) +
-                       0.15 * std::sin(6.283185307179586 * 331.0 * t * (1 + 0.01 * std::sin(t))) +
-                       0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
+      const double v = at + i == 0 && quietStart
+                           ? 1e-9
+                           : 0.3 * std::sin(6.283185307179586 * 220.0 * t) +
+                                 0.15 * std::sin(6.283185307179586 * 331.0 * t * (1 + 0.01 * std::sin(t))) +
+                                 0.02 * (double(noise >> 8) / 16777216.0 - 0.5);
       in[0][size_t(i)] = float(v);
       in[1][size_t(i)] = float(0.9 * v);
     }
-    host->ProcessAudio(inputs, outputs, Block);
-    for (int i = 0; i < Block; ++i)
+    host->ProcessAudio(inputs, outputs, n);
+    for (int i = 0; i < n; ++i)
       for (int c = 0; c < 2; ++c) rendered.push_back(out[c][size_t(i)]);
+    at += n;
   }
   host.reset();
   return rendered;
@@ -112,6 +120,25 @@ TEST(ZDemoRender, VectorFormsKeepTheDemoRenderWithinTheirBound) {
   std::printf("demo render: largest difference %.3g at a peak of %.3g\n", largest, peak);
   EXPECT_GT(peak, 0.01);  // the delay's repeats are heard
   EXPECT_LE(largest, 1e-5) << "peak " << peak;
+}
+
+// Ardour's command-line exporter ends its silent pre-roll with a block of
+// one near-silent sample: the product's render does not depend on where
+// the host's blocks begin.
+TEST(ZDemoRender, AOneSampleFirstBlockRendersAsTheUsualBlocksDo) {
+  ZInstallProduct();
+  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
+  ASSERT_TRUE(file);
+  const std::vector<char> stateBytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const int frames = 32768;  // past the delay's first repeat
+  const std::vector<float> usual = Render(stateBytes, frames, 0, true);
+  for (int first : {1, 7}) {
+    const std::vector<float> split = Render(stateBytes, frames, first, true);
+    ASSERT_EQ(split.size(), usual.size());
+    double largest = 0;
+    for (size_t i = 0; i < usual.size(); ++i) largest = std::max(largest, double(std::fabs(split[i] - usual[i])));
+    EXPECT_LE(largest, 1e-6) << "first block " << first;
+  }
 }
 
 }  // namespace
