@@ -829,7 +829,10 @@ public:
   // reads while it holds the processing lock; a block that finds the lock
   // busy runs on the channel layout of the last block that held it.
 
-  // One block: sleep on silence, the processing and state locks tried (when
+  // One block: sleep on silence (a sleeping plug-in wakes at the block's
+  // first sounding sample, the samples before it silent as in sleep, so
+  // that where the host's blocks begin changes nothing; a set-up puts it to
+  // sleep, as a new one), the processing and state locks tried (when
   // either is busy the block passes dry, or silent without inputs), the
   // locked road, the output clamp to +-100000 and the silence detection;
   // last the countdown of a delayed latency report. A block longer than

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ZNoWaitScope.h"
+#include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/arp/ZArp.h"
@@ -89,6 +90,15 @@ void ZAudioPlugin::Setup_Locked() {
     mMIDIState.SampleRate = rate;
     mMIDIState.Lock = &GetStateLock();
     mProcessingFlags |= ProcessingFirstBlock;
+    // A set-up clears every tail: where the plug-in sleeps on silence, it
+    // sleeps now, as a new one does, and wakes at its first sounding
+    // sample, so that it renders as a new one would.
+    if (ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
+        HasOption(OptionSleepOnSilenceAvailable) && (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin) &&
+        !mSleeping) {
+      mSleeping = true;
+      SetFlag(FlagSleepChange, true);
+    }
     SetAutomationOffset(ToSamples(rate * AutomationOffsetSeconds, false));
     mPreviousBlockLength = 0;
     mPreviousSongPosition = -1.0;

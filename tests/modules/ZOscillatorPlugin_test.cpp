@@ -64,6 +64,9 @@ TEST_F(GeneratorTest, PlaysTheNoteOrTheStoredDefaultAtTheDefaultWetGain) {
   ZXmlItem empty(ZStringT<60>("Doc"));
   ZXmlStore load(empty, 0);
   plugin.PerformStoreAndUpdate(load, true, true);
+  // The empty state turned sleeping on silence on again; its set-up put the
+  // module to sleep, as a new one, and the input here is silence.
+  plugin.Settings.SleepOnSilence = 0;
   out = RunBlocks(Host, plugin, {silence, silence}, 512);
   EXPECT_EQ(plugin.GetNoteIndex(), 72);
   EXPECT_NEAR(MeasuredFrequency(out[0], 48000), 523.2511, 523.2511 * 1e-4);

@@ -208,9 +208,6 @@ TEST_F(SpectralDelayTest, EachSetUpSilencesWhatTheBlocksBeforeItWrote) {
   reference.Sync.Enabled.SetOn(false);
   reference.Delay.SetEditedAndProcessing(WholeHops);
   reference.DryWet.SetEditedAndProcessing(1.0);
-  // Awake, as the module is (a sleeping one starts its frames at the first
-  // sounding sample, not at the block's start): one block of sound first.
-  RunBlocks(fresh, {impulse, impulse}, 441);
   reference.Setup();
   const auto expected = RunBlocks(fresh, {later, later}, 441);
   for (size_t c = 0; c < out.size(); ++c)

@@ -459,6 +459,29 @@ TEST_F(ProcessingEntryTest, ASleepingPlugInWakesAtItsFirstSoundingSampleWherever
   }
 }
 
+TEST_F(ProcessingEntryTest, ASetUpPutsThePlugInToSleepAsANewOneIs) {
+  // The set-up clears every tail: after it the plug-in renders as a new
+  // one, which starts at its first sounding sample.
+  ZRecordingHost host;
+  CountingPlugin& plugin = host.Open(std::make_unique<CountingPlugin>(), 48000.0, 2, 2);
+  ZHostBuffers in(1, 2, 4), out(1, 2, 4);
+  in.FillAll(0.5f);
+  host.ProcessBlock(in.Get(), out.Get(), 4);
+  ASSERT_FALSE(plugin.IsSleeping());
+  plugin.Setup();
+  EXPECT_TRUE(plugin.IsSleeping());
+  plugin.Made = 0;
+  in.Channel(0, 0)[0] = in.Channel(0, 1)[0] = 0.0f;
+  host.ProcessBlock(in.Get(), out.Get(), 4);
+  const float expected[4] = {0, 1, 2, 3};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out.Channel(0, 0)[i], expected[i]) << i;
+
+  // Without sleeping on silence a set-up leaves it awake.
+  plugin.Settings.SleepOnSilence = 0;
+  plugin.Setup();
+  EXPECT_FALSE(plugin.IsSleeping());
+}
+
 TEST_F(ProcessingEntryTest, TwoSecondsOfSilencePutThePlugInToSleep) {
   EntryPlugin& plugin = Open();
   ZHostBuffers in(1, 2, 480), out(1, 2, 480);
