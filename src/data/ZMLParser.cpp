@@ -80,7 +80,11 @@ public:
     if (!Current)
       throw ZException("", ZStringFormatter("Text outside of any element. '{0}'").arg(text.GetSubString(0, 32)).GetString());
     Budget.Spend(2 * (int64(text.GetLength()) + 1));
-    if (!Current->Value.IsEmpty()) Current->Value.AppendString(" ");
+    if (Current->Value.IsEmpty()) {
+      Current->Value.AppendTaken(std::move(text));
+      return;
+    }
+    Current->Value.AppendString(" ");
     Current->Value.AppendString(text);
   }
 
@@ -361,29 +365,121 @@ private:
     return n > 0 && end - p > n && SameBytes(guess->Bytes, p, n) && Class(p[n]) != ClassWord;
   }
 
+  // What one look at a text's bytes tells: an "&" in them, whitespace
+  // other than single spaces, a byte from 0x80 on.
+  struct TextTraits {
+    bool Ampersand = false;
+    bool Collapse = false;
+    bool High = false;
+  };
+
+#if defined(__SSE2__)
+  // The bytes of the sixteen at p that are a control character or a space
+  // followed by whitespace (p[16] is read).
+  static unsigned OddWhitespace(const uint8* p) {
+    const __m128i space = _mm_set1_epi8(32), control = _mm_set1_epi8(31);
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    const __m128i whiteA = _mm_cmpeq_epi8(_mm_min_epu8(a, space), a);
+    const __m128i whiteB = _mm_cmpeq_epi8(_mm_min_epu8(b, space), b);
+    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_and_si128(whiteA, whiteB), _mm_cmpeq_epi8(_mm_min_epu8(a, control), a))));
+  }
+#endif
+
+  // The traits of [p, end), whose first and last bytes are no whitespace.
+  static TextTraits ScanText(const uint8* p, const uint8* end) {
+    TextTraits traits;
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    __m128i ampersands = _mm_setzero_si128(), high = _mm_setzero_si128();
+    unsigned odd = 0;
+    for (; end - p >= 17; p += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      odd |= OddWhitespace(p);
+      ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi8(a, amp));
+      high = _mm_or_si128(high, a);
+    }
+    traits.Ampersand = _mm_movemask_epi8(ampersands) != 0;
+    traits.Collapse = odd != 0;
+    traits.High = _mm_movemask_epi8(high) != 0;
+#endif
+    for (; p < end; ++p) {
+      const uint8 b = *p;
+      if (b == '&') traits.Ampersand = true;
+      if (b >= 0x80) traits.High = true;
+      if (b < 32 || (b == 32 && p + 1 < end && p[1] <= 32)) traits.Collapse = true;
+    }
+    return traits;
+  }
+
+  // The units that plain UTF-8 bytes decode to: one a sequence, two for a
+  // four-byte one.
+  static int64 CountUnits(const uint8* bytes, int64 n) {
+    int64 units = 0;
+    for (int64 i = 0; i < n; ++i) units += int64(int8(bytes[i]) >= -64) + int64(bytes[i] >= 0xF0);
+    return units;
+  }
+
+  // [p, end) with each whitespace run made one space, into Scratch; its
+  // length. Written texts break their lines every few dozen characters:
+  // the blocks between the breaks are copied whole.
+  int64 CollapseText(const uint8* p, const uint8* end) {
+    // Sixteen bytes of room past the end for a block copied whole.
+    const size_t room = size_t(end - p) + 16;
+    if (Scratch.size() < room) Scratch.resize(std::max(room, 2 * Scratch.size()));
+    uint8* const start = Scratch.data();
+    uint8* out = start;
+    while (p < end) {
+#if defined(__SSE2__)
+      while (end - p >= 17) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        const unsigned odd = OddWhitespace(p);
+        if (odd) {
+          const unsigned at = unsigned(__builtin_ctz(odd));
+          out += at;
+          p += at;
+          break;
+        }
+        out += 16;
+        p += 16;
+      }
+      if (p == end) break;
+#endif
+      if (*p <= 32) {
+        *out++ = ' ';
+        while (p < end && *p <= 32) ++p;
+      } else {
+        *out++ = *p++;
+      }
+    }
+    return out - start;
+  }
+
   // The text before the next "<" at open: whitespace runs collapsed to one
   // space, entity references decoded, reported unless it is all whitespace.
+  // Whitespace at either end is left out (the builder trims it after the
+  // references anyway, and none of them reads a space), so a text whose only
+  // whitespace is single spaces decodes straight from where it lies, into a
+  // string of its exact length.
   bool TakeText(const uint8* open) {
     const uint8* p = P;
     while (p < open && *p <= 32) ++p;
     if (p == open) return true;
     if (!Builder.GetCurrent()) return false;
-    std::string collapsed;
-    if (p > P) collapsed += ' ';
-    bool pending = false;
-    for (; p < open; ++p) {
-      if (*p <= 32) {
-        pending = true;
-        continue;
-      }
-      if (pending) collapsed += ' ';
-      pending = false;
-      collapsed += char(*p);
+    const uint8* end = open;
+    while (end[-1] <= 32) --end;
+    const TextTraits traits = ScanText(p, end);
+    const uint8* bytes = p;
+    int64 n = end - p;
+    if (traits.Collapse) {
+      n = CollapseText(p, end);
+      bytes = Scratch.data();
     }
-    if (pending) collapsed += ' ';
-    const auto* bytes = reinterpret_cast<const uint8*>(collapsed.data());
-    ZStringT<60> text = MakeText(bytes, bytes + collapsed.size());
-    if (collapsed.find('&') != std::string::npos) text = Convertor.ConvertEscapeSequencies(text);
+    const int64 units = traits.High ? CountUnits(bytes, n) : n;
+    ZStringT<60> text;
+    text.PrepareToModifyAndResize(int(units));
+    text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, n, text.GetWritableUnits())));
+    if (traits.Ampersand) text = Convertor.ConvertEscapeSequencies(std::move(text));
     Builder.Text(text);
     return true;
   }
@@ -514,6 +610,8 @@ private:
   ElementSlot* LastElement = nullptr;
   // The open elements' names as written.
   std::vector<std::pair<const uint8*, int64>> OpenNames;
+  // Texts whose whitespace is collapsed before decoding.
+  std::vector<uint8> Scratch;
 };
 
 }  // namespace ZLibraryInternals

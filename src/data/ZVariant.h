@@ -118,6 +118,10 @@ public:
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);
+  // The same, but an empty text value takes over a heap block that only
+  // text holds and that is of the size a copy would get, instead of
+  // copying it. text is left empty or as it was.
+  void AppendTaken(ZStringT<60>&& text);
   // Becomes the text of count UTF-8 bytes, decoded as ZStringT decodes them
   // (the document readers build values in place with it). On
   // std::bad_alloc the value is as before.
