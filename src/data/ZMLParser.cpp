@@ -74,8 +74,11 @@ public:
   }
 
   void Text(ZStringT<60>& text) {
-    text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
-    text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+    // Most texts have nothing to trim: they are not copied to find out.
+    if (text.IsEmpty()) return;
+    if (text[0] <= 32) text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+    if (!text.IsEmpty() && text[text.GetLength() - 1] <= 32)
+      text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
     if (text.IsEmpty()) return;
     if (!Current)
       throw ZException("", ZStringFormatter("Text outside of any element. '{0}'").arg(text.GetSubString(0, 32)).GetString());
@@ -371,18 +374,27 @@ private:
     bool Ampersand = false;
     bool Collapse = false;
     bool High = false;
+    // The whitespace bytes that follow whitespace: what collapsing drops.
+    int64 Removed = 0;
   };
 
 #if defined(__SSE2__)
-  // The bytes of the sixteen at p that are a control character or a space
-  // followed by whitespace (p[16] is read).
-  static unsigned OddWhitespace(const uint8* p) {
-    const __m128i space = _mm_set1_epi8(32), control = _mm_set1_epi8(31);
+  // Which of the sixteen bytes at p are whitespace.
+  static __m128i White(const uint8* p) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const __m128i whiteA = _mm_cmpeq_epi8(_mm_min_epu8(a, space), a);
-    const __m128i whiteB = _mm_cmpeq_epi8(_mm_min_epu8(b, space), b);
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_and_si128(whiteA, whiteB), _mm_cmpeq_epi8(_mm_min_epu8(a, control), a))));
+    return _mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(32)), a);
+  }
+  // Which of the sixteen bytes at p are whitespace followed by whitespace
+  // (p[16] is read).
+  static __m128i WhitePairVector(const uint8* p) { return _mm_and_si128(White(p), White(p + 1)); }
+  static unsigned WhitePairs(const uint8* p) { return unsigned(_mm_movemask_epi8(WhitePairVector(p))); }
+  // Which of the sixteen bytes at p are a control character or a space
+  // followed by whitespace: where collapsing changes something (p[16] is
+  // read).
+  static unsigned OddWhitespace(const uint8* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned control = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(31)), a)));
+    return control | WhitePairs(p);
   }
 #endif
 
@@ -392,13 +404,18 @@ private:
 #if defined(__SSE2__)
     const __m128i amp = _mm_set1_epi8('&');
     __m128i ampersands = _mm_setzero_si128(), high = _mm_setzero_si128();
+    // The pairs are counted in two 64-bit sums (no population count on the
+    // baseline target).
+    __m128i removed = _mm_setzero_si128();
     unsigned odd = 0;
     for (; end - p >= 17; p += 16) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
       odd |= OddWhitespace(p);
+      removed = _mm_add_epi64(removed, _mm_sad_epu8(_mm_and_si128(WhitePairVector(p), _mm_set1_epi8(1)), _mm_setzero_si128()));
       ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi8(a, amp));
       high = _mm_or_si128(high, a);
     }
+    traits.Removed = _mm_cvtsi128_si64(removed) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(removed, removed));
     traits.Ampersand = _mm_movemask_epi8(ampersands) != 0;
     traits.Collapse = odd != 0;
     traits.High = _mm_movemask_epi8(high) != 0;
@@ -407,7 +424,9 @@ private:
       const uint8 b = *p;
       if (b == '&') traits.Ampersand = true;
       if (b >= 0x80) traits.High = true;
-      if (b < 32 || (b == 32 && p + 1 < end && p[1] <= 32)) traits.Collapse = true;
+      const bool pair = b <= 32 && p + 1 < end && p[1] <= 32;
+      if (b < 32 || pair) traits.Collapse = true;
+      traits.Removed += pair;
     }
     return traits;
   }
@@ -420,22 +439,45 @@ private:
     return units;
   }
 
-  // [p, end) with each whitespace run made one space, into Scratch; its
-  // length. Written texts break their lines every few dozen characters:
-  // the blocks between the breaks are copied whole.
-  int64 CollapseText(const uint8* p, const uint8* end) {
-    // Sixteen bytes of room past the end for a block copied whole.
-    const size_t room = size_t(end - p) + 16;
-    if (Scratch.size() < room) Scratch.resize(std::max(room, 2 * Scratch.size()));
-    uint8* const start = Scratch.data();
-    uint8* out = start;
-    while (p < end) {
+  // The first byte from p on that is no whitespace, or end.
+  static const uint8* WhitespaceEnd(const uint8* p, const uint8* end) {
 #if defined(__SSE2__)
-      while (end - p >= 17) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-        const unsigned odd = OddWhitespace(p);
-        if (odd) {
-          const unsigned at = unsigned(__builtin_ctz(odd));
+    for (; end - p >= 16; p += 16)
+      if (const unsigned solid = ~unsigned(_mm_movemask_epi8(White(p))) & 0xFFFFu) return p + std::countr_zero(solid);
+#endif
+    while (p < end && *p <= 32) ++p;
+    return p;
+  }
+
+  // Sixteen bytes from p to out as they are (bytes) or widened (units).
+  template <class T>
+  static void CopyBlock(T* out, const uint8* p) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(T) == 1) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(a, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(a, _mm_setzero_si128()));
+    }
+#else
+    for (int k = 0; k < 16; ++k) out[k] = T(p[k]);
+#endif
+  }
+
+  // [p, end) with each whitespace run made one space, to out as bytes or
+  // as the units of ASCII bytes, never past room; where it ends. Whole
+  // blocks of sixteen go while at least sixteen places are left. Written texts break
+  // their lines every few dozen characters: the blocks between the breaks
+  // are copied whole.
+  template <class T>
+  static T* CollapseText(const uint8* p, const uint8* end, T* out, const T* room) {
+    while (p < end && out < room) {
+#if defined(__SSE2__)
+      while (end - p >= 17 && room - out >= 16) {
+        CopyBlock(out, p);
+        if (const unsigned odd = OddWhitespace(p)) {
+          const int at = std::countr_zero(odd);
           out += at;
           p += at;
           break;
@@ -446,13 +488,13 @@ private:
       if (p == end) break;
 #endif
       if (*p <= 32) {
-        *out++ = ' ';
-        while (p < end && *p <= 32) ++p;
+        *out++ = T(' ');
+        p = WhitespaceEnd(p + 1, end);
       } else {
-        *out++ = *p++;
+        *out++ = T(*p++);
       }
     }
-    return out - start;
+    return out;
   }
 
   // The text before the next "<" at open: whitespace runs collapsed to one
@@ -469,16 +511,27 @@ private:
     const uint8* end = open;
     while (end[-1] <= 32) --end;
     const TextTraits traits = ScanText(p, end);
-    const uint8* bytes = p;
-    int64 n = end - p;
-    if (traits.Collapse) {
-      n = CollapseText(p, end);
-      bytes = Scratch.data();
-    }
-    const int64 units = traits.High ? CountUnits(bytes, n) : n;
     ZStringT<60> text;
-    text.PrepareToModifyAndResize(int(units));
-    text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, n, text.GetWritableUnits())));
+    if (traits.Collapse && !traits.High) {
+      // ASCII: collapsed straight into the units.
+      const int64 units = (end - p) - traits.Removed;
+      text.PrepareToModifyAndResize(int(units));
+      ZChar* const out = text.GetWritableUnits();
+      text.SetModifiedLength(int(CollapseText(p, end, out, out + units) - out));
+    } else {
+      const uint8* bytes = p;
+      int64 n = end - p;
+      if (traits.Collapse) {
+        // Sixteen bytes of room past the end for a block copied whole.
+        const size_t room = size_t(n) + 16;
+        if (Scratch.size() < room) Scratch.resize(std::max(room, 2 * Scratch.size()));
+        bytes = Scratch.data();
+        n = CollapseText(p, end, Scratch.data(), Scratch.data() + Scratch.size()) - Scratch.data();
+      }
+      const int64 units = traits.High ? CountUnits(bytes, n) : n;
+      text.PrepareToModifyAndResize(int(units));
+      text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, n, text.GetWritableUnits())));
+    }
     if (traits.Ampersand) text = Convertor.ConvertEscapeSequencies(std::move(text));
     Builder.Text(text);
     return true;
