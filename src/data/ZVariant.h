@@ -91,6 +91,17 @@ public:
       FreeBuffer();
   }
 
+  // Ends the value as its destructor does, except that a text on the heap
+  // keeps its reference: its units are returned for the caller to pass to
+  // ZPrivate::ZStringHeap::Release, null for anything else. The value is
+  // dead afterwards. Lets a walk that ends many values free their blocks a
+  // few values later, once it has asked for their memory.
+  ZChar* EndKeepingTextBlock() noexcept {
+    if (IsText() && mText.GetMode() == Text::Shared) return mText.Storage.Heap;
+    this->~ZVariant();
+    return nullptr;
+  }
+
   // The empty text; a buffer is freed.
   void Clear() {
     // An empty text has nothing to let go, a number nothing but its place.

@@ -403,6 +403,13 @@ void ZXmlItem::EndContents(bool attributes) {
     AskAhead(attribute);
     EndAttribute(attribute, release);
   };
+  // The values' heap texts lie elsewhere: each block is asked for when its
+  // item ends and let go TextsAhead items later, when its header (the
+  // reference count, the allocator's size) and the allocator's header of the
+  // block after it have come in.
+  constexpr unsigned TextsAhead = 8;
+  ZChar* texts[TextsAhead] = {};
+  unsigned slot = 0;
   // The nodes below die whole: their own destructors would only forget
   // chains (writing memory that is about to go), so each ends its name,
   // value and attributes here and its memory goes back without them.
@@ -414,9 +421,21 @@ void ZXmlItem::EndContents(bool attributes) {
     }
     AskAhead(node);
     node->Name.~ZStringT();
-    node->Value.~ZVariant();
+    const int64 held = node->Value.GetHeldBytes();
+    ZChar* const text = node->Value.EndKeepingTextBlock();
+    if (text) {
+      // The block's header and the allocator's one after it: a block is
+      // mostly of the size made for its text, and a wrong guess costs a line.
+      const char* const at = reinterpret_cast<const char*>(text);
+      __builtin_prefetch(at - 16);
+      __builtin_prefetch(at + ZPrivate::ZStringHeap::BlockSizeFor(int(std::min<int64>(held / 2, INT32_MAX / 4))));
+    }
+    if (ZChar* const due = std::exchange(texts[slot], text)) ZPrivate::ZStringHeap::Release(due);
+    slot = (slot + 1) % TextsAhead;
     release.Release(node);
   });
+  for (ZChar* text : texts)
+    if (text) ZPrivate::ZStringHeap::Release(text);
   if (attributes) mAttributes.DestroyAll(endAttribute);
 }
 
