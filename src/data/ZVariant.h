@@ -93,11 +93,15 @@ public:
 
   // Ends the value as its destructor does, except that a text on the heap
   // keeps its reference: its units are returned for the caller to pass to
-  // ZPrivate::ZStringHeap::Release, null for anything else. The value is
-  // dead afterwards. Lets a walk that ends many values free their blocks a
-  // few values later, once it has asked for their memory.
-  ZChar* EndKeepingTextBlock() noexcept {
-    if (IsText() && mText.GetMode() == Text::Shared) return mText.Storage.Heap;
+  // ZPrivate::ZStringHeap::Release, with the text's length in length, null
+  // for anything else. The value is dead afterwards. Lets a walk that ends
+  // many values free their blocks a few values later, once it has asked
+  // for their memory.
+  ZChar* EndKeepingTextBlock(int& length) noexcept {
+    if (IsText() && mText.GetMode() == Text::Shared) {
+      length = mText.GetLength();
+      return mText.Storage.Heap;
+    }
     this->~ZVariant();
     return nullptr;
   }

@@ -421,14 +421,14 @@ void ZXmlItem::EndContents(bool attributes) {
     }
     AskAhead(node);
     node->Name.~ZStringT();
-    const int64 held = node->Value.GetHeldBytes();
-    ZChar* const text = node->Value.EndKeepingTextBlock();
+    int length = 0;
+    ZChar* const text = node->Value.EndKeepingTextBlock(length);
     if (text) {
       // The block's header and the allocator's one after it: a block is
       // mostly of the size made for its text, and a wrong guess costs a line.
       const char* const at = reinterpret_cast<const char*>(text);
       __builtin_prefetch(at - 16);
-      __builtin_prefetch(at + ZPrivate::ZStringHeap::BlockSizeFor(int(std::min<int64>(held / 2, INT32_MAX / 4))));
+      __builtin_prefetch(at + ZPrivate::ZStringHeap::BlockSizeFor(length));
     }
     if (ZChar* const due = std::exchange(texts[slot], text)) ZPrivate::ZStringHeap::Release(due);
     slot = (slot + 1) % TextsAhead;
