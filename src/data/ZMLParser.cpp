@@ -503,10 +503,17 @@ private:
   // references anyway, and none of them reads a space), so a text whose only
   // whitespace is single spaces decodes straight from where it lies, into a
   // string of its exact length.
-  bool TakeText(const uint8* open) {
+  // Between tags there is mostly whitespace alone: that is skipped here,
+  // in the reading loop, and only a text goes on to TakeWords.
+  [[gnu::always_inline]] bool TakeText(const uint8* open) {
     const uint8* p = P;
     while (p < open && *p <= 32) ++p;
     if (p == open) return true;
+    return TakeWords(p, open);
+  }
+
+  // The text from p, which is no whitespace, to open.
+  [[gnu::noinline]] bool TakeWords(const uint8* p, const uint8* open) {
     if (!Builder.GetCurrent()) return false;
     const uint8* end = open;
     while (end[-1] <= 32) --end;

@@ -404,7 +404,7 @@ void ZXmlItem::EndContents(bool attributes) {
     EndAttribute(attribute, release);
   };
   // The values' heap texts lie elsewhere: each block is asked for when its
-  // item ends and let go TextsAhead items later, when its header (the
+  // item ends and let go TextsAhead such texts later, when its header (the
   // reference count, the allocator's size) and the allocator's header of the
   // block after it have come in.
   constexpr unsigned TextsAhead = 8;
@@ -422,16 +422,15 @@ void ZXmlItem::EndContents(bool attributes) {
     AskAhead(node);
     node->Name.~ZStringT();
     int length = 0;
-    ZChar* const text = node->Value.EndKeepingTextBlock(length);
-    if (text) {
+    if (ZChar* const text = node->Value.EndKeepingTextBlock(length)) {
       // The block's header and the allocator's one after it: a block is
       // mostly of the size made for its text, and a wrong guess costs a line.
       const char* const at = reinterpret_cast<const char*>(text);
       __builtin_prefetch(at - 16);
       __builtin_prefetch(at + ZPrivate::ZStringHeap::BlockSizeFor(length));
+      if (ZChar* const due = std::exchange(texts[slot], text)) ZPrivate::ZStringHeap::Release(due);
+      slot = (slot + 1) % TextsAhead;
     }
-    if (ZChar* const due = std::exchange(texts[slot], text)) ZPrivate::ZStringHeap::Release(due);
-    slot = (slot + 1) % TextsAhead;
     release.Release(node);
   });
   for (ZChar* text : texts)
