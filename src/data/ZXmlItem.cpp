@@ -403,11 +403,15 @@ void ZXmlItem::EndContents(bool attributes) {
     AskAhead(attribute);
     EndAttribute(attribute, release);
   };
-  // The values' heap texts lie elsewhere: each block is asked for when its
-  // item ends and let go TextsAhead such texts later, when its header (the
+  // The values' long heap texts lie elsewhere: each block is asked for when
+  // its item ends and let go TextsAhead such texts later, when its header (the
   // reference count, the allocator's size) and the allocator's header of the
   // block after it have come in.
+  // Short texts go at once: their blocks mostly go back to the
+  // allocator's caches, and holding them back made the benchmark
+  // document's drop slower.
   constexpr unsigned TextsAhead = 8;
+  constexpr int LongText = 60;
   ZChar* texts[TextsAhead] = {};
   unsigned slot = 0;
   // The nodes below die whole: their own destructors would only forget
@@ -422,7 +426,9 @@ void ZXmlItem::EndContents(bool attributes) {
     AskAhead(node);
     node->Name.~ZStringT();
     int length = 0;
-    if (ZChar* const text = node->Value.EndKeepingTextBlock(length)) {
+    if (ZChar* const text = node->Value.EndKeepingTextBlock(length); text && length < LongText) {
+      ZPrivate::ZStringHeap::Release(text);
+    } else if (text) {
       // The block's header and the allocator's one after it: a block is
       // mostly of the size made for its text, and a wrong guess costs a line.
       const char* const at = reinterpret_cast<const char*>(text);
