@@ -1,4 +1,7 @@
 // Conversions of strings to and from bytes: 8-bit ASCII, UTF-8, UTF-16.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <new>
 
@@ -31,7 +34,19 @@ int64 ZDecodeUTF8(const uint8* bytes, int64 count, ZChar* out) {
   int64 i = 0;
   while (i < count) {
     if (expected == 0) {
-      // Runs of plain ASCII without a zero byte, eight at a time.
+      // Runs of plain ASCII without a zero byte: sixteen at a time, each
+      // half widened with zeros, then eight at a time.
+#if defined(__SSE2__)
+      const __m128i zero = _mm_setzero_si128();
+      while (count - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, zero)))) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+        out += 16;
+        i += 16;
+      }
+#endif
       while (count - i >= 8) {
         uint64 word;
         std::memcpy(&word, bytes + i, 8);

@@ -1,6 +1,8 @@
 #include "data/ZEscapeConvertor.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -84,15 +86,18 @@ ZStringT<60> ZEscapeConvertor::ConvertEscapeSequencies(ZStringT<60> text) const 
   int first = 0;
   while (first < length && text[first] != u'&') ++first;
   if (first >= length) return text;
-  std::u16string out;
-  out.reserve(size_t(length));
-  for (int i = 0; i < first; ++i) out += text[i];
+  // Decoded in place: the text only gets shorter, and what is still to be
+  // read lies after what is written.
+  text.PrepareToModify();
+  ZChar* const units = text.GetWritableUnits();
+  int out = first;
   int i = first;
   while (i < length) {
-    const ZChar c = text[i];
-    if (c != u'&') {
-      out += c;
-      ++i;
+    if (units[i] != u'&') {
+      const int run = int(std::find(units + i, units + length, u'&') - (units + i));
+      std::memmove(units + out, units + i, size_t(run) * sizeof(ZChar));
+      out += run;
+      i += run;
       continue;
     }
     const Item* match = nullptr;
@@ -104,16 +109,23 @@ ZStringT<60> ZEscapeConvertor::ConvertEscapeSequencies(ZStringT<60> text) const 
         match = &Items[k];
     }
     if (!match) {
-      out += c;
+      units[out++] = u'&';
       ++i;
       continue;
     }
-    out += match->Character;
+    units[out++] = match->Character;
     // The character after the name goes unseen; at the end only what is
     // there goes.
     i += 1 + nameLength + 1;
   }
-  return ZStringT<60>(out.data(), int(out.size()));
+  text.SetModifiedLength(out);
+  // The storage a fresh copy of the result gets: inline when short, else a
+  // block of its size.
+  const bool fresh = out < ZStringT<60>::Capacity
+                         ? text.GetMode() == ZStringT<60>::Inline
+                         : ZPrivate::ZStringHeap::GetCapacity(units) == ZPrivate::ZStringHeap::BlockSizeFor(out);
+  if (!fresh) return ZStringT<60>(units, out);
+  return text;
 }
 
 ZStringT<60> ZEscapeConvertor::ConvertToXML(ZStringT<60> text) {

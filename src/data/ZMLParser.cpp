@@ -74,13 +74,20 @@ public:
   }
 
   void Text(ZStringT<60>& text) {
-    text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
-    text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
+    // Most texts have nothing to trim: they are not copied to find out.
+    if (text.IsEmpty()) return;
+    if (text[0] <= 32) text.CutOffFromBeginningT(ZStringT<60>::CutOffClassificators::Whitespace());
+    if (!text.IsEmpty() && text[text.GetLength() - 1] <= 32)
+      text.CutOffFromEndT(ZStringT<60>::CutOffClassificators::Whitespace());
     if (text.IsEmpty()) return;
     if (!Current)
       throw ZException("", ZStringFormatter("Text outside of any element. '{0}'").arg(text.GetSubString(0, 32)).GetString());
     Budget.Spend(2 * (int64(text.GetLength()) + 1));
-    if (!Current->Value.IsEmpty()) Current->Value.AppendString(" ");
+    if (Current->Value.IsEmpty()) {
+      Current->Value.AppendTaken(std::move(text));
+      return;
+    }
+    Current->Value.AppendString(" ");
     Current->Value.AppendString(text);
   }
 
@@ -361,29 +368,178 @@ private:
     return n > 0 && end - p > n && SameBytes(guess->Bytes, p, n) && Class(p[n]) != ClassWord;
   }
 
+  // What one look at a text's bytes tells: an "&" in them, whitespace
+  // other than single spaces, a byte from 0x80 on.
+  struct TextTraits {
+    bool Ampersand = false;
+    bool Collapse = false;
+    bool High = false;
+    // The whitespace bytes that follow whitespace: what collapsing drops.
+    int64 Removed = 0;
+  };
+
+#if defined(__SSE2__)
+  // Which of the sixteen bytes at p are whitespace.
+  static __m128i White(const uint8* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(32)), a);
+  }
+  // Which of the sixteen bytes at p are whitespace followed by whitespace
+  // (p[16] is read).
+  static __m128i WhitePairVector(const uint8* p) { return _mm_and_si128(White(p), White(p + 1)); }
+  static unsigned WhitePairs(const uint8* p) { return unsigned(_mm_movemask_epi8(WhitePairVector(p))); }
+  // Which of the sixteen bytes at p are a control character or a space
+  // followed by whitespace: where collapsing changes something (p[16] is
+  // read).
+  static unsigned OddWhitespace(const uint8* p) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned control = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, _mm_set1_epi8(31)), a)));
+    return control | WhitePairs(p);
+  }
+#endif
+
+  // The traits of [p, end), whose first and last bytes are no whitespace.
+  static TextTraits ScanText(const uint8* p, const uint8* end) {
+    TextTraits traits;
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&');
+    __m128i ampersands = _mm_setzero_si128(), high = _mm_setzero_si128();
+    // The pairs are counted in two 64-bit sums (no population count on the
+    // baseline target).
+    __m128i removed = _mm_setzero_si128();
+    unsigned odd = 0;
+    for (; end - p >= 17; p += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      odd |= OddWhitespace(p);
+      removed = _mm_add_epi64(removed, _mm_sad_epu8(_mm_and_si128(WhitePairVector(p), _mm_set1_epi8(1)), _mm_setzero_si128()));
+      ampersands = _mm_or_si128(ampersands, _mm_cmpeq_epi8(a, amp));
+      high = _mm_or_si128(high, a);
+    }
+    traits.Removed = _mm_cvtsi128_si64(removed) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(removed, removed));
+    traits.Ampersand = _mm_movemask_epi8(ampersands) != 0;
+    traits.Collapse = odd != 0;
+    traits.High = _mm_movemask_epi8(high) != 0;
+#endif
+    for (; p < end; ++p) {
+      const uint8 b = *p;
+      if (b == '&') traits.Ampersand = true;
+      if (b >= 0x80) traits.High = true;
+      const bool pair = b <= 32 && p + 1 < end && p[1] <= 32;
+      if (b < 32 || pair) traits.Collapse = true;
+      traits.Removed += pair;
+    }
+    return traits;
+  }
+
+  // The units that plain UTF-8 bytes decode to: one a sequence, two for a
+  // four-byte one.
+  static int64 CountUnits(const uint8* bytes, int64 n) {
+    int64 units = 0;
+    for (int64 i = 0; i < n; ++i) units += int64(int8(bytes[i]) >= -64) + int64(bytes[i] >= 0xF0);
+    return units;
+  }
+
+  // The first byte from p on that is no whitespace, or end.
+  static const uint8* WhitespaceEnd(const uint8* p, const uint8* end) {
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+      if (const unsigned solid = ~unsigned(_mm_movemask_epi8(White(p))) & 0xFFFFu) return p + std::countr_zero(solid);
+#endif
+    while (p < end && *p <= 32) ++p;
+    return p;
+  }
+
+  // Sixteen bytes from p to out as they are (bytes) or widened (units).
+  template <class T>
+  static void CopyBlock(T* out, const uint8* p) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(T) == 1) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), a);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(a, _mm_setzero_si128()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(a, _mm_setzero_si128()));
+    }
+#else
+    for (int k = 0; k < 16; ++k) out[k] = T(p[k]);
+#endif
+  }
+
+  // [p, end) with each whitespace run made one space, to out as bytes or
+  // as the units of ASCII bytes, never past room; where it ends. Whole
+  // blocks of sixteen go while at least sixteen places are left. Written texts break
+  // their lines every few dozen characters: the blocks between the breaks
+  // are copied whole.
+  template <class T>
+  static T* CollapseText(const uint8* p, const uint8* end, T* out, const T* room) {
+    while (p < end && out < room) {
+#if defined(__SSE2__)
+      while (end - p >= 17 && room - out >= 16) {
+        CopyBlock(out, p);
+        if (const unsigned odd = OddWhitespace(p)) {
+          const int at = std::countr_zero(odd);
+          out += at;
+          p += at;
+          break;
+        }
+        out += 16;
+        p += 16;
+      }
+      if (p == end) break;
+#endif
+      if (*p <= 32) {
+        *out++ = T(' ');
+        p = WhitespaceEnd(p + 1, end);
+      } else {
+        *out++ = T(*p++);
+      }
+    }
+    return out;
+  }
+
   // The text before the next "<" at open: whitespace runs collapsed to one
   // space, entity references decoded, reported unless it is all whitespace.
-  bool TakeText(const uint8* open) {
+  // Whitespace at either end is left out (the builder trims it after the
+  // references anyway, and none of them reads a space), so a text whose only
+  // whitespace is single spaces decodes straight from where it lies, into a
+  // string of its exact length.
+  // Between tags there is mostly whitespace alone: that is skipped here,
+  // in the reading loop, and only a text goes on to TakeWords.
+  [[gnu::always_inline]] bool TakeText(const uint8* open) {
     const uint8* p = P;
     while (p < open && *p <= 32) ++p;
     if (p == open) return true;
+    return TakeWords(p, open);
+  }
+
+  // The text from p, which is no whitespace, to open.
+  [[gnu::noinline]] bool TakeWords(const uint8* p, const uint8* open) {
     if (!Builder.GetCurrent()) return false;
-    std::string collapsed;
-    if (p > P) collapsed += ' ';
-    bool pending = false;
-    for (; p < open; ++p) {
-      if (*p <= 32) {
-        pending = true;
-        continue;
+    const uint8* end = open;
+    while (end[-1] <= 32) --end;
+    const TextTraits traits = ScanText(p, end);
+    ZStringT<60> text;
+    if (traits.Collapse && !traits.High) {
+      // ASCII: collapsed straight into the units.
+      const int64 units = (end - p) - traits.Removed;
+      text.PrepareToModifyAndResize(int(units));
+      ZChar* const out = text.GetWritableUnits();
+      text.SetModifiedLength(int(CollapseText(p, end, out, out + units) - out));
+    } else {
+      const uint8* bytes = p;
+      int64 n = end - p;
+      if (traits.Collapse) {
+        // Sixteen bytes of room past the end for a block copied whole.
+        const size_t room = size_t(n) + 16;
+        if (Scratch.size() < room) Scratch.resize(std::max(room, 2 * Scratch.size()));
+        bytes = Scratch.data();
+        n = CollapseText(p, end, Scratch.data(), Scratch.data() + Scratch.size()) - Scratch.data();
       }
-      if (pending) collapsed += ' ';
-      pending = false;
-      collapsed += char(*p);
+      const int64 units = traits.High ? CountUnits(bytes, n) : n;
+      text.PrepareToModifyAndResize(int(units));
+      text.SetModifiedLength(int(ZPrivate::ZDecodeUTF8(bytes, n, text.GetWritableUnits())));
     }
-    if (pending) collapsed += ' ';
-    const auto* bytes = reinterpret_cast<const uint8*>(collapsed.data());
-    ZStringT<60> text = MakeText(bytes, bytes + collapsed.size());
-    if (collapsed.find('&') != std::string::npos) text = Convertor.ConvertEscapeSequencies(text);
+    if (traits.Ampersand) text = Convertor.ConvertEscapeSequencies(std::move(text));
     Builder.Text(text);
     return true;
   }
@@ -514,6 +670,8 @@ private:
   ElementSlot* LastElement = nullptr;
   // The open elements' names as written.
   std::vector<std::pair<const uint8*, int64>> OpenNames;
+  // Texts whose whitespace is collapsed before decoding.
+  std::vector<uint8> Scratch;
 };
 
 }  // namespace ZLibraryInternals

@@ -107,6 +107,22 @@ void ZVariant::AppendString(const ZStringT<60>& text) {
   new (&mText) Text(std::move(taken));
 }
 
+void ZVariant::AppendTaken(ZStringT<60>&& text) {
+  // A block only the text holds, of the size a copy would be given: shared
+  // instead of copied, the same storage either way.
+  if (IsText() && mText.IsEmpty() && mText.GetMode() == Text::Literal && text.GetMode() == ZStringT<60>::Shared) {
+    const int n = text.GetLength();
+    const ZChar* units = text.GetUnits();
+    if (n >= Text::Capacity && ZPrivate::ZStringHeap::GetReferenceCount(units) == 1 &&
+        ZPrivate::ZStringHeap::GetCapacity(units) == ZPrivate::ZStringHeap::BlockSizeFor(n)) {
+      mText = text;
+      text = ZStringT<60>();
+      return;
+    }
+  }
+  AppendString(text);
+}
+
 void ZVariant::DecodeTextUTF8(const uint8* bytes, int64 count) {
   if (count > INT_MAX - 1) throw std::bad_alloc();
   if (count < Text::Capacity) {

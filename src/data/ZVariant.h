@@ -91,6 +91,21 @@ public:
       FreeBuffer();
   }
 
+  // Ends the value as its destructor does, except that a text on the heap
+  // keeps its reference: its units are returned for the caller to pass to
+  // ZPrivate::ZStringHeap::Release, with the text's length in length, null
+  // for anything else. The value is dead afterwards. Lets a walk that ends
+  // many values free their blocks a few values later, once it has asked
+  // for their memory.
+  ZChar* EndKeepingTextBlock(int& length) noexcept {
+    if (IsText() && mText.GetMode() == Text::Shared) {
+      length = mText.GetLength();
+      return mText.Storage.Heap;
+    }
+    this->~ZVariant();
+    return nullptr;
+  }
+
   // The empty text; a buffer is freed.
   void Clear() {
     // An empty text has nothing to let go, a number nothing but its place.
@@ -118,6 +133,10 @@ public:
 
   // Text values append; any other kind becomes the given text.
   void AppendString(const ZStringT<60>& text);
+  // The same, but an empty text value takes over a heap block that only
+  // text holds and that is of the size a copy would get, instead of
+  // copying it. text is left empty or as it was.
+  void AppendTaken(ZStringT<60>&& text);
   // Becomes the text of count UTF-8 bytes, decoded as ZStringT decodes them
   // (the document readers build values in place with it). On
   // std::bad_alloc the value is as before.

@@ -374,6 +374,41 @@ apart:
   release.Release(attribute);
 }
 
+// The values' long heap texts lie apart from their items: each block is
+// asked for when its item ends and let go Ahead such texts later, when its
+// header (the reference count, the allocator's size) and the allocator's
+// header of the block after it have come in. Out of the walk's loop, which
+// items without such a text go through as before (holding short texts back
+// as well made the benchmark document's drop slower).
+class ZPendingTexts {
+public:
+  ~ZPendingTexts() {
+    for (ZChar* text : Texts)
+      if (text) ZPrivate::ZStringHeap::Release(text);
+  }
+
+  // Takes over one reference to a heap text of length units.
+  [[gnu::noinline]] void Take(ZChar* text, int length) noexcept {
+    if (length < LongText) {
+      ZPrivate::ZStringHeap::Release(text);
+      return;
+    }
+    // A block is mostly of the size made for its text; a wrong guess costs
+    // a line.
+    const char* const at = reinterpret_cast<const char*>(text);
+    __builtin_prefetch(at - 16);
+    __builtin_prefetch(at + ZPrivate::ZStringHeap::BlockSizeFor(length));
+    if (ZChar* const due = std::exchange(Texts[Slot], text)) ZPrivate::ZStringHeap::Release(due);
+    Slot = (Slot + 1) % Ahead;
+  }
+
+private:
+  static constexpr unsigned Ahead = 8;
+  static constexpr int LongText = 60;
+  ZChar* Texts[Ahead] = {};
+  unsigned Slot = 0;
+};
+
 }  // namespace
 
 // A million attributes in a large document: nothing but the one link, the
@@ -403,6 +438,7 @@ void ZXmlItem::EndContents(bool attributes) {
     AskAhead(attribute);
     EndAttribute(attribute, release);
   };
+  ZPendingTexts pending;
   // The nodes below die whole: their own destructors would only forget
   // chains (writing memory that is about to go), so each ends its name,
   // value and attributes here and its memory goes back without them.
@@ -414,7 +450,8 @@ void ZXmlItem::EndContents(bool attributes) {
     }
     AskAhead(node);
     node->Name.~ZStringT();
-    node->Value.~ZVariant();
+    int length = 0;
+    if (ZChar* const text = node->Value.EndKeepingTextBlock(length)) pending.Take(text, length);
     release.Release(node);
   });
   if (attributes) mAttributes.DestroyAll(endAttribute);

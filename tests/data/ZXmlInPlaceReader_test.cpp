@@ -309,6 +309,60 @@ TEST(ZXmlInPlaceReader, CorpusReadsAsTheLineReader) {
   EXPECT_GT(files, 0);
 }
 
+// Long texts: whitespace collapsed, UTF-8 decoded and references decoded
+// in whole blocks. A reference, a multi-byte character, a line break as the
+// indented writer breaks lines (or as others do: CR LF, runs of spaces, a
+// lone tab) at every offset around the reader's sixteen-byte steps, in a
+// text alone, after another text of the same element and across the line
+// reader's blocks: each reads as the line reader reads it.
+TEST(ZXmlInPlaceReader, LongTextsReadAsTheLineReader) {
+  std::string words;
+  for (int i = 0; words.size() < 140; ++i) words += (i ? " w" : "w") + std::to_string(i);
+  const char* const odd[] = {"&amp;", "&LT;", "&#10;", "&amp", "&ampx", "&am", "&", " &quot; ", "&\xC3\xA0mp;",
+                             "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x8E\xB5", "&amp\xC3\xA9", "&amp\xF0\x9F\x8E\xB5",
+                             "\n\t\t", "\r\n", "  ", "\t", " \n ", "\n"};
+  const std::string padding(1000, ' ');
+  for (const char* o : odd) {
+    for (size_t at = 0; at <= 72; ++at) {
+      const std::string text = words.substr(0, at) + o + words.substr(at);
+      SCOPED_TRACE(text);
+      ExpectSameOutcome("<r><c>" + text + "</c></r>");
+      ExpectSameOutcome("<r>\n\t<c k=\"1\">\n\t\t" + text + "\n\t\t" + text + "\n\t</c>\n</r>\n");
+      ExpectSameOutcome("<r>" + text + "<c/>" + text + "</r>");
+      ExpectSameOutcome("<r>" + padding + "<c>" + text + text + "</c></r>");
+      // Whitespace or a reference alone, and a text at the document's end.
+      ExpectSameOutcome(std::string("<r><c>") + o + "</c><c> " + o + " </c></r>");
+      ExpectSameOutcome("<r>" + text);
+    }
+  }
+}
+
+// A long value with references, line feeds and multi-byte characters comes
+// back as it was written, in the indented form and the minimal one.
+TEST(ZXmlInPlaceReader, LongValuesReadBackAsWritten) {
+  std::string value;
+  for (int i = 0; value.size() < 3000; ++i)
+    value += "word" + std::to_string(i) + (i % 7 == 0 ? " & <\xC3\xA9\"'" : "") + (i % 11 == 0 ? "\n" : "") +
+             (i % 13 == 0 ? "\xE2\x82\xAC\xF0\x9F\x8E\xB5" : "") + " ";
+  value += "end";
+  ZXmlItem root("r");
+  auto* child = new ZXmlItem("c");
+  root.AddChild(child);
+  child->Value.SetTextUTF8(reinterpret_cast<const uint8*>(value.data()), int64(value.size()));
+  for (const char minimal : {char(0), char(1)}) {
+    ZMemoryStream stream;
+    root.SaveXML(stream, 0, minimal);
+    ExpectSameOutcome(Contents(stream));
+    stream.Seek(0, ZStream::Begin);
+    ZXmlItem read;
+    read.LoadXML(stream);
+    ASSERT_NE(read.GetChildren().GetFirst(), nullptr);
+    const ZVariant& loaded = read.GetChildren().GetFirst()->Value;
+    EXPECT_EQ(Units(loaded.GetString()), Units(child->Value.GetString())) << int(minimal);
+    EXPECT_EQ(loaded.GetHeldBytes(), child->Value.GetHeldBytes());
+  }
+}
+
 std::string Deflated(const std::string& bytes) {
   ZMemoryStream target;
   ZZLibStream deflater;
