@@ -232,18 +232,16 @@ void ZSpectralResynthesizeCleared(float* out, int n, int top, const double* magn
 
 // --- Frame lists ---------------------------------------------------------------------------
 
-ZSpectralFrameList::ZSpectralFrameList(ZAudioPlugin& owner) : mOwner(owner) {
-  mGrowEvent.Add(this, &ZSpectralFrameList::OnGrowRequest);
-}
-
-ZSpectralFrameList::~ZSpectralFrameList() = default;
-
-void ZSpectralFrameList::Setup(int channels, int size, int count) {
+void ZSpectralFrameList::Setup(int channels, int size) {
   channels = std::max(channels, 0);
   size = std::max(size, 0);
+  const int count = std::max(Limit, 1);
   const bool relaid = channels != mChannels || size != mSize;
   mChannels = channels;
   mSize = size;
+  // A lower rate needs fewer: the frames beyond go, so that an instance
+  // set up again holds what a new one holds.
+  if (mFrames.GetCount() > count) mFrames.DeleteAllFrom(count, 0);
   const int written = relaid ? mFrames.GetCount() : std::min(mWritten.load(std::memory_order_relaxed), mFrames.GetCount());
   for (int i = 0; i < mFrames.GetCount(); ++i) {
     Frame& frame = *mFrames[i];
@@ -252,32 +250,12 @@ void ZSpectralFrameList::Setup(int channels, int size, int count) {
       for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
   }
   mWritten.store(0, std::memory_order_relaxed);
-  GrowLocked(count);
-}
-
-void ZSpectralFrameList::Request(int count) noexcept {
-  count = std::min(count, Limit);
-  if (count <= mFrames.GetCount()) return;
-  int32 requested = mRequested.load(std::memory_order_relaxed);
-  while (requested < count &&
-         !mRequested.compare_exchange_weak(requested, count, std::memory_order_relaxed)) {
-  }
-  mGrowEvent.ExecuteOnceNoCheck(ZEventProcessor::Global, ZOnNotifyParams());
-}
-
-void ZSpectralFrameList::Grow(int count) {
-  count = std::min(count, std::max(Limit, 1));
-  if (count <= mFrames.GetCount()) return;
-  // The frames are made before the locks are taken, so blocks pause only
-  // for the pointers to be appended. Set-ups run on this thread too, so
-  // the layout stays as it is meanwhile.
-  ZList<Frame, 0> fresh;
-  for (int i = mFrames.GetCount(); i < count; ++i) fresh.Add(MakeFrame());
-  ZLockerT<1> processing(mOwner.GetProcessingLock(), true, 1);
-  ZLockerT<1> state(mOwner.GetStateLock(), true, 1);
   mFrames.AllocateUp(count);
-  for (int i = 0; i < fresh.GetCount(); ++i) mFrames.Add(fresh[i]);
-  fresh.Clear(1, 0);  // now held by the list
+  while (mFrames.GetCount() < count) {
+    std::unique_ptr<Frame> frame(MakeFrame());
+    mFrames.Add(frame.get());
+    frame.release();
+  }
 }
 
 ZSpectralFrameList::Frame* ZSpectralFrameList::MakeFrame() const {
@@ -286,17 +264,6 @@ ZSpectralFrameList::Frame* ZSpectralFrameList::MakeFrame() const {
   for (int c = 0; c < mChannels; ++c) std::fill_n(frame->GetChannel(c), mSize, 0.0f);
   return frame.release();
 }
-
-void ZSpectralFrameList::GrowLocked(int count) {
-  count = std::min(count, std::max(Limit, 1));
-  while (mFrames.GetCount() < count) {
-    std::unique_ptr<Frame> frame(MakeFrame());
-    mFrames.Add(frame.get());
-    frame.release();
-  }
-}
-
-void ZSpectralFrameList::OnGrowRequest(ZOnNotifyParams&) { Grow(mRequested.exchange(0, std::memory_order_relaxed)); }
 
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,
                           const float* spectrum, int half, double sampleRate, bool pitchDetector, double& largest,

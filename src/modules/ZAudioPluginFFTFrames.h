@@ -283,23 +283,24 @@ void ZSpectralResynthesize(float* out, int half, const double* magnitudes, const
 void ZSpectralResynthesizeCleared(float* out, int n, int top, const double* magnitudes, const double* phases);
 
 // The past spectra a spectral module keeps (each its channels of N floats).
-// The list only grows, and only on the main thread: the audio thread uses
-// the frames it holds and asks for more through Request, which the user
-// interface tick answers (Grow under the owner's processing and state
-// locks, so no block runs meanwhile), up to Limit frames.
-class ZSpectralFrameList : public ZEventTarget {
+// Set-up makes every frame the module may ever use (Limit), so that a
+// longer delay or history is met at the very next frame: were the list
+// grown later, on a timer, what a block sounds like would depend on when
+// the host's timers ran (an offline render runs none).
+class ZSpectralFrameList {
 public:
   using Frame = ZArrayOfBussesT<float, 8>;
 
-  explicit ZSpectralFrameList(ZAudioPlugin& owner);
-  ~ZSpectralFrameList() override;
+  ZSpectralFrameList() = default;
+  ZSpectralFrameList(const ZSpectralFrameList&) = delete;
+  ZSpectralFrameList& operator=(const ZSpectralFrameList&) = delete;
 
-  // Set-up (the owner's locks held): every frame held made channels x
-  // size and zeroed, then at least count frames (at most Limit). Frames
-  // of an unchanged layout that nobody wrote since the last set-up are
-  // zero already and are left alone: with a long ring, zeroing them all
-  // made every set-up cost milliseconds.
-  void Setup(int channels, int size, int count);
+  // Set-up (main thread, the owner's locks held; allocates): exactly Limit
+  // frames, each channels x size and zeroed. Frames of an unchanged layout
+  // that nobody wrote since the last set-up are zero already and are left
+  // alone: with a long ring, zeroing them all made every set-up cost
+  // milliseconds.
+  void Setup(int channels, int size);
   // Frames held. Audio thread or main thread.
   int GetCount() const { return mFrames.GetCount(); }
   const float* Get(int frame, int channel) const { return mFrames[frame]->GetChannel(channel); }
@@ -309,32 +310,19 @@ public:
     if (frame >= mWritten.load(std::memory_order_relaxed)) mWritten.store(frame + 1, std::memory_order_relaxed);
     return mFrames[frame]->GetChannel(channel);
   }
-  // Audio thread: count frames are wanted (at most Limit); queues the
-  // growth for the user-interface tick when the list holds fewer. Never
-  // waits or allocates.
-  void Request(int count) noexcept;
-  // Main thread: grows to count frames (at most Limit), new frames zeroed;
-  // takes the owner's processing and state locks (waiting).
-  void Grow(int count);
 
-  // The most frames the list grows to (at least 1).
+  // The frames set-up makes (at least 1).
   int Limit = 1;
 
 private:
-  void OnGrowRequest(ZOnNotifyParams& params);
-  // Appends frames up to count; the caller holds the locks.
-  void GrowLocked(int count);
   // A zeroed frame of the current layout.
   Frame* MakeFrame() const;
 
-  ZAudioPlugin& mOwner;
   ZList<Frame, 0> mFrames;
   int32 mChannels = 0;
   int32 mSize = 0;
-  std::atomic<int32> mRequested{0};
   // Frames from this index on were not written since the last set-up.
   std::atomic<int32> mWritten{0};
-  ZEvent<ZOnNotifyParams> mGrowEvent;
 };
 
 // One channel's analysis for the phase vocoder of the spectral modules:

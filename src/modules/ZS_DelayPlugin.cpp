@@ -207,7 +207,7 @@ void SquareRoots(double* __restrict to, const double* __restrict from, int count
 
 }  // namespace
 
-ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mRing(*this) {
+ZS_DelayPlugin::ZS_DelayPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
   InitializePluginID(ZStringT<60>("Quenlar"), ZStringT<60>("Delay"));
   SetLFOCount(4);
   SetMultiParameterCount(32);
@@ -363,10 +363,10 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   for (ZStaticList<int32, 0>* list : {&mPlacedStarts, &mPlacedEnds, &mPlacedMoves}) list->SetCountZeroIfChanged(half);
   for (ZStaticList<double, 0>* list : {&mPlacedDeltas, &mPlacedGains}) list->SetCountZeroIfChanged(half);
 
-  // The ring: at most 10 s of delay, sized for the "Delay" in force.
+  // The ring: 10 s of delay, the most any "Delay", sync or host tempo asks.
   const int hop = std::max(SpectralHop, 1);
   mRing.Limit = LayDelay(int(MaximumDelay * rate), hop, INT_MAX).Length;
-  mRing.Setup(channels, n, LayDelay(int(rate * Delay.GetProcessingValue()), hop, INT_MAX).Length);
+  mRing.Setup(channels, n);
   mWrite = 0;
   mRandom.State = 0;
 
@@ -430,7 +430,6 @@ void ZS_DelayPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int siz
   // a synced echo lands on the beat at every rate rather than up to a hop
   // early, its error adding up over the repeats.
   const int delay = GetDelaySamples(GetMIDIState());
-  mRing.Request(LayDelay(delay, hop, INT_MAX).Length);
   const ZSDelayLayout lay = LayDelay(delay, hop, mRing.GetCount());
   const int ring = lay.Length, rest = n >= 4 ? lay.Rest : 0;
   mRingSize = lay.Frames;

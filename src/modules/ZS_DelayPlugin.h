@@ -8,10 +8,9 @@
 //
 // The delay line is a ring of past spectra, one frame per hop; a delay
 // beyond whole frames blends two frames, each turned in phase onto the
-// delay, so that echoes keep time. It only
-// grows, on the user-interface tick (ZSpectralFrameList), up to 10 s of
-// delay; meanwhile a frame uses the frames the ring holds. Set-up sizes it
-// for the "Delay" in force.
+// delay, so that echoes keep time. Set-up makes the whole ring, 10 s of
+// delay (ZSpectralFrameList): a longer delay, from "Delay", the sync or
+// the host's tempo, is met at the next frame whatever the host's timing.
 //
 // Threads: construction, InitializePluginFeatures, SetupBasicPlugin and
 // Store on the main thread (they allocate; Store throws what documents

@@ -24,7 +24,7 @@ float ZSTransformerLargestAbs(const float* x, int n) {
 
 }  // namespace
 
-ZS_TransformerPlugin::ZS_TransformerPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params), mHistory(*this) {
+ZS_TransformerPlugin::ZS_TransformerPlugin(const ZPluginCreateParams& params) : ZAudioPlugin(params) {
   InitializePluginID(ZStringT<60>("Brastel"), ZStringT<60>("Pitch Shift"));
   SetLFOCount(4);
   SetMultiParameterCountOverride(64);
@@ -200,7 +200,7 @@ void ZS_TransformerPlugin::SetupBasicPlugin() {
   }
   const int hop = std::max(SpectralHop, 1);
   mHistory.Limit = std::max(int(MaximumLength * rate) / hop, 1);
-  mHistory.Setup(channels, n, std::max(int(Length.GetProcessingValue() * rate) / hop, 1));
+  mHistory.Setup(channels, n);
   mWrite = 0;
   mRandom.State = 0;
   ZSpectralSetupAnalyzer(*this, Analyzer);
@@ -298,7 +298,6 @@ void ZS_TransformerPlugin::ProcessBasicPlugin(float** inputs, float** outputs, i
 
   int history = int(Length.GetProcessingValue() * rate) / hop;
   if (history < 1) history = 1;
-  mHistory.Request(history);
   history = std::min(history, mHistory.GetCount());
   mHistorySize = history;
   mWrite %= history;

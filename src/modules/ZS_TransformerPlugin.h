@@ -10,9 +10,8 @@
 // frame to frame. "Keep below pitch" and "Kill below pitch" (at most one
 // on after an edit) spare or drop the peaks below the detected pitch.
 //
-// The smearing history only grows, on the user-interface tick
-// (ZSpectralFrameList), up to 1 s; meanwhile a frame uses the frames it
-// holds. Set-up sizes it for the "Length" in force.
+// Set-up makes the whole smearing history, 1 s (ZSpectralFrameList): a
+// longer "Length" is met at the next frame whatever the host's timing.
 //
 // Threads: construction, InitializePluginFeatures, SetupBasicPlugin and
 // Store on the main thread (they allocate; Store throws what documents

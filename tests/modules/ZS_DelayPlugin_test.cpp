@@ -166,14 +166,6 @@ TEST_F(SpectralDelayTest, ASynchronisedEchoKeepsTheBeatAtEveryRate) {
     plugin.Sync.Update();
     host.Transport.Tempo = 120;
     plugin.Setup();
-    // The ring grows to the synchronised length on the user-interface tick
-    // (blocks of silence would find the module asleep); the set-up then
-    // clears what the warming blocks wrote.
-    ZHostBuffers warm(1, 2, 8192), ignored(1, 2, 8192);
-    warm.FillAll(0.1f);
-    host.ProcessBlock(warm.Get(), ignored.Get(), 8192);
-    ZTestDrainUi();
-    plugin.Setup();
     const int delay = int(rate / 2), first = 100 + plugin.GetLatency();
     std::vector<float> click(size_t(first + 5 * delay), 0.0f);
     click[100] = 1.0f;
@@ -480,34 +472,69 @@ TEST_F(SpectralDelayTest, AFormantShiftMovedBetweenBlocksActsAsInTheKeepingPath)
   }
 }
 
-TEST_F(SpectralDelayTest, ALongerDelayIsMetOnTheUserInterfaceTickUpToTenSeconds) {
+TEST_F(SpectralDelayTest, TheWholeRingIsMadeAtSetUpSoALongerDelayIsMetAtTheNextBlock) {
   SpectralDelay& plugin = Open(48000);
-  const int held = plugin.GetRingFramesHeld();
-  // 23 frames and 224 samples: a frame more for the blend.
-  EXPECT_EQ(held, 12000 / 512 + 1);
+  // Ten seconds and a frame more for the blend, whatever "Delay" holds.
+  EXPECT_EQ(plugin.GetRingFramesHeld(), 480000 / 512 + 1);
   ZHostBuffers in(1, 2, 512), out(1, 2, 512);
   in.FillAll(0.1f);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(plugin.GetRingSize(), 12000 / 512);
   plugin.Delay.SetEditedAndProcessing(2.0);
   const long long before = ZTestThreadAllocations();
   Host.ProcessBlock(in.Get(), out.Get(), 512);
   EXPECT_EQ(ZTestThreadAllocations() - before, 0);
-  // Meanwhile the frames held serve.
-  EXPECT_EQ(plugin.GetRingSize(), held);
-  ZTestDrainUi();
-  EXPECT_EQ(plugin.GetRingFramesHeld(), 96000 / 512 + 1);
-  Host.ProcessBlock(in.Get(), out.Get(), 512);
   EXPECT_EQ(plugin.GetRingSize(), 96000 / 512);
   // The host tempo may ask for more than the parameter allows: the
   // synchronised length at 2 beats per minute gives far more than 10 s.
   plugin.Sync.Enabled.SetOn(true);
   Host.Transport.Tempo = 2;
-  for (int i = 0; i < 2; ++i) Host.ProcessBlock(in.Get(), out.Get(), 512);
-  ZTestDrainUi();
-  EXPECT_EQ(plugin.GetRingFramesHeld(), 480000 / 512 + 1);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
   // Beyond the ring every frame held is a whole frame of delay.
   EXPECT_EQ(plugin.GetRingSize(), 480000 / 512 + 1);
+}
+
+// A render whose delay grows a tenth of the way in, once with the
+// user-interface tick run after every block and once with none (as an
+// offline export runs): the same sound, bit for bit. The delay grows by
+// "Delay", and, synchronised as a new instance is, by the host's tempo
+// falling. A ring grown on the tick left the render without it at the
+// shorter delay.
+TEST_F(SpectralDelayTest, ALongerDelaySoundsTheSameWithOrWithoutTheTick) {
+  for (bool synchronised : {false, true}) {
+    SCOPED_TRACE(synchronised ? "the host's tempo falls" : "\"Delay\" grows");
+    std::vector<std::vector<float>> renders;
+    for (bool tick : {true, false}) {
+      ZRecordingHost host;
+      SpectralDelay& plugin = host.Open(std::make_unique<SpectralDelay>(), 48000, 2, 2);
+      plugin.Sync.Enabled.SetOn(synchronised);
+      plugin.Delay.SetEditedAndProcessing(0.25);
+      plugin.DryWet.SetEditedAndProcessing(1.0);
+      host.Transport.Tempo = 120;
+      plugin.Setup();
+      ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+      std::vector<float> left;
+      for (int block = 0; block < 400; ++block) {
+        if (block == 40 && synchronised) host.Transport.Tempo = 40;
+        if (block == 40 && !synchronised) plugin.Delay.SetEditedAndProcessing(1.5);
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < 512; ++i) in.Channel(0, c)[i] = float(0.3 * std::sin(0.02 * (block * 512 + i) + c));
+        host.ProcessBlock(in.Get(), out.Get(), 512);
+        if (tick) ZTestDrainUi();
+        left.insert(left.end(), out.Channel(0, 0), out.Channel(0, 0) + 512);
+      }
+      renders.push_back(std::move(left));
+    }
+    ASSERT_EQ(renders[0].size(), renders[1].size());
+    double energy = 0.0;
+    size_t differing = 0;
+    for (size_t i = 0; i < renders[0].size(); ++i) {
+      differing += renders[0][i] != renders[1][i];
+      energy += double(renders[0][i]) * renders[0][i];
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(energy, 1.0);
+  }
 }
 
 TEST_F(SpectralDelayTest, EveryParameterAutomatedAllocatesNothingAndWaitsForNoLock) {
@@ -569,9 +596,8 @@ TEST_F(SpectralDelayTest, TheEditorSwitchesAndGraphsAreStored) {
 
 // Blocks on an audio thread while the editor side changes a graph and the
 // delay: the audio side only tries the graphs' lock. Between bursts of
-// blocks the user-interface tick grows the ring (the test executable runs
-// without the framework's event lock, so the tick and the blocks take
-// turns here).
+// blocks the user-interface tick runs (the test executable runs without
+// the framework's event lock, so the tick and the blocks take turns here).
 TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
   SpectralDelay& plugin = Open(48000);
   std::atomic<int> allowed{0}, done{0};
@@ -597,12 +623,13 @@ TEST_F(SpectralDelayTest, GraphsAndDelayChangeWhileBlocksRun) {
     ZTestUiTick();
   }
   audio.join();
-  // Blocks that met an edit in progress passed dry; these find the lock
-  // free and ask for the whole ring.
+  // Blocks that met an edit in progress passed dry; this one finds the
+  // lock free and take the last delay, the longest the parameter allows,
+  // from the ring set-up made.
   ZHostBuffers in(1, 2, 1024), out(1, 2, 1024);
   Host.ProcessBlock(in.Get(), out.Get(), 1024);
-  ZTestDrainUi();
   EXPECT_EQ(plugin.GetRingFramesHeld(), int(48000 * 10.0) / 512 + 1);
+  EXPECT_EQ(plugin.GetRingSize(), int(48000 * 10.0) / 512);
 }
 
 // The grid's form: the Basic factories' modules inside a host plug-in,

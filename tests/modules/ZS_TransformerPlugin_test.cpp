@@ -196,16 +196,19 @@ TEST_F(TransformerTest, EveryParameterAutomatedAllocatesNothingAndWaitsForNoLock
   for (int i = 0; i < 480; ++i) ASSERT_TRUE(std::isfinite(out.Channel(0, 1)[i]));
 }
 
-TEST_F(TransformerTest, ALongerHistoryIsMetOnTheUserInterfaceTickUpToOneSecond) {
+// The whole second of history is made at set-up: a longer "Length" is
+// met at the next block, with no user-interface tick between.
+TEST_F(TransformerTest, ALongerHistoryIsMetAtTheNextBlockUpToOneSecond) {
   Transformer& plugin = Open(48000);
-  EXPECT_EQ(plugin.GetHistoryFramesHeld(), 4800 / 512);
+  EXPECT_EQ(plugin.GetHistoryFramesHeld(), 48000 / 512);
   ZHostBuffers in(1, 2, 512), out(1, 2, 512);
   in.FillAll(0.1f);
-  plugin.Length.SetEditedAndProcessing(1.0);
   Host.ProcessBlock(in.Get(), out.Get(), 512);
   EXPECT_EQ(plugin.GetHistorySize(), 4800 / 512);
-  ZTestDrainUi();
+  plugin.Length.SetEditedAndProcessing(1.0);
+  const long long before = ZTestThreadAllocations();
   Host.ProcessBlock(in.Get(), out.Get(), 512);
+  EXPECT_EQ(ZTestThreadAllocations() - before, 0);
   EXPECT_EQ(plugin.GetHistorySize(), 48000 / 512);
 }
 
