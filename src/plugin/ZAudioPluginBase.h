@@ -21,6 +21,7 @@
 // acquire lock." when a lock cannot be taken.
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "core/ZChainList.h"
 #include "core/ZEvent.h"
@@ -480,13 +481,20 @@ public:
   // Host automation: the edited value of host parameter index, and its
   // processing value at the host sample offset of the coming block (at once
   // for stepped parameters and in the first block after a set-up). Only
-  // tries the parameter, processing and state locks and drops the value
-  // when one is busy. Either thread; allocates nothing; catches all.
+  // tries the parameter, processing and state locks; a value that finds one
+  // busy is kept (the newest per record) and applied at the start of the
+  // next block (ApplyKeptHostAutomation). A NaN value is ignored. Any thread,
+  // several at once; allocates nothing; catches all.
   void ProcessHostAutomationRequest(int offset, int index, double value);
+  // Applies the kept host values at offset 0, each as a request of its own
+  // (one that finds a lock busy again stays kept unless a newer one came).
+  // Audio thread, at the start of a block before its locks are taken; no
+  // allocation, never waits; catches all.
+  void ApplyKeptHostAutomation();
   // Drops the pending ramp of one parameter. Waits for the state lock.
   void RemoveAutomationEventsForParameter(int index);
-  // Drops every ramp (processing values stay) and tops the ramp pool up to
-  // one state per registry record.
+  // Drops every ramp (processing values stay) and tops the ramp pool and
+  // the kept host values up to one per registry record.
   // Waits for the state lock; allocates only when the registry grew. Main
   // thread (set-up, registry builds).
   void InterpolationClear();
@@ -761,6 +769,20 @@ protected:
   // EndOfBlock without ramps. State lock held.
   int64 GetNextAutomationPosition() const;
   bool mEndOfBlockEventPending = false;
+  // Host values whose request found a lock busy, one slot per registry
+  // record holding the value's bits, NoKeptValue when none. Slots are
+  // replaced only by bigger ones and kept until the plug-in goes, since a
+  // request on another thread may still hold an older set.
+  struct KeptHostValues {
+    int32 Count = 0;
+    std::unique_ptr<std::atomic<uint64>[]> Values;
+  };
+  static constexpr uint64 NoKeptValue = ~uint64(0);
+  std::atomic<KeptHostValues*> mKeptHostValues{nullptr};
+  std::vector<std::unique_ptr<KeptHostValues>> mKeptHostValueSets;  // main thread
+  std::atomic<bool> mAnyKeptHostValue{false};
+  // The request under the locks it tries: false when one was busy.
+  bool TryHostAutomationRequest(int offset, int index, double value);
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
 

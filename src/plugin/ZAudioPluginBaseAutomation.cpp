@@ -3,6 +3,7 @@
 // reports of edited values to the host with touch gestures, and the
 // event-split road that drives the ramps and the queued MIDI per block.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,9 @@
 namespace {
 using State = ZAudioPluginBase::InterpolationState;
 using Chain = ZChainListT<State, 1>;
+
+// Kept host values cross threads without a lock.
+static_assert(std::atomic<uint64>::is_always_lock_free);
 
 // Values closer than this count as unchanged.
 constexpr double ChangeThreshold = 1e-8;
@@ -186,6 +190,19 @@ void ZAudioPluginBase::InterpolationClear() {
   // One state per record: a ramp per parameter at most, so scheduling never
   // runs out and never allocates.
   while (GetPooledInterpolationCount() < GetAutomatonCount()) mFreeInterpolations.AddLast(new State);
+  // Kept host values stay: a request that met this set-up's locks applies
+  // after it. A bigger set takes over the values of the one before.
+  const KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  const int32 count = GetAutomatonCount();
+  if (kept && kept->Count >= count) return;
+  auto grown = std::make_unique<KeptHostValues>();
+  grown->Count = count;
+  grown->Values = std::make_unique<std::atomic<uint64>[]>(size_t(count));
+  for (int32 i = 0; i < count; ++i)
+    grown->Values[i].store(kept && i < kept->Count ? kept->Values[i].load(std::memory_order_acquire) : NoKeptValue,
+                           std::memory_order_relaxed);
+  mKeptHostValues.store(grown.get(), std::memory_order_release);
+  mKeptHostValueSets.push_back(std::move(grown));
 }
 
 const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {
@@ -274,16 +291,50 @@ void ZAudioPluginBase::InterpolationFinish() {
 // --- Host automation --------------------------------------------------------------------
 
 void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
+  if (std::isnan(value)) return;
+  KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  std::atomic<uint64>* slot = kept && index >= 0 && index < kept->Count ? &kept->Values[index] : nullptr;
+  // Cleared before the tries: a value kept while this request holds the
+  // locks came after it and stays.
+  if (slot) slot->store(NoKeptValue, std::memory_order_release);
+  if (TryHostAutomationRequest(offset, index, value) || !slot) return;
+  slot->store(std::bit_cast<uint64>(value), std::memory_order_release);
+  mAnyKeptHostValue.store(true, std::memory_order_release);
+}
+
+void ZAudioPluginBase::ApplyKeptHostAutomation() {
+  if (!mAnyKeptHostValue.load(std::memory_order_relaxed)) [[likely]]
+    return;
+  // Cleared first: a value kept during the pass sets the mark again.
+  if (!mAnyKeptHostValue.exchange(false, std::memory_order_acq_rel)) return;
+  KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  if (!kept) return;
+  for (int32 i = 0; i < kept->Count; ++i) {
+    std::atomic<uint64>& slot = kept->Values[i];
+    if (slot.load(std::memory_order_relaxed) == NoKeptValue) continue;
+    const uint64 bits = slot.exchange(NoKeptValue, std::memory_order_acq_rel);
+    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits))) continue;
+    // Still busy: kept again unless a newer value came meanwhile, and the
+    // rest wait as they are.
+    uint64 none = NoKeptValue;
+    slot.compare_exchange_strong(none, bits, std::memory_order_acq_rel);
+    mAnyKeptHostValue.store(true, std::memory_order_release);
+    return;
+  }
+}
+
+bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
   ZTryLocker parameters(mParameterLock, 0);
-  if (!parameters.IsHeld()) return;
+  if (!parameters.IsHeld()) return false;
   ZTryLocker processing(GetProcessingLock(), 0);
-  if (!processing.IsHeld()) return;
+  if (!processing.IsHeld()) return false;
   // Scheduling needs the state lock as well: tried here, so that the audio
   // thread never waits for it.
   ZTryLocker state(GetStateLock(), 1);
-  if (!state.IsHeld()) return;
+  if (!state.IsHeld()) return false;
+  bool taken = true;
   ZGuard("ZAudioPluginBase::ProcessHostAutomationRequest", [&] {
     // Through a facade only the host-visible records; a hosted plug-in
     // takes any record.
@@ -295,7 +346,9 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
     ZPlugin* plugin = parameter.GetPlugin();
     auto* owner = plugin && plugin != static_cast<ZPlugin*>(this) ? dynamic_cast<ZAudioPluginBase*>(plugin) : nullptr;
     if (owner) {
-      owner->ProcessHostAutomationRequest(offset, parameter.GetHostIndex(), value);
+      // Kept here when the hosted plug-in is busy: its own blocks may not
+      // run through its entry.
+      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value);
       return;
     }
     if (!parameter.SetParameterEdited(value)) return;
@@ -306,6 +359,7 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
     }
     ScheduleAutomationEventLocked(offset, index, value);
   });
+  return taken;
 }
 
 // --- Reports to the host -------------------------------------------------------------------

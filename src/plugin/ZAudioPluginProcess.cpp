@@ -369,6 +369,9 @@ void ZAudioPlugin::WakeUp() {
 void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (samples < 0) return;
   ZNoWaitScope noWait;  // the audio thread waits for no lock
+  // Host values that met a busy lock, before the block's locks are taken
+  // (their requests try the same locks).
+  ApplyKeptHostAutomation();
   bool done = false;
   {
     const uint32 self = ZCurrentThreadID();

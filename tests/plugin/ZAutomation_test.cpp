@@ -14,6 +14,7 @@
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
 #include "support/ZTestClock.h"
+#include "support/ZThreadWatch.h"
 
 namespace {
 
@@ -520,18 +521,66 @@ TEST_F(AutomationTest, SteppedParametersAndTheFirstBlockTakeHostValuesAtOnce) {
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
 }
 
-TEST_F(AutomationTest, HostAutomationIsDroppedWhileALockIsBusy) {
+// A host value that meets a busy lock (a save holds the processing and
+// state locks) is kept, not lost: blocks that find the plug-in still busy
+// keep it, the first block after the release applies it, and neither waits
+// or allocates.
+TEST_F(AutomationTest, HostAutomationMeetingABusyLockAppliesAtTheNextBlock) {
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
   ZSynchronizer* locks[] = {&Plugin.GetParameterLock(), &Plugin.GetProcessingLock(), &Plugin.GetStateLock()};
-  for (ZSynchronizer* lock : locks) {
+  Plugin.SubBlocks.reserve(64);  // the test's own record allocates nothing in the blocks
+  for (int l = 0; l < 3; ++l) {
+    SCOPED_TRACE(l);
+    Plugin.A.Reset(0.2);
+    ZThreadWatchCount done;
     {
-      ZBusyLock busy(*lock);
+      ZBusyLock busy(*locks[l]);
       Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
+      EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.2);
+      EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+      const ZThreadWatchCount before = ZThreadWatchRead();
+      Host.ProcessBlock(in.Get(), out.Get(), 64);
+      done = ZThreadWatchRead() - before;
+      EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.2);
     }
-    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.2);
-    EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+    const ZThreadWatchCount before = ZThreadWatchRead();
+    Host.ProcessBlock(in.Get(), out.Get(), 64);
+    const ZThreadWatchCount applied = ZThreadWatchRead() - before;
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+    EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+    for (const ZThreadWatchCount& count : {done, applied}) {
+      EXPECT_EQ(count.Allocations(), 0) << count.Describe();
+      EXPECT_EQ(count.Waits(), 0) << count.Describe();
+    }
   }
-  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
-  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+}
+
+// The newest host value wins: a later kept one replaces an earlier, and a
+// later one that gets through replaces a kept one for good.
+TEST_F(AutomationTest, TheNewestHostValueWinsOverAKeptOne) {
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  {
+    ZBusyLock busy(Plugin.GetStateLock());
+    Plugin.ProcessHostAutomationRequest(10, IA, 0.6);
+    Plugin.ProcessHostAutomationRequest(20, IA, 0.7);
+    Plugin.ProcessHostAutomationRequest(20, IB, 0.9);
+  }
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.7);
+  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9);
+
+  {
+    ZBusyLock busy(Plugin.GetStateLock());
+    Plugin.ProcessHostAutomationRequest(10, IA, 0.4);
+  }
+  // With the block that follows, through the host's own events.
+  Host.QueueAutomation(10, IA, 0.3);
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.3);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
 }
 
 // A plug-in hosting an AutoPlugin whose records it imports under "Band 2".

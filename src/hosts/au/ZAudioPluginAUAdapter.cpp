@@ -643,9 +643,10 @@ OSStatus ZAudioPluginAUAdapter::SetParameter(AudioUnitParameterID id, AudioUnitS
                                              AudioUnitParameterValue value, UInt32 offset) {
   ZAudioPlugin* plugin = GetPlugin();
   if (scope != kAudioUnitScope_Global || !plugin) return kAudioUnitErr_InvalidParameter;
+  // With the state lock busy the count is not known: the request goes on,
+  // to be kept and checked when it applies.
   const int count = ZAUTryParameterCount(*plugin);
-  if (count < 0) return noErr;
-  if (id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
+  if (count >= 0 && id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
   // Not a number counts as 0.
   const double v = value >= 1.0f ? 1.0 : value > 0.0f ? double(value) : 0.0;
   plugin->ProcessHostAutomationRequest(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v);

@@ -419,7 +419,7 @@ TEST(AUAdapter, LatencyIsReportedInSecondsAndBooleansAsBooleans) {
   CFRelease(info.unitName);
 }
 
-TEST(AUAdapter, ABusyStateLockReadsZeroAndDropsTheChange) {
+TEST(AUAdapter, ABusyStateLockReadsZeroAndKeepsTheChangeForTheNextRender) {
   Host host;
   ASSERT_EQ(host.Initialize(), noErr);
   host.Effect().Gain.SetParameterEdited(0.75);
@@ -437,8 +437,9 @@ TEST(AUAdapter, ABusyStateLockReadsZeroAndDropsTheChange) {
   EXPECT_EQ(AudioUnitSetParameter(host.Unit, 0, kAudioUnitScope_Global, 0, 0.1f, 0), noErr);
   stage = 2;
   holder.join();
-  ASSERT_EQ(host.Render(32), noErr);
   EXPECT_NEAR(host.Effect().Gain.GetParameterEdited(), 0.75, 1e-9);
+  ASSERT_EQ(host.Render(32), noErr);
+  EXPECT_NEAR(host.Effect().Gain.GetParameterEdited(), 0.1, 1e-7);
 }
 
 TEST(AUAdapter, AFailedCreationAnswersLikeACaughtException) {
