@@ -137,7 +137,7 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
     float** outputs = OutputPointers.GetData();
     const bool ok = ZGuard("ZAudioPluginModular::Processor::Process plugin", [&] {
       if (!bypassed && inputs) Slot.ProcessMetersSrc(inputs, n, C);
-      module.Full_Process(inputs, outputs, n, Host.GetTransportCache());
+      module.Full_Process(inputs, outputs, n, Host.GetMIDIState());
       if (Slot.Mute) clearOutputs();
       if (!bypassed) Slot.ProcessMetersDst(outputs, n, C);
     });
@@ -300,7 +300,7 @@ int ZAudioPluginModular::Processor::ProcessVoice(const ZVoiceInfo& info, ZVoiceD
     result = 1;
   } else if (block && block->Active && !bypassed) {
     const bool ok = ZGuard("ZAudioPluginModular::Processor::Process plugin", [&] {
-      module.Full_Process_MIDIState(Host.GetTransportCache());
+      module.Full_Process_MIDIState(Host.GetMIDIState());
       result = module.Full_ProcessVoice(info, block, InputCount > 0 ? in : nullptr, out, n, false);
       if (Slot.Mute) clearOutputs();
     });

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "modules/ZModulePlugins.h"
+#include "modules/ZS_DelayPlugin.h"
 #include "product/ZCustomPlugin.h"
 #include "support/ZAudioPluginTest.h"
 #include "support/ZRecordingHost.h"
@@ -50,6 +51,40 @@ TEST_F(ModulesInGridTest, TheOutCellsGainScalesTheGridsOutput) {
       }
   }
   EXPECT_GT(peak, 0.01);
+}
+
+// Every module of the grid runs with the host's transport, so that the
+// synchronised delay follows the host's tempo: at 90 beats a minute the
+// factory's quarter note is 32000 samples at 48 kHz (at 120, 24000). The
+// modules saw no host tempo before and ran at 120 whatever the host did.
+TEST_F(ModulesInGridTest, EveryModuleRunsWithTheHostsTempo) {
+  for (double tempo : {90.0, 120.0}) {
+    SCOPED_TRACE(tempo);
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    // "Delay Enable", as the editor sets it: the spectral delay runs.
+    ZParameter& enable = plugin.GetMultiParameters()[7]->ValueParameter;
+    enable.SetParameterEdited(1.0);
+    enable.NotifyChanged(true, false, true);
+    host.Transport.Tempo = tempo;
+    ZHostBuffers in(1, 2, 512), out(1, 2, 512);
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < 512; ++i) in.Channel(0, c)[i] = float(0.3 * std::sin(0.05 * i));
+    host.ProcessBlock(in.Get(), out.Get(), 512);
+    int delays = 0, running = 0;
+    for (int i = 0; i < plugin.GetSubPluginCount(); ++i) {
+      ZAudioPlugin& module = plugin.GetSubPlugin(i).GetModule();
+      if (!static_cast<ZAudioPluginModular::ZModularSubPlugin&>(plugin.GetSubPlugin(i)).Enabled.IsOn()) continue;
+      ++running;
+      EXPECT_EQ(module.GetMIDIState().Tempo, tempo) << i;
+      if (auto* delay = dynamic_cast<ZS_DelayPlugin*>(&module)) {
+        ++delays;
+        EXPECT_EQ(delay->GetEchoSamples(module.GetMIDIState()), int(48000 * 60 / tempo));
+      }
+    }
+    EXPECT_GT(running, 2);
+    EXPECT_EQ(delays, 1);
+  }
 }
 
 }  // namespace

@@ -153,4 +153,39 @@ TEST_F(ProductSwitchesTest, AStateLoadSoundsFromTheNextBlock) {
   });
 }
 
+// The spectral delay follows the host's tempo: a tempo that falls halfway
+// asks for a longer delay, met at the next block whether or not the
+// user-interface tick runs (an offline export runs none), and heard.
+TEST_F(ProductSwitchesTest, AFallingHostTempoSoundsTheSameWithOrWithoutTheTick) {
+  const auto render = [](bool tick, bool falls) {
+    ZRecordingHost host;
+    ZCustomPlugin& plugin = Open(host);
+    Edit(plugin, DelayEnable, 1.0);
+    host.Transport.Tempo = 120;
+    ZHostBuffers in(1, 2, Block), out(1, 2, Block);
+    std::vector<float> rendered;
+    for (int b = 0; b < 4 * Blocks; ++b) {
+      if (falls && b == Blocks) host.Transport.Tempo = 40;
+      for (int i = 0; i < Block; ++i) {
+        const double t = double(b * Block + i) / 48000.0;
+        in.Channel(0, 0)[i] = in.Channel(0, 1)[i] = float(0.4 * std::sin(6.283185307179586 * 440.0 * t) * std::exp(-4.0 * std::fmod(t, 0.75)));
+      }
+      host.ProcessBlock(in.Get(), out.Get(), Block);
+      if (tick) {
+        host.Tick();
+        ZTestDrainUi();
+      }
+      rendered.insert(rendered.end(), out.Channel(0, 0), out.Channel(0, 0) + Block);
+    }
+    return rendered;
+  };
+  const std::vector<float> ticked = render(true, true), unticked = render(false, true);
+  ASSERT_EQ(ticked.size(), unticked.size());
+  size_t first = ticked.size();
+  for (size_t i = 0; i < ticked.size() && first == ticked.size(); ++i)
+    if (ticked[i] != unticked[i]) first = i;
+  EXPECT_EQ(first, ticked.size()) << "the render without the tick departs at " << first;
+  EXPECT_NE(unticked, render(false, false)) << "the tempo's fall is not heard";
+}
+
 }  // namespace
