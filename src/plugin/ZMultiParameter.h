@@ -233,7 +233,8 @@ public:
 
   // After set-up (main thread): the applied value becomes the processing
   // value, a transition stops with its position at 1 from 0.5 up (else 0),
-  // and the editing steps follow the fine-control flag and step count.
+  // the randomizer's timeline starts again, and the editing steps follow
+  // the fine-control flag and step count.
   void Initialize();
   double GetPreparedRate() const { return mPreparedRate; }
 
@@ -325,6 +326,11 @@ public:
   // read. Loading leaves the bindings alone. Main thread, under the
   // plug-in's state lock.
   void StoreSettings(ZXmlStore& store);
+  // The randomizer's seed as the attribute key of item (a decimal 64-bit
+  // integer; "RandomSeed" in the settings), written for a randomizing
+  // trigger when it is not the default; absent, or not a randomizing
+  // trigger, loads the default. Main thread.
+  void StoreRandomSeed(ZXmlItem& item, const ZStringAndHashT<24>& key, bool saving);
   // The mode names in ModeType order.
   struct ZMode {
     enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
@@ -375,6 +381,14 @@ public:
   // "Randomizer": in Mode Trigger, a press randomises instead of driving
   // targets.
   bool Randomizer = false;
+  // The randomizer's seed ("RandomSeed", beside "Randomizer"). A press
+  // draws each binding's value from the seed, the timeline position of the
+  // sub-block that drives the press, the macro control's number and the
+  // binding's alone, so that a playback, an export and a reopened project
+  // draw alike, whatever else draws in the process. States without it and
+  // new macro controls have the default. Any thread; no waiting.
+  static constexpr uint64 DefaultRandomSeed = 0x2545F4914F6CDD1Dull;
+  std::atomic<uint64> RandomSeed{DefaultRandomSeed};
 
   // The value the processing uses and the one the editor shows (0..1).
   double GetValue() { return ValueParameter.GetParameterProcessing(); }
@@ -469,6 +483,18 @@ private:
   mutable ZLock mValueModeExpressionLock;
   mutable std::unique_ptr<ZValueModeExpression> mValueModeExpression;
   std::atomic<bool> mPending{false};
+  // The randomizer's key beyond the seed: the timeline position of the
+  // sub-block being processed (the host's sample position with the offset
+  // within its block, or else the samples processed since the set-up), and
+  // how many presses came at that same position while the transport stood
+  // (0 while it plays), so that presses on a stopped transport still differ.
+  // Set on the audio thread, read by whichever thread drives the bindings.
+  std::atomic<int64> mTimelinePosition{0};
+  std::atomic<int64> mSamplesSinceSetUp{0};
+  std::atomic<bool> mTimelinePlaying{false};
+  std::atomic<int64> mLastPressPosition{0};
+  std::atomic<uint32> mPressRank{0};
+  std::atomic<bool> mPressed{false};
   // The plug-in's count of pending macro controls, kept by SetPending.
   std::atomic<int32>* mPendingCount;
   double mPreparedRate = 0.0;

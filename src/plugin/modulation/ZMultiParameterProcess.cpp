@@ -19,11 +19,22 @@ inline double RoundEven(double x) { return std::nearbyint(x); }
 // A result that is no number counts as 0.
 inline double Clamp01(double x) { return !(x > 0) ? 0.0 : (x > 1 ? 1.0 : x); }
 
-// A uniform number in 0 up to, not including, 1 from the global generator.
-inline double Uniform() {
-  uint32 r = ZRandT<ZRandBase, uint32>::Next();
+// 32 random bits as a number in 0 up to, not including, 1.
+inline double ToUniform(uint32 r) {
   if (r == 0xFFFFFFFFu) r = 0;
   return r / 4294967295.0;
+}
+
+// A uniform number from the global generator.
+inline double Uniform() { return ToUniform(ZRandT<ZRandBase, uint32>::Next()); }
+
+// A uniform number that is a pure function of its key.
+inline double KeyedUniform(uint64 seed, int64 position, uint32 rank, int32 macro, int32 binding) {
+  uint64 h = ZRandMix64(seed);
+  h = ZRandMix64(h ^ uint64(position));
+  h = ZRandMix64(h ^ (uint64(uint32(macro)) << 32 | uint32(binding)));
+  h = ZRandMix64(h ^ rank);
+  return ToUniform(uint32(h >> 32));
 }
 
 // The value changed, on whichever thread: on the next user-interface tick
@@ -174,10 +185,23 @@ void ZMultiParameter::DriveBindings(double v) {
     if (!(last <= 0.5 && v > 0.5)) return;
     random = true;
   }
+  int64 position = 0;
+  uint32 rank = 0;
+  if (random) {
+    position = mTimelinePosition.load(std::memory_order_relaxed);
+    // A standing transport keeps its position: presses there count apart.
+    if (!mTimelinePlaying.load(std::memory_order_relaxed) && mPressed.load(std::memory_order_relaxed) &&
+        mLastPressPosition.load(std::memory_order_relaxed) == position)
+      rank = mPressRank.load(std::memory_order_relaxed) + 1;
+    mPressRank.store(rank, std::memory_order_relaxed);
+    mLastPressPosition.store(position, std::memory_order_relaxed);
+    mPressed.store(true, std::memory_order_relaxed);
+  }
+  const uint64 seed = RandomSeed.load(std::memory_order_relaxed);
   for (int i = 0; i < Bindings.GetCount(); ++i) {
     ZMultiParameterItem& binding = *Bindings[i];
     if (!binding.Enabled) continue;
-    const double s = random ? Uniform() : v;
+    const double s = random ? KeyedUniform(seed, position, rank, Index, i) : v;
     WriteTarget(binding, binding.Map(s, Bindings, i));
   }
 }
@@ -269,6 +293,16 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
 
 void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
   if (Mode == ModeMeter) return;
+  {
+    // Where this sub-block lies on the timeline: the road keeps the host's
+    // position, advanced within the block, or counts from the set-up.
+    const ZMIDIState* transport = Owner ? &Owner->GetMIDIState() : nullptr;
+    const int64 counted = mSamplesSinceSetUp.load(std::memory_order_relaxed);
+    const int64 position = transport && transport->SamplePosition >= 0 ? transport->SamplePosition : counted;
+    mTimelinePosition.store(position, std::memory_order_relaxed);
+    mTimelinePlaying.store(transport && (transport->Flags & ZMIDIState::Playing) != 0, std::memory_order_relaxed);
+    mSamplesSinceSetUp.store(counted + std::max(n, 0), std::memory_order_relaxed);
+  }
   const double rate = Owner ? Owner->GetSampleRate() : 0;
   const bool pending = mPending.load(std::memory_order_relaxed);
   if (TransitionRunning) {

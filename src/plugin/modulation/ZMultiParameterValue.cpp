@@ -185,6 +185,7 @@ void ZMultiParameter::SetUndefined() {
   ValueParameter.SetSetting(ZParameter::FineAutomation, true);
   Mode = ModeNormal;
   Randomizer = false;
+  RandomSeed.store(DefaultRandomSeed, std::memory_order_relaxed);
   XYPad4Banks = false;
   XYRatioPower = 3.0;
   BankValuePower = 1.0;
@@ -239,6 +240,11 @@ void ZMultiParameter::Initialize() {
   TransitionPosition = AppliedValue >= 0.5 ? 1 : 0;
   // A settled trigger is no rising edge: only a press fires the randomizer.
   LastTriggerInput = TransitionPosition;
+  mTimelinePosition.store(0, std::memory_order_relaxed);
+  mSamplesSinceSetUp.store(0, std::memory_order_relaxed);
+  mTimelinePlaying.store(false, std::memory_order_relaxed);
+  mPressed.store(false, std::memory_order_relaxed);
+  mPressRank.store(0, std::memory_order_relaxed);
   UpdateSteps();
 }
 
