@@ -16,6 +16,7 @@
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameter.h"
 
 namespace {
@@ -299,6 +300,8 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
       return;
     }
     if (!parameter.SetParameterEdited(value)) return;
+    // A randomizing macro control draws by where on the timeline it was pressed.
+    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) multi->NoteHostOffset(offset);
     if (parameter.GetSetting(ZParameter::Stepped) || (mProcessingFlags & ProcessingFirstBlock)) {
       parameter.SetParameterProcessing(parameter.GetParameterEdited());
       parameter.QueueChangeGUI();

@@ -2,6 +2,7 @@
 // its bound targets, per change and per sub-block.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
@@ -188,14 +189,14 @@ void ZMultiParameter::DriveBindings(double v) {
   int64 position = 0;
   uint32 rank = 0;
   if (random) {
-    position = mTimelinePosition.load(std::memory_order_relaxed);
+    position = mPressPosition.load(std::memory_order_relaxed);
     // A standing transport keeps its position: presses there count apart.
-    if (!mTimelinePlaying.load(std::memory_order_relaxed) && mPressed.load(std::memory_order_relaxed) &&
-        mLastPressPosition.load(std::memory_order_relaxed) == position)
-      rank = mPressRank.load(std::memory_order_relaxed) + 1;
-    mPressRank.store(rank, std::memory_order_relaxed);
-    mLastPressPosition.store(position, std::memory_order_relaxed);
-    mPressed.store(true, std::memory_order_relaxed);
+    if (!mPressPlaying.load(std::memory_order_relaxed) && mDrawn.load(std::memory_order_relaxed) &&
+        mLastDrawPosition.load(std::memory_order_relaxed) == position)
+      rank = mDrawRank.load(std::memory_order_relaxed) + 1;
+    mDrawRank.store(rank, std::memory_order_relaxed);
+    mLastDrawPosition.store(position, std::memory_order_relaxed);
+    mDrawn.store(true, std::memory_order_relaxed);
   }
   const uint64 seed = RandomSeed.load(std::memory_order_relaxed);
   for (int i = 0; i < Bindings.GetCount(); ++i) {
@@ -270,6 +271,7 @@ void ZMultiParameter::ProcessDependents() {
 
 bool ZMultiParameter::RequiresInterpolatedProcessing() {
   if (mPending.load(std::memory_order_relaxed)) return true;
+  if (Mode == ModeTrigger) NotePressPosition();
   if (Mode == ModeSwitch || Mode == ModeTrigger) {
     const bool on = TransitionRunning ? TransitionDirection > 0 : TransitionPosition >= 0.5;
     const double value = ValueParameter.GetParameterProcessing();
@@ -280,6 +282,15 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
       if (!state.IsHeld()) return true;
       TransitionRunning = true;
       const bool up = ValueParameter.GetParameterEdited() >= 0.5;
+      if (up && Mode == ModeTrigger) {
+        // The press: from where the host set the value, if it said so.
+        const bool host = mHostPositionAge.load(std::memory_order_relaxed) <= 1;
+        mPressPosition.store(host ? mHostPosition.load(std::memory_order_relaxed) : BlockPosition(),
+                             std::memory_order_relaxed);
+        mPressPlaying.store(Owner && (Owner->GetMIDIState().Flags & ZMIDIState::Playing) != 0,
+                            std::memory_order_relaxed);
+        mHostPositionAge.store(2, std::memory_order_relaxed);
+      }
       TransitionDirection = up ? 1 : -1;
       ValueParameter.SetEditedAndProcessing(up ? 1.0 : 0.0);
       return true;
@@ -291,18 +302,29 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
   return false;
 }
 
+int64 ZMultiParameter::BlockPosition() const {
+  // The road keeps the host's position, or counts from the set-up.
+  return Owner ? std::max<int64>(Owner->GetMIDIState().SamplePosition, 0) : 0;
+}
+
+void ZMultiParameter::NotePressPosition() {
+  // A value the host set before this block lies at its offset in it; it
+  // holds for this block and the next, where a ramped value arrives.
+  const int32 offset = mHostOffset.load(std::memory_order_relaxed);
+  if (offset >= 0) {
+    mHostOffset.store(-1, std::memory_order_relaxed);
+    const int64 block = BlockPosition();
+    mHostPosition.store(block > std::numeric_limits<int64>::max() - offset ? block : block + offset,
+                        std::memory_order_relaxed);
+    mHostPositionAge.store(0, std::memory_order_relaxed);
+  } else {
+    const int32 age = mHostPositionAge.load(std::memory_order_relaxed);
+    if (age < 2) mHostPositionAge.store(age + 1, std::memory_order_relaxed);
+  }
+}
+
 void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
   if (Mode == ModeMeter) return;
-  {
-    // Where this sub-block lies on the timeline: the road keeps the host's
-    // position, advanced within the block, or counts from the set-up.
-    const ZMIDIState* transport = Owner ? &Owner->GetMIDIState() : nullptr;
-    const int64 counted = mSamplesSinceSetUp.load(std::memory_order_relaxed);
-    const int64 position = transport && transport->SamplePosition >= 0 ? transport->SamplePosition : counted;
-    mTimelinePosition.store(position, std::memory_order_relaxed);
-    mTimelinePlaying.store(transport && (transport->Flags & ZMIDIState::Playing) != 0, std::memory_order_relaxed);
-    mSamplesSinceSetUp.store(counted + std::max(n, 0), std::memory_order_relaxed);
-  }
   const double rate = Owner ? Owner->GetSampleRate() : 0;
   const bool pending = mPending.load(std::memory_order_relaxed);
   if (TransitionRunning) {

@@ -240,11 +240,12 @@ void ZMultiParameter::Initialize() {
   TransitionPosition = AppliedValue >= 0.5 ? 1 : 0;
   // A settled trigger is no rising edge: only a press fires the randomizer.
   LastTriggerInput = TransitionPosition;
-  mTimelinePosition.store(0, std::memory_order_relaxed);
-  mSamplesSinceSetUp.store(0, std::memory_order_relaxed);
-  mTimelinePlaying.store(false, std::memory_order_relaxed);
-  mPressed.store(false, std::memory_order_relaxed);
-  mPressRank.store(0, std::memory_order_relaxed);
+  mHostOffset.store(-1, std::memory_order_relaxed);
+  mHostPositionAge.store(2, std::memory_order_relaxed);
+  mPressPosition.store(0, std::memory_order_relaxed);
+  mPressPlaying.store(false, std::memory_order_relaxed);
+  mDrawn.store(false, std::memory_order_relaxed);
+  mDrawRank.store(0, std::memory_order_relaxed);
   UpdateSteps();
 }
 

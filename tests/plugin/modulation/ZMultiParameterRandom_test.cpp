@@ -87,6 +87,25 @@ struct Instance {
     }
     return values;
   }
+  // Samples samples from the timeline's start in blocks of size (at most
+  // Block), with presses at the samples listed; the targets' values at each
+  // multiple of Block * 8.
+  Values RenderInBlocks(int size, const std::vector<int64>& presses, int64 samples) {
+    Values values;
+    for (int64 at = 0; at < samples; at += size) {
+      for (int64 p : presses)
+        if (p >= at && p < at + size) Host.QueueAutomation(int(p - at), Plugin.MacroIndex(), 1.0);
+      ZMIDIState& t = Host.Transport;
+      t.Tempo = 120.0;
+      t.SamplePosition = at;
+      t.SongPosition = double(at) / 24000.0;
+      t.Flags = ZMIDIState::Playing;
+      Host.ProcessBlock(In.Get(), Out.Get(), size);
+      if ((at + size) % (Block * 8) == 0)
+        values.push_back({Plugin.A.GetParameterEdited(), Plugin.B.GetParameterEdited()});
+    }
+    return values;
+  }
   ZRecordingHost Host;
   RandomPlugin& Plugin;
   ZHostBuffers In, Out;
@@ -136,6 +155,18 @@ TEST_F(MultiParameterRandomTest, TheSameRenderAfterASetUpDrawsTheSameValues) {
   // Played from a later start, the same timeline positions draw alike.
   run.Host.Setup(false);
   EXPECT_EQ(run.Render(Block, {1, 4, 7}, 9), once);
+}
+
+TEST_F(MultiParameterRandomTest, TheHostsBlockSizeDoesNotMatterOnlyWhereItPressed) {
+  const std::vector<int64> presses = {700, 5000, 9100};
+  Instance small, large, odd;
+  const Values bySmall = small.RenderInBlocks(Block / 2, presses, Block * 48);
+  ASSERT_EQ(bySmall.size(), 6u);
+  EXPECT_EQ(large.RenderInBlocks(Block, presses, Block * 48), bySmall);
+  // A block of 64 ends on every multiple of Block * 8 too.
+  EXPECT_EQ(odd.RenderInBlocks(64, presses, Block * 48), bySmall);
+  EXPECT_NE(bySmall[0], bySmall[2]);
+  EXPECT_NE(bySmall[2], bySmall[4]);
 }
 
 TEST_F(MultiParameterRandomTest, ADifferentPositionOrSeedDrawsOtherValues) {
