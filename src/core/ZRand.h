@@ -41,3 +41,13 @@ struct ZRandT : Base {
   // One draw from the global state: bits 16 to 47 of the new state.
   static T Next() { return T(uint32(Step(Global) >> 16)); }
 };
+
+// splitmix64's finaliser: every output bit depends on every input bit, and
+// distinct inputs give distinct outputs. For draws that must be a pure
+// function of their key rather than of the order of the draws.
+constexpr uint64 ZRandMix64(uint64 x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}

@@ -17,6 +17,7 @@
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameter.h"
 
 namespace {
@@ -352,6 +353,8 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
       return;
     }
     if (!parameter.SetParameterEdited(value)) return;
+    // A randomizing macro control draws by where on the timeline it was pressed.
+    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) multi->NoteHostOffset(offset);
     if (parameter.GetSetting(ZParameter::Stepped) || (mProcessingFlags & ProcessingFirstBlock)) {
       parameter.SetParameterProcessing(parameter.GetParameterEdited());
       parameter.QueueChangeGUI();

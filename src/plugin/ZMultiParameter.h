@@ -233,7 +233,8 @@ public:
 
   // After set-up (main thread): the applied value becomes the processing
   // value, a transition stops with its position at 1 from 0.5 up (else 0),
-  // and the editing steps follow the fine-control flag and step count.
+  // the randomizer's timeline starts again, and the editing steps follow
+  // the fine-control flag and step count.
   void Initialize();
   double GetPreparedRate() const { return mPreparedRate; }
 
@@ -246,7 +247,8 @@ public:
   // --- Processing (ZMultiParameterProcess.cpp) -----------------------------
   // Before a block (audio thread): whether this block needs the per-block
   // calls; a crossing of 0.5 in the Switch and Trigger modes starts a
-  // transition here, snapping the value to 0 or 1.
+  // transition here, snapping the value to 0 or 1, and a trigger's press
+  // takes its timeline position here.
   bool RequiresInterpolatedProcessing();
   // Per sub-block of n samples (audio thread, no allocation, no waiting):
   // advances a transition or the smoothing, then Process; the Meter mode
@@ -259,6 +261,10 @@ public:
   double GetValueInBanksMode(const ZMultiParameterItem& binding, double v);
   // The value quantised to the step count (above 1).
   double StepValue(double v);
+  // The host sets the value offset samples into its coming block (before
+  // that block, on whichever thread the host automates; never waits): a
+  // press within the next two blocks takes its timeline position from there.
+  void NoteHostOffset(int offset) { mHostOffset.store(std::max(offset, 0), std::memory_order_relaxed); }
   // Set when a run was dropped because another thread held the locks.
   bool IsPending() const { return mPending.load(std::memory_order_relaxed); }
   // Marks or clears a dropped run; the plug-in's pending count moves with
@@ -325,6 +331,11 @@ public:
   // read. Loading leaves the bindings alone. Main thread, under the
   // plug-in's state lock.
   void StoreSettings(ZXmlStore& store);
+  // The randomizer's seed as the attribute key of item (a decimal 64-bit
+  // integer; "RandomSeed" in the settings), written for a randomizing
+  // trigger when it is not the default; absent, or not a randomizing
+  // trigger, loads the default. Main thread.
+  void StoreRandomSeed(ZXmlItem& item, const ZStringAndHashT<24>& key, bool saving);
   // The mode names in ModeType order.
   struct ZMode {
     enum Enum : int32 { Normal, Switch, Trigger, Banks, Meter };
@@ -375,6 +386,13 @@ public:
   // "Randomizer": in Mode Trigger, a press randomises instead of driving
   // targets.
   bool Randomizer = false;
+  // The randomizer's seed ("RandomSeed", beside "Randomizer"). A press
+  // draws each binding's value from the seed, the press's timeline
+  // position, the macro control's number and the binding's alone, so that a playback, an export and a reopened project
+  // draw alike, whatever else draws in the process. States without it and
+  // new macro controls have the default. Any thread; no waiting.
+  static constexpr uint64 DefaultRandomSeed = 0x2545F4914F6CDD1Dull;
+  std::atomic<uint64> RandomSeed{DefaultRandomSeed};
 
   // The value the processing uses and the one the editor shows (0..1).
   double GetValue() { return ValueParameter.GetParameterProcessing(); }
@@ -464,11 +482,30 @@ private:
   // (Banks mode, at least 3 banks, the pad on), else null.
   ZMultiParameter* GetXYPadOwner() const;
   void ProcessDependents();
+  // The randomizer's press bookkeeping at a block's start (audio thread):
+  // the block's timeline position, and the host's value position noted.
+  int64 BlockPosition() const;
+  void NotePressPosition();
   int32 mReentrancy = 0;
   // The value-mode expressions (made on first use, under their lock).
   mutable ZLock mValueModeExpressionLock;
   mutable std::unique_ptr<ZValueModeExpression> mValueModeExpression;
   std::atomic<bool> mPending{false};
+  // The randomizer's key beyond the seed: where on the timeline the press
+  // came (the host's position of the block that started the trigger, with
+  // the host's offset of the value when it gave one), whether the transport
+  // played, and how many presses came at that same position while it stood
+  // (0 while it plays), so that presses on a stopped transport still differ.
+  // The press is taken at a block's start on the audio thread, the draw by
+  // whichever thread drives the bindings.
+  std::atomic<int32> mHostOffset{-1};
+  std::atomic<int64> mHostPosition{0};
+  std::atomic<int32> mHostPositionAge{2};
+  std::atomic<int64> mPressPosition{0};
+  std::atomic<bool> mPressPlaying{false};
+  std::atomic<int64> mLastDrawPosition{0};
+  std::atomic<uint32> mDrawRank{0};
+  std::atomic<bool> mDrawn{false};
   // The plug-in's count of pending macro controls, kept by SetPending.
   std::atomic<int32>* mPendingCount;
   double mPreparedRate = 0.0;

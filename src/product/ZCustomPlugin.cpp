@@ -244,6 +244,14 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
           }
     }
 
+    // The randomizers' seeds: the product's own settings come from its
+    // document, which the host's state does not carry.
+    for (ZMultiParameter* multi : GetMultiParameters()) {
+      ZStringT<60> name("RandomSeed");
+      name << ZStringFormatter("{0}").arg(multi->Index + 1).GetString();
+      multi->StoreRandomSeed(item, ZStringAndHashT<24>(name), saving);
+    }
+
     CustomStoreModules(store, data.ModulesToStore);
     if (saving) CustomCopyMultiToAB();
     LoadArray(store, ZStringT<60>("a"), 0);

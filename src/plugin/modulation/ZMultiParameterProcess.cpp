@@ -2,6 +2,7 @@
 // its bound targets, per change and per sub-block.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/ZNoWaitScope.h"
 #include "core/ZRand.h"
@@ -19,11 +20,22 @@ inline double RoundEven(double x) { return std::nearbyint(x); }
 // A result that is no number counts as 0.
 inline double Clamp01(double x) { return !(x > 0) ? 0.0 : (x > 1 ? 1.0 : x); }
 
-// A uniform number in 0 up to, not including, 1 from the global generator.
-inline double Uniform() {
-  uint32 r = ZRandT<ZRandBase, uint32>::Next();
+// 32 random bits as a number in 0 up to, not including, 1.
+inline double ToUniform(uint32 r) {
   if (r == 0xFFFFFFFFu) r = 0;
   return r / 4294967295.0;
+}
+
+// A uniform number from the global generator.
+inline double Uniform() { return ToUniform(ZRandT<ZRandBase, uint32>::Next()); }
+
+// A uniform number that is a pure function of its key.
+inline double KeyedUniform(uint64 seed, int64 position, uint32 rank, int32 macro, int32 binding) {
+  uint64 h = ZRandMix64(seed);
+  h = ZRandMix64(h ^ uint64(position));
+  h = ZRandMix64(h ^ (uint64(uint32(macro)) << 32 | uint32(binding)));
+  h = ZRandMix64(h ^ rank);
+  return ToUniform(uint32(h >> 32));
 }
 
 // The value changed, on whichever thread: on the next user-interface tick
@@ -174,10 +186,23 @@ void ZMultiParameter::DriveBindings(double v) {
     if (!(last <= 0.5 && v > 0.5)) return;
     random = true;
   }
+  int64 position = 0;
+  uint32 rank = 0;
+  if (random) {
+    position = mPressPosition.load(std::memory_order_relaxed);
+    // A standing transport keeps its position: presses there count apart.
+    if (!mPressPlaying.load(std::memory_order_relaxed) && mDrawn.load(std::memory_order_relaxed) &&
+        mLastDrawPosition.load(std::memory_order_relaxed) == position)
+      rank = mDrawRank.load(std::memory_order_relaxed) + 1;
+    mDrawRank.store(rank, std::memory_order_relaxed);
+    mLastDrawPosition.store(position, std::memory_order_relaxed);
+    mDrawn.store(true, std::memory_order_relaxed);
+  }
+  const uint64 seed = RandomSeed.load(std::memory_order_relaxed);
   for (int i = 0; i < Bindings.GetCount(); ++i) {
     ZMultiParameterItem& binding = *Bindings[i];
     if (!binding.Enabled) continue;
-    const double s = random ? Uniform() : v;
+    const double s = random ? KeyedUniform(seed, position, rank, Index, i) : v;
     WriteTarget(binding, binding.Map(s, Bindings, i));
   }
 }
@@ -246,6 +271,7 @@ void ZMultiParameter::ProcessDependents() {
 
 bool ZMultiParameter::RequiresInterpolatedProcessing() {
   if (mPending.load(std::memory_order_relaxed)) return true;
+  if (Mode == ModeTrigger) NotePressPosition();
   if (Mode == ModeSwitch || Mode == ModeTrigger) {
     const bool on = TransitionRunning ? TransitionDirection > 0 : TransitionPosition >= 0.5;
     const double value = ValueParameter.GetParameterProcessing();
@@ -256,6 +282,15 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
       if (!state.IsHeld()) return true;
       TransitionRunning = true;
       const bool up = ValueParameter.GetParameterEdited() >= 0.5;
+      if (up && Mode == ModeTrigger) {
+        // The press: from where the host set the value, if it said so.
+        const bool host = mHostPositionAge.load(std::memory_order_relaxed) <= 1;
+        mPressPosition.store(host ? mHostPosition.load(std::memory_order_relaxed) : BlockPosition(),
+                             std::memory_order_relaxed);
+        mPressPlaying.store(Owner && (Owner->GetMIDIState().Flags & ZMIDIState::Playing) != 0,
+                            std::memory_order_relaxed);
+        mHostPositionAge.store(2, std::memory_order_relaxed);
+      }
       TransitionDirection = up ? 1 : -1;
       ValueParameter.SetEditedAndProcessing(up ? 1.0 : 0.0);
       return true;
@@ -265,6 +300,27 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
   if (Mode == ModeNormal || Mode == ModeBanks)
     return std::fabs(AppliedValue - ValueParameter.GetParameterProcessing()) >= 1e-10;
   return false;
+}
+
+int64 ZMultiParameter::BlockPosition() const {
+  // The road keeps the host's position, or counts from the set-up.
+  return Owner ? std::max<int64>(Owner->GetMIDIState().SamplePosition, 0) : 0;
+}
+
+void ZMultiParameter::NotePressPosition() {
+  // A value the host set before this block lies at its offset in it; it
+  // holds for this block and the next, where a ramped value arrives.
+  const int32 offset = mHostOffset.load(std::memory_order_relaxed);
+  if (offset >= 0) {
+    mHostOffset.store(-1, std::memory_order_relaxed);
+    const int64 block = BlockPosition();
+    mHostPosition.store(block > std::numeric_limits<int64>::max() - offset ? block : block + offset,
+                        std::memory_order_relaxed);
+    mHostPositionAge.store(0, std::memory_order_relaxed);
+  } else {
+    const int32 age = mHostPositionAge.load(std::memory_order_relaxed);
+    if (age < 2) mHostPositionAge.store(age + 1, std::memory_order_relaxed);
+  }
 }
 
 void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {

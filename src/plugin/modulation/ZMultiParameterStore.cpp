@@ -73,6 +73,18 @@ ZMultiParameterEditorMode::Enum ZLegacyMultiEditorMode(const ZXmlItem& item, boo
 
 }  // namespace
 
+void ZMultiParameter::StoreRandomSeed(ZXmlItem& item, const ZStringAndHashT<24>& key, bool saving) {
+  if (saving) {
+    const uint64 seed = RandomSeed.load(std::memory_order_relaxed);
+    if (Mode == ModeTrigger && Randomizer && seed != DefaultRandomSeed)
+      item.SetAttribute(key, ZVariant((long long)int64(seed)));
+    return;
+  }
+  // Saved before the seed was: the default, so that old projects draw alike too.
+  const bool stored = Mode == ModeTrigger && Randomizer && item.HasAttribute(key);
+  RandomSeed.store(stored ? uint64(item.GetAttribute().GetInt64()) : DefaultRandomSeed, std::memory_order_relaxed);
+}
+
 void ZMultiParameter::StoreSettings(ZXmlStore& store) {
   ZXmlItem& item = store.GetItem();
   const bool saving = store.IsSaving();
@@ -85,6 +97,8 @@ void ZMultiParameter::StoreSettings(ZXmlStore& store) {
     ZParameterAccess::StoreFlag(store, "Randomizer", Randomizer, false);
   else
     Randomizer = false;
+  static const ZStringAndHashT<24> seedKey("RandomSeed");
+  StoreRandomSeed(item, seedKey, saving);
   if (Mode == ModeBanks) {
     ZParameterAccess::StoreFlag(store, "XYPad4Banks", XYPad4Banks, false);
     ZStoreMultiNumber(store, "BankValuePower", BankValuePower, 1.0);

@@ -185,6 +185,7 @@ void ZMultiParameter::SetUndefined() {
   ValueParameter.SetSetting(ZParameter::FineAutomation, true);
   Mode = ModeNormal;
   Randomizer = false;
+  RandomSeed.store(DefaultRandomSeed, std::memory_order_relaxed);
   XYPad4Banks = false;
   XYRatioPower = 3.0;
   BankValuePower = 1.0;
@@ -239,6 +240,12 @@ void ZMultiParameter::Initialize() {
   TransitionPosition = AppliedValue >= 0.5 ? 1 : 0;
   // A settled trigger is no rising edge: only a press fires the randomizer.
   LastTriggerInput = TransitionPosition;
+  mHostOffset.store(-1, std::memory_order_relaxed);
+  mHostPositionAge.store(2, std::memory_order_relaxed);
+  mPressPosition.store(0, std::memory_order_relaxed);
+  mPressPlaying.store(false, std::memory_order_relaxed);
+  mDrawn.store(false, std::memory_order_relaxed);
+  mDrawRank.store(0, std::memory_order_relaxed);
   UpdateSteps();
 }
 
