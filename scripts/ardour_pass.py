@@ -16,7 +16,10 @@ its silent pre-roll with a block of one near-silent sample, then plays in
 blocks of 1024. A VST 2 echo on the kit alone (no timers, a latency, its
 lines cleared on activation) goes through both exports of one session too
 and must render alike in both. Ardour must show the full parameter names and
-offer no meter or product-switched parameter for automation.
+offer no meter or product-switched parameter for automation. Last, a copy of
+the session holding an impulse is exported with the delay on, fully wet, once
+with the tempo map at 90 BPM and once at 120: the synchronised delay's echoes
+must come a quarter note apart at each tempo.
 
 Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
 """
@@ -43,6 +46,13 @@ POINTS = [(0, 0.6), (7, 1.0), (9, 0.4)]
 # Ardour's own 32-bit float WAV format, in a preset of ours.
 PRESET_ID = "4f0b7c52-6c1e-4d2a-9a57-1a2b3c4d5e6f"
 FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
+# The synchronised delay's echoes follow the session's tempo: a quarter note
+# apart, in milliseconds, within half a millisecond. "Delay Enable" on and
+# "Mix" fully wet; the rest as set up.
+TEMPOS = [(90, 60000.0 / 90), (120, 60000.0 / 120)]
+SPACING_TOLERANCE_MS = 0.5
+DELAY_POINTS = [(7, 1.0), (0, 1.0)]
+IMPULSE_AT = 0.5
 ARDOUR_LUA = "ardour7-lua"
 SCANNERS = {"vst2": "/usr/lib/ardour7/ardour-vst-scanner", "vst3": "/usr/lib/ardour7/ardour-vst3-scanner"}
 PLUGIN_TYPES = {"vst2": "LXVST", "vst3": "VST3"}
@@ -150,6 +160,29 @@ release()
 close_session()
 """
 
+# The tempo is set through the session's tempo map; the take is an impulse.
+LUA_TEMPO = """
+local s = load_session("%(tempo)s", "pass")
+assert(s, "no session")
+local t = s:route_by_name("T")
+local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
+assert(not p:isnil(), "Ardour found no Vandrell plug-in")
+assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the plug-in was not added")
+%(delay_points)s
+for _, bpm in ipairs({%(tempos)s}) do
+  local map = Temporal.TempoMap.fetch_writable()
+  map:set_tempo(Temporal.Tempo(bpm, bpm, 4), Temporal.timepos_t(0))
+  Temporal.TempoMap.update(map)
+  map = nil
+  print(string.format("TEMPO %%d %%.3f", bpm, Temporal.TempoMap.read():quarters_per_minute_at(Temporal.timepos_t(0))))
+  ARDOUR.LuaAPI.usleep(300000)
+  export(s, "%(out)s", "tempo" .. bpm)
+end
+t, p = nil, nil
+release()
+close_session()
+"""
+
 LUA_RELOAD = """
 local s = load_session("%(session)s", "pass")
 assert(s, "no session")
@@ -239,6 +272,33 @@ def put_state(path, fmt, state):
         f.write(text)
 
 
+def echo_centres(channels, count=4):
+    """The strongest echoes' times in samples, in order: the bursts of the
+    energy (1 ms averages, 200 ms apart at least, down to 40 dB under the
+    strongest), each at its energy's centre within 60 ms. The centre, not
+    the loudest sample: the spectral delay smears each echo over tens of
+    milliseconds, and its loudest sample wanders by a cycle or two."""
+    frames = len(channels[0])
+    energy = [sum(c[i] * c[i] for c in channels) for i in range(frames)]
+    width, gap, half = RATE // 1000, RATE // 5, int(0.06 * RATE)
+    running = [0.0]
+    for v in energy:
+        running.append(running[-1] + v)
+    work = [running[i + width] - running[i] for i in range(frames - width)]
+    top = max(work)
+    centres = []
+    while len(centres) < count:
+        peak = max(range(len(work)), key=work.__getitem__)
+        if work[peak] <= top * 1e-4:
+            break
+        middle = peak + width // 2
+        lo, hi = max(0, middle - half), min(frames, middle + half)
+        centres.append(sum(k * energy[k] for k in range(lo, hi)) / (running[hi] - running[lo]))
+        for k in range(max(0, peak - gap), min(len(work), peak + gap)):
+            work[k] = 0.0
+    return sorted(centres)
+
+
 def cpu_flags():
     try:
         with open("/proc/cpuinfo") as f:
@@ -262,6 +322,10 @@ def ardour_fpu_flags():
     if "avx" in flags and "sse2" in flags:
         return "15"
     return None
+
+
+def lua_points(points):
+    return "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in points)
 
 
 def run_format(build, fmt, folder):
@@ -292,12 +356,13 @@ def run_format(build, fmt, folder):
     host = os.path.join(build, "tools", "vandrell-host")
     session = os.path.join(folder, "session")
     out = os.path.join(folder, "out")
-    for name in ("dry", "wet", "reloaded", "again", "demo", "control"):
+    for name in ("dry", "wet", "reloaded", "again", "demo", "control") + tuple("tempo%d" % bpm for bpm, _ in TEMPOS):
         os.makedirs(os.path.join(out, name))
     keys = {"rate": RATE, "preset": PRESET_ID, "session": session, "out": out, "type": PLUGIN_TYPES[fmt],
-            "control": os.path.join(folder, "control"),
+            "control": os.path.join(folder, "control"), "tempo": os.path.join(folder, "tempo"),
+            "tempos": ", ".join(str(bpm) for bpm, _ in TEMPOS),
             "record_us": int((SECONDS + 1.5) * 1e6)}
-    keys["points"] = "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in POINTS)
+    keys["points"], keys["delay_points"] = lua_points(POINTS), lua_points(DELAY_POINTS)
 
     # The build tree is out of reach while Ardour runs.
     away = bundle + ".away"
@@ -319,6 +384,12 @@ def run_format(build, fmt, folder):
             write_float_wav(path, [channels[c] + [0.0] * (length[0] - SECONDS * RATE)], RATE)
         # The same take without the product, for a plug-in without timers.
         shutil.copytree(session, keys["control"])
+        # And an impulse, for the echoes' spacing.
+        shutil.copytree(session, keys["tempo"])
+        impulse = [0.0] * length[0]
+        impulse[int(IMPULSE_AT * RATE)] = 0.5
+        for path in sources:
+            write_float_wav(os.path.join(keys["tempo"], os.path.relpath(path, session)), [impulse], RATE)
         shown = run_lua((LUA_COMMON + LUA_PLUGIN) % keys, env, folder, "plugin")
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="reloaded"), env, folder, "reload")
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="again"), env, folder, "again")
@@ -347,6 +418,7 @@ def run_format(build, fmt, folder):
         if run.returncode != 0 or not os.path.exists(control_cli):
             raise SystemExit("ardour7-export (echo) failed (status %d):\n%s" %
                              (run.returncode, (run.stdout + run.stderr)[-3000:]))
+        tempo_run = run_lua((LUA_COMMON + LUA_TEMPO) % keys, env, folder, "tempo")
     finally:
         os.rename(away, bundle)
 
@@ -419,6 +491,23 @@ def run_format(build, fmt, folder):
     if echo_worst > TOLERANCE:
         raise SystemExit("%s: the echo's two exports differ from sample %d (%.3g)" %
                          (fmt, first_difference(control_cli, control), echo_worst))
+    mapped = dict(l.split()[1:3] for l in tempo_run.splitlines() if l.startswith("TEMPO "))
+    wrong = []
+    for bpm, expected in TEMPOS:
+        if str(bpm) not in mapped or abs(float(mapped[str(bpm)]) - bpm) > 1e-9:
+            raise SystemExit("%s: Ardour's tempo map did not take %d BPM: %r" % (fmt, bpm, mapped))
+        centres = echo_centres(read_float_wav(exported("tempo%d" % bpm)))
+        if len(centres) < 3 or centres[0] < IMPULSE_AT * RATE:
+            raise SystemExit("%s: at %d BPM the export holds no three echoes after the impulse: %r" %
+                             (fmt, bpm, centres))
+        spacings = [(b - a) * 1000.0 / RATE for a, b in zip(centres, centres[1:])]
+        print("%s: at %d BPM the echoes come every %.3f ms (%s; a quarter note is %.3f ms)" %
+              (fmt, bpm, sum(spacings) / len(spacings), ", ".join("%.3f" % v for v in spacings), expected))
+        if any(abs(v - expected) > SPACING_TOLERANCE_MS for v in spacings):
+            wrong.append(bpm)
+    if wrong:
+        raise SystemExit("%s: the echoes do not follow the session's tempo at %s BPM (%.1f ms allowed)" %
+                         (fmt, ", ".join(map(str, wrong)), SPACING_TOLERANCE_MS))
 
 
 def main():
