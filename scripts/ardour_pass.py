@@ -99,14 +99,16 @@ while t:rec_enable_control():get_value() ~= 0 and waited < 100 do
   waited = waited + 1
 end
 assert(t:rec_enable_control():get_value() == 0, "the track stays armed")
--- Now and then Ardour leaves an empty region beside the take, over the
--- same files: only regions that hold samples count.
+-- Now and then Ardour leaves a second region beside the take, over the
+-- same files (empty, or holding samples too): the longest is the take.
+local take = nil
 for r in t:playlist():region_list():iter() do
-  if r:length():samples() > 0 then
-    local ar = r:to_audioregion()
-    for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
-    print("LENGTH " .. r:length():samples())
-  end
+  if r:length():samples() > 0 and (take == nil or r:length():samples() > take:length():samples()) then take = r end
+end
+if take ~= nil then
+  local ar = take:to_audioregion()
+  for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
+  print("LENGTH " .. take:length():samples())
 end
 s:save_state("", false, false, false, false, false)
 t = nil

@@ -501,7 +501,8 @@ bool LoadStateFile(vhost::Instance& instance, const std::string& path) {
       const size_t head = gap > 0 && alert[gap - 1] == '.' ? gap - 1 : gap;
       alert.replace(head, gap + 2 - head, ": ");
     }
-    for (size_t at = alert.find('\n'); at != std::string::npos; at = alert.find('\n', at)) alert.replace(at, 1, " ");
+    for (char& c : alert)
+      if (c == '\n') c = ' ';
     std::cerr << "vandrell-host: " << path << ": " << alert << "\n";
   }
   return true;
