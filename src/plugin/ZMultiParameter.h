@@ -503,9 +503,10 @@ private:
   std::atomic<int32> mHostPositionAge{2};
   std::atomic<int64> mPressPosition{0};
   std::atomic<bool> mPressPlaying{false};
-  std::atomic<int64> mLastDrawPosition{0};
+  // Where the last draw was, NoDraw before the first since set-up.
+  static constexpr int64 NoDraw = -1;
+  std::atomic<int64> mLastDrawPosition{NoDraw};
   std::atomic<uint32> mDrawRank{0};
-  std::atomic<bool> mDrawn{false};
   // The plug-in's count of pending macro controls, kept by SetPending.
   std::atomic<int32>* mPendingCount;
   double mPreparedRate = 0.0;

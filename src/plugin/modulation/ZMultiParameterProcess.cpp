@@ -191,12 +191,10 @@ void ZMultiParameter::DriveBindings(double v) {
   if (random) {
     position = mPressPosition.load(std::memory_order_relaxed);
     // A standing transport keeps its position: presses there count apart.
-    if (!mPressPlaying.load(std::memory_order_relaxed) && mDrawn.load(std::memory_order_relaxed) &&
-        mLastDrawPosition.load(std::memory_order_relaxed) == position)
+    if (!mPressPlaying.load(std::memory_order_relaxed) && mLastDrawPosition.load(std::memory_order_relaxed) == position)
       rank = mDrawRank.load(std::memory_order_relaxed) + 1;
     mDrawRank.store(rank, std::memory_order_relaxed);
     mLastDrawPosition.store(position, std::memory_order_relaxed);
-    mDrawn.store(true, std::memory_order_relaxed);
   }
   const uint64 seed = RandomSeed.load(std::memory_order_relaxed);
   for (int i = 0; i < Bindings.GetCount(); ++i) {

@@ -244,7 +244,7 @@ void ZMultiParameter::Initialize() {
   mHostPositionAge.store(2, std::memory_order_relaxed);
   mPressPosition.store(0, std::memory_order_relaxed);
   mPressPlaying.store(false, std::memory_order_relaxed);
-  mDrawn.store(false, std::memory_order_relaxed);
+  mLastDrawPosition.store(NoDraw, std::memory_order_relaxed);
   mDrawRank.store(0, std::memory_order_relaxed);
   UpdateSteps();
 }
