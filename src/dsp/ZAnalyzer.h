@@ -18,7 +18,9 @@
 // MaximumBlockSize (a longer block grows the buffers once) and throw
 // nothing. ComputePeakMax and the graphs run on the drawing thread (never
 // the audio thread): ComputePeakMax waits for the external synchronizer
-// (shared) and holds it while the graphs pull their results, each holding
+// (in shared mode, which a plain lock, the plug-in's state lock as a rule,
+// takes whole: a block that meets it passes dry) and holds it while the
+// graphs pull their results, each holding
 // its state's lock only while copying results out.
 #include <vector>
 

@@ -69,7 +69,7 @@ public:
   int GetDelaySamples(const ZMIDIState& state) const;
   // The spacing of the echoes that delay gives: the delay itself from one
   // hop on, while the ring holds it; one hop below that, whole frames
-  // while the ring has not grown to it yet. Audio thread, or any thread
+  // for a delay longer than the ring (10 s). Audio thread, or any thread
   // while no block runs.
   int GetEchoSamples(const ZMIDIState& state) const;
 

@@ -1471,6 +1471,9 @@ private:
   std::atomic<bool> mLastBlockPlain{false};
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
+  // Whether this plug-in sleeps on silence: the global switch, its setting
+  // and options (a hosted plug-in only where it allows it inside).
+  bool SleepsOnSilence() const;
 };
 
 // Whether modules feed their gain-reduction and level meters at all

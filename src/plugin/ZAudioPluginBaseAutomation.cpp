@@ -193,17 +193,26 @@ void ZAudioPluginBase::InterpolationClear() {
   while (GetPooledInterpolationCount() < GetAutomatonCount()) mFreeInterpolations.AddLast(new State);
   // Kept host values stay: a request that met this set-up's locks applies
   // after it. A bigger set takes over the values of the one before.
-  const KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
+  KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
   const int32 count = GetAutomatonCount();
   if (kept && kept->Count >= count) return;
   auto grown = std::make_unique<KeptHostValues>();
   grown->Count = count;
   grown->Values = std::make_unique<std::atomic<uint64>[]>(size_t(count));
-  for (int32 i = 0; i < count; ++i)
-    grown->Values[i].store(kept && i < kept->Count ? kept->Values[i].load(std::memory_order_acquire) : NoKeptValue,
-                           std::memory_order_relaxed);
+  for (int32 i = 0; i < count; ++i) grown->Values[i].store(NoKeptValue, std::memory_order_relaxed);
+  // Published first, then the old values moved over: a request that kept
+  // its value in the old set meanwhile is moved with them, and one that
+  // comes to the new set first wins, as the newer.
+  KeptHostValues& fresh = *grown;
   mKeptHostValues.store(grown.get(), std::memory_order_release);
   mKeptHostValueSets.push_back(std::move(grown));
+  if (!kept) return;
+  for (int32 i = 0; i < kept->Count; ++i) {
+    const uint64 bits = kept->Values[i].exchange(NoKeptValue, std::memory_order_acq_rel);
+    uint64 none = NoKeptValue;
+    if (bits != NoKeptValue && fresh.Values[i].compare_exchange_strong(none, bits, std::memory_order_acq_rel))
+      mAnyKeptHostValue.store(true, std::memory_order_release);
+  }
 }
 
 const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {

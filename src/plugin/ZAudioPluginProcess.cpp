@@ -357,6 +357,11 @@ void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int s
 
 // --- Plug-in: the block entry ---------------------------------------------------------
 
+bool ZAudioPlugin::SleepsOnSilence() const {
+  return ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
+         HasOption(OptionSleepOnSilenceAvailable) && (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
+}
+
 void ZAudioPlugin::WakeUp() {
   // Called for every block with sound: neither store is a locked
   // instruction there (the flag publishes nothing; nothing clears the mark).
@@ -386,9 +391,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       const auto layout = [this] {
         return ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       };
-      const bool sleep = ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
-                         HasOption(OptionSleepOnSilenceAvailable) &&
-                         (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
+      const bool sleep = SleepsOnSilence();
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
       // A sleeping plug-in wakes at the first sample that sounds, not at the
       // start of its block: otherwise what it makes (an oscillator's phase,
@@ -431,6 +434,12 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         float* wokenOut[MaxWakeSlots];
         ZMIDIState wokenTransport;
         const ZMIDIState* blockTransport = &transport;
+        // The road's view of the block: past the samples slept through when
+        // it wakes within it. The block's own pointers and length stay, for
+        // a dry pass and the latency countdown below.
+        float** roadIn = inputs;
+        float** roadOut = outputs;
+        int roadSamples = samples;
         if (wake > 0) [[unlikely]] {
           const ZBlockLayout l = layout();
           const int inSlots = inputs ? l.InputBuses * l.Stride : 0, outSlots = l.OutputBuses * l.Stride;
@@ -438,9 +447,9 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
             asleep(wake);
             for (int i = 0; i < inSlots; ++i) wokenIn[i] = inputs[i] ? inputs[i] + wake : nullptr;
             for (int i = 0; i < outSlots; ++i) wokenOut[i] = outputs[i] ? outputs[i] + wake : nullptr;
-            inputs = inputs ? wokenIn : nullptr;
-            outputs = wokenOut;
-            samples -= wake;
+            roadIn = inputs ? wokenIn : nullptr;
+            roadOut = wokenOut;
+            roadSamples = samples - wake;
             wokenTransport = TransportAdvanced(transport, wake, mSampleRate);
             blockTransport = &wokenTransport;
           }
@@ -454,11 +463,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         // audio thread never grows the road.
         bool processed = false, checked = false;
         if (state.IsHeld()) [[likely]] {
-          if (RoadFits(samples)) [[likely]] {
-            checked = Full_Process_NoLock(inputs, outputs, samples, *blockTransport);
+          if (RoadFits(roadSamples)) [[likely]] {
+            checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
           } else {
-            processed = Full_Process_Pieces(inputs, outputs, samples, *blockTransport);
+            processed = Full_Process_Pieces(roadIn, roadOut, roadSamples, *blockTransport);
           }
         }
         if (processed) {
@@ -470,13 +479,13 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           // samples 1.03.)
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
           const bool stereoWithin =
-              checked || (buses == 1 && channels == 2 && outputs[0] && outputs[1] &&
-                          ZArray_AreWithinLimit_FloatPtr(outputs[1], outputs[0], samples, OutputLimit));
+              checked || (buses == 1 && channels == 2 && roadOut[0] && roadOut[1] &&
+                          ZArray_AreWithinLimit_FloatPtr(roadOut[1], roadOut[0], roadSamples, OutputLimit));
           if (!stereoWithin) [[unlikely]]
             for (int b = buses - 1; b >= 0; --b)
               for (int c = channels - 1; c >= 0; --c)
-                if (float* channel = outputs[b * stride + c]) ZRoadLimit(channel, samples, OutputLimit);
-          if (sleep) IsFinished(inputs, outputs, samples);
+                if (float* channel = roadOut[b * stride + c]) ZRoadLimit(channel, roadSamples, OutputLimit);
+          if (sleep) IsFinished(roadIn, roadOut, roadSamples);
           done = true;
         }
       }

@@ -104,7 +104,8 @@ bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
     // What the plug-in holds now, put back when the document fails part-way
     // (a value that cannot be read), so that no half of it stays.
     ZXmlStoreSave current(GetSettingsXMLName());
-    mPlugin->PerformStoreAndUpdate(current, true, true);
+    if (!mPlugin->PerformStoreAndUpdate(current, true, true))
+      throw ZException("", ZStringT<60>("The plug-in's own state could not be kept aside, so the document is not applied."));
     ZStringT<60> error;
     bool applied;
     {

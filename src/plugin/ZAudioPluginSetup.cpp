@@ -93,9 +93,7 @@ void ZAudioPlugin::Setup_Locked() {
     // A set-up clears every tail: where the plug-in sleeps on silence, it
     // sleeps now, as a new one does, and wakes at its first sounding
     // sample, so that it renders as a new one would.
-    if (ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
-        HasOption(OptionSleepOnSilenceAvailable) && (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin) &&
-        !mSleeping) {
+    if (SleepsOnSilence() && !mSleeping) {
       mSleeping = true;
       SetFlag(FlagSleepChange, true);
     }
