@@ -5,6 +5,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -211,13 +212,34 @@ void ZFileReplacement::Abandon() {
   Through = false;
 }
 
+long ZFileReplacement::WriteNoSignal(int descriptor, const void* data, size_t size) {
+  sigset_t pipe, old, pending;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  // A SIGPIPE pending before this write is not this write's to take.
+  const bool before = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  const ssize_t put = ::write(descriptor, data, size);
+  const int error = errno;
+  // The reader gone, a pipe raises the signal even for a write that put
+  // part of its bytes through (and returns their count): taken here.
+  if (!before && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  errno = error;
+  return long(put);
+}
+
 ZFileReplacement::Result ZFileReplacement::WriteWhole(const std::string& path, const void* data, size_t size) {
   ZFileReplacement file;
   const Result begun = file.Begin(path);
   if (begun != Done) return begun;
   size_t total = 0;
   while (total < size) {
-    const ssize_t put = ::write(file.Descriptor, static_cast<const char*>(data) + total, size - total);
+    const long put = WriteNoSignal(file.Descriptor, static_cast<const char*>(data) + total, size - total);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return NotWritten;  // the destructor drops the temporary
     total += size_t(put);

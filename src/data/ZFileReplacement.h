@@ -43,6 +43,10 @@ public:
   Result Finish();
   // Closes and removes the temporary unless finished.
   void Abandon();
+  // One write(2) that reports a reader gone (EPIPE) rather than raising
+  // SIGPIPE, which would end the whole process (the host, when a plug-in
+  // saves into a FIFO whose reader quits). Any thread; errno as write's.
+  static long WriteNoSignal(int descriptor, const void* data, size_t size);
 
   // Writes bytes whole to a new or replaced path (Begin, write, Finish).
   static Result WriteWhole(const std::string& path, const void* data, size_t size);

@@ -163,7 +163,7 @@ void ZFileStream::Write(const void* data, int64 count) {
   int64 total = 0;
   while (total < count) {
     const int64 piece = count - total < MaxPiece ? count - total : MaxPiece;
-    const ssize_t put = ::write(Descriptor, static_cast<const char*>(data) + total, size_t(piece));
+    const long put = ZFileReplacement::WriteNoSignal(Descriptor, static_cast<const char*>(data) + total, size_t(piece));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) ThrowWriteError();
     total += put;

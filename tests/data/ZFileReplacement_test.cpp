@@ -128,6 +128,22 @@ TEST(ZFileReplacementTest, SpecialFilesAreWrittenThroughOrRefused) {
   ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
 
+  // A reader that quits part-way: the write fails, and the process lives on
+  // (SIGPIPE would have ended it).
+  std::thread quitter([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char one;
+    if (fd >= 0 && ::read(fd, &one, 1) == 1) ::close(fd);
+  });
+  const std::string big(1 << 20, 'x');
+  result = ZFileReplacement::NotCreated;
+  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NotCreated; ++tries) {
+    result = ZFileReplacement::WriteWhole(fifo, big.data(), big.size());
+    if (result == ZFileReplacement::NotCreated) ::usleep(1000);
+  }
+  quitter.join();
+  EXPECT_EQ(result, ZFileReplacement::NotWritten);
+
   // A socket is neither written to nor replaced.
   const std::string socketPath = folder / "socket";
   const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -584,7 +584,8 @@ private:
       second->Resetup(error);
       std::string rendered = RenderSpread(*first, *second, "a state restored", difference);
       // Beyond what two like instances differ by (twice it, for chance).
-      if (!deterministic && measured && difference <= 2.0 * spread) {
+      // A spread that is not finite (outputs no number) excuses nothing.
+      if (!deterministic && measured && std::isfinite(spread) && difference <= 2.0 * spread) {
         if (!rendered.empty())
           std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
                     << "same state by up to " << spread << ": within the plug-in's own spread\n";
