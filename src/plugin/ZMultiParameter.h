@@ -211,7 +211,8 @@ public:
   uint8 LockState = 0;
   // The value last driven to the bindings; Normal and Banks trail the
   // value towards it at the "Speed" rate.
-  double AppliedValue = 0.5;
+  // Read by the audio thread's per-block test while an edit applies it.
+  std::atomic<double> AppliedValue{0.5};
   // Switch and Trigger transitions: running, position 0..1, direction +1
   // or -1, and the last input seen for the randomizer's rising edge.
   bool TransitionRunning = false;

@@ -153,15 +153,15 @@ bool ZMultiParameter::Process(bool notify, bool force) {
     // The Y axis of the previous macro control's pad: that one drives the
     // targets from both values.
     pad->Process(false, force);
-    AppliedValue = ValueParameter.GetParameterProcessing();
+    AppliedValue.store(ValueParameter.GetParameterProcessing(), std::memory_order_relaxed);
   } else {
     double v;
     if (Mode == ModeNormal || Mode == ModeBanks) {
       v = ValueParameter.GetParameterProcessing();
-      if (force || std::fabs(AppliedValue - v) < 1e-10 || !(Speed.GetEditedValue() > 1e-10))
-        AppliedValue = v;
+      if (force || std::fabs(AppliedValue.load(std::memory_order_relaxed) - v) < 1e-10 || !(Speed.GetEditedValue() > 1e-10))
+        AppliedValue.store(v, std::memory_order_relaxed);
       else
-        v = AppliedValue;
+        v = AppliedValue.load(std::memory_order_relaxed);
     } else {
       v = Mode == ModeTrigger || SwitchTime.GetEditedValue() > 1e-10 ? TransitionPosition
                                                                     : ValueParameter.GetParameterEdited();
@@ -296,7 +296,7 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
     return TransitionRunning;
   }
   if (Mode == ModeNormal || Mode == ModeBanks)
-    return std::fabs(AppliedValue - ValueParameter.GetParameterProcessing()) >= 1e-10;
+    return std::fabs(AppliedValue.load(std::memory_order_relaxed) - ValueParameter.GetParameterProcessing()) >= 1e-10;
   return false;
 }
 
@@ -348,12 +348,12 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
     }
   } else if (Mode == ModeNormal || Mode == ModeBanks) {
     const double target = ValueParameter.GetParameterProcessing();
-    const double difference = target - AppliedValue;
+    const double difference = target - AppliedValue.load(std::memory_order_relaxed);
     if (std::fabs(difference) < 1e-10 && !pending) return;
     const double speed = Speed.GetEditedValue();
     if (speed > 1e-10) {
       const double step = n / (speed * rate);
-      AppliedValue += std::clamp(difference, -step, step);
+      AppliedValue.store(AppliedValue.load(std::memory_order_relaxed) + std::clamp(difference, -step, step), std::memory_order_relaxed);
     }
   }
   if (!Process(false, false)) QueueValueRefresh(ValueParameter);
@@ -459,7 +459,7 @@ void ZMultiParameter::Randomize(bool mild) {
   double v = mild ? Clamp01(ValueParameter.GetParameterProcessing() - 0.1 + 0.2 * u) : u;
   v = std::clamp(v, ValueParameter.Value.Min, ValueParameter.Value.Max);
   ValueParameter.SetEditedAndProcessing(v);
-  AppliedValue = v;
+  AppliedValue.store(v, std::memory_order_relaxed);
   TransitionRunning = false;
   TransitionPosition = v >= 0.5 ? 1 : 0;
   LastTriggerInput = TransitionPosition;

@@ -179,7 +179,7 @@ void ZMultiParameter::SetUpParameters() {
 void ZMultiParameter::SetUndefined() {
   ZParameterAccessSetT::SetUndefined();
   ClearDependents();
-  AppliedValue = 0.5;
+  AppliedValue.store(0.5, std::memory_order_relaxed);
   SetUpParameters();
   ValueParameter.Value.Origin = 0;
   ValueParameter.SetSetting(ZParameter::FineAutomation, true);
@@ -235,9 +235,9 @@ void ZMultiParameter::UpdateSteps() {
 
 void ZMultiParameter::Initialize() {
   if (Owner) mPreparedRate = Owner->GetSampleRate();
-  AppliedValue = ValueParameter.GetParameterProcessing();
+  AppliedValue.store(ValueParameter.GetParameterProcessing(), std::memory_order_relaxed);
   TransitionRunning = false;
-  TransitionPosition = AppliedValue >= 0.5 ? 1 : 0;
+  TransitionPosition = AppliedValue.load(std::memory_order_relaxed) >= 0.5 ? 1 : 0;
   // A settled trigger is no rising edge: only a press fires the randomizer.
   LastTriggerInput = TransitionPosition;
   mHostOffset.store(-1, std::memory_order_relaxed);
