@@ -15,10 +15,13 @@
 //
 // Threads and locks: the registry is built and cleared on the main thread
 // under the parameter lock (callers that change parameter sets also hold
-// the processing and state locks, taken after it). Lookups read without a
-// lock from the user-interface thread or under the parameter lock. The
-// audio thread only tries locks. Lock guards throw ZException "Could not
-// acquire lock." when a lock cannot be taken.
+// the processing and state locks, taken after it), and, while records
+// change, under the parameter-set lock exclusively (taken last). Lookups
+// read without a lock from the user-interface thread or under the
+// parameter lock; host reads from any thread under the parameter-set lock
+// shared (see "Host reads"). The audio thread only tries locks. Lock
+// guards throw ZException "Could not acquire lock." when a lock cannot be
+// taken.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -414,6 +417,64 @@ public:
   // Tells the facade about changed (or, with force, any) parameter names.
   void UpdateParameterNames(char force);
 
+  // --- Host reads ---------------------------------------------------------------
+  // A host's reads of values, texts, names, units and counts, from any
+  // thread. They take the parameter-set lock shared and nothing else:
+  // never the processing or state lock, which the road holds for every
+  // block. Only a rebuild of the records holds that lock (exclusively), so
+  // a read waits at most for a rebuild on the main thread, never for a
+  // block; a no-wait thread (the audio thread) only tries it and gets the
+  // fallback while a rebuild runs. Values are the parameters' published
+  // edited values (ZParameter::PublishEdited), texts are made from those.
+  // The bodies run under the lock and must take no other lock of the
+  // plug-in. Never allocate apart from the texts; throw what the texts
+  // throw.
+
+  // The parameter-set lock (see above).
+  ZRWLock& GetParameterSetLock() { return mParameterSetLock; }
+  // Runs body(parameter) for the parameter of host record index under the
+  // parameter-set lock, shared; false (body not run) for an index outside
+  // the host count or the records, or on a no-wait thread during a
+  // rebuild.
+  template <class Body>
+  bool ReadHostParameter(int index, Body&& body) {
+    ZHostReadLock lock(*this);
+    if (!lock.IsHeld() || index < 0 || index >= GetParameterCount() || index >= mAutomata.GetCount()) return false;
+    ZParameter* parameter = mAutomata[index].Parameter;
+    if (!parameter) return false;
+    body(*parameter);
+    return true;
+  }
+  // The published edited value of host record index (0..1); false as
+  // ReadHostParameter, or while nothing was published.
+  bool ReadHostValue(int index, double& value);
+  // The text of the published edited value; empty where ReadHostValue
+  // fails.
+  ZStringT<60> ReadHostValueText(int index);
+  // The host name of record index (GetParameterIDForHost); empty outside.
+  ZStringT<60> ReadHostName(int index, bool full);
+  // Publishes every record's edited value. The caller may read them: the
+  // main thread holding the owners' state locks (a load's end, the
+  // registry's rebuild), or with no block running.
+  void PublishHostValues();
+
+  // The parameter-set lock, shared, for a host read's scope: waiting,
+  // except on a no-wait thread, which only tries it.
+  class ZHostReadLock {
+  public:
+    explicit ZHostReadLock(ZAudioPluginBase& plugin);
+    ~ZHostReadLock() {
+      if (mHeld) mLock.Exit(0);
+    }
+    ZHostReadLock(const ZHostReadLock&) = delete;
+    ZHostReadLock& operator=(const ZHostReadLock&) = delete;
+    bool IsHeld() const { return mHeld; }
+
+  private:
+    ZRWLock& mLock;
+    bool mHeld;
+  };
+
   ZPointerList<ZParameterExt, 0>& GetAdditionalParameterSets() { return mAdditionalSets; }
   ZPointerList<ZParameterExt, 0>& GetRegisteredParameterSets() { return mRegisteredSets; }
 
@@ -733,6 +794,8 @@ protected:
   int32 mAutomationOffset = 0;
   ZStringT<60> mLastNamesHash;
   ZLock mParameterLock;
+  // Held exclusively while records change; host reads share it.
+  ZRWLock mParameterSetLock;
   // Each record's identifier split into words, filled on demand by the
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;

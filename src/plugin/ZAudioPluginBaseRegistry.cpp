@@ -91,6 +91,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
   if (!IsParameterListEnabled() || !mAutomata.IsEmpty()) return;
   GetShared().ParameterReplacementLog = ZStringT<60>();
   ZLockerT<1> lock(mParameterLock, true, 1);
+  ZLockerT<1> set(mParameterSetLock, true, 1);
   try {
     AddParameters();
     PostProcessParameters();
@@ -124,6 +125,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
     for (ZAutomaton& record : mAutomata) record.LastSentValue = record.Parameter->GetParameterEdited();
     if (updateAssociations) UpdatePluginParameterAssociations();
     for (ZAutomaton& record : mAutomata) record.Parameter->InitializeByEdited();
+    PublishHostValues();
   } catch (...) {
     // A half-built registry would never be rebuilt: leave it empty.
     ClearParameters();
@@ -134,6 +136,7 @@ void ZAudioPluginBase::InitializeParameters(char updateAssociations) {
 void ZAudioPluginBase::ClearParameters() {
   ZGuard("ZAudioPluginBase::ClearParameters", [this] {
     ZLockerT<1> lock(mParameterLock, true, 1);
+    ZLockerT<1> set(mParameterSetLock, true, 1);
     mHostParameterCount.store(0, std::memory_order_release);
     InterpolationClear();
     mIdentifierMap.Clear();
@@ -203,6 +206,37 @@ void ZAudioPluginBase::UpdateParameterNames(char force) {
   else
     mInterface->UpdateParameterNames();
   mLastNamesHash = digest;
+}
+
+// --- Host reads ----------------------------------------------------------------------
+
+ZAudioPluginBase::ZHostReadLock::ZHostReadLock(ZAudioPluginBase& plugin)
+    : mLock(plugin.mParameterSetLock), mHeld(mLock.Enter(!ZIsNoWaitThread(), 0, false)) {}
+
+bool ZAudioPluginBase::ReadHostValue(int index, double& value) {
+  bool published = false;
+  ReadHostParameter(index, [&](ZParameter& p) { published = p.ReadPublishedEdited(value); });
+  return published;
+}
+
+ZStringT<60> ZAudioPluginBase::ReadHostValueText(int index) {
+  ZStringT<60> text;
+  ReadHostParameter(index, [&](ZParameter& p) {
+    double value;
+    if (p.ReadPublishedEdited(value)) text = p.GetParameterValueTextFrom01(value);
+  });
+  return text;
+}
+
+ZStringT<60> ZAudioPluginBase::ReadHostName(int index, bool full) {
+  ZStringT<60> name;
+  ReadHostParameter(index, [&](ZParameter&) { name = GetParameterIDForHost(index, full); });
+  return name;
+}
+
+void ZAudioPluginBase::PublishHostValues() {
+  for (ZAutomaton& record : mAutomata)
+    if (record.Parameter) record.Parameter->PublishEdited();
 }
 
 // --- Look-ups --------------------------------------------------------------------------

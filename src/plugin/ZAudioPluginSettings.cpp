@@ -439,6 +439,8 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
         LoadUpdateGUI();
       }, failed);
     }
+    // The loaded values for host reads, which take none of these locks.
+    if (loading) PublishHostValues();
   }
   DisplayMappingChanges(0, nullptr);
   return ok;

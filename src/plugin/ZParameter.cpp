@@ -37,6 +37,7 @@ void ZParameter::SetParameterProcessing(double ratio) {
 
 bool ZParameter::SetParameterEdited(double ratio) {
   (void)ratio;
+  PublishEdited();
   QueueChangeGUI();
   return true;
 }

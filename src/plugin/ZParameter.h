@@ -243,10 +243,14 @@ public:
   ZEvent<ZOnNotifyParams> OnChangeProcessing;
   // The user changed the edited value through an editor.
   ZEvent<ZOnNotifyParams> OnChangeEdited;
-  // The edited value as it stood when OnChangeEdited was last run or
-  // queued (NotifyChanged, the macro controls' runs), so that its handlers
-  // report it without taking the state lock: a tick that took it would
-  // make a block starting meanwhile pass dry. Any thread; never waits.
+  // The edited value as its writer last published it, so that readers on
+  // other threads (host reads, the OnChangeEdited handlers) need no state
+  // lock: one that took it would make a block starting meanwhile pass dry.
+  // Every writer of the edited value publishes after the write, on its own
+  // thread: the kinds' SetParameterEdited, SetOn and SetEditedAndProcessing,
+  // NotifyChanged after an editor's write, the macro controls' runs, and
+  // the registry for all its records once a load or rebuild wrote them
+  // (PublishHostValues). Any thread; never waits or allocates.
   void PublishEdited() { mPublishedEdited.store(GetParameterEdited(), std::memory_order_release); }
   // False while nothing was published.
   bool ReadPublishedEdited(double& value) const {

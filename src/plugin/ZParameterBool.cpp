@@ -50,6 +50,7 @@ ZParameterBool::~ZParameterBool() = default;
 
 bool ZParameterBool::SetParameterEdited(double ratio) {
   if (!WriteSwitch(ValueRef, Changed, ratio)) return false;
+  PublishEdited();
   QueueChangeGUI();
   ZParameter::SetParameterProcessing(ratio);
   return true;
@@ -96,6 +97,7 @@ ZParameterGroup::~ZParameterGroup() { SetPresetManager(nullptr); }
 
 bool ZParameterGroup::SetParameterEdited(double ratio) {
   if (!WriteSwitch(ValueRef, Changed, ratio)) return false;
+  PublishEdited();
   QueueChangeGUI();
   return true;
 }
@@ -198,6 +200,7 @@ void ZParameterMulti::SetParameterProcessing(double ratio) {
 
 bool ZParameterMulti::SetParameterEdited(double ratio) {
   const bool result = Host ? Host->SetParameterEdited(Index, ratio) : false;
+  PublishEdited();
   QueueChangeGUI();
   return result;
 }

@@ -74,6 +74,7 @@ public:
   void SetOn(bool on) {
     ZPrivate::ZStoreStored(*ValueRef, on ? 1 : 0);
     ZPrivate::ZStoreStored(Changed, 1);
+    PublishEdited();
   }
   // Reads and writes a byte of the owner from now on (it outlives this
   // parameter); the current state is not copied.
@@ -157,6 +158,7 @@ public:
   void SetOn(bool on) {
     ZPrivate::ZStoreStored(*ValueRef, on ? 1 : 0);
     ZPrivate::ZStoreStored(Changed, 1);
+    PublishEdited();
   }
   bool GetDefault() const { return Default != 0; }
   bool IsChanged() const { return ZPrivate::ZLoadStored(Changed) != 0; }

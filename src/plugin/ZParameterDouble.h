@@ -227,6 +227,7 @@ public:
     StoreProcessing(value);
     Value.Storage.SetChanged();
     if (Value.Storage.Get() != value) Value.Storage.Write(value);
+    PublishEdited();
   }
   // The value object: its current value is the edited value.
   V Value;

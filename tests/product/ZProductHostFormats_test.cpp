@@ -5,11 +5,11 @@
 // them.
 #include <gtest/gtest.h>
 
+#include "ZProductDemoState.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,16 +41,8 @@ using namespace Vst2;
 // The demo state's latency at 44.1 kHz: 2x oversampling.
 constexpr int DemoLatency = 2817;
 
-std::vector<char> DemoState() {
-  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-ZAudioPlugin& NewProduct() {
-  ZInstallProduct();
-  ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
-  return ZAudioPlugin::CreatePlugin(params);
-}
+std::vector<char> DemoState() { return ZProductDemoState(); }
+ZAudioPlugin& NewProduct() { return ZNewProduct(); }
 
 // A VST 2 host over the product at 44.1 kHz, blocks of 512, resumed.
 class VST2Product {

@@ -92,12 +92,8 @@ void ZAudioPluginAAXAdapter::TouchAutomation(int parameter, ZSystemEventParams& 
   ZGuard("ZAudioPluginAAXAdapter::TouchAutomation", [&] {
     ZAudioPlugin& plugin = *GetPlugin();
     if (!mView || !plugin.GetEditorWindow()) return;
-    int count = 0;
-    {
-      ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
-      count = plugin.GetParameterCount();
-    }
-    if (parameter < 0 || parameter >= count) return;
+    // Published by the registry's rebuild: no lock.
+    if (parameter < 0 || parameter >= plugin.GetParameterCount()) return;
     AAX_IViewContainer* container = mView->GetViewContainer();
     if (container && event.type >= 0 && event.type <= 5) {
       uint32_t modifiers = 0;

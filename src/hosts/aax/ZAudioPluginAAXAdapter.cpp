@@ -115,19 +115,18 @@ int ZAudioPluginAAXAdapter::ParameterIndex(AAX_CParamID id) {
 }
 
 namespace {
-// Runs body with plug-in parameter index under a try of the state lock;
-// false when busy, out of range or not a parameter.
+// Runs body with plug-in parameter index under the parameter-set lock (a
+// host read: never the state lock, which the road holds for every block);
+// false when out of range or not a parameter.
 template <class Body>
 bool ZAAXWithParameter(ZAudioPlugin& plugin, int index, Body&& body) {
-  bool found = false;
-  ZHostTryLocked(plugin.GetStateLock(), [&] {
-    if (index < 0 || index >= plugin.GetParameterCount() || index >= plugin.GetAutomatonCount()) return;
-    if (ZParameter* p = plugin.GetParameter(index)) {
-      body(*p);
-      found = true;
-    }
-  });
-  return found;
+  return plugin.ReadHostParameter(index, body);
+}
+
+// The published edited value of plug-in parameter index, or 0.
+double ZAAXValue(ZAudioPlugin& plugin, int index) {
+  double value = 0.0;
+  return plugin.ReadHostValue(index, value) ? value : 0.0;
 }
 }  // namespace
 
@@ -150,20 +149,19 @@ AAX_Result ZAudioPluginAAXAdapter::EffectInit() {
     bypass->SetNumberOfSteps(2);
     bypass->SetType(AAX_eParameterType_Discrete);
     mParameterManager.AddParameter(bypass);
-    int count = 0;
-    {
-      ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
-      count = plugin.GetParameterCount();
-    }
+    // Published by the registry's rebuild: no lock.
+    const int count = plugin.GetParameterCount();
     for (int i = 0; i < count; ++i) {
       ZStringT<60> name;
       double value = 0.0;
       int steps = 0;
       bool automatable = true;
-      ZAAXWithParameter(plugin, i, [&](ZParameter&) { automatable = !IsParameterReadOnlyForHost(i); });
-      ZAAXWithParameter(plugin, i, [&](ZParameter& p) { name = p.GetParameterName(false); });
-      ZAAXWithParameter(plugin, i, [&](ZParameter& p) { value = p.GetParameterEdited(); });
-      ZAAXWithParameter(plugin, i, [&](ZParameter& p) { steps = p.GetParameterValueCount(); });
+      ZAAXWithParameter(plugin, i, [&](ZParameter& p) {
+        automatable = !IsParameterReadOnlyForHost(i);
+        name = p.GetParameterName(false);
+        steps = p.GetParameterValueCount();
+      });
+      value = ZAAXValue(plugin, i);
       char id[16];
       ZAAXParameterID(i, id);
       const ZBuffer ascii = name.GetSubString(0, 32).GetASCII(1);
@@ -191,7 +189,7 @@ AAX_Result ZAudioPluginAAXAdapter::GetParameterNormalizedValue(AAX_CParamID id, 
   if (!value) return AAX_ERROR_NULL_OBJECT;
   *value = 0.0;
   ZGuard("ZAudioPluginAAXAdapter::GetParameterNormalizedValue", [&] {
-    ZAAXWithParameter(*GetPlugin(), ParameterIndex(id), [&](ZParameter& p) { *value = p.GetParameterEdited(); });
+    *value = ZAAXValue(*GetPlugin(), ParameterIndex(id));
   });
   return AAX_SUCCESS;
 }
@@ -220,8 +218,7 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
   ZGuard("ZAudioPluginAAXAdapter::SetParameterNormalizedRelative", [&] {
     ZAudioPlugin& plugin = *GetPlugin();
     const int index = ParameterIndex(id);
-    double current = 0.0;
-    ZAAXWithParameter(plugin, index, [&](ZParameter& p) { current = p.GetParameterEdited(); });
+    const double current = ZAAXValue(plugin, index);
     const double w = ZAAXClamp(current + (std::isfinite(change) ? change : 0.0));
     if (index >= 0) plugin.ProcessHostAutomationRequest(NoOffset, index, w);
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(w));
@@ -240,9 +237,13 @@ AAX_Result ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue(AAX_CParamID i
       plugin.SetBypass(v >= 0.5);
       return;
     }
-    // Only tried: a busy plug-in keeps its value.
-    ZAAXWithParameter(plugin, ParameterIndex(id), [&](ZParameter& p) {
-      if (p.SetParameterEdited(v)) p.SetParameterProcessing(v);
+    // A write, so under the state lock, only tried: a busy plug-in keeps
+    // its value.
+    const int index = ParameterIndex(id);
+    ZHostTryLocked(plugin.GetStateLock(), [&] {
+      if (index < 0 || index >= plugin.GetParameterCount() || index >= plugin.GetAutomatonCount()) return;
+      if (ZParameter* p = plugin.GetParameter(index))
+        if (p->SetParameterEdited(v)) p->SetParameterProcessing(v);
     });
   });
   return result;
@@ -253,7 +254,7 @@ AAX_Result ZAudioPluginAAXAdapter::GetParameterDefaultNormalizedValue(AAX_CParam
   *value = 0.0;
   if (IsBypassID(id)) return AAX_SUCCESS;
   const bool ok = ZGuard("ZAudioPluginAAXAdapter::GetParameterDefaultNormalizedValue", [&] {
-    ZAAXWithParameter(*GetPlugin(), ParameterIndex(id), [&](ZParameter& p) { *value = p.GetParameterEdited(); });
+    *value = ZAAXValue(*GetPlugin(), ParameterIndex(id));
   });
   return ok ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
 }
@@ -278,13 +279,7 @@ AAX_Result ZAudioPluginAAXAdapter::GetParameterStringFromValue(AAX_CParamID id, 
 
 namespace {
 // The host-visible name of plug-in parameter index, or empty.
-ZStringT<60> ZAAXHostName(ZAudioPlugin& plugin, int index) {
-  ZStringT<60> name;
-  ZHostTryLocked(plugin.GetStateLock(), [&] {
-    if (index >= 0 && index < plugin.GetParameterCount()) name = plugin.GetParameterIDForHost(index, false);
-  });
-  return name;
-}
+ZStringT<60> ZAAXHostName(ZAudioPlugin& plugin, int index) { return plugin.ReadHostName(index, false); }
 
 const char* ZAAXBypassName(int32_t length) {
   if (length >= 13) return "Master Bypass";

@@ -21,26 +21,12 @@
 namespace {
 constexpr OSType ZAUManufacturer = ZAUCode("Pwck");
 
-// The parameter of host index id under a try of the state lock; false when
-// the lock was busy or the index is outside the lists.
+// The parameter of host index id under the parameter-set lock (a host
+// read: never the state lock, which the road holds for every block); false
+// when the index is outside the lists (an id past INT32_MAX turns negative).
 template <class Body>
 bool ZAUWithParameter(ZAudioPlugin& plugin, UInt32 id, Body&& body) {
-  bool found = false;
-  ZHostTryLocked(plugin.GetStateLock(), [&] {
-    if (id >= UInt32(plugin.GetParameterCount()) || int(id) >= plugin.GetAutomatonCount()) return;
-    if (ZParameter* p = plugin.GetParameter(int(id))) {
-      body(*p);
-      found = true;
-    }
-  });
-  return found;
-}
-
-// The parameter count under a try of the state lock; -1 when busy.
-int ZAUTryParameterCount(ZAudioPlugin& plugin) {
-  int count = -1;
-  ZHostTryLocked(plugin.GetStateLock(), [&] { count = plugin.GetParameterCount(); });
-  return count;
+  return plugin.ReadHostParameter(int(id), body);
 }
 }  // namespace
 
@@ -433,17 +419,19 @@ OSStatus ZAudioPluginAUAdapter::GetProperty(AudioUnitPropertyID id, AudioUnitSco
         auto* record = static_cast<AudioUnitParameterStringFromValue*>(data);
         ZStringT<60> text;
         const AudioUnitParameterValue* value = record->inValue;
-        ZAUWithParameter(plugin, record->inParamID, [&](ZParameter& p) {
-          text = value ? p.GetParameterValueTextFrom01(double(*value)) : p.GetParameterValueText();
-        });
+        // Without a value, the text of the published one.
+        if (!value)
+          text = plugin.ReadHostValueText(int(record->inParamID));
+        else
+          ZAUWithParameter(plugin, record->inParamID,
+                           [&](ZParameter& p) { text = p.GetParameterValueTextFrom01(double(*value)); });
         record->outString = NewCFString(text);
         break;
       }
       case kAudioUnitProperty_ParameterIDName: {
         auto* record = static_cast<AudioUnitParameterIDName*>(data);
         ZStringT<60> text;
-        ZAUWithParameter(plugin, record->inID,
-                         [&](ZParameter&) { text = plugin.GetParameterIDForHost(int(record->inID), false); });
+        text = plugin.ReadHostName(int(record->inID), false);
         record->outName = NewCFString(text);
         break;
       }
@@ -567,11 +555,8 @@ OSStatus ZAudioPluginAUAdapter::GetParameterList(AudioUnitScope scope, AudioUnit
     count = 0;
     return noErr;
   }
-  int n = 0;
-  {
-    ZLockerT<1> lock(plugin->GetStateLock(), true, 1);
-    n = plugin->GetParameterCount();
-  }
+  // Published by the registry's rebuild: no lock.
+  const int n = plugin->GetParameterCount();
   // The room the caller gave bounds what is written.
   const UInt32 room = list ? count : UInt32(n);
   count = std::min(UInt32(std::max(n, 0)), room);
@@ -586,11 +571,7 @@ OSStatus ZAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnit
   ZGuard("ZAudioPluginAUAdapter::GetParameterInfo", [&] {
     ZAudioPlugin* plugin = GetPlugin();
     if (scope != kAudioUnitScope_Global || !plugin) return;
-    int count = 0;
-    {
-      ZLockerT<1> lock(plugin->GetStateLock(), true, 1);
-      count = plugin->GetParameterCount();
-    }
+    const int count = plugin->GetParameterCount();
     if (id >= UInt32(std::max(count, 0))) return;
     std::memset(&info, 0, sizeof info);
     info.flags = 0xE8200010u;
@@ -602,10 +583,12 @@ OSStatus ZAudioPluginAUAdapter::GetParameterInfo(AudioUnitScope scope, AudioUnit
     ZStringT<60> name, units;
     double defaultValue = 0.0;
     int type = 1;
-    ZAUWithParameter(*plugin, id, [&](ZParameter&) { name = plugin->GetParameterIDForHost(int(id), false); });
-    ZAUWithParameter(*plugin, id, [&](ZParameter& p) { units = p.GetParameterUnitsName(); });
-    ZAUWithParameter(*plugin, id, [&](ZParameter& p) { defaultValue = p.GetParameterDefaultValue(); });
-    ZAUWithParameter(*plugin, id, [&](ZParameter& p) { type = p.GetParameterType(); });
+    ZAUWithParameter(*plugin, id, [&](ZParameter& p) {
+      name = plugin->GetParameterIDForHost(int(id), false);
+      units = p.GetParameterUnitsName();
+      defaultValue = p.GetParameterDefaultValue();
+      type = p.GetParameterType();
+    });
     info.cfNameString = NewCFString(name);
     ZBuffer ascii = name.GetASCII(0);
     const size_t n = std::min<size_t>(size_t(std::max<long long>(ascii.GetSize(), 0)), 51);
@@ -631,11 +614,11 @@ OSStatus ZAudioPluginAUAdapter::GetParameter(AudioUnitParameterID id, AudioUnitS
   value = 0.0f;
   ZAudioPlugin* plugin = GetPlugin();
   if (scope != kAudioUnitScope_Global || !plugin) return kAudioUnitErr_InvalidParameter;
-  // The audio thread may ask: the count is only tried (busy reads 0).
-  const int count = ZAUTryParameterCount(*plugin);
-  if (count < 0) return noErr;
-  if (id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
-  ZAUWithParameter(*plugin, id, [&](ZParameter& p) { value = float(p.GetParameterEdited()); });
+  // The audio thread may ask too: the published value, under the
+  // parameter-set lock only tried there.
+  if (id >= UInt32(std::max(plugin->GetParameterCount(), 0))) return kAudioUnitErr_InvalidParameter;
+  double published;
+  if (plugin->ReadHostValue(int(id), published)) value = float(published);
   return noErr;
 }
 
@@ -643,10 +626,10 @@ OSStatus ZAudioPluginAUAdapter::SetParameter(AudioUnitParameterID id, AudioUnitS
                                              AudioUnitParameterValue value, UInt32 offset) {
   ZAudioPlugin* plugin = GetPlugin();
   if (scope != kAudioUnitScope_Global || !plugin) return kAudioUnitErr_InvalidParameter;
-  // With the state lock busy the count is not known: the request goes on,
-  // to be kept and checked when it applies.
-  const int count = ZAUTryParameterCount(*plugin);
-  if (count >= 0 && id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
+  // The count is 0 while the registry is rebuilt: the request goes on
+  // then, to be kept and checked when it applies.
+  const int count = plugin->GetParameterCount();
+  if (count > 0 && id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
   // Not a number counts as 0.
   const double v = value >= 1.0f ? 1.0 : value > 0.0f ? double(value) : 0.0;
   plugin->ProcessHostAutomationRequest(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v);

@@ -28,13 +28,11 @@ void ZVST2CopyText(const ZStringT<60>& text, char* out, VstInt32 size) {
   vst_strncpy(out, reinterpret_cast<const char*>(bytes.GetData()), size);
 }
 
-// The parameter of host record index under a try of the state lock.
+// The parameter of host record index under the parameter-set lock (a host
+// read: never the state lock, which the road holds for every block).
 template <class Body>
 void ZVST2WithParameter(ZAudioPlugin& plugin, VstInt32 index, Body&& body) {
-  ZHostTryLocked(plugin.GetStateLock(), [&] {
-    if (index < 0 || index >= plugin.GetParameterCount() || index >= plugin.GetAutomatonCount()) return;
-    if (ZParameter* p = plugin.GetParameter(index)) body(*p);
-  });
+  plugin.ReadHostParameter(index, body);
 }
 
 // Shows the exception's message, as construction does for every stretch.
@@ -151,7 +149,8 @@ void ZAudioPluginVSTAdapter::setParameter(VstInt32 index, float value) {
 float ZAudioPluginVSTAdapter::getParameter(VstInt32 index) {
   float answer = 0.0f;
   ZGuard("ZAudioPluginVSTAdapter::getParameter", [&] {
-    ZVST2WithParameter(*GetPlugin(), index, [&](ZParameter& p) { answer = float(p.GetParameterEdited()); });
+    double value;
+    if (GetPlugin()->ReadHostValue(index, value)) answer = float(value);
   });
   return answer;
 }
@@ -159,12 +158,7 @@ float ZAudioPluginVSTAdapter::getParameter(VstInt32 index) {
 void ZAudioPluginVSTAdapter::getParameterName(VstInt32 index, char* text) {
   *text = 0;
   ZGuard("ZAudioPluginVSTAdapter::getParameterName", [&] {
-    ZAudioPlugin& plugin = *GetPlugin();
-    ZStringT<60> name;
-    ZHostTryLocked(plugin.GetStateLock(), [&] {
-      if (index >= 0 && index < plugin.GetParameterCount()) name = plugin.GetParameterIDForHost(index, false);
-    });
-    ZVST2CopyText(name.GetSmartShortened(24), text, kVstMaxParamStrLen);
+    ZVST2CopyText(GetPlugin()->ReadHostName(index, false).GetSmartShortened(24), text, kVstMaxParamStrLen);
   });
 }
 
@@ -196,9 +190,7 @@ bool ZAudioPluginVSTAdapter::getParameterProperties(VstInt32 index, VstParameter
 void ZAudioPluginVSTAdapter::getParameterDisplay(VstInt32 index, char* text) {
   *text = 0;
   ZGuard("ZAudioPluginVSTAdapter::getParameterDisplay", [&] {
-    ZStringT<60> value;
-    ZVST2WithParameter(*GetPlugin(), index, [&](ZParameter& p) { value = p.GetParameterValueText(); });
-    ZVST2CopyText(value, text, kVstMaxParamStrLen);
+    ZVST2CopyText(GetPlugin()->ReadHostValueText(index), text, kVstMaxParamStrLen);
   });
 }
 
@@ -220,9 +212,8 @@ VstInt32 ZAudioPluginVSTAdapter::getMidiKeyName(VstInt32 channel, MidiKeyName* k
 }
 
 VstInt32 ZAudioPluginVSTAdapter::getAutomationState() {
-  ZAudioPlugin& plugin = *GetPlugin();
-  ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
-  return plugin.GetParameterCount() < 1 ? 0 : 4;
+  // The count is published by the registry's rebuild: no lock.
+  return GetPlugin()->GetParameterCount() < 1 ? 0 : 4;
 }
 
 void ZAudioPluginVSTAdapter::StartAutomation(int parameter) { beginEdit(parameter); }

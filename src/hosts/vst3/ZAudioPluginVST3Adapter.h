@@ -178,10 +178,10 @@ private:
   // Main thread: restartComponent(kLatencyChanged) when the latency differs
   // from the one the host last read or was told of.
   void TellLatencyChange();
-  // Whether the plug-in is bypassed at this moment.
+  // Whether the plug-in is bypassed at this moment (its published value).
   bool IsBypassedNow();
-  // The host parameter count under the state lock (waiting).
-  int GetParameterCountLocked();
+  // The host parameter count (published by the registry; no lock).
+  int GetHostParameterCount();
   // Parameter changes, events and transport of one block (audio thread).
   void ProcessParameterChanges(Steinberg::Vst::ProcessData& data);
   void ProcessTransport(Steinberg::Vst::ProcessContext* context);

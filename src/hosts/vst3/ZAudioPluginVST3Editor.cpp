@@ -314,7 +314,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::findParameter(int32 x, int32 y, ParamI
     ZParameter* parameter = ZParameter::GetParameterByControl(*control);
     if (!parameter) return;
     const int index = plugin.GetParameterIndex(*parameter);
-    if (index >= 0 && index < mAdapter->GetParameterCountLocked()) {
+    if (index >= 0 && index < mAdapter->GetHostParameterCount()) {
       id = ParamID(index);
       result = kResultOk;
     }
@@ -353,7 +353,7 @@ bool ZAudioPluginVST3Adapter::ChangeEditorSize(ZVector2DT<int> size) {
 void ZAudioPluginVST3Adapter::TouchAutomation(int parameter, ZSystemEventParams& event) {
   ZGuard("ZAudioPluginVST3Adapter::TouchAutomation", [&] {
     ZAudioPlugin& plugin = *GetPlugin();
-    if (!plugin.GetEditorWindow() || parameter < 0 || parameter >= GetParameterCountLocked() ||
+    if (!plugin.GetEditorWindow() || parameter < 0 || parameter >= GetHostParameterCount() ||
         !mComponentHandler || !mEditor || HostName.SearchCST(ZStringT<60>("Bitwig"), 0) >= 0)
       return;
     constexpr int32 anyModifier =

@@ -38,37 +38,29 @@ bool ZAudioPluginVST3Adapter::HasAudioInputs() { return GetPlugin()->GetInputBus
 
 bool ZAudioPluginVST3Adapter::IsBypassedNow() {
   ZParameterBool* bypass = GetPlugin()->GetBypassParameter();
-  return bypass && bypass->GetParameterEdited() > 0.5;
+  double value = 0.0;
+  return bypass && bypass->ReadPublishedEdited(value) && value > 0.5;
 }
 
-int ZAudioPluginVST3Adapter::GetParameterCountLocked() {
-  ZAudioPlugin& plugin = *GetPlugin();
-  ZLockerT<1> state(plugin.GetStateLock(), true, 1);
-  return plugin.GetParameterCount();
+int ZAudioPluginVST3Adapter::GetHostParameterCount() {
+  // Published by the registry's rebuild: no lock.
+  return GetPlugin()->GetParameterCount();
 }
 
 void ZAudioPluginVST3Adapter::InitializeEditController() {
   ZAudioPlugin& plugin = *GetPlugin();
-  const int count = GetParameterCountLocked();
-  ZSynchronizer& lock = plugin.GetStateLock();
-  auto inRange = [&](int m) { return m < plugin.GetParameterCount() && m < plugin.GetAutomatonCount(); };
+  const int count = GetHostParameterCount();
   for (int m = 0; m < count; ++m) {
     ZStringT<60> title;
     int values = 0;
     double defaultValue = 0.0;
-    ZHostTryLocked(lock, [&] {
-      if (inRange(m)) title = plugin.GetParameterIDForHost(m, false);
-    });
-    ZHostTryLocked(lock, [&] {
-      if (inRange(m))
-        if (ZParameter* p = plugin.GetParameter(m)) values = p->GetParameterValueCount();
-    });
-    ZHostTryLocked(lock, [&] {
-      if (inRange(m))
-        if (ZParameter* p = plugin.GetParameter(m)) defaultValue = double(float(p->GetParameterDefaultValue()));
-    });
     bool readOnly = false;
-    ZHostTryLocked(lock, [&] { readOnly = inRange(m) && IsParameterReadOnlyForHost(m); });
+    plugin.ReadHostParameter(m, [&](ZParameter& p) {
+      title = plugin.GetParameterIDForHost(m, false);
+      values = p.GetParameterValueCount();
+      defaultValue = double(float(p.GetParameterDefaultValue()));
+      readOnly = IsParameterReadOnlyForHost(m);
+    });
     String128 wide;
     ZVST3CopyText(title, wide);
     parameters.addParameter(wide, nullptr, ZVST3Steps(values), defaultValue, ZVST3Flags(readOnly), ParamID(m),
@@ -130,12 +122,8 @@ ParamValue ZAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
           return;
         }
     }
-    ZAudioPlugin& plugin = *GetPlugin();
-    ZHostTryLocked(plugin.GetStateLock(), [&] {
-      const int index = int(id);
-      if (index < plugin.GetParameterCount() && index < plugin.GetAutomatonCount())
-        if (ZParameter* p = plugin.GetParameter(index)) answer = p->GetParameterEdited();
-    });
+    double value;
+    if (GetPlugin()->ReadHostValue(int(id), value)) answer = value;
   });
   return answer;
 }
@@ -150,12 +138,7 @@ tresult ZAudioPluginVST3Adapter::getParamStringByValue(ParamID id, ParamValue va
     } else if (id >= MIDIControllerID) {
       text = double(value);
     } else {
-      ZAudioPlugin& plugin = *GetPlugin();
-      ZHostTryLocked(plugin.GetStateLock(), [&] {
-        const int index = int(id);
-        if (index < plugin.GetParameterCount() && index < plugin.GetAutomatonCount())
-          if (ZParameter* p = plugin.GetParameter(index)) text = p->GetParameterValueTextFrom01(value);
-      });
+      GetPlugin()->ReadHostParameter(int(id), [&](ZParameter& p) { text = p.GetParameterValueTextFrom01(value); });
     }
     ZVST3CopyText(text, string);
     result = kResultOk;
@@ -167,20 +150,18 @@ tresult ZAudioPluginVST3Adapter::getParamValueByString(ParamID id, TChar* string
   tresult result = kResultFalse;
   ZGuard("ZAudioPluginVST3Adapter::getParamValueByString", [&] {
     value = 0.0;
-    ZAudioPlugin& plugin = *GetPlugin();
-    // Unlike the other queries this reads the parameter itself, so it
-    // tries the state lock too; busy answers kResultFalse.
-    const bool done = ZHostTryLocked(plugin.GetStateLock(), [&] {
-      if (string && int64(id) < plugin.GetAutomatonCount())
-        if (ZParameter* p = plugin.GetParameter(int(id)))
-          value = p->ParseParameterValueText(ZStringT<60>(reinterpret_cast<const ZChar*>(string)));
-    });
+    // Under the parameter-set lock, as every host read; an unknown
+    // identifier reads 0.
+    if (string)
+      GetPlugin()->ReadHostParameter(int(id), [&](ZParameter& p) {
+        value = p.ParseParameterValueText(ZStringT<60>(reinterpret_cast<const ZChar*>(string)));
+      });
     // A normalised value, whatever was typed: a macro control parses its
     // text without clamping (its value clamps on setting, the maximum
     // first); a text that is no number counts as 0.
     if (std::isnan(value)) value = 0.0;
     value = std::max(std::min(value, 1.0), 0.0);
-    result = done ? kResultOk : kResultFalse;
+    result = kResultOk;
   });
   return result;
 }
@@ -272,29 +253,22 @@ void ZAudioPluginVST3Adapter::UpdateParameterNames() {
   if (!mComponentHandler) return;
   ZGuard("ZAudioPluginVST3Adapter::UpdateParameterNames", [&] {
     ZAudioPlugin& plugin = *GetPlugin();
-    int count = GetParameterCountLocked();
+    int count = GetHostParameterCount();
     // Positions from N on belong to bypass and the MIDI controllers.
     if (count > mRegisteredParameters) count = mRegisteredParameters;
-    ZSynchronizer& lock = plugin.GetStateLock();
     for (int i = 0; i < count; ++i) {
       Parameter* registered = parameters.getParameterByIndex(i);
       if (!registered) break;
       ZStringT<60> title;
       int values = 0;
-      ZHostTryLocked(lock, [&] {
-        if (i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount())
-          title = plugin.GetParameterIDForHost(i, false);
+      bool readOnly = false;
+      plugin.ReadHostParameter(i, [&](ZParameter& p) {
+        title = plugin.GetParameterIDForHost(i, false);
+        values = p.GetParameterValueCount();
+        readOnly = IsParameterReadOnlyForHost(i);
       });
       ZVST3CopyText(title, registered->getInfo().title);
-      ZHostTryLocked(lock, [&] {
-        if (i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount())
-          if (ZParameter* p = plugin.GetParameter(i)) values = p->GetParameterValueCount();
-      });
       registered->getInfo().stepCount = ZVST3Steps(values);
-      bool readOnly = false;
-      ZHostTryLocked(lock, [&] {
-        readOnly = i < plugin.GetParameterCount() && i < plugin.GetAutomatonCount() && IsParameterReadOnlyForHost(i);
-      });
       registered->getInfo().flags = ZVST3Flags(readOnly);
     }
     mComponentHandler->restartComponent(kParamValuesChanged | kParamTitlesChanged);

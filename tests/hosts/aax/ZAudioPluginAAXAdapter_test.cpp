@@ -312,7 +312,7 @@ TEST_F(AAXAdapterTest, HostUpdatesTryTheStateLock) {
     host.Adapter->UpdateParameterNormalizedValue(gain.c_str(), 0.75, 0);
     double value = -1.0;
     host.Adapter->GetParameterNormalizedValue(gain.c_str(), &value);
-    EXPECT_EQ(value, 0.0);  // a busy lock answers 0
+    EXPECT_EQ(value, 0.25);  // a read takes no state lock
   }
   EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 0.25);
   double kit = 0.0;

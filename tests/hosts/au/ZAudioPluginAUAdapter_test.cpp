@@ -419,7 +419,7 @@ TEST(AUAdapter, LatencyIsReportedInSecondsAndBooleansAsBooleans) {
   CFRelease(info.unitName);
 }
 
-TEST(AUAdapter, ABusyStateLockReadsZeroAndKeepsTheChangeForTheNextRender) {
+TEST(AUAdapter, ABusyStateLockReadsTheValueAndKeepsTheChangeForTheNextRender) {
   Host host;
   ASSERT_EQ(host.Initialize(), noErr);
   host.Effect().Gain.SetParameterEdited(0.75);
@@ -433,7 +433,7 @@ TEST(AUAdapter, ABusyStateLockReadsZeroAndKeepsTheChangeForTheNextRender) {
   while (stage.load() != 1) std::this_thread::yield();
   AudioUnitParameterValue value = -1;
   EXPECT_EQ(AudioUnitGetParameter(host.Unit, 0, kAudioUnitScope_Global, 0, &value), noErr);
-  EXPECT_EQ(value, 0.0f);
+  EXPECT_EQ(value, 0.75f);
   EXPECT_EQ(AudioUnitSetParameter(host.Unit, 0, kAudioUnitScope_Global, 0, 0.1f, 0), noErr);
   stage = 2;
   holder.join();

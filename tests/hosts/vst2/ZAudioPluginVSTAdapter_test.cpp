@@ -156,7 +156,12 @@ TEST_F(VST2AdapterTest, HostValuesAreClampedAndPassedAtOnce) {
   }
   EXPECT_EQ(host.Effect()->getParameter(host.Effect(), plugin.GetParameterCount()), 0.0f);
   EXPECT_EQ(host.Effect()->getParameter(host.Effect(), -1), 0.0f);
-  // A busy state lock answers 0 and an empty name.
+  // A busy state lock (a block runs) changes no read: the value, name and
+  // text are the same.
+  char name[kVstMaxParamStrLen], shown[kVstMaxParamStrLen];
+  host.Adapter->getParameterName(3, name);
+  host.Adapter->getParameterDisplay(3, shown);
+  ASSERT_STRNE(name, "");
   std::atomic<int> stage{0};
   std::thread holder([&] {
     ZLockerT<1> lock(plugin.GetStateLock(), true, 1);
@@ -164,10 +169,12 @@ TEST_F(VST2AdapterTest, HostValuesAreClampedAndPassedAtOnce) {
     while (stage.load() != 2) std::this_thread::yield();
   });
   while (stage.load() != 1) std::this_thread::yield();
-  EXPECT_EQ(host.Adapter->getParameter(3), 0.0f);
+  EXPECT_EQ(host.Adapter->getParameter(3), 1.0f);
   char text[kVstMaxParamStrLen];
   host.Adapter->getParameterName(3, text);
-  EXPECT_STREQ(text, "");
+  EXPECT_STREQ(text, name);
+  host.Adapter->getParameterDisplay(3, text);
+  EXPECT_STREQ(text, shown);
   stage = 2;
   holder.join();
 }

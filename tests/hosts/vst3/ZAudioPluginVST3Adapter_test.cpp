@@ -291,9 +291,19 @@ TEST_F(VST3AdapterTest, ValueTextsAndProgramsAnswerAsTheHostExpects) {
       EXPECT_TRUE(value >= 0.0 && value <= 1.0) << index << " " << value;
     }
   {
+    // A block holding the state lock changes no answer.
+    const ParamValue held = a.getParamNormalized(ParamID(gain));
+    ParamValue parsed = -1;
+    ASSERT_EQ(a.getParamValueByString(ParamID(gain), typed, parsed), kResultOk);
+    String128 shown{};
+    ASSERT_EQ(a.getParamStringByValue(ParamID(gain), held, shown), kResultOk);
     ZBusyLock busy(host.Plugin->GetStateLock());
-    EXPECT_EQ(a.getParamValueByString(ParamID(gain), typed, value), kResultFalse);
-    EXPECT_EQ(a.getParamNormalized(ParamID(gain)), 0.0);
+    EXPECT_EQ(a.getParamValueByString(ParamID(gain), typed, value), kResultOk);
+    EXPECT_EQ(value, parsed);
+    EXPECT_EQ(a.getParamNormalized(ParamID(gain)), held);
+    String128 again{};
+    ASSERT_EQ(a.getParamStringByValue(ParamID(gain), held, again), kResultOk);
+    EXPECT_EQ(Narrow(again), Narrow(shown));
   }
 
   ASSERT_EQ(a.getProgramName(ZAudioPluginVST3Adapter::ProgramChangeID, 200, text), kResultOk);
