@@ -121,6 +121,8 @@ public:
   // waiting, around both setters, and reads values the audio thread writes
   // under it too (exclusively); a store or load holds the processing and
   // state locks. So no two threads ever write or read a value at once.
+  // Host reads on other threads read only the published edited value
+  // (PublishEdited below) and texts made from it.
   virtual bool SetParameterEdited(double ratio);
   virtual double GetParameterProcessing() { return GetParameterEdited(); }
   virtual double GetParameterEdited() { return 0; }

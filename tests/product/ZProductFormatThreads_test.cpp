@@ -35,7 +35,7 @@
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
-namespace ZProductHostThreadsTests {
+namespace ZProductFormatThreadsTests {
 namespace {
 
 constexpr int Block = 512;
@@ -480,11 +480,11 @@ long long FirstDifference(const std::vector<float>& a, const std::vector<float>&
   return -1;
 }
 
-class ZProductHostThreads : public ::testing::TestWithParam<Kind> {};
+class ZProductFormatThreads : public ::testing::TestWithParam<Kind> {};
 
 // At rest every read answers what the parameter holds: its own edited value
 // and the text of it, the host name and the units.
-TEST_P(ZProductHostThreads, ReadsAtRestAreTheParametersOwn) {
+TEST_P(ZProductFormatThreads, ReadsAtRestAreTheParametersOwn) {
   std::unique_ptr<Format> host = Open(GetParam());
   ASSERT_TRUE(host->Load(DemoState()));
   for (int b = 0; b < 16; ++b) {
@@ -548,13 +548,13 @@ void CheckReads(const Played& quiet, const Played& busy, Kind kind) {
   EXPECT_GT(held, int(busy.Reads.size()) / 4) << KindName(kind);
 }
 
-TEST_P(ZProductHostThreads, ReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
+TEST_P(ZProductFormatThreads, ReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, false, 0});
   CheckReads(quiet, busy, GetParam());
 }
 
-TEST_P(ZProductHostThreads, ReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
+TEST_P(ZProductFormatThreads, ReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, false, 30});
   CheckReads(quiet, busy, GetParam());
@@ -563,22 +563,22 @@ TEST_P(ZProductHostThreads, ReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults
 // Saves beside the reads: the same render, the same reads. Off until
 // saves leave the road's locks (today a save makes the blocks it overlaps
 // pass dry).
-TEST_P(ZProductHostThreads, DISABLED_SavesAndReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
+TEST_P(ZProductFormatThreads, DISABLED_SavesAndReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, true, 0});
   EXPECT_GT(busy.Saves, 0);
   CheckReads(quiet, busy, GetParam());
 }
 
-TEST_P(ZProductHostThreads, DISABLED_SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
+TEST_P(ZProductFormatThreads, DISABLED_SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, true, 30});
   EXPECT_GT(busy.Saves, 0);
   CheckReads(quiet, busy, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ZProductHostThreads, ::testing::Values(Kind::VST2, Kind::VST3, Kind::AU, Kind::AAX),
+INSTANTIATE_TEST_SUITE_P(Formats, ZProductFormatThreads, ::testing::Values(Kind::VST2, Kind::VST3, Kind::AU, Kind::AAX),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(KindName(info.param)); });
 
 }  // namespace
-}  // namespace ZProductHostThreadsTests
+}  // namespace ZProductFormatThreadsTests
