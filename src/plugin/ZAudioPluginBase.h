@@ -625,6 +625,8 @@ public:
   bool IsAvoidingInitializeParameters() const { return (GetStatus() & StatusAvoidInitializeParameters) != 0; }
 
   ZLock& GetParameterLock() { return mParameterLock; }
+  // The main-side lock (the plug-in tree's top one: see ZAudioPlugin).
+  virtual ZLock& GetMainLock() { return mMainLock; }
   double GetProcessingSampleRate() const { return mProcessingSampleRate; }
   void SetProcessingSampleRate(double rate) { mProcessingSampleRate = rate; }
   int GetChannelCount() const { return mChannelCount; }
@@ -733,6 +735,7 @@ protected:
   int32 mAutomationOffset = 0;
   ZStringT<60> mLastNamesHash;
   ZLock mParameterLock;
+  ZLock mMainLock;
   // Each record's identifier split into words, filled on demand by the
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;
