@@ -781,8 +781,9 @@ public:
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
   // The busy block's dry signal on the processed channels, through the
-  // latency lines (as a bypass passes it), over what PassDry wrote; nothing
-  // without lines or while they are rebuilt. Audio thread; never waits.
+  // latency lines (as a bypass passes it), over what PassDry wrote: as
+  // passed without lines (no latency), silent while they are rebuilt.
+  // Audio thread; never waits.
   void Full_Process_BusyAligned(float** inputs, float** outputs, int samples);
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);

@@ -1349,12 +1349,19 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
 
 void ZAudioPlugin::Full_Process_BusyAligned(float** inputs, float** outputs, int samples) {
   if (!inputs) return;
-  // The lines are rebuilt under this lock only (a latency change): then the
-  // block stays as passed.
-  ZTryLocker lines(mDryLinesLock, 0);
-  if (!lines.IsHeld()) return;
   const ZBlockLayout& l = mBlockLayout;
   const int common = std::min(l.InputBuses, l.OutputBuses), P = l.Channels;
+  // The lines are rebuilt under this lock only (a latency change): the
+  // block is silent then, as no aligned dry signal is at hand.
+  ZTryLocker lines(mDryLinesLock, 0);
+  if (!lines.IsHeld()) {
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c)
+        if (float* out = outputs[b * l.Stride + c]) vDSP_vclr(out, 1, vDSP_Length(samples));
+    mBusyPassedAligned = true;
+    return;
+  }
+  // Without lines there is no latency: the input as it comes is aligned.
   if (mDryDelays.IsEmpty() || mDryDelays.GetCount() < common * P) return;
   for (int b = 0; b < common; ++b)
     for (int c = 0; c < P; ++c) {

@@ -354,10 +354,15 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
   SetDelays(mChannelModeDelays, modeDelays, own);
 
   SetDelays(mAuditionDelays, Settings.AuditionDifference && own != 0 ? maxBuses * mProcessingChannels : 0, own);
-  {
+  const int dryLines = full >= 1 ? mProcessingChannels * minBuses : 0;
+  bool keep = HasFlag(FlagStoreInProgress) && mDryDelays.GetCount() == dryLines;
+  for (const ZDelay<float>* line : mDryDelays) keep = keep && line->GetCount() == full;
+  // A load that keeps the latency keeps the lines as they run: the blocks
+  // it makes busy pass them on without a gap.
+  if (!keep) {
     // A busy block reads the lines without the road's locks.
     ZLockerT<1> lines(mDryLinesLock, true, 1);
-    SetDelays(mDryDelays, full >= 1 ? mProcessingChannels * minBuses : 0, full);
+    SetDelays(mDryDelays, dryLines, full);
   }
 
   mAGCActive = Settings.AGC != 0;
