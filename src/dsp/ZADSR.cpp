@@ -531,9 +531,10 @@ void ZADSR::Store(ZXmlStore& store) {
   TremoloOscillator->Store(shapeStore);
   if (shape.GetAttributes().IsEmpty() && shape.GetChildren().IsEmpty()) shape.Delete();
 
-  Current = Settings;
   PresetManager.State->Store(store);
+  // A save writes nothing the processing reads.
   if (!saving) {
+    Current = Settings;
     Changed = 1;
     ReserveStorage();
     Initialize();

@@ -218,6 +218,7 @@ void ZAudioPlugin::PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency) {
 // --- Operations --------------------------------------------------------------------------
 
 void ZAudioPlugin::Panic() {
+  ZLockerT<1> main(GetMainLock(), true, 1);
   ZLockerT<1> processing(GetProcessingLock(), true, 1);
   ZLockerT<1> state(GetStateLock(), true, 1);
   Setup();

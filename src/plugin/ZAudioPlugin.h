@@ -12,8 +12,8 @@
 // hosted by another); Setup whenever rate, channels, offline mode or
 // oversampling change; DestroyPlugin right before deletion.
 //
-// Locks, always in this order: the parameter lock (when taken), the
-// processing lock, the state lock. Setup and Panic take the processing and
+// Locks, always in this order: the main lock (GetMainLock), the parameter
+// lock (when taken), the processing lock, the state lock. Setup and Panic take the processing and
 // state locks, waiting. The audio thread only tries locks; what it reads
 // without one (the options, the latency re-report countdown) is atomic.
 // Exceptions never leave Setup and Setup_Locked.
@@ -780,6 +780,11 @@ public:
   void ReportFullLatency();
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
+  // The busy block's dry signal on the processed channels, through the
+  // latency lines (as a bypass passes it), over what PassDry wrote: as
+  // passed without lines (no latency), silent while they are rebuilt.
+  // Audio thread; never waits.
+  void Full_Process_BusyAligned(float** inputs, float** outputs, int samples);
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
@@ -872,19 +877,19 @@ public:
 
   // --- Store chain --------------------------------------------------------------
 
-  // Runs StorePluginSettings on store in its direction with sending to the
-  // host and parameter initialisation suppressed. Loading takes the
-  // parameter lock (modular grid only), the processing lock and the state
-  // lock, waiting, and ends with LoadUpdate and LoadUpdateGUI of an
-  // initialised plug-in. A ZException of the chain is swallowed, others are
-  // reported ("StoreLock"). Main thread.
-  //
-  // Both directions take the parameter lock (modular grid only), the
-  // processing lock and the state lock of the lock owner, waiting, so that
-  // neither a load nor a save overlaps processing or automation (the
-  // audio thread passes its blocks dry meanwhile). The parameter lock of
-  // this plug-in and of its root capture their targets before and restore
-  // them after; a load closes editor popups, clears MIDI, drops the undo
+  // Runs StorePluginSettings on store in its direction. Both directions
+  // hold the main lock (GetMainLock), waiting. A save takes nothing else:
+  // it reads what the audio thread writes through atomics, raises no
+  // change-pending mark and no send suppression, and may run beside
+  // blocks. A load also takes the parameter lock (modular grid only), the
+  // processing lock and the state lock of the lock owner, waiting, with
+  // sending to the host and parameter initialisation suppressed, and ends
+  // with LoadUpdate and LoadUpdateGUI of an initialised plug-in (the audio
+  // thread passes its blocks dry, aligned by the latency, meanwhile). A
+  // ZException of the chain is swallowed, others are reported
+  // ("StoreLock"). Main thread, or a host's saving thread. In a load the
+  // parameter lock of this plug-in and of its root capture their targets
+  // before and restore them after; a load closes editor popups, clears MIDI, drops the undo
   // history and, unless an ancestor is itself storing, runs the post-load
   // update. Returns false when the store threw (its message in error, when
   // given); the post-load update has run all the same. Throws ZException
@@ -1095,6 +1100,15 @@ public:
   ZControl* GetSecondEditorControl() const { return mSecondEditor; }
   void SetSecondEditorControl(ZControl* control) { mSecondEditor = control; }
 
+  // The main-side lock of the whole tree (the top plug-in's): saves, loads,
+  // set-ups, undo, the A/B switch and grid or parameter-set changes hold
+  // it, waiting, before any other lock. The audio thread never meets it.
+  // Any thread but the audio thread.
+  ZLock& GetMainLock() override {
+    ZAudioPlugin* top = this;
+    while (top->mParentPlugin) top = top->mParentPlugin;
+    return top->ZAudioPluginBase::GetMainLock();
+  }
   // The plug-in that hosts this one, or null.
   ZAudioPlugin* GetParentPlugin() const { return mParentPlugin; }
   void SetParentPlugin(ZAudioPlugin* parent) { mParentPlugin = parent; }
@@ -1395,6 +1409,12 @@ private:
   // Bypass crossfade: the state faded towards and the fade's progress.
   bool mBypassInForce = false;
   float mFadePosition = 1.0f;
+  // A block met the road's locks busy and passed the dry signal through the
+  // latency lines (audio thread only): the next processed one fades in.
+  bool mBusyPassedAligned = false;
+  // Held while the dry lines are rebuilt; the audio thread's busy block
+  // only tries it.
+  ZLock mDryLinesLock;
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;
   bool mMultiParametersToProcess = false;

@@ -686,6 +686,8 @@ public:
   bool IsAvoidingInitializeParameters() const { return (GetStatus() & StatusAvoidInitializeParameters) != 0; }
 
   ZLock& GetParameterLock() { return mParameterLock; }
+  // The main-side lock (the plug-in tree's top one: see ZAudioPlugin).
+  virtual ZLock& GetMainLock() { return mMainLock; }
   double GetProcessingSampleRate() const { return mProcessingSampleRate; }
   void SetProcessingSampleRate(double rate) { mProcessingSampleRate = rate; }
   int GetChannelCount() const { return mChannelCount; }
@@ -796,6 +798,7 @@ protected:
   ZLock mParameterLock;
   // Held exclusively while records change; host reads share it.
   ZRWLock mParameterSetLock;
+  ZLock mMainLock;
   // Each record's identifier split into words, filled on demand by the
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;

@@ -227,6 +227,8 @@ void ZAudioPlugin::CustomApplyMultiToTargets() {
 void ZAudioPlugin::CustomPerformAB() {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
+  // A save meanwhile reads one slot or the other whole.
+  ZLockerT<1> main(GetMainLock(), true, 1);
   CustomCopyMultiToAB();
   data->CurrentSlot = uint8(data->CurrentSlot ^ 1);
   CustomUpdateSelectedBValues();
@@ -305,6 +307,7 @@ void ZAudioPlugin::CustomLoadPreset(ZXmlItem& item, const ZStringT<60>& presetID
     const bool reset = HasFeatureBit(1, FeatureResetOnPreset);
     // Panic takes the processing lock before the state lock: held in that
     // order here too, so no other thread can hold one and wait for the other.
+    ZLockerT<1> main(GetMainLock(), true, 1);
     ZLockerT<1> processing(reset ? &GetProcessingLock() : nullptr, true, 1);
     ZLockerT<1> lock(reset ? &GetStateLock() : nullptr, true, 1);
     ZXmlStore store(item, 0);

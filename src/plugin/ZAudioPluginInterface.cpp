@@ -58,6 +58,7 @@ bool ZAudioPluginInterface::SetSampleRate(double rate) {
   if (std::fabs(rate - mPlugin->GetSampleRate()) < 1e-10) return false;
   {
     // The road reads the rate under these locks.
+    ZLockerT<1> main(mPlugin->GetMainLock(), true, 1);
     ZLockerT<1> processing(mPlugin->GetProcessingLock(), true, 1);
     ZLockerT<1> state(mPlugin->GetStateLock(), true, 1);
     mPlugin->SetSampleRate(rate);
@@ -88,6 +89,7 @@ void ZAudioPluginInterface::SetMaximumBlockSize(int samples) {
 
 bool ZAudioPluginInterface::SetOffline(bool offline) {
   if (!mPlugin || mPlugin->IsOffline() == offline) return false;
+  ZLockerT<1> main(mPlugin->GetMainLock(), true, 1);
   ZLockerT<1> processing(mPlugin->GetProcessingLock(), true, 1);
   ZLockerT<1> state(mPlugin->GetStateLock(), true, 1);
   mPlugin->SetOffline(offline);
@@ -105,6 +107,7 @@ void ZAudioPluginInterface::Setup(bool onlyIfChanged) {
   plugin.PostProcessFullChannels(count);
   if (onlyIfChanged && plugin.GetCurrentChannels() == count) return;
   {
+    ZLockerT<1> main(plugin.GetMainLock(), true, 1);
     ZLockerT<1> processing(plugin.GetProcessingLock(), true, 1);
     ZLockerT<1> state(plugin.GetStateLock(), true, 1);
     plugin.SetCurrentChannels(count);

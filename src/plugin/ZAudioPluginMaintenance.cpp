@@ -133,6 +133,7 @@ void ZAudioPlugin::RequestUpdateParameterSet(char showLog) {
       ZAudioPlugin* Root;
       ~Lower() { Root->LowerSendSuppression(); }
     } lower{root};
+    ZLockerT<1> main(root->GetMainLock(), true, 1);
     ZLockerT<1> parameters(root->GetParameterLock(), true, 1);
     ZLockerT<1> processing(root->GetProcessingLock(), true, 1);
     ZLockerT<1> state(root->GetStateLock(), true, 1);

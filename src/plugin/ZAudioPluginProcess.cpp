@@ -463,6 +463,10 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         // audio thread never grows the road.
         bool processed = false, checked = false;
         if (state.IsHeld()) [[likely]] {
+          // Back from an aligned dry pass: the sound fades in as from a
+          // bypass.
+          if (mBusyPassedAligned && !mBypassInForce) [[unlikely]]
+            mFadePosition = 0.0f;
           if (RoadFits(roadSamples)) [[likely]] {
             checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
@@ -492,15 +496,20 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
     }
   }
   if (!done) [[unlikely]] {
-    // Busy (set-up, loading): the block passes dry, or silent for a plug-in
-    // without inputs, on the layout of the last block that held the lock.
+    // Busy (set-up, loading): the block passes dry, aligned by the latency
+    // where the lines allow, or silent for a plug-in without inputs, on the
+    // layout of the last block that held the lock.
     if (!outputs || !outputs[0]) return;
     const ZBlockLayout& l = mBlockLayout;
-    if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy.load(std::memory_order_relaxed))
+    if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy.load(std::memory_order_relaxed)) {
       ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
                      [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
-    else
+    } else {
       PassDry(inputs, outputs, samples, l);
+      Full_Process_BusyAligned(inputs, outputs, samples);
+    }
+  } else if (mBusyPassedAligned) [[unlikely]] {
+    mBusyPassedAligned = false;
   }
 
   // A delayed latency report falls due once its countdown runs out; the
@@ -1336,6 +1345,31 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
     for (int b = common; b < l.OutputBuses; ++b)
       for (int c = 0; c < P; ++c)
         if (float* out = outputs[b * S + c]) vDSP_vclr(out, 1, vDSP_Length(n));
+}
+
+void ZAudioPlugin::Full_Process_BusyAligned(float** inputs, float** outputs, int samples) {
+  if (!inputs) return;
+  const ZBlockLayout& l = mBlockLayout;
+  const int common = std::min(l.InputBuses, l.OutputBuses), P = l.Channels;
+  // The lines are rebuilt under this lock only (a latency change): the
+  // block is silent then, as no aligned dry signal is at hand.
+  ZTryLocker lines(mDryLinesLock, 0);
+  if (!lines.IsHeld()) {
+    for (int b = 0; b < common; ++b)
+      for (int c = 0; c < P; ++c)
+        if (float* out = outputs[b * l.Stride + c]) vDSP_vclr(out, 1, vDSP_Length(samples));
+    mBusyPassedAligned = true;
+    return;
+  }
+  // Without lines there is no latency: the input as it comes is aligned.
+  if (mDryDelays.IsEmpty() || mDryDelays.GetCount() < common * P) return;
+  for (int b = 0; b < common; ++b)
+    for (int c = 0; c < P; ++c) {
+      const float* in = inputs[b * l.Stride + c];
+      float* out = outputs[b * l.Stride + c];
+      if (in && out) mDryDelays[b * P + c]->ProcessSamples(in, out, samples);
+    }
+  mBusyPassedAligned = true;
 }
 
 bool ZAudioPlugin::IsFinished(float** inputs, float** outputs, int samples) {

@@ -381,6 +381,20 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
   const bool loading = store.IsLoading();
   ZAudioPlugin* root = this;
   while (root->mParentPlugin) root = root->mParentPlugin;
+  // Every structural change holds this too: the save reads a state no
+  // other main-side change moves meanwhile.
+  ZLockerT<1> main(root->GetMainLock(), true, 1);
+  bool ok = true;
+  auto failed = [&](const ZException& e) {
+    ok = false;
+    if (error) *error = e.GetMessage();
+  };
+  if (!loading) {
+    // No lock the road holds: what the audio thread writes meanwhile is
+    // read through atomics, and nothing the road reads is written here.
+    ZGuard("StoreLock", [&] { StorePluginSettings(store); }, failed);
+    return ok;
+  }
   GetShared().ParameterReplacementLog = ZStringT<60>();
   if (loading) CloseEditorPopups();
   // Restored to what it was, whatever else the flag word went through.
@@ -389,12 +403,10 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
     bool Saved;
     ~StoreFlag() { Plugin->SetFlag(FlagStoreInProgress, Saved); }
   };
-  bool ok = true;
   {
     StoreFlag storeFlag{this, HasFlag(FlagStoreInProgress)};
     SetFlag(FlagStoreInProgress, true);
-    // Saving takes the locks as well: automation from the audio thread
-    // writes the values that a save reads.
+    // A load replaces what the road reads: it waits for the block.
     ZAudioPlugin* owner = HasFlag(FlagModularGrid) ? root : this;
     ZLockerT<1> parameters(HasFlag(FlagModularGrid) ? &root->GetParameterLock() : nullptr, true, 1);
     ZLockerT<1> processing(owner->GetProcessingLock(), true, 1);
@@ -409,10 +421,6 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
         ZAudioPlugin* Plugin;
         ~Lower() { Plugin->LowerSendSuppression(); }
       } lower{this};
-      auto failed = [&](const ZException& e) {
-        ok = false;
-        if (error) *error = e.GetMessage();
-      };
       ZGuard("StoreLock", [&] {
         ZParamLockProcess lockProcess(*this, *root);
         SetChangePending();

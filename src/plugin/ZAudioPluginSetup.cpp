@@ -61,6 +61,7 @@ void ZAudioPlugin::Setup() {
   // unprocessable.
   if (!(mSampleRate >= 1.0) || !std::isfinite(mSampleRate)) return;
   ZGuard("ZAudioPlugin::Setup", [this] {
+    ZLockerT<1> main(GetMainLock(), true, 1);
     ZLockerT<1> processing(GetProcessingLock(), true, 1);
     ZLockerT<1> state(GetStateLock(), true, 1);
     Setup_Locked();
@@ -353,7 +354,16 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
   SetDelays(mChannelModeDelays, modeDelays, own);
 
   SetDelays(mAuditionDelays, Settings.AuditionDifference && own != 0 ? maxBuses * mProcessingChannels : 0, own);
-  SetDelays(mDryDelays, full >= 1 ? mProcessingChannels * minBuses : 0, full);
+  const int dryLines = full >= 1 ? mProcessingChannels * minBuses : 0;
+  bool keep = HasFlag(FlagStoreInProgress) && mDryDelays.GetCount() == dryLines;
+  for (const ZDelay<float>* line : mDryDelays) keep = keep && line->GetCount() == full;
+  // A load that keeps the latency keeps the lines as they run: the blocks
+  // it makes busy pass them on without a gap.
+  if (!keep) {
+    // A busy block reads the lines without the road's locks.
+    ZLockerT<1> lines(mDryLinesLock, true, 1);
+    SetDelays(mDryDelays, dryLines, full);
+  }
 
   mAGCActive = Settings.AGC != 0;
   mAGC.Active = mAGCActive;

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/ZList.h"
+#include "core/ZRelaxed.h"
 #include "core/ZStringList.h"
 #include "graphics/ZColor.h"
 #include "gui/values/ZValueNumber.h"
@@ -214,11 +215,13 @@ public:
   // Read by the audio thread's per-block test while an edit applies it.
   std::atomic<double> AppliedValue{0.5};
   // Switch and Trigger transitions: running, position 0..1, direction +1
-  // or -1, and the last input seen for the randomizer's rising edge.
-  bool TransitionRunning = false;
-  double TransitionPosition = 0;
-  double TransitionDirection = 0;
-  double LastTriggerInput = 0;
+  // or -1, and the last input seen for the randomizer's rising edge. The
+  // audio thread moves them while a set-up, a load or the A/B switch
+  // (Initialize, Randomize) resets them on the main thread.
+  ZRelaxed<bool> TransitionRunning{false};
+  ZRelaxed<double> TransitionPosition{0.0};
+  ZRelaxed<double> TransitionDirection{0.0};
+  ZRelaxed<double> LastTriggerInput{0.0};
   // Lets the host see a continuous parameter whatever the step count, when
   // the plug-in allows it as well (GUIAllowSteppedContinuous).
   bool AllowSteppedContinuous = false;

@@ -119,8 +119,10 @@ public:
   // either is busy). An edit from the user-interface side (the editor's
   // controls and menus, undo, SetBypass) holds the owner's state lock,
   // waiting, around both setters, and reads values the audio thread writes
-  // under it too (exclusively); a store or load holds the processing and
-  // state locks. So no two threads ever write or read a value at once.
+  // under it too (exclusively); a load holds the processing and state
+  // locks. A save holds neither (only the main lock): it reads the values,
+  // which are relaxed atomics, as they stand. So no two threads ever write
+  // a value at once, and no read sees half a write.
   // Host reads on other threads read only the published edited value
   // (PublishEdited below) and texts made from it.
   virtual bool SetParameterEdited(double ratio);

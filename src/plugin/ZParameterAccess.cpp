@@ -160,9 +160,10 @@ double ZAudioPlugin::ZParameterAccess::ApplyShape(double s) {
 // --- Storage -------------------------------------------------------------------------------------
 
 void ZAudioPlugin::ZParameterAccess::Store(ZXmlStore& store, ZAudioPlugin& plugin) {
-  AttachPlugin(plugin);
   ZXmlItem& item = store.GetItem();
   const bool saving = store.IsSaving();
+  // The processing reads the binding's plug-in: a save leaves it be.
+  if (!saving || Plugin != &plugin) AttachPlugin(plugin);
   StoreFlag(store, "ParameterEnabled", Enabled, true);
   static const ZStringAndHashT<24> nameKey("ParameterName");
   if (saving) {

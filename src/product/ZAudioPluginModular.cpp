@@ -121,6 +121,7 @@ ZAudioPluginModular::ZModularSubPlugin& ZAudioPluginModular::PutPlugin(const ZVe
   }
   root.RaiseSendSuppression();
   Restore restore{root, undo};
+  ZLockerT<1> main(root.GetMainLock(), true, 1);
   ZLockerT<1> update(&root.GetParameterLock(), true, 1);
   ZLockerT<1> processing(root.GetProcessingLock(), true, 1);
   ZLockerT<1> state(root.GetStateLock(), true, 1);
@@ -273,6 +274,7 @@ void ZAudioPluginModular::ProcessGrid(bool update) {
     ~Depth() { Value = Value > 0 ? Value - 1 : 0; }
   } depth{mRebuildDepth};
   ZAudioPlugin& owner = HasOption(OptionVoiceMode) ? GetRoot() : *this;
+  ZLockerT<1> main(GetMainLock(), true, 1);
   ZLockerT<1> processing(owner.GetProcessingLock(), true, 1);
   ZLockerT<1> state(owner.GetStateLock(), true, 1);
   BuildPlan(update);

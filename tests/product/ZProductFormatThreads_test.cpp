@@ -560,17 +560,15 @@ TEST_P(ZProductFormatThreads, ReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaul
   CheckReads(quiet, busy, GetParam());
 }
 
-// Saves beside the reads: the same render, the same reads. Off until
-// saves leave the road's locks (today a save makes the blocks it overlaps
-// pass dry).
-TEST_P(ZProductFormatThreads, DISABLED_SavesAndReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
+// Saves beside the reads: the same render, the same reads.
+TEST_P(ZProductFormatThreads, SavesAndReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, true, 0});
   EXPECT_GT(busy.Saves, 0);
   CheckReads(quiet, busy, GetParam());
 }
 
-TEST_P(ZProductFormatThreads, DISABLED_SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
+TEST_P(ZProductFormatThreads, SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
   const Played quiet = Play(GetParam(), Reader{});
   const Played busy = Play(GetParam(), Reader{true, true, 30});
   EXPECT_GT(busy.Saves, 0);

@@ -1,0 +1,238 @@
+// The product with the demo state, one thread rolling blocks as a host's
+// audio thread does while another makes the host's other calls: saves
+// leave the render bit for bit as the run without them, and a state load
+// in the middle of playback never lets the raw input through (a block that
+// cannot be processed passes the dry signal aligned by the latency).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/ZBuffer.h"
+#include "data/ZMemoryStream.h"
+#include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZMultiParameter.h"
+#include "product/ZAudioPluginModule.h"
+#include "product/ZCustomPlugin.h"
+
+namespace {
+
+class ThreadsHost : public ZAudioPluginInterface {
+public:
+  void StartAutomation(int) override {}
+  void PerformAutomation(int, double) override {}
+  void FinishAutomation(int) override {}
+  void GenerateMIDIEvent(int, char*) override {}
+};
+
+constexpr int Block = 256;
+constexpr double Rate = 44100.0;
+
+std::vector<char> DemoState() {
+  std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
+  EXPECT_TRUE(file);
+  return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool Load(ThreadsHost& host, const std::vector<char>& bytes) {
+  std::vector<char> copy = bytes;
+  ZBuffer state;
+  state.Attach(copy.data(), (long long)copy.size());
+  return host.LoadSettings(state);
+}
+
+std::vector<char> Save(ThreadsHost& host) {
+  ZMemoryStream out;
+  host.SaveSettings(out);
+  const char* data = reinterpret_cast<const char*>(out.GetData());
+  return std::vector<char>(data, data + out.GetSize());
+}
+
+// A set-up instance of the product with the demo state, stereo at 44.1 kHz.
+struct Instance {
+  std::unique_ptr<ThreadsHost> Host = std::make_unique<ThreadsHost>();
+  Instance() {
+    ZInstallProduct();
+    ZPluginCreateParams params(ZStringT<60>("Vandrell"), ZStringT<60>());
+    auto& plugin = static_cast<ZCustomPlugin&>(ZAudioPlugin::CreatePlugin(params));
+    Host->SetPlugin(plugin, ZStringT<60>("VST3"));
+    Host->SetSampleRate(Rate);
+    Host->SetChannels(2, 2);
+    Host->Setup(false);
+    Host->InterfaceInitialized();
+    EXPECT_TRUE(Load(*Host, DemoState()));
+  }
+};
+
+// Input sample i of channel c: a chord with a little noise, never repeating
+// within a block (so that a block equal to its own input is a raw pass).
+float InputSample(int i, int c) {
+  unsigned noise = unsigned(i) * 2654435761u + unsigned(c) * 40503u;
+  noise ^= noise >> 13;
+  noise *= 1274126177u;
+  const double t = double(i) / Rate;
+  const double v = 0.3 * std::sin(6.283185307179586 * 220.0 * t) + 0.15 * std::sin(6.283185307179586 * 331.0 * t) +
+                   0.05 * (double(noise >> 8) / 16777216.0 - 0.5);
+  return float(c == 0 ? v : 0.9 * v);
+}
+
+// Rolls frames samples through the instance in blocks of Block; each block's
+// output goes to the interleaved result. onBlock(index) runs before each.
+template <class F>
+std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate = true) {
+  std::vector<float> in[2], out[2];
+  for (int c = 0; c < 2; ++c) {
+    in[c].resize(Block);
+    out[c].resize(Block);
+  }
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  std::vector<float> rendered;
+  rendered.reserve(2 * size_t(frames));
+  ZAudioPlugin& plugin = *host.GetPlugin();
+  const int parameters = automate ? std::min(plugin.GetParameterCount(), 12) : 0;
+  for (int at = 0, index = 0; at < frames; at += Block, ++index) {
+    onBlock(index);
+    // Host automation on the audio thread, as a host sends it with a block:
+    // the values a save reads while the road writes them.
+    for (int p = 0; p < parameters; ++p)
+      plugin.ProcessHostAutomationRequest(p * 17 % Block, p, 0.5 + 0.4 * std::sin(0.05 * index + p));
+    for (int i = 0; i < Block; ++i)
+      for (int c = 0; c < 2; ++c) in[c][size_t(i)] = InputSample(at + i, c);
+    host.ProcessAudio(inputs, outputs, Block);
+    for (int i = 0; i < Block; ++i)
+      for (int c = 0; c < 2; ++c) rendered.push_back(out[c][size_t(i)]);
+  }
+  return rendered;
+}
+
+size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) return i;
+  return a.size() == b.size() ? a.size() : std::min(a.size(), b.size());
+}
+
+// A saving thread at full speed, and at a host's 30 ms pace, beside the
+// rolling one (which automates the first macro controls as a host does):
+// the render is the one without it, sample for sample.
+TEST(ZProductHostThreads, SavesDuringPlaybackLeaveTheRenderBitIdentical) {
+  constexpr int Frames = 96 * Block;
+  std::vector<float> reference;
+  {
+    Instance rest;
+    reference = Roll(*rest.Host, Frames, [](int) {});
+  }
+  for (const int paceMs : {0, 30}) {
+    SCOPED_TRACE(paceMs == 0 ? "full speed" : "30 ms pace");
+    Instance busy;
+    std::atomic<bool> rolling{true};
+    std::atomic<int> saves{0};
+    std::atomic<int> blocks{0};
+    size_t shortest = size_t(-1);
+    std::thread saver([&] {
+      while (rolling.load()) {
+        const std::vector<char> saved = Save(*busy.Host);
+        shortest = std::min(shortest, saved.size());
+        saves.fetch_add(1);
+        if (paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(paceMs));
+      }
+    });
+    // The roll starts once a save is under way, and at the 30 ms pace goes
+    // at about the real-time pace, so that saves fall inside it.
+    while (saves.load() == 0 && paceMs == 0) std::this_thread::yield();
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<float> rendered = Roll(*busy.Host, Frames, [&](int index) {
+      blocks.store(index);
+      if (paceMs > 0)
+        std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(index * Block * 1e6 / Rate)));
+    });
+    rolling = false;
+    saver.join();
+    EXPECT_GE(saves.load(), 2);
+    EXPECT_GT(shortest, size_t(100));
+    ASSERT_EQ(rendered.size(), reference.size());
+    const size_t first = FirstDifference(rendered, reference);
+    EXPECT_EQ(first, reference.size()) << "first differing frame " << first / 2 << " of " << Frames << " after "
+                                       << saves.load() << " saves";
+  }
+}
+
+// State loads of the demo state while blocks roll: no block lets the raw
+// input through; a block that could not be processed holds the input
+// delayed by the reported latency (checked on the blocks that do).
+TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
+  constexpr int Frames = 160 * Block;
+  Instance busy;
+  const int latency = busy.Host->GetPlugin()->GetFull_Latency();
+  ASSERT_GT(latency, Block);
+  const std::vector<char> demo = DemoState();
+  std::atomic<bool> rolling{true};
+  std::atomic<int> loads{0};
+  std::thread loader([&] {
+    while (rolling.load()) {
+      EXPECT_TRUE(Load(*busy.Host, demo));
+      loads.fetch_add(1);
+    }
+  });
+  while (loads.load() == 0) std::this_thread::yield();
+  const std::vector<float> rendered = Roll(*busy.Host, Frames, [](int) {});
+  rolling = false;
+  loader.join();
+  int raw = 0, aligned = 0;
+  for (int b = 0; b < Frames / Block; ++b) {
+    bool isRaw = true, isAligned = b * Block >= latency;
+    for (int i = 0; i < Block; ++i)
+      for (int c = 0; c < 2; ++c) {
+        const int at = b * Block + i;
+        const float out = rendered[size_t(2 * at + c)];
+        isRaw = isRaw && out == InputSample(at, c);
+        isAligned = isAligned && at >= latency && out == InputSample(at - latency, c);
+      }
+    raw += isRaw;
+    aligned += isAligned;
+  }
+  EXPECT_EQ(raw, 0) << "of " << Frames / Block << " blocks, " << loads.load() << " loads";
+  EXPECT_GT(aligned, 0);
+  std::printf("%d loads; %d of %d blocks passed dry aligned\n", loads.load(), aligned, Frames / Block);
+}
+
+// The editor's A/B switch on the main thread while blocks roll: it resets
+// the macro controls' switch transitions that the audio thread moves (a
+// data race the thread sanitizer reports when they are plain fields).
+TEST(ZProductHostThreads, TheABSwitchDuringPlaybackResetsTransitionsSafely) {
+  Instance product;
+  ZAudioPlugin& plugin = *product.Host->GetPlugin();
+  ASSERT_FALSE(plugin.GetMultiParameters().IsEmpty());
+  ZAudioPlugin::ZMultiParameter& multi = *plugin.GetMultiParameters()[0];
+  multi.Mode = ZAudioPlugin::ZMultiParameter::ModeSwitch;
+  multi.SwitchTime.SetParameterEdited(0.0002);  // 12 ms
+  // Slot A low, slot B high: every switch crosses 0.5 and starts a transition.
+  multi.SetValueAndEdited(0.2);
+  plugin.CustomPerformAB();
+  multi.SetValueAndEdited(0.8);
+  product.Host->Setup(false);
+  std::atomic<bool> rolling{true};
+  std::thread audio([&] {
+    Roll(*product.Host, 200 * Block, [](int) {}, false);
+    rolling = false;
+  });
+  int switches = 0;
+  while (rolling.load()) {
+    plugin.CustomPerformAB();
+    ++switches;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  audio.join();
+  EXPECT_GT(switches, 2);
+  EXPECT_TRUE(multi.TransitionPosition >= 0.0 && multi.TransitionPosition <= 1.0);
+}
+
+}  // namespace
