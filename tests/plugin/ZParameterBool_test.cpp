@@ -63,6 +63,23 @@ TEST_F(ParameterBoolTest, SwitchSetUp) {
   EXPECT_EQ(plugin.GetParameterList().GetCount(), 1);
 }
 
+// Each writer of a switch publishes it for host reads on other threads:
+// the edit and SetOn (loads, set-up).
+TEST_F(ParameterBoolTest, EveryWritePublishesTheSwitch) {
+  TestPlugin plugin;
+  ZParameterBool p;
+  p.SetB(&plugin, "Bypass", "", "", false);
+  double published = -1;
+  for (double v : {1.0, 0.0}) {
+    p.SetParameterEdited(v);
+    ASSERT_TRUE(p.ReadPublishedEdited(published));
+    EXPECT_EQ(published, v);
+  }
+  p.SetOn(true);
+  ASSERT_TRUE(p.ReadPublishedEdited(published));
+  EXPECT_EQ(published, 1.0);
+}
+
 TEST_F(ParameterBoolTest, SwitchEditsAreProcessingChangesToo) {
   TestPlugin plugin;
   ZParameterBool p;

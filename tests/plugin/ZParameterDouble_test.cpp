@@ -223,6 +223,21 @@ TEST_F(DoubleParameterTest, FloatValuesKeepFloatCopies) {
   EXPECT_EQ(p.GetEditedValue(), float(0.6));
 }
 
+// Each writer of the edited value publishes it for host reads on other
+// threads: the edit, the set of both values (meters, macro controls).
+TEST_F(DoubleParameterTest, EveryEditedWritePublishesTheValue) {
+  Percent p;
+  p.SetD(nullptr, ZStringT<4>("Level"), ZStringT<4>(), ZStringT<4>());
+  double published = -1;
+  p.SetParameterEdited(0.3);
+  ASSERT_TRUE(p.ReadPublishedEdited(published));
+  EXPECT_EQ(published, p.GetParameterEdited());
+  p.SetEditedAndProcessing(80.0);
+  ASSERT_TRUE(p.ReadPublishedEdited(published));
+  EXPECT_EQ(published, p.GetParameterEdited());
+  EXPECT_NE(published, 0.3);
+}
+
 // --- Storage -------------------------------------------------------------------------------
 
 TEST_F(DoubleParameterTest, SavingSkipsValuesWithin1e10OfTheDefaultUnlessGeneric) {

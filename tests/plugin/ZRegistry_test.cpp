@@ -2,15 +2,21 @@
 // digest and the look-ups.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/ZNoWaitScope.h"
 
 #include "plugin/ZAudioPluginBase.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameter.h"
 #include "plugin/ZParameterExt.h"
 #include "support/ZMessageBoxRecorder.h"
+#include "support/ZRecordingHost.h"
 #include "support/ZStringTest.h"
 #include "support/ZTestClock.h"
 #include "support/ZUiTick.h"
@@ -507,6 +513,62 @@ TEST_F(RegistryTest, TouchesReachTheTouchHooks) {
   b.OnParameterTouchHandler(downParams);
   b.OnParameterTouchHandler(otherParams);
   EXPECT_EQ(plugin.Touches, (std::vector<std::pair<int, double>>{{1, 0.75}}));
+}
+
+// --- Host reads ------------------------------------------------------------------------
+
+// A host's reads take the parameter-set lock only: a block holding the state
+// lock changes no answer; a rebuild holding the set lock keeps a waiting
+// reader until it ends (the reader then sees the new value) and gives a
+// no-wait reader (the audio thread) the fallback at once.
+TEST_F(RegistryTest, HostReadsWaitOnlyForARebuild) {
+  RegPlugin plugin;
+  RegParam a(&plugin, u"A"), b(&plugin, u"B"), hidden(&plugin, u"H", false);
+  a.Edited = 0.25;
+  b.Edited = 0.75;
+  plugin.InitializeParameters(1);
+  double value = -1;
+  ASSERT_TRUE(plugin.ReadHostValue(1, value));
+  EXPECT_EQ(value, 0.75);
+  EXPECT_EQ(U16(plugin.ReadHostName(0, false)), u"A");
+  // Outside the host count (the hidden record is past it): the fallback.
+  for (int index : {-1, 2, 3}) {
+    EXPECT_FALSE(plugin.ReadHostValue(index, value)) << index;
+    EXPECT_TRUE(plugin.ReadHostName(index, false).IsEmpty()) << index;
+  }
+  {
+    ZBusyLock block(plugin.GetStateLock());
+    ASSERT_TRUE(plugin.ReadHostValue(0, value));
+    EXPECT_EQ(value, 0.25);
+    EXPECT_EQ(U16(plugin.ReadHostName(1, false)), u"B");
+  }
+  std::atomic<int> stage{0};
+  std::thread rebuild([&] {
+    ZRWLock& set = plugin.GetParameterSetLock();
+    set.Enter(true, 1, false);
+    stage = 1;
+    while (stage.load() != 2) std::this_thread::yield();
+    b.Edited = 0.5;
+    b.PublishEdited();
+    set.Exit(1);
+  });
+  while (stage.load() != 1) std::this_thread::yield();
+  {
+    ZNoWaitScope audio;
+    EXPECT_FALSE(plugin.ReadHostValue(1, value));
+  }
+  std::atomic<bool> read{false};
+  double seen = -1;
+  std::thread reader([&] {
+    plugin.ReadHostValue(1, seen);
+    read = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(read.load());
+  stage = 2;
+  rebuild.join();
+  reader.join();
+  EXPECT_EQ(seen, 0.5);
 }
 
 }  // namespace
