@@ -472,6 +472,15 @@ Played Play(Kind kind, const Reader& reader) {
   return run;
 }
 
+// The run without a second thread, made once per format (the tests compare
+// against the same one).
+const Played& Quiet(Kind kind) {
+  static std::unique_ptr<Played> runs[4];
+  std::unique_ptr<Played>& run = runs[int(kind)];
+  if (!run) run = std::make_unique<Played>(Play(kind, Reader{}));
+  return *run;
+}
+
 // The first sample where two renders differ, or -1.
 long long FirstDifference(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size()) return 0;
@@ -549,27 +558,27 @@ void CheckReads(const Played& quiet, const Played& busy, Kind kind) {
 }
 
 TEST_P(ZProductFormatThreads, ReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
-  const Played quiet = Play(GetParam(), Reader{});
+  const Played& quiet = Quiet(GetParam());
   const Played busy = Play(GetParam(), Reader{true, false, 0});
   CheckReads(quiet, busy, GetParam());
 }
 
 TEST_P(ZProductFormatThreads, ReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
-  const Played quiet = Play(GetParam(), Reader{});
+  const Played& quiet = Quiet(GetParam());
   const Played busy = Play(GetParam(), Reader{true, false, 30});
   CheckReads(quiet, busy, GetParam());
 }
 
 // Saves beside the reads: the same render, the same reads.
 TEST_P(ZProductFormatThreads, SavesAndReadsFlatOutNeitherChangeTheSoundNorAnswerDefaults) {
-  const Played quiet = Play(GetParam(), Reader{});
+  const Played& quiet = Quiet(GetParam());
   const Played busy = Play(GetParam(), Reader{true, true, 0});
   EXPECT_GT(busy.Saves, 0);
   CheckReads(quiet, busy, GetParam());
 }
 
 TEST_P(ZProductFormatThreads, SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnswerDefaults) {
-  const Played quiet = Play(GetParam(), Reader{});
+  const Played& quiet = Quiet(GetParam());
   const Played busy = Play(GetParam(), Reader{true, true, 30});
   EXPECT_GT(busy.Saves, 0);
   CheckReads(quiet, busy, GetParam());
