@@ -32,6 +32,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
 #include "product/ZAudioPluginModule.h"
+#include "support/ZSingleThreadedTest.h"
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
@@ -39,9 +40,14 @@ namespace ZProductFormatThreadsTests {
 namespace {
 
 constexpr int Block = 512;
-// About 1.5 s of audio: long enough for the reader to meet many blocks,
-// short enough for the sanitizer passes.
+// About 1.5 s of audio (0.75 s under ThreadSanitizer, which runs the
+// product some 20 times slower): long enough for the reader to meet many
+// blocks, short enough for the sanitizer passes.
+#ifdef ZTEST_UNDER_TSAN
+constexpr int Blocks = 64;
+#else
 constexpr int Blocks = 128;
+#endif
 
 std::vector<char> DemoState() { return ZProductDemoState(); }
 ZAudioPlugin& NewProduct() { return ZNewProduct(); }
