@@ -9,13 +9,11 @@ second. Arguments: source folder, build folder."""
 import math
 import os
 import re
-import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_tools import demo_tools  # noqa: E402
+from demo_tools import demo_tools, run_step as run, with_slot_a  # noqa: E402
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
 
 RATE = 44100
@@ -23,20 +21,6 @@ FLOOR = 10 ** (-90 / 20)
 # The macro control "Feedback" among the twelve values of slot A.
 FEEDBACK = 6
 
-
-def run(step):
-    result = subprocess.run(step, capture_output=True, text=True, timeout=900)
-    if result.returncode != 0:
-        raise SystemExit("%s: status %d\n%s%s" % (" ".join(step), result.returncode, result.stdout, result.stderr))
-    return result.stdout
-
-
-def with_feedback(text, value):
-    """The state with slot A's Feedback set to value."""
-    found = re.search(r"<a>([0-9A-Fa-f]+)</a>", text)
-    values = list(struct.unpack("<%dd" % (len(found.group(1)) // 16), bytes.fromhex(found.group(1))))
-    values[FEEDBACK] = value
-    return text[:found.start(1)] + struct.pack("<%dd" % len(values), *values).hex().upper() + text[found.end(1):]
 
 
 def peak(channels, start, end):
@@ -61,7 +45,7 @@ def main():
         for feedback in (0.9, 1.0):
             state = os.path.join(folder, "feedback_%g.xml" % feedback)
             with open(state, "w") as f:
-                f.write(with_feedback(state_text, feedback))
+                f.write(with_slot_a(state_text, {FEEDBACK: feedback}))
             out = os.path.join(folder, "out_%g.wav" % feedback)
             said = run([demo, state, source_wav, out])
             line = re.search(r"^tail: ([0-9.]+) s.*$", said, re.M)

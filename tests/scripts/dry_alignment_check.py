@@ -10,32 +10,21 @@ folder."""
 import math
 import os
 import re
-import struct
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_tools import demo_tools  # noqa: E402
+from demo_tools import demo_tools, run_step as run, with_slot_a  # noqa: E402
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
 
 # The factor's bound: exact at 1x, the filters' ripple above it.
 BOUNDS = {0: 1e-6, 1: 5e-5, 2: 5e-5}
 
 
-def run(step):
-    result = subprocess.run(step, capture_output=True, text=True, timeout=600)
-    if result.returncode != 0:
-        raise SystemExit("%s: status %d\n%s%s" % (" ".join(step), result.returncode, result.stdout, result.stderr))
-    return result.stdout
-
 
 def dry_state(text, oversampling):
     """The state with slot A's Mix at 0 and the oversampling choice."""
-    found = re.search(r"<a>([0-9A-Fa-f]+)</a>", text)
-    values = list(struct.unpack("<%dd" % (len(found.group(1)) // 16), bytes.fromhex(found.group(1))))
-    values[0] = 0.0
-    text = text[:found.start(1)] + struct.pack("<%dd" % len(values), *values).hex().upper() + text[found.end(1):]
+    text = with_slot_a(text, {0: 0.0})
     return re.sub(r'Oversampling="[0-9]+"', 'Oversampling="%d"' % oversampling, text, count=1)
 
 

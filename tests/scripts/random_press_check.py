@@ -7,12 +7,11 @@ host's engine runs between gestures). Arguments: source folder, build
 folder."""
 import math
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from demo_tools import demo_tools  # noqa: E402
+from demo_tools import demo_tools, run_step as run  # noqa: E402
 from float_wav import write_float_wav  # noqa: E402
 from png_lines import png_lines  # noqa: E402
 
@@ -23,12 +22,6 @@ RANDOM = 11
 DICE = "297,465"
 PAD = (190, 204, 404, 418)
 
-
-def run(step):
-    result = subprocess.run(step, capture_output=True, text=True, timeout=600)
-    if result.returncode != 0:
-        raise SystemExit("%s: status %d\n%s%s" % (" ".join(step), result.returncode, result.stdout, result.stderr))
-    return result.stdout
 
 
 def read(path):
