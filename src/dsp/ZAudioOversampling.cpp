@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "dsp/kernels/ZArraySplit.h"
 
@@ -71,6 +72,7 @@ void ZAudioOversampling::PrepareState(State& state, int samples) const {
 }
 
 void ZAudioOversampling::ClearState(State& state) const {
+  std::fill(std::begin(state.AlignHistory), std::end(state.AlignHistory), 0.0f);
   if (mFactor < 2) return;
   if (mLinearPhase) {
     state.UpFIR.Reset();
@@ -117,6 +119,23 @@ void ZAudioOversampling::SetNullSource(State& state, int n) noexcept {
   if (n <= 0) return;
   Grow(state, n);
   std::memset(state.Destination.GetData(), 0, size_t(n * mFactor) * sizeof(float));
+}
+
+void ZAudioOversampling::Align(State& state, int n, int samples) noexcept {
+  samples = std::clamp(samples, 0, std::min(MaxAlign, mFactor - 1));
+  if (samples != state.AlignCount) {
+    std::fill(std::begin(state.AlignHistory), std::end(state.AlignHistory), 0.0f);
+    state.AlignCount = samples;
+  }
+  if (samples == 0 || n <= 0) return;
+  Grow(state, n);
+  const int m = n * mFactor;
+  float* d = state.Destination.GetData();
+  float keep[MaxAlign];
+  std::memcpy(keep, d + m - samples, size_t(samples) * sizeof(float));
+  std::memmove(d + samples, d, size_t(m - samples) * sizeof(float));
+  std::memcpy(d, state.AlignHistory, size_t(samples) * sizeof(float));
+  std::memcpy(state.AlignHistory, keep, size_t(samples) * sizeof(float));
 }
 
 void ZAudioOversampling::GetDestination(State& state, float* output, int n, bool add) noexcept {

@@ -20,6 +20,8 @@ class ZAudioOversampling {
 public:
   static constexpr int Sections = 10;
   static constexpr int MinimumPhaseTail = 1024;
+  // The longest Align delay: one below the largest factor.
+  static constexpr int MaxAlign = 15;
   // The longest linear-phase filter: its FFT size is the transform's largest.
   static constexpr int MaxLinearPhaseLength = ZFFT<float>::MaxSize / 2;
 
@@ -33,6 +35,9 @@ public:
     ZFilterState DownStates[Sections];
     ZStaticList<float, 0> Source;
     ZStaticList<float, 0> Destination;
+    // The last samples of the Destination that Align held back.
+    float AlignHistory[MaxAlign] = {};
+    int32 AlignCount = 0;
   };
 
   ZAudioOversampling();
@@ -63,6 +68,11 @@ public:
   void SetSource(State& state, const float* input, int n) noexcept;
   // Only clears the Destination for n host samples.
   void SetNullSource(State& state, int n) noexcept;
+  // Delays the Destination of n host samples by samples oversampled ones
+  // (0 to MaxAlign, below the factor), so that a processing latency that is
+  // no multiple of the factor comes out as whole host samples; a changed
+  // count starts from silence. Before GetDestination.
+  void Align(State& state, int n, int samples) noexcept;
   // Low-passes the Destination and writes (add: adds) every factor-th
   // sample into n host samples of output.
   void GetDestination(State& state, float* output, int n, bool add) noexcept;

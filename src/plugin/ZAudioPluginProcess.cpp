@@ -1152,9 +1152,15 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         upOut[b * S + c] = state.Destination.GetData();
       }
     Full_Process_Blocks(inBuses > 0 ? upIn : nullptr, upOut, n * factor);
+    // Up to whole host samples: the reported latency counts them rounded up.
+    const int latency = GetLatency();
+    const int align = latency > 0 ? (factor - latency % factor) % factor : 0;
     for (int b = 0; b < outBuses; ++b)
-      for (int c = 0; c < P; ++c)
-        mOversampler->GetDestination(*mOversamplingStates[b * P + c], outputs[b * S + c], n, false);
+      for (int c = 0; c < P; ++c) {
+        ZAudioOversampling::State& state = *mOversamplingStates[b * P + c];
+        mOversampler->Align(state, n, align);
+        mOversampler->GetDestination(state, outputs[b * S + c], n, false);
+      }
     const double ceiling = GetCeiling();
     if (ceiling >= 0.0) {
       const float c = float(ceiling);

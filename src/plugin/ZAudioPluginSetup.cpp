@@ -39,7 +39,9 @@ int ToSamples(double value, bool nearest) {
 
 int ZAudioPlugin::ComputeFullLatency(int latency, int factor, int oversamplerLatency) {
   if (factor < 1) factor = 1;
-  return latency / factor + (factor >= 2 ? oversamplerLatency : 0);
+  // Rounded up: the road delays the rest to the next whole host sample.
+  const int whole = latency > 0 ? latency / factor + (latency % factor ? 1 : 0) : latency / factor;
+  return whole + (factor >= 2 ? oversamplerLatency : 0);
 }
 
 int ZAudioPlugin::ComputeFullTail(int tail, int factor, int oversamplerTail) {

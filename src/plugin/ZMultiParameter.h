@@ -235,8 +235,8 @@ public:
   // Numbers of the macro controls whose bindings read this one.
   ZStaticList<int32, 0> Dependents;
 
-  // After set-up (main thread): the applied value becomes the processing
-  // value, a transition stops with its position at 1 from 0.5 up (else 0),
+  // After set-up (main thread): a trigger's value returns to 0 (released),
+  // the applied value becomes the processing value, a transition stops with its position at 1 from 0.5 up (else 0),
   // the randomizer's timeline starts again, and the editing steps follow
   // the fine-control flag and step count.
   void Initialize();

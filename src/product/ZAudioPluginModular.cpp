@@ -203,6 +203,7 @@ void ZAudioPluginModular::Setup_Locked() {
   mTempBuffers.Allocate(mLaneCount, channels, perBus, length);
   if (mScratch.GetCount() < length) mScratch.SetCountZeroIfChanged(length);
   mLanePassThrough.SetCountZeroIfChanged(mLaneCount);
+  mSwitchSounded = false;
   if (ZPluginFeedbackState* feedback = GetShared().Feedback.get()) {
     for (auto& channel : feedback->Channels) {
       channel.Reserve(length, channels);
@@ -390,6 +391,11 @@ void ZAudioPluginModular::BuildPlan(bool update) {
     SwapPlan(*plan);
   }
   BuildOnePlan(update, 0, 0);
+  // A new plan starts with no switch fade; its length follows the rate.
+  mSwitchLength = int(std::lround(0.05 * GetProcessingSampleRate()));
+  mSwitchPosition = mSwitchLength;
+  mSwitchFade = SwitchFade::None;
+  mSwitchMuted = 0;
   mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
   mSwitchesUnplanned.store(false, std::memory_order_relaxed);
 }

@@ -255,7 +255,15 @@ private:
   // Hands the slot's MIDI input settings (switch, channel, note bounds) to
   // its module; under the processing lock, as the plan is built.
   void ApplyMIDIInput(ZModularSubPlugin& slot);
+  // Runs the plan over a block of at most the buffers' length, in pieces
+  // where the switch crossfade changes course.
   void ProcessChunk(float** inputs, float** outputs, int samples);
+  // The running plan over one piece.
+  void ProcessPlan(float** inputs, float** outputs, int samples);
+  // Whether a standby plan was built for those switches.
+  bool HasStandbyPlan(uint64 switches) const;
+  // The switch crossfade's gain over a piece's outputs (see below).
+  void ApplySwitchGain(float** outputs, int samples);
   // Clears the buses nothing writes straight, then adds the mix entries.
   void Mix(const ProcessingParams& params);
   void ShowLoadMessages(ZOnNotifyParams&);
@@ -267,6 +275,21 @@ private:
   uint64 mPlanSwitches = 0;
   // Set by a block whose switches no plan was built for.
   std::atomic<bool> mSwitchesUnplanned{false};
+  // The switch crossfade, so that a module switched off or on never cuts
+  // the sound: from the sample where the switches leave the running plan's
+  // (and a standby plan is there for them), the grid's output fades out
+  // linearly over 50 ms, that plan takes over, its output stays silent for
+  // its latency (its modules and compensation start empty) and fades in
+  // over 50 ms. Position in samples of the fade (length = full gain), so
+  // that every block size gives the same bits. Before any block ran since
+  // the set-up, a switch takes over at once. Audio thread; the set-up and
+  // plan builds reset it under the processing lock.
+  enum class SwitchFade : uint8 { None, Out, Muted, In };
+  SwitchFade mSwitchFade = SwitchFade::None;
+  int32 mSwitchPosition = 0;
+  int32 mSwitchLength = 0;
+  int32 mSwitchMuted = 0;
+  bool mSwitchSounded = false;
   // The plan latency the latency event last told of.
   std::atomic<int32> mToldPlanLatency{0};
   uint8 mClearBeforeMix = 0;

@@ -41,13 +41,88 @@ void ZAudioPluginModular::ProcessBasicPlugin(float** inputs, float** outputs, in
   }
 }
 
+bool ZAudioPluginModular::HasStandbyPlan(uint64 switches) const {
+  for (const Plan* plan : mStandby)
+    if (plan->Switches == switches) return true;
+  return false;
+}
+
 void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
+  if (!outputs || n <= 0) return;
+  const int B = std::max(2, GetBusStride());
+  const int inSlots = inputs ? GetInputBusCount() * B : 0;
+  const int outSlots = GetOutputBusCount() * B;
+  constexpr int MaxPointers = 256;
+  float* in[MaxPointers] = {};
+  float* out[MaxPointers] = {};
+  if (inSlots > MaxPointers || outSlots > MaxPointers) return;
+  for (int done = 0; done < n;) {
+    const uint64 switches = GetSwitches();
+    if (switches != mPlanSwitches) {
+      if (mSwitchSounded && mSwitchLength > 0 && HasStandbyPlan(switches)) {
+        if (mSwitchFade != SwitchFade::Out) mSwitchFade = SwitchFade::Out;
+      } else {
+        // Nothing sounded yet to fade, or no plan to fade to.
+        FollowSwitches();
+        mSwitchFade = SwitchFade::None;
+        mSwitchPosition = mSwitchLength;
+      }
+    } else if (mSwitchFade == SwitchFade::Out) {
+      // Switched back before the fade ended: back in from where it is.
+      mSwitchFade = SwitchFade::In;
+    }
+    if (mSwitchFade == SwitchFade::Out && mSwitchPosition <= 0) {
+      FollowSwitches();
+      mSwitchFade = SwitchFade::Muted;
+      mSwitchMuted = std::max(0, GetPlanLatency());
+    }
+    if (mSwitchFade == SwitchFade::Muted && mSwitchMuted <= 0) mSwitchFade = SwitchFade::In;
+    if (mSwitchFade == SwitchFade::In && mSwitchPosition >= mSwitchLength) mSwitchFade = SwitchFade::None;
+    int k = n - done;
+    switch (mSwitchFade) {
+      case SwitchFade::Out: k = std::min(k, mSwitchPosition); break;
+      case SwitchFade::Muted: k = std::min(k, mSwitchMuted); break;
+      case SwitchFade::In: k = std::min(k, mSwitchLength - mSwitchPosition); break;
+      case SwitchFade::None: break;
+    }
+    for (int i = 0; i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + done : nullptr;
+    for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
+    ProcessPlan(inputs ? in : nullptr, out, k);
+    ApplySwitchGain(out, k);
+    mSwitchSounded = true;
+    done += k;
+  }
+}
+
+void ZAudioPluginModular::ApplySwitchGain(float** outputs, int n) {
+  if (mSwitchFade == SwitchFade::None) return;
+  const int B = std::max(2, GetBusStride());
+  const int C = GetChannelCount();
+  const int O = GetOutputBusCount();
+  const int from = mSwitchPosition;
+  const int step = mSwitchFade == SwitchFade::Out ? -1 : 1;
+  const float scale = 1.0f / float(std::max(1, mSwitchLength));
+  for (int b = 0; b < O; ++b)
+    for (int c = 0; c < C; ++c) {
+      float* out = outputs[b * B + c];
+      if (!out) continue;
+      if (mSwitchFade == SwitchFade::Muted) {
+        GridClear(out, n);
+        continue;
+      }
+      for (int i = 0, p = from; i < n; ++i, p += step) out[i] *= float(p) * scale;
+    }
+  if (mSwitchFade == SwitchFade::Muted)
+    mSwitchMuted -= n;
+  else
+    mSwitchPosition = from + step * n;
+}
+
+void ZAudioPluginModular::ProcessPlan(float** inputs, float** outputs, int n) {
   const int C = GetChannelCount();
   const int B = std::max(2, GetBusStride());
   const int I = inputs ? GetInputBusCount() : 0;
   const int O = GetOutputBusCount();
-  if (!outputs || n <= 0) return;
-  FollowSwitches();
   auto copyBus = [&](int from, int to) {
     for (int c = 0; c < C; ++c) GridCopy(inputs[from * B + c], outputs[to * B + c], n);
   };

@@ -128,7 +128,7 @@ TEST_F(AudioPluginSetupTest, FullLatencyAndTailArithmetic) {
   const Case cases[] = {
       {100, 4, 768, 793, 793},  // 100 / 4 + 768
       {100, 1, 768, 100, 100},  // the oversampler counts from 2x on
-      {101, 2, 0, 50, 50},
+      {101, 2, 0, 51, 50},  // whole host samples: the road delays the half sample
       {0, 2, 256, 256, 256},  // no tail of its own: only the oversampler's
   };
   for (const Case& c : cases) {

@@ -28,7 +28,7 @@ def run(step):
 def echo_times(channel, rate, count):
     """The energy centre of each of the first count echoes (seconds): the
     output split where it stays quiet for 100 ms."""
-    level = max(abs(v) for v in channel) * 1e-2
+    level = max(abs(v) for v in channel) * 5e-3
     times, start, quiet, gap = [], None, 0, int(0.1 * rate)
     for i, v in enumerate(channel):
         if abs(v) >= level:

@@ -13,9 +13,11 @@
 // track into a stereo effect. The output is a stereo 32-bit float WAV with
 // the latency removed, as long as the input plus the effect's tail: the
 // render runs on in silence until the output has stayed below -90 dBFS for
-// half a second (at most 10 s), and the tail is the time up to its last
-// sample above that, in tenths of a second (printed as "tail: S s"; the
-// offline host's --tail S renders the same length). It prints the grid's
+// half a second (at most 60 s, the offline host's longest tail), and the
+// tail is the time up to its last sample above that, in tenths of a second
+// (printed as "tail: S s"; the offline host's --tail S renders the same
+// length). Echoes still sounding at the cap are said, with their level and
+// whether they fall at all. It prints the grid's
 // slots, the plan, what the state does in words (the echo period from the
 // delay as the module lays it out), peak and RMS per channel in and out,
 // the third-octave bands from 20 Hz up where the output is louder than
@@ -70,9 +72,12 @@ namespace {
 constexpr int DemoBlock = 512;
 // The tail ends once the output stays below this level (-90 dBFS) ...
 constexpr double DemoTailLevel = 3.1622776601683795e-5;
-// ... for this long, and never runs longer than the maximum (seconds).
+// ... for this long, and never runs longer than the maximum (seconds), the
+// longest tail vandrell-host renders.
 constexpr double DemoTailQuiet = 0.5;
-constexpr double DemoTailMaximum = 10.0;
+constexpr double DemoTailMaximum = 60.0;
+// Echoes that fall by less than this a second (dB) do not die away.
+constexpr double DemoTailFalling = 0.5;
 
 std::string Utf8(const ZStringT<60>& text) {
   const ZBuffer utf8 = text.GetUTF8(0);
@@ -484,7 +489,7 @@ ZS_DelayPlugin* SpectralDelay(ZCustomPlugin& plugin) {
 // What the state does, in words, from its macro controls as the host shows
 // them, from the delay as the module lays it out for the tempo the render
 // ran at, and from what the render measured.
-void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, double tail) {
+void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, const std::string& tail) {
   std::printf("what the state does:\n");
   ZAudioPlugin::ZMultiParameter* mix = Macro(plugin, "Mix");
   const double wet = mix ? mix->GetEditedValue() : 0.0;
@@ -517,7 +522,43 @@ void Describe(ZCustomPlugin& plugin, int latency, int rate, double onset, double
   if (onset > 0.05)
     std::printf("  the output starts %.2f s after the input%s\n", onset,
                 wet >= 0.999 ? " (fully wet: only the delayed signal is heard)" : "");
-  std::printf("tail: %.1f s after the input (the output stays below -90 dBFS from there)\n", tail);
+  std::printf("%s\n", tail.c_str());
+}
+
+// RMS in dBFS of the frames [from, to) of every channel together.
+double RangeDecibels(const Audio& audio, size_t from, size_t to) {
+  double sum = 0;
+  size_t count = 0;
+  for (const std::vector<float>& channel : audio.Channels)
+    for (size_t i = from; i < to && i < channel.size(); ++i, ++count) sum += double(channel[i]) * channel[i];
+  return Decibels(count ? std::sqrt(sum / double(count)) : 0.0);
+}
+
+// The "tail:" line: what the file holds after the input.
+std::string TailText(ZCustomPlugin& plugin, const Audio& out, double tail, bool capped) {
+  char text[400];
+  if (!capped) {
+    std::snprintf(text, sizeof text, "tail: %.1f s after the input (the output stays below -90 dBFS from there)",
+                  tail);
+    return text;
+  }
+  // The last two seconds: how loud the echoes still are and how fast they fall.
+  const size_t second = size_t(out.Rate), end = out.Frames();
+  const double last = RangeDecibels(out, end - std::min(end, second), end);
+  const double before = RangeDecibels(out, end - std::min(end, 2 * second), end - std::min(end, second));
+  const double fall = before - last;
+  const std::string feedback = MacroText(Macro(plugin, "Feedback"));
+  if (fall < DemoTailFalling)
+    std::snprintf(text, sizeof text,
+                  "tail: %.1f s after the input, the longest rendered: the echoes never die away (Feedback %s "
+                  "repeats them without falling; the last second at %.1f dBFS RMS), so the file ends on a cut",
+                  tail, feedback.c_str(), last);
+  else
+    std::snprintf(text, sizeof text,
+                  "tail: %.1f s after the input, the longest rendered: the echoes are still sounding (the last "
+                  "second at %.1f dBFS RMS, falling %.1f dB a second), so the file ends on a cut",
+                  tail, last, fall);
+  return text;
 }
 
 int Render(const std::string& statePath, const std::string& inPath, const std::string& outPath) {
@@ -633,11 +674,13 @@ int Render(const std::string& statePath, const std::string& inPath, const std::s
   const double tail = loudEnd > frames
                           ? std::min(DemoTailMaximum, std::ceil(double(loudEnd - frames) * 10.0 / in.Rate) / 10.0)
                           : 0.0;
+  // Still sounding where the render stopped: cut at the cap.
+  const bool capped = loudEnd > frames && out.Frames() < loudEnd + quiet;
   const size_t length = frames + size_t(std::llround(tail * in.Rate));
   for (std::vector<float>& c : out.Channels) c.resize(length, 0.0f);
   if (!WriteWav(outPath, out)) return 1;
   const double onset = double(FirstAbove(out, 1e-3)) / in.Rate - double(FirstAbove(in, 1e-3)) / in.Rate;
-  Describe(plugin, latency, in.Rate, onset, tail);
+  Describe(plugin, latency, in.Rate, onset, TailText(plugin, out, tail, capped));
   std::printf("wrote %s\n", outPath.c_str());
   PrintLevel("in", in);
   PrintLevel("out", out);

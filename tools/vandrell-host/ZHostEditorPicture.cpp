@@ -146,6 +146,12 @@ void LookForMenu(std::shared_ptr<MenuLook> look) {
 
 }  // namespace
 
+namespace {
+std::function<void()> AfterGesture;
+}  // namespace
+
+void SetAfterGesture(std::function<void()> run) { AfterGesture = std::move(run); }
+
 bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error) {
   // The tick lays the window out and paints what it marked.
   RunSharedLoop(0.25);
@@ -190,6 +196,7 @@ bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& pictu
       case Gesture::Wheel: pointer.Wheel(g.X, g.Y, g.Delta); break;
     }
     pointer.Away();
+    if (AfterGesture) AfterGesture();
   }
   if (!input.empty()) RunSharedLoop(0.25);
   const bool taken = menu ? menuTaken : TakeFrame(view, picture, error);

@@ -3,6 +3,7 @@
 // its Core Graphics context on the bitmap road, gathered into one RGBA
 // image at the view's size, and written as a PNG file.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ bool ParseGesture(Gesture::Kind kind, const std::string& text, Gesture& gesture)
 // Graphics context, on the OpenGL road its layer's surface read back.
 // False with a reason.
 bool CaptureView(NSView& view, const std::vector<Gesture>& input, Picture& picture, std::string& error);
+// What runs after each gesture, as a host's engine runs blocks while its
+// user works the editor (the editor command processes silence there, so
+// that what the audio thread takes from a gesture, a trigger's press, is
+// shown). Main thread; none by default.
+void SetAfterGesture(std::function<void()> run);
 // A host's parent view for an editor, the content view of a borderless
 // window of its own as a host's views are (the window carries the display's
 // backing scale). ReleaseHostView gives both up.

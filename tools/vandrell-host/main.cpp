@@ -600,11 +600,25 @@ int Editor(vhost::Format& format, Options options) {
     if (!options.States.empty()) {
       if (!LoadStateFile(*instance, options.States[i])) return 1;
     }
+    // A host's engine runs while its user works the editor: a few blocks
+    // of silence after each gesture, on an audio thread of their own.
+    vhost::Instance& running = *instance;
+    const int block = options.Settings.Block;
+    vhost::SetAfterGesture([&running, block] {
+      std::thread audio([&running, block] {
+        std::vector<float> in(size_t(block) * 2, 0.0f), out(size_t(block) * 2, 0.0f);
+        float* ins[2] = {in.data(), in.data() + block};
+        float* outs[2] = {out.data(), out.data() + block};
+        for (int k = 0; k < 4; ++k) running.Process(ins, outs, block, {}, {});
+      });
+      audio.join();
+    });
     vhost::Picture picture;
     std::string error;
     const std::string& out = options.Arguments[i];
     const bool captured = options.X11 ? instance->CaptureEditorX11(input[i], picture, error)
                                       : instance->CaptureEditor(input[i], picture, error);
+    vhost::SetAfterGesture(nullptr);
     if (!captured || !vhost::WritePNG(out, picture, error)) {
       std::cerr << "vandrell-host: " << error << "\n";
       return 1;

@@ -235,6 +235,9 @@ void ZMultiParameter::UpdateSteps() {
 
 void ZMultiParameter::Initialize() {
   if (Owner) mPreparedRate = Owner->GetSampleRate();
+  // A trigger rests released: one stored pressed would take the next press
+  // (a click or a host value of 1) for no edge at all.
+  if (Mode == ModeTrigger && ValueParameter.GetParameterEdited() >= 0.5) ValueParameter.SetEditedAndProcessing(0.0);
   AppliedValue.store(ValueParameter.GetParameterProcessing(), std::memory_order_relaxed);
   TransitionRunning = false;
   TransitionPosition = AppliedValue.load(std::memory_order_relaxed) >= 0.5 ? 1 : 0;
