@@ -250,7 +250,8 @@ public:
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
     ProcessData data;
-    data.processMode = kOffline;
+    // As set up: a plug-in may check that the two agree.
+    data.processMode = mSettings.Offline ? kOffline : kRealtime;
     data.numSamples = samples;
     data.numInputs = int32(mBuses[kInput].size());
     data.numOutputs = int32(mBuses[kOutput].size());
@@ -601,6 +602,10 @@ private:
       });
       ok = view.getSize(&rect) == kResultOk;
       if (!ok) error = "the view gave no size";
+      if (const std::string unmapped = parent.Unmapped(); ok && !unmapped.empty()) {
+        error = unmapped;
+        ok = false;
+      }
       width = rect.getWidth();
       height = rect.getHeight();
       view.removed();

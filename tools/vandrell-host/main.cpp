@@ -657,6 +657,10 @@ int main(int argc, char** argv) {
     const vhost::IsolatedResult result = vhost::RunIsolated(command, options.Command, 3600.0, false);
     return result.ExitStatus >= 0 ? result.ExitStatus : 1;
   }
+  // The display as a desktop has it before any module loads: plug-ins look
+  // the window manager's atoms up once, as they start.
+  std::string noDisplay;
+  vhost::X11Available(noDisplay);
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {
