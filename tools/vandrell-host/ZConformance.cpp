@@ -50,30 +50,34 @@ const char* SignalName(Signal s) {
 // WARN is allowed but unusual, skip says why a check could not run.
 class Report {
 public:
+  explicit Report(std::string prefix = std::string()) : mPrefix(std::move(prefix)) {}
   void Check(const std::string& name, bool ok, const std::string& reason = std::string()) {
     if (ok) {
-      std::cout << "ok   " << name << std::endl;
+      std::cout << "ok   " << mPrefix << name << std::endl;
     } else {
-      std::cout << "FAIL " << name << ": " << reason << std::endl;
+      std::cout << "FAIL " << mPrefix << name << ": " << reason << std::endl;
       ++mFailures;
     }
   }
   // ok, or a warning when not.
   void Expect(const std::string& name, bool ok, const std::string& reason) {
     if (ok)
-      std::cout << "ok   " << name << std::endl;
+      std::cout << "ok   " << mPrefix << name << std::endl;
     else
       Warn(name, reason);
   }
   void Warn(const std::string& name, const std::string& reason) {
-    std::cout << "WARN " << name << ": " << reason << std::endl;
+    std::cout << "WARN " << mPrefix << name << ": " << reason << std::endl;
     ++mWarnings;
   }
-  void Skip(const std::string& name, const std::string& reason) { std::cout << "skip " << name << ": " << reason << std::endl; }
+  void Skip(const std::string& name, const std::string& reason) {
+    std::cout << "skip " << mPrefix << name << ": " << reason << std::endl;
+  }
   int Failures() const { return mFailures; }
   int Warnings() const { return mWarnings; }
 
 private:
+  std::string mPrefix;
   int mFailures = 0;
   int mWarnings = 0;
 };
@@ -315,7 +319,8 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
 
 class Suite {
 public:
-  Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
+  Suite(Format& format, const ConformanceOptions& options)
+      : mFormat(format), mOptions(options), mDriver(options.Seed), mReport(options.Prefix) {}
 
   int Run() {
     // The X errors of each group's editors (the plug-in's own connection's

@@ -22,6 +22,9 @@ struct ConformanceOptions {
   double GroupSeconds = 300.0;
   // Warnings count as failures.
   bool Strict = false;
+  // What every check's name begins with (the class, where a module holds
+  // several).
+  std::string Prefix;
 };
 
 // Runs the suite over one loaded format, printing a line per check ("ok",

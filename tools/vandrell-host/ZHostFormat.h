@@ -146,6 +146,11 @@ public:
   virtual bool Load(const std::string& path, std::string& error) = 0;
   virtual void PrintInfo(std::ostream& out) = 0;
   virtual std::unique_ptr<Instance> Create(std::string& error) = 0;
+  // The names of the module's audio classes, where a module of the format
+  // may hold several (else empty: the one it has).
+  virtual std::vector<std::string> AudioClasses() { return {}; }
+  // Create makes the class of that index of AudioClasses from now on.
+  virtual void SelectClass(size_t index) { (void)index; }
 };
 
 // The format of a name ("vst3", "vst2", "aax"), or null.

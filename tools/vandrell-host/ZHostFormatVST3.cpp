@@ -159,9 +159,10 @@ SpeakerArrangement ArrangementOf(int32 channels) {
 // hosts do.
 class VST3Instance final : public Instance {
 public:
-  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller, bool separate)
+  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller, bool separate,
+               bool instrument)
       : mComponent(component), mProcessor(processor), mController(controller), mSeparate(separate),
-        mChanges(256, 64), mIn(1024), mOut(1024) {}
+        mInstrument(instrument), mChanges(256, 64), mIn(1024), mOut(1024) {}
   ~VST3Instance() override { Shutdown(); }
 
   bool Setup(const Settings& settings, std::string& error) override {
@@ -274,6 +275,7 @@ public:
   }
 
   std::string BusNote() override { return mBusNote; }
+  bool IsInstrument() override { return mInstrument; }
 
   int OutgoingEvents() override { return mOut.getEventCount(); }
   int ParameterCount() override { return mController->getParameterCount(); }
@@ -634,6 +636,8 @@ private:
   IAudioProcessor* mProcessor;
   IEditController* mController;
   bool mSeparate;
+  // Its class's sub-categories name it an instrument.
+  bool mInstrument;
   IConnectionPoint* mComponentPoint = nullptr;
   IConnectionPoint* mControllerPoint = nullptr;
   MessagingApplication mApplication{"vandrell-host"};
@@ -700,40 +704,34 @@ public:
     mFactory->getFactoryInfo(&info);
     out << "factory: vendor \"" << info.vendor << "\", url \"" << info.url << "\", e-mail \"" << info.email
         << "\", flags " << info.flags << "\n";
-    IPluginFactory2* factory2 = nullptr;
-    mFactory->queryInterface(IPluginFactory2::iid.Bytes, reinterpret_cast<void**>(&factory2));
     for (int32 i = 0; i < mFactory->countClasses(); ++i) {
-      PClassInfo2 c{};
-      if (factory2) {
-        factory2->getClassInfo2(i, &c);
-      } else {
-        PClassInfo plain{};
-        mFactory->getClassInfo(i, &plain);
-        std::memcpy(c.cid, plain.cid, sizeof(TUID));
-        std::memcpy(c.category, plain.category, sizeof(c.category));
-        std::memcpy(c.name, plain.name, sizeof(c.name));
-      }
-      out << "class " << i << ": \"" << c.name << "\", category \"" << c.category << "\", sub-categories \""
-          << c.subCategories << "\", version \"" << c.version << "\", kit \"" << c.sdkVersion << "\", id";
-      for (char byte : c.cid) out << ' ' << std::hex << std::setw(2) << std::setfill('0') << (int(byte) & 0xFF);
+      const ClassInfo c = Describe(i);
+      out << "class " << i << ": \"" << c.Name << "\", category \"" << c.Category << "\", sub-categories \""
+          << c.SubCategories << "\", version \"" << c.Version << "\", kit \"" << c.Kit << "\", id";
+      for (char byte : c.Id) out << ' ' << std::hex << std::setw(2) << std::setfill('0') << (int(byte) & 0xFF);
       out << std::dec << std::setfill(' ') << "\n";
     }
-    if (factory2) factory2->release();
   }
 
+  std::vector<std::string> AudioClasses() override {
+    std::vector<std::string> names;
+    for (const ClassInfo& c : Audio()) names.push_back(c.Name);
+    return names;
+  }
+
+  void SelectClass(size_t index) override { mSelected = index; }
+
   std::unique_ptr<Instance> Create(std::string& error) override {
-    // The first audio effect class (a controller class may come first).
-    PClassInfo c{};
-    int32 found = -1;
-    for (int32 i = 0; i < mFactory->countClasses() && found < 0; ++i)
-      if (mFactory->getClassInfo(i, &c) == kResultOk && std::strncmp(c.category, "Audio Module Class", 32) == 0)
-        found = i;
-    if (found < 0) {
+    // An audio effect class (a controller class may come first): the
+    // first, or the one selected.
+    const std::vector<ClassInfo> audio = Audio();
+    if (audio.empty()) {
       error = "the factory lists no audio effect class";
       return nullptr;
     }
+    const ClassInfo& c = audio[std::min(mSelected, audio.size() - 1)];
     IComponent* component = nullptr;
-    if (mFactory->createInstance(c.cid, IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) != kResultOk ||
+    if (mFactory->createInstance(c.Id, IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) != kResultOk ||
         !component) {
       error = "the factory could not create the class";
       return nullptr;
@@ -753,12 +751,69 @@ public:
       error = processor ? "the class has no edit controller" : "the class is no audio processor";
       return nullptr;
     }
-    return std::make_unique<VST3Instance>(component, processor, controller, separate);
+    return std::make_unique<VST3Instance>(component, processor, controller, separate,
+                                          c.SubCategories.find("Instrument") != std::string::npos);
   }
 
 private:
+  struct ClassInfo {
+    TUID Id{};
+    std::string Category, Name, SubCategories, Version, Kit;
+  };
+
+  // A class's description through the newest interface the factory
+  // serves that answers it: UTF-16 (IPluginFactory3), the second, the
+  // first.
+  ClassInfo Describe(int32 index) {
+    ClassInfo c;
+    // Fields the plug-in may fill to the last character, unended.
+    auto text = [](const char* from, size_t size) { return std::string(from, strnlen(from, size)); };
+    auto wideText = [](const TChar* from, size_t size) {
+      std::vector<TChar> ended(from, from + size);
+      ended.push_back(0);
+      return Narrow(ended.data());
+    };
+    IPluginFactory3* factory3 = nullptr;
+    IPluginFactory2* factory2 = nullptr;
+    mFactory->queryInterface(IPluginFactory3::iid.Bytes, reinterpret_cast<void**>(&factory3));
+    mFactory->queryInterface(IPluginFactory2::iid.Bytes, reinterpret_cast<void**>(&factory2));
+    PClassInfoW wide{};
+    PClassInfo2 second{};
+    PClassInfo plain{};
+    if (factory3 && factory3->getClassInfoUnicode(index, &wide) == kResultOk) {
+      std::memcpy(c.Id, wide.cid, sizeof(TUID));
+      c.Category = text(wide.category, sizeof wide.category);
+      c.Name = wideText(wide.name, std::size(wide.name));
+      c.SubCategories = text(wide.subCategories, sizeof wide.subCategories);
+      c.Version = wideText(wide.version, std::size(wide.version));
+      c.Kit = wideText(wide.sdkVersion, std::size(wide.sdkVersion));
+    } else if (factory2 && factory2->getClassInfo2(index, &second) == kResultOk) {
+      std::memcpy(c.Id, second.cid, sizeof(TUID));
+      c.Category = text(second.category, sizeof second.category);
+      c.Name = text(second.name, sizeof second.name);
+      c.SubCategories = text(second.subCategories, sizeof second.subCategories);
+      c.Version = text(second.version, sizeof second.version);
+      c.Kit = text(second.sdkVersion, sizeof second.sdkVersion);
+    } else if (mFactory->getClassInfo(index, &plain) == kResultOk) {
+      std::memcpy(c.Id, plain.cid, sizeof(TUID));
+      c.Category = text(plain.category, sizeof plain.category);
+      c.Name = text(plain.name, sizeof plain.name);
+    }
+    if (factory3) factory3->release();
+    if (factory2) factory2->release();
+    return c;
+  }
+
+  std::vector<ClassInfo> Audio() {
+    std::vector<ClassInfo> audio;
+    for (int32 i = 0; i < mFactory->countClasses(); ++i)
+      if (ClassInfo c = Describe(i); c.Category == "Audio Module Class") audio.push_back(std::move(c));
+    return audio;
+  }
+
   void* mLibrary = nullptr;
   IPluginFactory* mFactory = nullptr;
+  size_t mSelected = 0;
 };
 
 }  // namespace

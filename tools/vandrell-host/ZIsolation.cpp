@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,40 @@ std::string Load(const std::atomic<char>* from) {
   return text;
 }
 
+// The running child, whose process group (its own) ends with the host.
+std::atomic<pid_t> gChild{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void EndChildGroup() {
+  if (const pid_t child = gChild.load()) kill(-child, SIGKILL);
+}
+
+// A signal that ends the host ends the child's group first, then the host
+// as the signal would have.
+void EndWithChild(int signal) {
+  EndChildGroup();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void EndChildrenWithHost() {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                       SIGPROF}) {
+      struct sigaction current{};
+      // One a caller ignores stays ignored.
+      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      struct sigaction action{};
+      action.sa_handler = EndWithChild;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+    }
+    std::atexit(EndChildGroup);
+    return true;
+  }();
+  (void)installed;
+}
+
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
   return "signal " + std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : std::string());
@@ -118,8 +153,15 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     return result;
   }
   std::cout.flush();
+  EndChildrenWithHost();
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    // A group of its own, which the host ends with itself; a host killed
+    // outright ends it through the kernel.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(pipeEnds[1], STDOUT_FILENO);
     setenv(NotesVariable, notes ? std::to_string(notesFile).c_str() : "", 1);
     std::vector<char*> argv;
@@ -127,6 +169,10 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     argv.push_back(nullptr);
     execve("/proc/self/exe", argv.data(), environ);
     _exit(127);
+  }
+  if (child > 0) {
+    setpgid(child, child);
+    gChild.store(child);
   }
   close(pipeEnds[1]);
   if (notesFile >= 0) close(notesFile);
@@ -159,10 +205,18 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
       }
     }
   }
-  if (timedOut && child > 0) kill(child, SIGKILL);
+  if (timedOut && child > 0) kill(-child, SIGKILL);
   close(pipeEnds[0]);
   int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
+  if (child > 0) {
+    // Ended but not yet reaped, so that its group's number is still its
+    // own: what the plug-in started in the group ends with it.
+    siginfo_t ended{};
+    waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT);
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    gChild.store(0);
+  }
   if (!line.empty()) take(line);
   const std::string step = notes ? Load(notes->Step) : std::string();
   const std::string call = notes ? Load(notes->Call) : std::string();

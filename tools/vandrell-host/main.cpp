@@ -70,6 +70,9 @@ namespace {
 struct Options {
   std::string Format = "vst3";
   std::string Module;
+  // The audio class to test (its name or index), where the module has
+  // several; empty: each.
+  std::string Class;
   std::string Command;
   std::vector<std::string> Arguments;
   std::vector<vhost::Point> Points;
@@ -105,7 +108,7 @@ const char* const ZHostUsage =
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]\n"
     "         [--menu X,Y] [--popup X,Y]...)...\n"
     "         [--state FILE]... [--x11])\n"
-    "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       [--rate R] [--block N] [--realtime] [--scale S] [--class NAME] [--point ID:OFFSET:VALUE]...\n"
     "       (a point reaches the block that holds its offset; formats without positions in a block\n"
     "       take it before the first block that starts at or after it)\n"
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
@@ -140,6 +143,8 @@ const char* const ZHostUsage =
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
+    "  --class NAME the module's audio class to use, by name or index (info lists them); without it\n"
+    "               run and --conformance test each, render and editor the first\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -205,6 +210,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.Checks.Seconds = number;
     } else if (a == "--module") {
       if (!take(options.Module)) return false;
+    } else if (a == "--class") {
+      if (!take(options.Class)) return false;
     } else if (a == "--rate") {
       if (!take(value)) return false;
       if (!ParseNumber(value, number) || !(number > 0.0 && number <= 768000.0))
@@ -584,6 +591,17 @@ int Render(vhost::Format& format, Options options) {
   return 0;
 }
 
+// The distinct colours of a picture, counted up to most.
+size_t Colours(const vhost::Picture& picture, size_t most) {
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i + 3 < picture.Rgba.size() && seen.size() < most; i += 4) {
+    const uint32_t colour = uint32_t(picture.Rgba[i]) << 24 | uint32_t(picture.Rgba[i + 1]) << 16 |
+                            uint32_t(picture.Rgba[i + 2]) << 8 | picture.Rgba[i + 3];
+    if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
+  }
+  return seen.size();
+}
+
 int Editor(vhost::Format& format, Options options) {
   const size_t count = options.Arguments.size();
   if (count == 0) return BadCommandLine("editor takes at least one OUT.png");
@@ -608,6 +626,17 @@ int Editor(vhost::Format& format, Options options) {
     if (!captured || !vhost::WritePNG(out, picture, error)) {
       std::cerr << "vandrell-host: " << error << "\n";
       return 1;
+    }
+    // A window of one colour is an editor that never drew (a user sees an
+    // empty frame).
+    if (options.X11) {
+      const size_t colours = Colours(picture, 1000);
+      if (colours < 2) {
+        std::cerr << "vandrell-host: the editor's picture is empty (one colour over the whole window), written to "
+                  << out << "\n";
+        return 1;
+      }
+      std::cout << "picture: " << colours << (colours >= 1000 ? " colours or more" : " colours") << "\n";
     }
     std::cout << "editor: " << picture.Width << " x " << picture.Height << (picture.OpenGL ? " (OpenGL)" : " (bitmap)")
               << " written to " << out << "\n";
@@ -672,12 +701,37 @@ int main(int argc, char** argv) {
     std::cerr << "vandrell-host: " << error << "\n";
     return 1;
   }
-  if (options.Conformance) return vhost::RunConformance(*format, options.Checks);
   if (options.Command == "info") {
     format->PrintInfo(std::cout);
     return 0;
   }
-  if (options.Command == "run") return Run(*format, options);
+  // The audio classes tested: the one named, else each.
+  const std::vector<std::string> classes = format->AudioClasses();
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (options.Class.empty() || options.Class == classes[i] || options.Class == std::to_string(i)) chosen.push_back(i);
+  if (!options.Class.empty() && chosen.empty()) {
+    std::string names;
+    for (const std::string& name : classes) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    std::cerr << "vandrell-host: the module has no audio class \"" << options.Class << "\" (it has "
+              << (names.empty() ? std::string("one, unnamed") : names) << ")\n";
+    return 2;
+  }
+  if (chosen.empty()) chosen.push_back(0);
+  format->SelectClass(chosen[0]);
+  if (options.Conformance || options.Command == "run") {
+    int status = 0;
+    for (size_t index : chosen) {
+      format->SelectClass(index);
+      // Named where the module has several.
+      const std::string name = chosen.size() > 1 ? "\"" + classes[index] + "\"" : std::string();
+      if (!name.empty() && !options.Conformance) std::cout << "class " << name << ":" << std::endl;
+      options.Checks.Prefix = name.empty() ? std::string() : name + " ";
+      status = std::max(status, options.Conformance ? vhost::RunConformance(*format, options.Checks)
+                                                    : Run(*format, options));
+    }
+    return status;
+  }
   if (options.Command == "render") return Render(*format, options);
   if (options.Command == "editor") return Editor(*format, options);
   return BadCommandLine("unknown command " + options.Command);
