@@ -446,29 +446,43 @@ private:
       mReport.Check("latency", false, "reports " + std::to_string(latency) + " samples");
       return;
     }
-    mDriver.Start(Signal::Sine, 48000.0);
-    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
-    mLast->Restart();
     // Output that comes before the reported latency has passed is the old
     // signal's or silence; a margin lets the effect's own tail start. The
     // first output after that window is looked for a second longer: output
-    // that comes only then is delayed past what the plug-in reports; none at
-    // all is a plug-in that makes no sound of this input (a meter).
+    // that comes only then is delayed past what the plug-in reports, and
+    // past where it came once processing first started (a delay of the
+    // effect's own is no latency); none at all is a plug-in that makes no
+    // sound of this input (a meter).
     const int64_t wait = int64_t(latency) + ZConformanceLatencyMargin;
-    const int64_t window = wait + 2048, longest = window + 48000;
-    int64_t first = -1;
-    for (int64_t done = 0; done < longest && first < 0; done += 512) {
-      mDriver.Process(*mLast, 512, none, "after a restart");
-      for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512 && first < 0; ++i)
-          if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
+    const int64_t longest = wait + 2048 + 48000;
+    auto firstOutput = [&](Instance& instance, const char* where) {
+      int64_t first = -1;
+      for (int64_t done = 0; done < longest && first < 0; done += 512) {
+        mDriver.Process(instance, 512, none, where);
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < 512 && first < 0; ++i)
+            if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
+      }
+      return first;
+    };
+    // Where a fresh instance's output first came.
+    int64_t before = -1;
+    if (std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, error)) {
+      mDriver.Start(Signal::Sine, 48000.0);
+      before = firstOutput(*fresh, "before a restart");
     }
+    mDriver.Start(Signal::Sine, 48000.0);
+    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
+    mLast->Restart();
+    const int64_t first = firstOutput(*mLast, "after a restart");
+    const int64_t window = std::max(wait, before + ZConformanceLatencyMargin) + 2048;
     if (first >= 0 && first < window)
       mReport.Check("restart", true);
     else if (first >= 0)
       mReport.Check("restart", false,
                     "output comes only at sample " + std::to_string(first) + " after processing was stopped and " +
-                        "started, past the reported latency of " + std::to_string(latency) + " samples");
+                        "started, past the reported latency of " + std::to_string(latency) + " samples" +
+                        (before >= 0 ? " and past sample " + std::to_string(before) + ", where it came before" : ""));
     else if (mLast->IsInstrument())
       mReport.Skip("restart", "an instrument makes no sound without notes");
     else
@@ -552,6 +566,14 @@ private:
     std::vector<uint8_t> saved, again, other;
     if (!first->SaveState(saved)) {
       mReport.Check("state", false, "the state could not be saved");
+      return;
+    }
+    if (saved.empty()) {
+      // As a missing chunk: allowed, nothing to restore.
+      const std::string note = first->TakeStateNote();
+      mReport.Warn("state", "the plug-in keeps no state (it saves an empty one" + (note.empty() ? "" : "; " + note) +
+                                ")");
+      DefaultState();
       return;
     }
     // Into a second instance first, while the first keeps the values it had.

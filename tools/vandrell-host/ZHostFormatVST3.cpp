@@ -276,6 +276,7 @@ public:
 
   std::string BusNote() override { return mBusNote; }
   bool IsInstrument() override { return mInstrument; }
+  std::string TakeStateNote() override { return std::exchange(mStateNote, std::string()); }
 
   int OutgoingEvents() override { return mOut.getEventCount(); }
   int ParameterCount() override { return mController->getParameterCount(); }
@@ -294,16 +295,29 @@ public:
     return mController->getParamNormalized(info.id);
   }
 
+  // A component that answers getState with an error keeps no state: the
+  // host stores an empty one, as it does for a component that writes
+  // nothing (allowed, as VST 2's missing chunk is), and notes it.
   bool SaveState(std::vector<uint8_t>& state) override {
     MemoryStream stream;
-    if (mComponent->getState(&stream) != kResultOk) return false;
+    if (mComponent->getState(&stream) != kResultOk) {
+      mStateNote = "getState answered an error: the plug-in keeps no state";
+      state.clear();
+      return true;
+    }
     state = stream.Bytes();
     return true;
   }
   bool LoadState(const std::vector<uint8_t>& state) override {
     MemoryStream stream(state);
     stream.SetChunkLimit(1000);
-    if (mComponent->setState(&stream) != kResultOk) return false;
+    const bool taken = mComponent->setState(&stream) == kResultOk;
+    // An empty state restores nothing, taken or not.
+    if (!taken && state.empty()) {
+      mStateNote = "setState refused an empty state (the one a plug-in without state saves)";
+      return true;
+    }
+    if (!taken) return false;
     if (mSeparate) {
       stream.seek(0, IBStream::kIBSeekSet, nullptr);
       mController->setComponentState(&stream);
@@ -658,6 +672,7 @@ private:
   std::vector<float*> mChannelPointers;
   std::vector<std::vector<float>> mScratch;
   std::string mBusNote;
+  std::string mStateNote;
   bool mRoadKnown = false;
   Road mRoad = Road::None;
   std::string mRoadReason;

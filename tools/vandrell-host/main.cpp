@@ -436,6 +436,13 @@ int Run(vhost::Format& format, const Options& options) {
     std::cerr << "vandrell-host: the state could not be restored\n";
     return 1;
   }
+  // Allowed, as a missing chunk is: the second instance stays at its
+  // defaults, and the pass goes on.
+  if (state.empty()) {
+    const std::string note = first->TakeStateNote() + second->TakeStateNote();
+    std::cout << "WARN state: the plug-in keeps no state (it saves an empty one" << (note.empty() ? "" : "; " + note)
+              << ")\n";
+  }
   int differences = 0;
   for (int i = 0; i < first->ParameterCount(); ++i)
     if (!(size_t(i) < outputs.size() && outputs[size_t(i)]) &&
