@@ -305,7 +305,11 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
   double backValue = 0.0;
   if (!instance.ParseText(index, back, backValue)) return false;
   // The value one shown step away, each way, through the plug-in's parse.
-  const double number = std::strtod(text.c_str() + start, nullptr), unit = std::pow(10.0, -decimals);
+  // Shown digits finer than a float holds (a value computed in floats) step
+  // by the float's own spacing at the number.
+  const double number = std::strtod(text.c_str() + start, nullptr);
+  const float held = std::fabs(float(number));
+  const double unit = std::max(std::pow(10.0, -decimals), double(std::nextafter(held, INFINITY) - held));
   double step = 0.0;
   for (double sign : {1.0, -1.0}) {
     char shown[64];
@@ -316,6 +320,61 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
   }
   return step > 0.0 && std::fabs(backValue - parsed) <= step * 1.5;
 }
+
+// The power of two renders in bands from 50 Hz to 19 kHz (eight Goertzel
+// filters a band, a block at a time, for a steady estimate) and over all:
+// how a noise source is compared, whose samples differ between any two
+// instances.
+struct Spectra {
+  static constexpr int Bands = 8, Filters = 8;
+  double Power[2][Bands + 1] = {};
+
+  static double Frequency(double band) { return 50.0 * std::pow(19000.0 / 50.0, band / Bands); }
+
+  void Add(int side, const float* samples, int count) {
+    for (int band = 0; band < Bands; ++band)
+      for (int f = 0; f < Filters; ++f) {
+        const double k = 2.0 * std::cos(2.0 * M_PI * Frequency(band + (f + 0.5) / Filters) / 48000.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < count; ++i) {
+          const double s0 = double(samples[i]) + k * s1 - s2;
+          s2 = s1;
+          s1 = s0;
+        }
+        Power[side][band] += s1 * s1 + s2 * s2 - k * s1 * s2;
+      }
+    for (int i = 0; i < count; ++i) Power[side][Bands] += double(samples[i]) * samples[i];
+  }
+
+  // How the two differ beyond chance (1.5 dB over all, 3 dB in a band that
+  // holds a hundredth of the power), or empty.
+  std::string Difference() const {
+    auto db = [](double a, double b) { return 10.0 * std::log10(a / b); };
+    const double whole[2] = {Power[0][Bands], Power[1][Bands]};
+    if (!std::isfinite(whole[0]) || !std::isfinite(whole[1])) return "its output is not finite";
+    if (whole[0] == 0.0 && whole[1] == 0.0) return std::string();
+    if (whole[0] == 0.0 || whole[1] == 0.0 || std::fabs(db(whole[0], whole[1])) > 1.5)
+      return "its level differs by " + (whole[0] == 0.0 || whole[1] == 0.0 ? std::string("all of it")
+                                                                           : Decibels(db(whole[1], whole[0])));
+    double sum[2] = {};
+    for (int band = 0; band < Bands; ++band) sum[0] += Power[0][band], sum[1] += Power[1][band];
+    for (int band = 0; band < Bands; ++band) {
+      const double a = Power[0][band], b = Power[1][band];
+      if (a < 0.01 * sum[0] && b < 0.01 * sum[1]) continue;
+      if (a == 0.0 || b == 0.0 || std::fabs(db(a, b)) > 3.0)
+        return "its spectrum differs by " + (a == 0.0 || b == 0.0 ? std::string("all of it") : Decibels(db(b, a))) +
+               " from " + std::to_string(int(std::lround(Frequency(band)))) + " to " +
+               std::to_string(int(std::lround(Frequency(band + 1)))) + " Hz";
+    }
+    return std::string();
+  }
+
+  static std::string Decibels(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dB", value);
+    return text;
+  }
+};
 
 class Suite {
 public:
@@ -500,8 +559,9 @@ private:
   }
 
   // The same, also giving the largest difference of the two outputs past
-  // the settling time.
-  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest) {
+  // the settling time, and (where asked) the spectra of the two.
+  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest,
+                           Spectra* spectra = nullptr) {
     static const std::vector<Point> none;
     const int latency = std::max(ReportedLatency(a), 0);
     const int settled = latency + 4800;
@@ -516,6 +576,11 @@ private:
       for (int c = 0; c < 2; ++c) std::copy_n(mDriver.Output(c), 512, first[c].begin());
       mDriver.Start(Signal::Sine, 48000.0);
       mDriver.Process(b, 512, none, where);
+      if (spectra && block * 512 >= settled)
+        for (int c = 0; c < 2; ++c) {
+          spectra->Add(0, first[c].data(), 512);
+          spectra->Add(1, mDriver.Output(c), 512);
+        }
       for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512 && block * 512 + i >= settled; ++i) {
           const float x = first[c][size_t(i)], y = mDriver.Output(c)[i];
@@ -609,14 +674,23 @@ private:
       double difference = 0.0;
       first->Resetup(error);
       second->Resetup(error);
-      std::string rendered = RenderSpread(*first, *second, "a state restored", difference);
-      // Beyond what two like instances differ by (twice it, for chance).
-      // A spread that is not finite (outputs no number) excuses nothing.
-      if (!deterministic && measured && std::isfinite(spread) && difference <= 2.0 * spread) {
-        if (!rendered.empty())
+      Spectra spectra;
+      std::string rendered = RenderSpread(*first, *second, "a state restored", difference, &spectra);
+      // Beyond what two like instances differ by (twice it, for chance), or
+      // for a source of noise (whose spread is itself random) in level or
+      // spectrum. A spread that is not finite (outputs no number) excuses
+      // nothing.
+      if (!deterministic && measured && std::isfinite(spread) && !rendered.empty()) {
+        const std::string levels = spectra.Difference();
+        if (difference <= 2.0 * spread)
           std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
                     << "same state by up to " << spread << ": within the plug-in's own spread\n";
-        rendered.clear();
+        else if (levels.empty())
+          std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
+                    << "same state by up to " << spread << ": its output varies by design, and its level and "
+                    << "spectrum match\n";
+        if (difference <= 2.0 * spread || levels.empty()) rendered.clear();
+        else rendered += " and " + levels;
       }
       if (!rendered.empty())
         mReport.Check("state through a second instance", false,
@@ -658,7 +732,16 @@ private:
     }
     restored->TakeStateNote();
     if (!Deterministic()) {
-      mReport.Skip("state at defaults", "two fresh instances render differently (by design)");
+      // By design: compared by level and spectrum.
+      double largest = 0.0;
+      Spectra spectra;
+      RenderSpread(*fresh, *restored, "a fresh instance beside a restored one", largest, &spectra);
+      const std::string levels = spectra.Difference();
+      mReport.Check("state at defaults", levels.empty(),
+                    "two fresh instances render differently (by design), and the restored one's output differs from "
+                    "the fresh one's: " + levels);
+      if (levels.empty())
+        std::cout << "     two fresh instances render differently (by design): compared by level and spectrum\n";
       return;
     }
     const std::string fault = RenderDifference(*fresh, *restored, "a fresh instance beside a restored one");
@@ -673,9 +756,11 @@ private:
       mReport.Check("automation", false, error);
       return;
     }
-    const int count = instance->ParameterCount();
-    std::vector<uint32_t> ids(size_t(std::max(count, 1)));
-    for (int i = 0; i < count; ++i) ids[size_t(i)] = instance->ParameterId(i);
+    // A host automates no value the format marks read-only.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < instance->ParameterCount(); ++i)
+      if (!instance->ParameterReadOnly(i)) ids.push_back(instance->ParameterId(i));
+    const int count = int(ids.size());
     std::vector<Point> points;
     points.reserve(ZConformanceMaxBlock / 32);
     std::uniform_int_distribution<int> which(0, std::max(count - 1, 0));
@@ -693,7 +778,7 @@ private:
     if (count > 0)
       mReport.Check("automation", true);
     else
-      mReport.Warn("automation", "the plug-in has no parameters");
+      mReport.Warn("automation", "the plug-in has no parameters a host can set");
   }
 
   void Parameters() {
@@ -733,13 +818,25 @@ private:
     }
     // Whatever a user types into a host's field, the value that comes back
     // is normalised.
-    std::string rangeFault;
+    // A value out of range that the plug-in clamps once set is what hosts
+    // see; one that is not a number, set, would be a fault of the host's.
+    std::string rangeFault, rangeNaN;
     for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
       for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
         double parsed = 0.0;
         if (instance->ParameterReadOnly(i)) break;
-        if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
-          rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
+        if (!instance->ParseText(i, typed, parsed) || (parsed >= 0.0 && parsed <= 1.0)) continue;
+        const std::string what = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " +
+                                 std::to_string(parsed);
+        if (std::isnan(parsed)) {
+          if (rangeNaN.empty()) rangeNaN = what;
+          continue;
+        }
+        instance->SetParameter(i, parsed);
+        Deliver(mDriver, *instance);
+        const double read = instance->ParameterValue(i);
+        if (!(read >= 0.0 && read <= 1.0)) {
+          rangeFault = what + ", and set to that reads " + std::to_string(read);
           break;
         }
       }
@@ -751,6 +848,8 @@ private:
       mReport.Expect("parameter values", valueFault.empty(),
                      valueFault + " (the format marks no value read-only: an output, or a value it does not take)");
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
+    if (parses && rangeFault.empty() && !rangeNaN.empty())
+      mReport.Warn("parameter text range", rangeNaN + " (not a number: a host that sets it sets no value)");
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);
     else

@@ -1,7 +1,8 @@
 // VST 3 modules written on the kit alone for the cases the validator must
 // judge by the format's rules, chosen by ZTEST_RAW_VST3_CASE when built:
 //   1 a read-only meter whose texts parse to plain values (a host neither
-//     sets it nor asks it texts);
+//     sets it nor asks it texts, nor automates it: a point for it makes
+//     the output NaN);
 //   2 one mono input and one mono output bus, refusing any other
 //     arrangement (its output is NaN when handed two channels);
 //   3 a gain whose text read back rounds up by a shown step ("7.500001"
@@ -28,7 +29,10 @@
 //  17 an instrument: silent but for the notes it plays;
 //  18 an editor that looks up the window manager's atoms only if they
 //     exist (as JUCE does) when the module loads, and sets properties with
-//     them when attached.
+//     them when attached;
+//  19 a gain whose text shows 12 decimals of a float computation (its
+//     level in dB, finer than a float holds) and whose parse leaves values
+//     out of range to the parameter, which clamps them.
 // One class is component, processor and controller; it passes its input
 // through scaled by its gain.
 #include <X11/Xatom.h>
@@ -281,13 +285,15 @@ public:
         ParamValue value = 0;
         if (queue && queue->getPointCount() > 0 &&
             queue->getPoint(queue->getPointCount() - 1, offset, value) == kResultOk)
-          if (Parameter* p = parameters.getParameter(queue->getParameterId()))
+          if (Parameter* p = parameters.getParameter(queue->getParameterId())) {
             if (!(p->getInfo().flags & ParameterInfo::kIsReadOnly)) p->setNormalized(value);
+            else if (ZCase == 1) mPointedReadOnly = true;
+          }
       }
     if (data.numInputs < 1 || data.numOutputs < 1) return kResultOk;
     const AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
-    const bool handed = in.numChannels == ZChannels && out.numChannels == ZChannels && !mFaulty &&
+    const bool handed = in.numChannels == ZChannels && out.numChannels == ZChannels && !mFaulty && !mPointedReadOnly &&
                         (ZCase != 8 || data.processMode == mMode);
     const float gain = float(parameters.getParameterByIndex(0)->getNormalized());
     const bool noise = ZCase == 4 && parameters.getParameterByIndex(1)->getNormalized() > 0.5;
@@ -329,7 +335,10 @@ public:
   // The controller.
   tresult getParamStringByValue(ParamID id, ParamValue value, String128 text) override {
     char shown[64];
-    std::snprintf(shown, sizeof shown, "%.6f", value * (id == 0 ? 10.0 : 1.0));
+    if (ZCase == 19 && id == 0)
+      std::snprintf(shown, sizeof shown, "%.12f", double(20.0f * std::log10(float(value) + 0.01f)));
+    else
+      std::snprintf(shown, sizeof shown, "%.6f", value * (id == 0 ? 10.0 : 1.0));
     Write(text, shown);
     return kResultOk;
   }
@@ -338,9 +347,14 @@ public:
     const std::string typed = Read(text);
     const double number = std::strtod(typed.c_str(), &end);
     if (typed.empty() || !std::isfinite(number)) return kResultFalse;
-    // The meter answers its plain value; the gain of case 3 rounds up.
+    // The meter answers its plain value; the gain of case 3 rounds up; the
+    // gain of case 19 is left to the parameter's clamp.
     if (id == 1 && ZCase == 1) {
       value = number;
+      return kResultOk;
+    }
+    if (id == 0 && ZCase == 19) {
+      value = std::pow(10.0, number / 20.0) - 0.01;
       return kResultOk;
     }
     value = number / (id == 0 ? 10.0 : 1.0) * (ZCase == 3 && id == 0 ? 1.0000001 : 1.0);
@@ -356,6 +370,7 @@ public:
 private:
   ~ZRawVST3() override = default;
   const bool mFaulty;
+  bool mPointedReadOnly = false;
   std::minstd_rand mNoise;
   int32 mMode = kRealtime;
   double mRate = 48000.0;
