@@ -27,7 +27,8 @@ namespace vhost {
 namespace {
 
 constexpr int ZConformanceMaxBlock = 4096;
-constexpr double ZConformanceRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+constexpr double ZConformanceRates[] = {8000.0,   11025.0,  16000.0,  22050.0,  32000.0,  44100.0,  48000.0,
+                                        88200.0,  96000.0,  176400.0, 192000.0, 352800.0, 384000.0};
 constexpr int ZConformanceBlocks[] = {1, 2, 31, 32, 64, 512, 1000, 4096};
 constexpr double ZConformanceSteps[] = {0.0, 0.25, 0.5, 0.75, 1.0};
 // Values compare equal within this.
@@ -50,8 +51,13 @@ const char* SignalName(Signal s) {
 // WARN is allowed but unusual, skip says why a check could not run.
 class Report {
 public:
-  explicit Report(std::string prefix = std::string()) : mPrefix(std::move(prefix)) {}
+  explicit Report(std::string prefix = std::string(), const std::string& skipped = std::string())
+      : mPrefix(std::move(prefix)) {
+    std::stringstream list(skipped);
+    for (std::string item; std::getline(list, item, ',');) mSkipped.insert(item);
+  }
   void Check(const std::string& name, bool ok, const std::string& reason = std::string()) {
+    if (Skipped(name, ok, reason)) return;
     if (ok) {
       std::cout << "ok   " << mPrefix << name << std::endl;
     } else {
@@ -67,6 +73,7 @@ public:
       Warn(name, reason);
   }
   void Warn(const std::string& name, const std::string& reason) {
+    if (Skipped(name, false, reason)) return;
     std::cout << "WARN " << mPrefix << name << ": " << reason << std::endl;
     ++mWarnings;
   }
@@ -77,10 +84,26 @@ public:
   int Warnings() const { return mWarnings; }
 
 private:
+  // A check named in --skip says what it found, as a skip.
+  bool Skipped(const std::string& name, bool ok, const std::string& reason) {
+    if (!mSkipped.count(name)) return false;
+    Skip(name, std::string("skipped on request (--skip); it found ") + (ok ? "nothing" : reason));
+    return true;
+  }
   std::string mPrefix;
+  std::set<std::string> mSkipped;
   int mFailures = 0;
   int mWarnings = 0;
 };
+
+// The instances that are owed a note before they are judged: an
+// instrument is played a note in every group that plays audio, once it is
+// made and again after a restart.
+std::vector<const Instance*> gOwedNote;
+
+void OweNote(const Instance& instance) {
+  if (std::find(gOwedNote.begin(), gOwedNote.end(), &instance) == gOwedNote.end()) gOwedNote.push_back(&instance);
+}
 
 // Drives an instance block by block with a test signal and keeps what the
 // output and the processing thread did wrong, with where it first happened.
@@ -100,9 +123,15 @@ public:
   }
 
   // One block of samples (1 .. the maximum) on the calling thread.
+  // An instrument owed a note (gOwedNote) is played middle C from the
+  // block's start, held.
   void Process(Instance& instance, int samples, const std::vector<Point>& points, const char* where) {
     static const std::vector<Note> noNotes;
-    Process(instance, samples, points, noNotes, where);
+    const auto owed = std::find(gOwedNote.begin(), gOwedNote.end(), &instance);
+    if (owed == gOwedNote.end()) return Process(instance, samples, points, noNotes, where);
+    gOwedNote.erase(owed);
+    if (!instance.IsInstrument()) return Process(instance, samples, points, noNotes, where);
+    Process(instance, samples, points, mMiddleC, where);
   }
   void Process(Instance& instance, int samples, const std::vector<Point>& points, const std::vector<Note>& notes,
                const char* where) {
@@ -173,6 +202,7 @@ private:
   }
 
   std::vector<float> mIn[2], mOut[2];
+  const std::vector<Note> mMiddleC{{0, 60, 100}};
   std::mt19937 mRandom;
   Signal mSignal = Signal::Silence;
   double mRate = 48000.0;
@@ -183,6 +213,7 @@ private:
 std::unique_ptr<Instance> Open(Format& format, double rate, std::string& error) {
   std::unique_ptr<Instance> instance = format.Create(error);
   if (!instance) return nullptr;
+  OweNote(*instance);
   Settings settings;
   settings.Rate = rate;
   settings.Block = ZConformanceMaxBlock;
@@ -379,7 +410,7 @@ struct Spectra {
 class Suite {
 public:
   Suite(Format& format, const ConformanceOptions& options)
-      : mFormat(format), mOptions(options), mDriver(options.Seed), mReport(options.Prefix) {}
+      : mFormat(format), mOptions(options), mDriver(options.Seed), mReport(options.Prefix, options.Skipped) {}
 
   int Run() {
     // The X errors of each group's editors (the plug-in's own connection's
@@ -533,6 +564,7 @@ private:
     mDriver.Start(Signal::Sine, 48000.0);
     for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
     mLast->Restart();
+    OweNote(*mLast);
     const int64_t first = firstOutput(*mLast, "after a restart");
     const int64_t window = std::max(wait, before + ZConformanceLatencyMargin) + 2048;
     if (first >= 0 && first < window)
@@ -665,6 +697,8 @@ private:
         Deliver(mDriver, *fourth);
         third->Resetup(error);
         fourth->Resetup(error);
+        OweNote(*third);
+        OweNote(*fourth);
         RenderSpread(*third, *fourth, "two instances given the same state", spread);
       }
       third.reset();
@@ -674,6 +708,8 @@ private:
       double difference = 0.0;
       first->Resetup(error);
       second->Resetup(error);
+      OweNote(*first);
+      OweNote(*second);
       Spectra spectra;
       std::string rendered = RenderSpread(*first, *second, "a state restored", difference, &spectra);
       // Beyond what two like instances differ by (twice it, for chance), or
@@ -847,6 +883,19 @@ private:
     else
       mReport.Expect("parameter values", valueFault.empty(),
                      valueFault + " (the format marks no value read-only: an output, or a value it does not take)");
+    std::string flagFault;
+    for (int i = 0; i < instance->ParameterCount() && flagFault.empty(); ++i)
+      if (const std::string fault = instance->ParameterFlagFault(i); !fault.empty())
+        flagFault = "\"" + instance->ParameterTitle(i) + "\": " + fault;
+    mReport.Check("parameter flags", flagFault.empty(), flagFault);
+    // On a fresh instance, whose bypass no check set.
+    std::string flushFault;
+    std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, flushFault);
+    const int flushed = fresh ? fresh->FlushBypass(flushFault) : 0;
+    if (flushed < 0)
+      mReport.Skip("bypass flush", flushFault);
+    else
+      mReport.Check("bypass flush", flushed == 1, flushFault);
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
     if (parses && rangeFault.empty() && !rangeNaN.empty())
       mReport.Warn("parameter text range", rangeNaN + " (not a number: a host that sets it sets no value)");

@@ -22,6 +22,9 @@ struct ConformanceOptions {
   double GroupSeconds = 300.0;
   // Warnings count as failures.
   bool Strict = false;
+  // Checks reported as skipped whatever they find, comma-separated (a fault
+  // known and fixed elsewhere).
+  std::string Skipped;
   // What every check's name begins with (the class, where a module holds
   // several).
   std::string Prefix;

@@ -60,6 +60,22 @@ public:
   }
   // Whether the format has that mark at all (VST 2 has none).
   virtual bool MarksReadOnly() { return true; }
+  // The parameter's flags that contradict each other or its other facts
+  // (automatable and read-only at once), in words; empty when none or
+  // where the format has no flags.
+  virtual std::string ParameterFlagFault(int index) {
+    (void)index;
+    return std::string();
+  }
+  // A flush (a process call of 0 samples) that sets the bypass, then the
+  // bypass read back from the controller given the component's state, as
+  // the format's reference validator does: 1 when it reads back, 0 when
+  // not (fault says how), -1 when the format has no flush or the plug-in
+  // no bypass (fault says which). The bypass is set off again after.
+  virtual int FlushBypass(std::string& fault) {
+    fault = "the format has no flush";
+    return -1;
+  }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Whether the plug-in keeps its state in a block of its own (else the

@@ -289,6 +289,86 @@ public:
     ParameterInfo info{};
     return mController->getParameterInfo(index, info) == kResultOk && (info.flags & ParameterInfo::kIsReadOnly);
   }
+  std::string ParameterFlagFault(int index) override {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(index, info) != kResultOk) return std::string();
+    const int32 flags = info.flags;
+    if ((flags & ParameterInfo::kCanAutomate) && (flags & ParameterInfo::kIsReadOnly))
+      return "automatable and read-only at once";
+    if ((flags & ParameterInfo::kIsBypass) && (flags & ParameterInfo::kIsReadOnly)) return "a bypass marked read-only";
+    if ((flags & ParameterInfo::kIsBypass) && info.stepCount != 1)
+      return "a bypass of " + std::to_string(info.stepCount) + " steps (a bypass is a switch: 1 step)";
+    if ((flags & ParameterInfo::kIsList) && info.stepCount <= 0) return "a list without steps";
+    if (info.stepCount < 0) return "a step count below 0 (" + std::to_string(info.stepCount) + ")";
+    if (!(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0))
+      return "a default outside 0 .. 1 (" + std::to_string(info.defaultNormalizedValue) + ")";
+    return std::string();
+  }
+
+  int FlushBypass(std::string& fault) override {
+    ParamID bypass = 0;
+    int found = 0;
+    for (int32 i = 0; i < mController->getParameterCount(); ++i) {
+      ParameterInfo info{};
+      if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsBypass)) {
+        if (found++ == 0) bypass = info.id;
+      }
+    }
+    if (found == 0) {
+      fault = "the plug-in has no bypass parameter";
+      return -1;
+    }
+    if (found > 1) {
+      fault = std::to_string(found) + " parameters are marked as the bypass (a plug-in has one)";
+      return 0;
+    }
+    auto flush = [&](double value) {
+      mChanges.Clear();
+      mChanges.AddPoint(bypass, 0, value);
+      mIn.Clear();
+      mOut.Clear();
+      mOutChanges.Clear();
+      ProcessData data;
+      data.processMode = mSettings.Offline ? kOffline : kRealtime;
+      data.numSamples = 0;
+      data.numInputs = 0;
+      data.numOutputs = 0;
+      data.inputParameterChanges = &mChanges;
+      data.outputParameterChanges = &mOutChanges;
+      data.inputEvents = &mIn;
+      data.outputEvents = &mOut;
+      return mProcessor->process(data);
+    };
+    // As the reference validator has it: the component's state after the
+    // flush, handed to the controller, reads the bypass on.
+    const tresult answer = flush(1.0);
+    MemoryStream state;
+    const bool saved = mComponent->getState(&state) == kResultOk;
+    state.seek(0, IBStream::kIBSeekSet, nullptr);
+    if (saved) mController->setComponentState(&state);
+    const double read = mController->getParamNormalized(bypass);
+    flush(0.0);
+    MemoryStream off;
+    if (mComponent->getState(&off) == kResultOk) {
+      off.seek(0, IBStream::kIBSeekSet, nullptr);
+      mController->setComponentState(&off);
+    }
+    if (answer != kResultOk) {
+      fault = "process of 0 samples (a flush) answered " + std::to_string(answer);
+      return 0;
+    }
+    if (!saved) {
+      fault = "getState failed after the flush";
+      return 0;
+    }
+    if (read < 0.5) {
+      fault = "the bypass set by a flush (a process of 0 samples) reads " + std::to_string(read) +
+              " from the controller given the component's state, not 1";
+      return 0;
+    }
+    return 1;
+  }
+
   double ParameterValue(int index) override {
     ParameterInfo info{};
     if (mController->getParameterInfo(index, info) != kResultOk) return 0.0;

@@ -139,6 +139,8 @@ const char* const ZHostUsage =
     "               with the editor opened and used and a third thread automating)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --strict     with --conformance: a WARN fails too\n"
+    "  --skip CHECK,...  with --conformance: the named checks (\"bypass flush\") report a skip line with\n"
+    "               what they found, and fail nothing\n"
     "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
@@ -199,6 +201,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.Matrix = true;
     } else if (a == "--only") {
       if (!take(options.Checks.Only)) return false;
+    } else if (a == "--skip") {
+      if (!take(options.Checks.Skipped)) return false;
     } else if (a == "--seed") {
       if (!take(value)) return false;
       if (!ParseInteger(value, integer) || integer < 0 || integer > 0xFFFFFFFFll) return bad("a whole number from 0");
@@ -420,7 +424,14 @@ int Run(vhost::Format& format, const Options& options) {
       if (first->ParameterId(i) == p.Id) set[size_t(i)] = true;
   Audio out;
   int outgoing = 0;
-  ProcessOnAudioThread(*first, tone, out, options, outgoing);
+  // An instrument sounds only from notes: it is played one unless the
+  // command line gives its own.
+  Options played = options;
+  if (first->IsInstrument() && played.Notes.empty()) {
+    played.Notes.push_back({0, 60, 100});
+    std::cout << "notes: middle C held from the first block (an instrument)\n";
+  }
+  ProcessOnAudioThread(*first, tone, out, played, outgoing);
   const std::vector<bool> outputs = vhost::OutputParameters(*first, before, set);
   vhost::PrintSkippedOutputs(*first, outputs, std::cout);
   const Level in = Measure(tone), result = Measure(out);
