@@ -25,14 +25,19 @@
 //  13 no state: an empty one saved, and an empty one refused;
 //  14 a noise source: noise seeded per instance, scaled by its gain;
 //  15 a parameter marked automatable and read-only at once;
-//  16 a bypass that a process of 0 samples (a flush) does not take;
+//  16 a bypass that reaches the processor only in a process of 0 samples
+//     (a flush) and is kept in the state;
 //  17 an instrument: silent but for the notes it plays;
 //  18 an editor that looks up the window manager's atoms only if they
 //     exist (as JUCE does) when the module loads, and sets properties with
 //     them when attached;
 //  19 a gain whose text shows 12 decimals of a float computation (its
 //     level in dB, finer than a float holds) and whose parse leaves values
-//     out of range to the parameter, which clamps them.
+//     out of range to the parameter, which clamps them;
+//  20 an editor whose window inside the host's stays unmapped (its
+//     _XEMBED_INFO does not ask to be mapped): it never appears;
+//  21 the bypass of case 16, but a process of 0 samples is skipped whole;
+//  22 a processor whose output is NaN below 16 kHz.
 // One class is component, processor and controller; it passes its input
 // through scaled by its gain.
 #include <X11/Xatom.h>
@@ -98,7 +103,7 @@ public:
   }
 };
 
-// The editor of cases 6, 7 and 18: a window of its own connection inside
+// The editor of cases 6, 7, 18 and 20: a window of its own connection inside
 // the host's, its events handled on a timer of the host's run loop.
 class ZRawEmbedView final : public CPluginView, public Linux::ITimerHandler {
 public:
@@ -128,9 +133,10 @@ public:
                       reinterpret_cast<const unsigned char*>(&normal), 1);
       XMapWindow(mDisplay, mWindow);
     } else {
-      // Unmapped, asking the embedder to map it: version 0, mapped.
+      // Unmapped, asking the embedder to map it (version 0, mapped), but
+      // for case 20.
       const Atom info = XInternAtom(mDisplay, "_XEMBED_INFO", False);
-      const long flags[2] = {0, 1};
+      const long flags[2] = {0, ZCase == 20 ? 0 : 1};
       XChangeProperty(mDisplay, mWindow, info, info, 32, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(flags), 2);
     }
@@ -189,7 +195,7 @@ public:
     if constexpr (ZCase == 4) parameters.addParameter(u"Noise", u"", 1, 0.0, ParameterInfo::kCanAutomate, 1);
     if constexpr (ZCase == 15)
       parameters.addParameter(u"Level", u"", 0, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsReadOnly, 1);
-    if constexpr (ZCase == 16)
+    if constexpr (ZCase == 16 || ZCase == 21)
       parameters.addParameter(u"Bypass", u"", 1, 0.0, ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, 1);
     std::random_device seed;
     mNoise.seed(seed());
@@ -272,12 +278,13 @@ public:
   uint32 getTailSamples() override { return 0; }
   tresult process(ProcessData& data) override {
     if constexpr (ZCase == 11) {
-      // Hangs for good, spinning.
-      for (std::atomic<bool> never{false}; !never.load(std::memory_order_relaxed);) {
+      // Hangs for good, spinning (a volatile count: a loop without side
+      // effects would be undefined).
+      for (volatile unsigned spin = 0;; spin = spin + 1) {
       }
     }
-    // The fault of case 16: a block without samples is skipped whole.
-    if (ZCase == 16 && data.numSamples == 0) return kResultOk;
+    // The fault of case 21: a block without samples is skipped whole.
+    if (ZCase == 21 && data.numSamples == 0) return kResultOk;
     if (IParameterChanges* changes = data.inputParameterChanges)
       for (int32 i = 0; i < changes->getParameterCount(); ++i) {
         IParamValueQueue* queue = changes->getParameterData(i);
@@ -294,7 +301,7 @@ public:
     const AudioBusBuffers& in = data.inputs[0];
     AudioBusBuffers& out = data.outputs[0];
     const bool handed = in.numChannels == ZChannels && out.numChannels == ZChannels && !mFaulty && !mPointedReadOnly &&
-                        (ZCase != 8 || data.processMode == mMode);
+                        (ZCase != 8 || data.processMode == mMode) && (ZCase != 22 || mRate >= 16000.0);
     const float gain = float(parameters.getParameterByIndex(0)->getNormalized());
     const bool noise = ZCase == 4 && parameters.getParameterByIndex(1)->getNormalized() > 0.5;
     std::uniform_real_distribution<float> spread(-1e-3f, 1e-3f), source(-0.5f, 0.5f);
@@ -363,7 +370,7 @@ public:
   }
   IPlugView* createView(FIDString) override {
     if constexpr (ZCase == 5) return new ZRawView;
-    if constexpr (ZCase == 6 || ZCase == 7 || ZCase == 18) return new ZRawEmbedView;
+    if constexpr (ZCase == 6 || ZCase == 7 || ZCase == 18 || ZCase == 20) return new ZRawEmbedView;
     return nullptr;
   }
 
