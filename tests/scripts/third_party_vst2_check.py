@@ -4,7 +4,10 @@ Debian's dpf-plugins-vst and zam-plugins packages and every VST 3 bundle of
 zam-plugins (scripts/test installs them) through vandrell-host info, render,
 run and --conformance, without a display and, where Xvfb is installed, on
 a private server's; there one VST 2 and one VST 3 editor are also opened in a real X11
-window (editor --x11) and their picture read back. Each must end in a
+window (editor --x11) and their picture read back. The IEM suite's VST 2
+plug-ins (iem-plugin-suite-vst, on JUCE) go through info, render and run
+without a display and run on the server's (their conformance runs would
+take most of CI's time). Each must end in a
 report: the validator never dies (a plug-in's crash is its child's), the
 conformance run ends with its count line, and every FAIL names a check.
 The grades are compared with the table docs/third-party-vst2.md commits: a
@@ -21,7 +24,9 @@ import time
 import concurrent.futures
 import re
 
-PACKAGES = ("dpf-plugins-vst", "zam-plugins")
+PACKAGES = ("dpf-plugins-vst", "zam-plugins", "iem-plugin-suite-vst")
+# Plug-ins of these packages get no conformance run.
+RUN_ONLY = ("iem-plugin-suite-vst",)
 TABLE = os.path.join("docs", "third-party-vst2.md")
 
 
@@ -34,7 +39,12 @@ def plugins():
             return None
         found += [p for p in listed.stdout.split() if p.endswith(".so") and "/vst/" in p]
         bundles += [p for p in listed.stdout.split() if p.endswith(".vst3") and os.path.isdir(p)]
+        if package in RUN_ONLY:
+            RUN_ONLY_MODULES.update(p for p in listed.stdout.split() if p.endswith(".so"))
     return [("vst2", m) for m in sorted(set(found))] + [("vst3", b) for b in sorted(set(bundles))]
+
+
+RUN_ONLY_MODULES = set()
 
 
 def run(command, env, timeout=900):
@@ -95,6 +105,8 @@ def sweep(host, fmt, module, label, prefix, env, folder, tone, index):
         else:
             groups = "concurrent"
         commands["conformance"] += ["--only", groups]
+    if module in RUN_ONLY_MODULES:
+        del commands["conformance"]
     result, failures = {}, []
     started = time.monotonic()
     for what, command in commands.items():

@@ -377,27 +377,44 @@ struct Spectra {
     for (int i = 0; i < count; ++i) Power[side][Bands] += double(samples[i]) * samples[i];
   }
 
-  // How the two differ beyond chance (1.5 dB over all, 3 dB in a band that
-  // holds a hundredth of the power), or empty.
-  std::string Difference() const {
-    auto db = [](double a, double b) { return 10.0 * std::log10(a / b); };
-    const double whole[2] = {Power[0][Bands], Power[1][Bands]};
-    if (!std::isfinite(whole[0]) || !std::isfinite(whole[1])) return "its output is not finite";
-    if (whole[0] == 0.0 && whole[1] == 0.0) return std::string();
-    if (whole[0] == 0.0 || whole[1] == 0.0 || std::fabs(db(whole[0], whole[1])) > 1.5)
-      return "its level differs by " + (whole[0] == 0.0 || whole[1] == 0.0 ? std::string("all of it")
-                                                                           : Decibels(db(whole[1], whole[0])));
+  // The second's difference from the first in dB over all (band -1) and in
+  // each band that holds a hundredth of the power, where it is largest;
+  // infinite where one side is silent and the other not.
+  double Deviation(int& where) const {
+    auto db = [](double a, double b) {
+      if (a == 0.0 && b == 0.0) return 0.0;
+      return a == 0.0 || b == 0.0 ? double(INFINITY) : 10.0 * std::log10(b / a);
+    };
+    where = -1;
+    double largest = db(Power[0][Bands], Power[1][Bands]);
     double sum[2] = {};
     for (int band = 0; band < Bands; ++band) sum[0] += Power[0][band], sum[1] += Power[1][band];
     for (int band = 0; band < Bands; ++band) {
-      const double a = Power[0][band], b = Power[1][band];
-      if (a < 0.01 * sum[0] && b < 0.01 * sum[1]) continue;
-      if (a == 0.0 || b == 0.0 || std::fabs(db(a, b)) > 3.0)
-        return "its spectrum differs by " + (a == 0.0 || b == 0.0 ? std::string("all of it") : Decibels(db(b, a))) +
-               " from " + std::to_string(int(std::lround(Frequency(band)))) + " to " +
-               std::to_string(int(std::lround(Frequency(band + 1)))) + " Hz";
+      if (Power[0][band] < 0.01 * sum[0] && Power[1][band] < 0.01 * sum[1]) continue;
+      // A band's estimate varies more than the whole's: it counts for half.
+      const double d = db(Power[0][band], Power[1][band]) / 2.0;
+      if (std::fabs(d) > std::fabs(largest)) largest = d, where = band;
     }
-    return std::string();
+    return largest;
+  }
+
+  // How the two differ beyond chance: by more than 1.5 dB over all (3 dB in
+  // a band), or than twice what a like pair of the plug-in's differs by
+  // (reference); empty when not.
+  std::string Difference(const Spectra* reference = nullptr) const {
+    for (const Spectra* side : {this, reference})
+      if (side)
+        for (const auto& power : side->Power)
+          if (!std::isfinite(power[Bands])) return "its output is not finite";
+    int where = -1, ignored = -1;
+    const double deviation = Deviation(where);
+    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored)) : 0.0);
+    if (std::fabs(deviation) <= allowed) return std::string();
+    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation
+                                                                                                   : 2.0 * deviation);
+    if (where < 0) return "its level differs by " + by;
+    return "its spectrum differs by " + by + " from " + std::to_string(int(std::lround(Frequency(where)))) + " to " +
+           std::to_string(int(std::lround(Frequency(where + 1)))) + " Hz";
   }
 
   static std::string Decibels(double value) {
@@ -630,12 +647,13 @@ private:
   }
 
   // Whether two fresh instances render alike (plug-ins with noise or
-  // grains do not, by design).
-  bool Deterministic() {
+  // grains do not, by design), and how their spectra differ (where asked).
+  bool Deterministic(Spectra* spectra = nullptr) {
     std::string error;
     std::unique_ptr<Instance> a = Open(mFormat, 48000.0, error);
     std::unique_ptr<Instance> b = a ? Open(mFormat, 48000.0, error) : nullptr;
-    return b && RenderDifference(*a, *b, "two fresh instances").empty();
+    double largest = 0.0;
+    return b && RenderSpread(*a, *b, "two fresh instances", largest, spectra).empty();
   }
 
   // The first value of the parameters that are state (not read-only, not
@@ -665,7 +683,7 @@ private:
       mReport.Check("state", false, "the state could not be saved");
       return;
     }
-    if (saved.empty()) {
+    if (StateHoldsNothing(saved) && first->HasChunk()) {
       // As a missing chunk: allowed, nothing to restore.
       const std::string note = first->TakeStateNote();
       mReport.Warn("state", "the plug-in keeps no state (it saves an empty one" + (note.empty() ? "" : "; " + note) +
@@ -687,6 +705,7 @@ private:
       // whose output varies by design (noise, grains) varies as much here
       // as between the set instance and the restored one.
       double spread = 0.0;
+      Spectra like;
       std::unique_ptr<Instance> third = Open(mFormat, 48000.0, error);
       std::unique_ptr<Instance> fourth = third ? Open(mFormat, 48000.0, error) : nullptr;
       const bool measured = fourth && third->LoadState(saved) && fourth->LoadState(saved);
@@ -699,7 +718,7 @@ private:
         fourth->Resetup(error);
         OweNote(*third);
         OweNote(*fourth);
-        RenderSpread(*third, *fourth, "two instances given the same state", spread);
+        RenderSpread(*third, *fourth, "two instances given the same state", spread, &like);
       }
       third.reset();
       fourth.reset();
@@ -717,7 +736,7 @@ private:
       // spectrum. A spread that is not finite (outputs no number) excuses
       // nothing.
       if (!deterministic && measured && std::isfinite(spread) && !rendered.empty()) {
-        const std::string levels = spectra.Difference();
+        const std::string levels = spectra.Difference(&like);
         if (difference <= 2.0 * spread)
           std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
                     << "same state by up to " << spread << ": within the plug-in's own spread\n";
@@ -767,12 +786,13 @@ private:
       return;
     }
     restored->TakeStateNote();
-    if (!Deterministic()) {
+    Spectra like;
+    if (!Deterministic(&like)) {
       // By design: compared by level and spectrum.
       double largest = 0.0;
       Spectra spectra;
       RenderSpread(*fresh, *restored, "a fresh instance beside a restored one", largest, &spectra);
-      const std::string levels = spectra.Difference();
+      const std::string levels = spectra.Difference(&like);
       mReport.Check("state at defaults", levels.empty(),
                     "two fresh instances render differently (by design), and the restored one's output differs from "
                     "the fresh one's: " + levels);

@@ -17,7 +17,7 @@ struct ConformanceOptions {
   // How long the stress runs.
   double Seconds = 2.0;
   // The command line without the groups (for the isolated children) and
-  // each group's time limit.
+  // how long each group may go without progress before it counts as hung.
   std::vector<std::string> Command;
   double GroupSeconds = 300.0;
   // Warnings count as failures.

@@ -38,6 +38,14 @@ struct Settings {
 struct Picture;
 struct Gesture;
 
+// Whether a saved state holds nothing: no bytes, or only zeros (an empty
+// text's end), as a plug-in without state saves.
+inline bool StateHoldsNothing(const std::vector<uint8_t>& state) {
+  for (uint8_t byte : state)
+    if (byte != 0) return false;
+  return true;
+}
+
 class Instance {
 public:
   virtual ~Instance() = default;

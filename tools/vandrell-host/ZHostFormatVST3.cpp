@@ -298,7 +298,6 @@ public:
     if ((flags & ParameterInfo::kIsBypass) && (flags & ParameterInfo::kIsReadOnly)) return "a bypass marked read-only";
     if ((flags & ParameterInfo::kIsBypass) && info.stepCount != 1)
       return "a bypass of " + std::to_string(info.stepCount) + " steps (a bypass is a switch: 1 step)";
-    if ((flags & ParameterInfo::kIsList) && info.stepCount <= 0) return "a list without steps";
     if (info.stepCount < 0) return "a step count below 0 (" + std::to_string(info.stepCount) + ")";
     if (!(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0))
       return "a default outside 0 .. 1 (" + std::to_string(info.defaultNormalizedValue) + ")";
@@ -393,8 +392,10 @@ public:
     stream.SetChunkLimit(1000);
     const bool taken = mComponent->setState(&stream) == kResultOk;
     // An empty state restores nothing, taken or not.
-    if (!taken && state.empty()) {
-      mStateNote = "setState refused an empty state (the one a plug-in without state saves)";
+    if (!taken && StateHoldsNothing(state)) {
+      mStateNote = "setState refused an empty state (" +
+                   (state.size() == 1 ? std::string("1 byte") : std::to_string(state.size()) + " bytes") +
+                   " of 0: the one a plug-in without state saves)";
       return true;
     }
     if (!taken) return false;

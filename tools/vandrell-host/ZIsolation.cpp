@@ -176,7 +176,22 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
   }
   close(pipeEnds[1]);
   if (notesFile >= 0) close(notesFile);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // The limit runs from the child's last sign of progress (a line, a new
+  // step or call in its notes), so that a group that goes slowly on a
+  // loaded machine is not a hang; at most four limits in all.
+  using Clock = std::chrono::steady_clock;
+  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto started = Clock::now();
+  auto progress = started;
+  std::string seenStep, seenCall;
+  auto noteProgress = [&] {
+    if (!notes) return;
+    std::string step = Load(notes->Step), call = Load(notes->Call);
+    if (step == seenStep && call == seenCall) return;
+    seenStep = std::move(step);
+    seenCall = std::move(call);
+    progress = Clock::now();
+  };
   std::string line;
   bool timedOut = false;
   auto take = [&](const std::string& text) {
@@ -185,7 +200,9 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     if (text.rfind("WARN ", 0) == 0) ++result.Warnings;
   };
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    noteProgress();
+    const auto deadline = std::min(progress + limit, started + 4 * limit);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -196,6 +213,7 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     char buffer[4096];
     const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
     if (n <= 0) break;
+    progress = Clock::now();
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] == '\n') {
         take(line);
@@ -227,7 +245,8 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     std::cout << "FAIL " << group << ": the check's process could not be started" << std::endl;
     ++result.Failures;
   } else if (timedOut) {
-    std::cout << "FAIL " << group << ": no answer within " << int(seconds) << " s (a hang or a deadlock)" << where
+    std::cout << "FAIL " << group << ": no answer within " << int(seconds)
+              << " s of its last progress (a hang or a deadlock)" << where
               << std::endl;
     ++result.Failures;
   } else if (WIFSIGNALED(status)) {

@@ -141,7 +141,8 @@ const char* const ZHostUsage =
     "  --strict     with --conformance: a WARN fails too\n"
     "  --skip CHECK,...  with --conformance: the named checks (\"bypass flush\") report a skip line with\n"
     "               what they found, and fail nothing\n"
-    "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
+    "  --timeout S  with --conformance: how long a group may go without progress (a line, a new step or\n"
+    "               call) before it counts as hung (default 300 s; four times it in all)\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
@@ -448,8 +449,9 @@ int Run(vhost::Format& format, const Options& options) {
     return 1;
   }
   // Allowed, as a missing chunk is: the second instance stays at its
-  // defaults, and the pass goes on.
-  if (state.empty()) {
+  // defaults, and the pass goes on. (A VST 2 state without a chunk is the
+  // parameters' values.)
+  if (vhost::StateHoldsNothing(state) && first->HasChunk()) {
     const std::string note = first->TakeStateNote() + second->TakeStateNote();
     std::cout << "WARN state: the plug-in keeps no state (it saves an empty one" << (note.empty() ? "" : "; " + note)
               << ")\n";
