@@ -882,8 +882,13 @@ private:
         double parsed = 0.0;
         if (instance->ParameterReadOnly(i)) break;
         if (!instance->ParseText(i, typed, parsed) || (parsed >= 0.0 && parsed <= 1.0)) continue;
-        const std::string what = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " +
-                                 std::to_string(parsed);
+        // Appended piece by piece: g++ warns of a false overlap in "\"" + a
+        // returned string.
+        std::string what = "\"";
+        what += instance->ParameterTitle(i);
+        what += "\" parses \"";
+        what += typed;
+        what += "\" as " + std::to_string(parsed);
         if (std::isnan(parsed)) {
           if (rangeNaN.empty()) rangeNaN = what;
           continue;
