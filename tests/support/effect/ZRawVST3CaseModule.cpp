@@ -37,7 +37,8 @@
 //  20 an editor whose window inside the host's stays unmapped (its
 //     _XEMBED_INFO does not ask to be mapped): it never appears;
 //  21 the bypass of case 16, but a process of 0 samples is skipped whole;
-//  22 a processor whose output is NaN below 16 kHz.
+//  22 a processor whose output is NaN below 16 kHz;
+//  23 an editor that maps its window inside the host's and never draws.
 // One class is component, processor and controller; it passes its input
 // through scaled by its gain.
 #include <X11/Xatom.h>
@@ -103,7 +104,7 @@ public:
   }
 };
 
-// The editor of cases 6, 7, 18 and 20: a window of its own connection inside
+// The editor of cases 6, 7, 18, 20 and 23: a window of its own connection inside
 // the host's, its events handled on a timer of the host's run loop.
 class ZRawEmbedView final : public CPluginView, public Linux::ITimerHandler {
 public:
@@ -126,7 +127,9 @@ public:
     mRect = {0, 0, 200, 120};
     mWindow = XCreateSimpleWindow(mDisplay, ::Window(reinterpret_cast<uintptr_t>(parent)), 0, 0, 200, 120, 0, 0, 0);
     XSelectInput(mDisplay, mWindow, ExposureMask | StructureNotifyMask);
-    if constexpr (ZCase == 18) {
+    if constexpr (ZCase == 23) {
+      XMapWindow(mDisplay, mWindow);
+    } else if constexpr (ZCase == 18) {
       // As JUCE does: the atoms found at load, None included.
       const long normal = long(gWindowTypeNormal);
       XChangeProperty(mDisplay, mWindow, gWindowType, XA_ATOM, 32, PropModeReplace,
@@ -170,7 +173,7 @@ public:
       XNextEvent(mDisplay, &event);
       draw |= event.type == Expose || event.type == MapNotify;
     }
-    if (!draw) return;
+    if (!draw || ZCase == 23) return;
     GC gc = XCreateGC(mDisplay, mWindow, 0, nullptr);
     XSetForeground(mDisplay, gc, 0x3366CC);
     XFillRectangle(mDisplay, mWindow, gc, 0, 0, 200, 60);
@@ -370,7 +373,7 @@ public:
   }
   IPlugView* createView(FIDString) override {
     if constexpr (ZCase == 5) return new ZRawView;
-    if constexpr (ZCase == 6 || ZCase == 7 || ZCase == 18 || ZCase == 20) return new ZRawEmbedView;
+    if constexpr (ZCase == 6 || ZCase == 7 || ZCase == 18 || ZCase == 20 || ZCase == 23) return new ZRawEmbedView;
     return nullptr;
   }
 
