@@ -336,7 +336,7 @@ public:
       parent.Pump();
       Dispatch(effEditIdle);
     }
-    error = parent.Unmapped();
+    error = parent.Unmapped([this] { Dispatch(effEditIdle); });
     Dispatch(effEditClose);
     parent.Pump();
     return error.empty();

@@ -699,7 +699,7 @@ private:
       });
       ok = view.getSize(&rect) == kResultOk;
       if (!ok) error = "the view gave no size";
-      if (const std::string unmapped = parent.Unmapped(); ok && !unmapped.empty()) {
+      if (const std::string unmapped = ok ? parent.Unmapped([&] { frame.Run(); }) : std::string(); !unmapped.empty()) {
         error = unmapped;
         ok = false;
       }

@@ -256,10 +256,16 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
   if (!input.empty()) Pump(1.5);
   Pump(0.05);
   if (menu) return true;
+  // The editor's requests travel on a connection of its own: up to two
+  // seconds more for its window to show.
+  std::string unmapped = UnmappedEditor(display, Window);
+  for (int round = 0; round < 40 && !unmapped.empty(); ++round) {
+    Pump(0.05);
+    unmapped = UnmappedEditor(display, Window);
+  }
   const bool read = ReadWindow(display, Window, std::clamp(width, 1, 8192), std::clamp(height, 1, 8192), picture);
   if (held) Button(1, false);
   if (!read) error = "the host window's picture could not be read";
-  const std::string unmapped = UnmappedEditor(display, Window);
   if (read && !unmapped.empty()) error = unmapped;
   return read && unmapped.empty();
 }

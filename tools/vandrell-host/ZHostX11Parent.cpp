@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "ZHostFormat.h"
+
 namespace vhost {
 namespace {
 
@@ -196,10 +198,19 @@ void X11ParentWindow::Pump() {
   XFlush(gDisplay);
 }
 
-std::string X11ParentWindow::Unmapped() const {
+std::string X11ParentWindow::Unmapped(const std::function<void()>& idle) {
   if (!gDisplay || !mWindow) return std::string();
-  XSync(gDisplay, False);
-  return UnmappedEditor(gDisplay, mWindow);
+  std::string unmapped;
+  for (int round = 0; round < 100; ++round) {
+    XSync(gDisplay, False);
+    unmapped = UnmappedEditor(gDisplay, mWindow);
+    if (unmapped.empty()) break;
+    IdleFor(0.02, [&] {
+      Pump();
+      if (idle) idle();
+    });
+  }
+  return unmapped;
 }
 
 int X11ParentWindow::Errors() { return gErrors; }

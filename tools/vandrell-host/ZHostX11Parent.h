@@ -9,6 +9,7 @@
 // window inside the host's is embedded as Linux hosts do (XEmbed). Main
 // thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ public:
   // Handles the connection's pending events, embeds the editor's window
   // (ServeXEmbed) and flushes it.
   void Pump();
-  // UnmappedEditor of this window.
-  std::string Unmapped() const;
+  // UnmappedEditor of this window, once the editor had up to two seconds
+  // (its idle called, the connection pumped) to show its window: its
+  // requests travel on a connection of its own.
+  std::string Unmapped(const std::function<void()>& idle);
   // X errors seen since the connection opened.
   static int Errors();
   // The X errors since the last call (any connection of the process, the
