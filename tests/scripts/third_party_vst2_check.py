@@ -107,7 +107,8 @@ def sweep(host, fmt, module, label, prefix, env, folder, tone, index):
         commands["conformance"] += ["--only", groups]
     if module in RUN_ONLY_MODULES:
         del commands["conformance"]
-    result, failures = {}, []
+    # What each failing command said, for a row worse than the table's.
+    result, failures, said = {}, [], []
     started = time.monotonic()
     for what, command in commands.items():
         done = run(command, env)
@@ -121,15 +122,18 @@ def sweep(host, fmt, module, label, prefix, env, folder, tone, index):
         if what == "conformance":
             if not lines or " failed, " not in lines[-1]:
                 failures.append("%s conformance (%s): no count line" % (name, label))
+            said += ["    " + l for l in lines if l.startswith("FAIL ")]
             fails = [l[5:].split(":")[0] for l in lines if l.startswith("FAIL ")]
             warns = [l[5:].split(":")[0] for l in lines if l.startswith("WARN ")]
             result[what] = "%d FAIL (%s), %d WARN" % (len(fails), ", ".join(fails) or "-", len(warns))
         else:
             result[what] = "ok" if done.returncode == 0 else "FAIL"
+            if done.returncode != 0:
+                said += ["    %s: %s" % (what, l) for l in (done.stdout + done.stderr).splitlines()[-3:]]
     # "not run": with a display only the editor's groups run.
     cells = [result.get("info", "not run"), result.get("render", "not run"), result.get("run", "-"),
              result.get("conformance", "-")]
-    return name, cells, failures, time.monotonic() - started
+    return name, cells, failures, time.monotonic() - started, said
 
 
 def x11_editor(host, fmt, module, prefix, env, folder):
@@ -199,7 +203,7 @@ def main():
                     jobs += [(fmt, pool.submit(sweep, host, fmt, m, label, prefix, env, folder, tone, i))
                              for i, m in enumerate(mine)]
                 for fmt, job in jobs:
-                    name, cells, faults, seconds = job.result()
+                    name, cells, faults, seconds, said = job.result()
                     spent[fmt] += seconds
                     failures += faults
                     rows.append("| %s | %s | %s |" % (name, label, " | ".join(cells)))
@@ -207,8 +211,8 @@ def main():
                     if want is None:
                         failures.append("%s (%s) is not in %s" % (name, label, TABLE))
                     elif worse(want, cells):
-                        failures.append("%s (%s): %s, worse than the table's %s" % (name, label, " | ".join(cells),
-                                                                                     " | ".join(want)))
+                        failures.append("%s (%s): %s, worse than the table's %s\n%s" %
+                                        (name, label, " | ".join(cells), " | ".join(want), "\n".join(said)))
                     elif want != cells:
                         changes.append("%s (%s): %s, the table has %s" % (name, label, " | ".join(cells),
                                                                           " | ".join(want)))
