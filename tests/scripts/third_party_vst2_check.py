@@ -4,7 +4,10 @@ Debian's dpf-plugins-vst and zam-plugins packages and every VST 3 bundle of
 zam-plugins (scripts/test installs them) through vandrell-host info, render,
 run and --conformance, without a display and, where Xvfb is installed, on
 a private server's; there one VST 2 and one VST 3 editor are also opened in a real X11
-window (editor --x11) and their picture read back. Each must end in a
+window (editor --x11) and their picture read back. The IEM suite's VST 2
+plug-ins (iem-plugin-suite-vst, on JUCE) go through info, render and run
+without a display and run on the server's (their conformance runs would
+take most of CI's time). Each must end in a
 report: the validator never dies (a plug-in's crash is its child's), the
 conformance run ends with its count line, and every FAIL names a check.
 The grades are compared with the table docs/third-party-vst2.md commits: a
@@ -21,7 +24,9 @@ import time
 import concurrent.futures
 import re
 
-PACKAGES = ("dpf-plugins-vst", "zam-plugins")
+PACKAGES = ("dpf-plugins-vst", "zam-plugins", "iem-plugin-suite-vst")
+# Plug-ins of these packages get no conformance run.
+RUN_ONLY = ("iem-plugin-suite-vst",)
 TABLE = os.path.join("docs", "third-party-vst2.md")
 
 
@@ -34,7 +39,12 @@ def plugins():
             return None
         found += [p for p in listed.stdout.split() if p.endswith(".so") and "/vst/" in p]
         bundles += [p for p in listed.stdout.split() if p.endswith(".vst3") and os.path.isdir(p)]
+        if package in RUN_ONLY:
+            RUN_ONLY_MODULES.update(p for p in listed.stdout.split() if p.endswith(".so"))
     return [("vst2", m) for m in sorted(set(found))] + [("vst3", b) for b in sorted(set(bundles))]
+
+
+RUN_ONLY_MODULES = set()
 
 
 def run(command, env, timeout=900):
@@ -95,7 +105,10 @@ def sweep(host, fmt, module, label, prefix, env, folder, tone, index):
         else:
             groups = "concurrent"
         commands["conformance"] += ["--only", groups]
-    result, failures = {}, []
+    if module in RUN_ONLY_MODULES:
+        del commands["conformance"]
+    # What each failing command said, for a row worse than the table's.
+    result, failures, said = {}, [], []
     started = time.monotonic()
     for what, command in commands.items():
         done = run(command, env)
@@ -109,15 +122,18 @@ def sweep(host, fmt, module, label, prefix, env, folder, tone, index):
         if what == "conformance":
             if not lines or " failed, " not in lines[-1]:
                 failures.append("%s conformance (%s): no count line" % (name, label))
+            said += ["    " + l for l in lines if l.startswith("FAIL ")]
             fails = [l[5:].split(":")[0] for l in lines if l.startswith("FAIL ")]
             warns = [l[5:].split(":")[0] for l in lines if l.startswith("WARN ")]
             result[what] = "%d FAIL (%s), %d WARN" % (len(fails), ", ".join(fails) or "-", len(warns))
         else:
             result[what] = "ok" if done.returncode == 0 else "FAIL"
+            if done.returncode != 0:
+                said += ["    %s: %s" % (what, l) for l in (done.stdout + done.stderr).splitlines()[-3:]]
     # "not run": with a display only the editor's groups run.
     cells = [result.get("info", "not run"), result.get("render", "not run"), result.get("run", "-"),
              result.get("conformance", "-")]
-    return name, cells, failures, time.monotonic() - started
+    return name, cells, failures, time.monotonic() - started, said
 
 
 def x11_editor(host, fmt, module, prefix, env, folder):
@@ -187,7 +203,7 @@ def main():
                     jobs += [(fmt, pool.submit(sweep, host, fmt, m, label, prefix, env, folder, tone, i))
                              for i, m in enumerate(mine)]
                 for fmt, job in jobs:
-                    name, cells, faults, seconds = job.result()
+                    name, cells, faults, seconds, said = job.result()
                     spent[fmt] += seconds
                     failures += faults
                     rows.append("| %s | %s | %s |" % (name, label, " | ".join(cells)))
@@ -195,8 +211,8 @@ def main():
                     if want is None:
                         failures.append("%s (%s) is not in %s" % (name, label, TABLE))
                     elif worse(want, cells):
-                        failures.append("%s (%s): %s, worse than the table's %s" % (name, label, " | ".join(cells),
-                                                                                     " | ".join(want)))
+                        failures.append("%s (%s): %s, worse than the table's %s\n%s" %
+                                        (name, label, " | ".join(cells), " | ".join(want), "\n".join(said)))
                     elif want != cells:
                         changes.append("%s (%s): %s, the table has %s" % (name, label, " | ".join(cells),
                                                                           " | ".join(want)))

@@ -27,7 +27,8 @@ namespace vhost {
 namespace {
 
 constexpr int ZConformanceMaxBlock = 4096;
-constexpr double ZConformanceRates[] = {44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0};
+constexpr double ZConformanceRates[] = {8000.0,   11025.0,  16000.0,  22050.0,  32000.0,  44100.0,  48000.0,
+                                        88200.0,  96000.0,  176400.0, 192000.0, 352800.0, 384000.0};
 constexpr int ZConformanceBlocks[] = {1, 2, 31, 32, 64, 512, 1000, 4096};
 constexpr double ZConformanceSteps[] = {0.0, 0.25, 0.5, 0.75, 1.0};
 // Values compare equal within this.
@@ -50,33 +51,59 @@ const char* SignalName(Signal s) {
 // WARN is allowed but unusual, skip says why a check could not run.
 class Report {
 public:
+  explicit Report(std::string prefix = std::string(), const std::string& skipped = std::string())
+      : mPrefix(std::move(prefix)) {
+    std::stringstream list(skipped);
+    for (std::string item; std::getline(list, item, ',');) mSkipped.insert(item);
+  }
   void Check(const std::string& name, bool ok, const std::string& reason = std::string()) {
+    if (Skipped(name, ok, reason)) return;
     if (ok) {
-      std::cout << "ok   " << name << std::endl;
+      std::cout << "ok   " << mPrefix << name << std::endl;
     } else {
-      std::cout << "FAIL " << name << ": " << reason << std::endl;
+      std::cout << "FAIL " << mPrefix << name << ": " << reason << std::endl;
       ++mFailures;
     }
   }
   // ok, or a warning when not.
   void Expect(const std::string& name, bool ok, const std::string& reason) {
     if (ok)
-      std::cout << "ok   " << name << std::endl;
+      std::cout << "ok   " << mPrefix << name << std::endl;
     else
       Warn(name, reason);
   }
   void Warn(const std::string& name, const std::string& reason) {
-    std::cout << "WARN " << name << ": " << reason << std::endl;
+    if (Skipped(name, false, reason)) return;
+    std::cout << "WARN " << mPrefix << name << ": " << reason << std::endl;
     ++mWarnings;
   }
-  void Skip(const std::string& name, const std::string& reason) { std::cout << "skip " << name << ": " << reason << std::endl; }
+  void Skip(const std::string& name, const std::string& reason) {
+    std::cout << "skip " << mPrefix << name << ": " << reason << std::endl;
+  }
   int Failures() const { return mFailures; }
   int Warnings() const { return mWarnings; }
 
 private:
+  // A check named in --skip says what it found, as a skip.
+  bool Skipped(const std::string& name, bool ok, const std::string& reason) {
+    if (!mSkipped.count(name)) return false;
+    Skip(name, std::string("skipped on request (--skip); it found ") + (ok ? "nothing" : reason));
+    return true;
+  }
+  std::string mPrefix;
+  std::set<std::string> mSkipped;
   int mFailures = 0;
   int mWarnings = 0;
 };
+
+// The instances that are owed a note before they are judged: an
+// instrument is played a note in every group that plays audio, once it is
+// made and again after a restart.
+std::vector<const Instance*> gOwedNote;
+
+void OweNote(const Instance& instance) {
+  if (std::find(gOwedNote.begin(), gOwedNote.end(), &instance) == gOwedNote.end()) gOwedNote.push_back(&instance);
+}
 
 // Drives an instance block by block with a test signal and keeps what the
 // output and the processing thread did wrong, with where it first happened.
@@ -96,9 +123,15 @@ public:
   }
 
   // One block of samples (1 .. the maximum) on the calling thread.
+  // An instrument owed a note (gOwedNote) is played middle C from the
+  // block's start, held.
   void Process(Instance& instance, int samples, const std::vector<Point>& points, const char* where) {
     static const std::vector<Note> noNotes;
-    Process(instance, samples, points, noNotes, where);
+    const auto owed = std::find(gOwedNote.begin(), gOwedNote.end(), &instance);
+    if (owed == gOwedNote.end()) return Process(instance, samples, points, noNotes, where);
+    gOwedNote.erase(owed);
+    if (!instance.IsInstrument()) return Process(instance, samples, points, noNotes, where);
+    Process(instance, samples, points, mMiddleC, where);
   }
   void Process(Instance& instance, int samples, const std::vector<Point>& points, const std::vector<Note>& notes,
                const char* where) {
@@ -169,6 +202,7 @@ private:
   }
 
   std::vector<float> mIn[2], mOut[2];
+  const std::vector<Note> mMiddleC{{0, 60, 100}};
   std::mt19937 mRandom;
   Signal mSignal = Signal::Silence;
   double mRate = 48000.0;
@@ -179,6 +213,7 @@ private:
 std::unique_ptr<Instance> Open(Format& format, double rate, std::string& error) {
   std::unique_ptr<Instance> instance = format.Create(error);
   if (!instance) return nullptr;
+  OweNote(*instance);
   Settings settings;
   settings.Rate = rate;
   settings.Block = ZConformanceMaxBlock;
@@ -301,7 +336,11 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
   double backValue = 0.0;
   if (!instance.ParseText(index, back, backValue)) return false;
   // The value one shown step away, each way, through the plug-in's parse.
-  const double number = std::strtod(text.c_str() + start, nullptr), unit = std::pow(10.0, -decimals);
+  // Shown digits finer than a float holds (a value computed in floats) step
+  // by the float's own spacing at the number.
+  const double number = std::strtod(text.c_str() + start, nullptr);
+  const float held = std::fabs(float(number));
+  const double unit = std::max(std::pow(10.0, -decimals), double(std::nextafter(held, INFINITY) - held));
   double step = 0.0;
   for (double sign : {1.0, -1.0}) {
     char shown[64];
@@ -313,9 +352,82 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
   return step > 0.0 && std::fabs(backValue - parsed) <= step * 1.5;
 }
 
+// The power of two renders in bands from 50 Hz to 19 kHz (eight Goertzel
+// filters a band, a block at a time, for a steady estimate) and over all:
+// how a noise source is compared, whose samples differ between any two
+// instances.
+struct Spectra {
+  static constexpr int Bands = 8, Filters = 8;
+  double Power[2][Bands + 1] = {};
+
+  static double Frequency(double band) { return 50.0 * std::pow(19000.0 / 50.0, band / Bands); }
+
+  void Add(int side, const float* samples, int count) {
+    for (int band = 0; band < Bands; ++band)
+      for (int f = 0; f < Filters; ++f) {
+        const double k = 2.0 * std::cos(2.0 * M_PI * Frequency(band + (f + 0.5) / Filters) / 48000.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < count; ++i) {
+          const double s0 = double(samples[i]) + k * s1 - s2;
+          s2 = s1;
+          s1 = s0;
+        }
+        Power[side][band] += s1 * s1 + s2 * s2 - k * s1 * s2;
+      }
+    for (int i = 0; i < count; ++i) Power[side][Bands] += double(samples[i]) * samples[i];
+  }
+
+  // The second's difference from the first in dB over all (band -1) and in
+  // each band that holds a hundredth of the power, where it is largest;
+  // infinite where one side is silent and the other not.
+  double Deviation(int& where) const {
+    auto db = [](double a, double b) {
+      if (a == 0.0 && b == 0.0) return 0.0;
+      return a == 0.0 || b == 0.0 ? double(INFINITY) : 10.0 * std::log10(b / a);
+    };
+    where = -1;
+    double largest = db(Power[0][Bands], Power[1][Bands]);
+    double sum[2] = {};
+    for (int band = 0; band < Bands; ++band) sum[0] += Power[0][band], sum[1] += Power[1][band];
+    for (int band = 0; band < Bands; ++band) {
+      if (Power[0][band] < 0.01 * sum[0] && Power[1][band] < 0.01 * sum[1]) continue;
+      // A band's estimate varies more than the whole's: it counts for half.
+      const double d = db(Power[0][band], Power[1][band]) / 2.0;
+      if (std::fabs(d) > std::fabs(largest)) largest = d, where = band;
+    }
+    return largest;
+  }
+
+  // How the two differ beyond chance: by more than 1.5 dB over all (3 dB in
+  // a band), or than twice what a like pair of the plug-in's differs by
+  // (reference); empty when not.
+  std::string Difference(const Spectra* reference = nullptr) const {
+    for (const Spectra* side : {this, reference})
+      if (side)
+        for (const auto& power : side->Power)
+          if (!std::isfinite(power[Bands])) return "its output is not finite";
+    int where = -1, ignored = -1;
+    const double deviation = Deviation(where);
+    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored)) : 0.0);
+    if (std::fabs(deviation) <= allowed) return std::string();
+    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation
+                                                                                                   : 2.0 * deviation);
+    if (where < 0) return "its level differs by " + by;
+    return "its spectrum differs by " + by + " from " + std::to_string(int(std::lround(Frequency(where)))) + " to " +
+           std::to_string(int(std::lround(Frequency(where + 1)))) + " Hz";
+  }
+
+  static std::string Decibels(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.1f dB", value);
+    return text;
+  }
+};
+
 class Suite {
 public:
-  Suite(Format& format, const ConformanceOptions& options) : mFormat(format), mOptions(options), mDriver(options.Seed) {}
+  Suite(Format& format, const ConformanceOptions& options)
+      : mFormat(format), mOptions(options), mDriver(options.Seed), mReport(options.Prefix, options.Skipped) {}
 
   int Run() {
     // The X errors of each group's editors (the plug-in's own connection's
@@ -441,29 +553,44 @@ private:
       mReport.Check("latency", false, "reports " + std::to_string(latency) + " samples");
       return;
     }
-    mDriver.Start(Signal::Sine, 48000.0);
-    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
-    mLast->Restart();
     // Output that comes before the reported latency has passed is the old
     // signal's or silence; a margin lets the effect's own tail start. The
     // first output after that window is looked for a second longer: output
-    // that comes only then is delayed past what the plug-in reports; none at
-    // all is a plug-in that makes no sound of this input (a meter).
+    // that comes only then is delayed past what the plug-in reports, and
+    // past where it came once processing first started (a delay of the
+    // effect's own is no latency); none at all is a plug-in that makes no
+    // sound of this input (a meter).
     const int64_t wait = int64_t(latency) + ZConformanceLatencyMargin;
-    const int64_t window = wait + 2048, longest = window + 48000;
-    int64_t first = -1;
-    for (int64_t done = 0; done < longest && first < 0; done += 512) {
-      mDriver.Process(*mLast, 512, none, "after a restart");
-      for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < 512 && first < 0; ++i)
-          if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
+    const int64_t longest = wait + 2048 + 48000;
+    auto firstOutput = [&](Instance& instance, const char* where) {
+      int64_t first = -1;
+      for (int64_t done = 0; done < longest && first < 0; done += 512) {
+        mDriver.Process(instance, 512, none, where);
+        for (int c = 0; c < 2; ++c)
+          for (int i = 0; i < 512 && first < 0; ++i)
+            if (done + i >= latency && mDriver.Output(c)[i] != 0.0f) first = done + i;
+      }
+      return first;
+    };
+    // Where a fresh instance's output first came.
+    int64_t before = -1;
+    if (std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, error)) {
+      mDriver.Start(Signal::Sine, 48000.0);
+      before = firstOutput(*fresh, "before a restart");
     }
+    mDriver.Start(Signal::Sine, 48000.0);
+    for (int i = 0; i < 4; ++i) mDriver.Process(*mLast, 512, none, "before a restart");
+    mLast->Restart();
+    OweNote(*mLast);
+    const int64_t first = firstOutput(*mLast, "after a restart");
+    const int64_t window = std::max(wait, before + ZConformanceLatencyMargin) + 2048;
     if (first >= 0 && first < window)
       mReport.Check("restart", true);
     else if (first >= 0)
       mReport.Check("restart", false,
                     "output comes only at sample " + std::to_string(first) + " after processing was stopped and " +
-                        "started, past the reported latency of " + std::to_string(latency) + " samples");
+                        "started, past the reported latency of " + std::to_string(latency) + " samples" +
+                        (before >= 0 ? " and past sample " + std::to_string(before) + ", where it came before" : ""));
     else if (mLast->IsInstrument())
       mReport.Skip("restart", "an instrument makes no sound without notes");
     else
@@ -481,8 +608,9 @@ private:
   }
 
   // The same, also giving the largest difference of the two outputs past
-  // the settling time.
-  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest) {
+  // the settling time, and (where asked) the spectra of the two.
+  std::string RenderSpread(Instance& a, Instance& b, const char* where, double& largest,
+                           Spectra* spectra = nullptr) {
     static const std::vector<Point> none;
     const int latency = std::max(ReportedLatency(a), 0);
     const int settled = latency + 4800;
@@ -497,6 +625,11 @@ private:
       for (int c = 0; c < 2; ++c) std::copy_n(mDriver.Output(c), 512, first[c].begin());
       mDriver.Start(Signal::Sine, 48000.0);
       mDriver.Process(b, 512, none, where);
+      if (spectra && block * 512 >= settled)
+        for (int c = 0; c < 2; ++c) {
+          spectra->Add(0, first[c].data(), 512);
+          spectra->Add(1, mDriver.Output(c), 512);
+        }
       for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 512 && block * 512 + i >= settled; ++i) {
           const float x = first[c][size_t(i)], y = mDriver.Output(c)[i];
@@ -514,12 +647,13 @@ private:
   }
 
   // Whether two fresh instances render alike (plug-ins with noise or
-  // grains do not, by design).
-  bool Deterministic() {
+  // grains do not, by design), and how their spectra differ (where asked).
+  bool Deterministic(Spectra* spectra = nullptr) {
     std::string error;
     std::unique_ptr<Instance> a = Open(mFormat, 48000.0, error);
     std::unique_ptr<Instance> b = a ? Open(mFormat, 48000.0, error) : nullptr;
-    return b && RenderDifference(*a, *b, "two fresh instances").empty();
+    double largest = 0.0;
+    return b && RenderSpread(*a, *b, "two fresh instances", largest, spectra).empty();
   }
 
   // The first value of the parameters that are state (not read-only, not
@@ -549,6 +683,14 @@ private:
       mReport.Check("state", false, "the state could not be saved");
       return;
     }
+    if (StateHoldsNothing(saved) && first->HasChunk()) {
+      // As a missing chunk: allowed, nothing to restore.
+      const std::string note = first->TakeStateNote();
+      mReport.Warn("state", "the plug-in keeps no state (it saves an empty one" + (note.empty() ? "" : "; " + note) +
+                                ")");
+      DefaultState();
+      return;
+    }
     // Into a second instance first, while the first keeps the values it had.
     const bool moved = second->LoadState(saved) && second->SaveState(other);
     const std::string answer = second->TakeStateNote();
@@ -563,6 +705,7 @@ private:
       // whose output varies by design (noise, grains) varies as much here
       // as between the set instance and the restored one.
       double spread = 0.0;
+      Spectra like;
       std::unique_ptr<Instance> third = Open(mFormat, 48000.0, error);
       std::unique_ptr<Instance> fourth = third ? Open(mFormat, 48000.0, error) : nullptr;
       const bool measured = fourth && third->LoadState(saved) && fourth->LoadState(saved);
@@ -573,7 +716,9 @@ private:
         Deliver(mDriver, *fourth);
         third->Resetup(error);
         fourth->Resetup(error);
-        RenderSpread(*third, *fourth, "two instances given the same state", spread);
+        OweNote(*third);
+        OweNote(*fourth);
+        RenderSpread(*third, *fourth, "two instances given the same state", spread, &like);
       }
       third.reset();
       fourth.reset();
@@ -582,14 +727,25 @@ private:
       double difference = 0.0;
       first->Resetup(error);
       second->Resetup(error);
-      std::string rendered = RenderSpread(*first, *second, "a state restored", difference);
-      // Beyond what two like instances differ by (twice it, for chance).
-      // A spread that is not finite (outputs no number) excuses nothing.
-      if (!deterministic && measured && std::isfinite(spread) && difference <= 2.0 * spread) {
-        if (!rendered.empty())
+      OweNote(*first);
+      OweNote(*second);
+      Spectra spectra;
+      std::string rendered = RenderSpread(*first, *second, "a state restored", difference, &spectra);
+      // Beyond what two like instances differ by (twice it, for chance), or
+      // for a source of noise (whose spread is itself random) in level or
+      // spectrum. A spread that is not finite (outputs no number) excuses
+      // nothing.
+      if (!deterministic && measured && std::isfinite(spread) && !rendered.empty()) {
+        const std::string levels = spectra.Difference(&like);
+        if (difference <= 2.0 * spread)
           std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
                     << "same state by up to " << spread << ": within the plug-in's own spread\n";
-        rendered.clear();
+        else if (levels.empty())
+          std::cout << "     the restored instance differs by up to " << difference << ", two instances given the "
+                    << "same state by up to " << spread << ": its output varies by design, and its level and "
+                    << "spectrum match\n";
+        if (difference <= 2.0 * spread || levels.empty()) rendered.clear();
+        else rendered += " and " + levels;
       }
       if (!rendered.empty())
         mReport.Check("state through a second instance", false,
@@ -630,8 +786,18 @@ private:
       return;
     }
     restored->TakeStateNote();
-    if (!Deterministic()) {
-      mReport.Skip("state at defaults", "two fresh instances render differently (by design)");
+    Spectra like;
+    if (!Deterministic(&like)) {
+      // By design: compared by level and spectrum.
+      double largest = 0.0;
+      Spectra spectra;
+      RenderSpread(*fresh, *restored, "a fresh instance beside a restored one", largest, &spectra);
+      const std::string levels = spectra.Difference(&like);
+      mReport.Check("state at defaults", levels.empty(),
+                    "two fresh instances render differently (by design), and the restored one's output differs from "
+                    "the fresh one's: " + levels);
+      if (levels.empty())
+        std::cout << "     two fresh instances render differently (by design): compared by level and spectrum\n";
       return;
     }
     const std::string fault = RenderDifference(*fresh, *restored, "a fresh instance beside a restored one");
@@ -646,9 +812,11 @@ private:
       mReport.Check("automation", false, error);
       return;
     }
-    const int count = instance->ParameterCount();
-    std::vector<uint32_t> ids(size_t(std::max(count, 1)));
-    for (int i = 0; i < count; ++i) ids[size_t(i)] = instance->ParameterId(i);
+    // A host automates no value the format marks read-only.
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < instance->ParameterCount(); ++i)
+      if (!instance->ParameterReadOnly(i)) ids.push_back(instance->ParameterId(i));
+    const int count = int(ids.size());
     std::vector<Point> points;
     points.reserve(ZConformanceMaxBlock / 32);
     std::uniform_int_distribution<int> which(0, std::max(count - 1, 0));
@@ -666,7 +834,7 @@ private:
     if (count > 0)
       mReport.Check("automation", true);
     else
-      mReport.Warn("automation", "the plug-in has no parameters");
+      mReport.Warn("automation", "the plug-in has no parameters a host can set");
   }
 
   void Parameters() {
@@ -706,13 +874,30 @@ private:
     }
     // Whatever a user types into a host's field, the value that comes back
     // is normalised.
-    std::string rangeFault;
+    // A value out of range that the plug-in clamps once set is what hosts
+    // see; one that is not a number, set, would be a fault of the host's.
+    std::string rangeFault, rangeNaN;
     for (int i = 0; i < instance->ParameterCount() && rangeFault.empty(); ++i)
       for (const char* typed : {"500", "-500", "1e300", "99999999999999999999999999", "nan", ""}) {
         double parsed = 0.0;
         if (instance->ParameterReadOnly(i)) break;
-        if (instance->ParseText(i, typed, parsed) && !(parsed >= 0.0 && parsed <= 1.0)) {
-          rangeFault = "\"" + instance->ParameterTitle(i) + "\" parses \"" + typed + "\" as " + std::to_string(parsed);
+        if (!instance->ParseText(i, typed, parsed) || (parsed >= 0.0 && parsed <= 1.0)) continue;
+        // Appended piece by piece: g++ warns of a false overlap in "\"" + a
+        // returned string.
+        std::string what = "\"";
+        what += instance->ParameterTitle(i);
+        what += "\" parses \"";
+        what += typed;
+        what += "\" as " + std::to_string(parsed);
+        if (std::isnan(parsed)) {
+          if (rangeNaN.empty()) rangeNaN = what;
+          continue;
+        }
+        instance->SetParameter(i, parsed);
+        Deliver(mDriver, *instance);
+        const double read = instance->ParameterValue(i);
+        if (!(read >= 0.0 && read <= 1.0)) {
+          rangeFault = what + ", and set to that reads " + std::to_string(read);
           break;
         }
       }
@@ -723,7 +908,22 @@ private:
     else
       mReport.Expect("parameter values", valueFault.empty(),
                      valueFault + " (the format marks no value read-only: an output, or a value it does not take)");
+    std::string flagFault;
+    for (int i = 0; i < instance->ParameterCount() && flagFault.empty(); ++i)
+      if (const std::string fault = instance->ParameterFlagFault(i); !fault.empty())
+        flagFault = "\"" + instance->ParameterTitle(i) + "\": " + fault;
+    mReport.Check("parameter flags", flagFault.empty(), flagFault);
+    // On a fresh instance, whose bypass no check set.
+    std::string flushFault;
+    std::unique_ptr<Instance> fresh = Open(mFormat, 48000.0, flushFault);
+    const int flushed = fresh ? fresh->FlushBypass(flushFault) : 0;
+    if (flushed < 0)
+      mReport.Skip("bypass flush", flushFault);
+    else
+      mReport.Check("bypass flush", flushed == 1, flushFault);
     if (parses) mReport.Check("parameter text range", rangeFault.empty(), rangeFault);
+    if (parses && rangeFault.empty() && !rangeNaN.empty())
+      mReport.Warn("parameter text range", rangeNaN + " (not a number: a host that sets it sets no value)");
     if (parses)
       mReport.Check("parameter texts", textFault.empty(), textFault);
     else

@@ -17,11 +17,17 @@ struct ConformanceOptions {
   // How long the stress runs.
   double Seconds = 2.0;
   // The command line without the groups (for the isolated children) and
-  // each group's time limit.
+  // how long each group may go without progress before it counts as hung.
   std::vector<std::string> Command;
   double GroupSeconds = 300.0;
   // Warnings count as failures.
   bool Strict = false;
+  // Checks reported as skipped whatever they find, comma-separated (a fault
+  // known and fixed elsewhere).
+  std::string Skipped;
+  // What every check's name begins with (the class, where a module holds
+  // several).
+  std::string Prefix;
 };
 
 // Runs the suite over one loaded format, printing a line per check ("ok",

@@ -38,6 +38,14 @@ struct Settings {
 struct Picture;
 struct Gesture;
 
+// Whether a saved state holds nothing: no bytes, or only zeros (an empty
+// text's end), as a plug-in without state saves.
+inline bool StateHoldsNothing(const std::vector<uint8_t>& state) {
+  for (uint8_t byte : state)
+    if (byte != 0) return false;
+  return true;
+}
+
 class Instance {
 public:
   virtual ~Instance() = default;
@@ -60,6 +68,22 @@ public:
   }
   // Whether the format has that mark at all (VST 2 has none).
   virtual bool MarksReadOnly() { return true; }
+  // The parameter's flags that contradict each other or its other facts
+  // (automatable and read-only at once), in words; empty when none or
+  // where the format has no flags.
+  virtual std::string ParameterFlagFault(int index) {
+    (void)index;
+    return std::string();
+  }
+  // A flush (a process call of 0 samples) that sets the bypass, then the
+  // bypass read back from the controller given the component's state, as
+  // the format's reference validator does: 1 when it reads back, 0 when
+  // not (fault says how), -1 when the format has no flush or the plug-in
+  // no bypass (fault says which). The bypass is set off again after.
+  virtual int FlushBypass(std::string& fault) {
+    fault = "the format has no flush";
+    return -1;
+  }
   virtual bool SaveState(std::vector<uint8_t>& state) = 0;
   virtual bool LoadState(const std::vector<uint8_t>& state) = 0;
   // Whether the plug-in keeps its state in a block of its own (else the
@@ -146,6 +170,11 @@ public:
   virtual bool Load(const std::string& path, std::string& error) = 0;
   virtual void PrintInfo(std::ostream& out) = 0;
   virtual std::unique_ptr<Instance> Create(std::string& error) = 0;
+  // The names of the module's audio classes, where a module of the format
+  // may hold several (else empty: the one it has).
+  virtual std::vector<std::string> AudioClasses() { return {}; }
+  // Create makes the class of that index of AudioClasses from now on.
+  virtual void SelectClass(size_t index) { (void)index; }
 };
 
 // The format of a name ("vst3", "vst2", "aax"), or null.

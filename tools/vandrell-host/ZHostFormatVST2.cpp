@@ -336,9 +336,10 @@ public:
       parent.Pump();
       Dispatch(effEditIdle);
     }
+    error = parent.Unmapped([this] { Dispatch(effEditIdle); });
     Dispatch(effEditClose);
     parent.Pump();
-    return true;
+    return error.empty();
   }
 
   bool CaptureEditor(const std::vector<Gesture>& input, Picture& picture, std::string& error) override {

@@ -159,9 +159,10 @@ SpeakerArrangement ArrangementOf(int32 channels) {
 // hosts do.
 class VST3Instance final : public Instance {
 public:
-  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller, bool separate)
+  VST3Instance(IComponent* component, IAudioProcessor* processor, IEditController* controller, bool separate,
+               bool instrument)
       : mComponent(component), mProcessor(processor), mController(controller), mSeparate(separate),
-        mChanges(256, 64), mIn(1024), mOut(1024) {}
+        mInstrument(instrument), mChanges(256, 64), mIn(1024), mOut(1024) {}
   ~VST3Instance() override { Shutdown(); }
 
   bool Setup(const Settings& settings, std::string& error) override {
@@ -250,7 +251,8 @@ public:
     context.timeSigNumerator = 4;
     context.timeSigDenominator = 4;
     ProcessData data;
-    data.processMode = kOffline;
+    // As set up: a plug-in may check that the two agree.
+    data.processMode = mSettings.Offline ? kOffline : kRealtime;
     data.numSamples = samples;
     data.numInputs = int32(mBuses[kInput].size());
     data.numOutputs = int32(mBuses[kOutput].size());
@@ -273,6 +275,8 @@ public:
   }
 
   std::string BusNote() override { return mBusNote; }
+  bool IsInstrument() override { return mInstrument; }
+  std::string TakeStateNote() override { return std::exchange(mStateNote, std::string()); }
 
   int OutgoingEvents() override { return mOut.getEventCount(); }
   int ParameterCount() override { return mController->getParameterCount(); }
@@ -285,22 +289,116 @@ public:
     ParameterInfo info{};
     return mController->getParameterInfo(index, info) == kResultOk && (info.flags & ParameterInfo::kIsReadOnly);
   }
+  std::string ParameterFlagFault(int index) override {
+    ParameterInfo info{};
+    if (mController->getParameterInfo(index, info) != kResultOk) return std::string();
+    const int32 flags = info.flags;
+    if ((flags & ParameterInfo::kCanAutomate) && (flags & ParameterInfo::kIsReadOnly))
+      return "automatable and read-only at once";
+    if ((flags & ParameterInfo::kIsBypass) && (flags & ParameterInfo::kIsReadOnly)) return "a bypass marked read-only";
+    if ((flags & ParameterInfo::kIsBypass) && info.stepCount != 1)
+      return "a bypass of " + std::to_string(info.stepCount) + " steps (a bypass is a switch: 1 step)";
+    if (info.stepCount < 0) return "a step count below 0 (" + std::to_string(info.stepCount) + ")";
+    if (!(info.defaultNormalizedValue >= 0.0 && info.defaultNormalizedValue <= 1.0))
+      return "a default outside 0 .. 1 (" + std::to_string(info.defaultNormalizedValue) + ")";
+    return std::string();
+  }
+
+  int FlushBypass(std::string& fault) override {
+    ParamID bypass = 0;
+    int found = 0;
+    for (int32 i = 0; i < mController->getParameterCount(); ++i) {
+      ParameterInfo info{};
+      if (mController->getParameterInfo(i, info) == kResultOk && (info.flags & ParameterInfo::kIsBypass)) {
+        if (found++ == 0) bypass = info.id;
+      }
+    }
+    if (found == 0) {
+      fault = "the plug-in has no bypass parameter";
+      return -1;
+    }
+    if (found > 1) {
+      fault = std::to_string(found) + " parameters are marked as the bypass (a plug-in has one)";
+      return 0;
+    }
+    auto flush = [&](double value) {
+      mChanges.Clear();
+      mChanges.AddPoint(bypass, 0, value);
+      mIn.Clear();
+      mOut.Clear();
+      mOutChanges.Clear();
+      ProcessData data;
+      data.processMode = mSettings.Offline ? kOffline : kRealtime;
+      data.numSamples = 0;
+      data.numInputs = 0;
+      data.numOutputs = 0;
+      data.inputParameterChanges = &mChanges;
+      data.outputParameterChanges = &mOutChanges;
+      data.inputEvents = &mIn;
+      data.outputEvents = &mOut;
+      return mProcessor->process(data);
+    };
+    // As the reference validator has it: the component's state after the
+    // flush, handed to the controller, reads the bypass on.
+    const tresult answer = flush(1.0);
+    MemoryStream state;
+    const bool saved = mComponent->getState(&state) == kResultOk;
+    state.seek(0, IBStream::kIBSeekSet, nullptr);
+    if (saved) mController->setComponentState(&state);
+    const double read = mController->getParamNormalized(bypass);
+    flush(0.0);
+    MemoryStream off;
+    if (mComponent->getState(&off) == kResultOk) {
+      off.seek(0, IBStream::kIBSeekSet, nullptr);
+      mController->setComponentState(&off);
+    }
+    if (answer != kResultOk) {
+      fault = "process of 0 samples (a flush) answered " + std::to_string(answer);
+      return 0;
+    }
+    if (!saved) {
+      fault = "getState failed after the flush";
+      return 0;
+    }
+    if (read < 0.5) {
+      fault = "the bypass set by a flush (a process of 0 samples) reads " + std::to_string(read) +
+              " from the controller given the component's state, not 1";
+      return 0;
+    }
+    return 1;
+  }
+
   double ParameterValue(int index) override {
     ParameterInfo info{};
     if (mController->getParameterInfo(index, info) != kResultOk) return 0.0;
     return mController->getParamNormalized(info.id);
   }
 
+  // A component that answers getState with an error keeps no state: the
+  // host stores an empty one, as it does for a component that writes
+  // nothing (allowed, as VST 2's missing chunk is), and notes it.
   bool SaveState(std::vector<uint8_t>& state) override {
     MemoryStream stream;
-    if (mComponent->getState(&stream) != kResultOk) return false;
+    if (mComponent->getState(&stream) != kResultOk) {
+      mStateNote = "getState answered an error: the plug-in keeps no state";
+      state.clear();
+      return true;
+    }
     state = stream.Bytes();
     return true;
   }
   bool LoadState(const std::vector<uint8_t>& state) override {
     MemoryStream stream(state);
     stream.SetChunkLimit(1000);
-    if (mComponent->setState(&stream) != kResultOk) return false;
+    const bool taken = mComponent->setState(&stream) == kResultOk;
+    // An empty state restores nothing, taken or not.
+    if (!taken && StateHoldsNothing(state)) {
+      mStateNote = "setState refused an empty state (" +
+                   (state.size() == 1 ? std::string("1 byte") : std::to_string(state.size()) + " bytes") +
+                   " of 0: the one a plug-in without state saves)";
+      return true;
+    }
+    if (!taken) return false;
     if (mSeparate) {
       stream.seek(0, IBStream::kIBSeekSet, nullptr);
       mController->setComponentState(&stream);
@@ -601,6 +699,10 @@ private:
       });
       ok = view.getSize(&rect) == kResultOk;
       if (!ok) error = "the view gave no size";
+      if (const std::string unmapped = ok ? parent.Unmapped([&] { frame.Run(); }) : std::string(); !unmapped.empty()) {
+        error = unmapped;
+        ok = false;
+      }
       width = rect.getWidth();
       height = rect.getHeight();
       view.removed();
@@ -629,6 +731,8 @@ private:
   IAudioProcessor* mProcessor;
   IEditController* mController;
   bool mSeparate;
+  // Its class's sub-categories name it an instrument.
+  bool mInstrument;
   IConnectionPoint* mComponentPoint = nullptr;
   IConnectionPoint* mControllerPoint = nullptr;
   MessagingApplication mApplication{"vandrell-host"};
@@ -649,6 +753,7 @@ private:
   std::vector<float*> mChannelPointers;
   std::vector<std::vector<float>> mScratch;
   std::string mBusNote;
+  std::string mStateNote;
   bool mRoadKnown = false;
   Road mRoad = Road::None;
   std::string mRoadReason;
@@ -695,40 +800,34 @@ public:
     mFactory->getFactoryInfo(&info);
     out << "factory: vendor \"" << info.vendor << "\", url \"" << info.url << "\", e-mail \"" << info.email
         << "\", flags " << info.flags << "\n";
-    IPluginFactory2* factory2 = nullptr;
-    mFactory->queryInterface(IPluginFactory2::iid.Bytes, reinterpret_cast<void**>(&factory2));
     for (int32 i = 0; i < mFactory->countClasses(); ++i) {
-      PClassInfo2 c{};
-      if (factory2) {
-        factory2->getClassInfo2(i, &c);
-      } else {
-        PClassInfo plain{};
-        mFactory->getClassInfo(i, &plain);
-        std::memcpy(c.cid, plain.cid, sizeof(TUID));
-        std::memcpy(c.category, plain.category, sizeof(c.category));
-        std::memcpy(c.name, plain.name, sizeof(c.name));
-      }
-      out << "class " << i << ": \"" << c.name << "\", category \"" << c.category << "\", sub-categories \""
-          << c.subCategories << "\", version \"" << c.version << "\", kit \"" << c.sdkVersion << "\", id";
-      for (char byte : c.cid) out << ' ' << std::hex << std::setw(2) << std::setfill('0') << (int(byte) & 0xFF);
+      const ClassInfo c = Describe(i);
+      out << "class " << i << ": \"" << c.Name << "\", category \"" << c.Category << "\", sub-categories \""
+          << c.SubCategories << "\", version \"" << c.Version << "\", kit \"" << c.Kit << "\", id";
+      for (char byte : c.Id) out << ' ' << std::hex << std::setw(2) << std::setfill('0') << (int(byte) & 0xFF);
       out << std::dec << std::setfill(' ') << "\n";
     }
-    if (factory2) factory2->release();
   }
 
+  std::vector<std::string> AudioClasses() override {
+    std::vector<std::string> names;
+    for (const ClassInfo& c : Audio()) names.push_back(c.Name);
+    return names;
+  }
+
+  void SelectClass(size_t index) override { mSelected = index; }
+
   std::unique_ptr<Instance> Create(std::string& error) override {
-    // The first audio effect class (a controller class may come first).
-    PClassInfo c{};
-    int32 found = -1;
-    for (int32 i = 0; i < mFactory->countClasses() && found < 0; ++i)
-      if (mFactory->getClassInfo(i, &c) == kResultOk && std::strncmp(c.category, "Audio Module Class", 32) == 0)
-        found = i;
-    if (found < 0) {
+    // An audio effect class (a controller class may come first): the
+    // first, or the one selected.
+    const std::vector<ClassInfo> audio = Audio();
+    if (audio.empty()) {
       error = "the factory lists no audio effect class";
       return nullptr;
     }
+    const ClassInfo& c = audio[std::min(mSelected, audio.size() - 1)];
     IComponent* component = nullptr;
-    if (mFactory->createInstance(c.cid, IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) != kResultOk ||
+    if (mFactory->createInstance(c.Id, IComponent::iid.Bytes, reinterpret_cast<void**>(&component)) != kResultOk ||
         !component) {
       error = "the factory could not create the class";
       return nullptr;
@@ -748,12 +847,69 @@ public:
       error = processor ? "the class has no edit controller" : "the class is no audio processor";
       return nullptr;
     }
-    return std::make_unique<VST3Instance>(component, processor, controller, separate);
+    return std::make_unique<VST3Instance>(component, processor, controller, separate,
+                                          c.SubCategories.find("Instrument") != std::string::npos);
   }
 
 private:
+  struct ClassInfo {
+    TUID Id{};
+    std::string Category, Name, SubCategories, Version, Kit;
+  };
+
+  // A class's description through the newest interface the factory
+  // serves that answers it: UTF-16 (IPluginFactory3), the second, the
+  // first.
+  ClassInfo Describe(int32 index) {
+    ClassInfo c;
+    // Fields the plug-in may fill to the last character, unended.
+    auto text = [](const char* from, size_t size) { return std::string(from, strnlen(from, size)); };
+    auto wideText = [](const TChar* from, size_t size) {
+      std::vector<TChar> ended(from, from + size);
+      ended.push_back(0);
+      return Narrow(ended.data());
+    };
+    IPluginFactory3* factory3 = nullptr;
+    IPluginFactory2* factory2 = nullptr;
+    mFactory->queryInterface(IPluginFactory3::iid.Bytes, reinterpret_cast<void**>(&factory3));
+    mFactory->queryInterface(IPluginFactory2::iid.Bytes, reinterpret_cast<void**>(&factory2));
+    PClassInfoW wide{};
+    PClassInfo2 second{};
+    PClassInfo plain{};
+    if (factory3 && factory3->getClassInfoUnicode(index, &wide) == kResultOk) {
+      std::memcpy(c.Id, wide.cid, sizeof(TUID));
+      c.Category = text(wide.category, sizeof wide.category);
+      c.Name = wideText(wide.name, std::size(wide.name));
+      c.SubCategories = text(wide.subCategories, sizeof wide.subCategories);
+      c.Version = wideText(wide.version, std::size(wide.version));
+      c.Kit = wideText(wide.sdkVersion, std::size(wide.sdkVersion));
+    } else if (factory2 && factory2->getClassInfo2(index, &second) == kResultOk) {
+      std::memcpy(c.Id, second.cid, sizeof(TUID));
+      c.Category = text(second.category, sizeof second.category);
+      c.Name = text(second.name, sizeof second.name);
+      c.SubCategories = text(second.subCategories, sizeof second.subCategories);
+      c.Version = text(second.version, sizeof second.version);
+      c.Kit = text(second.sdkVersion, sizeof second.sdkVersion);
+    } else if (mFactory->getClassInfo(index, &plain) == kResultOk) {
+      std::memcpy(c.Id, plain.cid, sizeof(TUID));
+      c.Category = text(plain.category, sizeof plain.category);
+      c.Name = text(plain.name, sizeof plain.name);
+    }
+    if (factory3) factory3->release();
+    if (factory2) factory2->release();
+    return c;
+  }
+
+  std::vector<ClassInfo> Audio() {
+    std::vector<ClassInfo> audio;
+    for (int32 i = 0; i < mFactory->countClasses(); ++i)
+      if (ClassInfo c = Describe(i); c.Category == "Audio Module Class") audio.push_back(std::move(c));
+    return audio;
+  }
+
   void* mLibrary = nullptr;
   IPluginFactory* mFactory = nullptr;
+  size_t mSelected = 0;
 };
 
 }  // namespace

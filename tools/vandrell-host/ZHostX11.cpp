@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "ZHostFormat.h"
+#include "ZHostX11Parent.h"
 
 namespace vhost {
 
@@ -73,6 +74,7 @@ void PressEscape(Display* display) {
 // menu would hold that thread for good.
 std::string ClickMenu(int x, int y, unsigned button, Picture& picture, std::atomic<bool>& ended,
                       const std::atomic<bool>& back) {
+  RecordX11Errors();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return "no X display (DISPLAY) can be opened";
   std::vector<::Window> known = ViewableTopLevels(display);
@@ -124,12 +126,17 @@ X11HostWindow::~X11HostWindow() {
 }
 
 bool X11HostWindow::Open(int width, int height, std::string& error) {
+  RecordX11Errors();
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     error = "no X display (DISPLAY) can be opened";
     return false;
   }
   DisplayHandle = display;
+  InternDesktopAtoms(display);
+  // A size of 0 is no window: an editor may report one before it is open.
+  width = std::clamp(width, 1, 8192);
+  height = std::clamp(height, 1, 8192);
   const int screen = DefaultScreen(display);
   XSetWindowAttributes set{};
   // No window manager moves it: the window stays at the screen's corner.
@@ -149,7 +156,7 @@ void* X11HostWindow::Handle() const { return reinterpret_cast<void*>(uintptr_t(W
 
 void X11HostWindow::Resize(int width, int height) {
   Display* display = AsDisplay(DisplayHandle);
-  XResizeWindow(display, Window, unsigned(width > 0 ? width : 1), unsigned(height > 0 ? height : 1));
+  XResizeWindow(display, Window, unsigned(std::clamp(width, 1, 8192)), unsigned(std::clamp(height, 1, 8192)));
   XSync(display, False);
 }
 
@@ -162,6 +169,7 @@ void X11HostWindow::Pump(double seconds) {
       XEvent event;
       XNextEvent(display, &event);
     }
+    ServeXEmbed(display, Window, Told);
     // The module's timers fall due on the system clock: a host's loop
     // waits between its idle calls.
     IdleFor(0.05, Idle);
@@ -248,10 +256,18 @@ bool X11HostWindow::Capture(const std::vector<Gesture>& input, int width, int he
   if (!input.empty()) Pump(1.5);
   Pump(0.05);
   if (menu) return true;
-  const bool read = ReadWindow(display, Window, width, height, picture);
+  // The editor's requests travel on a connection of its own: up to two
+  // seconds more for its window to show.
+  std::string unmapped = UnmappedEditor(display, Window);
+  for (int round = 0; round < 40 && !unmapped.empty(); ++round) {
+    Pump(0.05);
+    unmapped = UnmappedEditor(display, Window);
+  }
+  const bool read = ReadWindow(display, Window, std::clamp(width, 1, 8192), std::clamp(height, 1, 8192), picture);
   if (held) Button(1, false);
   if (!read) error = "the host window's picture could not be read";
-  return read;
+  if (read && !unmapped.empty()) error = unmapped;
+  return read && unmapped.empty();
 }
 
 std::string EditReport(const std::vector<std::pair<long, int>>& calls) {
@@ -275,6 +291,7 @@ std::string EditReport(const std::vector<std::pair<long, int>>& calls) {
 }
 
 bool SetX11Scale(double scale) {
+  RecordX11Errors();
   Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
   const std::string text = "Xft.dpi:\t" + std::to_string(int(std::lround(96.0 * scale))) + "\n";

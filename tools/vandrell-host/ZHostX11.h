@@ -21,8 +21,8 @@ public:
   X11HostWindow(const X11HostWindow&) = delete;
   X11HostWindow& operator=(const X11HostWindow&) = delete;
 
-  // Opens the display (DISPLAY) and a mapped top-level window; false with a
-  // reason.
+  // Opens the display (DISPLAY) and a mapped top-level window (at least
+  // 1 x 1); false with a reason.
   bool Open(int width, int height, std::string& error);
   // The window's number, as a host hands it to an editor.
   void* Handle() const;
@@ -31,7 +31,8 @@ public:
   // run loop's timers.
   void Pump(double seconds);
   // The input, each piece followed by the loop, then the window's picture
-  // (width x height from its top-left corner).
+  // (width x height from its top-left corner); false when the editor's
+  // window inside it stays unmapped.
   bool Capture(const std::vector<Gesture>& input, int width, int height, Picture& picture, std::string& error);
 
 private:
@@ -40,6 +41,8 @@ private:
   std::function<void()> Idle;
   void* DisplayHandle = nullptr;
   unsigned long Window = 0;
+  // The editor's windows told they are embedded (XEmbed).
+  std::vector<unsigned long> Told;
 };
 
 // What the host was told of edits while the input ran, one (parameter,

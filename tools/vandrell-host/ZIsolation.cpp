@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,40 @@ std::string Load(const std::atomic<char>* from) {
   return text;
 }
 
+// The running child, whose process group (its own) ends with the host.
+std::atomic<pid_t> gChild{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void EndChildGroup() {
+  if (const pid_t child = gChild.load()) kill(-child, SIGKILL);
+}
+
+// A signal that ends the host ends the child's group first, then the host
+// as the signal would have.
+void EndWithChild(int signal) {
+  EndChildGroup();
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+void EndChildrenWithHost() {
+  static const bool installed = [] {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM,
+                       SIGPROF}) {
+      struct sigaction current{};
+      // One a caller ignores stays ignored.
+      if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+      struct sigaction action{};
+      action.sa_handler = EndWithChild;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+    }
+    std::atexit(EndChildGroup);
+    return true;
+  }();
+  (void)installed;
+}
+
 std::string SignalName(int signal) {
   const char* name = sigabbrev_np(signal);
   return "signal " + std::to_string(signal) + (name ? std::string(" (SIG") + name + ")" : std::string());
@@ -118,8 +153,15 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     return result;
   }
   std::cout.flush();
+  EndChildrenWithHost();
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
+    // A group of its own, which the host ends with itself; a host killed
+    // outright ends it through the kernel.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     dup2(pipeEnds[1], STDOUT_FILENO);
     setenv(NotesVariable, notes ? std::to_string(notesFile).c_str() : "", 1);
     std::vector<char*> argv;
@@ -128,9 +170,28 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     execve("/proc/self/exe", argv.data(), environ);
     _exit(127);
   }
+  if (child > 0) {
+    setpgid(child, child);
+    gChild.store(child);
+  }
   close(pipeEnds[1]);
   if (notesFile >= 0) close(notesFile);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  // The limit runs from the child's last sign of progress (a line, a new
+  // step or call in its notes), so that a group that goes slowly on a
+  // loaded machine is not a hang; at most four limits in all.
+  using Clock = std::chrono::steady_clock;
+  const auto limit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  const auto started = Clock::now();
+  auto progress = started;
+  std::string seenStep, seenCall;
+  auto noteProgress = [&] {
+    if (!notes) return;
+    std::string step = Load(notes->Step), call = Load(notes->Call);
+    if (step == seenStep && call == seenCall) return;
+    seenStep = std::move(step);
+    seenCall = std::move(call);
+    progress = Clock::now();
+  };
   std::string line;
   bool timedOut = false;
   auto take = [&](const std::string& text) {
@@ -139,7 +200,9 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     if (text.rfind("WARN ", 0) == 0) ++result.Warnings;
   };
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    noteProgress();
+    const auto deadline = std::min(progress + limit, started + 4 * limit);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -150,6 +213,7 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     char buffer[4096];
     const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
     if (n <= 0) break;
+    progress = Clock::now();
     for (ssize_t i = 0; i < n; ++i) {
       if (buffer[i] == '\n') {
         take(line);
@@ -159,10 +223,18 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
       }
     }
   }
-  if (timedOut && child > 0) kill(child, SIGKILL);
+  if (timedOut && child > 0) kill(-child, SIGKILL);
   close(pipeEnds[0]);
   int status = 0;
-  if (child > 0) waitpid(child, &status, 0);
+  if (child > 0) {
+    // Ended but not yet reaped, so that its group's number is still its
+    // own: what the plug-in started in the group ends with it.
+    siginfo_t ended{};
+    waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT);
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+    gChild.store(0);
+  }
   if (!line.empty()) take(line);
   const std::string step = notes ? Load(notes->Step) : std::string();
   const std::string call = notes ? Load(notes->Call) : std::string();
@@ -173,7 +245,8 @@ IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std:
     std::cout << "FAIL " << group << ": the check's process could not be started" << std::endl;
     ++result.Failures;
   } else if (timedOut) {
-    std::cout << "FAIL " << group << ": no answer within " << int(seconds) << " s (a hang or a deadlock)" << where
+    std::cout << "FAIL " << group << ": no answer within " << int(seconds)
+              << " s of its last progress (a hang or a deadlock)" << where
               << std::endl;
     ++result.Failures;
   } else if (WIFSIGNALED(status)) {

@@ -2,9 +2,13 @@
 // Crash isolation of the offline host: a command or a check group runs in a
 // child process (this executable again, with --no-isolation), whose
 // standard output is passed on line by line; a child that crashes, aborts
-// or outlives its time limit becomes a FAIL line naming the group, the
-// signal and the last step and plug-in call the child noted. The notes live
-// in a small block of memory shared with the parent.
+// or makes no progress (no line, no new step or call noted) for its time
+// limit becomes a FAIL line naming the group, the signal and the last step
+// and plug-in call the child noted. The notes live in a small block of
+// memory shared with the parent. The child runs in a process group of its
+// own, which ends with the host: on its exit, on each signal that ends it
+// and can be caught, and (the child itself) through the kernel when the
+// host is killed outright.
 #include <string>
 #include <vector>
 
@@ -24,8 +28,9 @@ struct IsolatedResult {
   int ExitStatus = -1;
 };
 
-// Runs arguments (argv[0] is replaced by this executable) as a child for at
-// most seconds, printing its output as it comes. A crash or a hang is
+// Runs arguments (argv[0] is replaced by this executable) as a child until
+// it makes no progress for seconds (four times seconds at most), printing
+// its output as it comes. A crash or a hang is
 // reported as "FAIL <group>: ..." and counted as a failure; so is a failing
 // exit status without a FAIL line when statusFails is set.
 IsolatedResult RunIsolated(const std::vector<std::string>& arguments, const std::string& group, double seconds,

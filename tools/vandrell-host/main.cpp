@@ -70,6 +70,9 @@ namespace {
 struct Options {
   std::string Format = "vst3";
   std::string Module;
+  // The audio class to test (its name or index), where the module has
+  // several; empty: each.
+  std::string Class;
   std::string Command;
   std::vector<std::string> Arguments;
   std::vector<vhost::Point> Points;
@@ -105,7 +108,7 @@ const char* const ZHostUsage =
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]\n"
     "         [--menu X,Y] [--popup X,Y]...)...\n"
     "         [--state FILE]... [--x11])\n"
-    "       [--rate R] [--block N] [--realtime] [--scale S] [--point ID:OFFSET:VALUE]...\n"
+    "       [--rate R] [--block N] [--realtime] [--scale S] [--class NAME] [--point ID:OFFSET:VALUE]...\n"
     "       (a point reaches the block that holds its offset; formats without positions in a block\n"
     "       take it before the first block that starts at or after it)\n"
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
@@ -136,10 +139,15 @@ const char* const ZHostUsage =
     "               with the editor opened and used and a third thread automating)\n"
     "  --matrix     state moved between every two formats, and the latency each reports\n"
     "  --strict     with --conformance: a WARN fails too\n"
-    "  --timeout S  with --conformance: each group's time limit (default 300 s) before it counts as hung\n"
+    "  --skip CHECK,...  with --conformance: the named checks (\"bypass flush\") report a skip line with\n"
+    "               what they found, and fail nothing\n"
+    "  --timeout S  with --conformance: how long a group may go without progress (a line, a new step or\n"
+    "               call) before it counts as hung (default 300 s; four times it in all)\n"
     "  --no-isolation  run, render and the check groups in this process (for a debugger); by default each\n"
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
+    "  --class NAME the module's audio class to use, by name or index (info lists them); without it\n"
+    "               run and --conformance test each, render and editor the first\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -194,6 +202,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.Matrix = true;
     } else if (a == "--only") {
       if (!take(options.Checks.Only)) return false;
+    } else if (a == "--skip") {
+      if (!take(options.Checks.Skipped)) return false;
     } else if (a == "--seed") {
       if (!take(value)) return false;
       if (!ParseInteger(value, integer) || integer < 0 || integer > 0xFFFFFFFFll) return bad("a whole number from 0");
@@ -205,6 +215,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       options.Checks.Seconds = number;
     } else if (a == "--module") {
       if (!take(options.Module)) return false;
+    } else if (a == "--class") {
+      if (!take(options.Class)) return false;
     } else if (a == "--rate") {
       if (!take(value)) return false;
       if (!ParseNumber(value, number) || !(number > 0.0 && number <= 768000.0))
@@ -413,7 +425,14 @@ int Run(vhost::Format& format, const Options& options) {
       if (first->ParameterId(i) == p.Id) set[size_t(i)] = true;
   Audio out;
   int outgoing = 0;
-  ProcessOnAudioThread(*first, tone, out, options, outgoing);
+  // An instrument sounds only from notes: it is played one unless the
+  // command line gives its own.
+  Options played = options;
+  if (first->IsInstrument() && played.Notes.empty()) {
+    played.Notes.push_back({0, 60, 100});
+    std::cout << "notes: middle C held from the first block (an instrument)\n";
+  }
+  ProcessOnAudioThread(*first, tone, out, played, outgoing);
   const std::vector<bool> outputs = vhost::OutputParameters(*first, before, set);
   vhost::PrintSkippedOutputs(*first, outputs, std::cout);
   const Level in = Measure(tone), result = Measure(out);
@@ -428,6 +447,14 @@ int Run(vhost::Format& format, const Options& options) {
   if (!second || !second->LoadState(state)) {
     std::cerr << "vandrell-host: the state could not be restored\n";
     return 1;
+  }
+  // Allowed, as a missing chunk is: the second instance stays at its
+  // defaults, and the pass goes on. (A VST 2 state without a chunk is the
+  // parameters' values.)
+  if (vhost::StateHoldsNothing(state) && first->HasChunk()) {
+    const std::string note = first->TakeStateNote() + second->TakeStateNote();
+    std::cout << "WARN state: the plug-in keeps no state (it saves an empty one" << (note.empty() ? "" : "; " + note)
+              << ")\n";
   }
   int differences = 0;
   for (int i = 0; i < first->ParameterCount(); ++i)
@@ -584,6 +611,17 @@ int Render(vhost::Format& format, Options options) {
   return 0;
 }
 
+// The distinct colours of a picture, counted up to most.
+size_t Colours(const vhost::Picture& picture, size_t most) {
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i + 3 < picture.Rgba.size() && seen.size() < most; i += 4) {
+    const uint32_t colour = uint32_t(picture.Rgba[i]) << 24 | uint32_t(picture.Rgba[i + 1]) << 16 |
+                            uint32_t(picture.Rgba[i + 2]) << 8 | picture.Rgba[i + 3];
+    if (std::find(seen.begin(), seen.end(), colour) == seen.end()) seen.push_back(colour);
+  }
+  return seen.size();
+}
+
 int Editor(vhost::Format& format, Options options) {
   const size_t count = options.Arguments.size();
   if (count == 0) return BadCommandLine("editor takes at least one OUT.png");
@@ -622,6 +660,17 @@ int Editor(vhost::Format& format, Options options) {
     if (!captured || !vhost::WritePNG(out, picture, error)) {
       std::cerr << "vandrell-host: " << error << "\n";
       return 1;
+    }
+    // A window of one colour is an editor that never drew (a user sees an
+    // empty frame).
+    if (options.X11) {
+      const size_t colours = Colours(picture, 1000);
+      if (colours < 2) {
+        std::cerr << "vandrell-host: the editor's picture is empty (one colour over the whole window), written to "
+                  << out << "\n";
+        return 1;
+      }
+      std::cout << "picture: " << colours << (colours >= 1000 ? " colours or more" : " colours") << "\n";
     }
     std::cout << "editor: " << picture.Width << " x " << picture.Height << (picture.OpenGL ? " (OpenGL)" : " (bitmap)")
               << " written to " << out << "\n";
@@ -671,6 +720,10 @@ int main(int argc, char** argv) {
     const vhost::IsolatedResult result = vhost::RunIsolated(command, options.Command, 3600.0, false);
     return result.ExitStatus >= 0 ? result.ExitStatus : 1;
   }
+  // The display as a desktop has it before any module loads: plug-ins look
+  // the window manager's atoms up once, as they start.
+  std::string noDisplay;
+  vhost::X11Available(noDisplay);
   if (options.Matrix) return vhost::RunMatrix(options.Module);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {
@@ -682,12 +735,37 @@ int main(int argc, char** argv) {
     std::cerr << "vandrell-host: " << error << "\n";
     return 1;
   }
-  if (options.Conformance) return vhost::RunConformance(*format, options.Checks);
   if (options.Command == "info") {
     format->PrintInfo(std::cout);
     return 0;
   }
-  if (options.Command == "run") return Run(*format, options);
+  // The audio classes tested: the one named, else each.
+  const std::vector<std::string> classes = format->AudioClasses();
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (options.Class.empty() || options.Class == classes[i] || options.Class == std::to_string(i)) chosen.push_back(i);
+  if (!options.Class.empty() && chosen.empty()) {
+    std::string names;
+    for (const std::string& name : classes) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    std::cerr << "vandrell-host: the module has no audio class \"" << options.Class << "\" (it has "
+              << (names.empty() ? std::string("one, unnamed") : names) << ")\n";
+    return 2;
+  }
+  if (chosen.empty()) chosen.push_back(0);
+  format->SelectClass(chosen[0]);
+  if (options.Conformance || options.Command == "run") {
+    int status = 0;
+    for (size_t index : chosen) {
+      format->SelectClass(index);
+      // Named where the module has several.
+      const std::string name = chosen.size() > 1 ? "\"" + classes[index] + "\"" : std::string();
+      if (!name.empty() && !options.Conformance) std::cout << "class " << name << ":" << std::endl;
+      options.Checks.Prefix = name.empty() ? std::string() : name + " ";
+      status = std::max(status, options.Conformance ? vhost::RunConformance(*format, options.Checks)
+                                                    : Run(*format, options));
+    }
+    return status;
+  }
   if (options.Command == "render") return Render(*format, options);
   if (options.Command == "editor") return Editor(*format, options);
   return BadCommandLine("unknown command " + options.Command);

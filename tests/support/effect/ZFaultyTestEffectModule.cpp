@@ -3,14 +3,17 @@
 // checks catch it:
 //   1 a state that changes on every reload ("Gain" grows by 1 %),
 //   2 an allocation in every processed block,
-//   3 output 16384 samples later than the latency it reports, so a check
-//     that waits for the reported latency finds nothing after a restart,
+//   3 silence for 16384 samples after each restart (a set-up once it has
+//     processed), so a check that waits for the reported latency finds
+//     nothing after a restart where a fresh instance sounds at once,
 //   4 a meter ("Level", an output that follows the audio) beside a state
 //     that loses half its "Gain" when it is loaded through VST 2, so the
 //     checks that skip outputs must still see the lost value,
 //   5 a latency reported through the Audio Unit at half the delay.
 // (A NaN or a denormal written here never reaches a host: the processing
 // road limits every output sample and flushes denormals.)
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -28,8 +31,6 @@ namespace {
 class ZFaultyTestEffect final : public ZTestEffect {
 public:
   explicit ZFaultyTestEffect(const ZPluginCreateParams& params) : ZTestEffect(params) {
-    if constexpr (ZTEST_FAULT == 3)
-      for (std::vector<float>& line : mLate) line.assign(LateSamples, 0.0f);
     if constexpr (ZTEST_FAULT == 4) {
       Level.SetD(this, "Level", "Level", "");
       Level.SetSetting(ZParameter::Stored, false);
@@ -45,21 +46,22 @@ public:
     return ZTestEffect::GetLatency();
   }
 
+  void Setup() override {
+    ZTestEffect::Setup();
+    if constexpr (ZTEST_FAULT == 3)
+      if (mProcessed.load(std::memory_order_relaxed)) mSilent.store(LateSamples, std::memory_order_relaxed);
+  }
+
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override {
     ZTestEffect::ProcessBasicPlugin(inputs, outputs, samples);
     // Replacing the vector frees the old block and allocates a new one.
     if constexpr (ZTEST_FAULT == 2) mScratch = std::vector<float>(size_t(samples > 0 ? samples : 1), 0.0f);
     if constexpr (ZTEST_FAULT == 3) {
-      // A delay of its own that the reported latency leaves out.
-      for (int c = 0; c < 2 && outputs; ++c) {
-        if (!outputs[c]) continue;
-        size_t at = mLatePosition;
-        for (int i = 0; i < samples; ++i) {
-          std::swap(outputs[c][i], mLate[c][at]);
-          if (++at == LateSamples) at = 0;
-        }
-        if (c == 1 || !outputs[1]) mLatePosition = at;
-      }
+      mProcessed.store(true, std::memory_order_relaxed);
+      const int silent = std::min(mSilent.load(std::memory_order_relaxed), samples);
+      for (int c = 0; c < 2 && outputs; ++c)
+        if (outputs[c]) std::fill_n(outputs[c], silent, 0.0f);
+      mSilent.fetch_sub(silent, std::memory_order_relaxed);
     }
     if constexpr (ZTEST_FAULT == 4) {
       float peak = 0.0f;
@@ -80,10 +82,11 @@ public:
   }
 
 private:
-  static constexpr size_t LateSamples = 16384;
+  static constexpr int LateSamples = 16384;
   std::vector<float> mScratch;
-  std::vector<float> mLate[2];
-  size_t mLatePosition = 0;
+  // Set on the audio thread, read by a restart's set-up on the main thread.
+  std::atomic<bool> mProcessed{false};
+  std::atomic<int> mSilent{0};
   ZParameterVolumeSqrT<ZValueVolumeSqr> Level;
 };
 
