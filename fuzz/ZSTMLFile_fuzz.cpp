@@ -2,7 +2,7 @@
 // and folder names): inputs up to 64 KB (run with -max_len=65536 and
 // -timeout=2, fuzz/ZSTMLFile_fuzz.options) pass the file budget, load and
 // are measured and painted. Beyond the budget they show as plain text, so
-// no input may take seconds however its rows nest.
+// no input may take seconds however its rows nest or its tag sets expand.
 #include <cstdint>
 
 #include "FuzzSTMLDrawer.h"
@@ -20,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const ZException&) {
   }
   if (document.GetDeepestRows() > ZSTML::MaxFileRowDepth) __builtin_trap();
+  if (document.GetBuiltItems() > ZSTML::MaxFileItems) __builtin_trap();
   Exercise(document, drawer);
   return 0;
 }

@@ -6,7 +6,8 @@
 //    beside the text layout engine laying out and drawing the same texts
 //    straight onto the same drawer;
 //  - a preset folder's label of nested rows, and a document of nested
-//    autosized cells, each beside plain text of the same words.
+//    autosized cells, each beside plain text of the same words;
+//  - preset folder labels of tag sets that expand far, beside a plain name.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -147,39 +148,105 @@ void BM_MenuOf20RowsAgainstTheLayoutEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuOf20RowsAgainstTheLayoutEngine)->Iterations(1000);
 
-// A preset folder's label as the tree builds it from a 30 KB name of 16
-// nested rows (a shared library's), beside the same label from a plain
-// name of that length: the budget shows the first as plain text too.
-void BM_FolderLabelOf16NestedRowsAgainstAPlainName(benchmark::State& state) {
-  Fonts fonts;
-  ZBitmap frame;
-  frame.Create(V(300, 40));
-  MenuDrawer drawer(&frame);
-  std::string nested, plain;
-  for (int i = 0; i < 16; ++i) nested += "<tr><td>";
-  while (nested.size() < 30000) nested += "folder ";
-  while (plain.size() < nested.size()) plain += "folder ";
-  const ZStringT<60> nestedName(nested.c_str()), plainName(plain.c_str());
-  auto label = [&](const ZStringT<60>& name) {
+// A refusal's reason, logged each time, goes nowhere while it lives.
+class QuietStandardError {
+public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    ::dup2(Quiet, 2);
+  }
+  ~QuietStandardError() {
+    std::fflush(stderr);
+    ::dup2(Log, 2);
+    ::close(Log);
+    ::close(Quiet);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+  const int Log = ::dup(2);
+  const int Quiet = ::open("/dev/null", O_WRONLY);
+};
+
+// A preset folder's label as the tree builds it from a name: the bounded
+// mark-up and the count of presets, laid out and painted in one row.
+class FolderLabels {
+public:
+  FolderLabels() { Frame.Create(V(300, 40)); }
+  void Paint(const ZStringT<60>& name) {
     ZSTML document;
     document.Load(ZStringFormatter("<p singleline=1>{0} <alpha value=120><i>({1})")
                       .arg(ZSTML::BoundedMarkup(name, "preset folder name"))
                       .arg(12)
                       .GetString());
-    document.Paint(drawer, R(0, 0, 299, 39), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
+    document.Paint(Drawer, R(0, 0, 299, 39), 0, ZStdFont::Normal, ZColor(0, 0, 0, 0));
     benchmark::DoNotOptimize(document.Items.size());
-  };
-  // The refusal's reason, logged each time, goes nowhere meanwhile.
-  std::fflush(stderr);
-  const int log = ::dup(2), quiet = ::open("/dev/null", O_WRONLY);
-  ::dup2(quiet, 2);
-  ZAlternatedRun(state, [&] { label(nestedName); }, [&] { label(plainName); }, 1, "plain");
-  std::fflush(stderr);
-  ::dup2(log, 2);
-  ::close(log);
-  ::close(quiet);
+  }
+
+private:
+  Fonts Faces;
+  ZBitmap Frame;
+  MenuDrawer Drawer{&Frame};
+};
+
+// A preset folder's label as the tree builds it from a 30 KB name of 16
+// nested rows (a shared library's), beside the same label from a plain
+// name of that length: the budget shows the first as plain text too.
+void BM_FolderLabelOf16NestedRowsAgainstAPlainName(benchmark::State& state) {
+  FolderLabels labels;
+  std::string nested, plain;
+  for (int i = 0; i < 16; ++i) nested += "<tr><td>";
+  while (nested.size() < 30000) nested += "folder ";
+  while (plain.size() < nested.size()) plain += "folder ";
+  const ZStringT<60> nestedName(nested.c_str()), plainName(plain.c_str());
+  QuietStandardError quiet;
+  ZAlternatedRun(state, [&] { labels.Paint(nestedName); }, [&] { labels.Paint(plainName); }, 1, "plain");
 }
 BENCHMARK(BM_FolderLabelOf16NestedRowsAgainstAPlainName)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Preset folder labels from names of tag sets within the budget that
+// expand far, beside the label of a plain name: the tree lays out every
+// folder's label, so each must stay well within 10 ms. Argument 0 repeats
+// the pattern of argument 1:
+//  0: a set "a" of two "a" tags, then "a" used (self-reference);
+//  1: two sets naming each other;  2: as 0, each replay opening a
+//  paragraph;  3: as 0, each drawing an icon;  4: sets that do nothing
+//  (empty, or only closing tags) beside one that expands;  5: sets of two
+//  icons, each used eight times;  6: sets of one icon, then "a" used up to
+//  the length budget (tens of thousands of icons: shown as plain text).
+void BM_FolderLabelOfTagSetsAgainstAPlainName(benchmark::State& state) {
+  FolderLabels labels;
+  const char* patterns[] = {"<tagset name=a><a><a></tagset><a>x</a>",
+                            "<tagset name=a><a><z></tagset><tagset name=z><a><a></tagset><z>x</z>",
+                            "<tagset name=a><a><a><p></tagset><a>x</a>",
+                            "<tagset name=a><a><a><img icon=save></tagset><a>x</a>",
+                            "<tagset name=a></tagset><tagset name=a></x></tagset>",
+                            "<tagset name=a><img icon=save><img icon=save></tagset><a><a><a><a><a><a><a><a>",
+                            "<tagset name=a><img icon=save></tagset>"};
+  const int64_t pattern = state.range(1);
+  std::string sets = pattern == 4 ? "<tagset name=a><a><a></tagset><a>" : "";
+  for (int i = 0; i < state.range(0); ++i) sets += patterns[pattern];
+  if (pattern == 4) sets += "x</a>";
+  if (pattern == 6)
+    while (sets.size() + 3 <= size_t(ZSTML::MaxFileMarkupLength)) sets += "<a>";
+  const ZStringT<60> setsName(sets.c_str()), plainName("Drums and percussion");
+  state.counters["bytes"] = double(sets.size());
+  QuietStandardError quiet;
+  ZAlternatedRun(state, [&] { labels.Paint(setsName); }, [&] { labels.Paint(plainName); }, 1, "plain");
+}
+BENCHMARK(BM_FolderLabelOfTagSetsAgainstAPlainName)
+    ->Args({8, 0})
+    ->Args({17, 0})
+    ->Args({100, 0})
+    ->Args({40, 1})
+    ->Args({17, 2})
+    ->Args({17, 3})
+    ->Args({60, 4})
+    ->Args({50, 5})
+    ->Args({40, 6})
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 // A document of 16 nested rows, each autosized cell holding the next,
 // loaded, measured at three widths and at its narrowest, and painted, as a

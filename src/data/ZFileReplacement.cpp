@@ -166,7 +166,7 @@ ZFileReplacement::Result ZFileReplacement::BeginThrough() {
   do {
     fd = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == EACCES || errno == EROFS ? ReadOnly : NotCreated;
+  if (fd < 0) return errno == EACCES || errno == EROFS ? ReadOnly : errno == ENXIO ? NoReader : NotCreated;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
@@ -241,7 +241,7 @@ ZFileReplacement::Result ZFileReplacement::WriteWhole(const std::string& path, c
   while (total < size) {
     const long put = WriteNoSignal(file.Descriptor, static_cast<const char*>(data) + total, size - total);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return NotWritten;  // the destructor drops the temporary
+    if (put <= 0) return put < 0 && errno == EPIPE ? ReaderGone : NotWritten;  // the destructor drops the temporary
     total += size_t(put);
   }
   return file.Finish();

@@ -13,7 +13,8 @@
 //  - hard links: a save makes a new file, as most editors do: the saved
 //    name has the new contents, the file's other names keep the old ones;
 //  - a character device or FIFO is written through, never replaced (no
-//    temporary; a FIFO without a reader is refused rather than waited on);
+//    temporary; a FIFO without a reader is refused with NoReader rather
+//    than waited on, and a write its reader closed fails with ReaderGone);
 //    any other node that is not a regular file (a block device, a folder,
 //    a socket) is refused with NotRegular.
 // The temporary sits beside the target as "<name>.<pid>-<n>.tmp" with an
@@ -25,7 +26,7 @@
 
 class ZFileReplacement {
 public:
-  enum Result { Done, ReadOnly, NotCreated, NotWritten, NotRenamed, NotRegular };
+  enum Result { Done, ReadOnly, NotCreated, NotWritten, NotRenamed, NotRegular, NoReader, ReaderGone };
 
   ZFileReplacement() = default;
   ~ZFileReplacement() { Abandon(); }

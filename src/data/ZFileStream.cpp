@@ -29,6 +29,7 @@ const char* Bytes(const ZBuffer& buffer) { return reinterpret_cast<const char*>(
 const char* const OpenMessage = "File \"{0}\" could not be opened. Make sure that it exists.";
 const char* const CreateMessage =
     "File \"{0}\" could not be created. Make sure there is no write-protected file already existing.";
+const char* const NoReaderMessage = "Nothing was written to the pipe \"{0}\": nobody reads it.";
 
 [[noreturn]] void ThrowNotInitialized() {
   throw ZException("", "File stream is not initialized.", ZException::CodeNotInitialized);
@@ -165,6 +166,10 @@ void ZFileStream::Write(const void* data, int64 count) {
     const int64 piece = count - total < MaxPiece ? count - total : MaxPiece;
     const long put = ZFileReplacement::WriteNoSignal(Descriptor, static_cast<const char*>(data) + total, size_t(piece));
     if (put < 0 && errno == EINTR) continue;
+    // A pipe whose reader went away is no full disk.
+    if (put < 0 && errno == EPIPE)
+      throw ZException("", ZStringFormatter("Error writing to the pipe \"{0}\": its reader closed it.").arg(Path),
+                       ZException::CodeReadWrite);
     if (put <= 0) ThrowWriteError();
     total += put;
   }
@@ -228,8 +233,10 @@ void ZFileStream::Release() {
 ZReplacingFileStream::ZReplacingFileStream(const ZStringT<60>& path) {
   Target = ZPathFormat<0>::GetCorrectPath(path);
   const ZBuffer name = SystemPath(Target);
-  if (Replacement.Begin(Bytes(name)) != ZFileReplacement::Done)
-    throw ZException("", ZStringFormatter(CreateMessage).arg(Target), ZException::CodeOpen);
+  const ZFileReplacement::Result begun = Replacement.Begin(Bytes(name));
+  if (begun != ZFileReplacement::Done)
+    throw ZException("", ZStringFormatter(begun == ZFileReplacement::NoReader ? NoReaderMessage : CreateMessage).arg(Target),
+                     ZException::CodeOpen);
   const std::string& temporary = Replacement.GetTemporary();
   Temporary = ZPrivate::ZDecodeSystemText(temporary.c_str());
   Adopt(Replacement.GetDescriptor(), Temporary);

@@ -48,8 +48,9 @@ public:
   // Raises the read error as Read does.
   int ReadLineToBuffer(char* buffer, int64 capacity) override;
   // Writes all count bytes at the position, or raises "Error writing to file
-  // \"{0}\". Probably the disk is full." (code 256); bytes written before
-  // the failure stay written.
+  // \"{0}\". Probably the disk is full." (code 256), for a pipe whose reader
+  // closed it "Error writing to the pipe \"{0}\": its reader closed it."
+  // (code 256); bytes written before the failure stay written.
   void Write(const void* data, int64 count) override;
   // From the start (Begin and any unknown origin), the position (Current)
   // or the end (End). Raises "Could not perform file seek." (code 256) when
@@ -98,7 +99,8 @@ private:
 // can refuse a save belong before the construction, so a refusal leaves
 // nothing behind either way.
 // Throws: the constructor the create error naming the target (code 257),
-// also for a read-only file;
+// also for a read-only file, and for a pipe nobody reads "Nothing was
+// written to the pipe \"{0}\": nobody reads it." (code 257);
 // Commit the write error or "Could not rename file \"{0}\" to \"{1}\"."
 // (code 256), having removed the temporary. After a rename Commit removes
 // the temporaries of the same target that killed processes left behind.

@@ -387,6 +387,10 @@ public:
   ZEvent<ZOnNotifyParams> OnChange;
   // Queued once after every Initialize.
   ZEvent<ZOnNotifyParams> OnRendered;
+  // Run by the owner on its user-interface tick while positions are shown,
+  // with the oscillator as the notification's object: open editors repaint
+  // the marked position.
+  ZEvent<ZOnNotifyParams> OnPositionChange;
 
   // --- Flags --------------------------------------------------------------
   int32 Mode = ZOscillatorMode::Normal;
@@ -395,7 +399,9 @@ public:
   bool HFO = false;
   bool InterpolateShapeChanges = true;
   ZParameterExtOscillator* ParameterSet = nullptr;
-  double HighlightPosition = -1.0;
+  // The cycle position editors mark, 0..1; negative: none. The owner's
+  // audio thread stores it each block, editors read it on their tick.
+  std::atomic<double> HighlightPosition{-1.0};
   // The guards continue the table cyclically.
   bool Interpolate10 = true;
   bool Assignable = true;

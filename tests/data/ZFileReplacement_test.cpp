@@ -107,7 +107,7 @@ TEST(ZFileReplacementTest, SpecialFilesAreWrittenThroughOrRefused) {
   const std::string fifo = folder / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // No reader: refused at once rather than waited on.
-  EXPECT_EQ(ZFileReplacement::WriteWhole(fifo, "new", 3), ZFileReplacement::NotCreated);
+  EXPECT_EQ(ZFileReplacement::WriteWhole(fifo, "new", 3), ZFileReplacement::NoReader);
   std::string read;
   std::thread reader([&] {
     const int fd = ::open(fifo.c_str(), O_RDONLY);
@@ -115,11 +115,11 @@ TEST(ZFileReplacementTest, SpecialFilesAreWrittenThroughOrRefused) {
     for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer, sizeof buffer)) > 0;) read.append(buffer, size_t(got));
     if (fd >= 0) ::close(fd);
   });
-  ZFileReplacement::Result result = ZFileReplacement::NotCreated;
+  ZFileReplacement::Result result = ZFileReplacement::NoReader;
   // The reader opens its end when it runs.
-  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NotCreated; ++tries) {
+  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NoReader; ++tries) {
     result = ZFileReplacement::WriteWhole(fifo, "through", 7);
-    if (result == ZFileReplacement::NotCreated) ::usleep(1000);
+    if (result == ZFileReplacement::NoReader) ::usleep(1000);
   }
   reader.join();
   EXPECT_EQ(result, ZFileReplacement::Done);
@@ -136,13 +136,13 @@ TEST(ZFileReplacementTest, SpecialFilesAreWrittenThroughOrRefused) {
     if (fd >= 0 && ::read(fd, &one, 1) == 1) ::close(fd);
   });
   const std::string big(1 << 20, 'x');
-  result = ZFileReplacement::NotCreated;
-  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NotCreated; ++tries) {
+  result = ZFileReplacement::NoReader;
+  for (int tries = 0; tries < 2000 && result == ZFileReplacement::NoReader; ++tries) {
     result = ZFileReplacement::WriteWhole(fifo, big.data(), big.size());
-    if (result == ZFileReplacement::NotCreated) ::usleep(1000);
+    if (result == ZFileReplacement::NoReader) ::usleep(1000);
   }
   quitter.join();
-  EXPECT_EQ(result, ZFileReplacement::NotWritten);
+  EXPECT_EQ(result, ZFileReplacement::ReaderGone);
 
   // A socket is neither written to nor replaced.
   const std::string socketPath = folder / "socket";

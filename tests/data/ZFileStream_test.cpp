@@ -8,11 +8,13 @@
 #include <stdio_ext.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "data/ZMemoryStream.h"
 #include "data/ZPathFormat.h"
+#include "data/ZXmlItemWalk.h"
 #include "support/ZStreamTest.h"
 #include "support/ZStringTest.h"
 #include "support/ZTempFolder.h"
@@ -333,6 +335,37 @@ TEST_F(ZFileTest, ReplacingStreamFailuresNameTheTargetAndLeaveNothing) {
   EXPECT_EQ(CatchZ([&] { ZReplacingFileStream out(Z(folder)); }), (ZCaught{"File \"" + folder + NotCreated, 257}));
   EXPECT_EQ(Temp.Names(), std::vector<std::string>{"folder"});
   EXPECT_EQ(Get(folder + "/inside"), "x");
+}
+
+// A save into a pipe (how a document save and zdoc --out write): a pipe
+// nobody reads, and one whose reader quits part-way, each say so; the pipe
+// stays a pipe.
+TEST_F(ZFileTest, ASaveIntoAPipeSaysWhetherNobodyReadsItOrItsReaderClosedIt) {
+  const std::string pipe = File("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ZMemoryStream document;
+  const std::string big(1 << 20, 'x');
+  document.Write(big.data(), int64(big.size()));
+  EXPECT_EQ(CatchZ([&] { ZPrivate::ZReplaceFile(Z(pipe), document); }),
+            (ZCaught{"Nothing was written to the pipe \"" + pipe + "\": nobody reads it.", 257}));
+
+  std::thread quitter([&] {
+    const int fd = ::open(pipe.c_str(), O_RDONLY);
+    char one;
+    if (fd >= 0 && ::read(fd, &one, 1) == 1) ::close(fd);
+  });
+  ZCaught caught;
+  // The reader opens its end when it runs.
+  for (int tries = 0; tries < 2000; ++tries) {
+    caught = CatchZ([&] { ZPrivate::ZReplaceFile(Z(pipe), document); });
+    if (caught.Code != 257) break;
+    ::usleep(1000);
+  }
+  quitter.join();
+  EXPECT_EQ(caught, (ZCaught{"Error writing to the pipe \"" + pipe + "\": its reader closed it.", 256}));
+  struct stat info;
+  ASSERT_EQ(::stat(pipe.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // --- ZStdFileStream ------------------------------------------------------------

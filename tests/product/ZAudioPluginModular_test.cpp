@@ -154,6 +154,34 @@ TEST_F(GridTest, AStageWithLatencyAlignsItsLanes) {
   }
 }
 
+// A step whose latent module is bypassed (and so skipped) hands its input
+// on and keeps its compensation: the stage keeps its latency for the host,
+// and the step's own delay (the stage's maximum less its module's latency)
+// still runs after it.
+TEST_F(GridTest, ABypassedModuleKeepsItsStepsCompensation) {
+  GridTestHost host;
+  host.SetUpAt(48000.0, 2);
+  Slot* slots[3] = {};
+  const int latencies[3] = {0, 64, 128};
+  for (int l = 0; l < 3; ++l) {
+    slots[l] = &host.Place(l, 1, "Gain", false);
+    slots[l]->InputLanes[0] = 0;
+    GridTestHost::Module(*slots[l]).Latency = latencies[l];
+  }
+  slots[1]->DWB = 1;
+  slots[1]->GetModule().GetBypassParameter()->SetOn(true);
+  host.Setup();
+  EXPECT_EQ(host.GetPlanLatency(), 128);
+  EXPECT_EQ(host.GetLatency(), 128);
+  std::vector<float> in(512, 0.0f), out(512, 9.0f), in2(512, 0.0f), out2(512, 9.0f);
+  in[0] = in2[0] = 1.0f;
+  float* ins[2] = {in.data(), in2.data()};
+  float* outs[2] = {out.data(), out2.data()};
+  host.ProcessBasicPlugin(ins, outs, 512);
+  // The skipped lane at its compensation of 64, the two others at 128.
+  for (int i = 0; i < 512; ++i) ASSERT_FLOAT_EQ(out[size_t(i)], i == 64 ? 1.0f : i == 128 ? 2.0f : 0.0f) << i;
+}
+
 TEST_F(GridTest, SkippedMutedAndFailingStepsNeverLeaveStaleBlocks) {
   Slot& first = Host.Place(0, 0, "Gain");
   Slot& second = Host.Place(0, 1, "Gain");

@@ -2,7 +2,8 @@
 """Checks the zdoc document converter: a small document goes through every
 form and back unchanged, the compressed forms are zlib streams of the plain
 ones (checked with Python's zlib), the line is "$" and the base-64 ("-" for 63) of the
-compressed ZBX form, and bad input fails with status 1 and no output.
+compressed ZBX form, bad input fails with status 1 and no output, and a pipe as
+the output that nobody reads, or whose reader quits, is named as such.
 
 Usage: zdoc_check.py <source root> <build root>
 """
@@ -11,6 +12,8 @@ import os
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import zlib
 
 FORMS = ["xml", "xml-min", "xml-z", "zbx", "zbx-z", "line"]
@@ -104,6 +107,36 @@ def main(argv):
         result = run(binary, ["--out", out], b"garbage")
         if result.returncode != 1 or os.path.exists(out):
             failures.append("a failed conversion to --out left a file")
+
+    # A pipe as --out: nobody reads it, or its reader quits part-way; each
+    # is said as it is (not a write-protected file, not a full disk).
+    with tempfile.TemporaryDirectory() as tmp:
+        pipe = os.path.join(tmp, "pipe")
+        os.mkfifo(pipe)
+        result = run(binary, ["--out", pipe], DOCUMENT)
+        if result.returncode != 1 or b"nobody reads it" not in result.stderr:
+            failures.append("a pipe nobody reads: status %d, %r" % (result.returncode, result.stderr))
+        big = b"<Preset>" + b'<Parameter Id="1" Value="0.25"/>' * 40000 + b"</Preset>"
+
+        def quit_after_a_byte():
+            with open(pipe, "rb") as reader:
+                reader.read(1)
+
+        for _ in range(200):
+            quitter = threading.Thread(target=quit_after_a_byte)
+            quitter.start()
+            time.sleep(0.01)
+            result = run(binary, ["--out", pipe], big)
+            if b"nobody reads it" in result.stderr:
+                # The reader was not there yet: it opens for the next try.
+                with open(pipe, "wb"):
+                    pass
+                quitter.join()
+                continue
+            quitter.join()
+            break
+        if result.returncode != 1 or b"its reader closed it" not in result.stderr:
+            failures.append("a pipe whose reader quits: status %d, %r" % (result.returncode, result.stderr))
 
     for failure in failures:
         sys.stderr.write(failure + "\n")

@@ -906,6 +906,9 @@ void ZEdit::OnShowKeyboard(ZOnClickParams&) {
                                         char(IsMultiLine()));
   Keyboard = keyboard;
   keyboard->ControlType = ZControlType::Window;
+  // The window keeps its place only: a text restored from an earlier
+  // opening would replace the line's own on close.
+  keyboard->SaveSubControlState = false;
   auto* edit = new ZEdit(*keyboard, ZStringT<60>("Edit"), Text, 0);
   edit->SetFont(ZStdFont::Large1);
   CloneEditState(*edit);

@@ -85,7 +85,7 @@ void ZFileDialog::Init(char saveMode, const ZStringT<60>& path, const ZFileFilte
   SetHelpMessage(FileDialogHelp);
 
   new ZLayoutTop(*this);
-  PathEdit = new ZEdit(*this, ZStringT<60>("path"));
+  PathEdit = new ZEdit(*this, ZStringT<60>("path"), ZStringT<60>(), 1);
   ZLabel* pathLabel = CreateLabelForControl<ZLabel>(ZContent("Path"), *PathEdit);
   PathEdit->LayoutBorder.y = 4;
   PathEdit->OnEnter.Add(this, &ZFileDialog::OnChangeDir);
@@ -115,7 +115,7 @@ void ZFileDialog::Init(char saveMode, const ZStringT<60>& path, const ZFileFilte
   if (saveMode) {
     fileNameLabel = new ZStatic(*this, ZStringT<60>("filenamelabel"), ZContent("Filename"));
     fileNameLabel->LayoutRatio.x = 0;
-    FileNameEdit = new ZEdit(*this, ZStringT<60>("filename"));
+    FileNameEdit = new ZEdit(*this, ZStringT<60>("filename"), ZStringT<60>(), 1);
     FileNameEdit->LayoutBorder = ZVector2DT<int>(4, 4);
     FileNameEdit->SetHelpMessage(ZStringT<60>(
         "<name>Filename</name> contains the current filename into which to save data. It is modified "

@@ -46,10 +46,20 @@ ZStringT<60> Doc(const char* key) { return ZGlobalsInstance.LoadDocumentation(S(
 
 }  // namespace
 
-ZOscillatorEditor::ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id) : ZControl(parent, id) {
+ZOscillatorEditor::ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id)
+    : ZOscillatorEditor(parent, id, nullptr) {}
+
+ZOscillatorEditor::ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id, ZOscillator& oscillator)
+    : ZOscillatorEditor(parent, id, &oscillator) {}
+
+ZOscillatorEditor::ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id, ZOscillator* oscillator)
+    : ZControl(parent, id) {
   ControlType = ZControlType::Display;
-  OwnedOscillator = std::make_unique<ZOscillator>();
-  Oscillator = OwnedOscillator.get();
+  if (!oscillator) {
+    OwnedOscillator = std::make_unique<ZOscillator>();
+    oscillator = OwnedOscillator.get();
+  }
+  Oscillator = oscillator;
   ZOscillator& o = *Oscillator;
   ShapeValue = std::make_unique<ZValueSignalGeneratorShape>(ZTypeStorage<double>::Bind(o.EditedNormal.Value, 0));
   ShapeValue->Default = 5;
@@ -245,6 +255,7 @@ void ZOscillatorEditor::CreateGeneratorEditor(ZControl&, char singleRow) {
   Viewer->OnChange.Add(&o.OnPhaseChange, &ZEvent<ZOnNotifyParams>::OnEvent);
   Viewer->OnRightClick.Add(this, &ZOscillatorEditor::OnContextMenu);
   o.OnRendered.AddAvoidDuplicates(Viewer, &ZControl::OnPerformInvalidate);
+  o.OnPositionChange.AddAvoidDuplicates(Viewer, &ZControl::OnPerformInvalidate);
 
   for (ZKnob* knob : {Shape, CustomShapeDepth, StepDepth, Smooth}) knob->TabStop = false;
   if (ZParameterExtOscillator* set = o.ParameterSet) {
@@ -639,7 +650,7 @@ void ZOscillatorEditor::ForwardGenerateDoc(ZDocumentationContext& context) {
 
 bool ZOscillatorEditor::SaveState(ZXmlItem& item) {
   const bool wrote = ZControl::SaveState(item);
-  if (IsTopLevel() && !SaveSubControlState) return wrote;
+  if ((IsTopLevel() && !SaveSubControlState) || !OwnedOscillator) return wrote;
   ZXmlStore store(item.GetSubItem(S("value")), ZXmlStore::Saving);
   Oscillator->Store(store);
   return true;
@@ -647,7 +658,8 @@ bool ZOscillatorEditor::SaveState(ZXmlItem& item) {
 
 void ZOscillatorEditor::LoadState(ZXmlItem& item) {
   ZControl::LoadState(item);
-  if (IsTopLevel() && !SaveSubControlState) return;
+  // An owner's oscillator is the owner's to store and load.
+  if ((IsTopLevel() && !SaveSubControlState) || !OwnedOscillator) return;
   ZOscillator& o = *Oscillator;
   ZXmlStore store(item.GetSubItem(S("value")), 0);
   o.Store(store);

@@ -5,7 +5,8 @@
 // knobs over a live picture of the cycle) and the harmonics page (two bar
 // graphs of up to 256 harmonics). Buttons open the secondary windows; the
 // oscillator's settings are kept in the editor's saved state under the
-// sub-item "value".
+// sub-item "value". Built over an oscillator of an owner (a modulator's
+// shape) it edits that one instead, which the owner keeps and stores.
 //
 // User-interface thread only. Construction and every handler allocate;
 // construction throws what building the controls throws (everything built
@@ -43,6 +44,8 @@ public:
   static constexpr int MenuPictureCount = ZOscillator::TypeCount;
 
   ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id);
+  // Over the owner's oscillator, which must outlive the editor.
+  ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id, ZOscillator& oscillator);
   ~ZOscillatorEditor() override;
 
   ZSet<char> DetectResizability() override { return ZSet<char>(char(3)); }
@@ -57,7 +60,7 @@ public:
   // Documents the harmonics page, then returns to the normal mode.
   void ForwardGenerateDoc(ZDocumentationContext& context) override;
   // The base's state, then (unless a top-level window keeps no content
-  // state) the oscillator under "value".
+  // state, or the oscillator is an owner's) the oscillator under "value".
   bool SaveState(ZXmlItem& item) override;
   void LoadState(ZXmlItem& item) override;
 
@@ -131,6 +134,8 @@ public:
   int32 ModeButtonValue = 0;
 
 private:
+  // Null: an oscillator of its own.
+  ZOscillatorEditor(ZControl& parent, const ZStringT<60>& id, ZOscillator* oscillator);
   void CreateGeneratorEditor(ZControl& parent, char singleRow);
   void CreateHarmonicsPage();
   // Stores a new secondary window with the change wiring, then shows it.

@@ -117,7 +117,7 @@ void ZOscillatorEditorAdvanced::BuildSettings(ZControl& left) {
       box("Crossfading", "Enable crossfading", ZAdvancedFlag(o.InterpolateShapeChanges),
           "<name>Enable crossfading</name> enables interpolation between shapes when the shape is changing. This "
           "requires more CPU, but can avoid zipper noise when the shape is being modulated for example.");
-  if (o.HighlightPosition >= 0)
+  if (o.HighlightPosition.load(std::memory_order_relaxed) >= 0)
     box("Position", "Show position", ZAdvancedFlag(ZOscillator::ShowHighlightPosition),
         "<name>Show position</name> makes the editor display a position indicator.");
   ZCheckBox* interpolate10 =

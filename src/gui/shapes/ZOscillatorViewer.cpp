@@ -74,7 +74,7 @@ void ZOscillatorViewer::Paint(ZDrawer& drawer) {
     drawer.PaintHorizontalPolyLine(Points, curve, ZVector2DT<int>(0, 0));
   }
 
-  double p = Oscillator->HighlightPosition;
+  double p = Oscillator->HighlightPosition.load(std::memory_order_relaxed);
   if (ZOscillator::ShowHighlightPosition && p >= 0) {
     if (p > 1) p -= std::floor(p);
     const int x = r.left + 5 + int(std::rint((w - 8) * p));

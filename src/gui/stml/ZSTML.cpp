@@ -358,6 +358,7 @@ ZSTML::ZSTML(const ZSTML& other)
 ZSTML::~ZSTML() {
   TagSets.clear();
   RecordedTags.clear();
+  TagGroups.clear();
   RowStack.clear();
   Items.clear();
 }
@@ -383,7 +384,10 @@ void ZSTML::InitializeState() {
   DefaultAlignment = 0;
   TagSets.clear();
   RecordedTags.clear();
-  mReplaying.clear();
+  RecordedOpenings.clear();
+  TagGroups.clear();
+  mGroupOfHash.clear();
+  mReplayDepth = 0;
   mReplayedTags = 0;
 }
 
@@ -401,11 +405,16 @@ ZStringT<60> ZSTML::BoundedMarkup(const ZStringT<60>& markup, const char* source
   } else {
     // What a damaged text builds before its fault counts as well.
     ZSTML probe;
+    // Past the budget the probe replays no more: its answer is known.
+    probe.mReplayItemLimit = MaxFileItems;
     try {
       probe.Load(markup);
     } catch (const ZException&) {
     }
-    if (probe.DeepestRows > MaxFileRowDepth) reason = "rows nested deeper than 4";
+    if (probe.DeepestRows > MaxFileRowDepth)
+      reason = "rows nested deeper than 4";
+    else if (probe.BuiltItems > MaxFileItems)
+      reason = "it builds more than 8192 items";
   }
   if (!reason) return markup;
   std::fprintf(stderr, "Styled text of the %s shown as plain text: %s.\n", source, reason);
@@ -415,6 +424,7 @@ ZStringT<60> ZSTML::BoundedMarkup(const ZStringT<60>& markup, const char* source
 void ZSTML::CreateParagraph() {
   if (!CurrentContainer) return;
   auto paragraph = std::make_unique<ZSTMLParagraph>();
+  BuiltItems += 2;  // with its first word
   paragraph->Flags = uint8((SingleLineDefault ? ZSTMLParagraph::SingleLine : 0) | (DefaultAlignment & 3));
   CurrentParagraph = paragraph.get();
   CurrentContainer->Items.push_back(std::move(paragraph));
@@ -427,7 +437,10 @@ void ZSTML::CreateParagraphWord() {
     return;
   }
   std::vector<ZSTMLWord>& words = CurrentParagraph->Words;
-  if (!words.back().Text.IsEmpty()) words.emplace_back();
+  if (!words.back().Text.IsEmpty()) {
+    words.emplace_back();
+    ++BuiltItems;
+  }
   ZSTMLWord& w = words.back();
   w.Font = FontStack.empty() ? -1 : FontStack.back();
   w.StdColor = StdColorStack.empty() ? -1 : StdColorStack.back();
@@ -528,6 +541,7 @@ void ZSTML::ProcessTableRow(ZAttributeList& attributes, char closing) {
     auto row = std::make_unique<ZSTMLTableRow>();
     ZSTMLTableRow* r = row.get();
     CurrentContainer->Items.push_back(std::move(row));
+    ++BuiltItems;
     RowStack.push_back(r);
     DeepestRows = std::max(DeepestRows, int(RowStack.size()));
     r->ProcessAttributes(attributes);
@@ -554,6 +568,7 @@ void ZSTML::ProcessTableCell(ZAttributeList& attributes, char closing) {
     return;
   }
   row.Cells.push_back(std::make_unique<ZSTMLTableCell>());
+  ++BuiltItems;
   ZSTMLTableCell* cell = row.Cells.back().get();
   cell->ProcessAttributes(attributes);
   CurrentContainer = cell;
@@ -573,6 +588,7 @@ void ZSTML::ProcessBullet(ZAttributeList& attributes, char closing) {
   auto row = std::make_unique<ZSTMLTableRow>();
   ZSTMLTableRow* r = row.get();
   CurrentContainer->Items.push_back(std::move(row));
+  BuiltItems += 4;  // the row, its two cells and the bullet
   RowStack.push_back(r);
   auto first = std::make_unique<ZSTMLTableCell>();
   first->AutoSize = true;
@@ -592,7 +608,8 @@ bool ZSTML::ProcessTag(ZStringT<60> name, ZAttributeList& attributes, char closi
   return false;
 }
 
-void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing) {
+void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing,
+                             int group) {
   if (tag == ZSTMLTagTagSet) {
     if (closing) {
       Recording = nullptr;
@@ -600,25 +617,39 @@ void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& 
       // Sets come in groups (the help prologue defines ten) of a tag or two.
       if (TagSets.empty()) {
         TagSets.reserve(16);
+        TagGroups.reserve(16);
         RecordedTags.reserve(32);
+        RecordedOpenings.reserve(32);
       }
-      TagSet& set = TagSets.emplace_back();
+      ZStringT<60> setName;
       for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
-        if (ZSTMLNamed(*a, "name")) set.Name = a->Value.GetString();
-      set.NameHash = ZStringAndHashT<24>::ComputeHash(set.Name);
+        if (ZSTMLNamed(*a, "name")) setName = a->Value.GetString();
+      const int group = FindTagGroup(setName, true);
+      TagSet& set = TagSets.emplace_back();
+      set.Name = std::move(setName);
+      set.Group = group;
       set.First = int(RecordedTags.size());
+      set.FirstOpening = int(RecordedOpenings.size());
       Recording = &set;
     }
     return;
   }
   if (Recording) {
+    const int group = FindTagGroup(name, true);
     TagSet::Tag& recorded = RecordedTags.emplace_back();
     recorded.Name = name;
     recorded.Kind = tag;
+    recorded.Group = group;
     recorded.Closing = closing;
     for (ZAttribute* a = attributes.GetFirst(); a; a = a->GetNext())
       recorded.Attributes.AddLast(new ZAttribute(*a));
-    ++Recording->Count;
+    const int index = int(Recording - TagSets.data());
+    TagGroup& sets = TagGroups[size_t(Recording->Group)];
+    if (Recording->Count++ == 0) sets.Sets.push_back(index);
+    if (!closing) {
+      RecordedOpenings.push_back(int(RecordedTags.size()) - 1);
+      if (Recording->Openings++ == 0) sets.ClosingSets.push_back(index);
+    }
     return;
   }
   switch (tag) {
@@ -676,8 +707,9 @@ void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& 
     case ZSTMLTagRectangle:
     case ZSTMLTagIndicator:
       if (closing) {
-        Replay(name, closing);
+        Replay(name, closing, group);
       } else if (CurrentContainer) {
+        ++BuiltItems;
         if (tag == ZSTMLTagImg) {
           auto* image = new ZSTMLImage;
           CreateParagraphWord(*image);
@@ -700,33 +732,66 @@ void ZSTML::ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& 
       break;
     case ZSTMLTagLi: ProcessBullet(attributes, closing); break;
     case ZSTMLTagSpacer: ProcessText(ZStringT<60>(" ")); break;
-    default: Replay(name, closing); break;
+    default: Replay(name, closing, group); break;
   }
 }
 
-void ZSTML::Replay(const ZStringT<60>& name, char closing) {
-  // Replays reach other sets through ProcessTag; a set is not replayed
-  // inside itself, nesting and the tags of one Load are bounded, so
-  // recursive or exponentially growing definitions end.
-  if (TagSets.empty() || int(mReplaying.size()) >= MaxReplayDepth) return;
+int ZSTML::FindTagGroup(const ZStringT<60>& name, bool create) {
   const uint32 hash = ZStringAndHashT<24>::ComputeHash(name);
-  for (size_t s = 0; s < TagSets.size(); ++s) {
-    // Replays record nothing, so neither vector moves meanwhile.
-    const TagSet* set = &TagSets[s];
-    if (set->NameHash != hash || set->Name.Compare(name) != 0) continue;
-    if (std::find(mReplaying.begin(), mReplaying.end(), set) != mReplaying.end()) continue;
-    mReplaying.push_back(set);
+  const auto found = mGroupOfHash.find(hash);
+  int last = -1;
+  for (int g = found == mGroupOfHash.end() ? -1 : found->second; g >= 0; g = TagGroups[size_t(g)].NextOfHash) {
+    if (TagGroups[size_t(g)].Name.Compare(name) == 0) return g;
+    last = g;
+  }
+  if (!create) return -1;
+  TagGroup& group = TagGroups.emplace_back();
+  group.Name = name;
+  group.Hash = hash;
+  const int index = int(TagGroups.size()) - 1;
+  if (last < 0)
+    mGroupOfHash.emplace(hash, index);
+  else
+    TagGroups[size_t(last)].NextOfHash = index;
+  return index;
+}
+
+void ZSTML::Replay(const ZStringT<60>& name, char closing, int group) {
+  // Replays reach other sets through ProcessTagOfKind; a set is not
+  // replayed inside itself, nesting and the tags of one Load are bounded,
+  // so recursive or exponentially growing definitions end. Each set visited
+  // replays a tag or is one of the few being replayed, so the cost follows
+  // the tags replayed: the name groups keep the sets that would do nothing
+  // out of the walk.
+  if (mReplayDepth >= MaxReplayDepth) return;
+  if (group == NameGroupUnknown) group = TagSets.empty() ? -1 : FindTagGroup(name, false);
+  if (group < 0) return;
+  // Replays record nothing and make no group, so no vector moves meanwhile;
+  // plain pointers keep the walk cheap in sanitized builds too.
+  const std::vector<int>& sets = closing ? TagGroups[size_t(group)].ClosingSets : TagGroups[size_t(group)].Sets;
+  TagSet* const all = TagSets.data();
+  for (const int *s = sets.data(), *end = s + sets.size(); s != end; ++s) {
+    TagSet& set = all[*s];
+    if (set.Replaying) continue;
+    set.Replaying = true;
+    ++mReplayDepth;
     struct Leave {
-      std::vector<const TagSet*>& Stack;
-      ~Leave() { Stack.pop_back(); }
-    } leave{mReplaying};
-    const int n = set->Count;
+      TagSet& Set;
+      int& Depth;
+      ~Leave() {
+        Set.Replaying = false;
+        --Depth;
+      }
+    } leave{set, mReplayDepth};
+    // A closing replay closes the set's opening tags, last first.
+    const int n = closing ? set.Openings : set.Count;
+    const TagSet::Tag* const tags = RecordedTags.data();
+    const int* const openings = RecordedOpenings.data() + set.FirstOpening;
     for (int k = 0; k < n; ++k) {
-      const TagSet::Tag& t = RecordedTags[size_t(set->First + (closing ? n - 1 - k : k))];
-      if (closing && t.Closing) continue;
-      if (mReplayedTags >= MaxReplayedTags) return;
+      const TagSet::Tag& t = closing ? tags[openings[n - 1 - k]] : tags[set.First + k];
+      if (mReplayedTags >= MaxReplayedTags || BuiltItems > mReplayItemLimit) return;
       ++mReplayedTags;
-      ProcessTagOfKind(t.Kind, t.Name, const_cast<ZAttributeList&>(t.Attributes), closing ? 1 : t.Closing);
+      ProcessTagOfKind(t.Kind, t.Name, const_cast<ZAttributeList&>(t.Attributes), closing ? 1 : t.Closing, t.Group);
     }
   }
 }

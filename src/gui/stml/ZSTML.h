@@ -10,7 +10,9 @@
 // One thread at a time (the user-interface thread). Loading, measuring and
 // painting may allocate (std::bad_alloc); damaged mark-up makes Load throw
 // the tokenizer's ZException, keeping what was built before the fault.
+#include <climits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ZHashSet.h"
@@ -271,6 +273,9 @@ public:
     const ZSTMLWord* Current = nullptr;
     int Word = 0;
     int Character = 0;
+    // The word the last seek found and the characters before it.
+    int SeekWord = 0;
+    int SeekStart = 0;
     ZFont* Font = nullptr;
     ZColor Color;
     bool Inverse = false;
@@ -372,21 +377,40 @@ public:
   };
 
   // A name standing for the tags recorded under it: Count tags of the
-  // document's RecordedTags from First (a set records until it closes, so
-  // its tags lie together).
+  // document's RecordedTags from First, and of them the Openings opening
+  // ones, listed in RecordedOpenings from FirstOpening (a set records until
+  // it closes, so its tags lie together).
   struct TagSet {
     struct Tag {
       ZStringT<60> Name;
-      // The tag's kind, resolved once when recorded.
+      // The tag's kind, and the name group a replay of it reaches (-1:
+      // none), resolved once when recorded.
       int Kind = -1;
+      int Group = -1;
       ZAttributeList Attributes;  // owned copies
       char Closing = 0;
     };
     ZStringT<60> Name;
-    // Of Name, so that a replay compares few names.
-    uint32 NameHash = 0;
+    // Its name's group.
+    int Group = -1;
     int First = 0;
     int Count = 0;
+    int FirstOpening = 0;
+    int Openings = 0;
+    // While its tags are being replayed: not replayed inside itself.
+    bool Replaying = false;
+  };
+  // The sets of one name, in the order they were defined: those with a tag
+  // (an opening replay visits them) and those with an opening tag (a
+  // closing replay does). Empty ones do nothing and are never visited, so
+  // each visit replays a tag or meets one of the few sets being replayed.
+  struct TagGroup {
+    ZStringT<60> Name;
+    uint32 Hash = 0;
+    // The next group whose name has the same hash.
+    int NextOfHash = -1;
+    std::vector<int> Sets;
+    std::vector<int> ClosingSets;
   };
 
   // Limits of tag-set replay: nesting, and tags replayed in one Load.
@@ -399,6 +423,10 @@ public:
   // text. Layout grows fast with nesting; this keeps it to milliseconds.
   static constexpr int MaxFileMarkupLength = 4096;
   static constexpr int MaxFileRowDepth = 4;
+  // Paragraphs, words, objects, rows and cells: mark-up within the length
+  // builds fewer than this (a header tag, the most, builds four items); a
+  // tag set that expands to more would be laid out for long.
+  static constexpr int MaxFileItems = 8192;
 
   ZSTML();
   // The items duplicated, the image table and the single-line default
@@ -418,6 +446,8 @@ public:
   static ZStringT<60> BoundedMarkup(const ZStringT<60>& markup, const char* source);
   // The deepest row nesting the loads so far opened.
   int GetDeepestRows() const { return DeepestRows; }
+  // The items the loads so far built (see MaxFileItems).
+  int GetBuiltItems() const { return BuiltItems; }
   // The parse state back to its start (the row stack stays).
   void InitializeState();
   void CreateParagraph();
@@ -474,13 +504,20 @@ public:
   // allocations, not a few per set.
   std::vector<TagSet> TagSets;
   std::vector<TagSet::Tag> RecordedTags;
+  std::vector<int> RecordedOpenings;
+  std::vector<TagGroup> TagGroups;
   // The last set, while it records (its address moves with TagSets).
   TagSet* Recording = nullptr;
 
 private:
-  void Replay(const ZStringT<60>& name, char closing);
-  // ProcessTag for a tag of known kind.
-  void ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing);
+  // The group of that name (-1: none); create makes a missing one.
+  int FindTagGroup(const ZStringT<60>& name, bool create);
+  // group: the name's group when known, else NameGroupUnknown.
+  static constexpr int NameGroupUnknown = -2;
+  void Replay(const ZStringT<60>& name, char closing, int group);
+  // ProcessTag for a tag of known kind (and name group).
+  void ProcessTagOfKind(int tag, const ZStringT<60>& name, ZAttributeList& attributes, char closing,
+                        int group = NameGroupUnknown);
   void PushColor(int32 standard, ZColor colour);
   void PopColor();
   void Restyle() {
@@ -489,7 +526,12 @@ private:
   // Paragraph tags open twice (headers).
   void OpenParagraph(ZAttributeList* attributes);
 
-  std::vector<const TagSet*> mReplaying;
+  // Group index by name hash: the first group of that hash.
+  std::unordered_map<uint32, int> mGroupOfHash;
+  int mReplayDepth = 0;
   int mReplayedTags = 0;
+  // Replays stop once the loads built more items than this.
+  int mReplayItemLimit = INT_MAX;
   int DeepestRows = 0;
+  int BuiltItems = 0;
 };

@@ -244,15 +244,26 @@ ZVector2DT<int> ZSTMLParagraph::ZSTMLParagraphDataSource::GetNextObjectSize() {
 }
 
 void ZSTMLParagraph::ZSTMLParagraphDataSource::SeekToCharacter(int index) {
+  // The first word whose end the index does not pass (the last word at
+  // most), found from the word of the last seek: the layout seeks near
+  // where it was, so a paragraph of many words is not walked from its start
+  // for every line.
   const std::vector<ZSTMLWord>& words = Paragraph.Words;
-  int position = std::max(index, 0);
-  size_t k = 0;
-  while (k + 1 < words.size() && position > words[k].Text.GetLength()) {
-    position -= words[k].Text.GetLength();
+  const int position = std::max(index, 0);
+  size_t k = size_t(SeekWord);
+  int start = SeekStart;
+  while (k > 0 && position <= start) {
+    --k;
+    start -= words[k].Text.GetLength();
+  }
+  while (k + 1 < words.size() && position - start > words[k].Text.GetLength()) {
+    start += words[k].Text.GetLength();
     ++k;
   }
+  SeekWord = int(k);
+  SeekStart = start;
   Word = int(k);
-  Character = position;
+  Character = position - start;
   FillState();
 }
 

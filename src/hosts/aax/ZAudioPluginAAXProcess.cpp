@@ -46,9 +46,9 @@ extern "C" ZAAX_EXPORT void ZAAXProcessCallback(void* const inInstancesBegin[], 
 
 void ZAudioPluginAAXAdapter::Process(const ZAAXContext& context) {
   ZAAXProcessingScope scope(this);
-  // Exceptions end this block where they were raised; the batch goes on
-  // only when it was a framework exception (raised to the callback's guard
-  // otherwise, as the procedure reports it).
+  // An exception ends this block where it was raised, and the rest of the
+  // batch with it: it reaches the callback's one guard around the whole
+  // batch, which swallows a framework exception and reports any other.
   ZAudioPlugin& plugin = *GetPlugin();
   const int n = context.Length ? *context.Length : 0;
   GetPlaybackInfo();

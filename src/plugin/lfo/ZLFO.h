@@ -74,8 +74,9 @@ public:
     if (ArpReset) Phase = ZMIDIResetProcessor::Phase;
   }
 
-  // User-interface tick: applies changed pitch-detector and detector
-  // settings under the plug-in's processing and state locks.
+  // User-interface tick: with positions shown, queues "Signal"'s position
+  // event once; applies changed pitch-detector and detector settings under
+  // the plug-in's processing and state locks.
   void ProcessUpdate();
 
   // --- Level detector (ZLFODynamics.cpp)

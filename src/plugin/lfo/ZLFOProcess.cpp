@@ -92,7 +92,7 @@ void ZAudioPlugin::ZLFO::Process(float** inputs, int samples, int channels) {
     position = Phase - std::floor(Phase);
   if (!(position == position)) position = 0;
   const double lfo = ReadShape(position);
-  Signal.HighlightPosition = position;
+  Signal.HighlightPosition.store(position, std::memory_order_relaxed);
 
   // C. Mode.
   const bool inputsPresent = Owner->GetInputBusCount() != 0;
@@ -289,11 +289,16 @@ double ZAudioPlugin::ZLFO::ComputeEnvelope(int samples, float** analysed, int an
 
 void ZAudioPlugin::ZLFO::ProcessUpdate() {
   ZGuard("ZAudioPlugin::ZLFO::ProcessUpdate", [&] {
-    // The shape editors read the cycle position the last block left in
-    // "Signal". Detector changes wait for the processing lock here, so the
-    // audio thread never meets a detector being resized.
+    // Detector changes wait for the processing lock here, so the audio
+    // thread never meets a detector being resized.
     FollowerSettings.MeterPanel.Update();
     EnvelopeSettings.MeterPanel.Update();
+    // Open shape editors repaint the cycle position the last block left in
+    // "Signal"; the audio thread only stores it, this tick queues the
+    // repaint (merged while one is pending).
+    if (ZOscillator::ShowHighlightPosition)
+      Signal.OnPositionChange.ExecuteOnceNoCheck(ZEventProcessor::Global,
+                                                 ZOnNotifyParams(reinterpret_cast<ZControl*>(&Signal)));
     if (Owner->GetInputBusCount() == 0) return;
     // The level lines show their parameters.
     FollowerSettings.MeterPanel.LineValues[0] = FollowerSettings.LevelMin.GetEditedValue();

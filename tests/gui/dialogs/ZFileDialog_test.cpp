@@ -12,6 +12,7 @@
 #include "data/ZXmlItem.h"
 #include "gui/controls/ZButton.h"
 #include "gui/controls/ZEdit.h"
+#include "gui/controls/ZKeyboardControl.h"
 #include "gui/dialogs/ZFileSelector.h"
 #include "gui/dialogs/ZInfoDialog.h"
 #include "gui/ZControlContent.h"
@@ -607,6 +608,39 @@ TEST_F(FileDialogRuns, EnterInThePathLineOpensTheTypedFolderBelowTheRoot) {
   EXPECT_EQ(Narrow(dialog->FileSelector->GetCurrentPath()), Folder.Path);
   dialog->DestroySystemWindow();
   delete dialog;
+}
+
+// Both dialogs' lines can be typed with the on-screen keyboard: its Key
+// button opens it over the line, and what is typed there comes back.
+TEST_F(FileDialogRuns, ThePathAndNameLinesOpenTheOnScreenKeyboard) {
+  ZFileFilter wave(ZStringT<60>("wav"));
+  for (char save : {char(0), char(1)}) {
+    ZFileDialog* dialog = Make(save, wave);
+    std::vector<ZEdit*> lines{dialog->PathEdit};
+    if (save) lines.push_back(dialog->FileNameEdit);
+    for (ZEdit* line : lines) {
+      SCOPED_TRACE(Narrow(line->ID));
+      ASSERT_NE(line->KeyButton, nullptr);
+      EXPECT_EQ(Narrow(line->KeyButton->ID), "Key");
+      EXPECT_TRUE(line->KeyButton->Visible);
+      line->SetText(ZStringT<60>("ab"));
+      line->KeyButton->Click(line->KeyButton->TotalPos);
+      ZTestDrainUi();
+      ZKeyboardControl* keyboard = line->Keyboard;
+      ASSERT_NE(keyboard, nullptr);
+      EXPECT_TRUE(keyboard->Modal);
+      EXPECT_TRUE(System.IsVisible(*keyboard));
+      EXPECT_EQ(keyboard->OwnerWindow, dialog);
+      ASSERT_NE(line->KeyboardEdit, nullptr);
+      EXPECT_EQ(U16(line->KeyboardEdit->GetText()), u"ab");
+      line->KeyboardEdit->SetText(ZStringT<60>("abc"));
+      keyboard->EndModal(ZModalCancel);
+      ZTestDrainUi();
+      EXPECT_EQ(U16(line->GetText()), u"abc");
+    }
+    dialog->DestroySystemWindow();
+    delete dialog;
+  }
 }
 
 TEST_F(FileDialogRuns, ANamePutIntoTheNameLineIsSelectedWhole) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,18 @@ TEST(ZSTML, TagSetReplayEndsOnRecursionAndGrowth) {
   // The first replay would take 349524 tags; the bound stops it after the
   // 28085th bold one, and the second replay adds nothing.
   EXPECT_EQ(many.FontStack.size(), 1u + 28085u);
+
+  // Sets of one name replay in the order they were defined; a closing
+  // replay closes their opening tags, last first, and sets that do nothing
+  // (empty, or closing tags only) change nothing.
+  EXPECT_EQ(Dump("<tagset name=n><cred></b><i></tagset><tagset name=n></tagset><tagset name=n></i></tagset>"
+                 "<tagset name=n><b></tagset><n>x</n>y<b>z"),
+            "P0['x'f1s2 'y' 'z'f1]");
+  // Seventeen sets "a" of two "a" tags each, each used: the expansion runs
+  // into the bound and builds nothing but the texts.
+  std::string selfReferencing;
+  for (int i = 0; i < 17; ++i) selfReferencing += "<tagset name=a><a><a></tagset><a>x</a>";
+  EXPECT_EQ(Dump(selfReferencing.c_str()), "P0['xxxxxxxxxxxxxxxxx']");
 }
 
 TEST(ZSTML, RowsNestSixteenDeep) {
@@ -381,6 +394,14 @@ TEST(ZSTML, MarkupFromFilesKeepsItsTagsWithinTheBudget) {
     markup.resize(length);
     return markup;
   };
+  auto repeated = [](const char* part, size_t length) {
+    std::string markup;
+    while (markup.size() + std::strlen(part) <= length) markup += part;
+    return markup;
+  };
+  std::string selfReferencing, icons;
+  for (int i = 0; i < 17; ++i) selfReferencing += "<tagset name=a><a><a></tagset><a>x</a>";
+  for (int i = 0; i < 40; ++i) icons += "<tagset name=a><img icon=save></tagset>";
   const struct {
     const char* Name;
     std::string Markup;
@@ -393,6 +414,11 @@ TEST(ZSTML, MarkupFromFilesKeepsItsTagsWithinTheBudget) {
       {"beyond the length", nested(1, 4097), "longer than 4096 characters"},
       {"a damaged name", "ab<img icon=\"save", nullptr},
       {"damaged after deep rows", nested(6, 40) + "<img icon=\"save", "rows nested deeper than 4"},
+      {"self-referencing tag sets", selfReferencing, nullptr},
+      // The most items mark-up of that length builds without tag sets.
+      {"paragraphs up to the length", repeated("<p>", 4096), nullptr},
+      {"tag sets of thousands of icons", icons + repeated("<a>", 4096 - icons.size()),
+       "it builds more than 8192 items"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -411,7 +437,7 @@ TEST(ZSTML, MarkupFromFilesKeepsItsTagsWithinTheBudget) {
     doc.Load(bounded);
     EXPECT_EQ(doc.GetDeepestRows(), 0);
     ASSERT_EQ(doc.Items.size(), 1u);
-    EXPECT_NE(ZSTMLItemsDump(doc).find("<tr><td>"), std::string::npos);
+    EXPECT_NE(ZSTMLItemsDump(doc).find(c.Markup.substr(0, 8)), std::string::npos);
   }
 }
 

@@ -126,7 +126,7 @@ TEST_F(LFOTest, HeldResetSwitchResetsOnceAndSingleShotStopsAtTheEnd) {
   for (const double phase : {3.7, -0.2}) {
     lfo.Phase = phase;
     lfo.Process(nullptr, 0, 2);
-    EXPECT_EQ(lfo.Signal.HighlightPosition, phase > 0 ? 1.0 - 1.0 / 8192 : 0.0) << phase;
+    EXPECT_EQ(lfo.Signal.HighlightPosition.load(), phase > 0 ? 1.0 - 1.0 / 8192 : 0.0) << phase;
   }
 }
 
