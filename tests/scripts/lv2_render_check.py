@@ -22,32 +22,6 @@ from float_wav import read_float_wav, write_float_wav
 TOLERANCE = 1.5e-7
 
 
-def float32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def demo_ratios(source):
-    with open(os.path.join(source, "tools", "demo", "demo_state.xml")) as f:
-        text = f.read()
-    hexa = re.search(r"<a>([0-9A-F]+)</a>", text).group(1)
-    return list(struct.unpack("<12d", bytes.fromhex(hexa)))
-
-
-def port_value(port, ratio):
-    """The port value a host gives for the macro's ratio, and the ratio the
-    plug-in then applies (its reading of that float)."""
-    if port["points"]:
-        steps = len(port["points"]) - 1
-        value = float(round(ratio * steps))
-        return value, value / steps
-    if "http://lv2plug.in/ns/lv2core#toggled" in port["properties"]:
-        value = 1.0 if ratio >= 0.5 else 0.0
-        return value, value
-    low, high = port["minimum"], port["maximum"]
-    value = float32(low + ratio * (high - low))
-    return value, (value - low) / (high - low)
-
-
 def main():
     source, build = sys.argv[1], sys.argv[2]
     lv2_tools.bundle(build)
@@ -55,12 +29,12 @@ def main():
     host = os.path.join(build, "tools", "vandrell-host")
     module = os.path.join(build, "vst3", "Vandrell.vst3")
     ports = [p for p in lv2_tools.ports(build, lv2_tools.STEREO) if p["index"] >= 7]
-    ratios = demo_ratios(source)
+    ratios = lv2_tools.demo_ratios(source)
     if len(ports) != len(ratios):
         raise SystemExit("%d macro ports for %d macro values" % (len(ports), len(ratios)))
     controls, points = [], []
     for index, (port, ratio) in enumerate(zip(ports, ratios)):
-        value, applied = port_value(port, ratio)
+        value, applied = lv2_tools.port_value(port, ratio)
         controls += ["-c", port["symbol"], repr(value)]
         points += ["--point", "%d:0:%r" % (index, applied)]
     with tempfile.TemporaryDirectory() as folder:

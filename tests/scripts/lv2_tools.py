@@ -3,10 +3,13 @@ it (and Debian's LV2 specifications) but no other copy of it, the plug-ins'
 URIs and lv2info's reading of their ports."""
 import os
 import re
+import struct
 import subprocess
 
 STEREO = "https://pellwick.example/plugins/vandrell/lv2"
 MONO = STEREO + "#mono"
+# The property that holds the state document.
+STATE = STEREO + "#state"
 
 
 def bundle(build):
@@ -63,3 +66,29 @@ def ports(build, uri):
             elif key in ("Minimum", "Maximum", "Default"):
                 port[key.lower()] = float(value)
     return found
+
+
+def float32(x):
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def demo_ratios(source):
+    with open(os.path.join(source, "tools", "demo", "demo_state.xml")) as f:
+        text = f.read()
+    hexa = re.search(r"<a>([0-9A-F]+)</a>", text).group(1)
+    return list(struct.unpack("<12d", bytes.fromhex(hexa)))
+
+
+def port_value(port, ratio):
+    """The port value a host gives for the macro's ratio, and the ratio the
+    plug-in then applies (its reading of that float)."""
+    if port["points"]:
+        steps = len(port["points"]) - 1
+        value = float(round(ratio * steps))
+        return value, value / steps
+    if "http://lv2plug.in/ns/lv2core#toggled" in port["properties"]:
+        value = 1.0 if ratio >= 0.5 else 0.0
+        return value, value
+    low, high = port["minimum"], port["maximum"]
+    value = float32(low + ratio * (high - low))
+    return value, (value - low) / (high - low)
