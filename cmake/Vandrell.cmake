@@ -380,7 +380,7 @@ function(vandrell_plugin_module name)
     -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
     -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
     -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
-    -Wl,--undefined=ZSystemEntry -Wl,--undefined=lv2_descriptor
+    -Wl,--undefined=ZSystemEntry -Wl,--undefined=lv2_descriptor -Wl,--undefined=lv2ui_descriptor
     ${window_system_entry}
     ${VANDRELL_MODULE_NO_UNDEFINED})
 endfunction()

@@ -384,6 +384,38 @@ TEST(ZProductLV2, DamagedStatesAreRefusedWithNothingLost) {
   EXPECT_EQ(second.Save(), saved);
 }
 
+// What the plug-in changes reaches the host's ports through the editor's
+// idle (the UI's write function), and the host bringing those values back
+// applies nothing again; a state load sends every control's value.
+TEST(ZProductLV2, ThePluginsChangesGoToTheHostAndTheirEchoIsNotApplied) {
+  LV2Product host;
+  host.Run();
+  std::vector<std::pair<uint32_t, float>> written;
+  auto take = [&] {
+    written.clear();
+    host.Adapter->TakeOutgoing([&](uint32_t port, float value) { written.emplace_back(port, value); });
+  };
+  take();
+  EXPECT_TRUE(written.empty());
+  const ZLV2Control& hype = host.Control("hype");
+  ZParameter& parameter = *host.Adapter->GetPlugin()->GetParameter(hype.HostIndex);
+  parameter.SetParameterEdited(0.8);
+  host.Adapter->PerformAutomation(hype.HostIndex, 0.8);
+  take();
+  ASSERT_EQ(written.size(), 1u);
+  const uint32_t port = written[0].first;
+  EXPECT_EQ(port, uint32_t(host.Adapter->PortOfParameter(hype.HostIndex)));
+  EXPECT_FLOAT_EQ(written[0].second, 80.0f);
+  // The host's echo arrives after the editor moved on: the newer value stays.
+  parameter.SetParameterEdited(0.9);
+  host.Values[port] = written[0].second;
+  host.Run();
+  EXPECT_NEAR(host.Ratio("hype"), 0.9, 1e-9);
+  ASSERT_EQ(host.Restore(DemoState()), LV2_STATE_SUCCESS);
+  take();
+  EXPECT_EQ(written.size(), host.Adapter->GetControls().size());
+}
+
 TEST(ZProductLV2, TheLatencyPortFollowsTheState) {
   LV2Product host;
   host.Run();

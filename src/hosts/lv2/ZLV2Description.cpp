@@ -67,10 +67,6 @@ const char* ZLV2Prefixes =
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
     "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n\n";
 
-// The editor as an LV2 UI is not offered yet.
-constexpr bool ZLV2WithUI = false;
-const char* const ZLV2UILine = "";
-
 void ZLV2Port(std::ostream& out, bool last, const std::string& body) {
   out << "\t\t[\n" << body << "\t\t]" << (last ? " ;\n" : " , \n");
 }
@@ -89,7 +85,7 @@ void ZLV2WritePlugin(std::ostream& out, int channels, const std::vector<ZLV2Cont
       << "\tlv2:optionalFeature lv2:hardRTCapable, urid:map, opts:options ;\n"
       << "\topts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
       << "\tlv2:extensionData state:interface ;\n"
-      << ZLV2UILine
+      << "\tui:ui <" << ZLV2UIURI() << "> ;\n"
       << "\tlv2:port\n";
   const char* sides[2][2] = {{"input", "Input"}, {"output", "Output"}};
   const char* channelNames[2][2] = {{"_l", " L"}, {"_r", " R"}};
@@ -199,7 +195,7 @@ int ZLV2WriteBundle(const char* folder, const char* binary) {
     for (int channels : {2, 1})
       manifest << "<" << ZLV2PluginURI(channels) << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary
                << "> ;\n\trdfs:seeAlso <Vandrell.ttl> .\n\n";
-    if (ZLV2WithUI) manifest << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n\tui:binary <" << binary
+    manifest << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n\tui:binary <" << binary
              << "> ;\n\trdfs:seeAlso <Vandrell.ttl> .\n\n";
     for (const ZLV2Preset& p : presets)
       for (int channels : {2, 1})
@@ -214,7 +210,7 @@ int ZLV2WriteBundle(const char* folder, const char* binary) {
                 << ZCompanyWWW << "> ;\n\t\tfoaf:mbox <mailto:" << ZCompanyEmail << ">\n\t] .\n\n";
     ZLV2WritePlugin(description, 2, controls, name, binary);
     ZLV2WritePlugin(description, 1, controls, name, binary);
-    if (ZLV2WithUI) description << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n"
+    description << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n"
                 << "\tlv2:requiredFeature ui:idleInterface, <http://lv2plug.in/ns/ext/instance-access> ;\n"
                 << "\tlv2:optionalFeature ui:parent, ui:resize, ui:noUserResize ;\n"
                 << "\tlv2:extensionData ui:idleInterface .\n";
