@@ -42,12 +42,8 @@ public:
       ZAudioPlugin& plugin = *Adapter.GetPlugin();
       if (!plugin.CreatePluginWindow()) return;
       ZHostResizeGuard guard(Adapter.ResizeNesting);
+      ZHostShowEditorIn(plugin, parent, 1);
       ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
-      plugin.CreatePluginSystemWindow(0);
-      window->SetSystemParent(parent, nullptr);
-      plugin.SetPluginWindowDisplayed(true);
-      plugin.ActualisePluginWindowSize(1);
-      window->Show();
       if (ZWindowSystem* system = ZControl::GetWindowSystem()) widget = system->GetSystemHandle(*window);
       const ZVector2DT<int> size = ZHostEditorSize(*window);
       if (HostResize && HostResize->ui_resize) HostResize->ui_resize(HostResize->handle, size.x, size.y);
