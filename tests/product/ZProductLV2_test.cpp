@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -16,11 +17,13 @@
 
 #include "hosts/lv2/ZAudioPluginLV2Adapter.h"
 #include "hosts/lv2/ZLV2Entry.h"
+#include "hosts/lv2/ZLV2Presets.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "support/ZAudioThreadCount.h"
+#include "support/ZScopedHome.h"
 #include "vst3/vst3host.h"
 
 #include <lv2/atom/forge.h>
@@ -414,6 +417,42 @@ TEST(ZProductLV2, ThePluginsChangesGoToTheHostAndTheirEchoIsNotApplied) {
   ASSERT_EQ(host.Restore(DemoState()), LV2_STATE_SUCCESS);
   take();
   EXPECT_EQ(written.size(), host.Adapter->GetControls().size());
+}
+
+// The factory presets are the preset window's files: each one's state
+// and port values, in the window's order (sub-folders by path); a file that
+// does not load is left out; the state loads into another instance.
+TEST(ZProductLV2, TheFactoryPresetsAreThePresetFolderFiles) {
+  ZScopedHome home;
+  const std::string folder = home.Path + "/Documents/Pellwick/Vandrell";
+  std::filesystem::create_directories(folder + "/Rough");
+  auto write = [&](const std::string& name, const std::string& text) {
+    std::ofstream(folder + "/" + name) << text;
+  };
+  write("Rough/Tin Can.preset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preset 1=\"0.3\" 2=\"0.1\" 3=\"0.7\"/>\n");
+  write("Soft.preset", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<preset 1=\"0.9\" 3=\"0.25\"/>\n");
+  write("Broken.preset", "<preset 1=");
+  write("notes.txt", "not a preset");
+  LV2Product host;
+  const std::vector<ZLV2Preset> presets = ZLV2ReadFactoryPresets(*host.Adapter);
+  ASSERT_EQ(presets.size(), 2u);
+  EXPECT_EQ(presets[0].Name, "Tin Can");
+  EXPECT_EQ(presets[0].Slug, "rough-tin-can");
+  EXPECT_EQ(presets[1].Name, "Soft");
+  ASSERT_EQ(presets[0].Values.size(), 12u);
+  EXPECT_FLOAT_EQ(float(presets[0].Values[0]), 30.0f);
+  EXPECT_FLOAT_EQ(float(presets[0].Values[2]), 70.0f);
+  EXPECT_FLOAT_EQ(float(presets[1].Values[2]), 25.0f);
+  const std::string turtle = presets[1].Turtle(1, host.Adapter->GetControls());
+  EXPECT_NE(turtle.find("<" + ZLV2PluginURI(1) + ">"), std::string::npos);
+  EXPECT_NE(turtle.find("\"" + ZLV2Base64(presets[1].State) + "\"^^xsd:base64Binary"), std::string::npos);
+  EXPECT_EQ(ZLV2Base64("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(ZLV2Base64("fooba"), "Zm9vYmE=");
+  EXPECT_EQ(ZLV2Base64(std::string("\xff\0", 2)), "/wA=");
+  LV2Product other;
+  ASSERT_EQ(other.Restore(presets[0].State), LV2_STATE_SUCCESS);
+  EXPECT_NEAR(other.Ratio("hype"), 0.7, 1e-9);
+  EXPECT_NEAR(other.Ratio("mix"), 0.3, 1e-9);
 }
 
 TEST(ZProductLV2, TheLatencyPortFollowsTheState) {

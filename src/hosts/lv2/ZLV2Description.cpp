@@ -208,6 +208,10 @@ int ZLV2WriteBundle(const char* folder, const char* binary) {
                 << " ;\n\tdoap:homepage <" << ZCompanyWWW << "> ;\n"
                 << "\tdoap:maintainer [\n\t\tfoaf:name " << ZLV2Quote(ZCompany) << " ;\n\t\tfoaf:homepage <"
                 << ZCompanyWWW << "> ;\n\t\tfoaf:mbox <mailto:" << ZCompanyEmail << ">\n\t] .\n\n";
+    // The state property, as presets hold it.
+    description << "<" << ZLV2StateURI() << ">\n\ta rdf:Property ;\n\trdfs:label \"state\" ;\n"
+                << "\trdfs:comment \"The plug-in's settings document, as every format saves it\" ;\n"
+                << "\trdfs:range xsd:base64Binary .\n\n";
     ZLV2WritePlugin(description, 2, controls, name, binary);
     ZLV2WritePlugin(description, 1, controls, name, binary);
     description << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n"
