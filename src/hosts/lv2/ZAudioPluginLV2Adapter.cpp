@@ -240,7 +240,11 @@ void ZAudioPluginLV2Adapter::AdvancePosition(uint32_t samples) {
 }
 
 void ZAudioPluginLV2Adapter::Run(uint32_t samples) {
-  if (samples == 0) return;
+  // A block of no samples only tells the latency (hosts ask so).
+  if (samples == 0) {
+    if (mLatencyPort) *mLatencyPort = float(GetRecordedLatency() < 0 ? 0 : GetRecordedLatency());
+    return;
+  }
   ZGuard("ZAudioPluginLV2Adapter::run", [&] {
     ReadControlPorts();
     ReadPositionEvents();
