@@ -182,8 +182,12 @@ void ZAudioPluginLV2Adapter::ReadControlPorts() {
 void ZAudioPluginLV2Adapter::ReadPositionEvents() {
   if (!mControl || !mMap || mControl->atom.type != mURIDs.AtomSequence) return;
   const LV2_URID numbers[4] = {mURIDs.AtomFloat, mURIDs.AtomDouble, mURIDs.AtomInt, mURIDs.AtomLong};
+  // An event that claims more than the sequence holds ends the reading.
+  const auto* end = reinterpret_cast<const uint8_t*>(&mControl->body) + mControl->atom.size;
   LV2_ATOM_SEQUENCE_FOREACH(mControl, ev) {
     const LV2_Atom* body = &ev->body;
+    const auto* start = reinterpret_cast<const uint8_t*>(body);
+    if (start + sizeof(LV2_Atom) > end || body->size > size_t(end - start - sizeof(LV2_Atom))) break;
     if ((body->type != mURIDs.AtomObject && body->type != mURIDs.AtomBlank) || body->size < sizeof(LV2_Atom_Object_Body))
       continue;
     const LV2_Atom_Object* object = reinterpret_cast<const LV2_Atom_Object*>(body);
