@@ -388,24 +388,33 @@ TEST(ZProductLV2, DamagedStatesAreRefusedWithNothingLost) {
 }
 
 // What the plug-in changes reaches the host's ports through the editor's
-// idle (the UI's write function), and the host bringing those values back
-// applies nothing again; a state load sends every control's value.
+// idle (the UI's write function) inside its gesture (ui:touch), and the
+// host bringing those values back applies nothing again; a state load sends
+// every control's value.
 TEST(ZProductLV2, ThePluginsChangesGoToTheHostAndTheirEchoIsNotApplied) {
   LV2Product host;
   host.Run();
   std::vector<std::pair<uint32_t, float>> written;
+  std::vector<std::pair<uint32_t, bool>> touched;
   auto take = [&] {
     written.clear();
-    host.Adapter->TakeOutgoing([&](uint32_t port, float value) { written.emplace_back(port, value); });
+    touched.clear();
+    host.Adapter->TakeOutgoing([&](uint32_t port, float value) { written.emplace_back(port, value); },
+                               [&](uint32_t port, bool grabbed) { touched.emplace_back(port, grabbed); });
   };
   take();
   EXPECT_TRUE(written.empty());
   const ZLV2Control& hype = host.Control("hype");
   ZParameter& parameter = *host.Adapter->GetPlugin()->GetParameter(hype.HostIndex);
   parameter.SetParameterEdited(0.8);
+  host.Adapter->StartAutomation(hype.HostIndex);
   host.Adapter->PerformAutomation(hype.HostIndex, 0.8);
+  host.Adapter->FinishAutomation(hype.HostIndex);
   take();
   ASSERT_EQ(written.size(), 1u);
+  // The gesture around the value, for the host's touch recording.
+  const uint32_t hypePort = uint32_t(host.Adapter->PortOfParameter(hype.HostIndex));
+  EXPECT_EQ(touched, (std::vector<std::pair<uint32_t, bool>>{{hypePort, true}, {hypePort, false}}));
   const uint32_t port = written[0].first;
   EXPECT_EQ(port, uint32_t(host.Adapter->PortOfParameter(hype.HostIndex)));
   EXPECT_FLOAT_EQ(written[0].second, 80.0f);

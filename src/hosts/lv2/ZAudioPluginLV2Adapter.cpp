@@ -99,10 +99,14 @@ ZAudioPluginLV2Adapter::ZAudioPluginLV2Adapter(ZAudioPlugin& plugin, int channel
     mOutgoing.reset(new std::atomic<float>[n]);
     mOutgoingDirty.reset(new std::atomic<bool>[n]);
     mEcho.reset(new std::atomic<float>[n]);
+    mGestureBegun.reset(new std::atomic<bool>[n]);
+    mGestureEnded.reset(new std::atomic<bool>[n]);
     for (size_t i = 0; i < n; ++i) {
       mOutgoing[i].store(0.0f);
       mOutgoingDirty[i].store(false);
       mEcho[i].store(std::nanf(""));
+      mGestureBegun[i].store(false);
+      mGestureEnded[i].store(false);
     }
     SetChannels(mLayout.Channels, mLayout.Channels);
     // The host announces its longest block; without that, a block longer
@@ -117,10 +121,15 @@ ZAudioPluginLV2Adapter::ZAudioPluginLV2Adapter(ZAudioPlugin& plugin, int channel
 
 ZAudioPluginLV2Adapter::~ZAudioPluginLV2Adapter() = default;
 
-int ZAudioPluginLV2Adapter::PortOfParameter(int index) const {
+int ZAudioPluginLV2Adapter::ControlOfParameter(int index) const {
   for (size_t i = 0; i < mControls.size(); ++i)
-    if (mControls[i].HostIndex == index) return mLayout.FirstMacro() + int(i);
+    if (mControls[i].HostIndex == index) return int(i);
   return -1;
+}
+
+int ZAudioPluginLV2Adapter::PortOfParameter(int index) const {
+  const int control = ControlOfParameter(index);
+  return control < 0 ? -1 : int(Port(size_t(control)));
 }
 
 void ZAudioPluginLV2Adapter::ConnectPort(uint32_t port, void* data) {
@@ -267,16 +276,22 @@ void ZAudioPluginLV2Adapter::Run(uint32_t samples) {
 
 // --- To the host -----------------------------------------------------------------------
 
-void ZAudioPluginLV2Adapter::StartAutomation(int) {}
-void ZAudioPluginLV2Adapter::FinishAutomation(int) {}
+// A state load's values are not edits: no gesture for them.
+void ZAudioPluginLV2Adapter::StartAutomation(int parameter) {
+  const int i = ControlOfParameter(parameter);
+  if (i >= 0 && !IsLoadingState()) mGestureBegun[size_t(i)].store(true, std::memory_order_release);
+}
+
+void ZAudioPluginLV2Adapter::FinishAutomation(int parameter) {
+  const int i = ControlOfParameter(parameter);
+  if (i >= 0) mGestureEnded[size_t(i)].store(true, std::memory_order_release);
+}
 
 void ZAudioPluginLV2Adapter::PerformAutomation(int parameter, double value) {
-  if (IsLoadingState()) return;
-  for (size_t i = 0; i < mControls.size(); ++i)
-    if (mControls[i].HostIndex == parameter) {
-      mOutgoing[i].store(float(mControls[i].FromRatio(value)), std::memory_order_relaxed);
-      mOutgoingDirty[i].store(true, std::memory_order_release);
-    }
+  const int i = ControlOfParameter(parameter);
+  if (i < 0 || IsLoadingState()) return;
+  mOutgoing[size_t(i)].store(float(mControls[size_t(i)].FromRatio(value)), std::memory_order_relaxed);
+  mOutgoingDirty[size_t(i)].store(true, std::memory_order_release);
 }
 
 void ZAudioPluginLV2Adapter::NotifyStateLoaded(bool) {

@@ -83,15 +83,26 @@ public:
   // --- For the editor (UI thread)
   // Calls out(port, value) for each control whose value the plug-in
   // changed since the last call, and marks that value as the host's echo
-  // to come (not applied again when the port brings it back).
-  template <class Out>
-  void TakeOutgoing(Out&& out) {
-    for (size_t i = 0; i < mControls.size(); ++i) {
+  // to come (not applied again when the port brings it back); around them
+  // touch(port, true) for the gestures opened since (before the values)
+  // and touch(port, false) for those closed (after).
+  template <class Out, class Touch>
+  void TakeOutgoing(Out&& out, Touch&& touch) {
+    const size_t n = mControls.size();
+    for (size_t i = 0; i < n; ++i)
+      if (mGestureBegun[i].exchange(false, std::memory_order_acq_rel)) touch(Port(i), true);
+    for (size_t i = 0; i < n; ++i) {
       if (!mOutgoingDirty[i].exchange(false, std::memory_order_acq_rel)) continue;
       const float value = mOutgoing[i].load(std::memory_order_relaxed);
       mEcho[i].store(value, std::memory_order_relaxed);
-      out(uint32_t(mLayout.FirstMacro() + int(i)), value);
+      out(Port(i), value);
     }
+    for (size_t i = 0; i < n; ++i)
+      if (mGestureEnded[i].exchange(false, std::memory_order_acq_rel)) touch(Port(i), false);
+  }
+  template <class Out>
+  void TakeOutgoing(Out&& out) {
+    TakeOutgoing(out, [](uint32_t, bool) {});
   }
   // The editor's resize request handler (the UI's ui:resize), or none.
   struct ResizeTarget {
@@ -104,6 +115,10 @@ public:
   const ZMIDIState& GetTransport() const { return Transport; }
 
 private:
+  uint32_t Port(size_t control) const { return uint32_t(mLayout.FirstMacro() + int(control)); }
+  // The control of host parameter index, or -1.
+  int ControlOfParameter(int index) const;
+
   struct URIDs {
     LV2_URID AtomBlank = 0, AtomObject = 0, AtomFloat = 0, AtomDouble = 0, AtomInt = 0, AtomLong = 0,
              AtomChunk = 0, AtomSequence = 0;
@@ -144,6 +159,9 @@ private:
   std::unique_ptr<std::atomic<float>[]> mOutgoing;
   std::unique_ptr<std::atomic<bool>[]> mOutgoingDirty;
   std::unique_ptr<std::atomic<float>[]> mEcho;
+  // Gestures the plug-in opened and closed since the UI last looked.
+  std::unique_ptr<std::atomic<bool>[]> mGestureBegun;
+  std::unique_ptr<std::atomic<bool>[]> mGestureEnded;
   // Set by a restore: the next block takes the ports' values as seen.
   std::atomic<bool> mAdoptPorts{false};
   Position mPosition;

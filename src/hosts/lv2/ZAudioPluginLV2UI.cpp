@@ -2,7 +2,8 @@
 // the VST editors' code, made an X11 child of the host's ui:parent. It
 // reaches its plug-in through instance-access (it is the same module), runs
 // from the host's ui:idleInterface calls, asks the host to resize through
-// ui:resize, and hands the values the plug-in changed (the editor's edits,
+// ui:resize, opens and closes the host's gestures through ui:touch, and
+// hands the values the plug-in changed (the editor's edits,
 // a state load) to the host's ports through the write function; the
 // host's port values reach the plug-in as the ports of its next block, and
 // the editor shows the plug-in. No UI is made where no display can show it.
@@ -24,8 +25,8 @@ namespace {
 class ZLV2Editor : public ZAudioPluginLV2Adapter::ResizeTarget {
 public:
   ZLV2Editor(ZAudioPluginLV2Adapter& adapter, LV2UI_Write_Function write, LV2UI_Controller controller,
-             const LV2UI_Resize* resize)
-      : Adapter(adapter), Write(write), Controller(controller), HostResize(resize) {}
+             const LV2UI_Resize* resize, const LV2UI_Touch* touch)
+      : Adapter(adapter), Write(write), Controller(controller), HostResize(resize), HostTouch(touch) {}
 
   ~ZLV2Editor() override {
     Adapter.SetResizeTarget(nullptr);
@@ -60,7 +61,10 @@ public:
     ZGuard("ZLV2Editor::idle", [&] {
       ZHostRunIdle();
       Adapter.GetPlugin()->ProcessUpdate();
-      Adapter.TakeOutgoing([&](uint32_t port, float value) { Write(Controller, port, sizeof(float), 0, &value); });
+      Adapter.TakeOutgoing([&](uint32_t port, float value) { Write(Controller, port, sizeof(float), 0, &value); },
+                           [&](uint32_t port, bool grabbed) {
+                             if (HostTouch && HostTouch->touch) HostTouch->touch(HostTouch->handle, port, grabbed);
+                           });
     });
     return 0;
   }
@@ -69,6 +73,8 @@ public:
   LV2UI_Write_Function Write;
   LV2UI_Controller Controller;
   const LV2UI_Resize* HostResize;
+  // The host's gestures (ui:touch), or none.
+  const LV2UI_Touch* HostTouch;
 };
 
 LV2UI_Handle ZLV2UIInstantiate(const LV2UI_Descriptor*, const char* pluginURI, const char*,
@@ -80,18 +86,20 @@ LV2UI_Handle ZLV2UIInstantiate(const LV2UI_Descriptor*, const char* pluginURI, c
   ZAudioPluginLV2Adapter* adapter = nullptr;
   void* parent = nullptr;
   const LV2UI_Resize* resize = nullptr;
+  const LV2UI_Touch* touch = nullptr;
   for (int i = 0; features && features[i]; ++i) {
     const char* uri = features[i]->URI;
     if (std::strcmp(uri, LV2_INSTANCE_ACCESS_URI) == 0) adapter = static_cast<ZAudioPluginLV2Adapter*>(features[i]->data);
     if (std::strcmp(uri, LV2_UI__parent) == 0) parent = features[i]->data;
     if (std::strcmp(uri, LV2_UI__resize) == 0) resize = static_cast<const LV2UI_Resize*>(features[i]->data);
+    if (std::strcmp(uri, LV2_UI__touch) == 0) touch = static_cast<const LV2UI_Touch*>(features[i]->data);
   }
   // No display, or no window of the host's to go into: no editor, so the
   // host shows its own controls.
   if (!adapter || !parent || !ZWindowSystem::CanShowEditors() || !ZHostX11Editors() || !ZHostParentUsable(parent))
     return nullptr;
   ZLV2Editor* editor = nullptr;
-  ZGuard("ZLV2UIInstantiate", [&] { editor = new ZLV2Editor(*adapter, write, controller, resize); });
+  ZGuard("ZLV2UIInstantiate", [&] { editor = new ZLV2Editor(*adapter, write, controller, resize, touch); });
   if (!editor) return nullptr;
   *widget = editor->Open(parent);
   if (!*widget) {

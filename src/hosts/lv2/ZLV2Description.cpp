@@ -216,7 +216,7 @@ int ZLV2WriteBundle(const char* folder, const char* binary) {
     ZLV2WritePlugin(description, 1, controls, name, binary);
     description << "<" << ZLV2UIURI() << ">\n\ta ui:X11UI ;\n"
                 << "\tlv2:requiredFeature ui:idleInterface, <http://lv2plug.in/ns/ext/instance-access> ;\n"
-                << "\tlv2:optionalFeature ui:parent, ui:resize, ui:noUserResize ;\n"
+                << "\tlv2:optionalFeature ui:parent, ui:resize, ui:noUserResize, ui:touch ;\n"
                 << "\tlv2:extensionData ui:idleInterface .\n";
 
     std::ostringstream presetText;
