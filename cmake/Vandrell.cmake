@@ -338,7 +338,7 @@ endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vandrell_write_pass_lists)
 
 # A loadable plug-in module <name> made of sources over libs: one module
-# serves all four host interfaces, so it links the four adapters and exports
+# serves all five host interfaces, so it links the five adapters and exports
 # only their entry points (ZVST3Exports.map), laid out as
 # <FOLDER>/<name>.vst3/Contents/x86_64-linux/<name>.so, FOLDER by default
 # <build>/vst3 (the folder users install from: other modules go elsewhere,
@@ -352,7 +352,7 @@ function(vandrell_plugin_module name)
   endif()
   set(dir ${M_FOLDER}/${name}.vst3/Contents/x86_64-linux)
   add_library(${name} MODULE ${M_SOURCES})
-  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zopengl)
+  target_link_libraries(${name} PRIVATE ${M_LIBS} zhosts_vst3 zhosts_vst2 zhosts_aax zhosts_au zhosts_lv2 zopengl)
   # Linux hosts' editors: the X11 peer, over the system's libX11, where found.
   if(TARGET zx11)
     target_link_libraries(${name} PRIVATE zx11)
@@ -380,7 +380,7 @@ function(vandrell_plugin_module name)
     -Wl,--undefined=ZAUDispatchComponentDispatch -Wl,--undefined=ZAUDispatchGetFactory
     -Wl,--undefined=ZAUDispatchCreateInstance -Wl,--undefined=ZAUDispatchDestroyInstance
     -Wl,--undefined=ZAUDispatchCreateCocoaGUI -Wl,--undefined=module_term_routine
-    -Wl,--undefined=ZSystemEntry
+    -Wl,--undefined=ZSystemEntry -Wl,--undefined=lv2_descriptor -Wl,--undefined=lv2ui_descriptor
     ${window_system_entry}
     ${VANDRELL_MODULE_NO_UNDEFINED})
 endfunction()

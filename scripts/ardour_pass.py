@@ -21,7 +21,13 @@ the session holding an impulse is exported with the delay on, fully wet, once
 with the tempo map at 90 BPM and once at 120: the synchronised delay's echoes
 must come a quarter note apart at each tempo.
 
-Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3; default vst2)
+Through LV2 Ardour finds the bundle itself (no scanner); its exports are
+compared with the VST 3 render of the same values (the ports' values read
+back into the macros' ratios), the demo state's latency is checked as
+Ardour reports it, and the state Ardour keeps must come back byte for byte
+from a reopened session saved again (lv2_*() below).
+
+Usage: ardour_pass.py BUILD [FORMAT...]   (formats: vst2, vst3, lv2; default vst2)
 """
 import base64
 import math
@@ -36,6 +42,7 @@ import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "scripts"))
 from float_wav import read_float_wav, write_float_wav  # noqa: E402
+import lv2_tools  # noqa: E402
 
 RATE = 44100
 SECONDS = 4
@@ -53,9 +60,11 @@ TEMPOS = [(90, 60000.0 / 90), (120, 60000.0 / 120)]
 SPACING_TOLERANCE_MS = 0.5
 DELAY_POINTS = [(7, 1.0), (0, 1.0)]
 IMPULSE_AT = 0.5
+# The demo state's latency at 44.1 kHz (2x oversampling).
+DEMO_LATENCY = 2817
 ARDOUR_LUA = "ardour7-lua"
 SCANNERS = {"vst2": "/usr/lib/ardour7/ardour-vst-scanner", "vst3": "/usr/lib/ardour7/ardour-vst3-scanner"}
-PLUGIN_TYPES = {"vst2": "LXVST", "vst3": "VST3"}
+PLUGIN_TYPES = {"vst2": "LXVST", "vst3": "VST3", "lv2": "LV2"}
 
 LUA_COMMON = """
 local backend = AudioEngine:set_backend("None (Dummy)", "", "")
@@ -189,6 +198,11 @@ LUA_RELOAD = """
 local s = load_session("%(session)s", "pass")
 assert(s, "no session")
 export(s, "%(out)s", "%(name)s")
+local p = s:route_by_name("T"):nth_plugin(0)
+if not p:isnil() then print("LATENCY " .. p:signal_latency()) end
+p = nil
+s:save_state("", false, false, false, false, false)
+release()
 close_session()
 """
 
@@ -330,6 +344,103 @@ def lua_points(points):
     return "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in points)
 
 
+# --- LV2: Ardour counts the control ports as parameters (the latency
+# output, "Enabled", then the macros) and sets them in their own units.
+LV2_FIRST_MACRO = 2
+
+
+def lv2_points(build, points):
+    """The host parameter points as Ardour's LV2 parameters in port units,
+    and as the VST 3 points of the ratios the plug-in then applies."""
+    ports = [p for p in lv2_tools.ports(build, lv2_tools.STEREO) if p["index"] >= 7]
+    lua, reference = [], []
+    for index, ratio in points:
+        value, applied = lv2_tools.port_value(ports[index], ratio)
+        lua.append((LV2_FIRST_MACRO + index, value))
+        reference.append((index, applied))
+    return lua, reference
+
+
+def lv2_state_file(session):
+    """The state Ardour saved for the one plug-in: its state.ttl (the
+    session names the folder)."""
+    with open(os.path.join(session, "pass.ardour")) as f:
+        text = f.read()
+    found = re.findall(r'<lv2[^>]*state-dir="([^"]+)"', text)
+    if len(found) != 1:
+        raise SystemExit("%s: %d LV2 plug-in states in the session, not one" % (session, len(found)))
+    path = os.path.join(session, "plugins", found[0], "state.ttl")
+    if not os.path.exists(path):
+        matches = [os.path.join(r, "state.ttl") for r, _, files in os.walk(os.path.join(session, "plugins"))
+                   if "state.ttl" in files and os.path.basename(r) == found[0]]
+        if len(matches) != 1:
+            raise SystemExit("%s: no state.ttl for %s" % (session, found[0]))
+        path = matches[0]
+    return path
+
+
+# Ardour's state.ttl writes the document as a base64 literal, long ones in
+# triple quotes.
+LV2_CHUNK = re.compile(r'(<%s>\s*(?:"""|"))([A-Za-z0-9+/=\s]*)((?:"""|")\^\^xsd:base64Binary)' % re.escape(lv2_tools.STATE))
+
+
+def lv2_saved_state(session):
+    with open(lv2_state_file(session)) as f:
+        found = LV2_CHUNK.findall(f.read())
+    if len(found) != 1:
+        raise SystemExit("%s: %d states of ours in the plug-in's state.ttl" % (session, len(found)))
+    return base64.b64decode("".join(found[0][1].split()))
+
+
+def lv2_put_state(build, session, state):
+    """The demo state as the plug-in's saved state: the document in its
+    state.ttl, and its port values (where Ardour keeps them: the session's
+    Port entries and the state file's) those of the document's macros, as
+    a session Ardour saved holds them."""
+    ports = [p for p in lv2_tools.ports(build, lv2_tools.STEREO) if p["index"] >= 7]
+    values = {p["symbol"]: lv2_tools.port_value(p, r)[0]
+              for p, r in zip(ports, lv2_tools.demo_ratios(os.path.join(os.path.dirname(DEMO_STATE), "..", "..")))}
+    path = lv2_state_file(session)
+    with open(path) as f:
+        text = f.read()
+    text, count = LV2_CHUNK.subn(lambda m: m.group(1) + base64.b64encode(state).decode() + m.group(3), text)
+    if count != 1:
+        raise SystemExit("%s: no state of ours to replace" % path)
+    for symbol, value in values.items():
+        text = re.sub(r'(lv2:symbol "%s" ;\s*pset:value )[-0-9.eE+]+' % symbol, lambda m: m.group(1) + repr(value), text)
+    with open(path, "w") as f:
+        f.write(text)
+    xml = os.path.join(session, "pass.ardour")
+    with open(xml) as f:
+        text = f.read()
+    for symbol, value in values.items():
+        text = re.sub(r'(<Port symbol="%s" value=")[^"]*(")' % symbol, lambda m: m.group(1) + repr(value) + m.group(2),
+                      text)
+    with open(xml, "w") as f:
+        f.write(text)
+
+
+LUA_RESAVE = """
+local s = load_session("%(session)s", "pass")
+assert(s, "no session")
+ARDOUR.LuaAPI.usleep(300000)
+s:save_state("", false, false, false, false, false)
+release()
+close_session()
+"""
+
+
+def lv2_check_resave(session, demo_run, keys, env, folder):
+    """The state Ardour saved from the reopened demo session is the state
+    it saves again after reopening that: byte for byte. Its size."""
+    first = lv2_saved_state(session)
+    run_lua((LUA_COMMON + LUA_RESAVE) % keys, env, folder, "resave")
+    second = lv2_saved_state(session)
+    if first != second:
+        raise SystemExit("lv2: the state saved after reopening differs (%d bytes, then %d)" % (len(first), len(second)))
+    return len(second)
+
+
 def run_format(build, fmt, folder):
     env = dict(os.environ)
     fpu = ardour_fpu_flags()
@@ -344,7 +455,14 @@ def run_format(build, fmt, folder):
     # The plug-in as a user installs it, out of the build tree.
     plugins = os.path.join(folder, "plugins")
     bundle = os.path.join(build, "vst3", "Vandrell.vst3")
-    if fmt == "vst2":
+    if fmt == "lv2":
+        bundle = os.path.join(build, "lv2", "Vandrell.lv2")
+        target = os.path.join(plugins, "lv2")
+        os.makedirs(target)
+        module = os.path.join(target, "Vandrell.lv2")
+        shutil.copytree(bundle, module)
+        env["LV2_PATH"] = target + ":/usr/lib/lv2"
+    elif fmt == "vst2":
         target = os.path.join(plugins, "vst")
         shutil.copytree(os.path.join(bundle, "Contents", "x86_64-linux"), target)
         module = os.path.join(target, "Vandrell.so")
@@ -364,18 +482,27 @@ def run_format(build, fmt, folder):
             "control": os.path.join(folder, "control"), "tempo": os.path.join(folder, "tempo"),
             "tempos": ", ".join(str(bpm) for bpm, _ in TEMPOS),
             "record_us": int((SECONDS + 1.5) * 1e6)}
-    keys["points"], keys["delay_points"] = lua_points(POINTS), lua_points(DELAY_POINTS)
+    # What vandrell-host renders as the reference: the format itself, or for
+    # LV2 the VST 3 bundle with the ratios the LV2 ports give.
+    points, delay_points, reference = POINTS, DELAY_POINTS, (fmt, module, POINTS)
+    if fmt == "lv2":
+        points, lv2_reference = lv2_points(build, POINTS)
+        delay_points, _ = lv2_points(build, DELAY_POINTS)
+        reference = ("vst3", os.path.join(build, "vst3", "Vandrell.vst3"), lv2_reference)
+    keys["points"], keys["delay_points"] = lua_points(points), lua_points(delay_points)
 
     # The build tree is out of reach while Ardour runs.
     away = bundle + ".away"
     os.rename(bundle, away)
     try:
-        scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
-        scan = subprocess.run([SCANNERS[fmt], "-f", module], env=scanner_env, capture_output=True, text=True,
-                              timeout=120)
-        # The path names the module too: only the scanner's own find counts.
-        if scan.returncode != 0 or not re.search(r"Found Plugin: .*Vandrell", scan.stdout + scan.stderr):
-            raise SystemExit("the %s scan failed:\n%s" % (fmt, (scan.stdout + scan.stderr)[-3000:]))
+        # Ardour finds LV2 bundles itself when it starts (new_plugin fails without).
+        if fmt in SCANNERS:
+            scanner_env = dict(env, LD_LIBRARY_PATH="/usr/lib/ardour7")
+            scan = subprocess.run([SCANNERS[fmt], "-f", module], env=scanner_env, capture_output=True, text=True,
+                                  timeout=120)
+            # The path names the module too: only the scanner's own find counts.
+            if scan.returncode != 0 or not re.search(r"Found Plugin: .*Vandrell", scan.stdout + scan.stderr):
+                raise SystemExit("the %s scan failed:\n%s" % (fmt, (scan.stdout + scan.stderr)[-3000:]))
         recorded = run_lua((LUA_COMMON + LUA_RECORD) % keys, env, folder, "record")
         sources = [l.split(" ", 1)[1] for l in recorded.splitlines() if l.startswith("SOURCE ")]
         length = [int(l.split()[1]) for l in recorded.splitlines() if l.startswith("LENGTH ")]
@@ -397,8 +524,13 @@ def run_format(build, fmt, folder):
         run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="again"), env, folder, "again")
         # The demo state as the plug-in's saved state in the session: its
         # latency (2x oversampling) differs from the defaults'.
-        put_state(os.path.join(session, "pass.ardour"), fmt, demo_state())
-        run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="demo"), env, folder, "demo")
+        if fmt == "lv2":
+            lv2_put_state(build, session, demo_state())
+        else:
+            put_state(os.path.join(session, "pass.ardour"), fmt, demo_state())
+        demo_run = run_lua((LUA_COMMON + LUA_RELOAD) % dict(keys, name="demo"), env, folder, "demo")
+        if fmt == "lv2":
+            lv2_resaved = lv2_check_resave(session, demo_run, keys, env, folder)
         exporter = os.path.join(folder, "exporter.wav")
         run = subprocess.run(["ardour7-export", "-b", "float", "-s", str(RATE), "-o", exporter, session, "pass"],
                              env=env, capture_output=True, text=True, timeout=240)
@@ -437,11 +569,13 @@ def run_format(build, fmt, folder):
         switched = label.startswith("Enabled (") or label.startswith("Bank (")
         if (meter or switched) and automatable:
             raise SystemExit("Ardour offers %r for automation" % label)
-    long_names = [label for label, _ in parameters.values() if len(label) > 24]
-    if not long_names:
+    long_names = [label for label, _ in parameters.values() if len(label) > 24] or [""]
+    # LV2 ports carry only the macros' own names.
+    if not long_names[0] and fmt != "lv2":
         raise SystemExit("Ardour shows no name past 24 characters: %r" % sorted(parameters.values())[:8])
     print("%s: Ardour shows %d parameters, %d automatable; e.g. %r" %
-          (fmt, len(parameters), sum(1 for _, a in parameters.values() if a), long_names[0]))
+          (fmt, len(parameters), sum(1 for _, a in parameters.values() if a),
+           long_names[0] or sorted(label for label, _ in parameters.values())[0]))
 
     def exported(name):
         files = [f for f in os.listdir(os.path.join(out, name)) if f.endswith(".wav")]
@@ -454,8 +588,9 @@ def run_format(build, fmt, folder):
     reloaded = read_float_wav(exported("reloaded"))
     twice = largest_difference(read_float_wav(exported("again")), reloaded)
     rendered = os.path.join(folder, "rendered.wav")
-    command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered]
-    for index, value in POINTS:
+    command = [host, "--format", reference[0], "--module", reference[1], "--rate", str(RATE), "--realtime", "render",
+               dry, rendered]
+    for index, value in reference[2]:
         command += ["--point", "%d:0:%r" % (index, value)]
     run = subprocess.run(command, capture_output=True, text=True, cwd="/")
     if run.returncode != 0:
@@ -469,8 +604,8 @@ def run_format(build, fmt, folder):
         raise SystemExit("%s: the exports differ beyond %g" % (fmt, TOLERANCE))
     demo = read_float_wav(exported("demo"))
     rendered = os.path.join(folder, "rendered-demo.wav")
-    command = [host, "--format", fmt, "--module", module, "--rate", str(RATE), "--realtime", "render", dry, rendered,
-               "--state", DEMO_STATE]
+    command = [host, "--format", reference[0], "--module", reference[1], "--rate", str(RATE), "--realtime", "render",
+               dry, rendered, "--state", DEMO_STATE]
     run = subprocess.run(command, capture_output=True, text=True, cwd="/")
     if run.returncode != 0:
         raise SystemExit("vandrell-host failed: " + run.stdout + run.stderr)
@@ -510,6 +645,12 @@ def run_format(build, fmt, folder):
     if wrong:
         raise SystemExit("%s: the echoes do not follow the session's tempo at %s BPM (%.1f ms allowed)" %
                          (fmt, ", ".join(map(str, wrong)), SPACING_TOLERANCE_MS))
+    latency = [int(l.split()[1]) for l in demo_run.splitlines() if l.startswith("LATENCY ")]
+    print("%s: Ardour reports the demo state's latency as %s" % (fmt, latency))
+    if fmt == "lv2":
+        if latency != [DEMO_LATENCY]:
+            raise SystemExit("lv2: Ardour reports the latency %r with the demo state, not %d" % (latency, DEMO_LATENCY))
+        print("lv2: the state Ardour keeps, saved again from the reopened session: %d bytes, identical" % lv2_resaved)
 
 
 def main():
@@ -519,7 +660,7 @@ def main():
     formats = sys.argv[2:] or ["vst2"]
     unknown = [f for f in formats if f not in PLUGIN_TYPES]
     if unknown:
-        raise SystemExit("ardour_pass.py: unknown format %s (formats: vst2, vst3)" % unknown[0])
+        raise SystemExit("ardour_pass.py: unknown format %s (formats: vst2, vst3, lv2)" % unknown[0])
     for fmt in formats:
         keep = os.environ.get("VANDRELL_ARDOUR_KEEP")
         if keep:

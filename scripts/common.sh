@@ -26,7 +26,10 @@ cd "$ROOT"
 # lld links faster than the default linker (the build falls back without it);
 # ccache keeps compiled objects between runs on one machine (the budget holds
 # without it: CCACHE_DISABLE=1 turns it off).
-BASE_PACKAGES=(g++ cmake ninja-build lld ccache python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123 libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxext-dev libxtst-dev libxres-dev xvfb x11-utils zam-plugins iem-plugin-suite-vst)
+BASE_PACKAGES=(g++ cmake ninja-build lld ccache python3 libgtest-dev libgmock-dev zlib1g-dev libbz2-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libfftw3-dev libkissfft-dev pkg-config locales libflac-dev libpixman-1-dev python3-pil libjpeg-turbo-progs libsndfile1-dev imagemagick fonts-roboto-unhinted fonts-dejavu-core libcairo2-dev libmad0-dev sox flac lame mpg123 libegl-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxext-dev libxtst-dev libxres-dev xvfb x11-utils zam-plugins iem-plugin-suite-vst lv2-dev liblilv-dev)
+# Debian's LV2 tools (lilv's, the specifications' validator over sord's),
+# its LV2 host jalv with a JACK server, and other people's LV2 plug-ins.
+LV2_PACKAGES=(lilv-utils lv2-dev sordi jalv jackd2 x42-plugins calf-plugins lsp-plugins-lv2 dragonfly-reverb-lv2)
 
 # Installs the given Debian packages that are missing (runs as root on a
 # fresh machine; apt-get update first).

@@ -7,18 +7,19 @@
 # at the places Ardour 7.3 puts its windows on a 1920x1080 screen without a
 # window manager (Xvfb :N -screen 0 1920x1080x24); needs xdotool.
 #
-# usage: DISPLAY=:N tools/ardour_open_editor.sh FOLDER vst2|vst3
+# usage: DISPLAY=:N tools/ardour_open_editor.sh FOLDER vst2|vst3|lv2
 set -eu
 case "${1:-}" in
   -h|--help) sed -n '2,/^[^#]/p' "$0" | sed '/^[^#]/d; s/^# \{0,1\}//'; exit 0 ;;
 esac
-[ $# -eq 2 ] || { echo "usage: DISPLAY=:N $0 FOLDER vst2|vst3" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: DISPLAY=:N $0 FOLDER vst2|vst3|lv2" >&2; exit 2; }
 F=$1
 export HOME="$F/home" XDG_CONFIG_HOME="$F/home/.config" XDG_CACHE_HOME="$F/home/.cache"
 case "$2" in
   vst2) export LXVST_PATH="$F/plugins/vst" ;;
   vst3) export VST3_PATH="$F/plugins/vst3" ;;
-  *) echo "$0: unknown format $2 (vst2, vst3)" >&2; exit 2 ;;
+  lv2) export LV2_PATH="$F/plugins/lv2:/usr/lib/lv2" ;;
+  *) echo "$0: unknown format $2 (vst2, vst3, lv2)" >&2; exit 2 ;;
 esac
 # No first-run wizard; the dummy backend offered.
 mkdir -p "$XDG_CONFIG_HOME/ardour7"

@@ -109,6 +109,21 @@ inline void ZHostRunIdle() {
   NSApplication::sharedApplication()->runDue(64);
 }
 
+// Shows the plug-in's editor window (made already) in a host's parent
+// view: its system window, the parent, displayed, sized
+// (ActualisePluginWindowSize with keepMinimum) and shown. A template, so
+// that only its users need the window's type. Main thread; may allocate;
+// throws what the window system throws.
+template <class Plugin>
+void ZHostShowEditorIn(Plugin& plugin, void* parent, char keepMinimum) {
+  auto* window = plugin.GetEditorWindow();
+  plugin.CreatePluginSystemWindow(0);
+  window->SetSystemParent(parent, nullptr);
+  plugin.SetPluginWindowDisplayed(true);
+  plugin.ActualisePluginWindowSize(keepMinimum);
+  window->Show();
+}
+
 // Whether editors go into X11 windows a host hands over (the X11 peer is
 // in and not told to stay off-screen).
 inline bool ZHostX11Editors() { return ZWindowSystem::HostUnitsArePixels && ZWindowSystem::HostUnitsArePixels(); }

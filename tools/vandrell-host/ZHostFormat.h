@@ -182,6 +182,8 @@ std::unique_ptr<Format> MakeFormat(const std::string& name);
 std::unique_ptr<Format> MakeVST2Format();
 std::unique_ptr<Format> MakeAAXFormat();
 std::unique_ptr<Format> MakeAUFormat();
+// LV2 through lilv (ZHostFormatLV2.cpp).
+std::unique_ptr<Format> MakeLV2Format();
 
 // Runs the host's own main loop (its events and timers) for seconds of the
 // platform clock, which it moves from one due timer to the next instead of

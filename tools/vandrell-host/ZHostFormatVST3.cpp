@@ -919,6 +919,7 @@ std::unique_ptr<Format> MakeFormat(const std::string& name) {
   if (name == "vst2") return MakeVST2Format();
   if (name == "aax") return MakeAAXFormat();
   if (name == "au") return MakeAUFormat();
+  if (name == "lv2") return MakeLV2Format();
   return nullptr;
 }
 

@@ -1,11 +1,11 @@
 // vandrell-host: an offline host for the plug-in's loadable modules.
 //
-//   vandrell-host --format vst3|vst2|aax|au --module M info
+//   vandrell-host --format vst3|vst2|aax|au|lv2 --module M info
 //   vandrell-host --format vst3 --module M run [--point ID:OFFSET:VALUE]... [--note OFFSET:PITCH:VELOCITY]...
 //   vandrell-host --format vst3 --module M render in.wav out.wav [--state FILE] [--tail S] [--point ...] [--note ...]
 //   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
 //                 [--wheel X,Y,DELTA] [--menu X,Y] [--popup X,Y]...)... [--state FILE]... [--scale S] [--x11]
-//   vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N] [--seconds S]
+//   vandrell-host --conformance --format vst3|vst2|aax|au|lv2 --module M [--only GROUP,...] [--seed N] [--seconds S]
 //   vandrell-host --matrix --module M
 //
 // info prints the factory and its classes. run is a scripted pass: an
@@ -103,7 +103,7 @@ struct Options {
 };
 
 const char* const ZHostUsage =
-    "usage: vandrell-host --format vst3|vst2|aax|au --module M (info | run\n"
+    "usage: vandrell-host --format vst3|vst2|aax|au|lv2 --module M (info | run\n"
     "       | render in.wav out.wav [--state FILE] [--tail S] [--save-state FILE] [--idle-thread SEED]\n"
     "       | editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2] [--wheel X,Y,DELTA]\n"
     "         [--menu X,Y] [--popup X,Y]...)...\n"
@@ -112,7 +112,7 @@ const char* const ZHostUsage =
     "       (a point reaches the block that holds its offset; formats without positions in a block\n"
     "       take it before the first block that starts at or after it)\n"
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
-    "       vandrell-host --conformance --format vst3|vst2|aax|au --module M [--only GROUP,...] [--seed N]\n"
+    "       vandrell-host --conformance --format vst3|vst2|aax|au|lv2 --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
     "       vandrell-host --matrix --module M\n"
     "  info         the module's factory and classes\n"
@@ -123,6 +123,7 @@ const char* const ZHostUsage =
     "               --save-state FILE writes the instance's state once the input is processed;\n"
     "               --idle-thread SEED makes the format's idle calls from a second thread while the\n"
     "               audio thread processes, at random moments from the seed (as Linux hosts idle)\n"
+    "  --module M   the module or bundle; for lv2 a bundle folder (its first plug-in) or a plug-in's URI\n"
     "  --rate R     the sample rate for run (a positive number of Hz; render takes the file's)\n"
     "  --block N    samples per processing block, 1 to 65536 (default 512)\n"
     "  --scale S    the display's backing scale, a number from 1 to 4 (1.5 allowed)\n"

@@ -920,6 +920,11 @@ ZX11View* ZWindowSystemX11::FindView(const ZControl& window) const {
   return nullptr;
 }
 
+void* ZWindowSystemX11::GetSystemHandle(ZControl& window) {
+  if (ZX11View* view = FindView(window)) return reinterpret_cast<void*>(uintptr_t(view->Handle));
+  return ZWindowSystemCocoa::GetSystemHandle(window);
+}
+
 double ZWindowSystemX11::GetDPIFactor(ZControl& window) {
   if (FindView(window) && HostScale > 0) return HostScale;
   return ZWindowSystemCocoa::GetDPIFactor(window);

@@ -56,6 +56,9 @@ public:
   double GetDPIFactor(ZControl& window) override;
   void SetSystemParent(ZControl& window, void* parentView, void* unused) override;
   bool IsSystemView(void* view) override;
+  // A window with an X window of ours: its number (what an LV2 UI hands its
+  // host as its widget); others the base's.
+  void* GetSystemHandle(ZControl& window) override;
   void SetPositionAndSize(ZControl& window, ZRectT<int> rect) override;
   void Invalidate(ZControl& window, ZRectT<int> rect) override;
   void Update(ZControl& window) override;

@@ -46,12 +46,7 @@ bool ZAudioPluginVSTAdapter::ZEditor::open(void* parent) {
     if (!plugin.CreatePluginWindow()) return;
     // Size changes made while opening are not sent to the host.
     ZHostResizeGuard guard(owner->ResizeNesting);
-    ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
-    plugin.CreatePluginSystemWindow(0);
-    window->SetSystemParent(parent, nullptr);
-    plugin.SetPluginWindowDisplayed(true);
-    plugin.ActualisePluginWindowSize(0);
-    window->Show();
+    ZHostShowEditorIn(plugin, parent, 0);
     answer = true;
   });
   return answer;

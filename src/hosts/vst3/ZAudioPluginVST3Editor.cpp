@@ -198,12 +198,7 @@ tresult ZAudioPluginVST3Adapter::ZEditor::attached(void* parent, FIDString type)
     if (!ZVST3PlatformType(type) || !ZHostParentUsable(parent)) return;
     if (!plugin.CreatePluginWindow()) return;
     ZHostResizeGuard guard(mAdapter->ResizeNesting);
-    ZAudioPlugin::ZPluginWindow* window = plugin.GetEditorWindow();
-    plugin.CreatePluginSystemWindow(0);
-    window->SetSystemParent(parent, nullptr);
-    plugin.SetPluginWindowDisplayed(true);
-    plugin.ActualisePluginWindowSize(1);
-    window->Show();
+    ZHostShowEditorIn(plugin, parent, 1);
     mX11Attached = std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
     if (mX11Attached) StartRunLoop();
     result = kResultOk;
