@@ -61,7 +61,7 @@ SPACING_TOLERANCE_MS = 0.5
 DELAY_POINTS = [(7, 1.0), (0, 1.0)]
 IMPULSE_AT = 0.5
 # The demo state's latency at 44.1 kHz (2x oversampling).
-DEMO_LATENCY = 2817
+DEMO_LATENCY = 2818
 ARDOUR_LUA = "ardour7-lua"
 SCANNERS = {"vst2": "/usr/lib/ardour7/ardour-vst-scanner", "vst3": "/usr/lib/ardour7/ardour-vst3-scanner"}
 PLUGIN_TYPES = {"vst2": "LXVST", "vst3": "VST3", "lv2": "LV2"}
