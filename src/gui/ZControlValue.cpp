@@ -422,7 +422,7 @@ void ZControlValue::ShowValueSetMenu() {
     words.push_back(ZValueMenuFirstWord(text));
   }
   if ((ValueFlags & GroupedValueMenu) && (separated || (n >= 20 && ZValueMenuHasWordRun(words))))
-    ShowGroupedValueMenu(n, separated, contents, words);
+    ShowGroupedValueMenu(n, current, separated, contents, words);
   else
     ShowPlainValueMenu(n, current, contents);
 }
@@ -448,7 +448,7 @@ void ZControlValue::ShowValueSetButtonGrid(int n, int columns) {
   if (result >= ZValueMenuFirstValue) ChooseAvailableValue(result - ZValueMenuFirstValue);
 }
 
-void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZContent>& contents,
+void ZControlValue::ShowGroupedValueMenu(int n, int current, bool separated, std::vector<ZContent>& contents,
                                          const std::vector<ZStringT<60>>& words) {
   std::unique_ptr<ZWindowMenu> menu(new ZWindowMenu(*this, ZValueMenuId(ID)));
   auto word = [&](int k) { return k < int(words.size()) ? words[size_t(k)] : ZStringT<60>(); };
@@ -465,6 +465,7 @@ void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZCon
         group = ZValueMenuTrimmed(text.GetSubString(0, p));
         content.SetTextValue(ZValueMenuTrimmed(text.GetSubString(p + 3, text.GetLength())));
       }
+      MarkValueMenuContent(content, k, current);
     } else {
       content = contents[size_t(k)];
       group = word(k);

@@ -162,6 +162,10 @@ TEST_F(ProductEditorStates, AHostsWiderViewShowsTheWholeEditor) {
 
 TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   ZSKIP_SINGLE_THREADED_UNDER_TSAN();
+  // An empty preset folder of its own: "next" finds nothing to load.
+  ZTempFolder home;
+  ZScopedEnvironment environment;
+  UsePresetFolderIn(home.Path, environment);
   Open(1.0);
   // The first frame of an image narrower than 16 pixels at half size is
   // drawn from a half-size copy, later frames from the image itself.
@@ -273,6 +277,7 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   // nothing.
   Inject(E::MouseMove, At(PresetNext));
   EXPECT_EQ(Differences(initial, Paint()), 0);
+  ZFile::SystemPath::ResetForTesting();
 }
 
 // Bypass turned by the host (automation, a state) reaches the editor as the
