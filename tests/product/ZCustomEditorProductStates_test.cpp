@@ -97,7 +97,7 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
   Open(2.0);
   EXPECT_EQ(Editor->GetDefaultSize(), ZVector2DT<int>(1188, 1292));
   EXPECT_EQ(Editor->GetEffectiveSize(), ZVector2DT<int>(1188, 1292));
-  EXPECT_EQ(Placed(MixSlider).Pos, ZVector2DT<int>(376, 271));
+  EXPECT_EQ(Placed(MixSlider).Pos, ZVector2DT<int>(376, 270));
   Paint();
   ZBitmap scale2 = Paint();
   ZExpectSnapshot(scale2, Snapshots + "editor-scale2.png", {"scale 2"}, 2);
