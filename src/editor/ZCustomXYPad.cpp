@@ -77,11 +77,12 @@ void ZCustomXYPad::PaintUnitsInside(ZDrawer& drawer, int w) {
     background.A = ZCustomAlpha(background.A, DisabledAlpha);
   }
   const int bx = ZCustomRound(UnitsBorder.x * GuiScale.x), by = ZCustomRound(UnitsBorder.y * GuiScale.y);
-  const int height = ZCustomRound(FontHeight * 1.5 * GuiScale.y);
   const int half = w / 2;
   for (int axis = 0; axis < 2; ++axis) {
     const ZStringT<60> text = GetUnitsText(axis);
     if (text.IsEmpty()) continue;
+    // Half a line of room around the text, and never less than the text.
+    const int height = std::max(ZCustomRound(FontHeight * 1.5 * GuiScale.y), TextFont.GetTextSize(text).y + 2);
     const int left = axis == 0 ? bx : half + bx / 2, right = axis == 0 ? half - 1 - bx / 2 : w - 1 - bx;
     const ZRectT<int> rect(left, by, right, by + height - 1);
     if (rect.right <= rect.left) continue;
