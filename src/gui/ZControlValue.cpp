@@ -814,7 +814,7 @@ void ZControlValueVerticalDragging::GetHelpInfo(ZXmlItem& item) {
       "you edit the value as text. You can use the virtual keyboard or type on your computer keyboard. In some cases "
       "this shows a menu with all possible values instead.",
       "<control>Alt + press then release</control> measures the time between the press and the release and applies "
-      "it as time/frequency tap. Usable only for certain values of course."};
+      "it as time/frequency tap."};
   constexpr int editAsTextParagraph = 5;
   for (int i = 0; i < int(sizeof(kParagraphs) / sizeof(kParagraphs[0])); ++i) {
     if (i == editAsTextParagraph && !(ValueFlags & EditAsText)) continue;
