@@ -29,15 +29,21 @@ FONT_BOLD = ROBOTO + "Roboto-Bold.ttf"
 
 # Name, width, height, frames. Buttons show the upper frame normally and the
 # lower one pushed or on.
+# Every button is at least 36 definition pixels high (18 at 100 %), so that
+# a pointer hits it, and carries its own name where it has one.
 IMAGES = [
-    ("A", 14, 32, 2), ("B", 11, 32, 2), ("Copy", 55, 34, 2), ("Delay", 188, 196, 2),
-    ("Dice", 42, 86, 2), ("Feedback", 240, 86, 1), ("Mode", 240, 86, 1), ("Next", 14, 44, 2),
-    ("Node", 64, 64, 1), ("Power", 84, 168, 2), ("Prev", 14, 44, 2), ("Redo", 63, 34, 2),
-    ("Slider", 436, 30, 1), ("Time", 240, 86, 1), ("Undo", 63, 34, 2),
+    ("A", 44, 72, 2), ("B", 44, 72, 2), ("Copy", 92, 72, 2), ("Delay", 188, 196, 2),
+    ("Dice", 42, 86, 2), ("Feedback", 240, 86, 1), ("Mode", 240, 86, 1), ("Next", 32, 72, 2),
+    ("Node", 64, 64, 1), ("Power", 84, 168, 2), ("Prev", 32, 72, 2), ("Redo", 92, 72, 2),
+    ("Slider", 436, 32, 1), ("Time", 240, 86, 1), ("Undo", 92, 72, 2),
 ]
 BACKGROUND = ("plugin", 1188, 1292)
 # The control whose place an image's own texts are recorded at.
-IMAGE_TARGETS = {"Delay": "8", "Time": "4", "Mode": "6", "Feedback": "7"}
+IMAGE_TARGETS = {"Delay": "8", "Time": "4", "Mode": "6", "Feedback": "7", "A": "a", "B": "b", "Copy": "copyab",
+                 "Undo": "undo", "Redo": "redo"}
+# The size of the names inside the small buttons: a cap height of 18
+# definition pixels, 9 at 100 %.
+BUTTON_TEXT = 26
 
 # Everything is drawn at twice the size and reduced, for smooth edges.
 SS = 2
@@ -132,30 +138,6 @@ def button_frame(c, w, h, lit, base, symbol=None):
         symbol(c, w, h)
 
 
-def stroke_arrow(kind, colour):
-    """Copy's straight arrow and the bent arrows of undo and redo, drawn as
-    strokes about two thirds of the button high, so that they read at 100 %
-    where the button is 8 pixels high."""
-    def draw(c, w, h):
-        cx, cy, s, width = w / 2, h / 2, h * 0.36, max(2.0, h * 0.16)
-        if kind == "copy":
-            c.line([(cx - s * 1.6, cy), (cx + s * 0.9, cy)], colour, width)
-            c.polygon([(cx + s * 1.7, cy), (cx + s * 0.5, cy - s), (cx + s * 0.5, cy + s)], colour)
-            return
-        # A half turn over the top, its head pointing down at the start side.
-        left = kind == "undo"
-        r, head = s * 1.2, s * 0.8
-        ox = cx + (r * 0.3 if left else -r * 0.3)
-        # The arc's top and the head's tip sit evenly about the middle.
-        oy = cy + (r - head) / 2
-        c.draw.arc(((ox - r) * SS, (oy - r) * SS, (ox + r) * SS, (oy + r) * SS), 180, 360,
-                   fill=colour, width=int(width * SS))
-        tip_x = ox - r if left else ox + r
-        c.polygon([(tip_x - head * 0.8, oy - s * 0.1), (tip_x + head * 0.8, oy - s * 0.1), (tip_x, oy + head)],
-                  colour)
-    return draw
-
-
 def arrow(direction, colour):
     def draw(c, w, h):
         cx, cy, s = w / 2, h / 2, min(w, h) * 0.32
@@ -189,25 +171,26 @@ def draw_image(name, w, h, frame, labels, origin):
     c = Canvas(w, h, (0, 0, 0, 0))
     lit = frame == 1
     if name in ("A", "B"):
-        # The slot's lamp (the letter beside it is the background's: on a
-        # button 7 pixels wide at 100 % it would not read): dark while the
-        # other slot is current, lit in the accent with a bright core when
-        # this one is.
-        if lit:
-            c.rect((0, 0, w, h), min(w, h) * 0.3, ACCENT + (255,), outline=(255, 214, 170, 255))
-            c.ellipse((w / 2 - w * 0.22, h / 2 - w * 0.22, w / 2 + w * 0.22, h / 2 + w * 0.22), fill=(255, 238, 210, 255))
-        else:
-            c.rect((0, 0, w, h), min(w, h) * 0.3, WELL + (255,), outline=(150, 92, 52, 255))
+        # The slot's button with its letter: dark while the other slot is
+        # current, lit in the accent with dark ink when this one is.
+        base = ACCENT if lit else WELL
+        ink = (40, 22, 10) if lit else LABEL
+        c.rect((0, 0, w, h), 8, base + (255,), outline=((255, 214, 170) if lit else (150, 92, 52)) + (255,), width=2)
+        box, caps = c.text((w / 2, h / 2), name, FONT_BOLD, BUTTON_TEXT, ink, "mm")
+        # Recorded as the editor opens: slot A current (lit), B not.
+        if frame == (1 if name == "A" else 0):
+            labels.append(label_record(name, box, origin, FONT_BOLD, BUTTON_TEXT, caps, ink, name))
     elif name in ("Copy", "Undo", "Redo", "Prev", "Next"):
-        # Pushed, the button lights in the accent with a dark symbol.
+        # Pushed, the button lights in the accent with dark ink.
         base = ACCENT if lit else (88, 81, 75)
         ink = (40, 22, 10) if lit else (240, 234, 226)
+        c.rect((0, 0, w, h), 8, base + (255,), outline=scaled(base, 1.3) + (255,), width=2)
         if name in ("Prev", "Next"):
-            symbol = arrow(-1 if name == "Prev" else 1, ink)
+            arrow(-1 if name == "Prev" else 1, ink)(c, w, h)
         else:
-            symbol = stroke_arrow(name.lower(), ink)
-        c.rect((0, 0, w, h), min(w, h) * 0.25, base + (255,), outline=scaled(base, 1.3) + (255,))
-        symbol(c, w, h)
+            box, caps = c.text((w / 2, h / 2), name, FONT_REGULAR, BUTTON_TEXT, ink, "mm")
+            if frame == 0:
+                labels.append(label_record(name, box, origin, FONT_REGULAR, BUTTON_TEXT, caps, ink, name))
     elif name == "Delay":
         # Off: a dark button; on: lit in the accent colour.
         base = (232, 122, 44) if lit else (66, 61, 57)
@@ -284,13 +267,7 @@ def draw_background(controls, labels):
     for target in ("11", "presets", "9", "10"):
         l, t, r, b = rect[target]
         c.rect((l - 2, t, r + 2, b), 8, WELL, outline=WELL_EDGE)
-    a, b, copy = rect["a"], rect["b"], rect["copyab"]
-    undo, redo = rect["undo"], rect["redo"]
-    text((a[0] - 8, (a[1] + a[3]) / 2), "A", "rm", path=FONT_BOLD)
-    text((b[2] + 8, (b[1] + b[3]) / 2), "B", "lm", path=FONT_BOLD)
-    text(((copy[0] + copy[2]) / 2, (copy[3] + undo[1]) / 2), "Copy", "mm")
-    text(((undo[0] + undo[2]) / 2, undo[3] + 8), "Undo", "mt")
-    text(((redo[0] + redo[2]) / 2, redo[3] + 8), "Redo", "mt")
+    # A, B, Copy, Undo and Redo carry their names on the buttons.
     limit = rect["11"]
     text(((limit[0] + limit[2]) / 2, limit[1] - 22), "Limit", "mm")
     prev, nxt = rect["presetprev"], rect["presetnext"]

@@ -361,6 +361,10 @@ void ZAudioPlugin::ZCustomEditor::BindMultiParameter(ZLoadState& state) {
       ZMulti* vertical = multis[m - 1];
       second = vertical;
       auto* pad = new ZCustomXYPad(*this, keys.Target, value, vertical->ValueParameter.GetValue());
+      pad->UnitsNames[0] = multi->Name;
+      pad->UnitsNames[1] = vertical->Name;
+      pad->UnitsParameters[0] = parameter;
+      pad->UnitsParameters[1] = &vertical->ValueParameter;
       const int banks = multi->BankCount;
       if (multi->Mode == ZMulti::ModeBanks && banks >= 3 && multi->XYPad4Banks && n < count) {
         pad->ConfigureCircularPad(banks);

@@ -260,16 +260,33 @@ void ZAudioPlugin::ZCustomEditor::DocumentHiddenControls(ZDocumentationContext& 
       std::vector<ZControl*>& Aside;
       ZDocumentationContext& Context;
       ZBitmap* Screenshot;
+      std::vector<bool> Enabled;
       ~Restore() {
         Context.Screenshot = Screenshot;
         Hidden.Hide();
-        for (ZControl* c : Aside) c->Show();
+        for (size_t k = 0; k < Aside.size(); ++k) {
+          Aside[k]->SetEnabled(Enabled[k]);
+          Aside[k]->Show();
+        }
       }
-    } restore{hidden, aside, context, context.Screenshot};
-    for (ZControl* c : aside) c->Hide();
+    } restore{hidden, aside, context, context.Screenshot, {}};
+    // Disabled too: the skin draws a disabled control not at all.
+    for (ZControl* c : aside) {
+      restore.Enabled.push_back(c->IsEnabled());
+      c->SetEnabled(false);
+      c->Hide();
+    }
     hidden.Show();
+    // Painted anew: the window's last frame still shows the others.
+    window.Invalidate();
+    window.Update();
     system->GetScreenshot(window, shot);
     context.Screenshot = &shot;
+    // A control of the editor's section, as the shown ones are.
+    ++context.SectionLevel;
     hidden.GenerateDoc_(context, ZStringT<60>());
+    --context.SectionLevel;
   }
+  window.Invalidate();
+  window.Update();
 }

@@ -7,6 +7,7 @@
 #include "editor/ZCustomKnob.h"
 #include "graphics/ZColorizationSettings.h"
 #include "graphics/ZDrawer.h"
+#include "plugin/ZParameter.h"
 
 ZCustomXYPad::ZCustomXYPad(ZControl& parent, const ZStringT<60>& id, ZValue* x, ZValue* y)
     : ZXYPad(parent, id, ZStringT<60>(), x, ZStringT<60>(), y, 0, 0, 4) {
@@ -50,6 +51,46 @@ void ZCustomXYPad::LoadCustomDefinition(ZXmlItem& item, ZBitmapRepository* repos
   BitmapAlpha = uint8(ZDefinitionInt(item, "bitmapalpha", 255));
   BitmapAlphaBg = uint8(ZDefinitionInt(item, "bitmapalphabg", 255));
   Size = ZReadVector2D(item.GetExistingAttribute(ZStringAndHashT<24>("size")).GetString());
+  LoadFontDefinition(item);
+  UnitsInside = uint8(ZDefinitionInt(item, "unitsinside", 0));
+  UnitsColor = ZDefinitionColor(item, "unitsinsidecolor", UnitsColor);
+  UnitsBgColor = ZDefinitionColor(item, "unitsinsidebgcolor", UnitsBgColor);
+  ZReadVector2D(item, "unitsinsideborder", UnitsBorder);
+}
+
+ZStringT<60> ZCustomXYPad::GetUnitsText(int axis) {
+  ZValue* value = axis == 0 ? Value : MaxValue;
+  const ZStringT<60> shown = UnitsParameters[axis] ? UnitsParameters[axis]->GetParameterValueText()
+                                                   : (value ? value->GetText() : ZStringT<60>());
+  ZStringT<60> text = UnitsNames[axis];
+  if (!text.IsEmpty() && !shown.IsEmpty()) text << ZStringT<60>(" ");
+  text << shown;
+  return text;
+}
+
+// Two boxes side by side along the top edge: X at the left, Y at the right.
+void ZCustomXYPad::PaintUnitsInside(ZDrawer& drawer, int w) {
+  UpdateFont(GuiScale);
+  ZColor colour = UnitsColor, background = UnitsBgColor;
+  if (!IsEnabled()) {
+    colour.A = ZCustomAlpha(colour.A, DisabledAlpha);
+    background.A = ZCustomAlpha(background.A, DisabledAlpha);
+  }
+  const int bx = ZCustomRound(UnitsBorder.x * GuiScale.x), by = ZCustomRound(UnitsBorder.y * GuiScale.y);
+  const int half = w / 2;
+  for (int axis = 0; axis < 2; ++axis) {
+    const ZStringT<60> text = GetUnitsText(axis);
+    if (text.IsEmpty()) continue;
+    // Half a line of room around the text, and never less than the text.
+    const int height = std::max(ZCustomRound(FontHeight * 1.5 * GuiScale.y), TextFont.GetTextSize(text).y + 2);
+    const int left = axis == 0 ? bx : half + bx / 2, right = axis == 0 ? half - 1 - bx / 2 : w - 1 - bx;
+    const ZRectT<int> rect(left, by, right, by + height - 1);
+    if (rect.right <= rect.left) continue;
+    if (background.A != 0) drawer.FillRectangle(rect, background, ZColorOp::AlphaBlend);
+    if (colour.A != 0)
+      drawer.AlignedTextOut(TextFont, rect, ProcessText(text), FontLayout, colour,
+                            ZColorOp::AlphaBlend);
+  }
 }
 
 void ZCustomXYPad::ConfigureCircularPad(int n) {
@@ -125,6 +166,7 @@ void ZCustomXYPad::Paint(ZDrawer& drawer) {
   drawer.StretchBlt(ZRectT<int>(left, top, left + hw - 1, top + hh - 1), *handle,
                     ZRectT<int>(0, 0, handle->GetWidth() - 1, handle->GetHeight() - 1),
                     uint8((state * (BitmapAlpha + 1)) >> 8), ZColorOp::AlphaBlend);
+  if (UnitsInside) PaintUnitsInside(drawer, w);
 }
 
 void ZCustomXYPad::GetHelpInfo(ZXmlItem& item) {

@@ -3,7 +3,9 @@
 // editing (drags, wheel, keys, reset, corners, circular clamping) is the
 // toolkit pad's; this adds the background and handle images, a margin that
 // keeps the handle inside the skin (from the handle size and the editor's
-// current scale), colours and the editor's scale.
+// current scale), colours, the editor's scale and, with "unitsinside", the
+// two values as text in boxes along the field's top edge, drawn over the
+// handle (while dragging too).
 //
 // User-interface thread. LoadCustomDefinition throws "No images are
 // available for an XY pad." and the required-attribute error of a missing
@@ -12,7 +14,9 @@
 #include "graphics/images/ZBitmapRepository.h"
 #include "gui/controls/ZXYPad.h"
 
-class ZCustomXYPad : public ZXYPad {
+class ZParameter;
+
+class ZCustomXYPad : public ZXYPad, public ZCustomControlWithFont {
 public:
   // Neither value is owned.
   ZCustomXYPad(ZControl& parent, const ZStringT<60>& id, ZValue* x, ZValue* y);
@@ -45,7 +49,19 @@ public:
   uint8 BitmapAlpha = 255, BitmapAlphaBg = 255;
   // The margin GetFieldRect or Paint computed last.
   ZVector2DT<int> HandleMargin;
+  // The values' texts: "unitsinside" with its colours and border, as the
+  // knobs read them; the names and parameters of the X and Y values (not
+  // owned; the editor sets them).
+  uint8 UnitsInside = 0;
+  ZColor UnitsColor = ZColor(255, 255, 255, 255), UnitsBgColor = ZColor(0, 0, 0, 0);
+  ZVector2DT<int> UnitsBorder;
+  ZStringT<60> UnitsNames[2];
+  ZParameter* UnitsParameters[2] = {nullptr, nullptr};
+  // "FREQ 12.5%": the name and the parameter's value text (the value's
+  // text without a parameter).
+  ZStringT<60> GetUnitsText(int axis);
 
 private:
   ZVector2DT<int> CurrentHandleMargin() const;
+  void PaintUnitsInside(ZDrawer& drawer, int w);
 };

@@ -422,7 +422,7 @@ void ZControlValue::ShowValueSetMenu() {
     words.push_back(ZValueMenuFirstWord(text));
   }
   if ((ValueFlags & GroupedValueMenu) && (separated || (n >= 20 && ZValueMenuHasWordRun(words))))
-    ShowGroupedValueMenu(n, separated, contents, words);
+    ShowGroupedValueMenu(n, current, separated, contents, words);
   else
     ShowPlainValueMenu(n, current, contents);
 }
@@ -448,7 +448,7 @@ void ZControlValue::ShowValueSetButtonGrid(int n, int columns) {
   if (result >= ZValueMenuFirstValue) ChooseAvailableValue(result - ZValueMenuFirstValue);
 }
 
-void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZContent>& contents,
+void ZControlValue::ShowGroupedValueMenu(int n, int current, bool separated, std::vector<ZContent>& contents,
                                          const std::vector<ZStringT<60>>& words) {
   std::unique_ptr<ZWindowMenu> menu(new ZWindowMenu(*this, ZValueMenuId(ID)));
   auto word = [&](int k) { return k < int(words.size()) ? words[size_t(k)] : ZStringT<60>(); };
@@ -465,6 +465,7 @@ void ZControlValue::ShowGroupedValueMenu(int n, bool separated, std::vector<ZCon
         group = ZValueMenuTrimmed(text.GetSubString(0, p));
         content.SetTextValue(ZValueMenuTrimmed(text.GetSubString(p + 3, text.GetLength())));
       }
+      MarkValueMenuContent(content, k, current);
     } else {
       content = contents[size_t(k)];
       group = word(k);
@@ -813,7 +814,7 @@ void ZControlValueVerticalDragging::GetHelpInfo(ZXmlItem& item) {
       "you edit the value as text. You can use the virtual keyboard or type on your computer keyboard. In some cases "
       "this shows a menu with all possible values instead.",
       "<control>Alt + press then release</control> measures the time between the press and the release and applies "
-      "it as time/frequency tap. Usable only for certain values of course."};
+      "it as time/frequency tap."};
   constexpr int editAsTextParagraph = 5;
   for (int i = 0; i < int(sizeof(kParagraphs) / sizeof(kParagraphs[0])); ++i) {
     if (i == editAsTextParagraph && !(ValueFlags & EditAsText)) continue;

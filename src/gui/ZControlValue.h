@@ -141,7 +141,8 @@ private:
   static void MarkValueMenuContent(ZContent& content, int index, int current);
   void ChooseAvailableValue(int index);
   void ShowValueSetButtonGrid(int n, int columns);
-  void ShowGroupedValueMenu(int n, bool separated, std::vector<ZContent>& contents,
+  // The current value's button is marked as in the plain menu.
+  void ShowGroupedValueMenu(int n, int current, bool separated, std::vector<ZContent>& contents,
                             const std::vector<ZStringT<60>>& words);
   void ShowPlainValueMenu(int n, int current, const std::vector<ZContent>& contents);
   // The unit alpha and the value-button tint on the shown content.

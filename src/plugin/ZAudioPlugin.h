@@ -31,6 +31,7 @@
 #include "plugin/ZChannelMode.h"
 
 class ZControl;
+class ZException;
 class ZHashMapStringToString;
 class ZMenu;
 class ZModulationManager;
@@ -1236,6 +1237,14 @@ public:
   // are shown over the open editor and ignored). Throws "Unknown preset
   // ID.".
   ZStringT<60> GetCustomPresetsPath(const ZStringT<60>& presetID, char shared);
+  // Writes the presets the module carries into the user's folder of the
+  // main ID (path) where they are missing; the base carries none. Called by
+  // GetCustomPresetsPath on the user's side; throws the file layer's
+  // ZException.
+  virtual void InstallFactoryPresets(const ZStringT<60>& path) { (void)path; }
+  // Shows a failure of filling the user's preset folder over the open
+  // editor; without one it is dropped (the folder stays usable).
+  void ShowPresetFolderError(const ZException& e);
   // The current slot's preset name and folder entries of the ID, to read
   // or assign. Throws "Unknown preset ID." or "Internal preset system
   // failure.".

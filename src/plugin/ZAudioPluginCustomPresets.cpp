@@ -33,6 +33,10 @@ bool ZAudioPlugin::IsStoredPresetPathSafe(const ZStringT<60>& text) {
   return true;
 }
 
+void ZAudioPlugin::ShowPresetFolderError(const ZException& e) {
+  if (ZControl* window = GetOpenEditorControl()) ZShowError(*window, ZContent(e.GetMessage()), ZStringT<60>());
+}
+
 ZStringT<60> ZAudioPlugin::GetCustomPresetsPath(const ZStringT<60>& presetID, char shared) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) throw ZException("", "Unknown preset ID.");
@@ -57,10 +61,17 @@ ZStringT<60> ZAudioPlugin::GetCustomPresetsPath(const ZStringT<60>& presetID, ch
       ZFile::CreatePath(source);
       ZFile::Copy(source, path);
     } catch (const ZException& e) {
-      if (ZControl* window = GetOpenEditorControl()) ZShowError(*window, ZContent(e.GetMessage()), ZStringT<60>());
+      ShowPresetFolderError(e);
     }
   }
   ZFile::CreatePath(path);
+  if (!shared && index == 0) {
+    try {
+      InstallFactoryPresets(path);
+    } catch (const ZException& e) {
+      ShowPresetFolderError(e);
+    }
+  }
   return path;
 }
 

@@ -14,6 +14,7 @@
   extern const int symbol##Size;
 ZPRODUCT_EMBEDDED(ZCustomPluginDefinitionData)
 ZPRODUCT_EMBEDDED(ZCustomPluginSettingsData)
+ZPRODUCT_EMBEDDED(ZFactoryPresetsData)
 ZPRODUCT_EMBEDDED(ZCustomPluginImage_A)
 ZPRODUCT_EMBEDDED(ZCustomPluginImage_B)
 ZPRODUCT_EMBEDDED(ZCustomPluginImage_Copy)
@@ -40,6 +41,11 @@ const unsigned char* ZCustomPlugin::GetDefinitionDocument(int& size) {
 const unsigned char* ZCustomPlugin::GetSettingsDocument(int& size) {
   size = ZCustomPluginSettingsDataSize;
   return ZCustomPluginSettingsData;
+}
+
+const unsigned char* ZCustomPlugin::GetFactoryPresetsDocument(int& size) {
+  size = ZFactoryPresetsDataSize;
+  return ZFactoryPresetsData;
 }
 
 namespace {

@@ -7,7 +7,9 @@
 #include "core/ZMessageBox.h"
 #include "core/ZModule.h"
 #include "core/ZStringFormatter.h"
+#include "data/ZFile.h"
 #include "data/ZMemoryStream.h"
+#include "data/ZPathFormat.h"
 #include "data/ZXmlStore.h"
 #include "editor/ZCustomEditor.h"
 #include "gui/style/ZWindowsModule.h"
@@ -43,6 +45,37 @@ ZCustomPlugin::ZCustomPlugin(ZPluginCreateParams& params) : ZTessel1Plugin(param
 }
 
 ZCustomPlugin::~ZCustomPlugin() = default;
+
+void ZCustomPlugin::InstallFactoryPresets(const ZStringT<60>& path) {
+  const ZStringT<60> folder = ZPathFormat<0>::AppendPath(path, ZStringT<60>(FactoryPresetFolder));
+  if (ZFile::IsDirectory(folder)) return;
+  int size = 0;
+  const unsigned char* document = GetFactoryPresetsDocument(size);
+  ZXmlItem presets;
+  ZLoadEmbeddedDocument(document, size, presets);
+  ZFile::CreatePath(folder);
+  const ZStringAndHashT<24> nameKey{ZStringT<60>("name")};
+  for (const ZXmlItem* entry = presets.GetChildren().GetFirst(); entry; entry = entry->GetNext()) {
+    ZXmlItem preset(*entry);
+    const ZStringT<60> name = preset.GetAttribute(nameKey, ZStringT<60>());
+    preset.DeleteAttribute(nameKey);
+    ZStringT<60> file = ZPathFormat<0>::AppendPath(folder, name);
+    file << ZStringT<60>(".preset");
+    preset.SaveXML(file, 0);
+  }
+}
+
+ZStringT<60> ZCustomPlugin::GetCurrentPresetName() {
+  const ZStringT<60> main;
+  try {
+    ZStringT<60> name = GetCustomPresetFolder(main);
+    if (!name.IsEmpty()) name << ZStringT<60>("~");
+    name << GetCustomPresetName(main);
+    return name;
+  } catch (const ZException&) {
+    return ZStringT<60>();
+  }
+}
 
 void ZCustomPlugin::InitializePluginFeatures() {
   // A hosted instance's counts from the shared switches, then the grid's step.

@@ -58,6 +58,17 @@ public:
   // when the product is built.
   static const unsigned char* GetDefinitionDocument(int& size);
   static const unsigned char* GetSettingsDocument(int& size);
+  static const unsigned char* GetFactoryPresetsDocument(int& size);
+  // The folder of the user's presets the factory presets are written to.
+  static constexpr const char* FactoryPresetFolder = "Factory";
+  // The embedded factory presets, each a file in the "Factory" folder of
+  // path, written when that folder is missing (a removed preset stays
+  // removed; a removed folder comes back). Throws the file layer's
+  // ZException.
+  void InstallFactoryPresets(const ZStringT<60>& path) override;
+  // The main preset ID's current preset: its folder and name joined by "~"
+  // (the name alone in the top folder).
+  ZStringT<60> GetCurrentPresetName() override;
   // For tests: a definition document (any stored form) used in place of
   // the embedded one by the instances constructed while it is set.
   static inline const char* DefinitionForTesting = nullptr;

@@ -159,6 +159,47 @@ TEST_F(XYPadTest, DisabledPadsFollowTheAlphaRule) {
   EXPECT_EQ(PaintPad(faded, background).At(50, 50), background);
 }
 
+// With "unitsinside" the pad shows both values, named, over the field's
+// top edge, drawn over the handle; without it nothing is written there.
+TEST_F(XYPadTest, UnitsInsideShowBothValuesByName) {
+  X.Text = ZStringT<60>("12.5%");
+  Y.Text = ZStringT<60>("60.0%");
+  const Keys keys = {{"image", "node"}, {"size", "200,200"}, {"unitsinside", "1"}, {"unitsinsidecolor", "FFFFFFFF"},
+                     {"unitsinsidebgcolor", "151312FF"}, {"unitsinsideborder", "6,6"}, {"fontheight", "20"}};
+  ZCustomXYPad& named = Pad(keys);
+  named.UnitsNames[0] = ZStringT<60>("FREQ");
+  named.UnitsNames[1] = ZStringT<60>("HYPE");
+  EXPECT_EQ(named.UnitsInside, 1);
+  EXPECT_EQ(Narrow(named.GetUnitsText(0)), "FREQ 12.5%");
+  EXPECT_EQ(Narrow(named.GetUnitsText(1)), "HYPE 60.0%");
+  // The handle at the top left lies under the X box.
+  X.Ratio = 0.0;
+  Y.Ratio = 1.0;
+  const ZBitmap shown = PaintPad(named);
+  Keys plainKeys = keys;
+  plainKeys[2].second = "0";
+  ZCustomXYPad& plain = Pad(plainKeys);
+  const ZBitmap bare = PaintPad(plain);
+  // The boxes fill the top rows from the border down; the field below
+  // stays as it was.
+  int boxPixels = 0, whiteInBoxes = 0, below = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool differs = shown.At(x, y) != bare.At(x, y);
+      if (y < 6) {
+        below += differs;
+      } else if (y < 70) {
+        boxPixels += differs;
+        whiteInBoxes += shown.At(x, y).R > 200 && shown.At(x, y).G > 200 && shown.At(x, y).B > 200;
+      } else {
+        below += differs;
+      }
+    }
+  EXPECT_GT(boxPixels, 2000);
+  EXPECT_GT(whiteInBoxes, 20);
+  EXPECT_EQ(below, 0);
+}
+
 TEST_F(XYPadTest, Pictures) {
   const int cell = 204;
   std::vector<ZBitmap> cells;

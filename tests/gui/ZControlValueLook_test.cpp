@@ -227,7 +227,7 @@ TEST_F(ValueLook, TheHelpListsTheGestureParagraphsExactly) {
       "you edit the value as text. You can use the virtual keyboard or type on your computer keyboard. In some cases "
       "this shows a menu with all possible values instead.",
       "<control>Alt + press then release</control> measures the time between the press and the release and applies "
-      "it as time/frequency tap. Usable only for certain values of course."};
+      "it as time/frequency tap."};
   for (bool editAsText : {true, false}) {
     button.ValueFlags = uint16(editAsText ? button.ValueFlags | ZControlValue::EditAsText
                                           : button.ValueFlags & ~ZControlValue::EditAsText);

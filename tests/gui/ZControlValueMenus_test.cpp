@@ -195,11 +195,17 @@ TEST_F(ValueMenus, TextsWithAHashSeparatorAreGroupedUnderHeadings) {
   auto* value = new NamedList({"Delay # Short", "Delay # Long", "Reverb #  Hall ", "Plain"}, 1);
   ZValueButton* control = Control(value);
   std::vector<std::string> shown;
+  bool currentMarked = false, othersPlain = true;
   System.ModalTurn = [&](ZControl& w) {
     shown = Rows(w);
+    // The current value (index 1, "Long") is marked as in the plain menu.
+    currentMarked = Marked(ButtonById(w, "1")->Content);
+    for (const char* other : {"0", "2", "3"}) othersPlain = othersPlain && !Marked(ButtonById(w, other)->Content);
     ButtonById(w, "2")->Click(V(1, 1));
   };
   control->ShowValueSetMenu();
+  EXPECT_TRUE(currentMarked);
+  EXPECT_TRUE(othersPlain);
   const std::vector<std::string> expected = {"[Delay]",  "-", "Short", "Long", "-", "[Reverb]", "-", "Hall",
                                              "-",        "[]", "-",   "Plain"};
   EXPECT_EQ(shown, expected);

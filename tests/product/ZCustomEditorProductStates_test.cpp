@@ -97,7 +97,7 @@ TEST_F(ProductEditorStates, DoubleScaleAndResizedFrames) {
   Open(2.0);
   EXPECT_EQ(Editor->GetDefaultSize(), ZVector2DT<int>(1188, 1292));
   EXPECT_EQ(Editor->GetEffectiveSize(), ZVector2DT<int>(1188, 1292));
-  EXPECT_EQ(Placed(MixSlider).Pos, ZVector2DT<int>(376, 271));
+  EXPECT_EQ(Placed(MixSlider).Pos, ZVector2DT<int>(376, 270));
   Paint();
   ZBitmap scale2 = Paint();
   ZExpectSnapshot(scale2, Snapshots + "editor-scale2.png", {"scale 2"}, 2);
@@ -162,6 +162,10 @@ TEST_F(ProductEditorStates, AHostsWiderViewShowsTheWholeEditor) {
 
 TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   ZSKIP_SINGLE_THREADED_UNDER_TSAN();
+  // An empty preset folder of its own: "next" finds nothing to load.
+  ZTempFolder home;
+  ZScopedEnvironment environment;
+  UsePresetFolderIn(home.Path, environment);
   Open(1.0);
   // The first frame of an image narrower than 16 pixels at half size is
   // drawn from a half-size copy, later frames from the image itself.
@@ -273,6 +277,7 @@ TEST_F(ProductEditorStates, EachStateChangesOnlyItsControls) {
   // nothing.
   Inject(E::MouseMove, At(PresetNext));
   EXPECT_EQ(Differences(initial, Paint()), 0);
+  ZFile::SystemPath::ResetForTesting();
 }
 
 // Bypass turned by the host (automation, a state) reaches the editor as the

@@ -585,10 +585,10 @@ TEST_F(CustomPluginTest, EditorRegistersTheImagesOnce) {
     const char* Name;
     int Width, Height;
   };
-  const Size sizes[] = {{"A", 14, 32},       {"B", 11, 32},        {"Copy", 55, 34},    {"Delay", 188, 196},
-                        {"Dice", 42, 86},    {"Feedback", 240, 86}, {"Mode", 240, 86},  {"Next", 14, 44},
-                        {"Node", 64, 64},    {"plugin", 1188, 1292}, {"Power", 84, 168}, {"Prev", 14, 44},
-                        {"Redo", 63, 34},    {"Slider", 436, 30},  {"Time", 240, 86},   {"Undo", 63, 34}};
+  const Size sizes[] = {{"A", 44, 72},       {"B", 44, 72},        {"Copy", 92, 72},    {"Delay", 188, 196},
+                        {"Dice", 42, 86},    {"Feedback", 240, 86}, {"Mode", 240, 86},  {"Next", 32, 72},
+                        {"Node", 64, 64},    {"plugin", 1188, 1292}, {"Power", 84, 168}, {"Prev", 32, 72},
+                        {"Redo", 92, 72},    {"Slider", 436, 32},  {"Time", 240, 86},   {"Undo", 92, 72}};
   for (int i = 0; i < count; ++i) {
     EXPECT_STREQ(images[i].Name, sizes[i].Name);
     ZBitmapOnDemand image;

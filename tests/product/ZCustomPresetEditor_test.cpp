@@ -76,10 +76,12 @@ TEST_F(CustomPresetEditorTest, FoldersAndPresetsComeFromDiskWithTheCurrentOnesSe
   ZAudioPlugin::ZCustomPresetEditor window(*Main, *Plugin, ZStringT<60>());
   EXPECT_EQ(ZDialogNarrow(window.Caption), "Presets");
   ASSERT_NE(window.FolderList, nullptr);
-  ASSERT_EQ(window.FolderList->GetCount(), 3);
+  // The factory presets' folder among the user's own.
+  ASSERT_EQ(window.FolderList->GetCount(), 4);
   EXPECT_EQ(Row(*window.FolderList, 0), "Root");
   EXPECT_EQ(Row(*window.FolderList, 1), "Bass");
-  EXPECT_EQ(Row(*window.FolderList, 2), "Pads");
+  EXPECT_EQ(Row(*window.FolderList, 2), "Factory");
+  EXPECT_EQ(Row(*window.FolderList, 3), "Pads");
   EXPECT_EQ(window.FolderList->Current, 1);
   ASSERT_EQ(window.PresetList->GetCount(), 3);
   EXPECT_EQ(Row(*window.PresetList, 1), "Sub 9");
@@ -114,8 +116,8 @@ TEST_F(CustomPresetEditorTest, ActionsAskTheirQuestionsAndRefreshTheLists) {
   watcher.Typed = "Keys";
   window.OnNewFolder(none);
   EXPECT_TRUE(fs::is_directory(Folder() + "/Keys"));
-  ASSERT_EQ(window.FolderList->GetCount(), 2);
-  EXPECT_EQ(Row(*window.FolderList, 1), "Keys");
+  ASSERT_EQ(window.FolderList->GetCount(), 3);
+  EXPECT_EQ(Row(*window.FolderList, 2), "Keys");
   watcher.Typed = "Pad";
   window.OnNewPreset(none);
   EXPECT_TRUE(fs::exists(Folder() + "/Pad.preset"));

@@ -216,6 +216,8 @@ TEST_F(CustomPresetsTest, DefinitionNumbersOutsideTheMacroControlsStopInitialisa
 TEST_F(CustomPresetsTest, SteppingWalksTheTreeInNaturalOrder) {
   UseDefinition(DrumsDefinition);
   auto plugin = Make();
+  // An emptied factory folder stays empty.
+  fs::create_directories(UserFolder() + "/Factory");
   for (const char* file : {"a/Preset 9.preset", "a/Preset 10.preset", "b/c/x.preset", "top.preset", "@Drums 2/k.preset",
                            "n@me.preset", "readme.txt"})
     Write(UserFolder() + "/" + file, "<preset/>");

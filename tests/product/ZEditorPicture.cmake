@@ -57,7 +57,8 @@ if(INPUT)
     "context-menu|--menu|150,120"
     "preset-window|--popup|297,62")
   file(REMOVE_RECURSE ${OUT}/home)
-  file(MAKE_DIRECTORY ${OUT}/home/Documents/Pellwick/Vandrell)
+  # The factory folder emptied: "next" loads the one preset put here.
+  file(MAKE_DIRECTORY ${OUT}/home/Documents/Pellwick/Vandrell/Factory)
   file(WRITE "${OUT}/home/Documents/Pellwick/Vandrell/Warm Room.preset" "<preset/>")
   set(environment ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME HOME=${OUT}/home)
   set(outs)

@@ -35,7 +35,8 @@ inline std::string UsePresetFolderIn(const std::string& home, ZScopedEnvironment
   environment.Unset("XDG_DATA_HOME");
   ZFile::SystemPath::ResetForTesting();
   const std::string presets = home + "/Documents/Pellwick/Vandrell";
-  std::filesystem::create_directories(presets);
+  // The factory folder there and emptied: the folder holds what the test puts in it.
+  std::filesystem::create_directories(presets + "/Factory");
   return presets;
 }
 

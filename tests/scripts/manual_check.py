@@ -3,7 +3,10 @@
 call one line naming the fault and status 2; a run over the product's editor writes index.html whose every
 "images/" picture exists as a PNG file of at least 8 pixels a side, with the
 "Vandrell" heading and the page's foot; the first picture is the whole editor,
-no control is named twice, each kind of control has its section, every macro control of the product's
+no control is named twice, every control under one kind of heading (with
+bypass among them), no two controls share a picture (the same bytes), every
+picture shown at its own width, the whole editor with the delay on (its
+Time, Mode and Feedback row, which the editor shows only then), each kind of control has its section, every macro control of the product's
 definition is documented with its help text and no help text keeps an old slip of wording, the context menu and the preset window wear the
 editor's colours, and the counts it prints are the page's; a run that cannot finish fails
 with status 1, its message, and no page. Arguments: source folder, build
@@ -64,9 +67,36 @@ def main():
         twice = sorted({h for h in headings if headings.count(h) > 1})
         if twice:
             raise SystemExit("named more than once: " + ", ".join(twice))
-        for wanted in ("Mix", "FREQ", "Delay Enable", "Sync", "Mode", "Feedback", "Context menu"):
+        for wanted in ("Mix", "FREQ", "Delay Enable", "Time", "Sync", "Mode", "Feedback", "Bypass", "Context menu"):
             if wanted not in headings:
                 raise SystemExit("no heading for " + wanted)
+        # Each picture at its own width, as the editor shows it.
+        for name, width in re.findall(r'src="images/([^"]+)" width="(\d+)"', text):
+            if int(width) != min(800, sizes[name][0]):
+                raise SystemExit("%s is %d pixels wide, shown at %s" % (name, sizes[name][0], width))
+        # The editor's controls under one kind of heading, each with the
+        # picture of its own place.
+        editor = text.split("<h2>Controls</h2>")[0]
+        entries = re.findall(r"<(h[2-6])>([^<]+)</h[2-6]>\s*<div align=\"center\"><img class=\"mainscreenshot\"\s+"
+                             r"src=\"images/([^\"]+)\"", editor)
+        per_control = [(tag, name, picture) for tag, name, picture in entries
+                       if name not in ("Vandrell", "Context menu", "Presets")]
+        tags = sorted({tag for tag, _, _ in per_control})
+        if len(tags) != 1 or re.search(r"<h6>", editor):
+            raise SystemExit("the controls' headings are %s: not one layout" % (tags + ["h6"] * bool(re.search(r"<h6>", editor))))
+        seen = {}
+        for _, name, picture in per_control:
+            with open(os.path.join(folder, "images", picture), "rb") as f:
+                data = f.read()
+            if data in seen:
+                raise SystemExit("%s and %s show the same picture" % (seen[data], name))
+            seen[data] = name
+        # The whole editor as it shows the delay's row: the delay on.
+        _, _, main = read_png(os.path.join(folder, "images", names[0]))
+        lit = sum(1 for y in range(495, 545) for x in range(250, 345)
+                  if main[y][x][0] > 200 and 90 < main[y][x][1] < 160 and main[y][x][2] < 90)
+        if lit < 1000:
+            raise SystemExit("the whole editor shows the delay off (%d lit pixels of its switch) beside its row" % lit)
         # One section per kind of control on the editor, each with its picture.
         controls = text.split("<h2>Controls</h2>")[1] if "<h2>Controls</h2>" in text else ""
         kinds = re.findall(r"<h3>([^<]+)</h3>\s*<div align=\"center\"><img src=\"images/([^\"]+)\"", controls)
@@ -107,7 +137,8 @@ def main():
         if helpless:
             raise SystemExit("no help text in the definition: " + ", ".join(helpless))
         # Slips of wording the help texts once had.
-        for slip in ("time in synced", "the select the", "setups the", "modifies the value", "Enables/Disables"):
+        for slip in ("time in synced", "the select the", "setups the", "modifies the value", "Enables/Disables",
+                     "Usable only for certain values"):
             if slip in text:
                 raise SystemExit("the page reads %r" % slip)
         print(done.stdout.strip())

@@ -4,6 +4,9 @@ the editor picture tests keep equal to what the hosts show):
 
 - every control of the product's definition has a label of the artwork's
   manifest (src/product/images/labels.json) within 40 definition pixels;
+- every control a click reaches (all but the "static" plates) is at least
+  16 pixels high and wide at 100 % (32 definition pixels), a size a pointer
+  hits;
 - every label's cap height, from the font's own metrics, is at least 9
   pixels at 100 % (the editor shows the definition at half size);
 - every label's colour has a contrast ratio of at least 4.5 (WCAG) with the
@@ -29,12 +32,15 @@ import json
 import os
 import struct
 import sys
+import xml.etree.ElementTree as ET
 
 from png_lines import png_lines
 
 FONT_DIRS = ["/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF", "/usr/share/fonts/truetype/dejavu"]
 NEAR = 40
 MIN_CAP = 9.0
+# The least side of a control a click reaches, in pixels at 100 %.
+MIN_HIT = 16
 MIN_CONTRAST = 4.5
 MIN_BYPASS_CHANGE = 0.15
 RING = 3
@@ -197,11 +203,16 @@ def check(root):
     definition = os.path.join(root, "src", "product", "documents", "CustomPluginDefinition.xml")
     sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
     from product_layout import control_rects
+    static = {(e.get("target"), e.get("pos")) for e in ET.parse(definition).getroot().iter("control")
+              if e.get("static") == "1"}
     for target, kind, rect in control_rects(definition, images):
         what = "%s %s at %d,%d" % (kind or "knob", target, rect[0], rect[1])
         near = [l["text"] for l in labels if gap(rect, l["box"]) <= NEAR]
         if not near:
             faults.append("%s: no label within %d pixels" % (what, NEAR))
+        w, h = (rect[2] - rect[0]) / scale, (rect[3] - rect[1]) / scale
+        if (target, "%d,%d" % rect[:2]) not in static and min(w, h) < MIN_HIT:
+            faults.append("%s: %g x %g pixels at 100 %%, under %d: too small for a pointer" % (what, w, h, MIN_HIT))
     snapshots = os.path.join(root, "tests", "product", "snapshots")
     width, height, editor = read_png(os.path.join(snapshots, "editor_host.png"))
     _, _, delay_on = read_png(os.path.join(snapshots, "editor_host_delay.png"))

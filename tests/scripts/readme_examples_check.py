@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The README's tool examples as a new user runs them: each command line of
 the block under "## Tools" runs as written (the text before its "#"
-comment), with the build's tools on PATH, in a checkout whose build/release
+comment), each tool named with its path build/release/tools/, without the build's tools on PATH, in a checkout whose build/release
 is the build folder under test and whose tools/ is the source's, beside the
 files the examples name (the demo's input as in.wav, its state as s.xml and
 state.xml, in.flac made from in.wav with flac, picture.zimg one of the
@@ -34,7 +34,11 @@ def tool_lines(readme):
 def main():
     source, build = sys.argv[1], sys.argv[2]
     lines = tool_lines(os.path.join(source, "README.md"))
-    tools = [l.split()[0] for l in lines]
+    tools = [os.path.basename(l.split()[0]) for l in lines]
+    # Named with their path: a new user's shell has no build folder on PATH.
+    bare = [l for l in lines if not l.startswith("build/release/tools/")]
+    if bare:
+        raise SystemExit("the README names a tool without its path: " + bare[0])
     demo = open(os.path.join(source, "scripts", "demo"), encoding="utf-8").read()
     targets = re.search(r"cmake --build build/release [^\n]*--target ([^\n]+)", demo)
     missing = [t for t in tools if not targets or t not in targets.group(1).split()]
@@ -52,8 +56,7 @@ def main():
         if shutil.which("flac"):
             subprocess.run(["flac", "-s", "-o", os.path.join(folder, "in.flac"), os.path.join(folder, "in.wav")],
                            check=True)
-        env = dict(os.environ, HOME=folder, PATH=os.path.join(os.path.abspath(build), "tools") + os.pathsep +
-                   os.environ.get("PATH", ""))
+        env = dict(os.environ, HOME=folder)
         for line in lines:
             if "in.flac" in line and not os.path.exists(os.path.join(folder, "in.flac")):
                 print("skip %r: flac not installed" % line)

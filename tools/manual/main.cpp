@@ -31,6 +31,7 @@
 #include "gui/stml/ZDocumentationPage.h"
 #include "gui/style/ZWindowsModule.h"
 #include "plugin/ZAudioPluginInterface.h"
+#include "plugin/ZMultiParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
 
@@ -54,6 +55,18 @@ const char EditorHelp[] =
     "<name>Vandrell</name> is the whole editor: the preset selector with its A/B slots, undo and redo at the top, "
     "the bypass switch at the left, the mix and the XY pad of the modulation in the middle, and the delay below. "
     "A right click anywhere opens the context menu.";
+
+// The bypass switch is no macro control: its paragraph is the page's.
+const char BypassHelp[] =
+    "<name>Bypass</name> switches the whole effect off and on again: while it is off the input passes through "
+    "unchanged. The switch crossfades between the two over 50 ms.";
+
+// The delay's switch and its mode, macro controls: the delay on while the
+// page is made, so that the editor shows its Time, Mode and Feedback row, as
+// it does only then, in Mode FREE, where Time shows its milliseconds (the
+// editor pictures Sync, which takes Time's place in Mode SYNC, as that mode
+// shows it).
+constexpr int DelayMode = 5, DelayEnable = 7;
 
 // The facade as a host adapter uses it; nothing goes back to a host.
 class ManualHost : public ZAudioPluginInterface {
@@ -79,6 +92,10 @@ int Document(const std::string& folder) {
   host->SetChannels(2, 2);
   host->Setup(false);
   host->InterfaceInitialized();
+  if (DelayEnable < plugin->GetMultiParameters().GetCount()) {
+    plugin->GetMultiParameters()[DelayMode]->SetValueAndEdited(0.0);
+    plugin->GetMultiParameters()[DelayEnable]->SetValueAndEdited(1.0);
+  }
   if (!plugin->CreatePluginWindow()) throw ZException(ZStringT<60>(), ZStringT<60>("The editor could not be made."));
   ZAudioPlugin::ZPluginWindow& editor = *plugin->GetEditorWindow();
   // A window of its own as a host's view shows it: no caption bar.
@@ -90,8 +107,14 @@ int Document(const std::string& folder) {
   editor.AdaptSizeToMinSize = false;
   editor.DocumentationSection = true;
   editor.SetHelpMessage(Text(EditorHelp));
+  for (int i = 0; i < editor.Children.GetCount(); ++i)
+    if (editor.Children[i]->ID.Compare(ZStringT<60>("bypass")) == 0) editor.Children[i]->SetHelpMessage(Text(BypassHelp));
 
   ZDocumentationContext context;
+  // The page's pictures at the editor's own size, every control under the
+  // same kind of heading.
+  context.FullSizePictures = true;
+  context.OneHeadingLayout = true;
   ZControl* windows[] = {&editor};
   const auto start = std::chrono::steady_clock::now();
   ZDocumentationPage::Write(Text(folder), ZStringT<60>("Vandrell"), windows, 1, context);

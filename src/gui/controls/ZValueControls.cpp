@@ -320,7 +320,7 @@ void ZTracker::GetHelpInfo(ZXmlItem& item) {
                   "can use the virtual keyboard or type on your computer keyboard.");
     AddHelpLine(item,
                 "<control>Alt + press then release</control> measures the time between the press and the release "
-                "and applies it as a time/frequency tap. Usable only for certain values of course.");
+                "and applies it as a time/frequency tap.");
     return;
   }
   SetHelpNames(item, "Interval tracker", description);
@@ -347,7 +347,7 @@ void ZTracker::GetHelpInfo(ZXmlItem& item) {
               "remarked tasks to the top limit.");
   AddHelpLine(item,
               "<control>Alt + press then release</control> measures the time between the press and the release and "
-              "applies it as time/frequency tap. Usable only for certain values of course.");
+              "applies it as time/frequency tap.");
 }
 
 // --- Switcher

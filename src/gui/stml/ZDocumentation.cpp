@@ -222,9 +222,11 @@ ZStringT<60> ZControl::GenerateDocScreenshot(ZDocumentationContext& context, ZSt
   const int room = std::max(0, 250 - context.ImagesFolder.GetLength());
   if (stem.GetLength() > room) stem = stem.GetSubString(0, room);
   ZDocS text = ZDocSave(context, picture, ZDocFreeFileName(context.ImagesFolder, stem));
-  // Three quarters of the width, halves to even, at most 800.
+  // Three quarters of the width, halves to even (or the whole width), at
+  // most 800.
   const int64 q = int64(width) * 3 / 4, r = int64(width) * 3 % 4;
-  const int64 scaled = std::min<int64>(800, r > 2 || (r == 2 && (q & 1)) ? q + 1 : q);
+  const int64 shown = context.FullSizePictures ? int64(width) : (r > 2 || (r == 2 && (q & 1)) ? q + 1 : q);
+  const int64 scaled = std::min<int64>(800, shown);
   text << ZDocS("width=\"") << ZDocNumber(int(scaled)) << ZDocS("\" ");
   return text;
 }
@@ -355,7 +357,7 @@ void ZControl::GenerateDoc_(ZDocumentationContext& context, ZStringT<60> name) {
     ReplaceImgWithThis(text);
     ZDocS out;
     const ZVector2DT<int> size = GetEffectiveSize();
-    if ((candidate || DocumentationSection) && std::max(size.x, size.y) >= 8) {
+    if ((candidate || DocumentationSection || context.OneHeadingLayout) && std::max(size.x, size.y) >= 8) {
       const ZDocS level = ZDocNumber(std::min(context.SectionLevel, 5));
       ++context.SectionLevel;
       if (!context.InSubWindow) {

@@ -49,6 +49,13 @@ public:
   // Hooks run as events, which keep their handlers' exceptions: the driver
   // reads the failure here (ZDocumentationPage throws it).
   ZStringT<60> Failure;
+  // What a product's own page may ask for (the defaults are the generic
+  // page): pictures at their own width (else three quarters of it), one
+  // heading layout for every control (a section heading with the picture
+  // under it, else a small heading with the picture inline for controls
+  // that are no section).
+  bool FullSizePictures = false;
+  bool OneHeadingLayout = false;
 };
 
 namespace ZDocumentationText {

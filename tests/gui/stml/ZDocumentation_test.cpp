@@ -138,6 +138,28 @@ protected:
   }
 };
 
+// A product's page may ask for its pictures at their own width and for
+// one heading layout: every control then gets the section heading with
+// its picture under it, as the panels do.
+TEST_F(Documentation, OneHeadingLayoutAndPicturesAtTheirSize) {
+  ZControl& main = MakeWindow("Main", V(200, 100));
+  main.HelpMessage = S("<name>Main view</name>The view.");
+  Place(new TypedControl(main, S("Gain")), V(20, 20), V(30, 30), "Turns the <name>gain</name>.").ControlType =
+      ZControlType::Knob;
+  Context.FullSizePictures = true;
+  Context.OneHeadingLayout = true;
+  main.GenerateDoc(Context, S("#"), 0);
+  const std::string expected =
+      "\n\n\n<div class=\"container2\">\n<h2>Main view</h2>\n"
+      "<div align=\"center\"><img class=\"mainscreenshot\"  src=\"images/Main.png\" width=\"200\" /></div>\n"
+      "\n<p>\n<span class=\"name\">Main view</span>The view.\n</p>"
+      "\n\n\n<div class=\"container3\">\n<h3>gain</h3>\n"
+      "<div align=\"center\"><img class=\"mainscreenshot\"  src=\"images/Main_Gain.png\" width=\"30\" /></div>\n"
+      "\n<p>\nTurns the <span class=\"name\">gain</span>.\n</p></div></div>";
+  EXPECT_EQ(Text(), expected);
+  EXPECT_EQ(Context.SectionLevel, 2);
+}
+
 TEST_F(Documentation, ASmallTreeGivesItsSectionsHeadingsAndPictures) {
   ZControl& main = MakeWindow("Main", V(200, 100));
   main.HelpMessage = S("<name>Main view</name>The <value>main</value> view.");
