@@ -435,6 +435,8 @@ TEST(ZProductLV2, TheFactoryPresetsAreThePresetFolderFiles) {
   ZScopedHome home;
   const std::string folder = home.Path + "/Documents/Pellwick/Vandrell";
   std::filesystem::create_directories(folder + "/Rough");
+  // A factory folder that is there (empty) keeps the module from writing its own.
+  std::filesystem::create_directories(folder + "/Factory");
   auto write = [&](const std::string& name, const std::string& text) {
     std::ofstream(folder + "/" + name) << text;
   };

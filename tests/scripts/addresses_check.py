@@ -13,8 +13,10 @@ import sys
 
 DEFINITION = os.path.join("src", "product", "documents", "CustomPluginDefinition.xml")
 ADDRESS = re.compile(r"[A-Za-z0-9.+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+|https?://[A-Za-z0-9.-]+")
-# Addresses that are no vendor's: the XML and the kits' name spaces.
-NOT_VENDOR = ("http://www.w3.org", "http://ns.adobe.com", "http://www.apple.com/DTDs")
+# Addresses that are no vendor's: the XML and the kits' name spaces (LV2's
+# own, and the DOAP and FOAF vocabularies its descriptions use).
+NOT_VENDOR = ("http://www.w3.org", "http://ns.adobe.com", "http://www.apple.com/DTDs", "http://lv2plug.in",
+              "http://usefulinc.com", "http://xmlns.com")
 
 
 def main():
