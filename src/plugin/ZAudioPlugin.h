@@ -1104,11 +1104,17 @@ public:
   // set-ups, undo, the A/B switch and grid or parameter-set changes hold
   // it, waiting, before any other lock. The audio thread never meets it.
   // Any thread but the audio thread.
-  ZLock& GetMainLock() override {
+  ZLock& GetMainLock() {
     ZAudioPlugin* top = this;
     while (top->mParentPlugin) top = top->mParentPlugin;
-    return top->ZAudioPluginBase::GetMainLock();
+    return GetSideLock(top, 0);
   }
+  ZSynchronizer* GetMainSynchronizer() override { return &GetMainLock(); }
+  // The main and dry-line locks live beside the plug-ins, in a table by
+  // address (kind 0 or 1), not in them: a plug-in's size moves every later
+  // allocation, and the road's timing with it. Two plug-ins may share one
+  // (a wait between their main-thread calls, never on the audio thread).
+  static ZLock& GetSideLock(const void* owner, int kind);
   // The plug-in that hosts this one, or null.
   ZAudioPlugin* GetParentPlugin() const { return mParentPlugin; }
   void SetParentPlugin(ZAudioPlugin* parent) { mParentPlugin = parent; }
@@ -1408,13 +1414,11 @@ private:
   int32 mSubBlockOffset = 0;
   // Bypass crossfade: the state faded towards and the fade's progress.
   bool mBypassInForce = false;
-  float mFadePosition = 1.0f;
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
-  // Held while the dry lines are rebuilt; the audio thread's busy block
-  // only tries it.
-  ZLock mDryLinesLock;
+  float mFadePosition = 1.0f;
+
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;
   bool mMultiParametersToProcess = false;

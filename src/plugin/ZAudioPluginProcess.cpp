@@ -1353,7 +1353,7 @@ void ZAudioPlugin::Full_Process_BusyAligned(float** inputs, float** outputs, int
   const int common = std::min(l.InputBuses, l.OutputBuses), P = l.Channels;
   // The lines are rebuilt under this lock only (a latency change): the
   // block is silent then, as no aligned dry signal is at hand.
-  ZTryLocker lines(mDryLinesLock, 0);
+  ZTryLocker lines(GetSideLock(this, 1), 0);
   if (!lines.IsHeld()) {
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c)

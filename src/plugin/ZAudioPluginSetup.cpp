@@ -361,7 +361,7 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
   // it makes busy pass them on without a gap.
   if (!keep) {
     // A busy block reads the lines without the road's locks.
-    ZLockerT<1> lines(mDryLinesLock, true, 1);
+    ZLockerT<1> lines(GetSideLock(this, 1), true, 1);
     SetDelays(mDryDelays, dryLines, full);
   }
 
