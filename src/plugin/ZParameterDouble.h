@@ -28,6 +28,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "core/ZRelaxed.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/values/ZTypeStorage.h"
@@ -245,7 +246,9 @@ protected:
   double GetMin() const { return double(Value.Min); }
   double GetMax() const { return double(Value.Max); }
 
-  T Previous = T(0);
+  // Moved by the audio thread's voiced blocks, reset by the main thread's
+  // InitializeByEdited (the A/B switch, outside the road's locks).
+  ZRelaxed<T> Previous{T(0)};
   T ProcessingSlot = T(0);
   T* Processing = &ProcessingSlot;
   // Written by the main thread while no block runs (and by editors), read
