@@ -73,6 +73,32 @@ function export(s, folder, name)
   assert(e:set_preset("%(preset)s"), "no export preset")
   assert(e:run_export(), "export failed")
 end
+-- The arming ends in the process thread: a session saved before it keeps
+-- the track armed, and Ardour then plays an armed track's disk material
+-- ahead by the plug-in's latency, its first samples never reaching it.
+function disarm(track)
+  track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+  local waited = 0
+  while track:rec_enable_control():get_value() ~= 0 and waited < 100 do
+    ARDOUR.LuaAPI.usleep(50000)
+    waited = waited + 1
+  end
+  assert(track:rec_enable_control():get_value() == 0, "the track stays armed")
+end
+-- Now and then Ardour leaves a second region beside the take, over the
+-- same files (empty, or holding samples too): the longest is the take.
+function print_take(track)
+  local take = nil
+  for r in track:playlist():region_list():iter() do
+    if r:length():samples() > 0 and (take == nil or r:length():samples() > take:length():samples()) then take = r end
+  end
+  if take ~= nil then
+    local ar = take:to_audioregion()
+    for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
+    print("LENGTH " .. take:length():samples())
+    print("POSITION " .. take:position():samples() .. " " .. take:start():samples())
+  end
+end
 -- Routes and processors a script still holds are destroyed by Lua's
 -- collector; after close_session that touches Ardour's freed engine state
 -- (heap corruption at exit), so scripts drop them and collect first.
@@ -93,27 +119,8 @@ s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(%(record_us)d)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
--- The arming ends in the process thread: a session saved before it keeps
--- the track armed, and Ardour then plays an armed track's disk material
--- ahead by the plug-in's latency, its first samples never reaching it.
-t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-local waited = 0
-while t:rec_enable_control():get_value() ~= 0 and waited < 100 do
-  ARDOUR.LuaAPI.usleep(50000)
-  waited = waited + 1
-end
-assert(t:rec_enable_control():get_value() == 0, "the track stays armed")
--- Now and then Ardour leaves a second region beside the take, over the
--- same files (empty, or holding samples too): the longest is the take.
-local take = nil
-for r in t:playlist():region_list():iter() do
-  if r:length():samples() > 0 and (take == nil or r:length():samples() > take:length():samples()) then take = r end
-end
-if take ~= nil then
-  local ar = take:to_audioregion()
-  for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
-  print("LENGTH " .. take:length():samples())
-end
+disarm(t)
+print_take(t)
 s:save_state("", false, false, false, false, false)
 t = nil
 release()
@@ -223,23 +230,10 @@ while s:transport_sample() < %(roll_samples)d do
 end
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
-r:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-local waited = 0
-while r:rec_enable_control():get_value() ~= 0 and waited < 100 do
-  ARDOUR.LuaAPI.usleep(50000)
-  waited = waited + 1
-end
+disarm(r)
 print("SAVES " .. saves)
-local take = nil
-for g in r:playlist():region_list():iter() do
-  if g:length():samples() > 0 and (take == nil or g:length():samples() > take:length():samples()) then take = g end
-end
-if take ~= nil then
-  local ar = take:to_audioregion()
-  for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
-  print("POSITION " .. take:position():samples() .. " " .. take:start():samples())
-end
-t, r, take = nil, nil, nil
+print_take(r)
+t, r = nil, nil
 release()
 close_session()
 """
