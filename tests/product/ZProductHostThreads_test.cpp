@@ -122,13 +122,22 @@ size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 // A saving thread at full speed, and at a host's 30 ms pace, beside the
 // rolling one (which automates the first macro controls as a host does):
-// the render is the one without it, sample for sample.
+// the render is the one without it, sample for sample; and a save at rest
+// raises no change-pending mark.
 TEST(ZProductHostThreads, SavesDuringPlaybackLeaveTheRenderBitIdentical) {
   constexpr int Frames = 96 * Block;
   std::vector<float> reference;
   {
     Instance rest;
     reference = Roll(*rest.Host, Frames, [](int) {});
+  }
+  {
+    // A save marks no change for the road to act on.
+    Instance rest;
+    ZAudioPlugin& plugin = *rest.Host->GetPlugin();
+    plugin.ClearChangePending();
+    EXPECT_FALSE(Save(*rest.Host).empty());
+    EXPECT_FALSE(plugin.IsChangePending());
   }
   for (const int paceMs : {0, 30}) {
     SCOPED_TRACE(paceMs == 0 ? "full speed" : "30 ms pace");
