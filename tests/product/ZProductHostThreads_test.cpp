@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -176,7 +177,8 @@ TEST(ZProductHostThreads, SavesDuringPlaybackLeaveTheRenderBitIdentical) {
 
 // State loads of the demo state while blocks roll: no block lets the raw
 // input through; a block that could not be processed holds the input
-// delayed by the reported latency (checked on the blocks that do).
+// delayed by the reported latency (checked on the blocks that do), and the
+// sound fades back in from there as from a bypass.
 TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
   constexpr int Frames = 160 * Block;
   Instance busy;
@@ -195,7 +197,8 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
   const std::vector<float> rendered = Roll(*busy.Host, Frames, [](int) {});
   rolling = false;
   loader.join();
-  int raw = 0, aligned = 0;
+  int raw = 0, aligned = 0, fadeIns = 0, hardReturns = 0;
+  bool previousAligned = false;
   for (int b = 0; b < Frames / Block; ++b) {
     bool isRaw = true, isAligned = b * Block >= latency;
     for (int i = 0; i < Block; ++i)
@@ -207,10 +210,22 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
       }
     raw += isRaw;
     aligned += isAligned;
+    // The first processed block after an aligned pass starts from the
+    // aligned dry sound, as a bypass fades out.
+    if (previousAligned && !isAligned) {
+      const int at = b * Block;
+      const bool fromDry = rendered[size_t(2 * at)] == InputSample(at - latency, 0) &&
+                           rendered[size_t(2 * at + 1)] == InputSample(at - latency, 1);
+      fadeIns += fromDry;
+      hardReturns += !fromDry;
+    }
+    previousAligned = isAligned;
   }
+  EXPECT_EQ(hardReturns, 0) << fadeIns << " returns faded in";
   EXPECT_EQ(raw, 0) << "of " << Frames / Block << " blocks, " << loads.load() << " loads";
   EXPECT_GT(aligned, 0);
-  std::printf("%d loads; %d of %d blocks passed dry aligned\n", loads.load(), aligned, Frames / Block);
+  std::printf("%d loads; %d of %d blocks passed dry aligned, %d returns faded in\n", loads.load(), aligned,
+              Frames / Block, fadeIns);
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets
