@@ -838,7 +838,9 @@ public:
   // first sounding sample, the samples before it silent as in sleep, so
   // that where the host's blocks begin changes nothing; a set-up puts it to
   // sleep, as a new one), the processing and state locks tried (when
-  // either is busy the block passes dry, or silent without inputs), the
+  // either is busy the block passes dry through the latency lines and the
+  // next processed one fades in as from a bypass, or silent without
+  // inputs), the
   // locked road, the output clamp to +-100000 and the silence detection;
   // last the countdown of a delayed latency report. A block longer than
   // the room the last set-up prepared runs the road in pieces of that
