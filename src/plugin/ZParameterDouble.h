@@ -28,7 +28,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "core/ZRelaxed.h"
 #include "data/ZXmlItem.h"
 #include "data/ZXmlStore.h"
 #include "gui/values/ZTypeStorage.h"
@@ -246,9 +245,12 @@ protected:
   double GetMin() const { return double(Value.Min); }
   double GetMax() const { return double(Value.Max); }
 
-  // Moved by the audio thread's voiced blocks, reset by the main thread's
-  // InitializeByEdited (the A/B switch, outside the road's locks).
-  ZRelaxed<T> Previous{T(0)};
+  // Read and moved by the audio thread (voiced blocks, gain ramps, the
+  // modules' own ramps); the main thread resets it under the road's locks,
+  // except the A/B switch on a macro control's value, whose previous value
+  // no audio code reads. A plain field: atomic, the 64-sample road took
+  // 1.08 of its time in the alternated benchmark.
+  T Previous = T(0);
   T ProcessingSlot = T(0);
   T* Processing = &ProcessingSlot;
   // Written by the main thread while no block runs (and by editors), read

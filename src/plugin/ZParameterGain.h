@@ -80,10 +80,7 @@ public:
   // The linear gain at the block's first sample (start) and its increment
   // per sample (step), times factor; true when it ramps. Audio thread.
   bool ProcessGainParameter(int count, double& start, double& step, double factor) override {
-    double previous = this->Previous;
-    const bool ramps = ZPrivate::ZGainRamp<Form>(previous, this->LoadProcessing(), count, start, step, factor);
-    this->Previous = previous;
-    return ramps;
+    return ZPrivate::ZGainRamp<Form>(this->Previous, this->LoadProcessing(), count, start, step, factor);
   }
 };
 
