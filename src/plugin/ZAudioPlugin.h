@@ -780,11 +780,12 @@ public:
   void ReportFullLatency();
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
-  // The busy block's dry signal on the processed channels, through the
-  // latency lines (as a bypass passes it), over what PassDry wrote: as
-  // passed without lines (no latency), silent while they are rebuilt.
-  // Audio thread; never waits.
-  void Full_Process_BusyAligned(float** inputs, float** outputs, int samples);
+  // A busy block (out of line, off the road's way): the dry signal, on the
+  // processed channels through the latency lines (as a bypass passes it;
+  // as it comes without lines, where there is no latency; silent while
+  // they are rebuilt), or silence for a plug-in without inputs. False when
+  // the block has no outputs. Audio thread; never waits.
+  [[gnu::noinline, gnu::cold]] bool Full_Process_Busy(float** inputs, float** outputs, int samples);
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
