@@ -19,7 +19,9 @@ and must render alike in both. Ardour must show the full parameter names and
 offer no meter or product-switched parameter for automation. Last, a copy of
 the session holding an impulse is exported with the delay on, fully wet, once
 with the tempo map at 90 BPM and once at 120: the synchronised delay's echoes
-must come a quarter note apart at each tempo.
+must come a quarter note apart at each tempo. And the demo-state session
+rolls in real time twice, recorded into a second track fed by the plug-in's,
+once with the session saved every 10 ms meanwhile: the takes must be equal.
 
 Through LV2 Ardour finds the bundle itself (no scanner); its exports are
 compared with the VST 3 render of the same values (the ports' values read
@@ -58,6 +60,8 @@ FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
 # "Mix" fully wet; the rest as set up.
 TEMPOS = [(90, 60000.0 / 90), (120, 60000.0 / 120)]
 SPACING_TOLERANCE_MS = 0.5
+# The real-time rolls' length, in seconds of the take.
+ROLL_SECONDS = 3.0
 DELAY_POINTS = [(7, 1.0), (0, 1.0)]
 IMPULSE_AT = 0.5
 # The demo state's latency at 44.1 kHz (2x oversampling).
@@ -77,6 +81,32 @@ function export(s, folder, name)
   e:set_folder(folder .. "/" .. name)
   assert(e:set_preset("%(preset)s"), "no export preset")
   assert(e:run_export(), "export failed")
+end
+-- The arming ends in the process thread: a session saved before it keeps
+-- the track armed, and Ardour then plays an armed track's disk material
+-- ahead by the plug-in's latency, its first samples never reaching it.
+function disarm(track)
+  track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+  local waited = 0
+  while track:rec_enable_control():get_value() ~= 0 and waited < 100 do
+    ARDOUR.LuaAPI.usleep(50000)
+    waited = waited + 1
+  end
+  assert(track:rec_enable_control():get_value() == 0, "the track stays armed")
+end
+-- Now and then Ardour leaves a second region beside the take, over the
+-- same files (empty, or holding samples too): the longest is the take.
+function print_take(track)
+  local take = nil
+  for r in track:playlist():region_list():iter() do
+    if r:length():samples() > 0 and (take == nil or r:length():samples() > take:length():samples()) then take = r end
+  end
+  if take ~= nil then
+    local ar = take:to_audioregion()
+    for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
+    print("LENGTH " .. take:length():samples())
+    print("POSITION " .. take:position():samples() .. " " .. take:start():samples())
+  end
 end
 -- Routes and processors a script still holds are destroyed by Lua's
 -- collector; after close_session that touches Ardour's freed engine state
@@ -98,27 +128,8 @@ s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(%(record_us)d)
 s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
--- The arming ends in the process thread: a session saved before it keeps
--- the track armed, and Ardour then plays an armed track's disk material
--- ahead by the plug-in's latency, its first samples never reaching it.
-t:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
-local waited = 0
-while t:rec_enable_control():get_value() ~= 0 and waited < 100 do
-  ARDOUR.LuaAPI.usleep(50000)
-  waited = waited + 1
-end
-assert(t:rec_enable_control():get_value() == 0, "the track stays armed")
--- Now and then Ardour leaves a second region beside the take, over the
--- same files (empty, or holding samples too): the longest is the take.
-local take = nil
-for r in t:playlist():region_list():iter() do
-  if r:length():samples() > 0 and (take == nil or r:length():samples() > take:length():samples()) then take = r end
-end
-if take ~= nil then
-  local ar = take:to_audioregion()
-  for i = 0, ar:n_channels() - 1 do print("SOURCE " .. ar:source(i):to_filesource():path()) end
-  print("LENGTH " .. take:length():samples())
-end
+disarm(t)
+print_take(t)
 s:save_state("", false, false, false, false, false)
 t = nil
 release()
@@ -202,6 +213,41 @@ local p = s:route_by_name("T"):nth_plugin(0)
 if not p:isnil() then print("LATENCY " .. p:signal_latency()) end
 p = nil
 s:save_state("", false, false, false, false, false)
+release()
+close_session()
+"""
+
+# A real-time roll of the session recorded into a second track fed by the
+# plug-in's track, with the session saved every 10 ms meanwhile or not.
+LUA_ROLL = """
+local s = load_session("%(roll)s", "pass")
+assert(s, "no session")
+local t = s:route_by_name("T")
+assert(not t:isnil(), "no track")
+local r = s:new_audio_track(2, 2, nil, 1, "R", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
+r:input():disconnect_all(nil)
+for c = 0, 1 do
+  assert(r:input():nth(c):connect(t:output():nth(c):name()) == 0, "the recorder is not connected")
+end
+r:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
+s:goto_start(false)
+ARDOUR.LuaAPI.usleep(300000)
+s:maybe_enable_record(false)
+s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
+local saves = 0
+while s:transport_sample() < %(roll_samples)d do
+  if %(saving)s then
+    s:save_state("", false, false, false, false, false)
+    saves = saves + 1
+  end
+  ARDOUR.LuaAPI.usleep(10000)
+end
+s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
+ARDOUR.LuaAPI.usleep(500000)
+disarm(r)
+print("SAVES " .. saves)
+print_take(r)
+t, r = nil, nil
 release()
 close_session()
 """
@@ -338,6 +384,45 @@ def ardour_fpu_flags():
     if "avx" in flags and "sse2" in flags:
         return "15"
     return None
+
+
+def roll_with_saves(env, folder, session, fmt):
+    """The session (the demo state in the plug-in) rolled in real time and
+    recorded into a second track, once with the session saved every 10 ms
+    meanwhile and once without: the two takes must be equal on the
+    timeline."""
+    takes = {}
+    for saving in (False, True):
+        name = "roll-saving" if saving else "roll-plain"
+        roll = os.path.join(folder, name)
+        shutil.copytree(session, roll)
+        keys = {"rate": RATE, "preset": PRESET_ID, "roll": roll, "saving": "true" if saving else "false",
+                "roll_samples": int(ROLL_SECONDS * RATE)}
+        out = run_lua((LUA_COMMON + LUA_ROLL) % keys, env, folder, name)
+        sources = [l.split(" ", 1)[1] for l in out.splitlines() if l.startswith("SOURCE ")]
+        position = [l.split()[1:] for l in out.splitlines() if l.startswith("POSITION ")]
+        saves = [int(l.split()[1]) for l in out.splitlines() if l.startswith("SAVES ")]
+        if len(sources) != 2 or not position:
+            raise SystemExit("%s: the %s roll recorded no stereo take:\n%s" % (fmt, name, out[-3000:]))
+        at, start = int(position[0][0]), int(position[0][1])
+        takes[saving] = (at - start, [read_float_wav(p)[0] for p in sources], saves[0] if saves else 0)
+    (plain_at, plain, _), (saving_at, saved, saves) = takes[False], takes[True]
+    # From the later start on, over what both hold.
+    first = max(plain_at, saving_at)
+    frames = min(plain_at + len(plain[0]), saving_at + len(saved[0])) - first
+    if frames < int((ROLL_SECONDS - 1) * RATE):
+        raise SystemExit("%s: the rolls overlap by %d samples only" % (fmt, frames))
+    a = [c[first - plain_at:first - plain_at + frames] for c in plain]
+    b = [c[first - saving_at:first - saving_at + frames] for c in saved]
+    worst = largest_difference(a, b)
+    loudest = max(max(abs(v) for v in c) for c in a)
+    print("%s: a real-time roll with %d session saves every 10 ms against one without, recorded: %.3g over %d "
+          "samples (peak %.3g)" % (fmt, saves, worst, frames, loudest))
+    if saves < 50 or loudest < 0.01:
+        raise SystemExit("%s: the roll with saves saved %d times, its take peaks at %.3g" % (fmt, saves, loudest))
+    if worst > TOLERANCE:
+        raise SystemExit("%s: the roll with session saves departs from the one without at sample %d (%.3g)" %
+                         (fmt, first + first_difference(a, b), worst))
 
 
 def lua_points(points):
@@ -536,6 +621,7 @@ def run_format(build, fmt, folder):
                              env=env, capture_output=True, text=True, timeout=240)
         if run.returncode != 0 or not os.path.exists(exporter):
             raise SystemExit("ardour7-export failed (status %d):\n%s" % (run.returncode, (run.stdout + run.stderr)[-3000:]))
+        roll_with_saves(env, folder, session, fmt)
         # A VST 2 echo on the kit alone, without timers or idle, through
         # both exports of one session: they must agree.
         echo = os.path.join(plugins, "control")

@@ -217,6 +217,14 @@ void ZAudioPlugin::PrepareSubPlugin(ZAudioPlugin& sub, bool forwardLatency) {
 
 // --- Operations --------------------------------------------------------------------------
 
+namespace {
+ZLock SideLocks[2][64];
+}  // namespace
+
+ZLock& ZAudioPlugin::GetSideLock(const void* owner, int kind) {
+  return SideLocks[kind & 1][(reinterpret_cast<uintptr_t>(owner) >> 6) % 64];
+}
+
 void ZAudioPlugin::Panic() {
   ZLockerT<1> main(GetMainLock(), true, 1);
   ZLockerT<1> processing(GetProcessingLock(), true, 1);

@@ -781,11 +781,12 @@ public:
   void ReportFullLatency();
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
-  // The busy block's dry signal on the processed channels, through the
-  // latency lines (as a bypass passes it), over what PassDry wrote: as
-  // passed without lines (no latency), silent while they are rebuilt.
-  // Audio thread; never waits.
-  void Full_Process_BusyAligned(float** inputs, float** outputs, int samples);
+  // A busy block (out of line, off the road's way): the dry signal, on the
+  // processed channels through the latency lines (as a bypass passes it;
+  // as it comes without lines, where there is no latency; silent while
+  // they are rebuilt), or silence for a plug-in without inputs. False when
+  // the block has no outputs. Audio thread; never waits.
+  [[gnu::noinline, gnu::cold]] bool Full_Process_Busy(float** inputs, float** outputs, int samples);
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
@@ -839,7 +840,9 @@ public:
   // first sounding sample, the samples before it silent as in sleep, so
   // that where the host's blocks begin changes nothing; a set-up puts it to
   // sleep, as a new one), the processing and state locks tried (when
-  // either is busy the block passes dry, or silent without inputs), the
+  // either is busy the block passes dry through the latency lines and the
+  // next processed one fades in as from a bypass, or silent without
+  // inputs), the
   // locked road, the output clamp to +-100000 and the silence detection;
   // last the countdown of a delayed latency report. A block longer than
   // the room the last set-up prepared runs the road in pieces of that
@@ -1105,11 +1108,17 @@ public:
   // set-ups, undo, the A/B switch and grid or parameter-set changes hold
   // it, waiting, before any other lock. The audio thread never meets it.
   // Any thread but the audio thread.
-  ZLock& GetMainLock() override {
+  ZLock& GetMainLock() {
     ZAudioPlugin* top = this;
     while (top->mParentPlugin) top = top->mParentPlugin;
-    return top->ZAudioPluginBase::GetMainLock();
+    return GetSideLock(top, 0);
   }
+  ZSynchronizer* GetMainSynchronizer() override { return &GetMainLock(); }
+  // The main and dry-line locks live beside the plug-ins, in a table by
+  // address (kind 0 or 1), not in them: a plug-in's size moves every later
+  // allocation, and the road's timing with it. Two plug-ins may share one
+  // (a wait between their main-thread calls, never on the audio thread).
+  static ZLock& GetSideLock(const void* owner, int kind);
   // The plug-in that hosts this one, or null.
   ZAudioPlugin* GetParentPlugin() const { return mParentPlugin; }
   void SetParentPlugin(ZAudioPlugin* parent) { mParentPlugin = parent; }
@@ -1417,13 +1426,11 @@ private:
   int32 mSubBlockOffset = 0;
   // Bypass crossfade: the state faded towards and the fade's progress.
   bool mBypassInForce = false;
-  float mFadePosition = 1.0f;
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
-  // Held while the dry lines are rebuilt; the audio thread's busy block
-  // only tries it.
-  ZLock mDryLinesLock;
+  float mFadePosition = 1.0f;
+
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;
   bool mMultiParametersToProcess = false;

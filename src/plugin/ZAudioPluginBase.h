@@ -686,8 +686,9 @@ public:
   bool IsAvoidingInitializeParameters() const { return (GetStatus() & StatusAvoidInitializeParameters) != 0; }
 
   ZLock& GetParameterLock() { return mParameterLock; }
-  // The main-side lock (the plug-in tree's top one: see ZAudioPlugin).
-  virtual ZLock& GetMainLock() { return mMainLock; }
+  // The main-side lock (the plug-in tree's top one: see ZAudioPlugin's
+  // GetMainLock); none here.
+  virtual ZSynchronizer* GetMainSynchronizer() { return nullptr; }
   double GetProcessingSampleRate() const { return mProcessingSampleRate; }
   void SetProcessingSampleRate(double rate) { mProcessingSampleRate = rate; }
   int GetChannelCount() const { return mChannelCount; }
@@ -798,7 +799,6 @@ protected:
   ZLock mParameterLock;
   // Held exclusively while records change; host reads share it.
   ZRWLock mParameterSetLock;
-  ZLock mMainLock;
   // Each record's identifier split into words, filled on demand by the
   // legacy identifier search; emptied with the registry.
   ZStaticListC<ZStringList, 0> mParameterWordLists;

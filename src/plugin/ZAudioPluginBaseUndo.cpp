@@ -200,7 +200,7 @@ void ZAudioPluginBase::UndoLoad(ZUndoItem& item) {
   // The store chain reads the mark as a preset load.
   item.Document.SetFlags(uint8(item.Document.GetFlags() | 1));
   {
-    ZLockerT<1> main(GetMainLock(), true, 1);
+    ZLockerT<1> main(GetMainSynchronizer(), true, 1);
     ZLockerT<1> processing(GetProcessingLock(), true, 1);
     ZLockerT<1> state(GetStateLock(), true, 1);
     ZXmlStore store(item.Document, 0);

@@ -238,7 +238,9 @@ public:
   ZStringT<60> GetSettingsXMLName() const;
   // Writes the plug-in's state as compressed ZBX into out. A ZException
   // outside the store chain is shown ("Error saving plugin settings for
-  // {0}.\n\n{1}"); out keeps what was written before it.
+  // {0}.\n\n{1}"); out keeps what was written before it. Any thread but
+  // the audio thread; waits only for the main lock (another save, a load or
+  // a set-up), never for a block, and changes nothing a block reads.
   void SaveSettings(ZStream& out);
   // Applies a stored state in any document form. False, with "Error loading
   // plugin settings for {0}.\n\n{1}" shown and the plug-in's state kept as

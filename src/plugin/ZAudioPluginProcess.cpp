@@ -465,8 +465,10 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (state.IsHeld()) [[likely]] {
           // Back from an aligned dry pass: the sound fades in as from a
           // bypass.
-          if (mBusyPassedAligned && !mBypassInForce) [[unlikely]]
-            mFadePosition = 0.0f;
+          if (mBusyPassedAligned) [[unlikely]] {
+            mBusyPassedAligned = false;
+            if (!mBypassInForce) mFadePosition = 0.0f;
+          }
           if (RoadFits(roadSamples)) [[likely]] {
             checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
@@ -495,22 +497,8 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       }
     }
   }
-  if (!done) [[unlikely]] {
-    // Busy (set-up, loading): the block passes dry, aligned by the latency
-    // where the lines allow, or silent for a plug-in without inputs, on the
-    // layout of the last block that held the lock.
-    if (!outputs || !outputs[0]) return;
-    const ZBlockLayout& l = mBlockLayout;
-    if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy.load(std::memory_order_relaxed)) {
-      ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
-                     [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
-    } else {
-      PassDry(inputs, outputs, samples, l);
-      Full_Process_BusyAligned(inputs, outputs, samples);
-    }
-  } else if (mBusyPassedAligned) [[unlikely]] {
-    mBusyPassedAligned = false;
-  }
+  if (!done) [[unlikely]]
+    if (!Full_Process_Busy(inputs, outputs, samples)) return;
 
   // A delayed latency report falls due once its countdown runs out; the
   // facade's timer runs it (it waits for locks and rebuilds delays).
@@ -1353,22 +1341,32 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
         if (float* out = outputs[b * S + c]) vDSP_vclr(out, 1, vDSP_Length(n));
 }
 
-void ZAudioPlugin::Full_Process_BusyAligned(float** inputs, float** outputs, int samples) {
-  if (!inputs) return;
+bool ZAudioPlugin::Full_Process_Busy(float** inputs, float** outputs, int samples) {
+  // Busy (set-up, loading): the block passes dry, aligned by the latency
+  // where the lines allow, or silent for a plug-in without inputs, on the
+  // layout of the last block that held the lock.
+  if (!outputs || !outputs[0]) return false;
   const ZBlockLayout& l = mBlockLayout;
+  if (l.InputBuses <= 0 || ZWindows::SilenceWhenBusy.load(std::memory_order_relaxed)) {
+    ForEachChannel(outputs, l.OutputBuses, l.Stride, l.Channels,
+                   [&](float* channel) { vDSP_vclr(channel, 1, vDSP_Length(samples)); });
+    return true;
+  }
+  PassDry(inputs, outputs, samples, l);
+  if (!inputs) return true;
   const int common = std::min(l.InputBuses, l.OutputBuses), P = l.Channels;
   // The lines are rebuilt under this lock only (a latency change): the
   // block is silent then, as no aligned dry signal is at hand.
-  ZTryLocker lines(mDryLinesLock, 0);
+  ZTryLocker lines(GetSideLock(this, 1), 0);
   if (!lines.IsHeld()) {
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c)
         if (float* out = outputs[b * l.Stride + c]) vDSP_vclr(out, 1, vDSP_Length(samples));
     mBusyPassedAligned = true;
-    return;
+    return true;
   }
   // Without lines there is no latency: the input as it comes is aligned.
-  if (mDryDelays.IsEmpty() || mDryDelays.GetCount() < common * P) return;
+  if (mDryDelays.IsEmpty() || mDryDelays.GetCount() < common * P) return true;
   for (int b = 0; b < common; ++b)
     for (int c = 0; c < P; ++c) {
       const float* in = inputs[b * l.Stride + c];
@@ -1376,6 +1374,7 @@ void ZAudioPlugin::Full_Process_BusyAligned(float** inputs, float** outputs, int
       if (in && out) mDryDelays[b * P + c]->ProcessSamples(in, out, samples);
     }
   mBusyPassedAligned = true;
+  return true;
 }
 
 bool ZAudioPlugin::IsFinished(float** inputs, float** outputs, int samples) {

@@ -357,13 +357,13 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
 
   SetDelays(mAuditionDelays, Settings.AuditionDifference && own != 0 ? maxBuses * mProcessingChannels : 0, own);
   const int dryLines = full >= 1 ? mProcessingChannels * minBuses : 0;
-  bool keep = HasFlag(FlagStoreInProgress) && mDryDelays.GetCount() == dryLines;
+  bool keep = mDryDelays.GetCount() == dryLines;
   for (const ZDelay<float>* line : mDryDelays) keep = keep && line->GetCount() == full;
-  // A load that keeps the latency keeps the lines as they run: the blocks
-  // it makes busy pass them on without a gap.
+  // A set-up that keeps the latency keeps the lines as they run (they hold
+  // the input alone): the blocks it makes busy pass them on without a gap.
   if (!keep) {
     // A busy block reads the lines without the road's locks.
-    ZLockerT<1> lines(mDryLinesLock, true, 1);
+    ZLockerT<1> lines(GetSideLock(this, 1), true, 1);
     SetDelays(mDryDelays, dryLines, full);
   }
 

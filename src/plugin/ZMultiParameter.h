@@ -230,8 +230,8 @@ public:
   ZParameterDoubleT<ZValueNumber<double, double, 0, 0>, double> SwitchTime{0.0, 60.0};
   ZParameterIntT<ZValueMinOffT<ZValueNumber<int, int, 1, 0> > > StepCount;
   // Where a switch-time transition heads (a ratio), set by host edits when
-  // the switch time is 0.
-  double TransitionTarget = 0.5;
+  // the switch time is 0 (on the audio thread) and by the A/B switch.
+  ZRelaxed<double> TransitionTarget{0.5};
   // Numbers of the macro controls whose bindings read this one.
   ZStaticList<int32, 0> Dependents;
 

@@ -330,14 +330,16 @@ public:
     StoreParameterList(store);
     return true;
   }
-  // Replaces the bindings by those of item under the owner's state lock
-  // (waiting), with the owner's replacement log emptied first, then shows
+  // Replaces the bindings by those of item under the main and the owner's
+  // state lock (waiting), with the owner's replacement log emptied first, then shows
   // the identifiers the load translated. A ZException is swallowed, any
   // other exception reported; the lock is released on every path. True.
   bool LoadPreset(ZXmlItem& item, ZControl* control) override {
     (void)control;
     if (!Owner) return false;
     ZGuard("LoadPreset", [&] {
+      // A save meanwhile reads the bindings: it holds the main lock.
+      ZLockerT<1> main(Owner->GetMainLock(), true, 1);
       ZLockerT<1> state(Owner->GetStateLock(), true, 1);
       Owner->GetShared().ParameterReplacementLog = ZStringT<60>();
       ZXmlStore store(item, ZXmlStore::NewParameterIDs);

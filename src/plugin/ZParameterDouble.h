@@ -246,6 +246,11 @@ protected:
   double GetMin() const { return double(Value.Min); }
   double GetMax() const { return double(Value.Max); }
 
+  // Read and moved by the audio thread (voiced blocks, gain ramps, the
+  // modules' own ramps); the main thread resets it under the road's locks,
+  // except the A/B switch on a macro control's value, whose previous value
+  // no audio code reads. A plain field: atomic, the 64-sample road took
+  // 1.08 of its time in the alternated benchmark.
   T Previous = T(0);
   T ProcessingSlot = T(0);
   T* Processing = &ProcessingSlot;

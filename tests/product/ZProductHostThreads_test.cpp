@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -122,13 +123,22 @@ size_t FirstDifference(const std::vector<float>& a, const std::vector<float>& b)
 
 // A saving thread at full speed, and at a host's 30 ms pace, beside the
 // rolling one (which automates the first macro controls as a host does):
-// the render is the one without it, sample for sample.
+// the render is the one without it, sample for sample; and a save at rest
+// raises no change-pending mark.
 TEST(ZProductHostThreads, SavesDuringPlaybackLeaveTheRenderBitIdentical) {
   constexpr int Frames = 96 * Block;
   std::vector<float> reference;
   {
     Instance rest;
     reference = Roll(*rest.Host, Frames, [](int) {});
+  }
+  {
+    // A save marks no change for the road to act on.
+    Instance rest;
+    ZAudioPlugin& plugin = *rest.Host->GetPlugin();
+    plugin.ClearChangePending();
+    EXPECT_FALSE(Save(*rest.Host).empty());
+    EXPECT_FALSE(plugin.IsChangePending());
   }
   for (const int paceMs : {0, 30}) {
     SCOPED_TRACE(paceMs == 0 ? "full speed" : "30 ms pace");
@@ -167,7 +177,8 @@ TEST(ZProductHostThreads, SavesDuringPlaybackLeaveTheRenderBitIdentical) {
 
 // State loads of the demo state while blocks roll: no block lets the raw
 // input through; a block that could not be processed holds the input
-// delayed by the reported latency (checked on the blocks that do).
+// delayed by the reported latency (checked on the blocks that do), and the
+// sound fades back in from there as from a bypass.
 TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
   constexpr int Frames = 160 * Block;
   Instance busy;
@@ -186,7 +197,8 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
   const std::vector<float> rendered = Roll(*busy.Host, Frames, [](int) {});
   rolling = false;
   loader.join();
-  int raw = 0, aligned = 0;
+  int raw = 0, aligned = 0, fadeIns = 0, hardReturns = 0;
+  bool previousAligned = false;
   for (int b = 0; b < Frames / Block; ++b) {
     bool isRaw = true, isAligned = b * Block >= latency;
     for (int i = 0; i < Block; ++i)
@@ -198,10 +210,22 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
       }
     raw += isRaw;
     aligned += isAligned;
+    // The first processed block after an aligned pass starts from the
+    // aligned dry sound, as a bypass fades out.
+    if (previousAligned && !isAligned) {
+      const int at = b * Block;
+      const bool fromDry = rendered[size_t(2 * at)] == InputSample(at - latency, 0) &&
+                           rendered[size_t(2 * at + 1)] == InputSample(at - latency, 1);
+      fadeIns += fromDry;
+      hardReturns += !fromDry;
+    }
+    previousAligned = isAligned;
   }
+  EXPECT_EQ(hardReturns, 0) << fadeIns << " returns faded in";
   EXPECT_EQ(raw, 0) << "of " << Frames / Block << " blocks, " << loads.load() << " loads";
   EXPECT_GT(aligned, 0);
-  std::printf("%d loads; %d of %d blocks passed dry aligned\n", loads.load(), aligned, Frames / Block);
+  std::printf("%d loads; %d of %d blocks passed dry aligned, %d returns faded in\n", loads.load(), aligned,
+              Frames / Block, fadeIns);
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets
