@@ -1,13 +1,15 @@
 // Resident memory of the product with the demo state (tools/demo/
 // demo_state.xml), stereo: one and 16 instances at 44.1 kHz 1x and at
 // 96 kHz 2x, each after two seconds of blocks of 512 samples, and one and
-// 16 set up at 96 kHz 2x, run, then set up again at 44.1 kHz 1x and run.
+// 16 set up at 96 kHz 2x, run, then set up again at 44.1 kHz 1x and run;
+// then the minor page faults of two seconds more.
 // Every case runs in a process of its own, forked from one that installed
 // the product only, so one case's peak never counts in another's; the
 // figures are the child's peak (VmHWM) and current (VmRSS) resident sets,
 // and per instance their rise over the installed product, in MB.
 //
 //   build/release/bench/measure_memory
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,13 @@ struct Case {
   bool back;
 };
 
+// Minor page faults of this process so far.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 // One case in this process: 0 when it ran.
 int Measure(const std::string& state, const Case& c, int count, double installed) {
   std::vector<std::unique_ptr<ZDemoReference::Host>> hosts;
@@ -88,9 +97,14 @@ int Measure(const std::string& state, const Case& c, int count, double installed
     }
     Run(hosts, 44100.0);
   }
+  // Two seconds more: the page faults of blocks whose memory is all in
+  // place (the ring's frames the set-up made resident among it).
+  const long faults = MinorFaults();
+  Run(hosts, c.back ? 44100.0 : c.rate);
+  const long steady = MinorFaults() - faults;
   const double peak = StatusMB("VmHWM"), now = StatusMB("VmRSS");
-  std::printf("%-28s %2d  peak %8.1f  now %8.1f  per instance: peak %7.1f  now %7.1f\n", c.name, count, peak, now,
-              (peak - installed) / count, (now - installed) / count);
+  std::printf("%-28s %2d  peak %8.1f  now %8.1f  per instance: peak %7.1f  now %7.1f  faults in 2 s more: %ld\n",
+              c.name, count, peak, now, (peak - installed) / count, (now - installed) / count, steady);
   std::fflush(stdout);
   return 0;
 }
