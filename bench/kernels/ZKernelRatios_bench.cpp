@@ -158,11 +158,14 @@ void AVX2Arguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Ratio_AVX2)->Apply(AVX2Arguments);
 
+// Arguments: kernel index, element count, byte offset of the buffers. The
+// copy moves the same arrays' bytes (Copies pairs of n floats), so from the
+// second-level cache on it is the roofline the call streams at.
 void BM_Ratio_Memcpy(benchmark::State& state) {
   if (!ReadyForAVX2(state)) return;
   const Kernel& kernel = Kernels[state.range(0)];
-  const int n = 1024;
-  Buffers buffers(n, 64);
+  const int n = int(state.range(1));
+  Buffers buffers(n, int(state.range(2)));
   const auto [avx2, copy] = ZAlternatedMedians(
       state, [&] { kernel.AVX2(buffers, n); },
       [&] {
@@ -172,9 +175,16 @@ void BM_Ratio_Memcpy(benchmark::State& state) {
   state.counters["avx2_ns"] = avx2;
   state.counters["memcpy_ns"] = copy;
   state.counters["avx2/memcpy"] = copy > 0 ? avx2 / copy : 0;
-  state.SetLabel(std::string(kernel.Name) + ", " + ZAlternatedLoad());
+  state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
 }
-BENCHMARK(BM_Ratio_Memcpy)->DenseRange(0, int(std::size(Kernels)) - 1)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+
+void MemcpyArguments(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < int(std::size(Kernels)); ++k)
+    for (int n : {1024, 4096, 65536, 262144})
+      for (int offset : {16, 64}) b->Args({k, n, offset});
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.2);
+}
+BENCHMARK(BM_Ratio_Memcpy)->Apply(MemcpyArguments);
 
 // The arrays of a streaming kernel's call: Sources sources of Scale * n
 // floats (Src[0] ...) and Destinations destinations of n (Dst[0] ...).

@@ -236,33 +236,26 @@ void ZSpectralFrameList::Setup(int channels, int size) {
   channels = std::max(channels, 0);
   size = std::max(size, 0);
   const int count = std::max(Limit, 1);
-  const bool relaid = channels != mChannels || size != mSize;
-  mChannels = channels;
-  mSize = size;
-  // A lower rate needs fewer: the frames beyond go, so that an instance
-  // set up again holds what a new one holds.
-  if (mFrames.GetCount() > count) mFrames.DeleteAllFrom(count, 0);
-  const int written = relaid ? mFrames.GetCount() : std::min(mWritten.load(std::memory_order_relaxed), mFrames.GetCount());
-  for (int i = 0; i < mFrames.GetCount(); ++i) {
-    Frame& frame = *mFrames[i];
-    frame.SetCount(mChannels, mSize);
-    if (i < written)
-      for (int c = 0; c < mChannels; ++c) std::fill_n(frame.GetChannel(c), mSize, 0.0f);
+  const size_t frameBytes = sizeof(float) * size_t(channels) * size_t(size);
+  if (channels != mChannels || size != mSize || count != mCount || !mData) {
+    // A new range: the old one's memory goes back whole.
+    mData = nullptr;
+    mCount = mChannels = mSize = 0;
+    mPages.Reset(frameBytes * size_t(count));
+    mData = static_cast<float*>(mPages.GetData());
+    mCount = count;
+    mChannels = channels;
+    mSize = size;
+  } else {
+    // Only the frames written since the last set-up hold anything.
+    mPages.Zero(0, frameBytes * size_t(std::min(mWritten.load(std::memory_order_relaxed), mCount)));
   }
   mWritten.store(0, std::memory_order_relaxed);
-  mFrames.AllocateUp(count);
-  while (mFrames.GetCount() < count) {
-    std::unique_ptr<Frame> frame(MakeFrame());
-    mFrames.Add(frame.get());
-    frame.release();
-  }
 }
 
-ZSpectralFrameList::Frame* ZSpectralFrameList::MakeFrame() const {
-  std::unique_ptr<Frame> frame(new Frame());
-  frame->SetCount(mChannels, mSize);
-  for (int c = 0; c < mChannels; ++c) std::fill_n(frame->GetChannel(c), mSize, 0.0f);
-  return frame.release();
+void ZSpectralFrameList::Populate(int frames) noexcept {
+  frames = std::clamp(frames, 0, mCount);
+  mPages.Populate(0, sizeof(float) * size_t(mChannels) * size_t(mSize) * size_t(frames));
 }
 
 int ZSpectralAnalyseFrame(ZFrequencyTransformer& transformer, ZFrequencyTransformer::Voice& voice,

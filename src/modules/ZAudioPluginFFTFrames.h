@@ -27,6 +27,7 @@
 #include "core/ZEvent.h"
 #include "core/ZException.h"
 #include "core/ZList.h"
+#include "core/ZZeroedPages.h"
 #include "data/ZXmlStore.h"
 #include "dsp/ZAnalyzer.h"
 #include "dsp/ZArrayOfBusses.h"
@@ -289,36 +290,41 @@ void ZSpectralResynthesizeCleared(float* out, int n, int top, const double* magn
 // the host's timers ran (an offline render runs none).
 class ZSpectralFrameList {
 public:
-  using Frame = ZArrayOfBussesT<float, 8>;
-
   ZSpectralFrameList() = default;
   ZSpectralFrameList(const ZSpectralFrameList&) = delete;
   ZSpectralFrameList& operator=(const ZSpectralFrameList&) = delete;
 
-  // Set-up (main thread, the owner's locks held; allocates): exactly Limit
-  // frames, each channels x size and zeroed. Frames of an unchanged layout
-  // that nobody wrote since the last set-up are zero already and are left
-  // alone: with a long ring, zeroing them all made every set-up cost
-  // milliseconds.
+  // Set-up (main thread, the owner's locks held; allocates address space,
+  // throws std::bad_alloc): exactly Limit frames, each channels x size and
+  // zeroed. The frames live in one range of zeroed pages (ZZeroedPages): a
+  // frame takes memory only once written, so a ring made for the longest
+  // delay holds what the delays in use wrote; set-up gives the written
+  // frames back, and a new layout gives back the whole range.
   void Setup(int channels, int size);
   // Frames held. Audio thread or main thread.
-  int GetCount() const { return mFrames.GetCount(); }
-  const float* Get(int frame, int channel) const { return mFrames[frame]->GetChannel(channel); }
+  int GetCount() const { return mCount; }
+  const float* Get(int frame, int channel) const {
+    return mData + (size_t(frame) * size_t(mChannels) + size_t(channel)) * size_t(mSize);
+  }
   // A frame's channel to write into: the frame counts as written until
-  // the next set-up. Audio thread; never waits or allocates.
+  // the next set-up. Audio thread; never waits or allocates (the first
+  // write to a frame not populated takes the kernel's zero fill of its
+  // pages).
   float* GetForWriting(int frame, int channel) noexcept {
     if (frame >= mWritten.load(std::memory_order_relaxed)) mWritten.store(frame + 1, std::memory_order_relaxed);
-    return mFrames[frame]->GetChannel(channel);
+    return mData + (size_t(frame) * size_t(mChannels) + size_t(channel)) * size_t(mSize);
   }
+  // Frames 0 .. frames - 1 made resident, so that writing them never
+  // faults; their contents stay. Any thread but the audio thread.
+  void Populate(int frames) noexcept;
 
   // The frames set-up makes (at least 1).
   int Limit = 1;
 
 private:
-  // A zeroed frame of the current layout.
-  Frame* MakeFrame() const;
-
-  ZList<Frame, 0> mFrames;
+  ZZeroedPages mPages;
+  float* mData = nullptr;
+  int32 mCount = 0;
   int32 mChannels = 0;
   int32 mSize = 0;
   // Frames from this index on were not written since the last set-up.

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 
 #include "core/ZException.h"
+#include "core/ZGlobalTempo.h"
 #include "data/ZXmlStore.h"
 #include "dsp/kernels/ZArrayBins.h"
 #include "dsp/kernels/ZArrayCombine.h"
@@ -367,6 +368,12 @@ void ZS_DelayPlugin::SetupBasicPlugin() {
   const int hop = std::max(SpectralHop, 1);
   mRing.Limit = LayDelay(int(MaximumDelay * rate), hop, INT_MAX).Length;
   mRing.Setup(channels, n);
+  // The frames the current delay writes take their memory now, not on the
+  // audio thread's first write: with the tempo last processed (ZGlobalTempo)
+  // before the host gave one.
+  ZMIDIState tempo = GetMIDIState();
+  if (!(tempo.Tempo > 0)) tempo.Tempo = ZGlobalTempo.load(std::memory_order_relaxed);
+  mRing.Populate(LayDelay(GetDelaySamples(tempo), hop, mRing.GetCount()).Length);
   mWrite = 0;
   mRandom.State = 0;
 

@@ -11,6 +11,8 @@
 // delay, so that echoes keep time. Set-up makes the whole ring, 10 s of
 // delay (ZSpectralFrameList): a longer delay, from "Delay", the sync or
 // the host's tempo, is met at the next frame whatever the host's timing.
+// Only frames written take memory: set-up makes those of the current delay
+// resident, a longer delay's frames fault in as it first writes them.
 //
 // Threads: construction, InitializePluginFeatures, SetupBasicPlugin and
 // Store on the main thread (they allocate; Store throws what documents

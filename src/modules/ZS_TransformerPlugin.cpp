@@ -201,6 +201,9 @@ void ZS_TransformerPlugin::SetupBasicPlugin() {
   const int hop = std::max(SpectralHop, 1);
   mHistory.Limit = std::max(int(MaximumLength * rate) / hop, 1);
   mHistory.Setup(channels, n);
+  // The frames the current length writes take their memory now, not on
+  // the audio thread's first write.
+  mHistory.Populate(int(Length.GetProcessingValue() * rate) / hop);
   mWrite = 0;
   mRandom.State = 0;
   ZSpectralSetupAnalyzer(*this, Analyzer);

@@ -494,6 +494,63 @@ TEST_F(SpectralDelayTest, TheWholeRingIsMadeAtSetUpSoALongerDelayIsMetAtTheNextB
   EXPECT_EQ(plugin.GetRingSize(), 480000 / 512 + 1);
 }
 
+// Noise at 48 kHz in blocks of 512 through a delay of 0.25 s, then of
+// 1.5 s (echoes from frames the set-up did not make resident), then synced
+// at 2 beats per minute (past the ring), with some feedback.
+std::vector<std::vector<float>> RenderGrowingDelay(ZRecordingHost& host, SpectralDelay& plugin) {
+  constexpr int Block = 512, Rate = 48000;
+  std::vector<std::vector<float>> out(2);
+  ZHostBuffers in(1, 2, Block), buffers(1, 2, Block);
+  unsigned noise = 7;
+  plugin.Feedback.SetEditedAndProcessing(0.5);
+  for (int b = 0; b < 5 * Rate / Block; ++b) {
+    if (b == Rate / 2 / Block) plugin.Delay.SetEditedAndProcessing(1.5);
+    if (b == 4 * Rate / Block) {
+      plugin.Sync.Enabled.SetOn(true);
+      host.Transport.Tempo = 2;
+    }
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < Block; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        in.Channel(0, c)[i] = b < 3 * Rate / Block ? float(double(noise >> 8) / 16777216.0 - 0.5) : 0.0f;
+      }
+    host.ProcessBlock(in.Get(), buffers.Get(), Block);
+    for (int c = 0; c < 2; ++c) out[size_t(c)].insert(out[size_t(c)].end(), buffers.Channel(0, c), buffers.Channel(0, c) + Block);
+  }
+  return out;
+}
+
+// FNV-1a over the bits of every sample.
+uint64_t OutputHash(const std::vector<std::vector<float>>& out) {
+  uint64_t hash = 14695981039346656037ull;
+  for (const auto& channel : out)
+    for (float v : channel) {
+      uint32_t bits = 0;
+      std::memcpy(&bits, &v, sizeof(bits));
+      for (int k = 0; k < 4; ++k) hash = (hash ^ ((bits >> (8 * k)) & 0xFF)) * 1099511628211ull;
+    }
+  return hash;
+}
+
+// The ring's frames take memory as written: the sound is the one the
+// whole ring made at set-up gave (the hash of that render), and a set-up
+// after the long delay wrote frames clears them as a new ring.
+TEST_F(SpectralDelayTest, ARingBackedAsWrittenSoundsAsTheWholeRingAndSetUpClearsIt) {
+  SpectralDelay& plugin = Open(48000);
+  const auto first = RenderGrowingDelay(Host, plugin);
+  EXPECT_EQ(OutputHash(first), 0xc4076462b245ec2eull);
+  // The echoes of the long delay sound after the input has stopped.
+  double late = 0;
+  for (size_t i = 3 * 48000 + 4096; i < first[0].size(); ++i) late += double(first[0][i]) * first[0][i];
+  EXPECT_GT(late, 1.0);
+  plugin.Sync.Enabled.SetOn(false);
+  plugin.Delay.SetEditedAndProcessing(0.25);
+  Host.Transport.Tempo = 120;
+  plugin.Setup();
+  const auto again = RenderGrowingDelay(Host, plugin);
+  EXPECT_EQ(OutputHash(again), OutputHash(first));
+}
+
 // A render whose delay grows a tenth of the way in, once with the
 // user-interface tick run after every block and once with none (as an
 // offline export runs): the same sound, bit for bit. The delay grows by
