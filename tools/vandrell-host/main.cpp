@@ -640,17 +640,16 @@ int Editor(vhost::Format& format, Options options) {
       if (!LoadStateFile(*instance, options.States[i])) return 1;
     }
     // A host's engine runs while its user works the editor: a few blocks
-    // of silence after each gesture, on an audio thread of their own.
+    // of silence after each gesture, on the main thread between its events
+    // (a thread made per gesture left LeakSanitizer's exit check reading
+    // stale module thread-local records once the module was unloaded).
     vhost::Instance& running = *instance;
     const int block = options.Settings.Block;
     vhost::SetAfterGesture([&running, block] {
-      std::thread audio([&running, block] {
-        std::vector<float> in(size_t(block) * 2, 0.0f), out(size_t(block) * 2, 0.0f);
-        float* ins[2] = {in.data(), in.data() + block};
-        float* outs[2] = {out.data(), out.data() + block};
-        for (int k = 0; k < 4; ++k) running.Process(ins, outs, block, {}, {});
-      });
-      audio.join();
+      std::vector<float> in(size_t(block) * 2, 0.0f), out(size_t(block) * 2, 0.0f);
+      float* ins[2] = {in.data(), in.data() + block};
+      float* outs[2] = {out.data(), out.data() + block};
+      for (int k = 0; k < 4; ++k) running.Process(ins, outs, block, {}, {});
     });
     vhost::Picture picture;
     std::string error;
