@@ -13,11 +13,13 @@ def demo_tools(build):
     return paths
 
 
-def run_step(step, timeout=900):
+def run_step(step, timeout=900, env=None):
     """A tool's standard output; stops the check with its status and output
-    when it fails."""
+    when it fails. env: variables to set for the step."""
+    import os
     import subprocess
-    result = subprocess.run(step, capture_output=True, text=True, timeout=timeout)
+    full = dict(os.environ, **env) if env else None
+    result = subprocess.run(step, capture_output=True, text=True, timeout=timeout, env=full)
     if result.returncode != 0:
         raise SystemExit("%s: status %d\n%s%s" % (" ".join(step), result.returncode, result.stdout, result.stderr))
     return result.stdout

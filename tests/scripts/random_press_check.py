@@ -55,7 +55,13 @@ def main():
         pictures = []
         for name, gestures in (("still", []), ("clicked", ["--click", DICE])):
             picture = os.path.join(folder, name + ".png")
-            run([host, "--format", "vst3", "--module", module, "editor", picture] + gestures)
+            # Blocks processed beside an editor, then the module unloaded: clang
+            # 14's LeakSanitizer now and then reads the main thread's stale
+            # thread-local records of the module at exit and dies ("Tracer
+            # caught signal 11"), whatever the code leaks; the leak check of
+            # this one step is left to the editor and render checks.
+            env = {"ASAN_OPTIONS": (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")}
+            run([host, "--format", "vst3", "--module", module, "editor", picture] + gestures, env=env)
             width, _, channels, lines = png_lines(picture)
             left, top, right, bottom = PAD
             pictures.append([bytes(line[left * channels:right * channels]) for line in lines[top:bottom]])
