@@ -163,6 +163,10 @@ public:
     int8 Count = 0;
     // The parameter's FineAutomation setting at creation.
     uint8 Fine = 0;
+    // Steps: each point's value holds from its position to the next point
+    // (switches, and hosts whose points are immediate); else the value runs
+    // in a line from point to point.
+    uint8 Step = 0;
     // Samples processed in the current block and not yet taken off the
     // positions (that happens once per block, not per sub-block); 0
     // between blocks.
@@ -474,18 +478,22 @@ public:
   // otherwise as a ramp point. Waits for the state lock (the audio thread
   // holds it already when it gets here); allocates nothing; catches all.
   void ScheduleAutomationEvent(int offset, int index, double value);
+  // How a host's point reaches its value: along a line from the value at
+  // the start of the block (VST 3's segments), or at its sample at once (an
+  // Audio Unit's immediate events). Stepped parameters always step.
+  enum HostPointShape : uint8 { HostPointRamp = 0, HostPointStep = 1 };
   // A MIDI mapping's value: ramped in over the automation offset while
   // blocks are being processed (one within the last 1024 ms), else at once
   // under the state lock (waits for it).
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
-  // processing value at the host sample offset of the coming block (at once
-  // for stepped parameters and in the first block after a set-up). Only
+  // processing value at the host sample offset of the coming block, reached
+  // by the shape (at once in the first block after a set-up). Only
   // tries the parameter, processing and state locks; a value that finds one
   // busy is kept (the newest per record) and applied at the start of the
   // next block (ApplyKeptHostAutomation). A NaN value is ignored. Any thread,
   // several at once; allocates nothing; catches all.
-  void ProcessHostAutomationRequest(int offset, int index, double value);
+  void ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape = HostPointRamp);
   // Applies the kept host values at offset 0, each as a request of its own
   // (one that finds a lock busy again stays kept unless a newer one came).
   // Audio thread, at the start of a block before its locks are taken; no
@@ -782,7 +790,7 @@ protected:
   std::vector<std::unique_ptr<KeptHostValues>> mKeptHostValueSets;  // main thread
   std::atomic<bool> mAnyKeptHostValue{false};
   // The request under the locks it tries: false when one was busy.
-  bool TryHostAutomationRequest(int offset, int index, double value);
+  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
 
@@ -792,7 +800,7 @@ private:
   void FillIdentifierMap();
   const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
   // Automation ramps: ScheduleAutomationEvent with the state lock held.
-  void ScheduleAutomationEventLocked(int offset, int index, double value);
+  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp);
 };
 
 // Suppresses the rebuilding of the registry by parameter-set changes for

@@ -42,8 +42,15 @@ int32 ToPosition(int offset, int factor, int eventOffset) {
 
 // The ramp's value at position 0 from its first two points: point 0's value
 // until point 0 is reached, then along the segment to point 1, limited to
-// 0..1. Two points at one position end on the earlier point's value.
+// 0..1. Two points at one position end on the earlier point's value. A
+// step's value is the last reached point's.
 double ValueAtZero(const State& s) {
+  if (s.Step) {
+    // A step holds the value of the last point reached.
+    int i = 0;
+    while (i + 1 < s.Count && s.PositionOf(i + 1) <= 0) ++i;
+    return s.Points[i].Value;
+  }
   const int64 p0 = s.PositionOf(0);
   const int64 p1 = s.PositionOf(1);
   if (p0 > 0 || p1 <= p0) return s.Points[0].Value;
@@ -93,7 +100,7 @@ void ZAudioPluginBase::ScheduleAutomationEvent(int offset, int index, double val
   });
 }
 
-void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value) {
+void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape) {
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
@@ -125,6 +132,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       State& s = *found;
       // Scheduled from inside a block (a MIDI mapping): true positions first.
       Normalise(s);
+      s.Step = shape == HostPointStep ? 1 : 0;
       if (position == EndOfBlock) {
         // The whole coming block ramps to it: later points go.
         s.Points[1] = {EndOfBlock, value};
@@ -152,7 +160,9 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
     }
     mFreeInterpolations.Delete(*s, 1);
     s->Index = index;
-    s->Fine = parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
+    // A step needs no finer sub-blocks: only its points cut the block.
+    s->Step = shape == HostPointStep ? 1 : 0;
+    s->Fine = !s->Step && parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
     s->Elapsed = 0;
     s->Count = 2;
     s->Points[0] = {0, current};
@@ -300,14 +310,14 @@ void ZAudioPluginBase::InterpolationFinish() {
 
 // --- Host automation --------------------------------------------------------------------
 
-void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
+void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   if (std::isnan(value)) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
   std::atomic<uint64>* slot = kept && index >= 0 && index < kept->Count ? &kept->Values[index] : nullptr;
   // Cleared before the tries: a value kept while this request holds the
   // locks came after it and stays.
   if (slot) slot->store(NoKeptValue, std::memory_order_release);
-  if (TryHostAutomationRequest(offset, index, value) || !slot) return;
+  if (TryHostAutomationRequest(offset, index, value, shape) || !slot) return;
   slot->store(std::bit_cast<uint64>(value), std::memory_order_release);
   mAnyKeptHostValue.store(true, std::memory_order_release);
 }
@@ -323,7 +333,7 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
     std::atomic<uint64>& slot = kept->Values[i];
     if (slot.load(std::memory_order_relaxed) == NoKeptValue) continue;
     const uint64 bits = slot.exchange(NoKeptValue, std::memory_order_acq_rel);
-    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits))) continue;
+    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits), HostPointStep)) continue;
     // Still busy: kept again unless a newer value came meanwhile, and the
     // rest wait as they are.
     uint64 none = NoKeptValue;
@@ -333,7 +343,7 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
   }
 }
 
-bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value) {
+bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
   ZTryLocker parameters(mParameterLock, 0);
@@ -358,18 +368,25 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (owner) {
       // Kept here when the hosted plug-in is busy: its own blocks may not
       // run through its entry.
-      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value);
+      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape);
       return;
     }
     if (!parameter.SetParameterEdited(value)) return;
     // A randomizing macro control draws by where on the timeline it was pressed.
     if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) multi->NoteHostOffset(offset);
-    if (parameter.GetSetting(ZParameter::Stepped) || (mProcessingFlags & ProcessingFirstBlock)) {
+    if (mProcessingFlags & ProcessingFirstBlock) {
       parameter.SetParameterProcessing(parameter.GetParameterEdited());
       parameter.QueueChangeGUI();
       return;
     }
-    ScheduleAutomationEventLocked(offset, index, value);
+    // A switch changes on its sample, never part way (a ramp would pass
+    // values between its steps).
+    if (parameter.GetSetting(ZParameter::Stepped)) {
+      ScheduleAutomationEventLocked(offset, index, parameter.GetParameterEdited(), HostPointStep);
+      parameter.QueueChangeGUI();
+      return;
+    }
+    ScheduleAutomationEventLocked(offset, index, value, shape);
   });
   return taken;
 }

@@ -888,8 +888,8 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
   if (first >= n) {
     dispatchDue();
     shiftEvents(n);
-    InterpolationProcess(n, n);
     ProcessAudio(inputs, outputs, n);
+    InterpolationProcess(n, n);
   } else {
     float* in[MaxSlots];
     float* out[MaxSlots];
@@ -910,8 +910,10 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
       if (any) length = int(std::min<int64>(length, GetNextAutomationPosition()));
       length = std::max(length, 1);
       shiftEvents(length);
-      limit = InterpolationProcess(length, lengthLimit);
+      // The sub-block plays the values at its start; a point at its end
+      // takes effect with the next one, on its own sample.
       ProcessAudio(inputs ? in : nullptr, outputs ? out : nullptr, length);
+      limit = InterpolationProcess(length, lengthLimit);
       remaining -= length;
       if (remaining <= 0) break;
       // The host's position may lie anywhere; it stops at the largest one.

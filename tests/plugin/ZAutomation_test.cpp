@@ -303,8 +303,9 @@ TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
   Plugin.ScheduleAutomationEvent(250, IB, 0.0);
   Plugin.Block(512);
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
-  // Each sub-block ramps to the value at its end.
-  const std::vector<double> expected{0.6, 0.6 - 0.4 * 150 / 200, 0.2, 0.2};
+  // Each sub-block plays the value at its start: a point takes effect on
+  // its own sample.
+  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -441,8 +442,8 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   Host.QueueMIDI(50, 0x90, 60, 100);
   Host.ProcessBlock(in.Get(), out.Get(), 256);
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
-  EXPECT_NEAR(Plugin.SubBlocks[0].A, 0.4, 1e-12);
-  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
+  EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
@@ -511,10 +512,40 @@ TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 1);
 }
 
-TEST_F(AutomationTest, SteppedParametersAndTheFirstBlockTakeHostValuesAtOnce) {
-  Plugin.A.SetSetting(ZParameter::Stepped, true);
-  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
-  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+// A switch's point and a step point change the value on their sample, never
+// part way and never at the block's start; the first block after a set-up
+// takes a host value at once.
+TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
+  struct Case {
+    const char* Name;
+    bool Stepped;
+    ZAudioPluginBase::HostPointShape Shape;
+  };
+  for (const Case& c : {Case{"switch", true, ZAudioPluginBase::HostPointRamp},
+                        Case{"step point", false, ZAudioPluginBase::HostPointStep}}) {
+    SCOPED_TRACE(c.Name);
+    Plugin.A.SetSetting(ZParameter::Stepped, c.Stepped);
+    Plugin.A.Reset(0.0);
+    Plugin.SubBlocks.clear();
+    Plugin.ProcessHostAutomationRequest(100, IA, 1.0, c.Shape);
+    Plugin.ProcessHostAutomationRequest(300, IA, 0.0, c.Shape);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.0);
+    EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.0);
+    Plugin.Block(512);
+    ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 200, 212}));
+    EXPECT_EQ(Plugin.SubBlocks[0].A, 0.0);
+    EXPECT_EQ(Plugin.SubBlocks[1].A, 1.0);
+    EXPECT_EQ(Plugin.SubBlocks[2].A, 0.0);
+    EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  }
+  // A step beyond the block holds the old value through it.
+  Plugin.SubBlocks.clear();
+  Plugin.ProcessHostAutomationRequest(600, IA, 1.0, ZAudioPluginBase::HostPointStep);
+  Plugin.Block(512);
+  Plugin.Block(512);
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{512, 88, 424}));
+  EXPECT_EQ(Plugin.SubBlocks[1].A, 0.0);
+  EXPECT_EQ(Plugin.SubBlocks[2].A, 1.0);
   Plugin.SetFirstBlock(true);
   Plugin.ProcessHostAutomationRequest(100, IB, 0.9);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9);

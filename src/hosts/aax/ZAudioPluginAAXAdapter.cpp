@@ -208,7 +208,8 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedValue(AAX_CParamID id, 
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(value));
     const int index = ParameterIndex(id);
     // A host number that is not finite counts as not given.
-    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequest(NoOffset, index, ZAAXClamp(value));
+    // No sample offset here: the value holds from the next block's start.
+    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequest(0, index, ZAAXClamp(value));
     result = AAX_SUCCESS;
   });
   return result;
@@ -223,7 +224,7 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
     double current = 0.0;
     ZAAXWithParameter(plugin, index, [&](ZParameter& p) { current = p.GetParameterEdited(); });
     const double w = ZAAXClamp(current + (std::isfinite(change) ? change : 0.0));
-    if (index >= 0) plugin.ProcessHostAutomationRequest(NoOffset, index, w);
+    if (index >= 0) plugin.ProcessHostAutomationRequest(0, index, w);
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(w));
     result = AAX_SUCCESS;
   });
@@ -233,17 +234,18 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
 AAX_Result ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value, int32_t source) {
   const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   ZAudioPlugin& plugin = *GetPlugin();
-  if (plugin.GetSendSuppression() > 0 || !std::isfinite(value)) return result;
+  if (!std::isfinite(value)) return result;
   const double v = ZAAXClamp(value);
   ZGuard("ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue", [&] {
     if (IsBypassID(id)) {
-      plugin.SetBypass(v >= 0.5);
+      if (!ZHostEchoScope::IsEcho(this, BypassEcho)) plugin.SetBypass(v >= 0.5);
       return;
     }
-    // Only tried: a busy plug-in keeps its value.
-    ZAAXWithParameter(plugin, ParameterIndex(id), [&](ZParameter& p) {
-      if (p.SetParameterEdited(v)) p.SetParameterProcessing(v);
-    });
+    // The host's echo of the plug-in's own report is not taken; any other
+    // value is, during a save or load too: a busy plug-in keeps it for the
+    // next block. No sample offset: it holds from the next block's start.
+    const int index = ParameterIndex(id);
+    if (index >= 0 && !ZHostEchoScope::IsEcho(this, index)) plugin.ProcessHostAutomationRequest(0, index, v);
   });
   return result;
 }
@@ -330,6 +332,7 @@ void ZAudioPluginAAXAdapter::StartAutomation(int parameter) {
 void ZAudioPluginAAXAdapter::PerformAutomation(int parameter, double value) {
   char id[16];
   ZAAXParameterID(parameter, id);
+  ZHostEchoScope echo(this, parameter);
   AAX_CEffectParameters::SetParameterNormalizedValue(id, value);
 }
 
@@ -343,6 +346,7 @@ void ZAudioPluginAAXAdapter::SendBypassAutomation(bool bypass) {
   ZAudioPlugin& plugin = *GetPlugin();
   plugin.RaiseSendSuppression();
   ZGuard("ZAudioPluginAAXAdapter::SendBypassAutomation", [&] {
+    ZHostEchoScope echo(this, BypassEcho);
     AAX_CEffectParameters::SetParameterNormalizedValue(cDefaultMasterBypassID, bypass ? 1.0 : 0.0);
   });
   plugin.LowerSendSuppression();
