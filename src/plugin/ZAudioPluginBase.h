@@ -472,9 +472,10 @@ public:
   static constexpr int EndOfBlock = 2147483647;
 
   // Schedules the processing value of host parameter index at the host
-  // sample offset of the next block: at once for an offset below 1, without
-  // sample-accurate events and while the plug-in sleeps (dropping a pending
-  // ramp of the parameter, which would otherwise overwrite the value);
+  // sample offset of the next block: at once for an offset below 1 and
+  // without sample-accurate events (dropping a pending ramp of the
+  // parameter, which would otherwise overwrite the value); a plug-in asleep
+  // on silence passes the points with the samples it sleeps;
   // otherwise as a ramp point. Waits for the state lock (the audio thread
   // holds it already when it gets here); allocates nothing; catches all.
   void ScheduleAutomationEvent(int offset, int index, double value);
@@ -488,7 +489,7 @@ public:
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
   // processing value at the host sample offset of the coming block, reached
-  // by the shape (at once in the first block after a set-up). Only
+  // by the shape (the first block after a set-up too). Only
   // tries the parameter, processing and state locks; a value that finds one
   // busy is kept (the newest per record) and applied at the start of the
   // next block (ApplyKeptHostAutomation). A NaN value is ignored. Any thread,
@@ -506,6 +507,10 @@ public:
   // Waits for the state lock; allocates only when the registry grew. Main
   // thread (set-up, registry builds).
   void InterpolationClear();
+  // Ends every ramp on its last point's value now (a state load: the ramps
+  // of before it must not carry values off, and points sent after it keep
+  // their samples). Waits for the state lock; main thread.
+  void InterpolationFinalValues();
   // The processing road's calls, with the state lock held. Prepare: the
   // length of the first sub-block (at most blockLength and maxSubBlock);
   // with a fine ramp active maxSubBlock is lowered to fineSubBlock. Process:
@@ -516,6 +521,9 @@ public:
   int InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock);
   int InterpolationProcess(int processed, int limit);
   void InterpolationFinish();
+  // Samples the plug-in slept through (silence out, no road): the ramps
+  // pass them, their values set where they end. State lock held.
+  void InterpolationSkip(int samples);
   // A block with nothing for the event split: no ramp, no final-values
   // request or end-of-block event, no queued MIDI and no request to empty
   // the queue. The three calls above and the MIDI dispatch would change
@@ -757,6 +765,14 @@ protected:
   // Written by the set-up, read by the adapters' MIDI hand-over on the
   // audio thread without a lock.
   std::atomic<int32> mEventTimingFactor{1};
+  // Host samples of the change grid: the sub-block after a passed point
+  // ends on a multiple of it from the block's start.
+  static constexpr int ChangeGrid = 32;
+  // Samples of the current block before the road's start (slept through
+  // when the plug-in woke within it), and the samples run of it since the
+  // block's start (processing rate).
+  int32 mRoadStartInBlock = 0;
+  int32 mBlockElapsed = 0;
   std::atomic<int32> mEventOffset{0};
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;
@@ -791,6 +807,8 @@ protected:
   std::atomic<bool> mAnyKeptHostValue{false};
   // The request under the locks it tries: false when one was busy.
   bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
+  // Sets each ramp's last value and drops the ramps (state lock held).
+  void EndRampsOnFinalValues();
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
 
@@ -799,8 +817,11 @@ private:
   void SwapRecords(int a, int b);
   void FillIdentifierMap();
   const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
-  // Automation ramps: ScheduleAutomationEvent with the state lock held.
-  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp);
+  // Automation ramps: ScheduleAutomationEvent with the state lock held;
+  // hold schedules a point at the current value too (where a later point's
+  // segment starts).
+  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp,
+                                     bool hold = false);
 };
 
 // Suppresses the rebuilding of the registry by parameter-set changes for

@@ -100,7 +100,8 @@ void ZAudioPluginBase::ScheduleAutomationEvent(int offset, int index, double val
   });
 }
 
-void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape) {
+void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape,
+                                                     bool hold) {
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
@@ -110,7 +111,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
     };
-    if (offset < 1 || !mSampleAccurateEvents || mSleeping) {
+    if (offset < 1 || !mSampleAccurateEvents) {
       // A pending ramp would carry the value off again in the next block.
       for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
         if (s->Index == index) {
@@ -150,7 +151,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       s.Count = int8(e + 1);
       return;
     }
-    if (std::fabs(current - value) < ChangeThreshold) return;
+    if (!hold && std::fabs(current - value) < ChangeThreshold) return;
     State* s = mFreeInterpolations.GetLast();
     if (!s) {
       // No pooled state (the registry was built without InterpolationClear):
@@ -225,6 +226,18 @@ void ZAudioPluginBase::InterpolationClear() {
   }
 }
 
+void ZAudioPluginBase::EndRampsOnFinalValues() {
+  for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+    if (ZParameter* parameter = GetParameter(s->Index)) parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
+  RecycleAll(mActiveInterpolations, mFreeInterpolations);
+  mEndOfBlockEventPending = false;
+}
+
+void ZAudioPluginBase::InterpolationFinalValues() {
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  ZGuard("ZAudioPluginBase::InterpolationFinalValues", [&] { EndRampsOnFinalValues(); });
+}
+
 const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {
   for (const State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
     if (s->Index == index) return s;
@@ -235,16 +248,13 @@ const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(
 
 int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock) {
   int result = std::min(blockLength, maxSubBlock);
+  mBlockElapsed = mRoadStartInBlock;
   const bool ok = ZGuard("ZAudioPluginBase::InterpolationPrepare", [&] {
     const bool request = (GetStatus() & StatusFinalValuesRequest) != 0;
     if (request || mActiveInterpolations.IsEmpty()) {
       // Cleared only when it was seen: the clear is a locked operation.
       if (request) SetStatus(StatusFinalValuesRequest, false);
-      for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
-        if (ZParameter* parameter = GetParameter(s->Index))
-          parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
-      RecycleAll(mActiveInterpolations, mFreeInterpolations);
-      mEndOfBlockEventPending = false;
+      EndRampsOnFinalValues();
       return;
     }
     // An empty block has no end to ramp to: such events wait for the next.
@@ -274,9 +284,17 @@ int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, in
 int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
   int result = limit;
   ZGuard("ZAudioPluginBase::InterpolationProcess", [&] {
+    mBlockElapsed = int32(std::min<int64>(int64(mBlockElapsed) + processed, std::numeric_limits<int32>::max()));
+    // Longest sub-blocks end on multiples of the limit from the block's
+    // start, after a cut too: the pieces a module glides over are then the
+    // ones a host's shorter blocks give.
+    if (limit > 0) result = limit - int(mBlockElapsed % limit);
+    bool passed = false;
     State* next = nullptr;
     for (State* s = mActiveInterpolations.GetFirst(); s; s = next) {
       next = s->GetNext();
+      const int64 ahead = NextBreakpoint(*s);
+      passed = passed || (ahead > 0 && ahead <= processed);
       s->Elapsed = int32(std::min<int64>(int64(s->Elapsed) + processed, std::numeric_limits<int32>::max()));
       ZParameter* parameter = GetParameter(s->Index);
       const double value = ValueAtZero(*s);
@@ -290,8 +308,25 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
       if (parameter) parameter->SetParameterProcessing(value);
       Recycle(mActiveInterpolations, mFreeInterpolations, *s);
     }
+    // A module may glide to a new value over the sub-block it meets it in:
+    // that sub-block ends on the change grid, the same whatever the host's
+    // blocks (for blocks of whole grid steps).
+    if (passed) {
+      const int grid = ChangeGrid * std::max<int32>(mEventTimingFactor.load(std::memory_order_relaxed), 1);
+      const int rest = grid - int(mBlockElapsed % grid);
+      if (rest < grid) result = std::min(result, rest);
+    }
   });
   return result;
+}
+
+void ZAudioPluginBase::InterpolationSkip(int samples) {
+  if (samples <= 0 || mActiveInterpolations.IsEmpty()) return;
+  ZGuard("ZAudioPluginBase::InterpolationSkip", [&] {
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) Normalise(*s);
+  });
+  InterpolationProcess(samples, samples);
+  InterpolationFinish();
 }
 
 void ZAudioPluginBase::InterpolationFinish() {
@@ -371,17 +406,24 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
       taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape);
       return;
     }
-    if (!parameter.SetParameterEdited(value)) return;
-    // A randomizing macro control draws by where on the timeline it was pressed.
-    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) multi->NoteHostOffset(offset);
-    if (mProcessingFlags & ProcessingFirstBlock) {
-      parameter.SetParameterProcessing(parameter.GetParameterEdited());
-      parameter.QueueChangeGUI();
+    const bool changed = parameter.SetParameterEdited(value);
+    const bool stepped = parameter.GetSetting(ZParameter::Stepped);
+    if (!changed) {
+      // A ramp's point at the value it holds still starts the next
+      // segment: a later point ramps from here, not from the block's start.
+      if (!stepped && shape == HostPointRamp) ScheduleAutomationEventLocked(offset, index, value, shape, true);
       return;
+    }
+    // A randomizing macro control draws by where on the timeline it was pressed.
+    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) {
+      multi->NoteHostOffset(offset);
+      // Run in every sub-block of the coming block, so that its targets
+      // follow the value from the point's own sample.
+      multi->SetPending(true);
     }
     // A switch changes on its sample, never part way (a ramp would pass
     // values between its steps).
-    if (parameter.GetSetting(ZParameter::Stepped)) {
+    if (stepped) {
       ScheduleAutomationEventLocked(offset, index, parameter.GetParameterEdited(), HostPointStep);
       parameter.QueueChangeGUI();
       return;

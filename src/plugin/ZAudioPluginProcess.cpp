@@ -428,6 +428,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       if (!sound) [[unlikely]] {
         stateClaim.Withdraw();
         asleep(samples);
+        // Host points pass with the slept samples (busy: they wait a block).
+        {
+          ZTryLocker state(GetStateLock(), 1);
+          if (state.IsHeld()) InterpolationSkip(mOversamplingFactor * samples);
+        }
         done = true;
       } else {
         float* wokenIn[MaxWakeSlots];
@@ -440,6 +445,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         float** roadIn = inputs;
         float** roadOut = outputs;
         int roadSamples = samples;
+        int slept = 0;
         if (wake > 0) [[unlikely]] {
           const ZBlockLayout l = layout();
           const int inSlots = inputs ? l.InputBuses * l.Stride : 0, outSlots = l.OutputBuses * l.Stride;
@@ -450,6 +456,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
             roadIn = inputs ? wokenIn : nullptr;
             roadOut = wokenOut;
             roadSamples = samples - wake;
+            slept = wake;
             wokenTransport = TransportAdvanced(transport, wake, mSampleRate);
             blockTransport = &wokenTransport;
           }
@@ -463,6 +470,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         // audio thread never grows the road.
         bool processed = false, checked = false;
         if (state.IsHeld()) [[likely]] {
+          // Host points lie from the block's start: the slept samples pass
+          // first, so that each lands on its own sample.
+          if (slept > 0) [[unlikely]]
+            InterpolationSkip(mOversamplingFactor * slept);
+          mRoadStartInBlock = mOversamplingFactor * slept;
           if (RoadFits(roadSamples)) [[likely]] {
             checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;

@@ -163,8 +163,9 @@ TEST_F(AutomationTest, RampsInterpolateTowardsTheirPoints) {
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
   EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 50);
   EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
-  // The last segment ends: the final value, the state back in the pool.
-  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 256);
+  // The last segment ends: the final value, the state back in the pool;
+  // the sub-block after the point ends on the change grid (32 samples).
+  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 28);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   Plugin.InterpolationFinish();
@@ -203,10 +204,18 @@ TEST_F(AutomationTest, ImmediateValuesAndTwoPointRamps) {
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
 }
 
-TEST_F(AutomationTest, SleepingOrWithoutSampleAccurateEventsValuesApplyAtOnce) {
+// Without sample-accurate events values apply at once; a plug-in asleep on
+// silence keeps the point at its sample and passes it with the samples it
+// sleeps.
+TEST_F(AutomationTest, WithoutSampleAccurateEventsValuesApplyAtOnceAndSleepPassesThem) {
   Plugin.SetSleeping(true);
   Plugin.ScheduleAutomationEvent(100, IA, 0.9);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+  Plugin.InterpolationSkip(60);
+  EXPECT_NEAR(Plugin.A.Processing, 0.2 + 0.7 * 0.6, 1e-12);
+  Plugin.InterpolationSkip(60);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.9);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   Plugin.SetSleeping(false);
   Plugin.SetSampleAccurateEvents(false);
   Plugin.ScheduleAutomationEvent(100, IA, 0.4);
@@ -254,7 +263,7 @@ TEST_F(AutomationTest, TwoPointsAtOnePositionEndOnTheEarlierValue) {
   Plugin.ScheduleAutomationEvent(100, IA, 0.8);
   ASSERT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
   Plugin.Block(300);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 200}));
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172}));
   EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
   EXPECT_FALSE(std::isnan(Plugin.A.Processing));
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -302,10 +311,13 @@ TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
   Plugin.ScheduleAutomationEvent(300, IA, 0.2);
   Plugin.ScheduleAutomationEvent(250, IB, 0.0);
   Plugin.Block(512);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
+  // After each passed point the sub-block ends on the change grid (32),
+  // and the longest ones on multiples of the limit (256) from the start.
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 122, 6, 44, 20, 192}));
   // Each sub-block plays the value at its start: a point takes effect on
   // its own sample.
-  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
+  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 28 / 200, 0.6 - 0.4 * 150 / 200, 0.6 - 0.4 * 156 / 200,
+                                     0.2, 0.2};
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -319,7 +331,7 @@ TEST_F(AutomationTest, RampsContinueIntoTheNextBlock) {
   EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{-400, 200}));
   Plugin.SubBlocks.clear();
   Plugin.Block(400);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{200, 200}));
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{200, 24, 176}));
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
 }
 
@@ -441,10 +453,11 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   Host.QueueAutomation(ZAudioPluginBase::EndOfBlock, IB, 1.0);
   Host.QueueMIDI(50, 0x90, 60, 100);
   Host.ProcessBlock(in.Get(), out.Get(), 256);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 28, 128}));
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
   EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[3].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -472,7 +485,7 @@ TEST_F(AutomationTest, EachEventTakesTheFullRoadInTheBlockItArrivesWith) {
     std::function<void()> Check;
   };
   const Case cases[] = {
-      {"ramp", [&] { Host.QueueAutomation(10, IA, 0.6); }, {10, 54},
+      {"ramp", [&] { Host.QueueAutomation(10, IA, 0.6); }, {10, 22, 32},
        [&] {
          EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
          EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
@@ -503,18 +516,23 @@ TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
   EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
   EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
-  // Unchanged edited value: nothing more happens.
+  // An unchanged value holds it to its point: the next segment starts
+  // there (a host's points are a line through them).
   Plugin.ProcessHostAutomationRequest(200, IA, 0.6);
-  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 200}));
+  Plugin.ProcessHostAutomationRequest(300, IB, 0.5);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{0, 300}));
+  Plugin.ProcessHostAutomationRequest(301, IB, 0.9);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{0, 300, 301}));
   // Indices outside the host's range are ignored.
   Plugin.ProcessHostAutomationRequest(10, -1, 0.5);
   Plugin.ProcessHostAutomationRequest(10, Plugin.GetParameterCount(), 0.5);
-  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 1);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 2);
 }
 
 // A switch's point and a step point change the value on their sample, never
-// part way and never at the block's start; the first block after a set-up
-// takes a host value at once.
+// part way and never at the block's start, in the first block after a
+// set-up too.
 TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
   struct Case {
     const char* Name;
@@ -532,10 +550,12 @@ TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
     EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.0);
     EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.0);
     Plugin.Block(512);
-    ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 200, 212}));
+    ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172, 20, 192}));
     EXPECT_EQ(Plugin.SubBlocks[0].A, 0.0);
     EXPECT_EQ(Plugin.SubBlocks[1].A, 1.0);
-    EXPECT_EQ(Plugin.SubBlocks[2].A, 0.0);
+    EXPECT_EQ(Plugin.SubBlocks[2].A, 1.0);
+    EXPECT_EQ(Plugin.SubBlocks[3].A, 0.0);
+    EXPECT_EQ(Plugin.SubBlocks[4].A, 0.0);
     EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   }
   // A step beyond the block holds the old value through it.
@@ -543,13 +563,18 @@ TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
   Plugin.ProcessHostAutomationRequest(600, IA, 1.0, ZAudioPluginBase::HostPointStep);
   Plugin.Block(512);
   Plugin.Block(512);
-  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{512, 88, 424}));
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{512, 88, 8, 416}));
   EXPECT_EQ(Plugin.SubBlocks[1].A, 0.0);
   EXPECT_EQ(Plugin.SubBlocks[2].A, 1.0);
   Plugin.SetFirstBlock(true);
-  Plugin.ProcessHostAutomationRequest(100, IB, 0.9);
-  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9);
-  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  Plugin.A.SetSetting(ZParameter::Stepped, true);
+  Plugin.SubBlocks.clear();
+  Plugin.ProcessHostAutomationRequest(100, IA, 0.0);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 1.0);
+  Plugin.Block(512);
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 384}));
+  EXPECT_EQ(Plugin.SubBlocks[0].A, 1.0);
+  EXPECT_EQ(Plugin.SubBlocks[1].A, 0.0);
 }
 
 // A host value that meets a busy lock (a save holds the processing and

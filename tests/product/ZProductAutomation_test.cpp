@@ -1,0 +1,140 @@
+// The product's host automation in each format, driven through the
+// format's own calls over the demo state: a switch ("Delay Enable") and a
+// fader set by the host land on their sample, so that a render is the same
+// bit for bit at every host block size and in every format that carries the
+// same points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aax/aaxhost.h"
+#include "audiotoolbox/AudioToolbox.h"
+#include "hosts/aax/ZAAXEntry.h"
+#include "hosts/aax/ZAudioPluginAAXAdapter.h"
+#include "hosts/au/ZAUEntry.h"
+#include "hosts/au/ZAudioPluginAUAdapter.h"
+#include "hosts/vst2/ZAudioPluginVSTAdapter.h"
+#include "hosts/vst2/ZVST2Entry.h"
+#include "hosts/vst3/ZAudioPluginVST3Adapter.h"
+#include "plugin/ZAudioPlugin.h"
+#include "product/ZAudioPluginModule.h"
+#include "product/ZProductAutomationHosts.h"
+#include "vst2/vst2host.h"
+#include "vst3/vst3host.h"
+
+namespace ZProductAutomationTests {
+namespace {
+
+using namespace ZProductAutomationHosts;
+
+constexpr int Length = 6 * 8192;
+constexpr int BlockSizes[] = {32, 64, 256, 1024, 4096, 8192};
+
+// The switch turns the echo off and on again, the fader steps; values a
+// float holds exactly, as VST 2 carries a float. Shared: on the boundaries
+// every block size shares (VST 2 and AAX give no offset). Anywhere: on
+// samples no block size starts a block at.
+const Point Shared[] = {{0, Switch, 1.0},     {0, Fader, 0.5},       {8192, Switch, 0.0},  {16384, Fader, 0.125},
+                        {24576, Switch, 1.0}, {32768, Fader, 0.875}, {40960, Switch, 0.0}};
+const Point Anywhere[] = {{0, Switch, 1.0},     {0, Fader, 0.5},       {3001, Switch, 0.0},  {7777, Fader, 0.125},
+                          {11111, Switch, 1.0}, {19001, Fader, 0.875}, {20013, Fader, 0.25}, {30007, Switch, 0.0},
+                          {38009, Fader, 1.0},  {45001, Switch, 1.0}};
+
+std::vector<Point> Points(const Point* begin, const Point* end) { return std::vector<Point>(begin, end); }
+
+// Where two renders first differ (-1: equal to the bit), and how much.
+struct Difference {
+  long First = -1;
+  double Largest = 0.0;
+};
+Difference Compare(const std::vector<float>& a, const std::vector<float>& b) {
+  Difference d;
+  if (a.size() != b.size()) return {0, INFINITY};
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::memcmp(&a[i], &b[i], sizeof(float)) == 0) continue;
+    if (d.First < 0) d.First = long(i / 2);
+    d.Largest = std::max(d.Largest, double(std::fabs(a[i] - b[i])));
+  }
+  return d;
+}
+
+// The same to the bit before the first point inside the render (nothing
+// lands early), and after it within what the modules' glides round apart
+// when the host's blocks cut them elsewhere (far below hearing: -120 dB).
+constexpr double GlideRounding = 1e-6;
+::testing::AssertionResult Alike(const std::vector<float>& a, const std::vector<float>& b, long firstPoint) {
+  const Difference d = Compare(a, b);
+  if (d.First < 0 || (d.First >= firstPoint && d.Largest <= GlideRounding)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "first differs at sample " << d.First << ", by up to " << d.Largest;
+}
+
+long FirstInside(const std::vector<Point>& points) {
+  long first = Length;
+  for (const Point& p : points)
+    if (p.Sample > 0) first = std::min(first, p.Sample);
+  return first;
+}
+
+// The renders of one format at every block size, the first as the others'
+// reference.
+std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points) {
+  SCOPED_TRACE(FormatName(format));
+  const std::vector<float> reference = Render(format, BlockSizes[0], points, Length);
+  for (size_t i = 1; i < std::size(BlockSizes); ++i) {
+    SCOPED_TRACE(::testing::Message() << "block " << BlockSizes[i]);
+    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, Length), reference, FirstInside(points)));
+  }
+  return reference;
+}
+
+TEST(ZProductAutomation, PointsOnSharedBoundariesRenderAlikeAtEveryBlockSizeAndInEveryFormat) {
+  const std::vector<Point> points = Points(std::begin(Shared), std::end(Shared));
+  const std::vector<float> vst2 = RenderAtEveryBlockSize(Format::VST2, points);
+  // The automation is heard: without it the render differs.
+  const std::vector<Point> none(points.begin(), points.begin() + 2);
+  EXPECT_GE(Compare(Render(Format::VST2, 1024, none, Length), vst2).Largest, 1e-2);
+  for (Format format : {Format::VST3, Format::AU, Format::AAX}) {
+    SCOPED_TRACE(FormatName(format));
+    EXPECT_TRUE(Alike(RenderAtEveryBlockSize(format, points), vst2, FirstInside(points)));
+  }
+}
+
+// Formats that carry a sample offset: a point anywhere in a block takes
+// effect on its sample.
+TEST(ZProductAutomation, PointsAnywhereLandOnTheirSampleAtEveryBlockSize) {
+  const std::vector<Point> points = Points(std::begin(Anywhere), std::end(Anywhere));
+  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points);
+  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points), vst3, FirstInside(points)));
+}
+
+// The switch alone, inside a block of each size: the render departs from
+// one without it where the point's sample gives (the echo's modules act on
+// their own frames), never before the point and never by where the host's
+// blocks begin.
+TEST(ZProductAutomation, ASwitchActsByItsSampleNotByTheHostsBlocks) {
+  constexpr long At = 3001, Short = 8192;
+  const std::vector<Point> none = {{0, Switch, 1.0}, {0, Fader, 0.5}};
+  std::vector<Point> one = none;
+  one.push_back({At, Switch, 0.0});
+  for (Format format : {Format::VST3, Format::AU}) {
+    SCOPED_TRACE(FormatName(format));
+    long departs = -1;
+    for (int block : BlockSizes) {
+      SCOPED_TRACE(::testing::Message() << "block " << block);
+      const Difference d = Compare(Render(format, block, one, Short), Render(format, block, none, Short));
+      EXPECT_GE(d.First, At);
+      if (departs < 0) departs = d.First;
+      EXPECT_EQ(d.First, departs);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ZProductAutomationTests
