@@ -809,6 +809,8 @@ protected:
   bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
   // Sets each ramp's last value and drops the ramps (state lock held).
   void EndRampsOnFinalValues();
+  // Whether the facade applies a host's state now (any thread).
+  bool IsStateLoading() const;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
 

@@ -352,14 +352,20 @@ void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, doubl
   // Cleared before the tries: a value kept while this request holds the
   // locks came after it and stays.
   if (slot) slot->store(NoKeptValue, std::memory_order_release);
-  if (TryHostAutomationRequest(offset, index, value, shape) || !slot) return;
+  // During a state load the value is kept even when it applied: the load
+  // may set its own afterwards, and the host's is the newer.
+  if ((TryHostAutomationRequest(offset, index, value, shape) && !IsStateLoading()) || !slot) return;
   slot->store(std::bit_cast<uint64>(value), std::memory_order_release);
   mAnyKeptHostValue.store(true, std::memory_order_release);
 }
 
+bool ZAudioPluginBase::IsStateLoading() const { return mInterface && mInterface->IsLoadingState(); }
+
 void ZAudioPluginBase::ApplyKeptHostAutomation() {
   if (!mAnyKeptHostValue.load(std::memory_order_relaxed)) [[likely]]
     return;
+  // Held until the load ends, which would set its own values over them.
+  if (IsStateLoading()) return;
   // Cleared first: a value kept during the pass sets the mark again.
   if (!mAnyKeptHostValue.exchange(false, std::memory_order_acq_rel)) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);

@@ -11,7 +11,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aax/aaxhost.h"
@@ -134,6 +137,109 @@ TEST(ZProductAutomation, ASwitchActsByItsSampleNotByTheHostsBlocks) {
       EXPECT_EQ(d.First, departs);
     }
   }
+}
+
+// Host points sent from the thread that processes while the host's main
+// thread saves the state every millisecond and loads it back every other:
+// none is lost. Each reads back within two blocks once no save or load
+// runs (a call that holds the plug-in busy keeps the value for the block
+// after it); one that a load begun after it replaces (the load is newer) is
+// not counted. Send suppression, which a save raises, dropped such points
+// before.
+TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
+  constexpr int Points = 300, Block = 256;
+  for (Format format : Formats) {
+    SCOPED_TRACE(FormatName(format));
+    std::unique_ptr<Host> host = Open(format, Block);
+    const int index = HostIndex(host->Plugin(), Fader);
+    ASSERT_GE(index, 0);
+    std::atomic<bool> done{false};
+    // Loads begun, and calls (saves and loads) under way.
+    std::atomic<int> loads{0}, running{0};
+    std::thread main([&] {
+      for (int k = 0; !done.load(std::memory_order_acquire); ++k) {
+        running.fetch_add(1, std::memory_order_acq_rel);
+        host->Save();
+        running.fetch_sub(1, std::memory_order_acq_rel);
+        if (k % 2) {
+          loads.fetch_add(1, std::memory_order_acq_rel);
+          running.fetch_add(1, std::memory_order_acq_rel);
+          host->Load();
+          running.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    long sample = 0;
+    auto run = [&] {
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < Block; ++k) host->In[c][size_t(k)] = InputSample(c, sample + k);
+      host->Run(Block);
+      sample += Block;
+    };
+    int checked = 0, held = 0;
+    std::vector<std::string> lost;
+    for (int i = 0; i < Points; ++i) {
+      // Values a float holds, each apart from the one before.
+      const double value = double(i % 31 + 1) / 32.0;
+      const int before = loads.load(std::memory_order_acquire);
+      const bool busy = running.load(std::memory_order_acquire) > 0;
+      host->Automate(index, 0, value);
+      // Two blocks that begin with no call under way.
+      for (int b = 0, free = 0; b < 100000 && free < 2; ++b) {
+        const bool idle = running.load(std::memory_order_acquire) == 0;
+        run();
+        free += idle;
+      }
+      const double read = host->Value(index);
+      if (loads.load(std::memory_order_acquire) != before) continue;  // a newer load
+      ++checked;
+      held += busy;
+      if (read != value) lost.push_back(std::to_string(i) + ": " + std::to_string(read) + " for " + std::to_string(value));
+    }
+    done.store(true, std::memory_order_release);
+    main.join();
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << checked << " lost, first " << lost.front();
+    // Enough points came through, some of them while a call held the
+    // plug-in, for the count to mean something.
+    EXPECT_GE(checked, Points / 10);
+    EXPECT_GT(held, 0);
+  }
+}
+
+// VST 3's flush: a process of 0 samples (what hosts send while stopped)
+// applies its parameter changes. A bypass set so reads back 1 at once, a
+// value too, and both are in force from the next block: the render is the
+// one of the same points given with that block.
+TEST(ZProductAutomation, VST3FlushAppliesTheChangesForTheNextBlock) {
+  using namespace Steinberg::Vst;
+  auto render = [](bool flush) {
+    VST3Host host(512);
+    const int fader = HostIndex(host.Plugin(), Fader);
+    std::vector<float> out;
+    for (int i = 0; i < 40; ++i) {
+      if (i == 4) {
+        host.Changes.AddPoint(ZAudioPluginVST3Adapter::BypassID, 0, 1.0);
+        host.Changes.AddPoint(ParamID(fader), 0, 0.25);
+        if (flush) {
+          EXPECT_EQ(host.Adapter->getParamNormalized(ZAudioPluginVST3Adapter::BypassID), 0.0);
+          host.Run(0);
+          EXPECT_EQ(host.Adapter->getParamNormalized(ZAudioPluginVST3Adapter::BypassID), 1.0);
+          EXPECT_EQ(host.Adapter->getParamNormalized(ParamID(fader)), 0.25);
+          EXPECT_EQ(host.Value(fader), 0.25);
+        }
+      }
+      for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 512; ++k) host.In[c][size_t(k)] = InputSample(c, i * 512 + k);
+      host.Run(512);
+      for (int k = 0; k < 512; ++k) out.push_back(host.Out[0][size_t(k)]);
+    }
+    EXPECT_EQ(host.Adapter->getParamNormalized(ZAudioPluginVST3Adapter::BypassID), 1.0);
+    return out;
+  };
+  const std::vector<float> flushed = render(true), given = render(false);
+  ASSERT_EQ(flushed.size(), given.size());
+  EXPECT_EQ(std::memcmp(flushed.data(), given.data(), flushed.size() * sizeof(float)), 0);
 }
 
 }  // namespace
