@@ -765,7 +765,7 @@ protected:
   // Written by the set-up, read by the adapters' MIDI hand-over on the
   // audio thread without a lock.
   std::atomic<int32> mEventTimingFactor{1};
-  // Host samples of the change grid: the sub-block after a passed point
+  // Host samples of the change grid: the sub-block after a jump (a step)
   // ends on a multiple of it from the block's start.
   static constexpr int ChangeGrid = 32;
   // Samples of the current block before the road's start (slept through
@@ -773,6 +773,8 @@ protected:
   // block's start (processing rate).
   int32 mRoadStartInBlock = 0;
   int32 mBlockElapsed = 0;
+  // A jump passed in this block: its sub-blocks keep to the grid after it.
+  bool mAlignSubBlocks = false;
   std::atomic<int32> mEventOffset{0};
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;

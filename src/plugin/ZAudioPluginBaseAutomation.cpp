@@ -61,6 +61,19 @@ double ValueAtZero(const State& s) {
 
 int64 NextBreakpoint(const State& s) { return s.PositionOf(0) > 0 ? s.PositionOf(0) : s.PositionOf(1); }
 
+// Whether the next count samples pass a point the value jumps at: a step's,
+// or one a segment of a sample or less leads to (a host's line through a
+// step).
+bool JumpsWithin(const State& s, int count) {
+  for (int i = 1; i < s.Count; ++i) {
+    const int64 p = s.PositionOf(i);
+    if (p <= 0) continue;
+    if (p > count) return false;
+    if (s.Step || p - s.PositionOf(i - 1) <= 1) return true;
+  }
+  return false;
+}
+
 // Drops passed segments while another one follows.
 void DropPassedPoints(State& s) {
   int passed = 0;
@@ -249,6 +262,7 @@ const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(
 int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock) {
   int result = std::min(blockLength, maxSubBlock);
   mBlockElapsed = mRoadStartInBlock;
+  mAlignSubBlocks = false;
   const bool ok = ZGuard("ZAudioPluginBase::InterpolationPrepare", [&] {
     const bool request = (GetStatus() & StatusFinalValuesRequest) != 0;
     if (request || mActiveInterpolations.IsEmpty()) {
@@ -285,16 +299,11 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
   int result = limit;
   ZGuard("ZAudioPluginBase::InterpolationProcess", [&] {
     mBlockElapsed = int32(std::min<int64>(int64(mBlockElapsed) + processed, std::numeric_limits<int32>::max()));
-    // Longest sub-blocks end on multiples of the limit from the block's
-    // start, after a cut too: the pieces a module glides over are then the
-    // ones a host's shorter blocks give.
-    if (limit > 0) result = limit - int(mBlockElapsed % limit);
-    bool passed = false;
+    bool jumped = false;
     State* next = nullptr;
     for (State* s = mActiveInterpolations.GetFirst(); s; s = next) {
       next = s->GetNext();
-      const int64 ahead = NextBreakpoint(*s);
-      passed = passed || (ahead > 0 && ahead <= processed);
+      jumped = jumped || JumpsWithin(*s, processed);
       s->Elapsed = int32(std::min<int64>(int64(s->Elapsed) + processed, std::numeric_limits<int32>::max()));
       ZParameter* parameter = GetParameter(s->Index);
       const double value = ValueAtZero(*s);
@@ -308,13 +317,17 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
       if (parameter) parameter->SetParameterProcessing(value);
       Recycle(mActiveInterpolations, mFreeInterpolations, *s);
     }
-    // A module may glide to a new value over the sub-block it meets it in:
-    // that sub-block ends on the change grid, the same whatever the host's
-    // blocks (for blocks of whole grid steps).
-    if (passed) {
+    // A module may glide to a new value over the sub-block it meets it in,
+    // and a switch's fade runs sub-block by sub-block: after a jump the
+    // sub-block ends on the change grid and the longest ones on multiples of
+    // the limit from the block's start, as a host's shorter blocks (of whole
+    // grid steps) cut them.
+    mAlignSubBlocks = mAlignSubBlocks || jumped;
+    if (mAlignSubBlocks) {
+      if (limit > 0) result = std::min(result, limit - int(mBlockElapsed % limit));
       const int grid = ChangeGrid * std::max<int32>(mEventTimingFactor.load(std::memory_order_relaxed), 1);
       const int rest = grid - int(mBlockElapsed % grid);
-      if (rest < grid) result = std::min(result, rest);
+      if (jumped && rest < grid) result = std::min(result, rest);
     }
   });
   return result;

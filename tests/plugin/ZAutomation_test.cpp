@@ -163,9 +163,8 @@ TEST_F(AutomationTest, RampsInterpolateTowardsTheirPoints) {
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
   EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 50);
   EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
-  // The last segment ends: the final value, the state back in the pool;
-  // the sub-block after the point ends on the change grid (32 samples).
-  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 28);
+  // The last segment ends: the final value, the state back in the pool.
+  EXPECT_EQ(Plugin.InterpolationProcess(50, 256), 256);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   Plugin.InterpolationFinish();
@@ -263,6 +262,8 @@ TEST_F(AutomationTest, TwoPointsAtOnePositionEndOnTheEarlierValue) {
   Plugin.ScheduleAutomationEvent(100, IA, 0.8);
   ASSERT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
   Plugin.Block(300);
+  // The jump to the earlier value is a step: the sub-block after it ends
+  // on the change grid (32 samples).
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172}));
   EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
   EXPECT_FALSE(std::isnan(Plugin.A.Processing));
@@ -311,13 +312,11 @@ TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
   Plugin.ScheduleAutomationEvent(300, IA, 0.2);
   Plugin.ScheduleAutomationEvent(250, IB, 0.0);
   Plugin.Block(512);
-  // After each passed point the sub-block ends on the change grid (32),
-  // and the longest ones on multiples of the limit (256) from the start.
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 122, 6, 44, 20, 192}));
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
   // Each sub-block plays the value at its start: a point takes effect on
   // its own sample.
-  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 28 / 200, 0.6 - 0.4 * 150 / 200, 0.6 - 0.4 * 156 / 200,
-                                     0.2, 0.2};
+  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
+  ASSERT_EQ(Plugin.SubBlocks.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -331,7 +330,7 @@ TEST_F(AutomationTest, RampsContinueIntoTheNextBlock) {
   EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{-400, 200}));
   Plugin.SubBlocks.clear();
   Plugin.Block(400);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{200, 24, 176}));
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{200, 200}));
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.8);
 }
 
@@ -453,11 +452,10 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   Host.QueueAutomation(ZAudioPluginBase::EndOfBlock, IB, 1.0);
   Host.QueueMIDI(50, 0x90, 60, 100);
   Host.ProcessBlock(in.Get(), out.Get(), 256);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 28, 128}));
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
   EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
-  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[3].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -485,7 +483,7 @@ TEST_F(AutomationTest, EachEventTakesTheFullRoadInTheBlockItArrivesWith) {
     std::function<void()> Check;
   };
   const Case cases[] = {
-      {"ramp", [&] { Host.QueueAutomation(10, IA, 0.6); }, {10, 22, 32},
+      {"ramp", [&] { Host.QueueAutomation(10, IA, 0.6); }, {10, 54},
        [&] {
          EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
          EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
@@ -550,6 +548,8 @@ TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
     EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.0);
     EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.0);
     Plugin.Block(512);
+    // After each step the sub-block ends on the change grid (32 samples),
+    // and the longest ones on multiples of the limit from the start.
     ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172, 20, 192}));
     EXPECT_EQ(Plugin.SubBlocks[0].A, 0.0);
     EXPECT_EQ(Plugin.SubBlocks[1].A, 1.0);

@@ -147,7 +147,9 @@ TEST(ZProductAutomation, ASwitchActsByItsSampleNotByTheHostsBlocks) {
 // not counted. Send suppression, which a save raises, dropped such points
 // before.
 TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
-  constexpr int Points = 300, Block = 256;
+  // Points until this many were checked (a newer load passes over the
+  // rest), at most the second count.
+  constexpr int Wanted = 60, MostPoints = 4000, Block = 256;
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
     std::unique_ptr<Host> host = Open(format, Block);
@@ -179,7 +181,8 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     };
     int checked = 0, held = 0;
     std::vector<std::string> lost;
-    for (int i = 0; i < Points; ++i) {
+    int sent = 0;
+    for (int i = 0; i < MostPoints && checked < Wanted; ++i, ++sent) {
       // Values a float holds, each apart from the one before.
       const double value = double(i % 31 + 1) / 32.0;
       const int before = loads.load(std::memory_order_acquire);
@@ -202,7 +205,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << checked << " lost, first " << lost.front();
     // Enough points came through, some of them while a call held the
     // plug-in, for the count to mean something.
-    EXPECT_GE(checked, Points / 10);
+    EXPECT_EQ(checked, Wanted) << "of " << sent << " sent";
     EXPECT_GT(held, 0);
   }
 }
