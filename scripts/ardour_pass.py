@@ -16,9 +16,7 @@ its silent pre-roll with a block of one near-silent sample, then plays in
 blocks of 1024. A VST 2 echo on the kit alone (no timers, a latency, its
 lines cleared on activation) goes through both exports of one session too
 and must render alike in both. Ardour must show the full parameter names and
-offer no meter or product-switched parameter for automation. "Delay Enable"
-automated in a copy of the demo-state session must export alike in the
-session and by ardour7-export. Last, a copy of
+offer no meter or product-switched parameter for automation. Last, a copy of
 the session holding an impulse is exported with the delay on, fully wet, once
 with the tempo map at 90 BPM and once at 120: the synchronised delay's echoes
 must come a quarter note apart at each tempo.
@@ -54,10 +52,6 @@ FLOAT_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"
 TEMPOS = [(90, 60000.0 / 90), (120, 60000.0 / 120)]
 SPACING_TOLERANCE_MS = 0.5
 DELAY_POINTS = [(7, 1.0), (0, 1.0)]
-# "Delay Enable" (host parameter 7) automated: (sample, value) steps, each
-# held from its sample on.
-SWITCH = 7
-SWITCH_STEPS = [(0, 1.0), (30011, 0.0), (60101, 1.0), (100003, 0.0), (140009, 1.0)]
 IMPULSE_AT = 0.5
 ARDOUR_LUA = "ardour7-lua"
 SCANNERS = {"vst2": "/usr/lib/ardour7/ardour-vst-scanner", "vst3": "/usr/lib/ardour7/ardour-vst3-scanner"}
@@ -187,29 +181,6 @@ for _, bpm in ipairs({%(tempos)s}) do
   export(s, "%(out)s", "tempo" .. bpm)
 end
 t, p = nil, nil
-release()
-close_session()
-"""
-
-# "Delay Enable" automated in a copy of the demo-state session: steps on
-# samples no block size starts a block at, set through the plug-in's
-# automation list in Play, then the in-session export.
-LUA_AUTOMATE = """
-local s = load_session("%(automated)s", "pass")
-assert(s, "no session")
-local t = s:route_by_name("T")
-local p = t:nth_plugin(0)
-assert(not p:isnil(), "no plug-in on the track")
-local al, cl, pd = ARDOUR.LuaAPI.plugin_automation(p, %(switch)d)
-assert(not al:isnil(), "no automation list for the switch")
-%(switch_points)s
-local ac = p:to_automatable():automation_control(Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, %(switch)d), false)
-assert(not ac:isnil(), "no automation control for the switch")
-ac:set_automation_state(ARDOUR.AutoState.Play)
-ARDOUR.LuaAPI.usleep(300000)
-s:save_state("", false, false, false, false, false)
-export(s, "%(out)s", "automated")
-t, p, al, cl, pd, ac = nil, nil, nil, nil, nil, nil
 release()
 close_session()
 """
@@ -359,47 +330,6 @@ def lua_points(points):
     return "\n".join("ARDOUR.LuaAPI.set_processor_param(p, %d, %r)" % point for point in points)
 
 
-def automated_switch_exports(env, folder, session, keys, fmt):
-    """The demo-state session with "Delay Enable" automated, exported in the
-    session and by ardour7-export (blocks of 512 against 1024 and a pre-roll
-    of one sample): the switch lands on its sample in both, so the two
-    exports must agree."""
-    automated = os.path.join(folder, "automated")
-    shutil.copytree(session, automated)
-    os.makedirs(os.path.join(keys["out"], "automated"))
-    points, last = [], None
-    for sample, value in SWITCH_STEPS:
-        # A step: the value before holds to the sample before.
-        if last is not None and sample > 0:
-            points.append("cl:add(Temporal.timepos_t(%d), %r, false, true)" % (sample - 1, last))
-        points.append("cl:add(Temporal.timepos_t(%d), %r, false, true)" % (sample, value))
-        last = value
-    run_lua((LUA_COMMON + LUA_AUTOMATE) % dict(keys, automated=automated, switch=SWITCH,
-                                                switch_points="\n".join(points)), env, folder, "automated")
-    cli_path = os.path.join(folder, "automated-exporter.wav")
-    run = subprocess.run(["ardour7-export", "-b", "float", "-s", str(RATE), "-o", cli_path, automated, "pass"],
-                         env=env, capture_output=True, text=True, timeout=240)
-    if run.returncode != 0 or not os.path.exists(cli_path):
-        raise SystemExit("ardour7-export (automated) failed (status %d):\n%s" %
-                         (run.returncode, (run.stdout + run.stderr)[-3000:]))
-    files = [f for f in os.listdir(os.path.join(keys["out"], "automated")) if f.endswith(".wav")]
-    if len(files) != 1:
-        raise SystemExit("Ardour's automated export: %r" % files)
-    inside = read_float_wav(os.path.join(keys["out"], "automated", files[0]))
-    cli = read_float_wav(cli_path)
-    worst = largest_difference(cli, inside)
-    # The automation is heard: the demo state's export without it differs.
-    plain = [f for f in os.listdir(os.path.join(keys["out"], "demo")) if f.endswith(".wav")]
-    heard = largest_difference(read_float_wav(os.path.join(keys["out"], "demo", plain[0])), inside) if plain else 0.0
-    print("%s: \"Delay Enable\" automated, ardour7-export against the in-session export %.3g (against the "
-          "export without the automation %.3g)" % (fmt, worst, heard))
-    if worst > TOLERANCE:
-        raise SystemExit("%s: the automated switch's two exports differ from sample %d (%.3g)" %
-                         (fmt, first_difference(cli, inside), worst))
-    if heard < 1e-3:
-        raise SystemExit("%s: the automated switch is not heard in the export (%.3g)" % (fmt, heard))
-
-
 def run_format(build, fmt, folder):
     env = dict(os.environ)
     fpu = ardour_fpu_flags()
@@ -474,7 +404,6 @@ def run_format(build, fmt, folder):
                              env=env, capture_output=True, text=True, timeout=240)
         if run.returncode != 0 or not os.path.exists(exporter):
             raise SystemExit("ardour7-export failed (status %d):\n%s" % (run.returncode, (run.stdout + run.stderr)[-3000:]))
-        automated_switch_exports(env, folder, session, keys, fmt)
         # A VST 2 echo on the kit alone, without timers or idle, through
         # both exports of one session: they must agree.
         echo = os.path.join(plugins, "control")

@@ -430,7 +430,8 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (!changed) {
       // A ramp's point at the value it holds still starts the next
       // segment: a later point ramps from here, not from the block's start.
-      if (!stepped && shape == HostPointRamp) ScheduleAutomationEventLocked(offset, index, value, shape, true);
+      if (!stepped && shape == HostPointRamp && offset >= 1)
+        ScheduleAutomationEventLocked(offset, index, value, shape, true);
       return;
     }
     // A randomizing macro control draws by where on the timeline it was pressed.

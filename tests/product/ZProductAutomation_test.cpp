@@ -29,6 +29,7 @@
 #include "plugin/ZAudioPlugin.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZProductAutomationHosts.h"
+#include "support/ZSingleThreadedTest.h"
 #include "vst2/vst2host.h"
 #include "vst3/vst3host.h"
 
@@ -148,8 +149,13 @@ TEST(ZProductAutomation, ASwitchActsByItsSampleNotByTheHostsBlocks) {
 // before.
 TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
   // Points until this many were checked (a newer load passes over the
-  // rest), at most the second count.
+  // rest), at most the second count; fewer under ThreadSanitizer, whose
+  // blocks take ten times as long.
+#ifdef ZTEST_UNDER_TSAN
+  constexpr int Wanted = 4, MostPoints = 120, Block = 256;
+#else
   constexpr int Wanted = 60, MostPoints = 4000, Block = 256;
+#endif
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
     std::unique_ptr<Host> host = Open(format, Block);
