@@ -472,15 +472,18 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         if (state.IsHeld()) [[likely]] {
           // Host points lie from the block's start: the slept samples pass
           // first, so that each lands on its own sample.
-          if (slept > 0) [[unlikely]]
+          if (slept > 0) [[unlikely]] {
             InterpolationSkip(mOversamplingFactor * slept);
-          mRoadStartInBlock = mOversamplingFactor * slept;
+            mRoadStartInBlock = mOversamplingFactor * slept;
+          }
           if (RoadFits(roadSamples)) [[likely]] {
             checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
           } else {
             processed = Full_Process_Pieces(roadIn, roadOut, roadSamples, *blockTransport);
           }
+          if (slept > 0) [[unlikely]]
+            mRoadStartInBlock = 0;
         }
         if (processed) {
           // Last channel first: the one written last is the likeliest to
