@@ -148,14 +148,15 @@ TEST(ZProductAutomation, ASwitchActsByItsSampleNotByTheHostsBlocks) {
 // not counted. Send suppression, which a save raises, dropped such points
 // before.
 TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
-  // Points until this many were checked (a newer load passes over the
-  // rest), at most the second count; fewer under ThreadSanitizer, whose
-  // blocks take ten times as long.
 #ifdef ZTEST_UNDER_TSAN
-  constexpr int Wanted = 4, MostPoints = 120, Block = 256;
-#else
-  constexpr int Wanted = 60, MostPoints = 4000, Block = 256;
+  // Its saves and loads take so long there that the plug-in is hardly ever
+  // free for two blocks: minutes for a few points. The sanitizer pass runs
+  // it; the four-format host tests give ThreadSanitizer saves and reads.
+  GTEST_SKIP() << "too slow under ThreadSanitizer";
 #endif
+  // Points until this many were checked (a newer load passes over the
+  // rest), at most the second count.
+  constexpr int Wanted = 60, MostPoints = 4000, Block = 256;
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
     std::unique_ptr<Host> host = Open(format, Block);
@@ -211,13 +212,8 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << checked << " lost, first " << lost.front();
     // Enough points came through, some of them while a call held the
     // plug-in, for the count to mean something.
-#ifdef ZTEST_UNDER_TSAN
-    // There the threads' accesses are the point, not the count.
-    EXPECT_GT(checked + held, 0) << "of " << sent << " sent";
-#else
     EXPECT_EQ(checked, Wanted) << "of " << sent << " sent";
     EXPECT_GT(held, 0);
-#endif
   }
 }
 
