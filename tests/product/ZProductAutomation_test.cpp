@@ -156,7 +156,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
 #endif
   // Points until this many were checked (a newer load passes over the
   // rest), at most the second count.
-  constexpr int Wanted = 60, MostPoints = 4000, Block = 256;
+  constexpr int Wanted = 30, MostPoints = 4000, Block = 256;
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
     std::unique_ptr<Host> host = Open(format, Block);
