@@ -43,6 +43,32 @@ bool ZHostTryLocked(ZSynchronizer& lock, Body&& body) {
   return true;
 }
 
+// The plug-in reporting one of its parameters to the host on this thread:
+// a kit or host that calls the value straight back (VST 2's
+// setParameterAutomated, an AAX host's update) echoes what the plug-in
+// holds already, and the echo must not take it (VST 2 rounds it to a
+// float). Only this thread's echo of this parameter is told apart: a host's
+// value from any other call applies, whatever the plug-in reports
+// meanwhile. Any thread; never waits.
+class ZHostEchoScope {
+public:
+  ZHostEchoScope(const void* adapter, int parameter) : mOuter(sCurrent) { sCurrent = {adapter, parameter}; }
+  ~ZHostEchoScope() { sCurrent = mOuter; }
+  ZHostEchoScope(const ZHostEchoScope&) = delete;
+  ZHostEchoScope& operator=(const ZHostEchoScope&) = delete;
+  static bool IsEcho(const void* adapter, int parameter) {
+    return sCurrent.Adapter == adapter && sCurrent.Parameter == parameter;
+  }
+
+private:
+  struct Report {
+    const void* Adapter;
+    int Parameter;
+  };
+  static inline thread_local Report sCurrent{nullptr, -1};
+  Report mOuter;
+};
+
 // Raises a resize nesting counter for a scope unless it is above 0
 // already; lowers it again, never below 0, also when an exception passes.
 struct ZHostResizeGuard {

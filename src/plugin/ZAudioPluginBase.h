@@ -166,6 +166,10 @@ public:
     int8 Count = 0;
     // The parameter's FineAutomation setting at creation.
     uint8 Fine = 0;
+    // Steps: each point's value holds from its position to the next point
+    // (switches, and hosts whose points are immediate); else the value runs
+    // in a line from point to point.
+    uint8 Step = 0;
     // Samples processed in the current block and not yet taken off the
     // positions (that happens once per block, not per sub-block); 0
     // between blocks.
@@ -529,24 +533,29 @@ public:
   static constexpr int EndOfBlock = 2147483647;
 
   // Schedules the processing value of host parameter index at the host
-  // sample offset of the next block: at once for an offset below 1, without
-  // sample-accurate events and while the plug-in sleeps (dropping a pending
-  // ramp of the parameter, which would otherwise overwrite the value);
+  // sample offset of the next block: at once for an offset below 1 and
+  // without sample-accurate events (dropping a pending ramp of the
+  // parameter, which would otherwise overwrite the value); a plug-in asleep
+  // on silence passes the points with the samples it sleeps;
   // otherwise as a ramp point. Waits for the state lock (the audio thread
   // holds it already when it gets here); allocates nothing; catches all.
   void ScheduleAutomationEvent(int offset, int index, double value);
+  // How a host's point reaches its value: along a line from the value at
+  // the start of the block (VST 3's segments), or at its sample at once (an
+  // Audio Unit's immediate events). Stepped parameters always step.
+  enum HostPointShape : uint8 { HostPointRamp = 0, HostPointStep = 1 };
   // A MIDI mapping's value: ramped in over the automation offset while
   // blocks are being processed (one within the last 1024 ms), else at once
   // under the state lock (waits for it).
   void ScheduleAutomationEventEdited(int index, double value);
   // Host automation: the edited value of host parameter index, and its
-  // processing value at the host sample offset of the coming block (at once
-  // for stepped parameters and in the first block after a set-up). Only
+  // processing value at the host sample offset of the coming block, reached
+  // by the shape (the first block after a set-up too). Only
   // tries the parameter, processing and state locks; a value that finds one
   // busy is kept (the newest per record) and applied at the start of the
   // next block (ApplyKeptHostAutomation). A NaN value is ignored. Any thread,
   // several at once; allocates nothing; catches all.
-  void ProcessHostAutomationRequest(int offset, int index, double value);
+  void ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape = HostPointRamp);
   // Applies the kept host values at offset 0, each as a request of its own
   // (one that finds a lock busy again stays kept unless a newer one came).
   // Audio thread, at the start of a block before its locks are taken; no
@@ -559,6 +568,10 @@ public:
   // Waits for the state lock; allocates only when the registry grew. Main
   // thread (set-up, registry builds).
   void InterpolationClear();
+  // Ends every ramp on its last point's value now (a state load: the ramps
+  // of before it must not carry values off, and points sent after it keep
+  // their samples). Waits for the state lock; main thread.
+  void InterpolationFinalValues();
   // The processing road's calls, with the state lock held. Prepare: the
   // length of the first sub-block (at most blockLength and maxSubBlock);
   // with a fine ramp active maxSubBlock is lowered to fineSubBlock. Process:
@@ -569,6 +582,9 @@ public:
   int InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock);
   int InterpolationProcess(int processed, int limit);
   void InterpolationFinish();
+  // Samples the plug-in slept through (silence out, no road): the ramps
+  // pass them, their values set where they end. State lock held.
+  void InterpolationSkip(int samples);
   // A block with nothing for the event split: no ramp, no final-values
   // request or end-of-block event, no queued MIDI and no request to empty
   // the queue. The three calls above and the MIDI dispatch would change
@@ -815,6 +831,16 @@ protected:
   // Written by the set-up, read by the adapters' MIDI hand-over on the
   // audio thread without a lock.
   std::atomic<int32> mEventTimingFactor{1};
+  // Host samples of the change grid: the sub-block after a jump (a step)
+  // ends on a multiple of it from the block's start.
+  static constexpr int ChangeGrid = 32;
+  // Samples of the current block before the road's start (slept through
+  // when the plug-in woke within it), and the samples run of it since the
+  // block's start (processing rate).
+  int32 mRoadStartInBlock = 0;
+  int32 mBlockElapsed = 0;
+  // A jump passed in this block: its sub-blocks keep to the grid after it.
+  bool mAlignSubBlocks = false;
   std::atomic<int32> mEventOffset{0};
   bool mMIDIThru = false;
   bool mProgramChangeSwitch = false;
@@ -848,7 +874,11 @@ protected:
   std::vector<std::unique_ptr<KeptHostValues>> mKeptHostValueSets;  // main thread
   std::atomic<bool> mAnyKeptHostValue{false};
   // The request under the locks it tries: false when one was busy.
-  bool TryHostAutomationRequest(int offset, int index, double value);
+  bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
+  // Sets each ramp's last value and drops the ramps (state lock held).
+  void EndRampsOnFinalValues();
+  // Whether the facade applies a host's state now (any thread).
+  bool IsStateLoading() const;
   ZUndoListT<ZUndoItem> mUndo;
   bool mUndoEnabled = false;
 
@@ -857,8 +887,11 @@ private:
   void SwapRecords(int a, int b);
   void FillIdentifierMap();
   const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
-  // Automation ramps: ScheduleAutomationEvent with the state lock held.
-  void ScheduleAutomationEventLocked(int offset, int index, double value);
+  // Automation ramps: ScheduleAutomationEvent with the state lock held;
+  // hold schedules a point at the current value too (where a later point's
+  // segment starts).
+  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp,
+                                     bool hold = false);
 };
 
 // Suppresses the rebuilding of the registry by parameter-set changes for

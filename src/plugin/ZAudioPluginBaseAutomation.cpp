@@ -42,8 +42,15 @@ int32 ToPosition(int offset, int factor, int eventOffset) {
 
 // The ramp's value at position 0 from its first two points: point 0's value
 // until point 0 is reached, then along the segment to point 1, limited to
-// 0..1. Two points at one position end on the earlier point's value.
+// 0..1. Two points at one position end on the earlier point's value. A
+// step's value is the last reached point's.
 double ValueAtZero(const State& s) {
+  if (s.Step) {
+    // A step holds the value of the last point reached.
+    int i = 0;
+    while (i + 1 < s.Count && s.PositionOf(i + 1) <= 0) ++i;
+    return s.Points[i].Value;
+  }
   const int64 p0 = s.PositionOf(0);
   const int64 p1 = s.PositionOf(1);
   if (p0 > 0 || p1 <= p0) return s.Points[0].Value;
@@ -53,6 +60,19 @@ double ValueAtZero(const State& s) {
 }
 
 int64 NextBreakpoint(const State& s) { return s.PositionOf(0) > 0 ? s.PositionOf(0) : s.PositionOf(1); }
+
+// Whether the next count samples pass a point the value jumps at: a step's,
+// or one a segment of a sample or less leads to (a host's line through a
+// step).
+bool JumpsWithin(const State& s, int count) {
+  for (int i = 1; i < s.Count; ++i) {
+    const int64 p = s.PositionOf(i);
+    if (p <= 0) continue;
+    if (p > count) return false;
+    if (s.Step || p - s.PositionOf(i - 1) <= 1) return true;
+  }
+  return false;
+}
 
 // Drops passed segments while another one follows.
 void DropPassedPoints(State& s) {
@@ -93,7 +113,8 @@ void ZAudioPluginBase::ScheduleAutomationEvent(int offset, int index, double val
   });
 }
 
-void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value) {
+void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape,
+                                                     bool hold) {
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
@@ -103,7 +124,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
     };
-    if (offset < 1 || !mSampleAccurateEvents || mSleeping) {
+    if (offset < 1 || !mSampleAccurateEvents) {
       // A pending ramp would carry the value off again in the next block.
       for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
         if (s->Index == index) {
@@ -125,6 +146,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       State& s = *found;
       // Scheduled from inside a block (a MIDI mapping): true positions first.
       Normalise(s);
+      s.Step = shape == HostPointStep ? 1 : 0;
       if (position == EndOfBlock) {
         // The whole coming block ramps to it: later points go.
         s.Points[1] = {EndOfBlock, value};
@@ -142,7 +164,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       s.Count = int8(e + 1);
       return;
     }
-    if (std::fabs(current - value) < ChangeThreshold) return;
+    if (!hold && std::fabs(current - value) < ChangeThreshold) return;
     State* s = mFreeInterpolations.GetLast();
     if (!s) {
       // No pooled state (the registry was built without InterpolationClear):
@@ -152,7 +174,9 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
     }
     mFreeInterpolations.Delete(*s, 1);
     s->Index = index;
-    s->Fine = parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
+    // A step needs no finer sub-blocks: only its points cut the block.
+    s->Step = shape == HostPointStep ? 1 : 0;
+    s->Fine = !s->Step && parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
     s->Elapsed = 0;
     s->Count = 2;
     s->Points[0] = {0, current};
@@ -215,6 +239,18 @@ void ZAudioPluginBase::InterpolationClear() {
   }
 }
 
+void ZAudioPluginBase::EndRampsOnFinalValues() {
+  for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
+    if (ZParameter* parameter = GetParameter(s->Index)) parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
+  RecycleAll(mActiveInterpolations, mFreeInterpolations);
+  mEndOfBlockEventPending = false;
+}
+
+void ZAudioPluginBase::InterpolationFinalValues() {
+  ZLockerT<1> state(GetStateLock(), true, 1);
+  ZGuard("ZAudioPluginBase::InterpolationFinalValues", [&] { EndRampsOnFinalValues(); });
+}
+
 const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(int index) const {
   for (const State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
     if (s->Index == index) return s;
@@ -225,16 +261,14 @@ const ZAudioPluginBase::InterpolationState* ZAudioPluginBase::FindInterpolation(
 
 int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, int fineSubBlock) {
   int result = std::min(blockLength, maxSubBlock);
+  mBlockElapsed = mRoadStartInBlock;
+  mAlignSubBlocks = false;
   const bool ok = ZGuard("ZAudioPluginBase::InterpolationPrepare", [&] {
     const bool request = (GetStatus() & StatusFinalValuesRequest) != 0;
     if (request || mActiveInterpolations.IsEmpty()) {
       // Cleared only when it was seen: the clear is a locked operation.
       if (request) SetStatus(StatusFinalValuesRequest, false);
-      for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
-        if (ZParameter* parameter = GetParameter(s->Index))
-          parameter->SetParameterProcessing(s->Points[s->Count - 1].Value);
-      RecycleAll(mActiveInterpolations, mFreeInterpolations);
-      mEndOfBlockEventPending = false;
+      EndRampsOnFinalValues();
       return;
     }
     // An empty block has no end to ramp to: such events wait for the next.
@@ -264,9 +298,12 @@ int ZAudioPluginBase::InterpolationPrepare(int blockLength, int& maxSubBlock, in
 int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
   int result = limit;
   ZGuard("ZAudioPluginBase::InterpolationProcess", [&] {
+    mBlockElapsed = int32(std::min<int64>(int64(mBlockElapsed) + processed, std::numeric_limits<int32>::max()));
+    bool jumped = false;
     State* next = nullptr;
     for (State* s = mActiveInterpolations.GetFirst(); s; s = next) {
       next = s->GetNext();
+      jumped = jumped || JumpsWithin(*s, processed);
       s->Elapsed = int32(std::min<int64>(int64(s->Elapsed) + processed, std::numeric_limits<int32>::max()));
       ZParameter* parameter = GetParameter(s->Index);
       const double value = ValueAtZero(*s);
@@ -280,8 +317,29 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
       if (parameter) parameter->SetParameterProcessing(value);
       Recycle(mActiveInterpolations, mFreeInterpolations, *s);
     }
+    // A module may glide to a new value over the sub-block it meets it in,
+    // and a switch's fade runs sub-block by sub-block: after a jump the
+    // sub-block ends on the change grid and the longest ones on multiples of
+    // the limit from the block's start, as a host's shorter blocks (of whole
+    // grid steps) cut them.
+    mAlignSubBlocks = mAlignSubBlocks || jumped;
+    if (mAlignSubBlocks) {
+      if (limit > 0) result = std::min(result, limit - int(mBlockElapsed % limit));
+      const int grid = ChangeGrid * std::max<int32>(mEventTimingFactor.load(std::memory_order_relaxed), 1);
+      const int rest = grid - int(mBlockElapsed % grid);
+      if (jumped && rest < grid) result = std::min(result, rest);
+    }
   });
   return result;
+}
+
+void ZAudioPluginBase::InterpolationSkip(int samples) {
+  if (samples <= 0 || mActiveInterpolations.IsEmpty()) return;
+  ZGuard("ZAudioPluginBase::InterpolationSkip", [&] {
+    for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext()) Normalise(*s);
+  });
+  InterpolationProcess(samples, samples);
+  InterpolationFinish();
 }
 
 void ZAudioPluginBase::InterpolationFinish() {
@@ -300,21 +358,27 @@ void ZAudioPluginBase::InterpolationFinish() {
 
 // --- Host automation --------------------------------------------------------------------
 
-void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value) {
+void ZAudioPluginBase::ProcessHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   if (std::isnan(value)) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
   std::atomic<uint64>* slot = kept && index >= 0 && index < kept->Count ? &kept->Values[index] : nullptr;
   // Cleared before the tries: a value kept while this request holds the
   // locks came after it and stays.
   if (slot) slot->store(NoKeptValue, std::memory_order_release);
-  if (TryHostAutomationRequest(offset, index, value) || !slot) return;
+  // During a state load the value is kept even when it applied: the load
+  // may set its own afterwards, and the host's is the newer.
+  if ((TryHostAutomationRequest(offset, index, value, shape) && !IsStateLoading()) || !slot) return;
   slot->store(std::bit_cast<uint64>(value), std::memory_order_release);
   mAnyKeptHostValue.store(true, std::memory_order_release);
 }
 
+bool ZAudioPluginBase::IsStateLoading() const { return mInterface && mInterface->IsLoadingState(); }
+
 void ZAudioPluginBase::ApplyKeptHostAutomation() {
   if (!mAnyKeptHostValue.load(std::memory_order_relaxed)) [[likely]]
     return;
+  // Held until the load ends, which would set its own values over them.
+  if (IsStateLoading()) return;
   // Cleared first: a value kept during the pass sets the mark again.
   if (!mAnyKeptHostValue.exchange(false, std::memory_order_acq_rel)) return;
   KeptHostValues* kept = mKeptHostValues.load(std::memory_order_acquire);
@@ -323,7 +387,7 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
     std::atomic<uint64>& slot = kept->Values[i];
     if (slot.load(std::memory_order_relaxed) == NoKeptValue) continue;
     const uint64 bits = slot.exchange(NoKeptValue, std::memory_order_acq_rel);
-    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits))) continue;
+    if (bits == NoKeptValue || TryHostAutomationRequest(0, i, std::bit_cast<double>(bits), HostPointStep)) continue;
     // Still busy: kept again unless a newer value came meanwhile, and the
     // rest wait as they are.
     uint64 none = NoKeptValue;
@@ -333,7 +397,7 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
   }
 }
 
-bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value) {
+bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
   ZTryLocker parameters(mParameterLock, 0);
@@ -358,18 +422,33 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (owner) {
       // Kept here when the hosted plug-in is busy: its own blocks may not
       // run through its entry.
-      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value);
+      taken = owner->TryHostAutomationRequest(offset, parameter.GetHostIndex(), value, shape);
       return;
     }
-    if (!parameter.SetParameterEdited(value)) return;
+    const bool changed = parameter.SetParameterEdited(value);
+    const bool stepped = parameter.GetSetting(ZParameter::Stepped);
+    if (!changed) {
+      // A ramp's point at the value it holds still starts the next
+      // segment: a later point ramps from here, not from the block's start.
+      if (!stepped && shape == HostPointRamp && offset >= 1)
+        ScheduleAutomationEventLocked(offset, index, value, shape, true);
+      return;
+    }
     // A randomizing macro control draws by where on the timeline it was pressed.
-    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) multi->NoteHostOffset(offset);
-    if (parameter.GetSetting(ZParameter::Stepped) || (mProcessingFlags & ProcessingFirstBlock)) {
-      parameter.SetParameterProcessing(parameter.GetParameterEdited());
+    if (ZAudioPlugin::ZMultiParameter* multi = parameter.GetMultiParameter()) {
+      multi->NoteHostOffset(offset);
+      // Run in every sub-block of the coming block, so that its targets
+      // follow the value from the point's own sample.
+      multi->SetPending(true);
+    }
+    // A switch changes on its sample, never part way (a ramp would pass
+    // values between its steps).
+    if (stepped) {
+      ScheduleAutomationEventLocked(offset, index, parameter.GetParameterEdited(), HostPointStep);
       parameter.QueueChangeGUI();
       return;
     }
-    ScheduleAutomationEventLocked(offset, index, value);
+    ScheduleAutomationEventLocked(offset, index, value, shape);
   });
   return taken;
 }

@@ -428,6 +428,11 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       if (!sound) [[unlikely]] {
         stateClaim.Withdraw();
         asleep(samples);
+        // Host points pass with the slept samples (busy: they wait a block).
+        {
+          ZTryLocker state(GetStateLock(), 1);
+          if (state.IsHeld()) InterpolationSkip(mOversamplingFactor * samples);
+        }
         done = true;
       } else {
         float* wokenIn[MaxWakeSlots];
@@ -440,6 +445,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         float** roadIn = inputs;
         float** roadOut = outputs;
         int roadSamples = samples;
+        int slept = 0;
         if (wake > 0) [[unlikely]] {
           const ZBlockLayout l = layout();
           const int inSlots = inputs ? l.InputBuses * l.Stride : 0, outSlots = l.OutputBuses * l.Stride;
@@ -450,6 +456,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
             roadIn = inputs ? wokenIn : nullptr;
             roadOut = wokenOut;
             roadSamples = samples - wake;
+            slept = wake;
             wokenTransport = TransportAdvanced(transport, wake, mSampleRate);
             blockTransport = &wokenTransport;
           }
@@ -469,12 +476,20 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
             mBusyPassedAligned = false;
             if (!mBypassInForce) mFadePosition = 0.0f;
           }
+          // Host points lie from the block's start: the slept samples pass
+          // first, so that each lands on its own sample.
+          if (slept > 0) [[unlikely]] {
+            InterpolationSkip(mOversamplingFactor * slept);
+            mRoadStartInBlock = mOversamplingFactor * slept;
+          }
           if (RoadFits(roadSamples)) [[likely]] {
             checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
           } else {
             processed = Full_Process_Pieces(roadIn, roadOut, roadSamples, *blockTransport);
           }
+          if (slept > 0) [[unlikely]]
+            mRoadStartInBlock = 0;
         }
         if (processed) {
           // Last channel first: the one written last is the likeliest to
@@ -885,8 +900,8 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
   if (first >= n) {
     dispatchDue();
     shiftEvents(n);
-    InterpolationProcess(n, n);
     ProcessAudio(inputs, outputs, n);
+    InterpolationProcess(n, n);
   } else {
     float* in[MaxSlots];
     float* out[MaxSlots];
@@ -907,8 +922,10 @@ void ZAudioPlugin::ProcessSubBlocks(float** inputs, float** outputs, int samples
       if (any) length = int(std::min<int64>(length, GetNextAutomationPosition()));
       length = std::max(length, 1);
       shiftEvents(length);
-      limit = InterpolationProcess(length, lengthLimit);
+      // The sub-block plays the values at its start; a point at its end
+      // takes effect with the next one, on its own sample.
       ProcessAudio(inputs ? in : nullptr, outputs ? out : nullptr, length);
+      limit = InterpolationProcess(length, lengthLimit);
       remaining -= length;
       if (remaining <= 0) break;
       // The host's position may lie anywhere; it stops at the largest one.

@@ -319,7 +319,9 @@ void ZAudioPlugin::Store(ZXmlStore& store) {
   }
   StoreAdvancedSettings(store);
   if (saving) return;
-  SetStatus(StatusFinalValuesRequest, true);
+  // The ramps of before the load end now, not at the next block: points the
+  // host sends after the load keep their samples.
+  InterpolationFinalValues();
   Setup();
 }
 

@@ -254,6 +254,11 @@ public:
   // transition here, snapping the value to 0 or 1, and a trigger's press
   // takes its timeline position here.
   bool RequiresInterpolatedProcessing();
+  // The Switch and Trigger modes' crossing of 0.5 by the processing value:
+  // starts the transition (true), also when none crossed while one runs;
+  // false when nothing runs. A busy state lock counts as running (the next
+  // call starts it).
+  bool StartTransitionAtCrossing();
   // Per sub-block of n samples (audio thread, no allocation, no waiting):
   // advances a transition or the smoothing, then Process; the Meter mode
   // instead reads its first binding's target back as the value.

@@ -203,10 +203,18 @@ TEST_F(AutomationTest, ImmediateValuesAndTwoPointRamps) {
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
 }
 
-TEST_F(AutomationTest, SleepingOrWithoutSampleAccurateEventsValuesApplyAtOnce) {
+// Without sample-accurate events values apply at once; a plug-in asleep on
+// silence keeps the point at its sample and passes it with the samples it
+// sleeps.
+TEST_F(AutomationTest, WithoutSampleAccurateEventsValuesApplyAtOnceAndSleepPassesThem) {
   Plugin.SetSleeping(true);
   Plugin.ScheduleAutomationEvent(100, IA, 0.9);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
+  Plugin.InterpolationSkip(60);
+  EXPECT_NEAR(Plugin.A.Processing, 0.2 + 0.7 * 0.6, 1e-12);
+  Plugin.InterpolationSkip(60);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.9);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
   Plugin.SetSleeping(false);
   Plugin.SetSampleAccurateEvents(false);
   Plugin.ScheduleAutomationEvent(100, IA, 0.4);
@@ -254,7 +262,9 @@ TEST_F(AutomationTest, TwoPointsAtOnePositionEndOnTheEarlierValue) {
   Plugin.ScheduleAutomationEvent(100, IA, 0.8);
   ASSERT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 100}));
   Plugin.Block(300);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 200}));
+  // The jump to the earlier value is a step: the sub-block after it ends
+  // on the change grid (32 samples).
+  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172}));
   EXPECT_NEAR(Plugin.A.Processing, 0.4, 1e-12);
   EXPECT_FALSE(std::isnan(Plugin.A.Processing));
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -303,8 +313,10 @@ TEST_F(AutomationTest, TheRoadCutsSubBlocksAtRampPoints) {
   Plugin.ScheduleAutomationEvent(250, IB, 0.0);
   Plugin.Block(512);
   EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 150, 50, 212}));
-  // Each sub-block ramps to the value at its end.
-  const std::vector<double> expected{0.6, 0.6 - 0.4 * 150 / 200, 0.2, 0.2};
+  // Each sub-block plays the value at its start: a point takes effect on
+  // its own sample.
+  const std::vector<double> expected{0.2, 0.6, 0.6 - 0.4 * 150 / 200, 0.2};
+  ASSERT_EQ(Plugin.SubBlocks.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(Plugin.SubBlocks[i].A, expected[i], 1e-12) << i;
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.0);
   EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
@@ -440,9 +452,9 @@ TEST_F(AutomationTest, AHostBlockRunsTheRampsAndTheMIDIItWasGiven) {
   Host.QueueAutomation(ZAudioPluginBase::EndOfBlock, IB, 1.0);
   Host.QueueMIDI(50, 0x90, 60, 100);
   Host.ProcessBlock(in.Get(), out.Get(), 256);
-  EXPECT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
-  EXPECT_NEAR(Plugin.SubBlocks[0].A, 0.4, 1e-12);
-  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[1].A, 0.6);
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{50, 50, 156}));
+  EXPECT_DOUBLE_EQ(Plugin.SubBlocks[0].A, 0.2);
+  EXPECT_NEAR(Plugin.SubBlocks[1].A, 0.4, 1e-12);
   EXPECT_DOUBLE_EQ(Plugin.SubBlocks[2].A, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.B.Processing, 1.0);
@@ -502,23 +514,67 @@ TEST_F(AutomationTest, HostAutomationRampsContinuousParameters) {
   EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
   EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.2);
   EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
-  // Unchanged edited value: nothing more happens.
+  // An unchanged value holds it to its point: the next segment starts
+  // there (a host's points are a line through them).
   Plugin.ProcessHostAutomationRequest(200, IA, 0.6);
-  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100}));
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 100, 200}));
+  Plugin.ProcessHostAutomationRequest(300, IB, 0.5);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{0, 300}));
+  Plugin.ProcessHostAutomationRequest(301, IB, 0.9);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{0, 300, 301}));
   // Indices outside the host's range are ignored.
   Plugin.ProcessHostAutomationRequest(10, -1, 0.5);
   Plugin.ProcessHostAutomationRequest(10, Plugin.GetParameterCount(), 0.5);
-  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 1);
+  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 2);
 }
 
-TEST_F(AutomationTest, SteppedParametersAndTheFirstBlockTakeHostValuesAtOnce) {
-  Plugin.A.SetSetting(ZParameter::Stepped, true);
-  Plugin.ProcessHostAutomationRequest(100, IA, 0.6);
-  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+// A switch's point and a step point change the value on their sample, never
+// part way and never at the block's start, in the first block after a
+// set-up too.
+TEST_F(AutomationTest, SwitchesAndStepPointsLandOnTheirSample) {
+  struct Case {
+    const char* Name;
+    bool Stepped;
+    ZAudioPluginBase::HostPointShape Shape;
+  };
+  for (const Case& c : {Case{"switch", true, ZAudioPluginBase::HostPointRamp},
+                        Case{"step point", false, ZAudioPluginBase::HostPointStep}}) {
+    SCOPED_TRACE(c.Name);
+    Plugin.A.SetSetting(ZParameter::Stepped, c.Stepped);
+    Plugin.A.Reset(0.0);
+    Plugin.SubBlocks.clear();
+    Plugin.ProcessHostAutomationRequest(100, IA, 1.0, c.Shape);
+    Plugin.ProcessHostAutomationRequest(300, IA, 0.0, c.Shape);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.0);
+    EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.0);
+    Plugin.Block(512);
+    // After each step the sub-block ends on the change grid (32 samples),
+    // and the longest ones on multiples of the limit from the start.
+    ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 172, 20, 192}));
+    EXPECT_EQ(Plugin.SubBlocks[0].A, 0.0);
+    EXPECT_EQ(Plugin.SubBlocks[1].A, 1.0);
+    EXPECT_EQ(Plugin.SubBlocks[2].A, 1.0);
+    EXPECT_EQ(Plugin.SubBlocks[3].A, 0.0);
+    EXPECT_EQ(Plugin.SubBlocks[4].A, 0.0);
+    EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  }
+  // A step beyond the block holds the old value through it.
+  Plugin.SubBlocks.clear();
+  Plugin.ProcessHostAutomationRequest(600, IA, 1.0, ZAudioPluginBase::HostPointStep);
+  Plugin.Block(512);
+  Plugin.Block(512);
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{512, 88, 8, 416}));
+  EXPECT_EQ(Plugin.SubBlocks[1].A, 0.0);
+  EXPECT_EQ(Plugin.SubBlocks[2].A, 1.0);
   Plugin.SetFirstBlock(true);
-  Plugin.ProcessHostAutomationRequest(100, IB, 0.9);
-  EXPECT_DOUBLE_EQ(Plugin.B.Processing, 0.9);
-  EXPECT_EQ(Plugin.GetActiveInterpolationCount(), 0);
+  Plugin.A.SetSetting(ZParameter::Stepped, true);
+  Plugin.SubBlocks.clear();
+  Plugin.ProcessHostAutomationRequest(100, IA, 0.0);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 1.0);
+  Plugin.Block(512);
+  ASSERT_EQ(Plugin.SubBlockLengths(), (std::vector<int>{100, 28, 384}));
+  EXPECT_EQ(Plugin.SubBlocks[0].A, 1.0);
+  EXPECT_EQ(Plugin.SubBlocks[1].A, 0.0);
 }
 
 // A host value that meets a busy lock (a save holds the processing and

@@ -206,7 +206,8 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedValue(AAX_CParamID id, 
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(value));
     const int index = ParameterIndex(id);
     // A host number that is not finite counts as not given.
-    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequest(NoOffset, index, ZAAXClamp(value));
+    // No sample offset here: the value holds from the next block's start.
+    if (index >= 0 && std::isfinite(value)) plugin.ProcessHostAutomationRequest(0, index, ZAAXClamp(value));
     result = AAX_SUCCESS;
   });
   return result;
@@ -220,7 +221,7 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
     const int index = ParameterIndex(id);
     const double current = ZAAXValue(plugin, index);
     const double w = ZAAXClamp(current + (std::isfinite(change) ? change : 0.0));
-    if (index >= 0) plugin.ProcessHostAutomationRequest(NoOffset, index, w);
+    if (index >= 0) plugin.ProcessHostAutomationRequest(0, index, w);
     if (AAX_IParameter* p = mParameterManager.GetParameterByID(id)) p->SetValueWithFloat(float(w));
     result = AAX_SUCCESS;
   });
@@ -230,21 +231,18 @@ AAX_Result ZAudioPluginAAXAdapter::SetParameterNormalizedRelative(AAX_CParamID i
 AAX_Result ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue(AAX_CParamID id, double value, int32_t source) {
   const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
   ZAudioPlugin& plugin = *GetPlugin();
-  if (plugin.GetSendSuppression() > 0 || !std::isfinite(value)) return result;
+  if (!std::isfinite(value)) return result;
   const double v = ZAAXClamp(value);
   ZGuard("ZAudioPluginAAXAdapter::UpdateParameterNormalizedValue", [&] {
     if (IsBypassID(id)) {
-      plugin.SetBypass(v >= 0.5);
+      if (!ZHostEchoScope::IsEcho(this, BypassEcho)) plugin.SetBypass(v >= 0.5);
       return;
     }
-    // A write, so under the state lock, only tried: a busy plug-in keeps
-    // its value.
+    // The host's echo of the plug-in's own report is not taken; any other
+    // value is, during a save or load too: a busy plug-in keeps it for the
+    // next block. No sample offset: it holds from the next block's start.
     const int index = ParameterIndex(id);
-    ZHostTryLocked(plugin.GetStateLock(), [&] {
-      if (index < 0 || index >= plugin.GetParameterCount() || index >= plugin.GetAutomatonCount()) return;
-      if (ZParameter* p = plugin.GetParameter(index))
-        if (p->SetParameterEdited(v)) p->SetParameterProcessing(v);
-    });
+    if (index >= 0 && !ZHostEchoScope::IsEcho(this, index)) plugin.ProcessHostAutomationRequest(0, index, v);
   });
   return result;
 }
@@ -325,6 +323,7 @@ void ZAudioPluginAAXAdapter::StartAutomation(int parameter) {
 void ZAudioPluginAAXAdapter::PerformAutomation(int parameter, double value) {
   char id[16];
   ZAAXParameterID(parameter, id);
+  ZHostEchoScope echo(this, parameter);
   AAX_CEffectParameters::SetParameterNormalizedValue(id, value);
 }
 
@@ -338,6 +337,7 @@ void ZAudioPluginAAXAdapter::SendBypassAutomation(bool bypass) {
   ZAudioPlugin& plugin = *GetPlugin();
   plugin.RaiseSendSuppression();
   ZGuard("ZAudioPluginAAXAdapter::SendBypassAutomation", [&] {
+    ZHostEchoScope echo(this, BypassEcho);
     AAX_CEffectParameters::SetParameterNormalizedValue(cDefaultMasterBypassID, bypass ? 1.0 : 0.0);
   });
   plugin.LowerSendSuppression();

@@ -78,7 +78,8 @@ class ZAudioPluginAAXAdapter : public AAX_CEffectParameters, public ZAudioPlugin
 public:
   // Events each outgoing list holds.
   static constexpr int MIDIQueueCapacity = 1024;
-  static constexpr int NoOffset = 0x7FFFFFFF;
+  // The echo mark of the plug-in's own bypass report (no parameter's).
+  static constexpr int BypassEcho = -2;
   static constexpr double TickFactor = 1.0416666666666667e-6;
   // The longest block the processing room is made for at EffectInit.
   static constexpr int AnnouncedBlock = 4096;

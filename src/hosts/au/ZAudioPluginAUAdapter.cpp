@@ -632,7 +632,10 @@ OSStatus ZAudioPluginAUAdapter::SetParameter(AudioUnitParameterID id, AudioUnitS
   if (count > 0 && id >= UInt32(count)) return kAudioUnitErr_InvalidParameter;
   // Not a number counts as 0.
   const double v = value >= 1.0f ? 1.0 : value > 0.0f ? double(value) : 0.0;
-  plugin->ProcessHostAutomationRequest(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v);
+  // An immediate event: the value holds from its offset in the next
+  // render cycle, a step on its sample.
+  plugin->ProcessHostAutomationRequest(int(std::min<UInt32>(offset, 0x7FFFFFFF)), int(id), v,
+                                       ZAudioPluginBase::HostPointStep);
   return noErr;
 }
 

@@ -137,12 +137,13 @@ VstInt32 ZAudioPluginVSTAdapter::fxIdle() {
 
 void ZAudioPluginVSTAdapter::setParameter(VstInt32 index, float value) {
   ZGuard("ZAudioPluginVSTAdapter::setParameter", [&] {
-    ZAudioPlugin& plugin = *GetPlugin();
-    // The host's echo of a change the plug-in is reporting itself.
-    if (plugin.GetSendSuppression() > 0) return;
+    // The kit's echo of a change the plug-in is reporting itself; every
+    // other value applies, during a save or load too.
+    if (ZHostEchoScope::IsEcho(this, index)) return;
     double v = std::isnan(value) ? 1.0 : double(value);
     v = v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
-    plugin.ProcessHostAutomationRequest(NoOffset, index, v);
+    // No sample offset in VST 2: the value holds from the next block's start.
+    GetPlugin()->ProcessHostAutomationRequest(0, index, v);
   });
 }
 
@@ -226,6 +227,7 @@ void ZAudioPluginVSTAdapter::AutomateHost(int parameter, double value) {
     ZAudioPlugin& Plugin;
     ~Lower() { Plugin.LowerSendSuppression(); }
   } lower{plugin};
+  ZHostEchoScope echo(this, parameter);
   setParameterAutomated(parameter, float(value));
 }
 

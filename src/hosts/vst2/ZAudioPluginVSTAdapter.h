@@ -32,8 +32,6 @@ public:
   static constexpr int MIDIQueueCapacity = 1024;
   // The time information asked for at every block.
   static constexpr VstInt32 TimeInfoMask = 0x3EC7;
-  // The sample offset of a change with no position in a block.
-  static constexpr int NoOffset = 0x7FFFFFFF;
 
   // Takes the plug-in over (SetPlugin with "VST"), asks the host for its
   // version and product, fixes the channel layout and makes the editor.

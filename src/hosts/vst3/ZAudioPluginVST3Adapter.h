@@ -148,7 +148,8 @@ public:
   void addEventOutput(const char* name, int32 channels, Steinberg::Vst::BusType type, int32 flags);
   // Registers the host parameters, bypass and the MIDI controllers.
   void InitializeEditController();
-  // One host parameter point. Audio thread; catches all.
+  // One host parameter point; applied during saves and loads too. Audio
+  // thread; catches all.
   void ProcessParameterChangeNoGUI(ParamID id, int32 offset, ParamValue value);
 
   // --- State for the view and tests
@@ -189,6 +190,9 @@ private:
   void ProcessBlockAudio(Steinberg::Vst::ProcessData& data);
   // Hands the outgoing events to the host list (audio thread).
   void HandOverMIDI(Steinberg::Vst::IEventList& list);
+  // The host's bypass that met a busy state lock, set once the lock is
+  // free (audio thread; only tries).
+  void ApplyKeptBypass();
 
   Steinberg::Vst::SpeakerArrangement mInputArrangement = 0;
   Steinberg::Vst::SpeakerArrangement mOutputArrangement = 0;
@@ -205,6 +209,8 @@ private:
   int32 mBlockOutCount = 0;
   std::unique_ptr<Steinberg::Vst::Event[]> mHandedOut;
   ZStaticList<setParamNormalizedInstance, 16> mHostSetValues;
+  // The newest host bypass not yet set (0 or 1), -1 when none waits.
+  std::atomic<int> mKeptBypass{-1};
   ZLock mValueListLock;
   bool mProcessing = false;
   bool mActive = false;

@@ -109,11 +109,8 @@ tresult ZAudioPluginVST3Adapter::setParamNormalized(ParamID id, ParamValue value
 ParamValue ZAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
   double answer = 0.0;
   ZGuard("ZAudioPluginVST3Adapter::getParamNormalized", [&] {
-    if (id == BypassID) {
-      answer = IsBypassedNow() ? 1.0 : 0.0;
-      return;
-    }
-    if (id >= MIDIControllerID) return;
+    if (id >= MIDIControllerID && id != BypassID) return;
+    // What the host set answers until the next block, bypass too.
     {
       ZLockerT<1> lock(mValueListLock, true, 1);
       for (int i = 0; i < mHostSetValues.GetCount(); ++i)
@@ -121,6 +118,10 @@ ParamValue ZAudioPluginVST3Adapter::getParamNormalized(ParamID id) {
           answer = mHostSetValues[i].Value;
           return;
         }
+    }
+    if (id == BypassID) {
+      answer = IsBypassedNow() ? 1.0 : 0.0;
+      return;
     }
     double value;
     if (GetPlugin()->ReadHostValue(int(id), value)) answer = value;

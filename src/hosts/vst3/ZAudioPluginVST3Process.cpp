@@ -45,9 +45,16 @@ constexpr int ZVST3MaxSlots = 256;
 }  // namespace
 
 tresult ZAudioPluginVST3Adapter::process(ProcessData& data) {
-  if (data.numSamples <= 0) return kResultOk;
+  if (data.numSamples < 0) return kResultOk;
   ZVST3ProcessingScope scope(this);
+  if (data.numSamples == 0) {
+    // A flush (hosts send it while stopped): the changes apply now, each at
+    // the start of the next block, and nothing else runs.
+    ZGuard("ZAudioPluginVST3Adapter::process", [&] { ProcessParameterChanges(data); });
+    return kResultOk;
+  }
   const bool prepared = ZGuard("ZAudioPluginVST3Adapter::process", [&] {
+    ApplyKeptBypass();
     ProcessParameterChanges(data);
     // Emptied by a try: a busy list is emptied by the next block.
     if (mValueListLock.Enter(false, 1, false)) {
@@ -77,7 +84,8 @@ void ZAudioPluginVST3Adapter::ProcessParameterChanges(ProcessData& data) {
       int32 offset = 0;
       ParamValue value = 0.0;
       if (queue->getPoint(p, offset, value) != kResultOk) continue;
-      if (offset == data.numSamples - 1) offset = data.numSamples;
+      // Every point on its own sample, the block's last one too: a point
+      // moved to the block's end would land by where the host's blocks end.
       ProcessParameterChangeNoGUI(id, offset, value);
     }
   }
@@ -96,15 +104,11 @@ void ZAudioPluginVST3Adapter::ProcessParameterChangeNoGUI(ParamID id, int32 offs
     }
     if (id == BypassID) {
       // SetBypass waits for the state lock; on the audio thread it is only
-      // tried (held here, the inner wait is a re-entry) and a busy plug-in
-      // drops the point, as automation does.
-      ZSynchronizer& lock = plugin.GetStateLock();
-      if (!lock.Enter(false, 1, false)) return;
-      struct Leave {
-        ZSynchronizer& Lock;
-        ~Leave() { Lock.Exit(1); }
-      } leave{lock};
-      plugin.SetBypass(value > 0.5);
+      // tried (held here, the inner wait is a re-entry); a busy plug-in
+      // keeps the newest for the next block, as automation does.
+      const bool bypass = value > 0.5;
+      mKeptBypass.store(bypass ? 1 : 0, std::memory_order_release);
+      ApplyKeptBypass();
       return;
     }
     if (id >= MIDIControllerID) {
@@ -131,8 +135,19 @@ void ZAudioPluginVST3Adapter::ProcessParameterChangeNoGUI(ParamID id, int32 offs
       plugin.ScheduleMIDIEvent(offset, message);
       return;
     }
-    if (plugin.GetSendSuppression() > 0) return;
+    // Applied during a save or load too: send suppression stops reports
+    // to the host, never its values.
     plugin.ProcessHostAutomationRequest(offset, int(id), value < 0.0 ? 0.0 : value > 1.0 ? 1.0 : value);
+  });
+}
+
+void ZAudioPluginVST3Adapter::ApplyKeptBypass() {
+  if (mKeptBypass.load(std::memory_order_acquire) < 0) [[likely]]
+    return;
+  ZAudioPlugin& plugin = *GetPlugin();
+  ZHostTryLocked(plugin.GetStateLock(), [&] {
+    const int kept = mKeptBypass.exchange(-1, std::memory_order_acq_rel);
+    if (kept >= 0) plugin.SetBypass(kept == 1);
   });
 }
 

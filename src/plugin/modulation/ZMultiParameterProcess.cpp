@@ -164,7 +164,7 @@ bool ZMultiParameter::Process(bool notify, bool force) {
         v = AppliedValue.load(std::memory_order_relaxed);
     } else {
       v = Mode == ModeTrigger || SwitchTime.GetEditedValue() > 1e-10 ? TransitionPosition
-                                                                    : ValueParameter.GetParameterEdited();
+                                                                    : ValueParameter.GetParameterProcessing();
     }
     v = StepValue(v);
     if (Mode == ModeBanks)
@@ -268,9 +268,17 @@ void ZMultiParameter::ProcessDependents() {
 }
 
 bool ZMultiParameter::RequiresInterpolatedProcessing() {
-  if (mPending.load(std::memory_order_relaxed)) return true;
+  // A press's position is noted every block, pending or not.
   if (Mode == ModeTrigger) NotePressPosition();
-  if (Mode == ModeSwitch || Mode == ModeTrigger) {
+  if (mPending.load(std::memory_order_relaxed)) return true;
+  if (Mode == ModeSwitch || Mode == ModeTrigger) return StartTransitionAtCrossing();
+  if (Mode == ModeNormal || Mode == ModeBanks)
+    return std::fabs(AppliedValue.load(std::memory_order_relaxed) - ValueParameter.GetParameterProcessing()) >= 1e-10;
+  return false;
+}
+
+bool ZMultiParameter::StartTransitionAtCrossing() {
+  {
     const bool on = TransitionRunning ? TransitionDirection > 0 : TransitionPosition >= 0.5;
     const double value = ValueParameter.GetParameterProcessing();
     if (on == (value < 0.5)) {
@@ -279,7 +287,10 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
       ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);
       if (!state.IsHeld()) return true;
       TransitionRunning = true;
-      const bool up = ValueParameter.GetParameterEdited() >= 0.5;
+      // A switch follows its processing value, which a host's point sets on
+      // its sample (the edited value may be a later point's already).
+      const double edited = ValueParameter.GetParameterEdited();
+      const bool up = (Mode == ModeTrigger ? edited : value) >= 0.5;
       if (up && Mode == ModeTrigger) {
         // The press: from where the host set the value, if it said so.
         const bool host = mHostPositionAge.load(std::memory_order_relaxed) <= 1;
@@ -290,14 +301,14 @@ bool ZMultiParameter::RequiresInterpolatedProcessing() {
         mHostPositionAge.store(2, std::memory_order_relaxed);
       }
       TransitionDirection = up ? 1 : -1;
-      ValueParameter.SetEditedAndProcessing(up ? 1.0 : 0.0);
+      if ((edited >= 0.5) == up)
+        ValueParameter.SetEditedAndProcessing(up ? 1.0 : 0.0);
+      else
+        ValueParameter.SetParameterProcessing(up ? 1.0 : 0.0);
       return true;
     }
     return TransitionRunning;
   }
-  if (Mode == ModeNormal || Mode == ModeBanks)
-    return std::fabs(AppliedValue.load(std::memory_order_relaxed) - ValueParameter.GetParameterProcessing()) >= 1e-10;
-  return false;
 }
 
 int64 ZMultiParameter::BlockPosition() const {
@@ -325,6 +336,8 @@ void ZMultiParameter::ProcessBeforeAudioProcessing(int n) {
   if (Mode == ModeMeter) return;
   const double rate = Owner ? Owner->GetSampleRate() : 0;
   const bool pending = mPending.load(std::memory_order_relaxed);
+  // A host's point within the block crosses on its own sample.
+  if (Mode == ModeSwitch || Mode == ModeTrigger) StartTransitionAtCrossing();
   if (TransitionRunning) {
     // The state lock for the trigger's edited value (see above), then the set.
     ZTryLocker state(Owner ? &Owner->GetStateLock() : nullptr, 1);

@@ -301,7 +301,8 @@ TEST_F(AAXAdapterTest, HostValuesReachThePlugInClamped) {
   EXPECT_FALSE(plugin.GetBypassParameter()->IsOn());
 }
 
-TEST_F(AAXAdapterTest, HostUpdatesTryTheStateLock) {
+// A busy plug-in keeps the host's value for the next block: never lost.
+TEST_F(AAXAdapterTest, HostUpdatesTryTheStateLockAndKeepABusyValue) {
   ZAAXTestHost host;
   ZTestEffect& plugin = *host.Plugin;
   const std::string gain = std::to_string(plugin.GetParameterIndex(plugin.Gain));
@@ -318,6 +319,13 @@ TEST_F(AAXAdapterTest, HostUpdatesTryTheStateLock) {
   double kit = 0.0;
   host.Adapter->AAX_CEffectParameters::GetParameterNormalizedValue(gain.c_str(), &kit);
   EXPECT_EQ(kit, 0.75);
+  host.Process(64);
+  EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 0.75);
+  // So is one that comes while the plug-in reports to the host (a save).
+  plugin.RaiseSendSuppression();
+  host.Adapter->UpdateParameterNormalizedValue(gain.c_str(), 0.5, 0);
+  plugin.LowerSendSuppression();
+  EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 0.5);
   // The bypass update posts its packet to field 4.
   host.Adapter->UpdateParameterNormalizedValue("MasterBypassID", 1.0, 0);
   EXPECT_TRUE(plugin.GetBypassParameter()->IsOn());

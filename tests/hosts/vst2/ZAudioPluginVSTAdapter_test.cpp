@@ -179,6 +179,20 @@ TEST_F(VST2AdapterTest, HostValuesAreClampedAndPassedAtOnce) {
   holder.join();
 }
 
+// Send suppression (a save, a report on another thread) stops reports to
+// the host, never its values: only the echo on the reporting thread goes.
+TEST_F(VST2AdapterTest, HostValuesApplyWhileThePlugInReportsOrSaves) {
+  ZVST2TestHost host;
+  ZTestEffect& plugin = *host.Plugin;
+  const int gain = plugin.GetParameterIndex(plugin.Gain);
+  plugin.RaiseSendSuppression();
+  host.Effect()->setParameter(host.Effect(), gain, 0.25f);
+  std::thread other([&] { host.Effect()->setParameter(host.Effect(), gain, 0.125f); });
+  other.join();
+  plugin.LowerSendSuppression();
+  EXPECT_DOUBLE_EQ(plugin.Gain.GetParameterEdited(), 0.125);
+}
+
 TEST_F(VST2AdapterTest, TheHostsEchoOfAReportedValueIsIgnored) {
   ZVST2TestHost host;
   ZTestEffect& plugin = *host.Plugin;

@@ -339,7 +339,8 @@ TEST_F(VST2ProcessTest, OutputEqualsTheRecordingHostsBitForBit) {
     ZComparisonTone(b, block, host.In, in);
     const float value = 0.1f + 0.2f * float(b);
     host.Effect()->setParameter(host.Effect(), gain, value);
-    recording.QueueAutomation(ZAudioPluginVSTAdapter::NoOffset, gain, double(value));
+    // VST 2 gives no offset: the value holds from the block's start.
+    recording.QueueAutomation(0, gain, double(value));
     host.SendNotes({b * 7});
     recording.QueueMIDI(b * 7, 0x90, 60, 100, 0);
     host.Process(block);

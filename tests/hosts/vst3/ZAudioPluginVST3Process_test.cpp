@@ -100,14 +100,16 @@ TEST_F(VST3ProcessTest, ProgramAndBypassPointsAct) {
   }
 }
 
-TEST_F(VST3ProcessTest, PointsAtTheLastSampleMoveToTheBlockEnd) {
+// Every point keeps its own sample, the block's last one too (moved to the
+// block's end, it would land by where the host's blocks end).
+TEST_F(VST3ProcessTest, PointsKeepTheirSample_TheLastOneToo) {
   ZVST3TestHost host;
   host.Changes.AddPoint(10007, 63, 1.0);
   host.Changes.AddPoint(10008, 62, 1.0);
   host.Process(64);
   // MIDI thru echoes the messages with the offsets they were given.
   ASSERT_EQ(host.Outgoing.getEventCount(), 2);
-  EXPECT_EQ(host.Outgoing.At(0).sampleOffset, 64);
+  EXPECT_EQ(host.Outgoing.At(0).sampleOffset, 63);
   EXPECT_EQ(host.Outgoing.At(1).sampleOffset, 62);
 }
 
@@ -118,12 +120,14 @@ TEST_F(VST3ProcessTest, EveryPointApplies_EvenBeyondAHundredParameters) {
   EXPECT_EQ(host.Outgoing.getEventCount(), 101);
 }
 
-TEST_F(VST3ProcessTest, PlugInPointsAreIgnoredWhileItReports) {
+// Send suppression (a save, the plug-in's own report) stops reports to the
+// host, never the host's values.
+TEST_F(VST3ProcessTest, HostPointsApplyWhileThePlugInReports) {
   ZVST3TestHost host;
   const int gain = host.Plugin->GetParameterIndex(host.Plugin->Gain);
   host.Plugin->RaiseSendSuppression();
   host.Adapter->ProcessParameterChangeNoGUI(ParamID(gain), 0, 0.0);
-  EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 0.5);
+  EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 0.0);
   host.Plugin->LowerSendSuppression();
   host.Adapter->ProcessParameterChangeNoGUI(ParamID(gain), 0, 7.0);
   EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 1.0);
