@@ -281,8 +281,8 @@ private:
   // linearly over 50 ms, that plan takes over, its output stays silent for
   // its latency (its modules and compensation start empty) and fades in
   // over 50 ms. Position in samples of the fade (length = full gain), so
-  // that every block size gives the same bits. Before any block ran since
-  // the set-up, a switch takes over at once. Audio thread; the set-up and
+  // that every block size gives the same bits. Until the grid's output first
+  // sounds after the set-up, a switch takes over at once. Audio thread; the set-up and
   // plan builds reset it under the processing lock.
   enum class SwitchFade : uint8 { None, Out, Muted, In };
   SwitchFade mSwitchFade = SwitchFade::None;

@@ -89,7 +89,16 @@ void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
     for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
     ProcessPlan(inputs ? in : nullptr, out, k);
     ApplySwitchGain(out, k);
-    mSwitchSounded = true;
+    // Until the grid's output first sounds (its latency's silence, the
+    // sub-blocks a host point cuts there), a switch has nothing to fade.
+    if (!mSwitchSounded) [[unlikely]]
+      for (int i = 0; i < outSlots && !mSwitchSounded; ++i)
+        if (const float* o = out[i])
+          for (int j = 0; j < k; ++j)
+            if (o[j] != 0.0f) {
+              mSwitchSounded = true;
+              break;
+            }
     done += k;
   }
 }
