@@ -473,7 +473,7 @@ int Run(vhost::Format& format, const Options& options) {
   if (!unavailable.empty()) {
     std::cout << "editor: skipped (" << unavailable << ")\n";
   } else if (!second->OpenEditor(width, height, error)) {
-    std::cerr << "vandrell-host: " << error << "\n";
+    std::cout << "FAIL editor: " << error << "\n";
     return 1;
   } else {
     std::cout << "editor: " << width << " x " << height << "\n";
