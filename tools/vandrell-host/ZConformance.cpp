@@ -1359,28 +1359,35 @@ bool FindLatencyChange(Format& format, Driver& driver, LatencyChange& found, std
 
 }  // namespace
 
-int RunMatrix(const std::string& module) {
-  static const char* const names[] = {"vst3", "vst2", "aax", "au"};
-  std::vector<std::unique_ptr<Format>> formats;
-  for (const char* name : names) {
-    std::unique_ptr<Format> format = MakeFormat(name);
-    std::string error;
-    if (!format->Load(module, error)) {
-      std::cout << "FAIL load " << name << ": " << error << "\n";
-      return 1;
-    }
-    formats.push_back(std::move(format));
+bool ChooseClasses(const std::vector<std::string>& classes, const std::string& named, std::vector<size_t>& chosen,
+                   std::string& error) {
+  chosen.clear();
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (named.empty() || named == classes[i] || named == std::to_string(i)) chosen.push_back(i);
+  if (!named.empty() && chosen.empty()) {
+    std::string names;
+    for (const std::string& name : classes) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    error = "the module has no audio class \"" + named + "\" (it has " +
+            (names.empty() ? std::string("one, unnamed") : names) + ")";
+    return false;
   }
-  Report report;
+  if (chosen.empty()) chosen.push_back(0);
+  return true;
+}
+
+namespace {
+
+// The matrix over the formats of one class.
+void MatrixOfClass(const std::vector<Format*>& formats, const std::vector<std::string>& names, Report& report) {
   Driver driver(44);
   // Outputs are no state: each format's are found once and listed once.
   std::vector<std::set<std::string>> outputs(formats.size());
   for (size_t f = 0; f < formats.size(); ++f) {
     const std::vector<bool> found = ProbeOutputs(*formats[f], driver);
     std::string error;
-    std::unique_ptr<Instance> names = Open(*formats[f], 48000.0, error);
-    for (size_t i = 0; names && i < found.size(); ++i)
-      if (found[i]) outputs[f].insert(names->ParameterTitle(int(i)));
+    std::unique_ptr<Instance> titled = Open(*formats[f], 48000.0, error);
+    for (size_t i = 0; titled && i < found.size(); ++i)
+      if (found[i]) outputs[f].insert(titled->ParameterTitle(int(i)));
   }
   std::set<std::string> skipped;
   for (const std::set<std::string>& titles : outputs) skipped.insert(titles.begin(), titles.end());
@@ -1432,7 +1439,7 @@ int RunMatrix(const std::string& module) {
   std::string reason;
   if (!FindLatencyChange(*formats[0], driver, change, reason)) {
     report.Skip("latency", reason);
-    return report.Failures() == 0 ? 0 : 1;
+    return;
   }
   for (size_t f = 0; f < formats.size(); ++f) {
     const std::string check = std::string("latency ") + names[f] + " (" + change.What + ")";
@@ -1446,7 +1453,61 @@ int RunMatrix(const std::string& module) {
                  "reports " + std::to_string(latency) + " samples, " + names[0] + " " +
                      std::to_string(change.Latency));
   }
-  return report.Failures() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunMatrix(const std::string& module, const std::string& named) {
+  static const char* const all[] = {"vst3", "vst2", "aax", "au"};
+  std::vector<std::unique_ptr<Format>> loaded;
+  std::vector<std::string> names;
+  for (const char* name : all) {
+    std::unique_ptr<Format> format = MakeFormat(name);
+    std::string error;
+    if (format->Load(module, error)) {
+      loaded.push_back(std::move(format));
+      names.push_back(name);
+    } else if (format->Absent()) {
+      std::cout << "skip " << name << ": " << error << "\n";
+    } else {
+      std::cout << "FAIL load " << name << ": " << error << "\n";
+      return 1;
+    }
+  }
+  if (loaded.empty()) {
+    std::cout << "FAIL load: the module has no entry point of VST 3, VST 2, AAX or Audio Unit\n";
+    return 1;
+  }
+  // The classes of the first format that lists them (VST 3 factories hold
+  // several); a format of one plug-in is that of the first.
+  std::vector<std::string> classes;
+  for (const std::unique_ptr<Format>& format : loaded)
+    if (classes.empty()) classes = format->AudioClasses();
+  std::vector<size_t> chosen;
+  std::string error;
+  if (!ChooseClasses(classes, named, chosen, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return 2;
+  }
+  int failures = 0;
+  for (size_t index : chosen) {
+    const std::string name = index < classes.size() ? classes[index] : std::string();
+    std::vector<Format*> formats;
+    std::vector<std::string> taking;
+    for (size_t f = 0; f < loaded.size(); ++f) {
+      const std::vector<std::string> listed = loaded[f]->AudioClasses();
+      const auto found = std::find(listed.begin(), listed.end(), name);
+      if (listed.empty() ? index != 0 : found == listed.end()) continue;
+      loaded[f]->SelectClass(listed.empty() ? 0 : size_t(found - listed.begin()));
+      formats.push_back(loaded[f].get());
+      taking.push_back(names[f]);
+    }
+    // Named where the module has several.
+    Report report(classes.size() > 1 ? "\"" + name + "\" " : std::string());
+    MatrixOfClass(formats, taking, report);
+    failures += report.Failures();
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace vhost
