@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "core/ZList.h"
+#include "core/ZRelaxed.h"
 #include "core/ZStringList.h"
 #include "dsp/ZAudioOversampling.h"
 #include "dsp/ZAutoGainControl.h"
@@ -768,16 +769,17 @@ public:
   // Creates the oversampler when needed; with initialize designs it for the
   // current rate and factor and clears the channel states.
   void CreateOversamplingProcessor(bool initialize);
-  // GetLatency() / factor, plus the oversampler's latency from factor 2 on.
-  // May create the oversampler (main thread, or after a set-up).
+  // GetLatency() / factor, plus the oversampler's latency from factor 2 on,
+  // both as the last set-up left them. Any thread; never waits.
   int GetFull_Latency();
   // GetFull_Latency, or 0 with "EnableLatencyReporting" off.
   int GetLatencyToReportToDAW();
   // GetTailSamples scaled to the host rate plus the oversampler's tail; -1
-  // for an endless tail.
+  // for an endless tail. Any thread; never waits.
   int GetFull_TailSamples();
   // The full latency becomes the last reported one and goes to the facade
-  // (0 with reporting off). Main thread.
+  // (0 with reporting off). Main thread, or a set-up on the host's
+  // processing thread.
   void ReportFullLatency();
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
@@ -997,7 +999,8 @@ public:
   void SetSampleRate(double rate) { mSampleRate = rate; }
   bool IsOffline() const { return mOffline; }
   void SetOffline(bool offline) { mOffline = offline; }
-  int GetOversamplingFactor() const { return mOversamplingFactor; }
+  // As the last set-up or load left it. Any thread.
+  int GetOversamplingFactor() const { return mSharedOversamplingFactor; }
   int GetCurrentChannels() const { return mCurrentChannels; }
   // Whether the last block took the plain road (any thread), and a switch
   // that keeps every block on the general road, for comparing the two
@@ -1331,9 +1334,18 @@ private:
   int32 mMaxBlockSize = 1024;
   int32 mMaxSubBlockLength = 1024;
   int32 mFineAutomationBlockLength = 256;
-  int32 mLastReportedLatency = 0;
+  // Written by whichever thread reports (a set-up on the host's processing
+  // thread, too), compared on the main thread.
+  ZRelaxed<int32> mLastReportedLatency{0};
   std::atomic<int32> mLatencyCountdown{-1};
+  // The road's factor (written by set-ups and loads under both locks).
   int32 mOversamplingFactor = 1;
+  // The same factor and the oversampler's latency and tail for the latency
+  // and tail reads of host threads, which take no lock: published where
+  // the set-up writes them.
+  ZRelaxed<int32> mSharedOversamplingFactor{1};
+  ZRelaxed<int32> mOversamplerLatency{0};
+  ZRelaxed<int32> mOversamplerTail{0};
   // GetOversamplingKey at the last set-up.
   int32 mSetUpOversampling = -1;
   int32 mMainControllers[16] = {};

@@ -21,6 +21,7 @@
 #include "core/ZEvent.h"
 #include "core/ZList.h"
 #include "core/ZLock.h"
+#include "core/ZRelaxed.h"
 #include "core/ZString.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
@@ -323,7 +324,9 @@ private:
   int32 mComparedLatency = 0;
   std::atomic<uint8> mLatencyCheckRequest{0};
   std::atomic<int32> mStateLoads{0};
-  bool mNamesChangedWhileLoading = false;
+  // Cleared and read by a load (main thread, or a host's loading thread),
+  // set by the user-interface tick's name check meanwhile.
+  ZRelaxed<bool> mNamesChangedWhileLoading{false};
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
   // The host's pointers moved to the start of a piece of a block longer
