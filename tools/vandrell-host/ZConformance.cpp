@@ -359,6 +359,7 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
 struct Spectra {
   static constexpr int Bands = 8, Filters = 8;
   double Power[2][Bands + 1] = {};
+  int64_t Samples[2] = {};
 
   static double Frequency(double band) { return 50.0 * std::pow(19000.0 / 50.0, band / Bands); }
 
@@ -375,12 +376,26 @@ struct Spectra {
         Power[side][band] += s1 * s1 + s2 * s2 - k * s1 * s2;
       }
     for (int i = 0; i < count; ++i) Power[side][Bands] += double(samples[i]) * samples[i];
+    Samples[side] += count;
+  }
+
+  // How far a band's estimate may stray by chance, in dB: for a noise of
+  // that band, an estimate from B Hz over T seconds has 2BT degrees of
+  // freedom; two sides differ by five of the difference's deviations
+  // (a narrow low band over a short render strays by several dB), never
+  // less than 3 dB.
+  double BandAllowance(int band) const {
+    const double seconds = double(std::min(Samples[0], Samples[1])) / 48000.0;
+    const double freedom = 2.0 * (Frequency(band + 1) - Frequency(band)) * seconds;
+    if (!(freedom > 0.0)) return 3.0;
+    return std::max(3.0, 5.0 * std::sqrt(2.0) * 10.0 / std::log(10.0) * std::sqrt(2.0 / freedom));
   }
 
   // The second's difference from the first in dB over all (band -1) and in
-  // each band that holds a hundredth of the power, where it is largest;
-  // infinite where one side is silent and the other not.
-  double Deviation(int& where) const {
+  // each band that holds a hundredth of the power, where it is largest
+  // (a band's scaled so that its allowance counts as 1.5 dB, its own dB in
+  // bandDb); infinite where one side is silent and the other not.
+  double Deviation(int& where, double* bandDb = nullptr) const {
     auto db = [](double a, double b) {
       if (a == 0.0 && b == 0.0) return 0.0;
       return a == 0.0 || b == 0.0 ? double(INFINITY) : 10.0 * std::log10(b / a);
@@ -391,15 +406,19 @@ struct Spectra {
     for (int band = 0; band < Bands; ++band) sum[0] += Power[0][band], sum[1] += Power[1][band];
     for (int band = 0; band < Bands; ++band) {
       if (Power[0][band] < 0.01 * sum[0] && Power[1][band] < 0.01 * sum[1]) continue;
-      // A band's estimate varies more than the whole's: it counts for half.
-      const double d = db(Power[0][band], Power[1][band]) / 2.0;
-      if (std::fabs(d) > std::fabs(largest)) largest = d, where = band;
+      // A band's estimate varies more than the whole's.
+      const double raw = db(Power[0][band], Power[1][band]);
+      const double d = raw * 1.5 / BandAllowance(band);
+      if (std::fabs(d) > std::fabs(largest)) {
+        largest = d, where = band;
+        if (bandDb) *bandDb = raw;
+      }
     }
     return largest;
   }
 
-  // How the two differ beyond chance: by more than 1.5 dB over all (3 dB in
-  // a band), or than twice what a like pair of the plug-in's differs by
+  // How the two differ beyond chance: by more than 1.5 dB over all (a
+  // band's allowance in a band), or than twice what a like pair of the plug-in's differs by
   // (reference); empty when not.
   std::string Difference(const Spectra* reference = nullptr) const {
     for (const Spectra* side : {this, reference})
@@ -407,11 +426,11 @@ struct Spectra {
         for (const auto& power : side->Power)
           if (!std::isfinite(power[Bands])) return "its output is not finite";
     int where = -1, ignored = -1;
-    const double deviation = Deviation(where);
+    double bandDb = 0.0;
+    const double deviation = Deviation(where, &bandDb);
     const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored)) : 0.0);
     if (std::fabs(deviation) <= allowed) return std::string();
-    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation
-                                                                                                   : 2.0 * deviation);
+    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation : bandDb);
     if (where < 0) return "its level differs by " + by;
     return "its spectrum differs by " + by + " from " + std::to_string(int(std::lround(Frequency(where)))) + " to " +
            std::to_string(int(std::lround(Frequency(where + 1)))) + " Hz";
