@@ -392,10 +392,12 @@ struct Spectra {
   }
 
   // The second's difference from the first in dB over all (band -1) and in
-  // each band that holds a hundredth of the power, where it is largest
-  // (a band's scaled so that its allowance counts as 1.5 dB, its own dB in
-  // bandDb); infinite where one side is silent and the other not.
-  double Deviation(int& where, double* bandDb = nullptr) const {
+  // each band that holds a hundredth of the power, where it is largest;
+  // infinite where one side is silent and the other not. A band counts
+  // scaled so that its allowance is 1.5 dB (its own dB in bandDb), or
+  // unscaled at half its dB for a like pair's spread, which widens the
+  // allowance with its chance left in.
+  double Deviation(int& where, double* bandDb = nullptr, bool scaled = true) const {
     auto db = [](double a, double b) {
       if (a == 0.0 && b == 0.0) return 0.0;
       return a == 0.0 || b == 0.0 ? double(INFINITY) : 10.0 * std::log10(b / a);
@@ -408,7 +410,7 @@ struct Spectra {
       if (Power[0][band] < 0.01 * sum[0] && Power[1][band] < 0.01 * sum[1]) continue;
       // A band's estimate varies more than the whole's.
       const double raw = db(Power[0][band], Power[1][band]);
-      const double d = raw * 1.5 / BandAllowance(band);
+      const double d = scaled ? raw * 1.5 / BandAllowance(band) : raw / 2.0;
       if (std::fabs(d) > std::fabs(largest)) {
         largest = d, where = band;
         if (bandDb) *bandDb = raw;
@@ -428,7 +430,7 @@ struct Spectra {
     int where = -1, ignored = -1;
     double bandDb = 0.0;
     const double deviation = Deviation(where, &bandDb);
-    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored)) : 0.0);
+    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored, nullptr, false)) : 0.0);
     if (std::fabs(deviation) <= allowed) return std::string();
     const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation : bandDb);
     if (where < 0) return "its level differs by " + by;
