@@ -1,8 +1,9 @@
 // The product with the demo state, one thread rolling blocks as a host's
 // audio thread does while another makes the host's other calls: saves
-// leave the render bit for bit as the run without them, and a state load
-// in the middle of playback never lets the raw input through (a block that
-// cannot be processed passes the dry signal aligned by the latency).
+// leave the render bit for bit as the run without them, a state load in
+// the middle of playback never lets the raw input through (a block that
+// cannot be processed passes the dry signal aligned by the latency), and
+// one of values alone keeps the old sound until the block that takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,6 +227,65 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
   EXPECT_GT(aligned, 0);
   std::printf("%d loads; %d of %d blocks passed dry aligned, %d returns faded in\n", loads.load(), aligned,
               Frames / Block, fadeIns);
+}
+
+// A state that changes the macro controls' values alone (the demo with
+// slot B current), loaded from another thread while blocks roll: the block
+// that meets the load plays on, and the render equals, bit for bit, the
+// one where the same load came between two blocks on the rolling thread
+// before the block that took it (so also the undisturbed render up to
+// there). A save afterwards gives the state loaded.
+TEST(ZProductHostThreads, ValueLoadsDuringPlaybackKeepTheOldSoundUntilTheirBlock) {
+  constexpr int Blocks = 64, From = 16;
+  std::vector<char> slotB;
+  {
+    Instance source;
+    source.Host->GetPlugin()->CustomPerformAB();
+    slotB = Save(*source.Host);
+  }
+  // The block that took the load, or -1.
+  int taken = -1;
+  std::vector<float> busyRender;
+  std::vector<char> saved;
+  {
+    Instance busy;
+    ZAudioPlugin& plugin = *busy.Host->GetPlugin();
+    std::atomic<int> block{0};
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+      while (block.load() < From) std::this_thread::yield();
+      EXPECT_TRUE(Load(*busy.Host, slotB));
+      loaded = true;
+    });
+    busyRender = Roll(*busy.Host, Blocks * Block, [&](int index) {
+      if (taken < 0 && plugin.GetValueLoadsTaken() > 0) taken = index - 1;
+      block.store(index);
+      // A host's blocks come at intervals: the load meets some of them.
+      if (index >= From && taken < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }, false);
+    loader.join();
+    EXPECT_TRUE(loaded.load());
+    EXPECT_EQ(plugin.GetValueLoadsTaken(), 1u);
+    EXPECT_FALSE(plugin.IsValueLoadPending());
+    saved = Save(*busy.Host);
+  }
+  ASSERT_GE(taken, From) << "the load was not taken within the roll";
+  EXPECT_TRUE(saved == slotB);
+  Instance reference;
+  const std::vector<float> expected = Roll(*reference.Host, Blocks * Block, [&](int index) {
+    if (index == taken) {
+      EXPECT_TRUE(Load(*reference.Host, slotB));
+    }
+  }, false);
+  EXPECT_EQ(reference.Host->GetPlugin()->GetValueLoadsTaken(), 1u);
+  const size_t first = FirstDifference(busyRender, expected);
+  EXPECT_EQ(first, expected.size()) << "first differing frame " << first / 2 << ", load taken at block " << taken;
+  // The load changes the sound from its block on, not before.
+  Instance quiet;
+  const std::vector<float> undisturbed = Roll(*quiet.Host, Blocks * Block, [](int) {}, false);
+  const size_t changed = FirstDifference(undisturbed, expected);
+  EXPECT_GE(changed, size_t(2 * taken * Block));
+  EXPECT_LT(changed, expected.size());
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets
