@@ -89,11 +89,11 @@ float InputSample(int i, int c) {
 // Rolls frames samples through the instance in blocks of Block; each block's
 // output goes to the interleaved result. onBlock(index) runs before each.
 template <class F>
-std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate = true) {
+std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate = true, int block = Block) {
   std::vector<float> in[2], out[2];
   for (int c = 0; c < 2; ++c) {
-    in[c].resize(Block);
-    out[c].resize(Block);
+    in[c].resize(size_t(block));
+    out[c].resize(size_t(block));
   }
   float* inputs[2] = {in[0].data(), in[1].data()};
   float* outputs[2] = {out[0].data(), out[1].data()};
@@ -101,16 +101,16 @@ std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate 
   rendered.reserve(2 * size_t(frames));
   ZAudioPlugin& plugin = *host.GetPlugin();
   const int parameters = automate ? std::min(plugin.GetParameterCount(), 12) : 0;
-  for (int at = 0, index = 0; at < frames; at += Block, ++index) {
+  for (int at = 0, index = 0; at < frames; at += block, ++index) {
     onBlock(index);
     // Host automation on the audio thread, as a host sends it with a block:
     // the values a save reads while the road writes them.
     for (int p = 0; p < parameters; ++p)
-      plugin.ProcessHostAutomationRequest(p * 17 % Block, p, 0.5 + 0.4 * std::sin(0.05 * index + p));
-    for (int i = 0; i < Block; ++i)
+      plugin.ProcessHostAutomationRequest(p * 17 % block, p, 0.5 + 0.4 * std::sin(0.05 * index + p));
+    for (int i = 0; i < block; ++i)
       for (int c = 0; c < 2; ++c) in[c][size_t(i)] = InputSample(at + i, c);
-    host.ProcessAudio(inputs, outputs, Block);
-    for (int i = 0; i < Block; ++i)
+    host.ProcessAudio(inputs, outputs, block);
+    for (int i = 0; i < block; ++i)
       for (int c = 0; c < 2; ++c) rendered.push_back(out[c][size_t(i)]);
   }
   return rendered;
@@ -286,6 +286,37 @@ TEST(ZProductHostThreads, ValueLoadsDuringPlaybackKeepTheOldSoundUntilTheirBlock
   const size_t changed = FirstDifference(undisturbed, expected);
   EXPECT_GE(changed, size_t(2 * taken * Block));
   EXPECT_LT(changed, expected.size());
+}
+
+// A value load between two blocks takes effect at the second's first
+// sample: at every host block size the render is the same.
+TEST(ZProductHostThreads, ValueLoadsRenderAlikeAtEveryBlockSize) {
+  constexpr int Frames = 48 * Block, At = 16 * Block;
+  std::vector<char> slotB;
+  {
+    Instance source;
+    source.Host->GetPlugin()->CustomPerformAB();
+    slotB = Save(*source.Host);
+  }
+  std::vector<float> first;
+  for (const int size : {Block, 64, 32, 512}) {
+    SCOPED_TRACE(size);
+    Instance product;
+    const std::vector<float> rendered = Roll(*product.Host, Frames, [&](int index) {
+      if (index * size == At) {
+        EXPECT_TRUE(Load(*product.Host, slotB));
+      }
+    }, false, size);
+    EXPECT_EQ(product.Host->GetPlugin()->GetValueLoadsTaken(), 1u);
+    if (first.empty()) {
+      first = rendered;
+      continue;
+    }
+    const size_t differs = FirstDifference(rendered, first);
+    double most = 0;
+    for (size_t i = 0; i < rendered.size(); ++i) most = std::max(most, double(std::fabs(rendered[i] - first[i])));
+    EXPECT_EQ(differs, first.size()) << "first differing frame " << differs / 2 << ", by at most " << most;
+  }
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets
