@@ -787,9 +787,11 @@ public:
   // they are rebuilt), or silence for a plug-in without inputs. False when
   // the block has no outputs. Audio thread; never waits.
   [[gnu::noinline, gnu::cold]] bool Full_Process_Busy(float** inputs, float** outputs, int samples);
-  // At a block's start: the pending value load applied whole when the
-  // parameter, processing and state locks are free, else left for a later
-  // block. Audio thread; never waits or allocates.
+  // At a block's start: the pending value load's steps scheduled on the
+  // block's first sample when the parameter, processing and state locks are
+  // free (else left for a later block), all in the same block; a value
+  // edited since (an edit, a host point) is newer and stays. Audio thread;
+  // never waits or allocates.
   [[gnu::noinline, gnu::cold]] void TakeValueLoad();
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
@@ -947,9 +949,10 @@ public:
   // the plug-in's state saved just before. Main thread; allocates; may
   // throw ZException (nothing applied then).
   virtual std::unique_ptr<ZValueLoad> PrepareValueLoad(ZXmlItem& document, const ZXmlItem& current);
-  // Hands load over to the audio thread and brings the main side up to date
-  // (FinishValueLoad): a load not yet taken is replaced, the undo history
-  // dropped, host reads answer the new values at once. Holds the main lock
+  // Sets the load's edited values (host reads and the editor show them at
+  // once), hands the processing side to the audio thread and brings the
+  // rest of the main side up to date (FinishValueLoad): a load not yet
+  // taken is replaced, the undo history dropped. Holds the main lock
   // (waiting) but none a block takes. Main thread; allocates.
   void ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& document);
   // Takes back a value load not yet taken, for an edit that sets the same
@@ -1246,8 +1249,7 @@ public:
   // missing), skipping modules kept out of presets in a preset document.
   void CustomStoreModules(ZXmlStore& store, ZList<ZModuleToStore, 0>& modules);
   // The public macro controls' edited values into the current slot; the
-  // first time also into the other slot. Nothing while a value load waits
-  // for its block: the slot holds its values already.
+  // first time also into the other slot.
   void CustomCopyMultiToAB();
   // The current slot's values (clamped to 0..1) into the Storable public
   // macro controls; each is updated and, unless it randomises or drives

@@ -182,7 +182,6 @@ int ZCustomSlotCount(ZAudioPlugin& plugin, const ZAudioPlugin::ZCustomPluginData
 void ZAudioPlugin::CustomCopyMultiToAB() {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
-  if (IsValueLoadPending()) return;
   const int slot = data->CurrentSlot & 1;
   const int n = ZCustomSlotCount(*this, *data);
   for (int i = 0; i < n; ++i) data->Values[slot][i] = mMultiParameters[i]->GetEditedValue();
@@ -235,7 +234,9 @@ std::unique_ptr<ZAudioPlugin::ZValueLoad> ZAudioPlugin::CustomSlotValueLoad(cons
       continue;
     }
     const int index = GetParameterIndex(multi.ValueParameter);
-    if (index < 0 || index >= GetParameterCount() || multi.ValueParameter.IsHostReadOnly()) return nullptr;
+    if (index < 0 || index >= GetParameterCount() || multi.ValueParameter.IsHostReadOnly() ||
+        multi.ValueParameter.GetPlugin() != static_cast<ZPlugin*>(this))
+      return nullptr;
     load->Indices.push_back(index);
     load->Values.push_back(value);
   }

@@ -256,9 +256,6 @@ public:
   // the registry for all its records once a load or rebuild wrote them
   // (PublishHostValues). Any thread; never waits or allocates.
   void PublishEdited() { mPublishedEdited.store(GetParameterEdited(), std::memory_order_release); }
-  // Publishes value instead: one a load hands the audio thread, which sets
-  // it at its next block. Any thread; never waits or allocates.
-  void PublishValue(double value) { mPublishedEdited.store(value, std::memory_order_release); }
   // False while nothing was published.
   bool ReadPublishedEdited(double& value) const {
     value = mPublishedEdited.load(std::memory_order_acquire);

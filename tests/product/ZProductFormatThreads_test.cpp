@@ -602,15 +602,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, ZProductFormatThreads, ::testing::Values(Kind:
 // The block from which the second thread loads.
 constexpr int LoadFrom = 16;
 
-// The demo with slot B current, as the plug-in saves it.
-std::vector<char> SlotBState(Kind kind) {
-  std::unique_ptr<Format> host = Open(kind);
-  EXPECT_TRUE(host->Load(DemoState()));
-  host->Plugin().CustomPerformAB();
-  ZMemoryStream out;
-  host->Plugin().GetPluginInterface()->SaveSettings(out);
-  const char* data = reinterpret_cast<const char*>(out.GetData());
-  return std::vector<char>(data, data + out.GetSize());
+// The demo with slot B current, as the plug-in saves it (the same document
+// in every format; made once).
+const std::vector<char>& SlotBState() {
+  static const std::vector<char> state = [] {
+    std::unique_ptr<Format> host = Open(Kind::VST2);
+    EXPECT_TRUE(host->Load(DemoState()));
+    host->Plugin().CustomPerformAB();
+    ZMemoryStream out;
+    host->Plugin().GetPluginInterface()->SaveSettings(out);
+    const char* data = reinterpret_cast<const char*>(out.GetData());
+    return std::vector<char>(data, data + out.GetSize());
+  }();
+  return state;
 }
 
 // The demo's blocks with state loaded through the format: before block at
@@ -654,7 +658,7 @@ class ZProductFormatValueLoads : public ::testing::TestWithParam<Kind> {};
 // came on the rolling thread before the block that took it, so no block
 // passed dry, and the sound is the undisturbed one up to that block.
 TEST_P(ZProductFormatValueLoads, ALoadFromAnotherThreadKeepsTheOldSoundUntilItsBlock) {
-  const std::vector<char> state = SlotBState(GetParam());
+  const std::vector<char>& state = SlotBState();
   int taken = -1, again = -1;
   const std::vector<float> busy = PlayLoad(GetParam(), state, -1, taken);
   ASSERT_GE(taken, LoadFrom) << "the load was not taken within the roll";
