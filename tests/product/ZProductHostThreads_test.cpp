@@ -24,6 +24,7 @@
 #include "plugin/ZMultiParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "support/ZAudioThreadCount.h"
 
 namespace {
 
@@ -317,6 +318,32 @@ TEST(ZProductHostThreads, ValueLoadsRenderAlikeAtEveryBlockSize) {
     for (size_t i = 0; i < rendered.size(); ++i) most = std::max(most, double(std::fabs(rendered[i] - first[i])));
     EXPECT_EQ(differs, first.size()) << "first differing frame " << differs / 2 << ", by at most " << most;
   }
+}
+
+// The blocks that take value loads (slot B, then slot A again, in turn)
+// neither allocate nor wait.
+TEST(ZProductHostThreads, TheBlockThatTakesAValueLoadNeitherAllocatesNorWaits) {
+  std::vector<char> slots[2];
+  {
+    Instance source;
+    slots[0] = Save(*source.Host);
+    source.Host->GetPlugin()->CustomPerformAB();
+    slots[1] = Save(*source.Host);
+  }
+  Instance product;
+  ZAudioPlugin& plugin = *product.Host->GetPlugin();
+  Roll(*product.Host, 4 * Block, [](int) {}, false);
+  std::vector<float> in[2] = {std::vector<float>(Block, 0.1f), std::vector<float>(Block, -0.1f)};
+  std::vector<float> out[2] = {std::vector<float>(Block), std::vector<float>(Block)};
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  int step = 0;
+  const ZAudioThreadCount count = ZCountOnAudioThread(
+      6, [&] { EXPECT_TRUE(Load(*product.Host, slots[++step % 2])); },
+      [&] { product.Host->ProcessAudio(inputs, outputs, Block); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
+  EXPECT_EQ(plugin.GetValueLoadsTaken(), 7u);
 }
 
 // The editor's A/B switch on the main thread while blocks roll: it resets
