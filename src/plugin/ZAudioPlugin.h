@@ -789,6 +789,12 @@ public:
   // they are rebuilt), or silence for a plug-in without inputs. False when
   // the block has no outputs. Audio thread; never waits.
   [[gnu::noinline, gnu::cold]] bool Full_Process_Busy(float** inputs, float** outputs, int samples);
+  // At a block's start: the pending value load's steps scheduled on the
+  // block's first sample when the parameter, processing and state locks are
+  // free (else left for a later block), all in the same block; a value
+  // edited since (an edit, a host point) is newer and stays. Audio thread;
+  // never waits or allocates.
+  [[gnu::noinline, gnu::cold]] void TakeValueLoad();
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
@@ -928,6 +934,43 @@ public:
     ZStringT<60> Warnings;
     ZLoadFailures* Outer;
   };
+  // --- Value loads ---------------------------------------------------------------
+
+  // A state load that changes host parameter values and nothing else the
+  // road reads: prepared on the loading thread, taken by the audio thread at
+  // the start of its next block (the old values play until then), each
+  // value a step on that block's first sample. A load between two blocks
+  // so takes effect at the second's start, whatever the host's block size.
+  struct ZValueLoad {
+    std::vector<int32> Indices;  // host parameter indices
+    std::vector<double> Values;  // one each, 0..1
+    std::atomic<bool> Taken{false};
+  };
+  // The document's value load, or null when it changes more than such
+  // values (or may warn): it then goes through the store chain. current is
+  // the plug-in's state saved just before. Main thread; allocates; may
+  // throw ZException (nothing applied then).
+  virtual std::unique_ptr<ZValueLoad> PrepareValueLoad(ZXmlItem& document, const ZXmlItem& current);
+  // Sets the load's edited values (host reads and the editor show them at
+  // once), hands the processing side to the audio thread and brings the
+  // rest of the main side up to date (FinishValueLoad): a load not yet
+  // taken is replaced, the undo history dropped. Holds the main lock
+  // (waiting) but none a block takes. Main thread; allocates.
+  void ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& document);
+  // Takes back a value load not yet taken, for an edit that sets the same
+  // values itself. Main thread; never waits.
+  void WithdrawValueLoad();
+  // A value load waits for its block. Any thread.
+  bool IsValueLoadPending() const { return mPendingValueLoad.load(std::memory_order_acquire) != nullptr; }
+  // How many value loads the audio thread took. Any thread.
+  uint32 GetValueLoadsTaken() const { return mValueLoadsTaken.load(std::memory_order_acquire); }
+
+protected:
+  // A value load's main side: what no block reads (the product's slots,
+  // preset names, editor size). Main thread, under the main lock.
+  virtual void FinishValueLoad(ZXmlItem& document) { (void)document; }
+
+public:
   // Before a load: empties the bindings of the macro controls and LFOs and
   // undefines the MIDI controllers (kept for a preset with
   // DoNotLoadFromPresets) and note controllers. Nothing when saving.
@@ -942,6 +985,9 @@ public:
   // The switches and bindings of the MIDI and note controllers; swallows a
   // ZException, reports others.
   void StoreControllers(ZXmlStore& store);
+  // Empties the undo history (a load replaces what it would undo). Main
+  // thread.
+  void DropUndoHistory();
   // Stores a hosted plug-in inside this document with its full state, as
   // if the document were no preset (the mark is put back afterwards).
   void StoreAndUpdateSubPlugin(ZXmlStore& store);
@@ -1211,11 +1257,17 @@ public:
   // The current slot's values (clamped to 0..1) into the Storable public
   // macro controls; each is updated and, unless it randomises or drives
   // other macro controls, reported and processed (with process).
+  // A value load not yet taken is withdrawn first.
   void CustomCopyABToMulti(char process);
   // The Storable public macro controls' own values applied as a load
   // applies a slot's (without processing), so their targets agree with
   // them: a definition's factory settings may leave targets elsewhere.
   void CustomApplyMultiToTargets();
+  // The value load that sets the Storable public macro controls to a
+  // slot's values (clamped to 0..1) as host steps; null when one of them
+  // randomises, drives other macro controls or is no host parameter (a
+  // load applies those through the store chain). Main thread; allocates.
+  std::unique_ptr<ZValueLoad> CustomSlotValueLoad(const ZStaticList<double, 0>& values);
   // Switches to the other slot (recording the current one first).
   void CustomPerformAB();
   // Copies the current slot, its preset folders and names into the other.
@@ -1438,6 +1490,12 @@ private:
   int32 mSubBlockOffset = 0;
   // Bypass crossfade: the state faded towards and the fade's progress.
   bool mBypassInForce = false;
+  // The value load waiting for a block (taken by exchange on the audio
+  // thread), every one published and not yet freed (main thread: freed
+  // once taken or replaced), and the count of those taken.
+  std::atomic<ZValueLoad*> mPendingValueLoad{nullptr};
+  std::vector<std::unique_ptr<ZValueLoad>> mValueLoads;
+  std::atomic<uint32> mValueLoadsTaken{0};
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;

@@ -250,9 +250,11 @@ public:
   // part-way (a value that cannot be read: what it had applied is put back);
   // true once the store chain ran through (with values read as stored but
   // short, their warnings shown in one message box).
-  // While it runs, IsLoadingState() is true; when the document applied, a
-  // changed latency is reported at once (ReportLatency), then
-  // NotifyStateLoaded.
+  // A document the plug-in prepares as a value load (PrepareValueLoad) is
+  // handed to the audio thread instead of going through the store chain:
+  // blocks never meet this call's locks. While it runs, IsLoadingState()
+  // is true; when the document applied, a changed latency is reported at
+  // once (ReportLatency), then NotifyStateLoaded.
   bool LoadSettings(ZBuffer& data);
   // Why the last LoadSettings refused its state ({1} of its message), or
   // empty after one that applied.

@@ -374,6 +374,9 @@ void ZAudioPlugin::WakeUp() {
 void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (samples < 0) return;
   ZNoWaitScope noWait;  // the audio thread waits for no lock
+  // A value load first: host values kept meanwhile came after it.
+  if (mPendingValueLoad.load(std::memory_order_relaxed)) [[unlikely]]
+    TakeValueLoad();
   // Host values that met a busy lock, before the block's locks are taken
   // (their requests try the same locks).
   ApplyKeptHostAutomation();
