@@ -157,8 +157,10 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
-    const double current = parameter->GetParameterProcessing();
+    // Read only where it is used: a point added to a ramp, the usual case,
+    // needs no value (a virtual call and a conversion each).
     auto setAtOnce = [&] {
+      const double current = parameter->GetParameterProcessing();
       ZGuard("ZAudioPluginBase::SetParameterEdited", [&] {
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
@@ -203,6 +205,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       s.Count = int8(e + 1);
       return;
     }
+    const double current = parameter->GetParameterProcessing();
     if (!hold && std::fabs(current - value) < ChangeThreshold) return;
     State* s = mFreeInterpolations.GetLast();
     if (!s) {
