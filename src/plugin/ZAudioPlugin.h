@@ -1420,6 +1420,10 @@ private:
   // Sleep on silence.
   int32 mSilenceCountdown = 0;
   bool mSilenceSecondStage = false;
+  // Two seconds of samples at the rate they were counted for, which every
+  // block with sound resets the countdown to (audio thread's).
+  double mTwoSecondsRate = -1.0;
+  int32 mTwoSeconds = 0;
   int32 mHeldNotes = 0;
   int32 mLastNote = 0;
   int32 mLastNoteOnChannel = -1;

@@ -367,7 +367,13 @@ void ZAudioPlugin::WakeUp() {
   // instruction there (the flag publishes nothing; nothing clears the mark).
   mSleeping.store(false, std::memory_order_relaxed);
   if (!HasFlag(FlagSleepChange)) SetFlag(FlagSleepChange, true);
-  mSilenceCountdown = TwoSeconds(mSampleRate);
+  // Counted again only when the rate changed: the rounding is a library
+  // call, every block.
+  if (mSampleRate != mTwoSecondsRate) [[unlikely]] {
+    mTwoSecondsRate = mSampleRate;
+    mTwoSeconds = TwoSeconds(mSampleRate);
+  }
+  mSilenceCountdown = mTwoSeconds;
   mSilenceSecondStage = false;
 }
 
