@@ -361,19 +361,21 @@ TEST(ZProductHostThreads, TheABSwitchDuringPlaybackResetsTransitionsSafely) {
   plugin.CustomPerformAB();
   multi.SetValueAndEdited(0.8);
   product.Host->Setup(false);
+  // Blocks roll until several switches came among them (a loaded machine
+  // may run either side late).
   std::atomic<bool> rolling{true};
+  std::atomic<int> switches{0};
   std::thread audio([&] {
-    Roll(*product.Host, 200 * Block, [](int) {}, false);
+    for (int rolled = 0; rolled < 200 || switches.load(std::memory_order_acquire) < 3; rolled += 20)
+      Roll(*product.Host, 20 * Block, [](int) {}, false);
     rolling = false;
   });
-  int switches = 0;
   while (rolling.load()) {
     plugin.CustomPerformAB();
-    ++switches;
+    switches.fetch_add(1, std::memory_order_release);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   audio.join();
-  EXPECT_GT(switches, 2);
   EXPECT_TRUE(multi.TransitionPosition >= 0.0 && multi.TransitionPosition <= 1.0);
 }
 
