@@ -1430,6 +1430,14 @@ private:
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
   float mFadePosition = 1.0f;
+  // The crossfade's samples so far (FadeDone: complete); its progress is
+  // mFadePosition.
+  static constexpr int32 FadeDone = 1 << 30;
+  int32 mFadeSamples = FadeDone;
+  void RestartBypassFade(bool complete) {
+    mFadeSamples = complete ? FadeDone : 0;
+    mFadePosition = complete ? 1.0f : 0.0f;
+  }
 
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;

@@ -474,7 +474,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           // bypass.
           if (mBusyPassedAligned) [[unlikely]] {
             mBusyPassedAligned = false;
-            if (!mBypassInForce) mFadePosition = 0.0f;
+            if (!mBypassInForce) RestartBypassFade(false);
           }
           // Host points lie from the block's start: the slept samples pass
           // first, so that each lands on its own sample.
@@ -1048,7 +1048,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     const bool bypass = mBypass && mBypass->IsOn();
     if (bypass != mBypassInForce) {
       mBypassInForce = bypass;
-      mFadePosition = smart ? 0.0f : 1.0f;
+      RestartBypassFade(!smart);
     }
   }
 
@@ -1315,16 +1315,20 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
           std::memmove(out, in, size_t(n) * sizeof(float));
       }
   } else if (n > 0) {
+    // Each sample's weight from the fade's own sample count, so that the
+    // same samples fade alike however the blocks cut them.
     const float t = float(20.0 / mSampleRate);
-    const float step = mBypassInForce ? -t : t;
-    const float start = mBypassInForce ? 1.0f - mFadePosition : mFadePosition;
-    auto advance = [step](float w) { return std::min(std::max(w + step, 0.0f), 1.0f); };
+    const int32 k0 = mFadeSamples;
+    const bool fadingOut = mBypassInForce;
+    auto weight = [t, k0, fadingOut](int i) {
+      const float p = std::min(std::max(float(k0 + i) * t, 0.0f), 1.0f);
+      return fadingOut ? 1.0f - p : p;
+    };
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         float* out = outputs[b * S + c];
         const float* in = inputs[b * S + c];
         if (!out || !in) continue;
-        float w = start;
         if (lines) {
           ZDelay<float>& line = *mDryDelays[b * P + c];
           float* ring = line.GetBuffer();
@@ -1334,23 +1338,20 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
             const float dry = ring[position];
             ring[position] = in[i];
             if (++position == D) position = 0;
-            out[i] = (out[i] - dry) * w + dry;
-            w = advance(w);
+            out[i] = (out[i] - dry) * weight(i) + dry;
           }
           line.SetPosition(position);
         } else {
           for (int i = 0; i < n; ++i) {
             const float dry = in[i];
-            out[i] = (out[i] - dry) * w + dry;
-            w = advance(w);
+            out[i] = (out[i] - dry) * weight(i) + dry;
           }
         }
       }
-    // The fade moves as a mixed channel's weight does, also when no channel
-    // was mixed (a plug-in without inputs).
-    float w = start;
-    for (int i = 0; i < n; ++i) w = advance(w);
-    mFadePosition = mBypassInForce ? 1.0f - w : w;
+    // The fade moves also when no channel was mixed (a plug-in without
+    // inputs).
+    mFadeSamples = int32(std::min<int64>(int64(k0) + n, FadeDone));
+    mFadePosition = std::min(std::max(float(mFadeSamples) * t, 0.0f), 1.0f);
   }
   if (P > 0)
     for (int b = common; b < l.OutputBuses; ++b)

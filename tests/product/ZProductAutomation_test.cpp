@@ -69,22 +69,27 @@ Difference Compare(const std::vector<float>& a, const std::vector<float>& b) {
   return d;
 }
 
-// Equal to the bit: the modules' glides run by their own sample count, so
-// where the host's blocks cut them changes nothing.
-::testing::AssertionResult Alike(const std::vector<float>& a, const std::vector<float>& b) {
+// Equal to the bit (no tolerance given): the modules' glides run by their
+// own sample count, so where the host's blocks cut them changes nothing.
+::testing::AssertionResult Alike(const std::vector<float>& a, const std::vector<float>& b, double tolerance = 0) {
   const Difference d = Compare(a, b);
-  if (d.First < 0) return ::testing::AssertionSuccess();
+  if (d.First < 0 || d.Largest <= tolerance) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "first differs at sample " << d.First << ", by up to " << d.Largest;
 }
 
+// A spectral module the switch brings in between the blocks' starts rounds
+// its first frames apart by where the blocks fall, at -200 dB: the one
+// departure left from equal bits.
+constexpr double SwitchedInRounding = 1e-10;
+
 // The renders of one format at every block size, the first as the others'
 // reference.
-std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points) {
+std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points, double tolerance = 0) {
   SCOPED_TRACE(FormatName(format));
   const std::vector<float> reference = Render(format, BlockSizes[0], points, Length);
   for (size_t i = 1; i < std::size(BlockSizes); ++i) {
     SCOPED_TRACE(::testing::Message() << "block " << BlockSizes[i]);
-    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, Length), reference));
+    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, Length), reference, tolerance));
   }
   return reference;
 }
@@ -143,8 +148,8 @@ TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks)
 // effect on its sample.
 TEST(ZProductAutomation, PointsAnywhereLandOnTheirSampleAtEveryBlockSize) {
   const std::vector<Point> points = Points(std::begin(Anywhere), std::end(Anywhere));
-  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points);
-  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points), vst3));
+  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points, SwitchedInRounding);
+  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points, SwitchedInRounding), vst3, SwitchedInRounding));
 }
 
 // The switch alone, inside a block of each size: the render departs from
