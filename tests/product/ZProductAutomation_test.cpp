@@ -1,8 +1,9 @@
 // The product's host automation in each format, driven through the
-// format's own calls over the demo state: a switch ("Delay Enable") and a
-// fader set by the host land on their sample, so that a render is the same
-// bit for bit at every host block size and in every format that carries the
-// same points.
+// format's own calls over the demo state: a switch ("Delay Enable"), a
+// fader and the macro controls whose targets glide, set by the host, land
+// on their sample, so that a render is the same bit for bit at every host
+// block size (odd ones too) and in every format that carries the same
+// points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,12 +85,13 @@ constexpr double SwitchedInRounding = 1e-10;
 
 // The renders of one format at every block size, the first as the others'
 // reference.
-std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points, double tolerance = 0) {
+std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points, double tolerance = 0,
+                                          long length = Length) {
   SCOPED_TRACE(FormatName(format));
-  const std::vector<float> reference = Render(format, BlockSizes[0], points, Length);
+  const std::vector<float> reference = Render(format, BlockSizes[0], points, length);
   for (size_t i = 1; i < std::size(BlockSizes); ++i) {
     SCOPED_TRACE(::testing::Message() << "block " << BlockSizes[i]);
-    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, Length), reference, tolerance));
+    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, length), reference, tolerance));
   }
   return reference;
 }
@@ -121,7 +123,7 @@ TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks)
   const Macro macros[] = {{"Mix (Fire)", {1.0, 0.25, 1.0, 0.0, 0.625}},
                           {"HYPE (Fire)", {0.6, 0.125, 0.875, 0.375, 1.0}},
                           {"Out", {0.5, 0.25, 0.75, 0.5, 0.375}}};
-  constexpr long At[] = {0, 3001, 7777, 19001, 30007};
+  constexpr long At[] = {0, 3001, 7777, 19001, 30007}, Short = 4 * 8192;
   const std::vector<int> odd = {1, 7, 333, 1000};
   for (const Macro& m : macros) {
     SCOPED_TRACE(m.Name);
@@ -131,12 +133,12 @@ TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks)
     for (Format format : {Format::VST3, Format::AU}) {
       SCOPED_TRACE(FormatName(format));
       ASSERT_GE(HostIndex(Open(format, 32)->Plugin(), m.Name), 0);
-      const std::vector<float> reference = RenderAtEveryBlockSize(format, points);
-      EXPECT_TRUE(Alike(Render(format, odd, points, Length), reference)) << "odd blocks";
+      const std::vector<float> reference = RenderAtEveryBlockSize(format, points, 0, Short);
+      EXPECT_TRUE(Alike(Render(format, odd, points, Short), reference)) << "odd blocks";
       if (first.empty()) {
         first = reference;
         // The points are heard.
-        EXPECT_GE(Compare(Render(format, 1024, {points[0]}, Length), reference).Largest, 1e-3);
+        EXPECT_GE(Compare(Render(format, 1024, {points[0]}, Short), reference).Largest, 1e-3);
       } else {
         EXPECT_TRUE(Alike(reference, first));
       }
