@@ -34,8 +34,7 @@ constexpr double ChangeThreshold = 1e-8;
 constexpr int64 RunningWindowMs = 1024;
 
 // The ramp position of a host offset; one that applies at once never gets
-// here. The
-// end-of-block mark stays free for EndOfBlock events.
+// here. The end-of-block mark stays free for EndOfBlock events.
 int32 ToPosition(int offset, int factor, int eventOffset) {
   const int64 position = int64(offset) * factor + eventOffset;
   return int32(std::clamp<int64>(position, 1, ZAudioPluginBase::EndOfBlock - 1));
