@@ -1429,13 +1429,12 @@ private:
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
-  float mFadePosition = 1.0f;
-  // The crossfade starts again (at 0, or complete). Audio thread.
+  // The crossfade's samples so far, FadeDone once complete (each sample's
+  // weight follows from the count). Audio thread.
   static constexpr int32 FadeDone = 1 << 30;
-  void RestartBypassFade(bool complete) {
-    mFadeSamples = complete ? FadeDone : 0;
-    mFadePosition = complete ? 1.0f : 0.0f;
-  }
+  int32 mFadeSamples = FadeDone;
+  void RestartBypassFade(bool complete) { mFadeSamples = complete ? FadeDone : 0; }
+  bool IsBypassFadeComplete() const { return mFadeSamples >= FadeDone; }
 
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;
@@ -1511,9 +1510,6 @@ private:
   bool mPlainRoadAllowed = true;
   // Which road the last block took (audio thread writes, tests read).
   std::atomic<bool> mLastBlockPlain{false};
-  // The bypass crossfade's samples so far (FadeDone: complete), its
-  // progress mFadePosition; kept here, out of the road's hot members.
-  int32 mFadeSamples = FadeDone;
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
   // Whether this plug-in sleeps on silence: the global switch, its setting

@@ -115,9 +115,6 @@ int32 TwoSeconds(double rate) {
   return samples >= 2147483647.0 ? 2147483647 : int32(samples);
 }
 
-// A plug-in that is not through with its bypass crossfade yet: a fade of
-// at least this much is complete.
-constexpr double FadeComplete = 0.9999999999;
 // Calls f(channel) for every channel c < channels of every bus below buses
 // that the array holds (null entries skipped).
 template <class F>
@@ -1003,7 +1000,7 @@ bool ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   // The plain set-up takes the direct road unless a bypass or its fade is
   // in sight in this very block.
   const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
-                     !(mBypass && mBypass->IsOn()) && double(mFadePosition) >= FadeComplete;
+                     !(mBypass && mBypass->IsOn()) && IsBypassFadeComplete();
   mLastBlockPlain.store(plain, std::memory_order_relaxed);
   if (plain) [[likely]]
     return Full_Process_Road<true>(inputs, outputs, samples, transport);
@@ -1071,7 +1068,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   }
 
   if constexpr (!Plain) {
-    const bool complete = double(mFadePosition) >= FadeComplete;
+    const bool complete = IsBypassFadeComplete();
     if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
       Full_Process_Bypass(inputs, outputs, n, true);
       return false;
@@ -1201,7 +1198,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     }
   }
 
-  if (mBypassInForce || double(mFadePosition) < FadeComplete) {
+  if (mBypassInForce || !IsBypassFadeComplete()) {
     Full_Process_Bypass(inBuses > 0 ? inputs : nullptr, outputs, n, true);
     return false;
   }
@@ -1301,7 +1298,7 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
   const int P = l.Channels;
   const int common = inputs ? std::min(l.InputBuses, l.OutputBuses) : 0;
   const bool lines = useLatencyDelays && mDryDelays.GetCount() >= common * P && !mDryDelays.IsEmpty();
-  if (double(mFadePosition) >= FadeComplete) {
+  if (IsBypassFadeComplete()) {
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         float* out = outputs[b * S + c];
@@ -1350,8 +1347,8 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
       }
     // The fade moves also when no channel was mixed (a plug-in without
     // inputs).
-    mFadeSamples = int32(std::min<int64>(int64(k0) + n, FadeDone));
-    mFadePosition = std::min(std::max(float(mFadeSamples) * t, 0.0f), 1.0f);
+    const int32 k = int32(std::min<int64>(int64(k0) + n, FadeDone));
+    mFadeSamples = float(k) * t >= 1.0f ? FadeDone : k;
   }
   if (P > 0)
     for (int b = common; b < l.OutputBuses; ++b)
