@@ -1503,7 +1503,12 @@ private:
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
-  float mFadePosition = 1.0f;
+  // The crossfade's samples so far, FadeDone once complete (each sample's
+  // weight follows from the count). Audio thread.
+  static constexpr int32 FadeDone = 1 << 30;
+  int32 mFadeSamples = FadeDone;
+  void RestartBypassFade(bool complete) { mFadeSamples = complete ? FadeDone : 0; }
+  bool IsBypassFadeComplete() const { return mFadeSamples >= FadeDone; }
 
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;

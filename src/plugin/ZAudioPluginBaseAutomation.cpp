@@ -33,8 +33,8 @@ constexpr double ChangeThreshold = 1e-8;
 // for the audio thread to count as running.
 constexpr int64 RunningWindowMs = 1024;
 
-// The ramp position of a host offset; offsets below 1 never get here. The
-// end-of-block mark stays free for EndOfBlock events.
+// The ramp position of a host offset; one that applies at once never gets
+// here. The end-of-block mark stays free for EndOfBlock events.
 int32 ToPosition(int offset, int factor, int eventOffset) {
   const int64 position = int64(offset) * factor + eventOffset;
   return int32(std::clamp<int64>(position, 1, ZAudioPluginBase::EndOfBlock - 1));
@@ -58,6 +58,12 @@ double ValueAtZero(const State& s) {
   const double v = v0 + double(std::min(-p0, p1 - p0)) * (s.Points[1].Value - v0) / double(p1 - p0);
   return std::clamp(v, 0.0, 1.0);
 }
+
+// Whether a host offset applies at once rather than as a point. A point at
+// the block's start still lands the oversampler's latency into the
+// processing stream (eventOffset), where the host's sample plays, as a point
+// later in a block does.
+bool AppliesAtOnce(int offset, int eventOffset) { return offset < 0 || (offset == 0 && eventOffset < 1); }
 
 int64 NextBreakpoint(const State& s) { return s.PositionOf(0) > 0 ? s.PositionOf(0) : s.PositionOf(1); }
 
@@ -165,7 +171,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
     };
-    if (offset < 1 || !mSampleAccurateEvents) {
+    if (AppliesAtOnce(offset, mEventOffset.load(std::memory_order_relaxed)) || !mSampleAccurateEvents) {
       // A pending ramp would carry the value off again in the next block.
       for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
         if (s->Index == index) {
@@ -221,7 +227,11 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
     s->Fine = !s->Step && parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
     s->Elapsed = 0;
     s->Count = 2;
-    s->Points[0] = {0, current};
+    // A line starts where the block's first sample plays (the event offset
+    // on), so that a point at the block's start is a step there, as the
+    // same point given on a later sample of a longer block.
+    const int32 start = mEventOffset.load(std::memory_order_relaxed);
+    s->Points[0] = {s->Step || position == EndOfBlock ? 0 : std::clamp(start, 0, position - 1), current};
     s->Points[1] = {position, value};
     mActiveInterpolations.AddLast(s);
     mActiveInterpolations.MoveItem(mActiveInterpolations.GetCount() - 1, 0);
@@ -473,7 +483,7 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (!changed) {
       // A ramp's point at the value it holds still starts the next
       // segment: a later point ramps from here, not from the block's start.
-      if (!stepped && shape == HostPointRamp && offset >= 1)
+      if (!stepped && shape == HostPointRamp && !AppliesAtOnce(offset, mEventOffset.load(std::memory_order_relaxed)))
         ScheduleAutomationEventLocked(offset, index, value, shape, true);
       return;
     }

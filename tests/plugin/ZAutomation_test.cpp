@@ -172,9 +172,15 @@ TEST_F(AutomationTest, RampsInterpolateTowardsTheirPoints) {
 }
 
 TEST_F(AutomationTest, HostOffsetsFollowTheEventTiming) {
+  // The line starts where the block's first sample plays.
   Plugin.SetTiming(4, 6);
   Plugin.ScheduleAutomationEvent(10, IA, 0.9);
-  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 46}));
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{6, 46}));
+  // A point at the block's start lands there too, a step on that sample,
+  // as the same point later in a longer block.
+  Plugin.ScheduleAutomationEvent(0, IB, 0.9);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{5, 6}));
+  Plugin.RemoveAutomationEventsForParameter(IB);
   // Offsets far beyond the int range saturate below the end-of-block mark.
   Plugin.SetTiming(1024, 0);
   Plugin.ScheduleAutomationEvent(2147483000, IB, 0.9);
