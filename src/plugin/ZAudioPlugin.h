@@ -1588,9 +1588,14 @@ private:
   std::atomic<bool> mLastBlockPlain{false};
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
+  // Its body, inline in the road's source only: every block with sound
+  // comes this way.
+  [[gnu::always_inline]] inline void WakeUpBody();
   // Whether this plug-in sleeps on silence: the global switch, its setting
   // and options (a hosted plug-in only where it allows it inside).
   bool SleepsOnSilence() const;
+  // Its body, inline in the road's source only (read every block).
+  [[gnu::always_inline]] inline bool SleepsOnSilenceBody() const;
 };
 
 // Whether modules feed their gain-reduction and level meters at all

@@ -354,12 +354,16 @@ void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int s
 
 // --- Plug-in: the block entry ---------------------------------------------------------
 
-bool ZAudioPlugin::SleepsOnSilence() const {
+bool ZAudioPlugin::SleepsOnSilence() const { return SleepsOnSilenceBody(); }
+
+bool ZAudioPlugin::SleepsOnSilenceBody() const {
   return ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
          HasOption(OptionSleepOnSilenceAvailable) && (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
 }
 
-void ZAudioPlugin::WakeUp() {
+void ZAudioPlugin::WakeUp() { WakeUpBody(); }
+
+void ZAudioPlugin::WakeUpBody() {
   // Called for every block with sound: neither store is a locked
   // instruction there (the flag publishes nothing; nothing clears the mark).
   mSleeping.store(false, std::memory_order_relaxed);
@@ -397,7 +401,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       const auto layout = [this] {
         return ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       };
-      const bool sleep = SleepsOnSilence();
+      const bool sleep = SleepsOnSilenceBody();
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
       // A sleeping plug-in wakes at the first sample that sounds, not at the
       // start of its block: otherwise what it makes (an oscillator's phase,
@@ -516,7 +520,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
                 if (float* channel = roadOut[b * stride + c]) ZRoadLimit(channel, roadSamples, OutputLimit);
           if (sleep) {
             if (stereoWithin && peak >= std::bit_cast<uint32>(SilenceThreshold)) [[likely]]
-              WakeUp();
+              WakeUpBody();
             else
               IsFinished(roadIn, roadOut, roadSamples);
           }
