@@ -578,9 +578,12 @@ void CheckPairCopy(const std::string& name, Copy copy, Answer answer) {
 TEST(ZArrayGain, CopyAreWithinLimitCopiesEveryBitAndChecksWhatItCopied) {
   const float limit = 2.0f;
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyAreWithinLimit_Float)) {
-    CheckPairCopy(
-        m.name, [&](float* o1, float* o2, const float* a, const float* b, int n) { return m.fn(o1, o2, a, b, n, limit); },
-        [&](const float* a, const float* b, int n) { return ZArray_AreWithinLimit_FloatPtr(a, b, n, limit); });
+    const auto copy = [&](float* o1, float* o2, const float* a, const float* b, int n) {
+      return m.fn(o1, o2, a, b, n, limit);
+    };
+    CheckPairCopy(m.name, copy, [&](const float* a, const float* b, int n) {
+      return ZArray_AreWithinLimit_FloatPtr(a, b, n, limit);
+    });
     const std::vector<float> ones(9, 1.0f);
     std::vector<float> out1(9), out2(9);
     EXPECT_FALSE(m.fn(out1.data(), out2.data(), ones.data(), ones.data(), 9, 0.0f)) << m.name;
