@@ -857,12 +857,14 @@ public:
   // length; one on a layout no set-up prepared passes as a busy block.
   // Throws what the road throws; the locks are released then.
   void Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport);
-  // The locked road of one block; the caller holds both locks. True when
-  // the road has checked the outputs against the output clamp itself and
-  // found every sample within it (the in-place stereo block's copy back).
+  // The locked road of one block; the caller holds both locks. When the
+  // road has read the outputs itself on their way (the in-place stereo
+  // block's copy back), their peak as ZArray_PairPeakBits_Float gives it;
+  // RoadUnchecked otherwise.
   // Inline in Full_Process's source only: a layer less every block.
-  [[gnu::always_inline]] inline bool Full_Process_NoLock(float** inputs, float** outputs, int samples,
-                                                         const ZMIDIState& transport);
+  static constexpr uint32 RoadUnchecked = 0xffffffffu;
+  [[gnu::always_inline]] inline uint32 Full_Process_NoLock(float** inputs, float** outputs, int samples,
+                                                           const ZMIDIState& transport);
   // Copies the host transport into the plug-in's own; what the host left
   // out is carried on from the previous block.
   void Full_Process_MIDIState(const ZMIDIState& transport);
@@ -1562,8 +1564,8 @@ private:
   // them all. Same thread, locks and guarantees as Full_Process_NoLock.
   // Inline in its caller's source: a layer less every block.
   template <bool Plain>
-  [[gnu::always_inline]] inline bool Full_Process_Road(float** inputs, float** outputs, int samples,
-                                                       const ZMIDIState& transport);
+  [[gnu::always_inline]] inline uint32 Full_Process_Road(float** inputs, float** outputs, int samples,
+                                                         const ZMIDIState& transport);
   // Full_Process_Blocks for the same two set-ups (Plain: channel mode
   // "Left + Right", no surround selection); the general one out of line.
   template <bool Plain>
@@ -1586,9 +1588,14 @@ private:
   std::atomic<bool> mLastBlockPlain{false};
   // Sleeping flag cleared, silence countdown two seconds, first phase.
   void WakeUp();
+  // Its body, inline in the road's source only: every block with sound
+  // comes this way.
+  [[gnu::always_inline]] inline void WakeUpBody();
   // Whether this plug-in sleeps on silence: the global switch, its setting
   // and options (a hosted plug-in only where it allows it inside).
   bool SleepsOnSilence() const;
+  // Its body, inline in the road's source only (read every block).
+  [[gnu::always_inline]] inline bool SleepsOnSilenceBody() const;
 };
 
 // Whether modules feed their gain-reduction and level meters at all

@@ -354,12 +354,16 @@ void ZAudioPluginInterface::ProcessPieces(float** inputs, float** outputs, int s
 
 // --- Plug-in: the block entry ---------------------------------------------------------
 
-bool ZAudioPlugin::SleepsOnSilence() const {
+bool ZAudioPlugin::SleepsOnSilence() const { return SleepsOnSilenceBody(); }
+
+bool ZAudioPlugin::SleepsOnSilenceBody() const {
   return ZWindows::PluginSleepOnSilence.load(std::memory_order_relaxed) && Settings.SleepOnSilence != 0 &&
          HasOption(OptionSleepOnSilenceAvailable) && (HasOption(OptionSleepOnSilenceInsidePlugin) || !mParentPlugin);
 }
 
-void ZAudioPlugin::WakeUp() {
+void ZAudioPlugin::WakeUp() { WakeUpBody(); }
+
+void ZAudioPlugin::WakeUpBody() {
   // Called for every block with sound: neither store is a locked
   // instruction there (the flag publishes nothing; nothing clears the mark).
   mSleeping.store(false, std::memory_order_relaxed);
@@ -397,7 +401,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
       const auto layout = [this] {
         return ZBlockLayout{mInputBusCount, mOutputBusCount, GetBusStride(), mProcessingChannels};
       };
-      const bool sleep = SleepsOnSilence();
+      const bool sleep = SleepsOnSilenceBody();
       bool sound = !sleep || !mSleeping || !mMIDIEvents.IsEmpty();
       // A sleeping plug-in wakes at the first sample that sounds, not at the
       // start of its block: otherwise what it makes (an oscillator's phase,
@@ -474,7 +478,8 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
         const ZBlockLayout& l = mBlockLayout;
         // A block longer than set-up prepared for goes in pieces: the
         // audio thread never grows the road.
-        bool processed = false, checked = false;
+        bool processed = false;
+        uint32 peak = RoadUnchecked;
         if (state.IsHeld()) [[likely]] {
           // Back from an aligned dry pass: the sound fades in as from a
           // bypass.
@@ -489,7 +494,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
             mRoadStartInBlock = mOversamplingFactor * slept;
           }
           if (RoadFits(roadSamples)) [[likely]] {
-            checked = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
+            peak = Full_Process_NoLock(roadIn, roadOut, roadSamples, *blockTransport);
             processed = true;
           } else {
             processed = Full_Process_Pieces(roadIn, roadOut, roadSamples, *blockTransport);
@@ -503,16 +508,22 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           // pass (a call and a reduction less), and clamped channel by
           // channel only when it is not within. (Channel by channel, a
           // block of 2048 samples took 1.09 of its time on Zen 5, 4096
-          // samples 1.03.)
+          // samples 1.03.) The same pass's peak tells whether the outputs
+          // sound: the silence detection then has nothing left to read.
           const int buses = l.OutputBuses, stride = l.Stride, channels = l.Channels;
-          const bool stereoWithin =
-              checked || (buses == 1 && channels == 2 && roadOut[0] && roadOut[1] &&
-                          ZArray_AreWithinLimit_FloatPtr(roadOut[1], roadOut[0], roadSamples, OutputLimit));
+          if (peak == RoadUnchecked && buses == 1 && channels == 2 && roadOut[0] && roadOut[1])
+            peak = ZArray_PairPeakBits_FloatPtr(roadOut[1], roadOut[0], roadSamples);
+          const bool stereoWithin = peak <= std::bit_cast<uint32>(OutputLimit);
           if (!stereoWithin) [[unlikely]]
             for (int b = buses - 1; b >= 0; --b)
               for (int c = channels - 1; c >= 0; --c)
                 if (float* channel = roadOut[b * stride + c]) ZRoadLimit(channel, roadSamples, OutputLimit);
-          if (sleep) IsFinished(roadIn, roadOut, roadSamples);
+          if (sleep) {
+            if (stereoWithin && peak >= std::bit_cast<uint32>(SilenceThreshold)) [[likely]]
+              WakeUpBody();
+            else
+              IsFinished(roadIn, roadOut, roadSamples);
+          }
           done = true;
         }
       }
@@ -1005,7 +1016,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
       if (mOversampler->GetCapacity(*s) < room.Samples) mOversampler->PrepareState(*s, room.Samples);
 }
 
-bool ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+uint32 ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   // The plain set-up takes the direct road unless a bypass or its fade is
   // in sight in this very block.
   const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
@@ -1032,10 +1043,10 @@ void ZAudioPlugin::AllowPlainRoad(bool allowed) {
 }
 
 template <bool Plain>
-bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
+uint32 ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   Full_Process_MIDIStateBody(transport);
   mPreviousBlockLength = samples;
-  if (!outputs || samples < 0) return false;
+  if (!outputs || samples < 0) return RoadUnchecked;
   const int n = samples;
   const int S = GetBusStride();
   const int inBuses = inputs ? mInputBusCount : 0;
@@ -1080,10 +1091,10 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     const bool complete = IsBypassFadeComplete();
     if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
       Full_Process_Bypass(inputs, outputs, n, true);
-      return false;
+      return RoadUnchecked;
     }
   }
-  if (S * maxBuses > MaxSlots) return false;
+  if (S * maxBuses > MaxSlots) return RoadUnchecked;
 
   // The plain road runs without oversampling only.
   PreProcessAudioInitial(Plain ? n : n * std::max(mOversamplingFactor, 1));
@@ -1183,7 +1194,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   if constexpr (Plain) {
     (void)smart;
     (void)full;
-    return host && ZArray_CopyAreWithinLimit_FloatPtr(host[0], host[1], written[0], written[1], n, OutputLimit);
+    return host ? ZArray_CopyPairPeakBits_FloatPtr(host[0], host[1], written[0], written[1], n) : RoadUnchecked;
   }
   if (mAGCActive) mAGC.ProcessOut(outputs, n, P);
 
@@ -1209,7 +1220,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
 
   if (mBypassInForce || !IsBypassFadeComplete()) {
     Full_Process_Bypass(inBuses > 0 ? inputs : nullptr, outputs, n, true);
-    return false;
+    return RoadUnchecked;
   }
   // Not bypassed: the dry lines keep the latest input, so that a bypass
   // starts aligned.
@@ -1221,7 +1232,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         // a sample tested for the wrap.
         if (in) mDryDelays[b * P + c]->Write(in, n);
       }
-  return false;
+  return RoadUnchecked;
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }

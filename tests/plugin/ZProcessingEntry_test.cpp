@@ -510,6 +510,49 @@ TEST_F(ProcessingEntryTest, TwoSecondsOfSilencePutThePlugInToSleep) {
   EXPECT_EQ(plugin.GetScheduledMIDIEventCount(), 0);
 }
 
+// What the plug-in writes counts as sound from a magnitude of 1e-8 on
+// (either sign); a NaN, which the output clamp silences, does not, and a
+// value beyond the clamp does, as clamped. Apart, in place through the
+// road's copy back, and in place short: each has its own output check.
+TEST_F(ProcessingEntryTest, AnOutputSoundsFromTheSilenceThresholdOnWhateverTheLayout) {
+  const float threshold = 1e-8f;
+  struct Case {
+    float Value;
+    bool Sounds;
+  } cases[] = {{threshold, true},
+               {-threshold, true},
+               {std::nextafter(threshold, 0.0f), false},
+               {-std::nextafter(threshold, 0.0f), false},
+               {std::numeric_limits<float>::denorm_min(), false},
+               {std::numeric_limits<float>::quiet_NaN(), false},
+               {1e6f, true},
+               {-std::numeric_limits<float>::infinity(), true}};
+  struct Layout {
+    int Samples;
+    bool InPlace;
+  } layouts[] = {{480, false}, {480, true}, {64, true}};
+  for (const Layout& l : layouts)
+    for (const Case& c : cases) {
+      ZRecordingHost host;
+      EntryPlugin& plugin = host.Open(std::make_unique<EntryPlugin>());
+      ZHostBuffers in(1, 2, l.Samples), out(1, 2, l.Samples);
+      ZHostBuffers& to = l.InPlace ? in : out;
+      const auto process = [&] { host.ProcessBlock(in.Get(), to.Get(), l.Samples); };
+      in.Channel(0, 0)[0] = 0.5f;
+      process();  // wakes: two seconds from here
+      in.FillAll(0.0f);
+      const int blocks = 96000 / l.Samples;  // two seconds of silence
+      // Written three quarters of the way through, on the right channel.
+      plugin.Plant[0] = {1, blocks * 3 / 4 * l.Samples + 5, c.Value};
+      for (int block = 0; block < blocks; ++block) {
+        if (l.InPlace) in.FillAll(0.0f);
+        process();
+      }
+      EXPECT_EQ(plugin.IsSleeping(), !c.Sounds)
+          << c.Value << " at " << l.Samples << (l.InPlace ? " in place" : " apart");
+    }
+}
+
 TEST_F(ProcessingEntryTest, WithoutSleepOnSilenceThePlugInNeverSleeps) {
   ZWindows::PluginSleepOnSilence = false;
   EntryPlugin& plugin = Open();

@@ -37,6 +37,13 @@
 //   AreWithinLimit       IsWithinLimit of first and of second, in one pass
 //   CopyAreWithinLimit   first to firstOut and second to secondOut, bit for bit,
 //                        and AreWithinLimit of the two destinations, in one pass
+//   PairPeakBits         the largest of |x|'s bits (the sign bit cleared) over
+//                        first and second, 0 for a count of 0 or less: every
+//                        |x| <= limit exactly when it is at most limit's bits,
+//                        and a NaN's exceed every other value's
+//   CopyPairPeakBits     first to firstOut and second to secondOut as
+//                        CopyAreWithinLimit, and PairPeakBits of the two
+//                        destinations, in one pass
 //   MaxAbs               the largest |src[i]|, or +0 (also for a count of 0);
 //                        a NaN never counts. The same bits in every build.
 //   MultiplyIncreasing   dst[i] = x * g[i]
@@ -67,6 +74,11 @@
   X(bool, ZArray_CopyAreWithinLimit_Float,                                                                    \
     (float* firstOut, float* secondOut, const float* first, const float* second, int count, float limit),      \
     (firstOut, secondOut, first, second, count, limit))                                                        \
+  X(uint32_t, ZArray_PairPeakBits_Float, (const float* first, const float* second, int count),               \
+    (first, second, count))                                                                                    \
+  X(uint32_t, ZArray_CopyPairPeakBits_Float,                                                                  \
+    (float* firstOut, float* secondOut, const float* first, const float* second, int count),                   \
+    (firstOut, secondOut, first, second, count))                                                               \
   X(float, ZArray_MaxAbs_Float, (const float* src, int count), (src, count))                                   \
   X(void, ZArray_MultiplyIncreasing_Float, (float* dst, const float* src, int count, double start, double step), \
     (dst, src, count, start, step))                                                                            \

@@ -465,6 +465,30 @@ TEST(ZArrayGain, MaxAbsIsTheLargestMagnitudeAndIgnoresNaN) {
   }
 }
 
+// Two arrays of n values from base (the second rotated by three) seen by
+// look with where empty, then with each special value at each position of
+// either array in turn (where names it): whole vectors, a last vector read
+// again, short arrays.
+template <class Look>
+void ForEachPlacement(const std::vector<float>& base, const std::vector<float>& specials, Look look) {
+  for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 64, 71}) {
+    std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      a[size_t(i)] = base[size_t(i) % base.size()];
+      b[size_t(i)] = base[size_t(i + 3) % base.size()];
+    }
+    look(a.data(), b.data(), n, std::string(), 0.0f);
+    for (std::vector<float>* changed : {&a, &b})
+      for (int at = 0; at < n; ++at)
+        for (float special : specials) {
+          const float kept = (*changed)[size_t(at)];
+          (*changed)[size_t(at)] = special;
+          look(a.data(), b.data(), n, (changed == &a ? " first at " : " second at ") + std::to_string(at), special);
+          (*changed)[size_t(at)] = kept;
+        }
+  }
+}
+
 // AreWithinLimit of two arrays is IsWithinLimit of each: a value beyond the
 // limit or NaN at any position of either array (whole vectors, a last vector
 // read again, short arrays) makes it false, and a bad limit does as well.
@@ -475,23 +499,12 @@ TEST(ZArrayGain, AreWithinLimitFindsAnyValueBeyondTheLimitOrNaNInEitherArray) {
   const std::vector<float> within{0.0f, -0.0f, 1.0f, -1.5f, limit, -limit, smallest, -smallest, denormal, -denormal};
   const std::vector<float> beyond{std::nextafter(limit, 3.0f), -3.0f, nan, -inf};
   for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_AreWithinLimit_Float)) {
-    for (int n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40, 64, 71}) {
-      std::vector<float> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) {
-        a[size_t(i)] = within[size_t(i) % within.size()];
-        b[size_t(i)] = within[size_t(i + 3) % within.size()];
-      }
-      EXPECT_TRUE(m.fn(a.data(), b.data(), n, limit)) << m.name << " n=" << n;
-      for (std::vector<float>* damaged : {&a, &b})
-        for (int at = 0; at < n; ++at)
-          for (float bad : beyond) {
-            const float kept = (*damaged)[size_t(at)];
-            (*damaged)[size_t(at)] = bad;
-            EXPECT_FALSE(m.fn(a.data(), b.data(), n, limit))
-                << m.name << " n=" << n << (damaged == &a ? " first" : " second") << " at " << at << " " << bad;
-            (*damaged)[size_t(at)] = kept;
-          }
-    }
+    ForEachPlacement(within, beyond, [&](const float* a, const float* b, int n, const std::string& where, float bad) {
+      if (where.empty())
+        EXPECT_TRUE(m.fn(a, b, n, limit)) << m.name << " n=" << n;
+      else
+        EXPECT_FALSE(m.fn(a, b, n, limit)) << m.name << " n=" << n << where << " " << bad;
+    });
     const std::vector<float> zeros(9, 0.0f);
     for (float bound : {0.0f, denormal, -1.0f, nan})
       EXPECT_FALSE(m.fn(zeros.data(), zeros.data(), 9, bound)) << m.name << " limit " << bound;
@@ -500,68 +513,107 @@ TEST(ZArrayGain, AreWithinLimitFindsAnyValueBeyondTheLimitOrNaNInEitherArray) {
   }
 }
 
-// The copy with its check: every bit of both sources lands in the
-// destinations (NaN payloads, -0, denormals, infinities) and nothing past
-// them, the answer is AreWithinLimit of what was copied, and a bad limit
-// answers false but copies all the same. Arrays that meet give the
+// The pair copies: every bit of both sources lands in the destinations (NaN
+// payloads, -0, denormals, infinities) and nothing past them, and the
+// answer is answer(...) of what was copied. Arrays that meet give the
 // ascending element loop.
-TEST(ZArrayGain, CopyAreWithinLimitCopiesEveryBitAndChecksWhatItCopied) {
-  const float limit = 2.0f;
+template <class Copy, class Answer>
+void CheckPairCopy(const std::string& name, Copy copy, Answer answer) {
   const uint32_t pool[] = {0x3f000000u, 0x80000000u, 0x00000000u, 0x40000000u, 0xc0000000u, 0x00800000u,
                            0x40000001u, 0x7fc01234u, 0xff800000u, 0x00000001u, 0x807fffffu, 0x7f800000u};
   std::mt19937 random(11);
   std::uniform_int_distribution<int> pick(0, int(std::size(pool)) - 1), rare(0, 40);
   constexpr int Guard = 9;
-  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyAreWithinLimit_Float)) {
-    for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 71, 256, 1031}) {
-      for (int round = 0; round < 12; ++round) {
-        std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
-        // Mostly values the clamp keeps; now and then one it would change.
-        for (auto* v : {&a, &b})
-          for (uint32_t& x : *v) x = rare(random) == 0 ? pool[pick(random)] : pool[size_t(pick(random)) % 6];
-        std::vector<float> first, second;
-        for (size_t i = 0; i < a.size(); ++i) {
-          first.push_back(std::bit_cast<float>(a[i]));
-          second.push_back(std::bit_cast<float>(b[i]));
-        }
-        std::vector<float> out1(size_t(n + Guard), 7.0f), out2(size_t(n + Guard), 7.0f);
-        const bool want = ZArray_AreWithinLimit_FloatPtr(first.data(), second.data(), n, limit);
-        const float bound = round == 11 ? 0.0f : limit;
-        const bool got = m.fn(out1.data(), out2.data(), first.data(), second.data(), n, bound);
-        EXPECT_EQ(got, round == 11 ? false : want) << m.name << " n=" << n << " round " << round;
-        for (size_t i = 0; i < a.size(); ++i) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(out1[i]), a[i]) << m.name << " n=" << n << " at " << i;
-          ASSERT_EQ(std::bit_cast<uint32_t>(out2[i]), b[i]) << m.name << " n=" << n << " at " << i;
-        }
-        for (int g = 0; g < Guard; ++g) {
-          ASSERT_EQ(out1[size_t(n + g)], 7.0f) << m.name << " n=" << n;
-          ASSERT_EQ(out2[size_t(n + g)], 7.0f) << m.name << " n=" << n;
-        }
+  for (int n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 64, 71, 256, 1031}) {
+    for (int round = 0; round < 12; ++round) {
+      std::vector<uint32_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+      // Mostly values the clamp keeps; now and then one it would change.
+      for (auto* v : {&a, &b})
+        for (uint32_t& x : *v) x = rare(random) == 0 ? pool[pick(random)] : pool[size_t(pick(random)) % 6];
+      std::vector<float> first, second;
+      for (size_t i = 0; i < a.size(); ++i) {
+        first.push_back(std::bit_cast<float>(a[i]));
+        second.push_back(std::bit_cast<float>(b[i]));
       }
-    }
-    // Meeting arrays: in place, a destination a float or a vector above its
-    // source, one on the other source, both destinations the same.
-    for (int n : {5, 8, 40, 77}) {
-      struct Layout {
-        int Out1, Out2, In1, In2;
-      };
-      const Layout layouts[] = {{0, 200, 0, 200}, {1, 200, 0, 200}, {8, 208, 0, 200}, {0, 200, 200, 300},
-                                {100, 100, 0, 200}, {0, 203, 3, 200}};
-      for (const Layout& l : layouts) {
-        std::vector<float> memory(400), expected;
-        for (size_t i = 0; i < memory.size(); ++i) memory[i] = float(int(i % 13) - 6) * 0.25f;
-        expected = memory;
-        for (int i = 0; i < n; ++i) {
-          expected[size_t(l.Out1 + i)] = expected[size_t(l.In1 + i)];
-          expected[size_t(l.Out2 + i)] = expected[size_t(l.In2 + i)];
-        }
-        float* base = memory.data();
-        const bool got = m.fn(base + l.Out1, base + l.Out2, base + l.In1, base + l.In2, n, limit);
-        EXPECT_EQ(memory, expected) << m.name << " n=" << n << " out at " << l.Out1 << ", " << l.Out2;
-        EXPECT_EQ(got, ZArray_AreWithinLimit_FloatPtr(base + l.Out1, base + l.Out2, n, limit)) << m.name;
+      std::vector<float> out1(size_t(n + Guard), 7.0f), out2(size_t(n + Guard), 7.0f);
+      const auto want = answer(first.data(), second.data(), n);
+      EXPECT_EQ(copy(out1.data(), out2.data(), first.data(), second.data(), n), want)
+          << name << " n=" << n << " round " << round;
+      for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(out1[i]), a[i]) << name << " n=" << n << " at " << i;
+        ASSERT_EQ(std::bit_cast<uint32_t>(out2[i]), b[i]) << name << " n=" << n << " at " << i;
+      }
+      for (int g = 0; g < Guard; ++g) {
+        ASSERT_EQ(out1[size_t(n + g)], 7.0f) << name << " n=" << n;
+        ASSERT_EQ(out2[size_t(n + g)], 7.0f) << name << " n=" << n;
       }
     }
   }
+  // Meeting arrays: in place, a destination a float or a vector above its
+  // source, one on the other source, both destinations the same.
+  for (int n : {5, 8, 40, 77}) {
+    struct Layout {
+      int Out1, Out2, In1, In2;
+    };
+    const Layout layouts[] = {{0, 200, 0, 200}, {1, 200, 0, 200}, {8, 208, 0, 200}, {0, 200, 200, 300},
+                              {100, 100, 0, 200}, {0, 203, 3, 200}};
+    for (const Layout& l : layouts) {
+      std::vector<float> memory(400), expected;
+      for (size_t i = 0; i < memory.size(); ++i) memory[i] = float(int(i % 13) - 6) * 0.25f;
+      expected = memory;
+      for (int i = 0; i < n; ++i) {
+        expected[size_t(l.Out1 + i)] = expected[size_t(l.In1 + i)];
+        expected[size_t(l.Out2 + i)] = expected[size_t(l.In2 + i)];
+      }
+      float* base = memory.data();
+      const auto got = copy(base + l.Out1, base + l.Out2, base + l.In1, base + l.In2, n);
+      EXPECT_EQ(memory, expected) << name << " n=" << n << " out at " << l.Out1 << ", " << l.Out2;
+      EXPECT_EQ(got, answer(base + l.Out1, base + l.Out2, n)) << name;
+    }
+  }
+}
+
+// The copy with its check answers AreWithinLimit of what it copied; a bad
+// limit answers false but copies all the same.
+TEST(ZArrayGain, CopyAreWithinLimitCopiesEveryBitAndChecksWhatItCopied) {
+  const float limit = 2.0f;
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyAreWithinLimit_Float)) {
+    const auto copy = [&](float* o1, float* o2, const float* a, const float* b, int n) {
+      return m.fn(o1, o2, a, b, n, limit);
+    };
+    CheckPairCopy(m.name, copy, [&](const float* a, const float* b, int n) {
+      return ZArray_AreWithinLimit_FloatPtr(a, b, n, limit);
+    });
+    const std::vector<float> ones(9, 1.0f);
+    std::vector<float> out1(9), out2(9);
+    EXPECT_FALSE(m.fn(out1.data(), out2.data(), ones.data(), ones.data(), 9, 0.0f)) << m.name;
+    EXPECT_EQ(out1, ones) << m.name;
+    EXPECT_EQ(out2, ones) << m.name;
+  }
+}
+
+// The peak of two arrays: the largest of the bits with the sign cleared,
+// whichever array and position holds it (whole vectors, a last vector read
+// again, short arrays), NaN payloads above infinity; the copy gives the
+// peak of what it copied.
+TEST(ZArrayGain, PairPeakBitsIsTheLargestMagnitudeOfEitherArrayAlsoWithTheCopy) {
+  const auto reference = [](const float* a, const float* b, int n) {
+    uint32_t most = 0;
+    for (int i = 0; i < n; ++i)
+      most = std::max({most, std::bit_cast<uint32_t>(a[i]) & 0x7fffffffu, std::bit_cast<uint32_t>(b[i]) & 0x7fffffffu});
+    return most;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float denormal = std::numeric_limits<float>::denorm_min();
+  const std::vector<float> low{0.0f, -0.0f, 0.25f, -0.5f, denormal, -denormal};
+  const std::vector<float> peaks{1.0f, -3.0f, -inf, inf, nan, -nan, std::bit_cast<float>(0xffc01234u)};
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_PairPeakBits_Float))
+    ForEachPlacement(low, peaks, [&](const float* a, const float* b, int n, const std::string& where, float peak) {
+      const uint32_t want = where.empty() ? reference(a, b, n) : std::bit_cast<uint32_t>(peak) & 0x7fffffffu;
+      EXPECT_EQ(m.fn(a, b, n), want) << m.name << " n=" << n << where << " " << peak;
+    });
+  for (const auto& m : ZRUNNABLE_MEMBERS(ZArray_CopyPairPeakBits_Float))
+    CheckPairCopy(m.name, m.fn, reference);
 }
 
 // A call through each pointer runs a member and gives its result.
