@@ -67,6 +67,16 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
                          const float* b, bool arrays) {
   for (int c = 0; c < GetChannelCount(); ++c) {
     float* out = outputs[c] + first;
+    if (side < 0) {
+      // The side-chain mixed in elsewhere: the main input's weight only.
+      if (arrays) {
+        for (int i = 0; i < length; ++i) out[i] = out[i] * b[i];
+      } else {
+        const float wb = b[0];
+        for (int i = 0; i < length; ++i) out[i] = out[i] * wb;
+      }
+      continue;
+    }
     const float* in = inputs[side + c];
     if (!in) continue;
     in += first;
@@ -80,11 +90,22 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
 }
 
 void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
-  if (!inputs || !outputs || samples <= 0) return;
+  if (samples <= 0) return;
+  // The plug-in's dry share (oversampled): the side-chain's weights go
+  // there, the side-chain itself joins at the host rate.
+  ZDryShare& share = GetTopDryShare();
+  const bool hostDry = share.IsFor(this);
+  if (!inputs || !outputs) {
+    if (hostDry) share.AddConstant(0.0f, samples);
+    return;
+  }
   ProcessGainPan(Volume, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
   ProcessGain(Gain, outputs, samples, 1.0);
   const int side = SideChainOffset(inputs);
-  if (side < 0) return;
+  if (side < 0) {
+    if (hostDry) share.AddConstant(0.0f, samples);
+    return;
+  }
   Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
   const double to = Ratio.GetProcessingValue(), from = Ratio.GetPreviousValue();
   float a[Piece], b[Piece];
@@ -94,11 +115,13 @@ void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int sampl
     for (int first = 0; first < samples; first += Piece) {
       const int length = std::min(Piece, samples - first);
       Blender.GetRatioValues(from + first * step, step, length, a, b);
-      Blend(outputs, inputs, side, first, length, a, b, true);
+      if (hostDry) share.Add(a, length);
+      Blend(outputs, inputs, hostDry ? -1 : side, first, length, a, b, true);
     }
   } else {
     Blender.GetRatioValue(to, a[0], b[0]);
-    Blend(outputs, inputs, side, 0, samples, a, b, false);
+    if (hostDry) share.AddConstant(a[0], samples);
+    Blend(outputs, inputs, hostDry ? -1 : side, 0, samples, a, b, false);
   }
 }
 

@@ -992,6 +992,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
     grow(mSafeInput, int64(n + CopySlack) * channels * buses);
     grow(mModeInput, int64(n) * factor * 2);
     grow(mDifferenceScratch, int64(n) * factor);
+    mDryShare.Reserve(n);
     room = RoadRoom{n, factor, channels, buses};
   }
   if (mOversampler && factor >= 2)
@@ -1156,6 +1157,9 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         upIn[b * S + c] = state.Source.GetData();
         upOut[b * S + c] = state.Destination.GetData();
       }
+    // The dry share bypasses the filters: its source writes weights, and
+    // the delayed host-rate input joins after the down-sampling.
+    mDryShare.Begin(inBuses > 0 ? GetDryShareSource() : nullptr, factor, n);
     Full_Process_Blocks(inBuses > 0 ? upIn : nullptr, upOut, n * factor);
     // Up to whole host samples: the reported latency counts them rounded up.
     const int latency = GetLatency();
@@ -1166,6 +1170,8 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         mOversampler->Align(state, n, align);
         mOversampler->GetDestination(state, outputs[b * S + c], n, false);
       }
+    if (mDryShare.HasWeights()) MixDryShare(inputs, outputs, n);
+    mDryShare.End();
     const double ceiling = GetCeiling();
     if (ceiling >= 0.0) {
       const float c = float(ceiling);
@@ -1216,6 +1222,33 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
         if (in) mDryDelays[b * P + c]->Write(in, n);
       }
   return false;
+}
+
+void ZAudioPlugin::MixDryShare(float** inputs, float** outputs, int samples) {
+  const int n = samples;
+  const int S = GetBusStride();
+  const int P = mProcessingChannels;
+  const int common = std::min(mInputBusCount, mOutputBusCount);
+  const bool lines = !mDryDelays.IsEmpty() && mDryDelays.GetCount() >= common * P;
+  const float* w = mDryShare.GetWeights();
+  float* delayed = mDryShare.GetDelayedScratch();
+  for (int b = 0; b < common; ++b)
+    for (int c = 0; c < P; ++c) {
+      const float* in = inputs[b * S + c];
+      float* out = outputs[b * S + c];
+      if (!in || !out) continue;
+      // The lines advance where they always do (after the block, or in the
+      // bypass mix): only read here.
+      const float* dry = in;
+      if (lines) {
+        mDryDelays[b * P + c]->Peek(in, delayed, n);
+        dry = delayed;
+      }
+      // A weight of 0 adds nothing, not even the sign of a zero: the same
+      // bits whether the block holds other weights or not.
+      for (int i = 0; i < n; ++i)
+        if (w[i] != 0.0f) out[i] += w[i] * dry[i];
+    }
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }

@@ -13,6 +13,7 @@
 #include "data/ZXmlStore.h"
 #include "editor/ZCustomEditor.h"
 #include "gui/style/ZWindowsModule.h"
+#include "modules/ZRatioPlugin.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
@@ -189,6 +190,12 @@ double ZCustomPlugin::GetCeiling() {
   double step = 0.0;
   mCeilingParameter->ProcessGainParameter(1, start, step, 1.0);
   return start;
+}
+
+const ZAudioPlugin* ZCustomPlugin::GetDryShareSource() {
+  for (int i = GetProcessorCount() - 1; i >= 0; --i)
+    if (const auto* ratio = dynamic_cast<const ZRatioPlugin*>(&GetStep(i).Slot.GetModule())) return ratio;
+  return nullptr;
 }
 
 // --- The product's host state -----------------------------------------------------------

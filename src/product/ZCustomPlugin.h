@@ -5,9 +5,9 @@
 // state (bypass, oversampling, A/B slots, editor size, preset selections)
 // and builds the skinned editor.
 //
-// Everything but GetCeiling runs on the main thread under the state lock
-// its callers hold (life cycle, settings document); GetCeiling is read on
-// the processing path and only reads a parameter.
+// Everything but GetCeiling and GetDryShareSource runs on the main thread
+// under the state lock its callers hold (life cycle, settings document);
+// those two are read on the processing path and only read the grid.
 #include "product/ZTesselPlugin.h"
 
 class ZParameterDoubleBase;
@@ -37,6 +37,11 @@ public:
   // multiparameters settings." for a number outside 1 .. macro controls).
   void FinalizePluginFeatures() override;
   double GetCeiling() override;
+  // The grid's output mix: the last ratio module of the running plan,
+  // whose side-chain is the dry lane (the factory grid's "Ratio 1", which
+  // "Mix" drives); null without one. Audio thread: walks the plan's steps,
+  // allocates nothing.
+  const ZAudioPlugin* GetDryShareSource() override;
   // The user interface started with the definition's colours; a failure is
   // shown and gives false.
   bool InitializeZWindows() override;
