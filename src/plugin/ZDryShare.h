@@ -46,10 +46,22 @@ public:
 
   // The source's dry weights of its next count oversampled samples.
   void Add(const float* weights, int count) noexcept {
-    Each(count, [&](int j) { return weights[j]; });
+    int first, last, offset;
+    if (!Span(count, first, last, offset)) return;
+    float* w = mWeights.GetData();
+    const int f = mFactor;
+    bool any = false;
+    for (int i = first, j = offset; i < last; ++i, j += f) {
+      w[i] = weights[j];
+      any |= weights[j] != 0.0f;
+    }
+    mAny = mAny || any;
   }
   void AddConstant(float weight, int count) noexcept {
-    Each(count, [&](int) { return weight; });
+    int first, last, offset;
+    if (!Span(count, first, last, offset)) return;
+    std::fill(mWeights.GetData() + first, mWeights.GetData() + last, weight);
+    mAny = mAny || weight != 0.0f;
   }
 
   // Whether any weight of the block is not 0: without one nothing is mixed.
@@ -60,22 +72,19 @@ public:
   float* GetDelayedScratch() noexcept { return mDelayed.GetData(); }
 
 private:
-  // Keeps weight(j) of the oversampled samples j of the next count that
-  // fall on a host sample (the first of each factor).
-  template <class F>
-  void Each(int count, F weight) noexcept {
-    if (!mSource || count <= 0) return;
-    const int f = mFactor;
-    const int64 start = mPosition, end = start + count;
+  // The host samples first .. last - 1 whose first oversampled sample lies
+  // in the next count (the first of them offset into those), within the
+  // block; advances past the count. False when none.
+  bool Span(int count, int& first, int& last, int& offset) noexcept {
+    if (!mSource || count <= 0) return false;
+    const int64 f = mFactor, start = mPosition, end = start + count;
     mPosition = end;
-    float* w = mWeights.GetData();
-    for (int64 j = (start + f - 1) / f * f; j < end; j += f) {
-      const int64 i = j / f;
-      if (i >= mCount) break;
-      const float value = weight(int(j - start));
-      w[i] = value;
-      if (value != 0.0f) mAny = true;
-    }
+    const int64 i0 = (start + f - 1) / f, i1 = std::min<int64>((end + f - 1) / f, mCount);
+    if (i0 >= i1) return false;
+    first = int(i0);
+    last = int(i1);
+    offset = int(i0 * f - start);
+    return true;
   }
 
   ZStaticList<float, 0> mWeights;
