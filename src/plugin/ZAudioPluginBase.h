@@ -875,6 +875,11 @@ protected:
   std::atomic<bool> mAnyKeptHostValue{false};
   // The request under the locks it tries: false when one was busy.
   bool TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape);
+  // Automation ramps: ScheduleAutomationEvent with the state lock held;
+  // hold schedules a point at the current value too (where a later point's
+  // segment starts).
+  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp,
+                                     bool hold = false);
   // Sets each ramp's last value and drops the ramps (state lock held).
   void EndRampsOnFinalValues();
   // Whether the facade applies a host's state now (any thread).
@@ -887,11 +892,6 @@ private:
   void SwapRecords(int a, int b);
   void FillIdentifierMap();
   const char* Intern(const ZStringT<60>& identifier) { return mIdentifierPool.Add(identifier); }
-  // Automation ramps: ScheduleAutomationEvent with the state lock held;
-  // hold schedules a point at the current value too (where a later point's
-  // segment starts).
-  void ScheduleAutomationEventLocked(int offset, int index, double value, HostPointShape shape = HostPointRamp,
-                                     bool hold = false);
 };
 
 // Suppresses the rebuilding of the registry by parameter-set changes for

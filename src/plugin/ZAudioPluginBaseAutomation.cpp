@@ -74,6 +74,45 @@ bool JumpsWithin(const State& s, int count) {
   return false;
 }
 
+// value % divisor (divisor at least 1). The limit and the grid are almost
+// always powers of two: a mask then, as the division runs for every
+// sub-block of a block with a jump.
+int32 RemainderOf(int32 value, int divisor) {
+  if (value >= 0 && (divisor & (divisor - 1)) == 0) return value & (divisor - 1);
+  return value % divisor;
+}
+
+// A try of a lock without waiting, held while the guard lives: inline for
+// a plain lock, the mode's Enter otherwise. A host's points come in dozens
+// a block, with three tries each. Never waits, allocates or throws.
+class InlineTry {
+public:
+  InlineTry(ZLock& lock, uint32 self) {
+    if (lock.TryEnterInline(self)) mPlain = &lock;
+  }
+  InlineTry(const ZPluginLockObject& object, int mode, uint32 self) : mMode(mode) {
+    if (ZLock* plain = object.GetPlain()) {
+      if (plain->TryEnterInline(self)) mPlain = plain;
+    } else if (object.Get().Enter(false, mode, false)) {
+      mOther = &object.Get();
+    }
+  }
+  ~InlineTry() {
+    if (mPlain)
+      mPlain->ExitInline();
+    else if (mOther)
+      mOther->Exit(mMode);
+  }
+  InlineTry(const InlineTry&) = delete;
+  InlineTry& operator=(const InlineTry&) = delete;
+  bool IsHeld() const { return mPlain || mOther; }
+
+private:
+  ZLock* mPlain = nullptr;
+  ZSynchronizer* mOther = nullptr;
+  int mMode = 0;
+};
+
 // Drops passed segments while another one follows.
 void DropPassedPoints(State& s) {
   int passed = 0;
@@ -118,8 +157,10 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
-    const double current = parameter->GetParameterProcessing();
+    // Read only where it is used: a point added to a ramp, the usual case,
+    // needs no value (a virtual call and a conversion each).
     auto setAtOnce = [&] {
+      const double current = parameter->GetParameterProcessing();
       ZGuard("ZAudioPluginBase::SetParameterEdited", [&] {
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
@@ -164,6 +205,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       s.Count = int8(e + 1);
       return;
     }
+    const double current = parameter->GetParameterProcessing();
     if (!hold && std::fabs(current - value) < ChangeThreshold) return;
     State* s = mFreeInterpolations.GetLast();
     if (!s) {
@@ -324,9 +366,9 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
     // grid steps) cut them.
     mAlignSubBlocks = mAlignSubBlocks || jumped;
     if (mAlignSubBlocks) {
-      if (limit > 0) result = std::min(result, limit - int(mBlockElapsed % limit));
+      if (limit > 0) result = std::min(result, limit - int(RemainderOf(mBlockElapsed, limit)));
       const int grid = ChangeGrid * std::max<int32>(mEventTimingFactor.load(std::memory_order_relaxed), 1);
-      const int rest = grid - int(mBlockElapsed % grid);
+      const int rest = grid - int(RemainderOf(mBlockElapsed, grid));
       if (jumped && rest < grid) result = std::min(result, rest);
     }
   });
@@ -400,13 +442,14 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
 bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
-  ZTryLocker parameters(mParameterLock, 0);
+  const uint32 self = ZCurrentThreadID();
+  InlineTry parameters(mParameterLock, self);
   if (!parameters.IsHeld()) return false;
-  ZTryLocker processing(GetProcessingLock(), 0);
+  InlineTry processing(GetProcessingLockObject(), 0, self);
   if (!processing.IsHeld()) return false;
   // Scheduling needs the state lock as well: tried here, so that the audio
   // thread never waits for it.
-  ZTryLocker state(GetStateLock(), 1);
+  InlineTry state(GetStateLockObject(), 1, self);
   if (!state.IsHeld()) return false;
   bool taken = true;
   ZGuard("ZAudioPluginBase::ProcessHostAutomationRequest", [&] {

@@ -367,13 +367,22 @@ void ZAudioPlugin::WakeUp() {
   // instruction there (the flag publishes nothing; nothing clears the mark).
   mSleeping.store(false, std::memory_order_relaxed);
   if (!HasFlag(FlagSleepChange)) SetFlag(FlagSleepChange, true);
-  mSilenceCountdown = TwoSeconds(mSampleRate);
+  // Counted again only when the rate changed: the rounding is a library
+  // call, every block.
+  if (mSampleRate != mTwoSecondsRate) [[unlikely]] {
+    mTwoSecondsRate = mSampleRate;
+    mTwoSeconds = TwoSeconds(mSampleRate);
+  }
+  mSilenceCountdown = mTwoSeconds;
   mSilenceSecondStage = false;
 }
 
 void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (samples < 0) return;
   ZNoWaitScope noWait;  // the audio thread waits for no lock
+  // A value load first: host values kept meanwhile came after it.
+  if (mPendingValueLoad.load(std::memory_order_relaxed)) [[unlikely]]
+    TakeValueLoad();
   // Host values that met a busy lock, before the block's locks are taken
   // (their requests try the same locks).
   ApplyKeptHostAutomation();

@@ -120,9 +120,12 @@ public:
   // controls and menus, undo, SetBypass) holds the owner's state lock,
   // waiting, around both setters, and reads values the audio thread writes
   // under it too (exclusively); a load holds the processing and state
-  // locks. A save holds neither (only the main lock): it reads the values,
-  // which are relaxed atomics, as they stand. So no two threads ever write
-  // a value at once, and no read sees half a write.
+  // locks, but for a value load (ZAudioPlugin::ApplyValueLoad), which sets
+  // edited values under the main lock alone and leaves the processing
+  // values to the audio thread (a host point's edited value written at the
+  // same time may win; the audio thread then keeps it). A save holds
+  // neither (only the main lock): it reads the values, which are relaxed
+  // atomics, as they stand. So no read sees half a write.
   // Host reads on other threads read only the published edited value
   // (PublishEdited below) and texts made from it.
   virtual bool SetParameterEdited(double ratio);

@@ -611,6 +611,29 @@ TEST_F(AutomationTest, HostAutomationMeetingABusyLockAppliesAtTheNextBlock) {
   }
 }
 
+// With reader/writer locks a host value takes the processing lock shared
+// and the state lock exclusive: another thread's read of the processing
+// lock lets it through, a read of the state lock keeps it for the next
+// block.
+TEST_F(AutomationTest, HostAutomationTriesReaderWriterLocksEachInItsMode) {
+  Plugin.UseReaderWriterLocks();
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  {
+    ZBusyLock reader(Plugin.GetProcessingLock(), 0);
+    Plugin.ProcessHostAutomationRequest(0, IA, 0.6);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+    EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+  }
+  {
+    ZBusyLock reader(Plugin.GetStateLock(), 0);
+    Plugin.ProcessHostAutomationRequest(0, IA, 0.3);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+  }
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.3);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
+}
+
 // The newest host value wins: a later kept one replaces an earlier, and a
 // later one that gets through replaces a kept one for good.
 TEST_F(AutomationTest, TheNewestHostValueWinsOverAKeptOne) {

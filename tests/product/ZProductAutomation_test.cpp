@@ -155,7 +155,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
   GTEST_SKIP() << "too slow under ThreadSanitizer";
 #endif
   // Points until this many were checked (a newer load passes over the
-  // rest), at most the second count.
+  // rest) and one of them was sent during a call, at most the second count.
   constexpr int Wanted = 30, MostPoints = 4000, Block = 256;
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
@@ -189,7 +189,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     int checked = 0, held = 0;
     std::vector<std::string> lost;
     int sent = 0;
-    for (int i = 0; i < MostPoints && checked < Wanted; ++i, ++sent) {
+    for (int i = 0; i < MostPoints && (checked < Wanted || held == 0); ++i, ++sent) {
       // Values a float holds, each apart from the one before.
       const double value = double(i % 31 + 1) / 32.0;
       const int before = loads.load(std::memory_order_acquire);
@@ -211,8 +211,9 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     main.join();
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << checked << " lost, first " << lost.front();
     // Enough points came through, some of them while a call held the
-    // plug-in, for the count to mean something.
-    EXPECT_EQ(checked, Wanted) << "of " << sent << " sent";
+    // plug-in (points go on until one did: on a loaded machine the calls
+    // may keep missing them), for the count to mean something.
+    EXPECT_GE(checked, Wanted) << "of " << sent << " sent";
     EXPECT_GT(held, 0);
   }
 }
