@@ -92,18 +92,19 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
 void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (samples <= 0) return;
   // The plug-in's dry share (oversampled): the side-chain's weights go
-  // there, the side-chain itself joins at the host rate.
+  // into its probe, the side-chain itself joins at the host rate. Samples
+  // this call leaves out of the probe count as silent there.
   ZDryShare& share = GetTopDryShare();
-  const bool hostDry = share.IsFor(this);
+  const int at = share.IsFor(this) ? share.Take(this, samples) : -1;
   if (!inputs || !outputs) {
-    if (hostDry) share.AddConstant(0.0f, samples);
+    if (at >= 0) ShareWeights(share, nullptr, at, 0, samples, nullptr, false);
     return;
   }
   ProcessGainPan(Volume, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
   ProcessGain(Gain, outputs, samples, 1.0);
   const int side = SideChainOffset(inputs);
   if (side < 0) {
-    if (hostDry) share.AddConstant(0.0f, samples);
+    if (at >= 0) ShareWeights(share, nullptr, at, 0, samples, nullptr, false);
     return;
   }
   Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
@@ -115,13 +116,41 @@ void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int sampl
     for (int first = 0; first < samples; first += Piece) {
       const int length = std::min(Piece, samples - first);
       Blender.GetRatioValues(from + first * step, step, length, a, b);
-      if (hostDry) share.Add(a, length);
-      Blend(outputs, inputs, hostDry ? -1 : side, first, length, a, b, true);
+      if (at >= 0) ShareWeights(share, inputs + side, at, first, length, a, true);
+      Blend(outputs, inputs, at >= 0 ? -1 : side, first, length, a, b, true);
     }
   } else {
     Blender.GetRatioValue(to, a[0], b[0]);
-    if (hostDry) share.AddConstant(a[0], samples);
-    Blend(outputs, inputs, hostDry ? -1 : side, 0, samples, a, b, false);
+    if (at >= 0) ShareWeights(share, inputs + side, at, 0, samples, a, false);
+    Blend(outputs, inputs, at >= 0 ? -1 : side, 0, samples, a, b, false);
+  }
+}
+
+void ZRatioPlugin::ShareWeights(ZDryShare& share, float** side, int at, int first, int length, const float* a,
+                                bool arrays) {
+  const int channels = std::min(GetChannelCount(), share.GetChannels());
+  for (int c = 0; c < channels; ++c) {
+    float* p = share.Probe(c, at + first);
+    float* d = share.Over(c, at + first);
+    const float* in = side ? side[c] : nullptr;
+    if (!in || !a) {
+      std::fill_n(p, length, 0.0f);
+      continue;
+    }
+    in += first;
+    // The same products the blend would add: the members after it see them.
+    if (arrays) {
+      for (int i = 0; i < length; ++i) {
+        p[i] *= a[i];
+        d[i] = in[i] * a[i];
+      }
+    } else {
+      const float wa = a[0];
+      for (int i = 0; i < length; ++i) {
+        p[i] *= wa;
+        d[i] = in[i] * wa;
+      }
+    }
   }
 }
 

@@ -4,8 +4,9 @@
 // along one of eight blend curves ("Mode"). No latency, no tail, no audio
 // state. Without a side-chain (a missing bus, or the side-chain buffers
 // being the main ones) the output is the processed main input. As the
-// source of the plug-in's dry share (ZDryShare) it hands its side-chain
-// weights to the plug-in and weighs its main input only.
+// source of the plug-in's dry share (ZDryShare) it multiplies its
+// side-chain weights into the share's probe, leaves its weighted
+// side-chain there and weighs its main input only.
 //
 // Construction and registration on the main thread; processing on the
 // audio thread, allocating nothing and never waiting.
@@ -47,6 +48,10 @@ private:
   // below 0 gives out * b (the side-chain mixed in by the plug-in).
   void Blend(float** outputs, float** inputs, int side, int first, int length, const float* a, const float* b,
              bool arrays);
+  // The share's probe times a and its dry share side * a over samples
+  // first .. first + length - 1 from index at; no side or no a silences
+  // the probe there.
+  void ShareWeights(ZDryShare& share, float** side, int at, int first, int length, const float* a, bool arrays);
   // Samples per pass of the blend; the weights live on the stack.
   static constexpr int Piece = 256;
 };

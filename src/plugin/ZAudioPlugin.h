@@ -403,6 +403,14 @@ public:
   // Audio thread, under the processing lock, once per block: no
   // allocation, no lock, nothing thrown.
   virtual const ZAudioPlugin* GetDryShareSource() { return nullptr; }
+  // The modules on that dry path whose gains the share takes (volume
+  // stages, a limiter), in members up to capacity; returns their count.
+  // Same threads and rules as GetDryShareSource.
+  virtual int GetDryShareMembers(const ZAudioPlugin** members, int capacity) {
+    (void)members;
+    (void)capacity;
+    return 0;
+  }
   // The top plug-in's dry share, which module writes into while
   // IsFor(module) holds. Audio thread, under the processing lock.
   ZDryShare& GetTopDryShare() {
@@ -884,7 +892,7 @@ public:
   // Writes the inputs to the outputs unprocessed; with useLatencyDelays
   // through the dry-path latency delays. Needs no lock.
   void Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays);
-  // Adds the block's dry share (the weights its source wrote) of the input
+  // Adds the block's dry share (the weights its path wrote per channel) of the input
   // delayed by the reported latency to the down-sampled output of every
   // common bus's processed channels. Audio thread; no allocation.
   void MixDryShare(float** inputs, float** outputs, int samples);

@@ -5,9 +5,9 @@
 // state (bypass, oversampling, A/B slots, editor size, preset selections)
 // and builds the skinned editor.
 //
-// Everything but GetCeiling and GetDryShareSource runs on the main thread
+// Everything but GetCeiling and the dry share's look-ups runs on the main thread
 // under the state lock its callers hold (life cycle, settings document);
-// those two are read on the processing path and only read the grid.
+// those are read on the processing path and only read the grid.
 #include "product/ZTesselPlugin.h"
 
 class ZParameterDoubleBase;
@@ -42,6 +42,9 @@ public:
   // "Mix" drives); null without one. Audio thread: walks the plan's steps,
   // allocates nothing.
   const ZAudioPlugin* GetDryShareSource() override;
+  // Every volume module (the grid's "In", "Dry" and "Out", all on the dry
+  // path) and limiter of the running plan. Audio thread, as above.
+  int GetDryShareMembers(const ZAudioPlugin** members, int capacity) override;
   // The user interface started with the definition's colours; a failure is
   // shown and gives false.
   bool InitializeZWindows() override;

@@ -7,56 +7,101 @@
 namespace ZDryShareTests {
 
 // Stand-ins for modules: the share only compares their addresses.
-char Modules[2];
+char Modules[3];
 const ZAudioPlugin* Module(int index) { return reinterpret_cast<const ZAudioPlugin*>(&Modules[index]); }
 
-// However the source's sub-blocks fall, each host sample keeps the weight of
-// the first oversampled sample of its span; nothing is kept past the block.
-TEST(ZDryShare, KeepsTheFirstWeightOfEveryHostSample) {
+// However the pieces and a module's calls within them fall, each module's
+// samples land at their oversampled index; the source's weights multiply
+// the members' gains, samples the source left out of a piece are silent,
+// and each host sample reads the probe the hold earlier than its first
+// oversampled sample, the previous block's values across the boundary.
+TEST(ZDryShare, WeighsEveryHostSampleByTheProbeTheHoldEarlier) {
   const ZAudioPlugin* source = Module(0);
+  const ZAudioPlugin* members[] = {Module(1)};
   for (int factor : {2, 4}) {
-    for (const std::vector<int>& calls : {std::vector<int>{40}, {1, 2, 3, 5, 7, 22}, {3, 37}, {1, 1, 1, 37}}) {
-      SCOPED_TRACE(testing::Message() << "factor " << factor << " calls " << calls.size());
-      const int n = 10;
-      ZDryShare share;
-      share.Reserve(n);
-      share.Begin(source, factor, n);
-      ASSERT_TRUE(share.IsFor(source));
-      std::vector<float> weights(size_t(factor) * n + 8);
-      for (size_t j = 0; j < weights.size(); ++j) weights[j] = float(j + 1);
-      int position = 0;
-      for (int count : calls) {
-        // Past the block too: the last call runs beyond n x factor.
-        share.Add(weights.data() + position, count);
-        position += count;
+    for (const std::vector<int>& pieces : {std::vector<int>{40}, {1, 2, 3, 5, 7, 22}, {3, 37}}) {
+      for (int hold : {0, 3, 50}) {
+        SCOPED_TRACE(testing::Message() << "factor " << factor << " pieces " << pieces.size() << " hold " << hold);
+        const int n = 40 / factor;
+        ZDryShare share;
+        share.Reserve(n, factor, 1);
+        share.SetHold(hold, 1);
+        // Two blocks: the second reads the first's last values.
+        std::vector<float> expected;  // the probe of both blocks in a row
+        for (int block = 0; block < 2; ++block) {
+          share.Begin(source, members, 1, factor, n, 1);
+          ASSERT_TRUE(share.IsFor(source));
+          ASSERT_TRUE(share.IsMember(members[0]));
+          int base = 0;
+          for (size_t p = 0; p < pieces.size(); ++p) {
+            const int k = pieces[p];
+            // The member in two calls, gain 2 then 3; the source skips the
+            // third piece and weighs the rest by their index.
+            const int first = k / 2;
+            for (auto [count, gain] : {std::pair{first, 2.0f}, {k - first, 3.0f}}) {
+              const int at = share.Take(members[0], count);
+              if (count <= 0) continue;
+              ASSERT_GE(at, 0);
+              for (int i = 0; i < count; ++i) *share.Probe(0, at + i) *= gain;
+            }
+            if (p != 2) {
+              const int at = share.Take(source, k);
+              ASSERT_EQ(at, base);
+              ASSERT_TRUE(share.SourceRan());
+              for (int i = 0; i < k; ++i) *share.Probe(0, at + i) *= float(block * 1000 + at + i);
+            }
+            for (int i = 0; i < k; ++i) {
+              const float gain = i < first ? 2.0f : 3.0f;
+              expected.push_back(p == 2 ? 0.0f : gain * float(block * 1000 + base + i));
+            }
+            share.EndPiece(k);
+            base += k;
+          }
+          share.SetAlign(1);
+          for (int i = 0; i < n; ++i) {
+            const int at = block * n * factor + i * factor - (hold + 1);
+            EXPECT_EQ(share.Weight(0, i), at >= 0 ? expected[size_t(at)] : 0.0f) << block << " " << i;
+          }
+          share.End();
+        }
       }
-      for (int i = 0; i < n; ++i)
-        EXPECT_EQ(share.GetWeights()[i], i * factor < position ? float(i * factor + 1) : 0.0f) << i;
-      EXPECT_TRUE(share.HasWeights());
     }
   }
 }
 
-// A constant weight of 0 is no share; a block without a source, below the
-// factor of 2 or beyond the room takes none, and End closes it.
+// A block without a source, below the factor of 2 or beyond the room takes
+// no part: no module is its source or member, none takes samples; calls
+// beyond the block take none, and End closes it. A closed block silences
+// the held weights.
 TEST(ZDryShare, OpensOnlyForItsSourceWithRoom) {
   const ZAudioPlugin* source = Module(0);
-  const ZAudioPlugin* other = Module(1);
+  const ZAudioPlugin* members[] = {Module(1)};
+  const ZAudioPlugin* other = Module(2);
   ZDryShare share;
-  share.Reserve(16);
-  share.Begin(source, 2, 16);
+  share.Reserve(16, 2, 2);
+  share.SetHold(4, 2);
+  share.Begin(source, members, 1, 2, 16, 2);
   EXPECT_FALSE(share.IsFor(other));
+  EXPECT_FALSE(share.IsMember(other));
   EXPECT_FALSE(share.IsFor(nullptr));
-  share.AddConstant(0.0f, 32);
-  EXPECT_FALSE(share.HasWeights());
+  EXPECT_FALSE(share.SourceRan());
+  EXPECT_EQ(share.Take(other, 4), -1);
+  EXPECT_EQ(share.Take(members[0], 30), 0);
+  EXPECT_EQ(share.Take(members[0], 3), -1);
+  EXPECT_TRUE(share.HasWeights());
   share.End();
   EXPECT_FALSE(share.IsFor(source));
-  share.AddConstant(1.0f, 32);
-  EXPECT_FALSE(share.HasWeights());
-  for (auto [factor, n] : {std::pair{1, 16}, {2, 17}, {2, 0}}) {
-    share.Begin(source, factor, n);
-    EXPECT_FALSE(share.IsFor(source)) << factor << " " << n;
+  EXPECT_FALSE(share.IsMember(members[0]));
+  EXPECT_EQ(share.Take(source, 4), -1);
+  for (auto [factor, n, channels] : {std::tuple{1, 16, 2}, {2, 17, 2}, {2, 0, 2}, {4, 16, 2}, {2, 16, 3}}) {
+    share.Begin(source, members, 1, factor, n, channels);
+    EXPECT_FALSE(share.IsFor(source)) << factor << " " << n << " " << channels;
+    EXPECT_FALSE(share.IsMember(members[0]));
   }
+  share.Begin(source, members, 1, 2, 16, 2);
+  share.SetAlign(0);
+  EXPECT_EQ(share.Weight(0, 0), 0.0f);
+  EXPECT_EQ(share.Weight(1, 1), 0.0f);
 }
 
 }  // namespace ZDryShareTests
