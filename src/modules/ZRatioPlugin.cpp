@@ -129,15 +129,18 @@ void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int sampl
 void ZRatioPlugin::ShareWeights(ZDryShare& share, float** side, int at, int first, int length, const float* a,
                                 bool arrays) {
   const int channels = std::min(GetChannelCount(), share.GetChannels());
+  bool silent = !side || !a;
+  for (int c = 0; c < channels && !silent; ++c) silent = !side[c];
+  if (!silent && !arrays) silent = a[0] == 0.0f;
+  if (silent) {
+    share.ShareSilent(at + first, length);
+    return;
+  }
+  share.ShareLive(at + first);
   for (int c = 0; c < channels; ++c) {
     float* p = share.Probe(c, at + first);
     float* d = share.Over(c, at + first);
-    const float* in = side ? side[c] : nullptr;
-    if (!in || !a) {
-      std::fill_n(p, length, 0.0f);
-      continue;
-    }
-    in += first;
+    const float* in = side[c] + first;
     // The same products the blend would add: the members after it see them.
     if (arrays) {
       for (int i = 0; i < length; ++i) {

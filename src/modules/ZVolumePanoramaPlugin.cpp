@@ -195,8 +195,11 @@ void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, 
   const int at = share.Take(this, samples);
   const int channels = GetChannelCount();
   if (at < 0 || channels > share.GetChannels()) return;
+  // After a source whose weights were all 0 the probe is 0: nothing to do.
+  const bool after = share.SourceTook();
+  if (after && !share.SourceRan()) return;
   float* lanes[ZDryShare::MaxChannels];
-  for (int pass = 0; pass < (share.SourceRan() ? 2 : 1); ++pass) {
+  for (int pass = 0; pass < (after ? 2 : 1); ++pass) {
     for (int c = 0; c < channels; ++c) lanes[c] = pass == 0 ? share.Probe(c, at) : share.Over(c, at);
     each([](auto& p, double& v) { p.SetPreviousValue(v); });
     ProcessBlock(lanes, lanes, samples);

@@ -87,12 +87,13 @@ public:
       return;
     }
     std::fill_n(mProbe.GetData(), size_t(mLength) * size_t(c), 1.0f);
-    std::fill_n(mOver.GetData(), size_t(mLength) * size_t(c), 0.0f);
+    mPieceLive = mBlockLive = false;
   }
   // The block's share is closed: no module writes into it until the next
   // Begin; its last weights are held for the next block.
   void End() noexcept {
-    if (mSource && mHoldRoom > 0) {
+    // Silent weights after silent held ones leave the held ones as they are.
+    if (mSource && mHoldRoom > 0 && (mBlockLive || !mHeldSilent)) {
       const int room = mHoldRoom;
       for (int c = 0; c < mChannels; ++c) {
         float* held = mHeld.GetData() + size_t(c) * size_t(room);
@@ -103,7 +104,7 @@ public:
           std::copy_n(Probe(c, 0), mLength, held + room - mLength);
         }
       }
-      mHeldSilent = false;
+      mHeldSilent = !mBlockLive && mLength >= room;
     }
     mSource = nullptr;
     mMemberCount = 0;
@@ -125,9 +126,29 @@ public:
     mCursors[slot] += count;
     return at + count <= mLength ? int(at) : -1;
   }
-  // Whether the source has run over the current piece's first samples:
-  // the members after it in the grid weigh its dry share too.
-  bool SourceRan() const noexcept { return mSource && mCursors[0] > 0; }
+  // Whether the source has run over the current piece's first samples
+  // with a weight other than 0: the members after it in the grid weigh its
+  // dry share too (where all its weights are 0 the probe is 0 there).
+  bool SourceRan() const noexcept { return mSource && mCursors[0] > 0 && mPieceLive; }
+
+  // Whether the source has run over the current piece's first samples.
+  bool SourceTook() const noexcept { return mSource && mCursors[0] > 0; }
+
+  // The source's weights over count samples from index at: none (all 0:
+  // the probe silenced there), or some, whose dry share it then writes
+  // into Over from at (ShareLive gives the piece's earlier samples a
+  // silent share first).
+  void ShareSilent(int at, int count) noexcept {
+    for (int c = 0; c < mChannels; ++c) {
+      std::fill_n(Probe(c, at), count, 0.0f);
+      if (mPieceLive) std::fill_n(Over(c, at), count, 0.0f);
+    }
+  }
+  void ShareLive(int at) noexcept {
+    if (!mPieceLive)
+      for (int c = 0; c < mChannels; ++c) std::fill(Over(c, mBase), Over(c, at), 0.0f);
+    mPieceLive = mBlockLive = true;
+  }
 
   // Channel c's probe and oversampled dry share from index at.
   float* Probe(int c, int at) noexcept { return mProbe.GetData() + size_t(c) * size_t(mLength) + at; }
@@ -150,6 +171,7 @@ public:
     for (int c = 0; c < mChannels && from < to; ++c) std::fill(Probe(c, from), Probe(c, to), 0.0f);
     mBase = std::min(mBase + count, mLength);
     std::fill_n(mCursors, MaxMembers + 1, 0);
+    mPieceLive = false;
   }
 
   // The block's Align (oversampled samples, 0 .. MaxAlign): the weights
@@ -164,6 +186,7 @@ public:
   }
   // Whether any weight of the block is not 0: without one nothing is mixed.
   bool HasWeights() const noexcept {
+    if (!mBlockLive && mHeldSilent) return false;
     for (int c = 0; c < mChannels; ++c)
       for (int i = 0; i < mCount; ++i)
         if (Weight(c, i) != 0.0f) return true;
@@ -193,6 +216,9 @@ private:
   int32 mHoldBase = 0;
   int32 mHold = 0;
   bool mHeldSilent = true;
+  // Whether the source wrote a weight other than 0 in the piece, the block.
+  bool mPieceLive = false;
+  bool mBlockLive = false;
   const ZAudioPlugin* mSource = nullptr;
   const ZAudioPlugin* mMembers[MaxMembers] = {};
   int32 mMemberCount = 0;

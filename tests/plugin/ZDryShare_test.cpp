@@ -47,6 +47,9 @@ TEST(ZDryShare, WeighsEveryHostSampleByTheProbeTheHoldEarlier) {
             if (p != 2) {
               const int at = share.Take(source, k);
               ASSERT_EQ(at, base);
+              ASSERT_TRUE(share.SourceTook());
+              ASSERT_FALSE(share.SourceRan());
+              share.ShareLive(at);
               ASSERT_TRUE(share.SourceRan());
               for (int i = 0; i < k; ++i) *share.Probe(0, at + i) *= float(block * 1000 + at + i);
             }
@@ -88,7 +91,8 @@ TEST(ZDryShare, OpensOnlyForItsSourceWithRoom) {
   EXPECT_EQ(share.Take(other, 4), -1);
   EXPECT_EQ(share.Take(members[0], 30), 0);
   EXPECT_EQ(share.Take(members[0], 3), -1);
-  EXPECT_TRUE(share.HasWeights());
+  // The member's gains alone, no weight from the source: nothing to mix.
+  EXPECT_FALSE(share.HasWeights());
   share.End();
   EXPECT_FALSE(share.IsFor(source));
   EXPECT_FALSE(share.IsMember(members[0]));
