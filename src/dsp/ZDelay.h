@@ -180,6 +180,15 @@ public:
     }
   }
 
+  // The n samples ProcessSamples (source, ...) would give, the line left
+  // as it is: the ring's from the position, then the source itself.
+  void Peek(const T* source, T* destination, int n) const {
+    if (n <= 0) return;
+    const int k = mRequested > 0 ? std::min(n, mLength) : 0;
+    if (k > 0) ReadRing(destination, k);
+    if (k < n) std::memcpy(destination + k, source, size_t(n - k) * sizeof(T));
+  }
+
   // Storage is trimmed on shrinking only above this many samples.
   static constexpr int ShrinkAbove = 1249999;
 

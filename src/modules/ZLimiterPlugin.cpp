@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/ZException.h"
@@ -11,6 +12,8 @@
 #include "modules/ZModuleParameters.h"
 
 namespace {
+// Gains this near 1 are 1 for the dry share (four steps of the last bit).
+constexpr float ShareUnity = 4.8e-7f;
 // dB to natural log: g dB is exp(g * k).
 constexpr double LimiterDbToLog = 0.11512925464970228;
 // The saturation controls' colour.
@@ -262,7 +265,12 @@ void ZLimiterPlugin::ProcessLimiter(ZVoice& voice, float** inputs, float** outpu
   if (!inputs || !outputs || n <= 0 || voice.Count <= 0) return;
   const int channels = std::min(GetChannelCount(), voice.Count);
   const double k = LimiterDbToLog;
-  Dynamics.ProcessChannels(inputs, outputs, inputs, n, channels, voice.Pointers.get(), 0);
+  ZDryShare& share = GetTopDryShare();
+  const int at = &voice == &mVoice && share.IsMember(this) ? share.Take(this, n) : -1;
+  if (at >= 0 && channels <= share.GetChannels() && share.SourceRan())
+    ProcessSharedGains(voice, share, at, inputs, outputs, n, channels);
+  else
+    Dynamics.ProcessChannels(inputs, outputs, inputs, n, channels, voice.Pointers.get(), 0);
 
   // Saturation: a ramp over the block when the amount moved.
   const double amount = Saturation.GetProcessingValue();
@@ -320,6 +328,38 @@ void ZLimiterPlugin::ProcessLimiter(ZVoice& voice, float** inputs, float** outpu
     }
     if (HasOption(OptionLevelDetector) && levels[0]) ProcessLevelDetectorReport(*this, levels, n, reported);
     if (HasOption(OptionGainReductionReport) && gains[0]) ProcessGainReport(*this, gains, n, reported);
+  }
+}
+
+void ZLimiterPlugin::ProcessSharedGains(ZVoice& voice, ZDryShare& share, int at, float** inputs, float** outputs,
+                                        int n, int channels) noexcept {
+  // The detector hears wet and dry as at 1x; the gains go to the wet
+  // signal here and into the share's probe for the dry.
+  float* detector[ZDryShare::MaxChannels];
+  float* gains[ZDryShare::MaxChannels];
+  for (int c = 0; c < channels; ++c) {
+    detector[c] = share.Scratch(2 * c);
+    gains[c] = share.Scratch(2 * c + 1);
+    const float* in = inputs[c];
+    const float* dry = share.Over(c, at);
+    for (int i = 0; i < n; ++i) detector[c][i] = in[i] + dry[i];
+  }
+  Dynamics.ProcessChannels(detector, gains, nullptr, n, channels, voice.Pointers.get(), 1);
+  for (int c = 0; c < channels; ++c) {
+    if (Dynamics.lookAheadActive)
+      voice.States[c].lookAhead.ProcessSamples(inputs[c], outputs[c], n);
+    else if (inputs[c] != outputs[c])
+      std::memcpy(outputs[c], inputs[c], size_t(n) * sizeof(float));
+    float* out = outputs[c];
+    float* probe = share.Probe(c, at);
+    const float* g = gains[c];
+    for (int i = 0; i < n; ++i) {
+      out[i] *= g[i];
+      // A silent detector gives 1 within a few steps of the last bit, by
+      // where the block's pieces fall: there (where the wet signal is 0)
+      // the dry share takes 1, the same at every block size.
+      probe[i] *= std::fabs(g[i] - 1.0f) <= ShareUnity ? 1.0f : g[i];
+    }
   }
 }
 

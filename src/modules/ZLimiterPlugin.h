@@ -101,10 +101,17 @@ public:
   // Channel c's dynamics state of the block path (meters, tests).
   const ZDynamicsProcessorAdvanced::State& GetChannelState(int c) const { return mVoice.States[c]; }
 
-  // Look-ahead, saturation and (stand-alone) ceiling over one block.
+  // Look-ahead, saturation and (stand-alone) ceiling over one block. On
+  // the plug-in's oversampled dry path (ZDryShare) its detector hears the
+  // share's dry too and its gains go into the share.
   void ProcessLimiter(ZVoice& voice, float** inputs, float** outputs, int samples, bool meters) noexcept;
 
 private:
+  // As a member of the plug-in's oversampled dry share (ZDryShare): the
+  // gains from the wet input plus the share's dry, applied to the wet
+  // input into outputs and to the share's probe from index at.
+  void ProcessSharedGains(ZVoice& voice, ZDryShare& share, int at, float** inputs, float** outputs, int n,
+                          int channels) noexcept;
   // "CustomShapes": the custom attack and release curves of the custom
   // modes, in the store's direction.
   void StoreCustomShapes(ZXmlStore& store);

@@ -67,6 +67,16 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
                          const float* b, bool arrays) {
   for (int c = 0; c < GetChannelCount(); ++c) {
     float* out = outputs[c] + first;
+    if (side < 0) {
+      // The side-chain mixed in elsewhere: the main input's weight only.
+      if (arrays) {
+        for (int i = 0; i < length; ++i) out[i] = out[i] * b[i];
+      } else {
+        const float wb = b[0];
+        for (int i = 0; i < length; ++i) out[i] = out[i] * wb;
+      }
+      continue;
+    }
     const float* in = inputs[side + c];
     if (!in) continue;
     in += first;
@@ -80,11 +90,23 @@ void ZRatioPlugin::Blend(float** outputs, float** inputs, int side, int first, i
 }
 
 void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
-  if (!inputs || !outputs || samples <= 0) return;
+  if (samples <= 0) return;
+  // The plug-in's dry share (oversampled): the side-chain's weights go
+  // into its probe, the side-chain itself joins at the host rate. Samples
+  // this call leaves out of the probe count as silent there.
+  ZDryShare& share = GetTopDryShare();
+  const int at = share.IsFor(this) ? share.Take(this, samples) : -1;
+  if (!inputs || !outputs) {
+    if (at >= 0) ShareWeights(share, nullptr, at, 0, samples, nullptr, false);
+    return;
+  }
   ProcessGainPan(Volume, Panorama, inputs, outputs, samples, 1.0, 0.0, 0);
   ProcessGain(Gain, outputs, samples, 1.0);
   const int side = SideChainOffset(inputs);
-  if (side < 0) return;
+  if (side < 0) {
+    if (at >= 0) ShareWeights(share, nullptr, at, 0, samples, nullptr, false);
+    return;
+  }
   Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
   double previous = Ratio.GetPreviousValue();
   mRatioGlide.Follow(previous, Ratio.GetProcessingValue());
@@ -96,11 +118,44 @@ void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int sampl
     float ratios[Piece];
     mRatioGlide.Fill(ratios, gliding);
     Blender.GetRatioValues(ratios, gliding, a, b);
-    Blend(outputs, inputs, side, 0, gliding, a, b, true);
+    if (at >= 0) ShareWeights(share, inputs + side, at, 0, gliding, a, true);
+    Blend(outputs, inputs, at >= 0 ? -1 : side, 0, gliding, a, b, true);
   }
   if (gliding < samples) {
     Blender.GetRatioValue(mRatioGlide.Target(), a[0], b[0]);
-    Blend(outputs, inputs, side, gliding, samples - gliding, a, b, false);
+    if (at >= 0) ShareWeights(share, inputs + side, at, gliding, samples - gliding, a, false);
+    Blend(outputs, inputs, at >= 0 ? -1 : side, gliding, samples - gliding, a, b, false);
+  }
+}
+
+void ZRatioPlugin::ShareWeights(ZDryShare& share, float** side, int at, int first, int length, const float* a,
+                                bool arrays) {
+  const int channels = std::min(GetChannelCount(), share.GetChannels());
+  bool silent = !side || !a;
+  for (int c = 0; c < channels && !silent; ++c) silent = !side[c];
+  if (!silent && !arrays) silent = a[0] == 0.0f;
+  if (silent) {
+    share.ShareSilent(at + first, length);
+    return;
+  }
+  share.ShareLive(at + first);
+  for (int c = 0; c < channels; ++c) {
+    float* p = share.Probe(c, at + first);
+    float* d = share.Over(c, at + first);
+    const float* in = side[c] + first;
+    // The same products the blend would add: the members after it see them.
+    if (arrays) {
+      for (int i = 0; i < length; ++i) {
+        p[i] *= a[i];
+        d[i] = in[i] * a[i];
+      }
+    } else {
+      const float wa = a[0];
+      for (int i = 0; i < length; ++i) {
+        p[i] *= wa;
+        d[i] = in[i] * wa;
+      }
+    }
   }
 }
 

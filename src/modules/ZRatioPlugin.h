@@ -3,7 +3,10 @@
 // input's own volume, panorama and gain, with its side-chain by "Ratio"
 // along one of eight blend curves ("Mode"). No latency, no tail, no audio
 // state. Without a side-chain (a missing bus, or the side-chain buffers
-// being the main ones) the output is the processed main input.
+// being the main ones) the output is the processed main input. As the
+// source of the plug-in's dry share (ZDryShare) it multiplies its
+// side-chain weights into the share's probe, leaves its weighted
+// side-chain there and weighs its main input only.
 //
 // Construction and registration on the main thread; processing on the
 // audio thread, allocating nothing and never waiting.
@@ -42,9 +45,14 @@ private:
   // The side-chain channels' first index, or -1 without a side-chain.
   int SideChainOffset(float** inputs) const;
   // out = out * b + side * a over samples first .. first + length - 1 of
-  // every channel, with weights per sample (arrays) or one pair.
+  // every channel, with weights per sample (arrays) or one pair; a side
+  // below 0 gives out * b (the side-chain mixed in by the plug-in).
   void Blend(float** outputs, float** inputs, int side, int first, int length, const float* a, const float* b,
              bool arrays);
+  // The share's probe times a and its dry share side * a over samples
+  // first .. first + length - 1 from index at; no side or no a silences
+  // the probe there.
+  void ShareWeights(ZDryShare& share, float** side, int at, int first, int length, const float* a, bool arrays);
   // Samples per pass of the blend; the weights live on the stack.
   static constexpr int Piece = ZSampleGlide::Length;
   // A new ratio glides over a fixed count of samples (the sub-blocks do not

@@ -171,6 +171,42 @@ bool ZVolumePanoramaPlugin::ProcessSettled(float** inputs, float** outputs, int 
 
 void ZVolumePanoramaPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (!inputs || !outputs || samples <= 0) return;
+  ZDryShare& share = GetTopDryShare();
+  if (!share.IsMember(this)) {
+    ProcessBlock(inputs, outputs, samples);
+    return;
+  }
+  // On the oversampled dry path: the same ramps again over the share's
+  // probe and, after its source, over its dry share. Each pass starts
+  // from the block's previous values and ends where the first did.
+  double previous[7];
+  const auto each = [&](auto f) {
+    int i = 0;
+    f(Volume, previous[i++]);
+    f(Gain, previous[i++]);
+    f(Panorama, previous[i++]);
+    f(PanoramaLaw, previous[i++]);
+    f(GainLeft, previous[i++]);
+    f(GainRight, previous[i++]);
+    f(Widening, previous[i++]);
+  };
+  each([](auto& p, double& v) { v = double(p.GetPreviousValue()); });
+  ProcessBlock(inputs, outputs, samples);
+  const int at = share.Take(this, samples);
+  const int channels = GetChannelCount();
+  if (at < 0 || channels > share.GetChannels()) return;
+  // After a source whose weights were all 0 the probe is 0: nothing to do.
+  const bool after = share.SourceTook();
+  if (after && !share.SourceRan()) return;
+  float* lanes[ZDryShare::MaxChannels];
+  for (int pass = 0; pass < (after ? 2 : 1); ++pass) {
+    for (int c = 0; c < channels; ++c) lanes[c] = pass == 0 ? share.Probe(c, at) : share.Over(c, at);
+    each([](auto& p, double& v) { p.SetPreviousValue(v); });
+    ProcessBlock(lanes, lanes, samples);
+  }
+}
+
+void ZVolumePanoramaPlugin::ProcessBlock(float** inputs, float** outputs, int samples) {
   if (GetChannelCount() == 2) {
     // Settled values: every stage folded into one matrix, one pass.
     if (ProcessSettled(inputs, outputs, samples)) return;

@@ -17,7 +17,9 @@ public:
 
   void InitializePluginFeatures() override;
   // Gain, volume, left gain, then (two channels or more) right gain,
-  // panorama with its law and widening, each ramping on a change.
+  // panorama with its law and widening, each ramping on a change. On the
+  // plug-in's oversampled dry path (ZDryShare) the same gains go into the
+  // share.
   void ProcessBasicPlugin(float** inputs, float** outputs, int samples) override;
   int GetTailSamples() override { return 0; }
   void ProcessVoicesBefore(int samples) override;
@@ -44,6 +46,10 @@ private:
     Kind Form = Copy;
     bool Made = false;
   };
+  // The block's stages over inputs into outputs (ProcessBasicPlugin's
+  // work; as a member of the plug-in's dry share it runs again over the
+  // share's channels).
+  void ProcessBlock(float** inputs, float** outputs, int samples);
   // True when no stage ramps in this block: then the block went through
   // the matrix. Stereo only.
   bool ProcessSettled(float** inputs, float** outputs, int samples);

@@ -24,6 +24,7 @@
 #include "core/ZRelaxed.h"
 #include "core/ZStringList.h"
 #include "dsp/ZAudioOversampling.h"
+#include "plugin/ZDryShare.h"
 #include "dsp/ZAutoGainControl.h"
 #include "dsp/ZDelay.h"
 #include "plugin/ZAudioPluginBase.h"
@@ -397,6 +398,26 @@ public:
   virtual bool IsLatencyUpdateDue() { return false; }
   // The ceiling with OptionCeilingDeclared, else -1.0.
   virtual double GetCeiling();
+  // Oversampled, the module whose dry input the plug-in mixes in at the
+  // host rate instead (ZDryShare); null here: every module mixes its own.
+  // Audio thread, under the processing lock, once per block: no
+  // allocation, no lock, nothing thrown.
+  virtual const ZAudioPlugin* GetDryShareSource() { return nullptr; }
+  // The modules on that dry path whose gains the share takes (volume
+  // stages, a limiter), in members up to capacity; returns their count.
+  // Same threads and rules as GetDryShareSource.
+  virtual int GetDryShareMembers(const ZAudioPlugin** members, int capacity) {
+    (void)members;
+    (void)capacity;
+    return 0;
+  }
+  // The top plug-in's dry share, which module writes into while
+  // IsFor(module) holds. Audio thread, under the processing lock.
+  ZDryShare& GetTopDryShare() {
+    ZAudioPlugin* top = this;
+    while (top->mParentPlugin) top = top->mParentPlugin;
+    return top->mDryShare;
+  }
   virtual void ProcessBypassed(float* channel, int samples, int index) {
     (void)channel;
     (void)samples;
@@ -873,6 +894,10 @@ public:
   // Writes the inputs to the outputs unprocessed; with useLatencyDelays
   // through the dry-path latency delays. Needs no lock.
   void Full_Process_Bypass(float** inputs, float** outputs, int samples, bool useLatencyDelays);
+  // Adds the block's dry share (the weights its path wrote per channel) of the input
+  // delayed by the reported latency to the down-sampled output of every
+  // common bus's processed channels. Audio thread; no allocation.
+  void MixDryShare(float** inputs, float** outputs, int samples);
   // The silence detection after a processed block: true when the plug-in
   // sleeps.
   bool IsFinished(float** inputs, float** outputs, int samples);
@@ -1454,6 +1479,7 @@ private:
   ZList<ZDelay<float>, 0> mDryDelays;
   ZList<ZDelay<float>, 0> mChannelModeDelays;
   ZList<ZDelay<float>, 0> mAuditionDelays;
+  ZDryShare mDryShare;
   ZLimiterState mLimiter;
   ZAutoGainControl mAGC;
   bool mAGCActive = false;

@@ -1009,6 +1009,7 @@ void ZAudioPlugin::EnsureRoadScratch(int samples) {
     grow(mSafeInput, int64(n + CopySlack) * channels * buses);
     grow(mModeInput, int64(n) * factor * 2);
     grow(mDifferenceScratch, int64(n) * factor);
+    mDryShare.Reserve(n, factor, channels);
     room = RoadRoom{n, factor, channels, buses};
   }
   if (mOversampler && factor >= 2)
@@ -1173,6 +1174,13 @@ uint32 ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samp
         upIn[b * S + c] = state.Source.GetData();
         upOut[b * S + c] = state.Destination.GetData();
       }
+    // The dry share bypasses the filters: its source and the members on
+    // its path write their gains, and the delayed host-rate input joins
+    // after the down-sampling.
+    const ZAudioPlugin* members[ZDryShare::MaxMembers];
+    const ZAudioPlugin* source = inBuses > 0 ? GetDryShareSource() : nullptr;
+    const int count = source ? GetDryShareMembers(members, ZDryShare::MaxMembers) : 0;
+    mDryShare.Begin(source, members, count, factor, n, P);
     Full_Process_Blocks(inBuses > 0 ? upIn : nullptr, upOut, n * factor);
     // Up to whole host samples: the reported latency counts them rounded up.
     const int latency = GetLatency();
@@ -1183,6 +1191,9 @@ uint32 ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samp
         mOversampler->Align(state, n, align);
         mOversampler->GetDestination(state, outputs[b * S + c], n, false);
       }
+    mDryShare.SetAlign(align);
+    if (mDryShare.HasWeights()) MixDryShare(inputs, outputs, n);
+    mDryShare.End();
     const double ceiling = GetCeiling();
     if (ceiling >= 0.0) {
       const float c = float(ceiling);
@@ -1233,6 +1244,32 @@ uint32 ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int samp
         if (in) mDryDelays[b * P + c]->Write(in, n);
       }
   return RoadUnchecked;
+}
+
+void ZAudioPlugin::MixDryShare(float** inputs, float** outputs, int samples) {
+  const int n = samples;
+  const int S = GetBusStride();
+  const int P = mProcessingChannels;
+  const int common = std::min(mInputBusCount, mOutputBusCount);
+  const bool lines = !mDryDelays.IsEmpty() && mDryDelays.GetCount() >= common * P;
+  float* delayed = mDryShare.GetDelayedScratch();
+  for (int b = 0; b < common; ++b)
+    for (int c = 0; c < P && c < mDryShare.GetChannels(); ++c) {
+      const float* in = inputs[b * S + c];
+      float* out = outputs[b * S + c];
+      if (!in || !out) continue;
+      // The lines advance where they always do (after the block, or in the
+      // bypass mix): only read here.
+      const float* dry = in;
+      if (lines) {
+        mDryDelays[b * P + c]->Peek(in, delayed, n);
+        dry = delayed;
+      }
+      // A weight of 0 adds nothing, not even the sign of a zero: the same
+      // bits whether the block holds other weights or not.
+      for (int i = 0; i < n; ++i)
+        if (const float w = mDryShare.Weight(c, i); w != 0.0f) out[i] += w * dry[i];
+    }
 }
 
 void ZAudioPlugin::Full_Process_MIDIState(const ZMIDIState& transport) { Full_Process_MIDIStateBody(transport); }

@@ -372,6 +372,11 @@ void ZAudioPlugin::InitLatencyDependentSubSystems() {
     SetDelays(mDryDelays, dryLines, full);
   }
 
+  // The dry share's weights wait out the down-sampling, half the
+  // oversampler's delay (its two filters are alike).
+  const int factor = std::max(mOversamplingFactor, 1);
+  mDryShare.SetHold(mOversampler && factor >= 2 ? mOversampler->GetLatency() * factor / 2 : 0, mProcessingChannels);
+
   mAGCActive = Settings.AGC != 0;
   mAGC.Active = mAGCActive;
   if (mAGCActive) {

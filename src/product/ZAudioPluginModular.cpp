@@ -212,6 +212,9 @@ void ZAudioPluginModular::Setup_Locked() {
     }
   }
   ProcessGrid(false);
+  // The base set-up sized the latency lines before the plan was built for
+  // the new rate: they follow the plan's latency (kept where it stands).
+  InitLatencyDependentSubSystems();
 }
 
 void ZAudioPluginModular::ProcessUpdate() {

@@ -263,7 +263,9 @@ private:
   // Whether a standby plan was built for those switches.
   bool HasStandbyPlan(uint64 switches) const;
   // The switch crossfade's gain over a piece's outputs (see below).
-  void ApplySwitchGain(float** outputs, int samples);
+  // With share (the top grid's open dry share) its probe over the piece
+  // takes the same fade.
+  void ApplySwitchGain(float** outputs, int samples, ZDryShare* share);
   // Clears the buses nothing writes straight, then adds the mix entries.
   void Mix(const ProcessingParams& params);
   void ShowLoadMessages(ZOnNotifyParams&);

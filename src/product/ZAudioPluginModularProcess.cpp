@@ -88,7 +88,11 @@ void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
     for (int i = 0; i < inSlots; ++i) in[i] = inputs[i] ? inputs[i] + done : nullptr;
     for (int i = 0; i < outSlots; ++i) out[i] = outputs[i] ? outputs[i] + done : nullptr;
     ProcessPlan(inputs ? in : nullptr, out, k);
-    ApplySwitchGain(out, k);
+    // The top grid's oversampled dry share takes the switch's fade too,
+    // and learns where the piece ends.
+    ZDryShare* share = !GetParentPlugin() && GetTopDryShare().IsOpen() ? &GetTopDryShare() : nullptr;
+    ApplySwitchGain(out, k, share);
+    if (share) share->EndPiece(k);
     // Until the grid's output first sounds (its latency's silence, the
     // sub-blocks a host point cuts there), a switch has nothing to fade.
     if (!mSwitchSounded) [[unlikely]]
@@ -103,8 +107,20 @@ void ZAudioPluginModular::ProcessChunk(float** inputs, float** outputs, int n) {
   }
 }
 
-void ZAudioPluginModular::ApplySwitchGain(float** outputs, int n) {
+void ZAudioPluginModular::ApplySwitchGain(float** outputs, int n, ZDryShare* share) {
   if (mSwitchFade == SwitchFade::None) return;
+  if (share)
+    for (int c = 0; c < share->GetChannels(); ++c) {
+      float* probe = share->PieceProbe(c, n);
+      if (!probe) continue;
+      if (mSwitchFade == SwitchFade::Muted) {
+        GridClear(probe, n);
+        continue;
+      }
+      const int step = mSwitchFade == SwitchFade::Out ? -1 : 1;
+      const float scale = 1.0f / float(std::max(1, mSwitchLength));
+      for (int i = 0, p = mSwitchPosition; i < n; ++i, p += step) probe[i] *= float(p) * scale;
+    }
   const int B = std::max(2, GetBusStride());
   const int C = GetChannelCount();
   const int O = GetOutputBusCount();

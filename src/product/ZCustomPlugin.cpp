@@ -13,6 +13,9 @@
 #include "data/ZXmlStore.h"
 #include "editor/ZCustomEditor.h"
 #include "gui/style/ZWindowsModule.h"
+#include "modules/ZLimiterPlugin.h"
+#include "modules/ZRatioPlugin.h"
+#include "modules/ZVolumePanoramaPlugin.h"
 #include "plugin/ZCustomPluginData.h"
 #include "plugin/ZMultiParameter.h"
 #include "plugin/ZParameterBool.h"
@@ -189,6 +192,22 @@ double ZCustomPlugin::GetCeiling() {
   double step = 0.0;
   mCeilingParameter->ProcessGainParameter(1, start, step, 1.0);
   return start;
+}
+
+const ZAudioPlugin* ZCustomPlugin::GetDryShareSource() {
+  for (int i = GetProcessorCount() - 1; i >= 0; --i)
+    if (const auto* ratio = dynamic_cast<const ZRatioPlugin*>(&GetStep(i).Slot.GetModule())) return ratio;
+  return nullptr;
+}
+
+int ZCustomPlugin::GetDryShareMembers(const ZAudioPlugin** members, int capacity) {
+  int count = 0;
+  for (int i = 0; i < GetProcessorCount() && count < capacity; ++i) {
+    const ZAudioPlugin* module = &GetStep(i).Slot.GetModule();
+    if (dynamic_cast<const ZVolumePanoramaPlugin*>(module) || dynamic_cast<const ZLimiterPlugin*>(module))
+      members[count++] = module;
+  }
+  return count;
 }
 
 // --- The product's host state -----------------------------------------------------------

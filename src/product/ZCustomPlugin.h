@@ -5,9 +5,9 @@
 // state (bypass, oversampling, A/B slots, editor size, preset selections)
 // and builds the skinned editor.
 //
-// Everything but GetCeiling runs on the main thread under the state lock
-// its callers hold (life cycle, settings document); GetCeiling is read on
-// the processing path and only reads a parameter.
+// Everything but GetCeiling and the dry share's look-ups runs on the main thread
+// under the state lock its callers hold (life cycle, settings document);
+// those are read on the processing path and only read the grid.
 #include "product/ZTesselPlugin.h"
 
 class ZParameterDoubleBase;
@@ -37,6 +37,14 @@ public:
   // multiparameters settings." for a number outside 1 .. macro controls).
   void FinalizePluginFeatures() override;
   double GetCeiling() override;
+  // The grid's output mix: the last ratio module of the running plan,
+  // whose side-chain is the dry lane (the factory grid's "Ratio 1", which
+  // "Mix" drives); null without one. Audio thread: walks the plan's steps,
+  // allocates nothing.
+  const ZAudioPlugin* GetDryShareSource() override;
+  // Every volume module (the grid's "In", "Dry" and "Out", all on the dry
+  // path) and limiter of the running plan. Audio thread, as above.
+  int GetDryShareMembers(const ZAudioPlugin** members, int capacity) override;
   // The user interface started with the definition's colours; a failure is
   // shown and gives false.
   bool InitializeZWindows() override;

@@ -73,8 +73,9 @@ TEST(ZDelay, ZeroAndOneAreBothOneSampleButZeroBypasses) {
   EXPECT_EQ(line.Process(9.0f), 9.0f);
 }
 
-// Every block split, in place and into a second array, is the input delayed
-// by L samples.
+// Every block split, in place, into a second array, and read by Peek before
+// Write takes the block in (the road's dry share), is the input delayed by
+// L samples.
 TEST(ZDelay, BlockSplitsAndFormsAgree) {
   const std::vector<float> input = ZTestNoise(1000, 7);
   // Lines below 16 samples too, and blocks alternating between shorter and
@@ -84,10 +85,11 @@ TEST(ZDelay, BlockSplitsAndFormsAgree) {
     for (size_t i = 0; i < input.size(); ++i) expected[i] = int(i) >= L ? input[i - L] : 0.0f;
     for (int block : {1, 7, 16, 128, 129, 301, 1000, -1}) {
       SCOPED_TRACE(testing::Message() << "L " << L << " block " << block);
-      ZDelay<float> inPlace, twoArrays;
+      ZDelay<float> inPlace, twoArrays, peeked;
       inPlace.SetCount(L);
       twoArrays.SetCount(L);
-      std::vector<float> a = input, b(input.size());
+      peeked.SetCount(L);
+      std::vector<float> a = input, b(input.size()), c(input.size());
       bool shorter = true;
       for (int i = 0, step = 0; i < int(input.size()); i += step) {
         step = block > 0 ? block : (shorter ? 3 : 17);
@@ -95,9 +97,12 @@ TEST(ZDelay, BlockSplitsAndFormsAgree) {
         const int n = std::min(step, int(input.size()) - i);
         inPlace.ProcessSamples(a.data() + i, n);
         twoArrays.ProcessSamples(input.data() + i, b.data() + i, n);
+        peeked.Peek(input.data() + i, c.data() + i, n);
+        peeked.Write(input.data() + i, n);
       }
       EXPECT_EQ(a, expected);
       EXPECT_EQ(b, expected);
+      EXPECT_EQ(c, expected);
     }
   }
 }
