@@ -246,8 +246,8 @@ public:
     if constexpr (ZCase == 11) {
       // Hangs for good, spinning (a volatile count: a loop without side
       // effects would be undefined).
-      for (volatile unsigned spin = 0;; spin = spin + 1) {
-      }
+      volatile unsigned spin = 0;
+      for (;;) spin = spin + 1;
     }
     // The fault of case 21: a block without samples is skipped whole.
     if (ZCase == 21 && data.numSamples == 0) return kResultOk;
