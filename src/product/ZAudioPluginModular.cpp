@@ -60,7 +60,6 @@ ZAudioPlugin& ZAudioPluginModular::GetRoot() {
 }
 
 void ZAudioPluginModular::ClearPlan() {
-  mStandby.Clear(0, 1);
   mSteps.Clear(0, 1);
   mMix.Clear(0, 1);
   for (int l = 0; l < mLanePassThrough.GetCount(); ++l) mLanePassThrough[l] = 0;
@@ -77,8 +76,6 @@ void ZAudioPluginModular::ForgetSlot(ZModularSubPlugin& slot) {
     if (mGrid[i] == &slot) mGrid[i] = nullptr;
   bool planned = false;
   for (Processor* step : mSteps) planned = planned || &step->Slot == &slot;
-  for (Plan* plan : mStandby)
-    for (Processor* step : plan->Steps) planned = planned || &step->Slot == &slot;
   if (!planned) return;
   ClearPlan();
   IncreasePlanGeneration();
@@ -180,7 +177,8 @@ bool ZAudioPluginModular::UpdateLatencyCompensation() {
     ZLockerT<1> state(owner.GetStateLock(), true, 1);
     // A rebuild clears the compensation's delay lines: only when the plan
     // no longer fits, never for a report alone.
-    bool stale = GetSwitches() != mPlanSwitches;
+    bool stale = ((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 ||
+                 (HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots()) != mSwitchedSlots;
     for (int i = 0; i < mSteps.GetCount() && !stale && mLatencyCompensation; ++i)
       stale = std::max(0, mSteps[i]->Slot.GetModule().GetFull_Latency()) != mSteps[i]->BuiltLatency;
     if (stale) ProcessGrid(false);
@@ -335,72 +333,22 @@ uint64 ZAudioPluginModular::GetSwitchedSlots() {
   return bits;
 }
 
-void ZAudioPluginModular::SwapPlan(Plan& plan) {
-  std::swap(mSteps, plan.Steps);
-  std::swap(mLanePassThrough, plan.LanePassThrough);
-  std::swap(mMix, plan.Mix);
-  std::swap(mOutputLanes, plan.OutputLanes);
-  std::swap(mClearBuses, plan.ClearBuses);
-  std::swap(mClearBeforeMix, plan.ClearBeforeMix);
-  std::swap(mVoiceLineCount, plan.VoiceLineCount);
-  const int latency = GetPlanLatency();
-  SetPlanLatency(plan.Latency);
-  plan.Latency = latency;
-  const uint64 switches = mPlanSwitches;
-  mPlanSwitches = plan.Switches;
-  plan.Switches = switches;
-}
-
 void ZAudioPluginModular::FollowSwitches() {
-  const uint64 switches = GetSwitches();
-  if (switches == mPlanSwitches) [[likely]]
-    return;
-  for (Plan* plan : mStandby) {
-    if (plan->Switches != switches) continue;
-    SwapPlan(*plan);
-    // Its lines hold what they held when it last ran.
-    for (Processor* step : mSteps)
-      if (step->Compensation)
-        for (LatencyCompensation::Lane* lane : step->Compensation->Lanes)
-          for (ZDelay<float>* line : lane->Lines) line->Clear();
-    for (int i = 0; i < GetSubPluginCount() && i < 64; ++i)
-      static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlannedSwitch = (switches >> i) & 1;
-    IncreasePlanGeneration();
-    return;
-  }
-  mSwitchesUnplanned.store(true, std::memory_order_relaxed);
+  if (((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0) [[unlikely]]
+    mSwitchesUnplanned.store(true, std::memory_order_relaxed);
 }
 
 void ZAudioPluginModular::BuildPlan(bool update) {
-  // The standby plans first: the running plan, built last, leaves the
-  // slots' routing and MIDI input as it needs them.
-  mStandby.Clear(0, 1);
-  const uint64 switched = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
-  const uint64 current = GetSwitches();
-  int bits[MaxSwitched];
-  int count = 0;
-  for (int i = 0; i < 64; ++i)
-    if (switched & (uint64(1) << i)) bits[count++] = i;
-  for (int k = 0; k < (1 << count); ++k) {
-    uint64 switches = 0;
-    for (int b = 0; b < count; ++b)
-      if (k & (1 << b)) switches |= uint64(1) << bits[b];
-    if (switches == (current & switched)) continue;
-    BuildOnePlan(update, switched, switches);
-    auto* plan = mStandby.Add(new Plan());
-    SwapPlan(*plan);
-  }
-  BuildOnePlan(update, 0, 0);
-  // A new plan starts with no switch fade; its length follows the rate.
-  mSwitchLength = int(std::lround(0.05 * GetProcessingSampleRate()));
-  mSwitchPosition = mSwitchLength;
-  mSwitchFade = SwitchFade::None;
-  mSwitchMuted = 0;
+  // The switch crossfade's length follows the rate; a new plan starts with
+  // every switched step at rest where its switch stands.
+  mSwitchLength = std::max(1, int(std::lround(0.05 * GetProcessingSampleRate())));
+  mSwitchedSlots = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
+  BuildSteps(update, mSwitchedSlots);
   mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
   mSwitchesUnplanned.store(false, std::memory_order_relaxed);
 }
 
-void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches) {
+void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
   constexpr int S = StageCount;
   const int L = mLaneCount;
   const int C = GetChannelCount();
@@ -421,9 +369,9 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
   for (int i = 0; i < GetSubPluginCount(); ++i) {
     auto& slot = static_cast<ZModularSubPlugin&>(GetSubPlugin(i));
     const uint64 bit = i < 64 ? uint64(1) << i : 0;
-    slot.PlanEnabled = (mask & bit) ? ((switches & bit) ? 1 : 0) : (slot.Enabled.IsOn() ? 1 : 0);
-    slot.PlannedSwitch = slot.PlanEnabled;
-    if (slot.PlanEnabled) mPlanSwitches |= bit;
+    slot.PlanEnabled = (switched & bit) || slot.Enabled.IsOn() ? 1 : 0;
+    slot.PlanSwitched = (switched & bit) ? 1 : 0;
+    if (slot.Enabled.IsOn()) mPlanSwitches |= bit;
     anyActive = anyActive || slot.PlanEnabled;
   }
   if (!anyActive) {
@@ -501,6 +449,10 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
   // compensation copying it: a step after it may write into the host
   // outputs even when they share memory with the inputs.
   int lastHostReader = -1;
+  // Per lane: the switched step (and its output) that wrote it last, while
+  // neither a module nor a compensation delay came since.
+  Processor* switchedWriter[64] = {};
+  int switchedWriterOutput[64] = {};
   for (int l = 0; l < L; ++l) source[l] = -1;
   int total = 0;
 
@@ -533,10 +485,16 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
       step->InputSlots.SetCountZeroIfChanged(m->InputCount);
       step->InputSelectors.SetCountZeroIfChanged(m->InputCount);
       int previous = l;
+      ZStaticList<int32, 6> inputLanes;
       for (int k = 0; k < m->InputCount; ++k) {
         int lane = m->InputLanes[k];
         if (lane < 0 || lane >= L) lane = (k > 0 && m->DescriptorInputCount == 2) ? previous : l;
         previous = lane;
+        inputLanes.Add(lane);
+        if (m->PlanSwitched) {
+          step->SwitchSource.Add(source[lane] >= 0 ? switchedWriter[lane] : nullptr);
+          step->SwitchSourceOutput.Add(switchedWriterOutput[lane]);
+        }
         for (int c = 0; c < B; ++c) step->InputHost[k * B + c] = -1;
         if (source[lane] < 0) {
           for (int c = 0; c < C && c < B; ++c) step->InputHost[k * B + c] = c;
@@ -556,9 +514,17 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
       step->OutputHost.SetCountZeroIfChanged(m->OutputCount * B);
       step->OutputSlots.SetCountZeroIfChanged(m->OutputCount);
       step->OutputSelectors.SetCountZeroIfChanged(m->OutputCount);
+      step->SwitchFrom.SetCountZeroIfChanged(m->PlanSwitched ? m->OutputCount : 0);
       for (int j = 0; j < m->OutputCount; ++j) {
         int lane = m->OutputLanes[j];
         if (lane < 0 || lane >= L) lane = l;
+        if (m->PlanSwitched) {
+          // Switched off, a lane carries what it carried into the module;
+          // a lane only the module fills falls silent.
+          step->SwitchFrom[j] = -1;
+          for (int k = 0; k < inputLanes.GetCount() && step->SwitchFrom[j] < 0; ++k)
+            if (inputLanes[k] == lane) step->SwitchFrom[j] = k;
+        }
         stageLatency[lane] = latency;
         producer[lane] = step;
         producerOutput[lane] = j;
@@ -569,6 +535,20 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
         for (int c = 0; c < C && c < B; ++c) step->OutputPointers[j * B + c] = mTempBuffers.Get(lane * P + c, sel);
         step->OutputSlots[j] = lane * P;
         step->OutputSelectors[j] = sel;
+      }
+      if (m->PlanSwitched) {
+        // Its inputs through its own latency: what its outputs fade to.
+        const int passed = step->OutputCount * C;
+        step->Switched = 1;
+        step->SwitchPosition = m->Enabled.IsOn() ? mSwitchLength : 0;
+        step->SwitchBlock = mTempBuffers.GetLength();
+        step->SwitchInputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
+        step->SwitchOutputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
+        step->SwitchLines.SetCount(passed, 1);
+        for (ZDelay<float>* line : step->SwitchLines) {
+          line->SetCountNoInterpolation(latency);
+          line->Clear();
+        }
       }
       ApplyMIDIInput(*m);
       for (int lane = 0; lane < L; ++lane) {
@@ -605,6 +585,15 @@ void ZAudioPluginModular::BuildOnePlan(bool update, uint64 mask, uint64 switches
     for (int l = 0; l < L; ++l) {
       source[l] = nextSource[l];
       produced[l] = nextProduced[l];
+      const Processor* compensated = mSteps.IsEmpty() ? nullptr : mSteps[mSteps.GetCount() - 1];
+      const bool delayed = maxLatency > 0 && compensated && compensated->Compensation &&
+                           compensated->Compensation->Lanes[l]->Delay > 0;
+      if (written[s] & GridLaneBit(l)) {
+        switchedWriter[l] = producer[l] && producer[l]->Switched && !delayed ? producer[l] : nullptr;
+        switchedWriterOutput[l] = producerOutput[l];
+      } else if (delayed) {
+        switchedWriter[l] = nullptr;
+      }
     }
   }
 
