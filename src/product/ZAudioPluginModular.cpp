@@ -177,7 +177,7 @@ bool ZAudioPluginModular::UpdateLatencyCompensation() {
     ZLockerT<1> state(owner.GetStateLock(), true, 1);
     // A rebuild clears the compensation's delay lines: only when the plan
     // no longer fits, never for a report alone.
-    bool stale = ((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 ||
+    bool stale = ((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 || IsRepairDue() ||
                  (HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots()) != mSwitchedSlots;
     for (int i = 0; i < mSteps.GetCount() && !stale && mLatencyCompensation; ++i)
       stale = std::max(0, mSteps[i]->Slot.GetModule().GetFull_Latency()) != mSteps[i]->BuiltLatency;
@@ -334,8 +334,24 @@ uint64 ZAudioPluginModular::GetSwitchedSlots() {
 }
 
 void ZAudioPluginModular::FollowSwitches() {
-  if (((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0) [[unlikely]]
+  if (((GetSwitches() ^ mPlanSwitches) & ~mSwitchedSlots) != 0 || IsRepairDue()) [[unlikely]]
     mSwitchesUnplanned.store(true, std::memory_order_relaxed);
+}
+
+bool ZAudioPluginModular::IsRepairDue() const {
+  if (mSwitchedSlots == 0) [[likely]]
+    return false;
+  for (const Processor* step : mSteps)
+    if (step->Switched && !step->IsPairedAsBuilt()) return true;
+  return false;
+}
+
+bool ZAudioPluginModular::Processor::IsPairedAsBuilt() const {
+  const bool on = Slot.Enabled.IsOn();
+  for (int k = 0; k < SwitchSource.GetCount(); ++k)
+    if (const Processor* source = SwitchSource[k])
+      if ((source->Slot.Enabled.IsOn() == on) != (SwitchAgree[k] != 0)) return false;
+  return true;
 }
 
 void ZAudioPluginModular::BuildPlan(bool update) {
@@ -492,8 +508,10 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
         previous = lane;
         inputLanes.Add(lane);
         if (m->PlanSwitched) {
-          step->SwitchSource.Add(source[lane] >= 0 ? switchedWriter[lane] : nullptr);
+          Processor* writer = source[lane] >= 0 ? switchedWriter[lane] : nullptr;
+          step->SwitchSource.Add(writer);
           step->SwitchSourceOutput.Add(switchedWriterOutput[lane]);
+          step->SwitchAgree.Add(writer && writer->Slot.Enabled.IsOn() == m->Enabled.IsOn() ? 1 : 0);
         }
         for (int c = 0; c < B; ++c) step->InputHost[k * B + c] = -1;
         if (source[lane] < 0) {

@@ -237,6 +237,9 @@ private:
   // asks the tick for a rebuild. Audio thread: nothing allocated, nothing
   // waited.
   void FollowSwitches();
+  // Whether a switched pair's switches left how they stood to each other
+  // when the plan was built (another control moved one of them alone).
+  bool IsRepairDue() const;
   // Hands the slot's MIDI input settings (switch, channel, note bounds) to
   // its module; under the processing lock, as the plan is built.
   void ApplyMIDIInput(ZModularSubPlugin& slot);
@@ -298,7 +301,9 @@ public:
   // module runs, then its outputs faded towards them (through the latency
   // lines) as its switch stands.
   void KeepSwitchInputs(int samples, int channels, int channelsPerBus);
-  void FadeSwitch(int samples, int channels, int channelsPerBus);
+  void FadeSwitch(int samples, int channels, int channelsPerBus, bool on);
+  // Whether every pair's switches agree or differ as when it was built.
+  bool IsPairedAsBuilt() const;
 
   ZAudioPluginModular& Host;
   ZModularSubPlugin& Slot;
@@ -329,13 +334,16 @@ public:
   // Per output, the input it fades to (-1: none).
   ZStaticList<int32, 6> SwitchFrom;
   // Per input, the switched step whose output it reads with nothing in
-  // between (null: none) and which output. Such a pair crossfades as the
-  // two patterns of their switches would, never through a pattern neither
-  // stands in: the module takes the earlier step's own output when their
-  // switches agree, else the earlier step's inputs through its latency,
-  // and its outputs fade towards the other one.
+  // between (null: none), which output, and whether their switches agreed
+  // when the plan was built. Such a pair crossfades as the two patterns of
+  // their switches would, never through a pattern neither stands in: the
+  // module takes the earlier step's own output when the switches agree,
+  // else the earlier step's inputs through its latency, and its outputs
+  // fade towards the other one. The choice stays the plan's, so a macro
+  // control that sets the two one after the other is never heard halfway.
   ZStaticList<Processor*, 6> SwitchSource;
   ZStaticList<int32, 6> SwitchSourceOutput;
+  ZStaticList<uint8, 6> SwitchAgree;
   // Per output channel, the module's own output before the fade.
   ZStaticList<float, 0> SwitchOutputs;
   ZStaticList<float, 0> SwitchInputs;

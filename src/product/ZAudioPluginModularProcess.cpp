@@ -138,7 +138,9 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
     for (int j = 0; j < OutputCount; ++j)
       for (int c = 0; c < C; ++c) GridClear(OutputPointers[j * B + c], n);
   };
+  // Read once: the main thread may move it meanwhile.
   const bool switched = Switched && n <= SwitchBlock;
+  const bool on = switched && Slot.Enabled.IsOn();
   if (switched) KeepSwitchInputs(n, C, B);
 
   if (Slot.DWB && bypassed) {
@@ -150,7 +152,7 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
         else
           GridClear(OutputPointers[j * B + c], n);
       }
-    if (switched) FadeSwitch(n, C, B);
+    if (switched) FadeSwitch(n, C, B, on);
   } else {
     float** inputs = InputCount > 0 ? InputPointers.GetData() : nullptr;
     float** outputs = OutputPointers.GetData();
@@ -161,7 +163,7 @@ void ZAudioPluginModular::Processor::Process(const ProcessingParams& params) {
       if (!bypassed) Slot.ProcessMetersDst(outputs, n, C);
     });
     if (!ok) clearOutputs();
-    if (switched) FadeSwitch(n, C, B);
+    if (switched) FadeSwitch(n, C, B, on);
 
     ZPluginFeedbackState* feedback = Host.GetShared().Feedback.get();
     const int f = Slot.FeedbackLane;
@@ -186,7 +188,6 @@ void ZAudioPluginModular::Processor::KeepSwitchInputs(int n, int C, int B) {
   constexpr int MaxPointers = 256;
   const float* other[MaxPointers];
   if (InputCount * B > MaxPointers) return;
-  const bool on = Slot.Enabled.IsOn();
   for (int k = 0; k < InputCount; ++k) {
     Processor* source = SwitchSource[k];
     const int j = SwitchSourceOutput[k];
@@ -196,9 +197,8 @@ void ZAudioPluginModular::Processor::KeepSwitchInputs(int n, int C, int B) {
       if (!source || j >= source->OutputCount || !in) continue;
       float* given = source->SwitchOutputs.GetData() + (j * C + c) * source->SwitchBlock;
       float* passed = source->SwitchInputs.GetData() + (j * C + c) * source->SwitchBlock;
-      const bool agree = source->Slot.Enabled.IsOn() == on;
-      in = agree ? given : passed;
-      other[k * B + c] = agree ? passed : given;
+      in = SwitchAgree[k] ? given : passed;
+      other[k * B + c] = SwitchAgree[k] ? passed : given;
     }
     if (C == 1) InputPointers[k * B + 1] = InputPointers[k * B];
   }
@@ -215,11 +215,10 @@ void ZAudioPluginModular::Processor::KeepSwitchInputs(int n, int C, int B) {
   }
 }
 
-void ZAudioPluginModular::Processor::FadeSwitch(int n, int C, int B) {
+void ZAudioPluginModular::Processor::FadeSwitch(int n, int C, int B, bool on) {
   // The lines run on block after block, so the inputs they give are in
   // step with the module's output whenever a fade starts.
   const int length = Host.mSwitchLength;
-  const bool on = Slot.Enabled.IsOn();
   if (!Host.mSwitchSounded) SwitchPosition = on ? length : 0;
   const int from = SwitchPosition;
   const int step = on ? 1 : -1;
