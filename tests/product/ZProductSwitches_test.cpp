@@ -2,7 +2,8 @@
 // 1" on and "Transformer 1" off) changed by the editor, an undo, a preset
 // recall or a state load on the host's thread, with no user-interface tick:
 // the next block already plays it, exactly as the same state loaded into a
-// new instance does, and a tick halfway through the render changes nothing.
+// new instance does, and a tick halfway through the render changes nothing;
+// switched while it sounds, it crossfades without a gap.
 #include <gtest/gtest.h>
 
 #include <cmath>
