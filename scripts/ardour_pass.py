@@ -110,11 +110,31 @@ function print_take(track)
 end
 -- Routes and processors a script still holds are destroyed by Lua's
 -- collector; after close_session that touches Ardour's freed engine state
--- (heap corruption at exit), so scripts drop them and collect first.
-function release()
+-- (heap corruption at exit), so scripts drop them and collect first, then
+-- close the session here.
+function close()
   backend = nil
   collectgarbage()
   collectgarbage()
+  close_session()
+end
+-- The pass's session at path, and its track "T".
+function open(path)
+  local s = load_session(path, "pass")
+  assert(s, "no session")
+  local t = s:route_by_name("T")
+  assert(not t:isnil(), "no track")
+  return s, t
+end
+-- The plug-in called name (of Ardour's type) first on the track.
+function insert(s, t, name, type)
+  local p = ARDOUR.LuaAPI.new_plugin(s, name, type, "")
+  assert(not p:isnil(), "Ardour found no " .. name .. " plug-in")
+  assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the plug-in " .. name .. " was not added")
+  return p
+end
+function save(s)
+  s:save_state("", false, false, false, false, false)
 end
 """
 
@@ -130,22 +150,16 @@ s:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep(500000)
 disarm(t)
 print_take(t)
-s:save_state("", false, false, false, false, false)
+save(s)
 t = nil
-release()
-close_session()
+close()
 """
 
 LUA_PLUGIN = """
-local s = load_session("%(session)s", "pass")
-assert(s, "no session")
-local t = s:route_by_name("T")
-assert(not t:isnil(), "no track")
+local s, t = open("%(session)s")
 assert(t:rec_enable_control():get_value() == 0, "the track is armed")
 export(s, "%(out)s", "dry")
-local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
-assert(not p:isnil(), "Ardour found no Vandrell plug-in")
-assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the plug-in was not added")
+local p = insert(s, t, "Vandrell", ARDOUR.PluginType.%(type)s)
 local plugin = p:to_insert():plugin(0)
 local automatable = {}
 for a in p:to_automatable():all_automatable_params():iter() do
@@ -161,35 +175,25 @@ end
 %(points)s
 ARDOUR.LuaAPI.usleep(300000)
 export(s, "%(out)s", "wet")
-s:save_state("", false, false, false, false, false)
+save(s)
 t, p, plugin = nil, nil, nil
-release()
-close_session()
+close()
 """
 
 LUA_CONTROL = """
-local s = load_session("%(control)s", "pass")
-assert(s, "no session")
-local t = s:route_by_name("T")
-local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell Raw Echo", ARDOUR.PluginType.LXVST, "")
-assert(not p:isnil(), "Ardour found no Vandrell Raw Echo plug-in")
-assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the echo was not added")
+local s, t = open("%(control)s")
+local p = insert(s, t, "Vandrell Raw Echo", ARDOUR.PluginType.LXVST)
 ARDOUR.LuaAPI.usleep(300000)
-s:save_state("", false, false, false, false, false)
+save(s)
 export(s, "%(out)s", "control")
 t, p = nil, nil
-release()
-close_session()
+close()
 """
 
 # The tempo is set through the session's tempo map; the take is an impulse.
 LUA_TEMPO = """
-local s = load_session("%(tempo)s", "pass")
-assert(s, "no session")
-local t = s:route_by_name("T")
-local p = ARDOUR.LuaAPI.new_plugin(s, "Vandrell", ARDOUR.PluginType.%(type)s, "")
-assert(not p:isnil(), "Ardour found no Vandrell plug-in")
-assert(t:add_processor_by_index(p, 0, nil, true) == 0, "the plug-in was not added")
+local s, t = open("%(tempo)s")
+local p = insert(s, t, "Vandrell", ARDOUR.PluginType.%(type)s)
 %(delay_points)s
 for _, bpm in ipairs({%(tempos)s}) do
   local map = Temporal.TempoMap.fetch_writable()
@@ -201,29 +205,23 @@ for _, bpm in ipairs({%(tempos)s}) do
   export(s, "%(out)s", "tempo" .. bpm)
 end
 t, p = nil, nil
-release()
-close_session()
+close()
 """
 
 LUA_RELOAD = """
-local s = load_session("%(session)s", "pass")
-assert(s, "no session")
+local s = open("%(session)s")
 export(s, "%(out)s", "%(name)s")
 local p = s:route_by_name("T"):nth_plugin(0)
 if not p:isnil() then print("LATENCY " .. p:signal_latency()) end
 p = nil
-s:save_state("", false, false, false, false, false)
-release()
-close_session()
+save(s)
+close()
 """
 
 # A real-time roll of the session recorded into a second track fed by the
 # plug-in's track, with the session saved every 10 ms meanwhile or not.
 LUA_ROLL = """
-local s = load_session("%(roll)s", "pass")
-assert(s, "no session")
-local t = s:route_by_name("T")
-assert(not t:isnil(), "no track")
+local s, t = open("%(roll)s")
 local r = s:new_audio_track(2, 2, nil, 1, "R", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front()
 r:input():disconnect_all(nil)
 for c = 0, 1 do
@@ -237,7 +235,7 @@ s:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
 local saves = 0
 while s:transport_sample() < %(roll_samples)d do
   if %(saving)s then
-    s:save_state("", false, false, false, false, false)
+    save(s)
     saves = saves + 1
   end
   ARDOUR.LuaAPI.usleep(10000)
@@ -248,8 +246,7 @@ disarm(r)
 print("SAVES " .. saves)
 print_take(r)
 t, r = nil, nil
-release()
-close_session()
+close()
 """
 
 PRESET = """<?xml version="1.0" encoding="UTF-8"?>
@@ -506,12 +503,10 @@ def lv2_put_state(build, session, state):
 
 
 LUA_RESAVE = """
-local s = load_session("%(session)s", "pass")
-assert(s, "no session")
+local s = open("%(session)s")
 ARDOUR.LuaAPI.usleep(300000)
-s:save_state("", false, false, false, false, false)
-release()
-close_session()
+save(s)
+close()
 """
 
 

@@ -6,7 +6,8 @@
 // BM_Ratio_AVX2: portable member over AVX2 member (the speed-up) from 64 to
 // 262144 floats, every buffer starting 16 or 64 bytes past a 64-byte
 // boundary. BM_Ratio_Memcpy: AVX2 member over a memcpy that moves the same
-// bytes (each source to its destination), at 1024 floats.
+// bytes (each source to its destination), and over a copy of them through
+// 32-byte vectors, from 1024 floats.
 //
 // BM_Ratio_Floor: both members beside the fill floor of a call that streams
 // its arrays from beyond the second-level cache: a read of every cache line
@@ -16,7 +17,7 @@
 // rate lines arrive at, not by its loop; where both are, the ratio is a tie
 // that no loop shape moves.
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -158,23 +159,45 @@ void AVX2Arguments(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Ratio_AVX2)->Apply(AVX2Arguments);
 
+// A copy through 32-byte loads and ordinary 32-byte stores, a cache line a
+// step from the destination's 32-byte boundary (as the kernels' loops start):
+// the floor of any 8-lane loop that stores what it computed. Where glibc's
+// memcpy is a `rep movsb` (on AMD's processors up to the size of the
+// second-level cache), it moves the same bytes faster than such a loop can.
+__attribute__((target("avx2"), noinline)) void VectorCopy(float* dst, const float* src, int n) {
+  int i = 0;
+  for (const int head = int((32 - reinterpret_cast<uintptr_t>(dst) % 32) % 32 / sizeof(float)); i < head && i < n; ++i)
+    dst[i] = src[i];
+  for (; i + 16 <= n; i += 16) {
+    const __m256 a = _mm256_loadu_ps(src + i), b = _mm256_loadu_ps(src + i + 8);
+    _mm256_storeu_ps(dst + i, a);
+    _mm256_storeu_ps(dst + i + 8, b);
+  }
+  for (; i < n; ++i) dst[i] = src[i];
+}
+
 // Arguments: kernel index, element count, byte offset of the buffers. The
 // copy moves the same arrays' bytes (Copies pairs of n floats), so from the
-// second-level cache on it is the roofline the call streams at.
+// second-level cache on it is the roofline the call streams at; the vector
+// copy moves them as the kernels' loops can (VectorCopy).
 void BM_Ratio_Memcpy(benchmark::State& state) {
   if (!ReadyForAVX2(state)) return;
   const Kernel& kernel = Kernels[state.range(0)];
   const int n = int(state.range(1));
   Buffers buffers(n, int(state.range(2)));
-  const auto [avx2, copy] = ZAlternatedMedians(
-      state, [&] { kernel.AVX2(buffers, n); },
+  const auto [avx2, copy, vcopy] = ZAlternatedMediansOf(
+      state, Batch(n), [&] { kernel.AVX2(buffers, n); },
       [&] {
         for (int i = 0; i < kernel.Copies; ++i) std::memcpy(buffers.Dst[i], buffers.Src[i], size_t(n) * sizeof(float));
       },
-      Batch(n));
+      [&] {
+        for (int i = 0; i < kernel.Copies; ++i) VectorCopy(buffers.Dst[i], buffers.Src[i], n);
+      });
   state.counters["avx2_ns"] = avx2;
   state.counters["memcpy_ns"] = copy;
+  state.counters["vcopy_ns"] = vcopy;
   state.counters["avx2/memcpy"] = copy > 0 ? avx2 / copy : 0;
+  state.counters["avx2/vcopy"] = vcopy > 0 ? avx2 / vcopy : 0;
   state.SetLabel(std::string(kernel.Name) + ", offset " + std::to_string(state.range(2)) + ", " + ZAlternatedLoad());
 }
 

@@ -136,9 +136,9 @@ void ZFile::CreateDir(const ZStringT<60>& path) {
   for (int i = 0; plainName && i < name.GetLength(); ++i) plainName = name[i] != u'/';
   if (plainName && IsDirectory(parent)) {
     const Path target = ZPathFormat<0>::AppendPath(parent, name);
-    if (::mkdir(ZPrivate::ZSystemPathText(target).c_str(), 0777) == 0) {
-      return;
-    }
+    // Another process (a host's second scanner, another instance starting
+    // on a new user's first run) may make it between the check and here.
+    if (::mkdir(ZPrivate::ZSystemPathText(target).c_str(), 0777) == 0 || IsDirectory(target)) return;
   }
   Throw(CreateMessage, path);
 }

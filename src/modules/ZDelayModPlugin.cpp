@@ -145,22 +145,26 @@ bool ZDelayModPlugin::CreateVoice(const ZVoiceInfo& info, ZVoiceData* voice) {
 void ZDelayModPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int samples) {
   if (!outputs || samples <= 0) return;
   mVoice.Setup(*this, false);
-  const double depth = Depth.GetProcessingValue(), feedback = Feedback.GetProcessingValue();
-  const double depthFrom = mPreviousDepth, feedbackFrom = mPreviousFeedback;
-  const bool depthRamps = ZPrivate::ZDoubleDiffers(depth, depthFrom);
-  const bool feedbackRamps = ZPrivate::ZDoubleDiffers(feedback, feedbackFrom);
-  if (depthRamps) mPreviousDepth = depth;
-  if (feedbackRamps) mPreviousFeedback = feedback;
+  mDepthGlide.Follow(mPreviousDepth, Depth.GetProcessingValue());
+  mFeedbackGlide.Follow(mPreviousFeedback, Feedback.GetProcessingValue());
   float depths[Piece], feedbacks[Piece];
-  if (!depthRamps) depths[0] = float(depth);
-  if (!feedbackRamps) feedbacks[0] = float(feedback);
-  for (int first = 0; first < samples; first += Piece) {
-    const int length = std::min(Piece, samples - first);
-    for (int j = 0; j < length; ++j) {
-      if (depthRamps) depths[j] = float(depthFrom + (first + j) * (depth - depthFrom) / samples);
-      if (feedbackRamps) feedbacks[j] = float(feedbackFrom + (first + j) * (feedback - feedbackFrom) / samples);
-    }
-    ProcessBlock(mVoice, inputs, outputs, first, length, depths, depthRamps, feedbacks, feedbackRamps);
+  for (int first = 0; first < samples;) {
+    // Pieces end where a glide does: the same samples take the per-sample
+    // form however the blocks fall.
+    const int depthLeft = mDepthGlide.Remaining(), feedbackLeft = mFeedbackGlide.Remaining();
+    int length = std::min(Piece, samples - first);
+    if (depthLeft > 0) length = std::min(length, depthLeft);
+    if (feedbackLeft > 0) length = std::min(length, feedbackLeft);
+    if (depthLeft > 0)
+      mDepthGlide.Fill(depths, length);
+    else
+      depths[0] = float(mDepthGlide.Target());
+    if (feedbackLeft > 0)
+      mFeedbackGlide.Fill(feedbacks, length);
+    else
+      feedbacks[0] = float(mFeedbackGlide.Target());
+    ProcessBlock(mVoice, inputs, outputs, first, length, depths, depthLeft > 0, feedbacks, feedbackLeft > 0);
+    first += length;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "dsp/ZDelay.h"
+#include "dsp/ZSampleGlide.h"
 #include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterDouble.h"
@@ -88,6 +89,8 @@ private:
   ZVoice mVoice;
   double mPreviousDepth = 1.0;
   double mPreviousFeedback = 0.0;
+  // New depths and feedbacks glide over a fixed count of samples.
+  ZSampleGlide mDepthGlide, mFeedbackGlide;
 };
 
 class ZDelayModPluginBasic : public ZDelayModPlugin {

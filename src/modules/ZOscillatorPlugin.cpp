@@ -75,6 +75,19 @@ void ZOscillatorPlugin::MIDIResetProcessorType::MIDIReset() {
 
 // --- The module ------------------------------------------------------------------------------
 
+namespace {
+
+// The kernel's phase after a block, moved half a step of its 32-bit
+// accumulator up: the next block's truncation then starts from the very
+// accumulator this one ended on, so that the phase runs on exactly however
+// the blocks are cut.
+double ZOscillatorCarriedPhase(double phase) {
+  constexpr double Steps = 4294967295.0;
+  return (std::nearbyint(phase * Steps) + 0.5) / Steps;
+}
+
+}  // namespace
+
 ZOscillatorPlugin::ZOscillatorPlugin(const ZPluginCreateParams& params)
     : ZAudioPlugin(params), Cents(-100.0, 100.0), Pitch(-24.0, 24.0), Width(-12.0, 12.0) {
   SetOption(OptionMIDIInput, true);
@@ -177,8 +190,9 @@ void ZOscillatorPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int 
       limited.Table = entry->Table;
       table = &limited;
     }
-    mPhases[size_t(i)] =
+    const double phase =
         ZOsc_GetFrom01CubicPtr(*table, outputs[i], mPhases[size_t(i)], mIncrements[size_t(i)], samples);
+    mPhases[size_t(i)] = ZOscillatorCarriedPhase(phase);
   }
   if (Oscillator.InterpolateShapeChanges) {
     if (rendered) CrossFade.Arm();

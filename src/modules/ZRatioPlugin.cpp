@@ -86,19 +86,21 @@ void ZRatioPlugin::ProcessBasicPlugin(float** inputs, float** outputs, int sampl
   const int side = SideChainOffset(inputs);
   if (side < 0) return;
   Blender.BlendType = std::clamp(Mode.GetIndex(), 0, 7);
-  const double to = Ratio.GetProcessingValue(), from = Ratio.GetPreviousValue();
+  double previous = Ratio.GetPreviousValue();
+  mRatioGlide.Follow(previous, Ratio.GetProcessingValue());
+  Ratio.SetPreviousValue(previous);
   float a[Piece], b[Piece];
-  if (ZPrivate::ZDoubleDiffers(to, from)) {
-    Ratio.SetPreviousValue(to);
-    const double step = (to - from) / samples;
-    for (int first = 0; first < samples; first += Piece) {
-      const int length = std::min(Piece, samples - first);
-      Blender.GetRatioValues(from + first * step, step, length, a, b);
-      Blend(outputs, inputs, side, first, length, a, b, true);
-    }
-  } else {
-    Blender.GetRatioValue(to, a[0], b[0]);
-    Blend(outputs, inputs, side, 0, samples, a, b, false);
+  // The glide's samples with weights each, the rest with the target's.
+  const int gliding = std::min(mRatioGlide.Remaining(), samples);
+  if (gliding > 0) {
+    float ratios[Piece];
+    mRatioGlide.Fill(ratios, gliding);
+    Blender.GetRatioValues(ratios, gliding, a, b);
+    Blend(outputs, inputs, side, 0, gliding, a, b, true);
+  }
+  if (gliding < samples) {
+    Blender.GetRatioValue(mRatioGlide.Target(), a[0], b[0]);
+    Blend(outputs, inputs, side, gliding, samples - gliding, a, b, false);
   }
 }
 

@@ -8,6 +8,7 @@
 // Construction and registration on the main thread; processing on the
 // audio thread, allocating nothing and never waiting.
 #include "dsp/ZRatioBlender.h"
+#include "dsp/ZSampleGlide.h"
 #include "gui/values/ZValueUnits.h"
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/ZParameterBool.h"
@@ -45,7 +46,10 @@ private:
   void Blend(float** outputs, float** inputs, int side, int first, int length, const float* a, const float* b,
              bool arrays);
   // Samples per pass of the blend; the weights live on the stack.
-  static constexpr int Piece = 256;
+  static constexpr int Piece = ZSampleGlide::Length;
+  // A new ratio glides over a fixed count of samples (the sub-blocks do not
+  // decide where it is). Audio thread.
+  ZSampleGlide mRatioGlide;
 };
 
 class ZRatioPluginBasic : public ZRatioPlugin {

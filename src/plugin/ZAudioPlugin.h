@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "core/ZList.h"
+#include "core/ZRelaxed.h"
 #include "core/ZStringList.h"
 #include "dsp/ZAudioOversampling.h"
 #include "dsp/ZAutoGainControl.h"
@@ -768,16 +769,17 @@ public:
   // Creates the oversampler when needed; with initialize designs it for the
   // current rate and factor and clears the channel states.
   void CreateOversamplingProcessor(bool initialize);
-  // GetLatency() / factor, plus the oversampler's latency from factor 2 on.
-  // May create the oversampler (main thread, or after a set-up).
+  // GetLatency() / factor, plus the oversampler's latency from factor 2 on,
+  // both as the last set-up left them. Any thread; never waits.
   int GetFull_Latency();
   // GetFull_Latency, or 0 with "EnableLatencyReporting" off.
   int GetLatencyToReportToDAW();
   // GetTailSamples scaled to the host rate plus the oversampler's tail; -1
-  // for an endless tail.
+  // for an endless tail. Any thread; never waits.
   int GetFull_TailSamples();
   // The full latency becomes the last reported one and goes to the facade
-  // (0 with reporting off). Main thread.
+  // (0 with reporting off). Main thread, or a set-up on the host's
+  // processing thread.
   void ReportFullLatency();
   // Sizes and clears the latency delays, sets up automatic gain.
   void InitLatencyDependentSubSystems();
@@ -787,6 +789,12 @@ public:
   // they are rebuilt), or silence for a plug-in without inputs. False when
   // the block has no outputs. Audio thread; never waits.
   [[gnu::noinline, gnu::cold]] bool Full_Process_Busy(float** inputs, float** outputs, int samples);
+  // At a block's start: the pending value load's steps scheduled on the
+  // block's first sample when the parameter, processing and state locks are
+  // free (else left for a later block), all in the same block; a value
+  // edited since (an edit, a host point) is newer and stays. Audio thread;
+  // never waits or allocates.
+  [[gnu::noinline, gnu::cold]] void TakeValueLoad();
   // Prepares the custom analysers (only active ones unless force).
   void InitializeCustomAnalyzers(bool force);
   // Decides whether the macro controls, the LFOs need per-block calls.
@@ -926,6 +934,43 @@ public:
     ZStringT<60> Warnings;
     ZLoadFailures* Outer;
   };
+  // --- Value loads ---------------------------------------------------------------
+
+  // A state load that changes host parameter values and nothing else the
+  // road reads: prepared on the loading thread, taken by the audio thread at
+  // the start of its next block (the old values play until then), each
+  // value a step on that block's first sample. A load between two blocks
+  // so takes effect at the second's start, whatever the host's block size.
+  struct ZValueLoad {
+    std::vector<int32> Indices;  // host parameter indices
+    std::vector<double> Values;  // one each, 0..1
+    std::atomic<bool> Taken{false};
+  };
+  // The document's value load, or null when it changes more than such
+  // values (or may warn): it then goes through the store chain. current is
+  // the plug-in's state saved just before. Main thread; allocates; may
+  // throw ZException (nothing applied then).
+  virtual std::unique_ptr<ZValueLoad> PrepareValueLoad(ZXmlItem& document, const ZXmlItem& current);
+  // Sets the load's edited values (host reads and the editor show them at
+  // once), hands the processing side to the audio thread and brings the
+  // rest of the main side up to date (FinishValueLoad): a load not yet
+  // taken is replaced, the undo history dropped. Holds the main lock
+  // (waiting) but none a block takes. Main thread; allocates.
+  void ApplyValueLoad(std::unique_ptr<ZValueLoad> load, ZXmlItem& document);
+  // Takes back a value load not yet taken, for an edit that sets the same
+  // values itself. Main thread; never waits.
+  void WithdrawValueLoad();
+  // A value load waits for its block. Any thread.
+  bool IsValueLoadPending() const { return mPendingValueLoad.load(std::memory_order_acquire) != nullptr; }
+  // How many value loads the audio thread took. Any thread.
+  uint32 GetValueLoadsTaken() const { return mValueLoadsTaken.load(std::memory_order_acquire); }
+
+protected:
+  // A value load's main side: what no block reads (the product's slots,
+  // preset names, editor size). Main thread, under the main lock.
+  virtual void FinishValueLoad(ZXmlItem& document) { (void)document; }
+
+public:
   // Before a load: empties the bindings of the macro controls and LFOs and
   // undefines the MIDI controllers (kept for a preset with
   // DoNotLoadFromPresets) and note controllers. Nothing when saving.
@@ -940,6 +985,9 @@ public:
   // The switches and bindings of the MIDI and note controllers; swallows a
   // ZException, reports others.
   void StoreControllers(ZXmlStore& store);
+  // Empties the undo history (a load replaces what it would undo). Main
+  // thread.
+  void DropUndoHistory();
   // Stores a hosted plug-in inside this document with its full state, as
   // if the document were no preset (the mark is put back afterwards).
   void StoreAndUpdateSubPlugin(ZXmlStore& store);
@@ -997,7 +1045,8 @@ public:
   void SetSampleRate(double rate) { mSampleRate = rate; }
   bool IsOffline() const { return mOffline; }
   void SetOffline(bool offline) { mOffline = offline; }
-  int GetOversamplingFactor() const { return mOversamplingFactor; }
+  // As the last set-up or load left it. Any thread.
+  int GetOversamplingFactor() const { return mSharedOversamplingFactor; }
   int GetCurrentChannels() const { return mCurrentChannels; }
   // Whether the last block took the plain road (any thread), and a switch
   // that keeps every block on the general road, for comparing the two
@@ -1208,11 +1257,17 @@ public:
   // The current slot's values (clamped to 0..1) into the Storable public
   // macro controls; each is updated and, unless it randomises or drives
   // other macro controls, reported and processed (with process).
+  // A value load not yet taken is withdrawn first.
   void CustomCopyABToMulti(char process);
   // The Storable public macro controls' own values applied as a load
   // applies a slot's (without processing), so their targets agree with
   // them: a definition's factory settings may leave targets elsewhere.
   void CustomApplyMultiToTargets();
+  // The value load that sets the Storable public macro controls to a
+  // slot's values (clamped to 0..1) as host steps; null when one of them
+  // randomises, drives other macro controls or is no host parameter (a
+  // load applies those through the store chain). Main thread; allocates.
+  std::unique_ptr<ZValueLoad> CustomSlotValueLoad(const ZStaticList<double, 0>& values);
   // Switches to the other slot (recording the current one first).
   void CustomPerformAB();
   // Copies the current slot, its preset folders and names into the other.
@@ -1331,9 +1386,18 @@ private:
   int32 mMaxBlockSize = 1024;
   int32 mMaxSubBlockLength = 1024;
   int32 mFineAutomationBlockLength = 256;
-  int32 mLastReportedLatency = 0;
+  // Written by whichever thread reports (a set-up on the host's processing
+  // thread, too), compared on the main thread.
+  ZRelaxed<int32> mLastReportedLatency{0};
   std::atomic<int32> mLatencyCountdown{-1};
+  // The road's factor (written by set-ups and loads under both locks).
   int32 mOversamplingFactor = 1;
+  // The same factor and the oversampler's latency and tail for the latency
+  // and tail reads of host threads, which take no lock: published where
+  // the set-up writes them.
+  ZRelaxed<int32> mSharedOversamplingFactor{1};
+  ZRelaxed<int32> mOversamplerLatency{0};
+  ZRelaxed<int32> mOversamplerTail{0};
   // GetOversamplingKey at the last set-up.
   int32 mSetUpOversampling = -1;
   int32 mMainControllers[16] = {};
@@ -1356,6 +1420,10 @@ private:
   // Sleep on silence.
   int32 mSilenceCountdown = 0;
   bool mSilenceSecondStage = false;
+  // Two seconds of samples at the rate they were counted for, which every
+  // block with sound resets the countdown to (audio thread's).
+  double mTwoSecondsRate = -1.0;
+  int32 mTwoSeconds = 0;
   int32 mHeldNotes = 0;
   int32 mLastNote = 0;
   int32 mLastNoteOnChannel = -1;
@@ -1426,10 +1494,21 @@ private:
   int32 mSubBlockOffset = 0;
   // Bypass crossfade: the state faded towards and the fade's progress.
   bool mBypassInForce = false;
+  // The value load waiting for a block (taken by exchange on the audio
+  // thread), every one published and not yet freed (main thread: freed
+  // once taken or replaced), and the count of those taken.
+  std::atomic<ZValueLoad*> mPendingValueLoad{nullptr};
+  std::vector<std::unique_ptr<ZValueLoad>> mValueLoads;
+  std::atomic<uint32> mValueLoadsTaken{0};
   // A block met the road's locks busy and passed the dry signal through the
   // latency lines (audio thread only): the next processed one fades in.
   bool mBusyPassedAligned = false;
-  float mFadePosition = 1.0f;
+  // The crossfade's samples so far, FadeDone once complete (each sample's
+  // weight follows from the count). Audio thread.
+  static constexpr int32 FadeDone = 1 << 30;
+  int32 mFadeSamples = FadeDone;
+  void RestartBypassFade(bool complete) { mFadeSamples = complete ? FadeDone : 0; }
+  bool IsBypassFadeComplete() const { return mFadeSamples >= FadeDone; }
 
   // What PreProcessAudioInitial decided for the block.
   bool mLFOsToRun = false;

@@ -33,8 +33,8 @@ constexpr double ChangeThreshold = 1e-8;
 // for the audio thread to count as running.
 constexpr int64 RunningWindowMs = 1024;
 
-// The ramp position of a host offset; offsets below 1 never get here. The
-// end-of-block mark stays free for EndOfBlock events.
+// The ramp position of a host offset; one that applies at once never gets
+// here. The end-of-block mark stays free for EndOfBlock events.
 int32 ToPosition(int offset, int factor, int eventOffset) {
   const int64 position = int64(offset) * factor + eventOffset;
   return int32(std::clamp<int64>(position, 1, ZAudioPluginBase::EndOfBlock - 1));
@@ -59,6 +59,12 @@ double ValueAtZero(const State& s) {
   return std::clamp(v, 0.0, 1.0);
 }
 
+// Whether a host offset applies at once rather than as a point. A point at
+// the block's start still lands the oversampler's latency into the
+// processing stream (eventOffset), where the host's sample plays, as a point
+// later in a block does.
+bool AppliesAtOnce(int offset, int eventOffset) { return offset < 0 || (offset == 0 && eventOffset < 1); }
+
 int64 NextBreakpoint(const State& s) { return s.PositionOf(0) > 0 ? s.PositionOf(0) : s.PositionOf(1); }
 
 // Whether the next count samples pass a point the value jumps at: a step's,
@@ -73,6 +79,45 @@ bool JumpsWithin(const State& s, int count) {
   }
   return false;
 }
+
+// value % divisor (divisor at least 1). The limit and the grid are almost
+// always powers of two: a mask then, as the division runs for every
+// sub-block of a block with a jump.
+int32 RemainderOf(int32 value, int divisor) {
+  if (value >= 0 && (divisor & (divisor - 1)) == 0) return value & (divisor - 1);
+  return value % divisor;
+}
+
+// A try of a lock without waiting, held while the guard lives: inline for
+// a plain lock, the mode's Enter otherwise. A host's points come in dozens
+// a block, with three tries each. Never waits, allocates or throws.
+class InlineTry {
+public:
+  InlineTry(ZLock& lock, uint32 self) {
+    if (lock.TryEnterInline(self)) mPlain = &lock;
+  }
+  InlineTry(const ZPluginLockObject& object, int mode, uint32 self) : mMode(mode) {
+    if (ZLock* plain = object.GetPlain()) {
+      if (plain->TryEnterInline(self)) mPlain = plain;
+    } else if (object.Get().Enter(false, mode, false)) {
+      mOther = &object.Get();
+    }
+  }
+  ~InlineTry() {
+    if (mPlain)
+      mPlain->ExitInline();
+    else if (mOther)
+      mOther->Exit(mMode);
+  }
+  InlineTry(const InlineTry&) = delete;
+  InlineTry& operator=(const InlineTry&) = delete;
+  bool IsHeld() const { return mPlain || mOther; }
+
+private:
+  ZLock* mPlain = nullptr;
+  ZSynchronizer* mOther = nullptr;
+  int mMode = 0;
+};
 
 // Drops passed segments while another one follows.
 void DropPassedPoints(State& s) {
@@ -118,13 +163,15 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
   ZGuard("ScheduleAutomationEvent", [&] {
     ZParameter* parameter = GetParameter(index);
     if (!parameter) return;
-    const double current = parameter->GetParameterProcessing();
+    // Read only where it is used: a point added to a ramp, the usual case,
+    // needs no value (a virtual call and a conversion each).
     auto setAtOnce = [&] {
+      const double current = parameter->GetParameterProcessing();
       ZGuard("ZAudioPluginBase::SetParameterEdited", [&] {
         if (std::fabs(current - value) >= ChangeThreshold) parameter->SetParameterProcessing(value);
       });
     };
-    if (offset < 1 || !mSampleAccurateEvents) {
+    if (AppliesAtOnce(offset, mEventOffset.load(std::memory_order_relaxed)) || !mSampleAccurateEvents) {
       // A pending ramp would carry the value off again in the next block.
       for (State* s = mActiveInterpolations.GetFirst(); s; s = s->GetNext())
         if (s->Index == index) {
@@ -164,6 +211,7 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
       s.Count = int8(e + 1);
       return;
     }
+    const double current = parameter->GetParameterProcessing();
     if (!hold && std::fabs(current - value) < ChangeThreshold) return;
     State* s = mFreeInterpolations.GetLast();
     if (!s) {
@@ -179,7 +227,11 @@ void ZAudioPluginBase::ScheduleAutomationEventLocked(int offset, int index, doub
     s->Fine = !s->Step && parameter->GetSetting(ZParameter::FineAutomation) ? 1 : 0;
     s->Elapsed = 0;
     s->Count = 2;
-    s->Points[0] = {0, current};
+    // A line starts where the block's first sample plays (the event offset
+    // on), so that a point at the block's start is a step there, as the
+    // same point given on a later sample of a longer block.
+    const int32 start = mEventOffset.load(std::memory_order_relaxed);
+    s->Points[0] = {s->Step || position == EndOfBlock ? 0 : std::clamp(start, 0, position - 1), current};
     s->Points[1] = {position, value};
     mActiveInterpolations.AddLast(s);
     mActiveInterpolations.MoveItem(mActiveInterpolations.GetCount() - 1, 0);
@@ -324,9 +376,9 @@ int ZAudioPluginBase::InterpolationProcess(int processed, int limit) {
     // grid steps) cut them.
     mAlignSubBlocks = mAlignSubBlocks || jumped;
     if (mAlignSubBlocks) {
-      if (limit > 0) result = std::min(result, limit - int(mBlockElapsed % limit));
+      if (limit > 0) result = std::min(result, limit - int(RemainderOf(mBlockElapsed, limit)));
       const int grid = ChangeGrid * std::max<int32>(mEventTimingFactor.load(std::memory_order_relaxed), 1);
-      const int rest = grid - int(mBlockElapsed % grid);
+      const int rest = grid - int(RemainderOf(mBlockElapsed, grid));
       if (jumped && rest < grid) result = std::min(result, rest);
     }
   });
@@ -400,13 +452,14 @@ void ZAudioPluginBase::ApplyKeptHostAutomation() {
 bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double value, HostPointShape shape) {
   // Everything on this path only tries its locks, parameter proxies too.
   ZNoWaitScope noWait;
-  ZTryLocker parameters(mParameterLock, 0);
+  const uint32 self = ZCurrentThreadID();
+  InlineTry parameters(mParameterLock, self);
   if (!parameters.IsHeld()) return false;
-  ZTryLocker processing(GetProcessingLock(), 0);
+  InlineTry processing(GetProcessingLockObject(), 0, self);
   if (!processing.IsHeld()) return false;
   // Scheduling needs the state lock as well: tried here, so that the audio
   // thread never waits for it.
-  ZTryLocker state(GetStateLock(), 1);
+  InlineTry state(GetStateLockObject(), 1, self);
   if (!state.IsHeld()) return false;
   bool taken = true;
   ZGuard("ZAudioPluginBase::ProcessHostAutomationRequest", [&] {
@@ -430,7 +483,7 @@ bool ZAudioPluginBase::TryHostAutomationRequest(int offset, int index, double va
     if (!changed) {
       // A ramp's point at the value it holds still starts the next
       // segment: a later point ramps from here, not from the block's start.
-      if (!stepped && shape == HostPointRamp && offset >= 1)
+      if (!stepped && shape == HostPointRamp && !AppliesAtOnce(offset, mEventOffset.load(std::memory_order_relaxed)))
         ScheduleAutomationEventLocked(offset, index, value, shape, true);
       return;
     }

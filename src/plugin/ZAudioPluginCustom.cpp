@@ -1,6 +1,8 @@
 // The product's definition data and the plug-in operations around it: the
 // product set-up read from the definition, preset IDs, the A/B slots and
 // the modules stored with the state.
+#include <algorithm>
+
 #include "core/ZException.h"
 #include "core/ZLock.h"
 #include "core/ZStringFormatter.h"
@@ -208,10 +210,37 @@ void ZCustomApplyMulti(ZAudioPlugin::ZMultiParameter& multi, double value, char 
 void ZAudioPlugin::CustomCopyABToMulti(char process) {
   ZCustomPluginData* data = mCustomData.get();
   if (!data) return;
+  WithdrawValueLoad();
   const int slot = data->CurrentSlot & 1;
   const int n = ZCustomSlotCount(*this, *data);
   for (int i = 0; i < n; ++i)
     if (mMultiParameters[i]->Storable) ZCustomApplyMulti(*mMultiParameters[i], data->Values[slot][i], process);
+}
+
+std::unique_ptr<ZAudioPlugin::ZValueLoad> ZAudioPlugin::CustomSlotValueLoad(const ZStaticList<double, 0>& values) {
+  ZCustomPluginData* data = mCustomData.get();
+  if (!data) return nullptr;
+  const int n = ZCustomSlotCount(*this, *data);
+  if (values.GetCount() < n) return nullptr;
+  auto load = std::make_unique<ZValueLoad>();
+  for (int i = 0; i < n; ++i) {
+    ZMultiParameter& multi = *mMultiParameters[i];
+    if (!multi.Storable) continue;
+    const double value = values[i] == values[i] ? std::clamp(values[i], 0.0, 1.0) : multi.GetEditedValue();
+    // A slot sets these without processing them (a randomiser's press,
+    // what drives other macro controls): only where they stay as they are.
+    if ((multi.Mode == ZMultiParameter::ModeTrigger && multi.Randomizer) || multi.ControlsMPs) {
+      if (value != multi.GetEditedValue()) return nullptr;
+      continue;
+    }
+    const int index = GetParameterIndex(multi.ValueParameter);
+    if (index < 0 || index >= GetParameterCount() || multi.ValueParameter.IsHostReadOnly() ||
+        multi.ValueParameter.GetPlugin() != static_cast<ZPlugin*>(this))
+      return nullptr;
+    load->Indices.push_back(index);
+    load->Values.push_back(value);
+  }
+  return load;
 }
 
 void ZAudioPlugin::CustomApplyMultiToTargets() {

@@ -21,6 +21,7 @@
 #include "core/ZEvent.h"
 #include "core/ZList.h"
 #include "core/ZLock.h"
+#include "core/ZRelaxed.h"
 #include "core/ZString.h"
 #include "graphics/ZColor.h"
 #include "graphics/ZVector2D.h"
@@ -249,9 +250,11 @@ public:
   // part-way (a value that cannot be read: what it had applied is put back);
   // true once the store chain ran through (with values read as stored but
   // short, their warnings shown in one message box).
-  // While it runs, IsLoadingState() is true; when the document applied, a
-  // changed latency is reported at once (ReportLatency), then
-  // NotifyStateLoaded.
+  // A document the plug-in prepares as a value load (PrepareValueLoad) is
+  // handed to the audio thread instead of going through the store chain:
+  // blocks never meet this call's locks. While it runs, IsLoadingState()
+  // is true; when the document applied, a changed latency is reported at
+  // once (ReportLatency), then NotifyStateLoaded.
   bool LoadSettings(ZBuffer& data);
   // Why the last LoadSettings refused its state ({1} of its message), or
   // empty after one that applied.
@@ -323,7 +326,9 @@ private:
   int32 mComparedLatency = 0;
   std::atomic<uint8> mLatencyCheckRequest{0};
   std::atomic<int32> mStateLoads{0};
-  bool mNamesChangedWhileLoading = false;
+  // Cleared and read by a load (main thread, or a host's loading thread),
+  // set by the user-interface tick's name check meanwhile.
+  ZRelaxed<bool> mNamesChangedWhileLoading{false};
   ZStringT<60> mInterfaceName;
   ZAudioPlugin* mPlugin = nullptr;
   // The host's pointers moved to the start of a piece of a block longer

@@ -115,9 +115,6 @@ int32 TwoSeconds(double rate) {
   return samples >= 2147483647.0 ? 2147483647 : int32(samples);
 }
 
-// A plug-in that is not through with its bypass crossfade yet: a fade of
-// at least this much is complete.
-constexpr double FadeComplete = 0.9999999999;
 // Calls f(channel) for every channel c < channels of every bus below buses
 // that the array holds (null entries skipped).
 template <class F>
@@ -367,13 +364,22 @@ void ZAudioPlugin::WakeUp() {
   // instruction there (the flag publishes nothing; nothing clears the mark).
   mSleeping.store(false, std::memory_order_relaxed);
   if (!HasFlag(FlagSleepChange)) SetFlag(FlagSleepChange, true);
-  mSilenceCountdown = TwoSeconds(mSampleRate);
+  // Counted again only when the rate changed: the rounding is a library
+  // call, every block.
+  if (mSampleRate != mTwoSecondsRate) [[unlikely]] {
+    mTwoSecondsRate = mSampleRate;
+    mTwoSeconds = TwoSeconds(mSampleRate);
+  }
+  mSilenceCountdown = mTwoSeconds;
   mSilenceSecondStage = false;
 }
 
 void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, const ZMIDIState& transport) {
   if (samples < 0) return;
   ZNoWaitScope noWait;  // the audio thread waits for no lock
+  // A value load first: host values kept meanwhile came after it.
+  if (mPendingValueLoad.load(std::memory_order_relaxed)) [[unlikely]]
+    TakeValueLoad();
   // Host values that met a busy lock, before the block's locks are taken
   // (their requests try the same locks).
   ApplyKeptHostAutomation();
@@ -474,7 +480,7 @@ void ZAudioPlugin::Full_Process(float** inputs, float** outputs, int samples, co
           // bypass.
           if (mBusyPassedAligned) [[unlikely]] {
             mBusyPassedAligned = false;
-            if (!mBypassInForce) mFadePosition = 0.0f;
+            if (!mBypassInForce) RestartBypassFade(false);
           }
           // Host points lie from the block's start: the slept samples pass
           // first, so that each lands on its own sample.
@@ -1003,7 +1009,7 @@ bool ZAudioPlugin::Full_Process_NoLock(float** inputs, float** outputs, int samp
   // The plain set-up takes the direct road unless a bypass or its fade is
   // in sight in this very block.
   const bool plain = mPlainRoad.load(std::memory_order_relaxed) && mOversamplingFactor < 2 && !mBypassInForce &&
-                     !(mBypass && mBypass->IsOn()) && double(mFadePosition) >= FadeComplete;
+                     !(mBypass && mBypass->IsOn()) && IsBypassFadeComplete();
   mLastBlockPlain.store(plain, std::memory_order_relaxed);
   if (plain) [[likely]]
     return Full_Process_Road<true>(inputs, outputs, samples, transport);
@@ -1048,7 +1054,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     const bool bypass = mBypass && mBypass->IsOn();
     if (bypass != mBypassInForce) {
       mBypassInForce = bypass;
-      mFadePosition = smart ? 0.0f : 1.0f;
+      RestartBypassFade(!smart);
     }
   }
 
@@ -1071,7 +1077,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
   }
 
   if constexpr (!Plain) {
-    const bool complete = double(mFadePosition) >= FadeComplete;
+    const bool complete = IsBypassFadeComplete();
     if (mBypassInForce && (!smart || (mDryDelays.IsEmpty() && complete))) {
       Full_Process_Bypass(inputs, outputs, n, true);
       return false;
@@ -1201,7 +1207,7 @@ bool ZAudioPlugin::Full_Process_Road(float** inputs, float** outputs, int sample
     }
   }
 
-  if (mBypassInForce || double(mFadePosition) < FadeComplete) {
+  if (mBypassInForce || !IsBypassFadeComplete()) {
     Full_Process_Bypass(inBuses > 0 ? inputs : nullptr, outputs, n, true);
     return false;
   }
@@ -1301,7 +1307,7 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
   const int P = l.Channels;
   const int common = inputs ? std::min(l.InputBuses, l.OutputBuses) : 0;
   const bool lines = useLatencyDelays && mDryDelays.GetCount() >= common * P && !mDryDelays.IsEmpty();
-  if (double(mFadePosition) >= FadeComplete) {
+  if (IsBypassFadeComplete()) {
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         float* out = outputs[b * S + c];
@@ -1315,16 +1321,20 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
           std::memmove(out, in, size_t(n) * sizeof(float));
       }
   } else if (n > 0) {
+    // Each sample's weight from the fade's own sample count, so that the
+    // same samples fade alike however the blocks cut them.
     const float t = float(20.0 / mSampleRate);
-    const float step = mBypassInForce ? -t : t;
-    const float start = mBypassInForce ? 1.0f - mFadePosition : mFadePosition;
-    auto advance = [step](float w) { return std::min(std::max(w + step, 0.0f), 1.0f); };
+    const int32 k0 = mFadeSamples;
+    const bool fadingOut = mBypassInForce;
+    auto weight = [t, k0, fadingOut](int i) {
+      const float p = std::min(std::max(float(k0 + i) * t, 0.0f), 1.0f);
+      return fadingOut ? 1.0f - p : p;
+    };
     for (int b = 0; b < common; ++b)
       for (int c = 0; c < P; ++c) {
         float* out = outputs[b * S + c];
         const float* in = inputs[b * S + c];
         if (!out || !in) continue;
-        float w = start;
         if (lines) {
           ZDelay<float>& line = *mDryDelays[b * P + c];
           float* ring = line.GetBuffer();
@@ -1334,23 +1344,20 @@ void ZAudioPlugin::Full_Process_Bypass(float** inputs, float** outputs, int samp
             const float dry = ring[position];
             ring[position] = in[i];
             if (++position == D) position = 0;
-            out[i] = (out[i] - dry) * w + dry;
-            w = advance(w);
+            out[i] = (out[i] - dry) * weight(i) + dry;
           }
           line.SetPosition(position);
         } else {
           for (int i = 0; i < n; ++i) {
             const float dry = in[i];
-            out[i] = (out[i] - dry) * w + dry;
-            w = advance(w);
+            out[i] = (out[i] - dry) * weight(i) + dry;
           }
         }
       }
-    // The fade moves as a mixed channel's weight does, also when no channel
-    // was mixed (a plug-in without inputs).
-    float w = start;
-    for (int i = 0; i < n; ++i) w = advance(w);
-    mFadePosition = mBypassInForce ? 1.0f - w : w;
+    // The fade moves also when no channel was mixed (a plug-in without
+    // inputs).
+    const int32 k = int32(std::min<int64>(int64(k0) + n, FadeDone));
+    mFadeSamples = float(k) * t >= 1.0f ? FadeDone : k;
   }
   if (P > 0)
     for (int b = common; b < l.OutputBuses; ++b)

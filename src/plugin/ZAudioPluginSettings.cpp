@@ -107,8 +107,11 @@ bool ZAudioPluginInterface::ApplySettings(ZBuffer& data) {
     if (!mPlugin->PerformStoreAndUpdate(current, true, true))
       throw ZException("", ZStringT<60>("The plug-in's own state could not be kept aside, so the document is not applied."));
     ZStringT<60> error;
-    bool applied;
-    {
+    bool applied = true;
+    // Values alone go to the audio thread whole: its blocks play on meanwhile.
+    if (std::unique_ptr<ZAudioPlugin::ZValueLoad> values = mPlugin->PrepareValueLoad(item, current.GetItem())) {
+      mPlugin->ApplyValueLoad(std::move(values), item);
+    } else {
       ZAudioPlugin::ZLoadFailures failures;
       ZXmlStore store(item, 0);
       applied = mPlugin->PerformStoreAndUpdate(store, true, true, &error);
@@ -433,12 +436,7 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
               if (!loading) return;
               ClearMIDI();
               RequestMIDIQueueEmptying();
-              ZUndoListT<ZUndoItem>& undo = GetUndoList();
-              undo.Items.Clear(0, 1);
-              undo.Position = 0;
-              undo.CurrentParameterItem = nullptr;
-              undo.RedoSnapshot = false;
-              undo.UpdateControls();
+              DropUndoHistory();
             },
             failed);
         // A load that stopped part-way still brings the plug-in up to date.
@@ -454,6 +452,15 @@ bool ZAudioPlugin::PerformStoreAndUpdate(ZXmlStore& store, bool update, bool loc
   }
   DisplayMappingChanges(0, nullptr);
   return ok;
+}
+
+void ZAudioPlugin::DropUndoHistory() {
+  ZUndoListT<ZUndoItem>& undo = GetUndoList();
+  undo.Items.Clear(0, 1);
+  undo.Position = 0;
+  undo.CurrentParameterItem = nullptr;
+  undo.RedoSnapshot = false;
+  undo.UpdateControls();
 }
 
 void ZAudioPlugin::StoreAndUpdateSubPlugin(ZXmlStore& store) {

@@ -268,6 +268,7 @@ void ZAudioPlugin::UpdateOversamplingFactor() {
   if (mOffline && mOversamplingOffline) index = std::max(index, mOversamplingOffline->GetIndex());
   index = std::clamp(index, 0, ZOversamplingFactor::Count - 1);
   mOversamplingFactor = ZOversamplingFactor::Values[index];
+  mSharedOversamplingFactor = mOversamplingFactor;
 }
 
 void ZAudioPlugin::SetOversamplingFactor(int factor) {
@@ -298,6 +299,8 @@ void ZAudioPlugin::CreateOversamplingProcessor(bool initialize) {
   oversampler.Initialize(mSampleRate, mOversamplingFactor, mHQOversampling && mHQOversampling->IsOn());
   mEventTimingFactor = mOversamplingFactor;
   mEventOffset = oversampler.GetLatency() * mOversamplingFactor / 2;
+  mOversamplerLatency = oversampler.GetLatency();
+  mOversamplerTail = oversampler.GetTailSize();
   const int count = std::max(mInputBusCount, mOutputBusCount) * mProcessingChannels;
   mOversamplingStates.SetCount(count, 1);
   const int block = std::max({mRequestedMaxBlockSize, mMaxBlockSize, mHostMaxBlockSize});
@@ -306,16 +309,18 @@ void ZAudioPlugin::CreateOversamplingProcessor(bool initialize) {
 
 // --- Latency and tail ---------------------------------------------------------------------
 
+// Host threads ask these beside set-ups: the published copies only, and
+// never the oversampler itself.
 int ZAudioPlugin::GetFull_Latency() {
-  const int oversamplerLatency = mOversamplingFactor >= 2 ? EnsureOversampler().GetLatency() : 0;
-  return ComputeFullLatency(GetLatency(), mOversamplingFactor, oversamplerLatency);
+  const int factor = mSharedOversamplingFactor;
+  return ComputeFullLatency(GetLatency(), factor, factor >= 2 ? int(mOversamplerLatency) : 0);
 }
 
 int ZAudioPlugin::GetLatencyToReportToDAW() { return Settings.EnableLatencyReporting ? GetFull_Latency() : 0; }
 
 int ZAudioPlugin::GetFull_TailSamples() {
-  const int oversamplerTail = mOversamplingFactor >= 2 ? EnsureOversampler().GetTailSize() : 0;
-  return ComputeFullTail(GetTailSamples(), mOversamplingFactor, oversamplerTail);
+  const int factor = mSharedOversamplingFactor;
+  return ComputeFullTail(GetTailSamples(), factor, factor >= 2 ? int(mOversamplerTail) : 0);
 }
 
 void ZAudioPlugin::ReportFullLatency() {

@@ -120,9 +120,12 @@ public:
   // controls and menus, undo, SetBypass) holds the owner's state lock,
   // waiting, around both setters, and reads values the audio thread writes
   // under it too (exclusively); a load holds the processing and state
-  // locks. A save holds neither (only the main lock): it reads the values,
-  // which are relaxed atomics, as they stand. So no two threads ever write
-  // a value at once, and no read sees half a write.
+  // locks, but for a value load (ZAudioPlugin::ApplyValueLoad), which sets
+  // edited values under the main lock alone and leaves the processing
+  // values to the audio thread (a host point's edited value written at the
+  // same time may win; the audio thread then keeps it). A save holds
+  // neither (only the main lock): it reads the values, which are relaxed
+  // atomics, as they stand. So no read sees half a write.
   // Host reads on other threads read only the published edited value
   // (PublishEdited below) and texts made from it.
   virtual bool SetParameterEdited(double ratio);
@@ -412,6 +415,14 @@ public:
   // at the first sample, increment per sample, times factor) and whether
   // it ramps; here both outputs become 0 and the result is false.
   virtual bool ProcessGainParameter(int count, double& start, double& step, double factor);
+  // Gain kinds: the gain's glide to the processing value over a fixed count
+  // of samples, carried from block to block (each sample's gain from the
+  // glide's own position, so that any cut of the samples gives the same
+  // gains): the gains of the next min(count, the glide's rest) samples into
+  // gains (room for ZSampleGlide::Length), times factor, and how many; the
+  // gain after them, times factor, in constant. Audio thread; no allocation.
+  // Here 0, and a constant of 0.
+  virtual int ProcessGainGlide(int count, float* gains, double& constant, double factor);
 
   // Creates the modulation processor for (manager, this parameter, owning
   // audio plug-in) through the manager unless one exists. Main thread; may

@@ -371,7 +371,10 @@ public:
     ZDetectAssignableProxies(RangeProxies.get(), ParameterRangesEnabled, top);
   }
 
-  // Deletes every binding.
+  // Deletes every binding. Callers hold the tree's main lock (a load) or
+  // own the set alone (construction): a save reads the bindings under the
+  // main lock only, and taking it here would order it after the state lock
+  // for a caller holding that alone.
   virtual void SetUndefined() {
     ZLockerT<1> lock(Lock, true, 1);
     Bindings.Clear(0, 1);

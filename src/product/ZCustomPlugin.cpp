@@ -198,8 +198,7 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
     ZCustomPluginData& data = *GetCustomPluginData();
     ZXmlItem& item = store.GetItem();
     const bool saving = store.IsSaving();
-    static const ZStringAndHashT<24> bypassKey("Bypass"), oversamplingKey("Oversampling"), abKey("AB"),
-        sizeKey("EditorSize2");
+    static const ZStringAndHashT<24> bypassKey("Bypass"), oversamplingKey("Oversampling");
 
     ZParameterBool* bypass = GetBypassParameter();
     if (saving) {
@@ -218,6 +217,59 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
     }
     CustomUpdateOversampling(0);
 
+    StoreSlotKeys(store);
+
+    // The randomizers' seeds: the product's own settings come from its
+    // document, which the host's state does not carry.
+    for (ZMultiParameter* multi : GetMultiParameters()) {
+      ZStringT<60> name("RandomSeed");
+      name << ZStringFormatter("{0}").arg(multi->Index + 1).GetString();
+      multi->StoreRandomSeed(item, ZStringAndHashT<24>(name), saving);
+    }
+
+    CustomStoreModules(store, data.ModulesToStore);
+    if (saving) CustomCopyMultiToAB();
+    LoadArray(store, ZStringT<60>("a"), 0);
+    LoadArray(store, ZStringT<60>("b"), 1);
+    if (!saving) CustomCopyABToMulti(0);
+    data.Copied = 1;
+  }, [&](const ZException& e) {
+    // The rest of the steps are skipped; a load notes why.
+    if (store.IsLoading()) ZLoadFailures::Note(e);
+  });
+}
+
+namespace {
+const ZStringAndHashT<24> SlotKey("AB"), EditorSizeKey("EditorSize2");
+
+// A preset ID's folder or name key: the prefix and the ID (none for the main one).
+ZStringAndHashT<24> PresetKey(const char* prefix, const ZStringT<60>& suffix) {
+  ZStringT<60> name(prefix);
+  name << suffix;
+  return ZStringAndHashT<24>(name);
+}
+
+ZStringT<60> PresetSuffix(const ZAudioPlugin::ZCustomPluginData& data, int i) {
+  return i == 0 ? ZStringT<60>() : data.PresetIDs[i];
+}
+}  // namespace
+
+template <class Key>
+void ZCustomPlugin::ForSlotKeys(Key key) {
+  const ZCustomPluginData& data = *GetCustomPluginData();
+  key(SlotKey);
+  key(EditorSizeKey);
+  for (int i = 0; i < data.PresetIDs.GetCount(); ++i)
+    for (const char* prefix : {"PresetFolderA", "PresetFolderB", "PresetNameA", "PresetNameB"})
+      key(PresetKey(prefix, PresetSuffix(data, i)));
+}
+
+void ZCustomPlugin::StoreSlotKeys(ZXmlStore& store) {
+  ZCustomPluginData& data = *GetCustomPluginData();
+  ZXmlItem& item = store.GetItem();
+  const bool saving = store.IsSaving();
+  const ZStringAndHashT<24>& abKey = SlotKey;
+  const ZStringAndHashT<24>& sizeKey = EditorSizeKey;
     if (saving) {
       if (data.CurrentSlot != 0) item.SetAttribute(abKey, ZVariant(char(data.CurrentSlot)));
     } else {
@@ -246,11 +298,9 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
 
     const bool folders = data.IsEnablePresetFolders() != 0;
     for (int i = 0; i < data.PresetIDs.GetCount(); ++i) {
-      const ZStringT<60> suffix = i == 0 ? ZStringT<60>() : data.PresetIDs[i];
+      const ZStringT<60> suffix = PresetSuffix(data, i);
       auto storeText = [&](const char* prefix, ZStringT<60>& value) {
-        ZStringT<60> name(prefix);
-        name << suffix;
-        const ZStringAndHashT<24> key(name);
+        const ZStringAndHashT<24> key = PresetKey(prefix, suffix);
         if (saving) {
           if (!value.IsEmpty()) item.SetAttribute(key, ZVariant(value));
         } else {
@@ -276,25 +326,38 @@ void ZCustomPlugin::Store(ZXmlStore& store) {
             data.PresetNames[slot][i] = ZStringT<60>("INIT");
           }
     }
+}
 
-    // The randomizers' seeds: the product's own settings come from its
-    // document, which the host's state does not carry.
-    for (ZMultiParameter* multi : GetMultiParameters()) {
-      ZStringT<60> name("RandomSeed");
-      name << ZStringFormatter("{0}").arg(multi->Index + 1).GetString();
-      multi->StoreRandomSeed(item, ZStringAndHashT<24>(name), saving);
-    }
+std::unique_ptr<ZAudioPlugin::ZValueLoad> ZCustomPlugin::PrepareValueLoad(ZXmlItem& document, const ZXmlItem& current) {
+  ZCustomPluginData& data = *GetCustomPluginData();
+  // Everything FinishValueLoad does not apply must be as the plug-in holds it.
+  const auto rest = [this](const ZXmlItem& from) {
+    ZXmlItem copy(from);
+    ForSlotKeys([&](const ZStringAndHashT<24>& key) { copy.DeleteAttribute(key); });
+    for (const char* slot : {"a", "b"})
+      if (ZXmlItem* sub = copy.GetExistingSubItem(ZStringT<60>(slot))) sub->Delete();
+    return copy;
+  };
+  if (rest(document).CompareTheEntireXML(rest(current)) != 0) return nullptr;
+  // Both slots whole: one stored short takes current values and warns.
+  ZStaticList<double, 0> values[2] = {data.Values[0], data.Values[1]};
+  for (int slot = 0; slot < 2; ++slot) {
+    const ZXmlItem* sub = document.GetExistingSubItem(ZStringT<60>(slot == 0 ? "a" : "b"));
+    const int count = values[slot].GetCount();
+    if (!sub || count <= 0 || sub->GetValue(values[slot].GetData(), count * 8, 1, 1) / 8 != count) return nullptr;
+    for (int i = 0; i < count; ++i)
+      if (!std::isfinite(values[slot][i])) return nullptr;
+  }
+  const int slot = document.HasAttribute(SlotKey) && document.GetAttribute().GetInt8() == 1 ? 1 : 0;
+  return CustomSlotValueLoad(values[slot]);
+}
 
-    CustomStoreModules(store, data.ModulesToStore);
-    if (saving) CustomCopyMultiToAB();
-    LoadArray(store, ZStringT<60>("a"), 0);
-    LoadArray(store, ZStringT<60>("b"), 1);
-    if (!saving) CustomCopyABToMulti(0);
-    data.Copied = 1;
-  }, [&](const ZException& e) {
-    // The rest of the steps are skipped; a load notes why.
-    if (store.IsLoading()) ZLoadFailures::Note(e);
-  });
+void ZCustomPlugin::FinishValueLoad(ZXmlItem& document) {
+  ZXmlStore store(document, 0);
+  StoreSlotKeys(store);
+  LoadArray(store, ZStringT<60>("a"), 0);
+  LoadArray(store, ZStringT<60>("b"), 1);
+  GetCustomPluginData()->Copied = 1;
 }
 
 void ZCustomPlugin::LoadArray(ZXmlStore& store, const ZStringT<60>& name, int slot) {

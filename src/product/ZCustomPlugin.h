@@ -52,6 +52,11 @@ public:
   // current values.
   void LoadArray(ZXmlStore& store, const ZStringT<60>& name, int slot);
 
+  // A host state that changes no more than the slots' values, the current
+  // slot, the preset names and the editor size (both slots stored whole)
+  // loads as the current slot's values handed to the audio thread.
+  std::unique_ptr<ZValueLoad> PrepareValueLoad(ZXmlItem& document, const ZXmlItem& current) override;
+
   ZParameterDoubleBase* GetCeilingParameter() const { return mCeilingParameter; }
 
   // The embedded documents (compressed ZBX), made from their XML sources
@@ -74,6 +79,17 @@ public:
   static inline const char* DefinitionForTesting = nullptr;
   static inline int DefinitionForTestingSize = 0;
 
+protected:
+  // The slots, the current slot, the preset names and the editor size.
+  void FinishValueLoad(ZXmlItem& document) override;
+
 private:
+  // The current slot ("AB"), the editor size and the preset folders and
+  // names: the keys no block reads, in either direction.
+  void StoreSlotKeys(ZXmlStore& store);
+  // Calls key(name) for each of those keys of the current definition.
+  template <class Key>
+  void ForSlotKeys(Key key);
+
   ZParameterDoubleBase* mCeilingParameter = nullptr;
 };

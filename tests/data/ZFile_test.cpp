@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -175,6 +177,29 @@ TEST_F(ZFileOperationsTest, CreatePathMakesEveryMissingFolder) {
   EXPECT_TRUE(ZFile::IsDirectory(Z(P("a/b/d"))));
   EXPECT_NO_THROW(ZFile::CreatePath(Z(P("a"))));
   EXPECT_NO_THROW(ZFile::CreatePath(""));
+}
+
+// Two instances starting at once on a new user's first run make the same
+// data folders: whichever makes one first, neither fails.
+TEST_F(ZFileOperationsTest, CreatePathFromSeveralThreadsAtOnceMakesTheFoldersForAll) {
+  for (int round = 0; round < 20; ++round) {
+    const std::string path = P("race" + std::to_string(round) + "/a/b/c/d");
+    std::atomic<int> ready{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&] {
+        ready.fetch_add(1);
+        while (ready.load() < 4) std::this_thread::yield();
+        try {
+          ZFile::CreatePath(Z(path));
+        } catch (...) {
+          failed.fetch_add(1);
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0) << "round " << round;
+    EXPECT_TRUE(ZFile::IsDirectory(Z(path)));
+  }
 }
 
 TEST_F(ZFileOperationsTest, CreatePathNamesTheFirstFolderThatCannotBeMade) {

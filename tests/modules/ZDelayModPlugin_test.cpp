@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/ZSampleGlide.h"
 #include "modules/ZDelayModPlugin.h"
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
@@ -97,7 +98,8 @@ TEST_F(DelayModTest, EqualMinAndMaxOrANonFiniteSideChainGiveTheShortestDelay) {
 // On a linear input the cubic read is exact, so the output shows the delay
 // of every sample: a depth change ramps it across one block, from the old
 // depth towards the new one.
-TEST_F(DelayModTest, ADepthChangeRampsTheDelayAcrossOneBlock) {
+// The new depth glides over a fixed count of samples, then holds.
+TEST_F(DelayModTest, ADepthChangeGlidesTheDelayOverAFixedCountOfSamples) {
   ZDelayModPlugin& plugin = Open();
   constexpr int N = 256;
   Signal line(4 * N);
@@ -111,7 +113,7 @@ TEST_F(DelayModTest, ADepthChangeRampsTheDelayAcrossOneBlock) {
     out = RunBlocks(Host, plugin, {in, in, side, side}, N);
   }
   for (int j = 0; j < N; ++j) {
-    const double delay = 3.0 + double(j) / N * D;
+    const double delay = 3.0 + double(std::min(j, ZSampleGlide::Length)) / ZSampleGlide::Length * D;
     ASSERT_NEAR(out[0][size_t(j)], (2 * N + j - delay) * 0.001, 2e-4) << j;
   }
 }

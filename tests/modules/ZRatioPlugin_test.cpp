@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/ZSampleGlide.h"
 #include "modules/ZModulePlugins.h"
 #include "modules/ZModuleTest.h"
 #include "modules/ZRatioPlugin.h"
@@ -77,19 +78,25 @@ TEST_F(RatioTest, WithoutSideChainTheOutputIsTheProcessedMainInput) {
   for (int i = 0; i < 256; ++i) ASSERT_NEAR(out.Channel(0, 0)[i], main[size_t(i)] * g, 1e-6) << i;
 }
 
-TEST_F(RatioTest, ALinearRatioStepRampsOverOneBlockAndTheMainGainsSpareTheSideChain) {
+// The glide runs over its own count of samples: blocks of 64 and of 7 give
+// the same ramp.
+TEST_F(RatioTest, ALinearRatioStepGlidesOverAFixedCountOfSamplesAndTheMainGainsSpareTheSideChain) {
   ZRatioPlugin& plugin = Open();
   plugin.Mode.SetParameterEdited(plugin.Mode.Value.IndexToRatio(ZRatioBlender::Linear));
-  plugin.Ratio.SetEditedAndProcessing(0.0);
   plugin.Volume.SetEditedAndProcessing(0.5);
-  const Signal zero(64, 0.0f), side(64, 1.0f);
-  RunBlocks(Host, plugin, {zero, zero, side, side}, 64);
-  plugin.Ratio.SetEditedAndProcessing(1.0);
-  std::vector<Signal> out = RunBlocks(Host, plugin, {zero, zero, side, side}, 64);
-  for (int i = 0; i < 64; ++i) ASSERT_NEAR(out[0][size_t(i)], i / 64.0, 1e-6) << i;
-  out = RunBlocks(Host, plugin, {zero, zero, side, side}, 64);
-  // The side-chain alone, unchanged by the main input's volume.
-  for (int i = 0; i < 64; ++i) ASSERT_EQ(out[1][size_t(i)], 1.0f) << i;
+  const Signal zero(128, 0.0f), side(128, 1.0f);
+  for (const int block : {64, 7}) {
+    SCOPED_TRACE(block);
+    plugin.Ratio.SetEditedAndProcessing(0.0);
+    RunBlocks(Host, plugin, {zero, zero, side, side}, block);
+    plugin.Ratio.SetEditedAndProcessing(1.0);
+    std::vector<Signal> out = RunBlocks(Host, plugin, {zero, zero, side, side}, block);
+    for (int i = 0; i < 128; ++i)
+      ASSERT_NEAR(out[0][size_t(i)], std::min(i, ZSampleGlide::Length) / double(ZSampleGlide::Length), 1e-6) << i;
+    out = RunBlocks(Host, plugin, {zero, zero, side, side}, block);
+    // The side-chain alone, unchanged by the main input's volume.
+    for (int i = 0; i < 128; ++i) ASSERT_EQ(out[1][size_t(i)], 1.0f) << i;
+  }
 }
 
 TEST_F(RatioTest, NeitherAllocatesNorWaitsWithEveryParameterAutomated) {

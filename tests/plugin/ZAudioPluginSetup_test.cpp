@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "plugin/ZAudioPlugin.h"
 #include "plugin/arp/ZArp.h"
@@ -160,6 +162,37 @@ TEST_F(AudioPluginSetupTest, LatencyIsReportedAtTheHostRate) {
   EXPECT_EQ(facade.Reports[0], 0);  // reporting off: the host hears 0
   EXPECT_EQ(plugin.GetLastReportedLatency(), 793);
   EXPECT_EQ(facade.GetLatencyCheckRequest(), 1);
+}
+
+// A host asks for latency and tail on its own thread (an Audio Unit's
+// property, a VST 3 query) while set-ups switch the oversampling: it reads
+// what the set-ups published, never the oversampler they rebuild.
+TEST_F(AudioPluginSetupTest, HostThreadsReadLatencyAndTailBesideSetUpsThatSwitchTheFactor) {
+  TestAudioPlugin plugin;
+  plugin.Latency = 100;
+  plugin.Tail = 0;
+  plugin.SetUpAt(48000);
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::thread host([&] {
+    while (!stop.load(std::memory_order_acquire)) {
+      // 1x; 4x before the first design; 4x designed.
+      const int latency = plugin.GetFull_Latency();
+      if (latency != 100 && latency != 25 && latency != 793) unexpected.fetch_add(1);
+      if (plugin.GetFull_TailSamples() < 0) unexpected.fetch_add(1);
+    }
+  });
+  for (int i = 0; i < 12; ++i) {
+    const int factor = i % 2 == 0 ? 4 : 1;
+    plugin.SetOversamplingFactor(factor);
+    plugin.Setup();
+    ASSERT_EQ(plugin.GetOversamplingFactor(), factor);
+  }
+  stop.store(true, std::memory_order_release);
+  host.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_EQ(plugin.GetOversamplingFactor(), 1);
+  EXPECT_EQ(plugin.GetFull_Latency(), 100);
 }
 
 TEST_F(AudioPluginSetupTest, LatencyChangesArmTheDelayedReport) {

@@ -172,9 +172,15 @@ TEST_F(AutomationTest, RampsInterpolateTowardsTheirPoints) {
 }
 
 TEST_F(AutomationTest, HostOffsetsFollowTheEventTiming) {
+  // The line starts where the block's first sample plays.
   Plugin.SetTiming(4, 6);
   Plugin.ScheduleAutomationEvent(10, IA, 0.9);
-  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{0, 46}));
+  EXPECT_EQ(Positions(Ramp(IA)), (std::vector<int>{6, 46}));
+  // A point at the block's start lands there too, a step on that sample,
+  // as the same point later in a longer block.
+  Plugin.ScheduleAutomationEvent(0, IB, 0.9);
+  EXPECT_EQ(Positions(Ramp(IB)), (std::vector<int>{5, 6}));
+  Plugin.RemoveAutomationEventsForParameter(IB);
   // Offsets far beyond the int range saturate below the end-of-block mark.
   Plugin.SetTiming(1024, 0);
   Plugin.ScheduleAutomationEvent(2147483000, IB, 0.9);
@@ -609,6 +615,29 @@ TEST_F(AutomationTest, HostAutomationMeetingABusyLockAppliesAtTheNextBlock) {
       EXPECT_EQ(count.Waits(), 0) << count.Describe();
     }
   }
+}
+
+// With reader/writer locks a host value takes the processing lock shared
+// and the state lock exclusive: another thread's read of the processing
+// lock lets it through, a read of the state lock keeps it for the next
+// block.
+TEST_F(AutomationTest, HostAutomationTriesReaderWriterLocksEachInItsMode) {
+  Plugin.UseReaderWriterLocks();
+  ZHostBuffers in(1, 2, 64), out(1, 2, 64);
+  {
+    ZBusyLock reader(Plugin.GetProcessingLock(), 0);
+    Plugin.ProcessHostAutomationRequest(0, IA, 0.6);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+    EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.6);
+  }
+  {
+    ZBusyLock reader(Plugin.GetStateLock(), 0);
+    Plugin.ProcessHostAutomationRequest(0, IA, 0.3);
+    EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.6);
+  }
+  Host.ProcessBlock(in.Get(), out.Get(), 64);
+  EXPECT_DOUBLE_EQ(Plugin.A.Edited, 0.3);
+  EXPECT_DOUBLE_EQ(Plugin.A.Processing, 0.3);
 }
 
 // The newest host value wins: a later kept one replaces an earlier, and a

@@ -417,6 +417,11 @@ TEST_F(ProcessingEntryTest, ASleepingPlugInStaysSilentButKeepsItsModulatorsInSte
   EXPECT_FALSE(plugin.IsSleeping());
   EXPECT_EQ(out.Channel(0, 1)[100], 4e-8f);
   EXPECT_EQ(plugin.GetSilenceCountdown(), 96000);  // two seconds from this sound on
+
+  // At a new rate, two seconds of that rate.
+  Host.SetSampleRate(44100.0);
+  Process(in, out);
+  EXPECT_EQ(plugin.GetSilenceCountdown(), 88200);
 }
 
 // A generator: each processed sample writes the count of samples it has

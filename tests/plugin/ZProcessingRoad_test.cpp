@@ -304,29 +304,32 @@ TEST_F(ProcessingRoadTest, WithoutPositionsTheSamplePositionAdvancesOneBlockPerB
 
 // --- Bypass --------------------------------------------------------------------------------------
 
-TEST_F(ProcessingRoadTest, AnUnbypassFadesInOverFiftyMillisecondsAtAnyBlockSize) {
-  for (const int block : {32, 512, 4096}) {
+// Both ways: each sample's weight follows from the fade's own sample count,
+// so every block size gives the same bits (a fade towards the bypass once
+// rounded its progress by where the blocks fell).
+TEST_F(ProcessingRoadTest, ABypassAndAnUnbypassFadeOverFiftyMillisecondsAtAnyBlockSize) {
+  for (const int block : {32, 512, 4096, 333}) {
     ZRecordingHost host;
     auto owned = std::make_unique<RoadPlugin>();
     owned->Gain = 0.0f;  // the processed signal is silence: the output is the dry share
     RoadPlugin& plugin = host.Open(std::move(owned), 48000.0, 2, 2);
     ZHostBuffers in(1, 2, block), out(1, 2, block);
     in.FillAll(1.0f);
-    plugin.SetBypass(true);
-    for (int done = 0; done < 4800; done += block) host.ProcessBlock(in.Get(), out.Get(), block);
-    ASSERT_EQ(out.Channel(0, 0)[block - 1], 1.0f);  // fully bypassed: dry
-    plugin.SetBypass(false);
     const float t = float(20.0 / 48000.0);
-    float w = 0.0f;
-    int k = 0;
-    for (int done = 0; done < 4800; done += block) {
-      host.ProcessBlock(in.Get(), out.Get(), block);
-      for (int i = 0; i < block && k < 4800; ++i, ++k) {
-        ASSERT_EQ(out.Channel(0, 0)[i], (0.0f - 1.0f) * w + 1.0f) << "block " << block << " sample " << k;
-        if (k >= 2400) {
-          ASSERT_EQ(out.Channel(0, 0)[i], 0.0f) << block << " " << k;
+    for (const bool bypass : {true, false}) {
+      plugin.SetBypass(bypass);
+      int k = 0;
+      for (int done = 0; done < 4800; done += block) {
+        host.ProcessBlock(in.Get(), out.Get(), block);
+        for (int i = 0; i < block && k < 4800; ++i, ++k) {
+          const float p = std::min(float(k) * t, 1.0f);
+          const float w = bypass ? 1.0f - p : p;
+          ASSERT_EQ(out.Channel(0, 0)[i], (0.0f - 1.0f) * w + 1.0f)
+              << (bypass ? "bypass" : "unbypass") << " block " << block << " sample " << k;
+          if (k >= 2400) {
+            ASSERT_EQ(out.Channel(0, 0)[i], bypass ? 1.0f : 0.0f) << block << " " << k;
+          }
         }
-        w = std::min(std::max(w + t, 0.0f), 1.0f);
       }
     }
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -124,7 +125,7 @@ TEST(ZDemoRender, VectorFormsKeepTheDemoRenderWithinTheirBound) {
 
 // Ardour's command-line exporter ends its silent pre-roll with a block of
 // one near-silent sample: the product's render does not depend on where
-// the host's blocks begin.
+// the host's blocks begin, to the bit.
 TEST(ZDemoRender, AOneSampleFirstBlockRendersAsTheUsualBlocksDo) {
   ZInstallProduct();
   std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);
@@ -135,9 +136,7 @@ TEST(ZDemoRender, AOneSampleFirstBlockRendersAsTheUsualBlocksDo) {
   for (int first : {1, 7}) {
     const std::vector<float> split = Render(stateBytes, frames, first, true);
     ASSERT_EQ(split.size(), usual.size());
-    double largest = 0;
-    for (size_t i = 0; i < usual.size(); ++i) largest = std::max(largest, double(std::fabs(split[i] - usual[i])));
-    EXPECT_LE(largest, 1e-6) << "first block " << first;
+    EXPECT_EQ(std::memcmp(split.data(), usual.data(), usual.size() * sizeof(float)), 0) << "first block " << first;
   }
 }
 

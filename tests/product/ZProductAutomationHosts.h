@@ -5,6 +5,7 @@
 // offset where the format carries one), the state saved and loaded back
 // through the format's own calls, blocks of any length up to the largest
 // the host was opened for. Header only; test threads.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -370,17 +371,19 @@ inline std::unique_ptr<Host> Open(Format format, int maxBlock) {
   return nullptr;
 }
 
-// Both channels of a render of length samples in blocks of block, the
-// points sent as each block begins; interleaved.
-inline std::vector<float> Render(Format format, int block, const std::vector<Point>& points, long length) {
-  std::unique_ptr<Host> host = Open(format, block);
+// Both channels of a render of length samples in blocks of the pattern's
+// lengths, repeated (one length: blocks of that size), the points sent as
+// each block begins; interleaved.
+inline std::vector<float> Render(Format format, const std::vector<int>& pattern, const std::vector<Point>& points,
+                                 long length) {
+  std::unique_ptr<Host> host = Open(format, *std::max_element(pattern.begin(), pattern.end()));
   ZAudioPlugin& plugin = host->Plugin();
   std::vector<int> indices;
   for (const Point& p : points) indices.push_back(HostIndex(plugin, p.Name));
   std::vector<float> out;
   out.reserve(size_t(length) * 2);
-  for (long start = 0; start < length; start += block) {
-    const int n = int(std::min<long>(block, length - start));
+  for (long start = 0, b = 0; start < length; start += pattern[size_t(b)], b = (b + 1) % long(pattern.size())) {
+    const int n = int(std::min<long>(pattern[size_t(b)], length - start));
     for (size_t i = 0; i < points.size(); ++i)
       if (points[i].Sample >= start && points[i].Sample < start + n && indices[i] >= 0)
         host->Automate(indices[i], int(points[i].Sample - start), points[i].Value);
@@ -393,6 +396,10 @@ inline std::vector<float> Render(Format format, int block, const std::vector<Poi
     }
   }
   return out;
+}
+
+inline std::vector<float> Render(Format format, int block, const std::vector<Point>& points, long length) {
+  return Render(format, std::vector<int>{block}, points, length);
 }
 
 }  // namespace ZProductAutomationHosts

@@ -1,8 +1,9 @@
 // The product's host automation in each format, driven through the
-// format's own calls over the demo state: a switch ("Delay Enable") and a
-// fader set by the host land on their sample, so that a render is the same
-// bit for bit at every host block size and in every format that carries the
-// same points.
+// format's own calls over the demo state: a switch ("Delay Enable"), a
+// fader and the macro controls whose targets glide, set by the host, land
+// on their sample, so that a render is the same bit for bit at every host
+// block size (odd ones too) and in every format that carries the same
+// points.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,31 +70,28 @@ Difference Compare(const std::vector<float>& a, const std::vector<float>& b) {
   return d;
 }
 
-// The same to the bit before the first point inside the render (nothing
-// lands early), and after it within what the modules' glides round apart
-// when the host's blocks cut them elsewhere (far below hearing: -120 dB).
-constexpr double GlideRounding = 1e-6;
-::testing::AssertionResult Alike(const std::vector<float>& a, const std::vector<float>& b, long firstPoint) {
+// Equal to the bit (no tolerance given): the modules' glides run by their
+// own sample count, so where the host's blocks cut them changes nothing.
+::testing::AssertionResult Alike(const std::vector<float>& a, const std::vector<float>& b, double tolerance = 0) {
   const Difference d = Compare(a, b);
-  if (d.First < 0 || (d.First >= firstPoint && d.Largest <= GlideRounding)) return ::testing::AssertionSuccess();
+  if (d.First < 0 || d.Largest <= tolerance) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "first differs at sample " << d.First << ", by up to " << d.Largest;
 }
 
-long FirstInside(const std::vector<Point>& points) {
-  long first = Length;
-  for (const Point& p : points)
-    if (p.Sample > 0) first = std::min(first, p.Sample);
-  return first;
-}
+// A spectral module the switch brings in between the blocks' starts rounds
+// its first frames apart by where the blocks fall, at -200 dB: the one
+// departure left from equal bits.
+constexpr double SwitchedInRounding = 1e-10;
 
 // The renders of one format at every block size, the first as the others'
 // reference.
-std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points) {
+std::vector<float> RenderAtEveryBlockSize(Format format, const std::vector<Point>& points, double tolerance = 0,
+                                          long length = Length) {
   SCOPED_TRACE(FormatName(format));
-  const std::vector<float> reference = Render(format, BlockSizes[0], points, Length);
+  const std::vector<float> reference = Render(format, BlockSizes[0], points, length);
   for (size_t i = 1; i < std::size(BlockSizes); ++i) {
     SCOPED_TRACE(::testing::Message() << "block " << BlockSizes[i]);
-    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, Length), reference, FirstInside(points)));
+    EXPECT_TRUE(Alike(Render(format, BlockSizes[i], points, length), reference, tolerance));
   }
   return reference;
 }
@@ -106,7 +104,45 @@ TEST(ZProductAutomation, PointsOnSharedBoundariesRenderAlikeAtEveryBlockSizeAndI
   EXPECT_GE(Compare(Render(Format::VST2, 1024, none, Length), vst2).Largest, 1e-2);
   for (Format format : {Format::VST3, Format::AU, Format::AAX}) {
     SCOPED_TRACE(FormatName(format));
-    EXPECT_TRUE(Alike(RenderAtEveryBlockSize(format, points), vst2, FirstInside(points)));
+    EXPECT_TRUE(Alike(RenderAtEveryBlockSize(format, points), vst2));
+  }
+}
+
+// Macro controls whose targets glide, each stepped inside blocks: "Mix"
+// (the ratio module's blend of dry and wet), "HYPE" (banks over the
+// modulation's depth and the formant shifts) and "Out" (the output gain).
+// Every block size and a pattern of odd blocks give the same bits, and both
+// formats that carry offsets agree.
+TEST(ZProductAutomation, MacroControlsRenderAlikeAtEveryBlockSizeAndInOddBlocks) {
+  struct Macro {
+    const char* Name;
+    // The demo state's value first (VST 3's line starts from it, so the
+    // points are steps), then the points' values.
+    double Values[5];
+  };
+  const Macro macros[] = {{"Mix (Fire)", {1.0, 0.25, 1.0, 0.0, 0.625}},
+                          {"HYPE (Fire)", {0.6, 0.125, 0.875, 0.375, 1.0}},
+                          {"Out", {0.5, 0.25, 0.75, 0.5, 0.375}}};
+  constexpr long At[] = {0, 3001, 7777, 19001, 30007}, Short = 4 * 8192;
+  const std::vector<int> odd = {1, 7, 333, 1000};
+  for (const Macro& m : macros) {
+    SCOPED_TRACE(m.Name);
+    std::vector<Point> points;
+    for (int i = 0; i < 5; ++i) points.push_back({At[i], m.Name, m.Values[i]});
+    std::vector<float> first;
+    for (Format format : {Format::VST3, Format::AU}) {
+      SCOPED_TRACE(FormatName(format));
+      ASSERT_GE(HostIndex(Open(format, 32)->Plugin(), m.Name), 0);
+      const std::vector<float> reference = RenderAtEveryBlockSize(format, points, 0, Short);
+      EXPECT_TRUE(Alike(Render(format, odd, points, Short), reference)) << "odd blocks";
+      if (first.empty()) {
+        first = reference;
+        // The points are heard.
+        EXPECT_GE(Compare(Render(format, 1024, {points[0]}, Short), reference).Largest, 1e-3);
+      } else {
+        EXPECT_TRUE(Alike(reference, first));
+      }
+    }
   }
 }
 
@@ -114,8 +150,8 @@ TEST(ZProductAutomation, PointsOnSharedBoundariesRenderAlikeAtEveryBlockSizeAndI
 // effect on its sample.
 TEST(ZProductAutomation, PointsAnywhereLandOnTheirSampleAtEveryBlockSize) {
   const std::vector<Point> points = Points(std::begin(Anywhere), std::end(Anywhere));
-  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points);
-  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points), vst3, FirstInside(points)));
+  const std::vector<float> vst3 = RenderAtEveryBlockSize(Format::VST3, points, SwitchedInRounding);
+  EXPECT_TRUE(Alike(RenderAtEveryBlockSize(Format::AU, points, SwitchedInRounding), vst3, SwitchedInRounding));
 }
 
 // The switch alone, inside a block of each size: the render departs from
@@ -155,7 +191,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
   GTEST_SKIP() << "too slow under ThreadSanitizer";
 #endif
   // Points until this many were checked (a newer load passes over the
-  // rest), at most the second count.
+  // rest) and one of them was sent during a call, at most the second count.
   constexpr int Wanted = 30, MostPoints = 4000, Block = 256;
   for (Format format : Formats) {
     SCOPED_TRACE(FormatName(format));
@@ -189,7 +225,7 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     int checked = 0, held = 0;
     std::vector<std::string> lost;
     int sent = 0;
-    for (int i = 0; i < MostPoints && checked < Wanted; ++i, ++sent) {
+    for (int i = 0; i < MostPoints && (checked < Wanted || held == 0); ++i, ++sent) {
       // Values a float holds, each apart from the one before.
       const double value = double(i % 31 + 1) / 32.0;
       const int before = loads.load(std::memory_order_acquire);
@@ -211,8 +247,9 @@ TEST(ZProductAutomation, PointsDuringSavesAndLoadsAreNeverLost) {
     main.join();
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << checked << " lost, first " << lost.front();
     // Enough points came through, some of them while a call held the
-    // plug-in, for the count to mean something.
-    EXPECT_EQ(checked, Wanted) << "of " << sent << " sent";
+    // plug-in (points go on until one did: on a loaded machine the calls
+    // may keep missing them), for the count to mean something.
+    EXPECT_GE(checked, Wanted) << "of " << sent << " sent";
     EXPECT_GT(held, 0);
   }
 }

@@ -3,7 +3,9 @@
 // unit, and the counts), flat out or every 30 ms as a generic-controls
 // window does: the render is bit-identical to the same run without that
 // thread, and every read answers what the parameter holds, as the same
-// reads give at rest (no 0 for a value that is not 0, no empty text).
+// reads give at rest (no 0 for a value that is not 0, no empty text); and
+// a state load of values from another thread keeps the old sound until the
+// block that takes it.
 #include <gtest/gtest.h>
 
 #include "ZProductDemoState.h"
@@ -22,6 +24,7 @@
 #include "audiotoolbox/AudioToolbox.h"
 #include "corefoundation/CFBase.h"
 #include "corefoundation/CFString.h"
+#include "data/ZMemoryStream.h"
 #include "hosts/aax/ZAAXEntry.h"
 #include "hosts/aax/ZAudioPluginAAXAdapter.h"
 #include "hosts/au/ZAUEntry.h"
@@ -30,6 +33,7 @@
 #include "hosts/vst2/ZVST2Entry.h"
 #include "hosts/vst3/ZAudioPluginVST3Adapter.h"
 #include "plugin/ZAudioPlugin.h"
+#include "plugin/ZAudioPluginInterface.h"
 #include "plugin/ZParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "support/ZSingleThreadedTest.h"
@@ -591,6 +595,83 @@ TEST_P(ZProductFormatThreads, SavesAndReadsEvery30MsNeitherChangeTheSoundNorAnsw
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ZProductFormatThreads, ::testing::Values(Kind::VST2, Kind::VST3, Kind::AU, Kind::AAX),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(KindName(info.param)); });
+
+// --- Value loads during playback ---------------------------------------------------
+
+// The block from which the second thread loads.
+constexpr int LoadFrom = 16;
+
+// The demo with slot B current, as the plug-in saves it (the same document
+// in every format; made once).
+const std::vector<char>& SlotBState() {
+  static const std::vector<char> state = [] {
+    std::unique_ptr<Format> host = Open(Kind::VST2);
+    EXPECT_TRUE(host->Load(DemoState()));
+    host->Plugin().CustomPerformAB();
+    ZMemoryStream out;
+    host->Plugin().GetPluginInterface()->SaveSettings(out);
+    const char* data = reinterpret_cast<const char*>(out.GetData());
+    return std::vector<char>(data, data + out.GetSize());
+  }();
+  return state;
+}
+
+// The demo's blocks with state loaded through the format: before block at
+// on the rolling thread, or (at < 0) from a second thread once block
+// LoadFrom has begun. taken: the block that took the load.
+std::vector<float> PlayLoad(Kind kind, const std::vector<char>& state, int at, int& taken) {
+  std::unique_ptr<Format> host = Open(kind);
+  EXPECT_TRUE(host->Load(DemoState()));
+  ZAudioPlugin& plugin = host->Plugin();
+  taken = -1;
+  std::atomic<int> block{0};
+  std::thread loader;
+  if (at < 0)
+    loader = std::thread([&] {
+      while (block.load() < LoadFrom) std::this_thread::yield();
+      EXPECT_TRUE(host->Load(state));
+    });
+  std::vector<float> output;
+  output.reserve(size_t(2 * Blocks * Block));
+  for (int b = 0; b < Blocks; ++b) {
+    block.store(b);
+    if (b == at) {
+      EXPECT_TRUE(host->Load(state));
+    }
+    // A host's blocks come at intervals: the load meets some of them.
+    if (at < 0 && b >= LoadFrom && taken < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    Fill(host->In[0], host->In[1], b);
+    host->Process();
+    for (int c = 0; c < 2; ++c) output.insert(output.end(), host->Out[c], host->Out[c] + Block);
+    if (taken < 0 && plugin.GetValueLoadsTaken() > 0) taken = b;
+  }
+  if (loader.joinable()) loader.join();
+  EXPECT_EQ(plugin.GetValueLoadsTaken(), 1u);
+  return output;
+}
+
+class ZProductFormatValueLoads : public ::testing::TestWithParam<Kind> {};
+
+// A state of macro-control values alone, loaded from another thread while
+// the blocks roll: the render equals, bit for bit, the one where the load
+// came on the rolling thread before the block that took it, so no block
+// passed dry, and the sound is the undisturbed one up to that block.
+TEST_P(ZProductFormatValueLoads, ALoadFromAnotherThreadKeepsTheOldSoundUntilItsBlock) {
+  const std::vector<char>& state = SlotBState();
+  int taken = -1, again = -1;
+  const std::vector<float> busy = PlayLoad(GetParam(), state, -1, taken);
+  ASSERT_GE(taken, LoadFrom) << "the load was not taken within the roll";
+  const std::vector<float> expected = PlayLoad(GetParam(), state, taken, again);
+  EXPECT_EQ(again, taken);
+  EXPECT_EQ(FirstDifference(busy, expected), -1) << KindName(GetParam()) << ", taken at block " << taken;
+  const long long changed = FirstDifference(Quiet(GetParam()).Output, expected);
+  EXPECT_GE(changed, 2LL * taken * Block);
+  EXPECT_NE(changed, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ZProductFormatValueLoads,
+                         ::testing::Values(Kind::VST2, Kind::VST3, Kind::AU, Kind::AAX),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(KindName(info.param)); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The product with the demo state, one thread rolling blocks as a host's
 // audio thread does while another makes the host's other calls: saves
-// leave the render bit for bit as the run without them, and a state load
-// in the middle of playback never lets the raw input through (a block that
-// cannot be processed passes the dry signal aligned by the latency).
+// leave the render bit for bit as the run without them, a state load in
+// the middle of playback never lets the raw input through (a block that
+// cannot be processed passes the dry signal aligned by the latency), and
+// one of values alone keeps the old sound until the block that takes it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "plugin/ZMultiParameter.h"
 #include "product/ZAudioPluginModule.h"
 #include "product/ZCustomPlugin.h"
+#include "support/ZAudioThreadCount.h"
 
 namespace {
 
@@ -88,11 +90,11 @@ float InputSample(int i, int c) {
 // Rolls frames samples through the instance in blocks of Block; each block's
 // output goes to the interleaved result. onBlock(index) runs before each.
 template <class F>
-std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate = true) {
+std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate = true, int block = Block) {
   std::vector<float> in[2], out[2];
   for (int c = 0; c < 2; ++c) {
-    in[c].resize(Block);
-    out[c].resize(Block);
+    in[c].resize(size_t(block));
+    out[c].resize(size_t(block));
   }
   float* inputs[2] = {in[0].data(), in[1].data()};
   float* outputs[2] = {out[0].data(), out[1].data()};
@@ -100,16 +102,16 @@ std::vector<float> Roll(ThreadsHost& host, int frames, F onBlock, bool automate 
   rendered.reserve(2 * size_t(frames));
   ZAudioPlugin& plugin = *host.GetPlugin();
   const int parameters = automate ? std::min(plugin.GetParameterCount(), 12) : 0;
-  for (int at = 0, index = 0; at < frames; at += Block, ++index) {
+  for (int at = 0, index = 0; at < frames; at += block, ++index) {
     onBlock(index);
     // Host automation on the audio thread, as a host sends it with a block:
     // the values a save reads while the road writes them.
     for (int p = 0; p < parameters; ++p)
-      plugin.ProcessHostAutomationRequest(p * 17 % Block, p, 0.5 + 0.4 * std::sin(0.05 * index + p));
-    for (int i = 0; i < Block; ++i)
+      plugin.ProcessHostAutomationRequest(p * 17 % block, p, 0.5 + 0.4 * std::sin(0.05 * index + p));
+    for (int i = 0; i < block; ++i)
       for (int c = 0; c < 2; ++c) in[c][size_t(i)] = InputSample(at + i, c);
-    host.ProcessAudio(inputs, outputs, Block);
-    for (int i = 0; i < Block; ++i)
+    host.ProcessAudio(inputs, outputs, block);
+    for (int i = 0; i < block; ++i)
       for (int c = 0; c < 2; ++c) rendered.push_back(out[c][size_t(i)]);
   }
   return rendered;
@@ -228,6 +230,122 @@ TEST(ZProductHostThreads, LoadsDuringPlaybackNeverPassTheRawInput) {
               Frames / Block, fadeIns);
 }
 
+// A state that changes the macro controls' values alone (the demo with
+// slot B current), loaded from another thread while blocks roll: the block
+// that meets the load plays on, and the render equals, bit for bit, the
+// one where the same load came between two blocks on the rolling thread
+// before the block that took it (so also the undisturbed render up to
+// there). A save afterwards gives the state loaded.
+TEST(ZProductHostThreads, ValueLoadsDuringPlaybackKeepTheOldSoundUntilTheirBlock) {
+  constexpr int Blocks = 64, From = 16;
+  std::vector<char> slotB;
+  {
+    Instance source;
+    source.Host->GetPlugin()->CustomPerformAB();
+    slotB = Save(*source.Host);
+  }
+  // The block that took the load, or -1.
+  int taken = -1;
+  std::vector<float> busyRender;
+  std::vector<char> saved;
+  {
+    Instance busy;
+    ZAudioPlugin& plugin = *busy.Host->GetPlugin();
+    std::atomic<int> block{0};
+    std::atomic<bool> loaded{false};
+    std::thread loader([&] {
+      while (block.load() < From) std::this_thread::yield();
+      EXPECT_TRUE(Load(*busy.Host, slotB));
+      loaded = true;
+    });
+    busyRender = Roll(*busy.Host, Blocks * Block, [&](int index) {
+      if (taken < 0 && plugin.GetValueLoadsTaken() > 0) taken = index - 1;
+      block.store(index);
+      // A host's blocks come at intervals: the load meets some of them.
+      if (index >= From && taken < 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }, false);
+    loader.join();
+    EXPECT_TRUE(loaded.load());
+    EXPECT_EQ(plugin.GetValueLoadsTaken(), 1u);
+    EXPECT_FALSE(plugin.IsValueLoadPending());
+    saved = Save(*busy.Host);
+  }
+  ASSERT_GE(taken, From) << "the load was not taken within the roll";
+  EXPECT_TRUE(saved == slotB);
+  Instance reference;
+  const std::vector<float> expected = Roll(*reference.Host, Blocks * Block, [&](int index) {
+    if (index == taken) {
+      EXPECT_TRUE(Load(*reference.Host, slotB));
+    }
+  }, false);
+  EXPECT_EQ(reference.Host->GetPlugin()->GetValueLoadsTaken(), 1u);
+  const size_t first = FirstDifference(busyRender, expected);
+  EXPECT_EQ(first, expected.size()) << "first differing frame " << first / 2 << ", load taken at block " << taken;
+  // The load changes the sound from its block on, not before.
+  Instance quiet;
+  const std::vector<float> undisturbed = Roll(*quiet.Host, Blocks * Block, [](int) {}, false);
+  const size_t changed = FirstDifference(undisturbed, expected);
+  EXPECT_GE(changed, size_t(2 * taken * Block));
+  EXPECT_LT(changed, expected.size());
+}
+
+// A value load between two blocks takes effect at the second's first
+// sample: at every host block size the render is the same.
+TEST(ZProductHostThreads, ValueLoadsRenderAlikeAtEveryBlockSize) {
+  constexpr int Frames = 48 * Block, At = 16 * Block;
+  std::vector<char> slotB;
+  {
+    Instance source;
+    source.Host->GetPlugin()->CustomPerformAB();
+    slotB = Save(*source.Host);
+  }
+  std::vector<float> first;
+  for (const int size : {Block, 64, 32, 512}) {
+    SCOPED_TRACE(size);
+    Instance product;
+    const std::vector<float> rendered = Roll(*product.Host, Frames, [&](int index) {
+      if (index * size == At) {
+        EXPECT_TRUE(Load(*product.Host, slotB));
+      }
+    }, false, size);
+    EXPECT_EQ(product.Host->GetPlugin()->GetValueLoadsTaken(), 1u);
+    if (first.empty()) {
+      first = rendered;
+      continue;
+    }
+    const size_t differs = FirstDifference(rendered, first);
+    double most = 0;
+    for (size_t i = 0; i < rendered.size(); ++i) most = std::max(most, double(std::fabs(rendered[i] - first[i])));
+    EXPECT_EQ(differs, first.size()) << "first differing frame " << differs / 2 << ", by at most " << most;
+  }
+}
+
+// The blocks that take value loads (slot B, then slot A again, in turn)
+// neither allocate nor wait.
+TEST(ZProductHostThreads, TheBlockThatTakesAValueLoadNeitherAllocatesNorWaits) {
+  std::vector<char> slots[2];
+  {
+    Instance source;
+    slots[0] = Save(*source.Host);
+    source.Host->GetPlugin()->CustomPerformAB();
+    slots[1] = Save(*source.Host);
+  }
+  Instance product;
+  ZAudioPlugin& plugin = *product.Host->GetPlugin();
+  Roll(*product.Host, 4 * Block, [](int) {}, false);
+  std::vector<float> in[2] = {std::vector<float>(Block, 0.1f), std::vector<float>(Block, -0.1f)};
+  std::vector<float> out[2] = {std::vector<float>(Block), std::vector<float>(Block)};
+  float* inputs[2] = {in[0].data(), in[1].data()};
+  float* outputs[2] = {out[0].data(), out[1].data()};
+  int step = 0;
+  const ZAudioThreadCount count = ZCountOnAudioThread(
+      6, [&] { EXPECT_TRUE(Load(*product.Host, slots[++step % 2])); },
+      [&] { product.Host->ProcessAudio(inputs, outputs, Block); });
+  EXPECT_EQ(count.Allocations, 0);
+  EXPECT_EQ(count.Waits, 0);
+  EXPECT_EQ(plugin.GetValueLoadsTaken(), 7u);
+}
+
 // The editor's A/B switch on the main thread while blocks roll: it resets
 // the macro controls' switch transitions that the audio thread moves (a
 // data race the thread sanitizer reports when they are plain fields).
@@ -243,19 +361,21 @@ TEST(ZProductHostThreads, TheABSwitchDuringPlaybackResetsTransitionsSafely) {
   plugin.CustomPerformAB();
   multi.SetValueAndEdited(0.8);
   product.Host->Setup(false);
+  // Blocks roll until several switches came among them (a loaded machine
+  // may run either side late).
   std::atomic<bool> rolling{true};
+  std::atomic<int> switches{0};
   std::thread audio([&] {
-    Roll(*product.Host, 200 * Block, [](int) {}, false);
+    for (int rolled = 0; rolled < 200 || switches.load(std::memory_order_acquire) < 3; rolled += 20)
+      Roll(*product.Host, 20 * Block, [](int) {}, false);
     rolling = false;
   });
-  int switches = 0;
   while (rolling.load()) {
     plugin.CustomPerformAB();
-    ++switches;
+    switches.fetch_add(1, std::memory_order_release);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   audio.join();
-  EXPECT_GT(switches, 2);
   EXPECT_TRUE(multi.TransitionPosition >= 0.0 && multi.TransitionPosition <= 1.0);
 }
 

@@ -94,12 +94,17 @@ protected:
     Open(fresh);
     const std::vector<float> defaults = Render(fresh);
 
-    ASSERT_EQ(changed.size(), reference.size());
-    size_t first = changed.size();
-    for (size_t i = 0; i < changed.size() && first == changed.size(); ++i)
-      if (changed[i] != reference[i]) first = i;
-    EXPECT_EQ(first, changed.size()) << "departs from the state loaded at " << first % (Blocks * Block);
-    EXPECT_NE(changed, defaults) << "the switch is not heard";
+    ExpectSameWithTheSwitchHeard(changed, reference, defaults, "the state loaded");
+  }
+  // rendered equals expected sample for sample and differs from defaults.
+  static void ExpectSameWithTheSwitchHeard(const std::vector<float>& rendered, const std::vector<float>& expected,
+                                           const std::vector<float>& defaults, const char* what) {
+    ASSERT_EQ(rendered.size(), expected.size());
+    size_t first = rendered.size();
+    for (size_t i = 0; i < rendered.size() && first == rendered.size(); ++i)
+      if (rendered[i] != expected[i]) first = i;
+    EXPECT_EQ(first, rendered.size()) << "departs from " << what << " at " << first % (Blocks * Block);
+    EXPECT_NE(rendered, defaults) << "the switch is not heard";
   }
 
   // The preset recall's folder.
@@ -140,6 +145,10 @@ TEST_F(ProductSwitchesTest, APresetRecallSoundsFromTheNextBlock) {
   });
 }
 
+// A host's state of values alone after blocks of the defaults: the plug-in
+// shows it at once and sounds it from the next block as a host's point to
+// the same value on that block's first sample does, the sound of the
+// blocks before going on (no set-up).
 TEST_F(ProductSwitchesTest, AStateLoadSoundsFromTheNextBlock) {
   ZBuffer on;
   {
@@ -149,12 +158,21 @@ TEST_F(ProductSwitchesTest, AStateLoadSoundsFromTheNextBlock) {
     Render(host);
     on = Save(host);
   }
-  ExpectSoundsAsItsStateLoaded([&](ZCustomPlugin&, ZRecordingHost& host) {
-    // After blocks of the defaults, as a host loads a project's state.
-    Render(host);
-    ZBuffer copy = on;
-    ASSERT_TRUE(host.LoadSettings(copy));
-  });
+  ZRecordingHost host;
+  ZCustomPlugin& plugin = Open(host);
+  const std::vector<float> defaults = Render(host);
+  ZBuffer copy = on;
+  ASSERT_TRUE(host.LoadSettings(copy));
+  EXPECT_NEAR(plugin.GetMultiParameters()[DelayEnable]->GetEditedValue(), 1.0, 1e-12);
+  const std::vector<float> loaded = Render(host, true);
+
+  ZRecordingHost edited;
+  ZCustomPlugin& reference = Open(edited);
+  Render(edited);
+  const int index = reference.GetParameterIndex(reference.GetMultiParameters()[DelayEnable]->ValueParameter);
+  edited.QueueAutomation(0, index, 1.0);
+  const std::vector<float> expected = Render(edited);
+  ExpectSameWithTheSwitchHeard(loaded, expected, defaults, "the host's point");
 }
 
 // The spectral delay follows the host's tempo: a tempo that falls halfway

@@ -34,20 +34,13 @@ with warnings.catch_warnings():
         aifc = None
 import wave
 
-
-def find_binary(build_root, name):
-    for folder, _, files in os.walk(build_root):
-        if name in files and os.access(os.path.join(folder, name), os.X_OK):
-            return os.path.join(folder, name)
-    return None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from binaries import decoded, find_binary  # noqa: E402
 
 
 def load(zaudio, path):
-    out = subprocess.run([zaudio, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if out.returncode != 0:
-        raise RuntimeError("%s: %s" % (os.path.basename(path), out.stderr.decode(errors="replace").strip()))
-    head, _, data = out.stdout.partition(b"\n")
-    channels, rate, length, _ = head.split()
+    head, data = decoded(zaudio, path)
+    channels, rate, length, _ = head
     channels, length = int(channels), int(length)
     flat = struct.unpack("<%df" % (channels * length), data)
     return float(rate), [flat[c * length:(c + 1) * length] for c in range(channels)]

@@ -28,20 +28,13 @@ import sys
 import tempfile
 import zlib
 
-
-def find_binary(build_root, name):
-    for folder, _, files in os.walk(build_root):
-        if name in files and os.access(os.path.join(folder, name), os.X_OK):
-            return os.path.join(folder, name)
-    return None
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from binaries import decoded, find_binary  # noqa: E402
 
 
 def decode(zimage, path):
-    out = subprocess.run([zimage, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    if out.returncode != 0:
-        raise RuntimeError("%s: %s" % (os.path.basename(path), out.stderr.decode(errors="replace").strip()))
-    head, _, data = out.stdout.partition(b"\n")
-    width, height = (int(v) for v in head.split())
+    head, data = decoded(zimage, path)
+    width, height = (int(v) for v in head)
     return width, height, [tuple(data[i:i + 4]) for i in range(0, len(data), 4)]
 
 

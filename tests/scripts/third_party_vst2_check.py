@@ -5,9 +5,11 @@ zam-plugins (scripts/test installs them) through vandrell-host info, render,
 run and --conformance, without a display and, where Xvfb is installed, on
 a private server's; there one VST 2 and one VST 3 editor are also opened in a real X11
 window (editor --x11) and their picture read back. The IEM suite's VST 2
-plug-ins (iem-plugin-suite-vst, on JUCE) go through info, render and run
-without a display and run on the server's (their conformance runs would
-take most of CI's time). Each must end in a
+plug-ins (iem-plugin-suite-vst, all on one framework, JUCE) go
+through info, render and run without a display and run on the server's;
+four of them, an encoder, a dynamics processor, a matrix and a
+convolution decoder, through --conformance too (all 21 would add a minute
+of one core to CI). Each must end in a
 report: the validator never dies (a plug-in's crash is its child's), the
 conformance run ends with its count line, and every FAIL names a check.
 The grades are compared with the table docs/third-party-vst2.md commits: a
@@ -25,8 +27,9 @@ import concurrent.futures
 import re
 
 PACKAGES = ("dpf-plugins-vst", "zam-plugins", "iem-plugin-suite-vst")
-# Plug-ins of these packages get no conformance run.
+# Plug-ins of these packages get no conformance run, but for those named.
 RUN_ONLY = ("iem-plugin-suite-vst",)
+CONFORMANCE_TOO = ("libStereoEncoder.so", "libOmniCompressor.so", "libMatrixMultiplier.so", "libBinauralDecoder.so")
 TABLE = os.path.join("docs", "third-party-vst2.md")
 
 
@@ -40,7 +43,8 @@ def plugins():
         found += [p for p in listed.stdout.split() if p.endswith(".so") and "/vst/" in p]
         bundles += [p for p in listed.stdout.split() if p.endswith(".vst3") and os.path.isdir(p)]
         if package in RUN_ONLY:
-            RUN_ONLY_MODULES.update(p for p in listed.stdout.split() if p.endswith(".so"))
+            RUN_ONLY_MODULES.update(p for p in listed.stdout.split()
+                                    if p.endswith(".so") and os.path.basename(p) not in CONFORMANCE_TOO)
     return [("vst2", m) for m in sorted(set(found))] + [("vst3", b) for b in sorted(set(bundles))]
 
 

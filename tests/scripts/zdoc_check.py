@@ -16,6 +16,9 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from binaries import find_binary  # noqa: E402
+
 FORMS = ["xml", "xml-min", "xml-z", "zbx", "zbx-z", "line"]
 
 DOCUMENT = (
@@ -28,19 +31,12 @@ DOCUMENT = (
 ).encode("utf-8")
 
 
-def find_binary(build_root):
-    for folder, _, files in os.walk(build_root):
-        if "zdoc" in files and os.access(os.path.join(folder, "zdoc"), os.X_OK):
-            return os.path.join(folder, "zdoc")
-    return None
-
-
 def run(binary, args, data):
     return subprocess.run([binary] + args, input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
 
 def main(argv):
-    binary = find_binary(argv[2])
+    binary = find_binary(argv[2], "zdoc")
     if not binary:
         sys.stderr.write("zdoc not found under %s\n" % argv[2])
         return 1

@@ -88,12 +88,12 @@ void ZHostBuffers::FillAll(float value) {
   for (std::vector<float>& data : mData) std::fill(data.begin(), data.end(), value);
 }
 
-ZBusyLock::ZBusyLock(ZSynchronizer& lock)
-    : mThread([this, &lock] {
-        lock.Enter(true, 1, false);
+ZBusyLock::ZBusyLock(ZSynchronizer& lock, int mode)
+    : mThread([this, &lock, mode] {
+        lock.Enter(true, mode, false);
         mHeld.Open();
         mRelease.Wait();
-        lock.Exit(1);
+        lock.Exit(mode);
       }) {
   mHeld.Wait();
 }

@@ -124,11 +124,12 @@ private:
   std::vector<float*> mPointers;
 };
 
-// Holds a lock (exclusive) on another thread for its lifetime, so that
-// blocks find the plug-in busy, as while a set-up or a load runs.
+// Holds a lock (exclusive, or shared with mode 0) on another thread for its
+// lifetime, so that blocks find the plug-in busy, as while a set-up or a
+// load runs.
 class ZBusyLock {
 public:
-  explicit ZBusyLock(ZSynchronizer& lock);
+  explicit ZBusyLock(ZSynchronizer& lock, int mode = 1);
   ~ZBusyLock();
   ZBusyLock(const ZBusyLock&) = delete;
   ZBusyLock& operator=(const ZBusyLock&) = delete;

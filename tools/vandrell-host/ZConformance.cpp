@@ -359,6 +359,7 @@ bool SameText(Instance& instance, int index, const std::string& text, const std:
 struct Spectra {
   static constexpr int Bands = 8, Filters = 8;
   double Power[2][Bands + 1] = {};
+  int64_t Samples[2] = {};
 
   static double Frequency(double band) { return 50.0 * std::pow(19000.0 / 50.0, band / Bands); }
 
@@ -375,12 +376,28 @@ struct Spectra {
         Power[side][band] += s1 * s1 + s2 * s2 - k * s1 * s2;
       }
     for (int i = 0; i < count; ++i) Power[side][Bands] += double(samples[i]) * samples[i];
+    Samples[side] += count;
+  }
+
+  // How far a band's estimate may stray by chance, in dB: for a noise of
+  // that band, an estimate from B Hz over T seconds has 2BT degrees of
+  // freedom; two sides differ by five of the difference's deviations
+  // (a narrow low band over a short render strays by several dB), never
+  // less than 3 dB.
+  double BandAllowance(int band) const {
+    const double seconds = double(std::min(Samples[0], Samples[1])) / 48000.0;
+    const double freedom = 2.0 * (Frequency(band + 1) - Frequency(band)) * seconds;
+    if (!(freedom > 0.0)) return 3.0;
+    return std::max(3.0, 5.0 * std::sqrt(2.0) * 10.0 / std::log(10.0) * std::sqrt(2.0 / freedom));
   }
 
   // The second's difference from the first in dB over all (band -1) and in
   // each band that holds a hundredth of the power, where it is largest;
-  // infinite where one side is silent and the other not.
-  double Deviation(int& where) const {
+  // infinite where one side is silent and the other not. A band counts
+  // scaled so that its allowance is 1.5 dB (its own dB in bandDb), or
+  // unscaled at half its dB for a like pair's spread, which widens the
+  // allowance with its chance left in.
+  double Deviation(int& where, double* bandDb = nullptr, bool scaled = true) const {
     auto db = [](double a, double b) {
       if (a == 0.0 && b == 0.0) return 0.0;
       return a == 0.0 || b == 0.0 ? double(INFINITY) : 10.0 * std::log10(b / a);
@@ -391,15 +408,19 @@ struct Spectra {
     for (int band = 0; band < Bands; ++band) sum[0] += Power[0][band], sum[1] += Power[1][band];
     for (int band = 0; band < Bands; ++band) {
       if (Power[0][band] < 0.01 * sum[0] && Power[1][band] < 0.01 * sum[1]) continue;
-      // A band's estimate varies more than the whole's: it counts for half.
-      const double d = db(Power[0][band], Power[1][band]) / 2.0;
-      if (std::fabs(d) > std::fabs(largest)) largest = d, where = band;
+      // A band's estimate varies more than the whole's.
+      const double raw = db(Power[0][band], Power[1][band]);
+      const double d = scaled ? raw * 1.5 / BandAllowance(band) : raw / 2.0;
+      if (std::fabs(d) > std::fabs(largest)) {
+        largest = d, where = band;
+        if (bandDb) *bandDb = raw;
+      }
     }
     return largest;
   }
 
-  // How the two differ beyond chance: by more than 1.5 dB over all (3 dB in
-  // a band), or than twice what a like pair of the plug-in's differs by
+  // How the two differ beyond chance: by more than 1.5 dB over all (a
+  // band's allowance in a band), or than twice what a like pair of the plug-in's differs by
   // (reference); empty when not.
   std::string Difference(const Spectra* reference = nullptr) const {
     for (const Spectra* side : {this, reference})
@@ -407,11 +428,11 @@ struct Spectra {
         for (const auto& power : side->Power)
           if (!std::isfinite(power[Bands])) return "its output is not finite";
     int where = -1, ignored = -1;
-    const double deviation = Deviation(where);
-    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored)) : 0.0);
+    double bandDb = 0.0;
+    const double deviation = Deviation(where, &bandDb);
+    const double allowed = std::max(1.5, reference ? 2.0 * std::fabs(reference->Deviation(ignored, nullptr, false)) : 0.0);
     if (std::fabs(deviation) <= allowed) return std::string();
-    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation
-                                                                                                   : 2.0 * deviation);
+    const std::string by = std::isinf(deviation) ? std::string("all of it") : Decibels(where < 0 ? deviation : bandDb);
     if (where < 0) return "its level differs by " + by;
     return "its spectrum differs by " + by + " from " + std::to_string(int(std::lround(Frequency(where)))) + " to " +
            std::to_string(int(std::lround(Frequency(where + 1)))) + " Hz";
@@ -1359,28 +1380,35 @@ bool FindLatencyChange(Format& format, Driver& driver, LatencyChange& found, std
 
 }  // namespace
 
-int RunMatrix(const std::string& module) {
-  static const char* const names[] = {"vst3", "vst2", "aax", "au"};
-  std::vector<std::unique_ptr<Format>> formats;
-  for (const char* name : names) {
-    std::unique_ptr<Format> format = MakeFormat(name);
-    std::string error;
-    if (!format->Load(module, error)) {
-      std::cout << "FAIL load " << name << ": " << error << "\n";
-      return 1;
-    }
-    formats.push_back(std::move(format));
+bool ChooseClasses(const std::vector<std::string>& classes, const std::string& named, std::vector<size_t>& chosen,
+                   std::string& error) {
+  chosen.clear();
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (named.empty() || named == classes[i] || named == std::to_string(i)) chosen.push_back(i);
+  if (!named.empty() && chosen.empty()) {
+    std::string names;
+    for (const std::string& name : classes) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    error = "the module has no audio class \"" + named + "\" (it has " +
+            (names.empty() ? std::string("one, unnamed") : names) + ")";
+    return false;
   }
-  Report report;
+  if (chosen.empty()) chosen.push_back(0);
+  return true;
+}
+
+namespace {
+
+// The matrix over the formats of one class.
+void MatrixOfClass(const std::vector<Format*>& formats, const std::vector<std::string>& names, Report& report) {
   Driver driver(44);
   // Outputs are no state: each format's are found once and listed once.
   std::vector<std::set<std::string>> outputs(formats.size());
   for (size_t f = 0; f < formats.size(); ++f) {
     const std::vector<bool> found = ProbeOutputs(*formats[f], driver);
     std::string error;
-    std::unique_ptr<Instance> names = Open(*formats[f], 48000.0, error);
-    for (size_t i = 0; names && i < found.size(); ++i)
-      if (found[i]) outputs[f].insert(names->ParameterTitle(int(i)));
+    std::unique_ptr<Instance> titled = Open(*formats[f], 48000.0, error);
+    for (size_t i = 0; titled && i < found.size(); ++i)
+      if (found[i]) outputs[f].insert(titled->ParameterTitle(int(i)));
   }
   std::set<std::string> skipped;
   for (const std::set<std::string>& titles : outputs) skipped.insert(titles.begin(), titles.end());
@@ -1432,7 +1460,7 @@ int RunMatrix(const std::string& module) {
   std::string reason;
   if (!FindLatencyChange(*formats[0], driver, change, reason)) {
     report.Skip("latency", reason);
-    return report.Failures() == 0 ? 0 : 1;
+    return;
   }
   for (size_t f = 0; f < formats.size(); ++f) {
     const std::string check = std::string("latency ") + names[f] + " (" + change.What + ")";
@@ -1446,7 +1474,61 @@ int RunMatrix(const std::string& module) {
                  "reports " + std::to_string(latency) + " samples, " + names[0] + " " +
                      std::to_string(change.Latency));
   }
-  return report.Failures() == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int RunMatrix(const std::string& module, const std::string& named) {
+  static const char* const all[] = {"vst3", "vst2", "aax", "au"};
+  std::vector<std::unique_ptr<Format>> loaded;
+  std::vector<std::string> names;
+  for (const char* name : all) {
+    std::unique_ptr<Format> format = MakeFormat(name);
+    std::string error;
+    if (format->Load(module, error)) {
+      loaded.push_back(std::move(format));
+      names.push_back(name);
+    } else if (format->Absent()) {
+      std::cout << "skip " << name << ": " << error << "\n";
+    } else {
+      std::cout << "FAIL load " << name << ": " << error << "\n";
+      return 1;
+    }
+  }
+  if (loaded.empty()) {
+    std::cout << "FAIL load: the module has no entry point of VST 3, VST 2, AAX or Audio Unit\n";
+    return 1;
+  }
+  // The classes of the first format that lists them (VST 3 factories hold
+  // several); a format of one plug-in is that of the first.
+  std::vector<std::string> classes;
+  for (const std::unique_ptr<Format>& format : loaded)
+    if (classes.empty()) classes = format->AudioClasses();
+  std::vector<size_t> chosen;
+  std::string error;
+  if (!ChooseClasses(classes, named, chosen, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
+    return 2;
+  }
+  int failures = 0;
+  for (size_t index : chosen) {
+    const std::string name = index < classes.size() ? classes[index] : std::string();
+    std::vector<Format*> formats;
+    std::vector<std::string> taking;
+    for (size_t f = 0; f < loaded.size(); ++f) {
+      const std::vector<std::string> listed = loaded[f]->AudioClasses();
+      const auto found = std::find(listed.begin(), listed.end(), name);
+      if (listed.empty() ? index != 0 : found == listed.end()) continue;
+      loaded[f]->SelectClass(listed.empty() ? 0 : size_t(found - listed.begin()));
+      formats.push_back(loaded[f].get());
+      taking.push_back(names[f]);
+    }
+    // Named where the module has several.
+    Report report(classes.size() > 1 ? "\"" + name + "\" " : std::string());
+    MatrixOfClass(formats, taking, report);
+    failures += report.Failures();
+  }
+  return failures == 0 ? 0 : 1;
 }
 
 }  // namespace vhost

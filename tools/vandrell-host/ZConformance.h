@@ -44,9 +44,12 @@ int RunConformanceIsolated(const ConformanceOptions& options);
 
 // State saved through each format loads through every other, with equal
 // values and equal bytes (outputs skipped); a latency change the plug-in
-// offers is reported alike by each format in its own unit. 0 when all
-// passed, else 1.
-int RunMatrix(const std::string& module);
+// offers is reported alike by each format in its own unit. Formats the
+// module has no entry point of are skipped; each audio class is gone over
+// (the one named, when named), formats of one plug-in taking part with
+// the first class as render does. 0 when all passed, 1 when a check
+// failed, 2 when no class has that name.
+int RunMatrix(const std::string& module, const std::string& named = std::string());
 
 // The values of every parameter.
 std::vector<double> ParameterValues(Instance& instance);

@@ -168,6 +168,9 @@ class Format {
 public:
   virtual ~Format() = default;
   virtual bool Load(const std::string& path, std::string& error) = 0;
+  // After a failed Load: the module opened but has no entry point of this
+  // format (a module of other formats), rather than a broken one.
+  bool Absent() const { return mAbsent; }
   virtual void PrintInfo(std::ostream& out) = 0;
   virtual std::unique_ptr<Instance> Create(std::string& error) = 0;
   // The names of the module's audio classes, where a module of the format
@@ -175,7 +178,16 @@ public:
   virtual std::vector<std::string> AudioClasses() { return {}; }
   // Create makes the class of that index of AudioClasses from now on.
   virtual void SelectClass(size_t index) { (void)index; }
+
+protected:
+  bool mAbsent = false;
 };
+
+// The indices of classes (AudioClasses) to test: the one named (by name or
+// index), else each; a module that lists none has its one, index 0. False
+// with a reason when none has that name.
+bool ChooseClasses(const std::vector<std::string>& classes, const std::string& named, std::vector<size_t>& chosen,
+                   std::string& error);
 
 // The format of a name ("vst3", "vst2", "aax"), or null.
 std::unique_ptr<Format> MakeFormat(const std::string& name);

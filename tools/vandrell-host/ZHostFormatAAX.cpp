@@ -232,6 +232,7 @@ public:
     auto registration = reinterpret_cast<Register>(dlsym(mLibrary, "AAXRegisterPlugIn"));
     if (!registration) {
       error = "the module lacks AAXRegisterPlugIn";
+      mAbsent = true;
       return false;
     }
     if (registration(&mCollection) != AAX_SUCCESS || mCollection.Effects.empty()) {

@@ -319,6 +319,7 @@ public:
     mCreateView = reinterpret_cast<AUInstance::ViewEntry>(dlsym(library, "ZAUDispatchCreateCocoaGUI"));
     if (!factory && !mEntry) {
       error = "the module lacks ZAudioPluginAUAdapterFactory and ZAudioPluginAUAdapterEntry";
+      mAbsent = true;
       return false;
     }
     if (factory) {

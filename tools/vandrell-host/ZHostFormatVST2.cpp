@@ -464,6 +464,7 @@ public:
     if (!mEntry) mEntry = reinterpret_cast<MainEntry>(dlsym(mLibrary, "main"));
     if (!mEntry) {
       error = "the module has neither VSTPluginMain nor main";
+      mAbsent = true;
       return false;
     }
     mKitView = dlsym(mLibrary, "ZAUDispatchCreateCocoaGUI") != nullptr;

@@ -781,6 +781,7 @@ public:
     auto getFactory = reinterpret_cast<GetFactory>(dlsym(mLibrary, "GetPluginFactory"));
     if (!entry || !getFactory) {
       error = "the module lacks the VST 3 entry points";
+      mAbsent = true;
       return false;
     }
     if (!entry(mLibrary)) {

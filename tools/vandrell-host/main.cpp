@@ -6,7 +6,7 @@
 //   vandrell-host --format vst3 --module M editor (OUT.png [--press X,Y] [--click X,Y] [--drag X1,Y1:X2,Y2]
 //                 [--wheel X,Y,DELTA] [--menu X,Y] [--popup X,Y]...)... [--state FILE]... [--scale S] [--x11]
 //   vandrell-host --conformance --format vst3|vst2|aax|au|lv2 --module M [--only GROUP,...] [--seed N] [--seconds S]
-//   vandrell-host --matrix --module M
+//   vandrell-host --matrix --module M [--class NAME]
 //
 // info prints the factory and its classes. run is a scripted pass: an
 // instance is set up (48 kHz, 512-sample blocks unless --rate and --block
@@ -25,7 +25,7 @@
 // --tail S renders S seconds of silence after the input, so the output
 // holds the effect's tail.
 // --conformance runs the validator checks over one format, --matrix moves
-// state between every two formats. editor's input options (editor pixels
+// state between every two formats the module has, class by class. editor's input options (editor pixels
 // from the top-left) belong to the picture named before them and reach the
 // editor's view as the host window's mouse events, in the order given,
 // before its frame is taken. It shares no code with the module but
@@ -114,7 +114,7 @@ const char* const ZHostUsage =
     "       [--note OFFSET:PITCH:VELOCITY]...\n"
     "       vandrell-host --conformance --format vst3|vst2|aax|au|lv2 --module M [--only GROUP,...] [--seed N]\n"
     "         [--seconds S]\n"
-    "       vandrell-host --matrix --module M\n"
+    "       vandrell-host --matrix --module M [--class NAME]\n"
     "  info         the module's factory and classes\n"
     "  run          a scripted pass: a test tone, a state restore, the editor opened (headless, or in an\n"
     "               X11 window of DISPLAY where the plug-in's editor needs one)\n"
@@ -138,7 +138,7 @@ const char* const ZHostUsage =
     "               automation, parameters, concurrent; stress and editorstress only when named,\n"
     "               for --seconds S, default 2: both threads through the format's calls, the second\n"
     "               with the editor opened and used and a third thread automating)\n"
-    "  --matrix     state moved between every two formats, and the latency each reports\n"
+    "  --matrix     state moved between every two formats the module has, and the latency each reports\n"
     "  --strict     with --conformance: a WARN fails too\n"
     "  --skip CHECK,...  with --conformance: the named checks (\"bypass flush\") report a skip line with\n"
     "               what they found, and fail nothing\n"
@@ -148,7 +148,7 @@ const char* const ZHostUsage =
     "               runs in a child, and a crash or hang becomes a FAIL line\n"
     "  --realtime   processes as a host playing in real time does (offline rendering otherwise)\n"
     "  --class NAME the module's audio class to use, by name or index (info lists them); without it\n"
-    "               run and --conformance test each, render and editor the first\n"
+    "               run, --conformance and --matrix test each, render and editor the first\n"
     "  --help       this text\n";
 
 // One line naming what was wrong with the command line; status 2.
@@ -473,7 +473,7 @@ int Run(vhost::Format& format, const Options& options) {
   if (!unavailable.empty()) {
     std::cout << "editor: skipped (" << unavailable << ")\n";
   } else if (!second->OpenEditor(width, height, error)) {
-    std::cerr << "vandrell-host: " << error << "\n";
+    std::cout << "FAIL editor: " << error << "\n";
     return 1;
   } else {
     std::cout << "editor: " << width << " x " << height << "\n";
@@ -724,7 +724,7 @@ int main(int argc, char** argv) {
   // the window manager's atoms up once, as they start.
   std::string noDisplay;
   vhost::X11Available(noDisplay);
-  if (options.Matrix) return vhost::RunMatrix(options.Module);
+  if (options.Matrix) return vhost::RunMatrix(options.Module, options.Class);
   std::unique_ptr<vhost::Format> format = vhost::MakeFormat(options.Format);
   if (!format) {
     std::cerr << "vandrell-host: unknown format \"" << options.Format << "\"\n";
@@ -742,16 +742,10 @@ int main(int argc, char** argv) {
   // The audio classes tested: the one named, else each.
   const std::vector<std::string> classes = format->AudioClasses();
   std::vector<size_t> chosen;
-  for (size_t i = 0; i < classes.size(); ++i)
-    if (options.Class.empty() || options.Class == classes[i] || options.Class == std::to_string(i)) chosen.push_back(i);
-  if (!options.Class.empty() && chosen.empty()) {
-    std::string names;
-    for (const std::string& name : classes) names += (names.empty() ? "\"" : ", \"") + name + "\"";
-    std::cerr << "vandrell-host: the module has no audio class \"" << options.Class << "\" (it has "
-              << (names.empty() ? std::string("one, unnamed") : names) << ")\n";
+  if (!vhost::ChooseClasses(classes, options.Class, chosen, error)) {
+    std::cerr << "vandrell-host: " << error << "\n";
     return 2;
   }
-  if (chosen.empty()) chosen.push_back(0);
   format->SelectClass(chosen[0]);
   if (options.Conformance || options.Command == "run") {
     int status = 0;

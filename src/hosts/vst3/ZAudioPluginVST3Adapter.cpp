@@ -20,10 +20,32 @@ void ZVST3BusName(const ZStringT<60>& name, String128 out) {
   CopyString16(out, reinterpret_cast<const TChar*>(wide.GetData()), 128);
 }
 
-// Lowers a nesting counter, never below 0.
-void ZVST3Lower(int32_t& counter) {
-  if (--counter < 0) counter = 0;
-}
+// The adapters whose processing-state call or latency report runs on this
+// thread, for the calls a host makes back from inside one. The format lets
+// a host switch processing on its processing thread while the main thread
+// reports a latency: each thread sees only its own. Never waits or
+// allocates; nesting beyond the capacity counts as inside.
+class ZVST3Nesting {
+public:
+  explicit ZVST3Nesting(const void* adapter) {
+    if (sCount < Capacity) sAdapters[sCount] = adapter;
+    ++sCount;
+  }
+  ~ZVST3Nesting() { --sCount; }
+  ZVST3Nesting(const ZVST3Nesting&) = delete;
+  ZVST3Nesting& operator=(const ZVST3Nesting&) = delete;
+  static bool Inside(const void* adapter) {
+    if (sCount > Capacity) return true;
+    for (int i = 0; i < sCount; ++i)
+      if (sAdapters[i] == adapter) return true;
+    return false;
+  }
+
+private:
+  static constexpr int Capacity = 8;
+  static inline thread_local const void* sAdapters[Capacity] = {};
+  static inline thread_local int sCount = 0;
+};
 }  // namespace
 
 ZAudioPluginVST3Adapter::ZAudioPluginVST3Adapter(ZAudioPlugin& plugin)
@@ -205,30 +227,28 @@ tresult ZAudioPluginVST3Adapter::getBusArrangement(BusDirection dir, int32 index
 // --- Processing states -----------------------------------------------------------------
 
 tresult ZAudioPluginVST3Adapter::setActive(TBool state) {
-  if (mNesting > 0) {
-    mActive = state;
+  if (ZVST3Nesting::Inside(this)) {
+    mActive = state != 0;
     return kResultOk;
   }
-  ++mNesting;
+  ZVST3Nesting nesting(this);
   ZGuard("ZAudioPluginVST3Adapter::setActive", [&] {
     if (state && !mActive) Setup(true);
   });
-  mActive = state;
-  ZVST3Lower(mNesting);
+  mActive = state != 0;
   return kResultOk;
 }
 
 tresult ZAudioPluginVST3Adapter::setProcessing(TBool state) {
-  if (mNesting > 0) {
-    mProcessing = state;
+  if (ZVST3Nesting::Inside(this)) {
+    mProcessing = state != 0;
     return kResultOk;
   }
-  ++mNesting;
+  ZVST3Nesting nesting(this);
   ZGuard("ZAudioPluginVST3Adapter::setProcessing", [&] {
     if (state && !mProcessing) Setup(false);
   });
-  mProcessing = state;
-  ZVST3Lower(mNesting);
+  mProcessing = state != 0;
   return kResultOk;
 }
 
@@ -257,14 +277,13 @@ uint32 ZAudioPluginVST3Adapter::getLatencySamples() {
 }
 
 void ZAudioPluginVST3Adapter::TellLatencyChange() {
-  if (!mComponentHandler || mNesting > 0 || IsLoadingState()) return;
+  if (!mComponentHandler || ZVST3Nesting::Inside(this) || IsLoadingState()) return;
   int latency = 0;
   ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { latency = GetPlugin()->GetLatencyToReportToDAW(); });
   if (latency < 0) latency = 0;
   if (mToldLatency.exchange(latency, std::memory_order_relaxed) == latency) return;
-  ++mNesting;
+  ZVST3Nesting nesting(this);
   ZGuard("ZAudioPluginVST3Adapter::TellLatencyChange", [&] { mComponentHandler->restartComponent(kLatencyChanged); });
-  ZVST3Lower(mNesting);
 }
 
 uint32 ZAudioPluginVST3Adapter::getTailSamples() {

@@ -21,6 +21,7 @@
 
 #include "core/ZList.h"
 #include "core/ZLock.h"
+#include "core/ZRelaxed.h"
 #include "plugin/ZAudioPluginInterface.h"
 #include "vst3/vst3plugin.h"
 
@@ -96,6 +97,8 @@ public:
   // The latency now; the host has then seen it (no restart is sent for it).
   uint32 getLatencySamples() override;
   tresult setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+  // Main thread or the host's processing thread (the format allows both);
+  // switching on sets up, waiting for the plug-in's locks.
   tresult setProcessing(Steinberg::TBool state) override;
   // Audio thread; always kResultOk.
   tresult process(Steinberg::Vst::ProcessData& data) override;
@@ -212,11 +215,12 @@ private:
   // The newest host bypass not yet set (0 or 1), -1 when none waits.
   std::atomic<int> mKeptBypass{-1};
   ZLock mValueListLock;
-  bool mProcessing = false;
-  bool mActive = false;
+  // Set by the processing-state calls: setProcessing may come on the
+  // host's processing thread, tests read both on theirs.
+  ZRelaxed<bool> mProcessing{false};
+  ZRelaxed<bool> mActive{false};
   bool mViewMayResize = true;
   Steinberg::int64 mStateLimit = StateLimit;
-  int32 mNesting = 0;
   // The latency the host last read or was told of (-1: none yet).
   std::atomic<int32> mToldLatency{-1};
   ZEditor* mEditor = nullptr;

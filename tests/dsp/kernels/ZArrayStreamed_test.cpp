@@ -87,6 +87,10 @@ std::vector<StreamedCase> StreamedCases() {
   AddStreamed(cases, "Combine", ZRUNNABLE_MEMBERS(ZArray_Combine_Float), [](auto f) {
     return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k, a.I1() + k, a.I2() + k, n, 0.5f, -0.25f); };
   });
+  // Mixes into its destination: both calls start from the same one.
+  AddStreamed(cases, "CombineI", ZRUNNABLE_MEMBERS(ZArray_CombineI_Float), [](auto f) {
+    return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k, a.I1() + k, n, 0.5f, 0.5f); };
+  });
   AddStreamed(cases, "DryWet", ZRUNNABLE_MEMBERS(ZArray_DryWet_Float), [](auto f) {
     return [f](StreamedArrays& a, ptrdiff_t k, int n) { f(a.O1() + k, a.I1() + k, a.I2() + k, n, a.I3() + k); };
   });

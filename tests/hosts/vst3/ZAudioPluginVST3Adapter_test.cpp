@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "hosts/vst3/ZVST3TestHost.h"
 #include "support/ZMessageBoxRecorder.h"
@@ -181,6 +182,33 @@ TEST_F(VST3AdapterTest, ProcessingStatesSetUpOncePerSwitch) {
   EXPECT_EQ(a.setupProcessing(normal), kResultOk);
   EXPECT_FALSE(plugin->IsOffline());
   EXPECT_EQ(plugin->Setups, before + 1);
+}
+
+// The format lets a host switch processing on its processing thread while
+// the main thread reports a latency change: each call's re-entrance guard
+// is its own thread's, the switch still sets up, the report still reaches
+// the handler.
+TEST_F(VST3AdapterTest, AProcessingSwitchOnTheAudioThreadBesideALatencyReport) {
+  ZVST3TestHost host;
+  ZAudioPluginVST3Adapter& a = *host.Adapter;
+  ZTestEffect* plugin = host.Plugin;
+  constexpr int Rounds = 40;
+  std::thread audio([&] {
+    for (int i = 0; i < Rounds; ++i) {
+      a.setProcessing(false);
+      a.setProcessing(true);
+    }
+  });
+  for (int i = 0; i < Rounds; ++i) {
+    plugin->Latency.SetParameterEdited(double(1 + i % 2) / ZTestEffect::MaxLatency);
+    plugin->SetupAndUpdateLatency();
+  }
+  audio.join();
+  EXPECT_TRUE(a.IsProcessing());
+  int restarts = 0;
+  for (const auto& call : host.Handler.Calls())
+    restarts += call.Type == RecordingHandler::Call::Restart && call.Flags == kLatencyChanged;
+  EXPECT_GT(restarts, 0);
 }
 
 TEST_F(VST3AdapterTest, SetupRefusesRatesOutsideOneHertzToTenMegahertz) {

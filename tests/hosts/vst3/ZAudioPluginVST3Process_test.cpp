@@ -350,14 +350,17 @@ TEST_F(VST3ProcessTest, BlocksGoOnWhileTheMainThreadLoadsStates) {
   MemoryStream saved;
   ASSERT_EQ(host.Adapter->getState(&saved), kResultOk);
   std::atomic<bool> stop{false};
-  int blocks = 0;
+  std::atomic<int> blocks{0};
   std::thread audio([&] {
     while (!stop.load(std::memory_order_acquire)) {
       host.Process(512);
       host.Outgoing.Clear();
-      ++blocks;
+      blocks.fetch_add(1, std::memory_order_release);
     }
   });
+  // The loads begin once blocks roll (a loaded machine may start the
+  // thread late).
+  while (blocks.load(std::memory_order_acquire) == 0) std::this_thread::yield();
   int loaded = 0;
   for (int i = 0; i < 20; ++i) {
     MemoryStream input(saved.Bytes());
@@ -366,7 +369,6 @@ TEST_F(VST3ProcessTest, BlocksGoOnWhileTheMainThreadLoadsStates) {
   stop.store(true, std::memory_order_release);
   audio.join();
   EXPECT_EQ(loaded, 20);
-  EXPECT_GT(blocks, 0);
   EXPECT_DOUBLE_EQ(host.Plugin->Gain.GetParameterEdited(), 0.25);
 }
 

@@ -12,15 +12,23 @@
 //   6 an echo (a quarter of a second at 44.1 kHz, fed back at half) behind
 //     a delay it reports as its latency (the product's demo state's), both
 //     lines cleared on resume as the format allows, with no timer and no
-//     idle: for what a host does with such a plug-in on its own.
+//     idle: for what a host does with such a plug-in on its own;
+//   7 an editor whose window inside the host's asks the embedder to map it
+//     (XEmbed) and draws once it is shown and told it is embedded, its
+//     events handled in effEditIdle;
+//   8 the same, but its _XEMBED_INFO does not ask to be mapped: it never
+//     appears;
+//   9 an editor that maps its window inside the host's and never draws.
 // The others pass their input through scaled by their one parameter.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "ZRawEmbedWindow.h"
 #include "vst2/vst2plugin.h"
 
 #ifndef ZTEST_RAW_CASE
@@ -28,6 +36,36 @@
 #endif
 
 namespace {
+
+constexpr bool ZEditor = ZTEST_RAW_CASE >= 7 && ZTEST_RAW_CASE <= 9;
+
+// The editor of cases 7 to 9: the shared case window, in the X11 window the
+// host hands it.
+class ZRawCaseEditor final : public Vst2::AEffEditor {
+public:
+  explicit ZRawCaseEditor(Vst2::AudioEffect* effect) : AEffEditor(effect) {}
+  bool getRect(Vst2::ERect** rect) override {
+    *rect = &mRect;
+    return true;
+  }
+  bool open(void* parent) override {
+    if (!mWindow.Open(reinterpret_cast<uintptr_t>(parent))) return false;
+    AEffEditor::open(parent);
+    return true;
+  }
+  void close() override {
+    mWindow.Close();
+    AEffEditor::close();
+  }
+  void idle() override { mWindow.Pump(); }
+
+private:
+  static constexpr ZRawEmbedWindow::Show ZShow = ZTEST_RAW_CASE == 8   ? ZRawEmbedWindow::Show::AskUnmapped
+                                                 : ZTEST_RAW_CASE == 9 ? ZRawEmbedWindow::Show::MapBlank
+                                                                       : ZRawEmbedWindow::Show::AskMapped;
+  ZRawEmbedWindow mWindow{ZShow};
+  Vst2::ERect mRect{0, 0, ZRawEmbedWindow::Height, ZRawEmbedWindow::Width};
+};
 
 class ZRawCaseEffect final : public Vst2::AudioEffectX {
 public:
@@ -37,6 +75,7 @@ public:
     setUniqueID(ZTEST_RAW_CASE == 6 ? 0x52617745 : 0x52617743);  // "RawE", "RawC"
     canProcessReplacing();
     programsAreChunks(true);
+    if constexpr (ZEditor) setEditor(new ZRawCaseEditor(this));
     if constexpr (ZTEST_RAW_CASE == 6) {
       mLine.assign(2 * EchoFrames, 0.0f);
       mDelay.assign(2 * LatencyFrames, 0.0f);

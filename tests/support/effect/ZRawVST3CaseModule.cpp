@@ -12,7 +12,7 @@
 //   5 an editor that raises an X error (BadWindow) when attached to an X11
 //     window;
 //   6 an editor whose window inside the host's asks the embedder to map it
-//     (XEmbed) and draws once it is shown;
+//     (XEmbed) and draws once it is shown and told it is embedded;
 //   7 the same, reporting a size of 0 x 0 until it is attached;
 //   8 a processor that outputs NaN when a block's process mode is not the
 //     one of its set-up;
@@ -41,11 +41,11 @@
 //  23 an editor that maps its window inside the host's and never draws.
 // One class is component, processor and controller; it passes its input
 // through scaled by its gain.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "ZRawEmbedWindow.h"
 #include "vst3/vst3plugin.h"
 
 #ifndef ZTEST_RAW_VST3_CASE
@@ -104,12 +105,12 @@ public:
   }
 };
 
-// The editor of cases 6, 7, 18, 20 and 23: a window of its own connection inside
+// The editor of cases 6, 7, 18, 20 and 23: the shared case window inside
 // the host's, its events handled on a timer of the host's run loop.
 class ZRawEmbedView final : public CPluginView, public Linux::ITimerHandler {
 public:
   ZRawEmbedView() {
-    if constexpr (ZCase != 7) mRect = {0, 0, 200, 120};
+    if constexpr (ZCase != 7) mRect = {0, 0, ZRawEmbedWindow::Width, ZRawEmbedWindow::Height};
   }
   tresult queryInterface(const TUID iid, void** object) override {
     if (QueryAs<Linux::ITimerHandler>(iid, object, this)) return kResultOk;
@@ -122,28 +123,8 @@ public:
   }
   tresult attached(void* parent, FIDString type) override {
     if (isPlatformTypeSupported(type) != kResultOk || !parent || !mFrame) return kResultFalse;
-    mDisplay = XOpenDisplay(nullptr);
-    if (!mDisplay) return kResultFalse;
-    mRect = {0, 0, 200, 120};
-    mWindow = XCreateSimpleWindow(mDisplay, ::Window(reinterpret_cast<uintptr_t>(parent)), 0, 0, 200, 120, 0, 0, 0);
-    XSelectInput(mDisplay, mWindow, ExposureMask | StructureNotifyMask);
-    if constexpr (ZCase == 23) {
-      XMapWindow(mDisplay, mWindow);
-    } else if constexpr (ZCase == 18) {
-      // As JUCE does: the atoms found at load, None included.
-      const long normal = long(gWindowTypeNormal);
-      XChangeProperty(mDisplay, mWindow, gWindowType, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&normal), 1);
-      XMapWindow(mDisplay, mWindow);
-    } else {
-      // Unmapped, asking the embedder to map it (version 0, mapped), but
-      // for case 20.
-      const Atom info = XInternAtom(mDisplay, "_XEMBED_INFO", False);
-      const long flags[2] = {0, ZCase == 20 ? 0 : 1};
-      XChangeProperty(mDisplay, mWindow, info, info, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(flags), 2);
-    }
-    XSync(mDisplay, False);
+    if (!mWindow.Open(reinterpret_cast<uintptr_t>(parent), gWindowType, gWindowTypeNormal)) return kResultFalse;
+    mRect = {0, 0, ZRawEmbedWindow::Width, ZRawEmbedWindow::Height};
     Linux::IRunLoop* loop = nullptr;
     if (mFrame->queryInterface(Linux::IRunLoop::iid.Bytes, reinterpret_cast<void**>(&loop)) == kResultOk && loop) {
       mLoop = loop;
@@ -157,36 +138,18 @@ public:
       mLoop->release();
       mLoop = nullptr;
     }
-    if (mDisplay) {
-      XDestroyWindow(mDisplay, mWindow);
-      XCloseDisplay(mDisplay);
-      mDisplay = nullptr;
-    }
+    mWindow.Close();
     return CPluginView::removed();
   }
-  // Draws two bands whenever the server says the window is shown.
-  void onTimer() override {
-    if (!mDisplay) return;
-    bool draw = false;
-    while (XPending(mDisplay) > 0) {
-      XEvent event;
-      XNextEvent(mDisplay, &event);
-      draw |= event.type == Expose || event.type == MapNotify;
-    }
-    if (!draw || ZCase == 23) return;
-    GC gc = XCreateGC(mDisplay, mWindow, 0, nullptr);
-    XSetForeground(mDisplay, gc, 0x3366CC);
-    XFillRectangle(mDisplay, mWindow, gc, 0, 0, 200, 60);
-    XSetForeground(mDisplay, gc, 0xEEAA22);
-    XFillRectangle(mDisplay, mWindow, gc, 0, 60, 200, 60);
-    XFreeGC(mDisplay, gc);
-    XSync(mDisplay, False);
-  }
+  void onTimer() override { mWindow.Pump(); }
 
 private:
   ~ZRawEmbedView() override { removed(); }
-  Display* mDisplay = nullptr;
-  ::Window mWindow = 0;
+  static constexpr ZRawEmbedWindow::Show ZShow = ZCase == 18   ? ZRawEmbedWindow::Show::MapTyped
+                                                 : ZCase == 20 ? ZRawEmbedWindow::Show::AskUnmapped
+                                                 : ZCase == 23 ? ZRawEmbedWindow::Show::MapBlank
+                                                               : ZRawEmbedWindow::Show::AskMapped;
+  ZRawEmbedWindow mWindow{ZShow};
   Linux::IRunLoop* mLoop = nullptr;
 };
 
