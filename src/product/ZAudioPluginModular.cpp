@@ -359,12 +359,21 @@ void ZAudioPluginModular::BuildPlan(bool update) {
   // every switched step at rest where its switch stands.
   mSwitchLength = std::max(1, int(std::lround(0.05 * GetProcessingSampleRate())));
   mSwitchedSlots = HasOption(OptionVoiceMode) ? 0 : GetSwitchedSlots();
-  BuildSteps(update, mSwitchedSlots);
+  // Pairs of alternatives show in a first build; a second plans them as
+  // such. Should one not settle, every pair is planned in series.
+  for (int i = 0; i < GetSubPluginCount(); ++i) static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlanAlternative = 0;
+  bool again = BuildSteps(update, mSwitchedSlots, true);
+  for (int k = 0; k < 3 && again; ++k) again = BuildSteps(false, mSwitchedSlots, true);
+  if (again) {
+    for (int i = 0; i < GetSubPluginCount(); ++i)
+      static_cast<ZModularSubPlugin&>(GetSubPlugin(i)).PlanAlternative = 0;
+    BuildSteps(false, mSwitchedSlots, false);
+  }
   mToldPlanLatency.store(GetPlanLatency(), std::memory_order_relaxed);
   mSwitchesUnplanned.store(false, std::memory_order_relaxed);
 }
 
-void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
+bool ZAudioPluginModular::BuildSteps(bool update, uint64 switched, bool pair) {
   constexpr int S = StageCount;
   const int L = mLaneCount;
   const int C = GetChannelCount();
@@ -395,7 +404,7 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
     SetPlanLatency(0);
     mClearBeforeMix = 0;
     IncreasePlanGeneration();
-    return;
+    return false;
   }
 
   uint64 needed[S + 1] = {};
@@ -469,12 +478,15 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
   // neither a module nor a compensation delay came since.
   Processor* switchedWriter[64] = {};
   int switchedWriterOutput[64] = {};
+  // Per lane: whether a step read what the last stage writing it left.
+  bool readSince[64] = {};
+  bool again = false;
   for (int l = 0; l < L; ++l) source[l] = -1;
   int total = 0;
 
   for (int s = 0; s < S; ++s) {
-    int nextSource[64];
-    bool nextProduced[64];
+    int nextSource[64] = {};
+    bool nextProduced[64] = {};
     int stageLatency[64] = {};
     for (int l = 0; l < L; ++l) {
       nextSource[l] = source[l];
@@ -493,7 +505,12 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
       if (update) m->Setup();
       const int latency = mLatencyCompensation ? std::max(0, m->GetModule().GetFull_Latency()) : 0;
       step->BuiltLatency = latency;
-      maxLatency = std::max(maxLatency, latency);
+      step->AlternativeSource = m->PlanSwitched && m->PlanAlternative ? 1 : 0;
+      // What the stage counts: an earlier alternative none, a later one the
+      // longer of the two (below).
+      int counted = step->AlternativeSource ? 0 : latency;
+      // Per input, how late what it reads comes against the stage's start.
+      ZStaticList<int32, 6> inputLate;
 
       step->InputCount = m->InputCount;
       step->InputPointers.SetCountZeroIfChanged(m->InputCount * B);
@@ -507,12 +524,25 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
         if (lane < 0 || lane >= L) lane = (k > 0 && m->DescriptorInputCount == 2) ? previous : l;
         previous = lane;
         inputLanes.Add(lane);
+        inputLate.Add(0);
         if (m->PlanSwitched) {
           Processor* writer = source[lane] >= 0 ? switchedWriter[lane] : nullptr;
+          const bool agree = writer && writer->Slot.Enabled.IsOn() == m->Enabled.IsOn();
           step->SwitchSource.Add(writer);
           step->SwitchSourceOutput.Add(switchedWriterOutput[lane]);
-          step->SwitchAgree.Add(writer && writer->Slot.Enabled.IsOn() == m->Enabled.IsOn() ? 1 : 0);
+          step->SwitchAgree.Add(agree ? 1 : 0);
+          if (writer && !agree && IsAlternativeLane(*m, l, s, lane, writer, readSince[lane])) {
+            if (writer->AlternativeSource && !writer->AlternativeTaken) {
+              writer->AlternativeTaken = 1;
+              inputLate[k] = writer->BuiltLatency;
+              counted = std::max(counted, writer->BuiltLatency);
+            } else if (pair && !writer->Slot.PlanAlternative) {
+              writer->Slot.PlanAlternative = 1;
+              again = true;
+            }
+          }
         }
+        readSince[lane] = true;
         for (int c = 0; c < B; ++c) step->InputHost[k * B + c] = -1;
         if (source[lane] < 0) {
           for (int c = 0; c < C && c < B; ++c) step->InputHost[k * B + c] = c;
@@ -527,6 +557,7 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
           step->InputSelectors[k] = sel;
         }
       }
+      maxLatency = std::max(maxLatency, counted);
       step->OutputCount = m->OutputCount;
       step->OutputPointers.SetCountZeroIfChanged(m->OutputCount * B);
       step->OutputHost.SetCountZeroIfChanged(m->OutputCount * B);
@@ -543,7 +574,7 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
           for (int k = 0; k < inputLanes.GetCount() && step->SwitchFrom[j] < 0; ++k)
             if (inputLanes[k] == lane) step->SwitchFrom[j] = k;
         }
-        stageLatency[lane] = latency;
+        stageLatency[lane] = counted;
         producer[lane] = step;
         producerOutput[lane] = j;
         producerIndex[lane] = stepIndex;
@@ -555,16 +586,24 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
         step->OutputSelectors[j] = sel;
       }
       if (m->PlanSwitched) {
-        // Its inputs through its own latency: what its outputs fade to.
+        // Its inputs through its own latency, what its outputs fade to,
+        // both brought to what the stage counts. An earlier alternative
+        // keeps its inputs as they came.
         const int passed = step->OutputCount * C;
         step->Switched = 1;
         step->SwitchPosition = m->Enabled.IsOn() ? mSwitchLength : 0;
         step->SwitchBlock = mTempBuffers.GetLength();
         step->SwitchInputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
         step->SwitchOutputs.SetCountZeroIfChanged(passed * step->SwitchBlock);
-        step->SwitchLines.SetCount(passed, 1);
-        for (ZDelay<float>* line : step->SwitchLines) {
-          line->SetCountNoInterpolation(latency);
+        step->SwitchLines.SetCount(step->AlternativeSource ? 0 : passed, 1);
+        for (int i = 0; i < step->SwitchLines.GetCount(); ++i) {
+          const int k = step->SwitchFrom[i / C];
+          step->SwitchLines[i]->SetCountNoInterpolation(counted - (k >= 0 ? inputLate[k] : 0));
+          step->SwitchLines[i]->Clear();
+        }
+        step->OwnLines.SetCount(counted > latency ? passed : 0, 1);
+        for (ZDelay<float>* line : step->OwnLines) {
+          line->SetCountNoInterpolation(counted - latency);
           line->Clear();
         }
       }
@@ -607,6 +646,7 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
       const bool delayed = maxLatency > 0 && compensated && compensated->Compensation &&
                            compensated->Compensation->Lanes[l]->Delay > 0;
       if (written[s] & GridLaneBit(l)) {
+        readSince[l] = false;
         switchedWriter[l] = producer[l] && producer[l]->Switched && !delayed ? producer[l] : nullptr;
         switchedWriterOutput[l] = producerOutput[l];
       } else if (delayed) {
@@ -670,9 +710,47 @@ void ZAudioPluginModular::BuildSteps(bool update, uint64 switched) {
     mVoiceLineCount += step->Compensation->GetLineCount();
   }
 
+  // An earlier alternative no later one took counts no latency anywhere:
+  // built again in series.
+  for (Processor* step : mSteps)
+    if (step->AlternativeSource && !step->AlternativeTaken) {
+      step->Slot.PlanAlternative = 0;
+      again = true;
+    }
+
   SetPlanLatency(total);
   mClearBeforeMix = total > 0 ? 1 : 0;
   IncreasePlanGeneration();
+  return again;
+}
+
+bool ZAudioPluginModular::IsAlternativeLane(const ZModularSubPlugin& m, int l, int s, int lane,
+                                            const Processor* writer, bool readBefore) {
+  // The earlier one's one output fills the lane, it reads no switched step
+  // itself, and only the later one reads the lane, on one input, and
+  // writes it again: its own output then is never heard.
+  if (readBefore || writer->OutputCount != 1) return false;
+  for (const Processor* source : writer->SwitchSource)
+    if (source) return false;
+  int reads = 0;
+  for (int k = 0, previous = l; k < m.InputCount; ++k) {
+    int in = m.InputLanes[k];
+    if (in < 0 || in >= mLaneCount) in = k > 0 && m.DescriptorInputCount == 2 ? previous : l;
+    previous = in;
+    if (in == lane) ++reads;
+  }
+  if (reads != 1) return false;
+  bool rewrites = false;
+  for (int j = 0; j < m.OutputCount; ++j) {
+    const int out = m.OutputLanes[j] < 0 || m.OutputLanes[j] >= mLaneCount ? l : m.OutputLanes[j];
+    rewrites = rewrites || out == lane;
+  }
+  if (!rewrites) return false;
+  for (int other = 0; other < mLaneCount; ++other) {
+    const ZModularSubPlugin* cell = other == l ? nullptr : GetCell(other, s);
+    if (cell && cell->PlanEnabled && (cell->InputMask & GridLaneBit(lane))) return false;
+  }
+  return true;
 }
 
 bool ZAudioPluginModular::IsVoiceEnabledForModule(int index, const ZVoiceInfo& info, ZVoiceData* voice) {

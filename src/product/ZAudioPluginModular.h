@@ -227,8 +227,13 @@ private:
   // macro control drives are planned whatever their switch.
   void BuildPlan(bool update);
   // The steps, routing and compensation; slots whose bit is in switched
-  // are planned on.
-  void BuildSteps(bool update, uint64 switched);
+  // are planned on. Returns whether it found a pair of alternatives not yet
+  // planned as such (their slots then marked PlanAlternative), or a marked
+  // slot that no longer pairs: the build is then made again.
+  bool BuildSteps(bool update, uint64 switched, bool pair);
+  // Whether module m (at lane l, stage s) reading lane straight from the
+  // switched step writer may take it as its alternative.
+  bool IsAlternativeLane(const ZModularSubPlugin& m, int l, int s, int lane, const Processor* writer, bool readBefore);
   // The bits of every slot's "Enabled" (slots beyond 64 count as off).
   uint64 GetSwitches() const;
   // The slots whose "Enabled" a macro control drives, as bits.
@@ -344,6 +349,16 @@ public:
   ZStaticList<Processor*, 6> SwitchSource;
   ZStaticList<int32, 6> SwitchSourceOutput;
   ZStaticList<uint8, 6> SwitchAgree;
+  // A pair whose switches disagree is two alternatives: the later step
+  // reads the earlier one's inputs as they came (SwitchInputs left
+  // undelayed, its own lane read by no one else) and the two run side by
+  // side, so the pair costs the longer latency of the two, never both. The
+  // earlier step counts no latency in its stage; the later one counts the
+  // longer and delays its own output (OwnLines) and what it fades to
+  // (SwitchLines) each by what it lacks of that.
+  uint8 AlternativeSource = 0;
+  uint8 AlternativeTaken = 0;
+  ZList<ZDelay<float>, 0> OwnLines;
   // Per output channel, the module's own output before the fade.
   ZStaticList<float, 0> SwitchOutputs;
   ZStaticList<float, 0> SwitchInputs;
@@ -469,6 +484,9 @@ public:
   // Planned whatever its "Enabled" (a macro control drives it): the plan
   // fades it rather than being rebuilt.
   uint8 PlanSwitched = 0;
+  // Planned as the earlier of two alternatives (see
+  // Processor::AlternativeSource).
+  uint8 PlanAlternative = 0;
   uint8 Mute = 0;
   uint8 DWB = 0;
   uint8 MIDIInputEnabled = 0;

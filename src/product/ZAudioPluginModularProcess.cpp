@@ -226,13 +226,17 @@ void ZAudioPluginModular::Processor::FadeSwitch(int n, int C, int B, bool on) {
   for (int j = 0; j < OutputCount; ++j)
     for (int c = 0; c < C; ++c) {
       float* kept = SwitchInputs.GetData() + (j * C + c) * SwitchBlock;
-      SwitchLines[j * C + c]->ProcessSamples(kept, n);
+      // An earlier alternative's inputs and output go on to the later one
+      // as they came; its lane is heard nowhere.
+      if (!AlternativeSource) SwitchLines[j * C + c]->ProcessSamples(kept, n);
       float* out = OutputPointers[j * B + c];
       if (!out) {
         GridClear(SwitchOutputs.GetData() + (j * C + c) * SwitchBlock, n);
         continue;
       }
+      if (!OwnLines.IsEmpty()) OwnLines[j * C + c]->ProcessSamples(out, n);
       GridCopy(out, SwitchOutputs.GetData() + (j * C + c) * SwitchBlock, n);
+      if (AlternativeSource) continue;
       if (on && from == length) continue;
       if (!on && from == 0) {
         GridCopy(kept, out, n);

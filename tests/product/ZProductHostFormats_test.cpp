@@ -39,7 +39,7 @@ namespace {
 using namespace Vst2;
 
 // The demo state's latency at 44.1 kHz: 2x oversampling.
-constexpr int DemoLatency = 4866;
+constexpr int DemoLatency = 2818;
 
 std::vector<char> DemoState() { return ZProductDemoState(); }
 ZAudioPlugin& NewProduct() { return ZNewProduct(); }

@@ -37,7 +37,7 @@ namespace {
 constexpr int Block = 512;
 constexpr double Rate = 44100.0;
 // The demo state's latency at 44.1 kHz: 2x oversampling.
-constexpr float DemoLatency = 4866.0f;
+constexpr float DemoLatency = 2818.0f;
 
 std::string DemoState() {
   std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);

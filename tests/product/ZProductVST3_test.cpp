@@ -22,7 +22,7 @@ using namespace Steinberg::Vst;
 using Call = RecordingHandler::Call;
 
 // The demo state's latency at 44.1 kHz: 2x oversampling.
-constexpr uint32 DemoLatency = 4866;
+constexpr uint32 DemoLatency = 2818;
 
 std::vector<uint8> DemoState() {
   std::ifstream file(std::string(VANDRELL_SOURCE_DIR) + "/tools/demo/demo_state.xml", std::ios::binary);

@@ -2,7 +2,7 @@
 """vandrell-host speaks LV2 through Debian's lilv: info lists both plug-ins
 of the bundle, run passes, a render of the demo state (handed over as the
 plug-in's state document) equals the VST 3 render of it bit for bit with
-the same latency (4866 at 44.1 kHz), and the validator's checks pass over
+the same latency (2818 at 44.1 kHz), and the validator's checks pass over
 our bundle and over another maker's plug-in (x42's balance, from Debian's
 x42-plugins). Arguments: source folder, build folder."""
 import os
@@ -13,7 +13,7 @@ import tempfile
 import lv2_tools
 from float_wav import read_float_wav
 
-DEMO_LATENCY = 4866
+DEMO_LATENCY = 2818
 FOREIGN = "http://gareus.org/oss/lv2/balance"
 
 

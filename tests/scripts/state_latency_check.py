@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Renders a short input with the demo state through the product's module in
 each format of the offline host: every format reports the state's latency
-(4866 samples at 44.1 kHz, read after the state load) and the compensated
+(2818 samples at 44.1 kHz, read after the state load) and the compensated
 renders agree unshifted. Arguments: source folder, build folder."""
 import math
 import os
@@ -14,7 +14,7 @@ import wave
 from float_wav import read_float_wav
 
 FORMATS = ["vst3", "vst2", "au", "aax"]
-LATENCY = 4866
+LATENCY = 2818
 # The AAX road rounds a little differently from the others.
 TOLERANCE = 1e-6
 
