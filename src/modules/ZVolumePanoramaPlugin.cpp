@@ -39,19 +39,16 @@ void ZVolumePanoramaPlugin::InitializePluginFeatures() {
 
 namespace {
 
-// A parameter that does not ramp in this block: its value reached, a gain's
-// glide ended.
-template <class P>
-bool ZVolumePanoramaSteady(const P& parameter) {
-  if constexpr (requires { parameter.IsGainGliding(); })
-    if (parameter.IsGainGliding()) return false;
-  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue());
-}
-
-// The same, holding value.
+// A parameter that holds value and does not ramp in this block.
 template <class P>
 bool ZVolumePanoramaSteadyAt(const P& parameter, double value) {
-  return ZVolumePanoramaSteady(parameter) && !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
+  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue()) &&
+         !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), value);
+}
+
+template <class P>
+bool ZVolumePanoramaSteady(const P& parameter) {
+  return !ZPrivate::ZDoubleDiffers(parameter.GetProcessingValue(), parameter.GetPreviousValue());
 }
 
 using ZVolumePanoramaLanes = float __attribute__((vector_size(16)));

@@ -75,7 +75,10 @@ bool JumpsWithin(const State& s, int count) {
     const int64 p = s.PositionOf(i);
     if (p <= 0) continue;
     if (p > count) return false;
-    if (s.Step || p - s.PositionOf(i - 1) <= 1) return true;
+    // A point that moves the value by less than the change threshold (a
+    // hold point: a line to the value it holds) is no jump.
+    if ((s.Step || p - s.PositionOf(i - 1) <= 1) && std::fabs(s.Points[i].Value - s.Points[i - 1].Value) >= ChangeThreshold)
+      return true;
   }
   return false;
 }
